@@ -1,0 +1,42 @@
+# qel_collect(VAR dir...): every .cpp directly in each dir and its sub-folders,
+# except sub-folders named "widgets" (they belong to the widget library).
+function(qel_collect var)
+  set(result)
+  foreach(dir ${ARGN})
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${dir})
+      file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+      foreach(f ${found})
+        file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/${dir} ${f})
+        if(NOT dir MATCHES "widgets$" AND rel MATCHES "(^|/)widgets/")
+          continue()
+        endif()
+        list(APPEND result ${f})
+      endforeach()
+    endif()
+  endforeach()
+  set(${var} ${result} PARENT_SCOPE)
+endfunction()
+
+# Fails the configure step when a headless target links a widget module.
+function(qel_forbid_widgets target)
+  get_target_property(libs ${target} LINK_LIBRARIES)
+  foreach(l ${libs})
+    if(l MATCHES "Qt6::(Widgets|Gui|PrintSupport|Charts|Svg)")
+      message(FATAL_ERROR "${target} must stay headless but links ${l}")
+    endif()
+  endforeach()
+endfunction()
+
+# qel_add_test_area(name dir): one GoogleTest binary for the .cpp files of a tests folder.
+function(qel_add_test_area name dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE qel_test_main ${ARGN})
+  target_compile_definitions(${name} PRIVATE QEL_TEST_DATA_DIR="${dir}/data")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+endfunction()

@@ -1,0 +1,24 @@
+#pragma once
+// The workstation's Windows ANSI code page: every text that goes on the wire or into
+// the system's own files passes through here. Default CP936 (GBK); one setting per
+// site. Characters the code page cannot hold become "?"; no byte-order mark is written.
+
+#include <QByteArray>
+#include <QString>
+
+namespace qel::ansi {
+
+// iconv name of the code page in use ("CP936" unless changed).
+QByteArray codePage();
+// Answers false (and keeps the old one) when iconv does not know the name.
+bool setCodePage(const QByteArray &name);
+
+QByteArray encode(const QString &text);
+// Bytes that are not valid in the code page become "?".
+QString decode(const QByteArray &bytes);
+inline QString decode(const char *data, qsizetype size) { return decode(QByteArray::fromRawData(data, size)); }
+
+// Byte length of the text once encoded.
+qsizetype byteLength(const QString &text);
+
+}  // namespace qel::ansi

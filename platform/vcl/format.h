@@ -1,0 +1,46 @@
+#pragma once
+// Format, FormatFloat, FormatDateTime and FormatCurr with the original format codes.
+
+#include "platform/vcl/date_time.h"
+
+#include <QString>
+#include <initializer_list>
+#include <variant>
+
+class Currency;
+
+// One argument of Format: an integer, a floating value or a text.
+class FormatArg
+{
+public:
+    FormatArg(int v) : m_value(static_cast<qint64>(v)) {}
+    FormatArg(unsigned v) : m_value(static_cast<qint64>(v)) {}
+    FormatArg(long v) : m_value(static_cast<qint64>(v)) {}
+    FormatArg(long long v) : m_value(static_cast<qint64>(v)) {}
+    FormatArg(unsigned long v) : m_value(static_cast<qint64>(v)) {}
+    FormatArg(unsigned long long v) : m_value(static_cast<qint64>(v)) {}
+    FormatArg(double v) : m_value(v) {}
+    FormatArg(const QString &v) : m_value(v) {}
+    FormatArg(const char *v) : m_value(QString::fromUtf8(v)) {}
+    FormatArg(const Currency &v);
+
+    const std::variant<qint64, double, QString> &value() const { return m_value; }
+
+private:
+    std::variant<qint64, double, QString> m_value;
+};
+
+// "%[index:][-][width][.prec]type" with types d u e f g n m p s x, and "%%".
+// A mismatched argument type or a missing argument throws std::invalid_argument,
+// as the original raises EConvertError.
+QString Format(const QString &fmt, std::initializer_list<FormatArg> args);
+
+// Sections "pos;neg;zero", digits "0" and "#", ".", "," (thousands), "E+00"/"E-00",
+// quoted literals and other characters copied. Rounds half away from zero.
+QString FormatFloat(const QString &fmt, double value);
+QString FormatCurr(const QString &fmt, const Currency &value);
+
+// yyyy yy m mm mmm mmmm d dd ddd dddd h hh n nn s ss z zzz am/pm a/p ampm c ddddd t tt,
+// "/" and ":" as the date and time separators ("-" and ":" here), quoted literals.
+// Month and day names are Chinese ("一月", "星期一") as on the system's workstations.
+QString FormatDateTime(const QString &fmt, TDateTime dt);
