@@ -3,6 +3,7 @@
 #include "core/text/ansi_codec.h"
 
 #include <QDomNodeList>
+#include <QDomProcessingInstruction>
 #include <QDomText>
 
 TkivXML::TkivXML(QObject *owner) : QObject(owner)
@@ -14,7 +15,12 @@ TkivXML::~TkivXML() = default;
 
 QString TkivXML::QelXMLString() const
 {
-    return FXMLDoc.toString(4);
+    // The declaration is written here rather than kept in the DOM: Qt's writer would
+    // try to encode by it and knows no "GBK".
+    QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n")
+                      .arg(FEncoding == TXmlEncoding::UTF8 ? QStringLiteral("utf-8")
+                                                           : QStringLiteral("GBK"));
+    return out + FXMLDoc.toString(4);
 }
 
 QByteArray TkivXML::QelXMLBytes() const
@@ -26,11 +32,6 @@ QByteArray TkivXML::QelXMLBytes() const
 void TkivXML::ClearXML(const QString &RootNodeName)
 {
     FXMLDoc = QDomDocument();
-    const QString encoding =
-        FEncoding == TXmlEncoding::UTF8 ? QStringLiteral("utf-8") : QStringLiteral("GBK");
-    FXMLDoc.appendChild(FXMLDoc.createProcessingInstruction(
-        QStringLiteral("xml"),
-        QStringLiteral("version=\"1.0\" encoding=\"%1\"").arg(encoding)));
     const QString root = RootNodeName.isEmpty() ? FRootNodeName : RootNodeName;
     FCurrNode = FXMLDoc.createElement(root);
     FXMLDoc.appendChild(FCurrNode);
@@ -47,6 +48,12 @@ bool TkivXML::LoadXML(const QString &XMLStr, QString *error)
         if (error)
             *error = QStringLiteral("XML解析失败(%1:%2)：%3").arg(line).arg(column).arg(message);
         return false;
+    }
+    for (QDomNode n = doc.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (n.isProcessingInstruction() && n.toProcessingInstruction().target() == "xml") {
+            doc.removeChild(n);
+            break;
+        }
     }
     FXMLDoc = doc;
     FCurrNode = FXMLDoc.documentElement();

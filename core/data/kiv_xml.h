@@ -31,7 +31,8 @@ public:
     // The same text as bytes in the current encoding (ANSI through the code-page codec).
     QByteArray QelXMLBytes() const;
 
-    // A new document with one root element (RootNodeName, or QelRootNodeName when
+    // A new document (version "1.0", encoding "utf-8", or "GBK" when the encoding is
+    // ANSI) with one root element (RootNodeName, or QelRootNodeName when
     // empty), which becomes the current node.
     void ClearXML(const QString &RootNodeName = QString());
     // Parses XMLStr; on failure the document is left empty (as after ClearXML) and the

@@ -384,22 +384,15 @@ int TQelDataSet::FindRowFrom(int col, const QString &lowered, int startRow) cons
     if (col < 0)
         return -1;
     const int count = static_cast<int>(getRecordCount());
-    if (col != m_iIndexCol) {
+    if (col != m_iIndexCol || m_indexVersion != m_rowsVersion) {
         for (int row = std::max(startRow + 1, 0); row < count; ++row)
             if (cellMatches(col, row, lowered))
                 return row;
         return -1;
     }
     // Entries are ordered by (value, row): the first one past startRow is the answer.
-    // An entry left stale by later edits is skipped rather than trusted.
-    for (int i = m_index.lowerBound(lowered, startRow); i >= 0 && i < m_index.count(); ++i) {
-        const TQelDataIndex::Entry &e = m_index.at(i);
-        if (e.value != lowered)
-            break;
-        if (e.row < count && cellMatches(col, e.row, lowered))
-            return e.row;
-    }
-    return -1;
+    const int at = m_index.lowerBound(lowered, startRow);
+    return at < 0 ? -1 : m_index.at(at).row;
 }
 
 int TQelDataSet::GetRowByValue(const QString &fieldName, const QString &AValue, int ARow) const
@@ -451,8 +444,10 @@ int TQelDataSet::SetIndexName(const QString &sIndexName, TQelDataIndex *IndexLis
     TQelDataIndex &target = IndexList ? *IndexList : m_index;
     target.clear();
     const int col = getFieldIndex(sIndexName);
-    if (!IndexList)
+    if (!IndexList) {
         m_iIndexCol = col;
+        m_indexVersion = m_rowsVersion;
+    }
     if (col < 0)
         return -1;
     buildIndex(col, target);
@@ -470,6 +465,8 @@ void TQelDataSet::setValue(int iCol, const QString &sValue, int ARow)
     const int row = resolveRow(ARow);
     if (iCol < 0 || iCol >= getFieldCount() || row < 0)
         return;
+    if (iCol == m_iIndexCol)
+        ++m_rowsVersion;
     QStringList &cells = m_rows[static_cast<size_t>(row)];
     while (cells.size() < getFieldCount())
         cells.append(QString());
@@ -511,6 +508,7 @@ qint64 TQelDataSet::AddRow(const QStringList &cells)
     while (row.size() < getFieldCount())
         row.append(QString());
     m_rows.push_back(std::move(row));
+    ++m_rowsVersion;
     m_currRow = getRecordCount() - 1;
     return m_currRow;
 }
@@ -520,6 +518,7 @@ void TQelDataSet::DeleteRow(int iRow)
     if (iRow < 0 || iRow >= getRecordCount())
         return;
     m_rows.erase(m_rows.begin() + iRow);
+    ++m_rowsVersion;
     m_currRow = -1;
 }
 
@@ -527,6 +526,7 @@ void TQelDataSet::Clear(bool isAll)
 {
     m_rows.clear();
     m_index.clear();
+    m_indexVersion = ++m_rowsVersion;
     if (isAll)
         m_fieldNameList.clear();
     m_currRow = -1;
@@ -594,6 +594,7 @@ bool TQelDataSet::UpdateRows(const QStringList &fieldNames,
         else
             m_rows.push_back(record);
     }
+    ++m_rowsVersion;
     return true;
 }
 

@@ -94,7 +94,8 @@ public:
     int GetRowByValue(const TStringList &ParamList, int ARow = -1) const;
     // Indexes the named column into IndexList, or, when it is nullptr, into the
     // table's own index (whose column it then becomes). Answers the column, -1 when
-    // the field is missing.
+    // the field is missing. The index is a snapshot: after AddRow, DeleteRow or a
+    // write to the indexed column, searches scan the rows until it is built again.
     int SetIndexName(const QString &sIndexName, TQelDataIndex *IndexList = nullptr);
     int IndexColumn() const { return m_iIndexCol; }
 
@@ -134,6 +135,9 @@ private:
     std::vector<QString> m_fieldNameList;
     std::vector<QStringList> m_rows;
     TQelDataIndex m_index;
+    // Row edits after the index was built make it stale; stale searches scan instead.
+    quint64 m_rowsVersion = 0;
+    quint64 m_indexVersion = 0;
     int m_iFindCol = 0;
     int m_iIndexCol = -1;
     QString m_sFindValue;
