@@ -76,6 +76,26 @@ bool readCells(const char *body, qint64 pos, qint64 end, QStringList &cells, QSt
     return true;
 }
 
+struct BlockSpan {
+    qint64 pos;
+    qint64 len;
+};
+
+// Decodes the row blocks spans[1..].
+bool readRows(const char *body, const std::vector<BlockSpan> &spans, int fields,
+              std::vector<QStringList> &rows, QString *error)
+{
+    rows.reserve(spans.size());
+    for (size_t i = 1; i < spans.size(); ++i) {
+        QStringList cells;
+        cells.reserve(fields);
+        if (!readCells(body, spans[i].pos, spans[i].pos + spans[i].len, cells, error))
+            return false;
+        rows.push_back(std::move(cells));
+    }
+    return true;
+}
+
 bool inflateBody(const char *data, qint64 size, QByteArray &out, QString *error)
 {
     z_stream zs{};
@@ -671,12 +691,11 @@ bool TQelDataSet::LoadStream(TMemoryStream &sFileStream, QString *error)
     if (!inflateBody(data + kHeaderSize, size - kHeaderSize, body, error))
         return false;
 
+    // First the block boundaries, then the cells.
     const char *p = body.constData();
     const qint64 end = body.size();
-    QStringList names;
-    std::vector<QStringList> rows;
+    std::vector<BlockSpan> spans;
     qint64 pos = 0;
-    bool namesRead = false;
     while (end - pos >= 8) {
         const qint64 len = qFromLittleEndian<qint64>(p + pos);
         if (len < 0) {
@@ -684,30 +703,22 @@ bool TQelDataSet::LoadStream(TMemoryStream &sFileStream, QString *error)
                 *error = damaged("negative block length");
             return false;
         }
-        if (len > end - pos - 8) {
-            if (!namesRead) {
-                if (error)
-                    *error = damaged("field names cut short");
-                return false;
-            }
+        if (len > end - pos - 8)
             break;  // a body that ends inside a block keeps the rows before it
-        }
-        QStringList cells;
-        if (!readCells(p, pos + 8, pos + 8 + len, cells, error))
-            return false;
-        if (namesRead) {
-            rows.push_back(std::move(cells));
-        } else {
-            names = std::move(cells);
-            namesRead = true;
-        }
+        spans.push_back({pos + 8, len});
         pos += 8 + len;
     }
-    if (!namesRead && end > 0) {
+    if (spans.empty() && end > 0) {
         if (error)
             *error = damaged("field names cut short");
         return false;
     }
+    QStringList names;
+    if (!spans.empty() && !readCells(p, spans[0].pos, spans[0].pos + spans[0].len, names, error))
+        return false;
+    std::vector<QStringList> rows;
+    if (!readRows(p, spans, static_cast<int>(names.size()), rows, error))
+        return false;
 
     LoadRows(names, std::move(rows));
     m_currRow = -1;
