@@ -1,10 +1,11 @@
 #include "core/data/qel_data_set.h"
 
 #include "core/data/qel_db.h"
+#include "core/data/recordset_row_field.h"
 #include "core/text/ansi_codec.h"
+#include "core/text/field_text.h"
+#include "platform/ado/ado_query.h"
 #include "platform/ado/ado_types.h"
-#include "platform/vcl/currency.h"
-#include "platform/vcl/date_time.h"
 #include "platform/vcl/memory_stream.h"
 #include "platform/vcl/string_list.h"
 #include "platform/vcl/sysutils.h"
@@ -254,28 +255,10 @@ QString TQelDataSet::getValueByField(const IQelField &fValue, const QString &def
 {
     if (fValue.IsNull())
         return def;
-    const QVariant v = fValue.Value();
-    const int type = fValue.DataType();
-    QString text;
-    if (type == adNumeric) {
-        bool ok = false;
-        double d = v.toString().trimmed().toDouble(&ok);
-        if (!ok)
-            d = 0;
-        text = QString::number(d, 'f', std::max(0, fValue.NumericScale()));
-    } else if (type == adCurrency) {
-        text = Currency::fromRaw(v.toLongLong()).toString();
-    } else if (IsDateFieldType(type)) {
-        const double dt = v.toDouble();
-        text = dt == static_cast<double>(static_cast<qint64>(dt)) ? DateToStr(dt)
-                                                                   : DateTimeToStr(dt);
-    } else if (v.typeId() == QMetaType::Double) {
-        text = FloatToStr(v.toDouble());
-    } else if (v.typeId() == QMetaType::QByteArray) {
-        text = qel::ansi::decode(v.toByteArray());
-    } else {
-        text = v.toString();
-    }
+    const QString text = fValue.DataType() == adNumeric
+                             ? FixedDecimalText(fValue.Value().toString(),
+                                                std::max(0, fValue.NumericScale()))
+                             : FieldValueText(fValue);
     return text.isEmpty() ? def : text;
 }
 
@@ -560,6 +543,74 @@ void TQelDataSet::LoadRows(const QStringList &fieldNames, std::vector<QStringLis
     m_rows = std::move(records);
     m_currRow = 0;
     rebuildIndex();
+}
+
+TADOQuery *TQelDataSet::ADOQuery() const
+{
+    return m_qry1.data();
+}
+
+void TQelDataSet::setADOQuery(TADOQuery *qry1, bool isrefresh)
+{
+    m_qry1 = qry1;
+    Clear(true);
+    if (isrefresh)
+        refreshDate();
+}
+
+namespace {
+
+// Names and rows of a query's visible records; cells as text by toText.
+template <typename ToText>
+void readQuery(const TADOQuery &query, QStringList &names, std::vector<QStringList> &rows,
+               ToText toText)
+{
+    const TRecordsetPtr rs = query.Recordset();
+    if (!query.Active() || !rs)
+        return;
+    names = rs->FieldNames();
+    const int count = rs->RecordCount();
+    rows.reserve(static_cast<size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        const int row = rs->PhysicalRow(i);
+        QStringList cells;
+        cells.reserve(rs->FieldCount());
+        for (int col = 0; col < rs->FieldCount(); ++col)
+            cells.append(toText(TRecordsetRowField(*rs, row, col)));
+        rows.push_back(std::move(cells));
+    }
+}
+
+QString asString(const IQelField &field)
+{
+    return field.IsNull() ? QString()
+                          : TRecordset::StorageToString(field.DataType(), field.Value());
+}
+
+}  // namespace
+
+void TQelDataSet::refreshDate()
+{
+    Clear(true);
+    QStringList names;
+    std::vector<QStringList> rows;
+    if (m_qry1)
+        readQuery(*m_qry1, names, rows,
+                  [](const IQelField &f) { return getValueByField(f, QString()); });
+    LoadRows(names, std::move(rows));
+}
+
+bool TQelDataSet::UpdateData(TADOQuery &ds, const QString &sKeyName, QString *error)
+{
+    if (sKeyName.isEmpty() || m_rows.empty() || m_fieldNameList.empty()) {
+        setADOQuery(&ds, true);
+        return true;
+    }
+    m_qry1 = nullptr;
+    QStringList names;
+    std::vector<QStringList> rows;
+    readQuery(ds, names, rows, asString);
+    return UpdateRows(names, rows, sKeyName, error);
 }
 
 void TQelDataSet::UpdateData(TQelDB &ds)

@@ -9,11 +9,13 @@
 // Row numbers are 0-based; the cell readers and writers take -2 for the current row.
 
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <vector>
 
 class IQelField;
+class TADOQuery;
 class TMemoryStream;
 class TQelDB;
 class TStringList;
@@ -109,8 +111,19 @@ public:
     void DeleteRow(int iRow);
     void Clear(bool isAll);
 
+    // Binds the query (not owned; forgotten when it is destroyed), drops names and
+    // rows, and with isrefresh reloads them from it.
+    void setADOQuery(TADOQuery *qry1, bool isrefresh);
+    TADOQuery *ADOQuery() const;
+    // Reloads names and rows from the bound query when it is open (its cursor does
+    // not move); current row 0; index rebuilt.
+    void refreshDate();
     // Loading from a record cursor: field names and every record; current row 0.
     void UpdateData(TQelDB &ds);
+    // Without a key (or into an empty table): bind and reload from the query. With a
+    // key: unbinds, then replaces the rows whose key text matches a record and appends
+    // the others (see UpdateRows). False with the reason on a field mismatch.
+    bool UpdateData(TADOQuery &ds, const QString &sKeyName, QString *error = nullptr);
     // Keyed update from rows given as field names + records (the rows of a data set
     // in its own field order). A record whose key text is found replaces that row,
     // others are appended. Errors leave the rows unchanged.
@@ -132,6 +145,7 @@ public:
     bool SaveToCSVFile(const QString &FileName, QString *error = nullptr) const;
 
 private:
+    QPointer<TADOQuery> m_qry1;
     std::vector<QString> m_fieldNameList;
     std::vector<QStringList> m_rows;
     TQelDataIndex m_index;

@@ -1,5 +1,6 @@
 #include "core/data/query_cache.h"
 
+#include "core/data/recordset_row_field.h"
 #include "core/text/ansi_codec.h"
 #include "core/text/field_text.h"
 #include "platform/ado/ado_query.h"
@@ -13,30 +14,6 @@
 #include <QSaveFile>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// A cell of a recordset row seen as a field, so that row texts are formed as the
-// query's own field texts are, without moving the query's cursor.
-class RowField : public IQelField
-{
-public:
-    RowField(const TRecordset &rs, int row, int col) : m_rs(rs), m_row(row), m_col(col) {}
-    QString FieldName() const override { return m_rs.FieldDef(m_col).Name; }
-    int DataType() const override { return m_rs.FieldDef(m_col).DataType; }
-    int DefinedSize() const override { return m_rs.FieldDef(m_col).DefinedSize; }
-    int Precision() const override { return m_rs.FieldDef(m_col).Precision; }
-    int NumericScale() const override { return m_rs.FieldDef(m_col).NumericScale; }
-    bool IsNull() const override { return m_rs.RawIsNull(m_row, m_col); }
-    QVariant Value() const override { return m_rs.RawValue(m_row, m_col); }
-
-private:
-    const TRecordset &m_rs;
-    int m_row;
-    int m_col;
-};
-
-}  // namespace
 
 QString QelCacheStamp(const QDateTime &time)
 {
@@ -251,7 +228,7 @@ bool TQelCacheData::BuildDataList(TADOQuery *DataSet, QString *error)
         auto item = std::make_unique<THashObject>();
         QString value;
         for (int col = 0; col < rs.FieldCount(); ++col) {
-            const QString text = ADOFieldValueToText(RowField(rs, row, col));
+            const QString text = ADOFieldValueToText(TRecordsetRowField(rs, row, col));
             item->AValues.Add(text);
             if (col == filterCol)
                 value = text;

@@ -1,6 +1,7 @@
 #include "core/data/qel_data_set.h"
 
 #include "core/data/qel_db.h"
+#include "platform/ado/ado_query.h"
 #include "platform/vcl/memory_stream.h"
 #include "platform/vcl/string_list.h"
 #include "tests/support/test_support.h"
@@ -393,4 +394,56 @@ TEST(QelDataSetFile, TabSeparatedText)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("a\tb\t\r\n1\t\t\r\n\xd5\xc5\t\t\r\n"));
+}
+
+namespace {
+
+std::shared_ptr<TRecordset> queryRows(const std::vector<QVariantList> &rows)
+{
+    auto rs = std::make_shared<TRecordset>(std::vector<TFieldDef>{
+        MakeFieldDef(" Code", adVarChar, 20), MakeFieldDef("Amount", adNumeric, 0, true, 10, 2),
+        MakeFieldDef("n", adInteger)});
+    for (const QVariantList &r : rows)
+        rs->AppendRecord(r);
+    return rs;
+}
+
+}  // namespace
+
+TEST(QelDataSet, LoadsFromQueriesAndUpdatesByKey)
+{
+    auto query = std::make_unique<TADOQuery>();
+    query->setRecordset(queryRows({{"a1", ".5", 1}, {"b2", QVariant(), QVariant()}}));
+    query->Next();
+    TQelDataSet ds;
+    ds.SetFieldName("code");
+    ds.SetIndexName("code");
+    ds.setADOQuery(query.get(), true);
+    EXPECT_EQ(query->RecNo(), 2);  // the query's cursor stays
+    EXPECT_EQ(ds.getFieldName(0), "code");
+    EXPECT_EQ(ds.getValue(1, "", 0), "0.50");
+    EXPECT_EQ(ds.getValue(2, "null", 1), "null");
+    EXPECT_EQ(ds.getRecNo(), 0);
+    EXPECT_EQ(ds.GetRowByValue("code", "B2"), 1);  // index rebuilt on reload
+
+    // Keyed: upper-case keys find the rows, new keys are appended in order.
+    TADOQuery update;
+    update.setRecordset(queryRows({{"C3", "2", 3}, {"A1", "7.25", 4}, {"D4", "1", 5}}));
+    QString error;
+    ASSERT_TRUE(ds.UpdateData(update, "CODE", &error)) << error.toStdString();
+    EXPECT_EQ(ds.ADOQuery(), nullptr);
+    ASSERT_EQ(ds.getRecordCount(), 4);
+    EXPECT_EQ(ds.getValue(0, "", 0), "A1");
+    EXPECT_EQ(ds.getValue(1, "", 0), "7.25");
+    EXPECT_EQ(ds.getValue(0, "", 2), "C3");
+    EXPECT_EQ(ds.getValue(0, "", 3), "D4");
+
+    // Without a key the table binds to the query; a destroyed query leaves it empty.
+    ASSERT_TRUE(ds.UpdateData(*query, ""));
+    EXPECT_EQ(ds.ADOQuery(), query.get());
+    EXPECT_EQ(ds.getRecordCount(), 2);
+    query.reset();
+    ds.refreshDate();
+    EXPECT_EQ(ds.getRecordCount(), 0);
+    EXPECT_EQ(ds.getFieldCount(), 0);
 }
