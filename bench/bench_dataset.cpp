@@ -11,12 +11,13 @@
 #include <random>
 #include <string>
 
-namespace {
+namespace
+{
 
 constexpr int kRows = 100000;
 constexpr int kCols = 10;
 constexpr int kKeys = 10000;
-constexpr int kScanKeys = 100;  // the scan is slow; its per-key time is compared
+constexpr int kScanKeys = 100; // the scan is slow; its per-key time is compared
 
 struct Fixture {
     QStringList names;
@@ -27,12 +28,11 @@ struct Fixture {
 
     Fixture()
     {
-        names = {"id", "code", "name", "sex", "dept", "bed", "indate", "amount", "doctor",
-                 "memo"};
+        names = {"id", "code", "name", "sex", "dept", "bed", "indate", "amount", "doctor", "memo"};
         const QStringList depts{QStringLiteral("内科"), QStringLiteral("外科"),
                                 QStringLiteral("儿科"), QStringLiteral("妇产科")};
-        const QStringList family{QStringLiteral("张"), QStringLiteral("李"),
-                                 QStringLiteral("王"), QStringLiteral("刘")};
+        const QStringList family{QStringLiteral("张"), QStringLiteral("李"), QStringLiteral("王"),
+                                 QStringLiteral("刘")};
         std::mt19937 rng(42);
         std::vector<int> order(kRows);
         for (int i = 0; i < kRows; ++i)
@@ -44,8 +44,7 @@ struct Fixture {
             rows.push_back({QString::number(1000000 + id),
                             QStringLiteral("ZY%1").arg(id, 8, 10, QLatin1Char('0')),
                             family[id % 4] + QStringLiteral("某") + QString::number(id % 97),
-                            id % 2 ? QStringLiteral("男") : QStringLiteral("女"),
-                            depts[id % 4],
+                            id % 2 ? QStringLiteral("男") : QStringLiteral("女"), depts[id % 4],
                             QString::number(id % 60 + 1),
                             QStringLiteral("2026-%1-%2 08:30:00")
                                 .arg(id % 12 + 1, 2, 10, QLatin1Char('0'))
@@ -56,7 +55,7 @@ struct Fixture {
         }
         ds.LoadRows(names, rows);
         image = ds.SaveToBytes();
-        {  // one load to warm the heap
+        { // one load to warm the heap
             TQelDataSet warm;
             TMemoryStream stream(image);
             warm.LoadStream(stream);
@@ -137,7 +136,7 @@ BENCHMARK(BM_VectorScan)->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
-    std::map<std::string, double> seconds;  // real time per iteration
+    std::map<std::string, double> seconds; // real time per iteration
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -146,7 +145,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -181,8 +180,7 @@ int main(int argc, char **argv)
     if (find > 0 && scan > 0)
         std::printf("%d keys: indexed find %.1f ms, vector scan %.1f ms (from %d keys), "
                     "ratio %.0fx (goal >= 50)\n",
-                    kKeys,
-                    find * 1e3, scan * 1e3, kScanKeys, scan / find);
+                    kKeys, find * 1e3, scan * 1e3, kScanKeys, scan / find);
     benchmark::Shutdown();
     return 0;
 }

@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <zlib.h>
 
-namespace {
+namespace
+{
 
 QByteArray wrapBody(const uint8_t *data, size_t size)
 {
@@ -21,7 +22,7 @@ QByteArray wrapBody(const uint8_t *data, size_t size)
     return image + z;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

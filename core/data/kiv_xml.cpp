@@ -17,9 +17,9 @@ QString TkivXML::QelXMLString() const
 {
     // The declaration is written here rather than kept in the DOM: Qt's writer would
     // try to encode by it and knows no "GBK".
-    QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n")
-                      .arg(FEncoding == TXmlEncoding::UTF8 ? QStringLiteral("utf-8")
-                                                           : QStringLiteral("GBK"));
+    QString out =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n")
+            .arg(FEncoding == TXmlEncoding::UTF8 ? QStringLiteral("utf-8") : QStringLiteral("GBK"));
     return out + FXMLDoc.toString(4);
 }
 
@@ -179,8 +179,7 @@ void TkivXML::SetNodeAttr(QDomElement Node, const QString &AttrName, const QStri
         Node.setAttribute(AttrName, Value);
 }
 
-QString TkivXML::GetNodeAttr(const QString &Name, const QString &AttrName,
-                             const QString &NodePath)
+QString TkivXML::GetNodeAttr(const QString &Name, const QString &AttrName, const QString &NodePath)
 {
     if (!enterPath(NodePath, false))
         return QString();

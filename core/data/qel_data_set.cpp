@@ -16,7 +16,8 @@
 #include <algorithm>
 #include <zlib.h>
 
-namespace {
+namespace
+{
 
 constexpr int kHeaderSize = 41;
 constexpr int kNameMax = 20;
@@ -147,7 +148,7 @@ bool inflateBody(const char *data, qint64 size, QByteArray &out, QString *error)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 QString QelLowerAscii(const QString &text)
 {
@@ -244,8 +245,7 @@ QString TQelDataSet::getValue(int col, const QString &def, int ARow) const
     return c && !c->isEmpty() ? *c : def;
 }
 
-QString TQelDataSet::getValueByName(const QString &fieldName, const QString &def,
-                                    int ARow) const
+QString TQelDataSet::getValueByName(const QString &fieldName, const QString &def, int ARow) const
 {
     const int col = getFieldIndex(fieldName);
     return col < 0 ? def : getValue(col, def, ARow);
@@ -255,10 +255,10 @@ QString TQelDataSet::getValueByField(const IQelField &fValue, const QString &def
 {
     if (fValue.IsNull())
         return def;
-    const QString text = fValue.DataType() == adNumeric
-                             ? FixedDecimalText(fValue.Value().toString(),
-                                                std::max(0, fValue.NumericScale()))
-                             : FieldValueText(fValue);
+    const QString text =
+        fValue.DataType() == adNumeric
+            ? FixedDecimalText(fValue.Value().toString(), std::max(0, fValue.NumericScale()))
+            : FieldValueText(fValue);
     return text.isEmpty() ? def : text;
 }
 
@@ -476,8 +476,8 @@ void TQelDataSet::setValue(int iCol, const QString &sValue, int ARow)
     cells[iCol] = sValue;
 }
 
-void TQelDataSet::setValueByName(const QString &sName, const QString &sValue,
-                                 bool isNotFoundAdd, int ARow)
+void TQelDataSet::setValueByName(const QString &sName, const QString &sValue, bool isNotFoundAdd,
+                                 int ARow)
 {
     int col = getFieldIndex(sName);
     if (col < 0) {
@@ -558,7 +558,8 @@ void TQelDataSet::setADOQuery(TADOQuery *qry1, bool isrefresh)
         refreshDate();
 }
 
-namespace {
+namespace
+{
 
 // Names and rows of a query's visible records; cells as text by toText.
 template <typename ToText>
@@ -587,7 +588,7 @@ QString asString(const IQelField &field)
                           : TRecordset::StorageToString(field.DataType(), field.Value());
 }
 
-}  // namespace
+} // namespace
 
 void TQelDataSet::refreshDate()
 {
@@ -634,9 +635,8 @@ void TQelDataSet::UpdateData(TQelDB &ds)
     LoadRows(names, std::move(records));
 }
 
-bool TQelDataSet::UpdateRows(const QStringList &fieldNames,
-                             const std::vector<QStringList> &records, const QString &sKeyName,
-                             QString *error)
+bool TQelDataSet::UpdateRows(const QStringList &fieldNames, const std::vector<QStringList> &records,
+                             const QString &sKeyName, QString *error)
 {
     QString key = sKeyName;
     if (m_rows.empty() || m_fieldNameList.empty())
@@ -755,7 +755,7 @@ bool TQelDataSet::LoadStream(TMemoryStream &sFileStream, QString *error)
             return false;
         }
         if (len > end - pos - 8)
-            break;  // a body that ends inside a block keeps the rows before it
+            break; // a body that ends inside a block keeps the rows before it
         spans.push_back({pos + 8, len});
         pos += 8 + len;
     }

@@ -59,7 +59,7 @@ public:
     // Public fields the owner may use freely.
     int DsUpDateFlag = 0;
     QString sTag;
-    QString DataSetName;  // written into the file header (cut to 20 ANSI bytes)
+    QString DataSetName; // written into the file header (cut to 20 ANSI bytes)
 
     // Reading
     int getFieldCount() const { return static_cast<int>(m_fieldNameList.size()); }

@@ -18,7 +18,7 @@ class TQelField : public IQelField
 public:
     TQelField() = default;
 
-    int FieldNo() const { return FFieldNo; }  // 1-based column
+    int FieldNo() const { return FFieldNo; } // 1-based column
     void setFieldNo(int no) { FFieldNo = no; }
     int DataSize() const { return FDataSize; }
     void setDataSize(int size) { FDataSize = size; }

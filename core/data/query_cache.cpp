@@ -65,7 +65,8 @@ bool TQelSQLFileCache::privateFolder(bool create) const
     if (m_folder.isEmpty())
         return false;
     const QByteArray path = QFile::encodeName(m_folder);
-    struct stat st{};
+    struct stat st {
+    };
     if (::lstat(path.constData(), &st) != 0) {
         if (!create || !QDir().mkpath(m_folder) || ::lstat(path.constData(), &st) != 0)
             return false;
@@ -143,10 +144,8 @@ void TQelSQLFileCache::ClearSQLCacheFile()
 // Memory caches
 
 TQelCacheParam::TQelCacheParam(TQelCacheData *ACacheData)
-    : UseCacheData(ACacheData != nullptr),
-      CacheData(ACacheData),
-      RefreshTS(ACacheData ? ACacheData->RefreshTS()
-                           : QelCacheStamp(QDateTime::currentDateTime()))
+    : UseCacheData(ACacheData != nullptr), CacheData(ACacheData),
+      RefreshTS(ACacheData ? ACacheData->RefreshTS() : QelCacheStamp(QDateTime::currentDateTime()))
 {
 }
 
@@ -303,8 +302,7 @@ TQelCacheData *TQelCacheDataList::GetCacheData(const QString &AName) const
     return nullptr;
 }
 
-TQelCacheData *TQelCacheDataList::GetCacheData(const QString &AName,
-                                               const QString &AFilterField,
+TQelCacheData *TQelCacheDataList::GetCacheData(const QString &AName, const QString &AFilterField,
                                                const QString &ASql, bool Force,
                                                const TQelCacheOpenSQL &openSQL)
 {
@@ -312,8 +310,7 @@ TQelCacheData *TQelCacheDataList::GetCacheData(const QString &AName,
     if (cache && !Force)
         return cache;
     if (!cache) {
-        FCacheDataList.push_back(
-            std::make_unique<TQelCacheData>(AName, AFilterField, ASql, Clock));
+        FCacheDataList.push_back(std::make_unique<TQelCacheData>(AName, AFilterField, ASql, Clock));
         cache = FCacheDataList.back().get();
     }
     TADOQuery query;

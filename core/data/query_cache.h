@@ -31,8 +31,8 @@ class TQelCacheData;
 using TQelClock = std::function<QDateTime()>;
 using TQelCacheLog = std::function<void(const QString &line)>;
 // The client's query entry point: runs sql into Query; true when it is open.
-using TQelCacheOpenSQL = std::function<bool(const QString &sql, TADOQuery *Query,
-                                            const QString &AMemo, bool SQLCache)>;
+using TQelCacheOpenSQL =
+    std::function<bool(const QString &sql, TADOQuery *Query, const QString &AMemo, bool SQLCache)>;
 
 class TQelSQLFileCache
 {
@@ -43,9 +43,9 @@ public:
     QString Folder() const { return m_folder; }
     void setBaseFolder(const QString &baseFolder);
     quint16 SQLCacheHours = 0;
-    QString ServerKey;  // "host:port" of the application server
-    QString UserKey;    // the logged-in user's id or code
-    TQelClock Now;      // empty: the machine clock
+    QString ServerKey; // "host:port" of the application server
+    QString UserKey;   // the logged-in user's id or code
+    TQelClock Now;     // empty: the machine clock
     TQelCacheLog OnLog;
 
     // Full path of the file of this query (for the current server and user).
@@ -149,7 +149,7 @@ class TQelCacheDataList
 public:
     TQelCacheDataList() = default;
 
-    TQelClock Clock;  // empty: the machine clock
+    TQelClock Clock; // empty: the machine clock
 
     // The newest cache of that name (letter case ignored), or nullptr.
     TQelCacheData *GetCacheData(const QString &AName) const;
@@ -157,8 +157,7 @@ public:
     // running ASql through openSQL (memo "【缓存数据】", result cache off). A failed
     // query leaves a new cache empty and a forced one as it was.
     TQelCacheData *GetCacheData(const QString &AName, const QString &AFilterField,
-                                const QString &ASql, bool Force,
-                                const TQelCacheOpenSQL &openSQL);
+                                const QString &ASql, bool Force, const TQelCacheOpenSQL &openSQL);
     QString GetCacheSQL(const QString &AName) const;
     int Count() const { return static_cast<int>(FCacheDataList.size()); }
 

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 QString poolName(const QString &name)
 {
@@ -10,12 +11,12 @@ QString poolName(const QString &name)
 }
 
 // Position of name in a list sorted without letter case, or where it would go.
-template <typename List>
-std::pair<int, bool> findName(const List &list, const QString &name)
+template <typename List> std::pair<int, bool> findName(const List &list, const QString &name)
 {
-    auto it = std::lower_bound(list.begin(), list.end(), name, [](const auto &item, const QString &n) {
-        return QString::compare(item.first, n, Qt::CaseInsensitive) < 0;
-    });
+    auto it =
+        std::lower_bound(list.begin(), list.end(), name, [](const auto &item, const QString &n) {
+            return QString::compare(item.first, n, Qt::CaseInsensitive) < 0;
+        });
     const bool found =
         it != list.end() && QString::compare(it->first, name, Qt::CaseInsensitive) == 0;
     return {static_cast<int>(it - list.begin()), found};
@@ -31,30 +32,27 @@ auto *getOrAdd(List &list, const QString &rawName, Make make)
     return list[static_cast<size_t>(at)].second.get();
 }
 
-template <typename List>
-void eraseName(List &list, const QString &rawName)
+template <typename List> void eraseName(List &list, const QString &rawName)
 {
     auto [at, found] = findName(list, poolName(rawName));
     if (found)
         list.erase(list.begin() + at);
 }
 
-template <typename List>
-void eraseIndex(List &list, int index)
+template <typename List> void eraseIndex(List &list, int index)
 {
     if (index >= 0 && index < static_cast<int>(list.size()))
         list.erase(list.begin() + index);
 }
 
-template <typename List, typename Make>
-void resetCount(List &list, int n, Make make)
+template <typename List, typename Make> void resetCount(List &list, int n, Make make)
 {
     list.clear();
     for (int i = 0; i < n; ++i)
         getOrAdd(list, QString::number(i), make);
 }
 
-}  // namespace
+} // namespace
 
 TkivStreamStack::TkivStreamStack(QObject *owner) : QObject(owner)
 {
@@ -148,7 +146,8 @@ TQelStreamPool::~TQelStreamPool() = default;
 
 TMemoryStream *TQelStreamPool::GetStreamByName(const QString &AName)
 {
-    TMemoryStream *s = getOrAdd(FStreamList, AName, [] { return std::make_unique<TMemoryStream>(); });
+    TMemoryStream *s =
+        getOrAdd(FStreamList, AName, [] { return std::make_unique<TMemoryStream>(); });
     s->setPosition(0);
     return s;
 }

@@ -5,7 +5,8 @@
 TEST(KivXML, NewDocumentAndPathsWithCreateOnWrite)
 {
     TkivXML xml;
-    EXPECT_EQ(xml.QelXMLString().toStdString(), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root/>\n");
+    EXPECT_EQ(xml.QelXMLString().toStdString(),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root/>\n");
 
     ASSERT_FALSE(xml.SetNodeValue("c", "1", "a\\b").isNull());
     EXPECT_EQ(xml.QelCurrNode().tagName(), "b");
@@ -17,7 +18,7 @@ TEST(KivXML, NewDocumentAndPathsWithCreateOnWrite)
     EXPECT_FALSE(xml.HasNode("c", "x"));
     EXPECT_EQ(xml.QelCurrNode().tagName(), "b");
 
-    xml.SetNodeAttr("d", "k", "v", "\\a\\\\b\\");  // empty parts are skipped
+    xml.SetNodeAttr("d", "k", "v", "\\a\\\\b\\"); // empty parts are skipped
     EXPECT_TRUE(xml.HasNodeAtrr("d", "k", "a\\b"));
     EXPECT_EQ(xml.GetNodeAttr("d", "k", ""), "v");
     xml.DelNodeAttr("d", "k", "");
@@ -57,9 +58,10 @@ TEST(KivXML, GbkOutput)
     xml.ClearXML("doc");
     xml.SetNodeValue(QStringLiteral("姓名"), QStringLiteral("张三"), "");
     const QByteArray bytes = xml.QelXMLBytes();
-    EXPECT_EQ(bytes.toStdString(), std::string("<?xml version=\"1.0\" encoding=\"GBK\"?>\n<doc>\n"
-                                "    <\xd0\xd5\xc3\xfb>\xd5\xc5\xc8\xfd</\xd0\xd5\xc3\xfb>\n"
-                                "</doc>\n"));
+    EXPECT_EQ(bytes.toStdString(),
+              std::string("<?xml version=\"1.0\" encoding=\"GBK\"?>\n<doc>\n"
+                          "    <\xd0\xd5\xc3\xfb>\xd5\xc5\xc8\xfd</\xd0\xd5\xc3\xfb>\n"
+                          "</doc>\n"));
     TkivXML back;
     ASSERT_TRUE(back.LoadXML(xml.QelXMLString()));
     EXPECT_EQ(back.GetNodeValue(QStringLiteral("姓名"), ""), QStringLiteral("张三"));

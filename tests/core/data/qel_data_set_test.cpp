@@ -1,5 +1,4 @@
 #include "core/data/qel_data_set.h"
-
 #include "core/data/qel_db.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/memory_stream.h"
@@ -11,7 +10,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-namespace {
+namespace
+{
 
 // A table with the given names and rows (cells separated by '|').
 void fill(TQelDataSet &ds, const QStringList &names, const QStringList &rows)
@@ -52,13 +52,13 @@ QByteArray inflated(const QByteArray &packed)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(QelDataSet, CellsNamesAndCurrentRow)
 {
     TQelDataSet ds;
     EXPECT_EQ(ds.getRecNo(), 0);
-    EXPECT_EQ(ds.getValue(0, "d"), "d");  // current row 0 of an empty table
+    EXPECT_EQ(ds.getValue(0, "d"), "d"); // current row 0 of an empty table
 
     EXPECT_EQ(ds.SetFieldName("  Name\t"), 0);
     EXPECT_EQ(ds.SetFieldName("NAME"), 0);
@@ -70,10 +70,10 @@ TEST(QelDataSet, CellsNamesAndCurrentRow)
     QStringList shortRow{"a"};
     EXPECT_EQ(ds.AddRow(shortRow), 0);
     EXPECT_EQ(ds.getRecNo(), 0);
-    EXPECT_EQ(ds.getValue(1, "def", 0), "def");  // filled-up empty cell
+    EXPECT_EQ(ds.getValue(1, "def", 0), "def"); // filled-up empty cell
     EXPECT_EQ(ds.getValueByName("missing", "def", 0), "def");
     EXPECT_EQ(ds.AddRow(static_cast<const TStringList *>(nullptr)), 1);
-    EXPECT_EQ(ds.getValue(0, "def"), "def");  // -2: the current (new) row
+    EXPECT_EQ(ds.getValue(0, "def"), "def"); // -2: the current (new) row
 
     ds.setValue(1, "X", 0);
     ds.setValue(2, "ignored", 0);
@@ -116,7 +116,7 @@ TEST(QelDataSet, SearchesMatchLowerCasedTextExactly)
         int from;
         int expected;
     } cases[] = {
-        {"aBc", -1, 0}, {"aBc", 0, 1}, {"abc", 2, -1}, {"张三", -1, 3},
+        {"aBc", -1, 0}, {"aBc", 0, 1},    {"abc", 2, -1}, {"张三", -1, 3},
         {"", -1, 4},    {"abc ", -1, -1}, {"ABCD", 4, 5},
     };
     for (const Case &c : cases) {
@@ -134,7 +134,7 @@ TEST(QelDataSet, SearchesMatchLowerCasedTextExactly)
     while (ds.FindNext())
         hits.push_back(ds.getRecNo());
     EXPECT_EQ(hits, (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(ds.getRecNo(), 2);  // a failed FindNext leaves the row
+    EXPECT_EQ(ds.getRecNo(), 2); // a failed FindNext leaves the row
     ds.setFindParam("nofield", "abc");
     EXPECT_FALSE(ds.FindNext());
 
@@ -169,7 +169,7 @@ TEST(QelDataSet, IndexedFindsWithNonAdjacentDuplicates)
     EXPECT_FALSE(ds.FindNext());
 
     // Edits after the index was built never give a wrong row.
-    ds.DeleteRow(0);  // x now at 1, 4, 6, 8
+    ds.DeleteRow(0); // x now at 1, 4, 6, 8
     EXPECT_EQ(ds.GetRowByValue("code", "x", -1), 1);
     ds.setValue(0, "x", 0);
     EXPECT_EQ(ds.GetRowByValue("code", "X", -1), 0);
@@ -191,7 +191,7 @@ TEST(QelDataSet, RangesAndExtremes)
     EXPECT_EQ(ds.GetDataRange("v", "B"), QPoint(3, 6));
     EXPECT_EQ(ds.getRecNo(), 5);
     EXPECT_EQ(ds.GetDataRange("v", "d"), QPoint(9, 11));
-    EXPECT_EQ(ds.GetDataRange("v", "a"), QPoint(1, 3));  // later runs are not reported
+    EXPECT_EQ(ds.GetDataRange("v", "a"), QPoint(1, 3)); // later runs are not reported
     EXPECT_EQ(ds.GetDataRange("v", "z"), QPoint(0, 0));
     EXPECT_EQ(ds.GetDataRange("none", "a"), QPoint(0, 0));
 
@@ -226,7 +226,7 @@ TEST(QelDataSet, KeyedUpdateReplacesOrAppends)
     ASSERT_TRUE(ds.UpdateRows({"ID", "NAME"}, records, "Id", &error)) << error.toStdString();
     ASSERT_EQ(ds.getRecordCount(), 3);
     EXPECT_EQ(ds.getValue(0, "", 0), "A1");
-    EXPECT_EQ(ds.getValue(1, "-", 0), "-");  // the row was emptied and refilled
+    EXPECT_EQ(ds.getValue(1, "-", 0), "-"); // the row was emptied and refilled
     EXPECT_EQ(ds.getValue(1, "", 1), "TWO");
     EXPECT_EQ(ds.getValue(1, "", 2), "three");
     EXPECT_EQ(ds.getRecNo(), 1);
@@ -245,7 +245,8 @@ TEST(QelDataSet, KeyedUpdateReplacesOrAppends)
     EXPECT_EQ(empty.getRecNo(), 0);
 }
 
-namespace {
+namespace
+{
 
 class VectorCursor : public TQelDB
 {
@@ -271,7 +272,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(QelDataSet, LoadsFromRecordCursor)
 {
@@ -294,14 +295,14 @@ TEST(QelDataSetFile, GoldenBytesAndRoundTrip)
     ds.DataSetName = QStringLiteral("病人");
     fill(ds, {"ID", " 姓名 "}, {QStringLiteral("1|张三"), "2|"});
     const QByteArray image = ds.SaveToBytes();
-    const QByteArray expectedHeader = qeltest::fromHex(
-        "0a 747a7164617461736574 00 04 b2a1c8cb 00000000000000000000000000000000"
-        "00000000 00000000");
+    const QByteArray expectedHeader =
+        qeltest::fromHex("0a 747a7164617461736574 00 04 b2a1c8cb 00000000000000000000000000000000"
+                         "00000000 00000000");
     ASSERT_EQ(image.left(41).toHex(), expectedHeader.toHex());
-    const QByteArray expectedBody = qeltest::fromHex(
-        "0e00000000000000 02000000 6964 04000000 d0d5c3fb"
-        "0d00000000000000 01000000 31 04000000 d5c5c8fd"
-        "0900000000000000 01000000 32 00000000");
+    const QByteArray expectedBody =
+        qeltest::fromHex("0e00000000000000 02000000 6964 04000000 d0d5c3fb"
+                         "0d00000000000000 01000000 31 04000000 d5c5c8fd"
+                         "0900000000000000 01000000 32 00000000");
     EXPECT_EQ(inflated(image.mid(41)).toHex(), expectedBody.toHex());
 
     const QString path = QDir(qeltest::tempDir()).filePath(QStringLiteral("病人.qds"));
@@ -325,7 +326,7 @@ TEST(QelDataSetFile, GoldenBytesAndRoundTrip)
 TEST(QelDataSetFile, NameIsCutToTwentyBytes)
 {
     TQelDataSet ds;
-    ds.DataSetName = QStringLiteral("一二三四五六七八九十甲");  // 22 bytes in GBK
+    ds.DataSetName = QStringLiteral("一二三四五六七八九十甲"); // 22 bytes in GBK
     const QByteArray image = ds.SaveToBytes();
     EXPECT_EQ(static_cast<int>(image[12]), 20);
     EXPECT_EQ(image.mid(13, 20).toHex(), QByteArray("d2bbb6fec8fdcbc4cee5c1f9c6dfb0cbbec5caae"));
@@ -347,8 +348,8 @@ TEST(QelDataSetFile, DamagedFilesAreErrorsAndChangeNothing)
         {"zlib cut short", header() + zipped(names).left(6)},
         {"negative block", header() + zipped(qeltest::fromHex("ffffffffffffffff"))},
         {"names cut short", header() + zipped(qeltest::fromHex("0800000000000000 0200"))},
-        {"cell past block", header() + zipped(qeltest::fromHex(
-                                           "0600000000000000 05000000 6964 00000000"))},
+        {"cell past block",
+         header() + zipped(qeltest::fromHex("0600000000000000 05000000 6964 00000000"))},
         {"negative cell", header() + zipped(qeltest::fromHex("0400000000000000 ffffffff"))},
         {"partial length", header() + zipped(qeltest::fromHex("0200000000000000 0200"))},
         {"huge block", header() + zipped(qeltest::fromHex("ffffffffffffff7f"))},
@@ -372,17 +373,17 @@ TEST(QelDataSetFile, DamagedFilesAreErrorsAndChangeNothing)
 
 TEST(QelDataSetFile, BodyEndingInsideABlockKeepsEarlierRows)
 {
-    const QByteArray body = qeltest::fromHex(
-        "0600000000000000 02000000 6964"
-        "0500000000000000 01000000 31"
-        "0900000000000000 01000000 32");  // claims 9 bytes, has 5
+    const QByteArray body =
+        qeltest::fromHex("0600000000000000 02000000 6964"
+                         "0500000000000000 01000000 31"
+                         "0900000000000000 01000000 32"); // claims 9 bytes, has 5
     TMemoryStream stream(header() + zipped(body));
     TQelDataSet ds;
     QString error;
     ASSERT_TRUE(ds.LoadStream(stream, &error)) << error.toStdString();
     EXPECT_EQ(ds.getRecordCount(), 1);
     EXPECT_EQ(ds.getValue(0, "", 0), "1");
-    EXPECT_EQ(stream.Bytes(), body);  // the caller's stream holds the plain body
+    EXPECT_EQ(stream.Bytes(), body); // the caller's stream holds the plain body
 }
 
 TEST(QelDataSetFile, TabSeparatedText)
@@ -396,7 +397,8 @@ TEST(QelDataSetFile, TabSeparatedText)
     EXPECT_EQ(f.readAll(), QByteArray("a\tb\t\r\n1\t\t\r\n\xd5\xc5\t\t\r\n"));
 }
 
-namespace {
+namespace
+{
 
 std::shared_ptr<TRecordset> queryRows(const std::vector<QVariantList> &rows)
 {
@@ -408,7 +410,7 @@ std::shared_ptr<TRecordset> queryRows(const std::vector<QVariantList> &rows)
     return rs;
 }
 
-}  // namespace
+} // namespace
 
 TEST(QelDataSet, LoadsFromQueriesAndUpdatesByKey)
 {
@@ -419,12 +421,12 @@ TEST(QelDataSet, LoadsFromQueriesAndUpdatesByKey)
     ds.SetFieldName("code");
     ds.SetIndexName("code");
     ds.setADOQuery(query.get(), true);
-    EXPECT_EQ(query->RecNo(), 2);  // the query's cursor stays
+    EXPECT_EQ(query->RecNo(), 2); // the query's cursor stays
     EXPECT_EQ(ds.getFieldName(0), "code");
     EXPECT_EQ(ds.getValue(1, "", 0), "0.50");
     EXPECT_EQ(ds.getValue(2, "null", 1), "null");
     EXPECT_EQ(ds.getRecNo(), 0);
-    EXPECT_EQ(ds.GetRowByValue("code", "B2"), 1);  // index rebuilt on reload
+    EXPECT_EQ(ds.GetRowByValue("code", "B2"), 1); // index rebuilt on reload
 
     // Keyed: upper-case keys find the rows, new keys are appended in order.
     TADOQuery update;

@@ -1,10 +1,10 @@
 #include "core/data/qel_db.h"
-
 #include "platform/vcl/string_list.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // Rows of "r<row>c<col>" that count the moves asked of the source.
 class CountingCursor : public TQelDB
@@ -28,20 +28,20 @@ public:
     {
         return name.compare("id", Qt::CaseInsensitive) == 0     ? 0
                : name.compare("name", Qt::CaseInsensitive) == 0 ? 1
-                                                                 : -1;
+                                                                : -1;
     }
 
 private:
     quint32 m_rows;
 };
 
-}  // namespace
+} // namespace
 
 TEST(QelDB, NavigationEdges)
 {
     CountingCursor c(3);
     c.First();
-    EXPECT_EQ(c.moves, 0);  // already on record 0
+    EXPECT_EQ(c.moves, 0); // already on record 0
     EXPECT_TRUE(c.BoF());
     EXPECT_TRUE(c.Next());
     EXPECT_TRUE(c.Next());
@@ -51,7 +51,7 @@ TEST(QelDB, NavigationEdges)
     EXPECT_TRUE(c.Prev());
     EXPECT_EQ(c.RecNo(), 2u);
     c.setRecNo(99);
-    EXPECT_EQ(c.RecNo(), 2u);  // clamped to the last record, which is current
+    EXPECT_EQ(c.RecNo(), 2u); // clamped to the last record, which is current
     c.First();
     EXPECT_FALSE(c.Prev());
     EXPECT_TRUE(c.Active());
@@ -72,7 +72,7 @@ TEST(QelDB, ValueListsAndSharedField)
     TStringList list;
     list.Add("kept");
     c.GetValueList(list, true, -1);
-    c.GetValueList(list, false, 10);  // beyond the end reads the last record
+    c.GetValueList(list, false, 10); // beyond the end reads the last record
     EXPECT_EQ(list.Text(), "kept\r\nid=r0c0\r\nname=r0c1\r\nr2c0\r\nr2c1\r\n");
     EXPECT_EQ(c.GetValueByName("NAME"), "r2c1");
     EXPECT_EQ(c.GetValueByName("none"), "");

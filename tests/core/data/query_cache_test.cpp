@@ -1,5 +1,4 @@
 #include "core/data/query_cache.h"
-
 #include "platform/ado/ado_query.h"
 #include "tests/support/test_support.h"
 
@@ -10,7 +9,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 // An open query of (code text, amount numeric(10,2), name text) rows.
 void openRows(TADOQuery &query, const std::vector<QVariantList> &rows)
@@ -26,7 +26,8 @@ void openRows(TADOQuery &query, const std::vector<QVariantList> &rows)
 
 int mode(const QString &path)
 {
-    struct stat st{};
+    struct stat st {
+    };
     ::stat(QFile::encodeName(path).constData(), &st);
     return st.st_mode & 0777;
 }
@@ -46,7 +47,7 @@ struct FileCacheFixture : ::testing::Test {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(FileCacheFixture, NamesDependOnSqlServerAndUser)
 {
@@ -62,7 +63,7 @@ TEST_F(FileCacheFixture, NamesDependOnSqlServerAndUser)
     QString file;
     EXPECT_TRUE(cache.ValidCacheFile(sql, file));
     cache.UserKey = "1002";
-    EXPECT_FALSE(cache.ValidCacheFile(sql, file));  // another user's answer is not served
+    EXPECT_FALSE(cache.ValidCacheFile(sql, file)); // another user's answer is not served
     cache.UserKey = "1001";
     cache.ServerKey = "10.0.0.6:6608";
     EXPECT_FALSE(cache.ValidCacheFile(sql, file));
@@ -107,10 +108,8 @@ TEST_F(FileCacheFixture, AgeRuleUsesWholeHours)
         qint64 ageSeconds;
         bool valid;
     } cases[] = {
-        {2, 0, true},
-        {2, 2 * 3600 + 59 * 60, true},
-        {2, 3 * 3600, false},
-        {0, 1000 * 3600, true},
+        {2, 0, true},         {2, 2 * 3600 + 59 * 60, true},
+        {2, 3 * 3600, false}, {0, 1000 * 3600, true},
         {1, -3600, true},
     };
     for (const Case &c : cases) {
@@ -140,7 +139,7 @@ TEST_F(FileCacheFixture, FolderMustBeOurOwnAndClosed)
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
     QFile::remove(folder);
 
-    cache.ClearSQLCacheFile();  // no folder: nothing happens
+    cache.ClearSQLCacheFile(); // no folder: nothing happens
     cache.SaveCacheFile("select 1", &query);
     cache.SaveCacheFile("select 2", &query);
     cache.DeleteSQLCacheFile("select 1");
@@ -182,7 +181,7 @@ TEST(MemoryCache, SlicesFollowRunsOfTheFilterColumn)
     }
     EXPECT_EQ(cache.GetCacheParam("k1"), cache.CacheParam(0));
     EXPECT_EQ(cache.GetCacheParam("none"), nullptr);
-    EXPECT_EQ(query.RecNo(), 1);  // the query's cursor did not move
+    EXPECT_EQ(query.RecNo(), 1); // the query's cursor did not move
 
     TADOQuery copy;
     ASSERT_TRUE(cache.OpenData(&copy));
@@ -234,7 +233,7 @@ TEST(MemoryCache, NamedCachesFillOnceAndRefreshOnForce)
     EXPECT_EQ(c->RefreshTS(), "2026-01-02 08:00:00");
     EXPECT_EQ(c->CacheParamCount(), 2);
     EXPECT_EQ(list.GetCacheData("datadict", "code", "select dict", false, open), c);
-    EXPECT_EQ(runs, 1);  // an existing cache runs no SQL
+    EXPECT_EQ(runs, 1); // an existing cache runs no SQL
     EXPECT_EQ(list.GetCacheData("DATADICT"), c);
     EXPECT_EQ(list.GetCacheSQL("DataDict"), "select dict");
     EXPECT_EQ(list.GetCacheSQL("none"), "");
@@ -242,7 +241,7 @@ TEST(MemoryCache, NamedCachesFillOnceAndRefreshOnForce)
     clock = clock.addSecs(60);
     fail = true;
     EXPECT_EQ(list.GetCacheData("DataDict", "code", "select dict", true, open), c);
-    EXPECT_EQ(c->CacheParamCount(), 2);  // a failed refresh keeps the old rows
+    EXPECT_EQ(c->CacheParamCount(), 2); // a failed refresh keeps the old rows
     EXPECT_EQ(c->RefreshTS(), "2026-01-02 08:00:00");
     fail = false;
     list.GetCacheData("DataDict", "code", "select dict", true, open);

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QByteArray undo(TkivStreamStack &s)
 {
@@ -19,11 +20,11 @@ QByteArray redo(TkivStreamStack &s)
 void push(TkivStreamStack &s, const char *data)
 {
     TMemoryStream in{QByteArray(data)};
-    in.setPosition(1);  // the whole content is taken, not the rest
+    in.setPosition(1); // the whole content is taken, not the rest
     ASSERT_TRUE(s.PushData(in));
 }
 
-}  // namespace
+} // namespace
 
 TEST(StreamStack, RotatesPastTheSlotCount)
 {
@@ -65,7 +66,7 @@ TEST(StreamStack, PushAfterUndoKeepsLaterSnapshots)
     push(s, "D");
     EXPECT_EQ(redo(s), "C");
 
-    s.setQelStackSize(4);  // same size still empties
+    s.setQelStackSize(4); // same size still empties
     EXPECT_EQ(s.StackCurr(), -1);
     EXPECT_EQ(redo(s), "<none>");
     s.setQelStackSize(0);
