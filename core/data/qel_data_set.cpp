@@ -57,7 +57,46 @@ void appendBlock(QByteArray &out, const QStringList &cells)
 }
 
 // Reads the cells of one block [pos, end) of the body.
-bool readCells(const char *body, qint64 pos, qint64 end, QStringList &cells, QString *error)
+// Shares the text of cells that repeat within a column (departments, codes, dates)
+// instead of decoding and storing each copy: a small direct-mapped table per column.
+class CellInterner
+{
+public:
+    QString decode(int col, const char *p, qsizetype n)
+    {
+        if (n > kMaxLen || col >= kMaxCols)
+            return decodeCell(p, n);
+        quint32 h = 2166136261u;
+        for (qsizetype i = 0; i < n; ++i)
+            h = (h ^ static_cast<unsigned char>(p[i])) * 16777619u;
+        if (m_slots.empty())
+            m_slots.resize(static_cast<size_t>(kMaxCols) * kSlots);
+        Slot &s = m_slots[static_cast<size_t>(col) * kSlots + (h & (kSlots - 1))];
+        if (s.size == n && s.hash == h && memcmp(s.bytes, p, static_cast<size_t>(n)) == 0)
+            return s.text;
+        s.text = decodeCell(p, n);
+        s.bytes = p;
+        s.size = n;
+        s.hash = h;
+        return s.text;
+    }
+
+private:
+    static constexpr qsizetype kMaxLen = 64;
+    static constexpr int kMaxCols = 64;
+    static constexpr quint32 kSlots = 256;
+    struct Slot {
+        const char *bytes = nullptr; // into the body, which outlives the interner
+        qsizetype size = -1;
+        quint32 hash = 0;
+        QString text;
+    };
+    std::vector<Slot> m_slots;
+};
+
+// Reads the cells of one block [pos, end) of the body.
+bool readCells(const char *body, qint64 pos, qint64 end, QStringList &cells, QString *error,
+               CellInterner *interner = nullptr)
 {
     while (pos < end) {
         if (end - pos < 4) {
@@ -72,7 +111,12 @@ bool readCells(const char *body, qint64 pos, qint64 end, QStringList &cells, QSt
                 *error = damaged("cell length out of bounds");
             return false;
         }
-        cells.append(len == 0 ? QString() : decodeCell(body + pos, len));
+        if (len == 0)
+            cells.append(QString());
+        else if (interner)
+            cells.append(interner->decode(static_cast<int>(cells.size()), body + pos, len));
+        else
+            cells.append(decodeCell(body + pos, len));
         pos += len;
     }
     return true;
@@ -88,10 +132,11 @@ bool readRows(const char *body, const std::vector<BlockSpan> &spans, int fields,
               std::vector<QStringList> &rows, QString *error)
 {
     rows.reserve(spans.size());
+    CellInterner interner;
     for (size_t i = 1; i < spans.size(); ++i) {
         QStringList cells;
         cells.reserve(fields);
-        if (!readCells(body, spans[i].pos, spans[i].pos + spans[i].len, cells, error))
+        if (!readCells(body, spans[i].pos, spans[i].pos + spans[i].len, cells, error, &interner))
             return false;
         rows.push_back(std::move(cells));
     }
