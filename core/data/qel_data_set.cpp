@@ -302,7 +302,7 @@ QString TQelDataSet::getValueByField(const IQelField &fValue, const QString &def
         return def;
     const QString text =
         fValue.DataType() == adNumeric
-            ? FixedDecimalText(fValue.Value().toString(), std::max(0, fValue.NumericScale()))
+            ? FixedDecimalText(fValue.Value().toString(), std::clamp(fValue.NumericScale(), 0, 18))
             : FieldValueText(fValue);
     return text.isEmpty() ? def : text;
 }
