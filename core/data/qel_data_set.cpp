@@ -152,7 +152,7 @@ bool inflateBody(const char *data, qint64 size, QByteArray &out, QString *error)
         return false;
     }
     out.clear();
-    qint64 reserve = std::min<qint64>(std::max<qint64>(size * 4, 4096), kMaxBody);
+    qint64 reserve = std::min<qint64>(std::max<qint64>(size * 8, 4096), kMaxBody);
     out.resize(reserve);
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
     qint64 inLeft = size;
