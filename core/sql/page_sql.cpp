@@ -1,18 +1,13 @@
 #include "core/sql/page_sql.h"
 
+#include "core/text/text_utils.h"
+
 QString PageSection(const QString &sql, const QString &name)
 {
     const QString n = name.toLower();
-    const QString open = QLatin1Char('[') + n + QLatin1Char('#');
-    const QString close = QLatin1Char('#') + n + QLatin1Char(']');
-    const qsizetype a = sql.indexOf(open);
-    if (a < 0)
-        return QString();
-    const qsizetype start = a + open.size();
-    const qsizetype b = sql.indexOf(close, start);
-    if (b < 0)
-        return QString();
-    return sql.mid(start, b - start).trimmed();
+    return GetStrBetween(QLatin1Char('[') + n + QLatin1Char('#'),
+                         QLatin1Char('#') + n + QLatin1Char(']'), sql, false, 1)
+        .trimmed();
 }
 
 TPageSql BuildPageSql(const QString &sql, int PageNumber, int PageSize)

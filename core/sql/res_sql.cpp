@@ -289,6 +289,30 @@ QString TResSql::ReplaceByParamSeq(const QString &S) const
             i += closeStr.size();
             continue;
         }
+        if (!inLiteral.last() &&
+            (QStringView(S).mid(i).startsWith(u"--") || QStringView(S).mid(i).startsWith(u"/*"))) {
+            // Comments are copied as they stand: a quote in them is no literal, and a
+            // value put into one could end it.
+            const bool line = S.at(i + 1) == QLatin1Char('-');
+            qsizetype end = line ? S.size() : S.indexOf(QStringLiteral("*/"), i + 2);
+            end = end < 0 ? S.size() : (line ? end : end + 2);
+            if (line) {
+                for (qsizetype k = i; k < S.size(); ++k) {
+                    if (S.at(k) == QLatin1Char('\r') || S.at(k) == QLatin1Char('\n')) {
+                        end = k;
+                        break;
+                    }
+                }
+            }
+            if (inLiteral.size() > 1) {
+                const qsizetype close = S.indexOf(closeStr, i);
+                if (close >= 0 && close < end)
+                    end = close;
+            }
+            out += QStringView(S).mid(i, end - i);
+            i = end;
+            continue;
+        }
         if (c == QLatin1Char('\'')) {
             inLiteral.last() = !inLiteral.last();
             out += c;
