@@ -94,35 +94,37 @@ void splitAt(const QString &text, const QString &delim, bool keepDelim, bool tri
 
 } // namespace
 
-bool TQelExpr::IsEqualParam(const QString &AParam)
+bool TQelExpr::CombineTerms(const QString &cond, bool ignoreCase,
+                            const std::function<bool(const QString &term)> &evalTerm)
 {
-    if (AParam.size() < 2)
+    if (cond.size() < 2)
         return false;
     static const QString orWord = QStringLiteral(" or ");
     static const QString andWord = QStringLiteral(" and ");
+    auto find = [&](const QString &word, int from) {
+        return ignoreCase ? PosX(word, cond, from)
+                          : static_cast<int>(cond.indexOf(word, from - 1) + 1);
+    };
     bool result = false;
     bool first = true;
     bool pendingOr = false;
     int pos = 1;
     for (;;) {
-        const int pOr = PosX(orWord, AParam, pos);
-        const int pAnd = PosX(andWord, AParam, pos);
-        int end = AParam.size() + 1;
+        const int pOr = find(orWord, pos);
+        const int pAnd = find(andWord, pos);
+        int end = static_cast<int>(cond.size()) + 1;
         int connLen = 0;
         bool nextOr = false;
         if (pOr > 0 && (pAnd == 0 || pOr < pAnd)) {
             end = pOr;
-            connLen = orWord.size();
+            connLen = static_cast<int>(orWord.size());
             nextOr = true;
         } else if (pAnd > 0) {
             end = pAnd;
-            connLen = andWord.size();
+            connLen = static_cast<int>(andWord.size());
         }
-        const bool v = Equation(AParam.mid(pos - 1, end - pos));
-        if (first)
-            result = v;
-        else
-            result = pendingOr ? (result || v) : (result && v);
+        const bool v = evalTerm(cond.mid(pos - 1, end - pos));
+        result = first ? v : (pendingOr ? (result || v) : (result && v));
         first = false;
         if (connLen == 0)
             break;
@@ -130,6 +132,11 @@ bool TQelExpr::IsEqualParam(const QString &AParam)
         pos = end + connLen;
     }
     return result;
+}
+
+bool TQelExpr::IsEqualParam(const QString &AParam)
+{
+    return CombineTerms(AParam, true, [this](const QString &term) { return Equation(term); });
 }
 
 bool TQelExpr::Equation(const QString &AParam)

@@ -22,6 +22,10 @@ public:
     TOnGetExprValue OnGetExprValue;
 
     bool IsEqualParam(const QString &AParam);
+    // Splits a condition at " or " / " and " (case ignored or not) and combines the
+    // terms' values strictly left to right; fewer than 2 characters is false.
+    static bool CombineTerms(const QString &cond, bool ignoreCase,
+                             const std::function<bool(const QString &term)> &evalTerm);
     // One term "name op literal".
     bool Equation(const QString &AParam);
     // Applies an operator (blanks around it and case ignored) to a value and a literal.

@@ -149,53 +149,21 @@ QString TResSql::GetNodeXml(const QString &sNodeName)
 
 bool TResSql::ownCondition(const QString &cond) const
 {
-    if (cond.size() < 2)
-        return false;
-    static const QString orWord = QStringLiteral(" or ");
-    static const QString andWord = QStringLiteral(" and ");
-    bool result = false;
-    bool first = true;
-    bool pendingOr = false;
-    qsizetype pos = 0;
-    for (;;) {
-        const qsizetype pOr = cond.indexOf(orWord, pos);
-        const qsizetype pAnd = cond.indexOf(andWord, pos);
-        qsizetype end = cond.size();
-        qsizetype connLen = 0;
-        bool nextOr = false;
-        if (pOr >= 0 && (pAnd < 0 || pOr < pAnd)) {
-            end = pOr;
-            connLen = orWord.size();
-            nextOr = true;
-        } else if (pAnd >= 0) {
-            end = pAnd;
-            connLen = andWord.size();
-        }
-        const QString term = cond.mid(pos, end - pos);
-        bool v = false;
+    return TQelExpr::CombineTerms(cond, false, [this](const QString &term) {
         qsizetype op = term.indexOf(QStringLiteral("!="));
         const bool notEqual = op >= 0;
-        qsizetype opLen = 2;
-        if (!notEqual) {
+        const qsizetype opLen = notEqual ? 2 : 1;
+        if (!notEqual)
             op = term.indexOf(QLatin1Char('='));
-            opLen = 1;
-        }
-        if (op >= 0) {
-            const QString name = term.left(op).trimmed().toLower();
-            const QString literal = term.mid(op + opLen).trimmed().toLower();
-            QString value = GetParamValue(name).toLower();
-            if (value.isEmpty())
-                value = QStringLiteral("@null");
-            v = notEqual ? value != literal : value == literal;
-        }
-        result = first ? v : (pendingOr ? (result || v) : (result && v));
-        first = false;
-        if (connLen == 0)
-            break;
-        pendingOr = nextOr;
-        pos = end + connLen;
-    }
-    return result;
+        if (op < 0)
+            return false;
+        const QString name = term.left(op).trimmed().toLower();
+        const QString literal = term.mid(op + opLen).trimmed().toLower();
+        QString value = GetParamValue(name).toLower();
+        if (value.isEmpty())
+            value = QStringLiteral("@null");
+        return notEqual ? value != literal : value == literal;
+    });
 }
 
 bool TResSql::testProperty(const QString &cond)

@@ -110,8 +110,11 @@ TEST(TQelExprTest, TextHelpers)
     EXPECT_EQ(TQelExpr::TrimValue("\r\n a \x01"), "a");
 }
 
+using Splitter = void (*)(const QString &, QStringList &);
+
 struct SplitCase {
     const char *name;
+    Splitter split;
     const char *script;
     QStringList expected;
 };
@@ -121,55 +124,47 @@ void PrintTo(const SplitCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class SemicolonSplitTest : public ::testing::TestWithParam<SplitCase>
+class ScriptSplitTest : public ::testing::TestWithParam<SplitCase>
 {
 };
 
-TEST_P(SemicolonSplitTest, Splits)
+TEST_P(ScriptSplitTest, Splits)
 {
     QStringList out;
-    TQelExpr::semicolonSql(QString::fromUtf8(GetParam().script), out);
+    GetParam().split(QString::fromUtf8(GetParam().script), out);
     EXPECT_EQ(out, GetParam().expected);
 }
 
+const Splitter semi = &TQelExpr::semicolonSql;
+const Splitter mysql = &TQelExpr::SplitMysql;
+
 INSTANTIATE_TEST_SUITE_P(
-    Scripts, SemicolonSplitTest,
+    Scripts, ScriptSplitTest,
     ::testing::Values(
         SplitCase{"literal",
+                  semi,
                   "insert into t values('a;b');update t set x=1",
                   {"insert into t values('a;b');", "update t set x=1"}},
-        SplitCase{"doubledQuote", "select 'it''s;';select 2;", {"select 'it''s;';", "select 2;"}},
-        SplitCase{"blankTail", "a;\r\nb;  \r\n", {"a;", "\r\nb;"}}, SplitCase{"empty", "", {}}),
-    [](const auto &info) { return std::string(info.param.name); });
-
-class MysqlSplitTest : public ::testing::TestWithParam<SplitCase>
-{
-};
-
-TEST_P(MysqlSplitTest, Splits)
-{
-    QStringList out;
-    TQelExpr::SplitMysql(QString::fromUtf8(GetParam().script), out);
-    EXPECT_EQ(out, GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Scripts, MysqlSplitTest,
-    ::testing::Values(SplitCase{"plain", "a;b", {"a;", "b"}},
-                      SplitCase{"block",
-                                "drop procedure p;\r\nDELIMITER $$\r\n"
-                                "create procedure p() begin select 1; select 'x$$'; end$$\r\n"
-                                "DELIMITER ;\r\ninsert into t values(1);\r\nselect 2",
-                                {"drop procedure p;",
-                                 "create procedure p() begin select 1; select 'x$$'; end",
-                                 "\r\ninsert into t values(1);", "\r\nselect 2"}},
-                      SplitCase{"twoBlocks",
-                                "delimiter //\nbegin a; end//\nbegin b; end//\ndelimiter ;\nc;",
-                                {"begin a; end", "begin b; end", "\nc;"}},
-                      SplitCase{"wordInsideText",
-                                "select delimiter_x from t;select 1",
-                                {"select delimiter_x from t;", "select 1"}},
-                      SplitCase{"unclosedBlock", "DELIMITER $$\nbegin x; end", {"begin x; end"}}),
+        SplitCase{
+            "doubledQuote", semi, "select 'it''s;';select 2;", {"select 'it''s;';", "select 2;"}},
+        SplitCase{"blankTail", semi, "a;\r\nb;  \r\n", {"a;", "\r\nb;"}},
+        SplitCase{"empty", semi, "", {}}, SplitCase{"mysqlPlain", mysql, "a;b", {"a;", "b"}},
+        SplitCase{"mysqlBlock",
+                  mysql,
+                  "drop procedure p;\r\nDELIMITER $$\r\n"
+                  "create procedure p() begin select 1; select 'x$$'; end$$\r\n"
+                  "DELIMITER ;\r\ninsert into t values(1);\r\nselect 2",
+                  {"drop procedure p;", "create procedure p() begin select 1; select 'x$$'; end",
+                   "\r\ninsert into t values(1);", "\r\nselect 2"}},
+        SplitCase{"mysqlTwoBlocks",
+                  mysql,
+                  "delimiter //\nbegin a; end//\nbegin b; end//\ndelimiter ;\nc;",
+                  {"begin a; end", "begin b; end", "\nc;"}},
+        SplitCase{"mysqlWordInsideText",
+                  mysql,
+                  "select delimiter_x from t;select 1",
+                  {"select delimiter_x from t;", "select 1"}},
+        SplitCase{"mysqlUnclosedBlock", mysql, "DELIMITER $$\nbegin x; end", {"begin x; end"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -116,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"name", "O'Neil", 0}, {"kind", "1 or 1=1", 0}, {"who", "张'三", 0}},
                      "  exec p_sys_log 'select * from t where n=''O''''Neil'' and "
                      "k=''1 or 1=1''', '张''三'"},
-        TemplateCase{"quotesInCommentsAreNoLiterals", "comments.xml", false,
+        TemplateCase{"quotesInCommentsAreNoLiterals",
+                     "comments.xml",
+                     false,
                      {{"a", "1 or 1=1", 0}, {"b", "x'y", 0}},
                      "  select * from t -- the patient's own rows\nwhere a='1 or 1=1' /* don't "
                      "widen: $a$ */ and b='x''y'"},
