@@ -280,6 +280,8 @@ TEST(TResSqlTest, StrBlocksAndEscapes)
     EXPECT_EQ(TQelXml::deEscapeXml("x  %#it; 5", false), "x \\< 5");
 
     TResSql res;
+    ASSERT_TRUE(res.setValue("<s><value>\n  <![CDATA[a<b]]>\n</value></s>", true, false));
+    EXPECT_EQ(res.getsql(), "  a<b");
     ASSERT_TRUE(res.setValue("<s><value>x \\< 5</value><value>a\\'b</value></s>", true, false));
     EXPECT_EQ(res.getsql(), "  x < 5  a\\'b");
 }
