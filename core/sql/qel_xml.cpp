@@ -96,7 +96,8 @@ QString TQelXml::EscapeXml(const QString &sXml)
 
 QString TQelXml::deEscapeXml(const QString &sXml, bool isTurn)
 {
-    QString s = TQelExpr::ReplaceX(sXml, kLt, isTurn ? QStringLiteral("<") : QStringLiteral("\\<"));
+    QString s =
+        TQelExpr::ReplaceX(sXml, kLt, isTurn ? QStringLiteral("<") : QStringLiteral("\\<"));
     s = TQelExpr::ReplaceX(s, kGt, isTurn ? QStringLiteral(">") : QStringLiteral("\\>"));
     return TQelExpr::ReplaceX(s, kQuot, QStringLiteral("\\'"));
 }

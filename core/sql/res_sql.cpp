@@ -413,8 +413,8 @@ QString TResSql::SqlLiteral(const TqelData &d, bool oracle)
         const QString v = d.value.trimmed();
         if (v.isEmpty())
             return QStringLiteral("NULL");
-        static const QStringList keywords = {QStringLiteral("getdate()"), QStringLiteral("newid()"),
-                                             QStringLiteral("null")};
+        static const QStringList keywords = {QStringLiteral("getdate()"),
+                                             QStringLiteral("newid()"), QStringLiteral("null")};
         if (IsSqlNumber(v) || keywords.contains(v, Qt::CaseInsensitive))
             return v;
         return SqlQuoted(d.value, true);
@@ -473,7 +473,8 @@ QString TResSql::getUpdate(bool OnlyKeyValue, bool allRows)
     if (!m_sCondition.trimmed().isEmpty())
         return sql + QStringLiteral(" where ") + m_sCondition;
     if (!allRows) {
-        raiseError(QStringLiteral("更新【%1】缺少条件，已拒绝更新全部记录").arg(m_sTabelName), sql);
+        raiseError(QStringLiteral("更新【%1】缺少条件，已拒绝更新全部记录").arg(m_sTabelName),
+                   sql);
         return QString();
     }
     return sql;

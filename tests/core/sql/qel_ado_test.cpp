@@ -127,9 +127,9 @@ TEST_F(BridgeTest, DelegatesToAnotherBridgeOrCarrier)
 
 TEST(GetInsertSqlTest, WritesRowsWithFixedValuesAndFilter)
 {
-    auto rs = std::make_shared<TRecordset>(
-        std::vector<TFieldDef>{MakeFieldDef("ID", adInteger), MakeFieldDef(" Name ", adVarChar, 20),
-                               MakeFieldDef("Amount", adInteger)});
+    auto rs = std::make_shared<TRecordset>(std::vector<TFieldDef>{
+        MakeFieldDef("ID", adInteger), MakeFieldDef(" Name ", adVarChar, 20),
+        MakeFieldDef("Amount", adInteger)});
     rs->AppendRecord({1, "x", 5});
     rs->AppendRecord({2, QVariant(), QVariant()});
     rs->AppendRecord({3, "O'Neil", 7});
@@ -151,7 +151,8 @@ TEST(GetInsertSqlTest, WritesRowsWithFixedValuesAndFilter)
     EXPECT_EQ(out, QStringList({head + "3,'O''Neil',7);\r\n"}));
 
     out.clear();
-    ado.GetInsertSql(&q, out, "t", "", [](QObject *, TRecordset &, bool &write) { write = false; });
+    ado.GetInsertSql(&q, out, "t", "",
+                     [](QObject *, TRecordset &, bool &write) { write = false; });
     ado.GetInsertSql(nullptr, out, "t", "");
     TADOQuery closed;
     ado.GetInsertSql(&closed, out, "t", "");
