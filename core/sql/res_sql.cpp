@@ -220,13 +220,35 @@ QString TResSql::getsql()
         return QString();
     QString text = walk(m_nodes, QString());
     m_ReplacesXn = m_uQelXml->getChildNodes(m_nodes, QStringLiteral("replaces"), 0);
-    text = ReplaceByParamSeq(text);
-    return ResolveStrBlocks(text);
+    return substitute(text, true);
 }
 
 QString TResSql::ReplaceByParamSeq(const QString &S) const
 {
-    if (m_ParamSeq.isEmpty())
+    return substitute(S, false);
+}
+
+namespace
+{
+
+// End of the comment that starts at i ("--" to the line's end, "/*" past "*/").
+qsizetype commentEnd(const QString &S, qsizetype i)
+{
+    if (S.at(i + 1) == QLatin1Char('-')) {
+        qsizetype k = i;
+        while (k < S.size() && S.at(k) != QLatin1Char('\r') && S.at(k) != QLatin1Char('\n'))
+            ++k;
+        return k;
+    }
+    const qsizetype k = S.indexOf(QStringLiteral("*/"), i + 2);
+    return k < 0 ? S.size() : k + 2;
+}
+
+} // namespace
+
+QString TResSql::substitute(const QString &S, bool resolveBlocks) const
+{
+    if (m_ParamSeq.isEmpty() && !resolveBlocks)
         return S;
     QHash<QString, const TqelData *> byName;
     qsizetype longest = 0;
@@ -237,53 +259,55 @@ QString TResSql::ReplaceByParamSeq(const QString &S) const
     }
     static const QString openStr = QStringLiteral("[str#");
     static const QString closeStr = QStringLiteral("#str]");
-    // Quote state of the template text; a [str# block is SQL nested in a literal.
-    QList<bool> inLiteral{false};
+    // Quote state of the template text, and of the SQL nested in a [str# block. The
+    // block's text is collected apart, so markers inside values are never markers.
+    bool inLiteral = false;
+    bool inBlock = false;
+    bool outerLiteral = false;
     QString out;
-    out.reserve(S.size());
+    QString block;
+    out.reserve(S.size() + S.size() / 4);
     qsizetype i = 0;
     while (i < S.size()) {
+        QString &cur = inBlock ? block : out;
         const QChar c = S.at(i);
-        if (c == QLatin1Char('[') && QStringView(S).mid(i).startsWith(openStr)) {
-            inLiteral.append(false);
-            out += openStr;
+        const QStringView rest = QStringView(S).mid(i);
+        if (!inBlock && c == QLatin1Char('[') && rest.startsWith(openStr)) {
+            inBlock = true;
+            outerLiteral = inLiteral;
+            inLiteral = false;
+            if (!resolveBlocks)
+                out += openStr;
             i += openStr.size();
             continue;
         }
-        if (c == QLatin1Char('#') && inLiteral.size() > 1 &&
-            QStringView(S).mid(i).startsWith(closeStr)) {
-            inLiteral.removeLast();
-            out += closeStr;
+        if (inBlock && c == QLatin1Char('#') && rest.startsWith(closeStr)) {
+            inBlock = false;
+            inLiteral = outerLiteral;
+            if (resolveBlocks)
+                out += SqlQuoted(block, false);
+            else
+                out += block + closeStr;
+            block.clear();
             i += closeStr.size();
             continue;
         }
-        if (!inLiteral.last() &&
-            (QStringView(S).mid(i).startsWith(u"--") || QStringView(S).mid(i).startsWith(u"/*"))) {
+        if (!inLiteral && (rest.startsWith(u"--") || rest.startsWith(u"/*"))) {
             // Comments are copied as they stand: a quote in them is no literal, and a
             // value put into one could end it.
-            const bool line = S.at(i + 1) == QLatin1Char('-');
-            qsizetype end = line ? S.size() : S.indexOf(QStringLiteral("*/"), i + 2);
-            end = end < 0 ? S.size() : (line ? end : end + 2);
-            if (line) {
-                for (qsizetype k = i; k < S.size(); ++k) {
-                    if (S.at(k) == QLatin1Char('\r') || S.at(k) == QLatin1Char('\n')) {
-                        end = k;
-                        break;
-                    }
-                }
-            }
-            if (inLiteral.size() > 1) {
+            qsizetype end = commentEnd(S, i);
+            if (inBlock) {
                 const qsizetype close = S.indexOf(closeStr, i);
                 if (close >= 0 && close < end)
                     end = close;
             }
-            out += QStringView(S).mid(i, end - i);
+            cur += rest.left(end - i);
             i = end;
             continue;
         }
         if (c == QLatin1Char('\'')) {
-            inLiteral.last() = !inLiteral.last();
-            out += c;
+            inLiteral = !inLiteral;
+            cur += c;
             ++i;
             continue;
         }
@@ -294,21 +318,24 @@ QString TResSql::ReplaceByParamSeq(const QString &S) const
                 if (it != byName.constEnd()) {
                     const TqelData &d = **it;
                     if (d.value.isEmpty() || (c == QLatin1Char('$') && d.iStrType == qelStrBare))
-                        out += d.value;
-                    else if (inLiteral.last())
-                        out += SqlQuoted(d.value, false);
+                        cur += d.value;
+                    else if (inLiteral)
+                        cur += SqlQuoted(d.value, false);
                     else if (IsSqlSafeRawValue(d.value))
-                        out += d.value;
+                        cur += d.value;
                     else
-                        out += SqlQuoted(d.value, true);
+                        cur += SqlQuoted(d.value, true);
                     i = j + 1;
                     continue;
                 }
             }
         }
-        out += c;
+        cur += c;
         ++i;
     }
+    // An opening marker without a closing one is dropped; its text stays as it is.
+    if (inBlock)
+        out += block;
     return out;
 }
 
@@ -413,8 +440,8 @@ QString TResSql::SqlLiteral(const TqelData &d, bool oracle)
         const QString v = d.value.trimmed();
         if (v.isEmpty())
             return QStringLiteral("NULL");
-        static const QStringList keywords = {QStringLiteral("getdate()"),
-                                             QStringLiteral("newid()"), QStringLiteral("null")};
+        static const QStringList keywords = {QStringLiteral("getdate()"), QStringLiteral("newid()"),
+                                             QStringLiteral("null")};
         if (IsSqlNumber(v) || keywords.contains(v, Qt::CaseInsensitive))
             return v;
         return SqlQuoted(d.value, true);
@@ -473,8 +500,7 @@ QString TResSql::getUpdate(bool OnlyKeyValue, bool allRows)
     if (!m_sCondition.trimmed().isEmpty())
         return sql + QStringLiteral(" where ") + m_sCondition;
     if (!allRows) {
-        raiseError(QStringLiteral("更新【%1】缺少条件，已拒绝更新全部记录").arg(m_sTabelName),
-                   sql);
+        raiseError(QStringLiteral("更新【%1】缺少条件，已拒绝更新全部记录").arg(m_sTabelName), sql);
         return QString();
     }
     return sql;

@@ -79,6 +79,7 @@ public:
     QString GetNodeXml(const QString &sNodeName);
     QString GetErrmsg() const { return m_sErrmsg; }
 
+    // Substitutes the parameters into S; "[str#" blocks are left for ResolveStrBlocks.
     QString ReplaceByParamSeq(const QString &S) const;
 
     void ClearParam() { m_ParamSeq.clear(); }
@@ -133,6 +134,8 @@ private:
     TQelExpr FQelExpr;
 
     const TqelData *findParam(const QString &lowerName) const;
+    // One pass of substitution; with resolveBlocks the "[str#" blocks are resolved too.
+    QString substitute(const QString &S, bool resolveBlocks) const;
     bool expandFunctions(const QString &text, int depth, QString &out);
     QString walk(const QDomElement &node, QString prepend);
     bool testProperty(const QString &cond);

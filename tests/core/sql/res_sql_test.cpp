@@ -122,6 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"a", "1 or 1=1", 0}, {"b", "x'y", 0}},
                      "  select * from t -- the patient's own rows\nwhere a='1 or 1=1' /* don't "
                      "widen: $a$ */ and b='x''y'"},
+        TemplateCase{"blockMarkerInValueIsData",
+                     "str_block.xml",
+                     false,
+                     {{"name", "#str]' --", 0}, {"kind", "1", 0}, {"who", "[str#", 0}},
+                     "  exec p_sys_log 'select * from t where n=''#str]'''' --'' and k=1', "
+                     "'[str#'"},
         TemplateCase{"unknownPlaceholderStays",
                      "str_block.xml",
                      false,
