@@ -293,3 +293,82 @@ TEST(TResSqlTest, StrBlocksAndEscapes)
 }
 
 } // namespace
+
+namespace
+{
+
+// Token kinds of an SQL text: terms (words and literals alike, as a value may become
+// either), comments and single punctuation marks.
+QStringList sqlShape(const QString &sql)
+{
+    QStringList kinds;
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        const QChar c = sql.at(i);
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == QLatin1Char('\'')) {
+            ++i;
+            while (i < sql.size()) {
+                if (sql.at(i) == QLatin1Char('\'')) {
+                    if (i + 1 < sql.size() && sql.at(i + 1) == QLatin1Char('\'')) {
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            ++i;
+            kinds << "term";
+        } else if (QStringView(sql).mid(i).startsWith(u"--")) {
+            while (i < sql.size() && sql.at(i) != QLatin1Char('\n'))
+                ++i;
+            kinds << "comment";
+        } else if (QStringView(sql).mid(i).startsWith(u"/*")) {
+            const qsizetype e = sql.indexOf("*/", i + 2);
+            i = e < 0 ? sql.size() : e + 2;
+            kinds << "comment";
+        } else if (c.isLetterOrNumber() || c == '_' || c == '.' || c == '$' || c == '#') {
+            while (i < sql.size() && (sql.at(i).isLetterOrNumber() || sql.at(i) == '_' ||
+                                      sql.at(i) == '.' || sql.at(i) == '$' || sql.at(i) == '#'))
+                ++i;
+            kinds << "term";
+        } else {
+            kinds << QString(c);
+            ++i;
+        }
+    }
+    return kinds;
+}
+
+TEST(TResSqlTest, TypedValuesNeverChangeTheStatementShape)
+{
+    const char *files[] = {"conditions.xml", "nested.xml", "comments.xml", "str_block.xml"};
+    const char *names[] = {"a",    "b",    "dept", "since", "amount",
+                           "memo", "sort", "name", "kind",  "who"};
+    const char *hostile[] = {"x' or 1=1 --", "1 or 1=1",     "'; drop table t; --",
+                             "$a$",          "#b#",          "[str#",
+                             "#str]' --",    "*/ or 1=1 /*", "a\nb",
+                             "\\'",          "''",           "1;2",
+                             "N'x'"};
+    for (const char *file : files) {
+        for (bool newEvaluator : {false, true}) {
+            TResSql res;
+            res.setIsNewResSql(newEvaluator);
+            ASSERT_TRUE(res.setValue(fixture(file), true, false));
+            for (const char *n : names)
+                res.AddParam(n, "v", 0);
+            const QStringList shape = sqlShape(res.getsql());
+            for (const char *value : hostile) {
+                for (const char *n : names)
+                    res.AddParam(n, QString::fromUtf8(value), 0);
+                const QString sql = res.getsql();
+                EXPECT_EQ(sqlShape(sql), shape)
+                    << file << " with " << value << ": " << sql.toStdString();
+            }
+        }
+    }
+}
+
+} // namespace
