@@ -321,9 +321,12 @@ QString TResSql::substitute(const QString &S, bool resolveBlocks) const
                         cur += d.value;
                     else if (inLiteral)
                         cur += SqlQuoted(d.value, false);
-                    else if (IsSqlSafeRawValue(d.value))
+                    else if (IsSqlSafeRawValue(d.value)) {
+                        // "a-$x$" with x = -1 must not turn into a comment.
+                        if (d.value.startsWith(QLatin1Char('-')) && cur.endsWith(QLatin1Char('-')))
+                            cur += QLatin1Char(' ');
                         cur += d.value;
-                    else
+                    } else
                         cur += SqlQuoted(d.value, true);
                     i = j + 1;
                     continue;
@@ -440,8 +443,8 @@ QString TResSql::SqlLiteral(const TqelData &d, bool oracle)
         const QString v = d.value.trimmed();
         if (v.isEmpty())
             return QStringLiteral("NULL");
-        static const QStringList keywords = {QStringLiteral("getdate()"), QStringLiteral("newid()"),
-                                             QStringLiteral("null")};
+        static const QStringList keywords = {
+            QStringLiteral("getdate()"), QStringLiteral("newid()"), QStringLiteral("null")};
         if (IsSqlNumber(v) || keywords.contains(v, Qt::CaseInsensitive))
             return v;
         return SqlQuoted(d.value, true);

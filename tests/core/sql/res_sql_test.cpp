@@ -155,6 +155,11 @@ TEST(TResSqlTest, TitleFieldFlagNodesAndLowerCasing)
         res.setValue("<SQL><VALUE>SELECT * FROM T WHERE N='#N#'</VALUE></SQL>", true, true));
     res.AddParam("n", "ABC", 0);
     EXPECT_EQ(res.getsql(), "  select * from t where n='ABC'");
+
+    // a negative number after a minus stays arithmetic, not a comment
+    ASSERT_TRUE(res.setValue("<s><value>select a-$n$ from t where k=0</value></s>", true, false));
+    res.AddParam("n", "-1", 0);
+    EXPECT_EQ(res.getsql(), "  select a- -1 from t where k=0");
 }
 
 TEST(TResSqlTest, ParseErrorKeepsMessageAndRaisesEvent)
