@@ -9,10 +9,12 @@
 // #name#; "[str#...#str]" doubles the quotes of what it encloses.
 //
 // Placeholder safety: the text is substituted in one pass, so a value is never
-// expanded again. A value goes in raw only when it is empty, has StrType 2 (text the
-// code composed), or reads as a number, a list of numbers, a list of quoted string
+// expanded again, and a marker inside a value is data. A value goes in raw only when
+// it is empty, fills a $name$ with StrType 2 (text the code composed, typed text
+// already quoted), or reads as a number, a list of numbers, a list of quoted string
 // literals or an identifier. Anything else goes in as data: inside a quoted literal
 // of the template with its quotes doubled, elsewhere as a quoted string literal.
+// Comments of the template ("--", "/* */") are copied without substitution.
 //
 // Call order: setValue (template), AddParam..., getsql. Owns its reader and evaluator.
 
