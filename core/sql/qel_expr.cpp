@@ -361,7 +361,7 @@ void TQelExpr::SplitMysql(const QString &S, QStringList &sqlList)
                S.at(lineEnd) != QLatin1Char('\n'))
             ++lineEnd;
         const QString line = S.mid(lineStart, lineEnd - lineStart);
-        const QString head = TrimValue(line);
+        const QString head = line.trimmed();
         if (head.size() > word.size() &&
             head.left(word.size()).compare(word, Qt::CaseInsensitive) == 0 &&
             (head.at(word.size()) == QLatin1Char(' ') ||

@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\r\ninsert into t values(1);", "\r\nselect 2"}},
         SplitCase{"mysqlTwoBlocks",
                   mysql,
-                  "delimiter //\nbegin a; end//\nbegin b; end//\ndelimiter ;\nc;",
+                  "delimiter //\nbegin a; end//\nbegin b; end//\n\tdelimiter ;\nc;",
                   {"begin a; end", "begin b; end", "\nc;"}},
         SplitCase{"mysqlWordInsideText",
                   mysql,
