@@ -48,7 +48,6 @@ using TTransSQL = std::function<bool(const TStringList &sqls, const QString &AMe
 
 class TkivTCPClient : public QObject
 {
-    Q_OBJECT
 public:
     // With no owner the client is loaded at once (worker created, activated).
     explicit TkivTCPClient(QObject *AOwner = nullptr);

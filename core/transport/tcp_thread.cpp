@@ -415,7 +415,7 @@ qint64 TTCPThread::SendQelMess(TQelMess &Mess, const QByteArray *QelData, bool w
     Mess.HeadLen = QelHeadSize;
     if (waitReply)
         m_pendingType = Mess.Head.MessType;
-    qint64 n = m_writer.write(
+    qint64 n = m_writer.writeWith(
         dev, Mess.Head, QelData,
         [this, waitReply](quint32 number) {
             if (waitReply)
