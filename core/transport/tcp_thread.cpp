@@ -175,7 +175,7 @@ bool TTCPThread::connectSocket(QString &error)
     QString host;
     quint16 port;
     {
-        QMutexLocker g(&m_sockLock);
+        QMutexLocker g(&m_cfgLock);
         host = FHost;
         port = FPort;
     }
@@ -257,21 +257,18 @@ bool TTCPThread::WaitConnected(int ms)
 
 void TTCPThread::onConnected()
 {
+    // Keep-alive: 5 s of idleness, then probes; the kernel counts whole seconds. Only
+    // this thread sets the descriptor, so no lock is needed to use it here.
+    const int fd = m_fd.load();
+    int on = 1, idle = 5, interval = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
     {
         std::lock_guard<std::mutex> g(m_runLock);
         FConnected = true;
     }
     m_runCond.notify_all();
-    {
-        QMutexLocker g(&m_sockLock);
-        if (m_fd >= 0) {
-            // Keep-alive: 5 s of idleness, then probes; the kernel counts whole seconds.
-            int on = 1, idle = 5, interval = 1;
-            ::setsockopt(m_fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-            ::setsockopt(m_fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
-            ::setsockopt(m_fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
-        }
-    }
     post(WP_THREAD_CONNECTION, 1);
 }
 
@@ -282,7 +279,7 @@ void TTCPThread::onDisconnected()
     QString second;
     quint16 secondPort = 0;
     {
-        QMutexLocker g(&m_sockLock);
+        QMutexLocker g(&m_cfgLock);
         second = FSecondHost;
         secondPort = FSecondPort;
     }
@@ -293,6 +290,7 @@ void TTCPThread::onDisconnected()
 
 void TTCPThread::connectionLost(const QString &detail)
 {
+    log(QStringLiteral("连接丢失：") + detail);  // before the release, so the caller sees it
     bool released = m_gate.FailWaiting([this] {
         FSQLInfo->FResult = false;
         FSQLInfo->FError = QStringLiteral("连接中断");
@@ -301,7 +299,6 @@ void TTCPThread::connectionLost(const QString &detail)
     });
     if (released)
         post(WP_THREAD_IDLE, m_gate.Ticket());
-    log(QStringLiteral("连接丢失：") + detail);
     closeSocket();
     onDisconnected();
     if (!FAbort && !FAutoConnect)
@@ -317,9 +314,8 @@ void TTCPThread::ResetConnect()
 
 void TTCPThread::SetHostPort(const QString &AHost, quint16 APort)
 {
-    QMutexLocker g(&m_sockLock);
-    if (m_fd >= 0)
-        ::shutdown(m_fd, SHUT_RDWR);
+    ResetConnect();
+    QMutexLocker g(&m_cfgLock);
     FHost = AHost;
     FPort = APort;
     FSecondHost.clear();
@@ -328,35 +324,33 @@ void TTCPThread::SetHostPort(const QString &AHost, quint16 APort)
 
 void TTCPThread::SetQelIP(const QString &host)
 {
-    QMutexLocker g(&m_sockLock);
-    if (m_fd >= 0)
-        ::shutdown(m_fd, SHUT_RDWR);
+    ResetConnect();
+    QMutexLocker g(&m_cfgLock);
     FHost = host;
 }
 
 void TTCPThread::SetQelPort(quint16 port)
 {
-    QMutexLocker g(&m_sockLock);
-    if (m_fd >= 0)
-        ::shutdown(m_fd, SHUT_RDWR);
+    ResetConnect();
+    QMutexLocker g(&m_cfgLock);
     FPort = port;
 }
 
 QString TTCPThread::GetQelIP() const
 {
-    QMutexLocker g(&m_sockLock);
+    QMutexLocker g(&m_cfgLock);
     return FHost;
 }
 
 quint16 TTCPThread::GetQelPort() const
 {
-    QMutexLocker g(&m_sockLock);
+    QMutexLocker g(&m_cfgLock);
     return FPort;
 }
 
 void TTCPThread::SetQelClientStyle(TClientStyle style)
 {
-    QMutexLocker g(&m_sockLock);
+    QMutexLocker g(&m_cfgLock);
     FClientStyle = style;
 }
 
@@ -418,8 +412,11 @@ qint64 TTCPThread::SendQelMess(TQelMess &Mess, const QByteArray *QelData, bool w
     qint64 n = m_writer.writeWith(
         dev, Mess.Head, QelData,
         [this, waitReply](quint32 number) {
-            if (waitReply)
+            if (waitReply) {
                 m_gate.Arm(number);
+                if (OnNumberTaken)
+                    OnNumberTaken(number);
+            }
         },
         logFn);
     g.unlock();
@@ -593,12 +590,9 @@ void TTCPThread::Execute()
         if (FAbort)
             break;
         if (FConnected) {
-            int fd;
-            {
-                QMutexLocker g(&m_sockLock);
-                fd = m_fd;
-            }
-            SocketByteDevice dev(fd);
+            // Only this thread changes the descriptor, so it reads it without the lock
+            // (a caller may hold that lock for a long write).
+            SocketByteDevice dev(m_fd.load());
             FrameReadOptions o;
             o.headWaitMs = FReadTimeOut;
             o.pieceSize = FBuffSize;
@@ -641,7 +635,7 @@ void TTCPThread::Execute()
             QString error;
             if (connectSocket(error)) {
                 onConnected();
-                QMutexLocker g(&m_sockLock);
+                QMutexLocker g(&m_cfgLock);
                 bool vpn = FClientStyle == csVPNClient;
                 g.unlock();
                 if (vpn) {
@@ -721,7 +715,7 @@ void TTCPThread::DoClientMess(TQelMess &mess, QByteArray &body)
         const QString host = parts.value(1);
         const quint16 port = static_cast<quint16>(StrToIntDef(parts.value(2), 0));
         {
-            QMutexLocker g(&m_sockLock);
+            QMutexLocker g(&m_cfgLock);
             FSecondHost = host;
             FSecondPort = port;
         }

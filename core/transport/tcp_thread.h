@@ -138,6 +138,9 @@ public:
     // Runs on the worker for every log line before it is posted (tests use it to
     // step in at a chosen moment).
     std::function<void(const QString &)> OnTrace;
+    // Runs on the caller's thread while the writer holds its lock, right after a
+    // waiting request took its number (tests use it to provoke races).
+    std::function<void(quint32)> OnNumberTaken;
 
 private:
     void Execute();
@@ -165,7 +168,8 @@ private:
     // Socket: the worker opens and closes it; others only shut it down or write to it,
     // both under m_sockLock, so a write never meets a closed descriptor.
     mutable QMutex m_sockLock;
-    int m_fd = -1;
+    std::atomic<int> m_fd{-1};
+    mutable QMutex m_cfgLock;  // host, port, standby server, style
     QString FHost;
     quint16 FPort = 6608;
     QString FSecondHost;
