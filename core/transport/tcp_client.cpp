@@ -2,6 +2,8 @@
 
 #include "core/transport/log_thread.h"
 #include "core/transport/query_reply.h"
+#include "platform/ado/ado_connection.h"
+#include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
 #include "platform/vcl/sysutils.h"
 
@@ -154,18 +156,18 @@ void TkivTCPClient::setDBMethod(TDBMethod v)
     bindMethods();
 }
 
-void TkivTCPClient::setConnection(IDirectConnection *v)
+void TkivTCPClient::setConnection(TADOConnection *v)
 {
     FADOConn = v;
     if (FADOConn)
-        FADOConn->setConnectString(FConnectString);
+        FADOConn->setConnectionString(FConnectString);
 }
 
 void TkivTCPClient::setConnectString(const QString &v)
 {
     FConnectString = v;
     if (FADOConn)
-        FADOConn->setConnectString(v);
+        FADOConn->setConnectionString(v);
 }
 
 void TkivTCPClient::setClientStyle(TClientStyle v)
@@ -606,6 +608,17 @@ int TkivTCPClient::ReturnSQL(const QString &sql, TADOQuery *Query, const QString
 
 // ---- direct forms ----------------------------------------------------------------
 
+void TkivTCPClient::directFailed(const QString &error, const QString &detail)
+{
+    // A failed direct request resets the connection so the next one starts afresh.
+    if (FADOConn) {
+        FADOConn->Close();
+        FADOConn->setConnectionString(FConnectString);
+    }
+    FLastError = error;
+    fireError(FLastError, detail, 1000);
+}
+
 bool TkivTCPClient::LocalOpenSQL(const QString &sql, TADOQuery *Query, const QString &AMemo,
                                  bool)
 {
@@ -613,20 +626,20 @@ bool TkivTCPClient::LocalOpenSQL(const QString &sql, TADOQuery *Query, const QSt
     if (FSQLSleep > 0)
         return false;
     if (!FADOConn || !Query) {
-        FLastError = QStringLiteral("未设定数据库连接");
-        fireError(FLastError, sql, 1000);
+        directFailed(QStringLiteral("未设定数据库连接"), sql);
         return false;
     }
+    if (Query->Active())
+        Query->Close();
+    Query->setConnection(FADOConn);
+    Query->setCommandTimeout(FSQLTimeOut);
+    Query->setSQL(sql);
     if (OnWaiting)
         OnWaiting(this, mtOpenSQL);
     Log(QStringLiteral("LocalOpenSQL(%1)[%2]:\r\n%3").arg(FSQLTimeOut).arg(AMemo, sql));
-    QString error;
-    if (FADOConn->OpenQuery(Query, sql, FSQLTimeOut, error))
+    if (Query->Open())
         return true;
-    FADOConn->Close();
-    FADOConn->setConnectString(FConnectString);
-    FLastError = error;
-    fireError(FLastError, sql, 1000);
+    directFailed(Query->LastError(), sql);
     return false;
 }
 
@@ -636,20 +649,19 @@ bool TkivTCPClient::LocalExecSQL(const QString &sql, const QString &AMemo)
     if (FSQLSleep > 0)
         return false;
     if (!FADOConn) {
-        FLastError = QStringLiteral("未设定数据库连接");
-        fireError(FLastError, sql, 1000);
+        directFailed(QStringLiteral("未设定数据库连接"), sql);
         return false;
     }
+    TADOQuery query;
+    query.setConnection(FADOConn);
+    query.setCommandTimeout(FSQLTimeOut);
+    query.setSQL(sql);
     if (OnWaiting)
         OnWaiting(this, mtExecSQL);
     Log(QStringLiteral("LocalExecSQL(%1)[%2]:\r\n%3").arg(FSQLTimeOut).arg(AMemo, sql));
-    QString error;
-    if (FADOConn->Execute(sql, FSQLTimeOut, error))
+    if (query.ExecSQL() >= 0)
         return true;
-    FADOConn->Close();
-    FADOConn->setConnectString(FConnectString);
-    FLastError = error;
-    fireError(FLastError, sql, 1000);
+    directFailed(query.LastError(), sql);
     return false;
 }
 
@@ -659,28 +671,36 @@ bool TkivTCPClient::LocalTransSQL(const TStringList &sqls, const QString &AMemo)
     if (FSQLSleep > 0)
         return false;
     if (!FADOConn) {
-        FLastError = QStringLiteral("未设定数据库连接");
-        fireError(FLastError, statementText(sqls), 1000);
+        directFailed(QStringLiteral("未设定数据库连接"), statementText(sqls));
         return false;
     }
     if (FADOConn->InTransaction())
         return false;
+    TADOQuery query;
+    query.setConnection(FADOConn);
+    query.setCommandTimeout(FSQLTimeOut);
     if (OnWaiting)
         OnWaiting(this, mtTransSQL);
     Log(QStringLiteral("LocalTransSQL(%1)[%2]:\r\n").arg(FSQLTimeOut).arg(AMemo) +
         statementText(sqls));
-    QString error;
-    bool ok = FADOConn->BeginTrans(error);
-    for (int i = 0; ok && i < sqls.Count(); ++i)
-        ok = FADOConn->Execute(sqls[i], FSQLTimeOut, error);
-    if (ok)
-        ok = FADOConn->CommitTrans(error);
+    bool ok = FADOConn->BeginTrans();
+    QString error = FADOConn->LastError();
+    for (int i = 0; ok && i < sqls.Count(); ++i) {
+        query.setSQL(sqls[i]);
+        ok = query.ExecSQL() >= 0;
+        if (!ok)
+            error = query.LastError();
+    }
+    query.Close();
+    if (ok) {
+        ok = FADOConn->CommitTrans();
+        if (!ok)
+            error = FADOConn->LastError();
+    }
     if (ok)
         return true;
-    FADOConn->RollbackTrans();
-    FADOConn->Close();
-    FADOConn->setConnectString(FConnectString);
-    FLastError = error;
-    fireError(FLastError, statementText(sqls), 1000);
+    if (FADOConn->InTransaction())
+        FADOConn->RollbackTrans();
+    directFailed(error, statementText(sqls));
     return false;
 }
