@@ -211,6 +211,7 @@ void ServerConnection::serve(IByteDevice &device)
     if (m_core.files)
         m_core.files->cancelStaging(m_handle);
     m_sql.reset();
+    m_core.log(ServerLogLevel::Info, QStringLiteral("客户端断开%1：%2").arg(who, endReason));
     {
         QMutexLocker lock(&m_sendLock);
         m_device = nullptr;
@@ -218,7 +219,6 @@ void ServerConnection::serve(IByteDevice &device)
             ::close(m_fd);
         m_fd = -1;
     }
-    m_core.log(ServerLogLevel::Info, QStringLiteral("客户端断开%1：%2").arg(who, endReason));
     m_finished = true;
 }
 

@@ -193,46 +193,56 @@ private:
         return false;
     }
 
-    // Significant tokens (no blanks or comments).
-    static std::vector<Token> significant(const std::vector<Token> &toks)
+    // Significant tokens (no blanks or comments) with their index among all tokens.
+    struct Sig {
+        Token tok;
+        size_t raw;
+    };
+    static std::vector<Sig> significant(const std::vector<Token> &toks)
     {
-        std::vector<Token> out;
-        for (const Token &t : toks)
-            if (t.kind != Tok::Space && t.kind != Tok::Comment)
-                out.push_back(t);
+        std::vector<Sig> out;
+        for (size_t i = 0; i < toks.size(); ++i)
+            if (toks[i].kind != Tok::Space && toks[i].kind != Tok::Comment)
+                out.push_back(Sig{toks[i], i});
         return out;
     }
 
     bool flush(const std::vector<Token> &toks)
     {
-        std::vector<Token> sig = significant(toks);
+        std::vector<Sig> sig = significant(toks);
         if (sig.empty())
             return true;
         size_t first = 0;
         bool explicitExec = false;
-        if (is(sig[0], "exec") || is(sig[0], "execute")) {
+        if (is(sig[0].tok, "exec") || is(sig[0].tok, "execute")) {
             explicitExec = true;
             first = 1;
         }
-        if (explicitExec || (sig[0].kind == Tok::Word && m_isProc &&
+        if (explicitExec || (sig[0].tok.kind == Tok::Word && m_isProc &&
                              m_isProc(procName(sig, first, nullptr)))) {
-            return parseCall(sig, first);
+            size_t end = sig.size();
+            if (!parseCall(sig, first, end))
+                return false;
+            // Statements may follow a call without a separator.
+            if (end < sig.size())
+                return flush(std::vector<Token>(toks.begin() + sig[end].raw, toks.end()));
+            return true;
         }
         return rewrite(toks);
     }
 
     // Procedure name starting at sig[pos], owner prefixes removed; next gets the index
     // after the name.
-    static QString procName(const std::vector<Token> &sig, size_t pos, size_t *next)
+    static QString procName(const std::vector<Sig> &sig, size_t pos, size_t *next)
     {
         QString name;
         size_t i = pos;
         while (i < sig.size()) {
-            if (sig[i].kind != Tok::Word && sig[i].kind != Tok::Quoted)
+            if (sig[i].tok.kind != Tok::Word && sig[i].tok.kind != Tok::Quoted)
                 break;
-            name = identifier(sig[i]);
+            name = identifier(sig[i].tok);
             ++i;
-            if (i < sig.size() && sig[i].kind == Tok::Punct && sig[i].text == u'.') {
+            if (i < sig.size() && sig[i].tok.kind == Tok::Punct && sig[i].tok.text == u'.') {
                 ++i;
                 continue;
             }
@@ -243,7 +253,20 @@ private:
         return name;
     }
 
-    bool parseCall(const std::vector<Token> &sig, size_t pos)
+    static bool startsStatement(const Token &t)
+    {
+        static const char *words[] = {"select", "insert", "update", "delete", "exec",
+                                      "execute", "if", "declare", "set", "begin", "commit",
+                                      "rollback", "with", "create", "drop", "alter",
+                                      "truncate", "print", "return", "while", "go"};
+        for (const char *w : words)
+            if (is(t, w))
+                return true;
+        return false;
+    }
+
+    // Parses "name arg, arg, ..." from sig[pos]; end receives the index after the call.
+    bool parseCall(const std::vector<Sig> &sig, size_t pos, size_t &end)
     {
         size_t i = 0;
         ProcedureCall call;
@@ -252,25 +275,28 @@ private:
             return fail(QStringLiteral("exec 缺少过程名"));
         if (call.name.startsWith(u'@'))
             return fail(QStringLiteral("不支持的结构：exec 动态SQL"));
-        bool expectValue = true;
+        auto tok = [&sig](size_t k) -> const Token & { return sig[k].tok; };
+        bool needValue = false;  // after a comma
         while (i < sig.size()) {
+            if (!needValue && startsStatement(tok(i)))
+                break;
             QString argName;
-            if (sig[i].kind == Tok::Word && sig[i].text.startsWith(u'@') && i + 1 < sig.size() &&
-                sig[i + 1].text == u'=') {
-                argName = sig[i].text;
+            if (tok(i).kind == Tok::Word && tok(i).text.startsWith(u'@') && i + 1 < sig.size() &&
+                tok(i + 1).text == u'=') {
+                argName = tok(i).text;
                 i += 2;
             }
             if (i >= sig.size())
                 return fail(QStringLiteral("exec %1 参数不完整").arg(call.name));
             QVariant value;
             bool negative = false;
-            if (sig[i].kind == Tok::Punct && (sig[i].text == u'-' || sig[i].text == u'+')) {
-                negative = sig[i].text == u'-';
+            if (tok(i).kind == Tok::Punct && (tok(i).text == u'-' || tok(i).text == u'+')) {
+                negative = tok(i).text == u'-';
                 ++i;
-                if (i >= sig.size() || sig[i].kind != Tok::Number)
+                if (i >= sig.size() || tok(i).kind != Tok::Number)
                     return fail(QStringLiteral("exec %1 参数不完整").arg(call.name));
             }
-            const Token &v = sig[i];
+            const Token &v = tok(i);
             if (v.kind == Tok::String) {
                 value = unquote(v.text);
             } else if (v.kind == Tok::Number) {
@@ -282,6 +308,8 @@ private:
                     value = (negative ? -1.0 : 1.0) * v.text.toDouble();
             } else if (is(v, "null")) {
                 value = QVariant();
+            } else if ((v.kind == Tok::Word || v.kind == Tok::Quoted) && !v.text.startsWith(u'@')) {
+                value = identifier(v);  // a bare word passes as text, as on the server
             } else {
                 return fail(QStringLiteral("不支持的结构：exec %1 的参数 %2")
                                 .arg(call.name, v.text));
@@ -289,17 +317,19 @@ private:
             call.argNames << argName;
             call.args << value;
             ++i;
-            expectValue = false;
-            if (i < sig.size()) {
-                if (sig[i].text != u',')
-                    return fail(QStringLiteral("不支持的结构：exec %1 的参数 %2")
-                                    .arg(call.name, sig[i].text));
+            needValue = false;
+            if (i < sig.size() && tok(i).text == u',') {
                 ++i;
-                expectValue = true;
+                needValue = true;
+                continue;
             }
+            if (i < sig.size() && !startsStatement(tok(i)))
+                return fail(QStringLiteral("不支持的结构：exec %1 的参数 %2")
+                                .arg(call.name, tok(i).text));
         }
-        if (expectValue && !call.args.isEmpty())
+        if (needValue)
             return fail(QStringLiteral("exec %1 参数不完整").arg(call.name));
+        end = i;
         DialectStatement st;
         st.call = call;
         m_result.statements.push_back(st);
@@ -368,6 +398,18 @@ private:
                 prevSig = &t;
                 continue;
             }
+            // SQLite reads isnull as an operator; the function is ifnull.
+            if (is(t, "isnull")) {
+                size_t j = i + 1;
+                while (j < toks.size() && toks[j].kind == Tok::Space)
+                    ++j;
+                if (j < toks.size() && toks[j].text == u'(') {
+                    out += QStringLiteral("ifnull");
+                    prevPrevSig = prevSig;
+                    prevSig = &t;
+                    continue;
+                }
+            }
             if (t.kind == Tok::String && !t.text.startsWith(u'\''))
                 out += t.text.mid(1);  // N'...'
             else if (t.kind == Tok::Quoted && t.text.startsWith(u'['))
@@ -397,11 +439,6 @@ void fnGetDate(sqlite3_context *ctx, int, sqlite3_value **)
     sqlite3_result_text(ctx, now.constData(), static_cast<int>(now.size()), SQLITE_TRANSIENT);
 }
 
-void fnIsNull(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    sqlite3_result_value(ctx, sqlite3_value_type(argv[0]) == SQLITE_NULL ? argv[1] : argv[0]);
-}
-
 class SmallSqlDialect : public ISqlDialect
 {
 public:
@@ -414,10 +451,6 @@ public:
     {
         int rc = sqlite3_create_function_v2(db, "getdate", 0, SQLITE_UTF8, nullptr, fnGetDate,
                                             nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK)
-            rc = sqlite3_create_function_v2(db, "isnull", 2,
-                                            SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                            fnIsNull, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK && error)
             *error = QString::fromUtf8(sqlite3_errmsg(db));
         return rc == SQLITE_OK;
