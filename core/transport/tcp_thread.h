@@ -7,6 +7,7 @@
 
 #include "core/transport/mess_head.h"
 #include "core/transport/request_gate.h"
+#include "core/transport/sql_request.h"
 #include "core/transport/thread_notice.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/object.h"
@@ -155,8 +156,7 @@ private:
     void handleOpenSQL(const TQelMess &mess, const QByteArray &body);
     void post(int code, qint64 value = 0, const QString &text = {});
     void log(const QString &text, bool error = false);
-    bool sendSQLFrame(quint8 type, const QByteArray &body, const QString &memo, qint32 reverse,
-                      qint32 tag, bool compress);
+    bool sendSQLFrame(const TSqlRequestFrame &frame);
     void progressWrite(qint64 total);
 
     std::shared_ptr<TThreadNoticeQueue> m_notices;
