@@ -411,6 +411,7 @@ bool TkivTCPClient::WaitForReply(int T, QString &error)
         // A full event loop: the whole application keeps running while it waits.
         QEventLoop loop;
         m_waitLoop = &loop;
+        bool timedOut = false;
         QTimer showTimer, limit;
         showTimer.setSingleShot(true);
         connect(&showTimer, &QTimer::timeout, this, [this, &shown] {
@@ -422,17 +423,21 @@ bool TkivTCPClient::WaitForReply(int T, QString &error)
         showTimer.start(ShowWaitTime);
         if (T > 0) {
             limit.setSingleShot(true);
-            connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+            connect(&limit, &QTimer::timeout, &loop, [&loop, &timedOut] {
+                timedOut = true;
+                loop.quit();
+            });
             limit.start(T);
         }
         // The release may come while a notice dispatch is already running further up
-        // the stack; the posted hook ends the loop without needing that dispatch.
+        // the stack; the posted hook ends the loop without needing that dispatch. A
+        // quit left over from an earlier wait only makes the loop check again.
         m_notices->setOnPosted([this, &gate] {
             if (gate.Released())
                 QMetaObject::invokeMethod(
                     this, [this] { if (m_waitLoop) m_waitLoop->quit(); }, Qt::QueuedConnection);
         });
-        if (!gate.Released())
+        while (!gate.Released() && !timedOut)
             loop.exec();
         m_notices->setOnPosted(nullptr);
         m_waitLoop = nullptr;
