@@ -237,7 +237,7 @@ void TkivTCPClient::ShowWaitForm()
     if (!m_waitWindow)
         m_waitWindow = CreateWaitWindow();
     if (m_waitWindow)
-        m_waitWindow->ShowWait(FLastError);
+        m_waitWindow->ShowWait(m_memo);
 }
 
 void TkivTCPClient::HideWaitForm(bool force)
@@ -247,10 +247,10 @@ void TkivTCPClient::HideWaitForm(bool force)
     FShowWaitCount = force ? 0 : FShowWaitCount - 1;
     if (FShowWaitCount > 0)
         return;
-    if (m_waitWindow)
-        m_waitWindow->HideWait();
     if (OnHideWaitForm)
         OnHideWaitForm(this);
+    if (m_waitWindow)
+        m_waitWindow->HideWait();
 }
 
 bool TkivTCPClient::WaitFormVisible() const
@@ -488,6 +488,7 @@ bool TkivTCPClient::TCPOpenSQL(const QString &sql, TADOQuery *Query, const QStri
         }
     }
     FLastError = AMemo;
+    m_memo = AMemo;
     bool ok = FTCPThread->OpenSQL(sql, FLastError, Query);
     if (ok) {
         QString waitError;
@@ -569,6 +570,7 @@ bool TkivTCPClient::TCPExecSQL(const QString &sql, const QString &AMemo)
         ~Idle() { c->FWaiting = false; }
     } idle{this};
     FLastError = AMemo;
+    m_memo = AMemo;
     bool sent = FTCPThread->ExecSQL(sql, FLastError);
     return finishRequest(QStringLiteral("TCPExecSQL"), mtExecSQL, sent, sql, nullptr, {}, false);
 }
@@ -582,6 +584,7 @@ bool TkivTCPClient::TCPTransSQL(const TStringList &sqls, const QString &AMemo)
         ~Idle() { c->FWaiting = false; }
     } idle{this};
     FLastError = AMemo;
+    m_memo = AMemo;
     bool sent = FTCPThread->TransSQL(sqls, FLastError);
     return finishRequest(QStringLiteral("TCPTransSQL"), mtTransSQL, sent, statementText(sqls),
                          nullptr, {}, false);
@@ -596,6 +599,7 @@ bool TkivTCPClient::TCPBatchSQL(const TStringList &sqls, const QString &AMemo)
         ~Idle() { c->FWaiting = false; }
     } idle{this};
     FLastError = AMemo;
+    m_memo = AMemo;
     bool sent = FTCPThread->BatchSQL(sqls, FLastError);
     return finishRequest(QStringLiteral("TCPBatchSQL"), mtBatchSQL, sent, statementText(sqls),
                          nullptr, {}, false);

@@ -173,6 +173,7 @@ private:
     std::unique_ptr<IWaitWindow> m_waitWindow;
     QPointer<QEventLoop> m_waitLoop;
     quint32 m_waitNumber = 0;
+    QString m_memo;  // caption of the request in flight, shown in the wait window
     QString FAppPath;
     QString FTCPHost;
     quint16 FTCPPort = 6608;

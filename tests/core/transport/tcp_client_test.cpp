@@ -6,6 +6,7 @@
 #include "core/text/ansi_codec.h"
 #include "core/transport/qel_stream.h"
 #include "core/transport/tcp_client.h"
+#include "core/transport/widgets/wait_window_widget.h"
 #include "platform/vcl/memory_stream.h"
 #include "platform/vcl/string_list.h"
 
@@ -410,4 +411,59 @@ TEST(TcpClient, EmptySqlAndSecretsInLogs)
     const QString text = h.allLogs();
     EXPECT_TRUE(text.contains(QStringLiteral("update t_user set f_pass='pbkdf2$***'")));
     EXPECT_FALSE(text.contains(digest));
+}
+
+TEST(TcpClient, ClockMessageSetsOnlyTheProcessClock)
+{
+    const qint64 offset = ClockOffsetMs();
+    ScriptedServer server({[&](ScriptPeer &p) {
+        TQelMessHead clock;
+        clock.MessType = mtTime;
+        clock.bCompress = true;
+        p.Send(clock, A(QStringLiteral("2031-01-02 03:04:05")));
+        p.Send(clock, A(QStringLiteral("下午三点")));
+        answerAll(p);
+    }});
+    Harness h(server.Port());
+    ASSERT_TRUE(h.connect());
+    ASSERT_TRUE(h.client->ExecSQL(QStringLiteral("select 1"), QString()));
+    EXPECT_NEAR(Now(), EncodeDateTime(2031, 1, 2, 3, 4, 5, 0), 10.0 / SecsPerDay);
+    const QString text = h.allLogs();
+    EXPECT_TRUE(text.contains(QStringLiteral("->2031-01-02 03:04:05")));
+    EXPECT_TRUE(text.contains(QStringLiteral("设置系统时间失败：下午三点")));
+    SetClockOffsetMs(offset);
+}
+
+TEST(TcpClient, WaitWindowShowsAfterShowWaitTime)
+{
+    InstallWaitWindow();
+    Latch shown;
+    ScriptedServer server({[&](ScriptPeer &p) {
+        TQelMess m;
+        QByteArray body;
+        while (p.Read(m, body, 10000)) {
+            shown.Wait(10000);
+            p.Reply(m, 1, A(QStringLiteral("ok")));
+        }
+    }});
+    Harness h(server.Port());
+    h.client->ShowWaitTime = 30;
+    h.client->ReadDataTime = 10;
+    ASSERT_TRUE(h.connect());
+    int shows = 0;
+    QString textAtHide;
+    // The server answers only once the window is on its way up.
+    h.client->OnShowWaitForm = [&](TkivTCPClient *) {
+        ++shows;
+        shown.Set();
+    };
+    h.client->OnHideWaitForm = [&](TkivTCPClient *c) {
+        if (c->WaitFormVisible())
+            textAtHide = QStringLiteral("visible");
+    };
+    ASSERT_TRUE(h.client->ExecSQL(QStringLiteral("select 1"), QStringLiteral("出院结算")));
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(textAtHide, QStringLiteral("visible"));
+    EXPECT_FALSE(h.client->WaitFormVisible());
+    SetWaitWindowFactory(nullptr);
 }
