@@ -131,7 +131,9 @@ void TkivTCPClient::setActive(bool v)
     if (!FTCPThread)
         return;
     if (v) {
-        FTCPThread->SetHostPort(FTCPHost, FTCPPort);
+        // Handing over the same address again would only drop a good connection.
+        if (FTCPThread->GetQelIP() != FTCPHost || FTCPThread->GetQelPort() != FTCPPort)
+            FTCPThread->SetHostPort(FTCPHost, FTCPPort);
         FTCPThread->Resume();
     } else {
         FTCPThread->Suspend();

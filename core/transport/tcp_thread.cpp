@@ -142,7 +142,8 @@ void TTCPThread::Abort()
 bool TTCPThread::pause(int ms)
 {
     std::unique_lock<std::mutex> g(m_runLock);
-    m_runCond.wait_for(g, std::chrono::milliseconds(ms), [this] { return FAbort.load(); });
+    m_runCond.wait_for(g, std::chrono::milliseconds(ms),
+                       [this] { return FAbort.load() || m_kick.load(); });
     return !FAbort;
 }
 
@@ -316,25 +317,44 @@ void TTCPThread::ResetConnect()
 void TTCPThread::SetHostPort(const QString &AHost, quint16 APort)
 {
     ResetConnect();
-    QMutexLocker g(&m_cfgLock);
-    FHost = AHost;
-    FPort = APort;
-    FSecondHost.clear();
-    FSecondPort = 0;
+    {
+        QMutexLocker g(&m_cfgLock);
+        FHost = AHost;
+        FPort = APort;
+        FSecondHost.clear();
+        FSecondPort = 0;
+    }
+    kick();
+}
+
+void TTCPThread::kick()
+{
+    // A new address is tried at once, not after the pause of a failed attempt.
+    {
+        std::lock_guard<std::mutex> g(m_runLock);
+        m_kick = true;
+    }
+    m_runCond.notify_all();
 }
 
 void TTCPThread::SetQelIP(const QString &host)
 {
     ResetConnect();
-    QMutexLocker g(&m_cfgLock);
-    FHost = host;
+    {
+        QMutexLocker g(&m_cfgLock);
+        FHost = host;
+    }
+    kick();
 }
 
 void TTCPThread::SetQelPort(quint16 port)
 {
     ResetConnect();
-    QMutexLocker g(&m_cfgLock);
-    FPort = port;
+    {
+        QMutexLocker g(&m_cfgLock);
+        FPort = port;
+    }
+    kick();
 }
 
 QString TTCPThread::GetQelIP() const
@@ -623,6 +643,7 @@ void TTCPThread::Execute()
             }
             continue;  // no pause between frames: the next reply may already be waiting
         }
+        m_kick = false;
         QString host = GetQelIP();
         if (!host.isEmpty()) {
             closeSocket();

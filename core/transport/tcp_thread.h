@@ -145,7 +145,8 @@ public:
 
 private:
     void Execute();
-    bool pause(int ms);  // false when aborted
+    bool pause(int ms);  // false when aborted; ends early when the address changes
+    void kick();
     bool connectSocket(QString &error);
     void closeSocket();
     void onConnected();
@@ -181,7 +182,8 @@ private:
     std::atomic<bool> FConnected{false};
     std::atomic<bool> FIdle{true};
     std::atomic<bool> FAbort{false};
-    std::atomic<int> m_pendingType{-1};  // type of the request that waits
+    std::atomic<int> m_pendingType{-1};
+    std::atomic<bool> m_kick{false};  // type of the request that waits
     std::mutex m_runLock;
     std::condition_variable m_runCond;
     bool m_suspended = true;

@@ -153,6 +153,7 @@ TEST(TcpClient, FramesTheServerSendsOnItsOwnNeverAnswerARequest)
         own(mtError, 1, A(QStringLiteral("服务器忙")));
         own(mtChangeServer, 1, A(QStringLiteral("0|10.0.0.9|6609")));
         own(mtServerAction, 256, QByteArray());
+        own(mtOpenSQL, 1, QByteArray("not a recordset"));  // no query pending: dropped
         p.Reply(m, 1, A(QStringLiteral("answer")));
         answerAll(p);
     }});
@@ -167,6 +168,7 @@ TEST(TcpClient, FramesTheServerSendsOnItsOwnNeverAnswerARequest)
     EXPECT_TRUE(text.contains(QStringLiteral("服务器错误通知：服务器忙")));
     EXPECT_TRUE(text.contains(QStringLiteral("辅助服务器信息：0|10.0.0.9|6609")));
     EXPECT_FALSE(text.contains(QStringLiteral("参考号不匹配")));
+    EXPECT_FALSE(text.contains(QStringLiteral("转换数据集")));
 }
 
 TEST(TcpClient, LateReplyAfterTimeOutNeverAnswersTheNextRequest)
@@ -466,4 +468,26 @@ TEST(TcpClient, WaitWindowShowsAfterShowWaitTime)
     EXPECT_EQ(textAtHide, QStringLiteral("visible"));
     EXPECT_FALSE(h.client->WaitFormVisible());
     SetWaitWindowFactory(nullptr);
+}
+
+TEST(TcpClient, ReceiveProgressAndSameAddressKeepsTheConnection)
+{
+    ScriptedServer server({[&](ScriptPeer &p) {
+        TQelMess m;
+        QByteArray body;
+        while (p.Read(m, body, 10000))
+            p.Reply(m, 1, QByteArray(20000, 'x'));
+    }});
+    Harness h(0);
+    h.client->SetHostPort(QStringLiteral("localhost"), server.Port());
+    QList<int> progress;
+    h.client->OnRecvProcess = [&](TkivTCPClient *, int percent) { progress << percent; };
+    ASSERT_TRUE(h.connect());
+    ASSERT_TRUE(h.client->ExecSQL(QStringLiteral("select 1"), QString()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(progress, (QList<int>{41, 82, 100}));
+    h.client->SetHostPort(QStringLiteral("LOCALHOST"), server.Port());
+    h.client->setActive(true);
+    ASSERT_TRUE(h.client->ExecSQL(QStringLiteral("select 1"), QString()));
+    EXPECT_EQ(server.Accepted(), 1);
 }
