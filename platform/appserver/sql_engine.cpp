@@ -176,6 +176,7 @@ SqlOutcome SqlSession::runSqlite(const QString &sql)
     const char *end = tail + text.size();
     while (tail && tail < end) {
         sqlite3_stmt *st = nullptr;
+        const char *before = tail;
         int rc = sqlite3_prepare_v2(m_db, tail, static_cast<int>(end - tail), &st, &tail);
         if (rc != SQLITE_OK) {
             out.ok = false;
@@ -183,8 +184,11 @@ SqlOutcome SqlSession::runSqlite(const QString &sql)
             sqlite3_finalize(st);
             return out;
         }
-        if (!st)
-            continue;  // blanks or a comment
+        if (!st) {
+            if (tail <= before)
+                break;  // a NUL character ends the text
+            continue;   // blanks or a comment
+        }
         const int cols = sqlite3_column_count(st);
         ResultSet rs;
         bool described = false;
