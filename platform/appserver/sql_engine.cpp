@@ -24,24 +24,58 @@ qint64 steadyMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Text dates of the database ("yyyy-mm-dd[ hh:nn[:ss[.zzz]]]") as days since 1899-12-30.
+// Text dates of the database ("yyyy-mm-dd[ hh:nn[:ss[.zzz]]]", "/" or "T" accepted) as
+// days since 1899-12-30. Parsed by hand: wall-clock text needs no time zone.
 bool textToDateTime(const QString &text, double &out)
 {
-    static const char *formats[] = {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss",
-                                    "yyyy-MM-dd HH:mm", "yyyy-MM-dd", "yyyy-MM-ddTHH:mm:ss.zzz",
-                                    "yyyy-MM-ddTHH:mm:ss", "yyyy/MM/dd HH:mm:ss", "yyyy/MM/dd"};
     const QString t = text.trimmed();
-    for (const char *f : formats) {
-        QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
-        if (dt.isValid()) {
-            static const QDate epoch(1899, 12, 30);
-            const qint64 days = epoch.daysTo(dt.date());
-            const double frac = dt.time().msecsSinceStartOfDay() / 86400000.0;
-            out = days >= 0 ? days + frac : days - frac;
+    int pos = 0;
+    auto number = [&](int digits, int &v) {
+        v = 0;
+        for (int k = 0; k < digits; ++k, ++pos) {
+            if (pos >= t.size() || !t[pos].isDigit())
+                return false;
+            v = v * 10 + t[pos].digitValue();
+        }
+        return true;
+    };
+    auto sep = [&](QChar a, QChar b = QChar()) {
+        if (pos < t.size() && (t[pos] == a || (!b.isNull() && t[pos] == b))) {
+            ++pos;
             return true;
         }
+        return false;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
+    if (!number(4, y) || !sep(u'-', u'/') || !number(2, mo) || !sep(u'-', u'/') || !number(2, d))
+        return false;
+    if (pos < t.size()) {
+        if (!sep(u' ', u'T') || !number(2, h) || !sep(u':') || !number(2, mi))
+            return false;
+        if (sep(u':') && !number(2, sec))
+            return false;
+        if (sep(u'.')) {
+            int digits = 0;
+            while (pos < t.size() && t[pos].isDigit() && digits < 3) {
+                ms = ms * 10 + t[pos++].digitValue();
+                ++digits;
+            }
+            while (digits++ < 3)
+                ms *= 10;
+            while (pos < t.size() && t[pos].isDigit())
+                ++pos;
+        }
+        if (pos != t.size() || h > 23 || mi > 59 || sec > 59)
+            return false;
     }
-    return false;
+    const QDate date(y, mo, d);
+    if (!date.isValid())
+        return false;
+    static const QDate epoch(1899, 12, 30);
+    const qint64 days = epoch.daysTo(date);
+    const double frac = ((h * 60 + mi) * 60 + sec) / 86400.0 + ms / 86400000.0;
+    out = days >= 0 ? days + frac : days - frac;
+    return true;
 }
 
 QString columnText(sqlite3_stmt *st, int i)
