@@ -75,10 +75,8 @@ ServerConnection::~ServerConnection()
 {
     shutdown();
     join();
-    QMutexLocker lock(&m_sendLock);
     if (m_fd >= 0)
         ::close(m_fd);
-    m_fd = -1;
 }
 
 void ServerConnection::startThread()
@@ -98,8 +96,9 @@ void ServerConnection::join()
 
 void ServerConnection::shutdown()
 {
+    // No lock: a writer blocked on this socket must not hold up the shutdown. The
+    // descriptor stays open (and its number reserved) until the object goes.
     m_closing = true;
-    QMutexLocker lock(&m_sendLock);
     if (m_fd >= 0)
         ::shutdown(m_fd, SHUT_RDWR);
 }
@@ -215,10 +214,9 @@ void ServerConnection::serve(IByteDevice &device)
     {
         QMutexLocker lock(&m_sendLock);
         m_device = nullptr;
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
     }
+    if (m_fd >= 0)
+        ::shutdown(m_fd, SHUT_RDWR);
     m_finished = true;
 }
 
