@@ -1124,6 +1124,20 @@ QString Translator::tablePrimary(Scope &scope)
         out = objectName(&src.table);
         if (peek().isOp("("))
             unsupported(QStringLiteral("table-valued function ") + src.table);
+        if (src.table.compare(QLatin1String("syscolumns"), Qt::CaseInsensitive) == 0) {
+            // The catalogue of columns, keyed by table name (object_id() gives the name).
+            out = QStringLiteral("(SELECT m.name AS id, p.name AS name, p.cid + 1 AS colid, "
+                                 "p.type AS type FROM sqlite_master AS m, "
+                                 "pragma_table_info(m.name) AS p "
+                                 "WHERE m.type IN ('table', 'view'))");
+            src.derived = true;
+            src.names = QStringList{QStringLiteral("id"), QStringLiteral("name"),
+                                    QStringLiteral("colid"), QStringLiteral("type")};
+            src.types = {nvarcharType(128), nvarcharType(128),
+                         typeFromName(QStringLiteral("smallint")), nvarcharType(128)};
+            if (peek().kind != Token::Word || isReserved(peek()))
+                src.alias = src.table;
+        }
     }
     const Token &a = peek();
     if (accept("as")) {
@@ -1471,10 +1485,15 @@ Ex Translator::arith(const Ex &l, const QString &op, const Ex &r, int pos)
                 out.type.size = std::min(8000, l.type.size + r.type.size);
                 return out;
             }
+            if (l.type.isText() != r.type.isText() && l.lit != Ex::NullLit
+                && r.lit != Ex::NullLit) {
+                // Text meeting a number is converted, and refused when it is no number.
+                call(plus ? "qel_add" : "qel_sub", l.sql, r.sql);
+                out.type = l.type.isText() ? r.type : l.type;
+                return out;
+            }
             out.sql = operand(l) + QLatin1Char(' ') + op + QLatin1Char(' ') + operand(r);
             out.type = dominantType(l.type, r.type);
-            if (out.type.isText())
-                out.type = floatType();  // text turned into a number by the other side
             return out;
         }
         // One side's type is unknown here: SQLite decides by the values' storage types.
@@ -2068,9 +2087,13 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
         e.sql = QStringLiteral("qel_datepart('") + fn + QStringLiteral("', ") + args[0].sql
                 + QLatin1Char(')');
         e.type = intType();
+    } else if (fn == QLatin1String("object_id")) {
+        argCount(args, 1, 1);
+        e.sql = args[0].sql;
+        e.type = nvarcharType(128);
     } else if (fn == QLatin1String("format") || fn == QLatin1String("datename")
                || fn == QLatin1String("stuff") || fn == QLatin1String("patindex")
-               || fn == QLatin1String("object_id") || fn == QLatin1String("str")
+               || fn == QLatin1String("str")
                || fn == QLatin1String("space") || fn == QLatin1String("replicate")
                || fn == QLatin1String("datalength") || fn == QLatin1String("getutcdate")
                || fn == QLatin1String("scope_identity") || fn == QLatin1String("ident_current")
