@@ -1,17 +1,23 @@
 #include "platform/sqldialect/sql_tokenizer.h"
 
+#include <string_view>
+#include <unordered_map>
+
 namespace qel::sqldialect {
 
 namespace {
 
 bool isWordStart(QChar c)
 {
-    return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('#') || c.unicode() > 0x7f;
+    const ushort u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == '#'
+           || (u > 0x7f && u != 0x3000 && u != 0xfeff);
 }
 
 bool isWordChar(QChar c)
 {
-    return isWordStart(c) || c.isDigit() || c == QLatin1Char('$') || c == QLatin1Char('@');
+    const ushort u = c.unicode();
+    return isWordStart(c) || (u >= '0' && u <= '9') || u == '$' || u == '@';
 }
 
 bool isBlank(QChar c)
@@ -22,9 +28,40 @@ bool isBlank(QChar c)
 
 }  // namespace
 
-bool Token::is(const char *word) const
+// Keyword flags by lower-case word, looked up once per token.
+unsigned char keywordFlags(const QChar *p, qsizetype n)
 {
-    return kind == Word && text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    static const std::unordered_map<std::string_view, unsigned char> table = [] {
+        std::unordered_map<std::string_view, unsigned char> t;
+        for (const char *w : {"select", "insert", "update", "delete", "exec", "execute", "if",
+                              "else", "end", "begin", "declare", "set", "create", "drop",
+                              "alter", "truncate", "while", "return", "print", "raiserror",
+                              "commit", "rollback", "use", "with", "merge", "goto", "waitfor"})
+            t[w] = Token::StartsStatement | Token::Reserved;
+        for (const char *w : {"from", "where", "group", "having", "order", "union", "except",
+                              "intersect", "into", "on", "join", "inner", "left", "right",
+                              "full", "outer", "cross", "as", "values", "option", "for", "when",
+                              "then", "and", "or", "not", "is", "in", "like", "between", "asc",
+                              "desc", "by", "case", "null", "exists", "top", "distinct", "all",
+                              "output", "apply", "escape", "collate", "over", "partition",
+                              "default", "percent"})
+            t[w] = Token::Reserved;
+        return t;
+    }();
+    char key[16];
+    if (n > qsizetype(sizeof key))
+        return 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        ushort u = p[i].unicode();
+        // No keyword holds a digit, "_" or a letter beyond ASCII: most names stop here.
+        if (u >= 0x80 || u == '_' || (u >= '0' && u <= '9'))
+            return 0;
+        if (u >= 'A' && u <= 'Z')
+            u += 32;
+        key[i] = char(u);
+    }
+    const auto it = table.find(std::string_view(key, size_t(n)));
+    return it == table.end() ? 0 : it->second;
 }
 
 QString describePosition(const QString &sql, int pos)
@@ -56,19 +93,33 @@ TokenizeResult tokenize(const QString &sql)
         r.tokens.clear();
         return r;
     };
+    // Token texts point into the source, which outlives the tokens; translate() copies
+    // what it hands out.
+    auto raw = [&](int from, int len) { return QString::fromRawData(s + from, len); };
     auto quoted = [&](QChar close, int from, QString &out) -> int {
         // Returns the offset after the closing quote, or -1 when it is missing.
         int j = from;
+        bool doubled = false;
         while (j < n) {
             if (s[j] == close) {
                 if (j + 1 < n && s[j + 1] == close) {
-                    out += close;
+                    doubled = true;
                     j += 2;
                     continue;
                 }
+                if (!doubled) {
+                    out = raw(from, j - from);
+                } else {
+                    out.reserve(j - from);
+                    for (int k = from; k < j; ++k) {
+                        out += s[k];
+                        if (s[k] == close)
+                            ++k;
+                    }
+                }
                 return j + 1;
             }
-            out += s[j++];
+            ++j;
         }
         return -1;
     };
@@ -134,7 +185,7 @@ TokenizeResult tokenize(const QString &sql)
             while (j < n && isxdigit(s[j].toLatin1()) && s[j].unicode() < 0x80)
                 ++j;
             t.kind = Token::Binary;
-            t.text = sql.mid(i + 2, j - i - 2);
+            t.text = raw(i + 2, j - i - 2);
             i = j;
         } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
             int j = i;
@@ -157,21 +208,22 @@ TokenizeResult tokenize(const QString &sql)
                 }
             }
             t.kind = Token::Number;
-            t.text = sql.mid(i, j - i);
+            t.text = raw(i, j - i);
             i = j;
         } else if (c == QLatin1Char('@')) {
             int j = i + 1;
             while (j < n && isWordChar(s[j]))
                 ++j;
             t.kind = Token::Variable;
-            t.text = sql.mid(i + 1, j - i - 1);
+            t.text = raw(i + 1, j - i - 1);
             i = j;
         } else if (isWordStart(c)) {
             int j = i + 1;
             while (j < n && isWordChar(s[j]))
                 ++j;
             t.kind = Token::Word;
-            t.text = sql.mid(i, j - i);
+            t.text = raw(i, j - i);
+            t.flags = keywordFlags(s + i, j - i);
             i = j;
             if (firstOnLine && t.text.compare(QLatin1String("go"), Qt::CaseInsensitive) == 0) {
                 int k = i;
@@ -184,20 +236,20 @@ TokenizeResult tokenize(const QString &sql)
         } else {
             static const char *const twoChar[] = {"<=", ">=", "<>", "!=", "!<", "!>", "||"};
             t.kind = Token::Op;
-            t.text = QString(c);
+            int len = 1;
             if (i + 1 < n) {
-                const QString two = sql.mid(i, 2);
                 for (const char *op : twoChar) {
-                    if (two == QLatin1String(op)) {
-                        t.text = two;
+                    if (c == QLatin1Char(op[0]) && s[i + 1] == QLatin1Char(op[1])) {
+                        len = 2;
                         break;
                     }
                 }
             }
             static const QString single = QStringLiteral("(),.;=<>+-*/%&|^~");
-            if (t.text.size() == 1 && !single.contains(c))
+            if (len == 1 && !single.contains(c))
                 return fail(QStringLiteral("unexpected character \"%1\"").arg(c), i);
-            i += int(t.text.size());
+            t.text = raw(i, len);
+            i += len;
         }
         r.tokens.push_back(std::move(t));
     }

@@ -22,11 +22,31 @@ struct Token
         Go,        // batch separator line
         End,
     };
+    enum Flag : unsigned char {
+        StartsStatement = 1,  // select, insert, update, exec, if, begin, end ...
+        Reserved = 2,         // never an alias: from, where, join, on, and ...
+    };
     Kind kind = End;
+    unsigned char flags = 0;  // Flag bits of a keyword Word
     QString text;
     int pos = 0;  // offset in the source, for error texts
 
-    bool is(const char *word) const;  // Word equal to word, case-insensitive
+    // Word equal to the lower-case ASCII word, ignoring case.
+    bool is(const char *word) const
+    {
+        if (kind != Word)
+            return false;
+        const QChar *p = text.constData();
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            ushort u = p[i].unicode();
+            if (u >= 'A' && u <= 'Z')
+                u += 32;
+            if (!word[i] || u != static_cast<unsigned char>(word[i]))
+                return false;
+        }
+        return word[n] == 0;
+    }
     bool isOp(const char *op) const { return kind == Op && text == QLatin1String(op); }
 };
 

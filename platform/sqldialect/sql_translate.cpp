@@ -72,31 +72,16 @@ bool isOneOf(const Token &t, std::initializer_list<const char *> words)
     if (t.kind != Token::Word)
         return false;
     for (const char *w : words)
-        if (t.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
+        if (t.is(w))
             return true;
     return false;
 }
 
 // Words that begin a statement: they end a statement written without ";".
-bool startsStatement(const Token &t)
-{
-    return isOneOf(t, {"select", "insert", "update", "delete", "exec", "execute", "if", "else",
-                       "end", "begin", "declare", "set", "create", "drop", "alter", "truncate",
-                       "while", "return", "print", "raiserror", "commit", "rollback", "use",
-                       "with", "merge", "goto", "waitfor"});
-}
+bool startsStatement(const Token &t) { return t.flags & Token::StartsStatement; }
 
 // Words that cannot be an alias.
-bool isReserved(const Token &t)
-{
-    return startsStatement(t)
-           || isOneOf(t, {"from", "where", "group", "having", "order", "union", "except",
-                          "intersect", "into", "on", "join", "inner", "left", "right", "full",
-                          "outer", "cross", "as", "values", "option", "for", "when", "then",
-                          "and", "or", "not", "is", "in", "like", "between", "asc", "desc", "by",
-                          "case", "null", "exists", "top", "distinct", "all", "output", "apply",
-                          "escape", "collate", "over", "partition", "default", "percent"});
-}
+bool isReserved(const Token &t) { return t.flags & Token::Reserved; }
 
 QString sqlString(const QString &value)
 {
@@ -115,14 +100,18 @@ QString sqlString(const QString &value)
 QString ident(const QString &name)
 {
     bool plain = !name.isEmpty() && !name[0].isDigit();
+    bool mayBeKeyword = true;  // SQLite's keywords are letters only
     for (QChar c : name) {
         const ushort u = c.unicode();
-        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
-              || u == '_')) {
+        if (u == '_' || (u >= '0' && u <= '9')) {
+            mayBeKeyword = false;
+        } else if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z'))) {
             plain = false;
             break;
         }
     }
+    if (plain && !mayBeKeyword)
+        return name;
     if (plain) {
         const QByteArray latin = name.toLatin1();
         if (!sqlite3_keyword_check(latin.constData(), int(latin.size())))
@@ -431,7 +420,9 @@ void Translator::exec(bool hasKeyword)
         unsupported(QStringLiteral("exec (dynamic SQL)"));
     Statement st;
     st.kind = Statement::Call;
-    objectName(&st.call.name);
+    QString name;
+    objectName(&name);
+    st.call.name = QString(name.constData(), name.size());
     if (atEnd() || peek().isOp(";") || (peek().kind == Token::Word && startsStatement(peek()))) {
         add(std::move(st));
         return;
@@ -491,6 +482,10 @@ void Translator::exec(bool hasKeyword)
         }
         if (peek().is("output") || peek().is("out"))
             unsupported(QStringLiteral("output parameter"));
+        // Token texts point into the request; what leaves here owns its text.
+        arg.text = QString(arg.text.constData(), arg.text.size());
+        if (arg.value.typeId() == QMetaType::QString)
+            arg.value = arg.text;
         st.call.args.push_back(std::move(arg));
     } while (acceptOp(","));
     add(std::move(st));
@@ -2124,6 +2119,18 @@ Script translate(const QString &sql, const Schema *schema)
     }
     Translator t(sql, std::move(tokens.tokens), schema);
     return t.run();
+}
+
+Script TranslationCache::translate(const QString &sql, const Schema *schema)
+{
+    if (const Script *hit = m_cache.object(sql))
+        return *hit;
+    Script s = qel::sqldialect::translate(sql, schema);
+    if (s.changesSchema)
+        m_cache.clear();
+    else
+        m_cache.insert(sql, new Script(s));
+    return s;
 }
 
 }  // namespace qel::sqldialect

@@ -21,6 +21,7 @@
 
 #include "platform/sqldialect/sql_types.h"
 
+#include <QCache>
 #include <QString>
 #include <QVariant>
 #include <vector>
@@ -71,5 +72,20 @@ struct Script
 // procedure name standing first in a batch is a call without `exec`. The schema
 // (optional, may be null) answers declared column types; see sql_schema.h.
 Script translate(const QString &sql, const Schema *schema = nullptr);
+
+// Remembers the translations of recent texts: the client sends the same SQL again and
+// again (dictionaries, templates, counts), and a repeat costs a hash lookup. Scripts
+// that change the schema clear it; call clear() after changing the schema any other
+// way (and invalidate the Schema too). Not thread-safe: one per connection.
+class TranslationCache
+{
+public:
+    explicit TranslationCache(qsizetype capacity = 512) : m_cache(capacity) {}
+    Script translate(const QString &sql, const Schema *schema = nullptr);
+    void clear() { m_cache.clear(); }
+
+private:
+    QCache<QString, Script> m_cache;
+};
 
 }  // namespace qel::sqldialect

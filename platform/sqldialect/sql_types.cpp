@@ -1,6 +1,5 @@
 #include "platform/sqldialect/sql_types.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace qel::sqldialect {
@@ -88,73 +87,124 @@ SqlType numericType(int precision, int scale) { return make(adNumeric, 19, preci
 
 SqlType typeFromName(const QString &declared)
 {
-    static const QRegularExpression re(
-        QStringLiteral(R"(^\s*([a-z_ ]+?)\s*(?:\(\s*(max|\d+)\s*(?:,\s*(\d+)\s*)?\))?\s*$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    // Declarations may carry more words ("varchar(20) not null", "integer primary key").
-    QString text = declared.trimmed().toLower();
-    static const QRegularExpression tail(
-        QStringLiteral(R"(\s+(not|null|primary|collate|default|identity|unique)\b.*$)"));
-    text.remove(tail);
-    const auto m = re.match(text);
-    if (!m.hasMatch())
+    // "name", "name(n)", "name(max)" or "name(p,s)", followed by anything (constraints).
+    // Hand-parsed: describing result columns calls this for every column of every query.
+    const QChar *p = declared.constData();
+    const qsizetype n = declared.size();
+    qsizetype i = 0;
+    while (i < n && p[i].isSpace())
+        ++i;
+    char base[24];
+    int len = 0;
+    for (; i < n; ++i) {
+        ushort u = p[i].unicode();
+        if (u >= 'A' && u <= 'Z')
+            u += 32;
+        if (!((u >= 'a' && u <= 'z') || u == '_' || u == ' ' || (len && u >= '0' && u <= '9')))
+            break;
+        if (u == ' ') {
+            // Keep "double precision" and "char varying"; other words end the name.
+            qsizetype j = i;
+            while (j < n && p[j] == QLatin1Char(' '))
+                ++j;
+            const QStringView rest = QStringView(declared).mid(j);
+            if (!(rest.startsWith(QLatin1String("precision"), Qt::CaseInsensitive)
+                  || rest.startsWith(QLatin1String("varying"), Qt::CaseInsensitive)))
+                break;
+            i = j - 1;
+        }
+        if (len >= int(sizeof base) - 1)
+            return {};
+        base[len++] = char(u);
+    }
+    base[len] = 0;
+    if (!len)
         return {};
-    const QString base = m.captured(1).simplified();
-    const QString len = m.captured(2);
-    const bool isMax = len == QLatin1String("max");
-    const bool hasLen = !len.isEmpty() && !isMax;
-    const int n = hasLen ? len.toInt() : 0;
-    const int scale = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt();
+    while (i < n && p[i].isSpace())
+        ++i;
+    bool isMax = false, hasLen = false;
+    int num = 0, scale = 0;
+    if (i < n && p[i] == QLatin1Char('(')) {
+        ++i;
+        while (i < n && p[i].isSpace())
+            ++i;
+        if (QStringView(declared).mid(i, 3).compare(QLatin1String("max"), Qt::CaseInsensitive)
+            == 0) {
+            isMax = true;
+            i += 3;
+        } else {
+            while (i < n && p[i].isDigit()) {
+                num = num * 10 + p[i].digitValue();
+                hasLen = true;
+                ++i;
+            }
+            while (i < n && p[i].isSpace())
+                ++i;
+            if (i < n && p[i] == QLatin1Char(',')) {
+                ++i;
+                while (i < n && p[i].isSpace())
+                    ++i;
+                while (i < n && p[i].isDigit())
+                    scale = scale * 10 + p[i++].digitValue();
+            }
+        }
+        while (i < n && p[i].isSpace())
+            ++i;
+        if (i >= n || p[i] != QLatin1Char(')') || (!isMax && !hasLen))
+            return {};
+    }
+    const QLatin1String b(base, len);
+    const int n1 = hasLen ? num : 0;
 
-    if (base == "int" || base == "integer")
+    if (b == "int" || b == "integer")
         return intType();
-    if (base == "bigint")
+    if (b == "bigint")
         return bigintType();
-    if (base == "smallint")
+    if (b == "smallint")
         return make(adSmallInt, 2, 5);
-    if (base == "tinyint")
+    if (b == "tinyint")
         return make(adUnsignedTinyInt, 1, 3);
-    if (base == "bit" || base == "boolean")
+    if (b == "bit" || b == "boolean")
         return bitType();
-    if (base == "decimal" || base == "numeric")
-        return numericType(hasLen ? n : 18, scale);
-    if (base == "money")
+    if (b == "decimal" || b == "numeric")
+        return numericType(hasLen ? n1 : 18, scale);
+    if (b == "money")
         return make(adCurrency, 8, 19, 4);
-    if (base == "smallmoney")
+    if (b == "smallmoney")
         return make(adCurrency, 4, 10, 4);
-    if (base == "float" || base == "double" || base == "double precision")
-        return (hasLen && n <= 24) ? make(adSingle, 4, 7) : floatType();
-    if (base == "real")
+    if (b == "float" || b == "double" || b == "double precision")
+        return (hasLen && n1 <= 24) ? make(adSingle, 4, 7) : floatType();
+    if (b == "real")
         return make(adSingle, 4, 7);
-    if (base == "datetime" || base == "datetime2" || base == "timestamp without time zone")
+    if (b == "datetime" || b == "datetime2")
         return datetimeType();
-    if (base == "smalldatetime")
+    if (b == "smalldatetime")
         return make(adDBTimeStamp, 16, 16, 0);
-    if (base == "date")
+    if (b == "date")
         return make(adDBDate, 6, 10);
-    if (base == "time")
+    if (b == "time")
         return make(adDBTime, 6, 8);
-    if (base == "varchar" || base == "char varying")
-        return isMax ? make(adLongVarChar, kMaxSize) : varcharType(hasLen ? n : 1);
-    if (base == "nvarchar")
-        return isMax ? make(adLongVarWChar, kMaxSize / 2) : nvarcharType(hasLen ? n : 1);
-    if (base == "char" || base == "character")
-        return make(adChar, hasLen ? n : 1);
-    if (base == "nchar")
-        return make(adWChar, hasLen ? n : 1);
-    if (base == "text" || base == "clob")
+    if (b == "varchar" || b == "char varying")
+        return isMax ? make(adLongVarChar, kMaxSize) : varcharType(hasLen ? n1 : 1);
+    if (b == "nvarchar")
+        return isMax ? make(adLongVarWChar, kMaxSize / 2) : nvarcharType(hasLen ? n1 : 1);
+    if (b == "char" || b == "character")
+        return make(adChar, hasLen ? n1 : 1);
+    if (b == "nchar")
+        return make(adWChar, hasLen ? n1 : 1);
+    if (b == "text" || b == "clob")
         return make(adLongVarChar, kMaxSize);
-    if (base == "ntext")
+    if (b == "ntext")
         return make(adLongVarWChar, kMaxSize / 2);
-    if (base == "uniqueidentifier")
+    if (b == "uniqueidentifier")
         return guidType();
-    if (base == "varbinary")
-        return isMax ? make(adLongVarBinary, kMaxSize) : make(adVarBinary, hasLen ? n : 1);
-    if (base == "binary")
-        return make(adBinary, hasLen ? n : 1);
-    if (base == "image" || base == "blob")
+    if (b == "varbinary")
+        return isMax ? make(adLongVarBinary, kMaxSize) : make(adVarBinary, hasLen ? n1 : 1);
+    if (b == "binary")
+        return make(adBinary, hasLen ? n1 : 1);
+    if (b == "image" || b == "blob")
         return make(adLongVarBinary, kMaxSize);
-    if (base == "timestamp" || base == "rowversion")
+    if (b == "timestamp" || b == "rowversion")
         return make(adBinary, 8);
     return {};
 }

@@ -255,3 +255,29 @@ TEST(DialectDates, StoredTextIsUniqueSortsInTimeOrderAndRoundTrips)
     EXPECT_EQ(toDbDateTime(t), QStringLiteral("2026-03-01 00:00:01.500"));
     EXPECT_EQ(toDbDateTime(-1.25), QStringLiteral("1899-12-29 06:00:00"));
 }
+
+TEST(DialectCache, RepeatsAreRememberedUntilTheSchemaChanges)
+{
+    DialectDb db(false);
+    SqliteSchema schema(db.handle());
+    TranslationCache cache;
+    const QString query = QStringLiteral("select amount / 4 from t_new");
+    const Script before = cache.translate(query, &schema);
+    ASSERT_TRUE(before.ok);
+    EXPECT_FALSE(before.statements[0].columns[0].known());
+
+    const Script ddl = cache.translate(QStringLiteral("create table t_new (amount money)"), &schema);
+    ASSERT_TRUE(ddl.ok);
+    EXPECT_TRUE(ddl.changesSchema);
+    ASSERT_EQ(sqlite3_exec(db.handle(), ddl.statements[0].sql.toUtf8().constData(), nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    schema.invalidate();
+
+    // The money column now makes the division fractional and types the result.
+    const Script after = cache.translate(query, &schema);
+    ASSERT_TRUE(after.ok);
+    EXPECT_EQ(after.statements[0].columns[0].adoType, adCurrency);
+    EXPECT_NE(after.statements[0].sql, before.statements[0].sql);
+    EXPECT_EQ(cache.translate(query, &schema).statements[0].sql, after.statements[0].sql);
+}
