@@ -1497,6 +1497,10 @@ Ex Translator::arith(const Ex &l, const QString &op, const Ex &r, int pos)
             out.type = dominantType(l.type, r.type);
         return out;
     }
+    // An operand of unknown type leaves the result's type unknown too.
+    const auto combined = [&] {
+        return l.type.known() && r.type.known() ? dominantType(l.type, r.type) : SqlType();
+    };
     if (op == QLatin1String("/")) {
         const bool fractional = l.type.isFractional() || r.type.isFractional()
                                 || (l.lit == Ex::NumLit && l.value.contains(QLatin1Char('.')))
@@ -1504,7 +1508,7 @@ Ex Translator::arith(const Ex &l, const QString &op, const Ex &r, int pos)
         out.sql = QStringLiteral("qel_div(") + l.sql + QStringLiteral(", ") + r.sql
                   + (fractional ? QStringLiteral(", 1)") : QStringLiteral(", 0)"));
         out.primary = true;
-        out.type = dominantType(l.type, r.type);
+        out.type = combined();
         if (out.type.adoType == adNumeric && fractional)
             out.type.scale = std::max(out.type.scale, 6);
         return out;
@@ -1514,11 +1518,11 @@ Ex Translator::arith(const Ex &l, const QString &op, const Ex &r, int pos)
                   + QStringLiteral(") - (") + operand(l) + QStringLiteral(" & ") + operand(r)
                   + QStringLiteral("))");
         out.primary = true;
-        out.type = dominantType(l.type, r.type);
+        out.type = combined();
         return out;
     }
     out.sql = operand(l) + QLatin1Char(' ') + op + QLatin1Char(' ') + operand(r);
-    out.type = dominantType(l.type, r.type);
+    out.type = combined();
     return out;
 }
 
