@@ -196,64 +196,68 @@ int collateCi(void *, int n1, const void *p1, int n2, const void *p2)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-// SQL Server LIKE: % any run, _ one character, [abc] [a-c] [^a] sets; case-insensitive.
-bool likeMatch(const QString &p, int pi, const QString &s, int si, QChar esc)
+// One pattern element at p against the character c: an escaped character, _, a set
+// [abc] [a-c] [^a] or a plain character. Sets the index after the element.
+bool matchOne(const QString &p, int pi, QChar c, QChar esc, int &next)
 {
-    while (pi < p.size()) {
-        const QChar c = p[pi];
-        if (!esc.isNull() && c == esc && pi + 1 < p.size()) {
-            if (si >= s.size() || s[si] != p[pi + 1])
-                return false;
-            pi += 2;
-            ++si;
-            continue;
+    const QChar e = p[pi];
+    if (!esc.isNull() && e == esc && pi + 1 < p.size()) {
+        next = pi + 2;
+        return c == p[pi + 1];
+    }
+    next = pi + 1;
+    if (e == QLatin1Char('_'))
+        return true;
+    if (e == QLatin1Char('[')) {
+        const int close = int(p.indexOf(QLatin1Char(']'), pi + 2));
+        if (close > 0) {
+            int k = pi + 1;
+            const bool negate = p[k] == QLatin1Char('^');
+            if (negate)
+                ++k;
+            bool hit = false;
+            for (; k < close; ++k) {
+                if (k + 2 < close && p[k + 1] == QLatin1Char('-')) {
+                    hit = hit || (c >= p[k] && c <= p[k + 2]);
+                    k += 2;
+                } else {
+                    hit = hit || c == p[k];
+                }
+            }
+            next = close + 1;
+            return hit != negate;
         }
-        if (c == QLatin1Char('%')) {
+    }
+    return c == e;
+}
+
+// SQL Server LIKE: % any run, _ one character, [abc] [a-c] [^a] sets. Backtracks only
+// to the last %, so the time stays proportional to pattern times text.
+bool likeMatch(const QString &p, const QString &s, QChar esc)
+{
+    int pi = 0, si = 0, starP = -1, starS = 0;
+    while (si < s.size()) {
+        if (pi < p.size() && p[pi] == QLatin1Char('%')) {
             while (pi < p.size() && p[pi] == QLatin1Char('%'))
                 ++pi;
-            if (pi == p.size())
-                return true;
-            for (int k = si; k <= s.size(); ++k)
-                if (likeMatch(p, pi, s, k, esc))
-                    return true;
-            return false;
+            starP = pi;
+            starS = si;
+            continue;
         }
-        if (si >= s.size())
-            return false;
-        if (c == QLatin1Char('_')) {
-            ++pi;
+        int next = 0;
+        if (pi < p.size() && matchOne(p, pi, s[si], esc, next)) {
+            pi = next;
             ++si;
             continue;
         }
-        if (c == QLatin1Char('[')) {
-            const int close = int(p.indexOf(QLatin1Char(']'), pi + 2));
-            if (close > 0) {
-                int k = pi + 1;
-                const bool negate = p[k] == QLatin1Char('^');
-                if (negate)
-                    ++k;
-                bool hit = false;
-                for (; k < close; ++k) {
-                    if (k + 2 < close && p[k + 1] == QLatin1Char('-')) {
-                        hit = hit || (s[si] >= p[k] && s[si] <= p[k + 2]);
-                        k += 2;
-                    } else {
-                        hit = hit || s[si] == p[k];
-                    }
-                }
-                if (hit == negate)
-                    return false;
-                pi = close + 1;
-                ++si;
-                continue;
-            }
-        }
-        if (c != s[si])
+        if (starP < 0)
             return false;
-        ++pi;
-        ++si;
+        pi = starP;
+        si = ++starS;
     }
-    return si == s.size();
+    while (pi < p.size() && p[pi] == QLatin1Char('%'))
+        ++pi;
+    return pi == p.size();
 }
 
 void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -269,7 +273,7 @@ void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     const QString pattern = plainText(argv[0], -1).toCaseFolded();
     const QString value = plainText(argv[1], -1).toCaseFolded();
-    sqlite3_result_int(ctx, likeMatch(pattern, 0, value, 0, esc) ? 1 : 0);
+    sqlite3_result_int(ctx, likeMatch(pattern, value, esc) ? 1 : 0);
 }
 
 // ---- dates ----------------------------------------------------------------------------
