@@ -177,6 +177,8 @@ TokenizeResult tokenize(const QString &sql)
                                    i + 1, t.text);
             if (end < 0)
                 return fail(QStringLiteral("unterminated quoted name"), i);
+            if (t.text.isEmpty())
+                return fail(QStringLiteral("empty quoted name"), i);
             t.kind = Token::QuotedId;
             i = end;
         } else if (c == QLatin1Char('0') && i + 1 < n

@@ -1173,7 +1173,7 @@ QString Translator::objectName(QString *plainName)
     for (;;) {
         const Token &t = peek();
         if (t.kind == Token::Word || t.kind == Token::QuotedId) {
-            if (t.kind == Token::Word && isReserved(t))
+            if ((t.kind == Token::Word && isReserved(t)) || t.text.isEmpty())
                 syntax(QStringLiteral("expected a name"));
             parts << t.text;
             ++m_pos;
@@ -1188,6 +1188,8 @@ QString Translator::objectName(QString *plainName)
             continue;
     }
     parts.removeAll(QString());
+    if (parts.isEmpty())
+        syntax(QStringLiteral("expected a name"));
     if (parts.size() > 1) {
         const QString schema = parts[parts.size() - 2];
         if (schema.compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0)
