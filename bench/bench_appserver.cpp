@@ -162,7 +162,7 @@ BENCHMARK(BM_ThousandRowsThroughServer)->Unit(benchmark::kMicrosecond)->UseRealT
 // The server's own share: SQLite into typed rows, then the ADTG reply.
 void BM_ThousandRowsServerSide(benchmark::State &state)
 {
-    SqlEngine engine(server().dbPath(), MakeSmallSqlDialect(),
+    SqlEngine engine(server().dbPath(), MakeSqlServerDialect(),
                      std::make_shared<ProcedureRegistry>());
     QString err;
     auto session = engine.openSession(&err);
