@@ -1,0 +1,124 @@
+#include "platform/appserver/sql_dialect.h"
+
+#include "platform/ado/ado_types.h"
+#include "platform/sqldialect/column_types.h"
+#include "platform/sqldialect/sql_schema.h"
+#include "platform/sqldialect/sql_translate.h"
+#include "platform/sqldialect/sqlite_functions.h"
+
+namespace qel::appserver {
+
+namespace {
+
+using namespace qel::sqldialect;
+
+ResultColumn toColumn(const QString &name, const SqlType &t)
+{
+    ResultColumn c;
+    c.name = name;
+    c.type = t.adoType;
+    c.definedSize = t.size;
+    c.precision = t.precision;
+    c.scale = t.scale;
+    c.nullable = t.nullable;
+    if (c.type == adEmpty) {  // nothing tells the type: text holds any value
+        c.type = adVarWChar;
+        c.definedSize = 4000;
+    }
+    return c;
+}
+
+class SqlServerSession : public IDialectSession
+{
+public:
+    explicit SqlServerSession(sqlite3 *db) : m_schema(db) {}
+
+    DialectResult translate(const QString &sql) override
+    {
+        const Script script = m_cache.translate(sql, &m_schema);
+        DialectResult r;
+        r.ok = script.ok;
+        r.error = script.error;
+        r.changesSchema = script.changesSchema;
+        if (script.changesSchema)
+            invalidateSchema();
+        for (const Statement &s : script.statements) {
+            DialectStatement d;
+            d.returnsRows = s.returnsRows;
+            d.isCondition = s.isCondition;
+            d.guard = s.guard;
+            d.guardValue = s.guardValue;
+            if (s.kind == Statement::Call) {
+                ProcedureCall call;
+                call.name = s.call.name;
+                for (const ProcArg &a : s.call.args) {
+                    call.argNames << a.name;
+                    call.args << a.value;
+                }
+                d.call = call;
+            } else {
+                d.sql = s.sql;
+            }
+            for (const SqlType &t : s.columns) {
+                ResultColumn c;
+                c.type = t.adoType;
+                c.definedSize = t.size;
+                c.precision = t.precision;
+                c.scale = t.scale;
+                c.nullable = t.nullable;
+                d.hints.push_back(c);
+            }
+            r.statements.push_back(std::move(d));
+        }
+        return r;
+    }
+
+    std::vector<ResultColumn> describeColumns(sqlite3_stmt *stmt,
+                                              const DialectStatement &st) const override
+    {
+        std::vector<SqlType> hints;
+        for (const ResultColumn &c : st.hints) {
+            SqlType t;
+            t.adoType = c.type;
+            t.size = c.definedSize;
+            t.precision = c.precision;
+            t.scale = c.scale;
+            t.nullable = c.nullable;
+            hints.push_back(t);
+        }
+        std::vector<ResultColumn> out;
+        for (const ColumnDescription &d : qel::sqldialect::describeColumns(stmt, hints))
+            out.push_back(toColumn(d.name, d.type));
+        return out;
+    }
+
+    void invalidateSchema() override
+    {
+        m_schema.invalidate();
+        m_cache.clear();
+    }
+
+private:
+    SqliteSchema m_schema;
+    TranslationCache m_cache;
+};
+
+class SqlServerDialect : public ISqlDialect
+{
+public:
+    std::unique_ptr<IDialectSession> open(sqlite3 *db, QString *error) const override
+    {
+        if (!registerFunctions(db, {}, error))
+            return nullptr;
+        return std::make_unique<SqlServerSession>(db);
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<const ISqlDialect> MakeSqlServerDialect()
+{
+    return std::make_shared<SqlServerDialect>();
+}
+
+}  // namespace qel::appserver
