@@ -85,6 +85,8 @@ bool isReserved(const Token &t) { return t.flags & Token::Reserved; }
 
 QString sqlString(const QString &value)
 {
+    if (!value.contains(QLatin1Char('\'')))
+        return QLatin1Char('\'') + value + QLatin1Char('\'');
     QString out;
     out.reserve(value.size() + 2);
     out += QLatin1Char('\'');
@@ -113,8 +115,12 @@ QString ident(const QString &name)
     if (plain && !mayBeKeyword)
         return name;
     if (plain) {
-        const QByteArray latin = name.toLatin1();
-        if (!sqlite3_keyword_check(latin.constData(), int(latin.size())))
+        char latin[32];
+        if (name.size() > qsizetype(sizeof latin))
+            return name;  // longer than any keyword
+        for (qsizetype i = 0; i < name.size(); ++i)
+            latin[i] = char(name[i].unicode());
+        if (!sqlite3_keyword_check(latin, int(name.size())))
             return name;
     }
     if (!name.contains(QLatin1Char(']')))
