@@ -283,6 +283,7 @@ private:
     Ex compare(const Ex &l, QString op, Ex r);
     Ex arith(const Ex &l, const QString &op, const Ex &r, int pos);
     Ex dateLiteral(const Ex &e) const;
+    Ex asDateIfComparedWithDate(const Ex &e, const Ex &other) const;
     QString overClause(const Scope &s);
     std::vector<Ex> arguments(const Scope &s);
 
@@ -1363,12 +1364,8 @@ Ex Translator::predicate(const Scope &s)
         Ex lo = additive(s);
         expect("and");
         Ex hi = additive(s);
-        if (l.type.isDate()) {
-            if (lo.lit == Ex::StrLit)
-                lo = dateLiteral(lo);
-            if (hi.lit == Ex::StrLit)
-                hi = dateLiteral(hi);
-        }
+        lo = asDateIfComparedWithDate(lo, l);
+        hi = asDateIfComparedWithDate(hi, l);
         const bool text = comparesAsText(l, lo) && comparesAsText(l, hi);
         Ex r;
         r.sql = operand(l) + (text ? kCollate : QString()) + notText + QStringLiteral(" BETWEEN ")
@@ -1397,16 +1394,32 @@ Ex Translator::compare(const Ex &l0, QString op, Ex r)
         op = QStringLiteral(">=");
     else if (op == QLatin1String("!>"))
         op = QStringLiteral("<=");
-    if (l.type.isDate() && r.lit == Ex::StrLit)
-        r = dateLiteral(r);
-    if (r.type.isDate() && l.lit == Ex::StrLit)
-        l = dateLiteral(l);
+    l = asDateIfComparedWithDate(l, r);
+    r = asDateIfComparedWithDate(r, l);
     Ex out;
     out.sql = operand(l) + (comparesAsText(l, r) ? kCollate : QString()) + QLatin1Char(' ') + op
               + QLatin1Char(' ') + operand(r);
     out.primary = false;
     out.type = bitType();
     return out;
+}
+
+// SQL Server turns text compared with a date into a date: literals are rewritten here,
+// other text expressions are converted when the statement runs.
+Ex Translator::asDateIfComparedWithDate(const Ex &e, const Ex &other) const
+{
+    if (!other.type.isDate() || e.type.isDate())
+        return e;
+    if (e.lit == Ex::StrLit)
+        return dateLiteral(e);
+    if (e.type.isText()) {
+        Ex r = e;
+        r.sql = QStringLiteral("qel_datetime(") + e.sql + QLatin1Char(')');
+        r.primary = true;
+        r.type = datetimeType();
+        return r;
+    }
+    return e;
 }
 
 Ex Translator::dateLiteral(const Ex &e) const
@@ -2096,7 +2109,7 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
         e.type = intType();
     } else if (fn == QLatin1String("object_id")) {
         argCount(args, 1, 1);
-        e.sql = args[0].sql;
+        e.sql = QStringLiteral("qel_object_id(") + args[0].sql + QLatin1Char(')');
         e.type = nvarcharType(128);
     } else if (fn == QLatin1String("format") || fn == QLatin1String("datename")
                || fn == QLatin1String("stuff") || fn == QLatin1String("patindex")

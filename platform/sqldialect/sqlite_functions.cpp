@@ -797,6 +797,34 @@ void fnReplace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     resultText(ctx, s);
 }
 
+// object_id('name'): SQLite names objects by name, so the name stands for the id;
+// null when no table or view has it, as the catalogue tests expect.
+void fnObjectId(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    QString name = textOf(argv[0]);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name = name.mid(dot + 1);
+    if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
+        name = name.mid(1, name.size() - 2);
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(sqlite3_context_db_handle(ctx),
+                           "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
+                           "AND name = ?1 COLLATE NOCASE",
+                           -1, &stmt, nullptr)
+        != SQLITE_OK)
+        return sqlite3_result_null(ctx);
+    const QByteArray u = name.toUtf8();
+    sqlite3_bind_text(stmt, 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        sqlite3_result_value(ctx, sqlite3_column_value(stmt, 0));
+    else
+        sqlite3_result_null(ctx);
+    sqlite3_finalize(stmt);
+}
+
 struct Fn
 {
     const char *name;
@@ -836,6 +864,7 @@ const Fn kFunctions[] = {
     {"qel_charindex", 2, fnCharindex, true},
     {"qel_charindex", 3, fnCharindex, true},
     {"qel_replace", 3, fnReplace, true},
+    {"qel_object_id", 1, fnObjectId, false},
 };
 
 int dateOnlyMarker;

@@ -235,6 +235,12 @@ inline const std::vector<DialectCase> &dialectCases()
          "Select name from syscolumns Where ID=OBJECT_ID('t_card')  and name not in "
          "('id','cardno','patientid') order by colid",
          {{"amount"}, {"typeid"}, {"state"}}},
+        {"object_id_of_missing_table",
+         "if object_id('t_nothere') is null select 1 missing else select 0 missing",
+         {{"1"}}},
+        {"date_compared_with_text_expression",
+         "select id from t_log where optdate = convert(varchar(10), optdate, 23) order by id",
+         {{"2"}}},
         {"comments", "select id -- the key\n/* all */ from t_dept where id = 1", {{"1"}}},
     };
     return cases;
