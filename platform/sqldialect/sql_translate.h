@@ -6,12 +6,13 @@
 // SQL Server's case-insensitive, trailing-blank-insensitive text comparison and more.
 // A construct outside the layer is an error naming it, never different SQL.
 //
-// Use:
+// Use (runScript() in script_runner.h does the running part):
 //   auto script = qel::sqldialect::translate(text, &schema);
 //   if (!script.ok) -> report script.error to the client
 //   for each statement in order:
 //     - guard >= 0: run it only when the value of statement `guard` (a condition
-//       statement run earlier in this list) equals guardValue;
+//       statement earlier in this list) equals guardValue; skip it when that
+//       condition statement was itself skipped;
 //     - kind Call: dispatch script.call to the registered procedure;
 //     - kind Sql: prepare `sql` on a connection prepared by registerFunctions() and
 //       step it; with returnsRows, describe its columns with describeColumns(stmt,

@@ -2,6 +2,7 @@
 // errors that name the construct, procedure calls, result column types.
 #include "dialect_runner.h"
 
+#include "platform/sqldialect/script_runner.h"
 #include "platform/sqldialect/sql_datetime.h"
 #include "platform/sqldialect/sql_translate.h"
 #include "tests/support/sql_dialect_cases.h"
@@ -280,4 +281,39 @@ TEST(DialectCache, RepeatsAreRememberedUntilTheSchemaChanges)
     EXPECT_EQ(after.statements[0].columns[0].adoType, adCurrency);
     EXPECT_NE(after.statements[0].sql, before.statements[0].sql);
     EXPECT_EQ(cache.translate(query, &schema).statements[0].sql, after.statements[0].sql);
+}
+
+TEST(DialectScripts, RunnerHonoursGuardsCallsAndCounts)
+{
+    DialectDb db;
+    auto run = [&](const char *sql, const CallHandler &onCall = {}) {
+        SqliteSchema schema(db.handle());
+        return runScript(db.handle(), translate(QString::fromUtf8(sql), &schema), onCall);
+    };
+    // Nested ifs: the inner branch does not run when the outer condition fails.
+    ScriptResult r = run("if 1 = 0 begin if 1 = 1 update t_dept set state = 9 end "
+                         "else update t_dept set state = 8 where id = 1\n"
+                         "select state from t_dept where id in (1, 2) order by id\n"
+                         "select count(*) from t_card");
+    ASSERT_TRUE(r.ok) << qPrintable(r.error);
+    EXPECT_EQ(r.rowsAffected, 1);
+    ASSERT_EQ(r.rowSets.size(), 2u);
+    EXPECT_EQ(r.rowSets[0].rows, (std::vector<std::vector<QVariant>>{{qint64(8)}, {qint64(0)}}));
+    EXPECT_EQ(r.rowSets[1].rows.at(0).at(0), QVariant(qint64(3)));
+
+    // A refused call stops the script: the update after it does not run.
+    r = run("exec p_check 1\nupdate t_dept set state = 5",
+            [](const ProcedureCall &call, ScriptResult &, QString &error) {
+                error = QStringLiteral("refused ") + call.name;
+                return false;
+            });
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, QStringLiteral("refused p_check"));
+    r = run("select count(*) from t_dept where state = 5");
+    EXPECT_EQ(r.rowSets.at(0).rows.at(0).at(0), QVariant(qint64(0)));
+
+    // Without a handler a call is an error naming the procedure.
+    r = run("p_unknown 1");
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QLatin1String("p_unknown")));
 }
