@@ -1250,31 +1250,29 @@ std::optional<SqlType> Translator::resolve(const Scope *scope, const QString &qu
 
 Ex Translator::expr(const Scope &s) { return orExpr(s); }
 
+// `l op r` for and/or: a condition, never a literal or a named column.
+Ex logical(const Ex &l, const QString &op, const Ex &r)
+{
+    Ex out;
+    out.sql = operand(l) + op + operand(r);
+    out.primary = false;
+    out.type = bitType();
+    return out;
+}
+
 Ex Translator::orExpr(const Scope &s)
 {
     Ex l = andExpr(s);
-    while (accept("or")) {
-        const Ex r = andExpr(s);
-        l.sql = operand(l) + QStringLiteral(" OR ") + operand(r);
-        l.primary = false;
-        l.lit = Ex::NoLit;
-        l.type = bitType();
-        l.name.clear();
-    }
+    while (accept("or"))
+        l = logical(l, QStringLiteral(" OR "), andExpr(s));
     return l;
 }
 
 Ex Translator::andExpr(const Scope &s)
 {
     Ex l = notExpr(s);
-    while (accept("and")) {
-        const Ex r = notExpr(s);
-        l.sql = operand(l) + QStringLiteral(" AND ") + operand(r);
-        l.primary = false;
-        l.lit = Ex::NoLit;
-        l.type = bitType();
-        l.name.clear();
-    }
+    while (accept("and"))
+        l = logical(l, QStringLiteral(" AND "), notExpr(s));
     return l;
 }
 
