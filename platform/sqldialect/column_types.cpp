@@ -5,7 +5,8 @@
 namespace qel::sqldialect {
 
 std::vector<ColumnDescription> describeColumns(sqlite3_stmt *stmt,
-                                               const std::vector<SqlType> &hints)
+                                               const std::vector<SqlType> &hints,
+                                               const QStringList &names)
 {
     std::vector<ColumnDescription> out;
     if (!stmt)
@@ -15,7 +16,7 @@ std::vector<ColumnDescription> describeColumns(sqlite3_stmt *stmt,
     sqlite3 *db = sqlite3_db_handle(stmt);
     for (int i = 0; i < n; ++i) {
         ColumnDescription c;
-        c.name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+        c.name = i < names.size() ? names[i] : QString::fromUtf8(sqlite3_column_name(stmt, i));
         if (size_t(i) < hints.size() && hints[size_t(i)].known()) {
             c.type = hints[size_t(i)];
         } else if (const char *decl = sqlite3_column_decltype(stmt, i)) {

@@ -73,7 +73,7 @@ ScriptResult runScript(sqlite3 *db, const Script &script, const CallHandler &onC
             if (!st.returnsRows)
                 continue;
             if (!described) {
-                rows.columns = describeColumns(stmt, st.columns);
+                rows.columns = describeColumns(stmt, st.columns, st.columnNames);
                 described = true;
             }
             const int n = sqlite3_column_count(stmt);
@@ -90,7 +90,7 @@ ScriptResult runScript(sqlite3 *db, const Script &script, const CallHandler &onC
         }
         if (st.returnsRows) {
             if (!described)
-                rows.columns = describeColumns(stmt, st.columns);
+                rows.columns = describeColumns(stmt, st.columns, st.columnNames);
             result.rowSets.push_back(std::move(rows));
         } else {
             result.rowsAffected += sqlite3_total_changes64(db) - changesBefore;

@@ -505,6 +505,9 @@ void Translator::selectStatement()
     st.sql = q.sql;
     st.returnsRows = true;
     st.columns = q.types;
+    st.columnNames = q.names;
+    if (!q.typesComplete)
+        st.columnNames = st.columnNames.mid(0, qsizetype(q.types.size()));
     add(std::move(st));
 }
 
@@ -2026,7 +2029,6 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
                 + QLatin1Char(')');
         e.type = args[0].type.known() ? args[0].type : b.type;
         e.type.nullable = b.type.nullable && b.lit != Ex::NumLit && b.lit != Ex::StrLit;
-        e.name = args[0].name;
     } else if (fn == QLatin1String("coalesce")) {
         argCount(args, 2, 64);
         e.sql = QStringLiteral("coalesce(") + join(args) + QLatin1Char(')');
@@ -2073,7 +2075,6 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
                      : fn)
                 + QLatin1Char('(') + args[0].sql + QLatin1Char(')');
         e.type = textResult(args[0]);
-        e.name = args[0].name;
     } else if (fn == QLatin1String("charindex")) {
         argCount(args, 2, 3);
         e.sql = QStringLiteral("qel_charindex(") + join(args) + QLatin1Char(')');

@@ -24,6 +24,7 @@
 
 #include <QCache>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <vector>
 
@@ -57,6 +58,8 @@ struct Statement
     bool isCondition = false;    // answers one row, one integer column: 1 or 0
     std::vector<SqlType> columns;  // result column hints by position; unknown where
                                    // the declared type of the column itself will do
+    QStringList columnNames;       // the names SQL Server gives the result columns: the
+                                   // alias, the column's name, empty for an expression
     int guard = -1;          // index of the condition statement this one depends on
     bool guardValue = true;  // run only when that condition answered this
 };

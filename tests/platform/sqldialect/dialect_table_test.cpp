@@ -225,11 +225,17 @@ TEST(DialectTypes, ResultColumnsCarrySqlServerTypes)
             EXPECT_EQ(t.scale, c.cols[i].scale);
         }
     }
-    // Nullability follows the declaration.
-    const auto r = db.run(QStringLiteral("select id, code from t_dept"));
-    ASSERT_TRUE(r.ok);
+    // Nullability follows the declaration; names are SQL Server's, none for expressions.
+    const auto r = db.run(QStringLiteral("select d.id, code, isnull(state, 0), count(*) n, "
+                                         "[name] as [名称] from t_dept d group by id, code, "
+                                         "state, name"));
+    ASSERT_TRUE(r.ok) << qPrintable(r.error);
     EXPECT_FALSE(r.columns[0].type.nullable);
     EXPECT_TRUE(r.columns[1].type.nullable);
+    QStringList names;
+    for (const auto &c : r.columns)
+        names << c.name;
+    EXPECT_EQ(names, (QStringList{"id", "code", "", "n", "名称"}));
 }
 
 TEST(DialectDates, StoredTextIsUniqueSortsInTimeOrderAndRoundTrips)
