@@ -47,7 +47,12 @@ struct Token
         }
         return word[n] == 0;
     }
-    bool isOp(const char *op) const { return kind == Op && text == QLatin1String(op); }
+    bool isOp(const char *op) const
+    {
+        if (kind != Op || text[0] != QLatin1Char(op[0]))
+            return false;
+        return text.size() == 1 ? op[1] == 0 : (op[1] && text[1] == QLatin1Char(op[1]) && !op[2]);
+    }
 };
 
 struct TokenizeResult

@@ -5,6 +5,7 @@
 #include "platform/sqldialect/sql_schema.h"
 #include "platform/sqldialect/sql_tokenizer.h"
 
+#include <QStringBuilder>
 #include <sqlite3.h>
 
 #include <deque>
@@ -320,7 +321,7 @@ Script Translator::run()
         m_script.ok = false;
         m_script.statements.clear();
         m_script.error = f.message + QStringLiteral(" (") + describePosition(m_source, f.pos)
-                         + QLatin1Char(')');
+                         % QLatin1Char(')');
     }
     return std::move(m_script);
 }
@@ -349,7 +350,7 @@ void Translator::statement(bool batchStart)
         ifStatement();
     } else if (t.is("begin")) {
         if (isOneOf(peek(1), {"tran", "transaction", "distributed", "try", "catch"}))
-            unsupported(t.text + QLatin1Char(' ') + peek(1).text);
+            unsupported(t.text % QLatin1Char(' ') % peek(1).text);
         blockOrStatement();
     } else if (isOneOf(t, {"create", "drop", "alter"})) {
         ddlStatement();
@@ -357,7 +358,7 @@ void Translator::statement(bool batchStart)
         ++m_pos;
         expect("table");
         Statement st;
-        st.sql = QStringLiteral("DELETE FROM ") + objectName();
+        st.sql = QStringLiteral("DELETE FROM ") % objectName();
         add(std::move(st));
     } else if (t.kind == Token::Word && startsStatement(t)) {
         unsupported(t.text);
@@ -365,7 +366,7 @@ void Translator::statement(bool batchStart)
                && !isReserved(t)) {
         exec(false);
     } else if (t.kind == Token::Variable) {
-        unsupported(QLatin1Char('@') + t.text);
+        unsupported(QLatin1Char('@') % t.text);
     } else {
         syntax(QStringLiteral("expected a statement"));
     }
@@ -397,7 +398,7 @@ void Translator::ifStatement()
     Scope &scope = newScope(nullptr);
     const Ex cond = expr(scope);
     Statement st;
-    st.sql = QStringLiteral("SELECT CASE WHEN ") + cond.sql + QStringLiteral(" THEN 1 ELSE 0 END");
+    st.sql = QStringLiteral("SELECT CASE WHEN ") % cond.sql % QStringLiteral(" THEN 1 ELSE 0 END");
     st.isCondition = true;
     add(std::move(st));
     const int index = int(m_script.statements.size()) - 1;
@@ -457,7 +458,7 @@ void Translator::exec(bool hasKeyword)
             arg.value = a.text;
             break;
         case Token::Number: {
-            arg.text = (sign < 0 ? QStringLiteral("-") : QString()) + a.text;
+            arg.text = (sign < 0 ? QStringLiteral("-") : QString()) % a.text;
             bool ok = false;
             const qint64 i = arg.text.toLongLong(&ok);
             if (ok)
@@ -482,7 +483,7 @@ void Translator::exec(bool hasKeyword)
             break;
         case Token::Variable:
             --m_pos;
-            unsupported(QLatin1Char('@') + a.text);
+            unsupported(QLatin1Char('@') % a.text);
         default:
             --m_pos;
             syntax(QStringLiteral("expected a procedure argument"));
@@ -531,7 +532,7 @@ void Translator::insertStatement()
     }
     if (peek().is("output"))
         unsupported(QStringLiteral("output"));
-    QString sql = QStringLiteral("INSERT INTO ") + target;
+    QString sql = QStringLiteral("INSERT INTO ") % target;
     if (!columns.isEmpty()) {
         QStringList quoted;
         for (const QString &c : columns)
@@ -557,7 +558,7 @@ void Translator::insertStatement()
                 values << v.sql;
             } while (acceptOp(","));
             expectOp(")");
-            rows << QLatin1Char('(') + values.join(QStringLiteral(", ")) + QLatin1Char(')');
+            rows << QLatin1Char('(') % values.join(QStringLiteral(", ")) % QLatin1Char(')');
         } while (acceptOp(","));
         sql += QStringLiteral(" VALUES ") + rows.join(QStringLiteral(", "));
     } else if (peek().is("select") || (peek().isOp("(") && peek(1).is("select"))) {
@@ -621,7 +622,7 @@ void Translator::updateStatement()
     QStringList columns, values;
     do {
         if (peek().kind == Token::Variable)
-            unsupported(QLatin1Char('@') + peek().text + QStringLiteral(" ="));
+            unsupported(QLatin1Char('@') % peek().text % QStringLiteral(" ="));
         QStringList parts;
         do {
             const Token &p = take();
@@ -667,7 +668,7 @@ void Translator::updateStatement()
 
     QString sql;
     if (!targetSource) {
-        sql = QStringLiteral("UPDATE ") + target + QStringLiteral(" SET ");
+        sql = QStringLiteral("UPDATE ") % target % QStringLiteral(" SET ");
         for (int i = 0; i < columns.size(); ++i) {
             if (i)
                 sql += QStringLiteral(", ");
@@ -682,21 +683,21 @@ void Translator::updateStatement()
         // new values from the same join, so every join form keeps its meaning.
         const QString q = ident(targetSource->alias.isEmpty() ? targetSource->table
                                                               : targetSource->alias);
-        const QString match = QStringLiteral(" FROM ") + from + QStringLiteral(" WHERE ") + q
-                              + QStringLiteral(".rowid = qel_u.rowid")
-                              + (where.isEmpty() ? QString()
-                                                 : QStringLiteral(" AND (") + where
-                                                       + QLatin1Char(')'))
-                              + QStringLiteral(" LIMIT 1)");
-        sql = QStringLiteral("UPDATE ") + ident(table) + QStringLiteral(" AS qel_u SET ");
+        const QString match = QStringLiteral(" FROM ") % from % QStringLiteral(" WHERE ") % q
+                              % QStringLiteral(".rowid = qel_u.rowid")
+                              % (where.isEmpty() ? QString()
+                                                 : QStringLiteral(" AND (") % where
+                                                       % QLatin1Char(')'))
+                              % QStringLiteral(" LIMIT 1)");
+        sql = QStringLiteral("UPDATE ") % ident(table) % QStringLiteral(" AS qel_u SET ");
         if (columns.size() == 1)
             sql += columns[0] + QStringLiteral(" = (SELECT ") + values[0] + match;
         else
             sql += QLatin1Char('(') + columns.join(QStringLiteral(", "))
-                   + QStringLiteral(") = (SELECT ") + values.join(QStringLiteral(", ")) + match;
+                   % QStringLiteral(") = (SELECT ") % values.join(QStringLiteral(", ")) % match;
         sql += QStringLiteral(" WHERE qel_u.rowid IN (SELECT ") + q + QStringLiteral(".rowid FROM ")
-               + from + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)
-               + QLatin1Char(')');
+               % from % (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") % where)
+               % QLatin1Char(')');
     }
     Statement st;
     st.sql = sql;
@@ -723,15 +724,15 @@ void Translator::deleteStatement()
         if (accept("where"))
             where = expr(scope).sql;
         const QString q = ident(src->alias.isEmpty() ? src->table : src->alias);
-        sql = QStringLiteral("DELETE FROM ") + ident(src->table)
-              + QStringLiteral(" WHERE rowid IN (SELECT ") + q + QStringLiteral(".rowid FROM ")
-              + from + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)
-              + QLatin1Char(')');
+        sql = QStringLiteral("DELETE FROM ") % ident(src->table)
+              % QStringLiteral(" WHERE rowid IN (SELECT ") % q % QStringLiteral(".rowid FROM ")
+              % from % (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") % where)
+              % QLatin1Char(')');
     } else {
         Source s;
         s.table = targetName;
         scope.sources.push_back(s);
-        sql = QStringLiteral("DELETE FROM ") + target;
+        sql = QStringLiteral("DELETE FROM ") % target;
         if (accept("where"))
             sql += QStringLiteral(" WHERE ") + expr(scope).sql;
     }
@@ -771,8 +772,8 @@ void Translator::ddlStatement()
         case Token::String:
         case Token::NString: out << sqlString(t.text); break;
         case Token::QuotedId: out << ident(t.text); break;
-        case Token::Variable: unsupported(QLatin1Char('@') + t.text);
-        case Token::Binary: out << QStringLiteral("X'") + t.text + QLatin1Char('\''); break;
+        case Token::Variable: unsupported(QLatin1Char('@') % t.text);
+        case Token::Binary: out << QStringLiteral("X'") % t.text % QLatin1Char('\''); break;
         default: out << t.text;
         }
         ++m_pos;
@@ -823,7 +824,7 @@ Query Translator::query(const Scope *parent)
             Query inner = query(parent);
             expectOp(")");
             SelectCore c;
-            c.sql = QStringLiteral("SELECT * FROM (") + inner.sql + QLatin1Char(')');
+            c.sql = QStringLiteral("SELECT * FROM (") % inner.sql % QLatin1Char(')');
             c.names = inner.names;
             c.types = inner.types;
             c.typesComplete = inner.typesComplete;
@@ -869,7 +870,7 @@ Query Translator::query(const Scope *parent)
         order = orderBy(os);
     }
     if (members.size() == 1) {
-        q.sql = members[0].sql + order;
+        q.sql = members[0].sql % order;
         if (members[0].limit >= 0)
             q.sql += QStringLiteral(" LIMIT ") + QString::number(members[0].limit);
     } else {
@@ -878,8 +879,8 @@ Query Translator::query(const Scope *parent)
                 q.sql += ops[int(m - 1)];
             if (members[m].limit >= 0)
                 q.sql += QStringLiteral("SELECT * FROM (") + members[m].sql
-                         + QStringLiteral(" LIMIT ") + QString::number(members[m].limit)
-                         + QLatin1Char(')');
+                         % QStringLiteral(" LIMIT ") % QString::number(members[m].limit)
+                         % QLatin1Char(')');
             else
                 q.sql += members[m].sql;
         }
@@ -907,7 +908,7 @@ QString Translator::orderBy(const Scope &scope)
             item += QStringLiteral(" ASC");
         items << item;
     } while (acceptOp(","));
-    return QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", "));
+    return QStringLiteral(" ORDER BY ") % items.join(QStringLiteral(", "));
 }
 
 SelectCore Translator::selectCore(const Scope *parent)
@@ -923,7 +924,7 @@ SelectCore Translator::selectCore(const Scope *parent)
         const bool paren = acceptOp("(");
         const Token &n = peek();
         if (n.kind != Token::Number || n.text.contains(QLatin1Char('.')))
-            unsupported(QStringLiteral("top ") + tokenText(n));
+            unsupported(QStringLiteral("top ") % tokenText(n));
         core.limit = n.text.toInt();
         ++m_pos;
         if (paren)
@@ -969,7 +970,7 @@ SelectCore Translator::selectCore(const Scope *parent)
         if ((t.kind == Token::Word || t.kind == Token::QuotedId) && peek(1).isOp(".")
             && peek(2).isOp("*")) {
             m_pos += 3;
-            items << ident(t.text) + QStringLiteral(".*");
+            items << ident(t.text) % QStringLiteral(".*");
             expandStar(scope, t.text, core.names, core.types, core.typesComplete);
             continue;
         }
@@ -994,7 +995,7 @@ SelectCore Translator::selectCore(const Scope *parent)
                 ++m_pos;
             }
         }
-        items << (alias.isEmpty() ? e.sql : e.sql + QStringLiteral(" AS ") + ident(alias));
+        items << (alias.isEmpty() ? e.sql : e.sql % QStringLiteral(" AS ") % ident(alias));
         core.names << (alias.isEmpty() ? e.name : alias);
         core.types.push_back(e.type);
     } while (acceptOp(","));
@@ -1016,7 +1017,7 @@ SelectCore Translator::selectCore(const Scope *parent)
         do {
             const Ex g = expr(scope);
             groups << (comparesAsValue(g) || g.lit != Ex::NoLit ? operand(g)
-                                                                  : operand(g) + kCollate);
+                                                                  : operand(g) % kCollate);
         } while (acceptOp(","));
         core.sql += QStringLiteral(" GROUP BY ") + groups.join(QStringLiteral(", "));
     }
@@ -1080,17 +1081,17 @@ QString Translator::tableSource(Scope &scope)
             join = QStringLiteral(" INNER JOIN ");
         } else if (isOneOf(peek(), {"left", "right", "full"})
                    && (peek(1).is("join") || (peek(1).is("outer") && peek(2).is("join")))) {
-            join = QLatin1Char(' ') + take().text.toUpper() + QStringLiteral(" JOIN ");
+            join = QLatin1Char(' ') % take().text.toUpper() % QStringLiteral(" JOIN ");
             accept("outer");
             ++m_pos;
         } else if (peek().is("cross") && peek(1).is("join")) {
             m_pos += 2;
             join = QStringLiteral(" CROSS JOIN ");
         } else if ((peek().is("cross") || peek().is("outer")) && peek(1).is("apply")) {
-            unsupported(peek().text + QStringLiteral(" apply"), at);
+            unsupported(peek().text % QStringLiteral(" apply"), at);
         } else if (isOneOf(peek(), {"inner", "left", "right", "full"})
                    && isOneOf(peek(1), {"loop", "hash", "merge", "remote"})) {
-            unsupported(QStringLiteral("join hint ") + peek(1).text, at);
+            unsupported(QStringLiteral("join hint ") % peek(1).text, at);
         } else {
             return out;
         }
@@ -1114,21 +1115,21 @@ QString Translator::tablePrimary(Scope &scope)
             src.types = q.types;
             if (!q.typesComplete)
                 src.types.clear();
-            out = QLatin1Char('(') + q.sql + QLatin1Char(')');
+            out = QLatin1Char('(') % q.sql % QLatin1Char(')');
         } else {
             ++m_pos;
-            out = QLatin1Char('(') + tableSource(scope) + QLatin1Char(')');
+            out = QLatin1Char('(') % tableSource(scope) % QLatin1Char(')');
             expectOp(")");
             return out;
         }
     } else {
         if (peek().kind == Token::Variable)
-            unsupported(QStringLiteral("table variable @") + peek().text);
+            unsupported(QStringLiteral("table variable @") % peek().text);
         if (peek().kind == Token::Word && peek().text.startsWith(QLatin1Char('#')))
-            unsupported(QStringLiteral("temporary table ") + peek().text);
+            unsupported(QStringLiteral("temporary table ") % peek().text);
         out = objectName(&src.table);
         if (peek().isOp("("))
-            unsupported(QStringLiteral("table-valued function ") + src.table);
+            unsupported(QStringLiteral("table-valued function ") % src.table);
         if (src.table.compare(QLatin1String("syscolumns"), Qt::CaseInsensitive) == 0) {
             // The catalogue of columns, keyed by table name (object_id() gives the name).
             out = QStringLiteral("(SELECT m.name AS id, p.name AS name, p.cid + 1 AS colid, "
@@ -1257,7 +1258,7 @@ Ex Translator::expr(const Scope &s) { return orExpr(s); }
 Ex logical(const Ex &l, const QString &op, const Ex &r)
 {
     Ex out;
-    out.sql = operand(l) + op + operand(r);
+    out.sql = operand(l) % op % operand(r);
     out.primary = false;
     out.type = bitType();
     return out;
@@ -1284,7 +1285,7 @@ Ex Translator::notExpr(const Scope &s)
     if (accept("not")) {
         const Ex e = notExpr(s);
         Ex r;
-        r.sql = QStringLiteral("NOT ") + operand(e);
+        r.sql = QStringLiteral("NOT ") % operand(e);
         r.primary = false;
         r.type = bitType();
         return r;
@@ -1299,7 +1300,7 @@ Ex Translator::predicate(const Scope &s)
         const Query q = query(&s);
         expectOp(")");
         Ex r;
-        r.sql = QStringLiteral("EXISTS (") + q.sql + QLatin1Char(')');
+        r.sql = QStringLiteral("EXISTS (") % q.sql % QLatin1Char(')');
         r.type = bitType();
         return r;
     }
@@ -1310,7 +1311,7 @@ Ex Translator::predicate(const Scope &s)
         if (t.isOp(op)) {
             ++m_pos;
             if (isOneOf(peek(), {"any", "some", "all"}))
-                unsupported(peek().text + QStringLiteral(" (subquery)"));
+                unsupported(peek().text % QStringLiteral(" (subquery)"));
             const Ex r = additive(s);
             return compare(l, QLatin1String(op), r);
         }
@@ -1321,7 +1322,7 @@ Ex Translator::predicate(const Scope &s)
         const bool negated = accept("not");
         expect("null");
         Ex r;
-        r.sql = operand(l) + (negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"));
+        r.sql = operand(l) % (negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"));
         r.primary = false;
         r.type = bitType();
         return r;
@@ -1342,8 +1343,8 @@ Ex Translator::predicate(const Scope &s)
             if (!q.types.empty())
                 inner.type = q.types.front();
             const bool text = comparesAsText(l, inner);
-            r.sql = operand(l) + (text ? kCollate : QString()) + notText + QStringLiteral(" IN (")
-                    + q.sql + QLatin1Char(')');
+            r.sql = operand(l) % (text ? kCollate : QString()) % notText % QStringLiteral(" IN (")
+                    % q.sql % QLatin1Char(')');
             return r;
         }
         QStringList items;
@@ -1357,8 +1358,8 @@ Ex Translator::predicate(const Scope &s)
         } while (acceptOp(","));
         expectOp(")");
         const bool text = !anyValue && !comparesAsValue(l) && l.lit != Ex::NullLit;
-        r.sql = operand(l) + (text ? kCollate : QString()) + notText + QStringLiteral(" IN (")
-                + items.join(QStringLiteral(", ")) + QLatin1Char(')');
+        r.sql = operand(l) % (text ? kCollate : QString()) % notText % QStringLiteral(" IN (")
+                % items.join(QStringLiteral(", ")) % QLatin1Char(')');
         return r;
     }
     if (accept("between")) {
@@ -1369,8 +1370,8 @@ Ex Translator::predicate(const Scope &s)
         hi = asDateIfComparedWithDate(hi, l);
         const bool text = comparesAsText(l, lo) && comparesAsText(l, hi);
         Ex r;
-        r.sql = operand(l) + (text ? kCollate : QString()) + notText + QStringLiteral(" BETWEEN ")
-                + operand(lo) + QStringLiteral(" AND ") + operand(hi);
+        r.sql = operand(l) % (text ? kCollate : QString()) % notText % QStringLiteral(" BETWEEN ")
+                % operand(lo) % QStringLiteral(" AND ") % operand(hi);
         r.primary = false;
         r.type = bitType();
         return r;
@@ -1378,7 +1379,7 @@ Ex Translator::predicate(const Scope &s)
     if (accept("like")) {
         const Ex p = additive(s);
         Ex r;
-        r.sql = operand(l) + notText + QStringLiteral(" LIKE ") + operand(p);
+        r.sql = operand(l) % notText % QStringLiteral(" LIKE ") % operand(p);
         if (accept("escape"))
             r.sql += QStringLiteral(" ESCAPE ") + operand(additive(s));
         r.primary = false;
@@ -1398,8 +1399,8 @@ Ex Translator::compare(const Ex &l0, QString op, Ex r)
     l = asDateIfComparedWithDate(l, r);
     r = asDateIfComparedWithDate(r, l);
     Ex out;
-    out.sql = operand(l) + (comparesAsText(l, r) ? kCollate : QString()) + QLatin1Char(' ') + op
-              + QLatin1Char(' ') + operand(r);
+    out.sql = operand(l) % (comparesAsText(l, r) ? kCollate : QString()) % QLatin1Char(' ') % op
+              % QLatin1Char(' ') % operand(r);
     out.primary = false;
     out.type = bitType();
     return out;
@@ -1415,7 +1416,7 @@ Ex Translator::asDateIfComparedWithDate(const Ex &e, const Ex &other) const
         return dateLiteral(e);
     if (e.type.isText()) {
         Ex r = e;
-        r.sql = QStringLiteral("qel_datetime(") + e.sql + QLatin1Char(')');
+        r.sql = QStringLiteral("qel_datetime(") % e.sql % QLatin1Char(')');
         r.primary = true;
         r.type = datetimeType();
         return r;
@@ -1477,8 +1478,8 @@ Ex Translator::arith(const Ex &l, const QString &op, const Ex &r, int pos)
     const bool known = (l.type.known() || l.lit == Ex::NullLit)
                        && (r.type.known() || r.lit == Ex::NullLit);
     auto call = [&](const char *fn, const QString &a, const QString &b) {
-        out.sql = QLatin1String(fn) + QLatin1Char('(') + a + QStringLiteral(", ") + b
-                  + QLatin1Char(')');
+        out.sql = QLatin1String(fn) % QLatin1Char('(') % a % QStringLiteral(", ") % b
+                  % QLatin1Char(')');
         out.primary = true;
     };
     if (op == QLatin1String("+") || op == QLatin1String("-")) {
@@ -1491,13 +1492,13 @@ Ex Translator::arith(const Ex &l, const QString &op, const Ex &r, int pos)
             if (!plus && !l.type.isDate())
                 unsupported(QStringLiteral("number - datetime"), pos);
             call("qel_date_add_days", d.sql,
-                 plus ? n.sql : QStringLiteral("-") + operand(n));
+                 plus ? n.sql : QStringLiteral("-") % operand(n));
             out.type = datetimeType();
             return out;
         }
         if (known) {
             if (plus && l.type.isText() && r.type.isText()) {
-                out.sql = operand(l) + QStringLiteral(" || ") + operand(r);
+                out.sql = operand(l) % QStringLiteral(" || ") % operand(r);
                 out.type = dominantType(l.type, r.type);
                 out.type.size = std::min(8000, l.type.size + r.type.size);
                 return out;
@@ -1509,7 +1510,7 @@ Ex Translator::arith(const Ex &l, const QString &op, const Ex &r, int pos)
                 out.type = l.type.isText() ? r.type : l.type;
                 return out;
             }
-            out.sql = operand(l) + QLatin1Char(' ') + op + QLatin1Char(' ') + operand(r);
+            out.sql = operand(l) % QLatin1Char(' ') % op % QLatin1Char(' ') % operand(r);
             out.type = dominantType(l.type, r.type);
             return out;
         }
@@ -1527,8 +1528,8 @@ Ex Translator::arith(const Ex &l, const QString &op, const Ex &r, int pos)
         const bool fractional = l.type.isFractional() || r.type.isFractional()
                                 || (l.lit == Ex::NumLit && l.value.contains(QLatin1Char('.')))
                                 || (r.lit == Ex::NumLit && r.value.contains(QLatin1Char('.')));
-        out.sql = QStringLiteral("qel_div(") + l.sql + QStringLiteral(", ") + r.sql
-                  + (fractional ? QStringLiteral(", 1)") : QStringLiteral(", 0)"));
+        out.sql = QStringLiteral("qel_div(") % l.sql % QStringLiteral(", ") % r.sql
+                  % (fractional ? QStringLiteral(", 1)") : QStringLiteral(", 0)"));
         out.primary = true;
         out.type = combined();
         if (out.type.adoType == adNumeric && fractional)
@@ -1536,14 +1537,14 @@ Ex Translator::arith(const Ex &l, const QString &op, const Ex &r, int pos)
         return out;
     }
     if (op == QLatin1String("^")) {
-        out.sql = QStringLiteral("((") + operand(l) + QStringLiteral(" | ") + operand(r)
-                  + QStringLiteral(") - (") + operand(l) + QStringLiteral(" & ") + operand(r)
-                  + QStringLiteral("))");
+        out.sql = QStringLiteral("((") % operand(l) % QStringLiteral(" | ") % operand(r)
+                  % QStringLiteral(") - (") % operand(l) % QStringLiteral(" & ") % operand(r)
+                  % QStringLiteral("))");
         out.primary = true;
         out.type = combined();
         return out;
     }
-    out.sql = operand(l) + QLatin1Char(' ') + op + QLatin1Char(' ') + operand(r);
+    out.sql = operand(l) % QLatin1Char(' ') % op % QLatin1Char(' ') % operand(r);
     out.type = combined();
     return out;
 }
@@ -1555,12 +1556,12 @@ Ex Translator::unary(const Scope &s)
         Ex e = unary(s);
         if (e.lit == Ex::NumLit) {
             e.value = e.value.startsWith(QLatin1Char('-')) ? e.value.mid(1)
-                                                           : QLatin1Char('-') + e.value;
+                                                           : QLatin1Char('-') % e.value;
             e.sql = e.value;
             e.primary = !e.value.startsWith(QLatin1Char('-'));
             return e;
         }
-        e.sql = QStringLiteral("-") + operand(e);
+        e.sql = QStringLiteral("-") % operand(e);
         e.primary = false;
         e.name.clear();
         return e;
@@ -1569,7 +1570,7 @@ Ex Translator::unary(const Scope &s)
         return unary(s);
     if (acceptOp("~")) {
         Ex e = unary(s);
-        e.sql = QStringLiteral("~") + operand(e);
+        e.sql = QStringLiteral("~") % operand(e);
         e.primary = false;
         e.lit = Ex::NoLit;
         return e;
@@ -1594,7 +1595,7 @@ Ex Translator::primary(const Scope &s)
             const int scale = int(t.text.size()) - dot - 1;
             e.type = numericType(std::max(1, int(t.text.size()) - 1), scale);
             if (dot == 0)
-                e.sql = QLatin1Char('0') + t.text;
+                e.sql = QLatin1Char('0') % t.text;
         } else {
             bool ok = false;
             const qint64 v = t.text.toLongLong(&ok);
@@ -1616,25 +1617,25 @@ Ex Translator::primary(const Scope &s)
     case Token::Binary:
         ++m_pos;
         e.sql = QStringLiteral("X'") + (t.text.size() % 2 ? QStringLiteral("0") : QString())
-                + t.text + QLatin1Char('\'');
+                % t.text % QLatin1Char('\'');
         e.type = typeFromName(QStringLiteral("varbinary(%1)").arg((t.text.size() + 1) / 2));
         return e;
     case Token::Variable:
-        unsupported(QLatin1Char('@') + t.text);
+        unsupported(QLatin1Char('@') % t.text);
     case Token::Op:
         if (t.isOp("(")) {
             ++m_pos;
             if (peek().is("select")) {
                 const Query q = query(&s);
                 expectOp(")");
-                e.sql = QLatin1Char('(') + q.sql + QLatin1Char(')');
+                e.sql = QLatin1Char('(') % q.sql % QLatin1Char(')');
                 if (!q.types.empty())
                     e.type = q.types.front();
                 return e;
             }
             e = expr(s);
             expectOp(")");
-            e.sql = QLatin1Char('(') + e.sql + QLatin1Char(')');
+            e.sql = QLatin1Char('(') % e.sql % QLatin1Char(')');
             e.primary = true;
             return e;
         }
@@ -1692,7 +1693,7 @@ Ex Translator::columnRef(const Scope &s)
     Ex e;
     e.name = parts.last();
     const QString qualifier = parts.size() == 2 ? parts.first() : QString();
-    e.sql = (qualifier.isEmpty() ? QString() : ident(qualifier) + QLatin1Char('.')) + ident(e.name);
+    e.sql = (qualifier.isEmpty() ? QString() : ident(qualifier) % QLatin1Char('.')) % ident(e.name);
     e.type = resolve(&s, qualifier, e.name).value_or(SqlType());
     return e;
 }
@@ -1721,7 +1722,7 @@ QString Translator::overClause(const Scope &s)
         QStringList parts;
         do {
             const Ex e = expr(s);
-            parts << (comparesAsValue(e) ? operand(e) : operand(e) + kCollate);
+            parts << (comparesAsValue(e) ? operand(e) : operand(e) % kCollate);
         } while (acceptOp(","));
         out += QStringLiteral("PARTITION BY ") + parts.join(QStringLiteral(", "));
     }
@@ -1732,7 +1733,7 @@ QString Translator::overClause(const Scope &s)
     if (isOneOf(peek(), {"rows", "range"}))
         unsupported(QStringLiteral("window frame"));
     expectOp(")");
-    return out + QLatin1Char(')');
+    return out % QLatin1Char(')');
 }
 
 SqlType Translator::typeName(int *declaredLength)
@@ -1777,9 +1778,9 @@ Ex Translator::convert(const SqlType &target0, int declaredLength, const Ex &v, 
             target.size = 30;
         const QString n = QString::number(target.size);
         if (v.type.isDate() || (style && !v.type.isNumeric())) {
-            e.sql = QStringLiteral("qel_date_text(") + v.sql + QStringLiteral(", ")
-                    + (style ? style->sql : QStringLiteral("0")) + QStringLiteral(", ") + n
-                    + QLatin1Char(')');
+            e.sql = QStringLiteral("qel_date_text(") % v.sql % QStringLiteral(", ")
+                    % (style ? style->sql : QStringLiteral("0")) % QStringLiteral(", ") % n
+                    % QLatin1Char(')');
         } else {
             int scale = -1;
             if (v.type.adoType == adNumeric || v.type.adoType == adDecimal)
@@ -1788,24 +1789,24 @@ Ex Translator::convert(const SqlType &target0, int declaredLength, const Ex &v, 
                 scale = 2;
             else if (v.lit == Ex::NumLit && v.type.adoType == adNumeric)
                 scale = v.type.scale;
-            e.sql = QStringLiteral("qel_text(") + v.sql + QStringLiteral(", ") + n
+            e.sql = QStringLiteral("qel_text(") % v.sql % QStringLiteral(", ") % n
                     + QStringLiteral(", ") + QString::number(scale) + QLatin1Char(')');
         }
     } else if (target.isDate()) {
         e.sql = (target.adoType == adDBDate ? QStringLiteral("qel_date(")
                                             : QStringLiteral("qel_datetime("))
-                + v.sql + QLatin1Char(')');
+                % v.sql % QLatin1Char(')');
     } else if (target.adoType == adBoolean) {
-        e.sql = QStringLiteral("qel_bit(") + v.sql + QLatin1Char(')');
+        e.sql = QStringLiteral("qel_bit(") % v.sql % QLatin1Char(')');
     } else if (target.adoType == adGUID) {
-        e.sql = QStringLiteral("upper(") + v.sql + QLatin1Char(')');
+        e.sql = QStringLiteral("upper(") % v.sql % QLatin1Char(')');
     } else if (isIntegral(target) && target.adoType != adNumeric) {
-        e.sql = QStringLiteral("qel_int(") + v.sql + QLatin1Char(')');
+        e.sql = QStringLiteral("qel_int(") % v.sql % QLatin1Char(')');
     } else if (target.adoType == adNumeric || target.adoType == adCurrency) {
-        e.sql = QStringLiteral("qel_decimal(") + v.sql + QStringLiteral(", ")
+        e.sql = QStringLiteral("qel_decimal(") % v.sql % QStringLiteral(", ")
                 + QString::number(target.scale) + QLatin1Char(')');
     } else {
-        e.sql = QStringLiteral("qel_float(") + v.sql + QLatin1Char(')');
+        e.sql = QStringLiteral("qel_float(") % v.sql % QLatin1Char(')');
     }
     e.type = target;
     e.type.nullable = v.type.nullable || v.lit == Ex::NullLit;
@@ -1839,7 +1840,7 @@ Ex Translator::caseExpr(const Scope &s)
         const Ex th = expr(s);
         type = anyBranch ? dominantType(type, th.type) : th.type;
         anyBranch = true;
-        whens << QStringLiteral(" WHEN ") + w.sql + QStringLiteral(" THEN ") + th.sql;
+        whens << QStringLiteral(" WHEN ") % w.sql % QStringLiteral(" THEN ") % th.sql;
     }
     if (whens.isEmpty())
         syntax(QStringLiteral("expected when"));
@@ -1898,13 +1899,13 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
                 style = expr(s);
                 hasStyle = true;
                 if (style.lit != Ex::NumLit)
-                    unsupported(QStringLiteral("convert style ") + style.sql, namePos);
+                    unsupported(QStringLiteral("convert style ") % style.sql, namePos);
                 static const QStringList styles = {"0",   "100", "8",   "108", "20", "120",
                                                    "21",  "121", "23",  "102", "111", "112",
                                                    "101", "103", "110", "25",  "126", "1",
                                                    "2",   "11",  "12"};
                 if (!styles.contains(style.value))
-                    unsupported(QStringLiteral("convert style ") + style.value, namePos);
+                    unsupported(QStringLiteral("convert style ") % style.value, namePos);
             }
         } else {
             value = expr(s);
@@ -1941,8 +1942,8 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
         expectOp(")");
         const size_t need = fn == QLatin1String("datepart") ? 1 : 2;
         argCount(rest, need, need);
-        e.sql = QStringLiteral("qel_") + fn + QStringLiteral("('") + part + QStringLiteral("', ")
-                + join(rest) + QLatin1Char(')');
+        e.sql = QStringLiteral("qel_") % fn % QStringLiteral("('") % part % QStringLiteral("', ")
+                % join(rest) % QLatin1Char(')');
         e.type = fn == QLatin1String("dateadd") ? datetimeType() : intType();
         return e;
     }
@@ -1972,18 +1973,18 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
         const QString over = overClause(s);
         const Ex &a = args[0];
         if (fn == QLatin1String("count") || fn == QLatin1String("count_big")) {
-            e.sql = QStringLiteral("count(") + distinct + a.sql + QLatin1Char(')') + over;
+            e.sql = QStringLiteral("count(") % distinct % a.sql % QLatin1Char(')') % over;
             e.type = fn == QLatin1String("count") ? intType() : bigintType();
             e.type.nullable = false;
             return e;
         }
         if (fn == QLatin1String("avg") && isIntegral(a.type)) {
-            e.sql = QStringLiteral("CAST(avg(") + distinct + a.sql + QLatin1Char(')') + over
-                    + QStringLiteral(" AS INTEGER)");
+            e.sql = QStringLiteral("CAST(avg(") % distinct % a.sql % QLatin1Char(')') % over
+                    % QStringLiteral(" AS INTEGER)");
             e.type = a.type;
             return e;
         }
-        e.sql = fn + QLatin1Char('(') + distinct + a.sql + QLatin1Char(')') + over;
+        e.sql = fn % QLatin1Char('(') % distinct % a.sql % QLatin1Char(')') % over;
         e.type = a.type;
         if (fn == QLatin1String("sum") || fn == QLatin1String("avg")) {
             if (a.type.adoType == adNumeric || a.type.adoType == adDecimal)
@@ -2003,12 +2004,12 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
         || fn == QLatin1String("dense_rank") || fn == QLatin1String("ntile")) {
         if (over.isEmpty())
             syntax(QStringLiteral("expected over"));
-        e.sql = fn + QLatin1Char('(') + join(args) + QLatin1Char(')') + over;
+        e.sql = fn % QLatin1Char('(') % join(args) % QLatin1Char(')') % over;
         e.type = bigintType();
         return e;
     }
     if (!over.isEmpty())
-        unsupported(name + QStringLiteral("() over"), namePos);
+        unsupported(name % QStringLiteral("() over"), namePos);
 
     if (fn == QLatin1String("getdate") || fn == QLatin1String("sysdatetime")) {
         argCount(args, 0, 0);
@@ -2025,90 +2026,90 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
         Ex b = args[1];
         if (args[0].type.isDate() && b.lit == Ex::StrLit)
             b = dateLiteral(b);
-        e.sql = QStringLiteral("ifnull(") + args[0].sql + QStringLiteral(", ") + b.sql
-                + QLatin1Char(')');
+        e.sql = QStringLiteral("ifnull(") % args[0].sql % QStringLiteral(", ") % b.sql
+                % QLatin1Char(')');
         e.type = args[0].type.known() ? args[0].type : b.type;
         e.type.nullable = b.type.nullable && b.lit != Ex::NumLit && b.lit != Ex::StrLit;
     } else if (fn == QLatin1String("coalesce")) {
         argCount(args, 2, 64);
-        e.sql = QStringLiteral("coalesce(") + join(args) + QLatin1Char(')');
+        e.sql = QStringLiteral("coalesce(") % join(args) % QLatin1Char(')');
         for (const Ex &a : args)
             e.type = dominantType(e.type, a.type);
     } else if (fn == QLatin1String("nullif")) {
         argCount(args, 2, 2);
-        e.sql = QStringLiteral("nullif(") + join(args) + QLatin1Char(')');
+        e.sql = QStringLiteral("nullif(") % join(args) % QLatin1Char(')');
         e.type = args[0].type;
     } else if (fn == QLatin1String("concat")) {
         argCount(args, 2, 64);
         QStringList parts;
         int size = 0;
         for (const Ex &a : args) {
-            parts << QStringLiteral("ifnull(qel_text(") + a.sql + QStringLiteral(", 8000, -1), '')");
+            parts << QStringLiteral("ifnull(qel_text(") % a.sql % QStringLiteral(", 8000, -1), '')");
             size += a.type.isText() ? a.type.size : 30;
         }
-        e.sql = QLatin1Char('(') + parts.join(QStringLiteral(" || ")) + QLatin1Char(')');
+        e.sql = QLatin1Char('(') % parts.join(QStringLiteral(" || ")) % QLatin1Char(')');
         e.type = varcharType(std::min(size, 8000));
     } else if (fn == QLatin1String("len")) {
         argCount(args, 1, 1);
-        e.sql = QStringLiteral("length(rtrim(") + args[0].sql + QStringLiteral("))");
+        e.sql = QStringLiteral("length(rtrim(") % args[0].sql % QStringLiteral("))");
         e.type = intType();
     } else if (fn == QLatin1String("substring")) {
         argCount(args, 3, 3);
         const bool plainStart = args[1].lit == Ex::NumLit && !args[1].value.startsWith('-');
         e.sql = (plainStart ? QStringLiteral("substr(") : QStringLiteral("qel_substring("))
-                + join(args) + QLatin1Char(')');
+                % join(args) % QLatin1Char(')');
         e.type = textResult(args[0]);
     } else if (fn == QLatin1String("left")) {
         argCount(args, 2, 2);
-        e.sql = QStringLiteral("qel_left(") + join(args) + QLatin1Char(')');
+        e.sql = QStringLiteral("qel_left(") % join(args) % QLatin1Char(')');
         e.type = textResult(args[0]);
     } else if (fn == QLatin1String("right")) {
         argCount(args, 2, 2);
-        e.sql = QStringLiteral("qel_right(") + join(args) + QLatin1Char(')');
+        e.sql = QStringLiteral("qel_right(") % join(args) % QLatin1Char(')');
         e.type = textResult(args[0]);
     } else if (fn == QLatin1String("ltrim") || fn == QLatin1String("rtrim")
                || fn == QLatin1String("upper") || fn == QLatin1String("lower")
                || fn == QLatin1String("trim")) {
         argCount(args, 1, 1);
         e.sql = (fn == QLatin1String("upper") || fn == QLatin1String("lower")
-                     ? QStringLiteral("qel_") + fn
+                     ? QStringLiteral("qel_") % fn
                      : fn)
-                + QLatin1Char('(') + args[0].sql + QLatin1Char(')');
+                % QLatin1Char('(') % args[0].sql % QLatin1Char(')');
         e.type = textResult(args[0]);
     } else if (fn == QLatin1String("charindex")) {
         argCount(args, 2, 3);
-        e.sql = QStringLiteral("qel_charindex(") + join(args) + QLatin1Char(')');
+        e.sql = QStringLiteral("qel_charindex(") % join(args) % QLatin1Char(')');
         e.type = intType();
     } else if (fn == QLatin1String("replace")) {
         argCount(args, 3, 3);
-        e.sql = QStringLiteral("qel_replace(") + join(args) + QLatin1Char(')');
+        e.sql = QStringLiteral("qel_replace(") % join(args) % QLatin1Char(')');
         e.type = textResult(args[0]);
     } else if (fn == QLatin1String("abs") || fn == QLatin1String("floor")
                || fn == QLatin1String("ceiling")) {
         argCount(args, 1, 1);
-        e.sql = (fn == QLatin1String("abs") ? QStringLiteral("abs(") : QStringLiteral("qel_") + fn
-                                                                           + QLatin1Char('('))
-                + args[0].sql + QLatin1Char(')');
+        e.sql = (fn == QLatin1String("abs") ? QStringLiteral("abs(") : QStringLiteral("qel_") % fn
+                                                                           % QLatin1Char('('))
+                % args[0].sql % QLatin1Char(')');
         e.type = args[0].type;
         if (fn != QLatin1String("abs") && e.type.adoType == adNumeric)
             e.type.scale = 0;
     } else if (fn == QLatin1String("round")) {
         argCount(args, 2, 3);
-        e.sql = QStringLiteral("qel_round(") + join(args) + QLatin1Char(')');
+        e.sql = QStringLiteral("qel_round(") % join(args) % QLatin1Char(')');
         e.type = args[0].type;
     } else if (fn == QLatin1String("isnumeric")) {
         argCount(args, 1, 1);
-        e.sql = QStringLiteral("qel_isnumeric(") + args[0].sql + QLatin1Char(')');
+        e.sql = QStringLiteral("qel_isnumeric(") % args[0].sql % QLatin1Char(')');
         e.type = intType();
     } else if (fn == QLatin1String("year") || fn == QLatin1String("month")
                || fn == QLatin1String("day")) {
         argCount(args, 1, 1);
-        e.sql = QStringLiteral("qel_datepart('") + fn + QStringLiteral("', ") + args[0].sql
-                + QLatin1Char(')');
+        e.sql = QStringLiteral("qel_datepart('") % fn % QStringLiteral("', ") % args[0].sql
+                % QLatin1Char(')');
         e.type = intType();
     } else if (fn == QLatin1String("object_id")) {
         argCount(args, 1, 1);
-        e.sql = QStringLiteral("qel_object_id(") + args[0].sql + QLatin1Char(')');
+        e.sql = QStringLiteral("qel_object_id(") % args[0].sql % QLatin1Char(')');
         e.type = nvarcharType(128);
     } else if (fn == QLatin1String("format") || fn == QLatin1String("datename")
                || fn == QLatin1String("stuff") || fn == QLatin1String("patindex")
@@ -2119,14 +2120,14 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
                || fn == QLatin1String("try_convert") || fn == QLatin1String("try_cast")
                || fn == QLatin1String("parse") || fn == QLatin1String("eomonth")
                || fn == QLatin1String("choose") || fn == QLatin1String("string_agg")) {
-        unsupported(name + QStringLiteral("()"), namePos);
+        unsupported(name % QStringLiteral("()"), namePos);
     } else {
         // The system's own database functions (f_getPinyin ...) are registered by the
         // connection's owner under their own names.
         for (QChar c : name)
             if (!(c.isLetterOrNumber() || c == QLatin1Char('_')))
-                unsupported(QStringLiteral("function name ") + name, namePos);
-        e.sql = name + QLatin1Char('(') + join(args) + QLatin1Char(')');
+                unsupported(QStringLiteral("function name ") % name, namePos);
+        e.sql = name % QLatin1Char('(') % join(args) % QLatin1Char(')');
     }
     return e;
 }
