@@ -2,11 +2,11 @@
 
 #include <sqlite3.h>
 
-namespace qel::sqldialect {
+namespace qel::sqldialect
+{
 
-std::vector<ColumnDescription> describeColumns(sqlite3_stmt *stmt,
-                                               const std::vector<SqlType> &hints,
-                                               const QStringList &names)
+std::vector<ColumnDescription>
+describeColumns(sqlite3_stmt *stmt, const std::vector<SqlType> &hints, const QStringList &names)
 {
     std::vector<ColumnDescription> out;
     if (!stmt)
@@ -26,10 +26,9 @@ std::vector<ColumnDescription> describeColumns(sqlite3_stmt *stmt,
             const char *origin = sqlite3_column_origin_name(stmt, i);
             const char *schema = sqlite3_column_database_name(stmt, i);
             int notNull = 0, primaryKey = 0;
-            if (table && origin
-                && sqlite3_table_column_metadata(db, schema, table, origin, nullptr, nullptr,
-                                                 &notNull, &primaryKey, nullptr)
-                       == SQLITE_OK)
+            if (table && origin &&
+                sqlite3_table_column_metadata(db, schema, table, origin, nullptr, nullptr, &notNull,
+                                              &primaryKey, nullptr) == SQLITE_OK)
                 c.type.nullable = !notNull;
         }
         if (!c.type.known()) {
@@ -56,4 +55,4 @@ std::vector<ColumnDescription> describeColumns(sqlite3_stmt *stmt,
     return out;
 }
 
-}  // namespace qel::sqldialect
+} // namespace qel::sqldialect

@@ -12,10 +12,10 @@
 
 struct sqlite3_stmt;
 
-namespace qel::sqldialect {
-
-struct ColumnDescription
+namespace qel::sqldialect
 {
+
+struct ColumnDescription {
     QString name;
     SqlType type;
 };
@@ -28,4 +28,4 @@ std::vector<ColumnDescription> describeColumns(sqlite3_stmt *stmt,
                                                const std::vector<SqlType> &hints = {},
                                                const QStringList &names = {});
 
-}  // namespace qel::sqldialect
+} // namespace qel::sqldialect

@@ -2,9 +2,11 @@
 
 #include <sqlite3.h>
 
-namespace qel::sqldialect {
+namespace qel::sqldialect
+{
 
-namespace {
+namespace
+{
 
 QVariant cellValue(sqlite3_stmt *stmt, int c)
 {
@@ -24,7 +26,7 @@ QVariant cellValue(sqlite3_stmt *stmt, int c)
     }
 }
 
-}  // namespace
+} // namespace
 
 ScriptResult runScript(sqlite3 *db, const Script &script, const CallHandler &onCall)
 {
@@ -55,8 +57,8 @@ ScriptResult runScript(sqlite3 *db, const Script &script, const CallHandler &onC
         }
         sqlite3_stmt *stmt = nullptr;
         const QByteArray text = st.sql.toUtf8();
-        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr)
-            != SQLITE_OK) {
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr) !=
+            SQLITE_OK) {
             result.error = QString::fromUtf8(sqlite3_errmsg(db));
             sqlite3_finalize(stmt);
             return result;
@@ -101,4 +103,4 @@ ScriptResult runScript(sqlite3 *db, const Script &script, const CallHandler &onC
     return result;
 }
 
-}  // namespace qel::sqldialect
+} // namespace qel::sqldialect

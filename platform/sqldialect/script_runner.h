@@ -16,22 +16,21 @@
 
 struct sqlite3;
 
-namespace qel::sqldialect {
+namespace qel::sqldialect
+{
 
 // Rows as SQLite holds them: qint64, double, QString (dates in the stored text form,
 // see sql_datetime.h), QByteArray; an invalid QVariant for null.
-struct RowSet
-{
+struct RowSet {
     std::vector<ColumnDescription> columns;
     std::vector<std::vector<QVariant>> rows;
 };
 
-struct ScriptResult
-{
+struct ScriptResult {
     bool ok = false;
-    QString error;                // SQLite's or the procedure's text, when not ok
-    std::vector<RowSet> rowSets;  // one per select (and per rows a procedure adds)
-    qint64 rowsAffected = 0;      // by insert, update and delete statements
+    QString error;               // SQLite's or the procedure's text, when not ok
+    std::vector<RowSet> rowSets; // one per select (and per rows a procedure adds)
+    qint64 rowsAffected = 0;     // by insert, update and delete statements
 };
 
 // Runs one procedure call. Answer false with the reason in error to stop the script;
@@ -42,4 +41,4 @@ using CallHandler =
 // Without a handler a call stops the script with an error naming the procedure.
 ScriptResult runScript(sqlite3 *db, const Script &script, const CallHandler &onCall = {});
 
-}  // namespace qel::sqldialect
+} // namespace qel::sqldialect

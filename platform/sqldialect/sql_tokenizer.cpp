@@ -3,15 +3,17 @@
 #include <cstring>
 #include <vector>
 
-namespace qel::sqldialect {
+namespace qel::sqldialect
+{
 
-namespace {
+namespace
+{
 
 bool isWordStart(QChar c)
 {
     const ushort u = c.unicode();
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == '#'
-           || (u > 0x7f && u != 0x3000 && u != 0xfeff);
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == '#' ||
+           (u > 0x7f && u != 0x3000 && u != 0xfeff);
 }
 
 bool isWordChar(QChar c)
@@ -22,14 +24,13 @@ bool isWordChar(QChar c)
 
 bool isBlank(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r')
-           || c == QChar(0x3000) || c == QChar(0xfeff);
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
+           c == QChar(0x3000) || c == QChar(0xfeff);
 }
 
-}  // namespace
+} // namespace
 
-struct Keyword
-{
+struct Keyword {
     const char *word;
     unsigned char flags;
 };
@@ -42,20 +43,21 @@ const std::vector<Keyword> &keywordsOfLength(qsizetype n)
 {
     static const std::vector<std::vector<Keyword>> byLength = [] {
         const Keyword all[] = {
-            {"select", S}, {"insert", S}, {"update", S}, {"delete", S}, {"exec", S},
-            {"execute", S}, {"if", S}, {"else", S}, {"end", S}, {"begin", S}, {"declare", S},
-            {"set", S}, {"create", S}, {"drop", S}, {"alter", S}, {"truncate", S}, {"while", S},
-            {"return", S}, {"print", S}, {"raiserror", S}, {"commit", S}, {"rollback", S},
-            {"use", S}, {"with", S}, {"merge", S}, {"goto", S}, {"waitfor", S},
-            {"from", R}, {"where", R}, {"group", R}, {"having", R}, {"order", R}, {"union", R},
-            {"except", R}, {"intersect", R}, {"into", R}, {"on", R}, {"join", R}, {"inner", R},
-            {"left", R}, {"right", R}, {"full", R}, {"outer", R}, {"cross", R}, {"as", R},
-            {"values", R}, {"option", R}, {"for", R}, {"when", R}, {"then", R}, {"and", R},
-            {"or", R}, {"not", R}, {"is", R}, {"in", R}, {"like", R}, {"between", R},
-            {"asc", R}, {"desc", R}, {"by", R}, {"case", R}, {"null", R}, {"exists", R},
-            {"top", R}, {"distinct", R}, {"all", R}, {"output", R}, {"apply", R},
-            {"escape", R}, {"collate", R}, {"over", R}, {"partition", R}, {"default", R},
-            {"percent", R}};
+            {"select", S},   {"insert", S},    {"update", S},  {"delete", S}, {"exec", S},
+            {"execute", S},  {"if", S},        {"else", S},    {"end", S},    {"begin", S},
+            {"declare", S},  {"set", S},       {"create", S},  {"drop", S},   {"alter", S},
+            {"truncate", S}, {"while", S},     {"return", S},  {"print", S},  {"raiserror", S},
+            {"commit", S},   {"rollback", S},  {"use", S},     {"with", S},   {"merge", S},
+            {"goto", S},     {"waitfor", S},   {"from", R},    {"where", R},  {"group", R},
+            {"having", R},   {"order", R},     {"union", R},   {"except", R}, {"intersect", R},
+            {"into", R},     {"on", R},        {"join", R},    {"inner", R},  {"left", R},
+            {"right", R},    {"full", R},      {"outer", R},   {"cross", R},  {"as", R},
+            {"values", R},   {"option", R},    {"for", R},     {"when", R},   {"then", R},
+            {"and", R},      {"or", R},        {"not", R},     {"is", R},     {"in", R},
+            {"like", R},     {"between", R},   {"asc", R},     {"desc", R},   {"by", R},
+            {"case", R},     {"null", R},      {"exists", R},  {"top", R},    {"distinct", R},
+            {"all", R},      {"output", R},    {"apply", R},   {"escape", R}, {"collate", R},
+            {"over", R},     {"partition", R}, {"default", R}, {"percent", R}};
         std::vector<std::vector<Keyword>> t(12);
         for (const Keyword &k : all)
             t[std::strlen(k.word)].push_back(k);
@@ -112,7 +114,7 @@ TokenizeResult tokenize(const QString &sql)
     const int n = int(sql.size());
     const QChar *s = sql.constData();
     int i = 0;
-    bool lineStart = true;  // only blanks since the last line break
+    bool lineStart = true; // only blanks since the last line break
 
     auto fail = [&](const QString &what, int at) {
         r.ok = false;
@@ -190,9 +192,8 @@ TokenizeResult tokenize(const QString &sql)
         t.pos = i;
         const bool firstOnLine = lineStart;
         lineStart = false;
-        if (c == QLatin1Char('\'')
-            || ((c == QLatin1Char('N') || c == QLatin1Char('n')) && i + 1 < n
-                && s[i + 1] == QLatin1Char('\''))) {
+        if (c == QLatin1Char('\'') || ((c == QLatin1Char('N') || c == QLatin1Char('n')) &&
+                                       i + 1 < n && s[i + 1] == QLatin1Char('\''))) {
             const bool national = c != QLatin1Char('\'');
             const int end = quoted(QLatin1Char('\''), i + (national ? 2 : 1), t.text);
             if (end < 0)
@@ -200,16 +201,16 @@ TokenizeResult tokenize(const QString &sql)
             t.kind = national ? Token::NString : Token::String;
             i = end;
         } else if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
-            const int end = quoted(c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"'),
-                                   i + 1, t.text);
+            const int end =
+                quoted(c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"'), i + 1, t.text);
             if (end < 0)
                 return fail(QStringLiteral("unterminated quoted name"), i);
             if (t.text.isEmpty())
                 return fail(QStringLiteral("empty quoted name"), i);
             t.kind = Token::QuotedId;
             i = end;
-        } else if (c == QLatin1Char('0') && i + 1 < n
-                   && (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
+        } else if (c == QLatin1Char('0') && i + 1 < n &&
+                   (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
             int j = i + 2;
             while (j < n && isxdigit(s[j].toLatin1()) && s[j].unicode() < 0x80)
                 ++j;
@@ -258,8 +259,8 @@ TokenizeResult tokenize(const QString &sql)
                 int k = i;
                 while (k < n && isBlank(s[k]))
                     ++k;
-                if (k == n || s[k] == QLatin1Char('\n')
-                    || (s[k] == QLatin1Char('-') && k + 1 < n && s[k + 1] == QLatin1Char('-')))
+                if (k == n || s[k] == QLatin1Char('\n') ||
+                    (s[k] == QLatin1Char('-') && k + 1 < n && s[k + 1] == QLatin1Char('-')))
                     t.kind = Token::Go;
             }
         } else {
@@ -289,4 +290,4 @@ TokenizeResult tokenize(const QString &sql)
     return r;
 }
 
-}  // namespace qel::sqldialect
+} // namespace qel::sqldialect

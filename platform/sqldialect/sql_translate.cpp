@@ -6,58 +6,53 @@
 #include "platform/sqldialect/sql_tokenizer.h"
 
 #include <QStringBuilder>
+#include <deque>
 #include <sqlite3.h>
 
-#include <deque>
+namespace qel::sqldialect
+{
 
-namespace qel::sqldialect {
-
-namespace {
+namespace
+{
 
 // A parse failure inside the translator; never leaves translate().
-struct Failure
-{
+struct Failure {
     QString message;
     int pos;
 };
 
 // An expression already rewritten to SQLite, with what is known of its type.
-struct Ex
-{
+struct Ex {
     enum Lit { NoLit, StrLit, NumLit, NullLit };
     QString sql;
     SqlType type;
     Lit lit = NoLit;
-    QString value;         // literal value: text without quotes, number as written
-    bool primary = true;   // usable as an operand without brackets
-    QString name;          // column name of a plain column reference
+    QString value;       // literal value: text without quotes, number as written
+    bool primary = true; // usable as an operand without brackets
+    QString name;        // column name of a plain column reference
 };
 
-struct Source
-{
-    QString alias;  // as written; empty when the table has none
-    QString table;  // table or view name; empty for derived tables
+struct Source {
+    QString alias; // as written; empty when the table has none
+    QString table; // table or view name; empty for derived tables
     bool derived = false;
-    QStringList names;           // derived tables: result column names
-    std::vector<SqlType> types;  // derived tables: result column types
+    QStringList names;          // derived tables: result column names
+    std::vector<SqlType> types; // derived tables: result column types
 };
 
-struct Scope
-{
+struct Scope {
     std::vector<Source> sources;
     const Scope *parent = nullptr;
 };
 
-struct Query
-{
+struct Query {
     QString sql;
     QStringList names;
     std::vector<SqlType> types;
-    bool typesComplete = true;  // false after a * that could not be expanded
+    bool typesComplete = true; // false after a * that could not be expanded
 };
 
-struct SelectCore
-{
+struct SelectCore {
     QString sql;
     int limit = -1;
     QStringList names;
@@ -79,10 +74,16 @@ bool isOneOf(const Token &t, std::initializer_list<const char *> words)
 }
 
 // Words that begin a statement: they end a statement written without ";".
-bool startsStatement(const Token &t) { return t.flags & Token::StartsStatement; }
+bool startsStatement(const Token &t)
+{
+    return t.flags & Token::StartsStatement;
+}
 
 // Words that cannot be an alias.
-bool isReserved(const Token &t) { return t.flags & Token::Reserved; }
+bool isReserved(const Token &t)
+{
+    return t.flags & Token::Reserved;
+}
 
 QString sqlString(const QString &value)
 {
@@ -103,7 +104,7 @@ QString sqlString(const QString &value)
 QString ident(const QString &name)
 {
     bool plain = !name.isEmpty() && !name[0].isDigit();
-    bool mayBeKeyword = true;  // SQLite's keywords are letters only
+    bool mayBeKeyword = true; // SQLite's keywords are letters only
     for (QChar c : name) {
         const ushort u = c.unicode();
         if (u == '_' || (u >= '0' && u <= '9')) {
@@ -118,7 +119,7 @@ QString ident(const QString &name)
     if (plain) {
         char latin[32];
         if (name.size() > qsizetype(sizeof latin))
-            return name;  // longer than any keyword
+            return name; // longer than any keyword
         for (qsizetype i = 0; i < name.size(); ++i)
             latin[i] = char(name[i].unicode());
         if (!sqlite3_keyword_check(latin, int(name.size())))
@@ -139,10 +140,15 @@ QString operand(const Ex &e)
 bool isIntegral(const SqlType &t)
 {
     switch (t.adoType) {
-    case adInteger: case adBigInt: case adSmallInt: case adTinyInt: case adUnsignedTinyInt:
+    case adInteger:
+    case adBigInt:
+    case adSmallInt:
+    case adTinyInt:
+    case adUnsignedTinyInt:
     case adBoolean:
         return true;
-    case adNumeric: case adDecimal:
+    case adNumeric:
+    case adDecimal:
         return t.scale == 0;
     default:
         return false;
@@ -152,14 +158,14 @@ bool isIntegral(const SqlType &t)
 // True when SQL Server would compare the value as a number or a date, not as text.
 bool comparesAsValue(const Ex &e)
 {
-    return e.lit == Ex::NumLit || e.type.isNumeric() || e.type.isDate()
-           || e.type.adoType == adBoolean;
+    return e.lit == Ex::NumLit || e.type.isNumeric() || e.type.isDate() ||
+           e.type.adoType == adBoolean;
 }
 
 bool comparesAsText(const Ex &a, const Ex &b)
 {
-    return !comparesAsValue(a) && !comparesAsValue(b) && a.lit != Ex::NullLit
-           && b.lit != Ex::NullLit;
+    return !comparesAsValue(a) && !comparesAsValue(b) && a.lit != Ex::NullLit &&
+           b.lit != Ex::NullLit;
 }
 
 class Translator
@@ -222,12 +228,18 @@ private:
     static QString tokenText(const Token &t)
     {
         switch (t.kind) {
-        case Token::String: return sqlString(t.text);
-        case Token::NString: return QLatin1Char('N') + sqlString(t.text);
-        case Token::QuotedId: return QLatin1Char('[') + t.text + QLatin1Char(']');
-        case Token::Variable: return QLatin1Char('@') + t.text;
-        case Token::Binary: return QStringLiteral("0x") + t.text;
-        default: return t.text;
+        case Token::String:
+            return sqlString(t.text);
+        case Token::NString:
+            return QLatin1Char('N') + sqlString(t.text);
+        case Token::QuotedId:
+            return QLatin1Char('[') + t.text + QLatin1Char(']');
+        case Token::Variable:
+            return QLatin1Char('@') + t.text;
+        case Token::Binary:
+            return QStringLiteral("0x") + t.text;
+        default:
+            return t.text;
         }
     }
     // Index of the first token from m_pos on that is one of the stop words at bracket
@@ -320,8 +332,8 @@ Script Translator::run()
     } catch (const Failure &f) {
         m_script.ok = false;
         m_script.statements.clear();
-        m_script.error = f.message + QStringLiteral(" (") + describePosition(m_source, f.pos)
-                         % QLatin1Char(')');
+        m_script.error =
+            f.message + QStringLiteral(" (") + describePosition(m_source, f.pos) % QLatin1Char(')');
     }
     return std::move(m_script);
 }
@@ -362,8 +374,8 @@ void Translator::statement(bool batchStart)
         add(std::move(st));
     } else if (t.kind == Token::Word && startsStatement(t)) {
         unsupported(t.text);
-    } else if (batchStart && (t.kind == Token::Word || t.kind == Token::QuotedId)
-               && !isReserved(t)) {
+    } else if (batchStart && (t.kind == Token::Word || t.kind == Token::QuotedId) &&
+               !isReserved(t)) {
         exec(false);
     } else if (t.kind == Token::Variable) {
         unsupported(QLatin1Char('@') % t.text);
@@ -540,8 +552,8 @@ void Translator::insertStatement()
         sql += QStringLiteral(" (") + quoted.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
     if (accept("values")) {
-        const QStringList names = columns.isEmpty() && m_schema ? m_schema->columns(table)
-                                                                : columns;
+        const QStringList names =
+            columns.isEmpty() && m_schema ? m_schema->columns(table) : columns;
         Scope &scope = newScope(nullptr);
         QStringList rows;
         do {
@@ -681,23 +693,24 @@ void Translator::updateStatement()
     } else {
         // The target is one of the joined tables: pick its rows by rowid and take the
         // new values from the same join, so every join form keeps its meaning.
-        const QString q = ident(targetSource->alias.isEmpty() ? targetSource->table
-                                                              : targetSource->alias);
-        const QString match = QStringLiteral(" FROM ") % from % QStringLiteral(" WHERE ") % q
-                              % QStringLiteral(".rowid = qel_u.rowid")
-                              % (where.isEmpty() ? QString()
-                                                 : QStringLiteral(" AND (") % where
-                                                       % QLatin1Char(')'))
-                              % QStringLiteral(" LIMIT 1)");
+        const QString q =
+            ident(targetSource->alias.isEmpty() ? targetSource->table : targetSource->alias);
+        const QString match =
+            QStringLiteral(" FROM ") % from % QStringLiteral(" WHERE ") % q %
+            QStringLiteral(".rowid = qel_u.rowid") %
+            (where.isEmpty() ? QString() : QStringLiteral(" AND (") % where % QLatin1Char(')')) %
+            QStringLiteral(" LIMIT 1)");
         sql = QStringLiteral("UPDATE ") % ident(table) % QStringLiteral(" AS qel_u SET ");
         if (columns.size() == 1)
             sql += columns[0] + QStringLiteral(" = (SELECT ") + values[0] + match;
         else
-            sql += QLatin1Char('(') + columns.join(QStringLiteral(", "))
-                   % QStringLiteral(") = (SELECT ") % values.join(QStringLiteral(", ")) % match;
-        sql += QStringLiteral(" WHERE qel_u.rowid IN (SELECT ") + q + QStringLiteral(".rowid FROM ")
-               % from % (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") % where)
-               % QLatin1Char(')');
+            sql += QLatin1Char('(') + columns.join(QStringLiteral(", ")) %
+                                          QStringLiteral(") = (SELECT ") %
+                                          values.join(QStringLiteral(", ")) % match;
+        sql += QStringLiteral(" WHERE qel_u.rowid IN (SELECT ") + q +
+               QStringLiteral(".rowid FROM ") % from %
+                   (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") % where) %
+                   QLatin1Char(')');
     }
     Statement st;
     st.sql = sql;
@@ -724,10 +737,10 @@ void Translator::deleteStatement()
         if (accept("where"))
             where = expr(scope).sql;
         const QString q = ident(src->alias.isEmpty() ? src->table : src->alias);
-        sql = QStringLiteral("DELETE FROM ") % ident(src->table)
-              % QStringLiteral(" WHERE rowid IN (SELECT ") % q % QStringLiteral(".rowid FROM ")
-              % from % (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") % where)
-              % QLatin1Char(')');
+        sql = QStringLiteral("DELETE FROM ") % ident(src->table) %
+              QStringLiteral(" WHERE rowid IN (SELECT ") % q % QStringLiteral(".rowid FROM ") %
+              from % (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") % where) %
+              QLatin1Char(')');
     } else {
         Source s;
         s.table = targetName;
@@ -751,11 +764,12 @@ void Translator::ddlStatement()
     bool first = true;
     while (!atEnd() && !peek().isOp(";")) {
         const Token &t = peek();
-        if (!first && depth == 0 && isOneOf(t, {"create", "drop", "alter", "insert", "update",
-                                                "delete", "exec", "execute", "if", "go"}))
+        if (!first && depth == 0 &&
+            isOneOf(t, {"create", "drop", "alter", "insert", "update", "delete", "exec", "execute",
+                        "if", "go"}))
             break;
-        if (!first && depth == 0 && t.is("select") && !out.last().endsWith(QLatin1String("AS"),
-                                                                           Qt::CaseInsensitive))
+        if (!first && depth == 0 && t.is("select") &&
+            !out.last().endsWith(QLatin1String("AS"), Qt::CaseInsensitive))
             break;
         first = false;
         if (t.is("identity"))
@@ -770,11 +784,19 @@ void Translator::ddlStatement()
             --depth;
         switch (t.kind) {
         case Token::String:
-        case Token::NString: out << sqlString(t.text); break;
-        case Token::QuotedId: out << ident(t.text); break;
-        case Token::Variable: unsupported(QLatin1Char('@') % t.text);
-        case Token::Binary: out << QStringLiteral("X'") % t.text % QLatin1Char('\''); break;
-        default: out << t.text;
+        case Token::NString:
+            out << sqlString(t.text);
+            break;
+        case Token::QuotedId:
+            out << ident(t.text);
+            break;
+        case Token::Variable:
+            unsupported(QLatin1Char('@') % t.text);
+        case Token::Binary:
+            out << QStringLiteral("X'") % t.text % QLatin1Char('\'');
+            break;
+        default:
+            out << t.text;
         }
         ++m_pos;
     }
@@ -878,9 +900,9 @@ Query Translator::query(const Scope *parent)
             if (m)
                 q.sql += ops[int(m - 1)];
             if (members[m].limit >= 0)
-                q.sql += QStringLiteral("SELECT * FROM (") + members[m].sql
-                         % QStringLiteral(" LIMIT ") % QString::number(members[m].limit)
-                         % QLatin1Char(')');
+                q.sql += QStringLiteral("SELECT * FROM (") +
+                         members[m].sql % QStringLiteral(" LIMIT ") %
+                             QString::number(members[m].limit) % QLatin1Char(')');
             else
                 q.sql += members[m].sql;
         }
@@ -967,8 +989,8 @@ SelectCore Translator::selectCore(const Scope *parent)
             expandStar(scope, QString(), core.names, core.types, core.typesComplete);
             continue;
         }
-        if ((t.kind == Token::Word || t.kind == Token::QuotedId) && peek(1).isOp(".")
-            && peek(2).isOp("*")) {
+        if ((t.kind == Token::Word || t.kind == Token::QuotedId) && peek(1).isOp(".") &&
+            peek(2).isOp("*")) {
             m_pos += 3;
             items << ident(t.text) % QStringLiteral(".*");
             expandStar(scope, t.text, core.names, core.types, core.typesComplete);
@@ -976,8 +998,8 @@ SelectCore Translator::selectCore(const Scope *parent)
         }
         QString alias;
         Ex e;
-        if ((t.kind == Token::QuotedId || (t.kind == Token::Word && !isReserved(t)))
-            && peek(1).isOp("=")) {
+        if ((t.kind == Token::QuotedId || (t.kind == Token::Word && !isReserved(t))) &&
+            peek(1).isOp("=")) {
             alias = t.text;
             m_pos += 2;
             e = expr(scope);
@@ -989,8 +1011,8 @@ SelectCore Translator::selectCore(const Scope *parent)
                 if (n.kind != Token::Word && n.kind != Token::QuotedId && n.kind != Token::String)
                     syntax(QStringLiteral("expected an alias"));
                 alias = n.text;
-            } else if (a.kind == Token::QuotedId || a.kind == Token::String
-                       || (a.kind == Token::Word && !isReserved(a))) {
+            } else if (a.kind == Token::QuotedId || a.kind == Token::String ||
+                       (a.kind == Token::Word && !isReserved(a))) {
                 alias = a.text;
                 ++m_pos;
             }
@@ -1017,7 +1039,7 @@ SelectCore Translator::selectCore(const Scope *parent)
         do {
             const Ex g = expr(scope);
             groups << (comparesAsValue(g) || g.lit != Ex::NoLit ? operand(g)
-                                                                  : operand(g) % kCollate);
+                                                                : operand(g) % kCollate);
         } while (acceptOp(","));
         core.sql += QStringLiteral(" GROUP BY ") + groups.join(QStringLiteral(", "));
     }
@@ -1036,8 +1058,8 @@ void Translator::expandStar(const Scope &scope, const QString &qualifier, QStrin
     if (!complete)
         return;
     for (const Source &s : scope.sources) {
-        if (!qualifier.isEmpty()
-            && qualifier.compare(s.alias.isEmpty() ? s.table : s.alias, Qt::CaseInsensitive))
+        if (!qualifier.isEmpty() &&
+            qualifier.compare(s.alias.isEmpty() ? s.table : s.alias, Qt::CaseInsensitive))
             continue;
         if (s.derived) {
             if (s.types.size() != size_t(s.names.size())) {
@@ -1079,8 +1101,8 @@ QString Translator::tableSource(Scope &scope)
         } else if (peek().is("inner") && peek(1).is("join")) {
             m_pos += 2;
             join = QStringLiteral(" INNER JOIN ");
-        } else if (isOneOf(peek(), {"left", "right", "full"})
-                   && (peek(1).is("join") || (peek(1).is("outer") && peek(2).is("join")))) {
+        } else if (isOneOf(peek(), {"left", "right", "full"}) &&
+                   (peek(1).is("join") || (peek(1).is("outer") && peek(2).is("join")))) {
             join = QLatin1Char(' ') % take().text.toUpper() % QStringLiteral(" JOIN ");
             accept("outer");
             ++m_pos;
@@ -1089,8 +1111,8 @@ QString Translator::tableSource(Scope &scope)
             join = QStringLiteral(" CROSS JOIN ");
         } else if ((peek().is("cross") || peek().is("outer")) && peek(1).is("apply")) {
             unsupported(peek().text % QStringLiteral(" apply"), at);
-        } else if (isOneOf(peek(), {"inner", "left", "right", "full"})
-                   && isOneOf(peek(1), {"loop", "hash", "merge", "remote"})) {
+        } else if (isOneOf(peek(), {"inner", "left", "right", "full"}) &&
+                   isOneOf(peek(1), {"loop", "hash", "merge", "remote"})) {
             unsupported(QStringLiteral("join hint ") % peek(1).text, at);
         } else {
             return out;
@@ -1160,8 +1182,9 @@ QString Translator::tablePrimary(Scope &scope)
     if (!src.alias.isEmpty())
         out += QStringLiteral(" AS ") + ident(src.alias);
     // Locking hints mean nothing to SQLite; they never change a result.
-    if ((peek().is("with") && peek(1).isOp("(")) || (peek().isOp("(") && isOneOf(peek(1),
-        {"nolock", "readpast", "rowlock", "updlock", "holdlock", "tablock", "readuncommitted"}))) {
+    if ((peek().is("with") && peek(1).isOp("(")) ||
+        (peek().isOp("(") && isOneOf(peek(1), {"nolock", "readpast", "rowlock", "updlock",
+                                               "holdlock", "tablock", "readuncommitted"}))) {
         accept("with");
         ++m_pos;
         while (!acceptOp(")")) {
@@ -1169,8 +1192,8 @@ QString Translator::tablePrimary(Scope &scope)
             if (h.kind != Token::Word && !h.isOp(","))
                 syntax(QStringLiteral("expected a table hint"));
             if (!isOneOf(h, {"nolock", "readpast", "rowlock", "updlock", "holdlock", "tablock",
-                             "readuncommitted", "paglock", "readcommitted"})
-                && h.kind == Token::Word)
+                             "readuncommitted", "paglock", "readcommitted"}) &&
+                h.kind == Token::Word)
                 unsupported(QStringLiteral("table hint ") + h.text, h.pos);
         }
     }
@@ -1189,7 +1212,7 @@ QString Translator::objectName(QString *plainName)
             parts << t.text;
             ++m_pos;
         } else if (!parts.isEmpty() && t.isOp(".")) {
-            parts << QString();  // "db..table" leaves the schema out
+            parts << QString(); // "db..table" leaves the schema out
         } else {
             syntax(QStringLiteral("expected a name"));
         }
@@ -1252,7 +1275,10 @@ std::optional<SqlType> Translator::resolve(const Scope *scope, const QString &qu
 // ---------------------------------------------------------------------------------------
 // Expressions
 
-Ex Translator::expr(const Scope &s) { return orExpr(s); }
+Ex Translator::expr(const Scope &s)
+{
+    return orExpr(s);
+}
 
 // `l op r` for and/or: a condition, never a literal or a named column.
 Ex logical(const Ex &l, const QString &op, const Ex &r)
@@ -1322,7 +1348,8 @@ Ex Translator::predicate(const Scope &s)
         const bool negated = accept("not");
         expect("null");
         Ex r;
-        r.sql = operand(l) % (negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"));
+        r.sql =
+            operand(l) % (negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"));
         r.primary = false;
         r.type = bitType();
         return r;
@@ -1343,8 +1370,8 @@ Ex Translator::predicate(const Scope &s)
             if (!q.types.empty())
                 inner.type = q.types.front();
             const bool text = comparesAsText(l, inner);
-            r.sql = operand(l) % (text ? kCollate : QString()) % notText % QStringLiteral(" IN (")
-                    % q.sql % QLatin1Char(')');
+            r.sql = operand(l) % (text ? kCollate : QString()) % notText % QStringLiteral(" IN (") %
+                    q.sql % QLatin1Char(')');
             return r;
         }
         QStringList items;
@@ -1358,8 +1385,8 @@ Ex Translator::predicate(const Scope &s)
         } while (acceptOp(","));
         expectOp(")");
         const bool text = !anyValue && !comparesAsValue(l) && l.lit != Ex::NullLit;
-        r.sql = operand(l) % (text ? kCollate : QString()) % notText % QStringLiteral(" IN (")
-                % items.join(QStringLiteral(", ")) % QLatin1Char(')');
+        r.sql = operand(l) % (text ? kCollate : QString()) % notText % QStringLiteral(" IN (") %
+                items.join(QStringLiteral(", ")) % QLatin1Char(')');
         return r;
     }
     if (accept("between")) {
@@ -1370,8 +1397,8 @@ Ex Translator::predicate(const Scope &s)
         hi = asDateIfComparedWithDate(hi, l);
         const bool text = comparesAsText(l, lo) && comparesAsText(l, hi);
         Ex r;
-        r.sql = operand(l) % (text ? kCollate : QString()) % notText % QStringLiteral(" BETWEEN ")
-                % operand(lo) % QStringLiteral(" AND ") % operand(hi);
+        r.sql = operand(l) % (text ? kCollate : QString()) % notText % QStringLiteral(" BETWEEN ") %
+                operand(lo) % QStringLiteral(" AND ") % operand(hi);
         r.primary = false;
         r.type = bitType();
         return r;
@@ -1399,8 +1426,8 @@ Ex Translator::compare(const Ex &l0, QString op, Ex r)
     l = asDateIfComparedWithDate(l, r);
     r = asDateIfComparedWithDate(r, l);
     Ex out;
-    out.sql = operand(l) % (comparesAsText(l, r) ? kCollate : QString()) % QLatin1Char(' ') % op
-              % QLatin1Char(' ') % operand(r);
+    out.sql = operand(l) % (comparesAsText(l, r) ? kCollate : QString()) % QLatin1Char(' ') % op %
+              QLatin1Char(' ') % operand(r);
     out.primary = false;
     out.type = bitType();
     return out;
@@ -1441,13 +1468,12 @@ Ex Translator::additive(const Scope &s)
     Ex l = multiplicative(s);
     for (;;) {
         const Token &t = peek();
-        if (t.kind != Token::Op
-            || !(t.text == QLatin1String("+") || t.text == QLatin1String("-")
-                 || t.text == QLatin1String("&") || t.text == QLatin1String("|")
-                 || t.text == QLatin1String("^")))
+        if (t.kind != Token::Op || !(t.text == QLatin1String("+") || t.text == QLatin1String("-") ||
+                                     t.text == QLatin1String("&") || t.text == QLatin1String("|") ||
+                                     t.text == QLatin1String("^")))
             return l;
         if (peek(1).isOp("="))
-            return l;  // compound assignment of an update, handled there
+            return l; // compound assignment of an update, handled there
         const QString op = take().text;
         const Ex r = multiplicative(s);
         l = arith(l, op, r, t.pos);
@@ -1459,9 +1485,8 @@ Ex Translator::multiplicative(const Scope &s)
     Ex l = unary(s);
     for (;;) {
         const Token &t = peek();
-        if (t.kind != Token::Op
-            || !(t.text == QLatin1String("*") || t.text == QLatin1String("/")
-                 || t.text == QLatin1String("%")))
+        if (t.kind != Token::Op || !(t.text == QLatin1String("*") || t.text == QLatin1String("/") ||
+                                     t.text == QLatin1String("%")))
             return l;
         if (peek(1).isOp("="))
             return l;
@@ -1475,11 +1500,11 @@ Ex Translator::arith(const Ex &l, const QString &op, const Ex &r, int pos)
 {
     Ex out;
     out.primary = false;
-    const bool known = (l.type.known() || l.lit == Ex::NullLit)
-                       && (r.type.known() || r.lit == Ex::NullLit);
+    const bool known =
+        (l.type.known() || l.lit == Ex::NullLit) && (r.type.known() || r.lit == Ex::NullLit);
     auto call = [&](const char *fn, const QString &a, const QString &b) {
-        out.sql = QLatin1String(fn) % QLatin1Char('(') % a % QStringLiteral(", ") % b
-                  % QLatin1Char(')');
+        out.sql =
+            QLatin1String(fn) % QLatin1Char('(') % a % QStringLiteral(", ") % b % QLatin1Char(')');
         out.primary = true;
     };
     if (op == QLatin1String("+") || op == QLatin1String("-")) {
@@ -1491,8 +1516,7 @@ Ex Translator::arith(const Ex &l, const QString &op, const Ex &r, int pos)
             const Ex &n = l.type.isDate() ? r : l;
             if (!plus && !l.type.isDate())
                 unsupported(QStringLiteral("number - datetime"), pos);
-            call("qel_date_add_days", d.sql,
-                 plus ? n.sql : QStringLiteral("-") % operand(n));
+            call("qel_date_add_days", d.sql, plus ? n.sql : QStringLiteral("-") % operand(n));
             out.type = datetimeType();
             return out;
         }
@@ -1503,8 +1527,8 @@ Ex Translator::arith(const Ex &l, const QString &op, const Ex &r, int pos)
                 out.type.size = std::min(8000, l.type.size + r.type.size);
                 return out;
             }
-            if (l.type.isText() != r.type.isText() && l.lit != Ex::NullLit
-                && r.lit != Ex::NullLit) {
+            if (l.type.isText() != r.type.isText() && l.lit != Ex::NullLit &&
+                r.lit != Ex::NullLit) {
                 // Text meeting a number is converted, and refused when it is no number.
                 call(plus ? "qel_add" : "qel_sub", l.sql, r.sql);
                 out.type = l.type.isText() ? r.type : l.type;
@@ -1525,11 +1549,11 @@ Ex Translator::arith(const Ex &l, const QString &op, const Ex &r, int pos)
         return l.type.known() && r.type.known() ? dominantType(l.type, r.type) : SqlType();
     };
     if (op == QLatin1String("/")) {
-        const bool fractional = l.type.isFractional() || r.type.isFractional()
-                                || (l.lit == Ex::NumLit && l.value.contains(QLatin1Char('.')))
-                                || (r.lit == Ex::NumLit && r.value.contains(QLatin1Char('.')));
-        out.sql = QStringLiteral("qel_div(") % l.sql % QStringLiteral(", ") % r.sql
-                  % (fractional ? QStringLiteral(", 1)") : QStringLiteral(", 0)"));
+        const bool fractional = l.type.isFractional() || r.type.isFractional() ||
+                                (l.lit == Ex::NumLit && l.value.contains(QLatin1Char('.'))) ||
+                                (r.lit == Ex::NumLit && r.value.contains(QLatin1Char('.')));
+        out.sql = QStringLiteral("qel_div(") % l.sql % QStringLiteral(", ") % r.sql %
+                  (fractional ? QStringLiteral(", 1)") : QStringLiteral(", 0)"));
         out.primary = true;
         out.type = combined();
         if (out.type.adoType == adNumeric && fractional)
@@ -1537,9 +1561,9 @@ Ex Translator::arith(const Ex &l, const QString &op, const Ex &r, int pos)
         return out;
     }
     if (op == QLatin1String("^")) {
-        out.sql = QStringLiteral("((") % operand(l) % QStringLiteral(" | ") % operand(r)
-                  % QStringLiteral(") - (") % operand(l) % QStringLiteral(" & ") % operand(r)
-                  % QStringLiteral("))");
+        out.sql = QStringLiteral("((") % operand(l) % QStringLiteral(" | ") % operand(r) %
+                  QStringLiteral(") - (") % operand(l) % QStringLiteral(" & ") % operand(r) %
+                  QStringLiteral("))");
         out.primary = true;
         out.type = combined();
         return out;
@@ -1555,8 +1579,8 @@ Ex Translator::unary(const Scope &s)
         ++m_pos;
         Ex e = unary(s);
         if (e.lit == Ex::NumLit) {
-            e.value = e.value.startsWith(QLatin1Char('-')) ? e.value.mid(1)
-                                                           : QLatin1Char('-') % e.value;
+            e.value =
+                e.value.startsWith(QLatin1Char('-')) ? e.value.mid(1) : QLatin1Char('-') % e.value;
             e.sql = e.value;
             e.primary = !e.value.startsWith(QLatin1Char('-'));
             return e;
@@ -1616,8 +1640,8 @@ Ex Translator::primary(const Scope &s)
         return e;
     case Token::Binary:
         ++m_pos;
-        e.sql = QStringLiteral("X'") + (t.text.size() % 2 ? QStringLiteral("0") : QString())
-                % t.text % QLatin1Char('\'');
+        e.sql = QStringLiteral("X'") +
+                (t.text.size() % 2 ? QStringLiteral("0") : QString()) % t.text % QLatin1Char('\'');
         e.type = typeFromName(QStringLiteral("varbinary(%1)").arg((t.text.size() + 1) / 2));
         return e;
     case Token::Variable:
@@ -1763,8 +1787,8 @@ SqlType Translator::typeName(int *declaredLength)
         expectOp(")");
     }
     const SqlType type = typeFromName(text);
-    if (!type.known() || IsBinaryFieldType(type.adoType) || type.adoType == adLongVarChar
-        || type.adoType == adLongVarWChar)
+    if (!type.known() || IsBinaryFieldType(type.adoType) || type.adoType == adLongVarChar ||
+        type.adoType == adLongVarWChar)
         unsupported(QStringLiteral("convert to ") + text, t.pos);
     return type;
 }
@@ -1778,9 +1802,9 @@ Ex Translator::convert(const SqlType &target0, int declaredLength, const Ex &v, 
             target.size = 30;
         const QString n = QString::number(target.size);
         if (v.type.isDate() || (style && !v.type.isNumeric())) {
-            e.sql = QStringLiteral("qel_date_text(") % v.sql % QStringLiteral(", ")
-                    % (style ? style->sql : QStringLiteral("0")) % QStringLiteral(", ") % n
-                    % QLatin1Char(')');
+            e.sql = QStringLiteral("qel_date_text(") % v.sql % QStringLiteral(", ") %
+                    (style ? style->sql : QStringLiteral("0")) % QStringLiteral(", ") % n %
+                    QLatin1Char(')');
         } else {
             int scale = -1;
             if (v.type.adoType == adNumeric || v.type.adoType == adDecimal)
@@ -1789,13 +1813,13 @@ Ex Translator::convert(const SqlType &target0, int declaredLength, const Ex &v, 
                 scale = 2;
             else if (v.lit == Ex::NumLit && v.type.adoType == adNumeric)
                 scale = v.type.scale;
-            e.sql = QStringLiteral("qel_text(") % v.sql % QStringLiteral(", ") % n
-                    + QStringLiteral(", ") + QString::number(scale) + QLatin1Char(')');
+            e.sql = QStringLiteral("qel_text(") % v.sql % QStringLiteral(", ") % n +
+                    QStringLiteral(", ") + QString::number(scale) + QLatin1Char(')');
         }
     } else if (target.isDate()) {
         e.sql = (target.adoType == adDBDate ? QStringLiteral("qel_date(")
-                                            : QStringLiteral("qel_datetime("))
-                % v.sql % QLatin1Char(')');
+                                            : QStringLiteral("qel_datetime(")) %
+                v.sql % QLatin1Char(')');
     } else if (target.adoType == adBoolean) {
         e.sql = QStringLiteral("qel_bit(") % v.sql % QLatin1Char(')');
     } else if (target.adoType == adGUID) {
@@ -1803,8 +1827,8 @@ Ex Translator::convert(const SqlType &target0, int declaredLength, const Ex &v, 
     } else if (isIntegral(target) && target.adoType != adNumeric) {
         e.sql = QStringLiteral("qel_int(") % v.sql % QLatin1Char(')');
     } else if (target.adoType == adNumeric || target.adoType == adCurrency) {
-        e.sql = QStringLiteral("qel_decimal(") % v.sql % QStringLiteral(", ")
-                + QString::number(target.scale) + QLatin1Char(')');
+        e.sql = QStringLiteral("qel_decimal(") % v.sql % QStringLiteral(", ") +
+                QString::number(target.scale) + QLatin1Char(')');
     } else {
         e.sql = QStringLiteral("qel_float(") % v.sql % QLatin1Char(')');
     }
@@ -1900,10 +1924,9 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
                 hasStyle = true;
                 if (style.lit != Ex::NumLit)
                     unsupported(QStringLiteral("convert style ") % style.sql, namePos);
-                static const QStringList styles = {"0",   "100", "8",   "108", "20", "120",
-                                                   "21",  "121", "23",  "102", "111", "112",
-                                                   "101", "103", "110", "25",  "126", "1",
-                                                   "2",   "11",  "12"};
+                static const QStringList styles = {"0",   "100", "8",   "108", "20",  "120", "21",
+                                                   "121", "23",  "102", "111", "112", "101", "103",
+                                                   "110", "25",  "126", "1",   "2",   "11",  "12"};
                 if (!styles.contains(style.value))
                     unsupported(QStringLiteral("convert style ") % style.value, namePos);
             }
@@ -1915,22 +1938,40 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
         expectOp(")");
         return convert(target, length, value, hasStyle ? &style : nullptr);
     }
-    if (fn == QLatin1String("datediff") || fn == QLatin1String("dateadd")
-        || fn == QLatin1String("datepart") || fn == QLatin1String("datename")) {
+    if (fn == QLatin1String("datediff") || fn == QLatin1String("dateadd") ||
+        fn == QLatin1String("datepart") || fn == QLatin1String("datename")) {
         expectOp("(");
         const Token &p = take();
-        static const QHash<QString, QString> parts = {
-            {"year", "year"},     {"yy", "year"},        {"yyyy", "year"},
-            {"quarter", "quarter"}, {"qq", "quarter"},   {"q", "quarter"},
-            {"month", "month"},   {"mm", "month"},       {"m", "month"},
-            {"dayofyear", "dayofyear"}, {"dy", "dayofyear"}, {"y", "dayofyear"},
-            {"day", "day"},       {"dd", "day"},         {"d", "day"},
-            {"week", "week"},     {"wk", "week"},        {"ww", "week"},
-            {"weekday", "weekday"}, {"dw", "weekday"},
-            {"hour", "hour"},     {"hh", "hour"},
-            {"minute", "minute"}, {"mi", "minute"},      {"n", "minute"},
-            {"second", "second"}, {"ss", "second"},      {"s", "second"},
-            {"millisecond", "millisecond"}, {"ms", "millisecond"}};
+        static const QHash<QString, QString> parts = {{"year", "year"},
+                                                      {"yy", "year"},
+                                                      {"yyyy", "year"},
+                                                      {"quarter", "quarter"},
+                                                      {"qq", "quarter"},
+                                                      {"q", "quarter"},
+                                                      {"month", "month"},
+                                                      {"mm", "month"},
+                                                      {"m", "month"},
+                                                      {"dayofyear", "dayofyear"},
+                                                      {"dy", "dayofyear"},
+                                                      {"y", "dayofyear"},
+                                                      {"day", "day"},
+                                                      {"dd", "day"},
+                                                      {"d", "day"},
+                                                      {"week", "week"},
+                                                      {"wk", "week"},
+                                                      {"ww", "week"},
+                                                      {"weekday", "weekday"},
+                                                      {"dw", "weekday"},
+                                                      {"hour", "hour"},
+                                                      {"hh", "hour"},
+                                                      {"minute", "minute"},
+                                                      {"mi", "minute"},
+                                                      {"n", "minute"},
+                                                      {"second", "second"},
+                                                      {"ss", "second"},
+                                                      {"s", "second"},
+                                                      {"millisecond", "millisecond"},
+                                                      {"ms", "millisecond"}};
         const QString part = parts.value(p.text.toLower());
         if (p.kind != Token::Word || part.isEmpty())
             unsupported(name + QStringLiteral(" part ") + p.text, p.pos);
@@ -1942,15 +1983,15 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
         expectOp(")");
         const size_t need = fn == QLatin1String("datepart") ? 1 : 2;
         argCount(rest, need, need);
-        e.sql = QStringLiteral("qel_") % fn % QStringLiteral("('") % part % QStringLiteral("', ")
-                % join(rest) % QLatin1Char(')');
+        e.sql = QStringLiteral("qel_") % fn % QStringLiteral("('") % part % QStringLiteral("', ") %
+                join(rest) % QLatin1Char(')');
         e.type = fn == QLatin1String("dateadd") ? datetimeType() : intType();
         return e;
     }
 
-    const bool aggregate = fn == QLatin1String("count") || fn == QLatin1String("count_big")
-                           || fn == QLatin1String("sum") || fn == QLatin1String("avg")
-                           || fn == QLatin1String("min") || fn == QLatin1String("max");
+    const bool aggregate = fn == QLatin1String("count") || fn == QLatin1String("count_big") ||
+                           fn == QLatin1String("sum") || fn == QLatin1String("avg") ||
+                           fn == QLatin1String("min") || fn == QLatin1String("max");
     std::vector<Ex> args;
     QString distinct;
     if (aggregate) {
@@ -1979,8 +2020,8 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
             return e;
         }
         if (fn == QLatin1String("avg") && isIntegral(a.type)) {
-            e.sql = QStringLiteral("CAST(avg(") % distinct % a.sql % QLatin1Char(')') % over
-                    % QStringLiteral(" AS INTEGER)");
+            e.sql = QStringLiteral("CAST(avg(") % distinct % a.sql % QLatin1Char(')') % over %
+                    QStringLiteral(" AS INTEGER)");
             e.type = a.type;
             return e;
         }
@@ -2000,8 +2041,8 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
 
     args = arguments(s);
     const QString over = overClause(s);
-    if (fn == QLatin1String("row_number") || fn == QLatin1String("rank")
-        || fn == QLatin1String("dense_rank") || fn == QLatin1String("ntile")) {
+    if (fn == QLatin1String("row_number") || fn == QLatin1String("rank") ||
+        fn == QLatin1String("dense_rank") || fn == QLatin1String("ntile")) {
         if (over.isEmpty())
             syntax(QStringLiteral("expected over"));
         e.sql = fn % QLatin1Char('(') % join(args) % QLatin1Char(')') % over;
@@ -2026,8 +2067,8 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
         Ex b = args[1];
         if (args[0].type.isDate() && b.lit == Ex::StrLit)
             b = dateLiteral(b);
-        e.sql = QStringLiteral("ifnull(") % args[0].sql % QStringLiteral(", ") % b.sql
-                % QLatin1Char(')');
+        e.sql = QStringLiteral("ifnull(") % args[0].sql % QStringLiteral(", ") % b.sql %
+                QLatin1Char(')');
         e.type = args[0].type.known() ? args[0].type : b.type;
         e.type.nullable = b.type.nullable && b.lit != Ex::NumLit && b.lit != Ex::StrLit;
     } else if (fn == QLatin1String("coalesce")) {
@@ -2044,7 +2085,8 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
         QStringList parts;
         int size = 0;
         for (const Ex &a : args) {
-            parts << QStringLiteral("ifnull(qel_text(") % a.sql % QStringLiteral(", 8000, -1), '')");
+            parts << QStringLiteral("ifnull(qel_text(") % a.sql %
+                         QStringLiteral(", 8000, -1), '')");
             size += a.type.isText() ? a.type.size : 30;
         }
         e.sql = QLatin1Char('(') % parts.join(QStringLiteral(" || ")) % QLatin1Char(')');
@@ -2056,8 +2098,8 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
     } else if (fn == QLatin1String("substring")) {
         argCount(args, 3, 3);
         const bool plainStart = args[1].lit == Ex::NumLit && !args[1].value.startsWith('-');
-        e.sql = (plainStart ? QStringLiteral("substr(") : QStringLiteral("qel_substring("))
-                % join(args) % QLatin1Char(')');
+        e.sql = (plainStart ? QStringLiteral("substr(") : QStringLiteral("qel_substring(")) %
+                join(args) % QLatin1Char(')');
         e.type = textResult(args[0]);
     } else if (fn == QLatin1String("left")) {
         argCount(args, 2, 2);
@@ -2067,14 +2109,14 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
         argCount(args, 2, 2);
         e.sql = QStringLiteral("qel_right(") % join(args) % QLatin1Char(')');
         e.type = textResult(args[0]);
-    } else if (fn == QLatin1String("ltrim") || fn == QLatin1String("rtrim")
-               || fn == QLatin1String("upper") || fn == QLatin1String("lower")
-               || fn == QLatin1String("trim")) {
+    } else if (fn == QLatin1String("ltrim") || fn == QLatin1String("rtrim") ||
+               fn == QLatin1String("upper") || fn == QLatin1String("lower") ||
+               fn == QLatin1String("trim")) {
         argCount(args, 1, 1);
         e.sql = (fn == QLatin1String("upper") || fn == QLatin1String("lower")
                      ? QStringLiteral("qel_") % fn
-                     : fn)
-                % QLatin1Char('(') % args[0].sql % QLatin1Char(')');
+                     : fn) %
+                QLatin1Char('(') % args[0].sql % QLatin1Char(')');
         e.type = textResult(args[0]);
     } else if (fn == QLatin1String("charindex")) {
         argCount(args, 2, 3);
@@ -2084,12 +2126,12 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
         argCount(args, 3, 3);
         e.sql = QStringLiteral("qel_replace(") % join(args) % QLatin1Char(')');
         e.type = textResult(args[0]);
-    } else if (fn == QLatin1String("abs") || fn == QLatin1String("floor")
-               || fn == QLatin1String("ceiling")) {
+    } else if (fn == QLatin1String("abs") || fn == QLatin1String("floor") ||
+               fn == QLatin1String("ceiling")) {
         argCount(args, 1, 1);
-        e.sql = (fn == QLatin1String("abs") ? QStringLiteral("abs(") : QStringLiteral("qel_") % fn
-                                                                           % QLatin1Char('('))
-                % args[0].sql % QLatin1Char(')');
+        e.sql = (fn == QLatin1String("abs") ? QStringLiteral("abs(")
+                                            : QStringLiteral("qel_") % fn % QLatin1Char('(')) %
+                args[0].sql % QLatin1Char(')');
         e.type = args[0].type;
         if (fn != QLatin1String("abs") && e.type.adoType == adNumeric)
             e.type.scale = 0;
@@ -2101,25 +2143,25 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
         argCount(args, 1, 1);
         e.sql = QStringLiteral("qel_isnumeric(") % args[0].sql % QLatin1Char(')');
         e.type = intType();
-    } else if (fn == QLatin1String("year") || fn == QLatin1String("month")
-               || fn == QLatin1String("day")) {
+    } else if (fn == QLatin1String("year") || fn == QLatin1String("month") ||
+               fn == QLatin1String("day")) {
         argCount(args, 1, 1);
-        e.sql = QStringLiteral("qel_datepart('") % fn % QStringLiteral("', ") % args[0].sql
-                % QLatin1Char(')');
+        e.sql = QStringLiteral("qel_datepart('") % fn % QStringLiteral("', ") % args[0].sql %
+                QLatin1Char(')');
         e.type = intType();
     } else if (fn == QLatin1String("object_id")) {
         argCount(args, 1, 1);
         e.sql = QStringLiteral("qel_object_id(") % args[0].sql % QLatin1Char(')');
         e.type = nvarcharType(128);
-    } else if (fn == QLatin1String("format") || fn == QLatin1String("datename")
-               || fn == QLatin1String("stuff") || fn == QLatin1String("patindex")
-               || fn == QLatin1String("str")
-               || fn == QLatin1String("space") || fn == QLatin1String("replicate")
-               || fn == QLatin1String("datalength") || fn == QLatin1String("getutcdate")
-               || fn == QLatin1String("scope_identity") || fn == QLatin1String("ident_current")
-               || fn == QLatin1String("try_convert") || fn == QLatin1String("try_cast")
-               || fn == QLatin1String("parse") || fn == QLatin1String("eomonth")
-               || fn == QLatin1String("choose") || fn == QLatin1String("string_agg")) {
+    } else if (fn == QLatin1String("format") || fn == QLatin1String("datename") ||
+               fn == QLatin1String("stuff") || fn == QLatin1String("patindex") ||
+               fn == QLatin1String("str") || fn == QLatin1String("space") ||
+               fn == QLatin1String("replicate") || fn == QLatin1String("datalength") ||
+               fn == QLatin1String("getutcdate") || fn == QLatin1String("scope_identity") ||
+               fn == QLatin1String("ident_current") || fn == QLatin1String("try_convert") ||
+               fn == QLatin1String("try_cast") || fn == QLatin1String("parse") ||
+               fn == QLatin1String("eomonth") || fn == QLatin1String("choose") ||
+               fn == QLatin1String("string_agg")) {
         unsupported(name % QStringLiteral("()"), namePos);
     } else {
         // The system's own database functions (f_getPinyin ...) are registered by the
@@ -2132,7 +2174,7 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
     return e;
 }
 
-}  // namespace
+} // namespace
 
 Script translate(const QString &sql, const Schema *schema)
 {
@@ -2158,4 +2200,4 @@ Script TranslationCache::translate(const QString &sql, const Schema *schema)
     return s;
 }
 
-}  // namespace qel::sqldialect
+} // namespace qel::sqldialect

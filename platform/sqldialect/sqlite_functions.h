@@ -15,15 +15,15 @@
 
 struct sqlite3;
 
-namespace qel::sqldialect {
+namespace qel::sqldialect
+{
 
 // now: the clock getdate() reads (local wall-clock time); empty uses the machine's.
 // Answers false with the reason in *error when SQLite refused a registration.
-bool registerFunctions(sqlite3 *db, std::function<QDateTime()> now = {},
-                       QString *error = nullptr);
+bool registerFunctions(sqlite3 *db, std::function<QDateTime()> now = {}, QString *error = nullptr);
 
 // The collation name to declare on text columns (`name varchar(20) collate QELCI`),
 // so that indexes serve the comparisons the rewriter writes.
 inline constexpr const char *kTextCollation = "QELCI";
 
-}  // namespace qel::sqldialect
+} // namespace qel::sqldialect

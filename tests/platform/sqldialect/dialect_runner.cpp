@@ -4,7 +4,8 @@
 #include "platform/sqldialect/sqlite_functions.h"
 #include "tests/support/sql_dialect_cases.h"
 
-namespace qeltest {
+namespace qeltest
+{
 
 using namespace qel::sqldialect;
 
@@ -12,7 +13,8 @@ DialectDb::DialectDb(bool withFixture, QDateTime now)
 {
     sqlite3_open(":memory:", &m_db);
     QString error;
-    registerFunctions(m_db, [now] { return now; }, &error);
+    registerFunctions(
+        m_db, [now] { return now; }, &error);
     m_schema = new SqliteSchema(m_db);
     if (withFixture) {
         const RunResult r = run(QString::fromUtf8(kDialectFixture));
@@ -60,4 +62,4 @@ RunResult DialectDb::run(const QString &sql, bool useSchema)
     return r;
 }
 
-}  // namespace qeltest
+} // namespace qeltest

@@ -10,15 +10,15 @@
 #include <optional>
 #include <sqlite3.h>
 
-namespace qeltest {
-
-using Cell = std::optional<QString>;  // nullopt is NULL
-
-struct RunResult
+namespace qeltest
 {
+
+using Cell = std::optional<QString>; // nullopt is NULL
+
+struct RunResult {
     bool ok = false;
     QString error;
-    std::vector<std::vector<Cell>> rows;  // of the last statement that returned rows
+    std::vector<std::vector<Cell>> rows; // of the last statement that returned rows
     std::vector<qel::sqldialect::ColumnDescription> columns;
     std::vector<qel::sqldialect::ProcedureCall> calls;
     qint64 rowsAffected = 0;
@@ -42,4 +42,4 @@ private:
     qel::sqldialect::SqliteSchema *m_schema = nullptr;
 };
 
-}  // namespace qeltest
+} // namespace qeltest
