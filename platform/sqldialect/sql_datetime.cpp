@@ -25,7 +25,7 @@ QString toDbDateTime(const QDateTime &dt)
 QDateTime parseDbDateTime(const QString &text)
 {
     static const QRegularExpression re(QStringLiteral(
-        R"(^\s*(\d{4})(?:([-/.])(\d{1,2})\2(\d{1,2})|(\d{2})(\d{2}))"
+        R"(^\s*(\d{4})(?:([-/.])(\d{1,2})\2(\d{1,2})|(\d{2})(\d{2})))"
         R"((?:(?:\s+|T)(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.(\d{1,3})\d*)?)?)?\s*$)"));
     const auto m = re.match(text);
     if (!m.hasMatch())
