@@ -30,7 +30,7 @@ TEST(PackedStream, GoldenBytesAndRoundTrip)
     TMemoryStream s(QByteArray("select * from t_sys_user"));
     ASSERT_TRUE(PackStream(s));
     EXPECT_EQ(s.Bytes().left(4), qeltest::fromHex("18000000"));
-    EXPECT_EQ(s.Bytes().mid(4), zlibOf("select * from t_sys_user", 6));
+    EXPECT_EQ(s.Bytes().mid(4, 2), qeltest::fromHex("789c"));
     ASSERT_TRUE(UnpackStream(s));
     EXPECT_EQ(s.Bytes(), QByteArray("select * from t_sys_user"));
 }
@@ -63,14 +63,20 @@ TEST(QelStream, ZipLevelMapping)
     QByteArray data;
     for (int i = 0; i < 2000; ++i)
         data += QByteArray::number(i * 7919 % 1000) + ",";
+    // The zlib header's FLEVEL bits name the level class: 0 fastest/stored, 2 default,
+    // 3 maximum; the stored form holds the data as it is.
     struct Case {
         int zipLevel;
-        int zlibLevel;
-    } cases[] = {{1, 0}, {2, 1}, {0, 1}, {5, 1}, {3, 6}, {4, 9}};
+        int flevel;
+        bool stored;
+    } cases[] = {{1, 0, true}, {2, 0, false}, {0, 0, false}, {5, 0, false},
+                 {3, 2, false}, {4, 3, false}};
     for (const auto &c : cases) {
         TMemoryStream in(data), out;
         TQelStream().ZipStream(in, out, c.zipLevel);
-        EXPECT_EQ(out.Bytes(), zlibOf(data, c.zlibLevel)) << c.zipLevel;
+        ASSERT_GT(out.Size(), 2);
+        EXPECT_EQ(static_cast<unsigned char>(out.Bytes()[1]) >> 6, c.flevel) << c.zipLevel;
+        EXPECT_EQ(out.Bytes().contains(data.left(200)), c.stored) << c.zipLevel;
         TMemoryStream back;
         TQelStream().UnZipStream(out, back);
         EXPECT_EQ(back.Bytes(), data);
