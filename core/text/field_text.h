@@ -71,3 +71,35 @@ QString GetADOFieldTextByIndex(const Query &query, int index)
     return index < 0 || index >= query.FieldCount() ? QString()
                                                     : ADOFieldTextOf(query.Fields(index));
 }
+
+// The same for data sets and queries held by pointer; null reads as "" or 0.
+template <class DataSet>
+int GetFieldInteger(DataSet *dataSet, const QString &name)
+{
+    return dataSet ? GetFieldInteger(*dataSet, name) : 0;
+}
+template <class DataSet>
+QString GetFieldString(DataSet *dataSet, const QString &name)
+{
+    return dataSet ? GetFieldString(*dataSet, name) : QString();
+}
+template <class DataSet>
+QString GetFieldStringByIndex(DataSet *dataSet, int index)
+{
+    return dataSet ? GetFieldStringByIndex(*dataSet, index) : QString();
+}
+template <class Query>
+QString GetADOFieldText(Query *query, const QString &name)
+{
+    return query ? GetADOFieldText(*query, name) : QString();
+}
+template <class Query>
+int GetADOFieldInt(Query *query, const QString &name)
+{
+    return query ? GetADOFieldInt(*query, name) : 0;
+}
+template <class Query>
+QString GetADOFieldTextByIndex(Query *query, int index)
+{
+    return query ? GetADOFieldTextByIndex(*query, index) : QString();
+}

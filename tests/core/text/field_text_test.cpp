@@ -135,6 +135,13 @@ TEST(FieldText, DataSetAndQueryReaders)
     EXPECT_EQ(GetADOFieldInt(q, "name"), 0);
     EXPECT_EQ(GetADOFieldTextByIndex(q, 1), "李四");
     EXPECT_EQ(GetADOFieldTextByIndex(q, 9), "");
+
+    FakeQuery *owned = &q;
+    EXPECT_EQ(GetADOFieldText(owned, "amount"), "12.50");
+    EXPECT_EQ(GetFieldInteger(owned, "id"), 7);
+    const FakeQuery *held = nullptr;
+    EXPECT_EQ(GetADOFieldText(held, "amount"), "");
+    EXPECT_EQ(GetFieldStringByIndex(held, 0), "");
 }
 
 TEST(FieldText, FixedDecimalText)
