@@ -103,7 +103,13 @@ QString FieldValueText(const IQelField &field)
         return Currency::fromRaw(v.toLongLong()).toString();
     if (IsDateFieldType(type)) {
         TDateTime dt = 0;
-        return dateValue(v, dt) ? dateText(dt) : v.toString();
+        if (!dateValue(v, dt))
+            return v.toString();
+        if (type == adDBDate)
+            return FormatDateTime(QStringLiteral("yyyy-mm-dd"), dt);
+        if (type == adDBTime)
+            return FormatDateTime(QStringLiteral("hh:nn:ss"), dt);
+        return dateText(dt);
     }
     if (type == adSingle || type == adDouble)
         return v.typeId() == QMetaType::QString ? v.toString() : FloatToStr(v.toDouble());

@@ -10,7 +10,8 @@
 
 // The value as a variant turns into text: integers in decimal, floats shortest,
 // currency and decimals exact, booleans "True"/"False", dates "yyyy-mm-dd hh:nn:ss"
-// ("yyyy-mm-dd" at midnight), binary as "0x" and upper-case hex, NULL empty.
+// ("yyyy-mm-dd" at midnight and for date fields, "hh:nn:ss" for time fields),
+// binary as "0x" and upper-case hex, NULL empty.
 QString FieldValueText(const IQelField &field);
 
 // SQL literal of the field's value. NULL gives nullText as it is. Integers, currency

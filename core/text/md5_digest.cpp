@@ -84,7 +84,8 @@ bool GetStreamMD5Digest(QIODevice &device, TMD5Digest &digest, QString *error)
         return fail(error, QStringLiteral("MD5: the stream is not open for reading"));
     TMD5Context context;
     if (!hashDevice(device, context))
-        return fail(error, QStringLiteral("MD5: reading the stream failed: ") + device.errorString());
+        return fail(error,
+                    QStringLiteral("MD5: reading the stream failed: ") + device.errorString());
     MD5Final(context, digest);
     return true;
 }

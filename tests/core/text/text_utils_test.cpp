@@ -200,7 +200,8 @@ TEST(Base64Alpha, RoundTripsAndStaysInAlphabet)
             const QString enc = Base64EncodeAlpha(t, alphabet);
             EXPECT_EQ(Base64DecodeAlpha(enc, alphabet), t);
             for (QChar c : enc)
-                EXPECT_TRUE(used.contains(c) || c == '=' || c == '\r' || c == '\n') << int(c.unicode());
+                EXPECT_TRUE(used.contains(c) || c == '=' || c == '\r' || c == '\n')
+                    << int(c.unicode());
             for (const QString &line : enc.split("\r\n"))
                 EXPECT_LE(line.size(), 76);
         }
