@@ -6,7 +6,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-namespace {
+namespace
+{
 
 constexpr qint64 kSize = 64 * 1024 * 1024;
 
@@ -63,7 +64,7 @@ void BM_StringDigestOfSql(benchmark::State &state)
         benchmark::DoNotOptimize(GetStringMD5(sql));
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_FileDigestMapped)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileDigestReadIntoBuffer)->Unit(benchmark::kMillisecond);

@@ -11,13 +11,20 @@
 #include <QRegularExpression>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 bool isIntegerType(int type)
 {
     switch (type) {
-    case adSmallInt: case adInteger: case adTinyInt: case adUnsignedTinyInt:
-    case adUnsignedSmallInt: case adUnsignedInt: case adBigInt: case adUnsignedBigInt:
+    case adSmallInt:
+    case adInteger:
+    case adTinyInt:
+    case adUnsignedTinyInt:
+    case adUnsignedSmallInt:
+    case adUnsignedInt:
+    case adBigInt:
+    case adUnsignedBigInt:
         return true;
     default:
         return false;
@@ -32,9 +39,8 @@ QString hexText(const QByteArray &bytes)
 QString dateText(TDateTime dt)
 {
     const bool midnight = dt == std::floor(dt);
-    return FormatDateTime(midnight ? QStringLiteral("yyyy-mm-dd")
-                                   : QStringLiteral("yyyy-mm-dd hh:nn:ss"),
-                          dt);
+    return FormatDateTime(
+        midnight ? QStringLiteral("yyyy-mm-dd") : QStringLiteral("yyyy-mm-dd hh:nn:ss"), dt);
 }
 
 // A date value as stored, or read from text; false when it is neither.
@@ -67,7 +73,7 @@ QString roundDigits(QString whole, QString frac, int scale)
     return scale > 0 ? whole + QLatin1Char('.') + digits.right(scale) : whole;
 }
 
-}  // namespace
+} // namespace
 
 QString FixedDecimalText(const QString &number, int scale)
 {
@@ -193,7 +199,7 @@ int FieldIntegerOf(const IQelField *field)
         if (text && !TryStrToFloat(v.toString(), d))
             return 0;
         return std::isfinite(d) && std::fabs(d) < 2147483647.5 ? static_cast<int>(std::lround(d))
-                                                                : 0;
+                                                               : 0;
     }
     return StrToIntDef(FieldValueText(*field), 0);
 }

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct FakeField : IQelField {
     FakeField(const char *name, int type, QVariant value, int scale = 0)
-        : name(name), type(type), value(std::move(value)), scale(scale) {}
+        : name(name), type(type), value(std::move(value)), scale(scale)
+    {
+    }
     QString FieldName() const override { return name; }
     int DataType() const override { return type; }
     int DefinedSize() const override { return 0; }
@@ -40,14 +43,14 @@ struct FakeQuery {
 
 const TDateTime kStamp = EncodeDateTime(2024, 3, 5, 8, 9, 7, 0);
 
-}  // namespace
+} // namespace
 
 TEST(FieldToSqlValue, LiteralsByType)
 {
     struct Case {
         FakeField field;
-        const char *quoted;    // quote set, null text "null"
-        const char *unquoted;  // quote cleared
+        const char *quoted;   // quote set, null text "null"
+        const char *unquoted; // quote cleared
     };
     const Case cases[] = {
         {{"i", adInteger, qint64(42)}, "42", "42"},
@@ -55,8 +58,7 @@ TEST(FieldToSqlValue, LiteralsByType)
         {{"m", adCurrency, qint64(123450)}, "12.345", "12.345"},
         {{"n", adNumeric, "3.14159", 2}, "3.14", "3.14"},
         {{"n", adNumeric, "-0.005", 2}, "-0.01", "-0.01"},
-        {{"n", adNumeric, "12345678901234567.89", 1}, "12345678901234567.9",
-         "12345678901234567.9"},
+        {{"n", adNumeric, "12345678901234567.89", 1}, "12345678901234567.9", "12345678901234567.9"},
         {{"d", adDouble, 3.5}, "'3.5'", "3.5"},
         {{"dec", adDecimal, "7.10"}, "'7.10'", "7.10"},
         {{"ts", adBinary, QByteArray("\x00\x01\xab", 3)}, "0x0001AB", "0x0001AB"},
@@ -110,14 +112,10 @@ TEST(FieldText, DataSetAndQueryReaders)
 {
     FakeQuery q;
     q.fields = {
-        {"ID", adInteger, qint64(7)},
-        {"Name", adVarWChar, "李四"},
-        {"Amount", adNumeric, "12.5", 2},
-        {"Ratio", adDouble, 2.6},
-        {"Code", adVarChar, "x12"},
-        {"Fee", adCurrency, qint64(-25000)},
-        {"Qty", adNumeric, "3.5", 1},
-        {"Num", adVarChar, " 12 "},
+        {"ID", adInteger, qint64(7)},     {"Name", adVarWChar, "李四"},
+        {"Amount", adNumeric, "12.5", 2}, {"Ratio", adDouble, 2.6},
+        {"Code", adVarChar, "x12"},       {"Fee", adCurrency, qint64(-25000)},
+        {"Qty", adNumeric, "3.5", 1},     {"Num", adVarChar, " 12 "},
     };
     EXPECT_EQ(GetFieldInteger(q, "id"), 7);
     EXPECT_EQ(GetFieldInteger(q, "ratio"), 3);
@@ -150,9 +148,9 @@ TEST(FieldText, DataSetAndQueryReaders)
 TEST(FieldText, FixedDecimalText)
 {
     const std::pair<std::pair<const char *, int>, const char *> cases[] = {
-        {{"0.125", 2}, "0.13"},  {{"-0.125", 2}, "-0.13"}, {{"9.995", 2}, "10.00"},
-        {{"999", 0}, "999"},     {{"-0.001", 2}, "0.00"},  {{"1e3", 1}, "1000.0"},
-        {{"+.5", 0}, "1"},       {{"", 2}, "0.00"},        {{"007.1", 3}, "7.100"},
+        {{"0.125", 2}, "0.13"}, {{"-0.125", 2}, "-0.13"}, {{"9.995", 2}, "10.00"},
+        {{"999", 0}, "999"},    {{"-0.001", 2}, "0.00"},  {{"1e3", 1}, "1000.0"},
+        {{"+.5", 0}, "1"},      {{"", 2}, "0.00"},        {{"007.1", 3}, "7.100"},
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(FixedDecimalText(in.first, in.second), out) << in.first;

@@ -6,14 +6,15 @@
 #include <QObject>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QStringList items(const TStringList &list)
 {
     return list.toQStringList();
 }
 
-}  // namespace
+} // namespace
 
 TEST(TextUtils, CutStr)
 {
@@ -42,12 +43,9 @@ TEST(TextUtils, StrSplitToList)
         QStringList expected;
     };
     const Case cases[] = {
-        {"a,,b,", ",", false, {"a", "", "b"}},
-        {"", ",", false, {}},
-        {",a", ",", false, {"", "a"}},
-        {" a , b\t", ",", true, {"a", "b"}},
-        {" a , b", ",", false, {" a ", " b"}},
-        {"x||y||", "||", false, {"x", "y"}},
+        {"a,,b,", ",", false, {"a", "", "b"}}, {"", ",", false, {}},
+        {",a", ",", false, {"", "a"}},         {" a , b\t", ",", true, {"a", "b"}},
+        {" a , b", ",", false, {" a ", " b"}}, {"x||y||", "||", false, {"x", "y"}},
         {"abc", ";", false, {"abc"}},
     };
     TStringList list;
