@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QLocale>
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
 
 namespace
@@ -117,7 +118,13 @@ QString FieldValueText(const IQelField &field)
             return FormatDateTime(QStringLiteral("hh:nn:ss"), dt);
         return dateText(dt);
     }
-    if (type == adSingle || type == adDouble)
+    if (type == adSingle && v.typeId() != QMetaType::QString) {
+        // Shortest text at single precision: 3.1f reads "3.1", not its double expansion.
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v.toDouble()));
+        return QString::fromLatin1(buf, r.ptr - buf);
+    }
+    if (type == adDouble)
         return v.typeId() == QMetaType::QString ? v.toString() : FloatToStr(v.toDouble());
     if (isIntegerType(type) && v.typeId() != QMetaType::QString)
         return QString::number(v.toLongLong());

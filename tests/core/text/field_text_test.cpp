@@ -98,6 +98,7 @@ TEST(ADOFieldValueToText, DisplayForms)
         {{"b", adBinary, QByteArray("\x01\xab", 2)}, "0x01AB"},
         {{"t", adDBTimeStamp, EncodeDate(2024, 3, 5)}, "2024-03-05 00:00:00"},
         {{"d", adDouble, 0.1}, "0.1"},
+        {{"f", adSingle, double(3.1f)}, "3.1"},
         {{"m", adCurrency, qint64(50000)}, "5"},
         {{"s", adVarWChar, "张三"}, "张三"},
         {{"g", adGUID, "{00000000-0000-0000-0000-000000000001}"},
