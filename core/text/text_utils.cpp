@@ -55,11 +55,10 @@ void StrSplitToList(const QString &source, const QString &delimiter, TStringList
 
 QString SqlQuoted(const QString &text, bool wrap)
 {
+    if (wrap)
+        return QuotedStr(text);
     QString doubled = text;
-    doubled.replace(QLatin1Char('\''), QLatin1String("''"));
-    if (!wrap)
-        return doubled;
-    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+    return doubled.replace(QLatin1Char('\''), QLatin1String("''"));
 }
 
 void ReplaceAllText(QString &text, const QString &oldText, const QString &newText)
