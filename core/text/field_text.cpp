@@ -1,14 +1,13 @@
 #include "core/text/field_text.h"
 
 #include "core/text/text_utils.h"
+#include "platform/ado/value_text.h"
 #include "platform/vcl/currency.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/format.h"
 #include "platform/vcl/sysutils.h"
 
 #include <QByteArray>
-#include <QLocale>
-#include <QRegularExpression>
 #include <charconv>
 #include <cmath>
 
@@ -54,44 +53,20 @@ bool dateValue(const QVariant &v, TDateTime &out)
     return ok && std::isfinite(out);
 }
 
-// Rounds "digits.fraction" (no sign) to scale decimals, half away from zero.
-QString roundDigits(QString whole, QString frac, int scale)
-{
-    if (whole.isEmpty())
-        whole = QStringLiteral("0");
-    bool carry = frac.size() > scale && frac.at(scale).digitValue() >= 5;
-    frac = frac.left(scale).leftJustified(scale, QLatin1Char('0'));
-    QString digits = whole + frac;
-    for (qsizetype i = digits.size() - 1; carry && i >= 0; --i) {
-        const int d = digits.at(i).digitValue() + 1;
-        carry = d == 10;
-        digits[i] = QLatin1Char(static_cast<char>('0' + d % 10));
-    }
-    if (carry)
-        digits.prepend(QLatin1Char('1'));
-    whole = digits.left(digits.size() - scale);
-    whole.remove(QRegularExpression(QStringLiteral("^0+(?=\\d)")));
-    return scale > 0 ? whole + QLatin1Char('.') + digits.right(scale) : whole;
-}
-
 } // namespace
 
 QString FixedDecimalText(const QString &number, int scale)
 {
     scale = std::clamp(scale, 0, 38);
-    static const QRegularExpression plain(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
-    QString text = Trim(number);
-    QRegularExpressionMatch m = plain.match(text);
-    if (!m.hasMatch() || (m.capturedLength(2) == 0 && m.capturedLength(3) == 0)) {
-        double d = 0;
-        if (!TryStrToFloat(text, d) || !std::isfinite(d))
-            d = 0;
-        text = QString::number(d, 'f', QLocale::FloatingPointShortest);
-        m = plain.match(text);
-    }
-    const QString rounded = roundDigits(m.captured(2), m.captured(3), scale);
-    const bool zero = !rounded.contains(QRegularExpression(QStringLiteral("[1-9]")));
-    return m.captured(1) == QLatin1String("-") && !zero ? QLatin1Char('-') + rounded : rounded;
+    bool negative = false;
+    qel::ado::UInt128 magnitude = 0;
+    if (qel::ado::ParseDecimal(number, scale, negative, magnitude))
+        return qel::ado::DecimalText(negative, magnitude, scale);
+    // Beyond 38 digits, or not a plain number: through a double, 0 when unreadable.
+    double d = 0;
+    if (!TryStrToFloat(Trim(number), d) || !std::isfinite(d))
+        d = 0;
+    return QString::number(d, 'f', scale);
 }
 
 QString FieldValueText(const IQelField &field)

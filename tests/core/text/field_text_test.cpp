@@ -1,4 +1,5 @@
 #include "core/text/field_text.h"
+#include "platform/ado/ado_query.h"
 #include "platform/vcl/date_time.h"
 #include "tests/core/text/print_qstring.h"
 
@@ -155,4 +156,45 @@ TEST(FieldText, FixedDecimalText)
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(FixedDecimalText(in.first, in.second), out) << in.first;
+}
+
+// The recordset's fields hand their values over in the forms these functions expect.
+TEST(FieldText, RecordsetFieldsAndQuery)
+{
+    auto rs = std::make_shared<TRecordset>(std::vector<TFieldDef>{
+        MakeFieldDef("id", adInteger, 0, false),
+        MakeFieldDef("name", adVarWChar, 20),
+        MakeFieldDef("fee", adCurrency),
+        MakeFieldDef("amount", adNumeric, 0, true, 18, 2),
+        MakeFieldDef("stamp", adDBTimeStamp),
+        MakeFieldDef("ts", adBinary, 8),
+        MakeFieldDef("ok", adBoolean),
+        MakeFieldDef("note", adVarChar, 20),
+    });
+    const QVariantList row = {7,      QString("O'Neil 张"),
+                              12.5,   QString("12.345"),
+                              kStamp, QByteArray("\x00\x00\x00\x00\x00\x00\x07\xd1", 8),
+                              true,   QVariant()};
+    const int r = rs->AddRawRow();
+    for (int c = 0; c < row.size(); ++c)
+        ASSERT_TRUE(row[c].isNull() || rs->SetRawValue(r, c, row[c])) << c;
+    rs->RawRowsChanged();
+    TADOQuery query;
+    query.setRecordset(rs);
+    query.First();
+
+    const QStringList quoted = [&] {
+        QStringList out;
+        for (int i = 0; i < query.FieldCount(); ++i)
+            out << FieldToSqlValue(*query.Fields(i), "null", true);
+        return out;
+    }();
+    EXPECT_EQ(quoted, QStringList({"7", "'O''Neil 张'", "12.5", "12.35", "'2024-03-05 08:09:07'",
+                                   "0x00000000000007D1", "'True'", "null"}));
+    EXPECT_EQ(GetADOFieldText(query, "AMOUNT"), "12.35");
+    EXPECT_EQ(GetADOFieldText(&query, "stamp"), "2024-03-05 08:09:07");
+    EXPECT_EQ(GetADOFieldInt(query, "id"), 7);
+    EXPECT_EQ(GetFieldString(query, "name"), "O'Neil 张");
+    EXPECT_EQ(GetFieldInteger(query, "fee"), 13);
+    EXPECT_EQ(GetADOFieldTextByIndex(query, 7), "");
 }
