@@ -1,14 +1,13 @@
 #include "core/text/field_text.h"
 
 #include "core/text/text_utils.h"
+#include "platform/ado/recordset.h"
 #include "platform/ado/value_text.h"
-#include "platform/vcl/currency.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/format.h"
 #include "platform/vcl/sysutils.h"
 
 #include <QByteArray>
-#include <charconv>
 #include <cmath>
 
 namespace
@@ -34,13 +33,6 @@ bool isIntegerType(int type)
 QString hexText(const QByteArray &bytes)
 {
     return QStringLiteral("0x") + QString::fromLatin1(bytes.toHex().toUpper());
-}
-
-QString dateText(TDateTime dt)
-{
-    const bool midnight = dt == std::floor(dt);
-    return FormatDateTime(
-        midnight ? QStringLiteral("yyyy-mm-dd") : QStringLiteral("yyyy-mm-dd hh:nn:ss"), dt);
 }
 
 // A date value as stored, or read from text; false when it is neither.
@@ -74,36 +66,10 @@ QString FieldValueText(const IQelField &field)
     if (field.IsNull())
         return QString();
     const QVariant v = field.Value();
-    if (!v.isValid())
-        return QString();
     const int type = field.DataType();
     if (IsBinaryFieldType(type) || v.typeId() == QMetaType::QByteArray)
         return hexText(v.toByteArray());
-    if (type == adBoolean)
-        return v.toLongLong() != 0 ? QStringLiteral("True") : QStringLiteral("False");
-    if (type == adCurrency && v.typeId() != QMetaType::QString)
-        return Currency::fromRaw(v.toLongLong()).toString();
-    if (IsDateFieldType(type)) {
-        TDateTime dt = 0;
-        if (!dateValue(v, dt))
-            return v.toString();
-        if (type == adDBDate)
-            return FormatDateTime(QStringLiteral("yyyy-mm-dd"), dt);
-        if (type == adDBTime)
-            return FormatDateTime(QStringLiteral("hh:nn:ss"), dt);
-        return dateText(dt);
-    }
-    if (type == adSingle && v.typeId() != QMetaType::QString) {
-        // Shortest text at single precision: 3.1f reads "3.1", not its double expansion.
-        char buf[32];
-        const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v.toDouble()));
-        return QString::fromLatin1(buf, r.ptr - buf);
-    }
-    if (type == adDouble)
-        return v.typeId() == QMetaType::QString ? v.toString() : FloatToStr(v.toDouble());
-    if (isIntegerType(type) && v.typeId() != QMetaType::QString)
-        return QString::number(v.toLongLong());
-    return v.toString();
+    return TRecordset::StorageToString(type, v);
 }
 
 QString FieldToSqlValue(const IQelField &field, const QString &nullText, bool quote)

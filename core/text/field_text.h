@@ -8,10 +8,11 @@
 
 #include <QString>
 
-// The value as a variant turns into text: integers in decimal, floats shortest,
-// currency and decimals exact, booleans "True"/"False", dates "yyyy-mm-dd hh:nn:ss"
-// ("yyyy-mm-dd" at midnight and for date fields, "hh:nn:ss" for time fields),
-// binary as "0x" and upper-case hex, NULL empty.
+// The value as a variant turns into text (as the recordset's AsString): integers in
+// decimal, floats to 15 significant digits (7 for singles), currency and decimals exact
+// without trailing zeros, booleans "True"/"False", dates "yyyy-mm-dd hh:nn:ss"
+// ("yyyy-mm-dd" at midnight and for date fields, "hh:nn:ss" for time fields), binary as
+// "0x" and upper-case hex, NULL empty.
 QString FieldValueText(const IQelField &field);
 
 // SQL literal of the field's value. NULL gives nullText as it is. Integers, currency

@@ -61,7 +61,7 @@ TEST(FieldToSqlValue, LiteralsByType)
         {{"n", adNumeric, "-0.005", 2}, "-0.01", "-0.01"},
         {{"n", adNumeric, "12345678901234567.89", 1}, "12345678901234567.9", "12345678901234567.9"},
         {{"d", adDouble, 3.5}, "'3.5'", "3.5"},
-        {{"dec", adDecimal, "7.10"}, "'7.10'", "7.10"},
+        {{"dec", adDecimal, "7.10"}, "'7.1'", "7.1"},
         {{"ts", adBinary, QByteArray("\x00\x01\xab", 3)}, "0x0001AB", "0x0001AB"},
         {{"s", adVarWChar, "O'Neil"}, "'O''Neil'", "'O''Neil'"},
         {{"s", adVarChar, "1; drop table x"}, "'1; drop table x'", "'1; drop table x'"},
