@@ -1018,8 +1018,11 @@ SelectCore Translator::selectCore(const Scope *parent)
             }
         }
         items << (alias.isEmpty() ? e.sql : e.sql % QStringLiteral(" AS ") % ident(alias));
-        core.names << (alias.isEmpty() ? e.name : alias);
-        core.types.push_back(e.type);
+        // After a * that could not be expanded the positions are unknown.
+        if (core.typesComplete) {
+            core.names << (alias.isEmpty() ? e.name : alias);
+            core.types.push_back(e.type);
+        }
     } while (acceptOp(","));
     if (m_pos != listEnd)
         syntax(QStringLiteral("unexpected text in the select list"));

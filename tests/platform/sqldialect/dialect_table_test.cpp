@@ -238,6 +238,12 @@ TEST(DialectTypes, ResultColumnsCarrySqlServerTypes)
             EXPECT_EQ(t.scale, c.cols[i].scale);
         }
     }
+    // Without the schema a * hides the positions of the columns after it.
+    const Script star = translate(QStringLiteral("select 'a' a, *, 1 x from t_dept"));
+    ASSERT_TRUE(star.ok);
+    EXPECT_EQ(star.statements[0].columns.size(), 1u);
+    EXPECT_EQ(star.statements[0].columnNames, QStringList{"a"});
+
     // Nullability follows the declaration; names are SQL Server's, none for expressions.
     const auto r = db.run(QStringLiteral("select d.id, code, isnull(state, 0), count(*) n, "
                                          "[name] as [名称] from t_dept d group by id, code, "
