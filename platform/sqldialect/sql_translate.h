@@ -16,8 +16,9 @@
 //     - kind Call: dispatch script.call to the registered procedure;
 //     - kind Sql: prepare `sql` on a connection prepared by registerFunctions() and
 //       step it; with returnsRows, describe its columns with describeColumns(stmt,
-//       columns) and hand the rows to the client; a condition statement's single
-//       integer value (0 or 1) is kept for the guards instead.
+//       columns, columnNames) and hand the rows to the client; a condition
+//       statement's single integer value (0 or 1) is kept for the guards instead.
+// Dates come back as text in the stored form of sql_datetime.h.
 // Procedures are not run here: the caller owns the registry of procedures.
 
 #include "platform/sqldialect/sql_types.h"
