@@ -442,15 +442,26 @@ private:
         if (col < 0)
             return true;
         switch (c.db) {
-        case dbStr:
-            rs.SetRawText(row, col, qel::ansi::decode(reinterpret_cast<const char *>(d), len));
-            return true;
-        case dbWStr: case dbBSTR: {
-            QString s(len / 2, Qt::Uninitialized);
-            std::memcpy(s.data(), d, size_t(len));
-            rs.SetRawText(row, col, std::move(s));
+        case dbStr: {
+            qsizetype k = 0;
+            while (k < len && d[k] < 0x80)
+                ++k;
+            if (k == len) {
+                char16_t *dst = rs.SetRawTextBuffer(row, col, len);
+                for (qsizetype i = 0; i < len; ++i)
+                    dst[i] = d[i];
+            } else {
+                rs.SetRawText(row, col,
+                              qel::ansi::decode(reinterpret_cast<const char *>(d), len));
+            }
             return true;
         }
+        case dbWStr: case dbBSTR:
+            if (len > 0)
+                std::memcpy(rs.SetRawTextBuffer(row, col, len / 2), d, size_t(len));
+            else
+                rs.SetRawTextBuffer(row, col, 0);
+            return true;
         case dbBytes:
             rs.SetRawBytes(row, col, QByteArray(reinterpret_cast<const char *>(d), len));
             return true;
@@ -641,7 +652,7 @@ bool planColumn(const TRecordset &rs, int col, const std::vector<int> &rows, Out
                 for (int r : rows) {
                     if (rs.RawIsNull(r, col))
                         continue;
-                    const QString &t = rs.RawText(r, col);
+                    const QStringView t = rs.RawTextView(r, col);
                     const qsizetype dot = t.indexOf(u'.');
                     if (dot >= 0)
                         s = std::max(s, int(t.size() - dot - 1));
@@ -667,7 +678,7 @@ bool planColumn(const TRecordset &rs, int col, const std::vector<int> &rows, Out
         for (size_t i = 0; i < rows.size() && lossless; ++i) {
             if (rs.RawIsNull(rows[i], col))
                 continue;
-            const QString &t = rs.RawText(rows[i], col);
+            const QString t = rs.RawText(rows[i], col);
             if (isAscii(t)) {
                 oc.ansi[i] = t.toLatin1();
             } else {
@@ -690,7 +701,7 @@ bool planColumn(const TRecordset &rs, int col, const std::vector<int> &rows, Out
             continue;
         qint64 len = oc.db == dbStr     ? oc.ansi[i].size()
                      : oc.db == dbBytes ? rs.RawBytes(rows[i], col).size()
-                                        : rs.RawText(rows[i], col).size();
+                                        : rs.RawTextView(rows[i], col).size();
         longest = std::max(longest, len);
     }
     if (longest > 0x3FFFFFFF) {
@@ -767,7 +778,7 @@ bool writeValue(QByteArray &o, const TRecordset &rs, int row, size_t rowIndex,
     }
     case dbGUID: {
         unsigned char b[16];
-        if (!qel::ado::GuidBytes(rs.RawText(row, col), b))
+        if (!qel::ado::GuidBytes(rs.RawTextView(row, col), b))
             return bad(QStringLiteral("\"%1\" is no GUID").arg(rs.RawText(row, col)));
         putBytes(o, b, 16);
         return true;
@@ -776,17 +787,18 @@ bool writeValue(QByteArray &o, const TRecordset &rs, int row, size_t rowIndex,
         bool neg = false;
         UInt128 mag = 0;
         const int scale = oc.db == dbVarNumeric ? 0 : oc.scale;
-        QString text = rs.RawText(row, col);
+        const QStringView text = rs.RawTextView(row, col);
         int valueScale = scale;
         if (oc.db == dbVarNumeric) {
             const qsizetype dot = text.indexOf(u'.');
             valueScale = dot < 0 ? 0 : int(text.size() - dot - 1);
         }
         if (!qel::ado::ParseDecimal(text, valueScale, neg, mag))
-            return bad(QStringLiteral("\"%1\" does not fit the column").arg(text));
+            return bad(QStringLiteral("\"%1\" does not fit the column").arg(text.toString()));
         if (oc.db == dbDecimal) {
             if (mag >> 96)
-                return bad(QStringLiteral("\"%1\" is too large for a decimal").arg(text));
+                return bad(QStringLiteral("\"%1\" is too large for a decimal")
+                               .arg(text.toString()));
             put16(o, 0);
             put8(o, valueScale);
             put8(o, neg ? 0x80 : 0);
@@ -822,7 +834,7 @@ bool writeValue(QByteArray &o, const TRecordset &rs, int row, size_t rowIndex,
         data = b.constData();
         len = b.size();
     } else {
-        const QString &s = rs.RawText(row, col);
+        const QStringView s = rs.RawTextView(row, col);
         data = reinterpret_cast<const char *>(s.utf16());
         len = s.size() * 2;
     }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <cstring>
 
 using namespace qel::ado;
 
@@ -21,9 +22,12 @@ struct Column {
     TStorageKind kind = TStorageKind::Text;
     std::vector<qint64> ints;
     std::vector<double> floats;
-    std::vector<QString> texts;
+    // Texts live in one pool per column: a cell is an offset and a length.
+    std::vector<quint64> textOffsets;
+    std::vector<quint32> textLengths;
+    std::vector<char16_t> pool;
     std::vector<QByteArray> bytes;
-    std::vector<bool> nulls;
+    std::vector<quint8> nulls;
 
     void addNull()
     {
@@ -31,9 +35,12 @@ struct Column {
         case TStorageKind::Integer: ints.push_back(0); break;
         case TStorageKind::Float: floats.push_back(0); break;
         case TStorageKind::Bytes: bytes.emplace_back(); break;
-        default: texts.emplace_back(); break;
+        default:
+            textOffsets.push_back(0);
+            textLengths.push_back(0);
+            break;
         }
-        nulls.push_back(true);
+        nulls.push_back(1);
     }
     void reserve(size_t n)
     {
@@ -41,13 +48,27 @@ struct Column {
         case TStorageKind::Integer: ints.reserve(n); break;
         case TStorageKind::Float: floats.reserve(n); break;
         case TStorageKind::Bytes: bytes.reserve(n); break;
-        default: texts.reserve(n); break;
+        default:
+            textOffsets.reserve(n);
+            textLengths.reserve(n);
+            break;
         }
         nulls.reserve(n);
     }
+    QStringView text(int row) const
+    {
+        return QStringView(pool.data() + textOffsets[row], qsizetype(textLengths[row]));
+    }
+    char16_t *textBuffer(int row, qsizetype len)
+    {
+        const size_t at = pool.size();
+        pool.resize(at + size_t(len));
+        textOffsets[row] = at;
+        textLengths[row] = quint32(len);
+        return pool.data() + at;
+    }
 };
 
-const QString kEmptyText;
 const QByteArray kEmptyBytes;
 const TFieldDef kMissingDef = [] {
     TFieldDef d;
@@ -904,7 +925,7 @@ QVariant TRecordset::RawValue(int row, int col) const
     case TStorageKind::Integer: return QVariant::fromValue<qint64>(c.ints[row]);
     case TStorageKind::Float: return c.floats[row];
     case TStorageKind::Bytes: return c.bytes[row];
-    default: return c.texts[row];
+    default: return c.text(row).toString();
     }
 }
 
@@ -989,11 +1010,17 @@ bool TRecordset::RawIsNull(int row, int col) const { return m_data->cols[col].nu
 qint64 TRecordset::RawInt(int row, int col) const { return m_data->cols[col].ints[row]; }
 double TRecordset::RawFloat(int row, int col) const { return m_data->cols[col].floats[row]; }
 
-const QString &TRecordset::RawText(int row, int col) const
+QString TRecordset::RawText(int row, int col) const
+{
+    return RawTextView(row, col).toString();
+}
+
+QStringView TRecordset::RawTextView(int row, int col) const
 {
     const Column &c = m_data->cols[col];
-    return c.kind == TStorageKind::Text || c.kind == TStorageKind::Unsupported ? c.texts[row]
-                                                                               : kEmptyText;
+    if (c.kind != TStorageKind::Text)
+        return QStringView();
+    return c.text(row);
 }
 
 const QByteArray &TRecordset::RawBytes(int row, int col) const
@@ -1005,12 +1032,12 @@ const QByteArray &TRecordset::RawBytes(int row, int col) const
 void TRecordset::SetRawNull(int row, int col)
 {
     Column &c = m_data->cols[col];
-    c.nulls[row] = true;
+    c.nulls[row] = 1;
     switch (c.kind) {
     case TStorageKind::Integer: c.ints[row] = 0; break;
     case TStorageKind::Float: c.floats[row] = 0; break;
     case TStorageKind::Bytes: c.bytes[row] = QByteArray(); break;
-    default: c.texts[row] = QString(); break;
+    default: c.textLengths[row] = 0; break;
     }
     ++m_data->generation;
 }
@@ -1019,7 +1046,7 @@ void TRecordset::SetRawInt(int row, int col, qint64 v)
 {
     Column &c = m_data->cols[col];
     c.ints[row] = v;
-    c.nulls[row] = false;
+    c.nulls[row] = 0;
     ++m_data->generation;
 }
 
@@ -1027,23 +1054,35 @@ void TRecordset::SetRawFloat(int row, int col, double v)
 {
     Column &c = m_data->cols[col];
     c.floats[row] = v;
-    c.nulls[row] = false;
+    c.nulls[row] = 0;
     ++m_data->generation;
 }
 
-void TRecordset::SetRawText(int row, int col, QString v)
+void TRecordset::SetRawText(int row, int col, QStringView v)
+{
+    char16_t *dst = SetRawTextBuffer(row, col, v.size());
+    if (!v.isEmpty())
+        std::memcpy(dst, v.utf16(), size_t(v.size()) * sizeof(char16_t));
+}
+
+char16_t *TRecordset::SetRawTextBuffer(int row, int col, qsizetype length)
 {
     Column &c = m_data->cols[col];
-    c.texts[row] = std::move(v);
-    c.nulls[row] = false;
+    // A shrinking or same-size edit reuses the cell's own space.
+    char16_t *dst = length <= qsizetype(c.textLengths[row]) && !c.nulls[row]
+                        ? c.pool.data() + c.textOffsets[row]
+                        : c.textBuffer(row, length);
+    c.textLengths[row] = quint32(length);
+    c.nulls[row] = 0;
     ++m_data->generation;
+    return dst;
 }
 
 void TRecordset::SetRawBytes(int row, int col, QByteArray v)
 {
     Column &c = m_data->cols[col];
     c.bytes[row] = std::move(v);
-    c.nulls[row] = false;
+    c.nulls[row] = 0;
     ++m_data->generation;
 }
 
@@ -1060,9 +1099,10 @@ qint64 TRecordset::StorageBytes() const
     for (const Column &c : m_data->cols) {
         total += static_cast<qint64>(c.ints.capacity() * sizeof(qint64));
         total += static_cast<qint64>(c.floats.capacity() * sizeof(double));
-        total += static_cast<qint64>(c.texts.capacity() * sizeof(QString));
+        total += static_cast<qint64>(c.textOffsets.capacity() * sizeof(quint64));
+        total += static_cast<qint64>(c.textLengths.capacity() * sizeof(quint32));
         total += static_cast<qint64>(c.bytes.capacity() * sizeof(QByteArray));
-        total += static_cast<qint64>((c.nulls.capacity() + 7) / 8);
+        total += static_cast<qint64>(c.nulls.capacity());
     }
     total += static_cast<qint64>((m_data->deleted.capacity() + 7) / 8);
     return total;

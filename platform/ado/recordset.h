@@ -190,12 +190,16 @@ public:
     bool RawIsNull(int row, int col) const;
     qint64 RawInt(int row, int col) const;
     double RawFloat(int row, int col) const;
-    const QString &RawText(int row, int col) const;
+    QString RawText(int row, int col) const;
+    // The text without a copy; valid until the recordset's rows change.
+    QStringView RawTextView(int row, int col) const;
     const QByteArray &RawBytes(int row, int col) const;
     void SetRawNull(int row, int col);
     void SetRawInt(int row, int col, qint64 v);
     void SetRawFloat(int row, int col, double v);
-    void SetRawText(int row, int col, QString v);
+    void SetRawText(int row, int col, QStringView v);
+    // Room for a text of that many UTF-16 units, written by the caller right away.
+    char16_t *SetRawTextBuffer(int row, int col, qsizetype length);
     void SetRawBytes(int row, int col, QByteArray v);
     QVariant RawValue(int row, int col) const;  // storage form, invalid when NULL
     bool SetRawValue(int row, int col, const QVariant &v);  // converts; false if it cannot
