@@ -29,6 +29,13 @@ QString firstDifference(const QByteArray &a, const QByteArray &b)
     return a.size() == b.size() ? QString() : QStringLiteral("sizes %1 vs %2").arg(a.size()).arg(b.size());
 }
 
+QByteArray patched(QByteArray bytes, int offset, const char *hex)
+{
+    const QByteArray with = qeltest::fromHex(hex);
+    bytes.replace(offset, with.size(), with);
+    return bytes;
+}
+
 TEST(AdtgGolden, MicrosoftSampleDecodesToFiveColumnsAndOneRow)
 {
     const QByteArray bytes = fixture("rds_sample.hex");
@@ -86,15 +93,40 @@ TEST(AdtgGolden, WorkedExampleRoundTripsByteForByte)
     QByteArray fromBuilt;
     ASSERT_TRUE(qel::adtg::Write(built, fromBuilt, error)) << error.toStdString();
     EXPECT_EQ(firstDifference(fromBuilt, bytes), QString());
+
+    // Microsoft's style: the two property blocks inserted, 360 bytes in all.
+    QByteArray styled = bytes;
+    styled.insert(0x4C, qeltest::fromHex(
+        "02 00 BE 22 B5 C8 F3 5C CE 11 AD E5 00 AA 00 44 77 3D 04 00"
+        "7F 00 00 00 02 00 FF FF 86 00 00 00 02 00 FF FF"
+        "22 00 00 00 04 00 1E 00 00 00 49 00 00 00 04 00 00 00 00 00"
+        "C1 3C 8E B6 EB 6D D0 11 8D F6 00 AA 00 5F FE 58 05 00"
+        "04 00 00 00 04 00 0F 00 00 00 05 00 00 00 04 00 02 00 00 00"
+        "03 00 00 00 04 00 0F 00 00 00 07 00 00 00 04 00 32 00 00 00"
+        "08 00 00 00 04 00 03 00 00 00"));
+    styled.insert(0x49, qeltest::fromHex(
+        "01 00 C1 3C 8E B6 EB 6D D0 11 8D F6 00 AA 00 5F FE 58 07 00"
+        "0B 00 00 00 04 00 01 00 00 00 13 00 00 00 04 00 01 00 00 00"
+        "0D 00 00 00 00 00 0E 00 00 00 00 00 0F 00 00 00 00 00"
+        "10 00 00 00 00 00 12 00 00 00 00 00"));
+    styled = patched(patched(styled, 0x26, "67 00"), 0x49 + 70 + 1, "7C 00");
+    ASSERT_EQ(styled.size(), 360);
+    QByteArray withProps;
+    qel::adtg::WriteOptions options;
+    options.adoPropertySets = true;
+    ASSERT_TRUE(qel::adtg::Write(built, withProps, error, options));
+    EXPECT_EQ(firstDifference(withProps, styled), QString());
+    TRecordset reread;
+    ASSERT_TRUE(qel::adtg::Read(styled, reread, error)) << error.toStdString();
+    EXPECT_EQ(reread.RecordCount(), 2);
+
+    // With a base table: one table descriptor, columns refer to it.
+    options.baseTable = QStringLiteral("t_patient");
+    ASSERT_TRUE(qel::adtg::Write(built, withProps, error, options));
+    ASSERT_TRUE(qel::adtg::Read(withProps, reread, error)) << error.toStdString();
+    EXPECT_EQ(reread.FieldByName("name")->AsString(), QString::fromUtf8("张三"));
 }
 
-
-QByteArray patched(QByteArray bytes, int offset, const char *hex)
-{
-    const QByteArray with = qeltest::fromHex(hex);
-    bytes.replace(offset, with.size(), with);
-    return bytes;
-}
 
 QByteArray writeOrFail(const TRecordset &rs)
 {
