@@ -8,7 +8,7 @@
 
 namespace {
 // The reader logs notes (ignored trailing bytes, prefix rule); keep the run quiet.
-const bool quiet = [] {
+[[maybe_unused]] const bool quiet = [] {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     return true;
 }();

@@ -156,6 +156,32 @@ TEST_F(SqliteConnection, DialectHooksSeeEveryStatement)
     EXPECT_EQ(seen.size(), 2);
 }
 
+// The same database through the ODBC driver (when an SQLite ODBC driver is installed).
+TEST_F(SqliteConnection, OdbcDriverServesTheSameCalls)
+{
+    TADOConnection odbc;
+    odbc.setConnectionString(QStringLiteral("Driver=SQLite3;Database=%1")
+                                 .arg(con.ConnectionString().section(u'=', 2)));
+    if (!odbc.Open())
+        GTEST_SKIP() << "no SQLite ODBC driver: " << odbc.LastError().toStdString();
+    EXPECT_FALSE(odbc.IsSQLite());
+    con.Close();
+    TRecordset rs;
+    ASSERT_TRUE(odbc.OpenQuery("select id, name, ratio from t_patient order by id", rs))
+        << odbc.LastError().toStdString();
+    EXPECT_EQ(rs.RecordCount(), 2);
+    EXPECT_EQ(rs.FieldByName("id")->AsInteger(), 1);
+    EXPECT_EQ(rs.FieldByName("name")->AsString(), QString::fromUtf8("张三"));
+    EXPECT_DOUBLE_EQ(rs.FieldByName("ratio")->AsFloat(), 0.5);
+    ASSERT_TRUE(odbc.BeginTrans());
+    int rows = 0;
+    ASSERT_TRUE(odbc.Execute("delete from t_patient where id = 2", &rows));
+    EXPECT_EQ(rows, 1);
+    ASSERT_TRUE(odbc.RollbackTrans());
+    ASSERT_TRUE(odbc.OpenQuery("select count(*) as n from t_patient", rs));
+    EXPECT_EQ(rs.FieldByName("n")->AsInteger(), 2);
+}
+
 TEST(AdoConnectionString, SelectsTheDriver)
 {
     struct Case {
