@@ -8,14 +8,15 @@
 #include <random>
 #include <sqlite3.h>
 
-namespace {
+namespace
+{
 
 constexpr int kRows = 100000;
 
 struct Sample {
     QByteArray adtg;
     sqlite3 *db = nullptr;
-    qint64 textBytes = 0;  // UTF-16 payload of all decoded texts
+    qint64 textBytes = 0; // UTF-16 payload of all decoded texts
 };
 
 // 10 columns: integers, ANSI and Unicode strings (Chinese included), dates, numerics.
@@ -28,14 +29,13 @@ const Sample &sample()
                                  QStringLiteral("Smith"), QString::fromUtf8("欧阳明月")};
         const QString depts[] = {QString::fromUtf8("内科"), QString::fromUtf8("外科"),
                                  QStringLiteral("ICU"), QString::fromUtf8("儿科病区")};
-        TRecordset rs({MakeFieldDef("id", adInteger, 0, false),
-                       MakeFieldDef("patient_no", adVarChar, 12, false),
-                       MakeFieldDef("name", adVarWChar, 20), MakeFieldDef("dept", adVarChar, 20),
-                       MakeFieldDef("born", adDBTimeStamp),
-                       MakeFieldDef("fee", adNumeric, 0, true, 12, 2),
-                       MakeFieldDef("qty", adSmallInt), MakeFieldDef("flag", adBoolean),
-                       MakeFieldDef("memo", adVarWChar, 50),
-                       MakeFieldDef("created", adDBTimeStamp)});
+        TRecordset rs(
+            {MakeFieldDef("id", adInteger, 0, false),
+             MakeFieldDef("patient_no", adVarChar, 12, false), MakeFieldDef("name", adVarWChar, 20),
+             MakeFieldDef("dept", adVarChar, 20), MakeFieldDef("born", adDBTimeStamp),
+             MakeFieldDef("fee", adNumeric, 0, true, 12, 2), MakeFieldDef("qty", adSmallInt),
+             MakeFieldDef("flag", adBoolean), MakeFieldDef("memo", adVarWChar, 50),
+             MakeFieldDef("created", adDBTimeStamp)});
         sqlite3_open(":memory:", &out.db);
         sqlite3_exec(out.db,
                      "create table t (id int, patient_no varchar(12), name nvarchar(20),"
@@ -44,8 +44,7 @@ const Sample &sample()
                      nullptr, nullptr, nullptr);
         sqlite3_exec(out.db, "begin", nullptr, nullptr, nullptr);
         sqlite3_stmt *ins = nullptr;
-        sqlite3_prepare_v2(out.db, "insert into t values (?,?,?,?,?,?,?,?,?,?)", -1, &ins,
-                           nullptr);
+        sqlite3_prepare_v2(out.db, "insert into t values (?,?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
         rs.ReserveRows(kRows);
         for (int i = 0; i < kRows; ++i) {
             const QString no = QStringLiteral("ZY%1").arg(i, 8, 10, QLatin1Char('0'));
@@ -59,13 +58,12 @@ const Sample &sample()
             const int qty = int(rng() % 100);
             const bool flag = rng() % 2;
             const QString memo = rng() % 3 ? QString() : QString::fromUtf8("复诊");
-            const QString created = QStringLiteral("2024-05-0%1 1%2:00:00")
-                                        .arg(1 + rng() % 9)
-                                        .arg(rng() % 10);
+            const QString created =
+                QStringLiteral("2024-05-0%1 1%2:00:00").arg(1 + rng() % 9).arg(rng() % 10);
             rs.AppendRecord({i, no, name, dept, born, fee, qty, flag,
                              memo.isEmpty() ? QVariant() : QVariant(memo), created});
             out.textBytes += 2 * (no.size() + name.size() + dept.size() + memo.size());
-            const QByteArray b[] = {no.toUtf8(), name.toUtf8(), dept.toUtf8(), born.toUtf8(),
+            const QByteArray b[] = {no.toUtf8(),  name.toUtf8(), dept.toUtf8(),   born.toUtf8(),
                                     fee.toUtf8(), memo.toUtf8(), created.toUtf8()};
             sqlite3_bind_int(ins, 1, i);
             sqlite3_bind_text(ins, 2, b[0].constData(), int(b[0].size()), SQLITE_TRANSIENT);
@@ -101,12 +99,17 @@ qint64 readSqlite(sqlite3 *db)
     while (sqlite3_step(st) == SQLITE_ROW) {
         for (int c = 0; c < 10; ++c) {
             switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER: sum += sqlite3_column_int64(st, c); break;
-            case SQLITE_FLOAT: sum += qint64(sqlite3_column_double(st, c)); break;
+            case SQLITE_INTEGER:
+                sum += sqlite3_column_int64(st, c);
+                break;
+            case SQLITE_FLOAT:
+                sum += qint64(sqlite3_column_double(st, c));
+                break;
             case SQLITE_TEXT:
                 sum += sqlite3_column_text(st, c)[0] + sqlite3_column_bytes(st, c);
                 break;
-            default: break;
+            default:
+                break;
             }
         }
     }
@@ -116,14 +119,14 @@ qint64 readSqlite(sqlite3 *db)
 
 double secondsPerRun(const std::function<void()> &run)
 {
-    run();  // warm
+    run(); // warm
     const int reps = 5;
     double best = 1e9;
     for (int i = 0; i < reps; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         run();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0)
-                                  .count());
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     return best;
 }
@@ -157,7 +160,7 @@ void BM_AdtgDecode(benchmark::State &state)
         QString error;
         qel::adtg::Read(s.adtg, rs, error);
     });
-    state.counters["speed_vs_sqlite"] = sqliteSec / adtgSec;  // goal: >= 1
+    state.counters["speed_vs_sqlite"] = sqliteSec / adtgSec; // goal: >= 1
     malloc_trim(0);
     const size_t before = mallinfo2().uordblks;
     auto rs = std::make_unique<TRecordset>();
@@ -172,6 +175,6 @@ void BM_AdtgDecode(benchmark::State &state)
 BENCHMARK(BM_SqliteStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AdtgDecode)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

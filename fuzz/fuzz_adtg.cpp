@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 // The reader logs notes (ignored trailing bytes, prefix rule); keep the run quiet.
 [[maybe_unused]] const bool quiet = [] {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     return true;
 }();
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -28,10 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     QByteArray again;
     if (!qel::adtg::Write(rs, again, error))
-        return 0;  // e.g. a date the writer cannot express
+        return 0; // e.g. a date the writer cannot express
     TRecordset back;
-    if (!qel::adtg::Read(again, back, error) || back.FieldCount() != rs.FieldCount()
-        || back.RecordCount() != rs.RecordCount())
+    if (!qel::adtg::Read(again, back, error) || back.FieldCount() != rs.FieldCount() ||
+        back.RecordCount() != rs.RecordCount())
         abort();
     return 0;
 }

@@ -11,7 +11,8 @@
 #include <QSqlRecord>
 #include <sqlite3.h>
 
-namespace {
+namespace
+{
 
 QAtomicInt g_connectionSerial;
 
@@ -55,8 +56,8 @@ private:
 
 struct ColumnInfo {
     QString name;
-    QString declType;   // as declared (SQLite) or empty
-    int metaType = QMetaType::UnknownType;  // driver's type (other drivers)
+    QString declType;                      // as declared (SQLite) or empty
+    int metaType = QMetaType::UnknownType; // driver's type (other drivers)
     int length = -1;
     int precision = -1;
     bool nullable = true;
@@ -108,14 +109,23 @@ std::vector<TFieldDef> candidates(const ColumnInfo &c, const QVariantList &sampl
     bool anyReal = false, anyText = false, anyBlob = false, anyInt = false;
     for (const QVariant &v : sample) {
         switch (v.typeId()) {
-        case QMetaType::QString: anyText = true; longest = std::max(longest, v.toString().size());
+        case QMetaType::QString:
+            anyText = true;
+            longest = std::max(longest, v.toString().size());
             break;
-        case QMetaType::QByteArray: anyBlob = true;
+        case QMetaType::QByteArray:
+            anyBlob = true;
             longest = std::max(longest, v.toByteArray().size());
             break;
-        case QMetaType::Double: anyReal = true; break;
-        case QMetaType::LongLong: case QMetaType::Int: anyInt = true; break;
-        default: break;
+        case QMetaType::Double:
+            anyReal = true;
+            break;
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+            anyInt = true;
+            break;
+        default:
+            break;
         }
     }
     const DeclaredType d = parseDecl(c.declType);
@@ -136,8 +146,7 @@ std::vector<TFieldDef> candidates(const ColumnInfo &c, const QVariantList &sampl
         } else if (b == u"bit" || b == u"boolean" || b == u"bool") {
             add(adBoolean);
             add(adInteger);
-        } else if (b == u"float" || b == u"double" || b == u"real"
-                   || b == u"double precision") {
+        } else if (b == u"float" || b == u"double" || b == u"real" || b == u"double precision") {
             add(adDouble);
         } else if (b == u"money" || b == u"smallmoney") {
             add(adCurrency);
@@ -178,20 +187,44 @@ std::vector<TFieldDef> candidates(const ColumnInfo &c, const QVariantList &sampl
     }
     if (out.empty() && c.metaType != QMetaType::UnknownType) {
         switch (c.metaType) {
-        case QMetaType::Bool: add(adBoolean); break;
-        case QMetaType::Int: case QMetaType::Short: case QMetaType::UShort:
-        case QMetaType::Char: case QMetaType::UChar:
+        case QMetaType::Bool:
+            add(adBoolean);
+            break;
+        case QMetaType::Int:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::UChar:
             add(adInteger);
             break;
-        case QMetaType::UInt: case QMetaType::LongLong: add(adBigInt); break;
-        case QMetaType::ULongLong: add(adUnsignedBigInt); break;
-        case QMetaType::Double: case QMetaType::Float: add(adDouble); break;
-        case QMetaType::QDateTime: add(adDBTimeStamp); break;
-        case QMetaType::QDate: add(adDBDate); break;
-        case QMetaType::QTime: add(adDBTime); break;
-        case QMetaType::QByteArray: add(adVarBinary, std::max(c.length, int(longest))); break;
-        case QMetaType::QUuid: add(adGUID); break;
-        default: break;
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+            add(adBigInt);
+            break;
+        case QMetaType::ULongLong:
+            add(adUnsignedBigInt);
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            add(adDouble);
+            break;
+        case QMetaType::QDateTime:
+            add(adDBTimeStamp);
+            break;
+        case QMetaType::QDate:
+            add(adDBDate);
+            break;
+        case QMetaType::QTime:
+            add(adDBTime);
+            break;
+        case QMetaType::QByteArray:
+            add(adVarBinary, std::max(c.length, int(longest)));
+            break;
+        case QMetaType::QUuid:
+            add(adGUID);
+            break;
+        default:
+            break;
         }
     }
     // Expressions and loose declarations: what the values are.
@@ -266,7 +299,7 @@ QString sqliteError(sqlite3 *h, const QString &sql)
     return QString::fromUtf8(sqlite3_errmsg(h)) + QStringLiteral("\n") + sql.left(2000);
 }
 
-}  // namespace
+} // namespace
 
 TADOConnection::TADOConnection(QObject *parent) : QObject(parent)
 {
@@ -298,8 +331,8 @@ void TADOConnection::setCommandTimeout(int seconds)
 bool TADOConnection::ParseConnectionString(const QString &text, Target &t, QString &error)
 {
     t = Target();
-    QMap<QString, QString> keys;  // lower-case key -> value
-    QStringList rest;             // the parts an ODBC driver gets
+    QMap<QString, QString> keys; // lower-case key -> value
+    QStringList rest;            // the parts an ODBC driver gets
     for (const QString &part : text.split(u';', Qt::SkipEmptyParts)) {
         const qsizetype eq = part.indexOf(u'=');
         if (eq < 0)
@@ -316,11 +349,11 @@ bool TADOConnection::ParseConnectionString(const QString &text, Target &t, QStri
     const QString driver = keys.value(QStringLiteral("driver")).toLower();
     t.user = keys.value(QStringLiteral("user id"), keys.value(QStringLiteral("uid")));
     t.password = keys.value(QStringLiteral("password"), keys.value(QStringLiteral("pwd")));
-    if (provider.startsWith(u"sqlite") || driver == u"qsqlite" || driver == u"sqlite"
-        || (provider.isEmpty() && driver.isEmpty() && !keys.contains(QStringLiteral("dsn")))) {
+    if (provider.startsWith(u"sqlite") || driver == u"qsqlite" || driver == u"sqlite" ||
+        (provider.isEmpty() && driver.isEmpty() && !keys.contains(QStringLiteral("dsn")))) {
         t.driver = QStringLiteral("QSQLITE");
-        t.databaseName = keys.value(QStringLiteral("data source"),
-                                    keys.value(QStringLiteral("database")));
+        t.databaseName =
+            keys.value(QStringLiteral("data source"), keys.value(QStringLiteral("database")));
         if (t.databaseName.isEmpty()) {
             error = QStringLiteral("The connection string names no database");
             return false;
@@ -328,8 +361,8 @@ bool TADOConnection::ParseConnectionString(const QString &text, Target &t, QStri
         return true;
     }
     t.driver = QStringLiteral("QODBC");
-    if (provider.startsWith(u"sqloledb") || provider.startsWith(u"sqlncli")
-        || provider.startsWith(u"msoledbsql")) {
+    if (provider.startsWith(u"sqloledb") || provider.startsWith(u"sqlncli") ||
+        provider.startsWith(u"msoledbsql")) {
         // An OLE DB string for SQL Server: the same target through ODBC.
         QStringList odbc;
         odbc << QStringLiteral("Driver={ODBC Driver 17 for SQL Server}");
@@ -494,8 +527,8 @@ bool TADOConnection::OpenQuery(const QString &sql, TRecordset &rs)
         return fail(QStringLiteral("No SQL text"));
     if (!ensureOpen())
         return false;
-    const bool ok = IsSQLite() ? sqliteOpenQuery(rewrite(sql), rs)
-                               : genericOpenQuery(rewrite(sql), rs);
+    const bool ok =
+        IsSQLite() ? sqliteOpenQuery(rewrite(sql), rs) : genericOpenQuery(rewrite(sql), rs);
     if (!ok)
         rs.Close();
     return ok;
@@ -534,10 +567,9 @@ bool TADOConnection::sqliteOpenQuery(const QString &sql, TRecordset &rs)
                 const char *origin = sqlite3_column_origin_name(stmt, c);
                 const char *dbName = sqlite3_column_database_name(stmt, c);
                 int notNull = 0, primaryKey = 0, autoInc = 0;
-                if (table && origin
-                    && sqlite3_table_column_metadata(h, dbName, table, origin, nullptr, nullptr,
-                                                     &notNull, &primaryKey, &autoInc)
-                           == SQLITE_OK) {
+                if (table && origin &&
+                    sqlite3_table_column_metadata(h, dbName, table, origin, nullptr, nullptr,
+                                                  &notNull, &primaryKey, &autoInc) == SQLITE_OK) {
                     ci.nullable = !notNull;
                     ci.key = primaryKey;
                 }

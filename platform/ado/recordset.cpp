@@ -9,13 +9,14 @@
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
-#include <cstring>
 
 using namespace qel::ado;
 
-namespace {
+namespace
+{
 
 struct Column {
     TFieldDef def;
@@ -32,9 +33,15 @@ struct Column {
     void addNull()
     {
         switch (kind) {
-        case TStorageKind::Integer: ints.push_back(0); break;
-        case TStorageKind::Float: floats.push_back(0); break;
-        case TStorageKind::Bytes: bytes.emplace_back(); break;
+        case TStorageKind::Integer:
+            ints.push_back(0);
+            break;
+        case TStorageKind::Float:
+            floats.push_back(0);
+            break;
+        case TStorageKind::Bytes:
+            bytes.emplace_back();
+            break;
         default:
             textOffsets.push_back(0);
             textLengths.push_back(0);
@@ -45,9 +52,15 @@ struct Column {
     void reserve(size_t n)
     {
         switch (kind) {
-        case TStorageKind::Integer: ints.reserve(n); break;
-        case TStorageKind::Float: floats.reserve(n); break;
-        case TStorageKind::Bytes: bytes.reserve(n); break;
+        case TStorageKind::Integer:
+            ints.reserve(n);
+            break;
+        case TStorageKind::Float:
+            floats.reserve(n);
+            break;
+        case TStorageKind::Bytes:
+            bytes.reserve(n);
+            break;
         default:
             textOffsets.reserve(n);
             textLengths.reserve(n);
@@ -79,15 +92,22 @@ const TFieldDef kMissingDef = [] {
 bool intInRange(int t, qint64 v)
 {
     switch (t) {
-    case adTinyInt: return v >= -128 && v <= 127;
-    case adUnsignedTinyInt: return v >= 0 && v <= 255;
-    case adSmallInt: return v >= -32768 && v <= 32767;
-    case adUnsignedSmallInt: return v >= 0 && v <= 65535;
-    case adInteger: return v >= std::numeric_limits<qint32>::min()
-                           && v <= std::numeric_limits<qint32>::max();
-    case adUnsignedInt: return v >= 0 && v <= 0xFFFFFFFFLL;
-    case adBoolean: return v == 0 || v == 1;
-    default: return true;
+    case adTinyInt:
+        return v >= -128 && v <= 127;
+    case adUnsignedTinyInt:
+        return v >= 0 && v <= 255;
+    case adSmallInt:
+        return v >= -32768 && v <= 32767;
+    case adUnsignedSmallInt:
+        return v >= 0 && v <= 65535;
+    case adInteger:
+        return v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
+    case adUnsignedInt:
+        return v >= 0 && v <= 0xFFFFFFFFLL;
+    case adBoolean:
+        return v == 0 || v == 1;
+    default:
+        return true;
     }
 }
 
@@ -115,7 +135,7 @@ bool doubleToCurrencyRaw(double v, qint64 &out)
     const double scaled = v * 10000.0;
     if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18)
         return false;
-    out = static_cast<qint64>(std::llround(scaled));  // half away from zero
+    out = static_cast<qint64>(std::llround(scaled)); // half away from zero
     return true;
 }
 
@@ -131,7 +151,7 @@ bool textToCurrencyRaw(const QString &s, qint64 &out)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 struct TRecordset::Data {
     std::vector<Column> cols;
@@ -159,26 +179,83 @@ TFieldDef MakeFieldDef(const QString &name, int type, int size, bool nullable, i
     d.Precision = 255;
     d.NumericScale = 255;
     switch (type) {
-    case adTinyInt: case adUnsignedTinyInt: d.DefinedSize = 1; d.Precision = 3; break;
-    case adSmallInt: case adUnsignedSmallInt: d.DefinedSize = 2; d.Precision = 5; break;
-    case adInteger: case adUnsignedInt: d.DefinedSize = 4; d.Precision = 10; break;
-    case adBigInt: d.DefinedSize = 8; d.Precision = 19; break;
-    case adUnsignedBigInt: d.DefinedSize = 8; d.Precision = 20; break;
-    case adBoolean: d.DefinedSize = 2; break;
-    case adSingle: d.DefinedSize = 4; d.Precision = 7; break;
-    case adDouble: d.DefinedSize = 8; d.Precision = 15; break;
-    case adCurrency: d.DefinedSize = 8; d.Precision = 19; d.NumericScale = 4; break;
-    case adDate: d.DefinedSize = 8; break;
-    case adDBDate: case adDBTime: d.DefinedSize = 6; break;
-    case adDBTimeStamp: d.DefinedSize = 16; break;
-    case adGUID: d.DefinedSize = 16; break;
-    case adDecimal: d.DefinedSize = 16; d.Precision = 18; d.NumericScale = 0; break;
-    case adNumeric: d.DefinedSize = 19; d.Precision = 18; d.NumericScale = 0; break;
-    case adVarNumeric: d.DefinedSize = size > 3 ? size : 19; d.Precision = 38;
-        d.NumericScale = 0; break;
-    case adLongVarChar: case adLongVarBinary: d.DefinedSize = 0x7FFFFFFF; break;
-    case adLongVarWChar: d.DefinedSize = 0x3FFFFFFF; break;
-    default: d.DefinedSize = size; break;
+    case adTinyInt:
+    case adUnsignedTinyInt:
+        d.DefinedSize = 1;
+        d.Precision = 3;
+        break;
+    case adSmallInt:
+    case adUnsignedSmallInt:
+        d.DefinedSize = 2;
+        d.Precision = 5;
+        break;
+    case adInteger:
+    case adUnsignedInt:
+        d.DefinedSize = 4;
+        d.Precision = 10;
+        break;
+    case adBigInt:
+        d.DefinedSize = 8;
+        d.Precision = 19;
+        break;
+    case adUnsignedBigInt:
+        d.DefinedSize = 8;
+        d.Precision = 20;
+        break;
+    case adBoolean:
+        d.DefinedSize = 2;
+        break;
+    case adSingle:
+        d.DefinedSize = 4;
+        d.Precision = 7;
+        break;
+    case adDouble:
+        d.DefinedSize = 8;
+        d.Precision = 15;
+        break;
+    case adCurrency:
+        d.DefinedSize = 8;
+        d.Precision = 19;
+        d.NumericScale = 4;
+        break;
+    case adDate:
+        d.DefinedSize = 8;
+        break;
+    case adDBDate:
+    case adDBTime:
+        d.DefinedSize = 6;
+        break;
+    case adDBTimeStamp:
+        d.DefinedSize = 16;
+        break;
+    case adGUID:
+        d.DefinedSize = 16;
+        break;
+    case adDecimal:
+        d.DefinedSize = 16;
+        d.Precision = 18;
+        d.NumericScale = 0;
+        break;
+    case adNumeric:
+        d.DefinedSize = 19;
+        d.Precision = 18;
+        d.NumericScale = 0;
+        break;
+    case adVarNumeric:
+        d.DefinedSize = size > 3 ? size : 19;
+        d.Precision = 38;
+        d.NumericScale = 0;
+        break;
+    case adLongVarChar:
+    case adLongVarBinary:
+        d.DefinedSize = 0x7FFFFFFF;
+        break;
+    case adLongVarWChar:
+        d.DefinedSize = 0x3FFFFFFF;
+        break;
+    default:
+        d.DefinedSize = size;
+        break;
     }
     if (isDecimalType(type)) {
         if (precision >= 0)
@@ -192,18 +269,39 @@ TFieldDef MakeFieldDef(const QString &name, int type, int size, bool nullable, i
 TStorageKind StorageKindOf(int t)
 {
     switch (t) {
-    case adTinyInt: case adUnsignedTinyInt: case adSmallInt: case adUnsignedSmallInt:
-    case adInteger: case adUnsignedInt: case adBigInt: case adUnsignedBigInt:
-    case adBoolean: case adCurrency:
+    case adTinyInt:
+    case adUnsignedTinyInt:
+    case adSmallInt:
+    case adUnsignedSmallInt:
+    case adInteger:
+    case adUnsignedInt:
+    case adBigInt:
+    case adUnsignedBigInt:
+    case adBoolean:
+    case adCurrency:
         return TStorageKind::Integer;
-    case adSingle: case adDouble: case adDate: case adDBDate: case adDBTime:
+    case adSingle:
+    case adDouble:
+    case adDate:
+    case adDBDate:
+    case adDBTime:
     case adDBTimeStamp:
         return TStorageKind::Float;
-    case adBSTR: case adChar: case adWChar: case adVarChar: case adLongVarChar:
-    case adVarWChar: case adLongVarWChar: case adDecimal: case adNumeric:
-    case adVarNumeric: case adGUID:
+    case adBSTR:
+    case adChar:
+    case adWChar:
+    case adVarChar:
+    case adLongVarChar:
+    case adVarWChar:
+    case adLongVarWChar:
+    case adDecimal:
+    case adNumeric:
+    case adVarNumeric:
+    case adGUID:
         return TStorageKind::Text;
-    case adBinary: case adVarBinary: case adLongVarBinary:
+    case adBinary:
+    case adVarBinary:
+    case adLongVarBinary:
         return TStorageKind::Bytes;
     default:
         return TStorageKind::Unsupported;
@@ -220,8 +318,8 @@ bool TRecordset::ToStorage(int t, const QVariant &in, QVariant &out)
         return true;
     }
     const int id = in.typeId();
-    const bool isText = id == QMetaType::QString || id == QMetaType::QByteArray
-                        || id == QMetaType::QChar;
+    const bool isText =
+        id == QMetaType::QString || id == QMetaType::QByteArray || id == QMetaType::QChar;
     switch (StorageKindOf(t)) {
     case TStorageKind::Integer: {
         qint64 v = 0;
@@ -285,7 +383,7 @@ bool TRecordset::ToStorage(int t, const QVariant &in, QVariant &out)
                 return false;
         } else if (isDate && id == QMetaType::QDateTime) {
             const QDateTime dt = in.toDateTime();
-            DateParts p{dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(),
+            DateParts p{dt.date().year(),   dt.date().month(),  dt.date().day(), dt.time().hour(),
                         dt.time().minute(), dt.time().second(), dt.time().msec()};
             if (!OleDateFromParts(p, v))
                 return false;
@@ -362,21 +460,34 @@ QString TRecordset::StorageToString(int t, const QVariant &v)
     if (!v.isValid())
         return QString();
     switch (t) {
-    case adBoolean: return v.toLongLong() ? QStringLiteral("True") : QStringLiteral("False");
+    case adBoolean:
+        return v.toLongLong() ? QStringLiteral("True") : QStringLiteral("False");
     case adCurrency: {
         const qint64 raw = v.toLongLong();
         const bool neg = raw < 0;
         const UInt128 mag = neg ? static_cast<UInt128>(-(raw + 1)) + 1 : static_cast<UInt128>(raw);
         return TrimDecimalZeros(DecimalText(neg, mag, 4));
     }
-    case adUnsignedBigInt: return QString::number(static_cast<qulonglong>(v.toLongLong()));
-    case adSingle: return QString::number(v.toDouble(), 'g', 7).toUpper();
-    case adDouble: return QString::number(v.toDouble(), 'g', 15).toUpper();
-    case adDate: case adDBTimeStamp: return DateText(v.toDouble());
-    case adDBDate: return DateText(v.toDouble(), true);
-    case adDBTime: return DateText(v.toDouble(), false, true);
-    case adDecimal: case adNumeric: case adVarNumeric: return TrimDecimalZeros(v.toString());
-    case adBinary: case adVarBinary: case adLongVarBinary:
+    case adUnsignedBigInt:
+        return QString::number(static_cast<qulonglong>(v.toLongLong()));
+    case adSingle:
+        return QString::number(v.toDouble(), 'g', 7).toUpper();
+    case adDouble:
+        return QString::number(v.toDouble(), 'g', 15).toUpper();
+    case adDate:
+    case adDBTimeStamp:
+        return DateText(v.toDouble());
+    case adDBDate:
+        return DateText(v.toDouble(), true);
+    case adDBTime:
+        return DateText(v.toDouble(), false, true);
+    case adDecimal:
+    case adNumeric:
+    case adVarNumeric:
+        return TrimDecimalZeros(v.toString());
+    case adBinary:
+    case adVarBinary:
+    case adLongVarBinary:
         return QString::fromLatin1(v.toByteArray());
     default:
         break;
@@ -396,13 +507,31 @@ const TFieldDef &TField::Def() const
     return m_rs->FieldDef(m_index);
 }
 
-QString TField::FieldName() const { return Def().Name; }
-int TField::DataType() const { return Def().DataType; }
-int TField::DefinedSize() const { return Def().DefinedSize; }
-int TField::Precision() const { return Def().Precision; }
-int TField::NumericScale() const { return Def().NumericScale; }
+QString TField::FieldName() const
+{
+    return Def().Name;
+}
+int TField::DataType() const
+{
+    return Def().DataType;
+}
+int TField::DefinedSize() const
+{
+    return Def().DefinedSize;
+}
+int TField::Precision() const
+{
+    return Def().Precision;
+}
+int TField::NumericScale() const
+{
+    return Def().NumericScale;
+}
 
-bool TField::IsNull() const { return !Value().isValid(); }
+bool TField::IsNull() const
+{
+    return !Value().isValid();
+}
 
 QVariant TField::Value() const
 {
@@ -416,8 +545,8 @@ QString TField::AsString() const
     if (!m_rs || m_index < 0)
         return QString();
     const int t = DataType();
-    if (m_rs->State() == TDataSetState::dsBrowse && StorageKindOf(t) == TStorageKind::Text
-        && !isDecimalType(t)) {
+    if (m_rs->State() == TDataSetState::dsBrowse && StorageKindOf(t) == TStorageKind::Text &&
+        !isDecimalType(t)) {
         const int row = m_rs->CurrentPhysicalRow();
         if (row < 0 || m_rs->RawIsNull(row, m_index))
             return QString();
@@ -526,13 +655,16 @@ bool TField::AsBoolean() const
     if (!v.isValid())
         return false;
     switch (StorageKindOf(DataType())) {
-    case TStorageKind::Integer: return v.toLongLong() != 0;
-    case TStorageKind::Float: return v.toDouble() != 0;
+    case TStorageKind::Integer:
+        return v.toLongLong() != 0;
+    case TStorageKind::Float:
+        return v.toDouble() != 0;
     case TStorageKind::Text: {
         qint64 b = 0;
         return textToBool(v.toString(), b) && b != 0;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -551,11 +683,26 @@ bool TField::setValue(const QVariant &v)
     return m_rs && m_index >= 0 && m_rs->SetCurrentValue(m_index, v);
 }
 
-bool TField::setAsString(const QString &v) { return setValue(v); }
-bool TField::setAsInteger(qint64 v) { return setValue(QVariant::fromValue<qint64>(v)); }
-bool TField::setAsFloat(double v) { return setValue(v); }
-bool TField::setAsBoolean(bool v) { return setValue(v); }
-bool TField::Clear() { return setValue(QVariant()); }
+bool TField::setAsString(const QString &v)
+{
+    return setValue(v);
+}
+bool TField::setAsInteger(qint64 v)
+{
+    return setValue(QVariant::fromValue<qint64>(v));
+}
+bool TField::setAsFloat(double v)
+{
+    return setValue(v);
+}
+bool TField::setAsBoolean(bool v)
+{
+    return setValue(v);
+}
+bool TField::Clear()
+{
+    return setValue(QVariant());
+}
 
 bool TField::setAsDateTime(TDateTime v)
 {
@@ -567,11 +714,11 @@ bool TField::setAsDateTime(TDateTime v)
 bool TField::setAsCurrency(Currency v)
 {
     if (DataType() == adCurrency)
-        return m_rs && m_index >= 0
-               && m_rs->SetCurrentValue(m_index, QVariant::fromValue<qint64>(v.raw()));
+        return m_rs && m_index >= 0 &&
+               m_rs->SetCurrentValue(m_index, QVariant::fromValue<qint64>(v.raw()));
     const bool neg = v.raw() < 0;
-    const UInt128 mag = neg ? static_cast<UInt128>(-(v.raw() + 1)) + 1
-                            : static_cast<UInt128>(v.raw());
+    const UInt128 mag =
+        neg ? static_cast<UInt128>(-(v.raw() + 1)) + 1 : static_cast<UInt128>(v.raw());
     return setValue(DecimalText(neg, mag, 4));
 }
 
@@ -627,7 +774,10 @@ void TRecordset::Close()
     m_eof = m_bof = true;
 }
 
-bool TRecordset::Active() const { return m_state != TDataSetState::dsInactive; }
+bool TRecordset::Active() const
+{
+    return m_state != TDataSetState::dsInactive;
+}
 
 std::shared_ptr<TRecordset> TRecordset::Clone() const
 {
@@ -640,7 +790,10 @@ std::shared_ptr<TRecordset> TRecordset::Clone() const
     return c;
 }
 
-int TRecordset::FieldCount() const { return static_cast<int>(m_fields.size()); }
+int TRecordset::FieldCount() const
+{
+    return static_cast<int>(m_fields.size());
+}
 
 TField *TRecordset::Fields(int index) const
 {
@@ -687,7 +840,10 @@ QStringList TRecordset::FieldNames() const
     return names;
 }
 
-quint64 TRecordset::Generation() const { return m_data->generation; }
+quint64 TRecordset::Generation() const
+{
+    return m_data->generation;
+}
 
 // ---------------------------------------------------------------------------
 // View and cursor
@@ -732,7 +888,7 @@ void TRecordset::rebuildView() const
     const int currentRow = CurrentPhysicalRowNoEnsure();
     const Data &d = *m_data;
     const bool filtering = m_filtered && (m_filterTree || OnFilterRecord);
-    m_viewGeneration = d.generation;  // set first: the filter callback reads the view
+    m_viewGeneration = d.generation; // set first: the filter callback reads the view
     if (!filtering && m_sortKeys.empty() && d.deletedCount == 0) {
         m_viewIsIdentity = true;
         m_view.clear();
@@ -922,10 +1078,14 @@ QVariant TRecordset::RawValue(int row, int col) const
     if (c.nulls[row])
         return QVariant();
     switch (c.kind) {
-    case TStorageKind::Integer: return QVariant::fromValue<qint64>(c.ints[row]);
-    case TStorageKind::Float: return c.floats[row];
-    case TStorageKind::Bytes: return c.bytes[row];
-    default: return c.text(row).toString();
+    case TStorageKind::Integer:
+        return QVariant::fromValue<qint64>(c.ints[row]);
+    case TStorageKind::Float:
+        return c.floats[row];
+    case TStorageKind::Bytes:
+        return c.bytes[row];
+    default:
+        return c.text(row).toString();
     }
 }
 
@@ -946,10 +1106,18 @@ void TRecordset::SetRawStorage(int row, int col, const QVariant &s)
         return;
     }
     switch (m_data->cols[col].kind) {
-    case TStorageKind::Integer: SetRawInt(row, col, s.toLongLong()); break;
-    case TStorageKind::Float: SetRawFloat(row, col, s.toDouble()); break;
-    case TStorageKind::Bytes: SetRawBytes(row, col, s.toByteArray()); break;
-    default: SetRawText(row, col, s.toString()); break;
+    case TStorageKind::Integer:
+        SetRawInt(row, col, s.toLongLong());
+        break;
+    case TStorageKind::Float:
+        SetRawFloat(row, col, s.toDouble());
+        break;
+    case TStorageKind::Bytes:
+        SetRawBytes(row, col, s.toByteArray());
+        break;
+    default:
+        SetRawText(row, col, s.toString());
+        break;
     }
 }
 
@@ -980,7 +1148,10 @@ bool TRecordset::SetCurrentValue(int col, const QVariant &v)
     return true;
 }
 
-int TRecordset::PhysicalRowCount() const { return m_data->rows; }
+int TRecordset::PhysicalRowCount() const
+{
+    return m_data->rows;
+}
 
 bool TRecordset::RowDeleted(int row) const
 {
@@ -1006,9 +1177,18 @@ void TRecordset::ReserveRows(int count)
     m_data->deleted.reserve(static_cast<size_t>(count));
 }
 
-bool TRecordset::RawIsNull(int row, int col) const { return m_data->cols[col].nulls[row]; }
-qint64 TRecordset::RawInt(int row, int col) const { return m_data->cols[col].ints[row]; }
-double TRecordset::RawFloat(int row, int col) const { return m_data->cols[col].floats[row]; }
+bool TRecordset::RawIsNull(int row, int col) const
+{
+    return m_data->cols[col].nulls[row];
+}
+qint64 TRecordset::RawInt(int row, int col) const
+{
+    return m_data->cols[col].ints[row];
+}
+double TRecordset::RawFloat(int row, int col) const
+{
+    return m_data->cols[col].floats[row];
+}
 
 QString TRecordset::RawText(int row, int col) const
 {
@@ -1034,10 +1214,18 @@ void TRecordset::SetRawNull(int row, int col)
     Column &c = m_data->cols[col];
     c.nulls[row] = 1;
     switch (c.kind) {
-    case TStorageKind::Integer: c.ints[row] = 0; break;
-    case TStorageKind::Float: c.floats[row] = 0; break;
-    case TStorageKind::Bytes: c.bytes[row] = QByteArray(); break;
-    default: c.textLengths[row] = 0; break;
+    case TStorageKind::Integer:
+        c.ints[row] = 0;
+        break;
+    case TStorageKind::Float:
+        c.floats[row] = 0;
+        break;
+    case TStorageKind::Bytes:
+        c.bytes[row] = QByteArray();
+        break;
+    default:
+        c.textLengths[row] = 0;
+        break;
     }
     ++m_data->generation;
 }
@@ -1148,10 +1336,10 @@ bool TRecordset::Post()
         ensureView();
         if (!m_viewIsIdentity && std::find(m_view.begin(), m_view.end(), row) == m_view.end())
             m_view.push_back(row);
-        m_cursor = m_viewIsIdentity
-                       ? row
-                       : static_cast<int>(std::find(m_view.begin(), m_view.end(), row)
-                                          - m_view.begin());
+        m_cursor =
+            m_viewIsIdentity
+                ? row
+                : static_cast<int>(std::find(m_view.begin(), m_view.end(), row) - m_view.begin());
         m_bof = m_eof = false;
         return true;
     }
@@ -1227,8 +1415,7 @@ bool TRecordset::AppendRecord(const QVariantList &values)
 // ---------------------------------------------------------------------------
 // Locate, filter, sort
 
-bool TRecordset::Locate(const QString &keyFields, const QVariant &keyValues,
-                        TLocateOptions options)
+bool TRecordset::Locate(const QString &keyFields, const QVariant &keyValues, TLocateOptions options)
 {
     if (!checkBrowse())
         return false;
@@ -1270,15 +1457,15 @@ bool TRecordset::Locate(const QString &keyFields, const QVariant &keyValues,
                 all = !want.isValid() && !have.isValid();
                 continue;
             }
-            if (want.typeId() == QMetaType::QString
-                && (options & loPartialKey || StorageKindOf(t) != TStorageKind::Text
-                    || isDecimalType(t))) {
+            if (want.typeId() == QMetaType::QString &&
+                (options & loPartialKey || StorageKindOf(t) != TStorageKind::Text ||
+                 isDecimalType(t))) {
                 const QString text = StorageToString(t, have);
                 const QString w = want.toString();
                 const Qt::CaseSensitivity cs = ci ? Qt::CaseInsensitive : Qt::CaseSensitive;
-                all = (options & loPartialKey) ? text.startsWith(w, cs)
-                                               : text.compare(w, cs) == 0
-                                                     || CompareValues(t, have, want, ci) == 0;
+                all = (options & loPartialKey)
+                          ? text.startsWith(w, cs)
+                          : text.compare(w, cs) == 0 || CompareValues(t, have, want, ci) == 0;
             } else {
                 all = CompareValues(t, have, want, ci) == 0;
             }

@@ -2,8 +2,10 @@
 
 #include <cmath>
 
-namespace qel::ado {
-namespace {
+namespace qel::ado
+{
+namespace
+{
 
 // Days from 1970-01-01 of a civil date (proleptic Gregorian).
 qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
@@ -71,7 +73,7 @@ bool parseTime(QStringView s, qsizetype &i, DateParts &p)
             for (qsizetype k = i - start; k < 3; ++k)
                 frac *= 10;
             while (i < s.size() && s[i].isDigit())
-                ++i;  // digits beyond the millisecond are dropped
+                ++i; // digits beyond the millisecond are dropped
             p.msec = frac;
         }
     }
@@ -83,13 +85,13 @@ QString twoDigits(int v)
     return QString::number(v).rightJustified(2, u'0');
 }
 
-}  // namespace
+} // namespace
 
 bool OleDateFromParts(const DateParts &p, double &out)
 {
-    if (p.year < 1 || p.year > 9999 || p.month < 1 || p.month > 12 || p.day < 1
-        || p.day > daysInMonth(p.year, p.month) || p.hour < 0 || p.hour > 23 || p.minute < 0
-        || p.minute > 59 || p.second < 0 || p.second > 59 || p.msec < 0 || p.msec > 999)
+    if (p.year < 1 || p.year > 9999 || p.month < 1 || p.month > 12 || p.day < 1 ||
+        p.day > daysInMonth(p.year, p.month) || p.hour < 0 || p.hour > 23 || p.minute < 0 ||
+        p.minute > 59 || p.second < 0 || p.second > 59 || p.msec < 0 || p.msec > 999)
         return false;
     const double days = static_cast<double>(daysFromCivil(p.year, p.month, p.day) - kOleEpoch);
     const double time =
@@ -157,8 +159,8 @@ QString DateText(double v, bool dateOnly, bool timeOnly)
 {
     DateParts p;
     OleDateToParts(v, p);
-    const QString date = QString::number(p.year).rightJustified(4, u'0') + u'-'
-                         + twoDigits(p.month) + u'-' + twoDigits(p.day);
+    const QString date = QString::number(p.year).rightJustified(4, u'0') + u'-' +
+                         twoDigits(p.month) + u'-' + twoDigits(p.day);
     const QString time =
         twoDigits(p.hour) + u':' + twoDigits(p.minute) + u':' + twoDigits(p.second);
     if (timeOnly)
@@ -247,7 +249,7 @@ bool ParseDecimal(QStringView text, int targetScale, bool &negative, UInt128 &ma
         return false;
     // value = digits * 10^(exponent - fractionDigits)
     const int fractionDigits = pointAt < 0 ? 0 : static_cast<int>(digits.size()) - pointAt;
-    const int shift = targetScale + exponent - fractionDigits;  // power to apply
+    const int shift = targetScale + exponent - fractionDigits; // power to apply
     qsizetype keep = digits.size();
     if (shift < 0)
         keep = digits.size() + shift;
@@ -266,8 +268,8 @@ bool ParseDecimal(QStringView text, int targetScale, bool &negative, UInt128 &ma
     } else if (shift < 0) {
         // Round half away from zero on the first dropped digit.
         qsizetype firstDropped = keep;
-        if (firstDropped >= 0 && firstDropped < digits.size()
-            && digits[firstDropped].digitValue() >= 5) {
+        if (firstDropped >= 0 && firstDropped < digits.size() &&
+            digits[firstDropped].digitValue() >= 5) {
             mag += 1;
             if (mag >= limit)
                 return false;
@@ -326,8 +328,8 @@ QString GuidText(const unsigned char *b)
 {
     static const char hex[] = "0123456789ABCDEF";
     // Byte order of the text: first three groups little-endian.
-    static const int order[] = {3, 2, 1, 0, -1, 5, 4, -1, 7, 6, -1, 8, 9, -1,
-                                10, 11, 12, 13, 14, 15};
+    static const int order[] = {3,  2, 1, 0,  -1, 5,  4,  -1, 7,  6,
+                                -1, 8, 9, -1, 10, 11, 12, 13, 14, 15};
     QString s;
     s.reserve(38);
     s.append(u'{');
@@ -350,8 +352,8 @@ bool GuidBytes(QStringView text, unsigned char *b)
         s = s.mid(1, 36);
     if (s.size() != 36)
         return false;
-    static const int order[] = {3, 2, 1, 0, -1, 5, 4, -1, 7, 6, -1, 8, 9, -1,
-                                10, 11, 12, 13, 14, 15};
+    static const int order[] = {3,  2, 1, 0,  -1, 5,  4,  -1, 7,  6,
+                                -1, 8, 9, -1, 10, 11, 12, 13, 14, 15};
     qsizetype i = 0;
     for (int k : order) {
         if (k < 0) {
@@ -375,4 +377,4 @@ bool GuidBytes(QStringView text, unsigned char *b)
     return true;
 }
 
-}  // namespace qel::ado
+} // namespace qel::ado

@@ -7,7 +7,8 @@
 #include <QString>
 #include <QStringView>
 
-namespace qel::ado {
+namespace qel::ado
+{
 
 using UInt128 = unsigned __int128;
 
@@ -43,4 +44,4 @@ QString GuidText(const unsigned char *bytes16);
 // Accepts the text with or without braces, any case. False for anything else.
 bool GuidBytes(QStringView text, unsigned char *bytes16);
 
-}  // namespace qel::ado
+} // namespace qel::ado
