@@ -1,5 +1,5 @@
 #pragma once
-// Value conversions shared by the recordset and its codecs: OLE Automation dates
+// Value conversions shared by the recordset and its codecs: date parts of TDateTime
 // (days since 1899-12-30, time as a positive fraction even before that day), exact
 // decimal text of scaled integers, and GUID text.
 
