@@ -158,6 +158,13 @@ QString hexOffset(qsizetype off)
 
 enum class Form { Fixed, Prefix1, Prefix4 };
 
+void setDecimal(TRecordset &rs, int row, int col, bool negative, UInt128 mag, int scale)
+{
+    char16_t buf[qel::ado::MaxDecimalChars];
+    const qsizetype len = qel::ado::DecimalChars(negative, mag, scale, buf);
+    std::memcpy(rs.SetRawTextBuffer(row, col, len), buf, size_t(len) * sizeof(char16_t));
+}
+
 struct InColumn {
     int ordinal = 0;
     TFieldDef def;
@@ -211,6 +218,7 @@ private:
     QString err;
     std::vector<InColumn> cols;
     qsizetype rowsAt = 0;
+    quint32 rowHint = 0;
     int nullableCount = 0;
 
     bool fail(qsizetype off, const QString &what)
@@ -260,6 +268,7 @@ private:
                     return fail(pos, QStringLiteral("result descriptor too short"));
                 haveResult = true;
                 total = rd16(p + body + 21);
+                rowHint = rd32(p + body + 29);
             } else if (tok == tColumn) {
                 if (!haveResult)
                     return fail(pos, QStringLiteral("column descriptor before the result "
@@ -390,6 +399,22 @@ private:
         }
         rs.Reset(std::move(defs));
         const qsizetype mapBytes = (nullableCount + 7) / 8;
+        // Room for the announced rows, but never more than the bytes left can hold.
+        qsizetype minRow = 1 + mapBytes;
+        for (size_t ci = 0; ci < cols.size(); ++ci) {
+            const InColumn &c = cols[ci];
+            if (c.nullable)
+                continue;
+            const int fs = fixedSize(c.db);
+            minRow += fs > 0                               ? fs
+                      : c.db == dbVarNumeric               ? qsizetype(c.maxLength)
+                      : forms[ci] == Form::Prefix1         ? 1
+                      : forms[ci] == Form::Prefix4         ? 4
+                      : (c.db == dbWStr || c.db == dbBSTR) ? 2 * qsizetype(c.maxLength)
+                                                           : qsizetype(c.maxLength);
+        }
+        rs.ReserveRows(
+            int(std::min<qsizetype>(rowHint, (n - rowsAt) / std::max<qsizetype>(minRow, 1))));
         qsizetype pos = rowsAt;
         qint64 budget = opt.maxDecodedBytes;
         while (true) {
@@ -521,7 +546,7 @@ private:
                     return fail(at, QStringLiteral("var-numeric value too large"));
                 mag = (mag << 8) | d[k];
             }
-            rs.SetRawText(row, col, qel::ado::DecimalText(negative, mag, scale));
+            setDecimal(rs, row, col, negative, mag, scale);
             return true;
         }
         default:
@@ -580,7 +605,7 @@ private:
                 return fail(at, QStringLiteral("decimal scale %1 out of range").arg(scale));
             const UInt128 mag =
                 (UInt128(rd32(v + 4)) << 64) | (UInt128(rd32(v + 12)) << 32) | rd32(v + 8);
-            rs.SetRawText(row, col, qel::ado::DecimalText(v[3] & 0x80, mag, scale));
+            setDecimal(rs, row, col, v[3] & 0x80, mag, scale);
             return true;
         }
         case dbNumeric: {
@@ -590,7 +615,7 @@ private:
             UInt128 mag = 0;
             for (int k = 15; k >= 0; --k)
                 mag = (mag << 8) | v[3 + k];
-            rs.SetRawText(row, col, qel::ado::DecimalText(v[2] == 0, mag, scale));
+            setDecimal(rs, row, col, v[2] == 0, mag, scale);
             return true;
         }
         case dbGUID:

@@ -23,12 +23,17 @@ struct Column {
     TStorageKind kind = TStorageKind::Text;
     std::vector<qint64> ints;
     std::vector<double> floats;
-    // Texts live in one pool per column: a cell is an offset and a length.
-    std::vector<quint64> textOffsets;
+    // Texts live in blocks owned by the column and never move: a cell is a pointer and a
+    // length, so decoding costs no allocation per cell.
+    std::vector<const char16_t *> textPtrs;
     std::vector<quint32> textLengths;
-    std::vector<char16_t> pool;
+    std::vector<std::unique_ptr<char16_t[]>> blocks;
+    char16_t *blockFree = nullptr;
+    size_t blockLeft = 0;
     std::vector<QByteArray> bytes;
     std::vector<quint8> nulls;
+
+    static constexpr size_t BlockChars = 32768;
 
     void addNull()
     {
@@ -43,7 +48,7 @@ struct Column {
             bytes.emplace_back();
             break;
         default:
-            textOffsets.push_back(0);
+            textPtrs.push_back(nullptr);
             textLengths.push_back(0);
             break;
         }
@@ -62,7 +67,7 @@ struct Column {
             bytes.reserve(n);
             break;
         default:
-            textOffsets.reserve(n);
+            textPtrs.reserve(n);
             textLengths.reserve(n);
             break;
         }
@@ -70,15 +75,24 @@ struct Column {
     }
     QStringView text(int row) const
     {
-        return QStringView(pool.data() + textOffsets[row], qsizetype(textLengths[row]));
+        return QStringView(textPtrs[row], qsizetype(textLengths[row]));
     }
-    char16_t *textBuffer(int row, qsizetype len)
+    char16_t *allocText(size_t len)
     {
-        const size_t at = pool.size();
-        pool.resize(at + size_t(len));
-        textOffsets[row] = at;
-        textLengths[row] = quint32(len);
-        return pool.data() + at;
+        if (len > blockLeft) {
+            if (len >= BlockChars / 4) {
+                // Large texts get a block of their own; the current block stays in use.
+                blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(len));
+                return blocks.back().get();
+            }
+            blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(BlockChars));
+            blockFree = blocks.back().get();
+            blockLeft = BlockChars;
+        }
+        char16_t *p = blockFree;
+        blockFree += len;
+        blockLeft -= len;
+        return p;
     }
 };
 
@@ -1258,8 +1272,9 @@ char16_t *TRecordset::SetRawTextBuffer(int row, int col, qsizetype length)
     Column &c = m_data->cols[col];
     // A shrinking or same-size edit reuses the cell's own space.
     char16_t *dst = length <= qsizetype(c.textLengths[row]) && !c.nulls[row]
-                        ? c.pool.data() + c.textOffsets[row]
-                        : c.textBuffer(row, length);
+                        ? const_cast<char16_t *>(c.textPtrs[row])
+                        : c.allocText(size_t(length));
+    c.textPtrs[row] = dst;
     c.textLengths[row] = quint32(length);
     c.nulls[row] = 0;
     ++m_data->generation;
@@ -1287,7 +1302,7 @@ qint64 TRecordset::StorageBytes() const
     for (const Column &c : m_data->cols) {
         total += static_cast<qint64>(c.ints.capacity() * sizeof(qint64));
         total += static_cast<qint64>(c.floats.capacity() * sizeof(double));
-        total += static_cast<qint64>(c.textOffsets.capacity() * sizeof(quint64));
+        total += static_cast<qint64>(c.textPtrs.capacity() * sizeof(char16_t *));
         total += static_cast<qint64>(c.textLengths.capacity() * sizeof(quint32));
         total += static_cast<qint64>(c.bytes.capacity() * sizeof(QByteArray));
         total += static_cast<qint64>(c.nulls.capacity());

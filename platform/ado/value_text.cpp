@@ -31,8 +31,8 @@ QString twoDigits(int v)
 bool OleDateFromParts(const DateParts &p, double &out)
 {
     TDateTime date = 0, time = 0;
-    if (!TryEncodeDate(p.year, p.month, p.day, date)
-        || !TryEncodeTime(p.hour, p.minute, p.second, p.msec, time))
+    if (!TryEncodeDate(p.year, p.month, p.day, date) ||
+        !TryEncodeTime(p.hour, p.minute, p.second, p.msec, time))
         return false;
     out = date >= 0 ? date + time : date - time;
     return true;
@@ -73,35 +73,56 @@ QString DateText(double v, bool dateOnly, bool timeOnly)
     return date + u' ' + time;
 }
 
+qsizetype DecimalChars(bool negative, UInt128 magnitude, int scale, char16_t *out)
+{
+    char16_t digits[48];
+    int n = 0;
+    if (magnitude <= UInt128(~quint64(0))) {
+        quint64 m = quint64(magnitude);
+        do {
+            digits[n++] = char16_t(u'0' + m % 10);
+            m /= 10;
+        } while (m != 0);
+    } else {
+        do {
+            digits[n++] = char16_t(u'0' + int(magnitude % 10));
+            magnitude /= 10;
+        } while (magnitude != 0);
+    }
+    const bool zero = n == 1 && digits[0] == u'0';
+    qsizetype len = 0;
+    if (negative && !zero)
+        out[len++] = u'-';
+    if (scale <= 0) {
+        for (int k = n - 1; k >= 0; --k)
+            out[len++] = digits[k];
+        if (!zero)
+            for (int k = 0; k < -scale; ++k)
+                out[len++] = u'0';
+        return len;
+    }
+    if (n <= scale) {
+        out[len++] = u'0';
+        out[len++] = u'.';
+        for (int k = n; k < scale; ++k)
+            out[len++] = u'0';
+        for (int k = n - 1; k >= 0; --k)
+            out[len++] = digits[k];
+        return len;
+    }
+    for (int k = n - 1; k >= 0; --k) {
+        out[len++] = digits[k];
+        if (k == scale)
+            out[len++] = u'.';
+    }
+    return len;
+}
+
 QString DecimalText(bool negative, UInt128 magnitude, int scale)
 {
-    char buf[64];
-    int n = 0;
-    do {
-        buf[n++] = static_cast<char>('0' + static_cast<int>(magnitude % 10));
-        magnitude /= 10;
-    } while (magnitude != 0);
-    QString digits;
-    digits.reserve(n + 2);
-    for (int k = n - 1; k >= 0; --k)
-        digits.append(QLatin1Char(buf[k]));
-    if (scale < 0) {
-        if (digits != u"0")
-            digits.append(QString(-scale, u'0'));
-    } else if (scale > 0) {
-        if (digits.size() <= scale)
-            digits.prepend(QString(scale - digits.size() + 1, u'0'));
-        digits.insert(digits.size() - scale, u'.');
-    }
-    bool zero = true;
-    for (QChar c : digits)
-        if (c != u'0' && c != u'.') {
-            zero = false;
-            break;
-        }
-    if (negative && !zero)
-        digits.prepend(u'-');
-    return digits;
+    char16_t buf[MaxDecimalChars];
+    const qsizetype len = DecimalChars(negative, magnitude, scale, buf);
+    return QString(reinterpret_cast<const QChar *>(buf), len);
 }
 
 bool ParseDecimal(QStringView text, int targetScale, bool &negative, UInt128 &magnitude)

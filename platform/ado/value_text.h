@@ -29,8 +29,11 @@ bool ParseDateText(QStringView text, double &out);
 // timeOnly gives "hh:nn:ss".
 QString DateText(double v, bool dateOnly = false, bool timeOnly = false);
 
-// Text of ±magnitude / 10^scale ("-123.45", "0.05", "12000" for scale -3).
+// Text of ±magnitude / 10^scale ("-123.45", "0.05", "12000" for scale -3); scale is
+// -128 to 127. DecimalChars writes it to out (MaxDecimalChars units) and answers the length.
 QString DecimalText(bool negative, UInt128 magnitude, int scale);
+constexpr int MaxDecimalChars = 192;
+qsizetype DecimalChars(bool negative, UInt128 magnitude, int scale, char16_t *out);
 // Parses "[+-]digits[.digits][e[+-]digits]" and rescales to targetScale, rounding half
 // away from zero. False for malformed text or a magnitude that needs more than 38 digits.
 bool ParseDecimal(QStringView text, int targetScale, bool &negative, UInt128 &magnitude);
