@@ -800,6 +800,7 @@ std::shared_ptr<TRecordset> TRecordset::Clone() const
     for (int i = 0; i < static_cast<int>(m_data->cols.size()); ++i)
         c->m_fields.push_back(std::make_unique<TField>(c.get(), i));
     c->m_state = Active() ? TDataSetState::dsBrowse : TDataSetState::dsInactive;
+    c->m_readOnly = m_readOnly;
     c->resetCursor();
     return c;
 }

@@ -158,6 +158,8 @@ TEST(RecordsetSearch, FilterAndSortShapeTheVisibleRows)
         {"born >= #1990-01-01#", {3, 4}},
         {"name <> NULL", {1, 2, 3}},
         {"[name] = '张三'", {1}},
+        {"id ='1' or id ='3'", {1, 3}},
+        {"id=2", {2}},
     };
     rs->setFiltered(true);
     for (const Case &c : cases) {
