@@ -129,103 +129,106 @@ std::vector<TFieldDef> candidates(const ColumnInfo &c, const QVariantList &sampl
         }
     }
     const DeclaredType d = parseDecl(c.declType);
-    const QString &b = d.base;
     const int n = d.size > 0 ? d.size : int(longest);
-    if (!b.isEmpty()) {
-        if (b == u"int" || b == u"integer" || b == u"mediumint") {
-            add(adInteger);
-            add(adBigInt);
-        } else if (b == u"smallint") {
-            add(adSmallInt);
-            add(adInteger);
-        } else if (b == u"tinyint") {
-            add(adUnsignedTinyInt);
-            add(adInteger);
-        } else if (b == u"bigint") {
-            add(adBigInt);
-        } else if (b == u"bit" || b == u"boolean" || b == u"bool") {
-            add(adBoolean);
-            add(adInteger);
-        } else if (b == u"float" || b == u"double" || b == u"real" || b == u"double precision") {
-            add(adDouble);
-        } else if (b == u"money" || b == u"smallmoney") {
-            add(adCurrency);
-            add(adNumeric, 0, 38, 4);
-        } else if (b == u"decimal" || b == u"numeric") {
-            add(adNumeric, 0, d.size > 0 ? d.size : 18, d.scale >= 0 ? d.scale : 0);
-            add(adDouble);
-        } else if (b == u"datetime" || b == u"smalldatetime" || b == u"datetime2") {
-            add(adDBTimeStamp);
-        } else if (b == u"date") {
-            add(adDBDate);
-        } else if (b == u"time") {
-            add(adDBTime);
-        } else if (b == u"char" || b == u"character") {
-            add(adChar, n);
-        } else if (b == u"varchar") {
-            add(d.max ? adLongVarChar : adVarChar, n);
-        } else if (b == u"text" || b == u"clob") {
-            add(adLongVarChar);
-        } else if (b == u"nchar") {
-            add(adWChar, n);
-        } else if (b == u"nvarchar" || b == u"national varchar") {
-            add(d.max ? adLongVarWChar : adVarWChar, n);
-        } else if (b == u"ntext") {
-            add(adLongVarWChar);
-        } else if (b == u"binary") {
-            add(adBinary, n);
-        } else if (b == u"varbinary") {
-            add(d.max ? adLongVarBinary : adVarBinary, n);
-        } else if (b == u"image" || b == u"blob") {
-            add(adLongVarBinary);
-        } else if (b == u"timestamp" || b == u"rowversion") {
-            add(adBinary, 8);
-            out.back().ExtraFlags |= 0x200;
-        } else if (b == u"uniqueidentifier") {
-            add(adGUID);
+    // Declared type -> ADO type, and the type to fall back on when a value does not fit.
+    struct DeclMap {
+        const char *name;
+        int type;
+        int fallback;
+    };
+    static const DeclMap byDecl[] = {
+        {"int", adInteger, adBigInt},
+        {"integer", adInteger, adBigInt},
+        {"mediumint", adInteger, adBigInt},
+        {"smallint", adSmallInt, adInteger},
+        {"tinyint", adUnsignedTinyInt, adInteger},
+        {"bigint", adBigInt, 0},
+        {"bit", adBoolean, adInteger},
+        {"boolean", adBoolean, adInteger},
+        {"bool", adBoolean, adInteger},
+        {"float", adDouble, 0},
+        {"double", adDouble, 0},
+        {"double precision", adDouble, 0},
+        {"real", adDouble, 0},
+        {"money", adCurrency, adNumeric},
+        {"smallmoney", adCurrency, adNumeric},
+        {"decimal", adNumeric, adDouble},
+        {"numeric", adNumeric, adDouble},
+        {"datetime", adDBTimeStamp, 0},
+        {"smalldatetime", adDBTimeStamp, 0},
+        {"datetime2", adDBTimeStamp, 0},
+        {"date", adDBDate, 0},
+        {"time", adDBTime, 0},
+        {"char", adChar, 0},
+        {"character", adChar, 0},
+        {"varchar", adVarChar, 0},
+        {"text", adLongVarChar, 0},
+        {"clob", adLongVarChar, 0},
+        {"nchar", adWChar, 0},
+        {"nvarchar", adVarWChar, 0},
+        {"national varchar", adVarWChar, 0},
+        {"ntext", adLongVarWChar, 0},
+        {"binary", adBinary, 0},
+        {"varbinary", adVarBinary, 0},
+        {"image", adLongVarBinary, 0},
+        {"blob", adLongVarBinary, 0},
+        {"timestamp", adBinary, 0},
+        {"rowversion", adBinary, 0},
+        {"uniqueidentifier", adGUID, 0},
+    };
+    for (const DeclMap &m : byDecl) {
+        if (d.base != QLatin1String(m.name))
+            continue;
+        const bool money = m.type == adCurrency;
+        for (int type : {m.type, m.fallback}) {
+            if (type == 0)
+                continue;
+            if (d.max && type == adVarChar)
+                type = adLongVarChar;
+            else if (d.max && type == adVarWChar)
+                type = adLongVarWChar;
+            else if (d.max && type == adVarBinary)
+                type = adLongVarBinary;
+            if (type == adNumeric)
+                add(type, 0,
+                    d.size > 0 ? d.size
+                    : money    ? 38
+                               : 18,
+                    d.scale >= 0 ? d.scale
+                    : money      ? 4
+                                 : 0);
+            else
+                add(type, n);
         }
+        if (d.base == u"timestamp" || d.base == u"rowversion") {
+            out.front().DefinedSize = 8;
+            out.front().ExtraFlags |= 0x200;
+        }
+        break;
     }
     if (out.empty() && c.metaType != QMetaType::UnknownType) {
-        switch (c.metaType) {
-        case QMetaType::Bool:
-            add(adBoolean);
-            break;
-        case QMetaType::Int:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::UChar:
-            add(adInteger);
-            break;
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-            add(adBigInt);
-            break;
-        case QMetaType::ULongLong:
-            add(adUnsignedBigInt);
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            add(adDouble);
-            break;
-        case QMetaType::QDateTime:
-            add(adDBTimeStamp);
-            break;
-        case QMetaType::QDate:
-            add(adDBDate);
-            break;
-        case QMetaType::QTime:
-            add(adDBTime);
-            break;
-        case QMetaType::QByteArray:
+        static const std::pair<int, int> byMetaType[] = {
+            {QMetaType::Bool, adBoolean},
+            {QMetaType::Int, adInteger},
+            {QMetaType::Short, adInteger},
+            {QMetaType::UShort, adInteger},
+            {QMetaType::Char, adInteger},
+            {QMetaType::UChar, adInteger},
+            {QMetaType::UInt, adBigInt},
+            {QMetaType::LongLong, adBigInt},
+            {QMetaType::ULongLong, adUnsignedBigInt},
+            {QMetaType::Double, adDouble},
+            {QMetaType::Float, adDouble},
+            {QMetaType::QDateTime, adDBTimeStamp},
+            {QMetaType::QDate, adDBDate},
+            {QMetaType::QTime, adDBTime},
+            {QMetaType::QUuid, adGUID},
+        };
+        if (c.metaType == QMetaType::QByteArray)
             add(adVarBinary, std::max(c.length, int(longest)));
-            break;
-        case QMetaType::QUuid:
-            add(adGUID);
-            break;
-        default:
-            break;
-        }
+        for (const auto &[meta, ado] : byMetaType)
+            if (meta == c.metaType)
+                add(ado);
     }
     // Expressions and loose declarations: what the values are.
     if (out.empty()) {

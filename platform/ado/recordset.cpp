@@ -186,90 +186,46 @@ struct TRecordset::FilterNode {
 TFieldDef MakeFieldDef(const QString &name, int type, int size, bool nullable, int precision,
                        int scale)
 {
+    // Size, precision and scale a SQL Server provider reports for the fixed types.
+    struct Conventional {
+        int type, size, precision, scale;
+    };
+    static const Conventional table[] = {
+        {adTinyInt, 1, 3, 255},
+        {adUnsignedTinyInt, 1, 3, 255},
+        {adSmallInt, 2, 5, 255},
+        {adUnsignedSmallInt, 2, 5, 255},
+        {adInteger, 4, 10, 255},
+        {adUnsignedInt, 4, 10, 255},
+        {adBigInt, 8, 19, 255},
+        {adUnsignedBigInt, 8, 20, 255},
+        {adBoolean, 2, 255, 255},
+        {adSingle, 4, 7, 255},
+        {adDouble, 8, 15, 255},
+        {adCurrency, 8, 19, 4},
+        {adDate, 8, 255, 255},
+        {adDBDate, 6, 255, 255},
+        {adDBTime, 6, 255, 255},
+        {adDBTimeStamp, 16, 255, 255},
+        {adGUID, 16, 255, 255},
+        {adDecimal, 16, 18, 0},
+        {adNumeric, 19, 18, 0},
+        {adVarNumeric, 19, 38, 0},
+        {adLongVarChar, 0x7FFFFFFF, 255, 255},
+        {adLongVarBinary, 0x7FFFFFFF, 255, 255},
+        {adLongVarWChar, 0x3FFFFFFF, 255, 255},
+    };
     TFieldDef d;
     d.Name = name;
     d.DataType = type;
     d.Nullable = nullable;
-    d.Precision = 255;
-    d.NumericScale = 255;
-    switch (type) {
-    case adTinyInt:
-    case adUnsignedTinyInt:
-        d.DefinedSize = 1;
-        d.Precision = 3;
-        break;
-    case adSmallInt:
-    case adUnsignedSmallInt:
-        d.DefinedSize = 2;
-        d.Precision = 5;
-        break;
-    case adInteger:
-    case adUnsignedInt:
-        d.DefinedSize = 4;
-        d.Precision = 10;
-        break;
-    case adBigInt:
-        d.DefinedSize = 8;
-        d.Precision = 19;
-        break;
-    case adUnsignedBigInt:
-        d.DefinedSize = 8;
-        d.Precision = 20;
-        break;
-    case adBoolean:
-        d.DefinedSize = 2;
-        break;
-    case adSingle:
-        d.DefinedSize = 4;
-        d.Precision = 7;
-        break;
-    case adDouble:
-        d.DefinedSize = 8;
-        d.Precision = 15;
-        break;
-    case adCurrency:
-        d.DefinedSize = 8;
-        d.Precision = 19;
-        d.NumericScale = 4;
-        break;
-    case adDate:
-        d.DefinedSize = 8;
-        break;
-    case adDBDate:
-    case adDBTime:
-        d.DefinedSize = 6;
-        break;
-    case adDBTimeStamp:
-        d.DefinedSize = 16;
-        break;
-    case adGUID:
-        d.DefinedSize = 16;
-        break;
-    case adDecimal:
-        d.DefinedSize = 16;
-        d.Precision = 18;
-        d.NumericScale = 0;
-        break;
-    case adNumeric:
-        d.DefinedSize = 19;
-        d.Precision = 18;
-        d.NumericScale = 0;
-        break;
-    case adVarNumeric:
-        d.DefinedSize = size > 3 ? size : 19;
-        d.Precision = 38;
-        d.NumericScale = 0;
-        break;
-    case adLongVarChar:
-    case adLongVarBinary:
-        d.DefinedSize = 0x7FFFFFFF;
-        break;
-    case adLongVarWChar:
-        d.DefinedSize = 0x3FFFFFFF;
-        break;
-    default:
-        d.DefinedSize = size;
-        break;
+    d.DefinedSize = size;
+    for (const Conventional &c : table) {
+        if (c.type == type) {
+            d.DefinedSize = type == adVarNumeric && size > 3 ? size : c.size;
+            d.Precision = c.precision;
+            d.NumericScale = c.scale;
+        }
     }
     if (isDecimalType(type)) {
         if (precision >= 0)
