@@ -425,6 +425,11 @@ bool TRecordset::ToStorage(int t, const QVariant &in, QVariant &out)
     }
 }
 
+bool TRecordset::IntegerFits(int adoType, qint64 v)
+{
+    return intInRange(adoType, v);
+}
+
 QString TRecordset::StorageToString(int t, const QVariant &v)
 {
     if (!v.isValid())

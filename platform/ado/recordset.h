@@ -219,6 +219,8 @@ public:
 
     // Converts a value to the storage form of an ADO type; false when it cannot.
     static bool ToStorage(int adoType, const QVariant &in, QVariant &out);
+    // Whether an integer fits an integer type (booleans hold 0 and 1).
+    static bool IntegerFits(int adoType, qint64 v);
     // Text of a storage-form value as AsString shows it.
     static QString StorageToString(int adoType, const QVariant &v);
 
