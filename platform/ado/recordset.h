@@ -150,8 +150,8 @@ public:
     bool Locate(const QString &keyFields, const QVariant &keyValues, TLocateOptions options = 0);
 
     // Filter expression in the ADO form: "name = 'x' AND (age >= 3 OR flag <> 1)", with
-    // = <> < > <= >= LIKE ('*' or '%' wildcards), values in single quotes, #dates#,
-    // numbers or NULL ("IS NULL"/"IS NOT NULL" too). Applied while Filtered is true.
+    // = <> < > <= >= LIKE ('*' or '%' wildcards, '_' is no wildcard), values in single quotes,
+    // #dates#, numbers or NULL ("IS NULL"/"IS NOT NULL" too). Applied while Filtered is true.
     // setFilter answers false (filter unchanged) with FilterError() for a bad expression.
     QString Filter() const { return m_filter; }
     bool setFilter(const QString &expression);

@@ -295,10 +295,9 @@ private:
         if (c->op == Op::Like) {
             QString rx;
             for (QChar ch : literal.toString()) {
+                // Only "*" and "%" are wildcards in a recordset filter; "_" is itself.
                 if (ch == u'*' || ch == u'%')
                     rx += QStringLiteral(".*");
-                else if (ch == u'_')
-                    rx += u'.';
                 else
                     rx += QRegularExpression::escape(QString(ch));
             }

@@ -160,6 +160,8 @@ TEST(RecordsetSearch, FilterAndSortShapeTheVisibleRows)
         {"[name] = '张三'", {1}},
         {"id ='1' or id ='3'", {1, 3}},
         {"id=2", {2}},
+        {"name LIKE 'Sm_th'", {}},
+        {"dept LIKE '%AR%'", {2, 4}},
     };
     rs->setFiltered(true);
     for (const Case &c : cases) {
