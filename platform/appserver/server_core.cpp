@@ -116,7 +116,8 @@ bool ServerCore::listen()
     hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
     addrinfo *res = nullptr;
     const QByteArray host = options.address.toUtf8();
-    const QByteArray port = QByteArray::number(options.port);
+    // A restarted server keeps the port it had, so clients can reconnect.
+    const QByteArray port = QByteArray::number(options.port ? options.port : boundPort.load());
     int rc =
         getaddrinfo(host.isEmpty() ? nullptr : host.constData(), port.constData(), &hints, &res);
     if (rc != 0) {

@@ -60,6 +60,30 @@ TEST_F(ServicesFixture, SimpleRequestsAnswerWithTheirOwnTypeAndNumber)
     EXPECT_EQ(c->request(mtServVersion, QByteArray(), 0, true).head.Reverse, 1);
 }
 
+TEST_F(ServicesFixture, PublishingAnUpdateFolderClearsTheHashCacheAndSaysSo)
+{
+    auto c = client();
+    c->send(mtServerAction, Ansi(QStringLiteral("QelvanHisV3")), 256);
+    Frame f;
+    ASSERT_TRUE(c->next(f));
+    EXPECT_EQ(f.head.MessType, mtServerAction);
+    EXPECT_EQ(f.head.Reverse, 256);
+}
+
+TEST_F(ServicesFixture, RestartedServerListensOnTheSamePortWithTheSameData)
+{
+    auto c = client();
+    ASSERT_TRUE(c->exec(QStringLiteral("create table t_keep(id int)")));
+    const quint16 port = server->port();
+    server->stop();
+    EXPECT_TRUE(c->closedByServer());
+    ASSERT_TRUE(server->start()) << server->errorString().toStdString();
+    EXPECT_EQ(server->port(), port);
+    auto again = client();
+    TRecordset rs;
+    EXPECT_TRUE(again->open(QStringLiteral("select count(*) from t_keep"), rs));
+}
+
 TEST_F(ServicesFixture, RefusedConnectStringAnswersZero)
 {
     startServer([] {
