@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <arpa/inet.h>
 #include <cstdio>
 #include <netdb.h>
@@ -46,15 +47,22 @@ void ServerCore::log(ServerLogLevel level, const QString &text) const
 {
     if (static_cast<int>(level) > static_cast<int>(options.logLevel))
         return;
+    QString line = text;
+    if (line.contains(QLatin1String("pbkdf2$"), Qt::CaseInsensitive)) {
+        // Password digests travel inside login SQL; they never reach a log.
+        static const QRegularExpression digest(QStringLiteral("pbkdf2\\$[0-9A-Za-z]+"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        line.replace(digest, QStringLiteral("pbkdf2$***"));
+    }
     if (options.log) {
-        options.log(level, text);
+        options.log(level, line);
         return;
     }
     static const char marks[] = {'E', 'I', 'D'};
-    const QByteArray line =
+    const QByteArray out =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")).toUtf8() +
-        marks[static_cast<int>(level)] + ' ' + text.toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+        marks[static_cast<int>(level)] + ' ' + line.toUtf8() + '\n';
+    std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stderr);
 }
 
 bool ServerCore::openDatabase()

@@ -239,6 +239,15 @@ TEST_F(ServicesFixture, BusinessLogIsStoredAndAppliesOperationLogRows)
               0);
 }
 
+TEST_F(ServicesFixture, PasswordDigestsInSqlNeverReachTheLog)
+{
+    auto c = client();
+    TRecordset rs;
+    ASSERT_TRUE(c->open(QStringLiteral("select 1 where 'pbkdf2$9f86d081884c' <> ''"), rs));
+    EXPECT_TRUE(logged(QStringLiteral("pbkdf2$***")));
+    EXPECT_FALSE(logged(QStringLiteral("9f86d081884c")));
+}
+
 TEST_F(ServicesFixture, ServerChangeCommandReachesEveryClient)
 {
     auto a = client();
