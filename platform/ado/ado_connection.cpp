@@ -254,7 +254,7 @@ void buildRecordset(const std::vector<ColumnInfo> &cols, const std::vector<QVari
         for (size_t c = 0; c < cols.size(); ++c) {
             const QVariant &v = converted[c][r];
             if (v.isValid())
-                rs.SetRawValue(row, int(c), v);
+                rs.SetRawStorage(row, int(c), v);
         }
     }
     rs.RawRowsChanged();

@@ -914,17 +914,22 @@ bool TRecordset::SetRawValue(int row, int col, const QVariant &v)
     QVariant s;
     if (!ToStorage(c.def.DataType, v, s))
         return false;
+    SetRawStorage(row, col, s);
+    return true;
+}
+
+void TRecordset::SetRawStorage(int row, int col, const QVariant &s)
+{
     if (!s.isValid()) {
         SetRawNull(row, col);
-        return true;
+        return;
     }
-    switch (c.kind) {
+    switch (m_data->cols[col].kind) {
     case TStorageKind::Integer: SetRawInt(row, col, s.toLongLong()); break;
     case TStorageKind::Float: SetRawFloat(row, col, s.toDouble()); break;
     case TStorageKind::Bytes: SetRawBytes(row, col, s.toByteArray()); break;
     default: SetRawText(row, col, s.toString()); break;
     }
-    return true;
 }
 
 QVariant TRecordset::CurrentValue(int col) const
@@ -1096,7 +1101,7 @@ bool TRecordset::Post()
         const int row = AddRawRow();
         for (int c = 0; c < static_cast<int>(m_buffer.size()); ++c)
             if (m_buffer[c].isValid())
-                SetRawValue(row, c, m_buffer[c]);
+                SetRawStorage(row, c, m_buffer[c]);
         m_state = TDataSetState::dsBrowse;
         m_buffer.clear();
         // The new row becomes current; it stays visible until the filter is reapplied.
@@ -1115,7 +1120,7 @@ bool TRecordset::Post()
         m_state = TDataSetState::dsBrowse;
         if (row >= 0)
             for (int c = 0; c < static_cast<int>(m_buffer.size()); ++c)
-                SetRawValue(row, c, m_buffer[c]);
+                SetRawStorage(row, c, m_buffer[c]);
         m_buffer.clear();
         // Edited rows keep their place until filter or sort is set again.
         m_viewGeneration = m_data->generation;

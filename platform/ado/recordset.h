@@ -199,6 +199,7 @@ public:
     void SetRawBytes(int row, int col, QByteArray v);
     QVariant RawValue(int row, int col) const;  // storage form, invalid when NULL
     bool SetRawValue(int row, int col, const QVariant &v);  // converts; false if it cannot
+    void SetRawStorage(int row, int col, const QVariant &storage);  // already in storage form
     // Bytes held by values (not counting text and binary payloads).
     qint64 StorageBytes() const;
     // Call after a batch of raw additions so that cursors see the new rows.
