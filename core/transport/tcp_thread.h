@@ -158,6 +158,7 @@ private:
     void post(int code, qint64 value = 0, const QString &text = {});
     void log(const QString &text, bool error = false);
     bool sendSQLFrame(const TSqlRequestFrame &frame);
+    bool sendStatements(const TStringList &sqls, QString &Error, bool batch);
     void progressWrite(qint64 total);
 
     std::shared_ptr<TThreadNoticeQueue> m_notices;
