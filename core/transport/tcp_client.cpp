@@ -61,8 +61,7 @@ void TkivTCPClient::Loaded()
 void TkivTCPClient::createThread()
 {
     FTCPThread = std::make_unique<TTCPThread>(m_notices);
-    FTCPThread->FOnRecvQelMess = FOnRecvQelMess;
-    FTCPThread->FOnCustomerMess = FOnCustomerMess;
+    FTCPThread->SetMessHandlers(FOnRecvQelMess, FOnCustomerMess);
     FTCPThread->FBuffSize = FRecvBuffSize;
     FTCPThread->FFileTimeOut = FFileTimeOut;
     FTCPThread->FSQLTimeOut = FSQLTimeOut;
@@ -204,14 +203,14 @@ void TkivTCPClient::setOnRecvQelMess(TOnClientQelMess f)
 {
     FOnRecvQelMess = std::move(f);
     if (FTCPThread)
-        FTCPThread->FOnRecvQelMess = FOnRecvQelMess;
+        FTCPThread->SetMessHandlers(FOnRecvQelMess, FOnCustomerMess);
 }
 
 void TkivTCPClient::setOnCustomerMess(TOnClientQelMess f)
 {
     FOnCustomerMess = std::move(f);
     if (FTCPThread)
-        FTCPThread->FOnCustomerMess = FOnCustomerMess;
+        FTCPThread->SetMessHandlers(FOnRecvQelMess, FOnCustomerMess);
 }
 
 // ---- logging, events, wait window ------------------------------------------------

@@ -369,6 +369,13 @@ quint16 TTCPThread::GetQelPort() const
     return FPort;
 }
 
+void TTCPThread::SetMessHandlers(TOnClientQelMess recv, TOnClientQelMess custom)
+{
+    QMutexLocker g(&m_cfgLock);
+    FOnRecvQelMess = std::move(recv);
+    FOnCustomerMess = std::move(custom);
+}
+
 void TTCPThread::SetQelClientStyle(TClientStyle style)
 {
     QMutexLocker g(&m_cfgLock);
@@ -623,11 +630,17 @@ void TTCPThread::Execute()
                 log(QStringLiteral("Recv Data Size:%1").arg(r.bytes));
             if (r.bytes > 64)
                 post(WP_THREAD_READWORK, 100);
+            TOnClientQelMess custom, recv;
+            {
+                QMutexLocker g(&m_cfgLock);
+                custom = FOnCustomerMess;
+                recv = FOnRecvQelMess;
+            }
             try {
-                if (mess.Head.MessType == mtCustomer && FOnCustomerMess)
-                    FOnCustomerMess(this, mess, body);
-                else if (mess.Head.MessType != mtCustomer && FOnRecvQelMess)
-                    FOnRecvQelMess(this, mess, body);
+                if (mess.Head.MessType == mtCustomer && custom)
+                    custom(this, mess, body);
+                else if (mess.Head.MessType != mtCustomer && recv)
+                    recv(this, mess, body);
                 else
                     DoClientMess(mess, body);
             } catch (const std::exception &e) {
@@ -866,7 +879,7 @@ void TTCPThread::handleReply(TQelMess &mess, QByteArray &body)
             if (type == mtGetFileHash)
                 name = QStringLiteral("GetFileHash");
             else if (type == mtOnlineClient)
-                name = QStringLiteral(" ");
+                name.clear();
             logLine = QStringLiteral("------") + name + QStringLiteral(" Return：") +
                       FFileInfo->FError;
         };
