@@ -1,12 +1,15 @@
 #include "platform/vcl/widgets/message_box.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QMessageBox>
 #include <QMutex>
 #include <QPushButton>
+#include <QThread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 QMutex g_answerLock;
 TMessageBoxReply g_answer;
@@ -22,11 +25,12 @@ std::vector<ButtonSpec> buttonsFor(int flags)
     case MB_OKCANCEL:
         return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
     case MB_ABORTRETRYIGNORE:
-        return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY},
+        return {{QMessageBox::Abort, IDABORT},
+                {QMessageBox::Retry, IDRETRY},
                 {QMessageBox::Ignore, IDIGNORE}};
     case MB_YESNOCANCEL:
-        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO},
-                {QMessageBox::Cancel, IDCANCEL}};
+        return {
+            {QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
     case MB_YESNO:
         return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
     case MB_RETRYCANCEL:
@@ -69,7 +73,7 @@ const bool g_installed = [] {
     return true;
 }();
 
-}  // namespace
+} // namespace
 
 void SetMessageBoxAnswer(TMessageBoxReply answer)
 {
@@ -86,8 +90,12 @@ int QelMessageBox(const QString &text, const QString &caption, int flags, QWidge
     }
     if (answer)
         return answer(caption, text, flags);
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+    // Widgets live on the GUI thread only; elsewhere no box can be shown.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()) ||
+        QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        qWarning().noquote() << caption << text;
         return 0;
+    }
 
     QMessageBox box(iconFor(flags), caption, text, QMessageBox::NoButton,
                     parent ? parent : QApplication::activeWindow());
