@@ -301,7 +301,7 @@ QString TkivTCPClient::FetchServVersion()
 {
     if (QelServVersion == QStringLiteral("0.0.0.0")) {
         QString text;
-        if (SendSyncString(mtServVersion, text, 0, 5)) {
+        if (SendSyncString(mtServVersion, text, 0, 5) && !text.trimmed().isEmpty()) {
             QelServVersion = text.trimmed();
             Log(QStringLiteral("服务器版本：V") + QelServVersion);
         }

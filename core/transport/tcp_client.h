@@ -198,6 +198,8 @@ public:
     QString GetFileHash(const QString &RFileName);
     bool ListDir(const QString &Dir, TStringList &DirList, bool withHash, bool SubDir,
                  bool UseCache);
+    // ATimeOut in ms, below 0: FileTimeOut. GetNewStream asks with the age limit AHours
+    // (0: any) and leaves the server's file times in the worker's file record.
     bool GetStream(QByteArray &FileStream, const QString &RFileName, int ATimeOut = -1);
     bool GetNewStream(QByteArray &FileStream, const QString &RFileName, int AHours,
                       int ATimeOut = -1);
