@@ -76,24 +76,20 @@ QString TkivTCPClient::GetFileHash(const QString &RFileName)
 {
     if (!takeBusy(QStringLiteral("GetFileHash")))
         return QString();
-    struct Idle {
-        TkivTCPClient *c;
-        ~Idle() { c->SetIdle(); }
-    } idle{this};
+    TIdleOnExit idle{this};
     if (OnWaiting)
         OnWaiting(this, mtGetFileHash);
     Log(QStringLiteral("GetFileHash:") + RFileName);
     QString error;
-    bool ok = sendWaited(mtGetFileHash, qel::ansi::encode(RFileName), 0, false) > 0 &&
-              waitFileReply(FFileTimeOut * 1000, error);
-    const TFileInfo &info = FTCPThread->FileInfo();
-    ok = ok && info.FEndTime != 0 && info.FResult;
+    const bool ok = fileRequest(mtGetFileHash, qel::ansi::encode(RFileName), 0, false,
+                                FFileTimeOut * 1000, error) == TReplyState::Replied &&
+                    FTCPThread->FileInfo().FResult;
     if (!ok) {
         Log(QStringLiteral("获取文件Hash值[") + RFileName + QStringLiteral("]->失败！"));
         return QString();
     }
     Log(QStringLiteral("获取文件Hash值[") + RFileName + QStringLiteral("]->成功！"));
-    return info.FLFileName.trimmed();
+    return FTCPThread->FileInfo().FLFileName.trimmed();
 }
 
 bool TkivTCPClient::ListDir(const QString &Dir, TStringList &DirList, bool withHash,
@@ -106,25 +102,21 @@ bool TkivTCPClient::ListDir(const QString &Dir, TStringList &DirList, bool withH
     const int mode = withHash && SubDir ? (UseCache ? 1 : 2) : 0;
     if (!takeBusy(QStringLiteral("ListDir")))
         return false;
-    struct Idle {
-        TkivTCPClient *c;
-        ~Idle() { c->SetIdle(); }
-    } idle{this};
+    TIdleOnExit idle{this};
     if (OnWaiting)
         OnWaiting(this, mtListDir);
     Log(QStringLiteral("获取目录列表:") + Dir);
     QElapsedTimer clock;
     clock.start();
     QString error;
-    bool ok = sendWaited(mt, qel::ansi::encode(Dir), mode, false) > 0 &&
-              waitFileReply(FFileTimeOut * 1000, error);
-    const TFileInfo &info = FTCPThread->FileInfo();
-    ok = ok && info.FEndTime != 0 && info.FResult;
+    const bool ok = fileRequest(mt, qel::ansi::encode(Dir), mode, false, FFileTimeOut * 1000,
+                                error) == TReplyState::Replied &&
+                    FTCPThread->FileInfo().FResult;
     if (!ok) {
         Log(QStringLiteral("获取目录列表[") + Dir + QStringLiteral("]失败！"));
         return false;
     }
-    DirList.setText(info.FLFileName);
+    DirList.setText(FTCPThread->FileInfo().FLFileName);
     Log(QStringLiteral("获取目录列表[") + Dir + QStringLiteral("]成功：%1ms").arg(clock.elapsed()));
     return true;
 }
@@ -142,10 +134,7 @@ bool TkivTCPClient::GetNewStream(QByteArray &FileStream, const QString &RFileNam
     const QString what = withTimes ? QStringLiteral("下载新文件[") : QStringLiteral("下载文件[");
     if (!takeBusy(withTimes ? QStringLiteral("GetNewStream") : QStringLiteral("GetStream")))
         return false;
-    struct Idle {
-        TkivTCPClient *c;
-        ~Idle() { c->SetIdle(); }
-    } idle{this};
+    TIdleOnExit idle{this};
     FileStream.clear();
     if (RFileName.isEmpty())
         return false;
@@ -155,25 +144,15 @@ bool TkivTCPClient::GetNewStream(QByteArray &FileStream, const QString &RFileNam
     if (OnWaiting)
         OnWaiting(this, mt);
     QString error;
-    bool ok = sendWaited(mt, qel::ansi::encode(RFileName), withTimes ? AHours : 0, false) > 0;
-    if (!ok)
-        error = QStringLiteral("发送请求失败");
-    else if (!waitFileReply(ms, error))
-        ok = false;
-    const TFileInfo &info = FTCPThread->FileInfo();
-    if (ok && info.FEndTime == 0) {
-        ok = false;
-        error = QStringLiteral("连接中断");
-    } else if (ok && !info.FResult) {
-        ok = false;
-        error = info.FError;
-    }
+    const bool ok = fileRequest(mt, qel::ansi::encode(RFileName), withTimes ? AHours : 0,
+                                false, ms, error) == TReplyState::Replied &&
+                    FTCPThread->FileInfo().FResult;
     if (!ok) {
         FLastError = error;
         Log(what + RFileName + QStringLiteral("]失败：") + error);
         return false;
     }
-    FileStream = info.AFileSteam;
+    FileStream = FTCPThread->FileInfo().AFileSteam;
     Log(what + RFileName + QStringLiteral("]->[]成功！"));
     return true;
 }
@@ -264,24 +243,24 @@ bool TkivTCPClient::PutStream(const QByteArray &Stream, const QString &RFileName
 {
     if (!takeBusy(QStringLiteral("PutStream")))
         return false;
-    struct Idle {
-        TkivTCPClient *c;
-        ~Idle() { c->SetIdle(); }
-    } idle{this};
+    TIdleOnExit idle{this};
     const QByteArray name = qel::ansi::encode(RFileName);
     Log(QStringLiteral("PutStreamSize:%1").arg(Stream.size()));
     if (OnWaiting)
         OnWaiting(this, mtPutFile);
-    const int mt = BakSameFile ? mtPutFile : mtPutOverriteFile;
-    if (sendWaited(mt, name + Stream, static_cast<int>(name.size()), false) <= 0)
-        return false;
+    return uploadBody(BakSameFile ? mtPutFile : mtPutOverriteFile, name + Stream,
+                      static_cast<int>(name.size()), false, RFileName);
+}
+
+bool TkivTCPClient::uploadBody(int mt, const QByteArray &body, int nameLength, bool compress,
+                               const QString &RFileName)
+{
     QString error;
-    bool ok = waitFileReply(FFileTimeOut * 1000, error);
-    const TFileInfo &info = FTCPThread->FileInfo();
-    if (ok) {
-        ok = info.FEndTime != 0 && info.FResult;
-        error = info.FEndTime != 0 ? info.FError : QStringLiteral("连接中断");
-    }
+    const TReplyState state =
+        fileRequest(mt, body, nameLength, compress, FFileTimeOut * 1000, error);
+    if (state == TReplyState::NotSent)
+        return false;  // nothing went out: nothing to report
+    const bool ok = state == TReplyState::Replied && FTCPThread->FileInfo().FResult;
     FLastError = error;
     Log(ok ? QStringLiteral("上载文件[") + RFileName + QStringLiteral("]成功！")
            : QStringLiteral("上载文件[") + RFileName + QStringLiteral("]失败：") + error);
@@ -293,28 +272,13 @@ bool TkivTCPClient::PutNewStream(const QByteArray &Stream, const QString &RFileN
 {
     if (!takeBusy(QStringLiteral("PutNewStream")))
         return false;
-    struct Idle {
-        TkivTCPClient *c;
-        ~Idle() { c->SetIdle(); }
-    } idle{this};
+    TIdleOnExit idle{this};
     const QByteArray name = qel::ansi::encode(RFileName);
     Log(QStringLiteral("PutNewStreamSize:%1").arg(Stream.size()));
     if (OnWaiting)
         OnWaiting(this, mtPutFileAndTime);
     const QByteArray body = name + doubleBytes(created) + doubleBytes(modified) + Stream;
-    if (sendWaited(mtPutFileAndTime, body, static_cast<int>(name.size()), true) <= 0)
-        return false;
-    QString error;
-    bool ok = waitFileReply(FFileTimeOut * 1000, error);
-    const TFileInfo &info = FTCPThread->FileInfo();
-    if (ok) {
-        ok = info.FEndTime != 0 && info.FResult;
-        error = info.FEndTime != 0 ? info.FError : QStringLiteral("连接中断");
-    }
-    FLastError = error;
-    Log(ok ? QStringLiteral("上载文件[") + RFileName + QStringLiteral("]成功！")
-           : QStringLiteral("上载文件[") + RFileName + QStringLiteral("]失败：") + error);
-    return ok;
+    return uploadBody(mtPutFileAndTime, body, static_cast<int>(name.size()), true, RFileName);
 }
 
 bool TkivTCPClient::PutFile(const QString &LFileName, const QString &RFileName,

@@ -33,6 +33,15 @@ QString replyText(int mt, const TFileInfo &info)
     }
 }
 
+// Name=value lines, uncompressed.
+qint64 sendLines(TkivTCPClient &client, int mt, const TStringList &lines)
+{
+    TQelMess mess;
+    mess.Head.MessType = static_cast<quint8>(mt);
+    const QByteArray body = qel::ansi::encode(lines.Text());
+    return client.SendQelMess(mess, &body);
+}
+
 }  // namespace
 
 // ---- request plumbing shared with the file functions -------------------------------
@@ -47,20 +56,14 @@ bool TkivTCPClient::takeBusy(const QString &tag)
     return true;
 }
 
-bool TkivTCPClient::waitFileReply(int ms, QString &error)
+TkivTCPClient::TReplyState TkivTCPClient::fileRequest(int mt, const QByteArray &body,
+                                                      int reverse, bool compress, int ms,
+                                                      QString &error)
 {
-    // Files and services always wait, whatever SyncSQL says about SQL.
-    const bool keep = SyncSQL;
-    SyncSQL = true;
-    const bool got = WaitForReply(ms, error);
-    SyncSQL = keep;
-    return got;
-}
-
-qint64 TkivTCPClient::sendWaited(int mt, const QByteArray &body, int reverse, bool compress)
-{
-    if (!FTCPThread || !CheckConnected(1))
-        return 0;
+    if (!FTCPThread || !CheckConnected(1)) {
+        error = QStringLiteral("连接检查未通过");
+        return TReplyState::NotSent;
+    }
     // A zero end time marks the record as not yet answered: every reply sets it, a lost
     // connection leaves it (the file record is not touched then).
     TFileInfo &info = FTCPThread->FileInfo();
@@ -71,7 +74,23 @@ qint64 TkivTCPClient::sendWaited(int mt, const QByteArray &body, int reverse, bo
     mess.Head.MessType = static_cast<quint8>(mt);
     mess.Head.Reverse = reverse;
     mess.Head.bCompress = compress;
-    return FTCPThread->SendQelMess(mess, &body, true);
+    if (FTCPThread->SendQelMess(mess, &body, true) <= 0) {
+        error = QStringLiteral("发送请求失败");
+        return TReplyState::NotSent;
+    }
+    // Files and services always wait, whatever SyncSQL says about SQL.
+    const bool keep = SyncSQL;
+    SyncSQL = true;
+    const bool got = WaitForReply(ms, error);
+    SyncSQL = keep;
+    if (!got)
+        return TReplyState::NoReply;
+    if (info.FEndTime == 0) {
+        error = QStringLiteral("连接中断");
+        return TReplyState::NoReply;
+    }
+    error = info.FError;
+    return TReplyState::Replied;
 }
 
 // ---- sending primitives ------------------------------------------------------------
@@ -97,20 +116,15 @@ bool TkivTCPClient::SendSyncString(int mt, QString &text, int reverse, int timeO
 {
     if (!takeBusy(QStringLiteral("SendSyncString")))
         return false;
-    struct Idle {
-        TkivTCPClient *c;
-        ~Idle() { c->SetIdle(); }
-    } idle{this};
+    TIdleOnExit idle{this};
     if (OnWaiting)
         OnWaiting(this, mt);
-    if (sendWaited(mt, qel::ansi::encode(text), reverse, true) <= 0)
-        return false;
     QString error;
-    if (!waitFileReply((timeOutSeconds > 0 ? timeOutSeconds : FSQLTimeOut) * 1000, error))
+    const int ms = (timeOutSeconds > 0 ? timeOutSeconds : FSQLTimeOut) * 1000;
+    if (fileRequest(mt, qel::ansi::encode(text), reverse, true, ms, error) !=
+        TReplyState::Replied)
         return false;
     const TFileInfo &info = FTCPThread->FileInfo();
-    if (info.FEndTime == 0)
-        return false;  // the connection broke before a reply
     text = replyText(mt, info);
     return info.FResult;
 }
@@ -119,20 +133,13 @@ bool TkivTCPClient::SendSyncStream(int mt, QByteArray &stream, int reverse)
 {
     if (!takeBusy(QStringLiteral("SendSyncStream")))
         return false;
-    struct Idle {
-        TkivTCPClient *c;
-        ~Idle() { c->SetIdle(); }
-    } idle{this};
+    TIdleOnExit idle{this};
     if (OnWaiting)
         OnWaiting(this, mt);
-    if (sendWaited(mt, stream, reverse, false) <= 0)
-        return false;
     QString error;
-    if (!waitFileReply(10000, error))
+    if (fileRequest(mt, stream, reverse, false, 10000, error) != TReplyState::Replied)
         return false;
     const TFileInfo &info = FTCPThread->FileInfo();
-    if (info.FEndTime == 0)
-        return false;
     stream = mt == mtCustomer ? info.AFileSteam : qel::ansi::encode(replyText(mt, info));
     return info.FResult;
 }
@@ -184,20 +191,14 @@ qint64 TkivTCPClient::SendClientAction(TClientAction AClientAction, const QStrin
 
 qint64 TkivTCPClient::SendServerPara(const TStringList &Para)
 {
-    TQelMess mess;
-    mess.Head.MessType = mtServerPara;
-    const QByteArray body = qel::ansi::encode(Para.Text());
     Log(QStringLiteral("SetServerPara"));
-    return SendQelMess(mess, &body);
+    return sendLines(*this, mtServerPara, Para);
 }
 
 qint64 TkivTCPClient::SendPara(const TStringList &Para)
 {
-    TQelMess mess;
-    mess.Head.MessType = mtClientPara;
-    const QByteArray body = qel::ansi::encode(Para.Text());
     Log(QStringLiteral("SetClientPara"));
-    return SendQelMess(mess, &body);
+    return sendLines(*this, mtClientPara, Para);
 }
 
 bool TkivTCPClient::SendBusinessLog(const QString &ALog)
@@ -215,23 +216,16 @@ int TkivTCPClient::GetOnlineClient(TStringList &ClientList)
     ClientList.Clear();
     if (!takeBusy(QStringLiteral("GetOnlineClient")))
         return 0;
-    struct Idle {
-        TkivTCPClient *c;
-        ~Idle() { c->SetIdle(); }
-    } idle{this};
+    TIdleOnExit idle{this};
     Log(QStringLiteral("GetOnlineClient."));
     if (OnWaiting)
         OnWaiting(this, mtOnlineClient);
     QString error;
-    bool ok = sendWaited(mtOnlineClient, QByteArray(), 0, false) > 0 &&
-              waitFileReply(10000, error);
-    const TFileInfo *info = FTCPThread ? &FTCPThread->FileInfo() : nullptr;
+    const bool ok = fileRequest(mtOnlineClient, QByteArray(), 0, false, 10000, error) ==
+                        TReplyState::Replied &&
+                    FTCPThread->FileInfo().FResult;
     if (ok) {
-        ok = info->FEndTime != 0 && info->FResult;
-        error = info->FEndTime != 0 ? info->FError : QStringLiteral("连接中断");
-    }
-    if (ok) {
-        ClientList.setText(info->FLFileName);
+        ClientList.setText(FTCPThread->FileInfo().FLFileName);
         Log(QStringLiteral("获取客户端列表->成功！"));
     } else {
         Log(QStringLiteral("获取客户端列表->失败：") + error);
@@ -271,10 +265,7 @@ bool TkivTCPClient::SendCustomerMess(const QString &ModuleName, TStringList &APa
 {
     if (!takeBusy(QStringLiteral("SendCustomerMess")))
         return false;
-    struct Idle {
-        TkivTCPClient *c;
-        ~Idle() { c->SetIdle(); }
-    } idle{this};
+    TIdleOnExit idle{this};
     if (OnWaiting)
         OnWaiting(this, mtCustomer);
     APara.setValues(QStringLiteral("ModuleName"), ModuleName);
@@ -285,14 +276,10 @@ bool TkivTCPClient::SendCustomerMess(const QString &ModuleName, TStringList &APa
     qToLittleEndian<qint32>(static_cast<qint32>(block.size()), body.data());
     body += block;
     body += CustomData;
-    if (sendWaited(mtCustomer, body, 1, false) <= 0)
-        return false;
     QString error;
-    if (!waitFileReply(10000, error))
+    if (fileRequest(mtCustomer, body, 1, false, 10000, error) != TReplyState::Replied)
         return false;
     const TFileInfo &info = FTCPThread->FileInfo();
-    if (info.FEndTime == 0)
-        return false;
     CustomData = info.AFileSteam;
     return info.FResult;
 }

@@ -240,8 +240,17 @@ private:
     void directFailed(const QString &error, const QString &detail);
     // Waited requests other than SQL (server_services.cpp, file_transfer.cpp).
     bool takeBusy(const QString &tag);
-    bool waitFileReply(int ms, QString &error);
-    qint64 sendWaited(int mt, const QByteArray &body, int reverse, bool compress);
+    struct TIdleOnExit {
+        TkivTCPClient *c;
+        ~TIdleOnExit() { c->FWaiting = false; }
+    };
+    enum class TReplyState { NotSent, NoReply, Replied };
+    // Writes a waited request and waits up to ms for its reply, which the worker's file
+    // record then holds. error tells why nothing was sent or answered.
+    TReplyState fileRequest(int mt, const QByteArray &body, int reverse, bool compress, int ms,
+                            QString &error);
+    bool uploadBody(int mt, const QByteArray &body, int nameLength, bool compress,
+                    const QString &RFileName);
     bool versionGate(const QString &least, const QString &function);
     bool saveDownload(const QByteArray &bytes, const QString &fileName, bool keepBak,
                       QString &error);

@@ -59,6 +59,14 @@ protected:
             st.push_back(std::make_unique<Station>(server->port()));
             ASSERT_TRUE(st.back()->c->SyncConnected(5000));
         }
+        // The server serves a connection (and relays to it) once it has sent the
+        // client its number; a broadcast before that would not reach it.
+        ASSERT_TRUE(SpinUntil([&] {
+            for (const auto &s : st)
+                if (s->c->TCPThread()->FClientNo == 0)
+                    return false;
+            return true;
+        }));
     }
     std::unique_ptr<QelAppServer> server;
     std::vector<std::unique_ptr<Station>> st;
