@@ -12,7 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 struct Target {
     QTemporaryDir root;
@@ -26,13 +27,13 @@ struct Target {
     }
 };
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static Target target;
-    const QString text = qel::ansi::decode(
-        QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
+    const QString text = qel::ansi::decode(QByteArray::fromRawData(
+        reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
     const QString base = QDir::cleanPath(target.base);
     const QString link = base + QStringLiteral("/link");
     const QStringList lines = text.split(QStringLiteral("\r\n"));
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (clean != base && !clean.startsWith(base + QLatin1Char('/')))
             abort();
         if (clean == link || clean.startsWith(link + QLatin1Char('/')))
-            abort();  // the link leads out of the folder
+            abort(); // the link leads out of the folder
     }
     return 0;
 }

@@ -1,10 +1,11 @@
 // Files between the workstation and the server's file store: hashes, listings, single
 // downloads and uploads (optionally with file times), deletes, cached uploads, whole
 // folders both ways, and the changed-file collection of the automatic update.
+#include "core/transport/file_transfer.h"
+
 #include "core/text/ansi_codec.h"
 #include "core/text/md5_digest.h"
 #include "core/text/token_text.h"
-#include "core/transport/file_transfer.h"
 #include "core/transport/tcp_client.h"
 #include "core/transport/transport_helpers.h"
 #include "platform/vcl/format.h"
@@ -19,7 +20,8 @@
 #include <QSaveFile>
 #include <QtEndian>
 
-namespace {
+namespace
+{
 
 QString withRemoteSlash(const QString &path)
 {
@@ -47,7 +49,7 @@ bool readLocal(const QString &fileName, QByteArray &bytes)
     return f.error() == QFileDevice::NoError;
 }
 
-}  // namespace
+} // namespace
 
 QString SafeLocalPath(const QString &base, const QString &name)
 {
@@ -56,7 +58,7 @@ QString SafeLocalPath(const QString &base, const QString &name)
         return QString();
     const QString canonBase = QFileInfo(base).canonicalFilePath();
     if (canonBase.isEmpty())
-        return path;  // nothing exists yet that a link could redirect
+        return path; // nothing exists yet that a link could redirect
     QString probe = path;
     while (!QFileInfo::exists(probe) && probe.size() > canonBase.size()) {
         const QString up = QFileInfo(probe).path();
@@ -92,8 +94,8 @@ QString TkivTCPClient::GetFileHash(const QString &RFileName)
     return FTCPThread->FileInfo().FLFileName.trimmed();
 }
 
-bool TkivTCPClient::ListDir(const QString &Dir, TStringList &DirList, bool withHash,
-                            bool SubDir, bool UseCache)
+bool TkivTCPClient::ListDir(const QString &Dir, TStringList &DirList, bool withHash, bool SubDir,
+                            bool UseCache)
 {
     DirList.Clear();
     const int mt = Updating && IsVersionAtLeast(FetchServVersion(), QStringLiteral("1.0.6.0"))
@@ -117,7 +119,8 @@ bool TkivTCPClient::ListDir(const QString &Dir, TStringList &DirList, bool withH
         return false;
     }
     DirList.setText(FTCPThread->FileInfo().FLFileName);
-    Log(QStringLiteral("获取目录列表[") + Dir + QStringLiteral("]成功：%1ms").arg(clock.elapsed()));
+    Log(QStringLiteral("获取目录列表[") + Dir +
+        QStringLiteral("]成功：%1ms").arg(clock.elapsed()));
     return true;
 }
 
@@ -131,7 +134,8 @@ bool TkivTCPClient::GetNewStream(QByteArray &FileStream, const QString &RFileNam
                                  int ATimeOut)
 {
     const bool withTimes = AHours >= 0;
-    const QString what = withTimes ? QStringLiteral("下载新文件[") : QStringLiteral("下载文件[");
+    const QString what =
+        withTimes ? QStringLiteral("下载新文件[") : QStringLiteral("下载文件[");
     if (!takeBusy(withTimes ? QStringLiteral("GetNewStream") : QStringLiteral("GetStream")))
         return false;
     TIdleOnExit idle{this};
@@ -144,8 +148,9 @@ bool TkivTCPClient::GetNewStream(QByteArray &FileStream, const QString &RFileNam
     if (OnWaiting)
         OnWaiting(this, mt);
     QString error;
-    const bool ok = fileRequest(mt, qel::ansi::encode(RFileName), withTimes ? AHours : 0,
-                                false, ms, error) == TReplyState::Replied &&
+    const bool ok = fileRequest(mt, qel::ansi::encode(RFileName), withTimes ? AHours : 0, false,
+                                ms,
+                                error) == TReplyState::Replied &&
                     FTCPThread->FileInfo().FResult;
     if (!ok) {
         FLastError = error;
@@ -191,8 +196,7 @@ bool TkivTCPClient::saveDownload(const QByteArray &bytes, const QString &fileNam
 bool TkivTCPClient::GetFile(const QString &RFileName, const QString &LFileName, int ATimeOut,
                             bool overwrite)
 {
-    const QString local =
-        LFileName.isEmpty() ? SafeLocalPath(FAppPath, RFileName) : LFileName;
+    const QString local = LFileName.isEmpty() ? SafeLocalPath(FAppPath, RFileName) : LFileName;
     if (local.isEmpty()) {
         FLastError = QStringLiteral("文件名不在程序目录内：") + RFileName;
         Log(FLastError);
@@ -212,8 +216,7 @@ bool TkivTCPClient::GetFile(const QString &RFileName, const QString &LFileName, 
 bool TkivTCPClient::GetNewFile(const QString &RFileName, const QString &LFileName, int AHours,
                                int ATimeOut)
 {
-    const QString local =
-        LFileName.isEmpty() ? SafeLocalPath(FAppPath, RFileName) : LFileName;
+    const QString local = LFileName.isEmpty() ? SafeLocalPath(FAppPath, RFileName) : LFileName;
     if (local.isEmpty()) {
         FLastError = QStringLiteral("文件名不在程序目录内：") + RFileName;
         Log(FLastError);
@@ -238,8 +241,7 @@ bool TkivTCPClient::GetNewFile(const QString &RFileName, const QString &LFileNam
     return true;
 }
 
-bool TkivTCPClient::PutStream(const QByteArray &Stream, const QString &RFileName,
-                              bool BakSameFile)
+bool TkivTCPClient::PutStream(const QByteArray &Stream, const QString &RFileName, bool BakSameFile)
 {
     if (!takeBusy(QStringLiteral("PutStream")))
         return false;
@@ -259,7 +261,7 @@ bool TkivTCPClient::uploadBody(int mt, const QByteArray &body, int nameLength, b
     const TReplyState state =
         fileRequest(mt, body, nameLength, compress, FFileTimeOut * 1000, error);
     if (state == TReplyState::NotSent)
-        return false;  // nothing went out: nothing to report
+        return false; // nothing went out: nothing to report
     const bool ok = state == TReplyState::Replied && FTCPThread->FileInfo().FResult;
     FLastError = error;
     Log(ok ? QStringLiteral("上载文件[") + RFileName + QStringLiteral("]成功！")
@@ -281,8 +283,7 @@ bool TkivTCPClient::PutNewStream(const QByteArray &Stream, const QString &RFileN
     return uploadBody(mtPutFileAndTime, body, static_cast<int>(name.size()), true, RFileName);
 }
 
-bool TkivTCPClient::PutFile(const QString &LFileName, const QString &RFileName,
-                            bool BakSameFile)
+bool TkivTCPClient::PutFile(const QString &LFileName, const QString &RFileName, bool BakSameFile)
 {
     if (IsVersionAtLeast(FetchServVersion(), QStringLiteral("1.0.5.49")))
         return PutNewFile(LFileName, RFileName);
@@ -342,8 +343,8 @@ bool TkivTCPClient::PutFileCacheCancel(const QString &Data)
 
 // ---- folders ---------------------------------------------------------------------
 
-int TkivTCPClient::GetDir(const QString &RPath, const QString &LPath, bool SubDir,
-                          bool OverWrite, QStringList *Failed)
+int TkivTCPClient::GetDir(const QString &RPath, const QString &LPath, bool SubDir, bool OverWrite,
+                          QStringList *Failed)
 {
     const QString lpath = withLocalSlash(LPath.isEmpty() ? FAppPath : LPath);
     const QString rpath = withRemoteSlash(RPath);
@@ -383,9 +384,8 @@ int TkivTCPClient::GetDir(const QString &RPath, const QString &LPath, bool SubDi
         }
         if (!take)
             continue;
-        const bool ok = QelUpdateFileTime
-                            ? GetNewFile(remote, local, 0, FFileTimeOut * 1000)
-                            : GetFile(remote, local, FFileTimeOut * 1000, true);
+        const bool ok = QelUpdateFileTime ? GetNewFile(remote, local, 0, FFileTimeOut * 1000)
+                                          : GetFile(remote, local, FFileTimeOut * 1000, true);
         if (ok)
             ++count;
         else
@@ -395,14 +395,13 @@ int TkivTCPClient::GetDir(const QString &RPath, const QString &LPath, bool SubDi
 }
 
 int TkivTCPClient::PutDir(const QString &LPath, const QString &RPath, bool SubDir,
-                          bool BakSameFile, QStringList *Failed)
+                          bool BakSameFile,
+                          QStringList *Failed)
 {
     const QString lpath = withLocalSlash(LPath.isEmpty() ? FAppPath : LPath);
     const QString rpath = withRemoteSlash(RPath);
-    const QFileInfoList entries =
-        QDir(lpath).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                      QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    const QFileInfoList entries = QDir(lpath).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     int count = 0;
     for (const QFileInfo &fi : entries) {
         const QString remote = rpath + fi.fileName();
@@ -416,7 +415,8 @@ int TkivTCPClient::PutDir(const QString &LPath, const QString &RPath, bool SubDi
         if (PutFile(fi.filePath(), remote, BakSameFile)) {
             ++count;
         } else {
-            Log(QStringLiteral("上载文件[") + remote + QStringLiteral("]未完成：") + FLastError);
+            Log(QStringLiteral("上载文件[") + remote + QStringLiteral("]未完成：") +
+                FLastError);
             if (Failed)
                 Failed->append(remote);
         }
@@ -424,9 +424,9 @@ int TkivTCPClient::PutDir(const QString &LPath, const QString &RPath, bool SubDi
     return count;
 }
 
-int TkivTCPClient::GetChangedFiles(const QString &RDir, const QString &LDir,
-                                   TStringList &RFiles, TStringList &LFiles, TStringList &Sizes,
-                                   TStringList &Times, bool SubDir, bool withHash)
+int TkivTCPClient::GetChangedFiles(const QString &RDir, const QString &LDir, TStringList &RFiles,
+                                   TStringList &LFiles, TStringList &Sizes, TStringList &Times,
+                                   bool SubDir, bool withHash)
 {
     const QString ldir = withLocalSlash(LDir.isEmpty() ? FAppPath : LDir);
     const QString rdir = withRemoteSlash(RDir);
@@ -458,6 +458,7 @@ int TkivTCPClient::GetChangedFiles(const QString &RDir, const QString &LDir,
         LFiles.Add(local);
         ++count;
     }
-    Log(QStringLiteral("分析目录文件列表[") + rdir + QStringLiteral("]完成：%1ms").arg(clock.elapsed()));
+    Log(QStringLiteral("分析目录文件列表[") + rdir +
+        QStringLiteral("]完成：%1ms").arg(clock.elapsed()));
     return count;
 }

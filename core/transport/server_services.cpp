@@ -15,7 +15,8 @@
 #include <QTimer>
 #include <QtEndian>
 
-namespace {
+namespace
+{
 
 // Where a waited reply left its text in the worker's file record.
 QString replyText(int mt, const TFileInfo &info)
@@ -42,7 +43,7 @@ qint64 sendLines(TkivTCPClient &client, int mt, const TStringList &lines)
     return client.SendQelMess(mess, &body);
 }
 
-}  // namespace
+} // namespace
 
 // ---- request plumbing shared with the file functions -------------------------------
 
@@ -56,9 +57,8 @@ bool TkivTCPClient::takeBusy(const QString &tag)
     return true;
 }
 
-TkivTCPClient::TReplyState TkivTCPClient::fileRequest(int mt, const QByteArray &body,
-                                                      int reverse, bool compress, int ms,
-                                                      QString &error)
+TkivTCPClient::TReplyState TkivTCPClient::fileRequest(int mt, const QByteArray &body, int reverse,
+                                                      bool compress, int ms, QString &error)
 {
     if (!FTCPThread || !CheckConnected(1)) {
         error = QStringLiteral("连接检查未通过");
@@ -121,8 +121,7 @@ bool TkivTCPClient::SendSyncString(int mt, QString &text, int reverse, int timeO
         OnWaiting(this, mt);
     QString error;
     const int ms = (timeOutSeconds > 0 ? timeOutSeconds : FSQLTimeOut) * 1000;
-    if (fileRequest(mt, qel::ansi::encode(text), reverse, true, ms, error) !=
-        TReplyState::Replied)
+    if (fileRequest(mt, qel::ansi::encode(text), reverse, true, ms, error) != TReplyState::Replied)
         return false;
     const TFileInfo &info = FTCPThread->FileInfo();
     text = replyText(mt, info);
@@ -165,9 +164,8 @@ qint64 TkivTCPClient::SendToUser(quint32 UserHandle, const QString &Data)
 {
     TQelMess mess;
     mess.Head.MessType = mtP2P;
-    const QByteArray body =
-        qel::ansi::encode(QStringLiteral("%1").arg(UserHandle, 8, 16, QLatin1Char('0')).toUpper() +
-                          Data);
+    const QByteArray body = qel::ansi::encode(
+        QStringLiteral("%1").arg(UserHandle, 8, 16, QLatin1Char('0')).toUpper() + Data);
     return SendQelMess(mess, &body);
 }
 
@@ -221,9 +219,10 @@ int TkivTCPClient::GetOnlineClient(TStringList &ClientList)
     if (OnWaiting)
         OnWaiting(this, mtOnlineClient);
     QString error;
-    const bool ok = fileRequest(mtOnlineClient, QByteArray(), 0, false, 10000, error) ==
-                        TReplyState::Replied &&
-                    FTCPThread->FileInfo().FResult;
+    const bool ok =
+        fileRequest(mtOnlineClient, QByteArray(), 0, false, 10000, error) ==
+            TReplyState::Replied &&
+        FTCPThread->FileInfo().FResult;
     if (ok) {
         ClientList.setText(FTCPThread->FileInfo().FLFileName);
         Log(QStringLiteral("获取客户端列表->成功！"));
@@ -309,7 +308,8 @@ bool TkivTCPClient::versionGate(const QString &least, const QString &function)
     if (IsVersionAtLeast(version, least))
         return true;
     fireError(QStringLiteral("服务器版本过低"),
-              QStringLiteral("服务器版本低[") + version + QStringLiteral("]，不支持函数：") +
+              QStringLiteral("服务器版本低[") + version +
+                  QStringLiteral("]，不支持函数：") +
                   function,
               -255);
     return false;

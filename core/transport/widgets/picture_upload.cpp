@@ -11,7 +11,8 @@
 #include <QSaveFile>
 #include <QtEndian>
 
-namespace {
+namespace
+{
 
 bool knownPicture(const QString &ext)
 {
@@ -76,7 +77,7 @@ QByteArray encodeGif(const QImage &source)
     QByteArray out("GIF89a");
     putWord(out, static_cast<quint16>(img.width()));
     putWord(out, static_cast<quint16>(img.height()));
-    out.append(static_cast<char>(0xF7));  // global table of 256 entries
+    out.append(static_cast<char>(0xF7)); // global table of 256 entries
     out.append('\0');
     out.append('\0');
     const QList<QRgb> table = img.colorTable();
@@ -92,9 +93,9 @@ QByteArray encodeGif(const QImage &source)
     putWord(out, static_cast<quint16>(img.width()));
     putWord(out, static_cast<quint16>(img.height()));
     out.append('\0');
-    out.append('\x08');  // minimum code size
+    out.append('\x08'); // minimum code size
     const int clear = 256, end = 257;
-    QHash<quint32, int> dict;  // (prefix code << 8 | byte) -> code
+    QHash<quint32, int> dict; // (prefix code << 8 | byte) -> code
     int next = 258, bits = 9;
     LzwWriter w(out);
     w.code(clear, bits);
@@ -117,7 +118,7 @@ QByteArray encodeGif(const QImage &source)
             dict.insert(key, next);
             if (next >= (1 << bits))
                 ++bits;
-            if (next == 4095) {  // table full: start afresh
+            if (next == 4095) { // table full: start afresh
                 w.code(clear, bits);
                 dict.clear();
                 next = 258;
@@ -144,7 +145,7 @@ bool uploadPicture(TkivTCPClient &client, const QImage &picture, const QString &
     return client.PutStream(bytes, RFileName, true);
 }
 
-}  // namespace
+} // namespace
 
 QString LowerFileExt(const QString &fileName)
 {
@@ -165,8 +166,9 @@ bool SaveBitmapToStream(const QImage &bitmap, QByteArray &stream, const QString 
     }
     QBuffer buffer(&stream);
     buffer.open(QIODevice::WriteOnly);
-    const char *format = e == QLatin1String(".bmp") ? "BMP" : e == QLatin1String(".jpg") ? "JPEG"
-                                                                                       : "PNG";
+    const char *format = e == QLatin1String(".bmp")   ? "BMP"
+                         : e == QLatin1String(".jpg") ? "JPEG"
+                                                      : "PNG";
     if (!bitmap.save(&buffer, format)) {
         stream.clear();
         return false;

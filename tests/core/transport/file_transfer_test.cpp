@@ -2,16 +2,15 @@
 // trips with times and hashes, the three listing modes, folder copies both ways, the
 // changed-file collection; and against a scripted server, listings whose names try to
 // leave the target folder and downloads that fail.
-#include "scripted_server.h"
-#include "spin_until.h"
-#include "tests/support/test_support.h"
-
 #include "core/text/ansi_codec.h"
 #include "core/text/md5_digest.h"
 #include "core/transport/file_transfer.h"
 #include "core/transport/tcp_client.h"
 #include "platform/appserver/app_server.h"
 #include "platform/vcl/string_list.h"
+#include "scripted_server.h"
+#include "spin_until.h"
+#include "tests/support/test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +21,8 @@
 using qel::appserver::QelAppServer;
 using qel::appserver::QelAppServerOptions;
 
-namespace {
+namespace
+{
 
 const QDateTime kOld(QDate(2020, 1, 2), QTime(3, 4, 5));
 
@@ -68,13 +68,15 @@ protected:
     QList<int> waits;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(FileTransfer, FileRoundTripKeepsBytesTimesAndHash)
 {
-    const QByteArray bytes = qel::ansi::encode(QStringLiteral("处方笺\r\n")) + QByteArray(3, '\0');
+    const QByteArray bytes =
+        qel::ansi::encode(QStringLiteral("处方笺\r\n")) + QByteArray(3, '\0');
     writeFile(local + QStringLiteral("/rx.txt"), bytes, kOld);
-    ASSERT_TRUE(c->PutFile(local + QStringLiteral("/rx.txt"), QStringLiteral("Forms\\处方\\rx.txt")));
+    ASSERT_TRUE(
+        c->PutFile(local + QStringLiteral("/rx.txt"), QStringLiteral("Forms\\处方\\rx.txt")));
     EXPECT_TRUE(waits.contains(mtPutFileAndTime)) << "a current server gets the file times";
     const QString onServer = store + QStringLiteral("/Forms/处方/rx.txt");
     EXPECT_EQ(readFile(onServer), bytes);
@@ -109,7 +111,7 @@ TEST_F(FileTransfer, FileRoundTripKeepsBytesTimesAndHash)
 
 TEST_F(FileTransfer, OlderServerTakesUploadsWithoutTimes)
 {
-    c->QelServVersion = QStringLiteral("1.0.5.48");  // as if the server had answered so
+    c->QelServVersion = QStringLiteral("1.0.5.48"); // as if the server had answered so
     writeFile(local + QStringLiteral("/a.txt"), "abc");
     for (bool bak : {false, true}) {
         waits.clear();
@@ -146,7 +148,8 @@ TEST_F(FileTransfer, ListingsInTheThreeModes)
     ASSERT_EQ(list.Count(), 3);
     EXPECT_EQ(entry(QStringLiteral("sub\\b.txt")).hash,
               GetFileMD5(store + QStringLiteral("/Upd/sub/b.txt")));
-    EXPECT_EQ(entry(QStringLiteral("a.txt")).hash, GetFileMD5(store + QStringLiteral("/Upd/a.txt")));
+    EXPECT_EQ(entry(QStringLiteral("a.txt")).hash,
+              GetFileMD5(store + QStringLiteral("/Upd/a.txt")));
     writeFile(store + QStringLiteral("/Upd/a.txt"), "AAAA", kOld);
     const QString fresh = GetFileMD5(store + QStringLiteral("/Upd/a.txt"));
     ASSERT_TRUE(c->ListDir(QStringLiteral("Upd"), list, true, true, true));
@@ -211,10 +214,11 @@ TEST(FileTransferPaths, ServerNamesStayInsideTheTargetFolder)
     struct Case {
         const char *name;
         bool inside;
-    } cases[] = {{"a.txt", true},        {"sub\\b.txt", true},     {"..\\x.txt", false},
-                 {"sub\\..\\..\\x", false}, {"\\etc\\passwd", false}, {"/etc/passwd", false},
-                 {"C:\\x.txt", false},   {"sub\\C:x", false},      {"link\\x.txt", false},
-                 {"link", false}};
+    } cases[] = {{"a.txt", true},          {"sub\\b.txt", true},
+                 {"..\\x.txt", false},     {"sub\\..\\..\\x", false},
+                 {"\\etc\\passwd", false}, {"/etc/passwd", false},
+                 {"C:\\x.txt", false},     {"sub\\C:x", false},
+                 {"link\\x.txt", false},   {"link", false}};
     for (const Case &k : cases) {
         const QString p = SafeLocalPath(base, QString::fromLatin1(k.name));
         EXPECT_EQ(!p.isEmpty(), k.inside) << k.name << " -> " << p.toStdString();
@@ -233,12 +237,13 @@ TEST(FileTransferScripted, TraversalNamesRefusedAndFailedDownloadsCounted)
         e.time = 44000;
         return FormatListLine(e);
     };
-    const QString listing = QStringList{line(false, QStringLiteral("good.txt")),
-                                        line(false, QStringLiteral("..\\evil.txt")),
-                                        line(false, QStringLiteral("C:\\evil.txt")),
-                                        line(true, QStringLiteral("..\\up")),
-                                        line(false, QStringLiteral("broken.txt"))}
-                                .join(QStringLiteral("\r\n"));
+    const QString listing =
+        QStringList{line(false, QStringLiteral("good.txt")),
+                    line(false, QStringLiteral("..\\evil.txt")),
+                    line(false, QStringLiteral("C:\\evil.txt")),
+                    line(true, QStringLiteral("..\\up")),
+                    line(false, QStringLiteral("broken.txt"))}
+            .join(QStringLiteral("\r\n"));
     ScriptedServer server({[&](ScriptPeer &peer) {
         TQelMess m;
         QByteArray body;

@@ -1,11 +1,10 @@
 // Services of the client beside SQL, against the in-process stand-in server with
 // several clients: broadcasts and messages to one client, data locks, custom messages,
 // parameters, the busy flag of waited sends and the server-version gates.
-#include "spin_until.h"
-
 #include "core/transport/tcp_client.h"
 #include "platform/appserver/app_server.h"
 #include "platform/vcl/string_list.h"
+#include "spin_until.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +12,13 @@ using qel::appserver::CustomRequest;
 using qel::appserver::QelAppServer;
 using qel::appserver::QelAppServerOptions;
 
-namespace {
+namespace
+{
 
 struct Station {
     std::unique_ptr<TkivTCPClient> c = std::make_unique<TkivTCPClient>();
     QStringList logs, broadcasts, errors;
-    QList<int> waits;  // message types announced through OnWaiting
+    QList<int> waits; // message types announced through OnWaiting
 
     explicit Station(quint16 port)
     {
@@ -83,13 +83,13 @@ quint32 handleOf(TkivTCPClient &asker, const QString &name)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ServerServices, BroadcastReachesTheOthersAndP2PReachesOne)
 {
     Station &a = *st[0], &b = *st[1], &c = *st[2];
     EXPECT_GT(a.c->BroadCastQelMess(QStringLiteral("全院通知：停水"), true), 0);
-    EXPECT_EQ(a.broadcasts, QStringList{QStringLiteral("全院通知：停水")});  // at once
+    EXPECT_EQ(a.broadcasts, QStringList{QStringLiteral("全院通知：停水")}); // at once
     ASSERT_TRUE(SpinUntil([&] { return b.broadcasts.size() == 1 && c.broadcasts.size() == 1; }));
     EXPECT_EQ(b.broadcasts.first(), QStringLiteral("全院通知：停水"));
 
@@ -98,7 +98,8 @@ TEST_F(ServerServices, BroadcastReachesTheOthersAndP2PReachesOne)
     para.Add(QStringLiteral("LoginName=护士站"));
     EXPECT_GT(c.c->SendPara(para), 0);
     quint32 handle = 0;
-    ASSERT_TRUE(SpinUntil([&] { return (handle = handleOf(*a.c, QStringLiteral("护士站"))) != 0; }));
+    ASSERT_TRUE(
+        SpinUntil([&] { return (handle = handleOf(*a.c, QStringLiteral("护士站"))) != 0; }));
     TStringList all;
     EXPECT_EQ(a.c->GetOnlineClient(all), 3);
     EXPECT_TRUE(a.logs.contains(QStringLiteral("获取客户端列表->成功！")));
@@ -152,9 +153,14 @@ TEST_F(ServerServices, CustomMessageRoundTrip)
         SCOPED_TRACE(k.name);
         TStringList para;
         para.Add(QStringLiteral("Drug=") + k.drug);
-        QByteArray data("\x00\x01\xff" "body", 7);
+        QByteArray data("\x00\x01\xff"
+                        "body",
+                        7);
         EXPECT_EQ(st[0]->c->SendCustomerMess(QStringLiteral("Pharmacy"), para, data), k.ok);
-        EXPECT_EQ(data, k.drug.toUtf8() + '|' + QByteArray("\x00\x01\xff" "body", 7));
+        EXPECT_EQ(data, k.drug.toUtf8() + '|' +
+                            QByteArray("\x00\x01\xff"
+                                       "body",
+                                       7));
         EXPECT_EQ(para.Values(QStringLiteral("ModuleName")), QStringLiteral("Pharmacy"));
     }
     // A module the server does not know is a failure with the server's text.
@@ -218,15 +224,16 @@ TEST(ServerServicesGates, VersionGatesOfTheCachedUploads)
         ASSERT_TRUE(server);
         Station s(server->port());
         ASSERT_TRUE(s.c->SyncConnected(5000));
-        EXPECT_EQ(s.c->FetchServVersion(), QString::fromLatin1(k.version));
-        EXPECT_TRUE(s.logs.contains(QStringLiteral("服务器版本：V") + QLatin1String(k.version)));
+        const QString version = QString::fromLatin1(k.version);
+        EXPECT_EQ(s.c->FetchServVersion(), version);
+        EXPECT_TRUE(s.logs.contains(QStringLiteral("服务器版本：V") + version));
         EXPECT_EQ(s.c->PutFileCacheBegin(QStringLiteral("批次1")), k.begin);
         EXPECT_EQ(s.c->PutFileCacheCancel(QStringLiteral("批次1")), k.cancel);
         if (!k.cancel) {
             ASSERT_FALSE(s.errors.isEmpty());
-            EXPECT_EQ(s.errors.last(), QStringLiteral("服务器版本过低|服务器版本低[") +
-                                           QLatin1String(k.version) +
-                                           QStringLiteral("]，不支持函数：PutFileCacheCancel|-255"));
+            EXPECT_EQ(s.errors.last(),
+                      QStringLiteral("服务器版本过低|服务器版本低[") + version +
+                          QStringLiteral("]，不支持函数：PutFileCacheCancel|-255"));
         }
         // The version is asked once per connection.
         EXPECT_EQ(s.waits.count(mtServVersion), 1);
@@ -235,7 +242,7 @@ TEST(ServerServicesGates, VersionGatesOfTheCachedUploads)
 
 TEST(ServerServicesOffline, NothingIsSentWithoutAConnection)
 {
-    Station s(1);  // nothing listens on port 1
+    Station s(1); // nothing listens on port 1
     s.c->setActive(false);
     bool local = false;
     s.c->OnBroadCast = [&](TkivTCPClient *, const QString &) { local = true; };

@@ -3,8 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-template <class F>
-bool SpinUntil(F cond, int ms = 5000)
+template <class F> bool SpinUntil(F cond, int ms = 5000)
 {
     QElapsedTimer t;
     t.start();

@@ -67,8 +67,8 @@ TEST(PictureUpload, LargePictureIsUploadedFittedIntoA512Square)
     ASSERT_TRUE(small.save(dir + QStringLiteral("/small.bmp")));
     ASSERT_TRUE(PutImage(c, dir + QStringLiteral("/small.bmp"), QStringLiteral("Pic\\s.gif")));
     EXPECT_EQ(QImage(server.filesDir() + QStringLiteral("/Pic/s.gif")).size(), QSize(40, 30));
-    ASSERT_TRUE(PutThumbImage(c, dir + QStringLiteral("/small.bmp"), QStringLiteral("Pic\\t.jpg"),
-                              64));
+    ASSERT_TRUE(
+        PutThumbImage(c, dir + QStringLiteral("/small.bmp"), QStringLiteral("Pic\\t.jpg"), 64));
     EXPECT_EQ(QImage(server.filesDir() + QStringLiteral("/Pic/t.jpg")).size(), QSize(64, 64));
 
     EXPECT_FALSE(PutImage(c, dir + QStringLiteral("/missing.png"), QStringLiteral("Pic\\m.png")));
