@@ -13,7 +13,7 @@
 
 inline QString DemoDir()
 {
-    // Cleaned as text: the data folder itself need not exist in a fresh checkout.
+    // Cleaned as text: the data folder itself need not exist for ".." to resolve.
     return QDir::cleanPath(QStringLiteral(QEL_TEST_DATA_DIR "/../../../../platform/appserver/demo"));
 }
 
