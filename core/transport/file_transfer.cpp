@@ -49,6 +49,19 @@ bool readLocal(const QString &fileName, QByteArray &bytes)
     return f.error() == QFileDevice::NoError;
 }
 
+// The caller's local name, or the remote name under the program folder.
+QString downloadTarget(TkivTCPClient &client, const QString &remote, const QString &local)
+{
+    if (!local.isEmpty())
+        return local;
+    const QString path = SafeLocalPath(client.AppPath(), remote);
+    if (path.isEmpty()) {
+        client.setLastError(QStringLiteral("文件名不在程序目录内：") + remote);
+        client.Log(client.LastError());
+    }
+    return path;
+}
+
 } // namespace
 
 QString SafeLocalPath(const QString &base, const QString &name)
@@ -196,12 +209,9 @@ bool TkivTCPClient::saveDownload(const QByteArray &bytes, const QString &fileNam
 bool TkivTCPClient::GetFile(const QString &RFileName, const QString &LFileName, int ATimeOut,
                             bool overwrite)
 {
-    const QString local = LFileName.isEmpty() ? SafeLocalPath(FAppPath, RFileName) : LFileName;
-    if (local.isEmpty()) {
-        FLastError = QStringLiteral("文件名不在程序目录内：") + RFileName;
-        Log(FLastError);
+    const QString local = downloadTarget(*this, RFileName, LFileName);
+    if (local.isEmpty())
         return false;
-    }
     if (!overwrite && QFileInfo::exists(local))
         return true;
     QByteArray bytes;
@@ -216,12 +226,9 @@ bool TkivTCPClient::GetFile(const QString &RFileName, const QString &LFileName, 
 bool TkivTCPClient::GetNewFile(const QString &RFileName, const QString &LFileName, int AHours,
                                int ATimeOut)
 {
-    const QString local = LFileName.isEmpty() ? SafeLocalPath(FAppPath, RFileName) : LFileName;
-    if (local.isEmpty()) {
-        FLastError = QStringLiteral("文件名不在程序目录内：") + RFileName;
-        Log(FLastError);
+    const QString local = downloadTarget(*this, RFileName, LFileName);
+    if (local.isEmpty())
         return false;
-    }
     QByteArray bytes;
     if (!GetNewStream(bytes, RFileName, std::max(AHours, 0), ATimeOut))
         return false;

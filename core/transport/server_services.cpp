@@ -34,12 +34,12 @@ QString replyText(int mt, const TFileInfo &info)
     }
 }
 
-// Name=value lines, uncompressed.
-qint64 sendLines(TkivTCPClient &client, int mt, const TStringList &lines)
+// An uncompressed frame that expects no answer.
+qint64 sendPlain(TkivTCPClient &client, int mt, int reverse, const QByteArray &body)
 {
     TQelMess mess;
     mess.Head.MessType = static_cast<quint8>(mt);
-    const QByteArray body = qel::ansi::encode(lines.Text());
+    mess.Head.Reverse = reverse;
     return client.SendQelMess(mess, &body);
 }
 
@@ -171,32 +171,24 @@ qint64 TkivTCPClient::SendToUser(quint32 UserHandle, const QString &Data)
 
 qint64 TkivTCPClient::SendServerAction(quint16 action, const QString &text)
 {
-    TQelMess mess;
-    mess.Head.MessType = mtServerAction;
-    mess.Head.Reverse = action;
-    const QByteArray body = qel::ansi::encode(text);
-    return SendQelMess(mess, &body);
+    return sendPlain(*this, mtServerAction, action, qel::ansi::encode(text));
 }
 
 qint64 TkivTCPClient::SendClientAction(TClientAction AClientAction, const QString &AData)
 {
-    TQelMess mess;
-    mess.Head.MessType = mtClientAction;
-    mess.Head.Reverse = AClientAction;
-    const QByteArray body = qel::ansi::encode(AData);
-    return SendQelMess(mess, &body);
+    return sendPlain(*this, mtClientAction, AClientAction, qel::ansi::encode(AData));
 }
 
 qint64 TkivTCPClient::SendServerPara(const TStringList &Para)
 {
     Log(QStringLiteral("SetServerPara"));
-    return sendLines(*this, mtServerPara, Para);
+    return sendPlain(*this, mtServerPara, 0, qel::ansi::encode(Para.Text()));
 }
 
 qint64 TkivTCPClient::SendPara(const TStringList &Para)
 {
     Log(QStringLiteral("SetClientPara"));
-    return sendLines(*this, mtClientPara, Para);
+    return sendPlain(*this, mtClientPara, 0, qel::ansi::encode(Para.Text()));
 }
 
 bool TkivTCPClient::SendBusinessLog(const QString &ALog)
