@@ -106,7 +106,7 @@ qint64 TQelFrameWriter::write(IByteDevice &device, TQelMessHead &head, const QBy
         // Relayed frames keep their number and do not count.
         return write(device, head, body, std::function<void(quint32)>(), log);
     }
-    return write(device, head, body, [](quint32) {}, log);
+    return write(device, head, body, std::function<void(quint32)>([](quint32) {}), log);
 }
 
 qint64 TQelFrameWriter::write(IByteDevice &device, TQelMessHead &head, const QByteArray *body,
