@@ -104,14 +104,15 @@ qint64 TQelFrameWriter::write(IByteDevice &device, TQelMessHead &head, const QBy
 {
     if (relay) {
         // Relayed frames keep their number and do not count.
-        return write(device, head, body, std::function<void(quint32)>(), log);
+        return writeWith(device, head, body, std::function<void(quint32)>(), log);
     }
-    return write(device, head, body, std::function<void(quint32)>([](quint32) {}), log);
+    return writeWith(device, head, body, [](quint32) {}, log);
 }
 
-qint64 TQelFrameWriter::write(IByteDevice &device, TQelMessHead &head, const QByteArray *body,
-                              const std::function<void(quint32)> &beforeWrite,
-                              const TransportLog &log)
+qint64 TQelFrameWriter::writeWith(IByteDevice &device, TQelMessHead &head,
+                                  const QByteArray *body,
+                                  const std::function<void(quint32)> &beforeWrite,
+                                  const TransportLog &log)
 {
     QByteArray payload;
     head.DataLen = 0;

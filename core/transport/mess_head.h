@@ -75,8 +75,10 @@ public:
                  bool relay = false, const TransportLog &log = {});
     // Like write, and calls beforeWrite(number) under the lock once the number is known,
     // so that a waiting caller can register its number before any reply is read.
-    qint64 write(IByteDevice &device, TQelMessHead &head, const QByteArray *body,
-                 const std::function<void(quint32)> &beforeWrite, const TransportLog &log = {});
+    // An empty beforeWrite writes the frame with the number the head carries (relay).
+    qint64 writeWith(IByteDevice &device, TQelMessHead &head, const QByteArray *body,
+                     const std::function<void(quint32)> &beforeWrite,
+                     const TransportLog &log = {});
 
     quint32 counter() const;
     void reset();  // a new connection starts again at 1

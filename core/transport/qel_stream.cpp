@@ -3,6 +3,7 @@
 #include "core/text/ansi_codec.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 #include <zlib.h>
 
@@ -12,18 +13,54 @@ namespace {
 constexpr qint64 MaxInflateRatio = 1032;
 constexpr int ChunkSize = 64 * 1024;
 
+// One deflate state per thread and level, reset between uses: setting up a state
+// allocates about 256 KiB, which costs far more than compressing a small frame.
+// Small inputs use a small hash table (memLevel), which only changes how matches are
+// searched, not the format: still zlib with a 32 KiB window.
+struct DeflaterCache {
+    static constexpr qint64 SmallInput = 16 * 1024;
+    z_stream streams[2][10]{};
+    bool ready[2][10]{};
+    ~DeflaterCache()
+    {
+        for (int k = 0; k < 2; ++k)
+            for (int i = 0; i < 10; ++i)
+                if (ready[k][i])
+                    deflateEnd(&streams[k][i]);
+    }
+    z_stream *get(int level, qint64 size)
+    {
+        int idx = level < 0 ? 6 : std::min(level, 9);
+        int k = size <= SmallInput ? 1 : 0;
+        z_stream *zs = &streams[k][idx];
+        if (!ready[k][idx]) {
+            if (deflateInit2(zs, idx, Z_DEFLATED, 15, k ? 4 : 8, Z_DEFAULT_STRATEGY) != Z_OK)
+                return nullptr;
+            ready[k][idx] = true;
+        } else if (deflateReset(zs) != Z_OK) {
+            return nullptr;
+        }
+        return zs;
+    }
+};
+
 bool deflateBytes(const char *data, qint64 size, int level, QByteArray &out)
 {
-    uLong bound = compressBound(static_cast<uLong>(size));
+    thread_local DeflaterCache cache;
+    z_stream *zs = cache.get(level, size);
+    if (!zs || size > 0x7FFFFFFF)
+        return false;
+    uLong bound = deflateBound(zs, static_cast<uLong>(size));
     out.resize(static_cast<qsizetype>(bound));
-    uLongf outLen = bound;
-    int rc = compress2(reinterpret_cast<Bytef *>(out.data()), &outLen,
-                       reinterpret_cast<const Bytef *>(data), static_cast<uLong>(size), level);
-    if (rc != Z_OK) {
+    zs->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+    zs->avail_in = static_cast<uInt>(size);
+    zs->next_out = reinterpret_cast<Bytef *>(out.data());
+    zs->avail_out = static_cast<uInt>(bound);
+    if (deflate(zs, Z_FINISH) != Z_STREAM_END) {
         out.clear();
         return false;
     }
-    out.resize(static_cast<qsizetype>(outLen));
+    out.resize(static_cast<qsizetype>(zs->total_out));
     return true;
 }
 
@@ -94,9 +131,20 @@ bool UnpackBytes(const QByteArray &in, QByteArray &out)
     qint64 zSize = in.size() - 4;
     if (n < 0 || n > MaxPackedSize || n > zSize * MaxInflateRatio + 64)
         return false;
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
+    struct Inflater {
+        z_stream zs{};
+        bool ready = false;
+        ~Inflater() { if (ready) inflateEnd(&zs); }
+    };
+    thread_local Inflater inflater;
+    if (!inflater.ready) {
+        if (inflateInit(&inflater.zs) != Z_OK)
+            return false;
+        inflater.ready = true;
+    } else if (inflateReset(&inflater.zs) != Z_OK) {
         return false;
+    }
+    z_stream &zs = inflater.zs;
     QByteArray result;
     result.resize(n);
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData() + 4));
@@ -105,7 +153,6 @@ bool UnpackBytes(const QByteArray &in, QByteArray &out)
     zs.avail_out = static_cast<uInt>(n);
     int rc = inflate(&zs, Z_FINISH);
     qint64 produced = static_cast<qint64>(zs.total_out);
-    inflateEnd(&zs);
     // Exactly N bytes must come out; a stream that stops short fails. Extra data
     // beyond N is ignored, as the reader inflates exactly N bytes.
     if (produced != n || (rc != Z_STREAM_END && rc != Z_BUF_ERROR && rc != Z_OK))

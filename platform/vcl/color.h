@@ -1,7 +1,6 @@
 #pragma once
 // TColor: 0x00BBGGRR as in the original, plus the system colours it names.
 
-#include <QColor>
 #include <QString>
 #include <cstdint>
 
@@ -52,10 +51,9 @@ inline int GetRValue(TColor c) { return c & 0xFF; }
 inline int GetGValue(TColor c) { return (c >> 8) & 0xFF; }
 inline int GetBValue(TColor c) { return (c >> 16) & 0xFF; }
 
-// Resolves system colours through a fixed light palette (headless-safe).
+// Resolves system colours through a fixed light palette (headless-safe);
+// platform/vcl/widgets/qt_color.h converts to and from QColor.
 TColor ColorToRGB(TColor c);
-QColor ToQColor(TColor c);
-TColor FromQColor(const QColor &c);
 // "clRed", "$00D9D9FF" and decimal texts, as the original's StringToColor.
 bool TryStringToColor(const QString &s, TColor &out);
 TColor StringToColor(const QString &s, TColor def = clBlack);

@@ -30,9 +30,11 @@ private:
     std::variant<qint64, double, QString> m_value;
 };
 
-// "%[index:][-][width][.prec]type" with types d u e f g n m p s x, and "%%".
-// A mismatched argument type or a missing argument throws std::invalid_argument,
-// as the original raises EConvertError.
+// "%[index:][-][width][.prec]type" with types d u e f g n m p s x, "*" for width or
+// precision taken from the arguments, and "%%". Unlike the original, which raises on a
+// mismatched or missing argument, a number given for %s is written as text, a float
+// for %d is rounded, a text for a number is read as one (0 when it is none), and a
+// missing argument writes nothing: a wrong format never stops a window.
 QString Format(const QString &fmt, std::initializer_list<FormatArg> args);
 
 // Sections "pos;neg;zero", digits "0" and "#", ".", "," (thousands), "E+00"/"E-00",

@@ -1,0 +1,158 @@
+#include "core/transport/udp_mess.h"
+
+#include "core/text/ansi_codec.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QtEndian>
+
+TkivUDPMess::TkivUDPMess(QObject *owner) : QObject(owner) {}
+
+TkivUDPMess::~TkivUDPMess()
+{
+    if (m_socket)
+        m_socket->close();
+}
+
+QUdpSocket *TkivUDPMess::socket()
+{
+    if (!m_socket) {
+        m_socket = new QUdpSocket(this);
+        m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, MaxDatagram);
+        connect(m_socket, &QUdpSocket::readyRead, this, &TkivUDPMess::readPending);
+        connect(m_socket, &QUdpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+            if (m_socket->state() == QAbstractSocket::BoundState)
+                log(QStringLiteral("UDP错误：") + m_socket->errorString());
+        });
+    }
+    return m_socket;
+}
+
+void TkivUDPMess::log(const QString &text)
+{
+    if (OnQelLogging)
+        OnQelLogging(this, text);
+}
+
+void TkivUDPMess::setQelActive(bool active)
+{
+    m_active = active;
+    applyLocalPort();
+}
+
+void TkivUDPMess::setQelLocalPort(quint16 port)
+{
+    m_localPort = port;
+    applyLocalPort();
+}
+
+bool TkivUDPMess::isListening() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::BoundState && m_localPort != 0;
+}
+
+quint16 TkivUDPMess::boundPort() const
+{
+    return m_socket ? m_socket->localPort() : 0;
+}
+
+void TkivUDPMess::applyLocalPort()
+{
+    QUdpSocket *s = socket();
+    s->close();  // stops listening; sending rebinds an ephemeral port when needed
+    if (!m_active || m_localPort == 0)
+        return;
+    // Only programs on this workstation may talk to us.
+    if (s->bind(QHostAddress::LocalHost, m_localPort)) {
+        log(QStringLiteral("UDP绑定成功：%1").arg(m_localPort));
+    } else {
+        log(QStringLiteral("UDP绑定错误：") + s->errorString());
+        s->close();
+    }
+}
+
+bool TkivUDPMess::SendMess(qint32 wParam, int aPort)
+{
+    return SendMess(wParam, TMemoryStream(), aPort);
+}
+
+bool TkivUDPMess::SendMess(qint32 wParam, const QString &data, int aPort)
+{
+    return SendMess(wParam, TMemoryStream(qel::ansi::encode(data)), aPort);
+}
+
+bool TkivUDPMess::SendMess(qint32 wParam, const TMemoryStream &data, int aPort)
+{
+    QByteArray datagram(4, '\0');
+    qToLittleEndian<qint32>(wParam, datagram.data());
+    datagram += data.Bytes();
+    bool cancel = false;
+    if (OnQelSendMess)
+        OnQelSendMess(this, wParam, cancel);
+    if (cancel)
+        return false;
+    quint16 port = aPort > 0 && aPort <= 65535 ? static_cast<quint16>(aPort) : m_udpPort;
+    if (port == 0)
+        return false;
+    QHostAddress host(m_udpHost);
+    if (host.isNull())
+        host = QHostAddress::LocalHost;
+    qint64 sent = socket()->writeDatagram(datagram, host, port);
+    if (sent != datagram.size()) {
+        log(QStringLiteral("UDP错误：") + socket()->errorString());
+        return false;
+    }
+    return true;
+}
+
+void TkivUDPMess::readPending()
+{
+    while (m_socket && m_socket->hasPendingDatagrams()) {
+        QByteArray datagram;
+        datagram.resize(std::min<qint64>(std::max<qint64>(m_socket->pendingDatagramSize(), 0),
+                                         MaxDatagram));
+        QHostAddress peer;
+        quint16 peerPort = 0;
+        qint64 n = m_socket->readDatagram(datagram.data(), datagram.size(), &peer, &peerPort);
+        if (n < 4 || !peer.isLoopback())
+            continue;  // no whole code, or not from this workstation
+        datagram.resize(n);
+        qint32 code = qFromLittleEndian<qint32>(datagram.constData());
+        if (m_waiting && code == m_waitParam)
+            m_waiting = false;
+        TMemoryStream body(datagram.mid(4));
+        if (OnQelDataMess)
+            OnQelDataMess(this, code, body, TUDPBinding{peer, peerPort});
+    }
+}
+
+void TkivUDPMess::SetWaitParam(qint32 aParam)
+{
+    m_waitParam = aParam;
+    m_waiting = true;
+}
+
+bool TkivUDPMess::WaitDataMess(int timeOutSeconds)
+{
+    if (m_waiting && timeOutSeconds > 0) {
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QTimer poll;  // checks the flag that the receive handler clears
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (!m_waiting)
+                loop.quit();
+        });
+        deadline.start(timeOutSeconds * 1000);
+        poll.start(5);
+        if (m_socket)
+            readPending();
+        if (m_waiting)
+            loop.exec();
+    }
+    bool arrived = !m_waiting;
+    m_waiting = false;
+    return arrived;
+}

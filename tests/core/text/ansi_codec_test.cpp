@@ -1,0 +1,45 @@
+#include "core/text/ansi_codec.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+TEST(AnsiCodec, Cp936RoundTripAndUnmappable)
+{
+    EXPECT_EQ(qel::ansi::codePage(), QByteArray("CP936"));
+    EXPECT_EQ(qel::ansi::encode("张三"), QByteArray("\xd5\xc5\xc8\xfd"));
+    EXPECT_EQ(qel::ansi::decode(QByteArray("\xd5\xc5\xc8\xfd")), "张三");
+    EXPECT_EQ(qel::ansi::encode("abc"), QByteArray("abc"));
+    // Characters outside the code page become "?", one each, surrogate pairs included.
+    EXPECT_EQ(qel::ansi::encode(QString::fromUtf8("a\xF0\x9F\x98\x80" "b€")), QByteArray("a?b\x80"));
+    EXPECT_EQ(qel::ansi::encode(QString::fromUtf8("ŉ")), QByteArray("?"));
+    EXPECT_EQ(qel::ansi::byteLength("张三ab"), 6);
+    // A cut-off double-byte character decodes to "?" instead of being lost silently.
+    EXPECT_EQ(qel::ansi::decode(QByteArray("ab\xd5")), "ab?");
+    EXPECT_EQ(qel::ansi::encode(QString()), QByteArray());
+}
+
+TEST(AnsiCodec, CodePageIsASetting)
+{
+    EXPECT_FALSE(qel::ansi::setCodePage("NO-SUCH-CODEPAGE"));
+    EXPECT_EQ(qel::ansi::codePage(), QByteArray("CP936"));
+    ASSERT_TRUE(qel::ansi::setCodePage("CP1252"));
+    EXPECT_EQ(qel::ansi::encode("é张"), QByteArray("\xe9?"));
+    ASSERT_TRUE(qel::ansi::setCodePage("CP936"));
+    EXPECT_EQ(qel::ansi::encode("张"), QByteArray("\xd5\xc5"));
+}
+
+// Chinese texts must render: the machine needs a CJK font (fonts-wqy-microhei).
+TEST(AnsiCodec, CjkFontIsInstalled)
+{
+    bool found = false;
+    for (const QString &family : QFontDatabase::families(QFontDatabase::SimplifiedChinese)) {
+        QFont font(family);
+        if (QFontMetrics(font).inFontUcs4(0x5F20)) {  // 张
+            found = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(found) << "no font with Chinese glyphs; install fonts-wqy-microhei";
+}

@@ -1,0 +1,118 @@
+#include "core/transport/udp_mess.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QUdpSocket>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Processes events until cond holds or two seconds pass.
+template <class F>
+bool spinUntil(F cond)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return cond();
+}
+
+}  // namespace
+
+TEST(UdpMess, RoundTripOnLoopback)
+{
+    TkivUDPMess service, queue;
+    QStringList logs;
+    service.OnQelLogging = [&](TkivUDPMess *, const QString &t) { logs << t; };
+    service.setQelLocalPort(0);
+    service.setQelActive(true);
+    EXPECT_FALSE(service.isListening());  // port 0: not listening
+    // Take a free port from the system, then listen there.
+    QUdpSocket probe;
+    ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+    quint16 port = probe.localPort();
+    probe.close();
+    service.setQelActive(false);
+    service.setQelLocalPort(port);
+    EXPECT_FALSE(service.isListening());  // stored only while inactive
+    service.setQelActive(true);
+    ASSERT_TRUE(service.isListening());
+    EXPECT_EQ(logs.last(), QString("UDP绑定成功：%1").arg(port));
+
+    qint32 gotCode = -1;
+    QString gotText;
+    TUDPBinding from;
+    service.OnQelDataMess = [&](TkivUDPMess *, qint32 code, TMemoryStream &data, const TUDPBinding &b) {
+        gotCode = code;
+        gotText = QString::fromLocal8Bit(data.Bytes());
+        EXPECT_EQ(data.Position(), 0);
+        from = b;
+    };
+    queue.setQelUDPPort(port);
+    ASSERT_TRUE(queue.SendMess(120, QString("{\"task\":1}")));
+    ASSERT_TRUE(spinUntil([&] { return gotCode == 120; }));
+    EXPECT_EQ(gotText, "{\"task\":1}");
+    EXPECT_TRUE(from.PeerIP.isLoopback());
+
+    // A code-only datagram gives an empty body.
+    gotCode = -1;
+    ASSERT_TRUE(queue.SendMess(0, 0));
+    ASSERT_TRUE(spinUntil([&] { return gotCode == 0; }));
+    EXPECT_TRUE(gotText.isEmpty());
+
+    // Cancelled sends go nowhere.
+    queue.OnQelSendMess = [](TkivUDPMess *, qint32 code, bool &cancel) { cancel = code == 7; };
+    EXPECT_FALSE(queue.SendMess(7, QString("x")));
+}
+
+TEST(UdpMess, ShortDatagramsAreDroppedAndWaitIsAnswered)
+{
+    TkivUDPMess service;
+    service.setQelActive(true);
+    QUdpSocket probe;
+    ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+    quint16 port = probe.localPort();
+    probe.close();
+    service.setQelLocalPort(port);
+    ASSERT_TRUE(service.isListening());
+    int events = 0;
+    service.OnQelDataMess = [&](TkivUDPMess *, qint32, TMemoryStream &, const TUDPBinding &) { ++events; };
+
+    QUdpSocket raw;
+    raw.writeDatagram(QByteArray("abc"), QHostAddress::LocalHost, port);
+    QByteArray ping(4, '\0');
+    qToLittleEndian<qint32>(121, ping.data());
+    service.SetWaitParam(121);
+    raw.writeDatagram(ping, QHostAddress::LocalHost, port);
+    EXPECT_TRUE(service.WaitDataMess(2));
+    EXPECT_EQ(events, 1);  // the 3-byte datagram made no event
+
+    // An answer that came before the wait started counts at once.
+    service.SetWaitParam(5);
+    qToLittleEndian<qint32>(5, ping.data());
+    raw.writeDatagram(ping, QHostAddress::LocalHost, port);
+    ASSERT_TRUE(spinUntil([&] { return events == 2; }));
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(service.WaitDataMess(5));
+    EXPECT_LT(t.elapsed(), 1000);
+}
+
+TEST(UdpMess, PortInUseLogsAndSendingStillWorks)
+{
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress::LocalHost, 0));
+    TkivUDPMess m;
+    QStringList logs;
+    m.OnQelLogging = [&](TkivUDPMess *, const QString &t) { logs << t; };
+    m.setQelActive(true);
+    m.setQelLocalPort(holder.localPort());
+    EXPECT_FALSE(m.isListening());
+    ASSERT_FALSE(logs.isEmpty());
+    EXPECT_TRUE(logs.last().startsWith("UDP绑定错误："));
+    m.setQelUDPPort(holder.localPort());
+    EXPECT_TRUE(m.SendMess(1, QString("still works")));
+    ASSERT_TRUE(spinUntil([&] { return holder.hasPendingDatagrams(); }));
+}

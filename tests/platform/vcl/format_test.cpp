@@ -1,0 +1,193 @@
+#include "platform/vcl/currency.h"
+#include "platform/vcl/date_time.h"
+#include "platform/vcl/format.h"
+#include "platform/vcl/sysutils.h"
+
+#include <gtest/gtest.h>
+
+TEST(Format, IntegerFloatAndTextCodes)
+{
+    struct Case {
+        QString got;
+        const char *want;
+    } cases[] = {
+        {Format("%10.10d", {42}), "0000000042"},
+        {Format("%10.10d%10.10d", {3, 20240101}), "00000000030020240101"},
+        {Format("%d", {-7}), "-7"},
+        {Format("%.3d", {-7}), "-007"},
+        {Format("%5d|%-5d|", {12, 12}), "   12|12   |"},
+        {Format("%x", {255}), "FF"},
+        {Format("%.4x", {255}), "00FF"},
+        {Format("%s=%s", {"姓名", "张三"}), "姓名=张三"},
+        {Format("%.2s", {"abc"}), "ab"},
+        {Format("%.2f", {1.005}), "1.01"},
+        {Format("%.2f", {-0.001}), "0.00"},
+        {Format("%f", {2.5}), "2.50"},
+        {Format("%n", {1234567.891}), "1,234,567.89"},
+        {Format("%1:s-%0:s", {"a", "b"}), "b-a"},
+        {Format("%*d", {4, 7}), "   7"},
+        {Format("100%%", {}), "100%"},
+        {Format("%e", {1234.5}), "1.23450000000000E+003"},
+        {Format("%g", {0.5}), "0.5"},
+        {Format("%d", {2.6}), "3"},
+        {Format("%s", {12}), "12"},
+        {Format("%d and %d", {1}), "1 and "},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.got, QString::fromUtf8(c.want));
+}
+
+TEST(FormatFloat, SectionsPlaceholdersAndRounding)
+{
+    struct Case {
+        const char *fmt;
+        double v;
+        const char *want;
+    } cases[] = {
+        {"0.00", 3.14159, "3.14"},
+        {"0.00", 2.675, "2.68"},
+        {"0.00", -2.5, "-2.50"},
+        {"0.00", -0.001, "0.00"},
+        {"0.##", 1.5, "1.5"},
+        {"0.##", 2, "2"},
+        {"#.##", 0.5, ".5"},
+        {"#,##0.00", 1234567.5, "1,234,567.50"},
+        {"#,##0", 999, "999"},
+        {"0", 2.5, "3"},
+        {"0", -2.5, "-3"},
+        {"000", 7, "007"},
+        {"0.00;(0.00)", -3, "(3.00)"},
+        {"0.00;-0.00;零", 0, "零"},
+        {"0.0E+00", 12345, "1.2E+04"},
+        {"'¥'0.00", 5, "¥5.00"},
+        {"0.00元", 12, "12.00元"},
+        {"", 0.1, "0.1"},
+        {"0.0000", 1e-5, "0.0000"},
+        {"0", 1e15, "1000000000000000"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatFloat(QString::fromUtf8(c.fmt), c.v), QString::fromUtf8(c.want)) << c.fmt << " " << c.v;
+}
+
+TEST(FormatDateTime, Codes)
+{
+    TDateTime dt = EncodeDateTime(2024, 3, 5, 14, 7, 9, 45);
+    struct Case {
+        const char *fmt;
+        const char *want;
+    } cases[] = {
+        {"yyyy-mm-dd hh:nn:ss", "2024-03-05 14:07:09"},
+        {"hh:nn:ss.zzz", "14:07:09.045"},
+        {"yy/m/d", "24-3-5"},
+        {"hh:mm", "14:07"},
+        {"yyyymmdd", "20240305"},
+        {"h:nn am/pm", "2:07 pm"},
+        {"yyyy'年'm'月'd'日'", "2024年3月5日"},
+        {"dddd", "星期二"},
+        {"mmmm", "三月"},
+        {"c", "2024-03-05 14:07:09"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatDateTime(QString::fromUtf8(c.fmt), dt), QString::fromUtf8(c.want)) << c.fmt;
+    EXPECT_EQ(FormatDateTime("c", EncodeDate(2024, 3, 5)), "2024-03-05");
+}
+
+TEST(DateTime, SerialNumbersAndRoundTrips)
+{
+    EXPECT_DOUBLE_EQ(EncodeDate(1899, 12, 30), 0);
+    EXPECT_DOUBLE_EQ(EncodeDate(1900, 1, 1), 2);
+    EXPECT_DOUBLE_EQ(EncodeDateTime(1900, 1, 1, 6, 0, 0, 0), 2.25);
+    EXPECT_DOUBLE_EQ(EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), -1.25);
+    int y, m, d, h, n, s, ms;
+    DecodeDate(-1.25, y, m, d);
+    DecodeTime(-1.25, h, n, s, ms);
+    EXPECT_EQ(QString::asprintf("%d-%d-%d %d", y, m, d, h), "1899-12-29 6");
+    // 23:59:59.9996 rounds into the next day, not to hour 24.
+    DecodeDate(45000.999999999, y, m, d);
+    DecodeTime(45000.999999999, h, n, s, ms);
+    EXPECT_EQ(h, 0);
+    EXPECT_DOUBLE_EQ(IncDay(-1.25, 1), 0.25);
+    EXPECT_EQ(DateTimeToStr(IncSecond(EncodeDateTime(2024, 2, 28, 23, 59, 59, 0), 1)),
+              "2024-02-29 00:00:00");
+    EXPECT_EQ(DateToStr(IncMonth(EncodeDate(2024, 1, 31), 1)), "2024-02-29");
+    EXPECT_EQ(DayOfWeek(EncodeDate(2024, 3, 3)), 1);  // a Sunday
+    QDateTime q(QDate(2024, 3, 5), QTime(14, 7, 9, 45));
+    EXPECT_EQ(DateTimeToQDateTime(QDateTimeToDateTime(q)), q);
+}
+
+TEST(DateTime, ParsingAcceptsOnlyDates)
+{
+    struct Case {
+        const char *text;
+        bool ok;
+        const char *want;
+    } cases[] = {
+        {"2024-03-05", true, "2024-03-05 00:00:00"},
+        {"2024/3/5 8:05", true, "2024-03-05 08:05:00"},
+        {" 2024-03-05 14:07:09.5 ", true, "2024-03-05 14:07:09"},
+        {"2024-02-30", false, ""},
+        {"2024-03-05 25:00", false, ""},
+        {"yesterday", false, ""},
+        {"2024-03-05x", false, ""},
+        {"", false, ""},
+    };
+    for (const auto &c : cases) {
+        TDateTime dt = 0;
+        EXPECT_EQ(TryStrToDateTime(c.text, dt), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(DateTimeToStr(dt), c.want) << c.text;
+        }
+    }
+}
+
+TEST(DateTime, NowFollowsInjectedSourceAndProcessOffset)
+{
+    SetNowSource([] { return QDateTime(QDate(2024, 1, 1), QTime(8, 0)); });
+    SetClockOffsetMs(90000);
+    EXPECT_EQ(DateTimeToStr(Now()), "2024-01-01 08:01:30");
+    SetClockOffsetMs(0);
+    SetNowSource({});
+    EXPECT_LT(std::abs(NowQ().secsTo(QDateTime::currentDateTime())), 5);
+}
+
+TEST(SysUtils, NumbersAndTexts)
+{
+    EXPECT_EQ(StrToIntDef(" 42 ", 0), 42);
+    EXPECT_EQ(StrToIntDef("$FF", 0), 255);
+    EXPECT_EQ(StrToIntDef("0x10", 0), 16);
+    EXPECT_EQ(StrToIntDef("12a", -1), -1);
+    EXPECT_EQ(StrToIntDef("2147483648", -1), -1);
+    EXPECT_EQ(StrToIntDef("-2147483648", 0), INT32_MIN);
+    EXPECT_EQ(StrToInt64Def("9223372036854775807", 0), INT64_MAX);
+    EXPECT_EQ(StrToInt64Def("9223372036854775808", 1), 1);
+    EXPECT_DOUBLE_EQ(StrToFloatDef("1.5", 0), 1.5);
+    EXPECT_DOUBLE_EQ(StrToFloatDef("1,5", -1), -1);
+    EXPECT_EQ(FloatToStr(0.1), "0.1");
+    EXPECT_EQ(FloatToStr(1e20), "1E20");
+    EXPECT_EQ(FloatToStr(-2.5), "-2.5");
+    EXPECT_EQ(Trim("\t a b \r\n"), "a b");
+    EXPECT_EQ(QuotedStr("O'Brien"), "'O''Brien'");
+    EXPECT_EQ(Copy("abcdef", 2, 3), "bcd");
+    EXPECT_EQ(Copy("abc", 3, 10), "c");
+    EXPECT_EQ(Pos("c", "abc"), 3);
+}
+
+TEST(CurrencyType, ParsingRoundingAndArithmetic)
+{
+    Currency c;
+    ASSERT_TRUE(Currency::tryParse("1,234.56785", c));
+    EXPECT_EQ(c.raw(), 12345679);
+    EXPECT_EQ(c.toString(), "1234.5679");
+    EXPECT_FALSE(Currency::tryParse("1.2.3", c));
+    EXPECT_FALSE(Currency::tryParse("", c));
+    EXPECT_EQ(Currency::fromDouble(1.00005).raw(), 10001);
+    EXPECT_EQ(Currency::fromDouble(-0.00005).raw(), -1);
+    EXPECT_EQ(Currency::fromDouble(0.1 + 0.2).toString(), "0.3");
+    Currency price = Currency::fromRaw(33333);  // 3.3333
+    EXPECT_EQ((price * Currency::fromInt(3)).toString(), "9.9999");
+    EXPECT_EQ((Currency::fromInt(10) / Currency::fromInt(3)).toString(), "3.3333");
+    EXPECT_EQ((Currency::fromInt(1) / Currency()).raw(), 0);
+    EXPECT_EQ(Currency::fromRaw(12345).rounded(2).toString(), "1.23");
+    EXPECT_EQ(Currency::fromRaw(-12350).rounded(2).toString(), "-1.24");
+    EXPECT_EQ(FormatCurr("#,##0.00", Currency::fromInt(1234)), "1,234.00");
+}
