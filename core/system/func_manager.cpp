@@ -1,5 +1,7 @@
 #include "core/system/func_manager.h"
 
+#include "platform/vcl/string_list.h"
+
 #include <algorithm>
 
 TQelFuncManager::TQelFuncManager(QObject *owner) : QObject(owner) {}
@@ -66,6 +68,12 @@ QStringList TQelFuncManager::GetMethodList(bool isSeqNO) const
             lines << item->FuncName + QLatin1Char('=') + item->Description;
     }
     return lines;
+}
+
+void TQelFuncManager::GetMethodList(TStringList &list, bool isSeqNO) const
+{
+    list.Clear();
+    list.AddStrings(GetMethodList(isSeqNO));
 }
 
 int TQelFuncManager::GetMethonCount() const

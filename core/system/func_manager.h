@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <vector>
 
+class TStringList;
+
 // A class reference: makes a new instance, with an owner when the class takes one.
 struct TQelClass {
     QString className;
@@ -91,6 +93,7 @@ public:
     QString GetFuncName(int index, QString &description) const;
     // Name=description lines, in registration order with isSeqNO, else by name;
     // names without description are left out.
+    void GetMethodList(TStringList &list, bool isSeqNO) const;
     QStringList GetMethodList(bool isSeqNO) const;
     int GetMethonCount() const;
 

@@ -1,5 +1,7 @@
 #include "core/transport/key_id.h"
 
+#include "platform/vcl/date_time.h"
+
 #include <cstdlib>
 
 namespace
@@ -69,7 +71,7 @@ TKeyIDFields DecomposeKeyID(qint64 key)
 TKeyIDGenerator::TKeyIDGenerator(std::function<QDateTime()> clock) : m_clock(std::move(clock))
 {
     if (!m_clock)
-        m_clock = [] { return QDateTime::currentDateTime(); };
+        m_clock = [] { return NowQ(); };
 }
 
 qint64 TKeyIDGenerator::next(int serverNo, int clientNo)

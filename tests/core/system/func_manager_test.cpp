@@ -1,4 +1,5 @@
 #include "core/system/func_manager.h"
+#include "platform/vcl/string_list.h"
 
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -85,10 +86,12 @@ TEST(FuncManager, ListsInNameOrderOrRegistrationOrderPastAThousand)
         ASSERT_EQ(bySeq[k],
                   QString("f%1=%2").arg(n - 1 - k, 4, 10, QLatin1Char('0')).arg(n - 1 - k))
             << k;
-    const QStringList byName = fm.GetMethodList(false);
-    ASSERT_EQ(byName.size(), n);
-    EXPECT_EQ(byName.front(), "f0000=0");
-    EXPECT_EQ(byName.back(), "f1199=1199");
+    TStringList byName;
+    byName.Add("left over");
+    fm.GetMethodList(byName, false);
+    ASSERT_EQ(byName.Count(), n);
+    EXPECT_EQ(byName[0], "f0000=0");
+    EXPECT_EQ(byName[n - 1], "f1199=1199");
 
     QString description;
     EXPECT_EQ(fm.GetFuncName(0, description), "f0000");
