@@ -1,0 +1,686 @@
+#include "core/transport/tcp_client.h"
+
+#include "core/transport/log_thread.h"
+#include "core/transport/query_reply.h"
+#include "platform/vcl/string_list.h"
+#include "platform/vcl/sysutils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+QString statementText(const TStringList &sqls)
+{
+    return sqls.Text();
+}
+}  // namespace
+
+TkivTCPClient::TkivTCPClient(QObject *AOwner) : QObject(AOwner)
+{
+    QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                               : QDir::currentPath();
+    FAppPath = dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
+    m_notices = std::make_shared<TThreadNoticeQueue>(
+        this, [this](const TThreadNotice &n) { handleNotice(n); });
+    bindMethods();
+    if (!AOwner)
+        Loaded();
+}
+
+TkivTCPClient::~TkivTCPClient()
+{
+    FDestroying = true;
+    HideWaitForm(true);
+    if (FTCPThread) {
+        FTCPThread->FAutoConnect = false;
+        FTCPThread->Abort();
+        FTCPThread.reset();  // joins: the worker ends at once
+    }
+    m_notices->Close();
+    if (FADOConn)
+        FADOConn->Close();
+}
+
+void TkivTCPClient::Loaded()
+{
+    if (FLoaded)
+        return;
+    FLoaded = true;
+    QelNewSync = false;
+    bindMethods();
+    createThread();
+    if (FActive)
+        setActive(true);
+}
+
+void TkivTCPClient::createThread()
+{
+    FTCPThread = std::make_unique<TTCPThread>(m_notices);
+    FTCPThread->FOnRecvQelMess = FOnRecvQelMess;
+    FTCPThread->FOnCustomerMess = FOnCustomerMess;
+    FTCPThread->FBuffSize = FRecvBuffSize;
+    FTCPThread->FFileTimeOut = FFileTimeOut;
+    FTCPThread->FSQLTimeOut = FSQLTimeOut;
+    FTCPThread->SetQelClientStyle(FClientStyle);
+    FTCPThread->FAppPath = FAppPath;
+}
+
+void TkivTCPClient::bindMethods()
+{
+    using namespace std::placeholders;
+    if (FDBMethod == dbmADO) {
+        OpenSQL = [this](const QString &s, TADOQuery *q, const QString &m, bool c) {
+            return LocalOpenSQL(s, q, m, c);
+        };
+        ExecSQL = [this](const QString &s, const QString &m) { return LocalExecSQL(s, m); };
+        TransSQL = [this](const TStringList &l, const QString &m) { return LocalTransSQL(l, m); };
+    } else {
+        OpenSQL = [this](const QString &s, TADOQuery *q, const QString &m, bool c) {
+            return TCPOpenSQL(s, q, m, c);
+        };
+        ExecSQL = [this](const QString &s, const QString &m) { return TCPExecSQL(s, m); };
+        TransSQL = [this](const TStringList &l, const QString &m) { return TCPTransSQL(l, m); };
+    }
+    // There is no direct batch: it always goes to the application server.
+    BatchSQL = [this](const TStringList &l, const QString &m) { return TCPBatchSQL(l, m); };
+}
+
+// ---- properties ------------------------------------------------------------------
+
+bool TkivTCPClient::Connected() const
+{
+    return FTCPThread && FTCPThread->Connected();
+}
+
+QString TkivTCPClient::LocalIP() const
+{
+    return Connected() ? FTCPThread->LocalIP() : QStringLiteral("0.0.0.0");
+}
+
+quint16 TkivTCPClient::LocalPort() const
+{
+    return Connected() ? FTCPThread->LocalPort() : 0;
+}
+
+void TkivTCPClient::setTCPHost(const QString &v)
+{
+    if (v == FTCPHost)
+        return;
+    FTCPHost = v;
+    if (FTCPThread)
+        FTCPThread->SetHostPort(FTCPHost, FTCPPort);
+}
+
+void TkivTCPClient::setTCPPort(quint16 v)
+{
+    if (v == FTCPPort)
+        return;
+    FTCPPort = v;
+    if (FTCPThread)
+        FTCPThread->SetHostPort(FTCPHost, FTCPPort);
+}
+
+void TkivTCPClient::setActive(bool v)
+{
+    FActive = v;
+    if (!FTCPThread)
+        return;
+    if (v) {
+        FTCPThread->SetHostPort(FTCPHost, FTCPPort);
+        FTCPThread->Resume();
+    } else {
+        FTCPThread->Suspend();
+    }
+}
+
+void TkivTCPClient::SetHostPort(const QString &AHost, quint16 APort)
+{
+    const QString host = AHost.isEmpty() ? FTCPHost : AHost;
+    if (SameText(host, FTCPHost) && APort == FTCPPort)
+        return;
+    const bool wasActive = FActive;
+    setActive(false);
+    FTCPHost = host;
+    FTCPPort = APort;
+    setActive(wasActive);
+}
+
+void TkivTCPClient::setDBMethod(TDBMethod v)
+{
+    FDBMethod = v;
+    bindMethods();
+}
+
+void TkivTCPClient::setConnection(IDirectConnection *v)
+{
+    FADOConn = v;
+    if (FADOConn)
+        FADOConn->setConnectString(FConnectString);
+}
+
+void TkivTCPClient::setConnectString(const QString &v)
+{
+    FConnectString = v;
+    if (FADOConn)
+        FADOConn->setConnectString(v);
+}
+
+void TkivTCPClient::setClientStyle(TClientStyle v)
+{
+    FClientStyle = v;
+    if (FTCPThread)
+        FTCPThread->SetQelClientStyle(v);
+}
+
+void TkivTCPClient::setFileTimeOut(quint16 v)
+{
+    FFileTimeOut = v;
+    if (FTCPThread)
+        FTCPThread->FFileTimeOut = v;
+}
+
+void TkivTCPClient::setSQLTimeOut(quint16 v)
+{
+    FSQLTimeOut = v;
+    if (FTCPThread)
+        FTCPThread->FSQLTimeOut = v;
+}
+
+void TkivTCPClient::setRecvBuffSize(int v)
+{
+    FRecvBuffSize = v;
+    if (FTCPThread)
+        FTCPThread->FBuffSize = v;
+}
+
+void TkivTCPClient::setOnRecvQelMess(TOnClientQelMess f)
+{
+    FOnRecvQelMess = std::move(f);
+    if (FTCPThread)
+        FTCPThread->FOnRecvQelMess = FOnRecvQelMess;
+}
+
+void TkivTCPClient::setOnCustomerMess(TOnClientQelMess f)
+{
+    FOnCustomerMess = std::move(f);
+    if (FTCPThread)
+        FTCPThread->FOnCustomerMess = FOnCustomerMess;
+}
+
+// ---- logging, events, wait window ------------------------------------------------
+
+void TkivTCPClient::Log(const QString &text)
+{
+    if (OnLogging)
+        OnLogging(this, RedactSecrets(text));
+}
+
+void TkivTCPClient::fireError(const QString &simple, const QString &detail, int id)
+{
+    if (OnTCPError)
+        OnTCPError(this, simple, RedactSecrets(detail), id);
+}
+
+void TkivTCPClient::ShowWaitForm()
+{
+    if (!QelShowWaitForm)
+        return;
+    if (FShowWaitCount++ > 0)
+        return;
+    if (OnShowWaitForm)
+        OnShowWaitForm(this);
+    if (!m_waitWindow)
+        m_waitWindow = CreateWaitWindow();
+    if (m_waitWindow)
+        m_waitWindow->ShowWait(FLastError);
+}
+
+void TkivTCPClient::HideWaitForm(bool force)
+{
+    if (FShowWaitCount == 0)
+        return;
+    FShowWaitCount = force ? 0 : FShowWaitCount - 1;
+    if (FShowWaitCount > 0)
+        return;
+    if (m_waitWindow)
+        m_waitWindow->HideWait();
+    if (OnHideWaitForm)
+        OnHideWaitForm(this);
+}
+
+bool TkivTCPClient::WaitFormVisible() const
+{
+    return m_waitWindow && m_waitWindow->Visible();
+}
+
+void TkivTCPClient::handleNotice(const TThreadNotice &n)
+{
+    const bool quiet = FDestroying;
+    switch (n.code) {
+    case WP_THREAD_EXIT:
+        FThreadExit = true;
+        return;
+    case WP_THREAD_START:
+        FThreadExit = false;
+        return;
+    case WP_THREAD_CONNECTION:
+        if (quiet)
+            return;
+        if (n.value) {
+            QelServVersion = QStringLiteral("0.0.0.0");
+            if (OnConnected)
+                OnConnected(this);
+        } else if (OnDisconnected) {
+            OnDisconnected(this);
+        }
+        return;
+    case WP_THREAD_OPENSQL:
+    case WP_THREAD_EXECSQL:
+        if (!quiet && OnSQLReturn && FTCPThread)
+            OnSQLReturn(this, FTCPThread->SQLInfo());
+        return;
+    case WP_THREAD_LOG:
+        if (!quiet)
+            Log(n.text);
+        return;
+    case WP_THREAD_BROADCAST:
+        if (!quiet && OnBroadCast)
+            OnBroadCast(this, n.text);
+        return;
+    case WP_THREAD_RECVPROCESS:
+        if (!quiet && OnRecvProcess)
+            OnRecvProcess(this, static_cast<int>(n.value));
+        return;
+    case WP_THREAD_CONNECTSTRING:
+        if (quiet)
+            return;
+        if (n.value == 1) {
+            Log(QStringLiteral("连接验证成功！"));
+        } else {
+            setActive(false);
+            Log(QStringLiteral("连接验证失败[") + FConnectString + QStringLiteral("]！"));
+        }
+        return;
+    case WP_THREAD_IDLE:
+        // Only the release of the request in flight ends its wait.
+        if (n.value != 0 && n.value == m_waitNumber) {
+            SetIdle();
+            if (m_waitLoop)
+                m_waitLoop->quit();
+        }
+        return;
+    case WP_THREAD_TCPERROR:
+        if (!quiet)
+            fireError(QStringLiteral("TCP进程错误"), n.text, 1);
+        return;
+    case WP_THREAD_READWORK:
+        if (!quiet && OnQelReadWork)
+            OnQelReadWork(this, static_cast<int>(n.value));
+        return;
+    case WP_THREAD_WRITEWORK:
+        if (!quiet && OnQelWriteWork)
+            OnQelWriteWork(this, static_cast<int>(n.value));
+        return;
+    case WP_THREAD_CHANGESERVER: {
+        Log(QStringLiteral("WP_THREAD_CHANGESERVER【") + n.text + QStringLiteral("】"));
+        const QString host = n.text.section(QLatin1Char('|'), 0, 0);
+        const int port = StrToIntDef(n.text.section(QLatin1Char('|'), 1, 1), 0);
+        if (host.isEmpty() || port <= 0 || port > 65535)
+            return;
+        FTCPHost = host;
+        FTCPPort = static_cast<quint16>(port);
+        if (!quiet && QelLogined && OnQelChangeServer) {
+            if (FTCPThread)
+                FTCPThread->Suspend();
+            OnQelChangeServer(this, host, static_cast<quint16>(port));
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+// ---- connection check ------------------------------------------------------------
+
+bool TkivTCPClient::CheckConnected(int S)
+{
+    if (Connected()) {
+        FCheckConnected = false;
+        return true;
+    }
+    if (FCheckConnected)
+        return false;
+    if (FTCPThread && FTCPThread->WaitConnected(S * 1000)) {
+        FCheckConnected = false;
+        return true;
+    }
+    FCheckConnected = true;
+    const QString detail = QStringLiteral("连接检查%1秒未通过！").arg(S);
+    fireError(QStringLiteral("连接检查超时"), detail, -1);
+    Log(detail);
+    return false;
+}
+
+bool TkivTCPClient::SyncConnected(int TimeOut)
+{
+    if (!FActive)
+        setActive(true);
+    bool ok = FTCPThread && FTCPThread->WaitConnected(TimeOut);
+    if (!ok)
+        Log(QStringLiteral("同步连接状态为断开[%1ms]%2:%3").arg(TimeOut).arg(FTCPHost).arg(FTCPPort));
+    return ok;
+}
+
+// ---- waiting ---------------------------------------------------------------------
+
+bool TkivTCPClient::WaitForReply(int T, QString &error)
+{
+    if (!SyncSQL)
+        return true;
+    TRequestGate &gate = FTCPThread->Gate();
+    m_waitNumber = gate.Ticket();
+    QElapsedTimer clock;
+    clock.start();
+    bool shown = false;
+    bool got = false;
+    auto overdue = [&] { return T > 0 && clock.elapsed() >= T; };
+    if (!QelNewSync) {
+        // Waits on the gate; between slices only this client's notices are handled.
+        for (;;) {
+            if (!shown && clock.elapsed() >= ShowWaitTime) {
+                ShowWaitForm();
+                shown = true;
+            }
+            qint64 slice = ReadDataTime > 0 ? ReadDataTime : 1000;
+            if (!shown)
+                slice = std::min<qint64>(slice, ShowWaitTime - clock.elapsed());
+            if (T > 0)
+                slice = std::min<qint64>(slice, T - clock.elapsed());
+            got = gate.Wait(static_cast<int>(std::max<qint64>(slice, 0)));
+            if (got || overdue())
+                break;
+            m_notices->Dispatch();
+        }
+    } else {
+        // A full event loop: the whole application keeps running while it waits.
+        QEventLoop loop;
+        m_waitLoop = &loop;
+        QTimer showTimer, limit;
+        showTimer.setSingleShot(true);
+        connect(&showTimer, &QTimer::timeout, this, [this, &shown] {
+            if (!shown) {
+                shown = true;
+                ShowWaitForm();
+            }
+        });
+        showTimer.start(ShowWaitTime);
+        if (T > 0) {
+            limit.setSingleShot(true);
+            connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+            limit.start(T);
+        }
+        // The release may come while a notice dispatch is already running further up
+        // the stack; the posted hook ends the loop without needing that dispatch.
+        m_notices->setOnPosted([this, &gate] {
+            if (gate.Released())
+                QMetaObject::invokeMethod(
+                    this, [this] { if (m_waitLoop) m_waitLoop->quit(); }, Qt::QueuedConnection);
+        });
+        if (!gate.Released())
+            loop.exec();
+        m_notices->setOnPosted(nullptr);
+        m_waitLoop = nullptr;
+        got = gate.Released();
+        if (!got)
+            FWaiting = false;
+    }
+    HideWaitForm(true);
+    gate.Disarm();
+    m_waitNumber = 0;
+    if (!got)
+        error = QStringLiteral("等待超时[%1秒]！").arg(T / 1000);
+    return got;
+}
+
+// ---- TCP forms -------------------------------------------------------------------
+
+bool TkivTCPClient::enterRequest(const QString &busyText, int mt)
+{
+    if (FSQLSleep > 0)
+        return false;
+    if (FWaiting) {
+        Log(busyText);
+        return false;
+    }
+    if (!CheckConnected(1))
+        return false;
+    FWaiting = true;
+    if (OnWaiting)
+        OnWaiting(this, mt);
+    return true;
+}
+
+bool TkivTCPClient::TCPOpenSQL(const QString &sql, TADOQuery *Query, const QString &AMemo,
+                               bool UseCache)
+{
+    if (!enterRequest(QStringLiteral("[TCPOpenSQL]状态忙！"), mtOpenSQL))
+        return false;
+    struct Idle {
+        TkivTCPClient *c;
+        ~Idle() { c->FWaiting = false; }
+    } idle{this};
+    if (UseCache && SQLCache && LoadSQLCache) {
+        QString file;
+        if (LoadSQLCache(sql, Query, file)) {
+            Log(QStringLiteral("[TCPOpenSQL]Load SQLCacheFile：") + file);
+            return true;
+        }
+    }
+    FLastError = AMemo;
+    bool ok = FTCPThread->OpenSQL(sql, FLastError, Query);
+    if (ok) {
+        QString waitError;
+        ok = WaitForReply(FSQLTimeOut * 1000, waitError);
+        TSQLInfo &info = FTCPThread->SQLInfo();
+        if (!ok) {
+            FLastError = waitError;
+        } else {
+            ok = info.FResult;
+            FLastError = info.FError;
+            if (ok && Query) {
+                QString attachError;
+                if (!AttachQueryReply(Query, info.FReply, attachError)) {
+                    ok = false;
+                    FLastError = QStringLiteral("【本地】转换数据集发生错误：") + attachError;
+                }
+            }
+        }
+        info.FReply.reset();
+        info.FDataSet = nullptr;
+        if (ok) {
+            const int ms = static_cast<int>(MilliSecondsBetween(info.FEndTime, info.FBeginTime));
+            Log(QStringLiteral("[TCPOpenSQL]Open Time：%1ms").arg(ms));
+            if (UseCache && SQLCache && SaveSQLCache)
+                SaveSQLCache(sql, Query);
+            if (OnWorkTime)
+                OnWorkTime(this, ms);
+            return true;
+        }
+    }
+    Log(QStringLiteral("[TCPOpenSQL]Error：") + FLastError);
+    fireError(FLastError, sql, 0);
+    return false;
+}
+
+bool TkivTCPClient::finishRequest(const QString &tag, int, bool sent, const QString &detail,
+                                  TADOQuery *, const QString &, bool)
+{
+    bool ok = sent;
+    if (sent) {
+        QString waitError;
+        ok = WaitForReply(FSQLTimeOut * 1000, waitError);
+        TSQLInfo &info = FTCPThread->SQLInfo();
+        if (!ok) {
+            FLastError = waitError;
+        } else {
+            ok = info.FResult;
+            FLastError = info.FError;
+        }
+        if (tag == QStringLiteral("TCPExecSQL"))
+            Log(QStringLiteral("[TCPExecSQL]：") + FLastError);
+        if (ok) {
+            const int ms = static_cast<int>(MilliSecondsBetween(info.FEndTime, info.FBeginTime));
+            if (tag == QStringLiteral("TCPExecSQL"))
+                Log(QStringLiteral("[TCPExecSQL]:Open Time：%1ms").arg(ms));
+            else if (tag == QStringLiteral("TCPTransSQL"))
+                Log(QStringLiteral("[TCPTransSQL]Execute Time：%1ms").arg(ms));
+            else
+                Log(QStringLiteral("[TCPBatchSQL]Execute Time：%1ms").arg(ms) + FLastError);
+            if (OnWorkTime)
+                OnWorkTime(this, ms);
+            return true;
+        }
+    } else if (tag == QStringLiteral("TCPExecSQL")) {
+        Log(QStringLiteral("[TCPExecSQL]：") + FLastError);
+    }
+    if (tag != QStringLiteral("TCPExecSQL"))
+        Log(QStringLiteral("[") + tag + QStringLiteral("]Error：") + FLastError);
+    fireError(FLastError, detail, 0);
+    return false;
+}
+
+bool TkivTCPClient::TCPExecSQL(const QString &sql, const QString &AMemo)
+{
+    if (!enterRequest(QStringLiteral("[TCPExecSQL]状态忙！"), mtExecSQL))
+        return false;
+    struct Idle {
+        TkivTCPClient *c;
+        ~Idle() { c->FWaiting = false; }
+    } idle{this};
+    FLastError = AMemo;
+    bool sent = FTCPThread->ExecSQL(sql, FLastError);
+    return finishRequest(QStringLiteral("TCPExecSQL"), mtExecSQL, sent, sql, nullptr, {}, false);
+}
+
+bool TkivTCPClient::TCPTransSQL(const TStringList &sqls, const QString &AMemo)
+{
+    if (!enterRequest(QStringLiteral("[TCPTransSQL]状态忙！"), mtTransSQL))
+        return false;
+    struct Idle {
+        TkivTCPClient *c;
+        ~Idle() { c->FWaiting = false; }
+    } idle{this};
+    FLastError = AMemo;
+    bool sent = FTCPThread->TransSQL(sqls, FLastError);
+    return finishRequest(QStringLiteral("TCPTransSQL"), mtTransSQL, sent, statementText(sqls),
+                         nullptr, {}, false);
+}
+
+bool TkivTCPClient::TCPBatchSQL(const TStringList &sqls, const QString &AMemo)
+{
+    if (!enterRequest(QStringLiteral("[TCPBatchSQL]状态忙！"), mtBatchSQL))
+        return false;
+    struct Idle {
+        TkivTCPClient *c;
+        ~Idle() { c->FWaiting = false; }
+    } idle{this};
+    FLastError = AMemo;
+    bool sent = FTCPThread->BatchSQL(sqls, FLastError);
+    return finishRequest(QStringLiteral("TCPBatchSQL"), mtBatchSQL, sent, statementText(sqls),
+                         nullptr, {}, false);
+}
+
+int TkivTCPClient::ReturnSQL(const QString &sql, TADOQuery *Query, const QString &AMemo,
+                             bool UseCache)
+{
+    if (FDBMethod == dbmADO)
+        LocalOpenSQL(sql, Query, AMemo, UseCache);
+    else
+        TCPOpenSQL(sql, Query, AMemo, UseCache);
+    return QueryActive(Query) ? QueryRecordCount(Query) : -1;
+}
+
+// ---- direct forms ----------------------------------------------------------------
+
+bool TkivTCPClient::LocalOpenSQL(const QString &sql, TADOQuery *Query, const QString &AMemo,
+                                 bool)
+{
+    FLastError = QStringLiteral("Error");
+    if (FSQLSleep > 0)
+        return false;
+    if (!FADOConn || !Query) {
+        FLastError = QStringLiteral("未设定数据库连接");
+        fireError(FLastError, sql, 1000);
+        return false;
+    }
+    if (OnWaiting)
+        OnWaiting(this, mtOpenSQL);
+    Log(QStringLiteral("LocalOpenSQL(%1)[%2]:\r\n%3").arg(FSQLTimeOut).arg(AMemo, sql));
+    QString error;
+    if (FADOConn->OpenQuery(Query, sql, FSQLTimeOut, error))
+        return true;
+    FADOConn->Close();
+    FADOConn->setConnectString(FConnectString);
+    FLastError = error;
+    fireError(FLastError, sql, 1000);
+    return false;
+}
+
+bool TkivTCPClient::LocalExecSQL(const QString &sql, const QString &AMemo)
+{
+    FLastError = QStringLiteral("Error");
+    if (FSQLSleep > 0)
+        return false;
+    if (!FADOConn) {
+        FLastError = QStringLiteral("未设定数据库连接");
+        fireError(FLastError, sql, 1000);
+        return false;
+    }
+    if (OnWaiting)
+        OnWaiting(this, mtExecSQL);
+    Log(QStringLiteral("LocalExecSQL(%1)[%2]:\r\n%3").arg(FSQLTimeOut).arg(AMemo, sql));
+    QString error;
+    if (FADOConn->Execute(sql, FSQLTimeOut, error))
+        return true;
+    FADOConn->Close();
+    FADOConn->setConnectString(FConnectString);
+    FLastError = error;
+    fireError(FLastError, sql, 1000);
+    return false;
+}
+
+bool TkivTCPClient::LocalTransSQL(const TStringList &sqls, const QString &AMemo)
+{
+    FLastError = QStringLiteral("Error");
+    if (FSQLSleep > 0)
+        return false;
+    if (!FADOConn) {
+        FLastError = QStringLiteral("未设定数据库连接");
+        fireError(FLastError, statementText(sqls), 1000);
+        return false;
+    }
+    if (FADOConn->InTransaction())
+        return false;
+    if (OnWaiting)
+        OnWaiting(this, mtTransSQL);
+    Log(QStringLiteral("LocalTransSQL(%1)[%2]:\r\n").arg(FSQLTimeOut).arg(AMemo) +
+        statementText(sqls));
+    QString error;
+    bool ok = FADOConn->BeginTrans(error);
+    for (int i = 0; ok && i < sqls.Count(); ++i)
+        ok = FADOConn->Execute(sqls[i], FSQLTimeOut, error);
+    if (ok)
+        ok = FADOConn->CommitTrans(error);
+    if (ok)
+        return true;
+    FADOConn->RollbackTrans();
+    FADOConn->Close();
+    FADOConn->setConnectString(FConnectString);
+    FLastError = error;
+    fireError(FLastError, statementText(sqls), 1000);
+    return false;
+}

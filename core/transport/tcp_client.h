@@ -1,0 +1,211 @@
+#pragma once
+// TkivTCPClient: the component through which forms and the session reach the database.
+// It owns one worker (TTCPThread) and receives the worker's notices on its own thread.
+// The four SQL entry points are replaceable function members bound to the TCP forms,
+// or to the direct connection of the recordset layer (DBMethod). One request runs at
+// a time (the busy flag); a request waits for the reply carrying its own number.
+//
+// All requests, property changes and events run on the thread that created the client.
+
+#include "core/transport/tcp_thread.h"
+#include "core/transport/wait_window.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QEventLoop;
+class TADOQuery;
+class TStringList;
+
+enum TDBMethod { dbmTCP = 0, dbmADO = 1 };
+enum TClientAction { caDisconnect = 0, caUpdate = 1, caLogout = 2, caScreen = 3 };
+
+// The direct database connection used in dbmADO mode (supplied by the recordset layer).
+class IDirectConnection
+{
+public:
+    virtual ~IDirectConnection() = default;
+    virtual void setConnectString(const QString &text) = 0;
+    virtual bool Connected() const = 0;
+    virtual bool InTransaction() const = 0;
+    // Each answers false with the database's message; timeouts are in seconds.
+    virtual bool OpenQuery(TADOQuery *query, const QString &sql, int timeOut,
+                           QString &error) = 0;
+    virtual bool Execute(const QString &sql, int timeOut, QString &error) = 0;
+    virtual bool BeginTrans(QString &error) = 0;
+    virtual bool CommitTrans(QString &error) = 0;
+    virtual void RollbackTrans() = 0;
+    virtual void Close() = 0;
+};
+
+class TkivTCPClient;
+using TOpenSQL = std::function<bool(const QString &sql, TADOQuery *Query, const QString &AMemo,
+                                    bool SQLCache)>;
+using TExecSQL = std::function<bool(const QString &sql, const QString &AMemo)>;
+using TTransSQL = std::function<bool(const TStringList &sqls, const QString &AMemo)>;
+
+class TkivTCPClient : public QObject
+{
+public:
+    // With no owner the client is loaded at once (worker created, activated).
+    explicit TkivTCPClient(QObject *AOwner = nullptr);
+    ~TkivTCPClient() override;
+
+    // Load step: binds the SQL forms for DBMethod, creates the worker and applies Active.
+    void Loaded();
+
+    // SQL entry points (replaceable).
+    TOpenSQL OpenSQL;
+    TExecSQL ExecSQL;
+    TTransSQL TransSQL;
+    TTransSQL BatchSQL;
+
+    // TCP forms.
+    bool TCPOpenSQL(const QString &sql, TADOQuery *Query, const QString &AMemo, bool SQLCache);
+    bool TCPExecSQL(const QString &sql, const QString &AMemo);
+    bool TCPTransSQL(const TStringList &sqls, const QString &AMemo);
+    bool TCPBatchSQL(const TStringList &sqls, const QString &AMemo);
+    // Direct forms (dbmADO).
+    bool LocalOpenSQL(const QString &sql, TADOQuery *Query, const QString &AMemo, bool SQLCache);
+    bool LocalExecSQL(const QString &sql, const QString &AMemo);
+    bool LocalTransSQL(const TStringList &sqls, const QString &AMemo);
+
+    // Record count of the opened query, -1 when it could not be opened.
+    int ReturnSQL(const QString &sql, TADOQuery *Query, const QString &AMemo, bool SQLCache);
+    bool CheckVersion(const QString &, const QString &) { return false; }
+
+    void BeginSQLSleep() { ++FSQLSleep; }
+    void EndSQLSleep() { FSQLSleep = FSQLSleep > 0 ? FSQLSleep - 1 : 0; }
+    int SQLSleep() const { return FSQLSleep; }
+    void SetIdle() { FWaiting = false; }
+    bool Busy() const { return FWaiting; }
+
+    // Connection check: S seconds (1 for every caller).
+    bool CheckConnected(int S = 1);
+    // Activates when inactive and waits up to TimeOut ms for a connection.
+    bool SyncConnected(int TimeOut);
+    void SetHostPort(const QString &AHost, quint16 APort);
+
+    // Waits for the reply of the request just sent; T in ms (0: no limit).
+    bool WaitForReply(int T, QString &error);
+
+    // Properties.
+    bool Connected() const;
+    QString LocalIP() const;
+    quint16 LocalPort() const;
+    TTCPThread *TCPThread() const { return FTCPThread.get(); }
+    QString TCPHost() const { return FTCPHost; }
+    void setTCPHost(const QString &v);
+    quint16 TCPPort() const { return FTCPPort; }
+    void setTCPPort(quint16 v);
+    bool Active() const { return FActive; }
+    void setActive(bool v);
+    TDBMethod DBMethod() const { return FDBMethod; }
+    void setDBMethod(TDBMethod v);
+    IDirectConnection *Connection() const { return FADOConn; }
+    void setConnection(IDirectConnection *v);
+    QString ConnectString() const { return FConnectString; }
+    void setConnectString(const QString &v);
+    TClientStyle ClientStyle() const { return FClientStyle; }
+    void setClientStyle(TClientStyle v);
+    quint16 FileTimeOut() const { return FFileTimeOut; }
+    void setFileTimeOut(quint16 v);
+    quint16 SQLTimeOut() const { return FSQLTimeOut; }
+    void setSQLTimeOut(quint16 v);
+    int RecvBuffSize() const { return FRecvBuffSize; }
+    void setRecvBuffSize(int v);
+    void setOnRecvQelMess(TOnClientQelMess f);
+    void setOnCustomerMess(TOnClientQelMess f);
+    QString LastError() const { return FLastError; }
+    void setLastError(const QString &v) { FLastError = v; }
+    QString AppPath() const { return FAppPath; }
+
+    bool QelNewSync = false;
+    int ShowWaitTime = 2000;
+    int ReadDataTime = 1000;
+    bool QelShowWaitForm = true;
+    bool SQLCache = false;
+    bool AutoClearCache = true;
+    quint16 SQLCacheHours = 0;
+    bool SyncSQL = true;
+    qint16 FileAgeHours = 1;
+    bool isService = false;
+    bool QelLogined = false;
+    QString QelClientVersion = QStringLiteral("0.0.0.0");
+    QString QelServVersion = QStringLiteral("0.0.0.0");
+    bool QelUseServHashCache = true;
+    bool QelSilenceError = false;
+    bool QelDebugException = false;
+    bool QelUpdateFileTime = true;
+    QString ProtectDir, UpdateRDir, UpdateLDir, WaitingGif;
+    bool FileGetBuff = false;
+    bool NeedReStart = false;
+    bool CheckUpdated = false;
+    bool ThreadExit() const { return FThreadExit; }
+
+    // Result-cache seam: load answers true and the file name when a valid cache file
+    // for the SQL filled the query; save stores an opened query. Bound by the cache.
+    std::function<bool(const QString &sql, TADOQuery *Query, QString &fileName)> LoadSQLCache;
+    std::function<void(const QString &sql, TADOQuery *Query)> SaveSQLCache;
+
+    // Events (single, nullable), fired on the client's thread.
+    std::function<void(TkivTCPClient *, const TSQLInfo &)> OnSQLReturn;
+    std::function<void(TkivTCPClient *, const QString &ALog)> OnLogging;
+    std::function<void(TkivTCPClient *, int WorkTime)> OnWorkTime;
+    std::function<void(TkivTCPClient *, const QString &ASimple, const QString &ADetail,
+                       int AErrorID)> OnTCPError;
+    std::function<void(TkivTCPClient *, int mt)> OnWaiting;
+    std::function<void(TkivTCPClient *, const QString &Data)> OnBroadCast;
+    std::function<void(TkivTCPClient *, int Process)> OnRecvProcess;
+    std::function<void(TkivTCPClient *, int Process)> OnQelReadWork;
+    std::function<void(TkivTCPClient *, int Process)> OnQelWriteWork;
+    std::function<void(TkivTCPClient *)> OnConnected;
+    std::function<void(TkivTCPClient *)> OnDisconnected;
+    std::function<void(TkivTCPClient *, const QString &AHost, quint16 APort)> OnQelChangeServer;
+    std::function<void(TkivTCPClient *, QString &AConnectString)> OnNeedConnectString;
+    std::function<void(TkivTCPClient *)> OnShowWaitForm;
+    std::function<void(TkivTCPClient *)> OnHideWaitForm;
+
+    void ShowWaitForm();
+    void HideWaitForm(bool force);
+    bool WaitFormVisible() const;
+    // Every log line of the client and its worker.
+    void Log(const QString &text);
+
+private:
+    void bindMethods();
+    void createThread();
+    void handleNotice(const TThreadNotice &n);
+    bool finishRequest(const QString &tag, int mt, bool sent, const QString &detail,
+                       TADOQuery *query, const QString &sqlForCache, bool useCache);
+    bool enterRequest(const QString &busyText, int mt);
+    void fireError(const QString &simple, const QString &detail, int id);
+
+    std::shared_ptr<TThreadNoticeQueue> m_notices;
+    std::unique_ptr<TTCPThread> FTCPThread;
+    std::unique_ptr<IWaitWindow> m_waitWindow;
+    QPointer<QEventLoop> m_waitLoop;
+    quint32 m_waitNumber = 0;
+    QString FAppPath;
+    QString FTCPHost;
+    quint16 FTCPPort = 6608;
+    bool FActive = true;
+    bool FLoaded = false;
+    bool FDestroying = false;
+    bool FWaiting = false;
+    bool FThreadExit = false;
+    bool FCheckConnected = false;
+    int FSQLSleep = 0;
+    int FShowWaitCount = 0;
+    TDBMethod FDBMethod = dbmTCP;
+    IDirectConnection *FADOConn = nullptr;
+    QString FConnectString;
+    TClientStyle FClientStyle = csDBClient;
+    quint16 FFileTimeOut = 30;
+    quint16 FSQLTimeOut = 30;
+    int FRecvBuffSize = 8192;
+    TOnClientQelMess FOnRecvQelMess, FOnCustomerMess;
+    QString FLastError;
+};

@@ -1,0 +1,193 @@
+#pragma once
+// The worker of one application-server client. It owns the socket: connects (again
+// every 3 s after a failure), reads frames with time-outs, answers idle checks, stores
+// replies in the two request records and reports to its client through a notice queue.
+// Requests are written by the caller's thread through the methods below; a caller's
+// number and its write go out under one lock, and its wait is tied to that number.
+
+#include "core/transport/mess_head.h"
+#include "core/transport/request_gate.h"
+#include "core/transport/thread_notice.h"
+#include "platform/vcl/date_time.h"
+#include "platform/vcl/object.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class TADOQuery;
+class TStringList;
+class TTCPThread;
+struct TQueryReply;
+
+enum TClientStyle { csDBClient = 0, csVPNClient = 1 };
+enum TLogLevelWorker { llError = 0, llInfo, llDebug, llAll };
+enum TWorkMode { wmRead = 0, wmWrite = 1 };
+
+// Replaces the built-in reply handling; runs on the worker.
+using TOnClientQelMess = std::function<void(TTCPThread *, TQelMess &, QByteArray &)>;
+
+// Record of the SQL request in flight. The caller fills it before it arms the gate and
+// reads it after the release; the worker writes it only under the gate for the
+// matching reply.
+class TSQLInfo : public TObject
+{
+public:
+    explicit TSQLInfo(TTCPThread *owner);
+    TADOQuery *FDataSet = nullptr;
+    bool FBusy = false;
+    QString FError;
+    TDateTime FBeginTime = 0;
+    TDateTime FEndTime = 0;
+    bool FResult = false;
+    TTCPThread *FTCPThread = nullptr;
+    quint32 FCommandTimeOut = 30;
+    // A query reply decoded on the worker, attached to FDataSet on the caller's thread.
+    std::shared_ptr<TQueryReply> FReply;
+};
+
+// Record of every other waited request (files, listings, hashes, custom messages).
+class TFileInfo : public TObject
+{
+public:
+    explicit TFileInfo(TTCPThread *owner);
+    void SetInfo(const QString &RFileName, const QString &LFileName, int number);
+    QString FRFileName;
+    QString FLFileName;
+    bool FResult = false;
+    TDateTime FFileCrtTime = 0;
+    TDateTime FFileModTime = 0;
+    TDateTime FBeginTime = 0;
+    TDateTime FEndTime = 0;
+    QString FError;
+    TTCPThread *FTCPThread = nullptr;
+    QByteArray AFileSteam;
+};
+
+class TTCPThread
+{
+public:
+    // notices: the client's queue. The thread starts suspended (Resume runs it).
+    explicit TTCPThread(std::shared_ptr<TThreadNoticeQueue> notices);
+    ~TTCPThread();  // stops the loop at once and joins it
+    TTCPThread(const TTCPThread &) = delete;
+    TTCPThread &operator=(const TTCPThread &) = delete;
+
+    // SQL requests (caller's thread). Error carries the memo in and the error text out.
+    // True when the frame was written; the reply is then awaited through Gate().
+    bool OpenSQL(const QString &sql, QString &Error, TADOQuery *Query);
+    bool ExecSQL(const QString &sql, QString &Error);
+    bool TransSQL(const TStringList &sqls, QString &Error);
+    bool BatchSQL(const TStringList &sqls, QString &Error);
+
+    // Writes one frame numbered by the writer; 0 on failure. A caller that waits for
+    // the reply passes waitReply so that its number is armed under the write lock.
+    qint64 SendQelMess(TQelMess &Mess, const QByteArray *QelData, bool waitReply = false);
+    qint64 AddMessStack(const TQelMess &Mess, const QByteArray *QelData, bool isInsert);
+    void SendMessStack() {}  // nothing is ever queued: every frame is written at once
+    quint32 CheckVersion(const QString &AppVer, const QString &DBVer);
+
+    void ResetConnect();
+    void SetHostPort(const QString &AHost, quint16 APort);
+    void SetQelIP(const QString &host);
+    void SetQelPort(quint16 port);
+    QString GetQelIP() const;
+    quint16 GetQelPort() const;
+    void SetQelClientStyle(TClientStyle style);
+
+    void Resume();   // runs the loop (first call starts the thread)
+    void Suspend();  // the loop pauses at its next turn
+    void Abort();    // stops the loop and unblocks any read or connect at once
+    void ShowLog(const QString &ALog, bool TCPError = false);
+
+    bool Connected() const { return FConnected.load(); }
+    // Waits up to ms for a connection (no polling); answers the state.
+    bool WaitConnected(int ms);
+    bool Idle() const { return FIdle.load(); }
+    QString LocalIP() const;
+    quint16 LocalPort() const;
+
+    TRequestGate &Gate() { return m_gate; }
+    TSQLInfo &SQLInfo() { return *FSQLInfo; }
+    TFileInfo &FileInfo() { return *FFileInfo; }
+    quint32 MessCounter() const { return m_writer.counter(); }
+
+    // Settings copied from the client.
+    std::atomic<int> FBuffSize{0};
+    std::atomic<bool> FDebugLog{false};
+    std::atomic<bool> FAutoConnect{true};
+    std::atomic<int> FReadTimeOut{3000};
+    std::atomic<int> FBodyTimeOut{60000};  // longest silence inside a frame
+    std::atomic<int> FConnectTimeOut{5000};
+    std::atomic<int> FFileTimeOut{30};
+    std::atomic<int> FSQLTimeOut{30};
+    TOnClientQelMess FOnRecvQelMess;   // set before Resume
+    TOnClientQelMess FOnCustomerMess;  // set before Resume
+    QString FAppPath;                  // program folder with trailing separator
+    std::atomic<bool> FUpdatedSelf{false};
+    std::atomic<quint32> FServerNo{0};
+    std::atomic<quint32> FClientNo{0};
+    std::atomic<bool> FRelay{false};   // relay mode: no part of the system sets it
+
+    // Runs on the worker for every log line before it is posted (tests use it to
+    // step in at a chosen moment).
+    std::function<void(const QString &)> OnTrace;
+    // Runs on the caller's thread while the writer holds its lock, right after a
+    // waiting request took its number (tests use it to provoke races).
+    std::function<void(quint32)> OnNumberTaken;
+
+private:
+    void Execute();
+    bool pause(int ms);  // false when aborted
+    bool connectSocket(QString &error);
+    void closeSocket();
+    void onConnected();
+    void onDisconnected();
+    void connectionLost(const QString &detail);
+    void DoClientMess(TQelMess &mess, QByteArray &body);
+    void handleReply(TQelMess &mess, QByteArray &body);
+    void handleOpenSQL(const TQelMess &mess, const QByteArray &body);
+    void post(int code, qint64 value = 0, const QString &text = {});
+    void log(const QString &text, bool error = false);
+    bool sendSQLFrame(quint8 type, const QByteArray &body, const QString &memo, qint32 reverse,
+                      qint32 tag, bool compress);
+    void progressWrite(qint64 total);
+
+    std::shared_ptr<TThreadNoticeQueue> m_notices;
+    TQelFrameWriter m_writer;
+    TRequestGate m_gate;
+    std::unique_ptr<TSQLInfo> FSQLInfo;
+    std::unique_ptr<TFileInfo> FFileInfo;
+
+    // Socket: the worker opens and closes it; others only shut it down or write to it,
+    // both under m_sockLock, so a write never meets a closed descriptor.
+    mutable QMutex m_sockLock;
+    std::atomic<int> m_fd{-1};
+    mutable QMutex m_cfgLock;  // host, port, standby server, style
+    QString FHost;
+    quint16 FPort = 6608;
+    QString FSecondHost;
+    quint16 FSecondPort = 0;
+    TClientStyle FClientStyle = csDBClient;
+    int FLogLevel = llInfo;
+    QString FLog;
+
+    std::atomic<bool> FConnected{false};
+    std::atomic<bool> FIdle{true};
+    std::atomic<bool> FAbort{false};
+    std::atomic<int> m_pendingType{-1};  // type of the request that waits
+    std::mutex m_runLock;
+    std::condition_variable m_runCond;
+    bool m_suspended = true;
+    int m_wakeFd = -1;  // eventfd that ends any poll of the worker
+    std::thread m_thread;
+};
+
+// Text of a delete-recordset error file name and other helpers shared with the tests.
+QString ErrorDataFileName(const QString &appPath, TDateTime now, quint32 messNumber);

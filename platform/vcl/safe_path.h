@@ -1,0 +1,32 @@
+#pragma once
+// Paths that come from settings files or from the server are written the Windows way
+// (backslashes, any letter case). These helpers turn them into paths inside a base
+// folder and refuse anything that could leave it.
+
+#include <QString>
+
+namespace qel::path {
+
+// Splits a relative Windows- or Unix-style path into its parts. Refuses (answers false)
+// absolute paths ("/x", "\x", "C:\x", "\\host\x"), ".." parts, NUL characters and
+// drive letters anywhere; "." parts and doubled separators are dropped.
+bool SplitRelative(const QString &path, QStringList &parts);
+
+// The path under baseDir for a relative path, each existing part matched without regard
+// to case (the first match in directory order wins). Parts that do not exist yet keep the
+// spelling given. Answers an empty text when the path is refused.
+QString ResolveUnder(const QString &baseDir, const QString &relativePath);
+
+// The folder of the running program (where settings files and modules live).
+QString ProgramDir();
+
+// A program-folder path for a settings or server path ("Images\logo.png").
+inline QString ProgramPath(const QString &relativePath)
+{
+    return ResolveUnder(ProgramDir(), relativePath);
+}
+
+// True when `path` lies inside `baseDir` after resolving "." and ".." (no link check).
+bool IsInside(const QString &baseDir, const QString &path);
+
+}  // namespace qel::path

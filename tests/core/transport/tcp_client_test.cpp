@@ -1,0 +1,413 @@
+// The client and its worker against a scripted frame server: replies tied to their
+// requests, frames the server sends on its own, broken frames, time-outs, busy refusal
+// and both wait modes.
+#include "scripted_server.h"
+
+#include "core/text/ansi_codec.h"
+#include "core/transport/qel_stream.h"
+#include "core/transport/tcp_client.h"
+#include "platform/vcl/memory_stream.h"
+#include "platform/vcl/string_list.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray A(const QString &s)
+{
+    return qel::ansi::encode(s);
+}
+
+struct Harness {
+    std::unique_ptr<TkivTCPClient> client = std::make_unique<TkivTCPClient>();
+    QStringList logs;
+    QStringList errors;
+
+    explicit Harness(quint16 port, int sqlTimeOut = 5)
+    {
+        client->setSQLTimeOut(static_cast<quint16>(sqlTimeOut));
+        client->OnLogging = [this](TkivTCPClient *, const QString &s) { logs << s; };
+        client->OnTCPError = [this](TkivTCPClient *, const QString &a, const QString &b, int id) {
+            errors << QStringLiteral("%1|%2|%3").arg(a, b).arg(id);
+        };
+        client->SetHostPort(QStringLiteral("127.0.0.1"), port);
+    }
+    bool connect() { return client->SyncConnected(5000); }
+    QString allLogs()
+    {
+        QCoreApplication::processEvents();
+        return logs.join(QLatin1Char('\n'));
+    }
+};
+
+// Answers every SQL request with "ok:" + its number, until the connection ends.
+void answerAll(ScriptPeer &peer)
+{
+    TQelMess m;
+    QByteArray body;
+    while (peer.Read(m, body, 10000))
+        peer.Reply(m, 1, A(QStringLiteral("ok:%1").arg(m.Head.MessNumber)));
+}
+
+}  // namespace
+
+TEST(TcpClient, ExecSQLFrameAndReply)
+{
+    TQelMess seen;
+    QByteArray seenBody;
+    ScriptedServer server({[&](ScriptPeer &p) {
+        if (p.Read(seen, seenBody))
+            p.Reply(seen, 1, A(QStringLiteral("更新1行")));
+        answerAll(p);
+    }});
+    Harness h(server.Port());
+    ASSERT_TRUE(h.connect());
+    const QString memo = QStringLiteral("病人登记");
+    ASSERT_TRUE(h.client->ExecSQL(QStringLiteral("update t set a=1"), memo));
+    EXPECT_EQ(h.client->LastError(), QStringLiteral("更新1行"));
+    EXPECT_EQ(seen.Head.MessType, mtExecSQL);
+    EXPECT_EQ(seen.Head.MessNumber, 1u);  // the first frame of a client
+    EXPECT_EQ(seen.Head.ClientUser, memo.size());
+    EXPECT_EQ(seenBody, A(memo + QStringLiteral("update t set a=1")));
+    EXPECT_TRUE(h.allLogs().contains(QStringLiteral("[TCPExecSQL]:Open Time：")));
+}
+
+TEST(TcpClient, TransSQLAndBatchBodies)
+{
+    std::vector<std::pair<TQelMess, QByteArray>> seen;
+    ScriptedServer server({[&](ScriptPeer &p) {
+        TQelMess m;
+        QByteArray body;
+        while (p.Read(m, body, 10000)) {
+            seen.emplace_back(m, body);
+            p.Reply(m, m.Head.MessType == mtBatchSQL ? 0 : 1, A(QStringLiteral("第2句失败")));
+        }
+    }});
+    Harness h(server.Port());
+    ASSERT_TRUE(h.connect());
+    TStringList sqls;
+    sqls.Add(QStringLiteral("insert into a values(1)"));
+    sqls.Add(QStringLiteral("insert into a values('张三')"));
+    EXPECT_TRUE(h.client->TransSQL(sqls, QStringLiteral("SQLTEST")));
+    EXPECT_FALSE(h.client->BatchSQL(sqls, QStringLiteral("sqltest")));
+    EXPECT_EQ(h.client->LastError(), QStringLiteral("第2句失败"));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first.Head.MessType, mtTransSQL);
+    EXPECT_EQ(seen[0].first.Head.Reverse, 2);
+    EXPECT_EQ(seen[0].first.Head.MessTag, 255);
+    EXPECT_EQ(seen[1].first.Head.MessType, mtBatchSQL);
+    EXPECT_EQ(seen[1].first.Head.MessTag, 0);  // the memo must match exactly
+    // The unpacked body: memo bytes, then one record per statement.
+    TMemoryStream s(seen[0].second);
+    s.setPosition(7);
+    TStringList back;
+    TQelStream().Stream2StrList(back, s, 7, 0);
+    EXPECT_EQ(seen[0].second.left(7), QByteArray("SQLTEST"));
+    ASSERT_EQ(back.Count(), 2);
+    EXPECT_EQ(back[1], sqls[1]);
+    const QString text = h.allLogs();
+    EXPECT_TRUE(text.contains(QStringLiteral("[TCPBatchSQL]Error：第2句失败")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[1]insert into a values(1)")));
+}
+
+TEST(TcpClient, ReplyWithAnotherNumberIsDropped)
+{
+    ScriptedServer server({[&](ScriptPeer &p) {
+        TQelMess m;
+        QByteArray body;
+        if (!p.Read(m, body))
+            return;
+        TQelMess wrong = m;
+        wrong.Head.MessNumber += 7;
+        p.Reply(wrong, 1, A(QStringLiteral("wrong")));
+        p.Reply(m, 1, A(QStringLiteral("right")));
+        answerAll(p);
+    }});
+    Harness h(server.Port());
+    ASSERT_TRUE(h.connect());
+    ASSERT_TRUE(h.client->ExecSQL(QStringLiteral("select 1"), QString()));
+    EXPECT_EQ(h.client->LastError(), QStringLiteral("right"));
+    EXPECT_TRUE(h.allLogs().contains(QStringLiteral("------返回结果参考号不匹配：等待[1]，返回[8]")));
+}
+
+TEST(TcpClient, FramesTheServerSendsOnItsOwnNeverAnswerARequest)
+{
+    // Each unsolicited frame carries the very number the client waits for.
+    ScriptedServer server({[&](ScriptPeer &p) {
+        TQelMess m;
+        QByteArray body;
+        if (!p.Read(m, body))
+            return;
+        auto own = [&](quint8 type, qint32 reverse, const QByteArray &b) {
+            TQelMessHead head = m.Head;
+            head.MessType = type;
+            head.Reverse = reverse;
+            head.bCompress = false;
+            p.Send(head, b);
+        };
+        own(mtBroadCast, 1, A(QStringLiteral("出院通知")));
+        own(mtServerInfo, 1, TServerInfo::Defaults(Now()).toBytes());
+        own(mtError, 1, A(QStringLiteral("服务器忙")));
+        own(mtChangeServer, 1, A(QStringLiteral("0|10.0.0.9|6609")));
+        own(mtServerAction, 256, QByteArray());
+        p.Reply(m, 1, A(QStringLiteral("answer")));
+        answerAll(p);
+    }});
+    Harness h(server.Port());
+    QStringList broadcasts;
+    h.client->OnBroadCast = [&](TkivTCPClient *, const QString &t) { broadcasts << t; };
+    ASSERT_TRUE(h.connect());
+    ASSERT_TRUE(h.client->ExecSQL(QStringLiteral("select 1"), QString()));
+    EXPECT_EQ(h.client->LastError(), QStringLiteral("answer"));
+    const QString text = h.allLogs();
+    EXPECT_EQ(broadcasts, QStringList{QStringLiteral("出院通知")});
+    EXPECT_TRUE(text.contains(QStringLiteral("服务器错误通知：服务器忙")));
+    EXPECT_TRUE(text.contains(QStringLiteral("辅助服务器信息：0|10.0.0.9|6609")));
+    EXPECT_FALSE(text.contains(QStringLiteral("参考号不匹配")));
+}
+
+TEST(TcpClient, LateReplyAfterTimeOutNeverAnswersTheNextRequest)
+{
+    Latch timedOut;
+    ScriptedServer server({[&](ScriptPeer &p) {
+        TQelMess first;
+        QByteArray body;
+        if (!p.Read(first, body) || !timedOut.Wait(10000))
+            return;
+        p.Reply(first, 1, A(QStringLiteral("old")));
+        TQelMess second;
+        if (!p.Read(second, body))
+            return;
+        p.Reply(second, 1, A(QStringLiteral("new")));
+        answerAll(p);
+    }});
+    Harness h(server.Port(), 1);
+    ASSERT_TRUE(h.connect());
+    EXPECT_FALSE(h.client->ExecSQL(QStringLiteral("update slow"), QString()));
+    EXPECT_EQ(h.client->LastError(), QStringLiteral("等待超时[1秒]！"));
+    EXPECT_FALSE(h.client->Busy());
+    timedOut.Set();
+    ASSERT_TRUE(h.client->ExecSQL(QStringLiteral("update next"), QString()));
+    EXPECT_EQ(h.client->LastError(), QStringLiteral("new"));
+}
+
+TEST(TcpClient, DropWithNobodyWaitingLeavesNoStaleRelease)
+{
+    Latch second;
+    Latch ask;
+    ScriptedServer server({[&](ScriptPeer &p) { p.Close(); },
+                           [&](ScriptPeer &p) {
+                               second.Set();
+                               TQelMess m;
+                               QByteArray body;
+                               if (!p.Read(m, body) || !ask.Wait(10000))
+                                   return;
+                               p.Reply(m, 1, A(QStringLiteral("fresh")));
+                               answerAll(p);
+                           }});
+    Harness h(server.Port());
+    bool disconnected = false;
+    h.client->OnDisconnected = [&](TkivTCPClient *) { disconnected = true; };
+    ASSERT_TRUE(second.Wait());
+    ASSERT_TRUE(h.connect());
+    // The reply is held until the request has surely started waiting.
+    h.client->OnWaiting = [&](TkivTCPClient *, int) { ask.Set(); };
+    ASSERT_TRUE(h.client->ExecSQL(QStringLiteral("select 1"), QString()));
+    EXPECT_EQ(h.client->LastError(), QStringLiteral("fresh"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(disconnected);
+    EXPECT_TRUE(h.allLogs().contains(QStringLiteral("连接已经断开。")));
+}
+
+TEST(TcpClient, BrokenFramesEndTheWaitWithConnectionLost)
+{
+    struct Case {
+        const char *name;
+        std::function<void(ScriptPeer &, const TQelMess &)> send;
+        QString detail;
+    };
+    const std::vector<Case> cases = {
+        {"short head length",
+         [](ScriptPeer &p, const TQelMess &) { p.SendRaw(QByteArray("\x1a\x00", 2)); },
+         QStringLiteral("接收消息头长度不完整，连接断开！")},
+        {"head length 43",
+         [](ScriptPeer &p, const TQelMess &) { p.SendRaw(QByteArray("\x2b\x00\x00\x00", 4)); },
+         QStringLiteral("消息头长度[43]异常！")},
+        {"short head",
+         [](ScriptPeer &p, const TQelMess &m) {
+             p.SendRaw(BuildFrame(m.Head, QByteArray()).left(20));
+         },
+         QStringLiteral("接收消息头不完整")},
+        {"negative body length",
+         [](ScriptPeer &p, const TQelMess &m) {
+             TQelMessHead head = m.Head;
+             head.DataLen = -5;
+             p.SendRaw(BuildFrame(head, QByteArray()));
+         },
+         QStringLiteral("消息内容长度[-5]异常！")},
+        {"body stops midway",
+         [](ScriptPeer &p, const TQelMess &m) {
+             TQelMessHead head = m.Head;
+             head.DataLen = 1000;
+             p.SendRaw(BuildFrame(head, QByteArray(10, 'x')));
+         },
+         QStringLiteral("接收消息内容超时")},
+        {"server closes",
+         [](ScriptPeer &p, const TQelMess &) { p.Close(); },
+         QStringLiteral("连接已断开")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Latch done;
+        ScriptedServer server({[&](ScriptPeer &p) {
+            TQelMess m;
+            QByteArray body;
+            if (p.Read(m, body))
+                c.send(p, m);
+            done.Wait(10000);  // keeps the socket open until the client has given up
+        }});
+        Harness h(server.Port());
+        h.client->TCPThread()->FReadTimeOut = 200;
+        h.client->TCPThread()->FBodyTimeOut = 300;
+        h.client->TCPThread()->FAutoConnect = false;
+        ASSERT_TRUE(h.connect());
+        EXPECT_FALSE(h.client->ExecSQL(QStringLiteral("select 1"), QString()));
+        EXPECT_EQ(h.client->LastError(), QStringLiteral("连接中断"));
+        EXPECT_TRUE(h.allLogs().contains(QStringLiteral("连接丢失：") + c.detail));
+        done.Set();
+    }
+}
+
+TEST(TcpClient, IdleCheckBetweenNumberAndWriteKeepsTheNumbers)
+{
+    Latch sendIdle;
+    Latch idleRead;
+    std::vector<TQelMess> seen;
+    ScriptedServer server({[&](ScriptPeer &p) {
+        if (!sendIdle.Wait(10000))
+            return;
+        TQelMessHead idle;
+        idle.MessType = mtHeartBeat;
+        idle.MessNumber = 900;
+        p.Send(idle, A(QStringLiteral("idle?")));
+        TQelMess m;
+        QByteArray body;
+        for (int i = 0; i < 2 && p.Read(m, body); ++i)
+            seen.push_back(m);
+        for (const TQelMess &r : seen)
+            if (r.Head.MessType == mtExecSQL)
+                p.Reply(r, 1, A(QStringLiteral("done")));
+        answerAll(p);
+    }});
+    Harness h(server.Port());
+    ASSERT_TRUE(h.connect());
+    TTCPThread *worker = h.client->TCPThread();
+    worker->OnTrace = [&](const QString &line) {
+        if (line.endsWith(QStringLiteral("->idle?")))
+            idleRead.Set();
+    };
+    // Runs while the writer holds its lock, after the request took its number.
+    worker->OnNumberTaken = [&](quint32) {
+        sendIdle.Set();
+        EXPECT_TRUE(idleRead.Wait());
+    };
+    ASSERT_TRUE(h.client->ExecSQL(QStringLiteral("select 1"), QString()));
+    EXPECT_EQ(h.client->LastError(), QStringLiteral("done"));
+    worker->OnNumberTaken = nullptr;
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].Head.MessType, mtExecSQL);
+    EXPECT_EQ(seen[1].Head.MessType, mtHeartBeat);
+    EXPECT_EQ(seen[1].Head.MessNumber, seen[0].Head.MessNumber + 1);
+    EXPECT_TRUE(h.allLogs().contains(QStringLiteral("空闲检测响应")));
+}
+
+TEST(TcpClient, BusyRefusalInBothWaitModes)
+{
+    for (bool loopMode : {false, true}) {
+        SCOPED_TRACE(loopMode ? "event loop" : "semaphore");
+        Latch nestedDone;
+        int frames = 0;
+        ScriptedServer server({[&](ScriptPeer &p) {
+            TQelMess m;
+            QByteArray body;
+            while (p.Read(m, body, 10000)) {
+                ++frames;
+                nestedDone.Wait(10000);
+                p.Reply(m, 1, A(QStringLiteral("first")));
+            }
+        }});
+        Harness h(server.Port());
+        h.client->QelNewSync = loopMode;
+        h.client->ReadDataTime = 20;
+        ASSERT_TRUE(h.connect());
+        bool nested = true;
+        auto tryNested = [&] {
+            if (nestedDone.IsSet())
+                return;
+            nested = h.client->ExecSQL(QStringLiteral("select 2"), QString());
+            nestedDone.Set();
+        };
+        QTimer timer;  // fires only when the whole event loop runs
+        QObject::connect(&timer, &QTimer::timeout, tryNested);
+        if (loopMode)
+            timer.start(10);
+        else  // the semaphore wait runs only this client's own notices
+            h.client->OnLogging = [&](TkivTCPClient *, const QString &s) {
+                h.logs << s;
+                if (s.startsWith(QStringLiteral("Send:[")))
+                    tryNested();
+            };
+        ASSERT_TRUE(h.client->ExecSQL(QStringLiteral("select 1"), QString()));
+        timer.stop();
+        EXPECT_FALSE(nested);
+        EXPECT_EQ(h.client->LastError(), QStringLiteral("first"));
+        EXPECT_EQ(frames, 1);
+        EXPECT_TRUE(h.allLogs().contains(QStringLiteral("[TCPExecSQL]状态忙！")));
+    }
+}
+
+TEST(TcpClient, PauseCounterAndConnectionCheck)
+{
+    ScriptedServer server({answerAll});
+    {
+        Harness h(server.Port());
+        ASSERT_TRUE(h.connect());
+        h.client->BeginSQLSleep();
+        h.client->BeginSQLSleep();
+        EXPECT_FALSE(h.client->ExecSQL(QStringLiteral("select 1"), QString()));
+        for (int i = 0; i < 3; ++i)
+            h.client->EndSQLSleep();
+        EXPECT_EQ(h.client->SQLSleep(), 0);
+        EXPECT_TRUE(h.client->ExecSQL(QStringLiteral("select 1"), QString()));
+    }
+    // Nothing listens on this port: the first check waits and reports once, later
+    // requests fail at once.
+    int closedPort;
+    {
+        ScriptedServer gone({answerAll});
+        closedPort = gone.Port();
+    }
+    Harness h(static_cast<quint16>(closedPort));
+    EXPECT_FALSE(h.client->ExecSQL(QStringLiteral("select 1"), QString()));
+    EXPECT_FALSE(h.client->ExecSQL(QStringLiteral("select 1"), QString()));
+    QCoreApplication::processEvents();
+    const QStringList checkErrors = h.errors.filter(QStringLiteral("连接检查超时"));
+    EXPECT_EQ(checkErrors, QStringList{QStringLiteral("连接检查超时|连接检查1秒未通过！|-1")});
+}
+
+TEST(TcpClient, EmptySqlAndSecretsInLogs)
+{
+    ScriptedServer server({answerAll});
+    Harness h(server.Port());
+    ASSERT_TRUE(h.connect());
+    EXPECT_FALSE(h.client->ExecSQL(QStringLiteral("  "), QString()));
+    EXPECT_EQ(h.client->LastError(), QStringLiteral("未设定SQL语句"));
+    const QString digest = QStringLiteral("pbkdf2$00ff11ee22dd");
+    ASSERT_TRUE(h.client->ExecSQL(
+        QStringLiteral("update t_user set f_pass='%1' where f_code='a'").arg(digest), QString()));
+    const QString text = h.allLogs();
+    EXPECT_TRUE(text.contains(QStringLiteral("update t_user set f_pass='pbkdf2$***'")));
+    EXPECT_FALSE(text.contains(digest));
+}
