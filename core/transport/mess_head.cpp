@@ -239,7 +239,7 @@ FrameReadResult ReadFrame(IByteDevice &dev, TQelMess &mess, QByteArray &body,
 
     // 6. Body length 0 .. 512 MiB.
     qint64 dataLen = mess.Head.DataLen;
-    if (dataLen < 0 || dataLen > QelMaxDataLen) {
+    if (dataLen < 0 || dataLen > std::min(QelMaxDataLen, o.maxDataLen)) {
         logTo(o, TLogLevel::Error,
               QStringLiteral("服务器返回消息内容长度为负数，可能网络质量差或服务不匹配！"));
         return lost(QStringLiteral("消息内容长度[%1]异常！").arg(dataLen));

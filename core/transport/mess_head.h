@@ -110,6 +110,7 @@ struct FrameReadOptions {
     int pieceSize = 0;          // receive buffer size B; 0 reads the body at once
     int pieceWaitMs = 800;      // wait per piece when reading in pieces
     int bodyWaitMs = 60000;     // longest silence while a head or body is under way
+    qint64 maxDataLen = QelMaxDataLen;  // a receiver's own, lower limit on bodies
     bool debug = false;
     TransportLog log;
     std::function<void(int percent)> onProgress;  // receive progress (code 14)

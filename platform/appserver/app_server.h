@@ -1,0 +1,99 @@
+#pragma once
+// The stand-in application server: speaks the client's wire protocol on TCP, one thread
+// per client connection with blocking reads, SQL on SQLite through the dialect seam,
+// files inside one folder, broadcasts, data locks and parameters.
+//
+// In-process use (tests):
+//   QelAppServerOptions o; o.port = 0;        // a fresh temporary database and folder
+//   QelAppServer server(o);
+//   if (!server.start()) fail(server.errorString());
+//   connect to 127.0.0.1:server.port() ...
+//   server.stop();                            // also done by the destructor
+
+#include "platform/appserver/procedure_registry.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class IByteDevice;
+
+namespace qel::appserver {
+
+enum class ServerLogLevel { Error = 0, Info = 1, Debug = 2 };
+
+struct QelAppServerOptions {
+    QString address = QStringLiteral("127.0.0.1");
+    quint16 port = 6608;          // 0 picks a free port
+    QString dbPath;               // empty: a fresh database in a temporary folder
+    QString filesDir;             // empty: "files" beside the database
+    QString demoDir;              // empty: "demo" beside the program
+    bool applyDemo = true;        // apply the demo schema and seed files
+    ServerLogLevel logLevel = ServerLogLevel::Info;
+    int idleMs = 300000;          // silence before an idle check; 0: never
+    QString serverVersion = QStringLiteral("1.0.28.149");
+    quint8 serverNo = 1;
+    int maxClients = 256;
+    qint64 maxBodyBytes = 256LL * 1024 * 1024;  // larger frames close the connection
+    int sendTimeoutMs = 30000;    // a client that stops reading is dropped after this
+    int busyTimeoutMs = 10000;    // waiting for the writer before the deadlock text
+    // Decides whether a connect string (message 36) is accepted; empty accepts all.
+    std::function<bool(const QString &)> acceptConnectString;
+    // Receives every log line; empty writes them to stderr.
+    std::function<void(ServerLogLevel, const QString &)> log;
+};
+
+// A custom message (type 255): the parameter lines (name=value, "ModuleName" among
+// them) and the caller's data. The handler fills reply and answers success.
+struct CustomRequest {
+    QStringList lines;
+    QByteArray data;
+    quint32 clientHandle = 0;
+    QString value(const QString &name) const;  // case-insensitive name
+};
+using CustomHandler = std::function<bool(const CustomRequest &, QByteArray &reply)>;
+
+class ServerCore;
+
+class QelAppServer
+{
+public:
+    explicit QelAppServer(QelAppServerOptions options = {});
+    ~QelAppServer();
+    QelAppServer(const QelAppServer &) = delete;
+    QelAppServer &operator=(const QelAppServer &) = delete;
+
+    // Opens (and on first use creates) the database, then listens. False with
+    // errorString() when either fails.
+    bool start();
+    // Closes every connection (their data locks go with them) and stops listening.
+    void stop();
+    bool isRunning() const;
+
+    quint16 port() const;
+    QString errorString() const;
+    QString dbPath() const;
+    QString filesDir() const;
+
+    // Register before start (functions reach connections opened afterwards).
+    ProcedureRegistry &procedures();
+    void addCustomHandler(const QString &moduleName, CustomHandler handler);
+
+    int clientCount() const;
+    // Sends message 54 ("flag|host|port") to every connected client; answers how many.
+    int sendChangeServer(int flag, const QString &host, quint16 port);
+    // Runs one statement on the server's database (set-up and checks in tests).
+    bool execSql(const QString &sql, QString *error = nullptr);
+
+    // Serves one connection over a byte device until it ends (the fuzz target feeds
+    // the frame handler this way). The database must be open (start or openDatabase).
+    void serveDevice(IByteDevice &device);
+    bool openDatabase();
+
+private:
+    std::shared_ptr<ServerCore> m_core;
+};
+
+}  // namespace qel::appserver

@@ -1,0 +1,346 @@
+#include "platform/appserver/file_store.h"
+
+#include "core/transport/mess_head.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace qel::appserver {
+
+namespace {
+
+const QString kStagingName = QStringLiteral(".qelstaging");
+
+QString fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return QString();
+}
+
+TDateTime toDateTime(const QDateTime &dt)
+{
+    return dt.isValid() ? QDateTimeToDateTime(dt.toLocalTime()) : 0;
+}
+
+bool isInside(const QString &root, const QString &path)
+{
+    return path == root || path.startsWith(root + QLatin1Char('/'));
+}
+
+}  // namespace
+
+FileStore::FileStore(const QString &root)
+{
+    QDir().mkpath(root);
+    m_root = QFileInfo(root).canonicalFilePath();
+    if (m_root.isEmpty())
+        m_root = QDir::cleanPath(QDir(root).absolutePath());
+}
+
+bool FileStore::resolve(const QString &remote, QString &local, QString *error) const
+{
+    QString name = remote.trimmed();
+    name.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    if (name.startsWith(QLatin1String("\\\\")) || name.contains(QLatin1Char(':')) ||
+        name.contains(QChar(0))) {
+        fail(error, QStringLiteral("文件名不允许：%1").arg(remote));
+        return false;
+    }
+    QString path = m_root;
+    const QStringList parts = name.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString &p = parts[i];
+        if (p == QLatin1String("."))
+            continue;
+        if (p == QLatin1String("..") ||
+            (i == 0 && p.compare(kStagingName, Qt::CaseInsensitive) == 0)) {
+            fail(error, QStringLiteral("文件名不允许：%1").arg(remote));
+            return false;
+        }
+        QString next = path + QLatin1Char('/') + p;
+        if (!QFileInfo::exists(next)) {
+            // Names from Windows clients come in any letter case.
+            const QStringList entries =
+                QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            for (const QString &e : entries)
+                if (e.compare(p, Qt::CaseInsensitive) == 0) {
+                    next = path + QLatin1Char('/') + e;
+                    break;
+                }
+        }
+        path = next;
+    }
+    // A link inside the folder must not lead out of it.
+    QFileInfo fi(path);
+    QString probe = path;
+    while (!QFileInfo::exists(probe) && probe != m_root)
+        probe = QFileInfo(probe).path();
+    const QString canonical = QFileInfo(probe).canonicalFilePath();
+    if (canonical.isEmpty() || !isInside(m_root, canonical)) {
+        fail(error, QStringLiteral("文件名不允许：%1").arg(remote));
+        return false;
+    }
+    local = path;
+    return true;
+}
+
+bool FileStore::read(const QString &remote, QByteArray &data, QString *error) const
+{
+    FileTimes t;
+    return readWithTimes(remote, 0, data, t, error);
+}
+
+bool FileStore::readWithTimes(const QString &remote, int maxAgeHours, QByteArray &data,
+                              FileTimes &times, QString *error) const
+{
+    QString path;
+    if (!resolve(remote, path, error))
+        return false;
+    QFileInfo fi(path);
+    if (!fi.isFile()) {
+        fail(error, QStringLiteral("文件不存在：%1").arg(remote));
+        return false;
+    }
+    const QDateTime modified = fi.lastModified();
+    if (maxAgeHours > 0 &&
+        modified.secsTo(QDateTime::currentDateTime()) < qint64(maxAgeHours) * 3600) {
+        fail(error, QStringLiteral("文件未超过%1小时：%2").arg(maxAgeHours).arg(remote));
+        return false;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        fail(error, QStringLiteral("读取文件失败：%1(%2)").arg(remote, f.errorString()));
+        return false;
+    }
+    data = f.readAll();
+    times.modified = toDateTime(modified);
+    const QDateTime born = fi.birthTime();
+    times.created = born.isValid() ? toDateTime(born) : times.modified;
+    return true;
+}
+
+bool FileStore::write(const QString &remote, const QByteArray &data, bool backup,
+                      const FileTimes *times, QString *error)
+{
+    QString path;
+    if (!resolve(remote, path, error))
+        return false;
+    if (QFileInfo(path).isDir()) {
+        fail(error, QStringLiteral("同名目录已存在：%1").arg(remote));
+        return false;
+    }
+    if (!QDir().mkpath(QFileInfo(path).path())) {
+        fail(error, QStringLiteral("无法创建目录：%1").arg(remote));
+        return false;
+    }
+    if (backup && QFileInfo::exists(path)) {
+        const QString bak = path + QStringLiteral(".bak");
+        QFile::remove(bak);
+        if (!QFile::copy(path, bak)) {
+            fail(error, QStringLiteral("备份文件失败：%1").arg(remote));
+            return false;
+        }
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
+        fail(error, QStringLiteral("写入文件失败：%1(%2)").arg(remote, f.errorString()));
+        return false;
+    }
+    if (times && times->modified > 0) {
+        QFile done(path);
+        if (done.open(QIODevice::ReadWrite))
+            done.setFileTime(DateTimeToQDateTime(times->modified),
+                             QFileDevice::FileModificationTime);
+    }
+    return true;
+}
+
+bool FileStore::remove(const QString &remote, QString *error)
+{
+    QString path;
+    if (!resolve(remote, path, error))
+        return false;
+    if (!QFileInfo(path).isFile()) {
+        fail(error, QStringLiteral("文件不存在：%1").arg(remote));
+        return false;
+    }
+    if (!QFile::remove(path)) {
+        fail(error, QStringLiteral("删除文件失败：%1").arg(remote));
+        return false;
+    }
+    return true;
+}
+
+QString FileStore::fileMd5(const QString &path, bool useCache)
+{
+    QFileInfo fi(path);
+    const qint64 mtime = fi.lastModified().toMSecsSinceEpoch();
+    if (useCache) {
+        QMutexLocker lock(&m_lock);
+        auto it = m_hashCache.constFind(path);
+        if (it != m_hashCache.constEnd() && it->size == fi.size() && it->mtimeMs == mtime)
+            return it->md5;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    QCryptographicHash h(QCryptographicHash::Md5);
+    h.addData(&f);
+    const QString md5 = QString::fromLatin1(h.result().toHex()).toUpper();
+    QMutexLocker lock(&m_lock);
+    m_hashCache.insert(path, CachedHash{fi.size(), mtime, md5});
+    return md5;
+}
+
+bool FileStore::list(const QString &remoteDir, int mode, QString &text, QString *error)
+{
+    QString dir;
+    if (!resolve(remoteDir, dir, error))
+        return false;
+    if (!QFileInfo(dir).isDir()) {
+        fail(error, QStringLiteral("目录不存在：%1").arg(remoteDir));
+        return false;
+    }
+    QStringList lines;
+    const bool tree = mode == 1 || mode == 2;
+    const QDir base(dir);
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    tree ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo fi = it.fileInfo();
+        if (fi.isSymLink() && !isInside(m_root, fi.canonicalFilePath()))
+            continue;
+        if (base.relativeFilePath(fi.filePath()).startsWith(kStagingName))
+            continue;
+        TListEntry e;
+        e.isDir = fi.isDir();
+        e.name = base.relativeFilePath(fi.filePath()).replace(QLatin1Char('/'), QLatin1Char('\\'));
+        e.size = e.isDir ? 0 : fi.size();
+        e.time = toDateTime(fi.lastModified());
+        if (tree && !e.isDir)
+            e.hash = fileMd5(fi.filePath(), mode == 1);
+        lines << FormatListLine(e);
+    }
+    lines.sort(Qt::CaseInsensitive);
+    text = lines.join(QStringLiteral("\r\n"));
+    return true;
+}
+
+bool FileStore::hash(const QString &remote, QString &md5, QString *error)
+{
+    QString path;
+    if (!resolve(remote, path, error))
+        return false;
+    if (!QFileInfo(path).isFile()) {
+        fail(error, QStringLiteral("文件不存在：%1").arg(remote));
+        return false;
+    }
+    md5 = fileMd5(path, true);
+    if (md5.isEmpty()) {
+        fail(error, QStringLiteral("读取文件失败：%1").arg(remote));
+        return false;
+    }
+    return true;
+}
+
+void FileStore::clearHashCache()
+{
+    QMutexLocker lock(&m_lock);
+    m_hashCache.clear();
+}
+
+QString FileStore::stagingDir(quint32 owner) const
+{
+    return m_root + QLatin1Char('/') + kStagingName + QLatin1Char('/') + QString::number(owner);
+}
+
+bool FileStore::beginStaging(quint32 owner, QString *error)
+{
+    cancelStaging(owner);
+    if (!QDir().mkpath(stagingDir(owner))) {
+        fail(error, QStringLiteral("无法创建缓存目录"));
+        return false;
+    }
+    QMutexLocker lock(&m_lock);
+    m_staging.insert(owner, {});
+    return true;
+}
+
+bool FileStore::isStaging(quint32 owner) const
+{
+    QMutexLocker lock(&m_lock);
+    return m_staging.contains(owner);
+}
+
+bool FileStore::stage(quint32 owner, const QString &remote, const QByteArray &data, bool backup,
+                      const FileTimes *times, QString *error)
+{
+    QString target;
+    if (!resolve(remote, target, error))
+        return false;
+    QMutexLocker lock(&m_lock);
+    auto it = m_staging.find(owner);
+    if (it == m_staging.end()) {
+        fail(error, QStringLiteral("没有进行中的缓存上传"));
+        return false;
+    }
+    const QString temp = stagingDir(owner) + QLatin1Char('/') + QString::number(it->size());
+    QFile f(temp);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) {
+        fail(error, QStringLiteral("写入缓存文件失败：%1").arg(remote));
+        return false;
+    }
+    Staged s;
+    s.remote = remote;
+    s.tempPath = temp;
+    s.backup = backup;
+    s.hasTimes = times != nullptr;
+    if (times)
+        s.times = *times;
+    it->push_back(s);
+    return true;
+}
+
+bool FileStore::commitStaging(quint32 owner, QString *error)
+{
+    std::vector<Staged> staged;
+    {
+        QMutexLocker lock(&m_lock);
+        auto it = m_staging.find(owner);
+        if (it == m_staging.end()) {
+            fail(error, QStringLiteral("没有进行中的缓存上传"));
+            return false;
+        }
+        staged = std::move(*it);
+        m_staging.erase(it);
+    }
+    bool ok = true;
+    for (const Staged &s : staged) {
+        QFile f(s.tempPath);
+        if (!f.open(QIODevice::ReadOnly) ||
+            !write(s.remote, f.readAll(), s.backup, s.hasTimes ? &s.times : nullptr, error)) {
+            ok = false;
+            break;
+        }
+    }
+    QDir(stagingDir(owner)).removeRecursively();
+    return ok;
+}
+
+void FileStore::cancelStaging(quint32 owner)
+{
+    {
+        QMutexLocker lock(&m_lock);
+        m_staging.remove(owner);
+    }
+    QDir(stagingDir(owner)).removeRecursively();
+}
+
+}  // namespace qel::appserver

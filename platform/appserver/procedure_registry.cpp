@@ -1,0 +1,122 @@
+#include "platform/appserver/procedure_registry.h"
+
+#include <mutex>
+#include <sqlite3.h>
+
+namespace qel::appserver {
+
+ProcResult ProcResult::Rows(ResultSet rows)
+{
+    ProcResult r;
+    r.rows = std::move(rows);
+    return r;
+}
+
+ProcResult ProcResult::Refuse(ResultSet rows, const QString &error)
+{
+    ProcResult r;
+    r.ok = false;
+    r.error = error;
+    r.rows = std::move(rows);
+    return r;
+}
+
+ProcResult ProcResult::Fail(const QString &error)
+{
+    ProcResult r;
+    r.ok = false;
+    r.error = error;
+    return r;
+}
+
+void ProcedureRegistry::addProcedure(const QString &name, ProcedureFn fn)
+{
+    std::unique_lock lock(m_lock);
+    m_procedures.insert(name.toLower(), std::move(fn));
+}
+
+void ProcedureRegistry::addFunction(const QString &name, int argCount, ScalarFn fn)
+{
+    std::unique_lock lock(m_lock);
+    m_functions.push_back(Function{name, argCount, std::make_shared<ScalarFn>(std::move(fn))});
+}
+
+bool ProcedureRegistry::hasProcedure(const QString &name) const
+{
+    std::shared_lock lock(m_lock);
+    return m_procedures.contains(name.toLower());
+}
+
+ProcedureFn ProcedureRegistry::procedure(const QString &name) const
+{
+    std::shared_lock lock(m_lock);
+    return m_procedures.value(name.toLower());
+}
+
+namespace {
+
+QVariant fromSqlite(sqlite3_value *v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return QVariant(static_cast<qint64>(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_value_double(v));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_value_blob(v)),
+                                   sqlite3_value_bytes(v)));
+    case SQLITE_NULL: return QVariant();
+    default:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                                          sqlite3_value_bytes(v)));
+    }
+}
+
+void callScalar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    auto *fn = static_cast<ScalarFn *>(sqlite3_user_data(ctx));
+    QVariantList args;
+    for (int i = 0; i < argc; ++i)
+        args << fromSqlite(argv[i]);
+    QVariant r = (*fn)(args);
+    switch (r.typeId()) {
+    case QMetaType::UnknownType: sqlite3_result_null(ctx); break;
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: sqlite3_result_int64(ctx, r.toLongLong()); break;
+    case QMetaType::Double:
+    case QMetaType::Float: sqlite3_result_double(ctx, r.toDouble()); break;
+    case QMetaType::QByteArray: {
+        QByteArray b = r.toByteArray();
+        sqlite3_result_blob(ctx, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        QByteArray t = r.toString().toUtf8();
+        sqlite3_result_text(ctx, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+}  // namespace
+
+bool ProcedureRegistry::registerFunctions(sqlite3 *db, QString *error) const
+{
+    std::shared_lock lock(m_lock);
+    for (const Function &f : m_functions) {
+        // The registry outlives every connection of the server, and the shared pointer
+        // keeps the callable at a fixed address.
+        int rc = sqlite3_create_function_v2(db, f.name.toUtf8().constData(), f.argCount,
+                                            SQLITE_UTF8, f.fn.get(), callScalar, nullptr,
+                                            nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            if (error)
+                *error = QStringLiteral("注册函数 %1 失败：%2")
+                             .arg(f.name, QString::fromUtf8(sqlite3_errmsg(db)));
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace qel::appserver

@@ -1,0 +1,65 @@
+#pragma once
+// Stored procedures and database functions written in C++, one small unit each,
+// registered by name (case-insensitive). Procedures run inside the caller's statement or
+// transaction; a refusal returns its row and an error, so a surrounding transaction
+// rolls back while a query still shows the row.
+
+#include "platform/appserver/result_set.h"
+#include "platform/appserver/sql_dialect.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+#include <shared_mutex>
+
+struct sqlite3;
+
+namespace qel::appserver {
+
+class SqlSession;
+
+struct ProcResult {
+    bool ok = true;
+    QString error;
+    std::optional<ResultSet> rows;
+
+    static ProcResult Rows(ResultSet rows);
+    static ProcResult Refuse(ResultSet rows, const QString &error);
+    static ProcResult Fail(const QString &error);
+};
+
+// What a procedure may use: the session it runs in (same connection and transaction).
+struct ProcContext {
+    SqlSession &session;
+};
+
+using ProcedureFn = std::function<ProcResult(ProcContext &, const ProcedureCall &)>;
+// A scalar SQL function; arguments and result as in ResultSet values.
+using ScalarFn = std::function<QVariant(const QVariantList &)>;
+
+class ProcedureRegistry
+{
+public:
+    void addProcedure(const QString &name, ProcedureFn fn);
+    // argCount -1 takes any number of arguments. Functions reach connections opened
+    // after the call; register them before the server starts.
+    void addFunction(const QString &name, int argCount, ScalarFn fn);
+
+    bool hasProcedure(const QString &name) const;
+    ProcedureFn procedure(const QString &name) const;  // empty when unknown
+    bool registerFunctions(sqlite3 *db, QString *error) const;
+
+private:
+    struct Function {
+        QString name;
+        int argCount;
+        std::shared_ptr<ScalarFn> fn;
+    };
+    mutable std::shared_mutex m_lock;
+    QHash<QString, ProcedureFn> m_procedures;  // key: lower-case name
+    std::vector<Function> m_functions;
+};
+
+}  // namespace qel::appserver

@@ -1,0 +1,348 @@
+#include "platform/appserver/server_core.h"
+
+#include "platform/appserver/demo_loader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <arpa/inet.h>
+#include <cstdio>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace qel::appserver {
+
+namespace {
+
+QString programDir()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
+}
+
+}  // namespace
+
+ServerCore::ServerCore(QelAppServerOptions o) : options(std::move(o)) {}
+
+ServerCore::~ServerCore()
+{
+    stop();
+}
+
+void ServerCore::log(ServerLogLevel level, const QString &text) const
+{
+    if (static_cast<int>(level) > static_cast<int>(options.logLevel))
+        return;
+    if (options.log) {
+        options.log(level, text);
+        return;
+    }
+    static const char marks[] = {'E', 'I', 'D'};
+    const QByteArray line =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")).toUtf8() +
+        marks[static_cast<int>(level)] + ' ' + text.toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+}
+
+bool ServerCore::openDatabase()
+{
+    if (engine)
+        return true;
+    if (options.dbPath.isEmpty()) {
+        tempDir = std::make_unique<QTemporaryDir>();
+        if (!tempDir->isValid()) {
+            error = QStringLiteral("无法创建临时目录");
+            return false;
+        }
+        options.dbPath = tempDir->filePath(QStringLiteral("qelhis.db"));
+        if (options.filesDir.isEmpty())
+            options.filesDir = tempDir->filePath(QStringLiteral("files"));
+    }
+    options.dbPath = QFileInfo(options.dbPath).absoluteFilePath();
+    if (options.filesDir.isEmpty())
+        options.filesDir = QFileInfo(options.dbPath).dir().filePath(QStringLiteral("files"));
+    if (options.demoDir.isEmpty())
+        options.demoDir = QDir(programDir()).filePath(QStringLiteral("demo"));
+    if (!QDir().mkpath(QFileInfo(options.dbPath).path()) || !QDir().mkpath(options.filesDir)) {
+        error = QStringLiteral("无法创建目录：%1").arg(QFileInfo(options.dbPath).path());
+        return false;
+    }
+    if (!dialect)
+        dialect = MakeSmallSqlDialect();
+    auto e = std::make_unique<SqlEngine>(options.dbPath, dialect, registry);
+    e->setBusyTimeoutMs(options.busyTimeoutMs);
+    std::unique_ptr<SqlSession> s = e->openSession(&error);
+    if (!s)
+        return false;
+    if (!EnsureServerTables(*s, &error))
+        return false;
+    if (options.applyDemo) {
+        if (QFileInfo(options.demoDir).isDir()) {
+            QStringList applied;
+            if (!ApplySchemaFolder(*s, options.demoDir, &applied, &error)) {
+                error = QStringLiteral("演示数据库脚本失败：") + error;
+                return false;
+            }
+            if (!applied.isEmpty())
+                log(ServerLogLevel::Info, QStringLiteral("已应用数据库脚本：") + applied.join(u','));
+        } else {
+            log(ServerLogLevel::Info, QStringLiteral("找不到演示数据库目录：") + options.demoDir);
+        }
+    }
+    files = std::make_unique<FileStore>(options.filesDir);
+    engine = std::move(e);
+    return true;
+}
+
+bool ServerCore::listen()
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo *res = nullptr;
+    const QByteArray host = options.address.toUtf8();
+    const QByteArray port = QByteArray::number(options.port);
+    int rc = getaddrinfo(host.isEmpty() ? nullptr : host.constData(), port.constData(), &hints,
+                         &res);
+    if (rc != 0) {
+        error = QStringLiteral("地址无效[%1]：%2").arg(options.address,
+                                                     QString::fromUtf8(gai_strerror(rc)));
+        return false;
+    }
+    int fd = -1;
+    QString why;
+    for (addrinfo *a = res; a; a = a->ai_next) {
+        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 128) == 0)
+            break;
+        why = QString::fromLocal8Bit(strerror(errno));
+        ::close(fd);
+        fd = -1;
+    }
+    freeaddrinfo(res);
+    if (fd < 0) {
+        error = QStringLiteral("无法监听 %1:%2：%3").arg(options.address).arg(options.port).arg(why);
+        return false;
+    }
+    sockaddr_storage ss{};
+    socklen_t len = sizeof ss;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&ss), &len);
+    QHostAddress bound(reinterpret_cast<sockaddr *>(&ss));
+    boundPort = ss.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6 *>(&ss)->sin6_port)
+                                         : ntohs(reinterpret_cast<sockaddr_in *>(&ss)->sin_port);
+    m_listenFd = fd;
+    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    stopping = false;
+    running = true;
+    m_acceptThread = std::thread([this] { acceptLoop(); });
+    log(ServerLogLevel::Info, QStringLiteral("服务已启动：%1:%2，数据库：%3，文件目录：%4")
+                                  .arg(bound.toString())
+                                  .arg(boundPort.load())
+                                  .arg(options.dbPath, options.filesDir));
+    return true;
+}
+
+void ServerCore::acceptLoop()
+{
+    while (!stopping) {
+        pollfd p[2] = {{m_listenFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        int rc = ::poll(p, 2, 1000);
+        reapFinished();
+        if (rc <= 0 || stopping)
+            continue;
+        if (!(p[0].revents & POLLIN))
+            continue;
+        sockaddr_storage ss{};
+        socklen_t len = sizeof ss;
+        int fd = ::accept4(m_listenFd, reinterpret_cast<sockaddr *>(&ss), &len, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        QHostAddress peer(reinterpret_cast<sockaddr *>(&ss));
+        const quint16 peerPort =
+            ss.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6 *>(&ss)->sin6_port)
+                                     : ntohs(reinterpret_cast<sockaddr_in *>(&ss)->sin_port);
+        QString address = peer.toString();
+        if (peer.protocol() == QAbstractSocket::IPv6Protocol) {
+            bool v4 = false;
+            QHostAddress mapped(peer.toIPv4Address(&v4));
+            if (v4)
+                address = mapped.toString();
+        }
+        if (liveCount() >= options.maxClients) {
+            log(ServerLogLevel::Error,
+                QStringLiteral("客户端数已达上限(%1)，拒绝 %2").arg(options.maxClients).arg(address));
+            ::close(fd);
+            continue;
+        }
+        int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+        timeval tv{options.sendTimeoutMs / 1000, (options.sendTimeoutMs % 1000) * 1000};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+        const quint32 handle = m_nextHandle++;
+        auto c = std::make_shared<ServerConnection>(*this, handle, allocateClientNo(), fd, address,
+                                                    peerPort);
+        add(c);
+        log(ServerLogLevel::Info, QStringLiteral("客户端连接[%1]：%2:%3，客户端号 %4")
+                                      .arg(handle, 8, 16, QLatin1Char('0'))
+                                      .arg(address)
+                                      .arg(peerPort)
+                                      .arg(c->clientNo()));
+        c->startThread();
+    }
+}
+
+int ServerCore::liveCount() const
+{
+    QMutexLocker lock(&m_lock);
+    return static_cast<int>(m_connections.size());
+}
+
+void ServerCore::reapFinished()
+{
+    std::list<std::shared_ptr<ServerConnection>> done;
+    {
+        QMutexLocker lock(&m_lock);
+        done.swap(m_finished);
+    }
+    for (auto &c : done)
+        c->join();
+}
+
+void ServerCore::stop()
+{
+    if (!running.exchange(false))
+        return;
+    stopping = true;
+    if (m_wakeFd >= 0) {
+        quint64 one = 1;
+        [[maybe_unused]] auto w = ::write(m_wakeFd, &one, sizeof one);
+    }
+    if (m_acceptThread.joinable())
+        m_acceptThread.join();
+    ::close(m_listenFd);
+    ::close(m_wakeFd);
+    m_listenFd = m_wakeFd = -1;
+    for (auto &c : connections())
+        c->shutdown();
+    for (;;) {
+        std::list<std::shared_ptr<ServerConnection>> all;
+        {
+            QMutexLocker lock(&m_lock);
+            all = m_connections;
+            all.splice(all.end(), m_finished);
+        }
+        if (all.empty())
+            break;
+        for (auto &c : all) {
+            c->shutdown();
+            c->join();
+            remove(c.get());
+        }
+        QMutexLocker lock(&m_lock);
+        m_finished.clear();
+    }
+    log(ServerLogLevel::Info, QStringLiteral("服务已停止"));
+}
+
+void ServerCore::add(const std::shared_ptr<ServerConnection> &c)
+{
+    QMutexLocker lock(&m_lock);
+    m_connections.push_back(c);
+}
+
+void ServerCore::remove(ServerConnection *c)
+{
+    QMutexLocker lock(&m_lock);
+    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+        if (it->get() == c) {
+            m_finished.push_back(*it);
+            m_connections.erase(it);
+            return;
+        }
+    }
+}
+
+std::vector<std::shared_ptr<ServerConnection>> ServerCore::connections() const
+{
+    QMutexLocker lock(&m_lock);
+    return {m_connections.begin(), m_connections.end()};
+}
+
+std::shared_ptr<ServerConnection> ServerCore::find(quint32 handle) const
+{
+    QMutexLocker lock(&m_lock);
+    for (const auto &c : m_connections)
+        if (c->handle() == handle)
+            return c;
+    return nullptr;
+}
+
+quint8 ServerCore::allocateClientNo()
+{
+    QMutexLocker lock(&m_lock);
+    for (int n = 1; n <= 255; ++n) {
+        bool used = false;
+        for (const auto &c : m_connections)
+            if (c->clientNo() == n) {
+                used = true;
+                break;
+            }
+        if (!used)
+            return static_cast<quint8>(n);
+    }
+    return 0;
+}
+
+QStringList ServerCore::serverParams() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_serverParams;
+}
+
+void ServerCore::mergeServerParams(const QStringList &lines)
+{
+    QMutexLocker lock(&m_lock);
+    for (const QString &line : lines) {
+        const int eq = line.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        const QString name = line.left(eq);
+        bool replaced = false;
+        for (QString &old : m_serverParams) {
+            if (old.section(u'=', 0, 0).compare(name, Qt::CaseInsensitive) == 0) {
+                old = line;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            m_serverParams << line;
+    }
+}
+
+CustomHandler ServerCore::customHandler(const QString &module) const
+{
+    QMutexLocker lock(&m_lock);
+    return m_custom.value(module.toLower());
+}
+
+void ServerCore::addCustomHandler(const QString &module, CustomHandler h)
+{
+    QMutexLocker lock(&m_lock);
+    m_custom.insert(module.toLower(), std::move(h));
+}
+
+}  // namespace qel::appserver

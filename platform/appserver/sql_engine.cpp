@@ -1,0 +1,357 @@
+#include "platform/appserver/sql_engine.h"
+
+#include "platform/ado/ado_types.h"
+
+#include <QDateTime>
+#include <chrono>
+#include <cmath>
+#include <sqlite3.h>
+
+namespace qel::appserver {
+
+QString DeadlockVictimText()
+{
+    return QStringLiteral("事务(进程 ID %1)与另一个进程被死锁在 锁 资源上，并且已被选作死锁牺牲品。"
+                          "请重新运行该事务。")
+        .arg(QString::number(51));
+}
+
+namespace {
+
+qint64 steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Text dates of the database ("yyyy-mm-dd[ hh:nn[:ss[.zzz]]]") as days since 1899-12-30.
+bool textToDateTime(const QString &text, double &out)
+{
+    static const char *formats[] = {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss",
+                                    "yyyy-MM-dd HH:mm", "yyyy-MM-dd", "yyyy-MM-ddTHH:mm:ss.zzz",
+                                    "yyyy-MM-ddTHH:mm:ss", "yyyy/MM/dd HH:mm:ss", "yyyy/MM/dd"};
+    const QString t = text.trimmed();
+    for (const char *f : formats) {
+        QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
+        if (dt.isValid()) {
+            static const QDate epoch(1899, 12, 30);
+            const qint64 days = epoch.daysTo(dt.date());
+            const double frac = dt.time().msecsSinceStartOfDay() / 86400000.0;
+            out = days >= 0 ? days + frac : days - frac;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString columnText(sqlite3_stmt *st, int i)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+                             sqlite3_column_bytes(st, i));
+}
+
+QVariant columnValue(sqlite3_stmt *st, int i, const ResultColumn &c)
+{
+    const int storage = sqlite3_column_type(st, i);
+    if (storage == SQLITE_NULL)
+        return QVariant();
+    switch (c.type) {
+    case adInteger:
+    case adBigInt:
+    case adSmallInt:
+    case adTinyInt:
+    case adUnsignedTinyInt:
+        if (storage == SQLITE_TEXT) {
+            bool ok = false;
+            qint64 v = columnText(st, i).trimmed().toLongLong(&ok);
+            return ok ? QVariant(v) : QVariant(qint64(std::llround(columnText(st, i).toDouble())));
+        }
+        if (storage == SQLITE_FLOAT)
+            return QVariant(qint64(std::llround(sqlite3_column_double(st, i))));
+        return QVariant(static_cast<qint64>(sqlite3_column_int64(st, i)));
+    case adBoolean:
+        return QVariant(qint64(sqlite3_column_double(st, i) != 0 ? 1 : 0));
+    case adDouble:
+    case adSingle:
+        return QVariant(sqlite3_column_double(st, i));
+    case adCurrency:
+        return QVariant(qint64(std::llround(sqlite3_column_double(st, i) * 10000.0)));
+    case adNumeric:
+    case adDecimal:
+        if (storage == SQLITE_FLOAT)
+            return QVariant(QString::number(sqlite3_column_double(st, i), 'f', c.scale));
+        return QVariant(columnText(st, i).trimmed());
+    case adDBTimeStamp:
+    case adDate:
+    case adDBDate: {
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+            return QVariant(sqlite3_column_double(st, i));
+        double d = 0;
+        return textToDateTime(columnText(st, i), d) ? QVariant(d) : QVariant();
+    }
+    case adBinary:
+    case adVarBinary:
+    case adLongVarBinary:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)),
+                                   sqlite3_column_bytes(st, i)));
+    default:
+        return QVariant(columnText(st, i));
+    }
+}
+
+}  // namespace
+
+int ProgressHandler(void *p)
+{
+    auto *s = static_cast<SqlSession *>(p);
+    return s->m_deadlineMs > 0 && steadyMs() > s->m_deadlineMs ? 1 : 0;
+}
+
+SqlEngine::SqlEngine(const QString &dbPath, std::shared_ptr<const ISqlDialect> dialect,
+                     std::shared_ptr<ProcedureRegistry> registry)
+    : m_dbPath(dbPath), m_dialect(std::move(dialect)), m_registry(std::move(registry))
+{
+}
+
+std::unique_ptr<SqlSession> SqlEngine::openSession(QString *error)
+{
+    sqlite3 *db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(m_dbPath.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = QStringLiteral("无法打开数据库[%1]：%2")
+                         .arg(m_dbPath, QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"));
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    std::unique_ptr<SqlSession> s(new SqlSession(*this, db));
+    sqlite3_busy_timeout(db, m_busyTimeoutMs);
+    sqlite3_progress_handler(db, 1000, ProgressHandler, s.get());
+    QString err;
+    if (!s->execRaw(QStringLiteral("pragma journal_mode=wal; pragma synchronous=normal;"), &err) ||
+        !m_dialect->registerFunctions(db, &err) || !m_registry->registerFunctions(db, &err)) {
+        if (error)
+            *error = err;
+        return nullptr;
+    }
+    return s;
+}
+
+SqlSession::~SqlSession()
+{
+    sqlite3_close_v2(m_db);
+}
+
+QString SqlSession::errorText(int rc) const
+{
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return DeadlockVictimText();
+    if (primary == SQLITE_INTERRUPT)
+        return QStringLiteral("查询超时已过期");
+    return QString::fromUtf8(sqlite3_errmsg(m_db));
+}
+
+void SqlSession::setDeadline(int timeoutSec)
+{
+    m_deadlineMs = timeoutSec > 0 ? steadyMs() + qint64(timeoutSec) * 1000 : 0;
+}
+
+bool SqlSession::execRaw(const QString &sql, QString *error)
+{
+    char *msg = nullptr;
+    int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &msg);
+    if (rc != SQLITE_OK && error)
+        *error = msg ? QString::fromUtf8(msg) : errorText(rc);
+    sqlite3_free(msg);
+    return rc == SQLITE_OK;
+}
+
+SqlOutcome SqlSession::runSqlite(const QString &sql)
+{
+    SqlOutcome out;
+    const QByteArray text = sql.toUtf8();
+    const char *tail = text.constData();
+    const char *end = tail + text.size();
+    while (tail && tail < end) {
+        sqlite3_stmt *st = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, tail, static_cast<int>(end - tail), &st, &tail);
+        if (rc != SQLITE_OK) {
+            out.ok = false;
+            out.error = errorText(rc);
+            sqlite3_finalize(st);
+            return out;
+        }
+        if (!st)
+            continue;  // blanks or a comment
+        const int cols = sqlite3_column_count(st);
+        ResultSet rs;
+        bool described = false;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            if (!described) {
+                rs.columns = m_engine.m_dialect->describeColumns(st);
+                described = true;
+            }
+            std::vector<QVariant> row;
+            row.reserve(cols);
+            for (int i = 0; i < cols; ++i)
+                row.push_back(columnValue(st, i, rs.columns[i]));
+            rs.rows.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE) {
+            out.ok = false;
+            out.error = errorText(rc);
+            sqlite3_finalize(st);
+            return out;
+        }
+        if (cols > 0) {
+            if (!described)
+                rs.columns = m_engine.m_dialect->describeColumns(st);
+            out.rows = std::move(rs);
+        } else if (!sqlite3_stmt_readonly(st)) {
+            out.rowsAffected += sqlite3_changes(m_db);
+        }
+        sqlite3_finalize(st);
+    }
+    return out;
+}
+
+SqlOutcome SqlSession::runTranslated(const DialectResult &tr)
+{
+    SqlOutcome out;
+    if (!tr.ok) {
+        out.ok = false;
+        out.error = tr.error;
+        return out;
+    }
+    for (const DialectStatement &st : tr.statements) {
+        if (st.call) {
+            ProcedureFn fn = m_engine.m_registry->procedure(st.call->name);
+            if (!fn) {
+                out.ok = false;
+                out.error = QStringLiteral("找不到存储过程 '%1'。").arg(st.call->name);
+                return out;
+            }
+            ProcContext ctx{*this};
+            ProcResult r = fn(ctx, *st.call);
+            if (r.rows)
+                out.rows = std::move(r.rows);
+            if (!r.ok) {
+                out.ok = false;
+                out.error = r.error;
+                return out;
+            }
+            continue;
+        }
+        SqlOutcome part = runSqlite(st.sql);
+        out.rowsAffected += part.rowsAffected;
+        if (part.rows)
+            out.rows = std::move(part.rows);
+        if (!part.ok) {
+            out.ok = false;
+            out.error = part.error;
+            return out;
+        }
+    }
+    return out;
+}
+
+SqlOutcome SqlSession::run(const QString &sql)
+{
+    auto &reg = *m_engine.m_registry;
+    return runTranslated(m_engine.m_dialect->translate(
+        sql, [&reg](const QString &n) { return reg.hasProcedure(n); }));
+}
+
+SqlOutcome SqlSession::inWriteTransaction(const std::function<SqlOutcome()> &body,
+                                          bool rollbackAlways)
+{
+    std::unique_lock lock(m_engine.m_writeLock);
+    int rc = sqlite3_exec(m_db, "begin immediate", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        SqlOutcome out;
+        out.ok = false;
+        out.error = errorText(rc);
+        return out;
+    }
+    SqlOutcome out = body();
+    if (out.ok && !rollbackAlways) {
+        rc = sqlite3_exec(m_db, "commit", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            return out;
+        out.ok = false;
+        out.error = errorText(rc);
+    }
+    sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
+    return out;
+}
+
+SqlOutcome SqlSession::open(const QString &sql, int timeoutSec)
+{
+    setDeadline(timeoutSec);
+    auto &reg = *m_engine.m_registry;
+    DialectResult tr = m_engine.m_dialect->translate(
+        sql, [&reg](const QString &n) { return reg.hasProcedure(n); });
+    SqlOutcome out;
+    if (tr.ok && tr.statements.size() == 1 && !tr.statements[0].call) {
+        // A lone read-only statement needs no writer lock.
+        const QByteArray text = tr.statements[0].sql.toUtf8();
+        sqlite3_stmt *st = nullptr;
+        const char *tail = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &st,
+                                    &tail);
+        const bool readOnly = rc == SQLITE_OK && st && sqlite3_stmt_readonly(st) &&
+                              QByteArray(tail).trimmed().isEmpty();
+        sqlite3_finalize(st);
+        if (readOnly) {
+            out = runSqlite(tr.statements[0].sql);
+            m_deadlineMs = 0;
+            return out;
+        }
+    }
+    if (!tr.ok) {
+        out.ok = false;
+        out.error = tr.error;
+    } else {
+        out = inWriteTransaction([&] { return runTranslated(tr); }, false);
+    }
+    // A refusal's row still answers the query; the transaction has been rolled back.
+    m_deadlineMs = 0;
+    return out;
+}
+
+SqlOutcome SqlSession::exec(const QString &sql, int timeoutSec)
+{
+    return trans(QStringList{sql}, false, timeoutSec);
+}
+
+SqlOutcome SqlSession::trans(const QStringList &sqls, bool rollbackAlways, int timeoutSec)
+{
+    setDeadline(timeoutSec);
+    auto &reg = *m_engine.m_registry;
+    SqlOutcome out = inWriteTransaction(
+        [&] {
+            SqlOutcome all;
+            for (int i = 0; i < sqls.size(); ++i) {
+                SqlOutcome one = runTranslated(m_engine.m_dialect->translate(
+                    sqls[i], [&reg](const QString &n) { return reg.hasProcedure(n); }));
+                all.rowsAffected += one.rowsAffected;
+                if (one.rows)
+                    all.rows = std::move(one.rows);
+                if (!one.ok) {
+                    all.ok = false;
+                    all.error = sqls.size() > 1
+                                    ? QStringLiteral("第%1条语句出错：%2").arg(i + 1).arg(one.error)
+                                    : one.error;
+                    return all;
+                }
+            }
+            return all;
+        },
+        rollbackAlways);
+    m_deadlineMs = 0;
+    return out;
+}
+
+}  // namespace qel::appserver

@@ -1,0 +1,94 @@
+#pragma once
+// SQL on one SQLite database file in WAL mode: a session (one connection) per worker
+// thread, readers in parallel, one writer at a time. Every text passes through the
+// dialect; procedure calls go to the registry.
+
+#include "platform/appserver/procedure_registry.h"
+#include "platform/appserver/result_set.h"
+#include "platform/appserver/sql_dialect.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+struct sqlite3;
+
+namespace qel::appserver {
+
+// SQL Server's deadlock-victim text: clients repeat a request that failed with it.
+QString DeadlockVictimText();
+
+struct SqlOutcome {
+    bool ok = true;
+    QString error;
+    std::optional<ResultSet> rows;  // the last result with columns
+    qint64 rowsAffected = 0;
+};
+
+class SqlSession;
+
+class SqlEngine
+{
+public:
+    SqlEngine(const QString &dbPath, std::shared_ptr<const ISqlDialect> dialect,
+              std::shared_ptr<ProcedureRegistry> registry);
+
+    // A new connection with WAL, a busy time-out and the dialect's and registry's
+    // functions. Null with the reason when the file cannot be opened.
+    std::unique_ptr<SqlSession> openSession(QString *error);
+
+    const QString &dbPath() const { return m_dbPath; }
+    int busyTimeoutMs() const { return m_busyTimeoutMs; }
+    void setBusyTimeoutMs(int ms) { m_busyTimeoutMs = ms; }
+
+private:
+    friend class SqlSession;
+    QString m_dbPath;
+    std::shared_ptr<const ISqlDialect> m_dialect;
+    std::shared_ptr<ProcedureRegistry> m_registry;
+    std::mutex m_writeLock;  // one writer at a time inside the process
+    int m_busyTimeoutMs = 10000;
+};
+
+class SqlSession
+{
+public:
+    ~SqlSession();
+    SqlSession(const SqlSession &) = delete;
+    SqlSession &operator=(const SqlSession &) = delete;
+
+    // A query: a single read-only statement runs beside other readers; anything that
+    // writes runs as one transaction under the writer lock. timeoutSec 0: no limit.
+    SqlOutcome open(const QString &sql, int timeoutSec = 0);
+    // One text (possibly several statements) in one transaction.
+    SqlOutcome exec(const QString &sql, int timeoutSec = 0);
+    // All statements in one transaction; the first error rolls everything back.
+    // rollbackAlways runs them and rolls back even on success (a test run).
+    SqlOutcome trans(const QStringList &sqls, bool rollbackAlways = false, int timeoutSec = 0);
+
+    // For procedures: runs a text inside whatever transaction is open now.
+    SqlOutcome run(const QString &sql);
+    // Runs statements the way the server's schema loader needs (SQLite text, no dialect).
+    bool execRaw(const QString &sql, QString *error);
+
+    sqlite3 *handle() const { return m_db; }
+
+private:
+    friend class SqlEngine;
+    SqlSession(SqlEngine &engine, sqlite3 *db) : m_engine(engine), m_db(db) {}
+
+    SqlOutcome runTranslated(const DialectResult &tr);
+    SqlOutcome runSqlite(const QString &sql);
+    SqlOutcome inWriteTransaction(const std::function<SqlOutcome()> &body, bool rollbackAlways);
+    void setDeadline(int timeoutSec);
+    QString errorText(int rc) const;
+
+    SqlEngine &m_engine;
+    sqlite3 *m_db;
+    qint64 m_deadlineMs = 0;  // 0: none
+    friend int ProgressHandler(void *);
+};
+
+}  // namespace qel::appserver

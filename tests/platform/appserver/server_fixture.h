@@ -1,0 +1,61 @@
+#pragma once
+// An in-process server on a free port with a fresh temporary database and the demo
+// content; its log lines are kept for checks.
+
+#include "platform/appserver/app_server.h"
+#include "tests/platform/appserver/test_client.h"
+
+#include <QMutex>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+
+inline QString DemoDir()
+{
+    return QStringLiteral(QEL_TEST_DATA_DIR "/../../../../platform/appserver/demo");
+}
+
+class ServerFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override { startServer({}); }
+    void TearDown() override { server.reset(); }
+
+    void startServer(qel::appserver::QelAppServerOptions o)
+    {
+        o.port = 0;
+        o.demoDir = DemoDir();
+        o.logLevel = qel::appserver::ServerLogLevel::Debug;
+        o.log = [this](qel::appserver::ServerLogLevel, const QString &line) {
+            QMutexLocker lock(&m_logLock);
+            m_log << line;
+        };
+        server = std::make_unique<qel::appserver::QelAppServer>(o);
+        beforeStart();
+        ASSERT_TRUE(server->start()) << server->errorString().toStdString();
+    }
+
+    virtual void beforeStart() {}
+
+    std::unique_ptr<TestClient> client()
+    {
+        auto c = std::make_unique<TestClient>();
+        EXPECT_TRUE(c->connect(server->port()));
+        return c;
+    }
+
+    bool logged(const QString &part) const
+    {
+        QMutexLocker lock(&m_logLock);
+        for (const QString &l : m_log)
+            if (l.contains(part))
+                return true;
+        return false;
+    }
+
+    std::unique_ptr<qel::appserver::QelAppServer> server;
+
+private:
+    mutable QMutex m_logLock;
+    QStringList m_log;
+};
