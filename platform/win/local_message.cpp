@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QPointer>
 #include <QtEndian>
 
 namespace qel::win
@@ -91,27 +92,53 @@ void TLocalMessageServer::onNewConnection()
 
 void TLocalMessageServer::onReadyRead(QLocalSocket *socket)
 {
+    const QPointer<QLocalSocket> alive(socket);
     QByteArray buffer = socket->property(BufferProperty).toByteArray() + socket->readAll();
-    while (buffer.size() >= HeadSize) {
-        const quint32 kind = qFromLittleEndian<quint32>(buffer.constData() + 4);
-        const quint32 size = qFromLittleEndian<quint32>(buffer.constData() + 8);
-        if (memcmp(buffer.constData(), Magic, 4) != 0 || size > LocalMessageMaxSize) {
+    for (;;) {
+        quint32 kind = 0;
+        QByteArray data;
+        const LocalFrameStatus status = TakeLocalMessage(buffer, kind, data);
+        if (status == LocalFrameStatus::Invalid) {
             socket->abort();
             return;
         }
-        if (buffer.size() < HeadSize + static_cast<qsizetype>(size))
+        if (status == LocalFrameStatus::Incomplete)
             break;
-        const QByteArray data = buffer.mid(HeadSize, size);
-        buffer.remove(0, HeadSize + size);
-        qint64 result = 0;
-        if (OnCopyData)
-            result = OnCopyData(kind, data);
+        const qint64 result = OnCopyData ? OnCopyData(kind, data) : 0;
+        if (!alive)
+            return; // the handler closed the listener
         char answer[8];
         qToLittleEndian<qint64>(result, answer);
         socket->write(answer, sizeof answer);
         socket->flush();
     }
     socket->setProperty(BufferProperty, buffer);
+}
+
+LocalFrameStatus TakeLocalMessage(QByteArray &buffer, quint32 &kind, QByteArray &data)
+{
+    if (buffer.size() < HeadSize)
+        return memcmp(buffer.constData(), Magic, static_cast<size_t>(buffer.size())) == 0
+                   ? LocalFrameStatus::Incomplete
+                   : LocalFrameStatus::Invalid;
+    const quint32 size = qFromLittleEndian<quint32>(buffer.constData() + 8);
+    if (memcmp(buffer.constData(), Magic, 4) != 0 || size > LocalMessageMaxSize)
+        return LocalFrameStatus::Invalid;
+    if (buffer.size() - HeadSize < static_cast<qsizetype>(size))
+        return LocalFrameStatus::Incomplete;
+    kind = qFromLittleEndian<quint32>(buffer.constData() + 4);
+    data = buffer.mid(HeadSize, size);
+    buffer.remove(0, HeadSize + size);
+    return LocalFrameStatus::Frame;
+}
+
+QByteArray LocalMessageFrame(quint32 kind, const QByteArray &data)
+{
+    QByteArray frame(HeadSize, '\0');
+    memcpy(frame.data(), Magic, 4);
+    qToLittleEndian<quint32>(kind, frame.data() + 4);
+    qToLittleEndian<quint32>(static_cast<quint32>(data.size()), frame.data() + 8);
+    return frame + data;
 }
 
 bool sendLocalMessage(const QString &name, quint32 kind, const QByteArray &data, qint64 *answer,
@@ -130,12 +157,7 @@ bool sendLocalMessage(const QString &name, quint32 kind, const QByteArray &data,
     if (!socket.waitForConnected(timeoutMs))
         return fail(QStringLiteral("no listener named ") + name + QStringLiteral(": ") +
                     socket.errorString());
-    QByteArray frame(HeadSize, '\0');
-    memcpy(frame.data(), Magic, 4);
-    qToLittleEndian<quint32>(kind, frame.data() + 4);
-    qToLittleEndian<quint32>(static_cast<quint32>(data.size()), frame.data() + 8);
-    frame += data;
-    socket.write(frame);
+    socket.write(LocalMessageFrame(kind, data));
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
             return fail(QStringLiteral("sending failed: ") + socket.errorString());

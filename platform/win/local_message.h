@@ -19,6 +19,12 @@ namespace qel::win
 
 constexpr quint32 LocalMessageMaxSize = 16 * 1024 * 1024;
 
+// Splits one message off the front of the bytes received so far. Invalid: not a message
+// of this protocol, or larger than LocalMessageMaxSize; the connection is to be dropped.
+enum class LocalFrameStatus { Incomplete, Frame, Invalid };
+LocalFrameStatus TakeLocalMessage(QByteArray &buffer, quint32 &kind, QByteArray &data);
+QByteArray LocalMessageFrame(quint32 kind, const QByteArray &data);
+
 // The socket file of a listener name.
 QString localMessageSocketPath(const QString &name);
 

@@ -154,6 +154,45 @@ TEST(LocalMessage, SendsAndGetsAnswerRefusesSecondListenerReplacesStaleSocket)
     setRuntimeFolder(QString());
 }
 
+TEST(LocalMessage, FramesSplitFromTheByteStream)
+{
+    const QByteArray one = LocalMessageFrame(7, "abc");
+    const QByteArray two = LocalMessageFrame(0, QByteArray());
+    QByteArray oversize = LocalMessageFrame(1, QByteArray());
+    oversize[8] = '\xff';
+    oversize[11] = '\x7f';
+    struct Case {
+        QByteArray bytes;
+        QList<LocalFrameStatus> statuses;
+        qsizetype left;
+    };
+    const Case cases[] = {
+        {QByteArray(), {LocalFrameStatus::Incomplete}, 0},
+        {"QC", {LocalFrameStatus::Incomplete}, 2},
+        {"XCD1", {LocalFrameStatus::Invalid}, 4},
+        {one.left(13), {LocalFrameStatus::Incomplete}, 13},
+        {one + two + one.left(3),
+         {LocalFrameStatus::Frame, LocalFrameStatus::Frame, LocalFrameStatus::Incomplete},
+         3},
+        {oversize, {LocalFrameStatus::Invalid}, oversize.size()},
+    };
+    for (const Case &c : cases) {
+        QByteArray buffer = c.bytes;
+        QList<LocalFrameStatus> got;
+        for (;;) {
+            quint32 kind = 0;
+            QByteArray data;
+            got << TakeLocalMessage(buffer, kind, data);
+            if (got.back() != LocalFrameStatus::Frame)
+                break;
+            EXPECT_EQ(data, got.size() == 1 ? QByteArray("abc") : QByteArray());
+            EXPECT_EQ(kind, got.size() == 1 ? 7u : 0u);
+        }
+        EXPECT_EQ(got, c.statuses) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(buffer.size(), c.left);
+    }
+}
+
 TEST(Shell, RemoveRefusesRootAndEmptyAndFileManagerGetsOneSafeArgument)
 {
     QString error;
