@@ -54,25 +54,34 @@ TClientConnect::~TClientConnect()
 bool TClientConnect::HandleNotice(const TThreadNotice &notice)
 {
     const bool quiet = m_client->FDestroying;
-    switch (notice.code) {
-    case WP_THREAD_CONNECTION:
-        if (quiet)
-            return true;
-        if (notice.value)
-            connected();
-        else if (m_client->OnDisconnected)
-            m_client->OnDisconnected(m_client);
-        return true;
-    case WP_THREAD_BROADCAST:
-        if (!quiet)
-            broadcast(notice.text);
-        return true;
-    case WP_THREAD_CHANGESERVER:
-        changeServer(notice.text, quiet);
-        return true;
-    default:
+    if (notice.code != WP_THREAD_CONNECTION && notice.code != WP_THREAD_BROADCAST &&
+        notice.code != WP_THREAD_CHANGESERVER)
         return false;
+    // A fault of an event handler goes to the application's exception filter, not into
+    // the event loop.
+    try {
+        switch (notice.code) {
+        case WP_THREAD_CONNECTION:
+            if (quiet)
+                break;
+            if (notice.value)
+                connected();
+            else if (m_client->OnDisconnected)
+                m_client->OnDisconnected(m_client);
+            break;
+        case WP_THREAD_BROADCAST:
+            if (!quiet)
+                broadcast(notice.text);
+            break;
+        default:
+            changeServer(notice.text, quiet);
+            break;
+        }
+    } catch (const std::exception &e) {
+        if (!quiet)
+            HandleException(&e, QString::fromLocal8Bit(e.what()));
     }
+    return true;
 }
 
 bool TClientConnect::send(quint8 type, const QByteArray &body, bool compress)

@@ -356,3 +356,15 @@ TEST(ClientConnect, KeysServerCheckAndHandles)
     cl.c->Connect.DeleteHandle(0x5);
     EXPECT_EQ(cl.c->Connect.HandleList(), QStringList{"FFFFFFFF"});
 }
+
+TEST(ClientConnect, HandlerFaultGoesToTheExceptionFilter)
+{
+    UiRecorder ui;
+    Client cl;
+    cl.c->OnBroadCast = [](TkivTCPClient *, const QString &) {
+        throw std::runtime_error("handler broke");
+    };
+    EXPECT_TRUE(cl.c->Connect.HandleNotice(notice(WP_THREAD_BROADCAST, QStringLiteral("x"))));
+    ASSERT_EQ(ui.boxes.size(), 1);
+    EXPECT_TRUE(ui.boxes[0].startsWith(QStringLiteral("handler broke|")));
+}
