@@ -117,10 +117,11 @@ void TLocalMessageServer::onReadyRead(QLocalSocket *socket)
 
 LocalFrameStatus TakeLocalMessage(QByteArray &buffer, quint32 &kind, QByteArray &data)
 {
-    if (buffer.size() < HeadSize)
-        return memcmp(buffer.constData(), Magic, static_cast<size_t>(buffer.size())) == 0
-                   ? LocalFrameStatus::Incomplete
-                   : LocalFrameStatus::Invalid;
+    if (buffer.size() < HeadSize) {
+        const auto known = static_cast<size_t>(qMin<qsizetype>(buffer.size(), 4));
+        return memcmp(buffer.constData(), Magic, known) == 0 ? LocalFrameStatus::Incomplete
+                                                             : LocalFrameStatus::Invalid;
+    }
     const quint32 size = qFromLittleEndian<quint32>(buffer.constData() + 8);
     if (memcmp(buffer.constData(), Magic, 4) != 0 || size > LocalMessageMaxSize)
         return LocalFrameStatus::Invalid;

@@ -170,6 +170,8 @@ TEST(LocalMessage, FramesSplitFromTheByteStream)
         {QByteArray(), {LocalFrameStatus::Incomplete}, 0},
         {"QC", {LocalFrameStatus::Incomplete}, 2},
         {"XCD1", {LocalFrameStatus::Invalid}, 4},
+        {one.left(7), {LocalFrameStatus::Incomplete}, 7},
+        {QByteArray("\0\3\0\0\3abc", 8), {LocalFrameStatus::Invalid}, 8},
         {one.left(13), {LocalFrameStatus::Incomplete}, 13},
         {one + two + one.left(3),
          {LocalFrameStatus::Frame, LocalFrameStatus::Frame, LocalFrameStatus::Incomplete},
