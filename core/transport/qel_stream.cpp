@@ -1,6 +1,7 @@
 #include "core/transport/qel_stream.h"
 
 #include "core/text/ansi_codec.h"
+#include "core/text/base64_alpha.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -232,28 +233,12 @@ QString TQelStream::ZipStr(const QString &input)
     QByteArray bytes = qel::ansi::encode(input);
     if (!deflateBytes(bytes.constData(), bytes.size(), ZlibLevel(TCompressionLevel::clDefault), z))
         throw EZlibError("zlib: compression failed");
-    QByteArray b64 = z.toBase64();
-    QString out;
-    out.reserve(b64.size() + b64.size() / 76 * 2);
-    for (qsizetype i = 0; i < b64.size(); i += 76) {
-        if (i > 0)
-            out += QLatin1String("\r\n");
-        out += QLatin1String(b64.constData() + i, std::min<qsizetype>(76, b64.size() - i));
-    }
-    return out;
+    return Base64EncodeLines(z);
 }
 
 QString TQelStream::UnZipStr(const QString &input)
 {
-    QByteArray clean;
-    clean.reserve(input.size());
-    for (QChar c : input) {
-        ushort u = c.unicode();
-        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
-            u == '+' || u == '/' || u == '=')
-            clean.append(static_cast<char>(u));
-    }
-    QByteArray z = QByteArray::fromBase64(clean);
+    QByteArray z = Base64DecodeLoose(input);
     return qel::ansi::decode(inflateStream(z.constData(), z.size()));
 }
 

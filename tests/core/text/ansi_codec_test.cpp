@@ -1,4 +1,5 @@
 #include "core/text/ansi_codec.h"
+#include "tests/core/text/print_qstring.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

@@ -1,0 +1,67 @@
+#include "core/sql/page_sql.h"
+
+#include "core/text/text_utils.h"
+
+QString PageSection(const QString &sql, const QString &name)
+{
+    const QString n = name.toLower();
+    return GetStrBetween(QLatin1Char('[') + n + QLatin1Char('#'),
+                         QLatin1Char('#') + n + QLatin1Char(']'), sql, false, 1)
+        .trimmed();
+}
+
+TPageSql BuildPageSql(const QString &sql, int PageNumber, int PageSize)
+{
+    TPageSql r;
+    if (sql.isEmpty())
+        return r;
+    const QString fields = PageSection(sql, QStringLiteral("Fields"));
+    const QString key = PageSection(sql, QStringLiteral("keyField"));
+    const QString tables = PageSection(sql, QStringLiteral("tables"));
+    if (fields.isEmpty()) {
+        r.error = QStringLiteral("没找到字段");
+        return r;
+    }
+    if (key.isEmpty()) {
+        r.error = QStringLiteral("没找到主键");
+        return r;
+    }
+    if (tables.isEmpty()) {
+        r.error = QStringLiteral("没找到表名");
+        return r;
+    }
+    const QString filter = PageSection(sql, QStringLiteral("Filter"));
+    const QString group = PageSection(sql, QStringLiteral("Group"));
+    QString sort = PageSection(sql, QStringLiteral("Sort"));
+
+    QString where;
+    if (!filter.isEmpty())
+        where = QStringLiteral(" WHERE ") + filter + QLatin1Char(' ');
+    if (!group.isEmpty())
+        where += QStringLiteral(" group by ") + group + QLatin1Char(' ');
+
+    if (group.isEmpty())
+        r.countSql =
+            QStringLiteral("SELECT  Count(*) count FROM ") + tables + QLatin1Char(' ') + where;
+    else
+        r.countSql = QStringLiteral("SELECT  Count(*) count FROM (select ") + fields +
+                     QStringLiteral("  from ") + tables + QLatin1Char(' ') + where +
+                     QStringLiteral(") AS qel_count");
+
+    if (sort.isEmpty())
+        sort = key + QStringLiteral(" DESC ");
+    const qint64 page = PageNumber < 1 ? 1 : PageNumber;
+    const qint64 size = PageSize;
+    if (page == 1) {
+        r.sql = QStringLiteral("select top ") + QString::number(size) + QLatin1Char(' ') + fields +
+                QStringLiteral("  from ") + tables + QLatin1Char(' ') + where +
+                QStringLiteral(" ORDER BY  ") + sort;
+    } else {
+        r.sql = QStringLiteral(" SELECT * FROM (SELECT ROW_NUMBER() OVER(ORDER BY ") + sort +
+                QStringLiteral(") AS rownum,") + fields + QStringLiteral(" FROM ") + tables +
+                QLatin1Char(' ') + where + QStringLiteral(") AS D  WHERE rownum BETWEEN ") +
+                QString::number(size * (page - 1) + 1) + QStringLiteral(" AND ") +
+                QString::number(size * page);
+    }
+    return r;
+}

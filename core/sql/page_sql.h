@@ -1,0 +1,18 @@
+#pragma once
+// Paged query and its counting query from a select written in marked sections:
+// [fields#...#fields] [keyfield#...#keyfield] [tables#...#tables] (required),
+// [filter#...#filter] [group#...#group] [sort#...#sort] (optional). Text outside the
+// sections is not used. Page 1 is a "select top"; later pages use ROW_NUMBER().
+
+#include <QString>
+
+struct TPageSql {
+    QString sql;      // the page's select; empty on error
+    QString countSql; // "SELECT  Count(*) count FROM ..."; empty on error
+    QString error;    // "没找到字段" / "没找到主键" / "没找到表名"
+};
+
+// First text between "[" + name + "#" and "#" + name + "]" (name lower-cased), trimmed.
+QString PageSection(const QString &sql, const QString &name);
+// A page number below 1 counts as 1. An empty sql gives an empty result, no error.
+TPageSql BuildPageSql(const QString &sql, int PageNumber, int PageSize);

@@ -1,0 +1,151 @@
+#pragma once
+// SQL builder over XML templates with named parameters, and the statements made
+// straight from the parameters (insert, update, paging, counting).
+//
+// Template: the root's direct children make the SQL. "value" always counts; "param"
+// counts when its "property" condition holds (issub="1": its children stand in its
+// place); "dynamic" processes its children and puts its "prepend" in front of the
+// first one that produces text; "title" names the template. Placeholders: $name$ and
+// #name#; "[str#...#str]" doubles the quotes of what it encloses.
+//
+// Placeholder safety: the text is substituted in one pass, so a value is never
+// expanded again, and a marker inside a value is data. A value goes in raw only when
+// it is empty, fills a $name$ with StrType 2 (text the code composed, typed text
+// already quoted), or reads as a number, a list of numbers, a list of quoted string
+// literals or an identifier. Anything else goes in as data: inside a quoted literal
+// of the template with its quotes doubled, elsewhere as a quoted string literal.
+// Comments of the template ("--", "/* */") are copied without substitution.
+//
+// Call order: setValue (template), AddParam..., getsql. Owns its reader and evaluator.
+
+#include "core/sql/qel_expr.h"
+#include "core/sql/qel_xml.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// How a value is written as an SQL literal by the statement generators.
+enum TqelStrType : int {
+    qelStrQuoted = 0,   // quotes doubled, enclosed in quotes
+    qelStrNoDouble = 1, // written like 0 (doubling is what keeps the literal closed)
+    qelStrBare = 2,     // a number or getdate()/newid()/null; anything else like 0
+    qelStrDate = 3,     // Oracle insert: to_date('...'); elsewhere like 0
+};
+
+struct TqelData {
+    QString name; // lower-cased
+    QString value;
+    QString memo;
+    int iStrType = qelStrQuoted;
+};
+using TqelDataSeq = QList<TqelData>;
+
+// Adds item, or replaces in place the item whose name matches without regard to case.
+void SetDataSeqItem(TqelDataSeq &seq, const TqelData &item);
+
+class TResSql : public QObject
+{
+public:
+    // (brief, detail) -> ignored result
+    using TShowError = std::function<int(const QString &sBrief, const QString &sValue)>;
+    using TNotifyEvent = std::function<void(TResSql *sender)>;
+    // Answers < 0 (failure, sResult is the error), 0 (leave the call) or > 0 (use sResult).
+    using TGetFuncResult = std::function<int(TResSql *sender, const QString &sFuncName,
+                                             const QString &sParam, QString &sResult)>;
+    // AType 1 getsql, 2 insert generators, 3 getUpdate; false vetoes the build.
+    using TOnBeforeParser = std::function<bool(TResSql *sender, int AType)>;
+
+    // Nesting depth of template functions whose results hold further calls.
+    static constexpr int MaxFunctionDepth = 16;
+
+    explicit TResSql(QObject *AOwner = nullptr);
+    ~TResSql() override;
+
+    TShowError OnShowError;
+    TNotifyEvent OnResBefore;
+    TGetFuncResult OnGetXML;
+    TOnBeforeParser OnBeforeParser;
+    void *FOjTag = nullptr;
+
+    // Loads a template; isTurn lower-cases the whole text before parsing. False (and
+    // the previous template kept when function expansion failed) with GetErrmsg set.
+    bool setValue(const QString &sXml, bool isClearParam, bool isTurn);
+    QString getsql();
+
+    QDomElement GetNode(const QString &sNodeName);
+    bool existNode(const QString &sNodeName);
+    QString GetNodeValue(const QString &sNodeName);
+    QString GetNodeXml(const QString &sNodeName);
+    QString GetErrmsg() const { return m_sErrmsg; }
+
+    // Substitutes the parameters into S; "[str#" blocks are left for ResolveStrBlocks.
+    QString ReplaceByParamSeq(const QString &S) const;
+
+    void ClearParam() { m_ParamSeq.clear(); }
+    void AddParam(const QString &sName, const QString &sValue, int StrType);
+    // "name=value,$name2=value2": a leading "$" gives StrType 2, others 0.
+    void AddParam(const QString &AValues);
+    void AddParamByList(const QStringList &StrList);
+    void AddParamSeq(const TqelDataSeq &ParamSeq);
+    void DeleteParam(const QString &ANameList);
+    QString GetParamValue(const QString &sName) const;
+    const TqelDataSeq &GetParamSeq() const { return m_ParamSeq; }
+
+    TQelXml *QelXml() const { return m_uQelXml; }
+    TQelExpr *QelExpr() { return &FQelExpr; }
+    QString QelSTitle() const { return m_sTitle; }
+    void setQelSTitle(const QString &s) { m_sTitle = s; }
+    bool QelIsField() const { return m_isField; }
+    bool IsNewResSql() const { return FIsNewResSql; }
+    void setIsNewResSql(bool v) { FIsNewResSql = v; }
+    QString sTabelName() const { return m_sTabelName; }
+    QString sCondition() const { return m_sCondition; }
+
+    // --- statements from the parameters ---
+    void setTable(const QString &sTabelName, const QString &sCondition, bool isClearParam);
+    QString getInsert(bool isInsertEmpty);
+    QString getInsertOracle(bool isInsertEmpty);
+    // Without a condition the update refuses (empty text, GetErrmsg set) unless
+    // allRows asks for every row of the table.
+    QString getUpdate(bool OnlyKeyValue, bool allRows = false);
+    QString GetPageSql(int PageNumber, int PageSize);
+    QString GetPageSql(const QString &sql, int PageNumber, int PageSize);
+    QString GetPageSqlByCount() const { return m_sPageSqlByCount; }
+    // Pieces of S at ASplit, trimmed, empty ones dropped, joined with ",". With isSign
+    // each is a string literal; without, a piece that is no number is one too.
+    static QString GetIDList(const QString &S, const QString &ASplit, bool isSign);
+
+    // SQL literal of a parameter value (oracle: StrType 3 as to_date).
+    static QString SqlLiteral(const TqelData &d, bool oracle);
+
+private:
+    TQelXml *m_uQelXml;
+    QDomElement m_nodes;
+    TqelDataSeq m_ParamSeq;
+    QString m_sTabelName;
+    QString m_sCondition;
+    QString m_sPageSqlByCount;
+    QString m_sTitle;
+    QString m_sErrmsg;
+    bool m_isField = true;
+    QDomElement m_ReplacesXn;
+    bool FIsNewResSql = false;
+    TQelExpr FQelExpr;
+
+    const TqelData *findParam(const QString &lowerName) const;
+    // One pass of substitution; with resolveBlocks the "[str#" blocks are resolved too.
+    QString substitute(const QString &S, bool resolveBlocks) const;
+    bool expandFunctions(const QString &text, int depth, QString &out);
+    QString walk(const QDomElement &node, QString prepend);
+    bool testProperty(const QString &cond);
+    bool ownCondition(const QString &cond) const;
+    QString insertSql(bool isInsertEmpty, bool oracle);
+    void raiseError(const QString &brief, const QString &detail);
+};
+
+// "[str#...#str]" blocks replaced by their content with quotes doubled; an opening
+// marker without a closing one is dropped.
+QString ResolveStrBlocks(const QString &S);

@@ -1,0 +1,84 @@
+#pragma once
+// Text helpers the whole framework uses: cutting and splitting, SQL quoting,
+// replacing without regard to case, texts between markers, date and fixed-point
+// texts, and the standard message box. Positions are 1-based; 0 means not found.
+
+#include "platform/vcl/date_time.h"
+#include "platform/vcl/string_list.h"
+
+#include <QString>
+#include <functional>
+
+class QObject;
+
+// Head := the text before the first delimiter (case-sensitive), which is removed from
+// text together with the delimiter; answers its position. Without a delimiter: 0,
+// head empty, text unchanged.
+int CutStr(QString &text, QString &head, const QString &delimiter);
+
+// Clears list and fills it with the pieces between delimiters. Empty inner pieces are
+// kept; an empty source adds nothing and a trailing delimiter adds no empty piece.
+// With trim, pieces lose leading and trailing blanks and control characters.
+void StrSplitToList(const QString &source, const QString &delimiter, TStringList &list,
+                    bool trim);
+
+// Doubles every single quote; with wrap the result is a standard SQL string literal.
+// Every typed text that enters SQL goes through here.
+QString SqlQuoted(const QString &text, bool wrap = true);
+
+// Replaces every occurrence of oldText by newText, ignoring case.
+void ReplaceAllText(QString &text, const QString &oldText, const QString &newText);
+
+// False for null; otherwise whether the object has a non-empty name.
+bool FormExists(const QObject *form);
+
+// Fixed-point text of value + 1e-12 with the given number of decimals; the nudge
+// keeps values such as 2.675 (stored just below) from rounding down.
+QString FloatToFixedStr(double value, int digits);
+
+// "yyyy-mm-dd hh:nn:ss", or "yyyy-mm-dd" with dateOnly.
+QString DateTimeToStrEx(TDateTime value, bool dateOnly = false);
+
+// Index of text in list before adding; -1 when it was missing. The text is added when
+// missing, or always with force.
+int AddUniqueStr(TStringList &list, const QString &text, bool force = false);
+
+// Occurrences of sub in text, overlapping ones included.
+int CountSubStr(const QString &sub, const QString &text, bool ignoreCase);
+
+// Text between the start marker (found from position) and the next end marker. An
+// empty start marker starts at position; an empty end marker runs to the end. On
+// success position := where the end marker starts; when nothing is found position :=
+// 2147483647 and the result is empty. With ignoreCase the result is lower-case.
+QString GetStrBetweenNext(const QString &startMark, const QString &endMark,
+                          const QString &source, bool ignoreCase, int &position);
+QString GetStrBetween(const QString &startMark, const QString &endMark, const QString &source,
+                      bool ignoreCase, int startPosition = 1);
+
+// Case-sensitive. Answers where the enclosed text starts and sets position to its
+// length; 0 when a marker is missing (position is then just behind the start marker
+// when only the end marker was missing, else unchanged).
+int LocateStrBetween(const QString &startMark, const QString &endMark, const QString &source,
+                     int &position);
+
+// Windows message-box flags and answers, as callers pass and test them.
+enum TMessageBoxFlag : int {
+    MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3,
+    MB_YESNO = 0x4, MB_RETRYCANCEL = 0x5, MB_TYPEMASK = 0xF,
+    MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30,
+    MB_ICONINFORMATION = 0x40, MB_ICONMASK = 0xF0,
+    MB_DEFBUTTON1 = 0x0, MB_DEFBUTTON2 = 0x100, MB_DEFBUTTON3 = 0x200, MB_DEFMASK = 0xF00,
+};
+enum TMessageBoxResult : int {
+    IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7,
+};
+
+// Shows a modal box; answers the button pressed, 0 when no box could be shown.
+using TMessageBoxHandler =
+    std::function<int(const QString &caption, const QString &text, int flags)>;
+// The widget library installs its message box here when it loads. Headless
+// processes have none: ShowMessageBox then logs the text and answers 0.
+void SetMessageBoxHandler(TMessageBoxHandler handler);
+
+// The application's modal message box with the caption "提示".
+int ShowMessageBox(const QString &text, int flags = MB_OK);

@@ -1,0 +1,379 @@
+#include "core/sql/res_sql.h"
+#include "tests/core/sql/qstring_printer.h"
+#include "tests/support/test_support.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+QString fixture(const char *name)
+{
+    QFile f(qeltest::dataPath(QEL_TEST_DATA_DIR, QString::fromUtf8(name)));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+struct Param {
+    const char *name;
+    const char *value;
+    int type;
+};
+
+struct TemplateCase {
+    const char *label;
+    const char *file;
+    bool newEvaluator;
+    std::vector<Param> params;
+    const char *expected;
+};
+
+void PrintTo(const TemplateCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class TemplateTest : public ::testing::TestWithParam<TemplateCase>
+{
+};
+
+TEST_P(TemplateTest, BuildsExactSql)
+{
+    const TemplateCase &c = GetParam();
+    TResSql res;
+    res.setIsNewResSql(c.newEvaluator);
+    const QString xml = fixture(c.file);
+    ASSERT_FALSE(xml.isEmpty()) << c.file;
+    ASSERT_TRUE(res.setValue(xml, true, false)) << res.GetErrmsg().toStdString();
+    for (const Param &p : c.params)
+        res.AddParam(QString::fromUtf8(p.name), QString::fromUtf8(p.value), p.type);
+    EXPECT_EQ(res.getsql(), QString::fromUtf8(c.expected));
+}
+
+const char *const kNested = "  select f.id, f.amount from T_Ihp_Fee f where f.dept=2 and f.date "
+                            ">= '2026-01-01' and f.amount > 99 and f.amount < 1000 or f.memo "
+                            "like '%急诊%'  order by f.id";
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, TemplateTest,
+    ::testing::Values(
+        TemplateCase{"noParams", "conditions.xml", false, {}, "  select * from t"},
+        TemplateCase{
+            "onlyB", "conditions.xml", false, {{"b", "5", 0}}, "  select * from t where b=5"},
+        TemplateCase{"bothQuoteDoubled",
+                     "conditions.xml",
+                     false,
+                     {{"A", "x'y", 0}, {"b", "5", 0}},
+                     "  select * from t where a='x''y' and b=5"},
+        TemplateCase{"injectionStaysLiteral",
+                     "conditions.xml",
+                     false,
+                     {{"a", "x' or 1=1 --", 0}, {"b", "1 or 1=1", 0}},
+                     "  select * from t where a='x'' or 1=1 --' and b='1 or 1=1'"},
+        TemplateCase{"valueHoldingPlaceholder",
+                     "conditions.xml",
+                     false,
+                     {{"a", "#b#", 0}, {"b", "$a$", 0}},
+                     "  select * from t where a='#b#' and b='$a$'"},
+        TemplateCase{"composedTextRaw",
+                     "conditions.xml",
+                     false,
+                     {{"b", "b in (1,2)", 2}},
+                     "  select * from t where b=b in (1,2)"},
+        TemplateCase{"numberListRaw",
+                     "conditions.xml",
+                     false,
+                     {{"b", "1, 2,3", 0}},
+                     "  select * from t where b=1, 2,3"},
+        TemplateCase{"nested",
+                     "nested.xml",
+                     true,
+                     {{"dept", "2", 0},
+                      {"since", "2026-01-01", 0},
+                      {"amount", "150", 0},
+                      {"memo", "急诊", 0},
+                      {"sort", "f.id", 0}},
+                     kNested},
+        TemplateCase{"nestedPrependCarried",
+                     "nested.xml",
+                     true,
+                     {{"dept", "3", 0}, {"amount", "150", 0}, {"sort", "f.id", 0}},
+                     "  select f.id, f.amount from T_Ihp_Fee f where f.amount > 99 and "
+                     "f.amount < 1000  order by f.id"},
+        TemplateCase{"nestedInjection",
+                     "nested.xml",
+                     true,
+                     {{"memo", "急%' or 1=1 --", 0}, {"sort", "f.id; drop table t", 0}},
+                     // a missing amount compares as empty, which ">=" lets through
+                     "  select f.id, f.amount from T_Ihp_Fee f where f.amount > 99 and "
+                     "f.amount < 1000 or f.memo like '%急%'' or 1=1 --%'  order by "
+                     "'f.id; drop table t'"},
+        TemplateCase{"strBlock",
+                     "str_block.xml",
+                     false,
+                     {{"name", "O'Neil", 0}, {"kind", "1 or 1=1", 0}, {"who", "张'三", 0}},
+                     "  exec p_sys_log 'select * from t where n=''O''''Neil'' and "
+                     "k=''1 or 1=1''', '张''三'"},
+        TemplateCase{"quotesInCommentsAreNoLiterals",
+                     "comments.xml",
+                     false,
+                     {{"a", "1 or 1=1", 0}, {"b", "x'y", 0}},
+                     "  select * from t -- the patient's own rows\nwhere a='1 or 1=1' /* don't "
+                     "widen: $a$ */ and b='x''y'"},
+        TemplateCase{"blockMarkerInValueIsData",
+                     "str_block.xml",
+                     false,
+                     {{"name", "#str]' --", 0}, {"kind", "1", 0}, {"who", "[str#", 0}},
+                     "  exec p_sys_log 'select * from t where n=''#str]'''' --'' and k=1', "
+                     "'[str#'"},
+        TemplateCase{"unknownPlaceholderStays",
+                     "str_block.xml",
+                     false,
+                     {},
+                     "  exec p_sys_log 'select * from t where n=''$name$'' and "
+                     "k=$kind$', '#who#'"}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST(TResSqlTest, TitleFieldFlagNodesAndLowerCasing)
+{
+    TResSql res;
+    ASSERT_TRUE(res.setValue(fixture("nested.xml"), false, false));
+    EXPECT_EQ(res.QelSTitle(), QStringLiteral("住院费用"));
+    EXPECT_FALSE(res.QelIsField());
+    EXPECT_TRUE(res.existNode("REPLACES"));
+    EXPECT_FALSE(res.existNode("missing"));
+    EXPECT_EQ(res.GetNodeValue("title"), QStringLiteral("住院费用"));
+    EXPECT_TRUE(res.GetNodeXml("replaces").contains("<item>x</item>"));
+
+    ASSERT_TRUE(res.setValue(fixture("conditions.xml"), false, false));
+    EXPECT_TRUE(res.QelIsField());
+
+    // isTurn lower-cases the template, not the values
+    ASSERT_TRUE(
+        res.setValue("<SQL><VALUE>SELECT * FROM T WHERE N='#N#'</VALUE></SQL>", true, true));
+    res.AddParam("n", "ABC", 0);
+    EXPECT_EQ(res.getsql(), "  select * from t where n='ABC'");
+
+    // a negative number after a minus stays arithmetic, not a comment
+    ASSERT_TRUE(res.setValue("<s><value>select a-$n$ from t where k=0</value></s>", true, false));
+    res.AddParam("n", "-1", 0);
+    EXPECT_EQ(res.getsql(), "  select a- -1 from t where k=0");
+}
+
+TEST(TResSqlTest, ParseErrorKeepsMessageAndRaisesEvent)
+{
+    TResSql res;
+    QString brief;
+    QString detail;
+    res.OnShowError = [&](const QString &b, const QString &d) {
+        brief = b;
+        detail = d;
+        return 0;
+    };
+    EXPECT_FALSE(res.setValue(fixture("broken.xml"), true, false));
+    EXPECT_FALSE(res.GetErrmsg().isEmpty());
+    EXPECT_EQ(brief, res.GetErrmsg());
+    EXPECT_TRUE(detail.contains("select 1"));
+    EXPECT_EQ(res.getsql(), QString());
+    EXPECT_FALSE(res.setValue(QString(), true, false));
+}
+
+TEST(TResSqlTest, TemplateFunctionsExpandWithDepthLimit)
+{
+    TResSql res;
+    res.OnGetXML = [](TResSql *, const QString &name, const QString &param, QString &result) {
+        if (name == "dict") {
+            result = "(select code from d where k='" + param + "')";
+            return 1;
+        }
+        if (name == "outer") {
+            result = "x in $dict(" + param + ")";
+            return 1;
+        }
+        if (name == "loop") {
+            result = " $loop(" + param + ")";
+            return 1;
+        }
+        if (name == "bad") {
+            result = "没有这个函数";
+            return -1;
+        }
+        return 0;
+    };
+    ASSERT_TRUE(res.setValue("<sql><value>select * from t where x in $dict(sex) and "
+                             "y= $keep(1) and $price$ > 0</value></sql>",
+                             true, false));
+    EXPECT_EQ(res.getsql(), "  select * from t where x in(select code from d where k='sex') "
+                            "and y= $keep(1) and $price$ > 0");
+    ASSERT_TRUE(res.setValue("<sql><value>where $outer(a)</value></sql>", true, false));
+    EXPECT_EQ(res.getsql(), "  wherex in(select code from d where k='a')");
+
+    EXPECT_FALSE(res.setValue("<sql><value>where $loop(a)</value></sql>", true, false));
+    EXPECT_FALSE(res.GetErrmsg().isEmpty());
+    // the previous template stays current
+    EXPECT_EQ(res.getsql(), "  wherex in(select code from d where k='a')");
+
+    EXPECT_FALSE(res.setValue("<sql><value>where $bad(a)</value></sql>", true, false));
+    EXPECT_EQ(res.GetErrmsg(), QStringLiteral("没有这个函数"));
+}
+
+TEST(TResSqlTest, EventsAndVeto)
+{
+    TResSql res;
+    ASSERT_TRUE(res.setValue(fixture("conditions.xml"), true, false));
+    res.OnResBefore = [](TResSql *r) { r->AddParam("b", "7", 0); };
+    EXPECT_EQ(res.getsql(), "  select * from t where b=7");
+    int askedType = 0;
+    res.OnBeforeParser = [&](TResSql *, int type) {
+        askedType = type;
+        return false;
+    };
+    EXPECT_EQ(res.getsql(), QString());
+    EXPECT_EQ(askedType, 1);
+}
+
+TEST(TResSqlTest, OldConditionsCompareBareLowerCasedLiterals)
+{
+    TResSql res;
+    ASSERT_TRUE(
+        res.setValue("<s><param property=\"k=ABC or k=@null\">hit</param></s>", true, false));
+    EXPECT_EQ(res.getsql(), "  hit");
+    res.AddParam("k", "abc", 0);
+    EXPECT_EQ(res.getsql(), "  hit");
+    res.AddParam("k", "abd", 0);
+    EXPECT_EQ(res.getsql(), "");
+    // the old test knows no "in"
+    ASSERT_TRUE(res.setValue("<s><param property=\"k in (1)\">hit</param></s>", true, false));
+    res.AddParam("k", "1", 0);
+    EXPECT_EQ(res.getsql(), "");
+    res.setIsNewResSql(true);
+    EXPECT_EQ(res.getsql(), "  hit");
+}
+
+TEST(TResSqlTest, ParameterSequence)
+{
+    TResSql res;
+    res.AddParam("A", "1", 0);
+    res.AddParam("a", "2", 2);
+    ASSERT_EQ(res.GetParamSeq().size(), 1);
+    EXPECT_EQ(res.GetParamSeq()[0].name, "a");
+    EXPECT_EQ(res.GetParamSeq()[0].value, "2");
+    EXPECT_EQ(res.GetParamSeq()[0].iStrType, 2);
+
+    res.AddParam("x=1, $y=now(),=z,w");
+    ASSERT_EQ(res.GetParamSeq().size(), 3);
+    EXPECT_EQ(res.GetParamSeq()[1].name, "x");
+    EXPECT_EQ(res.GetParamSeq()[1].iStrType, 0);
+    EXPECT_EQ(res.GetParamSeq()[2].name, "y");
+    EXPECT_EQ(res.GetParamSeq()[2].value, "now()");
+    EXPECT_EQ(res.GetParamSeq()[2].iStrType, 2);
+    EXPECT_EQ(res.GetParamValue("Y"), "now()");
+
+    TqelDataSeq seq{{"B", "b", "memo", 1}, {"x", "9", "", 0}};
+    res.AddParamSeq(seq);
+    EXPECT_EQ(res.GetParamSeq().size(), 4);
+    EXPECT_EQ(res.GetParamValue("x"), "9");
+    EXPECT_EQ(res.GetParamSeq()[3].memo, "memo");
+
+    res.DeleteParam("A,Y");
+    EXPECT_EQ(res.GetParamSeq().size(), 2);
+    EXPECT_EQ(res.GetParamValue("a"), "");
+}
+
+TEST(TResSqlTest, StrBlocksAndEscapes)
+{
+    EXPECT_EQ(ResolveStrBlocks("[str#it's#str] and [str#o'k#str]"), "it''s and o''k");
+    EXPECT_EQ(ResolveStrBlocks("a [str#it's"), "a it's");
+    EXPECT_EQ(TQelXml::EscapeXml("x \\< 5 \\> \\'"), "x  %#it; 5  %#gt;  %#quot;");
+    EXPECT_EQ(TQelXml::deEscapeXml("x  %#it; 5  %#gt;  %#quot;", true), "x < 5 > \\'");
+    EXPECT_EQ(TQelXml::deEscapeXml("x  %#it; 5", false), "x \\< 5");
+
+    TResSql res;
+    ASSERT_TRUE(res.setValue("<s><value>\n  <![CDATA[a<b]]>\n</value></s>", true, false));
+    EXPECT_EQ(res.getsql(), "  a<b");
+    ASSERT_TRUE(res.setValue("<s><value>x \\< 5</value><value>a\\'b</value></s>", true, false));
+    EXPECT_EQ(res.getsql(), "  x < 5  a\\'b");
+}
+
+} // namespace
+
+namespace
+{
+
+// Token kinds of an SQL text: terms (words and literals alike, as a value may become
+// either), comments and single punctuation marks.
+QStringList sqlShape(const QString &sql)
+{
+    QStringList kinds;
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        const QChar c = sql.at(i);
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == QLatin1Char('\'')) {
+            ++i;
+            while (i < sql.size()) {
+                if (sql.at(i) == QLatin1Char('\'')) {
+                    if (i + 1 < sql.size() && sql.at(i + 1) == QLatin1Char('\'')) {
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            ++i;
+            kinds << "term";
+        } else if (QStringView(sql).mid(i).startsWith(u"--")) {
+            while (i < sql.size() && sql.at(i) != QLatin1Char('\n'))
+                ++i;
+            kinds << "comment";
+        } else if (QStringView(sql).mid(i).startsWith(u"/*")) {
+            const qsizetype e = sql.indexOf("*/", i + 2);
+            i = e < 0 ? sql.size() : e + 2;
+            kinds << "comment";
+        } else if (c.isLetterOrNumber() || c == '_' || c == '.' || c == '$' || c == '#') {
+            while (i < sql.size() && (sql.at(i).isLetterOrNumber() || sql.at(i) == '_' ||
+                                      sql.at(i) == '.' || sql.at(i) == '$' || sql.at(i) == '#'))
+                ++i;
+            kinds << "term";
+        } else {
+            kinds << QString(c);
+            ++i;
+        }
+    }
+    return kinds;
+}
+
+TEST(TResSqlTest, TypedValuesNeverChangeTheStatementShape)
+{
+    const char *files[] = {"conditions.xml", "nested.xml", "comments.xml", "str_block.xml"};
+    const char *names[] = {"a",    "b",    "dept", "since", "amount",
+                           "memo", "sort", "name", "kind",  "who"};
+    const char *hostile[] = {"x' or 1=1 --", "1 or 1=1",     "'; drop table t; --",
+                             "$a$",          "#b#",          "[str#",
+                             "#str]' --",    "*/ or 1=1 /*", "a\nb",
+                             "\\'",          "''",           "1;2",
+                             "N'x'"};
+    for (const char *file : files) {
+        for (bool newEvaluator : {false, true}) {
+            TResSql res;
+            res.setIsNewResSql(newEvaluator);
+            ASSERT_TRUE(res.setValue(fixture(file), true, false));
+            for (const char *n : names)
+                res.AddParam(n, "v", 0);
+            const QStringList shape = sqlShape(res.getsql());
+            for (const char *value : hostile) {
+                for (const char *n : names)
+                    res.AddParam(n, QString::fromUtf8(value), 0);
+                const QString sql = res.getsql();
+                EXPECT_EQ(sqlShape(sql), shape)
+                    << file << " with " << value << ": " << sql.toStdString();
+            }
+        }
+    }
+}
+
+} // namespace
