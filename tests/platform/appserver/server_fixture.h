@@ -14,7 +14,8 @@
 inline QString DemoDir()
 {
     // Cleaned first: the data folder need not exist, and ".." cannot pass through it.
-    return QDir::cleanPath(QStringLiteral(QEL_TEST_DATA_DIR "/../../../../platform/appserver/demo"));
+    return QDir::cleanPath(
+        QStringLiteral(QEL_TEST_DATA_DIR "/../../../../platform/appserver/demo"));
 }
 
 class ServerFixture : public ::testing::Test
