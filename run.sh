@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts what the system has so far.
+# Installs what is missing, builds, and starts the stand-in application server on the
+# demo database, which is created with its demo content on first start.
+#   ./run.sh                      database in ~/.local/share/qelhis/demo.db
+#   ./run.sh /path/to/file.db     another database file
+#   ./run.sh [file] --port 6609   further options go to qelappserver (see --help)
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -7,7 +11,15 @@ export CCACHE_BASEDIR="$PWD"
 BUILD_DIR="${BUILD_DIR:-build}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" -j"$(nproc)"
-if [ -x "$BUILD_DIR/bin/qelappserver" ]; then
-  exec "$BUILD_DIR/bin/qelappserver" "$@"
+
+DB="${XDG_DATA_HOME:-$HOME/.local/share}/qelhis/demo.db"
+if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
+  DB="$1"
+  shift
 fi
-echo "Built. There is no program to start yet."
+mkdir -p "$(dirname "$DB")"
+export LC_CTYPE="${LC_CTYPE:-C.UTF-8}"
+
+echo "Starting qelappserver on $DB (the client is not built yet)."
+echo "Stop the server with Ctrl+C."
+exec "$BUILD_DIR/bin/qelappserver" --db "$DB" "$@"

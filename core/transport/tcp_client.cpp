@@ -2,6 +2,8 @@
 
 #include "core/transport/log_thread.h"
 #include "core/transport/query_reply.h"
+#include "platform/ado/ado_connection.h"
+#include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
 #include "platform/vcl/sysutils.h"
 
@@ -129,7 +131,9 @@ void TkivTCPClient::setActive(bool v)
     if (!FTCPThread)
         return;
     if (v) {
-        FTCPThread->SetHostPort(FTCPHost, FTCPPort);
+        // Handing over the same address again would only drop a good connection.
+        if (FTCPThread->GetQelIP() != FTCPHost || FTCPThread->GetQelPort() != FTCPPort)
+            FTCPThread->SetHostPort(FTCPHost, FTCPPort);
         FTCPThread->Resume();
     } else {
         FTCPThread->Suspend();
@@ -154,18 +158,18 @@ void TkivTCPClient::setDBMethod(TDBMethod v)
     bindMethods();
 }
 
-void TkivTCPClient::setConnection(IDirectConnection *v)
+void TkivTCPClient::setConnection(TADOConnection *v)
 {
     FADOConn = v;
     if (FADOConn)
-        FADOConn->setConnectString(FConnectString);
+        FADOConn->setConnectionString(FConnectString);
 }
 
 void TkivTCPClient::setConnectString(const QString &v)
 {
     FConnectString = v;
     if (FADOConn)
-        FADOConn->setConnectString(v);
+        FADOConn->setConnectionString(v);
 }
 
 void TkivTCPClient::setClientStyle(TClientStyle v)
@@ -235,7 +239,7 @@ void TkivTCPClient::ShowWaitForm()
     if (!m_waitWindow)
         m_waitWindow = CreateWaitWindow();
     if (m_waitWindow)
-        m_waitWindow->ShowWait(FLastError);
+        m_waitWindow->ShowWait(m_memo);
 }
 
 void TkivTCPClient::HideWaitForm(bool force)
@@ -245,10 +249,10 @@ void TkivTCPClient::HideWaitForm(bool force)
     FShowWaitCount = force ? 0 : FShowWaitCount - 1;
     if (FShowWaitCount > 0)
         return;
-    if (m_waitWindow)
-        m_waitWindow->HideWait();
     if (OnHideWaitForm)
         OnHideWaitForm(this);
+    if (m_waitWindow)
+        m_waitWindow->HideWait();
 }
 
 bool TkivTCPClient::WaitFormVisible() const
@@ -411,6 +415,7 @@ bool TkivTCPClient::WaitForReply(int T, QString &error)
         // A full event loop: the whole application keeps running while it waits.
         QEventLoop loop;
         m_waitLoop = &loop;
+        bool timedOut = false;
         QTimer showTimer, limit;
         showTimer.setSingleShot(true);
         connect(&showTimer, &QTimer::timeout, this, [this, &shown] {
@@ -422,17 +427,21 @@ bool TkivTCPClient::WaitForReply(int T, QString &error)
         showTimer.start(ShowWaitTime);
         if (T > 0) {
             limit.setSingleShot(true);
-            connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+            connect(&limit, &QTimer::timeout, &loop, [&loop, &timedOut] {
+                timedOut = true;
+                loop.quit();
+            });
             limit.start(T);
         }
         // The release may come while a notice dispatch is already running further up
-        // the stack; the posted hook ends the loop without needing that dispatch.
+        // the stack; the posted hook ends the loop without needing that dispatch. A
+        // quit left over from an earlier wait only makes the loop check again.
         m_notices->setOnPosted([this, &gate] {
             if (gate.Released())
                 QMetaObject::invokeMethod(
                     this, [this] { if (m_waitLoop) m_waitLoop->quit(); }, Qt::QueuedConnection);
         });
-        if (!gate.Released())
+        while (!gate.Released() && !timedOut)
             loop.exec();
         m_notices->setOnPosted(nullptr);
         m_waitLoop = nullptr;
@@ -483,6 +492,7 @@ bool TkivTCPClient::TCPOpenSQL(const QString &sql, TADOQuery *Query, const QStri
         }
     }
     FLastError = AMemo;
+    m_memo = AMemo;
     bool ok = FTCPThread->OpenSQL(sql, FLastError, Query);
     if (ok) {
         QString waitError;
@@ -564,6 +574,7 @@ bool TkivTCPClient::TCPExecSQL(const QString &sql, const QString &AMemo)
         ~Idle() { c->FWaiting = false; }
     } idle{this};
     FLastError = AMemo;
+    m_memo = AMemo;
     bool sent = FTCPThread->ExecSQL(sql, FLastError);
     return finishRequest(QStringLiteral("TCPExecSQL"), mtExecSQL, sent, sql, nullptr, {}, false);
 }
@@ -577,6 +588,7 @@ bool TkivTCPClient::TCPTransSQL(const TStringList &sqls, const QString &AMemo)
         ~Idle() { c->FWaiting = false; }
     } idle{this};
     FLastError = AMemo;
+    m_memo = AMemo;
     bool sent = FTCPThread->TransSQL(sqls, FLastError);
     return finishRequest(QStringLiteral("TCPTransSQL"), mtTransSQL, sent, statementText(sqls),
                          nullptr, {}, false);
@@ -591,6 +603,7 @@ bool TkivTCPClient::TCPBatchSQL(const TStringList &sqls, const QString &AMemo)
         ~Idle() { c->FWaiting = false; }
     } idle{this};
     FLastError = AMemo;
+    m_memo = AMemo;
     bool sent = FTCPThread->BatchSQL(sqls, FLastError);
     return finishRequest(QStringLiteral("TCPBatchSQL"), mtBatchSQL, sent, statementText(sqls),
                          nullptr, {}, false);
@@ -608,6 +621,17 @@ int TkivTCPClient::ReturnSQL(const QString &sql, TADOQuery *Query, const QString
 
 // ---- direct forms ----------------------------------------------------------------
 
+void TkivTCPClient::directFailed(const QString &error, const QString &detail)
+{
+    // A failed direct request resets the connection so the next one starts afresh.
+    if (FADOConn) {
+        FADOConn->Close();
+        FADOConn->setConnectionString(FConnectString);
+    }
+    FLastError = error;
+    fireError(FLastError, detail, 1000);
+}
+
 bool TkivTCPClient::LocalOpenSQL(const QString &sql, TADOQuery *Query, const QString &AMemo,
                                  bool)
 {
@@ -615,20 +639,20 @@ bool TkivTCPClient::LocalOpenSQL(const QString &sql, TADOQuery *Query, const QSt
     if (FSQLSleep > 0)
         return false;
     if (!FADOConn || !Query) {
-        FLastError = QStringLiteral("未设定数据库连接");
-        fireError(FLastError, sql, 1000);
+        directFailed(QStringLiteral("未设定数据库连接"), sql);
         return false;
     }
+    if (Query->Active())
+        Query->Close();
+    Query->setConnection(FADOConn);
+    Query->setCommandTimeout(FSQLTimeOut);
+    Query->setSQL(sql);
     if (OnWaiting)
         OnWaiting(this, mtOpenSQL);
     Log(QStringLiteral("LocalOpenSQL(%1)[%2]:\r\n%3").arg(FSQLTimeOut).arg(AMemo, sql));
-    QString error;
-    if (FADOConn->OpenQuery(Query, sql, FSQLTimeOut, error))
+    if (Query->Open())
         return true;
-    FADOConn->Close();
-    FADOConn->setConnectString(FConnectString);
-    FLastError = error;
-    fireError(FLastError, sql, 1000);
+    directFailed(Query->LastError(), sql);
     return false;
 }
 
@@ -638,20 +662,19 @@ bool TkivTCPClient::LocalExecSQL(const QString &sql, const QString &AMemo)
     if (FSQLSleep > 0)
         return false;
     if (!FADOConn) {
-        FLastError = QStringLiteral("未设定数据库连接");
-        fireError(FLastError, sql, 1000);
+        directFailed(QStringLiteral("未设定数据库连接"), sql);
         return false;
     }
+    TADOQuery query;
+    query.setConnection(FADOConn);
+    query.setCommandTimeout(FSQLTimeOut);
+    query.setSQL(sql);
     if (OnWaiting)
         OnWaiting(this, mtExecSQL);
     Log(QStringLiteral("LocalExecSQL(%1)[%2]:\r\n%3").arg(FSQLTimeOut).arg(AMemo, sql));
-    QString error;
-    if (FADOConn->Execute(sql, FSQLTimeOut, error))
+    if (query.ExecSQL() >= 0)
         return true;
-    FADOConn->Close();
-    FADOConn->setConnectString(FConnectString);
-    FLastError = error;
-    fireError(FLastError, sql, 1000);
+    directFailed(query.LastError(), sql);
     return false;
 }
 
@@ -661,28 +684,36 @@ bool TkivTCPClient::LocalTransSQL(const TStringList &sqls, const QString &AMemo)
     if (FSQLSleep > 0)
         return false;
     if (!FADOConn) {
-        FLastError = QStringLiteral("未设定数据库连接");
-        fireError(FLastError, statementText(sqls), 1000);
+        directFailed(QStringLiteral("未设定数据库连接"), statementText(sqls));
         return false;
     }
     if (FADOConn->InTransaction())
         return false;
+    TADOQuery query;
+    query.setConnection(FADOConn);
+    query.setCommandTimeout(FSQLTimeOut);
     if (OnWaiting)
         OnWaiting(this, mtTransSQL);
     Log(QStringLiteral("LocalTransSQL(%1)[%2]:\r\n").arg(FSQLTimeOut).arg(AMemo) +
         statementText(sqls));
-    QString error;
-    bool ok = FADOConn->BeginTrans(error);
-    for (int i = 0; ok && i < sqls.Count(); ++i)
-        ok = FADOConn->Execute(sqls[i], FSQLTimeOut, error);
-    if (ok)
-        ok = FADOConn->CommitTrans(error);
+    bool ok = FADOConn->BeginTrans();
+    QString error = FADOConn->LastError();
+    for (int i = 0; ok && i < sqls.Count(); ++i) {
+        query.setSQL(sqls[i]);
+        ok = query.ExecSQL() >= 0;
+        if (!ok)
+            error = query.LastError();
+    }
+    query.Close();
+    if (ok) {
+        ok = FADOConn->CommitTrans();
+        if (!ok)
+            error = FADOConn->LastError();
+    }
     if (ok)
         return true;
-    FADOConn->RollbackTrans();
-    FADOConn->Close();
-    FADOConn->setConnectString(FConnectString);
-    FLastError = error;
-    fireError(FLastError, statementText(sqls), 1000);
+    if (FADOConn->InTransaction())
+        FADOConn->RollbackTrans();
+    directFailed(error, statementText(sqls));
     return false;
 }

@@ -10,6 +10,7 @@
 #include "core/transport/client_connect.h"
 #include "core/transport/tcp_thread.h"
 #include "core/transport/wait_window.h"
+#include "platform/ado/ado_connection.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,24 +23,6 @@ class TStringList;
 
 enum TDBMethod { dbmTCP = 0, dbmADO = 1 };
 enum TClientAction { caDisconnect = 0, caUpdate = 1, caLogout = 2, caScreen = 3 };
-
-// The direct database connection used in dbmADO mode (supplied by the recordset layer).
-class IDirectConnection
-{
-public:
-    virtual ~IDirectConnection() = default;
-    virtual void setConnectString(const QString &text) = 0;
-    virtual bool Connected() const = 0;
-    virtual bool InTransaction() const = 0;
-    // Each answers false with the database's message; timeouts are in seconds.
-    virtual bool OpenQuery(TADOQuery *query, const QString &sql, int timeOut,
-                           QString &error) = 0;
-    virtual bool Execute(const QString &sql, int timeOut, QString &error) = 0;
-    virtual bool BeginTrans(QString &error) = 0;
-    virtual bool CommitTrans(QString &error) = 0;
-    virtual void RollbackTrans() = 0;
-    virtual void Close() = 0;
-};
 
 class TkivTCPClient;
 using TOpenSQL = std::function<bool(const QString &sql, TADOQuery *Query, const QString &AMemo,
@@ -105,8 +88,9 @@ public:
     void setActive(bool v);
     TDBMethod DBMethod() const { return FDBMethod; }
     void setDBMethod(TDBMethod v);
-    IDirectConnection *Connection() const { return FADOConn; }
-    void setConnection(IDirectConnection *v);
+    // The direct connection of dbmADO mode (not owned).
+    TADOConnection *Connection() const { return FADOConn; }
+    void setConnection(TADOConnection *v);
     QString ConnectString() const { return FConnectString; }
     void setConnectString(const QString &v);
     TClientStyle ClientStyle() const { return FClientStyle; }
@@ -187,12 +171,14 @@ private:
                        TADOQuery *query, const QString &sqlForCache, bool useCache);
     bool enterRequest(const QString &busyText, int mt);
     void fireError(const QString &simple, const QString &detail, int id);
+    void directFailed(const QString &error, const QString &detail);
 
     std::shared_ptr<TThreadNoticeQueue> m_notices;
     std::unique_ptr<TTCPThread> FTCPThread;
     std::unique_ptr<IWaitWindow> m_waitWindow;
     QPointer<QEventLoop> m_waitLoop;
     quint32 m_waitNumber = 0;
+    QString m_memo;  // caption of the request in flight, shown in the wait window
     QString FAppPath;
     QString FTCPHost;
     quint16 FTCPPort = 6608;
@@ -205,7 +191,7 @@ private:
     int FSQLSleep = 0;
     int FShowWaitCount = 0;
     TDBMethod FDBMethod = dbmTCP;
-    IDirectConnection *FADOConn = nullptr;
+    QPointer<TADOConnection> FADOConn;
     QString FConnectString;
     TClientStyle FClientStyle = csDBClient;
     quint16 FFileTimeOut = 30;

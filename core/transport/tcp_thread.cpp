@@ -4,6 +4,7 @@
 #include "core/transport/log_thread.h"
 #include "core/transport/qel_stream.h"
 #include "core/transport/query_reply.h"
+#include "core/transport/sql_request.h"
 #include "core/transport/transport_helpers.h"
 #include "platform/vcl/format.h"
 #include "platform/vcl/memory_stream.h"
@@ -141,7 +142,8 @@ void TTCPThread::Abort()
 bool TTCPThread::pause(int ms)
 {
     std::unique_lock<std::mutex> g(m_runLock);
-    m_runCond.wait_for(g, std::chrono::milliseconds(ms), [this] { return FAbort.load(); });
+    m_runCond.wait_for(g, std::chrono::milliseconds(ms),
+                       [this] { return FAbort.load() || m_kick.load(); });
     return !FAbort;
 }
 
@@ -315,25 +317,44 @@ void TTCPThread::ResetConnect()
 void TTCPThread::SetHostPort(const QString &AHost, quint16 APort)
 {
     ResetConnect();
-    QMutexLocker g(&m_cfgLock);
-    FHost = AHost;
-    FPort = APort;
-    FSecondHost.clear();
-    FSecondPort = 0;
+    {
+        QMutexLocker g(&m_cfgLock);
+        FHost = AHost;
+        FPort = APort;
+        FSecondHost.clear();
+        FSecondPort = 0;
+    }
+    kick();
+}
+
+void TTCPThread::kick()
+{
+    // A new address is tried at once, not after the pause of a failed attempt.
+    {
+        std::lock_guard<std::mutex> g(m_runLock);
+        m_kick = true;
+    }
+    m_runCond.notify_all();
 }
 
 void TTCPThread::SetQelIP(const QString &host)
 {
     ResetConnect();
-    QMutexLocker g(&m_cfgLock);
-    FHost = host;
+    {
+        QMutexLocker g(&m_cfgLock);
+        FHost = host;
+    }
+    kick();
 }
 
 void TTCPThread::SetQelPort(quint16 port)
 {
     ResetConnect();
-    QMutexLocker g(&m_cfgLock);
-    FPort = port;
+    {
+        QMutexLocker g(&m_cfgLock);
+        FPort = port;
+    }
+    kick();
 }
 
 QString TTCPThread::GetQelIP() const
@@ -448,16 +469,11 @@ quint32 TTCPThread::CheckVersion(const QString &AppVer, const QString &DBVer)
     return mess.Head.MessNumber;
 }
 
-bool TTCPThread::sendSQLFrame(quint8 type, const QByteArray &body, const QString &memo,
-                              qint32 reverse, qint32 tag, bool compress)
+bool TTCPThread::sendSQLFrame(const TSqlRequestFrame &frame)
 {
     TQelMess mess;
-    mess.Head.MessType = type;
-    mess.Head.bCompress = compress;
-    mess.Head.Reverse = reverse;
-    mess.Head.ClientUser = static_cast<qint32>(memo.size());
-    mess.Head.MessTag = tag;
-    return SendQelMess(mess, &body, true) > 0;
+    mess.Head = frame.head;
+    return SendQelMess(mess, &frame.body, true) > 0;
 }
 
 namespace {
@@ -487,8 +503,7 @@ bool TTCPThread::OpenSQL(const QString &sql, QString &Error, TADOQuery *Query)
         SetQuerySQL(Query, sql);
     beginRecord(*FSQLInfo, Query, FSQLTimeOut);
     log(QStringLiteral("OpenSQL(%1)[%2]:\r\n%3").arg(FSQLTimeOut.load()).arg(memo, sql));
-    QByteArray body = qel::ansi::encode(memo) + qel::ansi::encode(sql);
-    if (!sendSQLFrame(mtOpenSQL, body, memo, 1, FSQLTimeOut, false)) {
+    if (!sendSQLFrame(MakeOpenSqlRequest(memo, sql, FSQLTimeOut))) {
         FSQLInfo->FBusy = false;
         FSQLInfo->FDataSet = nullptr;
         Error = QStringLiteral("发送SQL出错：") + QStringLiteral("未连接服务器");
@@ -509,8 +524,7 @@ bool TTCPThread::ExecSQL(const QString &sql, QString &Error)
         return false;
     beginRecord(*FSQLInfo, nullptr, FSQLTimeOut);
     log(QStringLiteral("ExecSQL[%1]:\r\n%2").arg(memo, sql));
-    QByteArray body = qel::ansi::encode(memo) + qel::ansi::encode(sql);
-    if (!sendSQLFrame(mtExecSQL, body, memo, 0, 0, false)) {
+    if (!sendSQLFrame(MakeExecSqlRequest(memo, sql))) {
         FSQLInfo->FBusy = false;
         FSQLInfo->FError = FLog = QStringLiteral("发送SQL出错：") + QStringLiteral("未连接服务器");
         return false;
@@ -519,6 +533,14 @@ bool TTCPThread::ExecSQL(const QString &sql, QString &Error)
 }
 
 namespace {
+QStringList statementList(const TStringList &sqls)
+{
+    QStringList out;
+    for (int i = 0; i < sqls.Count(); ++i)
+        out << sqls[i];
+    return out;
+}
+
 QString statementLines(const TStringList &sqls)
 {
     QString text;
@@ -540,11 +562,7 @@ bool TTCPThread::TransSQL(const TStringList &sqls, QString &Error)
         return false;
     beginRecord(*FSQLInfo, nullptr, FSQLTimeOut);
     log(QStringLiteral("TransSQL[%1]:\r\n").arg(memo) + statementLines(sqls));
-    TMemoryStream stream;
-    stream.Write(qel::ansi::encode(memo));
-    TQelStream().StrList2Stream(sqls, stream);
-    const qint32 tag = memo == QStringLiteral("SQLTEST") ? 255 : 0;
-    if (!sendSQLFrame(mtTransSQL, stream.Bytes(), memo, sqls.Count(), tag, true)) {
+    if (!sendSQLFrame(MakeTransSqlRequest(memo, statementList(sqls), false))) {
         FSQLInfo->FBusy = false;
         FLog = QStringLiteral("发送SQL出错：") + QStringLiteral("未连接服务器");
         return false;
@@ -564,11 +582,7 @@ bool TTCPThread::BatchSQL(const TStringList &sqls, QString &Error)
         return false;
     beginRecord(*FSQLInfo, nullptr, FSQLTimeOut);
     log(QStringLiteral("BatchSQL[%1]:\r\n").arg(memo) + statementLines(sqls));
-    TMemoryStream stream;
-    stream.Write(qel::ansi::encode(memo));
-    TQelStream().StrList2Stream(sqls, stream);
-    const qint32 tag = memo == QStringLiteral("SQLTEST") ? 255 : 0;
-    if (!sendSQLFrame(mtBatchSQL, stream.Bytes(), memo, sqls.Count(), tag, true)) {
+    if (!sendSQLFrame(MakeTransSqlRequest(memo, statementList(sqls), true))) {
         FSQLInfo->FBusy = false;
         FLog = QStringLiteral("发送SQL出错：") + QStringLiteral("未连接服务器");
         return false;
@@ -629,6 +643,7 @@ void TTCPThread::Execute()
             }
             continue;  // no pause between frames: the next reply may already be waiting
         }
+        m_kick = false;
         QString host = GetQelIP();
         if (!host.isEmpty()) {
             closeSocket();

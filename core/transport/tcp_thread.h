@@ -7,6 +7,7 @@
 
 #include "core/transport/mess_head.h"
 #include "core/transport/request_gate.h"
+#include "core/transport/sql_request.h"
 #include "core/transport/thread_notice.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/object.h"
@@ -144,7 +145,8 @@ public:
 
 private:
     void Execute();
-    bool pause(int ms);  // false when aborted
+    bool pause(int ms);  // false when aborted; ends early when the address changes
+    void kick();
     bool connectSocket(QString &error);
     void closeSocket();
     void onConnected();
@@ -155,8 +157,7 @@ private:
     void handleOpenSQL(const TQelMess &mess, const QByteArray &body);
     void post(int code, qint64 value = 0, const QString &text = {});
     void log(const QString &text, bool error = false);
-    bool sendSQLFrame(quint8 type, const QByteArray &body, const QString &memo, qint32 reverse,
-                      qint32 tag, bool compress);
+    bool sendSQLFrame(const TSqlRequestFrame &frame);
     void progressWrite(qint64 total);
 
     std::shared_ptr<TThreadNoticeQueue> m_notices;
@@ -181,7 +182,8 @@ private:
     std::atomic<bool> FConnected{false};
     std::atomic<bool> FIdle{true};
     std::atomic<bool> FAbort{false};
-    std::atomic<int> m_pendingType{-1};  // type of the request that waits
+    std::atomic<int> m_pendingType{-1};
+    std::atomic<bool> m_kick{false};  // type of the request that waits
     std::mutex m_runLock;
     std::condition_variable m_runCond;
     bool m_suspended = true;

@@ -39,6 +39,7 @@ struct QelAppServerOptions {
     qint64 maxBodyBytes = 256LL * 1024 * 1024;  // larger frames close the connection
     int sendTimeoutMs = 30000;    // a client that stops reading is dropped after this
     int busyTimeoutMs = 10000;    // waiting for the writer before the deadlock text
+    int sqlTimeoutSeconds = 600;  // limit of a request that names none; 0: none
     // Decides whether a connect string (message 36) is accepted; empty accepts all.
     std::function<bool(const QString &)> acceptConnectString;
     // Receives every log line; empty writes them to stderr.

@@ -75,10 +75,8 @@ ServerConnection::~ServerConnection()
 {
     shutdown();
     join();
-    QMutexLocker lock(&m_sendLock);
     if (m_fd >= 0)
         ::close(m_fd);
-    m_fd = -1;
 }
 
 void ServerConnection::startThread()
@@ -98,8 +96,9 @@ void ServerConnection::join()
 
 void ServerConnection::shutdown()
 {
+    // No lock: a writer blocked on this socket must not hold up the shutdown. The
+    // descriptor stays open (and its number reserved) until the object goes.
     m_closing = true;
-    QMutexLocker lock(&m_sendLock);
     if (m_fd >= 0)
         ::shutdown(m_fd, SHUT_RDWR);
 }
@@ -215,10 +214,9 @@ void ServerConnection::serve(IByteDevice &device)
     {
         QMutexLocker lock(&m_sendLock);
         m_device = nullptr;
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
     }
+    if (m_fd >= 0)
+        ::shutdown(m_fd, SHUT_RDWR);
     m_finished = true;
 }
 
@@ -362,7 +360,7 @@ void ServerConnection::replySql(const TQelMessHead &h, const QByteArray &body)
         send(mtOpenSQL, ansi(err), 0, h.MessNumber);
         return;
     }
-    SqlOutcome r = m_sql->open(sql, h.MessTag);
+    SqlOutcome r = m_sql->open(sql, h.MessTag > 0 ? h.MessTag : m_core.options.sqlTimeoutSeconds);
     if (r.rows) {
         QByteArray adtg;
         if (!EncodeRecordset(*r.rows, adtg, &err)) {
@@ -393,7 +391,7 @@ void ServerConnection::replyExec(const TQelMessHead &h, const QByteArray &body)
         send(mtExecSQL, ansi(err), 0, h.MessNumber);
         return;
     }
-    SqlOutcome r = m_sql->exec(sql, h.MessTag);
+    SqlOutcome r = m_sql->exec(sql, m_core.options.sqlTimeoutSeconds);
     if (!r.ok)
         m_core.log(ServerLogLevel::Info, QStringLiteral("ExecSQL[%1]出错：%2").arg(memo, r.error));
     send(mtExecSQL,
@@ -424,7 +422,7 @@ void ServerConnection::replyTrans(const TQelMessHead &h, const QByteArray &body)
     m_core.log(ServerLogLevel::Debug, QStringLiteral("%1[%2]:%3条语句")
                                           .arg(MessageTypeName(h.MessType), memo)
                                           .arg(stmts.size()));
-    SqlOutcome r = m_sql->trans(stmts, testRun, 0);
+    SqlOutcome r = m_sql->trans(stmts, testRun, m_core.options.sqlTimeoutSeconds);
     if (!r.ok)
         m_core.log(ServerLogLevel::Info, QStringLiteral("%1[%2]回滚：%3")
                                              .arg(MessageTypeName(h.MessType), memo, r.error));

@@ -75,7 +75,7 @@ bool ServerCore::openDatabase()
         return false;
     }
     if (!dialect)
-        dialect = MakeSmallSqlDialect();
+        dialect = MakeSqlServerDialect();
     auto e = std::make_unique<SqlEngine>(options.dbPath, dialect, registry);
     e->setBusyTimeoutMs(options.busyTimeoutMs);
     std::unique_ptr<SqlSession> s = e->openSession(&error);

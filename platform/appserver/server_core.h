@@ -119,11 +119,11 @@ private:
     ServerCore &m_core;
     const quint32 m_handle;
     const quint8 m_clientNo;
-    int m_fd;
+    const int m_fd;  // closed by the destructor only
     const QString m_address;
     const quint16 m_port;
     const QDateTime m_connectedAt = QDateTime::currentDateTime();
-    QMutex m_sendLock;  // guards m_device and m_fd for writers on other threads
+    QMutex m_sendLock;  // guards m_device for writers on other threads
     IByteDevice *m_device = nullptr;
     std::unique_ptr<IByteDevice> m_socketDevice;
     TQelFrameWriter m_writer;

@@ -1,16 +1,15 @@
 #pragma once
-// The seam through which every SQL text of the server passes: one translation from the
-// client's SQL Server text into SQLite statements (procedure calls come out parsed), one
-// function-registration step per SQLite connection, and one description of result
-// columns. The small dialect here covers top, getdate(), isnull, dbo. and exec; the full
-// dialect layer implements the same interface.
+// The seam through which every SQL text of the server passes. A dialect session belongs
+// to one SQLite connection: it registers the functions the rewritten SQL calls, turns
+// the client's SQL Server text into SQLite statements (procedure calls come out parsed,
+// conditions and guards for "if exists"), and describes result columns as SQL Server
+// would type them.
 
 #include "platform/appserver/result_set.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,47 +19,55 @@ struct sqlite3_stmt;
 
 namespace qel::appserver {
 
-// "exec name a, @p = b" or a call written without exec. Unnamed arguments have an
-// empty name; values are qint64, double, QString or invalid (NULL).
+// "exec name a, @p = b" or a call written without exec. argNames hold the lower-case
+// name without "@" of an argument given by name, else empty. Values are qint64, double,
+// QString (also for bare words) or invalid (NULL and default).
 struct ProcedureCall {
-    QString name;  // without owner prefix, as written otherwise
+    QString name;  // without owner prefix and brackets
     QStringList argNames;
     QVariantList args;
 };
 
 struct DialectStatement {
-    QString sql;                         // SQLite text when call is empty
+    QString sql;                        // SQLite text when call is empty
     std::optional<ProcedureCall> call;
+    bool returnsRows = false;           // its rows answer the request
+    bool isCondition = false;           // answers one integer, kept for guards
+    int guard = -1;                     // run only when that condition statement ...
+    bool guardValue = true;             // ... answered this
+    std::vector<ResultColumn> hints;    // result types by position; type 0 where unknown
 };
 
 struct DialectResult {
     bool ok = true;
     QString error;  // names the construct that could not be carried over
     std::vector<DialectStatement> statements;
+    bool changesSchema = false;
 };
 
-// Answers whether a name is a registered procedure (for calls written without exec).
-using ProcedureLookup = std::function<bool(const QString &name)>;
+class IDialectSession
+{
+public:
+    virtual ~IDialectSession() = default;
+    virtual DialectResult translate(const QString &sql) = 0;
+    // Columns of a prepared statement; after its first step expression columns can take
+    // the storage class of the first row.
+    virtual std::vector<ResultColumn> describeColumns(sqlite3_stmt *stmt,
+                                                      const DialectStatement &st) const = 0;
+    // The tables changed (on this connection or another): forget declared types.
+    virtual void invalidateSchema() = 0;
+};
 
 class ISqlDialect
 {
 public:
     virtual ~ISqlDialect() = default;
-    virtual DialectResult translate(const QString &sql, const ProcedureLookup &isProcedure) const = 0;
-    // Called once for every new connection, before any translated statement runs.
-    virtual bool registerFunctions(sqlite3 *db, QString *error) const = 0;
-    // Columns of a prepared statement; called after the first step so that expression
-    // columns can take the storage class of the first row.
-    virtual std::vector<ResultColumn> describeColumns(sqlite3_stmt *stmt) const = 0;
+    // Registers the dialect's functions on db and answers a session bound to it; null
+    // with the reason when a registration failed.
+    virtual std::unique_ptr<IDialectSession> open(sqlite3 *db, QString *error) const = 0;
 };
 
-std::shared_ptr<const ISqlDialect> MakeSmallSqlDialect();
-
-// Column description from a declared SQL Server type name ("varchar(20)",
-// "numeric(18,2)", "datetime", ...). False when the name is not one of them.
-bool DescribeDeclaredType(const QString &declType, ResultColumn &column);
-
-// The server's clock as SQL text, "yyyy-mm-dd hh:nn:ss.zzz" (sorts as text).
-QString SqlNowText();
+// The SQL Server dialect layer (platform/sqldialect).
+std::shared_ptr<const ISqlDialect> MakeSqlServerDialect();
 
 }  // namespace qel::appserver

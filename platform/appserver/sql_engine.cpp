@@ -24,24 +24,58 @@ qint64 steadyMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Text dates of the database ("yyyy-mm-dd[ hh:nn[:ss[.zzz]]]") as days since 1899-12-30.
+// Text dates of the database ("yyyy-mm-dd[ hh:nn[:ss[.zzz]]]", "/" or "T" accepted) as
+// days since 1899-12-30. Parsed by hand: wall-clock text needs no time zone.
 bool textToDateTime(const QString &text, double &out)
 {
-    static const char *formats[] = {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss",
-                                    "yyyy-MM-dd HH:mm", "yyyy-MM-dd", "yyyy-MM-ddTHH:mm:ss.zzz",
-                                    "yyyy-MM-ddTHH:mm:ss", "yyyy/MM/dd HH:mm:ss", "yyyy/MM/dd"};
     const QString t = text.trimmed();
-    for (const char *f : formats) {
-        QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
-        if (dt.isValid()) {
-            static const QDate epoch(1899, 12, 30);
-            const qint64 days = epoch.daysTo(dt.date());
-            const double frac = dt.time().msecsSinceStartOfDay() / 86400000.0;
-            out = days >= 0 ? days + frac : days - frac;
+    int pos = 0;
+    auto number = [&](int digits, int &v) {
+        v = 0;
+        for (int k = 0; k < digits; ++k, ++pos) {
+            if (pos >= t.size() || !t[pos].isDigit())
+                return false;
+            v = v * 10 + t[pos].digitValue();
+        }
+        return true;
+    };
+    auto sep = [&](QChar a, QChar b = QChar()) {
+        if (pos < t.size() && (t[pos] == a || (!b.isNull() && t[pos] == b))) {
+            ++pos;
             return true;
         }
+        return false;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
+    if (!number(4, y) || !sep(u'-', u'/') || !number(2, mo) || !sep(u'-', u'/') || !number(2, d))
+        return false;
+    if (pos < t.size()) {
+        if (!sep(u' ', u'T') || !number(2, h) || !sep(u':') || !number(2, mi))
+            return false;
+        if (sep(u':') && !number(2, sec))
+            return false;
+        if (sep(u'.')) {
+            int digits = 0;
+            while (pos < t.size() && t[pos].isDigit() && digits < 3) {
+                ms = ms * 10 + t[pos++].digitValue();
+                ++digits;
+            }
+            while (digits++ < 3)
+                ms *= 10;
+            while (pos < t.size() && t[pos].isDigit())
+                ++pos;
+        }
+        if (pos != t.size() || h > 23 || mi > 59 || sec > 59)
+            return false;
     }
-    return false;
+    const QDate date(y, mo, d);
+    if (!date.isValid())
+        return false;
+    static const QDate epoch(1899, 12, 30);
+    const qint64 days = epoch.daysTo(date);
+    const double frac = ((h * 60 + mi) * 60 + sec) / 86400.0 + ms / 86400000.0;
+    out = days >= 0 ? days + frac : days - frac;
+    return true;
 }
 
 QString columnText(sqlite3_stmt *st, int i)
@@ -130,11 +164,12 @@ std::unique_ptr<SqlSession> SqlEngine::openSession(QString *error)
     sqlite3_progress_handler(db, 1000, ProgressHandler, s.get());
     QString err;
     if (!s->execRaw(QStringLiteral("pragma journal_mode=wal; pragma synchronous=normal;"), &err) ||
-        !m_dialect->registerFunctions(db, &err) || !m_registry->registerFunctions(db, &err)) {
+        !(s->m_dialect = m_dialect->open(db, &err)) || !m_registry->registerFunctions(db, &err)) {
         if (error)
             *error = err;
         return nullptr;
     }
+    s->m_seenGeneration = m_schemaGeneration;
     return s;
 }
 
@@ -162,20 +197,37 @@ bool SqlSession::execRaw(const QString &sql, QString *error)
 {
     char *msg = nullptr;
     int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &msg);
+    ++m_engine.m_schemaGeneration;  // raw scripts may create or alter tables
     if (rc != SQLITE_OK && error)
         *error = msg ? QString::fromUtf8(msg) : errorText(rc);
     sqlite3_free(msg);
     return rc == SQLITE_OK;
 }
 
-SqlOutcome SqlSession::runSqlite(const QString &sql)
+DialectResult SqlSession::translate(const QString &sql)
 {
+    const quint64 g = m_engine.m_schemaGeneration;
+    if (g != m_seenGeneration) {
+        m_dialect->invalidateSchema();
+        m_seenGeneration = g;
+    }
+    DialectResult r = m_dialect->translate(sql);
+    if (r.changesSchema)
+        m_seenGeneration = ++m_engine.m_schemaGeneration;
+    return r;
+}
+
+SqlOutcome SqlSession::runSqlite(const QString &sql, const DialectStatement *meta,
+                                 int *condition)
+{
+    static const DialectStatement plain;
     SqlOutcome out;
     const QByteArray text = sql.toUtf8();
     const char *tail = text.constData();
     const char *end = tail + text.size();
     while (tail && tail < end) {
         sqlite3_stmt *st = nullptr;
+        const char *before = tail;
         int rc = sqlite3_prepare_v2(m_db, tail, static_cast<int>(end - tail), &st, &tail);
         if (rc != SQLITE_OK) {
             out.ok = false;
@@ -183,14 +235,22 @@ SqlOutcome SqlSession::runSqlite(const QString &sql)
             sqlite3_finalize(st);
             return out;
         }
-        if (!st)
-            continue;  // blanks or a comment
+        if (!st) {
+            if (tail <= before)
+                break;  // a NUL character ends the text
+            continue;   // blanks or a comment
+        }
         const int cols = sqlite3_column_count(st);
         ResultSet rs;
         bool described = false;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            if (meta && meta->isCondition) {
+                if (condition)
+                    *condition = sqlite3_column_int(st, 0);
+                continue;
+            }
             if (!described) {
-                rs.columns = m_engine.m_dialect->describeColumns(st);
+                rs.columns = m_dialect->describeColumns(st, meta ? *meta : plain);
                 described = true;
             }
             std::vector<QVariant> row;
@@ -205,9 +265,9 @@ SqlOutcome SqlSession::runSqlite(const QString &sql)
             sqlite3_finalize(st);
             return out;
         }
-        if (cols > 0) {
+        if (cols > 0 && (!meta || meta->returnsRows)) {
             if (!described)
-                rs.columns = m_engine.m_dialect->describeColumns(st);
+                rs.columns = m_dialect->describeColumns(st, meta ? *meta : plain);
             out.rows = std::move(rs);
         } else if (!sqlite3_stmt_readonly(st)) {
             out.rowsAffected += sqlite3_changes(m_db);
@@ -225,7 +285,12 @@ SqlOutcome SqlSession::runTranslated(const DialectResult &tr)
         out.error = tr.error;
         return out;
     }
-    for (const DialectStatement &st : tr.statements) {
+    std::vector<int> value(tr.statements.size(), -1);  // conditions; -1: did not run
+    for (size_t i = 0; i < tr.statements.size(); ++i) {
+        const DialectStatement &st = tr.statements[i];
+        if (st.guard >= 0 && (size_t(st.guard) >= i || value[st.guard] != (st.guardValue ? 1 : 0)))
+            continue;
+        value[i] = 0;
         if (st.call) {
             ProcedureFn fn = m_engine.m_registry->procedure(st.call->name);
             if (!fn) {
@@ -244,7 +309,7 @@ SqlOutcome SqlSession::runTranslated(const DialectResult &tr)
             }
             continue;
         }
-        SqlOutcome part = runSqlite(st.sql);
+        SqlOutcome part = runSqlite(st.sql, &st, &value[i]);
         out.rowsAffected += part.rowsAffected;
         if (part.rows)
             out.rows = std::move(part.rows);
@@ -259,9 +324,7 @@ SqlOutcome SqlSession::runTranslated(const DialectResult &tr)
 
 SqlOutcome SqlSession::run(const QString &sql)
 {
-    auto &reg = *m_engine.m_registry;
-    return runTranslated(m_engine.m_dialect->translate(
-        sql, [&reg](const QString &n) { return reg.hasProcedure(n); }));
+    return runTranslated(translate(sql));
 }
 
 SqlOutcome SqlSession::inWriteTransaction(const std::function<SqlOutcome()> &body,
@@ -290,11 +353,10 @@ SqlOutcome SqlSession::inWriteTransaction(const std::function<SqlOutcome()> &bod
 SqlOutcome SqlSession::open(const QString &sql, int timeoutSec)
 {
     setDeadline(timeoutSec);
-    auto &reg = *m_engine.m_registry;
-    DialectResult tr = m_engine.m_dialect->translate(
-        sql, [&reg](const QString &n) { return reg.hasProcedure(n); });
+    DialectResult tr = translate(sql);
     SqlOutcome out;
-    if (tr.ok && tr.statements.size() == 1 && !tr.statements[0].call) {
+    if (tr.ok && tr.statements.size() == 1 && !tr.statements[0].call &&
+        tr.statements[0].guard < 0 && !tr.statements[0].isCondition) {
         // A lone read-only statement needs no writer lock.
         const QByteArray text = tr.statements[0].sql.toUtf8();
         sqlite3_stmt *st = nullptr;
@@ -305,7 +367,7 @@ SqlOutcome SqlSession::open(const QString &sql, int timeoutSec)
                               QByteArray(tail).trimmed().isEmpty();
         sqlite3_finalize(st);
         if (readOnly) {
-            out = runSqlite(tr.statements[0].sql);
+            out = runSqlite(tr.statements[0].sql, &tr.statements[0]);
             m_deadlineMs = 0;
             return out;
         }
@@ -329,13 +391,11 @@ SqlOutcome SqlSession::exec(const QString &sql, int timeoutSec)
 SqlOutcome SqlSession::trans(const QStringList &sqls, bool rollbackAlways, int timeoutSec)
 {
     setDeadline(timeoutSec);
-    auto &reg = *m_engine.m_registry;
     SqlOutcome out = inWriteTransaction(
         [&] {
             SqlOutcome all;
             for (int i = 0; i < sqls.size(); ++i) {
-                SqlOutcome one = runTranslated(m_engine.m_dialect->translate(
-                    sqls[i], [&reg](const QString &n) { return reg.hasProcedure(n); }));
+                SqlOutcome one = runTranslated(translate(sqls[i]));
                 all.rowsAffected += one.rowsAffected;
                 if (one.rows)
                     all.rows = std::move(one.rows);

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -50,6 +51,7 @@ private:
     std::shared_ptr<ProcedureRegistry> m_registry;
     std::mutex m_writeLock;  // one writer at a time inside the process
     int m_busyTimeoutMs = 10000;
+    std::atomic<quint64> m_schemaGeneration{0};  // bumped by every schema change
 };
 
 class SqlSession
@@ -79,14 +81,20 @@ private:
     friend class SqlEngine;
     SqlSession(SqlEngine &engine, sqlite3 *db) : m_engine(engine), m_db(db) {}
 
+    DialectResult translate(const QString &sql);
     SqlOutcome runTranslated(const DialectResult &tr);
-    SqlOutcome runSqlite(const QString &sql);
+    // Runs SQLite text; with st, its hints type the columns and a condition's value
+    // goes to *condition instead of rows.
+    SqlOutcome runSqlite(const QString &sql, const DialectStatement *st = nullptr,
+                         int *condition = nullptr);
     SqlOutcome inWriteTransaction(const std::function<SqlOutcome()> &body, bool rollbackAlways);
     void setDeadline(int timeoutSec);
     QString errorText(int rc) const;
 
     SqlEngine &m_engine;
     sqlite3 *m_db;
+    std::unique_ptr<IDialectSession> m_dialect;
+    quint64 m_seenGeneration = 0;
     qint64 m_deadlineMs = 0;  // 0: none
     friend int ProgressHandler(void *);
 };

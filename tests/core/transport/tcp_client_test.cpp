@@ -6,6 +6,7 @@
 #include "core/text/ansi_codec.h"
 #include "core/transport/qel_stream.h"
 #include "core/transport/tcp_client.h"
+#include "core/transport/widgets/wait_window_widget.h"
 #include "platform/vcl/memory_stream.h"
 #include "platform/vcl/string_list.h"
 
@@ -152,6 +153,7 @@ TEST(TcpClient, FramesTheServerSendsOnItsOwnNeverAnswerARequest)
         own(mtError, 1, A(QStringLiteral("服务器忙")));
         own(mtChangeServer, 1, A(QStringLiteral("0|10.0.0.9|6609")));
         own(mtServerAction, 256, QByteArray());
+        own(mtOpenSQL, 1, QByteArray("not a recordset"));  // no query pending: dropped
         p.Reply(m, 1, A(QStringLiteral("answer")));
         answerAll(p);
     }});
@@ -166,6 +168,7 @@ TEST(TcpClient, FramesTheServerSendsOnItsOwnNeverAnswerARequest)
     EXPECT_TRUE(text.contains(QStringLiteral("服务器错误通知：服务器忙")));
     EXPECT_TRUE(text.contains(QStringLiteral("辅助服务器信息：0|10.0.0.9|6609")));
     EXPECT_FALSE(text.contains(QStringLiteral("参考号不匹配")));
+    EXPECT_FALSE(text.contains(QStringLiteral("转换数据集")));
 }
 
 TEST(TcpClient, LateReplyAfterTimeOutNeverAnswersTheNextRequest)
@@ -412,4 +415,81 @@ TEST(TcpClient, EmptySqlAndSecretsInLogs)
     const QString text = h.allLogs();
     EXPECT_TRUE(text.contains(QStringLiteral("update t_user set f_pass='pbkdf2$***'")));
     EXPECT_FALSE(text.contains(digest));
+}
+
+TEST(TcpClient, ClockMessageSetsOnlyTheProcessClock)
+{
+    const qint64 offset = ClockOffsetMs();
+    ScriptedServer server({[&](ScriptPeer &p) {
+        TQelMessHead clock;
+        clock.MessType = mtTime;
+        clock.bCompress = true;
+        p.Send(clock, A(QStringLiteral("2031-01-02 03:04:05")));
+        p.Send(clock, A(QStringLiteral("下午三点")));
+        answerAll(p);
+    }});
+    Harness h(server.Port());
+    ASSERT_TRUE(h.connect());
+    ASSERT_TRUE(h.client->ExecSQL(QStringLiteral("select 1"), QString()));
+    EXPECT_NEAR(Now(), EncodeDateTime(2031, 1, 2, 3, 4, 5, 0), 10.0 / SecsPerDay);
+    const QString text = h.allLogs();
+    EXPECT_TRUE(text.contains(QStringLiteral("->2031-01-02 03:04:05")));
+    EXPECT_TRUE(text.contains(QStringLiteral("设置系统时间失败：下午三点")));
+    SetClockOffsetMs(offset);
+}
+
+TEST(TcpClient, WaitWindowShowsAfterShowWaitTime)
+{
+    InstallWaitWindow();
+    Latch shown;
+    ScriptedServer server({[&](ScriptPeer &p) {
+        TQelMess m;
+        QByteArray body;
+        while (p.Read(m, body, 10000)) {
+            shown.Wait(10000);
+            p.Reply(m, 1, A(QStringLiteral("ok")));
+        }
+    }});
+    Harness h(server.Port());
+    h.client->ShowWaitTime = 30;
+    h.client->ReadDataTime = 10;
+    ASSERT_TRUE(h.connect());
+    int shows = 0;
+    QString textAtHide;
+    // The server answers only once the window is on its way up.
+    h.client->OnShowWaitForm = [&](TkivTCPClient *) {
+        ++shows;
+        shown.Set();
+    };
+    h.client->OnHideWaitForm = [&](TkivTCPClient *c) {
+        if (c->WaitFormVisible())
+            textAtHide = QStringLiteral("visible");
+    };
+    ASSERT_TRUE(h.client->ExecSQL(QStringLiteral("select 1"), QStringLiteral("出院结算")));
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(textAtHide, QStringLiteral("visible"));
+    EXPECT_FALSE(h.client->WaitFormVisible());
+    SetWaitWindowFactory(nullptr);
+}
+
+TEST(TcpClient, ReceiveProgressAndSameAddressKeepsTheConnection)
+{
+    ScriptedServer server({[&](ScriptPeer &p) {
+        TQelMess m;
+        QByteArray body;
+        while (p.Read(m, body, 10000))
+            p.Reply(m, 1, QByteArray(20000, 'x'));
+    }});
+    Harness h(0);
+    h.client->SetHostPort(QStringLiteral("localhost"), server.Port());
+    QList<int> progress;
+    h.client->OnRecvProcess = [&](TkivTCPClient *, int percent) { progress << percent; };
+    ASSERT_TRUE(h.connect());
+    ASSERT_TRUE(h.client->ExecSQL(QStringLiteral("select 1"), QString()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(progress, (QList<int>{41, 82, 100}));
+    h.client->SetHostPort(QStringLiteral("LOCALHOST"), server.Port());
+    h.client->setActive(true);
+    ASSERT_TRUE(h.client->ExecSQL(QStringLiteral("select 1"), QString()));
+    EXPECT_EQ(server.Accepted(), 1);
 }

@@ -90,7 +90,7 @@ TEST_F(SqlFixture, QueryReplyCarriesTypedColumnsAndValues)
     EXPECT_TRUE(rs.FieldByName(QStringLiteral("born"))->IsNull());
 }
 
-TEST_F(SqlFixture, SmallDialectRunsTheSqlServerForms)
+TEST_F(SqlFixture, DialectRunsTheSqlServerFormsWithTheServersFunctions)
 {
     struct Case {
         const char *sql;
@@ -184,7 +184,7 @@ TEST_F(SqlFixture, ErrorsComeBackAsTextAndKeepTheConnection)
     };
     const Case cases[] = {
         {"select * from t_missing", "t_missing"},
-        {"select top 1 * from (select top 2 id from t_sql) a", "top"},
+        {"select * from #work", "#work"},
         {"   ", "未设定SQL语句"},
         {"update t_sql set name = 'z' where id = 3", "没有返回记录集"},
     };

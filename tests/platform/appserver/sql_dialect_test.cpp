@@ -1,63 +1,83 @@
-// The small dialect's statement split and procedure calls, and the schema loader.
+// The shared SQL Server dialect table through the server (fixture, request, ADTG reply,
+// recordset), and the schema loader.
 
 #include "platform/appserver/demo_loader.h"
-#include "platform/appserver/sql_dialect.h"
 #include "platform/appserver/sql_engine.h"
+#include "platform/sqldialect/sql_datetime.h"
+#include "tests/platform/appserver/server_fixture.h"
+#include "tests/support/sql_dialect_cases.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 using namespace qel::appserver;
 
 namespace {
 
-TEST(SmallDialect, SplitsStatementsAndParsesCalls)
+QString cellText(TField *f)
 {
-    auto d = MakeSmallSqlDialect();
-    auto isProc = [](const QString &n) { return n.compare(QLatin1String("p_known"), Qt::CaseInsensitive) == 0; };
-    DialectResult r = d->translate(QStringLiteral(
-        "select 'a;b' x; exec dbo.p_x 1, -2.5, N'它''s', null, @d = '2024-01-01'\n"
-        "go\n"
-        "P_KNOWN 3\r\n"
-        "-- go in a comment\n"
-        "select 1 /* ; */"), isProc);
-    ASSERT_TRUE(r.ok) << r.error.toStdString();
-    ASSERT_EQ(r.statements.size(), 4u);
-    EXPECT_EQ(r.statements[0].sql, QStringLiteral("select 'a;b' x"));
-    ASSERT_TRUE(r.statements[1].call);
-    const ProcedureCall &call = *r.statements[1].call;
-    EXPECT_EQ(call.name, QStringLiteral("p_x"));
-    ASSERT_EQ(call.args.size(), 5);
-    EXPECT_EQ(call.args[0], QVariant(qint64(1)));
-    EXPECT_EQ(call.args[1], QVariant(-2.5));
-    EXPECT_EQ(call.args[2], QVariant(QStringLiteral("它's")));
-    EXPECT_FALSE(call.args[3].isValid());
-    EXPECT_EQ(call.argNames[4], QStringLiteral("@d"));
-    ASSERT_TRUE(r.statements[2].call);
-    EXPECT_EQ(r.statements[2].call->name, QStringLiteral("P_KNOWN"));
-    EXPECT_FALSE(r.statements[3].call);
+    if (IsDateFieldType(f->DataType()))
+        return qel::sqldialect::toDbDateTime(f->AsDateTime());
+    if (f->DataType() == adBoolean)
+        return f->AsBoolean() ? QStringLiteral("1") : QStringLiteral("0");
+    return f->AsString();
 }
 
-TEST(SmallDialect, RefusesWhatItCannotCarryByName)
+TEST(DialectThroughServer, EveryCaseAnswersTheRowsSqlServerWould)
 {
-    auto d = MakeSmallSqlDialect();
-    struct Case {
-        const char *sql;
-        const char *named;
-    };
-    const Case cases[] = {
-        {"select top 10 percent * from t", "percent"},
-        {"select * from (select top 1 * from t) a", "top"},
-        {"exec p_x 1 2", "p_x"},
-        {"exec @sql", "exec"},
-        {"exec p_x 1,", "p_x"},
-    };
-    for (const Case &k : cases) {
-        DialectResult r = d->translate(QString::fromUtf8(k.sql), {});
-        EXPECT_FALSE(r.ok) << k.sql;
-        EXPECT_TRUE(r.error.contains(QString::fromUtf8(k.named))) << k.sql << ": " << r.error.toStdString();
+    for (const qeltest::DialectCase &k : qeltest::dialectCases()) {
+        QelAppServerOptions o;
+        o.port = 0;
+        o.applyDemo = false;
+        o.log = [](ServerLogLevel, const QString &) {};
+        QelAppServer server(o);
+        ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+        TestClient c;
+        ASSERT_TRUE(c.connect(server.port()));
+        QString err;
+        ASSERT_TRUE(c.exec(QString::fromUtf8(qeltest::kDialectFixture), &err))
+            << err.toStdString();
+        TRecordset rs;
+        if (!c.open(QString::fromUtf8(k.sql), rs, &err)) {
+            // A case without rows may answer no recordset at all.
+            EXPECT_TRUE(k.rows.empty() && err.contains(QStringLiteral("没有返回记录集")))
+                << k.name << ": " << err.toStdString();
+            continue;
+        }
+        ASSERT_EQ(rs.RecordCount(), int(k.rows.size())) << k.name;
+        rs.First();
+        for (const qeltest::DialectRow &want : k.rows) {
+            ASSERT_EQ(rs.FieldCount(), int(want.size())) << k.name;
+            for (int i = 0; i < rs.FieldCount(); ++i) {
+                TField *f = rs.Fields(i);
+                EXPECT_TRUE(qeltest::cellMatches(f->IsNull(), cellText(f), want[i]))
+                    << k.name << " row " << rs.RecNo() << " column " << i << ": got "
+                    << (f->IsNull() ? "NULL" : cellText(f).toStdString()) << ", want "
+                    << (want[i] ? want[i] : "NULL");
+            }
+            rs.Next();
+        }
+    }
+}
+
+TEST(DialectThroughServer, ConstructsOutsideTheLayerAnswerAnErrorNamingThem)
+{
+    QelAppServerOptions o;
+    o.port = 0;
+    o.applyDemo = false;
+    o.log = [](ServerLogLevel, const QString &) {};
+    QelAppServer server(o);
+    ASSERT_TRUE(server.start());
+    TestClient c;
+    ASSERT_TRUE(c.connect(server.port()));
+    ASSERT_TRUE(c.exec(QString::fromUtf8(qeltest::kDialectFixture)));
+    for (const qeltest::DialectErrorCase &k : qeltest::dialectErrorCases()) {
+        TRecordset rs;
+        QString err;
+        EXPECT_FALSE(c.open(QString::fromUtf8(k.sql), rs, &err)) << k.name;
+        EXPECT_TRUE(err.contains(QString::fromUtf8(k.construct), Qt::CaseInsensitive))
+            << k.name << ": " << err.toStdString();
     }
 }
 
@@ -71,7 +91,7 @@ TEST(SchemaLoader, AppliesEachNumberedFileOnceAndLaterOnlyNewOnes)
     };
     write(QStringLiteral("001_a.sql"), "create table a(x int); insert into a values (1);");
     write(QStringLiteral("notes.sql"), "this is not applied");
-    SqlEngine engine(QDir(dir).filePath(QStringLiteral("db.sqlite")), MakeSmallSqlDialect(),
+    SqlEngine engine(QDir(dir).filePath(QStringLiteral("db.sqlite")), MakeSqlServerDialect(),
                      std::make_shared<ProcedureRegistry>());
     QString err;
     auto s = engine.openSession(&err);

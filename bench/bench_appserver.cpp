@@ -1,0 +1,229 @@
+// The stand-in server on loopback: 1-row query rate and 99th-percentile latency at 1, 8
+// and 50 concurrent clients, and a 1,000-row query through the server (decoded into a
+// recordset) against the same query straight on SQLite in this process.
+#include "core/transport/byte_device.h"
+#include "core/transport/mess_head.h"
+#include "core/transport/sql_request.h"
+#include "platform/ado/ado_connection.h"
+#include "platform/ado/adtg.h"
+#include "platform/appserver/app_server.h"
+#include "platform/appserver/recordset_reply.h"
+#include "platform/appserver/sql_engine.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <memory>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace qel::appserver;
+
+namespace {
+
+class Client
+{
+public:
+    explicit Client(quint16 port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        int on = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        m_dev = std::make_unique<SocketByteDevice>(m_fd);
+        QByteArray body;
+        read(body);  // server information
+    }
+    ~Client() { ::close(m_fd); }
+
+    // One OpenSQL round trip; answers the reply body (ADTG).
+    bool open(const QString &sql, QByteArray &body)
+    {
+        TSqlRequestFrame f = MakeOpenSqlRequest(QStringLiteral("bench"), sql, 30);
+        if (m_writer.write(*m_dev, f.head, &f.body) <= 0)
+            return false;
+        return read(body) == 1;
+    }
+
+private:
+    int read(QByteArray &body)
+    {
+        TQelMess mess;
+        FrameReadOptions o;
+        o.headWaitMs = 10000;
+        return ReadFrame(*m_dev, mess, body, o).status == FrameStatus::Frame ? mess.Head.Reverse
+                                                                              : -1;
+    }
+
+    int m_fd;
+    std::unique_ptr<SocketByteDevice> m_dev;
+    TQelFrameWriter m_writer;
+};
+
+QelAppServer &server()
+{
+    static std::unique_ptr<QelAppServer> s = [] {
+        QelAppServerOptions o;
+        o.port = 0;
+        o.applyDemo = false;
+        o.logLevel = ServerLogLevel::Error;
+        auto p = std::make_unique<QelAppServer>(o);
+        p->start();
+        QStringList rows;
+        p->execSql(QStringLiteral(
+            "create table t_bench(id int primary key, code varchar(20), name nvarchar(40), "
+            "amount numeric(18,2), fee money, created datetime, state int)"));
+        QString insert = QStringLiteral("insert into t_bench values ");
+        for (int i = 1; i <= 1000; ++i)
+            insert += QStringLiteral("%1(%2, 'C%2', '病人%2', %3.25, %4, '2024-01-02 10:%5:00', %6)")
+                          .arg(i > 1 ? QStringLiteral(",") : QString())
+                          .arg(i)
+                          .arg(i * 3)
+                          .arg(i % 97)
+                          .arg(i % 60, 2, 10, QLatin1Char('0'))
+                          .arg(i % 3);
+        p->execSql(insert);
+        return p;
+    }();
+    return *s;
+}
+
+const QString kOneRow = QStringLiteral("select id, code, name, amount from t_bench where id = 7");
+const QString kThousand = QStringLiteral("select * from t_bench order by id");
+
+void BM_OneRowQuery(benchmark::State &state)
+{
+    const int clients = static_cast<int>(state.range(0));
+    const quint16 port = server().port();
+    constexpr int kPerClient = 200;
+    std::vector<double> all;
+    double seconds = 0;
+    qint64 total = 0;
+    for (auto _ : state) {
+        std::vector<std::vector<double>> lat(clients);
+        std::vector<std::thread> threads;
+        std::vector<std::unique_ptr<Client>> cs;
+        for (int i = 0; i < clients; ++i)
+            cs.push_back(std::make_unique<Client>(port));
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < clients; ++i) {
+            threads.emplace_back([&, i] {
+                QByteArray body;
+                lat[i].reserve(kPerClient);
+                for (int k = 0; k < kPerClient; ++k) {
+                    const auto a = std::chrono::steady_clock::now();
+                    cs[i]->open(kOneRow, body);
+                    lat[i].push_back(std::chrono::duration<double, std::micro>(
+                                         std::chrono::steady_clock::now() - a)
+                                         .count());
+                }
+            });
+        }
+        for (auto &t : threads)
+            t.join();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        total += qint64(clients) * kPerClient;
+        for (auto &l : lat)
+            all.insert(all.end(), l.begin(), l.end());
+    }
+    std::sort(all.begin(), all.end());
+    state.counters["qps"] = total / seconds;
+    state.counters["p50_us"] = all[all.size() / 2];
+    state.counters["p99_us"] = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+}
+BENCHMARK(BM_OneRowQuery)->Arg(1)->Arg(8)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ThousandRowsThroughServer(benchmark::State &state)
+{
+    Client c(server().port());
+    QByteArray body;
+    for (auto _ : state) {
+        c.open(kThousand, body);
+        TRecordset rs;
+        QString err;
+        qel::adtg::Read(body, rs, err);
+        benchmark::DoNotOptimize(rs.RecordCount());
+    }
+    state.counters["reply_bytes"] = body.size();
+}
+BENCHMARK(BM_ThousandRowsThroughServer)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The server's own share: SQLite into typed rows, then the ADTG reply.
+void BM_ThousandRowsServerSide(benchmark::State &state)
+{
+    SqlEngine engine(server().dbPath(), MakeSqlServerDialect(),
+                     std::make_shared<ProcedureRegistry>());
+    QString err;
+    auto session = engine.openSession(&err);
+    QByteArray out;
+    double tOpen = 0, tEnc = 0;
+    for (auto _ : state) {
+        auto a = std::chrono::steady_clock::now();
+        SqlOutcome r = session->open(kThousand);
+        auto b = std::chrono::steady_clock::now();
+        out.clear();
+        EncodeRecordset(*r.rows, out, &err);
+        auto c = std::chrono::steady_clock::now();
+        tOpen += std::chrono::duration<double, std::micro>(b - a).count();
+        tEnc += std::chrono::duration<double, std::micro>(c - b).count();
+        benchmark::DoNotOptimize(out.size());
+    }
+    state.counters["open_us"] = tOpen / state.iterations();
+    state.counters["encode_us"] = tEnc / state.iterations();
+}
+BENCHMARK(BM_ThousandRowsServerSide)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The reference: the same query on the same file in this process, into a recordset.
+void BM_ThousandRowsDirectRecordset(benchmark::State &state)
+{
+    TADOConnection conn;
+    conn.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + server().dbPath());
+    for (auto _ : state) {
+        TRecordset rs;
+        conn.OpenQuery(kThousand, rs);
+        benchmark::DoNotOptimize(rs.RecordCount());
+    }
+}
+BENCHMARK(BM_ThousandRowsDirectRecordset)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Bare SQLite stepping through the rows and reading each value, the lowest bound.
+void BM_ThousandRowsDirectSqlite(benchmark::State &state)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(server().dbPath().toUtf8().constData(), &db);
+    const QByteArray sql = kThousand.toUtf8();
+    for (auto _ : state) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+        qint64 sum = 0;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                sum += sqlite3_column_bytes(st, i);
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(sum);
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_ThousandRowsDirectSqlite)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    server().stop();
+    return 0;
+}

@@ -1,0 +1,265 @@
+#include "platform/sqldialect/sql_tokenizer.h"
+
+#include <string_view>
+#include <unordered_map>
+
+namespace qel::sqldialect {
+
+namespace {
+
+bool isWordStart(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == '#'
+           || (u > 0x7f && u != 0x3000 && u != 0xfeff);
+}
+
+bool isWordChar(QChar c)
+{
+    const ushort u = c.unicode();
+    return isWordStart(c) || (u >= '0' && u <= '9') || u == '$' || u == '@';
+}
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r')
+           || c == QChar(0x3000) || c == QChar(0xfeff);
+}
+
+}  // namespace
+
+// Keyword flags by lower-case word, looked up once per token.
+unsigned char keywordFlags(const QChar *p, qsizetype n)
+{
+    static const std::unordered_map<std::string_view, unsigned char> table = [] {
+        std::unordered_map<std::string_view, unsigned char> t;
+        for (const char *w : {"select", "insert", "update", "delete", "exec", "execute", "if",
+                              "else", "end", "begin", "declare", "set", "create", "drop",
+                              "alter", "truncate", "while", "return", "print", "raiserror",
+                              "commit", "rollback", "use", "with", "merge", "goto", "waitfor"})
+            t[w] = Token::StartsStatement | Token::Reserved;
+        for (const char *w : {"from", "where", "group", "having", "order", "union", "except",
+                              "intersect", "into", "on", "join", "inner", "left", "right",
+                              "full", "outer", "cross", "as", "values", "option", "for", "when",
+                              "then", "and", "or", "not", "is", "in", "like", "between", "asc",
+                              "desc", "by", "case", "null", "exists", "top", "distinct", "all",
+                              "output", "apply", "escape", "collate", "over", "partition",
+                              "default", "percent"})
+            t[w] = Token::Reserved;
+        return t;
+    }();
+    char key[16];
+    if (n > qsizetype(sizeof key))
+        return 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        ushort u = p[i].unicode();
+        // No keyword holds a digit, "_" or a letter beyond ASCII: most names stop here.
+        if (u >= 0x80 || u == '_' || (u >= '0' && u <= '9'))
+            return 0;
+        if (u >= 'A' && u <= 'Z')
+            u += 32;
+        key[i] = char(u);
+    }
+    const auto it = table.find(std::string_view(key, size_t(n)));
+    return it == table.end() ? 0 : it->second;
+}
+
+QString describePosition(const QString &sql, int pos)
+{
+    int line = 1, col = 1;
+    for (int i = 0; i < pos && i < sql.size(); ++i) {
+        if (sql[i] == QLatin1Char('\n')) {
+            ++line;
+            col = 1;
+        } else {
+            ++col;
+        }
+    }
+    return QStringLiteral("line %1, column %2").arg(line).arg(col);
+}
+
+TokenizeResult tokenize(const QString &sql)
+{
+    TokenizeResult r;
+    r.tokens.reserve(sql.size() / 4 + 2);
+    const int n = int(sql.size());
+    const QChar *s = sql.constData();
+    int i = 0;
+    bool lineStart = true;  // only blanks since the last line break
+
+    auto fail = [&](const QString &what, int at) {
+        r.ok = false;
+        r.error = what + QStringLiteral(" (") + describePosition(sql, at) + QLatin1Char(')');
+        r.tokens.clear();
+        return r;
+    };
+    // Token texts point into the source, which outlives the tokens; translate() copies
+    // what it hands out.
+    auto raw = [&](int from, int len) { return QString::fromRawData(s + from, len); };
+    auto quoted = [&](QChar close, int from, QString &out) -> int {
+        // Returns the offset after the closing quote, or -1 when it is missing.
+        int j = from;
+        bool doubled = false;
+        while (j < n) {
+            if (s[j] == close) {
+                if (j + 1 < n && s[j + 1] == close) {
+                    doubled = true;
+                    j += 2;
+                    continue;
+                }
+                if (!doubled) {
+                    out = raw(from, j - from);
+                } else {
+                    out.reserve(j - from);
+                    for (int k = from; k < j; ++k) {
+                        out += s[k];
+                        if (s[k] == close)
+                            ++k;
+                    }
+                }
+                return j + 1;
+            }
+            ++j;
+        }
+        return -1;
+    };
+
+    while (i < n) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('\n')) {
+            lineStart = true;
+            ++i;
+            continue;
+        }
+        if (isBlank(c)) {
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
+            while (i < n && s[i] != QLatin1Char('\n'))
+                ++i;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
+            const int start = i;
+            int depth = 0;
+            while (i < n) {
+                if (s[i] == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
+                    ++depth;
+                    i += 2;
+                } else if (s[i] == QLatin1Char('*') && i + 1 < n && s[i + 1] == QLatin1Char('/')) {
+                    i += 2;
+                    if (--depth == 0)
+                        break;
+                } else {
+                    ++i;
+                }
+            }
+            if (depth != 0)
+                return fail(QStringLiteral("unterminated comment"), start);
+            continue;
+        }
+        Token t;
+        t.pos = i;
+        const bool firstOnLine = lineStart;
+        lineStart = false;
+        if (c == QLatin1Char('\'')
+            || ((c == QLatin1Char('N') || c == QLatin1Char('n')) && i + 1 < n
+                && s[i + 1] == QLatin1Char('\''))) {
+            const bool national = c != QLatin1Char('\'');
+            const int end = quoted(QLatin1Char('\''), i + (national ? 2 : 1), t.text);
+            if (end < 0)
+                return fail(QStringLiteral("unterminated string"), i);
+            t.kind = national ? Token::NString : Token::String;
+            i = end;
+        } else if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
+            const int end = quoted(c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"'),
+                                   i + 1, t.text);
+            if (end < 0)
+                return fail(QStringLiteral("unterminated quoted name"), i);
+            if (t.text.isEmpty())
+                return fail(QStringLiteral("empty quoted name"), i);
+            t.kind = Token::QuotedId;
+            i = end;
+        } else if (c == QLatin1Char('0') && i + 1 < n
+                   && (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
+            int j = i + 2;
+            while (j < n && isxdigit(s[j].toLatin1()) && s[j].unicode() < 0x80)
+                ++j;
+            t.kind = Token::Binary;
+            t.text = raw(i + 2, j - i - 2);
+            i = j;
+        } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
+            int j = i;
+            while (j < n && s[j].isDigit())
+                ++j;
+            if (j < n && s[j] == QLatin1Char('.')) {
+                ++j;
+                while (j < n && s[j].isDigit())
+                    ++j;
+            }
+            // An exponent only when digits follow; "1e" + letters is a number and a word.
+            if (j + 1 < n && (s[j] == QLatin1Char('e') || s[j] == QLatin1Char('E'))) {
+                int k = j + 1;
+                if (k < n && (s[k] == QLatin1Char('+') || s[k] == QLatin1Char('-')))
+                    ++k;
+                if (k < n && s[k].isDigit()) {
+                    while (k < n && s[k].isDigit())
+                        ++k;
+                    j = k;
+                }
+            }
+            t.kind = Token::Number;
+            t.text = raw(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('@')) {
+            int j = i + 1;
+            while (j < n && isWordChar(s[j]))
+                ++j;
+            t.kind = Token::Variable;
+            t.text = raw(i + 1, j - i - 1);
+            i = j;
+        } else if (isWordStart(c)) {
+            int j = i + 1;
+            while (j < n && isWordChar(s[j]))
+                ++j;
+            t.kind = Token::Word;
+            t.text = raw(i, j - i);
+            t.flags = keywordFlags(s + i, j - i);
+            i = j;
+            if (firstOnLine && t.text.compare(QLatin1String("go"), Qt::CaseInsensitive) == 0) {
+                int k = i;
+                while (k < n && isBlank(s[k]))
+                    ++k;
+                if (k == n || s[k] == QLatin1Char('\n')
+                    || (s[k] == QLatin1Char('-') && k + 1 < n && s[k + 1] == QLatin1Char('-')))
+                    t.kind = Token::Go;
+            }
+        } else {
+            static const char *const twoChar[] = {"<=", ">=", "<>", "!=", "!<", "!>", "||"};
+            t.kind = Token::Op;
+            int len = 1;
+            if (i + 1 < n) {
+                for (const char *op : twoChar) {
+                    if (c == QLatin1Char(op[0]) && s[i + 1] == QLatin1Char(op[1])) {
+                        len = 2;
+                        break;
+                    }
+                }
+            }
+            static const QString single = QStringLiteral("(),.;=<>+-*/%&|^~");
+            if (len == 1 && !single.contains(c))
+                return fail(QStringLiteral("unexpected character \"%1\"").arg(c), i);
+            t.text = raw(i, len);
+            i += len;
+        }
+        r.tokens.push_back(std::move(t));
+    }
+    Token end;
+    end.pos = n;
+    r.tokens.push_back(end);
+    r.ok = true;
+    return r;
+}
+
+}  // namespace qel::sqldialect

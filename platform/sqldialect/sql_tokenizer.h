@@ -1,0 +1,65 @@
+#pragma once
+// Tokens of SQL Server text. Words may touch numbers and brackets without a blank
+// ("0left join", "isnull(x,0)inamt"), as composed SQL often has them; comments are
+// dropped; a line holding only `go` becomes a batch separator.
+
+#include <QString>
+#include <vector>
+
+namespace qel::sqldialect {
+
+struct Token
+{
+    enum Kind {
+        Word,      // identifier or keyword, letters of any script, digits, _, #, $, @ inside
+        QuotedId,  // [name] or "name"; text holds the name without quotes
+        String,    // 'text'; text holds the value with quotes undoubled
+        NString,   // N'text'
+        Number,    // 12, 1.5, .5, 1e3
+        Binary,    // 0x1f; text holds the hex digits
+        Variable,  // @name; text holds the name without @
+        Op,        // operator or punctuation: ( ) , . ; = < > <= >= <> != !< !> + - * / % & | ^ ~
+        Go,        // batch separator line
+        End,
+    };
+    enum Flag : unsigned char {
+        StartsStatement = 1,  // select, insert, update, exec, if, begin, end ...
+        Reserved = 2,         // never an alias: from, where, join, on, and ...
+    };
+    Kind kind = End;
+    unsigned char flags = 0;  // Flag bits of a keyword Word
+    QString text;
+    int pos = 0;  // offset in the source, for error texts
+
+    // Word equal to the lower-case ASCII word, ignoring case.
+    bool is(const char *word) const
+    {
+        if (kind != Word)
+            return false;
+        const QChar *p = text.constData();
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            ushort u = p[i].unicode();
+            if (u >= 'A' && u <= 'Z')
+                u += 32;
+            if (!word[i] || u != static_cast<unsigned char>(word[i]))
+                return false;
+        }
+        return word[n] == 0;
+    }
+    bool isOp(const char *op) const { return kind == Op && text == QLatin1String(op); }
+};
+
+struct TokenizeResult
+{
+    bool ok = false;
+    QString error;
+    std::vector<Token> tokens;  // ends with one End token
+};
+
+TokenizeResult tokenize(const QString &sql);
+
+// "line L, column C" of a source offset, for error texts.
+QString describePosition(const QString &sql, int pos);
+
+}  // namespace qel::sqldialect

@@ -1,0 +1,2142 @@
+#include "platform/sqldialect/sql_translate.h"
+
+#include "core/text/ansi_codec.h"
+#include "platform/sqldialect/sql_datetime.h"
+#include "platform/sqldialect/sql_schema.h"
+#include "platform/sqldialect/sql_tokenizer.h"
+
+#include <sqlite3.h>
+
+#include <deque>
+
+namespace qel::sqldialect {
+
+namespace {
+
+// A parse failure inside the translator; never leaves translate().
+struct Failure
+{
+    QString message;
+    int pos;
+};
+
+// An expression already rewritten to SQLite, with what is known of its type.
+struct Ex
+{
+    enum Lit { NoLit, StrLit, NumLit, NullLit };
+    QString sql;
+    SqlType type;
+    Lit lit = NoLit;
+    QString value;         // literal value: text without quotes, number as written
+    bool primary = true;   // usable as an operand without brackets
+    QString name;          // column name of a plain column reference
+};
+
+struct Source
+{
+    QString alias;  // as written; empty when the table has none
+    QString table;  // table or view name; empty for derived tables
+    bool derived = false;
+    QStringList names;           // derived tables: result column names
+    std::vector<SqlType> types;  // derived tables: result column types
+};
+
+struct Scope
+{
+    std::vector<Source> sources;
+    const Scope *parent = nullptr;
+};
+
+struct Query
+{
+    QString sql;
+    QStringList names;
+    std::vector<SqlType> types;
+    bool typesComplete = true;  // false after a * that could not be expanded
+};
+
+struct SelectCore
+{
+    QString sql;
+    int limit = -1;
+    QStringList names;
+    std::vector<SqlType> types;
+    bool typesComplete = true;
+    Scope *scope = nullptr;
+};
+
+const QString kCollate = QStringLiteral(" COLLATE QELCI");
+
+bool isOneOf(const Token &t, std::initializer_list<const char *> words)
+{
+    if (t.kind != Token::Word)
+        return false;
+    for (const char *w : words)
+        if (t.is(w))
+            return true;
+    return false;
+}
+
+// Words that begin a statement: they end a statement written without ";".
+bool startsStatement(const Token &t) { return t.flags & Token::StartsStatement; }
+
+// Words that cannot be an alias.
+bool isReserved(const Token &t) { return t.flags & Token::Reserved; }
+
+QString sqlString(const QString &value)
+{
+    QString out;
+    out.reserve(value.size() + 2);
+    out += QLatin1Char('\'');
+    for (QChar c : value) {
+        if (c == QLatin1Char('\''))
+            out += QLatin1Char('\'');
+        out += c;
+    }
+    out += QLatin1Char('\'');
+    return out;
+}
+
+QString ident(const QString &name)
+{
+    bool plain = !name.isEmpty() && !name[0].isDigit();
+    bool mayBeKeyword = true;  // SQLite's keywords are letters only
+    for (QChar c : name) {
+        const ushort u = c.unicode();
+        if (u == '_' || (u >= '0' && u <= '9')) {
+            mayBeKeyword = false;
+        } else if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z'))) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain && !mayBeKeyword)
+        return name;
+    if (plain) {
+        const QByteArray latin = name.toLatin1();
+        if (!sqlite3_keyword_check(latin.constData(), int(latin.size())))
+            return name;
+    }
+    if (!name.contains(QLatin1Char(']')))
+        return QLatin1Char('[') + name + QLatin1Char(']');
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString operand(const Ex &e)
+{
+    return e.primary ? e.sql : QLatin1Char('(') + e.sql + QLatin1Char(')');
+}
+
+bool isIntegral(const SqlType &t)
+{
+    switch (t.adoType) {
+    case adInteger: case adBigInt: case adSmallInt: case adTinyInt: case adUnsignedTinyInt:
+    case adBoolean:
+        return true;
+    case adNumeric: case adDecimal:
+        return t.scale == 0;
+    default:
+        return false;
+    }
+}
+
+// True when SQL Server would compare the value as a number or a date, not as text.
+bool comparesAsValue(const Ex &e)
+{
+    return e.lit == Ex::NumLit || e.type.isNumeric() || e.type.isDate()
+           || e.type.adoType == adBoolean;
+}
+
+bool comparesAsText(const Ex &a, const Ex &b)
+{
+    return !comparesAsValue(a) && !comparesAsValue(b) && a.lit != Ex::NullLit
+           && b.lit != Ex::NullLit;
+}
+
+class Translator
+{
+public:
+    Translator(const QString &source, std::vector<Token> tokens, const Schema *schema)
+        : m_source(source), m_t(std::move(tokens)), m_schema(schema)
+    {
+    }
+
+    Script run();
+
+private:
+    // Tokens.
+    const Token &peek(int k = 0) const
+    {
+        const size_t i = size_t(m_pos + k);
+        return i < m_t.size() ? m_t[i] : m_t.back();
+    }
+    const Token &take() { return m_t[size_t(m_pos < int(m_t.size()) - 1 ? m_pos++ : m_pos)]; }
+    bool atEnd() const { return peek().kind == Token::End || peek().kind == Token::Go; }
+    bool accept(const char *word)
+    {
+        if (peek().is(word)) {
+            ++m_pos;
+            return true;
+        }
+        return false;
+    }
+    bool acceptOp(const char *op)
+    {
+        if (peek().isOp(op)) {
+            ++m_pos;
+            return true;
+        }
+        return false;
+    }
+    void expect(const char *word)
+    {
+        if (!accept(word))
+            syntax(QStringLiteral("expected %1").arg(QLatin1String(word)));
+    }
+    void expectOp(const char *op)
+    {
+        if (!acceptOp(op))
+            syntax(QStringLiteral("expected \"%1\"").arg(QLatin1String(op)));
+    }
+    [[noreturn]] void unsupported(const QString &what, int pos = -1) const
+    {
+        throw Failure{QStringLiteral("不支持的SQL写法【%1】").arg(what),
+                      pos < 0 ? peek().pos : pos};
+    }
+    [[noreturn]] void syntax(const QString &what) const
+    {
+        const Token &t = peek();
+        QString near = t.kind == Token::End || t.kind == Token::Go ? QStringLiteral("end of text")
+                                                                   : tokenText(t);
+        throw Failure{QStringLiteral("SQL语法错误【%1, near %2】").arg(what, near), t.pos};
+    }
+    static QString tokenText(const Token &t)
+    {
+        switch (t.kind) {
+        case Token::String: return sqlString(t.text);
+        case Token::NString: return QLatin1Char('N') + sqlString(t.text);
+        case Token::QuotedId: return QLatin1Char('[') + t.text + QLatin1Char(']');
+        case Token::Variable: return QLatin1Char('@') + t.text;
+        case Token::Binary: return QStringLiteral("0x") + t.text;
+        default: return t.text;
+        }
+    }
+    // Index of the first token from m_pos on that is one of the stop words at bracket
+    // and case depth 0, or that ends the statement; the token is returned for checking.
+    int scanClause(std::initializer_list<const char *> stops) const;
+
+    // Statements.
+    void statement(bool batchStart);
+    void add(Statement st);
+    void blockOrStatement();
+    void ifStatement();
+    void exec(bool hasKeyword);
+    void selectStatement();
+    void insertStatement();
+    void updateStatement();
+    void deleteStatement();
+    void ddlStatement();
+
+    // Queries.
+    Query query(const Scope *parent);
+    SelectCore selectCore(const Scope *parent);
+    QString orderBy(const Scope &scope);
+    QString fromClause(Scope &scope);
+    QString tableSource(Scope &scope);
+    QString tablePrimary(Scope &scope);
+    QString objectName(QString *plainName = nullptr);
+    Scope &newScope(const Scope *parent)
+    {
+        m_scopes.emplace_back();
+        m_scopes.back().parent = parent;
+        return m_scopes.back();
+    }
+    void expandStar(const Scope &scope, const QString &qualifier, QStringList &names,
+                    std::vector<SqlType> &types, bool &complete) const;
+    std::optional<SqlType> resolve(const Scope *scope, const QString &qualifier,
+                                   const QString &column) const;
+    const Source *findSource(const Scope &scope, const QString &name) const;
+
+    // Expressions.
+    Ex expr(const Scope &s);
+    Ex orExpr(const Scope &s);
+    Ex andExpr(const Scope &s);
+    Ex notExpr(const Scope &s);
+    Ex predicate(const Scope &s);
+    Ex additive(const Scope &s);
+    Ex multiplicative(const Scope &s);
+    Ex unary(const Scope &s);
+    Ex primary(const Scope &s);
+    Ex columnRef(const Scope &s);
+    Ex function(const QString &name, int namePos, const Scope &s);
+    Ex convert(const SqlType &target, int declaredLength, const Ex &value, const Ex *style);
+    Ex caseExpr(const Scope &s);
+    SqlType typeName(int *declaredLength);
+    Ex compare(const Ex &l, QString op, Ex r);
+    Ex arith(const Ex &l, const QString &op, const Ex &r, int pos);
+    Ex dateLiteral(const Ex &e) const;
+    QString overClause(const Scope &s);
+    std::vector<Ex> arguments(const Scope &s);
+
+    const QString &m_source;
+    std::vector<Token> m_t;
+    const Schema *m_schema;
+    int m_pos = 0;
+    std::deque<Scope> m_scopes;
+    Script m_script;
+    int m_guard = -1;
+    bool m_guardValue = true;
+};
+
+// ---------------------------------------------------------------------------------------
+// Statements
+
+Script Translator::run()
+{
+    try {
+        bool batchStart = true;
+        while (peek().kind != Token::End) {
+            if (peek().kind == Token::Go) {
+                ++m_pos;
+                batchStart = true;
+                continue;
+            }
+            if (acceptOp(";"))
+                continue;
+            statement(batchStart);
+            batchStart = false;
+        }
+        m_script.ok = true;
+    } catch (const Failure &f) {
+        m_script.ok = false;
+        m_script.statements.clear();
+        m_script.error = f.message + QStringLiteral(" (") + describePosition(m_source, f.pos)
+                         + QLatin1Char(')');
+    }
+    return std::move(m_script);
+}
+
+void Translator::add(Statement st)
+{
+    st.guard = m_guard;
+    st.guardValue = m_guardValue;
+    m_script.statements.push_back(std::move(st));
+}
+
+void Translator::statement(bool batchStart)
+{
+    const Token &t = peek();
+    if (t.is("select") || (t.isOp("(") && peek(1).is("select"))) {
+        selectStatement();
+    } else if (t.is("insert")) {
+        insertStatement();
+    } else if (t.is("update")) {
+        updateStatement();
+    } else if (t.is("delete")) {
+        deleteStatement();
+    } else if (t.is("exec") || t.is("execute")) {
+        exec(true);
+    } else if (t.is("if")) {
+        ifStatement();
+    } else if (t.is("begin")) {
+        if (isOneOf(peek(1), {"tran", "transaction", "distributed", "try", "catch"}))
+            unsupported(t.text + QLatin1Char(' ') + peek(1).text);
+        blockOrStatement();
+    } else if (isOneOf(t, {"create", "drop", "alter"})) {
+        ddlStatement();
+    } else if (t.is("truncate")) {
+        ++m_pos;
+        expect("table");
+        Statement st;
+        st.sql = QStringLiteral("DELETE FROM ") + objectName();
+        add(std::move(st));
+    } else if (t.kind == Token::Word && startsStatement(t)) {
+        unsupported(t.text);
+    } else if (batchStart && (t.kind == Token::Word || t.kind == Token::QuotedId)
+               && !isReserved(t)) {
+        exec(false);
+    } else if (t.kind == Token::Variable) {
+        unsupported(QLatin1Char('@') + t.text);
+    } else {
+        syntax(QStringLiteral("expected a statement"));
+    }
+}
+
+void Translator::blockOrStatement()
+{
+    if (accept("begin")) {
+        while (!peek().is("end")) {
+            if (atEnd())
+                syntax(QStringLiteral("begin without end"));
+            if (acceptOp(";"))
+                continue;
+            statement(false);
+        }
+        ++m_pos;
+    } else {
+        while (acceptOp(";")) {
+        }
+        if (atEnd())
+            syntax(QStringLiteral("expected a statement"));
+        statement(false);
+    }
+}
+
+void Translator::ifStatement()
+{
+    expect("if");
+    Scope &scope = newScope(nullptr);
+    const Ex cond = expr(scope);
+    Statement st;
+    st.sql = QStringLiteral("SELECT CASE WHEN ") + cond.sql + QStringLiteral(" THEN 1 ELSE 0 END");
+    st.isCondition = true;
+    add(std::move(st));
+    const int index = int(m_script.statements.size()) - 1;
+    const int savedGuard = m_guard;
+    const bool savedValue = m_guardValue;
+    m_guard = index;
+    m_guardValue = true;
+    blockOrStatement();
+    while (acceptOp(";")) {
+    }
+    if (accept("else")) {
+        m_guard = index;
+        m_guardValue = false;
+        blockOrStatement();
+    }
+    m_guard = savedGuard;
+    m_guardValue = savedValue;
+}
+
+void Translator::exec(bool hasKeyword)
+{
+    if (hasKeyword)
+        ++m_pos;
+    if (peek().kind == Token::Variable)
+        unsupported(QStringLiteral("exec @variable"));
+    if (peek().isOp("(") || peek().kind == Token::String || peek().kind == Token::NString)
+        unsupported(QStringLiteral("exec (dynamic SQL)"));
+    Statement st;
+    st.kind = Statement::Call;
+    QString name;
+    objectName(&name);
+    st.call.name = QString(name.constData(), name.size());
+    if (atEnd() || peek().isOp(";") || (peek().kind == Token::Word && startsStatement(peek()))) {
+        add(std::move(st));
+        return;
+    }
+    do {
+        ProcArg arg;
+        if (peek().kind == Token::Variable && peek(1).isOp("=")) {
+            arg.name = take().text.toLower();
+            ++m_pos;
+        }
+        const Token &v = peek();
+        int sign = 1;
+        if (v.isOp("-") || v.isOp("+")) {
+            sign = v.isOp("-") ? -1 : 1;
+            ++m_pos;
+            if (peek().kind != Token::Number)
+                syntax(QStringLiteral("expected a number"));
+        }
+        const Token &a = take();
+        switch (a.kind) {
+        case Token::String:
+        case Token::NString:
+        case Token::QuotedId:
+            arg.text = a.text;
+            arg.value = a.text;
+            break;
+        case Token::Number: {
+            arg.text = (sign < 0 ? QStringLiteral("-") : QString()) + a.text;
+            bool ok = false;
+            const qint64 i = arg.text.toLongLong(&ok);
+            if (ok)
+                arg.value = i;
+            else
+                arg.value = arg.text.toDouble();
+            break;
+        }
+        case Token::Word:
+            if (a.is("null")) {
+                arg.text = a.text;
+            } else if (a.is("default")) {
+                arg.text = a.text;
+                arg.isDefault = true;
+            } else if (startsStatement(a) || isReserved(a)) {
+                --m_pos;
+                syntax(QStringLiteral("expected a procedure argument"));
+            } else {
+                arg.text = a.text;
+                arg.value = a.text;
+            }
+            break;
+        case Token::Variable:
+            --m_pos;
+            unsupported(QLatin1Char('@') + a.text);
+        default:
+            --m_pos;
+            syntax(QStringLiteral("expected a procedure argument"));
+        }
+        if (peek().is("output") || peek().is("out"))
+            unsupported(QStringLiteral("output parameter"));
+        // Token texts point into the request; what leaves here owns its text.
+        arg.text = QString(arg.text.constData(), arg.text.size());
+        if (arg.value.typeId() == QMetaType::QString)
+            arg.value = arg.text;
+        st.call.args.push_back(std::move(arg));
+    } while (acceptOp(","));
+    add(std::move(st));
+}
+
+void Translator::selectStatement()
+{
+    const Query q = query(nullptr);
+    Statement st;
+    st.sql = q.sql;
+    st.returnsRows = true;
+    st.columns = q.types;
+    add(std::move(st));
+}
+
+void Translator::insertStatement()
+{
+    expect("insert");
+    accept("into");
+    QString table;
+    const QString target = objectName(&table);
+    if (peek().is("with"))
+        unsupported(QStringLiteral("insert with table hints"));
+    QStringList columns;
+    if (acceptOp("(")) {
+        do {
+            const Token &c = take();
+            if (c.kind != Token::Word && c.kind != Token::QuotedId)
+                syntax(QStringLiteral("expected a column name"));
+            columns << c.text;
+        } while (acceptOp(","));
+        expectOp(")");
+    }
+    if (peek().is("output"))
+        unsupported(QStringLiteral("output"));
+    QString sql = QStringLiteral("INSERT INTO ") + target;
+    if (!columns.isEmpty()) {
+        QStringList quoted;
+        for (const QString &c : columns)
+            quoted << ident(c);
+        sql += QStringLiteral(" (") + quoted.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    if (accept("values")) {
+        const QStringList names = columns.isEmpty() && m_schema ? m_schema->columns(table)
+                                                                : columns;
+        Scope &scope = newScope(nullptr);
+        QStringList rows;
+        do {
+            expectOp("(");
+            QStringList values;
+            do {
+                Ex v = expr(scope);
+                const int i = int(values.size());
+                if (m_schema && i < names.size() && v.lit == Ex::StrLit) {
+                    const auto type = m_schema->columnType(table, names[i]);
+                    if (type && type->isDate())
+                        v = dateLiteral(v);
+                }
+                values << v.sql;
+            } while (acceptOp(","));
+            expectOp(")");
+            rows << QLatin1Char('(') + values.join(QStringLiteral(", ")) + QLatin1Char(')');
+        } while (acceptOp(","));
+        sql += QStringLiteral(" VALUES ") + rows.join(QStringLiteral(", "));
+    } else if (peek().is("select") || (peek().isOp("(") && peek(1).is("select"))) {
+        sql += QLatin1Char(' ') + query(nullptr).sql;
+    } else if (accept("default")) {
+        expect("values");
+        sql += QStringLiteral(" DEFAULT VALUES");
+    } else if (peek().is("exec") || peek().is("execute")) {
+        unsupported(QStringLiteral("insert ... exec"));
+    } else {
+        syntax(QStringLiteral("expected values or select"));
+    }
+    Statement st;
+    st.sql = sql;
+    add(std::move(st));
+}
+
+void Translator::updateStatement()
+{
+    const int start = peek().pos;
+    expect("update");
+    if (peek().is("top"))
+        unsupported(QStringLiteral("update top"), start);
+    QString targetName;
+    const QString target = objectName(&targetName);
+    if (accept("with")) {
+        expectOp("(");
+        while (!acceptOp(")")) {
+            if (atEnd())
+                syntax(QStringLiteral("expected \")\""));
+            ++m_pos;
+        }
+    }
+    expect("set");
+    const int setStart = m_pos;
+    const int fromAt = scanClause({"from", "where", "option", "output"});
+    Scope &scope = newScope(nullptr);
+    QString from;
+    int afterFrom = -1;
+    const Source *targetSource = nullptr;
+    if (peek(fromAt - m_pos).is("from")) {
+        m_pos = fromAt + 1;
+        from = fromClause(scope);
+        afterFrom = m_pos;
+        targetSource = findSource(scope, targetName);
+        if (!targetSource) {
+            Source s;
+            s.table = targetName;
+            scope.sources.insert(scope.sources.begin(), s);
+        }
+        m_pos = setStart;
+    } else {
+        Source s;
+        s.table = targetName;
+        scope.sources.push_back(s);
+    }
+    const QString table = targetSource ? targetSource->table : targetName;
+    if (targetSource && targetSource->derived)
+        unsupported(QStringLiteral("update of a derived table"));
+
+    QStringList columns, values;
+    do {
+        if (peek().kind == Token::Variable)
+            unsupported(QLatin1Char('@') + peek().text + QStringLiteral(" ="));
+        QStringList parts;
+        do {
+            const Token &p = take();
+            if (p.kind != Token::Word && p.kind != Token::QuotedId)
+                syntax(QStringLiteral("expected a column name"));
+            parts << p.text;
+        } while (acceptOp("."));
+        const QString column = parts.last();
+        QString op;
+        for (const char *compound : {"+", "-", "*", "/"}) {
+            if (peek().isOp(compound) && peek(1).isOp("=")) {
+                op = QLatin1String(compound);
+                m_pos += 1;
+            }
+        }
+        expectOp("=");
+        Ex v = expr(scope);
+        if (!op.isEmpty()) {
+            Ex self;
+            self.sql = ident(column);
+            if (m_schema)
+                self.type = m_schema->columnType(table, column).value_or(SqlType());
+            v = arith(self, op, v, peek().pos);
+        }
+        if (m_schema && v.lit == Ex::StrLit) {
+            const auto type = m_schema->columnType(table, column);
+            if (type && type->isDate())
+                v = dateLiteral(v);
+        }
+        columns << ident(column);
+        values << v.sql;
+    } while (acceptOp(","));
+    if (afterFrom >= 0) {
+        if (!peek().is("from"))
+            syntax(QStringLiteral("expected from"));
+        m_pos = afterFrom;
+    }
+    QString where;
+    if (accept("where"))
+        where = expr(scope).sql;
+    if (peek().is("option") || peek().is("output"))
+        unsupported(peek().text);
+
+    QString sql;
+    if (!targetSource) {
+        sql = QStringLiteral("UPDATE ") + target + QStringLiteral(" SET ");
+        for (int i = 0; i < columns.size(); ++i) {
+            if (i)
+                sql += QStringLiteral(", ");
+            sql += columns[i] + QStringLiteral(" = ") + values[i];
+        }
+        if (!from.isEmpty())
+            sql += QStringLiteral(" FROM ") + from;
+        if (!where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + where;
+    } else {
+        // The target is one of the joined tables: pick its rows by rowid and take the
+        // new values from the same join, so every join form keeps its meaning.
+        const QString q = ident(targetSource->alias.isEmpty() ? targetSource->table
+                                                              : targetSource->alias);
+        const QString match = QStringLiteral(" FROM ") + from + QStringLiteral(" WHERE ") + q
+                              + QStringLiteral(".rowid = qel_u.rowid")
+                              + (where.isEmpty() ? QString()
+                                                 : QStringLiteral(" AND (") + where
+                                                       + QLatin1Char(')'))
+                              + QStringLiteral(" LIMIT 1)");
+        sql = QStringLiteral("UPDATE ") + ident(table) + QStringLiteral(" AS qel_u SET ");
+        if (columns.size() == 1)
+            sql += columns[0] + QStringLiteral(" = (SELECT ") + values[0] + match;
+        else
+            sql += QLatin1Char('(') + columns.join(QStringLiteral(", "))
+                   + QStringLiteral(") = (SELECT ") + values.join(QStringLiteral(", ")) + match;
+        sql += QStringLiteral(" WHERE qel_u.rowid IN (SELECT ") + q + QStringLiteral(".rowid FROM ")
+               + from + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)
+               + QLatin1Char(')');
+    }
+    Statement st;
+    st.sql = sql;
+    add(std::move(st));
+}
+
+void Translator::deleteStatement()
+{
+    const int start = peek().pos;
+    expect("delete");
+    if (peek().is("top"))
+        unsupported(QStringLiteral("delete top"), start);
+    accept("from");
+    QString targetName;
+    const QString target = objectName(&targetName);
+    Scope &scope = newScope(nullptr);
+    QString sql;
+    if (accept("from")) {
+        const QString from = fromClause(scope);
+        const Source *src = findSource(scope, targetName);
+        if (!src || src->derived)
+            unsupported(QStringLiteral("delete target %1 not in from").arg(targetName));
+        QString where;
+        if (accept("where"))
+            where = expr(scope).sql;
+        const QString q = ident(src->alias.isEmpty() ? src->table : src->alias);
+        sql = QStringLiteral("DELETE FROM ") + ident(src->table)
+              + QStringLiteral(" WHERE rowid IN (SELECT ") + q + QStringLiteral(".rowid FROM ")
+              + from + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)
+              + QLatin1Char(')');
+    } else {
+        Source s;
+        s.table = targetName;
+        scope.sources.push_back(s);
+        sql = QStringLiteral("DELETE FROM ") + target;
+        if (accept("where"))
+            sql += QStringLiteral(" WHERE ") + expr(scope).sql;
+    }
+    if (peek().is("option") || peek().is("output"))
+        unsupported(peek().text);
+    Statement st;
+    st.sql = sql;
+    add(std::move(st));
+}
+
+void Translator::ddlStatement()
+{
+    // Schema statements pass token by token: names lose "dbo." and brackets stay names.
+    QStringList out;
+    int depth = 0;
+    bool first = true;
+    while (!atEnd() && !peek().isOp(";")) {
+        const Token &t = peek();
+        if (!first && depth == 0 && isOneOf(t, {"create", "drop", "alter", "insert", "update",
+                                                "delete", "exec", "execute", "if", "go"}))
+            break;
+        if (!first && depth == 0 && t.is("select") && !out.last().endsWith(QLatin1String("AS"),
+                                                                           Qt::CaseInsensitive))
+            break;
+        first = false;
+        if (t.is("identity"))
+            unsupported(QStringLiteral("identity"));
+        if (t.is("dbo") && peek(1).isOp(".")) {
+            m_pos += 2;
+            continue;
+        }
+        if (t.isOp("("))
+            ++depth;
+        if (t.isOp(")"))
+            --depth;
+        switch (t.kind) {
+        case Token::String:
+        case Token::NString: out << sqlString(t.text); break;
+        case Token::QuotedId: out << ident(t.text); break;
+        case Token::Variable: unsupported(QLatin1Char('@') + t.text);
+        case Token::Binary: out << QStringLiteral("X'") + t.text + QLatin1Char('\''); break;
+        default: out << t.text;
+        }
+        ++m_pos;
+    }
+    Statement st;
+    st.sql = out.join(QLatin1Char(' '));
+    st.sql.replace(QStringLiteral(" . "), QStringLiteral("."));
+    add(std::move(st));
+    m_script.changesSchema = true;
+}
+
+int Translator::scanClause(std::initializer_list<const char *> stops) const
+{
+    int depth = 0, caseDepth = 0;
+    for (int i = m_pos;; ++i) {
+        const Token &t = m_t[size_t(std::min<int>(i, int(m_t.size()) - 1))];
+        if (t.kind == Token::End || t.kind == Token::Go)
+            return i;
+        if (t.isOp("(")) {
+            ++depth;
+        } else if (t.isOp(")")) {
+            if (--depth < 0)
+                return i;
+        } else if (depth == 0) {
+            if (t.is("case")) {
+                ++caseDepth;
+            } else if (t.is("end") && caseDepth > 0) {
+                --caseDepth;
+            } else if (caseDepth == 0) {
+                if (t.isOp(";"))
+                    return i;
+                if (isOneOf(t, stops) || (t.kind == Token::Word && startsStatement(t)))
+                    return i;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Queries
+
+Query Translator::query(const Scope *parent)
+{
+    std::vector<SelectCore> members;
+    QStringList ops;
+    for (;;) {
+        if (acceptOp("(")) {
+            Query inner = query(parent);
+            expectOp(")");
+            SelectCore c;
+            c.sql = QStringLiteral("SELECT * FROM (") + inner.sql + QLatin1Char(')');
+            c.names = inner.names;
+            c.types = inner.types;
+            c.typesComplete = inner.typesComplete;
+            c.scope = &newScope(parent);
+            members.push_back(std::move(c));
+        } else {
+            members.push_back(selectCore(parent));
+        }
+        if (accept("union")) {
+            ops << (accept("all") ? QStringLiteral(" UNION ALL ") : QStringLiteral(" UNION "));
+        } else if (accept("except")) {
+            ops << QStringLiteral(" EXCEPT ");
+        } else if (accept("intersect")) {
+            ops << QStringLiteral(" INTERSECT ");
+        } else {
+            break;
+        }
+    }
+    Query q;
+    q.names = members.front().names;
+    q.types = members.front().types;
+    q.typesComplete = members.front().typesComplete;
+    for (size_t m = 1; m < members.size(); ++m) {
+        const SelectCore &c = members[m];
+        if (!c.typesComplete || !q.typesComplete || c.types.size() != q.types.size()) {
+            q.typesComplete = false;
+            const size_t n = std::min(c.types.size(), q.types.size());
+            q.types.resize(n);
+        }
+        for (size_t i = 0; i < q.types.size() && i < c.types.size(); ++i)
+            q.types[i] = dominantType(q.types[i], c.types[i]);
+    }
+    QString order;
+    if (peek().is("order")) {
+        // Order by sees the select list's names first, then the last member's tables.
+        Scope &os = newScope(members.back().scope);
+        Source aliases;
+        aliases.derived = true;
+        aliases.names = q.names;
+        aliases.types = q.types;
+        aliases.types.resize(size_t(q.names.size()));
+        os.sources.push_back(aliases);
+        order = orderBy(os);
+    }
+    if (members.size() == 1) {
+        q.sql = members[0].sql + order;
+        if (members[0].limit >= 0)
+            q.sql += QStringLiteral(" LIMIT ") + QString::number(members[0].limit);
+    } else {
+        for (size_t m = 0; m < members.size(); ++m) {
+            if (m)
+                q.sql += ops[int(m - 1)];
+            if (members[m].limit >= 0)
+                q.sql += QStringLiteral("SELECT * FROM (") + members[m].sql
+                         + QStringLiteral(" LIMIT ") + QString::number(members[m].limit)
+                         + QLatin1Char(')');
+            else
+                q.sql += members[m].sql;
+        }
+        q.sql += order;
+    }
+    if (!q.typesComplete) {
+        // Positions after an unexpanded * are unknown: keep only the leading hints.
+    }
+    return q;
+}
+
+QString Translator::orderBy(const Scope &scope)
+{
+    expect("order");
+    expect("by");
+    QStringList items;
+    do {
+        const Ex e = expr(scope);
+        QString item = operand(e);
+        if (e.lit == Ex::NoLit && !comparesAsValue(e))
+            item += kCollate;
+        if (accept("desc"))
+            item += QStringLiteral(" DESC");
+        else if (accept("asc"))
+            item += QStringLiteral(" ASC");
+        items << item;
+    } while (acceptOp(","));
+    return QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", "));
+}
+
+SelectCore Translator::selectCore(const Scope *parent)
+{
+    SelectCore core;
+    expect("select");
+    bool distinct = false;
+    if (accept("distinct"))
+        distinct = true;
+    else
+        accept("all");
+    if (accept("top")) {
+        const bool paren = acceptOp("(");
+        const Token &n = peek();
+        if (n.kind != Token::Number || n.text.contains(QLatin1Char('.')))
+            unsupported(QStringLiteral("top ") + tokenText(n));
+        core.limit = n.text.toInt();
+        ++m_pos;
+        if (paren)
+            expectOp(")");
+        if (peek().is("percent"))
+            unsupported(QStringLiteral("top ... percent"));
+        if (peek().is("with") && peek(1).is("ties"))
+            unsupported(QStringLiteral("top ... with ties"));
+    }
+    if (!distinct && accept("distinct"))
+        distinct = true;
+
+    const int listStart = m_pos;
+    const int listEnd = scanClause({"from", "into", "where", "group", "having", "order", "union",
+                                    "except", "intersect", "option", "for"});
+    const Token &stop = m_t[size_t(listEnd)];
+    if (stop.is("into"))
+        unsupported(QStringLiteral("select ... into"), stop.pos);
+    if (stop.is("for"))
+        unsupported(QStringLiteral("for xml/browse"), stop.pos);
+    Scope &scope = newScope(parent);
+    core.scope = &scope;
+    QString from;
+    int afterFrom = listEnd;
+    if (stop.is("from")) {
+        m_pos = listEnd + 1;
+        from = fromClause(scope);
+        afterFrom = m_pos;
+        m_pos = listStart;
+    }
+
+    QStringList items;
+    if (m_pos == listEnd)
+        syntax(QStringLiteral("expected a select list"));
+    do {
+        const Token &t = peek();
+        if (t.isOp("*")) {
+            ++m_pos;
+            items << QStringLiteral("*");
+            expandStar(scope, QString(), core.names, core.types, core.typesComplete);
+            continue;
+        }
+        if ((t.kind == Token::Word || t.kind == Token::QuotedId) && peek(1).isOp(".")
+            && peek(2).isOp("*")) {
+            m_pos += 3;
+            items << ident(t.text) + QStringLiteral(".*");
+            expandStar(scope, t.text, core.names, core.types, core.typesComplete);
+            continue;
+        }
+        QString alias;
+        Ex e;
+        if ((t.kind == Token::QuotedId || (t.kind == Token::Word && !isReserved(t)))
+            && peek(1).isOp("=")) {
+            alias = t.text;
+            m_pos += 2;
+            e = expr(scope);
+        } else {
+            e = expr(scope);
+            const Token &a = peek();
+            if (accept("as")) {
+                const Token &n = take();
+                if (n.kind != Token::Word && n.kind != Token::QuotedId && n.kind != Token::String)
+                    syntax(QStringLiteral("expected an alias"));
+                alias = n.text;
+            } else if (a.kind == Token::QuotedId || a.kind == Token::String
+                       || (a.kind == Token::Word && !isReserved(a))) {
+                alias = a.text;
+                ++m_pos;
+            }
+        }
+        items << (alias.isEmpty() ? e.sql : e.sql + QStringLiteral(" AS ") + ident(alias));
+        core.names << (alias.isEmpty() ? e.name : alias);
+        core.types.push_back(e.type);
+    } while (acceptOp(","));
+    if (m_pos != listEnd)
+        syntax(QStringLiteral("unexpected text in the select list"));
+    m_pos = afterFrom;
+
+    core.sql = distinct ? QStringLiteral("SELECT DISTINCT ") : QStringLiteral("SELECT ");
+    core.sql += items.join(QStringLiteral(", "));
+    if (!from.isEmpty())
+        core.sql += QStringLiteral(" FROM ") + from;
+    if (accept("where"))
+        core.sql += QStringLiteral(" WHERE ") + expr(scope).sql;
+    if (accept("group")) {
+        expect("by");
+        if (peek().is("all"))
+            unsupported(QStringLiteral("group by all"));
+        QStringList groups;
+        do {
+            const Ex g = expr(scope);
+            groups << (comparesAsValue(g) || g.lit != Ex::NoLit ? operand(g)
+                                                                  : operand(g) + kCollate);
+        } while (acceptOp(","));
+        core.sql += QStringLiteral(" GROUP BY ") + groups.join(QStringLiteral(", "));
+    }
+    if (accept("having"))
+        core.sql += QStringLiteral(" HAVING ") + expr(scope).sql;
+    if (peek().is("option"))
+        unsupported(QStringLiteral("option (...)"));
+    if (!core.typesComplete)
+        core.types.resize(std::min(core.types.size(), size_t(core.names.size())));
+    return core;
+}
+
+void Translator::expandStar(const Scope &scope, const QString &qualifier, QStringList &names,
+                            std::vector<SqlType> &types, bool &complete) const
+{
+    if (!complete)
+        return;
+    for (const Source &s : scope.sources) {
+        if (!qualifier.isEmpty()
+            && qualifier.compare(s.alias.isEmpty() ? s.table : s.alias, Qt::CaseInsensitive))
+            continue;
+        if (s.derived) {
+            if (s.types.size() != size_t(s.names.size())) {
+                complete = false;
+                return;
+            }
+            names += s.names;
+            types.insert(types.end(), s.types.begin(), s.types.end());
+            continue;
+        }
+        const QStringList cols = m_schema ? m_schema->columns(s.table) : QStringList();
+        if (cols.isEmpty()) {
+            complete = false;
+            return;
+        }
+        for (const QString &c : cols) {
+            names << c;
+            types.push_back(m_schema->columnType(s.table, c).value_or(SqlType()));
+        }
+    }
+}
+
+QString Translator::fromClause(Scope &scope)
+{
+    QString out = tableSource(scope);
+    while (acceptOp(","))
+        out += QStringLiteral(", ") + tableSource(scope);
+    return out;
+}
+
+QString Translator::tableSource(Scope &scope)
+{
+    QString out = tablePrimary(scope);
+    for (;;) {
+        QString join;
+        const int at = peek().pos;
+        if (accept("join")) {
+            join = QStringLiteral(" JOIN ");
+        } else if (peek().is("inner") && peek(1).is("join")) {
+            m_pos += 2;
+            join = QStringLiteral(" INNER JOIN ");
+        } else if (isOneOf(peek(), {"left", "right", "full"})
+                   && (peek(1).is("join") || (peek(1).is("outer") && peek(2).is("join")))) {
+            join = QLatin1Char(' ') + take().text.toUpper() + QStringLiteral(" JOIN ");
+            accept("outer");
+            ++m_pos;
+        } else if (peek().is("cross") && peek(1).is("join")) {
+            m_pos += 2;
+            join = QStringLiteral(" CROSS JOIN ");
+        } else if ((peek().is("cross") || peek().is("outer")) && peek(1).is("apply")) {
+            unsupported(peek().text + QStringLiteral(" apply"), at);
+        } else if (isOneOf(peek(), {"inner", "left", "right", "full"})
+                   && isOneOf(peek(1), {"loop", "hash", "merge", "remote"})) {
+            unsupported(QStringLiteral("join hint ") + peek(1).text, at);
+        } else {
+            return out;
+        }
+        out += join + tablePrimary(scope);
+        if (accept("on"))
+            out += QStringLiteral(" ON ") + expr(scope).sql;
+    }
+}
+
+QString Translator::tablePrimary(Scope &scope)
+{
+    Source src;
+    QString out;
+    if (peek().isOp("(")) {
+        if (peek(1).is("select") || (peek(1).isOp("(") && peek(2).is("select"))) {
+            ++m_pos;
+            const Query q = query(scope.parent);
+            expectOp(")");
+            src.derived = true;
+            src.names = q.names;
+            src.types = q.types;
+            if (!q.typesComplete)
+                src.types.clear();
+            out = QLatin1Char('(') + q.sql + QLatin1Char(')');
+        } else {
+            ++m_pos;
+            out = QLatin1Char('(') + tableSource(scope) + QLatin1Char(')');
+            expectOp(")");
+            return out;
+        }
+    } else {
+        if (peek().kind == Token::Variable)
+            unsupported(QStringLiteral("table variable @") + peek().text);
+        if (peek().kind == Token::Word && peek().text.startsWith(QLatin1Char('#')))
+            unsupported(QStringLiteral("temporary table ") + peek().text);
+        out = objectName(&src.table);
+        if (peek().isOp("("))
+            unsupported(QStringLiteral("table-valued function ") + src.table);
+        if (src.table.compare(QLatin1String("syscolumns"), Qt::CaseInsensitive) == 0) {
+            // The catalogue of columns, keyed by table name (object_id() gives the name).
+            out = QStringLiteral("(SELECT m.name AS id, p.name AS name, p.cid + 1 AS colid, "
+                                 "p.type AS type FROM sqlite_master AS m, "
+                                 "pragma_table_info(m.name) AS p "
+                                 "WHERE m.type IN ('table', 'view'))");
+            src.derived = true;
+            src.names = QStringList{QStringLiteral("id"), QStringLiteral("name"),
+                                    QStringLiteral("colid"), QStringLiteral("type")};
+            src.types = {nvarcharType(128), nvarcharType(128),
+                         typeFromName(QStringLiteral("smallint")), nvarcharType(128)};
+            if (peek().kind != Token::Word || isReserved(peek()))
+                src.alias = src.table;
+        }
+    }
+    const Token &a = peek();
+    if (accept("as")) {
+        const Token &n = take();
+        if (n.kind != Token::Word && n.kind != Token::QuotedId)
+            syntax(QStringLiteral("expected an alias"));
+        src.alias = n.text;
+    } else if (a.kind == Token::QuotedId || (a.kind == Token::Word && !isReserved(a))) {
+        src.alias = a.text;
+        ++m_pos;
+    }
+    if (src.derived && src.alias.isEmpty())
+        src.alias = QStringLiteral("qel_d%1").arg(m_pos);
+    if (!src.alias.isEmpty())
+        out += QStringLiteral(" AS ") + ident(src.alias);
+    // Locking hints mean nothing to SQLite; they never change a result.
+    if ((peek().is("with") && peek(1).isOp("(")) || (peek().isOp("(") && isOneOf(peek(1),
+        {"nolock", "readpast", "rowlock", "updlock", "holdlock", "tablock", "readuncommitted"}))) {
+        accept("with");
+        ++m_pos;
+        while (!acceptOp(")")) {
+            const Token &h = take();
+            if (h.kind != Token::Word && !h.isOp(","))
+                syntax(QStringLiteral("expected a table hint"));
+            if (!isOneOf(h, {"nolock", "readpast", "rowlock", "updlock", "holdlock", "tablock",
+                             "readuncommitted", "paglock", "readcommitted"})
+                && h.kind == Token::Word)
+                unsupported(QStringLiteral("table hint ") + h.text, h.pos);
+        }
+    }
+    scope.sources.push_back(std::move(src));
+    return out;
+}
+
+QString Translator::objectName(QString *plainName)
+{
+    QStringList parts;
+    for (;;) {
+        const Token &t = peek();
+        if (t.kind == Token::Word || t.kind == Token::QuotedId) {
+            if ((t.kind == Token::Word && isReserved(t)) || t.text.isEmpty())
+                syntax(QStringLiteral("expected a name"));
+            parts << t.text;
+            ++m_pos;
+        } else if (!parts.isEmpty() && t.isOp(".")) {
+            parts << QString();  // "db..table" leaves the schema out
+        } else {
+            syntax(QStringLiteral("expected a name"));
+        }
+        if (!acceptOp("."))
+            break;
+        if (peek().isOp("."))
+            continue;
+    }
+    parts.removeAll(QString());
+    if (parts.isEmpty())
+        syntax(QStringLiteral("expected a name"));
+    if (parts.size() > 1) {
+        const QString schema = parts[parts.size() - 2];
+        if (schema.compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0)
+            unsupported(parts.join(QLatin1Char('.')));
+    }
+    if (plainName)
+        *plainName = parts.last();
+    return ident(parts.last());
+}
+
+const Source *Translator::findSource(const Scope &scope, const QString &name) const
+{
+    for (const Source &s : scope.sources)
+        if (!s.alias.isEmpty() && s.alias.compare(name, Qt::CaseInsensitive) == 0)
+            return &s;
+    for (const Source &s : scope.sources)
+        if (s.alias.isEmpty() && !s.derived && s.table.compare(name, Qt::CaseInsensitive) == 0)
+            return &s;
+    return nullptr;
+}
+
+std::optional<SqlType> Translator::resolve(const Scope *scope, const QString &qualifier,
+                                           const QString &column) const
+{
+    auto lookup = [&](const Source &s) -> std::optional<SqlType> {
+        if (s.derived) {
+            for (int i = 0; i < s.names.size(); ++i)
+                if (s.names[i].compare(column, Qt::CaseInsensitive) == 0)
+                    return i < int(s.types.size()) ? s.types[size_t(i)] : SqlType();
+            return std::nullopt;
+        }
+        if (!m_schema)
+            return std::nullopt;
+        return m_schema->columnType(s.table, column);
+    };
+    for (const Scope *sc = scope; sc; sc = sc->parent) {
+        if (!qualifier.isEmpty()) {
+            if (const Source *s = findSource(*sc, qualifier))
+                return lookup(*s);
+            continue;
+        }
+        for (const Source &s : sc->sources)
+            if (auto t = lookup(s))
+                return t;
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------
+// Expressions
+
+Ex Translator::expr(const Scope &s) { return orExpr(s); }
+
+Ex Translator::orExpr(const Scope &s)
+{
+    Ex l = andExpr(s);
+    while (accept("or")) {
+        const Ex r = andExpr(s);
+        l.sql = operand(l) + QStringLiteral(" OR ") + operand(r);
+        l.primary = false;
+        l.lit = Ex::NoLit;
+        l.type = bitType();
+        l.name.clear();
+    }
+    return l;
+}
+
+Ex Translator::andExpr(const Scope &s)
+{
+    Ex l = notExpr(s);
+    while (accept("and")) {
+        const Ex r = notExpr(s);
+        l.sql = operand(l) + QStringLiteral(" AND ") + operand(r);
+        l.primary = false;
+        l.lit = Ex::NoLit;
+        l.type = bitType();
+        l.name.clear();
+    }
+    return l;
+}
+
+Ex Translator::notExpr(const Scope &s)
+{
+    if (accept("not")) {
+        const Ex e = notExpr(s);
+        Ex r;
+        r.sql = QStringLiteral("NOT ") + operand(e);
+        r.primary = false;
+        r.type = bitType();
+        return r;
+    }
+    return predicate(s);
+}
+
+Ex Translator::predicate(const Scope &s)
+{
+    if (accept("exists")) {
+        expectOp("(");
+        const Query q = query(&s);
+        expectOp(")");
+        Ex r;
+        r.sql = QStringLiteral("EXISTS (") + q.sql + QLatin1Char(')');
+        r.type = bitType();
+        return r;
+    }
+    Ex l = additive(s);
+    const Token &t = peek();
+    static const char *const ops[] = {"=", "<>", "!=", "<", ">", "<=", ">=", "!<", "!>"};
+    for (const char *op : ops) {
+        if (t.isOp(op)) {
+            ++m_pos;
+            if (isOneOf(peek(), {"any", "some", "all"}))
+                unsupported(peek().text + QStringLiteral(" (subquery)"));
+            const Ex r = additive(s);
+            return compare(l, QLatin1String(op), r);
+        }
+    }
+    if (t.kind == Token::Op && t.text == QLatin1String("*") && peek(1).isOp("="))
+        unsupported(QStringLiteral("*= outer join"));
+    if (accept("is")) {
+        const bool negated = accept("not");
+        expect("null");
+        Ex r;
+        r.sql = operand(l) + (negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"));
+        r.primary = false;
+        r.type = bitType();
+        return r;
+    }
+    const bool negated = peek().is("not") && isOneOf(peek(1), {"in", "between", "like"});
+    if (negated)
+        ++m_pos;
+    const QString notText = negated ? QStringLiteral(" NOT") : QString();
+    if (accept("in")) {
+        expectOp("(");
+        Ex r;
+        r.primary = false;
+        r.type = bitType();
+        if (peek().is("select")) {
+            const Query q = query(&s);
+            expectOp(")");
+            Ex inner;
+            if (!q.types.empty())
+                inner.type = q.types.front();
+            const bool text = comparesAsText(l, inner);
+            r.sql = operand(l) + (text ? kCollate : QString()) + notText + QStringLiteral(" IN (")
+                    + q.sql + QLatin1Char(')');
+            return r;
+        }
+        QStringList items;
+        bool anyValue = false;
+        do {
+            Ex v = expr(s);
+            if (l.type.isDate() && v.lit == Ex::StrLit)
+                v = dateLiteral(v);
+            anyValue = anyValue || comparesAsValue(v);
+            items << v.sql;
+        } while (acceptOp(","));
+        expectOp(")");
+        const bool text = !anyValue && !comparesAsValue(l) && l.lit != Ex::NullLit;
+        r.sql = operand(l) + (text ? kCollate : QString()) + notText + QStringLiteral(" IN (")
+                + items.join(QStringLiteral(", ")) + QLatin1Char(')');
+        return r;
+    }
+    if (accept("between")) {
+        Ex lo = additive(s);
+        expect("and");
+        Ex hi = additive(s);
+        if (l.type.isDate()) {
+            if (lo.lit == Ex::StrLit)
+                lo = dateLiteral(lo);
+            if (hi.lit == Ex::StrLit)
+                hi = dateLiteral(hi);
+        }
+        const bool text = comparesAsText(l, lo) && comparesAsText(l, hi);
+        Ex r;
+        r.sql = operand(l) + (text ? kCollate : QString()) + notText + QStringLiteral(" BETWEEN ")
+                + operand(lo) + QStringLiteral(" AND ") + operand(hi);
+        r.primary = false;
+        r.type = bitType();
+        return r;
+    }
+    if (accept("like")) {
+        const Ex p = additive(s);
+        Ex r;
+        r.sql = operand(l) + notText + QStringLiteral(" LIKE ") + operand(p);
+        if (accept("escape"))
+            r.sql += QStringLiteral(" ESCAPE ") + operand(additive(s));
+        r.primary = false;
+        r.type = bitType();
+        return r;
+    }
+    return l;
+}
+
+Ex Translator::compare(const Ex &l0, QString op, Ex r)
+{
+    Ex l = l0;
+    if (op == QLatin1String("!<"))
+        op = QStringLiteral(">=");
+    else if (op == QLatin1String("!>"))
+        op = QStringLiteral("<=");
+    if (l.type.isDate() && r.lit == Ex::StrLit)
+        r = dateLiteral(r);
+    if (r.type.isDate() && l.lit == Ex::StrLit)
+        l = dateLiteral(l);
+    Ex out;
+    out.sql = operand(l) + (comparesAsText(l, r) ? kCollate : QString()) + QLatin1Char(' ') + op
+              + QLatin1Char(' ') + operand(r);
+    out.primary = false;
+    out.type = bitType();
+    return out;
+}
+
+Ex Translator::dateLiteral(const Ex &e) const
+{
+    const QString normal = normalizeDbDateTime(e.value);
+    if (normal.isEmpty())
+        return e;
+    Ex r = e;
+    r.sql = sqlString(normal);
+    r.value = normal;
+    r.type = datetimeType();
+    return r;
+}
+
+Ex Translator::additive(const Scope &s)
+{
+    Ex l = multiplicative(s);
+    for (;;) {
+        const Token &t = peek();
+        if (t.kind != Token::Op
+            || !(t.text == QLatin1String("+") || t.text == QLatin1String("-")
+                 || t.text == QLatin1String("&") || t.text == QLatin1String("|")
+                 || t.text == QLatin1String("^")))
+            return l;
+        if (peek(1).isOp("="))
+            return l;  // compound assignment of an update, handled there
+        const QString op = take().text;
+        const Ex r = multiplicative(s);
+        l = arith(l, op, r, t.pos);
+    }
+}
+
+Ex Translator::multiplicative(const Scope &s)
+{
+    Ex l = unary(s);
+    for (;;) {
+        const Token &t = peek();
+        if (t.kind != Token::Op
+            || !(t.text == QLatin1String("*") || t.text == QLatin1String("/")
+                 || t.text == QLatin1String("%")))
+            return l;
+        if (peek(1).isOp("="))
+            return l;
+        const QString op = take().text;
+        const Ex r = unary(s);
+        l = arith(l, op, r, t.pos);
+    }
+}
+
+Ex Translator::arith(const Ex &l, const QString &op, const Ex &r, int pos)
+{
+    Ex out;
+    out.primary = false;
+    const bool known = (l.type.known() || l.lit == Ex::NullLit)
+                       && (r.type.known() || r.lit == Ex::NullLit);
+    auto call = [&](const char *fn, const QString &a, const QString &b) {
+        out.sql = QLatin1String(fn) + QLatin1Char('(') + a + QStringLiteral(", ") + b
+                  + QLatin1Char(')');
+        out.primary = true;
+    };
+    if (op == QLatin1String("+") || op == QLatin1String("-")) {
+        const bool plus = op == QLatin1String("+");
+        if (l.type.isDate() && r.type.isDate())
+            unsupported(QStringLiteral("datetime %1 datetime").arg(op), pos);
+        if (l.type.isDate() || r.type.isDate()) {
+            const Ex &d = l.type.isDate() ? l : r;
+            const Ex &n = l.type.isDate() ? r : l;
+            if (!plus && !l.type.isDate())
+                unsupported(QStringLiteral("number - datetime"), pos);
+            call("qel_date_add_days", d.sql,
+                 plus ? n.sql : QStringLiteral("-") + operand(n));
+            out.type = datetimeType();
+            return out;
+        }
+        if (known) {
+            if (plus && l.type.isText() && r.type.isText()) {
+                out.sql = operand(l) + QStringLiteral(" || ") + operand(r);
+                out.type = dominantType(l.type, r.type);
+                out.type.size = std::min(8000, l.type.size + r.type.size);
+                return out;
+            }
+            if (l.type.isText() != r.type.isText() && l.lit != Ex::NullLit
+                && r.lit != Ex::NullLit) {
+                // Text meeting a number is converted, and refused when it is no number.
+                call(plus ? "qel_add" : "qel_sub", l.sql, r.sql);
+                out.type = l.type.isText() ? r.type : l.type;
+                return out;
+            }
+            out.sql = operand(l) + QLatin1Char(' ') + op + QLatin1Char(' ') + operand(r);
+            out.type = dominantType(l.type, r.type);
+            return out;
+        }
+        // One side's type is unknown here: SQLite decides by the values' storage types.
+        call(plus ? "qel_add" : "qel_sub", l.sql, r.sql);
+        if (l.type.isNumeric() && r.type.isNumeric())
+            out.type = dominantType(l.type, r.type);
+        return out;
+    }
+    // An operand of unknown type leaves the result's type unknown too.
+    const auto combined = [&] {
+        return l.type.known() && r.type.known() ? dominantType(l.type, r.type) : SqlType();
+    };
+    if (op == QLatin1String("/")) {
+        const bool fractional = l.type.isFractional() || r.type.isFractional()
+                                || (l.lit == Ex::NumLit && l.value.contains(QLatin1Char('.')))
+                                || (r.lit == Ex::NumLit && r.value.contains(QLatin1Char('.')));
+        out.sql = QStringLiteral("qel_div(") + l.sql + QStringLiteral(", ") + r.sql
+                  + (fractional ? QStringLiteral(", 1)") : QStringLiteral(", 0)"));
+        out.primary = true;
+        out.type = combined();
+        if (out.type.adoType == adNumeric && fractional)
+            out.type.scale = std::max(out.type.scale, 6);
+        return out;
+    }
+    if (op == QLatin1String("^")) {
+        out.sql = QStringLiteral("((") + operand(l) + QStringLiteral(" | ") + operand(r)
+                  + QStringLiteral(") - (") + operand(l) + QStringLiteral(" & ") + operand(r)
+                  + QStringLiteral("))");
+        out.primary = true;
+        out.type = combined();
+        return out;
+    }
+    out.sql = operand(l) + QLatin1Char(' ') + op + QLatin1Char(' ') + operand(r);
+    out.type = combined();
+    return out;
+}
+
+Ex Translator::unary(const Scope &s)
+{
+    if (peek().isOp("-")) {
+        ++m_pos;
+        Ex e = unary(s);
+        if (e.lit == Ex::NumLit) {
+            e.value = e.value.startsWith(QLatin1Char('-')) ? e.value.mid(1)
+                                                           : QLatin1Char('-') + e.value;
+            e.sql = e.value;
+            e.primary = !e.value.startsWith(QLatin1Char('-'));
+            return e;
+        }
+        e.sql = QStringLiteral("-") + operand(e);
+        e.primary = false;
+        e.name.clear();
+        return e;
+    }
+    if (acceptOp("+"))
+        return unary(s);
+    if (acceptOp("~")) {
+        Ex e = unary(s);
+        e.sql = QStringLiteral("~") + operand(e);
+        e.primary = false;
+        e.lit = Ex::NoLit;
+        return e;
+    }
+    return primary(s);
+}
+
+Ex Translator::primary(const Scope &s)
+{
+    const Token &t = peek();
+    Ex e;
+    switch (t.kind) {
+    case Token::Number: {
+        ++m_pos;
+        e.lit = Ex::NumLit;
+        e.value = t.text;
+        e.sql = t.text;
+        if (t.text.contains(QLatin1Char('e')) || t.text.contains(QLatin1Char('E'))) {
+            e.type = floatType();
+        } else if (t.text.contains(QLatin1Char('.'))) {
+            const int dot = int(t.text.indexOf(QLatin1Char('.')));
+            const int scale = int(t.text.size()) - dot - 1;
+            e.type = numericType(std::max(1, int(t.text.size()) - 1), scale);
+            if (dot == 0)
+                e.sql = QLatin1Char('0') + t.text;
+        } else {
+            bool ok = false;
+            const qint64 v = t.text.toLongLong(&ok);
+            e.type = !ok ? numericType(38, 0) : (v > 2147483647 ? bigintType() : intType());
+        }
+        e.type.nullable = false;
+        return e;
+    }
+    case Token::String:
+    case Token::NString:
+        ++m_pos;
+        e.lit = Ex::StrLit;
+        e.value = t.text;
+        e.sql = sqlString(t.text);
+        e.type = t.kind == Token::NString ? nvarcharType(int(t.text.size()))
+                                          : varcharType(int(qel::ansi::byteLength(t.text)));
+        e.type.nullable = false;
+        return e;
+    case Token::Binary:
+        ++m_pos;
+        e.sql = QStringLiteral("X'") + (t.text.size() % 2 ? QStringLiteral("0") : QString())
+                + t.text + QLatin1Char('\'');
+        e.type = typeFromName(QStringLiteral("varbinary(%1)").arg((t.text.size() + 1) / 2));
+        return e;
+    case Token::Variable:
+        unsupported(QLatin1Char('@') + t.text);
+    case Token::Op:
+        if (t.isOp("(")) {
+            ++m_pos;
+            if (peek().is("select")) {
+                const Query q = query(&s);
+                expectOp(")");
+                e.sql = QLatin1Char('(') + q.sql + QLatin1Char(')');
+                if (!q.types.empty())
+                    e.type = q.types.front();
+                return e;
+            }
+            e = expr(s);
+            expectOp(")");
+            e.sql = QLatin1Char('(') + e.sql + QLatin1Char(')');
+            e.primary = true;
+            return e;
+        }
+        syntax(QStringLiteral("expected an expression"));
+    case Token::QuotedId:
+        return columnRef(s);
+    case Token::Word:
+        break;
+    default:
+        syntax(QStringLiteral("expected an expression"));
+    }
+    if (t.is("null")) {
+        ++m_pos;
+        e.lit = Ex::NullLit;
+        e.sql = QStringLiteral("NULL");
+        return e;
+    }
+    if (t.is("case"))
+        return caseExpr(s);
+    if (isOneOf(t, {"current_timestamp"})) {
+        ++m_pos;
+        e.sql = QStringLiteral("qel_getdate()");
+        e.type = datetimeType();
+        return e;
+    }
+    if (peek(1).isOp("(") && (!isReserved(t) || isOneOf(t, {"left", "right"})))
+        return function(t.text, (++m_pos, t.pos), s);
+    if (isReserved(t))
+        syntax(QStringLiteral("expected an expression"));
+    // dbo.f_name(...) is a function; anything else dotted is a column.
+    if (t.is("dbo") && peek(1).isOp(".") && peek(2).kind == Token::Word && peek(3).isOp("(")) {
+        m_pos += 3;
+        return function(m_t[size_t(m_pos - 1)].text, t.pos, s);
+    }
+    return columnRef(s);
+}
+
+Ex Translator::columnRef(const Scope &s)
+{
+    QStringList parts;
+    for (;;) {
+        const Token &t = take();
+        if (t.kind != Token::Word && t.kind != Token::QuotedId)
+            syntax(QStringLiteral("expected a name"));
+        parts << t.text;
+        if (!(peek().isOp(".") && (peek(1).kind == Token::Word || peek(1).kind == Token::QuotedId)))
+            break;
+        ++m_pos;
+    }
+    if (parts.size() > 2) {
+        if (parts[parts.size() - 3].compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0)
+            unsupported(parts.join(QLatin1Char('.')));
+        parts = parts.mid(parts.size() - 2);
+    }
+    Ex e;
+    e.name = parts.last();
+    const QString qualifier = parts.size() == 2 ? parts.first() : QString();
+    e.sql = (qualifier.isEmpty() ? QString() : ident(qualifier) + QLatin1Char('.')) + ident(e.name);
+    e.type = resolve(&s, qualifier, e.name).value_or(SqlType());
+    return e;
+}
+
+std::vector<Ex> Translator::arguments(const Scope &s)
+{
+    std::vector<Ex> args;
+    expectOp("(");
+    if (acceptOp(")"))
+        return args;
+    do {
+        args.push_back(expr(s));
+    } while (acceptOp(","));
+    expectOp(")");
+    return args;
+}
+
+QString Translator::overClause(const Scope &s)
+{
+    if (!accept("over"))
+        return {};
+    expectOp("(");
+    QString out = QStringLiteral(" OVER (");
+    if (accept("partition")) {
+        expect("by");
+        QStringList parts;
+        do {
+            const Ex e = expr(s);
+            parts << (comparesAsValue(e) ? operand(e) : operand(e) + kCollate);
+        } while (acceptOp(","));
+        out += QStringLiteral("PARTITION BY ") + parts.join(QStringLiteral(", "));
+    }
+    if (peek().is("order")) {
+        QString order = orderBy(s);
+        out += order.mid(out.endsWith(QLatin1Char('(')) ? 1 : 0);
+    }
+    if (isOneOf(peek(), {"rows", "range"}))
+        unsupported(QStringLiteral("window frame"));
+    expectOp(")");
+    return out + QLatin1Char(')');
+}
+
+SqlType Translator::typeName(int *declaredLength)
+{
+    const Token &t = take();
+    if (t.kind != Token::Word && t.kind != Token::QuotedId)
+        syntax(QStringLiteral("expected a type name"));
+    QString text = t.text;
+    *declaredLength = -1;
+    if (acceptOp("(")) {
+        const Token &n = take();
+        if (n.is("max")) {
+            text += QStringLiteral("(max)");
+        } else if (n.kind == Token::Number) {
+            text += QLatin1Char('(') + n.text;
+            *declaredLength = n.text.toInt();
+            if (acceptOp(",")) {
+                const Token &sc = take();
+                if (sc.kind != Token::Number)
+                    syntax(QStringLiteral("expected a scale"));
+                text += QLatin1Char(',') + sc.text;
+            }
+            text += QLatin1Char(')');
+        } else {
+            syntax(QStringLiteral("expected a length"));
+        }
+        expectOp(")");
+    }
+    const SqlType type = typeFromName(text);
+    if (!type.known() || IsBinaryFieldType(type.adoType) || type.adoType == adLongVarChar
+        || type.adoType == adLongVarWChar)
+        unsupported(QStringLiteral("convert to ") + text, t.pos);
+    return type;
+}
+
+Ex Translator::convert(const SqlType &target0, int declaredLength, const Ex &v, const Ex *style)
+{
+    SqlType target = target0;
+    Ex e;
+    if (target.isText()) {
+        if (declaredLength < 0)
+            target.size = 30;
+        const QString n = QString::number(target.size);
+        if (v.type.isDate() || (style && !v.type.isNumeric())) {
+            e.sql = QStringLiteral("qel_date_text(") + v.sql + QStringLiteral(", ")
+                    + (style ? style->sql : QStringLiteral("0")) + QStringLiteral(", ") + n
+                    + QLatin1Char(')');
+        } else {
+            int scale = -1;
+            if (v.type.adoType == adNumeric || v.type.adoType == adDecimal)
+                scale = v.type.scale;
+            else if (v.type.adoType == adCurrency)
+                scale = 2;
+            else if (v.lit == Ex::NumLit && v.type.adoType == adNumeric)
+                scale = v.type.scale;
+            e.sql = QStringLiteral("qel_text(") + v.sql + QStringLiteral(", ") + n
+                    + QStringLiteral(", ") + QString::number(scale) + QLatin1Char(')');
+        }
+    } else if (target.isDate()) {
+        e.sql = (target.adoType == adDBDate ? QStringLiteral("qel_date(")
+                                            : QStringLiteral("qel_datetime("))
+                + v.sql + QLatin1Char(')');
+    } else if (target.adoType == adBoolean) {
+        e.sql = QStringLiteral("qel_bit(") + v.sql + QLatin1Char(')');
+    } else if (target.adoType == adGUID) {
+        e.sql = QStringLiteral("upper(") + v.sql + QLatin1Char(')');
+    } else if (isIntegral(target) && target.adoType != adNumeric) {
+        e.sql = QStringLiteral("qel_int(") + v.sql + QLatin1Char(')');
+    } else if (target.adoType == adNumeric || target.adoType == adCurrency) {
+        e.sql = QStringLiteral("qel_decimal(") + v.sql + QStringLiteral(", ")
+                + QString::number(target.scale) + QLatin1Char(')');
+    } else {
+        e.sql = QStringLiteral("qel_float(") + v.sql + QLatin1Char(')');
+    }
+    e.type = target;
+    e.type.nullable = v.type.nullable || v.lit == Ex::NullLit;
+    return e;
+}
+
+Ex Translator::caseExpr(const Scope &s)
+{
+    expect("case");
+    Ex out;
+    out.sql = QStringLiteral("CASE");
+    Ex subject;
+    bool simple = false;
+    if (!peek().is("when")) {
+        subject = expr(s);
+        simple = true;
+    }
+    bool text = simple && !comparesAsValue(subject);
+    QStringList whens;
+    SqlType type;
+    bool anyBranch = false;
+    while (accept("when")) {
+        Ex w = expr(s);
+        if (simple) {
+            if (subject.type.isDate() && w.lit == Ex::StrLit)
+                w = dateLiteral(w);
+            if (comparesAsValue(w))
+                text = false;
+        }
+        expect("then");
+        const Ex th = expr(s);
+        type = anyBranch ? dominantType(type, th.type) : th.type;
+        anyBranch = true;
+        whens << QStringLiteral(" WHEN ") + w.sql + QStringLiteral(" THEN ") + th.sql;
+    }
+    if (whens.isEmpty())
+        syntax(QStringLiteral("expected when"));
+    if (simple)
+        out.sql += QLatin1Char(' ') + operand(subject) + (text ? kCollate : QString());
+    out.sql += whens.join(QString());
+    if (accept("else")) {
+        const Ex el = expr(s);
+        type = dominantType(type, el.type);
+        out.sql += QStringLiteral(" ELSE ") + el.sql;
+    }
+    expect("end");
+    out.sql += QStringLiteral(" END");
+    out.type = type;
+    return out;
+}
+
+Ex Translator::function(const QString &name, int namePos, const Scope &s)
+{
+    const QString fn = name.toLower();
+    Ex e;
+    auto argCount = [&](const std::vector<Ex> &a, size_t lo, size_t hi) {
+        if (a.size() < lo || a.size() > hi)
+            throw Failure{QStringLiteral("SQL语法错误【%1 takes %2 to %3 arguments】")
+                              .arg(name)
+                              .arg(lo)
+                              .arg(hi),
+                          namePos};
+    };
+    auto join = [](const std::vector<Ex> &a, size_t from = 0) {
+        QString out;
+        for (size_t i = from; i < a.size(); ++i) {
+            if (i > from)
+                out += QStringLiteral(", ");
+            out += a[i].sql;
+        }
+        return out;
+    };
+    auto textResult = [](const Ex &a) {
+        if (a.type.isText())
+            return a.type;
+        return varcharType(8000);
+    };
+
+    if (fn == QLatin1String("convert") || fn == QLatin1String("cast")) {
+        expectOp("(");
+        int length = -1;
+        SqlType target;
+        Ex value, style;
+        bool hasStyle = false;
+        if (fn == QLatin1String("convert")) {
+            target = typeName(&length);
+            expectOp(",");
+            value = expr(s);
+            if (acceptOp(",")) {
+                style = expr(s);
+                hasStyle = true;
+                if (style.lit != Ex::NumLit)
+                    unsupported(QStringLiteral("convert style ") + style.sql, namePos);
+                static const QStringList styles = {"0",   "100", "8",   "108", "20", "120",
+                                                   "21",  "121", "23",  "102", "111", "112",
+                                                   "101", "103", "110", "25",  "126", "1",
+                                                   "2",   "11",  "12"};
+                if (!styles.contains(style.value))
+                    unsupported(QStringLiteral("convert style ") + style.value, namePos);
+            }
+        } else {
+            value = expr(s);
+            expect("as");
+            target = typeName(&length);
+        }
+        expectOp(")");
+        return convert(target, length, value, hasStyle ? &style : nullptr);
+    }
+    if (fn == QLatin1String("datediff") || fn == QLatin1String("dateadd")
+        || fn == QLatin1String("datepart") || fn == QLatin1String("datename")) {
+        expectOp("(");
+        const Token &p = take();
+        static const QHash<QString, QString> parts = {
+            {"year", "year"},     {"yy", "year"},        {"yyyy", "year"},
+            {"quarter", "quarter"}, {"qq", "quarter"},   {"q", "quarter"},
+            {"month", "month"},   {"mm", "month"},       {"m", "month"},
+            {"dayofyear", "dayofyear"}, {"dy", "dayofyear"}, {"y", "dayofyear"},
+            {"day", "day"},       {"dd", "day"},         {"d", "day"},
+            {"week", "week"},     {"wk", "week"},        {"ww", "week"},
+            {"weekday", "weekday"}, {"dw", "weekday"},
+            {"hour", "hour"},     {"hh", "hour"},
+            {"minute", "minute"}, {"mi", "minute"},      {"n", "minute"},
+            {"second", "second"}, {"ss", "second"},      {"s", "second"},
+            {"millisecond", "millisecond"}, {"ms", "millisecond"}};
+        const QString part = parts.value(p.text.toLower());
+        if (p.kind != Token::Word || part.isEmpty())
+            unsupported(name + QStringLiteral(" part ") + p.text, p.pos);
+        if (fn == QLatin1String("datename"))
+            unsupported(QStringLiteral("datename"), namePos);
+        std::vector<Ex> rest;
+        while (acceptOp(","))
+            rest.push_back(expr(s));
+        expectOp(")");
+        const size_t need = fn == QLatin1String("datepart") ? 1 : 2;
+        argCount(rest, need, need);
+        e.sql = QStringLiteral("qel_") + fn + QStringLiteral("('") + part + QStringLiteral("', ")
+                + join(rest) + QLatin1Char(')');
+        e.type = fn == QLatin1String("dateadd") ? datetimeType() : intType();
+        return e;
+    }
+
+    const bool aggregate = fn == QLatin1String("count") || fn == QLatin1String("count_big")
+                           || fn == QLatin1String("sum") || fn == QLatin1String("avg")
+                           || fn == QLatin1String("min") || fn == QLatin1String("max");
+    std::vector<Ex> args;
+    QString distinct;
+    if (aggregate) {
+        expectOp("(");
+        if (accept("distinct"))
+            distinct = QStringLiteral("DISTINCT ");
+        else
+            accept("all");
+        if (acceptOp("*")) {
+            Ex star;
+            star.sql = QStringLiteral("*");
+            args.push_back(star);
+        } else {
+            do {
+                args.push_back(expr(s));
+            } while (acceptOp(","));
+        }
+        expectOp(")");
+        argCount(args, 1, 1);
+        const QString over = overClause(s);
+        const Ex &a = args[0];
+        if (fn == QLatin1String("count") || fn == QLatin1String("count_big")) {
+            e.sql = QStringLiteral("count(") + distinct + a.sql + QLatin1Char(')') + over;
+            e.type = fn == QLatin1String("count") ? intType() : bigintType();
+            e.type.nullable = false;
+            return e;
+        }
+        if (fn == QLatin1String("avg") && isIntegral(a.type)) {
+            e.sql = QStringLiteral("CAST(avg(") + distinct + a.sql + QLatin1Char(')') + over
+                    + QStringLiteral(" AS INTEGER)");
+            e.type = a.type;
+            return e;
+        }
+        e.sql = fn + QLatin1Char('(') + distinct + a.sql + QLatin1Char(')') + over;
+        e.type = a.type;
+        if (fn == QLatin1String("sum") || fn == QLatin1String("avg")) {
+            if (a.type.adoType == adNumeric || a.type.adoType == adDecimal)
+                e.type = numericType(38, a.type.scale);
+            else if (isIntegral(a.type) && a.type.adoType != adBigInt)
+                e.type = intType();
+            else if (a.type.isText())
+                e.type = floatType();
+        }
+        e.type.nullable = true;
+        return e;
+    }
+
+    args = arguments(s);
+    const QString over = overClause(s);
+    if (fn == QLatin1String("row_number") || fn == QLatin1String("rank")
+        || fn == QLatin1String("dense_rank") || fn == QLatin1String("ntile")) {
+        if (over.isEmpty())
+            syntax(QStringLiteral("expected over"));
+        e.sql = fn + QLatin1Char('(') + join(args) + QLatin1Char(')') + over;
+        e.type = bigintType();
+        return e;
+    }
+    if (!over.isEmpty())
+        unsupported(name + QStringLiteral("() over"), namePos);
+
+    if (fn == QLatin1String("getdate") || fn == QLatin1String("sysdatetime")) {
+        argCount(args, 0, 0);
+        e.sql = QStringLiteral("qel_getdate()");
+        e.type = datetimeType();
+        e.type.nullable = false;
+    } else if (fn == QLatin1String("newid")) {
+        argCount(args, 0, 0);
+        e.sql = QStringLiteral("qel_newid()");
+        e.type = guidType();
+        e.type.nullable = false;
+    } else if (fn == QLatin1String("isnull")) {
+        argCount(args, 2, 2);
+        Ex b = args[1];
+        if (args[0].type.isDate() && b.lit == Ex::StrLit)
+            b = dateLiteral(b);
+        e.sql = QStringLiteral("ifnull(") + args[0].sql + QStringLiteral(", ") + b.sql
+                + QLatin1Char(')');
+        e.type = args[0].type.known() ? args[0].type : b.type;
+        e.type.nullable = b.type.nullable && b.lit != Ex::NumLit && b.lit != Ex::StrLit;
+        e.name = args[0].name;
+    } else if (fn == QLatin1String("coalesce")) {
+        argCount(args, 2, 64);
+        e.sql = QStringLiteral("coalesce(") + join(args) + QLatin1Char(')');
+        for (const Ex &a : args)
+            e.type = dominantType(e.type, a.type);
+    } else if (fn == QLatin1String("nullif")) {
+        argCount(args, 2, 2);
+        e.sql = QStringLiteral("nullif(") + join(args) + QLatin1Char(')');
+        e.type = args[0].type;
+    } else if (fn == QLatin1String("concat")) {
+        argCount(args, 2, 64);
+        QStringList parts;
+        int size = 0;
+        for (const Ex &a : args) {
+            parts << QStringLiteral("ifnull(qel_text(") + a.sql + QStringLiteral(", 8000, -1), '')");
+            size += a.type.isText() ? a.type.size : 30;
+        }
+        e.sql = QLatin1Char('(') + parts.join(QStringLiteral(" || ")) + QLatin1Char(')');
+        e.type = varcharType(std::min(size, 8000));
+    } else if (fn == QLatin1String("len")) {
+        argCount(args, 1, 1);
+        e.sql = QStringLiteral("length(rtrim(") + args[0].sql + QStringLiteral("))");
+        e.type = intType();
+    } else if (fn == QLatin1String("substring")) {
+        argCount(args, 3, 3);
+        const bool plainStart = args[1].lit == Ex::NumLit && !args[1].value.startsWith('-');
+        e.sql = (plainStart ? QStringLiteral("substr(") : QStringLiteral("qel_substring("))
+                + join(args) + QLatin1Char(')');
+        e.type = textResult(args[0]);
+    } else if (fn == QLatin1String("left")) {
+        argCount(args, 2, 2);
+        e.sql = QStringLiteral("qel_left(") + join(args) + QLatin1Char(')');
+        e.type = textResult(args[0]);
+    } else if (fn == QLatin1String("right")) {
+        argCount(args, 2, 2);
+        e.sql = QStringLiteral("qel_right(") + join(args) + QLatin1Char(')');
+        e.type = textResult(args[0]);
+    } else if (fn == QLatin1String("ltrim") || fn == QLatin1String("rtrim")
+               || fn == QLatin1String("upper") || fn == QLatin1String("lower")
+               || fn == QLatin1String("trim")) {
+        argCount(args, 1, 1);
+        e.sql = (fn == QLatin1String("upper") || fn == QLatin1String("lower")
+                     ? QStringLiteral("qel_") + fn
+                     : fn)
+                + QLatin1Char('(') + args[0].sql + QLatin1Char(')');
+        e.type = textResult(args[0]);
+        e.name = args[0].name;
+    } else if (fn == QLatin1String("charindex")) {
+        argCount(args, 2, 3);
+        e.sql = QStringLiteral("qel_charindex(") + join(args) + QLatin1Char(')');
+        e.type = intType();
+    } else if (fn == QLatin1String("replace")) {
+        argCount(args, 3, 3);
+        e.sql = QStringLiteral("qel_replace(") + join(args) + QLatin1Char(')');
+        e.type = textResult(args[0]);
+    } else if (fn == QLatin1String("abs") || fn == QLatin1String("floor")
+               || fn == QLatin1String("ceiling")) {
+        argCount(args, 1, 1);
+        e.sql = (fn == QLatin1String("abs") ? QStringLiteral("abs(") : QStringLiteral("qel_") + fn
+                                                                           + QLatin1Char('('))
+                + args[0].sql + QLatin1Char(')');
+        e.type = args[0].type;
+        if (fn != QLatin1String("abs") && e.type.adoType == adNumeric)
+            e.type.scale = 0;
+    } else if (fn == QLatin1String("round")) {
+        argCount(args, 2, 3);
+        e.sql = QStringLiteral("qel_round(") + join(args) + QLatin1Char(')');
+        e.type = args[0].type;
+    } else if (fn == QLatin1String("isnumeric")) {
+        argCount(args, 1, 1);
+        e.sql = QStringLiteral("qel_isnumeric(") + args[0].sql + QLatin1Char(')');
+        e.type = intType();
+    } else if (fn == QLatin1String("year") || fn == QLatin1String("month")
+               || fn == QLatin1String("day")) {
+        argCount(args, 1, 1);
+        e.sql = QStringLiteral("qel_datepart('") + fn + QStringLiteral("', ") + args[0].sql
+                + QLatin1Char(')');
+        e.type = intType();
+    } else if (fn == QLatin1String("object_id")) {
+        argCount(args, 1, 1);
+        e.sql = args[0].sql;
+        e.type = nvarcharType(128);
+    } else if (fn == QLatin1String("format") || fn == QLatin1String("datename")
+               || fn == QLatin1String("stuff") || fn == QLatin1String("patindex")
+               || fn == QLatin1String("str")
+               || fn == QLatin1String("space") || fn == QLatin1String("replicate")
+               || fn == QLatin1String("datalength") || fn == QLatin1String("getutcdate")
+               || fn == QLatin1String("scope_identity") || fn == QLatin1String("ident_current")
+               || fn == QLatin1String("try_convert") || fn == QLatin1String("try_cast")
+               || fn == QLatin1String("parse") || fn == QLatin1String("eomonth")
+               || fn == QLatin1String("choose") || fn == QLatin1String("string_agg")) {
+        unsupported(name + QStringLiteral("()"), namePos);
+    } else {
+        // The system's own database functions (f_getPinyin ...) are registered by the
+        // connection's owner under their own names.
+        for (QChar c : name)
+            if (!(c.isLetterOrNumber() || c == QLatin1Char('_')))
+                unsupported(QStringLiteral("function name ") + name, namePos);
+        e.sql = name + QLatin1Char('(') + join(args) + QLatin1Char(')');
+    }
+    return e;
+}
+
+}  // namespace
+
+Script translate(const QString &sql, const Schema *schema)
+{
+    TokenizeResult tokens = tokenize(sql);
+    if (!tokens.ok) {
+        Script s;
+        s.error = QStringLiteral("SQL语法错误【%1】").arg(tokens.error);
+        return s;
+    }
+    Translator t(sql, std::move(tokens.tokens), schema);
+    return t.run();
+}
+
+Script TranslationCache::translate(const QString &sql, const Schema *schema)
+{
+    if (const Script *hit = m_cache.object(sql))
+        return *hit;
+    Script s = qel::sqldialect::translate(sql, schema);
+    if (s.changesSchema)
+        m_cache.clear();
+    else
+        m_cache.insert(sql, new Script(s));
+    return s;
+}
+
+}  // namespace qel::sqldialect

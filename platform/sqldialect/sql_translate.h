@@ -1,0 +1,91 @@
+#pragma once
+// The rewriter from SQL Server text, as the client and the stored templates write it,
+// to SQLite statements. It tokenizes and parses every statement, so nothing is pasted
+// as text: `top N`, `isnull`, `convert`, `getdate()`, string `+`, `dbo.` prefixes,
+// `[names]`, `N'...'`, `update alias ... from`, `delete alias from`, `if exists`,
+// SQL Server's case-insensitive, trailing-blank-insensitive text comparison and more.
+// A construct outside the layer is an error naming it, never different SQL.
+//
+// Use:
+//   auto script = qel::sqldialect::translate(text, &schema);
+//   if (!script.ok) -> report script.error to the client
+//   for each statement in order:
+//     - guard >= 0: run it only when the value of statement `guard` (a condition
+//       statement run earlier in this list) equals guardValue;
+//     - kind Call: dispatch script.call to the registered procedure;
+//     - kind Sql: prepare `sql` on a connection prepared by registerFunctions() and
+//       step it; with returnsRows, describe its columns with describeColumns(stmt,
+//       columns) and hand the rows to the client; a condition statement's single
+//       integer value (0 or 1) is kept for the guards instead.
+// Procedures are not run here: the caller owns the registry of procedures.
+
+#include "platform/sqldialect/sql_types.h"
+
+#include <QCache>
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+namespace qel::sqldialect {
+
+class Schema;
+
+// One argument of a procedure call: `exec p 1, 'a', N'b', code, @x = 2, null`.
+struct ProcArg
+{
+    QString name;    // "@x" given by name, lower-cased without the "@"; empty when by position
+    QVariant value;  // qint64 or double for numbers, QString for texts and bare words,
+                     // an invalid QVariant for null and for `default`
+    QString text;    // the value as written: number text, text without quotes, bare word
+    bool isDefault = false;
+};
+
+struct ProcedureCall
+{
+    QString name;  // as written, without "dbo." and brackets
+    std::vector<ProcArg> args;
+};
+
+struct Statement
+{
+    enum Kind { Sql, Call };
+    Kind kind = Sql;
+    QString sql;          // SQLite text (kind Sql), one statement, no trailing ";"
+    ProcedureCall call;   // kind Call
+    bool returnsRows = false;    // a select whose rows go to the client
+    bool isCondition = false;    // answers one row, one integer column: 1 or 0
+    std::vector<SqlType> columns;  // result column hints by position; unknown where
+                                   // the declared type of the column itself will do
+    int guard = -1;          // index of the condition statement this one depends on
+    bool guardValue = true;  // run only when that condition answered this
+};
+
+struct Script
+{
+    bool ok = false;
+    QString error;  // names the construct and where it stands, when not ok
+    std::vector<Statement> statements;
+    bool changesSchema = false;  // holds create/alter/drop: refresh a cached Schema
+};
+
+// Rewrites one request or script. Scripts are split at lines holding only `go`; a
+// procedure name standing first in a batch is a call without `exec`. The schema
+// (optional, may be null) answers declared column types; see sql_schema.h.
+Script translate(const QString &sql, const Schema *schema = nullptr);
+
+// Remembers the translations of recent texts: the client sends the same SQL again and
+// again (dictionaries, templates, counts), and a repeat costs a hash lookup. Scripts
+// that change the schema clear it; call clear() after changing the schema any other
+// way (and invalidate the Schema too). Not thread-safe: one per connection.
+class TranslationCache
+{
+public:
+    explicit TranslationCache(qsizetype capacity = 512) : m_cache(capacity) {}
+    Script translate(const QString &sql, const Schema *schema = nullptr);
+    void clear() { m_cache.clear(); }
+
+private:
+    QCache<QString, Script> m_cache;
+};
+
+}  // namespace qel::sqldialect

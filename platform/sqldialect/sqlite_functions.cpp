@@ -1,0 +1,873 @@
+#include "platform/sqldialect/sqlite_functions.h"
+
+#include "platform/sqldialect/sql_datetime.h"
+
+#include <QRegularExpression>
+#include <QUuid>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace qel::sqldialect {
+
+namespace {
+
+// ---- values ---------------------------------------------------------------------------
+
+QString textOf(sqlite3_value *v)
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
+}
+
+void resultText(sqlite3_context *ctx, const QString &s)
+{
+    const QByteArray u = s.toUtf8();
+    sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+void resultError(sqlite3_context *ctx, const QString &s)
+{
+    const QByteArray u = s.toUtf8();
+    sqlite3_result_error(ctx, u.constData(), int(u.size()));
+}
+
+bool anyNull(int argc, sqlite3_value **argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            return true;
+    return false;
+}
+
+// A number as SQL Server reads it from text: optional sign, digits, one point,
+// optional exponent; blanks around are allowed.
+bool parseNumber(const QString &text, double &d, qint64 &i, bool &isInt)
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
+    if (!re.match(text).hasMatch())
+        return false;
+    const QString t = text.trimmed();
+    bool ok = false;
+    i = t.toLongLong(&ok);
+    isInt = ok;
+    d = t.toDouble();
+    return true;
+}
+
+struct Num
+{
+    bool isInt = true;
+    qint64 i = 0;
+    double d = 0;
+    double real() const { return isInt ? double(i) : d; }
+};
+
+// Reads a numeric argument; text that is not a number is SQL Server's conversion error.
+bool numberOf(sqlite3_context *ctx, sqlite3_value *v, Num &n, const char *target = "int")
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        n.isInt = true;
+        n.i = sqlite3_value_int64(v);
+        return true;
+    case SQLITE_FLOAT:
+        n.isInt = false;
+        n.d = sqlite3_value_double(v);
+        return true;
+    default: {
+        const QString t = textOf(v);
+        if (parseNumber(t, n.d, n.i, n.isInt))
+            return true;
+        resultError(ctx, QStringLiteral("Conversion failed when converting the varchar value "
+                                        "'%1' to data type %2.")
+                             .arg(t, QLatin1String(target)));
+        return false;
+    }
+    }
+}
+
+void resultNum(sqlite3_context *ctx, const Num &n)
+{
+    if (n.isInt)
+        sqlite3_result_int64(ctx, n.i);
+    else
+        sqlite3_result_double(ctx, n.d);
+}
+
+// A canonical stored date-time text: "yyyy-mm-dd hh:nn:ss[.zzz]".
+bool looksLikeStoredDate(sqlite3_value *v)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT || sqlite3_value_bytes(v) < 19)
+        return false;
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    return p[4] == '-' && p[7] == '-' && p[10] == ' ' && p[13] == ':' && p[16] == ':';
+}
+
+bool dateOf(sqlite3_context *ctx, sqlite3_value *v, QDateTime &out)
+{
+    if (sqlite3_value_type(v) == SQLITE_TEXT) {
+        const QString t = textOf(v);
+        if (t.trimmed().isEmpty()) {
+            out = QDateTime(QDate(1900, 1, 1), QTime(0, 0));
+            return true;
+        }
+        out = parseDbDateTime(t);
+        if (out.isValid())
+            return true;
+    } else if (sqlite3_value_type(v) == SQLITE_INTEGER || sqlite3_value_type(v) == SQLITE_FLOAT) {
+        // SQL Server reads numbers as days since 1900-01-01.
+        const double days = sqlite3_value_double(v);
+        const qint64 ms = qint64(std::llround(days * 86400000.0));
+        out = QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(ms);
+        return true;
+    }
+    resultError(ctx, QStringLiteral("Conversion failed when converting date and/or time from "
+                                    "character string."));
+    return false;
+}
+
+QString numberText(const Num &n, int scale)
+{
+    if (scale >= 0)
+        return QString::number(n.real(), 'f', scale);
+    if (n.isInt)
+        return QString::number(n.i);
+    return QString::number(n.d, 'g', 6);
+}
+
+QString plainText(sqlite3_value *v, int scale)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: {
+        Num n;
+        n.i = sqlite3_value_int64(v);
+        return numberText(n, scale);
+    }
+    case SQLITE_FLOAT: {
+        Num n;
+        n.isInt = false;
+        n.d = sqlite3_value_double(v);
+        return numberText(n, scale);
+    }
+    default:
+        return textOf(v);
+    }
+}
+
+// ---- text comparison ------------------------------------------------------------------
+
+int rtrimmedLength(const char *p, int n)
+{
+    while (n > 0 && p[n - 1] == ' ')
+        --n;
+    return n;
+}
+
+int collateCi(void *, int n1, const void *p1, int n2, const void *p2)
+{
+    const auto *a = static_cast<const char *>(p1);
+    const auto *b = static_cast<const char *>(p2);
+    n1 = rtrimmedLength(a, n1);
+    n2 = rtrimmedLength(b, n2);
+    bool ascii = true;
+    const int n = std::min(n1, n2);
+    for (int i = 0; i < n; ++i) {
+        unsigned char ca = static_cast<unsigned char>(a[i]);
+        unsigned char cb = static_cast<unsigned char>(b[i]);
+        if (ca >= 0x80 || cb >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (ca >= 'A' && ca <= 'Z')
+            ca += 32;
+        if (cb >= 'A' && cb <= 'Z')
+            cb += 32;
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (ascii)
+        return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
+    const QString sa = QString::fromUtf8(a, n1).toCaseFolded();
+    const QString sb = QString::fromUtf8(b, n2).toCaseFolded();
+    const int c = sa.compare(sb);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// One pattern element at p against the character c: an escaped character, _, a set
+// [abc] [a-c] [^a] or a plain character. Sets the index after the element.
+bool matchOne(const QString &p, int pi, QChar c, QChar esc, int &next)
+{
+    const QChar e = p[pi];
+    if (!esc.isNull() && e == esc && pi + 1 < p.size()) {
+        next = pi + 2;
+        return c == p[pi + 1];
+    }
+    next = pi + 1;
+    if (e == QLatin1Char('_'))
+        return true;
+    if (e == QLatin1Char('[')) {
+        const int close = int(p.indexOf(QLatin1Char(']'), pi + 2));
+        if (close > 0) {
+            int k = pi + 1;
+            const bool negate = p[k] == QLatin1Char('^');
+            if (negate)
+                ++k;
+            bool hit = false;
+            for (; k < close; ++k) {
+                if (k + 2 < close && p[k + 1] == QLatin1Char('-')) {
+                    hit = hit || (c >= p[k] && c <= p[k + 2]);
+                    k += 2;
+                } else {
+                    hit = hit || c == p[k];
+                }
+            }
+            next = close + 1;
+            return hit != negate;
+        }
+    }
+    return c == e;
+}
+
+// SQL Server LIKE: % any run, _ one character, [abc] [a-c] [^a] sets. Backtracks only
+// to the last %, so the time stays proportional to pattern times text.
+bool likeMatch(const QString &p, const QString &s, QChar esc)
+{
+    int pi = 0, si = 0, starP = -1, starS = 0;
+    while (si < s.size()) {
+        if (pi < p.size() && p[pi] == QLatin1Char('%')) {
+            while (pi < p.size() && p[pi] == QLatin1Char('%'))
+                ++pi;
+            starP = pi;
+            starS = si;
+            continue;
+        }
+        int next = 0;
+        if (pi < p.size() && matchOne(p, pi, s[si], esc, next)) {
+            pi = next;
+            ++si;
+            continue;
+        }
+        if (starP < 0)
+            return false;
+        pi = starP;
+        si = ++starS;
+    }
+    while (pi < p.size() && p[pi] == QLatin1Char('%'))
+        ++pi;
+    return pi == p.size();
+}
+
+void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    QChar esc;
+    if (argc == 3) {
+        const QString e = textOf(argv[2]);
+        if (e.size() != 1)
+            return resultError(ctx, QStringLiteral("The escape character must be one character."));
+        esc = e[0].toCaseFolded();
+    }
+    const QString pattern = plainText(argv[0], -1).toCaseFolded();
+    const QString value = plainText(argv[1], -1).toCaseFolded();
+    sqlite3_result_int(ctx, likeMatch(pattern, value, esc) ? 1 : 0);
+}
+
+// ---- dates ----------------------------------------------------------------------------
+
+struct Clock
+{
+    std::function<QDateTime()> now;
+};
+
+void fnGetdate(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    const auto *clock = static_cast<Clock *>(sqlite3_user_data(ctx));
+    const QDateTime now = clock->now ? clock->now() : QDateTime::currentDateTime();
+    resultText(ctx, toDbDateTime(now));
+}
+
+void fnNewid(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    resultText(ctx, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+}
+
+void fnDateAddDays(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    QDateTime d;
+    Num n;
+    if (!dateOf(ctx, argv[0], d) || !numberOf(ctx, argv[1], n, "float"))
+        return;
+    resultText(ctx, toDbDateTime(d.addMSecs(qint64(std::llround(n.real() * 86400000.0)))));
+}
+
+QString partOf(sqlite3_value *v)
+{
+    return textOf(v);
+}
+
+void fnDateadd(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    const QString part = partOf(argv[0]);
+    Num n;
+    QDateTime d;
+    if (!numberOf(ctx, argv[1], n) || !dateOf(ctx, argv[2], d))
+        return;
+    const qint64 k = n.isInt ? n.i : qint64(std::trunc(n.d));
+    QDateTime r;
+    if (part == QLatin1String("year"))
+        r = d.addYears(int(k));
+    else if (part == QLatin1String("quarter"))
+        r = d.addMonths(int(k * 3));
+    else if (part == QLatin1String("month"))
+        r = d.addMonths(int(k));
+    else if (part == QLatin1String("day") || part == QLatin1String("dayofyear")
+             || part == QLatin1String("weekday"))
+        r = d.addDays(k);
+    else if (part == QLatin1String("week"))
+        r = d.addDays(k * 7);
+    else if (part == QLatin1String("hour"))
+        r = d.addSecs(k * 3600);
+    else if (part == QLatin1String("minute"))
+        r = d.addSecs(k * 60);
+    else if (part == QLatin1String("second"))
+        r = d.addSecs(k);
+    else
+        r = d.addMSecs(k);
+    resultText(ctx, toDbDateTime(r));
+}
+
+qint64 msecsOf(const QDateTime &d)
+{
+    return QDate(1900, 1, 1).daysTo(d.date()) * 86400000LL + d.time().msecsSinceStartOfDay();
+}
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    qint64 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+void fnDatediff(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    const QString part = partOf(argv[0]);
+    QDateTime a, b;
+    if (!dateOf(ctx, argv[1], a) || !dateOf(ctx, argv[2], b))
+        return;
+    qint64 r = 0;
+    // SQL Server counts the boundaries crossed between the two values.
+    if (part == QLatin1String("year")) {
+        r = b.date().year() - a.date().year();
+    } else if (part == QLatin1String("quarter")) {
+        r = (b.date().year() * 4 + (b.date().month() - 1) / 3)
+            - (a.date().year() * 4 + (a.date().month() - 1) / 3);
+    } else if (part == QLatin1String("month")) {
+        r = (b.date().year() * 12 + b.date().month()) - (a.date().year() * 12 + a.date().month());
+    } else if (part == QLatin1String("week")) {
+        // Weeks start on Sunday; 1900-01-01 was a Monday.
+        const qint64 da = QDate(1900, 1, 1).daysTo(a.date()) + 1;
+        const qint64 db = QDate(1900, 1, 1).daysTo(b.date()) + 1;
+        r = floorDiv(db, 7) - floorDiv(da, 7);
+    } else if (part == QLatin1String("day") || part == QLatin1String("dayofyear")
+               || part == QLatin1String("weekday")) {
+        r = a.date().daysTo(b.date());
+    } else {
+        const qint64 unit = part == QLatin1String("hour")     ? 3600000
+                            : part == QLatin1String("minute") ? 60000
+                            : part == QLatin1String("second") ? 1000
+                                                              : 1;
+        r = floorDiv(msecsOf(b), unit) - floorDiv(msecsOf(a), unit);
+    }
+    sqlite3_result_int64(ctx, r);
+}
+
+void fnDatepart(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    const QString part = partOf(argv[0]);
+    QDateTime d;
+    if (!dateOf(ctx, argv[1], d))
+        return;
+    const QDate date = d.date();
+    const QTime time = d.time();
+    int r = 0;
+    if (part == QLatin1String("year"))
+        r = date.year();
+    else if (part == QLatin1String("quarter"))
+        r = (date.month() - 1) / 3 + 1;
+    else if (part == QLatin1String("month"))
+        r = date.month();
+    else if (part == QLatin1String("dayofyear"))
+        r = date.dayOfYear();
+    else if (part == QLatin1String("day"))
+        r = date.day();
+    else if (part == QLatin1String("weekday"))
+        r = date.dayOfWeek() % 7 + 1;  // Sunday = 1
+    else if (part == QLatin1String("week")) {
+        const int jan1 = QDate(date.year(), 1, 1).dayOfWeek() % 7;  // Sunday = 0
+        r = (date.dayOfYear() - 1 + jan1) / 7 + 1;
+    } else if (part == QLatin1String("hour"))
+        r = time.hour();
+    else if (part == QLatin1String("minute"))
+        r = time.minute();
+    else if (part == QLatin1String("second"))
+        r = time.second();
+    else
+        r = time.msec();
+    sqlite3_result_int(ctx, r);
+}
+
+QString styledDate(const QDateTime &d, int style)
+{
+    const QDate date = d.date();
+    const QTime time = d.time();
+    auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    const QString yyyy = QString::number(date.year());
+    const QString yy = two(date.year() % 100);
+    switch (style) {
+    case 1: return two(date.month()) + '/' + two(date.day()) + '/' + yy;
+    case 101: return two(date.month()) + '/' + two(date.day()) + '/' + yyyy;
+    case 2: return yy + '.' + two(date.month()) + '.' + two(date.day());
+    case 102: return yyyy + '.' + two(date.month()) + '.' + two(date.day());
+    case 103: return two(date.day()) + '/' + two(date.month()) + '/' + yyyy;
+    case 8: case 108: return d.toString(QStringLiteral("HH:mm:ss"));
+    case 110: return two(date.month()) + '-' + two(date.day()) + '-' + yyyy;
+    case 11: return yy + '/' + two(date.month()) + '/' + two(date.day());
+    case 111: return d.toString(QStringLiteral("yyyy/MM/dd"));
+    case 12: return yy + two(date.month()) + two(date.day());
+    case 112: return d.toString(QStringLiteral("yyyyMMdd"));
+    case 20: case 120: return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case 21: case 25: case 121: return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    case 23: return d.toString(QStringLiteral("yyyy-MM-dd"));
+    case 126:
+        return d.toString(time.msec() ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")
+                                      : QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    default: {
+        // 0 and 100: "mon dd yyyy hh:miAM"
+        static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        const int h12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+        return QStringLiteral("%1 %2 %3 %4:%5%6")
+            .arg(QLatin1String(months[date.month() - 1]))
+            .arg(date.day(), 2, 10, QLatin1Char(' '))
+            .arg(yyyy)
+            .arg(h12, 2, 10, QLatin1Char(' '))
+            .arg(two(time.minute()))
+            .arg(time.hour() < 12 ? QLatin1String("AM") : QLatin1String("PM"));
+    }
+    }
+}
+
+// qel_date_text(value, style, length): convert(varchar(length), value, style).
+void fnDateText(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const int length = sqlite3_value_int(argv[2]);
+    QString out;
+    const QDateTime d = sqlite3_value_type(argv[0]) == SQLITE_TEXT ? parseDbDateTime(textOf(argv[0]))
+                                                                   : QDateTime();
+    if (d.isValid())
+        out = styledDate(d, sqlite3_value_int(argv[1]));
+    else
+        out = plainText(argv[0], -1);
+    resultText(ctx, out.left(length));
+}
+
+// ---- conversions ----------------------------------------------------------------------
+
+// qel_text(value, length, scale): convert(varchar(length), value); scale >= 0 writes
+// numbers with that many decimals (numeric and money columns).
+void fnText(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const int length = sqlite3_value_int(argv[1]);
+    const QString out = plainText(argv[0], sqlite3_value_int(argv[2]));
+    if (out.size() > length && (type == SQLITE_INTEGER || type == SQLITE_FLOAT))
+        return resultText(ctx, QStringLiteral("*"));
+    resultText(ctx, out.left(length));
+}
+
+void fnInt(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    if (type == SQLITE_INTEGER)
+        return sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+    if (type == SQLITE_FLOAT)
+        return sqlite3_result_int64(ctx, qint64(std::trunc(sqlite3_value_double(argv[0]))));
+    const QString t = textOf(argv[0]).trimmed();
+    if (t.isEmpty())
+        return sqlite3_result_int(ctx, 0);
+    static const QRegularExpression re(QStringLiteral(R"(^[+-]?\d+$)"));
+    bool ok = false;
+    const qint64 v = t.toLongLong(&ok);
+    if (!re.match(t).hasMatch() || !ok)
+        return resultError(ctx, QStringLiteral("Conversion failed when converting the varchar "
+                                               "value '%1' to data type int.")
+                                    .arg(textOf(argv[0])));
+    sqlite3_result_int64(ctx, v);
+}
+
+// Half away from zero at the given decimals, reading the double as the decimal it shows.
+double roundDecimal(double x, int digits)
+{
+    const double p = std::pow(10.0, digits);
+    const double v = std::fabs(x) * p;
+    const double r = std::floor(v + 0.5 + 1e-9 * std::max(1.0, v));
+    return std::copysign(r / p, x);
+}
+
+void fnDecimal(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    Num n;
+    if (!numberOf(ctx, argv[0], n, "numeric"))
+        return;
+    const int scale = sqlite3_value_int(argv[1]);
+    if (n.isInt)
+        return sqlite3_result_int64(ctx, n.i);
+    const double r = roundDecimal(n.d, scale);
+    if (scale == 0 && std::fabs(r) < 9e18)
+        return sqlite3_result_int64(ctx, qint64(r));
+    sqlite3_result_double(ctx, r);
+}
+
+void fnFloat(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT && textOf(argv[0]).trimmed().isEmpty())
+        return sqlite3_result_double(ctx, 0);
+    Num n;
+    if (numberOf(ctx, argv[0], n, "float"))
+        sqlite3_result_double(ctx, n.real());
+}
+
+void fnBit(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        const QString t = textOf(argv[0]).trimmed();
+        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return sqlite3_result_int(ctx, 1);
+        if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            return sqlite3_result_int(ctx, 0);
+    }
+    Num n;
+    if (numberOf(ctx, argv[0], n, "bit"))
+        sqlite3_result_int(ctx, n.real() != 0 ? 1 : 0);
+}
+
+void fnDatetime(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    QDateTime d;
+    if (!dateOf(ctx, argv[0], d))
+        return;
+    if (sqlite3_user_data(ctx))
+        d.setTime(QTime(0, 0));
+    resultText(ctx, toDbDateTime(d));
+}
+
+// ---- arithmetic -----------------------------------------------------------------------
+
+// `+` whose operand types were not known when the statement was rewritten: two texts
+// join, a stored date and a number give a date, anything else adds as numbers.
+void fnAddSub(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool plus)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    const int ta = sqlite3_value_type(argv[0]);
+    const int tb = sqlite3_value_type(argv[1]);
+    if (plus && ta == SQLITE_TEXT && tb == SQLITE_TEXT) {
+        const int na = sqlite3_value_bytes(argv[0]);
+        const int nb = sqlite3_value_bytes(argv[1]);
+        char *buf = static_cast<char *>(sqlite3_malloc(na + nb + 1));
+        if (!buf)
+            return sqlite3_result_error_nomem(ctx);
+        std::memcpy(buf, sqlite3_value_text(argv[0]), size_t(na));
+        std::memcpy(buf + na, sqlite3_value_text(argv[1]), size_t(nb));
+        buf[na + nb] = 0;
+        return sqlite3_result_text(ctx, buf, na + nb, sqlite3_free);
+    }
+    const bool dateA = looksLikeStoredDate(argv[0]);
+    const bool dateB = plus && looksLikeStoredDate(argv[1]);
+    if ((dateA && tb != SQLITE_TEXT) || (dateB && ta != SQLITE_TEXT)) {
+        QDateTime d;
+        Num n;
+        if (!dateOf(ctx, argv[dateA ? 0 : 1], d) || !numberOf(ctx, argv[dateA ? 1 : 0], n))
+            return;
+        const double days = plus ? n.real() : -n.real();
+        return resultText(ctx, toDbDateTime(d.addMSecs(qint64(std::llround(days * 86400000.0)))));
+    }
+    Num a, b;
+    if (!numberOf(ctx, argv[0], a) || !numberOf(ctx, argv[1], b))
+        return;
+    Num r;
+    if (a.isInt && b.isInt) {
+        r.i = plus ? a.i + b.i : a.i - b.i;
+    } else {
+        r.isInt = false;
+        r.d = plus ? a.real() + b.real() : a.real() - b.real();
+    }
+    resultNum(ctx, r);
+}
+
+void fnAdd(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnAddSub(ctx, argc, argv, true); }
+void fnSub(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnAddSub(ctx, argc, argv, false); }
+
+// qel_div(a, b, fractional): integer division between integers unless a side is known
+// to be fractional (a decimal column may store a whole value as an integer).
+void fnDiv(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    Num a, b;
+    if (!numberOf(ctx, argv[0], a) || !numberOf(ctx, argv[1], b))
+        return;
+    if (b.real() == 0)
+        return resultError(ctx, QStringLiteral("Divide by zero error encountered."));
+    if (a.isInt && b.isInt && !sqlite3_value_int(argv[2]))
+        return sqlite3_result_int64(ctx, a.i / b.i);
+    sqlite3_result_double(ctx, a.real() / b.real());
+}
+
+void fnRound(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    Num n;
+    if (!numberOf(ctx, argv[0], n, "float"))
+        return;
+    const int digits = sqlite3_value_int(argv[1]);
+    const bool truncate = argc == 3 && sqlite3_value_int(argv[2]) != 0;
+    if (n.isInt) {
+        if (digits >= 0)
+            return sqlite3_result_int64(ctx, n.i);
+        qint64 p = 1;
+        for (int i = 0; i < -digits && i < 18; ++i)
+            p *= 10;
+        qint64 q = n.i / p * p;
+        const qint64 rest = n.i - q;
+        if (!truncate && std::llabs(rest) * 2 >= p)
+            q += n.i < 0 ? -p : p;
+        return sqlite3_result_int64(ctx, q);
+    }
+    double r;
+    if (truncate) {
+        const double p = std::pow(10.0, digits);
+        r = std::trunc(n.d * p) / p;
+    } else {
+        r = roundDecimal(n.d, digits);
+    }
+    sqlite3_result_double(ctx, r);
+}
+
+void fnFloorCeiling(sqlite3_context *ctx, sqlite3_value **argv, bool floorIt)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    Num n;
+    if (!numberOf(ctx, argv[0], n, "float"))
+        return;
+    if (n.isInt)
+        return sqlite3_result_int64(ctx, n.i);
+    sqlite3_result_double(ctx, floorIt ? std::floor(n.d) : std::ceil(n.d));
+}
+
+void fnFloor(sqlite3_context *ctx, int, sqlite3_value **argv) { fnFloorCeiling(ctx, argv, true); }
+void fnCeiling(sqlite3_context *ctx, int, sqlite3_value **argv) { fnFloorCeiling(ctx, argv, false); }
+
+void fnIsnumeric(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+        return sqlite3_result_int(ctx, 1);
+    if (type == SQLITE_NULL)
+        return sqlite3_result_int(ctx, 0);
+    double d;
+    qint64 i;
+    bool isInt;
+    sqlite3_result_int(ctx, parseNumber(textOf(argv[0]), d, i, isInt) ? 1 : 0);
+}
+
+// ---- strings --------------------------------------------------------------------------
+
+bool lengthArg(sqlite3_context *ctx, sqlite3_value *v, const char *fn, qint64 &n)
+{
+    Num num;
+    if (!numberOf(ctx, v, num))
+        return false;
+    n = num.isInt ? num.i : qint64(num.d);
+    if (n < 0) {
+        resultError(ctx, QStringLiteral("Invalid length parameter passed to the %1 function.")
+                             .arg(QLatin1String(fn)));
+        return false;
+    }
+    return true;
+}
+
+void fnLeft(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    qint64 n;
+    if (lengthArg(ctx, argv[1], "left", n))
+        resultText(ctx, plainText(argv[0], -1).left(n));
+}
+
+void fnRight(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    qint64 n;
+    if (lengthArg(ctx, argv[1], "right", n))
+        resultText(ctx, plainText(argv[0], -1).right(n));
+}
+
+void fnSubstring(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    Num start;
+    qint64 len;
+    if (!numberOf(ctx, argv[1], start) || !lengthArg(ctx, argv[2], "substring", len))
+        return;
+    const QString s = plainText(argv[0], -1);
+    const qint64 first = std::max<qint64>(1, start.isInt ? start.i : qint64(start.d));
+    const qint64 last = (start.isInt ? start.i : qint64(start.d)) + len - 1;
+    if (last < first)
+        return resultText(ctx, QString());
+    resultText(ctx, s.mid(first - 1, last - first + 1));
+}
+
+void fnUpperLower(sqlite3_context *ctx, sqlite3_value **argv, bool upper)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const QString s = plainText(argv[0], -1);
+    resultText(ctx, upper ? s.toUpper() : s.toLower());
+}
+
+void fnUpper(sqlite3_context *ctx, int, sqlite3_value **argv) { fnUpperLower(ctx, argv, true); }
+void fnLower(sqlite3_context *ctx, int, sqlite3_value **argv) { fnUpperLower(ctx, argv, false); }
+
+void fnCharindex(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    const QString find = plainText(argv[0], -1);
+    const QString in = plainText(argv[1], -1);
+    qint64 from = argc == 3 ? sqlite3_value_int64(argv[2]) : 1;
+    if (from < 1)
+        from = 1;
+    if (find.isEmpty())
+        return sqlite3_result_int(ctx, 0);
+    const qsizetype at = in.indexOf(find, from - 1, Qt::CaseInsensitive);
+    sqlite3_result_int64(ctx, at < 0 ? 0 : at + 1);
+}
+
+void fnReplace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    QString s = plainText(argv[0], -1);
+    const QString find = plainText(argv[1], -1);
+    if (!find.isEmpty())
+        s.replace(find, plainText(argv[2], -1), Qt::CaseInsensitive);
+    resultText(ctx, s);
+}
+
+struct Fn
+{
+    const char *name;
+    int args;
+    void (*fn)(sqlite3_context *, int, sqlite3_value **);
+    bool deterministic;
+};
+
+const Fn kFunctions[] = {
+    {"like", 2, fnLike, true},
+    {"like", 3, fnLike, true},
+    {"qel_newid", 0, fnNewid, false},
+    {"qel_add", 2, fnAdd, true},
+    {"qel_sub", 2, fnSub, true},
+    {"qel_div", 3, fnDiv, true},
+    {"qel_date_add_days", 2, fnDateAddDays, true},
+    {"qel_dateadd", 3, fnDateadd, true},
+    {"qel_datediff", 3, fnDatediff, true},
+    {"qel_datepart", 2, fnDatepart, true},
+    {"qel_date_text", 3, fnDateText, true},
+    {"qel_text", 3, fnText, true},
+    {"qel_int", 1, fnInt, true},
+    {"qel_decimal", 2, fnDecimal, true},
+    {"qel_float", 1, fnFloat, true},
+    {"qel_bit", 1, fnBit, true},
+    {"qel_datetime", 1, fnDatetime, true},
+    {"qel_round", 2, fnRound, true},
+    {"qel_round", 3, fnRound, true},
+    {"qel_floor", 1, fnFloor, true},
+    {"qel_ceiling", 1, fnCeiling, true},
+    {"qel_isnumeric", 1, fnIsnumeric, true},
+    {"qel_left", 2, fnLeft, true},
+    {"qel_right", 2, fnRight, true},
+    {"qel_substring", 3, fnSubstring, true},
+    {"qel_upper", 1, fnUpper, true},
+    {"qel_lower", 1, fnLower, true},
+    {"qel_charindex", 2, fnCharindex, true},
+    {"qel_charindex", 3, fnCharindex, true},
+    {"qel_replace", 3, fnReplace, true},
+};
+
+int dateOnlyMarker;
+
+}  // namespace
+
+bool registerFunctions(sqlite3 *db, std::function<QDateTime()> now, QString *error)
+{
+    auto fail = [&](const char *what) {
+        if (error)
+            *error = QStringLiteral("registering %1: %2")
+                         .arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(db)));
+        return false;
+    };
+    if (sqlite3_create_collation(db, kTextCollation, SQLITE_UTF8, nullptr, collateCi) != SQLITE_OK)
+        return fail(kTextCollation);
+    for (const Fn &f : kFunctions) {
+        const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
+        if (sqlite3_create_function(db, f.name, f.args, flags, nullptr, f.fn, nullptr, nullptr)
+            != SQLITE_OK)
+            return fail(f.name);
+    }
+    if (sqlite3_create_function(db, "qel_date", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                &dateOnlyMarker, fnDatetime, nullptr, nullptr)
+        != SQLITE_OK)
+        return fail("qel_date");
+    auto *clock = new Clock{std::move(now)};
+    if (sqlite3_create_function_v2(db, "qel_getdate", 0, SQLITE_UTF8, clock, fnGetdate, nullptr,
+                                   nullptr, [](void *p) { delete static_cast<Clock *>(p); })
+        != SQLITE_OK)
+        return fail("qel_getdate");
+    return true;
+}
+
+}  // namespace qel::sqldialect

@@ -1,0 +1,283 @@
+// The shared dialect table run directly on SQLite, and the layer's own contracts:
+// errors that name the construct, procedure calls, result column types.
+#include "dialect_runner.h"
+
+#include "platform/sqldialect/sql_datetime.h"
+#include "platform/sqldialect/sql_translate.h"
+#include "tests/support/sql_dialect_cases.h"
+
+#include <gtest/gtest.h>
+
+using namespace qel::sqldialect;
+using qeltest::DialectDb;
+
+namespace {
+
+QString showRow(const std::vector<qeltest::Cell> &row)
+{
+    QStringList cells;
+    for (const auto &c : row)
+        cells << (c ? *c : QStringLiteral("NULL"));
+    return cells.join(QStringLiteral(" | "));
+}
+
+QString showRow(const qeltest::DialectRow &row)
+{
+    QStringList cells;
+    for (const char *c : row)
+        cells << (c ? QString::fromUtf8(c) : QStringLiteral("NULL"));
+    return cells.join(QStringLiteral(" | "));
+}
+
+// Runs one case on a fresh fixture; the failure names the first differing row.
+::testing::AssertionResult runCase(const qeltest::DialectCase &c)
+{
+    DialectDb db;
+    const auto r = db.run(QString::fromUtf8(c.sql));
+    if (!r.ok)
+        return ::testing::AssertionFailure() << qPrintable(r.error);
+    for (size_t i = 0; i < std::max(r.rows.size(), c.rows.size()); ++i) {
+        if (i >= r.rows.size())
+            return ::testing::AssertionFailure() << "missing row " << i << ": "
+                                                 << qPrintable(showRow(c.rows[i]));
+        if (i >= c.rows.size())
+            return ::testing::AssertionFailure() << "extra row " << i << ": "
+                                                 << qPrintable(showRow(r.rows[i]));
+        const auto &got = r.rows[i];
+        const auto &want = c.rows[i];
+        bool same = got.size() == want.size();
+        for (size_t k = 0; same && k < got.size(); ++k)
+            same = qeltest::cellMatches(!got[k], got[k].value_or(QString()), want[k]);
+        if (!same)
+            return ::testing::AssertionFailure() << "row " << i << ": got "
+                                                 << qPrintable(showRow(got)) << ", want "
+                                                 << qPrintable(showRow(want));
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST(DialectTable, EveryCaseGivesTheRowsSqlServerGives)
+{
+    for (const auto &c : qeltest::dialectCases())
+        EXPECT_TRUE(runCase(c)) << c.name;
+}
+
+TEST(DialectTable, ConstructsOutsideTheLayerAreErrorsNamingThem)
+{
+    for (const auto &c : qeltest::dialectErrorCases()) {
+        SCOPED_TRACE(c.name);
+        const Script s = translate(QString::fromUtf8(c.sql));
+        EXPECT_FALSE(s.ok);
+        EXPECT_TRUE(s.statements.empty());
+        EXPECT_TRUE(s.error.contains(QString::fromUtf8(c.construct), Qt::CaseInsensitive))
+            << qPrintable(s.error);
+    }
+}
+
+TEST(DialectTable, ValuesSqlServerRefusesAreErrorsAtRunTime)
+{
+    struct Case
+    {
+        const char *sql;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"select convert(int, name) from t_dept", "Conversion failed"},
+        {"select id / (state - state) from t_dept", "Divide by zero"},
+        {"select left(name, -1) from t_dept", "Invalid length"},
+        {"select dateadd(day, 1, name) from t_dept", "Conversion failed"},
+        {"select name from t_patient where id = 1 + 'x'", "Conversion failed"},
+    };
+    DialectDb db;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        const auto r = db.run(QString::fromUtf8(c.sql));
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(QLatin1String(c.message))) << qPrintable(r.error);
+    }
+}
+
+TEST(DialectTable, GetdateReadsTheConnectionsClock)
+{
+    DialectDb db(false, QDateTime(QDate(2026, 3, 1), QTime(0, 15, 0, 250)));
+    const auto r = db.run(QStringLiteral(
+        "select getdate() a, convert(varchar(10), getdate()-1, 23) b, "
+        "CONVERT(varchar(20),getdate(),120) datetime"));
+    ASSERT_TRUE(r.ok) << qPrintable(r.error);
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][0], QStringLiteral("2026-03-01 00:15:00.250"));
+    EXPECT_EQ(r.rows[0][1], QStringLiteral("2026-02-28"));
+    EXPECT_EQ(r.rows[0][2], QStringLiteral("2026-03-01 00:15:00"));
+}
+
+TEST(DialectTable, DboFunctionsReachTheConnectionsOwnFunctions)
+{
+    DialectDb db;
+    sqlite3_create_function(
+        db.handle(), "f_twice", 1, SQLITE_UTF8, nullptr,
+        [](sqlite3_context *ctx, int, sqlite3_value **argv) {
+            sqlite3_result_int64(ctx, 2 * sqlite3_value_int64(argv[0]));
+        },
+        nullptr, nullptr);
+    const auto r = db.run(QStringLiteral(
+        "update t_dept set state = dbo.f_twice(id) where id = 2\n"
+        "select dbo.f_twice(state) from dbo.t_dept where id = 2"));
+    ASSERT_TRUE(r.ok) << qPrintable(r.error);
+    EXPECT_EQ(r.rows.at(0).at(0), QStringLiteral("8"));
+}
+
+TEST(DialectCalls, ExecAndBareCallsBecomeCallsWithTheirArguments)
+{
+    struct Case
+    {
+        const char *sql;
+        QStringList expected;  // one line per call: name(arg;arg...), named args as @n=v
+    };
+    const Case cases[] = {
+        {"exec p_genOnlyCode T_Bas_Fee_Dict,code,'',0",
+         {"p_genOnlyCode(T_Bas_Fee_Dict;code;;0)"}},
+        {"exec P_Ihp_Get_PatientNo  8040031", {"P_Ihp_Get_PatientNo(8040031)"}},
+        {"p_sys_getBasicParam 1, N'王五', -2.5, null", {"p_sys_getBasicParam(1;王五;-2.5;<null>)"}},
+        {"exec dbo.[p_check_ReadCard]", {"p_check_ReadCard()"}},
+        {"exec p_AddTask @taskname='t1', @sql='exec P_Ihp_AutoExeAdvice' ,@time=000000",
+         {"p_AddTask(@taskname=t1;@sql=exec P_Ihp_AutoExeAdvice;@time=000000)"}},
+        {"exec  p_sys_alert 0,'x' exec p_b\nselect 1\ngo\np_c 'it''s'",
+         {"p_sys_alert(0;x)", "p_b()", "p_c(it's)"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        const Script s = translate(QString::fromUtf8(c.sql));
+        ASSERT_TRUE(s.ok) << qPrintable(s.error);
+        QStringList got;
+        for (const Statement &st : s.statements) {
+            if (st.kind != Statement::Call)
+                continue;
+            QStringList args;
+            for (const ProcArg &a : st.call.args)
+                args << (a.name.isEmpty() ? QString() : QLatin1Char('@') + a.name + QLatin1Char('='))
+                            + (a.value.isValid() ? a.text : QStringLiteral("<null>"));
+            got << st.call.name + QLatin1Char('(') + args.join(QLatin1Char(';')) + QLatin1Char(')');
+        }
+        EXPECT_EQ(got, c.expected);
+    }
+    // Numbers arrive as numbers, texts as texts.
+    const Script s = translate(QStringLiteral("exec p 12, 1.5, '12'"));
+    ASSERT_TRUE(s.ok);
+    const auto &args = s.statements.at(0).call.args;
+    EXPECT_EQ(args[0].value.typeId(), QMetaType::LongLong);
+    EXPECT_EQ(args[1].value.typeId(), QMetaType::Double);
+    EXPECT_EQ(args[2].value.typeId(), QMetaType::QString);
+    // Without exec a procedure name only stands first in a batch.
+    EXPECT_FALSE(translate(QStringLiteral("update t set a = 1 p_x 5")).ok);
+}
+
+TEST(DialectTypes, ResultColumnsCarrySqlServerTypes)
+{
+    struct Col
+    {
+        int type;
+        int size;
+        int precision;
+        int scale;
+    };
+    struct Case
+    {
+        const char *sql;
+        std::vector<Col> cols;
+    };
+    const Case cases[] = {
+        {"select id, code, name, birthday, cliamt, disamt from t_patient",
+         {{adInteger, 4, 10, 0}, {adVarChar, 20, 0, 0}, {adVarWChar, 20, 0, 0},
+          {adDBTimeStamp, 16, 23, 3}, {adNumeric, 19, 18, 2}, {adCurrency, 8, 19, 4}}},
+        {"select count(*) count, CONVERT(varchar(20),getdate(),120) d, isnull(cliamt, 0) a, "
+         "'全院' t, N'全院' u, 1.50 x, getdate() g, code + name s from t_patient",
+         {{adInteger, 4, 10, 0}, {adVarChar, 20, 0, 0}, {adNumeric, 19, 18, 2},
+          {adVarChar, 4, 0, 0}, {adVarWChar, 2, 0, 0}, {adNumeric, 19, 3, 2},
+          {adDBTimeStamp, 16, 23, 3}, {adVarWChar, 40, 0, 0}}},
+        {"select 0 code,'药品' name union all select 1,'卫材卫材'",
+         {{adInteger, 4, 10, 0}, {adVarChar, 8, 0, 0}}},
+        {"select p.*, c.amount from t_patient p join t_card c on c.patientid = p.id",
+         {{adInteger, 4, 10, 0}, {adVarChar, 20, 0, 0}, {adVarWChar, 20, 0, 0},
+          {adInteger, 4, 10, 0}, {adDBTimeStamp, 16, 23, 3}, {adNumeric, 19, 18, 2},
+          {adCurrency, 8, 19, 4}, {adVarChar, 100, 0, 0}, {adNumeric, 19, 18, 2}}},
+        {"select a.n, a.d from (select sum(cliamt) n, max(birthday) d from t_patient) a",
+         {{adNumeric, 19, 38, 2}, {adDBTimeStamp, 16, 23, 3}}},
+        {"select convert(int, code) i, convert(numeric(10,3), 1) n, cast(id as varchar) v, "
+         "datediff(day, birthday, getdate()) dd, newid() g from t_patient where 1 = 0",
+         {{adInteger, 4, 10, 0}, {adNumeric, 19, 10, 3}, {adVarChar, 30, 0, 0},
+          {adInteger, 4, 10, 0}, {adGUID, 16, 0, 0}}},
+    };
+    DialectDb db;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        const auto r = db.run(QString::fromUtf8(c.sql));
+        ASSERT_TRUE(r.ok) << qPrintable(r.error);
+        ASSERT_EQ(r.columns.size(), c.cols.size());
+        for (size_t i = 0; i < c.cols.size(); ++i) {
+            SCOPED_TRACE(qPrintable(r.columns[i].name));
+            const SqlType &t = r.columns[i].type;
+            EXPECT_EQ(t.adoType, c.cols[i].type);
+            EXPECT_EQ(t.size, c.cols[i].size);
+            EXPECT_EQ(t.precision, c.cols[i].precision);
+            EXPECT_EQ(t.scale, c.cols[i].scale);
+        }
+    }
+    // Nullability follows the declaration.
+    const auto r = db.run(QStringLiteral("select id, code from t_dept"));
+    ASSERT_TRUE(r.ok);
+    EXPECT_FALSE(r.columns[0].type.nullable);
+    EXPECT_TRUE(r.columns[1].type.nullable);
+}
+
+TEST(DialectDates, StoredTextIsUniqueSortsInTimeOrderAndRoundTrips)
+{
+    const QString texts[] = {
+        normalizeDbDateTime(QStringLiteral("2026-03-01")),
+        normalizeDbDateTime(QStringLiteral("2026/3/1 00:00:00.001")),
+        normalizeDbDateTime(QStringLiteral("20260301 00:00:01")),
+        normalizeDbDateTime(QStringLiteral("2026-03-01T00:00:01.5")),
+        normalizeDbDateTime(QStringLiteral("2026-03-01 10:00")),
+    };
+    EXPECT_EQ(texts[0], QStringLiteral("2026-03-01 00:00:00"));
+    EXPECT_EQ(texts[1], QStringLiteral("2026-03-01 00:00:00.001"));
+    EXPECT_EQ(texts[3], QStringLiteral("2026-03-01 00:00:01.500"));
+    for (int i = 1; i < 5; ++i)
+        EXPECT_LT(texts[i - 1], texts[i]);
+    for (const char *bad : {"2026-02-30", "2026-13-01", "01/03/2026", "yesterday", ""})
+        EXPECT_TRUE(normalizeDbDateTime(QLatin1String(bad)).isEmpty()) << bad;
+
+    double t = 0;
+    ASSERT_TRUE(fromDbDateTime(QStringLiteral("1899-12-30 12:00:00"), t));
+    EXPECT_DOUBLE_EQ(t, 0.5);
+    ASSERT_TRUE(fromDbDateTime(QStringLiteral("2026-03-01 00:00:01.500"), t));
+    EXPECT_EQ(toDbDateTime(t), QStringLiteral("2026-03-01 00:00:01.500"));
+    EXPECT_EQ(toDbDateTime(-1.25), QStringLiteral("1899-12-29 06:00:00"));
+}
+
+TEST(DialectCache, RepeatsAreRememberedUntilTheSchemaChanges)
+{
+    DialectDb db(false);
+    SqliteSchema schema(db.handle());
+    TranslationCache cache;
+    const QString query = QStringLiteral("select amount / 4 from t_new");
+    const Script before = cache.translate(query, &schema);
+    ASSERT_TRUE(before.ok);
+    EXPECT_FALSE(before.statements[0].columns[0].known());
+
+    const Script ddl = cache.translate(QStringLiteral("create table t_new (amount money)"), &schema);
+    ASSERT_TRUE(ddl.ok);
+    EXPECT_TRUE(ddl.changesSchema);
+    ASSERT_EQ(sqlite3_exec(db.handle(), ddl.statements[0].sql.toUtf8().constData(), nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    schema.invalidate();
+
+    // The money column now makes the division fractional and types the result.
+    const Script after = cache.translate(query, &schema);
+    ASSERT_TRUE(after.ok);
+    EXPECT_EQ(after.statements[0].columns[0].adoType, adCurrency);
+    EXPECT_NE(after.statements[0].sql, before.statements[0].sql);
+    EXPECT_EQ(cache.translate(query, &schema).statements[0].sql, after.statements[0].sql);
+}

@@ -1,0 +1,292 @@
+#pragma once
+// The SQL Server dialect table: SQL as the client sends it, and the rows a SQL Server
+// answers. Shared by every path that runs client SQL on SQLite (the dialect layer
+// itself, the stand-in server, the direct connection), so all of them are held to the
+// same results.
+//
+// How to run a case: create a fresh database, run kDialectFixture through the path
+// under test (it is SQL Server text too), then run the case's sql; the rows of the
+// last statement that returns rows must equal `rows` in order (cellMatches per cell).
+// Each case starts from a fresh fixture: several of them change data.
+// getdate() is only compared with fixed dates here: any clock after 2026-04-02 passes.
+
+#include <QString>
+#include <cmath>
+#include <vector>
+
+namespace qeltest {
+
+inline const char *const kDialectFixture = R"sql(
+create table t_dept (id int not null primary key, code varchar(10), name varchar(40), state int)
+create table t_patient (id int not null primary key, code varchar(20), name nvarchar(20),
+  deptid int, birthday datetime, cliamt numeric(18,2), disamt money, memo varchar(100))
+create table t_card (id int not null primary key, cardno varchar(20), patientid int,
+  amount numeric(18,2), typeid int, state int)
+create table t_log (id int not null primary key, optdate datetime, message nvarchar(100))
+go
+insert into t_dept (id, code, name, state) values (1, 'a', '内科', 0)
+insert into t_dept (id, code, name, state) values (2, 'B', '外科', 0)
+insert into t_dept (id, code, name, state) values (3, 'c ', '儿科', 1)
+insert into t_patient values (1, 'P001', N'张三', 1, '1980-05-06 07:08:09', 12.50, 1.25, '首诊')
+insert into t_patient values (2, 'P002', N'李四', 1, '1992-11-30 23:59:59.500', 10.00, 0, null)
+insert into t_patient values (3, 'p003', N'王五', 2, null, null, null, '复诊')
+insert into t_patient values (4, 'P004', N'Zhao', 3, '2001-01-01 00:00:00', 7, 2, '')
+insert into t_card values (1, 'C001', 1, 100.00, 2, 0)
+insert into t_card values (2, 'C002', 2, 50.50, 3, 0)
+insert into t_card values (3, 'C003', 9, 5, 1, 1)
+insert into t_log values (1, '2026-02-28 10:00:00', N'二月')
+insert into t_log values (2, '2026-03-01 00:00:00', N'三月一日')
+insert into t_log values (3, '2026-03-02 08:30:00', N'三月二日')
+)sql";
+
+using DialectRow = std::vector<const char *>;  // nullptr stands for NULL
+
+struct DialectCase
+{
+    const char *name;
+    const char *sql;
+    std::vector<DialectRow> rows;
+};
+
+inline const std::vector<DialectCase> &dialectCases()
+{
+    static const std::vector<DialectCase> cases = {
+        // Row limits and paging.
+        {"top", "select top 2 id from t_patient order by id", {{"1"}, {"2"}}},
+        {"top_parenthesised", "select top (1) name from t_patient order by id desc", {{"Zhao"}}},
+        {"top_zero", "select top 0 * from t_dept", {}},
+        {"top_in_subquery",
+         "select count(*) n from t_patient where id in (select top 2 id from t_patient "
+         "order by id desc)",
+         {{"2"}}},
+        {"row_number_paging",
+         " SELECT * FROM (SELECT ROW_NUMBER() OVER(ORDER BY a.id DESC ) AS rownum,a.id,a.name "
+         "FROM t_patient a  ) AS D  WHERE rownum BETWEEN 2 AND 3",
+         {{"2", "3", "王五"}, {"3", "2", "李四"}}},
+        {"paging_first_page", "select top 2 a.id,a.name  from t_patient a  ORDER BY  a.id DESC ",
+         {{"4", "Zhao"}, {"3", "王五"}}},
+        {"count_alias", "SELECT  Count(*) count FROM t_patient  WHERE deptid=1 ", {{"2"}}},
+        {"grouped_count",
+         "SELECT  Count(*) count FROM (select deptid  from t_patient  group by deptid ) a",
+         {{"3"}}},
+        {"reserved_word_aliases",
+         "select count(*) count, max(id) level, min(id) [key], 1 [order] from t_dept",
+         {{"3", "3", "1", "1"}}},
+        {"union_all",
+         "select 0 state,'在用' stateName  union all select 1 state,'停用' stateName",
+         {{"0", "在用"}, {"1", "停用"}}},
+        {"union_all_order_by_alias",
+         "select 9 code, '全部' name union all select id code,name from t_dept where state=0 "
+         "order by code",
+         {{"1", "内科"}, {"2", "外科"}, {"9", "全部"}}},
+        {"union_member_with_top",
+         "select top 1 name from t_dept where id = 3 union all select '合计'",
+         {{"儿科"}, {"合计"}}},
+        {"union_distinct", "select 1 a union select 1 union select 2", {{"1"}, {"2"}}},
+        {"derived_table_alias",
+         "select * from (  select '0' code,'药品' name   union all select '1' code,'项目' name ) A"
+         "  where name like '%项%' ",
+         {{"1", "项目"}}},
+        // Functions.
+        {"getdate_is_now",
+         "select case when getdate() > '2020-01-01' then 1 else 0 end ok, "
+         "len(CONVERT(varchar(20),getdate(),120)) n",
+         {{"1", "19"}}},
+        {"getdate_minus_days",
+         "select count(*) n from t_log where optDate < getdate()-1", {{"3"}}},
+        {"newid", "select len(convert(varchar(36), newid())) n, "
+                  "case when newid() = newid() then 1 else 0 end same",
+         {{"36", "0"}}},
+        {"isnull",
+         "select id, isnull(cliamt,0) amt, isnull(memo,'无') memo from t_patient where id in (2,3)"
+         " order by id",
+         {{"2", "10", "无"}, {"3", "0", "复诊"}}},
+        {"convert_date_styles",
+         "select convert(varchar(19), birthday, 120) a, convert(varchar(10), birthday, 23) b, "
+         "convert(varchar(8), birthday, 8) c, convert(varchar(8), birthday, 112) d, "
+         "CONVERT(varchar(20), birthday, 120) e from t_patient where id = 1",
+         {{"1980-05-06 07:08:09", "1980-05-06", "07:08:09", "19800506", "1980-05-06 07:08:09"}}},
+        {"convert_month_filter",
+         "select count(*) n from t_log where convert(varchar(6),optdate,112)='202603'", {{"2"}}},
+        {"convert_plain",
+         "select CONVERT(varchar,id)+'_'+ CONVERT(varchar,deptid) k, convert(varchar(10), cliamt) m "
+         "from t_patient where id = 1",
+         {{"1_1", "12.50"}}},
+        {"convert_int_of_codes",
+         "select isnull(max(convert(int,substring(code,2,3))),0)+1 code from t_patient "
+         "where ISNUMERIC(substring(code,2,3)) = 1",
+         {{"5"}}},
+        {"cast", "select cast(cliamt as int) a, cast('12' as int) + 1 b, "
+                 "cast(id as varchar(5)) + 'x' c from t_patient where id = 1",
+         {{"12", "13", "1x"}}},
+        {"trim_and_len", "select len('ab  ') a, rtrim('x  ') + '|' b, ltrim('  y') c, len(N'张三') d",
+         {{"2", "x|", "y", "2"}}},
+        {"substring_charindex_left_right",
+         "select substring('abcdef',2,3) a, charindex('CD','abcdef') b, left('abcdef',2) c, "
+         "right('abcdef',2) d, right(12345, 3) e, substring(N'住院病人',3,2) f",
+         {{"bcd", "3", "ab", "ef", "345", "病人"}}},
+        {"datediff_dateadd_datepart",
+         "select datediff(day,'2026-01-30','2026-02-02') a, datediff(month,'2025-12-31',"
+         "'2026-01-01') b, convert(varchar(10), dateadd(day, 3, '2026-02-27'), 23) c, "
+         "datepart(month,'2026-03-15') d, datepart(weekday, '2026-03-15') e, "
+         "convert(varchar(19), dateadd(month, 1, '2026-01-31 08:00:00'), 120) f",
+         {{"3", "1", "2026-03-02", "3", "1", "2026-02-28 08:00:00"}}},
+        {"replace_upper_lower",
+         "select replace('a-b-c','-','') a, upper('abc') b, lower('ABC') c, replace('AbAB','ab','x') d",
+         {{"abc", "ABC", "abc", "xx"}}},
+        {"abs_round_floor_ceiling",
+         "select abs(-3) a, round(2.675, 2) b, round(1234, -2) c, floor(2.5) d, ceiling(2.1) e, "
+         "round(-2.5, 0) f",
+         {{"3", "2.68", "1200", "2", "3", "-3"}}},
+        // Operators.
+        {"string_plus",
+         "select code + '-' + name s, '工号:' + code + ' ' + name t, code + memo u "
+         "from t_patient where id = 1",
+         {{"P001-张三", "工号:P001 张三", "P001首诊"}}},
+        {"number_plus", "select deptid + id n, deptid + '2' m from t_patient where id = 1",
+         {{"2", "3"}}},
+        {"plus_with_null", "select code + memo s from t_patient where id = 2", {{nullptr}}},
+        {"not_equal", "select count(*) n from t_patient where deptid != 1 and deptid <> 3",
+         {{"1"}}},
+        {"national_literal", "select id from t_patient where name = N'张三'", {{"1"}}},
+        {"bracketed_names", "select [name] from [t_patient] where [id] = 1", {{"张三"}}},
+        {"dbo_prefix", "select p.name from dbo.t_patient p where p.id = 2", {{"李四"}}},
+        {"integer_division",
+         "select 7/2 a, 7.0/2 b, cliamt/4 c, id/2 d from t_patient where id = 2",
+         {{"3", "3.5", "2.5", "1"}}},
+        {"tokens_without_blanks",
+         "select count(*)num from t_patient p left join t_dept d on d.id=p.deptid and p.id>0left "
+         "join t_card c on c.patientid=p.id where p.deptid=1and isnull(c.amount,0)>0",
+         {{"2"}}},
+        // SQL Server comparison rules.
+        {"text_equal_ignores_case_and_trailing_blanks",
+         "select id from t_dept where code = 'A' or code = 'c' order by id", {{"1"}, {"3"}}},
+        {"like_ignores_case", "select id from t_patient where code like 'p00%' order by id",
+         {{"1"}, {"2"}, {"3"}, {"4"}}},
+        {"like_chinese_and_sets",
+         "select id from t_patient where name like N'张%' or name like '[l-z]hao' order by id",
+         {{"1"}, {"4"}}},
+        {"order_by_text_ignores_case", "select code from t_dept order by code",
+         {{"a"}, {"B"}, {"c "}}},
+        {"in_list_text", "select id from t_dept where code in ('b', 'C') order by id",
+         {{"2"}, {"3"}}},
+        // Dates.
+        {"date_literal_without_time",
+         "select id from t_log where optdate > '2026-03-01' or optdate = '2026-02-28 10:00' "
+         "order by optdate desc",
+         {{"3"}, {"1"}}},
+        {"date_between",
+         "select id from t_log where optdate between '2026-02-28' and '2026-03-01' order by id",
+         {{"1"}, {"2"}}},
+        {"date_values_and_nulls", "select birthday from t_patient where deptid = 1 or id = 3 "
+                                  "order by id",
+         {{"1980-05-06 07:08:09"}, {"1992-11-30 23:59:59.500"}, {nullptr}}},
+        {"case_expression",
+         "select id, case state when 0 then '在用' else '停用' end state from t_dept order by id",
+         {{"1", "在用"}, {"2", "在用"}, {"3", "停用"}}},
+        // Changes.
+        {"update_alias_from_join",
+         "update a set a.disamt=a.disamt+b.amount,a.deptid=b.typeid  from t_patient a,t_card b "
+         "where a.id=b.patientid and b.cardno='C001'\n"
+         "select disamt, deptid from t_patient where id = 1",
+         {{"101.25", "2"}}},
+        {"update_alias_left_join_no_blanks",
+         "update p set p.memo = isnull(c.cardno,'无卡')from t_patient p left join t_card c on "
+         "c.patientid=p.id and c.state=0left join t_dept d on d.id=p.deptid where p.deptid in "
+         "(1,2)\nselect id, memo from t_patient order by id",
+         {{"1", "C001"}, {"2", "C002"}, {"3", "无卡"}, {"4", ""}}},
+        {"update_derived_join",
+         "update t1 set t1.state=t2.id+10  from t_card t1  inner join (select id,code from "
+         "t_dept) t2  on t1.typeid=t2.id where t2.code ='b'\nselect id, state from t_card "
+         "order by id",
+         {{"1", "12"}, {"2", "0"}, {"3", "1"}}},
+        {"update_plain", "update t_card set amount=isnull(amount,0) - 0.5 where cardno='C002'\n"
+                         "select amount from t_card where id = 2",
+         {{"50"}}},
+        {"update_dates",
+         "update t_log set optdate = '2026-04-01' where id = 1\n"
+         "update t_log set optdate = dateadd(day, 1, optdate) where id = 2\n"
+         "select id, convert(varchar(19), optdate, 120) from t_log order by optdate",
+         {{"2", "2026-03-02 00:00:00"}, {"3", "2026-03-02 08:30:00"},
+          {"1", "2026-04-01 00:00:00"}}},
+        {"delete_alias_from_join",
+         "delete c from t_card c join t_patient p on p.id = c.patientid where p.name = N'李四'\n"
+         "select id from t_card order by id",
+         {{"1"}, {"3"}}},
+        {"delete_without_from", "delete t_log where optDate < '2026-03-01'\n"
+                                "select count(*) from t_log",
+         {{"2"}}},
+        {"insert_select",
+         "insert into t_log (id, optdate, message) select id + 10, getdate(), name from t_dept "
+         "where state = 0\nselect count(*) n from t_log where optdate > '2026-04-01'",
+         {{"2"}}},
+        {"if_exists_update_else_insert",
+         "if exists (select 1 from  t_dept  where  code = 'B') begin update t_dept set state = "
+         "state + 5 where code = 'B' end else begin insert into t_dept(id,code,name,state) "
+         "values(9,'B','x',0) end \n"
+         "if exists (select 1 from  t_dept  where  code = 'Z') begin update t_dept set state = "
+         "7 where code = 'Z' end else begin insert into t_dept(id,code,name,state) "
+         "values(9,'Z','新',0) end \nselect id, state from t_dept order by id",
+         {{"1", "0"}, {"2", "5"}, {"3", "1"}, {"9", "0"}}},
+        {"go_lines", "update t_dept set state = 2 where id = 1\n  go  \nselect state from t_dept "
+                     "where id = 1\nGO\n",
+         {{"2"}}},
+        {"column_catalogue",
+         "Select name from syscolumns Where ID=OBJECT_ID('t_card')  and name not in "
+         "('id','cardno','patientid') order by colid",
+         {{"amount"}, {"typeid"}, {"state"}}},
+        {"comments", "select id -- the key\n/* all */ from t_dept where id = 1", {{"1"}}},
+    };
+    return cases;
+}
+
+// Constructs outside the layer: translating must fail with a text naming the construct.
+struct DialectErrorCase
+{
+    const char *name;
+    const char *sql;
+    const char *construct;
+};
+
+inline const std::vector<DialectErrorCase> &dialectErrorCases()
+{
+    static const std::vector<DialectErrorCase> cases = {
+        {"declare", "declare @n int", "declare"},
+        {"variable", "select id from t_dept where id = @id", "@id"},
+        {"select_into", "select * into t_copy from t_dept", "select ... into"},
+        {"top_percent", "select top 10 percent * from t_dept", "percent"},
+        {"top_with_ties", "select top 1 with ties id from t_dept order by state", "with ties"},
+        {"cross_apply", "select * from t_dept d cross apply f_x(d.id) x", "apply"},
+        {"temp_table", "select * from #work", "#work"},
+        {"other_schema", "select * from his.sales.t_dept", "his.sales.t_dept"},
+        {"dynamic_exec", "exec ('select 1')", "dynamic SQL"},
+        {"transaction", "begin tran", "begin tran"},
+        {"cte", "with x as (select 1 a) select * from x", "with"},
+        {"convert_style", "select convert(varchar(10), getdate(), 999)", "999"},
+        {"format", "select format(getdate(), 'yyyy')", "format()"},
+        {"datename", "select datename(month, getdate())", "datename"},
+        {"any_subquery", "select id from t_dept where id > any (select id from t_card)", "any"},
+        {"old_outer_join", "select * from t_dept a, t_card b where a.id *= b.typeid", "*="},
+        {"update_top", "update top (1) t_dept set state = 1", "update top"},
+        {"insert_exec", "insert into t_dept exec p_x", "insert ... exec"},
+        {"unterminated_string", "select 'abc from t_dept", "unterminated string"},
+    };
+    return cases;
+}
+
+// A cell equals its expectation: NULL only NULL; two numbers by value (so "10" matches
+// "10.00" and 10.0); otherwise the texts exactly.
+inline bool cellMatches(bool isNull, const QString &actual, const char *expected)
+{
+    if (!expected || isNull)
+        return !expected && isNull;
+    const QString want = QString::fromUtf8(expected);
+    bool okA = false, okW = false;
+    const double a = actual.toDouble(&okA);
+    const double w = want.toDouble(&okW);
+    if (okA && okW)
+        return std::fabs(a - w) <= 1e-9 * std::max(1.0, std::fabs(w));
+    return actual == want;
+}
+
+}  // namespace qeltest
