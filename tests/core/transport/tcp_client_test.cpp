@@ -477,8 +477,10 @@ TEST(TcpClient, ReceiveProgressAndSameAddressKeepsTheConnection)
     ScriptedServer server({[&](ScriptPeer &p) {
         TQelMess m;
         QByteArray body;
-        while (p.Read(m, body, 10000))
-            p.Reply(m, 1, QByteArray(20000, 'x'));
+        while (p.Read(m, body, 10000)) {
+            if (m.Head.MessType != mtConnectString && m.Head.MessType != mtClientPara)
+                p.Reply(m, 1, QByteArray(20000, 'x'));
+        }
     }});
     Harness h(0);
     h.client->SetHostPort(QStringLiteral("localhost"), server.Port());
