@@ -34,8 +34,9 @@ protected:
         server = std::make_unique<QelAppServer>(
             quietOptions(0, qeltest::tempDir() + QStringLiteral("/his.db")));
         ASSERT_TRUE(server->start()) << server->errorString().toStdString();
-        ASSERT_TRUE(server->execSql(QStringLiteral(
-            "create table t_patient (f_id integer primary key, f_name varchar(20), f_fee money)")));
+        ASSERT_TRUE(server->execSql(
+            QStringLiteral("create table t_patient (f_id integer primary key, "
+                           "f_name varchar(20), f_fee money)")));
         client = std::make_unique<TkivTCPClient>();
         client->OnLogging = [this](TkivTCPClient *, const QString &s) { logs << s; };
         client->SetHostPort(QStringLiteral("127.0.0.1"), server->port());

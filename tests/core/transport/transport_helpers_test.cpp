@@ -19,7 +19,8 @@ TEST(TransportHelpers, SetDelimitedKeepSpace)
     };
     const std::vector<Case> cases = {
         {QStringLiteral("a b,c"), false, {QStringLiteral("a b"), QStringLiteral("c")}},
-        {QStringLiteral("x^##^y,,z"), false, {QStringLiteral("x y"), QString(), QStringLiteral("z")}},
+        {QStringLiteral("x^##^y,,z"), false,
+         {QStringLiteral("x y"), QString(), QStringLiteral("z")}},
         {QStringLiteral("x^##^y,,z"), true, {QStringLiteral("x y"), QStringLiteral("z")}},
     };
     for (const Case &c : cases) {
