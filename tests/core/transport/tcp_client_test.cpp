@@ -540,6 +540,9 @@ TEST(TcpClient, StandbyServerIsTakenOnDisconnectOrAtOnce)
                                answerAll(p);
                            }});
     Harness h(server.Port());
+    // Only servers of the configured list are taken.
+    h.client->Connect.ServerList = {{QStringLiteral("10.0.0.9"), 6609},
+                                    {QStringLiteral("10.0.0.7"), 7000}};
     QStringList switches;
     h.client->OnQelChangeServer = [&](TkivTCPClient *, const QString &host, quint16 port) {
         switches << QStringLiteral("%1:%2").arg(host).arg(port);
