@@ -224,7 +224,7 @@ void TkivTCPClient::Log(const QString &text)
 void TkivTCPClient::fireError(const QString &simple, const QString &detail, int id)
 {
     if (OnTCPError)
-        OnTCPError(this, simple, RedactSecrets(detail), id);
+        OnTCPError(this, RedactSecrets(simple), RedactSecrets(detail), id);
 }
 
 void TkivTCPClient::ShowWaitForm()
