@@ -1,11 +1,13 @@
 #include "platform/appserver/server_core.h"
 
 #include "platform/appserver/demo_loader.h"
+#include "platform/appserver/procedures/server_procedures.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <arpa/inet.h>
 #include <cstdio>
 #include <netdb.h>
@@ -16,9 +18,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace qel::appserver {
+namespace qel::appserver
+{
 
-namespace {
+namespace
+{
 
 QString programDir()
 {
@@ -27,9 +31,12 @@ QString programDir()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
 }
 
-}  // namespace
+} // namespace
 
-ServerCore::ServerCore(QelAppServerOptions o) : options(std::move(o)) {}
+ServerCore::ServerCore(QelAppServerOptions o) : options(std::move(o))
+{
+    RegisterServerProcedures(*registry);
+}
 
 ServerCore::~ServerCore()
 {
@@ -40,15 +47,22 @@ void ServerCore::log(ServerLogLevel level, const QString &text) const
 {
     if (static_cast<int>(level) > static_cast<int>(options.logLevel))
         return;
+    QString line = text;
+    if (line.contains(QLatin1String("pbkdf2$"), Qt::CaseInsensitive)) {
+        // Password digests travel inside login SQL; they never reach a log.
+        static const QRegularExpression digest(QStringLiteral("pbkdf2\\$[0-9A-Za-z]+"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        line.replace(digest, QStringLiteral("pbkdf2$***"));
+    }
     if (options.log) {
-        options.log(level, text);
+        options.log(level, line);
         return;
     }
     static const char marks[] = {'E', 'I', 'D'};
-    const QByteArray line =
+    const QByteArray out =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")).toUtf8() +
-        marks[static_cast<int>(level)] + ' ' + text.toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+        marks[static_cast<int>(level)] + ' ' + line.toUtf8() + '\n';
+    std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stderr);
 }
 
 bool ServerCore::openDatabase()
@@ -91,7 +105,8 @@ bool ServerCore::openDatabase()
                 return false;
             }
             if (!applied.isEmpty())
-                log(ServerLogLevel::Info, QStringLiteral("已应用数据库脚本：") + applied.join(u','));
+                log(ServerLogLevel::Info,
+                    QStringLiteral("已应用数据库脚本：") + applied.join(u','));
         } else {
             log(ServerLogLevel::Info, QStringLiteral("找不到演示数据库目录：") + options.demoDir);
         }
@@ -109,12 +124,13 @@ bool ServerCore::listen()
     hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
     addrinfo *res = nullptr;
     const QByteArray host = options.address.toUtf8();
-    const QByteArray port = QByteArray::number(options.port);
-    int rc = getaddrinfo(host.isEmpty() ? nullptr : host.constData(), port.constData(), &hints,
-                         &res);
+    // A restarted server keeps the port it had, so clients can reconnect.
+    const QByteArray port = QByteArray::number(options.port ? options.port : boundPort.load());
+    int rc =
+        getaddrinfo(host.isEmpty() ? nullptr : host.constData(), port.constData(), &hints, &res);
     if (rc != 0) {
-        error = QStringLiteral("地址无效[%1]：%2").arg(options.address,
-                                                     QString::fromUtf8(gai_strerror(rc)));
+        error = QStringLiteral("地址无效[%1]：%2")
+                    .arg(options.address, QString::fromUtf8(gai_strerror(rc)));
         return false;
     }
     int fd = -1;
@@ -133,7 +149,8 @@ bool ServerCore::listen()
     }
     freeaddrinfo(res);
     if (fd < 0) {
-        error = QStringLiteral("无法监听 %1:%2：%3").arg(options.address).arg(options.port).arg(why);
+        error =
+            QStringLiteral("无法监听 %1:%2：%3").arg(options.address).arg(options.port).arg(why);
         return false;
     }
     sockaddr_storage ss{};
@@ -170,8 +187,8 @@ void ServerCore::acceptLoop()
         if (fd < 0)
             continue;
         QHostAddress peer(reinterpret_cast<sockaddr *>(&ss));
-        const quint16 peerPort =
-            ss.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6 *>(&ss)->sin6_port)
+        const quint16 peerPort = ss.ss_family == AF_INET6
+                                     ? ntohs(reinterpret_cast<sockaddr_in6 *>(&ss)->sin6_port)
                                      : ntohs(reinterpret_cast<sockaddr_in *>(&ss)->sin_port);
         QString address = peer.toString();
         if (peer.protocol() == QAbstractSocket::IPv6Protocol) {
@@ -181,8 +198,9 @@ void ServerCore::acceptLoop()
                 address = mapped.toString();
         }
         if (liveCount() >= options.maxClients) {
-            log(ServerLogLevel::Error,
-                QStringLiteral("客户端数已达上限(%1)，拒绝 %2").arg(options.maxClients).arg(address));
+            log(ServerLogLevel::Error, QStringLiteral("客户端数已达上限(%1)，拒绝 %2")
+                                           .arg(options.maxClients)
+                                           .arg(address));
             ::close(fd);
             continue;
         }
@@ -345,4 +363,4 @@ void ServerCore::addCustomHandler(const QString &module, CustomHandler h)
     m_custom.insert(module.toLower(), std::move(h));
 }
 
-}  // namespace qel::appserver
+} // namespace qel::appserver

@@ -6,22 +6,25 @@
 #include "platform/sqldialect/sql_translate.h"
 #include "platform/sqldialect/sqlite_functions.h"
 
-namespace qel::appserver {
+namespace qel::appserver
+{
 
-namespace {
+namespace
+{
 
 using namespace qel::sqldialect;
 
+// A type as it travels in DialectStatement::hints (adEmpty stays: unknown).
+ResultColumn hintColumn(const SqlType &t)
+{
+    return ResultColumn{QString(), t.adoType, t.size, t.precision, t.scale, t.nullable};
+}
+
 ResultColumn toColumn(const QString &name, const SqlType &t)
 {
-    ResultColumn c;
+    ResultColumn c = hintColumn(t);
     c.name = name;
-    c.type = t.adoType;
-    c.definedSize = t.size;
-    c.precision = t.precision;
-    c.scale = t.scale;
-    c.nullable = t.nullable;
-    if (c.type == adEmpty) {  // nothing tells the type: text holds any value
+    if (c.type == adEmpty) { // nothing tells the type: text holds any value
         c.type = adVarWChar;
         c.definedSize = 4000;
     }
@@ -59,15 +62,8 @@ public:
             } else {
                 d.sql = s.sql;
             }
-            for (const SqlType &t : s.columns) {
-                ResultColumn c;
-                c.type = t.adoType;
-                c.definedSize = t.size;
-                c.precision = t.precision;
-                c.scale = t.scale;
-                c.nullable = t.nullable;
-                d.hints.push_back(c);
-            }
+            for (const SqlType &t : s.columns)
+                d.hints.push_back(hintColumn(t));
             r.statements.push_back(std::move(d));
         }
         return r;
@@ -77,15 +73,8 @@ public:
                                               const DialectStatement &st) const override
     {
         std::vector<SqlType> hints;
-        for (const ResultColumn &c : st.hints) {
-            SqlType t;
-            t.adoType = c.type;
-            t.size = c.definedSize;
-            t.precision = c.precision;
-            t.scale = c.scale;
-            t.nullable = c.nullable;
-            hints.push_back(t);
-        }
+        for (const ResultColumn &c : st.hints)
+            hints.push_back(SqlType{c.type, c.definedSize, c.precision, c.scale, c.nullable});
         std::vector<ResultColumn> out;
         for (const ColumnDescription &d : qel::sqldialect::describeColumns(stmt, hints))
             out.push_back(toColumn(d.name, d.type));
@@ -114,11 +103,11 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 std::shared_ptr<const ISqlDialect> MakeSqlServerDialect()
 {
     return std::make_shared<SqlServerDialect>();
 }
 
-}  // namespace qel::appserver
+} // namespace qel::appserver

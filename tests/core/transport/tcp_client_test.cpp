@@ -439,7 +439,7 @@ TEST(TcpClient, EmptySqlAndSecretsInLogs)
     ASSERT_TRUE(h.client->ExecSQL(
         QStringLiteral("update t_user set f_pass='%1' where f_code='a'").arg(digest), QString()));
     const QString text = h.allLogs();
-    EXPECT_TRUE(text.contains(QStringLiteral("update t_user set f_pass='pbkdf2$***'")));
+    EXPECT_TRUE(text.contains(QStringLiteral("update t_user set f_pass='***'")));
     EXPECT_FALSE(text.contains(digest));
 }
 

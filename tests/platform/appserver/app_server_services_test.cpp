@@ -9,7 +9,8 @@
 
 using namespace qel::appserver;
 
-namespace {
+namespace
+{
 
 using ServicesFixture = ServerFixture;
 
@@ -35,12 +36,13 @@ TEST_F(ServicesFixture, SimpleRequestsAnswerWithTheirOwnTypeAndNumber)
         QString body;
         bool compress;
         qint32 reverse;
-        QString expected;  // a part of the reply text
+        QString expected; // a part of the reply text
     };
     const Case cases[] = {
         {mtServVersion, QString(), true, 1, QStringLiteral("1.0.28.149")},
         {mtGetServerPara, QString(), true, 1, QStringLiteral("HospitalName=演示医院\r\nBeds=40")},
-        {mtOnlineClient, QString(), false, 1, QStringLiteral("用户ID:5,计算机名:PC1,IP:1.2.3.4, |")},
+        {mtOnlineClient, QString(), false, 1,
+         QStringLiteral("用户ID:5,计算机名:PC1,IP:1.2.3.4, |")},
         {mtConnectString, QStringLiteral("Provider=x"), true, 1, QString()},
         {mtTime, QStringLiteral("2000-01-01 00:00:00"), true, 1,
          QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))},
@@ -56,6 +58,30 @@ TEST_F(ServicesFixture, SimpleRequestsAnswerWithTheirOwnTypeAndNumber)
     c->send(mtHeartBeat, QByteArray());
     c->send(mtCheckVersion, Ansi(QStringLiteral("0000000001000000000002")));
     EXPECT_EQ(c->request(mtServVersion, QByteArray(), 0, true).head.Reverse, 1);
+}
+
+TEST_F(ServicesFixture, PublishingAnUpdateFolderClearsTheHashCacheAndSaysSo)
+{
+    auto c = client();
+    c->send(mtServerAction, Ansi(QStringLiteral("QelvanHisV3")), 256);
+    Frame f;
+    ASSERT_TRUE(c->next(f));
+    EXPECT_EQ(f.head.MessType, mtServerAction);
+    EXPECT_EQ(f.head.Reverse, 256);
+}
+
+TEST_F(ServicesFixture, RestartedServerListensOnTheSamePortWithTheSameData)
+{
+    auto c = client();
+    ASSERT_TRUE(c->exec(QStringLiteral("create table t_keep(id int)")));
+    const quint16 port = server->port();
+    server->stop();
+    EXPECT_TRUE(c->closedByServer());
+    ASSERT_TRUE(server->start()) << server->errorString().toStdString();
+    EXPECT_EQ(server->port(), port);
+    auto again = client();
+    TRecordset rs;
+    EXPECT_TRUE(again->open(QStringLiteral("select count(*) from t_keep"), rs));
 }
 
 TEST_F(ServicesFixture, RefusedConnectStringAnswersZero)
@@ -102,7 +128,7 @@ TEST_F(ServicesFixture, BroadcastReachesEveryOtherClientAndP2POnlyItsTarget)
     EXPECT_EQ(sender->request(mtServVersion, QByteArray(), 0, true).head.Reverse, 1);
     EXPECT_FALSE(b->next(f, 0));
 
-    sender->send(mtClientAction, Ansi(dHandle), 0);  // caDisconnect
+    sender->send(mtClientAction, Ansi(dHandle), 0); // caDisconnect
     EXPECT_TRUE(d->closedByServer());
 }
 
@@ -134,8 +160,9 @@ TEST_F(ServicesFixture, DataLockIsRefusedToASecondClientAndFreedWhenTheFirstLeav
 
     a->close();
     bool freed = false;
-    for (int i = 0; i < 200 && !freed; ++i)  // the server notices the close on its own thread
-        freed = b->request(mtDataLock, Ansi(QStringLiteral("1001=收费")), 0, true).head.Reverse == 1;
+    for (int i = 0; i < 200 && !freed; ++i) // the server notices the close on its own thread
+        freed =
+            b->request(mtDataLock, Ansi(QStringLiteral("1001=收费")), 0, true).head.Reverse == 1;
     EXPECT_TRUE(freed);
     // Release by the holder and clearing by anyone.
     b->request(mtDataLock, Ansi(QStringLiteral("1001")), 2, true);
@@ -208,7 +235,17 @@ TEST_F(ServicesFixture, BusinessLogIsStoredAndAppliesOperationLogRows)
     EXPECT_EQ(f.head.Reverse, 1) << f.text().toStdString();
     ASSERT_TRUE(c->open(QStringLiteral("select count(*) from T_Sys_Opt_Log"), rs));
     EXPECT_EQ(rs.Fields(0)->AsInteger(), 1);
-    EXPECT_EQ(c->request(mtImportBusinessLog, Ansi(QStringLiteral("2026'")), 0, true).head.Reverse, 0);
+    EXPECT_EQ(c->request(mtImportBusinessLog, Ansi(QStringLiteral("2026'")), 0, true).head.Reverse,
+              0);
+}
+
+TEST_F(ServicesFixture, PasswordDigestsInSqlNeverReachTheLog)
+{
+    auto c = client();
+    TRecordset rs;
+    ASSERT_TRUE(c->open(QStringLiteral("select 1 where 'pbkdf2$9f86d081884c' <> ''"), rs));
+    EXPECT_TRUE(logged(QStringLiteral("pbkdf2$***")));
+    EXPECT_FALSE(logged(QStringLiteral("9f86d081884c")));
 }
 
 TEST_F(ServicesFixture, ServerChangeCommandReachesEveryClient)
@@ -224,4 +261,4 @@ TEST_F(ServicesFixture, ServerChangeCommandReachesEveryClient)
     }
 }
 
-}  // namespace
+} // namespace

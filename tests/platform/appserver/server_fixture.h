@@ -13,9 +13,8 @@
 
 inline QString DemoDir()
 {
-    // Cleaned first: the data folder need not exist, and ".." cannot pass through it.
-    return QDir::cleanPath(
-        QStringLiteral(QEL_TEST_DATA_DIR "/../../../../platform/appserver/demo"));
+    // Cleaned as text: the data folder itself need not exist for ".." to resolve.
+    return QDir::cleanPath(QStringLiteral(QEL_TEST_DATA_DIR "/../../../../platform/appserver/demo"));
 }
 
 class ServerFixture : public ::testing::Test
