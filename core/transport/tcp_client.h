@@ -7,6 +7,7 @@
 //
 // All requests, property changes and events run on the thread that created the client.
 
+#include "core/transport/client_connect.h"
 #include "core/transport/tcp_thread.h"
 #include "core/transport/wait_window.h"
 #include "platform/ado/ado_connection.h"
@@ -227,7 +228,11 @@ public:
                         TStringList &LFiles, TStringList &Sizes, TStringList &Times,
                         bool SubDir = true, bool withHash = true);
 
+    // Connect sequence, pushed notices, server change, key generator, exception filter.
+    TClientConnect Connect{this};
+
 private:
+    friend class TClientConnect;
     void bindMethods();
     void createThread();
     void handleNotice(const TThreadNotice &n);
