@@ -174,11 +174,19 @@ int FieldIntegerOf(const IQelField *field)
         return 0;
     const int type = field->DataType();
     const QVariant v = field->Value();
-    if ((isIntegerType(type) || type == adBoolean) && v.typeId() != QMetaType::QString)
+    const bool text = v.typeId() == QMetaType::QString;
+    if ((isIntegerType(type) || type == adBoolean) && !text)
         return static_cast<int>(v.toLongLong());
-    if ((type == adSingle || type == adDouble) && v.typeId() != QMetaType::QString) {
-        const double d = v.toDouble();
-        return std::isfinite(d) && std::fabs(d) < 2147483648.0 ? static_cast<int>(std::lround(d))
+    if (type == adCurrency && !text) {
+        const qint64 raw = v.toLongLong();
+        return static_cast<int>((raw + (raw < 0 ? -5000 : 5000)) / 10000);
+    }
+    if (IsNumericFieldType(type)) {
+        // Floats and decimals read as their rounded value, as numeric fields do.
+        double d = text ? 0 : v.toDouble();
+        if (text && !TryStrToFloat(v.toString(), d))
+            return 0;
+        return std::isfinite(d) && std::fabs(d) < 2147483647.5 ? static_cast<int>(std::lround(d))
                                                                 : 0;
     }
     return StrToIntDef(FieldValueText(*field), 0);

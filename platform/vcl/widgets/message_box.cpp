@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QMutex>
 #include <QPushButton>
+#include <QThread>
+#include <QDebug>
 #include <vector>
 
 namespace {
@@ -86,8 +88,12 @@ int QelMessageBox(const QString &text, const QString &caption, int flags, QWidge
     }
     if (answer)
         return answer(caption, text, flags);
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+    // Widgets live on the GUI thread only; elsewhere no box can be shown.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()) ||
+        QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        qWarning().noquote() << caption << text;
         return 0;
+    }
 
     QMessageBox box(iconFor(flags), caption, text, QMessageBox::NoButton,
                     parent ? parent : QApplication::activeWindow());

@@ -112,15 +112,21 @@ TEST(FieldText, DataSetAndQueryReaders)
         {"Amount", adNumeric, "12.5", 2},
         {"Ratio", adDouble, 2.6},
         {"Code", adVarChar, "x12"},
+        {"Fee", adCurrency, qint64(-25000)},
+        {"Qty", adNumeric, "3.5", 1},
+        {"Num", adVarChar, " 12 "},
     };
     EXPECT_EQ(GetFieldInteger(q, "id"), 7);
     EXPECT_EQ(GetFieldInteger(q, "ratio"), 3);
     EXPECT_EQ(GetFieldInteger(q, "code"), 0);
+    EXPECT_EQ(GetFieldInteger(q, "fee"), -3);
+    EXPECT_EQ(GetFieldInteger(q, "qty"), 4);
+    EXPECT_EQ(GetFieldInteger(q, "num"), 12);
     EXPECT_EQ(GetFieldInteger(q, "missing"), 0);
     EXPECT_EQ(GetFieldString(q, "NAME"), "李四");
     EXPECT_EQ(GetFieldString(q, "missing"), "");
     EXPECT_EQ(GetFieldStringByIndex(q, 2), "12.5");
-    EXPECT_EQ(GetFieldStringByIndex(q, 5), "");
+    EXPECT_EQ(GetFieldStringByIndex(q, 8), "");
     EXPECT_EQ(GetFieldStringByIndex(q, -1), "");
 
     EXPECT_EQ(GetADOFieldText(q, "amount"), "12.50");
