@@ -262,6 +262,8 @@ bool TkivTCPClient::WaitFormVisible() const
 
 void TkivTCPClient::handleNotice(const TThreadNotice &n)
 {
+    if (Connect.HandleNotice(n))
+        return;
     const bool quiet = FDestroying;
     switch (n.code) {
     case WP_THREAD_EXIT:

@@ -7,6 +7,7 @@
 //
 // All requests, property changes and events run on the thread that created the client.
 
+#include "core/transport/client_connect.h"
 #include "core/transport/tcp_thread.h"
 #include "core/transport/wait_window.h"
 #include "platform/ado/ado_connection.h"
@@ -158,7 +159,11 @@ public:
     // Every log line of the client and its worker.
     void Log(const QString &text);
 
+    // Connect sequence, pushed notices, server change, key generator, exception filter.
+    TClientConnect Connect{this};
+
 private:
+    friend class TClientConnect;
     void bindMethods();
     void createThread();
     void handleNotice(const TThreadNotice &n);

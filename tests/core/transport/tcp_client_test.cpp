@@ -336,6 +336,8 @@ TEST(TcpClient, BusyRefusalInBothWaitModes)
             TQelMess m;
             QByteArray body;
             while (p.Read(m, body, 10000)) {
+                if (m.Head.MessType == mtConnectString || m.Head.MessType == mtClientPara)
+                    continue;  // the connect sequence
                 ++frames;
                 nestedDone.Wait(10000);
                 p.Reply(m, 1, A(QStringLiteral("first")));

@@ -1,0 +1,33 @@
+#pragma once
+// File states and times through the Linux file system.
+
+#include <QDateTime>
+#include <QString>
+
+namespace qel::win
+{
+
+// True when the file exists and cannot be opened for reading and writing (read-only
+// attribute, no right), or when some process, this one included, holds it open.
+// False for a missing file.
+bool isFileInUse(const QString &path);
+
+// The processes (ids) that hold the file open, as far as /proc shows them to this user.
+QList<qint64> processesHoldingFile(const QString &path);
+
+struct FileTimes {
+    QDateTime created; // invalid when the file system keeps no creation time
+    QDateTime modified;
+    QDateTime accessed;
+};
+
+// Times of a file or folder in local time; false when it does not exist.
+bool readFileTimes(const QString &path, FileTimes &times);
+
+// Opens the file for reading and writing and sets its access and modification times.
+// A creation time cannot be set on Linux and is not asked for. False (with the reason)
+// when the file cannot be opened or the times not set.
+bool writeFileTimes(const QString &path, const QDateTime &accessed, const QDateTime &modified,
+                    QString *error = nullptr);
+
+} // namespace qel::win
