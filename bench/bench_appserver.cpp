@@ -26,7 +26,8 @@
 
 using namespace qel::appserver;
 
-namespace {
+namespace
+{
 
 class Client
 {
@@ -43,7 +44,7 @@ public:
         ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         m_dev = std::make_unique<SocketByteDevice>(m_fd);
         QByteArray body;
-        read(body);  // server information
+        read(body); // server information
     }
     ~Client() { ::close(m_fd); }
 
@@ -63,7 +64,7 @@ private:
         FrameReadOptions o;
         o.headWaitMs = 10000;
         return ReadFrame(*m_dev, mess, body, o).status == FrameStatus::Frame ? mess.Head.Reverse
-                                                                              : -1;
+                                                                             : -1;
     }
 
     int m_fd;
@@ -86,13 +87,14 @@ QelAppServer &server()
             "amount numeric(18,2), fee money, created datetime, state int)"));
         QString insert = QStringLiteral("insert into t_bench values ");
         for (int i = 1; i <= 1000; ++i)
-            insert += QStringLiteral("%1(%2, 'C%2', '病人%2', %3.25, %4, '2024-01-02 10:%5:00', %6)")
-                          .arg(i > 1 ? QStringLiteral(",") : QString())
-                          .arg(i)
-                          .arg(i * 3)
-                          .arg(i % 97)
-                          .arg(i % 60, 2, 10, QLatin1Char('0'))
-                          .arg(i % 3);
+            insert +=
+                QStringLiteral("%1(%2, 'C%2', '病人%2', %3.25, %4, '2024-01-02 10:%5:00', %6)")
+                    .arg(i > 1 ? QStringLiteral(",") : QString())
+                    .arg(i)
+                    .arg(i * 3)
+                    .arg(i % 97)
+                    .arg(i % 60, 2, 10, QLatin1Char('0'))
+                    .arg(i % 3);
         p->execSql(insert);
         return p;
     }();
@@ -217,7 +219,7 @@ void BM_ThousandRowsDirectSqlite(benchmark::State &state)
 }
 BENCHMARK(BM_ThousandRowsDirectSqlite)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <memory>
 
-namespace {
+namespace
+{
 
 class BytesDevice : public IByteDevice
 {
@@ -45,7 +46,7 @@ qel::appserver::QelAppServer &server()
     return *s;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

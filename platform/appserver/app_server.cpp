@@ -1,10 +1,10 @@
 #include "platform/appserver/app_server.h"
 
+#include "core/text/ansi_codec.h"
 #include "platform/appserver/server_core.h"
 
-#include "core/text/ansi_codec.h"
-
-namespace qel::appserver {
+namespace qel::appserver
+{
 
 QelAppServer::QelAppServer(QelAppServerOptions options)
     : m_core(std::make_shared<ServerCore>(std::move(options)))
@@ -71,7 +71,8 @@ int QelAppServer::clientCount() const
 
 int QelAppServer::sendChangeServer(int flag, const QString &host, quint16 port)
 {
-    const QByteArray body = qel::ansi::encode(QStringLiteral("%1|%2|%3").arg(flag).arg(host).arg(port));
+    const QByteArray body =
+        qel::ansi::encode(QStringLiteral("%1|%2|%3").arg(flag).arg(host).arg(port));
     int n = 0;
     for (const auto &c : m_core->connections())
         if (c->send(mtChangeServer, body, 1, 0))
@@ -108,4 +109,4 @@ void QelAppServer::serveDevice(IByteDevice &device)
     c.serve(device);
 }
 
-}  // namespace qel::appserver
+} // namespace qel::appserver

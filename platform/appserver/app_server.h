@@ -20,26 +20,27 @@
 
 class IByteDevice;
 
-namespace qel::appserver {
+namespace qel::appserver
+{
 
 enum class ServerLogLevel { Error = 0, Info = 1, Debug = 2 };
 
 struct QelAppServerOptions {
     QString address = QStringLiteral("127.0.0.1");
-    quint16 port = 6608;          // 0 picks a free port
-    QString dbPath;               // empty: a fresh database in a temporary folder
-    QString filesDir;             // empty: "files" beside the database
-    QString demoDir;              // empty: "demo" beside the program
-    bool applyDemo = true;        // apply the demo schema and seed files
+    quint16 port = 6608;   // 0 picks a free port
+    QString dbPath;        // empty: a fresh database in a temporary folder
+    QString filesDir;      // empty: "files" beside the database
+    QString demoDir;       // empty: "demo" beside the program
+    bool applyDemo = true; // apply the demo schema and seed files
     ServerLogLevel logLevel = ServerLogLevel::Info;
-    int idleMs = 300000;          // silence before an idle check; 0: never
+    int idleMs = 300000; // silence before an idle check; 0: never
     QString serverVersion = QStringLiteral("1.0.28.149");
     quint8 serverNo = 1;
     int maxClients = 256;
-    qint64 maxBodyBytes = 256LL * 1024 * 1024;  // larger frames close the connection
-    int sendTimeoutMs = 30000;    // a client that stops reading is dropped after this
-    int busyTimeoutMs = 10000;    // waiting for the writer before the deadlock text
-    int sqlTimeoutSeconds = 600;  // limit of a request that names none; 0: none
+    qint64 maxBodyBytes = 256LL * 1024 * 1024; // larger frames close the connection
+    int sendTimeoutMs = 30000;                 // a client that stops reading is dropped after this
+    int busyTimeoutMs = 10000;                 // waiting for the writer before the deadlock text
+    int sqlTimeoutSeconds = 600;               // limit of a request that names none; 0: none
     // Decides whether a connect string (message 36) is accepted; empty accepts all.
     std::function<bool(const QString &)> acceptConnectString;
     // Receives every log line; empty writes them to stderr.
@@ -52,7 +53,7 @@ struct CustomRequest {
     QStringList lines;
     QByteArray data;
     quint32 clientHandle = 0;
-    QString value(const QString &name) const;  // case-insensitive name
+    QString value(const QString &name) const; // case-insensitive name
 };
 using CustomHandler = std::function<bool(const CustomRequest &, QByteArray &reply)>;
 
@@ -97,4 +98,4 @@ private:
     std::shared_ptr<ServerCore> m_core;
 };
 
-}  // namespace qel::appserver
+} // namespace qel::appserver

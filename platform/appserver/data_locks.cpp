@@ -2,7 +2,8 @@
 
 #include <QStringList>
 
-namespace qel::appserver {
+namespace qel::appserver
+{
 
 QStringList DataLockTable::keysOf(const QString &text, QString *message)
 {
@@ -112,4 +113,4 @@ int DataLockTable::count() const
     return m_locks.size();
 }
 
-}  // namespace qel::appserver
+} // namespace qel::appserver

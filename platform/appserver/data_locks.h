@@ -8,15 +8,16 @@
 #include <QMutex>
 #include <QString>
 
-namespace qel::appserver {
+namespace qel::appserver
+{
 
 class DataLockTable
 {
 public:
     struct Holder {
         quint32 connection = 0;
-        QString address;  // shown to other clients
-        QString client;   // login text or client number
+        QString address; // shown to other clients
+        QString client;  // login text or client number
     };
 
     // Operation 0. True and reply = text when granted (keys this holder already has
@@ -46,4 +47,4 @@ private:
     QHash<QString, Lock> m_locks;
 };
 
-}  // namespace qel::appserver
+} // namespace qel::appserver

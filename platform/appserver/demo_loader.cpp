@@ -9,21 +9,25 @@
 #include <QSet>
 #include <sqlite3.h>
 
-namespace qel::appserver {
+namespace qel::appserver
+{
 
 bool EnsureServerTables(SqlSession &session, QString *error)
 {
-    return session.execRaw(QStringLiteral(
-        "create table if not exists t_qel_schema ("
-        " file_name varchar(200) primary key, applied_at datetime not null);"
-        "create table if not exists t_qel_business_log ("
-        " id integer primary key autoincrement, log_time datetime not null,"
-        " log_month varchar(6) not null, client varchar(200), log_text text not null);"
-        "create index if not exists ix_qel_business_log_month"
-        " on t_qel_business_log(log_month);"), error);
+    return session.execRaw(
+        QStringLiteral(
+            "create table if not exists t_qel_schema ("
+            " file_name varchar(200) primary key, applied_at datetime not null);"
+            "create table if not exists t_qel_business_log ("
+            " id integer primary key autoincrement, log_time datetime not null,"
+            " log_month varchar(6) not null, client varchar(200), log_text text not null);"
+            "create index if not exists ix_qel_business_log_month"
+            " on t_qel_business_log(log_month);"),
+        error);
 }
 
-namespace {
+namespace
+{
 
 QSet<QString> appliedFiles(SqlSession &session)
 {
@@ -32,14 +36,15 @@ QSet<QString> appliedFiles(SqlSession &session)
     if (sqlite3_prepare_v2(session.handle(), "select file_name from t_qel_schema", -1, &st,
                            nullptr) == SQLITE_OK) {
         while (sqlite3_step(st) == SQLITE_ROW)
-            done.insert(QString::fromUtf8(
-                reinterpret_cast<const char *>(sqlite3_column_text(st, 0))).toLower());
+            done.insert(
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
+                    .toLower());
     }
     sqlite3_finalize(st);
     return done;
 }
 
-}  // namespace
+} // namespace
 
 bool ApplySchemaFolder(SqlSession &session, const QString &folder, QStringList *applied,
                        QString *error)
@@ -49,8 +54,8 @@ bool ApplySchemaFolder(SqlSession &session, const QString &folder, QStringList *
     static const QRegularExpression numbered(QStringLiteral("^\\d+_.*\\.sql$"),
                                              QRegularExpression::CaseInsensitiveOption);
     QDir dir(folder);
-    QStringList names = dir.entryList(QStringList{QStringLiteral("*.sql")}, QDir::Files,
-                                      QDir::Name);
+    QStringList names =
+        dir.entryList(QStringList{QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
     const QSet<QString> done = appliedFiles(session);
     for (const QString &name : names) {
         if (!numbered.match(name).hasMatch() || done.contains(name.toLower()))
@@ -63,11 +68,11 @@ bool ApplySchemaFolder(SqlSession &session, const QString &folder, QStringList *
         }
         const QString sql = QString::fromUtf8(f.readAll());
         QString err;
-        QString record = QStringLiteral("insert into t_qel_schema(file_name, applied_at) "
-                                        "values('%1', '%2');")
-                             .arg(QString(name).replace(QLatin1Char('\''), QStringLiteral("''")),
-                                  QDateTime::currentDateTime().toString(
-                                      QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        QString record =
+            QStringLiteral("insert into t_qel_schema(file_name, applied_at) "
+                           "values('%1', '%2');")
+                .arg(QString(name).replace(QLatin1Char('\''), QStringLiteral("''")),
+                     QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         if (!session.execRaw(QStringLiteral("begin immediate;"), &err) ||
             !session.execRaw(sql, &err) || !session.execRaw(record, &err) ||
             !session.execRaw(QStringLiteral("commit;"), &err)) {
@@ -82,4 +87,4 @@ bool ApplySchemaFolder(SqlSession &session, const QString &folder, QStringList *
     return true;
 }
 
-}  // namespace qel::appserver
+} // namespace qel::appserver

@@ -6,7 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace qel::appserver {
+namespace qel::appserver
+{
 
 class SqlSession;
 
@@ -17,4 +18,4 @@ bool EnsureServerTables(SqlSession &session, QString *error);
 bool ApplySchemaFolder(SqlSession &session, const QString &folder, QStringList *applied,
                        QString *error);
 
-}  // namespace qel::appserver
+} // namespace qel::appserver

@@ -10,9 +10,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-namespace qel::appserver {
+namespace qel::appserver
+{
 
-namespace {
+namespace
+{
 
 const QString kStagingName = QStringLiteral(".qelstaging");
 
@@ -33,7 +35,7 @@ bool isInside(const QString &root, const QString &path)
     return path == root || path.startsWith(root + QLatin1Char('/'));
 }
 
-}  // namespace
+} // namespace
 
 FileStore::FileStore(const QString &root)
 {
@@ -343,4 +345,4 @@ void FileStore::cancelStaging(quint32 owner)
     QDir(stagingDir(owner)).removeRecursively();
 }
 
-}  // namespace qel::appserver
+} // namespace qel::appserver

@@ -10,7 +10,8 @@
 #include <QMutex>
 #include <QString>
 
-namespace qel::appserver {
+namespace qel::appserver
+{
 
 struct FileTimes {
     TDateTime created = 0;
@@ -29,12 +30,12 @@ public:
 
     bool read(const QString &remote, QByteArray &data, QString *error) const;
     // maxAgeHours > 0 refuses a file modified less than that many hours ago.
-    bool readWithTimes(const QString &remote, int maxAgeHours, QByteArray &data,
-                       FileTimes &times, QString *error) const;
+    bool readWithTimes(const QString &remote, int maxAgeHours, QByteArray &data, FileTimes &times,
+                       QString *error) const;
     // Writes through a temporary file and a rename. backup keeps a same-named file as
     // name + ".bak". times (when given) set the modification time.
-    bool write(const QString &remote, const QByteArray &data, bool backup,
-               const FileTimes *times, QString *error);
+    bool write(const QString &remote, const QByteArray &data, bool backup, const FileTimes *times,
+               QString *error);
     bool remove(const QString &remote, QString *error);
     // Listing text (lines separated by CR LF): mode 0 one folder without hashes, 1 the
     // tree with hashes from the cache, 2 the tree with fresh hashes.
@@ -68,10 +69,10 @@ private:
     QString fileMd5(const QString &path, bool useCache);
     QString stagingDir(quint32 owner) const;
 
-    QString m_root;  // canonical, no trailing slash
+    QString m_root; // canonical, no trailing slash
     mutable QMutex m_lock;
     QHash<QString, CachedHash> m_hashCache;
     QHash<quint32, std::vector<Staged>> m_staging;
 };
 
-}  // namespace qel::appserver
+} // namespace qel::appserver

@@ -33,7 +33,8 @@ int main(int argc, char **argv)
             .filePath(QStringLiteral("qelhis/demo.db"));
     const QCommandLineOption db(QStringLiteral("db"),
                                 QStringLiteral("Database file, created with the demo content "
-                                               "when missing (default %1).").arg(defaultDb),
+                                               "when missing (default %1).")
+                                    .arg(defaultDb),
                                 QStringLiteral("file"), defaultDb);
     const QCommandLineOption files(QStringLiteral("files"),
                                    QStringLiteral("Files folder (default: \"files\" beside the "

@@ -3,7 +3,8 @@
 #include <mutex>
 #include <sqlite3.h>
 
-namespace qel::appserver {
+namespace qel::appserver
+{
 
 ProcResult ProcResult::Rows(ResultSet rows)
 {
@@ -53,17 +54,21 @@ ProcedureFn ProcedureRegistry::procedure(const QString &name) const
     return m_procedures.value(name.toLower());
 }
 
-namespace {
+namespace
+{
 
 QVariant fromSqlite(sqlite3_value *v)
 {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return QVariant(static_cast<qint64>(sqlite3_value_int64(v)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_value_double(v));
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qint64>(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_value_double(v));
     case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char *>(sqlite3_value_blob(v)),
-                                   sqlite3_value_bytes(v)));
-    case SQLITE_NULL: return QVariant();
+        return QVariant(
+            QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
+    case SQLITE_NULL:
+        return QVariant();
     default:
         return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)),
                                           sqlite3_value_bytes(v)));
@@ -78,14 +83,20 @@ void callScalar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         args << fromSqlite(argv[i]);
     QVariant r = (*fn)(args);
     switch (r.typeId()) {
-    case QMetaType::UnknownType: sqlite3_result_null(ctx); break;
+    case QMetaType::UnknownType:
+        sqlite3_result_null(ctx);
+        break;
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong: sqlite3_result_int64(ctx, r.toLongLong()); break;
+    case QMetaType::ULongLong:
+        sqlite3_result_int64(ctx, r.toLongLong());
+        break;
     case QMetaType::Double:
-    case QMetaType::Float: sqlite3_result_double(ctx, r.toDouble()); break;
+    case QMetaType::Float:
+        sqlite3_result_double(ctx, r.toDouble());
+        break;
     case QMetaType::QByteArray: {
         QByteArray b = r.toByteArray();
         sqlite3_result_blob(ctx, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
@@ -98,7 +109,7 @@ void callScalar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
 }
 
-}  // namespace
+} // namespace
 
 bool ProcedureRegistry::registerFunctions(sqlite3 *db, QString *error) const
 {
@@ -106,9 +117,9 @@ bool ProcedureRegistry::registerFunctions(sqlite3 *db, QString *error) const
     for (const Function &f : m_functions) {
         // The registry outlives every connection of the server, and the shared pointer
         // keeps the callable at a fixed address.
-        int rc = sqlite3_create_function_v2(db, f.name.toUtf8().constData(), f.argCount,
-                                            SQLITE_UTF8, f.fn.get(), callScalar, nullptr,
-                                            nullptr, nullptr);
+        int rc =
+            sqlite3_create_function_v2(db, f.name.toUtf8().constData(), f.argCount, SQLITE_UTF8,
+                                       f.fn.get(), callScalar, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             if (error)
                 *error = QStringLiteral("注册函数 %1 失败：%2")
@@ -119,4 +130,4 @@ bool ProcedureRegistry::registerFunctions(sqlite3 *db, QString *error) const
     return true;
 }
 
-}  // namespace qel::appserver
+} // namespace qel::appserver

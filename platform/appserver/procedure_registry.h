@@ -16,7 +16,8 @@
 
 struct sqlite3;
 
-namespace qel::appserver {
+namespace qel::appserver
+{
 
 class SqlSession;
 
@@ -48,7 +49,7 @@ public:
     void addFunction(const QString &name, int argCount, ScalarFn fn);
 
     bool hasProcedure(const QString &name) const;
-    ProcedureFn procedure(const QString &name) const;  // empty when unknown
+    ProcedureFn procedure(const QString &name) const; // empty when unknown
     bool registerFunctions(sqlite3 *db, QString *error) const;
 
 private:
@@ -58,8 +59,8 @@ private:
         std::shared_ptr<ScalarFn> fn;
     };
     mutable std::shared_mutex m_lock;
-    QHash<QString, ProcedureFn> m_procedures;  // key: lower-case name
+    QHash<QString, ProcedureFn> m_procedures; // key: lower-case name
     std::vector<Function> m_functions;
 };
 
-}  // namespace qel::appserver
+} // namespace qel::appserver

@@ -3,15 +3,16 @@
 #include "platform/ado/adtg.h"
 #include "platform/ado/recordset.h"
 
-namespace qel::appserver {
+namespace qel::appserver
+{
 
 bool EncodeRecordset(const ResultSet &rs, QByteArray &out, QString *error)
 {
     std::vector<TFieldDef> defs;
     defs.reserve(rs.columns.size());
     for (const ResultColumn &c : rs.columns)
-        defs.push_back(MakeFieldDef(c.name, c.type, c.definedSize, c.nullable, c.precision,
-                                    c.scale));
+        defs.push_back(
+            MakeFieldDef(c.name, c.type, c.definedSize, c.nullable, c.precision, c.scale));
     TRecordset records(std::move(defs));
     records.ReserveRows(static_cast<int>(rs.rows.size()));
     const int cols = static_cast<int>(rs.columns.size());
@@ -20,12 +21,23 @@ bool EncodeRecordset(const ResultSet &rs, QByteArray &out, QString *error)
         for (int c = 0; c < cols; ++c) {
             const QVariant &v = row[c];
             switch (v.typeId()) {
-            case QMetaType::UnknownType: break;  // the new row is NULL already
-            case QMetaType::LongLong: records.SetRawInt(r, c, v.toLongLong()); break;
-            case QMetaType::Double: records.SetRawFloat(r, c, v.toDouble()); break;
-            case QMetaType::QString: records.SetRawText(r, c, v.toString()); break;
-            case QMetaType::QByteArray: records.SetRawBytes(r, c, v.toByteArray()); break;
-            default: records.SetRawValue(r, c, v); break;
+            case QMetaType::UnknownType:
+                break; // the new row is NULL already
+            case QMetaType::LongLong:
+                records.SetRawInt(r, c, v.toLongLong());
+                break;
+            case QMetaType::Double:
+                records.SetRawFloat(r, c, v.toDouble());
+                break;
+            case QMetaType::QString:
+                records.SetRawText(r, c, v.toString());
+                break;
+            case QMetaType::QByteArray:
+                records.SetRawBytes(r, c, v.toByteArray());
+                break;
+            default:
+                records.SetRawValue(r, c, v);
+                break;
             }
         }
     }
@@ -39,4 +51,4 @@ bool EncodeRecordset(const ResultSet &rs, QByteArray &out, QString *error)
     return true;
 }
 
-}  // namespace qel::appserver
+} // namespace qel::appserver

@@ -6,8 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
-namespace qel::appserver {
+namespace qel::appserver
+{
 
 bool EncodeRecordset(const ResultSet &rs, QByteArray &out, QString *error);
 
-}  // namespace qel::appserver
+} // namespace qel::appserver

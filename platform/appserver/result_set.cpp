@@ -1,6 +1,7 @@
 #include "platform/appserver/result_set.h"
 
-namespace qel::appserver {
+namespace qel::appserver
+{
 
 int ResultSet::columnIndex(const QString &name) const
 {
@@ -10,4 +11,4 @@ int ResultSet::columnIndex(const QString &name) const
     return -1;
 }
 
-}  // namespace qel::appserver
+} // namespace qel::appserver

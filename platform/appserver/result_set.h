@@ -6,12 +6,13 @@
 #include <QVariant>
 #include <vector>
 
-namespace qel::appserver {
+namespace qel::appserver
+{
 
 struct ResultColumn {
     QString name;
-    int type = 0;          // ADO type code (platform/ado/ado_types.h)
-    int definedSize = 0;   // bytes for ANSI text, characters for Unicode text
+    int type = 0;        // ADO type code (platform/ado/ado_types.h)
+    int definedSize = 0; // bytes for ANSI text, characters for Unicode text
     int precision = 0;
     int scale = 0;
     bool nullable = true;
@@ -24,7 +25,7 @@ struct ResultSet {
     std::vector<ResultColumn> columns;
     std::vector<std::vector<QVariant>> rows;
 
-    int columnIndex(const QString &name) const;  // case-insensitive, -1 when absent
+    int columnIndex(const QString &name) const; // case-insensitive, -1 when absent
 };
 
-}  // namespace qel::appserver
+} // namespace qel::appserver

@@ -1,9 +1,8 @@
-#include "platform/appserver/server_core.h"
-
 #include "core/text/ansi_codec.h"
 #include "core/transport/qel_stream.h"
 #include "core/transport/sql_request.h"
 #include "platform/appserver/recordset_reply.h"
+#include "platform/appserver/server_core.h"
 
 #include <QRegularExpression>
 #include <QtEndian>
@@ -11,9 +10,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace qel::appserver {
+namespace qel::appserver
+{
 
-namespace {
+namespace
+{
 
 qint64 steadyMs()
 {
@@ -52,7 +53,7 @@ QByteArray doubleBytes(double v)
     return b;
 }
 
-}  // namespace
+} // namespace
 
 QString CustomRequest::value(const QString &name) const
 {
@@ -130,7 +131,8 @@ QString ServerConnection::onlineLine() const
                        QStringLiteral("%1").arg(m_handle, 8, 16, QLatin1Char('0')).toUpper(),
                        QStringLiteral("%1:%2").arg(m_address).arg(m_port),
                        m_connectedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                       m_params.value(QStringLiteral("version")), QString::number(m_clientNo)}
+                       m_params.value(QStringLiteral("version")),
+                       QString::number(m_clientNo)}
         .join(u'|');
 }
 
@@ -311,12 +313,13 @@ bool ServerConnection::dispatch(TQelMess &mess, QByteArray &body)
         return true;
     case mtTime:
         send(mtTime,
-             ansi(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
-             1, num);
+             ansi(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))), 1,
+             num);
         return true;
     case mtConnectString: {
         const QString cs = text(body);
-        const bool ok = !m_core.options.acceptConnectString || m_core.options.acceptConnectString(cs);
+        const bool ok =
+            !m_core.options.acceptConnectString || m_core.options.acceptConnectString(cs);
         if (!ok)
             m_core.log(ServerLogLevel::Info, QStringLiteral("连接验证失败[%1]").arg(m_handle));
         send(mtConnectString, QByteArray(), ok ? 1 : 0, num);
@@ -342,7 +345,7 @@ bool ServerConnection::dispatch(TQelMess &mess, QByteArray &body)
     }
     const QString name = MessageTypeName(h.MessType);
     if (name == QString::number(h.MessType))
-        return false;  // not a message of this protocol
+        return false; // not a message of this protocol
     send(h.MessType, ansi(QStringLiteral("不支持的消息类型：") + name), 0, num);
     return true;
 }
@@ -368,7 +371,8 @@ void ServerConnection::replySql(const TQelMessHead &h, const QByteArray &body)
             return;
         }
         if (!r.ok)
-            m_core.log(ServerLogLevel::Info, QStringLiteral("OpenSQL[%1]拒绝：%2").arg(memo, r.error));
+            m_core.log(ServerLogLevel::Info,
+                       QStringLiteral("OpenSQL[%1]拒绝：%2").arg(memo, r.error));
         send(mtOpenSQL, adtg, 1, h.MessNumber);
         return;
     }
@@ -417,15 +421,16 @@ void ServerConnection::replyTrans(const TQelMessHead &h, const QByteArray &body)
         send(mtTransSQL, ansi(err), 0, h.MessNumber);
         return;
     }
-    const bool testRun = h.MessType == mtTransSQL && h.MessTag == 255 &&
-                         memo == QLatin1String("SQLTEST");
-    m_core.log(ServerLogLevel::Debug, QStringLiteral("%1[%2]:%3条语句")
-                                          .arg(MessageTypeName(h.MessType), memo)
-                                          .arg(stmts.size()));
+    const bool testRun =
+        h.MessType == mtTransSQL && h.MessTag == 255 && memo == QLatin1String("SQLTEST");
+    m_core.log(
+        ServerLogLevel::Debug,
+        QStringLiteral("%1[%2]:%3条语句").arg(MessageTypeName(h.MessType), memo).arg(stmts.size()));
     SqlOutcome r = m_sql->trans(stmts, testRun, m_core.options.sqlTimeoutSeconds);
     if (!r.ok)
-        m_core.log(ServerLogLevel::Info, QStringLiteral("%1[%2]回滚：%3")
-                                             .arg(MessageTypeName(h.MessType), memo, r.error));
+        m_core.log(
+            ServerLogLevel::Info,
+            QStringLiteral("%1[%2]回滚：%3").arg(MessageTypeName(h.MessType), memo, r.error));
     send(mtTransSQL,
          ansi(r.ok ? QStringLiteral("执行成功,共%1条语句,影响行数:%2")
                          .arg(stmts.size())
@@ -485,8 +490,7 @@ void ServerConnection::replyFile(const TQelMessHead &h, const QByteArray &body)
     case mtGetFileAndTime: {
         FileTimes times;
         QByteArray data;
-        ok = fs.readWithTimes(text(body), t == mtGetFileAndTime ? h.Reverse : 0, data, times,
-                              &err);
+        ok = fs.readWithTimes(text(body), t == mtGetFileAndTime ? h.Reverse : 0, data, times, &err);
         if (ok) {
             out = doubleBytes(times.created);
             if (t == mtGetFileAndTime)
@@ -678,14 +682,16 @@ void ServerConnection::clientAction(const TQelMessHead &h, const QByteArray &bod
     const quint32 target = all.left(8).toUInt(&ok, 16);
     auto c = ok ? m_core.find(target) : nullptr;
     if (!c) {
-        m_core.log(ServerLogLevel::Info, QStringLiteral("客户端动作目标不在线：%1").arg(all.left(8)));
+        m_core.log(ServerLogLevel::Info,
+                   QStringLiteral("客户端动作目标不在线：%1").arg(all.left(8)));
         return;
     }
-    m_core.log(ServerLogLevel::Info, QStringLiteral("客户端动作[%1]→%2").arg(h.Reverse).arg(all.left(8)));
+    m_core.log(ServerLogLevel::Info,
+               QStringLiteral("客户端动作[%1]→%2").arg(h.Reverse).arg(all.left(8)));
     if (h.Reverse == 0)
         c->shutdown();
     else
         c->send(mtClientAction, ansi(all.mid(8)), h.Reverse, 0);
 }
 
-}  // namespace qel::appserver
+} // namespace qel::appserver

@@ -1,6 +1,7 @@
 #include "platform/appserver/server_core.h"
 
 #include "platform/appserver/demo_loader.h"
+#include "platform/appserver/procedures/server_procedures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,9 +17,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace qel::appserver {
+namespace qel::appserver
+{
 
-namespace {
+namespace
+{
 
 QString programDir()
 {
@@ -27,9 +30,12 @@ QString programDir()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
 }
 
-}  // namespace
+} // namespace
 
-ServerCore::ServerCore(QelAppServerOptions o) : options(std::move(o)) {}
+ServerCore::ServerCore(QelAppServerOptions o) : options(std::move(o))
+{
+    RegisterServerProcedures(*registry);
+}
 
 ServerCore::~ServerCore()
 {
@@ -91,7 +97,8 @@ bool ServerCore::openDatabase()
                 return false;
             }
             if (!applied.isEmpty())
-                log(ServerLogLevel::Info, QStringLiteral("已应用数据库脚本：") + applied.join(u','));
+                log(ServerLogLevel::Info,
+                    QStringLiteral("已应用数据库脚本：") + applied.join(u','));
         } else {
             log(ServerLogLevel::Info, QStringLiteral("找不到演示数据库目录：") + options.demoDir);
         }
@@ -110,11 +117,11 @@ bool ServerCore::listen()
     addrinfo *res = nullptr;
     const QByteArray host = options.address.toUtf8();
     const QByteArray port = QByteArray::number(options.port);
-    int rc = getaddrinfo(host.isEmpty() ? nullptr : host.constData(), port.constData(), &hints,
-                         &res);
+    int rc =
+        getaddrinfo(host.isEmpty() ? nullptr : host.constData(), port.constData(), &hints, &res);
     if (rc != 0) {
-        error = QStringLiteral("地址无效[%1]：%2").arg(options.address,
-                                                     QString::fromUtf8(gai_strerror(rc)));
+        error = QStringLiteral("地址无效[%1]：%2")
+                    .arg(options.address, QString::fromUtf8(gai_strerror(rc)));
         return false;
     }
     int fd = -1;
@@ -133,7 +140,8 @@ bool ServerCore::listen()
     }
     freeaddrinfo(res);
     if (fd < 0) {
-        error = QStringLiteral("无法监听 %1:%2：%3").arg(options.address).arg(options.port).arg(why);
+        error =
+            QStringLiteral("无法监听 %1:%2：%3").arg(options.address).arg(options.port).arg(why);
         return false;
     }
     sockaddr_storage ss{};
@@ -170,8 +178,8 @@ void ServerCore::acceptLoop()
         if (fd < 0)
             continue;
         QHostAddress peer(reinterpret_cast<sockaddr *>(&ss));
-        const quint16 peerPort =
-            ss.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6 *>(&ss)->sin6_port)
+        const quint16 peerPort = ss.ss_family == AF_INET6
+                                     ? ntohs(reinterpret_cast<sockaddr_in6 *>(&ss)->sin6_port)
                                      : ntohs(reinterpret_cast<sockaddr_in *>(&ss)->sin_port);
         QString address = peer.toString();
         if (peer.protocol() == QAbstractSocket::IPv6Protocol) {
@@ -181,8 +189,9 @@ void ServerCore::acceptLoop()
                 address = mapped.toString();
         }
         if (liveCount() >= options.maxClients) {
-            log(ServerLogLevel::Error,
-                QStringLiteral("客户端数已达上限(%1)，拒绝 %2").arg(options.maxClients).arg(address));
+            log(ServerLogLevel::Error, QStringLiteral("客户端数已达上限(%1)，拒绝 %2")
+                                           .arg(options.maxClients)
+                                           .arg(address));
             ::close(fd);
             continue;
         }
@@ -345,4 +354,4 @@ void ServerCore::addCustomHandler(const QString &module, CustomHandler h)
     m_custom.insert(module.toLower(), std::move(h));
 }
 
-}  // namespace qel::appserver
+} // namespace qel::appserver

@@ -16,7 +16,8 @@
 #include <memory>
 #include <thread>
 
-namespace qel::appserver {
+namespace qel::appserver
+{
 
 class ServerConnection;
 
@@ -70,7 +71,7 @@ private:
     std::list<std::shared_ptr<ServerConnection>> m_finished;
     std::atomic<quint32> m_nextHandle{1};
     QStringList m_serverParams;
-    QHash<QString, CustomHandler> m_custom;  // key: lower-case module name
+    QHash<QString, CustomHandler> m_custom; // key: lower-case module name
 
     friend class ServerConnection;
 };
@@ -119,11 +120,11 @@ private:
     ServerCore &m_core;
     const quint32 m_handle;
     const quint8 m_clientNo;
-    const int m_fd;  // closed by the destructor only
+    const int m_fd; // closed by the destructor only
     const QString m_address;
     const quint16 m_port;
     const QDateTime m_connectedAt = QDateTime::currentDateTime();
-    QMutex m_sendLock;  // guards m_device for writers on other threads
+    QMutex m_sendLock; // guards m_device for writers on other threads
     IByteDevice *m_device = nullptr;
     std::unique_ptr<IByteDevice> m_socketDevice;
     TQelFrameWriter m_writer;
@@ -134,7 +135,7 @@ private:
     qint64 m_lastFrameMs = 0;
     qint64 m_idleCheckSentMs = 0;
     mutable QMutex m_paramLock;
-    QHash<QString, QString> m_params;  // client parameters by lower-case name
+    QHash<QString, QString> m_params; // client parameters by lower-case name
 };
 
-}  // namespace qel::appserver
+} // namespace qel::appserver

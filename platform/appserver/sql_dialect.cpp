@@ -6,9 +6,11 @@
 #include "platform/sqldialect/sql_translate.h"
 #include "platform/sqldialect/sqlite_functions.h"
 
-namespace qel::appserver {
+namespace qel::appserver
+{
 
-namespace {
+namespace
+{
 
 using namespace qel::sqldialect;
 
@@ -21,7 +23,7 @@ ResultColumn toColumn(const QString &name, const SqlType &t)
     c.precision = t.precision;
     c.scale = t.scale;
     c.nullable = t.nullable;
-    if (c.type == adEmpty) {  // nothing tells the type: text holds any value
+    if (c.type == adEmpty) { // nothing tells the type: text holds any value
         c.type = adVarWChar;
         c.definedSize = 4000;
     }
@@ -114,11 +116,11 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 std::shared_ptr<const ISqlDialect> MakeSqlServerDialect()
 {
     return std::make_shared<SqlServerDialect>();
 }
 
-}  // namespace qel::appserver
+} // namespace qel::appserver

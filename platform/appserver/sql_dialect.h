@@ -17,30 +17,31 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace qel::appserver {
+namespace qel::appserver
+{
 
 // "exec name a, @p = b" or a call written without exec. argNames hold the lower-case
 // name without "@" of an argument given by name, else empty. Values are qint64, double,
 // QString (also for bare words) or invalid (NULL and default).
 struct ProcedureCall {
-    QString name;  // without owner prefix and brackets
+    QString name; // without owner prefix and brackets
     QStringList argNames;
     QVariantList args;
 };
 
 struct DialectStatement {
-    QString sql;                        // SQLite text when call is empty
+    QString sql; // SQLite text when call is empty
     std::optional<ProcedureCall> call;
-    bool returnsRows = false;           // its rows answer the request
-    bool isCondition = false;           // answers one integer, kept for guards
-    int guard = -1;                     // run only when that condition statement ...
-    bool guardValue = true;             // ... answered this
-    std::vector<ResultColumn> hints;    // result types by position; type 0 where unknown
+    bool returnsRows = false;        // its rows answer the request
+    bool isCondition = false;        // answers one integer, kept for guards
+    int guard = -1;                  // run only when that condition statement ...
+    bool guardValue = true;          // ... answered this
+    std::vector<ResultColumn> hints; // result types by position; type 0 where unknown
 };
 
 struct DialectResult {
     bool ok = true;
-    QString error;  // names the construct that could not be carried over
+    QString error; // names the construct that could not be carried over
     std::vector<DialectStatement> statements;
     bool changesSchema = false;
 };
@@ -70,4 +71,4 @@ public:
 // The SQL Server dialect layer (platform/sqldialect).
 std::shared_ptr<const ISqlDialect> MakeSqlServerDialect();
 
-}  // namespace qel::appserver
+} // namespace qel::appserver

@@ -7,7 +7,8 @@
 #include <cmath>
 #include <sqlite3.h>
 
-namespace qel::appserver {
+namespace qel::appserver
+{
 
 QString DeadlockVictimText()
 {
@@ -16,7 +17,8 @@ QString DeadlockVictimText()
         .arg(QString::number(51));
 }
 
-namespace {
+namespace
+{
 
 qint64 steadyMs()
 {
@@ -133,7 +135,7 @@ QVariant columnValue(sqlite3_stmt *st, int i, const ResultColumn &c)
     }
 }
 
-}  // namespace
+} // namespace
 
 int ProgressHandler(void *p)
 {
@@ -154,8 +156,9 @@ std::unique_ptr<SqlSession> SqlEngine::openSession(QString *error)
     int rc = sqlite3_open_v2(m_dbPath.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         if (error)
-            *error = QStringLiteral("无法打开数据库[%1]：%2")
-                         .arg(m_dbPath, QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"));
+            *error =
+                QStringLiteral("无法打开数据库[%1]：%2")
+                    .arg(m_dbPath, QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"));
         sqlite3_close_v2(db);
         return nullptr;
     }
@@ -197,7 +200,7 @@ bool SqlSession::execRaw(const QString &sql, QString *error)
 {
     char *msg = nullptr;
     int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &msg);
-    ++m_engine.m_schemaGeneration;  // raw scripts may create or alter tables
+    ++m_engine.m_schemaGeneration; // raw scripts may create or alter tables
     if (rc != SQLITE_OK && error)
         *error = msg ? QString::fromUtf8(msg) : errorText(rc);
     sqlite3_free(msg);
@@ -217,8 +220,7 @@ DialectResult SqlSession::translate(const QString &sql)
     return r;
 }
 
-SqlOutcome SqlSession::runSqlite(const QString &sql, const DialectStatement *meta,
-                                 int *condition)
+SqlOutcome SqlSession::runSqlite(const QString &sql, const DialectStatement *meta, int *condition)
 {
     static const DialectStatement plain;
     SqlOutcome out;
@@ -237,8 +239,8 @@ SqlOutcome SqlSession::runSqlite(const QString &sql, const DialectStatement *met
         }
         if (!st) {
             if (tail <= before)
-                break;  // a NUL character ends the text
-            continue;   // blanks or a comment
+                break; // a NUL character ends the text
+            continue;  // blanks or a comment
         }
         const int cols = sqlite3_column_count(st);
         ResultSet rs;
@@ -285,7 +287,7 @@ SqlOutcome SqlSession::runTranslated(const DialectResult &tr)
         out.error = tr.error;
         return out;
     }
-    std::vector<int> value(tr.statements.size(), -1);  // conditions; -1: did not run
+    std::vector<int> value(tr.statements.size(), -1); // conditions; -1: did not run
     for (size_t i = 0; i < tr.statements.size(); ++i) {
         const DialectStatement &st = tr.statements[i];
         if (st.guard >= 0 && (size_t(st.guard) >= i || value[st.guard] != (st.guardValue ? 1 : 0)))
@@ -361,8 +363,8 @@ SqlOutcome SqlSession::open(const QString &sql, int timeoutSec)
         const QByteArray text = tr.statements[0].sql.toUtf8();
         sqlite3_stmt *st = nullptr;
         const char *tail = nullptr;
-        int rc = sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &st,
-                                    &tail);
+        int rc =
+            sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &st, &tail);
         const bool readOnly = rc == SQLITE_OK && st && sqlite3_stmt_readonly(st) &&
                               QByteArray(tail).trimmed().isEmpty();
         sqlite3_finalize(st);
@@ -414,4 +416,4 @@ SqlOutcome SqlSession::trans(const QStringList &sqls, bool rollbackAlways, int t
     return out;
 }
 
-}  // namespace qel::appserver
+} // namespace qel::appserver

@@ -16,7 +16,8 @@
 
 struct sqlite3;
 
-namespace qel::appserver {
+namespace qel::appserver
+{
 
 // SQL Server's deadlock-victim text: clients repeat a request that failed with it.
 QString DeadlockVictimText();
@@ -24,7 +25,7 @@ QString DeadlockVictimText();
 struct SqlOutcome {
     bool ok = true;
     QString error;
-    std::optional<ResultSet> rows;  // the last result with columns
+    std::optional<ResultSet> rows; // the last result with columns
     qint64 rowsAffected = 0;
 };
 
@@ -49,9 +50,9 @@ private:
     QString m_dbPath;
     std::shared_ptr<const ISqlDialect> m_dialect;
     std::shared_ptr<ProcedureRegistry> m_registry;
-    std::mutex m_writeLock;  // one writer at a time inside the process
+    std::mutex m_writeLock; // one writer at a time inside the process
     int m_busyTimeoutMs = 10000;
-    std::atomic<quint64> m_schemaGeneration{0};  // bumped by every schema change
+    std::atomic<quint64> m_schemaGeneration{0}; // bumped by every schema change
 };
 
 class SqlSession
@@ -95,8 +96,8 @@ private:
     sqlite3 *m_db;
     std::unique_ptr<IDialectSession> m_dialect;
     quint64 m_seenGeneration = 0;
-    qint64 m_deadlineMs = 0;  // 0: none
+    qint64 m_deadlineMs = 0; // 0: none
     friend int ProgressHandler(void *);
 };
 
-}  // namespace qel::appserver
+} // namespace qel::appserver

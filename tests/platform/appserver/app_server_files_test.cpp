@@ -12,7 +12,8 @@
 
 using namespace qel::appserver;
 
-namespace {
+namespace
+{
 
 class FilesFixture : public ServerFixture
 {
@@ -73,7 +74,8 @@ TEST_F(FilesFixture, RoundTripKeepsBytesTimesAndHash)
               QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex())
                   .toUpper());
     // Hours limit: a file changed long ago passes, one just written does not.
-    EXPECT_EQ(c->request(mtGetFileAndTime, Ansi(QStringLiteral("update\\病历.dat")), 24).head.Reverse, 1);
+    EXPECT_EQ(
+        c->request(mtGetFileAndTime, Ansi(QStringLiteral("update\\病历.dat")), 24).head.Reverse, 1);
     put(mtPutOverriteFile, QStringLiteral("new.txt"), "n");
     EXPECT_EQ(c->request(mtGetFileAndTime, Ansi(QStringLiteral("new.txt")), 1).head.Reverse, 0);
 }
@@ -86,7 +88,8 @@ TEST_F(FilesFixture, BackupUploadKeepsTheOldCopyAndDeleteRemoves)
     ASSERT_TRUE(bak.open(QIODevice::ReadOnly));
     EXPECT_EQ(bak.readAll(), "one");
     EXPECT_EQ(c->request(mtGetFile, Ansi(QStringLiteral("a.txt"))).body, "two");
-    EXPECT_EQ(c->request(mtDeleteRemoteFile, Ansi(QStringLiteral("A.TXT")), 0, true).head.Reverse, 1);
+    EXPECT_EQ(c->request(mtDeleteRemoteFile, Ansi(QStringLiteral("A.TXT")), 0, true).head.Reverse,
+              1);
     Frame f = c->request(mtGetFile, Ansi(QStringLiteral("a.txt")));
     EXPECT_EQ(f.head.Reverse, 0);
     EXPECT_FALSE(f.text().isEmpty());
@@ -117,8 +120,10 @@ TEST_F(FilesFixture, ListingsGiveOneFolderOrTheTreeWithHashes)
             TListEntry e = ParseListLine(l, 0);
             if (e.name == QStringLiteral("bin\\x.dll")) {
                 found = true;
-                EXPECT_EQ(e.hash, QString::fromLatin1(
-                    QCryptographicHash::hash("xx", QCryptographicHash::Md5).toHex()).toUpper());
+                EXPECT_EQ(e.hash,
+                          QString::fromLatin1(
+                              QCryptographicHash::hash("xx", QCryptographicHash::Md5).toHex())
+                              .toUpper());
             }
         }
         EXPECT_TRUE(found) << f.text().toStdString();
@@ -128,7 +133,8 @@ TEST_F(FilesFixture, ListingsGiveOneFolderOrTheTreeWithHashes)
 
 TEST_F(FilesFixture, CachedUploadAppearsOnlyWhenCommitted)
 {
-    EXPECT_EQ(c->request(mtPutFileCacheBegin, Ansi(QStringLiteral("pkg")), 0, true).head.Reverse, 1);
+    EXPECT_EQ(c->request(mtPutFileCacheBegin, Ansi(QStringLiteral("pkg")), 0, true).head.Reverse,
+              1);
     put(mtPutFileAndTime, QStringLiteral("pkg\\a.exe"), times(45000, 45000) + "A");
     EXPECT_FALSE(QFileInfo::exists(local(QStringLiteral("pkg/a.exe"))));
     EXPECT_EQ(c->request(mtPutFileCacheEnd, Ansi(QStringLiteral("pkg")), 0, true).head.Reverse, 1);
@@ -152,7 +158,7 @@ TEST_F(FilesFixture, NamesThatLeaveTheFilesFolderAreRefused)
     secret.close();
     ASSERT_TRUE(QFile::link(QFileInfo(server->filesDir()).path(), local(QStringLiteral("up"))));
     const char *names[] = {"..\\secret.txt", "\\..\\secret.txt", "a\\..\\..\\secret.txt",
-                           "../secret.txt", "C:\\secret.txt", "\\\\host\\share\\x",
+                           "../secret.txt",  "C:\\secret.txt",   "\\\\host\\share\\x",
                            "up\\secret.txt", ".qelstaging\\1\\0"};
     for (const char *n : names) {
         const QString name = QString::fromLatin1(n);
@@ -165,8 +171,9 @@ TEST_F(FilesFixture, NamesThatLeaveTheFilesFolderAreRefused)
     }
     ASSERT_TRUE(secret.open(QIODevice::ReadOnly));
     EXPECT_EQ(secret.readAll(), "s");
-    EXPECT_FALSE(c->request(mtListDir, Ansi(QStringLiteral("\\")), 2).text().contains(
-        QStringLiteral("secret")));
+    EXPECT_FALSE(c->request(mtListDir, Ansi(QStringLiteral("\\")), 2)
+                     .text()
+                     .contains(QStringLiteral("secret")));
 }
 
-}  // namespace
+} // namespace

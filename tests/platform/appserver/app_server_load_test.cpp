@@ -9,7 +9,8 @@
 
 using namespace qel::appserver;
 
-namespace {
+namespace
+{
 
 class BadInputFixture : public ServerFixture
 {
@@ -62,7 +63,8 @@ TEST_F(BadInputFixture, MalformedFramesCloseOnlyTheirConnection)
         ASSERT_TRUE(bad->writeRaw(k.bytes)) << k.name;
         EXPECT_TRUE(bad->closedByServer()) << k.name;
         EXPECT_TRUE(logged(QString::fromUtf8(k.logPart))) << k.name;
-        EXPECT_EQ(bystander->request(mtServVersion, QByteArray(), 0, true).head.Reverse, 1) << k.name;
+        EXPECT_EQ(bystander->request(mtServVersion, QByteArray(), 0, true).head.Reverse, 1)
+            << k.name;
     }
     // A body that stops midway ends with its connection, too.
     auto cut = client();
@@ -75,8 +77,8 @@ TEST_F(ServerFixture, FiftyClientsRunQueriesAndTransactionsWithoutLoss)
 {
     {
         auto setup = client();
-        ASSERT_TRUE(setup->exec(QStringLiteral(
-            "create table t_load(client int, n int, primary key (client, n))")));
+        ASSERT_TRUE(setup->exec(
+            QStringLiteral("create table t_load(client int, n int, primary key (client, n))")));
     }
     constexpr int kClients = 50;
     constexpr int kRounds = 20;
@@ -92,16 +94,17 @@ TEST_F(ServerFixture, FiftyClientsRunQueriesAndTransactionsWithoutLoss)
             for (int r = 0; r < kRounds; ++r) {
                 const QString values = QStringLiteral("(%1, %2)").arg(i).arg(r);
                 QString err;
-                bool ok = r % 2 == 0
-                              ? c.trans({QStringLiteral("insert into t_load values ") + values,
-                                         QStringLiteral("update t_load set n = n where client = %1")
-                                             .arg(i)},
-                                        &err)
-                              : c.exec(QStringLiteral("insert into t_load values ") + values, &err);
+                bool ok =
+                    r % 2 == 0
+                        ? c.trans(
+                              {QStringLiteral("insert into t_load values ") + values,
+                               QStringLiteral("update t_load set n = n where client = %1").arg(i)},
+                              &err)
+                        : c.exec(QStringLiteral("insert into t_load values ") + values, &err);
                 TRecordset rs;
-                ok = ok && c.open(QStringLiteral("select count(*) from t_load where client = %1")
-                                      .arg(i),
-                                  rs, &err);
+                ok = ok &&
+                     c.open(QStringLiteral("select count(*) from t_load where client = %1").arg(i),
+                            rs, &err);
                 if (!ok || rs.Fields(0)->AsInteger() != r + 1)
                     ++failures;
             }
@@ -116,4 +119,4 @@ TEST_F(ServerFixture, FiftyClientsRunQueriesAndTransactionsWithoutLoss)
     EXPECT_EQ(rs.Fields(0)->AsInteger(), kClients * kRounds);
 }
 
-}  // namespace
+} // namespace

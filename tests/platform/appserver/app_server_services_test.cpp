@@ -9,7 +9,8 @@
 
 using namespace qel::appserver;
 
-namespace {
+namespace
+{
 
 using ServicesFixture = ServerFixture;
 
@@ -35,12 +36,13 @@ TEST_F(ServicesFixture, SimpleRequestsAnswerWithTheirOwnTypeAndNumber)
         QString body;
         bool compress;
         qint32 reverse;
-        QString expected;  // a part of the reply text
+        QString expected; // a part of the reply text
     };
     const Case cases[] = {
         {mtServVersion, QString(), true, 1, QStringLiteral("1.0.28.149")},
         {mtGetServerPara, QString(), true, 1, QStringLiteral("HospitalName=演示医院\r\nBeds=40")},
-        {mtOnlineClient, QString(), false, 1, QStringLiteral("用户ID:5,计算机名:PC1,IP:1.2.3.4, |")},
+        {mtOnlineClient, QString(), false, 1,
+         QStringLiteral("用户ID:5,计算机名:PC1,IP:1.2.3.4, |")},
         {mtConnectString, QStringLiteral("Provider=x"), true, 1, QString()},
         {mtTime, QStringLiteral("2000-01-01 00:00:00"), true, 1,
          QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))},
@@ -102,7 +104,7 @@ TEST_F(ServicesFixture, BroadcastReachesEveryOtherClientAndP2POnlyItsTarget)
     EXPECT_EQ(sender->request(mtServVersion, QByteArray(), 0, true).head.Reverse, 1);
     EXPECT_FALSE(b->next(f, 0));
 
-    sender->send(mtClientAction, Ansi(dHandle), 0);  // caDisconnect
+    sender->send(mtClientAction, Ansi(dHandle), 0); // caDisconnect
     EXPECT_TRUE(d->closedByServer());
 }
 
@@ -134,8 +136,9 @@ TEST_F(ServicesFixture, DataLockIsRefusedToASecondClientAndFreedWhenTheFirstLeav
 
     a->close();
     bool freed = false;
-    for (int i = 0; i < 200 && !freed; ++i)  // the server notices the close on its own thread
-        freed = b->request(mtDataLock, Ansi(QStringLiteral("1001=收费")), 0, true).head.Reverse == 1;
+    for (int i = 0; i < 200 && !freed; ++i) // the server notices the close on its own thread
+        freed =
+            b->request(mtDataLock, Ansi(QStringLiteral("1001=收费")), 0, true).head.Reverse == 1;
     EXPECT_TRUE(freed);
     // Release by the holder and clearing by anyone.
     b->request(mtDataLock, Ansi(QStringLiteral("1001")), 2, true);
@@ -208,7 +211,8 @@ TEST_F(ServicesFixture, BusinessLogIsStoredAndAppliesOperationLogRows)
     EXPECT_EQ(f.head.Reverse, 1) << f.text().toStdString();
     ASSERT_TRUE(c->open(QStringLiteral("select count(*) from T_Sys_Opt_Log"), rs));
     EXPECT_EQ(rs.Fields(0)->AsInteger(), 1);
-    EXPECT_EQ(c->request(mtImportBusinessLog, Ansi(QStringLiteral("2026'")), 0, true).head.Reverse, 0);
+    EXPECT_EQ(c->request(mtImportBusinessLog, Ansi(QStringLiteral("2026'")), 0, true).head.Reverse,
+              0);
 }
 
 TEST_F(ServicesFixture, ServerChangeCommandReachesEveryClient)
@@ -224,4 +228,4 @@ TEST_F(ServicesFixture, ServerChangeCommandReachesEveryClient)
     }
 }
 
-}  // namespace
+} // namespace

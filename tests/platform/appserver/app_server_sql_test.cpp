@@ -8,7 +8,8 @@
 
 using namespace qel::appserver;
 
-namespace {
+namespace
+{
 
 class SqlFixture : public ServerFixture
 {
@@ -43,10 +44,10 @@ protected:
         ServerFixture::SetUp();
         c = client();
         QString err;
-        ASSERT_TRUE(c->exec(QStringLiteral(
-                                "create table t_sql(id int primary key, name nvarchar(20), "
-                                "amount numeric(18,2), fee money, born datetime, flag bit)"),
-                            &err))
+        ASSERT_TRUE(
+            c->exec(QStringLiteral("create table t_sql(id int primary key, name nvarchar(20), "
+                                   "amount numeric(18,2), fee money, born datetime, flag bit)"),
+                    &err))
             << err.toStdString();
         ASSERT_TRUE(c->exec(QStringLiteral(
             "insert into t_sql values (1, '张三', 12.50, 3.25, '2024-02-29 08:30:00', 1);"
@@ -95,7 +96,7 @@ TEST_F(SqlFixture, DialectRunsTheSqlServerFormsWithTheServersFunctions)
     struct Case {
         const char *sql;
         int rows;
-        QString first;  // first column of the first row
+        QString first; // first column of the first row
     };
     const Case cases[] = {
         {"select top 2 id from t_sql order by id desc", 2, "3"},
@@ -109,7 +110,8 @@ TEST_F(SqlFixture, DialectRunsTheSqlServerFormsWithTheServersFunctions)
     for (const Case &k : cases) {
         TRecordset rs;
         QString err;
-        ASSERT_TRUE(c->open(QString::fromUtf8(k.sql), rs, &err)) << k.sql << ": " << err.toStdString();
+        ASSERT_TRUE(c->open(QString::fromUtf8(k.sql), rs, &err))
+            << k.sql << ": " << err.toStdString();
         EXPECT_EQ(rs.RecordCount(), k.rows) << k.sql;
         rs.First();
         EXPECT_EQ(rs.Fields(0)->AsString(), k.first) << k.sql;
@@ -118,8 +120,8 @@ TEST_F(SqlFixture, DialectRunsTheSqlServerFormsWithTheServersFunctions)
 
 TEST_F(SqlFixture, ProceduresAnswerByExecAndByName)
 {
-    for (const char *sql : {"exec p_echo 7, N'甲'", "exec dbo.p_echo @n = 7, @t = '甲'",
-                            "p_echo 7,'甲'"}) {
+    for (const char *sql :
+         {"exec p_echo 7, N'甲'", "exec dbo.p_echo @n = 7, @t = '甲'", "p_echo 7,'甲'"}) {
         TRecordset rs;
         QString err;
         ASSERT_TRUE(c->open(QString::fromUtf8(sql), rs, &err)) << sql << ": " << err.toStdString();
@@ -170,8 +172,8 @@ TEST_F(SqlFixture, TransactionWithAFailingStatementLeavesNothingWritten)
 
 TEST_F(SqlFixture, TestRunOfATransactionKeepsNothing)
 {
-    Frame f = c->request(MakeTransSqlRequest(QStringLiteral("SQLTEST"),
-                                             {QStringLiteral("delete from t_sql")}));
+    Frame f = c->request(
+        MakeTransSqlRequest(QStringLiteral("SQLTEST"), {QStringLiteral("delete from t_sql")}));
     EXPECT_EQ(f.head.Reverse, 1) << f.text().toStdString();
     EXPECT_EQ(count(), 3);
 }
@@ -218,4 +220,4 @@ TEST_F(SqlFixture, WriterHeldElsewhereAnswersTheDeadlockText)
     EXPECT_TRUE(c->exec(QStringLiteral("insert into t_x values (1)"), &err)) << err.toStdString();
 }
 
-}  // namespace
+} // namespace

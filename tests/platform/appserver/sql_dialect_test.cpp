@@ -13,7 +13,8 @@
 
 using namespace qel::appserver;
 
-namespace {
+namespace
+{
 
 QString cellText(TField *f)
 {
@@ -36,8 +37,7 @@ TEST(DialectThroughServer, EveryCaseAnswersTheRowsSqlServerWould)
         TestClient c;
         ASSERT_TRUE(c.connect(server.port()));
         QString err;
-        ASSERT_TRUE(c.exec(QString::fromUtf8(qeltest::kDialectFixture), &err))
-            << err.toStdString();
+        ASSERT_TRUE(c.exec(QString::fromUtf8(qeltest::kDialectFixture), &err)) << err.toStdString();
         TRecordset rs;
         if (!c.open(QString::fromUtf8(k.sql), rs, &err)) {
             // A case without rows may answer no recordset at all.
@@ -115,4 +115,4 @@ TEST(SchemaLoader, AppliesEachNumberedFileOnceAndLaterOnlyNewOnes)
     EXPECT_EQ(r.rows->rows[0][0].toLongLong(), 2);
 }
 
-}  // namespace
+} // namespace
