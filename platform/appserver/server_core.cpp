@@ -1,5 +1,6 @@
 #include "platform/appserver/server_core.h"
 
+#include "core/transport/log_thread.h"
 #include "platform/appserver/demo_loader.h"
 #include "platform/appserver/procedures/server_procedures.h"
 
@@ -42,10 +43,12 @@ ServerCore::~ServerCore()
     stop();
 }
 
-void ServerCore::log(ServerLogLevel level, const QString &text) const
+void ServerCore::log(ServerLogLevel level, const QString &rawText) const
 {
     if (static_cast<int>(level) > static_cast<int>(options.logLevel))
         return;
+    // Logged SQL may compare or set passwords and digests.
+    const QString text = RedactSecrets(rawText);
     if (options.log) {
         options.log(level, text);
         return;
