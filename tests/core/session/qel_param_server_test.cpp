@@ -14,6 +14,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QMutex>
 #include <gtest/gtest.h>
 
 using qel::appserver::QelAppServer;
@@ -30,7 +31,11 @@ protected:
         o.port = 0;
         o.demoDir = QDir::cleanPath(
             QStringLiteral(QEL_TEST_DATA_DIR "/../../../../platform/appserver/demo"));
-        o.log = [](qel::appserver::ServerLogLevel, const QString &) {};
+        o.logLevel = qel::appserver::ServerLogLevel::Debug;
+        o.log = [](qel::appserver::ServerLogLevel, const QString &line) {
+            QMutexLocker lock(&serverLogLock);
+            serverLog << line;
+        };
         server = new QelAppServer(o);
         ASSERT_TRUE(server->start()) << server->errorString().toStdString();
         // An account whose row still holds a clear password, and one with no scopes.
@@ -82,12 +87,18 @@ protected:
     QStringList allLogs()
     {
         QStringList lines = logs;
+        {
+            QMutexLocker lock(&serverLogLock);
+            lines += serverLog;
+        }
         for (int t = 0; t < LogTypeCount; ++t)
             lines += TLogThread::Instance().TakePending(TLogType(t));
         return lines;
     }
 
     static QelAppServer *server;
+    static QMutex serverLogLock;
+    static QStringList serverLog;
     std::unique_ptr<TAppPara> para;
     std::unique_ptr<TkivTCPClient> client;
     std::unique_ptr<TqelParam> session;
@@ -95,6 +106,8 @@ protected:
 };
 
 QelAppServer *SessionServer::server = nullptr;
+QMutex SessionServer::serverLogLock;
+QStringList SessionServer::serverLog;
 
 } // namespace
 
