@@ -5,13 +5,13 @@
 #include "platform/sqldialect/sqlite_functions.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
-
 #include <chrono>
+#include <sqlite3.h>
 
 using namespace qel::sqldialect;
 
-namespace {
+namespace
+{
 
 // About 300 characters, in the shape the list windows send.
 const QString kQuery = QStringLiteral(
@@ -22,8 +22,7 @@ const QString kQuery = QStringLiteral(
     "left join t_ihp_ward w on w.id=inh.wardid where inh.state in (0,1) "
     "and pat.name like '%张%' order by inh.id desc");
 
-struct Db
-{
+struct Db {
     sqlite3 *db = nullptr;
     Db()
     {
@@ -51,7 +50,7 @@ void BM_Translate(benchmark::State &state)
 {
     Db db;
     SqliteSchema schema(db.db);
-    translate(kQuery, &schema);  // fills the schema cache, as a running server has it
+    translate(kQuery, &schema); // fills the schema cache, as a running server has it
     for (auto _ : state)
         benchmark::DoNotOptimize(translate(kQuery, &schema));
 }
@@ -131,6 +130,6 @@ void BM_CachedRewriteShareOfPrepare(benchmark::State &state)
 }
 BENCHMARK(BM_CachedRewriteShareOfPrepare);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

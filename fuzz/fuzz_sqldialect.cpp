@@ -3,10 +3,9 @@
 #include "platform/sqldialect/sql_translate.h"
 #include "platform/sqldialect/sqlite_functions.h"
 
-#include <sqlite3.h>
-
 #include <cstddef>
 #include <cstdint>
+#include <sqlite3.h>
 
 static int g_steps = 0;
 
@@ -36,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         sqlite3_exec(db, "savepoint f", nullptr, nullptr, nullptr);
         sqlite3_stmt *stmt = nullptr;
         const QByteArray text = st.sql.toUtf8();
-        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr) ==
+            SQLITE_OK) {
             for (int rows = 0; rows < 100 && sqlite3_step(stmt) == SQLITE_ROW; ++rows) {
             }
         }

@@ -131,7 +131,8 @@ void TQelSQLFileCache::SaveCacheFile(const QString &sql, TADOQuery *Query)
 
 void TQelSQLFileCache::DeleteSQLCacheFile(const QString &sql)
 {
-    QFile::remove(CacheFileName(sql));
+    if (!m_folder.isEmpty())
+        QFile::remove(CacheFileName(sql));
 }
 
 void TQelSQLFileCache::ClearSQLCacheFile()

@@ -46,53 +46,105 @@ private:
     bool takeSlot(int index, TMemoryStream &AData, const TNotifyEvent &event);
 };
 
-// Named memory streams; names compare without letter case, an empty name is "-",
-// and positions follow the sorted order of the names.
+// Objects kept by name; names compare without letter case, an empty name is "-", and
+// positions follow the sorted order of the names ("0", "1", "10", "2"). Owns its items.
+template <typename T> class TQelNamedPool
+{
+public:
+    // The named item, created when missing.
+    T *byName(const QString &name)
+    {
+        const QString key = poolKey(name);
+        const auto [at, found] = find(key);
+        if (!found)
+            m_items.insert(m_items.begin() + at, {key, std::make_unique<T>()});
+        return m_items[static_cast<size_t>(at)].second.get();
+    }
+    T *byIndex(int index) const { return valid(index) ? item(index).second.get() : nullptr; }
+    QString nameAt(int index) const { return valid(index) ? item(index).first : QString(); }
+    void remove(const QString &name)
+    {
+        const auto [at, found] = find(poolKey(name));
+        if (found)
+            m_items.erase(m_items.begin() + at);
+    }
+    void remove(int index)
+    {
+        if (valid(index))
+            m_items.erase(m_items.begin() + index);
+    }
+    void clear() { m_items.clear(); }
+    int count() const { return static_cast<int>(m_items.size()); }
+    // Removes everything, then adds n empty items named "0" .. n-1.
+    void reset(int n)
+    {
+        m_items.clear();
+        for (int i = 0; i < n; ++i)
+            byName(QString::number(i));
+    }
+
+private:
+    std::vector<std::pair<QString, std::unique_ptr<T>>> m_items;
+
+    static QString poolKey(const QString &name)
+    {
+        return name.isEmpty() ? QStringLiteral("-") : name;
+    }
+    bool valid(int index) const { return index >= 0 && index < count(); }
+    const auto &item(int index) const { return m_items[static_cast<size_t>(index)]; }
+    // Where the name is, or where it would go.
+    std::pair<int, bool> find(const QString &key) const
+    {
+        int lo = 0;
+        int hi = count();
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (QString::compare(item(mid).first, key, Qt::CaseInsensitive) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return {lo,
+                lo < count() && QString::compare(item(lo).first, key, Qt::CaseInsensitive) == 0};
+    }
+};
+
+// Named memory streams.
 class TQelStreamPool
 {
 public:
-    TQelStreamPool() = default;
-    ~TQelStreamPool();
-    TQelStreamPool(const TQelStreamPool &) = delete;
-    TQelStreamPool &operator=(const TQelStreamPool &) = delete;
-
     // The named stream, created when missing, rewound.
     TMemoryStream *GetStreamByName(const QString &AName);
-    TMemoryStream *GetStreamByIndex(int AIndex) const;
-    QString GetStreamName(int AIndex) const;
+    TMemoryStream *GetStreamByIndex(int AIndex) const { return FStreamList.byIndex(AIndex); }
+    QString GetStreamName(int AIndex) const { return FStreamList.nameAt(AIndex); }
     // The named stream receives the whole of AStream; both end at position 0.
     void SetStreamData(const QString &AName, TMemoryStream &AStream);
-    void DeleteStream(const QString &AName);
-    void DeleteStream(int AIndex);
-    void ClearStream();
-    int QelStreamCount() const { return static_cast<int>(FStreamList.size()); }
-    // Removes all streams, then adds n empty ones named "0" .. n-1.
-    void setQelStreamCount(int n);
+    void DeleteStream(const QString &AName) { FStreamList.remove(AName); }
+    void DeleteStream(int AIndex) { FStreamList.remove(AIndex); }
+    void ClearStream() { FStreamList.clear(); }
+    int QelStreamCount() const { return FStreamList.count(); }
+    void setQelStreamCount(int n) { FStreamList.reset(n); }
 
 private:
-    std::vector<std::pair<QString, std::unique_ptr<TMemoryStream>>> FStreamList;
+    TQelNamedPool<TMemoryStream> FStreamList;
 };
 
 // A list of pointers the pool does not own.
 using TList = std::vector<void *>;
 
+// Named pointer lists; the pool frees the lists, never what they point to.
 class TQelListPool
 {
 public:
-    TQelListPool() = default;
-    ~TQelListPool();
-    TQelListPool(const TQelListPool &) = delete;
-    TQelListPool &operator=(const TQelListPool &) = delete;
-
-    TList *GetListByName(const QString &AName);
-    TList *GetListByIndex(int AIndex) const;
-    QString GetListName(int AIndex) const;
-    void DeleteList(const QString &AName);
-    void DeleteList(int AIndex);
-    void ClearList();
-    int QelListCount() const { return static_cast<int>(FListList.size()); }
-    void setQelListCount(int n);
+    TList *GetListByName(const QString &AName) { return FListList.byName(AName); }
+    TList *GetListByIndex(int AIndex) const { return FListList.byIndex(AIndex); }
+    QString GetListName(int AIndex) const { return FListList.nameAt(AIndex); }
+    void DeleteList(const QString &AName) { FListList.remove(AName); }
+    void DeleteList(int AIndex) { FListList.remove(AIndex); }
+    void ClearList() { FListList.clear(); }
+    int QelListCount() const { return FListList.count(); }
+    void setQelListCount(int n) { FListList.reset(n); }
 
 private:
-    std::vector<std::pair<QString, std::unique_ptr<TList>>> FListList;
+    TQelNamedPool<TList> FListList;
 };

@@ -1,13 +1,14 @@
 #include "core/text/color_text.h"
 
-namespace {
+namespace
+{
 
 bool isSystemColor(TColor c)
 {
     return (static_cast<quint32>(c) & 0xFF000000u) != 0;
 }
 
-}  // namespace
+} // namespace
 
 TColor StrToColorDef(const QString &text, TColor def)
 {
@@ -34,9 +35,9 @@ QString ColorToStrEx(TColor color, bool html)
 {
     if (!html || isSystemColor(color))
         return ColorToString(color);
-    const QString hex =
-        QStringLiteral("%1").arg(static_cast<quint32>(color) & 0xFFFFFFu, 6, 16, QLatin1Char('0'))
-            .toUpper();
+    const QString hex = QStringLiteral("%1")
+                            .arg(static_cast<quint32>(color) & 0xFFFFFFu, 6, 16, QLatin1Char('0'))
+                            .toUpper();
     // hex is BBGGRR.
     return QLatin1Char('#') + hex.mid(4, 2) + hex.mid(2, 2) + hex.mid(0, 2);
 }

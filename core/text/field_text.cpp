@@ -1,23 +1,29 @@
 #include "core/text/field_text.h"
 
 #include "core/text/text_utils.h"
-#include "platform/vcl/currency.h"
+#include "platform/ado/recordset.h"
+#include "platform/ado/value_text.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/format.h"
 #include "platform/vcl/sysutils.h"
 
 #include <QByteArray>
-#include <QLocale>
-#include <QRegularExpression>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 bool isIntegerType(int type)
 {
     switch (type) {
-    case adSmallInt: case adInteger: case adTinyInt: case adUnsignedTinyInt:
-    case adUnsignedSmallInt: case adUnsignedInt: case adBigInt: case adUnsignedBigInt:
+    case adSmallInt:
+    case adInteger:
+    case adTinyInt:
+    case adUnsignedTinyInt:
+    case adUnsignedSmallInt:
+    case adUnsignedInt:
+    case adBigInt:
+    case adUnsignedBigInt:
         return true;
     default:
         return false;
@@ -27,14 +33,6 @@ bool isIntegerType(int type)
 QString hexText(const QByteArray &bytes)
 {
     return QStringLiteral("0x") + QString::fromLatin1(bytes.toHex().toUpper());
-}
-
-QString dateText(TDateTime dt)
-{
-    const bool midnight = dt == std::floor(dt);
-    return FormatDateTime(midnight ? QStringLiteral("yyyy-mm-dd")
-                                   : QStringLiteral("yyyy-mm-dd hh:nn:ss"),
-                          dt);
 }
 
 // A date value as stored, or read from text; false when it is neither.
@@ -47,44 +45,20 @@ bool dateValue(const QVariant &v, TDateTime &out)
     return ok && std::isfinite(out);
 }
 
-// Rounds "digits.fraction" (no sign) to scale decimals, half away from zero.
-QString roundDigits(QString whole, QString frac, int scale)
-{
-    if (whole.isEmpty())
-        whole = QStringLiteral("0");
-    bool carry = frac.size() > scale && frac.at(scale).digitValue() >= 5;
-    frac = frac.left(scale).leftJustified(scale, QLatin1Char('0'));
-    QString digits = whole + frac;
-    for (qsizetype i = digits.size() - 1; carry && i >= 0; --i) {
-        const int d = digits.at(i).digitValue() + 1;
-        carry = d == 10;
-        digits[i] = QLatin1Char(static_cast<char>('0' + d % 10));
-    }
-    if (carry)
-        digits.prepend(QLatin1Char('1'));
-    whole = digits.left(digits.size() - scale);
-    whole.remove(QRegularExpression(QStringLiteral("^0+(?=\\d)")));
-    return scale > 0 ? whole + QLatin1Char('.') + digits.right(scale) : whole;
-}
-
-}  // namespace
+} // namespace
 
 QString FixedDecimalText(const QString &number, int scale)
 {
     scale = std::clamp(scale, 0, 38);
-    static const QRegularExpression plain(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
-    QString text = Trim(number);
-    QRegularExpressionMatch m = plain.match(text);
-    if (!m.hasMatch() || (m.capturedLength(2) == 0 && m.capturedLength(3) == 0)) {
-        double d = 0;
-        if (!TryStrToFloat(text, d) || !std::isfinite(d))
-            d = 0;
-        text = QString::number(d, 'f', QLocale::FloatingPointShortest);
-        m = plain.match(text);
-    }
-    const QString rounded = roundDigits(m.captured(2), m.captured(3), scale);
-    const bool zero = !rounded.contains(QRegularExpression(QStringLiteral("[1-9]")));
-    return m.captured(1) == QLatin1String("-") && !zero ? QLatin1Char('-') + rounded : rounded;
+    bool negative = false;
+    qel::ado::UInt128 magnitude = 0;
+    if (qel::ado::ParseDecimal(number, scale, negative, magnitude))
+        return qel::ado::DecimalText(negative, magnitude, scale);
+    // Beyond 38 digits, or not a plain number: through a double, 0 when unreadable.
+    double d = 0;
+    if (!TryStrToFloat(Trim(number), d) || !std::isfinite(d))
+        d = 0;
+    return QString::number(d, 'f', scale);
 }
 
 QString FieldValueText(const IQelField &field)
@@ -92,24 +66,10 @@ QString FieldValueText(const IQelField &field)
     if (field.IsNull())
         return QString();
     const QVariant v = field.Value();
-    if (!v.isValid())
-        return QString();
     const int type = field.DataType();
     if (IsBinaryFieldType(type) || v.typeId() == QMetaType::QByteArray)
         return hexText(v.toByteArray());
-    if (type == adBoolean)
-        return v.toLongLong() != 0 ? QStringLiteral("True") : QStringLiteral("False");
-    if (type == adCurrency && v.typeId() != QMetaType::QString)
-        return Currency::fromRaw(v.toLongLong()).toString();
-    if (IsDateFieldType(type)) {
-        TDateTime dt = 0;
-        return dateValue(v, dt) ? dateText(dt) : v.toString();
-    }
-    if (type == adSingle || type == adDouble)
-        return v.typeId() == QMetaType::QString ? v.toString() : FloatToStr(v.toDouble());
-    if (isIntegerType(type) && v.typeId() != QMetaType::QString)
-        return QString::number(v.toLongLong());
-    return v.toString();
+    return TRecordset::StorageToString(type, v);
 }
 
 QString FieldToSqlValue(const IQelField &field, const QString &nullText, bool quote)
@@ -187,7 +147,7 @@ int FieldIntegerOf(const IQelField *field)
         if (text && !TryStrToFloat(v.toString(), d))
             return 0;
         return std::isfinite(d) && std::fabs(d) < 2147483647.5 ? static_cast<int>(std::lround(d))
-                                                                : 0;
+                                                               : 0;
     }
     return StrToIntDef(FieldValueText(*field), 0);
 }

@@ -8,9 +8,11 @@
 
 #include <QString>
 
-// The value as a variant turns into text: integers in decimal, floats shortest,
-// currency and decimals exact, booleans "True"/"False", dates "yyyy-mm-dd hh:nn:ss"
-// ("yyyy-mm-dd" at midnight), binary as "0x" and upper-case hex, NULL empty.
+// The value as a variant turns into text (as the recordset's AsString): integers in
+// decimal, floats to 15 significant digits (7 for singles), currency and decimals exact
+// without trailing zeros, booleans "True"/"False", dates "yyyy-mm-dd hh:nn:ss"
+// ("yyyy-mm-dd" at midnight and for date fields, "hh:nn:ss" for time fields), binary as
+// "0x" and upper-case hex, NULL empty.
 QString FieldValueText(const IQelField &field);
 
 // SQL literal of the field's value. NULL gives nullText as it is. Integers, currency
@@ -37,37 +39,57 @@ QString ADOFieldTextOf(const IQelField *field);
 int ADOFieldIntOf(const IQelField *field);
 
 // Fields of a data set: missing fields and unreadable values give "" or 0.
-template <class DataSet>
-int GetFieldInteger(const DataSet &dataSet, const QString &name)
+template <class DataSet> int GetFieldInteger(const DataSet &dataSet, const QString &name)
 {
     return FieldIntegerOf(dataSet.FindField(name));
 }
-template <class DataSet>
-QString GetFieldString(const DataSet &dataSet, const QString &name)
+template <class DataSet> QString GetFieldString(const DataSet &dataSet, const QString &name)
 {
     return FieldStringOf(dataSet.FindField(name));
 }
-template <class DataSet>
-QString GetFieldStringByIndex(const DataSet &dataSet, int index)
+template <class DataSet> QString GetFieldStringByIndex(const DataSet &dataSet, int index)
 {
     return index < 0 || index >= dataSet.FieldCount() ? QString()
                                                       : FieldStringOf(dataSet.Fields(index));
 }
 
 // Fields of a query's current record in the display form of ADOFieldValueToText.
-template <class Query>
-QString GetADOFieldText(const Query &query, const QString &name)
+template <class Query> QString GetADOFieldText(const Query &query, const QString &name)
 {
     return ADOFieldTextOf(query.FindField(name));
 }
-template <class Query>
-int GetADOFieldInt(const Query &query, const QString &name)
+template <class Query> int GetADOFieldInt(const Query &query, const QString &name)
 {
     return ADOFieldIntOf(query.FindField(name));
 }
-template <class Query>
-QString GetADOFieldTextByIndex(const Query &query, int index)
+template <class Query> QString GetADOFieldTextByIndex(const Query &query, int index)
 {
     return index < 0 || index >= query.FieldCount() ? QString()
                                                     : ADOFieldTextOf(query.Fields(index));
+}
+
+// The same for data sets and queries held by pointer; null reads as "" or 0.
+template <class DataSet> int GetFieldInteger(DataSet *dataSet, const QString &name)
+{
+    return dataSet ? GetFieldInteger(*dataSet, name) : 0;
+}
+template <class DataSet> QString GetFieldString(DataSet *dataSet, const QString &name)
+{
+    return dataSet ? GetFieldString(*dataSet, name) : QString();
+}
+template <class DataSet> QString GetFieldStringByIndex(DataSet *dataSet, int index)
+{
+    return dataSet ? GetFieldStringByIndex(*dataSet, index) : QString();
+}
+template <class Query> QString GetADOFieldText(Query *query, const QString &name)
+{
+    return query ? GetADOFieldText(*query, name) : QString();
+}
+template <class Query> int GetADOFieldInt(Query *query, const QString &name)
+{
+    return query ? GetADOFieldInt(*query, name) : 0;
+}
+template <class Query> QString GetADOFieldTextByIndex(Query *query, int index)
+{
+    return query ? GetADOFieldTextByIndex(*query, index) : QString();
 }

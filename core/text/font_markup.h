@@ -9,7 +9,7 @@
 
 struct TMarkupFont {
     TColor Color = clWindowText;
-    int Size = 9;  // points
+    int Size = 9; // points
     QString Name;
     bool Bold = false;
     bool Italic = false;

@@ -2,7 +2,8 @@
 
 #include <QJsonArray>
 
-namespace {
+namespace
+{
 
 QString valueOr(const TStringList &list, const QString &name, const QString &def)
 {
@@ -18,7 +19,7 @@ QJsonArray lines(const TStringList &list)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 QString THashObject::GetFieldValue(const QString &sField, const QString &def) const
 {

@@ -48,7 +48,8 @@ void GetAnsiMD5Digest(const QByteArray &ansiText, TMD5Digest &digest)
     MD5Final(context, digest);
 }
 
-namespace {
+namespace
+{
 
 bool fail(QString *error, const QString &why)
 {
@@ -76,7 +77,7 @@ bool hashDevice(QIODevice &device, TMD5Context &context)
     }
 }
 
-}  // namespace
+} // namespace
 
 bool GetStreamMD5Digest(QIODevice &device, TMD5Digest &digest, QString *error)
 {
@@ -84,7 +85,8 @@ bool GetStreamMD5Digest(QIODevice &device, TMD5Digest &digest, QString *error)
         return fail(error, QStringLiteral("MD5: the stream is not open for reading"));
     TMD5Context context;
     if (!hashDevice(device, context))
-        return fail(error, QStringLiteral("MD5: reading the stream failed: ") + device.errorString());
+        return fail(error,
+                    QStringLiteral("MD5: reading the stream failed: ") + device.errorString());
     MD5Final(context, digest);
     return true;
 }
@@ -93,8 +95,8 @@ bool GetFileMD5Digest(const QString &fileName, TMD5Digest &digest, QString *erro
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("MD5: cannot open \"%1\": %2")
-                               .arg(fileName, file.errorString()));
+        return fail(
+            error, QStringLiteral("MD5: cannot open \"%1\": %2").arg(fileName, file.errorString()));
     TMD5Context context;
     const qint64 size = file.size();
     // One update over the mapped file; files that cannot be mapped are read in blocks.
@@ -102,8 +104,9 @@ bool GetFileMD5Digest(const QString &fileName, TMD5Digest &digest, QString *erro
         MD5Update(context, mapped, static_cast<std::size_t>(size));
         file.unmap(mapped);
     } else if (!hashDevice(file, context)) {
-        return fail(error, QStringLiteral("MD5: reading \"%1\" failed: %2")
-                               .arg(fileName, file.errorString()));
+        return fail(
+            error,
+            QStringLiteral("MD5: reading \"%1\" failed: %2").arg(fileName, file.errorString()));
     }
     MD5Final(context, digest);
     return true;

@@ -4,19 +4,19 @@
 #include <cmath>
 #include <utility>
 
-namespace {
+namespace
+{
 
 // Digits at 0..9, "-" at 10 and 11 (never read), units at 12..26.
 const QString kSpelling = QStringLiteral("零壹贰叁肆伍陆柒捌玖--万仟佰拾亿仟佰拾万仟佰拾元角分");
 
 const std::pair<const char16_t *, const char16_t *> kCleanUp[] = {
-    {u"零元", u"元"}, {u"零拾", u"零"}, {u"零佰", u"零"}, {u"零仟", u"零"},
-    {u"零万", u"万"}, {u"零亿", u"亿"}, {u"亿万", u"亿"}, {u"零零零", u"零"},
-    {u"零零", u"零"}, {u"零万", u"万"}, {u"零亿", u"亿"}, {u"亿万", u"亿"},
-    {u"零元", u"元"},
+    {u"零元", u"元"}, {u"零拾", u"零"}, {u"零佰", u"零"},   {u"零仟", u"零"}, {u"零万", u"万"},
+    {u"零亿", u"亿"}, {u"亿万", u"亿"}, {u"零零零", u"零"}, {u"零零", u"零"}, {u"零万", u"万"},
+    {u"零亿", u"亿"}, {u"亿万", u"亿"}, {u"零元", u"元"},
 };
 
-constexpr qint64 kMaxFen = 1000000000000000LL;  // 10^13 yuan: no longer fits 15 places
+constexpr qint64 kMaxFen = 1000000000000000LL; // 10^13 yuan: no longer fits 15 places
 
 QString failed(QString *error, const QString &why)
 {
@@ -50,7 +50,7 @@ QString spellFen(qint64 fen)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 QString MoneyToChinese(const Currency &amount, QString *error)
 {

@@ -5,14 +5,15 @@
 #include <QStringList>
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 QString normKey(const QString &key)
 {
     return Trim(key).toLower();
 }
 
-}  // namespace
+} // namespace
 
 int TqelMap::Add(const QString &sKey, const QString &value, void *item)
 {

@@ -3,7 +3,8 @@
 #include "core/text/text_utils.h"
 #include "platform/vcl/sysutils.h"
 
-namespace {
+namespace
+{
 
 const QString kColon = QStringLiteral("&#colon&");
 const QString kComma = QStringLiteral("&#comma&");
@@ -14,7 +15,7 @@ QString keyMarker(const QString &key)
     return QLatin1Char('@') + Trim(key).toLower() + QLatin1Char(':');
 }
 
-}  // namespace
+} // namespace
 
 void TQelResolve::init(const QString &sValue, bool isTran)
 {

@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <climits>
 
-namespace {
+namespace
+{
 
 // 1-based position of sub in s from offset; 0 when absent, when sub is empty or when
 // offset lies outside s (the original's PosEx).
@@ -23,7 +24,7 @@ qint64 posEx(const QString &sub, const QString &s, qint64 offset)
 QMutex g_boxLock;
 TMessageBoxHandler g_boxHandler;
 
-}  // namespace
+} // namespace
 
 int CutStr(QString &text, QString &head, const QString &delimiter)
 {
@@ -36,8 +37,7 @@ int CutStr(QString &text, QString &head, const QString &delimiter)
     return p;
 }
 
-void StrSplitToList(const QString &source, const QString &delimiter, TStringList &list,
-                    bool trim)
+void StrSplitToList(const QString &source, const QString &delimiter, TStringList &list, bool trim)
 {
     list.Clear();
     if (source.isEmpty())
@@ -55,11 +55,10 @@ void StrSplitToList(const QString &source, const QString &delimiter, TStringList
 
 QString SqlQuoted(const QString &text, bool wrap)
 {
+    if (wrap)
+        return QuotedStr(text);
     QString doubled = text;
-    doubled.replace(QLatin1Char('\''), QLatin1String("''"));
-    if (!wrap)
-        return doubled;
-    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+    return doubled.replace(QLatin1Char('\''), QLatin1String("''"));
 }
 
 void ReplaceAllText(QString &text, const QString &oldText, const QString &newText)
@@ -81,9 +80,8 @@ QString FloatToFixedStr(double value, int digits)
 
 QString DateTimeToStrEx(TDateTime value, bool dateOnly)
 {
-    return FormatDateTime(dateOnly ? QStringLiteral("yyyy-mm-dd")
-                                   : QStringLiteral("yyyy-mm-dd hh:nn:ss"),
-                          value);
+    return FormatDateTime(
+        dateOnly ? QStringLiteral("yyyy-mm-dd") : QStringLiteral("yyyy-mm-dd hh:nn:ss"), value);
 }
 
 int AddUniqueStr(TStringList &list, const QString &text, bool force)
@@ -105,8 +103,8 @@ int CountSubStr(const QString &sub, const QString &text, bool ignoreCase)
     return count;
 }
 
-QString GetStrBetweenNext(const QString &startMark, const QString &endMark,
-                          const QString &source, bool ignoreCase, int &position)
+QString GetStrBetweenNext(const QString &startMark, const QString &endMark, const QString &source,
+                          bool ignoreCase, int &position)
 {
     const QString start = ignoreCase ? startMark.toLower() : startMark;
     const QString end = ignoreCase ? endMark.toLower() : endMark;

@@ -19,8 +19,7 @@ int CutStr(QString &text, QString &head, const QString &delimiter);
 // Clears list and fills it with the pieces between delimiters. Empty inner pieces are
 // kept; an empty source adds nothing and a trailing delimiter adds no empty piece.
 // With trim, pieces lose leading and trailing blanks and control characters.
-void StrSplitToList(const QString &source, const QString &delimiter, TStringList &list,
-                    bool trim);
+void StrSplitToList(const QString &source, const QString &delimiter, TStringList &list, bool trim);
 
 // Doubles every single quote; with wrap the result is a standard SQL string literal.
 // Every typed text that enters SQL goes through here.
@@ -50,8 +49,8 @@ int CountSubStr(const QString &sub, const QString &text, bool ignoreCase);
 // empty start marker starts at position; an empty end marker runs to the end. On
 // success position := where the end marker starts; when nothing is found position :=
 // 2147483647 and the result is empty. With ignoreCase the result is lower-case.
-QString GetStrBetweenNext(const QString &startMark, const QString &endMark,
-                          const QString &source, bool ignoreCase, int &position);
+QString GetStrBetweenNext(const QString &startMark, const QString &endMark, const QString &source,
+                          bool ignoreCase, int &position);
 QString GetStrBetween(const QString &startMark, const QString &endMark, const QString &source,
                       bool ignoreCase, int startPosition = 1);
 
@@ -63,14 +62,31 @@ int LocateStrBetween(const QString &startMark, const QString &endMark, const QSt
 
 // Windows message-box flags and answers, as callers pass and test them.
 enum TMessageBoxFlag : int {
-    MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3,
-    MB_YESNO = 0x4, MB_RETRYCANCEL = 0x5, MB_TYPEMASK = 0xF,
-    MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30,
-    MB_ICONINFORMATION = 0x40, MB_ICONMASK = 0xF0,
-    MB_DEFBUTTON1 = 0x0, MB_DEFBUTTON2 = 0x100, MB_DEFBUTTON3 = 0x200, MB_DEFMASK = 0xF00,
+    MB_OK = 0x0,
+    MB_OKCANCEL = 0x1,
+    MB_ABORTRETRYIGNORE = 0x2,
+    MB_YESNOCANCEL = 0x3,
+    MB_YESNO = 0x4,
+    MB_RETRYCANCEL = 0x5,
+    MB_TYPEMASK = 0xF,
+    MB_ICONERROR = 0x10,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONWARNING = 0x30,
+    MB_ICONINFORMATION = 0x40,
+    MB_ICONMASK = 0xF0,
+    MB_DEFBUTTON1 = 0x0,
+    MB_DEFBUTTON2 = 0x100,
+    MB_DEFBUTTON3 = 0x200,
+    MB_DEFMASK = 0xF00,
 };
 enum TMessageBoxResult : int {
-    IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7,
+    IDOK = 1,
+    IDCANCEL = 2,
+    IDABORT = 3,
+    IDRETRY = 4,
+    IDIGNORE = 5,
+    IDYES = 6,
+    IDNO = 7,
 };
 
 // Shows a modal box; answers the button pressed, 0 when no box could be shown.

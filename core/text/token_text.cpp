@@ -91,7 +91,8 @@ QString MaskSecretText(const QString &s)
     }
 }
 
-namespace {
+namespace
+{
 
 // A version part: 16 bits, 0 when empty or not a number.
 quint16 versionPart(const QString &part)
@@ -99,7 +100,7 @@ quint16 versionPart(const QString &part)
     return static_cast<quint16>(StrToIntDef(part, 0));
 }
 
-}  // namespace
+} // namespace
 
 bool IsVersionAtLeast(const QString &a, const QString &b)
 {

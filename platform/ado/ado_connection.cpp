@@ -9,9 +9,11 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <cstring>
 #include <sqlite3.h>
 
-namespace {
+namespace
+{
 
 QAtomicInt g_connectionSerial;
 
@@ -55,8 +57,8 @@ private:
 
 struct ColumnInfo {
     QString name;
-    QString declType;   // as declared (SQLite) or empty
-    int metaType = QMetaType::UnknownType;  // driver's type (other drivers)
+    QString declType;                      // as declared (SQLite) or empty
+    int metaType = QMetaType::UnknownType; // driver's type (other drivers)
     int length = -1;
     int precision = -1;
     bool nullable = true;
@@ -94,8 +96,127 @@ DeclaredType parseDecl(const QString &decl)
     return d;
 }
 
+// Driver values of one column, held compactly: numbers inline, texts (UTF-8) and blobs in
+// one byte buffer, values of other types (dates from ODBC, ...) as variants.
+struct RawColumn {
+    enum Kind : quint8 { Null, Int, Real, Text, Blob, Other };
+    std::vector<quint8> kinds;
+    std::vector<qint64> nums; // the integer, the double's bits, or an offset
+    std::vector<quint32> lengths;
+    QByteArray buffer;
+    std::vector<QVariant> others;
+    bool anyInt = false, anyReal = false, anyText = false, anyBlob = false;
+    qsizetype longest = 0; // longest text (UTF-16 units) or blob
+
+    size_t size() const { return kinds.size(); }
+    void addNull()
+    {
+        kinds.push_back(Null);
+        nums.push_back(0);
+        lengths.push_back(0);
+    }
+    void addInt(qint64 v)
+    {
+        anyInt = true;
+        kinds.push_back(Int);
+        nums.push_back(v);
+        lengths.push_back(0);
+    }
+    void addReal(double v)
+    {
+        anyReal = true;
+        qint64 bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        kinds.push_back(Real);
+        nums.push_back(bits);
+        lengths.push_back(0);
+    }
+    void addBytes(Kind kind, const char *p, qsizetype n)
+    {
+        kinds.push_back(kind);
+        nums.push_back(buffer.size());
+        lengths.push_back(quint32(n));
+        buffer.append(p, n);
+        qsizetype units = n;
+        if (kind == Text) {
+            anyText = true;
+            // UTF-16 units: every byte but continuation bytes, two for 4-byte sequences.
+            units = 0;
+            for (qsizetype i = 0; i < n; ++i) {
+                const auto b = static_cast<unsigned char>(p[i]);
+                units += (b & 0xC0) != 0x80;
+                units += b >= 0xF0;
+            }
+        } else {
+            anyBlob = true;
+        }
+        longest = std::max(longest, units);
+    }
+    void addVariant(const QVariant &v)
+    {
+        switch (v.typeId()) {
+        case QMetaType::UnknownType:
+            addNull();
+            return;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            addInt(v.toLongLong());
+            return;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            addReal(v.toDouble());
+            return;
+        case QMetaType::QString: {
+            const QByteArray u = v.toString().toUtf8();
+            addBytes(Text, u.constData(), u.size());
+            return;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            addBytes(Blob, b.constData(), b.size());
+            return;
+        }
+        default:
+            kinds.push_back(Other);
+            nums.push_back(qint64(others.size()));
+            lengths.push_back(0);
+            others.push_back(v);
+        }
+    }
+    double real(size_t r) const
+    {
+        double d;
+        std::memcpy(&d, &nums[r], sizeof d);
+        return d;
+    }
+    QString text(size_t r) const
+    {
+        return QString::fromUtf8(buffer.constData() + nums[r], lengths[r]);
+    }
+    QVariant value(size_t r) const
+    {
+        switch (kinds[r]) {
+        case Int:
+            return QVariant::fromValue<qint64>(nums[r]);
+        case Real:
+            return real(r);
+        case Text:
+            return text(r);
+        case Blob:
+            return buffer.mid(nums[r], lengths[r]);
+        case Other:
+            return others[size_t(nums[r])];
+        default:
+            return QVariant();
+        }
+    }
+};
+
 // The ADO types to try for a column, best first; the last one always holds any value.
-std::vector<TFieldDef> candidates(const ColumnInfo &c, const QVariantList &sample)
+std::vector<TFieldDef> candidates(const ColumnInfo &c, const RawColumn &raw)
 {
     std::vector<TFieldDef> out;
     auto add = [&](int type, int size = 0, int precision = -1, int scale = -1) {
@@ -104,95 +225,110 @@ std::vector<TFieldDef> candidates(const ColumnInfo &c, const QVariantList &sampl
             d.ExtraFlags |= 0x8000;
         out.push_back(d);
     };
-    qsizetype longest = 0;
-    bool anyReal = false, anyText = false, anyBlob = false, anyInt = false;
-    for (const QVariant &v : sample) {
-        switch (v.typeId()) {
-        case QMetaType::QString: anyText = true; longest = std::max(longest, v.toString().size());
-            break;
-        case QMetaType::QByteArray: anyBlob = true;
-            longest = std::max(longest, v.toByteArray().size());
-            break;
-        case QMetaType::Double: anyReal = true; break;
-        case QMetaType::LongLong: case QMetaType::Int: anyInt = true; break;
-        default: break;
-        }
-    }
+    const qsizetype longest = raw.longest;
+    const bool anyReal = raw.anyReal, anyText = raw.anyText, anyBlob = raw.anyBlob,
+               anyInt = raw.anyInt;
     const DeclaredType d = parseDecl(c.declType);
-    const QString &b = d.base;
     const int n = d.size > 0 ? d.size : int(longest);
-    if (!b.isEmpty()) {
-        if (b == u"int" || b == u"integer" || b == u"mediumint") {
-            add(adInteger);
-            add(adBigInt);
-        } else if (b == u"smallint") {
-            add(adSmallInt);
-            add(adInteger);
-        } else if (b == u"tinyint") {
-            add(adUnsignedTinyInt);
-            add(adInteger);
-        } else if (b == u"bigint") {
-            add(adBigInt);
-        } else if (b == u"bit" || b == u"boolean" || b == u"bool") {
-            add(adBoolean);
-            add(adInteger);
-        } else if (b == u"float" || b == u"double" || b == u"real"
-                   || b == u"double precision") {
-            add(adDouble);
-        } else if (b == u"money" || b == u"smallmoney") {
-            add(adCurrency);
-            add(adNumeric, 0, 38, 4);
-        } else if (b == u"decimal" || b == u"numeric") {
-            add(adNumeric, 0, d.size > 0 ? d.size : 18, d.scale >= 0 ? d.scale : 0);
-            add(adDouble);
-        } else if (b == u"datetime" || b == u"smalldatetime" || b == u"datetime2") {
-            add(adDBTimeStamp);
-        } else if (b == u"date") {
-            add(adDBDate);
-        } else if (b == u"time") {
-            add(adDBTime);
-        } else if (b == u"char" || b == u"character") {
-            add(adChar, n);
-        } else if (b == u"varchar") {
-            add(d.max ? adLongVarChar : adVarChar, n);
-        } else if (b == u"text" || b == u"clob") {
-            add(adLongVarChar);
-        } else if (b == u"nchar") {
-            add(adWChar, n);
-        } else if (b == u"nvarchar" || b == u"national varchar") {
-            add(d.max ? adLongVarWChar : adVarWChar, n);
-        } else if (b == u"ntext") {
-            add(adLongVarWChar);
-        } else if (b == u"binary") {
-            add(adBinary, n);
-        } else if (b == u"varbinary") {
-            add(d.max ? adLongVarBinary : adVarBinary, n);
-        } else if (b == u"image" || b == u"blob") {
-            add(adLongVarBinary);
-        } else if (b == u"timestamp" || b == u"rowversion") {
-            add(adBinary, 8);
-            out.back().ExtraFlags |= 0x200;
-        } else if (b == u"uniqueidentifier") {
-            add(adGUID);
+    // Declared type -> ADO type, and the type to fall back on when a value does not fit.
+    struct DeclMap {
+        const char *name;
+        int type;
+        int fallback;
+    };
+    static const DeclMap byDecl[] = {
+        {"int", adInteger, adBigInt},
+        {"integer", adInteger, adBigInt},
+        {"mediumint", adInteger, adBigInt},
+        {"smallint", adSmallInt, adInteger},
+        {"tinyint", adUnsignedTinyInt, adInteger},
+        {"bigint", adBigInt, 0},
+        {"bit", adBoolean, adInteger},
+        {"boolean", adBoolean, adInteger},
+        {"bool", adBoolean, adInteger},
+        {"float", adDouble, 0},
+        {"double", adDouble, 0},
+        {"double precision", adDouble, 0},
+        {"real", adDouble, 0},
+        {"money", adCurrency, adNumeric},
+        {"smallmoney", adCurrency, adNumeric},
+        {"decimal", adNumeric, adDouble},
+        {"numeric", adNumeric, adDouble},
+        {"datetime", adDBTimeStamp, 0},
+        {"smalldatetime", adDBTimeStamp, 0},
+        {"datetime2", adDBTimeStamp, 0},
+        {"date", adDBDate, 0},
+        {"time", adDBTime, 0},
+        {"char", adChar, 0},
+        {"character", adChar, 0},
+        {"varchar", adVarChar, 0},
+        {"text", adLongVarChar, 0},
+        {"clob", adLongVarChar, 0},
+        {"nchar", adWChar, 0},
+        {"nvarchar", adVarWChar, 0},
+        {"national varchar", adVarWChar, 0},
+        {"ntext", adLongVarWChar, 0},
+        {"binary", adBinary, 0},
+        {"varbinary", adVarBinary, 0},
+        {"image", adLongVarBinary, 0},
+        {"blob", adLongVarBinary, 0},
+        {"timestamp", adBinary, 0},
+        {"rowversion", adBinary, 0},
+        {"uniqueidentifier", adGUID, 0},
+    };
+    for (const DeclMap &m : byDecl) {
+        if (d.base != QLatin1String(m.name))
+            continue;
+        const bool money = m.type == adCurrency;
+        for (int type : {m.type, m.fallback}) {
+            if (type == 0)
+                continue;
+            if (d.max && type == adVarChar)
+                type = adLongVarChar;
+            else if (d.max && type == adVarWChar)
+                type = adLongVarWChar;
+            else if (d.max && type == adVarBinary)
+                type = adLongVarBinary;
+            if (type == adNumeric)
+                add(type, 0,
+                    d.size > 0 ? d.size
+                    : money    ? 38
+                               : 18,
+                    d.scale >= 0 ? d.scale
+                    : money      ? 4
+                                 : 0);
+            else
+                add(type, n);
         }
+        if (d.base == u"timestamp" || d.base == u"rowversion") {
+            out.front().DefinedSize = 8;
+            out.front().ExtraFlags |= 0x200;
+        }
+        break;
     }
     if (out.empty() && c.metaType != QMetaType::UnknownType) {
-        switch (c.metaType) {
-        case QMetaType::Bool: add(adBoolean); break;
-        case QMetaType::Int: case QMetaType::Short: case QMetaType::UShort:
-        case QMetaType::Char: case QMetaType::UChar:
-            add(adInteger);
-            break;
-        case QMetaType::UInt: case QMetaType::LongLong: add(adBigInt); break;
-        case QMetaType::ULongLong: add(adUnsignedBigInt); break;
-        case QMetaType::Double: case QMetaType::Float: add(adDouble); break;
-        case QMetaType::QDateTime: add(adDBTimeStamp); break;
-        case QMetaType::QDate: add(adDBDate); break;
-        case QMetaType::QTime: add(adDBTime); break;
-        case QMetaType::QByteArray: add(adVarBinary, std::max(c.length, int(longest))); break;
-        case QMetaType::QUuid: add(adGUID); break;
-        default: break;
-        }
+        static const std::pair<int, int> byMetaType[] = {
+            {QMetaType::Bool, adBoolean},
+            {QMetaType::Int, adInteger},
+            {QMetaType::Short, adInteger},
+            {QMetaType::UShort, adInteger},
+            {QMetaType::Char, adInteger},
+            {QMetaType::UChar, adInteger},
+            {QMetaType::UInt, adBigInt},
+            {QMetaType::LongLong, adBigInt},
+            {QMetaType::ULongLong, adUnsignedBigInt},
+            {QMetaType::Double, adDouble},
+            {QMetaType::Float, adDouble},
+            {QMetaType::QDateTime, adDBTimeStamp},
+            {QMetaType::QDate, adDBDate},
+            {QMetaType::QTime, adDBTime},
+            {QMetaType::QUuid, adGUID},
+        };
+        if (c.metaType == QMetaType::QByteArray)
+            add(adVarBinary, std::max(c.length, int(longest)));
+        for (const auto &[meta, ado] : byMetaType)
+            if (meta == c.metaType)
+                add(ado);
     }
     // Expressions and loose declarations: what the values are.
     if (out.empty()) {
@@ -208,34 +344,48 @@ std::vector<TFieldDef> candidates(const ColumnInfo &c, const QVariantList &sampl
     return out;
 }
 
+// Whether a raw value goes into a field of that type as it is (no conversion).
+bool storesAsIs(int type, const RawColumn &raw, size_t r)
+{
+    switch (raw.kinds[r]) {
+    case RawColumn::Int:
+        if (type == adDouble || type == adSingle)
+            return true;
+        return StorageKindOf(type) == TStorageKind::Integer && type != adCurrency &&
+               type != adBoolean && TRecordset::IntegerFits(type, raw.nums[r]);
+    case RawColumn::Real:
+        return type == adDouble || type == adSingle;
+    case RawColumn::Text:
+        return IsTextFieldType(type);
+    case RawColumn::Blob:
+        return IsBinaryFieldType(type);
+    default:
+        return false;
+    }
+}
+
 // Builds the recordset from driver values: each column takes the first candidate type
 // that holds every value, so nothing is lost when the data does not match its declaration.
-void buildRecordset(const std::vector<ColumnInfo> &cols, const std::vector<QVariantList> &rows,
-                    TRecordset &rs)
+void buildRecordset(const std::vector<ColumnInfo> &cols, const std::vector<RawColumn> &raws,
+                    size_t rows, TRecordset &rs)
 {
     std::vector<TFieldDef> defs;
+    // Converted values, only for the cells that needed a conversion.
     std::vector<std::vector<QVariant>> converted(cols.size());
     for (size_t c = 0; c < cols.size(); ++c) {
-        QVariantList sample;
-        sample.reserve(qsizetype(rows.size()));
-        for (const QVariantList &r : rows)
-            sample.append(r.value(qsizetype(c)));
-        for (const TFieldDef &cand : candidates(cols[c], sample)) {
-            std::vector<QVariant> values;
-            values.reserve(rows.size());
+        const RawColumn &raw = raws[c];
+        for (const TFieldDef &cand : candidates(cols[c], raw)) {
+            std::vector<QVariant> conv;
             bool ok = true;
-            qsizetype longest = 0;
-            for (const QVariant &v : sample) {
-                QVariant s;
-                if (!TRecordset::ToStorage(cand.DataType, v, s)) {
-                    ok = false;
-                    break;
-                }
-                if (s.typeId() == QMetaType::QString)
-                    longest = std::max(longest, s.toString().size());
-                else if (s.typeId() == QMetaType::QByteArray)
-                    longest = std::max(longest, s.toByteArray().size());
-                values.push_back(std::move(s));
+            qsizetype longest = raw.longest;
+            for (size_t r = 0; r < rows && ok; ++r) {
+                if (raw.kinds[r] == RawColumn::Null || storesAsIs(cand.DataType, raw, r))
+                    continue;
+                if (conv.empty())
+                    conv.resize(rows);
+                ok = TRecordset::ToStorage(cand.DataType, raw.value(r), conv[r]);
+                if (ok && conv[r].typeId() == QMetaType::QString)
+                    longest = std::max(longest, conv[r].toString().size());
             }
             if (!ok)
                 continue;
@@ -243,18 +393,52 @@ void buildRecordset(const std::vector<ColumnInfo> &cols, const std::vector<QVari
             if (IsTextFieldType(def.DataType) || IsBinaryFieldType(def.DataType))
                 def.DefinedSize = std::max(def.DefinedSize, int(longest));
             defs.push_back(def);
-            converted[c] = std::move(values);
+            converted[c] = std::move(conv);
             break;
         }
     }
     rs.Reset(std::move(defs));
-    rs.ReserveRows(int(rows.size()));
-    for (size_t r = 0; r < rows.size(); ++r) {
+    rs.ReserveRows(int(rows));
+    for (size_t r = 0; r < rows; ++r) {
         const int row = rs.AddRawRow();
         for (size_t c = 0; c < cols.size(); ++c) {
-            const QVariant &v = converted[c][r];
-            if (v.isValid())
-                rs.SetRawStorage(row, int(c), v);
+            const RawColumn &raw = raws[c];
+            const int col = int(c);
+            if (!converted[c].empty() && converted[c][r].isValid()) {
+                rs.SetRawStorage(row, col, converted[c][r]);
+                continue;
+            }
+            switch (raw.kinds[r]) {
+            case RawColumn::Int:
+                if (StorageKindOf(rs.FieldDef(col).DataType) == TStorageKind::Integer)
+                    rs.SetRawInt(row, col, raw.nums[r]);
+                else
+                    rs.SetRawFloat(row, col, double(raw.nums[r]));
+                break;
+            case RawColumn::Real:
+                rs.SetRawFloat(row, col, raw.real(r));
+                break;
+            case RawColumn::Text: {
+                const char *p = raw.buffer.constData() + raw.nums[r];
+                const qsizetype n = raw.lengths[r];
+                qsizetype k = 0;
+                while (k < n && static_cast<unsigned char>(p[k]) < 0x80)
+                    ++k;
+                if (k == n) {
+                    char16_t *dst = rs.SetRawTextBuffer(row, col, n);
+                    for (qsizetype i = 0; i < n; ++i)
+                        dst[i] = char16_t(p[i]);
+                } else {
+                    rs.SetRawText(row, col, QString::fromUtf8(p, n));
+                }
+                break;
+            }
+            case RawColumn::Blob:
+                rs.SetRawBytes(row, col, raw.buffer.mid(raw.nums[r], raw.lengths[r]));
+                break;
+            default:
+                break;
+            }
         }
     }
     rs.RawRowsChanged();
@@ -266,7 +450,7 @@ QString sqliteError(sqlite3 *h, const QString &sql)
     return QString::fromUtf8(sqlite3_errmsg(h)) + QStringLiteral("\n") + sql.left(2000);
 }
 
-}  // namespace
+} // namespace
 
 TADOConnection::TADOConnection(QObject *parent) : QObject(parent)
 {
@@ -298,8 +482,8 @@ void TADOConnection::setCommandTimeout(int seconds)
 bool TADOConnection::ParseConnectionString(const QString &text, Target &t, QString &error)
 {
     t = Target();
-    QMap<QString, QString> keys;  // lower-case key -> value
-    QStringList rest;             // the parts an ODBC driver gets
+    QMap<QString, QString> keys; // lower-case key -> value
+    QStringList rest;            // the parts an ODBC driver gets
     for (const QString &part : text.split(u';', Qt::SkipEmptyParts)) {
         const qsizetype eq = part.indexOf(u'=');
         if (eq < 0)
@@ -316,11 +500,11 @@ bool TADOConnection::ParseConnectionString(const QString &text, Target &t, QStri
     const QString driver = keys.value(QStringLiteral("driver")).toLower();
     t.user = keys.value(QStringLiteral("user id"), keys.value(QStringLiteral("uid")));
     t.password = keys.value(QStringLiteral("password"), keys.value(QStringLiteral("pwd")));
-    if (provider.startsWith(u"sqlite") || driver == u"qsqlite" || driver == u"sqlite"
-        || (provider.isEmpty() && driver.isEmpty() && !keys.contains(QStringLiteral("dsn")))) {
+    if (provider.startsWith(u"sqlite") || driver == u"qsqlite" || driver == u"sqlite" ||
+        (provider.isEmpty() && driver.isEmpty() && !keys.contains(QStringLiteral("dsn")))) {
         t.driver = QStringLiteral("QSQLITE");
-        t.databaseName = keys.value(QStringLiteral("data source"),
-                                    keys.value(QStringLiteral("database")));
+        t.databaseName =
+            keys.value(QStringLiteral("data source"), keys.value(QStringLiteral("database")));
         if (t.databaseName.isEmpty()) {
             error = QStringLiteral("The connection string names no database");
             return false;
@@ -328,8 +512,8 @@ bool TADOConnection::ParseConnectionString(const QString &text, Target &t, QStri
         return true;
     }
     t.driver = QStringLiteral("QODBC");
-    if (provider.startsWith(u"sqloledb") || provider.startsWith(u"sqlncli")
-        || provider.startsWith(u"msoledbsql")) {
+    if (provider.startsWith(u"sqloledb") || provider.startsWith(u"sqlncli") ||
+        provider.startsWith(u"msoledbsql")) {
         // An OLE DB string for SQL Server: the same target through ODBC.
         QStringList odbc;
         odbc << QStringLiteral("Driver={ODBC Driver 17 for SQL Server}");
@@ -494,8 +678,8 @@ bool TADOConnection::OpenQuery(const QString &sql, TRecordset &rs)
         return fail(QStringLiteral("No SQL text"));
     if (!ensureOpen())
         return false;
-    const bool ok = IsSQLite() ? sqliteOpenQuery(rewrite(sql), rs)
-                               : genericOpenQuery(rewrite(sql), rs);
+    const bool ok =
+        IsSQLite() ? sqliteOpenQuery(rewrite(sql), rs) : genericOpenQuery(rewrite(sql), rs);
     if (!ok)
         rs.Close();
     return ok;
@@ -512,7 +696,8 @@ bool TADOConnection::sqliteOpenQuery(const QString &sql, TRecordset &rs)
     const char *end = tail + text.size();
     bool haveResult = false;
     std::vector<ColumnInfo> cols;
-    std::vector<QVariantList> rows;
+    std::vector<RawColumn> values;
+    size_t rows = 0;
     while (tail < end) {
         sqlite3_stmt *stmt = nullptr;
         const char *next = nullptr;
@@ -526,6 +711,7 @@ bool TADOConnection::sqliteOpenQuery(const QString &sql, TRecordset &rs)
         if (takeRows) {
             haveResult = true;
             cols.resize(size_t(n));
+            values.resize(size_t(n));
             for (int c = 0; c < n; ++c) {
                 ColumnInfo &ci = cols[size_t(c)];
                 ci.name = QString::fromUtf8(sqlite3_column_name(stmt, c));
@@ -534,10 +720,9 @@ bool TADOConnection::sqliteOpenQuery(const QString &sql, TRecordset &rs)
                 const char *origin = sqlite3_column_origin_name(stmt, c);
                 const char *dbName = sqlite3_column_database_name(stmt, c);
                 int notNull = 0, primaryKey = 0, autoInc = 0;
-                if (table && origin
-                    && sqlite3_table_column_metadata(h, dbName, table, origin, nullptr, nullptr,
-                                                     &notNull, &primaryKey, &autoInc)
-                           == SQLITE_OK) {
+                if (table && origin &&
+                    sqlite3_table_column_metadata(h, dbName, table, origin, nullptr, nullptr,
+                                                  &notNull, &primaryKey, &autoInc) == SQLITE_OK) {
                     ci.nullable = !notNull;
                     ci.key = primaryKey;
                 }
@@ -547,32 +732,31 @@ bool TADOConnection::sqliteOpenQuery(const QString &sql, TRecordset &rs)
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             if (!takeRows)
                 continue;
-            QVariantList row;
-            row.reserve(n);
             for (int c = 0; c < n; ++c) {
+                RawColumn &col = values[size_t(c)];
                 switch (sqlite3_column_type(stmt, c)) {
                 case SQLITE_INTEGER:
-                    row.append(QVariant::fromValue<qint64>(sqlite3_column_int64(stmt, c)));
+                    col.addInt(sqlite3_column_int64(stmt, c));
                     break;
                 case SQLITE_FLOAT:
-                    row.append(sqlite3_column_double(stmt, c));
+                    col.addReal(sqlite3_column_double(stmt, c));
                     break;
-                case SQLITE_TEXT: {
-                    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-                    row.append(QString::fromUtf8(p, sqlite3_column_bytes(stmt, c)));
+                case SQLITE_TEXT:
+                    col.addBytes(RawColumn::Text,
+                                 reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
+                                 sqlite3_column_bytes(stmt, c));
                     break;
-                }
-                case SQLITE_BLOB: {
-                    const auto *p = static_cast<const char *>(sqlite3_column_blob(stmt, c));
-                    row.append(QByteArray(p, sqlite3_column_bytes(stmt, c)));
+                case SQLITE_BLOB:
+                    col.addBytes(RawColumn::Blob,
+                                 static_cast<const char *>(sqlite3_column_blob(stmt, c)),
+                                 sqlite3_column_bytes(stmt, c));
                     break;
-                }
                 default:
-                    row.append(QVariant());
+                    col.addNull();
                     break;
                 }
             }
-            rows.push_back(std::move(row));
+            ++rows;
         }
         sqlite3_finalize(stmt);
         if (rc != SQLITE_DONE)
@@ -580,7 +764,7 @@ bool TADOConnection::sqliteOpenQuery(const QString &sql, TRecordset &rs)
     }
     if (!haveResult)
         return fail(QStringLiteral("The statement returned no rows\n") + sql.left(2000));
-    buildRecordset(cols, rows, rs);
+    buildRecordset(cols, values, rows, rs);
     return true;
 }
 
@@ -605,17 +789,16 @@ bool TADOConnection::genericOpenQuery(const QString &sql, TRecordset &rs)
         ci.precision = f.precision();
         ci.nullable = f.requiredStatus() != QSqlField::Required;
     }
-    std::vector<QVariantList> rows;
+    std::vector<RawColumn> values(cols.size());
+    size_t rows = 0;
     while (q.next()) {
-        QVariantList row;
-        row.reserve(rec.count());
         for (int c = 0; c < rec.count(); ++c) {
             const QVariant v = q.value(c);
-            row.append(v.isNull() ? QVariant() : v);
+            values[size_t(c)].addVariant(v.isNull() ? QVariant() : v);
         }
-        rows.push_back(std::move(row));
+        ++rows;
     }
-    buildRecordset(cols, rows, rs);
+    buildRecordset(cols, values, rows, rs);
     return true;
 }
 

@@ -11,6 +11,8 @@
 // the driver (SQL Server forms to SQLite). OnConnected runs right after the driver has
 // connected, e.g. to register SQLite functions on the handle from
 // Database().driver()->handle(); answering false fails the connect.
+//
+// Like any Qt SQL connection, one object is used from the thread that opened it.
 
 #include "platform/ado/recordset.h"
 
@@ -43,8 +45,9 @@ public:
     // Runs one statement or a batch separated by ";" (SQLite) as written. rowsAffected
     // gets the count of the last statement when given. Connects first when needed.
     bool Execute(const QString &sql, int *rowsAffected = nullptr);
-    // Runs a query into rs (replaced). A batch may run statements before the one that
-    // returns rows; the first statement with result columns gives the rows.
+    // Runs a query into rs (replaced). In a batch every statement runs; the first one
+    // with result columns gives the rows. Column types follow the declared types and fall
+    // back to a wider type when a stored value does not fit its declaration.
     bool OpenQuery(const QString &sql, TRecordset &rs);
 
     bool BeginTrans();

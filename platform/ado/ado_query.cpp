@@ -98,8 +98,14 @@ TDataSetState TADOQuery::State() const
     return m_rs ? m_rs->State() : TDataSetState::dsInactive;
 }
 
-int TADOQuery::FieldCount() const { return m_rs ? m_rs->FieldCount() : 0; }
-TField *TADOQuery::Fields(int index) const { return m_rs ? m_rs->Fields(index) : nullptr; }
+int TADOQuery::FieldCount() const
+{
+    return m_rs ? m_rs->FieldCount() : 0;
+}
+TField *TADOQuery::Fields(int index) const
+{
+    return m_rs ? m_rs->Fields(index) : nullptr;
+}
 TField *TADOQuery::FindField(const QString &name) const
 {
     return m_rs ? m_rs->FindField(name) : nullptr;
@@ -113,12 +119,30 @@ TField *TADOQuery::FieldByName(const QString &name) const
     return m_missingField.get();
 }
 
-int TADOQuery::RecordCount() const { return m_rs ? m_rs->RecordCount() : 0; }
-bool TADOQuery::IsEmpty() const { return !m_rs || m_rs->IsEmpty(); }
-bool TADOQuery::Eof() const { return !m_rs || m_rs->Eof(); }
-bool TADOQuery::Bof() const { return !m_rs || m_rs->Bof(); }
-int TADOQuery::RecNo() const { return m_rs ? m_rs->RecNo() : -1; }
-bool TADOQuery::setRecNo(int recNo) { return m_rs && m_rs->setRecNo(recNo); }
+int TADOQuery::RecordCount() const
+{
+    return m_rs ? m_rs->RecordCount() : 0;
+}
+bool TADOQuery::IsEmpty() const
+{
+    return !m_rs || m_rs->IsEmpty();
+}
+bool TADOQuery::Eof() const
+{
+    return !m_rs || m_rs->Eof();
+}
+bool TADOQuery::Bof() const
+{
+    return !m_rs || m_rs->Bof();
+}
+int TADOQuery::RecNo() const
+{
+    return m_rs ? m_rs->RecNo() : -1;
+}
+bool TADOQuery::setRecNo(int recNo)
+{
+    return m_rs && m_rs->setRecNo(recNo);
+}
 
 void TADOQuery::First()
 {
@@ -144,15 +168,20 @@ void TADOQuery::Prior()
         m_rs->Prior();
 }
 
-bool TADOQuery::MoveBy(int distance) { return m_rs && m_rs->MoveBy(distance); }
+bool TADOQuery::MoveBy(int distance)
+{
+    return m_rs && m_rs->MoveBy(distance);
+}
 
-bool TADOQuery::Locate(const QString &keyFields, const QVariant &keyValues,
-                       TLocateOptions options)
+bool TADOQuery::Locate(const QString &keyFields, const QVariant &keyValues, TLocateOptions options)
 {
     return m_rs && m_rs->Locate(keyFields, keyValues, options);
 }
 
-QString TADOQuery::Filter() const { return m_rs ? m_rs->Filter() : QString(); }
+QString TADOQuery::Filter() const
+{
+    return m_rs ? m_rs->Filter() : QString();
+}
 bool TADOQuery::setFilter(const QString &expression)
 {
     if (!m_rs)
@@ -164,15 +193,24 @@ bool TADOQuery::setFilter(const QString &expression)
     return true;
 }
 
-bool TADOQuery::Filtered() const { return m_rs && m_rs->Filtered(); }
+bool TADOQuery::Filtered() const
+{
+    return m_rs && m_rs->Filtered();
+}
 void TADOQuery::setFiltered(bool on)
 {
     if (m_rs)
         m_rs->setFiltered(on);
 }
 
-QString TADOQuery::Sort() const { return m_rs ? m_rs->Sort() : QString(); }
-bool TADOQuery::setSort(const QString &spec) { return m_rs && m_rs->setSort(spec); }
+QString TADOQuery::Sort() const
+{
+    return m_rs ? m_rs->Sort() : QString();
+}
+bool TADOQuery::setSort(const QString &spec)
+{
+    return m_rs && m_rs->setSort(spec);
+}
 
 void TADOQuery::Append()
 {
@@ -180,8 +218,14 @@ void TADOQuery::Append()
         m_rs->Append();
 }
 
-bool TADOQuery::Edit() { return m_rs && m_rs->Edit(); }
-bool TADOQuery::Post() { return m_rs && m_rs->Post(); }
+bool TADOQuery::Edit()
+{
+    return m_rs && m_rs->Edit();
+}
+bool TADOQuery::Post()
+{
+    return m_rs && m_rs->Post();
+}
 
 void TADOQuery::Cancel()
 {
@@ -189,4 +233,7 @@ void TADOQuery::Cancel()
         m_rs->Cancel();
 }
 
-bool TADOQuery::Delete() { return m_rs && m_rs->Delete(); }
+bool TADOQuery::Delete()
+{
+    return m_rs && m_rs->Delete();
+}

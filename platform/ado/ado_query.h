@@ -73,6 +73,14 @@ public:
     void Cancel();
     bool Delete();
 
+    // Views bound to the query skip repaints while controls are disabled (nestable).
+    void DisableControls() { ++m_disabledControls; }
+    void EnableControls()
+    {
+        m_disabledControls = m_disabledControls > 0 ? m_disabledControls - 1 : 0;
+    }
+    bool ControlsDisabled() const { return m_disabledControls > 0; }
+
 private:
     TRecordsetPtr m_rs;
     std::unique_ptr<TField> m_missingField;
@@ -82,4 +90,5 @@ private:
     int m_commandTimeout = 30;
     bool m_readOnly = false;
     qint64 m_tag = 0;
+    int m_disabledControls = 0;
 };

@@ -9,19 +9,20 @@
 
 using qel::ado::UInt128;
 
-namespace qel::adtg {
-namespace {
+namespace qel::adtg
+{
+namespace
+{
 
 // Tokens.
-constexpr quint8 tHeader = 0x01, tHandler = 0x02, tResult = 0x03, tTable = 0x05,
-                 tColumn = 0x06, tRow = 0x07, tChange = 0x0A, tDelete = 0x0C, tInsert = 0x0D,
-                 tDone = 0x0F, tContext = 0x10;
+constexpr quint8 tHeader = 0x01, tHandler = 0x02, tResult = 0x03, tTable = 0x05, tColumn = 0x06,
+                 tRow = 0x07, tChange = 0x0A, tDelete = 0x0C, tInsert = 0x0D, tDone = 0x0F,
+                 tContext = 0x10;
 
 // Wire types (DBTYPE).
-constexpr int dbEmpty = 0x00, dbNull = 0x01, dbI2 = 0x02, dbI4 = 0x03, dbR4 = 0x04,
-              dbR8 = 0x05, dbCY = 0x06, dbDate = 0x07, dbBSTR = 0x08, dbError = 0x0A,
-              dbBool = 0x0B, dbDecimal = 0x0E, dbI1 = 0x10, dbUI1 = 0x11, dbUI2 = 0x12,
-              dbUI4 = 0x13, dbI8 = 0x14, dbUI8 = 0x15, dbGUID = 0x48, dbBytes = 0x80,
+constexpr int dbI2 = 0x02, dbI4 = 0x03, dbR4 = 0x04, dbR8 = 0x05, dbCY = 0x06, dbDate = 0x07,
+              dbBSTR = 0x08, dbBool = 0x0B, dbDecimal = 0x0E, dbI1 = 0x10, dbUI1 = 0x11,
+              dbUI2 = 0x12, dbUI4 = 0x13, dbI8 = 0x14, dbUI8 = 0x15, dbGUID = 0x48, dbBytes = 0x80,
               dbStr = 0x81, dbWStr = 0x82, dbNumeric = 0x83, dbDBDate = 0x85, dbDBTime = 0x86,
               dbDBTimeStamp = 0x87, dbChapter = 0x88, dbVarNumeric = 0x8B;
 
@@ -34,10 +35,10 @@ const unsigned char kRecordsetGuid[16] = {0xB6, 0x92, 0xF2, 0x3F, 0x04, 0xB2, 0x
                                           0x8D, 0x23, 0x00, 0xAA, 0x00, 0x5F, 0xFE, 0x58};
 const unsigned char kResultGuid[16] = {0xD2, 0xAD, 0x63, 0xF6, 0x02, 0xEB, 0xCF, 0x11,
                                        0xB0, 0xE3, 0x00, 0xAA, 0x00, 0x3F, 0x00, 0x0F};
-const unsigned char kEnvelope[35] = {
-    0x09, 0x00, 0x00, 0x35, 0x05, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-    0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E, 0xA4, 0xB6, 0x92, 0xF2, 0x3F, 0x04,
-    0xB2, 0xCF, 0x11, 0x8D, 0x23, 0x00, 0xAA, 0x00, 0x5F, 0xFE, 0x58};
+const unsigned char kEnvelope[35] = {0x09, 0x00, 0x00, 0x35, 0x05, 0x00, 0x00, 0x00, 0x00,
+                                     0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E,
+                                     0xA4, 0xB6, 0x92, 0xF2, 0x3F, 0x04, 0xB2, 0xCF, 0x11,
+                                     0x8D, 0x23, 0x00, 0xAA, 0x00, 0x5F, 0xFE, 0x58};
 
 // The property sets a Microsoft server writes (result descriptor, then context).
 const unsigned char kResultProps[70] = {
@@ -47,17 +48,19 @@ const unsigned char kResultProps[70] = {
     0x00, 0x00, 0x00, 0x00, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0F, 0x00, 0x00, 0x00,
     0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x12, 0x00, 0x00, 0x00, 0x00, 0x00};
 const unsigned char kContextProps[124] = {
-    0x02, 0x00, 0xBE, 0x22, 0xB5, 0xC8, 0xF3, 0x5C, 0xCE, 0x11, 0xAD, 0xE5, 0x00, 0xAA,
-    0x00, 0x44, 0x77, 0x3D, 0x04, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x02, 0x00, 0xFF, 0xFF,
-    0x86, 0x00, 0x00, 0x00, 0x02, 0x00, 0xFF, 0xFF, 0x22, 0x00, 0x00, 0x00, 0x04, 0x00,
-    0x1E, 0x00, 0x00, 0x00, 0x49, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0xC1, 0x3C, 0x8E, 0xB6, 0xEB, 0x6D, 0xD0, 0x11, 0x8D, 0xF6, 0x00, 0xAA, 0x00, 0x5F,
-    0xFE, 0x58, 0x05, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x00, 0x0F, 0x00, 0x00, 0x00,
-    0x05, 0x00, 0x00, 0x00, 0x04, 0x00, 0x02, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,
-    0x04, 0x00, 0x0F, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x04, 0x00, 0x32, 0x00,
+    0x02, 0x00, 0xBE, 0x22, 0xB5, 0xC8, 0xF3, 0x5C, 0xCE, 0x11, 0xAD, 0xE5, 0x00, 0xAA, 0x00, 0x44,
+    0x77, 0x3D, 0x04, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x02, 0x00, 0xFF, 0xFF, 0x86, 0x00, 0x00, 0x00,
+    0x02, 0x00, 0xFF, 0xFF, 0x22, 0x00, 0x00, 0x00, 0x04, 0x00, 0x1E, 0x00, 0x00, 0x00, 0x49, 0x00,
+    0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC1, 0x3C, 0x8E, 0xB6, 0xEB, 0x6D, 0xD0, 0x11,
+    0x8D, 0xF6, 0x00, 0xAA, 0x00, 0x5F, 0xFE, 0x58, 0x05, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x00,
+    0x0F, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x04, 0x00, 0x02, 0x00, 0x00, 0x00, 0x03, 0x00,
+    0x00, 0x00, 0x04, 0x00, 0x0F, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x04, 0x00, 0x32, 0x00,
     0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x04, 0x00, 0x03, 0x00, 0x00, 0x00};
 
-inline quint16 rd16(const unsigned char *p) { return quint16(p[0] | (p[1] << 8)); }
+inline quint16 rd16(const unsigned char *p)
+{
+    return quint16(p[0] | (p[1] << 8));
+}
 inline quint32 rd32(const unsigned char *p)
 {
     return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
@@ -71,15 +74,40 @@ inline quint64 rd64(const unsigned char *p)
 int fixedSize(int db)
 {
     switch (db) {
-    case dbI1: case dbUI1: return 1;
-    case dbI2: case dbUI2: case dbBool: return 2;
-    case dbI4: case dbUI4: case dbR4: return 4;
-    case dbI8: case dbUI8: case dbR8: case dbCY: case dbDate: return 8;
-    case dbDecimal: case dbGUID: case dbDBTimeStamp: return 16;
-    case dbDBDate: case dbDBTime: return 6;
-    case dbNumeric: return 19;
-    case dbBytes: case dbStr: case dbWStr: case dbBSTR: case dbVarNumeric: return 0;
-    default: return -1;
+    case dbI1:
+    case dbUI1:
+        return 1;
+    case dbI2:
+    case dbUI2:
+    case dbBool:
+        return 2;
+    case dbI4:
+    case dbUI4:
+    case dbR4:
+        return 4;
+    case dbI8:
+    case dbUI8:
+    case dbR8:
+    case dbCY:
+    case dbDate:
+        return 8;
+    case dbDecimal:
+    case dbGUID:
+    case dbDBTimeStamp:
+        return 16;
+    case dbDBDate:
+    case dbDBTime:
+        return 6;
+    case dbNumeric:
+        return 19;
+    case dbBytes:
+    case dbStr:
+    case dbWStr:
+    case dbBSTR:
+    case dbVarNumeric:
+        return 0;
+    default:
+        return -1;
     }
 }
 
@@ -88,22 +116,38 @@ int adoTypeOf(int db, quint32 flags)
     const bool fixed = (flags & fFixed) && !(flags & fLong);
     const bool isLong = flags & fLong;
     switch (db) {
-    case dbBytes: return isLong ? adLongVarBinary : fixed ? adBinary : adVarBinary;
-    case dbStr: return isLong ? adLongVarChar : fixed ? adChar : adVarChar;
-    case dbWStr: return isLong ? adLongVarWChar : fixed ? adWChar : adVarWChar;
-    case dbBSTR: return adBSTR;
-    default: return db;  // fixed types share their numbers with the ADO codes
+    case dbBytes:
+        return isLong ? adLongVarBinary : fixed ? adBinary : adVarBinary;
+    case dbStr:
+        return isLong ? adLongVarChar : fixed ? adChar : adVarChar;
+    case dbWStr:
+        return isLong ? adLongVarWChar : fixed ? adWChar : adVarWChar;
+    case dbBSTR:
+        return adBSTR;
+    default:
+        return db; // fixed types share their numbers with the ADO codes
     }
 }
 
 int wireTypeOf(int ado)
 {
     switch (ado) {
-    case adBinary: case adVarBinary: case adLongVarBinary: return dbBytes;
-    case adChar: case adVarChar: case adLongVarChar: return dbStr;
-    case adWChar: case adVarWChar: case adLongVarWChar: return dbWStr;
-    case adBSTR: return dbBSTR;
-    default: return fixedSize(ado) > 0 || ado == adVarNumeric ? ado : -1;
+    case adBinary:
+    case adVarBinary:
+    case adLongVarBinary:
+        return dbBytes;
+    case adChar:
+    case adVarChar:
+    case adLongVarChar:
+        return dbStr;
+    case adWChar:
+    case adVarWChar:
+    case adLongVarWChar:
+        return dbWStr;
+    case adBSTR:
+        return dbBSTR;
+    default:
+        return fixedSize(ado) > 0 || ado == adVarNumeric ? ado : -1;
     }
 }
 
@@ -114,6 +158,13 @@ QString hexOffset(qsizetype off)
 
 enum class Form { Fixed, Prefix1, Prefix4 };
 
+void setDecimal(TRecordset &rs, int row, int col, bool negative, UInt128 mag, int scale)
+{
+    char16_t buf[qel::ado::MaxDecimalChars];
+    const qsizetype len = qel::ado::DecimalChars(negative, mag, scale, buf);
+    std::memcpy(rs.SetRawTextBuffer(row, col, len), buf, size_t(len) * sizeof(char16_t));
+}
+
 struct InColumn {
     int ordinal = 0;
     TFieldDef def;
@@ -122,7 +173,7 @@ struct InColumn {
     quint32 maxLength = 0;
     bool visible = true;
     bool nullable = false;
-    int target = -1;  // column in the recordset, -1 when hidden
+    int target = -1; // column in the recordset, -1 when hidden
 };
 
 class Reader
@@ -144,8 +195,8 @@ public:
         // once with the declared-length rule before giving up.
         const QString firstError = err;
         const bool disputed = std::any_of(cols.begin(), cols.end(), [](const InColumn &c) {
-            return (c.db == dbWStr || c.db == dbBSTR) && !(c.flags & fLong)
-                   && c.maxLength >= 128 && c.maxLength <= 255;
+            return (c.db == dbWStr || c.db == dbBSTR) && !(c.flags & fLong) && c.maxLength >= 128 &&
+                   c.maxLength <= 255;
         });
         if (disputed) {
             err.clear();
@@ -167,6 +218,7 @@ private:
     QString err;
     std::vector<InColumn> cols;
     qsizetype rowsAt = 0;
+    quint32 rowHint = 0;
     int nullableCount = 0;
 
     bool fail(qsizetype off, const QString &what)
@@ -198,8 +250,8 @@ private:
             if (pos >= n)
                 return fail(pos, QStringLiteral("unexpected end of data in the metadata"));
             const quint8 tok = p[pos];
-            if (tok != tHandler && tok != tResult && tok != tContext && tok != tTable
-                && tok != tColumn)
+            if (tok != tHandler && tok != tResult && tok != tContext && tok != tTable &&
+                tok != tColumn)
                 break;
             if (tok == tHandler && pos != headerEnd)
                 return fail(pos, QStringLiteral("repeated handler options"));
@@ -216,10 +268,11 @@ private:
                     return fail(pos, QStringLiteral("result descriptor too short"));
                 haveResult = true;
                 total = rd16(p + body + 21);
+                rowHint = rd32(p + body + 29);
             } else if (tok == tColumn) {
                 if (!haveResult)
                     return fail(pos, QStringLiteral("column descriptor before the result "
-                                                     "descriptor"));
+                                                    "descriptor"));
                 if (!readColumn(pos, body, body + size))
                     return false;
             }
@@ -235,8 +288,8 @@ private:
                   [](const InColumn &a, const InColumn &b) { return a.ordinal < b.ordinal; });
         for (size_t i = 0; i < cols.size(); ++i)
             if (cols[i].ordinal != static_cast<int>(i) + 1)
-                return fail(pos, QStringLiteral("column ordinals are not 1 to %1")
-                                     .arg(cols.size()));
+                return fail(pos,
+                            QStringLiteral("column ordinals are not 1 to %1").arg(cols.size()));
         int target = 0;
         for (InColumn &c : cols) {
             if (c.nullable)
@@ -257,7 +310,7 @@ private:
         const quint16 count = rd16(p + at);
         at += 2;
         if (count == 0xFFFF)
-            return true;  // absent
+            return true; // absent
         if (at + 2 * qsizetype(count) > end)
             return fail(at - 2, QStringLiteral("name longer than its element"));
         out = QString(count, Qt::Uninitialized);
@@ -302,14 +355,17 @@ private:
             return fail(tokenAt, QStringLiteral("hierarchical recordsets are not supported"));
         const int fs = fixedSize(c.db);
         if (fs < 0)
-            return fail(tokenAt, QStringLiteral("unsupported column type 0x%1")
-                                     .arg(c.db, 4, 16, QLatin1Char('0')));
+            return fail(
+                tokenAt,
+                QStringLiteral("unsupported column type 0x%1").arg(c.db, 4, 16, QLatin1Char('0')));
         if (c.db == dbNumeric && c.maxLength != 19)
-            return fail(tokenAt, QStringLiteral("numeric column of %1 bytes is not supported")
-                                     .arg(c.maxLength));
+            return fail(
+                tokenAt,
+                QStringLiteral("numeric column of %1 bytes is not supported").arg(c.maxLength));
         if (c.db == dbVarNumeric && (c.maxLength < 3 || c.maxLength > 1024))
-            return fail(tokenAt, QStringLiteral("var-numeric column of %1 bytes is not supported")
-                                     .arg(c.maxLength));
+            return fail(
+                tokenAt,
+                QStringLiteral("var-numeric column of %1 bytes is not supported").arg(c.maxLength));
         c.nullable = c.flags & (fNullable | fMaybeNull);
         c.def.DataType = adoTypeOf(c.db, c.flags);
         c.def.DefinedSize = c.maxLength > 0x7FFFFFFFu ? 0x7FFFFFFF : int(c.maxLength);
@@ -343,6 +399,22 @@ private:
         }
         rs.Reset(std::move(defs));
         const qsizetype mapBytes = (nullableCount + 7) / 8;
+        // Room for the announced rows, but never more than the bytes left can hold.
+        qsizetype minRow = 1 + mapBytes;
+        for (size_t ci = 0; ci < cols.size(); ++ci) {
+            const InColumn &c = cols[ci];
+            if (c.nullable)
+                continue;
+            const int fs = fixedSize(c.db);
+            minRow += fs > 0                               ? fs
+                      : c.db == dbVarNumeric               ? qsizetype(c.maxLength)
+                      : forms[ci] == Form::Prefix1         ? 1
+                      : forms[ci] == Form::Prefix4         ? 4
+                      : (c.db == dbWStr || c.db == dbBSTR) ? 2 * qsizetype(c.maxLength)
+                                                           : qsizetype(c.maxLength);
+        }
+        rs.ReserveRows(
+            int(std::min<qsizetype>(rowHint, (n - rowsAt) / std::max<qsizetype>(minRow, 1))));
         qsizetype pos = rowsAt;
         qint64 budget = opt.maxDecodedBytes;
         while (true) {
@@ -356,8 +428,8 @@ private:
             if (tok == 0x87 || tok == 0x8A || tok == 0x8C || tok == 0x80 || tok == 0x8D)
                 return fail(pos, QStringLiteral("hierarchical recordsets are not supported"));
             if (tok != tRow)
-                return fail(pos, QStringLiteral("unknown token 0x%1")
-                                     .arg(tok, 2, 16, QLatin1Char('0')));
+                return fail(pos,
+                            QStringLiteral("unknown token 0x%1").arg(tok, 2, 16, QLatin1Char('0')));
             ++pos;
             if (pos + mapBytes > n)
                 return fail(pos, QStringLiteral("truncated row presence map"));
@@ -374,7 +446,7 @@ private:
                     const bool present = map[bit >> 3] & (0x80 >> (bit & 7));
                     ++bit;
                     if (!present)
-                        continue;  // NULL: the new row already holds NULL
+                        continue; // NULL: the new row already holds NULL
                 }
                 if (!readValue(rs, row, c, forms[ci], pos, budget))
                     return false;
@@ -442,15 +514,26 @@ private:
         if (col < 0)
             return true;
         switch (c.db) {
-        case dbStr:
-            rs.SetRawText(row, col, qel::ansi::decode(reinterpret_cast<const char *>(d), len));
-            return true;
-        case dbWStr: case dbBSTR: {
-            QString s(len / 2, Qt::Uninitialized);
-            std::memcpy(s.data(), d, size_t(len));
-            rs.SetRawText(row, col, std::move(s));
+        case dbStr: {
+            qsizetype k = 0;
+            while (k < len && d[k] < 0x80)
+                ++k;
+            if (k == len) {
+                char16_t *dst = rs.SetRawTextBuffer(row, col, len);
+                for (qsizetype i = 0; i < len; ++i)
+                    dst[i] = d[i];
+            } else {
+                rs.SetRawText(row, col, qel::ansi::decode(reinterpret_cast<const char *>(d), len));
+            }
             return true;
         }
+        case dbWStr:
+        case dbBSTR:
+            if (len > 0)
+                std::memcpy(rs.SetRawTextBuffer(row, col, len / 2), d, size_t(len));
+            else
+                rs.SetRawTextBuffer(row, col, 0);
+            return true;
         case dbBytes:
             rs.SetRawBytes(row, col, QByteArray(reinterpret_cast<const char *>(d), len));
             return true;
@@ -463,7 +546,7 @@ private:
                     return fail(at, QStringLiteral("var-numeric value too large"));
                 mag = (mag << 8) | d[k];
             }
-            rs.SetRawText(row, col, qel::ado::DecimalText(negative, mag, scale));
+            setDecimal(rs, row, col, negative, mag, scale);
             return true;
         }
         default:
@@ -475,14 +558,30 @@ private:
                     qsizetype at)
     {
         switch (c.db) {
-        case dbI1: rs.SetRawInt(row, col, static_cast<qint8>(v[0])); return true;
-        case dbUI1: rs.SetRawInt(row, col, v[0]); return true;
-        case dbI2: rs.SetRawInt(row, col, static_cast<qint16>(rd16(v))); return true;
-        case dbUI2: rs.SetRawInt(row, col, rd16(v)); return true;
-        case dbBool: rs.SetRawInt(row, col, rd16(v) != 0 ? 1 : 0); return true;
-        case dbI4: rs.SetRawInt(row, col, static_cast<qint32>(rd32(v))); return true;
-        case dbUI4: rs.SetRawInt(row, col, rd32(v)); return true;
-        case dbI8: case dbUI8: case dbCY:
+        case dbI1:
+            rs.SetRawInt(row, col, static_cast<qint8>(v[0]));
+            return true;
+        case dbUI1:
+            rs.SetRawInt(row, col, v[0]);
+            return true;
+        case dbI2:
+            rs.SetRawInt(row, col, static_cast<qint16>(rd16(v)));
+            return true;
+        case dbUI2:
+            rs.SetRawInt(row, col, rd16(v));
+            return true;
+        case dbBool:
+            rs.SetRawInt(row, col, rd16(v) != 0 ? 1 : 0);
+            return true;
+        case dbI4:
+            rs.SetRawInt(row, col, static_cast<qint32>(rd32(v)));
+            return true;
+        case dbUI4:
+            rs.SetRawInt(row, col, rd32(v));
+            return true;
+        case dbI8:
+        case dbUI8:
+        case dbCY:
             rs.SetRawInt(row, col, static_cast<qint64>(rd64(v)));
             return true;
         case dbR4: {
@@ -492,7 +591,8 @@ private:
             rs.SetRawFloat(row, col, f);
             return true;
         }
-        case dbR8: case dbDate: {
+        case dbR8:
+        case dbDate: {
             double d;
             const quint64 bits = rd64(v);
             std::memcpy(&d, &bits, 8);
@@ -503,9 +603,9 @@ private:
             const int scale = v[2];
             if (scale > 28)
                 return fail(at, QStringLiteral("decimal scale %1 out of range").arg(scale));
-            const UInt128 mag = (UInt128(rd32(v + 4)) << 64) | (UInt128(rd32(v + 12)) << 32)
-                                | rd32(v + 8);
-            rs.SetRawText(row, col, qel::ado::DecimalText(v[3] & 0x80, mag, scale));
+            const UInt128 mag =
+                (UInt128(rd32(v + 4)) << 64) | (UInt128(rd32(v + 12)) << 32) | rd32(v + 8);
+            setDecimal(rs, row, col, v[3] & 0x80, mag, scale);
             return true;
         }
         case dbNumeric: {
@@ -515,13 +615,15 @@ private:
             UInt128 mag = 0;
             for (int k = 15; k >= 0; --k)
                 mag = (mag << 8) | v[3 + k];
-            rs.SetRawText(row, col, qel::ado::DecimalText(v[2] == 0, mag, scale));
+            setDecimal(rs, row, col, v[2] == 0, mag, scale);
             return true;
         }
         case dbGUID:
             rs.SetRawText(row, col, qel::ado::GuidText(v));
             return true;
-        case dbDBDate: case dbDBTime: case dbDBTimeStamp: {
+        case dbDBDate:
+        case dbDBTime:
+        case dbDBTimeStamp: {
             qel::ado::DateParts dp;
             if (c.db != dbDBTime) {
                 dp.year = static_cast<qint16>(rd16(v));
@@ -534,7 +636,7 @@ private:
                 dp.minute = rd16(t + 2);
                 dp.second = rd16(t + 4);
                 if (dp.second >= 60 && dp.second <= 61)
-                    dp.second = 59;  // leap seconds are allowed on the wire
+                    dp.second = 59; // leap seconds are allowed on the wire
             }
             if (c.db == dbDBTimeStamp) {
                 const quint32 fraction = rd32(v + 12);
@@ -557,7 +659,10 @@ private:
 // ---------------------------------------------------------------------------
 // Writer
 
-void put8(QByteArray &o, int v) { o.append(char(v & 0xFF)); }
+void put8(QByteArray &o, int v)
+{
+    o.append(char(v & 0xFF));
+}
 void put16(QByteArray &o, quint32 v)
 {
     o.append(char(v & 0xFF));
@@ -593,7 +698,7 @@ struct OutColumn {
     qint32 scale = 255;
     bool nullable = false;
     Form form = Form::Fixed;
-    std::vector<QByteArray> ansi;  // encoded values of STR columns, by visible row
+    std::vector<QByteArray> ansi; // encoded values of STR columns, by visible row
 };
 
 bool isAscii(const QString &s)
@@ -641,7 +746,7 @@ bool planColumn(const TRecordset &rs, int col, const std::vector<int> &rows, Out
                 for (int r : rows) {
                     if (rs.RawIsNull(r, col))
                         continue;
-                    const QString &t = rs.RawText(r, col);
+                    const QStringView t = rs.RawTextView(r, col);
                     const qsizetype dot = t.indexOf(u'.');
                     if (dot >= 0)
                         s = std::max(s, int(t.size() - dot - 1));
@@ -657,8 +762,8 @@ bool planColumn(const TRecordset &rs, int col, const std::vector<int> &rows, Out
         oc.maxLength = quint32(std::max(d.DefinedSize, 19));
         return true;
     }
-    const bool isLong =
-        d.DataType == adLongVarBinary || d.DataType == adLongVarChar || d.DataType == adLongVarWChar;
+    const bool isLong = d.DataType == adLongVarBinary || d.DataType == adLongVarChar ||
+                        d.DataType == adLongVarWChar;
     const bool fixed = d.DataType == adBinary || d.DataType == adChar || d.DataType == adWChar;
     if (oc.db == dbStr) {
         // Encode once; text the code page cannot hold makes this a Unicode column.
@@ -667,7 +772,7 @@ bool planColumn(const TRecordset &rs, int col, const std::vector<int> &rows, Out
         for (size_t i = 0; i < rows.size() && lossless; ++i) {
             if (rs.RawIsNull(rows[i], col))
                 continue;
-            const QString &t = rs.RawText(rows[i], col);
+            const QString t = rs.RawText(rows[i], col);
             if (isAscii(t)) {
                 oc.ansi[i] = t.toLatin1();
             } else {
@@ -684,13 +789,13 @@ bool planColumn(const TRecordset &rs, int col, const std::vector<int> &rows, Out
         }
     }
     const bool wide = oc.db == dbWStr || oc.db == dbBSTR;
-    qint64 longest = 0;  // in units of MaxLength (bytes, or characters when wide)
+    qint64 longest = 0; // in units of MaxLength (bytes, or characters when wide)
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rs.RawIsNull(rows[i], col))
             continue;
         qint64 len = oc.db == dbStr     ? oc.ansi[i].size()
                      : oc.db == dbBytes ? rs.RawBytes(rows[i], col).size()
-                                        : rs.RawText(rows[i], col).size();
+                                        : rs.RawTextView(rows[i], col).size();
         longest = std::max(longest, len);
     }
     if (longest > 0x3FFFFFFF) {
@@ -719,8 +824,8 @@ bool planColumn(const TRecordset &rs, int col, const std::vector<int> &rows, Out
     return true;
 }
 
-bool writeValue(QByteArray &o, const TRecordset &rs, int row, size_t rowIndex,
-                const OutColumn &oc, QString &error)
+bool writeValue(QByteArray &o, const TRecordset &rs, int row, size_t rowIndex, const OutColumn &oc,
+                QString &error)
 {
     const int col = oc.col;
     auto bad = [&](const QString &what) {
@@ -728,11 +833,26 @@ bool writeValue(QByteArray &o, const TRecordset &rs, int row, size_t rowIndex,
         return false;
     };
     switch (oc.db) {
-    case dbI1: case dbUI1: put8(o, int(rs.RawInt(row, col))); return true;
-    case dbI2: case dbUI2: put16(o, quint32(rs.RawInt(row, col))); return true;
-    case dbBool: put16(o, rs.RawInt(row, col) ? 0xFFFF : 0); return true;
-    case dbI4: case dbUI4: put32(o, quint32(rs.RawInt(row, col))); return true;
-    case dbI8: case dbUI8: case dbCY: put64(o, quint64(rs.RawInt(row, col))); return true;
+    case dbI1:
+    case dbUI1:
+        put8(o, int(rs.RawInt(row, col)));
+        return true;
+    case dbI2:
+    case dbUI2:
+        put16(o, quint32(rs.RawInt(row, col)));
+        return true;
+    case dbBool:
+        put16(o, rs.RawInt(row, col) ? 0xFFFF : 0);
+        return true;
+    case dbI4:
+    case dbUI4:
+        put32(o, quint32(rs.RawInt(row, col)));
+        return true;
+    case dbI8:
+    case dbUI8:
+    case dbCY:
+        put64(o, quint64(rs.RawInt(row, col)));
+        return true;
     case dbR4: {
         const float f = float(rs.RawFloat(row, col));
         quint32 bits;
@@ -740,14 +860,17 @@ bool writeValue(QByteArray &o, const TRecordset &rs, int row, size_t rowIndex,
         put32(o, bits);
         return true;
     }
-    case dbR8: case dbDate: {
+    case dbR8:
+    case dbDate: {
         const double d = rs.RawFloat(row, col);
         quint64 bits;
         std::memcpy(&bits, &d, 8);
         put64(o, bits);
         return true;
     }
-    case dbDBDate: case dbDBTime: case dbDBTimeStamp: {
+    case dbDBDate:
+    case dbDBTime:
+    case dbDBTimeStamp: {
         qel::ado::DateParts dp;
         if (!qel::ado::OleDateToParts(rs.RawFloat(row, col), dp))
             return bad(QStringLiteral("date out of range"));
@@ -767,26 +890,29 @@ bool writeValue(QByteArray &o, const TRecordset &rs, int row, size_t rowIndex,
     }
     case dbGUID: {
         unsigned char b[16];
-        if (!qel::ado::GuidBytes(rs.RawText(row, col), b))
+        if (!qel::ado::GuidBytes(rs.RawTextView(row, col), b))
             return bad(QStringLiteral("\"%1\" is no GUID").arg(rs.RawText(row, col)));
         putBytes(o, b, 16);
         return true;
     }
-    case dbDecimal: case dbNumeric: case dbVarNumeric: {
+    case dbDecimal:
+    case dbNumeric:
+    case dbVarNumeric: {
         bool neg = false;
         UInt128 mag = 0;
         const int scale = oc.db == dbVarNumeric ? 0 : oc.scale;
-        QString text = rs.RawText(row, col);
+        const QStringView text = rs.RawTextView(row, col);
         int valueScale = scale;
         if (oc.db == dbVarNumeric) {
             const qsizetype dot = text.indexOf(u'.');
             valueScale = dot < 0 ? 0 : int(text.size() - dot - 1);
         }
         if (!qel::ado::ParseDecimal(text, valueScale, neg, mag))
-            return bad(QStringLiteral("\"%1\" does not fit the column").arg(text));
+            return bad(QStringLiteral("\"%1\" does not fit the column").arg(text.toString()));
         if (oc.db == dbDecimal) {
             if (mag >> 96)
-                return bad(QStringLiteral("\"%1\" is too large for a decimal").arg(text));
+                return bad(
+                    QStringLiteral("\"%1\" is too large for a decimal").arg(text.toString()));
             put16(o, 0);
             put8(o, valueScale);
             put8(o, neg ? 0x80 : 0);
@@ -822,7 +948,7 @@ bool writeValue(QByteArray &o, const TRecordset &rs, int row, size_t rowIndex,
         data = b.constData();
         len = b.size();
     } else {
-        const QString &s = rs.RawText(row, col);
+        const QStringView s = rs.RawTextView(row, col);
         data = reinterpret_cast<const char *>(s.utf16());
         len = s.size() * 2;
     }
@@ -849,15 +975,15 @@ bool writeValue(QByteArray &o, const TRecordset &rs, int row, size_t rowIndex,
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool Read(const char *data, qsizetype size, TRecordset &rs, QString &error,
           const ReadOptions &options)
 {
     error.clear();
     auto *p = reinterpret_cast<const unsigned char *>(data);
-    if (size >= qsizetype(sizeof kEnvelope) + 10
-        && std::memcmp(p, kEnvelope, sizeof kEnvelope) == 0) {
+    if (size >= qsizetype(sizeof kEnvelope) + 10 &&
+        std::memcmp(p, kEnvelope, sizeof kEnvelope) == 0) {
         p += sizeof kEnvelope;
         size -= sizeof kEnvelope;
     }
@@ -1011,4 +1137,4 @@ bool Write(const TRecordset &rs, QByteArray &out, QString &error, const WriteOpt
     return true;
 }
 
-}  // namespace qel::adtg
+} // namespace qel::adtg

@@ -11,7 +11,8 @@
 #include <QByteArray>
 #include <QString>
 
-namespace qel::adtg {
+namespace qel::adtg
+{
 
 struct ReadOptions {
     // Upper bound on decoded values (texts, binaries and cells), normally the frame limit.
@@ -23,8 +24,7 @@ struct ReadOptions {
 // (rs is then closed). Never throws.
 bool Read(const char *data, qsizetype size, TRecordset &rs, QString &error,
           const ReadOptions &options = {});
-bool Read(const QByteArray &bytes, TRecordset &rs, QString &error,
-          const ReadOptions &options = {});
+bool Read(const QByteArray &bytes, TRecordset &rs, QString &error, const ReadOptions &options = {});
 
 struct WriteOptions {
     // Adds the property sets a Microsoft server writes into the result descriptor and
@@ -37,7 +37,6 @@ struct WriteOptions {
 // Encodes the visible rows of rs (in view order) as a TableGram. Declared sizes grow
 // when a value is longer (never truncated); an ANSI column holding text the code page
 // cannot hold is written as a Unicode column. False with the reason in error.
-bool Write(const TRecordset &rs, QByteArray &out, QString &error,
-           const WriteOptions &options = {});
+bool Write(const TRecordset &rs, QByteArray &out, QString &error, const WriteOptions &options = {});
 
-}  // namespace qel::adtg
+} // namespace qel::adtg

@@ -9,45 +9,93 @@
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 
 using namespace qel::ado;
 
-namespace {
+namespace
+{
 
 struct Column {
     TFieldDef def;
     TStorageKind kind = TStorageKind::Text;
     std::vector<qint64> ints;
     std::vector<double> floats;
-    std::vector<QString> texts;
+    // Texts live in blocks owned by the column and never move: a cell is a pointer and a
+    // length, so decoding costs no allocation per cell.
+    std::vector<const char16_t *> textPtrs;
+    std::vector<quint32> textLengths;
+    std::vector<std::unique_ptr<char16_t[]>> blocks;
+    char16_t *blockFree = nullptr;
+    size_t blockLeft = 0;
     std::vector<QByteArray> bytes;
-    std::vector<bool> nulls;
+    std::vector<quint8> nulls;
+
+    static constexpr size_t BlockChars = 32768;
 
     void addNull()
     {
         switch (kind) {
-        case TStorageKind::Integer: ints.push_back(0); break;
-        case TStorageKind::Float: floats.push_back(0); break;
-        case TStorageKind::Bytes: bytes.emplace_back(); break;
-        default: texts.emplace_back(); break;
+        case TStorageKind::Integer:
+            ints.push_back(0);
+            break;
+        case TStorageKind::Float:
+            floats.push_back(0);
+            break;
+        case TStorageKind::Bytes:
+            bytes.emplace_back();
+            break;
+        default:
+            textPtrs.push_back(nullptr);
+            textLengths.push_back(0);
+            break;
         }
-        nulls.push_back(true);
+        nulls.push_back(1);
     }
     void reserve(size_t n)
     {
         switch (kind) {
-        case TStorageKind::Integer: ints.reserve(n); break;
-        case TStorageKind::Float: floats.reserve(n); break;
-        case TStorageKind::Bytes: bytes.reserve(n); break;
-        default: texts.reserve(n); break;
+        case TStorageKind::Integer:
+            ints.reserve(n);
+            break;
+        case TStorageKind::Float:
+            floats.reserve(n);
+            break;
+        case TStorageKind::Bytes:
+            bytes.reserve(n);
+            break;
+        default:
+            textPtrs.reserve(n);
+            textLengths.reserve(n);
+            break;
         }
         nulls.reserve(n);
     }
+    QStringView text(int row) const
+    {
+        return QStringView(textPtrs[row], qsizetype(textLengths[row]));
+    }
+    char16_t *allocText(size_t len)
+    {
+        if (len > blockLeft) {
+            if (len >= BlockChars / 4) {
+                // Large texts get a block of their own; the current block stays in use.
+                blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(len));
+                return blocks.back().get();
+            }
+            blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(BlockChars));
+            blockFree = blocks.back().get();
+            blockLeft = BlockChars;
+        }
+        char16_t *p = blockFree;
+        blockFree += len;
+        blockLeft -= len;
+        return p;
+    }
 };
 
-const QString kEmptyText;
 const QByteArray kEmptyBytes;
 const TFieldDef kMissingDef = [] {
     TFieldDef d;
@@ -58,15 +106,22 @@ const TFieldDef kMissingDef = [] {
 bool intInRange(int t, qint64 v)
 {
     switch (t) {
-    case adTinyInt: return v >= -128 && v <= 127;
-    case adUnsignedTinyInt: return v >= 0 && v <= 255;
-    case adSmallInt: return v >= -32768 && v <= 32767;
-    case adUnsignedSmallInt: return v >= 0 && v <= 65535;
-    case adInteger: return v >= std::numeric_limits<qint32>::min()
-                           && v <= std::numeric_limits<qint32>::max();
-    case adUnsignedInt: return v >= 0 && v <= 0xFFFFFFFFLL;
-    case adBoolean: return v == 0 || v == 1;
-    default: return true;
+    case adTinyInt:
+        return v >= -128 && v <= 127;
+    case adUnsignedTinyInt:
+        return v >= 0 && v <= 255;
+    case adSmallInt:
+        return v >= -32768 && v <= 32767;
+    case adUnsignedSmallInt:
+        return v >= 0 && v <= 65535;
+    case adInteger:
+        return v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
+    case adUnsignedInt:
+        return v >= 0 && v <= 0xFFFFFFFFLL;
+    case adBoolean:
+        return v == 0 || v == 1;
+    default:
+        return true;
     }
 }
 
@@ -94,7 +149,7 @@ bool doubleToCurrencyRaw(double v, qint64 &out)
     const double scaled = v * 10000.0;
     if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18)
         return false;
-    out = static_cast<qint64>(std::llround(scaled));  // half away from zero
+    out = static_cast<qint64>(std::llround(scaled)); // half away from zero
     return true;
 }
 
@@ -110,7 +165,7 @@ bool textToCurrencyRaw(const QString &s, qint64 &out)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 struct TRecordset::Data {
     std::vector<Column> cols;
@@ -131,33 +186,46 @@ struct TRecordset::FilterNode {
 TFieldDef MakeFieldDef(const QString &name, int type, int size, bool nullable, int precision,
                        int scale)
 {
+    // Size, precision and scale a SQL Server provider reports for the fixed types.
+    struct Conventional {
+        int type, size, precision, scale;
+    };
+    static const Conventional table[] = {
+        {adTinyInt, 1, 3, 255},
+        {adUnsignedTinyInt, 1, 3, 255},
+        {adSmallInt, 2, 5, 255},
+        {adUnsignedSmallInt, 2, 5, 255},
+        {adInteger, 4, 10, 255},
+        {adUnsignedInt, 4, 10, 255},
+        {adBigInt, 8, 19, 255},
+        {adUnsignedBigInt, 8, 20, 255},
+        {adBoolean, 2, 255, 255},
+        {adSingle, 4, 7, 255},
+        {adDouble, 8, 15, 255},
+        {adCurrency, 8, 19, 4},
+        {adDate, 8, 255, 255},
+        {adDBDate, 6, 255, 255},
+        {adDBTime, 6, 255, 255},
+        {adDBTimeStamp, 16, 255, 255},
+        {adGUID, 16, 255, 255},
+        {adDecimal, 16, 18, 0},
+        {adNumeric, 19, 18, 0},
+        {adVarNumeric, 19, 38, 0},
+        {adLongVarChar, 0x7FFFFFFF, 255, 255},
+        {adLongVarBinary, 0x7FFFFFFF, 255, 255},
+        {adLongVarWChar, 0x3FFFFFFF, 255, 255},
+    };
     TFieldDef d;
     d.Name = name;
     d.DataType = type;
     d.Nullable = nullable;
-    d.Precision = 255;
-    d.NumericScale = 255;
-    switch (type) {
-    case adTinyInt: case adUnsignedTinyInt: d.DefinedSize = 1; d.Precision = 3; break;
-    case adSmallInt: case adUnsignedSmallInt: d.DefinedSize = 2; d.Precision = 5; break;
-    case adInteger: case adUnsignedInt: d.DefinedSize = 4; d.Precision = 10; break;
-    case adBigInt: d.DefinedSize = 8; d.Precision = 19; break;
-    case adUnsignedBigInt: d.DefinedSize = 8; d.Precision = 20; break;
-    case adBoolean: d.DefinedSize = 2; break;
-    case adSingle: d.DefinedSize = 4; d.Precision = 7; break;
-    case adDouble: d.DefinedSize = 8; d.Precision = 15; break;
-    case adCurrency: d.DefinedSize = 8; d.Precision = 19; d.NumericScale = 4; break;
-    case adDate: d.DefinedSize = 8; break;
-    case adDBDate: case adDBTime: d.DefinedSize = 6; break;
-    case adDBTimeStamp: d.DefinedSize = 16; break;
-    case adGUID: d.DefinedSize = 16; break;
-    case adDecimal: d.DefinedSize = 16; d.Precision = 18; d.NumericScale = 0; break;
-    case adNumeric: d.DefinedSize = 19; d.Precision = 18; d.NumericScale = 0; break;
-    case adVarNumeric: d.DefinedSize = size > 3 ? size : 19; d.Precision = 38;
-        d.NumericScale = 0; break;
-    case adLongVarChar: case adLongVarBinary: d.DefinedSize = 0x7FFFFFFF; break;
-    case adLongVarWChar: d.DefinedSize = 0x3FFFFFFF; break;
-    default: d.DefinedSize = size; break;
+    d.DefinedSize = size;
+    for (const Conventional &c : table) {
+        if (c.type == type) {
+            d.DefinedSize = type == adVarNumeric && size > 3 ? size : c.size;
+            d.Precision = c.precision;
+            d.NumericScale = c.scale;
+        }
     }
     if (isDecimalType(type)) {
         if (precision >= 0)
@@ -171,18 +239,39 @@ TFieldDef MakeFieldDef(const QString &name, int type, int size, bool nullable, i
 TStorageKind StorageKindOf(int t)
 {
     switch (t) {
-    case adTinyInt: case adUnsignedTinyInt: case adSmallInt: case adUnsignedSmallInt:
-    case adInteger: case adUnsignedInt: case adBigInt: case adUnsignedBigInt:
-    case adBoolean: case adCurrency:
+    case adTinyInt:
+    case adUnsignedTinyInt:
+    case adSmallInt:
+    case adUnsignedSmallInt:
+    case adInteger:
+    case adUnsignedInt:
+    case adBigInt:
+    case adUnsignedBigInt:
+    case adBoolean:
+    case adCurrency:
         return TStorageKind::Integer;
-    case adSingle: case adDouble: case adDate: case adDBDate: case adDBTime:
+    case adSingle:
+    case adDouble:
+    case adDate:
+    case adDBDate:
+    case adDBTime:
     case adDBTimeStamp:
         return TStorageKind::Float;
-    case adBSTR: case adChar: case adWChar: case adVarChar: case adLongVarChar:
-    case adVarWChar: case adLongVarWChar: case adDecimal: case adNumeric:
-    case adVarNumeric: case adGUID:
+    case adBSTR:
+    case adChar:
+    case adWChar:
+    case adVarChar:
+    case adLongVarChar:
+    case adVarWChar:
+    case adLongVarWChar:
+    case adDecimal:
+    case adNumeric:
+    case adVarNumeric:
+    case adGUID:
         return TStorageKind::Text;
-    case adBinary: case adVarBinary: case adLongVarBinary:
+    case adBinary:
+    case adVarBinary:
+    case adLongVarBinary:
         return TStorageKind::Bytes;
     default:
         return TStorageKind::Unsupported;
@@ -199,8 +288,8 @@ bool TRecordset::ToStorage(int t, const QVariant &in, QVariant &out)
         return true;
     }
     const int id = in.typeId();
-    const bool isText = id == QMetaType::QString || id == QMetaType::QByteArray
-                        || id == QMetaType::QChar;
+    const bool isText =
+        id == QMetaType::QString || id == QMetaType::QByteArray || id == QMetaType::QChar;
     switch (StorageKindOf(t)) {
     case TStorageKind::Integer: {
         qint64 v = 0;
@@ -264,7 +353,7 @@ bool TRecordset::ToStorage(int t, const QVariant &in, QVariant &out)
                 return false;
         } else if (isDate && id == QMetaType::QDateTime) {
             const QDateTime dt = in.toDateTime();
-            DateParts p{dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(),
+            DateParts p{dt.date().year(),   dt.date().month(),  dt.date().day(), dt.time().hour(),
                         dt.time().minute(), dt.time().second(), dt.time().msec()};
             if (!OleDateFromParts(p, v))
                 return false;
@@ -336,26 +425,44 @@ bool TRecordset::ToStorage(int t, const QVariant &in, QVariant &out)
     }
 }
 
+bool TRecordset::IntegerFits(int adoType, qint64 v)
+{
+    return intInRange(adoType, v);
+}
+
 QString TRecordset::StorageToString(int t, const QVariant &v)
 {
     if (!v.isValid())
         return QString();
     switch (t) {
-    case adBoolean: return v.toLongLong() ? QStringLiteral("True") : QStringLiteral("False");
+    case adBoolean:
+        return v.toLongLong() ? QStringLiteral("True") : QStringLiteral("False");
     case adCurrency: {
         const qint64 raw = v.toLongLong();
         const bool neg = raw < 0;
         const UInt128 mag = neg ? static_cast<UInt128>(-(raw + 1)) + 1 : static_cast<UInt128>(raw);
         return TrimDecimalZeros(DecimalText(neg, mag, 4));
     }
-    case adUnsignedBigInt: return QString::number(static_cast<qulonglong>(v.toLongLong()));
-    case adSingle: return QString::number(v.toDouble(), 'g', 7).toUpper();
-    case adDouble: return QString::number(v.toDouble(), 'g', 15).toUpper();
-    case adDate: case adDBTimeStamp: return DateText(v.toDouble());
-    case adDBDate: return DateText(v.toDouble(), true);
-    case adDBTime: return DateText(v.toDouble(), false, true);
-    case adDecimal: case adNumeric: case adVarNumeric: return TrimDecimalZeros(v.toString());
-    case adBinary: case adVarBinary: case adLongVarBinary:
+    case adUnsignedBigInt:
+        return QString::number(static_cast<qulonglong>(v.toLongLong()));
+    case adSingle:
+        return QString::number(v.toDouble(), 'g', 7).toUpper();
+    case adDouble:
+        return QString::number(v.toDouble(), 'g', 15).toUpper();
+    case adDate:
+    case adDBTimeStamp:
+        return DateText(v.toDouble());
+    case adDBDate:
+        return DateText(v.toDouble(), true);
+    case adDBTime:
+        return DateText(v.toDouble(), false, true);
+    case adDecimal:
+    case adNumeric:
+    case adVarNumeric:
+        return TrimDecimalZeros(v.toString());
+    case adBinary:
+    case adVarBinary:
+    case adLongVarBinary:
         return QString::fromLatin1(v.toByteArray());
     default:
         break;
@@ -375,13 +482,31 @@ const TFieldDef &TField::Def() const
     return m_rs->FieldDef(m_index);
 }
 
-QString TField::FieldName() const { return Def().Name; }
-int TField::DataType() const { return Def().DataType; }
-int TField::DefinedSize() const { return Def().DefinedSize; }
-int TField::Precision() const { return Def().Precision; }
-int TField::NumericScale() const { return Def().NumericScale; }
+QString TField::FieldName() const
+{
+    return Def().Name;
+}
+int TField::DataType() const
+{
+    return Def().DataType;
+}
+int TField::DefinedSize() const
+{
+    return Def().DefinedSize;
+}
+int TField::Precision() const
+{
+    return Def().Precision;
+}
+int TField::NumericScale() const
+{
+    return Def().NumericScale;
+}
 
-bool TField::IsNull() const { return !Value().isValid(); }
+bool TField::IsNull() const
+{
+    return !Value().isValid();
+}
 
 QVariant TField::Value() const
 {
@@ -395,8 +520,8 @@ QString TField::AsString() const
     if (!m_rs || m_index < 0)
         return QString();
     const int t = DataType();
-    if (m_rs->State() == TDataSetState::dsBrowse && StorageKindOf(t) == TStorageKind::Text
-        && !isDecimalType(t)) {
+    if (m_rs->State() == TDataSetState::dsBrowse && StorageKindOf(t) == TStorageKind::Text &&
+        !isDecimalType(t)) {
         const int row = m_rs->CurrentPhysicalRow();
         if (row < 0 || m_rs->RawIsNull(row, m_index))
             return QString();
@@ -505,13 +630,16 @@ bool TField::AsBoolean() const
     if (!v.isValid())
         return false;
     switch (StorageKindOf(DataType())) {
-    case TStorageKind::Integer: return v.toLongLong() != 0;
-    case TStorageKind::Float: return v.toDouble() != 0;
+    case TStorageKind::Integer:
+        return v.toLongLong() != 0;
+    case TStorageKind::Float:
+        return v.toDouble() != 0;
     case TStorageKind::Text: {
         qint64 b = 0;
         return textToBool(v.toString(), b) && b != 0;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -530,11 +658,26 @@ bool TField::setValue(const QVariant &v)
     return m_rs && m_index >= 0 && m_rs->SetCurrentValue(m_index, v);
 }
 
-bool TField::setAsString(const QString &v) { return setValue(v); }
-bool TField::setAsInteger(qint64 v) { return setValue(QVariant::fromValue<qint64>(v)); }
-bool TField::setAsFloat(double v) { return setValue(v); }
-bool TField::setAsBoolean(bool v) { return setValue(v); }
-bool TField::Clear() { return setValue(QVariant()); }
+bool TField::setAsString(const QString &v)
+{
+    return setValue(v);
+}
+bool TField::setAsInteger(qint64 v)
+{
+    return setValue(QVariant::fromValue<qint64>(v));
+}
+bool TField::setAsFloat(double v)
+{
+    return setValue(v);
+}
+bool TField::setAsBoolean(bool v)
+{
+    return setValue(v);
+}
+bool TField::Clear()
+{
+    return setValue(QVariant());
+}
 
 bool TField::setAsDateTime(TDateTime v)
 {
@@ -546,11 +689,11 @@ bool TField::setAsDateTime(TDateTime v)
 bool TField::setAsCurrency(Currency v)
 {
     if (DataType() == adCurrency)
-        return m_rs && m_index >= 0
-               && m_rs->SetCurrentValue(m_index, QVariant::fromValue<qint64>(v.raw()));
+        return m_rs && m_index >= 0 &&
+               m_rs->SetCurrentValue(m_index, QVariant::fromValue<qint64>(v.raw()));
     const bool neg = v.raw() < 0;
-    const UInt128 mag = neg ? static_cast<UInt128>(-(v.raw() + 1)) + 1
-                            : static_cast<UInt128>(v.raw());
+    const UInt128 mag =
+        neg ? static_cast<UInt128>(-(v.raw() + 1)) + 1 : static_cast<UInt128>(v.raw());
     return setValue(DecimalText(neg, mag, 4));
 }
 
@@ -606,7 +749,10 @@ void TRecordset::Close()
     m_eof = m_bof = true;
 }
 
-bool TRecordset::Active() const { return m_state != TDataSetState::dsInactive; }
+bool TRecordset::Active() const
+{
+    return m_state != TDataSetState::dsInactive;
+}
 
 std::shared_ptr<TRecordset> TRecordset::Clone() const
 {
@@ -615,11 +761,15 @@ std::shared_ptr<TRecordset> TRecordset::Clone() const
     for (int i = 0; i < static_cast<int>(m_data->cols.size()); ++i)
         c->m_fields.push_back(std::make_unique<TField>(c.get(), i));
     c->m_state = Active() ? TDataSetState::dsBrowse : TDataSetState::dsInactive;
+    c->m_readOnly = m_readOnly;
     c->resetCursor();
     return c;
 }
 
-int TRecordset::FieldCount() const { return static_cast<int>(m_fields.size()); }
+int TRecordset::FieldCount() const
+{
+    return static_cast<int>(m_fields.size());
+}
 
 TField *TRecordset::Fields(int index) const
 {
@@ -666,7 +816,10 @@ QStringList TRecordset::FieldNames() const
     return names;
 }
 
-quint64 TRecordset::Generation() const { return m_data->generation; }
+quint64 TRecordset::Generation() const
+{
+    return m_data->generation;
+}
 
 // ---------------------------------------------------------------------------
 // View and cursor
@@ -711,7 +864,7 @@ void TRecordset::rebuildView() const
     const int currentRow = CurrentPhysicalRowNoEnsure();
     const Data &d = *m_data;
     const bool filtering = m_filtered && (m_filterTree || OnFilterRecord);
-    m_viewGeneration = d.generation;  // set first: the filter callback reads the view
+    m_viewGeneration = d.generation; // set first: the filter callback reads the view
     if (!filtering && m_sortKeys.empty() && d.deletedCount == 0) {
         m_viewIsIdentity = true;
         m_view.clear();
@@ -901,10 +1054,14 @@ QVariant TRecordset::RawValue(int row, int col) const
     if (c.nulls[row])
         return QVariant();
     switch (c.kind) {
-    case TStorageKind::Integer: return QVariant::fromValue<qint64>(c.ints[row]);
-    case TStorageKind::Float: return c.floats[row];
-    case TStorageKind::Bytes: return c.bytes[row];
-    default: return c.texts[row];
+    case TStorageKind::Integer:
+        return QVariant::fromValue<qint64>(c.ints[row]);
+    case TStorageKind::Float:
+        return c.floats[row];
+    case TStorageKind::Bytes:
+        return c.bytes[row];
+    default:
+        return c.text(row).toString();
     }
 }
 
@@ -925,10 +1082,18 @@ void TRecordset::SetRawStorage(int row, int col, const QVariant &s)
         return;
     }
     switch (m_data->cols[col].kind) {
-    case TStorageKind::Integer: SetRawInt(row, col, s.toLongLong()); break;
-    case TStorageKind::Float: SetRawFloat(row, col, s.toDouble()); break;
-    case TStorageKind::Bytes: SetRawBytes(row, col, s.toByteArray()); break;
-    default: SetRawText(row, col, s.toString()); break;
+    case TStorageKind::Integer:
+        SetRawInt(row, col, s.toLongLong());
+        break;
+    case TStorageKind::Float:
+        SetRawFloat(row, col, s.toDouble());
+        break;
+    case TStorageKind::Bytes:
+        SetRawBytes(row, col, s.toByteArray());
+        break;
+    default:
+        SetRawText(row, col, s.toString());
+        break;
     }
 }
 
@@ -959,7 +1124,10 @@ bool TRecordset::SetCurrentValue(int col, const QVariant &v)
     return true;
 }
 
-int TRecordset::PhysicalRowCount() const { return m_data->rows; }
+int TRecordset::PhysicalRowCount() const
+{
+    return m_data->rows;
+}
 
 bool TRecordset::RowDeleted(int row) const
 {
@@ -985,15 +1153,30 @@ void TRecordset::ReserveRows(int count)
     m_data->deleted.reserve(static_cast<size_t>(count));
 }
 
-bool TRecordset::RawIsNull(int row, int col) const { return m_data->cols[col].nulls[row]; }
-qint64 TRecordset::RawInt(int row, int col) const { return m_data->cols[col].ints[row]; }
-double TRecordset::RawFloat(int row, int col) const { return m_data->cols[col].floats[row]; }
+bool TRecordset::RawIsNull(int row, int col) const
+{
+    return m_data->cols[col].nulls[row];
+}
+qint64 TRecordset::RawInt(int row, int col) const
+{
+    return m_data->cols[col].ints[row];
+}
+double TRecordset::RawFloat(int row, int col) const
+{
+    return m_data->cols[col].floats[row];
+}
 
-const QString &TRecordset::RawText(int row, int col) const
+QString TRecordset::RawText(int row, int col) const
+{
+    return RawTextView(row, col).toString();
+}
+
+QStringView TRecordset::RawTextView(int row, int col) const
 {
     const Column &c = m_data->cols[col];
-    return c.kind == TStorageKind::Text || c.kind == TStorageKind::Unsupported ? c.texts[row]
-                                                                               : kEmptyText;
+    if (c.kind != TStorageKind::Text)
+        return QStringView();
+    return c.text(row);
 }
 
 const QByteArray &TRecordset::RawBytes(int row, int col) const
@@ -1005,12 +1188,20 @@ const QByteArray &TRecordset::RawBytes(int row, int col) const
 void TRecordset::SetRawNull(int row, int col)
 {
     Column &c = m_data->cols[col];
-    c.nulls[row] = true;
+    c.nulls[row] = 1;
     switch (c.kind) {
-    case TStorageKind::Integer: c.ints[row] = 0; break;
-    case TStorageKind::Float: c.floats[row] = 0; break;
-    case TStorageKind::Bytes: c.bytes[row] = QByteArray(); break;
-    default: c.texts[row] = QString(); break;
+    case TStorageKind::Integer:
+        c.ints[row] = 0;
+        break;
+    case TStorageKind::Float:
+        c.floats[row] = 0;
+        break;
+    case TStorageKind::Bytes:
+        c.bytes[row] = QByteArray();
+        break;
+    default:
+        c.textLengths[row] = 0;
+        break;
     }
     ++m_data->generation;
 }
@@ -1019,7 +1210,7 @@ void TRecordset::SetRawInt(int row, int col, qint64 v)
 {
     Column &c = m_data->cols[col];
     c.ints[row] = v;
-    c.nulls[row] = false;
+    c.nulls[row] = 0;
     ++m_data->generation;
 }
 
@@ -1027,23 +1218,36 @@ void TRecordset::SetRawFloat(int row, int col, double v)
 {
     Column &c = m_data->cols[col];
     c.floats[row] = v;
-    c.nulls[row] = false;
+    c.nulls[row] = 0;
     ++m_data->generation;
 }
 
-void TRecordset::SetRawText(int row, int col, QString v)
+void TRecordset::SetRawText(int row, int col, QStringView v)
+{
+    char16_t *dst = SetRawTextBuffer(row, col, v.size());
+    if (!v.isEmpty())
+        std::memcpy(dst, v.utf16(), size_t(v.size()) * sizeof(char16_t));
+}
+
+char16_t *TRecordset::SetRawTextBuffer(int row, int col, qsizetype length)
 {
     Column &c = m_data->cols[col];
-    c.texts[row] = std::move(v);
-    c.nulls[row] = false;
+    // A shrinking or same-size edit reuses the cell's own space.
+    char16_t *dst = length <= qsizetype(c.textLengths[row]) && !c.nulls[row]
+                        ? const_cast<char16_t *>(c.textPtrs[row])
+                        : c.allocText(size_t(length));
+    c.textPtrs[row] = dst;
+    c.textLengths[row] = quint32(length);
+    c.nulls[row] = 0;
     ++m_data->generation;
+    return dst;
 }
 
 void TRecordset::SetRawBytes(int row, int col, QByteArray v)
 {
     Column &c = m_data->cols[col];
     c.bytes[row] = std::move(v);
-    c.nulls[row] = false;
+    c.nulls[row] = 0;
     ++m_data->generation;
 }
 
@@ -1060,9 +1264,10 @@ qint64 TRecordset::StorageBytes() const
     for (const Column &c : m_data->cols) {
         total += static_cast<qint64>(c.ints.capacity() * sizeof(qint64));
         total += static_cast<qint64>(c.floats.capacity() * sizeof(double));
-        total += static_cast<qint64>(c.texts.capacity() * sizeof(QString));
+        total += static_cast<qint64>(c.textPtrs.capacity() * sizeof(char16_t *));
+        total += static_cast<qint64>(c.textLengths.capacity() * sizeof(quint32));
         total += static_cast<qint64>(c.bytes.capacity() * sizeof(QByteArray));
-        total += static_cast<qint64>((c.nulls.capacity() + 7) / 8);
+        total += static_cast<qint64>(c.nulls.capacity());
     }
     total += static_cast<qint64>((m_data->deleted.capacity() + 7) / 8);
     return total;
@@ -1108,10 +1313,10 @@ bool TRecordset::Post()
         ensureView();
         if (!m_viewIsIdentity && std::find(m_view.begin(), m_view.end(), row) == m_view.end())
             m_view.push_back(row);
-        m_cursor = m_viewIsIdentity
-                       ? row
-                       : static_cast<int>(std::find(m_view.begin(), m_view.end(), row)
-                                          - m_view.begin());
+        m_cursor =
+            m_viewIsIdentity
+                ? row
+                : static_cast<int>(std::find(m_view.begin(), m_view.end(), row) - m_view.begin());
         m_bof = m_eof = false;
         return true;
     }
@@ -1187,8 +1392,7 @@ bool TRecordset::AppendRecord(const QVariantList &values)
 // ---------------------------------------------------------------------------
 // Locate, filter, sort
 
-bool TRecordset::Locate(const QString &keyFields, const QVariant &keyValues,
-                        TLocateOptions options)
+bool TRecordset::Locate(const QString &keyFields, const QVariant &keyValues, TLocateOptions options)
 {
     if (!checkBrowse())
         return false;
@@ -1230,15 +1434,15 @@ bool TRecordset::Locate(const QString &keyFields, const QVariant &keyValues,
                 all = !want.isValid() && !have.isValid();
                 continue;
             }
-            if (want.typeId() == QMetaType::QString
-                && (options & loPartialKey || StorageKindOf(t) != TStorageKind::Text
-                    || isDecimalType(t))) {
+            if (want.typeId() == QMetaType::QString &&
+                (options & loPartialKey || StorageKindOf(t) != TStorageKind::Text ||
+                 isDecimalType(t))) {
                 const QString text = StorageToString(t, have);
                 const QString w = want.toString();
                 const Qt::CaseSensitivity cs = ci ? Qt::CaseInsensitive : Qt::CaseSensitive;
-                all = (options & loPartialKey) ? text.startsWith(w, cs)
-                                               : text.compare(w, cs) == 0
-                                                     || CompareValues(t, have, want, ci) == 0;
+                all = (options & loPartialKey)
+                          ? text.startsWith(w, cs)
+                          : text.compare(w, cs) == 0 || CompareValues(t, have, want, ci) == 0;
             } else {
                 all = CompareValues(t, have, want, ci) == 0;
             }

@@ -23,8 +23,8 @@
 // Column description: what ADTG column descriptors carry.
 struct TFieldDef {
     QString Name;
-    int DataType = adEmpty;  // a TFieldType code
-    int DefinedSize = 0;     // bytes for ANSI text and binary, characters for Unicode text
+    int DataType = adEmpty; // a TFieldType code
+    int DefinedSize = 0;    // bytes for ANSI text and binary, characters for Unicode text
     int Precision = 255;
     int NumericScale = 255;
     bool Nullable = true;
@@ -87,14 +87,14 @@ public:
     // Setters write the edit buffer; in browse state they start an edit of the current
     // row first (as an ADO recordset does). They answer false when the value does not
     // fit the field's type (the buffer is then unchanged) or there is no row.
-    bool setValue(const QVariant &v);  // invalid QVariant sets NULL
+    bool setValue(const QVariant &v); // invalid QVariant sets NULL
     bool setAsString(const QString &v);
     bool setAsInteger(qint64 v);
     bool setAsFloat(double v);
     bool setAsDateTime(TDateTime v);
     bool setAsCurrency(Currency v);
     bool setAsBoolean(bool v);
-    bool Clear();  // sets NULL
+    bool Clear(); // sets NULL
 
 private:
     TRecordset *m_rs;
@@ -122,12 +122,12 @@ public:
 
     // Fields.
     int FieldCount() const;
-    TField *Fields(int index) const;  // nullptr when out of range
-    TField *FindField(const QString &name) const;  // case-insensitive; nullptr if missing
+    TField *Fields(int index) const;              // nullptr when out of range
+    TField *FindField(const QString &name) const; // case-insensitive; nullptr if missing
     // Never null: a missing name gives a detached NULL field (and a warning in the log),
     // so a caller reading a misspelt field gets an empty value instead of a crash.
     TField *FieldByName(const QString &name) const;
-    int FieldIndex(const QString &name) const;  // -1 when missing
+    int FieldIndex(const QString &name) const; // -1 when missing
     const TFieldDef &FieldDef(int index) const;
     QStringList FieldNames() const;
 
@@ -137,7 +137,7 @@ public:
     bool Eof() const { return m_eof; }
     bool Bof() const { return m_bof; }
     int RecNo() const;
-    bool setRecNo(int recNo);  // 1-based; false when out of range
+    bool setRecNo(int recNo); // 1-based; false when out of range
     void First();
     void Last();
     void Next();
@@ -150,8 +150,8 @@ public:
     bool Locate(const QString &keyFields, const QVariant &keyValues, TLocateOptions options = 0);
 
     // Filter expression in the ADO form: "name = 'x' AND (age >= 3 OR flag <> 1)", with
-    // = <> < > <= >= LIKE ('*' or '%' wildcards), values in single quotes, #dates#,
-    // numbers or NULL ("IS NULL"/"IS NOT NULL" too). Applied while Filtered is true.
+    // = <> < > <= >= LIKE ('*' or '%' wildcards, '_' is no wildcard), values in single quotes,
+    // #dates#, numbers or NULL ("IS NULL"/"IS NOT NULL" too). Applied while Filtered is true.
     // setFilter answers false (filter unchanged) with FilterError() for a bad expression.
     QString Filter() const { return m_filter; }
     bool setFilter(const QString &expression);
@@ -171,7 +171,7 @@ public:
     bool Edit();
     bool Post();
     void Cancel();
-    bool Delete();  // deletes the current row; the next one becomes current
+    bool Delete(); // deletes the current row; the next one becomes current
 
     // A read-only recordset refuses Append, Edit, Delete and field assignments.
     bool ReadOnly() const { return m_readOnly; }
@@ -183,23 +183,27 @@ public:
     // Low-level access for codecs and models: rows are addressed by physical index
     // (load order, deleted rows excluded by the view). Values are in storage form.
     int PhysicalRowCount() const;
-    int PhysicalRow(int visibleIndex) const;  // -1 when out of range
+    int PhysicalRow(int visibleIndex) const; // -1 when out of range
     bool RowDeleted(int physicalRow) const;
-    int AddRawRow();  // a new physical row with every value NULL; not current
+    int AddRawRow(); // a new physical row with every value NULL; not current
     void ReserveRows(int count);
     bool RawIsNull(int row, int col) const;
     qint64 RawInt(int row, int col) const;
     double RawFloat(int row, int col) const;
-    const QString &RawText(int row, int col) const;
+    QString RawText(int row, int col) const;
+    // The text without a copy; valid until the recordset's rows change.
+    QStringView RawTextView(int row, int col) const;
     const QByteArray &RawBytes(int row, int col) const;
     void SetRawNull(int row, int col);
     void SetRawInt(int row, int col, qint64 v);
     void SetRawFloat(int row, int col, double v);
-    void SetRawText(int row, int col, QString v);
+    void SetRawText(int row, int col, QStringView v);
+    // Room for a text of that many UTF-16 units, written by the caller right away.
+    char16_t *SetRawTextBuffer(int row, int col, qsizetype length);
     void SetRawBytes(int row, int col, QByteArray v);
-    QVariant RawValue(int row, int col) const;  // storage form, invalid when NULL
-    bool SetRawValue(int row, int col, const QVariant &v);  // converts; false if it cannot
-    void SetRawStorage(int row, int col, const QVariant &storage);  // already in storage form
+    QVariant RawValue(int row, int col) const;             // storage form, invalid when NULL
+    bool SetRawValue(int row, int col, const QVariant &v); // converts; false if it cannot
+    void SetRawStorage(int row, int col, const QVariant &storage); // already in storage form
     // Bytes held by values (not counting text and binary payloads).
     qint64 StorageBytes() const;
     // Call after a batch of raw additions so that cursors see the new rows.
@@ -215,6 +219,8 @@ public:
 
     // Converts a value to the storage form of an ADO type; false when it cannot.
     static bool ToStorage(int adoType, const QVariant &in, QVariant &out);
+    // Whether an integer fits an integer type (booleans hold 0 and 1).
+    static bool IntegerFits(int adoType, qint64 v);
     // Text of a storage-form value as AsString shows it.
     static QString StorageToString(int adoType, const QVariant &v);
 
@@ -226,7 +232,7 @@ private:
     int CurrentPhysicalRowNoEnsure() const;
     void rebuildView() const;
     void resetCursor();
-    bool checkBrowse();  // posts a pending edit; false when that fails
+    bool checkBrowse(); // posts a pending edit; false when that fails
     bool matchesFilter(int physicalRow) const;
 
     std::shared_ptr<Data> m_data;
@@ -236,7 +242,7 @@ private:
     mutable std::vector<int> m_view;
     mutable quint64 m_viewGeneration = ~quint64(0);
     mutable bool m_viewIsIdentity = true;
-    int m_cursor = -1;  // index into the view
+    int m_cursor = -1; // index into the view
     bool m_eof = true;
     bool m_bof = true;
     std::vector<QVariant> m_buffer;
@@ -247,7 +253,7 @@ private:
     bool m_filtered = false;
     bool m_readOnly = false;
     QString m_sort;
-    std::vector<std::pair<int, bool>> m_sortKeys;  // column, descending
+    std::vector<std::pair<int, bool>> m_sortKeys; // column, descending
 };
 
 using TRecordsetPtr = std::shared_ptr<TRecordset>;

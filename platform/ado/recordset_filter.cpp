@@ -5,8 +5,10 @@
 
 #include <QRegularExpression>
 
-namespace qel::ado {
-namespace {
+namespace qel::ado
+{
+namespace
+{
 
 bool isDecimal(int t)
 {
@@ -32,8 +34,8 @@ public:
         if (op == Op::NotNull)
             return !null;
         if (op == Op::Like)
-            return !null && like.match(TRecordset::StorageToString(type, rs.RawValue(row, col)))
-                                .hasMatch();
+            return !null &&
+                   like.match(TRecordset::StorageToString(type, rs.RawValue(row, col))).hasMatch();
         if (!value.isValid()) {
             // "= NULL" and "<> NULL" as ADO reads them.
             if (op == Op::Eq)
@@ -46,13 +48,20 @@ public:
             return false;
         const int c = CompareValues(type, rs.RawValue(row, col), value, true);
         switch (op) {
-        case Op::Eq: return c == 0;
-        case Op::Ne: return c != 0;
-        case Op::Lt: return c < 0;
-        case Op::Gt: return c > 0;
-        case Op::Le: return c <= 0;
-        case Op::Ge: return c >= 0;
-        default: return false;
+        case Op::Eq:
+            return c == 0;
+        case Op::Ne:
+            return c != 0;
+        case Op::Lt:
+            return c < 0;
+        case Op::Gt:
+            return c > 0;
+        case Op::Le:
+            return c <= 0;
+        case Op::Ge:
+            return c >= 0;
+        default:
+            return false;
         }
     }
 };
@@ -73,10 +82,7 @@ class Not : public FilterExpression
 {
 public:
     std::shared_ptr<FilterExpression> inner;
-    bool matches(const TRecordset &rs, int row) const override
-    {
-        return !inner->matches(rs, row);
-    }
+    bool matches(const TRecordset &rs, int row) const override { return !inner->matches(rs, row); }
 };
 
 class Parser
@@ -289,16 +295,15 @@ private:
         if (c->op == Op::Like) {
             QString rx;
             for (QChar ch : literal.toString()) {
+                // Only "*" and "%" are wildcards in a recordset filter; "_" is itself.
                 if (ch == u'*' || ch == u'%')
                     rx += QStringLiteral(".*");
-                else if (ch == u'_')
-                    rx += u'.';
                 else
                     rx += QRegularExpression::escape(QString(ch));
             }
             c->like = QRegularExpression(QRegularExpression::anchoredPattern(rx),
-                                         QRegularExpression::CaseInsensitiveOption
-                                             | QRegularExpression::DotMatchesEverythingOption);
+                                         QRegularExpression::CaseInsensitiveOption |
+                                             QRegularExpression::DotMatchesEverythingOption);
             return c;
         }
         if (!isNull && !TRecordset::ToStorage(c->type, literal, c->value)) {
@@ -310,10 +315,10 @@ private:
     }
 };
 
-}  // namespace
+} // namespace
 
-std::shared_ptr<FilterExpression> FilterExpression::parse(const QString &text,
-                                                          const TRecordset &rs, QString &error)
+std::shared_ptr<FilterExpression> FilterExpression::parse(const QString &text, const TRecordset &rs,
+                                                          QString &error)
 {
     return Parser(text, rs).run(error);
 }
@@ -383,4 +388,4 @@ int CompareValues(int t, const QVariant &a, const QVariant &b, bool ci)
     return a.toString().compare(b.toString(), ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
 }
 
-}  // namespace qel::ado
+} // namespace qel::ado

@@ -8,7 +8,8 @@
 
 class TRecordset;
 
-namespace qel::ado {
+namespace qel::ado
+{
 
 class FilterExpression
 {
@@ -28,4 +29,4 @@ bool ParseSortSpec(const QString &spec, const TRecordset &rs,
 // code points. Answers <0, 0, >0.
 int CompareValues(int adoType, const QVariant &a, const QVariant &b, bool caseInsensitive);
 
-}  // namespace qel::ado
+} // namespace qel::ado

@@ -40,8 +40,8 @@ QVariant TRecordsetModel::data(const QModelIndex &index, int role) const
     const int type = m_rs->FieldDef(col).DataType;
     switch (role) {
     case Qt::DisplayRole:
-        if (StorageKindOf(type) == TStorageKind::Text && type != adNumeric
-            && type != adDecimal && type != adVarNumeric)
+        if (StorageKindOf(type) == TStorageKind::Text && type != adNumeric && type != adDecimal &&
+            type != adVarNumeric)
             return m_rs->RawIsNull(row, col) ? QString() : m_rs->RawText(row, col);
         return TRecordset::StorageToString(type, m_rs->RawValue(row, col));
     case Qt::EditRole:

@@ -11,9 +11,9 @@ class TRecordsetModel : public QAbstractTableModel
 {
 public:
     enum Roles {
-        ValueRole = Qt::UserRole + 1,  // storage-form value (invalid when NULL)
+        ValueRole = Qt::UserRole + 1, // storage-form value (invalid when NULL)
         IsNullRole,
-        FieldTypeRole,                 // the field's TFieldType code
+        FieldTypeRole, // the field's TFieldType code
     };
 
     explicit TRecordsetModel(QObject *parent = nullptr);

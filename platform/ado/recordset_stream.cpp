@@ -15,8 +15,7 @@ void LoadRecordsetFromStream(TMemoryStream &stream, QString &error, TRecordsetPt
     recordset = std::move(rs);
 }
 
-bool SaveRecordsetToStream(const TRecordsetPtr &recordset, TMemoryStream &stream,
-                           QString &error)
+bool SaveRecordsetToStream(const TRecordsetPtr &recordset, TMemoryStream &stream, QString &error)
 {
     error.clear();
     if (!recordset) {

@@ -15,5 +15,4 @@ void LoadRecordsetFromStream(TMemoryStream &stream, QString &error, TRecordsetPt
 // False at once without a recordset. Otherwise replaces the stream's content with the
 // TableGram of the recordset's visible rows, rewinds it and answers true; on failure
 // false with the reason in error.
-bool SaveRecordsetToStream(const TRecordsetPtr &recordset, TMemoryStream &stream,
-                           QString &error);
+bool SaveRecordsetToStream(const TRecordsetPtr &recordset, TMemoryStream &stream, QString &error);

@@ -1,43 +1,13 @@
 #include "platform/ado/value_text.h"
 
+#include "platform/vcl/date_time.h"
+
 #include <cmath>
 
-namespace qel::ado {
-namespace {
-
-// Days from 1970-01-01 of a civil date (proleptic Gregorian).
-qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
+namespace qel::ado
 {
-    y -= m <= 2;
-    const qint64 era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<qint64>(doe) - 719468;
-}
-
-void civilFromDays(qint64 z, int &y, int &m, int &d)
+namespace
 {
-    z += 719468;
-    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(static_cast<qint64>(yoe) + era * 400 + (m <= 2));
-}
-
-const qint64 kOleEpoch = daysFromCivil(1899, 12, 30);
-
-int daysInMonth(int y, int m)
-{
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0))
-        return 29;
-    return days[m - 1];
-}
 
 bool readInt(QStringView s, qsizetype &i, int minDigits, int maxDigits, int &out)
 {
@@ -51,114 +21,49 @@ bool readInt(QStringView s, qsizetype &i, int minDigits, int maxDigits, int &out
     return n >= minDigits;
 }
 
-bool parseTime(QStringView s, qsizetype &i, DateParts &p)
-{
-    if (!readInt(s, i, 1, 2, p.hour) || i >= s.size() || s[i] != u':')
-        return false;
-    ++i;
-    if (!readInt(s, i, 1, 2, p.minute))
-        return false;
-    if (i < s.size() && s[i] == u':') {
-        ++i;
-        if (!readInt(s, i, 1, 2, p.second))
-            return false;
-        if (i < s.size() && s[i] == u'.') {
-            ++i;
-            int frac = 0;
-            qsizetype start = i;
-            if (!readInt(s, i, 1, 3, frac))
-                return false;
-            for (qsizetype k = i - start; k < 3; ++k)
-                frac *= 10;
-            while (i < s.size() && s[i].isDigit())
-                ++i;  // digits beyond the millisecond are dropped
-            p.msec = frac;
-        }
-    }
-    return true;
-}
-
 QString twoDigits(int v)
 {
     return QString::number(v).rightJustified(2, u'0');
 }
 
-}  // namespace
+} // namespace
 
 bool OleDateFromParts(const DateParts &p, double &out)
 {
-    if (p.year < 1 || p.year > 9999 || p.month < 1 || p.month > 12 || p.day < 1
-        || p.day > daysInMonth(p.year, p.month) || p.hour < 0 || p.hour > 23 || p.minute < 0
-        || p.minute > 59 || p.second < 0 || p.second > 59 || p.msec < 0 || p.msec > 999)
+    TDateTime date = 0, time = 0;
+    if (!TryEncodeDate(p.year, p.month, p.day, date) ||
+        !TryEncodeTime(p.hour, p.minute, p.second, p.msec, time))
         return false;
-    const double days = static_cast<double>(daysFromCivil(p.year, p.month, p.day) - kOleEpoch);
-    const double time =
-        ((p.hour * 3600.0 + p.minute * 60.0 + p.second) * 1000.0 + p.msec) / 86400000.0;
-    out = days < 0 ? days - time : days + time;
+    out = date >= 0 ? date + time : date - time;
     return true;
 }
 
 bool OleDateToParts(double v, DateParts &p)
 {
     p = DateParts();
-    // 0001-01-01 and 9999-12-31 in this form.
-    if (!std::isfinite(v) || v < -693593.0 || v >= 2958466.0)
+    // 0001-01-01 to 9999-12-31 23:59:59.999 in this form.
+    if (!std::isfinite(v) || v <= -693594.0 || v >= 2958466.0)
         return false;
-    double dayPart = std::trunc(v);
-    qint64 ms = std::llround(std::fabs(v - dayPart) * 86400000.0);
-    qint64 day = static_cast<qint64>(dayPart);
-    if (ms >= 86400000) {
-        ms -= 86400000;
-        day += v < 0 ? -1 : 1;
+    DecodeDate(v, p.year, p.month, p.day);
+    DecodeTime(v, p.hour, p.minute, p.second, p.msec);
+    if (p.year < 1 || p.year > 9999) {
+        p = DateParts();
+        return false;
     }
-    civilFromDays(day + kOleEpoch, p.year, p.month, p.day);
-    p.hour = static_cast<int>(ms / 3600000);
-    p.minute = static_cast<int>(ms / 60000 % 60);
-    p.second = static_cast<int>(ms / 1000 % 60);
-    p.msec = static_cast<int>(ms % 1000);
     return true;
 }
 
 bool ParseDateText(QStringView text, double &out)
 {
-    QStringView s = text.trimmed();
-    DateParts p;
-    qsizetype i = 0;
-    int first = 0;
-    if (!readInt(s, i, 1, 4, first))
-        return false;
-    if (i < s.size() && s[i] == u':') {
-        i = 0;
-        if (!parseTime(s, i, p) || i != s.size())
-            return false;
-        return OleDateFromParts(p, out);
-    }
-    if (i != 4 || i >= s.size() || (s[i] != u'-' && s[i] != u'/'))
-        return false;
-    const QChar sep = s[i++];
-    p.year = first;
-    if (!readInt(s, i, 1, 2, p.month) || i >= s.size() || s[i] != sep)
-        return false;
-    ++i;
-    if (!readInt(s, i, 1, 2, p.day))
-        return false;
-    if (i < s.size()) {
-        if (s[i] != u' ' && s[i] != u'T')
-            return false;
-        while (i < s.size() && (s[i] == u' ' || s[i] == u'T'))
-            ++i;
-        if (!parseTime(s, i, p) || i != s.size())
-            return false;
-    }
-    return OleDateFromParts(p, out);
+    return TryStrToDateTime(text.toString(), out);
 }
 
 QString DateText(double v, bool dateOnly, bool timeOnly)
 {
     DateParts p;
     OleDateToParts(v, p);
-    const QString date = QString::number(p.year).rightJustified(4, u'0') + u'-'
-                         + twoDigits(p.month) + u'-' + twoDigits(p.day);
+    const QString date = QString::number(p.year).rightJustified(4, u'0') + u'-' +
+                         twoDigits(p.month) + u'-' + twoDigits(p.day);
     const QString time =
         twoDigits(p.hour) + u':' + twoDigits(p.minute) + u':' + twoDigits(p.second);
     if (timeOnly)
@@ -168,35 +73,56 @@ QString DateText(double v, bool dateOnly, bool timeOnly)
     return date + u' ' + time;
 }
 
+qsizetype DecimalChars(bool negative, UInt128 magnitude, int scale, char16_t *out)
+{
+    char16_t digits[48];
+    int n = 0;
+    if (magnitude <= UInt128(~quint64(0))) {
+        quint64 m = quint64(magnitude);
+        do {
+            digits[n++] = char16_t(u'0' + m % 10);
+            m /= 10;
+        } while (m != 0);
+    } else {
+        do {
+            digits[n++] = char16_t(u'0' + int(magnitude % 10));
+            magnitude /= 10;
+        } while (magnitude != 0);
+    }
+    const bool zero = n == 1 && digits[0] == u'0';
+    qsizetype len = 0;
+    if (negative && !zero)
+        out[len++] = u'-';
+    if (scale <= 0) {
+        for (int k = n - 1; k >= 0; --k)
+            out[len++] = digits[k];
+        if (!zero)
+            for (int k = 0; k < -scale; ++k)
+                out[len++] = u'0';
+        return len;
+    }
+    if (n <= scale) {
+        out[len++] = u'0';
+        out[len++] = u'.';
+        for (int k = n; k < scale; ++k)
+            out[len++] = u'0';
+        for (int k = n - 1; k >= 0; --k)
+            out[len++] = digits[k];
+        return len;
+    }
+    for (int k = n - 1; k >= 0; --k) {
+        out[len++] = digits[k];
+        if (k == scale)
+            out[len++] = u'.';
+    }
+    return len;
+}
+
 QString DecimalText(bool negative, UInt128 magnitude, int scale)
 {
-    char buf[64];
-    int n = 0;
-    do {
-        buf[n++] = static_cast<char>('0' + static_cast<int>(magnitude % 10));
-        magnitude /= 10;
-    } while (magnitude != 0);
-    QString digits;
-    digits.reserve(n + 2);
-    for (int k = n - 1; k >= 0; --k)
-        digits.append(QLatin1Char(buf[k]));
-    if (scale < 0) {
-        if (digits != u"0")
-            digits.append(QString(-scale, u'0'));
-    } else if (scale > 0) {
-        if (digits.size() <= scale)
-            digits.prepend(QString(scale - digits.size() + 1, u'0'));
-        digits.insert(digits.size() - scale, u'.');
-    }
-    bool zero = true;
-    for (QChar c : digits)
-        if (c != u'0' && c != u'.') {
-            zero = false;
-            break;
-        }
-    if (negative && !zero)
-        digits.prepend(u'-');
-    return digits;
+    char16_t buf[MaxDecimalChars];
+    const qsizetype len = DecimalChars(negative, magnitude, scale, buf);
+    return QString(reinterpret_cast<const QChar *>(buf), len);
 }
 
 bool ParseDecimal(QStringView text, int targetScale, bool &negative, UInt128 &magnitude)
@@ -247,7 +173,7 @@ bool ParseDecimal(QStringView text, int targetScale, bool &negative, UInt128 &ma
         return false;
     // value = digits * 10^(exponent - fractionDigits)
     const int fractionDigits = pointAt < 0 ? 0 : static_cast<int>(digits.size()) - pointAt;
-    const int shift = targetScale + exponent - fractionDigits;  // power to apply
+    const int shift = targetScale + exponent - fractionDigits; // power to apply
     qsizetype keep = digits.size();
     if (shift < 0)
         keep = digits.size() + shift;
@@ -266,8 +192,8 @@ bool ParseDecimal(QStringView text, int targetScale, bool &negative, UInt128 &ma
     } else if (shift < 0) {
         // Round half away from zero on the first dropped digit.
         qsizetype firstDropped = keep;
-        if (firstDropped >= 0 && firstDropped < digits.size()
-            && digits[firstDropped].digitValue() >= 5) {
+        if (firstDropped >= 0 && firstDropped < digits.size() &&
+            digits[firstDropped].digitValue() >= 5) {
             mag += 1;
             if (mag >= limit)
                 return false;
@@ -326,8 +252,8 @@ QString GuidText(const unsigned char *b)
 {
     static const char hex[] = "0123456789ABCDEF";
     // Byte order of the text: first three groups little-endian.
-    static const int order[] = {3, 2, 1, 0, -1, 5, 4, -1, 7, 6, -1, 8, 9, -1,
-                                10, 11, 12, 13, 14, 15};
+    static const int order[] = {3,  2, 1, 0,  -1, 5,  4,  -1, 7,  6,
+                                -1, 8, 9, -1, 10, 11, 12, 13, 14, 15};
     QString s;
     s.reserve(38);
     s.append(u'{');
@@ -350,8 +276,8 @@ bool GuidBytes(QStringView text, unsigned char *b)
         s = s.mid(1, 36);
     if (s.size() != 36)
         return false;
-    static const int order[] = {3, 2, 1, 0, -1, 5, 4, -1, 7, 6, -1, 8, 9, -1,
-                                10, 11, 12, 13, 14, 15};
+    static const int order[] = {3,  2, 1, 0,  -1, 5,  4,  -1, 7,  6,
+                                -1, 8, 9, -1, 10, 11, 12, 13, 14, 15};
     qsizetype i = 0;
     for (int k : order) {
         if (k < 0) {
@@ -375,4 +301,4 @@ bool GuidBytes(QStringView text, unsigned char *b)
     return true;
 }
 
-}  // namespace qel::ado
+} // namespace qel::ado

@@ -1,5 +1,5 @@
 #pragma once
-// Value conversions shared by the recordset and its codecs: OLE Automation dates
+// Value conversions shared by the recordset and its codecs: date parts of TDateTime
 // (days since 1899-12-30, time as a positive fraction even before that day), exact
 // decimal text of scaled integers, and GUID text.
 
@@ -7,7 +7,8 @@
 #include <QString>
 #include <QStringView>
 
-namespace qel::ado {
+namespace qel::ado
+{
 
 using UInt128 = unsigned __int128;
 
@@ -28,8 +29,11 @@ bool ParseDateText(QStringView text, double &out);
 // timeOnly gives "hh:nn:ss".
 QString DateText(double v, bool dateOnly = false, bool timeOnly = false);
 
-// Text of ±magnitude / 10^scale ("-123.45", "0.05", "12000" for scale -3).
+// Text of ±magnitude / 10^scale ("-123.45", "0.05", "12000" for scale -3); scale is
+// -128 to 127. DecimalChars writes it to out (MaxDecimalChars units) and answers the length.
 QString DecimalText(bool negative, UInt128 magnitude, int scale);
+constexpr int MaxDecimalChars = 192;
+qsizetype DecimalChars(bool negative, UInt128 magnitude, int scale, char16_t *out);
 // Parses "[+-]digits[.digits][e[+-]digits]" and rescales to targetScale, rounding half
 // away from zero. False for malformed text or a magnitude that needs more than 38 digits.
 bool ParseDecimal(QStringView text, int targetScale, bool &negative, UInt128 &magnitude);
@@ -43,4 +47,4 @@ QString GuidText(const unsigned char *bytes16);
 // Accepts the text with or without braces, any case. False for anything else.
 bool GuidBytes(QStringView text, unsigned char *bytes16);
 
-}  // namespace qel::ado
+} // namespace qel::ado

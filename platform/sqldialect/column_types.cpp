@@ -2,10 +2,11 @@
 
 #include <sqlite3.h>
 
-namespace qel::sqldialect {
+namespace qel::sqldialect
+{
 
-std::vector<ColumnDescription> describeColumns(sqlite3_stmt *stmt,
-                                               const std::vector<SqlType> &hints)
+std::vector<ColumnDescription>
+describeColumns(sqlite3_stmt *stmt, const std::vector<SqlType> &hints, const QStringList &names)
 {
     std::vector<ColumnDescription> out;
     if (!stmt)
@@ -15,7 +16,7 @@ std::vector<ColumnDescription> describeColumns(sqlite3_stmt *stmt,
     sqlite3 *db = sqlite3_db_handle(stmt);
     for (int i = 0; i < n; ++i) {
         ColumnDescription c;
-        c.name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+        c.name = i < names.size() ? names[i] : QString::fromUtf8(sqlite3_column_name(stmt, i));
         if (size_t(i) < hints.size() && hints[size_t(i)].known()) {
             c.type = hints[size_t(i)];
         } else if (const char *decl = sqlite3_column_decltype(stmt, i)) {
@@ -25,10 +26,9 @@ std::vector<ColumnDescription> describeColumns(sqlite3_stmt *stmt,
             const char *origin = sqlite3_column_origin_name(stmt, i);
             const char *schema = sqlite3_column_database_name(stmt, i);
             int notNull = 0, primaryKey = 0;
-            if (table && origin
-                && sqlite3_table_column_metadata(db, schema, table, origin, nullptr, nullptr,
-                                                 &notNull, &primaryKey, nullptr)
-                       == SQLITE_OK)
+            if (table && origin &&
+                sqlite3_table_column_metadata(db, schema, table, origin, nullptr, nullptr, &notNull,
+                                              &primaryKey, nullptr) == SQLITE_OK)
                 c.type.nullable = !notNull;
         }
         if (!c.type.known()) {
@@ -55,4 +55,4 @@ std::vector<ColumnDescription> describeColumns(sqlite3_stmt *stmt,
     return out;
 }
 
-}  // namespace qel::sqldialect
+} // namespace qel::sqldialect

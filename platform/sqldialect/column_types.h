@@ -7,22 +7,25 @@
 #include "platform/sqldialect/sql_types.h"
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 struct sqlite3_stmt;
 
-namespace qel::sqldialect {
-
-struct ColumnDescription
+namespace qel::sqldialect
 {
+
+struct ColumnDescription {
     QString name;
     SqlType type;
 };
 
-// hints: Statement::columns of the translated statement (may be empty or shorter).
+// hints and names: Statement::columns and Statement::columnNames of the translated
+// statement (either may be empty or shorter; SQLite's names stand in for missing ones).
 // Call after prepare; calling it after the first sqlite3_step that answered a row also
 // types the columns that have neither a hint nor a declared type.
 std::vector<ColumnDescription> describeColumns(sqlite3_stmt *stmt,
-                                               const std::vector<SqlType> &hints = {});
+                                               const std::vector<SqlType> &hints = {},
+                                               const QStringList &names = {});
 
-}  // namespace qel::sqldialect
+} // namespace qel::sqldialect

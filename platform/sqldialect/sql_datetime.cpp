@@ -3,13 +3,15 @@
 #include <QRegularExpression>
 #include <cmath>
 
-namespace qel::sqldialect {
+namespace qel::sqldialect
+{
 
-namespace {
+namespace
+{
 
 const QDate kDelphiEpoch(1899, 12, 30);
 
-}  // namespace
+} // namespace
 
 QString toDbDateTime(const QDateTime &dt)
 {
@@ -23,8 +25,8 @@ QString toDbDateTime(const QDateTime &dt)
 QDateTime parseDbDateTime(const QString &text)
 {
     static const QRegularExpression re(QStringLiteral(
-        R"(^\s*(\d{4})(?:([-/.])(\d{1,2})\2(\d{1,2})|(\d{2})(\d{2}))(?:(?:\s+|T)(\d{1,2}):(\d{1,2}))"
-        R"((?::(\d{1,2})(?:\.(\d{1,3})\d*)?)?)?\s*$)"));
+        R"(^\s*(\d{4})(?:([-/.])(\d{1,2})\2(\d{1,2})|(\d{2})(\d{2})))"
+        R"((?:(?:\s+|T)(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.(\d{1,3})\d*)?)?)?\s*$)"));
     const auto m = re.match(text);
     if (!m.hasMatch())
         return {};
@@ -83,4 +85,4 @@ bool fromDbDateTime(const QString &text, double &tdatetime)
     return true;
 }
 
-}  // namespace qel::sqldialect
+} // namespace qel::sqldialect

@@ -7,7 +7,8 @@
 #include <QDateTime>
 #include <QString>
 
-namespace qel::sqldialect {
+namespace qel::sqldialect
+{
 
 // The stored text of a date-time (local wall-clock time, no zone shift).
 QString toDbDateTime(const QDateTime &dt);
@@ -22,4 +23,4 @@ QString normalizeDbDateTime(const QString &text);
 QString toDbDateTime(double tdatetime);
 bool fromDbDateTime(const QString &text, double &tdatetime);
 
-}  // namespace qel::sqldialect
+} // namespace qel::sqldialect

@@ -2,7 +2,8 @@
 
 #include <sqlite3.h>
 
-namespace qel::sqldialect {
+namespace qel::sqldialect
+{
 
 const SqliteSchema::Table *SqliteSchema::table(const QString &name) const
 {
@@ -12,17 +13,15 @@ const SqliteSchema::Table *SqliteSchema::table(const QString &name) const
         return it->names.isEmpty() ? nullptr : &*it;
     Table t;
     sqlite3_stmt *stmt = nullptr;
-    if (m_db
-        && sqlite3_prepare_v2(m_db, "SELECT name, type, \"notnull\" FROM pragma_table_info(?)", -1,
-                              &stmt, nullptr)
-               == SQLITE_OK) {
+    if (m_db && sqlite3_prepare_v2(m_db, "SELECT name, type, \"notnull\" FROM pragma_table_info(?)",
+                                   -1, &stmt, nullptr) == SQLITE_OK) {
         const QByteArray u = name.toUtf8();
         sqlite3_bind_text(stmt, 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
         while (sqlite3_step(stmt) == SQLITE_ROW) {
-            const QString col = QString::fromUtf8(
-                reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-            SqlType type = typeFromName(QString::fromUtf8(
-                reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1))));
+            const QString col =
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+            SqlType type = typeFromName(
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1))));
             type.nullable = sqlite3_column_int(stmt, 2) == 0;
             t.names << col;
             t.types.insert(col.toLower(), type);
@@ -51,4 +50,4 @@ QStringList SqliteSchema::columns(const QString &tableName) const
     return t ? t->names : QStringList();
 }
 
-}  // namespace qel::sqldialect
+} // namespace qel::sqldialect

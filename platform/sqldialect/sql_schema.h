@@ -13,7 +13,8 @@
 
 struct sqlite3;
 
-namespace qel::sqldialect {
+namespace qel::sqldialect
+{
 
 class Schema
 {
@@ -34,21 +35,19 @@ class SqliteSchema : public Schema
 {
 public:
     explicit SqliteSchema(sqlite3 *db) : m_db(db) {}
-    std::optional<SqlType> columnType(const QString &table,
-                                      const QString &column) const override;
+    std::optional<SqlType> columnType(const QString &table, const QString &column) const override;
     QStringList columns(const QString &table) const override;
     void invalidate() { m_tables.clear(); }
 
 private:
-    struct Table
-    {
+    struct Table {
         QStringList names;
-        QHash<QString, SqlType> types;  // by lower-cased column name
+        QHash<QString, SqlType> types; // by lower-cased column name
     };
     const Table *table(const QString &name) const;
 
     sqlite3 *m_db;
-    mutable QHash<QString, Table> m_tables;  // by lower-cased table name; empty when unknown
+    mutable QHash<QString, Table> m_tables; // by lower-cased table name; empty when unknown
 };
 
-}  // namespace qel::sqldialect
+} // namespace qel::sqldialect

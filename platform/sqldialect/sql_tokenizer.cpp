@@ -1,17 +1,19 @@
 #include "platform/sqldialect/sql_tokenizer.h"
 
-#include <string_view>
-#include <unordered_map>
+#include <cstring>
+#include <vector>
 
-namespace qel::sqldialect {
+namespace qel::sqldialect
+{
 
-namespace {
+namespace
+{
 
 bool isWordStart(QChar c)
 {
     const ushort u = c.unicode();
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == '#'
-           || (u > 0x7f && u != 0x3000 && u != 0xfeff);
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == '#' ||
+           (u > 0x7f && u != 0x3000 && u != 0xfeff);
 }
 
 bool isWordChar(QChar c)
@@ -22,35 +24,56 @@ bool isWordChar(QChar c)
 
 bool isBlank(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r')
-           || c == QChar(0x3000) || c == QChar(0xfeff);
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
+           c == QChar(0x3000) || c == QChar(0xfeff);
 }
 
-}  // namespace
+} // namespace
 
-// Keyword flags by lower-case word, looked up once per token.
-unsigned char keywordFlags(const QChar *p, qsizetype n)
+struct Keyword {
+    const char *word;
+    unsigned char flags;
+};
+
+constexpr unsigned char S = Token::StartsStatement | Token::Reserved;
+constexpr unsigned char R = Token::Reserved;
+
+// By length, so a word is compared only with keywords of its own length.
+const std::vector<Keyword> &keywordsOfLength(qsizetype n)
 {
-    static const std::unordered_map<std::string_view, unsigned char> table = [] {
-        std::unordered_map<std::string_view, unsigned char> t;
-        for (const char *w : {"select", "insert", "update", "delete", "exec", "execute", "if",
-                              "else", "end", "begin", "declare", "set", "create", "drop",
-                              "alter", "truncate", "while", "return", "print", "raiserror",
-                              "commit", "rollback", "use", "with", "merge", "goto", "waitfor"})
-            t[w] = Token::StartsStatement | Token::Reserved;
-        for (const char *w : {"from", "where", "group", "having", "order", "union", "except",
-                              "intersect", "into", "on", "join", "inner", "left", "right",
-                              "full", "outer", "cross", "as", "values", "option", "for", "when",
-                              "then", "and", "or", "not", "is", "in", "like", "between", "asc",
-                              "desc", "by", "case", "null", "exists", "top", "distinct", "all",
-                              "output", "apply", "escape", "collate", "over", "partition",
-                              "default", "percent"})
-            t[w] = Token::Reserved;
+    static const std::vector<std::vector<Keyword>> byLength = [] {
+        const Keyword all[] = {
+            {"select", S},   {"insert", S},    {"update", S},  {"delete", S}, {"exec", S},
+            {"execute", S},  {"if", S},        {"else", S},    {"end", S},    {"begin", S},
+            {"declare", S},  {"set", S},       {"create", S},  {"drop", S},   {"alter", S},
+            {"truncate", S}, {"while", S},     {"return", S},  {"print", S},  {"raiserror", S},
+            {"commit", S},   {"rollback", S},  {"use", S},     {"with", S},   {"merge", S},
+            {"goto", S},     {"waitfor", S},   {"from", R},    {"where", R},  {"group", R},
+            {"having", R},   {"order", R},     {"union", R},   {"except", R}, {"intersect", R},
+            {"into", R},     {"on", R},        {"join", R},    {"inner", R},  {"left", R},
+            {"right", R},    {"full", R},      {"outer", R},   {"cross", R},  {"as", R},
+            {"values", R},   {"option", R},    {"for", R},     {"when", R},   {"then", R},
+            {"and", R},      {"or", R},        {"not", R},     {"is", R},     {"in", R},
+            {"like", R},     {"between", R},   {"asc", R},     {"desc", R},   {"by", R},
+            {"case", R},     {"null", R},      {"exists", R},  {"top", R},    {"distinct", R},
+            {"all", R},      {"output", R},    {"apply", R},   {"escape", R}, {"collate", R},
+            {"over", R},     {"partition", R}, {"default", R}, {"percent", R}};
+        std::vector<std::vector<Keyword>> t(12);
+        for (const Keyword &k : all)
+            t[std::strlen(k.word)].push_back(k);
         return t;
     }();
-    char key[16];
-    if (n > qsizetype(sizeof key))
+    static const std::vector<Keyword> none;
+    return n < qsizetype(byLength.size()) ? byLength[size_t(n)] : none;
+}
+
+// Keyword flags of a word, looked up once per token.
+unsigned char keywordFlags(const QChar *p, qsizetype n)
+{
+    const std::vector<Keyword> &candidates = keywordsOfLength(n);
+    if (candidates.empty())
         return 0;
+    char key[16];
     for (qsizetype i = 0; i < n; ++i) {
         ushort u = p[i].unicode();
         // No keyword holds a digit, "_" or a letter beyond ASCII: most names stop here.
@@ -60,8 +83,14 @@ unsigned char keywordFlags(const QChar *p, qsizetype n)
             u += 32;
         key[i] = char(u);
     }
-    const auto it = table.find(std::string_view(key, size_t(n)));
-    return it == table.end() ? 0 : it->second;
+    for (const Keyword &k : candidates) {
+        qsizetype i = 0;
+        while (i < n && k.word[i] == key[i])
+            ++i;
+        if (i == n)
+            return k.flags;
+    }
+    return 0;
 }
 
 QString describePosition(const QString &sql, int pos)
@@ -81,11 +110,11 @@ QString describePosition(const QString &sql, int pos)
 TokenizeResult tokenize(const QString &sql)
 {
     TokenizeResult r;
-    r.tokens.reserve(sql.size() / 4 + 2);
+    r.tokens.reserve(sql.size() / 3 + 8);
     const int n = int(sql.size());
     const QChar *s = sql.constData();
     int i = 0;
-    bool lineStart = true;  // only blanks since the last line break
+    bool lineStart = true; // only blanks since the last line break
 
     auto fail = [&](const QString &what, int at) {
         r.ok = false;
@@ -163,9 +192,8 @@ TokenizeResult tokenize(const QString &sql)
         t.pos = i;
         const bool firstOnLine = lineStart;
         lineStart = false;
-        if (c == QLatin1Char('\'')
-            || ((c == QLatin1Char('N') || c == QLatin1Char('n')) && i + 1 < n
-                && s[i + 1] == QLatin1Char('\''))) {
+        if (c == QLatin1Char('\'') || ((c == QLatin1Char('N') || c == QLatin1Char('n')) &&
+                                       i + 1 < n && s[i + 1] == QLatin1Char('\''))) {
             const bool national = c != QLatin1Char('\'');
             const int end = quoted(QLatin1Char('\''), i + (national ? 2 : 1), t.text);
             if (end < 0)
@@ -173,16 +201,16 @@ TokenizeResult tokenize(const QString &sql)
             t.kind = national ? Token::NString : Token::String;
             i = end;
         } else if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
-            const int end = quoted(c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"'),
-                                   i + 1, t.text);
+            const int end =
+                quoted(c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"'), i + 1, t.text);
             if (end < 0)
                 return fail(QStringLiteral("unterminated quoted name"), i);
             if (t.text.isEmpty())
                 return fail(QStringLiteral("empty quoted name"), i);
             t.kind = Token::QuotedId;
             i = end;
-        } else if (c == QLatin1Char('0') && i + 1 < n
-                   && (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
+        } else if (c == QLatin1Char('0') && i + 1 < n &&
+                   (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
             int j = i + 2;
             while (j < n && isxdigit(s[j].toLatin1()) && s[j].unicode() < 0x80)
                 ++j;
@@ -231,8 +259,8 @@ TokenizeResult tokenize(const QString &sql)
                 int k = i;
                 while (k < n && isBlank(s[k]))
                     ++k;
-                if (k == n || s[k] == QLatin1Char('\n')
-                    || (s[k] == QLatin1Char('-') && k + 1 < n && s[k + 1] == QLatin1Char('-')))
+                if (k == n || s[k] == QLatin1Char('\n') ||
+                    (s[k] == QLatin1Char('-') && k + 1 < n && s[k + 1] == QLatin1Char('-')))
                     t.kind = Token::Go;
             }
         } else {
@@ -262,4 +290,4 @@ TokenizeResult tokenize(const QString &sql)
     return r;
 }
 
-}  // namespace qel::sqldialect
+} // namespace qel::sqldialect

@@ -6,30 +6,30 @@
 #include <QString>
 #include <vector>
 
-namespace qel::sqldialect {
-
-struct Token
+namespace qel::sqldialect
 {
+
+struct Token {
     enum Kind {
-        Word,      // identifier or keyword, letters of any script, digits, _, #, $, @ inside
-        QuotedId,  // [name] or "name"; text holds the name without quotes
-        String,    // 'text'; text holds the value with quotes undoubled
-        NString,   // N'text'
-        Number,    // 12, 1.5, .5, 1e3
-        Binary,    // 0x1f; text holds the hex digits
-        Variable,  // @name; text holds the name without @
-        Op,        // operator or punctuation: ( ) , . ; = < > <= >= <> != !< !> + - * / % & | ^ ~
-        Go,        // batch separator line
+        Word,     // identifier or keyword, letters of any script, digits, _, #, $, @ inside
+        QuotedId, // [name] or "name"; text holds the name without quotes
+        String,   // 'text'; text holds the value with quotes undoubled
+        NString,  // N'text'
+        Number,   // 12, 1.5, .5, 1e3
+        Binary,   // 0x1f; text holds the hex digits
+        Variable, // @name; text holds the name without @
+        Op,       // operator or punctuation: ( ) , . ; = < > <= >= <> != !< !> + - * / % & | ^ ~
+        Go,       // batch separator line
         End,
     };
     enum Flag : unsigned char {
-        StartsStatement = 1,  // select, insert, update, exec, if, begin, end ...
-        Reserved = 2,         // never an alias: from, where, join, on, and ...
+        StartsStatement = 1, // select, insert, update, exec, if, begin, end ...
+        Reserved = 2,        // never an alias: from, where, join, on, and ...
     };
     Kind kind = End;
-    unsigned char flags = 0;  // Flag bits of a keyword Word
+    unsigned char flags = 0; // Flag bits of a keyword Word
     QString text;
-    int pos = 0;  // offset in the source, for error texts
+    int pos = 0; // offset in the source, for error texts
 
     // Word equal to the lower-case ASCII word, ignoring case.
     bool is(const char *word) const
@@ -47,14 +47,18 @@ struct Token
         }
         return word[n] == 0;
     }
-    bool isOp(const char *op) const { return kind == Op && text == QLatin1String(op); }
+    bool isOp(const char *op) const
+    {
+        if (kind != Op || text[0] != QLatin1Char(op[0]))
+            return false;
+        return text.size() == 1 ? op[1] == 0 : (op[1] && text[1] == QLatin1Char(op[1]) && !op[2]);
+    }
 };
 
-struct TokenizeResult
-{
+struct TokenizeResult {
     bool ok = false;
     QString error;
-    std::vector<Token> tokens;  // ends with one End token
+    std::vector<Token> tokens; // ends with one End token
 };
 
 TokenizeResult tokenize(const QString &sql);
@@ -62,4 +66,4 @@ TokenizeResult tokenize(const QString &sql);
 // "line L, column C" of a source offset, for error texts.
 QString describePosition(const QString &sql, int pos);
 
-}  // namespace qel::sqldialect
+} // namespace qel::sqldialect

@@ -5,58 +5,54 @@
 #include "platform/sqldialect/sql_schema.h"
 #include "platform/sqldialect/sql_tokenizer.h"
 
+#include <QStringBuilder>
+#include <deque>
 #include <sqlite3.h>
 
-#include <deque>
+namespace qel::sqldialect
+{
 
-namespace qel::sqldialect {
-
-namespace {
+namespace
+{
 
 // A parse failure inside the translator; never leaves translate().
-struct Failure
-{
+struct Failure {
     QString message;
     int pos;
 };
 
 // An expression already rewritten to SQLite, with what is known of its type.
-struct Ex
-{
+struct Ex {
     enum Lit { NoLit, StrLit, NumLit, NullLit };
     QString sql;
     SqlType type;
     Lit lit = NoLit;
-    QString value;         // literal value: text without quotes, number as written
-    bool primary = true;   // usable as an operand without brackets
-    QString name;          // column name of a plain column reference
+    QString value;       // literal value: text without quotes, number as written
+    bool primary = true; // usable as an operand without brackets
+    QString name;        // column name of a plain column reference
 };
 
-struct Source
-{
-    QString alias;  // as written; empty when the table has none
-    QString table;  // table or view name; empty for derived tables
+struct Source {
+    QString alias; // as written; empty when the table has none
+    QString table; // table or view name; empty for derived tables
     bool derived = false;
-    QStringList names;           // derived tables: result column names
-    std::vector<SqlType> types;  // derived tables: result column types
+    QStringList names;          // derived tables: result column names
+    std::vector<SqlType> types; // derived tables: result column types
 };
 
-struct Scope
-{
+struct Scope {
     std::vector<Source> sources;
     const Scope *parent = nullptr;
 };
 
-struct Query
-{
+struct Query {
     QString sql;
     QStringList names;
     std::vector<SqlType> types;
-    bool typesComplete = true;  // false after a * that could not be expanded
+    bool typesComplete = true; // false after a * that could not be expanded
 };
 
-struct SelectCore
-{
+struct SelectCore {
     QString sql;
     int limit = -1;
     QStringList names;
@@ -78,13 +74,21 @@ bool isOneOf(const Token &t, std::initializer_list<const char *> words)
 }
 
 // Words that begin a statement: they end a statement written without ";".
-bool startsStatement(const Token &t) { return t.flags & Token::StartsStatement; }
+bool startsStatement(const Token &t)
+{
+    return t.flags & Token::StartsStatement;
+}
 
 // Words that cannot be an alias.
-bool isReserved(const Token &t) { return t.flags & Token::Reserved; }
+bool isReserved(const Token &t)
+{
+    return t.flags & Token::Reserved;
+}
 
 QString sqlString(const QString &value)
 {
+    if (!value.contains(QLatin1Char('\'')))
+        return QLatin1Char('\'') + value + QLatin1Char('\'');
     QString out;
     out.reserve(value.size() + 2);
     out += QLatin1Char('\'');
@@ -100,7 +104,7 @@ QString sqlString(const QString &value)
 QString ident(const QString &name)
 {
     bool plain = !name.isEmpty() && !name[0].isDigit();
-    bool mayBeKeyword = true;  // SQLite's keywords are letters only
+    bool mayBeKeyword = true; // SQLite's keywords are letters only
     for (QChar c : name) {
         const ushort u = c.unicode();
         if (u == '_' || (u >= '0' && u <= '9')) {
@@ -113,8 +117,12 @@ QString ident(const QString &name)
     if (plain && !mayBeKeyword)
         return name;
     if (plain) {
-        const QByteArray latin = name.toLatin1();
-        if (!sqlite3_keyword_check(latin.constData(), int(latin.size())))
+        char latin[32];
+        if (name.size() > qsizetype(sizeof latin))
+            return name; // longer than any keyword
+        for (qsizetype i = 0; i < name.size(); ++i)
+            latin[i] = char(name[i].unicode());
+        if (!sqlite3_keyword_check(latin, int(name.size())))
             return name;
     }
     if (!name.contains(QLatin1Char(']')))
@@ -132,10 +140,15 @@ QString operand(const Ex &e)
 bool isIntegral(const SqlType &t)
 {
     switch (t.adoType) {
-    case adInteger: case adBigInt: case adSmallInt: case adTinyInt: case adUnsignedTinyInt:
+    case adInteger:
+    case adBigInt:
+    case adSmallInt:
+    case adTinyInt:
+    case adUnsignedTinyInt:
     case adBoolean:
         return true;
-    case adNumeric: case adDecimal:
+    case adNumeric:
+    case adDecimal:
         return t.scale == 0;
     default:
         return false;
@@ -145,14 +158,14 @@ bool isIntegral(const SqlType &t)
 // True when SQL Server would compare the value as a number or a date, not as text.
 bool comparesAsValue(const Ex &e)
 {
-    return e.lit == Ex::NumLit || e.type.isNumeric() || e.type.isDate()
-           || e.type.adoType == adBoolean;
+    return e.lit == Ex::NumLit || e.type.isNumeric() || e.type.isDate() ||
+           e.type.adoType == adBoolean;
 }
 
 bool comparesAsText(const Ex &a, const Ex &b)
 {
-    return !comparesAsValue(a) && !comparesAsValue(b) && a.lit != Ex::NullLit
-           && b.lit != Ex::NullLit;
+    return !comparesAsValue(a) && !comparesAsValue(b) && a.lit != Ex::NullLit &&
+           b.lit != Ex::NullLit;
 }
 
 class Translator
@@ -215,12 +228,18 @@ private:
     static QString tokenText(const Token &t)
     {
         switch (t.kind) {
-        case Token::String: return sqlString(t.text);
-        case Token::NString: return QLatin1Char('N') + sqlString(t.text);
-        case Token::QuotedId: return QLatin1Char('[') + t.text + QLatin1Char(']');
-        case Token::Variable: return QLatin1Char('@') + t.text;
-        case Token::Binary: return QStringLiteral("0x") + t.text;
-        default: return t.text;
+        case Token::String:
+            return sqlString(t.text);
+        case Token::NString:
+            return QLatin1Char('N') + sqlString(t.text);
+        case Token::QuotedId:
+            return QLatin1Char('[') + t.text + QLatin1Char(']');
+        case Token::Variable:
+            return QLatin1Char('@') + t.text;
+        case Token::Binary:
+            return QStringLiteral("0x") + t.text;
+        default:
+            return t.text;
         }
     }
     // Index of the first token from m_pos on that is one of the stop words at bracket
@@ -277,6 +296,7 @@ private:
     Ex compare(const Ex &l, QString op, Ex r);
     Ex arith(const Ex &l, const QString &op, const Ex &r, int pos);
     Ex dateLiteral(const Ex &e) const;
+    Ex asDateIfComparedWithDate(const Ex &e, const Ex &other) const;
     QString overClause(const Scope &s);
     std::vector<Ex> arguments(const Scope &s);
 
@@ -312,8 +332,8 @@ Script Translator::run()
     } catch (const Failure &f) {
         m_script.ok = false;
         m_script.statements.clear();
-        m_script.error = f.message + QStringLiteral(" (") + describePosition(m_source, f.pos)
-                         + QLatin1Char(')');
+        m_script.error =
+            f.message + QStringLiteral(" (") + describePosition(m_source, f.pos) % QLatin1Char(')');
     }
     return std::move(m_script);
 }
@@ -342,7 +362,7 @@ void Translator::statement(bool batchStart)
         ifStatement();
     } else if (t.is("begin")) {
         if (isOneOf(peek(1), {"tran", "transaction", "distributed", "try", "catch"}))
-            unsupported(t.text + QLatin1Char(' ') + peek(1).text);
+            unsupported(t.text % QLatin1Char(' ') % peek(1).text);
         blockOrStatement();
     } else if (isOneOf(t, {"create", "drop", "alter"})) {
         ddlStatement();
@@ -350,15 +370,15 @@ void Translator::statement(bool batchStart)
         ++m_pos;
         expect("table");
         Statement st;
-        st.sql = QStringLiteral("DELETE FROM ") + objectName();
+        st.sql = QStringLiteral("DELETE FROM ") % objectName();
         add(std::move(st));
     } else if (t.kind == Token::Word && startsStatement(t)) {
         unsupported(t.text);
-    } else if (batchStart && (t.kind == Token::Word || t.kind == Token::QuotedId)
-               && !isReserved(t)) {
+    } else if (batchStart && (t.kind == Token::Word || t.kind == Token::QuotedId) &&
+               !isReserved(t)) {
         exec(false);
     } else if (t.kind == Token::Variable) {
-        unsupported(QLatin1Char('@') + t.text);
+        unsupported(QLatin1Char('@') % t.text);
     } else {
         syntax(QStringLiteral("expected a statement"));
     }
@@ -390,7 +410,7 @@ void Translator::ifStatement()
     Scope &scope = newScope(nullptr);
     const Ex cond = expr(scope);
     Statement st;
-    st.sql = QStringLiteral("SELECT CASE WHEN ") + cond.sql + QStringLiteral(" THEN 1 ELSE 0 END");
+    st.sql = QStringLiteral("SELECT CASE WHEN ") % cond.sql % QStringLiteral(" THEN 1 ELSE 0 END");
     st.isCondition = true;
     add(std::move(st));
     const int index = int(m_script.statements.size()) - 1;
@@ -450,7 +470,7 @@ void Translator::exec(bool hasKeyword)
             arg.value = a.text;
             break;
         case Token::Number: {
-            arg.text = (sign < 0 ? QStringLiteral("-") : QString()) + a.text;
+            arg.text = (sign < 0 ? QStringLiteral("-") : QString()) % a.text;
             bool ok = false;
             const qint64 i = arg.text.toLongLong(&ok);
             if (ok)
@@ -475,7 +495,7 @@ void Translator::exec(bool hasKeyword)
             break;
         case Token::Variable:
             --m_pos;
-            unsupported(QLatin1Char('@') + a.text);
+            unsupported(QLatin1Char('@') % a.text);
         default:
             --m_pos;
             syntax(QStringLiteral("expected a procedure argument"));
@@ -498,6 +518,9 @@ void Translator::selectStatement()
     st.sql = q.sql;
     st.returnsRows = true;
     st.columns = q.types;
+    st.columnNames = q.names;
+    if (!q.typesComplete)
+        st.columnNames = st.columnNames.mid(0, qsizetype(q.types.size()));
     add(std::move(st));
 }
 
@@ -521,7 +544,7 @@ void Translator::insertStatement()
     }
     if (peek().is("output"))
         unsupported(QStringLiteral("output"));
-    QString sql = QStringLiteral("INSERT INTO ") + target;
+    QString sql = QStringLiteral("INSERT INTO ") % target;
     if (!columns.isEmpty()) {
         QStringList quoted;
         for (const QString &c : columns)
@@ -529,8 +552,8 @@ void Translator::insertStatement()
         sql += QStringLiteral(" (") + quoted.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
     if (accept("values")) {
-        const QStringList names = columns.isEmpty() && m_schema ? m_schema->columns(table)
-                                                                : columns;
+        const QStringList names =
+            columns.isEmpty() && m_schema ? m_schema->columns(table) : columns;
         Scope &scope = newScope(nullptr);
         QStringList rows;
         do {
@@ -547,7 +570,7 @@ void Translator::insertStatement()
                 values << v.sql;
             } while (acceptOp(","));
             expectOp(")");
-            rows << QLatin1Char('(') + values.join(QStringLiteral(", ")) + QLatin1Char(')');
+            rows << QLatin1Char('(') % values.join(QStringLiteral(", ")) % QLatin1Char(')');
         } while (acceptOp(","));
         sql += QStringLiteral(" VALUES ") + rows.join(QStringLiteral(", "));
     } else if (peek().is("select") || (peek().isOp("(") && peek(1).is("select"))) {
@@ -611,7 +634,7 @@ void Translator::updateStatement()
     QStringList columns, values;
     do {
         if (peek().kind == Token::Variable)
-            unsupported(QLatin1Char('@') + peek().text + QStringLiteral(" ="));
+            unsupported(QLatin1Char('@') % peek().text % QStringLiteral(" ="));
         QStringList parts;
         do {
             const Token &p = take();
@@ -657,7 +680,7 @@ void Translator::updateStatement()
 
     QString sql;
     if (!targetSource) {
-        sql = QStringLiteral("UPDATE ") + target + QStringLiteral(" SET ");
+        sql = QStringLiteral("UPDATE ") % target % QStringLiteral(" SET ");
         for (int i = 0; i < columns.size(); ++i) {
             if (i)
                 sql += QStringLiteral(", ");
@@ -670,23 +693,24 @@ void Translator::updateStatement()
     } else {
         // The target is one of the joined tables: pick its rows by rowid and take the
         // new values from the same join, so every join form keeps its meaning.
-        const QString q = ident(targetSource->alias.isEmpty() ? targetSource->table
-                                                              : targetSource->alias);
-        const QString match = QStringLiteral(" FROM ") + from + QStringLiteral(" WHERE ") + q
-                              + QStringLiteral(".rowid = qel_u.rowid")
-                              + (where.isEmpty() ? QString()
-                                                 : QStringLiteral(" AND (") + where
-                                                       + QLatin1Char(')'))
-                              + QStringLiteral(" LIMIT 1)");
-        sql = QStringLiteral("UPDATE ") + ident(table) + QStringLiteral(" AS qel_u SET ");
+        const QString q =
+            ident(targetSource->alias.isEmpty() ? targetSource->table : targetSource->alias);
+        const QString match =
+            QStringLiteral(" FROM ") % from % QStringLiteral(" WHERE ") % q %
+            QStringLiteral(".rowid = qel_u.rowid") %
+            (where.isEmpty() ? QString() : QStringLiteral(" AND (") % where % QLatin1Char(')')) %
+            QStringLiteral(" LIMIT 1)");
+        sql = QStringLiteral("UPDATE ") % ident(table) % QStringLiteral(" AS qel_u SET ");
         if (columns.size() == 1)
             sql += columns[0] + QStringLiteral(" = (SELECT ") + values[0] + match;
         else
-            sql += QLatin1Char('(') + columns.join(QStringLiteral(", "))
-                   + QStringLiteral(") = (SELECT ") + values.join(QStringLiteral(", ")) + match;
-        sql += QStringLiteral(" WHERE qel_u.rowid IN (SELECT ") + q + QStringLiteral(".rowid FROM ")
-               + from + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)
-               + QLatin1Char(')');
+            sql += QLatin1Char('(') + columns.join(QStringLiteral(", ")) %
+                                          QStringLiteral(") = (SELECT ") %
+                                          values.join(QStringLiteral(", ")) % match;
+        sql += QStringLiteral(" WHERE qel_u.rowid IN (SELECT ") + q +
+               QStringLiteral(".rowid FROM ") % from %
+                   (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") % where) %
+                   QLatin1Char(')');
     }
     Statement st;
     st.sql = sql;
@@ -713,15 +737,15 @@ void Translator::deleteStatement()
         if (accept("where"))
             where = expr(scope).sql;
         const QString q = ident(src->alias.isEmpty() ? src->table : src->alias);
-        sql = QStringLiteral("DELETE FROM ") + ident(src->table)
-              + QStringLiteral(" WHERE rowid IN (SELECT ") + q + QStringLiteral(".rowid FROM ")
-              + from + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)
-              + QLatin1Char(')');
+        sql = QStringLiteral("DELETE FROM ") % ident(src->table) %
+              QStringLiteral(" WHERE rowid IN (SELECT ") % q % QStringLiteral(".rowid FROM ") %
+              from % (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") % where) %
+              QLatin1Char(')');
     } else {
         Source s;
         s.table = targetName;
         scope.sources.push_back(s);
-        sql = QStringLiteral("DELETE FROM ") + target;
+        sql = QStringLiteral("DELETE FROM ") % target;
         if (accept("where"))
             sql += QStringLiteral(" WHERE ") + expr(scope).sql;
     }
@@ -740,11 +764,12 @@ void Translator::ddlStatement()
     bool first = true;
     while (!atEnd() && !peek().isOp(";")) {
         const Token &t = peek();
-        if (!first && depth == 0 && isOneOf(t, {"create", "drop", "alter", "insert", "update",
-                                                "delete", "exec", "execute", "if", "go"}))
+        if (!first && depth == 0 &&
+            isOneOf(t, {"create", "drop", "alter", "insert", "update", "delete", "exec", "execute",
+                        "if", "go"}))
             break;
-        if (!first && depth == 0 && t.is("select") && !out.last().endsWith(QLatin1String("AS"),
-                                                                           Qt::CaseInsensitive))
+        if (!first && depth == 0 && t.is("select") &&
+            !out.last().endsWith(QLatin1String("AS"), Qt::CaseInsensitive))
             break;
         first = false;
         if (t.is("identity"))
@@ -759,11 +784,19 @@ void Translator::ddlStatement()
             --depth;
         switch (t.kind) {
         case Token::String:
-        case Token::NString: out << sqlString(t.text); break;
-        case Token::QuotedId: out << ident(t.text); break;
-        case Token::Variable: unsupported(QLatin1Char('@') + t.text);
-        case Token::Binary: out << QStringLiteral("X'") + t.text + QLatin1Char('\''); break;
-        default: out << t.text;
+        case Token::NString:
+            out << sqlString(t.text);
+            break;
+        case Token::QuotedId:
+            out << ident(t.text);
+            break;
+        case Token::Variable:
+            unsupported(QLatin1Char('@') % t.text);
+        case Token::Binary:
+            out << QStringLiteral("X'") % t.text % QLatin1Char('\'');
+            break;
+        default:
+            out << t.text;
         }
         ++m_pos;
     }
@@ -813,7 +846,7 @@ Query Translator::query(const Scope *parent)
             Query inner = query(parent);
             expectOp(")");
             SelectCore c;
-            c.sql = QStringLiteral("SELECT * FROM (") + inner.sql + QLatin1Char(')');
+            c.sql = QStringLiteral("SELECT * FROM (") % inner.sql % QLatin1Char(')');
             c.names = inner.names;
             c.types = inner.types;
             c.typesComplete = inner.typesComplete;
@@ -859,7 +892,7 @@ Query Translator::query(const Scope *parent)
         order = orderBy(os);
     }
     if (members.size() == 1) {
-        q.sql = members[0].sql + order;
+        q.sql = members[0].sql % order;
         if (members[0].limit >= 0)
             q.sql += QStringLiteral(" LIMIT ") + QString::number(members[0].limit);
     } else {
@@ -867,9 +900,9 @@ Query Translator::query(const Scope *parent)
             if (m)
                 q.sql += ops[int(m - 1)];
             if (members[m].limit >= 0)
-                q.sql += QStringLiteral("SELECT * FROM (") + members[m].sql
-                         + QStringLiteral(" LIMIT ") + QString::number(members[m].limit)
-                         + QLatin1Char(')');
+                q.sql += QStringLiteral("SELECT * FROM (") +
+                         members[m].sql % QStringLiteral(" LIMIT ") %
+                             QString::number(members[m].limit) % QLatin1Char(')');
             else
                 q.sql += members[m].sql;
         }
@@ -897,7 +930,7 @@ QString Translator::orderBy(const Scope &scope)
             item += QStringLiteral(" ASC");
         items << item;
     } while (acceptOp(","));
-    return QStringLiteral(" ORDER BY ") + items.join(QStringLiteral(", "));
+    return QStringLiteral(" ORDER BY ") % items.join(QStringLiteral(", "));
 }
 
 SelectCore Translator::selectCore(const Scope *parent)
@@ -913,7 +946,7 @@ SelectCore Translator::selectCore(const Scope *parent)
         const bool paren = acceptOp("(");
         const Token &n = peek();
         if (n.kind != Token::Number || n.text.contains(QLatin1Char('.')))
-            unsupported(QStringLiteral("top ") + tokenText(n));
+            unsupported(QStringLiteral("top ") % tokenText(n));
         core.limit = n.text.toInt();
         ++m_pos;
         if (paren)
@@ -956,17 +989,17 @@ SelectCore Translator::selectCore(const Scope *parent)
             expandStar(scope, QString(), core.names, core.types, core.typesComplete);
             continue;
         }
-        if ((t.kind == Token::Word || t.kind == Token::QuotedId) && peek(1).isOp(".")
-            && peek(2).isOp("*")) {
+        if ((t.kind == Token::Word || t.kind == Token::QuotedId) && peek(1).isOp(".") &&
+            peek(2).isOp("*")) {
             m_pos += 3;
-            items << ident(t.text) + QStringLiteral(".*");
+            items << ident(t.text) % QStringLiteral(".*");
             expandStar(scope, t.text, core.names, core.types, core.typesComplete);
             continue;
         }
         QString alias;
         Ex e;
-        if ((t.kind == Token::QuotedId || (t.kind == Token::Word && !isReserved(t)))
-            && peek(1).isOp("=")) {
+        if ((t.kind == Token::QuotedId || (t.kind == Token::Word && !isReserved(t))) &&
+            peek(1).isOp("=")) {
             alias = t.text;
             m_pos += 2;
             e = expr(scope);
@@ -978,15 +1011,18 @@ SelectCore Translator::selectCore(const Scope *parent)
                 if (n.kind != Token::Word && n.kind != Token::QuotedId && n.kind != Token::String)
                     syntax(QStringLiteral("expected an alias"));
                 alias = n.text;
-            } else if (a.kind == Token::QuotedId || a.kind == Token::String
-                       || (a.kind == Token::Word && !isReserved(a))) {
+            } else if (a.kind == Token::QuotedId || a.kind == Token::String ||
+                       (a.kind == Token::Word && !isReserved(a))) {
                 alias = a.text;
                 ++m_pos;
             }
         }
-        items << (alias.isEmpty() ? e.sql : e.sql + QStringLiteral(" AS ") + ident(alias));
-        core.names << (alias.isEmpty() ? e.name : alias);
-        core.types.push_back(e.type);
+        items << (alias.isEmpty() ? e.sql : e.sql % QStringLiteral(" AS ") % ident(alias));
+        // After a * that could not be expanded the positions are unknown.
+        if (core.typesComplete) {
+            core.names << (alias.isEmpty() ? e.name : alias);
+            core.types.push_back(e.type);
+        }
     } while (acceptOp(","));
     if (m_pos != listEnd)
         syntax(QStringLiteral("unexpected text in the select list"));
@@ -1006,7 +1042,7 @@ SelectCore Translator::selectCore(const Scope *parent)
         do {
             const Ex g = expr(scope);
             groups << (comparesAsValue(g) || g.lit != Ex::NoLit ? operand(g)
-                                                                  : operand(g) + kCollate);
+                                                                : operand(g) % kCollate);
         } while (acceptOp(","));
         core.sql += QStringLiteral(" GROUP BY ") + groups.join(QStringLiteral(", "));
     }
@@ -1025,8 +1061,8 @@ void Translator::expandStar(const Scope &scope, const QString &qualifier, QStrin
     if (!complete)
         return;
     for (const Source &s : scope.sources) {
-        if (!qualifier.isEmpty()
-            && qualifier.compare(s.alias.isEmpty() ? s.table : s.alias, Qt::CaseInsensitive))
+        if (!qualifier.isEmpty() &&
+            qualifier.compare(s.alias.isEmpty() ? s.table : s.alias, Qt::CaseInsensitive))
             continue;
         if (s.derived) {
             if (s.types.size() != size_t(s.names.size())) {
@@ -1068,19 +1104,19 @@ QString Translator::tableSource(Scope &scope)
         } else if (peek().is("inner") && peek(1).is("join")) {
             m_pos += 2;
             join = QStringLiteral(" INNER JOIN ");
-        } else if (isOneOf(peek(), {"left", "right", "full"})
-                   && (peek(1).is("join") || (peek(1).is("outer") && peek(2).is("join")))) {
-            join = QLatin1Char(' ') + take().text.toUpper() + QStringLiteral(" JOIN ");
+        } else if (isOneOf(peek(), {"left", "right", "full"}) &&
+                   (peek(1).is("join") || (peek(1).is("outer") && peek(2).is("join")))) {
+            join = QLatin1Char(' ') % take().text.toUpper() % QStringLiteral(" JOIN ");
             accept("outer");
             ++m_pos;
         } else if (peek().is("cross") && peek(1).is("join")) {
             m_pos += 2;
             join = QStringLiteral(" CROSS JOIN ");
         } else if ((peek().is("cross") || peek().is("outer")) && peek(1).is("apply")) {
-            unsupported(peek().text + QStringLiteral(" apply"), at);
-        } else if (isOneOf(peek(), {"inner", "left", "right", "full"})
-                   && isOneOf(peek(1), {"loop", "hash", "merge", "remote"})) {
-            unsupported(QStringLiteral("join hint ") + peek(1).text, at);
+            unsupported(peek().text % QStringLiteral(" apply"), at);
+        } else if (isOneOf(peek(), {"inner", "left", "right", "full"}) &&
+                   isOneOf(peek(1), {"loop", "hash", "merge", "remote"})) {
+            unsupported(QStringLiteral("join hint ") % peek(1).text, at);
         } else {
             return out;
         }
@@ -1104,21 +1140,21 @@ QString Translator::tablePrimary(Scope &scope)
             src.types = q.types;
             if (!q.typesComplete)
                 src.types.clear();
-            out = QLatin1Char('(') + q.sql + QLatin1Char(')');
+            out = QLatin1Char('(') % q.sql % QLatin1Char(')');
         } else {
             ++m_pos;
-            out = QLatin1Char('(') + tableSource(scope) + QLatin1Char(')');
+            out = QLatin1Char('(') % tableSource(scope) % QLatin1Char(')');
             expectOp(")");
             return out;
         }
     } else {
         if (peek().kind == Token::Variable)
-            unsupported(QStringLiteral("table variable @") + peek().text);
+            unsupported(QStringLiteral("table variable @") % peek().text);
         if (peek().kind == Token::Word && peek().text.startsWith(QLatin1Char('#')))
-            unsupported(QStringLiteral("temporary table ") + peek().text);
+            unsupported(QStringLiteral("temporary table ") % peek().text);
         out = objectName(&src.table);
         if (peek().isOp("("))
-            unsupported(QStringLiteral("table-valued function ") + src.table);
+            unsupported(QStringLiteral("table-valued function ") % src.table);
         if (src.table.compare(QLatin1String("syscolumns"), Qt::CaseInsensitive) == 0) {
             // The catalogue of columns, keyed by table name (object_id() gives the name).
             out = QStringLiteral("(SELECT m.name AS id, p.name AS name, p.cid + 1 AS colid, "
@@ -1149,8 +1185,9 @@ QString Translator::tablePrimary(Scope &scope)
     if (!src.alias.isEmpty())
         out += QStringLiteral(" AS ") + ident(src.alias);
     // Locking hints mean nothing to SQLite; they never change a result.
-    if ((peek().is("with") && peek(1).isOp("(")) || (peek().isOp("(") && isOneOf(peek(1),
-        {"nolock", "readpast", "rowlock", "updlock", "holdlock", "tablock", "readuncommitted"}))) {
+    if ((peek().is("with") && peek(1).isOp("(")) ||
+        (peek().isOp("(") && isOneOf(peek(1), {"nolock", "readpast", "rowlock", "updlock",
+                                               "holdlock", "tablock", "readuncommitted"}))) {
         accept("with");
         ++m_pos;
         while (!acceptOp(")")) {
@@ -1158,8 +1195,8 @@ QString Translator::tablePrimary(Scope &scope)
             if (h.kind != Token::Word && !h.isOp(","))
                 syntax(QStringLiteral("expected a table hint"));
             if (!isOneOf(h, {"nolock", "readpast", "rowlock", "updlock", "holdlock", "tablock",
-                             "readuncommitted", "paglock", "readcommitted"})
-                && h.kind == Token::Word)
+                             "readuncommitted", "paglock", "readcommitted"}) &&
+                h.kind == Token::Word)
                 unsupported(QStringLiteral("table hint ") + h.text, h.pos);
         }
     }
@@ -1178,7 +1215,7 @@ QString Translator::objectName(QString *plainName)
             parts << t.text;
             ++m_pos;
         } else if (!parts.isEmpty() && t.isOp(".")) {
-            parts << QString();  // "db..table" leaves the schema out
+            parts << QString(); // "db..table" leaves the schema out
         } else {
             syntax(QStringLiteral("expected a name"));
         }
@@ -1241,33 +1278,34 @@ std::optional<SqlType> Translator::resolve(const Scope *scope, const QString &qu
 // ---------------------------------------------------------------------------------------
 // Expressions
 
-Ex Translator::expr(const Scope &s) { return orExpr(s); }
+Ex Translator::expr(const Scope &s)
+{
+    return orExpr(s);
+}
+
+// `l op r` for and/or: a condition, never a literal or a named column.
+Ex logical(const Ex &l, const QString &op, const Ex &r)
+{
+    Ex out;
+    out.sql = operand(l) % op % operand(r);
+    out.primary = false;
+    out.type = bitType();
+    return out;
+}
 
 Ex Translator::orExpr(const Scope &s)
 {
     Ex l = andExpr(s);
-    while (accept("or")) {
-        const Ex r = andExpr(s);
-        l.sql = operand(l) + QStringLiteral(" OR ") + operand(r);
-        l.primary = false;
-        l.lit = Ex::NoLit;
-        l.type = bitType();
-        l.name.clear();
-    }
+    while (accept("or"))
+        l = logical(l, QStringLiteral(" OR "), andExpr(s));
     return l;
 }
 
 Ex Translator::andExpr(const Scope &s)
 {
     Ex l = notExpr(s);
-    while (accept("and")) {
-        const Ex r = notExpr(s);
-        l.sql = operand(l) + QStringLiteral(" AND ") + operand(r);
-        l.primary = false;
-        l.lit = Ex::NoLit;
-        l.type = bitType();
-        l.name.clear();
-    }
+    while (accept("and"))
+        l = logical(l, QStringLiteral(" AND "), notExpr(s));
     return l;
 }
 
@@ -1276,7 +1314,7 @@ Ex Translator::notExpr(const Scope &s)
     if (accept("not")) {
         const Ex e = notExpr(s);
         Ex r;
-        r.sql = QStringLiteral("NOT ") + operand(e);
+        r.sql = QStringLiteral("NOT ") % operand(e);
         r.primary = false;
         r.type = bitType();
         return r;
@@ -1291,7 +1329,7 @@ Ex Translator::predicate(const Scope &s)
         const Query q = query(&s);
         expectOp(")");
         Ex r;
-        r.sql = QStringLiteral("EXISTS (") + q.sql + QLatin1Char(')');
+        r.sql = QStringLiteral("EXISTS (") % q.sql % QLatin1Char(')');
         r.type = bitType();
         return r;
     }
@@ -1302,7 +1340,7 @@ Ex Translator::predicate(const Scope &s)
         if (t.isOp(op)) {
             ++m_pos;
             if (isOneOf(peek(), {"any", "some", "all"}))
-                unsupported(peek().text + QStringLiteral(" (subquery)"));
+                unsupported(peek().text % QStringLiteral(" (subquery)"));
             const Ex r = additive(s);
             return compare(l, QLatin1String(op), r);
         }
@@ -1313,7 +1351,8 @@ Ex Translator::predicate(const Scope &s)
         const bool negated = accept("not");
         expect("null");
         Ex r;
-        r.sql = operand(l) + (negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"));
+        r.sql =
+            operand(l) % (negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"));
         r.primary = false;
         r.type = bitType();
         return r;
@@ -1334,8 +1373,8 @@ Ex Translator::predicate(const Scope &s)
             if (!q.types.empty())
                 inner.type = q.types.front();
             const bool text = comparesAsText(l, inner);
-            r.sql = operand(l) + (text ? kCollate : QString()) + notText + QStringLiteral(" IN (")
-                    + q.sql + QLatin1Char(')');
+            r.sql = operand(l) % (text ? kCollate : QString()) % notText % QStringLiteral(" IN (") %
+                    q.sql % QLatin1Char(')');
             return r;
         }
         QStringList items;
@@ -1349,24 +1388,20 @@ Ex Translator::predicate(const Scope &s)
         } while (acceptOp(","));
         expectOp(")");
         const bool text = !anyValue && !comparesAsValue(l) && l.lit != Ex::NullLit;
-        r.sql = operand(l) + (text ? kCollate : QString()) + notText + QStringLiteral(" IN (")
-                + items.join(QStringLiteral(", ")) + QLatin1Char(')');
+        r.sql = operand(l) % (text ? kCollate : QString()) % notText % QStringLiteral(" IN (") %
+                items.join(QStringLiteral(", ")) % QLatin1Char(')');
         return r;
     }
     if (accept("between")) {
         Ex lo = additive(s);
         expect("and");
         Ex hi = additive(s);
-        if (l.type.isDate()) {
-            if (lo.lit == Ex::StrLit)
-                lo = dateLiteral(lo);
-            if (hi.lit == Ex::StrLit)
-                hi = dateLiteral(hi);
-        }
+        lo = asDateIfComparedWithDate(lo, l);
+        hi = asDateIfComparedWithDate(hi, l);
         const bool text = comparesAsText(l, lo) && comparesAsText(l, hi);
         Ex r;
-        r.sql = operand(l) + (text ? kCollate : QString()) + notText + QStringLiteral(" BETWEEN ")
-                + operand(lo) + QStringLiteral(" AND ") + operand(hi);
+        r.sql = operand(l) % (text ? kCollate : QString()) % notText % QStringLiteral(" BETWEEN ") %
+                operand(lo) % QStringLiteral(" AND ") % operand(hi);
         r.primary = false;
         r.type = bitType();
         return r;
@@ -1374,7 +1409,7 @@ Ex Translator::predicate(const Scope &s)
     if (accept("like")) {
         const Ex p = additive(s);
         Ex r;
-        r.sql = operand(l) + notText + QStringLiteral(" LIKE ") + operand(p);
+        r.sql = operand(l) % notText % QStringLiteral(" LIKE ") % operand(p);
         if (accept("escape"))
             r.sql += QStringLiteral(" ESCAPE ") + operand(additive(s));
         r.primary = false;
@@ -1391,16 +1426,32 @@ Ex Translator::compare(const Ex &l0, QString op, Ex r)
         op = QStringLiteral(">=");
     else if (op == QLatin1String("!>"))
         op = QStringLiteral("<=");
-    if (l.type.isDate() && r.lit == Ex::StrLit)
-        r = dateLiteral(r);
-    if (r.type.isDate() && l.lit == Ex::StrLit)
-        l = dateLiteral(l);
+    l = asDateIfComparedWithDate(l, r);
+    r = asDateIfComparedWithDate(r, l);
     Ex out;
-    out.sql = operand(l) + (comparesAsText(l, r) ? kCollate : QString()) + QLatin1Char(' ') + op
-              + QLatin1Char(' ') + operand(r);
+    out.sql = operand(l) % (comparesAsText(l, r) ? kCollate : QString()) % QLatin1Char(' ') % op %
+              QLatin1Char(' ') % operand(r);
     out.primary = false;
     out.type = bitType();
     return out;
+}
+
+// SQL Server turns text compared with a date into a date: literals are rewritten here,
+// other text expressions are converted when the statement runs.
+Ex Translator::asDateIfComparedWithDate(const Ex &e, const Ex &other) const
+{
+    if (!other.type.isDate() || e.type.isDate())
+        return e;
+    if (e.lit == Ex::StrLit)
+        return dateLiteral(e);
+    if (e.type.isText()) {
+        Ex r = e;
+        r.sql = QStringLiteral("qel_datetime(") % e.sql % QLatin1Char(')');
+        r.primary = true;
+        r.type = datetimeType();
+        return r;
+    }
+    return e;
 }
 
 Ex Translator::dateLiteral(const Ex &e) const
@@ -1420,13 +1471,12 @@ Ex Translator::additive(const Scope &s)
     Ex l = multiplicative(s);
     for (;;) {
         const Token &t = peek();
-        if (t.kind != Token::Op
-            || !(t.text == QLatin1String("+") || t.text == QLatin1String("-")
-                 || t.text == QLatin1String("&") || t.text == QLatin1String("|")
-                 || t.text == QLatin1String("^")))
+        if (t.kind != Token::Op || !(t.text == QLatin1String("+") || t.text == QLatin1String("-") ||
+                                     t.text == QLatin1String("&") || t.text == QLatin1String("|") ||
+                                     t.text == QLatin1String("^")))
             return l;
         if (peek(1).isOp("="))
-            return l;  // compound assignment of an update, handled there
+            return l; // compound assignment of an update, handled there
         const QString op = take().text;
         const Ex r = multiplicative(s);
         l = arith(l, op, r, t.pos);
@@ -1438,9 +1488,8 @@ Ex Translator::multiplicative(const Scope &s)
     Ex l = unary(s);
     for (;;) {
         const Token &t = peek();
-        if (t.kind != Token::Op
-            || !(t.text == QLatin1String("*") || t.text == QLatin1String("/")
-                 || t.text == QLatin1String("%")))
+        if (t.kind != Token::Op || !(t.text == QLatin1String("*") || t.text == QLatin1String("/") ||
+                                     t.text == QLatin1String("%")))
             return l;
         if (peek(1).isOp("="))
             return l;
@@ -1454,11 +1503,11 @@ Ex Translator::arith(const Ex &l, const QString &op, const Ex &r, int pos)
 {
     Ex out;
     out.primary = false;
-    const bool known = (l.type.known() || l.lit == Ex::NullLit)
-                       && (r.type.known() || r.lit == Ex::NullLit);
+    const bool known =
+        (l.type.known() || l.lit == Ex::NullLit) && (r.type.known() || r.lit == Ex::NullLit);
     auto call = [&](const char *fn, const QString &a, const QString &b) {
-        out.sql = QLatin1String(fn) + QLatin1Char('(') + a + QStringLiteral(", ") + b
-                  + QLatin1Char(')');
+        out.sql =
+            QLatin1String(fn) % QLatin1Char('(') % a % QStringLiteral(", ") % b % QLatin1Char(')');
         out.primary = true;
     };
     if (op == QLatin1String("+") || op == QLatin1String("-")) {
@@ -1470,26 +1519,25 @@ Ex Translator::arith(const Ex &l, const QString &op, const Ex &r, int pos)
             const Ex &n = l.type.isDate() ? r : l;
             if (!plus && !l.type.isDate())
                 unsupported(QStringLiteral("number - datetime"), pos);
-            call("qel_date_add_days", d.sql,
-                 plus ? n.sql : QStringLiteral("-") + operand(n));
+            call("qel_date_add_days", d.sql, plus ? n.sql : QStringLiteral("-") % operand(n));
             out.type = datetimeType();
             return out;
         }
         if (known) {
             if (plus && l.type.isText() && r.type.isText()) {
-                out.sql = operand(l) + QStringLiteral(" || ") + operand(r);
+                out.sql = operand(l) % QStringLiteral(" || ") % operand(r);
                 out.type = dominantType(l.type, r.type);
                 out.type.size = std::min(8000, l.type.size + r.type.size);
                 return out;
             }
-            if (l.type.isText() != r.type.isText() && l.lit != Ex::NullLit
-                && r.lit != Ex::NullLit) {
+            if (l.type.isText() != r.type.isText() && l.lit != Ex::NullLit &&
+                r.lit != Ex::NullLit) {
                 // Text meeting a number is converted, and refused when it is no number.
                 call(plus ? "qel_add" : "qel_sub", l.sql, r.sql);
                 out.type = l.type.isText() ? r.type : l.type;
                 return out;
             }
-            out.sql = operand(l) + QLatin1Char(' ') + op + QLatin1Char(' ') + operand(r);
+            out.sql = operand(l) % QLatin1Char(' ') % op % QLatin1Char(' ') % operand(r);
             out.type = dominantType(l.type, r.type);
             return out;
         }
@@ -1504,11 +1552,11 @@ Ex Translator::arith(const Ex &l, const QString &op, const Ex &r, int pos)
         return l.type.known() && r.type.known() ? dominantType(l.type, r.type) : SqlType();
     };
     if (op == QLatin1String("/")) {
-        const bool fractional = l.type.isFractional() || r.type.isFractional()
-                                || (l.lit == Ex::NumLit && l.value.contains(QLatin1Char('.')))
-                                || (r.lit == Ex::NumLit && r.value.contains(QLatin1Char('.')));
-        out.sql = QStringLiteral("qel_div(") + l.sql + QStringLiteral(", ") + r.sql
-                  + (fractional ? QStringLiteral(", 1)") : QStringLiteral(", 0)"));
+        const bool fractional = l.type.isFractional() || r.type.isFractional() ||
+                                (l.lit == Ex::NumLit && l.value.contains(QLatin1Char('.'))) ||
+                                (r.lit == Ex::NumLit && r.value.contains(QLatin1Char('.')));
+        out.sql = QStringLiteral("qel_div(") % l.sql % QStringLiteral(", ") % r.sql %
+                  (fractional ? QStringLiteral(", 1)") : QStringLiteral(", 0)"));
         out.primary = true;
         out.type = combined();
         if (out.type.adoType == adNumeric && fractional)
@@ -1516,14 +1564,14 @@ Ex Translator::arith(const Ex &l, const QString &op, const Ex &r, int pos)
         return out;
     }
     if (op == QLatin1String("^")) {
-        out.sql = QStringLiteral("((") + operand(l) + QStringLiteral(" | ") + operand(r)
-                  + QStringLiteral(") - (") + operand(l) + QStringLiteral(" & ") + operand(r)
-                  + QStringLiteral("))");
+        out.sql = QStringLiteral("((") % operand(l) % QStringLiteral(" | ") % operand(r) %
+                  QStringLiteral(") - (") % operand(l) % QStringLiteral(" & ") % operand(r) %
+                  QStringLiteral("))");
         out.primary = true;
         out.type = combined();
         return out;
     }
-    out.sql = operand(l) + QLatin1Char(' ') + op + QLatin1Char(' ') + operand(r);
+    out.sql = operand(l) % QLatin1Char(' ') % op % QLatin1Char(' ') % operand(r);
     out.type = combined();
     return out;
 }
@@ -1534,13 +1582,13 @@ Ex Translator::unary(const Scope &s)
         ++m_pos;
         Ex e = unary(s);
         if (e.lit == Ex::NumLit) {
-            e.value = e.value.startsWith(QLatin1Char('-')) ? e.value.mid(1)
-                                                           : QLatin1Char('-') + e.value;
+            e.value =
+                e.value.startsWith(QLatin1Char('-')) ? e.value.mid(1) : QLatin1Char('-') % e.value;
             e.sql = e.value;
             e.primary = !e.value.startsWith(QLatin1Char('-'));
             return e;
         }
-        e.sql = QStringLiteral("-") + operand(e);
+        e.sql = QStringLiteral("-") % operand(e);
         e.primary = false;
         e.name.clear();
         return e;
@@ -1549,7 +1597,7 @@ Ex Translator::unary(const Scope &s)
         return unary(s);
     if (acceptOp("~")) {
         Ex e = unary(s);
-        e.sql = QStringLiteral("~") + operand(e);
+        e.sql = QStringLiteral("~") % operand(e);
         e.primary = false;
         e.lit = Ex::NoLit;
         return e;
@@ -1574,7 +1622,7 @@ Ex Translator::primary(const Scope &s)
             const int scale = int(t.text.size()) - dot - 1;
             e.type = numericType(std::max(1, int(t.text.size()) - 1), scale);
             if (dot == 0)
-                e.sql = QLatin1Char('0') + t.text;
+                e.sql = QLatin1Char('0') % t.text;
         } else {
             bool ok = false;
             const qint64 v = t.text.toLongLong(&ok);
@@ -1595,26 +1643,26 @@ Ex Translator::primary(const Scope &s)
         return e;
     case Token::Binary:
         ++m_pos;
-        e.sql = QStringLiteral("X'") + (t.text.size() % 2 ? QStringLiteral("0") : QString())
-                + t.text + QLatin1Char('\'');
+        e.sql = QStringLiteral("X'") +
+                (t.text.size() % 2 ? QStringLiteral("0") : QString()) % t.text % QLatin1Char('\'');
         e.type = typeFromName(QStringLiteral("varbinary(%1)").arg((t.text.size() + 1) / 2));
         return e;
     case Token::Variable:
-        unsupported(QLatin1Char('@') + t.text);
+        unsupported(QLatin1Char('@') % t.text);
     case Token::Op:
         if (t.isOp("(")) {
             ++m_pos;
             if (peek().is("select")) {
                 const Query q = query(&s);
                 expectOp(")");
-                e.sql = QLatin1Char('(') + q.sql + QLatin1Char(')');
+                e.sql = QLatin1Char('(') % q.sql % QLatin1Char(')');
                 if (!q.types.empty())
                     e.type = q.types.front();
                 return e;
             }
             e = expr(s);
             expectOp(")");
-            e.sql = QLatin1Char('(') + e.sql + QLatin1Char(')');
+            e.sql = QLatin1Char('(') % e.sql % QLatin1Char(')');
             e.primary = true;
             return e;
         }
@@ -1672,7 +1720,7 @@ Ex Translator::columnRef(const Scope &s)
     Ex e;
     e.name = parts.last();
     const QString qualifier = parts.size() == 2 ? parts.first() : QString();
-    e.sql = (qualifier.isEmpty() ? QString() : ident(qualifier) + QLatin1Char('.')) + ident(e.name);
+    e.sql = (qualifier.isEmpty() ? QString() : ident(qualifier) % QLatin1Char('.')) % ident(e.name);
     e.type = resolve(&s, qualifier, e.name).value_or(SqlType());
     return e;
 }
@@ -1701,7 +1749,7 @@ QString Translator::overClause(const Scope &s)
         QStringList parts;
         do {
             const Ex e = expr(s);
-            parts << (comparesAsValue(e) ? operand(e) : operand(e) + kCollate);
+            parts << (comparesAsValue(e) ? operand(e) : operand(e) % kCollate);
         } while (acceptOp(","));
         out += QStringLiteral("PARTITION BY ") + parts.join(QStringLiteral(", "));
     }
@@ -1712,7 +1760,7 @@ QString Translator::overClause(const Scope &s)
     if (isOneOf(peek(), {"rows", "range"}))
         unsupported(QStringLiteral("window frame"));
     expectOp(")");
-    return out + QLatin1Char(')');
+    return out % QLatin1Char(')');
 }
 
 SqlType Translator::typeName(int *declaredLength)
@@ -1742,8 +1790,8 @@ SqlType Translator::typeName(int *declaredLength)
         expectOp(")");
     }
     const SqlType type = typeFromName(text);
-    if (!type.known() || IsBinaryFieldType(type.adoType) || type.adoType == adLongVarChar
-        || type.adoType == adLongVarWChar)
+    if (!type.known() || IsBinaryFieldType(type.adoType) || type.adoType == adLongVarChar ||
+        type.adoType == adLongVarWChar)
         unsupported(QStringLiteral("convert to ") + text, t.pos);
     return type;
 }
@@ -1757,9 +1805,9 @@ Ex Translator::convert(const SqlType &target0, int declaredLength, const Ex &v, 
             target.size = 30;
         const QString n = QString::number(target.size);
         if (v.type.isDate() || (style && !v.type.isNumeric())) {
-            e.sql = QStringLiteral("qel_date_text(") + v.sql + QStringLiteral(", ")
-                    + (style ? style->sql : QStringLiteral("0")) + QStringLiteral(", ") + n
-                    + QLatin1Char(')');
+            e.sql = QStringLiteral("qel_date_text(") % v.sql % QStringLiteral(", ") %
+                    (style ? style->sql : QStringLiteral("0")) % QStringLiteral(", ") % n %
+                    QLatin1Char(')');
         } else {
             int scale = -1;
             if (v.type.adoType == adNumeric || v.type.adoType == adDecimal)
@@ -1768,24 +1816,24 @@ Ex Translator::convert(const SqlType &target0, int declaredLength, const Ex &v, 
                 scale = 2;
             else if (v.lit == Ex::NumLit && v.type.adoType == adNumeric)
                 scale = v.type.scale;
-            e.sql = QStringLiteral("qel_text(") + v.sql + QStringLiteral(", ") + n
-                    + QStringLiteral(", ") + QString::number(scale) + QLatin1Char(')');
+            e.sql = QStringLiteral("qel_text(") % v.sql % QStringLiteral(", ") % n +
+                    QStringLiteral(", ") + QString::number(scale) + QLatin1Char(')');
         }
     } else if (target.isDate()) {
         e.sql = (target.adoType == adDBDate ? QStringLiteral("qel_date(")
-                                            : QStringLiteral("qel_datetime("))
-                + v.sql + QLatin1Char(')');
+                                            : QStringLiteral("qel_datetime(")) %
+                v.sql % QLatin1Char(')');
     } else if (target.adoType == adBoolean) {
-        e.sql = QStringLiteral("qel_bit(") + v.sql + QLatin1Char(')');
+        e.sql = QStringLiteral("qel_bit(") % v.sql % QLatin1Char(')');
     } else if (target.adoType == adGUID) {
-        e.sql = QStringLiteral("upper(") + v.sql + QLatin1Char(')');
+        e.sql = QStringLiteral("upper(") % v.sql % QLatin1Char(')');
     } else if (isIntegral(target) && target.adoType != adNumeric) {
-        e.sql = QStringLiteral("qel_int(") + v.sql + QLatin1Char(')');
+        e.sql = QStringLiteral("qel_int(") % v.sql % QLatin1Char(')');
     } else if (target.adoType == adNumeric || target.adoType == adCurrency) {
-        e.sql = QStringLiteral("qel_decimal(") + v.sql + QStringLiteral(", ")
-                + QString::number(target.scale) + QLatin1Char(')');
+        e.sql = QStringLiteral("qel_decimal(") % v.sql % QStringLiteral(", ") +
+                QString::number(target.scale) + QLatin1Char(')');
     } else {
-        e.sql = QStringLiteral("qel_float(") + v.sql + QLatin1Char(')');
+        e.sql = QStringLiteral("qel_float(") % v.sql % QLatin1Char(')');
     }
     e.type = target;
     e.type.nullable = v.type.nullable || v.lit == Ex::NullLit;
@@ -1819,7 +1867,7 @@ Ex Translator::caseExpr(const Scope &s)
         const Ex th = expr(s);
         type = anyBranch ? dominantType(type, th.type) : th.type;
         anyBranch = true;
-        whens << QStringLiteral(" WHEN ") + w.sql + QStringLiteral(" THEN ") + th.sql;
+        whens << QStringLiteral(" WHEN ") % w.sql % QStringLiteral(" THEN ") % th.sql;
     }
     if (whens.isEmpty())
         syntax(QStringLiteral("expected when"));
@@ -1878,13 +1926,12 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
                 style = expr(s);
                 hasStyle = true;
                 if (style.lit != Ex::NumLit)
-                    unsupported(QStringLiteral("convert style ") + style.sql, namePos);
-                static const QStringList styles = {"0",   "100", "8",   "108", "20", "120",
-                                                   "21",  "121", "23",  "102", "111", "112",
-                                                   "101", "103", "110", "25",  "126", "1",
-                                                   "2",   "11",  "12"};
+                    unsupported(QStringLiteral("convert style ") % style.sql, namePos);
+                static const QStringList styles = {"0",   "100", "8",   "108", "20",  "120", "21",
+                                                   "121", "23",  "102", "111", "112", "101", "103",
+                                                   "110", "25",  "126", "1",   "2",   "11",  "12"};
                 if (!styles.contains(style.value))
-                    unsupported(QStringLiteral("convert style ") + style.value, namePos);
+                    unsupported(QStringLiteral("convert style ") % style.value, namePos);
             }
         } else {
             value = expr(s);
@@ -1894,22 +1941,40 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
         expectOp(")");
         return convert(target, length, value, hasStyle ? &style : nullptr);
     }
-    if (fn == QLatin1String("datediff") || fn == QLatin1String("dateadd")
-        || fn == QLatin1String("datepart") || fn == QLatin1String("datename")) {
+    if (fn == QLatin1String("datediff") || fn == QLatin1String("dateadd") ||
+        fn == QLatin1String("datepart") || fn == QLatin1String("datename")) {
         expectOp("(");
         const Token &p = take();
-        static const QHash<QString, QString> parts = {
-            {"year", "year"},     {"yy", "year"},        {"yyyy", "year"},
-            {"quarter", "quarter"}, {"qq", "quarter"},   {"q", "quarter"},
-            {"month", "month"},   {"mm", "month"},       {"m", "month"},
-            {"dayofyear", "dayofyear"}, {"dy", "dayofyear"}, {"y", "dayofyear"},
-            {"day", "day"},       {"dd", "day"},         {"d", "day"},
-            {"week", "week"},     {"wk", "week"},        {"ww", "week"},
-            {"weekday", "weekday"}, {"dw", "weekday"},
-            {"hour", "hour"},     {"hh", "hour"},
-            {"minute", "minute"}, {"mi", "minute"},      {"n", "minute"},
-            {"second", "second"}, {"ss", "second"},      {"s", "second"},
-            {"millisecond", "millisecond"}, {"ms", "millisecond"}};
+        static const QHash<QString, QString> parts = {{"year", "year"},
+                                                      {"yy", "year"},
+                                                      {"yyyy", "year"},
+                                                      {"quarter", "quarter"},
+                                                      {"qq", "quarter"},
+                                                      {"q", "quarter"},
+                                                      {"month", "month"},
+                                                      {"mm", "month"},
+                                                      {"m", "month"},
+                                                      {"dayofyear", "dayofyear"},
+                                                      {"dy", "dayofyear"},
+                                                      {"y", "dayofyear"},
+                                                      {"day", "day"},
+                                                      {"dd", "day"},
+                                                      {"d", "day"},
+                                                      {"week", "week"},
+                                                      {"wk", "week"},
+                                                      {"ww", "week"},
+                                                      {"weekday", "weekday"},
+                                                      {"dw", "weekday"},
+                                                      {"hour", "hour"},
+                                                      {"hh", "hour"},
+                                                      {"minute", "minute"},
+                                                      {"mi", "minute"},
+                                                      {"n", "minute"},
+                                                      {"second", "second"},
+                                                      {"ss", "second"},
+                                                      {"s", "second"},
+                                                      {"millisecond", "millisecond"},
+                                                      {"ms", "millisecond"}};
         const QString part = parts.value(p.text.toLower());
         if (p.kind != Token::Word || part.isEmpty())
             unsupported(name + QStringLiteral(" part ") + p.text, p.pos);
@@ -1921,15 +1986,15 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
         expectOp(")");
         const size_t need = fn == QLatin1String("datepart") ? 1 : 2;
         argCount(rest, need, need);
-        e.sql = QStringLiteral("qel_") + fn + QStringLiteral("('") + part + QStringLiteral("', ")
-                + join(rest) + QLatin1Char(')');
+        e.sql = QStringLiteral("qel_") % fn % QStringLiteral("('") % part % QStringLiteral("', ") %
+                join(rest) % QLatin1Char(')');
         e.type = fn == QLatin1String("dateadd") ? datetimeType() : intType();
         return e;
     }
 
-    const bool aggregate = fn == QLatin1String("count") || fn == QLatin1String("count_big")
-                           || fn == QLatin1String("sum") || fn == QLatin1String("avg")
-                           || fn == QLatin1String("min") || fn == QLatin1String("max");
+    const bool aggregate = fn == QLatin1String("count") || fn == QLatin1String("count_big") ||
+                           fn == QLatin1String("sum") || fn == QLatin1String("avg") ||
+                           fn == QLatin1String("min") || fn == QLatin1String("max");
     std::vector<Ex> args;
     QString distinct;
     if (aggregate) {
@@ -1952,18 +2017,18 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
         const QString over = overClause(s);
         const Ex &a = args[0];
         if (fn == QLatin1String("count") || fn == QLatin1String("count_big")) {
-            e.sql = QStringLiteral("count(") + distinct + a.sql + QLatin1Char(')') + over;
+            e.sql = QStringLiteral("count(") % distinct % a.sql % QLatin1Char(')') % over;
             e.type = fn == QLatin1String("count") ? intType() : bigintType();
             e.type.nullable = false;
             return e;
         }
         if (fn == QLatin1String("avg") && isIntegral(a.type)) {
-            e.sql = QStringLiteral("CAST(avg(") + distinct + a.sql + QLatin1Char(')') + over
-                    + QStringLiteral(" AS INTEGER)");
+            e.sql = QStringLiteral("CAST(avg(") % distinct % a.sql % QLatin1Char(')') % over %
+                    QStringLiteral(" AS INTEGER)");
             e.type = a.type;
             return e;
         }
-        e.sql = fn + QLatin1Char('(') + distinct + a.sql + QLatin1Char(')') + over;
+        e.sql = fn % QLatin1Char('(') % distinct % a.sql % QLatin1Char(')') % over;
         e.type = a.type;
         if (fn == QLatin1String("sum") || fn == QLatin1String("avg")) {
             if (a.type.adoType == adNumeric || a.type.adoType == adDecimal)
@@ -1979,16 +2044,16 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
 
     args = arguments(s);
     const QString over = overClause(s);
-    if (fn == QLatin1String("row_number") || fn == QLatin1String("rank")
-        || fn == QLatin1String("dense_rank") || fn == QLatin1String("ntile")) {
+    if (fn == QLatin1String("row_number") || fn == QLatin1String("rank") ||
+        fn == QLatin1String("dense_rank") || fn == QLatin1String("ntile")) {
         if (over.isEmpty())
             syntax(QStringLiteral("expected over"));
-        e.sql = fn + QLatin1Char('(') + join(args) + QLatin1Char(')') + over;
+        e.sql = fn % QLatin1Char('(') % join(args) % QLatin1Char(')') % over;
         e.type = bigintType();
         return e;
     }
     if (!over.isEmpty())
-        unsupported(name + QStringLiteral("() over"), namePos);
+        unsupported(name % QStringLiteral("() over"), namePos);
 
     if (fn == QLatin1String("getdate") || fn == QLatin1String("sysdatetime")) {
         argCount(args, 0, 0);
@@ -2005,115 +2070,114 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
         Ex b = args[1];
         if (args[0].type.isDate() && b.lit == Ex::StrLit)
             b = dateLiteral(b);
-        e.sql = QStringLiteral("ifnull(") + args[0].sql + QStringLiteral(", ") + b.sql
-                + QLatin1Char(')');
+        e.sql = QStringLiteral("ifnull(") % args[0].sql % QStringLiteral(", ") % b.sql %
+                QLatin1Char(')');
         e.type = args[0].type.known() ? args[0].type : b.type;
         e.type.nullable = b.type.nullable && b.lit != Ex::NumLit && b.lit != Ex::StrLit;
-        e.name = args[0].name;
     } else if (fn == QLatin1String("coalesce")) {
         argCount(args, 2, 64);
-        e.sql = QStringLiteral("coalesce(") + join(args) + QLatin1Char(')');
+        e.sql = QStringLiteral("coalesce(") % join(args) % QLatin1Char(')');
         for (const Ex &a : args)
             e.type = dominantType(e.type, a.type);
     } else if (fn == QLatin1String("nullif")) {
         argCount(args, 2, 2);
-        e.sql = QStringLiteral("nullif(") + join(args) + QLatin1Char(')');
+        e.sql = QStringLiteral("nullif(") % join(args) % QLatin1Char(')');
         e.type = args[0].type;
     } else if (fn == QLatin1String("concat")) {
         argCount(args, 2, 64);
         QStringList parts;
         int size = 0;
         for (const Ex &a : args) {
-            parts << QStringLiteral("ifnull(qel_text(") + a.sql + QStringLiteral(", 8000, -1), '')");
+            parts << QStringLiteral("ifnull(qel_text(") % a.sql %
+                         QStringLiteral(", 8000, -1), '')");
             size += a.type.isText() ? a.type.size : 30;
         }
-        e.sql = QLatin1Char('(') + parts.join(QStringLiteral(" || ")) + QLatin1Char(')');
+        e.sql = QLatin1Char('(') % parts.join(QStringLiteral(" || ")) % QLatin1Char(')');
         e.type = varcharType(std::min(size, 8000));
     } else if (fn == QLatin1String("len")) {
         argCount(args, 1, 1);
-        e.sql = QStringLiteral("length(rtrim(") + args[0].sql + QStringLiteral("))");
+        e.sql = QStringLiteral("length(rtrim(") % args[0].sql % QStringLiteral("))");
         e.type = intType();
     } else if (fn == QLatin1String("substring")) {
         argCount(args, 3, 3);
         const bool plainStart = args[1].lit == Ex::NumLit && !args[1].value.startsWith('-');
-        e.sql = (plainStart ? QStringLiteral("substr(") : QStringLiteral("qel_substring("))
-                + join(args) + QLatin1Char(')');
+        e.sql = (plainStart ? QStringLiteral("substr(") : QStringLiteral("qel_substring(")) %
+                join(args) % QLatin1Char(')');
         e.type = textResult(args[0]);
     } else if (fn == QLatin1String("left")) {
         argCount(args, 2, 2);
-        e.sql = QStringLiteral("qel_left(") + join(args) + QLatin1Char(')');
+        e.sql = QStringLiteral("qel_left(") % join(args) % QLatin1Char(')');
         e.type = textResult(args[0]);
     } else if (fn == QLatin1String("right")) {
         argCount(args, 2, 2);
-        e.sql = QStringLiteral("qel_right(") + join(args) + QLatin1Char(')');
+        e.sql = QStringLiteral("qel_right(") % join(args) % QLatin1Char(')');
         e.type = textResult(args[0]);
-    } else if (fn == QLatin1String("ltrim") || fn == QLatin1String("rtrim")
-               || fn == QLatin1String("upper") || fn == QLatin1String("lower")
-               || fn == QLatin1String("trim")) {
+    } else if (fn == QLatin1String("ltrim") || fn == QLatin1String("rtrim") ||
+               fn == QLatin1String("upper") || fn == QLatin1String("lower") ||
+               fn == QLatin1String("trim")) {
         argCount(args, 1, 1);
         e.sql = (fn == QLatin1String("upper") || fn == QLatin1String("lower")
-                     ? QStringLiteral("qel_") + fn
-                     : fn)
-                + QLatin1Char('(') + args[0].sql + QLatin1Char(')');
+                     ? QStringLiteral("qel_") % fn
+                     : fn) %
+                QLatin1Char('(') % args[0].sql % QLatin1Char(')');
         e.type = textResult(args[0]);
-        e.name = args[0].name;
     } else if (fn == QLatin1String("charindex")) {
         argCount(args, 2, 3);
-        e.sql = QStringLiteral("qel_charindex(") + join(args) + QLatin1Char(')');
+        e.sql = QStringLiteral("qel_charindex(") % join(args) % QLatin1Char(')');
         e.type = intType();
     } else if (fn == QLatin1String("replace")) {
         argCount(args, 3, 3);
-        e.sql = QStringLiteral("qel_replace(") + join(args) + QLatin1Char(')');
+        e.sql = QStringLiteral("qel_replace(") % join(args) % QLatin1Char(')');
         e.type = textResult(args[0]);
-    } else if (fn == QLatin1String("abs") || fn == QLatin1String("floor")
-               || fn == QLatin1String("ceiling")) {
+    } else if (fn == QLatin1String("abs") || fn == QLatin1String("floor") ||
+               fn == QLatin1String("ceiling")) {
         argCount(args, 1, 1);
-        e.sql = (fn == QLatin1String("abs") ? QStringLiteral("abs(") : QStringLiteral("qel_") + fn
-                                                                           + QLatin1Char('('))
-                + args[0].sql + QLatin1Char(')');
+        e.sql = (fn == QLatin1String("abs") ? QStringLiteral("abs(")
+                                            : QStringLiteral("qel_") % fn % QLatin1Char('(')) %
+                args[0].sql % QLatin1Char(')');
         e.type = args[0].type;
         if (fn != QLatin1String("abs") && e.type.adoType == adNumeric)
             e.type.scale = 0;
     } else if (fn == QLatin1String("round")) {
         argCount(args, 2, 3);
-        e.sql = QStringLiteral("qel_round(") + join(args) + QLatin1Char(')');
+        e.sql = QStringLiteral("qel_round(") % join(args) % QLatin1Char(')');
         e.type = args[0].type;
     } else if (fn == QLatin1String("isnumeric")) {
         argCount(args, 1, 1);
-        e.sql = QStringLiteral("qel_isnumeric(") + args[0].sql + QLatin1Char(')');
+        e.sql = QStringLiteral("qel_isnumeric(") % args[0].sql % QLatin1Char(')');
         e.type = intType();
-    } else if (fn == QLatin1String("year") || fn == QLatin1String("month")
-               || fn == QLatin1String("day")) {
+    } else if (fn == QLatin1String("year") || fn == QLatin1String("month") ||
+               fn == QLatin1String("day")) {
         argCount(args, 1, 1);
-        e.sql = QStringLiteral("qel_datepart('") + fn + QStringLiteral("', ") + args[0].sql
-                + QLatin1Char(')');
+        e.sql = QStringLiteral("qel_datepart('") % fn % QStringLiteral("', ") % args[0].sql %
+                QLatin1Char(')');
         e.type = intType();
     } else if (fn == QLatin1String("object_id")) {
         argCount(args, 1, 1);
-        e.sql = args[0].sql;
+        e.sql = QStringLiteral("qel_object_id(") % args[0].sql % QLatin1Char(')');
         e.type = nvarcharType(128);
-    } else if (fn == QLatin1String("format") || fn == QLatin1String("datename")
-               || fn == QLatin1String("stuff") || fn == QLatin1String("patindex")
-               || fn == QLatin1String("str")
-               || fn == QLatin1String("space") || fn == QLatin1String("replicate")
-               || fn == QLatin1String("datalength") || fn == QLatin1String("getutcdate")
-               || fn == QLatin1String("scope_identity") || fn == QLatin1String("ident_current")
-               || fn == QLatin1String("try_convert") || fn == QLatin1String("try_cast")
-               || fn == QLatin1String("parse") || fn == QLatin1String("eomonth")
-               || fn == QLatin1String("choose") || fn == QLatin1String("string_agg")) {
-        unsupported(name + QStringLiteral("()"), namePos);
+    } else if (fn == QLatin1String("format") || fn == QLatin1String("datename") ||
+               fn == QLatin1String("stuff") || fn == QLatin1String("patindex") ||
+               fn == QLatin1String("str") || fn == QLatin1String("space") ||
+               fn == QLatin1String("replicate") || fn == QLatin1String("datalength") ||
+               fn == QLatin1String("getutcdate") || fn == QLatin1String("scope_identity") ||
+               fn == QLatin1String("ident_current") || fn == QLatin1String("try_convert") ||
+               fn == QLatin1String("try_cast") || fn == QLatin1String("parse") ||
+               fn == QLatin1String("eomonth") || fn == QLatin1String("choose") ||
+               fn == QLatin1String("string_agg")) {
+        unsupported(name % QStringLiteral("()"), namePos);
     } else {
         // The system's own database functions (f_getPinyin ...) are registered by the
         // connection's owner under their own names.
         for (QChar c : name)
             if (!(c.isLetterOrNumber() || c == QLatin1Char('_')))
-                unsupported(QStringLiteral("function name ") + name, namePos);
-        e.sql = name + QLatin1Char('(') + join(args) + QLatin1Char(')');
+                unsupported(QStringLiteral("function name ") % name, namePos);
+        e.sql = name % QLatin1Char('(') % join(args) % QLatin1Char(')');
     }
     return e;
 }
 
-}  // namespace
+} // namespace
 
 Script translate(const QString &sql, const Schema *schema)
 {
@@ -2139,4 +2203,4 @@ Script TranslationCache::translate(const QString &sql, const Schema *schema)
     return s;
 }
 
-}  // namespace qel::sqldialect
+} // namespace qel::sqldialect

@@ -6,66 +6,68 @@
 // SQL Server's case-insensitive, trailing-blank-insensitive text comparison and more.
 // A construct outside the layer is an error naming it, never different SQL.
 //
-// Use:
+// Use (runScript() in script_runner.h does the running part):
 //   auto script = qel::sqldialect::translate(text, &schema);
 //   if (!script.ok) -> report script.error to the client
 //   for each statement in order:
 //     - guard >= 0: run it only when the value of statement `guard` (a condition
-//       statement run earlier in this list) equals guardValue;
+//       statement earlier in this list) equals guardValue; skip it when that
+//       condition statement was itself skipped;
 //     - kind Call: dispatch script.call to the registered procedure;
 //     - kind Sql: prepare `sql` on a connection prepared by registerFunctions() and
 //       step it; with returnsRows, describe its columns with describeColumns(stmt,
-//       columns) and hand the rows to the client; a condition statement's single
-//       integer value (0 or 1) is kept for the guards instead.
+//       columns, columnNames) and hand the rows to the client; a condition
+//       statement's single integer value (0 or 1) is kept for the guards instead.
+// Dates come back as text in the stored form of sql_datetime.h.
 // Procedures are not run here: the caller owns the registry of procedures.
 
 #include "platform/sqldialect/sql_types.h"
 
 #include <QCache>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <vector>
 
-namespace qel::sqldialect {
+namespace qel::sqldialect
+{
 
 class Schema;
 
 // One argument of a procedure call: `exec p 1, 'a', N'b', code, @x = 2, null`.
-struct ProcArg
-{
-    QString name;    // "@x" given by name, lower-cased without the "@"; empty when by position
-    QVariant value;  // qint64 or double for numbers, QString for texts and bare words,
-                     // an invalid QVariant for null and for `default`
-    QString text;    // the value as written: number text, text without quotes, bare word
+struct ProcArg {
+    QString name;   // "@x" given by name, lower-cased without the "@"; empty when by position
+    QVariant value; // qint64 or double for numbers, QString for texts and bare words,
+                    // an invalid QVariant for null and for `default`
+    QString text;   // the value as written: number text, text without quotes, bare word
     bool isDefault = false;
 };
 
-struct ProcedureCall
-{
-    QString name;  // as written, without "dbo." and brackets
+struct ProcedureCall {
+    QString name; // as written, without "dbo." and brackets
     std::vector<ProcArg> args;
 };
 
-struct Statement
-{
+struct Statement {
     enum Kind { Sql, Call };
     Kind kind = Sql;
-    QString sql;          // SQLite text (kind Sql), one statement, no trailing ";"
-    ProcedureCall call;   // kind Call
-    bool returnsRows = false;    // a select whose rows go to the client
-    bool isCondition = false;    // answers one row, one integer column: 1 or 0
-    std::vector<SqlType> columns;  // result column hints by position; unknown where
-                                   // the declared type of the column itself will do
-    int guard = -1;          // index of the condition statement this one depends on
-    bool guardValue = true;  // run only when that condition answered this
+    QString sql;                  // SQLite text (kind Sql), one statement, no trailing ";"
+    ProcedureCall call;           // kind Call
+    bool returnsRows = false;     // a select whose rows go to the client
+    bool isCondition = false;     // answers one row, one integer column: 1 or 0
+    std::vector<SqlType> columns; // result column hints by position; unknown where
+                                  // the declared type of the column itself will do
+    QStringList columnNames;      // the names SQL Server gives the result columns: the
+                                  // alias, the column's name, empty for an expression
+    int guard = -1;               // index of the condition statement this one depends on
+    bool guardValue = true;       // run only when that condition answered this
 };
 
-struct Script
-{
+struct Script {
     bool ok = false;
-    QString error;  // names the construct and where it stands, when not ok
+    QString error; // names the construct and where it stands, when not ok
     std::vector<Statement> statements;
-    bool changesSchema = false;  // holds create/alter/drop: refresh a cached Schema
+    bool changesSchema = false; // holds create/alter/drop: refresh a cached Schema
 };
 
 // Rewrites one request or script. Scripts are split at lines holding only `go`; a
@@ -88,4 +90,4 @@ private:
     QCache<QString, Script> m_cache;
 };
 
-}  // namespace qel::sqldialect
+} // namespace qel::sqldialect

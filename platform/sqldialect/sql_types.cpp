@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
-namespace qel::sqldialect {
+namespace qel::sqldialect
+{
 
-namespace {
+namespace
+{
 
 constexpr int kMaxSize = 2147483647;
 
@@ -22,26 +24,53 @@ SqlType make(int ado, int size, int precision = 0, int scale = 0)
 int precedence(int ado)
 {
     switch (ado) {
-    case adDBTimeStamp: case adDate: return 100;
-    case adDBDate: return 98;
-    case adDBTime: return 97;
-    case adDouble: return 90;
-    case adSingle: return 89;
-    case adNumeric: case adDecimal: case adVarNumeric: return 80;
-    case adCurrency: return 75;
-    case adBigInt: case adUnsignedBigInt: return 70;
-    case adInteger: case adUnsignedInt: return 65;
-    case adSmallInt: case adUnsignedSmallInt: return 60;
-    case adTinyInt: case adUnsignedTinyInt: return 55;
-    case adBoolean: return 50;
-    case adGUID: return 45;
-    case adLongVarWChar: return 42;
-    case adLongVarChar: return 41;
-    case adVarWChar: return 40;
-    case adWChar: return 39;
-    case adVarChar: return 38;
-    case adChar: return 37;
-    default: return 10;
+    case adDBTimeStamp:
+    case adDate:
+        return 100;
+    case adDBDate:
+        return 98;
+    case adDBTime:
+        return 97;
+    case adDouble:
+        return 90;
+    case adSingle:
+        return 89;
+    case adNumeric:
+    case adDecimal:
+    case adVarNumeric:
+        return 80;
+    case adCurrency:
+        return 75;
+    case adBigInt:
+    case adUnsignedBigInt:
+        return 70;
+    case adInteger:
+    case adUnsignedInt:
+        return 65;
+    case adSmallInt:
+    case adUnsignedSmallInt:
+        return 60;
+    case adTinyInt:
+    case adUnsignedTinyInt:
+        return 55;
+    case adBoolean:
+        return 50;
+    case adGUID:
+        return 45;
+    case adLongVarWChar:
+        return 42;
+    case adLongVarChar:
+        return 41;
+    case adVarWChar:
+        return 40;
+    case adWChar:
+        return 39;
+    case adVarChar:
+        return 38;
+    case adChar:
+        return 37;
+    default:
+        return 10;
     }
 }
 
@@ -53,37 +82,82 @@ bool isUnicode(int ado)
 int integerDigits(const SqlType &t)
 {
     switch (t.adoType) {
-    case adNumeric: case adDecimal: case adVarNumeric: return t.precision - t.scale;
-    case adCurrency: return 15;
-    case adBigInt: return 19;
-    case adInteger: return 10;
-    case adSmallInt: return 5;
-    case adUnsignedTinyInt: case adTinyInt: return 3;
-    case adBoolean: return 1;
-    default: return 0;
+    case adNumeric:
+    case adDecimal:
+    case adVarNumeric:
+        return t.precision - t.scale;
+    case adCurrency:
+        return 15;
+    case adBigInt:
+        return 19;
+    case adInteger:
+        return 10;
+    case adSmallInt:
+        return 5;
+    case adUnsignedTinyInt:
+    case adTinyInt:
+        return 3;
+    case adBoolean:
+        return 1;
+    default:
+        return 0;
     }
 }
 
-}  // namespace
+} // namespace
 
 bool SqlType::isFractional() const
 {
     switch (adoType) {
-    case adNumeric: case adDecimal: case adVarNumeric: return scale > 0;
-    case adCurrency: case adDouble: case adSingle: return true;
-    default: return false;
+    case adNumeric:
+    case adDecimal:
+    case adVarNumeric:
+        return scale > 0;
+    case adCurrency:
+    case adDouble:
+    case adSingle:
+        return true;
+    default:
+        return false;
     }
 }
 
-SqlType intType() { return make(adInteger, 4, 10); }
-SqlType bigintType() { return make(adBigInt, 8, 19); }
-SqlType bitType() { return make(adBoolean, 2); }
-SqlType floatType() { return make(adDouble, 8, 15); }
-SqlType datetimeType() { return make(adDBTimeStamp, 16, 23, 3); }
-SqlType guidType() { return make(adGUID, 16); }
-SqlType varcharType(int bytes) { return make(adVarChar, std::max(bytes, 1)); }
-SqlType nvarcharType(int chars) { return make(adVarWChar, std::max(chars, 1)); }
-SqlType numericType(int precision, int scale) { return make(adNumeric, 19, precision, scale); }
+SqlType intType()
+{
+    return make(adInteger, 4, 10);
+}
+SqlType bigintType()
+{
+    return make(adBigInt, 8, 19);
+}
+SqlType bitType()
+{
+    return make(adBoolean, 2);
+}
+SqlType floatType()
+{
+    return make(adDouble, 8, 15);
+}
+SqlType datetimeType()
+{
+    return make(adDBTimeStamp, 16, 23, 3);
+}
+SqlType guidType()
+{
+    return make(adGUID, 16);
+}
+SqlType varcharType(int bytes)
+{
+    return make(adVarChar, std::max(bytes, 1));
+}
+SqlType nvarcharType(int chars)
+{
+    return make(adVarWChar, std::max(chars, 1));
+}
+SqlType numericType(int precision, int scale)
+{
+    return make(adNumeric, 19, precision, scale);
+}
 
 SqlType typeFromName(const QString &declared)
 {
@@ -108,8 +182,8 @@ SqlType typeFromName(const QString &declared)
             while (j < n && p[j] == QLatin1Char(' '))
                 ++j;
             const QStringView rest = QStringView(declared).mid(j);
-            if (!(rest.startsWith(QLatin1String("precision"), Qt::CaseInsensitive)
-                  || rest.startsWith(QLatin1String("varying"), Qt::CaseInsensitive)))
+            if (!(rest.startsWith(QLatin1String("precision"), Qt::CaseInsensitive) ||
+                  rest.startsWith(QLatin1String("varying"), Qt::CaseInsensitive)))
                 break;
             i = j - 1;
         }
@@ -128,8 +202,8 @@ SqlType typeFromName(const QString &declared)
         ++i;
         while (i < n && p[i].isSpace())
             ++i;
-        if (QStringView(declared).mid(i, 3).compare(QLatin1String("max"), Qt::CaseInsensitive)
-            == 0) {
+        if (QStringView(declared).mid(i, 3).compare(QLatin1String("max"), Qt::CaseInsensitive) ==
+            0) {
             isMax = true;
             i += 3;
         } else {
@@ -235,31 +309,54 @@ SqlType dominantType(const SqlType &a, const SqlType &b)
 QString typeName(const SqlType &t)
 {
     switch (t.adoType) {
-    case adInteger: return QStringLiteral("int");
-    case adBigInt: return QStringLiteral("bigint");
-    case adSmallInt: return QStringLiteral("smallint");
-    case adUnsignedTinyInt: return QStringLiteral("tinyint");
-    case adBoolean: return QStringLiteral("bit");
-    case adNumeric: case adDecimal:
+    case adInteger:
+        return QStringLiteral("int");
+    case adBigInt:
+        return QStringLiteral("bigint");
+    case adSmallInt:
+        return QStringLiteral("smallint");
+    case adUnsignedTinyInt:
+        return QStringLiteral("tinyint");
+    case adBoolean:
+        return QStringLiteral("bit");
+    case adNumeric:
+    case adDecimal:
         return QStringLiteral("numeric(%1,%2)").arg(t.precision).arg(t.scale);
-    case adCurrency: return QStringLiteral("money");
-    case adDouble: return QStringLiteral("float");
-    case adSingle: return QStringLiteral("real");
-    case adDBTimeStamp: return QStringLiteral("datetime");
-    case adDBDate: return QStringLiteral("date");
-    case adDBTime: return QStringLiteral("time");
-    case adVarChar: return QStringLiteral("varchar(%1)").arg(t.size);
-    case adVarWChar: return QStringLiteral("nvarchar(%1)").arg(t.size);
-    case adChar: return QStringLiteral("char(%1)").arg(t.size);
-    case adWChar: return QStringLiteral("nchar(%1)").arg(t.size);
-    case adLongVarChar: return QStringLiteral("text");
-    case adLongVarWChar: return QStringLiteral("ntext");
-    case adGUID: return QStringLiteral("uniqueidentifier");
-    case adVarBinary: return QStringLiteral("varbinary(%1)").arg(t.size);
-    case adBinary: return QStringLiteral("binary(%1)").arg(t.size);
-    case adLongVarBinary: return QStringLiteral("image");
-    default: return QStringLiteral("unknown");
+    case adCurrency:
+        return QStringLiteral("money");
+    case adDouble:
+        return QStringLiteral("float");
+    case adSingle:
+        return QStringLiteral("real");
+    case adDBTimeStamp:
+        return QStringLiteral("datetime");
+    case adDBDate:
+        return QStringLiteral("date");
+    case adDBTime:
+        return QStringLiteral("time");
+    case adVarChar:
+        return QStringLiteral("varchar(%1)").arg(t.size);
+    case adVarWChar:
+        return QStringLiteral("nvarchar(%1)").arg(t.size);
+    case adChar:
+        return QStringLiteral("char(%1)").arg(t.size);
+    case adWChar:
+        return QStringLiteral("nchar(%1)").arg(t.size);
+    case adLongVarChar:
+        return QStringLiteral("text");
+    case adLongVarWChar:
+        return QStringLiteral("ntext");
+    case adGUID:
+        return QStringLiteral("uniqueidentifier");
+    case adVarBinary:
+        return QStringLiteral("varbinary(%1)").arg(t.size);
+    case adBinary:
+        return QStringLiteral("binary(%1)").arg(t.size);
+    case adLongVarBinary:
+        return QStringLiteral("image");
+    default:
+        return QStringLiteral("unknown");
     }
 }
 
-}  // namespace qel::sqldialect
+} // namespace qel::sqldialect

@@ -8,12 +8,12 @@
 
 #include <QString>
 
-namespace qel::sqldialect {
-
-struct SqlType
+namespace qel::sqldialect
 {
-    int adoType = adEmpty;  // a TFieldType code; adEmpty when unknown
-    int size = 0;           // DefinedSize: bytes for ANSI text, characters for Unicode text
+
+struct SqlType {
+    int adoType = adEmpty; // a TFieldType code; adEmpty when unknown
+    int size = 0;          // DefinedSize: bytes for ANSI text, characters for Unicode text
     int precision = 0;
     int scale = 0;
     bool nullable = true;
@@ -53,4 +53,4 @@ SqlType dominantType(const SqlType &a, const SqlType &b);
 // The name SQL Server would show for the type ("varchar(20)", "numeric(18,2)"); for logs.
 QString typeName(const SqlType &t);
 
-}  // namespace qel::sqldialect
+} // namespace qel::sqldialect

@@ -4,14 +4,15 @@
 
 #include <QRegularExpression>
 #include <QUuid>
-#include <sqlite3.h>
-
 #include <cmath>
 #include <cstring>
+#include <sqlite3.h>
 
-namespace qel::sqldialect {
+namespace qel::sqldialect
+{
 
-namespace {
+namespace
+{
 
 // ---- values ---------------------------------------------------------------------------
 
@@ -57,8 +58,7 @@ bool parseNumber(const QString &text, double &d, qint64 &i, bool &isInt)
     return true;
 }
 
-struct Num
-{
+struct Num {
     bool isInt = true;
     qint64 i = 0;
     double d = 0;
@@ -278,8 +278,7 @@ void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 // ---- dates ----------------------------------------------------------------------------
 
-struct Clock
-{
+struct Clock {
     std::function<QDateTime()> now;
 };
 
@@ -328,8 +327,8 @@ void fnDateadd(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         r = d.addMonths(int(k * 3));
     else if (part == QLatin1String("month"))
         r = d.addMonths(int(k));
-    else if (part == QLatin1String("day") || part == QLatin1String("dayofyear")
-             || part == QLatin1String("weekday"))
+    else if (part == QLatin1String("day") || part == QLatin1String("dayofyear") ||
+             part == QLatin1String("weekday"))
         r = d.addDays(k);
     else if (part == QLatin1String("week"))
         r = d.addDays(k * 7);
@@ -370,8 +369,8 @@ void fnDatediff(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (part == QLatin1String("year")) {
         r = b.date().year() - a.date().year();
     } else if (part == QLatin1String("quarter")) {
-        r = (b.date().year() * 4 + (b.date().month() - 1) / 3)
-            - (a.date().year() * 4 + (a.date().month() - 1) / 3);
+        r = (b.date().year() * 4 + (b.date().month() - 1) / 3) -
+            (a.date().year() * 4 + (a.date().month() - 1) / 3);
     } else if (part == QLatin1String("month")) {
         r = (b.date().year() * 12 + b.date().month()) - (a.date().year() * 12 + a.date().month());
     } else if (part == QLatin1String("week")) {
@@ -379,8 +378,8 @@ void fnDatediff(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         const qint64 da = QDate(1900, 1, 1).daysTo(a.date()) + 1;
         const qint64 db = QDate(1900, 1, 1).daysTo(b.date()) + 1;
         r = floorDiv(db, 7) - floorDiv(da, 7);
-    } else if (part == QLatin1String("day") || part == QLatin1String("dayofyear")
-               || part == QLatin1String("weekday")) {
+    } else if (part == QLatin1String("day") || part == QLatin1String("dayofyear") ||
+               part == QLatin1String("weekday")) {
         r = a.date().daysTo(b.date());
     } else {
         const qint64 unit = part == QLatin1String("hour")     ? 3600000
@@ -414,9 +413,9 @@ void fnDatepart(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     else if (part == QLatin1String("day"))
         r = date.day();
     else if (part == QLatin1String("weekday"))
-        r = date.dayOfWeek() % 7 + 1;  // Sunday = 1
+        r = date.dayOfWeek() % 7 + 1; // Sunday = 1
     else if (part == QLatin1String("week")) {
-        const int jan1 = QDate(date.year(), 1, 1).dayOfWeek() % 7;  // Sunday = 0
+        const int jan1 = QDate(date.year(), 1, 1).dayOfWeek() % 7; // Sunday = 0
         r = (date.dayOfYear() - 1 + jan1) / 7 + 1;
     } else if (part == QLatin1String("hour"))
         r = time.hour();
@@ -437,20 +436,38 @@ QString styledDate(const QDateTime &d, int style)
     const QString yyyy = QString::number(date.year());
     const QString yy = two(date.year() % 100);
     switch (style) {
-    case 1: return two(date.month()) + '/' + two(date.day()) + '/' + yy;
-    case 101: return two(date.month()) + '/' + two(date.day()) + '/' + yyyy;
-    case 2: return yy + '.' + two(date.month()) + '.' + two(date.day());
-    case 102: return yyyy + '.' + two(date.month()) + '.' + two(date.day());
-    case 103: return two(date.day()) + '/' + two(date.month()) + '/' + yyyy;
-    case 8: case 108: return d.toString(QStringLiteral("HH:mm:ss"));
-    case 110: return two(date.month()) + '-' + two(date.day()) + '-' + yyyy;
-    case 11: return yy + '/' + two(date.month()) + '/' + two(date.day());
-    case 111: return d.toString(QStringLiteral("yyyy/MM/dd"));
-    case 12: return yy + two(date.month()) + two(date.day());
-    case 112: return d.toString(QStringLiteral("yyyyMMdd"));
-    case 20: case 120: return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case 21: case 25: case 121: return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    case 23: return d.toString(QStringLiteral("yyyy-MM-dd"));
+    case 1:
+        return two(date.month()) + '/' + two(date.day()) + '/' + yy;
+    case 101:
+        return two(date.month()) + '/' + two(date.day()) + '/' + yyyy;
+    case 2:
+        return yy + '.' + two(date.month()) + '.' + two(date.day());
+    case 102:
+        return yyyy + '.' + two(date.month()) + '.' + two(date.day());
+    case 103:
+        return two(date.day()) + '/' + two(date.month()) + '/' + yyyy;
+    case 8:
+    case 108:
+        return d.toString(QStringLiteral("HH:mm:ss"));
+    case 110:
+        return two(date.month()) + '-' + two(date.day()) + '-' + yyyy;
+    case 11:
+        return yy + '/' + two(date.month()) + '/' + two(date.day());
+    case 111:
+        return d.toString(QStringLiteral("yyyy/MM/dd"));
+    case 12:
+        return yy + two(date.month()) + two(date.day());
+    case 112:
+        return d.toString(QStringLiteral("yyyyMMdd"));
+    case 20:
+    case 120:
+        return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case 21:
+    case 25:
+    case 121:
+        return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    case 23:
+        return d.toString(QStringLiteral("yyyy-MM-dd"));
     case 126:
         return d.toString(time.msec() ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")
                                       : QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
@@ -477,8 +494,8 @@ void fnDateText(sqlite3_context *ctx, int, sqlite3_value **argv)
         return sqlite3_result_null(ctx);
     const int length = sqlite3_value_int(argv[2]);
     QString out;
-    const QDateTime d = sqlite3_value_type(argv[0]) == SQLITE_TEXT ? parseDbDateTime(textOf(argv[0]))
-                                                                   : QDateTime();
+    const QDateTime d =
+        sqlite3_value_type(argv[0]) == SQLITE_TEXT ? parseDbDateTime(textOf(argv[0])) : QDateTime();
     if (d.isValid())
         out = styledDate(d, sqlite3_value_int(argv[1]));
     else
@@ -632,8 +649,14 @@ void fnAddSub(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool plus)
     resultNum(ctx, r);
 }
 
-void fnAdd(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnAddSub(ctx, argc, argv, true); }
-void fnSub(sqlite3_context *ctx, int argc, sqlite3_value **argv) { fnAddSub(ctx, argc, argv, false); }
+void fnAdd(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    fnAddSub(ctx, argc, argv, true);
+}
+void fnSub(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    fnAddSub(ctx, argc, argv, false);
+}
 
 // qel_div(a, b, fractional): integer division between integers unless a side is known
 // to be fractional (a decimal column may store a whole value as an integer).
@@ -694,8 +717,14 @@ void fnFloorCeiling(sqlite3_context *ctx, sqlite3_value **argv, bool floorIt)
     sqlite3_result_double(ctx, floorIt ? std::floor(n.d) : std::ceil(n.d));
 }
 
-void fnFloor(sqlite3_context *ctx, int, sqlite3_value **argv) { fnFloorCeiling(ctx, argv, true); }
-void fnCeiling(sqlite3_context *ctx, int, sqlite3_value **argv) { fnFloorCeiling(ctx, argv, false); }
+void fnFloor(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    fnFloorCeiling(ctx, argv, true);
+}
+void fnCeiling(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    fnFloorCeiling(ctx, argv, false);
+}
 
 void fnIsnumeric(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
@@ -768,8 +797,14 @@ void fnUpperLower(sqlite3_context *ctx, sqlite3_value **argv, bool upper)
     resultText(ctx, upper ? s.toUpper() : s.toLower());
 }
 
-void fnUpper(sqlite3_context *ctx, int, sqlite3_value **argv) { fnUpperLower(ctx, argv, true); }
-void fnLower(sqlite3_context *ctx, int, sqlite3_value **argv) { fnUpperLower(ctx, argv, false); }
+void fnUpper(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    fnUpperLower(ctx, argv, true);
+}
+void fnLower(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    fnUpperLower(ctx, argv, false);
+}
 
 void fnCharindex(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
@@ -797,8 +832,34 @@ void fnReplace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     resultText(ctx, s);
 }
 
-struct Fn
+// object_id('name'): SQLite names objects by name, so the name stands for the id;
+// null when no table or view has it, as the catalogue tests expect.
+void fnObjectId(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    QString name = textOf(argv[0]);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name = name.mid(dot + 1);
+    if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
+        name = name.mid(1, name.size() - 2);
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(sqlite3_context_db_handle(ctx),
+                           "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
+                           "AND name = ?1 COLLATE NOCASE",
+                           -1, &stmt, nullptr) != SQLITE_OK)
+        return sqlite3_result_null(ctx);
+    const QByteArray u = name.toUtf8();
+    sqlite3_bind_text(stmt, 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        sqlite3_result_value(ctx, sqlite3_column_value(stmt, 0));
+    else
+        sqlite3_result_null(ctx);
+    sqlite3_finalize(stmt);
+}
+
+struct Fn {
     const char *name;
     int args;
     void (*fn)(sqlite3_context *, int, sqlite3_value **);
@@ -836,11 +897,12 @@ const Fn kFunctions[] = {
     {"qel_charindex", 2, fnCharindex, true},
     {"qel_charindex", 3, fnCharindex, true},
     {"qel_replace", 3, fnReplace, true},
+    {"qel_object_id", 1, fnObjectId, false},
 };
 
 int dateOnlyMarker;
 
-}  // namespace
+} // namespace
 
 bool registerFunctions(sqlite3 *db, std::function<QDateTime()> now, QString *error)
 {
@@ -854,20 +916,19 @@ bool registerFunctions(sqlite3 *db, std::function<QDateTime()> now, QString *err
         return fail(kTextCollation);
     for (const Fn &f : kFunctions) {
         const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
-        if (sqlite3_create_function(db, f.name, f.args, flags, nullptr, f.fn, nullptr, nullptr)
-            != SQLITE_OK)
+        if (sqlite3_create_function(db, f.name, f.args, flags, nullptr, f.fn, nullptr, nullptr) !=
+            SQLITE_OK)
             return fail(f.name);
     }
     if (sqlite3_create_function(db, "qel_date", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                &dateOnlyMarker, fnDatetime, nullptr, nullptr)
-        != SQLITE_OK)
+                                &dateOnlyMarker, fnDatetime, nullptr, nullptr) != SQLITE_OK)
         return fail("qel_date");
     auto *clock = new Clock{std::move(now)};
     if (sqlite3_create_function_v2(db, "qel_getdate", 0, SQLITE_UTF8, clock, fnGetdate, nullptr,
-                                   nullptr, [](void *p) { delete static_cast<Clock *>(p); })
-        != SQLITE_OK)
+                                   nullptr,
+                                   [](void *p) { delete static_cast<Clock *>(p); }) != SQLITE_OK)
         return fail("qel_getdate");
     return true;
 }
 
-}  // namespace qel::sqldialect
+} // namespace qel::sqldialect

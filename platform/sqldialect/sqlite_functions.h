@@ -5,8 +5,8 @@
 // Registered: the collation QELCI (case-insensitive, trailing blanks ignored, as SQL
 // Server's default collation compares), `like` with SQL Server's patterns ([a-c], [^x],
 // case-insensitive), and the qel_* helpers for getdate(), newid(), convert/cast,
-// datediff/dateadd/datepart, charindex, right, replace, round, len, isnumeric and
-// string-or-number `+`. Database functions and procedures of the system itself
+// datediff/dateadd/datepart, charindex, left/right/substring, replace, round, floor,
+// ceiling, upper/lower, isnumeric, object_id and string-or-number `+`, `-`, `/`. Database functions and procedures of the system itself
 // (f_getPinyin, p_genOnlyCode...) are the caller's.
 
 #include <QDateTime>
@@ -15,15 +15,15 @@
 
 struct sqlite3;
 
-namespace qel::sqldialect {
+namespace qel::sqldialect
+{
 
 // now: the clock getdate() reads (local wall-clock time); empty uses the machine's.
 // Answers false with the reason in *error when SQLite refused a registration.
-bool registerFunctions(sqlite3 *db, std::function<QDateTime()> now = {},
-                       QString *error = nullptr);
+bool registerFunctions(sqlite3 *db, std::function<QDateTime()> now = {}, QString *error = nullptr);
 
 // The collation name to declare on text columns (`name varchar(20) collate QELCI`),
 // so that indexes serve the comparisons the rewriter writes.
 inline constexpr const char *kTextCollation = "QELCI";
 
-}  // namespace qel::sqldialect
+} // namespace qel::sqldialect

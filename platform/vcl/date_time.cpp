@@ -317,7 +317,8 @@ bool TryStrToDateTime(const QString &input, TDateTime &out)
         if (!parseTime(s, pos, time) || pos != s.size())
             return false;
     }
-    out = date + time;
+    // Before 1899-12-30 the time is a positive fraction after a negative day count.
+    out = date >= 0 ? date + time : date - time;
     return true;
 }
 

@@ -14,7 +14,8 @@
 #include <cmath>
 #include <vector>
 
-namespace qeltest {
+namespace qeltest
+{
 
 inline const char *const kDialectFixture = R"sql(
 create table t_dept (id int not null primary key, code varchar(10), name varchar(40), state int)
@@ -39,10 +40,9 @@ insert into t_log values (2, '2026-03-01 00:00:00', N'三月一日')
 insert into t_log values (3, '2026-03-02 08:30:00', N'三月二日')
 )sql";
 
-using DialectRow = std::vector<const char *>;  // nullptr stands for NULL
+using DialectRow = std::vector<const char *>; // nullptr stands for NULL
 
-struct DialectCase
-{
+struct DialectCase {
     const char *name;
     const char *sql;
     std::vector<DialectRow> rows;
@@ -63,7 +63,8 @@ inline const std::vector<DialectCase> &dialectCases()
          " SELECT * FROM (SELECT ROW_NUMBER() OVER(ORDER BY a.id DESC ) AS rownum,a.id,a.name "
          "FROM t_patient a  ) AS D  WHERE rownum BETWEEN 2 AND 3",
          {{"2", "3", "王五"}, {"3", "2", "李四"}}},
-        {"paging_first_page", "select top 2 a.id,a.name  from t_patient a  ORDER BY  a.id DESC ",
+        {"paging_first_page",
+         "select top 2 a.id,a.name  from t_patient a  ORDER BY  a.id DESC ",
          {{"4", "Zhao"}, {"3", "王五"}}},
         {"count_alias", "SELECT  Count(*) count FROM t_patient  WHERE deptid=1 ", {{"2"}}},
         {"grouped_count",
@@ -92,10 +93,10 @@ inline const std::vector<DialectCase> &dialectCases()
          "select case when getdate() > '2020-01-01' then 1 else 0 end ok, "
          "len(CONVERT(varchar(20),getdate(),120)) n",
          {{"1", "19"}}},
-        {"getdate_minus_days",
-         "select count(*) n from t_log where optDate < getdate()-1", {{"3"}}},
-        {"newid", "select len(convert(varchar(36), newid())) n, "
-                  "case when newid() = newid() then 1 else 0 end same",
+        {"getdate_minus_days", "select count(*) n from t_log where optDate < getdate()-1", {{"3"}}},
+        {"newid",
+         "select len(convert(varchar(36), newid())) n, "
+         "case when newid() = newid() then 1 else 0 end same",
          {{"36", "0"}}},
         {"isnull",
          "select id, isnull(cliamt,0) amt, isnull(memo,'无') memo from t_patient where id in (2,3)"
@@ -107,19 +108,23 @@ inline const std::vector<DialectCase> &dialectCases()
          "CONVERT(varchar(20), birthday, 120) e from t_patient where id = 1",
          {{"1980-05-06 07:08:09", "1980-05-06", "07:08:09", "19800506", "1980-05-06 07:08:09"}}},
         {"convert_month_filter",
-         "select count(*) n from t_log where convert(varchar(6),optdate,112)='202603'", {{"2"}}},
+         "select count(*) n from t_log where convert(varchar(6),optdate,112)='202603'",
+         {{"2"}}},
         {"convert_plain",
-         "select CONVERT(varchar,id)+'_'+ CONVERT(varchar,deptid) k, convert(varchar(10), cliamt) m "
+         "select CONVERT(varchar,id)+'_'+ CONVERT(varchar,deptid) k, convert(varchar(10), cliamt) "
+         "m "
          "from t_patient where id = 1",
          {{"1_1", "12.50"}}},
         {"convert_int_of_codes",
          "select isnull(max(convert(int,substring(code,2,3))),0)+1 code from t_patient "
          "where ISNUMERIC(substring(code,2,3)) = 1",
          {{"5"}}},
-        {"cast", "select cast(cliamt as int) a, cast('12' as int) + 1 b, "
-                 "cast(id as varchar(5)) + 'x' c from t_patient where id = 1",
+        {"cast",
+         "select cast(cliamt as int) a, cast('12' as int) + 1 b, "
+         "cast(id as varchar(5)) + 'x' c from t_patient where id = 1",
          {{"12", "13", "1x"}}},
-        {"trim_and_len", "select len('ab  ') a, rtrim('x  ') + '|' b, ltrim('  y') c, len(N'张三') d",
+        {"trim_and_len",
+         "select len('ab  ') a, rtrim('x  ') + '|' b, ltrim('  y') c, len(N'张三') d",
          {{"2", "x|", "y", "2"}}},
         {"substring_charindex_left_right",
          "select substring('abcdef',2,3) a, charindex('CD','abcdef') b, left('abcdef',2) c, "
@@ -132,7 +137,8 @@ inline const std::vector<DialectCase> &dialectCases()
          "convert(varchar(19), dateadd(month, 1, '2026-01-31 08:00:00'), 120) f",
          {{"3", "1", "2026-03-02", "3", "1", "2026-02-28 08:00:00"}}},
         {"replace_upper_lower",
-         "select replace('a-b-c','-','') a, upper('abc') b, lower('ABC') c, replace('AbAB','ab','x') d",
+         "select replace('a-b-c','-','') a, upper('abc') b, lower('ABC') c, "
+         "replace('AbAB','ab','x') d",
          {{"abc", "ABC", "abc", "xx"}}},
         {"abs_round_floor_ceiling",
          "select abs(-3) a, round(2.675, 2) b, round(1234, -2) c, floor(2.5) d, ceiling(2.1) e, "
@@ -143,10 +149,12 @@ inline const std::vector<DialectCase> &dialectCases()
          "select code + '-' + name s, '工号:' + code + ' ' + name t, code + memo u "
          "from t_patient where id = 1",
          {{"P001-张三", "工号:P001 张三", "P001首诊"}}},
-        {"number_plus", "select deptid + id n, deptid + '2' m from t_patient where id = 1",
+        {"number_plus",
+         "select deptid + id n, deptid + '2' m from t_patient where id = 1",
          {{"2", "3"}}},
         {"plus_with_null", "select code + memo s from t_patient where id = 2", {{nullptr}}},
-        {"not_equal", "select count(*) n from t_patient where deptid != 1 and deptid <> 3",
+        {"not_equal",
+         "select count(*) n from t_patient where deptid != 1 and deptid <> 3",
          {{"1"}}},
         {"national_literal", "select id from t_patient where name = N'张三'", {{"1"}}},
         {"bracketed_names", "select [name] from [t_patient] where [id] = 1", {{"张三"}}},
@@ -160,15 +168,19 @@ inline const std::vector<DialectCase> &dialectCases()
          {{"2"}}},
         // SQL Server comparison rules.
         {"text_equal_ignores_case_and_trailing_blanks",
-         "select id from t_dept where code = 'A' or code = 'c' order by id", {{"1"}, {"3"}}},
-        {"like_ignores_case", "select id from t_patient where code like 'p00%' order by id",
+         "select id from t_dept where code = 'A' or code = 'c' order by id",
+         {{"1"}, {"3"}}},
+        {"like_ignores_case",
+         "select id from t_patient where code like 'p00%' order by id",
          {{"1"}, {"2"}, {"3"}, {"4"}}},
         {"like_chinese_and_sets",
          "select id from t_patient where name like N'张%' or name like '[l-z]hao' order by id",
          {{"1"}, {"4"}}},
-        {"order_by_text_ignores_case", "select code from t_dept order by code",
+        {"order_by_text_ignores_case",
+         "select code from t_dept order by code",
          {{"a"}, {"B"}, {"c "}}},
-        {"in_list_text", "select id from t_dept where code in ('b', 'C') order by id",
+        {"in_list_text",
+         "select id from t_dept where code in ('b', 'C') order by id",
          {{"2"}, {"3"}}},
         // Dates.
         {"date_literal_without_time",
@@ -178,8 +190,9 @@ inline const std::vector<DialectCase> &dialectCases()
         {"date_between",
          "select id from t_log where optdate between '2026-02-28' and '2026-03-01' order by id",
          {{"1"}, {"2"}}},
-        {"date_values_and_nulls", "select birthday from t_patient where deptid = 1 or id = 3 "
-                                  "order by id",
+        {"date_values_and_nulls",
+         "select birthday from t_patient where deptid = 1 or id = 3 "
+         "order by id",
          {{"1980-05-06 07:08:09"}, {"1992-11-30 23:59:59.500"}, {nullptr}}},
         {"case_expression",
          "select id, case state when 0 then '在用' else '停用' end state from t_dept order by id",
@@ -200,21 +213,24 @@ inline const std::vector<DialectCase> &dialectCases()
          "t_dept) t2  on t1.typeid=t2.id where t2.code ='b'\nselect id, state from t_card "
          "order by id",
          {{"1", "12"}, {"2", "0"}, {"3", "1"}}},
-        {"update_plain", "update t_card set amount=isnull(amount,0) - 0.5 where cardno='C002'\n"
-                         "select amount from t_card where id = 2",
+        {"update_plain",
+         "update t_card set amount=isnull(amount,0) - 0.5 where cardno='C002'\n"
+         "select amount from t_card where id = 2",
          {{"50"}}},
         {"update_dates",
          "update t_log set optdate = '2026-04-01' where id = 1\n"
          "update t_log set optdate = dateadd(day, 1, optdate) where id = 2\n"
          "select id, convert(varchar(19), optdate, 120) from t_log order by optdate",
-         {{"2", "2026-03-02 00:00:00"}, {"3", "2026-03-02 08:30:00"},
+         {{"2", "2026-03-02 00:00:00"},
+          {"3", "2026-03-02 08:30:00"},
           {"1", "2026-04-01 00:00:00"}}},
         {"delete_alias_from_join",
          "delete c from t_card c join t_patient p on p.id = c.patientid where p.name = N'李四'\n"
          "select id from t_card order by id",
          {{"1"}, {"3"}}},
-        {"delete_without_from", "delete t_log where optDate < '2026-03-01'\n"
-                                "select count(*) from t_log",
+        {"delete_without_from",
+         "delete t_log where optDate < '2026-03-01'\n"
+         "select count(*) from t_log",
          {{"2"}}},
         {"insert_select",
          "insert into t_log (id, optdate, message) select id + 10, getdate(), name from t_dept "
@@ -228,21 +244,27 @@ inline const std::vector<DialectCase> &dialectCases()
          "7 where code = 'Z' end else begin insert into t_dept(id,code,name,state) "
          "values(9,'Z','新',0) end \nselect id, state from t_dept order by id",
          {{"1", "0"}, {"2", "5"}, {"3", "1"}, {"9", "0"}}},
-        {"go_lines", "update t_dept set state = 2 where id = 1\n  go  \nselect state from t_dept "
-                     "where id = 1\nGO\n",
+        {"go_lines",
+         "update t_dept set state = 2 where id = 1\n  go  \nselect state from t_dept "
+         "where id = 1\nGO\n",
          {{"2"}}},
         {"column_catalogue",
          "Select name from syscolumns Where ID=OBJECT_ID('t_card')  and name not in "
          "('id','cardno','patientid') order by colid",
          {{"amount"}, {"typeid"}, {"state"}}},
+        {"object_id_of_missing_table",
+         "if object_id('t_nothere') is null select 1 missing else select 0 missing",
+         {{"1"}}},
+        {"date_compared_with_text_expression",
+         "select id from t_log where optdate = convert(varchar(10), optdate, 23) order by id",
+         {{"2"}}},
         {"comments", "select id -- the key\n/* all */ from t_dept where id = 1", {{"1"}}},
     };
     return cases;
 }
 
 // Constructs outside the layer: translating must fail with a text naming the construct.
-struct DialectErrorCase
-{
+struct DialectErrorCase {
     const char *name;
     const char *sql;
     const char *construct;
@@ -289,4 +311,4 @@ inline bool cellMatches(bool isNull, const QString &actual, const char *expected
     return actual == want;
 }
 
-}  // namespace qeltest
+} // namespace qeltest

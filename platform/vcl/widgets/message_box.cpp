@@ -1,14 +1,15 @@
 #include "platform/vcl/widgets/message_box.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QMessageBox>
 #include <QMutex>
 #include <QPushButton>
 #include <QThread>
-#include <QDebug>
 #include <vector>
 
-namespace {
+namespace
+{
 
 QMutex g_answerLock;
 TMessageBoxReply g_answer;
@@ -24,11 +25,12 @@ std::vector<ButtonSpec> buttonsFor(int flags)
     case MB_OKCANCEL:
         return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
     case MB_ABORTRETRYIGNORE:
-        return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY},
+        return {{QMessageBox::Abort, IDABORT},
+                {QMessageBox::Retry, IDRETRY},
                 {QMessageBox::Ignore, IDIGNORE}};
     case MB_YESNOCANCEL:
-        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO},
-                {QMessageBox::Cancel, IDCANCEL}};
+        return {
+            {QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
     case MB_YESNO:
         return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
     case MB_RETRYCANCEL:
@@ -71,7 +73,7 @@ const bool g_installed = [] {
     return true;
 }();
 
-}  // namespace
+} // namespace
 
 void SetMessageBoxAnswer(TMessageBoxReply answer)
 {

@@ -18,6 +18,5 @@ int QelMessageBox(const QString &text, const QString &caption, int flags,
 
 // Replaces the box for tests: the answer function gets caption, text and flags and
 // its result is returned instead of showing anything. Empty restores the real box.
-using TMessageBoxReply = std::function<int(const QString &caption, const QString &text,
-                                            int flags)>;
+using TMessageBoxReply = std::function<int(const QString &caption, const QString &text, int flags)>;
 void SetMessageBoxAnswer(TMessageBoxReply answer);

@@ -323,6 +323,27 @@ TEST(QelDataSetFile, GoldenBytesAndRoundTrip)
     EXPECT_EQ(back.getRecordCount(), 2);
 }
 
+// Many rows with values that repeat within a column (shared on load), unique values
+// and long texts: every cell comes back, and editing one shared cell changes no other.
+TEST(QelDataSetFile, LargeRoundTripKeepsEveryCell)
+{
+    TQelDataSet ds;
+    std::vector<QStringList> rows;
+    for (int i = 0; i < 3000; ++i)
+        rows.push_back({QString::number(i % 7), QStringLiteral("科室%1").arg(i % 300),
+                        QString::number(i), QString(70 + i % 5, QLatin1Char('a' + i % 3))});
+    ds.LoadRows({"a", "b", "c", "d"}, rows);
+    TMemoryStream stream(ds.SaveToBytes());
+    TQelDataSet back;
+    ASSERT_TRUE(back.LoadStream(stream));
+    ASSERT_EQ(back.getRecordCount(), 3000);
+    for (int i = 0; i < 3000; ++i)
+        for (int c = 0; c < 4; ++c)
+            ASSERT_EQ(back.getValue(c, "", i), rows[static_cast<size_t>(i)][c]) << i << "," << c;
+    back.setValue(1, "changed", 0);
+    EXPECT_EQ(back.getValue(1, "", 300), QStringLiteral("科室0"));
+}
+
 TEST(QelDataSetFile, NameIsCutToTwentyBytes)
 {
     TQelDataSet ds;

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QStringList findAll(TqelMap &map, const QString &pattern)
 {
@@ -14,7 +15,7 @@ QStringList findAll(TqelMap &map, const QString &pattern)
     return keys;
 }
 
-}  // namespace
+} // namespace
 
 TEST(QelMap, KeysAreTrimmedLowerCasedAndMayRepeat)
 {
@@ -31,7 +32,7 @@ TEST(QelMap, KeysAreTrimmedLowerCasedAndMayRepeat)
     // setValue changes the first entry; a missing key is appended.
     EXPECT_EQ(map.setValue("k", "x", &b), 0);
     EXPECT_EQ(map.setItem("obj_dm", &a), 2);
-    EXPECT_EQ(map.getValue("OBJ_DM", "def"), "def");  // empty value reads as the default
+    EXPECT_EQ(map.getValue("OBJ_DM", "def"), "def"); // empty value reads as the default
     QString value = "stale";
     EXPECT_EQ(map.getItem("nosuch", value), nullptr);
     EXPECT_EQ(value, "");
@@ -63,7 +64,7 @@ TEST(QelMap, DeleteClearAndClearValue)
     EXPECT_EQ(map.GetKeyNameS(), "obj,k,k");
     EXPECT_EQ(map.getIndex(), -1);
 
-    map.getValue("k");  // cursor on the first "k"
+    map.getValue("k"); // cursor on the first "k"
     map.qelDelete("k");
     EXPECT_EQ(map.getIndex(), -1);
     EXPECT_EQ(map.GetKeyNameS(), "obj,k");

@@ -6,14 +6,15 @@
 #include <QObject>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QStringList items(const TStringList &list)
 {
     return list.toQStringList();
 }
 
-}  // namespace
+} // namespace
 
 TEST(TextUtils, CutStr)
 {
@@ -42,12 +43,9 @@ TEST(TextUtils, StrSplitToList)
         QStringList expected;
     };
     const Case cases[] = {
-        {"a,,b,", ",", false, {"a", "", "b"}},
-        {"", ",", false, {}},
-        {",a", ",", false, {"", "a"}},
-        {" a , b\t", ",", true, {"a", "b"}},
-        {" a , b", ",", false, {" a ", " b"}},
-        {"x||y||", "||", false, {"x", "y"}},
+        {"a,,b,", ",", false, {"a", "", "b"}}, {"", ",", false, {}},
+        {",a", ",", false, {"", "a"}},         {" a , b\t", ",", true, {"a", "b"}},
+        {" a , b", ",", false, {" a ", " b"}}, {"x||y||", "||", false, {"x", "y"}},
         {"abc", ";", false, {"abc"}},
     };
     TStringList list;
@@ -200,7 +198,8 @@ TEST(Base64Alpha, RoundTripsAndStaysInAlphabet)
             const QString enc = Base64EncodeAlpha(t, alphabet);
             EXPECT_EQ(Base64DecodeAlpha(enc, alphabet), t);
             for (QChar c : enc)
-                EXPECT_TRUE(used.contains(c) || c == '=' || c == '\r' || c == '\n') << int(c.unicode());
+                EXPECT_TRUE(used.contains(c) || c == '=' || c == '\r' || c == '\n')
+                    << int(c.unicode());
             for (const QString &line : enc.split("\r\n"))
                 EXPECT_LE(line.size(), 76);
         }

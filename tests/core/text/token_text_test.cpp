@@ -44,12 +44,9 @@ TEST(TokenText, SplitKeepSpaces)
         QStringList expected;
     };
     const Case cases[] = {
-        {"a b,c", false, {"a b", "c"}},
-        {"x^##^y,z", false, {"x y", "z"}},
-        {"a,,b,", false, {"a", "", "b", ""}},
-        {"a,,b,", true, {"a", "b"}},
-        {"\"q,1\",r s", false, {"q,1", "r s"}},
-        {"", false, {}},
+        {"a b,c", false, {"a b", "c"}},         {"x^##^y,z", false, {"x y", "z"}},
+        {"a,,b,", false, {"a", "", "b", ""}},   {"a,,b,", true, {"a", "b"}},
+        {"\"q,1\",r s", false, {"q,1", "r s"}}, {"", false, {}},
     };
     for (const Case &c : cases) {
         TStringList list;
@@ -83,20 +80,13 @@ TEST(TokenText, IsVersionAtLeast)
         bool expected;
     };
     const Case cases[] = {
-        {"1.0.24.0", "1.0.5.49", true},
-        {"1.0.24", "1.0.5.49", false},
-        {"1.0.5.49", "1.0.24.0", false},
-        {"1.0.24.0", "1.0.24.", true},
-        {"1.0.25.3", "1.0.24.", true},
-        {"1.0.23.99", "1.0.24.", false},
-        {"2.0.0.0", "1.9.9.9", true},
-        {"1.2.3.4", "1.2.3.4", true},
-        {"1.2.3.4", "1.2.3.5", false},
-        {"1.2.3.4.9", "1.2.3.4", true},
-        {"1.x.3.4", "1.0.3.4", true},
-        {"1.65536.0.0", "1.0.0.0", true},  // cut to 16 bits: 0
-        {"1.65537.0.0", "1.0.0.0", true},
-        {"1.65537.0.0", "1.2.0.0", false},
+        {"1.0.24.0", "1.0.5.49", true},   {"1.0.24", "1.0.5.49", false},
+        {"1.0.5.49", "1.0.24.0", false},  {"1.0.24.0", "1.0.24.", true},
+        {"1.0.25.3", "1.0.24.", true},    {"1.0.23.99", "1.0.24.", false},
+        {"2.0.0.0", "1.9.9.9", true},     {"1.2.3.4", "1.2.3.4", true},
+        {"1.2.3.4", "1.2.3.5", false},    {"1.2.3.4.9", "1.2.3.4", true},
+        {"1.x.3.4", "1.0.3.4", true},     {"1.65536.0.0", "1.0.0.0", true}, // cut to 16 bits: 0
+        {"1.65537.0.0", "1.0.0.0", true}, {"1.65537.0.0", "1.2.0.0", false},
         {"", "1.0.0.0", false},
     };
     for (const Case &c : cases)
@@ -105,8 +95,7 @@ TEST(TokenText, IsVersionAtLeast)
 
 TEST(TokenText, DatesAndLogPrefix)
 {
-    EXPECT_EQ(TextToDateTime("2024-03-05 10:20:30", 0),
-              EncodeDateTime(2024, 3, 5, 10, 20, 30, 0));
+    EXPECT_EQ(TextToDateTime("2024-03-05 10:20:30", 0), EncodeDateTime(2024, 3, 5, 10, 20, 30, 0));
     EXPECT_EQ(TextToDateTime("not a date", 42.5), 42.5);
     EXPECT_EQ(FormatDateTimeText("yyyy年mm月dd日", EncodeDate(2024, 3, 5)), "2024年03月05日");
 
@@ -156,7 +145,7 @@ TEST(FontMarkup, Settings)
                     b, m, a, font);
     EXPECT_FALSE(font.Bold);
     EXPECT_EQ(font.Size, 9);
-    EXPECT_TRUE(font.Italic);  // empty value: unchanged
+    EXPECT_TRUE(font.Italic); // empty value: unchanged
     EXPECT_EQ(font.Name, "宋体 Bold");
     EXPECT_TRUE(font.Underline);
     EXPECT_FALSE(font.StrikeOut);

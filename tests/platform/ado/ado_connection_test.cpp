@@ -9,15 +9,16 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-namespace {
+namespace
+{
 
 class SqliteConnection : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        con.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=%1/his.db")
-                                    .arg(qeltest::tempDir()));
+        con.setConnectionString(
+            QStringLiteral("Provider=SQLite;Data Source=%1/his.db").arg(qeltest::tempDir()));
         ASSERT_TRUE(con.Execute(
             "create table t_patient (id int primary key not null, name nvarchar(20),"
             " code varchar(8), fee money, dose decimal(10,3), born datetime, flag bit,"
@@ -34,7 +35,8 @@ TEST_F(SqliteConnection, QueriesOpenWithTheDeclaredTypes)
 {
     TRecordset rs;
     ASSERT_TRUE(con.OpenQuery("select *, count(*) over () as n, 'x' || name as tag"
-                              " from t_patient order by id", rs))
+                              " from t_patient order by id",
+                              rs))
         << con.LastError().toStdString();
     struct Col {
         const char *name;
@@ -123,7 +125,8 @@ TEST_F(SqliteConnection, TransactionsCommitAndRollBack)
     EXPECT_FALSE(q.Open());
     EXPECT_TRUE(q.LastError().contains("nosuch")) << q.LastError().toStdString();
     EXPECT_FALSE(q.Active());
-    EXPECT_FALSE(con.OpenQuery("delete from t_patient where id = 11", *std::make_shared<TRecordset>()));
+    EXPECT_FALSE(
+        con.OpenQuery("delete from t_patient where id = 11", *std::make_shared<TRecordset>()));
 }
 
 TEST_F(SqliteConnection, DialectHooksSeeEveryStatement)
@@ -156,17 +159,43 @@ TEST_F(SqliteConnection, DialectHooksSeeEveryStatement)
     EXPECT_EQ(seen.size(), 2);
 }
 
+// The same database through the ODBC driver (when an SQLite ODBC driver is installed).
+TEST_F(SqliteConnection, OdbcDriverServesTheSameCalls)
+{
+    TADOConnection odbc;
+    odbc.setConnectionString(
+        QStringLiteral("Driver=SQLite3;Database=%1").arg(con.ConnectionString().section(u'=', 2)));
+    if (!odbc.Open())
+        GTEST_SKIP() << "no SQLite ODBC driver: " << odbc.LastError().toStdString();
+    EXPECT_FALSE(odbc.IsSQLite());
+    con.Close();
+    TRecordset rs;
+    ASSERT_TRUE(odbc.OpenQuery("select id, name, ratio from t_patient order by id", rs))
+        << odbc.LastError().toStdString();
+    EXPECT_EQ(rs.RecordCount(), 2);
+    EXPECT_EQ(rs.FieldByName("id")->AsInteger(), 1);
+    EXPECT_EQ(rs.FieldByName("name")->AsString(), QString::fromUtf8("张三"));
+    EXPECT_DOUBLE_EQ(rs.FieldByName("ratio")->AsFloat(), 0.5);
+    ASSERT_TRUE(odbc.BeginTrans());
+    int rows = 0;
+    ASSERT_TRUE(odbc.Execute("delete from t_patient where id = 2", &rows));
+    EXPECT_EQ(rows, 1);
+    ASSERT_TRUE(odbc.RollbackTrans());
+    ASSERT_TRUE(odbc.OpenQuery("select count(*) as n from t_patient", rs));
+    EXPECT_EQ(rs.FieldByName("n")->AsInteger(), 2);
+}
+
 TEST(AdoConnectionString, SelectsTheDriver)
 {
     struct Case {
         const char *text;
-        const char *driver;  // empty: refused
+        const char *driver; // empty: refused
         const char *database;
     } cases[] = {
         {"Provider=SQLite;Data Source=/tmp/a.db", "QSQLITE", "/tmp/a.db"},
         {"Driver=QSQLITE;Database=:memory:", "QSQLITE", ":memory:"},
-        {"Provider=SQLOLEDB.1;Password=pw;User ID=sa;Initial Catalog=his;Data Source=db1",
-         "QODBC", "Driver={ODBC Driver 17 for SQL Server};Server=db1;Database=his"},
+        {"Provider=SQLOLEDB.1;Password=pw;User ID=sa;Initial Catalog=his;Data Source=db1", "QODBC",
+         "Driver={ODBC Driver 17 for SQL Server};Server=db1;Database=his"},
         {"DSN=his;UID=sa;PWD=pw", "QODBC", "DSN=his"},
         {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb", "", ""},
         {"Provider=SQLite", "", ""},
@@ -174,7 +203,8 @@ TEST(AdoConnectionString, SelectsTheDriver)
     for (const Case &c : cases) {
         TADOConnection::Target t;
         QString error;
-        const bool ok = TADOConnection::ParseConnectionString(QString::fromLatin1(c.text), t, error);
+        const bool ok =
+            TADOConnection::ParseConnectionString(QString::fromLatin1(c.text), t, error);
         EXPECT_EQ(ok, *c.driver != 0) << c.text;
         if (ok) {
             EXPECT_EQ(t.driver, QLatin1String(c.driver)) << c.text;
@@ -190,4 +220,4 @@ TEST(AdoConnectionString, SelectsTheDriver)
     EXPECT_FALSE(con.LastError().isEmpty());
 }
 
-}  // namespace
+} // namespace

@@ -7,7 +7,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QByteArray fixture(const char *name)
 {
@@ -26,7 +27,15 @@ QString firstDifference(const QByteArray &a, const QByteArray &b)
                 .arg(i, 0, 16)
                 .arg(quint8(a[i]), 2, 16, QLatin1Char('0'))
                 .arg(quint8(b[i]), 2, 16, QLatin1Char('0'));
-    return a.size() == b.size() ? QString() : QStringLiteral("sizes %1 vs %2").arg(a.size()).arg(b.size());
+    return a.size() == b.size() ? QString()
+                                : QStringLiteral("sizes %1 vs %2").arg(a.size()).arg(b.size());
+}
+
+QByteArray patched(QByteArray bytes, int offset, const char *hex)
+{
+    const QByteArray with = qeltest::fromHex(hex);
+    bytes.replace(offset, with.size(), with);
+    return bytes;
 }
 
 TEST(AdtgGolden, MicrosoftSampleDecodesToFiveColumnsAndOneRow)
@@ -79,21 +88,45 @@ TEST(AdtgGolden, WorkedExampleRoundTripsByteForByte)
     EXPECT_EQ(firstDifference(again, bytes), QString());
 
     // The same result built by hand gives the same bytes.
-    TRecordset built({MakeFieldDef("id", adInteger, 0, false),
-                      MakeFieldDef("name", adVarWChar, 10, true)});
+    TRecordset built(
+        {MakeFieldDef("id", adInteger, 0, false), MakeFieldDef("name", adVarWChar, 10, true)});
     ASSERT_TRUE(built.AppendRecord({1, QString::fromUtf8("张三")}));
     ASSERT_TRUE(built.AppendRecord({2, QVariant()}));
     QByteArray fromBuilt;
     ASSERT_TRUE(qel::adtg::Write(built, fromBuilt, error)) << error.toStdString();
     EXPECT_EQ(firstDifference(fromBuilt, bytes), QString());
-}
 
+    // Microsoft's style: the two property blocks inserted, 360 bytes in all.
+    QByteArray styled = bytes;
+    styled.insert(0x4C,
+                  qeltest::fromHex("02 00 BE 22 B5 C8 F3 5C CE 11 AD E5 00 AA 00 44 77 3D 04 00"
+                                   "7F 00 00 00 02 00 FF FF 86 00 00 00 02 00 FF FF"
+                                   "22 00 00 00 04 00 1E 00 00 00 49 00 00 00 04 00 00 00 00 00"
+                                   "C1 3C 8E B6 EB 6D D0 11 8D F6 00 AA 00 5F FE 58 05 00"
+                                   "04 00 00 00 04 00 0F 00 00 00 05 00 00 00 04 00 02 00 00 00"
+                                   "03 00 00 00 04 00 0F 00 00 00 07 00 00 00 04 00 32 00 00 00"
+                                   "08 00 00 00 04 00 03 00 00 00"));
+    styled.insert(0x49,
+                  qeltest::fromHex("01 00 C1 3C 8E B6 EB 6D D0 11 8D F6 00 AA 00 5F FE 58 07 00"
+                                   "0B 00 00 00 04 00 01 00 00 00 13 00 00 00 04 00 01 00 00 00"
+                                   "0D 00 00 00 00 00 0E 00 00 00 00 00 0F 00 00 00 00 00"
+                                   "10 00 00 00 00 00 12 00 00 00 00 00"));
+    styled = patched(patched(styled, 0x26, "67 00"), 0x49 + 70 + 1, "7C 00");
+    ASSERT_EQ(styled.size(), 360);
+    QByteArray withProps;
+    qel::adtg::WriteOptions options;
+    options.adoPropertySets = true;
+    ASSERT_TRUE(qel::adtg::Write(built, withProps, error, options));
+    EXPECT_EQ(firstDifference(withProps, styled), QString());
+    TRecordset reread;
+    ASSERT_TRUE(qel::adtg::Read(styled, reread, error)) << error.toStdString();
+    EXPECT_EQ(reread.RecordCount(), 2);
 
-QByteArray patched(QByteArray bytes, int offset, const char *hex)
-{
-    const QByteArray with = qeltest::fromHex(hex);
-    bytes.replace(offset, with.size(), with);
-    return bytes;
+    // With a base table: one table descriptor, columns refer to it.
+    options.baseTable = QStringLiteral("t_patient");
+    ASSERT_TRUE(qel::adtg::Write(built, withProps, error, options));
+    ASSERT_TRUE(qel::adtg::Read(withProps, reread, error)) << error.toStdString();
+    EXPECT_EQ(reread.FieldByName("name")->AsString(), QString::fromUtf8("张三"));
 }
 
 QByteArray writeOrFail(const TRecordset &rs)
@@ -109,8 +142,8 @@ TEST(AdtgRoundTrip, EveryTypeWithValueAndNull)
 {
     struct Case {
         TFieldDef def;
-        QVariant value;     // as assigned
-        QVariant expected;  // storage form read back
+        QVariant value;    // as assigned
+        QVariant expected; // storage form read back
     };
     const QByteArray binary = QByteArray::fromHex("00ff10");
     const QString guid = QStringLiteral("{3FF292B6-B204-11CF-8D23-00AA005FFE58}");
@@ -121,13 +154,15 @@ TEST(AdtgRoundTrip, EveryTypeWithValueAndNull)
         {MakeFieldDef("ui2", adUnsignedSmallInt), 65535, qint64(65535)},
         {MakeFieldDef("i4", adInteger), -2147483647 - 1, qint64(-2147483648LL)},
         {MakeFieldDef("ui4", adUnsignedInt), qint64(4294967295LL), qint64(4294967295LL)},
-        {MakeFieldDef("i8", adBigInt), qint64(-9223372036854775807LL), qint64(-9223372036854775807LL)},
+        {MakeFieldDef("i8", adBigInt), qint64(-9223372036854775807LL),
+         qint64(-9223372036854775807LL)},
         {MakeFieldDef("ui8", adUnsignedBigInt), QStringLiteral("18446744073709551615"), qint64(-1)},
         {MakeFieldDef("r4", adSingle), 1.5, 1.5},
         {MakeFieldDef("r8", adDouble), -1234.0625, -1234.0625},
         {MakeFieldDef("cy", adCurrency), QStringLiteral("-1.5"), qint64(-15000)},
         {MakeFieldDef("bit", adBoolean), true, qint64(1)},
-        {MakeFieldDef("dec", adDecimal, 0, true, 29, 28), QStringLiteral("-1.2345678901234567890123456789"),
+        {MakeFieldDef("dec", adDecimal, 0, true, 29, 28),
+         QStringLiteral("-1.2345678901234567890123456789"),
          QStringLiteral("-1.2345678901234567890123456789")},
         {MakeFieldDef("num", adNumeric, 0, true, 38, 0),
          QStringLiteral("99999999999999999999999999999999999999"),
@@ -139,7 +174,7 @@ TEST(AdtgRoundTrip, EveryTypeWithValueAndNull)
         {MakeFieldDef("dbdate", adDBDate), QStringLiteral("2024-03-05"), 45356.0},
         {MakeFieldDef("dbtime", adDBTime), QStringLiteral("06:00:00"), 0.25},
         {MakeFieldDef("stamp", adDBTimeStamp), QStringLiteral("2024-03-05 14:07:09.123"),
-         QVariant()},  // checked as text below
+         QVariant()}, // checked as text below
         {MakeFieldDef("guid", adGUID), guid.toLower(), guid},
         {MakeFieldDef("bin", adBinary, 5), binary, binary + QByteArray(2, '\0')},
         {MakeFieldDef("varbin", adVarBinary, 10), binary, binary},
@@ -148,8 +183,9 @@ TEST(AdtgRoundTrip, EveryTypeWithValueAndNull)
         {MakeFieldDef("vc", adVarChar, 10), QString::fromUtf8("张三"), QString::fromUtf8("张三")},
         {MakeFieldDef("txt", adLongVarChar), QString(1000, u'a'), QString(1000, u'a')},
         {MakeFieldDef("nch", adWChar, 3), QString::fromUtf8("李"), QString::fromUtf8("李  ")},
-        {MakeFieldDef("nvc", adVarWChar, 20), QString(), QString()},  // empty, not NULL
-        {MakeFieldDef("ntxt", adLongVarWChar), QString::fromUtf8("病历"), QString::fromUtf8("病历")},
+        {MakeFieldDef("nvc", adVarWChar, 20), QString(), QString()}, // empty, not NULL
+        {MakeFieldDef("ntxt", adLongVarWChar), QString::fromUtf8("病历"),
+         QString::fromUtf8("病历")},
         {MakeFieldDef("bstr", adBSTR, 10), QStringLiteral("b"), QStringLiteral("b")},
     };
     std::vector<TFieldDef> defs;
@@ -176,8 +212,8 @@ TEST(AdtgRoundTrip, EveryTypeWithValueAndNull)
         EXPECT_EQ(f->Precision(), cases[i].def.Precision) << name;
         EXPECT_EQ(f->NumericScale(), cases[i].def.NumericScale) << name;
         if (cases[i].expected.isValid() || cases[i].def.Name != u"stamp") {
-            EXPECT_EQ(f->Value(), cases[i].expected) << name << " got "
-                                                      << f->Value().toString().toStdString();
+            EXPECT_EQ(f->Value(), cases[i].expected)
+                << name << " got " << f->Value().toString().toStdString();
         }
         EXPECT_FALSE(f->IsNull()) << name;
     }
@@ -215,12 +251,12 @@ TEST(AdtgRoundTrip, PresenceMapsAndPrefixLimits)
         int type;
         int declared;
         int valueLength;
-        int writtenMax;   // MaxLength on the wire
-        int prefixBytes;  // of the value
+        int writtenMax;  // MaxLength on the wire
+        int prefixBytes; // of the value
     } cases[] = {
         {adVarChar, 255, 255, 255, 1},  {adVarChar, 256, 10, 256, 4},
         {adVarWChar, 127, 127, 127, 1}, {adVarWChar, 200, 10, 256, 4},
-        {adVarWChar, 256, 10, 256, 4},  {adVarChar, 10, 300, 300, 4},  // grown, not cut
+        {adVarWChar, 256, 10, 256, 4},  {adVarChar, 10, 300, 300, 4}, // grown, not cut
     };
     for (const Prefix &c : cases) {
         TRecordset rs({MakeFieldDef("s", c.type, c.declared, false)});
@@ -240,8 +276,8 @@ TEST(AdtgRoundTrip, PresenceMapsAndPrefixLimits)
 TEST(AdtgRoundTrip, ChineseTextInAnsiAndUnicodeColumns)
 {
     // The varchar variant of the worked example: GBK bytes for the same text.
-    const QByteArray gbk = patched(patched(fixture("two_rows.hex"), 0x80, "81 00"), 0x9A,
-                                   "04 D5 C5 C8 FD");
+    const QByteArray gbk =
+        patched(patched(fixture("two_rows.hex"), 0x80, "81 00"), 0x9A, "04 D5 C5 C8 FD");
     TRecordset rs;
     QString error;
     ASSERT_TRUE(qel::adtg::Read(gbk, rs, error)) << error.toStdString();
@@ -335,8 +371,8 @@ TEST(AdtgRead, MalformedInputFailsWithTheOffset)
         TRecordset rs;
         QString error;
         EXPECT_FALSE(qel::adtg::Read(c.bytes, rs, error)) << c.name;
-        EXPECT_TRUE(error.contains(QLatin1String(c.message))) << c.name << ": "
-                                                              << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(c.message)))
+            << c.name << ": " << error.toStdString();
         if (!c.bytes.isEmpty()) {
             EXPECT_TRUE(error.contains(QLatin1String("offset 0x"))) << c.name;
         }
@@ -379,4 +415,4 @@ TEST(RecordsetStream, LoadAndSaveFollowTheBridgeContract)
     EXPECT_EQ(out.Bytes(), fixture("two_rows.hex"));
 }
 
-}  // namespace
+} // namespace

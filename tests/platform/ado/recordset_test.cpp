@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // id, name, dept, fee (money), born (timestamp); row 4 has NULL name and fee.
 TRecordsetPtr patients()
@@ -71,9 +72,14 @@ TEST(RecordsetFields, ConvertValuesAsTheFormsReadThem)
         const char *field;
         const char *asString;
     } cases[] = {
-        {1, "fee", "12.5"},          {3, "fee", "-0.0001"},        {2, "fee", "3"},
-        {1, "born", "1980-01-02"},   {2, "born", "1975-06-30 08:15:00"},
-        {4, "name", ""},             {4, "fee", ""},               {1, "name", "张三"},
+        {1, "fee", "12.5"},
+        {3, "fee", "-0.0001"},
+        {2, "fee", "3"},
+        {1, "born", "1980-01-02"},
+        {2, "born", "1975-06-30 08:15:00"},
+        {4, "name", ""},
+        {4, "fee", ""},
+        {1, "name", "张三"},
         {1, "missing", ""},
     };
     for (const Case &c : cases) {
@@ -91,7 +97,8 @@ TEST(RecordsetFields, ConvertValuesAsTheFormsReadThem)
     EXPECT_EQ(rs->FindField("missing"), nullptr);
     EXPECT_EQ(rs->FindField("NAME"), rs->Fields(1)) << "names ignore case";
 
-    TRecordset misc({MakeFieldDef("flag", adBoolean), MakeFieldDef("amount", adNumeric, 0, true, 10, 3),
+    TRecordset misc({MakeFieldDef("flag", adBoolean),
+                     MakeFieldDef("amount", adNumeric, 0, true, 10, 3),
                      MakeFieldDef("code", adVarChar, 10)});
     misc.AppendRecord({true, "12.500", "0042"});
     EXPECT_EQ(misc.FieldByName("flag")->AsString(), QStringLiteral("True"));
@@ -112,7 +119,7 @@ TEST(RecordsetSearch, LocateFindsRowsByValue)
         const char *fields;
         QVariant values;
         TLocateOptions options;
-        int id;  // 0: not found
+        int id; // 0: not found
     } cases[] = {
         {"name", QString::fromUtf8("李四"), 0, 2},
         {"dept", "ICU", 0, 1},
@@ -151,6 +158,10 @@ TEST(RecordsetSearch, FilterAndSortShapeTheVisibleRows)
         {"born >= #1990-01-01#", {3, 4}},
         {"name <> NULL", {1, 2, 3}},
         {"[name] = '张三'", {1}},
+        {"id ='1' or id ='3'", {1, 3}},
+        {"id=2", {2}},
+        {"name LIKE 'Sm_th'", {}},
+        {"dept LIKE '%AR%'", {2, 4}},
     };
     rs->setFiltered(true);
     for (const Case &c : cases) {
@@ -188,8 +199,8 @@ TEST(RecordsetEditing, AppendEditDeleteCancelAndClones)
     rs->Cancel();
     EXPECT_EQ(rs->FieldByName("fee")->AsString(), QStringLiteral("3"));
 
-    rs->FieldByName("name")->setAsString("changed");  // starts the edit itself
-    rs->Next();                                       // moving posts it
+    rs->FieldByName("name")->setAsString("changed"); // starts the edit itself
+    rs->Next();                                      // moving posts it
     EXPECT_EQ(rs->State(), TDataSetState::dsBrowse);
     clone->Locate("id", 2);
     EXPECT_EQ(clone->FieldByName("name")->AsString(), QStringLiteral("changed"))
@@ -262,4 +273,4 @@ TEST(RecordsetModel, ShowsTheVisibleRowsWithoutCopying)
     EXPECT_EQ(model.rowCount(), 2);
 }
 
-}  // namespace
+} // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// Runs translated scripts on an in-memory SQLite database the way the server does:
-// guards, calls recorded, rows of the last result kept.
+// Runs translated scripts on an in-memory SQLite database through the script runner:
+// calls recorded, rows of the last result kept as text.
 #include "platform/sqldialect/column_types.h"
 #include "platform/sqldialect/sql_schema.h"
 #include "platform/sqldialect/sql_translate.h"
@@ -10,17 +10,18 @@
 #include <optional>
 #include <sqlite3.h>
 
-namespace qeltest {
-
-using Cell = std::optional<QString>;  // nullopt is NULL
-
-struct RunResult
+namespace qeltest
 {
+
+using Cell = std::optional<QString>; // nullopt is NULL
+
+struct RunResult {
     bool ok = false;
     QString error;
-    std::vector<std::vector<Cell>> rows;  // of the last statement that returned rows
+    std::vector<std::vector<Cell>> rows; // of the last statement that returned rows
     std::vector<qel::sqldialect::ColumnDescription> columns;
     std::vector<qel::sqldialect::ProcedureCall> calls;
+    qint64 rowsAffected = 0;
 };
 
 class DialectDb
@@ -41,4 +42,4 @@ private:
     qel::sqldialect::SqliteSchema *m_schema = nullptr;
 };
 
-}  // namespace qeltest
+} // namespace qeltest

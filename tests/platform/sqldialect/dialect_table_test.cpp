@@ -1,7 +1,7 @@
 // The shared dialect table run directly on SQLite, and the layer's own contracts:
 // errors that name the construct, procedure calls, result column types.
 #include "dialect_runner.h"
-
+#include "platform/sqldialect/script_runner.h"
 #include "platform/sqldialect/sql_datetime.h"
 #include "platform/sqldialect/sql_translate.h"
 #include "tests/support/sql_dialect_cases.h"
@@ -11,7 +11,8 @@
 using namespace qel::sqldialect;
 using qeltest::DialectDb;
 
-namespace {
+namespace
+{
 
 QString showRow(const std::vector<qeltest::Cell> &row)
 {
@@ -38,25 +39,25 @@ QString showRow(const qeltest::DialectRow &row)
         return ::testing::AssertionFailure() << qPrintable(r.error);
     for (size_t i = 0; i < std::max(r.rows.size(), c.rows.size()); ++i) {
         if (i >= r.rows.size())
-            return ::testing::AssertionFailure() << "missing row " << i << ": "
-                                                 << qPrintable(showRow(c.rows[i]));
+            return ::testing::AssertionFailure()
+                   << "missing row " << i << ": " << qPrintable(showRow(c.rows[i]));
         if (i >= c.rows.size())
-            return ::testing::AssertionFailure() << "extra row " << i << ": "
-                                                 << qPrintable(showRow(r.rows[i]));
+            return ::testing::AssertionFailure()
+                   << "extra row " << i << ": " << qPrintable(showRow(r.rows[i]));
         const auto &got = r.rows[i];
         const auto &want = c.rows[i];
         bool same = got.size() == want.size();
         for (size_t k = 0; same && k < got.size(); ++k)
             same = qeltest::cellMatches(!got[k], got[k].value_or(QString()), want[k]);
         if (!same)
-            return ::testing::AssertionFailure() << "row " << i << ": got "
-                                                 << qPrintable(showRow(got)) << ", want "
-                                                 << qPrintable(showRow(want));
+            return ::testing::AssertionFailure()
+                   << "row " << i << ": got " << qPrintable(showRow(got)) << ", want "
+                   << qPrintable(showRow(want));
     }
     return ::testing::AssertionSuccess();
 }
 
-}  // namespace
+} // namespace
 
 TEST(DialectTable, EveryCaseGivesTheRowsSqlServerGives)
 {
@@ -78,8 +79,7 @@ TEST(DialectTable, ConstructsOutsideTheLayerAreErrorsNamingThem)
 
 TEST(DialectTable, ValuesSqlServerRefusesAreErrorsAtRunTime)
 {
-    struct Case
-    {
+    struct Case {
         const char *sql;
         const char *message;
     };
@@ -102,9 +102,9 @@ TEST(DialectTable, ValuesSqlServerRefusesAreErrorsAtRunTime)
 TEST(DialectTable, GetdateReadsTheConnectionsClock)
 {
     DialectDb db(false, QDateTime(QDate(2026, 3, 1), QTime(0, 15, 0, 250)));
-    const auto r = db.run(QStringLiteral(
-        "select getdate() a, convert(varchar(10), getdate()-1, 23) b, "
-        "CONVERT(varchar(20),getdate(),120) datetime"));
+    const auto r =
+        db.run(QStringLiteral("select getdate() a, convert(varchar(10), getdate()-1, 23) b, "
+                              "CONVERT(varchar(20),getdate(),120) datetime"));
     ASSERT_TRUE(r.ok) << qPrintable(r.error);
     ASSERT_EQ(r.rows.size(), 1u);
     EXPECT_EQ(r.rows[0][0], QStringLiteral("2026-03-01 00:15:00.250"));
@@ -121,23 +121,20 @@ TEST(DialectTable, DboFunctionsReachTheConnectionsOwnFunctions)
             sqlite3_result_int64(ctx, 2 * sqlite3_value_int64(argv[0]));
         },
         nullptr, nullptr);
-    const auto r = db.run(QStringLiteral(
-        "update t_dept set state = dbo.f_twice(id) where id = 2\n"
-        "select dbo.f_twice(state) from dbo.t_dept where id = 2"));
+    const auto r = db.run(QStringLiteral("update t_dept set state = dbo.f_twice(id) where id = 2\n"
+                                         "select dbo.f_twice(state) from dbo.t_dept where id = 2"));
     ASSERT_TRUE(r.ok) << qPrintable(r.error);
     EXPECT_EQ(r.rows.at(0).at(0), QStringLiteral("8"));
 }
 
 TEST(DialectCalls, ExecAndBareCallsBecomeCallsWithTheirArguments)
 {
-    struct Case
-    {
+    struct Case {
         const char *sql;
-        QStringList expected;  // one line per call: name(arg;arg...), named args as @n=v
+        QStringList expected; // one line per call: name(arg;arg...), named args as @n=v
     };
     const Case cases[] = {
-        {"exec p_genOnlyCode T_Bas_Fee_Dict,code,'',0",
-         {"p_genOnlyCode(T_Bas_Fee_Dict;code;;0)"}},
+        {"exec p_genOnlyCode T_Bas_Fee_Dict,code,'',0", {"p_genOnlyCode(T_Bas_Fee_Dict;code;;0)"}},
         {"exec P_Ihp_Get_PatientNo  8040031", {"P_Ihp_Get_PatientNo(8040031)"}},
         {"p_sys_getBasicParam 1, N'王五', -2.5, null", {"p_sys_getBasicParam(1;王五;-2.5;<null>)"}},
         {"exec dbo.[p_check_ReadCard]", {"p_check_ReadCard()"}},
@@ -156,8 +153,9 @@ TEST(DialectCalls, ExecAndBareCallsBecomeCallsWithTheirArguments)
                 continue;
             QStringList args;
             for (const ProcArg &a : st.call.args)
-                args << (a.name.isEmpty() ? QString() : QLatin1Char('@') + a.name + QLatin1Char('='))
-                            + (a.value.isValid() ? a.text : QStringLiteral("<null>"));
+                args << (a.name.isEmpty() ? QString()
+                                          : QLatin1Char('@') + a.name + QLatin1Char('=')) +
+                            (a.value.isValid() ? a.text : QStringLiteral("<null>"));
             got << st.call.name + QLatin1Char('(') + args.join(QLatin1Char(';')) + QLatin1Char(')');
         }
         EXPECT_EQ(got, c.expected);
@@ -175,39 +173,55 @@ TEST(DialectCalls, ExecAndBareCallsBecomeCallsWithTheirArguments)
 
 TEST(DialectTypes, ResultColumnsCarrySqlServerTypes)
 {
-    struct Col
-    {
+    struct Col {
         int type;
         int size;
         int precision;
         int scale;
     };
-    struct Case
-    {
+    struct Case {
         const char *sql;
         std::vector<Col> cols;
     };
     const Case cases[] = {
         {"select id, code, name, birthday, cliamt, disamt from t_patient",
-         {{adInteger, 4, 10, 0}, {adVarChar, 20, 0, 0}, {adVarWChar, 20, 0, 0},
-          {adDBTimeStamp, 16, 23, 3}, {adNumeric, 19, 18, 2}, {adCurrency, 8, 19, 4}}},
+         {{adInteger, 4, 10, 0},
+          {adVarChar, 20, 0, 0},
+          {adVarWChar, 20, 0, 0},
+          {adDBTimeStamp, 16, 23, 3},
+          {adNumeric, 19, 18, 2},
+          {adCurrency, 8, 19, 4}}},
         {"select count(*) count, CONVERT(varchar(20),getdate(),120) d, isnull(cliamt, 0) a, "
          "'全院' t, N'全院' u, 1.50 x, getdate() g, code + name s from t_patient",
-         {{adInteger, 4, 10, 0}, {adVarChar, 20, 0, 0}, {adNumeric, 19, 18, 2},
-          {adVarChar, 4, 0, 0}, {adVarWChar, 2, 0, 0}, {adNumeric, 19, 3, 2},
-          {adDBTimeStamp, 16, 23, 3}, {adVarWChar, 40, 0, 0}}},
+         {{adInteger, 4, 10, 0},
+          {adVarChar, 20, 0, 0},
+          {adNumeric, 19, 18, 2},
+          {adVarChar, 4, 0, 0},
+          {adVarWChar, 2, 0, 0},
+          {adNumeric, 19, 3, 2},
+          {adDBTimeStamp, 16, 23, 3},
+          {adVarWChar, 40, 0, 0}}},
         {"select 0 code,'药品' name union all select 1,'卫材卫材'",
          {{adInteger, 4, 10, 0}, {adVarChar, 8, 0, 0}}},
         {"select p.*, c.amount from t_patient p join t_card c on c.patientid = p.id",
-         {{adInteger, 4, 10, 0}, {adVarChar, 20, 0, 0}, {adVarWChar, 20, 0, 0},
-          {adInteger, 4, 10, 0}, {adDBTimeStamp, 16, 23, 3}, {adNumeric, 19, 18, 2},
-          {adCurrency, 8, 19, 4}, {adVarChar, 100, 0, 0}, {adNumeric, 19, 18, 2}}},
+         {{adInteger, 4, 10, 0},
+          {adVarChar, 20, 0, 0},
+          {adVarWChar, 20, 0, 0},
+          {adInteger, 4, 10, 0},
+          {adDBTimeStamp, 16, 23, 3},
+          {adNumeric, 19, 18, 2},
+          {adCurrency, 8, 19, 4},
+          {adVarChar, 100, 0, 0},
+          {adNumeric, 19, 18, 2}}},
         {"select a.n, a.d from (select sum(cliamt) n, max(birthday) d from t_patient) a",
          {{adNumeric, 19, 38, 2}, {adDBTimeStamp, 16, 23, 3}}},
         {"select convert(int, code) i, convert(numeric(10,3), 1) n, cast(id as varchar) v, "
          "datediff(day, birthday, getdate()) dd, newid() g from t_patient where 1 = 0",
-         {{adInteger, 4, 10, 0}, {adNumeric, 19, 10, 3}, {adVarChar, 30, 0, 0},
-          {adInteger, 4, 10, 0}, {adGUID, 16, 0, 0}}},
+         {{adInteger, 4, 10, 0},
+          {adNumeric, 19, 10, 3},
+          {adVarChar, 30, 0, 0},
+          {adInteger, 4, 10, 0},
+          {adGUID, 16, 0, 0}}},
     };
     DialectDb db;
     for (const Case &c : cases) {
@@ -224,11 +238,23 @@ TEST(DialectTypes, ResultColumnsCarrySqlServerTypes)
             EXPECT_EQ(t.scale, c.cols[i].scale);
         }
     }
-    // Nullability follows the declaration.
-    const auto r = db.run(QStringLiteral("select id, code from t_dept"));
-    ASSERT_TRUE(r.ok);
+    // Without the schema a * hides the positions of the columns after it.
+    const Script star = translate(QStringLiteral("select 'a' a, *, 1 x from t_dept"));
+    ASSERT_TRUE(star.ok);
+    EXPECT_EQ(star.statements[0].columns.size(), 1u);
+    EXPECT_EQ(star.statements[0].columnNames, QStringList{"a"});
+
+    // Nullability follows the declaration; names are SQL Server's, none for expressions.
+    const auto r = db.run(QStringLiteral("select d.id, code, isnull(state, 0), count(*) n, "
+                                         "[name] as [名称] from t_dept d group by id, code, "
+                                         "state, name"));
+    ASSERT_TRUE(r.ok) << qPrintable(r.error);
     EXPECT_FALSE(r.columns[0].type.nullable);
     EXPECT_TRUE(r.columns[1].type.nullable);
+    QStringList names;
+    for (const auto &c : r.columns)
+        names << c.name;
+    EXPECT_EQ(names, (QStringList{"id", "code", "", "n", "名称"}));
 }
 
 TEST(DialectDates, StoredTextIsUniqueSortsInTimeOrderAndRoundTrips)
@@ -266,7 +292,8 @@ TEST(DialectCache, RepeatsAreRememberedUntilTheSchemaChanges)
     ASSERT_TRUE(before.ok);
     EXPECT_FALSE(before.statements[0].columns[0].known());
 
-    const Script ddl = cache.translate(QStringLiteral("create table t_new (amount money)"), &schema);
+    const Script ddl =
+        cache.translate(QStringLiteral("create table t_new (amount money)"), &schema);
     ASSERT_TRUE(ddl.ok);
     EXPECT_TRUE(ddl.changesSchema);
     ASSERT_EQ(sqlite3_exec(db.handle(), ddl.statements[0].sql.toUtf8().constData(), nullptr,
@@ -280,4 +307,39 @@ TEST(DialectCache, RepeatsAreRememberedUntilTheSchemaChanges)
     EXPECT_EQ(after.statements[0].columns[0].adoType, adCurrency);
     EXPECT_NE(after.statements[0].sql, before.statements[0].sql);
     EXPECT_EQ(cache.translate(query, &schema).statements[0].sql, after.statements[0].sql);
+}
+
+TEST(DialectScripts, RunnerHonoursGuardsCallsAndCounts)
+{
+    DialectDb db;
+    auto run = [&](const char *sql, const CallHandler &onCall = {}) {
+        SqliteSchema schema(db.handle());
+        return runScript(db.handle(), translate(QString::fromUtf8(sql), &schema), onCall);
+    };
+    // Nested ifs: the inner branch does not run when the outer condition fails.
+    ScriptResult r = run("if 1 = 0 begin if 1 = 1 update t_dept set state = 9 end "
+                         "else update t_dept set state = 8 where id = 1\n"
+                         "select state from t_dept where id in (1, 2) order by id\n"
+                         "select count(*) from t_card");
+    ASSERT_TRUE(r.ok) << qPrintable(r.error);
+    EXPECT_EQ(r.rowsAffected, 1);
+    ASSERT_EQ(r.rowSets.size(), 2u);
+    EXPECT_EQ(r.rowSets[0].rows, (std::vector<std::vector<QVariant>>{{qint64(8)}, {qint64(0)}}));
+    EXPECT_EQ(r.rowSets[1].rows.at(0).at(0), QVariant(qint64(3)));
+
+    // A refused call stops the script: the update after it does not run.
+    r = run("exec p_check 1\nupdate t_dept set state = 5",
+            [](const ProcedureCall &call, ScriptResult &, QString &error) {
+                error = QStringLiteral("refused ") + call.name;
+                return false;
+            });
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, QStringLiteral("refused p_check"));
+    r = run("select count(*) from t_dept where state = 5");
+    EXPECT_EQ(r.rowSets.at(0).rows.at(0).at(0), QVariant(qint64(0)));
+
+    // Without a handler a call is an error naming the procedure.
+    r = run("p_unknown 1");
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QLatin1String("p_unknown")));
 }

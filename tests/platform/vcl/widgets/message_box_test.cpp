@@ -23,7 +23,8 @@ TEST(MessageBox, TestAnswerStandsInForTheUser)
     SetMessageBoxAnswer(nullptr);
 }
 
-namespace {
+namespace
+{
 
 // Clicks the button with the given role text of the next modal box, once it is shown.
 void clickWhenShown(QMessageBox::StandardButton which, QStringList *buttons,
@@ -42,7 +43,7 @@ void clickWhenShown(QMessageBox::StandardButton which, QStringList *buttons,
     });
 }
 
-}  // namespace
+} // namespace
 
 TEST(MessageBox, FlagsChooseButtonsDefaultAndAnswer)
 {
