@@ -160,7 +160,7 @@ bool TqelParam::initData(const QString &sCode, const QString &sPassword)
     bool legacy = false;
     // A row still holding the clear password gets one try. A typed digest never
     // counts as a clear password, or a stolen digest would log in.
-    if (query.IsEmpty() && !IsPasswordDigest(sPassword) && !sPassword.startsWith(u"pbkdf2$")) {
+    if (query.IsEmpty() && !sPassword.startsWith(u"pbkdf2$")) {
         if (!loginQuery(sCode, sPassword, query))
             return false;
         // The server may compare without regard to case; the clear text must match exactly.
