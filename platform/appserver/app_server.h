@@ -70,7 +70,8 @@ public:
     // Opens (and on first use creates) the database, then listens. False with
     // errorString() when either fails.
     bool start();
-    // Closes every connection (their data locks go with them) and stops listening.
+    // Closes every connection (their data locks go with them) and stops listening. A
+    // later start() listens on the same port again and keeps the database.
     void stop();
     bool isRunning() const;
 

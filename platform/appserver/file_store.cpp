@@ -92,6 +92,17 @@ bool FileStore::resolve(const QString &remote, QString &local, QString *error) c
     return true;
 }
 
+bool FileStore::resolveFile(const QString &remote, QString &local, QString *error) const
+{
+    if (!resolve(remote, local, error))
+        return false;
+    if (!QFileInfo(local).isFile()) {
+        fail(error, QStringLiteral("文件不存在：%1").arg(remote));
+        return false;
+    }
+    return true;
+}
+
 bool FileStore::read(const QString &remote, QByteArray &data, QString *error) const
 {
     FileTimes t;
@@ -102,13 +113,9 @@ bool FileStore::readWithTimes(const QString &remote, int maxAgeHours, QByteArray
                               FileTimes &times, QString *error) const
 {
     QString path;
-    if (!resolve(remote, path, error))
+    if (!resolveFile(remote, path, error))
         return false;
     QFileInfo fi(path);
-    if (!fi.isFile()) {
-        fail(error, QStringLiteral("文件不存在：%1").arg(remote));
-        return false;
-    }
     const QDateTime modified = fi.lastModified();
     if (maxAgeHours > 0 &&
         modified.secsTo(QDateTime::currentDateTime()) < qint64(maxAgeHours) * 3600) {
@@ -166,12 +173,8 @@ bool FileStore::write(const QString &remote, const QByteArray &data, bool backup
 bool FileStore::remove(const QString &remote, QString *error)
 {
     QString path;
-    if (!resolve(remote, path, error))
+    if (!resolveFile(remote, path, error))
         return false;
-    if (!QFileInfo(path).isFile()) {
-        fail(error, QStringLiteral("文件不存在：%1").arg(remote));
-        return false;
-    }
     if (!QFile::remove(path)) {
         fail(error, QStringLiteral("删除文件失败：%1").arg(remote));
         return false;
@@ -238,12 +241,8 @@ bool FileStore::list(const QString &remoteDir, int mode, QString &text, QString 
 bool FileStore::hash(const QString &remote, QString &md5, QString *error)
 {
     QString path;
-    if (!resolve(remote, path, error))
+    if (!resolveFile(remote, path, error))
         return false;
-    if (!QFileInfo(path).isFile()) {
-        fail(error, QStringLiteral("文件不存在：%1").arg(remote));
-        return false;
-    }
     md5 = fileMd5(path, true);
     if (md5.isEmpty()) {
         fail(error, QStringLiteral("读取文件失败：%1").arg(remote));

@@ -66,6 +66,7 @@ private:
         bool hasTimes = false;
         FileTimes times;
     };
+    bool resolveFile(const QString &remote, QString &local, QString *error) const; // must exist
     QString fileMd5(const QString &path, bool useCache);
     QString stagingDir(quint32 owner) const;
 

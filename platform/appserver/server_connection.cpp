@@ -614,7 +614,8 @@ void ServerConnection::businessLog(const QByteArray &body)
     // The operation-log rows the clients send are applied at once as well.
     static const QRegularExpression opLog(QStringLiteral("^\\s*insert\\s+into\\s+T_Sys_Opt_Log\\b"),
                                           QRegularExpression::CaseInsensitiveOption);
-    if (opLog.match(logText).hasMatch()) {
+    const DialectResult parsed = m_sql->translate(logText);
+    if (opLog.match(logText).hasMatch() && parsed.ok && parsed.statements.size() == 1) {
         r = m_sql->trans(QStringList{logText});
         if (!r.ok)
             m_core.log(ServerLogLevel::Error, QStringLiteral("操作日志写入失败：") + r.error);

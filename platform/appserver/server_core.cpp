@@ -43,21 +43,21 @@ ServerCore::~ServerCore()
     stop();
 }
 
-void ServerCore::log(ServerLogLevel level, const QString &rawText) const
+void ServerCore::log(ServerLogLevel level, const QString &text) const
 {
     if (static_cast<int>(level) > static_cast<int>(options.logLevel))
         return;
-    // Logged SQL may compare or set passwords and digests.
-    const QString text = RedactSecrets(rawText);
+    // Logged SQL may compare or set passwords, and login SQL carries digests.
+    const QString line = RedactSecrets(text);
     if (options.log) {
-        options.log(level, text);
+        options.log(level, line);
         return;
     }
     static const char marks[] = {'E', 'I', 'D'};
-    const QByteArray line =
+    const QByteArray out =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")).toUtf8() +
-        marks[static_cast<int>(level)] + ' ' + text.toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+        marks[static_cast<int>(level)] + ' ' + line.toUtf8() + '\n';
+    std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stderr);
 }
 
 bool ServerCore::openDatabase()
@@ -119,7 +119,8 @@ bool ServerCore::listen()
     hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
     addrinfo *res = nullptr;
     const QByteArray host = options.address.toUtf8();
-    const QByteArray port = QByteArray::number(options.port);
+    // A restarted server keeps the port it had, so clients can reconnect.
+    const QByteArray port = QByteArray::number(options.port ? options.port : boundPort.load());
     int rc =
         getaddrinfo(host.isEmpty() ? nullptr : host.constData(), port.constData(), &hints, &res);
     if (rc != 0) {

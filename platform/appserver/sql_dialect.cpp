@@ -14,15 +14,16 @@ namespace
 
 using namespace qel::sqldialect;
 
+// A type as it travels in DialectStatement::hints (adEmpty stays: unknown).
+ResultColumn hintColumn(const SqlType &t)
+{
+    return ResultColumn{QString(), t.adoType, t.size, t.precision, t.scale, t.nullable};
+}
+
 ResultColumn toColumn(const QString &name, const SqlType &t)
 {
-    ResultColumn c;
+    ResultColumn c = hintColumn(t);
     c.name = name;
-    c.type = t.adoType;
-    c.definedSize = t.size;
-    c.precision = t.precision;
-    c.scale = t.scale;
-    c.nullable = t.nullable;
     if (c.type == adEmpty) { // nothing tells the type: text holds any value
         c.type = adVarWChar;
         c.definedSize = 4000;
@@ -61,15 +62,8 @@ public:
             } else {
                 d.sql = s.sql;
             }
-            for (const SqlType &t : s.columns) {
-                ResultColumn c;
-                c.type = t.adoType;
-                c.definedSize = t.size;
-                c.precision = t.precision;
-                c.scale = t.scale;
-                c.nullable = t.nullable;
-                d.hints.push_back(c);
-            }
+            for (const SqlType &t : s.columns)
+                d.hints.push_back(hintColumn(t));
             r.statements.push_back(std::move(d));
         }
         return r;
@@ -79,15 +73,8 @@ public:
                                               const DialectStatement &st) const override
     {
         std::vector<SqlType> hints;
-        for (const ResultColumn &c : st.hints) {
-            SqlType t;
-            t.adoType = c.type;
-            t.size = c.definedSize;
-            t.precision = c.precision;
-            t.scale = c.scale;
-            t.nullable = c.nullable;
-            hints.push_back(t);
-        }
+        for (const ResultColumn &c : st.hints)
+            hints.push_back(SqlType{c.type, c.definedSize, c.precision, c.scale, c.nullable});
         std::vector<ResultColumn> out;
         for (const ColumnDescription &d : qel::sqldialect::describeColumns(stmt, hints))
             out.push_back(toColumn(d.name, d.type));

@@ -76,13 +76,15 @@ public:
     // Runs statements the way the server's schema loader needs (SQLite text, no dialect).
     bool execRaw(const QString &sql, QString *error);
 
+    // The dialect's reading of a text, as the other calls would run it.
+    DialectResult translate(const QString &sql);
+
     sqlite3 *handle() const { return m_db; }
 
 private:
     friend class SqlEngine;
     SqlSession(SqlEngine &engine, sqlite3 *db) : m_engine(engine), m_db(db) {}
 
-    DialectResult translate(const QString &sql);
     SqlOutcome runTranslated(const DialectResult &tr);
     // Runs SQLite text; with st, its hints type the columns and a condition's value
     // goes to *condition instead of rows.

@@ -69,6 +69,9 @@ TEST_F(FilesFixture, RoundTripKeepsBytesTimesAndHash)
 
     f = c->request(mtGetFile, Ansi(QStringLiteral("\\update\\病历.dat")));
     EXPECT_EQ(f.body, data);
+    f = c->request(mtGetNewFile, Ansi(QStringLiteral("\\update\\病历.dat")));
+    ASSERT_EQ(f.head.Reverse, 1);
+    EXPECT_EQ(f.body.mid(8), data);
     f = c->request(mtGetFileHash, Ansi(QStringLiteral("\\update\\病历.dat")));
     EXPECT_EQ(f.text(),
               QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex())

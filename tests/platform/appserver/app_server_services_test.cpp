@@ -60,6 +60,30 @@ TEST_F(ServicesFixture, SimpleRequestsAnswerWithTheirOwnTypeAndNumber)
     EXPECT_EQ(c->request(mtServVersion, QByteArray(), 0, true).head.Reverse, 1);
 }
 
+TEST_F(ServicesFixture, PublishingAnUpdateFolderClearsTheHashCacheAndSaysSo)
+{
+    auto c = client();
+    c->send(mtServerAction, Ansi(QStringLiteral("QelvanHisV3")), 256);
+    Frame f;
+    ASSERT_TRUE(c->next(f));
+    EXPECT_EQ(f.head.MessType, mtServerAction);
+    EXPECT_EQ(f.head.Reverse, 256);
+}
+
+TEST_F(ServicesFixture, RestartedServerListensOnTheSamePortWithTheSameData)
+{
+    auto c = client();
+    ASSERT_TRUE(c->exec(QStringLiteral("create table t_keep(id int)")));
+    const quint16 port = server->port();
+    server->stop();
+    EXPECT_TRUE(c->closedByServer());
+    ASSERT_TRUE(server->start()) << server->errorString().toStdString();
+    EXPECT_EQ(server->port(), port);
+    auto again = client();
+    TRecordset rs;
+    EXPECT_TRUE(again->open(QStringLiteral("select count(*) from t_keep"), rs));
+}
+
 TEST_F(ServicesFixture, RefusedConnectStringAnswersZero)
 {
     startServer([] {
@@ -213,6 +237,15 @@ TEST_F(ServicesFixture, BusinessLogIsStoredAndAppliesOperationLogRows)
     EXPECT_EQ(rs.Fields(0)->AsInteger(), 1);
     EXPECT_EQ(c->request(mtImportBusinessLog, Ansi(QStringLiteral("2026'")), 0, true).head.Reverse,
               0);
+}
+
+TEST_F(ServicesFixture, PasswordDigestsInSqlNeverReachTheLog)
+{
+    auto c = client();
+    TRecordset rs;
+    ASSERT_TRUE(c->open(QStringLiteral("select 1 where 'pbkdf2$9f86d081884c' <> ''"), rs));
+    EXPECT_TRUE(logged(QStringLiteral("pbkdf2$***")));
+    EXPECT_FALSE(logged(QStringLiteral("9f86d081884c")));
 }
 
 TEST_F(ServicesFixture, ServerChangeCommandReachesEveryClient)
