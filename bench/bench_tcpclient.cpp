@@ -42,13 +42,29 @@ bool setUp(World &w)
     w.server = std::make_unique<qel::appserver::QelAppServer>(o);
     if (!w.server->start())
         return false;
-    w.server->execSql(QStringLiteral(
-        "create table t_bench (f_id integer primary key, f_name varchar(20), "
-        "f_dept varchar(20), f_fee money, f_time datetime)"));
-    w.server->execSql(QStringLiteral(
-        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 10000) "
-        "insert into t_bench select i, '病人' || i, '内科' || (i % 7), i * 1.25, "
-        "'2024-01-02 08:00:00' from n"));
+    QString error;
+    if (!w.server->execSql(QStringLiteral(
+                               "create table t_bench (f_id integer primary key, "
+                               "f_name varchar(20), f_dept varchar(20), f_fee money, "
+                               "f_time datetime)"),
+                           &error)) {
+        std::fprintf(stderr, "create: %s\n", qPrintable(error));
+        return false;
+    }
+    for (int first = 1; first <= 10000; first += 500) {
+        QStringList values;
+        for (int i = first; i < first + 500; ++i)
+            values << QStringLiteral("(%1, '病人%1', '内科%2', %3, '2024-01-02 08:00:00')")
+                          .arg(i)
+                          .arg(i % 7)
+                          .arg(i * 1.25);
+        if (!w.server->execSql(QStringLiteral("insert into t_bench values ") +
+                                   values.join(QLatin1Char(',')),
+                               &error)) {
+            std::fprintf(stderr, "fill: %s\n", qPrintable(error));
+            return false;
+        }
+    }
     w.client = std::make_unique<TkivTCPClient>();
     w.client->SetHostPort(QStringLiteral("127.0.0.1"), w.server->port());
     if (!w.client->SyncConnected(5000))

@@ -1,5 +1,6 @@
 #include "core/transport/log_thread.h"
 
+#include "core/sql/sql_redact.h"
 #include "core/text/ansi_codec.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/format.h"
@@ -10,13 +11,12 @@
 
 QString RedactSecrets(const QString &line)
 {
-    static const QRegularExpression digest(QStringLiteral("pbkdf2\\$[0-9A-Fa-f]+"));
-    // key=value up to ";" or a quote or the end; also SQL forms like pwd='x'.
+    // SQL forms (digests, literals of password-like columns) first, then the unquoted
+    // values of connect strings ("Password=...;").
     static const QRegularExpression keyValue(
-        QStringLiteral("\\b(password|pwd|passwd)(\\s*=\\s*)('[^']*'|\"[^\"]*\"|[^;\\s,)]*)"),
+        QStringLiteral("\\b(password|pwd|passwd)(\\s*=\\s*)([^;'\"\\s,)][^;\\s,)]*)"),
         QRegularExpression::CaseInsensitiveOption);
-    QString out = line;
-    out.replace(digest, QStringLiteral("pbkdf2$***"));
+    QString out = RedactSqlSecrets(line);
     out.replace(keyValue, QStringLiteral("\\1\\2***"));
     return out;
 }

@@ -14,8 +14,9 @@
 enum TLogType { ltInfo = 0, ltSQLError, ltSQLSlowly, ltSysError, ltBusiness };
 constexpr int LogTypeCount = 5;
 
-// Masks secrets in a log line: password and pwd values of connect strings and SQL,
-// and stored digests ("pbkdf2$" + hex). Every transport log line passes through it.
+// Masks secrets in a log line: what the SQL redactor masks (digests, password-like
+// columns' literals) and the password values of connect strings. Every transport log
+// line passes through it.
 QString RedactSecrets(const QString &line);
 
 class TLogThread

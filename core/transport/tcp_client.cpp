@@ -61,8 +61,7 @@ void TkivTCPClient::Loaded()
 void TkivTCPClient::createThread()
 {
     FTCPThread = std::make_unique<TTCPThread>(m_notices);
-    FTCPThread->FOnRecvQelMess = FOnRecvQelMess;
-    FTCPThread->FOnCustomerMess = FOnCustomerMess;
+    FTCPThread->SetMessHandlers(FOnRecvQelMess, FOnCustomerMess);
     FTCPThread->FBuffSize = FRecvBuffSize;
     FTCPThread->FFileTimeOut = FFileTimeOut;
     FTCPThread->FSQLTimeOut = FSQLTimeOut;
@@ -204,14 +203,14 @@ void TkivTCPClient::setOnRecvQelMess(TOnClientQelMess f)
 {
     FOnRecvQelMess = std::move(f);
     if (FTCPThread)
-        FTCPThread->FOnRecvQelMess = FOnRecvQelMess;
+        FTCPThread->SetMessHandlers(FOnRecvQelMess, FOnCustomerMess);
 }
 
 void TkivTCPClient::setOnCustomerMess(TOnClientQelMess f)
 {
     FOnCustomerMess = std::move(f);
     if (FTCPThread)
-        FTCPThread->FOnCustomerMess = FOnCustomerMess;
+        FTCPThread->SetMessHandlers(FOnRecvQelMess, FOnCustomerMess);
 }
 
 // ---- logging, events, wait window ------------------------------------------------
@@ -225,7 +224,7 @@ void TkivTCPClient::Log(const QString &text)
 void TkivTCPClient::fireError(const QString &simple, const QString &detail, int id)
 {
     if (OnTCPError)
-        OnTCPError(this, simple, RedactSecrets(detail), id);
+        OnTCPError(this, RedactSecrets(simple), RedactSecrets(detail), id);
 }
 
 void TkivTCPClient::ShowWaitForm()
@@ -495,21 +494,12 @@ bool TkivTCPClient::TCPOpenSQL(const QString &sql, TADOQuery *Query, const QStri
     m_memo = AMemo;
     bool ok = FTCPThread->OpenSQL(sql, FLastError, Query);
     if (ok) {
-        QString waitError;
-        ok = WaitForReply(FSQLTimeOut * 1000, waitError);
         TSQLInfo &info = FTCPThread->SQLInfo();
-        if (!ok) {
-            FLastError = waitError;
-        } else {
-            ok = info.FResult;
-            FLastError = info.FError;
-            if (ok && Query) {
-                QString attachError;
-                if (!AttachQueryReply(Query, info.FReply, attachError)) {
-                    ok = false;
-                    FLastError = QStringLiteral("【本地】转换数据集发生错误：") + attachError;
-                }
-            }
+        ok = awaitOutcome();
+        QString attachError;
+        if (ok && Query && !AttachQueryReply(Query, info.FReply, attachError)) {
+            ok = false;
+            FLastError = QStringLiteral("【本地】转换数据集发生错误：") + attachError;
         }
         info.FReply.reset();
         info.FDataSet = nullptr;
@@ -528,20 +518,24 @@ bool TkivTCPClient::TCPOpenSQL(const QString &sql, TADOQuery *Query, const QStri
     return false;
 }
 
-bool TkivTCPClient::finishRequest(const QString &tag, int, bool sent, const QString &detail,
-                                  TADOQuery *, const QString &, bool)
+bool TkivTCPClient::awaitOutcome()
+{
+    QString waitError;
+    if (!WaitForReply(FSQLTimeOut * 1000, waitError)) {
+        FLastError = waitError;
+        return false;
+    }
+    const TSQLInfo &info = FTCPThread->SQLInfo();
+    FLastError = info.FError;
+    return info.FResult;
+}
+
+bool TkivTCPClient::finishRequest(const QString &tag, bool sent, const QString &detail)
 {
     bool ok = sent;
     if (sent) {
-        QString waitError;
-        ok = WaitForReply(FSQLTimeOut * 1000, waitError);
         TSQLInfo &info = FTCPThread->SQLInfo();
-        if (!ok) {
-            FLastError = waitError;
-        } else {
-            ok = info.FResult;
-            FLastError = info.FError;
-        }
+        ok = awaitOutcome();
         if (tag == QStringLiteral("TCPExecSQL"))
             Log(QStringLiteral("[TCPExecSQL]：") + FLastError);
         if (ok) {
@@ -565,9 +559,11 @@ bool TkivTCPClient::finishRequest(const QString &tag, int, bool sent, const QStr
     return false;
 }
 
-bool TkivTCPClient::TCPExecSQL(const QString &sql, const QString &AMemo)
+bool TkivTCPClient::runStatement(const QString &tag, int mt, const QString &AMemo,
+                                 const QString &detail,
+                                 const std::function<bool(QString &)> &send)
 {
-    if (!enterRequest(QStringLiteral("[TCPExecSQL]状态忙！"), mtExecSQL))
+    if (!enterRequest(QStringLiteral("[") + tag + QStringLiteral("]状态忙！"), mt))
         return false;
     struct Idle {
         TkivTCPClient *c;
@@ -575,38 +571,26 @@ bool TkivTCPClient::TCPExecSQL(const QString &sql, const QString &AMemo)
     } idle{this};
     FLastError = AMemo;
     m_memo = AMemo;
-    bool sent = FTCPThread->ExecSQL(sql, FLastError);
-    return finishRequest(QStringLiteral("TCPExecSQL"), mtExecSQL, sent, sql, nullptr, {}, false);
+    const bool sent = send(FLastError);
+    return finishRequest(tag, sent, detail);
+}
+
+bool TkivTCPClient::TCPExecSQL(const QString &sql, const QString &AMemo)
+{
+    return runStatement(QStringLiteral("TCPExecSQL"), mtExecSQL, AMemo, sql,
+                        [&](QString &error) { return FTCPThread->ExecSQL(sql, error); });
 }
 
 bool TkivTCPClient::TCPTransSQL(const TStringList &sqls, const QString &AMemo)
 {
-    if (!enterRequest(QStringLiteral("[TCPTransSQL]状态忙！"), mtTransSQL))
-        return false;
-    struct Idle {
-        TkivTCPClient *c;
-        ~Idle() { c->FWaiting = false; }
-    } idle{this};
-    FLastError = AMemo;
-    m_memo = AMemo;
-    bool sent = FTCPThread->TransSQL(sqls, FLastError);
-    return finishRequest(QStringLiteral("TCPTransSQL"), mtTransSQL, sent, statementText(sqls),
-                         nullptr, {}, false);
+    return runStatement(QStringLiteral("TCPTransSQL"), mtTransSQL, AMemo, statementText(sqls),
+                        [&](QString &error) { return FTCPThread->TransSQL(sqls, error); });
 }
 
 bool TkivTCPClient::TCPBatchSQL(const TStringList &sqls, const QString &AMemo)
 {
-    if (!enterRequest(QStringLiteral("[TCPBatchSQL]状态忙！"), mtBatchSQL))
-        return false;
-    struct Idle {
-        TkivTCPClient *c;
-        ~Idle() { c->FWaiting = false; }
-    } idle{this};
-    FLastError = AMemo;
-    m_memo = AMemo;
-    bool sent = FTCPThread->BatchSQL(sqls, FLastError);
-    return finishRequest(QStringLiteral("TCPBatchSQL"), mtBatchSQL, sent, statementText(sqls),
-                         nullptr, {}, false);
+    return runStatement(QStringLiteral("TCPBatchSQL"), mtBatchSQL, AMemo, statementText(sqls),
+                        [&](QString &error) { return FTCPThread->BatchSQL(sqls, error); });
 }
 
 int TkivTCPClient::ReturnSQL(const QString &sql, TADOQuery *Query, const QString &AMemo,

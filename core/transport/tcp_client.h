@@ -167,8 +167,10 @@ private:
     void bindMethods();
     void createThread();
     void handleNotice(const TThreadNotice &n);
-    bool finishRequest(const QString &tag, int mt, bool sent, const QString &detail,
-                       TADOQuery *query, const QString &sqlForCache, bool useCache);
+    bool awaitOutcome();  // waits for the reply; LastError gets the outcome text
+    bool finishRequest(const QString &tag, bool sent, const QString &detail);
+    bool runStatement(const QString &tag, int mt, const QString &AMemo, const QString &detail,
+                      const std::function<bool(QString &)> &send);
     bool enterRequest(const QString &busyText, int mt);
     void fireError(const QString &simple, const QString &detail, int id);
     void directFailed(const QString &error, const QString &detail);

@@ -369,6 +369,13 @@ quint16 TTCPThread::GetQelPort() const
     return FPort;
 }
 
+void TTCPThread::SetMessHandlers(TOnClientQelMess recv, TOnClientQelMess custom)
+{
+    QMutexLocker g(&m_cfgLock);
+    FOnRecvQelMess = std::move(recv);
+    FOnCustomerMess = std::move(custom);
+}
+
 void TTCPThread::SetQelClientStyle(TClientStyle style)
 {
     QMutexLocker g(&m_cfgLock);
@@ -552,25 +559,15 @@ QString statementLines(const TStringList &sqls)
 
 bool TTCPThread::TransSQL(const TStringList &sqls, QString &Error)
 {
-    const QString memo = Error;
-    if (sqls.Count() == 0) {
-        Error = QStringLiteral("未设定SQL语句");
-        return false;
-    }
-    Error = QStringLiteral("未连接服务器");
-    if (!FConnected)
-        return false;
-    beginRecord(*FSQLInfo, nullptr, FSQLTimeOut);
-    log(QStringLiteral("TransSQL[%1]:\r\n").arg(memo) + statementLines(sqls));
-    if (!sendSQLFrame(MakeTransSqlRequest(memo, statementList(sqls), false))) {
-        FSQLInfo->FBusy = false;
-        FLog = QStringLiteral("发送SQL出错：") + QStringLiteral("未连接服务器");
-        return false;
-    }
-    return true;
+    return sendStatements(sqls, Error, false);
 }
 
 bool TTCPThread::BatchSQL(const TStringList &sqls, QString &Error)
+{
+    return sendStatements(sqls, Error, true);
+}
+
+bool TTCPThread::sendStatements(const TStringList &sqls, QString &Error, bool batch)
 {
     const QString memo = Error;
     if (sqls.Count() == 0) {
@@ -581,8 +578,10 @@ bool TTCPThread::BatchSQL(const TStringList &sqls, QString &Error)
     if (!FConnected)
         return false;
     beginRecord(*FSQLInfo, nullptr, FSQLTimeOut);
-    log(QStringLiteral("BatchSQL[%1]:\r\n").arg(memo) + statementLines(sqls));
-    if (!sendSQLFrame(MakeTransSqlRequest(memo, statementList(sqls), true))) {
+    log((batch ? QStringLiteral("BatchSQL[%1]:\r\n") : QStringLiteral("TransSQL[%1]:\r\n"))
+            .arg(memo) +
+        statementLines(sqls));
+    if (!sendSQLFrame(MakeTransSqlRequest(memo, statementList(sqls), batch))) {
         FSQLInfo->FBusy = false;
         FLog = QStringLiteral("发送SQL出错：") + QStringLiteral("未连接服务器");
         return false;
@@ -631,11 +630,17 @@ void TTCPThread::Execute()
                 log(QStringLiteral("Recv Data Size:%1").arg(r.bytes));
             if (r.bytes > 64)
                 post(WP_THREAD_READWORK, 100);
+            TOnClientQelMess custom, recv;
+            {
+                QMutexLocker g(&m_cfgLock);
+                custom = FOnCustomerMess;
+                recv = FOnRecvQelMess;
+            }
             try {
-                if (mess.Head.MessType == mtCustomer && FOnCustomerMess)
-                    FOnCustomerMess(this, mess, body);
-                else if (mess.Head.MessType != mtCustomer && FOnRecvQelMess)
-                    FOnRecvQelMess(this, mess, body);
+                if (mess.Head.MessType == mtCustomer && custom)
+                    custom(this, mess, body);
+                else if (mess.Head.MessType != mtCustomer && recv)
+                    recv(this, mess, body);
                 else
                     DoClientMess(mess, body);
             } catch (const std::exception &e) {
@@ -870,10 +875,13 @@ void TTCPThread::handleReply(TQelMess &mess, QByteArray &body)
             else
                 FFileInfo->FError = qel::ansi::decode(body);
             FFileInfo->FEndTime = Now();
-            const QString prefix = type == mtGetFileHash ? QStringLiteral("------GetFileHash Return：")
-                                   : type == mtOnlineClient ? QStringLiteral("------ Return：")
-                                                            : QStringLiteral("------ListDir Return：");
-            logLine = prefix + FFileInfo->FError;
+            QString name = QStringLiteral("ListDir");
+            if (type == mtGetFileHash)
+                name = QStringLiteral("GetFileHash");
+            else if (type == mtOnlineClient)
+                name.clear();
+            logLine = QStringLiteral("------") + name + QStringLiteral(" Return：") +
+                      FFileInfo->FError;
         };
         break;
     case mtGetNewFile:

@@ -101,6 +101,9 @@ public:
     QString GetQelIP() const;
     quint16 GetQelPort() const;
     void SetQelClientStyle(TClientStyle style);
+    // Handlers that replace the built-in reply handling (type 255 goes to custom);
+    // they run on the worker.
+    void SetMessHandlers(TOnClientQelMess recv, TOnClientQelMess custom);
 
     void Resume();   // runs the loop (first call starts the thread)
     void Suspend();  // the loop pauses at its next turn
@@ -128,16 +131,13 @@ public:
     std::atomic<int> FConnectTimeOut{5000};
     std::atomic<int> FFileTimeOut{30};
     std::atomic<int> FSQLTimeOut{30};
-    TOnClientQelMess FOnRecvQelMess;   // set before Resume
-    TOnClientQelMess FOnCustomerMess;  // set before Resume
     QString FAppPath;                  // program folder with trailing separator
     std::atomic<bool> FUpdatedSelf{false};
     std::atomic<quint32> FServerNo{0};
     std::atomic<quint32> FClientNo{0};
-    std::atomic<bool> FRelay{false};   // relay mode: no part of the system sets it
 
     // Runs on the worker for every log line before it is posted (tests use it to
-    // step in at a chosen moment).
+    // step in at a chosen moment). Set both hooks before requests start.
     std::function<void(const QString &)> OnTrace;
     // Runs on the caller's thread while the writer holds its lock, right after a
     // waiting request took its number (tests use it to provoke races).
@@ -158,6 +158,7 @@ private:
     void post(int code, qint64 value = 0, const QString &text = {});
     void log(const QString &text, bool error = false);
     bool sendSQLFrame(const TSqlRequestFrame &frame);
+    bool sendStatements(const TStringList &sqls, QString &Error, bool batch);
     void progressWrite(qint64 total);
 
     std::shared_ptr<TThreadNoticeQueue> m_notices;
@@ -176,6 +177,8 @@ private:
     QString FSecondHost;
     quint16 FSecondPort = 0;
     TClientStyle FClientStyle = csDBClient;
+    TOnClientQelMess FOnRecvQelMess;
+    TOnClientQelMess FOnCustomerMess;
     int FLogLevel = llInfo;
     QString FLog;
 

@@ -4,6 +4,7 @@
 #include "tests/support/test_support.h"
 
 #include "core/transport/tcp_client.h"
+#include "platform/ado/ado_connection.h"
 #include "platform/ado/ado_query.h"
 #include "platform/appserver/app_server.h"
 #include "platform/vcl/string_list.h"
@@ -34,8 +35,9 @@ protected:
         server = std::make_unique<QelAppServer>(
             quietOptions(0, qeltest::tempDir() + QStringLiteral("/his.db")));
         ASSERT_TRUE(server->start()) << server->errorString().toStdString();
-        ASSERT_TRUE(server->execSql(QStringLiteral(
-            "create table t_patient (f_id integer primary key, f_name varchar(20), f_fee money)")));
+        ASSERT_TRUE(server->execSql(
+            QStringLiteral("create table t_patient (f_id integer primary key, "
+                           "f_name varchar(20), f_fee money)")));
         client = std::make_unique<TkivTCPClient>();
         client->OnLogging = [this](TkivTCPClient *, const QString &s) { logs << s; };
         client->SetHostPort(QStringLiteral("127.0.0.1"), server->port());
@@ -159,4 +161,35 @@ TEST_F(TcpClientServer, ReconnectsAfterTheServerRestarts)
     ASSERT_TRUE(server->start()) << server->errorString().toStdString();
     ASSERT_TRUE(client->SyncConnected(10000));
     EXPECT_EQ(countRows(QStringLiteral("f_id = 1")), 1);
+}
+
+TEST_F(TcpClientServer, DirectModeRunsLocallyButBatchesStillGoToTheServer)
+{
+    TADOConnection direct;
+    client->setConnectString(QStringLiteral("Provider=SQLite;Data Source=") + server->dbPath());
+    client->setConnection(&direct);
+    client->setDBMethod(dbmADO);
+    QStringList kinds;
+    client->OnWaiting = [&](TkivTCPClient *, int mt) { kinds << QString::number(mt); };
+    ASSERT_TRUE(client->ExecSQL(QStringLiteral("insert into t_patient values (1, '甲', 1)"),
+                                QString()))
+        << client->LastError().toStdString();
+    TStringList sqls;
+    sqls.Add(QStringLiteral("insert into t_patient values (2, '乙', 1)"));
+    sqls.Add(QStringLiteral("insert into t_nowhere values (1)"));
+    int errorId = 0;
+    client->OnTCPError = [&](TkivTCPClient *, const QString &, const QString &, int id) {
+        errorId = id;
+    };
+    EXPECT_FALSE(client->TransSQL(sqls, QString()));
+    EXPECT_EQ(errorId, 1000);
+    TADOQuery q;
+    ASSERT_TRUE(client->OpenSQL(QStringLiteral("select * from t_patient"), &q, QString(), false));
+    EXPECT_EQ(q.RecordCount(), 1);  // the failed transaction left nothing
+    sqls.Delete(1);
+    ASSERT_TRUE(client->BatchSQL(sqls, QString())) << client->LastError().toStdString();
+    EXPECT_EQ(kinds, (QStringList{QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("2"),
+                                  QStringLiteral("37")}));
+    client->setDBMethod(dbmTCP);
+    EXPECT_EQ(countRows(QStringLiteral("f_id = 2")), 1);
 }

@@ -11,6 +11,8 @@
 #include "platform/vcl/string_list.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -26,22 +28,44 @@ struct Harness {
     QStringList logs;
     QStringList errors;
 
-    explicit Harness(quint16 port, int sqlTimeOut = 5)
+    quint16 port;
+    // The client connects in connect(), so hooks can be set before the first frame.
+    explicit Harness(quint16 serverPort, int sqlTimeOut = 5) : port(serverPort)
     {
         client->setSQLTimeOut(static_cast<quint16>(sqlTimeOut));
         client->OnLogging = [this](TkivTCPClient *, const QString &s) { logs << s; };
         client->OnTCPError = [this](TkivTCPClient *, const QString &a, const QString &b, int id) {
             errors << QStringLiteral("%1|%2|%3").arg(a, b).arg(id);
         };
-        client->SetHostPort(QStringLiteral("127.0.0.1"), port);
     }
-    bool connect() { return client->SyncConnected(5000); }
+    bool connect(const QString &host = QStringLiteral("127.0.0.1"))
+    {
+        client->SetHostPort(host, port);
+        return client->SyncConnected(5000);
+    }
     QString allLogs()
     {
         QCoreApplication::processEvents();
         return logs.join(QLatin1Char('\n'));
     }
 };
+
+// Runs the event loop until pred holds or ms pass.
+bool waitUntil(const std::function<bool()> &pred, int ms = 5000)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (pred() || clock.elapsed() > ms)
+            loop.quit();
+    });
+    poll.start(5);
+    if (!pred())
+        loop.exec();
+    return pred();
+}
 
 // Answers every SQL request with "ok:" + its number, until the connection ends.
 void answerAll(ScriptPeer &peer)
@@ -213,8 +237,9 @@ TEST(TcpClient, DropWithNobodyWaitingLeavesNoStaleRelease)
     Harness h(server.Port());
     bool disconnected = false;
     h.client->OnDisconnected = [&](TkivTCPClient *) { disconnected = true; };
+    h.connect();  // the first connection ends at once
     ASSERT_TRUE(second.Wait());
-    ASSERT_TRUE(h.connect());
+    ASSERT_TRUE(h.client->SyncConnected(5000));
     // The reply is held until the request has surely started waiting.
     h.client->OnWaiting = [&](TkivTCPClient *, int) { ask.Set(); };
     ASSERT_TRUE(h.client->ExecSQL(QStringLiteral("select 1"), QString()));
@@ -395,6 +420,7 @@ TEST(TcpClient, PauseCounterAndConnectionCheck)
         closedPort = gone.Port();
     }
     Harness h(static_cast<quint16>(closedPort));
+    h.client->SetHostPort(QStringLiteral("127.0.0.1"), h.port);
     EXPECT_FALSE(h.client->ExecSQL(QStringLiteral("select 1"), QString()));
     EXPECT_FALSE(h.client->ExecSQL(QStringLiteral("select 1"), QString()));
     QCoreApplication::processEvents();
@@ -413,7 +439,7 @@ TEST(TcpClient, EmptySqlAndSecretsInLogs)
     ASSERT_TRUE(h.client->ExecSQL(
         QStringLiteral("update t_user set f_pass='%1' where f_code='a'").arg(digest), QString()));
     const QString text = h.allLogs();
-    EXPECT_TRUE(text.contains(QStringLiteral("update t_user set f_pass='pbkdf2$***'")));
+    EXPECT_TRUE(text.contains(QStringLiteral("update t_user set f_pass='***'")));
     EXPECT_FALSE(text.contains(digest));
 }
 
@@ -480,11 +506,10 @@ TEST(TcpClient, ReceiveProgressAndSameAddressKeepsTheConnection)
         while (p.Read(m, body, 10000))
             p.Reply(m, 1, QByteArray(20000, 'x'));
     }});
-    Harness h(0);
-    h.client->SetHostPort(QStringLiteral("localhost"), server.Port());
+    Harness h(server.Port());
     QList<int> progress;
     h.client->OnRecvProcess = [&](TkivTCPClient *, int percent) { progress << percent; };
-    ASSERT_TRUE(h.connect());
+    ASSERT_TRUE(h.connect(QStringLiteral("localhost")));
     ASSERT_TRUE(h.client->ExecSQL(QStringLiteral("select 1"), QString()));
     QCoreApplication::processEvents();
     EXPECT_EQ(progress, (QList<int>{41, 82, 100}));
@@ -492,4 +517,45 @@ TEST(TcpClient, ReceiveProgressAndSameAddressKeepsTheConnection)
     h.client->setActive(true);
     ASSERT_TRUE(h.client->ExecSQL(QStringLiteral("select 1"), QString()));
     EXPECT_EQ(server.Accepted(), 1);
+}
+
+TEST(TcpClient, StandbyServerIsTakenOnDisconnectOrAtOnce)
+{
+    Latch announced, loggedIn;
+    auto changeServer = [](ScriptPeer &p, const char *text) {
+        TQelMessHead h;
+        h.MessType = mtChangeServer;
+        p.Send(h, A(QString::fromUtf8(text)));
+    };
+    ScriptedServer server({[&](ScriptPeer &p) {
+                               changeServer(p, "0|10.0.0.9|6609");
+                               announced.Wait(10000);
+                               p.Close();
+                           },
+                           [&](ScriptPeer &p) {
+                               loggedIn.Wait(10000);
+                               changeServer(p, "1|10.0.0.7|7000");
+                               answerAll(p);
+                           }});
+    Harness h(server.Port());
+    QStringList switches;
+    h.client->OnQelChangeServer = [&](TkivTCPClient *, const QString &host, quint16 port) {
+        switches << QStringLiteral("%1:%2").arg(host).arg(port);
+    };
+    h.client->TCPThread()->OnTrace = [&](const QString &line) {
+        if (line.startsWith(QStringLiteral("辅助服务器信息：0|")))
+            announced.Set();
+    };
+    ASSERT_TRUE(h.connect());
+    // Flag 0 is kept until the connection drops; before a login only the address changes
+    // (the worker reconnects where it was).
+    EXPECT_TRUE(waitUntil([&] { return h.client->TCPHost() == QStringLiteral("10.0.0.9"); }));
+    EXPECT_EQ(h.client->TCPPort(), 6609);
+    EXPECT_TRUE(switches.isEmpty());
+    // After a login, flag 1 switches at once through the host's event.
+    h.client->QelLogined = true;
+    loggedIn.Set();
+    EXPECT_TRUE(waitUntil([&] { return !switches.isEmpty(); }));
+    EXPECT_EQ(switches, QStringList{QStringLiteral("10.0.0.7:7000")});
+    EXPECT_EQ(h.client->TCPHost(), QStringLiteral("10.0.0.7"));
 }

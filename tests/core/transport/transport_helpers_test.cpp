@@ -19,7 +19,8 @@ TEST(TransportHelpers, SetDelimitedKeepSpace)
     };
     const std::vector<Case> cases = {
         {QStringLiteral("a b,c"), false, {QStringLiteral("a b"), QStringLiteral("c")}},
-        {QStringLiteral("x^##^y,,z"), false, {QStringLiteral("x y"), QString(), QStringLiteral("z")}},
+        {QStringLiteral("x^##^y,,z"), false,
+         {QStringLiteral("x y"), QString(), QStringLiteral("z")}},
         {QStringLiteral("x^##^y,,z"), true, {QStringLiteral("x y"), QStringLiteral("z")}},
     };
     for (const Case &c : cases) {
@@ -97,7 +98,9 @@ TEST(LogThread, RedactsSecrets)
          QStringLiteral("Provider=SQLOLEDB;Password=***;User ID=sa")},
         {QStringLiteral("DRIVER=x;PWD=abc;UID=u"), QStringLiteral("DRIVER=x;PWD=***;UID=u")},
         {QStringLiteral("where f_pwd='pbkdf2$a1b2c3' and pwd = 'x y'"),
-         QStringLiteral("where f_pwd='pbkdf2$***' and pwd = ***")},
+         QStringLiteral("where f_pwd='***' and pwd = '***'")},
+        {QStringLiteral("digest pbkdf2$a1b2c3 in a message"),
+         QStringLiteral("digest pbkdf2$*** in a message")},
         {QStringLiteral("select f_name from t_user"), QStringLiteral("select f_name from t_user")},
     };
     for (const Case &c : cases)

@@ -5,6 +5,7 @@
 #include "platform/appserver/app_server.h"
 #include "tests/platform/appserver/test_client.h"
 
+#include <QDir>
 #include <QMutex>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -12,7 +13,8 @@
 
 inline QString DemoDir()
 {
-    return QStringLiteral(QEL_TEST_DATA_DIR "/../../../../platform/appserver/demo");
+    // Cleaned as text: the data folder itself need not exist for ".." to resolve.
+    return QDir::cleanPath(QStringLiteral(QEL_TEST_DATA_DIR "/../../../../platform/appserver/demo"));
 }
 
 class ServerFixture : public ::testing::Test
