@@ -1,6 +1,7 @@
 #include "core/transport/client_connect.h"
 
 #include "core/text/ansi_codec.h"
+#include "core/text/text_utils.h"
 #include "core/transport/tcp_client.h"
 #include "core/transport/thread_notice.h"
 #include "core/transport/transport_helpers.h"
@@ -22,6 +23,17 @@ QPointer<TkivTCPClient> g_filterClient;
 bool startsWithText(const QString &text, const QString &prefix)
 {
     return text.left(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
+}
+
+// Without a hook the application's own box shows it (its caption is the standard one);
+// a headless process logs it there.
+void showBox(const QString &text, const QString &caption, TClientUi::Icon icon)
+{
+    if (ClientUi().messageBox) {
+        ClientUi().messageBox(text, caption, icon);
+        return;
+    }
+    ShowMessageBox(text, icon == TClientUi::Error ? MB_ICONERROR : MB_ICONINFORMATION);
 }
 
 } // namespace
@@ -133,10 +145,7 @@ void TClientConnect::broadcast(const QString &text)
             c->Log(QStringLiteral("ShowHint:") + rest);
     } else if (startsWithText(text, QStringLiteral("PopupHint"))) {
         rest = text.mid(9);
-        if (ClientUi().messageBox)
-            ClientUi().messageBox(rest, QStringLiteral("广播提示"), TClientUi::Information);
-        else
-            c->Log(QStringLiteral("PopupHint:") + rest);
+        showBox(rest, QStringLiteral("广播提示"), TClientUi::Information);
     }
     if (rest.compare(QStringLiteral("UpdateSoft"), Qt::CaseInsensitive) == 0 && OnUpdateSoft)
         OnUpdateSoft(c, true, false);
@@ -227,10 +236,7 @@ bool TClientConnect::HandleException(const std::exception *e, const QString &mes
         c->Log(QStringLiteral("屏蔽的错误：") + text);
         return false;
     }
-    if (ClientUi().messageBox)
-        ClientUi().messageBox(text, caption, TClientUi::Error);
-    else
-        c->Log(caption + QLatin1Char(':') + text);
+    showBox(text, caption, TClientUi::Error);
     return true;
 }
 

@@ -6,7 +6,8 @@
 // notice first: the connection state (the connect sequence runs on every connect),
 // broadcasts (hint prefixes and the update request) and server changes. Everything here
 // runs on the client's thread. The window system is reached only through the Ui hooks,
-// which the widget layer sets; without them hints and boxes are only logged.
+// which the widget layer sets; without them boxes go to the application's message box
+// (ShowMessageBox) and toasts are only logged.
 
 #include "core/transport/key_id.h"
 #include "platform/vcl/color.h"

@@ -14,6 +14,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -159,6 +160,74 @@ public:
     // Every log line of the client and its worker.
     void Log(const QString &text);
 
+    // ---- server services (server_services.cpp) ----------------------------------
+    // Frames go out through the worker; every sender answers 0 / false when the
+    // connection check fails. The waited sends take the busy flag like the SQL
+    // requests, because they share the worker's one file record and waited number.
+    qint64 SendQelMess(TQelMess &Mess, const QByteArray *QelData, bool isInsert = false);
+    qint64 SendString(int mt, const QString &text, int reverse);
+    // Waits for the reply (timeOutSeconds 0: SQLTimeOut). After a reply text holds the
+    // reply text and the reply's success flag is answered; otherwise text is unchanged.
+    bool SendSyncString(int mt, QString &text, int reverse, int timeOutSeconds);
+    bool SendSyncStream(int mt, QByteArray &stream, int reverse);
+    void SendHeartBeat();
+    qint64 BroadCastQelMess(const QString &Data, bool TigerSelf = false);
+    qint64 SendToUser(quint32 UserHandle, const QString &Data);
+    qint64 SendServerAction(quint16 action, const QString &text);
+    qint64 SendClientAction(TClientAction AClientAction, const QString &AData);
+    qint64 SendServerPara(const TStringList &Para);
+    qint64 SendPara(const TStringList &Para);
+    bool SendBusinessLog(const QString &ALog);
+    qint64 SendGetDateTime();
+    int GetOnlineClient(TStringList &ClientList);
+    // Retries every 300 ms (the application keeps running) until AWaitSeconds passed.
+    bool PushDataLock(const QString &ALockName, int AWaitSeconds);
+    bool PopDataLock(const QString &ALockName);
+    // Sets "ModuleName" in APara; after a reply CustomData holds the reply bytes.
+    bool SendCustomerMess(const QString &ModuleName, TStringList &APara, QByteArray &CustomData);
+    // Reads of QelServVersion / QelClientVersion: asked (once per connection) while the
+    // cached text is "0.0.0.0".
+    QString FetchServVersion();
+    QString FetchClientVersion();
+    // Pause between lock attempts; tests may replace it.
+    std::function<void(int ms)> OnRetryPause;
+
+    // ---- files and folders (file_transfer.cpp) -----------------------------------
+    // Remote names use "\" and live in the server's file store. Local names coming
+    // from the server never leave their target folder.
+    bool Updating = false;  // set while an automatic update runs
+    QString GetFileHash(const QString &RFileName);
+    bool ListDir(const QString &Dir, TStringList &DirList, bool withHash, bool SubDir,
+                 bool UseCache);
+    // ATimeOut in ms, below 0: FileTimeOut. GetNewStream asks with the age limit AHours
+    // (0: any) and leaves the server's file times in the worker's file record.
+    bool GetStream(QByteArray &FileStream, const QString &RFileName, int ATimeOut = -1);
+    bool GetNewStream(QByteArray &FileStream, const QString &RFileName, int AHours,
+                      int ATimeOut = -1);
+    bool GetFile(const QString &RFileName, const QString &LFileName, int ATimeOut = -1,
+                 bool overwrite = true);
+    bool GetNewFile(const QString &RFileName, const QString &LFileName, int AHours = 0,
+                    int ATimeOut = -1);
+    bool PutStream(const QByteArray &Stream, const QString &RFileName, bool BakSameFile = true);
+    bool PutNewStream(const QByteArray &Stream, const QString &RFileName, TDateTime created,
+                      TDateTime modified);
+    bool PutFile(const QString &LFileName, const QString &RFileName, bool BakSameFile = true);
+    bool PutNewFile(const QString &LFileName, const QString &RFileName);
+    bool DelFile(const QString &RFileName);
+    bool PutFileCacheBegin(const QString &Data);
+    bool PutFileCacheEnd(const QString &Data);
+    bool PutFileCacheCancel(const QString &Data);
+    // Answer the number of files transferred; failures are logged and, when given,
+    // listed in Failed (remote names).
+    int GetDir(const QString &RPath, const QString &LPath, bool SubDir, bool OverWrite,
+               QStringList *Failed = nullptr);
+    int PutDir(const QString &LPath, const QString &RPath, bool SubDir, bool BakSameFile,
+               QStringList *Failed = nullptr);
+    // Files of RDir that differ from LDir (by MD5); fills the four lists per file.
+    int GetChangedFiles(const QString &RDir, const QString &LDir, TStringList &RFiles,
+                        TStringList &LFiles, TStringList &Sizes, TStringList &Times,
+                        bool SubDir = true, bool withHash = true);
+
     // Connect sequence, pushed notices, server change, key generator, exception filter.
     TClientConnect Connect{this};
 
@@ -174,6 +243,22 @@ private:
     bool enterRequest(const QString &busyText, int mt);
     void fireError(const QString &simple, const QString &detail, int id);
     void directFailed(const QString &error, const QString &detail);
+    // Waited requests other than SQL (server_services.cpp, file_transfer.cpp).
+    bool takeBusy(const QString &tag);
+    struct TIdleOnExit {
+        TkivTCPClient *c;
+        ~TIdleOnExit() { c->FWaiting = false; }
+    };
+    enum class TReplyState { NotSent, NoReply, Replied };
+    // Writes a waited request and waits up to ms for its reply, which the worker's file
+    // record then holds. error tells why nothing was sent or answered.
+    TReplyState fileRequest(int mt, const QByteArray &body, int reverse, bool compress, int ms,
+                            QString &error);
+    bool uploadBody(int mt, const QByteArray &body, int nameLength, bool compress,
+                    const QString &RFileName);
+    bool versionGate(const QString &least, const QString &function);
+    bool saveDownload(const QByteArray &bytes, const QString &fileName, bool keepBak,
+                      QString &error);
 
     std::shared_ptr<TThreadNoticeQueue> m_notices;
     std::unique_ptr<TTCPThread> FTCPThread;

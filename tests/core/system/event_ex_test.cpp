@@ -1,6 +1,7 @@
 #include "core/system/event_ex.h"
 
 #include <QObject>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -176,4 +177,14 @@ TEST(EventList, NamesIgnoreCaseAndNegativeWaitTakesListDefault)
     EXPECT_TRUE(list.CanEvent("NewOne"));
     ASSERT_NE(list.GetEventEx("newone"), nullptr);
     EXPECT_EQ(list.GetEventEx("newone")->QelEventWaitMs(), 300);
+}
+
+TEST(EventEx, RealTimerServesTheRequest)
+{
+    TQelEventEx event;  // the system clock and a real 10 ms timer
+    int runs = 0;
+    event.OnQelEvent = [&](QObject *) { ++runs; };
+    event.Execute(nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 5000));
+    EXPECT_FALSE(event.isPending());
 }

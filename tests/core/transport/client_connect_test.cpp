@@ -2,6 +2,7 @@
 // a server change: against the in-process stand-in server, a scripted frame server for
 // the exact frames, and notices handed in directly for the dispatch tables.
 #include "core/text/ansi_codec.h"
+#include "core/text/text_utils.h"
 #include "core/transport/client_connect.h"
 #include "core/transport/tcp_client.h"
 #include "core/transport/thread_notice.h"
@@ -367,4 +368,20 @@ TEST(ClientConnect, HandlerFaultGoesToTheExceptionFilter)
     EXPECT_TRUE(cl.c->Connect.HandleNotice(notice(WP_THREAD_BROADCAST, QStringLiteral("x"))));
     ASSERT_EQ(ui.boxes.size(), 1);
     EXPECT_TRUE(ui.boxes[0].startsWith(QStringLiteral("handler broke|")));
+}
+
+TEST(ClientConnect, WithoutHookTheApplicationBoxShowsIt)
+{
+    QStringList shown;
+    SetMessageBoxHandler([&](const QString &caption, const QString &text, int flags) {
+        shown << QStringLiteral("%1|%2|%3").arg(caption, text).arg(flags);
+        return int(IDOK);
+    });
+    Client cl;
+    cl.c->OnBroadCast = [](TkivTCPClient *, const QString &) {};
+    cl.c->Connect.HandleNotice(notice(WP_THREAD_BROADCAST, QStringLiteral("PopupHint请到收费处")));
+    QelApplicationException(nullptr, QStringLiteral("Access violation"));
+    SetMessageBoxHandler(nullptr);
+    EXPECT_EQ(shown, QStringList({QStringLiteral("提示|请到收费处|%1").arg(MB_ICONINFORMATION),
+                                  QStringLiteral("提示|Access violation|%1").arg(MB_ICONERROR)}));
 }

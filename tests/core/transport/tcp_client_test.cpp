@@ -503,8 +503,10 @@ TEST(TcpClient, ReceiveProgressAndSameAddressKeepsTheConnection)
     ScriptedServer server({[&](ScriptPeer &p) {
         TQelMess m;
         QByteArray body;
-        while (p.Read(m, body, 10000))
-            p.Reply(m, 1, QByteArray(20000, 'x'));
+        while (p.Read(m, body, 10000)) {
+            if (m.Head.MessType != mtConnectString && m.Head.MessType != mtClientPara)
+                p.Reply(m, 1, QByteArray(20000, 'x'));
+        }
     }});
     Harness h(server.Port());
     QList<int> progress;
@@ -538,6 +540,9 @@ TEST(TcpClient, StandbyServerIsTakenOnDisconnectOrAtOnce)
                                answerAll(p);
                            }});
     Harness h(server.Port());
+    // Only servers of the configured list are taken.
+    h.client->Connect.ServerList = {{QStringLiteral("10.0.0.9"), 6609},
+                                    {QStringLiteral("10.0.0.7"), 7000}};
     QStringList switches;
     h.client->OnQelChangeServer = [&](TkivTCPClient *, const QString &host, quint16 port) {
         switches << QStringLiteral("%1:%2").arg(host).arg(port);
