@@ -10,7 +10,8 @@
 #include <QThread>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 TAppPara *g_appPara = nullptr;
 
 QString withSlash(QString path)

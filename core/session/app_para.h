@@ -27,15 +27,15 @@ public:
     TAppPara(const TAppPara &) = delete;
     TAppPara &operator=(const TAppPara &) = delete;
 
-    quint8 FIDNumber = 0;            // rolling counter of GetKeyID, 0..126
-    TqelMap m_ParamMap;              // shared objects and basic parameters, by key
-    TStringList FLocalParam;         // name=value lines of "hisLocalParam.conf"
-    double FDeviationDateTime = 0;   // server time minus local time, in days
+    quint8 FIDNumber = 0;          // rolling counter of GetKeyID, 0..126
+    TqelMap m_ParamMap;            // shared objects and basic parameters, by key
+    TStringList FLocalParam;       // name=value lines of "hisLocalParam.conf"
+    double FDeviationDateTime = 0; // server time minus local time, in days
     TLogThread *ALogThread = nullptr;
     quint8 AServerNo = 1;
-    quint8 AClientNo = 255;          // this workstation's number; 255 until known
-    QString AppPath;                 // ends with "/"
-    QString AppLogpath;              // AppPath + "ClientLog/"
+    quint8 AClientNo = 255; // this workstation's number; 255 until known
+    QString AppPath;        // ends with "/"
+    QString AppLogpath;     // AppPath + "ClientLog/"
     QString m_sUpdateRDir = QStringLiteral("QelvanHisV3");
     bool FISLockData = false;
     QPointer<TkivTCPClient> ATCPClient;

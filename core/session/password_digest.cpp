@@ -5,7 +5,8 @@
 
 const QString PasswordSaltPrefix = QStringLiteral("qelhis.v3.password:");
 
-namespace {
+namespace
+{
 const QString DigestTag = QStringLiteral("pbkdf2$");
 constexpr int DigestBytes = 32;
 } // namespace
@@ -21,8 +22,8 @@ QString PasswordDigest(const QString &ownerCode, const QString &secret)
                                      EVP_sha256(), DigestBytes, out);
     if (ok != 1)
         return QString();
-    return DigestTag +
-           QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(out), DigestBytes).toHex());
+    return DigestTag + QString::fromLatin1(
+                           QByteArray(reinterpret_cast<const char *>(out), DigestBytes).toHex());
 }
 
 bool IsPasswordDigest(const QString &text)

@@ -15,7 +15,8 @@
 #include <QThread>
 #include <exception>
 
-namespace {
+namespace
+{
 
 const QString NotSupported = QStringLiteral("Windows services are not supported on this system");
 
@@ -238,8 +239,7 @@ bool TqelINI::CtrlService(const QString &ServiceName, bool Status, int OverTime,
         state = sc.query(ServiceName);
     }
     if (state != wanted) {
-        m_lastError =
-            QStringLiteral("service %1 did not reach the state in time").arg(ServiceName);
+        m_lastError = QStringLiteral("service %1 did not reach the state in time").arg(ServiceName);
         return false;
     }
     return true;

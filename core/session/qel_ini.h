@@ -16,7 +16,11 @@
 
 // Service states as callers compare them.
 enum TServiceState : quint32 {
-    svcUnknown = 0, svcStopped = 1, svcStartPending = 2, svcStopPending = 3, svcRunning = 4,
+    svcUnknown = 0,
+    svcStopped = 1,
+    svcStartPending = 2,
+    svcStopPending = 3,
+    svcRunning = 4,
 };
 
 // The service manager behind CtrlService and GetServiceStatus. None is installed on
@@ -53,8 +57,7 @@ public:
                     bool ispass = false) const;
     // Writes on one line (CR and LF removed), scrambled with ispass. False when the
     // file cannot be written.
-    bool writeIni(const QString &key, const QString &name, const QString &str,
-                  bool ispass = false);
+    bool writeIni(const QString &key, const QString &name, const QString &str, bool ispass = false);
     bool DelIniKey(const QString &key, const QString &name);
     // The section's name=value lines (the list is cleared first).
     void ReadIniValues(const QString &key, TStringList &AList) const;

@@ -15,7 +15,8 @@
 #include <QCoreApplication>
 #include <QMutex>
 
-namespace {
+namespace
+{
 
 QPointer<TqelParam> g_qelParam;
 QMutex g_presenterLock;
@@ -79,8 +80,8 @@ void SetQelParam(TqelParam *obj)
 TqelParam::TqelParam(QObject *AOwner, const QString &iniFolder)
     : QObject(AOwner), m_resSql(new TResSql(this)), m_PinyinWBDs(new TQelDataSet),
       m_FlowParamDs(new TQelDataSet), m_ControlHintDs(new TQelDataSet),
-      m_appDetailDs(new TQelDataSet), m_PortParamDs(new TQelDataSet),
-      qry1(new TADOQuery(this)), qry_app_detail(new TADOQuery(this))
+      m_appDetailDs(new TQelDataSet), m_PortParamDs(new TQelDataSet), qry1(new TADOQuery(this)),
+      qry_app_detail(new TADOQuery(this))
 {
     QString folder = iniFolder.isEmpty() ? QCoreApplication::applicationDirPath() : iniFolder;
     if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
@@ -133,8 +134,7 @@ bool TqelParam::loginQuery(const QString &code, const QString &password, TADOQue
                    &query);
 }
 
-void TqelParam::upgradeLegacyPassword(const QString &id, const QString &code,
-                                      const QString &clear)
+void TqelParam::upgradeLegacyPassword(const QString &id, const QString &code, const QString &clear)
 {
     TAppPara *para = GetAppPara();
     TkivTCPClient *client = para ? para->ATCPClient.data() : nullptr;
@@ -198,15 +198,14 @@ bool TqelParam::initData(const QString &sCode, const QString &sPassword)
         return false;
     m_PatSecret = qry1->IsEmpty();
 
-    const QString searchType =
-        m_qelIni->readIni(QStringLiteral("LocalParam"), QStringLiteral("SearchType"),
-                          QStringLiteral("2"));
+    const QString searchType = m_qelIni->readIni(QStringLiteral("LocalParam"),
+                                                 QStringLiteral("SearchType"), QStringLiteral("2"));
     const std::pair<const char *, QString> standard[] = {
-        {"m_roleid", m_roleid},         {"m_deptID", m_deptID},
-        {"m_opterID", m_opterID},       {"SearchType", searchType},
+        {"m_roleid", m_roleid},           {"m_deptID", m_deptID},
+        {"m_opterID", m_opterID},         {"SearchType", searchType},
         {"m_cashiPri", flag(m_cashiPri)}, {"m_codePri", flag(m_codePri)},
-        {"m_cpPri", flag(m_cpPri)},     {"m_reportPri", m_reportPri},
-        {"m_patientPri", m_patientPri}, {"m_PatSecret", flag(m_PatSecret)},
+        {"m_cpPri", flag(m_cpPri)},       {"m_reportPri", m_reportPri},
+        {"m_patientPri", m_patientPri},   {"m_PatSecret", flag(m_PatSecret)},
     };
     m_resSql->ClearParam();
     for (const auto &[name, value] : standard)
@@ -257,13 +256,26 @@ void TqelParam::GetAccountPri()
             const int classId = fieldText(query, QStringLiteral("classid")).toInt();
             const QString value = fieldText(query, QStringLiteral("value"));
             switch (classId) {
-            case 86: m_cashiPri = true; break;
-            case 87: m_datePri = true; break;
-            case 88: m_cpPri = true; break;
-            case 89: m_codePri = true; break;
-            case 90: m_reportPri = scope(value); break;
-            case 108: m_patientPri = scope(value); break;
-            default: break;
+            case 86:
+                m_cashiPri = true;
+                break;
+            case 87:
+                m_datePri = true;
+                break;
+            case 88:
+                m_cpPri = true;
+                break;
+            case 89:
+                m_codePri = true;
+                break;
+            case 90:
+                m_reportPri = scope(value);
+                break;
+            case 108:
+                m_patientPri = scope(value);
+                break;
+            default:
+                break;
             }
         }
     }
@@ -409,7 +421,8 @@ QString TqelParam::GetTitleByAppDetail(const QString &AppDetailid, const QString
             append(result, title);
     }
     if (iType == 0 || iType == 1) {
-        const QString content = getSqlAppDetailByID(sPrefix + AppDetailid + QStringLiteral("_Title"));
+        const QString content =
+            getSqlAppDetailByID(sPrefix + AppDetailid + QStringLiteral("_Title"));
         if (titleOf(content, title))
             append(result, title);
     }
@@ -456,9 +469,8 @@ int TqelParam::GetFlowParam(const QString &code, int defaultV)
         return defaultV;
     m_TempStr = m_FlowParamDs->getValueByName(QStringLiteral("name"), QString(), row);
     bool ok = false;
-    const int v = m_FlowParamDs->getValueByName(QStringLiteral("value"), QString(), row)
-                      .trimmed()
-                      .toInt(&ok);
+    const int v =
+        m_FlowParamDs->getValueByName(QStringLiteral("value"), QString(), row).trimmed().toInt(&ok);
     return ok ? v : defaultV;
 }
 
@@ -564,8 +576,8 @@ QString TqelParam::genListCode(const QString &sAppCode, bool isShow)
 {
     if (sAppCode.isEmpty())
         return QString();
-    QString sql = QStringLiteral("exec p_genListCode ") + SqlQuoted(sAppCode) +
-                  QLatin1Char(',') + SqlQuoted(m_opterID);
+    QString sql = QStringLiteral("exec p_genListCode ") + SqlQuoted(sAppCode) + QLatin1Char(',') +
+                  SqlQuoted(m_opterID);
     if (isShow)
         sql += QStringLiteral(",0");
     TADOQuery query;

@@ -28,11 +28,11 @@ class TQelDataSet;
 
 // A form message between module forms and the host window.
 struct TQelfmMess {
-    qint32 iMessType = 0;     // 2: push text to other clients, 3: read a key's last text
-    qint64 iPrivilegeID = 0;  // types 2/3: 1 = deliver to this client too / clear after
+    qint32 iMessType = 0;    // 2: push text to other clients, 3: read a key's last text
+    qint64 iPrivilegeID = 0; // types 2/3: 1 = deliver to this client too / clear after
     QString sValue;
-    QString sOut;             // filled by the receiver
-    void *outPr = nullptr;    // answer object of types that have one
+    QString sOut;          // filled by the receiver
+    void *outPr = nullptr; // answer object of types that have one
 };
 
 // What AddSqlParamBySG needs of an input grid: its dictionary fields' attributes
@@ -65,7 +65,7 @@ public:
     // --- fields the host writes and reads directly ---
     QString m_roleid, m_sHospitalName, m_deptID, m_deptName;
     QString m_opterID, m_opterCode, m_opterName;
-    QString m_OpterPassword;  // as typed at login; memory only
+    QString m_OpterPassword; // as typed at login; memory only
     QString m_sIP, m_sVers, m_sysCode, m_TCPName, m_ShowIP;
     qint32 m_iPort = 0;
     bool m_datePri = false, m_cashiPri = false, m_codePri = false, m_cpPri = false;

@@ -40,7 +40,8 @@ ProcResult basicParams(ProcContext &ctx, const ProcedureCall &call)
     if (!ok)
         return ProcResult::Fail(QStringLiteral("p_sys_getBasicParam: bad user id"));
     ResultSet rs;
-    rs.columns = {textColumn(QStringLiteral("name"), 100), textColumn(QStringLiteral("Value"), 500)};
+    rs.columns = {textColumn(QStringLiteral("name"), 100),
+                  textColumn(QStringLiteral("Value"), 500)};
     SqlOutcome sys = ctx.session.run(QStringLiteral(
         "select code, value from T_Bas_code_detail where classid = 2 and state = 0"));
     if (!sys.ok)
@@ -79,10 +80,10 @@ ProcResult genListCode(ProcContext &ctx, const ProcedureCall &call)
     const int next = r.at(2).toString() == today ? r.at(3).toInt() + 1 : 1;
     const int width = qBound(1, r.at(1).toInt(), 12);
     if (take) {
-        SqlOutcome upd = ctx.session.run(QStringLiteral("update t_sys_ListCode set lastDate = ") +
-                                         quoted(today) + QStringLiteral(", lastNo = ") +
-                                         QString::number(next) +
-                                         QStringLiteral(" where appCode = ") + quoted(appCode));
+        SqlOutcome upd =
+            ctx.session.run(QStringLiteral("update t_sys_ListCode set lastDate = ") +
+                            quoted(today) + QStringLiteral(", lastNo = ") + QString::number(next) +
+                            QStringLiteral(" where appCode = ") + quoted(appCode));
         if (!upd.ok)
             return ProcResult::Fail(upd.error);
     }

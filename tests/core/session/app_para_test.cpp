@@ -1,15 +1,15 @@
 // Host context: the key layout, the counter and its wrap, the clock deviation and the
 // local values file.
-#include "tests/support/test_support.h"
-
 #include "core/session/app_para.h"
 #include "platform/vcl/date_time.h"
+#include "tests/support/test_support.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
 #include <set>
 
-namespace {
+namespace
+{
 
 class AppParaTest : public ::testing::Test
 {

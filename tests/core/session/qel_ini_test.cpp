@@ -1,16 +1,16 @@
 // Settings file: Chinese keys, scrambled values, section dumps, the variate side file
 // and the service helpers' answers.
-#include "tests/support/test_support.h"
-
 #include "core/session/qel_ini.h"
 #include "core/text/ansi_codec.h"
 #include "core/text/base64_alpha.h"
 #include "platform/win/registry.h"
+#include "tests/support/test_support.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QString freshFile(const QString &name)
 {
@@ -48,9 +48,9 @@ TEST(QelIni, ChineseKeysAndScrambledValuesRoundTrip)
     EXPECT_FALSE(bytes.contains('\xEF')) << "no UTF-8 byte-order mark or UTF-8 text";
 
     // A missing scrambled value gives the default as it is, not unscrambled.
-    EXPECT_EQ(other.readIni(QStringLiteral("用户"), QStringLiteral("pwd2"),
-                            QStringLiteral("abc"), true),
-              QStringLiteral("abc"));
+    EXPECT_EQ(
+        other.readIni(QStringLiteral("用户"), QStringLiteral("pwd2"), QStringLiteral("abc"), true),
+        QStringLiteral("abc"));
 
     // The empty alphabet is the system's own.
     TqelINI own(freshFile(QStringLiteral("own.conf")));
@@ -171,8 +171,8 @@ TEST(QelIni, ServiceFoundByImagePathInTheRegistry)
     TRegistry::setStorageFolder(qeltest::tempDir() + QStringLiteral("/reg"));
     {
         TRegistry reg(qel::win::RegRoot::LocalMachine);
-        ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\SYSTEM\\CurrentControlSet\\Services\\QelSvc"),
-                                true));
+        ASSERT_TRUE(
+            reg.OpenKey(QStringLiteral("\\SYSTEM\\CurrentControlSet\\Services\\QelSvc"), true));
         reg.WriteString(QStringLiteral("ImagePath"), QStringLiteral("C:\\His\\QelSvc.exe"));
         reg.WriteString(QStringLiteral("DisplayName"), QStringLiteral("打印服务"));
     }

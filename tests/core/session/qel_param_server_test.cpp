@@ -1,7 +1,5 @@
 // The session object against the in-process stand-in server on the demo database:
 // login, privileges, parameters, caches, templates and document numbers.
-#include "tests/support/test_support.h"
-
 #include "core/data/qel_data_set.h"
 #include "core/session/app_para.h"
 #include "core/session/password_digest.h"
@@ -11,6 +9,7 @@
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
 #include "platform/appserver/app_server.h"
+#include "tests/support/test_support.h"
 
 #include <QDate>
 #include <QDir>
@@ -20,7 +19,8 @@
 using qel::appserver::QelAppServer;
 using qel::appserver::QelAppServerOptions;
 
-namespace {
+namespace
+{
 
 class SessionServer : public ::testing::Test
 {
@@ -79,7 +79,8 @@ protected:
     QString scalar(const QString &sql)
     {
         TADOQuery q;
-        EXPECT_TRUE(client->OpenSQL(sql, &q, QString(), false)) << client->LastError().toStdString();
+        EXPECT_TRUE(client->OpenSQL(sql, &q, QString(), false))
+            << client->LastError().toStdString();
         return q.Active() && !q.IsEmpty() ? q.Fields(0)->AsString() : QString();
     }
 
@@ -129,7 +130,8 @@ TEST_F(SessionServer, AdminLogsInAndReadsPrivilegesAndParameters)
     // Basic parameters in the host's map.
     EXPECT_EQ(session->getSysParam(QStringLiteral("39"), QStringLiteral("d")), QStringLiteral("5"));
     EXPECT_EQ(session->getSysParam(QStringLiteral("1")), QStringLiteral("00:00:00"));
-    EXPECT_EQ(session->getSysParam(QStringLiteral("404"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(session->getSysParam(QStringLiteral("404"), QStringLiteral("d")),
+              QStringLiteral("d"));
     EXPECT_EQ(session->GetRiFelyFlag(80201001), 1);
     EXPECT_EQ(session->GetRiFelyFlag(123), -1);
     EXPECT_EQ(para->m_ParamMap.getValue(QStringLiteral("help_80101001")),

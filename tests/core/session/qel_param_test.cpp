@@ -1,15 +1,15 @@
 // Session lookups that need no server: the singleton, basic parameters from the host's
 // map, template titles, grid rows as parameters and form messages through the host.
-#include "tests/support/test_support.h"
-
 #include "core/data/qel_data_set.h"
 #include "core/session/app_para.h"
 #include "core/session/qel_param.h"
+#include "tests/support/test_support.h"
 
 #include <QHash>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 class SessionLocal : public ::testing::Test
 {
@@ -100,7 +100,8 @@ TEST_F(SessionLocal, TemplateTitlesByType)
 {
     session.appDetailDs()->LoadRows(
         {QStringLiteral("id"), QStringLiteral("content")},
-        {{QStringLiteral("A_1"), QStringLiteral("<sql><Title>Patients</TITLE><value>x</value></sql>")},
+        {{QStringLiteral("A_1"),
+          QStringLiteral("<sql><Title>Patients</TITLE><value>x</value></sql>")},
          {QStringLiteral("pre_A_1_Title"), QStringLiteral("<s><title>病人列表</title></s>")},
          {QStringLiteral("B_1"), QStringLiteral("<sql><value>x</value></sql>")}});
     struct Case {
@@ -138,7 +139,8 @@ TEST_F(SessionLocal, GridRowBecomesTemplateParameters)
 {
     const FakeGrid grid;
     EXPECT_EQ(session.AddSqlParamBySG(grid, 4, QStringLiteral("1")), 2);
-    EXPECT_EQ(session.qelResSql()->GetParamValue(QStringLiteral("f_sex")), QStringLiteral("f_sex#4"));
+    EXPECT_EQ(session.qelResSql()->GetParamValue(QStringLiteral("f_sex")),
+              QStringLiteral("f_sex#4"));
     EXPECT_EQ(session.qelResSql()->GetParamValue(QStringLiteral("f_memo")), QString());
     EXPECT_EQ(session.AddSqlParamBySG(grid, 0, QStringLiteral("10 ")), 0) << "exact match only";
 }
