@@ -1,5 +1,6 @@
 #include "platform/appserver/server_core.h"
 
+#include "core/transport/log_thread.h"
 #include "platform/appserver/demo_loader.h"
 #include "platform/appserver/procedures/server_procedures.h"
 
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QRegularExpression>
 #include <arpa/inet.h>
 #include <cstdio>
 #include <netdb.h>
@@ -47,13 +47,8 @@ void ServerCore::log(ServerLogLevel level, const QString &text) const
 {
     if (static_cast<int>(level) > static_cast<int>(options.logLevel))
         return;
-    QString line = text;
-    if (line.contains(QLatin1String("pbkdf2$"), Qt::CaseInsensitive)) {
-        // Password digests travel inside login SQL; they never reach a log.
-        static const QRegularExpression digest(QStringLiteral("pbkdf2\\$[0-9A-Za-z]+"),
-                                               QRegularExpression::CaseInsensitiveOption);
-        line.replace(digest, QStringLiteral("pbkdf2$***"));
-    }
+    // Logged SQL may compare or set passwords, and login SQL carries digests.
+    const QString line = RedactSecrets(text);
     if (options.log) {
         options.log(level, line);
         return;

@@ -1,6 +1,7 @@
 #include "platform/appserver/procedures/server_procedures.h"
 
 #include "platform/appserver/procedure_registry.h"
+#include "platform/appserver/procedures/session_procedures.h"
 
 namespace qel::appserver
 {
@@ -8,7 +9,7 @@ namespace qel::appserver
 void RegisterServerProcedures(ProcedureRegistry &registry)
 {
     // One line per unit, e.g. RegisterGenListCode(registry); features add theirs here.
-    (void)registry;
+    RegisterSessionProcedures(registry);
 }
 
 } // namespace qel::appserver

@@ -1,0 +1,132 @@
+#include "core/session/app_para.h"
+
+#include "core/transport/log_thread.h"
+#include "core/transport/tcp_client.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QThread>
+#include <cstdlib>
+
+namespace
+{
+TAppPara *g_appPara = nullptr;
+
+QString withSlash(QString path)
+{
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+} // namespace
+
+TAppPara *GetAppPara()
+{
+    return g_appPara;
+}
+
+void SetAppPara(TAppPara *para)
+{
+    g_appPara = para;
+}
+
+TAppPara::TAppPara(const QString &AAppPath, bool startLog)
+{
+    AppPath = withSlash(AAppPath.isEmpty() ? QCoreApplication::applicationDirPath() : AAppPath);
+    if (QFileInfo::exists(LocalParamFile()))
+        FLocalParam.LoadFromFile(LocalParamFile());
+    AppLogpath = AppPath + QStringLiteral("ClientLog/");
+    QDir().mkpath(AppLogpath);
+    ALogThread = &TLogThread::Instance();
+    if (startLog) {
+        ALogThread->Start(AppLogpath);
+        m_ownsLog = true;
+    }
+    FIDNumber = static_cast<quint8>(QRandomGenerator::global()->bounded(128));
+}
+
+TAppPara::~TAppPara()
+{
+    FLocalParam.SaveToFile(LocalParamFile());
+    if (m_ownsLog && ALogThread)
+        ALogThread->Stop();
+    if (g_appPara == this)
+        g_appPara = nullptr;
+}
+
+// Parts are added (not or-ed) at these bit offsets, least significant first:
+// ms/4 mod 255 @0, counter @8, second @15, minute @21, hour @27, client @32,
+// server mod 22 @40 (16..21 carry into the day), day @44, month @49,
+// |year - 2012| mod 100 @53. Bits 60..63 stay 0.
+qint64 TAppPara::ComposeKeyID(int counter, int clientNo, int serverNo, const QDateTime &time)
+{
+    const QDate d = time.date();
+    const QTime t = time.time();
+    qint64 key = (t.msec() / 4) % 255;
+    key += qint64(counter) << 8;
+    key += qint64(t.second()) << 15;
+    key += qint64(t.minute()) << 21;
+    key += qint64(t.hour()) << 27;
+    key += qint64(clientNo & 0xFF) << 32;
+    key += qint64(serverNo % 22) << 40;
+    key += qint64(d.day()) << 44;
+    key += qint64(d.month()) << 49;
+    key += qint64(std::abs(d.year() - 2012) % 100) << 53;
+    return key;
+}
+
+qint64 TAppPara::GetKeyID()
+{
+    FIDNumber = static_cast<quint8>((FIDNumber + 1) % 127);
+    if (FIDNumber == 0) {
+        // Keys of one millisecond must not repeat after the counter wraps.
+        if (SleepMs)
+            SleepMs(20);
+        else
+            QThread::msleep(20);
+    }
+    return ComposeKeyID(FIDNumber, AClientNo, AServerNo, DateTimeToQDateTime(CurrentDateTime()));
+}
+
+void TAppPara::SetCurrentDateTime(TDateTime serverTime)
+{
+    FDeviationDateTime = serverTime - Now();
+}
+
+TDateTime TAppPara::CurrentDateTime() const
+{
+    return Now() + FDeviationDateTime;
+}
+
+QString TAppPara::GetLocalValue(const QString &name) const
+{
+    return FLocalParam.Values(name);
+}
+
+void TAppPara::SetLocalValue(const QString &name, const QString &value)
+{
+    FLocalParam.setValues(name, value);
+}
+
+void TAppPara::ShowLog(const QString &text, int level)
+{
+    const TLogType type = level >= 0 && level < LogTypeCount ? TLogType(level) : ltInfo;
+    const QString line = RedactSecrets(text);
+    if (ALogThread)
+        ALogThread->Append(line, true, type);
+    else
+        TLogThread::ShowLog(line, true, type);
+}
+
+void TAppPara::ShowWaitForm(bool isShow)
+{
+    if (!ATCPClient)
+        return;
+    if (isShow)
+        ATCPClient->ShowWaitForm();
+    else
+        ATCPClient->HideWaitForm(false);
+}

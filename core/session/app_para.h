@@ -1,0 +1,74 @@
+#pragma once
+// TAppPara: the host context of a process. The client program makes one and lends it
+// to every module; the session object reaches the server through its ATCPClient and
+// keeps the basic parameters in its m_ParamMap. Main thread only, except ShowLog.
+//
+// Owns its parameter map and local values; borrows the TCP client and the objects put
+// into the map (their owners free them).
+
+#include "core/text/qel_map.h"
+#include "platform/vcl/date_time.h"
+#include "platform/vcl/string_list.h"
+
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class TkivTCPClient;
+class TLogThread;
+
+class TAppPara
+{
+public:
+    // An empty AAppPath means the program's folder. With startLog the process's log
+    // thread writes daily files under AppLogpath until destruction.
+    explicit TAppPara(const QString &AAppPath = QString(), bool startLog = true);
+    ~TAppPara();
+    TAppPara(const TAppPara &) = delete;
+    TAppPara &operator=(const TAppPara &) = delete;
+
+    quint8 FIDNumber = 0;          // rolling counter of GetKeyID, 0..126
+    TqelMap m_ParamMap;            // shared objects and basic parameters, by key
+    TStringList FLocalParam;       // name=value lines of "hisLocalParam.conf"
+    double FDeviationDateTime = 0; // server time minus local time, in days
+    TLogThread *ALogThread = nullptr;
+    quint8 AServerNo = 1;
+    quint8 AClientNo = 255; // this workstation's number; 255 until known
+    QString AppPath;        // ends with "/"
+    QString AppLogpath;     // AppPath + "ClientLog/"
+    QString m_sUpdateRDir = QStringLiteral("QelvanHisV3");
+    bool FISLockData = false;
+    QPointer<TkivTCPClient> ATCPClient;
+
+    // A new positive key on every call (layout in app_para.cpp; stored in the
+    // database, so it never changes).
+    qint64 GetKeyID();
+    // Keeps serverTime minus the local time as the clock deviation.
+    void SetCurrentDateTime(TDateTime serverTime);
+    // Local time corrected by the deviation: the server's time.
+    TDateTime CurrentDateTime() const;
+
+    QString GetLocalValue(const QString &name) const;
+    void SetLocalValue(const QString &name, const QString &value);
+
+    // Hands the line, time-stamped and with secrets masked, to the log thread; level
+    // is a TLogType (unknown levels log as information).
+    void ShowLog(const QString &text, int level);
+    // Shows or hides the TCP client's wait window when a client is attached.
+    void ShowWaitForm(bool isShow);
+
+    // The key of these parts; the time is the corrected wall-clock time.
+    static qint64 ComposeKeyID(int counter, int clientNo, int serverNo, const QDateTime &time);
+
+    // Pause taken when the counter wraps (20 ms); tests replace it.
+    std::function<void(int ms)> SleepMs;
+
+    QString LocalParamFile() const { return AppPath + QStringLiteral("hisLocalParam.conf"); }
+
+private:
+    bool m_ownsLog = false;
+};
+
+// The process's host context (none until the host or a test sets one; not owned).
+TAppPara *GetAppPara();
+void SetAppPara(TAppPara *para);

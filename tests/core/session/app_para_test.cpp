@@ -1,0 +1,98 @@
+// Host context: the key layout, the counter and its wrap, the clock deviation and the
+// local values file.
+#include "core/session/app_para.h"
+#include "platform/vcl/date_time.h"
+#include "tests/support/test_support.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace
+{
+
+class AppParaTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetNowSource([this] { return now; });
+    }
+    void TearDown() override { SetNowSource({}); }
+
+    QDateTime now{QDate(2026, 3, 14), QTime(15, 9, 26, 535)};
+};
+
+} // namespace
+
+TEST_F(AppParaTest, KeyPartsSitAtTheirBits)
+{
+    const qint64 key = TAppPara::ComposeKeyID(5, 7, 1, now);
+    EXPECT_EQ(key & 0xFF, (535 / 4) % 255);
+    EXPECT_EQ((key >> 8) & 0x7F, 5);
+    EXPECT_EQ((key >> 15) & 0x3F, 26);
+    EXPECT_EQ((key >> 21) & 0x3F, 9);
+    EXPECT_EQ((key >> 27) & 0x1F, 15);
+    EXPECT_EQ((key >> 32) & 0xFF, 7);
+    EXPECT_EQ((key >> 40) & 0xF, 1);
+    EXPECT_EQ((key >> 44) & 0x1F, 14);
+    EXPECT_EQ((key >> 49) & 0xF, 3);
+    EXPECT_EQ((key >> 53) & 0x7F, 14);
+    EXPECT_EQ(key >> 60, 0);
+
+    // Server numbers 16..21 carry into the day (parts are added, not or-ed); 22 wraps to 0.
+    EXPECT_EQ(TAppPara::ComposeKeyID(5, 7, 17, now) - TAppPara::ComposeKeyID(5, 7, 1, now),
+              qint64(16) << 40);
+    EXPECT_EQ(TAppPara::ComposeKeyID(5, 7, 22, now), TAppPara::ComposeKeyID(5, 7, 0, now));
+    // Years before 2012 count by their distance.
+    EXPECT_EQ((TAppPara::ComposeKeyID(0, 0, 0, QDateTime(QDate(2010, 1, 1), QTime())) >> 53), 2);
+}
+
+TEST_F(AppParaTest, KeysDifferWithinOneMillisecondAndWrapPauses)
+{
+    TAppPara para(qeltest::tempDir() + QStringLiteral("/keys"), false);
+    para.AClientNo = 3;
+    int pauses = 0;
+    para.SleepMs = [&](int ms) {
+        EXPECT_EQ(ms, 20);
+        ++pauses;
+        now = now.addMSecs(ms);
+    };
+    std::set<qint64> keys;
+    for (int i = 0; i < 300; ++i) {
+        const qint64 k = para.GetKeyID();
+        EXPECT_GT(k, 0);
+        EXPECT_EQ((k >> 8) & 0x7F, para.FIDNumber);
+        keys.insert(k);
+    }
+    EXPECT_EQ(keys.size(), 300u);
+    EXPECT_GE(pauses, 2);
+    EXPECT_LE(pauses, 3);
+}
+
+TEST_F(AppParaTest, ServerTimeDeviationMovesKeysAndCorrectedTime)
+{
+    TAppPara para(qeltest::tempDir() + QStringLiteral("/dev"), false);
+    para.SleepMs = [](int) {};
+    const QDateTime server = now.addSecs(3600 * 24 + 120);
+    para.SetCurrentDateTime(QDateTimeToDateTime(server));
+    EXPECT_NEAR(para.FDeviationDateTime, 1.0 + 120.0 / 86400.0, 1e-6);
+    EXPECT_EQ(DateTimeToQDateTime(para.CurrentDateTime()).toString(Qt::ISODate),
+              server.toString(Qt::ISODate));
+    const qint64 key = para.GetKeyID();
+    EXPECT_EQ((key >> 44) & 0x1F, 15) << "the key carries the server's day";
+    EXPECT_EQ((key >> 21) & 0x3F, 11);
+}
+
+TEST_F(AppParaTest, LocalValuesPersistInTheProgramFolder)
+{
+    const QString dir = qeltest::tempDir() + QStringLiteral("/local");
+    {
+        TAppPara para(dir, false);
+        EXPECT_EQ(para.GetLocalValue(QStringLiteral("lastWard")), QString());
+        para.SetLocalValue(QStringLiteral("lastWard"), QStringLiteral("三病区"));
+    }
+    TAppPara again(dir, false);
+    EXPECT_TRUE(again.AppPath.endsWith(QLatin1Char('/')));
+    EXPECT_EQ(again.GetLocalValue(QStringLiteral("LASTWARD")), QStringLiteral("三病区"));
+}
