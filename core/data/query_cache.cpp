@@ -1,12 +1,13 @@
 #include "core/data/query_cache.h"
 
+#include "core/text/md5_digest.h"
+
 #include "core/data/recordset_row_field.h"
 #include "core/text/ansi_codec.h"
 #include "core/text/field_text.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset_stream.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,9 +49,7 @@ QString TQelSQLFileCache::CacheFileName(const QString &sql) const
 {
     // Unit separators keep ("a", "bc") and ("ab", "c") apart.
     const QString key = ServerKey + QChar(0x1F) + UserKey + QChar(0x1F) + sql;
-    const QByteArray digest =
-        QCryptographicHash::hash(qel::ansi::encode(key), QCryptographicHash::Md5);
-    return QDir(m_folder).filePath(QString::fromLatin1(digest.toHex().toUpper()) + ".scd");
+    return QDir(m_folder).filePath(GetStringMD5(key) + ".scd");
 }
 
 QDateTime TQelSQLFileCache::FileTime(const QString &fileName)

@@ -1,8 +1,9 @@
 #include "platform/appserver/file_store.h"
 
+#include "core/text/md5_digest.h"
+
 #include "core/transport/mess_head.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -192,12 +193,9 @@ QString FileStore::fileMd5(const QString &path, bool useCache)
         if (it != m_hashCache.constEnd() && it->size == fi.size() && it->mtimeMs == mtime)
             return it->md5;
     }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const QString md5 = GetFileMD5(path);
+    if (md5.isEmpty())
         return QString();
-    QCryptographicHash h(QCryptographicHash::Md5);
-    h.addData(&f);
-    const QString md5 = QString::fromLatin1(h.result().toHex()).toUpper();
     QMutexLocker lock(&m_lock);
     m_hashCache.insert(path, CachedHash{fi.size(), mtime, md5});
     return md5;
