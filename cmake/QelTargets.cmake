@@ -35,6 +35,8 @@ function(qel_add_test_area name dir)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE qel_test_main ${ARGN})
+  target_precompile_headers(${name} PRIVATE
+    <gtest/gtest.h> <QString> <QByteArray> <QStringList> <QDateTime> <vector> <string> <memory>)
   target_compile_definitions(${name} PRIVATE QEL_TEST_DATA_DIR="${dir}/data")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
