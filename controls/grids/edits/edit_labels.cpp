@@ -117,7 +117,9 @@ void TEditLabels::place(QLabel *label, bool on)
     QWidget *home = on && parent ? parent : m_control;
     if (label->parentWidget() != home)
         label->setParent(home);
-    label->setVisible(on && parent && !m_control->isHidden());
+    // A control on a form that is not shown yet is hidden without being hidden
+    // explicitly: its labels show with the form.
+    label->setVisible(on && parent && m_control->isVisibleTo(parent));
 }
 
 void TEditLabels::UpdateVisibility()

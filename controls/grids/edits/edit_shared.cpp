@@ -284,6 +284,15 @@ void SelectNextDlgControl(QWidget *control, bool previous)
     }
 }
 
+void MoveToNextControl(QWidget *control, const TOnNextCtrl &askNext)
+{
+    bool cancel = false;
+    if (askNext)
+        askNext(control, true, cancel);
+    if (!cancel)
+        SelectNextDlgControl(control, false);
+}
+
 TInputPara *GetControlInputPara(QWidget *control, bool copyValue)
 {
     IQelEdit *edit = dynamic_cast<IQelEdit *>(control);

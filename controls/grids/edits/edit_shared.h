@@ -95,6 +95,9 @@ void PaintEditBorder(QWidget *control, QPainter &painter, TColor color);
 // Moves the focus to the next (or previous) control in the tab order of the control's
 // form. Nothing happens for an in-cell editor of a string grid or without a form.
 void SelectNextDlgControl(QWidget *control, bool previous);
+// Asks the control's OnQelNextCtrl handler (isNext True) and, unless it cancels, moves
+// the focus to the next control.
+void MoveToNextControl(QWidget *control, const TOnNextCtrl &askNext);
 // Whether the control is an in-cell editor of a string grid.
 bool IsGridCellEditor(const QWidget *control);
 

@@ -178,13 +178,8 @@ void TkivLabeledEdit::keyReleaseEvent(QKeyEvent *e)
     if (IsEnterKey(e->key()) && !e->isAutoRepeat()) {
         const bool wentDownHere = m_returnKeyDown;
         m_returnKeyDown = false;
-        if (wentDownHere && !(e->modifiers() & Qt::ShiftModifier) && !m_wantTabs) {
-            bool cancel = false;
-            if (OnQelNextCtrl)
-                OnQelNextCtrl(this, true, cancel);
-            if (!cancel)
-                SelectNextDlgControl(this, false);
-        }
+        if (wentDownHere && !(e->modifiers() & Qt::ShiftModifier) && !m_wantTabs)
+            MoveToNextControl(this, OnQelNextCtrl);
         e->accept();
         return;
     }

@@ -83,11 +83,7 @@ void TkivMemo::keyReleaseEvent(QKeyEvent *e)
     const bool wentDownHere = m_returnKeyDown;
     m_returnKeyDown = false;
     if (IsEnterKey(e->key()) && wentDownHere && !m_wantReturns && NoModifiers(e->modifiers())) {
-        bool cancel = false;
-        if (OnQelNextCtrl)
-            OnQelNextCtrl(this, true, cancel);
-        if (!cancel)
-            SelectNextDlgControl(this, false);
+        MoveToNextControl(this, OnQelNextCtrl);
         e->accept();
         return;
     }

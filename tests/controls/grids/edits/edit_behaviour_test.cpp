@@ -273,6 +273,22 @@ TEST_F(EditBehaviour, LabelVisibilityAndEnabling)
     EXPECT_TRUE(mark->isEnabled());
 }
 
+TEST_F(EditBehaviour, LabelsShowWithAFormBuiltBeforeShowing)
+{
+    QWidget form;
+    auto *spin = new TkivSpinEdit(&form);
+    spin->setQelNeeded(true);
+    auto *hidden = new TkivSpinEdit(&form);
+    hidden->hide();
+    form.show();
+    EXPECT_TRUE(spin->QelEditLabel()->isVisible());
+    EXPECT_FALSE(hidden->QelEditLabel()->isVisible());
+    int marks = 0;
+    for (QLabel *l : form.findChildren<QLabel *>())
+        marks += l->text() == "*" && l->isVisible();
+    EXPECT_EQ(marks, 1);
+}
+
 TEST_F(EditBehaviour, LabelsGoWithTheControl)
 {
     Form form;
