@@ -9,6 +9,7 @@
 
 #include <QClipboard>
 #include <QCursor>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -524,6 +525,51 @@ TEST_F(EditBehaviour, TypingFilterOnEachEdit)
     typeKey(Qt::Key_End);
     typeKey(Qt::Key_Backspace, Qt::NoModifier, "\b");
     EXPECT_EQ(edit->text(), "-1.2");
+}
+
+} // namespace
+
+namespace
+{
+
+void commit(QWidget *w, const QString &text)
+{
+    QInputMethodEvent e;
+    e.setCommitString(text);
+    QApplication::sendEvent(w, &e);
+}
+
+TEST_F(EditBehaviour, InputMethodTextIsTypedText)
+{
+    Form form;
+    auto *edit = new TkivEdit(&form);
+    auto *memo = new TkivMemo(&form);
+    edit->setEditStyle(esInteger);
+    memo->setQelEditStyle(esABSFloat);
+    edit->show();
+    memo->show();
+    focusOn(edit);
+    commit(edit, "12a");
+    EXPECT_EQ(edit->text(), "");
+    commit(edit, "-12");
+    EXPECT_EQ(edit->text(), "-12");
+    edit->setEditStyle(esDefault);
+    commit(edit, "号");
+    EXPECT_EQ(edit->text(), "-12号");
+
+    focusOn(memo);
+    commit(memo, "1.5.");
+    EXPECT_EQ(memo->Text(), "");
+    commit(memo, "1.5");
+    EXPECT_EQ(memo->Text(), "1.5");
+
+    // A card number typed through an input method is guarded too.
+    edit->setEditStyle(esCard);
+    edit->clear();
+    commit(edit, "12");
+    EXPECT_TRUE(edit->CardTimer().Enabled());
+    TimerControl::FireAll();
+    EXPECT_EQ(edit->text(), "");
 }
 
 } // namespace
