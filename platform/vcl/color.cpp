@@ -20,7 +20,7 @@ const NamedColor Names[] = {
     {clMedGray, "clMedGray"}, {clNone, "clNone"}, {clDefault, "clDefault"},
     {clScrollBar, "clScrollBar"}, {clBackground, "clBackground"},
     {clActiveCaption, "clActiveCaption"}, {clWindow, "clWindow"},
-    {clWindowText, "clWindowText"}, {clHighlight, "clHighlight"},
+    {clWindowText, "clWindowText"}, {clInactiveBorder, "clInactiveBorder"}, {clHighlight, "clHighlight"},
     {clHighlightText, "clHighlightText"}, {clBtnFace, "clBtnFace"},
     {clBtnShadow, "clBtnShadow"}, {clGrayText, "clGrayText"}, {clBtnText, "clBtnText"},
     {clInfoText, "clInfoText"}, {clInfoBk, "clInfoBk"},
@@ -39,6 +39,7 @@ TColor ColorToRGB(TColor c)
     case 0x02: return 0xD1B499;
     case 0x05: return 0xFFFFFF;  // window
     case 0x08: return 0x000000;  // window text
+    case 0x0B: return 0xFCF7F4;  // inactive border
     case 0x0D: return 0xD77800;  // highlight
     case 0x0E: return 0xFFFFFF;
     case 0x0F: return 0xF0F0F0;  // button face

@@ -34,6 +34,7 @@ constexpr TColor clBackground = static_cast<TColor>(0xFF000001);
 constexpr TColor clActiveCaption = static_cast<TColor>(0xFF000002);
 constexpr TColor clWindow = static_cast<TColor>(0xFF000005);
 constexpr TColor clWindowText = static_cast<TColor>(0xFF000008);
+constexpr TColor clInactiveBorder = static_cast<TColor>(0xFF00000B);
 constexpr TColor clHighlight = static_cast<TColor>(0xFF00000D);
 constexpr TColor clHighlightText = static_cast<TColor>(0xFF00000E);
 constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000F);

@@ -1,0 +1,324 @@
+#include "controls/grids/edits/edit_shared.h"
+
+#include "core/text/ansi_codec.h"
+#include "platform/vcl/widgets/qt_color.h"
+#include "platform/win/widgets/system_widgets.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QWidget>
+#include <algorithm>
+
+namespace
+{
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+bool isAsciiLetter(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+// Control characters that pass every style: Ctrl+C, Backspace, Enter, Ctrl+V .. Ctrl+Z.
+bool isPassingControl(QChar c)
+{
+    const ushort u = c.unicode();
+    return u == 3 || u == 8 || u == 13 || (u >= 22 && u <= 26);
+}
+
+bool keyAllowed(TEditStyle style, const QString &text, int selStart, QChar key)
+{
+    const QChar dot = QLatin1Char('.');
+    const QChar minus = QLatin1Char('-');
+    switch (style) {
+    case esDefault:
+        return true;
+    case esInteger:
+        if (key == minus)
+            return selStart == 0;
+        return isDigit(key);
+    case esABSInteger:
+    case esCard:
+        return isDigit(key);
+    case esFloat:
+        if (key == minus)
+            return selStart == 0;
+        if (key == dot)
+            return !text.contains(dot) && selStart != 0 &&
+                   !(selStart == 1 && text.startsWith(minus));
+        return isDigit(key);
+    case esABSFloat:
+        if (key == dot)
+            return !text.contains(dot) && selStart != 0;
+        return isDigit(key);
+    case esCode:
+        return key == dot || isDigit(key) || isAsciiLetter(key);
+    }
+    return true;
+}
+
+} // namespace
+
+TEditStyle InputTypeToEditStyle(const TInputPara &para)
+{
+    switch (para.InputType) {
+    case itInteger:
+        return esInteger;
+    case itWord:
+    case itCount:
+        return esABSInteger;
+    case itFloat:
+    case itMoney:
+        return esFloat;
+    case itABSFloat:
+        return esABSFloat;
+    case itCode:
+        return esCode;
+    case itCard:
+        return esCard;
+    default:
+        return esDefault;
+    }
+}
+
+void FilterEditKey(TEditStyle style, const QString &text, int selStart, QChar &key)
+{
+    if (!isPassingControl(key) && !keyAllowed(style, text, selStart, key))
+        key = QChar(0);
+    // No single-line control may beep or take a line break; Enter is handled on key-down
+    // and key-up.
+    if (key.unicode() == 13)
+        key = QChar(0);
+}
+
+bool IsTypedTextAllowed(TEditStyle style, QString text, int pos, const QString &typed)
+{
+    for (QChar c : typed) {
+        QChar k = c;
+        FilterEditKey(style, text, pos, k);
+        if (k.isNull())
+            return false;
+        text.insert(pos++, c);
+    }
+    return true;
+}
+
+bool KeyRefusedByStyle(TEditStyle style, const QString &text, int pos, const QKeyEvent *e)
+{
+    if (e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+        return false;
+    const QString typed = e->text();
+    if (typed.isEmpty() || !typed.at(0).isPrint())
+        return false;
+    return !IsTypedTextAllowed(style, text, pos, typed);
+}
+
+bool IsPasteCharAllowed(TEditStyle style, QChar c, int index)
+{
+    const QChar minus = QLatin1Char('-');
+    switch (style) {
+    case esDefault:
+        return true;
+    case esInteger:
+        return isDigit(c) || (c == minus && index == 1);
+    case esABSInteger:
+        return isDigit(c);
+    case esFloat:
+        return isDigit(c) || c == QLatin1Char('.') || (c == minus && index == 1);
+    case esABSFloat:
+        return isDigit(c) || c == QLatin1Char('.');
+    case esCode:
+        return isDigit(c) || c == QLatin1Char('.') || isAsciiLetter(c);
+    case esCard:
+        return false;
+    }
+    return true;
+}
+
+bool IsPasteTextAllowed(TEditStyle style, const QString &input)
+{
+    const QString text = qel::ansi::decode(qel::ansi::encode(input));
+    if (text.isEmpty())
+        return true;
+    for (int i = 0; i < text.size(); ++i)
+        if (!IsPasteCharAllowed(style, text.at(i), i + 1))
+            return false;
+    return true;
+}
+
+bool CanPasteForEditStyle(TEditStyle style, QClipboard::Mode mode)
+{
+    if (style == esDefault)
+        return true;
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    return IsPasteTextAllowed(style, clipboard ? clipboard->text(mode) : QString());
+}
+
+void ApplyErrorState(QWidget *control, bool isError, const QString &hintText, TColor &color,
+                     QString &oldHint, bool &errorState)
+{
+    const IQelEdit *edit = dynamic_cast<const IQelEdit *>(control);
+    const bool checkBox = edit && edit->EditKind() == TEditKind::CheckBox;
+    if (isError) {
+        oldHint = control->toolTip();
+        if (oldHint.isEmpty())
+            oldHint = QStringLiteral(" ");
+        control->setToolTip(hintText);
+        color = kErrorColor;
+    } else {
+        if (!oldHint.isEmpty())
+            control->setToolTip(oldHint.trimmed());
+        // A check box keeps its tint after the mark is cleared.
+        if (!checkBox)
+            color = clWindow;
+    }
+    errorState = isError;
+    if (!(checkBox && edit->QelkivStyle()))
+        PaintStateBorder(control, isError);
+}
+
+TColor StateBorderColor(const QWidget *control, bool isError)
+{
+    if (!control->isEnabled())
+        return clInactiveBorder;
+    if (isError)
+        return clRed;
+    const IQelEdit *edit = dynamic_cast<const IQelEdit *>(control);
+    if (IsMouseInControl(control, true))
+        return clHighlight;
+    const bool checkBox = edit && edit->EditKind() == TEditKind::CheckBox;
+    const bool focused = edit ? edit->EditFocused() : control->hasFocus();
+    if (!checkBox && focused)
+        return clHighlight;
+    return kNormalBorder;
+}
+
+void PaintStateBorder(QWidget *control, bool /*isError*/)
+{
+    const IQelEdit *edit = dynamic_cast<const IQelEdit *>(control);
+    if (control && (!edit || edit->QelkivFocus()))
+        control->update();
+}
+
+void PaintEditBorder(QWidget *control, QPainter &painter, TColor color)
+{
+    const IQelEdit *edit = dynamic_cast<const IQelEdit *>(control);
+    if (edit) {
+        switch (edit->EditKind()) {
+        case TEditKind::Memo:
+        case TEditKind::DateTimeEdit:
+            if (edit->QelkivGrid())
+                return;
+            break;
+        case TEditKind::ButtonedEdit:
+            if (edit->QelkivGrid() || !edit->HasEditFrame())
+                return;
+            break;
+        case TEditKind::Edit:
+        case TEditKind::LabeledEdit:
+            if (!edit->HasEditFrame())
+                return;
+            break;
+        case TEditKind::CheckBox:
+            if (color != clHighlight)
+                return;
+            break;
+        default:
+            break;
+        }
+    }
+    const TColor rgb = ColorToRGB(color);
+    TColor inner = clWindow;
+    if (color == clHighlight) {
+        auto lighter = [](int v) { return std::min(255, v + 40); };
+        inner = RGBColor(lighter(GetRValue(rgb)), lighter(GetGValue(rgb)), lighter(GetBValue(rgb)));
+    }
+    const QRect r = control->rect();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(ToQColor(rgb));
+    painter.drawRect(r.adjusted(0, 0, -1, -1));
+    painter.setPen(ToQColor(inner));
+    painter.drawRect(r.adjusted(1, 1, -2, -2));
+    painter.restore();
+}
+
+bool IsGridCellEditor(const QWidget *control)
+{
+    // In-cell editors live on the grid or on its viewport.
+    for (const QWidget *w = control ? control->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (w->inherits("TStringGrid") || w->inherits("TCustomGrid"))
+            return true;
+        const auto *area = qobject_cast<const QAbstractScrollArea *>(w->parentWidget());
+        if (!area || area->viewport() != w)
+            return false;
+    }
+    return false;
+}
+
+void SelectNextDlgControl(QWidget *control, bool previous)
+{
+    if (!control || IsGridCellEditor(control))
+        return;
+    QWidget *form = control->window();
+    if (!form || form == control)
+        return;
+    QWidget *w = control;
+    // The chain is a ring; a broken ring must not loop for ever.
+    for (int guard = 0; guard < 100000; ++guard) {
+        w = previous ? w->previousInFocusChain() : w->nextInFocusChain();
+        if (!w || w == control)
+            return;
+        if (w == form || w->window() != form || w->focusProxy())
+            continue;
+        if (!w->isEnabled() || !w->isVisibleTo(form) || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        w->setFocus(previous ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        return;
+    }
+}
+
+void MoveToNextControl(QWidget *control, const TOnNextCtrl &askNext)
+{
+    bool cancel = false;
+    if (askNext)
+        askNext(control, true, cancel);
+    if (!cancel)
+        SelectNextDlgControl(control, false);
+}
+
+TInputPara *GetControlInputPara(QWidget *control, bool copyValue)
+{
+    IQelEdit *edit = dynamic_cast<IQelEdit *>(control);
+    if (!edit)
+        return nullptr;
+    switch (edit->EditKind()) {
+    case TEditKind::ButtonedEdit:
+    case TEditKind::CRMButtonEdit:
+        return edit->QelInputPara();
+    case TEditKind::Edit:
+    case TEditKind::LabeledEdit:
+    case TEditKind::Memo:
+    case TEditKind::CheckBox:
+    case TEditKind::DateTimeEdit:
+        if (TInputPara *para = edit->QelInputPara()) {
+            if (copyValue)
+                para->DataValue = edit->CopyValueText();
+            return para;
+        }
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+bool IsEnterKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
