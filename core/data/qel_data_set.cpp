@@ -61,18 +61,32 @@ void appendBlock(QByteArray &out, const QStringList &cells)
 class CellInterner
 {
 public:
+    explicit CellInterner(int fields = kMaxCols)
+        : m_cols(std::clamp(fields, 1, kMaxCols)), m_stats(static_cast<size_t>(m_cols))
+    {
+    }
+
     QString decode(int col, const char *p, qsizetype n)
     {
-        if (n > kMaxLen || col >= kMaxCols)
+        if (n > kMaxLen || col >= m_cols)
             return decodeCell(p, n);
+        // A column whose values hardly repeat (ids, codes, amounts) is not worth the table.
+        Stats &st = m_stats[static_cast<size_t>(col)];
+        if (st.off)
+            return decodeCell(p, n);
+        if (++st.tries == kProbe) {
+            st.off = st.hits * 8 < kProbe;
+        }
         quint32 h = 2166136261u;
         for (qsizetype i = 0; i < n; ++i)
             h = (h ^ static_cast<unsigned char>(p[i])) * 16777619u;
         if (m_slots.empty())
-            m_slots.resize(static_cast<size_t>(kMaxCols) * kSlots);
+            m_slots.resize(static_cast<size_t>(m_cols) * kSlots);
         Slot &s = m_slots[static_cast<size_t>(col) * kSlots + (h & (kSlots - 1))];
-        if (s.size == n && s.hash == h && memcmp(s.bytes, p, static_cast<size_t>(n)) == 0)
+        if (s.size == n && s.hash == h && memcmp(s.bytes, p, static_cast<size_t>(n)) == 0) {
+            ++st.hits;
             return s.text;
+        }
         s.text = decodeCell(p, n);
         s.bytes = p;
         s.size = n;
@@ -83,13 +97,21 @@ public:
 private:
     static constexpr qsizetype kMaxLen = 64;
     static constexpr int kMaxCols = 64;
-    static constexpr quint32 kSlots = 256;
+    static constexpr quint32 kSlots = 1024;
+    static constexpr int kProbe = 2048;
+    struct Stats {
+        int tries = 0;
+        int hits = 0;
+        bool off = false;
+    };
     struct Slot {
         const char *bytes = nullptr; // into the body, which outlives the interner
         qsizetype size = -1;
         quint32 hash = 0;
         QString text;
     };
+    int m_cols;
+    std::vector<Stats> m_stats;
     std::vector<Slot> m_slots;
 };
 
@@ -183,7 +205,7 @@ bool readRows(const char *body, const BodyCounts &counts, int fields,
               std::vector<QStringList> &rows, QString *error)
 {
     rows.reserve(static_cast<size_t>(std::max<qint64>(counts.blocks - 1, 0)));
-    CellInterner interner;
+    CellInterner interner(fields);
     qint64 pos = 8 + counts.firstLen;
     while (pos < counts.used) {
         const qint64 len = qFromLittleEndian<qint64>(body + pos);
