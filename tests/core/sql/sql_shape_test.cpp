@@ -3,55 +3,25 @@
 // typed text.
 #include "core/sql/qel_ado.h"
 #include "core/sql/res_sql.h"
-#include "platform/ado/ado_connection.h"
 #include "platform/ado/ado_query.h"
-#include "platform/sqldialect/sql_schema.h"
-#include "platform/sqldialect/sql_translate.h"
-#include "platform/sqldialect/sqlite_functions.h"
 #include "tests/core/sql/hostile_values.h"
 #include "tests/core/sql/qstring_printer.h"
 #include "tests/core/sql/sql_shape.h"
+#include "tests/support/dialect_connection.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
-#include <QSqlDriver>
 #include <gtest/gtest.h>
-#include <memory>
-#include <sqlite3.h>
-
-using namespace qel::sqldialect;
 
 namespace
 {
-
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
-}
 
 class HostileValues : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        TADOConnection *conn = ado.Connection();
-        conn->OnConnected = [this](QSqlDatabase &db, QString &error) {
-            sqlite3 *h = sqliteHandle(db);
-            schema = std::make_unique<SqliteSchema>(h);
-            return h && registerFunctions(h, {}, &error);
-        };
-        conn->SqlRewriter = [this](const QString &sql) {
-            const Script s = translate(sql, schema.get());
-            QStringList parts;
-            for (const Statement &st : s.statements)
-                parts << st.sql;
-            if (s.changesSchema)
-                schema->invalidate();
-            return parts.join(QStringLiteral(";\n"));
-        };
+        dialect.bind(*ado.Connection());
         const QString file = QDir(qeltest::tempDir()).filePath("shape.db");
         ASSERT_TRUE(ado.setConnStr("Provider=SQLite;Data Source=" + file, 5))
             << ado.sCurrentLog().toStdString();
@@ -75,7 +45,7 @@ protected:
         return q.Fields(0)->AsString();
     }
 
-    std::unique_ptr<SqliteSchema> schema;
+    qeltest::DialectHooks dialect;
     TQelADO ado;
 };
 
