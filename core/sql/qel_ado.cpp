@@ -1,6 +1,7 @@
 #include "core/sql/qel_ado.h"
 
 #include "core/sql/sql_lexer.h"
+#include "core/sql/sql_values.h"
 
 #include "core/sql/sql_redact.h"
 #include "core/text/field_text.h"
@@ -210,8 +211,16 @@ void TQelADO::GetInsertSql(TADOQuery *qry, QStringList &sqlList, const QString &
     QStringList names;
     QStringList fixed;
     QString columns;
+    if (!IsSqlIdentifier(sTableName.trimmed())) {
+        log(QStringLiteral("表名“%1”不是合法的名称，未生成插入语句").arg(sTableName), true);
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         const QString name = rs.Fields(i)->FieldName().trimmed().toLower();
+        if (!IsSqlIdentifier(name)) {
+            log(QStringLiteral("字段名“%1”不是合法的名称，未生成插入语句").arg(name), true);
+            return;
+        }
         names.append(name);
         fixed.append(FQelResolve->getValue(name));
         columns += QStringLiteral(", ") + name;

@@ -157,6 +157,22 @@ TEST(GetInsertSqlTest, WritesRowsWithFixedValuesAndFilter)
     TADOQuery closed;
     ado.GetInsertSql(&closed, out, "t", "");
     EXPECT_TRUE(out.isEmpty());
+
+    // Names go into the statement's shape: anything but an identifier is refused.
+    QStringList errors;
+    ado.OnShowLog = [&](QObject *, const QString &s, bool e) {
+        if (e)
+            errors << s;
+    };
+    ado.GetInsertSql(&q, out, "t(x) select * from u --", "");
+    auto odd = std::make_shared<TRecordset>(
+        std::vector<TFieldDef>{MakeFieldDef("a) values(1);--", adInteger)});
+    odd->AppendRecord({1});
+    TADOQuery oddQuery;
+    oddQuery.setRecordset(odd);
+    ado.GetInsertSql(&oddQuery, out, "t", "");
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_EQ(errors.size(), 2);
 }
 
 TEST(SplitGoTest, CutsAtGoLines)
@@ -230,6 +246,7 @@ TEST(RedactTest, NoSecretSurvivesLongLiteralsOrOtherForms)
         {"select 1 from u where code='x' and password='Secret8",
          "select 1 from u where code='x' and password ***"},
         {"update u set password=upper('Secret9') where code='c'", "update u set password ***"},
+        {"Provider=SQLOLEDB;Password=Secret10;User ID=sa", "Provider=SQLOLEDB;Password=***;User ID=sa"},
     };
     for (const auto &c : cases) {
         const QString out = RedactSqlSecrets(c.sql);
