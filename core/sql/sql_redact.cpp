@@ -3,6 +3,7 @@
 #include "core/sql/sql_lexer.h"
 
 #include <QList>
+#include <algorithm>
 
 namespace
 {
@@ -75,20 +76,33 @@ public:
                 maskInsert(k);
             }
         }
-        QString out;
-        out.reserve(s.size());
-        qsizetype pos = 0;
+        struct Cut {
+            qsizetype begin, end;
+            QString text;
+        };
+        QList<Cut> cuts;
         for (qsizetype k = 0; k < toks.size(); ++k) {
             QString replacement;
             if (masked.at(k))
                 replacement = kMask;
             else if (toks.at(k).kind == SqlTokenKind::Literal && m_nesting < 2)
                 replacement = nestedSql(k);
-            if (replacement.isNull())
+            if (!replacement.isNull())
+                cuts.append({toks.at(k).begin, toks.at(k).end, replacement});
+        }
+        for (const auto &[begin, end] : bare)
+            cuts.append({begin, end, QStringLiteral("***")});
+        std::sort(cuts.begin(), cuts.end(),
+                  [](const Cut &a, const Cut &b) { return a.begin < b.begin; });
+        QString out;
+        out.reserve(s.size());
+        qsizetype pos = 0;
+        for (const Cut &c : cuts) {
+            if (c.begin < pos)
                 continue;
-            out += QStringView(s).mid(pos, toks.at(k).begin - pos);
-            out += replacement;
-            pos = toks.at(k).end;
+            out += QStringView(s).mid(pos, c.begin - pos);
+            out += c.text;
+            pos = c.end;
         }
         out += QStringView(s).mid(pos);
         return out;
@@ -99,6 +113,7 @@ private:
     const int m_nesting;
     QList<Tok> toks;
     QList<bool> masked;
+    QList<std::pair<qsizetype, qsizetype>> bare; // unquoted values to hide
     bool broken = false;
 
     QStringView text(qsizetype k) const
@@ -167,10 +182,13 @@ private:
         qsizetype v = k + 1 + n;
         if (!list) {
             v = valueAt(v);
-            if (!isValue(v))
-                return toks.size() <= v ? true : false;
-            masked[v] = true;
-            return true;
+            if (v >= toks.size())
+                return true;
+            if (isValue(v)) {
+                masked[v] = true;
+                return true;
+            }
+            return maskBareValue(v);
         }
         int depth = 0;
         for (; v < toks.size(); ++v) {
@@ -181,6 +199,28 @@ private:
             else if (isValue(v))
                 masked[v] = true;
         }
+        return true;
+    }
+
+    // An unquoted value, as in connect strings ("Password=s3cret;User ID=sa"): the text
+    // up to the next ";", ",", ")" or blank. One that holds a call or a literal cannot
+    // be read.
+    bool maskBareValue(qsizetype v)
+    {
+        const qsizetype begin = toks.at(v).begin;
+        qsizetype end = begin;
+        while (end < s.size()) {
+            const QChar c = s.at(end);
+            if (c == QLatin1Char(';') || c == QLatin1Char(',') || c == QLatin1Char(')') ||
+                c.isSpace())
+                break;
+            if (c == QLatin1Char('(') || c == QLatin1Char('\'') || c == QLatin1Char('"'))
+                return false;
+            ++end;
+        }
+        if (end == begin)
+            return false;
+        bare.append({begin, end});
         return true;
     }
 
