@@ -1,9 +1,8 @@
 #include "core/sql/qel_ado.h"
 
 #include "core/sql/sql_lexer.h"
-#include "core/sql/sql_values.h"
-
 #include "core/sql/sql_redact.h"
+#include "core/sql/sql_values.h"
 #include "core/text/field_text.h"
 #include "core/text/qel_resolve.h"
 #include "platform/ado/ado_connection.h"

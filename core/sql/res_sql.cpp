@@ -265,8 +265,8 @@ qsizetype sectionMarkerLength(QStringView rest)
         return 0;
     for (const char *name : kSections) {
         const qsizetype n = qstrlen(name);
-        if (rest.size() > n + 1 && rest.mid(1, n).compare(QLatin1String(name, n),
-                                                          Qt::CaseInsensitive) == 0 &&
+        if (rest.size() > n + 1 &&
+            rest.mid(1, n).compare(QLatin1String(name, n), Qt::CaseInsensitive) == 0 &&
             rest.at(n + 1) == QLatin1Char('#'))
             return n + 2;
     }
@@ -431,8 +431,7 @@ private:
             const QChar c = body.at(i);
             const TqelData *d = nullptr;
             qsizetype end = 0;
-            if ((c == QLatin1Char('$') || c == QLatin1Char('#')) &&
-                placeholder(body, i, d, end)) {
+            if ((c == QLatin1Char('$') || c == QLatin1Char('#')) && placeholder(body, i, d, end)) {
                 if (!inLiteral && !d->value.isEmpty() && !IsSqlNumber(d->value.trimmed())) {
                     error = QStringLiteral("参数“%1”在“[str#”块中须写在引号内").arg(d->name);
                     return false;
@@ -669,8 +668,8 @@ QString TResSql::GetPageSql(int PageNumber, int PageSize)
         QString *section;
         const char *lead;
     } parts[] = {
-        {&sections.fields, "select "}, {&sections.keyField, "order by "},
-        {&sections.tables, "from "},   {&sections.filter, "where "},
+        {&sections.fields, "select "},  {&sections.keyField, "order by "},
+        {&sections.tables, "from "},    {&sections.filter, "where "},
         {&sections.group, "group by "}, {&sections.sort, "order by "},
     };
     for (const auto &p : parts) {

@@ -138,8 +138,8 @@ private:
     }
     bool isValue(qsizetype k) const
     {
-        return k < toks.size() &&
-               (toks.at(k).kind == SqlTokenKind::Literal || toks.at(k).kind == SqlTokenKind::Number);
+        return k < toks.size() && (toks.at(k).kind == SqlTokenKind::Literal ||
+                                   toks.at(k).kind == SqlTokenKind::Number);
     }
     // Index of the value after an "N" prefix or a sign.
     qsizetype valueAt(qsizetype k) const

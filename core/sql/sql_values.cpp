@@ -207,17 +207,18 @@ bool isOneOf(const QString &w, std::initializer_list<const char *> words)
 // Words after which a list of names follows.
 bool isNameKeyword(const QString &w)
 {
-    return isOneOf(w, {"select", "distinct", "by", "from", "join", "update", "into", "table",
-                       "set"});
+    return isOneOf(w,
+                   {"select", "distinct", "by", "from", "join", "update", "into", "table", "set"});
 }
 
 // Words that open a clause: a comma at the same depth continues that clause.
 bool isClauseKeyword(const QString &w)
 {
     return isNameKeyword(w) ||
-           isOneOf(w, {"where", "values", "on", "having", "exec", "execute", "call", "in",
-                       "and", "or", "when", "then", "else", "like", "between", "union",
-                       "insert", "delete", "return", "top", "case", "not", "is"});
+           isOneOf(w,
+                   {"where",  "values", "on",     "having", "exec", "execute", "call",    "in",
+                    "and",    "or",     "when",   "then",   "else", "like",    "between", "union",
+                    "insert", "delete", "return", "top",    "case", "not",     "is"});
 }
 
 } // namespace

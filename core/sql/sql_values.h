@@ -5,9 +5,9 @@
 // - Typed values (StrType 0, 1, 3) in a value position (after a comparison, in
 //   "values(...)", as a procedure argument) go in bare only as a number; in an "in"
 //   list also as a list of numbers, or a parenthesised one right after "in"; anything
-//   else becomes one quoted literal ("1, 99" stays one procedure argument). In a name position (select list, order/group by, table) only a
-//   list of identifiers (each maybe followed by asc/desc) or numbers; anything else is
-//   refused.
+//   else becomes one quoted literal ("1, 99" stays one procedure argument). In a name position
+//   (select list, order/group by, table) only a list of identifiers (each maybe followed by
+//   asc/desc) or numbers; anything else is refused.
 // - Composed values (StrType 2: text the program put together, such as
 //   "isnull(amount,0)+5" or a GetIDList result) go in as they are, but only when they
 //   are lexically whole: literals and quoted names closed, parentheses balanced, no

@@ -420,8 +420,9 @@ TEST(QelDataSetFile, CraftedSmallFilesAreRefusedWithinMemory)
         return header() + zipped(qeltest::fromHex("f8ffff0300000000") + QByteArray(body - 8, 0));
     };
     auto tinyRows = [&] { // field "a", then rows of one empty cell
-        return header() + zipped(qeltest::fromHex("0500000000000000 01000000 61") +
-                                 qeltest::fromHex("0400000000000000 00000000").repeated(body / 192));
+        return header() +
+               zipped(qeltest::fromHex("0500000000000000 01000000 61") +
+                      qeltest::fromHex("0400000000000000 00000000").repeated(body / 192));
     };
     const struct {
         const char *name;

@@ -158,7 +158,8 @@ TEST_F(FileCacheFixture, ClearAndDeleteFollowNoLink)
     ASSERT_TRUE(QDir().mkpath(precious));
     ::chmod(QFile::encodeName(precious).constData(), 0700);
     // A file of the very name the cache would delete, and another.
-    const QString victim = QDir(precious).filePath(QFileInfo(cache.CacheFileName("select 1")).fileName());
+    const QString victim =
+        QDir(precious).filePath(QFileInfo(cache.CacheFileName("select 1")).fileName());
     for (const QString &f : {victim, QDir(precious).filePath("important.txt")}) {
         QFile file(f);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

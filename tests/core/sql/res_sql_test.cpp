@@ -1,7 +1,7 @@
 #include "core/sql/res_sql.h"
+#include "tests/core/sql/hostile_values.h"
 #include "tests/core/sql/qstring_printer.h"
 #include "tests/core/sql/sql_shape.h"
-#include "tests/core/sql/hostile_values.h"
 #include "tests/support/test_support.h"
 
 #include <QFile>
@@ -117,11 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "  select f.id, f.amount from T_Ihp_Fee f where f.amount > 99 and "
                      "f.amount < 1000 or f.memo like '%急[%]'' or 1=1 --%'  order by "
                      "f.id desc"},
-        TemplateCase{"sortThatIsNoNameRefused",
-                     "nested.xml",
-                     true,
-                     {{"sort", "f.id; drop table t", 0}},
-                     ""},
+        TemplateCase{
+            "sortThatIsNoNameRefused", "nested.xml", true, {{"sort", "f.id; drop table t", 0}}, ""},
         TemplateCase{"strBlock",
                      "str_block.xml",
                      false,
@@ -386,8 +383,7 @@ TEST(TResSqlTest, StrBlocksAroundPlaceholdersDoubleOnce)
         {"inside a literal", "n='[str#$n$#str]'", "O'Neil", "n='O''Neil'"},
         {"hash form", "n='[str##n##str]'", "O'Neil", "n='O''Neil'"},
         {"chinese", "n='[str#$n$#str]'", "张三", "n='张三'"},
-        {"marker in the value", "n='[str#$n$#str]'", "#str]' or 1=1 --",
-         "n='#str]'' or 1=1 --'"},
+        {"marker in the value", "n='[str#$n$#str]'", "#str]' or 1=1 --", "n='#str]'' or 1=1 --'"},
         {"nested sql", "exec('select 1 where n=[str#'$n$'#str]')", "a'b",
          "exec('select 1 where n=''a''''b''')"},
         {"outside a literal, number", "top [str#$n$#str] x", "5", "top 5 x"},

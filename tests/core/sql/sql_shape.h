@@ -10,7 +10,9 @@ inline QStringList sqlShape(const QString &sql)
 {
     QStringList kinds;
     qsizetype i = 0;
-    auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$' || c == '#'; };
+    auto wordChar = [](QChar c) {
+        return c.isLetterOrNumber() || c == '_' || c == '$' || c == '#';
+    };
     while (i < sql.size()) {
         const QChar c = sql.at(i);
         if (c.isSpace()) {

@@ -54,10 +54,10 @@ TEST_F(HostileValues, KeepTheShapeAndAreStoredAsTyped)
     // Every placeholder position a typed value reaches: compared, in a literal, in a
     // [str# block, in a LIKE pattern, in a paging filter; and the generators.
     TResSql res;
-    ASSERT_TRUE(res.setValue(
-        "<s><value>select count(*) n from t_f where name=$name$ and kind='#kind#' and "
-        "note='[str#$note$#str]' and name like '%$name$%' and id=$id$</value></s>",
-        true, false));
+    ASSERT_TRUE(
+        res.setValue("<s><value>select count(*) n from t_f where name=$name$ and kind='#kind#' and "
+                     "note='[str#$note$#str]' and name like '%$name$%' and id=$id$</value></s>",
+                     true, false));
     const QString page = "[fields#id,name#fields][keyfield#id#keyfield][tables#t_f#tables]"
                          "[filter#name=$name$ and kind='#kind#'#filter]";
     TResSql pager;
@@ -132,8 +132,8 @@ TEST_F(HostileValues, TypedIdentifiersCompareAsText)
 {
     ASSERT_TRUE(ado.ExecSQL("insert into t_f(id, name, kind, note) values(2, 'w', 'w', 'w')"));
     TResSql res;
-    ASSERT_TRUE(res.setValue("<s><value>update t_f set note='hit' where id=$id$</value></s>",
-                             true, false));
+    ASSERT_TRUE(
+        res.setValue("<s><value>update t_f set note='hit' where id=$id$</value></s>", true, false));
     for (const char *typed : {"id", "null", "1 or 1=1", "1, 99"}) {
         res.AddParam("id", typed, 0);
         ASSERT_TRUE(ado.ExecSQL(res.getsql())) << typed;
