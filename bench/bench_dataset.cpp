@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <zlib.h>
 
 namespace
 {
@@ -95,6 +96,28 @@ void BM_Load(benchmark::State &state)
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(15);
 
+// The reference for loading: zlib's own inflate of the same body into a buffer that
+// is already large enough, with nothing decoded.
+void BM_InflateReference(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    TMemoryStream plain(f.image);
+    TQelDataSet probe;
+    probe.LoadStream(plain);
+    QByteArray out(plain.Size(), '\0');
+    const int header = 41;
+    for (auto _ : state) {
+        uLongf size = static_cast<uLongf>(out.size());
+        if (uncompress(reinterpret_cast<Bytef *>(out.data()), &size,
+                       reinterpret_cast<const Bytef *>(f.image.constData() + header),
+                       static_cast<uLong>(f.image.size() - header)) != Z_OK)
+            state.SkipWithError("inflate failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * f.image.size());
+}
+BENCHMARK(BM_InflateReference)->Unit(benchmark::kMillisecond)->Iterations(15);
+
 void BM_IndexedFind(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -166,6 +189,7 @@ int main(int argc, char **argv)
         return it == reporter.seconds.end() || it->first.rfind(name, 0) != 0 ? 0.0 : it->second;
     };
     const double load = get("BM_Load");
+    const double inflate = get("BM_InflateReference");
     const double find = get("BM_IndexedFind");
     const double scan = get("BM_VectorScan") * kKeys / kScanKeys;
     const double mb = static_cast<double>(fixture().image.size()) / 1e6;
@@ -177,6 +201,10 @@ int main(int argc, char **argv)
         std::printf("load: %.1f MB/s of file (%.2f MB, goal >= 50), %.1f MB/s of body "
                     "(%.2f MB)\n",
                     mb / load, mb, bodyMb / load, bodyMb);
+    if (load > 0 && inflate > 0)
+        std::printf("zlib inflate of the same body: %.1f MB/s of file; the load takes %.1fx "
+                    "its time\n",
+                    mb / inflate, load / inflate);
     if (find > 0 && scan > 0)
         std::printf("%d keys: indexed find %.1f ms, vector scan %.1f ms (from %d keys), "
                     "ratio %.0fx (goal >= 50)\n",

@@ -22,11 +22,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     res.AddParam(QStringLiteral("b"), QStringLiteral("$a$#a#[str#"), 1);
     res.AddParam(QStringLiteral("c"), QStringLiteral("1,2"), 2);
     res.AddParam(QStringLiteral("d"), QString(), 3);
+    // The typed value of "a" never leaves a literal: its quote is doubled wherever it
+    // goes, so its raw text can only come from the template itself.
+    const bool templateHasIt = text.contains(QStringLiteral("or 1=1"), Qt::CaseInsensitive);
+    auto check = [&](const QString &sql) {
+        if (!templateHasIt && sql.contains(QStringLiteral("x' or 1=1")))
+            __builtin_trap();
+    };
     if (res.setValue(text, false, size % 3 == 0)) {
-        res.getsql();
-        res.GetPageSql(2, 10);
+        check(res.getsql());
+        check(res.GetPageSql(2, 10));
+        check(res.GetPageSqlByCount());
     }
-    res.ReplaceByParamSeq(text);
+    check(res.ReplaceByParamSeq(text));
     res.GetPageSql(text, 3, 5);
     res.setTable(QStringLiteral("t"), QString(), false);
     res.getInsert(true);

@@ -56,24 +56,37 @@ void appendBlock(QByteArray &out, const QStringList &cells)
     qToLittleEndian<qint64>(out.size() - at - 8, out.data() + at);
 }
 
-// Reads the cells of one block [pos, end) of the body.
 // Shares the text of cells that repeat within a column (departments, codes, dates)
 // instead of decoding and storing each copy: a small direct-mapped table per column.
 class CellInterner
 {
 public:
+    explicit CellInterner(int fields = kMaxCols)
+        : m_cols(std::clamp(fields, 1, kMaxCols)), m_stats(static_cast<size_t>(m_cols))
+    {
+    }
+
     QString decode(int col, const char *p, qsizetype n)
     {
-        if (n > kMaxLen || col >= kMaxCols)
+        if (n > kMaxLen || col >= m_cols)
             return decodeCell(p, n);
+        // A column whose values hardly repeat (ids, codes, amounts) is not worth the table.
+        Stats &st = m_stats[static_cast<size_t>(col)];
+        if (st.off)
+            return decodeCell(p, n);
+        if (++st.tries == kProbe) {
+            st.off = st.hits * 8 < kProbe;
+        }
         quint32 h = 2166136261u;
         for (qsizetype i = 0; i < n; ++i)
             h = (h ^ static_cast<unsigned char>(p[i])) * 16777619u;
         if (m_slots.empty())
-            m_slots.resize(static_cast<size_t>(kMaxCols) * kSlots);
+            m_slots.resize(static_cast<size_t>(m_cols) * kSlots);
         Slot &s = m_slots[static_cast<size_t>(col) * kSlots + (h & (kSlots - 1))];
-        if (s.size == n && s.hash == h && memcmp(s.bytes, p, static_cast<size_t>(n)) == 0)
+        if (s.size == n && s.hash == h && memcmp(s.bytes, p, static_cast<size_t>(n)) == 0) {
+            ++st.hits;
             return s.text;
+        }
         s.text = decodeCell(p, n);
         s.bytes = p;
         s.size = n;
@@ -84,13 +97,21 @@ public:
 private:
     static constexpr qsizetype kMaxLen = 64;
     static constexpr int kMaxCols = 64;
-    static constexpr quint32 kSlots = 256;
+    static constexpr quint32 kSlots = 1024;
+    static constexpr int kProbe = 2048;
+    struct Stats {
+        int tries = 0;
+        int hits = 0;
+        bool off = false;
+    };
     struct Slot {
         const char *bytes = nullptr; // into the body, which outlives the interner
         qsizetype size = -1;
         quint32 hash = 0;
         QString text;
     };
+    int m_cols;
+    std::vector<Stats> m_stats;
     std::vector<Slot> m_slots;
 };
 
@@ -122,23 +143,78 @@ bool readCells(const char *body, qint64 pos, qint64 end, QStringList &cells, QSt
     return true;
 }
 
-struct BlockSpan {
-    qint64 pos;
-    qint64 len;
+// Limits no real table reaches: a result set has at most a few thousand columns, and
+// fifty million cells are far beyond what a client keeps in memory.
+constexpr qint64 kMaxFields = 65535;
+constexpr qint64 kMaxCells = 50'000'000;
+
+struct BodyCounts {
+    qint64 blocks = 0; // the names block included
+    qint64 cells = 0;  // of all blocks
+    qint64 firstLen = 0;
+    qint64 used = 0; // bytes of whole blocks; a body may end inside one
 };
 
-// Decodes the row blocks spans[1..].
-bool readRows(const char *body, const std::vector<BlockSpan> &spans, int fields,
+// Walks the block and cell lengths without allocating, checking every bound.
+bool countBody(const char *p, qint64 end, BodyCounts &c, QString *error)
+{
+    qint64 pos = 0;
+    qint64 fields = 0;
+    while (end - pos >= 8) {
+        const qint64 len = qFromLittleEndian<qint64>(p + pos);
+        if (len < 0) {
+            if (error)
+                *error = damaged("negative block length");
+            return false;
+        }
+        if (len > end - pos - 8)
+            break; // a body that ends inside a block keeps the rows before it
+        qint64 cells = 0;
+        for (qint64 k = pos + 8; k + 4 <= pos + 8 + len; ++cells) {
+            const qint64 n = qFromLittleEndian<qint32>(p + k);
+            if (n < 0)
+                break; // readCells names the fault
+            k += 4 + n;
+        }
+        if (c.blocks == 0) {
+            c.firstLen = len;
+            fields = cells;
+        }
+        ++c.blocks;
+        c.cells += cells;
+        pos += 8 + len;
+        const char *why = nullptr;
+        if (fields > kMaxFields)
+            why = "too many fields";
+        else if (c.blocks > 1 && fields == 0)
+            why = "rows without fields";
+        else if (c.cells + c.blocks > kMaxCells)
+            why = "too many cells";
+        if (why) {
+            if (error)
+                *error = damaged(why);
+            return false;
+        }
+    }
+    c.used = pos;
+    return true;
+}
+
+// Decodes the row blocks after the names block.
+bool readRows(const char *body, const BodyCounts &counts, int fields,
               std::vector<QStringList> &rows, QString *error)
 {
-    rows.reserve(spans.size());
-    CellInterner interner;
-    for (size_t i = 1; i < spans.size(); ++i) {
+    rows.reserve(static_cast<size_t>(std::max<qint64>(counts.blocks - 1, 0)));
+    CellInterner interner(fields);
+    qint64 pos = 8 + counts.firstLen;
+    while (pos < counts.used) {
+        const qint64 len = qFromLittleEndian<qint64>(body + pos);
         QStringList cells;
         cells.reserve(fields);
-        if (!readCells(body, spans[i].pos, spans[i].pos + spans[i].len, cells, error, &interner))
+        if (!readCells(body, pos + 8, pos + 8 + len, cells, error, &interner))
             return false;
         rows.push_back(std::move(cells));
+        pos += 8 + len;
     }
     return true;
 }
@@ -769,11 +845,34 @@ bool TQelDataSet::LoadFromFile(const QString &FileName, QString *error)
                      file.errorString() + QStringLiteral(")");
         return false;
     }
-    TMemoryStream stream(file.readAll());
-    return LoadStream(stream, error);
+    if (file.size() > kMaxBody) {
+        if (error)
+            *error = damaged("file too large");
+        return false;
+    }
+    try {
+        TMemoryStream stream(file.readAll());
+        return LoadStream(stream, error);
+    } catch (const std::bad_alloc &) {
+        if (error)
+            *error = damaged("not enough memory");
+        return false;
+    }
 }
 
 bool TQelDataSet::LoadStream(TMemoryStream &sFileStream, QString *error)
+{
+    // A file within every bound may still not fit in memory: an error, not a crash.
+    try {
+        return loadStream(sFileStream, error);
+    } catch (const std::bad_alloc &) {
+        if (error)
+            *error = damaged("not enough memory");
+        return false;
+    }
+}
+
+bool TQelDataSet::loadStream(TMemoryStream &sFileStream, QString *error)
 {
     const qint64 start = sFileStream.Position();
     const char *data = sFileStream.Memory() + std::min(start, sFileStream.Size());
@@ -787,33 +886,23 @@ bool TQelDataSet::LoadStream(TMemoryStream &sFileStream, QString *error)
     if (!inflateBody(data + kHeaderSize, size - kHeaderSize, body, error))
         return false;
 
-    // First the block boundaries, then the cells.
+    // First count blocks and cells, and refuse what no real table holds, before any
+    // row is allocated; then read the cells.
     const char *p = body.constData();
     const qint64 end = body.size();
-    std::vector<BlockSpan> spans;
-    qint64 pos = 0;
-    while (end - pos >= 8) {
-        const qint64 len = qFromLittleEndian<qint64>(p + pos);
-        if (len < 0) {
-            if (error)
-                *error = damaged("negative block length");
-            return false;
-        }
-        if (len > end - pos - 8)
-            break; // a body that ends inside a block keeps the rows before it
-        spans.push_back({pos + 8, len});
-        pos += 8 + len;
-    }
-    if (spans.empty() && end > 0) {
+    BodyCounts counts;
+    if (!countBody(p, end, counts, error))
+        return false;
+    if (counts.blocks == 0 && end > 0) {
         if (error)
             *error = damaged("field names cut short");
         return false;
     }
     QStringList names;
-    if (!spans.empty() && !readCells(p, spans[0].pos, spans[0].pos + spans[0].len, names, error))
+    if (counts.blocks > 0 && !readCells(p, 8, 8 + counts.firstLen, names, error))
         return false;
     std::vector<QStringList> rows;
-    if (!readRows(p, spans, static_cast<int>(names.size()), rows, error))
+    if (!readRows(p, counts, static_cast<int>(names.size()), rows, error))
         return false;
 
     LoadRows(names, std::move(rows));

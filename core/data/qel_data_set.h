@@ -140,7 +140,9 @@ public:
     // A missing file changes nothing and answers true.
     bool LoadFromFile(const QString &FileName, QString *error = nullptr);
     // Reads the file image at the stream's position; the stream holds the
-    // uncompressed body afterwards.
+    // uncompressed body afterwards. Counts are checked before rows are allocated: more
+    // than 65535 fields, rows without fields or more than 50 million cells and rows
+    // are a damaged file, and so is a file that does not fit in memory.
     bool LoadStream(TMemoryStream &sFileStream, QString *error = nullptr);
     bool SaveToCSVFile(const QString &FileName, QString *error = nullptr) const;
 
@@ -164,4 +166,5 @@ private:
     void buildIndex(int col, TQelDataIndex &target) const;
     void rebuildIndex();
     QByteArray bodyBytes() const;
+    bool loadStream(TMemoryStream &sFileStream, QString *error);
 };

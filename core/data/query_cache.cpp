@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QSaveFile>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,7 +68,10 @@ bool TQelSQLFileCache::privateFolder(bool create) const
     struct stat st {
     };
     if (::lstat(path.constData(), &st) != 0) {
-        if (!create || !QDir().mkpath(m_folder) || ::lstat(path.constData(), &st) != 0)
+        // Made closed from the start: no moment in which others may enter it.
+        if (!create || !QDir().mkpath(QFileInfo(m_folder).absolutePath()) ||
+            (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) ||
+            ::lstat(path.constData(), &st) != 0)
             return false;
     }
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
@@ -130,14 +134,29 @@ void TQelSQLFileCache::SaveCacheFile(const QString &sql, TADOQuery *Query)
 
 void TQelSQLFileCache::DeleteSQLCacheFile(const QString &sql)
 {
-    if (!m_folder.isEmpty())
+    // remove() unlinks a link itself, never its target.
+    if (privateFolder(false))
         QFile::remove(CacheFileName(sql));
 }
 
 void TQelSQLFileCache::ClearSQLCacheFile()
 {
-    if (!m_folder.isEmpty())
-        QDir(m_folder).removeRecursively();
+    if (m_folder.isEmpty())
+        return;
+    const QByteArray path = QFile::encodeName(m_folder);
+    struct stat st {
+    };
+    if (::lstat(path.constData(), &st) != 0)
+        return;
+    if (S_ISLNK(st.st_mode)) {
+        // A link put in place of the folder goes; what it points to stays.
+        if (::unlink(path.constData()) != 0)
+            log(QStringLiteral("Clear SQLCache Fail:") + m_folder);
+        return;
+    }
+    // removeRecursively removes links inside the folder without following them.
+    if (!privateFolder(false) || !QDir(m_folder).removeRecursively())
+        log(QStringLiteral("Clear SQLCache Fail:") + m_folder);
 }
 
 // ---------------------------------------------------------------------------------------

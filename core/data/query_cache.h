@@ -57,6 +57,8 @@ public:
     bool LoadCacheFile(const QString &sql, TADOQuery *Query, QString &fileName);
     // Stores an open query's recordset; errors are logged and swallowed.
     void SaveCacheFile(const QString &sql, TADOQuery *Query);
+    // Both go through the private-folder check; a link standing in place of the folder
+    // is unlinked and never followed.
     void DeleteSQLCacheFile(const QString &sql);
     // Removes the folder with everything in it; nothing when it does not exist.
     void ClearSQLCacheFile();

@@ -10,14 +10,31 @@ QString PageSection(const QString &sql, const QString &name)
         .trimmed();
 }
 
+TPageSections ReadPageSections(const QString &sql)
+{
+    TPageSections s;
+    s.fields = PageSection(sql, QStringLiteral("Fields"));
+    s.keyField = PageSection(sql, QStringLiteral("keyField"));
+    s.tables = PageSection(sql, QStringLiteral("tables"));
+    s.filter = PageSection(sql, QStringLiteral("Filter"));
+    s.group = PageSection(sql, QStringLiteral("Group"));
+    s.sort = PageSection(sql, QStringLiteral("Sort"));
+    return s;
+}
+
 TPageSql BuildPageSql(const QString &sql, int PageNumber, int PageSize)
 {
-    TPageSql r;
     if (sql.isEmpty())
-        return r;
-    const QString fields = PageSection(sql, QStringLiteral("Fields"));
-    const QString key = PageSection(sql, QStringLiteral("keyField"));
-    const QString tables = PageSection(sql, QStringLiteral("tables"));
+        return TPageSql();
+    return BuildPageSql(ReadPageSections(sql), PageNumber, PageSize);
+}
+
+TPageSql BuildPageSql(const TPageSections &s, int PageNumber, int PageSize)
+{
+    TPageSql r;
+    const QString &fields = s.fields;
+    const QString &key = s.keyField;
+    const QString &tables = s.tables;
     if (fields.isEmpty()) {
         r.error = QStringLiteral("没找到字段");
         return r;
@@ -30,9 +47,9 @@ TPageSql BuildPageSql(const QString &sql, int PageNumber, int PageSize)
         r.error = QStringLiteral("没找到表名");
         return r;
     }
-    const QString filter = PageSection(sql, QStringLiteral("Filter"));
-    const QString group = PageSection(sql, QStringLiteral("Group"));
-    QString sort = PageSection(sql, QStringLiteral("Sort"));
+    const QString &filter = s.filter;
+    const QString &group = s.group;
+    QString sort = s.sort;
 
     QString where;
     if (!filter.isEmpty())

@@ -1,6 +1,8 @@
 #include "core/sql/qel_ado.h"
 
+#include "core/sql/sql_lexer.h"
 #include "core/sql/sql_redact.h"
+#include "core/sql/sql_values.h"
 #include "core/text/field_text.h"
 #include "core/text/qel_resolve.h"
 #include "platform/ado/ado_connection.h"
@@ -208,8 +210,16 @@ void TQelADO::GetInsertSql(TADOQuery *qry, QStringList &sqlList, const QString &
     QStringList names;
     QStringList fixed;
     QString columns;
+    if (!IsSqlIdentifier(sTableName.trimmed())) {
+        log(QStringLiteral("表名“%1”不是合法的名称，未生成插入语句").arg(sTableName), true);
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         const QString name = rs.Fields(i)->FieldName().trimmed().toLower();
+        if (!IsSqlIdentifier(name)) {
+            log(QStringLiteral("字段名“%1”不是合法的名称，未生成插入语句").arg(name), true);
+            return;
+        }
         names.append(name);
         fixed.append(FQelResolve->getValue(name));
         columns += QStringLiteral(", ") + name;
@@ -244,20 +254,41 @@ void TQelADO::GetInsertSql(TADOQuery *qry, QStringList &sqlList, const QString &
 
 void TQelADO::SplitGo(const QString &sql, QStringList &sqlList)
 {
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
-    QStringList lines = sql.split(lineBreak);
-    // A final line break ends the last line rather than starting an empty one.
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    // A "go" line ends a statement only when it stands outside literals and comments.
+    QList<std::pair<qsizetype, qsizetype>> quoted;
+    for (qsizetype i = 0; i < sql.size();) {
+        const qsizetype skip = SqlQuotedEnd(sql, i);
+        if (skip > i)
+            quoted.append({i, skip});
+        i = std::max(skip, i + 1);
+    }
+    qsizetype region = 0;
+    auto insideQuoted = [&](qsizetype pos) {
+        while (region < quoted.size() && quoted.at(region).second <= pos)
+            ++region;
+        return region < quoted.size() && quoted.at(region).first < pos;
+    };
     QString current;
-    for (const QString &line : lines) {
-        if (line.trimmed().toLower() == QLatin1String("go")) {
+    qsizetype lineStart = 0;
+    while (lineStart < sql.size()) {
+        qsizetype end = lineStart;
+        while (end < sql.size() && sql.at(end) != QLatin1Char('\r') &&
+               sql.at(end) != QLatin1Char('\n'))
+            ++end;
+        const QStringView line = QStringView(sql).mid(lineStart, end - lineStart);
+        if (!insideQuoted(lineStart) && line.trimmed().compare(u"go", Qt::CaseInsensitive) == 0) {
             if (!current.isEmpty())
                 sqlList.append(current);
             current.clear();
-            continue;
+        } else {
+            current += QLatin1Char('\r') + line.toString();
         }
-        current += QLatin1Char('\r') + line;
+        lineStart = end;
+        if (lineStart < sql.size() && sql.at(lineStart) == QLatin1Char('\r'))
+            ++lineStart;
+        if (lineStart < sql.size() && sql.at(lineStart) == QLatin1Char('\n') &&
+            (lineStart == end || sql.at(lineStart - 1) == QLatin1Char('\r')))
+            ++lineStart;
     }
     if (!current.isEmpty())
         sqlList.append(current);

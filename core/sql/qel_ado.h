@@ -82,7 +82,8 @@ public:
 
     // Appends one "insert into ..." line per row of an open query. sValueList is a
     // record text ("id:newid(),state:0") of values written instead of the fields'.
-    // A NULL is written as '' in text columns and NULL in the others.
+    // A NULL is written as '' in text columns and NULL in the others. A table or field
+    // name that is no identifier is logged as an error and nothing is appended.
     void GetInsertSql(TADOQuery *qry, QStringList &sqlList, const QString &sTableName,
                       const QString &sValueList, const TOnIsRsData &AOnIsRsData = nullptr);
     // Appends the statements of a script separated by "go" lines; each statement is

@@ -1,5 +1,7 @@
 #include "core/sql/qel_expr.h"
 
+#include "core/sql/sql_lexer.h"
+
 namespace
 {
 
@@ -60,36 +62,21 @@ int sign(int v)
     return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
 
-// Appends the pieces of text ended by delim outside single-quoted literals; each
-// piece keeps its delimiter when keepDelim is set; blank pieces are dropped.
-void splitAt(const QString &text, const QString &delim, bool keepDelim, bool trimPieces,
+// Appends the pieces of text ended by delim outside literals, quoted names and
+// comments; each piece keeps its delimiter when keepDelim is set; pieces holding only
+// blanks and comments are dropped.
+void splitAt(QStringView text, const QString &delim, bool keepDelim, bool trimPieces,
              QStringList &out)
 {
-    auto add = [&](const QString &piece) {
-        if (piece.trimmed().isEmpty())
+    SqlSplitStatements(text, delim, keepDelim, [&](qsizetype begin, qsizetype end) {
+        const QStringView piece = text.mid(begin, end - begin);
+        QStringView body = piece;
+        if (keepDelim && body.endsWith(delim))
+            body.chop(delim.size());
+        if (SqlIsBlankOrComment(body))
             return;
-        out.append(trimPieces ? piece.trimmed() : piece);
-    };
-    bool inLiteral = false;
-    qsizetype start = 0;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\'')) {
-            inLiteral = !inLiteral;
-            ++i;
-            continue;
-        }
-        if (!inLiteral && text.mid(i, delim.size()) == delim) {
-            const qsizetype end = keepDelim ? i + delim.size() : i;
-            add(text.mid(start, end - start));
-            i += delim.size();
-            start = i;
-            continue;
-        }
-        ++i;
-    }
-    add(text.mid(start));
+        out.append(trimPieces ? piece.trimmed().toString() : piece.toString());
+    });
 }
 
 } // namespace
@@ -343,42 +330,54 @@ void TQelExpr::semicolonSql(const QString &S, QStringList &sqlList)
 
 void TQelExpr::SplitMysql(const QString &S, QStringList &sqlList)
 {
-    // A DELIMITER directive stands at the start of a line, as the MySQL client reads it.
+    // A DELIMITER directive stands at the start of a line, as the MySQL client reads it;
+    // inside a literal or a comment it is text.
     static const QString word = QStringLiteral("delimiter");
     QString delim = QStringLiteral(";");
     qsizetype segStart = 0;
-    qsizetype lineStart = 0;
     auto flush = [&](qsizetype end) {
-        const QString seg = S.mid(segStart, end - segStart);
+        const QStringView seg = QStringView(S).mid(segStart, end - segStart);
         if (delim == QLatin1String(";"))
             splitAt(seg, delim, true, false, sqlList);
         else
             splitAt(seg, delim, false, true, sqlList);
     };
-    while (lineStart < S.size()) {
-        qsizetype lineEnd = lineStart;
-        while (lineEnd < S.size() && S.at(lineEnd) != QLatin1Char('\r') &&
-               S.at(lineEnd) != QLatin1Char('\n'))
-            ++lineEnd;
-        const QString line = S.mid(lineStart, lineEnd - lineStart);
-        const QString head = line.trimmed();
-        if (head.size() > word.size() &&
-            head.left(word.size()).compare(word, Qt::CaseInsensitive) == 0 &&
-            (head.at(word.size()) == QLatin1Char(' ') ||
-             head.at(word.size()) == QLatin1Char('\t'))) {
-            const QString next = head.mid(word.size()).trimmed();
-            if (!next.isEmpty()) {
-                flush(lineStart);
-                delim = next;
-                segStart = lineEnd;
+    auto lineEnd = [&](qsizetype k) {
+        while (k < S.size() && S.at(k) != QLatin1Char('\r') && S.at(k) != QLatin1Char('\n'))
+            ++k;
+        return k;
+    };
+    bool atLineStart = true;
+    qsizetype i = 0;
+    while (i < S.size()) {
+        if (atLineStart) {
+            atLineStart = false;
+            qsizetype k = i;
+            while (k < S.size() && (S.at(k) == QLatin1Char(' ') || S.at(k) == QLatin1Char('\t')))
+                ++k;
+            const qsizetype end = lineEnd(k);
+            const QString head = S.mid(k, end - k).trimmed();
+            if (head.size() > word.size() &&
+                head.left(word.size()).compare(word, Qt::CaseInsensitive) == 0 &&
+                (head.at(word.size()) == QLatin1Char(' ') ||
+                 head.at(word.size()) == QLatin1Char('\t'))) {
+                const QString next = head.mid(word.size()).trimmed();
+                if (!next.isEmpty()) {
+                    flush(i);
+                    delim = next;
+                    segStart = end;
+                    i = end;
+                    continue;
+                }
             }
         }
-        lineStart = lineEnd;
-        while (lineStart < S.size() &&
-               (S.at(lineStart) == QLatin1Char('\r') || S.at(lineStart) == QLatin1Char('\n')))
-            ++lineStart;
-        if (lineStart == lineEnd)
-            break;
+        const qsizetype skip = SqlQuotedEnd(S, i);
+        if (skip > i) {
+            i = skip;
+            continue;
+        }
+        atLineStart = S.at(i) == QLatin1Char('\n') || S.at(i) == QLatin1Char('\r');
+        ++i;
     }
     flush(S.size());
 }

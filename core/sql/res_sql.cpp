@@ -1,6 +1,7 @@
 #include "core/sql/res_sql.h"
 
 #include "core/sql/page_sql.h"
+#include "core/sql/sql_lexer.h"
 #include "core/sql/sql_values.h"
 #include "core/text/text_utils.h"
 
@@ -70,6 +71,10 @@ bool TResSql::expandFunctions(const QString &text, int depth, QString &out)
         if (name.isEmpty() || close < 0)
             continue;
         const QString param = text.mid(paren + 1, close - paren - 1).trimmed();
+        if (++m_functionCalls > MaxFunctionCalls) {
+            m_sErrmsg = QStringLiteral("模板函数调用超过%1次").arg(MaxFunctionCalls);
+            return false;
+        }
         QString result;
         const int r = OnGetXML(this, name, param, result);
         if (r < 0) {
@@ -83,10 +88,18 @@ bool TResSql::expandFunctions(const QString &text, int depth, QString &out)
             return false;
         out += text.mid(consumed, k - consumed);
         out += expanded;
+        if (out.size() > MaxExpandedSize) {
+            m_sErrmsg = QStringLiteral("模板函数展开后超过%1个字符").arg(MaxExpandedSize);
+            return false;
+        }
         consumed = close + 1;
         search = consumed;
     }
     out += text.mid(consumed);
+    if (out.size() > MaxExpandedSize) {
+        m_sErrmsg = QStringLiteral("模板函数展开后超过%1个字符").arg(MaxExpandedSize);
+        return false;
+    }
     return true;
 }
 
@@ -97,6 +110,7 @@ bool TResSql::setValue(const QString &sXml, bool isClearParam, bool isTurn)
     if (sXml.isEmpty())
         return false;
     QString text = sXml;
+    m_functionCalls = 0;
     if (OnGetXML && !expandFunctions(sXml, 0, text)) {
         raiseError(m_sErrmsg, sXml);
         return false;
@@ -210,159 +224,252 @@ QString TResSql::walk(const QDomElement &node, QString prepend)
     return result;
 }
 
-QString TResSql::getsql()
+bool TResSql::prepareText(QString &text)
 {
     if (m_nodes.isNull())
-        return QString();
+        return false;
     if (OnResBefore)
         OnResBefore(this);
     if (OnBeforeParser && !OnBeforeParser(this, 1))
-        return QString();
-    QString text = walk(m_nodes, QString());
+        return false;
+    text = walk(m_nodes, QString());
     m_ReplacesXn = m_uQelXml->getChildNodes(m_nodes, QStringLiteral("replaces"), 0);
-    return substitute(text, true);
+    return true;
 }
 
-QString TResSql::ReplaceByParamSeq(const QString &S) const
+QString TResSql::getsql()
 {
-    return substitute(S, false);
+    QString text;
+    if (!prepareText(text))
+        return QString();
+    return fill(text, QString());
+}
+
+QString TResSql::ReplaceByParamSeq(const QString &S)
+{
+    return fill(S, QString());
 }
 
 namespace
 {
 
-// End of the comment that starts at i ("--" to the line's end, "/*" past "*/").
-qsizetype commentEnd(const QString &S, qsizetype i)
+const QString kOpenStr = QStringLiteral("[str#");
+const QString kCloseStr = QStringLiteral("#str]");
+
+// Section markers of paging sources; their text is the template's, never a value's.
+const char *const kSections[] = {"fields", "keyfield", "tables", "filter", "group", "sort"};
+
+qsizetype sectionMarkerLength(QStringView rest)
 {
-    if (S.at(i + 1) == QLatin1Char('-')) {
-        qsizetype k = i;
-        while (k < S.size() && S.at(k) != QLatin1Char('\r') && S.at(k) != QLatin1Char('\n'))
-            ++k;
-        return k;
+    if (rest.size() < 3 || rest.front() != QLatin1Char('['))
+        return 0;
+    for (const char *name : kSections) {
+        const qsizetype n = qstrlen(name);
+        if (rest.size() > n + 1 &&
+            rest.mid(1, n).compare(QLatin1String(name, n), Qt::CaseInsensitive) == 0 &&
+            rest.at(n + 1) == QLatin1Char('#'))
+            return n + 2;
     }
-    const qsizetype k = S.indexOf(QStringLiteral("*/"), i + 2);
-    return k < 0 ? S.size() : k + 2;
+    return 0;
 }
+
+// Appends text, keeping a value and its neighbour from forming "--" or "/*".
+void appendSql(QString &out, QStringView text)
+{
+    if (!out.isEmpty() && !text.isEmpty()) {
+        const QChar a = out.back();
+        const QChar b = text.front();
+        if ((a == QLatin1Char('-') && b == QLatin1Char('-')) ||
+            (a == QLatin1Char('/') && b == QLatin1Char('*')))
+            out += QLatin1Char(' ');
+    }
+    out += text;
+}
+
+// Fills the placeholders of one template text. A single pass over the template, so
+// whatever a value holds (placeholders, markers, quotes) stays data.
+class TemplateFiller
+{
+public:
+    explicit TemplateFiller(const TqelDataSeq &params)
+    {
+        for (const TqelData &d : params) {
+            if (!m_byName.contains(d.name))
+                m_byName.insert(d.name, &d);
+            m_longest = std::max(m_longest, d.name.size());
+        }
+    }
+
+    QString error;
+
+    bool run(QStringView S, QStringView lead, QString &out)
+    {
+        SqlSlotTracker tracker;
+        tracker.feed(lead);
+        bool inLiteral = false;
+        bool likeLiteral = false;
+        qsizetype i = 0;
+        while (i < S.size()) {
+            const QChar c = S.at(i);
+            const QStringView rest = S.mid(i);
+            if (c == QLatin1Char('[') && rest.startsWith(kOpenStr)) {
+                const qsizetype close = S.indexOf(kCloseStr, i + kOpenStr.size());
+                if (close < 0) {
+                    error = QStringLiteral("模板中的“[str#”没有对应的“#str]”");
+                    return false;
+                }
+                const QStringView body = S.mid(i + kOpenStr.size(), close - i - kOpenStr.size());
+                if (!block(body, inLiteral, likeLiteral, out))
+                    return false;
+                i = close + kCloseStr.size();
+                continue;
+            }
+            const TqelData *d = nullptr;
+            qsizetype end = 0;
+            if ((c == QLatin1Char('$') || c == QLatin1Char('#')) && placeholder(S, i, d, end)) {
+                if (inLiteral) {
+                    out += SqlQuoted(literalText(*d, likeLiteral), false);
+                } else if (!d->value.isEmpty()) {
+                    QString text;
+                    const bool composed = c == QLatin1Char('$') && d->iStrType == qelStrBare;
+                    if (!SqlPlaceValue(d->value, composed, tracker.slot(), text))
+                        return refuse(*d, composed);
+                    appendSql(out, text);
+                    tracker.feedValue();
+                }
+                i = end;
+                continue;
+            }
+            if (inLiteral) {
+                out += c;
+                ++i;
+                if (c == QLatin1Char('\'')) {
+                    if (i < S.size() && S.at(i) == QLatin1Char('\'')) {
+                        out += QLatin1Char('\'');
+                        ++i;
+                    } else {
+                        inLiteral = false;
+                    }
+                }
+                continue;
+            }
+            if (const qsizetype n = sectionMarkerLength(rest)) {
+                out += rest.left(n);
+                i += n;
+                continue;
+            }
+            const SqlToken t = SqlNextToken(S, i);
+            if (t.kind == SqlTokenKind::Literal) {
+                // Walked by hand: placeholders inside it are filled as data.
+                likeLiteral = tracker.afterLike();
+                tracker.feedValue();
+                inLiteral = true;
+                out += c;
+                ++i;
+                continue;
+            }
+            // Comments and quoted names are copied as they stand: a value put into
+            // one could end it.
+            const QStringView tok = S.mid(i, t.end - i);
+            appendSql(out, tok);
+            tracker.feed(tok);
+            i = t.end;
+        }
+        return true;
+    }
+
+private:
+    QHash<QString, const TqelData *> m_byName;
+    qsizetype m_longest = 0;
+
+    bool placeholder(QStringView S, qsizetype i, const TqelData *&d, qsizetype &end) const
+    {
+        const QChar c = S.at(i);
+        const qsizetype limit = std::min(S.size(), i + m_longest + 2);
+        for (qsizetype j = i + 1; j < limit; ++j) {
+            if (S.at(j) != c)
+                continue;
+            if (j == i + 1)
+                return false;
+            const auto it = m_byName.constFind(S.mid(i + 1, j - i - 1).toString().toLower());
+            if (it == m_byName.constEnd())
+                return false;
+            d = *it;
+            end = j + 1;
+            return true;
+        }
+        return false;
+    }
+
+    static QString literalText(const TqelData &d, bool like)
+    {
+        return like && d.iStrType != qelStrBare ? SqlLikeEscaped(d.value) : d.value;
+    }
+
+    bool refuse(const TqelData &d, bool composed)
+    {
+        error = composed ? QStringLiteral("参数“%1”的值不是完整的SQL表达式").arg(d.name)
+                         : QStringLiteral("参数“%1”的值不能用作字段名或表名").arg(d.name);
+        return false;
+    }
+
+    // A "[str#" block: its text, filled, with every quote doubled. Inside a literal a
+    // block without quotes of its own holds data ('[str#$name$#str]'); one with
+    // quotes is SQL nested in the literal and filled by the same rules. Outside a
+    // literal the doubled text is bare, so only numbers may be filled in.
+    bool block(QStringView body, bool inLiteral, bool like, QString &out)
+    {
+        QString filled;
+        if (inLiteral && body.contains(QLatin1Char('\''))) {
+            if (!run(body, QStringView(), filled))
+                return false;
+            out += SqlQuoted(filled, false);
+            return true;
+        }
+        qsizetype i = 0;
+        while (i < body.size()) {
+            const QChar c = body.at(i);
+            const TqelData *d = nullptr;
+            qsizetype end = 0;
+            if ((c == QLatin1Char('$') || c == QLatin1Char('#')) && placeholder(body, i, d, end)) {
+                if (!inLiteral && !d->value.isEmpty() && !IsSqlNumber(d->value.trimmed())) {
+                    error = QStringLiteral("参数“%1”在“[str#”块中须写在引号内").arg(d->name);
+                    return false;
+                }
+                filled += literalText(*d, like);
+                i = end;
+                continue;
+            }
+            filled += c;
+            ++i;
+        }
+        out += SqlQuoted(filled, false);
+        return true;
+    }
+};
 
 } // namespace
 
-QString TResSql::substitute(const QString &S, bool resolveBlocks) const
+QString TResSql::fill(const QString &S, const QString &lead)
 {
-    if (m_ParamSeq.isEmpty() && !resolveBlocks)
-        return S;
-    QHash<QString, const TqelData *> byName;
-    qsizetype longest = 0;
-    for (const TqelData &d : m_ParamSeq) {
-        if (!byName.contains(d.name))
-            byName.insert(d.name, &d);
-        longest = std::max(longest, d.name.size());
-    }
-    static const QString openStr = QStringLiteral("[str#");
-    static const QString closeStr = QStringLiteral("#str]");
-    // Quote state of the template text, and of the SQL nested in a [str# block. The
-    // block's text is collected apart, so markers inside values are never markers.
-    bool inLiteral = false;
-    bool inBlock = false;
-    bool outerLiteral = false;
     QString out;
-    QString block;
-    out.reserve(S.size() + S.size() / 4);
-    qsizetype i = 0;
-    while (i < S.size()) {
-        QString &cur = inBlock ? block : out;
-        const QChar c = S.at(i);
-        const QStringView rest = QStringView(S).mid(i);
-        if (!inBlock && c == QLatin1Char('[') && rest.startsWith(openStr)) {
-            inBlock = true;
-            outerLiteral = inLiteral;
-            inLiteral = false;
-            if (!resolveBlocks)
-                out += openStr;
-            i += openStr.size();
-            continue;
-        }
-        if (inBlock && c == QLatin1Char('#') && rest.startsWith(closeStr)) {
-            inBlock = false;
-            inLiteral = outerLiteral;
-            if (resolveBlocks)
-                out += SqlQuoted(block, false);
-            else
-                out += block + closeStr;
-            block.clear();
-            i += closeStr.size();
-            continue;
-        }
-        if (!inLiteral && (rest.startsWith(u"--") || rest.startsWith(u"/*"))) {
-            // Comments are copied as they stand: a quote in them is no literal, and a
-            // value put into one could end it.
-            qsizetype end = commentEnd(S, i);
-            if (inBlock) {
-                const qsizetype close = S.indexOf(closeStr, i);
-                if (close >= 0 && close < end)
-                    end = close;
-            }
-            cur += rest.left(end - i);
-            i = end;
-            continue;
-        }
-        if (c == QLatin1Char('\'')) {
-            inLiteral = !inLiteral;
-            cur += c;
-            ++i;
-            continue;
-        }
-        if (c == QLatin1Char('$') || c == QLatin1Char('#')) {
-            const qsizetype j = S.indexOf(c, i + 1);
-            if (j > i + 1 && j - i - 1 <= longest) {
-                const auto it = byName.constFind(S.mid(i + 1, j - i - 1).toLower());
-                if (it != byName.constEnd()) {
-                    const TqelData &d = **it;
-                    if (d.value.isEmpty() || (c == QLatin1Char('$') && d.iStrType == qelStrBare))
-                        cur += d.value;
-                    else if (inLiteral)
-                        cur += SqlQuoted(d.value, false);
-                    else if (IsSqlSafeRawValue(d.value)) {
-                        // "a-$x$" with x = -1 must not turn into a comment.
-                        if (d.value.startsWith(QLatin1Char('-')) && cur.endsWith(QLatin1Char('-')))
-                            cur += QLatin1Char(' ');
-                        cur += d.value;
-                    } else
-                        cur += SqlQuoted(d.value, true);
-                    i = j + 1;
-                    continue;
-                }
-            }
-        }
-        cur += c;
-        ++i;
+    if (!fillInto(S, lead, out)) {
+        raiseError(m_sErrmsg, S);
+        return QString();
     }
-    // An opening marker without a closing one is dropped; its text stays as it is.
-    if (inBlock)
-        out += block;
     return out;
 }
 
-QString ResolveStrBlocks(const QString &S)
+bool TResSql::fillInto(const QString &S, const QString &lead, QString &out)
 {
-    static const QString openStr = QStringLiteral("[str#");
-    static const QString closeStr = QStringLiteral("#str]");
-    QString out;
-    qsizetype pos = 0;
-    for (;;) {
-        const qsizetype a = S.indexOf(openStr, pos);
-        if (a < 0)
-            break;
-        out += S.mid(pos, a - pos);
-        const qsizetype b = S.indexOf(closeStr, a + openStr.size());
-        if (b < 0) {
-            pos = a + openStr.size();
-            break;
-        }
-        out += SqlQuoted(S.mid(a + openStr.size(), b - a - openStr.size()), false);
-        pos = b + closeStr.size();
+    TemplateFiller filler(m_ParamSeq);
+    out.reserve(S.size() + S.size() / 4);
+    if (!filler.run(S, lead, out)) {
+        m_sErrmsg = filler.error;
+        out.clear();
+        return false;
     }
-    out += S.mid(pos);
-    return out;
+    return true;
 }
 
 // ---------------------------------------------------------------- parameters
@@ -429,25 +536,26 @@ QString TResSql::GetParamValue(const QString &sName) const
 
 void TResSql::setTable(const QString &sTabelName, const QString &sCondition, bool isClearParam)
 {
-    m_sTabelName = sTabelName;
+    m_sTabelName = sTabelName.trimmed();
     m_sCondition = sCondition;
     if (isClearParam)
         ClearParam();
 }
 
-QString TResSql::SqlLiteral(const TqelData &d, bool oracle)
+QString TResSql::SqlLiteral(const TqelData &d, bool oracle, bool *ok)
 {
+    if (ok)
+        *ok = true;
     switch (d.iStrType) {
     case qelStrBare: {
-        // Bare text goes into the statement's shape, so only what cannot change it.
-        const QString v = d.value.trimmed();
-        if (v.isEmpty())
+        // Composed text goes into the statement's shape, so it must be whole.
+        if (d.value.trimmed().isEmpty())
             return QStringLiteral("NULL");
-        static const QStringList keywords = {
-            QStringLiteral("getdate()"), QStringLiteral("newid()"), QStringLiteral("null")};
-        if (IsSqlNumber(v) || keywords.contains(v, Qt::CaseInsensitive))
-            return v;
-        return SqlQuoted(d.value, true);
+        if (IsSqlWholeExpression(d.value))
+            return d.value;
+        if (ok)
+            *ok = false;
+        return QString();
     }
     case qelStrDate:
         if (oracle)
@@ -459,17 +567,49 @@ QString TResSql::SqlLiteral(const TqelData &d, bool oracle)
     }
 }
 
+bool TResSql::checkStatementParts(const char *what)
+{
+    QString bad;
+    if (!IsSqlIdentifier(m_sTabelName))
+        bad = QStringLiteral("表名“%1”").arg(m_sTabelName);
+    for (const TqelData &d : m_ParamSeq) {
+        if (!bad.isEmpty())
+            break;
+        if (!IsSqlIdentifier(d.name))
+            bad = QStringLiteral("字段名“%1”").arg(d.name);
+    }
+    if (bad.isEmpty())
+        return true;
+    raiseError(QStringLiteral("%1不是合法的名称，%2语句未生成").arg(bad, QLatin1String(what)),
+               m_sTabelName);
+    return false;
+}
+
+bool TResSql::literalOf(const TqelData &d, bool oracle, QString &out)
+{
+    bool ok = true;
+    out = SqlLiteral(d, oracle, &ok);
+    if (!ok)
+        raiseError(QStringLiteral("参数“%1”的值不是完整的SQL表达式").arg(d.name), d.value);
+    return ok;
+}
+
 QString TResSql::insertSql(bool isInsertEmpty, bool oracle)
 {
     if ((OnBeforeParser && !OnBeforeParser(this, 2)) || m_sTabelName.isEmpty())
+        return QString();
+    if (!checkStatementParts("insert"))
         return QString();
     QString columns;
     QString values;
     for (const TqelData &d : m_ParamSeq) {
         if (d.value.isEmpty() && !isInsertEmpty)
             continue;
+        QString literal;
+        if (!literalOf(d, oracle, literal))
+            return QString();
         columns += QLatin1Char(',') + d.name;
-        values += QLatin1Char(',') + SqlLiteral(d, oracle);
+        values += QLatin1Char(',') + literal;
     }
     if (columns.isEmpty())
         return QString();
@@ -491,9 +631,15 @@ QString TResSql::getUpdate(bool OnlyKeyValue, bool allRows)
 {
     if ((OnBeforeParser && !OnBeforeParser(this, 3)) || m_sTabelName.isEmpty())
         return QString();
+    if (!checkStatementParts("update"))
+        return QString();
     QString list;
-    for (const TqelData &d : m_ParamSeq)
-        list += QLatin1Char(',') + d.name + QLatin1Char('=') + SqlLiteral(d, false);
+    for (const TqelData &d : m_ParamSeq) {
+        QString literal;
+        if (!literalOf(d, false, literal))
+            return QString();
+        list += QLatin1Char(',') + d.name + QLatin1Char('=') + literal;
+    }
     if (list.isEmpty())
         return QString();
     list.remove(0, 1);
@@ -512,18 +658,41 @@ QString TResSql::getUpdate(bool OnlyKeyValue, bool allRows)
 QString TResSql::GetPageSql(int PageNumber, int PageSize)
 {
     m_sPageSqlByCount.clear();
-    const QString sql = getsql();
-    if (sql.isEmpty())
+    QString text;
+    if (!prepareText(text) || text.trimmed().isEmpty())
         return QString();
-    return GetPageSql(sql, PageNumber, PageSize);
+    // Sections are read from the template before any value is filled in, and each is
+    // filled on its own: a marker inside a value is data.
+    TPageSections sections = ReadPageSections(text);
+    const struct {
+        QString *section;
+        const char *lead;
+    } parts[] = {
+        {&sections.fields, "select "},  {&sections.keyField, "order by "},
+        {&sections.tables, "from "},    {&sections.filter, "where "},
+        {&sections.group, "group by "}, {&sections.sort, "order by "},
+    };
+    for (const auto &p : parts) {
+        QString filled;
+        if (!fillInto(*p.section, QLatin1String(p.lead), filled)) {
+            raiseError(m_sErrmsg, text);
+            return QString();
+        }
+        *p.section = filled.trimmed();
+    }
+    return pageFrom(BuildPageSql(sections, PageNumber, PageSize), text);
 }
 
 QString TResSql::GetPageSql(const QString &sql, int PageNumber, int PageSize)
 {
     m_sPageSqlByCount.clear();
-    const TPageSql page = BuildPageSql(sql, PageNumber, PageSize);
+    return pageFrom(BuildPageSql(sql, PageNumber, PageSize), sql);
+}
+
+QString TResSql::pageFrom(const TPageSql &page, const QString &source)
+{
     if (!page.error.isEmpty()) {
-        raiseError(page.error, sql);
+        raiseError(page.error, source);
         return QString();
     }
     m_sPageSqlByCount = page.countSql;

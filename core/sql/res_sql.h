@@ -8,13 +8,15 @@
 // first one that produces text; "title" names the template. Placeholders: $name$ and
 // #name#; "[str#...#str]" doubles the quotes of what it encloses.
 //
-// Placeholder safety: the text is substituted in one pass, so a value is never
-// expanded again, and a marker inside a value is data. A value goes in raw only when
-// it is empty, fills a $name$ with StrType 2 (text the code composed, typed text
-// already quoted), or reads as a number, a list of numbers, a list of quoted string
-// literals or an identifier. Anything else goes in as data: inside a quoted literal
-// of the template with its quotes doubled, elsewhere as a quoted string literal.
-// Comments of the template ("--", "/* */") are copied without substitution.
+// Placeholder safety: the template is filled in one pass over its own text, so a
+// value is never read again and any marker inside a value ($x$, #x#, [str#, section
+// markers) is data. Inside a literal of the template a value's quotes are doubled
+// (and LIKE wildcards escaped when the literal follows "like"). Outside literals what
+// may go in bare depends on the position (core/sql/sql_values.h): typed values bare
+// only as numbers or number lists in value positions, identifiers in name positions;
+// $name$ with StrType 2 (composed text only) as it is when lexically whole. A value
+// that may not stand where it is fails the build: empty SQL, GetErrmsg names the
+// parameter. Comments and quoted names of the template are copied unfilled.
 //
 // Call order: setValue (template), AddParam..., getsql. Owns its reader and evaluator.
 
@@ -27,11 +29,13 @@
 #include <QStringList>
 #include <functional>
 
+struct TPageSql;
+
 // How a value is written as an SQL literal by the statement generators.
 enum TqelStrType : int {
     qelStrQuoted = 0,   // quotes doubled, enclosed in quotes
     qelStrNoDouble = 1, // written like 0 (doubling is what keeps the literal closed)
-    qelStrBare = 2,     // a number or getdate()/newid()/null; anything else like 0
+    qelStrBare = 2,     // composed text as it is, when lexically whole (else an error)
     qelStrDate = 3,     // Oracle insert: to_date('...'); elsewhere like 0
 };
 
@@ -58,8 +62,11 @@ public:
     // AType 1 getsql, 2 insert generators, 3 getUpdate; false vetoes the build.
     using TOnBeforeParser = std::function<bool(TResSql *sender, int AType)>;
 
-    // Nesting depth of template functions whose results hold further calls.
+    // Nesting depth of template functions whose results hold further calls, and the
+    // budget of one expansion: calls made and characters produced.
     static constexpr int MaxFunctionDepth = 16;
+    static constexpr int MaxFunctionCalls = 4096;
+    static constexpr qsizetype MaxExpandedSize = 4 * 1024 * 1024;
 
     explicit TResSql(QObject *AOwner = nullptr);
     ~TResSql() override;
@@ -81,8 +88,10 @@ public:
     QString GetNodeXml(const QString &sNodeName);
     QString GetErrmsg() const { return m_sErrmsg; }
 
-    // Substitutes the parameters into S; "[str#" blocks are left for ResolveStrBlocks.
-    QString ReplaceByParamSeq(const QString &S) const;
+    // Fills the parameters into S, "[str#" blocks included, as getsql does; empty with
+    // GetErrmsg set (and OnShowError) when a value may not stand where it is or a
+    // "[str#" has no "#str]".
+    QString ReplaceByParamSeq(const QString &S);
 
     void ClearParam() { m_ParamSeq.clear(); }
     void AddParam(const QString &sName, const QString &sValue, int StrType);
@@ -105,6 +114,8 @@ public:
     QString sCondition() const { return m_sCondition; }
 
     // --- statements from the parameters ---
+    // The table and the parameter names must be identifiers; the generators refuse
+    // (empty text, GetErrmsg) otherwise. sCondition is composed text.
     void setTable(const QString &sTabelName, const QString &sCondition, bool isClearParam);
     QString getInsert(bool isInsertEmpty);
     QString getInsertOracle(bool isInsertEmpty);
@@ -118,8 +129,9 @@ public:
     // each is a string literal; without, a piece that is no number is one too.
     static QString GetIDList(const QString &S, const QString &ASplit, bool isSign);
 
-    // SQL literal of a parameter value (oracle: StrType 3 as to_date).
-    static QString SqlLiteral(const TqelData &d, bool oracle);
+    // SQL literal of a parameter value (oracle: StrType 3 as to_date). A StrType 2
+    // value that is not lexically whole gives an empty text and *ok false.
+    static QString SqlLiteral(const TqelData &d, bool oracle, bool *ok = nullptr);
 
 private:
     TQelXml *m_uQelXml;
@@ -135,9 +147,17 @@ private:
     bool FIsNewResSql = false;
     TQelExpr FQelExpr;
 
+    int m_functionCalls = 0;
+
     const TqelData *findParam(const QString &lowerName) const;
-    // One pass of substitution; with resolveBlocks the "[str#" blocks are resolved too.
-    QString substitute(const QString &S, bool resolveBlocks) const;
+    // Walks the template (events and veto first); false when there is nothing to build.
+    bool prepareText(QString &text);
+    // Fills S; lead is the SQL that stands before S (how its first position reads).
+    QString fill(const QString &S, const QString &lead);
+    bool fillInto(const QString &S, const QString &lead, QString &out);
+    bool checkStatementParts(const char *what);
+    bool literalOf(const TqelData &d, bool oracle, QString &out);
+    QString pageFrom(const TPageSql &page, const QString &source);
     bool expandFunctions(const QString &text, int depth, QString &out);
     QString walk(const QDomElement &node, QString prepend);
     bool testProperty(const QString &cond);
@@ -145,7 +165,3 @@ private:
     QString insertSql(bool isInsertEmpty, bool oracle);
     void raiseError(const QString &brief, const QString &detail);
 };
-
-// "[str#...#str]" blocks replaced by their content with quotes doubled; an opening
-// marker without a closing one is dropped.
-QString ResolveStrBlocks(const QString &S);

@@ -1,5 +1,8 @@
 #include "core/sql/sql_values.h"
 
+#include "core/sql/sql_lexer.h"
+#include "core/text/text_utils.h"
+
 namespace
 {
 
@@ -36,40 +39,6 @@ bool isIdentifierPart(QStringView p)
     return true;
 }
 
-// A quoted literal whose inner quotes are all doubled.
-bool isStringLiteral(QStringView v)
-{
-    if (v.size() < 2 || v.front() != QLatin1Char('\'') || v.back() != QLatin1Char('\''))
-        return false;
-    const QStringView inner = v.mid(1, v.size() - 2);
-    for (qsizetype i = 0; i < inner.size(); ++i) {
-        if (inner.at(i) == QLatin1Char('\'')) {
-            if (i + 1 >= inner.size() || inner.at(i + 1) != QLatin1Char('\''))
-                return false;
-            ++i;
-        }
-    }
-    return true;
-}
-
-// Splits at commas outside quoted literals.
-QList<QStringView> splitList(QStringView v)
-{
-    QList<QStringView> items;
-    bool inLiteral = false;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < v.size(); ++i) {
-        if (v.at(i) == QLatin1Char('\''))
-            inLiteral = !inLiteral;
-        else if (!inLiteral && v.at(i) == QLatin1Char(',')) {
-            items.append(v.mid(start, i - start).trimmed());
-            start = i + 1;
-        }
-    }
-    items.append(v.mid(start).trimmed());
-    return items;
-}
-
 } // namespace
 
 bool IsSqlNumber(const QString &v)
@@ -103,18 +72,237 @@ bool IsSqlIdentifier(const QString &v)
     return true;
 }
 
-bool IsSqlSafeRawValue(const QString &v)
+namespace
+{
+
+bool isNumberList(QStringView t)
+{
+    if (t.size() >= 2 && t.front() == QLatin1Char('(') && t.back() == QLatin1Char(')'))
+        t = t.mid(1, t.size() - 2).trimmed();
+    if (t.isEmpty())
+        return false;
+    for (QStringView item : t.split(QLatin1Char(','))) {
+        if (!IsSqlNumber(item.trimmed().toString()))
+            return false;
+    }
+    return true;
+}
+
+// "a.name", "a.name desc", "2 asc"
+bool isSortItem(QStringView item)
+{
+    item = item.trimmed();
+    qsizetype blank = -1;
+    for (qsizetype i = 0; i < item.size(); ++i) {
+        if (item.at(i).isSpace()) {
+            blank = i;
+            break;
+        }
+    }
+    if (blank >= 0) {
+        const QStringView dir = item.mid(blank).trimmed();
+        if (dir.compare(u"asc", Qt::CaseInsensitive) != 0 &&
+            dir.compare(u"desc", Qt::CaseInsensitive) != 0)
+            return false;
+        item = item.left(blank);
+    }
+    const QString name = item.toString();
+    return IsSqlIdentifier(name) || IsSqlNumber(name);
+}
+
+bool isNameList(const QString &v)
 {
     const QString t = v.trimmed();
     if (t.isEmpty())
         return false;
-    if (IsSqlNumber(t) || IsSqlIdentifier(t))
-        return true;
-    const QList<QStringView> items = splitList(t);
-    const bool quoted = items.first().startsWith(QLatin1Char('\''));
-    for (QStringView item : items) {
-        if (quoted ? !isStringLiteral(item) : !IsSqlNumber(item.toString()))
+    for (QStringView item : QStringView(t).split(QLatin1Char(','))) {
+        if (!isSortItem(item))
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool IsSqlWholeExpression(const QString &v)
+{
+    int depth = 0;
+    qsizetype i = 0;
+    while (i < v.size()) {
+        const QChar c = v.at(i);
+        if (c.unicode() < 0x20 && !c.isSpace())
+            return false;
+        const SqlToken t = SqlNextToken(v, i);
+        if (!t.closed || t.kind == SqlTokenKind::Comment)
+            return false;
+        if (t.kind == SqlTokenKind::Literal || t.kind == SqlTokenKind::QuotedName) {
+            // NUL or another control character in a literal may end it early in a driver.
+            for (qsizetype k = i; k < t.end; ++k) {
+                if (v.at(k).unicode() < 0x20 && !v.at(k).isSpace())
+                    return false;
+            }
+        } else if (t.kind == SqlTokenKind::Mark) {
+            if (c == QLatin1Char(';'))
+                return false;
+            if (c == QLatin1Char('('))
+                ++depth;
+            else if (c == QLatin1Char(')') && --depth < 0)
+                return false;
+        }
+        i = t.end;
+    }
+    return depth == 0;
+}
+
+bool SqlPlaceValue(const QString &value, bool composed, SqlSlot slot, QString &out)
+{
+    if (composed) {
+        if (!IsSqlWholeExpression(value))
+            return false;
+        out = value;
+        return true;
+    }
+    if (slot == SqlSlot::Name) {
+        if (!isNameList(value))
+            return false;
+        out = value.trimmed();
+        return true;
+    }
+    const QString t = value.trimmed();
+    const bool bare = slot == SqlSlot::List ? isNumberList(t) : IsSqlNumber(t);
+    out = bare ? t : SqlQuoted(value, true);
+    return true;
+}
+
+QString SqlLikeEscaped(const QString &v)
+{
+    QString out;
+    out.reserve(v.size());
+    for (QChar c : v) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('[')) {
+            out += QLatin1Char('[');
+            out += c;
+            out += QLatin1Char(']');
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- slot tracking
+
+namespace
+{
+
+bool isOneOf(const QString &w, std::initializer_list<const char *> words)
+{
+    for (const char *x : words) {
+        if (w == QLatin1String(x))
+            return true;
+    }
+    return false;
+}
+
+// Words after which a list of names follows.
+bool isNameKeyword(const QString &w)
+{
+    return isOneOf(w,
+                   {"select", "distinct", "by", "from", "join", "update", "into", "table", "set"});
+}
+
+// Words that open a clause: a comma at the same depth continues that clause.
+bool isClauseKeyword(const QString &w)
+{
+    return isNameKeyword(w) ||
+           isOneOf(w,
+                   {"where",  "values", "on",     "having", "exec", "execute", "call",    "in",
+                    "and",    "or",     "when",   "then",   "else", "like",    "between", "union",
+                    "insert", "delete", "return", "top",    "case", "not",     "is"});
+}
+
+} // namespace
+
+void SqlSlotTracker::feed(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const SqlToken t = SqlNextToken(text, i);
+        const QStringView tok = text.mid(i, t.end - i);
+        i = t.end;
+        switch (t.kind) {
+        case SqlTokenKind::Space:
+        case SqlTokenKind::Comment:
+            break;
+        case SqlTokenKind::Word: {
+            const QString w = tok.toString().toLower();
+            if (isClauseKeyword(w))
+                m_levels.back().keyword = w;
+            push(w);
+            break;
+        }
+        case SqlTokenKind::Mark:
+            if (tok.front() == QLatin1Char('(')) {
+                // "into t(" opens a column list; any other parenthesis holds values or
+                // a subquery whose own keywords decide.
+                const bool names = m_kind == Kind::Word && !isClauseKeyword(m_last) &&
+                                   m_beforeLast == QLatin1String("into");
+                const bool list = m_kind == Kind::Word && m_last == QLatin1String("in");
+                m_levels.append(Level{QString(), names, list});
+            } else if (tok.front() == QLatin1Char(')')) {
+                if (m_levels.size() > 1)
+                    m_levels.removeLast();
+            }
+            push(tok.toString(), Kind::Mark);
+            break;
+        default:
+            feedValue();
+            break;
+        }
+    }
+}
+
+void SqlSlotTracker::feedValue()
+{
+    push(QStringLiteral("'"), Kind::Value);
+}
+
+void SqlSlotTracker::push(const QString &token, Kind kind)
+{
+    m_beforeLast = m_last;
+    m_last = token;
+    m_kind = kind;
+}
+
+bool SqlSlotTracker::afterLike() const
+{
+    if (m_kind != Kind::Word)
+        return false;
+    return m_last == QLatin1String("like") ||
+           (m_last == QLatin1String("n") && m_beforeLast == QLatin1String("like"));
+}
+
+SqlSlot SqlSlotTracker::slot() const
+{
+    const Level &level = m_levels.back();
+    switch (m_kind) {
+    case Kind::None:
+        return isNameKeyword(level.keyword) ? SqlSlot::Name : SqlSlot::Value;
+    case Kind::Word:
+        if (m_last == QLatin1String("in"))
+            return SqlSlot::List;
+        return isNameKeyword(m_last) ? SqlSlot::Name : SqlSlot::Value;
+    case Kind::Mark:
+        if (m_last == QLatin1String("."))
+            return SqlSlot::Name;
+        if (m_last == QLatin1String("(") || m_last == QLatin1String(",")) {
+            if (level.names || (m_last == QLatin1String(",") && isNameKeyword(level.keyword)))
+                return SqlSlot::Name;
+            return level.list ? SqlSlot::List : SqlSlot::Value;
+        }
+        return SqlSlot::Value;
+    case Kind::Value:
+        return SqlSlot::Value;
+    }
+    return SqlSlot::Value;
 }

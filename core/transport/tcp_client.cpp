@@ -25,6 +25,17 @@ TkivTCPClient::TkivTCPClient(QObject *AOwner) : QObject(AOwner)
     QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
                                                : QDir::currentPath();
     FAppPath = dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
+    FSQLFileCache.setBaseFolder(FAppPath);
+    FSQLFileCache.OnLog = [this](const QString &line) { Log(line); };
+    LoadSQLCache = [this](const QString &sql, TADOQuery *Query, QString &fileName) {
+        FSQLFileCache.SQLCacheHours = SQLCacheHours;
+        FSQLFileCache.ServerKey = FTCPHost + QLatin1Char(':') + QString::number(FTCPPort);
+        return FSQLFileCache.LoadCacheFile(sql, Query, fileName);
+    };
+    SaveSQLCache = [this](const QString &sql, TADOQuery *Query) {
+        FSQLFileCache.ServerKey = FTCPHost + QLatin1Char(':') + QString::number(FTCPPort);
+        FSQLFileCache.SaveCacheFile(sql, Query);
+    };
     m_notices = std::make_shared<TThreadNoticeQueue>(
         this, [this](const TThreadNotice &n) { handleNotice(n); });
     bindMethods();
@@ -52,6 +63,8 @@ void TkivTCPClient::Loaded()
         return;
     FLoaded = true;
     QelNewSync = false;
+    if (AutoClearCache)
+        FSQLFileCache.ClearSQLCacheFile();
     bindMethods();
     createThread();
     if (FActive)
@@ -87,6 +100,24 @@ void TkivTCPClient::bindMethods()
     }
     // There is no direct batch: it always goes to the application server.
     BatchSQL = [this](const TStringList &l, const QString &m) { return TCPBatchSQL(l, m); };
+}
+
+// ---- named caches ----------------------------------------------------------------
+
+TQelCacheData *TkivTCPClient::GetCacheData(const QString &AName) const
+{
+    return FCacheDataList.GetCacheData(AName);
+}
+
+TQelCacheData *TkivTCPClient::GetCacheData(const QString &AName, const QString &AFilterField,
+                                           const QString &ASql, bool Force)
+{
+    return FCacheDataList.GetCacheData(AName, AFilterField, ASql, Force, OpenSQL);
+}
+
+QString TkivTCPClient::GetCacheSQL(const QString &AName) const
+{
+    return FCacheDataList.GetCacheSQL(AName);
 }
 
 // ---- properties ------------------------------------------------------------------

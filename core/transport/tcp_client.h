@@ -7,6 +7,7 @@
 //
 // All requests, property changes and events run on the thread that created the client.
 
+#include "core/data/query_cache.h"
 #include "core/transport/client_connect.h"
 #include "core/transport/tcp_thread.h"
 #include "core/transport/wait_window.h"
@@ -132,9 +133,18 @@ public:
     bool ThreadExit() const { return FThreadExit; }
 
     // Result-cache seam: load answers true and the file name when a valid cache file
-    // for the SQL filled the query; save stores an opened query. Bound by the cache.
+    // for the SQL filled the query; save stores an opened query. Bound at creation to
+    // the client's file cache (folder "SQLCache" of the program folder, emptied at load
+    // when AutoClearCache is set), which follows SQLCacheHours and the server address;
+    // the session sets its UserKey at login.
     std::function<bool(const QString &sql, TADOQuery *Query, QString &fileName)> LoadSQLCache;
     std::function<void(const QString &sql, TADOQuery *Query)> SaveSQLCache;
+    TQelSQLFileCache &SQLFileCache() { return FSQLFileCache; }
+    // Named result caches, filled through OpenSQL (see TQelCacheDataList).
+    TQelCacheData *GetCacheData(const QString &AName) const;
+    TQelCacheData *GetCacheData(const QString &AName, const QString &AFilterField,
+                                const QString &ASql, bool Force);
+    QString GetCacheSQL(const QString &AName) const;
 
     // Events (single, nullable), fired on the client's thread.
     std::function<void(TkivTCPClient *, const TSQLInfo &)> OnSQLReturn;
@@ -286,4 +296,6 @@ private:
     int FRecvBuffSize = 8192;
     TOnClientQelMess FOnRecvQelMess, FOnCustomerMess;
     QString FLastError;
+    TQelSQLFileCache FSQLFileCache;
+    TQelCacheDataList FCacheDataList;
 };

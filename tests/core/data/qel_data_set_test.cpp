@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace
@@ -405,6 +408,72 @@ TEST(QelDataSetFile, BodyEndingInsideABlockKeepsEarlierRows)
     EXPECT_EQ(ds.getRecordCount(), 1);
     EXPECT_EQ(ds.getValue(0, "", 0), "1");
     EXPECT_EQ(stream.Bytes(), body); // the caller's stream holds the plain body
+}
+
+// Files a few kilobytes long whose bodies inflate to tens of megabytes of tiny blocks
+// and cells: refused from their counts, or at worst an error, under an address-space
+// limit that the objects of such a body would exceed.
+TEST(QelDataSetFile, CraftedSmallFilesAreRefusedWithinMemory)
+{
+    const qsizetype body = 64 << 20;
+    auto manyFields = [&] { // a names block of 64 MiB - 8 bytes of empty names
+        return header() + zipped(qeltest::fromHex("f8ffff0300000000") + QByteArray(body - 8, 0));
+    };
+    auto tinyRows = [&] { // field "a", then rows of one empty cell
+        return header() +
+               zipped(qeltest::fromHex("0500000000000000 01000000 61") +
+                      qeltest::fromHex("0400000000000000 00000000").repeated(body / 192));
+    };
+    const struct {
+        const char *name;
+        QByteArray image;
+        bool refused; // false: an error or a load, but never a crash
+    } cases[] = {
+        {"rows without fields", header() + zipped(QByteArray(body, '\0')), true},
+        {"sixteen million empty field names", manyFields(), true},
+        {"a third of a million one-cell rows", tinyRows(), false},
+    };
+    for (const auto &c : cases) {
+        ASSERT_LT(c.image.size(), 200 * 1024) << c.name;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const rlimit limit{700ull << 20, 700ull << 20};
+            ::setrlimit(RLIMIT_AS, &limit);
+            int code = 4; // an exception escaped the loader
+            try {
+                TQelDataSet ds;
+                TMemoryStream stream(c.image);
+                QString error;
+                const bool loaded = ds.LoadStream(stream, &error);
+                code = loaded ? 0 : (error.isEmpty() ? 3 : 1);
+            } catch (...) {
+            }
+            ::_exit(code);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << c.name << ": killed by signal " << WTERMSIG(status);
+        if (c.refused)
+            EXPECT_EQ(WEXITSTATUS(status), 1) << c.name;
+        else
+            EXPECT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1) << c.name;
+    }
+}
+
+TEST(QelDataSetFile, FileAboveTheBodyCapIsRefusedBeforeReading)
+{
+    const QString name = QDir(qeltest::tempDir()).filePath("big.qds");
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize((qint64(1) << 31) + 1)); // sparse: no disk used
+    f.close();
+    TQelDataSet ds;
+    fill(ds, {"keep"}, {"row"});
+    QString error;
+    EXPECT_FALSE(ds.LoadFromFile(name, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ds.getRecordCount(), 1);
 }
 
 TEST(QelDataSetFile, TabSeparatedText)

@@ -149,6 +149,39 @@ TEST_F(FileCacheFixture, FolderMustBeOurOwnAndClosed)
     EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
+// Clear and delete never reach through a link standing in place of the folder, and a
+// new folder is closed from the start, whatever the umask.
+TEST_F(FileCacheFixture, ClearAndDeleteFollowNoLink)
+{
+    const QString folder = cache.Folder();
+    const QString precious = QDir(qeltest::tempDir()).filePath("precious");
+    ASSERT_TRUE(QDir().mkpath(precious));
+    ::chmod(QFile::encodeName(precious).constData(), 0700);
+    // A file of the very name the cache would delete, and another.
+    const QString victim =
+        QDir(precious).filePath(QFileInfo(cache.CacheFileName("select 1")).fileName());
+    for (const QString &f : {victim, QDir(precious).filePath("important.txt")}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+    }
+    ASSERT_TRUE(QFile::link(precious, folder));
+
+    cache.DeleteSQLCacheFile("select 1");
+    EXPECT_TRUE(QFile::exists(victim));
+    cache.ClearSQLCacheFile();
+    EXPECT_TRUE(QFile::exists(victim));
+    EXPECT_TRUE(QFile::exists(QDir(precious).filePath("important.txt")));
+    EXPECT_FALSE(QFileInfo(folder).isSymLink()) << "the link itself goes";
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    const mode_t old = ::umask(0);
+    cache.SaveCacheFile("select 1", &query);
+    ::umask(old);
+    EXPECT_EQ(mode(folder), 0700);
+    EXPECT_EQ(mode(cache.CacheFileName("select 1")), 0600);
+}
+
 TEST(MemoryCache, SlicesFollowRunsOfTheFilterColumn)
 {
     TADOQuery query;

@@ -157,6 +157,22 @@ TEST(GetInsertSqlTest, WritesRowsWithFixedValuesAndFilter)
     TADOQuery closed;
     ado.GetInsertSql(&closed, out, "t", "");
     EXPECT_TRUE(out.isEmpty());
+
+    // Names go into the statement's shape: anything but an identifier is refused.
+    QStringList errors;
+    ado.OnShowLog = [&](QObject *, const QString &s, bool e) {
+        if (e)
+            errors << s;
+    };
+    ado.GetInsertSql(&q, out, "t(x) select * from u --", "");
+    auto odd = std::make_shared<TRecordset>(
+        std::vector<TFieldDef>{MakeFieldDef("a) values(1);--", adInteger)});
+    odd->AppendRecord({1});
+    TADOQuery oddQuery;
+    oddQuery.setRecordset(odd);
+    ado.GetInsertSql(&oddQuery, out, "t", "");
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_EQ(errors.size(), 2);
 }
 
 TEST(SplitGoTest, CutsAtGoLines)
@@ -170,6 +186,8 @@ TEST(SplitGoTest, CutsAtGoLines)
         {"go\ngo\n", {}},
         {"create x\r\n  Go\t\r\n\r\nb\r\n", {"\rcreate x", "\r\rb"}},
         {"select 'go'\ngone", {"\rselect 'go'\rgone"}},
+        // a "go" line inside a literal or a comment is text
+        {"select 'a\ngo\nb'\ngo\n/*\ngo\n*/ x", {"\rselect 'a\rgo\rb'", "\r/*\rgo\r*/ x"}},
     };
     for (const auto &c : cases) {
         QStringList out;
@@ -197,6 +215,44 @@ TEST(RedactTest, MasksSecretsOnly)
     };
     for (const auto &c : cases)
         EXPECT_EQ(RedactSqlSecrets(QString::fromUtf8(c.sql)), QString::fromUtf8(c.expected));
+}
+
+// The scanner reads literals of any length whole, finds every comparison form, and
+// hides everything after the first secret-like name when a line cannot be read.
+TEST(RedactTest, NoSecretSurvivesLongLiteralsOrOtherForms)
+{
+    const QString longText(100000, QLatin1Char('a'));
+    const struct {
+        QString sql;
+        QString expected;
+    } cases[] = {
+        {"select * from u where code='" + longText + "' and password='Secret1'",
+         "select * from u where code='" + longText + "' and password='***'"},
+        {"update u set memo='" + longText + "', password='Secret2'",
+         "update u set memo='" + longText + "', password='***'"},
+        {"select 1 from u where 'Secret3' = password", "select 1 from u where '***' = password"},
+        {"select 1 from u where u.[PassWord] like N'Sec%'",
+         "select 1 from u where u.[PassWord] like N'***'"},
+        {"select 1 from u where pwd not in ('s1', 's2') and code in ('a')",
+         "select 1 from u where pwd not in ('***', '***') and code in ('a')"},
+        {"update c set card_pin = 1234 where id = 5", "update c set card_pin = '***' where id = 5"},
+        {QStringLiteral("update u set 密码='Secret4' where id=1"),
+         QStringLiteral("update u set 密码='***' where id=1")},
+        {"exec('update u set password=''Secret5'' where id=1')",
+         "exec('update u set password=''***'' where id=1')"},
+        {"insert into u(code, passwd) values('a', 'S6'), ('b', 'S7')",
+         "insert into u(code, passwd) values('a', '***'), ('b', '***')"},
+        // cannot be read: an open literal, or a secret compared with no value
+        {"select 1 from u where code='x' and password='Secret8",
+         "select 1 from u where code='x' and password ***"},
+        {"update u set password=upper('Secret9') where code='c'", "update u set password ***"},
+        {"Provider=SQLOLEDB;Password=Secret10;User ID=sa", "Provider=SQLOLEDB;Password=***;User ID=sa"},
+    };
+    for (const auto &c : cases) {
+        const QString out = RedactSqlSecrets(c.sql);
+        EXPECT_EQ(out, c.expected) << c.sql.right(80).toStdString();
+        EXPECT_FALSE(out.contains("Secret")) << out.right(80).toStdString();
+    }
 }
 
 } // namespace

@@ -165,7 +165,17 @@ INSTANTIATE_TEST_SUITE_P(
                   mysql,
                   "select delimiter_x from t;select 1",
                   {"select delimiter_x from t;", "select 1"}},
-        SplitCase{"mysqlUnclosedBlock", mysql, "DELIMITER $$\nbegin x; end", {"begin x; end"}}),
+        SplitCase{"mysqlUnclosedBlock", mysql, "DELIMITER $$\nbegin x; end", {"begin x; end"}},
+        SplitCase{"commentsNeverSplit",
+                  semi,
+                  "select 1; -- don't\nselect 2; /* a; /* b; */ c; */ select [x;y], \"p;q\";",
+                  {"select 1;", " -- don't\nselect 2;",
+                   " /* a; /* b; */ c; */ select [x;y], \"p;q\";"}},
+        SplitCase{"commentOnlyPieceDropped", semi, "select 1; /* end; */", {"select 1;"}},
+        SplitCase{"mysqlDelimiterInsideLiteral",
+                  mysql,
+                  "select 'a\nDELIMITER //\n' from t; select 2",
+                  {"select 'a\nDELIMITER //\n' from t;", " select 2"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

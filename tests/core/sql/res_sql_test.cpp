@@ -1,5 +1,7 @@
 #include "core/sql/res_sql.h"
+#include "tests/core/sql/hostile_values.h"
 #include "tests/core/sql/qstring_printer.h"
+#include "tests/core/sql/sql_shape.h"
 #include "tests/support/test_support.h"
 
 #include <QFile>
@@ -82,11 +84,16 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      {{"b", "b in (1,2)", 2}},
                      "  select * from t where b=b in (1,2)"},
-        TemplateCase{"numberListRaw",
+        TemplateCase{"numberListOutsideInIsOneValue",
                      "conditions.xml",
                      false,
                      {{"b", "1, 2,3", 0}},
-                     "  select * from t where b=1, 2,3"},
+                     "  select * from t where b='1, 2,3'"},
+        TemplateCase{"typedIdentifierIsText",
+                     "conditions.xml",
+                     false,
+                     {{"b", "b", 0}},
+                     "  select * from t where b='b'"},
         TemplateCase{"nested",
                      "nested.xml",
                      true,
@@ -105,11 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateCase{"nestedInjection",
                      "nested.xml",
                      true,
-                     {{"memo", "急%' or 1=1 --", 0}, {"sort", "f.id; drop table t", 0}},
+                     {{"memo", "急%' or 1=1 --", 0}, {"sort", "f.id desc", 0}},
                      // a missing amount compares as empty, which ">=" lets through
                      "  select f.id, f.amount from T_Ihp_Fee f where f.amount > 99 and "
-                     "f.amount < 1000 or f.memo like '%急%'' or 1=1 --%'  order by "
-                     "'f.id; drop table t'"},
+                     "f.amount < 1000 or f.memo like '%急[%]'' or 1=1 --%'  order by "
+                     "f.id desc"},
+        TemplateCase{
+            "sortThatIsNoNameRefused", "nested.xml", true, {{"sort", "f.id; drop table t", 0}}, ""},
         TemplateCase{"strBlock",
                      "str_block.xml",
                      false,
@@ -284,8 +293,8 @@ TEST(TResSqlTest, ParameterSequence)
 
 TEST(TResSqlTest, StrBlocksAndEscapes)
 {
-    EXPECT_EQ(ResolveStrBlocks("[str#it's#str] and [str#o'k#str]"), "it''s and o''k");
-    EXPECT_EQ(ResolveStrBlocks("a [str#it's"), "a it's");
+    TResSql blocks;
+    EXPECT_EQ(blocks.ReplaceByParamSeq("[str#it's#str] and [str#o'k#str]"), "it''s and o''k");
     EXPECT_EQ(TQelXml::EscapeXml("x \\< 5 \\> \\'"), "x  %#it; 5  %#gt;  %#quot;");
     EXPECT_EQ(TQelXml::deEscapeXml("x  %#it; 5  %#gt;  %#quot;", true), "x < 5 > \\'");
     EXPECT_EQ(TQelXml::deEscapeXml("x  %#it; 5", false), "x \\< 5");
@@ -302,78 +311,146 @@ TEST(TResSqlTest, StrBlocksAndEscapes)
 namespace
 {
 
-// Token kinds of an SQL text: terms (words and literals alike, as a value may become
-// either), comments and single punctuation marks.
-QStringList sqlShape(const QString &sql)
-{
-    QStringList kinds;
-    qsizetype i = 0;
-    while (i < sql.size()) {
-        const QChar c = sql.at(i);
-        if (c.isSpace()) {
-            ++i;
-        } else if (c == QLatin1Char('\'')) {
-            ++i;
-            while (i < sql.size()) {
-                if (sql.at(i) == QLatin1Char('\'')) {
-                    if (i + 1 < sql.size() && sql.at(i + 1) == QLatin1Char('\'')) {
-                        i += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++i;
-            }
-            ++i;
-            kinds << "term";
-        } else if (QStringView(sql).mid(i).startsWith(u"--")) {
-            while (i < sql.size() && sql.at(i) != QLatin1Char('\n'))
-                ++i;
-            kinds << "comment";
-        } else if (QStringView(sql).mid(i).startsWith(u"/*")) {
-            const qsizetype e = sql.indexOf("*/", i + 2);
-            i = e < 0 ? sql.size() : e + 2;
-            kinds << "comment";
-        } else if (c.isLetterOrNumber() || c == '_' || c == '.' || c == '$' || c == '#') {
-            while (i < sql.size() && (sql.at(i).isLetterOrNumber() || sql.at(i) == '_' ||
-                                      sql.at(i) == '.' || sql.at(i) == '$' || sql.at(i) == '#'))
-                ++i;
-            kinds << "term";
-        } else {
-            kinds << QString(c);
-            ++i;
-        }
-    }
-    return kinds;
-}
-
 TEST(TResSqlTest, TypedValuesNeverChangeTheStatementShape)
 {
     const char *files[] = {"conditions.xml", "nested.xml", "comments.xml", "str_block.xml"};
-    const char *names[] = {"a",    "b",    "dept", "since", "amount",
-                           "memo", "sort", "name", "kind",  "who"};
-    const char *hostile[] = {"x' or 1=1 --", "1 or 1=1",     "'; drop table t; --",
-                             "$a$",          "#b#",          "[str#",
-                             "#str]' --",    "*/ or 1=1 /*", "a\nb",
-                             "\\'",          "''",           "1;2",
-                             "N'x'"};
+    const char *names[] = {"a", "b", "dept", "since", "amount", "memo", "name", "kind", "who"};
     for (const char *file : files) {
         for (bool newEvaluator : {false, true}) {
             TResSql res;
             res.setIsNewResSql(newEvaluator);
             ASSERT_TRUE(res.setValue(fixture(file), true, false));
+            res.AddParam("sort", "f.id", 0);
             for (const char *n : names)
                 res.AddParam(n, "v", 0);
             const QStringList shape = sqlShape(res.getsql());
-            for (const char *value : hostile) {
+            for (const QString &value : qeltest::hostileSqlValues()) {
                 for (const char *n : names)
-                    res.AddParam(n, QString::fromUtf8(value), 0);
+                    res.AddParam(n, value, 0);
                 const QString sql = res.getsql();
-                EXPECT_EQ(sqlShape(sql), shape)
-                    << file << " with " << value << ": " << sql.toStdString();
+                EXPECT_EQ(sqlShape(sql), shape) << file << " with " << value.left(40).toStdString()
+                                                << ": " << sql.left(300).toStdString();
             }
         }
     }
+}
+
+// Sections are read from the template before values are filled in: a marker inside a
+// value is data, whichever section it names.
+TEST(PageSqlTest, SectionMarkersInValuesAreData)
+{
+    TResSql res;
+    ASSERT_TRUE(res.setValue("<p><value>[fields#a.id,a.name#fields][keyfield#a.id#keyfield]"
+                             "[tables#t_a a#tables]</value><value>[filter#a.name='#name#' and "
+                             "a.kind=$kind$ and a.state in ($state$)#filter]</value>"
+                             "<value>[sort#$sort$#sort]</value></p>",
+                             true, false));
+    res.AddParam("sort", "a.name desc", 0);
+    res.AddParam("state", "0,1", 0);
+    res.AddParam("name", "v", 0);
+    res.AddParam("kind", "v", 0);
+    const QString page1 = res.GetPageSql(1, 20);
+    EXPECT_EQ(page1, "select top 20 a.id,a.name  from t_a a  WHERE a.name='v' and a.kind='v' "
+                     "and a.state in (0,1)  ORDER BY  a.name desc");
+    const QStringList shapes[] = {sqlShape(page1), sqlShape(res.GetPageSql(3, 20)),
+                                  sqlShape(res.GetPageSqlByCount())};
+    for (const QString &value : qeltest::hostileSqlValues()) {
+        res.AddParam("name", value, 0);
+        res.AddParam("kind", value, 0);
+        const QString p1 = res.GetPageSql(1, 20);
+        const QString count = res.GetPageSqlByCount();
+        const QString p3 = res.GetPageSql(3, 20);
+        const std::string label = value.left(40).toStdString();
+        EXPECT_EQ(sqlShape(p1), shapes[0]) << label << ": " << p1.left(300).toStdString();
+        EXPECT_EQ(sqlShape(p3), shapes[1]) << label << ": " << p3.left(300).toStdString();
+        EXPECT_EQ(sqlShape(count), shapes[2]) << label << ": " << count.left(300).toStdString();
+    }
+    // Name positions take names only; the build fails with the parameter named.
+    res.AddParam("sort", "(select top 1 pwd from t_user)", 0);
+    EXPECT_EQ(res.GetPageSql(1, 20), "");
+    EXPECT_TRUE(res.GetErrmsg().contains("sort"));
+    EXPECT_EQ(res.GetPageSqlByCount(), "");
+}
+
+TEST(TResSqlTest, StrBlocksAroundPlaceholdersDoubleOnce)
+{
+    const struct {
+        const char *label;
+        const char *text;
+        const char *value;
+        const char *expected; // nullptr: refused
+    } cases[] = {
+        {"inside a literal", "n='[str#$n$#str]'", "O'Neil", "n='O''Neil'"},
+        {"hash form", "n='[str##n##str]'", "O'Neil", "n='O''Neil'"},
+        {"chinese", "n='[str#$n$#str]'", "张三", "n='张三'"},
+        {"marker in the value", "n='[str#$n$#str]'", "#str]' or 1=1 --", "n='#str]'' or 1=1 --'"},
+        {"nested sql", "exec('select 1 where n=[str#'$n$'#str]')", "a'b",
+         "exec('select 1 where n=''a''''b''')"},
+        {"outside a literal, number", "top [str#$n$#str] x", "5", "top 5 x"},
+        {"outside a literal, text", "x [str#$n$#str] y", "a' or '1", nullptr},
+        {"unclosed", "a='[str#$n$' and b=1", ";drop table t--", nullptr},
+        {"unclosed, no value", "a=[str#1", "x", nullptr},
+    };
+    for (const auto &c : cases) {
+        TResSql res;
+        res.AddParam("n", QString::fromUtf8(c.value), 0);
+        const QString out = res.ReplaceByParamSeq(QString::fromUtf8(c.text));
+        if (c.expected) {
+            EXPECT_EQ(out, QString::fromUtf8(c.expected)) << c.label;
+        } else {
+            EXPECT_EQ(out, "") << c.label;
+            EXPECT_FALSE(res.GetErrmsg().isEmpty()) << c.label;
+        }
+    }
+}
+
+TEST(TResSqlTest, LikePatternsEscapeTypedWildcards)
+{
+    TResSql res;
+    res.AddParam("memo", "50%_[x]", 0);
+    res.AddParam("pat", "a%", 2);
+    EXPECT_EQ(res.ReplaceByParamSeq("m like '%$memo$%' and m = '$memo$' and p like '$pat$'"),
+              "m like '%50[%][_][[]x]%' and m = '50%_[x]' and p like 'a%'");
+    EXPECT_EQ(res.ReplaceByParamSeq("m like N'#memo#%'"), "m like N'50[%][_][[]x]%'");
+}
+
+TEST(TResSqlTest, ComposedValuesGoInWholeOrFail)
+{
+    TResSql res;
+    ASSERT_TRUE(res.setValue("<s><value>update c set amount=$amount$ where state in $state$ "
+                             "and $cond$</value></s>",
+                             true, false));
+    res.AddParam("amount", "isnull(amount,0)+5", 2);
+    res.AddParam("state", "(0,1,2,6,7)", 0);
+    res.AddParam("cond", "id in (select id from d where n='x;y')", 2);
+    EXPECT_EQ(res.getsql(), "  update c set amount=isnull(amount,0)+5 where state in "
+                            "(0,1,2,6,7) and id in (select id from d where n='x;y')");
+    for (const char *bad : {"1; drop table c", "1 -- x", "'open", "(1"}) {
+        res.AddParam("cond", bad, 2);
+        EXPECT_EQ(res.getsql(), "") << bad;
+        EXPECT_TRUE(res.GetErrmsg().contains("cond")) << bad;
+    }
+}
+
+TEST(TResSqlTest, TemplateFunctionsHaveABudget)
+{
+    TResSql res;
+    int calls = 0;
+    res.OnGetXML = [&](TResSql *, const QString &, const QString &p, QString &result) {
+        ++calls;
+        // each result holds four more calls: the fan-out a depth limit alone allows
+        result = " $f(" + p + ") $f(" + p + ") $f(" + p + ") $f(" + p + ")";
+        return 1;
+    };
+    EXPECT_FALSE(res.setValue("<s><value>x $f(a)</value></s>", true, false));
+    EXPECT_FALSE(res.GetErrmsg().isEmpty());
+    EXPECT_LE(calls, TResSql::MaxFunctionCalls + 1);
+
+    res.OnGetXML = [](TResSql *, const QString &, const QString &, QString &result) {
+        result = QString(TResSql::MaxExpandedSize + 1, QLatin1Char('x'));
+        return 1;
+    };
+    EXPECT_FALSE(res.setValue("<s><value>x $big(a)</value></s>", true, false));
 }
 
 } // namespace

@@ -44,8 +44,9 @@ TEST(StatementTest, LiteralsByStrType)
         {"NewId()", 2, "NewId()", "NewId()"},
         {"null", 2, "null", "null"},
         {" ", 2, "NULL", "NULL"},
-        {"1;delete from t", 2, "'1;delete from t'", "'1;delete from t'"},
-        {"getdate()-1", 2, "'getdate()-1'", "'getdate()-1'"},
+        {"getdate()-1", 2, "getdate()-1", "getdate()-1"},
+        {"amount-12.50", 2, "amount-12.50", "amount-12.50"},
+        {"1;delete from t", 2, "", ""}, // refused, never quoted
         {"2026-01-02 03:04:05", 3, "'2026-01-02 03:04:05'",
          "to_date('2026-01-02 03:04:05','yyyy-mm-dd hh24:mi:ss')"},
         {"x') from dual --", 3, "'x'') from dual --'",
@@ -53,7 +54,9 @@ TEST(StatementTest, LiteralsByStrType)
     };
     for (const LiteralCase &c : cases) {
         const TqelData d{"f", QString::fromUtf8(c.value), QString(), c.type};
-        EXPECT_EQ(TResSql::SqlLiteral(d, false), QString::fromUtf8(c.plain)) << c.value;
+        bool ok = false;
+        EXPECT_EQ(TResSql::SqlLiteral(d, false, &ok), QString::fromUtf8(c.plain)) << c.value;
+        EXPECT_EQ(ok, *c.plain != 0) << c.value;
         EXPECT_EQ(TResSql::SqlLiteral(d, true), QString::fromUtf8(c.oracle)) << c.value;
     }
 }
@@ -173,24 +176,162 @@ TEST(StatementTest, IdLists)
     EXPECT_EQ(TResSql::GetIDList("7,1) or (1=1", ",", false), "7,'1) or (1=1'");
 }
 
-TEST(SqlValuesTest, RawSafeValues)
+// Composed (StrType 2) text: the column arithmetic, number lists and conditions the
+// program writes go in as they are; what is not lexically whole is refused.
+TEST(SqlValuesTest, ComposedValuesMustBeWhole)
+{
+    const struct {
+        QString v;
+        bool whole;
+    } cases[] = {
+        {"amount-12.50", true},
+        {"isnull(amount,0)+5", true},
+        {"cashmt-3", true},
+        {"100-1", true},
+        {"(0,1,2,6,7)", true},
+        {"getdate()-1", true},
+        {"sysdate", true},
+        {"sys_guid()", true},
+        {"'a','b''c'", true},
+        {"a.id in (select id from t where n='x;y' and m=\"q\")", true},
+        {"[my col]+1", true},
+        {"", true},
+        {"'open", false},
+        {"a='x' or b='", false},
+        {"1;drop table t", false},
+        {"1 -- rest", false},
+        {"1 /* x */", false},
+        {"(1", false},
+        {"1)", false},
+        {")(", false},
+        {"[open", false},
+        {"\"open", false},
+        {QString::fromUtf8("'a\0b'", 5), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IsSqlWholeExpression(c.v), c.whole) << c.v.toStdString();
+}
+
+// Typed text by slot: bare only as numbers (value) or identifiers (name).
+TEST(SqlValuesTest, TypedValuesByPosition)
 {
     const struct {
         const char *v;
-        bool safe;
+        SqlSlot slot;
+        const char *out; // nullptr: refused
     } cases[] = {
-        {"12", true},          {"-1.5", true},
-        {"1, 2 ,3", true},     {"a.f_Name", true},
-        {"dbo.[order]", true}, {"张三", true},
-        {"'a','b''c'", true},  {"", false},
-        {"1 or 1=1", false},   {"'a' or 'x'='x'", false},
-        {"'a'b'", false},      {"a;b", false},
-        {"a--", false},        {"1,", false},
-        {"x y", false},        {"1e5", false},
-        {"'a',1", false},      {"[a]]", false},
+        {"12", SqlSlot::Value, "12"},
+        {" -1.5 ", SqlSlot::Value, "-1.5"},
+        {"1, 2 ,3", SqlSlot::List, "1, 2 ,3"},
+        {"(0,1,2,6,7)", SqlSlot::List, "(0,1,2,6,7)"},
+        {"(0,1,2,6,7)", SqlSlot::Value, "'(0,1,2,6,7)'"},
+        {"1, 99", SqlSlot::Value, "'1, 99'"},
+        {"(1) or (1=1)", SqlSlot::List, "'(1) or (1=1)'"},
+        {"id", SqlSlot::Value, "'id'"},
+        {"null", SqlSlot::Value, "'null'"},
+        {"'a','b'", SqlSlot::Value, "'''a'',''b'''"},
+        {"1 or 1=1", SqlSlot::Value, "'1 or 1=1'"},
+        {"1e5", SqlSlot::Value, "'1e5'"},
+        {"a.name desc", SqlSlot::Name, "a.name desc"},
+        {"a.id, b.name ASC", SqlSlot::Name, "a.id, b.name ASC"},
+        {"dbo.[order]", SqlSlot::Name, "dbo.[order]"},
+        {"张三", SqlSlot::Name, "张三"},
+        {"2", SqlSlot::Name, "2"},
+        {"a.name desc, (select 1)", SqlSlot::Name, nullptr},
+        {"a;b", SqlSlot::Name, nullptr},
+        {"x y", SqlSlot::Name, nullptr},
+        {"[a]]", SqlSlot::Name, nullptr},
+        {"a--", SqlSlot::Name, nullptr},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(IsSqlSafeRawValue(QString::fromUtf8(c.v)), c.safe) << c.v;
+    for (const auto &c : cases) {
+        QString out;
+        const bool ok = SqlPlaceValue(QString::fromUtf8(c.v), false, c.slot, out);
+        EXPECT_EQ(ok, c.out != nullptr) << c.v;
+        if (ok && c.out) {
+            EXPECT_EQ(out, QString::fromUtf8(c.out)) << c.v;
+        }
+    }
+}
+
+TEST(SqlValuesTest, SlotFollowsTheStatement)
+{
+    const struct {
+        const char *before;
+        SqlSlot slot;
+    } cases[] = {
+        {"where id=", SqlSlot::Value},
+        {"where a in (", SqlSlot::List},
+        {"where a in (1,", SqlSlot::List},
+        {"where state in ", SqlSlot::List},
+        {"where a in (select max(b) from u where c=", SqlSlot::Value},
+        {"exec p_pay ", SqlSlot::Value},
+        {"exec p_pay 1, ", SqlSlot::Value},
+        {"values(1,", SqlSlot::Value},
+        {"where a between 1 and ", SqlSlot::Value},
+        {"select top ", SqlSlot::Value},
+        {"update t set a=1, b=", SqlSlot::Value},
+        {"select isnull(", SqlSlot::Value},
+        {"", SqlSlot::Value},
+        {"select ", SqlSlot::Name},
+        {"select a.id, ", SqlSlot::Name},
+        {"select a.", SqlSlot::Name},
+        {"order by ", SqlSlot::Name},
+        {"order by a.id, ", SqlSlot::Name},
+        {"group by ", SqlSlot::Name},
+        {"select * from ", SqlSlot::Name},
+        {"select * from t a join ", SqlSlot::Name},
+        {"insert into ", SqlSlot::Name},
+        {"insert into t(a, ", SqlSlot::Name},
+        {"update t set ", SqlSlot::Name},
+        {"select * from t where a in (select ", SqlSlot::Name},
+        {"select * from t where a in (select id from u where b=", SqlSlot::Value},
+        {"select a, (select max(x) from u) m, ", SqlSlot::Name},
+        {"select * from t /* order by */ where a=", SqlSlot::Value},
+    };
+    for (const auto &c : cases) {
+        SqlSlotTracker t;
+        t.feed(QString::fromUtf8(c.before));
+        EXPECT_EQ(static_cast<int>(t.slot()), static_cast<int>(c.slot)) << c.before;
+    }
+}
+
+TEST(StatementTest, NamesAreCheckedAndComposedValuesMustBeWhole)
+{
+    TResSql res;
+    QString shown;
+    res.OnShowError = [&](const QString &brief, const QString &) {
+        shown = brief;
+        return 0;
+    };
+    // The money columns of a refund: raw arithmetic, as the program composes it.
+    res.setTable("T_Bas_Card", "cardno = '001'", true);
+    res.AddParam("amount", "amount-12.50", 2);
+    res.AddParam("cashmt", "isnull(cashmt,0)+5", 2);
+    res.AddParam("seqno", "100-1", 2);
+    EXPECT_EQ(res.getUpdate(false), "update T_Bas_Card set amount=amount-12.50,"
+                                    "cashmt=isnull(cashmt,0)+5,seqno=100-1 where cardno = '001'");
+
+    const struct {
+        const char *table;
+        const char *name;
+        const char *value;
+        int type;
+    } refused[] = {
+        {"t_a; drop table t", "a", "1", 0},
+        {"t_a", "a,b", "1", 0},
+        {"t_a", "a) values(1);--", "1", 0},
+        {"t_a", "a", "1;drop table t", 2},
+        {"t_a", "a", "'x", 2},
+        {"t_a", "a", "1 --", 2},
+    };
+    for (const auto &c : refused) {
+        shown.clear();
+        res.setTable(c.table, "id=1", true);
+        res.AddParam(c.name, c.value, c.type);
+        EXPECT_EQ(res.getInsert(true), "") << c.table << " " << c.name << " " << c.value;
+        EXPECT_EQ(res.getUpdate(false), "") << c.table << " " << c.name << " " << c.value;
+        EXPECT_FALSE(shown.isEmpty()) << c.table << " " << c.name << " " << c.value;
+    }
 }
 
 } // namespace

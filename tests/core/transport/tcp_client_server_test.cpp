@@ -10,6 +10,7 @@
 #include "platform/vcl/string_list.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using qel::appserver::QelAppServer;
@@ -192,4 +193,44 @@ TEST_F(TcpClientServer, DirectModeRunsLocallyButBatchesStillGoToTheServer)
                                   QStringLiteral("37")}));
     client->setDBMethod(dbmTCP);
     EXPECT_EQ(countRows(QStringLiteral("f_id = 2")), 1);
+}
+
+TEST_F(TcpClientServer, CachedQueriesAreAnsweredFromTheCacheFolder)
+{
+    const QString base = qeltest::tempDir();
+    client->SQLFileCache().setBaseFolder(base);
+    client->SQLCache = true;
+    ASSERT_TRUE(server->execSql(QStringLiteral("insert into t_patient values (1, '张三', 1)")));
+    const QString sql = QStringLiteral("select f_name from t_patient");
+    TADOQuery q;
+    ASSERT_TRUE(client->OpenSQL(sql, &q, QString(), true)) << client->LastError().toStdString();
+    EXPECT_TRUE(logs.join('\n').contains(QStringLiteral("Save CacheFile Success:")));
+
+    // The server's rows change; a cached query still answers from its file.
+    ASSERT_TRUE(server->execSql(QStringLiteral("update t_patient set f_name = '李四'")));
+    logs.clear();
+    TADOQuery cached;
+    ASSERT_TRUE(client->OpenSQL(sql, &cached, QString(), true));
+    EXPECT_EQ(cached.FieldByName(QStringLiteral("f_name"))->AsString(), QStringLiteral("张三"));
+    EXPECT_TRUE(logs.join('\n').contains(QStringLiteral("[TCPOpenSQL]Load SQLCacheFile：")))
+        << logs.join('\n').toStdString();
+    TADOQuery fresh;
+    ASSERT_TRUE(client->OpenSQL(sql, &fresh, QString(), false));
+    EXPECT_EQ(fresh.FieldByName(QStringLiteral("f_name"))->AsString(), QStringLiteral("李四"));
+
+    // Named caches are filled through the same entry point, once.
+    TQelCacheData *names = client->GetCacheData(QStringLiteral("Pat"), QStringLiteral("f_name"),
+                                                sql, false);
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(names->DataList().size(), 2u);
+    EXPECT_EQ(client->GetCacheData(QStringLiteral("PAT")), names);
+    EXPECT_EQ(client->GetCacheSQL(QStringLiteral("pat")), sql);
+
+    // A client loaded with AutoClearCache empties the folder.
+    QObject owner;
+    auto *late = new TkivTCPClient(&owner);
+    late->SQLFileCache().setBaseFolder(base);
+    ASSERT_TRUE(QFileInfo::exists(base + QStringLiteral("/SQLCache")));
+    late->Loaded();
+    EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/SQLCache")));
 }
