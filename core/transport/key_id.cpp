@@ -33,7 +33,7 @@ QDateTime fromWallMs(qint64 ms)
 
 } // namespace
 
-qint64 ComposeKeyID(int sequence, int clientNo, const QDateTime &time, int serverNo)
+qint64 ComposeClientKeyID(int sequence, int clientNo, const QDateTime &time, int serverNo)
 {
     const QDate d = time.date();
     const QTime t = time.time();
@@ -76,7 +76,9 @@ TKeyIDGenerator::TKeyIDGenerator(std::function<QDateTime()> clock) : m_clock(std
 
 qint64 TKeyIDGenerator::next(int serverNo, int clientNo)
 {
-    qint64 now = wallMs(m_clock());
+    const qint64 clockMs = wallMs(m_clock());
+    QMutexLocker lock(&m_lock);
+    qint64 now = clockMs;
     if (now <= m_lastWallMs) {
         now = m_lastWallMs;
         if (++m_sequence >= KeyIDSequenceSize) {
@@ -87,5 +89,11 @@ qint64 TKeyIDGenerator::next(int serverNo, int clientNo)
         m_sequence = 0;
     }
     m_lastWallMs = now;
-    return ComposeKeyID(m_sequence, clientNo, fromWallMs(now), serverNo);
+    return ComposeClientKeyID(m_sequence, clientNo, fromWallMs(now), serverNo);
+}
+
+TKeyIDGenerator &ProcessKeyIDGenerator()
+{
+    static TKeyIDGenerator generator;
+    return generator;
 }
