@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <algorithm>
 #include <functional>
 #include <map>
-#include <set>
 #include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,31 +150,28 @@ bool isFileInUse(const QString &path)
 
 QStringList filesInUse(const QStringList &paths)
 {
-    QStringList inUse;
-    std::map<FileId, QStringList> pending;
+    std::map<FileId, bool> files; // true: in use
     for (const QString &path : paths) {
         struct stat st {
         };
-        if (!statFile(path, st))
-            continue;
-        if (notWritable(path, st))
-            inUse << path;
-        else
-            pending[{st.st_dev, st.st_ino}] << path;
+        if (statFile(path, st))
+            files.emplace(FileId{st.st_dev, st.st_ino}, notWritable(path, st));
     }
-    if (pending.empty())
-        return inUse;
     // One scan of the processes for all the files.
-    std::set<FileId> held;
-    scanProcesses([&](qint64, const FileId &file) {
-        if (pending.count(file))
-            held.insert(file);
-        return false;
-    });
+    const bool anyOpen = std::any_of(files.begin(), files.end(), [](auto &f) { return !f.second; });
+    if (anyOpen) {
+        scanProcesses([&](qint64, const FileId &file) {
+            const auto it = files.find(file);
+            if (it != files.end())
+                it->second = true;
+            return false;
+        });
+    }
+    QStringList inUse;
     for (const QString &path : paths) {
         struct stat st {
         };
-        if (statFile(path, st) && held.count({st.st_dev, st.st_ino}) && !inUse.contains(path))
+        if (statFile(path, st) && files[{st.st_dev, st.st_ino}])
             inUse << path;
     }
     return inUse;

@@ -246,7 +246,7 @@ TEST_F(SessionServer, LegacyRowTypedWithATrailingBlankStaysUsableByItsOwnCode)
         << session->getErrMsg().toStdString();
     EXPECT_EQ(scalar(QStringLiteral("select password from T_Bas_Personnel_Files where id = 10")),
               PasswordDigest(QStringLiteral("leg"), QStringLiteral("Pw1")));
-    for (const QString code : {u"leg", u"LEG", u"leg  "}) {
+    for (const QString &code : {QStringLiteral("leg"), QStringLiteral("LEG"), QStringLiteral("leg  ")}) {
         TqelParam again(nullptr, qeltest::tempDir());
         EXPECT_TRUE(again.initData(code, QStringLiteral("Pw1"))) << code.toStdString();
     }

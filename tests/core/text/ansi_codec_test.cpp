@@ -37,7 +37,7 @@ TEST(AnsiCodec, TheCurrencySignOfPercentMFollowsTheCodePage)
     for (const char *page : {"CP1252", "CP936"}) {
         ASSERT_TRUE(qel::ansi::applyCodePageSetting(QString::fromLatin1(page)));
         const QString money = Format(QStringLiteral("%m"), {1234.5});
-        EXPECT_TRUE(money.endsWith(QStringLiteral("1,234.50"))) << money;
+        EXPECT_TRUE(money.endsWith(QStringLiteral("1,234.50"))) << money.toStdString();
         EXPECT_EQ(qel::ansi::decode(qel::ansi::encode(money)), money) << page;
         EXPECT_FALSE(qel::ansi::encode(money).contains('?')) << page;
     }
