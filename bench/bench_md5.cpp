@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <vector>
 #include <openssl/evp.h>
 
 namespace
@@ -41,15 +42,17 @@ double inMemorySeconds()
             return 0.0;
         const QByteArray bytes = f.readAll();
         unsigned char out[16];
-        double best = 1e9;
-        for (int i = 0; i < 5; ++i) {
+        // The median of several runs, as the forms measured against it run many times.
+        std::vector<double> runs;
+        for (int i = 0; i < 9; ++i) {
             QElapsedTimer t;
             t.start();
             EVP_Digest(bytes.constData(), static_cast<size_t>(bytes.size()), out, nullptr,
                        EVP_md5(), nullptr);
-            best = std::min(best, t.nsecsElapsed() / 1e9);
+            runs.push_back(t.nsecsElapsed() / 1e9);
         }
-        return best;
+        std::sort(runs.begin(), runs.end());
+        return runs[runs.size() / 2];
     }();
     return seconds;
 }
