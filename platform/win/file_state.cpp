@@ -19,11 +19,6 @@ namespace qel::win
 namespace
 {
 
-bool sameFile(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 timespec toTimespec(const QDateTime &t)
 {
     const qint64 ms = t.toMSecsSinceEpoch();

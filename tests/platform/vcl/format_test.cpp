@@ -245,7 +245,8 @@ TEST(CurrencyType, OutOfRangeAndMisplacedCommasAreRefused)
     for (const Case &c : cases) {
         Currency v;
         EXPECT_EQ(Currency::tryParse(c.text, v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(v.raw(), c.raw) << c.text;
+        }
     }
 }
