@@ -6,10 +6,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <algorithm>
-#include <vector>
+#include <benchmark/benchmark.h>
 #include <openssl/evp.h>
+#include <vector>
 
 namespace
 {

@@ -61,8 +61,7 @@ public:
     void ShowWaitForm(bool isShow);
 
     // The host-context key of these parts; the time is the corrected wall-clock time.
-    static qint64 ComposeHostKeyID(int counter, int clientNo, int serverNo,
-                                   const QDateTime &time);
+    static qint64 ComposeHostKeyID(int counter, int clientNo, int serverNo, const QDateTime &time);
 
     // Pause taken when the counter wraps (20 ms); tests replace it.
     std::function<void(int ms)> SleepMs;

@@ -160,8 +160,9 @@ void TqelParam::upgradeLegacyPassword(const QString &id, const QString &code, co
     // Only the row still holding the clear text is rewritten, salted with the row's own
     // code: whatever spelling found the row, every later login computes this digest.
     const QString sql = QStringLiteral("update T_Bas_Personnel_Files set password=") +
-                        SqlQuoted(PasswordDigest(LoginCode(code), clear)) + QStringLiteral(" where id=") +
-                        SqlId(id) + QStringLiteral(" and password=") + SqlQuoted(clear);
+                        SqlQuoted(PasswordDigest(LoginCode(code), clear)) +
+                        QStringLiteral(" where id=") + SqlId(id) +
+                        QStringLiteral(" and password=") + SqlQuoted(clear);
     if (!client->ExecSQL(sql, QString()) && para)
         para->ShowLog(QStringLiteral("[login] stored password of user %1 not upgraded: %2")
                           .arg(code, client->LastError()),
@@ -190,10 +191,23 @@ struct TqelParam::LoginState {
 TqelParam::LoginState TqelParam::saveLoginState() const
 {
     const TAppPara *para = GetAppPara();
-    return {m_OpterPassword, m_opterID,   m_opterCode,  m_opterName,  m_roleid,
-            m_deptID,        m_deptName,  m_datePri,    m_cashiPri,   m_codePri,
-            m_cpPri,         m_PatSecret, m_cashPri,    m_reportPri,  m_patientPri,
-            FDeviationDateTime, para ? para->FDeviationDateTime : 0};
+    return {m_OpterPassword,
+            m_opterID,
+            m_opterCode,
+            m_opterName,
+            m_roleid,
+            m_deptID,
+            m_deptName,
+            m_datePri,
+            m_cashiPri,
+            m_codePri,
+            m_cpPri,
+            m_PatSecret,
+            m_cashPri,
+            m_reportPri,
+            m_patientPri,
+            FDeviationDateTime,
+            para ? para->FDeviationDateTime : 0};
 }
 
 void TqelParam::restoreLoginState(const LoginState &s)

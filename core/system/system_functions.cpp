@@ -160,8 +160,7 @@ void SetMainHelpFile(const QString &path)
     g_mainHelpFile = path;
 }
 
-bool ShowHtmlHelpTopic(const QString &helpFile, int command, const QString &topic,
-                       QString *error)
+bool ShowHtmlHelpTopic(const QString &helpFile, int command, const QString &topic, QString *error)
 {
     constexpr int HelpCommand = 258;
     if (command != HelpCommand)

@@ -113,13 +113,14 @@ bool applyCodePageSetting(const QString &value)
     return setCodePage(name);
 }
 
-namespace {
+namespace
+{
 // The site's code page from the environment, before anything is encoded.
 [[maybe_unused]] const bool g_fromEnvironment = [] {
     const QByteArray name = qgetenv("QEL_CODEPAGE").trimmed();
     return !name.isEmpty() && setCodePage(name);
 }();
-}  // namespace
+} // namespace
 
 QByteArray encode(const QString &text)
 {

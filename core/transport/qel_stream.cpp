@@ -67,8 +67,7 @@ bool deflateBytes(const char *data, qint64 size, int level, QByteArray &out)
 
 // Inflates one zlib stream from data; answers the inflated bytes and how many input
 // bytes it used. Throws EZlibError when the stream is corrupt or ends early.
-QByteArray inflateStream(const char *data, qint64 size, qint64 maxSize,
-                         qint64 *used = nullptr)
+QByteArray inflateStream(const char *data, qint64 size, qint64 maxSize, qint64 *used = nullptr)
 {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)

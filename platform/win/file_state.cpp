@@ -3,14 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <algorithm>
 #include <functional>
 #include <map>
-#include <sys/sysmacros.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace qel::win
@@ -57,8 +57,8 @@ void scanProcesses(const std::function<bool(qint64, const FileId &)> &onFile)
         const QString base = QStringLiteral("/proc/") + pid;
         bool done = false;
         // Other users' processes are not readable; they are left out.
-        const QStringList fds = QDir(base + QStringLiteral("/fd")).entryList(QDir::Files |
-                                                                            QDir::System);
+        const QStringList fds =
+            QDir(base + QStringLiteral("/fd")).entryList(QDir::Files | QDir::System);
         for (const QString &fd : fds) {
             struct stat held {
             };
@@ -86,8 +86,7 @@ void scanProcesses(const std::function<bool(qint64, const FileId &)> &onFile)
             if (dev.size() != 2 || !okIno || ino == 0)
                 continue;
             const uint major = dev[0].toUInt(&okMajor, 16), minor = dev[1].toUInt(&okMinor, 16);
-            if (okMajor && okMinor &&
-                onFile(id, {makedev(major, minor), static_cast<ino_t>(ino)}))
+            if (okMajor && okMinor && onFile(id, {makedev(major, minor), static_cast<ino_t>(ino)}))
                 break;
         }
     }

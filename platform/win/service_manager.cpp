@@ -65,8 +65,9 @@ int RunProcess(const QString &program, const QStringList &arguments, QByteArray 
 bool SystemdUserManagerRuns(const TProcessRunner &run)
 {
     QByteArray out;
-    return run(Systemctl, {QStringLiteral("--user"), QStringLiteral("show"),
-                           QStringLiteral("--property=Version")},
+    return run(Systemctl,
+               {QStringLiteral("--user"), QStringLiteral("show"),
+                QStringLiteral("--property=Version")},
                out) == 0 &&
            out.startsWith("Version=");
 }
@@ -125,8 +126,8 @@ TServiceControl SystemdUserServices(TProcessRunner run)
             return false;
         QStringList units;
         for (const QByteArray &line : list.split('\n')) {
-            const QString unit = QString::fromUtf8(line).section(QLatin1Char(' '), 0, 0,
-                                                                 QString::SectionSkipEmpty);
+            const QString unit =
+                QString::fromUtf8(line).section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
             // Template units ("x@.service") have no program of their own.
             if (validUnitName(unit) && !unit.contains(QStringLiteral("@.")))
                 units << unit;

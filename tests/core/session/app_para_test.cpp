@@ -47,7 +47,8 @@ TEST_F(AppParaTest, KeyPartsSitAtTheirBits)
               qint64(16) << 40);
     EXPECT_EQ(TAppPara::ComposeHostKeyID(5, 7, 22, now), TAppPara::ComposeHostKeyID(5, 7, 0, now));
     // Years before 2012 count by their distance.
-    EXPECT_EQ((TAppPara::ComposeHostKeyID(0, 0, 0, QDateTime(QDate(2010, 1, 1), QTime())) >> 53), 2);
+    EXPECT_EQ((TAppPara::ComposeHostKeyID(0, 0, 0, QDateTime(QDate(2010, 1, 1), QTime())) >> 53),
+              2);
 }
 
 TEST_F(AppParaTest, KeysDifferWithinOneMillisecondAndWrapPauses)

@@ -108,9 +108,8 @@ protected:
     void SetUp() override
     {
         // No user manager answers unless a test plays one.
-        TqelINI::setServiceRunner([](const QString &, const QStringList &, QByteArray &) {
-            return -1;
-        });
+        TqelINI::setServiceRunner(
+            [](const QString &, const QStringList &, QByteArray &) { return -1; });
     }
     void TearDown() override
     {
@@ -182,41 +181,41 @@ TEST_F(QelIniServices, SystemdUserUnitsThroughSystemctl)
     // A user manager with one unit, qelprint.service, stopped until started.
     QStringList calls;
     bool running = false;
-    TqelINI::setServiceRunner([&](const QString &program, const QStringList &args,
-                                  QByteArray &out) {
-        calls << program + QLatin1Char(' ') + args.join(QLatin1Char(' '));
-        const QString line = args.join(QLatin1Char(' '));
-        if (line == QStringLiteral("--user show --property=Version")) {
-            out = "Version=252\n";
-            return 0;
-        }
-        if (line == QStringLiteral("--user show --property=LoadState,ActiveState -- "
-                                   "qelprint.service")) {
-            out = running ? "LoadState=loaded\nActiveState=active\n"
-                          : "LoadState=loaded\nActiveState=inactive\n";
-            return 0;
-        }
-        if (line.endsWith(QStringLiteral("-- nosuch.service"))) {
-            out = "LoadState=not-found\nActiveState=inactive\n";
-            return 0;
-        }
-        if (line == QStringLiteral("--user --no-block start -- qelprint.service")) {
-            running = true;
-            return 0;
-        }
-        if (line.startsWith(QStringLiteral("--user list-unit-files"))) {
-            out = "qelprint.service enabled enabled\nworker@.service static -\n";
-            return 0;
-        }
-        if (line == QStringLiteral("--user show --property=Id,Description,ExecStart -- "
-                                   "qelprint.service")) {
-            out = "Id=qelprint.service\nDescription=打印服务\nExecStart={ "
-                  "path=/opt/qel/qelreportsvc ; argv[]=/opt/qel/qelreportsvc --quiet ; "
-                  "ignore_errors=no }\n";
-            return 0;
-        }
-        return 1;
-    });
+    TqelINI::setServiceRunner(
+        [&](const QString &program, const QStringList &args, QByteArray &out) {
+            calls << program + QLatin1Char(' ') + args.join(QLatin1Char(' '));
+            const QString line = args.join(QLatin1Char(' '));
+            if (line == QStringLiteral("--user show --property=Version")) {
+                out = "Version=252\n";
+                return 0;
+            }
+            if (line == QStringLiteral("--user show --property=LoadState,ActiveState -- "
+                                       "qelprint.service")) {
+                out = running ? "LoadState=loaded\nActiveState=active\n"
+                              : "LoadState=loaded\nActiveState=inactive\n";
+                return 0;
+            }
+            if (line.endsWith(QStringLiteral("-- nosuch.service"))) {
+                out = "LoadState=not-found\nActiveState=inactive\n";
+                return 0;
+            }
+            if (line == QStringLiteral("--user --no-block start -- qelprint.service")) {
+                running = true;
+                return 0;
+            }
+            if (line.startsWith(QStringLiteral("--user list-unit-files"))) {
+                out = "qelprint.service enabled enabled\nworker@.service static -\n";
+                return 0;
+            }
+            if (line == QStringLiteral("--user show --property=Id,Description,ExecStart -- "
+                                       "qelprint.service")) {
+                out = "Id=qelprint.service\nDescription=打印服务\nExecStart={ "
+                      "path=/opt/qel/qelreportsvc ; argv[]=/opt/qel/qelreportsvc --quiet ; "
+                      "ignore_errors=no }\n";
+                return 0;
+            }
+            return 1;
+        });
     EXPECT_EQ(ini.GetServiceStatus(QStringLiteral("qelprint")), svcStopped);
     EXPECT_EQ(ini.GetServiceStatus(QStringLiteral("nosuch")), svcUnknown);
     EXPECT_TRUE(ini.CtrlService(QStringLiteral("qelprint"), true, 0, false));
@@ -236,8 +235,7 @@ TEST_F(QelIniServices, SystemdUserUnitsThroughSystemctl)
               svcStartPending);
     EXPECT_EQ(qel::win::ServiceStateFromShow("LoadState=loaded\nActiveState=deactivating\n"),
               svcStopPending);
-    EXPECT_EQ(qel::win::ServiceStateFromShow("LoadState=loaded\nActiveState=failed\n"),
-              svcStopped);
+    EXPECT_EQ(qel::win::ServiceStateFromShow("LoadState=loaded\nActiveState=failed\n"), svcStopped);
     EXPECT_EQ(qel::win::ServiceStateFromShow("LoadState=masked\nActiveState=inactive\n"),
               svcUnknown);
 }

@@ -246,7 +246,8 @@ TEST_F(SessionServer, LegacyRowTypedWithATrailingBlankStaysUsableByItsOwnCode)
         << session->getErrMsg().toStdString();
     EXPECT_EQ(scalar(QStringLiteral("select password from T_Bas_Personnel_Files where id = 10")),
               PasswordDigest(QStringLiteral("leg"), QStringLiteral("Pw1")));
-    for (const QString &code : {QStringLiteral("leg"), QStringLiteral("LEG"), QStringLiteral("leg  ")}) {
+    for (const QString &code :
+         {QStringLiteral("leg"), QStringLiteral("LEG"), QStringLiteral("leg  ")}) {
         TqelParam again(nullptr, qeltest::tempDir());
         EXPECT_TRUE(again.initData(code, QStringLiteral("Pw1"))) << code.toStdString();
     }
@@ -309,13 +310,11 @@ TEST_F(SessionServer, ALoginFailingAtAnyStepLeavesThePreviousSessionWhole)
     // The clerk's password is right, but a cache query fails after the account was read.
     QString error;
     ASSERT_TRUE(server->execSql(
-        QStringLiteral("alter table T_Sys_Control_Hint rename to T_Sys_Control_Hint_away"),
-        &error))
+        QStringLiteral("alter table T_Sys_Control_Hint rename to T_Sys_Control_Hint_away"), &error))
         << error.toStdString();
     const bool loggedIn = session->initData(QStringLiteral("clerk"), QStringLiteral("clerk123"));
     ASSERT_TRUE(server->execSql(
-        QStringLiteral("alter table T_Sys_Control_Hint_away rename to T_Sys_Control_Hint"),
-        &error))
+        QStringLiteral("alter table T_Sys_Control_Hint_away rename to T_Sys_Control_Hint"), &error))
         << error.toStdString();
     EXPECT_FALSE(loggedIn);
     expectAdmin("cache query failed");

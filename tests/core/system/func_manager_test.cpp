@@ -105,9 +105,10 @@ TEST(FuncManager, ListsInNameOrderOrRegistrationOrderPastAThousand)
 TEST(FuncManager, NamesTakeTheOrderOfACaseInsensitiveStringList)
 {
     // "ſ" (long s) folds to "s" but does not lower-case to it; Chinese names sort by code.
-    const QStringList names = {QStringLiteral("ſb"), QStringLiteral("Sa"), QStringLiteral("t"),
-                               QStringLiteral("本地目录"), QStringLiteral("_x"),
-                               QStringLiteral("上传"), QStringLiteral("A")};
+    const QStringList names = {QStringLiteral("ſb"), QStringLiteral("Sa"),
+                               QStringLiteral("t"),  QStringLiteral("本地目录"),
+                               QStringLiteral("_x"), QStringLiteral("上传"),
+                               QStringLiteral("A")};
     TQelFuncManager fm;
     TStringList expected;
     expected.setSorted(true);

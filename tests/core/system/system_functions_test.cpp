@@ -13,8 +13,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -250,16 +250,25 @@ TEST(Help, TopicsOpenInTheDesktopHandler)
     };
     const Case cases[] = {
         {"anchor in the main help file", {}, QStringLiteral("patients"), 258, "main.htm#patients"},
-        {"page beside it, any case, with anchor", {}, QStringLiteral("optlog.HTM#days"), 258,
+        {"page beside it, any case, with anchor",
+         {},
+         QStringLiteral("optlog.HTM#days"),
+         258,
          "OptLog.htm#days"},
         {"another command", {}, QStringLiteral("x"), 0, {}},
         {"no topic", {}, QString(), 258, {}},
         {"missing page", {}, QStringLiteral("none.htm"), 258, {}},
         {"page outside the help folder", {}, QStringLiteral("../x.htm"), 258, {}},
-        {"server-named file outside the program folder", QStringLiteral("/etc/hosts"),
-         QStringLiteral("a"), 258, {}},
-        {"server-named file climbing out", QStringLiteral("..\\..\\x.htm"), QStringLiteral("a"),
-         258, {}},
+        {"server-named file outside the program folder",
+         QStringLiteral("/etc/hosts"),
+         QStringLiteral("a"),
+         258,
+         {}},
+        {"server-named file climbing out",
+         QStringLiteral("..\\..\\x.htm"),
+         QStringLiteral("a"),
+         258,
+         {}},
     };
     for (const Case &c : cases) {
         opened.clear();

@@ -385,12 +385,12 @@ TEST(ClientConnect, AThrowingHandlerOfAnyNoticeCodeReachesTheFilterAndNothingEsc
     int filtered = 0;
     cl.c->Connect.OnQelException = [&](TkivTCPClient *, const std::exception *, QString &,
                                        QString &, bool &) { ++filtered; };
-    const int codes[] = {WP_THREAD_EXIT,        WP_THREAD_START,     WP_THREAD_CONNECTION,
-                         WP_THREAD_OPENSQL,     WP_THREAD_EXECSQL,   WP_THREAD_HEARTBEAT,
-                         WP_THREAD_LOG,         WP_THREAD_GETFILE,   WP_THREAD_PUTFILE,
-                         WP_THREAD_RELAY,       WP_THREAD_BROADCAST, WP_THREAD_RECVPROCESS,
-                         WP_THREAD_CONNECTSTRING, WP_THREAD_IDLE,    WP_THREAD_TCPERROR,
-                         WP_THREAD_READWORK,    WP_THREAD_WRITEWORK, WP_THREAD_CHANGESERVER};
+    const int codes[] = {WP_THREAD_EXIT,          WP_THREAD_START,     WP_THREAD_CONNECTION,
+                         WP_THREAD_OPENSQL,       WP_THREAD_EXECSQL,   WP_THREAD_HEARTBEAT,
+                         WP_THREAD_LOG,           WP_THREAD_GETFILE,   WP_THREAD_PUTFILE,
+                         WP_THREAD_RELAY,         WP_THREAD_BROADCAST, WP_THREAD_RECVPROCESS,
+                         WP_THREAD_CONNECTSTRING, WP_THREAD_IDLE,      WP_THREAD_TCPERROR,
+                         WP_THREAD_READWORK,      WP_THREAD_WRITEWORK, WP_THREAD_CHANGESERVER};
     bool loggingThrows = false;
     cl.c->OnLogging = [&](TkivTCPClient *, const QString &s) {
         if (loggingThrows)

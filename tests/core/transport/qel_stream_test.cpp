@@ -1,6 +1,5 @@
-#include "core/transport/qel_stream.h"
 #include "core/text/base64_alpha.h"
-
+#include "core/transport/qel_stream.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -206,8 +205,11 @@ TEST(QelStream, Base64LinesEndAfterEveryFullLine)
         QStringList lineLengths; // of the text split at CR LF
     };
     // 56 and 57 bytes make exactly one full line of 76 characters.
-    const Case cases[] = {
-        {54, {"72"}}, {56, {"76", "0"}}, {57, {"76", "0"}}, {58, {"76", "4"}}, {114, {"76", "76", "0"}}};
+    const Case cases[] = {{54, {"72"}},
+                          {56, {"76", "0"}},
+                          {57, {"76", "0"}},
+                          {58, {"76", "4"}},
+                          {114, {"76", "76", "0"}}};
     for (const Case &c : cases) {
         QStringList lengths;
         for (const QString &line : Base64EncodeLines(QByteArray(c.bytes, 'k')).split("\r\n"))
