@@ -61,7 +61,7 @@ TAppPara::~TAppPara()
 // ms/4 mod 255 @0, counter @8, second @15, minute @21, hour @27, client @32,
 // server mod 22 @40 (16..21 carry into the day), day @44, month @49,
 // |year - 2012| mod 100 @53. Bits 60..63 stay 0.
-qint64 TAppPara::ComposeKeyID(int counter, int clientNo, int serverNo, const QDateTime &time)
+qint64 TAppPara::ComposeHostKeyID(int counter, int clientNo, int serverNo, const QDateTime &time)
 {
     const QDate d = time.date();
     const QTime t = time.time();
@@ -80,6 +80,7 @@ qint64 TAppPara::ComposeKeyID(int counter, int clientNo, int serverNo, const QDa
 
 qint64 TAppPara::GetKeyID()
 {
+    QMutexLocker lock(&m_keyLock);
     FIDNumber = static_cast<quint8>((FIDNumber + 1) % 127);
     if (FIDNumber == 0) {
         // Keys of one millisecond must not repeat after the counter wraps.
@@ -88,7 +89,21 @@ qint64 TAppPara::GetKeyID()
         else
             QThread::msleep(20);
     }
-    return ComposeKeyID(FIDNumber, AClientNo, AServerNo, DateTimeToQDateTime(CurrentDateTime()));
+    // The key holds the time in 4 ms slots. Within one slot consecutive counter values
+    // differ; a slot never comes round again, so a clock that steps back stays at the
+    // last slot until it catches up, and a slot with all 127 counters used moves on.
+    const QDateTime corrected = DateTimeToQDateTime(CurrentDateTime());
+    qint64 slot = QDateTime(corrected.date(), corrected.time(), Qt::UTC).toMSecsSinceEpoch();
+    slot -= ((slot % 4) + 4) % 4;
+    if (slot > m_keySlotMs) {
+        m_keySlotMs = slot;
+        m_keysInSlot = 1;
+    } else if (++m_keysInSlot > 127) {
+        m_keySlotMs += 4;
+        m_keysInSlot = 1;
+    }
+    return ComposeHostKeyID(FIDNumber, AClientNo, AServerNo,
+                            QDateTime::fromMSecsSinceEpoch(m_keySlotMs, Qt::UTC));
 }
 
 void TAppPara::SetCurrentDateTime(TDateTime serverTime)

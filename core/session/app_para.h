@@ -10,6 +10,7 @@
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/string_list.h"
 
+#include <QMutex>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -41,7 +42,9 @@ public:
     QPointer<TkivTCPClient> ATCPClient;
 
     // A new positive key on every call (layout in app_para.cpp; stored in the
-    // database, so it never changes).
+    // database, so it never changes). Thread-safe. A corrected clock that steps back
+    // (a login's new deviation, the machine's clock) is held at the last time used, and
+    // a time slot whose counter values are used up borrows the next one.
     qint64 GetKeyID();
     // Keeps serverTime minus the local time as the clock deviation.
     void SetCurrentDateTime(TDateTime serverTime);
@@ -57,8 +60,8 @@ public:
     // Shows or hides the TCP client's wait window when a client is attached.
     void ShowWaitForm(bool isShow);
 
-    // The key of these parts; the time is the corrected wall-clock time.
-    static qint64 ComposeKeyID(int counter, int clientNo, int serverNo, const QDateTime &time);
+    // The host-context key of these parts; the time is the corrected wall-clock time.
+    static qint64 ComposeHostKeyID(int counter, int clientNo, int serverNo, const QDateTime &time);
 
     // Pause taken when the counter wraps (20 ms); tests replace it.
     std::function<void(int ms)> SleepMs;
@@ -67,6 +70,9 @@ public:
 
 private:
     bool m_ownsLog = false;
+    QMutex m_keyLock;
+    qint64 m_keySlotMs = -1; // wall-clock start (ms) of the 4 ms slot of the last key
+    int m_keysInSlot = 0;
 };
 
 // The process's host context (none until the host or a test sets one; not owned).

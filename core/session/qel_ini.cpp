@@ -7,27 +7,41 @@
 #include "platform/vcl/ini_file.h"
 #include "platform/vcl/memory_stream.h"
 #include "platform/win/autostart.h"
+#include "platform/win/desktop.h"
 #include "platform/win/registry.h"
+#include "platform/win/service_manager.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QThread>
+#include <algorithm>
 #include <exception>
 
 namespace
 {
 
-const QString NotSupported = QStringLiteral("Windows services are not supported on this system");
+const QString NotSupported =
+    QStringLiteral("services are not supported on this system (no service manager runs)");
 
 QMutex g_hookLock;
-TqelINI::TTrayHandler g_tray;
 TServiceControl g_services;
+qel::win::TProcessRunner g_runner;
 
+// The installed manager, else the user's systemd when one runs, else none.
 TServiceControl services()
 {
-    QMutexLocker lock(&g_hookLock);
-    return g_services;
+    qel::win::TProcessRunner runner;
+    {
+        QMutexLocker lock(&g_hookLock);
+        if (g_services.query)
+            return g_services;
+        runner = g_runner ? g_runner : qel::win::TProcessRunner(qel::win::RunProcess);
+    }
+    if (!qel::win::SystemdUserManagerRuns(runner))
+        return {};
+    return qel::win::SystemdUserServices(runner);
 }
 
 QString oneLine(QString text)
@@ -173,6 +187,17 @@ bool TqelINI::SetAutoRun(const QString &RunName, bool ISAutoRun)
 
 bool TqelINI::GetRegByImagePath(const QString &AImagePath, TStringList *AList) const
 {
+    TServiceEntry found;
+    const TServiceControl sc = services();
+    if (sc.findByImagePath && sc.findByImagePath(AImagePath, found)) {
+        if (AList) {
+            AList->setValues(QStringLiteral("Name"), found.name);
+            AList->setValues(QStringLiteral("DisplayName"), found.displayName);
+            AList->setValues(QStringLiteral("Description"), found.description);
+        }
+        return true;
+    }
+    // Services registered the Windows way, in the registry's service list.
     const QString root = QStringLiteral("\\SYSTEM\\CurrentControlSet\\Services\\");
     qel::win::TRegistry reg(qel::win::RegRoot::LocalMachine);
     if (!reg.OpenKeyReadOnly(root))
@@ -217,7 +242,7 @@ bool TqelINI::CtrlService(const QString &ServiceName, bool Status, int OverTime,
     if (state == svcUnknown) {
         if (Hint)
             ShowMessageBox(QStringLiteral("操作服务失败，可能权限不足，请以管理员方式打开！"),
-                           MB_ICONERROR);
+                           QStringLiteral("警告"), MB_ICONERROR);
         m_lastError = QStringLiteral("service %1 cannot be opened").arg(ServiceName);
         return false;
     }
@@ -228,9 +253,9 @@ bool TqelINI::CtrlService(const QString &ServiceName, bool Status, int OverTime,
             m_lastError = QStringLiteral("service %1 refused the request").arg(ServiceName);
             return false;
         }
-        state = sc.query(ServiceName);
+        if (OverTime > 0)
+            state = sc.query(ServiceName);
     }
-    // A timed-out wait is a failure: the caller must not go on as if the service ran.
     for (int i = 0; i < OverTime && state != wanted; ++i) {
         if (sc.sleep)
             sc.sleep(1000);
@@ -238,7 +263,9 @@ bool TqelINI::CtrlService(const QString &ServiceName, bool Status, int OverTime,
             QThread::msleep(1000);
         state = sc.query(ServiceName);
     }
-    if (state != wanted) {
+    // OverTime 0 asks for no wait: an accepted request is the answer. A wait that was
+    // asked for and ran out is a failure, so the caller does not go on as if it ran.
+    if (OverTime > 0 && state != wanted) {
         m_lastError = QStringLiteral("service %1 did not reach the state in time").arg(ServiceName);
         return false;
     }
@@ -247,8 +274,7 @@ bool TqelINI::CtrlService(const QString &ServiceName, bool Status, int OverTime,
 
 void TqelINI::setTrayHandler(TTrayHandler handler)
 {
-    QMutexLocker lock(&g_hookLock);
-    g_tray = std::move(handler);
+    qel::win::setTrayHandler(std::move(handler));
 }
 
 void TqelINI::setServiceControl(TServiceControl control)
@@ -257,22 +283,30 @@ void TqelINI::setServiceControl(TServiceControl control)
     g_services = std::move(control);
 }
 
+void TqelINI::setServiceRunner(qel::win::TProcessRunner runner)
+{
+    QMutexLocker lock(&g_hookLock);
+    g_runner = std::move(runner);
+}
+
 bool TqelINI::AddIconToTray(const QString &sTip)
 {
-    TTrayHandler tray;
-    {
-        QMutexLocker lock(&g_hookLock);
-        tray = g_tray;
-    }
-    return tray && tray(true, sTip.left(127));
+    return qel::win::showTrayIcon(sTip.left(127));
 }
 
 bool TqelINI::DelIconFromTray()
 {
-    TTrayHandler tray;
-    {
-        QMutexLocker lock(&g_hookLock);
-        tray = g_tray;
-    }
-    return tray && tray(false, QString());
+    return qel::win::removeTrayIcon();
+}
+
+QString ProgramIniFileName(const QString &programPath)
+{
+    const QString path =
+        programPath.isEmpty() ? QCoreApplication::applicationFilePath() : programPath;
+    const qsizetype nameStart =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1;
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    // A dot that starts the name (".hidden") is no extension.
+    const bool hasExtension = dot > nameStart;
+    return (hasExtension ? path.left(dot) : path) + QStringLiteral(".ini");
 }

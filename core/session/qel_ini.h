@@ -4,35 +4,16 @@
 // values, a compressed side file of name=value lines (the variate file) and the
 // desktop services the programs keep beside their settings.
 //
-// Scrambled values only hide text from a glance; they are no protection. The services
-// that Linux lacks (Windows services, the registry's service list) answer "not
-// supported": false or 0, with lastError() saying so.
+// Scrambled values only hide text from a glance; they are no protection. Services are
+// the user's systemd units (platform/win/service_manager.h); where no user manager runs
+// the service helpers answer "not supported": false or 0, with lastError() saying so.
 
 #include "platform/vcl/string_list.h"
+#include "platform/win/service_manager.h"
 
 #include <QByteArray>
 #include <QString>
 #include <functional>
-
-// Service states as callers compare them.
-enum TServiceState : quint32 {
-    svcUnknown = 0,
-    svcStopped = 1,
-    svcStartPending = 2,
-    svcStopPending = 3,
-    svcRunning = 4,
-};
-
-// The service manager behind CtrlService and GetServiceStatus. None is installed on
-// Linux; tests install one.
-struct TServiceControl {
-    // Current state; svcUnknown when the service cannot be opened or queried.
-    std::function<quint32(const QString &name)> query;
-    // Asks the service to start (true) or stop (false); false when refused.
-    std::function<bool(const QString &name, bool start)> control;
-    // One pause between polls (1000 ms); tests replace it.
-    std::function<void(int ms)> sleep;
-};
 
 class TqelINI
 {
@@ -84,22 +65,27 @@ public:
     QString ReadAutoRunValue(const QString &RunName) const;
     bool SetAutoRun(const QString &RunName, bool ISAutoRun);
 
-    // Service lookup by program path in the registry's service list; fills Name,
-    // DisplayName and Description when AList is given.
+    // Service lookup by program path: the service manager's units, then the registry's
+    // service list; fills Name, DisplayName and Description when AList is given.
     bool GetRegByImagePath(const QString &AImagePath, TStringList *AList) const;
     quint32 GetServiceStatus(const QString &ServiceName);
     // Starts or stops the service, then polls up to OverTime times a second until it
-    // reaches the wanted state. True only when it got there (also when it already was).
+    // reaches the wanted state. False when the service cannot be opened, refuses, or a
+    // wait (OverTime > 0) ran out; with OverTime 0 an accepted request answers true.
     bool CtrlService(const QString &ServiceName, bool Status, int OverTime, bool Hint);
 
-    // The notification-area icon. The widget library installs the handler (add: tip
-    // cut to 127 characters; remove: tip empty); without one both answer false.
+    // The notification-area icon (platform/win/desktop.h). The widget library installs
+    // the handler (add: tip cut to 127 characters; remove: tip empty); without one, or
+    // where the desktop has no tray, both answer false.
     using TTrayHandler = std::function<bool(bool add, const QString &tip)>;
     static void setTrayHandler(TTrayHandler handler);
     bool AddIconToTray(const QString &sTip);
     bool DelIconFromTray();
 
+    // The service manager; an empty one means the user's systemd where it runs.
     static void setServiceControl(TServiceControl control);
+    // Runs `systemctl` for the systemd manager; empty means the real program (tests).
+    static void setServiceRunner(qel::win::TProcessRunner runner);
 
 private:
     QString m_sIniFileName;
@@ -108,3 +94,8 @@ private:
     TStringList FVariateList;
     QString m_lastError;
 };
+
+// The running program's own settings file: its full path with the extension replaced by
+// ".ini" ("C:\App\QelClient.exe" gives "C:\App\QelClient.ini"; "/opt/qel/qelclient"
+// gives "/opt/qel/qelclient.ini"). An empty programPath means the running program.
+QString ProgramIniFileName(const QString &programPath = QString());

@@ -4,6 +4,7 @@
 #include "core/session/app_para.h"
 #include "core/session/password_digest.h"
 #include "core/sql/sql_values.h"
+#include "core/text/ansi_codec.h"
 #include "core/text/base64_alpha.h"
 #include "core/text/text_utils.h"
 #include "core/transport/log_thread.h"
@@ -38,14 +39,6 @@ QString fieldText(TADOQuery &q, const QString &name)
     return f ? f->AsString() : QString();
 }
 
-TDateTime readServerTime(TADOQuery &q)
-{
-    TDateTime t = 0;
-    if (TryStrToDateTime(fieldText(q, QStringLiteral("datetime")).trimmed(), t))
-        return t;
-    return Now();
-}
-
 QString flag(bool v)
 {
     return v ? QStringLiteral("-1") : QStringLiteral("0");
@@ -58,6 +51,24 @@ QString scope(const QString &value)
 }
 
 } // namespace
+
+double MeasuredDeviation(const QString &serverText, TDateTime asked, TDateTime answered,
+                         double previous)
+{
+    TDateTime server = 0;
+    if (!TryStrToDateTime(serverText.trimmed(), server))
+        return 0; // unreadable: the local time counts as the server's
+    if (serverText.contains(QLatin1Char('.')))
+        return server - answered;
+    // Whole seconds: the server's clock read somewhere in [server, server + 1 s) while the
+    // local clock ran from asked to answered. A deviation that fits stays, so logging in
+    // again does not move the clock back by the truncated fraction.
+    const double low = server - answered;
+    const double high = server + 1.0 / SecsPerDay - asked;
+    if (previous >= low && previous <= high)
+        return previous;
+    return server - answered;
+}
 
 void SetSessionErrorPresenter(TSessionErrorPresenter presenter)
 {
@@ -88,6 +99,12 @@ TqelParam::TqelParam(QObject *AOwner, const QString &iniFolder)
         folder += QLatin1Char('/');
     m_qelIni = std::make_unique<TqelINI>(folder + QStringLiteral("qelclient3.conf"));
     m_qelIni->setBase64(QelBase64Alphabet);
+    // The site's code page, when this workstation's settings name one.
+    const QString codePage =
+        m_qelIni->readIni(QStringLiteral("LocalParam"), QStringLiteral("CodePage"), QString());
+    if (!qel::ansi::applyCodePageSetting(codePage))
+        TLogThread::ShowLog(QStringLiteral("[settings] unknown code page: ") + codePage, true,
+                            ltSysError);
     // The user's standard parameters reach every template, even after ClearParam.
     m_resSql->OnResBefore = [this](TResSql *sender) {
         for (const TqelData &d : std::as_const(m_SqlParamSeq))
@@ -140,28 +157,103 @@ void TqelParam::upgradeLegacyPassword(const QString &id, const QString &code, co
     TkivTCPClient *client = para ? para->ATCPClient.data() : nullptr;
     if (!client || !client->ExecSQL)
         return;
-    // Only the row still holding the clear text is rewritten.
+    // Only the row still holding the clear text is rewritten, salted with the row's own
+    // code: whatever spelling found the row, every later login computes this digest.
     const QString sql = QStringLiteral("update T_Bas_Personnel_Files set password=") +
-                        SqlQuoted(PasswordDigest(code, clear)) + QStringLiteral(" where id=") +
-                        SqlId(id) + QStringLiteral(" and password=") + SqlQuoted(clear);
+                        SqlQuoted(PasswordDigest(LoginCode(code), clear)) +
+                        QStringLiteral(" where id=") + SqlId(id) +
+                        QStringLiteral(" and password=") + SqlQuoted(clear);
     if (!client->ExecSQL(sql, QString()) && para)
         para->ShowLog(QStringLiteral("[login] stored password of user %1 not upgraded: %2")
                           .arg(code, client->LastError()),
                       ltSysError);
 }
 
+QString TqelParam::LoginCode(const QString &typed)
+{
+    // The server compares codes the way SQL compares char columns: trailing blanks do
+    // not count. The digest's salt must see the same code, or "leg " and "leg" would
+    // find one row but salt two different digests.
+    QString code = typed;
+    while (code.endsWith(QLatin1Char(' ')))
+        code.chop(1);
+    return code;
+}
+
+// Everything a login replaces, so that a login failing at any step can put it back.
+struct TqelParam::LoginState {
+    QString password, id, code, name, roleId, deptId, deptName;
+    bool datePri, cashiPri, codePri, cpPri, patSecret;
+    QString cashPri, reportPri, patientPri;
+    double deviation, hostDeviation;
+};
+
+TqelParam::LoginState TqelParam::saveLoginState() const
+{
+    const TAppPara *para = GetAppPara();
+    return {m_OpterPassword,
+            m_opterID,
+            m_opterCode,
+            m_opterName,
+            m_roleid,
+            m_deptID,
+            m_deptName,
+            m_datePri,
+            m_cashiPri,
+            m_codePri,
+            m_cpPri,
+            m_PatSecret,
+            m_cashPri,
+            m_reportPri,
+            m_patientPri,
+            FDeviationDateTime,
+            para ? para->FDeviationDateTime : 0};
+}
+
+void TqelParam::restoreLoginState(const LoginState &s)
+{
+    m_OpterPassword = s.password;
+    m_opterID = s.id;
+    m_opterCode = s.code;
+    m_opterName = s.name;
+    m_roleid = s.roleId;
+    m_deptID = s.deptId;
+    m_deptName = s.deptName;
+    m_datePri = s.datePri;
+    m_cashiPri = s.cashiPri;
+    m_codePri = s.codePri;
+    m_cpPri = s.cpPri;
+    m_PatSecret = s.patSecret;
+    m_cashPri = s.cashPri;
+    m_reportPri = s.reportPri;
+    m_patientPri = s.patientPri;
+    FDeviationDateTime = s.deviation;
+    if (TAppPara *para = GetAppPara())
+        para->FDeviationDateTime = s.hostDeviation;
+}
+
 bool TqelParam::initData(const QString &sCode, const QString &sPassword)
 {
     m_sErr.clear();
+    const LoginState previous = saveLoginState();
+    if (loginSteps(sCode, sPassword))
+        return true;
+    restoreLoginState(previous);
+    return false;
+}
+
+bool TqelParam::loginSteps(const QString &sCode, const QString &sPassword)
+{
+    const QString code = LoginCode(sCode);
     TADOQuery query;
-    const QString digest = PasswordDigest(sCode, sPassword);
-    if (!loginQuery(sCode, digest, query))
+    const TDateTime asked = Now();
+    if (!loginQuery(code, PasswordDigest(code, sPassword), query))
         return false;
     bool legacy = false;
     // A row still holding the clear password gets one try. A typed digest never
     // counts as a clear password, or a stolen digest would log in.
     if (query.IsEmpty() && !sPassword.startsWith(u"pbkdf2$")) {
-        if (!loginQuery(sCode, sPassword, query))
+        if (!loginQuery(code, sPassword, query))
             return false;
         // The server may compare without regard to case; the clear text must match exactly.
         legacy = !query.IsEmpty() && fieldText(query, QStringLiteral("password")) == sPassword;
@@ -172,6 +264,7 @@ bool TqelParam::initData(const QString &sCode, const QString &sPassword)
         m_sErr = QStringLiteral("用户名不存在或密码错误");
         return false;
     }
+    const TDateTime answered = Now();
     m_OpterPassword = sPassword;
     m_opterID = fieldText(query, QStringLiteral("id"));
     m_opterCode = fieldText(query, QStringLiteral("code"));
@@ -179,13 +272,11 @@ bool TqelParam::initData(const QString &sCode, const QString &sPassword)
     m_roleid = fieldText(query, QStringLiteral("roleid"));
     m_deptID = fieldText(query, QStringLiteral("deptid"));
     m_deptName = fieldText(query, QStringLiteral("deptname"));
-    if (legacy)
-        upgradeLegacyPassword(m_opterID, sCode, sPassword);
 
-    const TDateTime serverTime = readServerTime(query);
-    FDeviationDateTime = serverTime - Now();
+    FDeviationDateTime = MeasuredDeviation(fieldText(query, QStringLiteral("datetime")), asked,
+                                           answered, FDeviationDateTime);
     if (TAppPara *para = GetAppPara())
-        para->SetCurrentDateTime(serverTime);
+        para->FDeviationDateTime = FDeviationDateTime;
 
     GetAccountPri();
 
@@ -198,6 +289,31 @@ bool TqelParam::initData(const QString &sCode, const QString &sPassword)
         return false;
     m_PatSecret = qry1->IsEmpty();
 
+    // Parameters and caches are built aside and put in place once every query worked.
+    QList<QPair<QString, QString>> basicParams;
+    if (!readBasicParams(basicParams))
+        return false;
+    TADOQuery pinyin, hints, flow, ports;
+    if (!openSQL(QStringLiteral("select rtrim(CONVERT(varchar,letter)) Hz, py1,wb  from "
+                                "V_Sys_Pinyin order by letter"),
+                 &pinyin) ||
+        !openSQL(QStringLiteral("select fromname + '_' + ControlName name,FromName, "
+                                "FromCaption,  ControlName, ControlCaption, ControlType, hint, "
+                                "ShortCut, NameCaption from T_Sys_Control_Hint order by "
+                                "fromname,ControlName"),
+                 &hints) ||
+        !openSQL(QStringLiteral("select code,value,memo,name from T_Bas_code_detail where "
+                                "state= 0 and classid= 36 "),
+                 &flow) ||
+        !openSQL(QStringLiteral(" select d.code,c.param  from T_Bas_code_detail d  left join "
+                                "t_sys_Connector c on convert(varchar,c.ID)=d.value  where "
+                                "ClassID=15 "),
+                 &ports))
+        return false;
+
+    // Nothing below can fail: the new account's state replaces the previous one.
+    if (legacy)
+        upgradeLegacyPassword(m_opterID, m_opterCode, sPassword);
     const QString searchType = m_qelIni->readIni(QStringLiteral("LocalParam"),
                                                  QStringLiteral("SearchType"), QStringLiteral("2"));
     const std::pair<const char *, QString> standard[] = {
@@ -211,34 +327,12 @@ bool TqelParam::initData(const QString &sCode, const QString &sPassword)
     for (const auto &[name, value] : standard)
         m_resSql->AddParam(QString::fromLatin1(name), value, 0);
     m_SqlParamSeq = m_resSql->GetParamSeq();
-
-    if (!initParamMap())
-        return false;
-
-    return loadCache(*m_PinyinWBDs,
-                     QStringLiteral("select rtrim(CONVERT(varchar,letter)) Hz, py1,wb  from "
-                                    "V_Sys_Pinyin order by letter")) &&
-           loadCache(*m_ControlHintDs,
-                     QStringLiteral("select fromname + '_' + ControlName name,FromName, "
-                                    "FromCaption,  ControlName, ControlCaption, ControlType, hint, "
-                                    "ShortCut, NameCaption from T_Sys_Control_Hint order by "
-                                    "fromname,ControlName")) &&
-           loadCache(*m_FlowParamDs,
-                     QStringLiteral("select code,value,memo,name from T_Bas_code_detail where "
-                                    "state= 0 and classid= 36 ")) &&
-           loadCache(*m_PortParamDs,
-                     QStringLiteral(" select d.code,c.param  from T_Bas_code_detail d  left join "
-                                    "t_sys_Connector c on convert(varchar,c.ID)=d.value  where "
-                                    "ClassID=15 ")) &&
-           (m_PinyinWBDs->SetIndexName(QStringLiteral("hz")), true);
-}
-
-bool TqelParam::loadCache(TQelDataSet &ds, const QString &sql)
-{
-    TADOQuery query;
-    if (!openSQL(sql, &query))
-        return false;
-    ds.setADOQuery(&query, true);
+    putBasicParams(basicParams);
+    m_PinyinWBDs->setADOQuery(&pinyin, true);
+    m_PinyinWBDs->SetIndexName(QStringLiteral("hz"));
+    m_ControlHintDs->setADOQuery(&hints, true);
+    m_FlowParamDs->setADOQuery(&flow, true);
+    m_PortParamDs->setADOQuery(&ports, true);
     return true;
 }
 
@@ -287,6 +381,15 @@ void TqelParam::GetAccountPri()
 
 bool TqelParam::initParamMap()
 {
+    QList<QPair<QString, QString>> rows;
+    if (!readBasicParams(rows))
+        return false;
+    putBasicParams(rows);
+    return true;
+}
+
+bool TqelParam::readBasicParams(QList<QPair<QString, QString>> &rows)
+{
     TAppPara *para = GetAppPara();
     if (!para)
         return false;
@@ -299,6 +402,7 @@ bool TqelParam::initParamMap()
         QStringLiteral("select distinct ") + SqlQuoted(QStringLiteral("app_master_")) +
             QStringLiteral("+  CONVERT(varchar,appcode) name,appcode Value from t_sys_app_master"),
     };
+    rows.clear();
     TADOQuery query;
     for (const QString &sql : sqls) {
         if (!openSQL(sql, &query))
@@ -306,11 +410,30 @@ bool TqelParam::initParamMap()
         for (query.First(); !query.Eof(); query.Next()) {
             const QString name = fieldText(query, QStringLiteral("name"));
             if (!name.trimmed().isEmpty())
-                para->m_ParamMap.Insert(name, fieldText(query, QStringLiteral("Value")), nullptr,
-                                        0);
+                rows.append({name, fieldText(query, QStringLiteral("Value"))});
         }
     }
     return true;
+}
+
+void TqelParam::putBasicParams(const QList<QPair<QString, QString>> &rows)
+{
+    TAppPara *para = GetAppPara();
+    if (!para)
+        return;
+    TqelMap &map = para->m_ParamMap;
+    // The previous login's rows go first, so that no privilege of the previous account
+    // survives. Rows sit at the front and carry no object; an entry with an object under
+    // the same key is the host's and stays.
+    for (const QString &key : std::as_const(m_basicParamKeys)) {
+        if (map.getPointer(key) == nullptr && map.getIndex() >= 0)
+            map.qelDelete(map.getIndex());
+    }
+    m_basicParamKeys.clear();
+    for (const auto &[name, value] : rows) {
+        map.Insert(name, value, nullptr, 0);
+        m_basicParamKeys.append(name);
+    }
 }
 
 // --- template store ---
@@ -565,7 +688,8 @@ QString TqelParam::getSrcDateTime(bool isDate, bool isLine)
     if (openSQL(QStringLiteral("select CONVERT(varchar(20),getdate(),120) datetime"), &query,
                 DateTimeMemo) &&
         !query.IsEmpty()) {
-        const TDateTime t = readServerTime(query);
+        TDateTime t = Now();
+        TryStrToDateTime(fieldText(query, QStringLiteral("datetime")).trimmed(), t);
         result = DateTimeToStrEx(t, isDate);
         FDeviationDateTime = t - Now();
     }

@@ -15,11 +15,13 @@
 #include "core/session/qel_ini.h"
 #include "core/sql/res_sql.h"
 #include "core/text/qel_resolve.h"
+#include "platform/vcl/date_time.h"
 
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -89,6 +91,9 @@ public:
     TQelDataSet *FlowParamDs() const { return m_FlowParamDs.get(); }
     TQelDataSet *ControlHintDs() const { return m_ControlHintDs.get(); }
     TQelDataSet *PortParamDs() const { return m_PortParamDs.get(); }
+    // Server time minus local time, in days. A login sets it and the host context's
+    // (TAppPara) alike; keys and log stamps use the host context's, and
+    // getSrcDateTime(isLine) refreshes only this one.
     double DeviationDateTime() const { return FDeviationDateTime; }
 
     // --- login and caches ---
@@ -133,11 +138,19 @@ public:
     bool SendTCPMess(const QString &sKey, const QString &sValue, bool TigerSelf);
     QString GetTCPMess(const QString &sKey, bool isClear);
 
+    // The code as the server compares it: trailing blanks stripped.
+    static QString LoginCode(const QString &typed);
+
 private:
+    struct LoginState;
+    LoginState saveLoginState() const;
+    void restoreLoginState(const LoginState &s);
+    bool loginSteps(const QString &sCode, const QString &sPassword);
+    bool readBasicParams(QList<QPair<QString, QString>> &rows);
+    void putBasicParams(const QList<QPair<QString, QString>> &rows);
     bool openSQL(const QString &sql, TADOQuery *query, const QString &memo = QString());
     bool loginQuery(const QString &code, const QString &password, TADOQuery &query);
     void upgradeLegacyPassword(const QString &id, const QString &code, const QString &clear);
-    bool loadCache(TQelDataSet &ds, const QString &sql);
     static void presentError(const QString &name, const QString &text);
     static QString localValue(const QString &section, const QString &key, const QString &def);
 
@@ -153,7 +166,15 @@ private:
     TADOQuery *qry1;
     TADOQuery *qry_app_detail;
     int m_appDetailRow = -1;
+    QStringList m_basicParamKeys; // keys the last login put into the host's map
 };
+
+// Server time minus local time, in days, from the login row's server time text. A text
+// with fractions of a second is taken as it is; with whole seconds a previous deviation
+// that agrees with it (allowing for the truncation and the local time between asked and
+// answered) is kept. An unreadable text gives 0.
+double MeasuredDeviation(const QString &serverText, TDateTime asked, TDateTime answered,
+                         double previous);
 
 // The process's session object, made on first use (owned by the application object
 // when there is one).

@@ -6,6 +6,7 @@
 #include "platform/vcl/object.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -61,7 +62,7 @@ private:
 
     TQelEventClock m_clock;
     QString m_name;
-    QObject *m_sender = nullptr;
+    QPointer<QObject> m_sender; // a control freed during the quiet period reads as null
     std::unique_ptr<QTimer> m_timer;
     int m_eventWaitMs = 0;
     int m_requests = 0;

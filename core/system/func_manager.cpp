@@ -10,7 +10,7 @@ TQelFuncManager::~TQelFuncManager() = default;
 
 TMethodItem &TQelFuncManager::entry(const QString &funcName, const QString &description)
 {
-    auto &slot = m_methods[funcName.toLower()];
+    auto &slot = m_methods[funcName];
     if (!slot) {
         slot = std::make_unique<TMethodItem>();
         slot->SeqNo = static_cast<int>(m_methods.size()) - 1;
@@ -28,7 +28,7 @@ void TQelFuncManager::AddTClass(const QString &funcName, const QString &descript
 
 const TMethodItem *TQelFuncManager::find(const QString &funcName) const
 {
-    const auto it = m_methods.find(funcName.toLower());
+    const auto it = m_methods.find(funcName);
     return it == m_methods.end() ? nullptr : it->second.get();
 }
 

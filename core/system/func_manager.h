@@ -106,7 +106,14 @@ public:
 private:
     TMethodItem &entry(const QString &funcName, const QString &description);
 
-    // Keyed by the lower-cased name, so iteration is the name order.
-    std::map<QString, std::unique_ptr<TMethodItem>> m_methods;
+    // Names in the order of a case-insensitive string list (CompareText), so iteration
+    // is the name order and a name in any letter case finds its entry.
+    struct NameLess {
+        bool operator()(const QString &a, const QString &b) const
+        {
+            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+        }
+    };
+    std::map<QString, std::unique_ptr<TMethodItem>, NameLess> m_methods;
     std::vector<std::unique_ptr<TObject>> m_ownedObjects;
 };

@@ -1,6 +1,8 @@
 #include "core/system/system_functions.h"
 
 #include "core/text/ansi_codec.h"
+#include "platform/vcl/safe_path.h"
+#include "platform/win/desktop.h"
 #include "platform/win/file_state.h"
 #include "platform/win/local_message.h"
 #include "platform/win/shell.h"
@@ -8,7 +10,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QThread>
+#include <QUrl>
 
 namespace
 {
@@ -131,9 +135,64 @@ bool SendCopyDataText(const QString &target, const QString &text)
     return qel::win::sendLocalMessage(target, 0, bytes);
 }
 
-bool ShowHtmlHelpTopic(const QString &, int, const QString &, QString *error)
+namespace
+{
+QMutex g_helpLock;
+QString g_mainHelpFile;
+
+bool helpFailed(QString *error, const QString &why)
 {
     if (error)
-        *error = QStringLiteral("compiled HTML help is not supported on this platform");
+        *error = why;
     return false;
+}
+} // namespace
+
+QString MainHelpFile()
+{
+    QMutexLocker lock(&g_helpLock);
+    return g_mainHelpFile;
+}
+
+void SetMainHelpFile(const QString &path)
+{
+    QMutexLocker lock(&g_helpLock);
+    g_mainHelpFile = path;
+}
+
+bool ShowHtmlHelpTopic(const QString &helpFile, int command, const QString &topic, QString *error)
+{
+    constexpr int HelpCommand = 258;
+    if (command != HelpCommand)
+        return helpFailed(error, QStringLiteral("help: only the help request is shown"));
+    QString file;
+    if (!helpFile.isEmpty()) {
+        // Help files come from the privilege table: they stay in the program folder.
+        file = qel::path::ProgramPath(helpFile);
+    } else {
+        file = MainHelpFile();
+        if (!file.isEmpty() && QDir::isRelativePath(file))
+            file = qel::path::ProgramPath(file);
+    }
+    if (file.isEmpty() || topic.isEmpty())
+        return helpFailed(error, QStringLiteral("help: no help file or no topic"));
+    QString page = file;
+    QString anchor = topic;
+    const QString topicPage = topic.section(QLatin1Char('#'), 0, 0);
+    if (topicPage.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive) ||
+        topicPage.endsWith(QLatin1String(".html"), Qt::CaseInsensitive)) {
+        page = qel::path::ResolveUnder(QFileInfo(file).absolutePath(), topicPage);
+        anchor = topic.section(QLatin1Char('#'), 1);
+    } else if (anchor.startsWith(QLatin1Char('#'))) {
+        anchor.remove(0, 1);
+    }
+    if (page.isEmpty() || !QFileInfo(page).isFile())
+        return helpFailed(error, QStringLiteral("help: the page \"%1\" does not exist")
+                                     .arg(page.isEmpty() ? topic : page));
+    QUrl url = QUrl::fromLocalFile(QFileInfo(page).absoluteFilePath());
+    if (!anchor.isEmpty())
+        url.setFragment(anchor);
+    if (!qel::win::openHelpUrl(url))
+        return helpFailed(error, QStringLiteral("help: no desktop handler opened the page"));
+    return true;
 }

@@ -14,8 +14,9 @@ int ClassifySysVersion(const qel::win::WindowsVersionInfo &info);
 // The running system's code: 0 on Linux, which has no Windows version.
 int GetSysVersion();
 
-// False for a missing file; True when the file cannot be opened for reading and writing or
-// a process holds it open.
+// False for a missing file; True when the file cannot be opened for reading and writing
+// (a file with no write permission is read-only for every user, root included) or a
+// process holds it open or mapped.
 bool IsFileInUse(const QString &fileName);
 
 // Creation and modification times in local time; False when the file is not found. Where
@@ -45,6 +46,14 @@ void DelayWithMessages(int n);
 // local listener of that name (local_message.h); False when it does not take it.
 bool SendCopyDataText(const QString &target, const QString &text);
 
-// Compiled HTML help does not exist on Linux: always False, with the reason.
+// Help is plain HTML here. Only for command 258 (the application's help request): the
+// help file is helpFile, a program-folder path ("help\optlog.htm"), or the main form's
+// help file when empty; with both it and the topic present, the topic opens in the
+// desktop's handler (platform/win/desktop.h): "page.htm#anchor" names a page beside the
+// help file, any other topic is an anchor in the help file. False with the reason when
+// nothing was opened.
 bool ShowHtmlHelpTopic(const QString &helpFile, int command, const QString &topic,
                        QString *error = nullptr);
+// The main form's help file (any absolute or program-folder path); empty at start.
+QString MainHelpFile();
+void SetMainHelpFile(const QString &path);

@@ -1,5 +1,7 @@
 #include "core/text/ansi_codec.h"
 
+#include "platform/vcl/format.h"
+
 #include <QMutex>
 #include <algorithm>
 #include <atomic>
@@ -14,6 +16,15 @@ namespace {
 QMutex g_nameLock;
 QByteArray g_codePage = "CP936";
 std::atomic<int> g_generation{0};
+
+bool knownToIconv(const QByteArray &name)
+{
+    iconv_t probe = iconv_open(name.constData(), "UTF-16LE");
+    if (probe == reinterpret_cast<iconv_t>(-1))
+        return false;
+    iconv_close(probe);
+    return true;
+}
 
 bool isAscii(const char *p, qsizetype n)
 {
@@ -75,17 +86,41 @@ QByteArray codePage()
 
 bool setCodePage(const QByteArray &name)
 {
-    iconv_t probe = iconv_open(name.constData(), "UTF-16LE");
-    if (probe == reinterpret_cast<iconv_t>(-1))
+    if (name.isEmpty() || !knownToIconv(name))
         return false;
-    iconv_close(probe);
     {
         QMutexLocker lock(&g_nameLock);
         g_codePage = name;
     }
     ++g_generation;
+    // Money written with "%m" must survive the trip into the code page.
+    QString sign = QStringLiteral("\uFFE5");
+    for (const QString &candidate : {QStringLiteral("\uFFE5"), QStringLiteral("\u00A5")}) {
+        if (decode(encode(candidate)) == candidate) {
+            sign = candidate;
+            break;
+        }
+    }
+    SetCurrencyString(sign);
     return true;
 }
+
+bool applyCodePageSetting(const QString &value)
+{
+    const QByteArray name = value.trimmed().toLatin1();
+    if (name.isEmpty() || name == codePage())
+        return true;
+    return setCodePage(name);
+}
+
+namespace
+{
+// The site's code page from the environment, before anything is encoded.
+[[maybe_unused]] const bool g_fromEnvironment = [] {
+    const QByteArray name = qgetenv("QEL_CODEPAGE").trimmed();
+    return !name.isEmpty() && setCodePage(name);
+}();
+} // namespace
 
 QByteArray encode(const QString &text)
 {

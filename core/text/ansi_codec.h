@@ -10,8 +10,13 @@ namespace qel::ansi {
 
 // iconv name of the code page in use ("CP936" unless changed).
 QByteArray codePage();
-// Answers false (and keeps the old one) when iconv does not know the name.
+// Answers false (and keeps the old one) when iconv does not know the name. Also sets
+// the currency sign of "%m" (platform/vcl/format.h) to one the code page holds.
 bool setCodePage(const QByteArray &name);
+// The site setting: an empty value keeps the code page; answers false for a name iconv
+// does not know. The environment variable QEL_CODEPAGE is applied at start-up; the
+// client applies "CodePage" of its settings file's [LocalParam] when the session starts.
+bool applyCodePageSetting(const QString &value);
 
 QByteArray encode(const QString &text);
 // Bytes that are not valid in the code page become "?".

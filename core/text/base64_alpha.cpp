@@ -28,10 +28,13 @@ QString Base64EncodeLines(const QByteArray &bytes)
     const QByteArray b64 = bytes.toBase64();
     QString out;
     out.reserve(b64.size() + b64.size() / 76 * 2);
+    // A line break after every full line of 76, the last one too; none after a shorter
+    // last line.
     for (qsizetype i = 0; i < b64.size(); i += 76) {
-        if (i > 0)
+        const qsizetype n = std::min<qsizetype>(76, b64.size() - i);
+        out += QLatin1String(b64.constData() + i, n);
+        if (n == 76)
             out += QLatin1String("\r\n");
-        out += QLatin1String(b64.constData() + i, std::min<qsizetype>(76, b64.size() - i));
     }
     return out;
 }

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -135,11 +136,18 @@ int FieldIntegerOf(const IQelField *field)
     const int type = field->DataType();
     const QVariant v = field->Value();
     const bool text = v.typeId() == QMetaType::QString;
+    // Beyond 32 bits there is no integer value: 0, not a wrapped number (a key read
+    // that way would be a plausible wrong id).
+    const auto inRange = [](qint64 x) {
+        return x >= std::numeric_limits<int>::min() && x <= std::numeric_limits<int>::max()
+                   ? static_cast<int>(x)
+                   : 0;
+    };
     if ((isIntegerType(type) || type == adBoolean) && !text)
-        return static_cast<int>(v.toLongLong());
+        return inRange(v.toLongLong());
     if (type == adCurrency && !text) {
         const qint64 raw = v.toLongLong();
-        return static_cast<int>((raw + (raw < 0 ? -5000 : 5000)) / 10000);
+        return inRange((raw + (raw < 0 ? -5000 : 5000)) / 10000);
     }
     if (IsNumericFieldType(type)) {
         // Floats and decimals read as their rounded value, as numeric fields do.

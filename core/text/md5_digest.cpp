@@ -59,9 +59,10 @@ bool fail(QString *error, const QString &why)
 }
 
 // Feeds the device to the context in blocks until its end; false on a read error.
+// Blocks of 128 KiB stay in the processor's cache between the read and the hash.
 bool hashDevice(QIODevice &device, TMD5Context &context)
 {
-    QByteArray block(1 << 20, Qt::Uninitialized);
+    QByteArray block(128 * 1024, Qt::Uninitialized);
     for (;;) {
         const qint64 n = device.read(block.data(), block.size());
         if (n < 0)
@@ -94,16 +95,13 @@ bool GetStreamMD5Digest(QIODevice &device, TMD5Digest &digest, QString *error)
 bool GetFileMD5Digest(const QString &fileName, TMD5Digest &digest, QString *error)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return fail(
             error, QStringLiteral("MD5: cannot open \"%1\": %2").arg(fileName, file.errorString()));
     TMD5Context context;
-    const qint64 size = file.size();
-    // One update over the mapped file; files that cannot be mapped are read in blocks.
-    if (uchar *mapped = size > 0 ? file.map(0, size) : nullptr) {
-        MD5Update(context, mapped, static_cast<std::size_t>(size));
-        file.unmap(mapped);
-    } else if (!hashDevice(file, context)) {
+    // Read, never mapped: others may write the file meanwhile (it is opened sharing read
+    // and write), and a mapped file that shrinks kills the reader on its next page.
+    if (!hashDevice(file, context)) {
         return fail(
             error,
             QStringLiteral("MD5: reading \"%1\" failed: %2").arg(fileName, file.errorString()));

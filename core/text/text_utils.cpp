@@ -156,12 +156,16 @@ void SetMessageBoxHandler(TMessageBoxHandler handler)
 
 int ShowMessageBox(const QString &text, int flags)
 {
+    return ShowMessageBox(text, QStringLiteral("提示"), flags);
+}
+
+int ShowMessageBox(const QString &text, const QString &caption, int flags)
+{
     TMessageBoxHandler handler;
     {
         QMutexLocker lock(&g_boxLock);
         handler = g_boxHandler;
     }
-    const QString caption = QStringLiteral("提示");
     if (!handler) {
         qWarning().noquote() << caption << text;
         return 0;

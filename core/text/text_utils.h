@@ -98,3 +98,5 @@ void SetMessageBoxHandler(TMessageBoxHandler handler);
 
 // The application's modal message box with the caption "提示".
 int ShowMessageBox(const QString &text, int flags = MB_OK);
+// The same with a caption of the caller's ("警告").
+int ShowMessageBox(const QString &text, const QString &caption, int flags);

@@ -96,6 +96,11 @@ bool TClientConnect::HandleNotice(const TThreadNotice &notice)
     return true;
 }
 
+void TClientConnect::DeliverNotice(const TThreadNotice &notice)
+{
+    m_client->handleNotice(notice);
+}
+
 bool TClientConnect::send(quint8 type, const QByteArray &body, bool compress)
 {
     TTCPThread *worker = m_client->TCPThread();
@@ -187,13 +192,24 @@ void TClientConnect::changeServer(const QString &text, bool quiet)
 
 qint64 TClientConnect::GetKeyID()
 {
-    const TServerInfo info = ProcessServerInfo();
-    return m_keys.next(info.ServerNo, info.ClientNo);
+    // The numbers of this connection's own server information: the process record holds
+    // those of whichever connection heard from its server last.
+    int serverNo = 0, clientNo = 0;
+    if (const TTCPThread *worker = m_client->TCPThread()) {
+        serverNo = static_cast<int>(worker->FServerNo.load());
+        clientNo = static_cast<int>(worker->FClientNo.load());
+    } else {
+        const TServerInfo info = ProcessServerInfo();
+        serverNo = info.ServerNo;
+        clientNo = info.ClientNo;
+    }
+    TKeyIDGenerator &keys = m_ownKeys ? *m_ownKeys : ProcessKeyIDGenerator();
+    return keys.next(serverNo, clientNo);
 }
 
 void TClientConnect::setKeyClock(std::function<QDateTime()> clock)
 {
-    m_keys = TKeyIDGenerator(std::move(clock));
+    m_ownKeys = std::make_unique<TKeyIDGenerator>(std::move(clock));
 }
 
 bool TClientConnect::CheckServer(const QString &ip, quint16 port, int timeOutSeconds)
@@ -220,6 +236,24 @@ void TClientConnect::DeleteHandle(quintptr handle)
 }
 
 bool TClientConnect::HandleException(const std::exception *e, const QString &message)
+{
+    // A handler that throws again while its fault is being filtered (OnLogging logging
+    // the filter's own line, OnQelException) is not filtered once more: that would
+    // recurse, or let the second fault escape from the catch into the event loop.
+    if (m_inFilter)
+        return false;
+    m_inFilter = true;
+    bool shown = false;
+    try {
+        shown = filterException(e, message);
+    } catch (...) {
+        shown = false;
+    }
+    m_inFilter = false;
+    return shown;
+}
+
+bool TClientConnect::filterException(const std::exception *e, const QString &message)
 {
     TkivTCPClient *c = m_client;
     bool ignore = c->QelSilenceError || message.startsWith(u"Date is less than minimum of") ||

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <exception>
 #include <functional>
+#include <memory>
 
 class TkivTCPClient;
 struct TThreadNotice;
@@ -47,6 +48,8 @@ public:
 
     // The client's notice handler asks here first; true when the notice was handled.
     bool HandleNotice(const TThreadNotice &notice);
+    // Runs the client's whole notice handler on this notice now, as the queue does.
+    void DeliverNotice(const TThreadNotice &notice);
 
     // Events of the connect sequence, the update request and the exception filter.
     std::function<void(TkivTCPClient *, const QString &AVersion, double AVer)> OnDAOVersion;
@@ -61,8 +64,10 @@ public:
     QList<QPair<QString, quint16>> ServerList;
     bool IsListedServer(const QString &host, quint16 port) const;
 
-    // Unique key (key_id.h), from the server and client numbers the server assigned.
+    // Unique key (key_id.h), from the server and client numbers the server assigned to
+    // this connection, drawn from the process's one generator.
     qint64 GetKeyID();
+    // Gives this connection a generator of its own on that clock (tests).
     void setKeyClock(std::function<QDateTime()> clock);
 
     // Opens a separate connection to the address within timeOutSeconds and closes it
@@ -83,10 +88,12 @@ private:
     void broadcast(const QString &text);
     void changeServer(const QString &text, bool quiet);
     bool send(quint8 type, const QByteArray &body, bool compress);
+    bool filterException(const std::exception *e, const QString &message);
 
     TkivTCPClient *m_client;
-    TKeyIDGenerator m_keys;
+    std::unique_ptr<TKeyIDGenerator> m_ownKeys;
     QStringList m_handles;
+    bool m_inFilter = false;
 };
 
 // The application's exception handler: hands an exception that reached the event loop

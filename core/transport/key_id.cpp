@@ -20,23 +20,17 @@ int bitsAt(quint64 key, int bits, int shift)
     return static_cast<int>((key >> shift) & ((quint64(1) << bits) - 1));
 }
 
-// Wall-clock fields as a count of ms, so that comparisons follow the fields of the key.
+constexpr qint64 MsPerDay = 86400000;
+
+// Wall-clock fields as a count of ms (days since the Julian epoch), so that comparisons
+// follow the fields of the key. Plain arithmetic: keys are drawn under a lock.
 qint64 wallMs(const QDateTime &time)
 {
-    return QDateTime(time.date(), time.time(), Qt::UTC).toMSecsSinceEpoch();
+    return time.date().toJulianDay() * MsPerDay + time.time().msecsSinceStartOfDay();
 }
 
-QDateTime fromWallMs(qint64 ms)
+qint64 compose(int sequence, int clientNo, const QDate &d, const QTime &t, int serverNo)
 {
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-}
-
-} // namespace
-
-qint64 ComposeKeyID(int sequence, int clientNo, const QDateTime &time, int serverNo)
-{
-    const QDate d = time.date();
-    const QTime t = time.time();
     const auto year = static_cast<quint64>(std::abs(d.year() - 2000) % 100);
     const quint64 key = field(static_cast<quint64>(sequence), 10, SeqShift) |
                         field(static_cast<quint64>(clientNo), 8, ClientShift) |
@@ -49,6 +43,13 @@ qint64 ComposeKeyID(int sequence, int clientNo, const QDateTime &time, int serve
                         field(year, 7, YearShift) |
                         field(static_cast<quint64>(serverNo), 3, ServerShift);
     return static_cast<qint64>(key);
+}
+
+} // namespace
+
+qint64 ComposeClientKeyID(int sequence, int clientNo, const QDateTime &time, int serverNo)
+{
+    return compose(sequence, clientNo, time.date(), time.time(), serverNo);
 }
 
 TKeyIDFields DecomposeKeyID(qint64 key)
@@ -76,7 +77,9 @@ TKeyIDGenerator::TKeyIDGenerator(std::function<QDateTime()> clock) : m_clock(std
 
 qint64 TKeyIDGenerator::next(int serverNo, int clientNo)
 {
-    qint64 now = wallMs(m_clock());
+    const qint64 clockMs = wallMs(m_clock());
+    QMutexLocker lock(&m_lock);
+    qint64 now = clockMs;
     if (now <= m_lastWallMs) {
         now = m_lastWallMs;
         if (++m_sequence >= KeyIDSequenceSize) {
@@ -87,5 +90,12 @@ qint64 TKeyIDGenerator::next(int serverNo, int clientNo)
         m_sequence = 0;
     }
     m_lastWallMs = now;
-    return ComposeKeyID(m_sequence, clientNo, fromWallMs(now), serverNo);
+    return compose(m_sequence, clientNo, QDate::fromJulianDay(now / MsPerDay),
+                   QTime::fromMSecsSinceStartOfDay(static_cast<int>(now % MsPerDay)), serverNo);
+}
+
+TKeyIDGenerator &ProcessKeyIDGenerator()
+{
+    static TKeyIDGenerator generator;
+    return generator;
 }

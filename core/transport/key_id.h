@@ -10,13 +10,14 @@
 // since any positive form of them would land on keys of servers 0 to 3.
 
 #include <QDateTime>
+#include <QMutex>
 #include <functional>
 
 constexpr int KeyIDSequenceSize = 1024;
 
-// The key of these fields; time fields are read from the wall-clock date and time of
-// `time` as given (no time-zone shift).
-qint64 ComposeKeyID(int sequence, int clientNo, const QDateTime &time, int serverNo);
+// The client-component key of these fields; time fields are read from the wall-clock date
+// and time of `time` as given (no time-zone shift).
+qint64 ComposeClientKeyID(int sequence, int clientNo, const QDateTime &time, int serverNo);
 
 struct TKeyIDFields {
     int sequence = 0, clientNo = 0, msec = 0, second = 0, minute = 0, hour = 0, day = 0, month = 0,
@@ -27,16 +28,25 @@ TKeyIDFields DecomposeKeyID(qint64 key);
 // Issues keys in time order without repeats. Within one millisecond up to 1024 keys
 // differ by their sequence; a further key borrows the next millisecond, and a clock that
 // steps back (daylight saving, a corrected offset) is held at the last time used.
+// Thread-safe: every connection of a process draws from the one generator of
+// ProcessKeyIDGenerator, so two connections given the same numbers still never share a
+// (time, sequence) pair.
 class TKeyIDGenerator
 {
 public:
     // clock: the local time; empty means the process clock.
     explicit TKeyIDGenerator(std::function<QDateTime()> clock = {});
+    TKeyIDGenerator(const TKeyIDGenerator &) = delete;
+    TKeyIDGenerator &operator=(const TKeyIDGenerator &) = delete;
 
     qint64 next(int serverNo, int clientNo);
 
 private:
+    QMutex m_lock;
     std::function<QDateTime()> m_clock;
     qint64 m_lastWallMs = -1; // wall-clock fields as ms, of the last key
     int m_sequence = 0;
 };
+
+// The generator all connections of this process share.
+TKeyIDGenerator &ProcessKeyIDGenerator();

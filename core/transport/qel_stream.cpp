@@ -67,7 +67,7 @@ bool deflateBytes(const char *data, qint64 size, int level, QByteArray &out)
 
 // Inflates one zlib stream from data; answers the inflated bytes and how many input
 // bytes it used. Throws EZlibError when the stream is corrupt or ends early.
-QByteArray inflateStream(const char *data, qint64 size, qint64 *used = nullptr)
+QByteArray inflateStream(const char *data, qint64 size, qint64 maxSize, qint64 *used = nullptr)
 {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
@@ -87,6 +87,10 @@ QByteArray inflateStream(const char *data, qint64 size, qint64 *used = nullptr)
                                                : "zlib: corrupt data");
         }
         out.append(chunk, ChunkSize - static_cast<int>(zs.avail_out));
+        if (out.size() > maxSize) {
+            inflateEnd(&zs);
+            throw EZlibError("zlib: the inflated data exceeds its size limit");
+        }
         if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0) {
             inflateEnd(&zs);
             throw EZlibError("zlib: data ends before the stream does");
@@ -161,7 +165,7 @@ bool UnpackBytes(const QByteArray &in, QByteArray &out)
     if (rc == Z_BUF_ERROR && n == 0) {
         // An empty stream still needs a valid zlib header.
         try {
-            inflateStream(in.constData() + 4, zSize);
+            inflateStream(in.constData() + 4, zSize, QelMaxInflateSize);
         } catch (const EZlibError &) {
             return false;
         }
@@ -214,16 +218,16 @@ void TQelStream::ZipStream(TMemoryStream &stream, int zipLevel)
     stream.setBytes(tmp.Bytes());
 }
 
-void TQelStream::UnZipStream(TMemoryStream &inStream, TMemoryStream &outStream)
+void TQelStream::UnZipStream(TMemoryStream &inStream, TMemoryStream &outStream, qint64 maxSize)
 {
     inStream.setPosition(0);
-    QByteArray out = inflateStream(inStream.Memory(), inStream.Size());
+    QByteArray out = inflateStream(inStream.Memory(), inStream.Size(), maxSize);
     outStream.Write(out);
 }
 
-void TQelStream::UnZipStream(TMemoryStream &stream)
+void TQelStream::UnZipStream(TMemoryStream &stream, qint64 maxSize)
 {
-    QByteArray out = inflateStream(stream.Memory(), stream.Size());
+    QByteArray out = inflateStream(stream.Memory(), stream.Size(), maxSize);
     stream.setBytes(std::move(out));
 }
 
@@ -236,10 +240,10 @@ QString TQelStream::ZipStr(const QString &input)
     return Base64EncodeLines(z);
 }
 
-QString TQelStream::UnZipStr(const QString &input)
+QString TQelStream::UnZipStr(const QString &input, qint64 maxSize)
 {
     QByteArray z = Base64DecodeLoose(input);
-    return qel::ansi::decode(inflateStream(z.constData(), z.size()));
+    return qel::ansi::decode(inflateStream(z.constData(), z.size(), maxSize));
 }
 
 void TQelStream::EncodeStream(TMemoryStream &stream, const QString &keyPass, int zipLevel)
@@ -255,14 +259,14 @@ void TQelStream::EncodeStream(TMemoryStream &stream, const QString &keyPass, int
     stream.setBytes(std::move(z));
 }
 
-bool TQelStream::DecodeStream(TMemoryStream &stream, const QString &keyPass)
+bool TQelStream::DecodeStream(TMemoryStream &stream, const QString &keyPass, qint64 maxSize)
 {
     if (stream.Size() < 4) {
         stream.Clear();
         return false;
     }
     qint64 p = qFromLittleEndian<qint32>(stream.Memory() + stream.Size() - 4);
-    QByteArray t = inflateStream(stream.Memory(), stream.Size() - 4);
+    QByteArray t = inflateStream(stream.Memory(), stream.Size() - 4, maxSize);
     stream.Clear();
     if (p < 0 || p > t.size())
         return false;
@@ -358,7 +362,8 @@ QByteArray TQelStream::ReadStr(TMemoryStream &stream, int iSize)
         stream.ReadBuffer(b, 4);
         len = qFromLittleEndian<qint32>(b);
     }
-    if (len < 1)
+    // Past the end nothing is left to read (a position beyond the size is allowed).
+    if (len < 1 || stream.Position() >= stream.Size())
         return QByteArray();
     len = std::min(len, stream.Size() - stream.Position());
     QByteArray out(stream.Memory() + stream.Position(), len);

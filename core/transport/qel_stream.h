@@ -38,6 +38,9 @@ bool PackBytes(const QByteArray &in, QByteArray &out,
                TCompressionLevel level = TCompressionLevel::clDefault);
 bool UnpackBytes(const QByteArray &in, QByteArray &out);
 
+// Default cap on what one inflating call may produce.
+constexpr qint64 QelMaxInflateSize = 512 * 1024 * 1024;
+
 class TQelStream
 {
 public:
@@ -48,20 +51,23 @@ public:
     void ZipStream(TMemoryStream &inStream, TMemoryStream &outStream, int zipLevel);
     void ZipStream(TMemoryStream &stream, int zipLevel);
     // Inflates inStream from offset 0 until the zlib stream ends, appending to
-    // outStream. Throws EZlibError on corrupt or cut-off data.
-    void UnZipStream(TMemoryStream &inStream, TMemoryStream &outStream);
-    void UnZipStream(TMemoryStream &stream);
+    // outStream. Throws EZlibError on corrupt or cut-off data, and when the inflated
+    // bytes would pass maxSize (the inflating functions all take such a cap).
+    void UnZipStream(TMemoryStream &inStream, TMemoryStream &outStream,
+                     qint64 maxSize = QelMaxInflateSize);
+    void UnZipStream(TMemoryStream &stream, qint64 maxSize = QelMaxInflateSize);
 
     // ANSI bytes, zlib (default level), base64 with CRLF after every 76 characters.
     QString ZipStr(const QString &input);
     // Ignores characters outside the base64 alphabet. Throws EZlibError on bad data.
-    QString UnZipStr(const QString &input);
+    QString UnZipStr(const QString &input, qint64 maxSize = QelMaxInflateSize);
 
     // In place: data + pass text, zipped, then the 4-byte pass-text byte length.
     void EncodeStream(TMemoryStream &stream, const QString &keyPass, int zipLevel);
     // In place: true and the data when the stored pass text equals keyPass exactly;
     // false and an empty stream otherwise. Throws EZlibError on corrupt data.
-    bool DecodeStream(TMemoryStream &stream, const QString &keyPass);
+    bool DecodeStream(TMemoryStream &stream, const QString &keyPass,
+                      qint64 maxSize = QelMaxInflateSize);
 
     // One record per item: 4-byte byte length and the ANSI bytes.
     void StrList2Stream(const TStringList &ls, TMemoryStream &stream);

@@ -292,6 +292,22 @@ bool TkivTCPClient::WaitFormVisible() const
 
 void TkivTCPClient::handleNotice(const TThreadNotice &n)
 {
+    // A fault of an event handler goes to the application's exception filter for every
+    // code, also in programs whose event loop catches nothing (services, the probe).
+    try {
+        dispatchNotice(n);
+    } catch (const std::exception &e) {
+        if (!FDestroying)
+            Connect.HandleException(&e, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        if (!FDestroying)
+            Connect.HandleException(nullptr, QStringLiteral("Unknown exception"));
+    }
+}
+
+void TkivTCPClient::dispatchNotice(const TThreadNotice &n)
+{
+    // Connection state, broadcasts and server changes are the connect side's.
     if (Connect.HandleNotice(n))
         return;
     const bool quiet = FDestroying;
@@ -302,17 +318,6 @@ void TkivTCPClient::handleNotice(const TThreadNotice &n)
     case WP_THREAD_START:
         FThreadExit = false;
         return;
-    case WP_THREAD_CONNECTION:
-        if (quiet)
-            return;
-        if (n.value) {
-            QelServVersion = QStringLiteral("0.0.0.0");
-            if (OnConnected)
-                OnConnected(this);
-        } else if (OnDisconnected) {
-            OnDisconnected(this);
-        }
-        return;
     case WP_THREAD_OPENSQL:
     case WP_THREAD_EXECSQL:
         if (!quiet && OnSQLReturn && FTCPThread)
@@ -321,10 +326,6 @@ void TkivTCPClient::handleNotice(const TThreadNotice &n)
     case WP_THREAD_LOG:
         if (!quiet)
             Log(n.text);
-        return;
-    case WP_THREAD_BROADCAST:
-        if (!quiet && OnBroadCast)
-            OnBroadCast(this, n.text);
         return;
     case WP_THREAD_RECVPROCESS:
         if (!quiet && OnRecvProcess)
@@ -360,21 +361,6 @@ void TkivTCPClient::handleNotice(const TThreadNotice &n)
         if (!quiet && OnQelWriteWork)
             OnQelWriteWork(this, static_cast<int>(n.value));
         return;
-    case WP_THREAD_CHANGESERVER: {
-        Log(QStringLiteral("WP_THREAD_CHANGESERVER【") + n.text + QStringLiteral("】"));
-        const QString host = n.text.section(QLatin1Char('|'), 0, 0);
-        const int port = StrToIntDef(n.text.section(QLatin1Char('|'), 1, 1), 0);
-        if (host.isEmpty() || port <= 0 || port > 65535)
-            return;
-        FTCPHost = host;
-        FTCPPort = static_cast<quint16>(port);
-        if (!quiet && QelLogined && OnQelChangeServer) {
-            if (FTCPThread)
-                FTCPThread->Suspend();
-            OnQelChangeServer(this, host, static_cast<quint16>(port));
-        }
-        return;
-    }
     default:
         return;
     }

@@ -246,6 +246,7 @@ private:
     void bindMethods();
     void createThread();
     void handleNotice(const TThreadNotice &n);
+    void dispatchNotice(const TThreadNotice &n);
     bool awaitOutcome();  // waits for the reply; LastError gets the outcome text
     bool finishRequest(const QString &tag, bool sent, const QString &detail);
     bool runStatement(const QString &tag, int mt, const QString &AMemo, const QString &detail,

@@ -33,9 +33,40 @@ Currency Currency::fromDouble(double v)
     return fromRaw(std::llround(scaled));
 }
 
+namespace
+{
+// Commas may only group the whole part by thousands: "1,234,567.5" but not "1,2,3",
+// "12,34" or "1,234.5,6".
+bool thousandsWellPlaced(const QString &s)
+{
+    const qsizetype firstComma = s.indexOf(QLatin1Char(','));
+    if (firstComma < 0)
+        return true;
+    qsizetype end = s.indexOf(QLatin1Char('.'));
+    if (end < 0)
+        end = s.size();
+    if (s.indexOf(QLatin1Char(','), end) >= 0)
+        return false;
+    qsizetype start = (s.startsWith(QLatin1Char('-')) || s.startsWith(QLatin1Char('+'))) ? 1 : 0;
+    if (firstComma - start < 1 || firstComma - start > 3)
+        return false;
+    for (qsizetype i = firstComma; i < end; i += 4) {
+        if (s[i] != QLatin1Char(',') || i + 4 > end)
+            return false;
+        for (qsizetype k = i + 1; k < i + 4; ++k) {
+            if (s[k] == QLatin1Char(','))
+                return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
 bool Currency::tryParse(const QString &input, Currency &out)
 {
     QString s = input.trimmed();
+    if (!thousandsWellPlaced(s))
+        return false;
     s.remove(QLatin1Char(','));
     if (s.isEmpty())
         return false;
@@ -75,7 +106,9 @@ bool Currency::tryParse(const QString &input, Currency &out)
         return false;
     for (int k = std::min(fracDigits, 4); k < 4; ++k)
         frac *= 10;
-    __int128 raw = whole * Scale + frac + (roundUp ? 1 : 0);
+    const __int128 raw = whole * Scale + frac + (roundUp ? 1 : 0);
+    if (raw > static_cast<__int128>(std::numeric_limits<std::int64_t>::max()))
+        return false;
     out = fromRaw(static_cast<std::int64_t>(negative ? -raw : raw));
     return true;
 }

@@ -26,8 +26,9 @@ void split(TDateTime dt, qint64 &days, qint64 &ms)
         days = static_cast<qint64>(whole);
         ms = std::llround(std::fabs(dt - whole) * MSecsPerDay);
         if (ms >= MSecsPerDayI) {
+            // The time rounded up to midnight: the next day, which is towards zero here.
             ms -= MSecsPerDayI;
-            days -= 1;
+            days += 1;
         }
     }
 }
@@ -36,6 +37,15 @@ TDateTime combine(qint64 days, qint64 ms)
 {
     double t = static_cast<double>(ms) / MSecsPerDay;
     return days >= 0 ? static_cast<double>(days) + t : static_cast<double>(days) - t;
+}
+
+// The instant as ms from 1899-12-30 00:00, for negative dates too (their time of day
+// runs forward from the start of their day).
+qint64 linearMs(TDateTime dt)
+{
+    qint64 days, ms;
+    split(dt, days, ms);
+    return days * MSecsPerDayI + ms;
 }
 
 }  // namespace
@@ -152,10 +162,7 @@ TDateTime IncMonth(TDateTime dt, int months)
 
 TDateTime IncMilliSecond(TDateTime dt, qint64 msecs)
 {
-    qint64 days, ms;
-    split(dt, days, ms);
-    // The instant is days + time of day for negative dates too.
-    qint64 linear = days * MSecsPerDayI + ms + msecs;
+    const qint64 linear = linearMs(dt) + msecs;
     qint64 nd = linear >= 0 ? linear / MSecsPerDayI
                             : -((-linear + MSecsPerDayI - 1) / MSecsPerDayI);
     return combine(nd, linear - nd * MSecsPerDayI);
@@ -168,7 +175,7 @@ TDateTime IncSecond(TDateTime dt, qint64 seconds)
 
 qint64 MilliSecondsBetween(TDateTime a, TDateTime b)
 {
-    return std::llabs(std::llround((a - b) * MSecsPerDay));
+    return std::llabs(linearMs(a) - linearMs(b));
 }
 
 qint64 SecondsBetween(TDateTime a, TDateTime b)

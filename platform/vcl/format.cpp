@@ -4,6 +4,7 @@
 #include "platform/vcl/sysutils.h"
 
 #include <QLocale>
+#include <QMutex>
 #include <cmath>
 
 FormatArg::FormatArg(const Currency &v) : m_value(v.toDouble()) {}
@@ -190,6 +191,28 @@ QString argAsString(const FormatArg &a)
 
 }  // namespace
 
+namespace
+{
+QMutex g_currencyLock;
+QString &currencySign()
+{
+    static QString sign = QStringLiteral("\uFFE5");
+    return sign;
+}
+} // namespace
+
+QString CurrencyString()
+{
+    QMutexLocker lock(&g_currencyLock);
+    return currencySign();
+}
+
+void SetCurrencyString(const QString &sign)
+{
+    QMutexLocker lock(&g_currencyLock);
+    currencySign() = sign;
+}
+
 QString Format(const QString &fmt, std::initializer_list<FormatArg> argList)
 {
     std::vector<FormatArg> args(argList);
@@ -299,7 +322,7 @@ QString Format(const QString &fmt, std::initializer_list<FormatArg> argList)
             break;
         case 'm': {
             double v = argAsDouble(arg);
-            piece = QStringLiteral("¥") + fixedText(v, prec < 0 ? 2 : std::min(prec, 18), true);
+            piece = CurrencyString() + fixedText(v, prec < 0 ? 2 : std::min(prec, 18), true);
             break;
         }
         case 'e':

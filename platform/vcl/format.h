@@ -37,6 +37,11 @@ private:
 // missing argument writes nothing: a wrong format never stops a window.
 QString Format(const QString &fmt, std::initializer_list<FormatArg> args);
 
+// The currency sign "%m" writes; "\uFFE5" (the full-width sign the Chinese code page
+// holds) until the code page setting picks one (core/text/ansi_codec.h).
+QString CurrencyString();
+void SetCurrencyString(const QString &sign);
+
 // Sections "pos;neg;zero", digits "0" and "#", ".", "," (thousands), "E+00"/"E-00",
 // quoted literals and other characters copied. Rounds half away from zero.
 QString FormatFloat(const QString &fmt, double value);

@@ -82,7 +82,8 @@ qint64 StrToInt64Def(const QString &s, qint64 def)
 bool TryStrToFloat(const QString &input, double &out)
 {
     QString s = input.trimmed();
-    if (s.isEmpty())
+    // The original refuses thousands separators: "1,500" is no number.
+    if (s.isEmpty() || s.contains(QLatin1Char(',')))
         return false;
     bool ok = false;
     double v = QLocale::c().toDouble(s, &ok);

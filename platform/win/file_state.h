@@ -3,16 +3,22 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace qel::win
 {
 
-// True when the file exists and cannot be opened for reading and writing (read-only
-// attribute, no right), or when some process, this one included, holds it open.
-// False for a missing file.
+// True when the file exists and cannot be opened for reading and writing (no write
+// permission for anyone, as the read-only attribute; no right), or when some process,
+// this one included, holds it open or mapped. False for a missing file.
 bool isFileInUse(const QString &path);
 
-// The processes (ids) that hold the file open, as far as /proc shows them to this user.
+// The files of the list that are in use by the same rule, in list order, found with one
+// scan of the processes (for checks over a whole folder).
+QStringList filesInUse(const QStringList &paths);
+
+// The processes (ids) that hold the file open or mapped, as far as /proc shows them to
+// this user.
 QList<qint64> processesHoldingFile(const QString &path);
 
 struct FileTimes {

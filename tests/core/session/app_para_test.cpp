@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <gtest/gtest.h>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -27,7 +29,7 @@ protected:
 
 TEST_F(AppParaTest, KeyPartsSitAtTheirBits)
 {
-    const qint64 key = TAppPara::ComposeKeyID(5, 7, 1, now);
+    const qint64 key = TAppPara::ComposeHostKeyID(5, 7, 1, now);
     EXPECT_EQ(key & 0xFF, (535 / 4) % 255);
     EXPECT_EQ((key >> 8) & 0x7F, 5);
     EXPECT_EQ((key >> 15) & 0x3F, 26);
@@ -41,11 +43,12 @@ TEST_F(AppParaTest, KeyPartsSitAtTheirBits)
     EXPECT_EQ(key >> 60, 0);
 
     // Server numbers 16..21 carry into the day (parts are added, not or-ed); 22 wraps to 0.
-    EXPECT_EQ(TAppPara::ComposeKeyID(5, 7, 17, now) - TAppPara::ComposeKeyID(5, 7, 1, now),
+    EXPECT_EQ(TAppPara::ComposeHostKeyID(5, 7, 17, now) - TAppPara::ComposeHostKeyID(5, 7, 1, now),
               qint64(16) << 40);
-    EXPECT_EQ(TAppPara::ComposeKeyID(5, 7, 22, now), TAppPara::ComposeKeyID(5, 7, 0, now));
+    EXPECT_EQ(TAppPara::ComposeHostKeyID(5, 7, 22, now), TAppPara::ComposeHostKeyID(5, 7, 0, now));
     // Years before 2012 count by their distance.
-    EXPECT_EQ((TAppPara::ComposeKeyID(0, 0, 0, QDateTime(QDate(2010, 1, 1), QTime())) >> 53), 2);
+    EXPECT_EQ((TAppPara::ComposeHostKeyID(0, 0, 0, QDateTime(QDate(2010, 1, 1), QTime())) >> 53),
+              2);
 }
 
 TEST_F(AppParaTest, KeysDifferWithinOneMillisecondAndWrapPauses)
@@ -82,6 +85,49 @@ TEST_F(AppParaTest, ServerTimeDeviationMovesKeysAndCorrectedTime)
     const qint64 key = para.GetKeyID();
     EXPECT_EQ((key >> 44) & 0x1F, 15) << "the key carries the server's day";
     EXPECT_EQ((key >> 21) & 0x3F, 11);
+}
+
+TEST_F(AppParaTest, KeysNeverRepeatWhenALoginMovesTheClockBack)
+{
+    // Keys run for a while; then a login corrects the deviation backwards by less than a
+    // second (the login row has whole seconds) or by much more, and keys run again.
+    TAppPara para(qeltest::tempDir() + QStringLiteral("/back"), false);
+    para.SleepMs = [&](int ms) { now = now.addMSecs(ms); };
+    std::set<qint64> keys;
+    int issued = 0;
+    auto run = [&](int count) {
+        for (int i = 0; i < count; ++i, ++issued) {
+            if (i % 3 == 0)
+                now = now.addMSecs(1);
+            keys.insert(para.GetKeyID());
+        }
+    };
+    for (const int backMs : {336, 706, 999, 60'000}) {
+        run(1500);
+        para.SetCurrentDateTime(para.CurrentDateTime() - backMs / MSecsPerDay);
+        run(1500);
+    }
+    EXPECT_EQ(keys.size(), static_cast<size_t>(issued));
+}
+
+TEST_F(AppParaTest, KeysFromSeveralThreadsAreUnique)
+{
+    SetNowSource({});
+    TAppPara para(qeltest::tempDir() + QStringLiteral("/threads"), false);
+    para.SleepMs = [](int) {};
+    std::vector<std::vector<qint64>> perThread(4);
+    std::vector<std::thread> threads;
+    for (auto &out : perThread)
+        threads.emplace_back([&para, &out] {
+            for (int i = 0; i < 20'000; ++i)
+                out.push_back(para.GetKeyID());
+        });
+    for (auto &t : threads)
+        t.join();
+    std::set<qint64> keys;
+    for (const auto &out : perThread)
+        keys.insert(out.begin(), out.end());
+    EXPECT_EQ(keys.size(), 80'000u);
 }
 
 TEST_F(AppParaTest, LocalValuesPersistInTheProgramFolder)

@@ -6,6 +6,7 @@
 #include "platform/win/registry.h"
 #include "tests/support/test_support.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -104,7 +105,17 @@ TEST(QelIni, VariateFileRoundTripAndBrokenFileKeepsList)
 class QelIniServices : public ::testing::Test
 {
 protected:
-    void TearDown() override { TqelINI::setServiceControl({}); }
+    void SetUp() override
+    {
+        // No user manager answers unless a test plays one.
+        TqelINI::setServiceRunner(
+            [](const QString &, const QStringList &, QByteArray &) { return -1; });
+    }
+    void TearDown() override
+    {
+        TqelINI::setServiceControl({});
+        TqelINI::setServiceRunner({});
+    }
 
     // A service that reaches `target` after `pollsNeeded` polls once asked.
     void install(quint32 initial, quint32 target, int pollsNeeded)
@@ -141,7 +152,7 @@ TEST_F(QelIniServices, WaitOutcomeDecidesTheAnswer)
     const Case cases[] = {
         {"starts within the wait", true, 5, 3, true, 3000},
         {"never starts: the timed-out wait fails", true, 3, 100, false, 3000},
-        {"OverTime 0 does not wait", true, 0, 100, false, 0},
+        {"OverTime 0 does not wait: the accepted request answers", true, 0, 100, true, 0},
         {"stops within the wait", false, 5, 1, true, 1000},
     };
     for (const Case &c : cases) {
@@ -165,6 +176,70 @@ TEST_F(QelIniServices, WithoutServiceManagerNothingIsSupported)
     EXPECT_FALSE(ini.AddIconToTray(QStringLiteral("tip")));
 }
 
+TEST_F(QelIniServices, SystemdUserUnitsThroughSystemctl)
+{
+    // A user manager with one unit, qelprint.service, stopped until started.
+    QStringList calls;
+    bool running = false;
+    TqelINI::setServiceRunner(
+        [&](const QString &program, const QStringList &args, QByteArray &out) {
+            calls << program + QLatin1Char(' ') + args.join(QLatin1Char(' '));
+            const QString line = args.join(QLatin1Char(' '));
+            if (line == QStringLiteral("--user show --property=Version")) {
+                out = "Version=252\n";
+                return 0;
+            }
+            if (line == QStringLiteral("--user show --property=LoadState,ActiveState -- "
+                                       "qelprint.service")) {
+                out = running ? "LoadState=loaded\nActiveState=active\n"
+                              : "LoadState=loaded\nActiveState=inactive\n";
+                return 0;
+            }
+            if (line.endsWith(QStringLiteral("-- nosuch.service"))) {
+                out = "LoadState=not-found\nActiveState=inactive\n";
+                return 0;
+            }
+            if (line == QStringLiteral("--user --no-block start -- qelprint.service")) {
+                running = true;
+                return 0;
+            }
+            if (line.startsWith(QStringLiteral("--user list-unit-files"))) {
+                out = "qelprint.service enabled enabled\nworker@.service static -\n";
+                return 0;
+            }
+            if (line == QStringLiteral("--user show --property=Id,Description,ExecStart -- "
+                                       "qelprint.service")) {
+                out = "Id=qelprint.service\nDescription=打印服务\nExecStart={ "
+                      "path=/opt/qel/qelreportsvc ; argv[]=/opt/qel/qelreportsvc --quiet ; "
+                      "ignore_errors=no }\n";
+                return 0;
+            }
+            return 1;
+        });
+    EXPECT_EQ(ini.GetServiceStatus(QStringLiteral("qelprint")), svcStopped);
+    EXPECT_EQ(ini.GetServiceStatus(QStringLiteral("nosuch")), svcUnknown);
+    EXPECT_TRUE(ini.CtrlService(QStringLiteral("qelprint"), true, 0, false));
+    EXPECT_EQ(ini.GetServiceStatus(QStringLiteral("qelprint.service")), svcRunning);
+    TStringList found;
+    EXPECT_TRUE(ini.GetRegByImagePath(QStringLiteral("/opt/qel/qelreportsvc"), &found));
+    EXPECT_EQ(found.Values(QStringLiteral("Name")), QStringLiteral("qelprint"));
+    EXPECT_EQ(found.Values(QStringLiteral("Description")), QStringLiteral("打印服务"));
+    // Names that are no unit names never reach systemctl.
+    calls.clear();
+    for (const char *name : {"-H evil", "a;reboot", "../x", ""})
+        EXPECT_EQ(ini.GetServiceStatus(QString::fromUtf8(name)), svcUnknown) << name;
+    for (const QString &call : calls)
+        EXPECT_TRUE(call.endsWith(QStringLiteral("--property=Version"))) << call.toStdString();
+    // The states systemd reports, as the callers number them.
+    EXPECT_EQ(qel::win::ServiceStateFromShow("LoadState=loaded\nActiveState=activating\n"),
+              svcStartPending);
+    EXPECT_EQ(qel::win::ServiceStateFromShow("LoadState=loaded\nActiveState=deactivating\n"),
+              svcStopPending);
+    EXPECT_EQ(qel::win::ServiceStateFromShow("LoadState=loaded\nActiveState=failed\n"), svcStopped);
+    EXPECT_EQ(qel::win::ServiceStateFromShow("LoadState=masked\nActiveState=inactive\n"),
+              svcUnknown);
+}
+
 TEST(QelIni, ServiceFoundByImagePathInTheRegistry)
 {
     using qel::win::TRegistry;
@@ -183,4 +258,22 @@ TEST(QelIni, ServiceFoundByImagePathInTheRegistry)
     EXPECT_EQ(found.Values(QStringLiteral("DisplayName")), QStringLiteral("打印服务"));
     EXPECT_FALSE(ini.GetRegByImagePath(QStringLiteral("C:\\Other.exe"), nullptr));
     TRegistry::setStorageFolder(QString());
+}
+
+TEST(QelIni, ProgramsOwnSettingsFile)
+{
+    struct Case {
+        QString program, expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("C:\\App\\QelClient.exe"), QStringLiteral("C:\\App\\QelClient.ini")},
+        {QStringLiteral("/opt/qel/qelclient"), QStringLiteral("/opt/qel/qelclient.ini")},
+        {QStringLiteral("/opt/qel.d/qelprobe"), QStringLiteral("/opt/qel.d/qelprobe.ini")},
+        {QStringLiteral("/opt/qel/report.svc.bin"), QStringLiteral("/opt/qel/report.svc.ini")},
+        {QStringLiteral("/opt/qel/.hidden"), QStringLiteral("/opt/qel/.hidden.ini")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ProgramIniFileName(c.program), c.expected) << c.program.toStdString();
+    EXPECT_EQ(ProgramIniFileName(),
+              QCoreApplication::applicationFilePath() + QStringLiteral(".ini"));
 }

@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QDir>
 #include <QMutex>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using qel::appserver::QelAppServer;
@@ -44,7 +45,8 @@ protected:
             QStringLiteral(
                 "insert into T_Bas_Personnel_Files(id, code, name, password, roleid, deptid) "
                 "values (7, 'old', '老用户', 'Secret1', 2, 3), "
-                "(8, 'o''neil', '奥尼尔', 'x', 2, 3), (9, 'nurse', '护士', 'n1', 2, 3)"),
+                "(8, 'o''neil', '奥尼尔', 'x', 2, 3), (9, 'nurse', '护士', 'n1', 2, 3), "
+                "(10, 'leg', '旧账号', 'Pw1', 2, 3)"),
             &error))
             << error.toStdString();
     }
@@ -235,6 +237,90 @@ TEST_F(SessionServer, LegacyClearRowIsUpgradedToTheDigest)
         EXPECT_FALSE(line.contains(QStringLiteral("Secret1"))) << line.toStdString();
         EXPECT_FALSE(line.contains(stored.mid(7))) << line.toStdString();
     }
+}
+
+TEST_F(SessionServer, LegacyRowTypedWithATrailingBlankStaysUsableByItsOwnCode)
+{
+    // The server finds 'leg' for "leg "; the rewritten digest must be the row's own.
+    ASSERT_TRUE(session->initData(QStringLiteral("leg "), QStringLiteral("Pw1")))
+        << session->getErrMsg().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select password from T_Bas_Personnel_Files where id = 10")),
+              PasswordDigest(QStringLiteral("leg"), QStringLiteral("Pw1")));
+    for (const QString &code :
+         {QStringLiteral("leg"), QStringLiteral("LEG"), QStringLiteral("leg  ")}) {
+        TqelParam again(nullptr, qeltest::tempDir());
+        EXPECT_TRUE(again.initData(code, QStringLiteral("Pw1"))) << code.toStdString();
+    }
+    // Digest rows take the same spellings.
+    EXPECT_TRUE(session->initData(QStringLiteral("admin "), QStringLiteral("admin123")));
+    EXPECT_EQ(TqelParam::LoginCode(QStringLiteral(" a b  ")), QStringLiteral(" a b"));
+}
+
+TEST_F(SessionServer, NoPrivilegeOfThePreviousAccountSurvivesALogin)
+{
+    ASSERT_TRUE(session->initData(QStringLiteral("admin"), QStringLiteral("admin123")));
+    EXPECT_EQ(session->GetRiFelyFlag(80100000), 1);
+    EXPECT_EQ(session->GetRiFelyFlag(80114017), 1);
+    // The host's own entries are no basic parameters and stay.
+    int hostObject = 0;
+    para->m_ParamMap.Insert(QStringLiteral("obj_host"), QString(), &hostObject, 0);
+    const int afterAdmin = para->m_ParamMap.getCount();
+
+    ASSERT_TRUE(session->initData(QStringLiteral("clerk"), QStringLiteral("clerk123")));
+    EXPECT_EQ(session->GetRiFelyFlag(80100000), -1);
+    EXPECT_EQ(session->GetRiFelyFlag(80114017), -1);
+    EXPECT_EQ(session->GetRiFelyFlag(80201002), 2);
+    EXPECT_EQ(para->m_ParamMap.getPointer(QStringLiteral("obj_host")), &hostObject);
+
+    ASSERT_TRUE(session->initData(QStringLiteral("admin"), QStringLiteral("admin123")));
+    EXPECT_EQ(session->GetRiFelyFlag(80100000), 1);
+    EXPECT_EQ(para->m_ParamMap.getCount(), afterAdmin) << "the map does not grow per login";
+}
+
+TEST_F(SessionServer, ALoginFailingAtAnyStepLeavesThePreviousSessionWhole)
+{
+    ASSERT_TRUE(session->initData(QStringLiteral("admin"), QStringLiteral("admin123")));
+    ASSERT_TRUE(session->LoadApp_detail());
+    const int hints = session->ControlHintDs()->getRecordCount();
+    const int mapCount = para->m_ParamMap.getCount();
+    const double deviation = para->FDeviationDateTime;
+    const bool cashier = session->m_cashiPri;
+    auto expectAdmin = [&](const char *step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(session->m_opterCode, QStringLiteral("admin"));
+        EXPECT_EQ(session->m_opterID, QStringLiteral("1"));
+        EXPECT_EQ(session->m_OpterPassword, QStringLiteral("admin123"));
+        EXPECT_EQ(session->m_reportPri, QStringLiteral("2"));
+        EXPECT_EQ(session->m_cashiPri, cashier);
+        EXPECT_FALSE(session->m_PatSecret);
+        EXPECT_EQ(session->GetRiFelyFlag(80100000), 1);
+        EXPECT_EQ(para->m_ParamMap.getCount(), mapCount);
+        EXPECT_EQ(session->ControlHintDs()->getRecordCount(), hints);
+        EXPECT_EQ(para->FDeviationDateTime, deviation);
+        const TqelDataSeq &seq = session->qelSqlParamSeq();
+        const auto opter = std::find_if(seq.begin(), seq.end(), [](const TqelData &d) {
+            return d.name.compare(QLatin1String("m_opterID"), Qt::CaseInsensitive) == 0;
+        });
+        ASSERT_NE(opter, seq.end());
+        EXPECT_EQ(opter->value, QStringLiteral("1"));
+    };
+    EXPECT_FALSE(session->initData(QStringLiteral("clerk"), QStringLiteral("wrong")));
+    expectAdmin("wrong password");
+
+    // The clerk's password is right, but a cache query fails after the account was read.
+    QString error;
+    ASSERT_TRUE(server->execSql(
+        QStringLiteral("alter table T_Sys_Control_Hint rename to T_Sys_Control_Hint_away"), &error))
+        << error.toStdString();
+    const bool loggedIn = session->initData(QStringLiteral("clerk"), QStringLiteral("clerk123"));
+    ASSERT_TRUE(server->execSql(
+        QStringLiteral("alter table T_Sys_Control_Hint_away rename to T_Sys_Control_Hint"), &error))
+        << error.toStdString();
+    EXPECT_FALSE(loggedIn);
+    expectAdmin("cache query failed");
+
+    ASSERT_TRUE(session->initData(QStringLiteral("clerk"), QStringLiteral("clerk123")));
+    EXPECT_EQ(session->m_opterCode, QStringLiteral("clerk"));
 }
 
 TEST_F(SessionServer, OverrideTemplatesWinAndMissingOnesAreShown)

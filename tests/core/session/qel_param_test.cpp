@@ -184,3 +184,26 @@ TEST_F(SessionLocal, LocalParametersFromTheSettingsFile)
               QStringLiteral("d"));
     SetQelParam(previous);
 }
+
+TEST(LoginClock, DeviationIsMeasuredToTheMillisecondWhereTheServerAllows)
+{
+    const auto at = [](int ms) { return 46000.5 + ms / MSecsPerDay; }; // local times
+    const QString whole = DateTimeToStr(46000.5);
+    struct Case {
+        const char *name;
+        QString text;
+        double previous, expected; // ms
+    };
+    const Case cases[] = {
+        // Local clock 400 ms into the server's second: a deviation in (-400, 600] fits.
+        {"in step stays 0", whole, 0, 0},
+        {"agreeing fraction stays", whole, -336, -336},
+        {"far off is measured", whole, 2000, -400},
+        {"fractions given are taken", whole + QStringLiteral(".250"), 0, -150},
+        {"unreadable counts as local", QStringLiteral("not a time"), 500, 0},
+    };
+    for (const Case &c : cases) {
+        const double got = MeasuredDeviation(c.text, at(395), at(400), c.previous / MSecsPerDay);
+        EXPECT_NEAR(got * MSecsPerDay, c.expected, 0.01) << c.name;
+    }
+}

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 #include <stdexcept>
 
 namespace
@@ -62,6 +63,20 @@ TEST(EventEx, BurstRunsHandlerOnceAfterQuietPeriodWithLastSender)
     EXPECT_EQ(when[0] - third, 200);
     EXPECT_FALSE(event.isPending());
     EXPECT_EQ(event.requestCount(), 0);
+}
+
+TEST(EventEx, ASenderFreedDuringTheQuietPeriodReachesTheHandlerAsNull)
+{
+    FakeTime time;
+    TQelEventEx event(time.clock());
+    event.setQelEventWaitMs(100);
+    QList<QObject *> senders;
+    event.OnQelEvent = [&](QObject *s) { senders << s; };
+    auto control = std::make_unique<QObject>();
+    event.Execute(control.get());
+    control.reset(); // the edit's form closed while the request waited
+    time.run(event, 200);
+    EXPECT_EQ(senders, QList<QObject *>{nullptr});
 }
 
 TEST(EventEx, ZeroWaitRunsOnNextTickAndFaultsAreSwallowed)

@@ -102,6 +102,30 @@ TEST(FuncManager, ListsInNameOrderOrRegistrationOrderPastAThousand)
     EXPECT_EQ(fm.GetFuncName(-1, description), "");
 }
 
+TEST(FuncManager, NamesTakeTheOrderOfACaseInsensitiveStringList)
+{
+    // "ſ" (long s) folds to "s" but does not lower-case to it; Chinese names sort by code.
+    const QStringList names = {QStringLiteral("ſb"), QStringLiteral("Sa"),
+                               QStringLiteral("t"),  QStringLiteral("本地目录"),
+                               QStringLiteral("_x"), QStringLiteral("上传"),
+                               QStringLiteral("A")};
+    TQelFuncManager fm;
+    TStringList expected;
+    expected.setSorted(true);
+    for (const QString &name : names) {
+        fm.AddTClass(name, QStringLiteral("d"), QelClassOf<PlainThing>());
+        expected.Add(name);
+    }
+    QStringList got;
+    QString description;
+    for (int i = 0; i < names.size(); ++i)
+        got << fm.GetFuncName(i, description);
+    QStringList want;
+    for (int i = 0; i < expected.Count(); ++i)
+        want << expected[i];
+    EXPECT_EQ(got, want);
+}
+
 TEST(FuncManager, FreesInsertedObjectsOnceWhenDestroyed)
 {
     int deaths = 0;

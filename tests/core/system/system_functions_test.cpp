@@ -1,5 +1,7 @@
 #include "core/system/system_functions.h"
 #include "core/text/ansi_codec.h"
+#include "platform/win/desktop.h"
+#include "platform/win/file_state.h"
 #include "platform/win/local_message.h"
 #include "platform/win/runtime_path.h"
 #include "tests/support/test_support.h"
@@ -10,7 +12,10 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace
@@ -77,10 +82,36 @@ TEST(FileInUse, OpenHeldReadOnlyAndMissingFiles)
         EXPECT_TRUE(IsFileInUse(path));
     }
     EXPECT_FALSE(IsFileInUse(path));
-    if (!isRoot()) {
-        QFile::setPermissions(path, QFileDevice::ReadOwner);
-        EXPECT_TRUE(IsFileInUse(path));
-    }
+    // Read-only for everybody, root included, as the read-only attribute is.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    EXPECT_TRUE(IsFileInUse(path));
+}
+
+TEST(FileInUse, MappedFilesAndOneScanForAFolder)
+{
+    const QString dir = qeltest::tempDir() + QStringLiteral("/inuse");
+    QDir().mkpath(dir);
+    const QString free = makeFile(dir, "free.txt"), open = makeFile(dir, "open.txt"),
+                  mapped = makeFile(dir, "mapped.so"), readOnly = makeFile(dir, "ro.txt");
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner);
+    // A loaded library: mapped, its descriptor closed.
+    const int fd = ::open(QFile::encodeName(mapped).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    void *view = ::mmap(nullptr, 1, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    ASSERT_NE(view, MAP_FAILED);
+    QFile holder(open);
+    ASSERT_TRUE(holder.open(QIODevice::ReadOnly));
+
+    EXPECT_TRUE(IsFileInUse(mapped));
+    EXPECT_EQ(qel::win::processesHoldingFile(mapped), QList<qint64>{::getpid()});
+    const QStringList all = {free, open, mapped, readOnly, dir + QStringLiteral("/gone.txt")};
+    EXPECT_EQ(qel::win::filesInUse(all), QStringList({open, mapped, readOnly}));
+
+    ::munmap(view, 1);
+    holder.close();
+    EXPECT_FALSE(IsFileInUse(mapped));
+    EXPECT_EQ(qel::win::filesInUse(all), QStringList{readOnly});
 }
 
 TEST(FileTimes, RoundTripInTwoSecondSteps)
@@ -196,9 +227,68 @@ TEST(Messages, SendCopyDataTextReachesListenerInAnsiWithTerminator)
     qel::win::setRuntimeFolder(QString());
 }
 
-TEST(Help, CompiledHelpIsNotSupported)
+TEST(Help, TopicsOpenInTheDesktopHandler)
 {
-    QString error;
-    EXPECT_FALSE(ShowHtmlHelpTopic("help.chm", 258, "topic.htm", &error));
-    EXPECT_FALSE(error.isEmpty());
+    const QString dir = qeltest::tempDir() + QStringLiteral("/help");
+    QDir().mkpath(dir);
+    for (const char *name : {"/main.htm", "/OptLog.htm"}) {
+        QFile f(dir + QString::fromLatin1(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<html></html>");
+    }
+    QList<QUrl> opened;
+    qel::win::setHelpOpener([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    SetMainHelpFile(dir + QStringLiteral("/main.htm"));
+    struct Case {
+        const char *name;
+        QString helpFile, topic;
+        int command;
+        QString expected; // file name and fragment; empty: nothing opens
+    };
+    const Case cases[] = {
+        {"anchor in the main help file", {}, QStringLiteral("patients"), 258, "main.htm#patients"},
+        {"page beside it, any case, with anchor",
+         {},
+         QStringLiteral("optlog.HTM#days"),
+         258,
+         "OptLog.htm#days"},
+        {"another command", {}, QStringLiteral("x"), 0, {}},
+        {"no topic", {}, QString(), 258, {}},
+        {"missing page", {}, QStringLiteral("none.htm"), 258, {}},
+        {"page outside the help folder", {}, QStringLiteral("../x.htm"), 258, {}},
+        {"server-named file outside the program folder",
+         QStringLiteral("/etc/hosts"),
+         QStringLiteral("a"),
+         258,
+         {}},
+        {"server-named file climbing out",
+         QStringLiteral("..\\..\\x.htm"),
+         QStringLiteral("a"),
+         258,
+         {}},
+    };
+    for (const Case &c : cases) {
+        opened.clear();
+        QString error;
+        const bool shown = ShowHtmlHelpTopic(c.helpFile, c.command, c.topic, &error);
+        EXPECT_EQ(shown, !c.expected.isEmpty()) << c.name;
+        EXPECT_EQ(error.isEmpty(), shown) << c.name;
+        if (shown) {
+            ASSERT_EQ(opened.size(), 1) << c.name;
+            EXPECT_TRUE(opened[0].isLocalFile());
+            EXPECT_EQ(QFileInfo(opened[0].toLocalFile()).fileName() + QLatin1Char('#') +
+                          opened[0].fragment(),
+                      c.expected)
+                << c.name;
+        } else {
+            EXPECT_TRUE(opened.isEmpty()) << c.name;
+        }
+    }
+    // Without a desktop handler nothing opens.
+    qel::win::setHelpOpener({});
+    EXPECT_FALSE(ShowHtmlHelpTopic(QString(), 258, QStringLiteral("patients")));
+    SetMainHelpFile(QString());
 }

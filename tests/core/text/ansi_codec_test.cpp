@@ -1,4 +1,5 @@
 #include "core/text/ansi_codec.h"
+#include "platform/vcl/format.h"
 #include "tests/core/text/print_qstring.h"
 
 #include <QFontDatabase>
@@ -29,6 +30,20 @@ TEST(AnsiCodec, CodePageIsASetting)
     EXPECT_EQ(qel::ansi::encode("é张"), QByteArray("\xe9?"));
     ASSERT_TRUE(qel::ansi::setCodePage("CP936"));
     EXPECT_EQ(qel::ansi::encode("张"), QByteArray("\xd5\xc5"));
+}
+
+TEST(AnsiCodec, TheCurrencySignOfPercentMFollowsTheCodePage)
+{
+    for (const char *page : {"CP1252", "CP936"}) {
+        ASSERT_TRUE(qel::ansi::applyCodePageSetting(QString::fromLatin1(page)));
+        const QString money = Format(QStringLiteral("%m"), {1234.5});
+        EXPECT_TRUE(money.endsWith(QStringLiteral("1,234.50"))) << money.toStdString();
+        EXPECT_EQ(qel::ansi::decode(qel::ansi::encode(money)), money) << page;
+        EXPECT_FALSE(qel::ansi::encode(money).contains('?')) << page;
+    }
+    EXPECT_TRUE(qel::ansi::applyCodePageSetting(QString()));
+    EXPECT_FALSE(qel::ansi::applyCodePageSetting(QStringLiteral("NO-SUCH-CODEPAGE")));
+    EXPECT_EQ(qel::ansi::codePage(), QByteArray("CP936"));
 }
 
 // Chinese texts must render: the machine needs a CJK font (fonts-wqy-microhei).

@@ -147,6 +147,21 @@ TEST(FieldText, DataSetAndQueryReaders)
     EXPECT_EQ(GetFieldStringByIndex(held, 0), "");
 }
 
+TEST(FieldText, IntegersBeyond32BitsReadAsZero)
+{
+    FakeQuery q;
+    q.fields = {
+        {"Key", adBigInt, qint64(3000000000)},   {"Neg", adBigInt, qint64(-2147483649)},
+        {"Max", adBigInt, qint64(2147483647)},   {"Fee", adCurrency, qint64(300000000000000)},
+        {"Min", adInteger, qint64(-2147483648)},
+    };
+    EXPECT_EQ(GetFieldInteger(q, "key"), 0);
+    EXPECT_EQ(GetFieldInteger(q, "neg"), 0);
+    EXPECT_EQ(GetFieldInteger(q, "max"), 2147483647);
+    EXPECT_EQ(GetFieldInteger(q, "fee"), 0);
+    EXPECT_EQ(GetFieldInteger(q, "min"), -2147483647 - 1);
+}
+
 TEST(FieldText, FixedDecimalText)
 {
     const std::pair<std::pair<const char *, int>, const char *> cases[] = {

@@ -4,7 +4,9 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 TEST(MD5, TextsAreHashedAsAnsiBytes)
 {
@@ -72,4 +74,32 @@ TEST(MD5, UnreadableFilesAreErrors)
 
     QBuffer closed;
     EXPECT_FALSE(GetStreamMD5Digest(closed, d, &error));
+}
+
+TEST(MD5, AFileTruncatedWhileItIsHashedDoesNotEndTheProcess)
+{
+    // Another program cuts the file short while it is hashed. A reader of a mapped file
+    // dies on the first page past the new end; a block reader just sees the end.
+    const QString path = qeltest::tempDir() + QStringLiteral("/shrinking.bin");
+    const QByteArray block(1 << 20, 'q');
+    for (int round = 0; round < 4; ++round) {
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            for (int i = 0; i < 48; ++i)
+                f.write(block);
+        }
+        std::atomic<bool> started{false};
+        std::thread cutter([&] {
+            while (!started)
+                std::this_thread::yield();
+            QFile::resize(path, 4096);
+        });
+        started = true;
+        TMD5Digest d;
+        GetFileMD5Digest(path, d);
+        cutter.join();
+    }
+    // Once the file stays put, its digest is that of its bytes.
+    EXPECT_EQ(GetFileMD5(path), GetStringMD5(QString(4096, QLatin1Char('q'))));
 }

@@ -14,10 +14,13 @@
 #include <QMutex>
 #include <QTcpServer>
 #include <QTest>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
+#include <vector>
 
 using qel::appserver::QelAppServer;
 using qel::appserver::QelAppServerOptions;
@@ -327,15 +330,11 @@ TEST(ClientConnect, ExceptionFilter)
 
 TEST(ClientConnect, KeysServerCheckAndHandles)
 {
-    TServerInfo saved = ProcessServerInfo();
-    TServerInfo info = saved;
-    info.ServerNo = 5;
-    info.ClientNo = 9;
-    SetProcessServerInfo(info);
     Client cl;
+    cl.c->TCPThread()->FServerNo = 5;
+    cl.c->TCPThread()->FClientNo = 9;
     const qint64 a = cl.c->Connect.GetKeyID();
     const qint64 b = cl.c->Connect.GetKeyID();
-    SetProcessServerInfo(saved);
     EXPECT_NE(a, b);
     EXPECT_LT(a, 0); // server 5 has bit 2 set
     EXPECT_EQ(DecomposeKeyID(a).serverNo, 5);
@@ -370,6 +369,53 @@ TEST(ClientConnect, HandlerFaultGoesToTheExceptionFilter)
     EXPECT_TRUE(ui.boxes[0].startsWith(QStringLiteral("handler broke|")));
 }
 
+TEST(ClientConnect, AThrowingHandlerOfAnyNoticeCodeReachesTheFilterAndNothingEscapes)
+{
+    UiRecorder ui;
+    Client cl;
+    const auto thrower = [](auto &&...) { throw std::runtime_error("handler broke"); };
+    cl.c->OnConnected = thrower;
+    cl.c->OnDisconnected = thrower;
+    cl.c->OnSQLReturn = thrower;
+    cl.c->OnBroadCast = thrower;
+    cl.c->OnRecvProcess = thrower;
+    cl.c->OnTCPError = thrower;
+    cl.c->OnQelReadWork = thrower;
+    cl.c->OnQelWriteWork = thrower;
+    int filtered = 0;
+    cl.c->Connect.OnQelException = [&](TkivTCPClient *, const std::exception *, QString &,
+                                       QString &, bool &) { ++filtered; };
+    const int codes[] = {WP_THREAD_EXIT,          WP_THREAD_START,     WP_THREAD_CONNECTION,
+                         WP_THREAD_OPENSQL,       WP_THREAD_EXECSQL,   WP_THREAD_HEARTBEAT,
+                         WP_THREAD_LOG,           WP_THREAD_GETFILE,   WP_THREAD_PUTFILE,
+                         WP_THREAD_RELAY,         WP_THREAD_BROADCAST, WP_THREAD_RECVPROCESS,
+                         WP_THREAD_CONNECTSTRING, WP_THREAD_IDLE,      WP_THREAD_TCPERROR,
+                         WP_THREAD_READWORK,      WP_THREAD_WRITEWORK, WP_THREAD_CHANGESERVER};
+    bool loggingThrows = false;
+    cl.c->OnLogging = [&](TkivTCPClient *, const QString &s) {
+        if (loggingThrows)
+            throw std::runtime_error("log broke");
+        cl.logs << s;
+    };
+    for (const bool throwing : {false, true}) {
+        loggingThrows = throwing;
+        for (const int code : codes) {
+            for (const qint64 value : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << "code " << code << " value " << value
+                                                << " logging throws " << loggingThrows);
+                EXPECT_NO_THROW(
+                    cl.c->Connect.DeliverNotice(notice(code, QStringLiteral("x|1"), value)));
+            }
+        }
+    }
+    // Connected (code 0), SQL (1, 2), broadcast, progress, error, read and write work,
+    // and the log notice once logging throws.
+    EXPECT_GE(filtered, 10);
+    // A filter whose own log line throws ends quietly instead of recursing.
+    EXPECT_FALSE(cl.c->Connect.HandleException(nullptr, QStringLiteral("Date exceeds maximum of")));
+    cl.c->OnLogging = nullptr;
+}
+
 TEST(ClientConnect, WithoutHookTheApplicationBoxShowsIt)
 {
     QStringList shown;
@@ -384,4 +430,28 @@ TEST(ClientConnect, WithoutHookTheApplicationBoxShowsIt)
     SetMessageBoxHandler(nullptr);
     EXPECT_EQ(shown, QStringList({QStringLiteral("提示|请到收费处|%1").arg(MB_ICONINFORMATION),
                                   QStringLiteral("提示|Access violation|%1").arg(MB_ICONERROR)}));
+}
+
+TEST(ClientConnect, TwoConnectionsIssuingKeysAtOnceNeverRepeatOne)
+{
+    // Each connection keys by its own server's numbers; here both servers gave the same
+    // ones, the case where only the process's one sequence keeps the keys apart.
+    Client main, second;
+    for (Client *cl : {&main, &second}) {
+        cl->c->TCPThread()->FServerNo = 1;
+        cl->c->TCPThread()->FClientNo = 2;
+    }
+    std::vector<qint64> a(500'000), b(500'000);
+    std::thread other([&] {
+        for (qint64 &k : b)
+            k = second.c->Connect.GetKeyID();
+    });
+    for (qint64 &k : a)
+        k = main.c->Connect.GetKeyID();
+    other.join();
+    EXPECT_EQ(DecomposeKeyID(a.front()).clientNo, 2);
+    a.insert(a.end(), b.begin(), b.end());
+    std::sort(a.begin(), a.end());
+    const auto dup = std::adjacent_find(a.begin(), a.end());
+    EXPECT_EQ(dup, a.end()) << "duplicate key " << (dup == a.end() ? 0 : *dup);
 }

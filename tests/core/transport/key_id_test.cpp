@@ -27,7 +27,7 @@ TEST(KeyID, FieldsRoundTripForEveryServer)
 {
     const QDateTime t = at(2026, 12, 31, 23, 59, 58, 999);
     for (int server = 0; server < 8; ++server) {
-        const qint64 key = ComposeKeyID(1023, 255, t, server);
+        const qint64 key = ComposeClientKeyID(1023, 255, t, server);
         const TKeyIDFields f = DecomposeKeyID(key);
         EXPECT_EQ(f.serverNo, server);
         EXPECT_EQ(f.sequence, 1023);
@@ -41,10 +41,10 @@ TEST(KeyID, FieldsRoundTripForEveryServer)
         EXPECT_EQ(f.year, 26);
         // Servers with bit 2 set stay negative; the low 61 bits are the same as server 0's.
         EXPECT_EQ(key < 0, (server & 4) != 0) << server;
-        EXPECT_EQ(key & ((qint64(1) << 61) - 1), ComposeKeyID(1023, 255, t, 0)) << server;
+        EXPECT_EQ(key & ((qint64(1) << 61) - 1), ComposeClientKeyID(1023, 255, t, 0)) << server;
     }
     // The stored layout: one example written out.
-    EXPECT_EQ(ComposeKeyID(5, 3, at(2001, 2, 3, 4, 5, 6, 7), 1),
+    EXPECT_EQ(ComposeClientKeyID(5, 3, at(2001, 2, 3, 4, 5, 6, 7), 1),
               (qint64(1) << 61) | (qint64(1) << 54) | (qint64(2) << 50) | (qint64(3) << 45) |
                   (qint64(4) << 40) | (qint64(5) << 34) | (qint64(6) << 28) | (qint64(7) << 18) |
                   (qint64(3) << 10) | 5);

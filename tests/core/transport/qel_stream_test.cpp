@@ -1,5 +1,5 @@
+#include "core/text/base64_alpha.h"
 #include "core/transport/qel_stream.h"
-
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -172,4 +172,48 @@ TEST(QelStream, TypedValues)
     EXPECT_EQ(qs.ReadStr(oversized, -1), QByteArray("ab"));
     TMemoryStream negative(qeltest::fromHex("ffffffff 6162"));
     EXPECT_EQ(qs.ReadStr(negative, -1), QByteArray());
+}
+
+TEST(QelStream, ReadingPastTheEndAndInflatingPastTheCap)
+{
+    TQelStream qs;
+    TMemoryStream s(QByteArray(36, 'a'));
+    for (const qint64 position : {36, 37, 100}) {
+        s.setPosition(position);
+        EXPECT_EQ(qs.ReadStr(s, 5), QByteArray()) << position;
+    }
+
+    // A small input that inflates to 1 MiB: refused under a smaller cap, read under its own.
+    const QByteArray big(1 << 20, 'z');
+    TMemoryStream zipped(zlibOf(big, 9));
+    TMemoryStream out;
+    EXPECT_THROW(qs.UnZipStream(zipped, out, 64 * 1024), EZlibError);
+    TMemoryStream whole;
+    qs.UnZipStream(zipped, whole, 1 << 20);
+    EXPECT_EQ(whole.Size(), 1 << 20);
+    const QString text(300'000, QLatin1Char('x'));
+    EXPECT_THROW(qs.UnZipStr(qs.ZipStr(text), 1000), EZlibError);
+    TMemoryStream coded(big);
+    qs.EncodeStream(coded, QStringLiteral("pw"), 3);
+    EXPECT_THROW(qs.DecodeStream(coded, QStringLiteral("pw"), 4096), EZlibError);
+}
+
+TEST(QelStream, Base64LinesEndAfterEveryFullLine)
+{
+    struct Case {
+        int bytes;
+        QStringList lineLengths; // of the text split at CR LF
+    };
+    // 56 and 57 bytes make exactly one full line of 76 characters.
+    const Case cases[] = {{54, {"72"}},
+                          {56, {"76", "0"}},
+                          {57, {"76", "0"}},
+                          {58, {"76", "4"}},
+                          {114, {"76", "76", "0"}}};
+    for (const Case &c : cases) {
+        QStringList lengths;
+        for (const QString &line : Base64EncodeLines(QByteArray(c.bytes, 'k')).split("\r\n"))
+            lengths << QString::number(line.size());
+        EXPECT_EQ(lengths, c.lineLengths) << c.bytes;
+    }
 }

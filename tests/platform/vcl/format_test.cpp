@@ -191,3 +191,62 @@ TEST(CurrencyType, ParsingRoundingAndArithmetic)
     EXPECT_EQ(Currency::fromRaw(-12350).rounded(2).toString(), "-1.24");
     EXPECT_EQ(FormatCurr("#,##0.00", Currency::fromInt(1234)), "1,234.00");
 }
+
+TEST(DateTime, DatesBefore1899RoundAndCountForward)
+{
+    struct Case {
+        double value;
+        const char *text;
+    };
+    // The day of a negative date is its whole part; its time runs forward from midnight.
+    const Case cases[] = {
+        {-1.9999999999, "1899-12-30 00:00:00"},
+        {-0.9999999999, "1899-12-31 00:00:00"},
+        {-5.9999999999, "1899-12-26 00:00:00"},
+        {-1.5, "1899-12-29 12:00:00"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DateTimeToStr(c.value), c.text) << c.value;
+    EXPECT_EQ(MilliSecondsBetween(-1.25, 0.25), 86400000);
+    EXPECT_EQ(MilliSecondsBetween(0.25, -1.25), 86400000);
+    EXPECT_EQ(SecondsBetween(-2.5, -1.5), 86400);
+    EXPECT_EQ(DaysBetween(-3.75, 1.75), 4); // 1899-12-27 18:00 to 1899-12-31 18:00
+}
+
+TEST(SysUtils, FloatsRefuseThousandsSeparators)
+{
+    double v = 0;
+    for (const char *text : {"1,500", "1,234,567.5", "1,5", "12,34"})
+        EXPECT_FALSE(TryStrToFloat(text, v)) << text;
+    EXPECT_TRUE(TryStrToFloat(" 1500.25 ", v));
+    EXPECT_DOUBLE_EQ(v, 1500.25);
+}
+
+TEST(CurrencyType, OutOfRangeAndMisplacedCommasAreRefused)
+{
+    struct Case {
+        const char *text;
+        bool ok;
+        qint64 raw;
+    };
+    const Case cases[] = {
+        {"922337203685477.5807", true, 9223372036854775807LL},
+        {"922337203685477.9999", false, 0},
+        {"-922337203685477.5807", true, -9223372036854775807LL},
+        {"1,234,567.5", true, 12345675000LL},
+        {"-1,234", true, -12340000},
+        {"1,2,3", false, 0},
+        {"12,34", false, 0},
+        {"1234,567", false, 0},
+        {",123", false, 0},
+        {"1,234.5,6", false, 0},
+        {"1,234,", false, 0},
+    };
+    for (const Case &c : cases) {
+        Currency v;
+        EXPECT_EQ(Currency::tryParse(c.text, v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v.raw(), c.raw) << c.text;
+        }
+    }
+}

@@ -1,0 +1,60 @@
+#include "platform/win/desktop.h"
+
+#include <QMutex>
+
+namespace qel::win
+{
+namespace
+{
+QMutex g_lock;
+
+TTrayHandler &tray()
+{
+    static TTrayHandler handler;
+    return handler;
+}
+
+TUrlOpener &opener()
+{
+    static TUrlOpener handler;
+    return handler;
+}
+
+template <typename T> T copyOf(T &slot)
+{
+    QMutexLocker lock(&g_lock);
+    return slot;
+}
+} // namespace
+
+void setTrayHandler(TTrayHandler handler)
+{
+    QMutexLocker lock(&g_lock);
+    tray() = std::move(handler);
+}
+
+bool showTrayIcon(const QString &tip)
+{
+    const TTrayHandler handler = copyOf(tray());
+    return handler && handler(true, tip);
+}
+
+bool removeTrayIcon()
+{
+    const TTrayHandler handler = copyOf(tray());
+    return handler && handler(false, QString());
+}
+
+void setHelpOpener(TUrlOpener handler)
+{
+    QMutexLocker lock(&g_lock);
+    opener() = std::move(handler);
+}
+
+bool openHelpUrl(const QUrl &url)
+{
+    const TUrlOpener handler = copyOf(opener());
+    return handler && url.isValid() && handler(url);
+}
+
+} // namespace qel::win
