@@ -314,6 +314,9 @@ bool TqelParam::loginSteps(const QString &sCode, const QString &sPassword)
     // Nothing below can fail: the new account's state replaces the previous one.
     if (legacy)
         upgradeLegacyPassword(m_opterID, m_opterCode, sPassword);
+    // Cached results are per account: another user must not read this one's.
+    if (TAppPara *para = GetAppPara(); para && para->ATCPClient)
+        para->ATCPClient->SQLFileCache().UserKey = m_opterID;
     const QString searchType = m_qelIni->readIni(QStringLiteral("LocalParam"),
                                                  QStringLiteral("SearchType"), QStringLiteral("2"));
     const std::pair<const char *, QString> standard[] = {

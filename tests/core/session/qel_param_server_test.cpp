@@ -266,7 +266,11 @@ TEST_F(SessionServer, NoPrivilegeOfThePreviousAccountSurvivesALogin)
     para->m_ParamMap.Insert(QStringLiteral("obj_host"), QString(), &hostObject, 0);
     const int afterAdmin = para->m_ParamMap.getCount();
 
+    EXPECT_EQ(client->SQLFileCache().UserKey, QStringLiteral("1"));
     ASSERT_TRUE(session->initData(QStringLiteral("clerk"), QStringLiteral("clerk123")));
+    EXPECT_EQ(client->SQLFileCache().UserKey, session->m_opterID)
+        << "cached results are kept per account";
+    EXPECT_NE(client->SQLFileCache().UserKey, QStringLiteral("1"));
     EXPECT_EQ(session->GetRiFelyFlag(80100000), -1);
     EXPECT_EQ(session->GetRiFelyFlag(80114017), -1);
     EXPECT_EQ(session->GetRiFelyFlag(80201002), 2);
@@ -297,6 +301,7 @@ TEST_F(SessionServer, ALoginFailingAtAnyStepLeavesThePreviousSessionWhole)
         EXPECT_EQ(para->m_ParamMap.getCount(), mapCount);
         EXPECT_EQ(session->ControlHintDs()->getRecordCount(), hints);
         EXPECT_EQ(para->FDeviationDateTime, deviation);
+        EXPECT_EQ(client->SQLFileCache().UserKey, QStringLiteral("1"));
         const TqelDataSeq &seq = session->qelSqlParamSeq();
         const auto opter = std::find_if(seq.begin(), seq.end(), [](const TqelData &d) {
             return d.name.compare(QLatin1String("m_opterID"), Qt::CaseInsensitive) == 0;
