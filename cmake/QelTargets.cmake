@@ -36,7 +36,21 @@ function(qel_add_test_area name dir)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE qel_test_main ${ARGN})
   target_compile_definitions(${name} PRIVATE QEL_TEST_DATA_DIR="${dir}/data")
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  # Suites named Soak* are long runs: labelled "soak", left out with `ctest -LE soak`.
+  file(GLOB soak_srcs ${dir}/*soak*.cpp)
+  if(soak_srcs)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      TEST_FILTER "-Soak*"
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      TEST_FILTER "Soak*"
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" LABELS soak TIMEOUT 600)
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  endif()
 endfunction()

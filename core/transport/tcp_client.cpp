@@ -271,29 +271,23 @@ void TkivTCPClient::handleNotice(const TThreadNotice &n)
     case WP_THREAD_START:
         FThreadExit = false;
         return;
-    case WP_THREAD_CONNECTION:
-        if (quiet)
-            return;
-        if (n.value) {
-            QelServVersion = QStringLiteral("0.0.0.0");
-            if (OnConnected)
-                OnConnected(this);
-        } else if (OnDisconnected) {
-            OnDisconnected(this);
-        }
-        return;
+    // Connection, broadcast and server-change notices are Connect's (handled above).
     case WP_THREAD_OPENSQL:
     case WP_THREAD_EXECSQL:
         if (!quiet && OnSQLReturn && FTCPThread)
             OnSQLReturn(this, FTCPThread->SQLInfo());
         return;
+    case WP_THREAD_GETFILE:
+        if (!quiet && OnGetFile)
+            OnGetFile(this);
+        return;
+    case WP_THREAD_PUTFILE:
+        if (!quiet && OnPutFile)
+            OnPutFile(this);
+        return;
     case WP_THREAD_LOG:
         if (!quiet)
             Log(n.text);
-        return;
-    case WP_THREAD_BROADCAST:
-        if (!quiet && OnBroadCast)
-            OnBroadCast(this, n.text);
         return;
     case WP_THREAD_RECVPROCESS:
         if (!quiet && OnRecvProcess)
@@ -329,21 +323,6 @@ void TkivTCPClient::handleNotice(const TThreadNotice &n)
         if (!quiet && OnQelWriteWork)
             OnQelWriteWork(this, static_cast<int>(n.value));
         return;
-    case WP_THREAD_CHANGESERVER: {
-        Log(QStringLiteral("WP_THREAD_CHANGESERVER【") + n.text + QStringLiteral("】"));
-        const QString host = n.text.section(QLatin1Char('|'), 0, 0);
-        const int port = StrToIntDef(n.text.section(QLatin1Char('|'), 1, 1), 0);
-        if (host.isEmpty() || port <= 0 || port > 65535)
-            return;
-        FTCPHost = host;
-        FTCPPort = static_cast<quint16>(port);
-        if (!quiet && QelLogined && OnQelChangeServer) {
-            if (FTCPThread)
-                FTCPThread->Suspend();
-            OnQelChangeServer(this, host, static_cast<quint16>(port));
-        }
-        return;
-    }
     default:
         return;
     }
