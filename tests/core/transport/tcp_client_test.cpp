@@ -577,10 +577,11 @@ TEST(TcpClient, AServerThatStopsReadingHoldsAnUploadNeitherPastItsTimeOutNorPast
         Latch returned, scriptDone;
         std::atomic<bool> sawReturn{false};
         std::atomic<int> connections{0};
-        ScriptedServer server({[&](ScriptPeer &) {
+        ScriptedServer server({[&](ScriptPeer &p) {
             if (connections++ > 0)
                 return; // a reconnect after the failed write
             sawReturn = returned.Wait(20000);
+            p.Close();
             scriptDone.Set();
         }});
         Harness h(server.Port());

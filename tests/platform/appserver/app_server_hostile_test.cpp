@@ -262,7 +262,9 @@ TEST_F(ServerFixture, ImportedBusinessLogRowsGetTheSingleStatementCheck)
     ASSERT_TRUE(server->execSql(
         QStringLiteral("insert into t_qel_business_log(log_time, log_month, client, log_text) "
                        "values('2024-01-01 00:00:00', '202401', 'x', "
-                       "'insert into T_Sys_Opt_Log(message) values(''a''); delete from t_victim')"),
+                       "'insert into T_Sys_Opt_Log(optdate, optcode, opterid, message, mcode, loglevel, dblog) "
+                       "values(''2024-01-01 00:00:00'', 1, 5, ''a'', ''HIS'', 0, ''k''); "
+                       "delete from t_victim')"),
         &error))
         << error.toStdString();
     c->request(mtImportBusinessLog, Ansi(QStringLiteral("202401")));
