@@ -193,6 +193,38 @@ bool ServerConnection::post(const QByteArray &frame, bool wait)
                    QStringLiteral("[%1]发送队列已满，丢弃消息").arg(HandleText(m_handle)));
         return false;
     }
+    if (m_queue.empty() && !m_writing) {
+        // Nothing waits: write what the socket takes now, without blocking, and leave the
+        // rest to the writer. Saves a thread hop on every ordinary reply.
+        m_writing = true;
+        lock.unlock();
+        qint64 sent = 0;
+        bool failed = false;
+        while (sent < frame.size()) {
+            const ssize_t w = ::send(m_fd, frame.constData() + sent,
+                                     static_cast<size_t>(frame.size() - sent),
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (w > 0)
+                sent += w;
+            else if (w < 0 && errno == EINTR)
+                continue;
+            else {
+                failed = w == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+                break;
+            }
+        }
+        lock.lock();
+        m_writing = false;
+        if (!failed && sent < frame.size()) {
+            m_queue.push_front(frame.mid(sent));
+            m_queuedBytes += frame.size() - sent;
+        }
+        lock.unlock();
+        m_queueChanged.notify_all();
+        if (failed)
+            shutdown();
+        return !failed;
+    }
     m_queue.push_back(frame);
     m_queuedBytes += frame.size();
     lock.unlock();
@@ -206,16 +238,21 @@ void ServerConnection::writerLoop()
         QByteArray frame;
         {
             std::unique_lock lock(m_queueLock);
-            m_queueChanged.wait(lock, [&] { return m_closing || m_draining || !m_queue.empty(); });
+            m_queueChanged.wait(lock, [&] {
+                return m_closing || (m_draining && !m_writing) ||
+                       (!m_queue.empty() && !m_writing);
+            });
             if (m_closing || m_queue.empty())
                 break;
             frame = m_queue.front(); // stays counted until written
+            m_writing = true;
         }
         const bool ok = writeFrame(frame);
         {
             std::lock_guard lock(m_queueLock);
             m_queue.pop_front();
             m_queuedBytes -= frame.size();
+            m_writing = false;
             if (m_queue.empty())
                 m_stallMs = 0;
         }

@@ -177,13 +177,15 @@ private:
     QMutex m_sendLock; // guards m_device (a device served without a socket)
     IByteDevice *m_device = nullptr;
     std::unique_ptr<IByteDevice> m_socketDevice;
-    // Outgoing frames, written by m_writerThread alone.
+    // Outgoing frames: a poster writes at once what the socket takes when nothing waits;
+    // everything else goes out through m_writerThread, in order.
     std::mutex m_queueLock;
     std::condition_variable m_queueChanged;
     std::deque<QByteArray> m_queue;
     qint64 m_queuedBytes = 0; // includes the frame being written
     qint64 m_stallMs = 0;     // writer only: time the socket took nothing this backlog
     bool m_draining = false;  // the reader ended: write what is queued, then stop
+    bool m_writing = false;   // a thread writes to the socket now (the writer or a poster)
     std::thread m_writerThread;
     std::mutex m_sqlLock; // guards m_sql's lifetime against interrupt()
     std::unique_ptr<SqlSession> m_sql;

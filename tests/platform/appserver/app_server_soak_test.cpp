@@ -73,6 +73,7 @@ struct Tally {
     std::atomic<qint64> broadcastsSent{0};
     std::mutex latencyLock;
     std::vector<double> latencyMs;
+    std::vector<double> byKind[4]; // queries, transactions, files, locks
     QStringList problems;
     void fail(const QString &why)
     {
@@ -109,12 +110,23 @@ TEST_F(Soak, TwoHundredClientsAndTenHostileOnesForAMinute)
         auto setup = client();
         ASSERT_TRUE(setup->exec(
             QStringLiteral("create table t_soak(id int, client int, note varchar(40))")));
+        ASSERT_TRUE(setup->exec(QStringLiteral("create index ix_soak_id on t_soak(id)")));
         ASSERT_TRUE(setup->exec(QStringLiteral("insert into t_soak values(0, 0, 'seed')")));
     }
     const quint16 port = server->port();
     Tally tally;
     std::atomic<bool> stop{false};
     const auto until = Clock::now() + std::chrono::seconds(seconds);
+
+    const QByteArray over = frameBytes(mtExecSQL, false, 64LL << 20, "x");
+    QByteArray bomb;
+    PackBytes(QByteArray(32 << 20, ' '), bomb);
+    const QByteArray packed = frameBytes(mtExecSQL, true, bomb.size(), bomb);
+    QStringList manyLines;
+    for (int i = 0; i < 100000; ++i)
+        manyLines << QStringLiteral("h%1=v").arg(i);
+    const QByteArray manyBody = Ansi(manyLines.join(QStringLiteral("\r\n")));
+    const QByteArray manyParams = frameBytes(mtServerPara, false, manyBody.size(), manyBody);
 
     std::vector<std::thread> hostile;
     for (int h = 0; h < 10; ++h)
@@ -135,10 +147,6 @@ TEST_F(Soak, TwoHundredClientsAndTenHostileOnesForAMinute)
                 } else if (h < 7) {
                     // Oversized: a body past the cap on the wire, and a small one that
                     // unpacks past it.
-                    const QByteArray over = frameBytes(mtExecSQL, false, 64LL << 20, "x");
-                    QByteArray bomb;
-                    PackBytes(QByteArray(32 << 20, ' '), bomb);
-                    const QByteArray packed = frameBytes(mtExecSQL, true, bomb.size(), bomb);
                     const QByteArray &b = (h == 5) ? over : packed;
                     [[maybe_unused]] auto w = ::send(fd, b.constData(), b.size(), MSG_NOSIGNAL);
                     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -150,11 +158,7 @@ TEST_F(Soak, TwoHundredClientsAndTenHostileOnesForAMinute)
                     std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 } else {
                     // Huge server parameter texts.
-                    QStringList lines;
-                    for (int i = 0; i < 100000; ++i)
-                        lines << QStringLiteral("h%1=v").arg(i);
-                    const QByteArray body = Ansi(lines.join(QStringLiteral("\r\n")));
-                    const QByteArray f = frameBytes(mtServerPara, false, body.size(), body);
+                    const QByteArray &f = manyParams;
                     while (!stop) {
                         if (::send(fd, f.constData(), f.size(), MSG_NOSIGNAL) < 0)
                             break;
@@ -169,27 +173,39 @@ TEST_F(Soak, TwoHundredClientsAndTenHostileOnesForAMinute)
     std::vector<qint64> received(kHealthy, 0);
     std::vector<qint64> sent(kHealthy, 0);
     std::atomic<int> finished{0};
+    std::atomic<int> connected{0};
     for (int n = 0; n < kHealthy; ++n)
         healthy.emplace_back([&, n] {
             TestClient c;
-            if (!c.connect(port)) {
+            const bool up = c.connect(port);
+            ++connected;
+            // Broadcasts start once every client can receive them.
+            while (connected < kHealthy)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!up) {
                 tally.fail(QStringLiteral("client %1 could not connect").arg(n));
                 ++finished;
                 return;
             }
             std::vector<double> mine;
+            std::vector<double> byKind[5];
             int step = n; // spread the mix across clients
+            int kind = 0;
             auto timed = [&](auto &&call) {
                 const auto t0 = Clock::now();
                 const bool ok = call();
-                mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0)
-                                   .count());
+                const double ms =
+                    std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                mine.push_back(ms);
+                byKind[kind].push_back(ms);
                 ++tally.requests;
                 return ok;
             };
             while (Clock::now() < until) {
                 QString error;
-                switch (step++ % 10) {
+                const int pick = step++ % 10;
+                kind = pick <= 3 ? 0 : pick <= 5 ? 1 : pick == 7 ? 2 : 3;
+                switch (pick) {
                 case 0:
                 case 1:
                 case 2:
@@ -266,6 +282,8 @@ TEST_F(Soak, TwoHundredClientsAndTenHostileOnesForAMinute)
             }
             std::lock_guard g(tally.latencyLock);
             tally.latencyMs.insert(tally.latencyMs.end(), mine.begin(), mine.end());
+            for (int k = 0; k < 4; ++k)
+                tally.byKind[k].insert(tally.byKind[k].end(), byKind[k].begin(), byKind[k].end());
         });
     for (auto &t : healthy)
         t.join();
@@ -288,6 +306,14 @@ TEST_F(Soak, TwoHundredClientsAndTenHostileOnesForAMinute)
                    : tally.latencyMs[std::min(tally.latencyMs.size() - 1,
                                               size_t(q * tally.latencyMs.size()))];
     };
+    const char *names[] = {"query", "transaction", "file", "lock"};
+    for (int k = 0; k < 4; ++k) {
+        auto &v = tally.byKind[k];
+        std::sort(v.begin(), v.end());
+        if (!v.empty())
+            std::printf("soak: %s p50 %.2f ms, p99 %.2f ms\n", names[k], v[v.size() / 2],
+                        v[std::min(v.size() - 1, v.size() * 99 / 100)]);
+    }
     const qint64 hwmKb = statusKb("VmHWM:");
     std::printf("soak: %lld requests, %lld broadcasts, p50 %.2f ms, p99 %.2f ms, "
                 "memory high-water mark %lld MB (cap %lld MB)\n",
