@@ -120,48 +120,6 @@ QelAppServer &server()
 const QString kOneRow = QStringLiteral("select id, code, name, amount from t_bench where id = 7");
 const QString kThousand = QStringLiteral("select * from t_bench order by id");
 
-void BM_OneRowQuery(benchmark::State &state)
-{
-    const int clients = static_cast<int>(state.range(0));
-    const quint16 port = server().port();
-    constexpr int kPerClient = 200;
-    std::vector<double> all;
-    double seconds = 0;
-    qint64 total = 0;
-    for (auto _ : state) {
-        std::vector<std::vector<double>> lat(clients);
-        std::vector<std::thread> threads;
-        std::vector<std::unique_ptr<Client>> cs;
-        for (int i = 0; i < clients; ++i)
-            cs.push_back(std::make_unique<Client>(port));
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < clients; ++i) {
-            threads.emplace_back([&, i] {
-                QByteArray body;
-                lat[i].reserve(kPerClient);
-                for (int k = 0; k < kPerClient; ++k) {
-                    const auto a = std::chrono::steady_clock::now();
-                    cs[i]->open(kOneRow, body);
-                    lat[i].push_back(std::chrono::duration<double, std::micro>(
-                                         std::chrono::steady_clock::now() - a)
-                                         .count());
-                }
-            });
-        }
-        for (auto &t : threads)
-            t.join();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        total += qint64(clients) * kPerClient;
-        for (auto &l : lat)
-            all.insert(all.end(), l.begin(), l.end());
-    }
-    std::sort(all.begin(), all.end());
-    state.counters["qps"] = total / seconds;
-    state.counters["p50_us"] = all[all.size() / 2];
-    state.counters["p99_us"] = all[std::min(all.size() - 1, all.size() * 99 / 100)];
-}
-BENCHMARK(BM_OneRowQuery)->Arg(1)->Arg(8)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 // Latencies (us, sorted) of `clients` clients running kPerClient 1-row queries each.
 std::vector<double> oneRowLatencies(quint16 port, int clients, int perClient)
 {
@@ -194,6 +152,25 @@ double percentile(const std::vector<double> &sorted, int p)
 {
     return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, sorted.size() * p / 100)];
 }
+
+void BM_OneRowQuery(benchmark::State &state)
+{
+    const int clients = static_cast<int>(state.range(0));
+    constexpr int kPerClient = 200;
+    std::vector<double> all;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::vector<double> l = oneRowLatencies(server().port(), clients, kPerClient);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        all.insert(all.end(), l.begin(), l.end());
+    }
+    std::sort(all.begin(), all.end());
+    state.counters["qps"] = all.size() / seconds;
+    state.counters["p50_us"] = percentile(all, 50);
+    state.counters["p99_us"] = percentile(all, 99);
+}
+BENCHMARK(BM_OneRowQuery)->Arg(1)->Arg(8)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same 1-row load while a broadcaster sends 64 KB every 10 ms, first with every client
 // reading, then with 5 more clients that never read. p99_ratio = stalled / reference.

@@ -187,8 +187,8 @@ private:
     std::atomic<bool> FConnected{false};
     std::atomic<bool> FIdle{true};
     std::atomic<bool> FAbort{false};
-    std::atomic<int> m_pendingType{-1};
-    std::atomic<bool> m_kick{false};  // type of the request that waits
+    std::atomic<int> m_pendingType{-1};  // type of the request that waits
+    std::atomic<bool> m_kick{false};     // a new address is to be tried at once
     std::mutex m_runLock;
     std::condition_variable m_runCond;
     bool m_suspended = true;

@@ -625,26 +625,31 @@ bool ServerConnection::admitSql(const TQelMessHead &h, const QByteArray &body)
     return false;
 }
 
+bool ServerConnection::takeSql(const TQelMessHead &h, const QByteArray &body, QString &memo,
+                               QString &sql)
+{
+    if (!admitSql(h, body))
+        return false;
+    QString err;
+    if (!SplitSqlRequest(h, body, memo, sql))
+        err = QStringLiteral("SQL请求格式错误：备注长度无效");
+    else if (sql.trimmed().isEmpty())
+        err = QStringLiteral("未设定SQL语句");
+    if (m_core.logs(ServerLogLevel::Debug))
+        m_core.log(ServerLogLevel::Debug, QStringLiteral("%1[%2]:%3")
+                                              .arg(MessageTypeName(h.MessType), memo,
+                                                   clipped(sql)));
+    if (err.isEmpty() && ensureSql(&err))
+        return true;
+    send(h.MessType, ansi(err), 0, h.MessNumber);
+    return false;
+}
+
 void ServerConnection::replySql(const TQelMessHead &h, const QByteArray &body)
 {
     QString memo, sql, err;
-    if (!admitSql(h, body))
+    if (!takeSql(h, body, memo, sql))
         return;
-    if (!SplitSqlRequest(h, body, memo, sql)) {
-        send(mtOpenSQL, ansi(QStringLiteral("SQL请求格式错误：备注长度无效")), 0, h.MessNumber);
-        return;
-    }
-    if (m_core.logs(ServerLogLevel::Debug))
-        m_core.log(ServerLogLevel::Debug,
-                   QStringLiteral("OpenSQL[%1]:%2").arg(memo, clipped(sql)));
-    if (sql.trimmed().isEmpty()) {
-        send(mtOpenSQL, ansi(QStringLiteral("未设定SQL语句")), 0, h.MessNumber);
-        return;
-    }
-    if (!ensureSql(&err)) {
-        send(mtOpenSQL, ansi(err), 0, h.MessNumber);
-        return;
-    }
     SqlOutcome r = m_sql->open(sql, h.MessTag > 0 ? h.MessTag : m_core.options.sqlTimeoutSeconds);
     if (r.rows) {
         QByteArray adtg;
@@ -667,23 +672,8 @@ void ServerConnection::replySql(const TQelMessHead &h, const QByteArray &body)
 void ServerConnection::replyExec(const TQelMessHead &h, const QByteArray &body)
 {
     QString memo, sql, err;
-    if (!admitSql(h, body))
+    if (!takeSql(h, body, memo, sql))
         return;
-    if (!SplitSqlRequest(h, body, memo, sql)) {
-        send(mtExecSQL, ansi(QStringLiteral("SQL请求格式错误：备注长度无效")), 0, h.MessNumber);
-        return;
-    }
-    if (m_core.logs(ServerLogLevel::Debug))
-        m_core.log(ServerLogLevel::Debug,
-                   QStringLiteral("ExecSQL[%1]:%2").arg(memo, clipped(sql)));
-    if (sql.trimmed().isEmpty()) {
-        send(mtExecSQL, ansi(QStringLiteral("未设定SQL语句")), 0, h.MessNumber);
-        return;
-    }
-    if (!ensureSql(&err)) {
-        send(mtExecSQL, ansi(err), 0, h.MessNumber);
-        return;
-    }
     SqlOutcome r = m_sql->exec(sql, m_core.options.sqlTimeoutSeconds);
     if (!r.ok)
         m_core.log(ServerLogLevel::Info, QStringLiteral("ExecSQL[%1]出错：%2").arg(memo, r.error));

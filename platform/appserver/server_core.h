@@ -146,6 +146,8 @@ private:
     void idleTick();
     QByteArray greeting() const;
     bool admitSql(const TQelMessHead &h, const QByteArray &body);
+    // Admits, splits and logs an OpenSQL/ExecSQL request; false when it was answered.
+    bool takeSql(const TQelMessHead &h, const QByteArray &body, QString &memo, QString &sql);
     bool paramTextFits(const QByteArray &body);
     void logParamsRefused();
     void writerLoop();

@@ -23,23 +23,6 @@ using namespace qel::appserver;
 namespace
 {
 
-// A client that connects and never reads, with a small receive window.
-int stalledSocket(quint16 port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int small = 4096;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 QByteArray noise(int bytes)
 {
     QByteArray b(bytes, '\0');
@@ -79,7 +62,7 @@ protected:
 
 TEST_F(HostileFixture, AClientThatStopsReadingStallsNeitherTheSenderNorOtherReceivers)
 {
-    const int stalled = stalledSocket(server->port());
+    const int stalled = ConnectRaw(server->port(), 4096);
     ASSERT_GE(stalled, 0);
     auto sender = client();
     auto reader = client();

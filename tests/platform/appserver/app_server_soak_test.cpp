@@ -38,22 +38,6 @@ qint64 statusKb(const char *field)
     return -1;
 }
 
-int rawSocket(quint16 port, int rcvbuf = 0)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (rcvbuf > 0)
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 QByteArray frameBytes(quint8 type, bool compress, qint64 dataLen, const QByteArray &body)
 {
     TQelMessHead h;
@@ -132,7 +116,7 @@ TEST_F(Soak, TwoHundredClientsAndTenHostileOnesForAMinute)
     for (int h = 0; h < 10; ++h)
         hostile.emplace_back([&, h] {
             while (!stop) {
-                const int fd = rawSocket(port, h < 5 ? 4096 : 0);
+                const int fd = ConnectRaw(port, h < 5 ? 4096 : 0);
                 if (fd < 0)
                     continue;
                 if (h < 5) {
