@@ -36,18 +36,12 @@ function(qel_add_test_area name dir)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE qel_test_main ${ARGN})
   target_compile_definitions(${name} PRIVATE QEL_TEST_DATA_DIR="${dir}/data")
-  # Suites named Soak* are long runs: labelled "soak", left out with `ctest -LE soak`.
-  file(GLOB soak_srcs ${dir}/*soak*.cpp)
-  if(soak_srcs)
+  if(name STREQUAL "test_soak")
+    # Long runs against the stand-in server: labelled "soak", left out with `-LE soak`.
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform/appserver/test_client.cpp)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
-      TEST_FILTER "-Soak*"
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
-    gtest_discover_tests(${name}
-      DISCOVERY_MODE PRE_TEST
-      TEST_FILTER "Soak*"
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" LABELS soak TIMEOUT 600)
+      PROPERTIES LABELS soak TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   else()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST

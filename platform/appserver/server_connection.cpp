@@ -91,8 +91,12 @@ ServerConnection::ServerConnection(ServerCore &core, quint32 handle, quint8 clie
     : m_core(core), m_handle(handle), m_clientNo(clientNo), m_fd(fd), m_address(address),
       m_port(port)
 {
-    if (m_fd >= 0)
-        post(greeting(), true);
+    // Queued, not written: the writer starts after the connection is in the server's list,
+    // so a client that has its greeting also gets every broadcast sent after it.
+    if (m_fd >= 0) {
+        m_queue.push_back(greeting());
+        m_queuedBytes = m_queue.back().size();
+    }
 }
 
 ServerConnection::~ServerConnection()

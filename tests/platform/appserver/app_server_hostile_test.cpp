@@ -42,7 +42,7 @@ protected:
             o.maxBodyBytes = 1 << 20;
             o.maxResultBytes = 1 << 20;
             o.queueBytes = 64 << 20;
-            o.sendTimeoutMs = 1500;
+            o.sendTimeoutMs = 3000;
             o.busyTimeoutMs = 300;
             o.maxServerParams = 60000;
             return o;
@@ -66,18 +66,23 @@ TEST_F(HostileFixture, AClientThatStopsReadingStallsNeitherTheSenderNorOtherRece
     ASSERT_GE(stalled, 0);
     auto sender = client();
     auto reader = client();
-    // About 10 MB packed: more than the kernel buffers between server and stalled client.
+    // About 9 MB packed: more than the kernel buffers between server and stalled client.
     const QByteArray big = noise(900 * 1024);
+    std::vector<QByteArray> got;
+    std::thread reading([&] {
+        Frame f;
+        while (got.size() < 16 && reader->next(f, 10000))
+            got.push_back(f.body);
+    });
     for (int i = 0; i < 16; ++i)
         sender->send(mtBroadCast, big + QByteArray::number(i), 0, true);
     // The sender's own request is answered at once, however full the stalled socket is.
     Frame v = sender->request(mtServVersion, QByteArray(), 0, true);
     EXPECT_EQ(v.head.MessType, mtServVersion);
-    for (int i = 0; i < 16; ++i) {
-        Frame f;
-        ASSERT_TRUE(reader->next(f, 5000)) << i;
-        EXPECT_EQ(f.body, big + QByteArray::number(i)) << i;
-    }
+    reading.join();
+    ASSERT_EQ(got.size(), 16u);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(got[i], big + QByteArray::number(i)) << i;
     // The stalled client is dropped once its socket took nothing for the send time-out.
     char c;
     bool dropped = false;

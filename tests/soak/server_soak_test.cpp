@@ -1,4 +1,4 @@
-// The soak run (label "soak", left out of the default test run): 200 clients for a minute
+// The stand-in server's soak run (label "soak", left out of the default test run): 200 clients for a minute
 // mixing queries, transactions, broadcasts, files and locks while 10 hostile clients stall,
 // send oversized and malformed frames and huge parameter texts. QEL_SOAK_SECONDS shortens
 // or lengthens it.
@@ -76,6 +76,7 @@ protected:
     {
         startServer([] {
             QelAppServerOptions o;
+            o.applyDemo = false;
             o.maxBodyBytes = 8LL << 20;
             o.maxMemoryBytes = kCapMb << 20;
             o.sendTimeoutMs = 5000;
