@@ -9,4 +9,5 @@ BUILD_DIR="${BUILD_DIR:-build}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$BUILD_DIR" --no-tests=error --output-on-failure -j"$(nproc)" "$@"
+# The soak run (label "soak") is left out; README says how to run it.
+ctest --test-dir "$BUILD_DIR" --no-tests=error --output-on-failure -j"$(nproc)" -LE soak "$@"

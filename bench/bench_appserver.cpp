@@ -1,6 +1,7 @@
 // The stand-in server on loopback: 1-row query rate and 99th-percentile latency at 1, 8
-// and 50 concurrent clients, and a 1,000-row query through the server (decoded into a
-// recordset) against the same query straight on SQLite in this process.
+// and 50 concurrent clients (also while broadcasts go out and 5 clients sit stalled,
+// against the same run without them), and a 1,000-row query through the server (decoded
+// into a recordset) against the same query straight on SQLite in this process.
 #include "core/transport/byte_device.h"
 #include "core/transport/mess_head.h"
 #include "core/transport/sql_request.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -48,13 +50,24 @@ public:
     }
     ~Client() { ::close(m_fd); }
 
-    // One OpenSQL round trip; answers the reply body (ADTG).
+    // One OpenSQL round trip; answers the reply body (ADTG). Broadcasts are skipped.
     bool open(const QString &sql, QByteArray &body)
     {
         TSqlRequestFrame f = MakeOpenSqlRequest(QStringLiteral("bench"), sql, 30);
         if (m_writer.write(*m_dev, f.head, &f.body) <= 0)
             return false;
-        return read(body) == 1;
+        for (;;) {
+            const int r = read(body);
+            if (r < 0 || m_lastType == mtOpenSQL)
+                return r == 1;
+        }
+    }
+    void broadcast(const QByteArray &text)
+    {
+        TQelMessHead h;
+        h.MessType = mtBroadCast;
+        h.bCompress = true;
+        m_writer.write(*m_dev, h, &text);
     }
 
 private:
@@ -63,9 +76,12 @@ private:
         TQelMess mess;
         FrameReadOptions o;
         o.headWaitMs = 10000;
-        return ReadFrame(*m_dev, mess, body, o).status == FrameStatus::Frame ? mess.Head.Reverse
-                                                                             : -1;
+        const bool got = ReadFrame(*m_dev, mess, body, o).status == FrameStatus::Frame;
+        m_lastType = mess.Head.MessType;
+        return got ? mess.Head.Reverse : -1;
     }
+
+    int m_lastType = 0;
 
     int m_fd;
     std::unique_ptr<SocketByteDevice> m_dev;
@@ -104,47 +120,119 @@ QelAppServer &server()
 const QString kOneRow = QStringLiteral("select id, code, name, amount from t_bench where id = 7");
 const QString kThousand = QStringLiteral("select * from t_bench order by id");
 
+// Latencies (us, sorted) of `clients` clients running kPerClient 1-row queries each.
+std::vector<double> oneRowLatencies(quint16 port, int clients, int perClient)
+{
+    std::vector<std::vector<double>> lat(clients);
+    std::vector<std::unique_ptr<Client>> cs;
+    for (int i = 0; i < clients; ++i)
+        cs.push_back(std::make_unique<Client>(port));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i)
+        threads.emplace_back([&, i] {
+            QByteArray body;
+            for (int k = 0; k < perClient; ++k) {
+                const auto a = std::chrono::steady_clock::now();
+                cs[i]->open(kOneRow, body);
+                lat[i].push_back(std::chrono::duration<double, std::micro>(
+                                     std::chrono::steady_clock::now() - a)
+                                     .count());
+            }
+        });
+    for (auto &t : threads)
+        t.join();
+    std::vector<double> all;
+    for (auto &l : lat)
+        all.insert(all.end(), l.begin(), l.end());
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+double percentile(const std::vector<double> &sorted, int p)
+{
+    return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, sorted.size() * p / 100)];
+}
+
 void BM_OneRowQuery(benchmark::State &state)
+{
+    const int clients = static_cast<int>(state.range(0));
+    constexpr int kPerClient = 200;
+    std::vector<double> all;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::vector<double> l = oneRowLatencies(server().port(), clients, kPerClient);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        all.insert(all.end(), l.begin(), l.end());
+    }
+    std::sort(all.begin(), all.end());
+    state.counters["qps"] = all.size() / seconds;
+    state.counters["p50_us"] = percentile(all, 50);
+    state.counters["p99_us"] = percentile(all, 99);
+}
+BENCHMARK(BM_OneRowQuery)->Arg(1)->Arg(8)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same 1-row load while a broadcaster sends 64 KB every 10 ms, first with every client
+// reading, then with 5 more clients that never read. p99_ratio = stalled / reference.
+void BM_OneRowQueryBesideStalledClients(benchmark::State &state)
 {
     const int clients = static_cast<int>(state.range(0));
     const quint16 port = server().port();
     constexpr int kPerClient = 200;
-    std::vector<double> all;
-    double seconds = 0;
-    qint64 total = 0;
+    std::vector<double> ref, stalled;
     for (auto _ : state) {
-        std::vector<std::vector<double>> lat(clients);
-        std::vector<std::thread> threads;
-        std::vector<std::unique_ptr<Client>> cs;
-        for (int i = 0; i < clients; ++i)
-            cs.push_back(std::make_unique<Client>(port));
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < clients; ++i) {
-            threads.emplace_back([&, i] {
-                QByteArray body;
-                lat[i].reserve(kPerClient);
-                for (int k = 0; k < kPerClient; ++k) {
-                    const auto a = std::chrono::steady_clock::now();
-                    cs[i]->open(kOneRow, body);
-                    lat[i].push_back(std::chrono::duration<double, std::micro>(
-                                         std::chrono::steady_clock::now() - a)
-                                         .count());
+        for (int phase = 0; phase < 2; ++phase) {
+            std::vector<int> quiet;
+            for (int i = 0; phase == 1 && i < 5; ++i) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+                int small = 4096;
+                ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+                sockaddr_in a{};
+                a.sin_family = AF_INET;
+                a.sin_port = htons(port);
+                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+                quiet.push_back(fd);
+            }
+            std::atomic<bool> done{false};
+            Client sender(port);
+            std::thread broadcaster([&] {
+                // Letters that do not pack away, so the stalled sockets really fill.
+                QByteArray text(64 * 1024, 'b');
+                quint32 x = 12345;
+                for (char &ch : text) {
+                    x = x * 1103515245u + 12345u;
+                    ch = static_cast<char>('a' + (x >> 16) % 26);
+                }
+                while (!done) {
+                    sender.broadcast(text);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
             });
+            std::vector<double> l = oneRowLatencies(port, clients, kPerClient);
+            done = true;
+            broadcaster.join();
+            for (int fd : quiet)
+                ::close(fd);
+            auto &into = phase == 0 ? ref : stalled;
+            into.insert(into.end(), l.begin(), l.end());
         }
-        for (auto &t : threads)
-            t.join();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        total += qint64(clients) * kPerClient;
-        for (auto &l : lat)
-            all.insert(all.end(), l.begin(), l.end());
     }
-    std::sort(all.begin(), all.end());
-    state.counters["qps"] = total / seconds;
-    state.counters["p50_us"] = all[all.size() / 2];
-    state.counters["p99_us"] = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    std::sort(ref.begin(), ref.end());
+    std::sort(stalled.begin(), stalled.end());
+    state.counters["p50_us"] = percentile(ref, 50);
+    state.counters["p99_us"] = percentile(ref, 99);
+    state.counters["p50_stalled_us"] = percentile(stalled, 50);
+    state.counters["p99_stalled_us"] = percentile(stalled, 99);
+    state.counters["p99_ratio"] = percentile(stalled, 99) / percentile(ref, 99);
 }
-BENCHMARK(BM_OneRowQuery)->Arg(1)->Arg(8)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OneRowQueryBesideStalledClients)
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(50)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ThousandRowsThroughServer(benchmark::State &state)
 {

@@ -38,7 +38,15 @@ function(qel_add_test_area name dir)
   target_precompile_headers(${name} PRIVATE
     <gtest/gtest.h> <QString> <QByteArray> <QStringList> <QDateTime> <vector> <string> <memory>)
   target_compile_definitions(${name} PRIVATE QEL_TEST_DATA_DIR="${dir}/data")
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  if(name STREQUAL "test_soak")
+    # Long runs against the stand-in server: labelled "soak", left out with `-LE soak`.
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform/appserver/test_client.cpp)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS soak TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen\\;LC_ALL=C.UTF-8")
+  endif()
 endfunction()

@@ -3,6 +3,7 @@
 #include <QAbstractSocket>
 #include <QIODevice>
 #include <cerrno>
+#include <chrono>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -72,11 +73,28 @@ qint64 SocketByteDevice::readSome(char *dst, qint64 n, int timeoutMs)
 
 bool SocketByteDevice::writeAll(const char *src, qint64 n)
 {
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::milliseconds(m_writeLimitMs);
+    const int flags = MSG_NOSIGNAL | (m_writeLimitMs > 0 ? MSG_DONTWAIT : 0);
     qint64 done = 0;
     while (done < n) {
-        ssize_t w = ::send(m_fd, src + done, static_cast<size_t>(n - done), MSG_NOSIGNAL);
+        ssize_t w = ::send(m_fd, src + done, static_cast<size_t>(n - done), flags);
         if (w < 0 && errno == EINTR)
             continue;
+        if (w < 0 && m_writeLimitMs > 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  until - Clock::now())
+                                  .count();
+            if (left <= 0)
+                return false;
+            pollfd p{m_fd, POLLOUT, 0};
+            const int rc = ::poll(&p, 1, static_cast<int>(std::min<qint64>(left, 1000)));
+            if (rc < 0 && errno != EINTR)
+                return false;
+            if (rc > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+                return false;
+            continue;
+        }
         if (w <= 0)
             return false;
         done += w;

@@ -37,9 +37,13 @@ class SocketByteDevice : public IByteDevice
 public:
     explicit SocketByteDevice(int fd) : m_fd(fd) {}
     qint64 readSome(char *dst, qint64 n, int timeoutMs) override;
+    // With a write limit, fails once the whole write has taken longer than the limit.
     bool writeAll(const char *src, qint64 n) override;
     int fd() const { return m_fd; }
+    // Total time writeAll may take (0: no limit); a socket shut down ends it at once.
+    void setWriteLimitMs(int ms) { m_writeLimitMs = ms; }
 
 private:
     int m_fd;
+    int m_writeLimitMs = 0;
 };

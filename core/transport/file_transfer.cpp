@@ -25,7 +25,7 @@ namespace
 
 QString withRemoteSlash(const QString &path)
 {
-    return path.isEmpty() || path.endsWith(QLatin1Char('\\')) ? path : path + QLatin1Char('\\');
+    return path.endsWith(QLatin1Char('\\')) ? path : path + QLatin1Char('\\');
 }
 
 QString withLocalSlash(const QString &path)
@@ -66,23 +66,7 @@ QString downloadTarget(TkivTCPClient &client, const QString &remote, const QStri
 
 QString SafeLocalPath(const QString &base, const QString &name)
 {
-    const QString path = qel::path::ResolveUnder(base, name);
-    if (path.isEmpty())
-        return QString();
-    const QString canonBase = QFileInfo(base).canonicalFilePath();
-    if (canonBase.isEmpty())
-        return path; // nothing exists yet that a link could redirect
-    QString probe = path;
-    while (!QFileInfo::exists(probe) && probe.size() > canonBase.size()) {
-        const QString up = QFileInfo(probe).path();
-        if (up == probe)
-            break;
-        probe = up;
-    }
-    const QString canon = QFileInfo(probe).canonicalFilePath();
-    if (canon == canonBase || canon.startsWith(canonBase + QLatin1Char('/')))
-        return path;
-    return QString();
+    return qel::path::ConfinedPath(base, name);
 }
 
 // ---- single requests -------------------------------------------------------------

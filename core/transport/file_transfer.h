@@ -4,6 +4,6 @@
 
 #include <QString>
 
-// The path under base for a name the server gave. Empty when the name is absolute, has
-// a drive letter or ".." parts, or leads out of base through a link already on disk.
+// The path under base for a name the server gave (qel::path::ConfinedPath: the same rule
+// the server applies to its own folder). Empty when refused.
 QString SafeLocalPath(const QString &base, const QString &name);

@@ -51,7 +51,11 @@ void TLogThread::Append(const QString &sLog, bool AddTimeStamp, TLogType LogType
         index = ltInfo;
     QString text = RedactSecrets(sLog);
     QMutexLocker lock(&FLock);
-    FLogList[index].append(AddTimeStamp ? LogTimeStamp() + text : text);
+    QStringList &list = FLogList[index];
+    // Nobody may ever start the writer (or it cannot write): keep the newest lines only.
+    if (list.size() >= MaxPendingLines)
+        list.removeFirst();
+    list.append(AddTimeStamp ? LogTimeStamp() + text : text);
 }
 
 QStringList TLogThread::TakePending(TLogType LogType)

@@ -38,6 +38,8 @@ public:
     // in the process's log thread. Callable from any thread.
     static void ShowLog(const QString &sLog, bool AddTimeStamp, TLogType LogType);
 
+    // Lines kept per type while they wait for the writer; older ones are dropped.
+    static constexpr int MaxPendingLines = 20000;
     void Append(const QString &sLog, bool AddTimeStamp, TLogType LogType);
     // Takes and empties the pending list of one type (for the writer and for tests).
     QStringList TakePending(TLogType LogType);

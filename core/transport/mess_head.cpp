@@ -224,7 +224,9 @@ FrameReadResult ReadFrame(IByteDevice &dev, TQelMess &mess, QByteArray &body,
     mess.HeadLen = qFromLittleEndian<quint32>(lenBytes);
     if (mess.HeadLen < QelHeadLenMin || mess.HeadLen > QelHeadLenMax) {
         logTo(o, TLogLevel::Error,
-              QStringLiteral("服务器返回消息头长度误差过大，可能网络质量差或服务不匹配！"));
+              o.fromClient
+                  ? QStringLiteral("客户端发送的消息头长度误差过大，可能网络质量差或客户端不匹配！")
+                  : QStringLiteral("服务器返回消息头长度误差过大，可能网络质量差或服务不匹配！"));
         return lost(QStringLiteral("消息头长度[%1]异常！").arg(mess.HeadLen));
     }
 
@@ -241,9 +243,15 @@ FrameReadResult ReadFrame(IByteDevice &dev, TQelMess &mess, QByteArray &body,
     qint64 dataLen = mess.Head.DataLen;
     if (dataLen < 0 || dataLen > std::min(QelMaxDataLen, o.maxDataLen)) {
         logTo(o, TLogLevel::Error,
-              QStringLiteral("服务器返回消息内容长度为负数，可能网络质量差或服务不匹配！"));
+              !o.fromClient ? QStringLiteral("服务器返回消息内容长度为负数，可能网络质量差或服务不匹配！")
+              : dataLen < 0 ? QStringLiteral("客户端发送的消息内容长度为负数！")
+                            : QStringLiteral("客户端发送的消息内容超过上限(%1字节)！")
+                                  .arg(std::min(QelMaxDataLen, o.maxDataLen)));
         return lost(QStringLiteral("消息内容长度[%1]异常！").arg(dataLen));
     }
+
+    if (dataLen > 0 && o.admit && !o.admit(dataLen))
+        return lost(QStringLiteral("消息内容[%1字节]超过内存上限").arg(dataLen));
 
     // 7. The body, grown as it arrives so a false length costs no memory up front.
     if (dataLen > 0) {
@@ -273,6 +281,16 @@ FrameReadResult ReadFrame(IByteDevice &dev, TQelMess &mess, QByteArray &body,
     FrameReadResult result;
     result.status = FrameStatus::Frame;
     result.bytes = 4 + static_cast<qint64>(mess.HeadLen) + dataLen;
+    if (dataLen > 0 && mess.Head.bCompress && body.size() >= 4) {
+        // The packed size prefix is checked before inflating, so a small frame cannot
+        // unpack past the receiver's own limit.
+        const qint64 unpacked = qFromLittleEndian<qint32>(body.constData());
+        if (unpacked > std::min(QelMaxDataLen, o.maxDataLen) || (o.admit && !o.admit(unpacked))) {
+            body.clear();
+            result.tooLarge = true;
+            return result;
+        }
+    }
     if (dataLen > 0 && mess.Head.bCompress) {
         QByteArray out;
         if (UnpackBytes(body, out))

@@ -102,6 +102,9 @@ struct FrameReadResult {
     qint64 bytes = 0;     // 4 + HeadLen + DataLen for a frame
     QString detail;       // reason for Lost
     bool unpackFailed = false;  // a compressed body that did not unpack is kept as is
+    // A compressed body that would unpack beyond maxDataLen or that admit refused: the
+    // body is dropped unread (the frame itself was read whole, the stream stays in step).
+    bool tooLarge = false;
 };
 
 struct FrameReadOptions {
@@ -112,8 +115,12 @@ struct FrameReadOptions {
     int bodyWaitMs = 60000;     // longest silence while a head or body is under way
     qint64 maxDataLen = QelMaxDataLen;  // a receiver's own, lower limit on bodies
     bool debug = false;
+    bool fromClient = false;  // the server reads: log texts name the client as the peer
     TransportLog log;
     std::function<void(int percent)> onProgress;  // receive progress (code 14)
+    // Asked before memory is taken for a body (its wire size) and before a compressed
+    // body is unpacked (its unpacked size); false refuses. Empty admits everything.
+    std::function<bool(qint64 bytes)> admit;
 };
 
 // Reads one frame. Each read starts from a zeroed head, so a short head never keeps

@@ -8,7 +8,6 @@ void TRequestGate::Arm(quint32 number)
     m_ticket = number;
     m_awaiting = number != 0;
     m_released = false;
-    m_nudged = false;
 }
 
 void TRequestGate::Disarm()
@@ -20,8 +19,7 @@ bool TRequestGate::Wait(int ms)
 {
     std::unique_lock<std::mutex> g(m_lock);
     m_cond.wait_for(g, std::chrono::milliseconds(ms < 0 ? 0 : ms),
-                    [this] { return m_released || m_nudged; });
-    m_nudged = false;
+                    [this] { return m_released; });
     return m_released;
 }
 
@@ -65,15 +63,6 @@ bool TRequestGate::FailWaiting(const std::function<void()> &fail)
     }
     m_cond.notify_all();
     return true;
-}
-
-void TRequestGate::Nudge()
-{
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        m_nudged = true;
-    }
-    m_cond.notify_all();
 }
 
 quint32 TRequestGate::Ticket() const

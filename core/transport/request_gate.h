@@ -32,8 +32,6 @@ public:
     // Worker: the connection is lost. When a request waits, runs fail under the lock and
     // releases it; answers whether one waited.
     bool FailWaiting(const std::function<void()> &fail);
-    // Wakes a Wait early without releasing (the caller checks its notices then).
-    void Nudge();
 
 private:
     mutable std::mutex m_lock;
@@ -41,5 +39,4 @@ private:
     quint32 m_ticket = 0;     // number of the request in flight
     bool m_awaiting = false;  // its reply has not been taken yet
     bool m_released = false;
-    bool m_nudged = false;
 };

@@ -5,12 +5,23 @@
 
 #include <QtEndian>
 
+namespace {
+
+// The memo length the server reads: UTF-16 units of the memo as the code page carries it
+// (a character the code page lacks travels as one "?").
+qint32 memoUnits(const QString &memo)
+{
+    return static_cast<qint32>(qel::ansi::decode(qel::ansi::encode(memo)).size());
+}
+
+}  // namespace
+
 TSqlRequestFrame MakeOpenSqlRequest(const QString &memo, const QString &sql, int timeoutSeconds)
 {
     TSqlRequestFrame f;
     f.head.MessType = mtOpenSQL;
     f.head.Reverse = 1;
-    f.head.ClientUser = static_cast<qint32>(memo.size());
+    f.head.ClientUser = memoUnits(memo);
     f.head.MessTag = timeoutSeconds;
     f.body = qel::ansi::encode(memo + sql);
     return f;
@@ -20,7 +31,7 @@ TSqlRequestFrame MakeExecSqlRequest(const QString &memo, const QString &sql)
 {
     TSqlRequestFrame f;
     f.head.MessType = mtExecSQL;
-    f.head.ClientUser = static_cast<qint32>(memo.size());
+    f.head.ClientUser = memoUnits(memo);
     f.body = qel::ansi::encode(memo + sql);
     return f;
 }
@@ -32,7 +43,7 @@ TSqlRequestFrame MakeTransSqlRequest(const QString &memo, const QStringList &sta
     f.head.MessType = batch ? mtBatchSQL : mtTransSQL;
     f.head.bCompress = true;
     f.head.Reverse = static_cast<qint32>(statements.size());
-    f.head.ClientUser = static_cast<qint32>(memo.size());
+    f.head.ClientUser = memoUnits(memo);
     f.head.MessTag = memo == QLatin1String("SQLTEST") ? 255 : 0;
     TMemoryStream s;
     s.Write(qel::ansi::encode(memo));

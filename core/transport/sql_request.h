@@ -1,7 +1,7 @@
 #pragma once
 // Request frames of the SQL messages: OpenSQL (2), ExecSQL (3), TransSQL (4), BatchSQL (37).
 // The memo (the caller's caption) goes first in the body; its length travels in ClientUser
-// as a count of UTF-16 code units.
+// as a count of UTF-16 code units of the memo after the round trip through the code page.
 
 #include "core/transport/mess_head.h"
 

@@ -318,10 +318,19 @@ void TkivTCPClient::dispatchNotice(const TThreadNotice &n)
     case WP_THREAD_START:
         FThreadExit = false;
         return;
+    // Connection, broadcast and server-change notices are Connect's (handled above).
     case WP_THREAD_OPENSQL:
     case WP_THREAD_EXECSQL:
         if (!quiet && OnSQLReturn && FTCPThread)
             OnSQLReturn(this, FTCPThread->SQLInfo());
+        return;
+    case WP_THREAD_GETFILE:
+        if (!quiet && OnGetFile)
+            OnGetFile(this);
+        return;
+    case WP_THREAD_PUTFILE:
+        if (!quiet && OnPutFile)
+            OnPutFile(this);
         return;
     case WP_THREAD_LOG:
         if (!quiet)

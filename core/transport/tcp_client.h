@@ -159,6 +159,9 @@ public:
     std::function<void(TkivTCPClient *, int Process)> OnQelWriteWork;
     std::function<void(TkivTCPClient *)> OnConnected;
     std::function<void(TkivTCPClient *)> OnDisconnected;
+    // The server answered a download (OnGetFile) or an upload (OnPutFile).
+    std::function<void(TkivTCPClient *)> OnGetFile;
+    std::function<void(TkivTCPClient *)> OnPutFile;
     std::function<void(TkivTCPClient *, const QString &AHost, quint16 APort)> OnQelChangeServer;
     std::function<void(TkivTCPClient *, QString &AConnectString)> OnNeedConnectString;
     std::function<void(TkivTCPClient *)> OnShowWaitForm;

@@ -241,12 +241,18 @@ bool TTCPThread::connectSocket(QString &error)
 
 void TTCPThread::closeSocket()
 {
-    QMutexLocker g(&m_sockLock);
-    if (m_fd >= 0) {
-        ::shutdown(m_fd, SHUT_RDWR);
-        ::close(m_fd);
+    int fd;
+    {
+        QMutexLocker g(&m_sockLock);
+        fd = m_fd;
+        if (fd < 0)
+            return;
+        ::shutdown(fd, SHUT_RDWR); // ends a write under way at once
         m_fd = -1;
     }
+    // The descriptor is closed only when no writer still uses it.
+    std::lock_guard<std::mutex> w(m_writeLock);
+    ::close(fd);
 }
 
 bool TTCPThread::WaitConnected(int ms)
@@ -424,13 +430,24 @@ void TTCPThread::progressWrite(qint64 total)
 
 qint64 TTCPThread::SendQelMess(TQelMess &Mess, const QByteArray *QelData, bool waitReply)
 {
-    QMutexLocker g(&m_sockLock);
-    if (m_fd < 0) {
-        if (waitReply)
-            m_gate.Disarm();
-        return 0;
+    // The socket lock is held only to read the descriptor, so Abort() can shut the socket
+    // down (which ends a blocked write at once) while a write is under way.
+    int fd;
+    {
+        QMutexLocker g(&m_sockLock);
+        fd = m_fd;
     }
-    SocketByteDevice dev(m_fd);
+    std::unique_lock<std::mutex> w(m_writeLock);
+    {
+        QMutexLocker g(&m_sockLock);
+        if (fd < 0 || m_fd != fd || FAbort) {
+            if (waitReply)
+                m_gate.Disarm();
+            return 0;
+        }
+    }
+    SocketByteDevice dev(fd);
+    dev.setWriteLimitMs(writeLimitMs(Mess.Head.MessType));
     TransportLog logFn = [this](TLogLevel level, const QString &text) {
         log(text, level == TLogLevel::Error);
     };
@@ -447,14 +464,37 @@ qint64 TTCPThread::SendQelMess(TQelMess &Mess, const QByteArray *QelData, bool w
             }
         },
         logFn);
-    g.unlock();
+    w.unlock();
     if (n <= 0) {
         if (waitReply)
             m_gate.Disarm();
+        // A write that ran out of time leaves half a frame on the wire: the connection
+        // cannot be used any more.
+        QMutexLocker g(&m_sockLock);
+        if (m_fd == fd)
+            ::shutdown(fd, SHUT_RDWR);
         return 0;
     }
     progressWrite(n);
     return n;
+}
+
+int TTCPThread::writeLimitMs(int type) const
+{
+    // A whole write, however slow the peer, takes at most the time the request may take.
+    switch (type) {
+    case mtOpenSQL:
+    case mtExecSQL:
+    case mtTransSQL:
+    case mtBatchSQL:
+        return std::max(1, FSQLTimeOut.load()) * 1000;
+    case mtPutFile:
+    case mtPutOverriteFile:
+    case mtPutFileAndTime:
+        return std::max(1, FFileTimeOut.load()) * 1000;
+    default:
+        return 30000;
+    }
 }
 
 qint64 TTCPThread::AddMessStack(const TQelMess &Mess, const QByteArray *QelData, bool)
@@ -834,31 +874,12 @@ void TTCPThread::handleReply(TQelMess &mess, QByteArray &body)
         fill = [&] {
             TFileInfo &fi = *FFileInfo;
             fi.FResult = success;
-            if (success && !fi.FLFileName.isEmpty()) {
-                const QString name = fi.FLFileName;
-                QString err;
-                ForceFileDirectory(name);
-                bool saved = RotateToBak(name, &err);
-                const QString self = QCoreApplication::instance()
-                                         ? QCoreApplication::applicationFilePath()
-                                         : QString();
-                if (saved && !self.isEmpty() &&
-                    QFileInfo(name).absoluteFilePath().compare(self, Qt::CaseInsensitive) == 0)
-                    FUpdatedSelf = true;
-                if (saved) {
-                    QFile f(name);
-                    saved = f.open(QIODevice::WriteOnly) && f.write(body) == body.size();
-                    if (!saved)
-                        err = f.errorString();
-                }
-                fi.FResult = saved;
-                fi.FError = saved ? QStringLiteral("Success.")
-                                  : QStringLiteral("Save File Fail:%1(%2)").arg(name, err);
-            } else if (success) {
+            // The client saves downloads itself (inside its folder); the worker only
+            // hands the bytes over.
+            if (success)
                 fi.AFileSteam = body;
-            } else {
+            else
                 fi.FError = qel::ansi::decode(body);
-            }
             fi.FEndTime = Now();
             logLine = QStringLiteral("------GetFile Return：") + fi.FError;
         };

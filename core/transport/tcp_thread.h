@@ -132,7 +132,6 @@ public:
     std::atomic<int> FFileTimeOut{30};
     std::atomic<int> FSQLTimeOut{30};
     QString FAppPath;                  // program folder with trailing separator
-    std::atomic<bool> FUpdatedSelf{false};
     std::atomic<quint32> FServerNo{0};
     std::atomic<quint32> FClientNo{0};
 
@@ -160,6 +159,7 @@ private:
     bool sendSQLFrame(const TSqlRequestFrame &frame);
     bool sendStatements(const TStringList &sqls, QString &Error, bool batch);
     void progressWrite(qint64 total);
+    int writeLimitMs(int type) const;
 
     std::shared_ptr<TThreadNoticeQueue> m_notices;
     TQelFrameWriter m_writer;
@@ -167,10 +167,12 @@ private:
     std::unique_ptr<TSQLInfo> FSQLInfo;
     std::unique_ptr<TFileInfo> FFileInfo;
 
-    // Socket: the worker opens and closes it; others only shut it down or write to it,
-    // both under m_sockLock, so a write never meets a closed descriptor.
+    // Socket: the worker opens and closes it; others shut it down (under m_sockLock) or
+    // write to it (under m_writeLock, which closing waits for, so a write never meets a
+    // closed descriptor). Lock order: m_writeLock, then m_sockLock.
     mutable QMutex m_sockLock;
     std::atomic<int> m_fd{-1};
+    std::mutex m_writeLock;
     mutable QMutex m_cfgLock;  // host, port, standby server, style
     QString FHost;
     quint16 FPort = 6608;
@@ -185,8 +187,8 @@ private:
     std::atomic<bool> FConnected{false};
     std::atomic<bool> FIdle{true};
     std::atomic<bool> FAbort{false};
-    std::atomic<int> m_pendingType{-1};
-    std::atomic<bool> m_kick{false};  // type of the request that waits
+    std::atomic<int> m_pendingType{-1};  // type of the request that waits
+    std::atomic<bool> m_kick{false};     // a new address is to be tried at once
     std::mutex m_runLock;
     std::condition_variable m_runCond;
     bool m_suspended = true;

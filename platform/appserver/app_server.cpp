@@ -69,13 +69,19 @@ int QelAppServer::clientCount() const
     return m_core->liveCount();
 }
 
+qint64 QelAppServer::memoryInUse() const
+{
+    return m_core->memory.inUse();
+}
+
 int QelAppServer::sendChangeServer(int flag, const QString &host, quint16 port)
 {
     const QByteArray body =
         qel::ansi::encode(QStringLiteral("%1|%2|%3").arg(flag).arg(host).arg(port));
+    const QByteArray frame = ServerConnection::buildFrame(mtChangeServer, body, 1, 0, false);
     int n = 0;
     for (const auto &c : m_core->connections())
-        if (c->send(mtChangeServer, body, 1, 0))
+        if (c->post(frame, false))
             ++n;
     return n;
 }

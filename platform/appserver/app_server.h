@@ -36,11 +36,24 @@ struct QelAppServerOptions {
     int idleMs = 300000; // silence before an idle check; 0: never
     QString serverVersion = QStringLiteral("1.0.28.149");
     quint8 serverNo = 1;
-    int maxClients = 256;
-    qint64 maxBodyBytes = 256LL * 1024 * 1024; // larger frames close the connection
-    int sendTimeoutMs = 30000;                 // a client that stops reading is dropped after this
-    int busyTimeoutMs = 10000;                 // waiting for the writer before the deadlock text
-    int sqlTimeoutSeconds = 600;               // limit of a request that names none; 0: none
+    int maxClients = 255; // one client number (1..255) each
+    // Largest request body, on the wire and unpacked; a larger one is refused with an
+    // error (a wire body that large closes the connection, as it cannot be skipped).
+    qint64 maxBodyBytes = 256LL * 1024 * 1024;
+    qint64 maxSqlBytes = 16LL * 1024 * 1024;     // SQL text of one request
+    qint64 maxResultBytes = 256LL * 1024 * 1024; // rows of one query; more stops it
+    // Memory for request bodies and results in flight across all clients; a request
+    // waits briefly for its share, then is refused. SQLite's heap is held to half of it.
+    qint64 maxMemoryBytes = 2048LL * 1024 * 1024;
+    qint64 queueBytes = 4LL * 1024 * 1024; // frames waiting for one client's socket
+    // A client whose socket takes nothing for this long in total while frames wait for
+    // it is dropped; senders never wait on another client's socket.
+    int sendTimeoutMs = 30000;
+    int busyTimeoutMs = 10000;   // waiting for the writer before the deadlock text
+    int sqlTimeoutSeconds = 600; // limit of a request that names none; 0: none
+    int maxServerParams = 10000; // server (and each client's) parameters kept
+    // Largest parameter or data-lock text; split into names they cost many times this.
+    qint64 maxServerParamBytes = 4LL * 1024 * 1024;
     // Decides whether a connect string (message 36) is accepted; empty accepts all.
     std::function<bool(const QString &)> acceptConnectString;
     // Receives every log line; empty writes them to stderr.
@@ -85,6 +98,8 @@ public:
     void addCustomHandler(const QString &moduleName, CustomHandler handler);
 
     int clientCount() const;
+    // Bytes of request bodies and results held now (for checks and the soak run).
+    qint64 memoryInUse() const;
     // Sends message 54 ("flag|host|port") to every connected client; answers how many.
     int sendChangeServer(int flag, const QString &host, quint16 port);
     // Runs one statement on the server's database (set-up and checks in tests).

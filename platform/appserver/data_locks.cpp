@@ -1,5 +1,6 @@
 #include "platform/appserver/data_locks.h"
 
+#include <QSet>
 #include <QStringList>
 
 namespace qel::appserver
@@ -11,11 +12,15 @@ QStringList DataLockTable::keysOf(const QString &text, QString *message)
     const QString keys = eq < 0 ? text : text.left(eq);
     if (message)
         *message = eq < 0 ? QString() : text.mid(eq + 1);
+    // Linear in the text: a release of many keys must not hold the table for long.
     QStringList out;
+    QSet<QString> seen;
     for (const QString &k : keys.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
         const QString t = k.trimmed();
-        if (!t.isEmpty() && !out.contains(t))
+        if (!t.isEmpty() && !seen.contains(t)) {
+            seen.insert(t);
             out << t;
+        }
     }
     return out;
 }
@@ -52,8 +57,9 @@ bool DataLockTable::take(const Holder &holder, const QString &text, QString &rep
 
 void DataLockTable::release(quint32 connection, const QString &text)
 {
+    const QStringList keys = keysOf(text);
     QMutexLocker lock(&m_lock);
-    for (const QString &k : keysOf(text)) {
+    for (const QString &k : keys) {
         auto it = m_locks.find(k);
         if (it != m_locks.end() && it->holder.connection == connection)
             m_locks.erase(it);
@@ -62,8 +68,9 @@ void DataLockTable::release(quint32 connection, const QString &text)
 
 bool DataLockTable::isFree(quint32 connection, const QString &text, QString &reply) const
 {
+    const QStringList keys = keysOf(text);
     QMutexLocker lock(&m_lock);
-    for (const QString &k : keysOf(text)) {
+    for (const QString &k : keys) {
         auto it = m_locks.constFind(k);
         if (it != m_locks.constEnd() && it->holder.connection != connection) {
             reply = busyText(k, *it);
@@ -91,8 +98,9 @@ QString DataLockTable::list() const
 
 void DataLockTable::clear(const QString &keysText)
 {
+    const QStringList keys = keysOf(keysText);
     QMutexLocker lock(&m_lock);
-    for (const QString &k : keysOf(keysText))
+    for (const QString &k : keys)
         m_locks.remove(k);
 }
 

@@ -3,6 +3,7 @@
 #include "core/text/md5_digest.h"
 
 #include "core/transport/mess_head.h"
+#include "platform/vcl/safe_path.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cstdio>
 
 namespace qel::appserver
 {
@@ -31,11 +33,6 @@ TDateTime toDateTime(const QDateTime &dt)
     return dt.isValid() ? QDateTimeToDateTime(dt.toLocalTime()) : 0;
 }
 
-bool isInside(const QString &root, const QString &path)
-{
-    return path == root || path.startsWith(root + QLatin1Char('/'));
-}
-
 } // namespace
 
 FileStore::FileStore(const QString &root)
@@ -50,42 +47,15 @@ bool FileStore::resolve(const QString &remote, QString &local, QString *error) c
 {
     QString name = remote.trimmed();
     name.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    if (name.startsWith(QLatin1String("\\\\")) || name.contains(QLatin1Char(':')) ||
-        name.contains(QChar(0))) {
-        fail(error, QStringLiteral("文件名不允许：%1").arg(remote));
-        return false;
-    }
-    QString path = m_root;
-    const QStringList parts = name.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-    for (int i = 0; i < parts.size(); ++i) {
-        const QString &p = parts[i];
-        if (p == QLatin1String("."))
-            continue;
-        if (p == QLatin1String("..") ||
-            (i == 0 && p.compare(kStagingName, Qt::CaseInsensitive) == 0)) {
-            fail(error, QStringLiteral("文件名不允许：%1").arg(remote));
-            return false;
-        }
-        QString next = path + QLatin1Char('/') + p;
-        if (!QFileInfo::exists(next)) {
-            // Names from Windows clients come in any letter case.
-            const QStringList entries =
-                QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-            for (const QString &e : entries)
-                if (e.compare(p, Qt::CaseInsensitive) == 0) {
-                    next = path + QLatin1Char('/') + e;
-                    break;
-                }
-        }
-        path = next;
-    }
-    // A link inside the folder must not lead out of it.
-    QFileInfo fi(path);
-    QString probe = path;
-    while (!QFileInfo::exists(probe) && probe != m_root)
-        probe = QFileInfo(probe).path();
-    const QString canonical = QFileInfo(probe).canonicalFilePath();
-    if (canonical.isEmpty() || !isInside(m_root, canonical)) {
+    // One leading "\" names the folder itself; two start a network name.
+    if (name.startsWith(QLatin1Char('\\')) && !name.startsWith(QLatin1String("\\\\")))
+        name.remove(0, 1);
+    QStringList parts;
+    const QString path = qel::path::SplitRelative(name, parts) &&
+                                 !(parts.value(0).compare(kStagingName, Qt::CaseInsensitive) == 0)
+                             ? qel::path::ConfinedPath(m_root, name)
+                             : QString();
+    if (path.isEmpty()) {
         fail(error, QStringLiteral("文件名不允许：%1").arg(remote));
         return false;
     }
@@ -218,7 +188,12 @@ bool FileStore::list(const QString &remoteDir, int mode, QString &text, QString 
     while (it.hasNext()) {
         it.next();
         const QFileInfo fi = it.fileInfo();
-        if (fi.isSymLink() && !isInside(m_root, fi.canonicalFilePath()))
+        // Entries no request could reach are not listed: links, and names with control
+        // characters that would forge lines of the listing.
+        if (fi.isSymLink())
+            continue;
+        QStringList ignored;
+        if (!qel::path::SplitRelative(base.relativeFilePath(fi.filePath()), ignored))
             continue;
         if (base.relativeFilePath(fi.filePath()).startsWith(kStagingName))
             continue;
@@ -320,17 +295,78 @@ bool FileStore::commitStaging(quint32 owner, QString *error)
         staged = std::move(*it);
         m_staging.erase(it);
     }
+    const QString dir = stagingDir(owner);
+    // All files or none: every target is checked first; each file replaced keeps its old
+    // content aside until every rename has worked, and gets it back when one fails.
+    struct Move {
+        const Staged *s;
+        QString target;
+        QString old; // the previous file, moved aside; empty when there was none
+    };
+    std::vector<Move> moves;
     bool ok = true;
-    for (const Staged &s : staged) {
-        QFile f(s.tempPath);
-        if (!f.open(QIODevice::ReadOnly) ||
-            !write(s.remote, f.readAll(), s.backup, s.hasTimes ? &s.times : nullptr, error)) {
+    for (const Staged &st : staged) {
+        QString target;
+        if (!resolve(st.remote, target, error) || QFileInfo(target).isDir() ||
+            !QDir().mkpath(QFileInfo(target).path())) {
+            if (error && QFileInfo(target).isDir())
+                *error = QStringLiteral("同名目录已存在：%1").arg(st.remote);
+            else if (error && error->isEmpty())
+                *error = QStringLiteral("无法创建目录：%1").arg(st.remote);
+            ok = false;
+            break;
+        }
+        moves.push_back({&st, target, QString()});
+    }
+    size_t done = 0;
+    const bool checked = ok;
+    for (; ok && done < moves.size(); ++done) {
+        Move &m = moves[done];
+        if (QFileInfo::exists(m.target)) {
+            m.old = dir + QStringLiteral("/old") + QString::number(done);
+            if (::rename(QFile::encodeName(m.target).constData(),
+                         QFile::encodeName(m.old).constData()) != 0) {
+                m.old.clear();
+                ok = false;
+                break;
+            }
+        }
+        if (::rename(QFile::encodeName(m.s->tempPath).constData(),
+                     QFile::encodeName(m.target).constData()) != 0) {
             ok = false;
             break;
         }
     }
-    QDir(stagingDir(owner)).removeRecursively();
-    return ok;
+    if (!ok) {
+        if (checked)
+            fail(error, QStringLiteral("写入文件失败：%1").arg(moves[done].s->remote));
+        // Put back what was there, in reverse order; new files go again.
+        for (size_t k = std::min(done + 1, moves.size()); k-- > 0;) {
+            const Move &m = moves[k];
+            if (k < done)
+                QFile::remove(m.target);
+            if (!m.old.isEmpty())
+                ::rename(QFile::encodeName(m.old).constData(),
+                         QFile::encodeName(m.target).constData());
+        }
+        QDir(dir).removeRecursively();
+        return false;
+    }
+    for (const Move &m : moves) {
+        if (m.s->backup && !m.old.isEmpty()) {
+            const QString bak = m.target + QStringLiteral(".bak");
+            QFile::remove(bak);
+            ::rename(QFile::encodeName(m.old).constData(), QFile::encodeName(bak).constData());
+        }
+        if (m.s->hasTimes && m.s->times.modified > 0) {
+            QFile f(m.target);
+            if (f.open(QIODevice::ReadWrite))
+                f.setFileTime(DateTimeToQDateTime(m.s->times.modified),
+                              QFileDevice::FileModificationTime);
+        }
+    }
+    QDir(dir).removeRecursively();
+    return true;
 }
 
 void FileStore::cancelStaging(quint32 owner)

@@ -5,8 +5,10 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <clocale>
+#include <limits>
 #include <csignal>
 #include <cstdio>
 
@@ -47,7 +49,33 @@ int main(int argc, char **argv)
                                   QStringLiteral("Seconds of silence before an idle check "
                                                  "(default 300; 0 never)."),
                                   QStringLiteral("seconds"), QStringLiteral("300"));
-    p.addOptions({address, port, db, files, logLevel, idle});
+    const QCommandLineOption serverNo(QStringLiteral("server-no"),
+                                      QStringLiteral("Server number announced to clients, 1-255 "
+                                                     "(default 1; a standby uses another)."),
+                                      QStringLiteral("number"), QStringLiteral("1"));
+    const QCommandLineOption serverVersion(QStringLiteral("server-version"),
+                                           QStringLiteral("Version text answered to clients."),
+                                           QStringLiteral("version"),
+                                           QelAppServerOptions().serverVersion);
+    const QCommandLineOption maxRequest(QStringLiteral("max-request-mb"),
+                                        QStringLiteral("Largest request body, packed or "
+                                                       "unpacked (default 256)."),
+                                        QStringLiteral("MB"), QStringLiteral("256"));
+    const QCommandLineOption maxResult(QStringLiteral("max-result-mb"),
+                                       QStringLiteral("Largest query result (default 256)."),
+                                       QStringLiteral("MB"), QStringLiteral("256"));
+    const QCommandLineOption maxMemory(QStringLiteral("max-memory-mb"),
+                                       QStringLiteral("Memory for requests and results of all "
+                                                      "clients together (default 2048)."),
+                                       QStringLiteral("MB"), QStringLiteral("2048"));
+    const QCommandLineOption demo(QStringLiteral("demo"),
+                                  QStringLiteral("Demo database folder (default: \"demo\" "
+                                                 "beside the program)."),
+                                  QStringLiteral("folder"));
+    const QCommandLineOption empty(QStringLiteral("empty"),
+                                   QStringLiteral("Start without the demo content."));
+    p.addOptions({address, port, db, files, logLevel, idle, serverNo, serverVersion, maxRequest,
+                  maxResult, maxMemory, demo, empty});
     p.process(app);
 
     QelAppServerOptions o;
@@ -72,12 +100,44 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "qelappserver: unknown log level %s\n", qPrintable(level));
         return 2;
     }
-    const int idleSeconds = p.value(idle).toInt(&ok);
-    if (!ok || idleSeconds < 0) {
+    const qint64 idleSeconds = p.value(idle).toLongLong(&ok);
+    if (!ok || idleSeconds < 0 || idleSeconds > std::numeric_limits<int>::max() / 1000) {
         std::fprintf(stderr, "qelappserver: invalid idle time %s\n", qPrintable(p.value(idle)));
         return 2;
     }
-    o.idleMs = idleSeconds * 1000;
+    o.idleMs = static_cast<int>(idleSeconds * 1000);
+    const uint number = p.value(serverNo).toUInt(&ok);
+    if (!ok || number < 1 || number > 255) {
+        std::fprintf(stderr, "qelappserver: invalid server number %s\n",
+                     qPrintable(p.value(serverNo)));
+        return 2;
+    }
+    o.serverNo = static_cast<quint8>(number);
+    o.serverVersion = p.value(serverVersion);
+    auto megabytes = [&](const QCommandLineOption &opt, qint64 &out) {
+        const qint64 mb = p.value(opt).toLongLong(&ok);
+        if (!ok || mb < 1 || mb > 1024 * 1024) {
+            std::fprintf(stderr, "qelappserver: invalid size %s\n", qPrintable(p.value(opt)));
+            return false;
+        }
+        out = mb * 1024 * 1024;
+        return true;
+    };
+    if (!megabytes(maxRequest, o.maxBodyBytes) || !megabytes(maxResult, o.maxResultBytes) ||
+        !megabytes(maxMemory, o.maxMemoryBytes))
+        return 2;
+    o.maxSqlBytes = std::min(o.maxSqlBytes, o.maxBodyBytes);
+    o.demoDir = p.isSet(demo) ? p.value(demo)
+                              : QDir(QCoreApplication::applicationDirPath()).filePath(
+                                    QStringLiteral("demo"));
+    o.applyDemo = !p.isSet(empty);
+    if (o.applyDemo && !QFileInfo(o.demoDir).isDir()) {
+        std::fprintf(stderr,
+                     "qelappserver: demo database folder %s is missing (--empty starts "
+                     "without it)\n",
+                     qPrintable(o.demoDir));
+        return 1;
+    }
 
     // Block the stop signals in every thread and wait for them here.
     sigset_t stopSignals;

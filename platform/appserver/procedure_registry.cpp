@@ -130,4 +130,13 @@ bool ProcedureRegistry::registerFunctions(sqlite3 *db, QString *error) const
     return true;
 }
 
+bool ProcedureRegistry::hasFunction(const QString &name) const
+{
+    std::shared_lock lock(m_lock);
+    for (const Function &f : m_functions)
+        if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 } // namespace qel::appserver

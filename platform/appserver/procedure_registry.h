@@ -51,6 +51,7 @@ public:
     bool hasProcedure(const QString &name) const;
     ProcedureFn procedure(const QString &name) const; // empty when unknown
     bool registerFunctions(sqlite3 *db, QString *error) const;
+    bool hasFunction(const QString &name) const;
 
 private:
     struct Function {

@@ -1,4 +1,5 @@
 #include "core/text/ansi_codec.h"
+#include "core/text/text_utils.h"
 #include "core/transport/qel_stream.h"
 #include "core/transport/sql_request.h"
 #include "platform/appserver/recordset_reply.h"
@@ -6,7 +7,9 @@
 
 #include <QRegularExpression>
 #include <QtEndian>
+#include <cerrno>
 #include <chrono>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,11 +35,6 @@ QString text(const QByteArray &b)
     return qel::ansi::decode(b);
 }
 
-QString quoted(const QString &s)
-{
-    return u'\'' + QString(s).replace(u'\'', QStringLiteral("''")) + u'\'';
-}
-
 QStringList crlfLines(const QString &t)
 {
     QStringList out;
@@ -51,6 +49,29 @@ QByteArray doubleBytes(double v)
     QByteArray b(8, '\0');
     qToLittleEndian<double>(v, b.data());
     return b;
+}
+
+// Debug lines show the start of long SQL only.
+QString clipped(const QString &sql)
+{
+    constexpr qsizetype kShown = 2000;
+    return sql.size() <= kShown ? sql : sql.left(kShown) + QStringLiteral("…");
+}
+
+} // namespace
+
+// Handles in log lines and the online list: eight upper-case hexadecimal digits.
+QString HandleText(quint32 handle)
+{
+    return QStringLiteral("%1").arg(handle, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+namespace
+{
+
+QString megabytes(qint64 bytes)
+{
+    return QStringLiteral("%1 MB").arg(bytes / (1024 * 1024));
 }
 
 } // namespace
@@ -70,19 +91,37 @@ ServerConnection::ServerConnection(ServerCore &core, quint32 handle, quint8 clie
     : m_core(core), m_handle(handle), m_clientNo(clientNo), m_fd(fd), m_address(address),
       m_port(port)
 {
+    // Queued, not written: the writer starts after the connection is in the server's list,
+    // so a client that has its greeting also gets every broadcast sent after it.
+    if (m_fd >= 0) {
+        m_queue.push_back(greeting());
+        m_queuedBytes = m_queue.back().size();
+    }
 }
 
 ServerConnection::~ServerConnection()
 {
     shutdown();
     join();
+    if (m_writerThread.joinable())
+        m_writerThread.join();
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+QByteArray ServerConnection::greeting() const
+{
+    TServerInfo info = TServerInfo::Defaults(QDateTimeToDateTime(QDateTime::currentDateTime()));
+    info.Port = m_core.boundPort;
+    info.ServerNo = m_core.options.serverNo;
+    info.ClientNo = m_clientNo;
+    return buildFrame(mtServerInfo, info.toBytes(), 1, 0, false);
 }
 
 void ServerConnection::startThread()
 {
     m_socketDevice = std::make_unique<SocketByteDevice>(m_fd);
+    m_writerThread = std::thread([this] { writerLoop(); });
     m_thread = std::thread([this] {
         serve(*m_socketDevice);
         m_core.remove(this);
@@ -91,44 +130,206 @@ void ServerConnection::startThread()
 
 void ServerConnection::join()
 {
+    // The writer is joined by the reader (serve) or, when it never ran, the destructor.
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
         m_thread.join();
 }
 
 void ServerConnection::shutdown()
 {
-    // No lock: a writer blocked on this socket must not hold up the shutdown. The
+    // No lock around the socket: a blocked writer must not hold up the shutdown. The
     // descriptor stays open (and its number reserved) until the object goes.
     m_closing = true;
+    {
+        std::lock_guard lock(m_queueLock);
+    }
+    m_queueChanged.notify_all();
+    {
+        std::lock_guard lock(m_sqlLock);
+        if (m_sql)
+            m_sql->interrupt();
+    }
     if (m_fd >= 0)
         ::shutdown(m_fd, SHUT_RDWR);
 }
 
-bool ServerConnection::send(quint8 type, const QByteArray &body, qint32 reverse, quint32 number,
-                            bool compress)
+QByteArray ServerConnection::buildFrame(quint8 type, const QByteArray &body, qint32 reverse,
+                                        quint32 number, bool compress)
 {
-    QMutexLocker lock(&m_sendLock);
-    if (!m_device)
-        return false;
     TQelMessHead h;
     h.MessType = type;
     h.bCompress = compress;
     h.Reverse = reverse;
     h.MessNumber = number;
-    if (m_writer.write(*m_device, h, &body, true) > 0)
-        return true;
-    // A client that stopped reading (send time-out) or went away: drop it.
-    m_closing = true;
-    if (m_fd >= 0)
-        ::shutdown(m_fd, SHUT_RDWR);
-    return false;
+    QByteArray payload = body;
+    if (compress && !body.isEmpty() && !PackBytes(body, payload)) {
+        payload = body;
+        h.bCompress = false;
+    }
+    h.DataLen = payload.size();
+    return BuildFrame(h, payload);
+}
+
+bool ServerConnection::send(quint8 type, const QByteArray &body, qint32 reverse, quint32 number,
+                            bool compress, bool wait)
+{
+    return post(buildFrame(type, body, reverse, number, compress), wait);
+}
+
+bool ServerConnection::post(const QByteArray &frame, bool wait)
+{
+    if (m_fd < 0) {
+        QMutexLocker lock(&m_sendLock);
+        return m_device && m_device->writeAll(frame.constData(), frame.size());
+    }
+    const qint64 cap = m_core.options.queueBytes;
+    std::unique_lock lock(m_queueLock);
+    auto room = [&] {
+        return m_queue.empty() || cap <= 0 || m_queuedBytes + frame.size() <= cap;
+    };
+    if (wait)
+        m_queueChanged.wait(lock, [&] { return m_closing || room(); });
+    if (m_closing)
+        return false;
+    if (!room()) {
+        lock.unlock();
+        m_core.log(ServerLogLevel::Info,
+                   QStringLiteral("[%1]发送队列已满，丢弃消息").arg(HandleText(m_handle)));
+        return false;
+    }
+    if (m_queue.empty() && !m_writing) {
+        // Nothing waits: write what the socket takes now, without blocking, and leave the
+        // rest to the writer. Saves a thread hop on every ordinary reply.
+        m_writing = true;
+        lock.unlock();
+        qint64 sent = 0;
+        bool failed = false;
+        while (sent < frame.size()) {
+            const ssize_t w = ::send(m_fd, frame.constData() + sent,
+                                     static_cast<size_t>(frame.size() - sent),
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (w > 0)
+                sent += w;
+            else if (w < 0 && errno == EINTR)
+                continue;
+            else {
+                failed = w == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+                break;
+            }
+        }
+        lock.lock();
+        m_writing = false;
+        if (!failed && sent < frame.size()) {
+            m_queue.push_front(frame.mid(sent));
+            m_queuedBytes += frame.size() - sent;
+        }
+        lock.unlock();
+        m_queueChanged.notify_all();
+        if (failed)
+            shutdown();
+        return !failed;
+    }
+    m_queue.push_back(frame);
+    m_queuedBytes += frame.size();
+    lock.unlock();
+    m_queueChanged.notify_all();
+    return true;
+}
+
+void ServerConnection::writerLoop()
+{
+    for (;;) {
+        QByteArray frame;
+        {
+            std::unique_lock lock(m_queueLock);
+            m_queueChanged.wait(lock, [&] {
+                return m_closing || (m_draining && !m_writing) ||
+                       (!m_queue.empty() && !m_writing);
+            });
+            if (m_closing || m_queue.empty())
+                break;
+            frame = m_queue.front(); // stays counted until written
+            m_writing = true;
+        }
+        const bool ok = writeFrame(frame);
+        {
+            std::lock_guard lock(m_queueLock);
+            m_queue.pop_front();
+            m_queuedBytes -= frame.size();
+            m_writing = false;
+            if (m_queue.empty())
+                m_stallMs = 0;
+        }
+        m_queueChanged.notify_all();
+        if (!ok) {
+            shutdown();
+            break;
+        }
+    }
+    std::lock_guard lock(m_queueLock);
+    m_queue.clear();
+    m_queuedBytes = 0;
+}
+
+bool ServerConnection::writeFrame(const QByteArray &frame)
+{
+    const char *p = frame.constData();
+    qint64 left = frame.size();
+    while (left > 0) {
+        const ssize_t w = ::send(m_fd, p, static_cast<size_t>(left), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (w > 0) {
+            p += w;
+            left -= w;
+            continue;
+        }
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            return false;
+        // The socket takes nothing: count the time against the client, across frames,
+        // until its queue is empty again.
+        pollfd pf{m_fd, POLLOUT, 0};
+        const qint64 start = steadyMs();
+        const int rc = ::poll(&pf, 1, 200);
+        if (rc < 0 && errno != EINTR)
+            return false;
+        if (rc > 0 && (pf.revents & (POLLERR | POLLHUP | POLLNVAL)))
+            return false;
+        if (rc == 0) {
+            m_stallMs += steadyMs() - start;
+            if (m_stallMs >= m_core.options.sendTimeoutMs) {
+                m_core.log(ServerLogLevel::Info,
+                           QStringLiteral("客户端[%1]%2毫秒未接收数据，断开")
+                               .arg(HandleText(m_handle))
+                               .arg(m_stallMs));
+                return false;
+            }
+        }
+        if (m_closing)
+            return false;
+    }
+    return true;
+}
+
+bool ServerConnection::reserve(qint64 bytes)
+{
+    if (!m_core.memory.reserve(bytes, 5000, &m_closing))
+        return false;
+    m_reserved += bytes;
+    return true;
+}
+
+void ServerConnection::releaseReserved()
+{
+    m_core.memory.release(m_reserved);
+    m_reserved = 0;
 }
 
 QString ServerConnection::onlineLine() const
 {
     QMutexLocker lock(&m_paramLock);
     return QStringList{m_params.value(QStringLiteral("loginname")),
-                       QStringLiteral("%1").arg(m_handle, 8, 16, QLatin1Char('0')).toUpper(),
+                       HandleText(m_handle),
                        QStringLiteral("%1:%2").arg(m_address).arg(m_port),
                        m_connectedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                        m_params.value(QStringLiteral("version")),
@@ -145,30 +346,37 @@ QString ServerConnection::holderName() const
 
 bool ServerConnection::ensureSql(QString *error)
 {
-    if (!m_sql)
-        m_sql = m_core.engine->openSession(error);
-    return m_sql != nullptr;
+    if (m_sql)
+        return true;
+    std::unique_ptr<SqlSession> s = m_core.engine->openSession(error);
+    if (!s)
+        return false;
+    std::lock_guard lock(m_sqlLock);
+    m_sql = std::move(s);
+    if (m_closing)
+        m_sql->interrupt();
+    return true;
 }
 
 void ServerConnection::serve(IByteDevice &device)
 {
-    const QString who = QStringLiteral("[%1]").arg(m_handle, 8, 16, QLatin1Char('0')).toUpper();
-    {
-        QMutexLocker lock(&m_sendLock);
-        m_device = &device;
+    const QString who = QStringLiteral("[%1]").arg(HandleText(m_handle));
+    if (m_fd < 0) {
+        {
+            QMutexLocker lock(&m_sendLock);
+            m_device = &device;
+        }
+        post(greeting(), true);
     }
     m_lastFrameMs = steadyMs();
-    TServerInfo info = TServerInfo::Defaults(QDateTimeToDateTime(QDateTime::currentDateTime()));
-    info.Port = m_core.boundPort;
-    info.ServerNo = m_core.options.serverNo;
-    info.ClientNo = m_clientNo;
-    send(mtServerInfo, info.toBytes(), 1, 0);
 
     FrameReadOptions o;
     const int idle = m_core.options.idleMs;
     o.headWaitMs = idle > 0 ? std::min(500, idle) : 500;
     o.bodyWaitMs = 30000;
     o.maxDataLen = m_core.options.maxBodyBytes;
+    o.fromClient = true;
+    o.admit = [this](qint64 bytes) { return reserve(bytes); };
     o.log = [this, who](TLogLevel level, const QString &t) {
         m_core.log(level == TLogLevel::Error ? ServerLogLevel::Error : ServerLogLevel::Debug,
                    who + t);
@@ -183,23 +391,38 @@ void ServerConnection::serve(IByteDevice &device)
             continue;
         }
         if (r.status == FrameStatus::Lost) {
+            releaseReserved();
             endReason = r.detail;
             break;
         }
+        m_lastFrameMs = steadyMs();
+        m_idleCheckSentMs = 0;
+        if (r.tooLarge) {
+            // The frame was read whole: refuse this request and serve the next one.
+            releaseReserved();
+            const QString why = QStringLiteral("请求内容超过上限(%1)或服务器内存不足：%2")
+                                    .arg(megabytes(m_core.options.maxBodyBytes),
+                                         MessageTypeName(mess.Head.MessType));
+            m_core.log(ServerLogLevel::Error, who + why);
+            send(mess.Head.MessType, ansi(why), 0, mess.Head.MessNumber);
+            continue;
+        }
         if (r.unpackFailed) {
+            releaseReserved();
             endReason = QStringLiteral("压缩内容损坏：%1").arg(MessageTypeName(mess.Head.MessType));
             m_core.log(ServerLogLevel::Error, who + endReason);
             send(mtError, ansi(endReason), 0, mess.Head.MessNumber);
             break;
         }
-        m_lastFrameMs = steadyMs();
-        m_idleCheckSentMs = 0;
-        m_core.log(ServerLogLevel::Debug, QStringLiteral("%1Recv:[%2]%3=>%4Bytes")
-                                              .arg(who)
-                                              .arg(mess.Head.MessNumber)
-                                              .arg(MessageTypeName(mess.Head.MessType))
-                                              .arg(r.bytes));
-        if (!dispatch(mess, body)) {
+        if (m_core.logs(ServerLogLevel::Debug))
+            m_core.log(ServerLogLevel::Debug, QStringLiteral("%1Recv:[%2]%3=>%4Bytes")
+                                                  .arg(who)
+                                                  .arg(mess.Head.MessNumber)
+                                                  .arg(MessageTypeName(mess.Head.MessType))
+                                                  .arg(r.bytes));
+        const bool known = dispatch(mess, body);
+        releaseReserved();
+        if (!known) {
             endReason = QStringLiteral("未知消息类型：%1").arg(mess.Head.MessType);
             m_core.log(ServerLogLevel::Error, who + endReason);
             send(mtError, ansi(endReason), 0, mess.Head.MessNumber);
@@ -211,12 +434,23 @@ void ServerConnection::serve(IByteDevice &device)
     m_core.locks.releaseAll(m_handle);
     if (m_core.files)
         m_core.files->cancelStaging(m_handle);
-    m_sql.reset();
+    {
+        std::lock_guard lock(m_sqlLock);
+        m_sql.reset();
+    }
     m_core.log(ServerLogLevel::Info, QStringLiteral("客户端断开%1：%2").arg(who, endReason));
     {
         QMutexLocker lock(&m_sendLock);
         m_device = nullptr;
     }
+    // What is queued (a last error reply) still goes out, then the socket closes.
+    {
+        std::lock_guard lock(m_queueLock);
+        m_draining = true;
+    }
+    m_queueChanged.notify_all();
+    if (m_writerThread.joinable())
+        m_writerThread.join();
     if (m_fd >= 0)
         ::shutdown(m_fd, SHUT_RDWR);
     m_finished = true;
@@ -235,7 +469,7 @@ void ServerConnection::idleTick()
         }
     } else if (now - m_idleCheckSentMs >= idle) {
         m_core.log(ServerLogLevel::Info,
-                   QStringLiteral("客户端[%1]空闲检测无响应，断开").arg(m_handle));
+                   QStringLiteral("客户端[%1]空闲检测无响应，断开").arg(HandleText(m_handle)));
         m_closing = true;
     }
 }
@@ -297,16 +531,24 @@ bool ServerConnection::dispatch(TQelMess &mess, QByteArray &body)
         }
         return true;
     case mtClientPara: {
-        QMutexLocker lock(&m_paramLock);
+        if (!paramTextFits(body))
+            return true;
+        // Parsed before the lock the online list also takes; the count is capped.
+        QHash<QString, QString> incoming;
         for (const QString &l : crlfLines(text(body))) {
             const int eq = l.indexOf(u'=');
             if (eq > 0)
-                m_params.insert(l.left(eq).toLower(), l.mid(eq + 1));
+                incoming.insert(l.left(eq).toLower(), l.mid(eq + 1));
         }
+        QMutexLocker lock(&m_paramLock);
+        for (auto it = incoming.cbegin(); it != incoming.cend(); ++it)
+            if (m_params.size() < m_core.options.maxServerParams || m_params.contains(it.key()))
+                m_params.insert(it.key(), it.value());
         return true;
     }
     case mtServerPara:
-        m_core.mergeServerParams(crlfLines(text(body)));
+        if (paramTextFits(body) && !m_core.mergeServerParams(crlfLines(text(body))))
+            logParamsRefused();
         return true;
     case mtGetServerPara:
         send(mtGetServerPara, ansi(m_core.serverParams().join(QStringLiteral("\r\n"))), 1, num);
@@ -321,7 +563,7 @@ bool ServerConnection::dispatch(TQelMess &mess, QByteArray &body)
         const bool ok =
             !m_core.options.acceptConnectString || m_core.options.acceptConnectString(cs);
         if (!ok)
-            m_core.log(ServerLogLevel::Info, QStringLiteral("连接验证失败[%1]").arg(m_handle));
+            m_core.log(ServerLogLevel::Info, QStringLiteral("连接验证失败[%1]").arg(HandleText(m_handle)));
         send(mtConnectString, QByteArray(), ok ? 1 : 0, num);
         return true;
     }
@@ -350,19 +592,68 @@ bool ServerConnection::dispatch(TQelMess &mess, QByteArray &body)
     return true;
 }
 
+bool ServerConnection::paramTextFits(const QByteArray &body)
+{
+    // Split into lines a text costs many times its size: parameter texts are kept small.
+    if (body.size() <= m_core.options.maxServerParamBytes)
+        return true;
+    logParamsRefused();
+    return false;
+}
+
+void ServerConnection::logParamsRefused()
+{
+    m_core.log(ServerLogLevel::Error,
+               QStringLiteral("服务器参数超过上限(%1项或%2)，已忽略[%3]")
+                   .arg(m_core.options.maxServerParams)
+                   .arg(megabytes(m_core.options.maxServerParamBytes))
+                   .arg(HandleText(m_handle)));
+}
+
+bool ServerConnection::admitSql(const TQelMessHead &h, const QByteArray &body)
+{
+    QString why;
+    if (body.size() > m_core.options.maxSqlBytes)
+        why = QStringLiteral("SQL语句超过上限(%1)").arg(megabytes(m_core.options.maxSqlBytes));
+    // Text, its UTF-8 form and the parser's copies take a few times the body.
+    else if (!reserve(body.size() * 8))
+        why = QStringLiteral("服务器内存不足，请稍后重试");
+    if (why.isEmpty())
+        return true;
+    m_core.log(ServerLogLevel::Error, QStringLiteral("%1[%2]拒绝：%3")
+                                          .arg(MessageTypeName(h.MessType))
+                                          .arg(HandleText(m_handle))
+                                          .arg(why));
+    const quint8 type = h.MessType == mtBatchSQL ? quint8(mtTransSQL) : h.MessType;
+    send(type, ansi(why), 0, h.MessNumber);
+    return false;
+}
+
+bool ServerConnection::takeSql(const TQelMessHead &h, const QByteArray &body, QString &memo,
+                               QString &sql)
+{
+    if (!admitSql(h, body))
+        return false;
+    QString err;
+    if (!SplitSqlRequest(h, body, memo, sql))
+        err = QStringLiteral("SQL请求格式错误：备注长度无效");
+    else if (sql.trimmed().isEmpty())
+        err = QStringLiteral("未设定SQL语句");
+    if (m_core.logs(ServerLogLevel::Debug))
+        m_core.log(ServerLogLevel::Debug, QStringLiteral("%1[%2]:%3")
+                                              .arg(MessageTypeName(h.MessType), memo,
+                                                   clipped(sql)));
+    if (err.isEmpty() && ensureSql(&err))
+        return true;
+    send(h.MessType, ansi(err), 0, h.MessNumber);
+    return false;
+}
+
 void ServerConnection::replySql(const TQelMessHead &h, const QByteArray &body)
 {
     QString memo, sql, err;
-    SplitSqlRequest(h, body, memo, sql);
-    m_core.log(ServerLogLevel::Debug, QStringLiteral("OpenSQL[%1]:%2").arg(memo, sql));
-    if (sql.trimmed().isEmpty()) {
-        send(mtOpenSQL, ansi(QStringLiteral("未设定SQL语句")), 0, h.MessNumber);
+    if (!takeSql(h, body, memo, sql))
         return;
-    }
-    if (!ensureSql(&err)) {
-        send(mtOpenSQL, ansi(err), 0, h.MessNumber);
-        return;
-    }
     SqlOutcome r = m_sql->open(sql, h.MessTag > 0 ? h.MessTag : m_core.options.sqlTimeoutSeconds);
     if (r.rows) {
         QByteArray adtg;
@@ -385,16 +676,8 @@ void ServerConnection::replySql(const TQelMessHead &h, const QByteArray &body)
 void ServerConnection::replyExec(const TQelMessHead &h, const QByteArray &body)
 {
     QString memo, sql, err;
-    SplitSqlRequest(h, body, memo, sql);
-    m_core.log(ServerLogLevel::Debug, QStringLiteral("ExecSQL[%1]:%2").arg(memo, sql));
-    if (sql.trimmed().isEmpty()) {
-        send(mtExecSQL, ansi(QStringLiteral("未设定SQL语句")), 0, h.MessNumber);
+    if (!takeSql(h, body, memo, sql))
         return;
-    }
-    if (!ensureSql(&err)) {
-        send(mtExecSQL, ansi(err), 0, h.MessNumber);
-        return;
-    }
     SqlOutcome r = m_sql->exec(sql, m_core.options.sqlTimeoutSeconds);
     if (!r.ok)
         m_core.log(ServerLogLevel::Info, QStringLiteral("ExecSQL[%1]出错：%2").arg(memo, r.error));
@@ -409,6 +692,8 @@ void ServerConnection::replyTrans(const TQelMessHead &h, const QByteArray &body)
     // from its SQL request record, which only the replies of types 3 and 4 fill.
     QString memo, err;
     QStringList stmts;
+    if (!admitSql(h, body))
+        return;
     if (!SplitTransRequest(h, body, memo, stmts)) {
         send(mtTransSQL, ansi(QStringLiteral("SQL语句列表格式错误")), 0, h.MessNumber);
         return;
@@ -540,6 +825,13 @@ void ServerConnection::replyFile(const TQelMessHead &h, const QByteArray &body)
 
 void ServerConnection::replyLock(const TQelMessHead &h, const QByteArray &body)
 {
+    if (body.size() > m_core.options.maxServerParamBytes) {
+        send(mtDataLock,
+             ansi(QStringLiteral("锁定内容超过上限(%1)")
+                      .arg(megabytes(m_core.options.maxServerParamBytes))),
+             0, h.MessNumber);
+        return;
+    }
     const QString lockText = text(body);
     QString reply;
     bool ok = true;
@@ -603,23 +895,31 @@ void ServerConnection::businessLog(const QByteArray &body)
     const QString store =
         QStringLiteral("insert into t_qel_business_log(log_time, log_month, client, log_text) "
                        "values(%1, %2, %3, %4)")
-            .arg(quoted(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))),
-                 quoted(now.toString(QStringLiteral("yyyyMM"))), quoted(holderName()),
-                 quoted(logText));
+            .arg(SqlQuoted(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))),
+                 SqlQuoted(now.toString(QStringLiteral("yyyyMM"))), SqlQuoted(holderName()),
+                 SqlQuoted(logText));
     SqlOutcome r = m_sql->trans(QStringList{store});
     if (!r.ok) {
         m_core.log(ServerLogLevel::Error, QStringLiteral("业务日志保存失败：") + r.error);
         return;
     }
     // The operation-log rows the clients send are applied at once as well.
-    static const QRegularExpression opLog(QStringLiteral("^\\s*insert\\s+into\\s+T_Sys_Opt_Log\\b"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    const DialectResult parsed = m_sql->translate(logText);
-    if (opLog.match(logText).hasMatch() && parsed.ok && parsed.statements.size() == 1) {
+    if (isOperationLogInsert(logText)) {
         r = m_sql->trans(QStringList{logText});
         if (!r.ok)
             m_core.log(ServerLogLevel::Error, QStringLiteral("操作日志写入失败：") + r.error);
     }
+}
+
+bool ServerConnection::isOperationLogInsert(const QString &text)
+{
+    static const QRegularExpression opLog(
+        QStringLiteral("^\\s*insert\\s+into\\s+T_Sys_Opt_Log\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!opLog.match(text).hasMatch())
+        return false;
+    const DialectResult parsed = m_sql->translate(text);
+    return parsed.ok && parsed.statements.size() == 1 && !parsed.statements[0].call;
 }
 
 void ServerConnection::importBusinessLog(const TQelMessHead &h, const QByteArray &body)
@@ -631,7 +931,7 @@ void ServerConnection::importBusinessLog(const TQelMessHead &h, const QByteArray
             send(mtImportBusinessLog, ansi(QStringLiteral("月份无效：") + m), 0, h.MessNumber);
             return;
         }
-        months << quoted(m.trimmed());
+        months << SqlQuoted(m.trimmed());
     }
     QString err;
     if (months.isEmpty() || !ensureSql(&err)) {
@@ -644,9 +944,19 @@ void ServerConnection::importBusinessLog(const TQelMessHead &h, const QByteArray
                        "and log_text like 'insert into T_Sys_Opt_Log%' order by id")
             .arg(months.join(u',')));
     QStringList stmts;
+    int skipped = 0;
     if (rows.rows)
-        for (const auto &row : rows.rows->rows)
-            stmts << row[0].toString();
+        for (const auto &row : rows.rows->rows) {
+            // Stored texts get the same check as when they arrived.
+            const QString t = row[0].toString();
+            if (isOperationLogInsert(t))
+                stmts << t;
+            else
+                ++skipped;
+        }
+    if (skipped > 0)
+        m_core.log(ServerLogLevel::Info,
+                   QStringLiteral("导入业务日志：跳过%1条非操作日志语句").arg(skipped));
     SqlOutcome r = stmts.isEmpty() ? SqlOutcome{} : m_sql->trans(stmts);
     send(mtImportBusinessLog,
          ansi(r.ok && rows.ok ? QStringLiteral("导入%1条").arg(stmts.size())
@@ -656,10 +966,13 @@ void ServerConnection::importBusinessLog(const TQelMessHead &h, const QByteArray
 
 void ServerConnection::relay(const TQelMessHead &h, const QByteArray &body)
 {
+    // Packed once; each target's writer sends it, so a stalled target costs the sender
+    // nothing.
     if (h.MessType == mtBroadCast) {
+        const QByteArray frame = buildFrame(mtBroadCast, body, 0, 0, true);
         for (const auto &c : m_core.connections())
             if (c.get() != this)
-                c->send(mtBroadCast, body, 0, 0, true);
+                c->post(frame, false);
         return;
     }
     // P2P: eight hexadecimal digits name the target; it receives the text as a broadcast,
@@ -672,7 +985,7 @@ void ServerConnection::relay(const TQelMessHead &h, const QByteArray &body)
         m_core.log(ServerLogLevel::Info, QStringLiteral("P2P 目标不在线：%1").arg(all.left(8)));
         return;
     }
-    c->send(mtBroadCast, ansi(all.mid(8)), 0, 0, true);
+    c->send(mtBroadCast, ansi(all.mid(8)), 0, 0, true, false);
 }
 
 void ServerConnection::clientAction(const TQelMessHead &h, const QByteArray &body)
@@ -692,7 +1005,7 @@ void ServerConnection::clientAction(const TQelMessHead &h, const QByteArray &bod
     if (h.Reverse == 0)
         c->shutdown();
     else
-        c->send(mtClientAction, ansi(all.mid(8)), h.Reverse, 0);
+        c->send(mtClientAction, ansi(all.mid(8)), h.Reverse, 0, false, false);
 }
 
 } // namespace qel::appserver

@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sqlite3.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,9 +34,44 @@ QString programDir()
 
 } // namespace
 
+bool MemoryBudget::reserve(qint64 bytes, int waitMs, const std::atomic<bool> *cancel)
+{
+    if (bytes <= 0)
+        return true;
+    std::unique_lock lock(m_lock);
+    if (m_limit > 0 && bytes > m_limit)
+        return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (m_limit > 0 && m_used + bytes > m_limit) {
+        if ((cancel && *cancel) || std::chrono::steady_clock::now() >= until)
+            return false;
+        m_freed.wait_for(lock, std::chrono::milliseconds(100));
+    }
+    m_used += bytes;
+    return true;
+}
+
+void MemoryBudget::release(qint64 bytes)
+{
+    if (bytes <= 0)
+        return;
+    {
+        std::lock_guard lock(m_lock);
+        m_used -= bytes;
+    }
+    m_freed.notify_all();
+}
+
+qint64 MemoryBudget::inUse() const
+{
+    std::lock_guard lock(m_lock);
+    return m_used;
+}
+
 ServerCore::ServerCore(QelAppServerOptions o) : options(std::move(o))
 {
     RegisterServerProcedures(*registry);
+    memory.setLimit(options.maxMemoryBytes);
 }
 
 ServerCore::~ServerCore()
@@ -103,8 +139,20 @@ bool ServerCore::openDatabase()
                 log(ServerLogLevel::Info,
                     QStringLiteral("已应用数据库脚本：") + applied.join(u','));
         } else {
-            log(ServerLogLevel::Info, QStringLiteral("找不到演示数据库目录：") + options.demoDir);
+            log(ServerLogLevel::Error, QStringLiteral("找不到演示数据库目录：") + options.demoDir);
         }
+    }
+    SqlEngine::Limits limits;
+    limits.sqlBytes = options.maxSqlBytes;
+    limits.valueBytes = options.maxResultBytes;
+    limits.resultBytes = options.maxResultBytes;
+    e->setLimits(limits);
+    if (options.maxMemoryBytes > 0) {
+        // A process-wide backstop: the largest any server in this process asked for.
+        const sqlite3_int64 heap = options.maxMemoryBytes / 2;
+        const sqlite3_int64 now = sqlite3_hard_heap_limit64(-1);
+        if (now == 0 || now < heap)
+            sqlite3_hard_heap_limit64(heap);
     }
     files = std::make_unique<FileStore>(options.filesDir);
     engine = std::move(e);
@@ -192,24 +240,27 @@ void ServerCore::acceptLoop()
             if (v4)
                 address = mapped.toString();
         }
-        if (liveCount() >= options.maxClients) {
-            log(ServerLogLevel::Error, QStringLiteral("客户端数已达上限(%1)，拒绝 %2")
-                                           .arg(options.maxClients)
-                                           .arg(address));
+        // Client number 0 means "no server information yet" to the client: never hand it out.
+        const quint8 clientNo = liveCount() < options.maxClients ? allocateClientNo() : 0;
+        if (clientNo == 0) {
+            log(ServerLogLevel::Error,
+                QStringLiteral("客户端数已达上限(%1)，拒绝 %2")
+                    .arg(std::min(options.maxClients, 255))
+                    .arg(address));
             ::close(fd);
             continue;
         }
         int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-        timeval tv{options.sendTimeoutMs / 1000, (options.sendTimeoutMs % 1000) * 1000};
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
         const quint32 handle = m_nextHandle++;
-        auto c = std::make_shared<ServerConnection>(*this, handle, allocateClientNo(), fd, address,
-                                                    peerPort);
+        // The greeting is queued first, so a broadcast that finds the connection in the
+        // list right after add() still reaches the client after its server information.
+        auto c =
+            std::make_shared<ServerConnection>(*this, handle, clientNo, fd, address, peerPort);
         add(c);
         log(ServerLogLevel::Info, QStringLiteral("客户端连接[%1]：%2:%3，客户端号 %4")
-                                      .arg(handle, 8, 16, QLatin1Char('0'))
+                                      .arg(HandleText(handle))
                                       .arg(address)
                                       .arg(peerPort)
                                       .arg(c->clientNo()));
@@ -248,6 +299,7 @@ void ServerCore::stop()
     ::close(m_listenFd);
     ::close(m_wakeFd);
     m_listenFd = m_wakeFd = -1;
+    // shutdown() also cancels running statements, so stopping never waits for SQL.
     for (auto &c : connections())
         c->shutdown();
     for (;;) {
@@ -321,29 +373,54 @@ quint8 ServerCore::allocateClientNo()
 
 QStringList ServerCore::serverParams() const
 {
-    QMutexLocker lock(&m_lock);
+    QMutexLocker lock(&m_paramsLock);
     return m_serverParams;
 }
 
-void ServerCore::mergeServerParams(const QStringList &lines)
+bool ServerCore::mergeServerParams(const QStringList &lines)
 {
-    QMutexLocker lock(&m_lock);
+    // Names are lowered and de-duplicated before the lock; the merge is linear.
+    QHash<QString, QString> incoming;
+    QStringList order;
     for (const QString &line : lines) {
         const int eq = line.indexOf(u'=');
         if (eq <= 0)
             continue;
-        const QString name = line.left(eq);
-        bool replaced = false;
-        for (QString &old : m_serverParams) {
-            if (old.section(u'=', 0, 0).compare(name, Qt::CaseInsensitive) == 0) {
-                old = line;
-                replaced = true;
-                break;
-            }
+        const QString key = line.left(eq).toLower();
+        auto it = incoming.find(key);
+        if (it == incoming.end()) {
+            incoming.insert(key, line);
+            order << key;
+        } else {
+            *it = line;
         }
-        if (!replaced)
-            m_serverParams << line;
     }
+    QMutexLocker lock(&m_paramsLock);
+    qint64 bytes = m_paramBytes;
+    qsizetype count = m_serverParams.size();
+    for (const QString &key : order) {
+        const QString &line = incoming[key];
+        const auto at = m_paramIndex.constFind(key);
+        if (at == m_paramIndex.constEnd()) {
+            ++count;
+            bytes += line.size();
+        } else {
+            bytes += line.size() - m_serverParams[*at].size();
+        }
+    }
+    if (count > options.maxServerParams || bytes * 2 > options.maxServerParamBytes)
+        return false;
+    for (const QString &key : order) {
+        const auto at = m_paramIndex.constFind(key);
+        if (at == m_paramIndex.constEnd()) {
+            m_paramIndex.insert(key, m_serverParams.size());
+            m_serverParams << incoming[key];
+        } else {
+            m_serverParams[*at] = incoming[key];
+        }
+    }
+    m_paramBytes = bytes;
+    return true;
 }
 
 CustomHandler ServerCore::customHandler(const QString &module) const

@@ -12,14 +12,37 @@
 #include <QMutex>
 #include <QTemporaryDir>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace qel::appserver
 {
 
 class ServerConnection;
+
+QString HandleText(quint32 handle);
+
+// Bytes of requests and results in flight, shared by every connection.
+class MemoryBudget
+{
+public:
+    void setLimit(qint64 bytes) { m_limit = bytes; }
+    // Waits up to waitMs for room; false when there is none (or bytes alone pass the
+    // limit, or cancel turns true).
+    bool reserve(qint64 bytes, int waitMs, const std::atomic<bool> *cancel = nullptr);
+    void release(qint64 bytes);
+    qint64 inUse() const;
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_freed;
+    qint64 m_limit = 0; // 0: no limit
+    qint64 m_used = 0;
+};
 
 class ServerCore : public std::enable_shared_from_this<ServerCore>
 {
@@ -28,6 +51,10 @@ public:
     ~ServerCore();
 
     void log(ServerLogLevel level, const QString &text) const;
+    bool logs(ServerLogLevel level) const
+    {
+        return static_cast<int>(level) <= static_cast<int>(options.logLevel);
+    }
 
     bool openDatabase();
     bool listen();
@@ -42,7 +69,8 @@ public:
     quint8 allocateClientNo();
 
     QStringList serverParams() const;
-    void mergeServerParams(const QStringList &lines);
+    // False (nothing merged) when the lines would pass the count or size cap.
+    bool mergeServerParams(const QStringList &lines);
 
     CustomHandler customHandler(const QString &module) const;
     void addCustomHandler(const QString &module, CustomHandler h);
@@ -55,6 +83,7 @@ public:
     std::unique_ptr<SqlEngine> engine;
     std::unique_ptr<FileStore> files;
     DataLockTable locks;
+    MemoryBudget memory;
     std::atomic<quint16> boundPort{0};
     std::atomic<bool> running{false};
     std::atomic<bool> stopping{false};
@@ -70,8 +99,13 @@ private:
     std::list<std::shared_ptr<ServerConnection>> m_connections;
     std::list<std::shared_ptr<ServerConnection>> m_finished;
     std::atomic<quint32> m_nextHandle{1};
-    QStringList m_serverParams;
     QHash<QString, CustomHandler> m_custom; // key: lower-case module name
+    // Server parameters in arrival order, with an index by lower-case name; a lock of
+    // their own, so a large merge never holds up connects or broadcasts.
+    mutable QMutex m_paramsLock;
+    QStringList m_serverParams;
+    QHash<QString, qsizetype> m_paramIndex;
+    qint64 m_paramBytes = 0;
 
     friend class ServerConnection;
 };
@@ -91,9 +125,15 @@ public:
     // Unblocks the reader and ends the connection soon.
     void shutdown();
 
-    // Writes one frame; false (and the connection is shut down) when the write fails.
+    // Queues one frame for this client's writer. The connection's own replies wait for
+    // room in the queue; frames from other connections (wait false) never wait and are
+    // dropped when the queue is full. False when the frame was not queued.
     bool send(quint8 type, const QByteArray &body, qint32 reverse = 1, quint32 number = 0,
-              bool compress = false);
+              bool compress = false, bool wait = true);
+    // A built frame (BuildFrame), so a broadcast is packed once for all its targets.
+    bool post(const QByteArray &frame, bool wait);
+    static QByteArray buildFrame(quint8 type, const QByteArray &body, qint32 reverse,
+                                 quint32 number, bool compress);
 
     quint32 handle() const { return m_handle; }
     quint8 clientNo() const { return m_clientNo; }
@@ -104,6 +144,16 @@ public:
 private:
     bool dispatch(TQelMess &mess, QByteArray &body);
     void idleTick();
+    QByteArray greeting() const;
+    bool admitSql(const TQelMessHead &h, const QByteArray &body);
+    // Admits, splits and logs an OpenSQL/ExecSQL request; false when it was answered.
+    bool takeSql(const TQelMessHead &h, const QByteArray &body, QString &memo, QString &sql);
+    bool paramTextFits(const QByteArray &body);
+    void logParamsRefused();
+    void writerLoop();
+    bool writeFrame(const QByteArray &frame);
+    bool reserve(qint64 bytes);
+    void releaseReserved();
 
     void replySql(const TQelMessHead &h, const QByteArray &body);
     void replyExec(const TQelMessHead &h, const QByteArray &body);
@@ -113,6 +163,8 @@ private:
     void replyCustom(const TQelMessHead &h, const QByteArray &body);
     void businessLog(const QByteArray &body);
     void importBusinessLog(const TQelMessHead &h, const QByteArray &body);
+    // One plain insert into the operation log, as the dialect reads it.
+    bool isOperationLogInsert(const QString &text);
     void relay(const TQelMessHead &h, const QByteArray &body);
     void clientAction(const TQelMessHead &h, const QByteArray &body);
     bool ensureSql(QString *error);
@@ -124,11 +176,22 @@ private:
     const QString m_address;
     const quint16 m_port;
     const QDateTime m_connectedAt = QDateTime::currentDateTime();
-    QMutex m_sendLock; // guards m_device for writers on other threads
+    QMutex m_sendLock; // guards m_device (a device served without a socket)
     IByteDevice *m_device = nullptr;
     std::unique_ptr<IByteDevice> m_socketDevice;
-    TQelFrameWriter m_writer;
+    // Outgoing frames: a poster writes at once what the socket takes when nothing waits;
+    // everything else goes out through m_writerThread, in order.
+    std::mutex m_queueLock;
+    std::condition_variable m_queueChanged;
+    std::deque<QByteArray> m_queue;
+    qint64 m_queuedBytes = 0; // includes the frame being written
+    qint64 m_stallMs = 0;     // writer only: time the socket took nothing this backlog
+    bool m_draining = false;  // the reader ended: write what is queued, then stop
+    bool m_writing = false;   // a thread writes to the socket now (the writer or a poster)
+    std::thread m_writerThread;
+    std::mutex m_sqlLock; // guards m_sql's lifetime against interrupt()
     std::unique_ptr<SqlSession> m_sql;
+    qint64 m_reserved = 0; // budget held for the request being served
     std::thread m_thread;
     std::atomic<bool> m_finished{false};
     std::atomic<bool> m_closing{false};

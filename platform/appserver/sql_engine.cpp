@@ -140,7 +140,47 @@ QVariant columnValue(sqlite3_stmt *st, int i, const ResultColumn &c)
 int ProgressHandler(void *p)
 {
     auto *s = static_cast<SqlSession *>(p);
+    if (s->m_interrupted)
+        return 1;
     return s->m_deadlineMs > 0 && steadyMs() > s->m_deadlineMs ? 1 : 0;
+}
+
+namespace
+{
+
+// SQLite's built-ins that client text may reach; left out are those that make values of
+// any size from a small text (zeroblob, randomblob, printf/format, hex of those), those
+// that reach the library itself (fts3_tokenizer, load_extension, sqlite_*) and JSON.
+const QSet<QByteArray> &builtinFunctions()
+{
+    static const QSet<QByteArray> names = {
+        "abs", "avg", "count", "sum", "total", "min", "max", "group_concat", "coalesce",
+        "ifnull", "nullif", "iif", "length", "lower", "upper", "ltrim", "rtrim", "trim",
+        "substr", "substring", "replace", "instr", "round", "typeof", "like", "glob",
+        "date", "time", "datetime", "julianday", "strftime", "unixepoch", "char", "unicode",
+        "sign", "random", "changes", "last_insert_rowid", "floor", "ceil", "ceiling", "power",
+        "pow", "sqrt", "exp", "ln", "log", "log10", "log2", "mod", "pi", "row_number", "rank",
+        "dense_rank", "ntile", "lag", "lead", "first_value", "last_value", "nth_value",
+        "percent_rank", "cume_dist", "pragma_table_info"};
+    return names;
+}
+
+int authorize(void *p, int action, const char *, const char *function, const char *,
+              const char *)
+{
+    if (action != SQLITE_FUNCTION || !function)
+        return SQLITE_OK;
+    return static_cast<SqlEngine *>(p)->functionAllowed(function) ? SQLITE_OK : SQLITE_DENY;
+}
+
+} // namespace
+
+bool SqlEngine::functionAllowed(const char *name) const
+{
+    const QByteArray lower = QByteArray(name).toLower();
+    if (builtinFunctions().contains(lower) || lower.startsWith("qel_"))
+        return true;
+    return m_registry && m_registry->hasFunction(QString::fromUtf8(lower));
 }
 
 SqlEngine::SqlEngine(const QString &dbPath, std::shared_ptr<const ISqlDialect> dialect,
@@ -165,6 +205,11 @@ std::unique_ptr<SqlSession> SqlEngine::openSession(QString *error)
     std::unique_ptr<SqlSession> s(new SqlSession(*this, db));
     sqlite3_busy_timeout(db, m_busyTimeoutMs);
     sqlite3_progress_handler(db, 1000, ProgressHandler, s.get());
+    auto cap = [](qint64 v) { return static_cast<int>(std::min<qint64>(v, 0x7fffffff)); };
+    if (m_limits.sqlBytes > 0)
+        sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, cap(m_limits.sqlBytes));
+    if (m_limits.valueBytes > 0)
+        sqlite3_limit(db, SQLITE_LIMIT_LENGTH, cap(m_limits.valueBytes));
     QString err;
     if (!s->execRaw(QStringLiteral("pragma journal_mode=wal; pragma synchronous=normal;"), &err) ||
         !(s->m_dialect = m_dialect->open(db, &err)) || !m_registry->registerFunctions(db, &err)) {
@@ -172,6 +217,7 @@ std::unique_ptr<SqlSession> SqlEngine::openSession(QString *error)
             *error = err;
         return nullptr;
     }
+    sqlite3_set_authorizer(db, authorize, this);
     s->m_seenGeneration = m_schemaGeneration;
     return s;
 }
@@ -181,13 +227,20 @@ SqlSession::~SqlSession()
     sqlite3_close_v2(m_db);
 }
 
+void SqlSession::interrupt()
+{
+    m_interrupted = true;
+    sqlite3_interrupt(m_db);
+}
+
 QString SqlSession::errorText(int rc) const
 {
     const int primary = rc & 0xff;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         return DeadlockVictimText();
     if (primary == SQLITE_INTERRUPT)
-        return QStringLiteral("查询超时已过期");
+        return m_interrupted ? QStringLiteral("服务正在停止，语句已取消")
+                             : QStringLiteral("查询超时已过期");
     return QString::fromUtf8(sqlite3_errmsg(m_db));
 }
 
@@ -245,6 +298,9 @@ SqlOutcome SqlSession::runSqlite(const QString &sql, const DialectStatement *met
         const int cols = sqlite3_column_count(st);
         ResultSet rs;
         bool described = false;
+        const qint64 changesBefore = sqlite3_total_changes64(m_db);
+        const qint64 capBytes = m_engine.m_limits.resultBytes;
+        qint64 resultBytes = 0;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             if (meta && meta->isCondition) {
                 if (condition)
@@ -257,9 +313,18 @@ SqlOutcome SqlSession::runSqlite(const QString &sql, const DialectStatement *met
             }
             std::vector<QVariant> row;
             row.reserve(cols);
-            for (int i = 0; i < cols; ++i)
+            for (int i = 0; i < cols; ++i) {
                 row.push_back(columnValue(st, i, rs.columns[i]));
+                resultBytes += 16 + sqlite3_column_bytes(st, i);
+            }
             rs.rows.push_back(std::move(row));
+            if (capBytes > 0 && resultBytes > capBytes) {
+                out.ok = false;
+                out.error = QStringLiteral("查询结果超过上限(%1 MB)，请缩小查询范围")
+                                .arg(capBytes / (1024 * 1024));
+                sqlite3_finalize(st);
+                return out;
+            }
         }
         if (rc != SQLITE_DONE) {
             out.ok = false;
@@ -271,7 +336,9 @@ SqlOutcome SqlSession::runSqlite(const QString &sql, const DialectStatement *met
             if (!described)
                 rs.columns = m_dialect->describeColumns(st, meta ? *meta : plain);
             out.rows = std::move(rs);
-        } else if (!sqlite3_stmt_readonly(st)) {
+        } else if (!sqlite3_stmt_readonly(st) && sqlite3_total_changes64(m_db) != changesBefore) {
+            // Statements that change no rows (DDL among them) leave sqlite3_changes at
+            // the previous statement's count.
             out.rowsAffected += sqlite3_changes(m_db);
         }
         sqlite3_finalize(st);
@@ -332,7 +399,21 @@ SqlOutcome SqlSession::run(const QString &sql)
 SqlOutcome SqlSession::inWriteTransaction(const std::function<SqlOutcome()> &body,
                                           bool rollbackAlways)
 {
-    std::unique_lock lock(m_engine.m_writeLock);
+    // The wait for the writer is bounded like SQLite's busy wait, so a client's retry on
+    // the deadlock text works instead of its request timing out.
+    std::unique_lock lock(m_engine.m_writeLock, std::defer_lock);
+    const qint64 giveUp = steadyMs() + m_engine.m_busyTimeoutMs;
+    while (!lock.try_lock_for(std::chrono::milliseconds(50))) {
+        const qint64 now = steadyMs();
+        const bool expired = m_deadlineMs > 0 && now > m_deadlineMs;
+        if (m_interrupted || expired || now >= giveUp) {
+            SqlOutcome out;
+            out.ok = false;
+            out.error = m_interrupted || expired ? errorText(SQLITE_INTERRUPT)
+                                                 : DeadlockVictimText();
+            return out;
+        }
+    }
     int rc = sqlite3_exec(m_db, "begin immediate", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         SqlOutcome out;

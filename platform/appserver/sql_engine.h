@@ -7,6 +7,7 @@
 #include "platform/appserver/result_set.h"
 #include "platform/appserver/sql_dialect.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -43,15 +44,31 @@ public:
 
     const QString &dbPath() const { return m_dbPath; }
     int busyTimeoutMs() const { return m_busyTimeoutMs; }
+    // Also the longest wait for the writer inside the process; then the deadlock text.
     void setBusyTimeoutMs(int ms) { m_busyTimeoutMs = ms; }
+
+    // Caps for sessions opened afterwards (0: SQLite's own): SQL text bytes, one value's
+    // bytes, and the bytes of one query's rows (a larger result stops with an error).
+    struct Limits {
+        qint64 sqlBytes = 0;
+        qint64 valueBytes = 0;
+        qint64 resultBytes = 0;
+    };
+    void setLimits(const Limits &limits) { m_limits = limits; }
+    const Limits &limits() const { return m_limits; }
+
+    // True for the SQL functions client text may call: the dialect's and the registry's
+    // own and SQLite's plain built-ins (none that build huge values or reach the library).
+    bool functionAllowed(const char *name) const;
 
 private:
     friend class SqlSession;
     QString m_dbPath;
     std::shared_ptr<const ISqlDialect> m_dialect;
     std::shared_ptr<ProcedureRegistry> m_registry;
-    std::mutex m_writeLock; // one writer at a time inside the process
+    std::timed_mutex m_writeLock; // one writer at a time inside the process
     int m_busyTimeoutMs = 10000;
+    Limits m_limits;
     std::atomic<quint64> m_schemaGeneration{0}; // bumped by every schema change
 };
 
@@ -81,6 +98,10 @@ public:
 
     sqlite3 *handle() const { return m_db; }
 
+    // From any thread: stops the running statement and any wait for the writer; every
+    // later call fails at once.
+    void interrupt();
+
 private:
     friend class SqlEngine;
     SqlSession(SqlEngine &engine, sqlite3 *db) : m_engine(engine), m_db(db) {}
@@ -99,6 +120,7 @@ private:
     std::unique_ptr<IDialectSession> m_dialect;
     quint64 m_seenGeneration = 0;
     qint64 m_deadlineMs = 0; // 0: none
+    std::atomic<bool> m_interrupted{false};
     friend int ProgressHandler(void *);
 };
 

@@ -2,15 +2,18 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 namespace qel::path {
 
 bool SplitRelative(const QString &path, QStringList &parts)
 {
     parts.clear();
-    if (path.contains(QChar(0)))
-        return false;
+    for (const QChar c : path)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;  // NUL cuts names, CR/LF/TAB forge lines of listings
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (p.startsWith(QLatin1Char('/')))
@@ -55,6 +58,34 @@ QString ResolveUnder(const QString &baseDir, const QString &relativePath)
         current = next;
     }
     return current;
+}
+
+QString ConfinedPath(const QString &baseDir, const QString &relativePath)
+{
+    const QString path = ResolveUnder(baseDir, relativePath);
+    if (path.isEmpty())
+        return QString();
+    const QString base = QDir::cleanPath(baseDir);
+    if (path == base)
+        return path;
+    if (!path.startsWith(base + QLatin1Char('/')))
+        return QString();
+    // lstat each part: a link is refused wherever it sits, so a dangling one cannot be
+    // written through and a later one cannot be swapped in under a checked parent.
+    qsizetype at = base.size();
+    while (at < path.size()) {
+        const qsizetype next = path.indexOf(QLatin1Char('/'), at + 1);
+        const QString part = path.left(next < 0 ? path.size() : next);
+        struct stat st;
+        if (::lstat(QFile::encodeName(part).constData(), &st) != 0)
+            break;  // what does not exist yet cannot be a link
+        if (S_ISLNK(st.st_mode))
+            return QString();
+        if (next < 0)
+            break;
+        at = next;
+    }
+    return path;
 }
 
 QString ProgramDir()

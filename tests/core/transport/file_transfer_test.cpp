@@ -12,6 +12,7 @@
 #include "spin_until.h"
 #include "tests/support/test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,6 +59,8 @@ protected:
         c = std::make_unique<TkivTCPClient>();
         c->OnLogging = [this](TkivTCPClient *, const QString &s) { logs << s; };
         c->OnWaiting = [this](TkivTCPClient *, int mt) { waits << mt; };
+        c->OnPutFile = [this](TkivTCPClient *) { ++puts; };
+        c->OnGetFile = [this](TkivTCPClient *) { ++gets; };
         c->SetHostPort(QStringLiteral("127.0.0.1"), server->port());
         ASSERT_TRUE(c->SyncConnected(5000));
     }
@@ -66,6 +69,7 @@ protected:
     QString store, local;
     QStringList logs;
     QList<int> waits;
+    int puts = 0, gets = 0;
 };
 
 } // namespace
@@ -107,6 +111,9 @@ TEST_F(FileTransfer, FileRoundTripKeepsBytesTimesAndHash)
     EXPECT_TRUE(stream.isEmpty());
     EXPECT_TRUE(c->GetFileHash(QStringLiteral("Forms\\处方\\rx.txt")).isEmpty());
     EXPECT_FALSE(c->Busy());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(puts, 1);
+    EXPECT_GE(gets, 3);
 }
 
 TEST_F(FileTransfer, OlderServerTakesUploadsWithoutTimes)
@@ -211,6 +218,10 @@ TEST(FileTransferPaths, ServerNamesStayInsideTheTargetFolder)
     QDir().mkpath(base);
     QDir().mkpath(outside);
     ASSERT_TRUE(QFile::link(outside, base + QStringLiteral("/link")));
+    // A link whose target does not exist yet: writing through it would create the target.
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/new.txt"), base + QStringLiteral("/ok.txt")));
+    QDir().mkpath(base + QStringLiteral("/real"));
+    ASSERT_TRUE(QFile::link(base + QStringLiteral("/real"), base + QStringLiteral("/inner")));
     struct Case {
         const char *name;
         bool inside;
@@ -218,7 +229,11 @@ TEST(FileTransferPaths, ServerNamesStayInsideTheTargetFolder)
                  {"..\\x.txt", false},     {"sub\\..\\..\\x", false},
                  {"\\etc\\passwd", false}, {"/etc/passwd", false},
                  {"C:\\x.txt", false},     {"sub\\C:x", false},
-                 {"link\\x.txt", false},   {"link", false}};
+                 {"link\\x.txt", false},   {"link", false},
+                 {"ok.txt", false},        {"OK.TXT", false},
+                 {"inner\\x.txt", false},  {"real\\x.txt", true},
+                 {"a\rb.txt", false},     {"a\nb.txt", false},
+                 {"a\tb.txt", false}};
     for (const Case &k : cases) {
         const QString p = SafeLocalPath(base, QString::fromLatin1(k.name));
         EXPECT_EQ(!p.isEmpty(), k.inside) << k.name << " -> " << p.toStdString();

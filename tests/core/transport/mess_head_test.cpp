@@ -374,6 +374,21 @@ TEST(SqlRequest, BodiesAndHeadArguments)
     }
     EXPECT_EQ(MakeTransSqlRequest("m", {}, true).head.MessType, mtBatchSQL);
 
+    // A memo character the code page lacks travels as one "?" and must not cut the SQL.
+    const QString outside[] = {QStringLiteral("登记😀"), QStringLiteral("𠀀表")};
+    for (const QString &m : outside) {
+        for (const TSqlRequestFrame &f : {MakeOpenSqlRequest(m, "select 1", 0),
+                                          MakeExecSqlRequest(m, "select 1")}) {
+            ASSERT_TRUE(SplitSqlRequest(f.head, f.body, memo, sql));
+            EXPECT_EQ(sql, "select 1") << m.toStdString();
+            EXPECT_EQ(memo, qel::ansi::decode(qel::ansi::encode(m)));
+        }
+        QStringList statements;
+        TSqlRequestFrame t = MakeTransSqlRequest(m, {"select 1"});
+        ASSERT_TRUE(SplitTransRequest(t.head, t.body, memo, statements));
+        EXPECT_EQ(statements, QStringList({"select 1"}));
+    }
+
     TQelMessHead lying = open.head;
     lying.ClientUser = 100;
     EXPECT_FALSE(SplitSqlRequest(lying, open.body, memo, sql));

@@ -14,7 +14,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -563,4 +565,39 @@ TEST(TcpClient, StandbyServerIsTakenOnDisconnectOrAtOnce)
     EXPECT_TRUE(waitUntil([&] { return !switches.isEmpty(); }));
     EXPECT_EQ(switches, QStringList{QStringLiteral("10.0.0.7:7000")});
     EXPECT_EQ(h.client->TCPHost(), QStringLiteral("10.0.0.7"));
+}
+
+TEST(TcpClient, AServerThatStopsReadingHoldsAnUploadNeitherPastItsTimeOutNorPastAbort)
+{
+    // The server keeps the connection open without reading until the test says the client
+    // came back, or gives up after 20 s (then the client only returned because the socket
+    // closed). withAbort: the worker is aborted from another thread instead of a time-out.
+    const QByteArray big(64 << 20, 'x');
+    for (const bool withAbort : {false, true}) {
+        Latch returned, scriptDone;
+        std::atomic<bool> sawReturn{false};
+        std::atomic<int> connections{0};
+        ScriptedServer server({[&](ScriptPeer &p) {
+            if (connections++ > 0)
+                return; // a reconnect after the failed write
+            sawReturn = returned.Wait(20000);
+            p.Close();
+            scriptDone.Set();
+        }});
+        Harness h(server.Port());
+        h.client->setFileTimeOut(withAbort ? 30 : 1);
+        ASSERT_TRUE(h.connect());
+        TTCPThread *worker = h.client->TCPThread();
+        std::thread stopper([worker, withAbort] {
+            if (!withAbort)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            worker->Abort();
+        });
+        EXPECT_FALSE(h.client->PutStream(big, QStringLiteral("big.bin")));
+        returned.Set();
+        stopper.join();
+        ASSERT_TRUE(scriptDone.Wait(25000));
+        EXPECT_TRUE(sawReturn) << (withAbort ? "abort" : "time-out");
+    }
 }

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <memory>
 
 inline QString DemoDir()
@@ -21,7 +22,16 @@ class ServerFixture : public ::testing::Test
 {
 protected:
     void SetUp() override { startServer({}); }
-    void TearDown() override { server.reset(); }
+    void TearDown() override
+    {
+        server.reset();
+        // The server's side of a failure.
+        if (HasFailure()) {
+            QMutexLocker lock(&m_logLock);
+            for (const QString &l : m_log.mid(std::max<qsizetype>(0, m_log.size() - 40)))
+                std::fprintf(stderr, "server: %s\n", qPrintable(l.left(300)));
+        }
+    }
 
     void startServer(qel::appserver::QelAppServerOptions o)
     {

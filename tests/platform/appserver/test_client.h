@@ -63,3 +63,7 @@ private:
 };
 
 QByteArray Ansi(const QString &s);
+
+// A bare connected socket (-1 on failure); receiveBuffer > 0 shrinks its receive window,
+// for clients that stop reading.
+int ConnectRaw(quint16 port, int receiveBuffer = 0);
