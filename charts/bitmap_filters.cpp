@@ -44,9 +44,10 @@ template <typename F> void ForEachPixel(QImage &bitmap, F f)
     }
 }
 
-// Writes every inner pixel of the picture from the 3x3 neighbourhood of an unchanged copy;
-// f(rows above/at/below, byte offset of the pixel's channel, channel) answers the value.
-template <typename F> void Neighbourhood(QImage &bitmap, F f)
+// Calls f(source, x, y, out) for every inner pixel with an unchanged copy of the picture;
+// the outermost rows and columns, and pictures under three pixels wide or high, stay as
+// they are.
+template <typename F> void ForEachInnerPixel(QImage &bitmap, F f)
 {
     To24(bitmap);
     const int w = bitmap.width();
@@ -55,13 +56,22 @@ template <typename F> void Neighbourhood(QImage &bitmap, F f)
         return;
     const QImage source = bitmap.copy();
     for (int y = 1; y < h - 1; ++y) {
-        const uchar *rows[3] = {source.constScanLine(y - 1), source.constScanLine(y),
-                                source.constScanLine(y + 1)};
         uchar *out = bitmap.scanLine(y);
         for (int x = 1; x < w - 1; ++x)
-            for (int c = 0; c < 3; ++c)
-                out[3 * x + c] = static_cast<uchar>(f(rows, 3 * x + c));
+            f(source, x, y, out + 3 * x);
     }
+}
+
+// Each channel of every inner pixel from the 3x3 neighbourhood: f(rows above/at/below, byte
+// offset of the pixel's channel) answers the value.
+template <typename F> void Neighbourhood(QImage &bitmap, F f)
+{
+    ForEachInnerPixel(bitmap, [&f](const QImage &source, int x, int y, uchar *out) {
+        const uchar *rows[3] = {source.constScanLine(y - 1), source.constScanLine(y),
+                                source.constScanLine(y + 1)};
+        for (int c = 0; c < 3; ++c)
+            out[c] = static_cast<uchar>(f(rows, 3 * x + c));
+    });
 }
 
 } // namespace
@@ -224,20 +234,11 @@ void BitmapScatter(QImage &bitmap, const TRandomSource &random)
         random
             ? random
             : SeededRandomSource(static_cast<std::uint32_t>(QDateTime::currentMSecsSinceEpoch()));
-    To24(bitmap);
-    const int w = bitmap.width();
-    const int h = bitmap.height();
-    if (w < 3 || h < 3)
-        return;
-    const QImage source = bitmap.copy();
-    for (int y = 1; y < h - 1; ++y) {
-        uchar *out = bitmap.scanLine(y);
-        for (int x = 1; x < w - 1; ++x) {
-            const int k = draw(9);
-            const uchar *p = source.constScanLine(y - 1 + k / 3) + 3 * (x - 1 + k % 3);
-            std::copy(p, p + 3, out + 3 * x);
-        }
-    }
+    ForEachInnerPixel(bitmap, [&draw](const QImage &source, int x, int y, uchar *out) {
+        const int k = draw(9); // 0 NW, 1 N, 2 NE, 3 W, 4 itself, 5 E, 6 SW, 7 S, 8 SE
+        const uchar *p = source.constScanLine(y - 1 + k / 3) + 3 * (x - 1 + k % 3);
+        std::copy(p, p + 3, out);
+    });
 }
 
 void BitmapGrayRelief(QImage &bitmap)

@@ -5,21 +5,25 @@
 #include <QFont>
 #include <QIODevice>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QtDebug>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
-#include <dcmtk/dcmdata/dcistrmb.h>
 #include <dcmtk/dcmdata/dcrledrg.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
 #include <dcmtk/dcmjpls/djdecode.h>
 #include <dcmtk/oflog/oflog.h>
 #include <mutex>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -218,8 +222,9 @@ bool ReadDataset(DcmFileFormat &file, TDicomData &hd, QByteArray &pixels,
         error = "unreadable pixel data";
         return false;
     }
-    pixels = QByteArray(reinterpret_cast<const char *>(raw),
-                        static_cast<qsizetype>(pixelData->getLength()));
+    // Points into the parsed file, which the holder keeps; changes below make their own copy.
+    pixels = QByteArray::fromRawData(reinterpret_cast<const char *>(raw),
+                                     static_cast<qsizetype>(pixelData->getLength()));
 
     hd = TDicomData();
     hd.XYZdim[0] = cols;
@@ -312,6 +317,7 @@ void TkivDicomImage::ReleaseDICOMmemory()
     gBuff16.shrink_to_fit();
     gBuff8.shrink_to_fit();
     m_pixels.clear();
+    m_file.reset();
     m_lutR.clear();
     m_lutG.clear();
     m_lutB.clear();
@@ -392,18 +398,34 @@ bool TkivDicomImage::LoadDicom(QImage &bitmap, int slice, bool fromFile, const Q
     gAbort = true;
     RegisterCodecs();
 
-    DcmFileFormat file;
-    OFCondition status;
-    if (fromFile) {
-        status = file.loadFile(OFFilename(QFile::encodeName(FShowFileName).constData()));
-    } else {
-        DcmInputBufferStream in;
-        in.setBuffer(bytes.constData(), static_cast<offile_off_t>(bytes.size()));
-        in.setEos();
-        file.transferInit();
-        status = file.read(in);
-        file.transferEnd();
+    // DCMTK checks element lengths against the bytes left only when it reads a file; from a
+    // memory buffer it allocates whatever length a header claims. So a stream goes through
+    // an anonymous in-memory file, which leaves nothing on disk.
+    QByteArray path = QFile::encodeName(FShowFileName);
+    int fd = -1;
+    const auto closeFd = qScopeGuard([&fd] {
+        if (fd >= 0)
+            ::close(fd);
+    });
+    if (!fromFile) {
+        fd = ::memfd_create("qel-dicom", MFD_CLOEXEC);
+        qsizetype written = 0;
+        while (fd >= 0 && written < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + written,
+                                      static_cast<size_t>(bytes.size() - written));
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        if (fd < 0 || written != bytes.size()) {
+            ReleaseDICOMmemory();
+            return Fail(QString("cannot hold the stream in memory: %1").arg(strerror(errno)));
+        }
+        path = "/proc/self/fd/" + QByteArray::number(fd);
     }
+    m_file = std::make_unique<DcmFileFormat>();
+    DcmFileFormat &file = *m_file;
+    const OFCondition status = file.loadFile(OFFilename(path.constData()));
     QString reason;
     if (status.bad())
         reason = QString("cannot decode (%1)").arg(status.text());
@@ -555,12 +577,11 @@ bool TkivDicomImage::DisplayImage(QImage &bitmap, bool updateCon, int slice, int
                         static_cast<std::int16_t>((b1 & 240) + (b2 >> 4) + (b2 & 15) * 256);
                 }
             }
+        } else if (hd.little_endian) {
+            std::memcpy(gBuff16.data(), src, static_cast<size_t>(pixels) * 2);
         } else {
-            for (std::int64_t k = 0; k < pixels; ++k) {
-                const std::uint8_t *b = src + 2 * k;
-                gBuff16[k] = static_cast<std::int16_t>(hd.little_endian ? b[0] | (b[1] << 8)
-                                                                        : (b[0] << 8) | b[1]);
-            }
+            for (std::int64_t k = 0; k < pixels; ++k)
+                gBuff16[k] = static_cast<std::int16_t>((src[2 * k] << 8) | src[2 * k + 1]);
         }
         return Show16(bitmap);
     }
@@ -604,9 +625,13 @@ bool TkivDicomImage::Show16(QImage &bitmap)
     }
     if (gBuff16.empty())
         return Fail("empty picture");
-    const auto [lo, hi] = std::minmax_element(gBuff16.begin(), gBuff16.end());
-    std::int64_t smallest = *lo;
-    const std::int64_t largest = *hi;
+    int lo = gBuff16[0], hi = gBuff16[0];
+    for (const std::int16_t v : gBuff16) {
+        lo = std::min<int>(lo, v);
+        hi = std::max<int>(hi, v);
+    }
+    std::int64_t smallest = lo;
+    const std::int64_t largest = hi;
     if (largest * static_cast<double>(hd.IntenScale) < 1) {
         hd.IntenScale = 1;
         if (gIntRescale)
@@ -639,7 +664,20 @@ void TkivDicomImage::Window16(QImage &bitmap, int center, int width)
     std::int64_t f = 0;
     if (h != 0)
         f = static_cast<std::int64_t>(std::trunc(1024.0 / (2.0 * h) * 255));
-    if (h != 0 && f != 0) {
+    if (h != 0 && f != 0 && c - h >= INT_MIN / 4 && c + h <= INT_MAX / 4) {
+        // A non-zero factor means 2h <= 261120, so d * factor stays far below 2^31.
+        const int lo = static_cast<int>(c - h);
+        const int hi = static_cast<int>(c + h);
+        const int factor = static_cast<int>(f);
+        const std::int16_t *in = gBuff16.data();
+        std::uint8_t *out = gBuff8.data();
+        const size_t n = gBuff16.size();
+        for (size_t i = 0; i < n; ++i) {
+            const int v = in[i];
+            const int d = std::clamp(v, lo, hi) - lo;
+            out[i] = v > hi ? 255 : static_cast<std::uint8_t>(std::min((d * factor) >> 10, 255));
+        }
+    } else if (h != 0 && f != 0) {
         const std::int64_t lo = c - h;
         const std::int64_t hi = c + h;
         for (size_t i = 0; i < gBuff16.size(); ++i) {

@@ -13,8 +13,10 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class DcmFileFormat;
 class QIODevice;
 
 // The header fields the holder works from, as the reader found them.
@@ -95,7 +97,8 @@ private:
     std::vector<std::int16_t> gBuff16;
     std::vector<std::uint8_t> gBuff8;
     std::vector<std::uint8_t> gBuff24;
-    QByteArray m_pixels; // decoded pixel data of all slices
+    std::unique_ptr<DcmFileFormat> m_file; // holds the pixel data m_pixels may point into
+    QByteArray m_pixels;                   // decoded pixel data of all slices
     TDicomData gDicomData;
     int gIntenScaleInt = 1;
     int gIntenInterceptInt = 0;

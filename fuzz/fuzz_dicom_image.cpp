@@ -8,6 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     QBuffer stream(&bytes);
     stream.open(QIODevice::ReadOnly);
