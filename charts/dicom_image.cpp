@@ -313,6 +313,8 @@ void TkivDicomImage::ReleaseDICOMmemory()
     gBuff24.clear();
     gBuff16.clear();
     gBuff8.clear();
+    m_values = nullptr;
+    m_valueCount = 0;
     gBuff24.shrink_to_fit();
     gBuff16.shrink_to_fit();
     gBuff8.shrink_to_fit();
@@ -562,8 +564,14 @@ bool TkivDicomImage::DisplayImage(QImage &bitmap, bool updateCon, int slice, int
         return true;
     }
     if (bits == 12 || bits == 16) {
-        gBuff16.assign(static_cast<size_t>(pixels), 0);
-        if (bits == 12) {
+        m_valueCount = static_cast<size_t>(pixels);
+        const bool shift = hd.MaxIntensity > 32767;
+        if (bits == 16 && hd.little_endian && !shift &&
+            reinterpret_cast<std::uintptr_t>(src) % alignof(std::int16_t) == 0) {
+            // Shown as they are: no copy.
+            m_values = reinterpret_cast<const std::int16_t *>(src);
+        } else if (bits == 12) {
+            gBuff16.assign(m_valueCount, 0);
             const bool little = hd.little_endian;
             for (std::int64_t k = 0; k + 1 < pixels; k += 2) {
                 const std::uint8_t *b = src + (k / 2) * 3;
@@ -577,11 +585,15 @@ bool TkivDicomImage::DisplayImage(QImage &bitmap, bool updateCon, int slice, int
                         static_cast<std::int16_t>((b1 & 240) + (b2 >> 4) + (b2 & 15) * 256);
                 }
             }
-        } else if (hd.little_endian) {
-            std::memcpy(gBuff16.data(), src, static_cast<size_t>(pixels) * 2);
+            m_values = gBuff16.data();
         } else {
-            for (std::int64_t k = 0; k < pixels; ++k)
-                gBuff16[k] = static_cast<std::int16_t>((src[2 * k] << 8) | src[2 * k + 1]);
+            gBuff16.resize(m_valueCount);
+            if (hd.little_endian)
+                std::memcpy(gBuff16.data(), src, m_valueCount * 2);
+            else
+                for (std::int64_t k = 0; k < pixels; ++k)
+                    gBuff16[k] = static_cast<std::int16_t>((src[2 * k] << 8) | src[2 * k + 1]);
+            m_values = gBuff16.data();
         }
         return Show16(bitmap);
     }
@@ -618,17 +630,17 @@ bool TkivDicomImage::Show16(QImage &bitmap)
     if (hd.MaxIntensity > 32767) {
         // Unsigned values past the signed range move down into it; the rescale adds the
         // shift back so a window from the file still means the same values.
-        for (std::int16_t &v : gBuff16)
+        for (std::int16_t &v : gBuff16) // a copy: shifted values are never the file's
             v = static_cast<std::int16_t>(static_cast<std::uint16_t>(v) ^ 0x8000u);
         hd.MinIntensitySet = false;
         m_shift = 32768;
     }
-    if (gBuff16.empty())
+    if (m_values == nullptr || m_valueCount == 0)
         return Fail("empty picture");
-    int lo = gBuff16[0], hi = gBuff16[0];
-    for (const std::int16_t v : gBuff16) {
-        lo = std::min<int>(lo, v);
-        hi = std::max<int>(hi, v);
+    int lo = m_values[0], hi = m_values[0];
+    for (size_t i = 0; i < m_valueCount; ++i) {
+        lo = std::min<int>(lo, m_values[i]);
+        hi = std::max<int>(hi, m_values[i]);
     }
     std::int64_t smallest = lo;
     const std::int64_t largest = hi;
@@ -660,7 +672,20 @@ void TkivDicomImage::Window16(QImage &bitmap, int center, int width)
     const double halfD = std::trunc(width / static_cast<double>(gDicomData.IntenScale) / 2);
     const std::int64_t h =
         std::llabs(static_cast<std::int64_t>(std::clamp(halfD, -4.0e18, 4.0e18)));
-    gBuff8.resize(gBuff16.size());
+    // The windowed bytes go straight into the picture, drawn with the plain palette.
+    const int w = g100pctImageWid;
+    const int rows = g100pctImageHt;
+    QImage image(w, rows, QImage::Format_Indexed8);
+    if (image.isNull() || static_cast<size_t>(w) * rows > m_valueCount)
+        return;
+    auto windowRows = [&](auto pixel) {
+        for (int y = 0; y < rows; ++y) {
+            const std::int16_t *in = m_values + static_cast<size_t>(y) * w;
+            uchar *out = image.scanLine(y);
+            for (int x = 0; x < w; ++x)
+                out[x] = pixel(in[x]);
+        }
+    };
     std::int64_t f = 0;
     if (h != 0)
         f = static_cast<std::int64_t>(std::trunc(1024.0 / (2.0 * h) * 255));
@@ -669,29 +694,27 @@ void TkivDicomImage::Window16(QImage &bitmap, int center, int width)
         const int lo = static_cast<int>(c - h);
         const int hi = static_cast<int>(c + h);
         const int factor = static_cast<int>(f);
-        const std::int16_t *in = gBuff16.data();
-        std::uint8_t *out = gBuff8.data();
-        const size_t n = gBuff16.size();
-        for (size_t i = 0; i < n; ++i) {
-            const int v = in[i];
+        windowRows([=](int v) {
             const int d = std::clamp(v, lo, hi) - lo;
-            out[i] = v > hi ? 255 : static_cast<std::uint8_t>(std::min((d * factor) >> 10, 255));
-        }
+            return v > hi ? uchar(255) : static_cast<uchar>(std::min((d * factor) >> 10, 255));
+        });
     } else if (h != 0 && f != 0) {
         const std::int64_t lo = c - h;
         const std::int64_t hi = c + h;
-        for (size_t i = 0; i < gBuff16.size(); ++i) {
-            const std::int64_t v = gBuff16[i];
-            gBuff8[i] =
-                v < lo ? 0 : (v > hi ? 255 : static_cast<std::uint8_t>(Clip(((v - lo) * f) >> 10)));
-        }
+        windowRows([=](std::int64_t v) {
+            return v < lo ? uchar(0)
+                          : (v > hi ? uchar(255) : static_cast<uchar>(Clip(((v - lo) * f) >> 10)));
+        });
     } else if (width > 1024) {
-        std::fill(gBuff8.begin(), gBuff8.end(), 128);
+        image.fill(128);
     } else {
-        for (size_t i = 0; i < gBuff16.size(); ++i)
-            gBuff8[i] = gBuff16[i] < center ? 0 : 255;
+        windowRows([=](int v) { return v < center ? uchar(0) : uchar(255); });
     }
-    Draw8(bitmap, false);
+    QList<QRgb> colors(256);
+    for (int i = 0; i < 256; ++i)
+        colors[i] = qRgb(gRra[i], gGra[i], gBra[i]);
+    image.setColorTable(colors);
+    bitmap = image;
     DrawOverlay(bitmap);
 }
 

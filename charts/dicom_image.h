@@ -95,6 +95,9 @@ private:
     // The file's own colour table, indexed by pixel value, until the picture takes it.
     std::vector<std::uint8_t> m_lutR, m_lutG, m_lutB;
     std::vector<std::int16_t> gBuff16;
+    // The 16-bit values shown: gBuff16, or the file's own when they need no change.
+    const std::int16_t *m_values = nullptr;
+    size_t m_valueCount = 0;
     std::vector<std::uint8_t> gBuff8;
     std::vector<std::uint8_t> gBuff24;
     std::unique_ptr<DcmFileFormat> m_file; // holds the pixel data m_pixels may point into
