@@ -161,7 +161,10 @@ const QSet<QByteArray> &builtinFunctions()
         "sign", "random", "changes", "last_insert_rowid", "floor", "ceil", "ceiling", "power",
         "pow", "sqrt", "exp", "ln", "log", "log10", "log2", "mod", "pi", "row_number", "rank",
         "dense_rank", "ntile", "lag", "lead", "first_value", "last_value", "nth_value",
-        "percent_rank", "cume_dist", "pragma_table_info"};
+        "percent_rank", "cume_dist", "pragma_table_info",
+        // SQLite's own helpers for ALTER TABLE; client text cannot call them.
+        "sqlite_rename_table", "sqlite_rename_column", "sqlite_rename_test",
+        "sqlite_rename_quotefix", "sqlite_drop_column"};
     return names;
 }
 

@@ -222,6 +222,9 @@ TEST_F(ServerFixture, FunctionsOutsideTheAllowListAreRefused)
         {"select printf('%.*c', 100, 'x') as p", false},
         {"select fts3_tokenizer('simple') as t", false},
         {"select load_extension('x') as l", false},
+        // SQLite's own rename helpers serve ALTER TABLE but stay out of client reach.
+        {"select sqlite_rename_test('main', 'create table a(x)', 'table', 'a', 0, 'x', 0) as r",
+         false},
     };
     for (const Case &k : cases) {
         TRecordset rs;
@@ -229,6 +232,17 @@ TEST_F(ServerFixture, FunctionsOutsideTheAllowListAreRefused)
         EXPECT_EQ(c->open(QString::fromLatin1(k.sql), rs, &error), k.ok)
             << k.sql << ": " << error.toStdString();
     }
+}
+
+TEST_F(ServerFixture, TablesAndColumnsCanBeRenamed)
+{
+    auto c = client();
+    ASSERT_TRUE(c->exec(QStringLiteral("create table t_ren(x int)")));
+    EXPECT_TRUE(c->exec(QStringLiteral("alter table t_ren rename to t_ren2")));
+    EXPECT_TRUE(c->exec(QStringLiteral("alter table t_ren2 rename column x to y")));
+    TRecordset rs;
+    QString error;
+    EXPECT_TRUE(c->open(QStringLiteral("select y from t_ren2"), rs, &error)) << error.toStdString();
 }
 
 TEST_F(ServerFixture, AffectedRowTextAfterDdlCountsNoRows)
