@@ -1,6 +1,7 @@
 #include "platform/appserver/sql_engine.h"
 
 #include "platform/ado/ado_types.h"
+#include "platform/sqldialect/sql_datetime.h"
 
 #include <QDateTime>
 #include <chrono>
@@ -24,60 +25,6 @@ qint64 steadyMs()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Text dates of the database ("yyyy-mm-dd[ hh:nn[:ss[.zzz]]]", "/" or "T" accepted) as
-// days since 1899-12-30. Parsed by hand: wall-clock text needs no time zone.
-bool textToDateTime(const QString &text, double &out)
-{
-    const QString t = text.trimmed();
-    int pos = 0;
-    auto number = [&](int digits, int &v) {
-        v = 0;
-        for (int k = 0; k < digits; ++k, ++pos) {
-            if (pos >= t.size() || !t[pos].isDigit())
-                return false;
-            v = v * 10 + t[pos].digitValue();
-        }
-        return true;
-    };
-    auto sep = [&](QChar a, QChar b = QChar()) {
-        if (pos < t.size() && (t[pos] == a || (!b.isNull() && t[pos] == b))) {
-            ++pos;
-            return true;
-        }
-        return false;
-    };
-    int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
-    if (!number(4, y) || !sep(u'-', u'/') || !number(2, mo) || !sep(u'-', u'/') || !number(2, d))
-        return false;
-    if (pos < t.size()) {
-        if (!sep(u' ', u'T') || !number(2, h) || !sep(u':') || !number(2, mi))
-            return false;
-        if (sep(u':') && !number(2, sec))
-            return false;
-        if (sep(u'.')) {
-            int digits = 0;
-            while (pos < t.size() && t[pos].isDigit() && digits < 3) {
-                ms = ms * 10 + t[pos++].digitValue();
-                ++digits;
-            }
-            while (digits++ < 3)
-                ms *= 10;
-            while (pos < t.size() && t[pos].isDigit())
-                ++pos;
-        }
-        if (pos != t.size() || h > 23 || mi > 59 || sec > 59)
-            return false;
-    }
-    const QDate date(y, mo, d);
-    if (!date.isValid())
-        return false;
-    static const QDate epoch(1899, 12, 30);
-    const qint64 days = epoch.daysTo(date);
-    const double frac = ((h * 60 + mi) * 60 + sec) / 86400.0 + ms / 86400000.0;
-    out = days >= 0 ? days + frac : days - frac;
-    return true;
 }
 
 QString columnText(sqlite3_stmt *st, int i)
@@ -123,7 +70,7 @@ QVariant columnValue(sqlite3_stmt *st, int i, const ResultColumn &c)
         if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
             return QVariant(sqlite3_column_double(st, i));
         double d = 0;
-        return textToDateTime(columnText(st, i), d) ? QVariant(d) : QVariant();
+        return qel::sqldialect::fromDbDateTime(columnText(st, i), d) ? QVariant(d) : QVariant();
     }
     case adBinary:
     case adVarBinary:
@@ -166,8 +113,15 @@ std::unique_ptr<SqlSession> SqlEngine::openSession(QString *error)
     sqlite3_busy_timeout(db, m_busyTimeoutMs);
     sqlite3_progress_handler(db, 1000, ProgressHandler, s.get());
     QString err;
-    if (!s->execRaw(QStringLiteral("pragma journal_mode=wal; pragma synchronous=normal;"), &err) ||
-        !(s->m_dialect = m_dialect->open(db, &err)) || !m_registry->registerFunctions(db, &err)) {
+    // Not through execRaw: a new connection changes no table, so other connections keep
+    // their translations.
+    if (sqlite3_exec(db, "pragma journal_mode=wal; pragma synchronous=normal;", nullptr, nullptr,
+                     nullptr) != SQLITE_OK) {
+        if (error)
+            *error = QString::fromUtf8(sqlite3_errmsg(db));
+        return nullptr;
+    }
+    if (!(s->m_dialect = m_dialect->open(db, &err)) || !m_registry->registerFunctions(db, &err)) {
         if (error)
             *error = err;
         return nullptr;
@@ -302,7 +256,7 @@ SqlOutcome SqlSession::runTranslated(const DialectResult &tr)
             }
             ProcContext ctx{*this};
             ProcResult r = fn(ctx, *st.call);
-            if (r.rows)
+            if (r.rows && !out.rows)
                 out.rows = std::move(r.rows);
             if (!r.ok) {
                 out.ok = false;
@@ -313,7 +267,8 @@ SqlOutcome SqlSession::runTranslated(const DialectResult &tr)
         }
         SqlOutcome part = runSqlite(st.sql, &st, &value[i]);
         out.rowsAffected += part.rowsAffected;
-        if (part.rows)
+        // The first row set answers, as ADO's Open gives it.
+        if (part.rows && !out.rows)
             out.rows = std::move(part.rows);
         if (!part.ok) {
             out.ok = false;

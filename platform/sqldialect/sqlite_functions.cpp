@@ -1,5 +1,6 @@
 #include "platform/sqldialect/sqlite_functions.h"
 
+#include "core/text/ansi_codec.h"
 #include "platform/sqldialect/sql_datetime.h"
 
 #include <QRegularExpression>
@@ -272,8 +273,15 @@ void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         esc = e[0].toCaseFolded();
     }
     const QString pattern = plainText(argv[0], -1).toCaseFolded();
-    const QString value = plainText(argv[1], -1).toCaseFolded();
-    sqlite3_result_int(ctx, likeMatch(pattern, value, esc) ? 1 : 0);
+    QString value = plainText(argv[1], -1).toCaseFolded();
+    bool match = likeMatch(pattern, value, esc);
+    // Trailing blanks of the value do not keep it from matching (char columns pad).
+    if (!match && value.endsWith(QLatin1Char(' '))) {
+        while (value.endsWith(QLatin1Char(' ')))
+            value.chop(1);
+        match = likeMatch(pattern, value, esc);
+    }
+    sqlite3_result_int(ctx, match ? 1 : 0);
 }
 
 // ---- dates ----------------------------------------------------------------------------
@@ -605,6 +613,94 @@ void fnDatetime(sqlite3_context *ctx, int, sqlite3_value **argv)
     resultText(ctx, toDbDateTime(d));
 }
 
+// ---- values written to a column --------------------------------------------------------
+
+void overflow(sqlite3_context *ctx, const QString &type)
+{
+    resultError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data "
+                                    "type %1.")
+                         .arg(type));
+}
+
+// qel_store_int(value, type, low, high): a value written to an integer column, in range.
+void fnStoreInt(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const QString type = textOf(argv[1]);
+    Num n;
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT && textOf(argv[0]).trimmed().isEmpty())
+        n.i = 0;
+    else if (!numberOf(ctx, argv[0], n, type.toLatin1().constData()))
+        return;
+    const double low = sqlite3_value_double(argv[2]);
+    const double high = sqlite3_value_double(argv[3]);
+    const double v = n.isInt ? double(n.i) : std::trunc(n.d);
+    if (!std::isfinite(v) || v < low || v > high)
+        return overflow(ctx, type);
+    sqlite3_result_int64(ctx, n.isInt ? n.i : qint64(v));
+}
+
+// Half away from zero at the given decimals, reading the double as the decimal it shows.
+double roundDecimal(double x, int digits);
+
+// qel_store_decimal(value, precision, scale): rounded to the column's scale, in range.
+void fnStoreDecimal(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    Num n;
+    if (!numberOf(ctx, argv[0], n, "numeric"))
+        return;
+    const int precision = sqlite3_value_int(argv[1]);
+    const int scale = sqlite3_value_int(argv[2]);
+    const double limit = std::pow(10.0, precision - scale);
+    const double r = n.isInt ? double(n.i) : roundDecimal(n.d, scale);
+    if (!std::isfinite(r) || std::fabs(r) >= limit)
+        return overflow(ctx, QStringLiteral("numeric"));
+    if (n.isInt)
+        return sqlite3_result_int64(ctx, n.i);
+    if (r == std::trunc(r) && std::fabs(r) < 9e15)
+        return sqlite3_result_int64(ctx, qint64(r));
+    sqlite3_result_double(ctx, r);
+}
+
+// qel_store_text(value, length, unicode): a value written to a text column of that
+// length (bytes, or characters when unicode); trailing blanks past it are dropped.
+void fnStoreText(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const int length = sqlite3_value_int(argv[1]);
+    const bool unicode = sqlite3_value_int(argv[2]) != 0;
+    QString t = textOf(argv[0]);
+    auto fits = [&](const QString &x) {
+        return (unicode ? x.size() : qel::ansi::byteLength(x)) <= length;
+    };
+    if (fits(t)) {
+        if (type == SQLITE_TEXT)
+            return sqlite3_result_value(ctx, argv[0]);
+        return resultText(ctx, t);
+    }
+    while (t.endsWith(QLatin1Char(' ')))
+        t.chop(1);
+    if (!fits(t))
+        return resultError(ctx, QStringLiteral("String or binary data would be truncated."));
+    resultText(ctx, t);
+}
+
+// qel_num(value): text compared with a number converts to the number, as SQL Server's
+// type precedence wants; text that is no number is its conversion error.
+void fnNum(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    Num n;
+    if (numberOf(ctx, argv[0], n))
+        resultNum(ctx, n);
+}
+
 // ---- arithmetic -----------------------------------------------------------------------
 
 // `+` whose operand types were not known when the statement was rewritten: two texts
@@ -672,6 +768,33 @@ void fnDiv(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (a.isInt && b.isInt && !sqlite3_value_int(argv[2]))
         return sqlite3_result_int64(ctx, a.i / b.i);
     sqlite3_result_double(ctx, a.real() / b.real());
+}
+
+// `a % b` with a fraction: the remainder keeps the dividend's sign.
+void fnMod(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    Num a, b;
+    if (!numberOf(ctx, argv[0], a, "numeric") || !numberOf(ctx, argv[1], b, "numeric"))
+        return;
+    if (b.real() == 0)
+        return resultError(ctx, QStringLiteral("Divide by zero error encountered."));
+    sqlite3_result_double(ctx, std::fmod(a.real(), b.real()));
+}
+
+// `a ^ b`: exclusive or of two integers.
+void fnXor(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    Num a, b;
+    if (!numberOf(ctx, argv[0], a) || !numberOf(ctx, argv[1], b))
+        return;
+    if (!a.isInt || !b.isInt)
+        return resultError(ctx, QStringLiteral("The data types are incompatible in the "
+                                               "boolean XOR operator."));
+    sqlite3_result_int64(ctx, a.i ^ b.i);
 }
 
 void fnRound(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -873,6 +996,12 @@ const Fn kFunctions[] = {
     {"qel_add", 2, fnAdd, true},
     {"qel_sub", 2, fnSub, true},
     {"qel_div", 3, fnDiv, true},
+    {"qel_xor", 2, fnXor, true},
+    {"qel_mod", 2, fnMod, true},
+    {"qel_store_int", 4, fnStoreInt, true},
+    {"qel_store_decimal", 3, fnStoreDecimal, true},
+    {"qel_store_text", 3, fnStoreText, true},
+    {"qel_num", 1, fnNum, true},
     {"qel_date_add_days", 2, fnDateAddDays, true},
     {"qel_dateadd", 3, fnDateadd, true},
     {"qel_datediff", 3, fnDatediff, true},

@@ -81,6 +81,51 @@ TEST(DialectThroughServer, ConstructsOutsideTheLayerAnswerAnErrorNamingThem)
     }
 }
 
+TEST(DialectThroughServer, RefusedValuesAnswerSqlServersErrorAndWriteNothing)
+{
+    for (const qeltest::DialectRuntimeErrorCase &k : qeltest::dialectRuntimeErrorCases()) {
+        QelAppServerOptions o;
+        o.port = 0;
+        o.applyDemo = false;
+        o.log = [](ServerLogLevel, const QString &) {};
+        QelAppServer server(o);
+        ASSERT_TRUE(server.start());
+        TestClient c;
+        ASSERT_TRUE(c.connect(server.port()));
+        ASSERT_TRUE(c.exec(QString::fromUtf8(qeltest::kDialectFixture)));
+        TRecordset rs;
+        QString err;
+        EXPECT_FALSE(c.open(QString::fromUtf8(k.sql), rs, &err)) << k.name;
+        EXPECT_TRUE(err.contains(QString::fromUtf8(k.message))) << k.name << ": "
+                                                                 << err.toStdString();
+        ASSERT_TRUE(c.open(QStringLiteral("select count(*) from t_bill"), rs, &err));
+        EXPECT_EQ(rs.Fields(0)->AsInteger(), 3) << k.name;
+    }
+}
+
+TEST(DialectThroughServer, DeepOrCostlyStatementsAnswerAnErrorAndTheServerServesOn)
+{
+    QelAppServerOptions o;
+    o.port = 0;
+    o.applyDemo = false;
+    o.log = [](ServerLogLevel, const QString &) {};
+    QelAppServer server(o);
+    ASSERT_TRUE(server.start());
+    TestClient c;
+    ASSERT_TRUE(c.connect(server.port()));
+    TRecordset rs;
+    QString err;
+    EXPECT_FALSE(c.open(QStringLiteral("select ") + QString(100000, QLatin1Char('(')) +
+                            QLatin1Char('1'),
+                        rs, &err));
+    EXPECT_TRUE(err.contains(QLatin1String("200 levels"))) << err.toStdString();
+    ASSERT_TRUE(c.open(QStringLiteral("select 1") + QStringLiteral("^1").repeated(24), rs, &err))
+        << err.toStdString();
+    EXPECT_EQ(rs.Fields(0)->AsInteger(), 1);
+    ASSERT_TRUE(c.open(QStringLiteral("select 42"), rs, &err));
+    EXPECT_EQ(rs.Fields(0)->AsInteger(), 42);
+}
+
 TEST(SchemaLoader, AppliesEachNumberedFileOnceAndLaterOnlyNewOnes)
 {
     const QString dir = qeltest::tempDir();
