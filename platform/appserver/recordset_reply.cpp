@@ -24,6 +24,12 @@ bool EncodeRecordset(const ResultSet &rs, QByteArray &out, QString *error)
             case QMetaType::UnknownType:
                 break; // the new row is NULL already
             case QMetaType::LongLong:
+                if (!TRecordset::IntegerFits(rs.columns[c].type, v.toLongLong())) {
+                    if (error)
+                        *error = QStringLiteral("Arithmetic overflow error for column %1.")
+                                     .arg(rs.columns[c].name);
+                    return false;
+                }
                 records.SetRawInt(r, c, v.toLongLong());
                 break;
             case QMetaType::Double:

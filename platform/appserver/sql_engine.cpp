@@ -1,7 +1,7 @@
 #include "platform/appserver/sql_engine.h"
 
 #include "platform/ado/ado_types.h"
-#include "platform/sqldialect/sql_datetime.h"
+#include "platform/sqldialect/field_values.h"
 
 #include <QDateTime>
 #include <chrono>
@@ -27,58 +27,22 @@ qint64 steadyMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-QString columnText(sqlite3_stmt *st, int i)
+QVariant storedValue(sqlite3_stmt *st, int i)
 {
-    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
-                             sqlite3_column_bytes(st, i));
-}
-
-QVariant columnValue(sqlite3_stmt *st, int i, const ResultColumn &c)
-{
-    const int storage = sqlite3_column_type(st, i);
-    if (storage == SQLITE_NULL)
-        return QVariant();
-    switch (c.type) {
-    case adInteger:
-    case adBigInt:
-    case adSmallInt:
-    case adTinyInt:
-    case adUnsignedTinyInt:
-        if (storage == SQLITE_TEXT) {
-            bool ok = false;
-            qint64 v = columnText(st, i).trimmed().toLongLong(&ok);
-            return ok ? QVariant(v) : QVariant(qint64(std::llround(columnText(st, i).toDouble())));
-        }
-        if (storage == SQLITE_FLOAT)
-            return QVariant(qint64(std::llround(sqlite3_column_double(st, i))));
-        return QVariant(static_cast<qint64>(sqlite3_column_int64(st, i)));
-    case adBoolean:
-        return QVariant(qint64(sqlite3_column_double(st, i) != 0 ? 1 : 0));
-    case adDouble:
-    case adSingle:
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(st, i));
-    case adCurrency:
-        return QVariant(qint64(std::llround(sqlite3_column_double(st, i) * 10000.0)));
-    case adNumeric:
-    case adDecimal:
-        if (storage == SQLITE_FLOAT)
-            return QVariant(QString::number(sqlite3_column_double(st, i), 'f', c.scale));
-        return QVariant(columnText(st, i).trimmed());
-    case adDBTimeStamp:
-    case adDate:
-    case adDBDate: {
-        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-            return QVariant(sqlite3_column_double(st, i));
-        double d = 0;
-        return qel::sqldialect::fromDbDateTime(columnText(st, i), d) ? QVariant(d) : QVariant();
-    }
-    case adBinary:
-    case adVarBinary:
-    case adLongVarBinary:
+    case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)),
                                    sqlite3_column_bytes(st, i)));
+    case SQLITE_NULL:
+        return QVariant();
     default:
-        return QVariant(columnText(st, i));
+        return QVariant(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+                              sqlite3_column_bytes(st, i)));
     }
 }
 
@@ -211,8 +175,18 @@ SqlOutcome SqlSession::runSqlite(const QString &sql, const DialectStatement *met
             }
             std::vector<QVariant> row;
             row.reserve(cols);
-            for (int i = 0; i < cols; ++i)
-                row.push_back(columnValue(st, i, rs.columns[i]));
+            for (int i = 0; i < cols; ++i) {
+                bool ok = true;
+                row.push_back(qel::sqldialect::fieldValue(storedValue(st, i), rs.columns[i].type,
+                                                          rs.columns[i].scale, &ok));
+                if (!ok) {
+                    sqlite3_finalize(st);
+                    out.ok = false;
+                    out.error = QStringLiteral("Conversion failed when converting date and/or "
+                                               "time from character string.");
+                    return out;
+                }
+            }
             rs.rows.push_back(std::move(row));
         }
         if (rc != SQLITE_DONE) {
