@@ -67,6 +67,69 @@ struct SelectCore {
 
 const QString kCollate = QStringLiteral(" COLLATE QELCI");
 
+// SQL Server's catalogue views the client reads, over SQLite's schema table.
+struct CatalogView {
+    const char *name;
+    const char *sql;
+    std::vector<std::pair<const char *, const char *>> columns; // name, declared type
+};
+
+#define QEL_OBJECTS                                                                          \
+    "FROM sqlite_master AS m WHERE m.type IN ('table', 'view') AND substr(m.name, 1, 7) <> "      \
+    "'sqlite_'"
+
+const CatalogView *catalogView(const QString &name)
+{
+    static const std::vector<CatalogView> views = {
+        {"syscolumns",
+         "SELECT m.rowid AS id, p.name AS name, p.cid + 1 AS colid, p.type AS type FROM "
+         "sqlite_master AS m, pragma_table_info(m.name) AS p WHERE m.type IN ('table', 'view')",
+         {{"id", "int"}, {"name", "nvarchar(128)"}, {"colid", "smallint"},
+          {"type", "nvarchar(128)"}}},
+        {"sysobjects",
+         "SELECT m.name AS name, m.rowid AS id, CASE m.type WHEN 'view' THEN 'V ' ELSE 'U ' END "
+         "AS xtype, CASE m.type WHEN 'view' THEN 'V ' ELSE 'U ' END AS type " QEL_OBJECTS,
+         {{"name", "nvarchar(128)"}, {"id", "int"}, {"xtype", "char(2)"}, {"type", "char(2)"}}},
+        {"sys.objects",
+         "SELECT m.name AS name, m.rowid AS object_id, CASE m.type WHEN 'view' THEN 'V ' ELSE "
+         "'U ' END AS type, CASE m.type WHEN 'view' THEN 'VIEW' ELSE 'USER_TABLE' END AS "
+         "type_desc " QEL_OBJECTS,
+         {{"name", "nvarchar(128)"}, {"object_id", "int"}, {"type", "char(2)"},
+          {"type_desc", "nvarchar(60)"}}},
+        {"sys.tables",
+         "SELECT m.name AS name, m.rowid AS object_id, 'U ' AS type " QEL_OBJECTS
+         " AND m.type = 'table'",
+         {{"name", "nvarchar(128)"}, {"object_id", "int"}, {"type", "char(2)"}}},
+        {"sys.views",
+         "SELECT m.name AS name, m.rowid AS object_id, 'V ' AS type " QEL_OBJECTS
+         " AND m.type = 'view'",
+         {{"name", "nvarchar(128)"}, {"object_id", "int"}, {"type", "char(2)"}}},
+        {"information_schema.tables",
+         "SELECT 'dbo' AS TABLE_SCHEMA, m.name AS TABLE_NAME, CASE m.type WHEN 'view' THEN "
+         "'VIEW' ELSE 'BASE TABLE' END AS TABLE_TYPE " QEL_OBJECTS,
+         {{"TABLE_SCHEMA", "nvarchar(128)"}, {"TABLE_NAME", "nvarchar(128)"},
+          {"TABLE_TYPE", "varchar(10)"}}},
+        {"information_schema.views",
+         "SELECT 'dbo' AS TABLE_SCHEMA, m.name AS TABLE_NAME, m.sql AS VIEW_DEFINITION " QEL_OBJECTS
+         " AND m.type = 'view'",
+         {{"TABLE_SCHEMA", "nvarchar(128)"}, {"TABLE_NAME", "nvarchar(128)"},
+          {"VIEW_DEFINITION", "nvarchar(4000)"}}},
+        {"information_schema.columns",
+         "SELECT 'dbo' AS TABLE_SCHEMA, m.name AS TABLE_NAME, p.name AS COLUMN_NAME, p.cid + 1 "
+         "AS ORDINAL_POSITION, lower(CASE WHEN instr(p.type, '(') > 0 THEN substr(p.type, 1, "
+         "instr(p.type, '(') - 1) ELSE p.type END) AS DATA_TYPE, CASE p.\"notnull\" WHEN 0 THEN "
+         "'YES' ELSE 'NO' END AS IS_NULLABLE FROM sqlite_master AS m, pragma_table_info(m.name) "
+         "AS p WHERE m.type IN ('table', 'view')",
+         {{"TABLE_SCHEMA", "nvarchar(128)"}, {"TABLE_NAME", "nvarchar(128)"},
+          {"COLUMN_NAME", "nvarchar(128)"}, {"ORDINAL_POSITION", "int"},
+          {"DATA_TYPE", "nvarchar(128)"}, {"IS_NULLABLE", "varchar(3)"}}},
+    };
+    for (const CatalogView &v : views)
+        if (name.compare(QLatin1String(v.name), Qt::CaseInsensitive) == 0)
+            return &v;
+    return nullptr;
+}
+
 // Nesting of brackets, subqueries, case, calls, not and signs. Each level costs the
 // translator about ten stack frames; SQLite itself stops expressions at 1000 levels.
 constexpr int kMaxDepth = 200;
@@ -352,6 +415,7 @@ private:
         QStringList columns;
     };
     const StoreTarget *m_storeTarget = nullptr;
+    bool m_unionDistinct = false; // the next select list heads a `union` without all
     int m_depth = 0;
     int m_guard = -1;
     bool m_guardValue = true;
@@ -806,9 +870,20 @@ void Translator::ddlStatement()
     QStringList out;
     int depth = 0;
     bool first = true;
+    const bool createTable = peek().is("create") && peek(1).is("table");
+    // Text columns compare as SQL Server's default collation does (case-insensitive,
+    // trailing blanks ignored), so keys refuse case duplicates and indexes serve lookups.
+    auto textColumnType = [&](const Token &t) {
+        return createTable && depth == 1 && out.size() >= 2 &&
+               (out[out.size() - 2] == QLatin1String("(") ||
+                out[out.size() - 2] == QLatin1String(",")) &&
+               isOneOf(t, {"char", "varchar", "nchar", "nvarchar", "text", "ntext"});
+    };
     while (!atEnd() && !peek().isOp(";")) {
         const Token &t = peek();
-        if (!first && depth == 0 &&
+        // `drop table if exists t` is one statement; any other `if` starts the next.
+        const bool ifExists = t.is("if") && peek(1).is("exists") && out.size() == 2;
+        if (!first && depth == 0 && !ifExists &&
             isOneOf(t, {"create", "drop", "alter", "insert", "update", "delete", "exec", "execute",
                         "if", "go"}))
             break;
@@ -820,6 +895,29 @@ void Translator::ddlStatement()
             unsupported(QStringLiteral("identity"));
         if (t.is("dbo") && peek(1).isOp(".")) {
             m_pos += 2;
+            continue;
+        }
+        if (t.is("collate") && (peek(1).kind == Token::Word || peek(1).kind == Token::QuotedId)) {
+            const QString name = peek(1).text.toUpper();
+            out << QStringLiteral("COLLATE")
+                << (name.contains(QLatin1String("_CS")) || name.contains(QLatin1String("_BIN"))
+                        ? QStringLiteral("BINARY")
+                        : QStringLiteral("QELCI"));
+            m_pos += 2;
+            continue;
+        }
+        if (textColumnType(t)) {
+            out << t.text;
+            ++m_pos;
+            if (peek().isOp("(")) {
+                while (!atEnd() && !peek().isOp(")"))
+                    out << take().text;
+                if (atEnd())
+                    syntax(QStringLiteral("expected \")\""));
+                out << take().text;
+            }
+            if (!peek().is("collate"))
+                out << QStringLiteral("COLLATE QELCI");
             continue;
         }
         if (t.isOp("("))
@@ -885,10 +983,29 @@ Query Translator::query(const Scope *parent)
 {
     const Nest nest(*this);
     const StoreTarget *target = std::exchange(m_storeTarget, nullptr);
+    // A union without all de-duplicates by its first member's collations.
+    bool unionDistinct = false;
+    for (int i = m_pos, depth = 0; i < int(m_t.size()) && !unionDistinct; ++i) {
+        const Token &t = m_t[size_t(i)];
+        if (t.kind == Token::End || t.kind == Token::Go || (depth == 0 && t.isOp(";")))
+            break;
+        if (t.isOp("(")) {
+            ++depth;
+        } else if (t.isOp(")")) {
+            if (--depth < 0)
+                break;
+        } else if (depth == 0 && t.is("union")) {
+            unionDistinct = !m_t[size_t(i + 1)].is("all");
+        } else if (depth == 0 && t.kind == Token::Word && startsStatement(t) && !t.is("select") &&
+                   i > m_pos) {
+            break;
+        }
+    }
     std::vector<SelectCore> members;
     QStringList ops;
     for (;;) {
         m_storeTarget = target;
+        m_unionDistinct = unionDistinct && members.empty();
         if (acceptOp("(")) {
             Query inner = query(parent);
             expectOp(")");
@@ -983,6 +1100,7 @@ QString Translator::orderBy(const Scope &scope)
 SelectCore Translator::selectCore(const Scope *parent)
 {
     const StoreTarget *target = std::exchange(m_storeTarget, nullptr);
+    const bool unionDistinct = std::exchange(m_unionDistinct, false);
     SelectCore core;
     expect("select");
     bool distinct = false;
@@ -1064,6 +1182,15 @@ SelectCore Translator::selectCore(const Scope *parent)
                 alias = a.text;
                 ++m_pos;
             }
+        }
+        if ((distinct || unionDistinct) && e.type.isText() && e.lit != Ex::NullLit) {
+            // De-duplicated text ignores case and trailing blanks, as SQL Server's does.
+            if (alias.isEmpty() && !e.name.isEmpty())
+                alias = e.name;
+            e.sql = operand(e) % kCollate;
+            e.primary = false;
+            e.chain = nullptr;
+            e.lit = Ex::NoLit;
         }
         if (target && core.typesComplete && core.names.size() < target->columns.size()) {
             if (alias.isEmpty() && !e.name.isEmpty())
@@ -1209,19 +1336,19 @@ QString Translator::tablePrimary(Scope &scope)
         out = objectName(&src.table);
         if (peek().isOp("("))
             unsupported(QStringLiteral("table-valued function ") % src.table);
-        if (src.table.compare(QLatin1String("syscolumns"), Qt::CaseInsensitive) == 0) {
-            // The catalogue of columns, keyed by table name (object_id() gives the name).
-            out = QStringLiteral("(SELECT m.name AS id, p.name AS name, p.cid + 1 AS colid, "
-                                 "p.type AS type FROM sqlite_master AS m, "
-                                 "pragma_table_info(m.name) AS p "
-                                 "WHERE m.type IN ('table', 'view'))");
+        if (const CatalogView *view = catalogView(src.table)) {
+            // The catalogue, from SQLite's own; object ids are the rows of sqlite_master
+            // (object_id() answers the same number).
+            out = QLatin1Char('(') % QLatin1String(view->sql) % QLatin1Char(')');
             src.derived = true;
-            src.names = QStringList{QStringLiteral("id"), QStringLiteral("name"),
-                                    QStringLiteral("colid"), QStringLiteral("type")};
-            src.types = {nvarcharType(128), nvarcharType(128),
-                         typeFromName(QStringLiteral("smallint")), nvarcharType(128)};
+            src.names.clear();
+            src.types.clear();
+            for (const auto &[name, type] : view->columns) {
+                src.names << QLatin1String(name);
+                src.types.push_back(typeFromName(QLatin1String(type)));
+            }
             if (peek().kind != Token::Word || isReserved(peek()))
-                src.alias = src.table;
+                src.alias = src.table.mid(src.table.lastIndexOf(QLatin1Char('.')) + 1);
         }
     }
     const Token &a = peek();
@@ -1283,6 +1410,11 @@ QString Translator::objectName(QString *plainName)
         syntax(QStringLiteral("expected a name"));
     if (parts.size() > 1) {
         const QString schema = parts[parts.size() - 2];
+        if (parts.size() == 2 && plainName &&
+            catalogView(schema % QLatin1Char('.') % parts.last())) {
+            *plainName = schema % QLatin1Char('.') % parts.last();
+            return *plainName;
+        }
         if (schema.compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0)
             unsupported(parts.join(QLatin1Char('.')));
     }
@@ -2427,7 +2559,7 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
     } else if (fn == QLatin1String("object_id")) {
         argCount(args, 1, 1);
         e.sql = QStringLiteral("qel_object_id(") % args[0].sql % QLatin1Char(')');
-        e.type = nvarcharType(128);
+        e.type = intType();
     } else if (fn == QLatin1String("format") || fn == QLatin1String("datename") ||
                fn == QLatin1String("stuff") || fn == QLatin1String("patindex") ||
                fn == QLatin1String("str") || fn == QLatin1String("space") ||

@@ -3,6 +3,9 @@
 #include "core/text/ansi_codec.h"
 #include "platform/sqldialect/sql_datetime.h"
 
+#include <QCollator>
+#include <algorithm>
+#include <vector>
 #include <QRegularExpression>
 #include <QUuid>
 #include <cmath>
@@ -167,6 +170,55 @@ int rtrimmedLength(const char *p, int n)
     return n;
 }
 
+// Chinese characters of the basic block in pinyin order, as the Chinese_PRC collations
+// sort them: rank[c - 0x4E00]. Built once from the zh collator of the platform.
+const std::vector<quint16> &pinyinRanks()
+{
+    static const std::vector<quint16> ranks = [] {
+        constexpr int first = 0x4E00, count = 0x9FFF - 0x4E00 + 1;
+        QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+        std::vector<std::pair<QCollatorSortKey, quint16>> keys;
+        keys.reserve(count);
+        for (int i = 0; i < count; ++i)
+            keys.emplace_back(collator.sortKey(QString(QChar(char16_t(first + i)))), quint16(i));
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const auto &x, const auto &y) { return x.first.compare(y.first) < 0; });
+        std::vector<quint16> r(count);
+        for (int i = 0; i < count; ++i)
+            r[keys[size_t(i)].second] = quint16(i);
+        return r;
+    }();
+    return ranks;
+}
+
+// The weight of one case-folded UTF-16 unit: its own value, except that Chinese
+// characters keep their block but sort by pinyin within it. A permutation, so only equal
+// units weigh the same.
+inline uint weight(char16_t c, const std::vector<quint16> &ranks)
+{
+    return c >= 0x4E00 && c <= 0x9FFF ? 0x4E00u + ranks[c - 0x4E00] : uint(c);
+}
+
+int compareTextCiImpl(const QString &a0, const QString &b0)
+{
+    const QString a = a0.toCaseFolded();
+    const QString b = b0.toCaseFolded();
+    qsizetype na = a.size(), nb = b.size();
+    while (na > 0 && a[na - 1] == QLatin1Char(' '))
+        --na;
+    while (nb > 0 && b[nb - 1] == QLatin1Char(' '))
+        --nb;
+    const auto &ranks = pinyinRanks();
+    const qsizetype n = std::min(na, nb);
+    for (qsizetype i = 0; i < n; ++i) {
+        const uint wa = weight(a[i].unicode(), ranks);
+        const uint wb = weight(b[i].unicode(), ranks);
+        if (wa != wb)
+            return wa < wb ? -1 : 1;
+    }
+    return na == nb ? 0 : (na < nb ? -1 : 1);
+}
+
 int collateCi(void *, int n1, const void *p1, int n2, const void *p2)
 {
     const auto *a = static_cast<const char *>(p1);
@@ -191,10 +243,7 @@ int collateCi(void *, int n1, const void *p1, int n2, const void *p2)
     }
     if (ascii)
         return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
-    const QString sa = QString::fromUtf8(a, n1).toCaseFolded();
-    const QString sb = QString::fromUtf8(b, n2).toCaseFolded();
-    const int c = sa.compare(sb);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    return compareTextCiImpl(QString::fromUtf8(a, n1), QString::fromUtf8(b, n2));
 }
 
 // One pattern element at p against the character c: an escaped character, _, a set
@@ -955,8 +1004,8 @@ void fnReplace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     resultText(ctx, s);
 }
 
-// object_id('name'): SQLite names objects by name, so the name stands for the id;
-// null when no table or view has it, as the catalogue tests expect.
+// object_id('name'): the object's row in sqlite_master stands for its id, as in the
+// catalogue views; null when no table or view has the name.
 void fnObjectId(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
@@ -969,7 +1018,7 @@ void fnObjectId(sqlite3_context *ctx, int, sqlite3_value **argv)
         name = name.mid(1, name.size() - 2);
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(sqlite3_context_db_handle(ctx),
-                           "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
+                           "SELECT rowid FROM sqlite_master WHERE type IN ('table', 'view') "
                            "AND name = ?1 COLLATE NOCASE",
                            -1, &stmt, nullptr) != SQLITE_OK)
         return sqlite3_result_null(ctx);
@@ -1058,6 +1107,11 @@ bool registerFunctions(sqlite3 *db, std::function<QDateTime()> now, QString *err
                                    [](void *p) { delete static_cast<Clock *>(p); }) != SQLITE_OK)
         return fail("qel_getdate");
     return true;
+}
+
+int compareTextCi(const QString &a, const QString &b)
+{
+    return compareTextCiImpl(a, b);
 }
 
 } // namespace qel::sqldialect

@@ -334,6 +334,48 @@ inline const std::vector<DialectCase> &dialectCases()
         {"long_flat_or_chain", "select count(*) from t_dept where " QEL_OR120 "id = 2",
          {{"1"}}},
         {"two_selects_answer_the_first", "select 1 a\nselect 2 b", {{"1"}}},
+        // De-duplication and keys ignore case and trailing blanks.
+        {"union_ignores_case",
+         "select count(*) from (select code from t_dept where id = 1 union select 'A ') x",
+         {{"1"}}},
+        {"distinct_and_group_by_ignore_case",
+         "insert into t_dept (id, code) values (9, 'A ')\n"
+         "select (select count(*) from (select distinct code from t_dept) x) a, "
+         "(select count(*) from (select code from t_dept group by code) y) b",
+         {{"3", "3"}}},
+        {"chinese_sorts_by_pinyin",
+         "select n from (select N'张三' n union all select N'李四' union all select N'王五' "
+         "union all select N'赵六' union all select 'Zhao') x order by n",
+         {{"Zhao"}, {"李四"}, {"王五"}, {"张三"}, {"赵六"}}},
+        {"text_key_refuses_case_duplicates",
+         "create table t_key (code varchar(10) not null primary key, name nvarchar(10))\n"
+         "insert into t_key (code, name) values ('ZY_001', N'甲')\n"
+         "if not exists (select 1 from t_key where code = 'zy_001') insert into t_key "
+         "(code, name) values ('zy_001', N'乙')\n"
+         "select code, name from t_key",
+         {{"ZY_001", "甲"}}},
+        // The catalogue the outside corpora read.
+        {"catalogue_views",
+         "create view v1 as select id, code from t_dept\n"
+         "select (select count(*) from INFORMATION_SCHEMA.TABLES where TABLE_NAME = 't_dept' "
+         "and TABLE_TYPE = 'BASE TABLE') a, (select count(*) from information_schema.views "
+         "where table_name = 'v1') b, (select count(*) from INFORMATION_SCHEMA.COLUMNS where "
+         "TABLE_NAME = 't_card' and COLUMN_NAME = 'amount' and DATA_TYPE = 'numeric') c, "
+         "(select count(*) from sys.tables where name = 't_log') d, (select count(*) from "
+         "sys.views where name = 'v1') e, (select count(*) from sysobjects where name = 'v1' and "
+         "xtype = 'V') f, (select count(*) from sys.objects where object_id = object_id('t_dept')"
+         ") g",
+         {{"1", "1", "1", "1", "1", "1", "1"}}},
+        {"object_id_is_a_number",
+         "select case when object_id('t_dept') > 0 then 1 else 0 end a, object_id('dbo.t_nothere') b",
+         {{"1", nullptr}}},
+        {"drop_if_exists",
+         "create view v1 as select id from t_dept\n"
+         "IF EXISTS (SELECT TABLE_NAME FROM INFORMATION_SCHEMA.VIEWS WHERE TABLE_NAME = 'v1') "
+         "DROP VIEW v1\ndrop view if exists v1\ndrop table if exists t_nothere\n"
+         "drop table if exists t_log\n"
+         "select count(*) from sys.objects where name in ('v1', 't_log')",
+         {{"0"}}},
     };
     return cases;
 }
@@ -402,6 +444,11 @@ inline const std::vector<DialectRuntimeErrorCase> &dialectRuntimeErrorCases()
         {"text_past_length_by_expression",
          "update t_dept set code = name + name + name + name + name + name where id = 1",
          "String or binary data would be truncated"},
+        {"text_key_case_duplicate",
+         "create table t_key (code varchar(10) not null primary key)\n"
+         "insert into t_key (code) values ('ZY_001')\n"
+         "insert into t_key (code) values ('zy_001')",
+         "UNIQUE"},
         {"text_that_is_no_number", "select id from t_dept where code = 1",
          "Conversion failed when converting the varchar value"},
         {"divide_by_zero", "select id / (state - state) from t_dept", "Divide by zero"},

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <sqlite3.h>
 
 using namespace qel::appserver;
 
@@ -124,6 +125,45 @@ TEST(DialectThroughServer, DeepOrCostlyStatementsAnswerAnErrorAndTheServerServes
     EXPECT_EQ(rs.Fields(0)->AsInteger(), 1);
     ASSERT_TRUE(c.open(QStringLiteral("select 42"), rs, &err));
     EXPECT_EQ(rs.Fields(0)->AsInteger(), 42);
+}
+
+TEST(DemoDatabase, TextLookupsUseIndexesAndKeysIgnoreCase)
+{
+    const QString dir = qeltest::tempDir();
+    SqlEngine engine(QDir(dir).filePath(QStringLiteral("db.sqlite")), MakeSqlServerDialect(),
+                     std::make_shared<ProcedureRegistry>());
+    QString err;
+    auto s = engine.openSession(&err);
+    ASSERT_TRUE(s) << err.toStdString();
+    ASSERT_TRUE(ApplySchemaFolder(*s, DemoDir(), nullptr, &err)) << err.toStdString();
+    const char *lookups[] = {
+        "select content from t_sys_app_detail where id = 'zy_001'",
+        "select content from t_sys_app_detail where appCode = 'ZY' and code = 'x'",
+        "select name from T_Bas_Personnel_Files where code = 'ADMIN'",
+        "select f_Name from t_sys_DataDict where t_DisplayName = 'x' order by f_ShowOrder",
+        "select name from T_Bas_code_detail where classid = 2 and code = 'x'",
+    };
+    for (const char *sql : lookups) {
+        const DialectResult tr = s->translate(QString::fromUtf8(sql));
+        ASSERT_TRUE(tr.ok && tr.statements.size() == 1) << sql;
+        const QByteArray plan = "explain query plan " + tr.statements[0].sql.toUtf8();
+        sqlite3_stmt *st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(s->handle(), plan.constData(), -1, &st, nullptr), SQLITE_OK);
+        QString detail;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            detail += QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(st, 3)));
+        sqlite3_finalize(st);
+        EXPECT_TRUE(detail.contains(QLatin1String("USING INDEX")) ||
+                    detail.contains(QLatin1String("USING COVERING INDEX")))
+            << sql << ": " << detail.toStdString();
+    }
+    // A key that differs only in case is a duplicate, as in SQL Server.
+    const SqlOutcome dup = s->exec(QStringLiteral(
+        "insert into t_sys_app_master (appcode, name) select lower(appcode), name from "
+        "t_sys_app_master where appcode = (select min(appcode) from t_sys_app_master)"));
+    EXPECT_FALSE(dup.ok);
+    EXPECT_TRUE(dup.error.contains(QLatin1String("UNIQUE"))) << dup.error.toStdString();
 }
 
 TEST(SchemaLoader, AppliesEachNumberedFileOnceAndLaterOnlyNewOnes)
