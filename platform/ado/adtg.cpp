@@ -413,8 +413,12 @@ private:
                       : (c.db == dbWStr || c.db == dbBSTR) ? 2 * qsizetype(c.maxLength)
                                                            : qsizetype(c.maxLength);
         }
-        rs.ReserveRows(
-            int(std::min<qsizetype>(rowHint, (n - rowsAt) / std::max<qsizetype>(minRow, 1))));
+        // Nor more than the decode budget lets through: a reserved row costs about 16
+        // bytes per column whatever the bytes present say.
+        const qsizetype budgetRows =
+            qsizetype(opt.maxDecodedBytes / (16 * qint64(std::max<size_t>(cols.size(), 1))));
+        rs.ReserveRows(int(std::min({qsizetype(rowHint), (n - rowsAt) / std::max<qsizetype>(minRow, 1),
+                                     budgetRows})));
         qsizetype pos = rowsAt;
         qint64 budget = opt.maxDecodedBytes;
         while (true) {

@@ -788,7 +788,16 @@ void Translator::updateStatement()
 
     QString sql;
     if (!targetSource) {
-        sql = QStringLiteral("UPDATE ") % target % QStringLiteral(" SET ");
+        // Through a view over one table, the table's rows that the view shows change.
+        QString viewCondition;
+        const QString base =
+            m_schema && from.isEmpty() ? m_schema->viewBase(targetName, &viewCondition) : QString();
+        if (!base.isEmpty() && !viewCondition.isEmpty())
+            where = where.isEmpty() ? viewCondition
+                                    : QLatin1Char('(') % viewCondition % QStringLiteral(") AND (") %
+                                          where % QLatin1Char(')');
+        sql = QStringLiteral("UPDATE ") % (base.isEmpty() ? target : ident(base)) %
+              QStringLiteral(" SET ");
         for (int i = 0; i < columns.size(); ++i) {
             if (i)
                 sql += QStringLiteral(", ");
@@ -853,9 +862,18 @@ void Translator::deleteStatement()
         Source s;
         s.table = targetName;
         scope.sources.push_back(s);
-        sql = QStringLiteral("DELETE FROM ") % target;
+        QString viewCondition;
+        const QString base = m_schema ? m_schema->viewBase(targetName, &viewCondition) : QString();
+        sql = QStringLiteral("DELETE FROM ") % (base.isEmpty() ? target : ident(base));
+        QString where;
         if (accept("where"))
-            sql += QStringLiteral(" WHERE ") + expr(scope).sql;
+            where = expr(scope).sql;
+        if (!viewCondition.isEmpty())
+            where = where.isEmpty() ? viewCondition
+                                    : QLatin1Char('(') % viewCondition % QStringLiteral(") AND (") %
+                                          where % QLatin1Char(')');
+        if (!where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + where;
     }
     if (peek().is("option") || peek().is("output"))
         unsupported(peek().text);
@@ -1094,6 +1112,8 @@ QString Translator::orderBy(const Scope &scope)
             item += QStringLiteral(" ASC");
         items << item;
     } while (acceptOp(","));
+    if (peek().is("offset"))
+        unsupported(QStringLiteral("order by ... offset ... fetch"));
     return QStringLiteral(" ORDER BY ") % items.join(QStringLiteral(", "));
 }
 
@@ -1361,6 +1381,8 @@ QString Translator::tablePrimary(Scope &scope)
         src.alias = a.text;
         ++m_pos;
     }
+    if (src.derived && peek().isOp("("))
+        unsupported(QStringLiteral("derived table column list"));
     if (src.derived && src.alias.isEmpty())
         src.alias = QStringLiteral("qel_d%1").arg(m_pos);
     if (!src.alias.isEmpty())

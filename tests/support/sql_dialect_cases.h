@@ -27,6 +27,7 @@ create table t_card (id int not null primary key, cardno varchar(20), patientid 
 create table t_log (id int not null primary key, optdate datetime, message nvarchar(100))
 create table t_bill (id int not null primary key, billdate datetime, code varchar(10),
   price numeric(18,4), qty int, amount numeric(18,2))
+create view v_dept_active as select id, code, state from t_dept where state = 0
 go
 insert into t_dept (id, code, name, state) values (1, 'a', '内科', 0)
 insert into t_dept (id, code, name, state) values (2, 'B', '外科', 0)
@@ -354,6 +355,12 @@ inline const std::vector<DialectCase> &dialectCases()
          "(code, name) values ('zy_001', N'乙')\n"
          "select code, name from t_key",
          {{"ZY_001", "甲"}}},
+        {"update_and_delete_through_a_view",
+         "update v_dept_active set code = 'x' where id = 3\n"
+         "update v_dept_active set code = 'y' where id = 2\n"
+         "delete from v_dept_active where id = 1\n"
+         "select id, code from t_dept order by id",
+         {{"2", "y"}, {"3", "c "}}},
         // The catalogue the outside corpora read.
         {"catalogue_views",
          "create view v1 as select id, code from t_dept\n"
@@ -409,6 +416,9 @@ inline const std::vector<DialectErrorCase> &dialectErrorCases()
         {"update_top", "update top (1) t_dept set state = 1", "update top"},
         {"insert_exec", "insert into t_dept exec p_x", "insert ... exec"},
         {"unterminated_string", "select 'abc from t_dept", "unterminated string"},
+        {"derived_column_list", "select a from (select 1) as t(a)", "derived table column list"},
+        {"offset_fetch",
+         "select id from t_dept order by id offset 1 rows fetch next 2 rows only", "offset"},
     };
     return cases;
 }

@@ -2,6 +2,7 @@
 // recordset), and the schema loader.
 
 #include "platform/appserver/demo_loader.h"
+#include "platform/appserver/procedures/session_procedures.h"
 #include "platform/appserver/sql_engine.h"
 #include "platform/sqldialect/sql_datetime.h"
 #include "tests/platform/appserver/server_fixture.h"
@@ -164,6 +165,35 @@ TEST(DemoDatabase, TextLookupsUseIndexesAndKeysIgnoreCase)
         "t_sys_app_master where appcode = (select min(appcode) from t_sys_app_master)"));
     EXPECT_FALSE(dup.ok);
     EXPECT_TRUE(dup.error.contains(QLatin1String("UNIQUE"))) << dup.error.toStdString();
+}
+
+TEST(DemoDatabase, ProceduresTakeArgumentsByNameAndByPosition)
+{
+    const QString dir = qeltest::tempDir();
+    auto registry = std::make_shared<ProcedureRegistry>();
+    RegisterSessionProcedures(*registry);
+    SqlEngine engine(QDir(dir).filePath(QStringLiteral("db.sqlite")), MakeSqlServerDialect(),
+                     registry);
+    QString err;
+    auto s = engine.openSession(&err);
+    ASSERT_TRUE(s) << err.toStdString();
+    ASSERT_TRUE(ApplySchemaFolder(*s, DemoDir(), nullptr, &err)) << err.toStdString();
+    auto code = [&](const char *sql) {
+        const SqlOutcome out = s->open(QString::fromUtf8(sql));
+        EXPECT_TRUE(out.ok) << sql << ": " << out.error.toStdString();
+        return out.ok && out.rows && !out.rows->rows.empty()
+                   ? out.rows->rows[0][0].toString()
+                   : QString();
+    };
+    // A preview (take 0) does not use up the number, whichever way it is asked.
+    const QString byPosition = code("exec p_genListCode 'YJJ', '1', 0");
+    EXPECT_TRUE(byPosition.startsWith(QLatin1String("YJ"))) << byPosition.toStdString();
+    EXPECT_EQ(code("exec p_genListCode @take=0, @appCode='YJJ'"), byPosition);
+    EXPECT_EQ(code("exec p_genListCode 'YJJ', @TAKE = 0"), byPosition);
+    const SqlOutcome bad = s->open(QStringLiteral("exec p_genListCode @code='YJJ'"));
+    EXPECT_FALSE(bad.ok);
+    EXPECT_TRUE(bad.error.contains(QLatin1String("@code is not a parameter")))
+        << bad.error.toStdString();
 }
 
 TEST(SchemaLoader, AppliesEachNumberedFileOnceAndLaterOnlyNewOnes)
