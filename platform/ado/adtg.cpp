@@ -417,8 +417,8 @@ private:
         // bytes per column whatever the bytes present say.
         const qsizetype budgetRows =
             qsizetype(opt.maxDecodedBytes / (16 * qint64(std::max<size_t>(cols.size(), 1))));
-        rs.ReserveRows(int(std::min({qsizetype(rowHint), (n - rowsAt) / std::max<qsizetype>(minRow, 1),
-                                     budgetRows})));
+        rs.ReserveRows(int(std::min(
+            {qsizetype(rowHint), (n - rowsAt) / std::max<qsizetype>(minRow, 1), budgetRows})));
         qsizetype pos = rowsAt;
         qint64 budget = opt.maxDecodedBytes;
         while (true) {

@@ -64,6 +64,36 @@ QVariant fieldValue(const QVariant &stored, int adoType, int scale, bool *ok)
     }
 }
 
+bool setFieldValue(TRecordset &rs, int r, int c, const QVariant &v, QString *error)
+{
+    switch (v.typeId()) {
+    case QMetaType::UnknownType:
+        break; // a new row is NULL already
+    case QMetaType::LongLong:
+        if (!TRecordset::IntegerFits(rs.FieldDef(c).DataType, v.toLongLong())) {
+            if (error)
+                *error = QStringLiteral("Arithmetic overflow error for column %1.")
+                             .arg(rs.FieldDef(c).Name);
+            return false;
+        }
+        rs.SetRawInt(r, c, v.toLongLong());
+        break;
+    case QMetaType::Double:
+        rs.SetRawFloat(r, c, v.toDouble());
+        break;
+    case QMetaType::QString:
+        rs.SetRawText(r, c, v.toString());
+        break;
+    case QMetaType::QByteArray:
+        rs.SetRawBytes(r, c, v.toByteArray());
+        break;
+    default:
+        rs.SetRawValue(r, c, v);
+        break;
+    }
+    return true;
+}
+
 bool fillRecordset(const RowSet &set, TRecordset &rs, QString *error)
 {
     std::vector<TFieldDef> defs;
@@ -91,32 +121,8 @@ bool fillRecordset(const RowSet &set, TRecordset &rs, QString *error)
                                             "from character string.");
                 return false;
             }
-            switch (v.typeId()) {
-            case QMetaType::UnknownType:
-                break;
-            case QMetaType::LongLong:
-                if (!TRecordset::IntegerFits(def.DataType, v.toLongLong())) {
-                    if (error)
-                        *error = QStringLiteral("Arithmetic overflow error converting "
-                                                "expression to data type %1.")
-                                     .arg(typeName(set.columns[size_t(c)].type));
-                    return false;
-                }
-                rs.SetRawInt(r, c, v.toLongLong());
-                break;
-            case QMetaType::Double:
-                rs.SetRawFloat(r, c, v.toDouble());
-                break;
-            case QMetaType::QString:
-                rs.SetRawText(r, c, v.toString());
-                break;
-            case QMetaType::QByteArray:
-                rs.SetRawBytes(r, c, v.toByteArray());
-                break;
-            default:
-                rs.SetRawValue(r, c, v);
-                break;
-            }
+            if (!setFieldValue(rs, r, c, v, error))
+                return false;
         }
     }
     rs.RawRowsChanged();

@@ -19,6 +19,10 @@ namespace qel::sqldialect
 // that is no date is SQL Server's conversion error: an invalid QVariant and ok false.
 QVariant fieldValue(const QVariant &stored, int adoType, int scale, bool *ok = nullptr);
 
+// Puts a value of the fieldValue() form into a new row's cell; false with SQL Server's
+// overflow text when an integer does not fit the field's type (never cut to fit).
+bool setFieldValue(TRecordset &rs, int row, int col, const QVariant &value, QString *error);
+
 // Replaces rs with the rows of set, typed by its column descriptions. False with the
 // reason when a value does not fit its column (it is never cut silently).
 bool fillRecordset(const RowSet &set, TRecordset &rs, QString *error);

@@ -74,8 +74,8 @@ struct CatalogView {
     std::vector<std::pair<const char *, const char *>> columns; // name, declared type
 };
 
-#define QEL_OBJECTS                                                                          \
-    "FROM sqlite_master AS m WHERE m.type IN ('table', 'view') AND substr(m.name, 1, 7) <> "      \
+#define QEL_OBJECTS                                                                                \
+    "FROM sqlite_master AS m WHERE m.type IN ('table', 'view') AND substr(m.name, 1, 7) <> "       \
     "'sqlite_'"
 
 const CatalogView *catalogView(const QString &name)
@@ -84,7 +84,9 @@ const CatalogView *catalogView(const QString &name)
         {"syscolumns",
          "SELECT m.rowid AS id, p.name AS name, p.cid + 1 AS colid, p.type AS type FROM "
          "sqlite_master AS m, pragma_table_info(m.name) AS p WHERE m.type IN ('table', 'view')",
-         {{"id", "int"}, {"name", "nvarchar(128)"}, {"colid", "smallint"},
+         {{"id", "int"},
+          {"name", "nvarchar(128)"},
+          {"colid", "smallint"},
           {"type", "nvarchar(128)"}}},
         {"sysobjects",
          "SELECT m.name AS name, m.rowid AS id, CASE m.type WHEN 'view' THEN 'V ' ELSE 'U ' END "
@@ -94,7 +96,9 @@ const CatalogView *catalogView(const QString &name)
          "SELECT m.name AS name, m.rowid AS object_id, CASE m.type WHEN 'view' THEN 'V ' ELSE "
          "'U ' END AS type, CASE m.type WHEN 'view' THEN 'VIEW' ELSE 'USER_TABLE' END AS "
          "type_desc " QEL_OBJECTS,
-         {{"name", "nvarchar(128)"}, {"object_id", "int"}, {"type", "char(2)"},
+         {{"name", "nvarchar(128)"},
+          {"object_id", "int"},
+          {"type", "char(2)"},
           {"type_desc", "nvarchar(60)"}}},
         {"sys.tables",
          "SELECT m.name AS name, m.rowid AS object_id, 'U ' AS type " QEL_OBJECTS
@@ -107,12 +111,14 @@ const CatalogView *catalogView(const QString &name)
         {"information_schema.tables",
          "SELECT 'dbo' AS TABLE_SCHEMA, m.name AS TABLE_NAME, CASE m.type WHEN 'view' THEN "
          "'VIEW' ELSE 'BASE TABLE' END AS TABLE_TYPE " QEL_OBJECTS,
-         {{"TABLE_SCHEMA", "nvarchar(128)"}, {"TABLE_NAME", "nvarchar(128)"},
+         {{"TABLE_SCHEMA", "nvarchar(128)"},
+          {"TABLE_NAME", "nvarchar(128)"},
           {"TABLE_TYPE", "varchar(10)"}}},
         {"information_schema.views",
          "SELECT 'dbo' AS TABLE_SCHEMA, m.name AS TABLE_NAME, m.sql AS VIEW_DEFINITION " QEL_OBJECTS
          " AND m.type = 'view'",
-         {{"TABLE_SCHEMA", "nvarchar(128)"}, {"TABLE_NAME", "nvarchar(128)"},
+         {{"TABLE_SCHEMA", "nvarchar(128)"},
+          {"TABLE_NAME", "nvarchar(128)"},
           {"VIEW_DEFINITION", "nvarchar(4000)"}}},
         {"information_schema.columns",
          "SELECT 'dbo' AS TABLE_SCHEMA, m.name AS TABLE_NAME, p.name AS COLUMN_NAME, p.cid + 1 "
@@ -120,9 +126,12 @@ const CatalogView *catalogView(const QString &name)
          "instr(p.type, '(') - 1) ELSE p.type END) AS DATA_TYPE, CASE p.\"notnull\" WHEN 0 THEN "
          "'YES' ELSE 'NO' END AS IS_NULLABLE FROM sqlite_master AS m, pragma_table_info(m.name) "
          "AS p WHERE m.type IN ('table', 'view')",
-         {{"TABLE_SCHEMA", "nvarchar(128)"}, {"TABLE_NAME", "nvarchar(128)"},
-          {"COLUMN_NAME", "nvarchar(128)"}, {"ORDINAL_POSITION", "int"},
-          {"DATA_TYPE", "nvarchar(128)"}, {"IS_NULLABLE", "varchar(3)"}}},
+         {{"TABLE_SCHEMA", "nvarchar(128)"},
+          {"TABLE_NAME", "nvarchar(128)"},
+          {"COLUMN_NAME", "nvarchar(128)"},
+          {"ORDINAL_POSITION", "int"},
+          {"DATA_TYPE", "nvarchar(128)"},
+          {"IS_NULLABLE", "varchar(3)"}}},
     };
     for (const CatalogView &v : views)
         if (name.compare(QLatin1String(v.name), Qt::CaseInsensitive) == 0)
@@ -682,8 +691,8 @@ void Translator::insertStatement()
         } while (acceptOp(","));
         sql += QStringLiteral(" VALUES ") + rows.join(QStringLiteral(", "));
     } else if (peek().is("select") || (peek().isOp("(") && peek(1).is("select"))) {
-        const StoreTarget target{
-            table, columns.isEmpty() && m_schema ? m_schema->columns(table) : columns};
+        const StoreTarget target{table, columns.isEmpty() && m_schema ? m_schema->columns(table)
+                                                                      : columns};
         m_storeTarget = &target;
         sql += QLatin1Char(' ') + query(nullptr).sql;
         m_storeTarget = nullptr;
@@ -1736,11 +1745,10 @@ Ex Translator::stored(const Ex &v, const QString &table, const QString &column) 
             if (ok && n >= range.low && n <= range.high)
                 return v;
         }
-        return wrap(QStringLiteral("qel_store_int"),
-                    QStringLiteral(", '%1', %2, %3")
-                        .arg(QLatin1String(range.name))
-                        .arg(range.low, 0, 'f', 0)
-                        .arg(range.high, 0, 'f', 0));
+        return wrap(QStringLiteral("qel_store_int"), QStringLiteral(", '%1', %2, %3")
+                                                         .arg(QLatin1String(range.name))
+                                                         .arg(range.low, 0, 'f', 0)
+                                                         .arg(range.high, 0, 'f', 0));
     }
     if (t.adoType == adNumeric || t.adoType == adDecimal || t.adoType == adCurrency) {
         const int precision = t.adoType == adCurrency ? 19 : t.precision;
@@ -1962,10 +1970,9 @@ Ex Translator::arith(Ex l, const QString &op, const Ex &r, int pos)
                 out.type = *t;
         return out;
     }
-    if (op == QLatin1String("%") &&
-        (l.type.isFractional() || r.type.isFractional() ||
-         (l.lit == Ex::NumLit && l.value.contains(QLatin1Char('.'))) ||
-         (r.lit == Ex::NumLit && r.value.contains(QLatin1Char('.'))))) {
+    if (op == QLatin1String("%") && (l.type.isFractional() || r.type.isFractional() ||
+                                     (l.lit == Ex::NumLit && l.value.contains(QLatin1Char('.'))) ||
+                                     (r.lit == Ex::NumLit && r.value.contains(QLatin1Char('.'))))) {
         // SQLite's % works on integers only.
         call("qel_mod", l.sql, r.sql);
         out.type = decimalResult(l.type, r.type, QLatin1Char('%')).value_or(combined());

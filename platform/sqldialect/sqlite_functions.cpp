@@ -4,13 +4,13 @@
 #include "platform/sqldialect/sql_datetime.h"
 
 #include <QCollator>
-#include <algorithm>
-#include <vector>
 #include <QRegularExpression>
 #include <QUuid>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sqlite3.h>
+#include <vector>
 
 namespace qel::sqldialect
 {

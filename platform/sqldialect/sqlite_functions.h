@@ -3,11 +3,11 @@
 // every connection that runs translated statements, before preparing any of them.
 //
 // Registered: the collation QELCI (case-insensitive, trailing blanks ignored, Chinese by
-// pinyin, as SQL Server's default collation compares), `like` with SQL Server's patterns ([a-c], [^x],
-// case-insensitive), and the qel_* helpers for getdate(), newid(), convert/cast,
+// pinyin, as SQL Server's default collation compares), `like` with SQL Server's patterns ([a-c],
+// [^x], case-insensitive), and the qel_* helpers for getdate(), newid(), convert/cast,
 // datediff/dateadd/datepart, charindex, left/right/substring, replace, round, floor,
-// ceiling, upper/lower, isnumeric, object_id and string-or-number `+`, `-`, `/`. Database functions and procedures of the system itself
-// (f_getPinyin, p_genOnlyCode...) are the caller's.
+// ceiling, upper/lower, isnumeric, object_id and string-or-number `+`, `-`, `/`. Database functions
+// and procedures of the system itself (f_getPinyin, p_genOnlyCode...) are the caller's.
 
 #include <QDateTime>
 #include <QString>

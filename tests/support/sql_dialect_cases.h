@@ -48,10 +48,12 @@ insert into t_bill values (3, '2024-03-01 23:59:59.997', '8', 0.5, 1, 0)
 )sql";
 
 // A flat chain of 120 or-terms (the outside corpora write such conditions).
-#define QEL_OR10 "id = 0 or id = 0 or id = 0 or id = 0 or id = 0 or id = 0 or id = 0 or " \
-                 "id = 0 or id = 0 or id = 0 or "
-#define QEL_OR120 QEL_OR10 QEL_OR10 QEL_OR10 QEL_OR10 QEL_OR10 QEL_OR10 QEL_OR10 QEL_OR10 \
-    QEL_OR10 QEL_OR10 QEL_OR10 QEL_OR10
+#define QEL_OR10                                                                                   \
+    "id = 0 or id = 0 or id = 0 or id = 0 or id = 0 or id = 0 or id = 0 or "                       \
+    "id = 0 or id = 0 or id = 0 or "
+#define QEL_OR120                                                                                  \
+    QEL_OR10 QEL_OR10 QEL_OR10 QEL_OR10 QEL_OR10 QEL_OR10 QEL_OR10 QEL_OR10 QEL_OR10 QEL_OR10      \
+        QEL_OR10 QEL_OR10
 
 using DialectRow = std::vector<const char *>; // nullptr stands for NULL
 
@@ -282,7 +284,8 @@ inline const std::vector<DialectCase> &dialectCases()
          "update t_log set optdate = (select birthday from t_patient where id = 1) where id = 1\n"
          "select id, convert(varchar(19), billdate, 120) from t_bill where billdate >= "
          "'2024-03-15' and billdate < '2024-03-16' order by id",
-         {{"1", "2024-03-15 00:00:00"}, {"4", "2024-03-15 00:00:00"},
+         {{"1", "2024-03-15 00:00:00"},
+          {"4", "2024-03-15 00:00:00"},
           {"5", "2024-03-15 08:05:00"}}},
         {"date_equal_to_a_day",
          "update t_bill set billdate = convert(varchar(10), billdate, 23) where id = 1\n"
@@ -332,8 +335,7 @@ inline const std::vector<DialectCase> &dialectCases()
          "select id from t_dept where code like 'c'",
          {{"3"}}},
         {"xor", "select 6 ^ 3 a, 1 ^ 1 ^ 1 ^ 1 ^ 1 b, 5 ^ null c", {{"5", "1", nullptr}}},
-        {"long_flat_or_chain", "select count(*) from t_dept where " QEL_OR120 "id = 2",
-         {{"1"}}},
+        {"long_flat_or_chain", "select count(*) from t_dept where " QEL_OR120 "id = 2", {{"1"}}},
         {"two_selects_answer_the_first", "select 1 a\nselect 2 b", {{"1"}}},
         // De-duplication and keys ignore case and trailing blanks.
         {"union_ignores_case",
@@ -374,7 +376,8 @@ inline const std::vector<DialectCase> &dialectCases()
          ") g",
          {{"1", "1", "1", "1", "1", "1", "1"}}},
         {"object_id_is_a_number",
-         "select case when object_id('t_dept') > 0 then 1 else 0 end a, object_id('dbo.t_nothere') b",
+         "select case when object_id('t_dept') > 0 then 1 else 0 end a, object_id('dbo.t_nothere') "
+         "b",
          {{"1", nullptr}}},
         {"drop_if_exists",
          "create view v1 as select id from t_dept\n"
@@ -417,8 +420,8 @@ inline const std::vector<DialectErrorCase> &dialectErrorCases()
         {"insert_exec", "insert into t_dept exec p_x", "insert ... exec"},
         {"unterminated_string", "select 'abc from t_dept", "unterminated string"},
         {"derived_column_list", "select a from (select 1) as t(a)", "derived table column list"},
-        {"offset_fetch",
-         "select id from t_dept order by id offset 1 rows fetch next 2 rows only", "offset"},
+        {"offset_fetch", "select id from t_dept order by id offset 1 rows fetch next 2 rows only",
+         "offset"},
     };
     return cases;
 }
@@ -446,8 +449,7 @@ inline const std::vector<DialectRuntimeErrorCase> &dialectRuntimeErrorCases()
          "insert into t_bill (id, qty) values (11, 2000000000), (12, 2000000000)\n"
          "select sum(qty) from t_bill",
          "Arithmetic overflow error converting expression to data type int"},
-        {"numeric_past_precision",
-         "update t_card set amount = 1e17 where id = 1",
+        {"numeric_past_precision", "update t_card set amount = 1e17 where id = 1",
          "Arithmetic overflow error converting expression to data type numeric"},
         {"text_past_length", "insert into t_dept (id, code) values (9, 'ABCDEFGHIJKLMNOP')",
          "String or binary data would be truncated"},

@@ -18,6 +18,17 @@ using namespace qel::appserver;
 namespace
 {
 
+// A server on a free port with an empty database and no log.
+std::unique_ptr<QelAppServer> startBareServer()
+{
+    QelAppServerOptions o;
+    o.port = 0;
+    o.applyDemo = false;
+    o.log = [](ServerLogLevel, const QString &) {};
+    auto server = std::make_unique<QelAppServer>(o);
+    return server->start() ? std::move(server) : nullptr;
+}
+
 QString cellText(TField *f)
 {
     if (IsDateFieldType(f->DataType()))
@@ -30,14 +41,10 @@ QString cellText(TField *f)
 TEST(DialectThroughServer, EveryCaseAnswersTheRowsSqlServerWould)
 {
     for (const qeltest::DialectCase &k : qeltest::dialectCases()) {
-        QelAppServerOptions o;
-        o.port = 0;
-        o.applyDemo = false;
-        o.log = [](ServerLogLevel, const QString &) {};
-        QelAppServer server(o);
-        ASSERT_TRUE(server.start()) << server.errorString().toStdString();
+        auto server = startBareServer();
+        ASSERT_TRUE(server);
         TestClient c;
-        ASSERT_TRUE(c.connect(server.port()));
+        ASSERT_TRUE(c.connect(server->port()));
         QString err;
         ASSERT_TRUE(c.exec(QString::fromUtf8(qeltest::kDialectFixture), &err)) << err.toStdString();
         TRecordset rs;
@@ -65,14 +72,10 @@ TEST(DialectThroughServer, EveryCaseAnswersTheRowsSqlServerWould)
 
 TEST(DialectThroughServer, ConstructsOutsideTheLayerAnswerAnErrorNamingThem)
 {
-    QelAppServerOptions o;
-    o.port = 0;
-    o.applyDemo = false;
-    o.log = [](ServerLogLevel, const QString &) {};
-    QelAppServer server(o);
-    ASSERT_TRUE(server.start());
+    auto server = startBareServer();
+    ASSERT_TRUE(server);
     TestClient c;
-    ASSERT_TRUE(c.connect(server.port()));
+    ASSERT_TRUE(c.connect(server->port()));
     ASSERT_TRUE(c.exec(QString::fromUtf8(qeltest::kDialectFixture)));
     for (const qeltest::DialectErrorCase &k : qeltest::dialectErrorCases()) {
         TRecordset rs;
@@ -86,20 +89,16 @@ TEST(DialectThroughServer, ConstructsOutsideTheLayerAnswerAnErrorNamingThem)
 TEST(DialectThroughServer, RefusedValuesAnswerSqlServersErrorAndWriteNothing)
 {
     for (const qeltest::DialectRuntimeErrorCase &k : qeltest::dialectRuntimeErrorCases()) {
-        QelAppServerOptions o;
-        o.port = 0;
-        o.applyDemo = false;
-        o.log = [](ServerLogLevel, const QString &) {};
-        QelAppServer server(o);
-        ASSERT_TRUE(server.start());
+        auto server = startBareServer();
+        ASSERT_TRUE(server);
         TestClient c;
-        ASSERT_TRUE(c.connect(server.port()));
+        ASSERT_TRUE(c.connect(server->port()));
         ASSERT_TRUE(c.exec(QString::fromUtf8(qeltest::kDialectFixture)));
         TRecordset rs;
         QString err;
         EXPECT_FALSE(c.open(QString::fromUtf8(k.sql), rs, &err)) << k.name;
-        EXPECT_TRUE(err.contains(QString::fromUtf8(k.message))) << k.name << ": "
-                                                                 << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromUtf8(k.message)))
+            << k.name << ": " << err.toStdString();
         ASSERT_TRUE(c.open(QStringLiteral("select count(*) from t_bill"), rs, &err));
         EXPECT_EQ(rs.Fields(0)->AsInteger(), 3) << k.name;
     }
@@ -107,19 +106,15 @@ TEST(DialectThroughServer, RefusedValuesAnswerSqlServersErrorAndWriteNothing)
 
 TEST(DialectThroughServer, DeepOrCostlyStatementsAnswerAnErrorAndTheServerServesOn)
 {
-    QelAppServerOptions o;
-    o.port = 0;
-    o.applyDemo = false;
-    o.log = [](ServerLogLevel, const QString &) {};
-    QelAppServer server(o);
-    ASSERT_TRUE(server.start());
+    auto server = startBareServer();
+    ASSERT_TRUE(server);
     TestClient c;
-    ASSERT_TRUE(c.connect(server.port()));
+    ASSERT_TRUE(c.connect(server->port()));
     TRecordset rs;
     QString err;
-    EXPECT_FALSE(c.open(QStringLiteral("select ") + QString(100000, QLatin1Char('(')) +
-                            QLatin1Char('1'),
-                        rs, &err));
+    EXPECT_FALSE(
+        c.open(QStringLiteral("select ") + QString(100000, QLatin1Char('(')) + QLatin1Char('1'), rs,
+               &err));
     EXPECT_TRUE(err.contains(QLatin1String("200 levels"))) << err.toStdString();
     ASSERT_TRUE(c.open(QStringLiteral("select 1") + QStringLiteral("^1").repeated(24), rs, &err))
         << err.toStdString();
@@ -152,8 +147,7 @@ TEST(DemoDatabase, TextLookupsUseIndexesAndKeysIgnoreCase)
         ASSERT_EQ(sqlite3_prepare_v2(s->handle(), plan.constData(), -1, &st, nullptr), SQLITE_OK);
         QString detail;
         while (sqlite3_step(st) == SQLITE_ROW)
-            detail += QString::fromUtf8(
-                reinterpret_cast<const char *>(sqlite3_column_text(st, 3)));
+            detail += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3)));
         sqlite3_finalize(st);
         EXPECT_TRUE(detail.contains(QLatin1String("USING INDEX")) ||
                     detail.contains(QLatin1String("USING COVERING INDEX")))
@@ -181,9 +175,8 @@ TEST(DemoDatabase, ProceduresTakeArgumentsByNameAndByPosition)
     auto code = [&](const char *sql) {
         const SqlOutcome out = s->open(QString::fromUtf8(sql));
         EXPECT_TRUE(out.ok) << sql << ": " << out.error.toStdString();
-        return out.ok && out.rows && !out.rows->rows.empty()
-                   ? out.rows->rows[0][0].toString()
-                   : QString();
+        return out.ok && out.rows && !out.rows->rows.empty() ? out.rows->rows[0][0].toString()
+                                                             : QString();
     };
     // A preview (take 0) does not use up the number, whichever way it is asked.
     const QString byPosition = code("exec p_genListCode 'YJJ', '1', 0");
