@@ -104,6 +104,27 @@ TEST(DialectThroughServer, RefusedValuesAnswerSqlServersErrorAndWriteNothing)
     }
 }
 
+TEST(DialectThroughServer, ExpressionColumnsComeBackUnnamed)
+{
+    auto server = startBareServer();
+    ASSERT_TRUE(server);
+    TestClient c;
+    ASSERT_TRUE(c.connect(server->port()));
+    ASSERT_TRUE(c.exec(QString::fromUtf8(qeltest::kDialectFixture)));
+    TRecordset rs;
+    QString err;
+    ASSERT_TRUE(c.open(QStringLiteral("select id, isnull(state, 0), getdate()-1, count(*) n "
+                                      "from t_dept group by id, state"),
+                       rs, &err))
+        << err.toStdString();
+    QStringList names;
+    for (int i = 0; i < rs.FieldCount(); ++i)
+        names << rs.Fields(i)->FieldName();
+    // The reply carries no name for them (nor SQLite's rewritten text); the reader
+    // names unnamed columns by position.
+    EXPECT_EQ(names, (QStringList{"id", "Column2", "Column3", "n"}));
+}
+
 TEST(DialectThroughServer, DeepOrCostlyStatementsAnswerAnErrorAndTheServerServesOn)
 {
     auto server = startBareServer();
