@@ -29,6 +29,14 @@ std::unique_ptr<QelAppServer> startBareServer()
     return server->start() ? std::move(server) : nullptr;
 }
 
+// A bare server and a client that has loaded the dialect fixture.
+struct FixtureServer {
+    std::unique_ptr<QelAppServer> server = startBareServer();
+    TestClient client;
+    bool ready = server && client.connect(server->port()) &&
+                 client.exec(QString::fromUtf8(qeltest::kDialectFixture));
+};
+
 QString cellText(TField *f)
 {
     if (IsDateFieldType(f->DataType()))
@@ -41,12 +49,10 @@ QString cellText(TField *f)
 TEST(DialectThroughServer, EveryCaseAnswersTheRowsSqlServerWould)
 {
     for (const qeltest::DialectCase &k : qeltest::dialectCases()) {
-        auto server = startBareServer();
-        ASSERT_TRUE(server);
-        TestClient c;
-        ASSERT_TRUE(c.connect(server->port()));
+        FixtureServer f;
+        ASSERT_TRUE(f.ready) << k.name;
+        TestClient &c = f.client;
         QString err;
-        ASSERT_TRUE(c.exec(QString::fromUtf8(qeltest::kDialectFixture), &err)) << err.toStdString();
         TRecordset rs;
         if (!c.open(QString::fromUtf8(k.sql), rs, &err)) {
             // A case without rows may answer no recordset at all.
@@ -72,11 +78,9 @@ TEST(DialectThroughServer, EveryCaseAnswersTheRowsSqlServerWould)
 
 TEST(DialectThroughServer, ConstructsOutsideTheLayerAnswerAnErrorNamingThem)
 {
-    auto server = startBareServer();
-    ASSERT_TRUE(server);
-    TestClient c;
-    ASSERT_TRUE(c.connect(server->port()));
-    ASSERT_TRUE(c.exec(QString::fromUtf8(qeltest::kDialectFixture)));
+    FixtureServer f;
+    ASSERT_TRUE(f.ready);
+    TestClient &c = f.client;
     for (const qeltest::DialectErrorCase &k : qeltest::dialectErrorCases()) {
         TRecordset rs;
         QString err;
@@ -89,11 +93,9 @@ TEST(DialectThroughServer, ConstructsOutsideTheLayerAnswerAnErrorNamingThem)
 TEST(DialectThroughServer, RefusedValuesAnswerSqlServersErrorAndWriteNothing)
 {
     for (const qeltest::DialectRuntimeErrorCase &k : qeltest::dialectRuntimeErrorCases()) {
-        auto server = startBareServer();
-        ASSERT_TRUE(server);
-        TestClient c;
-        ASSERT_TRUE(c.connect(server->port()));
-        ASSERT_TRUE(c.exec(QString::fromUtf8(qeltest::kDialectFixture)));
+        FixtureServer f;
+        ASSERT_TRUE(f.ready);
+        TestClient &c = f.client;
         TRecordset rs;
         QString err;
         EXPECT_FALSE(c.open(QString::fromUtf8(k.sql), rs, &err)) << k.name;
@@ -106,11 +108,9 @@ TEST(DialectThroughServer, RefusedValuesAnswerSqlServersErrorAndWriteNothing)
 
 TEST(DialectThroughServer, ExpressionColumnsComeBackUnnamed)
 {
-    auto server = startBareServer();
-    ASSERT_TRUE(server);
-    TestClient c;
-    ASSERT_TRUE(c.connect(server->port()));
-    ASSERT_TRUE(c.exec(QString::fromUtf8(qeltest::kDialectFixture)));
+    FixtureServer f;
+    ASSERT_TRUE(f.ready);
+    TestClient &c = f.client;
     TRecordset rs;
     QString err;
     ASSERT_TRUE(c.open(QStringLiteral("select id, isnull(state, 0), getdate()-1, count(*) n "
