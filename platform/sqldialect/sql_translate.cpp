@@ -141,7 +141,10 @@ const CatalogView *catalogView(const QString &name)
 
 // Nesting of brackets, subqueries, case, calls, not and signs. Each level costs the
 // translator about ten stack frames; SQLite itself stops expressions at 1000 levels.
+// The stack the nesting may use is bounded too, so threads with small stacks are safe
+// whatever shape the levels have.
 constexpr int kMaxDepth = 200;
+constexpr std::ptrdiff_t kMaxStackBytes = 384 * 1024;
 
 bool isOneOf(const Token &t, std::initializer_list<const char *> words)
 {
@@ -335,7 +338,9 @@ private:
     public:
         explicit Nest(Translator &t) : m_t(t)
         {
-            if (m_t.m_depth >= kMaxDepth)
+            const char here = 0;
+            const std::ptrdiff_t used = std::abs(m_t.m_stackBase - &here);
+            if (m_t.m_depth >= kMaxDepth || used > kMaxStackBytes)
                 m_t.syntax(QStringLiteral("nested deeper than %1 levels").arg(kMaxDepth));
             ++m_t.m_depth;
         }
@@ -418,6 +423,7 @@ private:
     int m_pos = 0;
     std::deque<Scope> m_scopes;
     Script m_script;
+    const char *m_stackBase = nullptr; // a local of run(): where nesting starts
     // The columns the next query's select list is inserted into (insert ... select).
     struct StoreTarget {
         QString table;
@@ -435,6 +441,8 @@ private:
 
 Script Translator::run()
 {
+    const char base = 0;
+    m_stackBase = &base;
     try {
         bool batchStart = true;
         while (peek().kind != Token::End) {

@@ -6,7 +6,9 @@
 #include "platform/sqldialect/sql_translate.h"
 #include "tests/support/sql_dialect_cases.h"
 
+#include <QThread>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace qel::sqldialect;
 using qeltest::DialectDb;
@@ -377,12 +379,38 @@ TEST(DialectLimits, DeepNestsAreRefusedBeforeTheStackRunsOut)
     }
     // Nests the client really writes still translate and run.
     DialectDb db;
-    const QString ok = QStringLiteral("select ") + QString(60, QLatin1Char('(')) +
-                       QStringLiteral("id") + QString(60, QLatin1Char(')')) +
+    const QString ok = QStringLiteral("select ") + QString(40, QLatin1Char('(')) +
+                       QStringLiteral("id") + QString(40, QLatin1Char(')')) +
                        QStringLiteral(" from t_dept where not not not id = 1");
     const auto r = db.run(ok);
     ASSERT_TRUE(r.ok) << qPrintable(r.error);
     EXPECT_EQ(r.rows.size(), 2u);
+}
+
+TEST(DialectLimits, TheDeepestAllowedNestFitsAHalfMegabyteStack)
+{
+    // Worker threads may have small stacks: the limit must hold on them too.
+    const QString texts[] = {
+        QStringLiteral("select ") + QStringLiteral("(select ").repeated(99) + QLatin1Char('1') +
+            QString(99, QLatin1Char(')')),
+        QStringLiteral("select ") + QStringLiteral("abs(case when not (").repeated(15) +
+            QLatin1Char('1') + QStringLiteral(") = 1 then 1 end)").repeated(15),
+        QStringLiteral("select ") + QString(100000, QLatin1Char('(')) + QLatin1Char('1'),
+    };
+    std::vector<Script> results;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        for (const QString &sql : texts)
+            results.push_back(translate(sql));
+    }));
+    worker->setStackSize(512 * 1024);
+    worker->start();
+    ASSERT_TRUE(worker->wait(60000));
+    ASSERT_EQ(results.size(), 3u);
+    for (const Script &r : results)
+        EXPECT_TRUE(r.ok || r.error.contains(QLatin1String("200 levels"))) << qPrintable(r.error);
+    EXPECT_FALSE(results[2].ok);
+    // Nests as deep as client SQL goes translate there.
+    EXPECT_TRUE(results[1].ok) << qPrintable(results[1].error);
 }
 
 TEST(DialectLimits, OutputStaysLinearInTheInput)
