@@ -53,6 +53,8 @@ void TQelADO::makeConnection()
     if (con1)
         return;
     con1 = new TADOConnection(this);
+    // The client writes SQL Server text; on SQLite the dialect layer carries it over.
+    con1->setSqlServerDialect(true);
     con1->setConnectionTimeout(FCommandTimeout);
     con1->setCommandTimeout(FCommandTimeout);
     ds1 = new TADOQuery(this);

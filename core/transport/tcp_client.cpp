@@ -191,8 +191,11 @@ void TkivTCPClient::setDBMethod(TDBMethod v)
 void TkivTCPClient::setConnection(TADOConnection *v)
 {
     FADOConn = v;
-    if (FADOConn)
+    if (FADOConn) {
+        // The client writes SQL Server text; on SQLite the dialect layer carries it over.
+        FADOConn->setSqlServerDialect(true);
         FADOConn->setConnectionString(FConnectString);
+    }
 }
 
 void TkivTCPClient::setConnectString(const QString &v)

@@ -1,6 +1,10 @@
 #include "platform/ado/ado_connection.h"
 
 #include "core/text/ansi_codec.h"
+#include "platform/sqldialect/field_values.h"
+#include "platform/sqldialect/sql_schema.h"
+#include "platform/sqldialect/sql_translate.h"
+#include "platform/sqldialect/sqlite_functions.h"
 
 #include <QAtomicInt>
 #include <QElapsedTimer>
@@ -589,6 +593,18 @@ bool TADOConnection::Open()
         return fail(QStringLiteral("Cannot connect: %1").arg(why));
     }
     m_inTransaction = false;
+    m_schema.reset();
+    m_translations.reset();
+    if (m_sqlServerDialect && t.driver == u"QSQLITE") {
+        sqlite3 *h = sqliteHandle(db);
+        QString why;
+        if (!h || !qel::sqldialect::registerFunctions(h, {}, &why)) {
+            db.close();
+            return fail(why.isEmpty() ? QStringLiteral("No SQLite handle") : why);
+        }
+        m_schema = std::make_unique<qel::sqldialect::SqliteSchema>(h);
+        m_translations = std::make_unique<qel::sqldialect::TranslationCache>();
+    }
     if (OnConnected) {
         QString hookError;
         if (!OnConnected(db, hookError)) {
@@ -600,8 +616,45 @@ bool TADOConnection::Open()
     return true;
 }
 
+void TADOConnection::InvalidateSchema()
+{
+    if (m_schema)
+        m_schema->invalidate();
+    if (m_translations)
+        m_translations->clear();
+}
+
+bool TADOConnection::dialectRun(const QString &sql, TRecordset *rs, int *rowsAffected)
+{
+    using namespace qel::sqldialect;
+    sqlite3 *h = sqliteHandle(Database());
+    if (!h)
+        return fail(QStringLiteral("No SQLite handle"));
+    ProgressGuard guard(h, m_commandTimeout);
+    const Script script = m_translations->translate(sql, m_schema.get());
+    if (!script.ok)
+        return fail(script.error);
+    ScriptResult result = runScript(h, script, OnProcedure);
+    if (script.changesSchema)
+        InvalidateSchema();
+    if (!result.ok)
+        return fail(result.error);
+    if (rowsAffected)
+        *rowsAffected = int(result.rowsAffected);
+    if (!rs)
+        return true;
+    if (result.rowSets.empty())
+        return fail(QStringLiteral("没有返回记录集"));
+    QString error;
+    if (!fillRecordset(result.rowSets.front(), *rs, &error))
+        return fail(error);
+    return true;
+}
+
 void TADOConnection::Close()
 {
+    m_schema.reset();
+    m_translations.reset();
     if (QSqlDatabase::contains(m_connectionName)) {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isOpen()) {
@@ -632,6 +685,8 @@ bool TADOConnection::Execute(const QString &sql, int *rowsAffected)
         return fail(QStringLiteral("No SQL text"));
     if (!ensureOpen())
         return false;
+    if (dialectActive())
+        return dialectRun(sql, nullptr, rowsAffected);
     if (IsSQLite())
         return sqliteExecute(rewrite(sql), rowsAffected);
     QSqlQuery q(Database());
@@ -678,8 +733,9 @@ bool TADOConnection::OpenQuery(const QString &sql, TRecordset &rs)
         return fail(QStringLiteral("No SQL text"));
     if (!ensureOpen())
         return false;
-    const bool ok =
-        IsSQLite() ? sqliteOpenQuery(rewrite(sql), rs) : genericOpenQuery(rewrite(sql), rs);
+    const bool ok = dialectActive() ? dialectRun(sql, &rs, nullptr)
+                    : IsSQLite()    ? sqliteOpenQuery(rewrite(sql), rs)
+                                    : genericOpenQuery(rewrite(sql), rs);
     if (!ok)
         rs.Close();
     return ok;

@@ -12,15 +12,28 @@
 // connected, e.g. to register SQLite functions on the handle from
 // Database().driver()->handle(); answering false fails the connect.
 //
+// SQL Server dialect: with setSqlServerDialect(true) client SQL on SQLite runs through
+// the dialect layer's script runner, as the stand-in server runs it: guards of `if`,
+// procedure calls (handed to OnProcedure), the first row set of a batch, SQL Server's
+// column names and types, and its errors. SqlRewriter is not used then.
+//
 // Like any Qt SQL connection, one object is used from the thread that opened it.
 
 #include "platform/ado/recordset.h"
+#include "platform/sqldialect/script_runner.h"
 
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+namespace qel::sqldialect
+{
+class SqliteSchema;
+class TranslationCache;
+} // namespace qel::sqldialect
 
 class TADOConnection : public QObject
 {
@@ -61,6 +74,14 @@ public:
     std::function<QString(const QString &sql)> SqlRewriter;
     std::function<bool(QSqlDatabase &db, QString &error)> OnConnected;
 
+    // Takes effect at the next Open() of a SQLite connection.
+    void setSqlServerDialect(bool on) { m_sqlServerDialect = on; }
+    bool SqlServerDialect() const { return m_sqlServerDialect; }
+    // Procedure calls of dialect scripts; without it a call is an error naming it.
+    qel::sqldialect::CallHandler OnProcedure;
+    // The declared types changed outside this connection: read them again.
+    void InvalidateSchema();
+
     // Splits a connection string into the Qt driver name and its database name, user
     // and password. False (with error) for a provider no installed driver serves.
     struct Target {
@@ -79,6 +100,8 @@ private:
     bool sqliteExecute(const QString &sql, int *rowsAffected);
     bool sqliteOpenQuery(const QString &sql, TRecordset &rs);
     bool genericOpenQuery(const QString &sql, TRecordset &rs);
+    bool dialectActive() const { return m_schema != nullptr; }
+    bool dialectRun(const QString &sql, TRecordset *rs, int *rowsAffected);
 
     QString m_connectionName;
     QString m_connectionString;
@@ -87,4 +110,7 @@ private:
     int m_connectionTimeout = 15;
     int m_commandTimeout = 30;
     bool m_inTransaction = false;
+    bool m_sqlServerDialect = false;
+    std::unique_ptr<qel::sqldialect::SqliteSchema> m_schema; // set while the dialect runs
+    std::unique_ptr<qel::sqldialect::TranslationCache> m_translations;
 };

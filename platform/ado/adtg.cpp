@@ -413,8 +413,12 @@ private:
                       : (c.db == dbWStr || c.db == dbBSTR) ? 2 * qsizetype(c.maxLength)
                                                            : qsizetype(c.maxLength);
         }
-        rs.ReserveRows(
-            int(std::min<qsizetype>(rowHint, (n - rowsAt) / std::max<qsizetype>(minRow, 1))));
+        // Nor more than the decode budget lets through: a reserved row costs about 16
+        // bytes per column whatever the bytes present say.
+        const qsizetype budgetRows =
+            qsizetype(opt.maxDecodedBytes / (16 * qint64(std::max<size_t>(cols.size(), 1))));
+        rs.ReserveRows(int(std::min(
+            {qsizetype(rowHint), (n - rowsAt) / std::max<qsizetype>(minRow, 1), budgetRows})));
         qsizetype pos = rowsAt;
         qint64 budget = opt.maxDecodedBytes;
         while (true) {
@@ -832,20 +836,46 @@ bool writeValue(QByteArray &o, const TRecordset &rs, int row, size_t rowIndex, c
         error = QStringLiteral("ADTG: field \"%1\": %2").arg(rs.FieldDef(col).Name, what);
         return false;
     };
+    // A value its column's type cannot hold is refused, never cut to fit.
+    auto fits = [&](qint64 low, qint64 high) {
+        const qint64 v = rs.RawInt(row, col);
+        return v >= low && v <= high;
+    };
+    const QString outOfRange = QStringLiteral("value out of the range of its type");
     switch (oc.db) {
     case dbI1:
+        if (!fits(-128, 127))
+            return bad(outOfRange);
+        put8(o, int(rs.RawInt(row, col)));
+        return true;
     case dbUI1:
+        if (!fits(0, 255))
+            return bad(outOfRange);
         put8(o, int(rs.RawInt(row, col)));
         return true;
     case dbI2:
+        if (!fits(-32768, 32767))
+            return bad(outOfRange);
+        put16(o, quint32(rs.RawInt(row, col)));
+        return true;
     case dbUI2:
+        if (!fits(0, 65535))
+            return bad(outOfRange);
         put16(o, quint32(rs.RawInt(row, col)));
         return true;
     case dbBool:
+        if (!fits(0, 1) && !fits(-1, -1))
+            return bad(outOfRange);
         put16(o, rs.RawInt(row, col) ? 0xFFFF : 0);
         return true;
     case dbI4:
+        if (!fits(INT32_MIN, INT32_MAX))
+            return bad(outOfRange);
+        put32(o, quint32(rs.RawInt(row, col)));
+        return true;
     case dbUI4:
+        if (!fits(0, UINT32_MAX))
+            return bad(outOfRange);
         put32(o, quint32(rs.RawInt(row, col)));
         return true;
     case dbI8:

@@ -818,7 +818,8 @@ QStringList TRecordset::FieldNames() const
 
 quint64 TRecordset::Generation() const
 {
-    return m_data->generation;
+    // Both only grow, so the sum never repeats an earlier value.
+    return m_data->generation + m_viewChanges;
 }
 
 // ---------------------------------------------------------------------------
@@ -1475,6 +1476,7 @@ bool TRecordset::setFilter(const QString &expression)
     }
     checkBrowse();
     m_viewGeneration = ~quint64(0);
+    ++m_viewChanges;
     First();
     return true;
 }
@@ -1484,6 +1486,7 @@ void TRecordset::setFiltered(bool on)
     checkBrowse();
     m_filtered = on;
     m_viewGeneration = ~quint64(0);
+    ++m_viewChanges;
     First();
 }
 
@@ -1497,6 +1500,7 @@ bool TRecordset::setSort(const QString &spec)
     m_sort = spec;
     m_sortKeys = std::move(keys);
     m_viewGeneration = ~quint64(0);
+    ++m_viewChanges;
     First();
     return true;
 }

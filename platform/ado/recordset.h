@@ -209,7 +209,8 @@ public:
     // Call after a batch of raw additions so that cursors see the new rows.
     void RawRowsChanged();
 
-    // Changes whenever rows are added, removed, edited or reordered (for views).
+    // Changes whenever rows are added, removed, edited or reordered, and when this
+    // recordset's filter or sort changes (so views over it reset).
     quint64 Generation() const;
 
     // Current-row access used by TField.
@@ -241,6 +242,7 @@ private:
     TDataSetState m_state = TDataSetState::dsInactive;
     mutable std::vector<int> m_view;
     mutable quint64 m_viewGeneration = ~quint64(0);
+    quint64 m_viewChanges = 0; // filter and sort changes of this recordset's view
     mutable bool m_viewIsIdentity = true;
     int m_cursor = -1; // index into the view
     bool m_eof = true;

@@ -36,6 +36,36 @@ void ProcedureRegistry::addProcedure(const QString &name, ProcedureFn fn)
     m_procedures.insert(name.toLower(), std::move(fn));
 }
 
+void ProcedureRegistry::addProcedure(const QString &name, const QStringList &parameters,
+                                     ProcedureFn fn)
+{
+    addProcedure(
+        name, [name, parameters, fn = std::move(fn)](ProcContext &ctx, const ProcedureCall &call) {
+            ProcedureCall bound;
+            bound.name = call.name;
+            for (qsizetype i = 0; i < call.args.size(); ++i) {
+                const QString named = call.argNames.value(i);
+                qsizetype at = bound.args.size();
+                if (!named.isEmpty()) {
+                    at = -1;
+                    for (qsizetype k = 0; k < parameters.size(); ++k)
+                        if (parameters[k].compare(named, Qt::CaseInsensitive) == 0)
+                            at = k;
+                    if (at < 0)
+                        return ProcResult::Fail(
+                            QStringLiteral("@%1 is not a parameter for procedure %2.")
+                                .arg(named, name));
+                }
+                while (bound.args.size() <= at) {
+                    bound.args << QVariant();
+                    bound.argNames << QString();
+                }
+                bound.args[at] = call.args[i];
+            }
+            return fn(ctx, bound);
+        });
+}
+
 void ProcedureRegistry::addFunction(const QString &name, int argCount, ScalarFn fn)
 {
     std::unique_lock lock(m_lock);

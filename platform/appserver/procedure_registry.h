@@ -44,6 +44,10 @@ class ProcedureRegistry
 {
 public:
     void addProcedure(const QString &name, ProcedureFn fn);
+    // With its parameter names (without "@", any case): arguments given by name
+    // (`exec p @take = 0, @appCode = 'x'`) reach fn at their parameter's position, as
+    // positional ones do; a name the procedure does not have is SQL Server's error.
+    void addProcedure(const QString &name, const QStringList &parameters, ProcedureFn fn);
     // argCount -1 takes any number of arguments. Functions reach connections opened
     // after the call; register them before the server starts.
     void addFunction(const QString &name, int argCount, ScalarFn fn);

@@ -2,6 +2,7 @@
 
 #include "platform/ado/adtg.h"
 #include "platform/ado/recordset.h"
+#include "platform/sqldialect/field_values.h"
 
 namespace qel::appserver
 {
@@ -19,26 +20,8 @@ bool EncodeRecordset(const ResultSet &rs, QByteArray &out, QString *error)
     for (const auto &row : rs.rows) {
         const int r = records.AddRawRow();
         for (int c = 0; c < cols; ++c) {
-            const QVariant &v = row[c];
-            switch (v.typeId()) {
-            case QMetaType::UnknownType:
-                break; // the new row is NULL already
-            case QMetaType::LongLong:
-                records.SetRawInt(r, c, v.toLongLong());
-                break;
-            case QMetaType::Double:
-                records.SetRawFloat(r, c, v.toDouble());
-                break;
-            case QMetaType::QString:
-                records.SetRawText(r, c, v.toString());
-                break;
-            case QMetaType::QByteArray:
-                records.SetRawBytes(r, c, v.toByteArray());
-                break;
-            default:
-                records.SetRawValue(r, c, v);
-                break;
-            }
+            if (!qel::sqldialect::setFieldValue(records, r, c, row[c], error))
+                return false;
         }
     }
     records.RawRowsChanged();

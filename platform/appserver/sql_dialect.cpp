@@ -62,8 +62,11 @@ public:
             } else {
                 d.sql = s.sql;
             }
-            for (const SqlType &t : s.columns)
-                d.hints.push_back(hintColumn(t));
+            for (size_t i = 0; i < s.columns.size(); ++i) {
+                d.hints.push_back(hintColumn(s.columns[i]));
+                if (qsizetype(i) < s.columnNames.size())
+                    d.hints.back().name = s.columnNames[qsizetype(i)];
+            }
             r.statements.push_back(std::move(d));
         }
         return r;
@@ -73,10 +76,13 @@ public:
                                               const DialectStatement &st) const override
     {
         std::vector<SqlType> hints;
-        for (const ResultColumn &c : st.hints)
+        QStringList names;
+        for (const ResultColumn &c : st.hints) {
             hints.push_back(SqlType{c.type, c.definedSize, c.precision, c.scale, c.nullable});
+            names << c.name;
+        }
         std::vector<ResultColumn> out;
-        for (const ColumnDescription &d : qel::sqldialect::describeColumns(stmt, hints))
+        for (const ColumnDescription &d : qel::sqldialect::describeColumns(stmt, hints, names))
             out.push_back(toColumn(d.name, d.type));
         return out;
     }

@@ -1,6 +1,7 @@
 #include "platform/appserver/sql_engine.h"
 
 #include "platform/ado/ado_types.h"
+#include "platform/sqldialect/field_values.h"
 
 #include <QDateTime>
 #include <chrono>
@@ -26,112 +27,22 @@ qint64 steadyMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Text dates of the database ("yyyy-mm-dd[ hh:nn[:ss[.zzz]]]", "/" or "T" accepted) as
-// days since 1899-12-30. Parsed by hand: wall-clock text needs no time zone.
-bool textToDateTime(const QString &text, double &out)
+QVariant storedValue(sqlite3_stmt *st, int i)
 {
-    const QString t = text.trimmed();
-    int pos = 0;
-    auto number = [&](int digits, int &v) {
-        v = 0;
-        for (int k = 0; k < digits; ++k, ++pos) {
-            if (pos >= t.size() || !t[pos].isDigit())
-                return false;
-            v = v * 10 + t[pos].digitValue();
-        }
-        return true;
-    };
-    auto sep = [&](QChar a, QChar b = QChar()) {
-        if (pos < t.size() && (t[pos] == a || (!b.isNull() && t[pos] == b))) {
-            ++pos;
-            return true;
-        }
-        return false;
-    };
-    int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
-    if (!number(4, y) || !sep(u'-', u'/') || !number(2, mo) || !sep(u'-', u'/') || !number(2, d))
-        return false;
-    if (pos < t.size()) {
-        if (!sep(u' ', u'T') || !number(2, h) || !sep(u':') || !number(2, mi))
-            return false;
-        if (sep(u':') && !number(2, sec))
-            return false;
-        if (sep(u'.')) {
-            int digits = 0;
-            while (pos < t.size() && t[pos].isDigit() && digits < 3) {
-                ms = ms * 10 + t[pos++].digitValue();
-                ++digits;
-            }
-            while (digits++ < 3)
-                ms *= 10;
-            while (pos < t.size() && t[pos].isDigit())
-                ++pos;
-        }
-        if (pos != t.size() || h > 23 || mi > 59 || sec > 59)
-            return false;
-    }
-    const QDate date(y, mo, d);
-    if (!date.isValid())
-        return false;
-    static const QDate epoch(1899, 12, 30);
-    const qint64 days = epoch.daysTo(date);
-    const double frac = ((h * 60 + mi) * 60 + sec) / 86400.0 + ms / 86400000.0;
-    out = days >= 0 ? days + frac : days - frac;
-    return true;
-}
-
-QString columnText(sqlite3_stmt *st, int i)
-{
-    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
-                             sqlite3_column_bytes(st, i));
-}
-
-QVariant columnValue(sqlite3_stmt *st, int i, const ResultColumn &c)
-{
-    const int storage = sqlite3_column_type(st, i);
-    if (storage == SQLITE_NULL)
-        return QVariant();
-    switch (c.type) {
-    case adInteger:
-    case adBigInt:
-    case adSmallInt:
-    case adTinyInt:
-    case adUnsignedTinyInt:
-        if (storage == SQLITE_TEXT) {
-            bool ok = false;
-            qint64 v = columnText(st, i).trimmed().toLongLong(&ok);
-            return ok ? QVariant(v) : QVariant(qint64(std::llround(columnText(st, i).toDouble())));
-        }
-        if (storage == SQLITE_FLOAT)
-            return QVariant(qint64(std::llround(sqlite3_column_double(st, i))));
-        return QVariant(static_cast<qint64>(sqlite3_column_int64(st, i)));
-    case adBoolean:
-        return QVariant(qint64(sqlite3_column_double(st, i) != 0 ? 1 : 0));
-    case adDouble:
-    case adSingle:
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(st, i));
-    case adCurrency:
-        return QVariant(qint64(std::llround(sqlite3_column_double(st, i) * 10000.0)));
-    case adNumeric:
-    case adDecimal:
-        if (storage == SQLITE_FLOAT)
-            return QVariant(QString::number(sqlite3_column_double(st, i), 'f', c.scale));
-        return QVariant(columnText(st, i).trimmed());
-    case adDBTimeStamp:
-    case adDate:
-    case adDBDate: {
-        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-            return QVariant(sqlite3_column_double(st, i));
-        double d = 0;
-        return textToDateTime(columnText(st, i), d) ? QVariant(d) : QVariant();
-    }
-    case adBinary:
-    case adVarBinary:
-    case adLongVarBinary:
+    case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)),
                                    sqlite3_column_bytes(st, i)));
+    case SQLITE_NULL:
+        return QVariant();
     default:
-        return QVariant(columnText(st, i));
+        return QVariant(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+                              sqlite3_column_bytes(st, i)));
     }
 }
 
@@ -214,8 +125,15 @@ std::unique_ptr<SqlSession> SqlEngine::openSession(QString *error)
     if (m_limits.valueBytes > 0)
         sqlite3_limit(db, SQLITE_LIMIT_LENGTH, cap(m_limits.valueBytes));
     QString err;
-    if (!s->execRaw(QStringLiteral("pragma journal_mode=wal; pragma synchronous=normal;"), &err) ||
-        !(s->m_dialect = m_dialect->open(db, &err)) || !m_registry->registerFunctions(db, &err)) {
+    // Not through execRaw: a new connection changes no table, so other connections keep
+    // their translations.
+    if (sqlite3_exec(db, "pragma journal_mode=wal; pragma synchronous=normal;", nullptr, nullptr,
+                     nullptr) != SQLITE_OK) {
+        if (error)
+            *error = QString::fromUtf8(sqlite3_errmsg(db));
+        return nullptr;
+    }
+    if (!(s->m_dialect = m_dialect->open(db, &err)) || !m_registry->registerFunctions(db, &err)) {
         if (error)
             *error = err;
         return nullptr;
@@ -317,7 +235,16 @@ SqlOutcome SqlSession::runSqlite(const QString &sql, const DialectStatement *met
             std::vector<QVariant> row;
             row.reserve(cols);
             for (int i = 0; i < cols; ++i) {
-                row.push_back(columnValue(st, i, rs.columns[i]));
+                bool ok = true;
+                row.push_back(qel::sqldialect::fieldValue(storedValue(st, i), rs.columns[i].type,
+                                                          rs.columns[i].scale, &ok));
+                if (!ok) {
+                    sqlite3_finalize(st);
+                    out.ok = false;
+                    out.error = QStringLiteral("Conversion failed when converting date and/or "
+                                               "time from character string.");
+                    return out;
+                }
                 resultBytes += 16 + sqlite3_column_bytes(st, i);
             }
             rs.rows.push_back(std::move(row));
@@ -372,7 +299,7 @@ SqlOutcome SqlSession::runTranslated(const DialectResult &tr)
             }
             ProcContext ctx{*this};
             ProcResult r = fn(ctx, *st.call);
-            if (r.rows)
+            if (r.rows && !out.rows)
                 out.rows = std::move(r.rows);
             if (!r.ok) {
                 out.ok = false;
@@ -383,7 +310,8 @@ SqlOutcome SqlSession::runTranslated(const DialectResult &tr)
         }
         SqlOutcome part = runSqlite(st.sql, &st, &value[i]);
         out.rowsAffected += part.rowsAffected;
-        if (part.rows)
+        // The first row set answers, as ADO's Open gives it.
+        if (part.rows && !out.rows)
             out.rows = std::move(part.rows);
         if (!part.ok) {
             out.ok = false;

@@ -1,8 +1,10 @@
 #pragma once
 // Runs a translated script on a SQLite connection: statements in order, guards of
 // `if` honoured, procedure calls handed to the caller, rows of every select collected
-// with their SQL Server column descriptions. The stand-in server and the direct
-// connection both run client SQL through here, so they answer alike.
+// with their SQL Server column descriptions. The direct connection runs client SQL
+// through here; the stand-in server's session runs the same translated statements by the
+// same rules (guards, first row set, column names and types, field_values.h) inside its
+// own transactions, deadlines and procedure registry.
 //
 // Transactions are the caller's: wrap the call in one to make a script atomic. The
 // connection must have registerFunctions() applied.

@@ -17,9 +17,13 @@ QString toDbDateTime(const QDateTime &dt)
 {
     if (!dt.isValid())
         return {};
-    const QTime t = dt.time();
-    return dt.toString(t.msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // The date-time type counts in 1/300 s: milliseconds end in 0, 3 or 7, and .999
+    // is the next second.
+    const int ms = dt.time().msec();
+    const int ticks = (ms * 3 + 5) / 10;
+    const QDateTime r = dt.addMSecs((ticks * 10 + 1) / 3 - ms);
+    return r.toString(r.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                      : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QDateTime parseDbDateTime(const QString &text)

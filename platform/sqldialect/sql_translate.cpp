@@ -5,6 +5,7 @@
 #include "platform/sqldialect/sql_schema.h"
 #include "platform/sqldialect/sql_tokenizer.h"
 
+#include <QRegularExpression>
 #include <QStringBuilder>
 #include <deque>
 #include <sqlite3.h>
@@ -30,6 +31,9 @@ struct Ex {
     QString value;       // literal value: text without quotes, number as written
     bool primary = true; // usable as an operand without brackets
     QString name;        // column name of a plain column reference
+    // The SQLite operator at the top of an unbracketed left-associative chain (" OR ",
+    // " AND ", " + " ...): a longer chain of the same level appends instead of nesting.
+    const char *chain = nullptr;
 };
 
 struct Source {
@@ -62,6 +66,85 @@ struct SelectCore {
 };
 
 const QString kCollate = QStringLiteral(" COLLATE QELCI");
+
+// SQL Server's catalogue views the client reads, over SQLite's schema table.
+struct CatalogView {
+    const char *name;
+    const char *sql;
+    std::vector<std::pair<const char *, const char *>> columns; // name, declared type
+};
+
+#define QEL_OBJECTS                                                                                \
+    "FROM sqlite_master AS m WHERE m.type IN ('table', 'view') AND substr(m.name, 1, 7) <> "       \
+    "'sqlite_'"
+
+const CatalogView *catalogView(const QString &name)
+{
+    static const std::vector<CatalogView> views = {
+        {"syscolumns",
+         "SELECT m.rowid AS id, p.name AS name, p.cid + 1 AS colid, p.type AS type FROM "
+         "sqlite_master AS m, pragma_table_info(m.name) AS p WHERE m.type IN ('table', 'view')",
+         {{"id", "int"},
+          {"name", "nvarchar(128)"},
+          {"colid", "smallint"},
+          {"type", "nvarchar(128)"}}},
+        {"sysobjects",
+         "SELECT m.name AS name, m.rowid AS id, CASE m.type WHEN 'view' THEN 'V ' ELSE 'U ' END "
+         "AS xtype, CASE m.type WHEN 'view' THEN 'V ' ELSE 'U ' END AS type " QEL_OBJECTS,
+         {{"name", "nvarchar(128)"}, {"id", "int"}, {"xtype", "char(2)"}, {"type", "char(2)"}}},
+        {"sys.objects",
+         "SELECT m.name AS name, m.rowid AS object_id, CASE m.type WHEN 'view' THEN 'V ' ELSE "
+         "'U ' END AS type, CASE m.type WHEN 'view' THEN 'VIEW' ELSE 'USER_TABLE' END AS "
+         "type_desc " QEL_OBJECTS,
+         {{"name", "nvarchar(128)"},
+          {"object_id", "int"},
+          {"type", "char(2)"},
+          {"type_desc", "nvarchar(60)"}}},
+        {"sys.tables",
+         "SELECT m.name AS name, m.rowid AS object_id, 'U ' AS type " QEL_OBJECTS
+         " AND m.type = 'table'",
+         {{"name", "nvarchar(128)"}, {"object_id", "int"}, {"type", "char(2)"}}},
+        {"sys.views",
+         "SELECT m.name AS name, m.rowid AS object_id, 'V ' AS type " QEL_OBJECTS
+         " AND m.type = 'view'",
+         {{"name", "nvarchar(128)"}, {"object_id", "int"}, {"type", "char(2)"}}},
+        {"information_schema.tables",
+         "SELECT 'dbo' AS TABLE_SCHEMA, m.name AS TABLE_NAME, CASE m.type WHEN 'view' THEN "
+         "'VIEW' ELSE 'BASE TABLE' END AS TABLE_TYPE " QEL_OBJECTS,
+         {{"TABLE_SCHEMA", "nvarchar(128)"},
+          {"TABLE_NAME", "nvarchar(128)"},
+          {"TABLE_TYPE", "varchar(10)"}}},
+        {"information_schema.views",
+         "SELECT 'dbo' AS TABLE_SCHEMA, m.name AS TABLE_NAME, m.sql AS VIEW_DEFINITION " QEL_OBJECTS
+         " AND m.type = 'view'",
+         {{"TABLE_SCHEMA", "nvarchar(128)"},
+          {"TABLE_NAME", "nvarchar(128)"},
+          {"VIEW_DEFINITION", "nvarchar(4000)"}}},
+        {"information_schema.columns",
+         "SELECT 'dbo' AS TABLE_SCHEMA, m.name AS TABLE_NAME, p.name AS COLUMN_NAME, p.cid + 1 "
+         "AS ORDINAL_POSITION, lower(CASE WHEN instr(p.type, '(') > 0 THEN substr(p.type, 1, "
+         "instr(p.type, '(') - 1) ELSE p.type END) AS DATA_TYPE, CASE p.\"notnull\" WHEN 0 THEN "
+         "'YES' ELSE 'NO' END AS IS_NULLABLE FROM sqlite_master AS m, pragma_table_info(m.name) "
+         "AS p WHERE m.type IN ('table', 'view')",
+         {{"TABLE_SCHEMA", "nvarchar(128)"},
+          {"TABLE_NAME", "nvarchar(128)"},
+          {"COLUMN_NAME", "nvarchar(128)"},
+          {"ORDINAL_POSITION", "int"},
+          {"DATA_TYPE", "nvarchar(128)"},
+          {"IS_NULLABLE", "varchar(3)"}}},
+    };
+    for (const CatalogView &v : views)
+        if (name.compare(QLatin1String(v.name), Qt::CaseInsensitive) == 0)
+            return &v;
+    return nullptr;
+}
+
+// Nesting of brackets, subqueries, case, calls, not and signs. Each level costs the
+// translator about ten stack frames; SQLite itself stops expressions at 1000 levels.
+// The stack the nesting may use is bounded too, so threads with small stacks are safe
+// whatever shape the levels have.
+constexpr int kMaxDepth = 200;
+constexpr std::ptrdiff_t kMaxStackBytes = 384 * 1024;
 
 bool isOneOf(const Token &t, std::initializer_list<const char *> words)
 {
@@ -162,6 +245,12 @@ bool comparesAsValue(const Ex &e)
            e.type.adoType == adBoolean;
 }
 
+// A number by SQL Server's type precedence: text meeting it converts to a number.
+bool comparesAsNumber(const Ex &e)
+{
+    return e.lit == Ex::NumLit || (e.type.isNumeric() && e.type.adoType != adBoolean);
+}
+
 bool comparesAsText(const Ex &a, const Ex &b)
 {
     return !comparesAsValue(a) && !comparesAsValue(b) && a.lit != Ex::NullLit &&
@@ -242,6 +331,27 @@ private:
             return t.text;
         }
     }
+    // Counts one nesting level for its lifetime; refuses to go deeper than kMaxDepth
+    // before the caller recurses.
+    class Nest
+    {
+    public:
+        explicit Nest(Translator &t) : m_t(t)
+        {
+            const char here = 0;
+            const std::ptrdiff_t used = std::abs(m_t.m_stackBase - &here);
+            if (m_t.m_depth >= kMaxDepth || used > kMaxStackBytes)
+                m_t.syntax(QStringLiteral("nested deeper than %1 levels").arg(kMaxDepth));
+            ++m_t.m_depth;
+        }
+        ~Nest() { --m_t.m_depth; }
+        Nest(const Nest &) = delete;
+        Nest &operator=(const Nest &) = delete;
+
+    private:
+        Translator &m_t;
+    };
+
     // Index of the first token from m_pos on that is one of the stop words at bracket
     // and case depth 0, or that ends the statement; the token is returned for checking.
     int scanClause(std::initializer_list<const char *> stops) const;
@@ -287,6 +397,7 @@ private:
     Ex additive(const Scope &s);
     Ex multiplicative(const Scope &s);
     Ex unary(const Scope &s);
+    Ex sign(const Scope &s);
     Ex primary(const Scope &s);
     Ex columnRef(const Scope &s);
     Ex function(const QString &name, int namePos, const Scope &s);
@@ -294,9 +405,15 @@ private:
     Ex caseExpr(const Scope &s);
     SqlType typeName(int *declaredLength);
     Ex compare(const Ex &l, QString op, Ex r);
-    Ex arith(const Ex &l, const QString &op, const Ex &r, int pos);
+    Ex arith(Ex l, const QString &op, const Ex &r, int pos);
     Ex dateLiteral(const Ex &e) const;
+    Ex stored(const Ex &v, const QString &table, const QString &column) const;
     Ex asDateIfComparedWithDate(const Ex &e, const Ex &other) const;
+    Ex asNumberIfComparedWithNumber(const Ex &e, const Ex &other) const;
+    Ex comparable(const Ex &e, const Ex &other) const
+    {
+        return asNumberIfComparedWithNumber(asDateIfComparedWithDate(e, other), other);
+    }
     QString overClause(const Scope &s);
     std::vector<Ex> arguments(const Scope &s);
 
@@ -306,6 +423,15 @@ private:
     int m_pos = 0;
     std::deque<Scope> m_scopes;
     Script m_script;
+    const char *m_stackBase = nullptr; // a local of run(): where nesting starts
+    // The columns the next query's select list is inserted into (insert ... select).
+    struct StoreTarget {
+        QString table;
+        QStringList columns;
+    };
+    const StoreTarget *m_storeTarget = nullptr;
+    bool m_unionDistinct = false; // the next select list heads a `union` without all
+    int m_depth = 0;
     int m_guard = -1;
     bool m_guardValue = true;
 };
@@ -315,6 +441,8 @@ private:
 
 Script Translator::run()
 {
+    const char base = 0;
+    m_stackBase = &base;
     try {
         bool batchStart = true;
         while (peek().kind != Token::End) {
@@ -562,11 +690,8 @@ void Translator::insertStatement()
             do {
                 Ex v = expr(scope);
                 const int i = int(values.size());
-                if (m_schema && i < names.size() && v.lit == Ex::StrLit) {
-                    const auto type = m_schema->columnType(table, names[i]);
-                    if (type && type->isDate())
-                        v = dateLiteral(v);
-                }
+                if (i < names.size())
+                    v = stored(v, table, names[i]);
                 values << v.sql;
             } while (acceptOp(","));
             expectOp(")");
@@ -574,7 +699,11 @@ void Translator::insertStatement()
         } while (acceptOp(","));
         sql += QStringLiteral(" VALUES ") + rows.join(QStringLiteral(", "));
     } else if (peek().is("select") || (peek().isOp("(") && peek(1).is("select"))) {
+        const StoreTarget target{table, columns.isEmpty() && m_schema ? m_schema->columns(table)
+                                                                      : columns};
+        m_storeTarget = &target;
         sql += QLatin1Char(' ') + query(nullptr).sql;
+        m_storeTarget = nullptr;
     } else if (accept("default")) {
         expect("values");
         sql += QStringLiteral(" DEFAULT VALUES");
@@ -659,11 +788,7 @@ void Translator::updateStatement()
                 self.type = m_schema->columnType(table, column).value_or(SqlType());
             v = arith(self, op, v, peek().pos);
         }
-        if (m_schema && v.lit == Ex::StrLit) {
-            const auto type = m_schema->columnType(table, column);
-            if (type && type->isDate())
-                v = dateLiteral(v);
-        }
+        v = stored(v, table, column);
         columns << ident(column);
         values << v.sql;
     } while (acceptOp(","));
@@ -680,7 +805,16 @@ void Translator::updateStatement()
 
     QString sql;
     if (!targetSource) {
-        sql = QStringLiteral("UPDATE ") % target % QStringLiteral(" SET ");
+        // Through a view over one table, the table's rows that the view shows change.
+        QString viewCondition;
+        const QString base =
+            m_schema && from.isEmpty() ? m_schema->viewBase(targetName, &viewCondition) : QString();
+        if (!base.isEmpty() && !viewCondition.isEmpty())
+            where = where.isEmpty() ? viewCondition
+                                    : QLatin1Char('(') % viewCondition % QStringLiteral(") AND (") %
+                                          where % QLatin1Char(')');
+        sql = QStringLiteral("UPDATE ") % (base.isEmpty() ? target : ident(base)) %
+              QStringLiteral(" SET ");
         for (int i = 0; i < columns.size(); ++i) {
             if (i)
                 sql += QStringLiteral(", ");
@@ -745,9 +879,18 @@ void Translator::deleteStatement()
         Source s;
         s.table = targetName;
         scope.sources.push_back(s);
-        sql = QStringLiteral("DELETE FROM ") % target;
+        QString viewCondition;
+        const QString base = m_schema ? m_schema->viewBase(targetName, &viewCondition) : QString();
+        sql = QStringLiteral("DELETE FROM ") % (base.isEmpty() ? target : ident(base));
+        QString where;
         if (accept("where"))
-            sql += QStringLiteral(" WHERE ") + expr(scope).sql;
+            where = expr(scope).sql;
+        if (!viewCondition.isEmpty())
+            where = where.isEmpty() ? viewCondition
+                                    : QLatin1Char('(') % viewCondition % QStringLiteral(") AND (") %
+                                          where % QLatin1Char(')');
+        if (!where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + where;
     }
     if (peek().is("option") || peek().is("output"))
         unsupported(peek().text);
@@ -762,9 +905,20 @@ void Translator::ddlStatement()
     QStringList out;
     int depth = 0;
     bool first = true;
+    const bool createTable = peek().is("create") && peek(1).is("table");
+    // Text columns compare as SQL Server's default collation does (case-insensitive,
+    // trailing blanks ignored), so keys refuse case duplicates and indexes serve lookups.
+    auto textColumnType = [&](const Token &t) {
+        return createTable && depth == 1 && out.size() >= 2 &&
+               (out[out.size() - 2] == QLatin1String("(") ||
+                out[out.size() - 2] == QLatin1String(",")) &&
+               isOneOf(t, {"char", "varchar", "nchar", "nvarchar", "text", "ntext"});
+    };
     while (!atEnd() && !peek().isOp(";")) {
         const Token &t = peek();
-        if (!first && depth == 0 &&
+        // `drop table if exists t` is one statement; any other `if` starts the next.
+        const bool ifExists = t.is("if") && peek(1).is("exists") && out.size() == 2;
+        if (!first && depth == 0 && !ifExists &&
             isOneOf(t, {"create", "drop", "alter", "insert", "update", "delete", "exec", "execute",
                         "if", "go"}))
             break;
@@ -776,6 +930,29 @@ void Translator::ddlStatement()
             unsupported(QStringLiteral("identity"));
         if (t.is("dbo") && peek(1).isOp(".")) {
             m_pos += 2;
+            continue;
+        }
+        if (t.is("collate") && (peek(1).kind == Token::Word || peek(1).kind == Token::QuotedId)) {
+            const QString name = peek(1).text.toUpper();
+            out << QStringLiteral("COLLATE")
+                << (name.contains(QLatin1String("_CS")) || name.contains(QLatin1String("_BIN"))
+                        ? QStringLiteral("BINARY")
+                        : QStringLiteral("QELCI"));
+            m_pos += 2;
+            continue;
+        }
+        if (textColumnType(t)) {
+            out << t.text;
+            ++m_pos;
+            if (peek().isOp("(")) {
+                while (!atEnd() && !peek().isOp(")"))
+                    out << take().text;
+                if (atEnd())
+                    syntax(QStringLiteral("expected \")\""));
+                out << take().text;
+            }
+            if (!peek().is("collate"))
+                out << QStringLiteral("COLLATE QELCI");
             continue;
         }
         if (t.isOp("("))
@@ -839,9 +1016,31 @@ int Translator::scanClause(std::initializer_list<const char *> stops) const
 
 Query Translator::query(const Scope *parent)
 {
+    const Nest nest(*this);
+    const StoreTarget *target = std::exchange(m_storeTarget, nullptr);
+    // A union without all de-duplicates by its first member's collations.
+    bool unionDistinct = false;
+    for (int i = m_pos, depth = 0; i < int(m_t.size()) && !unionDistinct; ++i) {
+        const Token &t = m_t[size_t(i)];
+        if (t.kind == Token::End || t.kind == Token::Go || (depth == 0 && t.isOp(";")))
+            break;
+        if (t.isOp("(")) {
+            ++depth;
+        } else if (t.isOp(")")) {
+            if (--depth < 0)
+                break;
+        } else if (depth == 0 && t.is("union")) {
+            unionDistinct = !m_t[size_t(i + 1)].is("all");
+        } else if (depth == 0 && t.kind == Token::Word && startsStatement(t) && !t.is("select") &&
+                   i > m_pos) {
+            break;
+        }
+    }
     std::vector<SelectCore> members;
     QStringList ops;
     for (;;) {
+        m_storeTarget = target;
+        m_unionDistinct = unionDistinct && members.empty();
         if (acceptOp("(")) {
             Query inner = query(parent);
             expectOp(")");
@@ -930,11 +1129,15 @@ QString Translator::orderBy(const Scope &scope)
             item += QStringLiteral(" ASC");
         items << item;
     } while (acceptOp(","));
+    if (peek().is("offset"))
+        unsupported(QStringLiteral("order by ... offset ... fetch"));
     return QStringLiteral(" ORDER BY ") % items.join(QStringLiteral(", "));
 }
 
 SelectCore Translator::selectCore(const Scope *parent)
 {
+    const StoreTarget *target = std::exchange(m_storeTarget, nullptr);
+    const bool unionDistinct = std::exchange(m_unionDistinct, false);
     SelectCore core;
     expect("select");
     bool distinct = false;
@@ -1016,6 +1219,20 @@ SelectCore Translator::selectCore(const Scope *parent)
                 alias = a.text;
                 ++m_pos;
             }
+        }
+        if ((distinct || unionDistinct) && e.type.isText() && e.lit != Ex::NullLit) {
+            // De-duplicated text ignores case and trailing blanks, as SQL Server's does.
+            if (alias.isEmpty() && !e.name.isEmpty())
+                alias = e.name;
+            e.sql = operand(e) % kCollate;
+            e.primary = false;
+            e.chain = nullptr;
+            e.lit = Ex::NoLit;
+        }
+        if (target && core.typesComplete && core.names.size() < target->columns.size()) {
+            if (alias.isEmpty() && !e.name.isEmpty())
+                alias = e.name;
+            e = stored(e, target->table, target->columns[core.names.size()]);
         }
         items << (alias.isEmpty() ? e.sql : e.sql % QStringLiteral(" AS ") % ident(alias));
         // After a * that could not be expanded the positions are unknown.
@@ -1143,6 +1360,7 @@ QString Translator::tablePrimary(Scope &scope)
             out = QLatin1Char('(') % q.sql % QLatin1Char(')');
         } else {
             ++m_pos;
+            const Nest nest(*this);
             out = QLatin1Char('(') % tableSource(scope) % QLatin1Char(')');
             expectOp(")");
             return out;
@@ -1155,19 +1373,19 @@ QString Translator::tablePrimary(Scope &scope)
         out = objectName(&src.table);
         if (peek().isOp("("))
             unsupported(QStringLiteral("table-valued function ") % src.table);
-        if (src.table.compare(QLatin1String("syscolumns"), Qt::CaseInsensitive) == 0) {
-            // The catalogue of columns, keyed by table name (object_id() gives the name).
-            out = QStringLiteral("(SELECT m.name AS id, p.name AS name, p.cid + 1 AS colid, "
-                                 "p.type AS type FROM sqlite_master AS m, "
-                                 "pragma_table_info(m.name) AS p "
-                                 "WHERE m.type IN ('table', 'view'))");
+        if (const CatalogView *view = catalogView(src.table)) {
+            // The catalogue, from SQLite's own; object ids are the rows of sqlite_master
+            // (object_id() answers the same number).
+            out = QLatin1Char('(') % QLatin1String(view->sql) % QLatin1Char(')');
             src.derived = true;
-            src.names = QStringList{QStringLiteral("id"), QStringLiteral("name"),
-                                    QStringLiteral("colid"), QStringLiteral("type")};
-            src.types = {nvarcharType(128), nvarcharType(128),
-                         typeFromName(QStringLiteral("smallint")), nvarcharType(128)};
+            src.names.clear();
+            src.types.clear();
+            for (const auto &[name, type] : view->columns) {
+                src.names << QLatin1String(name);
+                src.types.push_back(typeFromName(QLatin1String(type)));
+            }
             if (peek().kind != Token::Word || isReserved(peek()))
-                src.alias = src.table;
+                src.alias = src.table.mid(src.table.lastIndexOf(QLatin1Char('.')) + 1);
         }
     }
     const Token &a = peek();
@@ -1180,6 +1398,8 @@ QString Translator::tablePrimary(Scope &scope)
         src.alias = a.text;
         ++m_pos;
     }
+    if (src.derived && peek().isOp("("))
+        unsupported(QStringLiteral("derived table column list"));
     if (src.derived && src.alias.isEmpty())
         src.alias = QStringLiteral("qel_d%1").arg(m_pos);
     if (!src.alias.isEmpty())
@@ -1229,6 +1449,11 @@ QString Translator::objectName(QString *plainName)
         syntax(QStringLiteral("expected a name"));
     if (parts.size() > 1) {
         const QString schema = parts[parts.size() - 2];
+        if (parts.size() == 2 && plainName &&
+            catalogView(schema % QLatin1Char('.') % parts.last())) {
+            *plainName = schema % QLatin1Char('.') % parts.last();
+            return *plainName;
+        }
         if (schema.compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0)
             unsupported(parts.join(QLatin1Char('.')));
     }
@@ -1280,38 +1505,56 @@ std::optional<SqlType> Translator::resolve(const Scope *scope, const QString &qu
 
 Ex Translator::expr(const Scope &s)
 {
+    const Nest nest(*this);
     return orExpr(s);
 }
 
-// `l op r` for and/or: a condition, never a literal or a named column.
-Ex logical(const Ex &l, const QString &op, const Ex &r)
+// `l op r` for a left-associative operator of SQLite: a chain of the same operator
+// stays flat (SQLite's parser stack is shallower than the chains the client writes)
+// and grows in place, so a long chain costs linear time.
+void chainInto(Ex &l, const char *level, const QString &op, const Ex &r)
 {
-    Ex out;
-    out.sql = operand(l) % op % operand(r);
-    out.primary = false;
-    out.type = bitType();
-    return out;
+    if (!level || l.chain != level || l.primary)
+        l.sql = operand(l);
+    l.sql += op;
+    l.sql += operand(r);
+    l.chain = level;
+    l.primary = false;
+    l.lit = Ex::NoLit;
+    l.value.clear();
+    l.name.clear();
 }
+
+const char kOr[] = " OR ";
+const char kAnd[] = " AND ";
+const char kConcat[] = " || ";
+const char kAdditive[] = "+-";
+const char kMultiplicative[] = "*%";
 
 Ex Translator::orExpr(const Scope &s)
 {
     Ex l = andExpr(s);
-    while (accept("or"))
-        l = logical(l, QStringLiteral(" OR "), andExpr(s));
+    while (accept("or")) {
+        chainInto(l, kOr, QLatin1String(kOr), andExpr(s));
+        l.type = bitType();
+    }
     return l;
 }
 
 Ex Translator::andExpr(const Scope &s)
 {
     Ex l = notExpr(s);
-    while (accept("and"))
-        l = logical(l, QStringLiteral(" AND "), notExpr(s));
+    while (accept("and")) {
+        chainInto(l, kAnd, QLatin1String(kAnd), notExpr(s));
+        l.type = bitType();
+    }
     return l;
 }
 
 Ex Translator::notExpr(const Scope &s)
 {
     if (accept("not")) {
+        const Nest nest(*this);
         const Ex e = notExpr(s);
         Ex r;
         r.sql = QStringLiteral("NOT ") % operand(e);
@@ -1377,16 +1620,20 @@ Ex Translator::predicate(const Scope &s)
                     q.sql % QLatin1Char(')');
             return r;
         }
-        QStringList items;
+        std::vector<Ex> values;
         bool anyValue = false;
         do {
-            Ex v = expr(s);
-            if (l.type.isDate() && v.lit == Ex::StrLit)
-                v = dateLiteral(v);
-            anyValue = anyValue || comparesAsValue(v);
-            items << v.sql;
+            values.push_back(expr(s));
+            if (comparesAsNumber(values.back()))
+                l = asNumberIfComparedWithNumber(l, values.back());
         } while (acceptOp(","));
         expectOp(")");
+        QStringList items;
+        for (const Ex &v0 : values) {
+            const Ex v = comparable(v0, l);
+            anyValue = anyValue || comparesAsValue(v);
+            items << v.sql;
+        }
         const bool text = !anyValue && !comparesAsValue(l) && l.lit != Ex::NullLit;
         r.sql = operand(l) % (text ? kCollate : QString()) % notText % QStringLiteral(" IN (") %
                 items.join(QStringLiteral(", ")) % QLatin1Char(')');
@@ -1396,8 +1643,10 @@ Ex Translator::predicate(const Scope &s)
         Ex lo = additive(s);
         expect("and");
         Ex hi = additive(s);
-        lo = asDateIfComparedWithDate(lo, l);
-        hi = asDateIfComparedWithDate(hi, l);
+        if (comparesAsNumber(lo) || comparesAsNumber(hi))
+            l = asNumberIfComparedWithNumber(l, comparesAsNumber(lo) ? lo : hi);
+        lo = comparable(lo, l);
+        hi = comparable(hi, l);
         const bool text = comparesAsText(l, lo) && comparesAsText(l, hi);
         Ex r;
         r.sql = operand(l) % (text ? kCollate : QString()) % notText % QStringLiteral(" BETWEEN ") %
@@ -1426,8 +1675,8 @@ Ex Translator::compare(const Ex &l0, QString op, Ex r)
         op = QStringLiteral(">=");
     else if (op == QLatin1String("!>"))
         op = QStringLiteral("<=");
-    l = asDateIfComparedWithDate(l, r);
-    r = asDateIfComparedWithDate(r, l);
+    l = comparable(l, r);
+    r = comparable(r, l);
     Ex out;
     out.sql = operand(l) % (comparesAsText(l, r) ? kCollate : QString()) % QLatin1Char(' ') % op %
               QLatin1Char(' ') % operand(r);
@@ -1452,6 +1701,111 @@ Ex Translator::asDateIfComparedWithDate(const Ex &e, const Ex &other) const
         return r;
     }
     return e;
+}
+
+// A value written to a column, as SQL Server converts it: dates in the one stored text
+// form, integers and decimals in range and at the column's scale, texts within the
+// column's length; anything else is the error SQL Server raises when the row is written.
+Ex Translator::stored(const Ex &v, const QString &table, const QString &column) const
+{
+    if (!m_schema || v.lit == Ex::NullLit)
+        return v;
+    const std::optional<SqlType> type = m_schema->columnType(table, column);
+    if (!type)
+        return v;
+    const SqlType &t = *type;
+    Ex r = v;
+    r.primary = true;
+    r.chain = nullptr;
+    auto wrap = [&](const QString &fn, const QString &args) {
+        r.sql = fn % QLatin1Char('(') % v.sql % args % QLatin1Char(')');
+        r.lit = Ex::NoLit;
+        return r;
+    };
+    if (t.isDate()) {
+        if (v.lit == Ex::StrLit) {
+            const Ex d = dateLiteral(v);
+            if (d.type.isDate())
+                return d;
+        }
+        return wrap(t.adoType == adDBDate ? QStringLiteral("qel_date")
+                                          : QStringLiteral("qel_datetime"),
+                    QString());
+    }
+    struct Range {
+        int type;
+        const char *name;
+        double low, high;
+    };
+    static const Range ranges[] = {
+        {adInteger, "int", -2147483648.0, 2147483647.0},
+        {adSmallInt, "smallint", -32768, 32767},
+        {adUnsignedTinyInt, "tinyint", 0, 255},
+        {adTinyInt, "tinyint", 0, 255},
+        {adBigInt, "bigint", -9223372036854775808.0, 9223372036854775807.0},
+    };
+    for (const Range &range : ranges) {
+        if (t.adoType != range.type)
+            continue;
+        if (v.lit == Ex::NumLit) {
+            bool ok = false;
+            const qint64 n = v.value.toLongLong(&ok);
+            if (ok && n >= range.low && n <= range.high)
+                return v;
+        }
+        return wrap(QStringLiteral("qel_store_int"), QStringLiteral(", '%1', %2, %3")
+                                                         .arg(QLatin1String(range.name))
+                                                         .arg(range.low, 0, 'f', 0)
+                                                         .arg(range.high, 0, 'f', 0));
+    }
+    if (t.adoType == adNumeric || t.adoType == adDecimal || t.adoType == adCurrency) {
+        const int precision = t.adoType == adCurrency ? 19 : t.precision;
+        const int scale = t.adoType == adCurrency ? 4 : t.scale;
+        if (v.lit == Ex::NumLit && v.type.adoType != adDouble && v.type.scale <= scale &&
+            v.type.precision - v.type.scale <= precision - scale)
+            return v;
+        return wrap(QStringLiteral("qel_store_decimal"),
+                    QStringLiteral(", %1, %2").arg(precision).arg(scale));
+    }
+    const bool unicode = t.adoType == adVarWChar || t.adoType == adWChar;
+    if (unicode || t.adoType == adVarChar || t.adoType == adChar) {
+        if (v.lit == Ex::StrLit &&
+            (unicode ? v.value.size() : qel::ansi::byteLength(v.value)) <= t.size)
+            return v;
+        return wrap(QStringLiteral("qel_store_text"),
+                    QStringLiteral(", %1, %2").arg(t.size).arg(unicode ? 1 : 0));
+    }
+    return v;
+}
+
+// SQL Server compares text with a number as numbers: the text converts, and text that
+// is no number is the conversion error.
+Ex Translator::asNumberIfComparedWithNumber(const Ex &e, const Ex &other) const
+{
+    if (!comparesAsNumber(other) || !(e.type.isText() || e.lit == Ex::StrLit))
+        return e;
+    Ex r = e;
+    r.type = other.type;
+    r.primary = true;
+    r.chain = nullptr;
+    if (e.lit == Ex::StrLit) {
+        bool ok = false;
+        const QString t = e.value.trimmed();
+        t.toDouble(&ok);
+        static const QRegularExpression number(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)$)"));
+        if (ok && number.match(t).hasMatch()) {
+            r.lit = Ex::NumLit;
+            r.value = t;
+            r.sql = t.startsWith(QLatin1Char('.')) ? QLatin1Char('0') % t : t;
+            if (r.sql.startsWith(QLatin1Char('+')))
+                r.sql = r.sql.mid(1);
+            r.primary = !r.sql.startsWith(QLatin1Char('-'));
+            return r;
+        }
+    }
+    r.lit = Ex::NoLit;
+    r.sql = QStringLiteral("qel_num(") % e.sql % QLatin1Char(')');
+    return r;
 }
 
 Ex Translator::dateLiteral(const Ex &e) const
@@ -1479,7 +1833,7 @@ Ex Translator::additive(const Scope &s)
             return l; // compound assignment of an update, handled there
         const QString op = take().text;
         const Ex r = multiplicative(s);
-        l = arith(l, op, r, t.pos);
+        l = arith(std::move(l), op, r, t.pos);
     }
 }
 
@@ -1495,11 +1849,69 @@ Ex Translator::multiplicative(const Scope &s)
             return l;
         const QString op = take().text;
         const Ex r = unary(s);
-        l = arith(l, op, r, t.pos);
+        l = arith(std::move(l), op, r, t.pos);
     }
 }
 
-Ex Translator::arith(const Ex &l, const QString &op, const Ex &r, int pos)
+// Precision and scale of an exact operand: integers count as numeric(p, 0).
+bool exactDigits(const SqlType &t, int &precision, int &scale)
+{
+    scale = 0;
+    switch (t.adoType) {
+    case adNumeric:
+    case adDecimal:
+        precision = t.precision;
+        scale = t.scale;
+        return true;
+    case adBigInt:
+        precision = 19;
+        return true;
+    case adInteger:
+        precision = 10;
+        return true;
+    case adSmallInt:
+        precision = 5;
+        return true;
+    case adTinyInt:
+    case adUnsignedTinyInt:
+    case adBoolean:
+        precision = 3;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// SQL Server's result type of `*`, `/` and `%` on decimals: scales add up for `*`, `/`
+// keeps at least six decimals, and past 38 digits the scale gives way down to six.
+std::optional<SqlType> decimalResult(const SqlType &a, const SqlType &b, QChar op)
+{
+    int p1, s1, p2, s2;
+    if (!exactDigits(a, p1, s1) || !exactDigits(b, p2, s2) ||
+        (a.adoType != adNumeric && a.adoType != adDecimal && b.adoType != adNumeric &&
+         b.adoType != adDecimal))
+        return std::nullopt;
+    int p = 0, sc = 0;
+    if (op == QLatin1Char('*')) {
+        p = p1 + p2 + 1;
+        sc = s1 + s2;
+    } else if (op == QLatin1Char('/')) {
+        sc = std::max(6, s1 + p2 + 1);
+        p = p1 - s1 + s2 + sc;
+    } else {
+        sc = std::max(s1, s2);
+        p = std::min(p1 - s1, p2 - s2) + sc;
+    }
+    if (p > 38) {
+        sc = std::max(std::min(sc, 6), sc - (p - 38));
+        p = 38;
+    }
+    SqlType t = numericType(p, sc);
+    t.nullable = a.nullable || b.nullable;
+    return t;
+}
+
+Ex Translator::arith(Ex l, const QString &op, const Ex &r, int pos)
 {
     Ex out;
     out.primary = false;
@@ -1525,10 +1937,11 @@ Ex Translator::arith(const Ex &l, const QString &op, const Ex &r, int pos)
         }
         if (known) {
             if (plus && l.type.isText() && r.type.isText()) {
-                out.sql = operand(l) % QStringLiteral(" || ") % operand(r);
-                out.type = dominantType(l.type, r.type);
-                out.type.size = std::min(8000, l.type.size + r.type.size);
-                return out;
+                SqlType type = dominantType(l.type, r.type);
+                type.size = std::min(8000, l.type.size + r.type.size);
+                chainInto(l, kConcat, QLatin1String(kConcat), r);
+                l.type = type;
+                return l;
             }
             if (l.type.isText() != r.type.isText() && l.lit != Ex::NullLit &&
                 r.lit != Ex::NullLit) {
@@ -1537,9 +1950,10 @@ Ex Translator::arith(const Ex &l, const QString &op, const Ex &r, int pos)
                 out.type = l.type.isText() ? r.type : l.type;
                 return out;
             }
-            out.sql = operand(l) % QLatin1Char(' ') % op % QLatin1Char(' ') % operand(r);
-            out.type = dominantType(l.type, r.type);
-            return out;
+            const SqlType type = dominantType(l.type, r.type);
+            chainInto(l, kAdditive, QLatin1Char(' ') % op % QLatin1Char(' '), r);
+            l.type = type;
+            return l;
         }
         // One side's type is unknown here: SQLite decides by the values' storage types.
         call(plus ? "qel_add" : "qel_sub", l.sql, r.sql);
@@ -1559,24 +1973,43 @@ Ex Translator::arith(const Ex &l, const QString &op, const Ex &r, int pos)
                   (fractional ? QStringLiteral(", 1)") : QStringLiteral(", 0)"));
         out.primary = true;
         out.type = combined();
-        if (out.type.adoType == adNumeric && fractional)
-            out.type.scale = std::max(out.type.scale, 6);
+        if (fractional)
+            if (const auto t = decimalResult(l.type, r.type, QLatin1Char('/')))
+                out.type = *t;
+        return out;
+    }
+    if (op == QLatin1String("%") && (l.type.isFractional() || r.type.isFractional() ||
+                                     (l.lit == Ex::NumLit && l.value.contains(QLatin1Char('.'))) ||
+                                     (r.lit == Ex::NumLit && r.value.contains(QLatin1Char('.'))))) {
+        // SQLite's % works on integers only.
+        call("qel_mod", l.sql, r.sql);
+        out.type = decimalResult(l.type, r.type, QLatin1Char('%')).value_or(combined());
         return out;
     }
     if (op == QLatin1String("^")) {
-        out.sql = QStringLiteral("((") % operand(l) % QStringLiteral(" | ") % operand(r) %
-                  QStringLiteral(") - (") % operand(l) % QStringLiteral(" & ") % operand(r) %
-                  QStringLiteral("))");
-        out.primary = true;
+        call("qel_xor", l.sql, r.sql);
         out.type = combined();
         return out;
     }
-    out.sql = operand(l) % QLatin1Char(' ') % op % QLatin1Char(' ') % operand(r);
-    out.type = combined();
-    return out;
+    SqlType type = combined();
+    if (op == QLatin1String("*") || op == QLatin1String("%"))
+        type = decimalResult(l.type, r.type, op[0]).value_or(type);
+    chainInto(l, op == QLatin1String("*") || op == QLatin1String("%") ? kMultiplicative : nullptr,
+              QLatin1Char(' ') % op % QLatin1Char(' '), r);
+    l.type = type;
+    return l;
 }
 
 Ex Translator::unary(const Scope &s)
+{
+    if (peek().isOp("-") || peek().isOp("+") || peek().isOp("~")) {
+        const Nest nest(*this);
+        return sign(s);
+    }
+    return primary(s);
+}
+
+Ex Translator::sign(const Scope &s)
 {
     if (peek().isOp("-")) {
         ++m_pos;
@@ -1590,6 +2023,7 @@ Ex Translator::unary(const Scope &s)
         }
         e.sql = QStringLiteral("-") % operand(e);
         e.primary = false;
+        e.chain = nullptr;
         e.name.clear();
         return e;
     }
@@ -1599,6 +2033,7 @@ Ex Translator::unary(const Scope &s)
         Ex e = unary(s);
         e.sql = QStringLiteral("~") % operand(e);
         e.primary = false;
+        e.chain = nullptr;
         e.lit = Ex::NoLit;
         return e;
     }
@@ -1664,6 +2099,7 @@ Ex Translator::primary(const Scope &s)
             expectOp(")");
             e.sql = QLatin1Char('(') % e.sql % QLatin1Char(')');
             e.primary = true;
+            e.chain = nullptr;
             return e;
         }
         syntax(QStringLiteral("expected an expression"));
@@ -2031,12 +2467,17 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
         e.sql = fn % QLatin1Char('(') % distinct % a.sql % QLatin1Char(')') % over;
         e.type = a.type;
         if (fn == QLatin1String("sum") || fn == QLatin1String("avg")) {
-            if (a.type.adoType == adNumeric || a.type.adoType == adDecimal)
-                e.type = numericType(38, a.type.scale);
-            else if (isIntegral(a.type) && a.type.adoType != adBigInt)
+            if (a.type.adoType == adNumeric || a.type.adoType == adDecimal) {
+                e.type = numericType(38, fn == QLatin1String("avg") ? std::max(6, a.type.scale)
+                                                                    : a.type.scale);
+            } else if (isIntegral(a.type) && a.type.adoType != adBigInt) {
+                // A total past the int range is SQL Server's overflow error, not a bigint.
                 e.type = intType();
-            else if (a.type.isText())
+                e.sql = QStringLiteral("qel_store_int(") % e.sql %
+                        QStringLiteral(", 'int', -2147483648, 2147483647)");
+            } else if (a.type.isText()) {
                 e.type = floatType();
+            }
         }
         e.type.nullable = true;
         return e;
@@ -2155,7 +2596,7 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
     } else if (fn == QLatin1String("object_id")) {
         argCount(args, 1, 1);
         e.sql = QStringLiteral("qel_object_id(") % args[0].sql % QLatin1Char(')');
-        e.type = nvarcharType(128);
+        e.type = intType();
     } else if (fn == QLatin1String("format") || fn == QLatin1String("datename") ||
                fn == QLatin1String("stuff") || fn == QLatin1String("patindex") ||
                fn == QLatin1String("str") || fn == QLatin1String("space") ||
@@ -2188,7 +2629,17 @@ Script translate(const QString &sql, const Schema *schema)
         return s;
     }
     Translator t(sql, std::move(tokens.tokens), schema);
-    return t.run();
+    Script script = t.run();
+    // Every rewrite keeps each operand once, so the text stays within a small factor of
+    // the request; a larger result means a rewrite went wrong, not a bigger answer.
+    qsizetype total = 0;
+    for (const Statement &st : script.statements)
+        total += st.sql.size();
+    if (total > 32 * sql.size() + 4096) {
+        script = Script();
+        script.error = QStringLiteral("SQL语法错误【statement too complex to translate】");
+    }
+    return script;
 }
 
 Script TranslationCache::translate(const QString &sql, const Schema *schema)

@@ -1,12 +1,16 @@
 #include "platform/sqldialect/sqlite_functions.h"
 
+#include "core/text/ansi_codec.h"
 #include "platform/sqldialect/sql_datetime.h"
 
+#include <QCollator>
 #include <QRegularExpression>
 #include <QUuid>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sqlite3.h>
+#include <vector>
 
 namespace qel::sqldialect
 {
@@ -166,6 +170,55 @@ int rtrimmedLength(const char *p, int n)
     return n;
 }
 
+// Chinese characters of the basic block in pinyin order, as the Chinese_PRC collations
+// sort them: rank[c - 0x4E00]. Built once from the zh collator of the platform.
+const std::vector<quint16> &pinyinRanks()
+{
+    static const std::vector<quint16> ranks = [] {
+        constexpr int first = 0x4E00, count = 0x9FFF - 0x4E00 + 1;
+        QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+        std::vector<std::pair<QCollatorSortKey, quint16>> keys;
+        keys.reserve(count);
+        for (int i = 0; i < count; ++i)
+            keys.emplace_back(collator.sortKey(QString(QChar(char16_t(first + i)))), quint16(i));
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const auto &x, const auto &y) { return x.first.compare(y.first) < 0; });
+        std::vector<quint16> r(count);
+        for (int i = 0; i < count; ++i)
+            r[keys[size_t(i)].second] = quint16(i);
+        return r;
+    }();
+    return ranks;
+}
+
+// The weight of one case-folded UTF-16 unit: its own value, except that Chinese
+// characters keep their block but sort by pinyin within it. A permutation, so only equal
+// units weigh the same.
+inline uint weight(char16_t c, const std::vector<quint16> &ranks)
+{
+    return c >= 0x4E00 && c <= 0x9FFF ? 0x4E00u + ranks[c - 0x4E00] : uint(c);
+}
+
+int compareTextCiImpl(const QString &a0, const QString &b0)
+{
+    const QString a = a0.toCaseFolded();
+    const QString b = b0.toCaseFolded();
+    qsizetype na = a.size(), nb = b.size();
+    while (na > 0 && a[na - 1] == QLatin1Char(' '))
+        --na;
+    while (nb > 0 && b[nb - 1] == QLatin1Char(' '))
+        --nb;
+    const auto &ranks = pinyinRanks();
+    const qsizetype n = std::min(na, nb);
+    for (qsizetype i = 0; i < n; ++i) {
+        const uint wa = weight(a[i].unicode(), ranks);
+        const uint wb = weight(b[i].unicode(), ranks);
+        if (wa != wb)
+            return wa < wb ? -1 : 1;
+    }
+    return na == nb ? 0 : (na < nb ? -1 : 1);
+}
+
 int collateCi(void *, int n1, const void *p1, int n2, const void *p2)
 {
     const auto *a = static_cast<const char *>(p1);
@@ -190,10 +243,7 @@ int collateCi(void *, int n1, const void *p1, int n2, const void *p2)
     }
     if (ascii)
         return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
-    const QString sa = QString::fromUtf8(a, n1).toCaseFolded();
-    const QString sb = QString::fromUtf8(b, n2).toCaseFolded();
-    const int c = sa.compare(sb);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    return compareTextCiImpl(QString::fromUtf8(a, n1), QString::fromUtf8(b, n2));
 }
 
 // One pattern element at p against the character c: an escaped character, _, a set
@@ -272,8 +322,15 @@ void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         esc = e[0].toCaseFolded();
     }
     const QString pattern = plainText(argv[0], -1).toCaseFolded();
-    const QString value = plainText(argv[1], -1).toCaseFolded();
-    sqlite3_result_int(ctx, likeMatch(pattern, value, esc) ? 1 : 0);
+    QString value = plainText(argv[1], -1).toCaseFolded();
+    bool match = likeMatch(pattern, value, esc);
+    // Trailing blanks of the value do not keep it from matching (char columns pad).
+    if (!match && value.endsWith(QLatin1Char(' '))) {
+        while (value.endsWith(QLatin1Char(' ')))
+            value.chop(1);
+        match = likeMatch(pattern, value, esc);
+    }
+    sqlite3_result_int(ctx, match ? 1 : 0);
 }
 
 // ---- dates ----------------------------------------------------------------------------
@@ -605,6 +662,94 @@ void fnDatetime(sqlite3_context *ctx, int, sqlite3_value **argv)
     resultText(ctx, toDbDateTime(d));
 }
 
+// ---- values written to a column --------------------------------------------------------
+
+void overflow(sqlite3_context *ctx, const QString &type)
+{
+    resultError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data "
+                                    "type %1.")
+                         .arg(type));
+}
+
+// qel_store_int(value, type, low, high): a value written to an integer column, in range.
+void fnStoreInt(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const QString type = textOf(argv[1]);
+    Num n;
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT && textOf(argv[0]).trimmed().isEmpty())
+        n.i = 0;
+    else if (!numberOf(ctx, argv[0], n, type.toLatin1().constData()))
+        return;
+    const double low = sqlite3_value_double(argv[2]);
+    const double high = sqlite3_value_double(argv[3]);
+    const double v = n.isInt ? double(n.i) : std::trunc(n.d);
+    if (!std::isfinite(v) || v < low || v > high)
+        return overflow(ctx, type);
+    sqlite3_result_int64(ctx, n.isInt ? n.i : qint64(v));
+}
+
+// Half away from zero at the given decimals, reading the double as the decimal it shows.
+double roundDecimal(double x, int digits);
+
+// qel_store_decimal(value, precision, scale): rounded to the column's scale, in range.
+void fnStoreDecimal(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    Num n;
+    if (!numberOf(ctx, argv[0], n, "numeric"))
+        return;
+    const int precision = sqlite3_value_int(argv[1]);
+    const int scale = sqlite3_value_int(argv[2]);
+    const double limit = std::pow(10.0, precision - scale);
+    const double r = n.isInt ? double(n.i) : roundDecimal(n.d, scale);
+    if (!std::isfinite(r) || std::fabs(r) >= limit)
+        return overflow(ctx, QStringLiteral("numeric"));
+    if (n.isInt)
+        return sqlite3_result_int64(ctx, n.i);
+    if (r == std::trunc(r) && std::fabs(r) < 9e15)
+        return sqlite3_result_int64(ctx, qint64(r));
+    sqlite3_result_double(ctx, r);
+}
+
+// qel_store_text(value, length, unicode): a value written to a text column of that
+// length (bytes, or characters when unicode); trailing blanks past it are dropped.
+void fnStoreText(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const int length = sqlite3_value_int(argv[1]);
+    const bool unicode = sqlite3_value_int(argv[2]) != 0;
+    QString t = textOf(argv[0]);
+    auto fits = [&](const QString &x) {
+        return (unicode ? x.size() : qel::ansi::byteLength(x)) <= length;
+    };
+    if (fits(t)) {
+        if (type == SQLITE_TEXT)
+            return sqlite3_result_value(ctx, argv[0]);
+        return resultText(ctx, t);
+    }
+    while (t.endsWith(QLatin1Char(' ')))
+        t.chop(1);
+    if (!fits(t))
+        return resultError(ctx, QStringLiteral("String or binary data would be truncated."));
+    resultText(ctx, t);
+}
+
+// qel_num(value): text compared with a number converts to the number, as SQL Server's
+// type precedence wants; text that is no number is its conversion error.
+void fnNum(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    Num n;
+    if (numberOf(ctx, argv[0], n))
+        resultNum(ctx, n);
+}
+
 // ---- arithmetic -----------------------------------------------------------------------
 
 // `+` whose operand types were not known when the statement was rewritten: two texts
@@ -672,6 +817,33 @@ void fnDiv(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (a.isInt && b.isInt && !sqlite3_value_int(argv[2]))
         return sqlite3_result_int64(ctx, a.i / b.i);
     sqlite3_result_double(ctx, a.real() / b.real());
+}
+
+// `a % b` with a fraction: the remainder keeps the dividend's sign.
+void fnMod(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    Num a, b;
+    if (!numberOf(ctx, argv[0], a, "numeric") || !numberOf(ctx, argv[1], b, "numeric"))
+        return;
+    if (b.real() == 0)
+        return resultError(ctx, QStringLiteral("Divide by zero error encountered."));
+    sqlite3_result_double(ctx, std::fmod(a.real(), b.real()));
+}
+
+// `a ^ b`: exclusive or of two integers.
+void fnXor(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(ctx);
+    Num a, b;
+    if (!numberOf(ctx, argv[0], a) || !numberOf(ctx, argv[1], b))
+        return;
+    if (!a.isInt || !b.isInt)
+        return resultError(ctx, QStringLiteral("The data types are incompatible in the "
+                                               "boolean XOR operator."));
+    sqlite3_result_int64(ctx, a.i ^ b.i);
 }
 
 void fnRound(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -832,8 +1004,8 @@ void fnReplace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     resultText(ctx, s);
 }
 
-// object_id('name'): SQLite names objects by name, so the name stands for the id;
-// null when no table or view has it, as the catalogue tests expect.
+// object_id('name'): the object's row in sqlite_master stands for its id, as in the
+// catalogue views; null when no table or view has the name.
 void fnObjectId(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
@@ -846,7 +1018,7 @@ void fnObjectId(sqlite3_context *ctx, int, sqlite3_value **argv)
         name = name.mid(1, name.size() - 2);
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(sqlite3_context_db_handle(ctx),
-                           "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
+                           "SELECT rowid FROM sqlite_master WHERE type IN ('table', 'view') "
                            "AND name = ?1 COLLATE NOCASE",
                            -1, &stmt, nullptr) != SQLITE_OK)
         return sqlite3_result_null(ctx);
@@ -873,6 +1045,12 @@ const Fn kFunctions[] = {
     {"qel_add", 2, fnAdd, true},
     {"qel_sub", 2, fnSub, true},
     {"qel_div", 3, fnDiv, true},
+    {"qel_xor", 2, fnXor, true},
+    {"qel_mod", 2, fnMod, true},
+    {"qel_store_int", 4, fnStoreInt, true},
+    {"qel_store_decimal", 3, fnStoreDecimal, true},
+    {"qel_store_text", 3, fnStoreText, true},
+    {"qel_num", 1, fnNum, true},
     {"qel_date_add_days", 2, fnDateAddDays, true},
     {"qel_dateadd", 3, fnDateadd, true},
     {"qel_datediff", 3, fnDatediff, true},
@@ -929,6 +1107,11 @@ bool registerFunctions(sqlite3 *db, std::function<QDateTime()> now, QString *err
                                    [](void *p) { delete static_cast<Clock *>(p); }) != SQLITE_OK)
         return fail("qel_getdate");
     return true;
+}
+
+int compareTextCi(const QString &a, const QString &b)
+{
+    return compareTextCiImpl(a, b);
 }
 
 } // namespace qel::sqldialect

@@ -2,12 +2,12 @@
 // The SQLite functions and the collation the rewritten SQL calls. Register them once on
 // every connection that runs translated statements, before preparing any of them.
 //
-// Registered: the collation QELCI (case-insensitive, trailing blanks ignored, as SQL
-// Server's default collation compares), `like` with SQL Server's patterns ([a-c], [^x],
-// case-insensitive), and the qel_* helpers for getdate(), newid(), convert/cast,
+// Registered: the collation QELCI (case-insensitive, trailing blanks ignored, Chinese by
+// pinyin, as SQL Server's default collation compares), `like` with SQL Server's patterns ([a-c],
+// [^x], case-insensitive), and the qel_* helpers for getdate(), newid(), convert/cast,
 // datediff/dateadd/datepart, charindex, left/right/substring, replace, round, floor,
-// ceiling, upper/lower, isnumeric, object_id and string-or-number `+`, `-`, `/`. Database functions and procedures of the system itself
-// (f_getPinyin, p_genOnlyCode...) are the caller's.
+// ceiling, upper/lower, isnumeric, object_id and string-or-number `+`, `-`, `/`. Database functions
+// and procedures of the system itself (f_getPinyin, p_genOnlyCode...) are the caller's.
 
 #include <QDateTime>
 #include <QString>
@@ -25,5 +25,9 @@ bool registerFunctions(sqlite3 *db, std::function<QDateTime()> now = {}, QString
 // The collation name to declare on text columns (`name varchar(20) collate QELCI`),
 // so that indexes serve the comparisons the rewriter writes.
 inline constexpr const char *kTextCollation = "QELCI";
+
+// QELCI's order: case-insensitive, trailing blanks ignored, Chinese characters by pinyin
+// (as Chinese_PRC_CI_AS sorts them); negative, zero or positive.
+int compareTextCi(const QString &a, const QString &b);
 
 } // namespace qel::sqldialect

@@ -6,7 +6,8 @@
 //
 // How to run a case: create a fresh database, run kDialectFixture through the path
 // under test (it is SQL Server text too), then run the case's sql; the rows of the
-// last statement that returns rows must equal `rows` in order (cellMatches per cell).
+// first statement that returns rows (what ADO's Open gives) must equal `rows` in order
+// (cellMatches per cell).
 // Each case starts from a fresh fixture: several of them change data.
 // getdate() is only compared with fixed dates here: any clock after 2026-04-02 passes.
 
@@ -24,6 +25,9 @@ create table t_patient (id int not null primary key, code varchar(20), name nvar
 create table t_card (id int not null primary key, cardno varchar(20), patientid int,
   amount numeric(18,2), typeid int, state int)
 create table t_log (id int not null primary key, optdate datetime, message nvarchar(100))
+create table t_bill (id int not null primary key, billdate datetime, code varchar(10),
+  price numeric(18,4), qty int, amount numeric(18,2))
+create view v_dept_active as select id, code, state from t_dept where state = 0
 go
 insert into t_dept (id, code, name, state) values (1, 'a', '内科', 0)
 insert into t_dept (id, code, name, state) values (2, 'B', '外科', 0)
@@ -38,7 +42,18 @@ insert into t_card values (3, 'C003', 9, 5, 1, 1)
 insert into t_log values (1, '2026-02-28 10:00:00', N'二月')
 insert into t_log values (2, '2026-03-01 00:00:00', N'三月一日')
 insert into t_log values (3, '2026-03-02 08:30:00', N'三月二日')
+insert into t_bill values (1, '2024-03-15 10:20:00', '07', 12.3456, 2, 0)
+insert into t_bill values (2, '2024-03-16 00:00:00', '7', 1, 3, 0)
+insert into t_bill values (3, '2024-03-01 23:59:59.997', '8', 0.5, 1, 0)
 )sql";
+
+// A flat chain of 120 or-terms (the outside corpora write such conditions).
+#define QEL_OR10                                                                                   \
+    "id = 0 or id = 0 or id = 0 or id = 0 or id = 0 or id = 0 or id = 0 or "                       \
+    "id = 0 or id = 0 or id = 0 or "
+#define QEL_OR120                                                                                  \
+    QEL_OR10 QEL_OR10 QEL_OR10 QEL_OR10 QEL_OR10 QEL_OR10 QEL_OR10 QEL_OR10 QEL_OR10 QEL_OR10      \
+        QEL_OR10 QEL_OR10
 
 using DialectRow = std::vector<const char *>; // nullptr stands for NULL
 
@@ -259,6 +274,118 @@ inline const std::vector<DialectCase> &dialectCases()
          "select id from t_log where optdate = convert(varchar(10), optdate, 23) order by id",
          {{"2"}}},
         {"comments", "select id -- the key\n/* all */ from t_dept where id = 1", {{"1"}}},
+        // Dates written by any expression are stored in one form, so days and ranges
+        // find them.
+        {"dates_written_by_expressions",
+         "insert into t_bill (id, billdate, code) values (4, convert(varchar(10), "
+         "'2024-03-15 10:20:00', 120), 'x')\n"
+         "insert into t_bill (id, billdate, code) select 5, '2024-3-15 8:05', 'y'\n"
+         "update t_bill set billdate = convert(varchar(10), billdate, 120) where id = 1\n"
+         "update t_log set optdate = (select birthday from t_patient where id = 1) where id = 1\n"
+         "select id, convert(varchar(19), billdate, 120) from t_bill where billdate >= "
+         "'2024-03-15' and billdate < '2024-03-16' order by id",
+         {{"1", "2024-03-15 00:00:00"},
+          {"4", "2024-03-15 00:00:00"},
+          {"5", "2024-03-15 08:05:00"}}},
+        {"date_equal_to_a_day",
+         "update t_bill set billdate = convert(varchar(10), billdate, 23) where id = 1\n"
+         "select id from t_bill where billdate = '2024-03-15' or billdate = "
+         "convert(varchar(10), '2024-03-16 12:00', 120) order by id",
+         {{"1"}, {"2"}}},
+        {"date_from_another_column",
+         "update t_log set optdate = (select birthday from t_patient where id = 1) where id = 1\n"
+         "select count(*) from t_log where optdate = '1980-05-06 07:08:09'",
+         {{"1"}}},
+        {"datetime_milliseconds_round_to_ticks",
+         "insert into t_bill (id, billdate) values (6, '2024-03-01 23:59:59.999'), "
+         "(7, '2024-03-01 10:00:00.002')\n"
+         "select billdate from t_bill where id in (3, 6, 7) order by id",
+         {{"2024-03-01 23:59:59.997"}, {"2024-03-02 00:00:00"}, {"2024-03-01 10:00:00.003"}}},
+        {"datetime_range_to_999_includes_next_midnight",
+         "select id from t_bill where billdate between '2024-03-15' and "
+         "'2024-03-15 23:59:59.999' order by id",
+         {{"1"}, {"2"}}},
+        // Text meets a number as a number (SQL Server's type precedence).
+        {"varchar_compared_with_numbers",
+         "select (select count(*) from t_bill where code = 7) a, (select count(*) from t_bill "
+         "where code > 10) b, (select count(*) from t_bill where code between 1 and 10) c, "
+         "(select count(*) from t_bill where code in (7, 8)) d, "
+         "(select count(*) from t_bill where '7' = 7.0) e",
+         {{"2", "0", "3", "3", "3"}}},
+        // Values are stored at the column's scale; result scales follow SQL Server.
+        {"numeric_rounded_to_column_scale",
+         "update t_bill set amount = price * qty where id = 1\n"
+         "insert into t_bill (id, amount) values (8, 1.005)\n"
+         "select id, amount from t_bill where amount in (24.69, 1.01) order by id",
+         {{"1", "24.69"}, {"8", "1.01"}}},
+        {"decimal_result_scales",
+         "select 7.5 % 2 a, convert(varchar(20), price * 2.55) b, (select convert(varchar(20), "
+         "avg(amount)) from t_card) c, (select convert(varchar(30), amount / convert("
+         "numeric(10,2), 3)) from t_card where id = 1) d from t_bill where id = 1",
+         {{"1.5", "31.481280", "51.833333", "33.3333333333333"}}},
+        {"sum_of_int_as_bigint",
+         "insert into t_bill (id, qty) values (11, 2000000000), (12, 2000000000)\n"
+         "select sum(cast(qty as bigint)) from t_bill where id > 10",
+         {{"4000000000"}}},
+        {"text_trailing_blanks_past_length",
+         "insert into t_dept (id, code) values (9, 'ABCDEFGHIJ     ')\n"
+         "select len(code) from t_dept where id = 9",
+         {{"10"}}},
+        {"like_ignores_trailing_blanks_of_value",
+         "select id from t_dept where code like 'c'",
+         {{"3"}}},
+        {"xor", "select 6 ^ 3 a, 1 ^ 1 ^ 1 ^ 1 ^ 1 b, 5 ^ null c", {{"5", "1", nullptr}}},
+        {"long_flat_or_chain", "select count(*) from t_dept where " QEL_OR120 "id = 2", {{"1"}}},
+        {"two_selects_answer_the_first", "select 1 a\nselect 2 b", {{"1"}}},
+        // De-duplication and keys ignore case and trailing blanks.
+        {"union_ignores_case",
+         "select count(*) from (select code from t_dept where id = 1 union select 'A ') x",
+         {{"1"}}},
+        {"distinct_and_group_by_ignore_case",
+         "insert into t_dept (id, code) values (9, 'A ')\n"
+         "select (select count(*) from (select distinct code from t_dept) x) a, "
+         "(select count(*) from (select code from t_dept group by code) y) b",
+         {{"3", "3"}}},
+        {"chinese_sorts_by_pinyin",
+         "select n from (select N'张三' n union all select N'李四' union all select N'王五' "
+         "union all select N'赵六' union all select 'Zhao') x order by n",
+         {{"Zhao"}, {"李四"}, {"王五"}, {"张三"}, {"赵六"}}},
+        {"text_key_refuses_case_duplicates",
+         "create table t_key (code varchar(10) not null primary key, name nvarchar(10))\n"
+         "insert into t_key (code, name) values ('ZY_001', N'甲')\n"
+         "if not exists (select 1 from t_key where code = 'zy_001') insert into t_key "
+         "(code, name) values ('zy_001', N'乙')\n"
+         "select code, name from t_key",
+         {{"ZY_001", "甲"}}},
+        {"update_and_delete_through_a_view",
+         "update v_dept_active set code = 'x' where id = 3\n"
+         "update v_dept_active set code = 'y' where id = 2\n"
+         "delete from v_dept_active where id = 1\n"
+         "select id, code from t_dept order by id",
+         {{"2", "y"}, {"3", "c "}}},
+        // The catalogue the outside corpora read.
+        {"catalogue_views",
+         "create view v1 as select id, code from t_dept\n"
+         "select (select count(*) from INFORMATION_SCHEMA.TABLES where TABLE_NAME = 't_dept' "
+         "and TABLE_TYPE = 'BASE TABLE') a, (select count(*) from information_schema.views "
+         "where table_name = 'v1') b, (select count(*) from INFORMATION_SCHEMA.COLUMNS where "
+         "TABLE_NAME = 't_card' and COLUMN_NAME = 'amount' and DATA_TYPE = 'numeric') c, "
+         "(select count(*) from sys.tables where name = 't_log') d, (select count(*) from "
+         "sys.views where name = 'v1') e, (select count(*) from sysobjects where name = 'v1' and "
+         "xtype = 'V') f, (select count(*) from sys.objects where object_id = object_id('t_dept')"
+         ") g",
+         {{"1", "1", "1", "1", "1", "1", "1"}}},
+        {"object_id_is_a_number",
+         "select case when object_id('t_dept') > 0 then 1 else 0 end a, object_id('dbo.t_nothere') "
+         "b",
+         {{"1", nullptr}}},
+        {"drop_if_exists",
+         "create view v1 as select id from t_dept\n"
+         "IF EXISTS (SELECT TABLE_NAME FROM INFORMATION_SCHEMA.VIEWS WHERE TABLE_NAME = 'v1') "
+         "DROP VIEW v1\ndrop view if exists v1\ndrop table if exists t_nothere\n"
+         "drop table if exists t_log\n"
+         "select count(*) from sys.objects where name in ('v1', 't_log')",
+         {{"0"}}},
     };
     return cases;
 }
@@ -292,6 +419,51 @@ inline const std::vector<DialectErrorCase> &dialectErrorCases()
         {"update_top", "update top (1) t_dept set state = 1", "update top"},
         {"insert_exec", "insert into t_dept exec p_x", "insert ... exec"},
         {"unterminated_string", "select 'abc from t_dept", "unterminated string"},
+        {"derived_column_list", "select a from (select 1) as t(a)", "derived table column list"},
+        {"offset_fetch", "select id from t_dept order by id offset 1 rows fetch next 2 rows only",
+         "offset"},
+    };
+    return cases;
+}
+
+// Values SQL Server refuses when the statement runs: the error names the reason.
+struct DialectRuntimeErrorCase {
+    const char *name;
+    const char *sql;
+    const char *message;
+};
+
+inline const std::vector<DialectRuntimeErrorCase> &dialectRuntimeErrorCases()
+{
+    static const std::vector<DialectRuntimeErrorCase> cases = {
+        {"no_date", "insert into t_bill (id, billdate) values (9, 'tomorrow')",
+         "Conversion failed when converting date and/or time"},
+        {"no_date_by_expression",
+         "update t_bill set billdate = 'x' + convert(varchar(10), id) where id = 1",
+         "Conversion failed when converting date and/or time"},
+        {"int_overflow_on_insert", "insert into t_dept (id, state) values (10, 3000000000)",
+         "Arithmetic overflow error converting expression to data type int"},
+        {"int_overflow_on_update", "update t_bill set qty = qty * 2000000000 where id = 2",
+         "Arithmetic overflow error converting expression to data type int"},
+        {"sum_of_int_past_int",
+         "insert into t_bill (id, qty) values (11, 2000000000), (12, 2000000000)\n"
+         "select sum(qty) from t_bill",
+         "Arithmetic overflow error converting expression to data type int"},
+        {"numeric_past_precision", "update t_card set amount = 1e17 where id = 1",
+         "Arithmetic overflow error converting expression to data type numeric"},
+        {"text_past_length", "insert into t_dept (id, code) values (9, 'ABCDEFGHIJKLMNOP')",
+         "String or binary data would be truncated"},
+        {"text_past_length_by_expression",
+         "update t_dept set code = name + name + name + name + name + name where id = 1",
+         "String or binary data would be truncated"},
+        {"text_key_case_duplicate",
+         "create table t_key (code varchar(10) not null primary key)\n"
+         "insert into t_key (code) values ('ZY_001')\n"
+         "insert into t_key (code) values ('zy_001')",
+         "UNIQUE"},
+        {"text_that_is_no_number", "select id from t_dept where code = 1",
+         "Conversion failed when converting the varchar value"},
+        {"divide_by_zero", "select id / (state - state) from t_dept", "Divide by zero"},
     };
     return cases;
 }

@@ -98,8 +98,12 @@ ProcResult genListCode(ProcContext &ctx, const ProcedureCall &call)
 
 void RegisterSessionProcedures(ProcedureRegistry &registry)
 {
-    registry.addProcedure(QStringLiteral("p_sys_getBasicParam"), basicParams);
-    registry.addProcedure(QStringLiteral("p_genListCode"), genListCode);
+    registry.addProcedure(QStringLiteral("p_sys_getBasicParam"), {QStringLiteral("opterId")},
+                          basicParams);
+    registry.addProcedure(
+        QStringLiteral("p_genListCode"),
+        {QStringLiteral("appCode"), QStringLiteral("opterId"), QStringLiteral("take")},
+        genListCode);
 }
 
 } // namespace qel::appserver

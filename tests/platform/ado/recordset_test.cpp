@@ -4,6 +4,7 @@
 #include "platform/ado/recordset.h"
 #include "platform/ado/recordset_model.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace
@@ -271,6 +272,26 @@ TEST(RecordsetModel, ShowsTheVisibleRowsWithoutCopying)
     rs->setFiltered(true);
     model.refresh();
     EXPECT_EQ(model.rowCount(), 2);
+}
+
+TEST(RecordsetModel, ResetsWhenTheFilterOrSortOfItsRecordsetChanges)
+{
+    auto rs = patients();
+    TRecordsetModel model;
+    model.setRecordset(rs);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    model.refresh();
+    EXPECT_EQ(resets.count(), 0); // nothing changed
+    rs->setFilter("dept = 'ward'");
+    rs->setFiltered(true);
+    model.refresh();
+    EXPECT_EQ(resets.count(), 1);
+    rs->setSort("id DESC");
+    model.refresh();
+    EXPECT_EQ(resets.count(), 2);
+    rs->setFiltered(false);
+    model.refresh();
+    EXPECT_EQ(resets.count(), 3);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // recordset), and the schema loader.
 
 #include "platform/appserver/demo_loader.h"
+#include "platform/appserver/procedures/session_procedures.h"
 #include "platform/appserver/sql_engine.h"
 #include "platform/sqldialect/sql_datetime.h"
 #include "tests/platform/appserver/server_fixture.h"
@@ -10,11 +11,31 @@
 
 #include <QDir>
 #include <QFile>
+#include <sqlite3.h>
 
 using namespace qel::appserver;
 
 namespace
 {
+
+// A server on a free port with an empty database and no log.
+std::unique_ptr<QelAppServer> startBareServer()
+{
+    QelAppServerOptions o;
+    o.port = 0;
+    o.applyDemo = false;
+    o.log = [](ServerLogLevel, const QString &) {};
+    auto server = std::make_unique<QelAppServer>(o);
+    return server->start() ? std::move(server) : nullptr;
+}
+
+// A bare server and a client that has loaded the dialect fixture.
+struct FixtureServer {
+    std::unique_ptr<QelAppServer> server = startBareServer();
+    TestClient client;
+    bool ready = server && client.connect(server->port()) &&
+                 client.exec(QString::fromUtf8(qeltest::kDialectFixture));
+};
 
 QString cellText(TField *f)
 {
@@ -28,16 +49,10 @@ QString cellText(TField *f)
 TEST(DialectThroughServer, EveryCaseAnswersTheRowsSqlServerWould)
 {
     for (const qeltest::DialectCase &k : qeltest::dialectCases()) {
-        QelAppServerOptions o;
-        o.port = 0;
-        o.applyDemo = false;
-        o.log = [](ServerLogLevel, const QString &) {};
-        QelAppServer server(o);
-        ASSERT_TRUE(server.start()) << server.errorString().toStdString();
-        TestClient c;
-        ASSERT_TRUE(c.connect(server.port()));
+        FixtureServer f;
+        ASSERT_TRUE(f.ready) << k.name;
+        TestClient &c = f.client;
         QString err;
-        ASSERT_TRUE(c.exec(QString::fromUtf8(qeltest::kDialectFixture), &err)) << err.toStdString();
         TRecordset rs;
         if (!c.open(QString::fromUtf8(k.sql), rs, &err)) {
             // A case without rows may answer no recordset at all.
@@ -63,15 +78,9 @@ TEST(DialectThroughServer, EveryCaseAnswersTheRowsSqlServerWould)
 
 TEST(DialectThroughServer, ConstructsOutsideTheLayerAnswerAnErrorNamingThem)
 {
-    QelAppServerOptions o;
-    o.port = 0;
-    o.applyDemo = false;
-    o.log = [](ServerLogLevel, const QString &) {};
-    QelAppServer server(o);
-    ASSERT_TRUE(server.start());
-    TestClient c;
-    ASSERT_TRUE(c.connect(server.port()));
-    ASSERT_TRUE(c.exec(QString::fromUtf8(qeltest::kDialectFixture)));
+    FixtureServer f;
+    ASSERT_TRUE(f.ready);
+    TestClient &c = f.client;
     for (const qeltest::DialectErrorCase &k : qeltest::dialectErrorCases()) {
         TRecordset rs;
         QString err;
@@ -79,6 +88,126 @@ TEST(DialectThroughServer, ConstructsOutsideTheLayerAnswerAnErrorNamingThem)
         EXPECT_TRUE(err.contains(QString::fromUtf8(k.construct), Qt::CaseInsensitive))
             << k.name << ": " << err.toStdString();
     }
+}
+
+TEST(DialectThroughServer, RefusedValuesAnswerSqlServersErrorAndWriteNothing)
+{
+    for (const qeltest::DialectRuntimeErrorCase &k : qeltest::dialectRuntimeErrorCases()) {
+        FixtureServer f;
+        ASSERT_TRUE(f.ready);
+        TestClient &c = f.client;
+        TRecordset rs;
+        QString err;
+        EXPECT_FALSE(c.open(QString::fromUtf8(k.sql), rs, &err)) << k.name;
+        EXPECT_TRUE(err.contains(QString::fromUtf8(k.message)))
+            << k.name << ": " << err.toStdString();
+        ASSERT_TRUE(c.open(QStringLiteral("select count(*) from t_bill"), rs, &err));
+        EXPECT_EQ(rs.Fields(0)->AsInteger(), 3) << k.name;
+    }
+}
+
+TEST(DialectThroughServer, ExpressionColumnsComeBackUnnamed)
+{
+    FixtureServer f;
+    ASSERT_TRUE(f.ready);
+    TestClient &c = f.client;
+    TRecordset rs;
+    QString err;
+    ASSERT_TRUE(c.open(QStringLiteral("select id, isnull(state, 0), getdate()-1, count(*) n "
+                                      "from t_dept group by id, state"),
+                       rs, &err))
+        << err.toStdString();
+    QStringList names;
+    for (int i = 0; i < rs.FieldCount(); ++i)
+        names << rs.Fields(i)->FieldName();
+    // The reply carries no name for them (nor SQLite's rewritten text); the reader
+    // names unnamed columns by position.
+    EXPECT_EQ(names, (QStringList{"id", "Column2", "Column3", "n"}));
+}
+
+TEST(DialectThroughServer, DeepOrCostlyStatementsAnswerAnErrorAndTheServerServesOn)
+{
+    auto server = startBareServer();
+    ASSERT_TRUE(server);
+    TestClient c;
+    ASSERT_TRUE(c.connect(server->port()));
+    TRecordset rs;
+    QString err;
+    EXPECT_FALSE(
+        c.open(QStringLiteral("select ") + QString(100000, QLatin1Char('(')) + QLatin1Char('1'), rs,
+               &err));
+    EXPECT_TRUE(err.contains(QLatin1String("200 levels"))) << err.toStdString();
+    ASSERT_TRUE(c.open(QStringLiteral("select 1") + QStringLiteral("^1").repeated(24), rs, &err))
+        << err.toStdString();
+    EXPECT_EQ(rs.Fields(0)->AsInteger(), 1);
+    ASSERT_TRUE(c.open(QStringLiteral("select 42"), rs, &err));
+    EXPECT_EQ(rs.Fields(0)->AsInteger(), 42);
+}
+
+TEST(DemoDatabase, TextLookupsUseIndexesAndKeysIgnoreCase)
+{
+    const QString dir = qeltest::tempDir();
+    SqlEngine engine(QDir(dir).filePath(QStringLiteral("db.sqlite")), MakeSqlServerDialect(),
+                     std::make_shared<ProcedureRegistry>());
+    QString err;
+    auto s = engine.openSession(&err);
+    ASSERT_TRUE(s) << err.toStdString();
+    ASSERT_TRUE(ApplySchemaFolder(*s, DemoDir(), nullptr, &err)) << err.toStdString();
+    const char *lookups[] = {
+        "select content from t_sys_app_detail where id = 'zy_001'",
+        "select content from t_sys_app_detail where appCode = 'ZY' and code = 'x'",
+        "select name from T_Bas_Personnel_Files where code = 'ADMIN'",
+        "select f_Name from t_sys_DataDict where t_DisplayName = 'x' order by f_ShowOrder",
+        "select name from T_Bas_code_detail where classid = 2 and code = 'x'",
+    };
+    for (const char *sql : lookups) {
+        const DialectResult tr = s->translate(QString::fromUtf8(sql));
+        ASSERT_TRUE(tr.ok && tr.statements.size() == 1) << sql;
+        const QByteArray plan = "explain query plan " + tr.statements[0].sql.toUtf8();
+        sqlite3_stmt *st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(s->handle(), plan.constData(), -1, &st, nullptr), SQLITE_OK);
+        QString detail;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            detail += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3)));
+        sqlite3_finalize(st);
+        EXPECT_TRUE(detail.contains(QLatin1String("USING INDEX")) ||
+                    detail.contains(QLatin1String("USING COVERING INDEX")))
+            << sql << ": " << detail.toStdString();
+    }
+    // A key that differs only in case is a duplicate, as in SQL Server.
+    const SqlOutcome dup = s->exec(QStringLiteral(
+        "insert into t_sys_app_master (appcode, name) select lower(appcode), name from "
+        "t_sys_app_master where appcode = (select min(appcode) from t_sys_app_master)"));
+    EXPECT_FALSE(dup.ok);
+    EXPECT_TRUE(dup.error.contains(QLatin1String("UNIQUE"))) << dup.error.toStdString();
+}
+
+TEST(DemoDatabase, ProceduresTakeArgumentsByNameAndByPosition)
+{
+    const QString dir = qeltest::tempDir();
+    auto registry = std::make_shared<ProcedureRegistry>();
+    RegisterSessionProcedures(*registry);
+    SqlEngine engine(QDir(dir).filePath(QStringLiteral("db.sqlite")), MakeSqlServerDialect(),
+                     registry);
+    QString err;
+    auto s = engine.openSession(&err);
+    ASSERT_TRUE(s) << err.toStdString();
+    ASSERT_TRUE(ApplySchemaFolder(*s, DemoDir(), nullptr, &err)) << err.toStdString();
+    auto code = [&](const char *sql) {
+        const SqlOutcome out = s->open(QString::fromUtf8(sql));
+        EXPECT_TRUE(out.ok) << sql << ": " << out.error.toStdString();
+        return out.ok && out.rows && !out.rows->rows.empty() ? out.rows->rows[0][0].toString()
+                                                             : QString();
+    };
+    // A preview (take 0) does not use up the number, whichever way it is asked.
+    const QString byPosition = code("exec p_genListCode 'YJJ', '1', 0");
+    EXPECT_TRUE(byPosition.startsWith(QLatin1String("YJ"))) << byPosition.toStdString();
+    EXPECT_EQ(code("exec p_genListCode @take=0, @appCode='YJJ'"), byPosition);
+    EXPECT_EQ(code("exec p_genListCode 'YJJ', @TAKE = 0"), byPosition);
+    const SqlOutcome bad = s->open(QStringLiteral("exec p_genListCode @code='YJJ'"));
+    EXPECT_FALSE(bad.ok);
+    EXPECT_TRUE(bad.error.contains(QLatin1String("@code is not a parameter")))
+        << bad.error.toStdString();
 }
 
 TEST(SchemaLoader, AppliesEachNumberedFileOnceAndLaterOnlyNewOnes)

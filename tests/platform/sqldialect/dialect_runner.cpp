@@ -45,9 +45,9 @@ RunResult DialectDb::run(const QString &sql, bool useSchema)
     r.rowsAffected = done.rowsAffected;
     if (done.rowSets.empty())
         return r;
-    const RowSet &last = done.rowSets.back();
-    r.columns = last.columns;
-    for (const auto &row : last.rows) {
+    const RowSet &first = done.rowSets.front();
+    r.columns = first.columns;
+    for (const auto &row : first.rows) {
         std::vector<Cell> cells;
         for (const QVariant &v : row) {
             if (!v.isValid())

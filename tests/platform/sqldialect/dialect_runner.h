@@ -1,6 +1,6 @@
 #pragma once
 // Runs translated scripts on an in-memory SQLite database through the script runner:
-// calls recorded, rows of the last result kept as text.
+// calls recorded, rows of the first result kept as text.
 #include "platform/sqldialect/column_types.h"
 #include "platform/sqldialect/sql_schema.h"
 #include "platform/sqldialect/sql_translate.h"
@@ -18,7 +18,7 @@ using Cell = std::optional<QString>; // nullopt is NULL
 struct RunResult {
     bool ok = false;
     QString error;
-    std::vector<std::vector<Cell>> rows; // of the last statement that returned rows
+    std::vector<std::vector<Cell>> rows; // of the first statement that returned rows
     std::vector<qel::sqldialect::ColumnDescription> columns;
     std::vector<qel::sqldialect::ProcedureCall> calls;
     qint64 rowsAffected = 0;

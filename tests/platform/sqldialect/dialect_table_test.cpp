@@ -6,7 +6,9 @@
 #include "platform/sqldialect/sql_translate.h"
 #include "tests/support/sql_dialect_cases.h"
 
+#include <QThread>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace qel::sqldialect;
 using qeltest::DialectDb;
@@ -74,6 +76,17 @@ TEST(DialectTable, ConstructsOutsideTheLayerAreErrorsNamingThem)
         EXPECT_TRUE(s.statements.empty());
         EXPECT_TRUE(s.error.contains(QString::fromUtf8(c.construct), Qt::CaseInsensitive))
             << qPrintable(s.error);
+    }
+}
+
+TEST(DialectTable, SharedRuntimeErrorCasesAnswerSqlServersError)
+{
+    for (const auto &c : qeltest::dialectRuntimeErrorCases()) {
+        SCOPED_TRACE(c.name);
+        DialectDb db;
+        const auto r = db.run(QString::fromUtf8(c.sql));
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.message))) << qPrintable(r.error);
     }
 }
 
@@ -261,13 +274,13 @@ TEST(DialectDates, StoredTextIsUniqueSortsInTimeOrderAndRoundTrips)
 {
     const QString texts[] = {
         normalizeDbDateTime(QStringLiteral("2026-03-01")),
-        normalizeDbDateTime(QStringLiteral("2026/3/1 00:00:00.001")),
+        normalizeDbDateTime(QStringLiteral("2026/3/1 00:00:00.003")),
         normalizeDbDateTime(QStringLiteral("20260301 00:00:01")),
         normalizeDbDateTime(QStringLiteral("2026-03-01T00:00:01.5")),
         normalizeDbDateTime(QStringLiteral("2026-03-01 10:00")),
     };
     EXPECT_EQ(texts[0], QStringLiteral("2026-03-01 00:00:00"));
-    EXPECT_EQ(texts[1], QStringLiteral("2026-03-01 00:00:00.001"));
+    EXPECT_EQ(texts[1], QStringLiteral("2026-03-01 00:00:00.003"));
     EXPECT_EQ(texts[3], QStringLiteral("2026-03-01 00:00:01.500"));
     for (int i = 1; i < 5; ++i)
         EXPECT_LT(texts[i - 1], texts[i]);
@@ -342,4 +355,95 @@ TEST(DialectScripts, RunnerHonoursGuardsCallsAndCounts)
     r = run("p_unknown 1");
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains(QLatin1String("p_unknown")));
+}
+
+TEST(DialectLimits, DeepNestsAreRefusedBeforeTheStackRunsOut)
+{
+    const QString deep = QString(100000, QLatin1Char('('));
+    const QString nots = QStringLiteral("not ").repeated(100000);
+    const QString signs = QStringLiteral("- ~").repeated(50000);
+    const QString texts[] = {
+        QStringLiteral("select ") + deep + QLatin1Char('1'),
+        QStringLiteral("select 1 where ") + nots + QStringLiteral("1 = 1"),
+        QStringLiteral("select ") + signs + QLatin1Char('1'),
+        QStringLiteral("select * from ") + deep + QStringLiteral("t_dept"),
+        QStringLiteral("select ") + QStringLiteral("(select ").repeated(20000) + QLatin1Char('1'),
+        QStringLiteral("select ") + QStringLiteral("case when 1 = 1 then ").repeated(20000) +
+            QLatin1Char('1'),
+        QStringLiteral("select ") + QStringLiteral("abs(").repeated(20000) + QLatin1Char('1'),
+    };
+    for (const QString &sql : texts) {
+        const Script s = translate(sql);
+        EXPECT_FALSE(s.ok) << qPrintable(sql.left(40));
+        EXPECT_TRUE(s.error.contains(QLatin1String("200 levels"))) << qPrintable(s.error);
+    }
+    // Nests the client really writes still translate and run.
+    DialectDb db;
+    const QString ok = QStringLiteral("select ") + QString(40, QLatin1Char('(')) +
+                       QStringLiteral("id") + QString(40, QLatin1Char(')')) +
+                       QStringLiteral(" from t_dept where not not not id = 1");
+    const auto r = db.run(ok);
+    ASSERT_TRUE(r.ok) << qPrintable(r.error);
+    EXPECT_EQ(r.rows.size(), 2u);
+}
+
+TEST(DialectLimits, TheDeepestAllowedNestFitsAHalfMegabyteStack)
+{
+    // Worker threads may have small stacks: the limit must hold on them too.
+    const QString texts[] = {
+        QStringLiteral("select ") + QStringLiteral("(select ").repeated(99) + QLatin1Char('1') +
+            QString(99, QLatin1Char(')')),
+        QStringLiteral("select ") + QStringLiteral("abs(case when not (").repeated(15) +
+            QLatin1Char('1') + QStringLiteral(") = 1 then 1 end)").repeated(15),
+        QStringLiteral("select ") + QString(100000, QLatin1Char('(')) + QLatin1Char('1'),
+    };
+    std::vector<Script> results;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        for (const QString &sql : texts)
+            results.push_back(translate(sql));
+    }));
+    worker->setStackSize(512 * 1024);
+    worker->start();
+    ASSERT_TRUE(worker->wait(60000));
+    ASSERT_EQ(results.size(), 3u);
+    for (const Script &r : results)
+        EXPECT_TRUE(r.ok || r.error.contains(QLatin1String("200 levels"))) << qPrintable(r.error);
+    EXPECT_FALSE(results[2].ok);
+    // Nests as deep as client SQL goes translate there.
+    EXPECT_TRUE(results[1].ok) << qPrintable(results[1].error);
+}
+
+TEST(DialectLimits, OutputStaysLinearInTheInput)
+{
+    // Each chained ^ once doubled the text; 40 of them must stay small and fast.
+    const QString xors = QStringLiteral("select 1") + QStringLiteral("^1").repeated(40);
+    const Script x = translate(xors);
+    ASSERT_TRUE(x.ok) << qPrintable(x.error);
+    EXPECT_LT(x.statements[0].sql.size(), 20 * xors.size());
+
+    // Long flat chains stay flat: SQLite's parser refuses deep brackets.
+    QStringList ors, ands, sums;
+    for (int i = 0; i < 400; ++i) {
+        ors << QStringLiteral("id = %1").arg(i);
+        ands << QStringLiteral("id <> %1").arg(i + 10);
+        sums << QString::number(i % 7);
+    }
+    DialectDb db;
+    const auto r = db.run(QStringLiteral("select count(*), max(%1 ^ 5 ^ 3) from t_dept where (%2) "
+                                         "and %3")
+                              .arg(sums.join(QLatin1Char('+')), ors.join(QStringLiteral(" or ")),
+                                   ands.join(QStringLiteral(" and "))));
+    ASSERT_TRUE(r.ok) << qPrintable(r.error);
+    ASSERT_EQ(r.rows.size(), 1u);
+    int sum = 0;
+    for (int i = 0; i < 400; ++i)
+        sum += i % 7;
+    EXPECT_EQ(r.rows[0][0], QStringLiteral("3"));
+    EXPECT_EQ(r.rows[0][1], QString::number(sum ^ 5 ^ 3));
+    const auto t = db.run(QStringLiteral("select 6 ^ 3, 5 ^ null, -1 ^ 1, 'a' + 'b' + 'c', "
+                                         "10 - 2 - 3, 2 * 3 % 4"));
+    ASSERT_TRUE(t.ok) << qPrintable(t.error);
+    EXPECT_EQ(t.rows.at(0), (std::vector<qeltest::Cell>{QStringLiteral("5"), std::nullopt,
+                                                        QStringLiteral("-2"), QStringLiteral("abc"),
+                                                        QStringLiteral("5"), QStringLiteral("2")}));
 }

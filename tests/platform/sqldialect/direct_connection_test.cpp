@@ -1,5 +1,5 @@
-// The dialect table through the direct database connection: the connection rewrites
-// every statement with the dialect layer and opens the rows into its recordset.
+// The dialect table through the direct database connection: the connection runs every
+// script through the dialect layer and opens the first row set into its recordset.
 #include "platform/ado/ado_connection.h"
 #include "platform/sqldialect/sql_datetime.h"
 #include "platform/sqldialect/sql_schema.h"
@@ -17,45 +17,15 @@ using namespace qel::sqldialect;
 namespace
 {
 
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
-}
-
-// The connection's rewrite seam takes one text and gives one: the statements of a
-// script joined by ";". Guards and procedure calls need the script runner instead.
-bool joinable(const Script &s)
-{
-    for (const Statement &st : s.statements)
-        if (st.kind == Statement::Call || st.isCondition)
-            return false;
-    return s.ok;
-}
-
+// The production set-up: the connection runs client SQL through the dialect layer.
 struct DirectDb {
     TADOConnection conn;
-    std::unique_ptr<SqliteSchema> schema;
 
     DirectDb()
     {
         conn.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=:memory:"));
-        conn.OnConnected = [this](QSqlDatabase &db, QString &error) {
-            sqlite3 *h = sqliteHandle(db);
-            schema = std::make_unique<SqliteSchema>(h);
-            return h && registerFunctions(h, {}, &error);
-        };
-        conn.SqlRewriter = [this](const QString &sql) {
-            const Script s = translate(sql, schema.get());
-            QStringList parts;
-            for (const Statement &st : s.statements)
-                parts << st.sql;
-            if (s.changesSchema)
-                schema->invalidate();
-            return parts.join(QStringLiteral(";\n"));
-        };
+        conn.setSqlServerDialect(true);
+        conn.OnProcedure = [](const ProcedureCall &, ScriptResult &, QString &) { return true; };
     }
 };
 
@@ -72,13 +42,10 @@ TEST(DialectDirectConnection, TableCasesGiveTheSameRows)
 {
     int ran = 0;
     for (const auto &c : qeltest::dialectCases()) {
-        if (!joinable(translate(QString::fromUtf8(c.sql))))
-            continue;
         SCOPED_TRACE(c.name);
         DirectDb db;
         ASSERT_TRUE(db.conn.Execute(QString::fromUtf8(qeltest::kDialectFixture)))
             << qPrintable(db.conn.LastError());
-        db.schema->invalidate();
         TRecordset rs;
         ASSERT_TRUE(db.conn.OpenQuery(QString::fromUtf8(c.sql), rs))
             << qPrintable(db.conn.LastError());
@@ -97,5 +64,19 @@ TEST(DialectDirectConnection, TableCasesGiveTheSameRows)
         }
         EXPECT_EQ(row, c.rows.size());
     }
-    EXPECT_GT(ran, 50);
+    EXPECT_EQ(ran, int(qeltest::dialectCases().size()));
+}
+
+TEST(DialectDirectConnection, RefusedValuesAnswerSqlServersError)
+{
+    for (const auto &c : qeltest::dialectRuntimeErrorCases()) {
+        SCOPED_TRACE(c.name);
+        DirectDb db;
+        ASSERT_TRUE(db.conn.Execute(QString::fromUtf8(qeltest::kDialectFixture)))
+            << qPrintable(db.conn.LastError());
+        TRecordset rs;
+        EXPECT_FALSE(db.conn.OpenQuery(QString::fromUtf8(c.sql), rs));
+        EXPECT_TRUE(db.conn.LastError().contains(QString::fromUtf8(c.message)))
+            << qPrintable(db.conn.LastError());
+    }
 }

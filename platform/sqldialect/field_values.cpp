@@ -1,0 +1,133 @@
+#include "platform/sqldialect/field_values.h"
+
+#include "platform/ado/recordset.h"
+#include "platform/sqldialect/sql_datetime.h"
+
+#include <cmath>
+
+namespace qel::sqldialect
+{
+
+QVariant fieldValue(const QVariant &stored, int adoType, int scale, bool *ok)
+{
+    if (ok)
+        *ok = true;
+    const int id = stored.typeId();
+    if (id == QMetaType::UnknownType)
+        return QVariant();
+    const bool isText = id == QMetaType::QString;
+    const bool isReal = id == QMetaType::Double;
+    switch (adoType) {
+    case adInteger:
+    case adBigInt:
+    case adSmallInt:
+    case adTinyInt:
+    case adUnsignedTinyInt:
+        if (isText) {
+            bool whole = false;
+            const qint64 v = stored.toString().trimmed().toLongLong(&whole);
+            return whole ? QVariant(v) : QVariant(qint64(std::llround(stored.toDouble())));
+        }
+        if (isReal)
+            return QVariant(qint64(std::llround(stored.toDouble())));
+        return QVariant(stored.toLongLong());
+    case adBoolean:
+        return QVariant(qint64(stored.toDouble() != 0 ? 1 : 0));
+    case adDouble:
+    case adSingle:
+        return QVariant(stored.toDouble());
+    case adCurrency:
+        return QVariant(qint64(std::llround(stored.toDouble() * 10000.0)));
+    case adNumeric:
+    case adDecimal:
+        if (isReal)
+            return QVariant(QString::number(stored.toDouble(), 'f', scale));
+        return QVariant(stored.toString().trimmed());
+    case adDBTimeStamp:
+    case adDate:
+    case adDBDate: {
+        if (!isText)
+            return QVariant(stored.toDouble());
+        double d = 0;
+        if (fromDbDateTime(stored.toString(), d))
+            return QVariant(d);
+        if (ok)
+            *ok = false;
+        return QVariant();
+    }
+    case adBinary:
+    case adVarBinary:
+    case adLongVarBinary:
+        return QVariant(stored.toByteArray());
+    default:
+        return QVariant(stored.toString());
+    }
+}
+
+bool setFieldValue(TRecordset &rs, int r, int c, const QVariant &v, QString *error)
+{
+    switch (v.typeId()) {
+    case QMetaType::UnknownType:
+        break; // a new row is NULL already
+    case QMetaType::LongLong:
+        if (!TRecordset::IntegerFits(rs.FieldDef(c).DataType, v.toLongLong())) {
+            if (error)
+                *error = QStringLiteral("Arithmetic overflow error for column %1.")
+                             .arg(rs.FieldDef(c).Name);
+            return false;
+        }
+        rs.SetRawInt(r, c, v.toLongLong());
+        break;
+    case QMetaType::Double:
+        rs.SetRawFloat(r, c, v.toDouble());
+        break;
+    case QMetaType::QString:
+        rs.SetRawText(r, c, v.toString());
+        break;
+    case QMetaType::QByteArray:
+        rs.SetRawBytes(r, c, v.toByteArray());
+        break;
+    default:
+        rs.SetRawValue(r, c, v);
+        break;
+    }
+    return true;
+}
+
+bool fillRecordset(const RowSet &set, TRecordset &rs, QString *error)
+{
+    std::vector<TFieldDef> defs;
+    defs.reserve(set.columns.size());
+    for (const ColumnDescription &c : set.columns) {
+        SqlType t = c.type;
+        if (!t.known()) {
+            t.adoType = adVarWChar;
+            t.size = 4000;
+        }
+        defs.push_back(MakeFieldDef(c.name, t.adoType, t.size, t.nullable, t.precision, t.scale));
+    }
+    rs.Reset(std::move(defs));
+    rs.ReserveRows(int(set.rows.size()));
+    const int cols = int(set.columns.size());
+    for (const auto &row : set.rows) {
+        const int r = rs.AddRawRow();
+        for (int c = 0; c < cols; ++c) {
+            const TFieldDef &def = rs.FieldDef(c);
+            bool ok = true;
+            const QVariant v = fieldValue(row[size_t(c)], def.DataType, def.NumericScale, &ok);
+            if (!ok) {
+                if (error)
+                    *error = QStringLiteral("Conversion failed when converting date and/or time "
+                                            "from character string.");
+                return false;
+            }
+            if (!setFieldValue(rs, r, c, v, error))
+                return false;
+        }
+    }
+    rs.RawRowsChanged();
+    rs.First();
+    return true;
+}
+
+} // namespace qel::sqldialect
