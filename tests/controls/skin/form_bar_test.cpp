@@ -1,5 +1,6 @@
 #include "controls/skin/form_bar.h"
 #include "controls/skin/panel.h"
+#include "controls/skin/skin_data.h"
 #include "controls/skin/tool_bar.h"
 
 #include <QApplication>
@@ -230,4 +231,21 @@ TEST(FormBar, InactiveBarGivesBackFrameAndMenu)
     EXPECT_TRUE(main.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(menu->isHidden());
     EXPECT_FALSE(bar->HeadPanel()->isHidden());
+}
+
+TEST(FormBar, ButtonPicturesComeFromTheSkinWithWhiteTransparent)
+{
+    TkivSkinData skin;
+    skin.setSkinDataFile(QCoreApplication::applicationDirPath() + "/skin/Default.skin");
+    Form f;
+    f.bar->setQelSkinData(&skin);
+    const QImage close = f.bar->SystemImages().Image(3);
+    ASSERT_EQ(close.size(), QSize(22, 14));
+    EXPECT_EQ(qAlpha(close.pixel(0, 0)), 0); // white corner masked out
+    int ink = 0;
+    for (int y = 0; y < close.height(); ++y)
+        for (int x = 0; x < close.width(); ++x)
+            if (QColor(close.pixel(x, y)) == QColor(180, 40, 40))
+                ++ink;
+    EXPECT_GT(ink, 10);
 }

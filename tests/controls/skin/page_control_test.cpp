@@ -1,5 +1,6 @@
 #include "controls/skin/form_bar.h"
 #include "controls/skin/page_control.h"
+#include "controls/skin/skin_data.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -365,4 +366,29 @@ TEST(DePageControl, LoadDetailsReachTheActivePage)
     EXPECT_EQ(seen, 3);
     EXPECT_EQ(b->QelLoadState, 7);
     EXPECT_EQ(c.pc.Pages(0)->QelLoadState, 3);
+}
+
+TEST(DePageControl, SelectedTabShowsTheSkinClosePicture)
+{
+    TkivSkinData skin;
+    skin.setSkinDataFile(QCoreApplication::applicationDirPath() + "/skin/Default.skin");
+    ASSERT_TRUE(skin.QelFileExists("\\images\\TABCLOSE2.png"));
+    Control c;
+    c.pc.setQelSkinData(&skin);
+    c.add("A");
+    c.add("B");
+    const QImage shot = c.pc.grab().toImage();
+    // The plain picture's cross is grey ink on white.
+    auto inkIn = [&](const QRect &r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (QColor(shot.pixel(x, y)) == QColor(110, 110, 110))
+                    ++n;
+        return n;
+    };
+    const QRect selected = c.pc.GetImageRect(1).toQRect();
+    EXPECT_GT(inkIn(selected), 6);
+    const TTabRect tab0 = c.pc.TabRectEx(0);
+    EXPECT_EQ(inkIn(QRect(tab0.Right - 20, tab0.Top, 20, tab0.Bottom - tab0.Top)), 0);
 }
