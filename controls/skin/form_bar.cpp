@@ -320,19 +320,25 @@ void TkivFormBar::setIconName(int index, const QString &name)
 void TkivFormBar::setQelScreenWidth(int w)
 {
     m_screenWidth = w;
-    if (w > 0 && m_maxButton) {
-        m_maxButton->setImageIndex(m_maxButton->ImageIndex() == 1 ? 2 : 1);
-        actOnButton(m_maxButton);
-    }
+    if (w > 0)
+        reapplyState();
 }
 
 void TkivFormBar::setQelScreenHeight(int h)
 {
     m_screenHeight = h;
-    if (h > 0 && m_maxButton) {
-        m_maxButton->setImageIndex(m_maxButton->ImageIndex() == 1 ? 2 : 1);
-        actOnButton(m_maxButton);
-    }
+    if (h > 0)
+        reapplyState();
+}
+
+// Acts on the maximise/restore button with its picture flipped: a maximised form takes the
+// new size, a normal one goes back to its recorded bounds.
+void TkivFormBar::reapplyState()
+{
+    if (!m_maxButton)
+        return;
+    m_maxButton->setImageIndex(m_maxButton->ImageIndex() == 1 ? 2 : 1);
+    actOnButton(m_maxButton);
 }
 
 void TkivFormBar::LoadPictures()

@@ -137,6 +137,7 @@ private:
     void layoutPanel();
     void placeCaption();
     void actOnButton(TkivToolButton *button);
+    void reapplyState();
     void minimize();
     void restore();
     void maximize();

@@ -661,14 +661,8 @@ void TDePageControl::mousePressEvent(QMouseEvent *event)
     trackMouse(event->position().toPoint());
     if (event->button() == Qt::RightButton && m_popup)
         m_popup->popup(event->globalPosition().toPoint());
-    if (IsOwnDrawn() && event->button() == Qt::LeftButton) {
-        const int index = IndexOfTabAtEx(event->position().x(), event->position().y());
-        if (index >= 0 && index != TabIndex() && CanChange())
-            SetPageIndex(index);
-        return;
-    }
     if (event->button() == Qt::LeftButton) {
-        const int index = IndexOfTabAt(event->position().x(), event->position().y());
+        const int index = IndexOfTabAtEx(event->position().x(), event->position().y());
         if (index >= 0 && index != TabIndex() && CanChange())
             SetPageIndex(index);
     }
