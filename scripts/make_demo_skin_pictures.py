@@ -197,6 +197,52 @@ def waiting_frames():
     return frames, [back] + shades
 
 
+def caption_button(kind):
+    """Caption-bar buttons, 22 x 14 as the bar's image list holds them."""
+    ink = (60, 60, 60) if kind != "close" else (180, 40, 40)
+    r = Raster(22, 14, WHITE)
+    if kind == "min":
+        r.rect(7, 9, 14, 10, ink)
+    elif kind == "max":
+        r.rect(6, 2, 15, 11, ink)
+        r.rect(7, 4, 14, 10, WHITE)
+    elif kind == "restore":
+        r.rect(8, 1, 16, 8, ink)
+        r.rect(9, 3, 15, 7, WHITE)
+        r.rect(5, 5, 13, 12, ink)
+        r.rect(6, 7, 12, 11, WHITE)
+    else:
+        r.line(7, 2, 15, 11, 1.8, ink)
+        r.line(15, 2, 7, 11, 1.8, ink)
+    return r
+
+
+def tab_close(state):
+    """Close picture of a tab: 0 pressed/hot, 1 under the mouse, 2 plain."""
+    back = [(200, 60, 60), (240, 200, 200), WHITE][state]
+    ink = [WHITE, (160, 40, 40), (110, 110, 110)][state]
+    r = Raster(12, 12, WHITE)
+    if state < 2:
+        r.disc(6, 6, 5.8, back)
+    r.line(3.5, 3.5, 8.5, 8.5, 1.6, ink)
+    r.line(8.5, 3.5, 3.5, 8.5, 1.6, ink)
+    return r
+
+
+def tab_slices():
+    """A three-slice tab background: rounded ends on magenta (transparent), a plain middle."""
+    magenta = (255, 0, 255)
+    r = Raster(24, 20, magenta)
+    for y in range(20):
+        shade = 255 - y * 3
+        for x in range(24):
+            inside_left = x >= 8 or (x - 8) ** 2 + (y - 8) ** 2 <= 64 or y >= 8
+            inside_right = x < 16 or (x - 15) ** 2 + (y - 8) ** 2 <= 64 or y >= 8
+            if inside_left and inside_right:
+                r.set(x, y, (shade, shade, 255))
+    return r
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else OUT
     images = os.path.join(out, "images")
@@ -207,6 +253,12 @@ def main():
     write_png(os.path.join(images, "FilteredButton.png"), filtered_button())
     write_png(os.path.join(images, "list_Edit.png"), list_edit())
     write_png(os.path.join(images, "list_view.png"), list_view())
+    for kind, name in (("min", "fbBtnMinimized"), ("restore", "fbBtnResrote"),
+                       ("max", "fbBtnMaximized"), ("close", "fbBtnClose")):
+        write_bmp(os.path.join(images, name + ".bmp"), caption_button(kind))
+    for i in range(3):
+        write_png(os.path.join(images, "TABCLOSE%d.png" % i), tab_close(i))
+    write_bmp(os.path.join(images, "TabActive.bmp"), tab_slices())
     frames, palette = waiting_frames()
     write_gif(os.path.join(images, "Waiting.gif"), frames, palette, 10)
     conf = "name:默认皮肤,Color:14478818,skinImge:0,exeName:医院管理软件v3,"
