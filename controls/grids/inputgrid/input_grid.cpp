@@ -50,7 +50,6 @@ TkivInputGrid::TkivInputGrid(QWidget *parent)
 {
     FFixedColColor = Color();
     setGridLineColor(FGridLineColor);
-    setOptions(Options() | goRowSelect);
     FDataDict->setTag(65535);
     CreateEditors();
     FBalloonHint = std::make_unique<TkivHintPopup>();

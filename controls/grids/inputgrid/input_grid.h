@@ -384,7 +384,7 @@ private:
     int FMouseRow = -1;
     int FMouseCol = -1;
     bool FSumVisible = false;
-    QFrame *FSumPanel = nullptr;
+    QPointer<QFrame> FSumPanel; // lives on the grid's parent
     QLabel *FSumImage = nullptr;
     std::unique_ptr<TADOQuery> FDataSet;
     std::unique_ptr<TADOQuery> FDataDict;

@@ -198,8 +198,9 @@ TEST_F(GridFixture, KeysPageAndJumpAndKeepTheCurrentRowInView)
     EXPECT_EQ(grid.Row(), 9); // 8 full rows a page
     key(Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(grid.Row(), 99);
+    EXPECT_EQ(grid.Col(), 9);
     EXPECT_EQ(grid.TopRow(), grid.RowCount() - grid.VisibleRowCount());
-    EXPECT_FALSE(grid.CellRect(1, 99).isEmpty());
+    EXPECT_FALSE(grid.CellRect(9, 99).isEmpty());
     key(Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(grid.Row(), 1);
     EXPECT_EQ(grid.TopRow(), 1);
