@@ -159,6 +159,9 @@ TEST_F(GridFixture, RowMovedMovesCellsAndObjects)
     EXPECT_EQ(grid.RowHeights(3), 33);
     grid.MoveRow(3, 1);
     EXPECT_EQ(grid.Cells(1, 1), "r1");
+    EXPECT_EQ(grid.Cells(1, 2), "r2");
+    EXPECT_EQ(grid.Cells(1, 3), "r3");
+    EXPECT_EQ(grid.Objects(0, 3), &b);
     EXPECT_EQ(grid.Objects(0, 1), &a);
     // Untouched rows were never allocated and read empty.
     EXPECT_EQ(grid.Cells(1, 99), "");
