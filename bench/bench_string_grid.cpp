@@ -61,13 +61,11 @@ Figures runGrid()
             for (int c = 0; c < kCols; ++c)
                 grid.setCells(c, r, cellText(c, r));
     });
-    f.firstPaint = msOf([&] {
-        grid.show();
-        grid.viewport()->repaint();
-    });
+    // grab() paints the whole widget whether or not a screen shows it.
+    f.firstPaint = msOf([&] { benchmark::DoNotOptimize(grid.grab()); });
     f.lastPaint = msOf([&] {
         grid.setRow(kRows - 1);
-        grid.viewport()->repaint();
+        benchmark::DoNotOptimize(grid.grab());
     });
     return f;
 }
@@ -86,14 +84,11 @@ Figures runTableView()
         view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         view.setModel(&model);
     });
-    f.firstPaint = msOf([&] {
-        view.show();
-        view.viewport()->repaint();
-    });
+    f.firstPaint = msOf([&] { benchmark::DoNotOptimize(view.grab()); });
     f.lastPaint = msOf([&] {
         view.setCurrentIndex(model.index(kRows - 1, 0));
         view.scrollToBottom();
-        view.viewport()->repaint();
+        benchmark::DoNotOptimize(view.grab());
     });
     return f;
 }

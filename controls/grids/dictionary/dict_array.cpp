@@ -7,6 +7,7 @@
 #include "platform/vcl/sysutils.h"
 
 #include <QHash>
+#include <functional>
 
 const QStringList &DefaultDictHead()
 {
@@ -117,9 +118,35 @@ TInputType DataTypeToInputType(const QString &dataType)
 }
 
 namespace {
-TAlignment alignOf(int v)
+// Reads one attribute of a dictionary row: its text, its integer (def when the text is no
+// number) and whether it equals a value (as text or as integer, by the source's rule).
+struct BindingSource {
+    std::function<QString(const char *)> text;
+    std::function<int(const char *, int def)> number;
+    std::function<bool(const char *, int value)> is;
+};
+
+void fillBinding(TInputPara &para, const BindingSource &src)
 {
-    return v == 1 ? taRightJustify : v == 2 ? taCenter : taLeftJustify;
+    para.b_ReadOnly = src.is("f_UseState", 2);
+    para.FieldName = src.text("f_Name");
+    para.DisplayName = src.text("f_DisplayName");
+    para.s_SQL = src.text("f_SQL");
+    para.InputType = DataTypeToInputType(src.text("f_DataType"));
+    if (!para.s_SQL.isEmpty())
+        para.InputType = itSearch;
+    para.DataValue.clear();
+    para.DataNull = true;
+    para.f_Order = src.number("f_Order", 0);
+    para.Length = src.number("f_Length", 255);
+    para.ShowLen = src.number("f_ShowLen", 80);
+    para.Required = src.is("f_Required", 1);
+    para.DataIndex = src.number("f_DataIndex", 0);
+    para.ShowIndex = src.number("f_ShowIndex", 1);
+    para.Scale = src.number("f_Scale", 0);
+    para.FTag = src.text("f_Tag");
+    const int align = src.number("f_Align", 0);
+    para.HAlign = align == 1 ? taRightJustify : align == 2 ? taCenter : taLeftJustify;
 }
 } // namespace
 
@@ -128,27 +155,13 @@ void DictArr2InputPara(const TDictArr &arr, int row, TInputPara &para)
     para.InputType = itString;
     if (row >= static_cast<int>(arr.size()))
         return;
-    auto value = [&](const char *name) {
+    BindingSource src;
+    src.text = [&](const char *name) {
         return DictArrValue(arr, row, GetDictArrFieldIndex(arr, QString::fromLatin1(name)));
     };
-    para.b_ReadOnly = value("f_UseState") == QLatin1String("2");
-    para.FieldName = value("f_Name");
-    para.DisplayName = value("f_DisplayName");
-    para.s_SQL = value("f_SQL");
-    para.InputType = DataTypeToInputType(value("f_DataType"));
-    if (!para.s_SQL.isEmpty())
-        para.InputType = itSearch;
-    para.DataValue.clear();
-    para.DataNull = true;
-    para.f_Order = StrToIntDef(value("f_Order"), 0);
-    para.Length = StrToIntDef(value("f_Length"), 255);
-    para.ShowLen = StrToIntDef(value("f_ShowLen"), 80);
-    para.Required = value("f_Required") == QLatin1String("1");
-    para.DataIndex = StrToIntDef(value("f_DataIndex"), 0);
-    para.ShowIndex = StrToIntDef(value("f_ShowIndex"), 1);
-    para.Scale = StrToIntDef(value("f_Scale"), 0);
-    para.FTag = value("f_Tag");
-    para.HAlign = alignOf(StrToIntDef(value("f_Align"), 0));
+    src.number = [&](const char *name, int def) { return StrToIntDef(src.text(name), def); };
+    src.is = [&](const char *name, int value) { return src.text(name) == QString::number(value); };
+    fillBinding(para, src);
 }
 
 bool DataSetToInputPara(TInputPara &para, TADOQuery *dataSet, QString *missing)
@@ -156,35 +169,24 @@ bool DataSetToInputPara(TInputPara &para, TADOQuery *dataSet, QString *missing)
     para.InputType = itString;
     if (!dataSet || !dataSet->Active() || dataSet->Eof())
         return true;
-    bool ok = true;
-    auto field = [&](const char *name) -> TField * {
-        TField *f = dataSet->FindField(QString::fromLatin1(name));
-        if (!f && ok) {
-            ok = false;
+    // A data set lacking an attribute is refused, as reading a missing field fails.
+    for (const char *name : {"f_UseState", "f_Name", "f_DisplayName", "f_SQL", "f_DataType",
+                             "f_Order", "f_Length", "f_ShowLen", "f_Required", "f_DataIndex",
+                             "f_ShowIndex", "f_Scale", "f_Tag", "f_Align"}) {
+        if (!dataSet->FindField(QString::fromLatin1(name))) {
             if (missing)
                 *missing = QString::fromLatin1(name);
+            return false;
         }
-        return f;
+    }
+    BindingSource src;
+    src.text = [&](const char *name) {
+        return FieldStringOf(dataSet->FindField(QString::fromLatin1(name)));
     };
-    auto text = [&](const char *name) { return ok ? FieldStringOf(field(name)) : QString(); };
-    auto number = [&](const char *name) { return ok ? FieldIntegerOf(field(name)) : 0; };
-    para.b_ReadOnly = number("f_UseState") == 2;
-    para.FieldName = text("f_Name");
-    para.DisplayName = text("f_DisplayName");
-    para.s_SQL = text("f_SQL");
-    para.InputType = DataTypeToInputType(text("f_DataType"));
-    if (!para.s_SQL.isEmpty())
-        para.InputType = itSearch;
-    para.DataValue.clear();
-    para.DataNull = true;
-    para.f_Order = number("f_Order");
-    para.Length = number("f_Length");
-    para.ShowLen = number("f_ShowLen");
-    para.Required = number("f_Required") == 1;
-    para.DataIndex = number("f_DataIndex");
-    para.ShowIndex = number("f_ShowIndex");
-    para.Scale = number("f_Scale");
-    para.FTag = text("f_Tag");
-    para.HAlign = alignOf(number("f_Align"));
-    return ok;
+    src.number = [&](const char *name, int) {
+        return FieldIntegerOf(dataSet->FindField(QString::fromLatin1(name)));
+    };
+    src.is = [&](const char *name, int value) { return src.number(name, 0) == value; };
+    fillBinding(para, src);
+    return true;
 }

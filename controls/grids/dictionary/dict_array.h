@@ -39,6 +39,6 @@ TInputType DataTypeToInputType(const QString &dataType);
 // Fills para from array row row; only InputType (itString) changes when the row does not
 // exist. Missing attributes read as empty, so their defaults apply.
 void DictArr2InputPara(const TDictArr &arr, int row, TInputPara &para);
-// Fills para from the current record of a dictionary query. False (with the field in
-// missing) when the query lacks an attribute; para then holds what was read so far.
+// Fills para from the current record of a dictionary query. False (with the attribute in
+// missing) when the query lacks an attribute; para then changes only its InputType.
 bool DataSetToInputPara(TInputPara &para, TADOQuery *dataSet, QString *missing = nullptr);

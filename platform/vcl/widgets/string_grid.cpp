@@ -553,6 +553,8 @@ void TStringGrid::resizeEvent(QResizeEvent *e)
 
 void TStringGrid::InvalidateCell(int col, int row)
 {
+    if (!isVisible())
+        return;
     const QRect r = CellRect(col, row);
     if (!r.isEmpty())
         viewport()->update(r.adjusted(0, 0, m_gridLineWidth, m_gridLineWidth));

@@ -1,6 +1,7 @@
 // The demo database's grid dictionaries, read the way a window reads them and laid out by a
 // grid.
 #include "controls/grids/inputgrid/input_grid.h"
+#include "core/data/query_cache.h"
 #include "platform/ado/ado_connection.h"
 #include "platform/ado/ado_query.h"
 #include "platform/appserver/demo_loader.h"
@@ -85,6 +86,61 @@ TEST_F(DemoDb, DictionariesCoverEveryDataTypeAndLayOutInAGrid)
             continue;
         EXPECT_TRUE(types.count(TInputType(t))) << "missing type " << t;
     }
+}
+
+TEST_F(DemoDb, BindingFromTheCurrentDictionaryRecord)
+{
+    TADOConnection conn;
+    conn.setConnectionString("Provider=SQLite;Data Source=" + dbPath);
+    ASSERT_TRUE(conn.Open()) << conn.LastError().toStdString();
+    TADOQuery q;
+    q.setConnection(&conn);
+    q.setSQL("select * from t_sys_DataDict where t_DisplayName='DemoPatientGrid' and "
+             "f_Name='sex'");
+    ASSERT_TRUE(q.Open()) << q.LastError().toStdString();
+    TInputPara p;
+    QString missing;
+    ASSERT_TRUE(DataSetToInputPara(p, &q, &missing));
+    EXPECT_EQ(p.FieldName, "sex");
+    EXPECT_EQ(p.DisplayName, "性别");
+    EXPECT_EQ(p.InputType, itSearch) << "a lookup column";
+    EXPECT_EQ(p.Length, 1);
+    EXPECT_EQ(p.ShowIndex, 1);
+    EXPECT_EQ(p.HAlign, taCenter);
+    EXPECT_FALSE(p.b_ReadOnly);
+
+    // A dictionary query without an attribute is refused with the attribute's name.
+    q.setSQL("select f_Name, f_DisplayName from t_sys_DataDict where f_Name='sex'");
+    ASSERT_TRUE(q.Open());
+    EXPECT_FALSE(DataSetToInputPara(p, &q, &missing));
+    EXPECT_EQ(missing, "f_UseState");
+}
+
+TEST_F(DemoDb, DictionaryFromACachedSlice)
+{
+    TADOConnection conn;
+    conn.setConnectionString("Provider=SQLite;Data Source=" + dbPath);
+    ASSERT_TRUE(conn.Open()) << conn.LastError().toStdString();
+    TADOQuery q;
+    q.setConnection(&conn);
+    q.setSQL("select * from t_sys_DataDict where t_DisplayName like 'Demo%' "
+             "order by t_DisplayName, f_ShowOrder");
+    ASSERT_TRUE(q.Open()) << q.LastError().toStdString();
+    TQelCacheData cache("DataDict", "t_DisplayName", q.SQL());
+    ASSERT_TRUE(cache.BuildDataList(&q));
+    cache.setRefreshTS("ts1");
+    TQelCacheParam param(&cache);
+    param.UseCacheData = true;
+    param.FilterValue = "demoordergrid";
+    param.RefreshTS = "ts1";
+    TDictArr arr;
+    FillDictArr(nullptr, arr, &param);
+    ASSERT_EQ(arr.size(), 19u) << "header and the slice's rows";
+    const int nameCol = GetDictArrFieldIndex(arr, "t_DisplayName");
+    ASSERT_GE(nameCol, 0);
+    for (size_t i = 1; i < arr.size(); ++i)
+        EXPECT_EQ(DictArrValue(arr, int(i), nameCol), "DemoOrderGrid");
+    EXPECT_EQ(param.EndNo - param.StartNo + 1, 18);
 }
 
 } // namespace
