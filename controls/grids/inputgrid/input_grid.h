@@ -37,7 +37,6 @@ constexpr TColor cl3DLight = static_cast<TColor>(0xFF000016);
 enum TCellDrawStyle { cdsText, cdsImage, cdsCheckBox, cdsButton, cdsProcess, cdsColor, cdsCustomer };
 
 // Event types (the sender comes first, as a QObject).
-using TNotifyEvent = std::function<void(QObject *sender)>;
 using TQelGridGetData = std::function<bool(QObject *sender, TADOQuery *dataSet)>;
 using TOnInitFrom = std::function<void(QObject *sender, int &fromRow)>;
 using TQelCheckData = std::function<void(QObject *sender, const QString &field,
@@ -96,6 +95,8 @@ class TkivInputGrid : public TStringGrid
 {
     Q_OBJECT
 public:
+    using TNotifyEvent = std::function<void(QObject *sender)>;
+
     // The message SetDict shows when no dictionary header was ever loaded.
     static QString NoDictMessage();
 
