@@ -27,6 +27,7 @@ QString demoDir()
 struct DemoDb : ::testing::Test {
     QTemporaryDir dir;
     QString dbPath;
+    TADOConnection conn; // opened on the demo database by SetUp
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
@@ -47,14 +48,13 @@ struct DemoDb : ::testing::Test {
         for (const ResultColumn &c : head.rows->columns)
             names << c.name;
         EXPECT_EQ(names, DefaultDictHead());
+        conn.setConnectionString("Provider=SQLite;Data Source=" + dbPath);
+        ASSERT_TRUE(conn.Open()) << conn.LastError().toStdString();
     }
 };
 
 TEST_F(DemoDb, DictionariesCoverEveryDataTypeAndLayOutInAGrid)
 {
-    TADOConnection conn;
-    conn.setConnectionString("Provider=SQLite;Data Source=" + dbPath);
-    ASSERT_TRUE(conn.Open()) << conn.LastError().toStdString();
     std::set<TInputType> types;
     int lookups = 0;
     for (const char *name : {"DemoPatientGrid", "DemoOrderGrid"}) {
@@ -90,9 +90,6 @@ TEST_F(DemoDb, DictionariesCoverEveryDataTypeAndLayOutInAGrid)
 
 TEST_F(DemoDb, BindingFromTheCurrentDictionaryRecord)
 {
-    TADOConnection conn;
-    conn.setConnectionString("Provider=SQLite;Data Source=" + dbPath);
-    ASSERT_TRUE(conn.Open()) << conn.LastError().toStdString();
     TADOQuery q;
     q.setConnection(&conn);
     q.setSQL("select * from t_sys_DataDict where t_DisplayName='DemoPatientGrid' and "
@@ -118,9 +115,6 @@ TEST_F(DemoDb, BindingFromTheCurrentDictionaryRecord)
 
 TEST_F(DemoDb, DictionaryFromACachedSlice)
 {
-    TADOConnection conn;
-    conn.setConnectionString("Provider=SQLite;Data Source=" + dbPath);
-    ASSERT_TRUE(conn.Open()) << conn.LastError().toStdString();
     TADOQuery q;
     q.setConnection(&conn);
     q.setSQL("select * from t_sys_DataDict where t_DisplayName like 'Demo%' "
