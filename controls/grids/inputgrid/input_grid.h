@@ -1,0 +1,460 @@
+#pragma once
+// TkivInputGrid: the data-entry and display grid of the system's windows. Its columns come
+// from a data dictionary (rows of t_sys_DataDict held as a dictionary array), each grid row
+// carries a row object with the row's values by field name (kept as the object of column
+// 0), and it runs no SQL itself: its queries are handed to the owner through OnQelOpenData.
+//
+// Columns: the system columns come first (check-box column while QelCheckBoxed, then the
+// line-number column while QelLineNumber), then one column per shown field, in the order of
+// the shown-field list QelFieldSelected. Row 0 is the title row; while QelSumVisible the
+// last row is the sum row.
+//
+// The grid owns its editors, delay timer, sum bar (a child of the grid's parent) and hint
+// window; the queries DataSet and DataDict are owned too.
+
+#include "controls/grids/dictionary/dict_array.h"
+#include "platform/vcl/color.h"
+#include "platform/vcl/date_time.h"
+#include "platform/vcl/widgets/string_grid.h"
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QDateTimeEdit;
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class TADOQuery;
+class TkivHintPopup;
+class TkivSkinData;
+class TQelCacheParam;
+class TTimer;
+
+// The system's 3-D light colour (a system colour, resolved like the others).
+constexpr TColor cl3DLight = static_cast<TColor>(0xFF000016);
+
+enum TCellDrawStyle { cdsText, cdsImage, cdsCheckBox, cdsButton, cdsProcess, cdsColor, cdsCustomer };
+
+// Event types (the sender comes first, as a QObject).
+using TQelGridGetData = std::function<bool(QObject *sender, TADOQuery *dataSet)>;
+using TOnInitFrom = std::function<void(QObject *sender, int &fromRow)>;
+using TQelCheckData = std::function<void(QObject *sender, const QString &field,
+                                         const QString &value, int col, int row, bool &valid)>;
+using TOnFieldSumed = std::function<void(QObject *sender, int col, double &total)>;
+using TOnCheckRowEmpty = std::function<void(QObject *sender, int row, bool &empty)>;
+using TOnCanEdit = std::function<void(QObject *sender, int col, int row, bool &canEdit)>;
+using TOnInputType = std::function<void(QObject *sender, TInputType &it, int col, int row)>;
+using TOnEditStyle = std::function<void(QObject *sender, int col, int row, int &editStyle)>;
+// The grid passes the column first and the row second.
+using TOnSecretField =
+    std::function<void(QObject *sender, const QString &field, int col, int row, QString &value)>;
+using TOnMergeCell = std::function<void(QObject *sender, const TGridRect &gr)>;
+using TOnQelSort = std::function<void(QObject *sender, int col, int row, bool &sortByNumber)>;
+using TQelDrawCell =
+    std::function<void(QObject *sender, int col, int row, QString &text, QPainter *canvas)>;
+using TOnDrawedCell =
+    std::function<void(QObject *sender, int col, int row, const QRect &r, QPainter *canvas)>;
+using TOnCellFixed = std::function<void(QObject *sender, int col, int row, bool &fixed)>;
+using TOnCellAlign = std::function<void(QObject *sender, int col, int row,
+                                        TVerticalAlignment &vAlign, TAlignment &hAlign)>;
+using TOnCellTextFormat = std::function<void(QObject *sender, int col, int row, unsigned &fmt)>;
+using TOnCellDrawStyle =
+    std::function<void(QObject *sender, int col, int row, TCellDrawStyle &style)>;
+using TOnShowImage = std::function<void(QObject *sender, int col, int row, QString &fileName)>;
+using TOnShowedImage =
+    std::function<void(QObject *sender, int col, int row, QPainter *canvas, const QRect &r)>;
+using TOnTitleCheckBox = std::function<void(QObject *sender, int col, bool &drawCheckBox)>;
+using TOnCellCheckState =
+    std::function<void(QObject *sender, int col, int row, quint8 &checkState)>;
+using TQelCheckBox = std::function<void(QObject *sender, int row, bool checked)>;
+using TOnMoveRow = std::function<void(QObject *sender, int fromRow, int toRow)>;
+using TOnDeleteRow = std::function<void(QObject *sender, int row)>;
+using TOnButtonClick = std::function<void(QObject *sender, int col, int row)>;
+using TQelRowChange = std::function<void(QObject *sender, int row)>;
+using TOnBeforeRowChange = std::function<void(QObject *sender, int oldRow, int newRow)>;
+using TQelTitleClick = std::function<void(QObject *sender, int col, bool &sortContinue)>;
+using TOnAutoColWidth = std::function<void(QObject *sender, int col, bool &cancel)>;
+using TOnCellHint = std::function<void(QObject *sender, int col, int row, QString &hintText,
+                                       QPoint &position)>;
+using TOnMoveCursor =
+    std::function<void(QObject *sender, int col, int row, Qt::CursorShape &cursor)>;
+using TOnScroll = std::function<void(QObject *sender, qint16 scrollCode, qint16 pos)>;
+using TOnGetCellData = std::function<void(QObject *sender, int col, int row, QString &data)>;
+using TQelEditEnter = std::function<void(QObject *sender, QWidget *editor)>;
+using TOnChangeEditCell = std::function<void(QObject *sender, int col, int row, bool &cancel)>;
+using TOnDelayCellChange = std::function<void(QObject *sender, int col, int row)>;
+using TOnJumpCell = std::function<void(QObject *sender, int col, int row, bool &jumped)>;
+using TOnLeaveEditorCell = std::function<void(QObject *sender, QWidget *editor, int col, int row)>;
+using TGridKeyEvent =
+    std::function<void(QObject *sender, int &key, Qt::KeyboardModifiers modifiers)>;
+using TOnDropDownOpenData = std::function<void(QObject *sender, QWidget *editor, int col, int row)>;
+using TOnExportExcel = std::function<void(QObject *sender, QObject *sheet, int rows, int cols)>;
+
+class TkivInputGrid : public TStringGrid
+{
+    Q_OBJECT
+public:
+    using TNotifyEvent = std::function<void(QObject *sender)>;
+
+    // The message SetDict shows when no dictionary header was ever loaded.
+    static QString NoDictMessage();
+
+    explicit TkivInputGrid(QWidget *parent = nullptr);
+    ~TkivInputGrid() override;
+
+    // ---- dictionary ----
+    // Sets attribute field of field name (a new field gets a row of empty entries) and lays
+    // the columns out again; answers the field's dictionary row, -1 without "f_name" in the
+    // header. Without any dictionary list it shows NoDictMessage and answers -1.
+    int SetDict(const QString &f_Name, const QString &f_Field, const QString &f_Value,
+                bool AutoUpdate = true);
+    // name=value pairs, one of them "f_Name"; answers the row of the last successful call.
+    int SetDict(const TStringList &f_Values, bool AutoUpdate = true);
+    QString GetDict(const QString &f_Name, const QString &f_Field) const;
+    QString GetDict(int f_Index, const QString &f_Field) const;
+    int GetDictCount() const { return static_cast<int>(FDictArr.size()) - 1; }
+    void InitDefaultDictHead();
+    // One list per line, split at "|" keeping blanks and empty items; line 0 is the header.
+    bool InitDict(const TStringList &FieldList);
+    void ClearDict();
+    bool IsDictLoaded() const;
+    // Takes over a dictionary query's rows; false when no dictionary is loaded.
+    bool UpdateDict(TADOQuery *dataSet);
+    virtual void ChangeDictCol(bool OnlyCaption, bool ChangeOrder);
+
+    int GetFieldCol(const QString &AFieldName) const;
+    QString GetFieldName(int ACol) const;
+    QString GetFieldCaption(int ACol) const;
+    QString FieldNameFromCaption(const QString &sCaption) const;
+    int GetSysColCount() const;
+    int GetUseColCount() const;
+    virtual int GetSysRowCount() const;
+    int GetUseRowCount() const;
+
+    TInputType ColInputType(int ACol) const;
+    QString GetColDictRow(int Index) const;
+    virtual int GetColDictIndex(int ACol) const;
+    int FindDictRow(const QString &f_Name) const;
+    QString ArrDictValue(const QString &f_Name, const QString &f_Field) const;
+    QString ArrDictValue(int AIndex, int ACol) const;
+    QString ArrDictValue(int AIndex, const QString &f_Field) const;
+    void GetColInputPara(TInputPara &Para, int Row) const;
+    virtual void GetCellAlign(int ACol, int ARow, TAlignment &HAlign,
+                              TVerticalAlignment &VAlign) const;
+
+    // Update bracket: nested; the last EndUpdate repaints.
+    void BeginUpdate();
+    void EndUpdate();
+    int UpdateCount() const { return FUpdateCount; }
+
+    // ---- read-only state ----
+    const TDictArr &QelDictArr() const { return FDictArr; }
+    TStringList &QelFieldSelected() { return FFieldSelected; }
+    const TStringList &QelFieldSelected() const { return FFieldSelected; }
+    const TStringList &QelImageColList() const { return FImageColList; }
+    TStringList &QelSecretFields() { return FSecretFields; }
+    TADOQuery *DataSet() const { return FDataSet.get(); }
+    TADOQuery *DataDict() const { return FDataDict.get(); }
+    TQelCacheParam *QelDictCacheParam() const { return FDictCacheParam.get(); }
+    int EditorCol() const { return FEditorCol; }
+    int EditorRow() const { return FEditorRow; }
+    bool QelEditorFocused() const { return FEditorFocused; }
+    int QelMouseRow() const { return FMouseRow; }
+    int QelMouseCol() const { return FMouseCol; }
+    QDateTimeEdit *DateTimeEdit() const { return FQelDateTimeEdit; }
+    QPlainTextEdit *MemoEdit() const { return FQelMemo; }
+    QFrame *QelSumPanel() const { return FSumPanel; }
+    TkivHintPopup *QelBalloonHint() const { return FBalloonHint.get(); }
+    TTimer *DelayTimer() const { return FDelayTimer; }
+    TDateTime ScrollingTime() const { return FScrollingTime; }
+    bool ExcelFormat() const { return FExcelFormat; }
+    int LineNumberWidth() const { return FLineNumberWidth; }
+    void setLineNumberWidth(int w) { FLineNumberWidth = w; }
+
+    // ---- published properties ----
+    QString QelTableName() const { return FTableName; }
+    void setQelTableName(const QString &v) { FTableName = v; }
+    QString QelAppEnvName() const { return FAppEnvName; }
+    void setQelAppEnvName(const QString &v) { FAppEnvName = v; }
+    QString QelMasterKeyName() const { return FMasterKeyName; }
+    void setQelMasterKeyName(const QString &v) { FMasterKeyName = v; }
+    int QelMasterKeyID() const { return FMasterKeyID; }
+    void setQelMasterKeyID(int v) { FMasterKeyID = v; }
+    bool QelAutoColWidth() const { return FAutoColWidth; }
+    void setQelAutoColWidth(bool v) { FAutoColWidth = v; }
+    bool QelAutoRowHeight() const { return FAutoRowHeight; }
+    void setQelAutoRowHeight(bool v) { FAutoRowHeight = v; Invalidate(); }
+    bool QelWrapText() const { return FWrapText; }
+    void setQelWrapText(bool v) { FWrapText = v; Invalidate(); }
+    bool QelSortTitle() const { return FSortTitle; }
+    void setQelSortTitle(bool v) { FSortTitle = v; }
+    bool QelEdit() const { return FQelEdit; }
+    void setQelEdit(bool v);
+    TColor QelSelectedColor() const { return FSelectedColor; }
+    void setQelSelectedColor(TColor v) { FSelectedColor = v; Invalidate(); }
+    TColor QelHotTrackColor() const { return FHotTrackColor; }
+    void setQelHotTrackColor(TColor v) { FHotTrackColor = v; }
+    bool QelRowSelect() const { return FRowSelect; }
+    void setQelRowSelect(bool v) { FRowSelect = v; Invalidate(); }
+    bool QelLineNumber() const { return FLineNumber; }
+    void setQelLineNumber(bool v);
+    bool QelDrawHotCell() const { return FDrawHotCell; }
+    void setQelDrawHotCell(bool v) { FDrawHotCell = v; Invalidate(); }
+    bool QelLockLine() const { return FLockLine; }
+    void setQelLockLine(bool v) { FLockLine = v; Invalidate(); }
+    bool QelLeftRightMove() const { return FLeftRightMove; }
+    void setQelLeftRightMove(bool v) { FLeftRightMove = v; }
+    bool QelSumVisible() const { return FSumVisible; }
+    void setQelSumVisible(bool v);
+    bool QelSetAllField() const { return FSetAllField; }
+    void setQelSetAllField(bool v) { FSetAllField = v; }
+    TColor QelFixedColColor() const { return FFixedColColor; }
+    void setQelFixedColColor(TColor v) { FFixedColColor = v; Invalidate(); }
+    TColor QelReadOnlyColor() const { return FReadOnlyColor; }
+    void setQelReadOnlyColor(TColor v) { FReadOnlyColor = v; Invalidate(); }
+    bool QelAutoSum() const { return FAutoSum; }
+    void setQelAutoSum(bool v) { FAutoSum = v; }
+    bool QelCheckBoxed() const { return FCheckBoxed; }
+    void setQelCheckBoxed(bool v);
+    QString QelFloatFormat() const { return FFloatFormat; }
+    void setQelFloatFormat(const QString &v) { FFloatFormat = v; Invalidate(); }
+    bool QelNewScrollBar() const { return FNewScrollBar; }
+    void setQelNewScrollBar(bool v);
+    bool QelModified() const { return FModified; }
+    void setQelModified(bool v) { FModified = v; }
+    TkivSkinData *QelSkinData() const { return FSkinData; }
+    void setQelSkinData(TkivSkinData *v) { FSkinData = v; Invalidate(); }
+    QString QelBackGround() const { return FBackGround; }
+    void setQelBackGround(const QString &v) { FBackGround = v; Invalidate(); }
+    bool QelMoveHint() const { return FMoveHint; }
+    void setQelMoveHint(bool v) { FMoveHint = v; }
+    bool QelAlwaysShowBackGround() const { return FAlwaysShowBackGround; }
+    void setQelAlwaysShowBackGround(bool v) { FAlwaysShowBackGround = v; Invalidate(); }
+    bool QelAutoImageHeight() const { return FAutoImageHeight; }
+    void setQelAutoImageHeight(bool v) { FAutoImageHeight = v; Invalidate(); }
+    bool QelScrollSelect() const { return FScrollSelect; }
+    void setQelScrollSelect(bool v) { FScrollSelect = v; }
+    bool QelRightButtonSelect() const { return FRightButtonSelect; }
+    void setQelRightButtonSelect(bool v) { FRightButtonSelect = v; }
+    bool QelHideSelection() const { return FHideSelection; }
+    void setQelHideSelection(bool v) { FHideSelection = v; Invalidate(); }
+    bool QelWantTabs() const { return FWantTabs; }
+    void setQelWantTabs(bool v) { FWantTabs = v; }
+    bool QelkivFocus() const { return FkivFocus; }
+    void setQelkivFocus(bool v) { FkivFocus = v; Invalidate(); }
+    int QelDelayInterval() const;
+    void setQelDelayInterval(int ms);
+    bool QelLockHeight() const { return FLockHeight; }
+    void setQelLockHeight(bool v);
+    bool QelSelectDelay() const { return FSelectDelay; }
+    void setQelSelectDelay(bool v) { FSelectDelay = v; }
+    QString QelTag() const { return FQelTag; }
+    void setQelTag(const QString &v) { FQelTag = v; }
+    bool QelMergeColor() const { return FMergeColor; }
+    void setQelMergeColor(bool v) { FMergeColor = v; Invalidate(); }
+    TColor QelGridLineColor() const { return FGridLineColor; }
+    void setQelGridLineColor(TColor v);
+    bool QelSplitColor() const { return FSplitColor; }
+    void setQelSplitColor(bool v) { FSplitColor = v; Invalidate(); }
+    bool QelFormatAllFloat() const { return FFormatAllFloat; }
+    void setQelFormatAllFloat(bool v) { FFormatAllFloat = v; Invalidate(); }
+    QString QelButtonImage() const { return FButtonImage; }
+    void setQelButtonImage(const QString &v) { FButtonImage = v; Invalidate(); }
+    QString QelPressedButtonImage() const { return FPressedButtonImage; }
+    void setQelPressedButtonImage(const QString &v) { FPressedButtonImage = v; Invalidate(); }
+    bool QelEditFixedCell() const { return FEditFixedCell; }
+    void setQelEditFixedCell(bool v) { FEditFixedCell = v; }
+    QString QelEditImage() const { return FEditImage; }
+    void setQelEditImage(const QString &v) { FEditImage = v; }
+    QString QelEditSelectImage() const { return FEditSelectImage; }
+    void setQelEditSelectImage(const QString &v) { FEditSelectImage = v; }
+    bool QelRealTimeDropdown() const { return FRealTimeDropdown; }
+    void setQelRealTimeDropdown(bool v) { FRealTimeDropdown = v; }
+    quint16 QelHintDelay() const;
+    void setQelHintDelay(quint16 ms);
+    quint16 QelHintHold() const;
+    void setQelHintHold(quint16 ms);
+    bool QelAutoFocused() const { return FAutoFocused; }
+    void setQelAutoFocused(bool v) { FAutoFocused = v; }
+    bool QelCheckExcel() const { return FCheckExcel; }
+    void setQelCheckExcel(bool v) { FCheckExcel = v; }
+    bool QelSortEmptyLast() const { return FSortEmptyLast; }
+    void setQelSortEmptyLast(bool v) { FSortEmptyLast = v; }
+    bool QelAutoTigerRowChange() const { return FAutoTigerRowChange; }
+    void setQelAutoTigerRowChange(bool v) { FAutoTigerRowChange = v; }
+    int QelMaxColWidth() const { return FMaxColWidth; }
+    void setQelMaxColWidth(int v) { FMaxColWidth = v; }
+
+    // ---- public properties ----
+    bool QelCheckButtonedEdit() const { return FCheckButtonedEdit; }
+    void setQelCheckButtonedEdit(bool v) { FCheckButtonedEdit = v; }
+    bool QelCheckChange() const { return FCheckChange; }
+    void setQelCheckChange(bool v) { FCheckChange = v; }
+    bool QelUseCellPara() const { return FUseCellPara; }
+    void setQelUseCellPara(bool v) { FUseCellPara = v; }
+
+    // ---- events (nil after construction) ----
+    TQelGridGetData OnQelOpenData;
+    TNotifyEvent OnQelOpenedData, OnQelOpenedDict, OnQelClick, OnQelSizeChange;
+    TNotifyEvent OnQelChangedValue;
+    TOnInitFrom OnQelInitFrom;
+    TQelCheckData OnQelCheckData;
+    TOnFieldSumed OnQelFieldSumed;
+    TOnCheckRowEmpty OnQelCheckRowEmpty;
+    TOnCanEdit OnQelCanEdit;
+    TOnInputType OnQelInputType;
+    TOnEditStyle OnQelEditStyle;
+    TOnSecretField OnQelSecretField;
+    TOnMergeCell OnQelMergeCell, OnQelMergedCell, OnQelCancelMerge, OnQelCanceledMerge,
+        OnQelCancelRectMerge;
+    TOnQelSort OnQelSort, OnQelSorted;
+    TQelDrawCell OnQelDrawCell;
+    TOnDrawedCell OnQelDrawedCell;
+    TOnCellFixed OnQelCellFixed;
+    TOnCellAlign OnQelCellAlign;
+    TOnCellTextFormat OnQelCellTextFormat;
+    TOnCellDrawStyle OnQelCellDrawStyle;
+    TOnShowImage OnQelShowImage;
+    TOnShowedImage OnQelShowedImage;
+    TOnTitleCheckBox OnQelTitleCheckBox;
+    TOnCellCheckState OnQelCellCheckState;
+    TQelCheckBox OnQelCheckBox;
+    TOnMoveRow OnQelMoveRow;
+    TOnDeleteRow OnQelDeleteRow;
+    TOnButtonClick OnQelButtonClick;
+    TQelRowChange OnQelRowChange;
+    TOnBeforeRowChange OnQelBeforeRowChange;
+    TQelTitleClick OnQelTitleClick;
+    TOnAutoColWidth OnQelAutoColWidth;
+    TOnCellHint OnQelCellHint;
+    TOnMoveCursor OnQelMoveCursor;
+    TOnScroll OnQelHScroll, OnQelVScroll;
+    TOnGetCellData OnQelGetCellData;
+    TQelEditEnter OnQelEditEnter, OnQelEditExit, OnQelEditChange;
+    TOnChangeEditCell OnQelBeforeEditChange, OnQelChangeEditCell, OnQelRealTimeDropdown;
+    TOnDelayCellChange OnQelDelayEditChange;
+    TOnJumpCell OnQelJumpCell;
+    TOnLeaveEditorCell OnQelLeaveEditorCell, OnQelEditorGroupChange;
+    TGridKeyEvent OnQelEditorKeyDown, OnQelEditorKeyUp;
+    TOnDropDownOpenData OnQelDropDownOpenData;
+    TOnExportExcel OnQelExportExcel;
+    // Goes straight to the hint window's show event.
+    void setOnQelShowHint(const TNotifyEvent &handler);
+
+protected:
+    bool event(QEvent *e) override;
+
+private:
+    void CreateEditors();
+    void moveSumPanelToParent();
+    // Width of the line-number column when fitted to the row count.
+    int fittedLineNumberWidth() const;
+
+    bool FMLoaded = false;
+    bool FAutoFocused = true;
+    TTimer *FDelayTimer = nullptr;
+    int FDelayCol = -1;
+    int FDelayRow = -1;
+    bool FLockHeight = true;
+    TDateTime FScrollingTime = 0;
+    bool FSelectDelay = false;
+    std::unique_ptr<TkivHintPopup> FBalloonHint;
+    int FMaxObjectCount = 0;
+    bool FCheckExcel = true;
+    bool FExcelFormat = true;
+    bool FLockEdit = false;
+    TGridCoord FLockCoord{-1, -1};
+    int FUpdateCount = 0;
+    bool FkivFocus = true;
+    int FEditorCol = -1;
+    int FEditorRow = -1;
+    bool FEditorFocused = false;
+    bool FDataSetting = false;
+    int FRowFrom = 1;
+    bool FAutoSum = true;
+    QString FFloatFormat = QStringLiteral("%4.2f");
+    bool FNewScrollBar = false;
+    TkivSkinData *FSkinData = nullptr;
+    QString FBackGround;
+    bool FMoveHint = false;
+    bool FAutoImageHeight = true;
+    QPointer<QWidget> FActiveEdior;
+    bool FDrawingCell = false;
+    bool FRightButtonSelect = true;
+    int FMouseRow = -1;
+    int FMouseCol = -1;
+    bool FSumVisible = false;
+    QPointer<QFrame> FSumPanel; // lives on the grid's parent
+    QLabel *FSumImage = nullptr;
+    std::unique_ptr<TADOQuery> FDataSet;
+    std::unique_ptr<TADOQuery> FDataDict;
+    TDictArr FDictArr;
+    TStringList FImageColList;
+    TStringList FFieldSelected;
+    bool FLockLine = true;
+    QDateTimeEdit *FQelDateTimeEdit = nullptr;
+    QPlainTextEdit *FQelMemo = nullptr;
+    bool FAutoTigerRowChange = false;
+    TColor FFixedColColor = clWindow;
+    TColor FReadOnlyColor = cl3DLight;
+    bool FLeftRightMove = false;
+    bool FSelecting = false;
+    bool FUpdating = false;
+    bool FRowSelect = true;
+    TColor FSelectedColor = 0xEACAB6;
+    TColor FHotTrackColor = 0xC1F7BB;
+    bool FAutoColWidth = false;
+    bool FAutoRowHeight = false;
+    bool FSortTitle = false;
+    bool FWrapText = false;
+    TStringList FSortData;
+    bool FEditorChanging = false;
+    QString FTableName;
+    QString FAppEnvName;
+    QString FMasterKeyName = QStringLiteral("PID");
+    int FMasterKeyID = 0;
+    bool FLineNumber = true;
+    bool FQelEdit = false;
+    bool FDrawHotCell = false;
+    QPoint FLastHotCell{-1, 0};
+    bool FWantTabs = true;
+    QString FButtonImage;
+    QString FPressedButtonImage;
+    bool FSettingError = false;
+    bool FSortEmptyLast = false;
+    int FMaxColWidth = 400;
+    bool FSetAllField = true;
+    int FLineNumberWidth = 0;
+    bool FCheckBoxed = false;
+    bool FAlwaysShowBackGround = false;
+    bool FScrollSelect = true;
+    QString FQelTag;
+    bool FDeletingRow = false;
+    bool FModified = false;
+    bool FHideSelection = false;
+    int FLastChangeRow = -1;
+    bool FMergeColor = false;
+    bool FSplitColor = true;
+    TColor FGridLineColor = clSilver;
+    bool FFormatAllFloat = false;
+    bool FCheckButtonedEdit = true;
+    bool FEditFixedCell = false;
+    TStringList FSumDataList;
+    TStringList FSecretFields;
+    int FHintCol = -1;
+    int FHintRow = -1;
+    QPoint FMovePos{-1, -1};
+    TStringList FExcelHeadRow;
+    std::vector<TGridRect> FMergeCell;
+    bool FMouseDown = false;
+    QPoint FMouseDownCell{-1, -1};
+    QPoint FMouseMoveCell{-1, -1};
+    bool FUseCellPara = true;
+    QString FEditImage = QStringLiteral("list_Edit");
+    QString FEditSelectImage = QStringLiteral("list_view");
+    bool FRealTimeDropdown = false;
+    std::unique_ptr<TQelCacheParam> FDictCacheParam;
+    bool FCheckChange = true;
+    bool FInitValue = false;
+};
