@@ -4,7 +4,7 @@
 // entry k being the value of the attribute named by header entry k. A field's dictionary
 // row number is its list position.
 
-#include "controls/grids/dictionary/input_type.h"
+#include "controls/grids/edits/input_para.h"
 #include "platform/vcl/string_list.h"
 
 #include <QString>
