@@ -50,3 +50,20 @@ function(qel_add_test_area name dir)
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen\\;LC_ALL=C.UTF-8")
   endif()
 endfunction()
+
+# Qt's moc step keeps a stamp whose only real inputs are the files it scanned last time, so
+# a reconfigure that globbed a new Q_OBJECT header left it out until a clean build. When a
+# target's source list changes, the stamp is removed and the step runs again.
+function(qel_autogen_tracks_sources target)
+  get_target_property(srcs ${target} SOURCES)
+  list(JOIN srcs "\n" content)
+  set(list_file ${CMAKE_BINARY_DIR}/autogen_sources/${target}.txt)
+  set(previous "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} previous)
+  endif()
+  if(NOT previous STREQUAL "${content}\n")
+    file(WRITE ${list_file} "${content}\n")
+    file(REMOVE ${CMAKE_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()
