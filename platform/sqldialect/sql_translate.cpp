@@ -942,8 +942,15 @@ void Translator::ddlStatement()
             continue;
         }
         if (textColumnType(t)) {
-            out << t.text;
             ++m_pos;
+            if (peek().isOp("(") && peek(1).is("max") && peek(2).isOp(")")) {
+                // SQLite's type names take numbers only; quoted, the name stays whole and
+                // the column keeps its declared type.
+                out << QLatin1Char('"') % t.text % QStringLiteral("(max)\"");
+                m_pos += 3;
+            } else {
+                out << t.text;
+            }
             if (peek().isOp("(")) {
                 while (!atEnd() && !peek().isOp(")"))
                     out << take().text;

@@ -357,6 +357,11 @@ inline const std::vector<DialectCase> &dialectCases()
          "(code, name) values ('zy_001', N'乙')\n"
          "select code, name from t_key",
          {{"ZY_001", "甲"}}},
+        {"max_length_text_columns",
+         "create table t_memo (id int not null primary key, s varchar(max), n nvarchar(max))\n"
+         "insert into t_memo (id, s, n) values (1, 'abcdefghijklmnopqrstuvwxyz', N'长文本')\n"
+         "select len(s), n from t_memo where n = N'长文本 '",
+         {{"26", "长文本"}}},
         {"update_and_delete_through_a_view",
          "update v_dept_active set code = 'x' where id = 3\n"
          "update v_dept_active set code = 'y' where id = 2\n"

@@ -25,8 +25,8 @@ protected:
         const QString file = QDir(qeltest::tempDir()).filePath("shape.db");
         ASSERT_TRUE(ado.setConnStr("Provider=SQLite;Data Source=" + file, 5))
             << ado.sCurrentLog().toStdString();
-        ASSERT_TRUE(ado.ExecSQL("create table t_f(id integer, name varchar(200), "
-                                "kind varchar(200), note varchar(200))"));
+        ASSERT_TRUE(ado.ExecSQL("create table t_f(id integer, name varchar(max), "
+                                "kind varchar(max), note varchar(max))"));
         ASSERT_TRUE(ado.ExecSQL("insert into t_f(id, name, kind, note) values(1, 'v', 'v', 'v')"));
     }
 
@@ -132,15 +132,25 @@ TEST_F(HostileValues, TypedIdentifiersCompareAsText)
 {
     ASSERT_TRUE(ado.ExecSQL("insert into t_f(id, name, kind, note) values(2, 'w', 'w', 'w')"));
     TResSql res;
-    ASSERT_TRUE(
-        res.setValue("<s><value>update t_f set note='hit' where id=$id$</value></s>", true, false));
-    for (const char *typed : {"id", "null", "1 or 1=1", "1, 99"}) {
-        res.AddParam("id", typed, 0);
+    ASSERT_TRUE(res.setValue("<s><value>update t_f set note='hit' where name=$v$</value></s>",
+                             true, false));
+    for (const char *typed : {"name", "kind", "null", "'v' or 1=1", "v, w"}) {
+        res.AddParam("v", typed, 0);
         ASSERT_TRUE(ado.ExecSQL(res.getsql())) << typed;
     }
     EXPECT_EQ(rows("select id from t_f where note='hit'"), 0);
-    res.AddParam("id", "2", 0);
+    res.AddParam("v", "w", 0);
     ASSERT_TRUE(ado.ExecSQL(res.getsql()));
+    EXPECT_EQ(rows("select id from t_f where note='hit'"), 1);
+
+    // Against a number column the typed word is text too: SQL Server refuses to convert it
+    // instead of comparing the column with itself.
+    ASSERT_TRUE(res.setValue("<s><value>update t_f set note='hit' where id=$id$</value></s>",
+                             true, false));
+    for (const char *typed : {"id", "1 or 1=1", "1, 99"}) {
+        res.AddParam("id", typed, 0);
+        EXPECT_FALSE(ado.ExecSQL(res.getsql())) << typed;
+    }
     EXPECT_EQ(rows("select id from t_f where note='hit'"), 1);
 }
 

@@ -198,7 +198,7 @@ TEST_F(HostileFixture, StopCancelsARunningStatement)
 TEST_F(HostileFixture, AResultPastTheCapStopsWithAnErrorNamingIt)
 {
     auto c = client();
-    ASSERT_TRUE(c->exec(QStringLiteral("create table t_big(s varchar(8000))")));
+    ASSERT_TRUE(c->exec(QStringLiteral("create table t_big(s varchar(max))")));
     const QString chunk = QString(600 * 1024, u'x');
     ASSERT_TRUE(c->exec(QStringLiteral("insert into t_big values('%1')").arg(chunk)));
     ASSERT_TRUE(c->exec(QStringLiteral("insert into t_big values('%1')").arg(chunk)));
