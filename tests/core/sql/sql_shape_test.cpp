@@ -7,7 +7,6 @@
 #include "tests/core/sql/hostile_values.h"
 #include "tests/core/sql/qstring_printer.h"
 #include "tests/core/sql/sql_shape.h"
-#include "tests/support/dialect_connection.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -21,7 +20,6 @@ class HostileValues : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dialect.bind(*ado.Connection());
         const QString file = QDir(qeltest::tempDir()).filePath("shape.db");
         ASSERT_TRUE(ado.setConnStr("Provider=SQLite;Data Source=" + file, 5))
             << ado.sCurrentLog().toStdString();
@@ -45,7 +43,6 @@ protected:
         return q.Fields(0)->AsString();
     }
 
-    qeltest::DialectHooks dialect;
     TQelADO ado;
 };
 
