@@ -2,6 +2,7 @@
 
 #include "core/text/ansi_codec.h"
 #include "core/transport/qel_stream.h"
+#include "core/ui/picture_draw.h"
 #include "core/transport/widgets/picture_loader.h"
 #include "platform/vcl/safe_path.h"
 #include "platform/vcl/widgets/image_list.h"
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QtEndian>
-#include <cmath>
 
 namespace
 {
@@ -49,54 +49,6 @@ void putEntry(QByteArray &out, const QByteArray &name, const QByteArray &data)
     char l[8];
     qToLittleEndian<qint64>(data.size(), l);
     out.append(n, 4).append(name).append(l, 8).append(data);
-}
-
-// Placement of a w by h picture in rect for the drawing modes; the fit and cover sizes are
-// rounded half to even and offsets truncate towards zero.
-QRect placeRect(const QRect &rect, int w, int h, int mode)
-{
-    const int l = rect.left(), t = rect.top();
-    const int rw = rect.width(), rh = rect.height();
-    switch (mode) {
-    case 0:
-    case 6: {
-        if (qint64(w) * h <= 0)
-            return rect;
-        const double sx = double(rw) / w, sy = double(rh) / h;
-        const double scale = mode == 6 ? std::max(sx, sy) : std::min(sx, sy);
-        const int fw = static_cast<int>(std::nearbyint(w * scale));
-        const int fh = static_cast<int>(std::nearbyint(h * scale));
-        return QRect(l + (rw - fw) / 2, t + (rh - fh) / 2, fw, fh);
-    }
-    case 1:
-        return rect;
-    case 2:
-        return QRect(l + (rw - w) / 2, t + (rh - h) / 2, w, h);
-    case 3:
-        return QRect(l, t + (rh - h) / 2, w, h);
-    case 4:
-        return QRect(l + rw - w, t + (rh - h) / 2, w, h);
-    default:
-        return rect;
-    }
-}
-
-// Draws a decoded picture as the picture functions do; tile is false for pictures read from
-// files, which stretch in mode 5.
-void drawPlaced(QPainter &canvas, const QRect &rect, const QImage &image, int mode,
-                TColor transparentColor, bool tile)
-{
-    canvas.save();
-    canvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    if (mode == 5 && tile) {
-        // Tiles start at the canvas's origin; the colour key does not apply to them.
-        canvas.setBrushOrigin(0, 0);
-        canvas.fillRect(rect, QBrush(image));
-    } else {
-        const QImage keyed = MaskedImage(image, transparentColor);
-        canvas.drawImage(placeRect(rect, image.width(), image.height(), mode), keyed);
-    }
-    canvas.restore();
 }
 
 QString programFolder(const QString &programDir)
@@ -140,12 +92,14 @@ bool drawFromPack(TkivSkinData *skin, const QString &name, QPainter &canvas, con
         const QString entry = QStringLiteral("\\images\\") + name + QLatin1String(ext);
         if (!skin->QelFileExists(entry))
             continue;
+        // The first entry that exists decides.
         TMemoryStream stream;
-        QImage image;
-        if (!skin->GetFileStream(entry, stream) || !image.loadFromData(stream.Bytes()))
-            return false; // the first entry that exists decides
-        drawPlaced(canvas, rect, image, mode, transparentColor, true);
-        return true;
+        if (!skin->GetFileStream(entry, stream))
+            return false;
+        QByteArray bytes = stream.Bytes();
+        QBuffer buffer(&bytes);
+        return buffer.open(QIODevice::ReadOnly) &&
+               DrawPictureStream(buffer, canvas, rect, mode, transparentColor);
     }
     return false;
 }
@@ -532,19 +486,14 @@ bool DrawSkinPicture(TkivSkinData *skinData, const QString &name, QPainter &canv
         drawFromPack(skinData, name, canvas, rect, transparentColor, mode))
         return true;
     const QString file = findImagesFile(programDir, name);
-    QImage image;
-    if (!file.isEmpty() && image.load(file)) {
-        drawPlaced(canvas, rect, image, mode, transparentColor, false);
+    if (!file.isEmpty() && DrawPictureFile(file, canvas, rect, mode, transparentColor))
         return true;
-    }
     if (skinData && !skinData->FirstSkin() &&
         drawFromPack(skinData, name, canvas, rect, transparentColor, mode))
         return true;
-    if (!name.isEmpty() && image.load(QStringLiteral(":/images/") + name)) {
-        drawPlaced(canvas, rect, image, mode, transparentColor, true);
-        return true;
-    }
-    return false;
+    QFile resource(QStringLiteral(":/images/") + name);
+    return !name.isEmpty() && resource.open(QIODevice::ReadOnly) &&
+           DrawPictureStream(resource, canvas, rect, mode, transparentColor);
 }
 
 bool LoadSkinImageList(const QString &name, TImageList &imageList, TkivSkinData *skinData,
