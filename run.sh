@@ -7,10 +7,12 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_BASEDIR="$PWD"
 BUILD_DIR="${BUILD_DIR:-build}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD_DIR" -j"$(nproc)"
+# Only the programs this command runs; the tests are built by ./test.sh.
+cmake --build "$BUILD_DIR" -j"$(nproc)" --target qelappserver
 
 DB="${XDG_DATA_HOME:-$HOME/.local/share}/qelhis/demo.db"
 if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
