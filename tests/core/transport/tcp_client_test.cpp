@@ -74,8 +74,13 @@ void answerAll(ScriptPeer &peer)
 {
     TQelMess m;
     QByteArray body;
-    while (peer.Read(m, body, 10000))
+    while (peer.Read(m, body, 10000)) {
+        // As the server does, parameter frames get no answer: an answer nobody waits for
+        // would show up as a stray reply in whichever test is still reading the log.
+        if (m.Head.MessType == mtClientPara || m.Head.MessType == mtServerPara)
+            continue;
         peer.Reply(m, 1, A(QStringLiteral("ok:%1").arg(m.Head.MessNumber)));
+    }
 }
 
 }  // namespace
@@ -193,7 +198,7 @@ TEST(TcpClient, FramesTheServerSendsOnItsOwnNeverAnswerARequest)
     EXPECT_EQ(broadcasts, QStringList{QStringLiteral("出院通知")});
     EXPECT_TRUE(text.contains(QStringLiteral("服务器错误通知：服务器忙")));
     EXPECT_TRUE(text.contains(QStringLiteral("辅助服务器信息：0|10.0.0.9|6609")));
-    EXPECT_FALSE(text.contains(QStringLiteral("参考号不匹配")));
+    EXPECT_FALSE(text.contains(QStringLiteral("参考号不匹配"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("转换数据集")));
 }
 
