@@ -32,7 +32,7 @@ void SendCancelMode(QWidget *widget)
 {
     if (!widget)
         return;
-    QEvent e(QEvent::Type(CancelModeEventType()));
+    QEvent e(static_cast<QEvent::Type>(CancelModeEventType()));
     QCoreApplication::sendEvent(widget, &e);
 }
 

@@ -16,6 +16,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QWheelEvent>
 
@@ -250,9 +251,9 @@ void TkivComboBox::placeLabel()
     case lpAbove:
     case lpBelow: {
         const Qt::Alignment a = m_label->alignment() & Qt::AlignHorizontal_Mask;
-        lx = a & Qt::AlignRight     ? g.x() + g.width() - w
-             : a & Qt::AlignHCenter ? g.x() + (g.width() - w) / 2
-                                    : g.x();
+        lx = a.testFlag(Qt::AlignRight)     ? g.x() + g.width() - w
+             : a.testFlag(Qt::AlignHCenter) ? g.x() + (g.width() - w) / 2
+                                            : g.x();
         ly = m_labelPosition == lpAbove ? g.y() - h - s : g.y() + g.height() + s;
         break;
     }
@@ -322,7 +323,8 @@ void TkivCheckListBox::applyItemHeight()
 {
     m_itemHeight = m_kivStyle ? viewport()->height() / m_visibleRows : 0;
     for (int i = 0; i < count(); ++i)
-        item(i)->setSizeHint(m_itemHeight > 0 ? QSize(-1, m_itemHeight) : QSize());
+        item(i)->setSizeHint(m_itemHeight > 0 ? QSize(viewport()->width(), m_itemHeight) : QSize());
+    doItemsLayout();
 }
 
 QListWidgetItem *TkivCheckListBox::AddItem(const QString &text)
@@ -331,7 +333,7 @@ QListWidgetItem *TkivCheckListBox::AddItem(const QString &text)
     it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
     it->setCheckState(Qt::Unchecked);
     if (m_itemHeight > 0)
-        it->setSizeHint(QSize(-1, m_itemHeight));
+        it->setSizeHint(QSize(viewport()->width(), m_itemHeight));
     return it;
 }
 

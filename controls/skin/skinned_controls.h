@@ -5,6 +5,7 @@
 // handling, a radio button with its own painting, a splitter and a popup panel that notices
 // when the user leaves it.
 
+#include "controls/grids/edits/edit_labels.h"
 #include "controls/skin/panel.h"
 
 #include <QCheckBox>
@@ -90,8 +91,6 @@ private:
     int m_imageIndex = -1;
     QImage m_glyph;
 };
-
-enum TLabelPosition { lpAbove, lpBelow, lpLeft, lpRight };
 
 class TkivComboBox : public QComboBox
 {

@@ -19,10 +19,11 @@ struct ManualTimers {
     ~ManualTimers() { TimerControl::SetManual(false); }
 };
 
-void sendMouse(QWidget *w, QEvent::Type type, QPoint local, Qt::MouseButtons buttons)
+// The mouse at a screen point, as the widget (which may move meanwhile) sees it.
+void sendMouse(QWidget *w, QEvent::Type type, QPoint global, Qt::MouseButtons buttons)
 {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, local, w->mapToGlobal(local), button, buttons, Qt::NoModifier);
+    QMouseEvent event(type, w->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
     QApplication::sendEvent(w, &event);
 }
 
@@ -71,14 +72,15 @@ TEST(Groupbox, DrawsCaptionAndFrame)
     QWidget form;
     auto *box = new TkivGroupbox(&form);
     box->setGeometry(0, 0, 200, 100);
-    box->setCaption("诊断");
+    box->setCaption("ab");
     box->setColor(clYellow);
     form.resize(200, 100);
     form.show();
     const QImage img = box->grab().toImage();
     // The frame's shadow line runs along the bottom; the caption sits on the tab colour.
     EXPECT_EQ(img.pixelColor(100, 98), QColor(ToQColor(clBtnShadow)));
-    EXPECT_EQ(img.pixelColor(9, 1), QColor(Qt::yellow));
+    EXPECT_EQ(img.pixelColor(8, 0), QColor(Qt::yellow));
+    EXPECT_NE(img.pixelColor(4, 0), QColor(Qt::yellow));
 }
 
 TEST(Panel, GradientFollowsStyle)
@@ -218,11 +220,13 @@ TEST(Folder, SplitterStopsAtMinimumAndMinSizeIsAtLeast30)
     TkivFolderSplitter *splitter = folder->QelSplitter();
     ASSERT_TRUE(splitter->isVisible());
     EXPECT_EQ(splitter->geometry(), QRect(200, 0, 3, 400));
-    sendMouse(splitter, QEvent::MouseButtonPress, QPoint(1, 10), Qt::LeftButton);
-    sendMouse(splitter, QEvent::MouseMove, QPoint(61, 10), Qt::LeftButton);
+    const QPoint start = splitter->mapToGlobal(QPoint(1, 10));
+    sendMouse(splitter, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    sendMouse(splitter, QEvent::MouseMove, start + QPoint(60, 0), Qt::LeftButton);
     EXPECT_EQ(folder->width(), 260);
-    sendMouse(splitter, QEvent::MouseMove, QPoint(-190, 10), Qt::LeftButton);
-    sendMouse(splitter, QEvent::MouseButtonRelease, QPoint(-190, 10), Qt::NoButton);
+    EXPECT_EQ(splitter->x(), 260);
+    sendMouse(splitter, QEvent::MouseMove, start + QPoint(-190, 0), Qt::LeftButton);
+    sendMouse(splitter, QEvent::MouseButtonRelease, start + QPoint(-190, 0), Qt::NoButton);
     EXPECT_EQ(folder->width(), 34);
     EXPECT_EQ(folder->x(), 0);
     // Folding hides the splitter; unfolding shows it again.
@@ -299,7 +303,7 @@ TEST(Folder, ArrowDirectionsAndGlyph)
     // A 4 by 100 left-pointing glyph: a = 8, b = 4; the triangle's tip is at (0, 6).
     const QImage g = FolderGlyph(QSize(4, 100), fpLeft, faLeft, clWhite, clRed);
     EXPECT_EQ(g.pixelColor(0, 6), QColor(Qt::red));
-    EXPECT_EQ(g.pixelColor(3, 3), QColor(Qt::red));
+    EXPECT_EQ(g.pixelColor(3, 6), QColor(Qt::red));
     EXPECT_EQ(g.pixelColor(0, 3), QColor(Qt::white));
     EXPECT_EQ(g.pixelColor(0, 6 + 100 - 12), QColor(Qt::red)); // the second arrow
 }

@@ -47,7 +47,8 @@ TEST(CheckListBox, KivStyleClickOnTextToggles)
     box.AddItem("Item");
     box.show();
     const QRect r = box.visualItemRect(box.item(0));
-    EXPECT_EQ(r.height(), box.viewport()->height() / 4);
+    EXPECT_EQ(box.ItemHeight(), box.viewport()->height() / 4);
+    EXPECT_EQ(r.height(), box.ItemHeight());
     const int checkWidth = box.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &box) + 4;
     const QPoint onText(r.left() + checkWidth + 3, r.center().y());
     QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, onText);
@@ -184,12 +185,12 @@ TEST(SpeedButton, DisabledButtonGreysItsPicture)
     button.setQelSkinData(&skin);
     button.setQelEnableImageName("btnSave");
     button.resize(24, 24);
-    // The picture's body is blue; centred, its pixel (8, 12) lands at (12, 16).
-    QColor c = button.grab().toImage().pixelColor(12, 16);
+    // The picture's body is blue; centred, its pixel (2, 8) lands at (6, 12).
+    QColor c = button.grab().toImage().pixelColor(6, 12);
     EXPECT_EQ(c, QColor(30, 90, 190));
     EXPECT_TRUE(button.autoRaise());
     button.setEnabled(false);
-    c = button.grab().toImage().pixelColor(12, 16);
+    c = button.grab().toImage().pixelColor(6, 12);
     EXPECT_TRUE(isGrey(c)) << c.name().toStdString();
     EXPECT_LT(c.red(), 120);
     // A missing picture falls back to the text.
