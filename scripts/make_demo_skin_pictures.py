@@ -243,6 +243,15 @@ def tab_slices():
     return r
 
 
+def save_button():
+    r = Raster(16, 16, WHITE)
+    r.rect(1, 1, 14, 14, (30, 90, 190))
+    r.rect(4, 1, 11, 5, WHITE)
+    r.rect(9, 2, 10, 4, (30, 90, 190))
+    r.rect(4, 9, 11, 14, (220, 225, 235))
+    return r
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else OUT
     images = os.path.join(out, "images")
@@ -253,6 +262,7 @@ def main():
     write_png(os.path.join(images, "FilteredButton.png"), filtered_button())
     write_png(os.path.join(images, "list_Edit.png"), list_edit())
     write_png(os.path.join(images, "list_view.png"), list_view())
+    write_png(os.path.join(images, "btnSave.png"), save_button())
     for kind, name in (("min", "fbBtnMinimized"), ("restore", "fbBtnResrote"),
                        ("max", "fbBtnMaximized"), ("close", "fbBtnClose")):
         write_bmp(os.path.join(images, name + ".bmp"), caption_button(kind))

@@ -96,6 +96,8 @@ TkivFormBar::~TkivFormBar()
 void TkivFormBar::buildParts()
 {
     m_panel = new TkivPanel(m_form);
+    m_panel->setBevelOuter(bvNone);
+    m_panel->setProperty("qelOwnPart", true);
     m_panel->installEventFilter(this);
 
     m_icon = new QLabel(m_panel);
@@ -362,7 +364,7 @@ void TkivFormBar::SetBarColor(TColor value)
     if (!m_panel)
         return;
     m_panel->setColor(value);
-    m_panel->setGradientStartColor(value);
+    m_panel->QelSkinStyle()->setQelGradientStartColor(value);
     for (TkivToolBar *bar : {m_sysBar, m_menuBar}) {
         bar->setGradientStartColor(value);
         bar->setGradientEndColor(value);

@@ -1,10 +1,13 @@
 #include "controls/skin/tool_bar.h"
 
 #include "platform/vcl/widgets/image_list.h"
+#include "platform/vcl/widgets/qt_color.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPixmap>
 
 TkivToolButton::TkivToolButton(QWidget *parent) : QToolButton(parent)
@@ -103,4 +106,34 @@ void TkivToolBar::Resize()
 {
     if (m_autoSize)
         resize(m_layout->sizeHint().expandedTo(QSize(0, 0)));
+}
+
+void TkivToolBar::setQelTopLine(bool on)
+{
+    m_topLine = on;
+    update();
+}
+
+void TkivToolBar::setQelBottomLine(bool on)
+{
+    m_bottomLine = on;
+    update();
+}
+
+void TkivToolBar::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!m_topLine && !m_bottomLine)
+        return;
+    QPainter p(this);
+    const QRect r = event->rect();
+    const QColor shadow = ToQColor(clBtnShadow), window = ToQColor(clWindow);
+    if (m_bottomLine) {
+        p.fillRect(r.left(), r.bottom() - 1, r.width(), 1, shadow);
+        p.fillRect(r.left(), r.bottom(), r.width(), 1, window);
+    }
+    if (m_topLine) {
+        p.fillRect(r.left(), 0, r.width(), 1, shadow);
+        p.fillRect(r.left(), 1, r.width(), 1, window);
+    }
 }

@@ -43,12 +43,23 @@ public:
     TColor GradientEndColor() const { return m_gradientEnd; }
     void setGradientEndColor(TColor c) { m_gradientEnd = c; }
 
+    int QelDeltaColor() const { return m_deltaColor; }
+    void setQelDeltaColor(int v) { m_deltaColor = v; }
+    // Engraved lines (shadow over window colour) along the top or bottom.
+    bool QelTopLine() const { return m_topLine; }
+    void setQelTopLine(bool on);
+    bool QelBottomLine() const { return m_bottomLine; }
+    void setQelBottomLine(bool on);
+
     TkivToolButton *AddButton(int imageIndex, const QString &caption = QString());
     int ButtonCount() const;
     TkivToolButton *Button(int index) const;
     // Replaces the buttons by one per top item of the menu bar (none for null).
     void ShowMenu(QMenuBar *menu);
     void Resize();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void clearButtons();
@@ -58,4 +69,7 @@ private:
     bool m_autoSize = true;
     TColor m_gradientStart = clBtnFace;
     TColor m_gradientEnd = clBtnFace;
+    int m_deltaColor = -17;
+    bool m_topLine = false;
+    bool m_bottomLine = false;
 };

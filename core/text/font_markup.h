@@ -19,6 +19,11 @@ struct TMarkupFont {
     bool operator==(const TMarkupFont &) const = default;
 };
 
+// Applies a settings block ("FontColor=255,FontBold=1": FontColor as a decimal TColor,
+// FontSize, FontName, and FontBold, FontItalic, FontUnderline, FontStrikeOut on for "1", off
+// otherwise; names ignore case) to font. Empty or unreadable values leave the font as it was.
+void ApplyFontSettings(const QString &settings, TMarkupFont &font);
+
 // Splits text into before, marked and after, and applies the settings block to font
 // (FontColor as a decimal TColor, FontSize, FontName, and FontBold, FontItalic,
 // FontUnderline, FontStrikeOut on for "1", off otherwise). Settings with an empty or

@@ -23,6 +23,7 @@ const NamedColor Names[] = {
     {clWindowText, "clWindowText"}, {clInactiveBorder, "clInactiveBorder"}, {clHighlight, "clHighlight"},
     {clHighlightText, "clHighlightText"}, {clBtnFace, "clBtnFace"},
     {clBtnShadow, "clBtnShadow"}, {clGrayText, "clGrayText"}, {clBtnText, "clBtnText"},
+    {clBtnHighlight, "clBtnHighlight"}, {clWindowFrame, "clWindowFrame"},
     {clInfoText, "clInfoText"}, {clInfoBk, "clInfoBk"},
 };
 
@@ -38,6 +39,7 @@ TColor ColorToRGB(TColor c)
     case 0x01: return 0x000000;
     case 0x02: return 0xD1B499;
     case 0x05: return 0xFFFFFF;  // window
+    case 0x06: return 0x646464;  // window frame
     case 0x08: return 0x000000;  // window text
     case 0x0B: return 0xFCF7F4;  // inactive border
     case 0x0D: return 0xD77800;  // highlight
@@ -46,6 +48,7 @@ TColor ColorToRGB(TColor c)
     case 0x10: return 0xA0A0A0;
     case 0x11: return 0x6D6D6D;
     case 0x12: return 0x000000;
+    case 0x14: return 0xFFFFFF;  // button highlight
     case 0x17: return 0x000000;
     case 0x18: return 0xE1FFFF;  // info background
     default: return 0x000000;

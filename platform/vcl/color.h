@@ -33,6 +33,7 @@ constexpr TColor clScrollBar = static_cast<TColor>(0xFF000000);
 constexpr TColor clBackground = static_cast<TColor>(0xFF000001);
 constexpr TColor clActiveCaption = static_cast<TColor>(0xFF000002);
 constexpr TColor clWindow = static_cast<TColor>(0xFF000005);
+constexpr TColor clWindowFrame = static_cast<TColor>(0xFF000006);
 constexpr TColor clWindowText = static_cast<TColor>(0xFF000008);
 constexpr TColor clInactiveBorder = static_cast<TColor>(0xFF00000B);
 constexpr TColor clHighlight = static_cast<TColor>(0xFF00000D);
@@ -41,6 +42,7 @@ constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000F);
 constexpr TColor clBtnShadow = static_cast<TColor>(0xFF000010);
 constexpr TColor clGrayText = static_cast<TColor>(0xFF000011);
 constexpr TColor clBtnText = static_cast<TColor>(0xFF000012);
+constexpr TColor clBtnHighlight = static_cast<TColor>(0xFF000014);
 constexpr TColor clInfoText = static_cast<TColor>(0xFF000017);
 constexpr TColor clInfoBk = static_cast<TColor>(0xFF000018);
 
