@@ -178,12 +178,12 @@ TEST_F(LookupEdit, DelayedSearchRunsOnceForSeveralChanges)
 TEST_F(LookupEdit, CacheModeFiltersInMemory)
 {
     TADOQuery all;
-    ASSERT_TRUE(client->OpenSQL(QStringLiteral("select code, name, pinyin, wb from t_lk_dept"), &all,
+    ASSERT_TRUE(client->OpenSQL(QStringLiteral("select code, name, pinyin, wb, 'D' as kind from t_lk_dept"), &all,
                                 QString(), false));
-    TQelCacheData cache(QStringLiteral("Dept"), QString(), all.SQL());
+    TQelCacheData cache(QStringLiteral("Dept"), QStringLiteral("kind"), all.SQL());
     ASSERT_TRUE(cache.BuildDataList(&all));
-    ASSERT_GE(cache.CacheParamCount(), 1);
-    edit->QelDataCacheParam()->Assign(cache.CacheParam(0));
+    ASSERT_NE(cache.GetCacheParam(QStringLiteral("D")), nullptr);
+    edit->QelDataCacheParam()->Assign(cache.GetCacheParam(QStringLiteral("D")));
     ASSERT_TRUE(cache.OpenData(edit->DataSet()));
     edit->QelFilterField = QStringLiteral("Name|pinyin|wb|nosuchcolumn");
     edit->setFocus();
