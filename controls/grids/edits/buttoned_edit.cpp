@@ -322,20 +322,26 @@ bool TkivButtonedEdit::OpenData(const QString &sql, bool ASQLCache)
         return m_dataSet->Active();
     if (!OnQelOpenData)
         return false;
+    m_dataSet->setTag(ASQLCache ? kSqlCacheTag : 0);
+    OpenRows(sql, text());
+    return m_dataSet->Active();
+}
+
+bool TkivButtonedEdit::OpenRows(const QString &sql, const QString &searchText)
+{
     QString s = sql;
     if (OnQelSetDataSQL)
         OnQelSetDataSQL(this, s);
     m_dataSet->setSQL(s);
-    m_dataSet->setTag(ASQLCache ? kSqlCacheTag : 0);
     OnQelOpenData(this, m_dataSet.get());
+    bool go = true;
     if (OnQelOpenedData) {
-        LoadListData(text());
+        LoadListData(searchText);
         if (m_grid->Row() > int(m_rows.size()) && m_grid->RowCount() > 1)
             m_grid->setRow(1);
-        bool go = true;
         OnQelOpenedData(this, go);
     }
-    return m_dataSet->Active();
+    return go;
 }
 
 QString TkivButtonedEdit::LookupSQL(const QString &searchText) const
@@ -567,19 +573,8 @@ void TkivButtonedEdit::SetDefaultValue()
 {
     TInputPara *p = QelInputPara();
     bool go = true;
-    if (!m_dataCache.UseCacheData && OnQelOpenData) {
-        QString s = LookupSQL(QString());
-        if (OnQelSetDataSQL)
-            OnQelSetDataSQL(this, s);
-        m_dataSet->setSQL(s);
-        OnQelOpenData(this, m_dataSet.get());
-        if (OnQelOpenedData) {
-            LoadListData(QString());
-            if (m_grid->Row() > int(m_rows.size()) && m_grid->RowCount() > 1)
-                m_grid->setRow(1);
-            OnQelOpenedData(this, go);
-        }
-    }
+    if (!m_dataCache.UseCacheData && OnQelOpenData)
+        go = OpenRows(LookupSQL(QString()), QString());
     LoadListData(QString());
     if (!go || !m_dataSet->Active() || m_rows.empty())
         return;
@@ -854,19 +849,8 @@ void TkivButtonedEdit::RunSearch(TSearchSource Source, bool Open, bool Show)
 {
     const QString search = Source == TSearchSource::Timer ? text() : QString();
     bool go = true;
-    if (!m_dataCache.UseCacheData && OnQelOpenData && Open) {
-        QString s = LookupSQL(search);
-        if (OnQelSetDataSQL)
-            OnQelSetDataSQL(this, s);
-        m_dataSet->setSQL(s);
-        OnQelOpenData(this, m_dataSet.get());
-        if (OnQelOpenedData) {
-            LoadListData(search);
-            if (m_grid->Row() > int(m_rows.size()) && m_grid->RowCount() > 1)
-                m_grid->setRow(1);
-            OnQelOpenedData(this, go);
-        }
-    }
+    if (!m_dataCache.UseCacheData && OnQelOpenData && Open)
+        go = OpenRows(LookupSQL(search), search);
     if (!go)
         return;
     m_grid->setColor(QelDropBoxColor);

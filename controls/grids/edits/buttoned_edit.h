@@ -180,6 +180,8 @@ private:
     void RebuildDictFromCache();
     void RebuildDictFromQuery();
     void SyncCacheParam(TQelCacheParam &p) const;
+    // Hands the rows SQL to the owner; false when OnQelOpenedData stops the fill.
+    bool OpenRows(const QString &sql, const QString &searchText);
     void LocateValue(const QString &value);
     QString RowValue(const TQelListRow &row, int index) const;
     bool AskBeforeSet(const QString &value);

@@ -210,4 +210,61 @@ TEST_F(LookupEdit, CacheModeFiltersInMemory)
     EXPECT_EQ(edit->ListRows().size(), 5u);
 }
 
+// Enter with a search pending takes the row at once when the text is a whole code:
+// at least QelMinLength (5) bytes in the ANSI code page.
+TEST_F(LookupEdit, EnterForcesThePendingSearchAtFiveAnsiBytes)
+{
+    TimerControl::SetManual(true);
+    struct Case {
+        const char *typed;
+        bool searches;
+    } cases[] = {{"张三丰", true}, {"张三", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        sent.clear();
+        edit->clear();
+        edit->setFocus();
+        QApplication::processEvents();
+        for (QChar ch : QString::fromUtf8(c.typed)) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(edit, &press);
+        }
+        ASSERT_EQ(edit->text(), QString::fromUtf8(c.typed));
+        ASSERT_TRUE(edit->SearchTimer().Enabled());
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(edit, &enter);
+        EXPECT_EQ(sent.size(), c.searches ? 1 : 0);
+        if (c.searches) {
+            EXPECT_TRUE(sent[0].contains(QString::fromUtf8("'%张三丰%'")));
+            EXPECT_FALSE(edit->SearchTimer().Enabled());
+        }
+        EXPECT_FALSE(edit->QelDropVisible());
+    }
+}
+
+TEST_F(LookupEdit, DemoDrugLookupTakesItsColumnsFromTheDictionary)
+{
+    TADOQuery field;
+    ASSERT_TRUE(client->OpenSQL(QString::fromUtf8("select f_SQL from t_sys_DataDict where "
+                                                  "t_DisplayName = '药品录入' and f_Name = 'drugcode'"),
+                                &field, QString(), false));
+    edit->QelInputPara()->setQelFieldSQL(field.Fields(0)->AsString());
+    ASSERT_TRUE(edit->OpenDict(QString::fromUtf8(
+        "select * from t_sys_DataDict where t_DisplayName = '药品查找' order by f_ShowOrder")));
+    EXPECT_EQ(tags.last(), 65535);
+    ASSERT_EQ(edit->DictColumns().size(), 4u) << "the column not in use is left out";
+    EXPECT_EQ(edit->DictColumns()[1].Name, QStringLiteral("name"));
+    EXPECT_EQ(edit->DictColumns()[1].ShowLen, 160);
+
+    edit->SetValue(QStringLiteral("D003"), false);
+    EXPECT_EQ(edit->text(), QString::fromUtf8("头孢克肟片"));
+    EXPECT_EQ(tags.last(), 0);
+    edit->FillDropDownGrid(QString());
+    TkivGridView *g = edit->QelDropDownGrid();
+    ASSERT_EQ(g->ColCount(), 4);
+    EXPECT_EQ(g->Cells(0, 0), QString::fromUtf8("编码"));
+    EXPECT_EQ(g->ColWidths(1), 160);
+    EXPECT_EQ(g->Cells(2, 3), QStringLiteral("0.1g*6"));
+}
+
 } // namespace
