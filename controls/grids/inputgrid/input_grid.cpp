@@ -95,6 +95,13 @@ void TkivInputGrid::CreateEditors()
     FQelMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     FQelMemo->setTabChangesFocus(true);
     FQelMemo->hide();
+    FQelButtonedEdit = new TkivButtonedEdit(viewport());
+    FQelButtonedEdit->QelkivGrid = true;
+    FQelButtonedEdit->hide();
+    // The lookup editor's queries go to the grid's owner like the grid's own.
+    FQelButtonedEdit->OnQelOpenData = [this](QObject *sender, TADOQuery *q) {
+        return OnQelOpenData && OnQelOpenData(sender, q);
+    };
 }
 
 void TkivInputGrid::moveSumPanelToParent()

@@ -13,6 +13,7 @@
 // window; the queries DataSet and DataDict are owned too.
 
 #include "controls/grids/dictionary/dict_array.h"
+#include "controls/grids/edits/buttoned_edit.h"
 #include "platform/vcl/color.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/widgets/string_grid.h"
@@ -164,6 +165,7 @@ public:
     int QelMouseCol() const { return FMouseCol; }
     QDateTimeEdit *DateTimeEdit() const { return FQelDateTimeEdit; }
     QPlainTextEdit *MemoEdit() const { return FQelMemo; }
+    TkivButtonedEdit *ButtonedEdit() const { return FQelButtonedEdit; }
     QFrame *QelSumPanel() const { return FSumPanel; }
     TkivHintPopup *QelBalloonHint() const { return FBalloonHint.get(); }
     TTimer *DelayTimer() const { return FDelayTimer; }
@@ -224,7 +226,12 @@ public:
     bool QelModified() const { return FModified; }
     void setQelModified(bool v) { FModified = v; }
     TkivSkinData *QelSkinData() const { return FSkinData; }
-    void setQelSkinData(TkivSkinData *v) { FSkinData = v; Invalidate(); }
+    void setQelSkinData(TkivSkinData *v)
+    {
+        FSkinData = v;
+        FQelButtonedEdit->setQelSkinData(v);
+        Invalidate();
+    }
     QString QelBackGround() const { return FBackGround; }
     void setQelBackGround(const QString &v) { FBackGround = v; Invalidate(); }
     bool QelMoveHint() const { return FMoveHint; }
@@ -395,6 +402,7 @@ private:
     bool FLockLine = true;
     QDateTimeEdit *FQelDateTimeEdit = nullptr;
     QPlainTextEdit *FQelMemo = nullptr;
+    TkivButtonedEdit *FQelButtonedEdit = nullptr;
     bool FAutoTigerRowChange = false;
     TColor FFixedColColor = clWindow;
     TColor FReadOnlyColor = cl3DLight;

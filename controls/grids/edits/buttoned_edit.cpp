@@ -1,0 +1,1040 @@
+#include "controls/grids/edits/buttoned_edit.h"
+
+#include "controls/skin/skin_data.h"
+#include "core/text/ansi_codec.h"
+#include "core/text/field_text.h"
+#include "core/text/text_utils.h"
+#include "platform/ado/ado_query.h"
+#include "platform/vcl/format.h"
+#include "platform/vcl/widgets/qt_color.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QToolButton>
+#include <algorithm>
+
+namespace
+{
+
+constexpr qint64 kDictCacheTag = 65535;
+constexpr qint64 kSqlCacheTag = 65534;
+constexpr TColor kBandColor = 0xFFFDEE;
+constexpr TColor kSelectedColor = 0xEACAB6;
+
+int IntOr0(const QString &s)
+{
+    bool ok = false;
+    const int v = s.trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+bool IsFloatType(int t)
+{
+    return t == adDouble || t == adCurrency || t == adSingle;
+}
+
+} // namespace
+
+// ---- TkivGridView
+
+TkivGridView::TkivGridView(TkivButtonedEdit *edit)
+    : TStringGrid(nullptr), m_edit(edit)
+{
+    setObjectName(QStringLiteral("SubGridView"));
+    // A tool window that never takes the activation from the form being typed in.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedRows(1);
+    setFixedCols(0);
+    setRowCount(2);
+    setColCount(1);
+    setDefaultRowHeight(20);
+    setOptions(Options() | goRowSelect);
+}
+
+void TkivGridView::CheckAllChecked()
+{
+    if (!m_edit->QelMultiSelect || RowCount() < 2)
+        return;
+    int on = 0;
+    const int rows = RowCount() - 1;
+    for (int r = 1; r < RowCount(); ++r)
+        if (Cells(0, r) == QLatin1String("1"))
+            ++on;
+    setCells(0, 0, on == 0 ? QStringLiteral("0") : on == rows ? QStringLiteral("1") : QStringLiteral("2"));
+}
+
+void TkivGridView::DrawCell(int col, int row, const QRect &rect, TGridDrawState state)
+{
+    QPainter *p = Canvas();
+    const bool title = row < FixedRows();
+    if (title) {
+        TColor end = FixedColor();
+        if (m_edit->QelSkinData())
+            end = m_edit->QelSkinData()->MainColor();
+        QLinearGradient g(rect.topLeft(), rect.bottomLeft());
+        g.setColorAt(0, ToQColor(ColorToRGB(m_gradStart)));
+        g.setColorAt(1, ToQColor(ColorToRGB(end)));
+        p->fillRect(rect, g);
+    } else if (state & gdSelected) {
+        p->fillRect(rect, ToQColor(kSelectedColor));
+    } else {
+        p->fillRect(rect, ToQColor(ColorToRGB(((row - 1) / 3) % 2 == 1 ? kBandColor : clWindow)));
+    }
+    p->setPen(ToQColor(clSilver));
+    p->drawRect(rect.adjusted(-1, -1, 0, 0));
+    if (m_edit->QelMultiSelect && col == 0) {
+        QStyleOptionButton o;
+        o.rect = QRect(rect.center() - QPoint(6, 6), QSize(13, 13));
+        const int s = IntOr0(Cells(col, row));
+        o.state = QStyle::State_Enabled
+                  | (s == 1 ? QStyle::State_On : s == 2 ? QStyle::State_NoChange : QStyle::State_Off);
+        style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &o, p, this);
+        return;
+    }
+    p->setPen(palette().color(QPalette::Text));
+    int align = Qt::AlignLeft;
+    if (!title && m_edit->HasDictColumns()) {
+        const int i = col - (m_edit->QelMultiSelect ? 1 : 0);
+        if (i >= 0 && i < int(m_edit->DictColumns().size()))
+            align = m_edit->DictColumns()[i].Align == 1   ? Qt::AlignRight
+                    : m_edit->DictColumns()[i].Align == 2 ? Qt::AlignHCenter
+                                                          : Qt::AlignLeft;
+    }
+    p->drawText(rect.adjusted(2, 0, -2, 0), align | Qt::AlignVCenter, Cells(col, row));
+}
+
+void TkivGridView::keyPressEvent(QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        m_edit->CloseUp(true, true, e->modifiers());
+        return;
+    case Qt::Key_Escape:
+        m_edit->CloseUp(false, false, Qt::NoModifier);
+        return;
+    case Qt::Key_Space:
+        if (m_edit->QelMultiSelect && Row() > 0) {
+            setCells(0, Row(), Cells(0, Row()) == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1"));
+            CheckAllChecked();
+            Invalidate();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    TStringGrid::keyPressEvent(e);
+}
+
+void TkivGridView::mouseReleaseEvent(QMouseEvent *e)
+{
+    TStringGrid::mouseReleaseEvent(e);
+    int col = 0, row = 0;
+    if (!MouseToCell(int(e->position().x()), int(e->position().y()), col, row))
+        return;
+    if (!m_edit->QelMultiSelect || col != 0)
+        return;
+    if (e->button() == Qt::LeftButton) {
+        const QString v = Cells(0, row) == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1");
+        if (row == 0) {
+            for (int r = 1; r < RowCount(); ++r)
+                setCells(0, r, v);
+        }
+        setCells(0, row, v);
+        CheckAllChecked();
+        if (m_edit->QelReadRealTime)
+            m_edit->ReadData(false, Qt::NoModifier);
+        Invalidate();
+    }
+}
+
+void TkivGridView::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    if (OnDblClick) {
+        OnDblClick(this);
+        return;
+    }
+    int col = 0, row = 0;
+    if (MouseToCell(int(e->position().x()), int(e->position().y()), col, row) && row > 0
+        && !(m_edit->QelMultiSelect && col == 0))
+        m_edit->CloseUp(true, true, Qt::NoModifier);
+}
+
+// ---- TkivButtonedEdit
+
+TkivButtonedEdit::TkivButtonedEdit(QWidget *parent)
+    : TQelLineEdit(parent), m_dataSet(std::make_unique<TADOQuery>()),
+      m_dataDict(std::make_unique<TADOQuery>())
+{
+    m_dataDict->setTag(kDictCacheTag);
+    setQelMinLength(5);
+    m_grid = new TkivGridView(this);
+    m_grid->resize(QelDropDownWidth, QelDropDownHeight);
+    m_button = new QToolButton(this);
+    m_button->setCursor(Qt::ArrowCursor);
+    m_button->setFocusPolicy(Qt::NoFocus);
+    m_button->setAutoRaise(true);
+    connect(m_button, &QToolButton::clicked, this, [this] { QelButtonClick(true); });
+    setTextMargins(0, 0, 20, 0);
+    m_timer.setInterval(m_searchWaitMs);
+    m_timer.setEnabled(false);
+    m_timer.OnTimer = [this] { StartSearch(TSearchSource::Timer); };
+    clear();
+}
+
+TkivButtonedEdit::~TkivButtonedEdit()
+{
+    m_timer.setEnabled(false);
+    delete m_grid;
+}
+
+void TkivButtonedEdit::setQelSkinData(TkivSkinData *skin)
+{
+    m_skin = skin;
+    UpdateButtonImage();
+}
+
+void TkivButtonedEdit::setQelSearchWaitMs(int ms)
+{
+    m_searchWaitMs = ms;
+    if (ms > 0)
+        m_timer.setInterval(ms);
+}
+
+void TkivButtonedEdit::UpdateButtonImage()
+{
+    if (!m_skin)
+        return;
+    QImage img;
+    if (m_skin->LoadDefaultBmp(img, QelButtonImage + QString::number(m_buttonState)))
+        m_button->setIcon(QIcon(QPixmap::fromImage(img)));
+}
+
+void TkivButtonedEdit::resizeEvent(QResizeEvent *e)
+{
+    TQelLineEdit::resizeEvent(e);
+    const int s = height() - 2;
+    m_button->setGeometry(width() - s - 1, 1, s, s);
+}
+
+bool TkivButtonedEdit::HasDictColumns() const
+{
+    return m_dataDict->Active() || m_dictCache.UseCacheData;
+}
+
+void TkivButtonedEdit::SyncCacheParam(TQelCacheParam &p) const
+{
+    // A reloaded cache carries a new stamp: take this edit's block again.
+    if (p.CacheData && p.RefreshTS != p.CacheData->RefreshTS())
+        p.Assign(p.CacheData->GetCacheParam(p.FilterValue));
+}
+
+// ---- dictionary
+
+void TkivButtonedEdit::RebuildDictFromCache()
+{
+    SyncCacheParam(m_dictCache);
+    TQelCacheData *cache = m_dictCache.CacheData;
+    if (!cache || cache->DataList().empty())
+        return;
+    const auto &head = cache->DataList()[0]->AValues;
+    const QStringList want = {QStringLiteral("f_UseState"), QStringLiteral("f_Name"),
+                              QStringLiteral("f_DisplayName"), QStringLiteral("f_ShowLen"),
+                              QStringLiteral("f_Align")};
+    int at[5];
+    for (int k = 0; k < 5; ++k) {
+        at[k] = -1;
+        for (int c = 0; c < head.Count(); ++c)
+            if (head[c].compare(want[k], Qt::CaseInsensitive) == 0)
+                at[k] = c;
+        if (at[k] < 0)
+            return;
+    }
+    const auto &rows = cache->DataList();
+    for (int r = std::max(1, m_dictCache.StartNo);
+         r <= m_dictCache.EndNo && r < int(rows.size()); ++r) {
+        const auto &v = rows[r]->AValues;
+        auto val = [&](int k) { return at[k] < v.Count() ? v[at[k]] : QString(); };
+        if (IntOr0(val(0)) <= 0)
+            continue;
+        m_dict.push_back({val(1).toLower(), val(2), IntOr0(val(3)), IntOr0(val(4))});
+    }
+}
+
+void TkivButtonedEdit::RebuildDictFromQuery()
+{
+    TADOQuery *q = m_dataDict.get();
+    const char *names[] = {"f_UseState", "f_Name", "f_DisplayName", "f_ShowLen", "f_Align"};
+    for (const char *n : names)
+        if (!q->FindField(QLatin1String(n)))
+            return;
+    for (; !q->Eof(); q->Next()) {
+        if (IntOr0(q->FieldByName(QStringLiteral("f_UseState"))->AsString()) <= 0)
+            continue;
+        m_dict.push_back({q->FieldByName(QStringLiteral("f_Name"))->AsString().toLower(),
+                          q->FieldByName(QStringLiteral("f_DisplayName"))->AsString(),
+                          IntOr0(q->FieldByName(QStringLiteral("f_ShowLen"))->AsString()),
+                          IntOr0(q->FieldByName(QStringLiteral("f_Align"))->AsString())});
+    }
+}
+
+bool TkivButtonedEdit::OpenDict(const QString &sql)
+{
+    if (!OnQelOpenData)
+        return false;
+    QString s = sql;
+    if (OnQelSetDictSQL)
+        OnQelSetDictSQL(this, s);
+    m_dataDict->setSQL(s);
+    OnQelOpenData(this, m_dataDict.get());
+    if (!m_dataDict->Active() && !m_dictCache.UseCacheData)
+        return false;
+    m_dict.clear();
+    if (m_dictCache.UseCacheData)
+        RebuildDictFromCache();
+    else
+        RebuildDictFromQuery();
+    FillDropDownGrid(text());
+    return true;
+}
+
+void TkivButtonedEdit::CloseDict()
+{
+    if (m_dataDict->Active())
+        m_dataDict->Close();
+    m_dict.clear();
+}
+
+// ---- rows
+
+bool TkivButtonedEdit::OpenData(const QString &sql, bool ASQLCache)
+{
+    if (m_dataCache.UseCacheData)
+        return m_dataSet->Active();
+    if (!OnQelOpenData)
+        return false;
+    m_dataSet->setTag(ASQLCache ? kSqlCacheTag : 0);
+    OpenRows(sql, text());
+    return m_dataSet->Active();
+}
+
+bool TkivButtonedEdit::OpenRows(const QString &sql, const QString &searchText)
+{
+    QString s = sql;
+    if (OnQelSetDataSQL)
+        OnQelSetDataSQL(this, s);
+    m_dataSet->setSQL(s);
+    OnQelOpenData(this, m_dataSet.get());
+    bool go = true;
+    if (OnQelOpenedData) {
+        LoadListData(searchText);
+        if (m_grid->Row() > int(m_rows.size()) && m_grid->RowCount() > 1)
+            m_grid->setRow(1);
+        OnQelOpenedData(this, go);
+    }
+    return go;
+}
+
+QString TkivButtonedEdit::LookupSQL(const QString &searchText) const
+{
+    QString sql = const_cast<TkivButtonedEdit *>(this)->QelInputPara()->QelFieldSQL();
+    static const QRegularExpression placeholder(QStringLiteral("\\{QELHISV3\\}"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    // The placeholder stands inside a quoted literal; the typed text must stay there.
+    return sql.replace(placeholder, SqlQuoted(searchText, false));
+}
+
+void TkivButtonedEdit::LoadListData(const QString &SearchText)
+{
+    m_rows.clear();
+    m_listNames.clear();
+    if (m_dataCache.UseCacheData) {
+        SyncCacheParam(m_dataCache);
+        TQelCacheData *cache = m_dataCache.CacheData;
+        if (!cache || cache->DataList().empty())
+            return;
+        const auto &rows = cache->DataList();
+        const auto &head = rows[0]->AValues;
+        for (int c = 0; c < head.Count(); ++c)
+            m_listNames << head[c];
+        const QString needle = SearchText.toLower();
+        // Filter columns the cache lacks are skipped.
+        std::vector<int> filterCols;
+        for (const QString &f : QelFilterField.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+            const int i = m_listNames.indexOf(f.trimmed(), 0);
+            int found = i;
+            if (found < 0)
+                for (int c = 0; c < m_listNames.size(); ++c)
+                    if (m_listNames[c].compare(f.trimmed(), Qt::CaseInsensitive) == 0)
+                        found = c;
+            if (found >= 0)
+                filterCols.push_back(found);
+        }
+        const bool filter = !needle.isEmpty() && !m_buttonClicking;
+        for (int r = std::max(1, m_dataCache.StartNo);
+             r <= m_dataCache.EndNo && r < int(rows.size()); ++r) {
+            const auto &v = rows[r]->AValues;
+            if (filter) {
+                bool hit = false;
+                for (int c : filterCols)
+                    if (c < v.Count() && v[c].toLower().contains(needle)) {
+                        hit = true;
+                        break;
+                    }
+                if (!hit)
+                    continue;
+            }
+            TQelListRow row;
+            row.reserve(m_listNames.size());
+            for (int c = 0; c < m_listNames.size(); ++c)
+                row << (c < v.Count() ? v[c] : QString());
+            m_rows.push_back(std::move(row));
+        }
+        return;
+    }
+    TADOQuery *q = m_dataSet.get();
+    if (!q->Active() || q->IsEmpty())
+        return;
+    for (int c = 0; c < q->FieldCount(); ++c)
+        m_listNames << q->Fields(c)->FieldName();
+    for (q->First(); !q->Eof(); q->Next()) {
+        TQelListRow row;
+        for (int c = 0; c < q->FieldCount(); ++c)
+            row << ADOFieldValueToText(*q->Fields(c));
+        m_rows.push_back(std::move(row));
+    }
+}
+
+QString TkivButtonedEdit::RowValue(const TQelListRow &row, int index) const
+{
+    return index >= 0 && index < row.size() ? row[index] : QString();
+}
+
+bool TkivButtonedEdit::AskBeforeSet(const QString &value)
+{
+    bool cancel = false;
+    if (OnQelBeforeSetValue)
+        OnQelBeforeSetValue(this, value, cancel);
+    return !cancel;
+}
+
+void TkivButtonedEdit::WriteText(const QString &t)
+{
+    const bool was = m_selecting;
+    m_selecting = true;
+    setText(t);
+    m_selecting = was;
+}
+
+void TkivButtonedEdit::Selected()
+{
+    if (OnQelSelected)
+        OnQelSelected(this);
+}
+
+void TkivButtonedEdit::SetText(const QString &sText)
+{
+    TInputPara *p = QelInputPara();
+    if (QelAutoOpen && !m_dataSet->Active())
+        OpenData(LookupSQL(QString()), false);
+    TADOQuery *q = m_dataSet.get();
+    if (!q->Active() || q->IsEmpty())
+        return;
+    for (q->First(); !q->Eof(); q->Next()) {
+        TField *show = q->Fields(p->ShowIndex);
+        if (!show || show->AsString() != sText)
+            continue;
+        TField *keyField = q->Fields(p->DataIndex);
+        const QString key = keyField ? keyField->AsString() : QString();
+        if (!AskBeforeSet(key))
+            return;
+        m_values.clear();
+        for (int c = 0; c < q->FieldCount(); ++c)
+            m_values << q->Fields(c)->FieldName() + QLatin1Char('=') + ADOFieldValueToText(*q->Fields(c));
+        SetError(false, m_oldHint);
+        Selected();
+        const bool was = m_dropDowning;
+        m_dropDowning = true;
+        setText(sText);
+        m_dropDowning = was;
+        p->DataValue = sText;
+        p->FieldValue = key;
+        return;
+    }
+}
+
+void TkivButtonedEdit::SetValue(const QString &value, bool ForceOpen)
+{
+    const bool was = m_dropDowning;
+    m_dropDowning = true;
+    if (!m_dataCache.UseCacheData && ((QelAutoOpen && !m_dataSet->Active()) || ForceOpen)) {
+        const bool click = m_buttonClicking;
+        m_buttonClicking = ForceOpen || click;
+        OpenData(LookupSQL(QString()), false);
+        m_buttonClicking = click;
+    }
+    LocateValue(value);
+    m_dropDowning = was;
+}
+
+void TkivButtonedEdit::LocateValue(const QString &value)
+{
+    TInputPara *p = QelInputPara();
+    LoadListData(QString());
+    QString shown;
+    if (m_dataSet->Active() && !m_rows.empty()) {
+        p->FieldValue.clear();
+        p->DataValue.clear();
+        m_values.clear();
+        p->DataNull = true;
+        if (!QelMultiSelect) {
+            for (size_t r = 0; r < m_rows.size(); ++r) {
+                if (RowValue(m_rows[r], p->DataIndex) != value)
+                    continue;
+                if (!AskBeforeSet(value))
+                    break;
+                p->FieldValue = value;
+                shown = RowValue(m_rows[r], p->ShowIndex);
+                for (int c = 0; c < m_listNames.size(); ++c)
+                    m_values << m_listNames[c] + QLatin1Char('=') + m_rows[r][c];
+                SetError(false, m_oldHint);
+                if (int(r) + 1 < m_grid->RowCount())
+                    m_grid->setRow(int(r) + 1);
+                Selected();
+                break;
+            }
+        } else if (AskBeforeSet(value)) {
+            // Keys are matched as whole items of the joined value.
+            const QString wrapped = QelSplitChar + value + QelSplitChar;
+            QStringList texts;
+            bool any = false;
+            FillDropDownGrid(QString());
+            for (size_t r = 0; r < m_rows.size(); ++r) {
+                const bool on = wrapped.contains(QelSplitChar + RowValue(m_rows[r], p->DataIndex) + QelSplitChar);
+                if (int(r) + 1 < m_grid->RowCount())
+                    m_grid->setCells(0, int(r) + 1, on ? QStringLiteral("1") : QStringLiteral("0"));
+                if (on) {
+                    texts << RowValue(m_rows[r], p->ShowIndex);
+                    any = true;
+                }
+            }
+            shown = texts.join(QelSplitChar);
+            if (any)
+                SetError(false, m_oldHint);
+            m_grid->CheckAllChecked();
+            p->FieldValue = value;
+            Selected();
+        }
+    }
+    p->DataValue = shown;
+    WriteText(shown);
+}
+
+void TkivButtonedEdit::SetValueByField(const QString &value, const QString &AField)
+{
+    const bool was = m_dropDowning;
+    m_dropDowning = true;
+    if (!m_dataCache.UseCacheData) {
+        const bool click = m_buttonClicking;
+        m_buttonClicking = true;
+        // AField is the form's own column name; the value is quoted.
+        OpenData(LookupSQL(QString()) + QStringLiteral(" and ") + AField + QLatin1Char('=')
+                     + SqlQuoted(value),
+                 false);
+        m_buttonClicking = click;
+    }
+    LocateValue(value);
+    m_dropDowning = was;
+}
+
+void TkivButtonedEdit::InitValue(const QString &AValue, const QString &AText)
+{
+    const bool search = QelAutoSearch;
+    QelAutoSearch = false;
+    m_selecting = true;
+    setText(AText);
+    m_values.clear();
+    QelInputPara()->FieldValue = AValue;
+    SetError(false, m_oldHint);
+    m_selecting = false;
+    QelAutoSearch = search;
+}
+
+void TkivButtonedEdit::SetDefaultValue()
+{
+    TInputPara *p = QelInputPara();
+    bool go = true;
+    if (!m_dataCache.UseCacheData && OnQelOpenData)
+        go = OpenRows(LookupSQL(QString()), QString());
+    LoadListData(QString());
+    if (!go || !m_dataSet->Active() || m_rows.empty())
+        return;
+    const TQelListRow &row = m_rows.front();
+    const QString key = RowValue(row, p->DataIndex);
+    if (!AskBeforeSet(key))
+        return;
+    p->FieldValue = key;
+    p->DataValue = RowValue(row, p->ShowIndex);
+    m_values.clear();
+    for (int c = 0; c < m_listNames.size(); ++c)
+        m_values << m_listNames[c] + QLatin1Char('=') + row[c];
+    const bool was = m_dropDowning;
+    m_dropDowning = true;
+    WriteText(p->DataValue);
+    m_dropDowning = was;
+    p->Modified = true;
+    SetError(false, m_oldHint);
+    Selected();
+}
+
+void TkivButtonedEdit::ReadData(bool bNext, Qt::KeyboardModifiers Shift)
+{
+    TInputPara *p = QelInputPara();
+    const int r = m_grid->Row();
+    if (!m_dataSet->Active() || r <= 0 || int(m_rows.size()) < r)
+        return;
+    const bool was = m_updating;
+    m_updating = true;
+    QString keys, texts;
+    QStringList values;
+    if (QelMultiSelect) {
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            if (int(i) + 1 >= m_grid->RowCount() || m_grid->Cells(0, int(i) + 1) != QLatin1String("1"))
+                continue;
+            const QString k = RowValue(m_rows[i], p->DataIndex);
+            const QString t = RowValue(m_rows[i], p->ShowIndex);
+            if (!k.isEmpty())
+                keys += (keys.isEmpty() ? QString() : QString(QelSplitChar)) + k;
+            if (!t.isEmpty())
+                texts += (texts.isEmpty() ? QString() : QString(QelSplitChar)) + t;
+        }
+    } else {
+        const TQelListRow &row = m_rows[r - 1];
+        texts = RowValue(row, p->ShowIndex);
+        keys = RowValue(row, p->DataIndex);
+        if (QelReadSameText && texts.compare(text(), Qt::CaseInsensitive) != 0)
+            keys.clear();
+        else
+            for (int c = 0; c < m_listNames.size(); ++c)
+                values << m_listNames[c] + QLatin1Char('=') + row[c];
+    }
+    if (AskBeforeSet(keys)) {
+        WriteText(texts);
+        p->DataValue = text();
+        p->FieldValue = keys;
+        p->DataNull = false;
+        m_values = values;
+        p->Modified = true;
+        if (!keys.isEmpty())
+            SetError(false, m_oldHint);
+        Selected();
+        if (bNext && !m_wantTabs && !QelkivGrid) {
+            const bool previous = Shift == Qt::ShiftModifier;
+            bool cancel = false;
+            if (OnQelNextCtrl)
+                OnQelNextCtrl(this, !previous, cancel);
+            if (!cancel) {
+                if (isEnabled() && isVisible())
+                    setFocus();
+                SelectNextDlgControl(this, previous);
+            }
+        }
+    }
+    m_updating = was;
+}
+
+QString TkivButtonedEdit::GetValue(const QString &Default) const
+{
+    const QString v = const_cast<TkivButtonedEdit *>(this)->QelInputPara()->FieldValue;
+    return v.isEmpty() ? Default : v;
+}
+
+QString TkivButtonedEdit::getFieldByName(const QString &sName, const QString &Default) const
+{
+    const QString prefix = sName + QLatin1Char('=');
+    for (const QString &line : m_values)
+        if (line.startsWith(prefix, Qt::CaseInsensitive)) {
+            const QString v = line.mid(prefix.size());
+            return v.isEmpty() ? Default : v;
+        }
+    return Default;
+}
+
+// ---- drop-down
+
+QString TkivButtonedEdit::FieldText(const QString &name, const QString &value) const
+{
+    if (QelFloatFormat.isEmpty() || value.isEmpty())
+        return value;
+    TField *f = m_dataSet->FindField(name);
+    if (!f || !IsFloatType(f->DataType()))
+        return value;
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    // Format never raises on a format that does not fit the number.
+    return Format(QelFloatFormat, {ok ? d : 0.0});
+}
+
+void TkivButtonedEdit::FillDropDownGrid(const QString &SearchText)
+{
+    TkivGridView *g = m_grid;
+    g->setFont(font());
+    for (int r = 0; r < g->RowCount(); ++r)
+        for (int c = 0; c < g->ColCount(); ++c)
+            g->setCells(c, r, QString());
+    if (!m_dataSet->Active())
+        return;
+    TInputPara *p = QelInputPara();
+    const int C = QelMultiSelect ? 1 : 0;
+    const int fc = m_dataSet->FieldCount();
+    QelDataFieldName = p->DataIndex >= 0 && p->DataIndex < fc ? m_dataSet->Fields(p->DataIndex)->FieldName() : QString();
+    QelShowFieldName = p->ShowIndex >= 0 && p->ShowIndex < fc ? m_dataSet->Fields(p->ShowIndex)->FieldName() : QString();
+    const QFontMetrics fm(g->font());
+    const bool oneCol = g->ColCount() == 1;
+    // The list field shown in each grid column from C on.
+    QStringList colFields;
+    if (HasDictColumns()) {
+        g->setColCount(int(m_dict.size()) + C);
+        for (size_t i = 0; i < m_dict.size(); ++i) {
+            g->setCells(C + int(i), 0, m_dict[i].DisplayName);
+            g->setColWidths(C + int(i), m_dict[i].ShowLen > 0 ? m_dict[i].ShowLen : g->DefaultColWidth());
+            colFields << m_dict[i].Name;
+        }
+    } else {
+        QStringList names;
+        if (!QelShowField.isEmpty())
+            names = QelShowField.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+        else
+            for (int j = QelHideColCount; j < fc; ++j)
+                names << m_dataSet->Fields(j)->FieldName();
+        g->setColCount(std::max(1, int(names.size()) + C));
+        for (int i = 0; i < names.size(); ++i) {
+            g->setCells(C + i, 0, names[i]);
+            if (oneCol || QelGridAutoWidth)
+                g->setColWidths(C + i, fm.horizontalAdvance(names[i]) + 5);
+            colFields << names[i];
+        }
+    }
+    g->setRowCount(2);
+    if (QelMultiSelect && g->ColCount() > 0)
+        g->setColWidths(0, g->DefaultRowHeight());
+    LoadListData(SearchText);
+    if (m_rows.empty())
+        return;
+    const int n = int(m_rows.size());
+    const int shown = QelShowTopCount >= 1 ? std::min(n, QelShowTopCount) : n;
+    g->setRowCount(shown + 1);
+    const QStringList chosen = QelMultiSelect ? p->FieldValue.split(QelSplitChar) : QStringList();
+    std::vector<int> at;
+    for (const QString &f : colFields) {
+        int k = -1;
+        for (int c = 0; c < m_listNames.size(); ++c)
+            if (m_listNames[c].compare(f, Qt::CaseInsensitive) == 0) {
+                k = c;
+                break;
+            }
+        at.push_back(k);
+    }
+    int select = -1;
+    for (int s = 1; s <= shown; ++s) {
+        const TQelListRow &row = m_rows[s - 1];
+        for (size_t i = 0; i < at.size(); ++i) {
+            const QString v = at[i] >= 0 ? FieldText(m_listNames[at[i]], row[at[i]]) : QString();
+            g->setCells(C + int(i), s, v);
+            if (QelGridAutoWidth && !HasDictColumns())
+                g->setColWidths(C + int(i), std::max(g->ColWidths(C + int(i)), fm.horizontalAdvance(v) + 5));
+        }
+        if (QelAutoLocate) {
+            const QString key = RowValue(row, p->DataIndex);
+            if (QelMultiSelect)
+                g->setCells(0, s, chosen.contains(key) ? QStringLiteral("1") : QStringLiteral("0"));
+            else if (!p->FieldValue.isEmpty() && key == p->FieldValue)
+                select = s;
+            else if (select < 0 && RowValue(row, p->ShowIndex) == p->DataValue)
+                select = s;
+        } else if (QelMultiSelect) {
+            g->setCells(0, s, QStringLiteral("0"));
+        }
+    }
+    if (QelMultiSelect)
+        g->CheckAllChecked();
+    if (select > 0)
+        g->setRow(select);
+    else if (g->Row() < 1 || g->Row() >= g->RowCount())
+        g->setRow(1);
+}
+
+void TkivButtonedEdit::DropDown()
+{
+    TkivGridView *g = m_grid;
+    // Width: the columns, at least the edit and the set width; height: the rows.
+    int w = 4;
+    for (int c = 0; c < g->ColCount(); ++c)
+        w += g->ColWidths(c) + 1;
+    w = std::max({w, width(), QelDropDownWidth});
+    int h = 4;
+    for (int r = 0; r < g->RowCount(); ++r)
+        h += g->RowHeights(r) + 1;
+    h = std::min(h, QelDropDownHeight);
+    // Spare width goes to the last column.
+    int used = 4;
+    for (int c = 0; c < g->ColCount(); ++c)
+        used += g->ColWidths(c) + 1;
+    if (w > used && g->ColCount() > 0)
+        g->setColWidths(g->ColCount() - 1, g->ColWidths(g->ColCount() - 1) + w - used);
+    QPoint at = mapToGlobal(QPoint(0, height()));
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
+    if (at.y() + h > avail.bottom())
+        at.setY(mapToGlobal(QPoint(0, 0)).y() - h);
+    if (at.x() + w > avail.right())
+        at.setX(std::max(avail.left(), avail.right() - w));
+    g->setGeometry(at.x(), at.y(), w, h);
+    g->show();
+    m_gridVisible = true;
+    if (OnShowGrid)
+        OnShowGrid(this);
+}
+
+void TkivButtonedEdit::CloseUp(bool Accept, bool bNext, Qt::KeyboardModifiers Shift)
+{
+    const bool wasShown = m_gridVisible;
+    m_grid->hide();
+    m_gridVisible = false;
+    if (wasShown && OnHideGrid)
+        OnHideGrid(this);
+    if (Accept && wasShown)
+        ReadData(bNext, Shift);
+}
+
+void TkivButtonedEdit::StartSearch(TSearchSource Source)
+{
+    m_timer.setEnabled(false);
+    if (!isVisible() || (QelOnlyFocusDropDown && !hasFocus()))
+        return;
+    if (OnQelDelayChange && Source == TSearchSource::Timer)
+        OnQelDelayChange(this);
+    if (!QelAutoSearch)
+        return;
+    bool cancel = false;
+    QString value, txt;
+    if (OnQelDropDown)
+        OnQelDropDown(this, value, txt, cancel);
+    if (cancel) {
+        if (!value.isEmpty() && AskBeforeSet(value)) {
+            TInputPara *p = QelInputPara();
+            WriteText(txt);
+            p->FieldValue = value;
+            p->DataNull = false;
+            m_values.clear();
+            p->Modified = true;
+            SetError(false, m_oldHint);
+            Selected();
+        }
+        return;
+    }
+    RunSearch(Source, true, true);
+}
+
+void TkivButtonedEdit::RunSearch(TSearchSource Source, bool Open, bool Show)
+{
+    const QString search = Source == TSearchSource::Timer ? text() : QString();
+    bool go = true;
+    if (!m_dataCache.UseCacheData && OnQelOpenData && Open)
+        go = OpenRows(LookupSQL(search), search);
+    if (!go)
+        return;
+    m_grid->setColor(QelDropBoxColor);
+    FillDropDownGrid(search);
+    if (m_dataSet->Active()) {
+        m_grid->setFont(font());
+        if (Source != TSearchSource::None && Show)
+            DropDown();
+    } else {
+        CloseUp(false, false, Qt::NoModifier);
+    }
+}
+
+void TkivButtonedEdit::QelButtonClick(bool withSender)
+{
+    if (m_gridVisible) {
+        CloseUp(false, false, Qt::NoModifier);
+        return;
+    }
+    if (isEnabled())
+        setFocus();
+    QString value, txt;
+    bool cancel = false;
+    if (OnQelButtonClick)
+        OnQelButtonClick(this, value, txt, cancel);
+    if (!value.isEmpty()) {
+        TInputPara *p = QelInputPara();
+        WriteText(txt);
+        p->DataValue = text();
+        p->FieldValue = value;
+        p->DataNull = false;
+        p->Modified = true;
+        m_values.clear();
+        SetError(false, m_oldHint);
+        Selected();
+        if (!m_wantTabs && !QelkivGrid) {
+            bool stop = false;
+            if (OnQelNextCtrl)
+                OnQelNextCtrl(this, true, stop);
+            if (!stop)
+                SelectNextDlgControl(this, false);
+        }
+        return;
+    }
+    if (cancel)
+        return;
+    if (withSender) {
+        const bool was = m_buttonClicking;
+        m_buttonClicking = true;
+        StartSearch(TSearchSource::Self);
+        m_buttonClicking = was;
+    } else {
+        StartSearch(TSearchSource::Timer);
+    }
+}
+
+void TkivButtonedEdit::CheckTextInList()
+{
+    TInputPara *p = QelInputPara();
+    if (!QelAutoOpen || !QelAutoSearch)
+        return;
+    if (!m_dataSet->Active() && !QelkivGrid)
+        RunSearch(TSearchSource::None, true, false);
+    TADOQuery *q = m_dataSet.get();
+    if (q->Active())
+        for (q->First(); !q->Eof(); q->Next()) {
+            TField *show = q->Fields(p->ShowIndex);
+            if (show && show->AsString() == text()) {
+                if (p->FieldValue.isEmpty()) {
+                    TField *k = q->Fields(p->DataIndex);
+                    p->FieldValue = k ? k->AsString() : QString();
+                    m_values.clear();
+                    for (int c = 0; c < q->FieldCount(); ++c)
+                        m_values << q->Fields(c)->FieldName() + QLatin1Char('=')
+                                        + ADOFieldValueToText(*q->Fields(c));
+                }
+                return;
+            }
+        }
+    if ((!text().isEmpty() || p->FieldValue.isEmpty()) && !QelkivGrid) {
+        p->FieldValue.clear();
+        WriteText(QString());
+        m_values.clear();
+        SetError(true, toolTip());
+    }
+}
+
+// ---- typing and keys
+
+void TkivButtonedEdit::TextChanged()
+{
+    if (m_dropDowning)
+        return;
+    TInputPara *p = QelInputPara();
+    m_timer.setEnabled(false);
+    if (text().isEmpty()) {
+        if (!QelTextChange || AskBeforeSet(p->FieldValue)) {
+            p->FieldValue.clear();
+            p->Modified = true;
+            p->DataNull = true;
+            m_values.clear();
+            if (QelTextChange)
+                Selected();
+        }
+    }
+    if (!m_selecting || QelSelectedChangeEvent) {
+        SetError(false, m_oldHint);
+        if (OnQelChange)
+            OnQelChange(this);
+    }
+    if (m_selecting || !isVisible())
+        return;
+    if (QelMinSearchLen > 0 && text().size() < QelMinSearchLen) {
+        CloseUp(false, false, Qt::NoModifier);
+        return;
+    }
+    if (m_searchWaitMs != 0)
+        m_timer.setEnabled(QelAutoSearch || bool(OnQelDelayChange));
+    else
+        StartSearch(TSearchSource::Timer);
+}
+
+bool TkivButtonedEdit::EnterPressed(QKeyEvent *e)
+{
+    if (!QelkivGrid && e->modifiers() == Qt::NoModifier && m_timer.Enabled()
+        && qel::ansi::byteLength(text()) >= QelMinLength()) {
+        // A pending search with a whole code typed: search now and take the row.
+        CloseUp(false, false, Qt::NoModifier);
+        RunSearch(TSearchSource::Timer, true, false);
+        ReadData(false, Qt::NoModifier);
+        if (OnQelDelayChange)
+            OnQelDelayChange(this);
+        m_timer.setEnabled(false);
+    }
+    const Qt::KeyboardModifiers shift = e->modifiers() & ~Qt::KeypadModifier;
+    if (m_gridVisible || m_wantTabs || QelkivGrid) {
+        CloseUp(true, true, shift);
+    } else {
+        bool cancel = false;
+        if (OnQelNextCtrl)
+            OnQelNextCtrl(this, true, cancel);
+        if (!cancel)
+            SelectNextDlgControl(this, shift == Qt::ShiftModifier);
+    }
+    e->accept();
+    return true;
+}
+
+void TkivButtonedEdit::keyPressEvent(QKeyEvent *e)
+{
+    const int k = e->key();
+    if (k == Qt::Key_Up || k == Qt::Key_Down) {
+        if (!m_gridVisible && !QelkivGrid) {
+            StartSearch(TSearchSource::Self);
+            e->accept();
+            return;
+        }
+        if (m_gridVisible) {
+            const int r = m_grid->Row() + (k == Qt::Key_Down ? 1 : -1);
+            if (r >= 1 && r < m_grid->RowCount())
+                m_grid->setRow(r);
+            e->accept();
+            return;
+        }
+    }
+    if (k == Qt::Key_Escape && m_gridVisible) {
+        CloseUp(false, false, Qt::NoModifier);
+        e->accept();
+        return;
+    }
+    if (k == Qt::Key_Space && m_gridVisible && QelMultiSelect && m_grid->Row() > 0) {
+        const int r = m_grid->Row();
+        m_grid->setCells(0, r, m_grid->Cells(0, r) == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1"));
+        m_grid->CheckAllChecked();
+        m_grid->Invalidate();
+        e->accept();
+        return;
+    }
+    TQelLineEdit::keyPressEvent(e);
+}
+
+void TkivButtonedEdit::focusOutEvent(QFocusEvent *e)
+{
+    TQelLineEdit::focusOutEvent(e);
+    if (m_gridVisible)
+        CloseUp(QelExitRead, false, Qt::NoModifier);
+}

@@ -1,0 +1,212 @@
+#pragma once
+// The lookup edit TkivButtonedEdit and its drop-down grid TkivGridView. The rows come
+// from an SQL the owner runs for the edit (OnQelOpenData) or from a memory cache slice
+// (QelDataCacheParam); the columns from the data dictionary, QelShowField or the rows'
+// own fields. The typed text reaches the lookup SQL only as the inside of a quoted
+// literal (the "{QELHISV3}" placeholder sits between quotes).
+
+#include "controls/grids/edits/line_edits.h"
+#include "core/data/query_cache.h"
+#include "platform/vcl/color.h"
+#include "platform/vcl/timer.h"
+#include "platform/vcl/widgets/string_grid.h"
+
+#include <QLineEdit>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TADOQuery;
+class TkivButtonedEdit;
+class TkivSkinData;
+class QToolButton;
+
+// The drop-down: a non-activating tool window over the string grid. Row 0 is the title;
+// with multi-select column 0 holds the check cells ("1"/"0"; title "0" none, "1" all,
+// "2" some).
+class TkivGridView : public TStringGrid
+{
+    Q_OBJECT
+public:
+    explicit TkivGridView(TkivButtonedEdit *edit);
+
+    TkivButtonedEdit *Edit() const { return m_edit; }
+    TColor GradientStartColor() const { return m_gradStart; }
+    void setGradientStartColor(TColor c) { m_gradStart = c; }
+    // Recounts the title check cell from the data rows.
+    void CheckAllChecked();
+
+    // A form's own double-click handler; when set it replaces taking the row.
+    std::function<void(TkivGridView *)> OnDblClick;
+
+protected:
+    void DrawCell(int col, int row, const QRect &rect, TGridDrawState state) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+
+private:
+    TkivButtonedEdit *m_edit;
+    TColor m_gradStart = clWhite;
+};
+
+// One list row: the values of the row's fields in the order of TkivButtonedEdit's
+// ListFieldNames.
+using TQelListRow = QStringList;
+
+struct TQelDictColumn {
+    QString Name; // field name, lower case
+    QString DisplayName;
+    int ShowLen = 0;
+    int Align = 0; // 0 left, 1 right, 2 centre
+};
+
+class TkivButtonedEdit : public TQelLineEdit
+{
+    Q_OBJECT
+public:
+    explicit TkivButtonedEdit(QWidget *parent = nullptr);
+    ~TkivButtonedEdit() override;
+
+    TEditKind EditKind() const override { return TEditKind::ButtonedEdit; }
+
+    // ---- owned objects
+    TADOQuery *DataSet() const { return m_dataSet.get(); }
+    TADOQuery *DataDict() const { return m_dataDict.get(); }
+    TQelCacheParam *QelDataCacheParam() { return &m_dataCache; }
+    TQelCacheParam *QelDictCacheParam() { return &m_dictCache; }
+    TkivGridView *QelDropDownGrid() const { return m_grid; }
+    TTimer &SearchTimer() { return m_timer; }
+    QToolButton *Button() const { return m_button; }
+
+    // ---- properties of the data side
+    bool QelAutoOpen = true;
+    bool QelAutoSearch = true;
+    bool QelAutoLocate = false;
+    bool QelMultiSelect = false;
+    QChar QelSplitChar = QLatin1Char(',');
+    QString QelCacheFilter;
+    QString QelFilterField;
+    QString QelShowField;
+    int QelHideColCount = 0;
+    int QelShowTopCount = 0;
+    bool QelSelectRow = true;
+    bool QelSelectedChangeEvent = false;
+    QString QelDataFieldName, QelShowFieldName;
+    bool QelMatchListData = true;
+    bool QelTextChange = false;
+    int QelMinSearchLen = 0;
+    bool QelExitRead = false;
+    bool QelFocusForm = false;
+    bool QelReadSameText = false;
+    bool QelOnlyFocusDropDown = true;
+    bool QelkivGrid = false;
+    bool QelShowTitle = true;
+    bool QelGridAutoWidth = true;
+    bool QelReadRealTime = false;
+    TColor QelDropBoxColor = clBlue;
+    int QelDropDownWidth = 400;
+    int QelDropDownHeight = 180;
+    QString QelButtonImage = QStringLiteral("Search");
+    QString QelFloatFormat;
+    TkivSkinData *QelSkinData() const { return m_skin; }
+    void setQelSkinData(TkivSkinData *skin);
+    int QelSearchWaitMs() const { return m_searchWaitMs; }
+    void setQelSearchWaitMs(int ms);
+
+    bool QelButtonClicking() const { return m_buttonClicking; }
+    bool QelDropVisible() const { return m_gridVisible; }
+    QString QelValue() const { return GetValue(QString()); }
+    void setQelValue(const QString &v) { SetValue(v, false); }
+    const QStringList &QelValues() const { return m_values; }
+    const std::vector<TQelDictColumn> &DictColumns() const { return m_dict; }
+    const QStringList &ListFieldNames() const { return m_listNames; }
+    const std::vector<TQelListRow> &ListRows() const { return m_rows; }
+
+    // ---- events
+    std::function<bool(QObject *Sender, TADOQuery *DataSet)> OnQelOpenData;
+    std::function<void(QObject *Sender, QString &sql)> OnQelSetDataSQL;
+    std::function<void(QObject *Sender, QString &sql)> OnQelSetDictSQL;
+    std::function<void(QObject *Sender, bool &AContinue)> OnQelOpenedData;
+    std::function<void(QObject *Sender, const QString &NewValue, bool &Cancel)> OnQelBeforeSetValue;
+    std::function<void(QObject *Sender)> OnQelSelected;
+    std::function<void(QObject *Sender)> OnQelChange;
+    std::function<void(QObject *Sender)> OnQelDelayChange;
+    std::function<void(QObject *Sender, QString &Value, QString &Text, bool &Cancel)> OnQelDropDown;
+    std::function<void(QObject *Sender, QString &Value, QString &Text, bool &Cancel)> OnQelButtonClick;
+    std::function<void(QObject *Sender, bool isNext, bool &Cancel)> OnQelNextCtrl;
+    std::function<void(QObject *Sender)> OnShowGrid;
+    std::function<void(QObject *Sender)> OnHideGrid;
+
+    // ---- operations
+    bool OpenDict(const QString &sql);
+    void CloseDict();
+    bool OpenData(const QString &sql, bool ASQLCache);
+    void LoadListData(const QString &SearchText);
+    void SetText(const QString &sText);
+    void SetValue(const QString &value, bool ForceOpen);
+    void SetValueByField(const QString &value, const QString &AField);
+    void InitValue(const QString &AValue, const QString &AText);
+    void SetDefaultValue();
+    void ReadData(bool bNext, Qt::KeyboardModifiers Shift);
+    QString GetValue(const QString &Default) const;
+    QString getFieldByName(const QString &sName, const QString &Default) const;
+    bool HasDictColumns() const;
+
+    // ---- drop-down side
+    virtual void DropDown();
+    virtual void CloseUp(bool Accept, bool bNext, Qt::KeyboardModifiers Shift);
+    enum class TSearchSource { None, Timer, Self };
+    void StartSearch(TSearchSource Source);
+    void RunSearch(TSearchSource Source, bool Open, bool Show);
+    void FillDropDownGrid(const QString &SearchText);
+    void ShowDropDown() { RunSearch(TSearchSource::Timer, true, true); }
+    void QelButtonClick(bool withSender = true);
+    void CheckTextInList();
+    // The lookup SQL for a search text: every "{QELHISV3}" (any case) becomes the text
+    // with its quotes doubled.
+    QString LookupSQL(const QString &searchText) const;
+
+protected:
+    bool EnterPressed(QKeyEvent *e) override;
+    void TextChanged() override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+
+private:
+    friend class TkivGridView;
+    void RebuildDictFromCache();
+    void RebuildDictFromQuery();
+    void SyncCacheParam(TQelCacheParam &p) const;
+    // Hands the rows SQL to the owner; false when OnQelOpenedData stops the fill.
+    bool OpenRows(const QString &sql, const QString &searchText);
+    void LocateValue(const QString &value);
+    QString RowValue(const TQelListRow &row, int index) const;
+    bool AskBeforeSet(const QString &value);
+    void WriteText(const QString &text);
+    void Selected();
+    QString FieldText(const QString &name, const QString &value) const;
+    void UpdateButtonImage();
+
+    std::unique_ptr<TADOQuery> m_dataSet;
+    std::unique_ptr<TADOQuery> m_dataDict;
+    TQelCacheParam m_dataCache;
+    TQelCacheParam m_dictCache;
+    TkivGridView *m_grid = nullptr;
+    QToolButton *m_button = nullptr;
+    TTimer m_timer;
+    TkivSkinData *m_skin = nullptr;
+    int m_searchWaitMs = 500;
+    std::vector<TQelDictColumn> m_dict;
+    QStringList m_listNames;
+    std::vector<TQelListRow> m_rows;
+    QStringList m_values;
+    bool m_gridVisible = false;
+    bool m_selecting = false;
+    bool m_dropDowning = false;
+    bool m_updating = false;
+    bool m_buttonClicking = false;
+    int m_buttonState = 0;
+};
