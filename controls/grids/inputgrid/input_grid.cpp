@@ -62,7 +62,7 @@ TkivInputGrid::~TkivInputGrid()
 {
     FDataSet->Close();
     FreeDictArrRows(FDictArr);
-    for (int r = std::min(FMaxObjectCount, RowCount()) - 1; r >= 0; --r) {
+    for (int r = RowCount() - 1; r >= 0; --r) {
         delete Objects(0, r);
         setObjects(0, r, nullptr);
     }
@@ -125,14 +125,17 @@ bool TkivInputGrid::event(QEvent *e)
 
 void TkivInputGrid::BeginUpdate()
 {
-    ++FUpdateCount;
     FScrollingTime = Now() - 1;
+    if (FUpdateCount++ == 0)
+        viewport()->setUpdatesEnabled(false);
 }
 
 void TkivInputGrid::EndUpdate()
 {
-    if (FUpdateCount > 0 && --FUpdateCount == 0)
+    if (FUpdateCount > 0 && --FUpdateCount == 0) {
+        viewport()->setUpdatesEnabled(true);
         Invalidate();
+    }
 }
 
 // ---- system columns and rows ----

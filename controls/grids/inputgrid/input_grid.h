@@ -31,6 +31,29 @@ class TkivHintPopup;
 class TkivSkinData;
 class TQelCacheParam;
 class TTimer;
+class TMemoryStream;
+
+// The values of one grid row, kept as the object of the row's column 0.
+class TQelRowObject : public TObject
+{
+public:
+    TQelRowObject() { InitData(true); }
+    void InitData(bool InitParas)
+    {
+        CheckState = 0;
+        ALoaded = false;
+        AModified = false;
+        AValue.Clear();
+        if (InitParas)
+            AParas.Clear();
+    }
+
+    TStringList AValue; // field values, name=value (an empty value removes the pair)
+    TStringList AParas; // row and cell parameters, name=value
+    bool ALoaded = false;
+    bool AModified = false;
+    quint8 CheckState = 0;
+};
 
 // The system's 3-D light colour (a system colour, resolved like the others).
 constexpr TColor cl3DLight = static_cast<TColor>(0xFF000016);
@@ -143,6 +166,80 @@ public:
     void GetColInputPara(TInputPara &Para, int Row) const;
     virtual void GetCellAlign(int ACol, int ARow, TAlignment &HAlign,
                               TVerticalAlignment &VAlign) const;
+
+    // ---- loading (rows come from the owner through OnQelOpenData) ----
+    bool OpenDict(const QString &sql);
+    // A saved recordset; the dictionary cache is not consulted.
+    bool LoadDict(TMemoryStream &CacheStream);
+    bool LoadDict(const QString &CacheFile);
+    bool OpenData(const QString &sql, bool ClearData = true, bool ASQLCache = false);
+    void CloseData();
+    virtual void LoadRows(bool ClearData);
+    virtual void ReadRows(int FromRow);
+    // A dictionary made of the fields of the open data query.
+    void InitDataSetDict();
+
+    // ---- values by field name ----
+    QString GetValue(const QString &f_Name, const QString &DefaultValue = QString(),
+                     int ARow = -1) const;
+    void SetValue(const QString &f_Name, const QString &value, int ARow = -1);
+    void SetValueAll(const QString &f_Name, const QString &value);
+    bool CopyRowValue(int FromRow, int ToRow);
+    double GetSumValue(const QString &f_Name) const;
+    bool SumValue(const QString &f_Name, TInputType it = itUnknow);
+    int FindRow(const QString &f_Name, const QString &f_Value, int FromRow = 1) const;
+    bool LocationRow(const QString &f_Name, const QString &f_Value, int FromRow = 1);
+    int GetRowByValue(const QString &f_Name, const QString &value, int ARow = 1) const;
+    int FindHeadRow(const QString &str, int ACol) const;
+    int FindHeadCol(const QString &str, int ARow) const;
+    QString GetParas(const QString &Name, int ARow = -1) const;
+    void SetParas(const QString &Name, const QString &Value, int ARow = -1);
+    QString GetCellPara(int ACol, int ARow, const QString &Key, const QString &def = QString()) const;
+    void SetCellPara(int ACol, int ARow, const QString &Key, const QString &Value);
+    bool GetModified(int ARow = -1) const;
+    void SetModified(bool Modified, int ARow = -1);
+    bool IsEmptyRow(int ARow = -1) const;
+    bool isEmptyGrid() const;
+    int DeleteEmptyRow(const QString &f_Name);
+
+    // ---- row objects and cell data ----
+    virtual bool CheckObject(int ARow, TQelRowObject *&obj, int ACol = 0);
+    // The row's object when it has one (nothing is created).
+    TQelRowObject *RowObject(int ARow) const;
+    virtual QString GetCellData(int ACol, int ARow) const;
+    void SetCells(int ACol, int ARow, const QString &Value);
+    QString GetSumText(int ACol) const;
+    void SetSumText(int ACol, const QString &Text);
+    bool IsSumBarShown() const;
+    void SetValueList(const TStringList &ValueList, int ARow = -1);
+    void SetValueList(TADOQuery *ds, int ARow = -1);
+    bool GetValueList(TStringList &ValueList, int ARow = -1) const;
+    bool ReadImage(int ACol, int ARow, QString &sImageFile);
+    void CheckMergeCell(int &ACol, int &ARow) const;
+    void ClearRowCells(int ARow);
+    void ClearCellData();
+    void ClearGrid(int ARowCount);
+    void AddSecretField(const QString &Field) { FSecretFields.Add(Field); }
+    void NotifyValueChanged();
+    void InvalidateGridRect(const TGridRect &gr);
+    bool isFloat(int ACol) const;
+    // The number formatted by QelFloatFormat; a format that does not take exactly one
+    // number leaves the text as it is.
+    QString FormatFloatText(const QString &text) const;
+    void SetError(bool isError, const QString &sHintText, int ACol, int ARow);
+    void ClearError();
+    void ClearMerge() { FMergeCell.clear(); }
+    void HideEditor();
+    void AutoSumAllField();
+    bool LockEdit() const { return FLockEdit; }
+    TGridCoord LockCoord() const { return FLockCoord; }
+
+    // ---- visibility ----
+    void SetVisible(int ACol, int ARow, bool Selected, bool CheckFocus);
+    void ClampCell(int &ACol, int &ARow) const;
+    bool isVisible(int ACol, int ARow) const;
+
+    void DeleteRow(int row) override;
 
     // Update bracket: nested; the last EndUpdate repaints.
     void BeginUpdate();
@@ -357,6 +454,9 @@ private:
     void moveSumPanelToParent();
     // Width of the line-number column when fitted to the row count.
     int fittedLineNumberWidth() const;
+    // Resizes the row count, freeing the row objects of rows that go.
+    void setUseRows(int n);
+    void refillDict();
 
     bool FMLoaded = false;
     bool FAutoFocused = true;

@@ -137,4 +137,25 @@ TEST_F(DemoDb, DictionaryFromACachedSlice)
     EXPECT_EQ(param.EndNo - param.StartNo + 1, 18);
 }
 
+TEST_F(DemoDb, PatientGridLoadsItsDictionaryAndRows)
+{
+    TkivInputGrid g;
+    g.OnQelOpenData = [this](QObject *, TADOQuery *ds) {
+        ds->setConnection(&conn);
+        return ds->Open();
+    };
+    ASSERT_TRUE(g.OpenDict("select * from t_sys_DataDict where t_DisplayName='DemoPatientGrid' "
+                           "order by f_ShowOrder"));
+    ASSERT_GE(g.GetFieldCol("name"), 0);
+    ASSERT_TRUE(g.OpenData("select * from t_inp_patient order by inpid", true, false))
+        << g.DataSet()->LastError().toStdString();
+    EXPECT_EQ(g.GetUseRowCount(), 21);
+    EXPECT_EQ(g.GetValue("name", "", 1), "张伟");
+    EXPECT_EQ(g.GetValue("deposit", "", 1), "1234.5");
+    EXPECT_EQ(g.GetValue("outdate", "none", 2), "none") << "NULL";
+    EXPECT_EQ(g.GetValue("indate", "", 1), "2026-12-01 00:30:00");
+    EXPECT_EQ(g.GetCellData(g.GetFieldCol("name"), 2), "王芳");
+    EXPECT_FALSE(g.QelModified());
+}
+
 } // namespace

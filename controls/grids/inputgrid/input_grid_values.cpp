@@ -1,0 +1,818 @@
+// Loading rows through the owner, the row objects and the values kept in them.
+#include "controls/grids/inputgrid/input_grid.h"
+
+#include "core/data/query_cache.h"
+#include "core/text/field_text.h"
+#include "core/transport/transport_helpers.h"
+#include "platform/ado/ado_query.h"
+#include "platform/ado/recordset.h"
+#include "platform/ado/recordset_stream.h"
+#include "platform/vcl/format.h"
+#include "platform/vcl/memory_stream.h"
+#include "platform/vcl/sysutils.h"
+
+#include <QDateTimeEdit>
+#include <QPlainTextEdit>
+#include <cmath>
+
+namespace {
+constexpr qint64 kDictTag = 65535;
+constexpr qint64 kCachedDataTag = 65534;
+
+// Rounds the bracket of BeginUpdate/EndUpdate to the scope.
+class UpdateScope
+{
+public:
+    explicit UpdateScope(TkivInputGrid *g) : m_g(g) { m_g->BeginUpdate(); }
+    ~UpdateScope() { m_g->EndUpdate(); }
+    UpdateScope(const UpdateScope &) = delete;
+    UpdateScope &operator=(const UpdateScope &) = delete;
+
+private:
+    TkivInputGrid *m_g;
+};
+
+double textToFloat(const QString &text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+// True when fmt holds exactly one conversion and it takes a floating number.
+bool takesOneFloat(const QString &fmt)
+{
+    int conversions = 0;
+    bool isFloatType = false;
+    for (int i = 0; i < fmt.size(); ++i) {
+        if (fmt[i] != QLatin1Char('%'))
+            continue;
+        if (i + 1 < fmt.size() && fmt[i + 1] == QLatin1Char('%')) {
+            ++i;
+            continue;
+        }
+        int j = i + 1;
+        while (j < fmt.size() && QStringLiteral("0123456789.-:").contains(fmt[j]))
+            ++j;
+        if (j >= fmt.size())
+            return false;
+        ++conversions;
+        isFloatType = QStringLiteral("efgnmEFGNM").contains(fmt[j]);
+        i = j;
+    }
+    return conversions == 1 && isFloatType;
+}
+} // namespace
+
+// ---- row objects ----
+
+TQelRowObject *TkivInputGrid::RowObject(int ARow) const
+{
+    if (ARow < 0 || ARow >= RowCount())
+        return nullptr;
+    return static_cast<TQelRowObject *>(Objects(0, ARow));
+}
+
+bool TkivInputGrid::CheckObject(int ARow, TQelRowObject *&obj, int)
+{
+    if (ARow < 0 || ARow >= RowCount())
+        return false;
+    obj = RowObject(ARow);
+    if (!obj) {
+        obj = new TQelRowObject;
+        setObjects(0, ARow, obj);
+        ++FMaxObjectCount;
+    }
+    return true;
+}
+
+void TkivInputGrid::setUseRows(int n)
+{
+    for (int r = RowCount() - 1; r >= n && r >= 0; --r) {
+        delete RowObject(r);
+        setObjects(0, r, nullptr);
+    }
+    setRowCount(n);
+}
+
+void TkivInputGrid::DeleteRow(int row)
+{
+    if (row < 0 || row >= RowCount())
+        return;
+    delete RowObject(row);
+    setObjects(0, row, nullptr);
+    TStringGrid::DeleteRow(row);
+}
+
+// ---- values ----
+
+QString TkivInputGrid::GetValue(const QString &f_Name, const QString &DefaultValue,
+                                int ARow) const
+{
+    if (ARow < 0)
+        ARow = Row();
+    const TQelRowObject *obj = RowObject(ARow);
+    const QString v = obj ? obj->AValue.Values(f_Name) : QString();
+    return v.isEmpty() ? DefaultValue : v;
+}
+
+void TkivInputGrid::SetValue(const QString &f_Name, const QString &value, int ARow)
+{
+    if (ARow < 0)
+        ARow = Row();
+    const bool wasUpdating = FUpdating;
+    FUpdating = true;
+    TQelRowObject *obj = nullptr;
+    if (ARow >= 0 && ARow < RowCount() && !f_Name.isEmpty() && CheckObject(ARow, obj)) {
+        const int col = GetFieldCol(f_Name);
+        bool valid = true;
+        if (OnQelCheckData)
+            OnQelCheckData(this, f_Name, value, col, ARow, valid);
+        if (valid) {
+            FLockEdit = false;
+            obj->AValue.setValues(f_Name, value);
+            if (col >= 0) {
+                for (const TGridRect &gr : FMergeCell) {
+                    if (!gr.Contains(col, ARow))
+                        continue;
+                    for (int c = gr.Left; c <= gr.Right; ++c) {
+                        const QString name = GetFieldName(c);
+                        if (name.isEmpty())
+                            continue;
+                        for (int r = gr.Top; r <= gr.Bottom; ++r) {
+                            TQelRowObject *o = nullptr;
+                            if (CheckObject(r, o))
+                                o->AValue.setValues(name, value);
+                        }
+                    }
+                    break;
+                }
+            }
+            if (!FInitValue) {
+                obj->AModified = true;
+                FModified = true;
+            }
+            if (col >= 0)
+                setCells(col, ARow, value);
+        } else if (col >= 0) {
+            FLockEdit = true;
+            SetError(true, QString(), col, ARow);
+            SelectCell(col, ARow);
+            FLockCoord = {col, ARow};
+        }
+        NotifyValueChanged();
+    }
+    FUpdating = wasUpdating;
+}
+
+void TkivInputGrid::SetValueAll(const QString &f_Name, const QString &value)
+{
+    for (int r = 1; r < GetUseRowCount(); ++r)
+        SetValue(f_Name, value, r);
+}
+
+bool TkivInputGrid::CopyRowValue(int FromRow, int ToRow)
+{
+    const int use = GetUseRowCount();
+    if (FromRow < 1 || FromRow >= use || ToRow < 1 || ToRow >= use || FromRow == ToRow)
+        return false;
+    TQelRowObject *from = RowObject(FromRow);
+    TQelRowObject *to = RowObject(ToRow);
+    if (!from || !to)
+        return false;
+    to->AValue = from->AValue;
+    Invalidate();
+    return true;
+}
+
+double TkivInputGrid::GetSumValue(const QString &f_Name) const
+{
+    double total = 0;
+    for (int r = 1; r < GetUseRowCount(); ++r)
+        if (const TQelRowObject *obj = RowObject(r))
+            total += textToFloat(obj->AValue.Values(f_Name));
+    return total;
+}
+
+bool TkivInputGrid::SumValue(const QString &f_Name, TInputType)
+{
+    const int col = GetFieldCol(f_Name);
+    if (!FSumVisible || col < 0)
+        return false;
+    double total = 0;
+    for (int r = 1; r < GetUseRowCount(); ++r) {
+        const TQelRowObject *obj = RowObject(r);
+        if (!obj)
+            continue;
+        int c = col, top = r;
+        CheckMergeCell(c, top);
+        if (c != col || top != r)
+            continue; // a merged block counts once
+        total += textToFloat(obj->AValue.Values(f_Name));
+    }
+    // The handler's total is the one written.
+    if (OnQelFieldSumed)
+        OnQelFieldSumed(this, col, total);
+    SetSumText(col, isFloat(col) ? FloatToStr(total)
+                                 : QString::number(static_cast<qint64>(std::llround(total))));
+    InvalidateRow(RowCount() - 1);
+    return true;
+}
+
+void TkivInputGrid::AutoSumAllField()
+{
+    if (!FSumVisible || !FAutoSum)
+        return;
+    for (int i = 0; i < FFieldSelected.Count(); ++i)
+        if (isFloat(i + GetSysColCount()))
+            SumValue(FFieldSelected[i]);
+}
+
+int TkivInputGrid::FindRow(const QString &f_Name, const QString &f_Value, int FromRow) const
+{
+    for (int r = std::max(FromRow, 0); r < GetUseRowCount(); ++r)
+        if (const TQelRowObject *obj = RowObject(r); obj && obj->AValue.Values(f_Name) == f_Value)
+            return r;
+    return -1;
+}
+
+bool TkivInputGrid::LocationRow(const QString &f_Name, const QString &f_Value, int FromRow)
+{
+    const int r = FindRow(f_Name, f_Value, FromRow);
+    if (r < 0)
+        return false;
+    SetVisible(FixedCols(), r, true, false);
+    return true;
+}
+
+int TkivInputGrid::GetRowByValue(const QString &f_Name, const QString &value, int ARow) const
+{
+    for (int r = std::max(ARow, 0); r < GetUseRowCount(); ++r)
+        if (const TQelRowObject *obj = RowObject(r);
+            obj && obj->AValue.Values(f_Name).compare(value, Qt::CaseInsensitive) == 0)
+            return r;
+    return -1;
+}
+
+int TkivInputGrid::FindHeadRow(const QString &str, int ACol) const
+{
+    for (int r = 0; r < RowCount(); ++r)
+        if (Cells(ACol, r) == str)
+            return r;
+    return -1;
+}
+
+int TkivInputGrid::FindHeadCol(const QString &str, int ARow) const
+{
+    for (int c = 0; c < ColCount(); ++c)
+        if (Cells(c, ARow) == str)
+            return c;
+    return -1;
+}
+
+QString TkivInputGrid::GetParas(const QString &Name, int ARow) const
+{
+    const TQelRowObject *obj = RowObject(ARow < 0 ? Row() : ARow);
+    return obj ? obj->AParas.Values(Name) : QString();
+}
+
+void TkivInputGrid::SetParas(const QString &Name, const QString &Value, int ARow)
+{
+    TQelRowObject *obj = nullptr;
+    if (CheckObject(ARow < 0 ? Row() : ARow, obj))
+        obj->AParas.setValues(Name, Value);
+}
+
+QString TkivInputGrid::GetCellPara(int ACol, int ARow, const QString &Key,
+                                   const QString &def) const
+{
+    const QString v = GetParas(QStringLiteral("C%1_%2").arg(ACol).arg(Key), ARow);
+    return v.isEmpty() ? def : v;
+}
+
+void TkivInputGrid::SetCellPara(int ACol, int ARow, const QString &Key, const QString &Value)
+{
+    if (FUseCellPara)
+        SetParas(QStringLiteral("C%1_%2").arg(ACol).arg(Key), Value, ARow);
+}
+
+bool TkivInputGrid::GetModified(int ARow) const
+{
+    if (ARow < 0)
+        ARow = Row();
+    if (ARow < 1)
+        return false;
+    const TQelRowObject *obj = RowObject(ARow);
+    return obj && obj->AModified;
+}
+
+void TkivInputGrid::SetModified(bool Modified, int ARow)
+{
+    if (ARow < 0)
+        ARow = Row();
+    TQelRowObject *obj = nullptr;
+    if (ARow < 1 || !CheckObject(ARow, obj))
+        return;
+    obj->AModified = Modified;
+    if (Modified)
+        FModified = true;
+}
+
+bool TkivInputGrid::IsEmptyRow(int ARow) const
+{
+    if (ARow < 0)
+        ARow = Row();
+    const TQelRowObject *obj = RowObject(ARow);
+    bool empty = !obj || obj->AValue.IsEmpty();
+    if (OnQelCheckRowEmpty)
+        OnQelCheckRowEmpty(const_cast<TkivInputGrid *>(this), ARow, empty);
+    return empty;
+}
+
+bool TkivInputGrid::isEmptyGrid() const
+{
+    for (int r = 1; r < GetUseRowCount(); ++r)
+        if (!IsEmptyRow(r))
+            return false;
+    return true;
+}
+
+int TkivInputGrid::DeleteEmptyRow(const QString &f_Name)
+{
+    int deleted = 0;
+    UpdateScope scope(this);
+    for (int r = GetUseRowCount() - 1; r >= 1; --r) {
+        if (GetValue(f_Name, QString(), r).isEmpty()) {
+            DeleteRow(r);
+            ++deleted;
+        }
+    }
+    return deleted;
+}
+
+// ---- cell data ----
+
+bool TkivInputGrid::isFloat(int ACol) const
+{
+    const TInputType it = ColInputType(ACol);
+    return it == itABSFloat || it == itFloat || it == itMoney;
+}
+
+QString TkivInputGrid::FormatFloatText(const QString &text) const
+{
+    if (!takesOneFloat(FFloatFormat))
+        return text;
+    const double v = std::round(textToFloat(text) * 10000.0) / 10000.0;
+    return Format(FFloatFormat, {v});
+}
+
+QString TkivInputGrid::GetCellData(int ACol, int ARow) const
+{
+    QString text;
+    const bool sumRow = FSumVisible && ARow == RowCount() - 1;
+    if (sumRow) {
+        text = GetSumText(ACol);
+    } else {
+        int c = ACol, r = ARow;
+        CheckMergeCell(c, r);
+        text = Cells(c, r);
+        if (r > 0 && r < GetUseRowCount()) {
+            const QString field = GetFieldName(c);
+            const TQelRowObject *obj = RowObject(r);
+            if (c >= GetSysColCount() && !field.isEmpty() && obj)
+                text = obj->AValue.Values(field);
+            else if (FLineNumber && c == GetSysColCount() - 1)
+                text = QString::number(r);
+        }
+    }
+    if (ARow > 0 && FFormatAllFloat && !text.isEmpty() && isFloat(ACol))
+        text = FormatFloatText(text);
+    if (OnQelGetCellData)
+        OnQelGetCellData(const_cast<TkivInputGrid *>(this), ACol, ARow, text);
+    return text;
+}
+
+void TkivInputGrid::SetCells(int ACol, int ARow, const QString &Value)
+{
+    setCells(ACol, ARow, Value);
+    if (ARow <= 0 || ACol < GetSysColCount() || ARow >= GetUseRowCount())
+        return;
+    const QString field = GetFieldName(ACol);
+    TQelRowObject *obj = nullptr;
+    if (!field.isEmpty() && CheckObject(ARow, obj))
+        obj->AValue.setValues(field, Value);
+}
+
+QString TkivInputGrid::GetSumText(int ACol) const
+{
+    QString text = FSumDataList.Values(QStringLiteral("Col%1").arg(ACol));
+    if (RowCount() > 0)
+        text = Cells(ACol, RowCount() - 1);
+    if (!text.isEmpty() && isFloat(ACol))
+        text = FormatFloatText(text);
+    if (OnQelGetCellData)
+        OnQelGetCellData(const_cast<TkivInputGrid *>(this), ACol, RowCount() - 1, text);
+    return text;
+}
+
+void TkivInputGrid::SetSumText(int ACol, const QString &Text)
+{
+    FSumDataList.setValues(QStringLiteral("Col%1").arg(ACol), Text);
+    if (RowCount() > 0)
+        setCells(ACol, RowCount() - 1, Text);
+}
+
+bool TkivInputGrid::IsSumBarShown() const
+{
+    return FSumPanel && FSumPanel->isVisible();
+}
+
+void TkivInputGrid::SetValueList(const TStringList &ValueList, int ARow)
+{
+    if (ARow < 1)
+        ARow = Row();
+    TQelRowObject *obj = nullptr;
+    if (!CheckObject(ARow, obj))
+        return;
+    obj->AValue = ValueList;
+    if (!FInitValue) {
+        obj->AModified = true;
+        FModified = true;
+    }
+    NotifyValueChanged();
+}
+
+void TkivInputGrid::SetValueList(TADOQuery *ds, int ARow)
+{
+    if (ARow < 1)
+        ARow = Row();
+    TQelRowObject *obj = nullptr;
+    if (!ds || !ds->Active() || !CheckObject(ARow, obj))
+        return;
+    for (int i = 0; i < ds->FieldCount(); ++i)
+        obj->AValue.setValues(ds->Fields(i)->FieldName(), GetADOFieldTextByIndex(ds, i));
+    if (!FInitValue) {
+        obj->AModified = true;
+        FModified = true;
+    }
+    NotifyValueChanged();
+}
+
+bool TkivInputGrid::GetValueList(TStringList &ValueList, int ARow) const
+{
+    if (ARow < 1)
+        ARow = Row();
+    if (ARow < 0 || ARow >= RowCount())
+        return false;
+    const TQelRowObject *obj = RowObject(ARow);
+    ValueList = obj ? obj->AValue : TStringList();
+    return true;
+}
+
+bool TkivInputGrid::ReadImage(int ACol, int ARow, QString &sImageFile)
+{
+    const QString loadKey = QStringLiteral("ImageFileLoad%1").arg(ACol);
+    const QString nameKey = QStringLiteral("ImageFileName%1").arg(ACol);
+    if (GetParas(loadKey, ARow) == QLatin1String("1")) {
+        sImageFile = GetParas(nameKey, ARow);
+    } else if (OnQelShowImage) {
+        sImageFile = GetCellData(ACol, ARow);
+        OnQelShowImage(this, ACol, ARow, sImageFile);
+        SetParas(nameKey, sImageFile, ARow);
+    }
+    SetParas(loadKey, QStringLiteral("1"), ARow);
+    return false;
+}
+
+void TkivInputGrid::CheckMergeCell(int &ACol, int &ARow) const
+{
+    for (const TGridRect &gr : FMergeCell) {
+        if (gr.Contains(ACol, ARow)) {
+            ACol = gr.Left;
+            ARow = gr.Top;
+            return;
+        }
+    }
+}
+
+void TkivInputGrid::SetError(bool isError, const QString &sHintText, int ACol, int ARow)
+{
+    if (FSettingError || ACol < 0 || ARow < 0)
+        return;
+    FSettingError = true;
+    auto mark = [&](int c, int r) {
+        if (!RowObject(r))
+            return;
+        SetParas(QStringLiteral("Error_%1").arg(c), isError ? QStringLiteral("1")
+                                                            : QStringLiteral("0"), r);
+        SetParas(QStringLiteral("Hint_%1").arg(c), sHintText, r);
+        if (!FDrawingCell)
+            InvalidateCell(c, r);
+    };
+    mark(ACol, ARow);
+    for (const TGridRect &gr : FMergeCell) {
+        if (!gr.Contains(ACol, ARow))
+            continue;
+        for (int r = gr.Top; r <= gr.Bottom; ++r)
+            for (int c = gr.Left; c <= gr.Right; ++c)
+                if (c != ACol || r != ARow)
+                    mark(c, r);
+        break;
+    }
+    FSettingError = false;
+}
+
+void TkivInputGrid::ClearError()
+{
+    for (int r = 0; r < RowCount(); ++r) {
+        TQelRowObject *obj = RowObject(r);
+        if (!obj)
+            continue;
+        for (int c = 0; c < ColCount(); ++c) {
+            obj->AParas.setValues(QStringLiteral("Error_%1").arg(c), QString());
+            obj->AParas.setValues(QStringLiteral("Hint_%1").arg(c), QString());
+        }
+    }
+    Invalidate();
+}
+
+void TkivInputGrid::HideEditor()
+{
+    FQelDateTimeEdit->hide();
+    FQelMemo->hide();
+    FActiveEdior = nullptr;
+    FEditorCol = FEditorRow = -1;
+}
+
+void TkivInputGrid::ClearRowCells(int ARow)
+{
+    TQelRowObject *obj = nullptr;
+    if (!CheckObject(ARow, obj))
+        return;
+    HideEditor();
+    obj->InitData(true);
+    for (int c = 0; c < ColCount(); ++c)
+        setCells(c, ARow, QString());
+    FModified = true;
+}
+
+void TkivInputGrid::ClearCellData()
+{
+    for (int r = 0; r < RowCount(); ++r)
+        ClearRowCells(r);
+    Invalidate();
+    FModified = false;
+}
+
+void TkivInputGrid::ClearGrid(int ARowCount)
+{
+    FDataSet->Close();
+    LoadRows(true);
+    if (ARowCount <= FixedRows())
+        ARowCount = FixedRows() + 1;
+    setUseRows(ARowCount + (FSumVisible ? 1 : 0));
+}
+
+void TkivInputGrid::NotifyValueChanged()
+{
+    if (OnQelChangedValue && FUpdateCount == 0)
+        OnQelChangedValue(this);
+}
+
+void TkivInputGrid::InvalidateGridRect(const TGridRect &gr)
+{
+    for (int r = gr.Top; r <= gr.Bottom; ++r)
+        InvalidateRow(r);
+}
+
+// ---- visibility ----
+
+void TkivInputGrid::ClampCell(int &ACol, int &ARow) const
+{
+    if (!FEditFixedCell)
+        ACol = std::max(ACol, FixedCols());
+    ACol = std::max(ACol, GetSysColCount());
+    if (!FEditFixedCell)
+        ARow = std::max(ARow, FixedRows());
+    ACol = std::min(ACol, ColCount() - 1);
+    ARow = std::min(ARow, GetUseRowCount() - 1);
+}
+
+void TkivInputGrid::SetVisible(int ACol, int ARow, bool Selected, bool)
+{
+    if (!FMLoaded)
+        return;
+    UpdateScope scope(this);
+    ClampCell(ACol, ARow);
+    if (ACol < 0 || ARow < 0)
+        return;
+    if (!isVisible(ACol, ARow)) {
+        if (ARow >= FixedRows() && (ARow < TopRow() || ARow > TopRow() + VisibleRowCount() - 1))
+            setTopRow(std::max(FixedRows(), ARow - std::max(VisibleRowCount() - 1, 0)));
+        if (ACol >= FixedCols() && (ACol < LeftCol() || ACol > LeftCol() + VisibleColCount() - 1))
+            setLeftCol(std::max(FixedCols(), ACol));
+    }
+    if (Selected) {
+        setCol(ACol);
+        setRow(ARow);
+    }
+}
+
+bool TkivInputGrid::isVisible(int ACol, int ARow) const
+{
+    if (ACol < FixedCols() || ARow < FixedRows())
+        return true;
+    return ACol >= LeftCol() && ACol <= LeftCol() + VisibleColCount() && ARow >= TopRow() &&
+           ARow <= TopRow() + VisibleRowCount();
+}
+
+// ---- loading ----
+
+void TkivInputGrid::refillDict()
+{
+    FreeDictArrRows(FDictArr);
+    DataSetToDictArr(FDataDict.get(), FDictArr);
+    FSortData.Clear();
+    ChangeDictCol(false, false);
+    if (OnQelOpenedDict)
+        OnQelOpenedDict(this);
+}
+
+bool TkivInputGrid::OpenDict(const QString &sql)
+{
+    bool result = false;
+    UpdateScope scope(this);
+    FDataDict->setSQL(sql);
+    if (FDataDict->SQL().isEmpty())
+        return false;
+    if (OnQelOpenData) {
+        result = OnQelOpenData(this, FDataDict.get());
+        FreeDictArrRows(FDictArr);
+        FillDictArr(FDataDict.get(), FDictArr, FDictCacheParam.get());
+    }
+    FSortData.Clear();
+    if (IsDictLoaded()) {
+        ChangeDictCol(false, false);
+        if (OnQelOpenedDict)
+            OnQelOpenedDict(this);
+    }
+    return result;
+}
+
+bool TkivInputGrid::LoadDict(TMemoryStream &CacheStream)
+{
+    UpdateScope scope(this);
+    QString error;
+    TRecordsetPtr rs;
+    LoadRecordsetFromStream(CacheStream, error, rs);
+    if (rs)
+        FDataDict->setRecordset(rs);
+    if (!rs || !IsDictLoaded())
+        return false;
+    refillDict();
+    return true;
+}
+
+bool TkivInputGrid::LoadDict(const QString &CacheFile)
+{
+    UpdateScope scope(this);
+    FDataDict->Close();
+    LoadQueryFromFile(FDataDict.get(), CacheFile);
+    if (!FDataDict->Active())
+        return false;
+    refillDict();
+    return IsDictLoaded();
+}
+
+bool TkivInputGrid::OpenData(const QString &sql, bool ClearData, bool ASQLCache)
+{
+    UpdateScope scope(this);
+    if (OnQelOpenData) {
+        FDataSet->setSQL(sql);
+        if (!FDataSet->SQL().isEmpty()) {
+            FDataSet->setTag(ASQLCache ? kCachedDataTag : 0);
+            OnQelOpenData(this, FDataSet.get());
+        }
+    }
+    if (!FDataSet->Active())
+        return false;
+    if (!ClearData) {
+        // New records follow the last non-empty row, reusing the empty rows below it.
+        FRowFrom = GetUseRowCount();
+        for (int r = GetUseRowCount() - 1; r >= 1 && IsEmptyRow(r); --r) {
+            FRowFrom = r;
+            if (TQelRowObject *obj = RowObject(r))
+                obj->InitData(true);
+        }
+    }
+    LoadRows(ClearData);
+    const bool result = FDataSet->Active();
+    if (result && OnQelOpenedData)
+        OnQelOpenedData(this);
+    return result;
+}
+
+void TkivInputGrid::CloseData()
+{
+    FDataSet->Close();
+}
+
+void TkivInputGrid::LoadRows(bool ClearData)
+{
+    BeginUpdate();
+    FInitValue = true;
+    const bool edit = FQelEdit;
+    FQelEdit = false;
+    struct Restore {
+        TkivInputGrid *g;
+        bool edit;
+        ~Restore()
+        {
+            g->EndUpdate();
+            g->FQelEdit = edit;
+            g->FInitValue = false;
+        }
+    } restore{this, edit};
+
+    const int recordCount = FDataSet->Active() ? FDataSet->RecordCount() : 0;
+    if (ClearData) {
+        FSumDataList.Clear();
+        FLastChangeRow = -1;
+        FSortData.Clear();
+        ClearCellData();
+        ClearMerge();
+        ClearError();
+        FRowFrom = 1;
+        SetVisible(FixedCols(), FixedRows(), true, false);
+        for (int r = 0; r < RowCount(); ++r) {
+            setRowHeights(r, DefaultRowHeight());
+            TQelRowObject *obj = nullptr;
+            if (CheckObject(r, obj))
+                obj->InitData(true);
+        }
+        ChangeDictCol(true, false);
+    }
+    if (OnQelInitFrom)
+        OnQelInitFrom(this, FRowFrom);
+    setUseRows(std::max(GetSysRowCount() + FixedRows() + 1,
+                        GetSysRowCount() + recordCount + FRowFrom));
+    ReadRows(FRowFrom);
+    AutoSumAllField();
+    HideEditor();
+    if (FAutoTigerRowChange && OnQelRowChange)
+        OnQelRowChange(this, 1);
+}
+
+void TkivInputGrid::ReadRows(int FromRow)
+{
+    if (!FDataSet->Active() || FDataSet->RecordCount() <= 0)
+        return;
+    UpdateScope scope(this);
+    if (FLineNumber && FLineNumberWidth < 1)
+        setColWidths(GetSysColCount() - 1, fittedLineNumberWidth());
+    const int fields = FDataSet->FieldCount();
+    QStringList names;
+    for (int i = 0; i < fields; ++i)
+        names << FDataSet->Fields(i)->FieldName();
+    int row = FromRow;
+    for (FDataSet->First(); !FDataSet->Eof() && row < RowCount(); FDataSet->Next(), ++row) {
+        TQelRowObject *obj = nullptr;
+        if (!CheckObject(row, obj))
+            break;
+        obj->InitData(true);
+        obj->ALoaded = true;
+        for (int i = 0; i < fields; ++i) {
+            const QString text = GetADOFieldTextByIndex(FDataSet.get(), i);
+            if (!text.isEmpty())
+                obj->AValue.Add(names[i] + QLatin1Char('=') + text);
+        }
+    }
+}
+
+void TkivInputGrid::InitDataSetDict()
+{
+    UpdateScope scope(this);
+    OpenDict(QStringLiteral("select top 0 * from t_DataDict"));
+    ClearDict();
+    if (!FDataSet->Active())
+        return;
+    const int fontSize = std::max(font().pointSize(), 1);
+    for (int i = 0; i < FDataSet->FieldCount(); ++i) {
+        const TField *f = FDataSet->Fields(i);
+        const QString name = f->FieldName();
+        const int type = f->DataType();
+        const bool number = type == adSmallInt || type == adInteger || type == adSingle ||
+                            type == adDouble || type == adCurrency || type == adNumeric ||
+                            type == adBigInt || type == adUnsignedInt || type == adTinyInt ||
+                            type == adDecimal;
+        // Long texts keep a readable width.
+        const int width = std::min(std::max(f->DefinedSize(), 4), 40);
+        SetDict(name, QStringLiteral("f_DisplayName"), name);
+        SetDict(name, QStringLiteral("f_UseState"), QStringLiteral("1"));
+        SetDict(name, QStringLiteral("f_ShowOrder"), QString::number(i * 10));
+        SetDict(name, QStringLiteral("f_Length"), QString::number(f->DefinedSize()));
+        SetDict(name, QStringLiteral("f_ShowLen"), QString::number(width * fontSize));
+        SetDict(name, QStringLiteral("f_Align"), number ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    Invalidate();
+}
