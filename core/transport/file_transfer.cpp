@@ -417,7 +417,7 @@ int TkivTCPClient::PutDir(const QString &LPath, const QString &RPath, bool SubDi
 
 int TkivTCPClient::GetChangedFiles(const QString &RDir, const QString &LDir, TStringList &RFiles,
                                    TStringList &LFiles, TStringList &Sizes, TStringList &Times,
-                                   bool SubDir, bool withHash)
+                                   bool SubDir, bool withHash, TStringList *Hashes)
 {
     const QString ldir = withLocalSlash(LDir.isEmpty() ? FAppPath : LDir);
     const QString rdir = withRemoteSlash(RDir);
@@ -437,12 +437,16 @@ int TkivTCPClient::GetChangedFiles(const QString &RDir, const QString &LDir, TSt
             Log(QStringLiteral("忽略越出目录的文件名：") + e.name);
             continue;
         }
+        QString remoteHash = e.hash;
         if (QFileInfo::exists(local)) {
-            const QString remoteHash = e.hash.isEmpty() ? GetFileHash(rdir + e.name) : e.hash;
+            if (remoteHash.isEmpty())
+                remoteHash = GetFileHash(rdir + e.name);
             const QString mine = GetFileMD5(local);
             if (!mine.isEmpty() && mine == remoteHash)
                 continue;
         }
+        if (Hashes)
+            Hashes->Add(remoteHash);
         RFiles.Add(rdir + e.name);
         Sizes.Add(QString::number((e.size + 1023) / 1024) + QStringLiteral(" KB"));
         Times.Add(FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), e.time));

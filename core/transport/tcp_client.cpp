@@ -366,6 +366,8 @@ void TkivTCPClient::dispatchNotice(const TThreadNotice &n)
             fireError(QStringLiteral("TCP进程错误"), n.text, 1);
         return;
     case WP_THREAD_READWORK:
+        if (m_updateProgress)
+            m_updateProgress->SetProgress(static_cast<int>(n.value));
         if (!quiet && OnQelReadWork)
             OnQelReadWork(this, static_cast<int>(n.value));
         return;

@@ -10,6 +10,7 @@
 #include "core/data/query_cache.h"
 #include "core/transport/client_connect.h"
 #include "core/transport/tcp_thread.h"
+#include "core/transport/update_ui.h"
 #include "core/transport/wait_window.h"
 #include "platform/ado/ado_connection.h"
 
@@ -156,6 +157,7 @@ public:
     std::function<void(TkivTCPClient *, const QString &Data)> OnBroadCast;
     std::function<void(TkivTCPClient *, int Process)> OnRecvProcess;
     std::function<void(TkivTCPClient *, int Process)> OnQelReadWork;
+    std::function<void(TkivTCPClient *, QObject *AForm, int Process)> OnQelShowUpdateProgress;
     std::function<void(TkivTCPClient *, int Process)> OnQelWriteWork;
     std::function<void(TkivTCPClient *)> OnConnected;
     std::function<void(TkivTCPClient *)> OnDisconnected;
@@ -239,7 +241,34 @@ public:
     // Files of RDir that differ from LDir (by MD5); fills the four lists per file.
     int GetChangedFiles(const QString &RDir, const QString &LDir, TStringList &RFiles,
                         TStringList &LFiles, TStringList &Sizes, TStringList &Times,
-                        bool SubDir = true, bool withHash = true);
+                        bool SubDir = true, bool withHash = true,
+                        TStringList *Hashes = nullptr);
+
+    // ---- automatic update (auto_update.cpp) --------------------------------------
+    // Brings the files of UpdateRDir's server folders into UpdateLDir's local folders.
+    // Every file is downloaded beside its target first and checked against the
+    // listing's MD5; the files are put in place only when all have arrived. Executables
+    // and scripts are put in place only when the folder's signed manifest verifies with
+    // UpdatePublicKey; without a key they need the user's confirmation. True when at
+    // least one file was put in place; on failure nothing changes, LastError holds the
+    // reason and the result is false.
+    bool CheckUpdate(bool isConfirm, bool isSelect);
+    // PEM file (program-folder path) of the Ed25519 key that signs update manifests.
+    QString UpdatePublicKey;
+    // The host may supply its own form (then it downloads itself).
+    std::function<void(TkivTCPClient *, const TStringList &RFiles, const TStringList &LFiles,
+                       const TStringList &Sizes, const TStringList &Times, QObject *&AForm)>
+        OnQelShowUpdateForm;
+    std::function<void(TkivTCPClient *, const QString &LFileName, bool &NeedReStart)>
+        OnUpdatedFile;
+    // Starts the program again with the command line "3" and quits. Credentials never go
+    // on the command line; the restarted program reads them as a normal start does.
+    void RestartApp();
+    // Process start seam of RestartApp (tests replace it).
+    std::function<bool(const QString &program, const QStringList &args, const QString &dir)>
+        StartDetached;
+    // Tests run with a temporary program folder.
+    void setAppPath(const QString &dir);
 
     // Connect sequence, pushed notices, server change, key generator, exception filter.
     TClientConnect Connect{this};
@@ -277,6 +306,7 @@ private:
     std::shared_ptr<TThreadNoticeQueue> m_notices;
     std::unique_ptr<TTCPThread> FTCPThread;
     std::unique_ptr<IWaitWindow> m_waitWindow;
+    IUpdateUi *m_updateProgress = nullptr;  // during an update's downloads
     QPointer<QEventLoop> m_waitLoop;
     quint32 m_waitNumber = 0;
     QString m_memo;  // caption of the request in flight, shown in the wait window

@@ -1,0 +1,332 @@
+// The automatic update against the stand-in server's file store, with a temporary program
+// folder and a fake of the update windows: which files are offered and ticked, who
+// decides, staging that leaves the program untouched on failure, and signed code.
+#include "core/transport/tcp_client.h"
+#include "core/transport/update_ui.h"
+#include "platform/appserver/app_server.h"
+#include "platform/vcl/string_list.h"
+#include "tests/support/test_support.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+using qel::appserver::QelAppServer;
+using qel::appserver::QelAppServerOptions;
+
+namespace
+{
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+struct FakeUi : IUpdateUi {
+    std::vector<TUpdateItem> offered;
+    int confirms = 0, hostForms = 0, begun = 0, ended = 0;
+    bool answer = true;
+    QList<int> rows, progress;
+    std::function<void(std::vector<TUpdateItem> &)> tick;
+    std::function<void(int)> onRow;
+    bool Confirm(std::vector<TUpdateItem> &items, bool) override
+    {
+        ++confirms;
+        offered = items;
+        if (tick)
+            tick(items);
+        return answer;
+    }
+    bool RunHostForm(QObject *) override { return ++hostForms, answer; }
+    void BeginProgress(const std::vector<TUpdateItem> &) override { ++begun; }
+    void SetRow(int row) override
+    {
+        rows << row;
+        if (onRow)
+            onRow(row);
+    }
+    void SetProgress(int p) override { progress << p; }
+    void EndProgress() override { ++ended; }
+};
+
+class AutoUpdate : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QelAppServerOptions o;
+        o.port = 0;
+        o.log = [](qel::appserver::ServerLogLevel, const QString &) {};
+        server = std::make_unique<QelAppServer>(o);
+        ASSERT_TRUE(server->start()) << server->errorString().toStdString();
+        store = server->filesDir();
+        app = qeltest::tempDir() + QLatin1Char('/');
+        c = std::make_unique<TkivTCPClient>();
+        c->setAppPath(app);
+        c->OnLogging = [this](TkivTCPClient *, const QString &s) { logs << s; };
+        c->OnUpdatedFile = [this](TkivTCPClient *, const QString &f, bool &) { updated << f; };
+        c->SetHostPort(QStringLiteral("127.0.0.1"), server->port());
+        ASSERT_TRUE(c->SyncConnected(5000));
+        c->UpdateRDir = QStringLiteral("Upd1;Upd2");
+        c->UpdateLDir = QStringLiteral("Local");
+        c->ProtectDir = QStringLiteral("Local");
+        ui = new FakeUi;
+        SetUpdateUiFactory([this] {
+            struct Proxy : IUpdateUi {
+                FakeUi *f;
+                bool Confirm(std::vector<TUpdateItem> &i, bool s) override
+                {
+                    return f->Confirm(i, s);
+                }
+                bool RunHostForm(QObject *o) override { return f->RunHostForm(o); }
+                void BeginProgress(const std::vector<TUpdateItem> &i) override
+                {
+                    f->BeginProgress(i);
+                }
+                void SetRow(int r) override { f->SetRow(r); }
+                void SetProgress(int p) override { f->SetProgress(p); }
+                void EndProgress() override { f->EndProgress(); }
+            };
+            auto p = std::make_unique<Proxy>();
+            p->f = ui;
+            return p;
+        });
+    }
+    void TearDown() override
+    {
+        SetUpdateUiFactory(nullptr);
+        delete ui;
+    }
+    // Upd1: a.txt, sub/b.txt, new.txt; Upd2: c.txt. Local copies of a.txt and sub/b.txt
+    // are old.
+    void standardTree()
+    {
+        writeFile(store + "/Upd1/a.txt", "new a");
+        writeFile(store + "/Upd1/sub/b.txt", "new b");
+        writeFile(store + "/Upd1/new.txt", "new n");
+        writeFile(store + "/Upd2/c.txt", "new c");
+        writeFile(app + "Local/a.txt", "old a");
+        writeFile(app + "Local/sub/b.txt", "old b");
+    }
+    std::unique_ptr<QelAppServer> server;
+    std::unique_ptr<TkivTCPClient> c;
+    FakeUi *ui = nullptr;
+    QString store, app;
+    QStringList logs, updated;
+};
+
+const TUpdateItem *find(const std::vector<TUpdateItem> &items, const char *tail)
+{
+    for (const TUpdateItem &i : items)
+        if (i.local.endsWith(QLatin1String(tail)))
+            return &i;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(AutoUpdate, ConfirmationOffersAndTicksByProtectedFolder)
+{
+    standardTree();
+    struct Case {
+        bool select;
+        bool a, b, n, c;  // ticked
+        bool locked;
+    } cases[] = {{false, true, true, true, true, true}, {true, false, true, true, true, false}};
+    for (const Case &k : cases) {
+        ui->answer = false;
+        EXPECT_FALSE(c->CheckUpdate(true, k.select));
+        ASSERT_EQ(ui->offered.size(), 4u);
+        const TUpdateItem *a = find(ui->offered, "Local/a.txt");
+        const TUpdateItem *b = find(ui->offered, "Local/sub/b.txt");
+        const TUpdateItem *n = find(ui->offered, "Local/new.txt");
+        const TUpdateItem *cc = find(ui->offered, "/c.txt");
+        ASSERT_TRUE(a && b && n && cc);
+        EXPECT_EQ(cc->local, app + "c.txt") << "second server folder goes to the program folder";
+        EXPECT_EQ(a->ticked, k.a) << k.select;
+        EXPECT_EQ(b->ticked, k.b);
+        EXPECT_EQ(n->ticked, k.n);
+        EXPECT_EQ(cc->ticked, k.c);
+        EXPECT_EQ(a->locked, k.locked);
+        EXPECT_TRUE(a->exists);
+        EXPECT_FALSE(n->exists);
+    }
+    EXPECT_EQ(readFile(app + "Local/a.txt"), "old a") << "a cancelled confirmation changes nothing";
+    EXPECT_EQ(ui->begun, 0);
+}
+
+TEST_F(AutoUpdate, ConfirmedSelectionIsDownloadedInPlaceWithBak)
+{
+    standardTree();
+    ui->tick = [](std::vector<TUpdateItem> &items) {
+        for (TUpdateItem &i : items)
+            i.ticked = !i.local.endsWith(QLatin1String("new.txt"));
+    };
+    EXPECT_TRUE(c->CheckUpdate(true, true));
+    EXPECT_EQ(readFile(app + "Local/a.txt"), "new a");
+    EXPECT_EQ(readFile(app + "Local/a.txt.bak"), "old a");
+    EXPECT_EQ(readFile(app + "Local/sub/b.txt"), "new b");
+    EXPECT_EQ(readFile(app + "c.txt"), "new c");
+    EXPECT_FALSE(QFileInfo::exists(app + "Local/new.txt"));
+    EXPECT_EQ(updated.size(), 3);
+    EXPECT_EQ(ui->rows, (QList<int>{1, 2, 3}));
+    EXPECT_EQ(ui->ended, 1);
+    EXPECT_FALSE(QDir(app + "Local").entryList({"*.qelnew"}, QDir::Files).size());
+}
+
+TEST_F(AutoUpdate, NoChangesNoHostFormAndHostForm)
+{
+    EXPECT_FALSE(c->CheckUpdate(true, true)) << "nothing on the server";
+    EXPECT_EQ(ui->confirms, 0);
+
+    standardTree();
+    EXPECT_TRUE(c->CheckUpdate(false, false)) << "without confirmation it downloads";
+    EXPECT_EQ(ui->confirms, 0);
+    EXPECT_EQ(readFile(app + "Local/new.txt"), "new n");
+
+    writeFile(store + "/Upd2/c.txt", "newer c");
+    QObject form;
+    c->OnQelShowUpdateForm = [&](TkivTCPClient *, const TStringList &r, const TStringList &,
+                                 const TStringList &, const TStringList &, QObject *&f) {
+        EXPECT_EQ(r.Count(), 1);
+        f = &form;
+    };
+    for (bool confirm : {false, true}) {
+        EXPECT_FALSE(c->CheckUpdate(confirm, true));
+        EXPECT_EQ(readFile(app + "c.txt"), "new c") << "a host form downloads by itself";
+    }
+    EXPECT_EQ(ui->hostForms, 1);
+}
+
+TEST_F(AutoUpdate, FailureMidwayLeavesOldFiles)
+{
+    standardTree();
+    bool waitDuring = true;
+    ui->onRow = [&](int row) {
+        waitDuring = waitDuring && c->QelShowWaitForm;
+        if (row == 3)
+            QDir(store + "/Upd1").removeRecursively(), QDir(store + "/Upd2").removeRecursively();
+    };
+    c->QelShowWaitForm = true;
+    EXPECT_FALSE(c->CheckUpdate(false, false));
+    EXPECT_TRUE(c->LastError().startsWith(QStringLiteral("升级文件：")));
+    EXPECT_TRUE(c->LastError().endsWith(QStringLiteral("失败，升级终止！")));
+    EXPECT_EQ(readFile(app + "Local/a.txt"), "old a");
+    EXPECT_EQ(readFile(app + "Local/sub/b.txt"), "old b");
+    EXPECT_FALSE(QFileInfo::exists(app + "Local/a.txt.bak"));
+    EXPECT_FALSE(QFileInfo::exists(app + "Local/a.txt.qelnew"));
+    EXPECT_TRUE(updated.isEmpty());
+    EXPECT_EQ(ui->ended, 1);
+    EXPECT_TRUE(c->QelShowWaitForm);
+    EXPECT_FALSE(waitDuring);
+    EXPECT_TRUE(ui->progress.contains(100));
+}
+
+namespace
+{
+struct KeyPair {
+    EVP_PKEY *key = nullptr;
+    KeyPair()
+    {
+        EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+        EVP_PKEY_keygen_init(ctx);
+        EVP_PKEY_keygen(ctx, &key);
+        EVP_PKEY_CTX_free(ctx);
+    }
+    ~KeyPair() { EVP_PKEY_free(key); }
+    QByteArray publicPem() const
+    {
+        BIO *b = BIO_new(BIO_s_mem());
+        PEM_write_bio_PUBKEY(b, key);
+        char *data = nullptr;
+        const long n = BIO_get_mem_data(b, &data);
+        QByteArray out(data, static_cast<int>(n));
+        BIO_free(b);
+        return out;
+    }
+    QByteArray sign(const QByteArray &m) const
+    {
+        EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+        EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key);
+        size_t len = 64;
+        QByteArray sig(64, '\0');
+        EVP_DigestSign(ctx, reinterpret_cast<unsigned char *>(sig.data()), &len,
+                       reinterpret_cast<const unsigned char *>(m.constData()), m.size());
+        EVP_MD_CTX_free(ctx);
+        return sig.toBase64();
+    }
+};
+QByteArray sha(const QByteArray &b)
+{
+    return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex();
+}
+} // namespace
+
+TEST_F(AutoUpdate, CodeNeedsSignedManifestOrConfirmation)
+{
+    const QByteArray tool = "#!/bin/sh\necho new\n";
+    const QByteArray lib = QByteArray("\x7f" "ELF", 4) + "new library";
+    KeyPair keys, other;
+    struct Case {
+        const char *name;
+        bool key;
+        QByteArray manifestTool;  // digest written for tool.sh
+        const KeyPair *signer;
+        bool installed;
+    } cases[] = {
+        {"signed", true, sha(tool), &keys, true},
+        {"tampered", true, sha("#!/bin/sh\necho old\n"), &keys, false},
+        {"bad signature", true, sha(tool), &other, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        writeFile(app + "bin/tool.sh", "old tool");
+        QFile::remove(app + "bin/tool.sh.bak");
+        writeFile(store + "/Upd1/bin/tool.sh", tool);
+        writeFile(store + "/Upd1/libx.so", lib);
+        writeFile(store + "/Upd1/readme.txt", "text");
+        const QByteArray manifest =
+            k.manifestTool + "  bin\\tool.sh\n" + sha(lib) + "  libx.so\n";
+        writeFile(store + "/Upd1/qelupdate.manifest", manifest);
+        writeFile(store + "/Upd1/qelupdate.sig", k.signer->sign(manifest));
+        writeFile(app + "keys/update.pem", keys.publicPem());
+        c->UpdateRDir = "Upd1";
+        c->UpdateLDir = "";
+        c->UpdatePublicKey = "keys\\update.pem";
+        EXPECT_EQ(c->CheckUpdate(false, false), k.installed);
+        EXPECT_EQ(readFile(app + "bin/tool.sh"), k.installed ? tool : "old tool");
+        EXPECT_EQ(QFileInfo::exists(app + "readme.txt"), k.installed)
+            << "nothing is put in place when code is refused";
+        EXPECT_EQ(ui->confirms, 0);
+        QFile::remove(app + "readme.txt");
+        QFile::remove(app + "libx.so");
+    }
+
+    // No key: code is offered in the confirmation window even without isConfirm.
+    c->UpdatePublicKey.clear();
+    writeFile(app + "bin/tool.sh", "old tool");
+    ui->tick = [](std::vector<TUpdateItem> &items) {
+        for (TUpdateItem &i : items)
+            i.ticked = i.local.endsWith(QLatin1String("libx.so"));
+    };
+    EXPECT_TRUE(c->CheckUpdate(false, false));
+    EXPECT_EQ(ui->confirms, 1);
+    EXPECT_EQ(ui->offered.size(), 2u) << "only the code files are asked about";
+    EXPECT_EQ(readFile(app + "bin/tool.sh"), "old tool");
+    EXPECT_EQ(readFile(app + "libx.so"), lib);
+    EXPECT_EQ(readFile(app + "readme.txt"), "text");
+    EXPECT_TRUE(logs.join('\n').contains(QStringLiteral("未签名")));
+}
