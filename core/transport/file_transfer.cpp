@@ -33,13 +33,6 @@ QString withLocalSlash(const QString &path)
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
 
-QByteArray doubleBytes(double v)
-{
-    QByteArray b(8, '\0');
-    qToLittleEndian<double>(v, b.data());
-    return b;
-}
-
 bool readLocal(const QString &fileName, QByteArray &bytes)
 {
     QFile f(fileName);
@@ -63,6 +56,13 @@ QString downloadTarget(TkivTCPClient &client, const QString &remote, const QStri
 }
 
 } // namespace
+
+QByteArray FileTimeBytes(double dayNumber)
+{
+    QByteArray b(8, '\0');
+    qToLittleEndian<double>(dayNumber, b.data());
+    return b;
+}
 
 QString SafeLocalPath(const QString &base, const QString &name)
 {
@@ -270,7 +270,7 @@ bool TkivTCPClient::PutNewStream(const QByteArray &Stream, const QString &RFileN
     Log(QStringLiteral("PutNewStreamSize:%1").arg(Stream.size()));
     if (OnWaiting)
         OnWaiting(this, mtPutFileAndTime);
-    const QByteArray body = name + doubleBytes(created) + doubleBytes(modified) + Stream;
+    const QByteArray body = name + FileTimeBytes(created) + FileTimeBytes(modified) + Stream;
     return uploadBody(mtPutFileAndTime, body, static_cast<int>(name.size()), true, RFileName);
 }
 

@@ -561,40 +561,66 @@ bool TkivTCPClient::awaitOutcome()
     return info.FResult;
 }
 
-bool TkivTCPClient::finishRequest(const QString &tag, bool sent, const QString &detail)
+namespace
 {
-    bool ok = sent;
-    if (sent) {
-        TSQLInfo &info = FTCPThread->SQLInfo();
-        ok = awaitOutcome();
-        if (tag == QStringLiteral("TCPExecSQL"))
-            Log(QStringLiteral("[TCPExecSQL]：") + FLastError);
-        if (ok) {
-            const int ms = static_cast<int>(MilliSecondsBetween(info.FEndTime, info.FBeginTime));
-            if (tag == QStringLiteral("TCPExecSQL"))
-                Log(QStringLiteral("[TCPExecSQL]:Open Time：%1ms").arg(ms));
-            else if (tag == QStringLiteral("TCPTransSQL"))
-                Log(QStringLiteral("[TCPTransSQL]Execute Time：%1ms").arg(ms));
-            else
-                Log(QStringLiteral("[TCPBatchSQL]Execute Time：%1ms").arg(ms) + FLastError);
-            if (OnWorkTime)
-                OnWorkTime(this, ms);
-            return true;
-        }
-    } else if (tag == QStringLiteral("TCPExecSQL")) {
-        Log(QStringLiteral("[TCPExecSQL]：") + FLastError);
+
+// How each statement request writes its log. An ExecSQL echoes its outcome text whether it
+// worked or not and calls its time "Open Time"; a batch adds its outcome text to the time line.
+struct StatementLog
+{
+    int mt;
+    QStringView tag;
+    bool echoesOutcome;
+    QStringView timeLine;  // %1: milliseconds
+    bool timeLineWithOutcome;
+};
+
+constexpr StatementLog kStatementLogs[] = {
+    {mtExecSQL, u"TCPExecSQL", true, u"[TCPExecSQL]:Open Time：%1ms", false},
+    {mtTransSQL, u"TCPTransSQL", false, u"[TCPTransSQL]Execute Time：%1ms", false},
+    {mtBatchSQL, u"TCPBatchSQL", false, u"[TCPBatchSQL]Execute Time：%1ms", true},
+};
+
+const StatementLog &statementLog(int mt)
+{
+    for (const StatementLog &l : kStatementLogs)
+        if (l.mt == mt)
+            return l;
+    return kStatementLogs[0];
+}
+
+} // namespace
+
+bool TkivTCPClient::finishRequest(int mt, bool sent, const QString &detail)
+{
+    const StatementLog &kind = statementLog(mt);
+    const QString tag = kind.tag.toString();
+    const TSQLInfo &info = FTCPThread->SQLInfo();
+    const bool ok = sent && awaitOutcome();
+    if (kind.echoesOutcome)
+        Log(QStringLiteral("[") + tag + QStringLiteral("]：") + FLastError);
+    if (ok) {
+        const int ms = static_cast<int>(MilliSecondsBetween(info.FEndTime, info.FBeginTime));
+        QString line = kind.timeLine.toString().arg(ms);
+        if (kind.timeLineWithOutcome)
+            line += FLastError;
+        Log(line);
+        if (OnWorkTime)
+            OnWorkTime(this, ms);
+        return true;
     }
-    if (tag != QStringLiteral("TCPExecSQL"))
+    if (!kind.echoesOutcome)
         Log(QStringLiteral("[") + tag + QStringLiteral("]Error：") + FLastError);
     fireError(FLastError, detail, 0);
     return false;
 }
 
-bool TkivTCPClient::runStatement(const QString &tag, int mt, const QString &AMemo,
-                                 const QString &detail,
+bool TkivTCPClient::runStatement(int mt, const QString &AMemo, const QString &detail,
                                  const std::function<bool(QString &)> &send)
 {
-    if (!enterRequest(QStringLiteral("[") + tag + QStringLiteral("]状态忙！"), mt))
+    if (!enterRequest(QStringLiteral("[") + statementLog(mt).tag.toString() +
+                          QStringLiteral("]状态忙！"),
+                      mt))
         return false;
     struct Idle {
         TkivTCPClient *c;
@@ -603,24 +629,24 @@ bool TkivTCPClient::runStatement(const QString &tag, int mt, const QString &AMem
     FLastError = AMemo;
     m_memo = AMemo;
     const bool sent = send(FLastError);
-    return finishRequest(tag, sent, detail);
+    return finishRequest(mt, sent, detail);
 }
 
 bool TkivTCPClient::TCPExecSQL(const QString &sql, const QString &AMemo)
 {
-    return runStatement(QStringLiteral("TCPExecSQL"), mtExecSQL, AMemo, sql,
+    return runStatement(mtExecSQL, AMemo, sql,
                         [&](QString &error) { return FTCPThread->ExecSQL(sql, error); });
 }
 
 bool TkivTCPClient::TCPTransSQL(const TStringList &sqls, const QString &AMemo)
 {
-    return runStatement(QStringLiteral("TCPTransSQL"), mtTransSQL, AMemo, statementText(sqls),
+    return runStatement(mtTransSQL, AMemo, statementText(sqls),
                         [&](QString &error) { return FTCPThread->TransSQL(sqls, error); });
 }
 
 bool TkivTCPClient::TCPBatchSQL(const TStringList &sqls, const QString &AMemo)
 {
-    return runStatement(QStringLiteral("TCPBatchSQL"), mtBatchSQL, AMemo, statementText(sqls),
+    return runStatement(mtBatchSQL, AMemo, statementText(sqls),
                         [&](QString &error) { return FTCPThread->BatchSQL(sqls, error); });
 }
 

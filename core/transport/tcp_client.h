@@ -280,8 +280,8 @@ private:
     void handleNotice(const TThreadNotice &n);
     void dispatchNotice(const TThreadNotice &n);
     bool awaitOutcome();  // waits for the reply; LastError gets the outcome text
-    bool finishRequest(const QString &tag, bool sent, const QString &detail);
-    bool runStatement(const QString &tag, int mt, const QString &AMemo, const QString &detail,
+    bool finishRequest(int mt, bool sent, const QString &detail);
+    bool runStatement(int mt, const QString &AMemo, const QString &detail,
                       const std::function<bool(QString &)> &send);
     bool enterRequest(const QString &busyText, int mt);
     void fireError(const QString &simple, const QString &detail, int id);

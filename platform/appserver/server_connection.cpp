@@ -1,5 +1,6 @@
 #include "core/text/ansi_codec.h"
 #include "core/text/text_utils.h"
+#include "core/transport/file_transfer.h"
 #include "core/transport/qel_stream.h"
 #include "core/transport/sql_request.h"
 #include "platform/appserver/recordset_reply.h"
@@ -19,12 +20,6 @@ namespace qel::appserver
 namespace
 {
 
-qint64 steadyMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 QByteArray ansi(const QString &s)
 {
     return qel::ansi::encode(s);
@@ -42,13 +37,6 @@ QStringList crlfLines(const QString &t)
         if (!l.isEmpty())
             out << l;
     return out;
-}
-
-QByteArray doubleBytes(double v)
-{
-    QByteArray b(8, '\0');
-    qToLittleEndian<double>(v, b.data());
-    return b;
 }
 
 // Debug lines show the start of long SQL only.
@@ -289,14 +277,14 @@ bool ServerConnection::writeFrame(const QByteArray &frame)
         // The socket takes nothing: count the time against the client, across frames,
         // until its queue is empty again.
         pollfd pf{m_fd, POLLOUT, 0};
-        const qint64 start = steadyMs();
+        const qint64 start = SteadyMs();
         const int rc = ::poll(&pf, 1, 200);
         if (rc < 0 && errno != EINTR)
             return false;
         if (rc > 0 && (pf.revents & (POLLERR | POLLHUP | POLLNVAL)))
             return false;
         if (rc == 0) {
-            m_stallMs += steadyMs() - start;
+            m_stallMs += SteadyMs() - start;
             if (m_stallMs >= m_core.options.sendTimeoutMs) {
                 m_core.log(ServerLogLevel::Info,
                            QStringLiteral("客户端[%1]%2毫秒未接收数据，断开")
@@ -368,7 +356,7 @@ void ServerConnection::serve(IByteDevice &device)
         }
         post(greeting(), true);
     }
-    m_lastFrameMs = steadyMs();
+    m_lastFrameMs = SteadyMs();
 
     FrameReadOptions o;
     const int idle = m_core.options.idleMs;
@@ -395,7 +383,7 @@ void ServerConnection::serve(IByteDevice &device)
             endReason = r.detail;
             break;
         }
-        m_lastFrameMs = steadyMs();
+        m_lastFrameMs = SteadyMs();
         m_idleCheckSentMs = 0;
         if (r.tooLarge) {
             // The frame was read whole: refuse this request and serve the next one.
@@ -461,7 +449,7 @@ void ServerConnection::idleTick()
     const int idle = m_core.options.idleMs;
     if (idle <= 0)
         return;
-    const qint64 now = steadyMs();
+    const qint64 now = SteadyMs();
     if (m_idleCheckSentMs == 0) {
         if (now - m_lastFrameMs >= idle) {
             send(mtHeartBeat, ansi(QStringLiteral("空闲检测")), 0, 0);
@@ -777,9 +765,9 @@ void ServerConnection::replyFile(const TQelMessHead &h, const QByteArray &body)
         QByteArray data;
         ok = fs.readWithTimes(text(body), t == mtGetFileAndTime ? h.Reverse : 0, data, times, &err);
         if (ok) {
-            out = doubleBytes(times.created);
+            out = FileTimeBytes(times.created);
             if (t == mtGetFileAndTime)
-                out += doubleBytes(times.modified);
+                out += FileTimeBytes(times.modified);
             out += data;
         }
         break;

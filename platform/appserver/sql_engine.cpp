@@ -18,14 +18,14 @@ QString DeadlockVictimText()
         .arg(QString::number(51));
 }
 
-namespace
-{
-
-qint64 steadyMs()
+qint64 SteadyMs()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+namespace
+{
 
 QVariant storedValue(sqlite3_stmt *st, int i)
 {
@@ -53,7 +53,7 @@ int ProgressHandler(void *p)
     auto *s = static_cast<SqlSession *>(p);
     if (s->m_interrupted)
         return 1;
-    return s->m_deadlineMs > 0 && steadyMs() > s->m_deadlineMs ? 1 : 0;
+    return s->m_deadlineMs > 0 && SteadyMs() > s->m_deadlineMs ? 1 : 0;
 }
 
 namespace
@@ -167,7 +167,7 @@ QString SqlSession::errorText(int rc) const
 
 void SqlSession::setDeadline(int timeoutSec)
 {
-    m_deadlineMs = timeoutSec > 0 ? steadyMs() + qint64(timeoutSec) * 1000 : 0;
+    m_deadlineMs = timeoutSec > 0 ? SteadyMs() + qint64(timeoutSec) * 1000 : 0;
 }
 
 bool SqlSession::execRaw(const QString &sql, QString *error)
@@ -333,9 +333,9 @@ SqlOutcome SqlSession::inWriteTransaction(const std::function<SqlOutcome()> &bod
     // The wait for the writer is bounded like SQLite's busy wait, so a client's retry on
     // the deadlock text works instead of its request timing out.
     std::unique_lock lock(m_engine.m_writeLock, std::defer_lock);
-    const qint64 giveUp = steadyMs() + m_engine.m_busyTimeoutMs;
+    const qint64 giveUp = SteadyMs() + m_engine.m_busyTimeoutMs;
     while (!lock.try_lock_for(std::chrono::milliseconds(50))) {
-        const qint64 now = steadyMs();
+        const qint64 now = SteadyMs();
         const bool expired = m_deadlineMs > 0 && now > m_deadlineMs;
         if (m_interrupted || expired || now >= giveUp) {
             SqlOutcome out;

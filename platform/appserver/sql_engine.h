@@ -23,6 +23,9 @@ namespace qel::appserver
 // SQL Server's deadlock-victim text: clients repeat a request that failed with it.
 QString DeadlockVictimText();
 
+// Milliseconds of the monotonic clock, for deadlines and idle times.
+qint64 SteadyMs();
+
 struct SqlOutcome {
     bool ok = true;
     QString error;

@@ -1,5 +1,6 @@
 #include "platform/appserver/procedures/session_procedures.h"
 
+#include "core/text/text_utils.h"
 #include "platform/ado/ado_types.h"
 #include "platform/appserver/procedure_registry.h"
 #include "platform/appserver/sql_engine.h"
@@ -11,12 +12,6 @@ namespace qel::appserver
 
 namespace
 {
-
-QString quoted(const QString &text)
-{
-    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) +
-           QLatin1Char('\'');
-}
 
 // Record-text separators inside a value are written with a backslash.
 QString recordValue(const QString &text)
@@ -70,7 +65,7 @@ ProcResult genListCode(ProcContext &ctx, const ProcedureCall &call)
     SqlOutcome rule = ctx.session.run(
         QStringLiteral("select prefix, noLength, lastDate, lastNo from t_sys_ListCode where "
                        "appCode = ") +
-        quoted(appCode));
+        SqlQuoted(appCode));
     if (!rule.ok)
         return ProcResult::Fail(rule.error);
     if (!rule.rows || rule.rows->rows.empty())
@@ -82,8 +77,8 @@ ProcResult genListCode(ProcContext &ctx, const ProcedureCall &call)
     if (take) {
         SqlOutcome upd =
             ctx.session.run(QStringLiteral("update t_sys_ListCode set lastDate = ") +
-                            quoted(today) + QStringLiteral(", lastNo = ") + QString::number(next) +
-                            QStringLiteral(" where appCode = ") + quoted(appCode));
+                            SqlQuoted(today) + QStringLiteral(", lastNo = ") + QString::number(next) +
+                            QStringLiteral(" where appCode = ") + SqlQuoted(appCode));
         if (!upd.ok)
             return ProcResult::Fail(upd.error);
     }
