@@ -109,7 +109,10 @@ TEST_F(ServerServices, BroadcastReachesTheOthersAndP2PReachesOne)
     EXPECT_GT(a.c->SendToUser(handle, QStringLiteral("请取药")), 0);
     ASSERT_TRUE(SpinUntil([&] { return c.broadcasts.size() == 1; }));
     EXPECT_EQ(c.broadcasts.first(), QStringLiteral("请取药"));
-    EXPECT_TRUE(b.broadcasts.isEmpty());
+    // A misdelivered message would reach B before a later broadcast from the same sender.
+    EXPECT_GT(a.c->BroadCastQelMess(QStringLiteral("标记"), false), 0);
+    ASSERT_TRUE(SpinUntil([&] { return !b.broadcasts.isEmpty(); }));
+    EXPECT_EQ(b.broadcasts, QStringList{QStringLiteral("标记")});
 }
 
 TEST_F(ServerServices, DataLockRefusedToASecondClientAndRetriedUntilFreed)

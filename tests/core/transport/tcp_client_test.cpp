@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <thread>
 
 namespace {
@@ -576,15 +577,27 @@ TEST(TcpClient, AServerThatStopsReadingHoldsAnUploadNeitherPastItsTimeOutNorPast
 {
     // The server keeps the connection open without reading until the test says the client
     // came back, or gives up after 20 s (then the client only returned because the socket
-    // closed). withAbort: the worker is aborted from another thread instead of a time-out.
+    // closed). withAbort: once the upload has filled the server's receive buffer past 32 KiB,
+    // the server's thread aborts the worker instead of waiting for a time-out.
     const QByteArray big(64 << 20, 'x');
     for (const bool withAbort : {false, true}) {
         Latch returned, scriptDone;
         std::atomic<bool> sawReturn{false};
         std::atomic<int> connections{0};
+        std::atomic<TTCPThread *> worker{nullptr};
         ScriptedServer server({[&](ScriptPeer &p) {
             if (connections++ > 0)
                 return; // a reconnect after the failed write
+            if (withAbort) {
+                int queued = 0;
+                while (!returned.IsSet() && (queued < (32 << 10) || !worker.load())) {
+                    if (::ioctl(p.fd(), FIONREAD, &queued) != 0)
+                        break;
+                    std::this_thread::yield();
+                }
+                if (TTCPThread *w = worker.load())
+                    w->Abort();
+            }
             sawReturn = returned.Wait(20000);
             p.Close();
             scriptDone.Set();
@@ -592,16 +605,9 @@ TEST(TcpClient, AServerThatStopsReadingHoldsAnUploadNeitherPastItsTimeOutNorPast
         Harness h(server.Port());
         h.client->setFileTimeOut(withAbort ? 30 : 1);
         ASSERT_TRUE(h.connect());
-        TTCPThread *worker = h.client->TCPThread();
-        std::thread stopper([worker, withAbort] {
-            if (!withAbort)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            worker->Abort();
-        });
+        worker = h.client->TCPThread();
         EXPECT_FALSE(h.client->PutStream(big, QStringLiteral("big.bin")));
         returned.Set();
-        stopper.join();
         ASSERT_TRUE(scriptDone.Wait(25000));
         EXPECT_TRUE(sawReturn) << (withAbort ? "abort" : "time-out");
     }

@@ -4,7 +4,10 @@
 #include "core/transport/qel_stream.h"
 #include "tests/platform/appserver/server_fixture.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QtEndian>
 
 using namespace qel::appserver;
@@ -62,12 +65,36 @@ TEST_F(ServicesFixture, SimpleRequestsAnswerWithTheirOwnTypeAndNumber)
 
 TEST_F(ServicesFixture, PublishingAnUpdateFolderClearsTheHashCacheAndSaysSo)
 {
+    // A file replaced behind the server's back with the same size and time keeps its cached
+    // hash until an update folder is published.
+    const QString path = QDir(server->filesDir()).filePath(QStringLiteral("pub.dat"));
+    auto write = [&](const QByteArray &bytes, const QDateTime &when) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.flush(); // a later flush would set the time anew
+        ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    };
+    auto md5 = [](const QByteArray &bytes) {
+        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex())
+            .toUpper();
+    };
+    const QDateTime when = QDateTime::currentDateTime().addSecs(-3600);
+    write("first version", when);
     auto c = client();
+    EXPECT_EQ(c->request(mtGetFileHash, Ansi(QStringLiteral("\\pub.dat"))).text(),
+              md5("first version"));
+    write("other version", when);
+    EXPECT_EQ(c->request(mtGetFileHash, Ansi(QStringLiteral("\\pub.dat"))).text(),
+              md5("first version"));
+
     c->send(mtServerAction, Ansi(QStringLiteral("QelvanHisV3")), 256);
     Frame f;
     ASSERT_TRUE(c->next(f));
     EXPECT_EQ(f.head.MessType, mtServerAction);
     EXPECT_EQ(f.head.Reverse, 256);
+    EXPECT_EQ(c->request(mtGetFileHash, Ansi(QStringLiteral("\\pub.dat"))).text(),
+              md5("other version"));
 }
 
 TEST_F(ServicesFixture, RestartedServerListensOnTheSamePortWithTheSameData)
@@ -176,17 +203,31 @@ TEST_F(ServicesFixture, IdleClientGetsACheckAndIsDroppedWhenItStaysSilent)
 {
     startServer([] {
         QelAppServerOptions o;
-        o.idleMs = 100;
+        o.idleMs = 300;
         return o;
     }());
     auto answering = client();
     auto silent = client();
-    Frame f;
-    ASSERT_TRUE(answering->next(f, 5000));
-    EXPECT_EQ(f.head.MessType, mtHeartBeat);
-    EXPECT_EQ(f.text(), QStringLiteral("空闲检测"));
-    answering->send(mtHeartBeat, Ansi(QStringLiteral("空闲检测响应")));
-    EXPECT_TRUE(silent->closedByServer(5000));
+    // The answering client replies to every check while the silent one is waited for, so a
+    // slow test thread costs one check round, not the answering connection.
+    int checks = 0;
+    auto answerChecks = [&] {
+        Frame f;
+        while (answering->next(f, 0)) {
+            EXPECT_EQ(f.head.MessType, mtHeartBeat);
+            EXPECT_EQ(f.text(), QStringLiteral("空闲检测"));
+            ++checks;
+            answering->send(mtHeartBeat, Ansi(QStringLiteral("空闲检测响应")));
+        }
+    };
+    bool dropped = false;
+    for (int i = 0; i < 500 && !dropped; ++i) {
+        answerChecks();
+        dropped = silent->closedByServer(20);
+    }
+    EXPECT_TRUE(dropped);
+    answerChecks();
+    EXPECT_GE(checks, 1);
     EXPECT_EQ(answering->request(mtServVersion, QByteArray(), 0, true).head.Reverse, 1);
 }
 
