@@ -154,6 +154,7 @@ QImage DcmtkColour(const QString &path)
 
 TEST(DicomImage, RealFilesRender)
 {
+    QEL_NEEDS_SHARED_TESTDATA(QEL_SHARED_TESTDATA);
     struct Case {
         const char *file;
         QSize size;
@@ -176,6 +177,7 @@ TEST(DicomImage, RealFilesRender)
 
 TEST(DicomImage, LosslessCopiesGiveTheSamePixels)
 {
+    QEL_NEEDS_SHARED_TESTDATA(QEL_SHARED_TESTDATA);
     TkivDicomImage dicom;
     QImage plain;
     ASSERT_TRUE(dicom.DrawDicomImage(SharedDicom("MR_small.dcm"), plain, 1));
@@ -197,6 +199,7 @@ TEST(DicomImage, LosslessCopiesGiveTheSamePixels)
 
 TEST(DicomImage, ColourFilesMatchDcmtk)
 {
+    QEL_NEEDS_SHARED_TESTDATA(QEL_SHARED_TESTDATA);
     // The palette is applied in table order; lossy JPEG decodes as DCMTK decodes it; YBR 4:2:2
     // differs from DCMTK's conversion only by coefficient rounding.
     struct Case {
@@ -224,6 +227,7 @@ TEST(DicomImage, ColourFilesMatchDcmtk)
 
 TEST(DicomImage, BrokenInputFailsCleanly)
 {
+    QEL_NEEDS_SHARED_TESTDATA(QEL_SHARED_TESTDATA);
     QImage bitmap(3, 3, QImage::Format_RGB32);
     bitmap.fill(Qt::green);
     const QImage before = bitmap;
@@ -432,6 +436,7 @@ TEST(DicomImage, TwelveBitPackedInBothByteOrders)
 
 TEST(DicomImage, StreamFormDecodesInMemory)
 {
+    QEL_NEEDS_SHARED_TESTDATA(QEL_SHARED_TESTDATA);
     QFile file(SharedDicom("MR_small.dcm"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     file.seek(100); // the stream is read from its start whatever its position
@@ -446,6 +451,7 @@ TEST(DicomImage, StreamFormDecodesInMemory)
 
 TEST(DicomImage, DisplayImageRedrawsOnlyOnChange)
 {
+    QEL_NEEDS_SHARED_TESTDATA(QEL_SHARED_TESTDATA);
     TkivDicomImage dicom;
     QImage bitmap;
     ASSERT_TRUE(dicom.DrawDicomImage(SharedDicom("CT_small.dcm"), bitmap, 1));

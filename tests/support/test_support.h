@@ -15,3 +15,11 @@ QByteArray fromHex(const char *hex);
 QString tempDir();
 
 }  // namespace qeltest
+
+// Real files made by others sit beside the checkout in shared/testdata; a checkout without
+// them skips the tests that read them instead of failing.
+#define QEL_NEEDS_SHARED_TESTDATA(folder)                                                        \
+    do {                                                                                         \
+        if (QString(folder).isEmpty())                                                           \
+            GTEST_SKIP() << "shared/testdata is not beside the checkout";                        \
+    } while (false)

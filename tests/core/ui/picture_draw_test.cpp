@@ -177,6 +177,7 @@ TEST(PictureDraw, UnloadablePicturesAnswerFalse)
 
 TEST(PictureDraw, DicomAndOtherFiles)
 {
+    QEL_NEEDS_SHARED_TESTDATA(QEL_SHARED_TESTDATA);
     const QString dcm = QString(QEL_SHARED_TESTDATA) + "/dicom/MR_small.dcm";
     QImage canvas = Canvas(128, 64, QColor(0, 255, 0));
     QPainter painter(&canvas);
