@@ -261,38 +261,6 @@ void TkivTCPClient::fireError(const QString &simple, const QString &detail, int 
         OnTCPError(this, RedactSecrets(simple), RedactSecrets(detail), id);
 }
 
-void TkivTCPClient::ShowWaitForm()
-{
-    if (!QelShowWaitForm)
-        return;
-    if (FShowWaitCount++ > 0)
-        return;
-    if (OnShowWaitForm)
-        OnShowWaitForm(this);
-    if (!m_waitWindow)
-        m_waitWindow = CreateWaitWindow();
-    if (m_waitWindow)
-        m_waitWindow->ShowWait(m_memo);
-}
-
-void TkivTCPClient::HideWaitForm(bool force)
-{
-    if (FShowWaitCount == 0)
-        return;
-    FShowWaitCount = force ? 0 : FShowWaitCount - 1;
-    if (FShowWaitCount > 0)
-        return;
-    if (OnHideWaitForm)
-        OnHideWaitForm(this);
-    if (m_waitWindow)
-        m_waitWindow->HideWait();
-}
-
-bool TkivTCPClient::WaitFormVisible() const
-{
-    return m_waitWindow && m_waitWindow->Visible();
-}
-
 void TkivTCPClient::handleNotice(const TThreadNotice &n)
 {
     // A fault of an event handler goes to the application's exception filter for every
