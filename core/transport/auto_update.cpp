@@ -203,7 +203,10 @@ bool TkivTCPClient::CheckUpdate(bool isConfirm, bool isSelect)
     bool confirmed = false;
     if (isConfirm) {
         if (hostForm) {
+            // The host's form downloads by itself; its read progress goes to the host.
+            m_hostUpdateForm = hostForm;
             proceed = ui && ui->RunHostForm(hostForm);
+            m_hostUpdateForm = nullptr;
         } else {
             const QStringList protect = ProtectDir.split(QLatin1Char(';'));
             std::vector<TUpdateItem> items;

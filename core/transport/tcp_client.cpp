@@ -336,6 +336,8 @@ void TkivTCPClient::dispatchNotice(const TThreadNotice &n)
     case WP_THREAD_READWORK:
         if (m_updateProgress)
             m_updateProgress->SetProgress(static_cast<int>(n.value));
+        else if (m_hostUpdateForm && OnQelShowUpdateProgress)
+            OnQelShowUpdateProgress(this, m_hostUpdateForm, static_cast<int>(n.value));
         if (!quiet && OnQelReadWork)
             OnQelReadWork(this, static_cast<int>(n.value));
         return;

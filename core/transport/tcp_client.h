@@ -158,6 +158,7 @@ public:
     std::function<void(TkivTCPClient *, const QString &Data)> OnBroadCast;
     std::function<void(TkivTCPClient *, int Process)> OnRecvProcess;
     std::function<void(TkivTCPClient *, int Process)> OnQelReadWork;
+    // Read progress while the host's own update form (OnQelShowUpdateForm) runs.
     std::function<void(TkivTCPClient *, QObject *AForm, int Process)> OnQelShowUpdateProgress;
     std::function<void(TkivTCPClient *, int Process)> OnQelWriteWork;
     std::function<void(TkivTCPClient *)> OnConnected;
@@ -323,6 +324,7 @@ private:
     bool m_waitProgramShown = false;
     bool sendToWaitProgram(quint32 kind, const QByteArray &data, bool startWhenAbsent);
     IUpdateUi *m_updateProgress = nullptr;  // during an update's downloads
+    QPointer<QObject> m_hostUpdateForm;     // the host's update form while it runs
     QPointer<QEventLoop> m_waitLoop;
     quint32 m_waitNumber = 0;
     QString m_memo;  // caption of the request in flight, shown in the wait window

@@ -51,7 +51,13 @@ struct FakeUi : IUpdateUi {
             tick(items);
         return answer;
     }
-    bool RunHostForm(QObject *) override { return ++hostForms, answer; }
+    std::function<void()> hostFormRuns;
+    bool RunHostForm(QObject *) override
+    {
+        if (hostFormRuns)
+            hostFormRuns();
+        return ++hostForms, answer;
+    }
     void BeginProgress(const std::vector<TUpdateItem> &) override { ++begun; }
     void SetRow(int row) override
     {
@@ -211,11 +217,29 @@ TEST_F(AutoUpdate, NoChangesNoHostFormAndHostForm)
         EXPECT_EQ(r.Count(), 1);
         f = &form;
     };
+    // The host's form downloads what it likes; its read progress reaches the host.
+    QList<int> hostProgress;
+    QObject *progressForm = nullptr;
+    c->OnQelShowUpdateProgress = [&](TkivTCPClient *, QObject *f, int percent) {
+        progressForm = f;
+        hostProgress << percent;
+    };
+    ui->hostFormRuns = [&] {
+        QByteArray bytes;
+        EXPECT_TRUE(c->GetStream(bytes, QStringLiteral("Other\\big.bin")));
+        QCoreApplication::processEvents();
+    };
+    QByteArray big(5000, '\0');
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>((i * 7919) % 251);
+    writeFile(store + "/Other/big.bin", big);
     for (bool confirm : {false, true}) {
         EXPECT_FALSE(c->CheckUpdate(confirm, true));
         EXPECT_EQ(readFile(app + "c.txt"), "new c") << "a host form downloads by itself";
     }
     EXPECT_EQ(ui->hostForms, 1);
+    EXPECT_EQ(progressForm, &form);
+    EXPECT_TRUE(hostProgress.contains(100));
 }
 
 TEST_F(AutoUpdate, FailureMidwayLeavesOldFiles)
