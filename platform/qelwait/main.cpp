@@ -103,14 +103,14 @@ int main(int argc, char **argv)
         }
         return 1;
     };
-    // One wait program per user and name: a second start leaves at once.
-    if (!server.listen(name))
-        return 0;
+    // One wait program per user and name: a second start leaves at once, and either way
+    // the starter may now send.
+    const bool listening = server.listen(name);
     if (!ready.isEmpty()) {
         QLocalSocket s;
         s.connectToServer(ready);
         if (s.waitForConnected(qel::waitprogram::AnswerTimeoutMs))
             s.disconnectFromServer();
     }
-    return app.exec();
+    return listening ? app.exec() : 0;
 }
