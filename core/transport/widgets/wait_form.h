@@ -4,33 +4,24 @@
 // InstallWaitWindow makes every client of the process use it.
 
 #include "core/transport/wait_window.h"
+#include "platform/win/widgets/wait_picture_window.h"
 
-#include <QWidget>
-
-class QLabel;
-class QMovie;
-
-class TfWaitForm : public QWidget, public IWaitWindow
+class TfWaitForm : public qel::win::TWaitPictureWindow, public IWaitWindow
 {
 public:
     // programDir: where "Images\Waiting.gif" is looked up (the program folder by default).
     explicit TfWaitForm(const QString &programDir = QString(), QWidget *parent = nullptr);
+    // The picture is loaded by the first show.
     void ShowWait(const QString &text) override;
     void HideWait() override;
     bool Visible() const override { return isVisible(); }
-    QString Text() const;
-    // The picture's animation; nullptr until a show found the picture.
-    QMovie *Movie() const { return m_movie; }
-
-    QLabel *Image1;
-
-protected:
-    void showEvent(QShowEvent *e) override;
+    QString Text() const { return text(); }
+    QMovie *Movie() const { return movie(); }
+    QLabel *Image1() const { return pictureLabel(); }
 
 private:
     QString m_programDir;
-    QLabel *m_text;
-    QMovie *m_movie = nullptr;
+    bool m_pictureTried = false;
 };
 
 void InstallWaitWindow();

@@ -119,7 +119,7 @@ TEST(WaitModes, MessageLoopTakesTheHostsWindowOrMakesTfWaitForm)
     TfWaitForm *form = shownWaitForm();
     ASSERT_NE(form, nullptr);
     ASSERT_NE(form->Movie(), nullptr) << "Images/Waiting.gif of the program folder";
-    EXPECT_EQ(form->Image1->movie(), form->Movie());
+    EXPECT_EQ(form->Image1()->movie(), form->Movie());
     EXPECT_EQ(form->Movie()->state(), QMovie::Running);
     EXPECT_EQ(form->size(), QSize(419, 194));
     c->ShowWaitForm(false);
