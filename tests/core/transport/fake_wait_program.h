@@ -49,8 +49,8 @@ public:
     {
         if (!m_server)
             return;
-        QMetaObject::invokeMethod(m_server, [this] { delete m_server; },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_server, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
         m_server = nullptr;
     }
     // The client's process-start seam: counts starts, listens and says so on --ready.
@@ -86,7 +86,7 @@ public:
     int starts = 0;
     QString lastProgram;
     QStringList lastArgs;
-    std::function<void(quint32, const QByteArray &)> onMessage;  // on the listener thread
+    std::function<void(quint32, const QByteArray &)> onMessage; // on the listener thread
 
 private:
     QThread m_thread;

@@ -1,17 +1,17 @@
 // The client's wait window in both modes: nesting of show and hide requests, the window of
 // this process in message-loop mode, the wait program in semaphore mode (a stand-in that
 // records what it is told, and the real program).
-#include "fake_wait_program.h"
-#include "spin_until.h"
-
 #include "core/text/ansi_codec.h"
 #include "core/transport/tcp_client.h"
 #include "core/transport/widgets/picture_upload.h"
 #include "core/transport/widgets/wait_form.h"
+#include "fake_wait_program.h"
+#include "spin_until.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMovie>
 #include <QProcess>
@@ -160,7 +160,7 @@ TEST(WaitModes, RealWaitProgramShowsAndHides)
 {
     const QString bin = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     ASSERT_TRUE(QFileInfo::exists(bin + QStringLiteral("qelwait")));
-    FakeWaitProgram names;  // only for a name of its own
+    FakeWaitProgram names; // only for a name of its own
     auto c = idleClient(bin);
     c->WaitProgramName = names.name;
     qint64 pid = 0;
@@ -181,4 +181,8 @@ TEST(WaitModes, RealWaitProgramShowsAndHides)
     c->ShowWaitForm(false);
     EXPECT_EQ(state(), 0);
     ::kill(static_cast<pid_t>(pid), SIGTERM);
+    // Killed, it leaves its socket and lock file behind.
+    const QString socket = qel::win::localMessageSocketPath(names.name);
+    QFile::remove(socket);
+    QFile::remove(socket + QStringLiteral(".lock"));
 }

@@ -156,17 +156,17 @@ TEST(UpdateProcess, ProgressCellsFillDuringARealUpdate)
     c.SetHostPort(QStringLiteral("127.0.0.1"), server.port());
     ASSERT_TRUE(c.SyncConnected(5000));
     c.UpdateRDir = QStringLiteral("Upd");
-    c.ReadDataTime = 1;  // the blocked wait handles the worker's notices every millisecond
+    c.ReadDataTime = 1; // the blocked wait handles the worker's notices every millisecond
     InstallUpdateUi();
     TfUpdateConfirm::SetTestHook(
         [](TfUpdateConfirm &f) { QTest::mouseClick(f.btn_OK, Qt::LeftButton); });
 
-    QList<int> seen;  // percents of the big file's row while it downloads
+    QList<int> seen; // percents of the big file's row while it downloads
     int rows = 0;
     c.OnQelReadWork = [&](TkivTCPClient *, int) {
         TfUpdateProcess *form = QelfrmUpdateProcess();
         if (!form)
-            return;  // the listing before the downloads
+            return; // the listing before the downloads
         rows = form->sg->RowCount();
         const int row = form->AUpdateRow;
         if (form->sg->GetValue(QStringLiteral("RFileName"), QString(), row).endsWith("big.bin"))
