@@ -203,7 +203,10 @@ bool TkivTCPClient::CheckUpdate(bool isConfirm, bool isSelect)
     bool confirmed = false;
     if (isConfirm) {
         if (hostForm) {
+            // The host's form downloads by itself; its read progress goes to the host.
+            m_hostUpdateForm = hostForm;
             proceed = ui && ui->RunHostForm(hostForm);
+            m_hostUpdateForm = nullptr;
         } else {
             const QStringList protect = ProtectDir.split(QLatin1Char(';'));
             std::vector<TUpdateItem> items;
@@ -352,14 +355,17 @@ bool TkivTCPClient::CheckUpdate(bool isConfirm, bool isSelect)
         if (p.staging.isEmpty())
             continue;
         QString error;
-        if (QFileInfo::exists(p.item.local) && !RotateToBak(p.item.local, &error)) {
+        const bool existed = QFileInfo::exists(p.item.local);
+        if (existed && !RotateToBak(p.item.local, &error)) {
             Log(QStringLiteral("升级文件：") + p.item.local + QStringLiteral("：") + error);
             QFile::remove(p.staging);
             continue;
         }
         if (!QFile::rename(p.staging, p.item.local)) {
             Log(QStringLiteral("升级文件改名失败：") + p.item.local);
-            QFile::rename(p.item.local + QStringLiteral(".bak"), p.item.local);
+            // Only the copy just made goes back; an older ".bak" of a new file stays put.
+            if (existed)
+                QFile::rename(p.item.local + QStringLiteral(".bak"), p.item.local);
             QFile::remove(p.staging);
             continue;
         }

@@ -160,7 +160,9 @@ namespace {
 enum class ReadOutcome { Done, Timeout, Closed };
 
 // Reads exactly n bytes into dst, each wait at most waitMs.
-ReadOutcome readExactly(IByteDevice &dev, char *dst, qint64 n, int waitMs)
+// afterRead (may be empty) hears the bytes of each read as they arrive.
+ReadOutcome readExactly(IByteDevice &dev, char *dst, qint64 n, int waitMs,
+                        const std::function<void(qint64)> &afterRead = {})
 {
     qint64 got = 0;
     while (got < n) {
@@ -170,6 +172,8 @@ ReadOutcome readExactly(IByteDevice &dev, char *dst, qint64 n, int waitMs)
         if (r == 0)
             return ReadOutcome::Timeout;
         got += r;
+        if (afterRead)
+            afterRead(r);
     }
     return ReadOutcome::Done;
 }
@@ -260,10 +264,20 @@ FrameReadResult ReadFrame(IByteDevice &dev, TQelMess &mess, QByteArray &body,
         const qint64 step = o.pieceSize > 0 ? o.pieceSize : (1 << 20);
         const int waitMs = o.pieceSize > 0 ? o.pieceWaitMs : o.bodyWaitMs;
         qint64 received = 0;
+        qint64 read = 0;
+        int lastWork = -1;
+        std::function<void(qint64)> work;
+        if (o.onReadWork && dataLen > 64)
+            work = [&](qint64 r) {
+                read += r;
+                const int percent = static_cast<int>(std::min<qint64>(read * 100 / dataLen, 100));
+                if (percent != lastWork)
+                    o.onReadWork(lastWork = percent);
+            };
         while (received < dataLen) {
             qint64 n = std::min(step, dataLen - received);
             body.resize(received + n);
-            ReadOutcome bo = readExactly(dev, body.data() + received, n, waitMs);
+            ReadOutcome bo = readExactly(dev, body.data() + received, n, waitMs, work);
             if (bo != ReadOutcome::Done) {
                 body.clear();
                 return lost(bo == ReadOutcome::Timeout ? QStringLiteral("接收消息内容超时")

@@ -118,6 +118,9 @@ struct FrameReadOptions {
     bool fromClient = false;  // the server reads: log texts name the client as the peer
     TransportLog log;
     std::function<void(int percent)> onProgress;  // receive progress (code 14)
+    // Socket read progress of a body above 64 bytes (code 19): the percent read so far,
+    // each value once, as the bytes arrive.
+    std::function<void(int percent)> onReadWork;
     // Asked before memory is taken for a body (its wire size) and before a compressed
     // body is unpacked (its unpacked size); false refuses. Empty admits everything.
     std::function<bool(qint64 bytes)> admit;

@@ -261,38 +261,6 @@ void TkivTCPClient::fireError(const QString &simple, const QString &detail, int 
         OnTCPError(this, RedactSecrets(simple), RedactSecrets(detail), id);
 }
 
-void TkivTCPClient::ShowWaitForm()
-{
-    if (!QelShowWaitForm)
-        return;
-    if (FShowWaitCount++ > 0)
-        return;
-    if (OnShowWaitForm)
-        OnShowWaitForm(this);
-    if (!m_waitWindow)
-        m_waitWindow = CreateWaitWindow();
-    if (m_waitWindow)
-        m_waitWindow->ShowWait(m_memo);
-}
-
-void TkivTCPClient::HideWaitForm(bool force)
-{
-    if (FShowWaitCount == 0)
-        return;
-    FShowWaitCount = force ? 0 : FShowWaitCount - 1;
-    if (FShowWaitCount > 0)
-        return;
-    if (OnHideWaitForm)
-        OnHideWaitForm(this);
-    if (m_waitWindow)
-        m_waitWindow->HideWait();
-}
-
-bool TkivTCPClient::WaitFormVisible() const
-{
-    return m_waitWindow && m_waitWindow->Visible();
-}
-
 void TkivTCPClient::handleNotice(const TThreadNotice &n)
 {
     // A fault of an event handler goes to the application's exception filter for every
@@ -368,6 +336,8 @@ void TkivTCPClient::dispatchNotice(const TThreadNotice &n)
     case WP_THREAD_READWORK:
         if (m_updateProgress)
             m_updateProgress->SetProgress(static_cast<int>(n.value));
+        else if (m_hostUpdateForm && OnQelShowUpdateProgress)
+            OnQelShowUpdateProgress(this, m_hostUpdateForm, static_cast<int>(n.value));
         if (!quiet && OnQelReadWork)
             OnQelReadWork(this, static_cast<int>(n.value));
         return;

@@ -13,6 +13,7 @@
 #include "core/transport/update_ui.h"
 #include "core/transport/wait_window.h"
 #include "platform/ado/ado_connection.h"
+#include "platform/win/wait_program.h"
 
 #include <QObject>
 #include <QPointer>
@@ -157,6 +158,7 @@ public:
     std::function<void(TkivTCPClient *, const QString &Data)> OnBroadCast;
     std::function<void(TkivTCPClient *, int Process)> OnRecvProcess;
     std::function<void(TkivTCPClient *, int Process)> OnQelReadWork;
+    // Read progress while the host's own update form (OnQelShowUpdateForm) runs.
     std::function<void(TkivTCPClient *, QObject *AForm, int Process)> OnQelShowUpdateProgress;
     std::function<void(TkivTCPClient *, int Process)> OnQelWriteWork;
     std::function<void(TkivTCPClient *)> OnConnected;
@@ -166,12 +168,24 @@ public:
     std::function<void(TkivTCPClient *)> OnPutFile;
     std::function<void(TkivTCPClient *, const QString &AHost, quint16 APort)> OnQelChangeServer;
     std::function<void(TkivTCPClient *, QString &AConnectString)> OnNeedConnectString;
-    std::function<void(TkivTCPClient *)> OnShowWaitForm;
+    // Message-loop mode asks the host for its own wait window (a QWidget; shown and closed
+    // through queued calls, never freed by the client); none given: TfWaitForm.
+    std::function<void(TkivTCPClient *, QObject *&WaitForm)> OnShowWaitForm;
     std::function<void(TkivTCPClient *)> OnHideWaitForm;
 
-    void ShowWaitForm();
-    void HideWaitForm(bool force);
+    // ---- wait windows (wait_modes.cpp) ---------------------------------------------------
+    // Show and hide requests nest: the window stays up until as many hides as shows came
+    // (isForce closes it at once); a count driven below 0 restarts at 0 on the next show.
+    // Message-loop mode (QelNewSync) shows a window of this process. Semaphore mode blocks
+    // this thread, so the window is the wait program "qelwait" of the program folder,
+    // reached under the local message name WaitProgramName and started by a show when no
+    // such listener exists (with the picture Images\<WaitingGif>.gif when set).
+    void ShowWaitForm(bool isShow, bool isForce = false);
+    void ShowWaitForm() { ShowWaitForm(true); }
+    void HideWaitForm(bool force) { ShowWaitForm(false, force); }
     bool WaitFormVisible() const;
+    int WaitFormCount() const { return FShowWaitCount; }
+    QString WaitProgramName = qel::waitprogram::DefaultName;
     // Every log line of the client and its worker.
     void Log(const QString &text);
 
@@ -264,7 +278,7 @@ public:
     // Starts the program again with the command line "3" and quits. Credentials never go
     // on the command line; the restarted program reads them as a normal start does.
     void RestartApp();
-    // Process start seam of RestartApp (tests replace it).
+    // Process start seam of RestartApp and the wait program (tests replace it).
     std::function<bool(const QString &program, const QStringList &args, const QString &dir)>
         StartDetached;
     // Tests run with a temporary program folder.
@@ -306,7 +320,11 @@ private:
     std::shared_ptr<TThreadNoticeQueue> m_notices;
     std::unique_ptr<TTCPThread> FTCPThread;
     std::unique_ptr<IWaitWindow> m_waitWindow;
+    QPointer<QObject> m_hostWaitForm;  // the host's wait window while shown
+    bool m_waitProgramShown = false;
+    bool sendToWaitProgram(quint32 kind, const QByteArray &data, bool startWhenAbsent);
     IUpdateUi *m_updateProgress = nullptr;  // during an update's downloads
+    QPointer<QObject> m_hostUpdateForm;     // the host's update form while it runs
     QPointer<QEventLoop> m_waitLoop;
     quint32 m_waitNumber = 0;
     QString m_memo;  // caption of the request in flight, shown in the wait window

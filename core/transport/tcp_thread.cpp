@@ -655,6 +655,7 @@ void TTCPThread::Execute()
                 log(text, level == TLogLevel::Error);
             };
             o.onProgress = [this](int percent) { post(WP_THREAD_RECVPROCESS, percent); };
+            o.onReadWork = [this](int percent) { post(WP_THREAD_READWORK, percent); };
             TQelMess mess;
             QByteArray body;
             FrameReadResult r = ReadFrame(dev, mess, body, o);
@@ -668,8 +669,6 @@ void TTCPThread::Execute()
             }
             if (FDebugLog)
                 log(QStringLiteral("Recv Data Size:%1").arg(r.bytes));
-            if (r.bytes > 64)
-                post(WP_THREAD_READWORK, 100);
             TOnClientQelMess custom, recv;
             {
                 QMutexLocker g(&m_cfgLock);

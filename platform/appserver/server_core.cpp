@@ -154,6 +154,9 @@ bool ServerCore::openDatabase()
         if (now == 0 || now < heap)
             sqlite3_hard_heap_limit64(heap);
     }
+    // The demo's clients bring themselves up to date from this folder (empty at first).
+    if (options.applyDemo)
+        QDir(options.filesDir).mkpath(QStringLiteral("Update"));
     files = std::make_unique<FileStore>(options.filesDir);
     engine = std::move(e);
     return true;

@@ -7,6 +7,7 @@
 #include "platform/vcl/string_list.h"
 #include "tests/support/test_support.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -50,7 +51,13 @@ struct FakeUi : IUpdateUi {
             tick(items);
         return answer;
     }
-    bool RunHostForm(QObject *) override { return ++hostForms, answer; }
+    std::function<void()> hostFormRuns;
+    bool RunHostForm(QObject *) override
+    {
+        if (hostFormRuns)
+            hostFormRuns();
+        return ++hostForms, answer;
+    }
     void BeginProgress(const std::vector<TUpdateItem> &) override { ++begun; }
     void SetRow(int row) override
     {
@@ -191,6 +198,12 @@ TEST_F(AutoUpdate, NoChangesNoHostFormAndHostForm)
 {
     EXPECT_FALSE(c->CheckUpdate(true, true)) << "nothing on the server";
     EXPECT_EQ(ui->confirms, 0);
+    c->UpdateRDir = QStringLiteral("Update");
+    EXPECT_TRUE(QFileInfo(store + "/Update").isDir()) << "the demo's update folder";
+    EXPECT_FALSE(c->CheckUpdate(true, true));
+    EXPECT_EQ(ui->confirms, 0);
+    EXPECT_TRUE(c->LastError().isEmpty()) << c->LastError().toStdString();
+    c->UpdateRDir = QStringLiteral("Upd1;Upd2");
 
     standardTree();
     EXPECT_TRUE(c->CheckUpdate(false, false)) << "without confirmation it downloads";
@@ -204,11 +217,29 @@ TEST_F(AutoUpdate, NoChangesNoHostFormAndHostForm)
         EXPECT_EQ(r.Count(), 1);
         f = &form;
     };
+    // The host's form downloads what it likes; its read progress reaches the host.
+    QList<int> hostProgress;
+    QObject *progressForm = nullptr;
+    c->OnQelShowUpdateProgress = [&](TkivTCPClient *, QObject *f, int percent) {
+        progressForm = f;
+        hostProgress << percent;
+    };
+    ui->hostFormRuns = [&] {
+        QByteArray bytes;
+        EXPECT_TRUE(c->GetStream(bytes, QStringLiteral("Other\\big.bin")));
+        QCoreApplication::processEvents();
+    };
+    QByteArray big(5000, '\0');
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>((i * 7919) % 251);
+    writeFile(store + "/Other/big.bin", big);
     for (bool confirm : {false, true}) {
         EXPECT_FALSE(c->CheckUpdate(confirm, true));
         EXPECT_EQ(readFile(app + "c.txt"), "new c") << "a host form downloads by itself";
     }
     EXPECT_EQ(ui->hostForms, 1);
+    EXPECT_EQ(progressForm, &form);
+    EXPECT_TRUE(hostProgress.contains(100));
 }
 
 TEST_F(AutoUpdate, FailureMidwayLeavesOldFiles)
@@ -329,4 +360,53 @@ TEST_F(AutoUpdate, CodeNeedsSignedManifestOrConfirmation)
     EXPECT_EQ(readFile(app + "libx.so"), lib);
     EXPECT_EQ(readFile(app + "readme.txt"), "text");
     EXPECT_TRUE(logs.join('\n').contains(QStringLiteral("未签名")));
+}
+
+TEST_F(AutoUpdate, FailedSwapRestoresThatFileAndCarriesOn)
+{
+    standardTree();
+    writeFile(app + "Local/new.txt.bak", "stale copy of an earlier update");
+    // After the first file is in place, the staged copies of one existing and the one new
+    // file vanish, so their swaps fail.
+    QStringList lost;
+    c->OnUpdatedFile = [&](TkivTCPClient *, const QString &f, bool &) {
+        updated << f;
+        if (updated.size() > 1)
+            return;
+        for (const char *name : {"Local/a.txt", "Local/sub/b.txt", "Local/new.txt"}) {
+            const QString target = app + name;
+            if (lost.size() < 2 && target != f && (lost.isEmpty() || target.endsWith("new.txt")) &&
+                QFile::remove(target + ".qelnew"))
+                lost << target;
+        }
+    };
+    EXPECT_TRUE(c->CheckUpdate(false, false));
+    ASSERT_EQ(lost.size(), 2);
+    EXPECT_EQ(updated.size(), 2) << "the two others are in place";
+    for (const QString &f : lost) {
+        EXPECT_FALSE(updated.contains(f));
+        EXPECT_FALSE(QFileInfo::exists(f + ".qelnew"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(app + "Local/new.txt")) << "an old .bak is not put in place";
+    EXPECT_EQ(readFile(app + "Local/new.txt.bak"), "stale copy of an earlier update");
+    const QString existing = lost[0].endsWith("new.txt") ? lost[1] : lost[0];
+    EXPECT_EQ(readFile(existing), existing.endsWith("a.txt") ? "old a" : "old b")
+        << "the old file is restored";
+    EXPECT_TRUE(logs.join('\n').contains(QStringLiteral("升级文件改名失败")));
+}
+
+TEST_F(AutoUpdate, RestartStartsTheProgramWithThreeAndNoCredentials)
+{
+    QString program, dir;
+    QStringList args;
+    c->StartDetached = [&](const QString &p, const QStringList &a, const QString &d) {
+        program = p, args = a, dir = d;
+        return true;
+    };
+    c->RestartApp();
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
+    EXPECT_EQ(program, QCoreApplication::applicationFilePath());
+    EXPECT_EQ(args, QStringList{QStringLiteral("3")});
+    EXPECT_EQ(dir, app);
+    EXPECT_FALSE(c->Active()) << "the component is deactivated first";
 }

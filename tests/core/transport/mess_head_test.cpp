@@ -251,6 +251,33 @@ TEST(Frame, ProgressInPiecesAndUnpacking)
     EXPECT_EQ(body.size(), 6);
 }
 
+TEST(Frame, ReadWorkFollowsTheBytesAsTheyArrive)
+{
+    TQelMessHead h;
+    h.MessType = mtGetFile;
+    struct Case {
+        int bodySize;
+        qint64 chunk;
+        QList<int> expected;
+    } cases[] = {
+        {1000, 250, {25, 50, 75, 100}},   // body read at once, arriving in four pieces
+        {1000, 1 << 30, {100}},           // one read
+        {64, 16, {}},                     // small bodies report nothing
+    };
+    for (const Case &c : cases) {
+        h.DataLen = c.bodySize;
+        ScriptDevice in(frameBytes(26, h, QByteArray(c.bodySize, 'x')));
+        in.m_chunk = c.chunk;
+        FrameReadOptions o;
+        QList<int> work;
+        o.onReadWork = [&](int p) { work << p; };
+        TQelMess mess;
+        QByteArray body;
+        ASSERT_EQ(ReadFrame(in, mess, body, o).status, FrameStatus::Frame);
+        EXPECT_EQ(work, c.expected) << c.bodySize << " in pieces of " << c.chunk;
+    }
+}
+
 TEST(Frame, QIODeviceAdapter)
 {
     QByteArray bytes;

@@ -1,12 +1,12 @@
 // The client and its worker against a scripted frame server: replies tied to their
 // requests, frames the server sends on its own, broken frames, time-outs, busy refusal
 // and both wait modes.
+#include "fake_wait_program.h"
 #include "scripted_server.h"
 
 #include "core/text/ansi_codec.h"
 #include "core/transport/qel_stream.h"
 #include "core/transport/tcp_client.h"
-#include "core/transport/widgets/wait_window_widget.h"
 #include "platform/vcl/memory_stream.h"
 #include "platform/vcl/string_list.h"
 
@@ -474,8 +474,13 @@ TEST(TcpClient, ClockMessageSetsOnlyTheProcessClock)
 
 TEST(TcpClient, WaitWindowShowsAfterShowWaitTime)
 {
-    InstallWaitWindow();
+    // Semaphore mode: the window is the wait program's (a stand-in here).
+    FakeWaitProgram waitProgram;
     Latch shown;
+    waitProgram.onMessage = [&](quint32 kind, const QByteArray &data) {
+        if (kind == qel::waitprogram::KindShow && data == "1")
+            shown.Set();
+    };
     ScriptedServer server({[&](ScriptPeer &p) {
         TQelMess m;
         QByteArray body;
@@ -487,23 +492,14 @@ TEST(TcpClient, WaitWindowShowsAfterShowWaitTime)
     Harness h(server.Port());
     h.client->ShowWaitTime = 30;
     h.client->ReadDataTime = 10;
+    h.client->WaitProgramName = waitProgram.name;
+    h.client->StartDetached = waitProgram.launcher();
     ASSERT_TRUE(h.connect());
-    int shows = 0;
-    QString textAtHide;
-    // The server answers only once the window is on its way up.
-    h.client->OnShowWaitForm = [&](TkivTCPClient *) {
-        ++shows;
-        shown.Set();
-    };
-    h.client->OnHideWaitForm = [&](TkivTCPClient *c) {
-        if (c->WaitFormVisible())
-            textAtHide = QStringLiteral("visible");
-    };
+    // The server answers only once the window is up.
     ASSERT_TRUE(h.client->ExecSQL(QStringLiteral("select 1"), QStringLiteral("出院结算")));
-    EXPECT_EQ(shows, 1);
-    EXPECT_EQ(textAtHide, QStringLiteral("visible"));
+    EXPECT_EQ(waitProgram.starts, 1);
+    EXPECT_FALSE(waitProgram.visible()) << "hidden once the reply came";
     EXPECT_FALSE(h.client->WaitFormVisible());
-    SetWaitWindowFactory(nullptr);
 }
 
 TEST(TcpClient, ReceiveProgressAndSameAddressKeepsTheConnection)
