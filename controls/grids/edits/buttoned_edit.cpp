@@ -5,6 +5,7 @@
 #include "core/text/field_text.h"
 #include "core/text/text_utils.h"
 #include "platform/ado/ado_query.h"
+#include "platform/ado/recordset_stream.h"
 #include "platform/vcl/format.h"
 #include "platform/vcl/widgets/qt_color.h"
 
@@ -157,6 +158,81 @@ void TkivGridView::mouseReleaseEvent(QMouseEvent *e)
     }
 }
 
+void TkivGridView::mousePressEvent(QMouseEvent *e)
+{
+    // A right click takes the checked rows and leaves the focus where it is.
+    if (e->button() == Qt::RightButton && e->buttons() == Qt::RightButton
+        && m_edit->QelMultiSelect) {
+        m_edit->CloseUp(true, false, Qt::NoModifier);
+        return;
+    }
+    TStringGrid::mousePressEvent(e);
+}
+
+void TkivGridView::SetVisible(int ACol, int ARow, bool Selected)
+{
+    if (ColCount() == 0 || RowCount() == 0)
+        return;
+    if (Selected) {
+        setCol(std::clamp(ACol, FixedCols(), ColCount() - 1));
+        setRow(std::clamp(ARow, FixedRows(), RowCount() - 1));
+        return;
+    }
+    ACol = std::clamp(ACol, FixedCols(), ColCount() - 1);
+    ARow = std::clamp(ARow, FixedRows(), RowCount() - 1);
+    const QSize client = ClientSize();
+    if (ARow < TopRow()) {
+        setTopRow(ARow);
+    } else if (ARow >= TopRow() + VisibleRowCount()) {
+        // The smallest top row from which the rows up to ARow fit.
+        int h = 0;
+        for (int r = 0; r < FixedRows(); ++r)
+            h += std::max(0, RowHeights(r)) + GridLineWidth();
+        int top = ARow;
+        int used = h + std::max(0, RowHeights(ARow)) + GridLineWidth();
+        while (top - 1 >= FixedRows()
+               && used + std::max(0, RowHeights(top - 1)) + GridLineWidth() <= client.height())
+            used += std::max(0, RowHeights(--top)) + GridLineWidth();
+        setTopRow(top);
+    }
+    if (ACol < LeftCol()) {
+        setLeftCol(ACol);
+    } else if (ACol >= LeftCol() + VisibleColCount()) {
+        int left = ACol;
+        int used = ColWidths(ACol) + GridLineWidth();
+        while (left - 1 >= FixedCols() && used + ColWidths(left - 1) + GridLineWidth() <= client.width())
+            used += ColWidths(--left) + GridLineWidth();
+        setLeftCol(left);
+    }
+}
+
+void TkivGridView::wheelEvent(QWheelEvent *e)
+{
+    if (QelScrollSelect) {
+        // The selection follows the wheel, one row a notch.
+        const int step = e->angleDelta().y() < 0 ? 1 : e->angleDelta().y() > 0 ? -1 : 0;
+        const int r = Row() + step;
+        if (step != 0 && r >= FixedRows() && r < RowCount())
+            setRow(r);
+        e->accept();
+        return;
+    }
+    e->accept();
+    const int dy = e->angleDelta().y();
+    if (dy < 0) {
+        const int below = TopRow() + VisibleRowCount();
+        if (below < RowCount())
+            SetVisible(LeftCol(), below, false);
+        else if (m_edit->QelHorzWheel && LeftCol() + VisibleColCount() < ColCount())
+            SetVisible(LeftCol() + VisibleColCount(), TopRow(), false);
+    } else if (dy > 0) {
+        if (TopRow() > FixedRows())
+            SetVisible(LeftCol(), TopRow() - 1, false);
+        else if (m_edit->QelHorzWheel && LeftCol() > FixedCols())
+            SetVisible(LeftCol() - 1, TopRow(), false);
+    }
+}
+
 void TkivGridView::mouseDoubleClickEvent(QMouseEvent *e)
 {
     if (OnDblClick) {
@@ -184,10 +260,19 @@ TkivButtonedEdit::TkivButtonedEdit(QWidget *parent)
     m_button->setFocusPolicy(Qt::NoFocus);
     m_button->setAutoRaise(true);
     connect(m_button, &QToolButton::clicked, this, [this] { QelButtonClick(true); });
+    connect(m_button, &QToolButton::pressed, this, [this] {
+        m_buttonState = 3;
+        UpdateButtonImage();
+    });
+    connect(m_button, &QToolButton::released, this, [this] {
+        m_buttonState = isEnabled() ? 0 : 1;
+        UpdateButtonImage();
+    });
     setTextMargins(0, 0, 20, 0);
     m_timer.setInterval(m_searchWaitMs);
     m_timer.setEnabled(false);
     m_timer.OnTimer = [this] { StartSearch(TSearchSource::Timer); };
+    OnDblClick = [this](QObject *sender) { DoDblClickNext(sender); };
     clear();
 }
 
@@ -200,7 +285,8 @@ TkivButtonedEdit::~TkivButtonedEdit()
 void TkivButtonedEdit::setQelSkinData(TkivSkinData *skin)
 {
     m_skin = skin;
-    UpdateButtonImage();
+    m_imageHeight = 0;
+    LoadButtonImages();
 }
 
 void TkivButtonedEdit::setQelSearchWaitMs(int ms)
@@ -210,13 +296,35 @@ void TkivButtonedEdit::setQelSearchWaitMs(int ms)
         m_timer.setInterval(ms);
 }
 
+void TkivButtonedEdit::LoadButtonImages()
+{
+    const int h = height() - 4;
+    if (h <= 0 || (h == m_imageHeight && !m_buttonImages[0].isNull()))
+        return;
+    m_imageHeight = h;
+    for (QImage &img : m_buttonImages)
+        img = QImage();
+    if (!QelButtonImage.isEmpty())
+        for (int i = 0; i < 4; ++i) {
+            QImage pic;
+            if (!LoadSkinBitmap(pic, m_skin, QelButtonImage + QString::number(i)))
+                continue;
+            // Each picture sits centred on a white square of the list's size.
+            QImage tile(h, h, QImage::Format_RGB32);
+            tile.fill(Qt::white);
+            QPainter painter(&tile);
+            painter.drawImage((h - pic.width()) / 2, (h - pic.height()) / 2, pic);
+            painter.end();
+            m_buttonImages[i] = tile;
+        }
+    m_button->setIconSize(QSize(h, h));
+    UpdateButtonImage();
+}
+
 void TkivButtonedEdit::UpdateButtonImage()
 {
-    if (!m_skin)
-        return;
-    QImage img;
-    if (m_skin->LoadDefaultBmp(img, QelButtonImage + QString::number(m_buttonState)))
-        m_button->setIcon(QIcon(QPixmap::fromImage(img)));
+    const QImage &img = m_buttonImages[m_buttonState];
+    m_button->setIcon(img.isNull() ? QIcon() : QIcon(QPixmap::fromImage(img)));
 }
 
 void TkivButtonedEdit::resizeEvent(QResizeEvent *e)
@@ -224,6 +332,46 @@ void TkivButtonedEdit::resizeEvent(QResizeEvent *e)
     TQelLineEdit::resizeEvent(e);
     const int s = height() - 2;
     m_button->setGeometry(width() - s - 1, 1, s, s);
+    if (height() > 4)
+        LoadButtonImages();
+}
+
+void TkivButtonedEdit::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    TQelLineEdit::mouseDoubleClickEvent(e);
+    if (OnDblClick)
+        OnDblClick(this);
+}
+
+void TkivButtonedEdit::DoDblClickNext(QObject *)
+{
+    if (!QelDbClickNext)
+        return;
+    int start = 0;
+    if (m_dataSet->Active())
+        start = m_grid->Row();
+    else
+        RunSearch(TSearchSource::None, true, false);
+    if (start + 1 < m_grid->RowCount()) {
+        m_grid->setRow(start + 1);
+        ReadData(true, Qt::NoModifier);
+    }
+}
+
+void TkivButtonedEdit::changeEvent(QEvent *e)
+{
+    TQelLineEdit::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange) {
+        m_buttonState = isEnabled() ? 0 : 1;
+        UpdateButtonImage();
+    }
+}
+
+void TkivButtonedEdit::hideEvent(QHideEvent *e)
+{
+    m_timer.setEnabled(false);
+    CloseUp(false, false, Qt::NoModifier);
+    TQelLineEdit::hideEvent(e);
 }
 
 bool TkivButtonedEdit::HasDictColumns() const
@@ -307,6 +455,52 @@ bool TkivButtonedEdit::OpenDict(const QString &sql)
     return true;
 }
 
+bool TkivButtonedEdit::CopyRecordset(TADOQuery *from, TADOQuery *target)
+{
+    if (!from || !from->Active())
+        return false;
+    TMemoryStream stream;
+    QString error;
+    if (!SaveRecordsetToStream(from->Recordset(), stream, error))
+        return false;
+    TRecordsetPtr rs;
+    LoadRecordsetFromStream(stream, error, rs);
+    if (!rs)
+        return false;
+    target->setRecordset(rs);
+    return target->Active();
+}
+
+bool TkivButtonedEdit::UpdateDict(TADOQuery *DataSet)
+{
+    if (DataSet && DataSet->Active())
+        CopyRecordset(DataSet, m_dataDict.get());
+    if (!m_dataDict->Active())
+        return false;
+    m_dict.clear();
+    m_dataDict->First();
+    RebuildDictFromQuery();
+    FillDropDownGrid(text());
+    return true;
+}
+
+bool TkivButtonedEdit::UpdateData(TADOQuery *DataSet)
+{
+    if (DataSet && DataSet->Active())
+        CopyRecordset(DataSet, m_dataSet.get());
+    return m_dataSet->Active();
+}
+
+void TkivButtonedEdit::CopyData(TkivButtonedEdit *From)
+{
+    if (!From)
+        return;
+    UpdateData(From->DataSet());
+    QelHideColCount = From->QelHideColCount;
+    QelShowTitle = From->QelShowTitle;
+    QelInputPara()->setQelFieldSQL(From->QelInputPara()->QelFieldSQL());
+}
+
 void TkivButtonedEdit::CloseDict()
 {
     if (m_dataDict->Active())
@@ -386,7 +580,7 @@ void TkivButtonedEdit::LoadListData(const QString &SearchText)
             if (filter) {
                 bool hit = false;
                 for (int c : filterCols)
-                    if (c < v.Count() && v[c].toLower().contains(needle)) {
+                    if (c < v.Count() && v[c].contains(needle, Qt::CaseInsensitive)) {
                         hit = true;
                         break;
                     }
@@ -775,44 +969,80 @@ void TkivButtonedEdit::FillDropDownGrid(const QString &SearchText)
 
 void TkivButtonedEdit::DropDown()
 {
+    if (!isVisible() || isReadOnly())
+        return;
     TkivGridView *g = m_grid;
-    // Width: the columns, at least the edit and the set width; height: the rows.
-    int w = 4;
+    g->setColor(clWindow);
+    g->setFont(font());
+    const int line = g->GridLineWidth();
+    int S = 0;
     for (int c = 0; c < g->ColCount(); ++c)
-        w += g->ColWidths(c) + 1;
-    w = std::max({w, width(), QelDropDownWidth});
-    int h = 4;
-    for (int r = 0; r < g->RowCount(); ++r)
-        h += g->RowHeights(r) + 1;
-    h = std::min(h, QelDropDownHeight);
-    // Spare width goes to the last column.
-    int used = 4;
-    for (int c = 0; c < g->ColCount(); ++c)
-        used += g->ColWidths(c) + 1;
-    if (w > used && g->ColCount() > 0)
-        g->setColWidths(g->ColCount() - 1, g->ColWidths(g->ColCount() - 1) + w - used);
-    QPoint at = mapToGlobal(QPoint(0, height()));
-    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
-    if (at.y() + h > avail.bottom())
-        at.setY(mapToGlobal(QPoint(0, 0)).y() - h);
-    if (at.x() + w > avail.right())
-        at.setX(std::max(avail.left(), avail.right() - w));
-    g->setGeometry(at.x(), at.y(), w, h);
-    g->show();
+        if (g->ColWidths(c) > 0)
+            S += g->ColWidths(c) + line;
+    int W = 10 + S;
+    if (!QelFillWidth && W > QelDropDownWidth)
+        W = QelDropDownWidth;
+    else
+        W += g->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g);
+    W = std::max(W, width());
+    if (W - 4 > S + 26 && g->ColCount() > 0) {
+        const int spare = W - S - 30;
+        if (QelAvergeWidth)
+            for (int c = 0; c < g->ColCount(); ++c)
+                g->setColWidths(c, g->ColWidths(c) + spare / g->ColCount());
+        else
+            g->setColWidths(g->ColCount() - 1, g->ColWidths(g->ColCount() - 1) + spare);
+    }
+    g->setRowHeights(0, QelShowTitle ? g->DefaultRowHeight() : -1);
+    int H = QelDropDownHeight;
+    if (QelGridAutoHeight) {
+        H = 10;
+        if (S > W)
+            H += g->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g);
+        for (int r = 0; r < g->RowCount() && H <= QelDropDownHeight; ++r)
+            H += std::max(0, g->RowHeights(r)) + (g->RowHeights(r) < 0 ? 0 : line);
+        H = std::min(H, QelDropDownHeight);
+    }
+    if (OnShowDropDown)
+        OnShowDropDown(this);
+    const QPoint P = mapToGlobal(QPoint(0, 0));
+    bool cancel = false;
+    if (OnQelShowGrid && isVisible())
+        OnQelShowGrid(this, cancel);
+    if (!cancel) {
+        QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
+        if (QelFillWidth)
+            W = std::min(W, work.x() + work.width() - P.x());
+        if (OnQelShowGridSize)
+            OnQelShowGridSize(this, W, H);
+        // Near the bottom of the work area the grid opens above the edit.
+        const int top = P.y() + height() + H > work.y() + work.height() ? P.y() - H : P.y() + height();
+        g->setGeometry(P.x(), top, W, H);
+        g->show();
+        g->setOptions(g->Options() | goRowSelect);
+    }
     m_gridVisible = true;
-    if (OnShowGrid)
-        OnShowGrid(this);
 }
 
 void TkivButtonedEdit::CloseUp(bool Accept, bool bNext, Qt::KeyboardModifiers Shift)
 {
-    const bool wasShown = m_gridVisible;
-    m_grid->hide();
+    if (!m_gridVisible)
+        return;
     m_gridVisible = false;
-    if (wasShown && OnHideGrid)
-        OnHideGrid(this);
-    if (Accept && wasShown)
+    m_timer.setEnabled(false);
+    bool cancel = false;
+    if (OnQelHideGrid && isVisible())
+        OnQelHideGrid(this, cancel);
+    if (!cancel) {
+        m_grid->hide();
+        if (OnQelFormFocus)
+            OnQelFormFocus(this, QelFocusForm);
+        QWidget *form = window();
+        if (QelFocusForm && !bNext && form && form != this && form->isVisible() && form->isEnabled())
+            form->setFocus();
+    }
+    if (Accept)
         ReadData(bNext, Shift);
 }
 
@@ -828,7 +1058,7 @@ void TkivButtonedEdit::StartSearch(TSearchSource Source)
     bool cancel = false;
     QString value, txt;
     if (OnQelDropDown)
-        OnQelDropDown(this, value, txt, cancel);
+        OnQelDropDown(this, x(), y() + height(), txt, value, cancel);
     if (cancel) {
         if (!value.isEmpty() && AskBeforeSet(value)) {
             TInputPara *p = QelInputPara();
@@ -870,12 +1100,14 @@ void TkivButtonedEdit::QelButtonClick(bool withSender)
         CloseUp(false, false, Qt::NoModifier);
         return;
     }
+    if (m_grid->isVisible() && QelMultiSelect)
+        ReadData(false, Qt::NoModifier);
     if (isEnabled())
         setFocus();
     QString value, txt;
     bool cancel = false;
     if (OnQelButtonClick)
-        OnQelButtonClick(this, value, txt, cancel);
+        OnQelButtonClick(this, x(), y() + height(), txt, value, cancel);
     if (!value.isEmpty()) {
         TInputPara *p = QelInputPara();
         WriteText(txt);
