@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -78,22 +79,23 @@ void BM_LookupCacheSearchVersusPlainLoop(benchmark::State &state)
     edit.QelFilterField = QStringLiteral("name|pinyin|wb");
     edit.QelShowField = QStringLiteral("code|name|pinyin");
 
-    double searchAll = 0, searchTop = 0, loop = 0;
+    // The best of the runs: the machine is shared, and the best is the least disturbed.
+    double searchAll = 1e9, searchTop = 1e9, loop = 1e9;
     int hitsEdit = 0, hitsLoop = 0;
     for (auto _ : state) {
         edit.QelShowTopCount = 0;
-        searchAll = msOf([&] { edit.FillDropDownGrid(kTyped); });
+        searchAll = std::min(searchAll, msOf([&] { edit.FillDropDownGrid(kTyped); }));
         hitsEdit = int(edit.ListRows().size());
         edit.QelShowTopCount = 100;
-        searchTop = msOf([&] { edit.FillDropDownGrid(kTyped); });
-        loop = msOf([&] {
+        searchTop = std::min(searchTop, msOf([&] { edit.FillDropDownGrid(kTyped); }));
+        loop = std::min(loop, msOf([&] {
             hitsLoop = 0;
             for (int r = 0; r < kRows; ++r)
                 if (names.name[r].contains(kTyped, Qt::CaseInsensitive)
                     || names.pinyin[r].contains(kTyped, Qt::CaseInsensitive)
                     || names.wb[r].contains(kTyped, Qt::CaseInsensitive))
                     ++hitsLoop;
-        });
+        }));
     }
     if (hitsEdit != hitsLoop)
         state.SkipWithError("the edit and the loop found different rows");
@@ -105,7 +107,7 @@ void BM_LookupCacheSearchVersusPlainLoop(benchmark::State &state)
     state.counters["ratio_top100"] = searchTop / loop;
 }
 
-BENCHMARK(BM_LookupCacheSearchVersusPlainLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LookupCacheSearchVersusPlainLoop)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "platform/vcl/widgets/qt_color.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
@@ -882,6 +883,8 @@ void TkivButtonedEdit::FillDropDownGrid(const QString &SearchText)
 {
     TkivGridView *g = m_grid;
     g->setFont(font());
+    // Dropping the rows clears their cells at once; the two left are cleared one by one.
+    g->setRowCount(2);
     for (int r = 0; r < g->RowCount(); ++r)
         for (int c = 0; c < g->ColCount(); ++c)
             g->setCells(c, r, QString());
@@ -938,14 +941,32 @@ void TkivButtonedEdit::FillDropDownGrid(const QString &SearchText)
             }
         at.push_back(k);
     }
+    // Measuring every cell is the cost of a fill. A text no wider than the sum of its
+    // characters' advances (kerning narrows, it does not widen) that fits is skipped; only
+    // the rest are measured whole.
+    QHash<QChar, int> advance;
+    auto widen = [&](int col, const QString &v) {
+        const int w = g->ColWidths(col);
+        int estimate = 0;
+        for (QChar ch : v) {
+            auto it = advance.find(ch);
+            if (it == advance.end())
+                it = advance.insert(ch, fm.horizontalAdvance(ch));
+            estimate += *it;
+        }
+        if (estimate + 5 <= w)
+            return;
+        g->setColWidths(col, std::max(w, fm.horizontalAdvance(v) + 5));
+    };
+    const bool autoWidth = QelGridAutoWidth && !HasDictColumns();
     int select = -1;
     for (int s = 1; s <= shown; ++s) {
         const TQelListRow &row = m_rows[s - 1];
         for (size_t i = 0; i < at.size(); ++i) {
             const QString v = at[i] >= 0 ? FieldText(m_listNames[at[i]], row[at[i]]) : QString();
             g->setCells(C + int(i), s, v);
-            if (QelGridAutoWidth && !HasDictColumns())
-                g->setColWidths(C + int(i), std::max(g->ColWidths(C + int(i)), fm.horizontalAdvance(v) + 5));
+            if (autoWidth)
+                widen(C + int(i), v);
         }
         if (QelAutoLocate) {
             const QString key = RowValue(row, p->DataIndex);

@@ -346,8 +346,11 @@ TEST_F(LookupEdit, UpdateAndCopyTakeRowsAndColumnsOfOpenQueries)
     ASSERT_TRUE(edit->UpdateDict(&dict));
     EXPECT_EQ(edit->DictColumns().size(), 4u);
     ASSERT_TRUE(edit->UpdateData(&rows));
+    edit->DataSet()->First();
+    rows.Last();
+    EXPECT_EQ(edit->DataSet()->Fields(0)->AsString(), QStringLiteral("D001")) << "a copy with its own cursor";
     rows.Close();
-    EXPECT_EQ(edit->DataSet()->RecordCount(), 5) << "a copy, not the caller's query";
+    EXPECT_EQ(edit->DataSet()->RecordCount(), 5);
 
     edit->QelHideColCount = 1;
     edit->QelShowTitle = false;
