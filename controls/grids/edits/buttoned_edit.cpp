@@ -7,6 +7,7 @@
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset_stream.h"
 #include "platform/vcl/format.h"
+#include "platform/vcl/widgets/message_box.h"
 #include "platform/vcl/widgets/qt_color.h"
 
 #include <QApplication>
@@ -1274,6 +1275,27 @@ void TkivButtonedEdit::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
+    if (e->modifiers() == Qt::ControlModifier && k == Qt::Key_F1) {
+        QelMessageBox(QStringLiteral("控件版本：7"), QStringLiteral("提示"), MB_OK, this);
+        e->accept();
+        return;
+    }
+    if (e->modifiers() == Qt::ControlModifier && k == Qt::Key_F2) {
+        // Clears the value whatever the rows hold.
+        TInputPara *p = QelInputPara();
+        const bool was = m_selecting;
+        m_selecting = true;
+        setText(QString());
+        p->FieldValue.clear();
+        p->Modified = true;
+        p->DataNull = true;
+        m_values.clear();
+        m_selecting = was;
+        m_timer.setEnabled(false);
+        Selected();
+        e->accept();
+        return;
+    }
     if (k == Qt::Key_Space && m_gridVisible && QelMultiSelect && m_grid->Row() > 0) {
         const int r = m_grid->Row();
         m_grid->setCells(0, r, m_grid->Cells(0, r) == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1"));
@@ -1290,4 +1312,5 @@ void TkivButtonedEdit::focusOutEvent(QFocusEvent *e)
     TQelLineEdit::focusOutEvent(e);
     if (m_gridVisible)
         CloseUp(QelExitRead, false, Qt::NoModifier);
+    m_timer.setEnabled(false);
 }

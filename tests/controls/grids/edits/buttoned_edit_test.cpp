@@ -8,6 +8,7 @@
 #include "platform/ado/ado_query.h"
 #include "platform/appserver/app_server.h"
 #include "platform/vcl/timer.h"
+#include "platform/vcl/widgets/message_box.h"
 #include "tests/controls/grids/edits/edit_test_support.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/test_owner.h"
@@ -661,6 +662,46 @@ TEST_F(LookupEdit, ShowAndHideEventsCanCancel)
     EXPECT_FALSE(edit->QelDropVisible());
     EXPECT_TRUE(edit->QelDropDownGrid()->isVisible());
     EXPECT_EQ(edit->QelValue(), QStringLiteral("35")) << "the row is taken all the same";
+}
+
+TEST_F(LookupEdit, ControlKeysShowTheVersionAndClearTheValue)
+{
+    QStringList boxes;
+    SetMessageBoxAnswer([&](const QString &, const QString &text, int) {
+        boxes << text;
+        return IDOK;
+    });
+    edit->SetValue(QStringLiteral("7"), false);
+    int selected = 0;
+    edit->OnQelSelected = [&](QObject *) { ++selected; };
+    edittest::focusOn(edit);
+    edittest::typeKey(Qt::Key_F1, Qt::ControlModifier);
+    SetMessageBoxAnswer({});
+    EXPECT_EQ(boxes, QStringList{QString::fromUtf8("控件版本：7")});
+    ASSERT_EQ(edit->text(), QString::fromUtf8("儿科"));
+
+    TimerControl::SetManual(true);
+    edittest::typeKey(Qt::Key_F2, Qt::ControlModifier);
+    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_TRUE(edit->QelValue().isEmpty());
+    EXPECT_TRUE(edit->QelInputPara()->DataNull);
+    EXPECT_TRUE(edit->QelValues().isEmpty());
+    EXPECT_EQ(selected, 1);
+    EXPECT_TRUE(TimerControl::EnabledTimers().empty()) << "clearing starts no search";
+}
+
+TEST_F(LookupEdit, LeavingTheEditDropsThePendingSearch)
+{
+    TimerControl::SetManual(true);
+    QLineEdit next(&form);
+    next.show();
+    edittest::focusOn(edit);
+    edittest::typeText(QStringLiteral("nk"));
+    ASSERT_TRUE(edit->SearchTimer().Enabled());
+    edittest::focusOn(&next);
+    EXPECT_FALSE(edit->SearchTimer().Enabled());
+    TimerControl::FireAll();
+    EXPECT_TRUE(sent.isEmpty());
 }
 
 } // namespace
