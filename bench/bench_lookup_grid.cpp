@@ -1,16 +1,13 @@
 // One keystroke of a cache-mode lookup edit over 50,000 cached rows (list built and the
 // drop-down filled, top count 0 and 100) against a plain loop of QString::contains over
 // the same strings. Goal: under 50 ms a keystroke and within 3x the plain loop.
+#include "bench/bench_widgets.h"
 #include "controls/grids/edits/buttoned_edit.h"
 #include "core/data/query_cache.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
 
-#include <QApplication>
-#include <benchmark/benchmark.h>
 #include <algorithm>
-#include <chrono>
-#include <functional>
 #include <vector>
 
 namespace
@@ -51,13 +48,6 @@ Names makeNames()
     return n;
 }
 
-double msOf(const std::function<void()> &run)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
 void BM_LookupCacheSearchVersusPlainLoop(benchmark::State &state)
 {
     const Names names = makeNames();
@@ -84,11 +74,11 @@ void BM_LookupCacheSearchVersusPlainLoop(benchmark::State &state)
     int hitsEdit = 0, hitsLoop = 0;
     for (auto _ : state) {
         edit.QelShowTopCount = 0;
-        searchAll = std::min(searchAll, msOf([&] { edit.FillDropDownGrid(kTyped); }));
+        searchAll = std::min(searchAll, qelbench::msOf([&] { edit.FillDropDownGrid(kTyped); }));
         hitsEdit = int(edit.ListRows().size());
         edit.QelShowTopCount = 100;
-        searchTop = std::min(searchTop, msOf([&] { edit.FillDropDownGrid(kTyped); }));
-        loop = std::min(loop, msOf([&] {
+        searchTop = std::min(searchTop, qelbench::msOf([&] { edit.FillDropDownGrid(kTyped); }));
+        loop = std::min(loop, qelbench::msOf([&] {
             hitsLoop = 0;
             for (int r = 0; r < kRows; ++r)
                 if (names.name[r].contains(kTyped, Qt::CaseInsensitive)
@@ -113,11 +103,5 @@ BENCHMARK(BM_LookupCacheSearchVersusPlainLoop)->Unit(benchmark::kMillisecond)->I
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qelbench::runWidgetBenchmarks(argc, argv);
 }
