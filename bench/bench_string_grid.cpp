@@ -1,15 +1,12 @@
 // The string grid against a QTableView over a minimal table model of the same strings:
 // fill 100,000 rows x 10 columns, paint the first screen, jump to the last row and paint.
 // Goal: the grid's first paint under 100 ms and within 2x the table view.
+#include "bench/bench_widgets.h"
 #include "platform/vcl/widgets/string_grid.h"
 
 #include <QAbstractTableModel>
-#include <QApplication>
 #include <QHeaderView>
 #include <QTableView>
-#include <benchmark/benchmark.h>
-#include <chrono>
-#include <functional>
 #include <vector>
 
 namespace
@@ -37,14 +34,6 @@ public:
     }
 };
 
-double msOf(const std::function<void()> &run)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-        .count();
-}
-
 struct Figures {
     double fill = 0, firstPaint = 0, lastPaint = 0;
 };
@@ -54,7 +43,7 @@ Figures runGrid()
     Figures f;
     TStringGrid grid;
     grid.resize(800, 600);
-    f.fill = msOf([&] {
+    f.fill = qelbench::msOf([&] {
         grid.setColCount(kCols);
         grid.setRowCount(kRows);
         for (int r = 0; r < kRows; ++r)
@@ -62,8 +51,8 @@ Figures runGrid()
                 grid.setCells(c, r, cellText(c, r));
     });
     // grab() paints the whole widget whether or not a screen shows it.
-    f.firstPaint = msOf([&] { benchmark::DoNotOptimize(grid.grab()); });
-    f.lastPaint = msOf([&] {
+    f.firstPaint = qelbench::msOf([&] { benchmark::DoNotOptimize(grid.grab()); });
+    f.lastPaint = qelbench::msOf([&] {
         grid.setRow(kRows - 1);
         benchmark::DoNotOptimize(grid.grab());
     });
@@ -76,7 +65,7 @@ Figures runTableView()
     StringsModel model;
     QTableView view;
     view.resize(800, 600);
-    f.fill = msOf([&] {
+    f.fill = qelbench::msOf([&] {
         model.cells.resize(size_t(kRows) * kCols);
         for (int r = 0; r < kRows; ++r)
             for (int c = 0; c < kCols; ++c)
@@ -84,8 +73,8 @@ Figures runTableView()
         view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         view.setModel(&model);
     });
-    f.firstPaint = msOf([&] { benchmark::DoNotOptimize(view.grab()); });
-    f.lastPaint = msOf([&] {
+    f.firstPaint = qelbench::msOf([&] { benchmark::DoNotOptimize(view.grab()); });
+    f.lastPaint = qelbench::msOf([&] {
         view.setCurrentIndex(model.index(kRows - 1, 0));
         view.scrollToBottom();
         benchmark::DoNotOptimize(view.grab());
@@ -117,11 +106,5 @@ BENCHMARK(BM_StringGridVersusTableView)->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qelbench::runWidgetBenchmarks(argc, argv);
 }

@@ -5,10 +5,13 @@
 #include "core/text/field_text.h"
 #include "core/text/text_utils.h"
 #include "platform/ado/ado_query.h"
+#include "platform/ado/recordset_stream.h"
 #include "platform/vcl/format.h"
+#include "platform/vcl/widgets/message_box.h"
 #include "platform/vcl/widgets/qt_color.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
@@ -157,6 +160,81 @@ void TkivGridView::mouseReleaseEvent(QMouseEvent *e)
     }
 }
 
+void TkivGridView::mousePressEvent(QMouseEvent *e)
+{
+    // A right click takes the checked rows and leaves the focus where it is.
+    if (e->button() == Qt::RightButton && e->buttons() == Qt::RightButton
+        && m_edit->QelMultiSelect) {
+        m_edit->CloseUp(true, false, Qt::NoModifier);
+        return;
+    }
+    TStringGrid::mousePressEvent(e);
+}
+
+void TkivGridView::SetVisible(int ACol, int ARow, bool Selected)
+{
+    if (ColCount() == 0 || RowCount() == 0)
+        return;
+    if (Selected) {
+        setCol(std::clamp(ACol, FixedCols(), ColCount() - 1));
+        setRow(std::clamp(ARow, FixedRows(), RowCount() - 1));
+        return;
+    }
+    ACol = std::clamp(ACol, FixedCols(), ColCount() - 1);
+    ARow = std::clamp(ARow, FixedRows(), RowCount() - 1);
+    const QSize client = ClientSize();
+    if (ARow < TopRow()) {
+        setTopRow(ARow);
+    } else if (ARow >= TopRow() + VisibleRowCount()) {
+        // The smallest top row from which the rows up to ARow fit.
+        int h = 0;
+        for (int r = 0; r < FixedRows(); ++r)
+            h += std::max(0, RowHeights(r)) + GridLineWidth();
+        int top = ARow;
+        int used = h + std::max(0, RowHeights(ARow)) + GridLineWidth();
+        while (top - 1 >= FixedRows()
+               && used + std::max(0, RowHeights(top - 1)) + GridLineWidth() <= client.height())
+            used += std::max(0, RowHeights(--top)) + GridLineWidth();
+        setTopRow(top);
+    }
+    if (ACol < LeftCol()) {
+        setLeftCol(ACol);
+    } else if (ACol >= LeftCol() + VisibleColCount()) {
+        int left = ACol;
+        int used = ColWidths(ACol) + GridLineWidth();
+        while (left - 1 >= FixedCols() && used + ColWidths(left - 1) + GridLineWidth() <= client.width())
+            used += ColWidths(--left) + GridLineWidth();
+        setLeftCol(left);
+    }
+}
+
+void TkivGridView::wheelEvent(QWheelEvent *e)
+{
+    if (QelScrollSelect) {
+        // The selection follows the wheel, one row a notch.
+        const int step = e->angleDelta().y() < 0 ? 1 : e->angleDelta().y() > 0 ? -1 : 0;
+        const int r = Row() + step;
+        if (step != 0 && r >= FixedRows() && r < RowCount())
+            setRow(r);
+        e->accept();
+        return;
+    }
+    e->accept();
+    const int dy = e->angleDelta().y();
+    if (dy < 0) {
+        const int below = TopRow() + VisibleRowCount();
+        if (below < RowCount())
+            SetVisible(LeftCol(), below, false);
+        else if (m_edit->QelHorzWheel && LeftCol() + VisibleColCount() < ColCount())
+            SetVisible(LeftCol() + VisibleColCount(), TopRow(), false);
+    } else if (dy > 0) {
+        if (TopRow() > FixedRows())
+            SetVisible(LeftCol(), TopRow() - 1, false);
+        else if (m_edit->QelHorzWheel && LeftCol() > FixedCols())
+            SetVisible(LeftCol() - 1, TopRow(), false);
+    }
+}
+
 void TkivGridView::mouseDoubleClickEvent(QMouseEvent *e)
 {
     if (OnDblClick) {
@@ -184,10 +262,19 @@ TkivButtonedEdit::TkivButtonedEdit(QWidget *parent)
     m_button->setFocusPolicy(Qt::NoFocus);
     m_button->setAutoRaise(true);
     connect(m_button, &QToolButton::clicked, this, [this] { QelButtonClick(true); });
+    connect(m_button, &QToolButton::pressed, this, [this] {
+        m_buttonState = 3;
+        UpdateButtonImage();
+    });
+    connect(m_button, &QToolButton::released, this, [this] {
+        m_buttonState = isEnabled() ? 0 : 1;
+        UpdateButtonImage();
+    });
     setTextMargins(0, 0, 20, 0);
     m_timer.setInterval(m_searchWaitMs);
     m_timer.setEnabled(false);
     m_timer.OnTimer = [this] { StartSearch(TSearchSource::Timer); };
+    OnDblClick = [this](QObject *sender) { DoDblClickNext(sender); };
     clear();
 }
 
@@ -200,7 +287,8 @@ TkivButtonedEdit::~TkivButtonedEdit()
 void TkivButtonedEdit::setQelSkinData(TkivSkinData *skin)
 {
     m_skin = skin;
-    UpdateButtonImage();
+    m_imageHeight = 0;
+    LoadButtonImages();
 }
 
 void TkivButtonedEdit::setQelSearchWaitMs(int ms)
@@ -210,13 +298,35 @@ void TkivButtonedEdit::setQelSearchWaitMs(int ms)
         m_timer.setInterval(ms);
 }
 
+void TkivButtonedEdit::LoadButtonImages()
+{
+    const int h = height() - 4;
+    if (h <= 0 || (h == m_imageHeight && !m_buttonImages[0].isNull()))
+        return;
+    m_imageHeight = h;
+    for (QImage &img : m_buttonImages)
+        img = QImage();
+    if (!QelButtonImage.isEmpty())
+        for (int i = 0; i < 4; ++i) {
+            QImage pic;
+            if (!LoadSkinBitmap(pic, m_skin, QelButtonImage + QString::number(i)))
+                continue;
+            // Each picture sits centred on a white square of the list's size.
+            QImage tile(h, h, QImage::Format_RGB32);
+            tile.fill(Qt::white);
+            QPainter painter(&tile);
+            painter.drawImage((h - pic.width()) / 2, (h - pic.height()) / 2, pic);
+            painter.end();
+            m_buttonImages[i] = tile;
+        }
+    m_button->setIconSize(QSize(h, h));
+    UpdateButtonImage();
+}
+
 void TkivButtonedEdit::UpdateButtonImage()
 {
-    if (!m_skin)
-        return;
-    QImage img;
-    if (m_skin->LoadDefaultBmp(img, QelButtonImage + QString::number(m_buttonState)))
-        m_button->setIcon(QIcon(QPixmap::fromImage(img)));
+    const QImage &img = m_buttonImages[m_buttonState];
+    m_button->setIcon(img.isNull() ? QIcon() : QIcon(QPixmap::fromImage(img)));
 }
 
 void TkivButtonedEdit::resizeEvent(QResizeEvent *e)
@@ -224,6 +334,46 @@ void TkivButtonedEdit::resizeEvent(QResizeEvent *e)
     TQelLineEdit::resizeEvent(e);
     const int s = height() - 2;
     m_button->setGeometry(width() - s - 1, 1, s, s);
+    if (height() > 4)
+        LoadButtonImages();
+}
+
+void TkivButtonedEdit::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    TQelLineEdit::mouseDoubleClickEvent(e);
+    if (OnDblClick)
+        OnDblClick(this);
+}
+
+void TkivButtonedEdit::DoDblClickNext(QObject *)
+{
+    if (!QelDbClickNext)
+        return;
+    int start = 0;
+    if (m_dataSet->Active())
+        start = m_grid->Row();
+    else
+        RunSearch(TSearchSource::None, true, false);
+    if (start + 1 < m_grid->RowCount()) {
+        m_grid->setRow(start + 1);
+        ReadData(true, Qt::NoModifier);
+    }
+}
+
+void TkivButtonedEdit::changeEvent(QEvent *e)
+{
+    TQelLineEdit::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange) {
+        m_buttonState = isEnabled() ? 0 : 1;
+        UpdateButtonImage();
+    }
+}
+
+void TkivButtonedEdit::hideEvent(QHideEvent *e)
+{
+    m_timer.setEnabled(false);
+    CloseUp(false, false, Qt::NoModifier);
+    TQelLineEdit::hideEvent(e);
 }
 
 bool TkivButtonedEdit::HasDictColumns() const
@@ -307,6 +457,52 @@ bool TkivButtonedEdit::OpenDict(const QString &sql)
     return true;
 }
 
+bool TkivButtonedEdit::CopyRecordset(TADOQuery *from, TADOQuery *target)
+{
+    if (!from || !from->Active())
+        return false;
+    TMemoryStream stream;
+    QString error;
+    if (!SaveRecordsetToStream(from->Recordset(), stream, error))
+        return false;
+    TRecordsetPtr rs;
+    LoadRecordsetFromStream(stream, error, rs);
+    if (!rs)
+        return false;
+    target->setRecordset(rs);
+    return target->Active();
+}
+
+bool TkivButtonedEdit::UpdateDict(TADOQuery *DataSet)
+{
+    if (DataSet && DataSet->Active())
+        CopyRecordset(DataSet, m_dataDict.get());
+    if (!m_dataDict->Active())
+        return false;
+    m_dict.clear();
+    m_dataDict->First();
+    RebuildDictFromQuery();
+    FillDropDownGrid(text());
+    return true;
+}
+
+bool TkivButtonedEdit::UpdateData(TADOQuery *DataSet)
+{
+    if (DataSet && DataSet->Active())
+        CopyRecordset(DataSet, m_dataSet.get());
+    return m_dataSet->Active();
+}
+
+void TkivButtonedEdit::CopyData(TkivButtonedEdit *From)
+{
+    if (!From)
+        return;
+    UpdateData(From->DataSet());
+    QelHideColCount = From->QelHideColCount;
+    QelShowTitle = From->QelShowTitle;
+    QelInputPara()->setQelFieldSQL(From->QelInputPara()->QelFieldSQL());
+}
+
 void TkivButtonedEdit::CloseDict()
 {
     if (m_dataDict->Active())
@@ -386,7 +582,7 @@ void TkivButtonedEdit::LoadListData(const QString &SearchText)
             if (filter) {
                 bool hit = false;
                 for (int c : filterCols)
-                    if (c < v.Count() && v[c].toLower().contains(needle)) {
+                    if (c < v.Count() && v[c].contains(needle, Qt::CaseInsensitive)) {
                         hit = true;
                         break;
                     }
@@ -688,6 +884,8 @@ void TkivButtonedEdit::FillDropDownGrid(const QString &SearchText)
 {
     TkivGridView *g = m_grid;
     g->setFont(font());
+    // Dropping the rows clears their cells at once; the two left are cleared one by one.
+    g->setRowCount(2);
     for (int r = 0; r < g->RowCount(); ++r)
         for (int c = 0; c < g->ColCount(); ++c)
             g->setCells(c, r, QString());
@@ -744,14 +942,32 @@ void TkivButtonedEdit::FillDropDownGrid(const QString &SearchText)
             }
         at.push_back(k);
     }
+    // Measuring every cell is the cost of a fill. A text no wider than the sum of its
+    // characters' advances (kerning narrows, it does not widen) that fits is skipped; only
+    // the rest are measured whole.
+    QHash<QChar, int> advance;
+    auto widen = [&](int col, const QString &v) {
+        const int w = g->ColWidths(col);
+        int estimate = 0;
+        for (QChar ch : v) {
+            auto it = advance.find(ch);
+            if (it == advance.end())
+                it = advance.insert(ch, fm.horizontalAdvance(ch));
+            estimate += *it;
+        }
+        if (estimate + 5 <= w)
+            return;
+        g->setColWidths(col, std::max(w, fm.horizontalAdvance(v) + 5));
+    };
+    const bool autoWidth = QelGridAutoWidth && !HasDictColumns();
     int select = -1;
     for (int s = 1; s <= shown; ++s) {
         const TQelListRow &row = m_rows[s - 1];
         for (size_t i = 0; i < at.size(); ++i) {
             const QString v = at[i] >= 0 ? FieldText(m_listNames[at[i]], row[at[i]]) : QString();
             g->setCells(C + int(i), s, v);
-            if (QelGridAutoWidth && !HasDictColumns())
-                g->setColWidths(C + int(i), std::max(g->ColWidths(C + int(i)), fm.horizontalAdvance(v) + 5));
+            if (autoWidth)
+                widen(C + int(i), v);
         }
         if (QelAutoLocate) {
             const QString key = RowValue(row, p->DataIndex);
@@ -775,44 +991,80 @@ void TkivButtonedEdit::FillDropDownGrid(const QString &SearchText)
 
 void TkivButtonedEdit::DropDown()
 {
+    if (!isVisible() || isReadOnly())
+        return;
     TkivGridView *g = m_grid;
-    // Width: the columns, at least the edit and the set width; height: the rows.
-    int w = 4;
+    g->setColor(clWindow);
+    g->setFont(font());
+    const int line = g->GridLineWidth();
+    int S = 0;
     for (int c = 0; c < g->ColCount(); ++c)
-        w += g->ColWidths(c) + 1;
-    w = std::max({w, width(), QelDropDownWidth});
-    int h = 4;
-    for (int r = 0; r < g->RowCount(); ++r)
-        h += g->RowHeights(r) + 1;
-    h = std::min(h, QelDropDownHeight);
-    // Spare width goes to the last column.
-    int used = 4;
-    for (int c = 0; c < g->ColCount(); ++c)
-        used += g->ColWidths(c) + 1;
-    if (w > used && g->ColCount() > 0)
-        g->setColWidths(g->ColCount() - 1, g->ColWidths(g->ColCount() - 1) + w - used);
-    QPoint at = mapToGlobal(QPoint(0, height()));
-    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
-    if (at.y() + h > avail.bottom())
-        at.setY(mapToGlobal(QPoint(0, 0)).y() - h);
-    if (at.x() + w > avail.right())
-        at.setX(std::max(avail.left(), avail.right() - w));
-    g->setGeometry(at.x(), at.y(), w, h);
-    g->show();
+        if (g->ColWidths(c) > 0)
+            S += g->ColWidths(c) + line;
+    int W = 10 + S;
+    if (!QelFillWidth && W > QelDropDownWidth)
+        W = QelDropDownWidth;
+    else
+        W += g->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g);
+    W = std::max(W, width());
+    if (W - 4 > S + 26 && g->ColCount() > 0) {
+        const int spare = W - S - 30;
+        if (QelAvergeWidth)
+            for (int c = 0; c < g->ColCount(); ++c)
+                g->setColWidths(c, g->ColWidths(c) + spare / g->ColCount());
+        else
+            g->setColWidths(g->ColCount() - 1, g->ColWidths(g->ColCount() - 1) + spare);
+    }
+    g->setRowHeights(0, QelShowTitle ? g->DefaultRowHeight() : -1);
+    int H = QelDropDownHeight;
+    if (QelGridAutoHeight) {
+        H = 10;
+        if (S > W)
+            H += g->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g);
+        for (int r = 0; r < g->RowCount() && H <= QelDropDownHeight; ++r)
+            H += std::max(0, g->RowHeights(r)) + (g->RowHeights(r) < 0 ? 0 : line);
+        H = std::min(H, QelDropDownHeight);
+    }
+    if (OnShowDropDown)
+        OnShowDropDown(this);
+    const QPoint P = mapToGlobal(QPoint(0, 0));
+    bool cancel = false;
+    if (OnQelShowGrid && isVisible())
+        OnQelShowGrid(this, cancel);
+    if (!cancel) {
+        QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
+        if (QelFillWidth)
+            W = std::min(W, work.x() + work.width() - P.x());
+        if (OnQelShowGridSize)
+            OnQelShowGridSize(this, W, H);
+        // Near the bottom of the work area the grid opens above the edit.
+        const int top = P.y() + height() + H > work.y() + work.height() ? P.y() - H : P.y() + height();
+        g->setGeometry(P.x(), top, W, H);
+        g->show();
+        g->setOptions(g->Options() | goRowSelect);
+    }
     m_gridVisible = true;
-    if (OnShowGrid)
-        OnShowGrid(this);
 }
 
 void TkivButtonedEdit::CloseUp(bool Accept, bool bNext, Qt::KeyboardModifiers Shift)
 {
-    const bool wasShown = m_gridVisible;
-    m_grid->hide();
+    if (!m_gridVisible)
+        return;
     m_gridVisible = false;
-    if (wasShown && OnHideGrid)
-        OnHideGrid(this);
-    if (Accept && wasShown)
+    m_timer.setEnabled(false);
+    bool cancel = false;
+    if (OnQelHideGrid && isVisible())
+        OnQelHideGrid(this, cancel);
+    if (!cancel) {
+        m_grid->hide();
+        if (OnQelFormFocus)
+            OnQelFormFocus(this, QelFocusForm);
+        QWidget *form = window();
+        if (QelFocusForm && !bNext && form && form != this && form->isVisible() && form->isEnabled())
+            form->setFocus();
+    }
+    if (Accept)
         ReadData(bNext, Shift);
 }
 
@@ -828,7 +1080,7 @@ void TkivButtonedEdit::StartSearch(TSearchSource Source)
     bool cancel = false;
     QString value, txt;
     if (OnQelDropDown)
-        OnQelDropDown(this, value, txt, cancel);
+        OnQelDropDown(this, x(), y() + height(), txt, value, cancel);
     if (cancel) {
         if (!value.isEmpty() && AskBeforeSet(value)) {
             TInputPara *p = QelInputPara();
@@ -870,12 +1122,14 @@ void TkivButtonedEdit::QelButtonClick(bool withSender)
         CloseUp(false, false, Qt::NoModifier);
         return;
     }
+    if (m_grid->isVisible() && QelMultiSelect)
+        ReadData(false, Qt::NoModifier);
     if (isEnabled())
         setFocus();
     QString value, txt;
     bool cancel = false;
     if (OnQelButtonClick)
-        OnQelButtonClick(this, value, txt, cancel);
+        OnQelButtonClick(this, x(), y() + height(), txt, value, cancel);
     if (!value.isEmpty()) {
         TInputPara *p = QelInputPara();
         WriteText(txt);
@@ -1021,6 +1275,27 @@ void TkivButtonedEdit::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
+    if (e->modifiers() == Qt::ControlModifier && k == Qt::Key_F1) {
+        QelMessageBox(QStringLiteral("控件版本：7"), QStringLiteral("提示"), MB_OK, this);
+        e->accept();
+        return;
+    }
+    if (e->modifiers() == Qt::ControlModifier && k == Qt::Key_F2) {
+        // Clears the value whatever the rows hold.
+        TInputPara *p = QelInputPara();
+        const bool was = m_selecting;
+        m_selecting = true;
+        setText(QString());
+        p->FieldValue.clear();
+        p->Modified = true;
+        p->DataNull = true;
+        m_values.clear();
+        m_selecting = was;
+        m_timer.setEnabled(false);
+        Selected();
+        e->accept();
+        return;
+    }
     if (k == Qt::Key_Space && m_gridVisible && QelMultiSelect && m_grid->Row() > 0) {
         const int r = m_grid->Row();
         m_grid->setCells(0, r, m_grid->Cells(0, r) == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1"));
@@ -1037,4 +1312,5 @@ void TkivButtonedEdit::focusOutEvent(QFocusEvent *e)
     TQelLineEdit::focusOutEvent(e);
     if (m_gridVisible)
         CloseUp(QelExitRead, false, Qt::NoModifier);
+    m_timer.setEnabled(false);
 }

@@ -11,6 +11,7 @@
 #include "platform/vcl/timer.h"
 #include "platform/vcl/widgets/string_grid.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QStringList>
 #include <functional>
@@ -34,8 +35,13 @@ public:
     TkivButtonedEdit *Edit() const { return m_edit; }
     TColor GradientStartColor() const { return m_gradStart; }
     void setGradientStartColor(TColor c) { m_gradStart = c; }
+    // The wheel moves the selection instead of scrolling.
+    bool QelScrollSelect = false;
     // Recounts the title check cell from the data rows.
     void CheckAllChecked();
+    // Selected: makes the cell current (clamped to the data cells). Otherwise scrolls
+    // just enough to show it, leaving the current cell alone.
+    void SetVisible(int ACol, int ARow, bool Selected);
 
     // A form's own double-click handler; when set it replaces taking the row.
     std::function<void(TkivGridView *)> OnDblClick;
@@ -44,7 +50,9 @@ protected:
     void DrawCell(int col, int row, const QRect &rect, TGridDrawState state) override;
     void keyPressEvent(QKeyEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
 
 private:
     TkivButtonedEdit *m_edit;
@@ -105,6 +113,12 @@ public:
     bool QelShowTitle = true;
     bool QelGridAutoWidth = true;
     bool QelReadRealTime = false;
+    bool QelGridAutoHeight = false;
+    bool QelAvergeWidth = true;
+    bool QelFillWidth = false;
+    bool QelHorzWheel = false;
+    bool QelTopIme = false;
+    bool QelDbClickNext = false;
     TColor QelDropBoxColor = clBlue;
     int QelDropDownWidth = 400;
     int QelDropDownHeight = 180;
@@ -133,16 +147,27 @@ public:
     std::function<void(QObject *Sender)> OnQelSelected;
     std::function<void(QObject *Sender)> OnQelChange;
     std::function<void(QObject *Sender)> OnQelDelayChange;
-    std::function<void(QObject *Sender, QString &Value, QString &Text, bool &Cancel)> OnQelDropDown;
-    std::function<void(QObject *Sender, QString &Value, QString &Text, bool &Cancel)> OnQelButtonClick;
+    TQelPopupWindow OnQelDropDown;
+    TQelPopupWindow OnQelButtonClick;
     std::function<void(QObject *Sender, bool isNext, bool &Cancel)> OnQelNextCtrl;
-    std::function<void(QObject *Sender)> OnShowGrid;
-    std::function<void(QObject *Sender)> OnHideGrid;
+    std::function<void(QObject *Sender)> OnShowDropDown;
+    TOnShowHideGrid OnQelShowGrid;
+    TOnShowHideGrid OnQelHideGrid;
+    TOnShowGridSize OnQelShowGridSize;
+    TOnFormFocus OnQelFormFocus;
+    // Starts as DoDblClickNext; a form that sets its own handler replaces it.
+    std::function<void(QObject *Sender)> OnDblClick;
 
     // ---- operations
     bool OpenDict(const QString &sql);
+    // Takes the columns from an open dictionary query (copied; the query stays the caller's).
+    bool UpdateDict(TADOQuery *DataSet);
     void CloseDict();
     bool OpenData(const QString &sql, bool ASQLCache);
+    // Takes a copy of an open query's rows.
+    bool UpdateData(TADOQuery *DataSet);
+    // Takes another lookup edit's rows, hidden-column count, title flag and SQL.
+    void CopyData(TkivButtonedEdit *From);
     void LoadListData(const QString &SearchText);
     void SetText(const QString &sText);
     void SetValue(const QString &value, bool ForceOpen);
@@ -164,9 +189,13 @@ public:
     void ShowDropDown() { RunSearch(TSearchSource::Timer, true, true); }
     void QelButtonClick(bool withSender = true);
     void CheckTextInList();
+    // With QelDbClickNext: takes the row after the drop-down's current one.
+    void DoDblClickNext(QObject *Sender);
     // The lookup SQL for a search text: every "{QELHISV3}" (any case) becomes the text
     // with its quotes doubled.
     QString LookupSQL(const QString &searchText) const;
+    // The picture the button shows: 0 normal and hot, 1 disabled, 3 pressed.
+    int ButtonPicture() const { return m_buttonState; }
 
 protected:
     bool EnterPressed(QKeyEvent *e) override;
@@ -174,6 +203,9 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
 
 private:
     friend class TkivGridView;
@@ -189,6 +221,9 @@ private:
     void Selected();
     QString FieldText(const QString &name, const QString &value) const;
     void UpdateButtonImage();
+    void LoadButtonImages();
+    // Copies an open query's recordset into target through the persisted form.
+    static bool CopyRecordset(TADOQuery *from, TADOQuery *target);
 
     std::unique_ptr<TADOQuery> m_dataSet;
     std::unique_ptr<TADOQuery> m_dataDict;
@@ -209,4 +244,6 @@ private:
     bool m_updating = false;
     bool m_buttonClicking = false;
     int m_buttonState = 0;
+    int m_imageHeight = 0;
+    QImage m_buttonImages[4];
 };

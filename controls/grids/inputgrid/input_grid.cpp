@@ -102,6 +102,7 @@ void TkivInputGrid::CreateEditors()
     FQelButtonedEdit->OnQelOpenData = [this](QObject *sender, TADOQuery *q) {
         return OnQelOpenData && OnQelOpenData(sender, q);
     };
+    SetUpLookupEditor();
 }
 
 void TkivInputGrid::moveSumPanelToParent()

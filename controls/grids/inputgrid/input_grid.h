@@ -446,11 +446,22 @@ public:
     // Goes straight to the hint window's show event.
     void setOnQelShowHint(const TNotifyEvent &handler);
 
+    // ---- lookup editor: its drop-down events are the editor's own, not stored here
+    void setOnQelShowGridSize(const TOnShowGridSize &h);
+    void setOnQelDropDownShowGrid(const TOnShowHideGrid &h);
+    void setOnQelDropDownHideGrid(const TOnShowHideGrid &h);
+    void setOnQelDropDowned(const TNotifyEvent &h);
+    // Both reach the editor's button-click event.
+    void setOnQelDDButtonClick(const TQelPopupWindow &h);
+    void setOnQelSearchClick(const TQelPopupWindow &h);
+
 protected:
     bool event(QEvent *e) override;
 
 private:
     void CreateEditors();
+    // The lookup editor's settings as an in-cell editor.
+    void SetUpLookupEditor();
     void moveSumPanelToParent();
     // Width of the line-number column when fitted to the row count.
     int fittedLineNumberWidth() const;

@@ -9,10 +9,10 @@
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
 #include "platform/appserver/app_server.h"
+#include "tests/support/demo_server.h"
 #include "tests/support/test_support.h"
 
 #include <QDate>
-#include <QDir>
 #include <QMutex>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -29,16 +29,14 @@ protected:
     static void SetUpTestSuite()
     {
         QelAppServerOptions o;
-        o.port = 0;
-        o.demoDir = QDir::cleanPath(
-            QStringLiteral(QEL_TEST_DATA_DIR "/../../../../platform/appserver/demo"));
         o.logLevel = qel::appserver::ServerLogLevel::Debug;
         o.log = [](qel::appserver::ServerLogLevel, const QString &line) {
             QMutexLocker lock(&serverLogLock);
             serverLog << line;
         };
-        server = new QelAppServer(o);
-        ASSERT_TRUE(server->start()) << server->errorString().toStdString();
+        QString startError;
+        server = qeltest::startDemoServer(o, &startError).release();
+        ASSERT_NE(server, nullptr) << startError.toStdString();
         // An account whose row still holds a clear password, and one with no scopes.
         QString error;
         ASSERT_TRUE(server->execSql(
@@ -60,10 +58,9 @@ protected:
     {
         TLogThread::Instance().TakePending(ltInfo);
         para = std::make_unique<TAppPara>(qeltest::tempDir() + QStringLiteral("/host"), false);
-        client = std::make_unique<TkivTCPClient>();
+        client = qeltest::connectClient(*server);
+        ASSERT_NE(client, nullptr);
         client->OnLogging = [this](TkivTCPClient *, const QString &s) { logs << s; };
-        client->SetHostPort(QStringLiteral("127.0.0.1"), server->port());
-        ASSERT_TRUE(client->SyncConnected(5000));
         para->ATCPClient = client.get();
         SetAppPara(para.get());
         session = std::make_unique<TqelParam>(nullptr, qeltest::tempDir());

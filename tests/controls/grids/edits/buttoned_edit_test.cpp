@@ -2,20 +2,23 @@
 // runs the edit's SQL on the client, values, multi-select, the memory cache and the
 // delayed search.
 #include "controls/grids/edits/buttoned_edit.h"
+#include "controls/skin/skin_data.h"
 #include "core/data/query_cache.h"
 #include "core/transport/tcp_client.h"
 #include "platform/ado/ado_query.h"
 #include "platform/appserver/app_server.h"
 #include "platform/vcl/timer.h"
+#include "platform/vcl/widgets/message_box.h"
 #include "tests/controls/grids/edits/edit_test_support.h"
+#include "tests/support/demo_server.h"
+#include "tests/support/test_owner.h"
 #include "tests/support/test_support.h"
 
-#include <QDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using qel::appserver::QelAppServer;
-using qel::appserver::QelAppServerOptions;
 
 namespace
 {
@@ -29,13 +32,9 @@ class LookupEdit : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        QelAppServerOptions o;
-        o.port = 0;
-        o.demoDir = QDir::cleanPath(
-            QStringLiteral(QEL_TEST_DATA_DIR "/../../../../../platform/appserver/demo"));
-        server = new QelAppServer(o);
-        ASSERT_TRUE(server->start()) << server->errorString().toStdString();
         QString error;
+        server = qeltest::startDemoServer({}, &error).release();
+        ASSERT_NE(server, nullptr) << error.toStdString();
         ASSERT_TRUE(server->execSql(QStringLiteral("create table t_lk_dept(code varchar(10), "
                                                    "name varchar(40), pinyin varchar(20), wb varchar(20))"),
                                     &error))
@@ -45,6 +44,12 @@ protected:
                            "('35','内科','nk2','mt2'), ('7','儿科','ek','vt'), ('8','Eye','yk','ey')"),
             &error))
             << error.toStdString();
+        // Fifty numbered rows for the row limit, the bands and the wheel.
+        ASSERT_TRUE(server->execSql(QStringLiteral("create table t_lk_many(code varchar(10), name varchar(40))"),
+                                    &error));
+        for (int i = 1; i <= 50; ++i)
+            ASSERT_TRUE(server->execSql(
+                QStringLiteral("insert into t_lk_many values ('%1', 'row %1')").arg(i), &error));
     }
     static void TearDownTestSuite()
     {
@@ -54,12 +59,13 @@ protected:
 
     void SetUp() override
     {
-        client = std::make_unique<TkivTCPClient>();
-        client->SetHostPort(QStringLiteral("127.0.0.1"), server->port());
-        ASSERT_TRUE(client->SyncConnected(5000));
+        client = qeltest::connectClient(*server);
+        ASSERT_NE(client, nullptr);
+        owner = std::make_unique<qeltest::TestOwner>(client.get());
         edit = new TkivButtonedEdit(&form);
         edit->QelInputPara()->setQelFieldSQL(kLookup);
-        // The test owner: runs the edit's SQL on the client and notes what it sent.
+        // Runs every query of the edit, dictionaries included, on the client and notes
+        // what it sent; tests of the owner contract hand the edit to the test owner.
         edit->OnQelOpenData = [this](QObject *, TADOQuery *q) {
             sent << q->SQL();
             tags << q->Tag();
@@ -73,8 +79,19 @@ protected:
         delete edit;
     }
 
+    // Shows all rows of a lookup SQL in the drop-down.
+    void dropAll(const QString &sql)
+    {
+        edit->QelInputPara()->setQelFieldSQL(sql);
+        form.activateWindow();
+        edittest::focusOn(edit);
+        edit->QelButtonClick(true);
+        ASSERT_TRUE(edit->QelDropVisible());
+    }
+
     static QelAppServer *server;
     std::unique_ptr<TkivTCPClient> client;
+    std::unique_ptr<qeltest::TestOwner> owner;
     edittest::Form form;
     TkivButtonedEdit *edit = nullptr;
     QStringList sent;
@@ -265,6 +282,426 @@ TEST_F(LookupEdit, DemoDrugLookupTakesItsColumnsFromTheDictionary)
     EXPECT_EQ(g->Cells(0, 0), QString::fromUtf8("编码"));
     EXPECT_EQ(g->ColWidths(1), 160);
     EXPECT_EQ(g->Cells(2, 3), QStringLiteral("0.1g*6"));
+}
+
+const QString kMany = QStringLiteral("select code, name from t_lk_many where name like '%{QELHISV3}%'");
+
+QStringList codesOf(const TkivButtonedEdit *e)
+{
+    QStringList codes;
+    for (const auto &row : e->ListRows())
+        codes << row[0];
+    return codes;
+}
+
+TEST_F(LookupEdit, OwnerServesTheDictionaryFromTheMemoryCache)
+{
+    owner->Own(edit);
+    EXPECT_FALSE(edit->OpenDict(QString::fromUtf8("药品查找")));
+    EXPECT_EQ(owner->Hints, QStringList{QString::fromUtf8("找不到字典记录【药品查找】")});
+
+    ASSERT_TRUE(owner->LoadSQLCache(QStringLiteral("DataDict")));
+    ASSERT_TRUE(edit->OpenDict(QString::fromUtf8("药品查找")));
+    EXPECT_TRUE(owner->Sent.isEmpty()) << "no SQL for a cached dictionary";
+    EXPECT_TRUE(edit->QelDictCacheParam()->UseCacheData);
+    QStringList names;
+    for (const auto &c : edit->DictColumns())
+        names << c.Name + QLatin1Char('/') + QString::number(c.ShowLen);
+    EXPECT_EQ(names, (QStringList{"code/60", "name/160", "spec/100", "pinyin/60"}));
+
+    // The rows come through SQL, with or without the result cache.
+    edit->OpenData(QStringLiteral("select code, name, spec from t_bas_drug_dict"), true);
+    edit->OpenData(QStringLiteral("select code, name, spec from t_bas_drug_dict"), false);
+    EXPECT_EQ(owner->Tags, (QList<qint64>{65534, 0}));
+    EXPECT_EQ(edit->DataDict()->Tag(), 65535);
+    edit->FillDropDownGrid(QString());
+    EXPECT_EQ(edit->QelDropDownGrid()->Cells(1, 0), QString::fromUtf8("名称"));
+    EXPECT_EQ(edit->QelDropDownGrid()->Cells(1, 1), QString::fromUtf8("阿莫西林胶囊"));
+}
+
+TEST_F(LookupEdit, DictionaryCacheWithoutAllFiveColumnsGivesNoColumns)
+{
+    TADOQuery rows;
+    ASSERT_TRUE(client->OpenSQL(QStringLiteral("select t_DisplayName, f_Name, f_DisplayName, f_ShowLen, "
+                                               "f_UseState from t_sys_DataDict order by t_DisplayName"),
+                                &rows, QString(), false));
+    TQelCacheData cache(QStringLiteral("DataDict"), QStringLiteral("t_DisplayName"), rows.SQL());
+    ASSERT_TRUE(cache.BuildDataList(&rows));
+    edit->OnQelOpenData = [&](QObject *, TADOQuery *q) {
+        edit->QelDictCacheParam()->Assign(cache.GetCacheParam(q->SQL()));
+        return true;
+    };
+    EXPECT_TRUE(edit->OpenDict(QString::fromUtf8("药品查找")));
+    EXPECT_TRUE(edit->DictColumns().empty());
+}
+
+TEST_F(LookupEdit, UpdateAndCopyTakeRowsAndColumnsOfOpenQueries)
+{
+    TADOQuery dict, rows;
+    ASSERT_TRUE(client->OpenSQL(QString::fromUtf8("select * from t_sys_DataDict where t_DisplayName = "
+                                                  "'药品查找' order by f_ShowOrder"),
+                                &dict, QString(), false));
+    ASSERT_TRUE(client->OpenSQL(QStringLiteral("select code, name, spec from t_bas_drug_dict"), &rows,
+                                QString(), false));
+    EXPECT_FALSE(edit->UpdateDict(nullptr));
+    ASSERT_TRUE(edit->UpdateDict(&dict));
+    EXPECT_EQ(edit->DictColumns().size(), 4u);
+    ASSERT_TRUE(edit->UpdateData(&rows));
+    edit->DataSet()->First();
+    rows.Last();
+    EXPECT_EQ(edit->DataSet()->Fields(0)->AsString(), QStringLiteral("D001")) << "a copy with its own cursor";
+    rows.Close();
+    EXPECT_EQ(edit->DataSet()->RecordCount(), 5);
+
+    edit->QelHideColCount = 1;
+    edit->QelShowTitle = false;
+    TkivButtonedEdit other(&form);
+    other.CopyData(edit);
+    EXPECT_EQ(other.DataSet()->RecordCount(), 5);
+    EXPECT_EQ(other.QelHideColCount, 1);
+    EXPECT_FALSE(other.QelShowTitle);
+    EXPECT_EQ(other.QelInputPara()->QelFieldSQL(), kLookup);
+    other.SetValue(QStringLiteral("D002"), false);
+    EXPECT_EQ(other.text(), QString::fromUtf8("布洛芬缓释胶囊"));
+    EXPECT_TRUE(sent.isEmpty());
+}
+
+TEST_F(LookupEdit, ReadSameTextKeepsTheKeyOnlyForTheTypedText)
+{
+    edit->QelReadSameText = true;
+    struct Case {
+        const char *typed;
+        int row;
+        const char *key;
+        const char *shown;
+    } cases[] = {{"外科", 2, "5", "外科"}, {"wk", 2, "", "外科"}, {"EYE", 5, "8", "Eye"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        edit->InitValue(QString(), QString::fromUtf8(c.typed));
+        edit->RunSearch(TkivButtonedEdit::TSearchSource::Self, true, false);
+        edit->QelDropDownGrid()->setRow(c.row);
+        edit->ReadData(false, Qt::NoModifier);
+        EXPECT_EQ(edit->QelValue(), QString::fromUtf8(c.key));
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(edit->getFieldByName(QStringLiteral("code"), QStringLiteral("-")),
+                  *c.key ? QString::fromUtf8(c.key) : QStringLiteral("-"));
+    }
+}
+
+TEST_F(LookupEdit, CodeDetailCacheSearchesNamePinyinAndWb)
+{
+    owner->Own(edit);
+    ASSERT_TRUE(owner->LoadSQLCache(QStringLiteral("CodeDetail")));
+    ASSERT_TRUE(owner->LoadCodeDetail(edit, QStringLiteral("20")));
+    EXPECT_EQ(edit->QelInputPara()->QelTag(), QStringLiteral("20"));
+    EXPECT_EQ(edit->QelCacheFilter, QStringLiteral("20"));
+    edittest::focusOn(edit);
+    struct Case {
+        const char *typed;
+        QStringList codes;
+    } cases[] = {
+        {"bx", {"2", "4", "9"}}, {"AB", {"4"}}, {"型", {"1", "2", "3", "4"}}, {"og", {"3"}}, {"mz", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        edit->InitValue(QString(), QString::fromUtf8(c.typed));
+        edit->RunSearch(TkivButtonedEdit::TSearchSource::Timer, true, true);
+        EXPECT_EQ(codesOf(edit), c.codes);
+    }
+    edit->CloseUp(false, false, Qt::NoModifier);
+    edit->QelButtonClick(true);
+    EXPECT_EQ(codesOf(edit), (QStringList{"1", "2", "3", "4", "9"})) << "the button lists the block";
+    EXPECT_EQ(edit->QelDropDownGrid()->Cells(0, 5), QString::fromUtf8("不详"));
+    edit->SetValue(QStringLiteral("3"), false);
+    EXPECT_EQ(edit->text(), QString::fromUtf8("O型"));
+    EXPECT_TRUE(owner->Sent.isEmpty());
+}
+
+TEST_F(LookupEdit, SearchDelayDecidesHowOftenChangesSearch)
+{
+    TimerControl::SetManual(true);
+    edittest::focusOn(edit);
+    struct Case {
+        int delay;
+        int searches;
+    } cases[] = {{500, 1}, {0, 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.delay);
+        edit->setQelSearchWaitMs(c.delay);
+        sent.clear();
+        edittest::typeText(QStringLiteral("nk2"));
+        TimerControl::FireAll();
+        EXPECT_EQ(sent.size(), c.searches);
+        edit->CloseUp(false, false, Qt::NoModifier);
+        edit->InitValue(QString(), QString());
+    }
+}
+
+TEST_F(LookupEdit, ShowTopCountLimitsTheDropDownRows)
+{
+    edit->QelShowTopCount = 10;
+    dropAll(kMany);
+    EXPECT_EQ(edit->ListRows().size(), 50u);
+    EXPECT_EQ(edit->QelDropDownGrid()->RowCount(), 11);
+    EXPECT_EQ(edit->QelDropDownGrid()->Cells(1, 10), QStringLiteral("row 10"));
+}
+
+TEST_F(LookupEdit, DropDownOpensAboveTheEditNearTheBottomOfTheWorkArea)
+{
+    const QRect work = form.screen()->availableGeometry();
+    form.resize(300, 40);
+    edit->setGeometry(10, 10, 200, 22);
+    struct Case {
+        int formTop;
+        bool above;
+    } cases[] = {{work.top() + 20, false}, {work.bottom() - 60, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.formTop);
+        form.move(work.left() + 10, c.formTop);
+        QApplication::processEvents();
+        dropAll(kMany);
+        const QRect g = edit->QelDropDownGrid()->geometry();
+        const QPoint top = edit->mapToGlobal(QPoint(0, 0));
+        EXPECT_EQ(g.height(), edit->QelDropDownHeight);
+        EXPECT_EQ(g.left(), top.x());
+        if (c.above)
+            EXPECT_EQ(g.bottom() + 1, top.y());
+        else
+            EXPECT_EQ(g.top(), top.y() + edit->height());
+        edit->CloseUp(false, false, Qt::NoModifier);
+    }
+}
+
+TEST_F(LookupEdit, SpareWidthGoesEvenlyOrToTheLastColumn)
+{
+    for (bool even : {true, false}) {
+        SCOPED_TRACE(even);
+        edit->QelAvergeWidth = even;
+        edit->QelShowField = QStringLiteral("code|name");
+        edit->setGeometry(10, 10, 300, 22);
+        edit->QelInputPara()->setQelFieldSQL(kLookup);
+        edit->RunSearch(TkivButtonedEdit::TSearchSource::None, true, false);
+        TkivGridView *g = edit->QelDropDownGrid();
+        const int w0 = g->ColWidths(0), w1 = g->ColWidths(1);
+        const int used = w0 + w1 + 2 * g->GridLineWidth();
+        ASSERT_LT(used + 40, 300) << "narrow columns in a wider edit";
+        edit->DropDown();
+        const int spare = 300 - used - 30;
+        EXPECT_EQ(g->width(), 300);
+        EXPECT_EQ(g->ColWidths(0), even ? w0 + spare / 2 : w0);
+        EXPECT_EQ(g->ColWidths(1), even ? w1 + spare / 2 : w1 + spare);
+        edit->CloseUp(false, false, Qt::NoModifier);
+    }
+}
+
+TEST_F(LookupEdit, MultiSelectTitleCellSpaceAndRightClick)
+{
+    edit->QelMultiSelect = true;
+    dropAll(kLookup);
+    TkivGridView *g = edit->QelDropDownGrid();
+    auto checks = [g] {
+        QString s;
+        for (int r = 0; r < g->RowCount(); ++r)
+            s += g->Cells(0, r);
+        return s;
+    };
+    EXPECT_EQ(checks(), QStringLiteral("000000"));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, g->CellRect(0, 0).center());
+    EXPECT_EQ(checks(), QStringLiteral("111111"));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, g->CellRect(0, 0).center());
+    EXPECT_EQ(checks(), QStringLiteral("000000"));
+
+    g->setRow(2);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(g, &space);
+    EXPECT_EQ(checks(), QStringLiteral("201000"));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, g->CellRect(0, 4).center());
+    EXPECT_EQ(checks(), QStringLiteral("201010"));
+
+    QTest::mousePress(g->viewport(), Qt::RightButton, Qt::NoModifier, g->CellRect(1, 1).center());
+    EXPECT_FALSE(edit->QelDropVisible());
+    EXPECT_EQ(edit->QelValue(), QStringLiteral("5,7"));
+    EXPECT_EQ(edit->text(), QString::fromUtf8("外科,儿科"));
+    EXPECT_EQ(QApplication::focusWidget(), edit) << "the right click does not move on";
+}
+
+TEST_F(LookupEdit, DrawsBandsOfThreeTheSelectionAndTheTitleGradient)
+{
+    TkivSkinData skin;
+    skin.setMainColor(0x0000FF); // red in blue-green-red
+    edit->setQelSkinData(&skin);
+    edit->QelDropDownHeight = 400;
+    dropAll(kMany);
+    TkivGridView *g = edit->QelDropDownGrid();
+    g->setRow(8);
+    const QImage img = g->viewport()->grab().toImage();
+    auto at = [&](int row, int dy) {
+        const QRect r = g->CellRect(1, row);
+        return img.pixelColor(r.right() - 2, (dy < 0 ? r.bottom() : r.top()) + dy).rgb() & 0xFFFFFF;
+    };
+    const QRgb white = 0xFFFFFF, band = 0xEEFDFF, selected = 0xB6CAEA;
+    struct Case {
+        int row;
+        QRgb colour;
+    } cases[] = {{1, white}, {3, white}, {4, band}, {6, band}, {7, white}, {8, selected}, {10, band}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(at(c.row, 3), c.colour) << std::hex << at(c.row, 3);
+    }
+    const QColor start = QColor::fromRgb(at(0, 0)), end = QColor::fromRgb(at(0, -1));
+    EXPECT_GT(start.green(), 230) << "the title starts white";
+    EXPECT_GT(start.blue(), 230);
+    EXPECT_GT(end.red(), 230);
+    EXPECT_LT(end.green(), 40) << "and ends in the skin's main colour";
+}
+
+TEST_F(LookupEdit, WheelScrollsWithoutSelectingThenColumnsOrMovesTheSelection)
+{
+    edit->QelDropDownHeight = 120;
+    edit->QelHorzWheel = true;
+    edit->QelShowField = QStringLiteral("code|name|code|name|code|name|code|name|code|name");
+    dropAll(kMany);
+    TkivGridView *g = edit->QelDropDownGrid();
+    auto wheel = [g](int dy) {
+        QWheelEvent e(QPointF(5, 5), g->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, dy),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(g->viewport(), &e);
+    };
+    ASSERT_EQ(g->TopRow(), 1);
+    wheel(-120);
+    EXPECT_EQ(g->TopRow(), 2);
+    EXPECT_EQ(g->Row(), 1) << "the wheel scrolls, it does not select";
+    wheel(120);
+    wheel(120);
+    EXPECT_EQ(g->TopRow(), 1);
+    EXPECT_EQ(g->LeftCol(), 0);
+
+    g->setTopRow(50);
+    const int left = g->LeftCol();
+    wheel(-120);
+    EXPECT_GT(g->LeftCol(), left) << "past the last row the columns move";
+
+    g->QelScrollSelect = true;
+    const int top = g->TopRow();
+    wheel(-120);
+    EXPECT_EQ(g->Row(), 2);
+    EXPECT_EQ(g->TopRow() <= top, true);
+}
+
+TEST_F(LookupEdit, ButtonShowsItsPictureForEachState)
+{
+    TkivSkinData skin;
+    skin.setSkinDataFile(QCoreApplication::applicationDirPath() + QStringLiteral("/skin/Default.skin"));
+    ASSERT_GT(skin.FileCount(), 0);
+    edit->resize(200, 26);
+    edit->setQelSkinData(&skin);
+    QImage pictures[4];
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(skin.LoadDefaultBmp(pictures[i], QStringLiteral("Search%1").arg(i)));
+    // A point where the normal, disabled and pressed pictures all differ.
+    QPoint p(-1, -1);
+    for (int y = 0; y < pictures[0].height() && p.x() < 0; ++y)
+        for (int x = 0; x < pictures[0].width() && p.x() < 0; ++x)
+            if (pictures[0].pixel(x, y) != pictures[3].pixel(x, y)
+                && pictures[0].pixel(x, y) != pictures[1].pixel(x, y)
+                && pictures[1].pixel(x, y) != pictures[3].pixel(x, y))
+                p = QPoint(x, y);
+    ASSERT_GE(p.x(), 0) << "the fixture pictures differ";
+    const int side = edit->height() - 4; // pictures sit centred on squares of this side
+    const QPoint inIcon = p + QPoint((side - pictures[0].width()) / 2, (side - pictures[0].height()) / 2);
+    auto shown = [&] {
+        return edit->Button()->icon().pixmap(QSize(side, side)).toImage().pixelColor(inIcon);
+    };
+    auto picture = [&](int i) { return pictures[i].pixelColor(p); };
+    EXPECT_EQ(shown(), picture(0));
+    QTest::mousePress(edit->Button(), Qt::LeftButton);
+    EXPECT_EQ(edit->ButtonPicture(), 3);
+    EXPECT_EQ(shown(), picture(3));
+    QTest::mouseRelease(edit->Button(), Qt::LeftButton);
+    EXPECT_EQ(shown(), picture(0));
+    edit->setEnabled(false);
+    EXPECT_EQ(edit->ButtonPicture(), 1);
+    EXPECT_EQ(shown(), picture(1));
+}
+
+TEST_F(LookupEdit, DoubleClickTakesTheNextRowUnlessTheFormHandlesIt)
+{
+    edit->QelDbClickNext = true;
+    dropAll(kLookup);
+    edit->CloseUp(false, false, Qt::NoModifier);
+    QTest::mouseDClick(edit, Qt::LeftButton);
+    EXPECT_EQ(edit->QelValue(), QStringLiteral("5"));
+
+    int formClicks = 0;
+    edit->OnDblClick = [&](QObject *) { ++formClicks; };
+    QTest::mouseDClick(edit, Qt::LeftButton);
+    EXPECT_EQ(formClicks, 1);
+    EXPECT_EQ(edit->QelValue(), QStringLiteral("5"));
+}
+
+TEST_F(LookupEdit, ShowAndHideEventsCanCancel)
+{
+    bool cancelShow = true;
+    int sizeAsked = 0;
+    edit->OnQelShowGrid = [&](QObject *, bool &cancel) { cancel = cancelShow; };
+    edit->OnQelShowGridSize = [&](QObject *, int &w, int &h) {
+        ++sizeAsked;
+        w = 333;
+        h = 111;
+    };
+    dropAll(kLookup);
+    EXPECT_FALSE(edit->QelDropDownGrid()->isVisible()) << "cancelled, yet counted as shown";
+    EXPECT_EQ(sizeAsked, 0);
+    edit->CloseUp(false, false, Qt::NoModifier);
+    cancelShow = false;
+    dropAll(kLookup);
+    EXPECT_EQ(edit->QelDropDownGrid()->size(), QSize(333, 111));
+    edit->OnQelHideGrid = [](QObject *, bool &cancel) { cancel = true; };
+    edit->QelDropDownGrid()->setRow(3);
+    edit->CloseUp(true, false, Qt::NoModifier);
+    EXPECT_FALSE(edit->QelDropVisible());
+    EXPECT_TRUE(edit->QelDropDownGrid()->isVisible());
+    EXPECT_EQ(edit->QelValue(), QStringLiteral("35")) << "the row is taken all the same";
+}
+
+TEST_F(LookupEdit, ControlKeysShowTheVersionAndClearTheValue)
+{
+    QStringList boxes;
+    SetMessageBoxAnswer([&](const QString &, const QString &text, int) {
+        boxes << text;
+        return IDOK;
+    });
+    edit->SetValue(QStringLiteral("7"), false);
+    int selected = 0;
+    edit->OnQelSelected = [&](QObject *) { ++selected; };
+    edittest::focusOn(edit);
+    edittest::typeKey(Qt::Key_F1, Qt::ControlModifier);
+    SetMessageBoxAnswer({});
+    EXPECT_EQ(boxes, QStringList{QString::fromUtf8("控件版本：7")});
+    ASSERT_EQ(edit->text(), QString::fromUtf8("儿科"));
+
+    TimerControl::SetManual(true);
+    edittest::typeKey(Qt::Key_F2, Qt::ControlModifier);
+    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_TRUE(edit->QelValue().isEmpty());
+    EXPECT_TRUE(edit->QelInputPara()->DataNull);
+    EXPECT_TRUE(edit->QelValues().isEmpty());
+    EXPECT_EQ(selected, 1);
+    EXPECT_TRUE(TimerControl::EnabledTimers().empty()) << "clearing starts no search";
+}
+
+TEST_F(LookupEdit, LeavingTheEditDropsThePendingSearch)
+{
+    TimerControl::SetManual(true);
+    QLineEdit next(&form);
+    next.show();
+    edittest::focusOn(edit);
+    edittest::typeText(QStringLiteral("nk"));
+    ASSERT_TRUE(edit->SearchTimer().Enabled());
+    edittest::focusOn(&next);
+    EXPECT_FALSE(edit->SearchTimer().Enabled());
+    TimerControl::FireAll();
+    EXPECT_TRUE(sent.isEmpty());
 }
 
 } // namespace

@@ -1,0 +1,29 @@
+#include "tests/support/demo_server.h"
+
+namespace qeltest
+{
+
+std::unique_ptr<qel::appserver::QelAppServer>
+startDemoServer(qel::appserver::QelAppServerOptions options, QString *error)
+{
+    options.port = 0;
+    options.demoDir = QStringLiteral(QEL_DEMO_DIR);
+    auto server = std::make_unique<qel::appserver::QelAppServer>(options);
+    if (!server->start()) {
+        if (error)
+            *error = server->errorString();
+        return nullptr;
+    }
+    return server;
+}
+
+std::unique_ptr<TkivTCPClient> connectClient(const qel::appserver::QelAppServer &server)
+{
+    auto client = std::make_unique<TkivTCPClient>();
+    client->SetHostPort(QStringLiteral("127.0.0.1"), server.port());
+    if (!client->SyncConnected(5000))
+        return nullptr;
+    return client;
+}
+
+} // namespace qeltest
