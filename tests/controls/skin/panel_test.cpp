@@ -134,6 +134,14 @@ TEST(Panel, EnableLinkReachesDirectChildrenOnly)
     EXPECT_TRUE(boxEdit->isEnabledTo(box)); // group box link is off by default
     box->setQelEnableLink(true);
     EXPECT_FALSE(boxEdit->isEnabledTo(box));
+
+    // A folder's own strip is not one of the controls placed on it.
+    auto *folder = new TkivFolder(&form);
+    folder->setQelFolderPosition(fpLeft);
+    auto *onFolder = new QLineEdit(folder);
+    folder->setEnabled(false);
+    EXPECT_FALSE(onFolder->isEnabledTo(folder));
+    EXPECT_TRUE(folder->Strip()->isEnabledTo(folder));
 }
 
 TEST(Panel, CancelModeOnDeactivation)
@@ -141,7 +149,7 @@ TEST(Panel, CancelModeOnDeactivation)
     TkivPanel panel;
     int fired = 0;
     panel.OnQelCancelMode = [&] { ++fired; };
-    panel.CancelMode();
+    SendCancelMode(&panel);
     EXPECT_EQ(fired, 1);
 }
 
@@ -262,6 +270,13 @@ TEST(Folder, ShortTimedFoldEnds)
     EXPECT_EQ(folder->width(), 4);
     EXPECT_EQ(after, 1);
     EXPECT_FALSE(folder->Folding());
+
+    // A fast fold over a long way: the tick would round to 0 ms.
+    folder->setQelSpeedMs(1);
+    folder->setQelSpeedCount(4);
+    folder->setQelFolderSize(200);
+    folder->setQelFoldered(false);
+    EXPECT_EQ(folder->FolderTimer()->Interval(), 1);
 }
 
 TEST(Folder, TimedFoldStepsKeepTheFarEdge)

@@ -60,6 +60,27 @@ TEST(CheckListBox, KivStyleClickOnTextToggles)
     EXPECT_EQ(box.State(0), Qt::Checked);
 }
 
+TEST(CheckListBox, PressElsewhereSendsOneCancelNotice)
+{
+    QWidget form;
+    form.resize(300, 200);
+    auto *box = new TkivCheckListBox(&form);
+    box->setGeometry(0, 0, 100, 100);
+    auto *plain = new QWidget(&form); // ignores the press, which goes on to the form
+    plain->setGeometry(150, 100, 100, 50);
+    int cancels = 0;
+    box->OnQelCancelMode = [&] { ++cancels; };
+    form.show();
+    QApplication::setActiveWindow(&form);
+    box->setFocus();
+    QCursor::setPos(box->mapToGlobal(QPoint(20, 20)));
+    QTest::mouseClick(plain, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(cancels, 0); // the mouse is over the list
+    QCursor::setPos(plain->mapToGlobal(QPoint(5, 5)));
+    QTest::mouseClick(plain, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(cancels, 1);
+}
+
 TEST(Listview, CheckedValuesMatchWholeItems)
 {
     TkivListview view;
@@ -150,17 +171,25 @@ TEST(ScrollBox, WheelScrollsAndNeverPassesTheTop)
     box.resize(200, 200);
     auto *content = new QWidget;
     content->resize(180, 1000);
-    auto *child = new TkivPanel(content);
-    int cancelled = 0;
-    child->OnQelCancelMode = [&] { ++cancelled; };
+    auto *list = new TkivCheckListBox(content); // focused
+    list->setGeometry(0, 0, 100, 60);
+    auto *side = new TkivPanel(content); // not focused: hears nothing
+    side->setGeometry(0, 100, 100, 60);
+    int cancelled = 0, sideCancelled = 0;
+    list->OnQelCancelMode = [&] { ++cancelled; };
+    side->OnQelCancelMode = [&] { ++sideCancelled; };
     box.setWidget(content);
     box.show();
+    QApplication::setActiveWindow(&box);
+    list->setFocus();
+    QCursor::setPos(box.mapToGlobal(QPoint(150, 150)));
     box.verticalScrollBar()->setValue(50);
     QWheelEvent wheel(QPointF(10, 10), box.viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
                       QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(box.viewport(), &wheel);
     EXPECT_EQ(box.verticalScrollBar()->value(), 0);
     EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(sideCancelled, 0);
     box.QelMouseWheel(-300);
     EXPECT_EQ(box.verticalScrollBar()->value(), 300);
 }
@@ -200,7 +229,7 @@ TEST(SpeedButton, DisabledButtonGreysItsPicture)
     EXPECT_FALSE(button.grab().toImage().isNull());
 }
 
-TEST(PopupPanel, HooksSurviveDeletedControls)
+TEST(PopupPanel, PressElsewhereCancelsAndHooksSurviveDeletedControls)
 {
     QWidget form;
     form.resize(400, 300);
@@ -208,27 +237,42 @@ TEST(PopupPanel, HooksSurviveDeletedControls)
     panel->setGeometry(10, 10, 200, 100);
     auto *edit = new QLineEdit(panel);
     auto *other = new QLineEdit(panel);
-    auto *outside = new QLineEdit(&form);
-    outside->move(250, 250);
+    other->move(0, 40);
+    auto *group = new QWidget(panel);
+    group->setGeometry(100, 0, 100, 40);
+    auto *inGroup = new QLineEdit(group);
+    auto *outside = new TkivPanel(&form); // takes no focus
+    outside->setGeometry(250, 200, 100, 80);
     int cancels = 0;
     panel->OnQelCancelMode = [&] {
         ++cancels;
         panel->hide();
     };
     form.show();
-    EXPECT_EQ(panel->HookedCount(), 2);
+    EXPECT_EQ(panel->HookedCount(), 4); // the memo's own viewport and bars are not hooked
+    EXPECT_TRUE(panel->toPlainText().isEmpty());
+    EXPECT_FALSE(panel->isReadOnly());
     QApplication::setActiveWindow(&form);
-    QCursor::setPos(form.mapToGlobal(QPoint(300, 280)));
-    edit->setFocus();
-    outside->setFocus(); // the focus leaves a hooked control, mouse outside
+
+    // A press on the panel, mouse inside: it stays; the memo's caret is gone.
+    inGroup->setFocus();
+    QCursor::setPos(panel->mapToGlobal(QPoint(150, 80)));
+    QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, QPoint(150, 80));
+    EXPECT_EQ(cancels, 0);
+    EXPECT_EQ(panel->cursorWidth(), 0);
+
+    // A press elsewhere while a control on the panel has the focus.
+    inGroup->setFocus();
+    QCursor::setPos(outside->mapToGlobal(QPoint(10, 10)));
+    QTest::mouseClick(outside, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(cancels, 1);
     EXPECT_TRUE(panel->isHidden());
 
     delete other;
-    EXPECT_EQ(panel->HookedCount(), 1);
+    EXPECT_EQ(panel->HookedCount(), 3);
     panel->show();
     panel->hide();
-    EXPECT_EQ(panel->SetAllSubProc(), 1);
+    EXPECT_EQ(panel->SetAllSubProc(), 3);
     delete edit;
     delete panel; // restoring skips the control already gone
     SUCCEED();
