@@ -586,14 +586,6 @@ void TkivRadioButton::paintEvent(QPaintEvent *event)
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
 }
 
-// ---- TkivSpliter
-
-TkivSpliter::TkivSpliter(QWidget *parent) : QWidget(parent)
-{
-    setAutoFillBackground(false);
-    setCursor(Qt::SizeHorCursor);
-}
-
 // ---- TkivPopupPanel
 
 TkivPopupPanel::TkivPopupPanel(QWidget *parent) : QPlainTextEdit(parent)

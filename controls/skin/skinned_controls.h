@@ -7,6 +7,7 @@
 
 #include "controls/grids/edits/edit_labels.h"
 #include "controls/skin/panel.h"
+#include "controls/skin/splitter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -246,14 +247,6 @@ private:
     bool m_kivStyle = false;
     int m_deltaWidth = 0;
     bool m_lockHeight = true;
-};
-
-// A splitter bar that shows its parent's background.
-class TkivSpliter : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit TkivSpliter(QWidget *parent = nullptr);
 };
 
 // A container a window shows over its other controls; a memo underneath (it takes the focus,

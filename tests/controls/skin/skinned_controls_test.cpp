@@ -229,6 +229,75 @@ TEST(SpeedButton, DisabledButtonGreysItsPicture)
     EXPECT_FALSE(button.grab().toImage().isNull());
 }
 
+TEST(Spliter, DragResizesTheControlOnItsSide)
+{
+    // The form is 400 x 400; the control is 100 deep from its edge, the bar 3 deep beside it.
+    struct Case {
+        TSplitterSide side;
+        QRect control, bar;
+        QPoint drag;
+        QRect resized;
+    } cases[] = {
+        {ssLeft, {0, 0, 100, 400}, {100, 0, 3, 400}, {50, 7}, {0, 0, 150, 400}},
+        {ssRight, {300, 0, 100, 400}, {297, 0, 3, 400}, {-50, 7}, {250, 0, 150, 400}},
+        {ssTop, {0, 0, 400, 100}, {0, 100, 400, 3}, {7, 50}, {0, 0, 400, 150}},
+        {ssBottom, {0, 300, 400, 100}, {0, 297, 400, 3}, {7, -50}, {0, 250, 400, 150}},
+    };
+    for (const Case &c : cases) {
+        QWidget form;
+        form.resize(400, 400);
+        auto *other = new QWidget(&form); // does not touch the bar
+        other->setGeometry(150, 150, 50, 50);
+        auto *control = new QWidget(&form);
+        control->setGeometry(c.control);
+        auto *bar = new TkivSpliter(&form);
+        bar->setSide(c.side);
+        bar->setGeometry(c.bar);
+        int moved = 0;
+        bar->OnMoved = [&] { ++moved; };
+        form.show();
+        ASSERT_EQ(bar->Control(), control) << c.side;
+        const QPoint start = bar->rect().center();
+        QTest::mousePress(bar, Qt::LeftButton, {}, start);
+        QTest::mouseMove(bar, start + c.drag);
+        EXPECT_EQ(control->geometry(), c.resized) << c.side;
+        EXPECT_TRUE(bar->geometry().adjusted(-1, -1, 1, 1).intersects(c.resized)) << c.side;
+        EXPECT_FALSE(bar->geometry().intersects(c.resized)) << c.side;
+        // Far past the other edge: the control keeps the minimum.
+        QTest::mouseMove(bar, start - 4 * c.drag);
+        EXPECT_EQ(c.side == ssLeft || c.side == ssRight ? control->width() : control->height(), 30)
+            << c.side;
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, start - 4 * c.drag);
+        EXPECT_EQ(moved, 1);
+    }
+}
+
+TEST(Spliter, OwnerRefusesOrAdjustsTheSize)
+{
+    QWidget form;
+    form.resize(400, 300);
+    auto *control = new QWidget(&form);
+    control->setGeometry(0, 0, 100, 300);
+    auto *bar = new TkivSpliter(&form);
+    bar->setGeometry(100, 0, 3, 300);
+    bar->OnCanResize = [](int &size) {
+        size = size / 10 * 10; // whole tens
+        return size <= 200;
+    };
+    int moved = 0;
+    bar->OnMoved = [&] { ++moved; };
+    form.show();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(1, 10)); // no drag: nothing moved
+    EXPECT_EQ(moved, 0);
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(1, 10));
+    QTest::mouseMove(bar, QPoint(58, 10));
+    EXPECT_EQ(control->width(), 150);
+    QTest::mouseMove(bar, QPoint(160, 10)); // refused: stays
+    EXPECT_EQ(control->width(), 150);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(160, 10));
+    EXPECT_EQ(moved, 1);
+}
+
 TEST(PopupPanel, PressElsewhereCancelsAndHooksSurviveDeletedControls)
 {
     QWidget form;
