@@ -2,6 +2,7 @@
 #include "controls/skin/skinned_controls.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
+#include "platform/vcl/widgets/image_list.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -345,6 +346,58 @@ TEST(PopupPanel, PressElsewhereCancelsAndHooksSurviveDeletedControls)
     delete edit;
     delete panel; // restoring skips the control already gone
     SUCCEED();
+}
+
+TEST(Image, SkinPictureByName)
+{
+    TkivSkinData skin;
+    skin.setSkinDataFile(demoSkin());
+    const QColor body(30, 90, 190); // btnSave's pixel (2, 8)
+    TkivImage image;
+    image.resize(32, 32);
+    image.setQelSkinData(&skin);
+    image.setQelImageName("btnSave");
+    ASSERT_EQ(image.Picture().size(), QSize(16, 16));
+    EXPECT_EQ(image.Picture().pixelColor(2, 8), body);
+    image.setQelImageName("noSuchPicture"); // left as it was
+    EXPECT_EQ(image.Picture().size(), QSize(16, 16));
+    image.setStretch(true);
+    image.setQelImageName("btnSave");
+    ASSERT_EQ(image.Picture().size(), QSize(32, 32));
+    EXPECT_EQ(image.Picture().pixelColor(5, 17), body);
+    EXPECT_EQ(image.grab().toImage().pixelColor(5, 17), body);
+}
+
+TEST(Buttons, HeightAndGlyphFromTheListForTheState)
+{
+    EXPECT_EQ(TkivButton().height(), 33);
+    TImageList enabled(16, 16), disabled(16, 16);
+    QImage strip(32, 16, QImage::Format_RGB32);
+    strip.fill(Qt::red);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 16; x < 32; ++x)
+            strip.setPixelColor(x, y, QColor(Qt::green));
+    enabled.Add(strip);
+    QImage grey(16, 16, QImage::Format_RGB32);
+    grey.fill(Qt::gray);
+    disabled.Add(grey);
+
+    TkivBitBtn button;
+    EXPECT_EQ(button.height(), 33);
+    button.setQelImages(&enabled);
+    button.setQelDisableImages(&disabled);
+    EXPECT_TRUE(button.Glyph().isNull()); // index -1
+    button.setQelImageIndex(1);
+    ASSERT_EQ(button.Glyph().size(), QSize(24, 24));
+    EXPECT_EQ(button.Glyph().pixelColor(12, 12), QColor(Qt::green));
+    button.setEnabled(false); // the disabled list has no picture 1
+    EXPECT_TRUE(button.Glyph().isNull());
+    button.setQelImageIndex(0);
+    EXPECT_EQ(button.Glyph().pixelColor(23, 23), QColor(Qt::gray));
+    button.setEnabled(true);
+    EXPECT_EQ(button.Glyph().pixelColor(0, 0), QColor(Qt::red));
+    button.setQelImageIndex(2);
+    EXPECT_TRUE(button.Glyph().isNull());
 }
 
 TEST(Image, LoadPictureByExtension)
