@@ -4,7 +4,6 @@
 #include "platform/vcl/widgets/qt_color.h"
 
 #include <QEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
 #include <QToolButton>
@@ -83,69 +82,22 @@ QImage FolderGlyph(const QSize &size, TFolderPosition position, TFolderArrow arr
 // ---- TkivFolderSplitter
 
 TkivFolderSplitter::TkivFolderSplitter(TkivFolder *folder)
-    : QWidget(folder->parentWidget()), m_folder(folder)
+    : TkivSpliter(folder->parentWidget()), m_folder(folder)
 {
+    setControl(folder);
     resize(kSplitterWidth, kSplitterWidth);
     hide();
 }
 
-void TkivFolderSplitter::mousePressEvent(QMouseEvent *event)
+int TkivFolderSplitter::minimumSplitSize() const
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_dragging = true;
-    m_pressGlobal = event->globalPosition().toPoint();
-    m_startGeometry = m_folder->geometry();
+    return m_folder->QelMinSize() + m_folder->QelFolderWidth();
 }
 
-void TkivFolderSplitter::mouseMoveEvent(QMouseEvent *event)
+bool TkivFolderSplitter::canResize(int &newSize)
 {
-    if (!m_dragging)
-        return;
-    const QPoint d = event->globalPosition().toPoint() - m_pressGlobal;
-    QRect g = m_startGeometry;
-    int size = 0;
-    switch (m_folder->QelFolderPosition()) {
-    case fpLeft:
-        size = g.width() + d.x();
-        break;
-    case fpRight:
-        size = g.width() - d.x();
-        break;
-    case fpTop:
-        size = g.height() + d.y();
-        break;
-    case fpBottom:
-        size = g.height() - d.y();
-        break;
-    case fpNone:
-        return;
-    }
-    // A drag past the limit stops at it.
-    if (!m_folder->CanResize(size))
-        size = m_folder->QelMinSize() + m_folder->QelFolderWidth();
-    switch (m_folder->QelFolderPosition()) {
-    case fpLeft:
-        g.setWidth(size);
-        break;
-    case fpRight:
-        g.setLeft(g.right() + 1 - size);
-        break;
-    case fpTop:
-        g.setHeight(size);
-        break;
-    case fpBottom:
-        g.setTop(g.bottom() + 1 - size);
-        break;
-    case fpNone:
-        break;
-    }
-    m_folder->setGeometry(g);
-}
-
-void TkivFolderSplitter::mouseReleaseEvent(QMouseEvent *)
-{
-    m_dragging = false;
+    return m_folder->QelFolderPosition() != fpNone && m_folder->CanResize(newSize) &&
+           TkivSpliter::canResize(newSize);
 }
 
 // ---- TkivFolder
@@ -369,7 +321,10 @@ void TkivFolder::layoutParts()
     }
     if (m_splitter && !splitter.isEmpty()) {
         m_splitter->setGeometry(splitter);
-        m_splitter->setCursor(horizontal() ? Qt::SizeHorCursor : Qt::SizeVerCursor);
+        m_splitter->setSide(m_position == fpLeft    ? ssLeft
+                            : m_position == fpRight ? ssRight
+                            : m_position == fpTop   ? ssTop
+                                                    : ssBottom);
         m_splitter->raise();
     }
     if (m_strip->isVisibleTo(this)) {

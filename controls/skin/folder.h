@@ -4,6 +4,7 @@
 // timed steps and with a splitter beside it for resizing while unfolded.
 
 #include "controls/skin/panel.h"
+#include "controls/skin/splitter.h"
 
 #include <QImage>
 #include <QPointer>
@@ -22,23 +23,20 @@ QImage FolderGlyph(const QSize &size, TFolderPosition position, TFolderArrow arr
 
 class TkivFolder;
 
-// The splitter beside an unfolded folder; it lives on the folder's parent.
-class TkivFolderSplitter : public QWidget
+// The splitter beside an unfolded folder; it lives on the folder's parent and never leaves the
+// folder narrower than its minimum plus the strip.
+class TkivFolderSplitter : public TkivSpliter
 {
     Q_OBJECT
 public:
     explicit TkivFolderSplitter(TkivFolder *folder);
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    int minimumSplitSize() const override;
+    bool canResize(int &newSize) override;
 
 private:
     TkivFolder *m_folder;
-    bool m_dragging = false;
-    QPoint m_pressGlobal;
-    QRect m_startGeometry;
 };
 
 class TkivFolder : public TkivPanel

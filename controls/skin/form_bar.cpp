@@ -112,6 +112,8 @@ void TkivFormBar::buildParts()
     m_label->setCaption(m_caption);
 
     m_sysBar = new TkivToolBar(m_panel);
+    m_sysBar->setTransparent(true);
+    m_sysBar->setShowCaptions(false);
     m_sysBar->setImages(&m_images);
     m_minButton = m_sysBar->AddButton(0);
     m_maxButton = m_sysBar->AddButton(2);
@@ -121,7 +123,7 @@ void TkivFormBar::buildParts()
     connect(m_closeButton, &QToolButton::clicked, this, [this] { closeClicked(); });
 
     m_menuBar = new TkivToolBar(m_panel);
-    m_menuBar->setShowCaptions(true);
+    m_menuBar->setTransparent(true);
     m_menuBar->setFont(m_menuFont);
 
     setQelBorderIcons(m_borderIcons);
@@ -356,7 +358,9 @@ void TkivFormBar::LoadPictures()
         m_images.AddMasked(tile, clWhite);
     }
     if (m_sysBar)
-        m_sysBar->setImages(&m_images);
+        m_sysBar->setTransparent(true);
+    m_sysBar->setShowCaptions(false);
+    m_sysBar->setImages(&m_images);
 }
 
 void TkivFormBar::SetBarColor(TColor value)

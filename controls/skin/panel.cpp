@@ -6,8 +6,10 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 
 namespace
 {
@@ -34,6 +36,50 @@ void SendCancelMode(QWidget *widget)
         return;
     QEvent e(static_cast<QEvent::Type>(CancelModeEventType()));
     QCoreApplication::sendEvent(widget, &e);
+}
+
+namespace
+{
+
+class CancelModeNotice : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
+            return false;
+        auto *w = static_cast<QWidget *>(watched);
+        const auto *mouse = static_cast<const QMouseEvent *>(event);
+        // A press the receiver ignored travels on to its parents: one notice per press.
+        const QPoint at = mouse->globalPosition().toPoint();
+        if (m_last && m_lastAt == at && m_lastTime == mouse->timestamp() && w->isAncestorOf(m_last))
+            return false;
+        m_last = w;
+        m_lastAt = at;
+        m_lastTime = mouse->timestamp();
+        if (QWidget *focus = w->window()->focusWidget())
+            SendCancelMode(focus);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_last;
+    QPoint m_lastAt;
+    quint64 m_lastTime = 0;
+};
+
+} // namespace
+
+void InstallCancelModeNotice()
+{
+    static QPointer<CancelModeNotice> notice;
+    if (notice || !qApp)
+        return;
+    notice = new CancelModeNotice(qApp);
+    qApp->installEventFilter(notice);
 }
 
 // ---- TkivSkinStyle
@@ -88,6 +134,7 @@ void EnableChildControls(QWidget *form, QWidget *control, bool enabled)
 TkivPanel::TkivPanel(QWidget *parent) : QWidget(parent), m_skinStyle(new TkivSkinStyle(this))
 {
     setAutoFillBackground(false);
+    InstallCancelModeNotice();
 }
 
 void TkivPanel::setColor(TColor c)

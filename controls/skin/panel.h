@@ -16,6 +16,9 @@
 int CancelModeEventType();
 // Sends the notice to the widget.
 void SendCancelMode(QWidget *widget);
+// From the first call on, a mouse press anywhere in a window first sends the notice to that
+// window's focused control, so a control that opened something learns of a click elsewhere.
+void InstallCancelModeNotice();
 
 enum TDrawingStyle { dsNormal, dsGradient };
 enum TGradientDirection { gdHorizontal, gdVertical };

@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace
 {
@@ -305,7 +306,10 @@ void TkivComboBox::hideEvent(QHideEvent *event)
 
 // ---- TkivCheckListBox
 
-TkivCheckListBox::TkivCheckListBox(QWidget *parent) : QListWidget(parent) {}
+TkivCheckListBox::TkivCheckListBox(QWidget *parent) : QListWidget(parent)
+{
+    InstallCancelModeNotice();
+}
 
 void TkivCheckListBox::setQelkivStyle(bool on)
 {
@@ -502,9 +506,13 @@ void TkivScrollBox::QelMouseWheel(int wheelDelta)
     QWidget *content = widget();
     if (!content)
         return;
+    // With controls on the box, the focused control hears of the scroll (an open drop-down or
+    // popup panel closes).
     const auto children = content->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    for (QWidget *w : children)
-        SendCancelMode(w);
+    const bool any = std::any_of(children.begin(), children.end(),
+                                 [](const QWidget *w) { return !w->isWindow(); });
+    if (QWidget *focus = window()->focusWidget(); any && focus)
+        SendCancelMode(focus);
 }
 
 void TkivScrollBox::wheelEvent(QWheelEvent *event)
@@ -578,19 +586,18 @@ void TkivRadioButton::paintEvent(QPaintEvent *event)
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
 }
 
-// ---- TkivSpliter
-
-TkivSpliter::TkivSpliter(QWidget *parent) : QWidget(parent)
-{
-    setAutoFillBackground(false);
-    setCursor(Qt::SizeHorCursor);
-}
-
 // ---- TkivPopupPanel
 
-TkivPopupPanel::TkivPopupPanel(QWidget *parent) : QFrame(parent)
+TkivPopupPanel::TkivPopupPanel(QWidget *parent) : QPlainTextEdit(parent)
 {
     setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The viewport and scroll bars are the memo's own, not controls placed on the panel.
+    for (QWidget *w : findChildren<QWidget *>())
+        w->setProperty("qelOwnPart", true);
+    setColor(clBtnFace);
+    InstallCancelModeNotice();
 }
 
 TkivPopupPanel::~TkivPopupPanel()
@@ -601,12 +608,14 @@ TkivPopupPanel::~TkivPopupPanel()
 void TkivPopupPanel::setColor(TColor c)
 {
     m_color = c;
-    update();
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, ToQColor(c));
+    pal.setColor(QPalette::Window, ToQColor(c));
+    setPalette(pal);
 }
 
 void TkivPopupPanel::removeHooks()
 {
-    // Controls destroyed meanwhile took their filters with them; skip them.
     for (const QPointer<QWidget> &w : m_hooked) {
         if (w)
             w->removeEventFilter(this);
@@ -627,6 +636,8 @@ int TkivPopupPanel::SetAllSubProc()
     removeHooks();
     const auto all = findChildren<QWidget *>();
     for (QWidget *w : all) {
+        if (w->property("qelOwnPart").toBool())
+            continue;
         // Only controls whose parent chain reaches the panel before a window.
         QWidget *p = w;
         while (p && p != this && !p->isWindow())
@@ -649,9 +660,9 @@ void TkivPopupPanel::DoCancelMode()
 
 bool TkivPopupPanel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == CancelModeEventType() || event->type() == QEvent::FocusOut)
+    if (event->type() == CancelModeEventType() && watched != viewport())
         DoCancelMode();
-    return QFrame::eventFilter(watched, event);
+    return QPlainTextEdit::eventFilter(watched, event);
 }
 
 bool TkivPopupPanel::event(QEvent *event)
@@ -660,23 +671,31 @@ bool TkivPopupPanel::event(QEvent *event)
         DoCancelMode();
         return true;
     }
-    if (event->type() == QEvent::FocusOut)
-        DoCancelMode();
-    return QFrame::event(event);
+    return QPlainTextEdit::event(event);
+}
+
+bool TkivPopupPanel::viewportEvent(QEvent *event)
+{
+    const bool handled = QPlainTextEdit::viewportEvent(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+        setCursorWidth(0);
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 void TkivPopupPanel::showEvent(QShowEvent *event)
 {
-    QFrame::showEvent(event);
+    QPlainTextEdit::showEvent(event);
     if (HookedCount() == 0)
         SetAllSubProc();
-}
-
-void TkivPopupPanel::paintEvent(QPaintEvent *event)
-{
-    QPainter p(this);
-    p.fillRect(event->rect(), ToQColor(m_color));
-    QFrame::paintEvent(event);
 }
 
 // ---- TkivImage

@@ -7,11 +7,13 @@
 
 #include "controls/grids/edits/edit_labels.h"
 #include "controls/skin/panel.h"
+#include "controls/skin/splitter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -247,18 +249,11 @@ private:
     bool m_lockHeight = true;
 };
 
-// A splitter bar that shows its parent's background.
-class TkivSpliter : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit TkivSpliter(QWidget *parent = nullptr);
-};
-
-// A container a window shows over its other controls. When the focus leaves it or a control on
-// it (or a container sends the cancel-mode notice) while the mouse is outside, OnQelCancelMode
-// fires; the window hides the panel there.
-class TkivPopupPanel : public QFrame
+// A container a window shows over its other controls; a memo underneath (it takes the focus,
+// shows no caret once the mouse was on it, no scroll bars). When a control on it, or the panel
+// itself, gets the cancel-mode notice (the user pressed the mouse elsewhere in the window)
+// while the mouse is outside, OnQelCancelMode fires; the window hides the panel there.
+class TkivPopupPanel : public QPlainTextEdit
 {
     Q_OBJECT
 public:
@@ -277,12 +272,13 @@ public:
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void removeHooks();
     TColor m_color = clBtnFace;
+    // Watched controls; a control destroyed meanwhile took its filter with it.
     std::vector<QPointer<QWidget>> m_hooked;
     bool m_ignoreCancel = false;
 };

@@ -1,5 +1,6 @@
 #include "controls/skin/tool_bar.h"
 
+#include "core/ui/canvas_draw.h"
 #include "platform/vcl/widgets/image_list.h"
 #include "platform/vcl/widgets/qt_color.h"
 
@@ -108,6 +109,12 @@ void TkivToolBar::Resize()
         resize(m_layout->sizeHint().expandedTo(QSize(0, 0)));
 }
 
+void TkivToolBar::setTransparent(bool on)
+{
+    m_transparent = on;
+    update();
+}
+
 void TkivToolBar::setQelTopLine(bool on)
 {
     m_topLine = on;
@@ -123,10 +130,12 @@ void TkivToolBar::setQelBottomLine(bool on)
 void TkivToolBar::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
-    if (!m_topLine && !m_bottomLine)
-        return;
     QPainter p(this);
     const QRect r = event->rect();
+    // Top to bottom, over the whole bar so a partial repaint matches the rest.
+    if (!m_transparent)
+        DrawGradient(p, rect(), m_gradientStart, true, m_gradientEnd);
+    p.setClipRect(r);
     const QColor shadow = ToQColor(clBtnShadow), window = ToQColor(clWindow);
     if (m_bottomLine) {
         p.fillRect(r.left(), r.bottom() - 1, r.width(), 1, shadow);

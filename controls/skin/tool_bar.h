@@ -1,7 +1,9 @@
 #pragma once
 // TkivToolBar: the skinned tool bar, as far as the caption bar uses it: a row of flat buttons
 // that show pictures of an image list by index, or captions, or the top items of a menu bar
-// (each button pops its item's menu). With AutoSize the bar sizes itself to its buttons.
+// (each button pops its item's menu). With AutoSize the bar sizes itself to its buttons. The
+// bar is drawn as a vertical gradient between its two gradient colours. Menus drop down from
+// Qt's own tool buttons, which need no switch of the system locale around the check.
 
 #include "platform/vcl/color.h"
 
@@ -38,6 +40,9 @@ public:
     void setShowCaptions(bool on) { m_showCaptions = on; }
     bool AutoSize() const { return m_autoSize; }
     void setAutoSize(bool on);
+    // Transparent: no gradient, the parent shows through.
+    bool Transparent() const { return m_transparent; }
+    void setTransparent(bool on);
     TColor GradientStartColor() const { return m_gradientStart; }
     void setGradientStartColor(TColor c) { m_gradientStart = c; }
     TColor GradientEndColor() const { return m_gradientEnd; }
@@ -65,7 +70,8 @@ private:
     void clearButtons();
     QHBoxLayout *m_layout;
     TImageList *m_images = nullptr;
-    bool m_showCaptions = false;
+    bool m_showCaptions = true;
+    bool m_transparent = false;
     bool m_autoSize = true;
     TColor m_gradientStart = clBtnFace;
     TColor m_gradientEnd = clBtnFace;

@@ -83,6 +83,42 @@ TEST(Groupbox, DrawsCaptionAndFrame)
     EXPECT_NE(img.pixelColor(4, 0), QColor(Qt::yellow));
 }
 
+TEST(Panel, BevelAndCaption)
+{
+    const QColor hi = ToQColor(clBtnHighlight), sh = ToQColor(clBtnShadow), face(Qt::yellow);
+    struct Case {
+        TBevelCut bevel;
+        int width;
+        QColor topLeft, bottomRight, inside; // corners and the pixel just inside the bevel
+    } cases[] = {
+        {bvRaised, 1, hi, sh, face},
+        {bvLowered, 1, sh, hi, face},
+        {bvRaised, 2, hi, sh, hi},
+        {bvNone, 1, face, face, face},
+    };
+    for (const Case &c : cases) {
+        TkivPanel panel;
+        panel.resize(60, 40);
+        panel.setColor(clYellow);
+        panel.setBevelOuter(c.bevel);
+        panel.setBevelWidth(c.width);
+        const QImage img = panel.grab().toImage();
+        EXPECT_EQ(img.pixelColor(0, 0), c.topLeft) << c.bevel << c.width;
+        EXPECT_EQ(img.pixelColor(59, 39), c.bottomRight) << c.bevel << c.width;
+        EXPECT_EQ(img.pixelColor(1, 1), c.inside) << c.bevel << c.width;
+    }
+    TkivPanel panel;
+    panel.resize(60, 40);
+    panel.setColor(clYellow);
+    panel.setCaption("WWW");
+    const QImage img = panel.grab().toImage();
+    int ink = 0;
+    for (int x = 5; x < 55; ++x)
+        ink += img.pixelColor(x, 20) != face ? 1 : 0;
+    EXPECT_GT(ink, 3); // the caption crosses the middle row
+    EXPECT_EQ(img.pixelColor(5, 5), face);
+}
+
 TEST(Panel, GradientFollowsStyle)
 {
     TkivPanel panel;
@@ -134,6 +170,14 @@ TEST(Panel, EnableLinkReachesDirectChildrenOnly)
     EXPECT_TRUE(boxEdit->isEnabledTo(box)); // group box link is off by default
     box->setQelEnableLink(true);
     EXPECT_FALSE(boxEdit->isEnabledTo(box));
+
+    // A folder's own strip is not one of the controls placed on it.
+    auto *folder = new TkivFolder(&form);
+    folder->setQelFolderPosition(fpLeft);
+    auto *onFolder = new QLineEdit(folder);
+    folder->setEnabled(false);
+    EXPECT_FALSE(onFolder->isEnabledTo(folder));
+    EXPECT_TRUE(folder->Strip()->isEnabledTo(folder));
 }
 
 TEST(Panel, CancelModeOnDeactivation)
@@ -141,7 +185,7 @@ TEST(Panel, CancelModeOnDeactivation)
     TkivPanel panel;
     int fired = 0;
     panel.OnQelCancelMode = [&] { ++fired; };
-    panel.CancelMode();
+    SendCancelMode(&panel);
     EXPECT_EQ(fired, 1);
 }
 
@@ -262,6 +306,13 @@ TEST(Folder, ShortTimedFoldEnds)
     EXPECT_EQ(folder->width(), 4);
     EXPECT_EQ(after, 1);
     EXPECT_FALSE(folder->Folding());
+
+    // A fast fold over a long way: the tick would round to 0 ms.
+    folder->setQelSpeedMs(1);
+    folder->setQelSpeedCount(4);
+    folder->setQelFolderSize(200);
+    folder->setQelFoldered(false);
+    EXPECT_EQ(folder->FolderTimer()->Interval(), 1);
 }
 
 TEST(Folder, TimedFoldStepsKeepTheFarEdge)

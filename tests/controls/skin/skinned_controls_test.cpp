@@ -2,6 +2,7 @@
 #include "controls/skin/skinned_controls.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
+#include "platform/vcl/widgets/image_list.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -58,6 +59,27 @@ TEST(CheckListBox, KivStyleClickOnTextToggles)
     // Far right of the text: no toggle.
     QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, QPoint(190, r.center().y()));
     EXPECT_EQ(box.State(0), Qt::Checked);
+}
+
+TEST(CheckListBox, PressElsewhereSendsOneCancelNotice)
+{
+    QWidget form;
+    form.resize(300, 200);
+    auto *box = new TkivCheckListBox(&form);
+    box->setGeometry(0, 0, 100, 100);
+    auto *plain = new QWidget(&form); // ignores the press, which goes on to the form
+    plain->setGeometry(150, 100, 100, 50);
+    int cancels = 0;
+    box->OnQelCancelMode = [&] { ++cancels; };
+    form.show();
+    QApplication::setActiveWindow(&form);
+    box->setFocus();
+    QCursor::setPos(box->mapToGlobal(QPoint(20, 20)));
+    QTest::mouseClick(plain, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(cancels, 0); // the mouse is over the list
+    QCursor::setPos(plain->mapToGlobal(QPoint(5, 5)));
+    QTest::mouseClick(plain, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(cancels, 1);
 }
 
 TEST(Listview, CheckedValuesMatchWholeItems)
@@ -150,17 +172,25 @@ TEST(ScrollBox, WheelScrollsAndNeverPassesTheTop)
     box.resize(200, 200);
     auto *content = new QWidget;
     content->resize(180, 1000);
-    auto *child = new TkivPanel(content);
-    int cancelled = 0;
-    child->OnQelCancelMode = [&] { ++cancelled; };
+    auto *list = new TkivCheckListBox(content); // focused
+    list->setGeometry(0, 0, 100, 60);
+    auto *side = new TkivPanel(content); // not focused: hears nothing
+    side->setGeometry(0, 100, 100, 60);
+    int cancelled = 0, sideCancelled = 0;
+    list->OnQelCancelMode = [&] { ++cancelled; };
+    side->OnQelCancelMode = [&] { ++sideCancelled; };
     box.setWidget(content);
     box.show();
+    QApplication::setActiveWindow(&box);
+    list->setFocus();
+    QCursor::setPos(box.mapToGlobal(QPoint(150, 150)));
     box.verticalScrollBar()->setValue(50);
     QWheelEvent wheel(QPointF(10, 10), box.viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
                       QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(box.viewport(), &wheel);
     EXPECT_EQ(box.verticalScrollBar()->value(), 0);
     EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(sideCancelled, 0);
     box.QelMouseWheel(-300);
     EXPECT_EQ(box.verticalScrollBar()->value(), 300);
 }
@@ -200,7 +230,76 @@ TEST(SpeedButton, DisabledButtonGreysItsPicture)
     EXPECT_FALSE(button.grab().toImage().isNull());
 }
 
-TEST(PopupPanel, HooksSurviveDeletedControls)
+TEST(Spliter, DragResizesTheControlOnItsSide)
+{
+    // The form is 400 x 400; the control is 100 deep from its edge, the bar 3 deep beside it.
+    struct Case {
+        TSplitterSide side;
+        QRect control, bar;
+        QPoint drag;
+        QRect resized;
+    } cases[] = {
+        {ssLeft, {0, 0, 100, 400}, {100, 0, 3, 400}, {50, 7}, {0, 0, 150, 400}},
+        {ssRight, {300, 0, 100, 400}, {297, 0, 3, 400}, {-50, 7}, {250, 0, 150, 400}},
+        {ssTop, {0, 0, 400, 100}, {0, 100, 400, 3}, {7, 50}, {0, 0, 400, 150}},
+        {ssBottom, {0, 300, 400, 100}, {0, 297, 400, 3}, {7, -50}, {0, 250, 400, 150}},
+    };
+    for (const Case &c : cases) {
+        QWidget form;
+        form.resize(400, 400);
+        auto *other = new QWidget(&form); // does not touch the bar
+        other->setGeometry(150, 150, 50, 50);
+        auto *control = new QWidget(&form);
+        control->setGeometry(c.control);
+        auto *bar = new TkivSpliter(&form);
+        bar->setSide(c.side);
+        bar->setGeometry(c.bar);
+        int moved = 0;
+        bar->OnMoved = [&] { ++moved; };
+        form.show();
+        ASSERT_EQ(bar->Control(), control) << c.side;
+        const QPoint start = bar->rect().center();
+        QTest::mousePress(bar, Qt::LeftButton, {}, start);
+        QTest::mouseMove(bar, start + c.drag);
+        EXPECT_EQ(control->geometry(), c.resized) << c.side;
+        EXPECT_TRUE(bar->geometry().adjusted(-1, -1, 1, 1).intersects(c.resized)) << c.side;
+        EXPECT_FALSE(bar->geometry().intersects(c.resized)) << c.side;
+        // Far past the other edge: the control keeps the minimum.
+        QTest::mouseMove(bar, start - 4 * c.drag);
+        EXPECT_EQ(c.side == ssLeft || c.side == ssRight ? control->width() : control->height(), 30)
+            << c.side;
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, start - 4 * c.drag);
+        EXPECT_EQ(moved, 1);
+    }
+}
+
+TEST(Spliter, OwnerRefusesOrAdjustsTheSize)
+{
+    QWidget form;
+    form.resize(400, 300);
+    auto *control = new QWidget(&form);
+    control->setGeometry(0, 0, 100, 300);
+    auto *bar = new TkivSpliter(&form);
+    bar->setGeometry(100, 0, 3, 300);
+    bar->OnCanResize = [](int &size) {
+        size = size / 10 * 10; // whole tens
+        return size <= 200;
+    };
+    int moved = 0;
+    bar->OnMoved = [&] { ++moved; };
+    form.show();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(1, 10)); // no drag: nothing moved
+    EXPECT_EQ(moved, 0);
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(1, 10));
+    QTest::mouseMove(bar, QPoint(58, 10));
+    EXPECT_EQ(control->width(), 150);
+    QTest::mouseMove(bar, QPoint(160, 10)); // refused: stays
+    EXPECT_EQ(control->width(), 150);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(160, 10));
+    EXPECT_EQ(moved, 1);
+}
+
+TEST(PopupPanel, PressElsewhereCancelsAndHooksSurviveDeletedControls)
 {
     QWidget form;
     form.resize(400, 300);
@@ -208,30 +307,97 @@ TEST(PopupPanel, HooksSurviveDeletedControls)
     panel->setGeometry(10, 10, 200, 100);
     auto *edit = new QLineEdit(panel);
     auto *other = new QLineEdit(panel);
-    auto *outside = new QLineEdit(&form);
-    outside->move(250, 250);
+    other->move(0, 40);
+    auto *group = new QWidget(panel);
+    group->setGeometry(100, 0, 100, 40);
+    auto *inGroup = new QLineEdit(group);
+    auto *outside = new TkivPanel(&form); // takes no focus
+    outside->setGeometry(250, 200, 100, 80);
     int cancels = 0;
     panel->OnQelCancelMode = [&] {
         ++cancels;
         panel->hide();
     };
     form.show();
-    EXPECT_EQ(panel->HookedCount(), 2);
+    EXPECT_EQ(panel->HookedCount(), 4); // the memo's own viewport and bars are not hooked
+    EXPECT_TRUE(panel->toPlainText().isEmpty());
+    EXPECT_FALSE(panel->isReadOnly());
     QApplication::setActiveWindow(&form);
-    QCursor::setPos(form.mapToGlobal(QPoint(300, 280)));
-    edit->setFocus();
-    outside->setFocus(); // the focus leaves a hooked control, mouse outside
+
+    // A press on the panel, mouse inside: it stays; the memo's caret is gone.
+    inGroup->setFocus();
+    QCursor::setPos(panel->mapToGlobal(QPoint(150, 80)));
+    QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, QPoint(150, 80));
+    EXPECT_EQ(cancels, 0);
+    EXPECT_EQ(panel->cursorWidth(), 0);
+
+    // A press elsewhere while a control on the panel has the focus.
+    inGroup->setFocus();
+    QCursor::setPos(outside->mapToGlobal(QPoint(10, 10)));
+    QTest::mouseClick(outside, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(cancels, 1);
     EXPECT_TRUE(panel->isHidden());
 
     delete other;
-    EXPECT_EQ(panel->HookedCount(), 1);
+    EXPECT_EQ(panel->HookedCount(), 3);
     panel->show();
     panel->hide();
-    EXPECT_EQ(panel->SetAllSubProc(), 1);
+    EXPECT_EQ(panel->SetAllSubProc(), 3);
     delete edit;
     delete panel; // restoring skips the control already gone
     SUCCEED();
+}
+
+TEST(Image, SkinPictureByName)
+{
+    TkivSkinData skin;
+    skin.setSkinDataFile(demoSkin());
+    const QColor body(30, 90, 190); // btnSave's pixel (2, 8)
+    TkivImage image;
+    image.resize(32, 32);
+    image.setQelSkinData(&skin);
+    image.setQelImageName("btnSave");
+    ASSERT_EQ(image.Picture().size(), QSize(16, 16));
+    EXPECT_EQ(image.Picture().pixelColor(2, 8), body);
+    image.setQelImageName("noSuchPicture"); // left as it was
+    EXPECT_EQ(image.Picture().size(), QSize(16, 16));
+    image.setStretch(true);
+    image.setQelImageName("btnSave");
+    ASSERT_EQ(image.Picture().size(), QSize(32, 32));
+    EXPECT_EQ(image.Picture().pixelColor(5, 17), body);
+    EXPECT_EQ(image.grab().toImage().pixelColor(5, 17), body);
+}
+
+TEST(Buttons, HeightAndGlyphFromTheListForTheState)
+{
+    EXPECT_EQ(TkivButton().height(), 33);
+    TImageList enabled(16, 16), disabled(16, 16);
+    QImage strip(32, 16, QImage::Format_RGB32);
+    strip.fill(Qt::red);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 16; x < 32; ++x)
+            strip.setPixelColor(x, y, QColor(Qt::green));
+    enabled.Add(strip);
+    QImage grey(16, 16, QImage::Format_RGB32);
+    grey.fill(Qt::gray);
+    disabled.Add(grey);
+
+    TkivBitBtn button;
+    EXPECT_EQ(button.height(), 33);
+    button.setQelImages(&enabled);
+    button.setQelDisableImages(&disabled);
+    EXPECT_TRUE(button.Glyph().isNull()); // index -1
+    button.setQelImageIndex(1);
+    ASSERT_EQ(button.Glyph().size(), QSize(24, 24));
+    EXPECT_EQ(button.Glyph().pixelColor(12, 12), QColor(Qt::green));
+    button.setEnabled(false); // the disabled list has no picture 1
+    EXPECT_TRUE(button.Glyph().isNull());
+    button.setQelImageIndex(0);
+    EXPECT_EQ(button.Glyph().pixelColor(23, 23), QColor(Qt::gray));
+    button.setEnabled(true);
+    EXPECT_EQ(button.Glyph().pixelColor(0, 0), QColor(Qt::red));
+    button.setQelImageIndex(2);
+    EXPECT_TRUE(button.Glyph().isNull());
 }
 
 TEST(Image, LoadPictureByExtension)
