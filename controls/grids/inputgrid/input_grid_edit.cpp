@@ -13,9 +13,10 @@
 #include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
+#include <cmath>
 
 namespace {
-constexpr double kSelectDelayDays = 200.0 / 86400000.0;
+constexpr qint64 kSelectDelayMs = 200;
 
 // Holds a flag set for a scope and puts the old value back.
 class FlagScope
@@ -120,7 +121,8 @@ bool TkivInputGrid::isErrorCell(int ACol, int ARow, QString &sHintText) const
 
 bool TkivInputGrid::SelectCell(int ACol, int ARow)
 {
-    if (FSelectDelay && Now() - FScrollingTime < kSelectDelayDays)
+    // Whole milliseconds: day fractions do not add up exactly.
+    if (FSelectDelay && std::llround((Now() - FScrollingTime) * 86400000.0) < kSelectDelayMs)
         return false;
     if (ARow >= GetUseRowCount()) {
         SetVisible(ACol, RowCount() - 1, false, false);

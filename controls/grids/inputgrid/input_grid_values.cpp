@@ -607,8 +607,15 @@ void TkivInputGrid::SetVisible(int ACol, int ARow, bool Selected, bool CheckFocu
         if (FSumVisible && ARow == GetUseRowCount() - 1 && TopRow() < RowCount() - VisibleRowCount())
             setTopRow(TopRow() + 1);
     }
-    if (Selected && (!CheckFocus || Focused()))
-        FocusCell(ACol >= FixedCols() ? ACol : Col(), ARow >= FixedRows() ? ARow : Row());
+    if (Selected && (!CheckFocus || Focused())) {
+        const int c = ACol >= FixedCols() ? ACol : Col();
+        const int r = ARow >= FixedRows() ? ARow : Row();
+        // Choosing the current cell again still asks for it (its editor is placed anew).
+        if (c == Col() && r == Row())
+            SelectCell(c, r);
+        else
+            FocusCell(c, r);
+    }
 }
 
 bool TkivInputGrid::isVisible(int ACol, int ARow) const
