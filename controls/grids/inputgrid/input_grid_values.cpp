@@ -62,6 +62,21 @@ bool takesOneFloat(const QString &fmt)
     }
     return conversions == 1 && isFloatType;
 }
+// Characters a field shows by default: texts their size, flags "False", fixed-point
+// numbers their precision and sign, identifiers their braced form, anything else ten.
+int displayWidth(const TField &f)
+{
+    const int type = f.DataType();
+    if (IsTextFieldType(type))
+        return std::max(f.DefinedSize(), 1);
+    if (type == adBoolean)
+        return 5;
+    if ((type == adNumeric || type == adDecimal) && f.Precision() > 0 && f.Precision() < 255)
+        return f.Precision() + 1;
+    if (type == adGUID)
+        return 38;
+    return 10;
+}
 } // namespace
 
 // ---- row objects ----
@@ -805,8 +820,7 @@ void TkivInputGrid::InitDataSetDict()
                             type == adDouble || type == adCurrency || type == adNumeric ||
                             type == adBigInt || type == adUnsignedInt || type == adTinyInt ||
                             type == adDecimal;
-        // Long texts keep a readable width.
-        const int width = std::min(std::max(f->DefinedSize(), 4), 40);
+        const int width = displayWidth(*f);
         SetDict(name, QStringLiteral("f_DisplayName"), name);
         SetDict(name, QStringLiteral("f_UseState"), QStringLiteral("1"));
         SetDict(name, QStringLiteral("f_ShowOrder"), QString::number(i * 10));

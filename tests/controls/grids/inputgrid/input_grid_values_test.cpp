@@ -227,6 +227,11 @@ TEST_F(Owner, ClearGridImagesAndDataSetDictionary)
     ASSERT_TRUE(g.OpenData("select * from t_order", true, false));
     g.InitDataSetDict();
     EXPECT_EQ(g.QelFieldSelected().toQStringList(), (QStringList{"NAME", "QTY", "EXTRA"}));
+    const int points = std::max(g.font().pointSize(), 1);
+    EXPECT_EQ(g.GetDict("NAME", "f_ShowLen").toInt(), 20 * points) << "a text shows its size";
+    EXPECT_EQ(g.GetDict("QTY", "f_ShowLen").toInt(), 10 * points);
+    EXPECT_EQ(g.GetDict("QTY", "f_Align"), "1");
+    EXPECT_EQ(g.GetDict("NAME", "f_Align"), "0");
 }
 
 } // namespace
