@@ -228,7 +228,8 @@ public:
     QString FormatFloatText(const QString &text) const;
     void SetError(bool isError, const QString &sHintText, int ACol, int ARow);
     void ClearError();
-    void ClearMerge() { FMergeCell.clear(); }
+    // Removes every merged block, announced before and after with an empty rectangle.
+    void ClearMerge();
     void HideEditor();
     void AutoSumAllField();
     bool LockEdit() const { return FLockEdit; }

@@ -747,6 +747,17 @@ bool TkivInputGrid::GetMergeCell(int ACol, int ARow, TGridRect &gr) const
     return gr.Right > gr.Left || gr.Bottom > gr.Top;
 }
 
+void TkivInputGrid::ClearMerge()
+{
+    const TGridRect none{0, 0, 0, 0};
+    if (OnQelCancelMerge)
+        OnQelCancelMerge(this, none);
+    FMergeCell.clear();
+    if (OnQelCanceledMerge)
+        OnQelCanceledMerge(this, none);
+    Invalidate();
+}
+
 TCellDrawStyle TkivInputGrid::GetCellDrawStyle(int ACol, int ARow)
 {
     TCellDrawStyle style = cdsText;

@@ -213,8 +213,14 @@ TEST_F(Owner, ClearGridImagesAndDataSetDictionary)
     EXPECT_EQ(file, "") << "asked once; the cached empty answer stays";
 
     g.setQelSumVisible(true);
+    std::vector<TGridRect> merges;
+    g.OnQelCancelMerge = g.OnQelCanceledMerge = [&](QObject *, const TGridRect &gr) {
+        merges.push_back(gr);
+    };
     g.ClearGrid(0);
     EXPECT_EQ(g.RowCount(), 3);
+    EXPECT_EQ(merges, (std::vector<TGridRect>(2, TGridRect{0, 0, 0, 0})))
+        << "a clearing load removes the merged blocks, announced before and after";
     EXPECT_FALSE(g.DataSet()->Active());
 
     TADOQuery q;
