@@ -494,6 +494,7 @@ private:
     void PlaceEditor(int ACol, int ARow, const QRect &r);
     void ShowEditorAt(QWidget *editor, const QRect &r);
     bool AcceptMove(int ACol, int ARow);
+    bool MoveWalk(const std::function<void(int &, int &)> &step, int cells);
     // QelCheckButtonedEdit off: Return writes the typed text when the list offers no match.
     void CheckLookupReturn();
     QPointer<QWidget> FKeyDownEditor; // the editor that saw the last key press

@@ -209,7 +209,7 @@ void TkivInputGrid::PlaceEditor(int ACol, int ARow, const QRect &r)
                           : static_cast<QWidget *>(FQelMemo);
     for (QWidget *e : {static_cast<QWidget *>(FQelButtonedEdit),
                        static_cast<QWidget *>(FQelDateTimeEdit), static_cast<QWidget *>(FQelMemo)})
-        if (e != target && e->isVisible()) {
+        if (e != target && !e->isHidden()) {
             if (e->hasFocus())
                 setFocus(Qt::OtherFocusReason);
             e->hide();
@@ -265,6 +265,12 @@ void TkivInputGrid::PlaceEditor(int ACol, int ARow, const QRect &r)
 
 void TkivInputGrid::HideEditor()
 {
+    // Row clearing calls this once per row: nothing shown is the common case.
+    if (!FActiveEdior && FQelMemo->isHidden() && FQelDateTimeEdit->isHidden() &&
+        FQelButtonedEdit->isHidden() && !FQelButtonedEdit->QelDropVisible()) {
+        FEditorFocused = false;
+        return;
+    }
     if (FActiveEdior && OnQelLeaveEditorCell)
         OnQelLeaveEditorCell(this, FActiveEdior, FEditorCol, FEditorRow);
     FActiveEdior = nullptr;
@@ -489,35 +495,29 @@ bool TkivInputGrid::AcceptMove(int ACol, int ARow)
     return !jumped;
 }
 
-namespace {
-// Walks candidates from the current cell with step until one is accepted; a walk that comes
-// back to its start, or that cannot reach it, ends without a move.
-template <class Step, class Accept>
-bool walkCells(int col, int row, int cells, Step step, Accept accept, int &outCol, int &outRow)
+bool TkivInputGrid::MoveWalk(const std::function<void(int &, int &)> &step, int cells)
 {
-    const int startCol = col;
-    const int startRow = row;
+    // Candidates follow the step until one is accepted; coming back to the start, or
+    // never reaching it again, ends without a move.
+    int col = Col();
+    int row = Row();
     for (int guard = 0; guard <= cells; ++guard) {
         step(col, row);
-        if (col == startCol && row == startRow)
+        if (col == Col() && row == Row())
             return false;
-        if (accept(col, row)) {
-            outCol = col;
-            outRow = row;
+        if (AcceptMove(col, row)) {
+            GoToCell(col, row);
             return true;
         }
     }
     return false;
 }
-} // namespace
 
 bool TkivInputGrid::MoveNextCell()
 {
     const int firstCol = FEditFixedCell ? GetSysColCount() : FixedCols();
     const int firstRow = FEditFixedCell ? 1 : FixedRows();
-    int c = 0, r = 0;
-    const bool found = walkCells(
-        Col(), Row(), ColCount() * RowCount(),
+    return MoveWalk(
         [&](int &col, int &row) {
             if (++col > ColCount() - 1) {
                 col = firstCol;
@@ -526,18 +526,13 @@ bool TkivInputGrid::MoveNextCell()
             if (row > RowCount() - 1)
                 row = firstRow;
         },
-        [this](int col, int row) { return AcceptMove(col, row); }, c, r);
-    if (found)
-        GoToCell(c, r);
-    return found;
+        ColCount() * RowCount());
 }
 
 bool TkivInputGrid::MovePrevCell()
 {
-    int c = 0, r = 0;
-    const bool found = walkCells(
-        Col(), Row(), ColCount() * RowCount(),
-        [&](int &col, int &row) {
+    return MoveWalk(
+        [this](int &col, int &row) {
             --col;
             if ((col < FixedCols() && !FEditFixedCell) || col < GetSysColCount()) {
                 --row;
@@ -546,41 +541,28 @@ bool TkivInputGrid::MovePrevCell()
             if ((row < FixedRows() && !FEditFixedCell) || row <= 0)
                 row = GetUseRowCount() - 1;
         },
-        [this](int col, int row) { return AcceptMove(col, row); }, c, r);
-    if (found)
-        GoToCell(c, r);
-    return found;
+        ColCount() * RowCount());
 }
 
 bool TkivInputGrid::MoveDownCell()
 {
-    int c = 0, r = 0;
-    const bool found = walkCells(
-        Col(), Row(), RowCount(),
-        [&](int &, int &row) {
+    return MoveWalk(
+        [this](int &, int &row) {
             if (++row > RowCount() - 1)
                 row = FEditFixedCell ? 1 : FixedRows();
         },
-        [this](int col, int row) { return AcceptMove(col, row); }, c, r);
-    if (found)
-        GoToCell(c, r);
-    return found;
+        RowCount());
 }
 
 bool TkivInputGrid::MoveUpCell()
 {
-    int c = 0, r = 0;
-    const bool found = walkCells(
-        Col(), Row(), RowCount(),
-        [&](int &, int &row) {
+    return MoveWalk(
+        [this](int &, int &row) {
             --row;
             if ((row < FixedRows() && !FEditFixedCell) || row < 1)
                 row = GetUseRowCount() - 1;
         },
-        [this](int col, int row) { return AcceptMove(col, row); }, c, r);
-    if (found)
-        GoToCell(c, r);
-    return found;
+        RowCount());
 }
 
 void TkivInputGrid::CheckLookupReturn()

@@ -199,6 +199,9 @@ TEST_F(EditGrid, SelectingPlacesTheEditorOfTheType)
     EXPECT_EQ(QApplication::focusWidget(), g->MemoEdit());
     EXPECT_EQ(g->QelEditorFocused(), true);
     EXPECT_EQ(g->MemoEdit()->QelInputPara()->FieldName, "pname");
+    EXPECT_TRUE(g->Focused()) << "an editor's focus is the grid's";
+    g->setRowHeights(1, 40);
+    EXPECT_EQ(g->MemoEdit()->height(), 40) << "the editor follows its row's height";
 
     pick(3, 2);
     ASSERT_EQ(shownEditor(), g->DateTimeEdit());
