@@ -56,8 +56,7 @@ double msOf(const std::function<void()> &run)
 {
     const auto t0 = std::chrono::steady_clock::now();
     run();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-        .count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 qint64 heapBytes()

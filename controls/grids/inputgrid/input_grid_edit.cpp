@@ -1,7 +1,6 @@
 // Which cell may be edited, the in-cell editor laid over it, values written back from the
 // editors, error marks and the keyboard moves from cell to cell.
 #include "controls/grids/inputgrid/input_grid.h"
-
 #include "core/text/field_text.h"
 #include "core/text/token_text.h"
 #include "core/transport/transport_helpers.h"
@@ -15,7 +14,8 @@
 #include <QKeyEvent>
 #include <cmath>
 
-namespace {
+namespace
+{
 constexpr qint64 kSelectDelayMs = 200;
 
 // Holds a flag set for a scope and puts the old value back.
@@ -294,8 +294,9 @@ void TkivInputGrid::EnterEditor(bool Force)
         OnQelLeaveEditorCell(this, FActiveEdior, FEditorCol, FEditorRow);
     FActiveEdior = nullptr;
     FEditorFocused = false;
-    for (QWidget *e : {static_cast<QWidget *>(FQelButtonedEdit),
-                       static_cast<QWidget *>(FQelDateTimeEdit), static_cast<QWidget *>(FQelMemo)}) {
+    for (QWidget *e :
+         {static_cast<QWidget *>(FQelButtonedEdit), static_cast<QWidget *>(FQelDateTimeEdit),
+          static_cast<QWidget *>(FQelMemo)}) {
         if (!e->isVisible() || !e->isEnabled() || e->focusPolicy() == Qt::NoFocus)
             continue;
         FActiveEdior = e;
@@ -628,8 +629,9 @@ void TkivInputGrid::WireEditors()
     FQelButtonedEdit->QelShowTitle = false;
     FQelButtonedEdit->setQelLockHeight(false);
     FQelButtonedEdit->setFixedHeight(DefaultRowHeight());
-    for (QWidget *e : {static_cast<QWidget *>(FQelButtonedEdit),
-                       static_cast<QWidget *>(FQelDateTimeEdit), static_cast<QWidget *>(FQelMemo)}) {
+    for (QWidget *e :
+         {static_cast<QWidget *>(FQelButtonedEdit), static_cast<QWidget *>(FQelDateTimeEdit),
+          static_cast<QWidget *>(FQelMemo)}) {
         e->installEventFilter(this);
         e->hide();
     }
@@ -660,8 +662,8 @@ void TkivInputGrid::WireEditors()
 
 bool TkivInputGrid::eventFilter(QObject *watched, QEvent *e)
 {
-    const bool editor = watched == FQelButtonedEdit || watched == FQelDateTimeEdit ||
-                        watched == FQelMemo;
+    const bool editor =
+        watched == FQelButtonedEdit || watched == FQelDateTimeEdit || watched == FQelMemo;
     if (!editor)
         return TStringGrid::eventFilter(watched, e);
     switch (e->type()) {

@@ -605,21 +605,22 @@ void TkivInputGrid::SetVisible(int ACol, int ARow, bool Selected, bool CheckFocu
         };
         const int line = GridLineWidth();
         if (ARow >= FixedRows() && ARow > di.Vert.LastFullVisibleCell) {
-            const int top = firstToShow(ARow, FixedRows(), di.Vert.GridExtent - di.Vert.FixedBoundary,
-                                        [this, line](int r) {
-                                            return RowHeights(r) < 0 ? 0 : RowHeights(r) + line;
-                                        });
+            const int top = firstToShow(
+                ARow, FixedRows(), di.Vert.GridExtent - di.Vert.FixedBoundary,
+                [this, line](int r) { return RowHeights(r) < 0 ? 0 : RowHeights(r) + line; });
             if (top >= FixedRows())
                 setTopRow(top);
         }
         if (ACol >= FixedCols() && ACol > di.Horz.LastFullVisibleCell) {
-            const int left = firstToShow(ACol, FixedCols(), di.Horz.GridExtent - di.Horz.FixedBoundary,
-                                         [this, line](int c) { return ColWidths(c) + line; });
+            const int left =
+                firstToShow(ACol, FixedCols(), di.Horz.GridExtent - di.Horz.FixedBoundary,
+                            [this, line](int c) { return ColWidths(c) + line; });
             if (left >= FixedCols())
                 setLeftCol(left);
         }
         // The last data row must not hide under the sum bar.
-        if (FSumVisible && ARow == GetUseRowCount() - 1 && TopRow() < RowCount() - VisibleRowCount())
+        if (FSumVisible && ARow == GetUseRowCount() - 1 &&
+            TopRow() < RowCount() - VisibleRowCount())
             setTopRow(TopRow() + 1);
     }
     if (Selected && (!CheckFocus || Focused())) {

@@ -1,7 +1,6 @@
 // Editing in the input grid as a user does it: a shown form, rows and lookups through a
 // test owner against the in-process stand-in server, keys sent as key events.
 #include "controls/grids/inputgrid/input_grid.h"
-
 #include "core/transport/tcp_client.h"
 #include "platform/ado/ado_query.h"
 #include "platform/appserver/app_server.h"
@@ -16,7 +15,8 @@ using qel::appserver::QelAppServer;
 using qel::appserver::QelAppServerOptions;
 using namespace edittest;
 
-namespace {
+namespace
+{
 
 // Columns: 0 line number, 1 pname (1), 2 drug lookup (1), 3 indate (1), 4 vip check box (9),
 // 5 note (3: only when picked), 6 deposit money (2: read-only).
@@ -95,9 +95,9 @@ protected:
     // The visible editor, null when none is shown.
     QWidget *shownEditor() const
     {
-        for (QWidget *e : {static_cast<QWidget *>(g->MemoEdit()),
-                           static_cast<QWidget *>(g->DateTimeEdit()),
-                           static_cast<QWidget *>(g->ButtonedEdit())})
+        for (QWidget *e :
+             {static_cast<QWidget *>(g->MemoEdit()), static_cast<QWidget *>(g->DateTimeEdit()),
+              static_cast<QWidget *>(g->ButtonedEdit())})
             if (e->isVisible())
                 return e;
         return nullptr;
@@ -128,13 +128,11 @@ TEST_F(EditGrid, WhichCellMayBeEdited)
         int col, row;
         bool automatic, editable;
     };
-    for (const Case &c : {Case{"use state 1", 1, 1, true, true},
-                          Case{"use state 9", 4, 1, true, true},
-                          Case{"use state 3 picked", 5, 1, false, true},
-                          Case{"use state 3 by a move", 5, 1, true, false},
-                          Case{"use state 2", 6, 1, false, false},
-                          Case{"line number", 0, 1, false, false},
-                          Case{"title row", 1, 0, false, false}})
+    for (const Case &c :
+         {Case{"use state 1", 1, 1, true, true}, Case{"use state 9", 4, 1, true, true},
+          Case{"use state 3 picked", 5, 1, false, true},
+          Case{"use state 3 by a move", 5, 1, true, false}, Case{"use state 2", 6, 1, false, false},
+          Case{"line number", 0, 1, false, false}, Case{"title row", 1, 0, false, false}})
         EXPECT_EQ(g->CanEditCell(c.col, c.row, c.automatic), c.editable) << c.what;
 
     // A shown field whose use state is 0.
@@ -170,9 +168,9 @@ TEST_F(EditGrid, CellInputTypes)
         int col;
         TInputType type;
     };
-    for (const Case &c : {Case{0, itString}, Case{1, itString}, Case{2, itSearch},
-                          Case{3, itDateTime}, Case{4, itCheckbox}, Case{6, itMoney},
-                          Case{7, itString}, Case{20, itString}})
+    for (const Case &c :
+         {Case{0, itString}, Case{1, itString}, Case{2, itSearch}, Case{3, itDateTime},
+          Case{4, itCheckbox}, Case{6, itMoney}, Case{7, itString}, Case{20, itString}})
         EXPECT_EQ(g->GetCellInputType(c.col, 1), c.type) << "column " << c.col;
     int index = -2;
     g->GetCellInputType(3, 1, index);
