@@ -11,12 +11,10 @@
 #include "platform/vcl/timer.h"
 #include "platform/vcl/widgets/message_box.h"
 
-#include <QDateTimeEdit>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <algorithm>
 
 namespace {
@@ -89,20 +87,10 @@ void TkivInputGrid::CreateEditors()
     FSumPanel->setVisible(false);
 
     // Editors lie over a cell, so they are children of the cell area.
-    FQelDateTimeEdit = new QDateTimeEdit(viewport());
-    FQelDateTimeEdit->hide();
-    FQelMemo = new QPlainTextEdit(viewport());
-    FQelMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    FQelMemo->setTabChangesFocus(true);
-    FQelMemo->hide();
+    FQelDateTimeEdit = new TkivDateTimeEdit(viewport());
+    FQelMemo = new TkivMemo(viewport());
     FQelButtonedEdit = new TkivButtonedEdit(viewport());
-    FQelButtonedEdit->QelkivGrid = true;
-    FQelButtonedEdit->hide();
-    // The lookup editor's queries go to the grid's owner like the grid's own.
-    FQelButtonedEdit->OnQelOpenData = [this](QObject *sender, TADOQuery *q) {
-        return OnQelOpenData && OnQelOpenData(sender, q);
-    };
-    SetUpLookupEditor();
+    WireEditors();
 }
 
 void TkivInputGrid::moveSumPanelToParent()
@@ -358,6 +346,18 @@ bool TkivInputGrid::UpdateDict(TADOQuery *dataSet)
     return ok;
 }
 
+bool TkivInputGrid::UpdateData(TADOQuery *dataSet)
+{
+    BeginUpdate();
+    takeOverRecordset(dataSet, FDataSet.get());
+    LoadRows(true);
+    const bool ok = FDataSet->Active();
+    EndUpdate();
+    if (ok && OnQelOpenedData)
+        OnQelOpenedData(this);
+    return ok;
+}
+
 int TkivInputGrid::fittedLineNumberWidth() const
 {
     const int text = QFontMetrics(font()).horizontalAdvance(QString::number(GetUseRowCount()));
@@ -453,12 +453,8 @@ QString TkivInputGrid::FieldNameFromCaption(const QString &sCaption) const
 void TkivInputGrid::setQelEdit(bool v)
 {
     FQelEdit = v;
-    if (!v) {
-        FQelDateTimeEdit->hide();
-        FQelMemo->hide();
-        FActiveEdior = nullptr;
-        FEditorFocused = false;
-    }
+    if (!v)
+        HideEditor();
     Invalidate();
 }
 

@@ -14,6 +14,8 @@
 
 #include "controls/grids/dictionary/dict_array.h"
 #include "controls/grids/edits/buttoned_edit.h"
+#include "controls/grids/edits/date_edits.h"
+#include "controls/grids/edits/plain_edits.h"
 #include "platform/vcl/color.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/widgets/string_grid.h"
@@ -22,10 +24,8 @@
 #include <functional>
 #include <memory>
 
-class QDateTimeEdit;
 class QFrame;
 class QLabel;
-class QPlainTextEdit;
 class TADOQuery;
 class TkivHintPopup;
 class TkivSkinData;
@@ -228,7 +228,8 @@ public:
     QString FormatFloatText(const QString &text) const;
     void SetError(bool isError, const QString &sHintText, int ACol, int ARow);
     void ClearError();
-    void ClearMerge() { FMergeCell.clear(); }
+    // Removes every merged block, announced before and after with an empty rectangle.
+    void ClearMerge();
     void HideEditor();
     void AutoSumAllField();
     bool LockEdit() const { return FLockEdit; }
@@ -260,8 +261,8 @@ public:
     bool QelEditorFocused() const { return FEditorFocused; }
     int QelMouseRow() const { return FMouseRow; }
     int QelMouseCol() const { return FMouseCol; }
-    QDateTimeEdit *DateTimeEdit() const { return FQelDateTimeEdit; }
-    QPlainTextEdit *MemoEdit() const { return FQelMemo; }
+    TkivDateTimeEdit *DateTimeEdit() const { return FQelDateTimeEdit; }
+    TkivMemo *MemoEdit() const { return FQelMemo; }
     TkivButtonedEdit *ButtonedEdit() const { return FQelButtonedEdit; }
     QFrame *QelSumPanel() const { return FSumPanel; }
     TkivHintPopup *QelBalloonHint() const { return FBalloonHint.get(); }
@@ -455,13 +456,66 @@ public:
     void setOnQelDDButtonClick(const TQelPopupWindow &h);
     void setOnQelSearchClick(const TQelPopupWindow &h);
 
+    // ---- editing: which cell may be edited, the in-cell editors and moves between cells ----
+    // The editing rule; Auto is set when the cell is reached by an automatic move.
+    virtual bool CanEditCell(int ACol, int ARow, bool Auto);
+    // The cell's input type; AIndex receives the column's dictionary row (-1 when none).
+    virtual TInputType GetCellInputType(int ACol, int ARow, int &AIndex) const;
+    TInputType GetCellInputType(int ACol, int ARow) const;
+    bool isNumber(int ACol) const;
+    virtual TCellDrawStyle GetCellDrawStyle(int ACol, int ARow);
+    // gr: the merged block holding the cell, or the cell alone; true for a real block.
+    bool GetMergeCell(int ACol, int ARow, TGridRect &gr) const;
+    // An editor holds the focus.
+    bool isShowEditor() const { return !FActiveEdior.isNull(); }
+    bool isErrorCell(int ACol, int ARow, QString &sHintText) const;
+    void ClearSecretField() { FSecretFields.Clear(); }
+    // Gives the focus to the shown editor; with Force the grid takes it when none can.
+    void EnterEditor(bool Force);
+    // Writes an editor's value into the row (and the cell's merged block).
+    void ApplyEditorValue(QWidget *Editor, int ACol, int ARow, const QString &Value);
+    void GoToCell(int ACol, int ARow);
+    // Each answers whether it moved; a move never lands on a cell the rules refuse.
+    bool MoveNextCell();
+    bool MovePrevCell();
+    bool MoveUpCell();
+    bool MoveDownCell();
+    void EditorKeyUp(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift);
+    void LookupSelected(QObject *Sender);
+    bool LookupOpenData(QObject *Sender, TADOQuery *DataSet);
+    // The grid, one of its editors or the sum bar has the focus.
+    bool Focused() const;
+    // Every field of the lookup edit's chosen row into row ARow.
+    void ReadData(TkivButtonedEdit *btnEdit, int ARow);
+    // Takes over a data query's rows and reloads the grid from them.
+    bool UpdateData(TADOQuery *dataSet);
+    // The editor that holds the focus, null when none.
+    QWidget *ActiveEditor() const { return FActiveEdior; }
+
+protected:
+    bool SelectCell(int ACol, int ARow) override;
+    void RowHeightsChanged() override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    void WireEditors();
+    QRect EditorRect(const TGridRect &gr) const;
+    void PlaceEditor(int ACol, int ARow, const QRect &r);
+    void ShowEditorAt(QWidget *editor, const QRect &r);
+    bool AcceptMove(int ACol, int ARow);
+    bool MoveWalk(const std::function<void(int &, int &)> &step, int cells);
+    // QelCheckButtonedEdit off: Return writes the typed text when the list offers no match.
+    void CheckLookupReturn();
+    QPointer<QWidget> FKeyDownEditor; // the editor that saw the last key press
+    int FKeyDownKey = 0;
+
+public:
+
 protected:
     bool event(QEvent *e) override;
 
 private:
     void CreateEditors();
-    // The lookup editor's settings as an in-cell editor.
-    void SetUpLookupEditor();
     void moveSumPanelToParent();
     // Width of the line-number column when fitted to the row count.
     int fittedLineNumberWidth() const;
@@ -511,8 +565,8 @@ private:
     TStringList FImageColList;
     TStringList FFieldSelected;
     bool FLockLine = true;
-    QDateTimeEdit *FQelDateTimeEdit = nullptr;
-    QPlainTextEdit *FQelMemo = nullptr;
+    TkivDateTimeEdit *FQelDateTimeEdit = nullptr;
+    TkivMemo *FQelMemo = nullptr;
     TkivButtonedEdit *FQelButtonedEdit = nullptr;
     bool FAutoTigerRowChange = false;
     TColor FFixedColColor = clWindow;

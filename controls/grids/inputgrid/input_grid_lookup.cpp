@@ -1,17 +1,6 @@
-// The input grid's lookup editor: its settings as an in-cell editor and the drop-down
-// events the grid hands straight through to it.
+// The drop-down events the input grid hands straight through to its lookup editor.
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
-
-void TkivInputGrid::SetUpLookupEditor()
-{
-    TkivButtonedEdit *e = FQelButtonedEdit;
-    e->setQelLockHeight(false);
-    e->setQelWantTabs(true);
-    e->QelAutoLocate = true;
-    e->QelShowTitle = false;
-    e->resize(e->width(), DefaultRowHeight());
-}
 
 void TkivInputGrid::setOnQelShowGridSize(const TOnShowGridSize &h)
 {

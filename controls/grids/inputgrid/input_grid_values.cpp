@@ -62,6 +62,21 @@ bool takesOneFloat(const QString &fmt)
     }
     return conversions == 1 && isFloatType;
 }
+// Characters a field shows by default: texts their size, flags "False", fixed-point
+// numbers their precision and sign, identifiers their braced form, anything else ten.
+int displayWidth(const TField &f)
+{
+    const int type = f.DataType();
+    if (IsTextFieldType(type))
+        return std::max(f.DefinedSize(), 1);
+    if (type == adBoolean)
+        return 5;
+    if ((type == adNumeric || type == adDecimal) && f.Precision() > 0 && f.Precision() < 255)
+        return f.Precision() + 1;
+    if (type == adGUID)
+        return 38;
+    return 10;
+}
 } // namespace
 
 // ---- row objects ----
@@ -354,7 +369,7 @@ int TkivInputGrid::DeleteEmptyRow(const QString &f_Name)
 
 bool TkivInputGrid::isFloat(int ACol) const
 {
-    const TInputType it = ColInputType(ACol);
+    const TInputType it = GetCellInputType(ACol, 1);
     return it == itABSFloat || it == itFloat || it == itMoney;
 }
 
@@ -495,33 +510,6 @@ void TkivInputGrid::CheckMergeCell(int &ACol, int &ARow) const
     }
 }
 
-void TkivInputGrid::SetError(bool isError, const QString &sHintText, int ACol, int ARow)
-{
-    if (FSettingError || ACol < 0 || ARow < 0)
-        return;
-    FSettingError = true;
-    auto mark = [&](int c, int r) {
-        if (!RowObject(r))
-            return;
-        SetParas(QStringLiteral("Error_%1").arg(c), isError ? QStringLiteral("1")
-                                                            : QStringLiteral("0"), r);
-        SetParas(QStringLiteral("Hint_%1").arg(c), sHintText, r);
-        if (!FDrawingCell)
-            InvalidateCell(c, r);
-    };
-    mark(ACol, ARow);
-    for (const TGridRect &gr : FMergeCell) {
-        if (!gr.Contains(ACol, ARow))
-            continue;
-        for (int r = gr.Top; r <= gr.Bottom; ++r)
-            for (int c = gr.Left; c <= gr.Right; ++c)
-                if (c != ACol || r != ARow)
-                    mark(c, r);
-        break;
-    }
-    FSettingError = false;
-}
-
 void TkivInputGrid::ClearError()
 {
     for (int r = 0; r < RowCount(); ++r) {
@@ -534,14 +522,6 @@ void TkivInputGrid::ClearError()
         }
     }
     Invalidate();
-}
-
-void TkivInputGrid::HideEditor()
-{
-    FQelDateTimeEdit->hide();
-    FQelMemo->hide();
-    FActiveEdior = nullptr;
-    FEditorCol = FEditorRow = -1;
 }
 
 void TkivInputGrid::ClearRowCells(int ARow)
@@ -598,23 +578,59 @@ void TkivInputGrid::ClampCell(int &ACol, int &ARow) const
     ARow = std::min(ARow, GetUseRowCount() - 1);
 }
 
-void TkivInputGrid::SetVisible(int ACol, int ARow, bool Selected, bool)
+void TkivInputGrid::SetVisible(int ACol, int ARow, bool Selected, bool CheckFocus)
 {
     if (!FMLoaded)
         return;
-    UpdateScope scope(this);
-    ClampCell(ACol, ARow);
-    if (ACol < 0 || ARow < 0)
-        return;
-    if (!isVisible(ACol, ARow)) {
-        if (ARow >= FixedRows() && (ARow < TopRow() || ARow > TopRow() + VisibleRowCount() - 1))
-            setTopRow(std::max(FixedRows(), ARow - std::max(VisibleRowCount() - 1, 0)));
-        if (ACol >= FixedCols() && (ACol < LeftCol() || ACol > LeftCol() + VisibleColCount() - 1))
-            setLeftCol(std::max(FixedCols(), ACol));
+    {
+        UpdateScope scope(this);
+        ClampCell(ACol, ARow);
+        if (ARow < TopRow() && ARow >= FixedRows())
+            setTopRow(ARow);
+        if (ACol < LeftCol() && ACol >= FixedCols())
+            setLeftCol(ACol);
+        TGridDrawInfo di;
+        CalcDrawInfo(di);
+        // The least scroll that shows the cell completely.
+        auto firstToShow = [](int cell, int first, int room, auto span) {
+            int used = 0;
+            int result = cell;
+            for (int i = cell; i >= first; --i) {
+                used += span(i);
+                if (used > room)
+                    break;
+                result = i;
+            }
+            return result;
+        };
+        const int line = GridLineWidth();
+        if (ARow >= FixedRows() && ARow > di.Vert.LastFullVisibleCell) {
+            const int top = firstToShow(
+                ARow, FixedRows(), di.Vert.GridExtent - di.Vert.FixedBoundary,
+                [this, line](int r) { return RowHeights(r) < 0 ? 0 : RowHeights(r) + line; });
+            if (top >= FixedRows())
+                setTopRow(top);
+        }
+        if (ACol >= FixedCols() && ACol > di.Horz.LastFullVisibleCell) {
+            const int left =
+                firstToShow(ACol, FixedCols(), di.Horz.GridExtent - di.Horz.FixedBoundary,
+                            [this, line](int c) { return ColWidths(c) + line; });
+            if (left >= FixedCols())
+                setLeftCol(left);
+        }
+        // The last data row must not hide under the sum bar.
+        if (FSumVisible && ARow == GetUseRowCount() - 1 &&
+            TopRow() < RowCount() - VisibleRowCount())
+            setTopRow(TopRow() + 1);
     }
-    if (Selected) {
-        setCol(ACol);
-        setRow(ARow);
+    if (Selected && (!CheckFocus || Focused())) {
+        const int c = ACol >= FixedCols() ? ACol : Col();
+        const int r = ARow >= FixedRows() ? ARow : Row();
+        // Choosing the current cell again still asks for it (its editor is placed anew).
+        if (c == Col() && r == Row())
+            SelectCell(c, r);
+        else
+            FocusCell(c, r);
     }
 }
 
@@ -805,8 +821,7 @@ void TkivInputGrid::InitDataSetDict()
                             type == adDouble || type == adCurrency || type == adNumeric ||
                             type == adBigInt || type == adUnsignedInt || type == adTinyInt ||
                             type == adDecimal;
-        // Long texts keep a readable width.
-        const int width = std::min(std::max(f->DefinedSize(), 4), 40);
+        const int width = displayWidth(*f);
         SetDict(name, QStringLiteral("f_DisplayName"), name);
         SetDict(name, QStringLiteral("f_UseState"), QStringLiteral("1"));
         SetDict(name, QStringLiteral("f_ShowOrder"), QString::number(i * 10));

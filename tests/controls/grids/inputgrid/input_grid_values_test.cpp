@@ -213,8 +213,14 @@ TEST_F(Owner, ClearGridImagesAndDataSetDictionary)
     EXPECT_EQ(file, "") << "asked once; the cached empty answer stays";
 
     g.setQelSumVisible(true);
+    std::vector<TGridRect> merges;
+    g.OnQelCancelMerge = g.OnQelCanceledMerge = [&](QObject *, const TGridRect &gr) {
+        merges.push_back(gr);
+    };
     g.ClearGrid(0);
     EXPECT_EQ(g.RowCount(), 3);
+    EXPECT_EQ(merges, (std::vector<TGridRect>(2, TGridRect{0, 0, 0, 0})))
+        << "a clearing load removes the merged blocks, announced before and after";
     EXPECT_FALSE(g.DataSet()->Active());
 
     TADOQuery q;
@@ -227,6 +233,11 @@ TEST_F(Owner, ClearGridImagesAndDataSetDictionary)
     ASSERT_TRUE(g.OpenData("select * from t_order", true, false));
     g.InitDataSetDict();
     EXPECT_EQ(g.QelFieldSelected().toQStringList(), (QStringList{"NAME", "QTY", "EXTRA"}));
+    const int points = std::max(g.font().pointSize(), 1);
+    EXPECT_EQ(g.GetDict("NAME", "f_ShowLen").toInt(), 20 * points) << "a text shows its size";
+    EXPECT_EQ(g.GetDict("QTY", "f_ShowLen").toInt(), 10 * points);
+    EXPECT_EQ(g.GetDict("QTY", "f_Align"), "1");
+    EXPECT_EQ(g.GetDict("NAME", "f_Align"), "0");
 }
 
 } // namespace
