@@ -95,15 +95,6 @@ void TkivInputGrid::setUseRows(int n)
     setRowCount(n);
 }
 
-void TkivInputGrid::DeleteRow(int row)
-{
-    if (row < 0 || row >= RowCount())
-        return;
-    delete RowObject(row);
-    setObjects(0, row, nullptr);
-    TStringGrid::DeleteRow(row);
-}
-
 // ---- values ----
 
 QString TkivInputGrid::GetValue(const QString &f_Name, const QString &DefaultValue,
@@ -598,24 +589,68 @@ void TkivInputGrid::ClampCell(int &ACol, int &ARow) const
     ARow = std::min(ARow, GetUseRowCount() - 1);
 }
 
-void TkivInputGrid::SetVisible(int ACol, int ARow, bool Selected, bool)
+void TkivInputGrid::SetVisible(int ACol, int ARow, bool Selected, bool CheckFocus)
 {
     if (!FMLoaded)
         return;
-    UpdateScope scope(this);
-    ClampCell(ACol, ARow);
-    if (ACol < 0 || ARow < 0)
+    {
+        UpdateScope scope(this);
+        ClampCell(ACol, ARow);
+        if (ACol < 0 || ARow < 0)
+            return;
+        if (ARow >= FixedRows() && ARow < TopRow())
+            setTopRow(ARow);
+        if (ACol >= FixedCols() && ACol < LeftCol())
+            setLeftCol(ACol);
+        TGridDrawInfo di;
+        CalcDrawInfo(di);
+        const QSize client = ClientSize();
+        const int line = GridLineWidth();
+        // The smallest first row (column) from which everything up to the cell fits.
+        if (ARow > di.Vert.LastFullVisibleCell && ARow >= FixedRows()) {
+            int used = 0;
+            for (int r = 0; r < FixedRows(); ++r)
+                used += RowHeights(r) < 0 ? 0 : RowHeights(r) + line;
+            int top = ARow;
+            used += RowHeights(ARow) < 0 ? 0 : RowHeights(ARow) + line;
+            while (top - 1 >= FixedRows()) {
+                const int h = RowHeights(top - 1) < 0 ? 0 : RowHeights(top - 1) + line;
+                if (used + h > client.height())
+                    break;
+                used += h;
+                --top;
+            }
+            setTopRow(top);
+        }
+        if (ACol > di.Horz.LastFullVisibleCell && ACol >= FixedCols()) {
+            int used = 0;
+            for (int c = 0; c < FixedCols(); ++c)
+                used += ColWidths(c) + line;
+            int left = ACol;
+            used += ColWidths(ACol) + line;
+            while (left - 1 >= FixedCols()) {
+                const int w = ColWidths(left - 1) + line;
+                if (used + w > client.width())
+                    break;
+                used += w;
+                --left;
+            }
+            setLeftCol(left);
+        }
+        // The last data row must not end up under the sum bar.
+        if (FSumVisible && ARow == GetUseRowCount() - 1 &&
+            TopRow() < RowCount() - VisibleRowCount())
+            setTopRow(TopRow() + 1);
+    }
+    if (!Selected || (CheckFocus && !hasFocus()))
         return;
-    if (!isVisible(ACol, ARow)) {
-        if (ARow >= FixedRows() && (ARow < TopRow() || ARow > TopRow() + VisibleRowCount() - 1))
-            setTopRow(std::max(FixedRows(), ARow - std::max(VisibleRowCount() - 1, 0)));
-        if (ACol >= FixedCols() && (ACol < LeftCol() || ACol > LeftCol() + VisibleColCount() - 1))
-            setLeftCol(std::max(FixedCols(), ACol));
-    }
-    if (Selected) {
+    // Both at once, so the grid does not scroll to a half-moved cell first.
+    if (ACol >= FixedCols() && ARow >= FixedRows())
+        FocusCell(ACol, ARow);
+    else if (ACol >= FixedCols())
         setCol(ACol);
+    else if (ARow >= FixedRows())
         setRow(ARow);
-    }
 }
 
 bool TkivInputGrid::isVisible(int ACol, int ARow) const
