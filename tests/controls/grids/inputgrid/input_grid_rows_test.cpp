@@ -308,6 +308,10 @@ TEST_F(Rows, InsertRowKeepsTheSumRowLast)
     g.InsertRow(2);
     EXPECT_EQ(column("ID"), (QStringList{"1", "", "2", "3", ""}));
     EXPECT_EQ(g.Cells(2, g.RowCount() - 1), "6");
+    g.SetValue("ID", "4", 5);
+    g.InsertRow(g.RowCount());
+    EXPECT_EQ(column("ID"), (QStringList{"1", "", "2", "3", "4", ""})) << "past the end";
+    EXPECT_EQ(g.Cells(2, g.RowCount() - 1), "6");
 }
 
 TEST_F(Rows, DeleteRowMovesAndShrinksBlocks)
