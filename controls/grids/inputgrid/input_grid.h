@@ -299,6 +299,19 @@ public:
     void RowChanged(int ARow);
     void AutoSetRowHeight(int ARow);
 
+    // Holds the update bracket for the life of a scope.
+    class UpdateScope
+    {
+    public:
+        explicit UpdateScope(TkivInputGrid *g) : m_g(g) { m_g->BeginUpdate(); }
+        ~UpdateScope() { m_g->EndUpdate(); }
+        UpdateScope(const UpdateScope &) = delete;
+        UpdateScope &operator=(const UpdateScope &) = delete;
+
+    private:
+        TkivInputGrid *m_g;
+    };
+
     // Keys and scrolling.
     void SetCellFocus(int ACol, int ARow);
     void SetMiddle(int ACol, int ARow);
@@ -331,6 +344,8 @@ protected:
 private:
     // Exchanges two data rows the way two row moves would, events included.
     void exchangeRowsByMoves(int a, int b);
+    // The top (or bottom) row of the first block found in the row, or the row itself.
+    int blockEdgeRow(int ARow, bool bottom) const;
     void hideCellHint();
     void copySelection() const;
     // Raises OnQelVScroll / OnQelHScroll after the scroll bars' own handling.

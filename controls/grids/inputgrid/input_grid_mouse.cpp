@@ -17,19 +17,7 @@
 
 namespace {
 
-class UpdateScope
-{
-public:
-    explicit UpdateScope(TkivInputGrid *g) : m_g(g) { m_g->BeginUpdate(); }
-    ~UpdateScope() { m_g->EndUpdate(); }
-    UpdateScope(const UpdateScope &) = delete;
-    UpdateScope &operator=(const UpdateScope &) = delete;
-
-private:
-    TkivInputGrid *m_g;
-};
-
-// Scroll codes of the scroll events, as the original window messages number them.
+// Scroll codes of the scroll events, numbered as Windows scroll messages number them.
 enum : qint16 {
     SB_LINEUP = 0,
     SB_LINEDOWN = 1,

@@ -15,18 +15,6 @@
 
 namespace {
 
-class UpdateScope
-{
-public:
-    explicit UpdateScope(TkivInputGrid *g) : m_g(g) { m_g->BeginUpdate(); }
-    ~UpdateScope() { m_g->EndUpdate(); }
-    UpdateScope(const UpdateScope &) = delete;
-    UpdateScope &operator=(const UpdateScope &) = delete;
-
-private:
-    TkivInputGrid *m_g;
-};
-
 bool spansCells(const TGridRect &gr)
 {
     return gr.Right > gr.Left || gr.Bottom > gr.Top;
@@ -634,33 +622,25 @@ void TkivInputGrid::RowMoved(int FromIndex, int ToIndex)
     Invalidate();
 }
 
-void TkivInputGrid::RowMoveDown(int ACount, int FromRow)
+int TkivInputGrid::blockEdgeRow(int ARow, bool bottom) const
 {
-    if (FromRow < 0)
-        FromRow = Row();
-    int r = FromRow;
     for (int c = 0; c < ColCount(); ++c) {
         TGridRect gr;
-        if (GetMergeCell(c, FromRow, gr)) {
-            r = gr.Bottom;
-            break;
-        }
+        if (GetMergeCell(c, ARow, gr))
+            return bottom ? gr.Bottom : gr.Top;
     }
+    return ARow;
+}
+
+void TkivInputGrid::RowMoveDown(int ACount, int FromRow)
+{
+    const int r = blockEdgeRow(FromRow < 0 ? Row() : FromRow, true);
     RowMoved(r, r + ACount);
 }
 
 void TkivInputGrid::RowMoveUp(int ACount, int FromRow)
 {
-    if (FromRow < 0)
-        FromRow = Row();
-    int r = FromRow;
-    for (int c = 0; c < ColCount(); ++c) {
-        TGridRect gr;
-        if (GetMergeCell(c, FromRow, gr)) {
-            r = gr.Top;
-            break;
-        }
-    }
+    const int r = blockEdgeRow(FromRow < 0 ? Row() : FromRow, false);
     RowMoved(r, r - ACount);
 }
 

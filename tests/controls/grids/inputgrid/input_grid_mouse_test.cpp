@@ -31,7 +31,7 @@ TStringList mouseDict()
     return lines;
 }
 
-struct Mouse : ::testing::Test {
+struct GridMouse : ::testing::Test {
     QWidget form;
     QLineEdit *before = nullptr;
     QLineEdit *after = nullptr;
@@ -85,7 +85,7 @@ struct Mouse : ::testing::Test {
     }
 };
 
-TEST_F(Mouse, CheckBoxCellsToggleOnlyWhereEditable)
+TEST_F(GridMouse, CheckBoxCellsToggleOnlyWhereEditable)
 {
     fill(3);
     g->OnQelTitleCheckBox = [](QObject *, int, bool &draw) { draw = true; };
@@ -115,7 +115,7 @@ TEST_F(Mouse, CheckBoxCellsToggleOnlyWhereEditable)
         EXPECT_EQ(g->GetValue("CHK", "", r), "0");
 }
 
-TEST_F(Mouse, CheckBoxColumnClicks)
+TEST_F(GridMouse, CheckBoxColumnClicks)
 {
     g->setQelCheckBoxed(true);
     fill(3);
@@ -130,7 +130,7 @@ TEST_F(Mouse, CheckBoxColumnClicks)
     EXPECT_FALSE(g->GetChecked(0));
 }
 
-TEST_F(Mouse, TitleClicksSortAndCtrlAddsKeys)
+TEST_F(GridMouse, TitleClicksSortAndCtrlAddsKeys)
 {
     g->setQelSortTitle(true);
     fill(4);
@@ -164,7 +164,7 @@ TEST_F(Mouse, TitleClicksSortAndCtrlAddsKeys)
     EXPECT_EQ(g->GetSortIndex(1), -1) << "the title-click handler stopped the sort";
 }
 
-TEST_F(Mouse, RightClickSelectsAndClicksReportRowChanges)
+TEST_F(GridMouse, RightClickSelectsAndClicksReportRowChanges)
 {
     fill(5);
     std::vector<int> changes;
@@ -188,7 +188,7 @@ TEST_F(Mouse, RightClickSelectsAndClicksReportRowChanges)
     EXPECT_EQ(changes.size(), 2u) << "a grid that is not running reports nothing";
 }
 
-TEST_F(Mouse, BorderDoubleClickFitsTheColumn)
+TEST_F(GridMouse, BorderDoubleClickFitsTheColumn)
 {
     g->setOptions(g->Options() | goColSizing);
     fill(3);
@@ -206,7 +206,7 @@ TEST_F(Mouse, BorderDoubleClickFitsTheColumn)
               fm.horizontalAdvance("一段相当长的科室名称文字") + 2 * g->GridLineWidth() + 6 + 10);
 }
 
-TEST_F(Mouse, WheelStopsAtTheLastDataRow)
+TEST_F(GridMouse, WheelStopsAtTheLastDataRow)
 {
     g->setQelSumVisible(true);
     fill(3);
@@ -223,7 +223,7 @@ TEST_F(Mouse, WheelStopsAtTheLastDataRow)
     EXPECT_EQ(g->Row(), 1);
 }
 
-TEST_F(Mouse, HintShowsAfterItsDelay)
+TEST_F(GridMouse, HintShowsAfterItsDelay)
 {
     TimerControl::SetManual(true);
     fill(3);
@@ -246,7 +246,7 @@ TEST_F(Mouse, HintShowsAfterItsDelay)
     EXPECT_FALSE(g->QelBalloonHint()->QelHintVisible());
 }
 
-TEST_F(Mouse, CtrlCCopiesEveryCellOfTheSelection)
+TEST_F(GridMouse, CtrlCCopiesEveryCellOfTheSelection)
 {
     fill(3);
     g->SetValue("AGE", "", 1);
@@ -258,7 +258,25 @@ TEST_F(Mouse, CtrlCCopiesEveryCellOfTheSelection)
     EXPECT_EQ(QApplication::clipboard()->text(), "d1\t\t0\r\n\t\t\r\nd3\t30\t0");
 }
 
-TEST_F(Mouse, SpaceTogglesCheckBoxCellOrRowCheck)
+TEST_F(GridMouse, SelectAllAndArrowsOverFixedCells)
+{
+    fill(4);
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_A, Qt::ControlModifier);
+    const TGridRect all = g->Selection();
+    EXPECT_EQ(all, (TGridRect{0, 1, g->GetUseColCount() - 1, 4}));
+
+    g->setQelEditFixedCell(true);
+    g->SetVisible(2, 3, true, false);
+    QTest::keyClick(g, Qt::Key_Left);
+    QTest::keyClick(g, Qt::Key_Down);
+    EXPECT_EQ(g->Col(), 1);
+    EXPECT_EQ(g->Row(), 4);
+    QTest::keyClick(g, Qt::Key_Down);
+    EXPECT_EQ(g->Row(), 4) << "no further than the last data row";
+}
+
+TEST_F(GridMouse, SpaceTogglesCheckBoxCellOrRowCheck)
 {
     g->setQelCheckBoxed(true);
     fill(2);
@@ -281,7 +299,7 @@ TEST_F(Mouse, SpaceTogglesCheckBoxCellOrRowCheck)
     EXPECT_EQ(buttons, 1);
 }
 
-TEST_F(Mouse, TabLeavesTheGrid)
+TEST_F(GridMouse, TabLeavesTheGrid)
 {
     fill(2);
     for (bool gridTabs : {false, true}) {
@@ -295,7 +313,7 @@ TEST_F(Mouse, TabLeavesTheGrid)
     }
 }
 
-TEST_F(Mouse, SetVisibleClampsToDataCells)
+TEST_F(GridMouse, SetVisibleClampsToDataCells)
 {
     g->setQelSumVisible(true);
     fill(30);
