@@ -50,6 +50,7 @@ TkivInputGrid::TkivInputGrid(QWidget *parent)
     setGridLineColor(FGridLineColor);
     FDataDict->setTag(65535);
     CreateEditors();
+    connectScrollBars();
     FBalloonHint = std::make_unique<TkivHintPopup>();
     if (parent)
         moveSumPanelToParent();

@@ -247,6 +247,114 @@ public:
     void EndUpdate();
     int UpdateCount() const { return FUpdateCount; }
 
+    // ---- merged cells, sort keys, row operations, mouse and keys ----
+    // Merged blocks: the first block in array order that holds a cell owns it. gr is the
+    // block of the cell, or the cell itself; true when it spans more than one cell.
+    bool GetMergeCell(int ACol, int ARow, TGridRect &gr) const;
+    // Appends a block and writes the top-left value and check state into all its rows.
+    void AddMerge(const TGridRect &gr);
+    void CancelMerge(int Index);
+    // Merges a rectangle of used cells after trimming the blocks it touches.
+    void MergeCell(const TGridRect &grSelect);
+    // Repeats the one-column blocks of FromCol in the "|"-separated fields' columns.
+    int MergeCell(int FromCol, const QString &ToFieldName);
+    int MergeCell(const QString &FromFieldName, const QString &ToFieldName);
+    void UnMergeCell(int ACol, int ARow);
+    // Viewport rectangle of the cell's whole block; a scrolled block stays below the
+    // fixed rows. Empty without a parent.
+    QRect GetCellRect(int ACol, int ARow) const;
+    void TrimMerges(const TGridRect &gr);
+    const std::vector<TGridRect> &QelMergeCells() const { return FMergeCell; }
+
+    // Sort keys: "Index<i>" = column, "Order<i>" = "1" ascending, "0" descending.
+    void ClearSort();
+    int GetSortIndex(int ACol) const;
+    bool SetSort(int ACol, bool ASortOrder);
+    bool SetSort(const QString &AFieldName, bool ASortOrder);
+    bool SortData();
+    void QelSort(int ACol, bool ASortOrder, bool ASortByNumer, bool ClearOldSort);
+    // Orders the rows by the named fields' values ("|"-separated names, "0" descending,
+    // "1" numeric); clears the sort keys.
+    void QelSort(const QString &AName, const QString &ASortOrder, const QString &ASortNumber);
+    // Orders the used data rows by the cells' texts of the key columns.
+    virtual void SortRows(const std::vector<int> &Cols, const std::vector<bool> &Asc);
+    const TStringList &QelSortData() const { return FSortData; }
+
+    // Rows. InsertRow(-2) adds after the last used row, another negative value at the
+    // current row; the other negative arguments mean the current row.
+    void InsertRow(int ARow);
+    void ClearRow(int ARow = -1);
+    void RowMoveDown(int ACount, int FromRow = -1);
+    void RowMoveUp(int ACount, int FromRow = -1);
+    // The check-box column: states 1 and 2 count as checked; row 0 is the title box.
+    bool GetChecked(int ARow = -1) const;
+    void SetChecked(bool bCheck, int ARow = -1, bool DoEvent = true);
+    QString GetCheckedValue(const QString &fName) const;
+    // Checks exactly the rows whose fName value is in the comma-separated list.
+    void SetCheckedValue(const QString &fName, const QString &value);
+
+    // Mouse.
+    bool TitleHasCheckBox(int ACol);
+    virtual void GetCellCheckState(int ACol, int ARow, QString &Text, bool &Checked) const;
+    void UpdateTitleCheckState(int ACol);
+    void RowChanged(int ARow);
+    void AutoSetRowHeight(int ARow);
+
+    // Holds the update bracket for the life of a scope.
+    class UpdateScope
+    {
+    public:
+        explicit UpdateScope(TkivInputGrid *g) : m_g(g) { m_g->BeginUpdate(); }
+        ~UpdateScope() { m_g->EndUpdate(); }
+        UpdateScope(const UpdateScope &) = delete;
+        UpdateScope &operator=(const UpdateScope &) = delete;
+
+    private:
+        TkivInputGrid *m_g;
+    };
+
+    // Keys and scrolling.
+    void SetCellFocus(int ACol, int ARow);
+    void SetMiddle(int ACol, int ARow);
+    void UpdateFocusFrame();
+    // The in-cell editors' Tab: the focus leaves the grid.
+    void EditorTabKeyDown(QObject *Sender, bool ShiftPressed);
+
+    // Minimal forms of the cell rules the mouse and keys ask; the drawing and editing
+    // code carry the full ones.
+    virtual TCellDrawStyle GetCellDrawStyle(int ACol, int ARow);
+    virtual bool CanEditCell(int ACol, int ARow, bool Auto);
+    bool isNumber(int ACol) const;
+    bool SetMouseMoveCell(int ACol, int ARow);
+    void AutoSetColWidth(int ACol);
+
+protected:
+    void RowMoved(int FromIndex, int ToIndex) override;
+    void TopLeftChanged() override;
+    void ColWidthsChanged() override;
+    void SizeChanged(int OldColCount, int OldRowCount) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    // A left click on a data cell of a running grid: the row-change events.
+    virtual void Click();
+
+private:
+    // Exchanges two data rows the way two row moves would, events included.
+    void exchangeRowsByMoves(int a, int b);
+    // The top (or bottom) row of the first block found in the row, or the row itself.
+    int blockEdgeRow(int ARow, bool bottom) const;
+    void hideCellHint();
+    void copySelection() const;
+    // Raises OnQelVScroll / OnQelHScroll after the scroll bars' own handling.
+    void connectScrollBars();
+    int FPendingScrollCode[2] = {-1, -1};
+
+public:
+
     // ---- read-only state ----
     const TDictArr &QelDictArr() const { return FDictArr; }
     TStringList &QelFieldSelected() { return FFieldSelected; }

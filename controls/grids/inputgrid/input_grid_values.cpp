@@ -19,19 +19,6 @@ namespace {
 constexpr qint64 kDictTag = 65535;
 constexpr qint64 kCachedDataTag = 65534;
 
-// Rounds the bracket of BeginUpdate/EndUpdate to the scope.
-class UpdateScope
-{
-public:
-    explicit UpdateScope(TkivInputGrid *g) : m_g(g) { m_g->BeginUpdate(); }
-    ~UpdateScope() { m_g->EndUpdate(); }
-    UpdateScope(const UpdateScope &) = delete;
-    UpdateScope &operator=(const UpdateScope &) = delete;
-
-private:
-    TkivInputGrid *m_g;
-};
-
 double textToFloat(const QString &text)
 {
     bool ok = false;
@@ -108,15 +95,6 @@ void TkivInputGrid::setUseRows(int n)
         setObjects(0, r, nullptr);
     }
     setRowCount(n);
-}
-
-void TkivInputGrid::DeleteRow(int row)
-{
-    if (row < 0 || row >= RowCount())
-        return;
-    delete RowObject(row);
-    setObjects(0, row, nullptr);
-    TStringGrid::DeleteRow(row);
 }
 
 // ---- values ----

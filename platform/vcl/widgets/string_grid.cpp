@@ -601,6 +601,19 @@ void TStringGrid::RowMoved(int fromIndex, int toIndex)
     Invalidate();
 }
 
+void TStringGrid::ExchangeRows(int a, int b)
+{
+    if (a < 0 || b < 0 || a >= RowCount() || b >= RowCount() || a == b)
+        return;
+    std::swap(m_data[a], m_data[b]);
+    if (m_rowHeights[a] != m_rowHeights[b]) {
+        std::swap(m_rowHeights[a], m_rowHeights[b]);
+        layoutChanged();
+    } else {
+        Invalidate();
+    }
+}
+
 void TStringGrid::DeleteRow(int row)
 {
     if (row < 0 || row >= RowCount())

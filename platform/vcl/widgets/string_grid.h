@@ -154,6 +154,9 @@ public:
     virtual void DeleteRow(int row);
     // Moves a row's cells, objects and height; calls RowMoved for the data.
     void MoveRow(int fromIndex, int toIndex);
+    // Exchanges two rows' cells, objects and heights; the rows between stay and no
+    // virtual is called (sorting uses it).
+    void ExchangeRows(int a, int b);
     // The painter of the paint in progress (nullptr outside DrawCell).
     QPainter *Canvas() const { return m_canvas; }
     void Invalidate() { viewport()->update(); }
@@ -192,6 +195,9 @@ protected:
     // Moves the current cell (through SelectCell) and brings it into view; with
     // moveAnchor false the selection stretches from the anchor (range selection).
     bool FocusCell(int col, int row, bool moveAnchor = true);
+    // Whether p (viewport) lies on a column border that can be dragged; col is the column
+    // left of that border.
+    bool ColSizingHit(const QPoint &p, int &col) const { return sizingHit(p, col); }
     int MaxTopRow() const;
     int MaxLeftCol() const;
 
