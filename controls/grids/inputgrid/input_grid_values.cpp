@@ -759,6 +759,7 @@ void TkivInputGrid::LoadRows(bool ClearData)
     ReadRows(FRowFrom);
     AutoSumAllField();
     HideEditor();
+    UpdateScrollBar();
     if (FAutoTigerRowChange && OnQelRowChange)
         OnQelRowChange(this, 1);
 }
