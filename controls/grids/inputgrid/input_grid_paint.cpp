@@ -478,10 +478,14 @@ void TkivInputGrid::paintTextStyle(CellPaint &cp)
     const QFontMetrics fm(canvas.font());
     if (!cp.sumBarCall && RowObject(cp.row)) {
         // The hint handling reads whether the text overflows its cell.
-        const QRect need = fm.boundingRect(QRect(0, 0, std::max(cp.rect.width() - 2, 1), 0),
-                                           FWrapText ? int(Qt::TextWordWrap) : 0, cp.text);
-        const bool wider = fm.horizontalAdvance(cp.text) > cp.rect.width() - 2;
-        const bool higher = need.height() > cp.rect.height() - 2;
+        const int textWidth = fm.horizontalAdvance(cp.text);
+        const bool wider = textWidth > cp.rect.width() - 2;
+        int textHeight = fm.height();
+        if (FWrapText && wider)
+            textHeight = fm.boundingRect(QRect(0, 0, std::max(cp.rect.width() - 2, 1), 0),
+                                         Qt::TextWordWrap, cp.text)
+                             .height();
+        const bool higher = textHeight > cp.rect.height() - 2;
         const QString w = wider ? QStringLiteral("1") : QStringLiteral("0");
         const QString h = higher ? QStringLiteral("1") : QStringLiteral("0");
         if (GetCellPara(cp.col, cp.row, QStringLiteral("WidthOverload")) != w)

@@ -532,3 +532,26 @@ TEST_F(PaintGrid, SettingsWithSideEffects)
 }
 
 } // namespace
+
+namespace {
+
+// Reaches the focus-chain answer that decides whether Tab becomes a key of the grid.
+struct TabGrid : TkivInputGrid {
+    using TkivInputGrid::focusNextPrevChild;
+};
+
+TEST(InputGridTabs, TabStaysInTheGridWhileWanted)
+{
+    QWidget host;
+    auto *grid = new TabGrid;
+    grid->setParent(&host);
+    auto *next = new QWidget(&host);
+    next->setFocusPolicy(Qt::StrongFocus);
+    host.show();
+    grid->setFocus();
+    EXPECT_FALSE(grid->focusNextPrevChild(true)) << "Tab is the grid's key";
+    grid->setQelWantTabs(false);
+    EXPECT_TRUE(grid->focusNextPrevChild(true)) << "Tab moves on to the next control";
+}
+
+} // namespace
