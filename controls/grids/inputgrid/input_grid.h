@@ -512,8 +512,8 @@ private:
     bool paintCanEdit(int ACol, int ARow);
     QString paintShownText(int ACol, int ARow, const QString &text) const;
     void paintCheckState(int ACol, int ARow, QString &text, bool &checked) const;
-    bool FSumBarCall = false;
     QPixmap FSumPicture;
+    QImage FSumShown; // the picture the bar shows
 
 protected:
     bool event(QEvent *e) override;

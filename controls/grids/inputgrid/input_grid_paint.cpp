@@ -669,6 +669,9 @@ void TkivInputGrid::ResizeSumBar()
     GetSumBarBounds(left, top, width);
     if (!FSumPanel->parentWidget())
         return;
+    // Opaque, so that repainting the bar leaves the grid beneath it alone.
+    FSumPanel->setAutoFillBackground(true);
+    FSumImage->setAttribute(Qt::WA_OpaquePaintEvent);
     FSumPanel->setGeometry(left, top, std::max(width, 0), FSumPanel->height());
     FSumImage->setGeometry(FSumPanel->rect());
     if (FSumPicture.size() != FSumPanel->size())
@@ -682,7 +685,9 @@ void TkivInputGrid::PaintSumRow()
     if (!parentWidget() || FUpdateCount > 0 || FDataSetting || !FSumImage || !FSumVisible ||
         FSumPicture.isNull())
         return;
-    FSumPanel->raise();
+    const QObjectList &siblings = FSumPanel->parentWidget()->children();
+    if (siblings.isEmpty() || siblings.constLast() != FSumPanel)
+        FSumPanel->raise();
     FSumPicture.fill(ToQColor(Color()));
     {
         QPainter p(&FSumPicture);
@@ -698,7 +703,13 @@ void TkivInputGrid::PaintSumRow()
             p.restore();
         }
     }
-    FSumImage->setPixmap(FSumPicture);
+    // The grid paints the bar at every repaint; an unchanged picture is not handed on, so
+    // the bar's repaint does not bring the grid back.
+    QImage shown = FSumPicture.toImage();
+    if (shown != FSumShown) {
+        FSumShown = std::move(shown);
+        FSumImage->setPixmap(FSumPicture);
+    }
 }
 
 QPixmap TkivInputGrid::SumBarPicture() const

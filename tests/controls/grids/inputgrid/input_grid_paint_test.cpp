@@ -6,6 +6,7 @@
 #include "core/ui/text_format.h"
 #include "platform/vcl/widgets/qt_color.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFrame>
 #include <QImage>
@@ -390,6 +391,32 @@ TEST_F(PaintGrid, SumBarShowsTheSumsUnderTheirColumns)
     const QRect sumCell = g->CellRect(col("AMT"), g->GetSumRow());
     ASSERT_FALSE(sumCell.isEmpty());
     EXPECT_EQ(grid.pixelColor(sumCell.center()), rgb(255, 255, 255));
+}
+
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+TEST_F(PaintGrid, ShownSumBarLetsTheGridComeToRest)
+{
+    g->setQelSumVisible(true);
+    g->SetSumText(col("AMT"), "12.00");
+    PaintCounter counter;
+    g->viewport()->installEventFilter(&counter);
+    g->Invalidate();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_GT(counter.paints, 0);
+    const int settled = counter.paints;
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, settled) << "the bar's repaint must not repaint the grid";
 }
 
 TEST_F(PaintGrid, SumBarStaysAsItIsWithSumsOff)
