@@ -2,9 +2,9 @@
 // 100,000 loaded rows of 10 text columns, a 1920 x 1080 cell area with bands and a
 // selection; one full repaint, and one scroll step with its repaint.
 // Goal: under 16 ms a frame, within 1.5x the table view.
+#include "bench/strings_model.h"
 #include "controls/grids/inputgrid/input_grid.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -33,20 +33,6 @@ QString fieldName(int c)
 {
     return QStringLiteral("F%1").arg(c);
 }
-
-class StringsModel : public QAbstractTableModel
-{
-public:
-    std::vector<QString> cells;
-    int rowCount(const QModelIndex & = {}) const override { return kRows; }
-    int columnCount(const QModelIndex & = {}) const override { return kCols; }
-    QVariant data(const QModelIndex &i, int role) const override
-    {
-        if (role != Qt::DisplayRole)
-            return {};
-        return cells[size_t(i.row()) * kCols + size_t(i.column())];
-    }
-};
 
 double msPerFrame(const std::function<void()> &frame)
 {
@@ -93,7 +79,7 @@ Figures runInputGrid()
 
 Figures runTableView()
 {
-    StringsModel model;
+    StringsModel model(kRows, kCols);
     model.cells.resize(size_t(kRows) * kCols);
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kCols; ++c)

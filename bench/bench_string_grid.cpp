@@ -3,7 +3,8 @@
 // Goal: the grid's first paint under 100 ms and within 2x the table view.
 #include "platform/vcl/widgets/string_grid.h"
 
-#include <QAbstractTableModel>
+#include "bench/strings_model.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QTableView>
@@ -22,20 +23,6 @@ QString cellText(int c, int r)
 {
     return QStringLiteral("R%1C%2").arg(r).arg(c);
 }
-
-class StringsModel : public QAbstractTableModel
-{
-public:
-    std::vector<QString> cells;
-    int rowCount(const QModelIndex & = {}) const override { return kRows; }
-    int columnCount(const QModelIndex & = {}) const override { return kCols; }
-    QVariant data(const QModelIndex &i, int role) const override
-    {
-        if (role != Qt::DisplayRole)
-            return {};
-        return cells[size_t(i.row()) * kCols + size_t(i.column())];
-    }
-};
 
 double msOf(const std::function<void()> &run)
 {
@@ -73,7 +60,7 @@ Figures runGrid()
 Figures runTableView()
 {
     Figures f;
-    StringsModel model;
+    StringsModel model(kRows, kCols);
     QTableView view;
     view.resize(800, 600);
     f.fill = msOf([&] {

@@ -431,6 +431,32 @@ TEST_F(PaintGrid, SumBarStaysAsItIsWithSumsOff)
     EXPECT_EQ(g->SumBarPicture().toImage(), before);
 }
 
+TEST(InputGridSums, AutoSumTotalsMoneyAndCountFields)
+{
+    TStringList dict;
+    dict.Add("f_Name|f_DisplayName|f_UseState|f_ShowOrder|f_ShowLen|f_DataType");
+    dict.Add("AMT|金额|1|1|60|money");
+    dict.Add("TIMES|次数|1|2|60|count");
+    dict.Add("RATE|比例|1|3|60|float");
+    TkivInputGrid g;
+    g.InitDict(dict);
+    g.setQelSumVisible(true);
+    g.setRowCount(4); // rows 1-2 and the sum row
+    for (int r = 1; r <= 2; ++r) {
+        g.SetValue("AMT", "1.5", r);
+        g.SetValue("TIMES", "2", r);
+        g.SetValue("RATE", "0.5", r);
+    }
+    g.AutoSumAllField();
+    EXPECT_EQ(g.Cells(g.GetFieldCol("AMT"), 3), "3");
+    EXPECT_EQ(g.Cells(g.GetFieldCol("TIMES"), 3), "4");
+    EXPECT_EQ(g.Cells(g.GetFieldCol("RATE"), 3), "") << "floats are not totalled";
+    g.setQelAutoSum(false);
+    g.SetValue("AMT", "5", 1);
+    g.AutoSumAllField();
+    EXPECT_EQ(g.Cells(g.GetFieldCol("AMT"), 3), "3");
+}
+
 TEST_F(PaintGrid, AddSumRowTotalsTheListedColumns)
 {
     // Rows 1-3 of columns 2 and 4 hold numbers; column titles decide the count format.
