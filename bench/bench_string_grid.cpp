@@ -4,7 +4,8 @@
 #include "bench/bench_widgets.h"
 #include "platform/vcl/widgets/string_grid.h"
 
-#include <QAbstractTableModel>
+#include "bench/strings_model.h"
+
 #include <QHeaderView>
 #include <QTableView>
 #include <vector>
@@ -20,19 +21,6 @@ QString cellText(int c, int r)
     return QStringLiteral("R%1C%2").arg(r).arg(c);
 }
 
-class StringsModel : public QAbstractTableModel
-{
-public:
-    std::vector<QString> cells;
-    int rowCount(const QModelIndex & = {}) const override { return kRows; }
-    int columnCount(const QModelIndex & = {}) const override { return kCols; }
-    QVariant data(const QModelIndex &i, int role) const override
-    {
-        if (role != Qt::DisplayRole)
-            return {};
-        return cells[size_t(i.row()) * kCols + size_t(i.column())];
-    }
-};
 
 struct Figures {
     double fill = 0, firstPaint = 0, lastPaint = 0;
@@ -62,7 +50,7 @@ Figures runGrid()
 Figures runTableView()
 {
     Figures f;
-    StringsModel model;
+    StringsModel model(kRows, kCols);
     QTableView view;
     view.resize(800, 600);
     f.fill = qelbench::msOf([&] {

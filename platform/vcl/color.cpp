@@ -23,7 +23,8 @@ const NamedColor Names[] = {
     {clWindowText, "clWindowText"}, {clInactiveBorder, "clInactiveBorder"}, {clHighlight, "clHighlight"},
     {clHighlightText, "clHighlightText"}, {clBtnFace, "clBtnFace"},
     {clBtnShadow, "clBtnShadow"}, {clGrayText, "clGrayText"}, {clBtnText, "clBtnText"},
-    {clBtnHighlight, "clBtnHighlight"}, {clWindowFrame, "clWindowFrame"},
+    {clBtnHighlight, "clBtnHighlight"}, {cl3DLight, "cl3DLight"},
+    {clWindowFrame, "clWindowFrame"},
     {clInfoText, "clInfoText"}, {clInfoBk, "clInfoBk"},
 };
 
@@ -49,6 +50,7 @@ TColor ColorToRGB(TColor c)
     case 0x11: return 0x6D6D6D;
     case 0x12: return 0x000000;
     case 0x14: return 0xFFFFFF;  // button highlight
+    case 0x16: return 0xE3E3E3;  // 3-D light
     case 0x17: return 0x000000;
     case 0x18: return 0xE1FFFF;  // info background
     default: return 0x000000;

@@ -43,6 +43,7 @@ constexpr TColor clBtnShadow = static_cast<TColor>(0xFF000010);
 constexpr TColor clGrayText = static_cast<TColor>(0xFF000011);
 constexpr TColor clBtnText = static_cast<TColor>(0xFF000012);
 constexpr TColor clBtnHighlight = static_cast<TColor>(0xFF000014);
+constexpr TColor cl3DLight = static_cast<TColor>(0xFF000016);
 constexpr TColor clInfoText = static_cast<TColor>(0xFF000017);
 constexpr TColor clInfoBk = static_cast<TColor>(0xFF000018);
 

@@ -464,7 +464,7 @@ void TkivInputGrid::setQelLineNumber(bool v)
     if (FLineNumber == v)
         return;
     FLineNumber = v;
-    ChangeDictCol(false, false);
+    systemColumnsChanged();
 }
 
 void TkivInputGrid::setQelCheckBoxed(bool v)
@@ -472,20 +472,25 @@ void TkivInputGrid::setQelCheckBoxed(bool v)
     if (FCheckBoxed == v)
         return;
     FCheckBoxed = v;
-    ChangeDictCol(false, false);
+    systemColumnsChanged();
 }
 
 void TkivInputGrid::setQelSumVisible(bool v)
 {
     FSumVisible = v;
+    if (!v)
+        FSumDataList.Clear();
     if (FSumPanel)
-        FSumPanel->setVisible(v && FSumPanel->parentWidget());
+        FSumPanel->setVisible(v && FSumPanel->parentWidget() && QWidget::isVisible());
     Invalidate();
+    if (v)
+        ResizeSumBar();
 }
 
 void TkivInputGrid::setQelNewScrollBar(bool v)
 {
     FNewScrollBar = v;
+    UpdateScrollBar();
     Invalidate();
 }
 

@@ -20,6 +20,7 @@
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/widgets/string_grid.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -54,9 +55,6 @@ public:
     bool AModified = false;
     quint8 CheckState = 0;
 };
-
-// The system's 3-D light colour (a system colour, resolved like the others).
-constexpr TColor cl3DLight = static_cast<TColor>(0xFF000016);
 
 enum TCellDrawStyle { cdsText, cdsImage, cdsCheckBox, cdsButton, cdsProcess, cdsColor, cdsCustomer };
 
@@ -320,13 +318,6 @@ public:
     // The in-cell editors' Tab: the focus leaves the grid.
     void EditorTabKeyDown(QObject *Sender, bool ShiftPressed);
 
-    // Minimal forms of the cell rules the mouse and keys ask; the drawing and editing
-    // code carry the full ones.
-    virtual TCellDrawStyle GetCellDrawStyle(int ACol, int ARow);
-    virtual bool CanEditCell(int ACol, int ARow, bool Auto);
-    bool isNumber(int ACol) const;
-    bool SetMouseMoveCell(int ACol, int ARow);
-    void AutoSetColWidth(int ACol);
 
 protected:
     void RowMoved(int FromIndex, int ToIndex) override;
@@ -390,7 +381,7 @@ public:
     int QelMasterKeyID() const { return FMasterKeyID; }
     void setQelMasterKeyID(int v) { FMasterKeyID = v; }
     bool QelAutoColWidth() const { return FAutoColWidth; }
-    void setQelAutoColWidth(bool v) { FAutoColWidth = v; }
+    void setQelAutoColWidth(bool v);
     bool QelAutoRowHeight() const { return FAutoRowHeight; }
     void setQelAutoRowHeight(bool v) { FAutoRowHeight = v; Invalidate(); }
     bool QelWrapText() const { return FWrapText; }
@@ -453,7 +444,7 @@ public:
     bool QelHideSelection() const { return FHideSelection; }
     void setQelHideSelection(bool v) { FHideSelection = v; Invalidate(); }
     bool QelWantTabs() const { return FWantTabs; }
-    void setQelWantTabs(bool v) { FWantTabs = v; }
+    void setQelWantTabs(bool v);
     bool QelkivFocus() const { return FkivFocus; }
     void setQelkivFocus(bool v) { FkivFocus = v; Invalidate(); }
     int QelDelayInterval() const;
@@ -571,9 +562,6 @@ public:
     virtual TInputType GetCellInputType(int ACol, int ARow, int &AIndex) const;
     TInputType GetCellInputType(int ACol, int ARow) const;
     bool isNumber(int ACol) const;
-    virtual TCellDrawStyle GetCellDrawStyle(int ACol, int ARow);
-    // gr: the merged block holding the cell, or the cell alone; true for a real block.
-    bool GetMergeCell(int ACol, int ARow, TGridRect &gr) const;
     // An editor holds the focus.
     bool isShowEditor() const { return !FActiveEdior.isNull(); }
     bool isErrorCell(int ACol, int ARow, QString &sHintText) const;
@@ -618,6 +606,74 @@ private:
     int FKeyDownKey = 0;
 
 public:
+
+    // ---- cell drawing, sum bar, totals and settings reactions ----
+    // Paints one cell onto any painter (the grid's, the sum bar's picture, a snapshot image):
+    // background, bands, selection, hot and error colours, borders, then the draw style.
+    // A call for the sum row with gdPressed in the state is a sum-bar call.
+    void PaintCell(QPainter &canvas, int ACol, int ARow, const QRect &ARect,
+                   TGridDrawState AState);
+    virtual TCellDrawStyle GetCellDrawStyle(int ACol, int ARow);
+    virtual bool IsLastFixedCol(int ACol) const;
+    virtual bool IsLastFixedRow(int ARow) const;
+    virtual bool IsSysCol(int ACol) const;
+    virtual bool IsSysRow(int ARow) const;
+    virtual int GetSumRow() const;
+    // The sum bar's place on the grid's parent; unchanged without a sum bar or parent.
+    virtual void GetSumBarBounds(int &Left, int &Top, int &Width) const;
+    virtual QRect GetTitleRect(int ACol) const;
+    // Runs when QelNewScrollBar changes and after rows are reloaded; nothing here.
+    virtual void UpdateScrollBar() {}
+    void ResizeSumBar();
+    void PaintSumRow();
+    void ClearSumData();
+    // The sum bar's picture as last painted.
+    QPixmap SumBarPicture() const;
+    bool isFixedCell(int ACol, int ARow) const;
+    bool InSelection(int ACol, int ARow) const;
+    bool isSelectedCell(int ACol, int ARow) const;
+    // Appends a "合计" row with the totals of the listed columns (each number ended by
+    // ";"). A list entry that is no integer changes nothing: false with the reason.
+    bool AddSumRow(int fromCol, int toCol, int fromRow, const QString &sumColList,
+                   QString *error = nullptr);
+    // Fits a text column to the widest of its texts.
+    void AutoSetColWidth(int ACol);
+    // Call once after the properties are set: editing options, sum bar, editors.
+    void Loaded();
+    // Makes the cell the hover cell (its edit marker shows), repaints the old and the new
+    // one and answers whether the cell may be edited.
+    bool SetMouseMoveCell(int ACol, int ARow);
+
+protected:
+    void DrawCell(int col, int row, const QRect &rect, TGridDrawState state) override;
+    void paintEvent(QPaintEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void moveEvent(QMoveEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    void enterEvent(QEnterEvent *e) override;
+    void leaveEvent(QEvent *e) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    struct CellPaint;
+    void paintTextStyle(CellPaint &cp);
+    void paintImageStyle(CellPaint &cp);
+    void paintCheckBoxStyle(CellPaint &cp);
+    void paintButtonStyle(CellPaint &cp);
+    void paintProcessStyle(CellPaint &cp);
+    void paintColorStyle(CellPaint &cp);
+    void paintBackGround(QPainter &canvas);
+    void applyImageRowHeight(int ACol, int ARow, const TGridRect &block);
+    void systemColumnsChanged();
+    // What the drawing reads of a cell's state.
+    QRect paintBlockRect(const TGridRect &gr) const;
+    QString paintShownText(int ACol, int ARow, const QString &text) const;
+    void paintCheckState(int ACol, int ARow, QString &text, bool &checked) const;
+    QPixmap FSumPicture;
+    QImage FSumShown; // the picture the bar shows
 
 protected:
     bool event(QEvent *e) override;

@@ -216,9 +216,14 @@ void TkivInputGrid::AutoSumAllField()
 {
     if (!FSumVisible || !FAutoSum)
         return;
-    for (int i = 0; i < FFieldSelected.Count(); ++i)
-        if (isFloat(i + GetSysColCount()))
-            SumValue(FFieldSelected[i]);
+    // Money and count fields of the dictionary; SumValue skips those not shown.
+    const int nameCol = GetDictArrFieldIndex(FDictArr, QStringLiteral("f_Name"));
+    const int typeCol = GetDictArrFieldIndex(FDictArr, QStringLiteral("f_DataType"));
+    for (int i = 1; i < static_cast<int>(FDictArr.size()); ++i) {
+        const TInputType it = DataTypeToInputType(DictArrValue(FDictArr, i, typeCol));
+        if (it == itMoney || it == itCount)
+            SumValue(DictArrValue(FDictArr, i, nameCol));
+    }
 }
 
 int TkivInputGrid::FindRow(const QString &f_Name, const QString &f_Value, int FromRow) const
@@ -753,6 +758,7 @@ void TkivInputGrid::LoadRows(bool ClearData)
     ReadRows(FRowFrom);
     AutoSumAllField();
     HideEditor();
+    UpdateScrollBar();
     if (FAutoTigerRowChange && OnQelRowChange)
         OnQelRowChange(this, 1);
 }

@@ -80,6 +80,8 @@ enum TGridDrawStateFlag : unsigned {
     gdSelected = 1u << 0,
     gdFocused = 1u << 1,
     gdFixed = 1u << 2,
+    gdPressed = 1u << 3,  // the mouse is down on the cell (the grid never sets it itself)
+    gdHotTrack = 1u << 4, // the mouse is over the cell (the grid never sets it itself)
 };
 using TGridDrawState = unsigned;
 
@@ -140,6 +142,11 @@ public:
     void setFixedColor(TColor c);
     TColor GridLineColor() const { return m_lineColor; }
     void setGridLineColor(TColor c);
+    // The fixed cells' gradient, top to bottom, for grids that draw one.
+    TColor GradientStartColor() const { return m_gradientStart; }
+    void setGradientStartColor(TColor c) { m_gradientStart = c; Invalidate(); }
+    TColor GradientEndColor() const { return m_gradientEnd; }
+    void setGradientEndColor(TColor c) { m_gradientEnd = c; Invalidate(); }
 
     // Rectangle of a cell in the viewport; empty when the cell is scrolled out of view,
     // hidden or does not exist.
@@ -235,6 +242,8 @@ private:
     TColor m_color = clWindow;
     TColor m_fixedColor = clBtnFace;
     TColor m_lineColor = clSilver;
+    TColor m_gradientStart = clWhite;
+    TColor m_gradientEnd = clBtnFace;
     QPainter *m_canvas = nullptr;
     bool m_syncingBars = false;
     int m_sizingCol = -1;   // column whose right border is being dragged

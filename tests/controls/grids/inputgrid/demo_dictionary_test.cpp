@@ -158,4 +158,32 @@ TEST_F(DemoDb, PatientGridLoadsItsDictionaryAndRows)
     EXPECT_FALSE(g.QelModified());
 }
 
+TEST_F(DemoDb, DemoGridsDrawEveryCellStyle)
+{
+    struct Case {
+        const char *grid;
+        const char *field;
+        TCellDrawStyle style;
+    } cases[] = {
+        {"DemoPatientGrid", "name", cdsText},     {"DemoPatientGrid", "photo", cdsImage},
+        {"DemoPatientGrid", "flagcolor", cdsColor}, {"DemoPatientGrid", "vip", cdsCheckBox},
+        {"DemoOrderGrid", "selected", cdsCheckBox}, {"DemoOrderGrid", "detail", cdsButton},
+        {"DemoOrderGrid", "progress", cdsProcess},
+    };
+    for (const Case &k : cases) {
+        TkivInputGrid g;
+        g.OnQelOpenData = [this](QObject *, TADOQuery *ds) {
+            ds->setConnection(&conn);
+            return ds->Open();
+        };
+        ASSERT_TRUE(g.OpenDict(QString("select * from t_sys_DataDict where t_DisplayName='%1' "
+                                       "order by f_ShowOrder")
+                                   .arg(k.grid)));
+        g.setRowCount(3);
+        const int col = g.GetFieldCol(k.field);
+        ASSERT_GE(col, 0) << k.field;
+        EXPECT_EQ(g.GetCellDrawStyle(col, 1), k.style) << k.grid << " " << k.field;
+    }
+}
+
 } // namespace
