@@ -19,9 +19,9 @@
 namespace
 {
 
-// Caps on what a package may make the reader hold: the parts it reads are XML only.
+// Caps on what a package may make the reader hold (XML parts and pictures).
 constexpr qint64 MaxPartBytes = 64LL * 1024 * 1024;
-constexpr qint64 MaxPackageXmlBytes = 256LL * 1024 * 1024;
+constexpr qint64 MaxPackageBytes = 256LL * 1024 * 1024;
 constexpr int MaxEntries = 20000;
 constexpr qint64 MaxFileBytes = 256LL * 1024 * 1024;
 constexpr int EmuPerPixel = 9525;
@@ -124,7 +124,8 @@ bool readPackage(const QByteArray &bytes, std::map<QString, QByteArray> &parts, 
         }
         const char *rawName = archive_entry_pathname(entry);
         const QString name = rawName ? QString::fromUtf8(rawName) : QString();
-        if (!name.endsWith(QLatin1String(".xml")) && !name.endsWith(QLatin1String(".rels")))
+        if (!name.endsWith(QLatin1String(".xml")) && !name.endsWith(QLatin1String(".rels")) &&
+            !name.startsWith(QLatin1String("xl/media/")))
             continue;
         QByteArray data;
         char buf[65536];
@@ -138,7 +139,7 @@ bool readPackage(const QByteArray &bytes, std::map<QString, QByteArray> &parts, 
             if (got == 0)
                 break;
             total += got;
-            if (data.size() + got > MaxPartBytes || total > MaxPackageXmlBytes) {
+            if (data.size() + got > MaxPartBytes || total > MaxPackageBytes) {
                 setError(error, QStringLiteral("part %1 is too large").arg(name));
                 return false;
             }
@@ -302,8 +303,9 @@ void readSheet(const QByteArray &xml, const QStringList &strings, TWorksheet &ws
     });
 }
 
-// Picture anchors of a drawing part.
-void readDrawing(const QByteArray &xml, const std::map<QString, QString> &rels, TWorksheet &ws)
+// Picture anchors of a drawing part, with the pictures' bytes from the package.
+void readDrawing(const QByteArray &xml, const std::map<QString, QString> &rels,
+                 const std::map<QString, QByteArray> &parts, TWorksheet &ws)
 {
     QXmlStreamReader r(xml);
     TSheetPicture pic;
@@ -350,8 +352,12 @@ void readDrawing(const QByteArray &xml, const std::map<QString, QString> &rels, 
                 for (const auto &attr : r.attributes())
                     if (attr.name() == QLatin1String("embed")) {
                         const auto it = rels.find(attr.value().toString());
-                        if (it != rels.end())
+                        if (it != rels.end()) {
                             pic.FileName = it->second;
+                            const auto media = parts.find(it->second);
+                            if (media != parts.end())
+                                pic.Data = media->second;
+                        }
                     }
             }
         } else if (r.isEndElement()) {
@@ -675,7 +681,8 @@ bool TWorkbook::OpenXlsx(const QByteArray &bytes, QString *error)
             for (const auto &[id, target] : sheetRels) {
                 if (!target.contains(QLatin1String("drawings/")) || target.contains("/_rels/"))
                     continue;
-                readDrawing(part(target), readRels(part(relsOf(target)), dirOf(target)), *ws);
+                readDrawing(part(target), readRels(part(relsOf(target)), dirOf(target)), parts,
+                            *ws);
             }
         }
         sheets.push_back(std::move(ws));
@@ -684,18 +691,22 @@ bool TWorkbook::OpenXlsx(const QByteArray &bytes, QString *error)
     return true;
 }
 
+bool TWorkbook::OpenBiff2(const QByteArray &bytes, QString *error)
+{
+    auto ws = std::make_unique<TWorksheet>(QStringLiteral("Sheet1"));
+    if (!readBiff2(bytes, *ws, error))
+        return false;
+    m_sheets.clear();
+    m_sheets.push_back(std::move(ws));
+    return true;
+}
+
 bool TWorkbook::openXls(const QString &fileName, QString *error)
 {
     {
         QFile f(fileName);
-        if (f.open(QIODevice::ReadOnly) && f.peek(4) == QByteArray("\x09\x00\x04\x00", 4)) {
-            auto ws = std::make_unique<TWorksheet>(QStringLiteral("Sheet1"));
-            if (!readBiff2(f.read(MaxFileBytes), *ws, error))
-                return false;
-            m_sheets.clear();
-            m_sheets.push_back(std::move(ws));
-            return true;
-        }
+        if (f.open(QIODevice::ReadOnly) && f.peek(4) == QByteArray("\x09\x00\x04\x00", 4))
+            return OpenBiff2(f.read(MaxFileBytes), error);
     }
     const void *h = nullptr;
     if (freexl_open(fileName.toLocal8Bit().constData(), &h) != FREEXL_OK) {
@@ -810,7 +821,11 @@ bool TWorkbook::SaveAs(const QString &fileName, QString *error) const
                                        nullptr);
         }
         for (const TSheetPicture &p : sheet->Pictures()) {
-            QImage img(p.FileName);
+            QImage img;
+            if (!p.Data.isEmpty())
+                img.loadFromData(p.Data);
+            else
+                img.load(p.FileName);
             if (img.isNull() || p.Width <= 0 || p.Height <= 0)
                 continue;
             // Stored at 96 dpi so the scale is plain pixels.

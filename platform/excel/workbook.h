@@ -20,9 +20,11 @@ struct TSheetMerge {
 };
 
 // A picture placed with its top-left corner in cell (Row, Col) plus an offset, sizes in
-// pixels. FileName is the source picture (for a read workbook: its name in the package).
+// pixels. FileName is the source picture; a read workbook gives the name in the package
+// and the picture's bytes in Data instead.
 struct TSheetPicture {
     QString FileName;
+    QByteArray Data;
     int Row = 1, Col = 1;
     int OffsetX = 0, OffsetY = 0;
     int Width = 0, Height = 0;
@@ -94,8 +96,10 @@ public:
     void New();
     // Reads an .xlsx or .xls file (told apart by content); false with the reason.
     bool Open(const QString &fileName, QString *error = nullptr);
-    // The same for bytes already in memory (the .xlsx form only).
+    // The same for bytes already in memory: an .xlsx package, or a plain BIFF2 worksheet
+    // stream (the direct export's .xls; later .xls versions need a file for FreeXL).
     bool OpenXlsx(const QByteArray &bytes, QString *error = nullptr);
+    bool OpenBiff2(const QByteArray &bytes, QString *error = nullptr);
 
     int Count() const { return static_cast<int>(m_sheets.size()); }
     // 1-based; nullptr outside 1..Count.

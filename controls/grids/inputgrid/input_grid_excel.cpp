@@ -287,8 +287,15 @@ void TkivInputGrid::writeSheet(TWorksheet &ws, bool checkedOnly)
                 FitRectKeepAspect(size.width(), size.height(), rect, false);
                 if (size.isEmpty() || rect.width() <= 0 || rect.height() <= 0)
                     continue;
-                ws.AddPicture({file, targetRow, targetCol, rect.left(), rect.top(), rect.width(),
-                               rect.height()});
+                TSheetPicture pic;
+                pic.FileName = file;
+                pic.Row = targetRow;
+                pic.Col = targetCol;
+                pic.OffsetX = rect.left();
+                pic.OffsetY = rect.top();
+                pic.Width = rect.width();
+                pic.Height = rect.height();
+                ws.AddPicture(pic);
                 continue;
             }
             const QString text = GetCellData(col, row);

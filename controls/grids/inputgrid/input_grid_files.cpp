@@ -1,6 +1,7 @@
 // Snapshots of the grid as list blocks, tab-separated text, the grid as a picture and the
 // debug dump of its row values.
 #include "controls/grids/inputgrid/input_grid.h"
+#include "controls/grids/inputgrid/update_scope.h"
 #include "core/text/ansi_codec.h"
 #include "core/transport/list_block.h"
 #include "platform/vcl/format.h"
@@ -23,18 +24,6 @@ constexpr qint64 MaxGridFileBytes = 256LL * 1024 * 1024;
 // A list block is at least a length, a size and a zlib header and trailer.
 constexpr qint64 MinBlockBytes = 4 + 4 + 8;
 constexpr int MaxTextColumns = 16384;
-
-class UpdateScope
-{
-public:
-    explicit UpdateScope(TkivInputGrid *g) : m_g(g) { m_g->BeginUpdate(); }
-    ~UpdateScope() { m_g->EndUpdate(); }
-    UpdateScope(const UpdateScope &) = delete;
-    UpdateScope &operator=(const UpdateScope &) = delete;
-
-private:
-    TkivInputGrid *m_g;
-};
 
 // Line breaks inside a stored value become the two characters backslash and n; a lone CR
 // too, since a list would split there.

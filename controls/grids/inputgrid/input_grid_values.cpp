@@ -1,6 +1,7 @@
 // Loading rows through the owner, the row objects and the values kept in them.
 #include "controls/grids/inputgrid/input_grid.h"
 
+#include "controls/grids/inputgrid/update_scope.h"
 #include "core/data/query_cache.h"
 #include "core/text/field_text.h"
 #include "core/transport/transport_helpers.h"
@@ -18,19 +19,6 @@
 namespace {
 constexpr qint64 kDictTag = 65535;
 constexpr qint64 kCachedDataTag = 65534;
-
-// Rounds the bracket of BeginUpdate/EndUpdate to the scope.
-class UpdateScope
-{
-public:
-    explicit UpdateScope(TkivInputGrid *g) : m_g(g) { m_g->BeginUpdate(); }
-    ~UpdateScope() { m_g->EndUpdate(); }
-    UpdateScope(const UpdateScope &) = delete;
-    UpdateScope &operator=(const UpdateScope &) = delete;
-
-private:
-    TkivInputGrid *m_g;
-};
 
 double textToFloat(const QString &text)
 {

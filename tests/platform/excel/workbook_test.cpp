@@ -34,7 +34,7 @@ TEST(Workbook, SavedWorkbookReadsBack)
     ws->SetRowHeight(2, 30);
     ws->SetColumnWidth(2, 12.5);
     ws->Merge({2, 1, 3, 2});
-    ws->AddPicture({picture(dir), 4, 2, 3, 5, 20, 10});
+    ws->AddPicture({picture(dir), {}, 4, 2, 3, 5, 20, 10});
     TWorksheet *second = wb.AddSheet(1);
     EXPECT_EQ(second->Name(), "Sheet2");
     second->SetText(1, 1, "其他");
@@ -49,8 +49,10 @@ TEST(Workbook, SavedWorkbookReadsBack)
     ASSERT_EQ(back.Count(), 2);
     EXPECT_EQ(back.FindSheet("费用"), 2);
     const TWorksheet *r = back.Sheet(1);
-    EXPECT_EQ(r->Value(1, 1), QVariant(QString("00123")));
-    EXPECT_EQ(r->Value(1, 2), QVariant(123.0));
+    EXPECT_EQ(r->Value(1, 1).typeId(), QMetaType::QString);
+    EXPECT_EQ(r->Text(1, 1), "00123");
+    EXPECT_EQ(r->Value(1, 2).typeId(), QMetaType::Double);
+    EXPECT_EQ(r->Text(1, 2), "123");
     EXPECT_EQ(r->Text(2, 1), "住院号");
     EXPECT_EQ(r->Text(3, 3), "2.5");
     EXPECT_EQ(r->UsedRows(), 3);
@@ -67,6 +69,14 @@ TEST(Workbook, SavedWorkbookReadsBack)
     EXPECT_EQ(r->Pictures()[0].Width, 20);
     EXPECT_EQ(r->Pictures()[0].Height, 10);
     EXPECT_EQ(back.Sheet(2)->Text(1, 1), "其他");
+
+    // Saved again from what was read, the picture and merges stay.
+    ASSERT_TRUE(back.SaveAs(dir + "/again.xlsx", &error)) << error.toStdString();
+    TWorkbook again;
+    ASSERT_TRUE(again.Open(dir + "/again.xlsx"));
+    ASSERT_EQ(again.Sheet(1)->Pictures().size(), 1u);
+    EXPECT_EQ(again.Sheet(1)->Pictures()[0].Width, 20);
+    EXPECT_EQ(again.Sheet(1)->Merges().size(), 1u);
 }
 
 TEST(Workbook, RowInsertionAndSheetEditing)

@@ -162,9 +162,12 @@ TEST_F(Export, IntoAnExistingWorkbookBySheetName)
     EXPECT_EQ(ws->Name(), "detail");
     EXPECT_EQ(ws->Text(5, 5), "") << "the sheet's old cells are gone";
     EXPECT_EQ(ws->Text(1, 1), "编码");
-    EXPECT_EQ(ws->Value(2, 1), QVariant(QString("00123"))) << "text keeps its zeros";
-    EXPECT_EQ(ws->Value(2, 2), QVariant(123.0)) << "a numeric column converts";
-    EXPECT_EQ(ws->Value(2, 3), QVariant(12.5));
+    // (QVariant's == converts between text and number: compare the types too.)
+    EXPECT_EQ(ws->Value(2, 1).typeId(), QMetaType::QString) << "text keeps its zeros";
+    EXPECT_EQ(ws->Text(2, 1), "00123");
+    EXPECT_EQ(ws->Value(2, 2).typeId(), QMetaType::Double) << "a numeric column converts";
+    EXPECT_EQ(ws->Text(2, 2), "123");
+    EXPECT_EQ(ws->Value(2, 3).toDouble(), 12.5);
     EXPECT_EQ(ws->UsedRows(), 4);
 
     // A name not in the workbook adds a sheet at the end.
