@@ -33,6 +33,8 @@ class TkivSkinData;
 class TQelCacheParam;
 class TTimer;
 class TMemoryStream;
+class TWorksheet;
+class QImage;
 
 // The values of one grid row, kept as the object of the row's column 0.
 class TQelRowObject : public TObject
@@ -111,7 +113,7 @@ using TOnLeaveEditorCell = std::function<void(QObject *sender, QWidget *editor, 
 using TGridKeyEvent =
     std::function<void(QObject *sender, int &key, Qt::KeyboardModifiers modifiers)>;
 using TOnDropDownOpenData = std::function<void(QObject *sender, QWidget *editor, int col, int row)>;
-using TOnExportExcel = std::function<void(QObject *sender, QObject *sheet, int rows, int cols)>;
+using TOnExportExcel = std::function<void(QObject *sender, TWorksheet *sheet, int rows, int cols)>;
 
 class TkivInputGrid : public TStringGrid
 {
@@ -794,4 +796,78 @@ private:
     std::unique_ptr<TQelCacheParam> FDictCacheParam;
     bool FCheckChange = true;
     bool FInitValue = false;
+
+    // ---- snapshots, text exchange, bitmap, debug dump and workbooks ----
+public:
+    // Snapshot: list blocks of the head (RowCount, ColCount, UseRowCount, DictCount), the
+    // dictionary lists, the values of rows 1 .. GetUseRowCount - 1 and the sum texts. Line
+    // breaks inside values are stored as the two characters "\n".
+    void SaveToStream(TMemoryStream &mFile);
+    // Restores a snapshot; LoadDict also takes over its dictionary and columns. False (with
+    // the reason) for an empty, truncated or damaged stream: what came before the missing
+    // block stays restored.
+    bool LoadFromStream(TMemoryStream &mFile, bool LoadDict, QString *error = nullptr);
+    bool SaveToFile(const QString &fileName, QString *error = nullptr);
+    bool LoadFromFile(const QString &fileName, bool LoadDict, QString *error = nullptr);
+    // Whether a saved snapshot file carries the grid's dictionary (lists compared as text,
+    // any case). False with the reason when the file cannot be read.
+    bool CheckFileDict(const QString &FileName, QString *error = nullptr);
+
+    // Display texts of rows 0 .. last and the data columns, each followed by a Tab, CRLF
+    // lines in the ANSI code page.
+    void SaveToTextStream(TMemoryStream &m);
+    // Tab-separated lines into the cell texts from column 0 (row values stay as they are).
+    void LoadFromTextStream(TMemoryStream &m);
+    void LoadFromGrid(TkivInputGrid *grid);
+    // Raw cell texts of rows 1 .. last and columns 1 .. last, each followed by SplitChar.
+    bool SaveToTextFile(const QString &txtName, QChar SplitChar);
+    bool LoadFromTextFile(const QString &txtName, QChar SplitChar);
+    // Every cell drawn by DrawCell into bmp, sized to all columns and rows. False when the
+    // picture cannot be made that large.
+    bool SaveToBitmap(QImage &bmp);
+    // The picture SaveToBitmap is drawing into (nullptr otherwise).
+    QImage *SavingBitmap() const { return FSavingBitmap; }
+    // Writes "Row<n>:" + the row's values joined by "|" per row into
+    // <baseDir>/DebugLog/<objectName>_<yyyymmddhhnnss>.txt (baseDir empty: the program's
+    // folder). The folder and file are readable by the user only. Answers the file name,
+    // empty on failure.
+    QString OutputDebugLog(const QString &baseDir = QString());
+
+    // Export into a workbook: by sheet name, by sheet number (1-based) or into sheet 1 under
+    // heading lines. A ".xls" name (and every export while CheckInstallExcel is false) is
+    // written by the BIFF2 writer; other names are .xlsx workbooks, an existing one keeping
+    // its other sheets' values. Answers the file written, empty when cancelled or failed;
+    // a failure sets error, or is shown in a message box when error is nullptr.
+    QString SaveToExcellSheet(const QString &xlsName, const QString &SheetName,
+                              bool ConfirmFile, QString *error = nullptr);
+    QString SaveToExcellSheet(const QString &xlsName, int SheetIndex, bool ConfirmFile,
+                              QString *error = nullptr);
+    QString SaveToExcellSheet(const QString &xlsName, const TStringList &HeadList,
+                              bool ConfirmFile, QString *error = nullptr);
+    // Direct BIFF2 export of the shown rows and columns; false when the file cannot be
+    // written.
+    bool NewSaveExcel(const QString &xlsName, QString *error = nullptr);
+    bool CheckInstallExcel() const { return FCheckExcel; }
+    // Reads sheet SheetIndex (1-based) of an .xlsx or .xls file into the cells; sheet row 1
+    // fills the title row. False with the reason when the file cannot be read.
+    bool LoadFromExcelSheet(const QString &xlsName, int SheetIndex, QString *error = nullptr);
+    const TStringList &QelExcelHeadRow() const { return FExcelHeadRow; }
+
+    // The save dialog of the exports: gets the title, filter and initial name, answers the
+    // chosen name (empty: cancelled). Tests replace it; empty restores the file dialog.
+    using TSaveFileDialog =
+        std::function<QString(const QString &title, const QString &filter, const QString &name)>;
+    static void SetSaveFileDialog(TSaveFileDialog dialog);
+    // Shows an exported file in the file manager; tests replace it.
+    using TShowFileHook = std::function<void(const QString &fileName)>;
+    static void SetShowExportedFile(TShowFileHook hook);
+
+private:
+    enum class TExcelTarget { Name, Index, Heading };
+    QString exportToWorkbook(const QString &xlsName, TExcelTarget target,
+                             const QString &SheetName, int SheetIndex,
+                             const TStringList &heading, bool ConfirmFile, QString *error);
+    void writeSheet(TWorksheet &ws, bool checkedOnly);
+    QImage *FSavingBitmap = nullptr;
+    // ---- end of snapshots, text exchange, bitmap, debug dump and workbooks ----
 };

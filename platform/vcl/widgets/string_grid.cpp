@@ -629,6 +629,18 @@ bool TStringGrid::SelectCell(int, int)
     return true;
 }
 
+void TStringGrid::PaintCellTo(QPainter *painter, int col, int row, const QRect &rect,
+                              TGridDrawState state)
+{
+    struct Restore {
+        QPainter *&slot;
+        QPainter *old;
+        ~Restore() { slot = old; }
+    } restore{m_canvas, m_canvas};
+    m_canvas = painter;
+    DrawCell(col, row, rect, state);
+}
+
 void TStringGrid::DrawCell(int col, int row, const QRect &rect, TGridDrawState state)
 {
     QPainter *p = m_canvas;

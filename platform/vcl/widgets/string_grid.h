@@ -179,6 +179,9 @@ protected:
     virtual bool SelectCell(int col, int row);
     // Paints one visible cell; the default fills its background and draws Cells.
     virtual void DrawCell(int col, int row, const QRect &rect, TGridDrawState state);
+    // Calls DrawCell outside a paint with painter as the Canvas (pictures of the grid).
+    void PaintCellTo(QPainter *painter, int col, int row, const QRect &rect,
+                     TGridDrawState state);
     // Moves the cells and objects of row fromIndex to toIndex (rows between shift).
     virtual void RowMoved(int fromIndex, int toIndex);
     virtual void TopLeftChanged() {}

@@ -1,0 +1,865 @@
+#include "platform/excel/workbook.h"
+
+#include "core/text/ansi_codec.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryFile>
+#include <QXmlStreamReader>
+#include <QtEndian>
+#include <algorithm>
+#include <archive.h>
+#include <archive_entry.h>
+#include <cmath>
+#include <cstdio>
+#include <freexl.h>
+#include <xlsxwriter.h>
+
+namespace
+{
+
+// Caps on what a package may make the reader hold (XML parts and pictures).
+constexpr qint64 MaxPartBytes = 64LL * 1024 * 1024;
+constexpr qint64 MaxPackageBytes = 256LL * 1024 * 1024;
+constexpr int MaxEntries = 20000;
+constexpr qint64 MaxFileBytes = 256LL * 1024 * 1024;
+constexpr int EmuPerPixel = 9525;
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+// "AB12" -> (12, 28); false for anything else.
+bool parseCellRef(QStringView ref, int &row, int &col)
+{
+    qsizetype i = 0;
+    qint64 c = 0, r = 0;
+    while (i < ref.size() && ref[i].isLetter() && ref[i].unicode() < 128) {
+        c = c * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+        if (c > TWorksheet::MaxColumns)
+            return false;
+        ++i;
+    }
+    if (i == 0 || i == ref.size())
+        return false;
+    for (; i < ref.size(); ++i) {
+        if (!ref[i].isDigit() || ref[i].unicode() >= 128)
+            return false;
+        r = r * 10 + (ref[i].unicode() - '0');
+        if (r > TWorksheet::MaxRows)
+            return false;
+    }
+    if (r < 1)
+        return false;
+    row = static_cast<int>(r);
+    col = static_cast<int>(c);
+    return true;
+}
+
+bool validCell(int row, int col)
+{
+    return row >= 1 && row <= TWorksheet::MaxRows && col >= 1 && col <= TWorksheet::MaxColumns;
+}
+
+// "xl/worksheets/" + "../drawings/d1.xml" -> "xl/drawings/d1.xml"; "/xl/a" -> "xl/a".
+QString resolvePart(const QString &baseDir, const QString &target)
+{
+    QStringList parts;
+    if (!target.startsWith(QLatin1Char('/')))
+        parts = baseDir.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &p : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (p == QLatin1String("..")) {
+            if (!parts.isEmpty())
+                parts.removeLast();
+        } else if (p != QLatin1String(".")) {
+            parts << p;
+        }
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+QString dirOf(const QString &part)
+{
+    const qsizetype at = part.lastIndexOf(QLatin1Char('/'));
+    return at < 0 ? QString() : part.left(at);
+}
+
+QString relsOf(const QString &part)
+{
+    return dirOf(part) + QStringLiteral("/_rels/") + part.mid(part.lastIndexOf('/') + 1) +
+           QStringLiteral(".rels");
+}
+
+// The XML parts of a package, read with libarchive.
+bool readPackage(const QByteArray &bytes, std::map<QString, QByteArray> &parts, QString *error)
+{
+    struct ArchiveGuard {
+        archive *a = archive_read_new();
+        ~ArchiveGuard() { archive_read_free(a); }
+    } g;
+    archive_read_support_format_zip(g.a);
+    if (archive_read_open_memory(g.a, bytes.constData(), static_cast<size_t>(bytes.size())) !=
+        ARCHIVE_OK) {
+        setError(error, QStringLiteral("not a workbook package: %1")
+                            .arg(QString::fromUtf8(archive_error_string(g.a))));
+        return false;
+    }
+    qint64 total = 0;
+    archive_entry *entry = nullptr;
+    for (int n = 0;; ++n) {
+        const int rc = archive_read_next_header(g.a, &entry);
+        if (rc == ARCHIVE_EOF)
+            break;
+        if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) {
+            setError(error, QStringLiteral("damaged workbook package: %1")
+                                .arg(QString::fromUtf8(archive_error_string(g.a))));
+            return false;
+        }
+        if (n >= MaxEntries) {
+            setError(error, QStringLiteral("too many parts in the workbook package"));
+            return false;
+        }
+        const char *rawName = archive_entry_pathname(entry);
+        const QString name = rawName ? QString::fromUtf8(rawName) : QString();
+        if (!name.endsWith(QLatin1String(".xml")) && !name.endsWith(QLatin1String(".rels")) &&
+            !name.startsWith(QLatin1String("xl/media/")))
+            continue;
+        QByteArray data;
+        char buf[65536];
+        for (;;) {
+            const la_ssize_t got = archive_read_data(g.a, buf, sizeof buf);
+            if (got < 0) {
+                setError(error, QStringLiteral("damaged part %1: %2")
+                                    .arg(name, QString::fromUtf8(archive_error_string(g.a))));
+                return false;
+            }
+            if (got == 0)
+                break;
+            total += got;
+            if (data.size() + got > MaxPartBytes || total > MaxPackageBytes) {
+                setError(error, QStringLiteral("part %1 is too large").arg(name));
+                return false;
+            }
+            data.append(buf, got);
+        }
+        parts[name] = std::move(data);
+    }
+    return true;
+}
+
+// Id -> target part of a relationships part (targets resolved against baseDir).
+// Walks every start element, calling f(reader); stops on a malformed document.
+template <typename F> bool walk(QXmlStreamReader &r, F &&f)
+{
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement())
+            f(r);
+    }
+    return !r.hasError();
+}
+
+// Text of the element at the reader (all text below it).
+QString elementText(QXmlStreamReader &r)
+{
+    return r.readElementText(QXmlStreamReader::IncludeChildElements);
+}
+
+std::map<QString, QString> readRels(const QByteArray &xml, const QString &baseDir)
+{
+    std::map<QString, QString> out;
+    QXmlStreamReader r(xml);
+    walk(r, [&](QXmlStreamReader &x) {
+        const auto a = x.attributes();
+        if (x.name() == QLatin1String("Relationship") && out.size() < 100000 &&
+            a.value(QLatin1String("TargetMode")) != QLatin1String("External"))
+            out[a.value(QLatin1String("Id")).toString()] =
+                resolvePart(baseDir, a.value(QLatin1String("Target")).toString());
+    });
+    return out;
+}
+
+QStringList readSharedStrings(const QByteArray &xml)
+{
+    QStringList out;
+    QXmlStreamReader r(xml);
+    int depth = 0;
+    QString current;
+    bool inSi = false;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            ++depth;
+            if (r.name() == QLatin1String("si")) {
+                inSi = true;
+                current.clear();
+            } else if (inSi && r.name() == QLatin1String("rPh")) {
+                r.skipCurrentElement(); // phonetic runs are not part of the text
+                --depth;
+            } else if (inSi && r.name() == QLatin1String("t")) {
+                current += r.readElementText();
+                --depth;
+            }
+        } else if (r.isEndElement()) {
+            --depth;
+            if (r.name() == QLatin1String("si")) {
+                inSi = false;
+                out << current;
+                if (out.size() > TWorkbook::MaxCells)
+                    break;
+            }
+        }
+    }
+    return out;
+}
+
+struct Reading {
+    qint64 cells = 0;
+    bool tooMany = false;
+};
+
+void readSheet(const QByteArray &xml, const QStringList &strings, TWorksheet &ws, Reading &rd)
+{
+    QXmlStreamReader r(xml);
+    int curRow = 0, nextCol = 1;
+    walk(r, [&](QXmlStreamReader &x) {
+        const auto a = x.attributes();
+        const QStringView name = x.name();
+        if (name == QLatin1String("row")) {
+            bool ok = false;
+            const int row = a.value(QLatin1String("r")).toInt(&ok);
+            curRow = ok ? row : curRow + 1;
+            nextCol = 1;
+            const double ht = a.value(QLatin1String("ht")).toDouble(&ok);
+            if (ok && std::isfinite(ht))
+                ws.SetRowHeight(curRow, ht);
+        } else if (name == QLatin1String("col")) {
+            bool okMin = false, okMax = false, okW = false;
+            const int mn = a.value(QLatin1String("min")).toInt(&okMin);
+            const int mx = a.value(QLatin1String("max")).toInt(&okMax);
+            const double w = a.value(QLatin1String("width")).toDouble(&okW);
+            if (okMin && okMax && okW && std::isfinite(w) && mn >= 1 && mx >= mn) {
+                // Stored widths include the cell padding: 5 pixels of 7 per character.
+                const double px = std::round(std::clamp(w, 0.0, 255.0) * 7);
+                const double chars = px > 12 ? (px - 5) / 7 : px / 12;
+                // A range usually spans the rest of the sheet: keep the first columns only.
+                for (int c = mn; c <= std::min({mx, mn + 255, TWorksheet::MaxColumns}); ++c)
+                    ws.SetColumnWidth(c, chars);
+            }
+        } else if (name == QLatin1String("c")) {
+            int row = curRow, col = nextCol;
+            const QString ref = a.value(QLatin1String("r")).toString();
+            if (!ref.isEmpty() && !parseCellRef(ref, row, col))
+                return;
+            nextCol = col + 1;
+            const QString type = a.value(QLatin1String("t")).toString();
+            QString v;
+            bool hasValue = false;
+            while (x.readNextStartElement()) {
+                if (x.name() == QLatin1String("v")) {
+                    v = x.readElementText();
+                    hasValue = true;
+                } else if (x.name() == QLatin1String("is")) {
+                    v = elementText(x);
+                    hasValue = true;
+                } else {
+                    x.skipCurrentElement();
+                }
+            }
+            if (!hasValue || !validCell(row, col))
+                return;
+            if (++rd.cells > TWorkbook::MaxCells) {
+                rd.tooMany = true;
+                return;
+            }
+            if (type == QLatin1String("s")) {
+                bool ok = false;
+                const int i = v.toInt(&ok);
+                if (ok && i >= 0 && i < strings.size())
+                    ws.SetValue(row, col, strings[i]);
+            } else if (type == QLatin1String("str") || type == QLatin1String("inlineStr") ||
+                       type == QLatin1String("e")) {
+                ws.SetValue(row, col, v);
+            } else if (type == QLatin1String("b")) {
+                ws.SetValue(row, col,
+                            v == QLatin1String("1") ? QStringLiteral("TRUE")
+                                                    : QStringLiteral("FALSE"));
+            } else {
+                bool ok = false;
+                const double d = v.toDouble(&ok);
+                ws.SetValue(row, col, ok && std::isfinite(d) ? QVariant(d) : QVariant(v));
+            }
+        } else if (name == QLatin1String("mergeCell")) {
+            const QStringList ends = a.value(QLatin1String("ref")).toString().split(':');
+            TSheetMerge m;
+            if (ends.size() == 2 && parseCellRef(ends[0], m.Top, m.Left) &&
+                parseCellRef(ends[1], m.Bottom, m.Right) && m.Bottom >= m.Top &&
+                m.Right >= m.Left && ws.Merges().size() < 100000)
+                ws.Merge(m);
+        }
+    });
+}
+
+// Picture anchors of a drawing part, with the pictures' bytes from the package.
+void readDrawing(const QByteArray &xml, const std::map<QString, QString> &rels,
+                 const std::map<QString, QByteArray> &parts, TWorksheet &ws)
+{
+    QXmlStreamReader r(xml);
+    TSheetPicture pic;
+    bool inAnchor = false, inFrom = false, isPic = false, haveExt = false;
+    while (!r.atEnd()) {
+        r.readNext();
+        const QStringView name = r.name();
+        if (r.isStartElement()) {
+            if (name == QLatin1String("twoCellAnchor") || name == QLatin1String("oneCellAnchor")) {
+                pic = TSheetPicture();
+                inAnchor = true;
+                isPic = haveExt = false;
+            } else if (inAnchor && name == QLatin1String("from")) {
+                inFrom = true;
+            } else if (inFrom &&
+                       (name == QLatin1String("col") || name == QLatin1String("row") ||
+                        name == QLatin1String("colOff") || name == QLatin1String("rowOff"))) {
+                const qint64 v = r.readElementText().toLongLong();
+                const qint64 px =
+                    (std::clamp<qint64>(v, 0, 1LL << 40) + EmuPerPixel / 2) / EmuPerPixel;
+                if (name == QLatin1String("col"))
+                    pic.Col =
+                        static_cast<int>(std::clamp<qint64>(v, 0, TWorksheet::MaxColumns - 1)) + 1;
+                else if (name == QLatin1String("row"))
+                    pic.Row =
+                        static_cast<int>(std::clamp<qint64>(v, 0, TWorksheet::MaxRows - 1)) + 1;
+                else if (name == QLatin1String("colOff"))
+                    pic.OffsetX = static_cast<int>(std::min<qint64>(px, 1 << 20));
+                else
+                    pic.OffsetY = static_cast<int>(std::min<qint64>(px, 1 << 20));
+            } else if (inAnchor && name == QLatin1String("pic")) {
+                isPic = true;
+            } else if (inAnchor && name == QLatin1String("ext") && !haveExt) {
+                const auto a = r.attributes();
+                auto pixels = [](qint64 emu) {
+                    return static_cast<int>(std::min<qint64>(
+                        (std::clamp<qint64>(emu, 0, 1LL << 40) + EmuPerPixel / 2) / EmuPerPixel,
+                        1 << 20));
+                };
+                pic.Width = pixels(a.value(QLatin1String("cx")).toLongLong());
+                pic.Height = pixels(a.value(QLatin1String("cy")).toLongLong());
+                haveExt = true;
+            } else if (inAnchor && name == QLatin1String("blip")) {
+                for (const auto &attr : r.attributes())
+                    if (attr.name() == QLatin1String("embed")) {
+                        const auto it = rels.find(attr.value().toString());
+                        if (it != rels.end()) {
+                            pic.FileName = it->second;
+                            const auto media = parts.find(it->second);
+                            if (media != parts.end())
+                                pic.Data = media->second;
+                        }
+                    }
+            }
+        } else if (r.isEndElement()) {
+            if (name == QLatin1String("from")) {
+                inFrom = false;
+            } else if (name == QLatin1String("twoCellAnchor") ||
+                       name == QLatin1String("oneCellAnchor")) {
+                if (isPic && ws.Pictures().size() < 10000)
+                    ws.AddPicture(pic);
+                inAnchor = false;
+            }
+        }
+    }
+}
+
+// Cell values of a plain BIFF2 worksheet stream (as this system's direct export writes
+// it); FreeXL reads the compound-file workbooks of later versions.
+bool readBiff2(const QByteArray &b, TWorksheet &ws, QString *error)
+{
+    qint64 cells = 0;
+    for (qsizetype at = 0; at + 4 <= b.size();) {
+        const quint16 type = qFromLittleEndian<quint16>(b.constData() + at);
+        const quint16 len = qFromLittleEndian<quint16>(b.constData() + at + 2);
+        const char *d = b.constData() + at + 4;
+        if (at + 4 + len > b.size()) {
+            setError(error, QStringLiteral("record cut short at offset %1").arg(at));
+            return false;
+        }
+        at += 4 + len;
+        if (type == 0x000A)
+            break;
+        if ((type < 0x0002 || type > 0x0004) || len < 7)
+            continue;
+        if (++cells > TWorkbook::MaxCells) {
+            setError(error, QStringLiteral("the workbook holds too many cells"));
+            return false;
+        }
+        const int row = qFromLittleEndian<quint16>(d) + 1;
+        const int col = qFromLittleEndian<quint16>(d + 2) + 1;
+        if (type == 0x0002 && len >= 9)
+            ws.SetValue(row, col, static_cast<double>(qFromLittleEndian<quint16>(d + 7)));
+        else if (type == 0x0003 && len >= 15)
+            ws.SetValue(row, col, qFromLittleEndian<double>(d + 7));
+        else if (type == 0x0004 && len >= 8 && 8 + quint8(d[7]) <= len)
+            ws.SetValue(row, col, qel::ansi::decode(d + 8, quint8(d[7])));
+    }
+    return true;
+}
+
+QString numberText(double d)
+{
+    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+        return QString::number(static_cast<qint64>(d));
+    return QString::number(d, 'g', 15);
+}
+
+bool validSheetName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 31 || name.startsWith(QLatin1Char('\'')) ||
+        name.endsWith(QLatin1Char('\'')))
+        return false;
+    for (QChar c : name)
+        if (QStringLiteral("[]:*?/\\").contains(c))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// ---- sheet ----
+
+QVariant TWorksheet::Value(int row, int col) const
+{
+    const auto it = m_cells.find({row, col});
+    return it == m_cells.end() ? QVariant() : it->second;
+}
+
+void TWorksheet::SetValue(int row, int col, const QVariant &value)
+{
+    if (!validCell(row, col))
+        return;
+    if (!value.isValid() || (value.typeId() == QMetaType::QString && value.toString().isEmpty()))
+        m_cells.erase({row, col});
+    else
+        m_cells[{row, col}] = value;
+}
+
+void TWorksheet::SetText(int row, int col, const QString &text)
+{
+    if (text.startsWith(QLatin1Char('\''))) {
+        SetValue(row, col, text.mid(1));
+        return;
+    }
+    bool ok = false;
+    const double d = text.trimmed().toDouble(&ok);
+    if (ok && std::isfinite(d))
+        SetValue(row, col, d);
+    else
+        SetValue(row, col, text);
+}
+
+QString TWorksheet::Text(int row, int col) const
+{
+    const QVariant v = Value(row, col);
+    if (v.typeId() == QMetaType::Double)
+        return numberText(v.toDouble());
+    return v.toString();
+}
+
+double TWorksheet::RowHeight(int row) const
+{
+    const auto it = m_rowHeights.find(row);
+    return it == m_rowHeights.end() ? 0 : it->second;
+}
+
+void TWorksheet::SetRowHeight(int row, double points)
+{
+    if (row >= 1 && row <= MaxRows)
+        m_rowHeights[row] = std::clamp(points, 0.0, 409.0);
+}
+
+double TWorksheet::ColumnWidth(int col) const
+{
+    const auto it = m_colWidths.find(col);
+    return it == m_colWidths.end() ? 0 : it->second;
+}
+
+void TWorksheet::SetColumnWidth(int col, double chars)
+{
+    if (col >= 1 && col <= MaxColumns)
+        m_colWidths[col] = std::clamp(chars, 0.0, 255.0);
+}
+
+void TWorksheet::Merge(const TSheetMerge &m)
+{
+    if (validCell(m.Top, m.Left) && validCell(m.Bottom, m.Right) && m.Bottom >= m.Top &&
+        m.Right >= m.Left)
+        m_merges.push_back(m);
+}
+
+void TWorksheet::ClearCells()
+{
+    m_cells.clear();
+    m_rowHeights.clear();
+    m_colWidths.clear();
+    m_merges.clear();
+    m_pictures.clear();
+}
+
+void TWorksheet::InsertRow(int row)
+{
+    std::map<std::pair<int, int>, QVariant> cells;
+    for (auto &[key, v] : m_cells) {
+        const int r = key.first >= row ? key.first + 1 : key.first;
+        if (r <= MaxRows)
+            cells[{r, key.second}] = v;
+    }
+    m_cells.swap(cells);
+    std::map<int, double> heights;
+    for (auto [r, h] : m_rowHeights)
+        if ((r >= row ? r + 1 : r) <= MaxRows)
+            heights[r >= row ? r + 1 : r] = h;
+    m_rowHeights.swap(heights);
+    for (TSheetMerge &m : m_merges) {
+        if (m.Top >= row)
+            ++m.Top;
+        if (m.Bottom >= row)
+            ++m.Bottom;
+    }
+    for (TSheetPicture &p : m_pictures)
+        if (p.Row >= row)
+            ++p.Row;
+}
+
+int TWorksheet::UsedRows() const
+{
+    int n = 0;
+    for (const auto &kv : m_cells)
+        n = std::max(n, kv.first.first);
+    return n;
+}
+
+int TWorksheet::UsedColumns() const
+{
+    int n = 0;
+    for (const auto &kv : m_cells)
+        n = std::max(n, kv.first.second);
+    return n;
+}
+
+// ---- workbook ----
+
+TWorkbook::TWorkbook()
+{
+    New();
+}
+
+TWorkbook::~TWorkbook() = default;
+TWorkbook::TWorkbook(TWorkbook &&) noexcept = default;
+TWorkbook &TWorkbook::operator=(TWorkbook &&) noexcept = default;
+
+void TWorkbook::New()
+{
+    m_sheets.clear();
+    m_sheets.push_back(std::make_unique<TWorksheet>(QStringLiteral("Sheet1")));
+}
+
+TWorksheet *TWorkbook::Sheet(int index) const
+{
+    return index >= 1 && index <= Count() ? m_sheets[index - 1].get() : nullptr;
+}
+
+int TWorkbook::FindSheet(const QString &name) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (m_sheets[i]->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return i + 1;
+    return 0;
+}
+
+TWorksheet *TWorkbook::AddSheet(int after)
+{
+    after = std::clamp(after, 0, Count());
+    int n = 1;
+    while (FindSheet(QStringLiteral("Sheet%1").arg(n)))
+        ++n;
+    auto sheet = std::make_unique<TWorksheet>(QStringLiteral("Sheet%1").arg(n));
+    TWorksheet *p = sheet.get();
+    m_sheets.insert(m_sheets.begin() + after, std::move(sheet));
+    return p;
+}
+
+bool TWorkbook::DeleteSheet(int index)
+{
+    // A workbook keeps at least one sheet.
+    if (!Sheet(index) || Count() <= 1)
+        return false;
+    m_sheets.erase(m_sheets.begin() + (index - 1));
+    return true;
+}
+
+bool TWorkbook::RenameSheet(int index, const QString &name, QString *error)
+{
+    TWorksheet *ws = Sheet(index);
+    if (!ws)
+        return false;
+    const int other = FindSheet(name);
+    if (!validSheetName(name) || (other && other != index)) {
+        setError(error, QStringLiteral("invalid sheet name: %1").arg(name));
+        return false;
+    }
+    ws->setName(name);
+    return true;
+}
+
+bool TWorkbook::Open(const QString &fileName, QString *error)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        setError(error, f.errorString());
+        return false;
+    }
+    if (f.size() > MaxFileBytes) {
+        setError(error, QStringLiteral("workbook file too large"));
+        return false;
+    }
+    const QByteArray head = f.peek(8);
+    if (head.startsWith("PK"))
+        return OpenXlsx(f.readAll(), error);
+    f.close();
+    return openXls(fileName, error);
+}
+
+bool TWorkbook::OpenXlsx(const QByteArray &bytes, QString *error)
+{
+    std::map<QString, QByteArray> parts;
+    if (!readPackage(bytes, parts, error))
+        return false;
+    const auto wbIt = parts.find(QStringLiteral("xl/workbook.xml"));
+    if (wbIt == parts.end()) {
+        setError(error, QStringLiteral("the package holds no workbook"));
+        return false;
+    }
+    const auto part = [&](const QString &name) {
+        const auto it = parts.find(name);
+        return it == parts.end() ? QByteArray() : it->second;
+    };
+    const std::map<QString, QString> wbRels =
+        readRels(part(QStringLiteral("xl/_rels/workbook.xml.rels")), QStringLiteral("xl"));
+    const QStringList strings = readSharedStrings(part(QStringLiteral("xl/sharedStrings.xml")));
+
+    std::vector<std::unique_ptr<TWorksheet>> sheets;
+    Reading rd;
+    QXmlStreamReader r(wbIt->second);
+    std::vector<std::pair<QString, QString>> order; // name, part
+    walk(r, [&](QXmlStreamReader &x) {
+        if (x.name() != QLatin1String("sheet") || order.size() >= 4096)
+            return;
+        QString id;
+        for (const auto &attr : x.attributes())
+            if (attr.name() == QLatin1String("id"))
+                id = attr.value().toString();
+        const auto it = wbRels.find(id);
+        order.emplace_back(x.attributes().value(QLatin1String("name")).toString(),
+                           it == wbRels.end() ? QString() : it->second);
+    });
+    if (r.hasError() || order.empty()) {
+        setError(error, QStringLiteral("the workbook lists no sheets"));
+        return false;
+    }
+    for (const auto &[name, partName] : order) {
+        auto ws = std::make_unique<TWorksheet>(name);
+        if (!partName.isEmpty()) {
+            readSheet(part(partName), strings, *ws, rd);
+            if (rd.tooMany) {
+                setError(error, QStringLiteral("the workbook holds too many cells"));
+                return false;
+            }
+            // Pictures: sheet -> drawing -> media.
+            const auto sheetRels = readRels(part(relsOf(partName)), dirOf(partName));
+            for (const auto &[id, target] : sheetRels) {
+                if (!target.contains(QLatin1String("drawings/")) || target.contains("/_rels/"))
+                    continue;
+                readDrawing(part(target), readRels(part(relsOf(target)), dirOf(target)), parts,
+                            *ws);
+            }
+        }
+        sheets.push_back(std::move(ws));
+    }
+    m_sheets = std::move(sheets);
+    return true;
+}
+
+bool TWorkbook::OpenBiff2(const QByteArray &bytes, QString *error)
+{
+    auto ws = std::make_unique<TWorksheet>(QStringLiteral("Sheet1"));
+    if (!readBiff2(bytes, *ws, error))
+        return false;
+    m_sheets.clear();
+    m_sheets.push_back(std::move(ws));
+    return true;
+}
+
+bool TWorkbook::openXls(const QString &fileName, QString *error)
+{
+    {
+        QFile f(fileName);
+        if (f.open(QIODevice::ReadOnly) && f.peek(4) == QByteArray("\x09\x00\x04\x00", 4))
+            return OpenBiff2(f.read(MaxFileBytes), error);
+    }
+    const void *h = nullptr;
+    if (freexl_open(fileName.toLocal8Bit().constData(), &h) != FREEXL_OK) {
+        if (h)
+            freexl_close(h);
+        setError(error, QStringLiteral("not a readable workbook: %1").arg(fileName));
+        return false;
+    }
+    struct Closer {
+        const void *h;
+        ~Closer() { freexl_close(h); }
+    } closer{h};
+    unsigned int count = 0;
+    if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0) {
+        setError(error, QStringLiteral("the workbook lists no sheets"));
+        return false;
+    }
+    std::vector<std::unique_ptr<TWorksheet>> sheets;
+    qint64 cells = 0;
+    for (unsigned short i = 0; i < std::min(count, 4096u); ++i) {
+        const char *name = nullptr;
+        freexl_get_worksheet_name(h, i, &name);
+        auto ws = std::make_unique<TWorksheet>(name ? QString::fromUtf8(name)
+                                                    : QStringLiteral("Sheet%1").arg(i + 1));
+        unsigned int rows = 0;
+        unsigned short cols = 0;
+        if (freexl_select_active_worksheet(h, i) == FREEXL_OK &&
+            freexl_worksheet_dimensions(h, &rows, &cols) == FREEXL_OK) {
+            for (unsigned int r = 0; r < rows && r < TWorksheet::MaxRows; ++r) {
+                for (unsigned short c = 0; c < cols; ++c) {
+                    FreeXL_CellValue v;
+                    if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK)
+                        continue;
+                    if (++cells > MaxCells) {
+                        setError(error, QStringLiteral("the workbook holds too many cells"));
+                        return false;
+                    }
+                    switch (v.type) {
+                    case FREEXL_CELL_INT:
+                        ws->SetValue(r + 1, c + 1, static_cast<double>(v.value.int_value));
+                        break;
+                    case FREEXL_CELL_DOUBLE:
+                        ws->SetValue(r + 1, c + 1, v.value.double_value);
+                        break;
+                    case FREEXL_CELL_TEXT:
+                    case FREEXL_CELL_SST_TEXT:
+                    case FREEXL_CELL_DATE:
+                    case FREEXL_CELL_DATETIME:
+                    case FREEXL_CELL_TIME:
+                        ws->SetValue(r + 1, c + 1, QString::fromUtf8(v.value.text_value));
+                        break;
+                    default:
+                        break;
+                    }
+                }
+            }
+        }
+        sheets.push_back(std::move(ws));
+    }
+    m_sheets = std::move(sheets);
+    return true;
+}
+
+bool TWorkbook::SaveAs(const QString &fileName, QString *error) const
+{
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_FALSE;
+    options.tmpdir = nullptr;
+    // Written beside the target and renamed over it, so a failure keeps the old file.
+    QString tempName;
+    {
+        QTemporaryFile temp(fileName + QStringLiteral(".XXXXXX"));
+        if (!temp.open()) {
+            setError(error,
+                     QStringLiteral("cannot create %1: %2").arg(fileName, temp.errorString()));
+            return false;
+        }
+        temp.setAutoRemove(false);
+        tempName = temp.fileName();
+    }
+    lxw_workbook *wb = workbook_new_opt(tempName.toLocal8Bit().constData(), &options);
+    if (!wb) {
+        QFile::remove(tempName);
+        setError(error, QStringLiteral("cannot create %1").arg(fileName));
+        return false;
+    }
+    std::vector<QByteArray> keep; // picture bytes live until the workbook is closed
+    QString failure;
+    for (const auto &sheet : m_sheets) {
+        lxw_worksheet *ws = workbook_add_worksheet(wb, sheet->Name().toUtf8().constData());
+        if (!ws) {
+            failure = QStringLiteral("invalid sheet name: %1").arg(sheet->Name());
+            break;
+        }
+        for (const auto &[r, h] : sheet->RowHeights())
+            if (h > 0)
+                worksheet_set_row(ws, r - 1, h, nullptr);
+        for (const auto &[c, w] : sheet->ColumnWidths())
+            if (w > 0)
+                worksheet_set_column(ws, c - 1, c - 1, w, nullptr);
+        for (const TSheetMerge &m : sheet->Merges())
+            if (m.Bottom > m.Top || m.Right > m.Left)
+                worksheet_merge_range(ws, m.Top - 1, m.Left - 1, m.Bottom - 1, m.Right - 1, "",
+                                      nullptr);
+        for (const auto &[key, v] : sheet->Cells()) {
+            const lxw_row_t r = key.first - 1;
+            const lxw_col_t c = key.second - 1;
+            if (v.typeId() == QMetaType::Double)
+                worksheet_write_number(ws, r, c, v.toDouble(), nullptr);
+            else
+                worksheet_write_string(ws, r, c, v.toString().left(32767).toUtf8().constData(),
+                                       nullptr);
+        }
+        for (const TSheetPicture &p : sheet->Pictures()) {
+            QImage img;
+            if (!p.Data.isEmpty())
+                img.loadFromData(p.Data);
+            else
+                img.load(p.FileName);
+            if (img.isNull() || p.Width <= 0 || p.Height <= 0)
+                continue;
+            // Stored at 96 dpi so the scale is plain pixels.
+            img.setDotsPerMeterX(3780);
+            img.setDotsPerMeterY(3780);
+            QByteArray png;
+            QBuffer buf(&png);
+            buf.open(QIODevice::WriteOnly);
+            img.save(&buf, "PNG");
+            keep.push_back(png);
+            lxw_image_options io{};
+            io.x_offset = p.OffsetX;
+            io.y_offset = p.OffsetY;
+            // The package keeps sizes at 96 dpi; the stored density is 96.012.
+            constexpr double dpiRatio = 3780 * 0.0254 / 96.0;
+            io.x_scale = p.Width * dpiRatio / img.width();
+            io.y_scale = p.Height * dpiRatio / img.height();
+            worksheet_insert_image_buffer_opt(
+                ws, p.Row - 1, p.Col - 1,
+                reinterpret_cast<const unsigned char *>(keep.back().constData()),
+                static_cast<size_t>(keep.back().size()), &io);
+        }
+    }
+    const lxw_error rc = workbook_close(wb);
+    if (failure.isEmpty() && rc != LXW_NO_ERROR)
+        failure = QStringLiteral("cannot write %1: %2")
+                      .arg(fileName, QString::fromUtf8(lxw_strerror(rc)));
+    if (failure.isEmpty() && std::rename(QFile::encodeName(tempName).constData(),
+                                         QFile::encodeName(fileName).constData()) != 0)
+        failure = QStringLiteral("cannot replace %1").arg(fileName);
+    if (!failure.isEmpty()) {
+        QFile::remove(tempName);
+        setError(error, failure);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,125 @@
+#pragma once
+// A small workbook in memory, in place of spreadsheet automation: sheets with cell values,
+// row heights, column widths, merged blocks and pictures. Opens .xlsx (values, heights,
+// widths, merges and picture anchors; formatting and charts are not read) and .xls (values
+// through FreeXL); saves .xlsx. Saving rewrites the whole file from this model, so sheets
+// of an opened workbook keep their values and sizes but not their formatting.
+//
+// Rows and columns are 1-based as on a sheet. Readers of outside files bound what a file
+// can make them allocate (see MaxCells and the entry caps in the source).
+
+#include <QString>
+#include <QVariant>
+#include <map>
+#include <memory>
+#include <vector>
+
+struct TSheetMerge {
+    int Top = 1, Left = 1, Bottom = 1, Right = 1;
+    bool operator==(const TSheetMerge &) const = default;
+};
+
+// A picture placed with its top-left corner in cell (Row, Col) plus an offset, sizes in
+// pixels. FileName is the source picture; a read workbook gives the name in the package
+// and the picture's bytes in Data instead.
+struct TSheetPicture {
+    QString FileName;
+    QByteArray Data;
+    int Row = 1, Col = 1;
+    int OffsetX = 0, OffsetY = 0;
+    int Width = 0, Height = 0;
+};
+
+class TWorksheet
+{
+public:
+    explicit TWorksheet(QString name) : m_name(std::move(name)) {}
+
+    QString Name() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
+
+    // A double or a text; invalid for an empty cell.
+    QVariant Value(int row, int col) const;
+    // An invalid value or an empty text clears the cell. Cells outside the sheet's limits
+    // are ignored.
+    void SetValue(int row, int col, const QVariant &value);
+    // As a person typing: a leading apostrophe keeps the rest as text, a number becomes a
+    // number ("00123" -> 123), anything else stays text.
+    void SetText(int row, int col, const QString &text);
+    // Display text of a cell: numbers without a trailing ".0".
+    QString Text(int row, int col) const;
+
+    // Points; 0 when not set.
+    double RowHeight(int row) const;
+    void SetRowHeight(int row, double points);
+    // Characters; 0 when not set.
+    double ColumnWidth(int col) const;
+    void SetColumnWidth(int col, double chars);
+
+    void Merge(const TSheetMerge &m);
+    const std::vector<TSheetMerge> &Merges() const { return m_merges; }
+    void AddPicture(const TSheetPicture &p) { m_pictures.push_back(p); }
+    const std::vector<TSheetPicture> &Pictures() const { return m_pictures; }
+
+    // Deletes every cell with its sizes, merges and pictures.
+    void ClearCells();
+    // A new empty row before row; what was at row and below moves down one.
+    void InsertRow(int row);
+    // Extent of the used cells from A1: the last row and column that hold a value.
+    int UsedRows() const;
+    int UsedColumns() const;
+    const std::map<std::pair<int, int>, QVariant> &Cells() const { return m_cells; }
+    const std::map<int, double> &RowHeights() const { return m_rowHeights; }
+    const std::map<int, double> &ColumnWidths() const { return m_colWidths; }
+
+    static constexpr int MaxRows = 1048576;
+    static constexpr int MaxColumns = 16384;
+
+private:
+    QString m_name;
+    std::map<std::pair<int, int>, QVariant> m_cells;
+    std::map<int, double> m_rowHeights;
+    std::map<int, double> m_colWidths;
+    std::vector<TSheetMerge> m_merges;
+    std::vector<TSheetPicture> m_pictures;
+};
+
+class TWorkbook
+{
+public:
+    TWorkbook();
+    ~TWorkbook();
+    TWorkbook(TWorkbook &&) noexcept;
+    TWorkbook &operator=(TWorkbook &&) noexcept;
+
+    // A new workbook with one sheet "Sheet1".
+    void New();
+    // Reads an .xlsx or .xls file (told apart by content); false with the reason.
+    bool Open(const QString &fileName, QString *error = nullptr);
+    // The same for bytes already in memory: an .xlsx package, or a plain BIFF2 worksheet
+    // stream (the direct export's .xls; later .xls versions need a file for FreeXL).
+    bool OpenXlsx(const QByteArray &bytes, QString *error = nullptr);
+    bool OpenBiff2(const QByteArray &bytes, QString *error = nullptr);
+
+    int Count() const { return static_cast<int>(m_sheets.size()); }
+    // 1-based; nullptr outside 1..Count.
+    TWorksheet *Sheet(int index) const;
+    // 1-based index of the sheet with that name (any case); 0 when none.
+    int FindSheet(const QString &name) const;
+    // A new sheet after sheet `after` (0: first), named "SheetN" with the first free N.
+    TWorksheet *AddSheet(int after);
+    bool DeleteSheet(int index);
+    // Renames a sheet; false for a name a workbook cannot hold (empty, longer than 31, one
+    // of []:*?/\, an apostrophe at either end, or the name of another sheet).
+    bool RenameSheet(int index, const QString &name, QString *error = nullptr);
+
+    // Writes the workbook as .xlsx; false with the reason.
+    bool SaveAs(const QString &fileName, QString *error = nullptr) const;
+
+    // Upper bound on the cells one read keeps.
+    static constexpr qint64 MaxCells = 1'000'000;
+
+private:
+    bool openXls(const QString &fileName, QString *error);
+    std::vector<std::unique_ptr<TWorksheet>> m_sheets;
+};
