@@ -1,7 +1,6 @@
 // Loading rows through the owner, the row objects and the values kept in them.
 #include "controls/grids/inputgrid/input_grid.h"
 
-#include "controls/grids/inputgrid/update_scope.h"
 #include "core/data/query_cache.h"
 #include "core/text/field_text.h"
 #include "core/transport/transport_helpers.h"
