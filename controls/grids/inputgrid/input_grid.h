@@ -571,7 +571,9 @@ public:
     // Gives the focus to the shown editor; with Force the grid takes it when none can.
     void EnterEditor(bool Force);
     // Writes an editor's value into the row (and the cell's merged block).
-    void ApplyEditorValue(QWidget *Editor, int ACol, int ARow, const QString &Value);
+    // Key: the lookup row's own value when one was chosen (empty: the text is the key).
+    void ApplyEditorValue(QWidget *Editor, int ACol, int ARow, const QString &Value,
+                          const QString &Key = QString());
     void GoToCell(int ACol, int ARow);
     // Each answers whether it moved; a move never lands on a cell the rules refuse.
     bool MoveNextCell();

@@ -367,7 +367,8 @@ void TkivInputGrid::SetError(bool isError, const QString &sHintText, int ACol, i
 
 // ---- values from the editors ----
 
-void TkivInputGrid::ApplyEditorValue(QWidget *Editor, int ACol, int ARow, const QString &Value)
+void TkivInputGrid::ApplyEditorValue(QWidget *Editor, int ACol, int ARow, const QString &Value,
+                                     const QString &Key)
 {
     FlagScope changing(FEditorChanging, true);
     if (FSelecting)
@@ -418,7 +419,8 @@ void TkivInputGrid::ApplyEditorValue(QWidget *Editor, int ACol, int ARow, const 
                 for (int i = 0; i < ds->FieldCount(); ++i)
                     setRows(ds->Fields(i)->FieldName(), GetADOFieldTextByIndex(ds, i));
             } else {
-                para->FieldValue = Value;
+                // A chosen row keeps its own key; typed text is its own key.
+                para->FieldValue = Key.isEmpty() ? Value : Key;
                 setRows(FQelButtonedEdit->QelShowFieldName, para->DataValue);
                 setRows(para->FieldName, para->FieldValue);
             }
@@ -442,7 +444,8 @@ void TkivInputGrid::LookupSelected(QObject *)
 {
     if (!FQelButtonedEdit->isVisible() || FSelecting)
         return;
-    ApplyEditorValue(FQelButtonedEdit, FEditorCol, FEditorRow, FQelButtonedEdit->text());
+    ApplyEditorValue(FQelButtonedEdit, FEditorCol, FEditorRow, FQelButtonedEdit->text(),
+                     FQelButtonedEdit->QelValue());
     FlagScope focused(FEditorFocused, true);
     if (QApplication::keyboardModifiers() & Qt::ShiftModifier)
         MovePrevCell();
