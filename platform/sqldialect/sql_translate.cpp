@@ -2675,8 +2675,37 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
     } else if (fn == QLatin1String("isnull")) {
         argCount(args, 2, 2);
         Ex b = args[1];
-        if (args[0].type.isDate() && b.lit == Ex::StrLit)
+        const SqlType &t = args[0].type;
+        if (t.isDate() && b.lit == Ex::StrLit)
             b = dateLiteral(b);
+        // The answer has the first argument's type: the replacement converts to it, and
+        // a text is cut to its length.
+        if (b.lit != Ex::NullLit && t.known() && b.type.known()) {
+            bool converts = false;
+            if (t.isText() && t.size > 0 && t.size <= 8000) {
+                if (b.lit == Ex::StrLit) {
+                    const bool unicode = t.adoType == adVarWChar || t.adoType == adWChar;
+                    Pin p;
+                    p.kind = Pin::MaxLen;
+                    p.unicode = unicode;
+                    p.size = t.size;
+                    p.outcome =
+                        (unicode ? b.value.size() : qel::ansi::byteLength(b.value)) <= t.size;
+                    pin(b, p);
+                    converts = !p.outcome;
+                } else {
+                    converts = !(b.type.isText() && b.type.size <= t.size);
+                }
+            } else if (isIntegral(t) && t.adoType != adNumeric && t.adoType != adDecimal &&
+                       t.adoType != adBoolean) {
+                converts = !isIntegral(b.type);
+            } else if (t.adoType == adNumeric || t.adoType == adDecimal) {
+                int p = 0, sc = 0;
+                converts = !exactDigits(b.type, p, sc) || sc > t.scale;
+            }
+            if (converts)
+                b = convert(t, t.isText() ? t.size : -1, b, nullptr);
+        }
         e.sql = QStringLiteral("ifnull(") % args[0].sql % QStringLiteral(", ") % b.sql %
                 QLatin1Char(')');
         e.type = args[0].type.known() ? args[0].type : b.type;
