@@ -112,8 +112,8 @@ public:
         return std::make_shared<SharedTranslations>();
     }
 
-    std::unique_ptr<IDialectSession> open(sqlite3 *db, const std::shared_ptr<IDialectShared> &shared,
-                                          QString *error) const override
+    std::unique_ptr<IDialectSession>
+    open(sqlite3 *db, const std::shared_ptr<IDialectShared> &shared, QString *error) const override
     {
         auto translations = std::dynamic_pointer_cast<SharedTranslations>(shared);
         if (!translations)

@@ -99,8 +99,8 @@ bool SqlEngine::functionAllowed(const char *name) const
 
 SqlEngine::SqlEngine(const QString &dbPath, std::shared_ptr<const ISqlDialect> dialect,
                      std::shared_ptr<ProcedureRegistry> registry)
-    : m_dbPath(dbPath), m_dialect(std::move(dialect)), m_dialectShared(m_dialect->shareForDatabase()),
-      m_registry(std::move(registry))
+    : m_dbPath(dbPath), m_dialect(std::move(dialect)),
+      m_dialectShared(m_dialect->shareForDatabase()), m_registry(std::move(registry))
 {
 }
 

@@ -30,6 +30,50 @@ bool isBlank(QChar c)
            c == QChar(0x3000) || c == QChar(0xfeff);
 }
 
+// The end of the /* comment */ starting at i (they nest); -1 when it does not end.
+int commentEnd(const QChar *s, int n, int i)
+{
+    int depth = 0;
+    while (i < n) {
+        if (s[i] == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
+            ++depth;
+            i += 2;
+        } else if (s[i] == QLatin1Char('*') && i + 1 < n && s[i + 1] == QLatin1Char('/')) {
+            i += 2;
+            if (--depth == 0)
+                return i;
+        } else {
+            ++i;
+        }
+    }
+    return -1;
+}
+
+// The end of the number starting at i: digits, a fraction, an exponent only when digits
+// follow ("1e" + letters is a number and a word).
+int numberEnd(const QChar *s, int n, int i)
+{
+    int j = i;
+    while (j < n && s[j].isDigit())
+        ++j;
+    if (j < n && s[j] == QLatin1Char('.')) {
+        ++j;
+        while (j < n && s[j].isDigit())
+            ++j;
+    }
+    if (j + 1 < n && (s[j] == QLatin1Char('e') || s[j] == QLatin1Char('E'))) {
+        int k = j + 1;
+        if (k < n && (s[k] == QLatin1Char('+') || s[k] == QLatin1Char('-')))
+            ++k;
+        if (k < n && s[k].isDigit()) {
+            while (k < n && s[k].isDigit())
+                ++k;
+            j = k;
+        }
+    }
+    return j;
+}
+
 } // namespace
 
 struct Keyword {
@@ -173,20 +217,8 @@ TokenizeResult tokenize(const QString &sql)
         }
         if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
             const int start = i;
-            int depth = 0;
-            while (i < n) {
-                if (s[i] == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
-                    ++depth;
-                    i += 2;
-                } else if (s[i] == QLatin1Char('*') && i + 1 < n && s[i + 1] == QLatin1Char('/')) {
-                    i += 2;
-                    if (--depth == 0)
-                        break;
-                } else {
-                    ++i;
-                }
-            }
-            if (depth != 0)
+            i = commentEnd(s, n, i);
+            if (i < 0)
                 return fail(QStringLiteral("unterminated comment"), start);
             continue;
         }
@@ -220,25 +252,7 @@ TokenizeResult tokenize(const QString &sql)
             t.text = raw(i + 2, j - i - 2);
             i = j;
         } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
-            int j = i;
-            while (j < n && s[j].isDigit())
-                ++j;
-            if (j < n && s[j] == QLatin1Char('.')) {
-                ++j;
-                while (j < n && s[j].isDigit())
-                    ++j;
-            }
-            // An exponent only when digits follow; "1e" + letters is a number and a word.
-            if (j + 1 < n && (s[j] == QLatin1Char('e') || s[j] == QLatin1Char('E'))) {
-                int k = j + 1;
-                if (k < n && (s[k] == QLatin1Char('+') || s[k] == QLatin1Char('-')))
-                    ++k;
-                if (k < n && s[k].isDigit()) {
-                    while (k < n && s[k].isDigit())
-                        ++k;
-                    j = k;
-                }
-            }
+            const int j = numberEnd(s, n, i);
             t.kind = Token::Number;
             t.text = raw(i, j - i);
             i = j;
@@ -333,13 +347,13 @@ bool literalShape(const QString &sql, QString *key, std::vector<LiteralSpan> *li
             } else if (dot < 0 && text.size() < 10) {
                 key->append(QLatin1Char('i'));
             } else if (dot >= 0) {
-                key->append(QString::number(text.size()) % QLatin1Char(',') %
-                            QString::number(dot));
+                key->append(QString::number(text.size()) % QLatin1Char(',') % QString::number(dot));
             } else {
                 bool ok = false;
                 const qint64 v = text.toLongLong(&ok);
-                key->append(!ok ? QLatin1Char('n') : v > 2147483647 ? QLatin1Char('b')
-                                                                    : QLatin1Char('i'));
+                key->append(!ok              ? QLatin1Char('n')
+                            : v > 2147483647 ? QLatin1Char('b')
+                                             : QLatin1Char('i'));
             }
             key->append(QChar(0xE003));
         } else {
@@ -366,6 +380,13 @@ bool literalShape(const QString &sql, QString *key, std::vector<LiteralSpan> *li
         return u < 128 ? (ascii[u] & WordChar) != 0 : isWordChar(QChar(u));
     };
     int i = 0;
+    // Past a word or variable starting at i; false at a private-use character.
+    auto skipWord = [&] {
+        for (++i; i < n && wordChar(s[i].unicode()); ++i)
+            if (s[i].unicode() >= 0xE000 && s[i].unicode() <= 0xF8FF)
+                return false;
+        return true;
+    };
     while (i < n) {
         const QChar c = s[i];
         const char16_t u = c.unicode();
@@ -374,13 +395,8 @@ bool literalShape(const QString &sql, QString *key, std::vector<LiteralSpan> *li
             continue;
         }
         if (u < 128 && (ascii[u] & WordStart) && u != 'N' && u != 'n') {
-            int j = i + 1;
-            while (j < n && wordChar(s[j].unicode())) {
-                if (s[j].unicode() >= 0xE000 && s[j].unicode() <= 0xF8FF)
-                    return false;
-                ++j;
-            }
-            i = j;
+            if (!skipWord())
+                return false;
             continue;
         }
         if (u >= 0xE000 && u <= 0xF8FF)
@@ -391,23 +407,12 @@ bool literalShape(const QString &sql, QString *key, std::vector<LiteralSpan> *li
             while (i < n && s[i] != QLatin1Char('\n'))
                 ++i;
         } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
-            int depth = 0;
-            while (i < n) {
-                if (s[i] == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
-                    ++depth;
-                    i += 2;
-                } else if (s[i] == QLatin1Char('*') && i + 1 < n && s[i + 1] == QLatin1Char('/')) {
-                    i += 2;
-                    if (--depth == 0)
-                        break;
-                } else {
-                    if (s[i].unicode() >= 0xE000 && s[i].unicode() <= 0xF8FF)
-                        return false;
-                    ++i;
-                }
-            }
-            if (depth != 0)
+            const int end = commentEnd(s, n, i);
+            if (end < 0)
                 return false;
+            for (; i < end; ++i)
+                if (s[i].unicode() >= 0xE000 && s[i].unicode() <= 0xF8FF)
+                    return false;
         } else if (c == QLatin1Char('\'') || ((c == QLatin1Char('N') || c == QLatin1Char('n')) &&
                                               i + 1 < n && s[i + 1] == QLatin1Char('\''))) {
             const bool national = c != QLatin1Char('\'');
@@ -436,34 +441,12 @@ bool literalShape(const QString &sql, QString *key, std::vector<LiteralSpan> *li
                 ++j;
             i = j;
         } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
-            int j = i;
-            while (j < n && s[j].isDigit())
-                ++j;
-            if (j < n && s[j] == QLatin1Char('.')) {
-                ++j;
-                while (j < n && s[j].isDigit())
-                    ++j;
-            }
-            if (j + 1 < n && (s[j] == QLatin1Char('e') || s[j] == QLatin1Char('E'))) {
-                int k = j + 1;
-                if (k < n && (s[k] == QLatin1Char('+') || s[k] == QLatin1Char('-')))
-                    ++k;
-                if (k < n && s[k].isDigit()) {
-                    while (k < n && s[k].isDigit())
-                        ++k;
-                    j = k;
-                }
-            }
+            const int j = numberEnd(s, n, i);
             lift(Token::Number, i, i, j, j);
             i = j;
         } else if (c == QLatin1Char('@') || isWordStart(c)) {
-            int j = i + 1;
-            while (j < n && wordChar(s[j].unicode())) {
-                if (s[j].unicode() >= 0xE000 && s[j].unicode() <= 0xF8FF)
-                    return false;
-                ++j;
-            }
-            i = j;
+            if (!skipWord())
+                return false;
         } else {
             ++i; // operators and anything tokenize() refuses pass as they are
         }

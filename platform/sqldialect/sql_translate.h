@@ -91,8 +91,7 @@ public:
     TranslationCache &operator=(const TranslationCache &) = delete;
 
     // Rewrites made under another schemaVersion are not reused.
-    Script translate(const QString &sql, const Schema *schema = nullptr,
-                     quint64 schemaVersion = 0);
+    Script translate(const QString &sql, const Schema *schema = nullptr, quint64 schemaVersion = 0);
     void clear();
 
     struct Stats {
