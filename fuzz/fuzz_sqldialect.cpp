@@ -21,10 +21,9 @@ static bool sameScript(const qel::sqldialect::Script &a, const qel::sqldialect::
         const auto &x = a.statements[i];
         const auto &y = b.statements[i];
         if (x.kind != y.kind || x.sql != y.sql || x.returnsRows != y.returnsRows ||
-            x.isCondition != y.isCondition || x.guard != y.guard ||
-            x.guardValue != y.guardValue || x.columnNames != y.columnNames ||
-            x.columns.size() != y.columns.size() || x.call.name != y.call.name ||
-            x.call.args.size() != y.call.args.size())
+            x.isCondition != y.isCondition || x.guard != y.guard || x.guardValue != y.guardValue ||
+            x.columnNames != y.columnNames || x.columns.size() != y.columns.size() ||
+            x.call.name != y.call.name || x.call.args.size() != y.call.args.size())
             return false;
         for (size_t k = 0; k < x.columns.size(); ++k)
             if (x.columns[k].adoType != y.columns[k].adoType ||

@@ -260,14 +260,17 @@ TEST(DialectThroughServer, SessionsReuseTranslationsOnlyForTheSchemaTheyWereMade
         return r.ok && !r.statements.empty() ? r.statements[0].sql : r.error;
     };
     ASSERT_TRUE(a->exec(QStringLiteral("create table t_x (code int)")).ok);
-    EXPECT_FALSE(sqlOf(*b, "select code from t_x where code = 5").contains(QLatin1String("qel_num")));
-    EXPECT_FALSE(sqlOf(*a, "select code from t_x where code = 6").contains(QLatin1String("qel_num")));
+    EXPECT_FALSE(
+        sqlOf(*b, "select code from t_x where code = 5").contains(QLatin1String("qel_num")));
+    EXPECT_FALSE(
+        sqlOf(*a, "select code from t_x where code = 6").contains(QLatin1String("qel_num")));
     // Another session changes the column's type (as the schema loader does): a text
     // column meets a number now.
-    ASSERT_TRUE(a->execRaw(QStringLiteral("drop table t_x; create table t_x (code varchar(10))"),
-                           &err))
+    ASSERT_TRUE(
+        a->execRaw(QStringLiteral("drop table t_x; create table t_x (code varchar(10))"), &err))
         << err.toStdString();
-    EXPECT_TRUE(sqlOf(*b, "select code from t_x where code = 7").contains(QLatin1String("qel_num")));
+    EXPECT_TRUE(
+        sqlOf(*b, "select code from t_x where code = 7").contains(QLatin1String("qel_num")));
     ASSERT_TRUE(b->exec(QStringLiteral("insert into t_x values ('07')")).ok);
     const SqlOutcome out = a->open(QStringLiteral("select count(*) from t_x where code = 7"));
     ASSERT_TRUE(out.ok && out.rows) << out.error.toStdString();
