@@ -1,13 +1,45 @@
 // Client SQL is outside input: the rewriter and the functions it calls must never crash
-// or hang on it, whatever it holds.
+// or hang on it, whatever it holds. The translation cache must answer what the rewriter
+// answers, also for a text it knows only with other values.
+#include "platform/sqldialect/sql_schema.h"
 #include "platform/sqldialect/sql_translate.h"
 #include "platform/sqldialect/sqlite_functions.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <sqlite3.h>
 
 static int g_steps = 0;
+
+static bool sameScript(const qel::sqldialect::Script &a, const qel::sqldialect::Script &b)
+{
+    if (a.ok != b.ok || a.error != b.error || a.changesSchema != b.changesSchema ||
+        a.statements.size() != b.statements.size())
+        return false;
+    for (size_t i = 0; i < a.statements.size(); ++i) {
+        const auto &x = a.statements[i];
+        const auto &y = b.statements[i];
+        if (x.kind != y.kind || x.sql != y.sql || x.returnsRows != y.returnsRows ||
+            x.isCondition != y.isCondition || x.guard != y.guard || x.guardValue != y.guardValue ||
+            x.columnNames != y.columnNames || x.columns.size() != y.columns.size() ||
+            x.call.name != y.call.name || x.call.args.size() != y.call.args.size())
+            return false;
+        for (size_t k = 0; k < x.columns.size(); ++k)
+            if (x.columns[k].adoType != y.columns[k].adoType ||
+                x.columns[k].size != y.columns[k].size ||
+                x.columns[k].precision != y.columns[k].precision ||
+                x.columns[k].scale != y.columns[k].scale ||
+                x.columns[k].nullable != y.columns[k].nullable)
+                return false;
+        for (size_t k = 0; k < x.call.args.size(); ++k)
+            if (x.call.args[k].text != y.call.args[k].text ||
+                x.call.args[k].value != y.call.args[k].value ||
+                x.call.args[k].name != y.call.args[k].name)
+                return false;
+    }
+    return true;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -24,8 +56,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             d, 1000, [](void *) { return ++g_steps > 100 ? 1 : 0; }, nullptr);
         return d;
     }();
+    static qel::sqldialect::SqliteSchema schema(db);
+    static qel::sqldialect::TranslationCache cache(1 << 20);
     const QString sql = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const qel::sqldialect::Script s = qel::sqldialect::translate(sql);
+    if (!sameScript(cache.translate(sql, &schema), qel::sqldialect::translate(sql, &schema)))
+        abort();
+    // The same text with its digits changed, after the cache learnt the text itself.
+    QString other = sql;
+    for (QChar &c : other)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('8'))
+            c = QChar(c.unicode() + 1);
+    if (!sameScript(cache.translate(other, &schema), qel::sqldialect::translate(other, &schema)))
+        abort();
     if (!s.ok || s.changesSchema)
         return 0;
     for (const auto &st : s.statements) {

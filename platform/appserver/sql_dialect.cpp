@@ -31,20 +31,25 @@ ResultColumn toColumn(const QString &name, const SqlType &t)
     return c;
 }
 
+struct SharedTranslations : IDialectShared {
+    TranslationCache cache;
+};
+
 class SqlServerSession : public IDialectSession
 {
 public:
-    explicit SqlServerSession(sqlite3 *db) : m_schema(db) {}
+    SqlServerSession(sqlite3 *db, std::shared_ptr<SharedTranslations> shared)
+        : m_schema(db), m_shared(std::move(shared))
+    {
+    }
 
     DialectResult translate(const QString &sql) override
     {
-        const Script script = m_cache.translate(sql, &m_schema);
+        const Script script = m_shared->cache.translate(sql, &m_schema, m_generation);
         DialectResult r;
         r.ok = script.ok;
         r.error = script.error;
         r.changesSchema = script.changesSchema;
-        if (script.changesSchema)
-            invalidateSchema();
         for (const Statement &s : script.statements) {
             DialectStatement d;
             d.returnsRows = s.returnsRows;
@@ -87,25 +92,35 @@ public:
         return out;
     }
 
-    void invalidateSchema() override
+    void invalidateSchema(quint64 generation) override
     {
         m_schema.invalidate();
-        m_cache.clear();
+        m_generation = generation;
     }
 
 private:
     SqliteSchema m_schema;
-    TranslationCache m_cache;
+    std::shared_ptr<SharedTranslations> m_shared;
+    quint64 m_generation = 0; // translations of other generations are not reused
 };
 
 class SqlServerDialect : public ISqlDialect
 {
 public:
-    std::unique_ptr<IDialectSession> open(sqlite3 *db, QString *error) const override
+    std::shared_ptr<IDialectShared> shareForDatabase() const override
     {
+        return std::make_shared<SharedTranslations>();
+    }
+
+    std::unique_ptr<IDialectSession>
+    open(sqlite3 *db, const std::shared_ptr<IDialectShared> &shared, QString *error) const override
+    {
+        auto translations = std::dynamic_pointer_cast<SharedTranslations>(shared);
+        if (!translations)
+            translations = std::make_shared<SharedTranslations>();
         if (!registerFunctions(db, {}, error))
             return nullptr;
-        return std::make_unique<SqlServerSession>(db);
+        return std::make_unique<SqlServerSession>(db, std::move(translations));
     }
 };
 

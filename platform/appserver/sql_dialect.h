@@ -55,17 +55,27 @@ public:
     // the storage class of the first row.
     virtual std::vector<ResultColumn> describeColumns(sqlite3_stmt *stmt,
                                                       const DialectStatement &st) const = 0;
-    // The tables changed (on this connection or another): forget declared types.
-    virtual void invalidateSchema() = 0;
+    // The tables changed (on this connection or another) and are now at this generation:
+    // forget declared types, and translate for the new generation.
+    virtual void invalidateSchema(quint64 generation) = 0;
+};
+
+// What the sessions of one database share (the translations they reuse); one per engine.
+class IDialectShared
+{
+public:
+    virtual ~IDialectShared() = default;
 };
 
 class ISqlDialect
 {
 public:
     virtual ~ISqlDialect() = default;
+    virtual std::shared_ptr<IDialectShared> shareForDatabase() const = 0;
     // Registers the dialect's functions on db and answers a session bound to it; null
-    // with the reason when a registration failed.
-    virtual std::unique_ptr<IDialectSession> open(sqlite3 *db, QString *error) const = 0;
+    // with the reason when a registration failed. shared: of the database db opens.
+    virtual std::unique_ptr<IDialectSession>
+    open(sqlite3 *db, const std::shared_ptr<IDialectShared> &shared, QString *error) const = 0;
 };
 
 // The SQL Server dialect layer (platform/sqldialect).

@@ -99,7 +99,8 @@ bool SqlEngine::functionAllowed(const char *name) const
 
 SqlEngine::SqlEngine(const QString &dbPath, std::shared_ptr<const ISqlDialect> dialect,
                      std::shared_ptr<ProcedureRegistry> registry)
-    : m_dbPath(dbPath), m_dialect(std::move(dialect)), m_registry(std::move(registry))
+    : m_dbPath(dbPath), m_dialect(std::move(dialect)),
+      m_dialectShared(m_dialect->shareForDatabase()), m_registry(std::move(registry))
 {
 }
 
@@ -133,13 +134,15 @@ std::unique_ptr<SqlSession> SqlEngine::openSession(QString *error)
             *error = QString::fromUtf8(sqlite3_errmsg(db));
         return nullptr;
     }
-    if (!(s->m_dialect = m_dialect->open(db, &err)) || !m_registry->registerFunctions(db, &err)) {
+    if (!(s->m_dialect = m_dialect->open(db, m_dialectShared, &err)) ||
+        !m_registry->registerFunctions(db, &err)) {
         if (error)
             *error = err;
         return nullptr;
     }
     sqlite3_set_authorizer(db, authorize, this);
     s->m_seenGeneration = m_schemaGeneration;
+    s->m_dialect->invalidateSchema(s->m_seenGeneration);
     return s;
 }
 
@@ -185,12 +188,14 @@ DialectResult SqlSession::translate(const QString &sql)
 {
     const quint64 g = m_engine.m_schemaGeneration;
     if (g != m_seenGeneration) {
-        m_dialect->invalidateSchema();
+        m_dialect->invalidateSchema(g);
         m_seenGeneration = g;
     }
     DialectResult r = m_dialect->translate(sql);
-    if (r.changesSchema)
+    if (r.changesSchema) {
         m_seenGeneration = ++m_engine.m_schemaGeneration;
+        m_dialect->invalidateSchema(m_seenGeneration);
+    }
     return r;
 }
 

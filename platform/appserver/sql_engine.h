@@ -68,6 +68,7 @@ private:
     friend class SqlSession;
     QString m_dbPath;
     std::shared_ptr<const ISqlDialect> m_dialect;
+    std::shared_ptr<IDialectShared> m_dialectShared; // translations all sessions reuse
     std::shared_ptr<ProcedureRegistry> m_registry;
     std::timed_mutex m_writeLock; // one writer at a time inside the process
     int m_busyTimeoutMs = 10000;

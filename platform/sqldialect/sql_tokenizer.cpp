@@ -1,5 +1,7 @@
 #include "platform/sqldialect/sql_tokenizer.h"
 
+#include <QStringBuilder>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -26,6 +28,50 @@ bool isBlank(QChar c)
 {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
            c == QChar(0x3000) || c == QChar(0xfeff);
+}
+
+// The end of the /* comment */ starting at i (they nest); -1 when it does not end.
+int commentEnd(const QChar *s, int n, int i)
+{
+    int depth = 0;
+    while (i < n) {
+        if (s[i] == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
+            ++depth;
+            i += 2;
+        } else if (s[i] == QLatin1Char('*') && i + 1 < n && s[i + 1] == QLatin1Char('/')) {
+            i += 2;
+            if (--depth == 0)
+                return i;
+        } else {
+            ++i;
+        }
+    }
+    return -1;
+}
+
+// The end of the number starting at i: digits, a fraction, an exponent only when digits
+// follow ("1e" + letters is a number and a word).
+int numberEnd(const QChar *s, int n, int i)
+{
+    int j = i;
+    while (j < n && s[j].isDigit())
+        ++j;
+    if (j < n && s[j] == QLatin1Char('.')) {
+        ++j;
+        while (j < n && s[j].isDigit())
+            ++j;
+    }
+    if (j + 1 < n && (s[j] == QLatin1Char('e') || s[j] == QLatin1Char('E'))) {
+        int k = j + 1;
+        if (k < n && (s[k] == QLatin1Char('+') || s[k] == QLatin1Char('-')))
+            ++k;
+        if (k < n && s[k].isDigit()) {
+            while (k < n && s[k].isDigit())
+                ++k;
+            j = k;
+        }
+    }
+    return j;
 }
 
 } // namespace
@@ -171,20 +217,8 @@ TokenizeResult tokenize(const QString &sql)
         }
         if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
             const int start = i;
-            int depth = 0;
-            while (i < n) {
-                if (s[i] == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
-                    ++depth;
-                    i += 2;
-                } else if (s[i] == QLatin1Char('*') && i + 1 < n && s[i + 1] == QLatin1Char('/')) {
-                    i += 2;
-                    if (--depth == 0)
-                        break;
-                } else {
-                    ++i;
-                }
-            }
-            if (depth != 0)
+            i = commentEnd(s, n, i);
+            if (i < 0)
                 return fail(QStringLiteral("unterminated comment"), start);
             continue;
         }
@@ -218,25 +252,7 @@ TokenizeResult tokenize(const QString &sql)
             t.text = raw(i + 2, j - i - 2);
             i = j;
         } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
-            int j = i;
-            while (j < n && s[j].isDigit())
-                ++j;
-            if (j < n && s[j] == QLatin1Char('.')) {
-                ++j;
-                while (j < n && s[j].isDigit())
-                    ++j;
-            }
-            // An exponent only when digits follow; "1e" + letters is a number and a word.
-            if (j + 1 < n && (s[j] == QLatin1Char('e') || s[j] == QLatin1Char('E'))) {
-                int k = j + 1;
-                if (k < n && (s[k] == QLatin1Char('+') || s[k] == QLatin1Char('-')))
-                    ++k;
-                if (k < n && s[k].isDigit()) {
-                    while (k < n && s[k].isDigit())
-                        ++k;
-                    j = k;
-                }
-            }
+            const int j = numberEnd(s, n, i);
             t.kind = Token::Number;
             t.text = raw(i, j - i);
             i = j;
@@ -288,6 +304,155 @@ TokenizeResult tokenize(const QString &sql)
     r.tokens.push_back(end);
     r.ok = true;
     return r;
+}
+
+bool literalShape(const QString &sql, QString *key, std::vector<LiteralSpan> *literals)
+{
+    // The same reading of the text as tokenize(), down to where literals start and end,
+    // without making tokens.
+    const int n = int(sql.size());
+    const QChar *s = sql.constData();
+    key->clear();
+    key->reserve(n + 16);
+    literals->clear();
+    literals->reserve(16);
+    int copied = 0; // text before this offset is in the key
+    auto quotedEnd = [&](QChar close, int from) {
+        for (int j = from; j < n; ++j) {
+            if (s[j] == close) {
+                if (j + 1 < n && s[j + 1] == close) {
+                    ++j;
+                    continue;
+                }
+                return j;
+            }
+        }
+        return -1;
+    };
+    auto lift = [&](Token::Kind kind, int tokenStart, int start, int end, int next) {
+        key->append(s + copied, tokenStart - copied);
+        if (kind == Token::Number) {
+            key->append(QChar(0xE002));
+            const QStringView text(s + start, end - start);
+            int dot = -1;
+            bool exponent = false;
+            for (int k = start; k < end; ++k) {
+                if (s[k] == QLatin1Char('.'))
+                    dot = k - start;
+                else if (s[k] == QLatin1Char('e') || s[k] == QLatin1Char('E'))
+                    exponent = true;
+            }
+            if (exponent) {
+                key->append(dot >= 0 ? QLatin1String("f.") : QLatin1String("f"));
+            } else if (dot < 0 && text.size() < 10) {
+                key->append(QLatin1Char('i'));
+            } else if (dot >= 0) {
+                key->append(QString::number(text.size()) % QLatin1Char(',') % QString::number(dot));
+            } else {
+                bool ok = false;
+                const qint64 v = text.toLongLong(&ok);
+                key->append(!ok              ? QLatin1Char('n')
+                            : v > 2147483647 ? QLatin1Char('b')
+                                             : QLatin1Char('i'));
+            }
+            key->append(QChar(0xE003));
+        } else {
+            key->append(QChar(kind == Token::String ? 0xE000 : 0xE001));
+        }
+        literals->push_back({kind, start, end});
+        copied = next;
+    };
+    // Most of a request is names, blanks and punctuation in ASCII.
+    enum : unsigned char { Plain = 1, WordStart = 2, WordChar = 4 };
+    static const auto ascii = [] {
+        std::array<unsigned char, 128> t{};
+        for (int u = 0; u < 128; ++u) {
+            const QChar c = QChar(char16_t(u));
+            const bool special = u == '\'' || u == '[' || u == '"' || u == '-' || u == '/' ||
+                                 u == '.' || u == '@' || (u >= '0' && u <= '9') || u == 'N' ||
+                                 u == 'n' || isWordStart(c);
+            t[size_t(u)] = (special ? 0 : Plain) | (isWordStart(c) ? WordStart : 0) |
+                           (isWordChar(c) ? WordChar : 0);
+        }
+        return t;
+    }();
+    auto wordChar = [&](char16_t u) {
+        return u < 128 ? (ascii[u] & WordChar) != 0 : isWordChar(QChar(u));
+    };
+    int i = 0;
+    // Past a word or variable starting at i; false at a private-use character.
+    auto skipWord = [&] {
+        for (++i; i < n && wordChar(s[i].unicode()); ++i)
+            if (s[i].unicode() >= 0xE000 && s[i].unicode() <= 0xF8FF)
+                return false;
+        return true;
+    };
+    while (i < n) {
+        const QChar c = s[i];
+        const char16_t u = c.unicode();
+        if (u < 128 && (ascii[u] & Plain)) {
+            ++i; // blanks, line breaks, operators
+            continue;
+        }
+        if (u < 128 && (ascii[u] & WordStart) && u != 'N' && u != 'n') {
+            if (!skipWord())
+                return false;
+            continue;
+        }
+        if (u >= 0xE000 && u <= 0xF8FF)
+            return false;
+        if (c == QLatin1Char('\n') || isBlank(c)) {
+            ++i;
+        } else if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
+            while (i < n && s[i] != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
+            const int end = commentEnd(s, n, i);
+            if (end < 0)
+                return false;
+            for (; i < end; ++i)
+                if (s[i].unicode() >= 0xE000 && s[i].unicode() <= 0xF8FF)
+                    return false;
+        } else if (c == QLatin1Char('\'') || ((c == QLatin1Char('N') || c == QLatin1Char('n')) &&
+                                              i + 1 < n && s[i + 1] == QLatin1Char('\''))) {
+            const bool national = c != QLatin1Char('\'');
+            const int from = i + (national ? 2 : 1);
+            const int close = quotedEnd(QLatin1Char('\''), from);
+            if (close < 0)
+                return false;
+            for (int k = from; k < close; ++k)
+                if (s[k].unicode() >= 0xE000 && s[k].unicode() <= 0xF8FF)
+                    return false;
+            lift(national ? Token::NString : Token::String, i, from, close, close + 1);
+            i = close + 1;
+        } else if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
+            const int close =
+                quotedEnd(c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"'), i + 1);
+            if (close < 0)
+                return false;
+            for (int k = i + 1; k < close; ++k)
+                if (s[k].unicode() >= 0xE000 && s[k].unicode() <= 0xF8FF)
+                    return false;
+            i = close + 1;
+        } else if (c == QLatin1Char('0') && i + 1 < n &&
+                   (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
+            int j = i + 2;
+            while (j < n && isxdigit(s[j].toLatin1()) && s[j].unicode() < 0x80)
+                ++j;
+            i = j;
+        } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
+            const int j = numberEnd(s, n, i);
+            lift(Token::Number, i, i, j, j);
+            i = j;
+        } else if (c == QLatin1Char('@') || isWordStart(c)) {
+            if (!skipWord())
+                return false;
+        } else {
+            ++i; // operators and anything tokenize() refuses pass as they are
+        }
+    }
+    key->append(s + copied, n - copied);
+    return true;
 }
 
 } // namespace qel::sqldialect

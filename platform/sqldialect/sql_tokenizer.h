@@ -63,6 +63,21 @@ struct TokenizeResult {
 
 TokenizeResult tokenize(const QString &sql);
 
+// A literal of a text: kind String, NString or Number; [start, end) spans the value as
+// written (inside the quotes for texts, quotes still doubled).
+struct LiteralSpan {
+    Token::Kind kind;
+    int start;
+    int end;
+};
+
+// The statement's shape: its text with every literal replaced by a mark of its kind
+// (numbers keep their type class: integer, bigint, decimal digits and scale, float),
+// and the literals in order. Texts of one shape tokenize alike apart from the literals'
+// values. False for texts that cannot be keyed so (unterminated literals, characters of
+// the private-use area).
+bool literalShape(const QString &sql, QString *key, std::vector<LiteralSpan> *literals);
+
 // "line L, column C" of a source offset, for error texts.
 QString describePosition(const QString &sql, int pos);
 

@@ -5,9 +5,13 @@
 #include "platform/sqldialect/sql_schema.h"
 #include "platform/sqldialect/sql_tokenizer.h"
 
+#include <QCache>
 #include <QRegularExpression>
 #include <QStringBuilder>
+#include <atomic>
 #include <deque>
+#include <mutex>
+#include <optional>
 #include <sqlite3.h>
 
 namespace qel::sqldialect
@@ -34,6 +38,59 @@ struct Ex {
     // The SQLite operator at the top of an unbracketed left-associative chain (" OR ",
     // " AND ", " + " ...): a longer chain of the same level appends instead of nesting.
     const char *chain = nullptr;
+    // While shaping (see Shaping): the literal this expression is, and how its text is
+    // written; -1 when it is no literal of the request.
+    int slot = -1;
+    int form = 0;
+};
+
+// Translating a statement's shape: every literal the rewrite only copies is written as a
+// mark, so the same statement with other values reuses the rewritten text. Whatever the
+// rewrite reads of a literal's value becomes a pin: the condition under which the
+// rewritten text holds for other values.
+enum LiteralForm {
+    AsWritten = 0, // the literal's SQLite text
+    AsDate = 1,    // the stored date text of the literal
+    AsDigits = 2,  // a number's digits as written, behind a sign the text holds
+    kForms = 3,
+};
+constexpr int kMaxSlots = (0xF8FF - 0xE000) / kForms;
+
+QChar literalMark(int slot, int form)
+{
+    return QChar(char16_t(0xE000 + slot * kForms + form));
+}
+
+struct Pin {
+    enum Kind {
+        Exact,    // the literal is written as `value`
+        IntRange, // an integer within [low, high] answers `outcome`
+        MaxLen,   // length (characters when unicode, else bytes) <= size answers `outcome`
+        IsDate,   // a date text answers `outcome`
+    };
+    Kind kind = Exact;
+    int slot = -1;
+    bool negative = false; // the value carries a sign the text puts before the literal
+    bool outcome = true;
+    bool unicode = false;
+    double low = 0, high = 0;
+    qsizetype size = 0;
+    QString value;
+};
+
+// A procedure argument written as a literal.
+struct ArgSlot {
+    size_t statement;
+    size_t arg;
+    int slot;
+    bool negative;
+};
+
+struct Shaping {
+    std::vector<int> slotOfToken; // by token index; -1 for other tokens
+    std::vector<char> lifted;     // by slot: written as a mark somewhere
+    std::vector<Pin> pins;
+    std::vector<ArgSlot> args;
 };
 
 struct Source {
@@ -257,6 +314,23 @@ bool comparesAsText(const Ex &a, const Ex &b)
            b.lit != Ex::NullLit;
 }
 
+// A procedure argument written as a literal: its text and value.
+void literalArg(ProcArg &arg, Token::Kind kind, const QString &text, bool negative)
+{
+    if (kind != Token::Number) {
+        arg.text = text;
+        arg.value = text;
+        return;
+    }
+    arg.text = (negative ? QStringLiteral("-") : QString()) % text;
+    bool ok = false;
+    const qint64 i = arg.text.toLongLong(&ok);
+    if (ok)
+        arg.value = i;
+    else
+        arg.value = arg.text.toDouble();
+}
+
 class Translator
 {
 public:
@@ -406,17 +480,34 @@ private:
     SqlType typeName(int *declaredLength);
     Ex compare(const Ex &l, QString op, Ex r);
     Ex arith(Ex l, const QString &op, const Ex &r, int pos);
-    Ex dateLiteral(const Ex &e) const;
-    Ex stored(const Ex &v, const QString &table, const QString &column) const;
-    Ex asDateIfComparedWithDate(const Ex &e, const Ex &other) const;
-    Ex asNumberIfComparedWithNumber(const Ex &e, const Ex &other) const;
-    Ex comparable(const Ex &e, const Ex &other) const
+    Ex dateLiteral(const Ex &e);
+    Ex stored(const Ex &v, const QString &table, const QString &column);
+    Ex asDateIfComparedWithDate(const Ex &e, const Ex &other);
+    Ex asNumberIfComparedWithNumber(const Ex &e, const Ex &other);
+    Ex comparable(const Ex &e, const Ex &other)
     {
         return asNumberIfComparedWithNumber(asDateIfComparedWithDate(e, other), other);
     }
     QString overClause(const Scope &s);
     std::vector<Ex> arguments(const Scope &s);
 
+    // Shaping: what the rewrite reads of a literal's value.
+    void pinExact(const Ex &e);
+    void pin(const Ex &e, Pin p);
+    // The literal token just taken (m_pos - 1) written as a mark.
+    void liftLiteral(Ex &e)
+    {
+        e.slot = m_shaping->slotOfToken[size_t(m_pos - 1)];
+        if (e.slot < 0)
+            return;
+        m_shaping->lifted[size_t(e.slot)] = 1;
+        e.sql = literalMark(e.slot, AsWritten);
+    }
+
+public:
+    void setShaping(Shaping *shaping) { m_shaping = shaping; }
+
+private:
     const QString &m_source;
     std::vector<Token> m_t;
     const Schema *m_schema;
@@ -432,6 +523,8 @@ private:
     const StoreTarget *m_storeTarget = nullptr;
     bool m_unionDistinct = false; // the next select list heads a `union` without all
     int m_depth = 0;
+    int m_selectListDepth = 0; // inside a select list: literal lengths type its columns
+    Shaping *m_shaping = nullptr;
     int m_guard = -1;
     bool m_guardValue = true;
 };
@@ -590,23 +683,22 @@ void Translator::exec(bool hasKeyword)
                 syntax(QStringLiteral("expected a number"));
         }
         const Token &a = take();
+        if (m_shaping && m_shaping->slotOfToken[size_t(m_pos - 1)] >= 0) {
+            const int slot = m_shaping->slotOfToken[size_t(m_pos - 1)];
+            m_shaping->lifted[size_t(slot)] = 1;
+            m_shaping->args.push_back(
+                {m_script.statements.size(), st.call.args.size(), slot, sign < 0});
+        }
         switch (a.kind) {
         case Token::String:
         case Token::NString:
+        case Token::Number:
+            literalArg(arg, a.kind, a.text, sign < 0);
+            break;
         case Token::QuotedId:
             arg.text = a.text;
             arg.value = a.text;
             break;
-        case Token::Number: {
-            arg.text = (sign < 0 ? QStringLiteral("-") : QString()) % a.text;
-            bool ok = false;
-            const qint64 i = arg.text.toLongLong(&ok);
-            if (ok)
-                arg.value = i;
-            else
-                arg.value = arg.text.toDouble();
-            break;
-        }
         case Token::Word:
             if (a.is("null")) {
                 arg.text = a.text;
@@ -1191,6 +1283,12 @@ SelectCore Translator::selectCore(const Scope *parent)
     QStringList items;
     if (m_pos == listEnd)
         syntax(QStringLiteral("expected a select list"));
+    struct ListDepth {
+        int &depth;
+        explicit ListDepth(int &d) : depth(++d) {}
+        ~ListDepth() { --depth; }
+    };
+    std::optional<ListDepth> inList(std::in_place, m_selectListDepth);
     do {
         const Token &t = peek();
         if (t.isOp("*")) {
@@ -1250,6 +1348,7 @@ SelectCore Translator::selectCore(const Scope *parent)
     } while (acceptOp(","));
     if (m_pos != listEnd)
         syntax(QStringLiteral("unexpected text in the select list"));
+    inList.reset();
     m_pos = afterFrom;
 
     core.sql = distinct ? QStringLiteral("SELECT DISTINCT ") : QStringLiteral("SELECT ");
@@ -1530,6 +1629,7 @@ void chainInto(Ex &l, const char *level, const QString &op, const Ex &r)
     l.lit = Ex::NoLit;
     l.value.clear();
     l.name.clear();
+    l.slot = -1;
 }
 
 const char kOr[] = " OR ";
@@ -1694,7 +1794,7 @@ Ex Translator::compare(const Ex &l0, QString op, Ex r)
 
 // SQL Server turns text compared with a date into a date: literals are rewritten here,
 // other text expressions are converted when the statement runs.
-Ex Translator::asDateIfComparedWithDate(const Ex &e, const Ex &other) const
+Ex Translator::asDateIfComparedWithDate(const Ex &e, const Ex &other)
 {
     if (!other.type.isDate() || e.type.isDate())
         return e;
@@ -1713,7 +1813,7 @@ Ex Translator::asDateIfComparedWithDate(const Ex &e, const Ex &other) const
 // A value written to a column, as SQL Server converts it: dates in the one stored text
 // form, integers and decimals in range and at the column's scale, texts within the
 // column's length; anything else is the error SQL Server raises when the row is written.
-Ex Translator::stored(const Ex &v, const QString &table, const QString &column) const
+Ex Translator::stored(const Ex &v, const QString &table, const QString &column)
 {
     if (!m_schema || v.lit == Ex::NullLit)
         return v;
@@ -1757,7 +1857,13 @@ Ex Translator::stored(const Ex &v, const QString &table, const QString &column) 
         if (v.lit == Ex::NumLit) {
             bool ok = false;
             const qint64 n = v.value.toLongLong(&ok);
-            if (ok && n >= range.low && n <= range.high)
+            Pin p;
+            p.kind = Pin::IntRange;
+            p.low = range.low;
+            p.high = range.high;
+            p.outcome = ok && n >= range.low && n <= range.high;
+            pin(v, p);
+            if (p.outcome)
                 return v;
         }
         return wrap(QStringLiteral("qel_store_int"), QStringLiteral(", '%1', %2, %3")
@@ -1776,9 +1882,16 @@ Ex Translator::stored(const Ex &v, const QString &table, const QString &column) 
     }
     const bool unicode = t.adoType == adVarWChar || t.adoType == adWChar;
     if (unicode || t.adoType == adVarChar || t.adoType == adChar) {
-        if (v.lit == Ex::StrLit &&
-            (unicode ? v.value.size() : qel::ansi::byteLength(v.value)) <= t.size)
-            return v;
+        if (v.lit == Ex::StrLit) {
+            Pin p;
+            p.kind = Pin::MaxLen;
+            p.unicode = unicode;
+            p.size = t.size;
+            p.outcome = (unicode ? v.value.size() : qel::ansi::byteLength(v.value)) <= t.size;
+            pin(v, p);
+            if (p.outcome)
+                return v;
+        }
         return wrap(QStringLiteral("qel_store_text"),
                     QStringLiteral(", %1, %2").arg(t.size).arg(unicode ? 1 : 0));
     }
@@ -1787,7 +1900,7 @@ Ex Translator::stored(const Ex &v, const QString &table, const QString &column) 
 
 // SQL Server compares text with a number as numbers: the text converts, and text that
 // is no number is the conversion error.
-Ex Translator::asNumberIfComparedWithNumber(const Ex &e, const Ex &other) const
+Ex Translator::asNumberIfComparedWithNumber(const Ex &e, const Ex &other)
 {
     if (!comparesAsNumber(other) || !(e.type.isText() || e.lit == Ex::StrLit))
         return e;
@@ -1796,6 +1909,8 @@ Ex Translator::asNumberIfComparedWithNumber(const Ex &e, const Ex &other) const
     r.primary = true;
     r.chain = nullptr;
     if (e.lit == Ex::StrLit) {
+        pinExact(e);
+        r.slot = -1;
         bool ok = false;
         const QString t = e.value.trimmed();
         t.toDouble(&ok);
@@ -1815,16 +1930,44 @@ Ex Translator::asNumberIfComparedWithNumber(const Ex &e, const Ex &other) const
     return r;
 }
 
-Ex Translator::dateLiteral(const Ex &e) const
+Ex Translator::dateLiteral(const Ex &e)
 {
     const QString normal = normalizeDbDateTime(e.value);
+    Pin p;
+    p.kind = Pin::IsDate;
+    p.outcome = !normal.isEmpty();
+    pin(e, p);
     if (normal.isEmpty())
         return e;
     Ex r = e;
     r.sql = sqlString(normal);
     r.value = normal;
     r.type = datetimeType();
+    if (m_shaping && e.slot >= 0 && e.form == AsWritten) {
+        r.sql = literalMark(e.slot, AsDate);
+        r.form = AsDate;
+    }
     return r;
+}
+
+void Translator::pin(const Ex &e, Pin p)
+{
+    if (!m_shaping || e.slot < 0)
+        return;
+    if (e.form != AsWritten)
+        return pinExact(e);
+    p.slot = e.slot;
+    p.negative = e.lit == Ex::NumLit && e.value.startsWith(QLatin1Char('-'));
+    m_shaping->pins.push_back(std::move(p));
+}
+
+void Translator::pinExact(const Ex &e)
+{
+    if (!m_shaping || e.slot < 0)
+        return;
+    Pin p; // the literal as written, whatever form the rewrite gave it
+    p.slot = e.slot;
+    m_shaping->pins.push_back(std::move(p));
 }
 
 Ex Translator::additive(const Scope &s)
@@ -2026,6 +2169,12 @@ Ex Translator::sign(const Scope &s)
                 e.value.startsWith(QLatin1Char('-')) ? e.value.mid(1) : QLatin1Char('-') % e.value;
             e.sql = e.value;
             e.primary = !e.value.startsWith(QLatin1Char('-'));
+            if (m_shaping && e.slot >= 0 && e.form != AsDate) {
+                // The literal's digits never carry the sign: the text before it does.
+                e.form = AsDigits;
+                e.sql = e.primary ? QString(literalMark(e.slot, AsDigits))
+                                  : QLatin1Char('-') % literalMark(e.slot, AsDigits);
+            }
             return e;
         }
         e.sql = QStringLiteral("-") % operand(e);
@@ -2071,6 +2220,8 @@ Ex Translator::primary(const Scope &s)
             e.type = !ok ? numericType(38, 0) : (v > 2147483647 ? bigintType() : intType());
         }
         e.type.nullable = false;
+        if (m_shaping)
+            liftLiteral(e);
         return e;
     }
     case Token::String:
@@ -2082,6 +2233,13 @@ Ex Translator::primary(const Scope &s)
         e.type = t.kind == Token::NString ? nvarcharType(int(t.text.size()))
                                           : varcharType(int(qel::ansi::byteLength(t.text)));
         e.type.nullable = false;
+        if (m_shaping) {
+            liftLiteral(e);
+            // Its length is the length of a result column's type; such texts are
+            // constants of the statement in practice.
+            if (m_selectListDepth > 0)
+                pinExact(e);
+        }
         return e;
     case Token::Binary:
         ++m_pos;
@@ -2373,6 +2531,7 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
                 static const QStringList styles = {"0",   "100", "8",   "108", "20",  "120", "21",
                                                    "121", "23",  "102", "111", "112", "101", "103",
                                                    "110", "25",  "126", "1",   "2",   "11",  "12"};
+                pinExact(style);
                 if (!styles.contains(style.value))
                     unsupported(QStringLiteral("convert style ") % style.value, namePos);
             }
@@ -2516,8 +2675,37 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
     } else if (fn == QLatin1String("isnull")) {
         argCount(args, 2, 2);
         Ex b = args[1];
-        if (args[0].type.isDate() && b.lit == Ex::StrLit)
+        const SqlType &t = args[0].type;
+        if (t.isDate() && b.lit == Ex::StrLit)
             b = dateLiteral(b);
+        // The answer has the first argument's type: the replacement converts to it, and
+        // a text is cut to its length.
+        if (b.lit != Ex::NullLit && t.known() && b.type.known()) {
+            bool converts = false;
+            if (t.isText() && t.size > 0 && t.size <= 8000) {
+                if (b.lit == Ex::StrLit) {
+                    const bool unicode = t.adoType == adVarWChar || t.adoType == adWChar;
+                    Pin p;
+                    p.kind = Pin::MaxLen;
+                    p.unicode = unicode;
+                    p.size = t.size;
+                    p.outcome =
+                        (unicode ? b.value.size() : qel::ansi::byteLength(b.value)) <= t.size;
+                    pin(b, p);
+                    converts = !p.outcome;
+                } else {
+                    converts = !(b.type.isText() && b.type.size <= t.size);
+                }
+            } else if (isIntegral(t) && t.adoType != adNumeric && t.adoType != adDecimal &&
+                       t.adoType != adBoolean) {
+                converts = !isIntegral(b.type);
+            } else if (t.adoType == adNumeric || t.adoType == adDecimal) {
+                int p = 0, sc = 0;
+                converts = !exactDigits(b.type, p, sc) || sc > t.scale;
+            }
+            if (converts)
+                b = convert(t, t.isText() ? t.size : -1, b, nullptr);
+        }
         e.sql = QStringLiteral("ifnull(") % args[0].sql % QStringLiteral(", ") % b.sql %
                 QLatin1Char(')');
         e.type = args[0].type.known() ? args[0].type : b.type;
@@ -2625,6 +2813,215 @@ Ex Translator::function(const QString &name, int namePos, const Scope &s)
     return e;
 }
 
+// Every rewrite keeps each operand once, so the text stays within a small factor of the
+// request; a larger result means a rewrite went wrong, not a bigger answer.
+void refuseOversized(Script &script, const QString &sql)
+{
+    qsizetype total = 0;
+    for (const Statement &st : script.statements)
+        total += st.sql.size();
+    if (total > 32 * sql.size() + 4096) {
+        script = Script();
+        script.error = QStringLiteral("SQL语法错误【statement too complex to translate】");
+    }
+}
+
+// The literals of one request, read from its text.
+struct Literals {
+    const QString &sql;
+    const std::vector<LiteralSpan> &spans;
+
+    QStringView raw(int slot) const
+    {
+        const LiteralSpan &l = spans[size_t(slot)];
+        return QStringView(sql).mid(l.start, l.end - l.start);
+    }
+    Token::Kind kind(int slot) const { return spans[size_t(slot)].kind; }
+    // The value: texts with their doubled quotes undone.
+    QString value(int slot) const
+    {
+        const QStringView r = raw(slot);
+        QString v = r.toString();
+        if (kind(slot) != Token::Number)
+            v.replace(QStringLiteral("''"), QStringLiteral("'"));
+        return v;
+    }
+    // The literal's SQLite text in the given form.
+    void append(QString &out, int slot, int form) const
+    {
+        const QStringView r = raw(slot);
+        if (kind(slot) == Token::Number) {
+            if (form == AsWritten && r.startsWith(QLatin1Char('.')))
+                out += QLatin1Char('0');
+            out += r;
+        } else if (form == AsDate) {
+            out += sqlString(normalizeDbDateTime(value(slot)));
+        } else {
+            out += QLatin1Char('\'');
+            out += r;
+            out += QLatin1Char('\'');
+        }
+    }
+};
+
+bool pinHolds(const Pin &p, const Literals &lits)
+{
+    if (p.kind == Pin::Exact)
+        return lits.raw(p.slot) == p.value;
+    QString v = lits.value(p.slot);
+    if (p.negative)
+        v.prepend(QLatin1Char('-'));
+    switch (p.kind) {
+    case Pin::Exact:
+        break;
+    case Pin::IntRange: {
+        bool ok = false;
+        const qint64 n = v.toLongLong(&ok);
+        return (ok && n >= p.low && n <= p.high) == p.outcome;
+    }
+    case Pin::MaxLen:
+        return ((p.unicode ? v.size() : qel::ansi::byteLength(v)) <= p.size) == p.outcome;
+    case Pin::IsDate:
+        return !normalizeDbDateTime(v).isEmpty() == p.outcome;
+    }
+    return false;
+}
+
+// A statement's rewritten text with the literals' places marked.
+struct Segment {
+    QString text; // when slot < 0
+    int slot = -1;
+    int form = AsWritten;
+};
+
+// A translated shape: the script with each statement's text in segments, and the pins
+// under which it holds.
+struct Shape {
+    Script script;
+    std::vector<std::vector<Segment>> sql; // by statement
+    std::vector<Pin> pins;
+    std::vector<ArgSlot> args;
+    quint64 version = 0;
+    qsizetype bytes = 0;
+
+    bool holds(const Literals &lits) const
+    {
+        for (const Pin &p : pins)
+            if (!pinHolds(p, lits))
+                return false;
+        return true;
+    }
+
+    Script bind(const Literals &lits) const
+    {
+        Script s = script;
+        for (size_t i = 0; i < sql.size(); ++i) {
+            if (sql[i].empty())
+                continue;
+            QString out;
+            out.reserve(lits.sql.size() * 2);
+            for (const Segment &g : sql[i]) {
+                if (g.slot < 0)
+                    out += g.text;
+                else
+                    lits.append(out, g.slot, g.form);
+            }
+            s.statements[i].sql = std::move(out);
+        }
+        for (const ArgSlot &a : args) {
+            ProcArg &arg = s.statements[a.statement].call.args[a.arg];
+            literalArg(arg, lits.kind(a.slot), lits.value(a.slot), a.negative);
+        }
+        refuseOversized(s, lits.sql);
+        return s;
+    }
+};
+
+// Splits a shaped script's texts at the literal marks; the pins take this request's values.
+std::shared_ptr<const Shape> makeShape(Script script, Shaping &shaping, const Literals &lits,
+                                       quint64 version)
+{
+    auto shape = std::make_shared<Shape>();
+    shape->version = version;
+    qsizetype bytes = 512 + lits.sql.size() * 2;
+    for (Statement &st : script.statements) {
+        std::vector<Segment> segments;
+        if (st.kind == Statement::Sql) {
+            const QChar *p = st.sql.constData();
+            const qsizetype n = st.sql.size();
+            qsizetype from = 0;
+            for (qsizetype i = 0; i < n; ++i) {
+                const char16_t u = p[i].unicode();
+                if (u < 0xE000 || u >= 0xE000 + kMaxSlots * kForms)
+                    continue;
+                if (i > from)
+                    segments.push_back({st.sql.mid(from, i - from)});
+                segments.push_back({QString(), (u - 0xE000) / kForms, (u - 0xE000) % kForms});
+                from = i + 1;
+            }
+            if (from < n)
+                segments.push_back({st.sql.mid(from)});
+            bytes += 64 + n * 2 + qsizetype(segments.size()) * 48;
+            st.sql.clear();
+        }
+        // Names may point into the request's text, which the shape outlives.
+        for (QString &c : st.columnNames) {
+            c = QString(c.constData(), c.size());
+            bytes += 32 + c.size() * 2;
+        }
+        bytes += 128 + qsizetype(st.columns.size()) * qsizetype(sizeof(SqlType));
+        shape->sql.push_back(std::move(segments));
+    }
+    // A literal the rewrite took as part of the statement (a length, `top`, an alias)
+    // holds the shape to its own value.
+    for (size_t slot = 0; slot < shaping.lifted.size(); ++slot) {
+        if (!shaping.lifted[slot]) {
+            Pin p;
+            p.slot = int(slot);
+            shaping.pins.push_back(p);
+        }
+    }
+    for (Pin &p : shaping.pins) {
+        if (p.kind == Pin::Exact)
+            p.value = lits.raw(p.slot).toString();
+        bytes += 64 + p.value.size() * 2;
+    }
+    shape->pins = std::move(shaping.pins);
+    shape->args = std::move(shaping.args);
+    shape->script = std::move(script);
+    shape->bytes = bytes;
+    return shape;
+}
+
+// Translates with the literals of the request written as marks; false when the tokens
+// and the shape's literals do not line up (then *plain is the ordinary translation).
+bool translateShape(const QString &sql, const Schema *schema, const std::vector<LiteralSpan> &spans,
+                    Shaping &shaping, Script *out)
+{
+    TokenizeResult tokens = tokenize(sql);
+    if (!tokens.ok)
+        return false;
+    shaping.slotOfToken.assign(tokens.tokens.size(), -1);
+    shaping.lifted.assign(spans.size(), 0);
+    size_t slot = 0;
+    for (size_t i = 0; i < tokens.tokens.size(); ++i) {
+        const Token &t = tokens.tokens[i];
+        if (t.kind != Token::String && t.kind != Token::NString && t.kind != Token::Number)
+            continue;
+        const int quote = t.kind == Token::String ? 1 : t.kind == Token::NString ? 2 : 0;
+        if (slot >= spans.size() || spans[slot].kind != t.kind ||
+            spans[slot].start != t.pos + quote)
+            return false;
+        shaping.slotOfToken[i] = int(slot++);
+    }
+    if (slot != spans.size())
+        return false;
+    Translator t(sql, std::move(tokens.tokens), schema);
+    t.setShaping(&shaping);
+    *out = t.run();
+    return true;
+}
+
 } // namespace
 
 Script translate(const QString &sql, const Schema *schema)
@@ -2637,28 +3034,90 @@ Script translate(const QString &sql, const Schema *schema)
     }
     Translator t(sql, std::move(tokens.tokens), schema);
     Script script = t.run();
-    // Every rewrite keeps each operand once, so the text stays within a small factor of
-    // the request; a larger result means a rewrite went wrong, not a bigger answer.
-    qsizetype total = 0;
-    for (const Statement &st : script.statements)
-        total += st.sql.size();
-    if (total > 32 * sql.size() + 4096) {
-        script = Script();
-        script.error = QStringLiteral("SQL语法错误【statement too complex to translate】");
-    }
+    refuseOversized(script, sql);
     return script;
 }
 
-Script TranslationCache::translate(const QString &sql, const Schema *schema)
+struct TranslationCache::Impl {
+    // All shapes of one key, each with its own pins (`top 10` and `top 20` are two).
+    struct Shapes {
+        std::vector<std::shared_ptr<const Shape>> list;
+    };
+    static constexpr size_t kShapesPerKey = 8;
+
+    explicit Impl(qsizetype maxBytes) : cache(maxBytes) {}
+    std::mutex mutex;
+    QCache<QString, Shapes> cache; // cost: bytes
+    std::atomic<quint64> hits{0};
+    std::atomic<quint64> misses{0};
+};
+
+TranslationCache::TranslationCache(qsizetype maxBytes) : d(std::make_unique<Impl>(maxBytes)) {}
+
+TranslationCache::~TranslationCache() = default;
+
+void TranslationCache::clear()
 {
-    if (const Script *hit = m_cache.object(sql))
-        return *hit;
-    Script s = qel::sqldialect::translate(sql, schema);
-    if (s.changesSchema)
-        m_cache.clear();
-    else
-        m_cache.insert(sql, new Script(s));
-    return s;
+    const std::lock_guard<std::mutex> lock(d->mutex);
+    d->cache.clear();
+}
+
+TranslationCache::Stats TranslationCache::stats() const
+{
+    const std::lock_guard<std::mutex> lock(d->mutex);
+    return Stats{d->hits, d->misses, d->cache.totalCost()};
+}
+
+Script TranslationCache::translate(const QString &sql, const Schema *schema, quint64 version)
+{
+    QString key;
+    std::vector<LiteralSpan> spans;
+    if (!literalShape(sql, &key, &spans) || spans.size() > size_t(kMaxSlots)) {
+        ++d->misses;
+        return qel::sqldialect::translate(sql, schema);
+    }
+    const Literals lits{sql, spans};
+    Impl::Shapes known;
+    {
+        const std::lock_guard<std::mutex> lock(d->mutex);
+        if (const Impl::Shapes *found = d->cache.object(key))
+            known = *found;
+    }
+    for (const auto &shape : known.list) {
+        if (shape->version == version && shape->holds(lits)) {
+            ++d->hits;
+            return shape->bind(lits);
+        }
+    }
+    ++d->misses;
+    Shaping shaping;
+    Script shaped;
+    if (!translateShape(sql, schema, spans, shaping, &shaped) || !shaped.ok ||
+        shaped.changesSchema) {
+        // Errors and schema changes are translated as they are and never kept.
+        Script plain = qel::sqldialect::translate(sql, schema);
+        if (plain.changesSchema)
+            clear();
+        return plain;
+    }
+    const std::shared_ptr<const Shape> shape = makeShape(std::move(shaped), shaping, lits, version);
+    Script out = shape->bind(lits);
+    if (!out.ok)
+        return out;
+    const std::lock_guard<std::mutex> lock(d->mutex);
+    auto next = std::make_unique<Impl::Shapes>();
+    qsizetype cost = shape->bytes + key.size() * 2;
+    if (const Impl::Shapes *found = d->cache.object(key)) {
+        for (const auto &s : found->list) {
+            if (s->version == version && next->list.size() + 1 < Impl::kShapesPerKey) {
+                next->list.push_back(s);
+                cost += s->bytes;
+            }
+        }
+    }
+    next->list.push_back(shape);
+    d->cache.insert(key, next.release(), cost);
+    return out;
 }
 
 } // namespace qel::sqldialect

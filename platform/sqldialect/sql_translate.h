@@ -23,10 +23,10 @@
 
 #include "platform/sqldialect/sql_types.h"
 
-#include <QCache>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 #include <vector>
 
 namespace qel::sqldialect
@@ -75,19 +75,35 @@ struct Script {
 // (optional, may be null) answers declared column types; see sql_schema.h.
 Script translate(const QString &sql, const Schema *schema = nullptr);
 
-// Remembers the translations of recent texts: the client sends the same SQL again and
-// again (dictionaries, templates, counts), and a repeat costs a hash lookup. Scripts
-// that change the schema clear it; call clear() after changing the schema any other
-// way (and invalidate the Schema too). Not thread-safe: one per connection.
+// Remembers translations by the statement's shape: its text with the literals lifted
+// out, so the same statement with other values reuses the rewrite and only the values
+// are written in (a literal the rewrite depends on, such as `top 20` or a convert style,
+// stays part of what is remembered). The answer is the one translate() gives. Scripts
+// that change the schema clear it; call clear() after changing the schema any other way
+// (and invalidate the Schema too), or pass a new schemaVersion. Thread-safe: connections
+// of one database may share one; memory is bounded by maxBytes.
 class TranslationCache
 {
 public:
-    explicit TranslationCache(qsizetype capacity = 512) : m_cache(capacity) {}
-    Script translate(const QString &sql, const Schema *schema = nullptr);
-    void clear() { m_cache.clear(); }
+    explicit TranslationCache(qsizetype maxBytes = 8 * 1024 * 1024);
+    ~TranslationCache();
+    TranslationCache(const TranslationCache &) = delete;
+    TranslationCache &operator=(const TranslationCache &) = delete;
+
+    // Rewrites made under another schemaVersion are not reused.
+    Script translate(const QString &sql, const Schema *schema = nullptr, quint64 schemaVersion = 0);
+    void clear();
+
+    struct Stats {
+        quint64 hits = 0;
+        quint64 misses = 0;
+        qsizetype bytes = 0;
+    };
+    Stats stats() const;
 
 private:
-    QCache<QString, Script> m_cache;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 } // namespace qel::sqldialect

@@ -117,6 +117,12 @@ inline const std::vector<DialectCase> &dialectCases()
          "select id, isnull(cliamt,0) amt, isnull(memo,'无') memo from t_patient where id in (2,3)"
          " order by id",
          {{"2", "10", "无"}, {"3", "0", "复诊"}}},
+        {"isnull_takes_the_first_arguments_type",
+         "insert into t_card (id) values (9)\n"
+         "select isnull(typeid, 2.7) a, isnull(amount, 1.239) b, "
+         "isnull(cardno, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ') c, isnull(cardno, 'short') d "
+         "from t_card where id = 9",
+         {{"2", "1.24", "ABCDEFGHIJKLMNOPQRST", "short"}}},
         {"convert_date_styles",
          "select convert(varchar(19), birthday, 120) a, convert(varchar(10), birthday, 23) b, "
          "convert(varchar(8), birthday, 8) c, convert(varchar(8), birthday, 112) d, "

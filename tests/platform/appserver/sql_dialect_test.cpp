@@ -245,3 +245,34 @@ TEST(SchemaLoader, AppliesEachNumberedFileOnceAndLaterOnlyNewOnes)
 }
 
 } // namespace
+
+TEST(DialectThroughServer, SessionsReuseTranslationsOnlyForTheSchemaTheyWereMadeFor)
+{
+    const QString dir = qeltest::tempDir();
+    SqlEngine engine(QDir(dir).filePath(QStringLiteral("db.sqlite")), MakeSqlServerDialect(),
+                     std::make_shared<ProcedureRegistry>());
+    QString err;
+    auto a = engine.openSession(&err);
+    auto b = engine.openSession(&err);
+    ASSERT_TRUE(a && b) << err.toStdString();
+    auto sqlOf = [](SqlSession &s, const char *sql) {
+        const DialectResult r = s.translate(QString::fromUtf8(sql));
+        return r.ok && !r.statements.empty() ? r.statements[0].sql : r.error;
+    };
+    ASSERT_TRUE(a->exec(QStringLiteral("create table t_x (code int)")).ok);
+    EXPECT_FALSE(
+        sqlOf(*b, "select code from t_x where code = 5").contains(QLatin1String("qel_num")));
+    EXPECT_FALSE(
+        sqlOf(*a, "select code from t_x where code = 6").contains(QLatin1String("qel_num")));
+    // Another session changes the column's type (as the schema loader does): a text
+    // column meets a number now.
+    ASSERT_TRUE(
+        a->execRaw(QStringLiteral("drop table t_x; create table t_x (code varchar(10))"), &err))
+        << err.toStdString();
+    EXPECT_TRUE(
+        sqlOf(*b, "select code from t_x where code = 7").contains(QLatin1String("qel_num")));
+    ASSERT_TRUE(b->exec(QStringLiteral("insert into t_x values ('07')")).ok);
+    const SqlOutcome out = a->open(QStringLiteral("select count(*) from t_x where code = 7"));
+    ASSERT_TRUE(out.ok && out.rows) << out.error.toStdString();
+    EXPECT_EQ(out.rows->rows[0][0].toInt(), 1);
+}
