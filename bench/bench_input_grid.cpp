@@ -1,16 +1,14 @@
 // The input grid loading 100,000 rows x 10 columns from an in-memory recordset through its
 // owner's query handler, plus the first paint, against a QTableView over the recordset
 // table model on the same rows. Goal: load and paint under 100 ms, within 2x the view.
+#include "bench/bench_widgets.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
 #include "platform/ado/recordset_model.h"
 
-#include <QApplication>
 #include <QHeaderView>
 #include <QTableView>
-#include <benchmark/benchmark.h>
-#include <chrono>
 #include <functional>
 #include <malloc.h>
 
@@ -52,13 +50,6 @@ TStringList dictionary()
     return lines;
 }
 
-double msOf(const std::function<void()> &run)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
 qint64 heapBytes()
 {
     const struct mallinfo2 m = mallinfo2();
@@ -80,9 +71,9 @@ Figures runGrid(const TRecordsetPtr &rows)
         return true;
     };
     const qint64 before = heapBytes();
-    f.load = msOf([&] { grid.OpenData(QStringLiteral("select * from rows"), true, false); });
+    f.load = qelbench::msOf([&] { grid.OpenData(QStringLiteral("select * from rows"), true, false); });
     f.bytesPerRow = double(heapBytes() - before) / kRows;
-    f.paint = msOf([&] { benchmark::DoNotOptimize(grid.grab()); });
+    f.paint = qelbench::msOf([&] { benchmark::DoNotOptimize(grid.grab()); });
     if (grid.GetUseRowCount() != kRows + 1)
         qFatal("grid holds %d rows", grid.GetUseRowCount() - 1);
     return f;
@@ -95,13 +86,13 @@ Figures runTableView(const TRecordsetPtr &rows)
     QTableView view;
     view.resize(800, 600);
     const qint64 before = heapBytes();
-    f.load = msOf([&] {
+    f.load = qelbench::msOf([&] {
         model.setRecordset(rows);
         view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         view.setModel(&model);
     });
     f.bytesPerRow = double(heapBytes() - before) / kRows;
-    f.paint = msOf([&] { benchmark::DoNotOptimize(view.grab()); });
+    f.paint = qelbench::msOf([&] { benchmark::DoNotOptimize(view.grab()); });
     return f;
 }
 
@@ -129,11 +120,5 @@ BENCHMARK(BM_InputGridVersusTableView)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qelbench::runWidgetBenchmarks(argc, argv);
 }

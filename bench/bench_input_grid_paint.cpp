@@ -2,15 +2,13 @@
 // 100,000 loaded rows of 10 text columns, a 1920 x 1080 cell area with bands and a
 // selection; one full repaint, and one scroll step with its repaint.
 // Goal: under 16 ms a frame, within 1.5x the table view.
+#include "bench/bench_widgets.h"
 #include "bench/strings_model.h"
 #include "controls/grids/inputgrid/input_grid.h"
 
-#include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
-#include <benchmark/benchmark.h>
-#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -37,11 +35,10 @@ QString fieldName(int c)
 double msPerFrame(const std::function<void()> &frame)
 {
     frame(); // warm the caches once
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < kFrames; ++i)
-        frame();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-               .count() /
+    return qelbench::msOf([&] {
+               for (int i = 0; i < kFrames; ++i)
+                   frame();
+           }) /
            kFrames;
 }
 
@@ -126,11 +123,5 @@ BENCHMARK(BM_InputGridVersusTableView)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qelbench::runWidgetBenchmarks(argc, argv);
 }

@@ -2,16 +2,14 @@
 // through a Ctrl+click on a title (the second key) and through the field sort, against
 // std::sort of the same key tuples with the same collator.
 // Goal: both grid sorts within 5x the reference.
+#include "bench/bench_widgets.h"
 #include "controls/grids/inputgrid/input_grid.h"
 
-#include <QApplication>
 #include <QCollator>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QRandomGenerator>
 #include <algorithm>
-#include <benchmark/benchmark.h>
-#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -61,14 +59,6 @@ void fill(TkivInputGrid &g, const Source &s)
     }
 }
 
-double msOf(const std::function<void()> &run)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-        .count();
-}
-
 void clickTitle(TkivInputGrid &g, int col, Qt::KeyboardModifiers mods)
 {
     const QPoint p = g.CellRect(col, 0).center();
@@ -92,12 +82,12 @@ void BM_SortTwoKeys(benchmark::State &state)
         g.show();
         fill(g, source);
         g.SetSort(1, true);
-        title = msOf([&] { clickTitle(g, 2, Qt::ControlModifier); });
+        title = qelbench::msOf([&] { clickTitle(g, 2, Qt::ControlModifier); });
         if (g.GetSortIndex(2) != 1)
             state.SkipWithError("the title click did not add the second key");
 
         fill(g, source);
-        field = msOf([&] { g.QelSort("DEPT|AGE", "1|1", "0|1"); });
+        field = qelbench::msOf([&] { g.QelSort("DEPT|AGE", "1|1", "0|1"); });
 
         QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
         collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -105,7 +95,7 @@ void BM_SortTwoKeys(benchmark::State &state)
         keys.reserve(kRows);
         for (int i = 0; i < kRows; ++i)
             keys.emplace_back(source.dept[size_t(i)], source.age[size_t(i)].toDouble());
-        reference = msOf([&] {
+        reference = qelbench::msOf([&] {
             std::sort(keys.begin(), keys.end(), [&](const auto &a, const auto &b) {
                 const int c = collator.compare(a.first, b.first);
                 return c != 0 ? c < 0 : a.second < b.second;
@@ -126,11 +116,5 @@ BENCHMARK(BM_SortTwoKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qelbench::runWidgetBenchmarks(argc, argv);
 }
