@@ -1018,6 +1018,16 @@ void Translator::ddlStatement()
             !out.last().endsWith(QLatin1String("AS"), Qt::CaseInsensitive))
             break;
         first = false;
+        // A view's body is a query like any other: its functions and operators need the
+        // same translation, and the view keeps the plain "select ... from t where ..."
+        // shape that updates through it read back.
+        if (t.is("select") && depth == 0 && out.size() >= 4 &&
+            out[0].compare(QLatin1String("create"), Qt::CaseInsensitive) == 0 &&
+            out[1].compare(QLatin1String("view"), Qt::CaseInsensitive) == 0 &&
+            out.last().compare(QLatin1String("as"), Qt::CaseInsensitive) == 0) {
+            out << query(nullptr).sql;
+            break;
+        }
         if (t.is("identity"))
             unsupported(QStringLiteral("identity"));
         if (t.is("dbo") && peek(1).isOp(".")) {
