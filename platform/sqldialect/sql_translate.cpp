@@ -38,6 +38,10 @@ struct Ex {
     // The SQLite operator at the top of an unbracketed left-associative chain (" OR ",
     // " AND ", " + " ...): a longer chain of the same level appends instead of nesting.
     const char *chain = nullptr;
+    // An int chain checked for overflow as a whole: the chain before the check, so the
+    // next term appends to it instead of nesting another check.
+    QString uncheckedInt;
+    const char *uncheckedChain = nullptr;
     // While shaping (see Shaping): the literal this expression is, and how its text is
     // written; -1 when it is no literal of the request.
     int slot = -1;
@@ -1018,6 +1022,16 @@ void Translator::ddlStatement()
             !out.last().endsWith(QLatin1String("AS"), Qt::CaseInsensitive))
             break;
         first = false;
+        // A view's body is a query like any other: its functions and operators need the
+        // same translation, and the view keeps the plain "select ... from t where ..."
+        // shape that updates through it read back.
+        if (t.is("select") && depth == 0 && out.size() >= 4 &&
+            out[0].compare(QLatin1String("create"), Qt::CaseInsensitive) == 0 &&
+            out[1].compare(QLatin1String("view"), Qt::CaseInsensitive) == 0 &&
+            out.last().compare(QLatin1String("as"), Qt::CaseInsensitive) == 0) {
+            out << query(nullptr).sql;
+            break;
+        }
         if (t.is("identity"))
             unsupported(QStringLiteral("identity"));
         if (t.is("dbo") && peek(1).isOp(".")) {
@@ -2072,6 +2086,28 @@ Ex Translator::arith(Ex l, const QString &op, const Ex &r, int pos)
             QLatin1String(fn) % QLatin1Char('(') % a % QStringLiteral(", ") % b % QLatin1Char(')');
         out.primary = true;
     };
+    // SQLite counts in 64 bits; SQL Server's int arithmetic stops at the int range.
+    const bool intResult = l.type.adoType == adInteger && r.type.adoType == adInteger;
+    const auto checkedInt = [](const QString &sql) -> QString {
+        return QStringLiteral("qel_store_int(") % sql %
+               QStringLiteral(", 'int', -2147483648, 2147483647)");
+    };
+    auto chainChecked = [&](const char *level, const QString &opText) {
+        if (intResult && l.uncheckedChain == level && !l.uncheckedInt.isEmpty() &&
+            l.sql == checkedInt(l.uncheckedInt)) {
+            l.sql = l.uncheckedInt;
+            l.primary = false;
+            l.chain = level;
+        }
+        chainInto(l, level, opText, r);
+        if (!intResult)
+            return;
+        l.uncheckedInt = l.sql;
+        l.uncheckedChain = level;
+        l.sql = checkedInt(l.sql);
+        l.primary = true;
+        l.chain = nullptr;
+    };
     if (op == QLatin1String("+") || op == QLatin1String("-")) {
         const bool plus = op == QLatin1String("+");
         if (l.type.isDate() && r.type.isDate())
@@ -2101,7 +2137,7 @@ Ex Translator::arith(Ex l, const QString &op, const Ex &r, int pos)
                 return out;
             }
             const SqlType type = dominantType(l.type, r.type);
-            chainInto(l, kAdditive, QLatin1Char(' ') % op % QLatin1Char(' '), r);
+            chainChecked(kAdditive, QLatin1Char(' ') % op % QLatin1Char(' '));
             l.type = type;
             return l;
         }
@@ -2144,8 +2180,11 @@ Ex Translator::arith(Ex l, const QString &op, const Ex &r, int pos)
     SqlType type = combined();
     if (op == QLatin1String("*") || op == QLatin1String("%"))
         type = decimalResult(l.type, r.type, op[0]).value_or(type);
-    chainInto(l, op == QLatin1String("*") || op == QLatin1String("%") ? kMultiplicative : nullptr,
-              QLatin1Char(' ') % op % QLatin1Char(' '), r);
+    if (op == QLatin1String("*"))
+        chainChecked(kMultiplicative, QStringLiteral(" * "));
+    else
+        chainInto(l, op == QLatin1String("%") ? kMultiplicative : nullptr,
+                  QLatin1Char(' ') % op % QLatin1Char(' '), r);
     l.type = type;
     return l;
 }

@@ -28,6 +28,7 @@ create table t_log (id int not null primary key, optdate datetime, message nvarc
 create table t_bill (id int not null primary key, billdate datetime, code varchar(10),
   price numeric(18,4), qty int, amount numeric(18,2))
 create view v_dept_active as select id, code, state from t_dept where state = 0
+create view v_dept_open as select id, code, state from t_dept where isnull(state, 0) = 0
 go
 insert into t_dept (id, code, name, state) values (1, 'a', '内科', 0)
 insert into t_dept (id, code, name, state) values (2, 'B', '外科', 0)
@@ -374,6 +375,17 @@ inline const std::vector<DialectCase> &dialectCases()
          "delete from v_dept_active where id = 1\n"
          "select id, code from t_dept order by id",
          {{"2", "y"}, {"3", "c "}}},
+        {"view_body_functions",
+         "create view v_dept_text as select id, isnull(name, 'none') + '-' + code label, "
+         "len(code) n, convert(varchar(10), getdate(), 120) d from t_dept\n"
+         "select label, n, case when d > '2026-04-02' then 1 else 0 end from v_dept_text "
+         "where id = 2",
+         {{"外科-B", "1", "1"}}},
+        {"update_through_a_translated_view",
+         "update v_dept_open set code = 'z' where id = 1\n"
+         "delete from v_dept_open where id = 2\n"
+         "select id, code from t_dept order by id",
+         {{"1", "z"}, {"3", "c "}}},
         // The catalogue the outside corpora read.
         {"catalogue_views",
          "create view v1 as select id, code from t_dept\n"
@@ -453,6 +465,9 @@ inline const std::vector<DialectRuntimeErrorCase> &dialectRuntimeErrorCases()
          "update t_bill set billdate = 'x' + convert(varchar(10), id) where id = 1",
          "Conversion failed when converting date and/or time"},
         {"int_overflow_on_insert", "insert into t_dept (id, state) values (10, 3000000000)",
+         "Arithmetic overflow error converting expression to data type int"},
+        {"int_overflow_in_arithmetic",
+         "select id + 2147483647, qty * 1000000000 from t_bill where id = 2",
          "Arithmetic overflow error converting expression to data type int"},
         {"int_overflow_on_update", "update t_bill set qty = qty * 2000000000 where id = 2",
          "Arithmetic overflow error converting expression to data type int"},
