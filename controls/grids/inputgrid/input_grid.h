@@ -295,6 +295,7 @@ public:
 
     // Mouse.
     bool TitleHasCheckBox(int ACol);
+    // Text comes in as the cell's text; the state drawn is what comes out.
     virtual void GetCellCheckState(int ACol, int ARow, QString &Text, bool &Checked) const;
     void UpdateTitleCheckState(int ACol);
     void RowChanged(int ARow);
@@ -675,7 +676,6 @@ private:
     // What the drawing reads of a cell's state.
     QRect paintBlockRect(const TGridRect &gr) const;
     QString paintShownText(int ACol, int ARow, const QString &text) const;
-    void paintCheckState(int ACol, int ARow, QString &text, bool &checked) const;
     QPixmap FSumPicture;
     QImage FSumShown; // the picture the bar shows
 

@@ -641,7 +641,9 @@ void TkivInputGrid::WireEditors()
     FQelMemo->setQelWantTabs(FWantTabs);
     FQelDateTimeEdit->setQelWantTabs(FWantTabs);
     FQelButtonedEdit->setQelWantTabs(FWantTabs);
-    auto tab = [this](QObject *, bool shiftPressed) { SelectNextDlgControl(this, shiftPressed); };
+    auto tab = [this](QObject *sender, bool shiftPressed) {
+        EditorTabKeyDown(sender, shiftPressed);
+    };
     FQelMemo->OnQelTabKeyDown = tab;
     FQelDateTimeEdit->OnQelTabKeyDown = tab;
     FQelButtonedEdit->OnQelSelected = [this](QObject *sender) { LookupSelected(sender); };

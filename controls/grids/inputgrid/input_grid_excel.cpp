@@ -50,51 +50,6 @@ QString offeredName(const QString &name)
     return isXlsName(name) ? name + QLatin1Char('x') : name;
 }
 
-// The cell's input type as the editors see it: the column's dictionary type when the
-// field is in use, then the owner's say.
-TInputType cellInputType(const TkivInputGrid &g, int col, int row)
-{
-    TInputType it = itString;
-    if (col >= g.GetSysColCount() && col < g.GetUseColCount()) {
-        const int dictRow = g.GetColDictIndex(col);
-        if (dictRow >= 0 &&
-            StrToIntDef(g.ArrDictValue(dictRow, QStringLiteral("f_UseState")), 0) >= 1) {
-            it = DataTypeToInputType(g.ArrDictValue(dictRow, QStringLiteral("f_DataType")));
-            if (!g.ArrDictValue(dictRow, QStringLiteral("f_SQL")).isEmpty())
-                it = itSearch;
-        }
-    }
-    if (g.OnQelInputType)
-        g.OnQelInputType(const_cast<TkivInputGrid *>(&g), it, col, row);
-    return it;
-}
-
-bool isNumberType(TInputType it)
-{
-    return it == itInteger || it == itWord || it == itABSFloat || it == itFloat || it == itMoney ||
-           it == itCount;
-}
-
-bool isPictureCell(const TkivInputGrid &g, int col, int row)
-{
-    TCellDrawStyle style = cdsText;
-    const int k = col - g.GetSysColCount();
-    if (row > 0 && row < g.GetUseRowCount() && k >= 0 && k < g.QelFieldSelected().Count() &&
-        g.QelImageColList().IndexOf(QString::number(k)) >= 0)
-        style = cdsImage;
-    if (g.OnQelCellDrawStyle)
-        g.OnQelCellDrawStyle(const_cast<TkivInputGrid *>(&g), col, row, style);
-    return style == cdsImage;
-}
-
-bool rowChecked(const TkivInputGrid &g, int row)
-{
-    int c = 0;
-    g.CheckMergeCell(c, row);
-    const TQelRowObject *obj = g.RowObject(row);
-    return obj && (obj->CheckState == 1 || obj->CheckState == 2);
-}
-
 double textToNumber(const QString &text)
 {
     bool ok = false;
@@ -241,7 +196,7 @@ void TkivInputGrid::writeSheet(TWorksheet &ws, bool checkedOnly)
     const int S = GetSysColCount();
     std::vector<int> rows;
     for (int r = 0; r < RowCount(); ++r)
-        if (!checkedOnly || r == 0 || rowChecked(*this, r))
+        if (!checkedOnly || r == 0 || GetChecked(r))
             rows.push_back(r);
     const int R = static_cast<int>(rows.size());
     const int C = std::max(ColCount() - S, 0);
@@ -258,7 +213,7 @@ void TkivInputGrid::writeSheet(TWorksheet &ws, bool checkedOnly)
         const int row = rows[k - 1];
         for (int d = 1; d <= C; ++d) {
             const int col = S + d - 1;
-            if (isPictureCell(*this, col, row)) {
+            if (GetCellDrawStyle(col, row) == cdsImage) {
                 QString file;
                 ReadImage(col, row, file);
                 if (file.isEmpty() || !QFileInfo::exists(file))
@@ -299,7 +254,7 @@ void TkivInputGrid::writeSheet(TWorksheet &ws, bool checkedOnly)
                 continue;
             }
             const QString text = GetCellData(col, row);
-            if (isNumberType(cellInputType(*this, col, 1)))
+            if (isNumber(col))
                 ws.SetText(k, d, text);
             else
                 ws.SetText(k, d, QLatin1Char('\'') + text);
@@ -341,7 +296,7 @@ bool TkivInputGrid::NewSaveExcel(const QString &xlsName, QString *error)
                                      static_cast<int>(std::nearbyint(ColWidths(c) / 8.0)));
             const QString text =
                 sumShown && r == RowCount() - 1 ? GetSumText(c) : GetCellData(c, r);
-            const TInputType it = r == 0 ? itString : cellInputType(*this, c, r);
+            const TInputType it = r == 0 ? itString : GetCellInputType(c, r);
             bool ok = true;
             switch (it) {
             case itInteger:

@@ -311,13 +311,17 @@ bool TkivInputGrid::TitleHasCheckBox(int ACol)
 void TkivInputGrid::GetCellCheckState(int ACol, int ARow, QString &Text, bool &Checked) const
 {
     if (FCheckBoxed && ACol == 0) {
-        Checked = GetChecked(ARow);
+        // The row's own state, the one drawn; "2" is the partly checked title box.
         const TQelRowObject *obj = RowObject(ARow);
-        Text = QString::number(obj ? obj->CheckState : 0);
-    } else if (ARow == 0) {
-        Text = GetParas(titleStateKey(ACol), 0);
-        Checked = Text == QLatin1String("1") || Text == QLatin1String("2");
+        const int state = obj ? obj->CheckState : 0;
+        Text = QString::number(state);
+        Checked = state == 1 || state == 2;
+        return;
     }
+    // A title box keeps its state among the parameters; a data cell's text is its state.
+    if (ARow == 0)
+        Text = GetParas(titleStateKey(ACol), 0);
+    Checked = Text == QLatin1String("1") || Text == QLatin1String("2");
 }
 
 void TkivInputGrid::UpdateTitleCheckState(int ACol)
@@ -459,12 +463,16 @@ void TkivInputGrid::TopLeftChanged()
     // Re-places an open editor over the current cell.
     SelectCell(Col(), Row());
     Invalidate();
+    // The bar's cells follow a sideways scroll at once, keys included.
+    PaintSumRow();
 }
 
 void TkivInputGrid::ColWidthsChanged()
 {
     TStringGrid::ColWidthsChanged();
     HideEditor();
+    // Wider columns may bring a scroll bar and so move the bar too.
+    ResizeSumBar();
 }
 
 void TkivInputGrid::SizeChanged(int OldColCount, int OldRowCount)
@@ -481,6 +489,7 @@ void TkivInputGrid::SizeChanged(int OldColCount, int OldRowCount)
         setCells(col, 0, QString());
         setColWidths(col, FLineNumberWidth >= 1 ? FLineNumberWidth : fittedLineNumberWidth());
     }
+    ResizeSumBar();
     if (OnQelSizeChange)
         OnQelSizeChange(this);
 }

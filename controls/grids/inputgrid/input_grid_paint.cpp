@@ -128,20 +128,6 @@ QString TkivInputGrid::paintShownText(int ACol, int ARow, const QString &text) c
     return MaskSecretText(text);
 }
 
-void TkivInputGrid::paintCheckState(int ACol, int ARow, QString &text, bool &checked) const
-{
-    if (FCheckBoxed && ACol == 0) {
-        const TQelRowObject *obj = RowObject(ARow);
-        const int state = obj ? obj->CheckState : 0;
-        text = QString::number(state);
-        checked = state == 1 || state == 2;
-        return;
-    }
-    if (ARow == 0)
-        text = GetParas(QStringLiteral("CheckState%1").arg(ACol), 0);
-    checked = text == QLatin1String("1") || text == QLatin1String("2");
-}
-
 // ---- small answers ----
 
 bool TkivInputGrid::IsLastFixedCol(int ACol) const
@@ -532,7 +518,7 @@ void TkivInputGrid::paintCheckBoxStyle(CellPaint &cp)
     QPainter &canvas = cp.canvas;
     QString text = cp.text;
     bool checked = false;
-    paintCheckState(cp.col, cp.row, text, checked);
+    GetCellCheckState(cp.col, cp.row, text, checked);
     const int state = text == QLatin1String("2") ? 2 : checked ? 1 : 0;
     const bool enabled =
         IsSysCol(cp.col) || cp.row == 0 || CanEditCell(cp.col, cp.row, false);
@@ -839,6 +825,7 @@ void TkivInputGrid::hideEvent(QHideEvent *e)
 void TkivInputGrid::focusInEvent(QFocusEvent *e)
 {
     TStringGrid::focusInEvent(e);
+    UpdateFocusFrame();
     if (FkivFocus || FHideSelection)
         Invalidate();
 }
@@ -846,6 +833,9 @@ void TkivInputGrid::focusInEvent(QFocusEvent *e)
 void TkivInputGrid::focusOutEvent(QFocusEvent *e)
 {
     TStringGrid::focusOutEvent(e);
+    // A popup or another window taking the focus leaves an open editor alone.
+    if (e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason)
+        UpdateFocusFrame();
     if (FkivFocus || FHideSelection)
         Invalidate();
     if (FBalloonHint)

@@ -9,6 +9,7 @@
 #include "tests/controls/grids/edits/edit_test_support.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 using qel::appserver::QelAppServer;
@@ -226,6 +227,19 @@ TEST_F(EditGrid, SelectingPlacesTheEditorOfTheType)
     g->setRowCount(g->RowCount() + 1);
     EXPECT_FALSE(g->SelectCell(1, g->RowCount() - 1)) << "the sum row is not selectable";
     EXPECT_FALSE(g->SelectCell(0, 1)) << "the line-number column is not selectable";
+}
+
+TEST_F(EditGrid, LeavingTheGridHidesTheEditorItLeftOpen)
+{
+    QLineEdit other(&form);
+    other.show();
+    pick(1, 1);
+    ASSERT_EQ(shownEditor(), g->MemoEdit());
+    g->setFocus();
+    ASSERT_EQ(shownEditor(), g->MemoEdit()) << "the grid's own focus keeps the editor";
+    other.setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), &other);
+    EXPECT_EQ(shownEditor(), nullptr);
 }
 
 TEST_F(EditGrid, SelectDelayHoldsBackAQuickSecondSelection)

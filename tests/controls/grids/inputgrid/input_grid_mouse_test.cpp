@@ -107,6 +107,16 @@ TEST_F(GridMouse, CheckBoxCellsToggleOnlyWhereEditable)
     g->GetCellCheckState(3, 0, text, checked);
     EXPECT_EQ(text, "1");
     EXPECT_TRUE(checked);
+    // A data cell's state is the text handed in, as drawn.
+    for (const char *t : {"1", "2"}) {
+        text = t;
+        checked = false;
+        g->GetCellCheckState(3, 1, text, checked);
+        EXPECT_TRUE(checked) << t;
+    }
+    text = "0";
+    g->GetCellCheckState(3, 1, text, checked);
+    EXPECT_FALSE(checked);
 
     // The title box sets the whole column.
     click(3, 0);

@@ -10,8 +10,10 @@
 #include <QDir>
 #include <QFrame>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <climits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -391,6 +393,57 @@ TEST_F(PaintGrid, SumBarShowsTheSumsUnderTheirColumns)
     const QRect sumCell = g->CellRect(col("AMT"), g->GetSumRow());
     ASSERT_FALSE(sumCell.isEmpty());
     EXPECT_EQ(grid.pixelColor(sumCell.center()), rgb(255, 255, 255));
+}
+
+// Where the bar's dark (text) pixels lie: {leftmost, rightmost, how many}.
+struct DarkSpan {
+    int left = INT_MAX, right = -1, count = 0;
+};
+DarkSpan darkSpan(const QImage &img)
+{
+    DarkSpan d;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y).lightness() < 100) {
+                d.left = std::min(d.left, x);
+                d.right = std::max(d.right, x);
+                ++d.count;
+            }
+    return d;
+}
+
+TEST_F(PaintGrid, SumBarFollowsWidthsAndScrollingBeforeAnyRepaint)
+{
+    g->setQelLockLine(false);
+    g->setQelSumVisible(true);
+    g->setRowCount(6);
+    g->SetSumText(col("AMT"), "12345.00");
+    g->ResizeSumBar();
+    const int amt = col("AMT");
+    const DarkSpan before = darkSpan(g->SumBarPicture().toImage());
+    ASSERT_GT(before.count, 10);
+
+    // No event is processed in between: the bar must already show the new places.
+    g->setColWidths(col("NAME"), g->ColWidths(col("NAME")) + 40);
+    const DarkSpan wider = darkSpan(g->SumBarPicture().toImage());
+    EXPECT_EQ(wider.left, before.left + 40);
+    EXPECT_EQ(wider.count, before.count);
+
+    // Push the money column out of sight, then walk to it with the arrow key.
+    g->setColWidths(col("NAME"), 560);
+    EXPECT_EQ(darkSpan(g->SumBarPicture().toImage()).count, 0);
+    g->setFocus();
+    for (int i = 0; i < 12 && g->Col() != amt; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QCoreApplication::sendEvent(g, &press);
+    }
+    ASSERT_EQ(g->Col(), amt);
+    ASSERT_GT(g->LeftCol(), col("NAME"));
+    const QRect title = g->GetTitleRect(amt);
+    const DarkSpan scrolled = darkSpan(g->SumBarPicture().toImage());
+    EXPECT_EQ(scrolled.count, before.count);
+    EXPECT_GT(scrolled.left, title.left());
+    EXPECT_LT(scrolled.right, title.right());
 }
 
 // Counts the paint events a widget receives.
