@@ -872,4 +872,33 @@ private:
     void writeSheet(TWorksheet &ws, bool checkedOnly);
     QImage *FSavingBitmap = nullptr;
     // ---- end of snapshots, text exchange, bitmap, debug dump and workbooks ----
+
+    // ---- compact row storage: loaded rows read their records until first written ----
+public:
+    // A loaded row that has no row object yet: its values are read from the records it
+    // was loaded from, and CheckObject makes its object from them.
+    bool IsLazyRow(int ARow) const;
+    // The row's value of a field, its name=value pairs, and whether it holds any value;
+    // none of them makes a row object.
+    QString RowValue(int ARow, const QString &f_Name) const;
+    TStringList RowValues(int ARow) const;
+    bool RowHasValues(int ARow) const;
+    // Rows that own a row object (the rest are empty or lazy).
+    int RowObjectCount() const;
+
+protected:
+    void RowsDropping(int fromRow) override;
+
+private:
+    struct TLazySource;
+    // The loaded records a row reads from (nullptr when none) and its record there.
+    const TLazySource *lazySource(int ARow, int &record) const;
+    // Points rows FromRow.. at the data set's records (visible order) without copying them.
+    int attachLazyRows(int FromRow);
+    void fillFromRecords(int ARow, TQelRowObject &obj) const;
+    // Drops the row's record link and empties its object: the row reads as empty.
+    void resetRowStore(int ARow);
+    std::vector<std::shared_ptr<TLazySource>> FLazySources;
+    qint64 FLazyNextTag = 1;
+    // ---- end of compact row storage ----
 };

@@ -61,8 +61,7 @@ bool TkivInputGrid::CanEditCell(int ACol, int ARow, bool Auto)
             can = use == 1 || use == 9 || (use == 3 && !Auto);
             // A data row opens for editing only below a row that holds something.
             if (ARow - 1 >= FixedRows())
-                if (const TQelRowObject *above = RowObject(ARow - 1))
-                    can = can && !above->AValue.IsEmpty();
+                can = can && RowHasValues(ARow - 1);
         }
     }
     if (OnQelCanEdit)
@@ -340,7 +339,8 @@ void TkivInputGrid::SetError(bool isError, const QString &sHintText, int ACol, i
         return;
     FlagScope guard(FSettingError, true);
     auto mark = [&](int c, int r) {
-        if (!RowObject(r))
+        // An error mark needs the row's object; a row without one has nothing to clear.
+        if (r >= RowCount() || (!isError && !RowObject(r)))
             return;
         SetParas(QStringLiteral("Error_%1").arg(c),
                  isError ? QStringLiteral("1") : QStringLiteral("0"), r);

@@ -96,8 +96,7 @@ void TkivInputGrid::SaveToStream(TMemoryStream &mFile)
     for (const TStringList &list : FDictArr)
         WriteListBlock(mFile, list);
     for (int r = 1; r < GetUseRowCount(); ++r) {
-        const TQelRowObject *obj = RowObject(r);
-        WriteListBlock(mFile, obj ? escapeLines(obj->AValue) : TStringList());
+        WriteListBlock(mFile, escapeLines(RowValues(r)));
     }
     WriteListBlock(mFile, escapeLines(FSumDataList));
     mFile.setPosition(0);
@@ -338,13 +337,11 @@ QString TkivInputGrid::OutputDebugLog(const QString &baseDir)
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     TStringList lines;
     for (int r = 0; r < RowCount(); ++r) {
-        TQelRowObject *obj = nullptr;
-        if (!CheckObject(r, obj))
-            continue;
+        const TStringList rowValues = RowValues(r);
         QStringList values;
-        for (int i = 0; i < obj->AValue.Count(); ++i)
-            if (!obj->AValue.ValueFromIndex(i).isEmpty())
-                values << obj->AValue[i];
+        for (int i = 0; i < rowValues.Count(); ++i)
+            if (!rowValues.ValueFromIndex(i).isEmpty())
+                values << rowValues[i];
         lines.Add(QStringLiteral("Row%1:").arg(r) + values.join(QLatin1Char('|')));
     }
     QString name = objectName();

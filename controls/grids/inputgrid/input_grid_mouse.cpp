@@ -477,10 +477,6 @@ void TkivInputGrid::ColWidthsChanged()
 
 void TkivInputGrid::SizeChanged(int OldColCount, int OldRowCount)
 {
-    for (int r = RowCount() - 1; r >= 0; --r) {
-        TQelRowObject *obj = nullptr;
-        CheckObject(r, obj);
-    }
     if (FDataSetting)
         return;
     TStringGrid::SizeChanged(OldColCount, OldRowCount);

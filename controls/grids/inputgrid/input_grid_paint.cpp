@@ -425,7 +425,8 @@ void TkivInputGrid::paintTextStyle(CellPaint &cp)
         format |= DT_CENTER;
 
     const QFontMetrics fm(canvas.font());
-    if (!cp.sumBarCall && RowObject(cp.row)) {
+    // A row without its object (a loaded row not written yet) only records an overflow.
+    if (!cp.sumBarCall && cp.row >= 0 && cp.row < RowCount()) {
         // The hint handling reads whether the text overflows its cell.
         const int textWidth = fm.horizontalAdvance(cp.text);
         const bool wider = textWidth > cp.rect.width() - 2;
@@ -437,10 +438,12 @@ void TkivInputGrid::paintTextStyle(CellPaint &cp)
         const bool higher = textHeight > cp.rect.height() - 2;
         const QString w = wider ? QStringLiteral("1") : QStringLiteral("0");
         const QString h = higher ? QStringLiteral("1") : QStringLiteral("0");
-        if (GetCellPara(cp.col, cp.row, QStringLiteral("WidthOverload")) != w)
-            SetCellPara(cp.col, cp.row, QStringLiteral("WidthOverload"), w);
-        if (GetCellPara(cp.col, cp.row, QStringLiteral("HeightOverload")) != h)
-            SetCellPara(cp.col, cp.row, QStringLiteral("HeightOverload"), h);
+        if (RowObject(cp.row) || wider || higher) {
+            if (GetCellPara(cp.col, cp.row, QStringLiteral("WidthOverload")) != w)
+                SetCellPara(cp.col, cp.row, QStringLiteral("WidthOverload"), w);
+            if (GetCellPara(cp.col, cp.row, QStringLiteral("HeightOverload")) != h)
+                SetCellPara(cp.col, cp.row, QStringLiteral("HeightOverload"), h);
+        }
     }
     if (OnQelCellTextFormat)
         OnQelCellTextFormat(this, cp.col, cp.row, format);

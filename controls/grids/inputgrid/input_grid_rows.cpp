@@ -173,8 +173,8 @@ void TkivInputGrid::AddMerge(const TGridRect &gr)
     for (int c = gr.Left; c <= gr.Right; ++c) {
         const QString field = GetFieldName(c);
         for (int r = gr.Top; r <= gr.Bottom; ++r) {
-            TQelRowObject *obj = RowObject(r);
-            if (!obj)
+            TQelRowObject *obj = nullptr;
+            if (!CheckObject(r, obj))
                 continue;
             if (!field.isEmpty())
                 obj->AValue.setValues(field, text);
@@ -476,12 +476,10 @@ void TkivInputGrid::QelSort(const QString &AName, const QString &ASortOrder,
         return;
     std::vector<SortRow> rows(static_cast<size_t>(last));
     for (int r = 1; r <= last; ++r) {
-        const TQelRowObject *obj = RowObject(r);
         SortRow &row = rows[size_t(r - 1)];
         row.reserve(rules.size());
         for (int k = 0; k < names.Count(); ++k)
-            row.push_back(makeKey(obj ? obj->AValue.Values(names[k]) : QString(),
-                                  rules[size_t(k)].numeric));
+            row.push_back(makeKey(RowValue(r, names[k]), rules[size_t(k)].numeric));
     }
     RowQuickSort sorter(rows, rules, false,
                         [this](int a, int b) { exchangeRowsByMoves(a + 1, b + 1); });
@@ -660,8 +658,8 @@ void TkivInputGrid::SetChecked(bool bCheck, int ARow, bool DoEvent)
 {
     if (ARow < 0)
         ARow = Row();
-    TQelRowObject *obj = RowObject(ARow);
-    if (!obj)
+    TQelRowObject *obj = nullptr;
+    if (!CheckObject(ARow, obj))
         return;
     quint8 state = bCheck ? 1 : 0;
     if (OnQelCellCheckState)
@@ -670,7 +668,7 @@ void TkivInputGrid::SetChecked(bool bCheck, int ARow, bool DoEvent)
     TGridRect gr;
     if (GetMergeCell(0, ARow, gr))
         for (int r = gr.Top; r <= gr.Bottom; ++r)
-            if (TQelRowObject *o = RowObject(r))
+            if (TQelRowObject *o = nullptr; CheckObject(r, o))
                 o->CheckState = state;
     InvalidateCell(0, ARow);
     if (ARow < 1) {

@@ -81,7 +81,10 @@ bool TkivInputGrid::CheckObject(int ARow, TQelRowObject *&obj, int)
         return false;
     obj = RowObject(ARow);
     if (!obj) {
+        // A loaded row gets its values from its record the first time it is written.
         obj = new TQelRowObject;
+        fillFromRecords(ARow, *obj);
+        setRowTag(ARow, 0);
         setObjects(0, ARow, obj);
         ++FMaxObjectCount;
     }
@@ -90,11 +93,7 @@ bool TkivInputGrid::CheckObject(int ARow, TQelRowObject *&obj, int)
 
 void TkivInputGrid::setUseRows(int n)
 {
-    for (int r = RowCount() - 1; r >= n && r >= 0; --r) {
-        delete RowObject(r);
-        setObjects(0, r, nullptr);
-    }
-    setRowCount(n);
+    setRowCount(n); // RowsDropping frees the row objects of rows that go
 }
 
 // ---- values ----
@@ -104,8 +103,7 @@ QString TkivInputGrid::GetValue(const QString &f_Name, const QString &DefaultVal
 {
     if (ARow < 0)
         ARow = Row();
-    const TQelRowObject *obj = RowObject(ARow);
-    const QString v = obj ? obj->AValue.Values(f_Name) : QString();
+    const QString v = RowValue(ARow, f_Name);
     return v.isEmpty() ? DefaultValue : v;
 }
 
@@ -169,11 +167,10 @@ bool TkivInputGrid::CopyRowValue(int FromRow, int ToRow)
     const int use = GetUseRowCount();
     if (FromRow < 1 || FromRow >= use || ToRow < 1 || ToRow >= use || FromRow == ToRow)
         return false;
-    TQelRowObject *from = RowObject(FromRow);
-    TQelRowObject *to = RowObject(ToRow);
-    if (!from || !to)
+    TQelRowObject *to = nullptr;
+    if (!CheckObject(ToRow, to))
         return false;
-    to->AValue = from->AValue;
+    to->AValue = RowValues(FromRow);
     Invalidate();
     return true;
 }
@@ -182,8 +179,7 @@ double TkivInputGrid::GetSumValue(const QString &f_Name) const
 {
     double total = 0;
     for (int r = 1; r < GetUseRowCount(); ++r)
-        if (const TQelRowObject *obj = RowObject(r))
-            total += textToFloat(obj->AValue.Values(f_Name));
+        total += textToFloat(RowValue(r, f_Name));
     return total;
 }
 
@@ -194,14 +190,11 @@ bool TkivInputGrid::SumValue(const QString &f_Name, TInputType)
         return false;
     double total = 0;
     for (int r = 1; r < GetUseRowCount(); ++r) {
-        const TQelRowObject *obj = RowObject(r);
-        if (!obj)
-            continue;
         int c = col, top = r;
         CheckMergeCell(c, top);
         if (c != col || top != r)
             continue; // a merged block counts once
-        total += textToFloat(obj->AValue.Values(f_Name));
+        total += textToFloat(RowValue(r, f_Name));
     }
     // The handler's total is the one written.
     if (OnQelFieldSumed)
@@ -229,7 +222,7 @@ void TkivInputGrid::AutoSumAllField()
 int TkivInputGrid::FindRow(const QString &f_Name, const QString &f_Value, int FromRow) const
 {
     for (int r = std::max(FromRow, 0); r < GetUseRowCount(); ++r)
-        if (const TQelRowObject *obj = RowObject(r); obj && obj->AValue.Values(f_Name) == f_Value)
+        if (RowValue(r, f_Name) == f_Value)
             return r;
     return -1;
 }
@@ -246,8 +239,7 @@ bool TkivInputGrid::LocationRow(const QString &f_Name, const QString &f_Value, i
 int TkivInputGrid::GetRowByValue(const QString &f_Name, const QString &value, int ARow) const
 {
     for (int r = std::max(ARow, 0); r < GetUseRowCount(); ++r)
-        if (const TQelRowObject *obj = RowObject(r);
-            obj && obj->AValue.Values(f_Name).compare(value, Qt::CaseInsensitive) == 0)
+        if (RowValue(r, f_Name).compare(value, Qt::CaseInsensitive) == 0)
             return r;
     return -1;
 }
@@ -309,8 +301,8 @@ void TkivInputGrid::SetModified(bool Modified, int ARow)
     if (ARow < 0)
         ARow = Row();
     TQelRowObject *obj = nullptr;
-    if (ARow < 1 || !CheckObject(ARow, obj))
-        return;
+    if (ARow < 1 || (!Modified && !RowObject(ARow)) || !CheckObject(ARow, obj))
+        return; // a row without its object is unmodified already
     obj->AModified = Modified;
     if (Modified)
         FModified = true;
@@ -320,8 +312,7 @@ bool TkivInputGrid::IsEmptyRow(int ARow) const
 {
     if (ARow < 0)
         ARow = Row();
-    const TQelRowObject *obj = RowObject(ARow);
-    bool empty = !obj || obj->AValue.IsEmpty();
+    bool empty = !RowHasValues(ARow);
     if (OnQelCheckRowEmpty)
         OnQelCheckRowEmpty(const_cast<TkivInputGrid *>(this), ARow, empty);
     return empty;
@@ -376,9 +367,8 @@ QString TkivInputGrid::GetCellData(int ACol, int ARow) const
         text = Cells(c, r);
         if (r > 0 && r < GetUseRowCount()) {
             const QString field = GetFieldName(c);
-            const TQelRowObject *obj = RowObject(r);
-            if (c >= GetSysColCount() && !field.isEmpty() && obj)
-                text = obj->AValue.Values(field);
+            if (c >= GetSysColCount() && !field.isEmpty())
+                text = RowValue(r, field);
             else if (FLineNumber && c == GetSysColCount() - 1)
                 text = QString::number(r);
         }
@@ -462,8 +452,7 @@ bool TkivInputGrid::GetValueList(TStringList &ValueList, int ARow) const
         ARow = Row();
     if (ARow < 0 || ARow >= RowCount())
         return false;
-    const TQelRowObject *obj = RowObject(ARow);
-    ValueList = obj ? obj->AValue : TStringList();
+    ValueList = RowValues(ARow);
     return true;
 }
 
@@ -509,13 +498,13 @@ void TkivInputGrid::ClearError()
 
 void TkivInputGrid::ClearRowCells(int ARow)
 {
-    TQelRowObject *obj = nullptr;
-    if (!CheckObject(ARow, obj))
+    if (ARow < 0 || ARow >= RowCount())
         return;
     HideEditor();
-    obj->InitData(true);
+    resetRowStore(ARow);
     for (int c = 0; c < ColCount(); ++c)
-        setCells(c, ARow, QString());
+        if (!Cells(c, ARow).isEmpty())
+            setCells(c, ARow, QString());
     FModified = true;
 }
 
@@ -700,8 +689,7 @@ bool TkivInputGrid::OpenData(const QString &sql, bool ClearData, bool ASQLCache)
         FRowFrom = GetUseRowCount();
         for (int r = GetUseRowCount() - 1; r >= 1 && IsEmptyRow(r); --r) {
             FRowFrom = r;
-            if (TQelRowObject *obj = RowObject(r))
-                obj->InitData(true);
+            resetRowStore(r);
         }
     }
     LoadRows(ClearData);
@@ -745,10 +733,10 @@ void TkivInputGrid::LoadRows(bool ClearData)
         SetVisible(FixedCols(), FixedRows(), true, false);
         for (int r = 0; r < RowCount(); ++r) {
             setRowHeights(r, DefaultRowHeight());
-            TQelRowObject *obj = nullptr;
-            if (CheckObject(r, obj))
+            if (TQelRowObject *obj = RowObject(r))
                 obj->InitData(true);
         }
+        FLazySources.clear(); // every row let go of its record above
         ChangeDictCol(true, false);
     }
     if (OnQelInitFrom)
@@ -770,23 +758,8 @@ void TkivInputGrid::ReadRows(int FromRow)
     UpdateScope scope(this);
     if (FLineNumber && FLineNumberWidth < 1)
         setColWidths(GetSysColCount() - 1, fittedLineNumberWidth());
-    const int fields = FDataSet->FieldCount();
-    QStringList names;
-    for (int i = 0; i < fields; ++i)
-        names << FDataSet->Fields(i)->FieldName();
-    int row = FromRow;
-    for (FDataSet->First(); !FDataSet->Eof() && row < RowCount(); FDataSet->Next(), ++row) {
-        TQelRowObject *obj = nullptr;
-        if (!CheckObject(row, obj))
-            break;
-        obj->InitData(true);
-        obj->ALoaded = true;
-        for (int i = 0; i < fields; ++i) {
-            const QString text = GetADOFieldTextByIndex(FDataSet.get(), i);
-            if (!text.isEmpty())
-                obj->AValue.Add(names[i] + QLatin1Char('=') + text);
-        }
-    }
+    // The rows keep a link to their records; values are read from there until written.
+    attachLazyRows(FromRow);
 }
 
 void TkivInputGrid::InitDataSetDict()

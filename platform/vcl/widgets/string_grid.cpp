@@ -33,7 +33,8 @@ void TStringGrid::setColCount(int n)
     if (n <= m_fixedCols)
         m_fixedCols = n - 1;
     m_colWidths.resize(n, m_defaultColWidth);
-    for (auto &row : m_data) {
+    for (auto &slot : m_data) {
+        RowData *row = slot.data.get();
         if (row && static_cast<int>(row->cells.size()) > n) {
             row->cells.resize(n);
             row->objects.resize(n);
@@ -49,6 +50,8 @@ void TStringGrid::setRowCount(int n)
     const int oldRows = RowCount();
     if (n == oldRows)
         return;
+    if (n < oldRows)
+        RowsDropping(n);
     if (n <= m_fixedRows)
         m_fixedRows = n - 1;
     m_rowHeights.resize(n, m_defaultRowHeight);
@@ -125,7 +128,7 @@ TStringGrid::RowData *TStringGrid::rowData(int row, bool create)
 {
     if (row < 0 || row >= RowCount())
         return nullptr;
-    auto &slot = m_data[row];
+    auto &slot = m_data[row].data;
     if (!slot && create)
         slot = std::make_unique<RowData>();
     if (slot && create && static_cast<int>(slot->cells.size()) < ColCount()) {
@@ -137,7 +140,18 @@ TStringGrid::RowData *TStringGrid::rowData(int row, bool create)
 
 const TStringGrid::RowData *TStringGrid::rowData(int row) const
 {
-    return row >= 0 && row < RowCount() ? m_data[row].get() : nullptr;
+    return row >= 0 && row < RowCount() ? m_data[row].data.get() : nullptr;
+}
+
+qint64 TStringGrid::RowTag(int row) const
+{
+    return row >= 0 && row < RowCount() ? m_data[row].tag : 0;
+}
+
+void TStringGrid::setRowTag(int row, qint64 tag)
+{
+    if (row >= 0 && row < RowCount())
+        m_data[row].tag = tag;
 }
 
 QString TStringGrid::Cells(int col, int row) const

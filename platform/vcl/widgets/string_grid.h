@@ -117,6 +117,10 @@ public:
     void setCells(int col, int row, const QString &text);
     TObject *Objects(int col, int row) const;
     void setObjects(int col, int row, TObject *obj);
+    // A number per row that moves, swaps and goes with the row (0 on new rows); grids that
+    // keep their rows' data elsewhere use it as the row's key. Costs no row allocation.
+    qint64 RowTag(int row) const;
+    void setRowTag(int row, qint64 tag);
 
     // Current cell. Setting it goes through SelectCell like a click.
     int Col() const { return m_cur.X; }
@@ -187,6 +191,9 @@ protected:
     virtual void TopLeftChanged() {}
     virtual void ColWidthsChanged() {}
     virtual void RowHeightsChanged() {}
+    // Called by setRowCount before the rows from fromRow on go; grids that own their rows'
+    // objects free them here.
+    virtual void RowsDropping(int fromRow) { Q_UNUSED(fromRow); }
     virtual void SizeChanged(int oldColCount, int oldRowCount)
     {
         Q_UNUSED(oldColCount);
@@ -216,6 +223,10 @@ private:
         std::vector<QString> cells;
         std::vector<TObject *> objects;
     };
+    struct RowSlot {
+        std::unique_ptr<RowData> data; // allocated on the first cell or object written
+        qint64 tag = 0;
+    };
     RowData *rowData(int row, bool create);
     const RowData *rowData(int row) const;
     bool rowHidden(int row) const { return m_rowHeights[row] < 0; }
@@ -231,7 +242,7 @@ private:
 
     std::vector<int> m_colWidths;
     std::vector<int> m_rowHeights;
-    std::vector<std::unique_ptr<RowData>> m_data;
+    std::vector<RowSlot> m_data;
     int m_fixedCols = 1;
     int m_fixedRows = 1;
     int m_defaultColWidth = 64;

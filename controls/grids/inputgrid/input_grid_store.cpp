@@ -1,0 +1,180 @@
+// Compact row storage. Loading points each grid row at its record (the row's tag) instead
+// of copying every value into a row object: the records stay in the recordset the owner
+// delivered (a clone of it, so closing or reopening the data set does not take them away),
+// values are read from there when painted or asked for, and a row gets its row object, a
+// copy of its record's values, the first time anything is written into it.
+#include "controls/grids/inputgrid/input_grid.h"
+
+#include "core/text/field_text.h"
+#include "platform/ado/ado_query.h"
+#include "platform/ado/recordset.h"
+
+struct TkivInputGrid::TLazySource {
+    qint64 base = 0;  // tag of physical record 0
+    int records = 0;  // physical records when loaded
+    TRecordsetPtr rs; // shares the delivered rows
+    QStringList names;
+};
+
+namespace
+{
+
+// One stored value seen as a field, so that it reads exactly as the loading always did.
+class TRecordValue : public IQelField
+{
+public:
+    TRecordValue(const TRecordset &rs, int row, int col) : m_rs(rs), m_row(row), m_col(col) {}
+    QString FieldName() const override { return m_rs.FieldDef(m_col).Name; }
+    int DataType() const override { return m_rs.FieldDef(m_col).DataType; }
+    int DefinedSize() const override { return m_rs.FieldDef(m_col).DefinedSize; }
+    int Precision() const override { return m_rs.FieldDef(m_col).Precision; }
+    int NumericScale() const override { return m_rs.FieldDef(m_col).NumericScale; }
+    bool IsNull() const override { return m_rs.RawIsNull(m_row, m_col); }
+    QVariant Value() const override { return m_rs.RawValue(m_row, m_col); }
+
+private:
+    const TRecordset &m_rs;
+    int m_row;
+    int m_col;
+};
+
+QString recordText(const TRecordset &rs, int row, int col)
+{
+    if (rs.RawIsNull(row, col))
+        return QString();
+    return ADOFieldValueToText(TRecordValue(rs, row, col));
+}
+
+} // namespace
+
+const TkivInputGrid::TLazySource *TkivInputGrid::lazySource(int ARow, int &record) const
+{
+    const qint64 tag = RowTag(ARow);
+    if (tag <= 0 || RowObject(ARow))
+        return nullptr;
+    for (auto it = FLazySources.rbegin(); it != FLazySources.rend(); ++it) {
+        const TLazySource &s = **it;
+        if (tag >= s.base && tag < s.base + s.records) {
+            record = static_cast<int>(tag - s.base);
+            // Rows dropped from the recordset since (it was reset in place) read as empty.
+            return record < s.rs->PhysicalRowCount() ? &s : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+bool TkivInputGrid::IsLazyRow(int ARow) const
+{
+    int record = 0;
+    return lazySource(ARow, record) != nullptr;
+}
+
+int TkivInputGrid::attachLazyRows(int FromRow)
+{
+    const TRecordsetPtr delivered = FDataSet->Recordset();
+    if (!delivered || !delivered->Active())
+        return FromRow;
+    auto source = std::make_shared<TLazySource>();
+    source->rs = delivered->Clone();
+    source->records = delivered->PhysicalRowCount();
+    source->base = FLazyNextTag;
+    source->names = delivered->FieldNames();
+    FLazyNextTag += std::max(source->records, 1);
+    int row = FromRow;
+    const int count = delivered->RecordCount();
+    for (int i = 0; i < count && row < RowCount(); ++i, ++row) {
+        const int physical = delivered->PhysicalRow(i);
+        if (physical < 0)
+            break;
+        if (TObject *obj = Objects(0, row)) {
+            delete obj;
+            setObjects(0, row, nullptr);
+        }
+        setRowTag(row, source->base + physical);
+    }
+    FLazySources.push_back(std::move(source));
+    // The cursor ends where reading every record leaves it.
+    FDataSet->Last();
+    FDataSet->Next();
+    return row;
+}
+
+void TkivInputGrid::fillFromRecords(int ARow, TQelRowObject &obj) const
+{
+    int record = 0;
+    const TLazySource *s = lazySource(ARow, record);
+    if (!s)
+        return;
+    obj.ALoaded = true;
+    for (int i = 0; i < s->names.size(); ++i) {
+        const QString text = recordText(*s->rs, record, i);
+        if (!text.isEmpty())
+            obj.AValue.Add(s->names[i] + QLatin1Char('=') + text);
+    }
+}
+
+void TkivInputGrid::resetRowStore(int ARow)
+{
+    setRowTag(ARow, 0);
+    if (TQelRowObject *obj = RowObject(ARow))
+        obj->InitData(true);
+}
+
+QString TkivInputGrid::RowValue(int ARow, const QString &f_Name) const
+{
+    if (const TQelRowObject *obj = RowObject(ARow))
+        return obj->AValue.Values(f_Name);
+    int record = 0;
+    const TLazySource *s = lazySource(ARow, record);
+    if (!s || f_Name.isEmpty())
+        return QString();
+    // The first field of that name with a value, as the name=value list would answer.
+    for (int i = 0; i < s->names.size(); ++i) {
+        if (s->names[i].compare(f_Name, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString text = recordText(*s->rs, record, i);
+        if (!text.isEmpty())
+            return text;
+    }
+    return QString();
+}
+
+TStringList TkivInputGrid::RowValues(int ARow) const
+{
+    if (const TQelRowObject *obj = RowObject(ARow))
+        return obj->AValue;
+    TQelRowObject copy;
+    fillFromRecords(ARow, copy);
+    return copy.AValue;
+}
+
+bool TkivInputGrid::RowHasValues(int ARow) const
+{
+    if (const TQelRowObject *obj = RowObject(ARow))
+        return !obj->AValue.IsEmpty();
+    int record = 0;
+    const TLazySource *s = lazySource(ARow, record);
+    if (!s)
+        return false;
+    for (int i = 0; i < s->names.size(); ++i)
+        if (!recordText(*s->rs, record, i).isEmpty())
+            return true;
+    return false;
+}
+
+int TkivInputGrid::RowObjectCount() const
+{
+    int n = 0;
+    for (int r = 0; r < RowCount(); ++r)
+        n += RowObject(r) ? 1 : 0;
+    return n;
+}
+
+void TkivInputGrid::RowsDropping(int fromRow)
+{
+    for (int r = RowCount() - 1; r >= fromRow && r >= 0; --r) {
+        delete RowObject(r);
+        setObjects(0, r, nullptr);
+        setRowTag(r, 0);
+    }
+}
