@@ -57,7 +57,7 @@ qint64 heapBytes()
 }
 
 struct Figures {
-    double load = 0, paint = 0, bytesPerRow = 0;
+    double load = 0, paint = 0, bytesPerRow = 0, reload = 0;
 };
 
 Figures runGrid(const TRecordsetPtr &rows)
@@ -76,6 +76,9 @@ Figures runGrid(const TRecordsetPtr &rows)
     f.paint = qelbench::msOf([&] { benchmark::DoNotOptimize(grid.grab()); });
     if (grid.GetUseRowCount() != kRows + 1)
         qFatal("grid holds %d rows", grid.GetUseRowCount() - 1);
+    // Loading again over the loaded rows (a form's refresh).
+    f.reload = qelbench::msOf(
+        [&] { grid.OpenData(QStringLiteral("select * from rows"), true, false); });
     return f;
 }
 
@@ -108,6 +111,7 @@ void BM_InputGridVersusTableView(benchmark::State &state)
     state.counters["grid_paint_ms"] = g.paint;
     state.counters["grid_total_ms"] = g.load + g.paint; // goal: < 100
     state.counters["grid_bytes_per_row"] = g.bytesPerRow;
+    state.counters["grid_reload_ms"] = g.reload;
     state.counters["view_load_ms"] = t.load;
     state.counters["view_paint_ms"] = t.paint;
     state.counters["view_bytes_per_row"] = t.bytesPerRow;

@@ -5,6 +5,7 @@
 // copy of its record's values, the first time anything is written into it.
 #include "controls/grids/inputgrid/input_grid.h"
 
+#include "core/data/recordset_row_field.h"
 #include "core/text/field_text.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
@@ -19,30 +20,12 @@ struct TkivInputGrid::TLazySource {
 namespace
 {
 
-// One stored value seen as a field, so that it reads exactly as the loading always did.
-class TRecordValue : public IQelField
-{
-public:
-    TRecordValue(const TRecordset &rs, int row, int col) : m_rs(rs), m_row(row), m_col(col) {}
-    QString FieldName() const override { return m_rs.FieldDef(m_col).Name; }
-    int DataType() const override { return m_rs.FieldDef(m_col).DataType; }
-    int DefinedSize() const override { return m_rs.FieldDef(m_col).DefinedSize; }
-    int Precision() const override { return m_rs.FieldDef(m_col).Precision; }
-    int NumericScale() const override { return m_rs.FieldDef(m_col).NumericScale; }
-    bool IsNull() const override { return m_rs.RawIsNull(m_row, m_col); }
-    QVariant Value() const override { return m_rs.RawValue(m_row, m_col); }
-
-private:
-    const TRecordset &m_rs;
-    int m_row;
-    int m_col;
-};
-
 QString recordText(const TRecordset &rs, int row, int col)
 {
     if (rs.RawIsNull(row, col))
         return QString();
-    return ADOFieldValueToText(TRecordValue(rs, row, col));
+    // Read as a field, so that the text is the one loading through the cursor gives.
+    return ADOFieldValueToText(TRecordsetRowField(rs, row, col));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -33,6 +34,16 @@ protected:
     }
     void TopLeftChanged() override { ++topLeftChanges; }
     void ColWidthsChanged() override { ++widthChanges; }
+    void RowsDropping(int fromRow) override
+    {
+        dropped.push_back({fromRow, RowCount()});
+        for (int r = fromRow; r < RowCount(); ++r)
+            droppedTags.push_back(RowTag(r));
+    }
+
+public:
+    std::vector<std::pair<int, int>> dropped; // first row going, row count then
+    std::vector<qint64> droppedTags;
 };
 
 // 10 columns of 50 (line 1 => 51 px a column), rows of 20 (21 px), viewport 300 x 200.
@@ -177,6 +188,36 @@ TEST_F(GridFixture, DeleteRowDropsTheRowsCells)
     EXPECT_EQ(grid.RowCount(), 3);
     EXPECT_EQ(grid.Cells(2, 1), "2");
     EXPECT_EQ(grid.Cells(2, 2), "3");
+}
+
+TEST_F(GridFixture, RowTagsTravelWithTheirRowsAndDroppedRowsAreAnnounced)
+{
+    for (int r = 1; r <= 4; ++r)
+        grid.setRowTag(r, 100 + r);
+    grid.setCells(1, 2, "two");
+    grid.MoveRow(1, 3);
+    EXPECT_EQ(grid.RowTag(1), 102);
+    EXPECT_EQ(grid.Cells(1, 1), "two") << "a tagged row with cells moves whole";
+    EXPECT_EQ(grid.RowTag(3), 101);
+    grid.ExchangeRows(3, 4);
+    EXPECT_EQ(grid.RowTag(3), 104);
+    EXPECT_EQ(grid.RowTag(4), 101);
+    EXPECT_EQ(grid.RowTag(-1), 0);
+    EXPECT_EQ(grid.RowTag(100), 0);
+
+    grid.setRowCount(5);
+    ASSERT_EQ(grid.dropped.size(), 1u);
+    EXPECT_EQ(grid.dropped[0], std::make_pair(5, 100)) << "announced before the rows go";
+    grid.dropped.clear();
+    grid.DeleteRow(2);
+    ASSERT_EQ(grid.dropped.size(), 1u);
+    EXPECT_EQ(grid.dropped[0], std::make_pair(4, 5));
+    EXPECT_EQ(grid.droppedTags.back(), 103) << "the deleted row is the one dropped";
+    EXPECT_EQ(grid.RowTag(2), 104);
+    grid.dropped.clear();
+    grid.setRowCount(8);
+    EXPECT_TRUE(grid.dropped.empty());
+    EXPECT_EQ(grid.RowTag(7), 0) << "new rows start untagged";
 }
 
 TEST_F(GridFixture, SelectCellVetoBlocksMoves)
