@@ -1,8 +1,9 @@
 #pragma once
 // TkivInputGrid: the data-entry and display grid of the system's windows. Its columns come
-// from a data dictionary (rows of t_sys_DataDict held as a dictionary array), each grid row
-// carries a row object with the row's values by field name (kept as the object of column
-// 0), and it runs no SQL itself: its queries are handed to the owner through OnQelOpenData.
+// from a data dictionary (rows of t_sys_DataDict held as a dictionary array), a loaded row
+// reads its values from its record until something writes to it, when it gets a row object
+// with the row's values by field name (kept as the object of column 0), and it runs no SQL
+// itself: its queries are handed to the owner through OnQelOpenData.
 //
 // Columns: the system columns come first (check-box column while QelCheckBoxed, then the
 // line-number column while QelLineNumber), then one column per shown field, in the order of
