@@ -900,4 +900,33 @@ TEST_F(LookupEdit, AutoWidthFollowsTheWidestText)
     }
 }
 
+// A fill reuses the rows of the last one: a new search shows only its own rows, from the top.
+TEST_F(LookupEdit, ANewSearchShowsOnlyItsRowsFromTheTop)
+{
+    edit->QelShowField = QStringLiteral("code|name");
+    dropAll(kMany);
+    TkivGridView *g = edit->QelDropDownGrid();
+    g->setRow(30);
+    ASSERT_GT(g->TopRow(), 1);
+    edit->CloseUp(false, false, Qt::NoModifier);
+    edit->QelShowField = QStringLiteral("name");
+    edit->InitValue(QString(), QStringLiteral("row 4"));
+    edit->RunSearch(TkivButtonedEdit::TSearchSource::Timer, true, false);
+    ASSERT_EQ(g->RowCount(), 12);
+    EXPECT_EQ(g->ColCount(), 1);
+    EXPECT_EQ(g->Row(), 1);
+    EXPECT_EQ(g->TopRow(), 1);
+    QStringList shown;
+    for (int r = 0; r < g->RowCount(); ++r)
+        shown << g->Cells(0, r) + QLatin1Char('|') + g->Cells(1, r);
+    EXPECT_EQ(shown.first(), QStringLiteral("name|"));
+    EXPECT_EQ(shown[1], QStringLiteral("row 4|"));
+    EXPECT_EQ(shown.last(), QStringLiteral("row 49|"));
+
+    edit->InitValue(QString(), QStringLiteral("nothing like it"));
+    edit->RunSearch(TkivButtonedEdit::TSearchSource::Timer, true, false);
+    EXPECT_EQ(g->RowCount(), 2);
+    EXPECT_EQ(g->Cells(0, 1), QString());
+}
+
 } // namespace
