@@ -165,6 +165,13 @@ public:
 
     bool QelButtonClicking() const { return m_buttonClicking; }
     bool QelDropVisible() const { return m_gridVisible; }
+    void setQelDropVisible(bool on)
+    {
+        if (on)
+            DropDown();
+        else
+            CloseUp(false, false, Qt::NoModifier);
+    }
     QString QelValue() const { return GetValue(QString()); }
     void setQelValue(const QString &v) { SetValue(v, false); }
     const QStringList &QelValues() const { return m_values; }
