@@ -70,7 +70,7 @@ void BM_LookupCacheSearchVersusPlainLoop(benchmark::State &state)
     edit.QelShowField = QStringLiteral("code|name|pinyin");
 
     // The best of the runs: the machine is shared, and the best is the least disturbed.
-    double searchAll = 1e9, searchTop = 1e9, loop = 1e9;
+    double searchAll = 1e9, searchTop = 1e9, loop = 1e9, listOnly = 1e9;
     int hitsEdit = 0, hitsLoop = 0;
     for (auto _ : state) {
         edit.QelShowTopCount = 0;
@@ -78,6 +78,7 @@ void BM_LookupCacheSearchVersusPlainLoop(benchmark::State &state)
         hitsEdit = int(edit.ListRows().size());
         edit.QelShowTopCount = 100;
         searchTop = std::min(searchTop, qelbench::msOf([&] { edit.FillDropDownGrid(kTyped); }));
+        listOnly = std::min(listOnly, qelbench::msOf([&] { edit.LoadListData(kTyped); }));
         loop = std::min(loop, qelbench::msOf([&] {
             hitsLoop = 0;
             for (int r = 0; r < kRows; ++r)
@@ -93,6 +94,8 @@ void BM_LookupCacheSearchVersusPlainLoop(benchmark::State &state)
     state.counters["search_top0_ms"] = searchAll;  // goal: < 50
     state.counters["search_top100_ms"] = searchTop; // goal: < 50
     state.counters["plain_loop_ms"] = loop;
+    // The search alone (the list rows built), without the drop-down's cells.
+    state.counters["list_only_ms"] = listOnly;
     state.counters["ratio_top0"] = searchAll / loop; // goal: <= 3
     state.counters["ratio_top100"] = searchTop / loop;
 }

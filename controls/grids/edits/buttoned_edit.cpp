@@ -7,6 +7,7 @@
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset_stream.h"
 #include "platform/vcl/format.h"
+#include "platform/win/widgets/keyboard_layout.h"
 #include "platform/vcl/widgets/message_box.h"
 #include "platform/vcl/widgets/qt_color.h"
 
@@ -29,6 +30,7 @@ constexpr qint64 kDictCacheTag = 65535;
 constexpr qint64 kSqlCacheTag = 65534;
 constexpr TColor kBandColor = 0xFFFDEE;
 constexpr TColor kSelectedColor = 0xEACAB6;
+constexpr qint64 kSelectDelayMs = 200;
 
 int IntOr0(const QString &s)
 {
@@ -60,6 +62,23 @@ TkivGridView::TkivGridView(TkivButtonedEdit *edit)
     setColCount(1);
     setDefaultRowHeight(20);
     setOptions(Options() | goRowSelect);
+}
+
+bool TkivGridView::SelectCell(int col, int row)
+{
+    if (m_userMove) {
+        const qint64 now = TickCountMs();
+        if (m_edit->QelSelectDelay && m_moved && now - m_lastMoveMs < kSelectDelayMs)
+            return false;
+        m_moved = true;
+        m_lastMoveMs = now;
+    }
+    return TStringGrid::SelectCell(col, row);
+}
+
+void TkivGridView::KeySelectRow(int row)
+{
+    userMove([&] { setRow(row); });
 }
 
 void TkivGridView::CheckAllChecked()
@@ -135,7 +154,7 @@ void TkivGridView::keyPressEvent(QKeyEvent *e)
     default:
         break;
     }
-    TStringGrid::keyPressEvent(e);
+    userMove([&] { TStringGrid::keyPressEvent(e); });
 }
 
 void TkivGridView::mouseReleaseEvent(QMouseEvent *e)
@@ -168,7 +187,12 @@ void TkivGridView::mousePressEvent(QMouseEvent *e)
         m_edit->CloseUp(true, false, Qt::NoModifier);
         return;
     }
-    TStringGrid::mousePressEvent(e);
+    userMove([&] { TStringGrid::mousePressEvent(e); });
+}
+
+void TkivGridView::mouseMoveEvent(QMouseEvent *e)
+{
+    userMove([&] { TStringGrid::mouseMoveEvent(e); });
 }
 
 void TkivGridView::SetVisible(int ACol, int ARow, bool Selected)
@@ -215,7 +239,7 @@ void TkivGridView::wheelEvent(QWheelEvent *e)
         const int step = e->angleDelta().y() < 0 ? 1 : e->angleDelta().y() > 0 ? -1 : 0;
         const int r = Row() + step;
         if (step != 0 && r >= FixedRows() && r < RowCount())
-            setRow(r);
+            KeySelectRow(r);
         e->accept();
         return;
     }
@@ -250,7 +274,7 @@ void TkivGridView::mouseDoubleClickEvent(QMouseEvent *e)
 // ---- TkivButtonedEdit
 
 TkivButtonedEdit::TkivButtonedEdit(QWidget *parent)
-    : TQelLineEdit(parent), m_dataSet(std::make_unique<TADOQuery>()),
+    : TkivButtonedEditBase(parent), m_dataSet(std::make_unique<TADOQuery>()),
       m_dataDict(std::make_unique<TADOQuery>())
 {
     m_dataDict->setTag(kDictCacheTag);
@@ -275,6 +299,8 @@ TkivButtonedEdit::TkivButtonedEdit(QWidget *parent)
     m_timer.setEnabled(false);
     m_timer.OnTimer = [this] { StartSearch(TSearchSource::Timer); };
     OnDblClick = [this](QObject *sender) { DoDblClickNext(sender); };
+    // With Ctrl or Alt held the Tab is the form's (page controls switch pages).
+    m_tabNeedsNoCtrlAlt = true;
     clear();
 }
 
@@ -289,6 +315,51 @@ void TkivButtonedEdit::setQelSkinData(TkivSkinData *skin)
     m_skin = skin;
     m_imageHeight = 0;
     LoadButtonImages();
+}
+
+void TkivButtonedEdit::setQelHeight(int h)
+{
+    m_qelHeight = h;
+    resize(width(), h);
+}
+
+void TkivButtonedEdit::setQelHasButton(bool on)
+{
+    m_hasButton = on;
+    UpdateButtonVisible();
+}
+
+void TkivButtonedEdit::setQelHideIcon(bool on)
+{
+    m_hideIcon = on;
+    UpdateButtonVisible();
+}
+
+void TkivButtonedEdit::UpdateButtonVisible()
+{
+    m_button->setVisible(m_hasButton && (!m_hideIcon || hasFocus() || underMouse()));
+}
+
+void TkivButtonedEdit::enterEvent(QEnterEvent *e)
+{
+    TkivButtonedEditBase::enterEvent(e);
+    UpdateButtonVisible();
+}
+
+void TkivButtonedEdit::leaveEvent(QEvent *e)
+{
+    TkivButtonedEditBase::leaveEvent(e);
+    UpdateButtonVisible();
+}
+
+void TkivButtonedEdit::Loaded()
+{
+    TkivButtonedEditBase::Loaded();
+    UpdateButtonVisible();
+    if (m_qelHeight > 0)
+        resize(width(), m_qelHeight);
+    m_grid->setGradientStartColor(clWhite);
+    m_grid->setOptions(m_grid->Options() | goRowSelect | goColSizing);
 }
 
 void TkivButtonedEdit::setQelSearchWaitMs(int ms)
@@ -331,7 +402,7 @@ void TkivButtonedEdit::UpdateButtonImage()
 
 void TkivButtonedEdit::resizeEvent(QResizeEvent *e)
 {
-    TQelLineEdit::resizeEvent(e);
+    TkivButtonedEditBase::resizeEvent(e);
     const int s = height() - 2;
     m_button->setGeometry(width() - s - 1, 1, s, s);
     if (height() > 4)
@@ -340,7 +411,7 @@ void TkivButtonedEdit::resizeEvent(QResizeEvent *e)
 
 void TkivButtonedEdit::mouseDoubleClickEvent(QMouseEvent *e)
 {
-    TQelLineEdit::mouseDoubleClickEvent(e);
+    TkivButtonedEditBase::mouseDoubleClickEvent(e);
     if (OnDblClick)
         OnDblClick(this);
 }
@@ -362,7 +433,7 @@ void TkivButtonedEdit::DoDblClickNext(QObject *)
 
 void TkivButtonedEdit::changeEvent(QEvent *e)
 {
-    TQelLineEdit::changeEvent(e);
+    TkivButtonedEditBase::changeEvent(e);
     if (e->type() == QEvent::EnabledChange) {
         m_buttonState = isEnabled() ? 0 : 1;
         UpdateButtonImage();
@@ -373,7 +444,7 @@ void TkivButtonedEdit::hideEvent(QHideEvent *e)
 {
     m_timer.setEnabled(false);
     CloseUp(false, false, Qt::NoModifier);
-    TQelLineEdit::hideEvent(e);
+    TkivButtonedEditBase::hideEvent(e);
 }
 
 bool TkivButtonedEdit::HasDictColumns() const
@@ -867,13 +938,16 @@ QString TkivButtonedEdit::getFieldByName(const QString &sName, const QString &De
 
 // ---- drop-down
 
-QString TkivButtonedEdit::FieldText(const QString &name, const QString &value) const
+bool TkivButtonedEdit::FloatField(const QString &name) const
 {
-    if (QelFloatFormat.isEmpty() || value.isEmpty())
-        return value;
+    if (QelFloatFormat.isEmpty())
+        return false;
     TField *f = m_dataSet->FindField(name);
-    if (!f || !IsFloatType(f->DataType()))
-        return value;
+    return f && IsFloatType(f->DataType());
+}
+
+QString TkivButtonedEdit::FloatText(const QString &value) const
+{
     bool ok = false;
     const double d = value.toDouble(&ok);
     // Format never raises on a format that does not fit the number.
@@ -884,13 +958,15 @@ void TkivButtonedEdit::FillDropDownGrid(const QString &SearchText)
 {
     TkivGridView *g = m_grid;
     g->setFont(font());
-    // Dropping the rows clears their cells at once; the two left are cleared one by one.
-    g->setRowCount(2);
-    for (int r = 0; r < g->RowCount(); ++r)
+    // The title row and the first data row are cleared here. The rows past them are
+    // written whole by the fill or dropped, so a fill reuses the rows the last one made.
+    for (int r = 0; r < std::min(2, g->RowCount()); ++r)
         for (int c = 0; c < g->ColCount(); ++c)
             g->setCells(c, r, QString());
-    if (!m_dataSet->Active())
+    if (!m_dataSet->Active()) {
+        g->setRowCount(2);
         return;
+    }
     TInputPara *p = QelInputPara();
     const int C = QelMultiSelect ? 1 : 0;
     const int fc = m_dataSet->FieldCount();
@@ -922,53 +998,82 @@ void TkivButtonedEdit::FillDropDownGrid(const QString &SearchText)
             colFields << names[i];
         }
     }
-    g->setRowCount(2);
     if (QelMultiSelect && g->ColCount() > 0)
         g->setColWidths(0, g->DefaultRowHeight());
     LoadListData(SearchText);
-    if (m_rows.empty())
+    if (m_rows.empty()) {
+        g->setRowCount(2);
         return;
+    }
     const int n = int(m_rows.size());
     const int shown = QelShowTopCount >= 1 ? std::min(n, QelShowTopCount) : n;
     g->setRowCount(shown + 1);
     const QStringList chosen = QelMultiSelect ? p->FieldValue.split(QelSplitChar) : QStringList();
-    std::vector<int> at;
+    // Per shown column: the list field it takes and whether the float format applies.
+    struct Column {
+        int field = -1;
+        bool formatted = false;
+    };
+    std::vector<Column> cols;
     for (const QString &f : colFields) {
-        int k = -1;
+        Column col;
         for (int c = 0; c < m_listNames.size(); ++c)
             if (m_listNames[c].compare(f, Qt::CaseInsensitive) == 0) {
-                k = c;
+                col.field = c;
+                col.formatted = FloatField(m_listNames[c]);
                 break;
             }
-        at.push_back(k);
+        cols.push_back(col);
     }
-    // Measuring every cell is the cost of a fill. A text no wider than the sum of its
-    // characters' advances (kerning narrows, it does not widen) that fits is skipped; only
-    // the rest are measured whole.
-    QHash<QChar, int> advance;
-    auto widen = [&](int col, const QString &v) {
-        const int w = g->ColWidths(col);
-        int estimate = 0;
-        for (QChar ch : v) {
-            auto it = advance.find(ch);
-            if (it == advance.end())
-                it = advance.insert(ch, fm.horizontalAdvance(ch));
-            estimate += *it;
-        }
-        if (estimate + 5 <= w)
-            return;
-        g->setColWidths(col, std::max(w, fm.horizontalAdvance(v) + 5));
-    };
+    // Columns no field fills (only the one column of a grid without fields) are cleared.
+    const int firstSpare = C + int(cols.size());
+    // Measuring every cell is the cost of a fill. A text measures at most the rounded sum
+    // of its characters' advances (kerning narrows, it does not widen): a text whose sum
+    // fits is skipped, only the rest are measured whole. Summed unrounded, the estimate
+    // is exact for text without kerning. Widths are kept here and set once at the end.
     const bool autoWidth = QelGridAutoWidth && !HasDictColumns();
+    std::vector<int> widths(g->ColCount());
+    for (int c = 0; c < g->ColCount(); ++c)
+        widths[c] = g->ColWidths(c);
+    const QFontMetricsF fmf(g->font());
+    std::vector<float> advance(autoWidth ? 0x10000 : 0, -1.0f);
+    auto widen = [&](int col, const QString &v) {
+        int &w = widths[col];
+        const qreal room = w - 5 + 0.5; // a sum rounding to more than w - 5 does not fit
+        qreal estimate = 0;
+        for (QChar ch : v) {
+            float &a = advance[ch.unicode()];
+            if (a < 0)
+                // A surrogate alone has no advance of its own: such texts are measured whole.
+                a = ch.isSurrogate() ? 1e6f : float(fmf.horizontalAdvance(ch));
+            estimate += a;
+            if (estimate >= room)
+                break;
+        }
+        if (estimate >= room)
+            w = std::max(w, fm.horizontalAdvance(v) + 5);
+    };
+    const QString none;
     int select = -1;
     for (int s = 1; s <= shown; ++s) {
         const TQelListRow &row = m_rows[s - 1];
-        for (size_t i = 0; i < at.size(); ++i) {
-            const QString v = at[i] >= 0 ? FieldText(m_listNames[at[i]], row[at[i]]) : QString();
-            g->setCells(C + int(i), s, v);
-            if (autoWidth)
-                widen(C + int(i), v);
+        for (size_t i = 0; i < cols.size(); ++i) {
+            const int f = cols[i].field;
+            const QString &raw = f >= 0 && f < row.size() ? row[f] : none;
+            const int col = C + int(i);
+            if (cols[i].formatted && !raw.isEmpty()) {
+                const QString v = FloatText(raw);
+                g->setCells(col, s, v);
+                if (autoWidth)
+                    widen(col, v);
+            } else {
+                g->setCells(col, s, raw);
+                if (autoWidth)
+                    widen(col, raw);
+            }
         }
+        for (int c = firstSpare; c < g->ColCount(); ++c)
+            g->setCells(c, s, QString());
         if (QelAutoLocate) {
             const QString key = RowValue(row, p->DataIndex);
             if (QelMultiSelect)
@@ -981,12 +1086,15 @@ void TkivButtonedEdit::FillDropDownGrid(const QString &SearchText)
             g->setCells(0, s, QStringLiteral("0"));
         }
     }
+    if (autoWidth)
+        for (int c = C; c < g->ColCount(); ++c)
+            if (widths[c] != g->ColWidths(c))
+                g->setColWidths(c, widths[c]);
     if (QelMultiSelect)
         g->CheckAllChecked();
-    if (select > 0)
-        g->setRow(select);
-    else if (g->Row() < 1 || g->Row() >= g->RowCount())
-        g->setRow(1);
+    // A new list starts at its top, as a grid that dropped its rows would.
+    g->setTopRow(g->FixedRows());
+    g->setRow(select > 0 ? select : 1);
 }
 
 void TkivButtonedEdit::DropDown()
@@ -1040,9 +1148,14 @@ void TkivButtonedEdit::DropDown()
             OnQelShowGridSize(this, W, H);
         // Near the bottom of the work area the grid opens above the edit.
         const int top = P.y() + height() + H > work.y() + work.height() ? P.y() - H : P.y() + height();
+        const QString layout = QelTopIme ? qel::win::GetKeyboardLayout() : QString();
+        if (QelTopIme)
+            qel::win::ActivateKeyboardLayout(qel::win::DefaultKeyboardLayout());
         g->setGeometry(P.x(), top, W, H);
         g->show();
         g->setOptions(g->Options() | goRowSelect);
+        if (QelTopIme)
+            qel::win::ActivateKeyboardLayout(layout);
     }
     m_gridVisible = true;
 }
@@ -1164,7 +1277,7 @@ void TkivButtonedEdit::QelButtonClick(bool withSender)
 void TkivButtonedEdit::CheckTextInList()
 {
     TInputPara *p = QelInputPara();
-    if (!QelAutoOpen || !QelAutoSearch)
+    if (!QelAutoOpen || !QelAutoSearch || !QelNeeded())
         return;
     if (!m_dataSet->Active() && !QelkivGrid)
         RunSearch(TSearchSource::None, true, false);
@@ -1256,6 +1369,12 @@ bool TkivButtonedEdit::EnterPressed(QKeyEvent *e)
 void TkivButtonedEdit::keyPressEvent(QKeyEvent *e)
 {
     const int k = e->key();
+    if (k == Qt::Key_Tab || k == Qt::Key_Backtab) {
+        if (OnQelTabKeyDown)
+            OnQelTabKeyDown(this, e->modifiers() & Qt::ShiftModifier);
+        e->accept();
+        return;
+    }
     if (k == Qt::Key_Up || k == Qt::Key_Down) {
         if (!m_gridVisible && !QelkivGrid) {
             StartSearch(TSearchSource::Self);
@@ -1265,7 +1384,7 @@ void TkivButtonedEdit::keyPressEvent(QKeyEvent *e)
         if (m_gridVisible) {
             const int r = m_grid->Row() + (k == Qt::Key_Down ? 1 : -1);
             if (r >= 1 && r < m_grid->RowCount())
-                m_grid->setRow(r);
+                m_grid->KeySelectRow(r);
             e->accept();
             return;
         }
@@ -1304,13 +1423,31 @@ void TkivButtonedEdit::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
-    TQelLineEdit::keyPressEvent(e);
+    TkivButtonedEditBase::keyPressEvent(e);
+}
+
+void TkivButtonedEdit::focusInEvent(QFocusEvent *e)
+{
+    TkivButtonedEditBase::focusInEvent(e);
+    UpdateButtonVisible();
+    // Coming back from a menu or another window is not entering the edit.
+    if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    selectAll();
+    if (QelEnterClick)
+        QelButtonClick(true);
 }
 
 void TkivButtonedEdit::focusOutEvent(QFocusEvent *e)
 {
-    TQelLineEdit::focusOutEvent(e);
+    TkivButtonedEditBase::focusOutEvent(e);
+    // A context menu or another window taking the keyboard (the drop-down itself, where the
+    // window system activates it) is not leaving the edit.
+    if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason)
+        return;
     if (m_gridVisible)
         CloseUp(QelExitRead, false, Qt::NoModifier);
+    CheckTextInList();
+    UpdateButtonVisible();
     m_timer.setEnabled(false);
 }

@@ -45,18 +45,36 @@ public:
 
     // A form's own double-click handler; when set it replaces taking the row.
     std::function<void(TkivGridView *)> OnDblClick;
+    // Moves the current row as a key would (held back by the edit's QelSelectDelay).
+    void KeySelectRow(int row);
 
 protected:
+    // With the edit's QelSelectDelay a move by key, click or wheel that follows the previous
+    // one within 200 ms is refused; rows the program selects always pass.
+    bool SelectCell(int col, int row) override;
     void DrawCell(int col, int row, const QRect &rect, TGridDrawState state) override;
     void keyPressEvent(QKeyEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
 
 private:
+    // Runs a move the user makes, so SelectCell applies the delay to it.
+    template <class F> void userMove(F move)
+    {
+        const bool was = m_userMove;
+        m_userMove = true;
+        move();
+        m_userMove = was;
+    }
+
     TkivButtonedEdit *m_edit;
     TColor m_gradStart = clWhite;
+    bool m_userMove = false;
+    bool m_moved = false;
+    qint64 m_lastMoveMs = 0;
 };
 
 // One list row: the values of the row's fields in the order of TkivButtonedEdit's
@@ -70,7 +88,9 @@ struct TQelDictColumn {
     int Align = 0; // 0 left, 1 right, 2 centre
 };
 
-class TkivButtonedEdit : public TQelLineEdit
+using TkivButtonedEditBase = TQelLabelled<TQelLineEdit>;
+
+class TkivButtonedEdit : public TkivButtonedEditBase
 {
     Q_OBJECT
 public:
@@ -117,8 +137,19 @@ public:
     bool QelAvergeWidth = true;
     bool QelFillWidth = false;
     bool QelHorzWheel = false;
+    // The system's default keyboard layout is active while the drop-down is being shown.
     bool QelTopIme = false;
+    // The drop-down holds back a key, click or wheel move within 200 ms of the previous one.
+    bool QelSelectDelay = true;
     bool QelDbClickNext = false;
+    // Entering the edit presses the button.
+    bool QelEnterClick = false;
+    // The button shows with QelHasButton, and with QelHideIcon only while the edit has the
+    // focus or the mouse.
+    bool QelHasButton() const { return m_hasButton; }
+    void setQelHasButton(bool on);
+    bool QelHideIcon() const { return m_hideIcon; }
+    void setQelHideIcon(bool on);
     TColor QelDropBoxColor = clBlue;
     int QelDropDownWidth = 400;
     int QelDropDownHeight = 180;
@@ -128,9 +159,19 @@ public:
     void setQelSkinData(TkivSkinData *skin);
     int QelSearchWaitMs() const { return m_searchWaitMs; }
     void setQelSearchWaitMs(int ms);
+    // A height applied by Loaded (when above 0); the height lock keeps 19 all the same.
+    int QelHeight() const { return m_qelHeight; }
+    void setQelHeight(int h);
 
     bool QelButtonClicking() const { return m_buttonClicking; }
     bool QelDropVisible() const { return m_gridVisible; }
+    void setQelDropVisible(bool on)
+    {
+        if (on)
+            DropDown();
+        else
+            CloseUp(false, false, Qt::NoModifier);
+    }
     QString QelValue() const { return GetValue(QString()); }
     void setQelValue(const QString &v) { SetValue(v, false); }
     const QStringList &QelValues() const { return m_values; }
@@ -155,8 +196,12 @@ public:
     TOnShowHideGrid OnQelHideGrid;
     TOnShowGridSize OnQelShowGridSize;
     TOnFormFocus OnQelFormFocus;
+    // A Tab that reaches the edit (QelWantTabs) goes to the form through this, and no further.
+    TOnTabKeyDown OnQelTabKeyDown;
     // Starts as DoDblClickNext; a form that sets its own handler replaces it.
     std::function<void(QObject *Sender)> OnDblClick;
+
+    void Loaded() override;
 
     // ---- operations
     bool OpenDict(const QString &sql);
@@ -188,6 +233,7 @@ public:
     void FillDropDownGrid(const QString &SearchText);
     void ShowDropDown() { RunSearch(TSearchSource::Timer, true, true); }
     void QelButtonClick(bool withSender = true);
+    // Leaving a required lookup: a text that matches no row is cleared and marked in error.
     void CheckTextInList();
     // With QelDbClickNext: takes the row after the drop-down's current one.
     void DoDblClickNext(QObject *Sender);
@@ -202,7 +248,10 @@ protected:
     void TextChanged() override;
     void keyPressEvent(QKeyEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
+    void enterEvent(QEnterEvent *e) override;
+    void leaveEvent(QEvent *e) override;
     void changeEvent(QEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void hideEvent(QHideEvent *e) override;
@@ -219,8 +268,11 @@ private:
     bool AskBeforeSet(const QString &value);
     void WriteText(const QString &text);
     void Selected();
-    QString FieldText(const QString &name, const QString &value) const;
+    // Whether QelFloatFormat applies to the rows' field of that name (float, currency, single).
+    bool FloatField(const QString &name) const;
+    QString FloatText(const QString &value) const;
     void UpdateButtonImage();
+    void UpdateButtonVisible();
     void LoadButtonImages();
     // Copies an open query's recordset into target through the persisted form.
     static bool CopyRecordset(TADOQuery *from, TADOQuery *target);
@@ -234,6 +286,9 @@ private:
     TTimer m_timer;
     TkivSkinData *m_skin = nullptr;
     int m_searchWaitMs = 500;
+    int m_qelHeight = 0;
+    bool m_hasButton = true;
+    bool m_hideIcon = false;
     std::vector<TQelDictColumn> m_dict;
     QStringList m_listNames;
     std::vector<TQelListRow> m_rows;

@@ -9,6 +9,7 @@
 #include "platform/appserver/app_server.h"
 #include "platform/vcl/timer.h"
 #include "platform/vcl/widgets/message_box.h"
+#include "platform/win/widgets/keyboard_layout.h"
 #include "tests/controls/grids/edits/edit_test_support.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/test_owner.h"
@@ -702,6 +703,230 @@ TEST_F(LookupEdit, LeavingTheEditDropsThePendingSearch)
     EXPECT_FALSE(edit->SearchTimer().Enabled());
     TimerControl::FireAll();
     EXPECT_TRUE(sent.isEmpty());
+}
+
+TEST_F(LookupEdit, SelectDelayHoldsBackQuickMovesByKeyAndMouse)
+{
+    qint64 now = 100000;
+    SetTickSource([&] { return now; });
+    dropAll(kMany);
+    TkivGridView *g = edit->QelDropDownGrid();
+    auto down = [g] {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(g, &e);
+    };
+    ASSERT_EQ(g->Row(), 1);
+    down();
+    EXPECT_EQ(g->Row(), 2) << "the first move passes";
+    down();
+    EXPECT_EQ(g->Row(), 2) << "a second move at once is held back";
+    now += 199;
+    down();
+    EXPECT_EQ(g->Row(), 2);
+    now += 1;
+    down();
+    EXPECT_EQ(g->Row(), 3);
+    // The edit's arrow and a click are moves of the user too.
+    edittest::typeKey(Qt::Key_Down);
+    EXPECT_EQ(g->Row(), 3);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, g->CellRect(1, 5).center());
+    EXPECT_EQ(g->Row(), 3);
+    now += 200;
+    edittest::typeKey(Qt::Key_Down);
+    EXPECT_EQ(g->Row(), 4);
+    now += 200;
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, g->CellRect(1, 5).center());
+    EXPECT_EQ(g->Row(), 5);
+    // The program's own selections are never held back.
+    g->setRow(9);
+    EXPECT_EQ(g->Row(), 9);
+    edit->QelSelectDelay = false;
+    down();
+    down();
+    EXPECT_EQ(g->Row(), 11);
+    SetTickSource({});
+}
+
+TEST_F(LookupEdit, TopImeShowsTheDropDownUnderTheDefaultLayout)
+{
+    const QString own = QStringLiteral("zz_IME");
+    qel::win::ActivateKeyboardLayout(own);
+    QStringList seen;
+    qel::win::SetKeyboardLayoutObserver([&](const QString &layout) {
+        seen << layout + (edit->QelDropDownGrid()->isVisible() ? QStringLiteral("/shown") : QStringLiteral("/hidden"));
+    });
+    for (bool top : {false, true}) {
+        SCOPED_TRACE(top);
+        seen.clear();
+        edit->QelTopIme = top;
+        dropAll(kLookup);
+        const QStringList expected = top ? QStringList{qel::win::DefaultKeyboardLayout() + QStringLiteral("/hidden"),
+                                                       own + QStringLiteral("/shown")}
+                                         : QStringList{};
+        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(qel::win::GetKeyboardLayout(), own);
+        edit->CloseUp(false, false, Qt::NoModifier);
+    }
+    qel::win::SetKeyboardLayoutObserver({});
+}
+
+// Leaving a required lookup checks the typed text against the rows.
+TEST_F(LookupEdit, LeavingARequiredEditClearsATextNotInTheList)
+{
+    QLineEdit next(&form);
+    next.show();
+    struct Case {
+        bool needed;
+        const char *typed;
+        const char *text;
+        const char *key;
+        bool error;
+    } cases[] = {{true, "外科", "外科", "5", false},
+                 {true, "nosuch", "", "", true},
+                 {true, "", "", "", true},
+                 {false, "nosuch", "nosuch", "", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        edit->setQelNeeded(c.needed);
+        edit->SetError(false, QString());
+        edittest::focusOn(edit);
+        edit->InitValue(QString(), QString::fromUtf8(c.typed));
+        edittest::focusOn(&next);
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(edit->QelValue(), QString::fromUtf8(c.key));
+        EXPECT_EQ(edit->QelErrorState(), c.error);
+    }
+    EXPECT_EQ(sent.size(), 1) << "the rows are opened once, with no typed text";
+    EXPECT_TRUE(sent.value(0).contains(QStringLiteral("'%%'")));
+}
+
+TEST_F(LookupEdit, TabGoesToTheFormWhenTheEditWantsTabs)
+{
+    QLineEdit next(&form);
+    next.show();
+    QList<bool> shifts;
+    edit->OnQelTabKeyDown = [&](QObject *sender, bool shiftPressed) {
+        EXPECT_EQ(sender, edit);
+        shifts << shiftPressed;
+    };
+    struct Case {
+        bool wantTabs;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QList<bool> told;
+        bool stays;
+    } cases[] = {{true, Qt::Key_Tab, Qt::NoModifier, {false}, true},
+                 {true, Qt::Key_Backtab, Qt::ShiftModifier, {true}, true},
+                 {true, Qt::Key_Tab, Qt::ControlModifier, {}, true},
+                 {false, Qt::Key_Tab, Qt::NoModifier, {}, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.key) + int(c.mods));
+        shifts.clear();
+        edit->setQelWantTabs(c.wantTabs);
+        edittest::focusOn(edit);
+        QKeyEvent press(QEvent::KeyPress, c.key, c.mods, QStringLiteral("\t"));
+        QApplication::sendEvent(edit, &press);
+        EXPECT_EQ(shifts, c.told);
+        EXPECT_EQ(QApplication::focusWidget() == edit, c.stays);
+    }
+}
+
+TEST_F(LookupEdit, HeightIsLockedAt19AndQelHeightAppliesOnLoading)
+{
+    edit->resize(200, 30);
+    EXPECT_EQ(edit->height(), 19);
+    edit->setQelHeight(30);
+    EXPECT_EQ(edit->height(), 19) << "the lock wins";
+    edit->setQelLockHeight(false);
+    edit->setQelHeight(28);
+    EXPECT_EQ(edit->height(), 28);
+    edit->resize(200, 40);
+    edit->QelDropDownGrid()->setGradientStartColor(clRed);
+    edit->Loaded();
+    EXPECT_EQ(edit->height(), 28);
+    EXPECT_EQ(edit->QelDropDownGrid()->GradientStartColor(), clWhite);
+    EXPECT_TRUE(edit->QelDropDownGrid()->Options() & goColSizing);
+}
+
+TEST_F(LookupEdit, ButtonShowsAsHasButtonAndHideIconSayAndEnterClickPressesIt)
+{
+    TimerControl::SetManual(true);
+    QLineEdit next(&form);
+    next.show();
+    edittest::focusOn(&next);
+    struct Case {
+        bool hasButton, hideIcon;
+        bool away, focused;
+    } cases[] = {{true, false, true, true}, {true, true, false, true}, {false, false, false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.hasButton * 2 + c.hideIcon);
+        edit->setQelHasButton(c.hasButton);
+        edit->setQelHideIcon(c.hideIcon);
+        EXPECT_EQ(edit->Button()->isVisible(), c.away);
+        edittest::focusOn(edit);
+        EXPECT_EQ(edit->Button()->isVisible(), c.focused);
+        edittest::focusOn(&next);
+        EXPECT_EQ(edit->Button()->isVisible(), c.away);
+    }
+    edit->setQelHasButton(true);
+    edit->QelEnterClick = true;
+    edit->setText(QStringLiteral("nk"));
+    edittest::focusOn(edit);
+    EXPECT_TRUE(edit->QelDropVisible());
+    EXPECT_EQ(edit->QelDropDownGrid()->RowCount(), 6) << "the button lists every row";
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("nk"));
+}
+
+// Columns widen to their widest text + 5, however the fill skips measuring.
+TEST_F(LookupEdit, AutoWidthFollowsTheWidestText)
+{
+    struct Case {
+        QString sql, fields;
+    } cases[] = {{kLookup, QStringLiteral("code|name|pinyin|wb")}, {kMany, QStringLiteral("name|code")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fields.toStdString());
+        edit->QelShowField = c.fields;
+        edit->QelInputPara()->setQelFieldSQL(c.sql);
+        edit->RunSearch(TkivButtonedEdit::TSearchSource::Self, true, false);
+        TkivGridView *g = edit->QelDropDownGrid();
+        const QFontMetrics fm(g->font());
+        ASSERT_GT(g->RowCount(), 5);
+        for (int col = 0; col < g->ColCount(); ++col) {
+            int widest = 0;
+            for (int r = 0; r < g->RowCount(); ++r)
+                widest = std::max(widest, fm.horizontalAdvance(g->Cells(col, r)) + 5);
+            EXPECT_EQ(g->ColWidths(col), widest) << col;
+        }
+    }
+}
+
+// A fill reuses the rows of the last one: a new search shows only its own rows, from the top.
+TEST_F(LookupEdit, ANewSearchShowsOnlyItsRowsFromTheTop)
+{
+    edit->QelShowField = QStringLiteral("code|name");
+    dropAll(kMany);
+    TkivGridView *g = edit->QelDropDownGrid();
+    g->setRow(30);
+    ASSERT_GT(g->TopRow(), 1);
+    edit->CloseUp(false, false, Qt::NoModifier);
+    edit->QelShowField = QStringLiteral("name");
+    edit->InitValue(QString(), QStringLiteral("row 4"));
+    edit->RunSearch(TkivButtonedEdit::TSearchSource::Timer, true, false);
+    ASSERT_EQ(g->RowCount(), 12);
+    EXPECT_EQ(g->ColCount(), 1);
+    EXPECT_EQ(g->Row(), 1);
+    EXPECT_EQ(g->TopRow(), 1);
+    QStringList shown;
+    for (int r = 0; r < g->RowCount(); ++r)
+        shown << g->Cells(0, r) + QLatin1Char('|') + g->Cells(1, r);
+    EXPECT_EQ(shown.first(), QStringLiteral("name|"));
+    EXPECT_EQ(shown[1], QStringLiteral("row 4|"));
+    EXPECT_EQ(shown.last(), QStringLiteral("row 49|"));
+
+    edit->InitValue(QString(), QStringLiteral("nothing like it"));
+    edit->RunSearch(TkivButtonedEdit::TSearchSource::Timer, true, false);
+    EXPECT_EQ(g->RowCount(), 2);
+    EXPECT_EQ(g->Cells(0, 1), QString());
 }
 
 } // namespace
