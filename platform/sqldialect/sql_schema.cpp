@@ -6,9 +6,24 @@
 namespace qel::sqldialect
 {
 
+namespace
+{
+// The lower-case key of a name; names already in lower-case ASCII, as most are, are
+// shared instead of copied.
+QString foldedName(const QString &name)
+{
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || (u >= 'A' && u <= 'Z'))
+            return name.toLower();
+    }
+    return name;
+}
+} // namespace
+
 const SqliteSchema::Table *SqliteSchema::table(const QString &name) const
 {
-    const QString key = name.toLower();
+    const QString key = foldedName(name);
     auto it = m_tables.constFind(key);
     if (it != m_tables.constEnd())
         return it->names.isEmpty() ? nullptr : &*it;
@@ -29,7 +44,8 @@ const SqliteSchema::Table *SqliteSchema::table(const QString &name) const
         }
     }
     sqlite3_finalize(stmt);
-    it = m_tables.insert(key, t);
+    // The name may point into a request's text (a token): keep a copy of its own.
+    it = m_tables.insert(QString(key.constData(), key.size()), t);
     return it->names.isEmpty() ? nullptr : &*it;
 }
 
@@ -39,7 +55,7 @@ std::optional<SqlType> SqliteSchema::columnType(const QString &tableName,
     const Table *t = table(tableName);
     if (!t)
         return std::nullopt;
-    auto it = t->types.constFind(column.toLower());
+    auto it = t->types.constFind(foldedName(column));
     if (it == t->types.constEnd())
         return std::nullopt;
     return *it;

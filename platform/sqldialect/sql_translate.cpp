@@ -8,6 +8,7 @@
 #include <QCache>
 #include <QRegularExpression>
 #include <QStringBuilder>
+#include <QVarLengthArray>
 #include <atomic>
 #include <deque>
 #include <mutex>
@@ -139,6 +140,18 @@ struct CatalogView {
     "FROM sqlite_master AS m WHERE m.type IN ('table', 'view') AND substr(m.name, 1, 7) <> "       \
     "'sqlite_'"
 
+// Names equal ignoring case; a case-insensitive comparison maps each UTF-16 unit to one,
+// so names of other lengths differ.
+bool sameName(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool sameName(QStringView a, QLatin1String b)
+{
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 const CatalogView *catalogView(const QString &name)
 {
     static const std::vector<CatalogView> views = {
@@ -195,7 +208,7 @@ const CatalogView *catalogView(const QString &name)
           {"IS_NULLABLE", "varchar(3)"}}},
     };
     for (const CatalogView &v : views)
-        if (name.compare(QLatin1String(v.name), Qt::CaseInsensitive) == 0)
+        if (sameName(name, QLatin1String(v.name)))
             return &v;
     return nullptr;
 }
@@ -1585,10 +1598,10 @@ QString Translator::objectName(QString *plainName)
 const Source *Translator::findSource(const Scope &scope, const QString &name) const
 {
     for (const Source &s : scope.sources)
-        if (!s.alias.isEmpty() && s.alias.compare(name, Qt::CaseInsensitive) == 0)
+        if (!s.alias.isEmpty() && sameName(s.alias, name))
             return &s;
     for (const Source &s : scope.sources)
-        if (s.alias.isEmpty() && !s.derived && s.table.compare(name, Qt::CaseInsensitive) == 0)
+        if (s.alias.isEmpty() && !s.derived && sameName(s.table, name))
             return &s;
     return nullptr;
 }
@@ -1599,7 +1612,7 @@ std::optional<SqlType> Translator::resolve(const Scope *scope, const QString &qu
     auto lookup = [&](const Source &s) -> std::optional<SqlType> {
         if (s.derived) {
             for (int i = 0; i < s.names.size(); ++i)
-                if (s.names[i].compare(column, Qt::CaseInsensitive) == 0)
+                if (sameName(s.names[i], column))
                     return i < int(s.types.size()) ? s.types[size_t(i)] : SqlType();
             return std::nullopt;
         }
@@ -2342,25 +2355,31 @@ Ex Translator::primary(const Scope &s)
 
 Ex Translator::columnRef(const Scope &s)
 {
-    QStringList parts;
+    // Pointers to the token texts: no list is built for a reference.
+    QVarLengthArray<const QString *, 4> parts;
     for (;;) {
         const Token &t = take();
         if (t.kind != Token::Word && t.kind != Token::QuotedId)
             syntax(QStringLiteral("expected a name"));
-        parts << t.text;
+        parts.append(&t.text);
         if (!(peek().isOp(".") && (peek(1).kind == Token::Word || peek(1).kind == Token::QuotedId)))
             break;
         ++m_pos;
     }
-    if (parts.size() > 2) {
-        if (parts[parts.size() - 3].compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0)
-            unsupported(parts.join(QLatin1Char('.')));
-        parts = parts.mid(parts.size() - 2);
+    const qsizetype n = parts.size();
+    if (n > 2 && !sameName(*parts[n - 3], QLatin1String("dbo"))) {
+        QStringList all;
+        for (const QString *p : parts)
+            all << *p;
+        unsupported(all.join(QLatin1Char('.')));
     }
     Ex e;
-    e.name = parts.last();
-    const QString qualifier = parts.size() == 2 ? parts.first() : QString();
-    e.sql = (qualifier.isEmpty() ? QString() : ident(qualifier) % QLatin1Char('.')) % ident(e.name);
+    e.name = *parts[n - 1];
+    const QString qualifier = n >= 2 ? *parts[n - 2] : QString();
+    if (qualifier.isEmpty())
+        e.sql = ident(e.name);
+    else
+        e.sql = ident(qualifier) % QLatin1Char('.') % ident(e.name);
     e.type = resolve(&s, qualifier, e.name).value_or(SqlType());
     return e;
 }
