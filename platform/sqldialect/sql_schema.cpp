@@ -1,6 +1,5 @@
 #include "platform/sqldialect/sql_schema.h"
 
-#include <QRegularExpression>
 #include <sqlite3.h>
 
 namespace qel::sqldialect
@@ -67,7 +66,7 @@ QStringList SqliteSchema::columns(const QString &tableName) const
     return t ? t->names : QStringList();
 }
 
-QString SqliteSchema::viewBase(const QString &view, QString *condition) const
+QString SqliteSchema::viewSql(const QString &view) const
 {
     sqlite3_stmt *stmt = nullptr;
     QString sql;
@@ -81,26 +80,7 @@ QString SqliteSchema::viewBase(const QString &view, QString *condition) const
             sql = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
     }
     sqlite3_finalize(stmt);
-    static const QRegularExpression shape(
-        QStringLiteral(R"(^\s*create\s+view\s+\S+\s+as\s+select\s+(.+?)\s+from\s+)"
-                       R"(([A-Za-z_]\w*|\[[^\]]+\])\s*(?:where\s+(.+?))?\s*;?\s*$)"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression plainColumn(QStringLiteral(R"(^\s*(\*|[A-Za-z_]\w*)\s*$)"));
-    static const QRegularExpression otherClause(
-        QStringLiteral(R"(\b(join|group|having|union|order|distinct|top|limit|select)\b)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto m = shape.match(sql);
-    if (!m.hasMatch() || otherClause.match(m.captured(3)).hasMatch())
-        return {};
-    for (const QString &c : m.captured(1).split(QLatin1Char(',')))
-        if (!plainColumn.match(c).hasMatch())
-            return {};
-    QString base = m.captured(2);
-    if (base.startsWith(QLatin1Char('[')))
-        base = base.mid(1, base.size() - 2);
-    if (condition)
-        *condition = m.captured(3);
-    return base;
+    return sql;
 }
 
 } // namespace qel::sqldialect

@@ -348,6 +348,129 @@ void literalArg(ProcArg &arg, Token::Kind kind, const QString &text, bool negati
         arg.value = arg.text.toDouble();
 }
 
+// A view read back from the statement that created it (SQLite text, as the rewriter
+// wrote it): what an update or delete through it changes.
+struct ViewShape {
+    struct Column {
+        QString name; // the view's column name
+        QString sql;  // its SQLite text over the base table
+        QString base; // the base table's column; empty for a derived column
+    };
+    QString table;     // the base table
+    QString alias;     // the base table's alias inside the view; empty when none
+    QString condition; // SQLite text; empty when none
+    bool star = false; // `select *`: the view's names are the table's
+    std::vector<Column> columns;
+    QString refusal; // what keeps rows from being changed through it; empty when nothing
+};
+
+ViewShape readView(const QString &createSql)
+{
+    ViewShape v;
+    const TokenizeResult r = tokenize(createSql);
+    if (!r.ok) {
+        v.refusal = QStringLiteral("unreadable definition");
+        return v;
+    }
+    const std::vector<Token> &t = r.tokens;
+    // Token texts point into createSql: the shape keeps copies.
+    auto own = [](const QString &s) { return QString(s.constData(), s.size()); };
+    auto text = [&](size_t from, size_t to) {
+        return createSql.mid(t[from].pos, t[to].pos - t[from].pos).trimmed();
+    };
+    size_t i = 0;
+    while (i < t.size() && !t[i].is("select"))
+        ++i;
+    if (i == t.size()) {
+        v.refusal = QStringLiteral("unreadable definition");
+        return v;
+    }
+    ++i;
+    // The select list, item by item, up to the from.
+    int depth = 0;
+    size_t itemStart = i;
+    auto item = [&](size_t from, size_t to) {
+        if (to - from == 1 && t[from].isOp("*")) {
+            v.star = true;
+            return;
+        }
+        if (to - from == 3 && t[from + 1].isOp(".") && t[from + 2].isOp("*")) {
+            v.star = true;
+            return;
+        }
+        ViewShape::Column c;
+        size_t end = to;
+        if (to - from >= 3 && t[to - 2].is("as")) {
+            c.name = own(t[to - 1].text);
+            end = to - 2;
+        }
+        c.sql = text(from, end);
+        auto isName = [&](size_t k) {
+            return t[k].kind == Token::Word || t[k].kind == Token::QuotedId;
+        };
+        if (end - from == 1 && isName(from))
+            c.base = own(t[from].text);
+        else if (end - from == 3 && isName(from) && t[from + 1].isOp(".") && isName(from + 2))
+            c.base = own(t[from + 2].text);
+        if (c.name.isEmpty())
+            c.name = c.base;
+        v.columns.push_back(c);
+    };
+    for (;; ++i) {
+        const Token &k = t[i];
+        if (k.kind == Token::End) {
+            v.refusal = QStringLiteral("no table");
+            return v;
+        }
+        if (k.isOp("("))
+            ++depth;
+        else if (k.isOp(")"))
+            --depth;
+        if (depth)
+            continue;
+        if (isOneOf(k, {"distinct", "top"})) {
+            v.refusal = own(k.text);
+            return v;
+        }
+        if (k.isOp(",") || k.is("from")) {
+            item(itemStart, i);
+            itemStart = i + 1;
+        }
+        if (k.is("from"))
+            break;
+    }
+    ++i;
+    if (t[i].kind != Token::Word && t[i].kind != Token::QuotedId) {
+        v.refusal = QStringLiteral("a derived table");
+        return v;
+    }
+    v.table = own(t[i++].text);
+    if (t[i].is("as"))
+        ++i;
+    if (t[i].kind == Token::QuotedId || (t[i].kind == Token::Word && !(t[i].flags & Token::Reserved)))
+        v.alias = own(t[i++].text);
+    if (t[i].is("where")) {
+        const size_t from = ++i;
+        depth = 0;
+        for (; t[i].kind != Token::End; ++i) {
+            if (t[i].isOp("("))
+                ++depth;
+            else if (t[i].isOp(")"))
+                --depth;
+            else if (depth == 0 && isOneOf(t[i], {"group", "having", "union", "except",
+                                                  "intersect", "order", "limit"}))
+                break;
+        }
+        v.condition = text(from, i);
+    }
+    if (t[i].kind != Token::End && !t[i].isOp(";"))
+        v.refusal = t[i].isOp(",") || t[i].is("join") || t[i].is("inner") || t[i].is("left") ||
+                            t[i].is("right") || t[i].is("cross") || t[i].is("full")
+                        ? QStringLiteral("more than one table")
+                        : own(t[i].text);
+    return v;
+}
+
 class Translator
 {
 public:
@@ -491,6 +614,8 @@ private:
     Ex sign(const Scope &s);
     Ex primary(const Scope &s);
     Ex columnRef(const Scope &s);
+    std::optional<ViewShape> changedView(const QString &name) const;
+    QString viewColumn(const QString &column, int pos) const;
     Ex function(const QString &name, int namePos, const Scope &s);
     Ex convert(const SqlType &target, int declaredLength, const Ex &value, const Ex *style);
     Ex caseExpr(const Scope &s);
@@ -544,6 +669,13 @@ private:
     Shaping *m_shaping = nullptr;
     int m_guard = -1;
     bool m_guardValue = true;
+    // Views created earlier in this script, by lower-cased name: their create statements.
+    QHash<QString, QString> m_createdViews;
+    // While an update or delete through a view is read: the view, and the scope where
+    // its column names stand for the base table's.
+    const ViewShape *m_view = nullptr;
+    const Scope *m_viewScope = nullptr;
+    QString m_viewName;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -868,6 +1000,17 @@ void Translator::updateStatement()
     const QString table = targetSource ? targetSource->table : targetName;
     if (targetSource && targetSource->derived)
         unsupported(QStringLiteral("update of a derived table"));
+    // Through a view over one table, the table's rows that the view shows change.
+    const std::optional<ViewShape> view =
+        from.isEmpty() ? changedView(targetName) : std::optional<ViewShape>();
+    if (view && !view->refusal.isEmpty())
+        unsupported(QStringLiteral("update through view %1 with %2").arg(targetName, view->refusal),
+                    start);
+    if (view) {
+        m_view = &*view;
+        m_viewScope = &scope;
+        m_viewName = targetName;
+    }
 
     QStringList columns, values;
     do {
@@ -881,6 +1024,8 @@ void Translator::updateStatement()
             parts << p.text;
         } while (acceptOp("."));
         const QString column = parts.last();
+        const QString columnSql = m_view ? viewColumn(column, m_t[size_t(m_pos - 1)].pos)
+                                         : ident(column);
         QString op;
         for (const char *compound : {"+", "-", "*", "/"}) {
             if (peek().isOp(compound) && peek(1).isOp("=")) {
@@ -892,13 +1037,13 @@ void Translator::updateStatement()
         Ex v = expr(scope);
         if (!op.isEmpty()) {
             Ex self;
-            self.sql = ident(column);
+            self.sql = columnSql;
             if (m_schema)
                 self.type = m_schema->columnType(table, column).value_or(SqlType());
             v = arith(self, op, v, peek().pos);
         }
         v = stored(v, table, column);
-        columns << ident(column);
+        columns << columnSql;
         values << v.sql;
     } while (acceptOp(","));
     if (afterFrom >= 0) {
@@ -912,17 +1057,19 @@ void Translator::updateStatement()
     if (peek().is("option") || peek().is("output"))
         unsupported(peek().text);
 
+    m_view = nullptr;
+    m_viewScope = nullptr;
+
     QString sql;
     if (!targetSource) {
-        // Through a view over one table, the table's rows that the view shows change.
-        QString viewCondition;
-        const QString base =
-            m_schema && from.isEmpty() ? m_schema->viewBase(targetName, &viewCondition) : QString();
-        if (!base.isEmpty() && !viewCondition.isEmpty())
-            where = where.isEmpty() ? viewCondition
-                                    : QLatin1Char('(') % viewCondition % QStringLiteral(") AND (") %
+        if (view && !view->condition.isEmpty())
+            where = where.isEmpty() ? view->condition
+                                    : QLatin1Char('(') % view->condition % QStringLiteral(") AND (") %
                                           where % QLatin1Char(')');
-        sql = QStringLiteral("UPDATE ") % (base.isEmpty() ? target : ident(base)) %
+        sql = QStringLiteral("UPDATE ") %
+              (view ? ident(view->table) %
+                          (view->alias.isEmpty() ? QString() : QStringLiteral(" AS ") % ident(view->alias))
+                    : target) %
               QStringLiteral(" SET ");
         for (int i = 0; i < columns.size(); ++i) {
             if (i)
@@ -988,15 +1135,29 @@ void Translator::deleteStatement()
         Source s;
         s.table = targetName;
         scope.sources.push_back(s);
-        QString viewCondition;
-        const QString base = m_schema ? m_schema->viewBase(targetName, &viewCondition) : QString();
-        sql = QStringLiteral("DELETE FROM ") % (base.isEmpty() ? target : ident(base));
+        // Through a view over one table, the table's rows that the view shows go.
+        const std::optional<ViewShape> view = changedView(targetName);
+        if (view && !view->refusal.isEmpty())
+            unsupported(
+                QStringLiteral("delete through view %1 with %2").arg(targetName, view->refusal),
+                start);
+        sql = QStringLiteral("DELETE FROM ") %
+              (view ? ident(view->table) %
+                          (view->alias.isEmpty() ? QString() : QStringLiteral(" AS ") % ident(view->alias))
+                    : target);
         QString where;
+        if (view) {
+            m_view = &*view;
+            m_viewScope = &scope;
+            m_viewName = targetName;
+        }
         if (accept("where"))
             where = expr(scope).sql;
-        if (!viewCondition.isEmpty())
-            where = where.isEmpty() ? viewCondition
-                                    : QLatin1Char('(') % viewCondition % QStringLiteral(") AND (") %
+        m_view = nullptr;
+        m_viewScope = nullptr;
+        if (view && !view->condition.isEmpty())
+            where = where.isEmpty() ? view->condition
+                                    : QLatin1Char('(') % view->condition % QStringLiteral(") AND (") %
                                           where % QLatin1Char(')');
         if (!where.isEmpty())
             sql += QStringLiteral(" WHERE ") + where;
@@ -1015,6 +1176,8 @@ void Translator::ddlStatement()
     int depth = 0;
     bool first = true;
     const bool createTable = peek().is("create") && peek(1).is("table");
+    const bool createView = peek().is("create") && peek(1).is("view");
+    QString createdView;
     // Text columns compare as SQL Server's default collation does (case-insensitive,
     // trailing blanks ignored), so keys refuse case duplicates and indexes serve lookups.
     auto textColumnType = [&](const Token &t) {
@@ -1081,6 +1244,9 @@ void Translator::ddlStatement()
                 out << QStringLiteral("COLLATE QELCI");
             continue;
         }
+        if (createView && out.size() == 2 &&
+            (t.kind == Token::Word || t.kind == Token::QuotedId))
+            createdView = t.text;
         if (t.isOp("("))
             ++depth;
         if (t.isOp(")"))
@@ -1106,6 +1272,9 @@ void Translator::ddlStatement()
     Statement st;
     st.sql = out.join(QLatin1Char(' '));
     st.sql.replace(QStringLiteral(" . "), QStringLiteral("."));
+    // Later statements of the script may change rows through the view before it exists.
+    if (!createdView.isEmpty())
+        m_createdViews.insert(createdView.toLower(), st.sql);
     add(std::move(st));
     m_script.changesSchema = true;
 }
@@ -1130,7 +1299,8 @@ int Translator::scanClause(std::initializer_list<const char *> stops) const
             } else if (caseDepth == 0) {
                 if (t.isOp(";"))
                     return i;
-                if (isOneOf(t, stops) || (t.kind == Token::Word && startsStatement(t)))
+                // The stops are keywords: other words need no comparing.
+                if (t.flags && (isOneOf(t, stops) || startsStatement(t)))
                     return i;
             }
         }
@@ -2381,7 +2551,44 @@ Ex Translator::columnRef(const Scope &s)
     else
         e.sql = ident(qualifier) % QLatin1Char('.') % ident(e.name);
     e.type = resolve(&s, qualifier, e.name).value_or(SqlType());
+    if (m_view && !m_view->star &&
+        (qualifier.isEmpty() ? &s == m_viewScope : sameName(qualifier, m_viewName))) {
+        for (const ViewShape::Column &c : m_view->columns) {
+            if (sameName(c.name, e.name)) {
+                e.sql = c.base.isEmpty() ? QLatin1Char('(') % c.sql % QLatin1Char(')') : c.sql;
+                break;
+            }
+        }
+    }
     return e;
+}
+
+std::optional<ViewShape> Translator::changedView(const QString &name) const
+{
+    auto it = m_createdViews.constFind(name.toLower());
+    const QString sql = it != m_createdViews.constEnd() ? *it
+                        : m_schema                       ? m_schema->viewSql(name)
+                                                         : QString();
+    if (sql.isEmpty())
+        return std::nullopt;
+    return readView(sql);
+}
+
+// The base table's column that an updated column of the view (m_view) stands for.
+QString Translator::viewColumn(const QString &column, int pos) const
+{
+    if (!m_view->star) {
+        for (const ViewShape::Column &c : m_view->columns) {
+            if (!sameName(c.name, column))
+                continue;
+            if (c.base.isEmpty())
+                unsupported(QStringLiteral("update of the derived column %1 of view %2")
+                                .arg(column, m_viewName),
+                            pos);
+            return ident(c.base);
+        }
+    }
+    return ident(column);
 }
 
 std::vector<Ex> Translator::arguments(const Scope &s)
