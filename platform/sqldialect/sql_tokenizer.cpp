@@ -43,8 +43,10 @@ inline bool isWordChar(QChar c)
 
 bool isBlank(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
-           c == QChar(0x3000) || c == QChar(0xfeff);
+    const char16_t u = c.unicode();
+    if (u > ' ')
+        return u == 0x3000 || u == 0xfeff;
+    return u == ' ' || u == '\t' || u == '\r';
 }
 
 // The end of the /* comment */ starting at i (they nest); -1 when it does not end.
@@ -152,21 +154,22 @@ unsigned char keywordFlags(const QChar *p, qsizetype n)
     if (n < 2 || n > kMaxKeyword)
         return 0;
     char key[kMaxKeyword + 1];
+    unsigned h = 2166136261u; // keywordHash, while lower-casing
     for (qsizetype i = 0; i < n; ++i) {
         ushort u = p[i].unicode();
-        // No keyword holds a digit, "_" or a letter beyond ASCII: most names stop here.
-        if (u >= 0x80 || u == '_' || (u >= '0' && u <= '9'))
+        // Keywords are ASCII letters only: most names stop here.
+        u |= 0x20;
+        if (u < 'a' || u > 'z')
             return 0;
-        if (u >= 'A' && u <= 'Z')
-            u += 32;
         key[i] = char(u);
+        h = (h ^ u) * 16777619u;
     }
-    key[n] = 0;
     static const auto &keywordTable = keywordSlots();
-    for (unsigned i = keywordHash(key, int(n)) % kKeywordSlots; keywordTable[i];
-         i = (i + 1) % kKeywordSlots)
-        if (std::strcmp(keywordTable[i]->word, key) == 0)
+    for (unsigned i = h % kKeywordSlots; keywordTable[i]; i = (i + 1) % kKeywordSlots) {
+        const char *w = keywordTable[i]->word;
+        if (std::memcmp(w, key, size_t(n)) == 0 && w[n] == 0)
             return keywordTable[i]->flags;
+    }
     return 0;
 }
 
@@ -311,15 +314,26 @@ TokenizeResult tokenize(const QString &sql)
                     t.kind = Token::Go;
             }
         } else {
-            static const char *const twoChar[] = {"<=", ">=", "<>", "!=", "!<", "!>", "||"};
+            // Two-character operators: <= >= <> != !< !> ||
             t.kind = Token::Op;
             int len = 1;
             if (i + 1 < n) {
-                for (const char *op : twoChar) {
-                    if (c == QLatin1Char(op[0]) && s[i + 1] == QLatin1Char(op[1])) {
-                        len = 2;
-                        break;
-                    }
+                const char16_t next = s[i + 1].unicode();
+                switch (c.unicode()) {
+                case '<':
+                    len = next == '=' || next == '>' ? 2 : 1;
+                    break;
+                case '>':
+                    len = next == '=' ? 2 : 1;
+                    break;
+                case '!':
+                    len = next == '=' || next == '<' || next == '>' ? 2 : 1;
+                    break;
+                case '|':
+                    len = next == '|' ? 2 : 1;
+                    break;
+                default:
+                    break;
                 }
             }
             if (len == 1 && (c.unicode() >= 128 || !c.unicode() ||

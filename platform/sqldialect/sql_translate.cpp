@@ -1,3 +1,6 @@
+// String "+" builds in one allocation: the rewriter concatenates a lot.
+#define QT_USE_QSTRINGBUILDER
+
 #include "platform/sqldialect/sql_translate.h"
 
 #include "core/text/ansi_codec.h"
@@ -10,6 +13,7 @@
 #include <QStringBuilder>
 #include <QVarLengthArray>
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -144,7 +148,32 @@ struct CatalogView {
 // so names of other lengths differ.
 bool sameName(QStringView a, QStringView b)
 {
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+    if (a.size() != b.size())
+        return false;
+    // ASCII names, as most are, without Qt's case folding.
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x >= 0x80 || y >= 0x80)
+            return a.mid(i).compare(b.mid(i), Qt::CaseInsensitive) == 0;
+        if (x >= 'A' && x <= 'Z')
+            x += 32;
+        if (y >= 'A' && y <= 'Z')
+            y += 32;
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// A one-character operator among `ops`.
+bool isOneOfOps(const Token &t, const char *ops)
+{
+    if (t.kind != Token::Op || t.text.size() != 1)
+        return false;
+    const char16_t u = t.text[0].unicode();
+    return u < 128 && std::strchr(ops, char(u));
 }
 
 bool sameName(QStringView a, QLatin1String b)
@@ -2172,9 +2201,7 @@ Ex Translator::additive(const Scope &s)
     Ex l = multiplicative(s);
     for (;;) {
         const Token &t = peek();
-        if (t.kind != Token::Op || !(t.text == QLatin1String("+") || t.text == QLatin1String("-") ||
-                                     t.text == QLatin1String("&") || t.text == QLatin1String("|") ||
-                                     t.text == QLatin1String("^")))
+        if (!isOneOfOps(t, "+-&|^"))
             return l;
         if (peek(1).isOp("="))
             return l; // compound assignment of an update, handled there
@@ -2189,8 +2216,7 @@ Ex Translator::multiplicative(const Scope &s)
     Ex l = unary(s);
     for (;;) {
         const Token &t = peek();
-        if (t.kind != Token::Op || !(t.text == QLatin1String("*") || t.text == QLatin1String("/") ||
-                                     t.text == QLatin1String("%")))
+        if (!isOneOfOps(t, "*/%"))
             return l;
         if (peek(1).isOp("="))
             return l;
