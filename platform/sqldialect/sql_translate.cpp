@@ -500,6 +500,41 @@ ViewShape readView(const QString &createSql)
     return v;
 }
 
+// The schema as a script sees it while it is rewritten: tables it creates before using
+// them, over the database's own schema (which may be absent).
+class ScriptSchema : public Schema
+{
+public:
+    struct Table {
+        QStringList names;
+        std::vector<SqlType> types;
+    };
+    const Schema *base = nullptr;
+    QHash<QString, Table> created; // by lower-cased name
+
+    std::optional<SqlType> columnType(const QString &table, const QString &column) const override
+    {
+        auto it = created.constFind(table.toLower());
+        if (it == created.constEnd())
+            return base ? base->columnType(table, column) : std::nullopt;
+        for (qsizetype i = 0; i < it->names.size(); ++i)
+            if (it->names[i].compare(column, Qt::CaseInsensitive) == 0)
+                return it->types[size_t(i)];
+        return std::nullopt;
+    }
+    QStringList columns(const QString &table) const override
+    {
+        auto it = created.constFind(table.toLower());
+        if (it != created.constEnd())
+            return it->names;
+        return base ? base->columns(table) : QStringList();
+    }
+    QString viewSql(const QString &view) const override
+    {
+        return base ? base->viewSql(view) : QString();
+    }
+};
+
 class Translator
 {
 public:
@@ -682,6 +717,7 @@ private:
     const QString &m_source;
     std::vector<Token> m_t;
     const Schema *m_schema;
+    ScriptSchema m_scriptSchema; // m_schema once the script has created a table
     int m_pos = 0;
     std::deque<Scope> m_scopes;
     Script m_script;
@@ -1207,6 +1243,10 @@ void Translator::ddlStatement()
     const bool createTable = peek().is("create") && peek(1).is("table");
     const bool createView = peek().is("create") && peek(1).is("view");
     QString createdView;
+    // A table created here is known to the statements after it, before it exists.
+    QString createdTable;
+    ScriptSchema::Table createdColumns;
+    int lastColumnStart = -1;
     // Text columns compare as SQL Server's default collation does (case-insensitive,
     // trailing blanks ignored), so keys refuse case duplicates and indexes serve lookups.
     auto textColumnType = [&](const Token &t) {
@@ -1276,6 +1316,29 @@ void Translator::ddlStatement()
         if (createView && out.size() == 2 &&
             (t.kind == Token::Word || t.kind == Token::QuotedId))
             createdView = t.text;
+        if (createTable && out.size() == 2 &&
+            (t.kind == Token::Word || t.kind == Token::QuotedId))
+            createdTable = QString(t.text.constData(), t.text.size());
+        if (createTable && depth == 1 && out.size() >= 2 &&
+            (out.last() == QLatin1String("(") || out.last() == QLatin1String(",")) &&
+            (t.kind == Token::QuotedId ||
+             (t.kind == Token::Word && !isOneOf(t, {"constraint", "primary", "unique", "foreign",
+                                                     "check", "index"}))) &&
+            (peek(1).kind == Token::Word || peek(1).kind == Token::QuotedId)) {
+            // A column: its name, then its type with length or precision.
+            QString type = peek(1).text;
+            int k = 2;
+            if (peek(k).isOp("(")) {
+                while (peek(k).kind != Token::End && !peek(k).isOp(")"))
+                    type += peek(k++).text;
+                type += QLatin1Char(')');
+            }
+            createdColumns.names << QString(t.text.constData(), t.text.size());
+            createdColumns.types.push_back(typeFromName(type));
+            lastColumnStart = int(createdColumns.types.size()) - 1;
+        }
+        if (createTable && lastColumnStart >= 0 && t.is("not") && peek(1).is("null"))
+            createdColumns.types[size_t(lastColumnStart)].nullable = false;
         if (t.isOp("("))
             ++depth;
         if (t.isOp(")"))
@@ -1304,6 +1367,13 @@ void Translator::ddlStatement()
     // Later statements of the script may change rows through the view before it exists.
     if (!createdView.isEmpty())
         m_createdViews.insert(createdView.toLower(), st.sql);
+    if (!createdTable.isEmpty() && !createdColumns.names.isEmpty()) {
+        if (m_schema != &m_scriptSchema) {
+            m_scriptSchema.base = m_schema;
+            m_schema = &m_scriptSchema;
+        }
+        m_scriptSchema.created.insert(createdTable.toLower(), createdColumns);
+    }
     add(std::move(st));
     m_script.changesSchema = true;
 }
@@ -2295,11 +2365,27 @@ Ex Translator::arith(Ex l, const QString &op, const Ex &r, int pos)
             QLatin1String(fn) % QLatin1Char('(') % a % QStringLiteral(", ") % b % QLatin1Char(')');
         out.primary = true;
     };
-    // SQLite counts in 64 bits; SQL Server's int arithmetic stops at the int range.
-    const bool intResult = l.type.adoType == adInteger && r.type.adoType == adInteger;
-    const auto checkedInt = [](const QString &sql) -> QString {
-        return QStringLiteral("qel_store_int(") % sql %
-               QStringLiteral(", 'int', -2147483648, 2147483647)");
+    // SQLite counts in 64 bits; SQL Server's arithmetic on int, smallint and tinyint
+    // stays in the wider operand's type and stops at its range.
+    // The arguments of qel_store_int after the value.
+    const auto intRange = [](const SqlType &t) -> const char * {
+        switch (t.adoType) {
+        case adInteger:
+            return ", 'int', -2147483648, 2147483647)";
+        case adSmallInt:
+            return ", 'smallint', -32768, 32767)";
+        case adTinyInt:
+        case adUnsignedTinyInt:
+            return ", 'tinyint', 0, 255)";
+        default:
+            return nullptr;
+        }
+    };
+    const char *const range =
+        intRange(l.type) && intRange(r.type) ? intRange(dominantType(l.type, r.type)) : nullptr;
+    const bool intResult = range != nullptr;
+    const auto checkedInt = [range](const QString &sql) -> QString {
+        return QStringLiteral("qel_store_int(") % sql % QLatin1String(range);
     };
     auto chainChecked = [&](const char *level, const QString &opText) {
         if (intResult && l.uncheckedChain == level && !l.uncheckedInt.isEmpty() &&

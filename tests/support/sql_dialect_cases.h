@@ -401,6 +401,11 @@ inline const std::vector<DialectCase> &dialectCases()
          "delete v_dept_alias where c = 'B'\n"
          "select id, code from t_dept order by id",
          {{"1", "q"}, {"3", "c "}}},
+        {"smallint_and_tinyint_arithmetic_widens_with_int",
+         "create table t_small (id int not null primary key, s smallint, b tinyint)\n"
+         "insert into t_small (id, s, b) values (1, 30000, 200)\n"
+         "select s + 30000, b * 2, s + b, b - 100 from t_small",
+         {{"60000", "400", "30200", "100"}}},
         // The catalogue the outside corpora read.
         {"catalogue_views",
          "create view v1 as select id, code from t_dept\n"
@@ -498,6 +503,24 @@ inline const std::vector<DialectRuntimeErrorCase> &dialectRuntimeErrorCases()
          "Arithmetic overflow error converting expression to data type int"},
         {"int_overflow_on_update", "update t_bill set qty = qty * 2000000000 where id = 2",
          "Arithmetic overflow error converting expression to data type int"},
+        {"smallint_overflow_on_insert",
+         "create table t_small (id int not null primary key, s smallint, b tinyint)\n"
+         "insert into t_small (id, s, b) values (1, 40000, 1)",
+         "Arithmetic overflow error converting expression to data type smallint"},
+        {"tinyint_overflow_on_insert",
+         "create table t_small (id int not null primary key, s smallint, b tinyint)\n"
+         "insert into t_small (id, s, b) values (1, 1, -1)",
+         "Arithmetic overflow error converting expression to data type tinyint"},
+        {"smallint_overflow_in_arithmetic",
+         "create table t_small (id int not null primary key, s smallint, b tinyint)\n"
+         "insert into t_small (id, s, b) values (1, 30000, 200)\n"
+         "select s + s from t_small",
+         "Arithmetic overflow error converting expression to data type smallint"},
+        {"tinyint_overflow_in_arithmetic",
+         "create table t_small (id int not null primary key, s smallint, b tinyint)\n"
+         "insert into t_small (id, s, b) values (1, 30000, 200)\n"
+         "update t_small set s = b * b where id = 1",
+         "Arithmetic overflow error converting expression to data type tinyint"},
         {"sum_of_int_past_int",
          "insert into t_bill (id, qty) values (11, 2000000000), (12, 2000000000)\n"
          "select sum(qty) from t_bill",
