@@ -241,7 +241,8 @@ qsizetype byteLength(const QString &text)
             return encode(text).size();
         unsigned char &b = lengths.bytes[u];
         if (!b)
-            b = static_cast<unsigned char>(std::clamp<qsizetype>(encode(QString(QChar(u))).size(), 1, 255));
+            b = static_cast<unsigned char>(
+                std::clamp<qsizetype>(encode(QString(QChar(u))).size(), 1, 255));
         total += b;
     }
     return total;

@@ -391,6 +391,21 @@ struct ViewShape {
     bool star = false; // `select *`: the view's names are the table's
     std::vector<Column> columns;
     QString refusal; // what keeps rows from being changed through it; empty when nothing
+
+    // The base table as an update or delete names it.
+    QString target() const
+    {
+        return ident(table) % (alias.isEmpty() ? QString() : QStringLiteral(" AS ") % ident(alias));
+    }
+    // A statement's condition narrowed to the rows the view shows.
+    QString rowsShown(const QString &where) const
+    {
+        if (condition.isEmpty())
+            return where;
+        if (where.isEmpty())
+            return condition;
+        return QLatin1Char('(') % condition % QStringLiteral(") AND (") % where % QLatin1Char(')');
+    }
 };
 
 ViewShape readView(const QString &createSql)
@@ -476,7 +491,8 @@ ViewShape readView(const QString &createSql)
     v.table = own(t[i++].text);
     if (t[i].is("as"))
         ++i;
-    if (t[i].kind == Token::QuotedId || (t[i].kind == Token::Word && !(t[i].flags & Token::Reserved)))
+    if (t[i].kind == Token::QuotedId ||
+        (t[i].kind == Token::Word && !(t[i].flags & Token::Reserved)))
         v.alias = own(t[i++].text);
     if (t[i].is("where")) {
         const size_t from = ++i;
@@ -486,8 +502,8 @@ ViewShape readView(const QString &createSql)
                 ++depth;
             else if (t[i].isOp(")"))
                 --depth;
-            else if (depth == 0 && isOneOf(t[i], {"group", "having", "union", "except",
-                                                  "intersect", "order", "limit"}))
+            else if (depth == 0 && isOneOf(t[i], {"group", "having", "union", "except", "intersect",
+                                                  "order", "limit"}))
                 break;
         }
         v.condition = text(from, i);
@@ -1089,8 +1105,8 @@ void Translator::updateStatement()
             parts << p.text;
         } while (acceptOp("."));
         const QString column = parts.last();
-        const QString columnSql = m_view ? viewColumn(column, m_t[size_t(m_pos - 1)].pos)
-                                         : ident(column);
+        const QString columnSql =
+            m_view ? viewColumn(column, m_t[size_t(m_pos - 1)].pos) : ident(column);
         QString op;
         for (const char *compound : {"+", "-", "*", "/"}) {
             if (peek().isOp(compound) && peek(1).isOp("=")) {
@@ -1127,15 +1143,10 @@ void Translator::updateStatement()
 
     QString sql;
     if (!targetSource) {
-        if (view && !view->condition.isEmpty())
-            where = where.isEmpty() ? view->condition
-                                    : QLatin1Char('(') % view->condition % QStringLiteral(") AND (") %
-                                          where % QLatin1Char(')');
-        sql = QStringLiteral("UPDATE ") %
-              (view ? ident(view->table) %
-                          (view->alias.isEmpty() ? QString() : QStringLiteral(" AS ") % ident(view->alias))
-                    : target) %
-              QStringLiteral(" SET ");
+        if (view)
+            where = view->rowsShown(where);
+        sql =
+            QStringLiteral("UPDATE ") % (view ? view->target() : target) % QStringLiteral(" SET ");
         for (int i = 0; i < columns.size(); ++i) {
             if (i)
                 sql += QStringLiteral(", ");
@@ -1206,10 +1217,7 @@ void Translator::deleteStatement()
             unsupported(
                 QStringLiteral("delete through view %1 with %2").arg(targetName, view->refusal),
                 start);
-        sql = QStringLiteral("DELETE FROM ") %
-              (view ? ident(view->table) %
-                          (view->alias.isEmpty() ? QString() : QStringLiteral(" AS ") % ident(view->alias))
-                    : target);
+        sql = QStringLiteral("DELETE FROM ") % (view ? view->target() : target);
         QString where;
         if (view) {
             m_view = &*view;
@@ -1220,10 +1228,8 @@ void Translator::deleteStatement()
             where = expr(scope).sql;
         m_view = nullptr;
         m_viewScope = nullptr;
-        if (view && !view->condition.isEmpty())
-            where = where.isEmpty() ? view->condition
-                                    : QLatin1Char('(') % view->condition % QStringLiteral(") AND (") %
-                                          where % QLatin1Char(')');
+        if (view)
+            where = view->rowsShown(where);
         if (!where.isEmpty())
             sql += QStringLiteral(" WHERE ") + where;
     }
@@ -1313,17 +1319,15 @@ void Translator::ddlStatement()
                 out << QStringLiteral("COLLATE QELCI");
             continue;
         }
-        if (createView && out.size() == 2 &&
-            (t.kind == Token::Word || t.kind == Token::QuotedId))
+        if (createView && out.size() == 2 && (t.kind == Token::Word || t.kind == Token::QuotedId))
             createdView = t.text;
-        if (createTable && out.size() == 2 &&
-            (t.kind == Token::Word || t.kind == Token::QuotedId))
+        if (createTable && out.size() == 2 && (t.kind == Token::Word || t.kind == Token::QuotedId))
             createdTable = QString(t.text.constData(), t.text.size());
         if (createTable && depth == 1 && out.size() >= 2 &&
             (out.last() == QLatin1String("(") || out.last() == QLatin1String(",")) &&
             (t.kind == Token::QuotedId ||
-             (t.kind == Token::Word && !isOneOf(t, {"constraint", "primary", "unique", "foreign",
-                                                     "check", "index"}))) &&
+             (t.kind == Token::Word &&
+              !isOneOf(t, {"constraint", "primary", "unique", "foreign", "check", "index"}))) &&
             (peek(1).kind == Token::Word || peek(1).kind == Token::QuotedId)) {
             // A column: its name, then its type with length or precision.
             QString type = peek(1).text;
@@ -2679,8 +2683,8 @@ std::optional<ViewShape> Translator::changedView(const QString &name) const
 {
     auto it = m_createdViews.constFind(name.toLower());
     const QString sql = it != m_createdViews.constEnd() ? *it
-                        : m_schema                       ? m_schema->viewSql(name)
-                                                         : QString();
+                        : m_schema                      ? m_schema->viewSql(name)
+                                                        : QString();
     if (sql.isEmpty())
         return std::nullopt;
     return readView(sql);
