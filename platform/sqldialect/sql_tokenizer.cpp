@@ -167,7 +167,8 @@ unsigned char keywordFlags(const QChar *p, qsizetype n)
     static const auto &keywordTable = keywordSlots();
     for (unsigned i = h % kKeywordSlots; keywordTable[i]; i = (i + 1) % kKeywordSlots) {
         const char *w = keywordTable[i]->word;
-        if (std::memcmp(w, key, size_t(n)) == 0 && w[n] == 0)
+        // strncmp stops at the end of a shorter keyword.
+        if (std::strncmp(w, key, size_t(n)) == 0 && w[n] == 0)
             return keywordTable[i]->flags;
     }
     return 0;

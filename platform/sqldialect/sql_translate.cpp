@@ -3350,6 +3350,20 @@ std::shared_ptr<const Shape> makeShape(Script script, Shaping &shaping, const Li
             c = QString(c.constData(), c.size());
             bytes += 32 + c.size() * 2;
         }
+        auto own = [&bytes](QString &t) {
+            t = QString(t.constData(), t.size());
+            bytes += 32 + t.size() * 2;
+        };
+        own(st.call.name);
+        for (ProcArg &arg : st.call.args) {
+            own(arg.name);
+            own(arg.text);
+            if (arg.value.typeId() == QMetaType::QString) {
+                QString v = arg.value.toString();
+                own(v);
+                arg.value = v;
+            }
+        }
         bytes += 128 + qsizetype(st.columns.size()) * qsizetype(sizeof(SqlType));
         shape->sql.push_back(std::move(segments));
     }
