@@ -197,11 +197,55 @@ QString decode(const QByteArray &bytes)
     return out;
 }
 
+namespace
+{
+// Bytes of each BMP character in the code page, learnt one character at a time, for
+// code pages where a text's bytes are the sum of its characters' (all but stateful ones).
+struct CharLengths {
+    int generation = -1;
+    bool additive = false;
+    std::unique_ptr<unsigned char[]> bytes; // 0 until learnt
+
+    void ensure()
+    {
+        const int gen = g_generation.load();
+        if (gen == generation)
+            return;
+        generation = gen;
+        const qsizetype one = encode(QStringLiteral("\u4E2D")).size();
+        additive = encode(QStringLiteral("a")).size() == 1 &&
+                   encode(QStringLiteral("\u4E2Da\u4E2D")).size() == 2 * one + 1;
+        bytes.reset(new unsigned char[0x10000]());
+    }
+};
+} // namespace
+
 qsizetype byteLength(const QString &text)
 {
-    if (isAscii(text.constData(), text.size()))
-        return text.size();
-    return encode(text).size();
+    const QChar *p = text.constData();
+    const qsizetype n = text.size();
+    if (isAscii(p, n))
+        return n;
+    thread_local CharLengths lengths;
+    lengths.ensure();
+    if (!lengths.additive)
+        return encode(text).size();
+    qsizetype total = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i].unicode();
+        if (u < 0x80) {
+            ++total;
+            continue;
+        }
+        if (QChar::isSurrogate(u))
+            return encode(text).size();
+        unsigned char &b = lengths.bytes[u];
+        if (!b)
+            b = static_cast<unsigned char>(
+                std::clamp<qsizetype>(encode(QString(QChar(u))).size(), 1, 255));
+        total += b;
+    }
+    return total;
 }
 
 }  // namespace qel::ansi

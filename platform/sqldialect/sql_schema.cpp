@@ -1,14 +1,28 @@
 #include "platform/sqldialect/sql_schema.h"
 
-#include <QRegularExpression>
 #include <sqlite3.h>
 
 namespace qel::sqldialect
 {
 
+namespace
+{
+// The lower-case key of a name; names already in lower-case ASCII, as most are, are
+// shared instead of copied.
+QString foldedName(const QString &name)
+{
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || (u >= 'A' && u <= 'Z'))
+            return name.toLower();
+    }
+    return name;
+}
+} // namespace
+
 const SqliteSchema::Table *SqliteSchema::table(const QString &name) const
 {
-    const QString key = name.toLower();
+    const QString key = foldedName(name);
     auto it = m_tables.constFind(key);
     if (it != m_tables.constEnd())
         return it->names.isEmpty() ? nullptr : &*it;
@@ -29,7 +43,8 @@ const SqliteSchema::Table *SqliteSchema::table(const QString &name) const
         }
     }
     sqlite3_finalize(stmt);
-    it = m_tables.insert(key, t);
+    // The name may point into a request's text (a token): keep a copy of its own.
+    it = m_tables.insert(QString(key.constData(), key.size()), t);
     return it->names.isEmpty() ? nullptr : &*it;
 }
 
@@ -39,7 +54,7 @@ std::optional<SqlType> SqliteSchema::columnType(const QString &tableName,
     const Table *t = table(tableName);
     if (!t)
         return std::nullopt;
-    auto it = t->types.constFind(column.toLower());
+    auto it = t->types.constFind(foldedName(column));
     if (it == t->types.constEnd())
         return std::nullopt;
     return *it;
@@ -51,7 +66,7 @@ QStringList SqliteSchema::columns(const QString &tableName) const
     return t ? t->names : QStringList();
 }
 
-QString SqliteSchema::viewBase(const QString &view, QString *condition) const
+QString SqliteSchema::viewSql(const QString &view) const
 {
     sqlite3_stmt *stmt = nullptr;
     QString sql;
@@ -65,26 +80,7 @@ QString SqliteSchema::viewBase(const QString &view, QString *condition) const
             sql = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
     }
     sqlite3_finalize(stmt);
-    static const QRegularExpression shape(
-        QStringLiteral(R"(^\s*create\s+view\s+\S+\s+as\s+select\s+(.+?)\s+from\s+)"
-                       R"(([A-Za-z_]\w*|\[[^\]]+\])\s*(?:where\s+(.+?))?\s*;?\s*$)"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression plainColumn(QStringLiteral(R"(^\s*(\*|[A-Za-z_]\w*)\s*$)"));
-    static const QRegularExpression otherClause(
-        QStringLiteral(R"(\b(join|group|having|union|order|distinct|top|limit|select)\b)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto m = shape.match(sql);
-    if (!m.hasMatch() || otherClause.match(m.captured(3)).hasMatch())
-        return {};
-    for (const QString &c : m.captured(1).split(QLatin1Char(',')))
-        if (!plainColumn.match(c).hasMatch())
-            return {};
-    QString base = m.captured(2);
-    if (base.startsWith(QLatin1Char('[')))
-        base = base.mid(1, base.size() - 2);
-    if (condition)
-        *condition = m.captured(3);
-    return base;
+    return sql;
 }
 
 } // namespace qel::sqldialect

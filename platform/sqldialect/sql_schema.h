@@ -26,13 +26,11 @@ public:
                                               const QString &column) const = 0;
     // The column names of a table or view in declared order; empty when unknown.
     virtual QStringList columns(const QString &table) const = 0;
-    // For a view over one table that shows its columns under their own names
-    // (`select a, b from t [where ...]`): that table, and the view's condition in
-    // *condition (SQLite text, empty when none). Empty for anything else.
-    virtual QString viewBase(const QString &view, QString *condition) const
+    // The statement that created a view ("CREATE VIEW v AS SELECT ..." as SQLite keeps
+    // it); empty when there is no such view.
+    virtual QString viewSql(const QString &view) const
     {
         Q_UNUSED(view);
-        Q_UNUSED(condition);
         return {};
     }
 };
@@ -46,7 +44,7 @@ public:
     explicit SqliteSchema(sqlite3 *db) : m_db(db) {}
     std::optional<SqlType> columnType(const QString &table, const QString &column) const override;
     QStringList columns(const QString &table) const override;
-    QString viewBase(const QString &view, QString *condition) const override;
+    QString viewSql(const QString &view) const override;
     void invalidate() { m_tables.clear(); }
 
 private:

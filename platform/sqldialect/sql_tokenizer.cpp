@@ -11,23 +11,42 @@ namespace qel::sqldialect
 namespace
 {
 
-bool isWordStart(QChar c)
+constexpr bool isWordStartSlow(char16_t u)
 {
-    const ushort u = c.unicode();
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == '#' ||
            (u > 0x7f && u != 0x3000 && u != 0xfeff);
 }
 
-bool isWordChar(QChar c)
+// Character classes of ASCII, looked up for every character of a request.
+enum : unsigned char { StartsWord = 1, InWord = 2 };
+constexpr std::array<unsigned char, 128> kAsciiClass = [] {
+    std::array<unsigned char, 128> t{};
+    for (char16_t u = 0; u < 128; ++u) {
+        const bool start = isWordStartSlow(u);
+        t[u] = (start ? StartsWord : 0) |
+               (start || (u >= '0' && u <= '9') || u == '$' || u == '@' ? InWord : 0);
+    }
+    return t;
+}();
+
+inline bool isWordStart(QChar c)
 {
-    const ushort u = c.unicode();
-    return isWordStart(c) || (u >= '0' && u <= '9') || u == '$' || u == '@';
+    const char16_t u = c.unicode();
+    return u < 128 ? (kAsciiClass[u] & StartsWord) != 0 : isWordStartSlow(u);
+}
+
+inline bool isWordChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 128 ? (kAsciiClass[u] & InWord) != 0 : isWordStartSlow(u);
 }
 
 bool isBlank(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
-           c == QChar(0x3000) || c == QChar(0xfeff);
+    const char16_t u = c.unicode();
+    if (u > ' ')
+        return u == 0x3000 || u == 0xfeff;
+    return u == ' ' || u == '\t' || u == '\r';
 }
 
 // The end of the /* comment */ starting at i (they nest); -1 when it does not end.
@@ -84,57 +103,73 @@ struct Keyword {
 constexpr unsigned char S = Token::StartsStatement | Token::Reserved;
 constexpr unsigned char R = Token::Reserved;
 
-// By length, so a word is compared only with keywords of its own length.
-const std::vector<Keyword> &keywordsOfLength(qsizetype n)
+// The words with a meaning of their own to the statement reader.
+const Keyword kKeywords[] = {
+    {"select", S},   {"insert", S},    {"update", S},  {"delete", S}, {"exec", S},
+    {"execute", S},  {"if", S},        {"else", S},    {"end", S},    {"begin", S},
+    {"declare", S},  {"set", S},       {"create", S},  {"drop", S},   {"alter", S},
+    {"truncate", S}, {"while", S},     {"return", S},  {"print", S},  {"raiserror", S},
+    {"commit", S},   {"rollback", S},  {"use", S},     {"with", S},   {"merge", S},
+    {"goto", S},     {"waitfor", S},   {"from", R},    {"where", R},  {"group", R},
+    {"having", R},   {"order", R},     {"union", R},   {"except", R}, {"intersect", R},
+    {"into", R},     {"on", R},        {"join", R},    {"inner", R},  {"left", R},
+    {"right", R},    {"full", R},      {"outer", R},   {"cross", R},  {"as", R},
+    {"values", R},   {"option", R},    {"for", R},     {"when", R},   {"then", R},
+    {"and", R},      {"or", R},        {"not", R},     {"is", R},     {"in", R},
+    {"like", R},     {"between", R},   {"asc", R},     {"desc", R},   {"by", R},
+    {"case", R},     {"null", R},      {"exists", R},  {"top", R},    {"distinct", R},
+    {"all", R},      {"output", R},    {"apply", R},   {"escape", R}, {"collate", R},
+    {"over", R},     {"partition", R}, {"default", R}, {"percent", R}};
+
+// Open addressing over a hash of the lower-cased word: one probe for most names.
+constexpr int kKeywordSlots = 256;
+constexpr int kMaxKeyword = 15;
+
+constexpr unsigned keywordHash(const char *p, int n)
 {
-    static const std::vector<std::vector<Keyword>> byLength = [] {
-        const Keyword all[] = {
-            {"select", S},   {"insert", S},    {"update", S},  {"delete", S}, {"exec", S},
-            {"execute", S},  {"if", S},        {"else", S},    {"end", S},    {"begin", S},
-            {"declare", S},  {"set", S},       {"create", S},  {"drop", S},   {"alter", S},
-            {"truncate", S}, {"while", S},     {"return", S},  {"print", S},  {"raiserror", S},
-            {"commit", S},   {"rollback", S},  {"use", S},     {"with", S},   {"merge", S},
-            {"goto", S},     {"waitfor", S},   {"from", R},    {"where", R},  {"group", R},
-            {"having", R},   {"order", R},     {"union", R},   {"except", R}, {"intersect", R},
-            {"into", R},     {"on", R},        {"join", R},    {"inner", R},  {"left", R},
-            {"right", R},    {"full", R},      {"outer", R},   {"cross", R},  {"as", R},
-            {"values", R},   {"option", R},    {"for", R},     {"when", R},   {"then", R},
-            {"and", R},      {"or", R},        {"not", R},     {"is", R},     {"in", R},
-            {"like", R},     {"between", R},   {"asc", R},     {"desc", R},   {"by", R},
-            {"case", R},     {"null", R},      {"exists", R},  {"top", R},    {"distinct", R},
-            {"all", R},      {"output", R},    {"apply", R},   {"escape", R}, {"collate", R},
-            {"over", R},     {"partition", R}, {"default", R}, {"percent", R}};
-        std::vector<std::vector<Keyword>> t(12);
-        for (const Keyword &k : all)
-            t[std::strlen(k.word)].push_back(k);
+    unsigned h = 2166136261u;
+    for (int i = 0; i < n; ++i)
+        h = (h ^ static_cast<unsigned char>(p[i])) * 16777619u;
+    return h;
+}
+
+const std::array<const Keyword *, kKeywordSlots> &keywordSlots()
+{
+    static const std::array<const Keyword *, kKeywordSlots> keywordTable = [] {
+        std::array<const Keyword *, kKeywordSlots> t{};
+        for (const Keyword &k : kKeywords) {
+            unsigned i = keywordHash(k.word, int(std::strlen(k.word))) % kKeywordSlots;
+            while (t[i])
+                i = (i + 1) % kKeywordSlots;
+            t[i] = &k;
+        }
         return t;
     }();
-    static const std::vector<Keyword> none;
-    return n < qsizetype(byLength.size()) ? byLength[size_t(n)] : none;
+    return keywordTable;
 }
 
 // Keyword flags of a word, looked up once per token.
 unsigned char keywordFlags(const QChar *p, qsizetype n)
 {
-    const std::vector<Keyword> &candidates = keywordsOfLength(n);
-    if (candidates.empty())
+    if (n < 2 || n > kMaxKeyword)
         return 0;
-    char key[16];
+    char key[kMaxKeyword + 1];
+    unsigned h = 2166136261u; // keywordHash, while lower-casing
     for (qsizetype i = 0; i < n; ++i) {
         ushort u = p[i].unicode();
-        // No keyword holds a digit, "_" or a letter beyond ASCII: most names stop here.
-        if (u >= 0x80 || u == '_' || (u >= '0' && u <= '9'))
+        // Keywords are ASCII letters only: most names stop here.
+        u |= 0x20;
+        if (u < 'a' || u > 'z')
             return 0;
-        if (u >= 'A' && u <= 'Z')
-            u += 32;
         key[i] = char(u);
+        h = (h ^ u) * 16777619u;
     }
-    for (const Keyword &k : candidates) {
-        qsizetype i = 0;
-        while (i < n && k.word[i] == key[i])
-            ++i;
-        if (i == n)
-            return k.flags;
+    static const auto &keywordTable = keywordSlots();
+    for (unsigned i = h % kKeywordSlots; keywordTable[i]; i = (i + 1) % kKeywordSlots) {
+        const char *w = keywordTable[i]->word;
+        // strncmp stops at the end of a shorter keyword.
+        if (std::strncmp(w, key, size_t(n)) == 0 && w[n] == 0)
+            return keywordTable[i]->flags;
     }
     return 0;
 }
@@ -280,19 +315,30 @@ TokenizeResult tokenize(const QString &sql)
                     t.kind = Token::Go;
             }
         } else {
-            static const char *const twoChar[] = {"<=", ">=", "<>", "!=", "!<", "!>", "||"};
+            // Two-character operators: <= >= <> != !< !> ||
             t.kind = Token::Op;
             int len = 1;
             if (i + 1 < n) {
-                for (const char *op : twoChar) {
-                    if (c == QLatin1Char(op[0]) && s[i + 1] == QLatin1Char(op[1])) {
-                        len = 2;
-                        break;
-                    }
+                const char16_t next = s[i + 1].unicode();
+                switch (c.unicode()) {
+                case '<':
+                    len = next == '=' || next == '>' ? 2 : 1;
+                    break;
+                case '>':
+                    len = next == '=' ? 2 : 1;
+                    break;
+                case '!':
+                    len = next == '=' || next == '<' || next == '>' ? 2 : 1;
+                    break;
+                case '|':
+                    len = next == '|' ? 2 : 1;
+                    break;
+                default:
+                    break;
                 }
             }
-            static const QString single = QStringLiteral("(),.;=<>+-*/%&|^~");
-            if (len == 1 && !single.contains(c))
+            if (len == 1 && (c.unicode() >= 128 || !c.unicode() ||
+                             !std::strchr("(),.;=<>+-*/%&|^~", char(c.unicode()))))
                 return fail(QStringLiteral("unexpected character \"%1\"").arg(c), i);
             t.text = raw(i, len);
             i += len;

@@ -1,3 +1,6 @@
+// String "+" builds in one allocation: the rewriter concatenates a lot.
+#define QT_USE_QSTRINGBUILDER
+
 #include "platform/sqldialect/sql_translate.h"
 
 #include "core/text/ansi_codec.h"
@@ -8,7 +11,9 @@
 #include <QCache>
 #include <QRegularExpression>
 #include <QStringBuilder>
+#include <QVarLengthArray>
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -139,6 +144,43 @@ struct CatalogView {
     "FROM sqlite_master AS m WHERE m.type IN ('table', 'view') AND substr(m.name, 1, 7) <> "       \
     "'sqlite_'"
 
+// Names equal ignoring case; a case-insensitive comparison maps each UTF-16 unit to one,
+// so names of other lengths differ.
+bool sameName(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    // ASCII names, as most are, without Qt's case folding.
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x >= 0x80 || y >= 0x80)
+            return a.mid(i).compare(b.mid(i), Qt::CaseInsensitive) == 0;
+        if (x >= 'A' && x <= 'Z')
+            x += 32;
+        if (y >= 'A' && y <= 'Z')
+            y += 32;
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// A one-character operator among `ops`.
+bool isOneOfOps(const Token &t, const char *ops)
+{
+    if (t.kind != Token::Op || t.text.size() != 1)
+        return false;
+    const char16_t u = t.text[0].unicode();
+    return u < 128 && std::strchr(ops, char(u));
+}
+
+bool sameName(QStringView a, QLatin1String b)
+{
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 const CatalogView *catalogView(const QString &name)
 {
     static const std::vector<CatalogView> views = {
@@ -195,7 +237,7 @@ const CatalogView *catalogView(const QString &name)
           {"IS_NULLABLE", "varchar(3)"}}},
     };
     for (const CatalogView &v : views)
-        if (name.compare(QLatin1String(v.name), Qt::CaseInsensitive) == 0)
+        if (sameName(name, QLatin1String(v.name)))
             return &v;
     return nullptr;
 }
@@ -334,6 +376,180 @@ void literalArg(ProcArg &arg, Token::Kind kind, const QString &text, bool negati
     else
         arg.value = arg.text.toDouble();
 }
+
+// A view read back from the statement that created it (SQLite text, as the rewriter
+// wrote it): what an update or delete through it changes.
+struct ViewShape {
+    struct Column {
+        QString name; // the view's column name
+        QString sql;  // its SQLite text over the base table
+        QString base; // the base table's column; empty for a derived column
+    };
+    QString table;     // the base table
+    QString alias;     // the base table's alias inside the view; empty when none
+    QString condition; // SQLite text; empty when none
+    bool star = false; // `select *`: the view's names are the table's
+    std::vector<Column> columns;
+    QString refusal; // what keeps rows from being changed through it; empty when nothing
+
+    // The base table as an update or delete names it.
+    QString target() const
+    {
+        return ident(table) % (alias.isEmpty() ? QString() : QStringLiteral(" AS ") % ident(alias));
+    }
+    // A statement's condition narrowed to the rows the view shows.
+    QString rowsShown(const QString &where) const
+    {
+        if (condition.isEmpty())
+            return where;
+        if (where.isEmpty())
+            return condition;
+        return QLatin1Char('(') % condition % QStringLiteral(") AND (") % where % QLatin1Char(')');
+    }
+};
+
+ViewShape readView(const QString &createSql)
+{
+    ViewShape v;
+    const TokenizeResult r = tokenize(createSql);
+    if (!r.ok) {
+        v.refusal = QStringLiteral("unreadable definition");
+        return v;
+    }
+    const std::vector<Token> &t = r.tokens;
+    // Token texts point into createSql: the shape keeps copies.
+    auto own = [](const QString &s) { return QString(s.constData(), s.size()); };
+    auto text = [&](size_t from, size_t to) {
+        return createSql.mid(t[from].pos, t[to].pos - t[from].pos).trimmed();
+    };
+    size_t i = 0;
+    while (i < t.size() && !t[i].is("select"))
+        ++i;
+    if (i == t.size()) {
+        v.refusal = QStringLiteral("unreadable definition");
+        return v;
+    }
+    ++i;
+    // The select list, item by item, up to the from.
+    int depth = 0;
+    size_t itemStart = i;
+    auto item = [&](size_t from, size_t to) {
+        if (to - from == 1 && t[from].isOp("*")) {
+            v.star = true;
+            return;
+        }
+        if (to - from == 3 && t[from + 1].isOp(".") && t[from + 2].isOp("*")) {
+            v.star = true;
+            return;
+        }
+        ViewShape::Column c;
+        size_t end = to;
+        if (to - from >= 3 && t[to - 2].is("as")) {
+            c.name = own(t[to - 1].text);
+            end = to - 2;
+        }
+        c.sql = text(from, end);
+        auto isName = [&](size_t k) {
+            return t[k].kind == Token::Word || t[k].kind == Token::QuotedId;
+        };
+        if (end - from == 1 && isName(from))
+            c.base = own(t[from].text);
+        else if (end - from == 3 && isName(from) && t[from + 1].isOp(".") && isName(from + 2))
+            c.base = own(t[from + 2].text);
+        if (c.name.isEmpty())
+            c.name = c.base;
+        v.columns.push_back(c);
+    };
+    for (;; ++i) {
+        const Token &k = t[i];
+        if (k.kind == Token::End) {
+            v.refusal = QStringLiteral("no table");
+            return v;
+        }
+        if (k.isOp("("))
+            ++depth;
+        else if (k.isOp(")"))
+            --depth;
+        if (depth)
+            continue;
+        if (isOneOf(k, {"distinct", "top"})) {
+            v.refusal = own(k.text);
+            return v;
+        }
+        if (k.isOp(",") || k.is("from")) {
+            item(itemStart, i);
+            itemStart = i + 1;
+        }
+        if (k.is("from"))
+            break;
+    }
+    ++i;
+    if (t[i].kind != Token::Word && t[i].kind != Token::QuotedId) {
+        v.refusal = QStringLiteral("a derived table");
+        return v;
+    }
+    v.table = own(t[i++].text);
+    if (t[i].is("as"))
+        ++i;
+    if (t[i].kind == Token::QuotedId ||
+        (t[i].kind == Token::Word && !(t[i].flags & Token::Reserved)))
+        v.alias = own(t[i++].text);
+    if (t[i].is("where")) {
+        const size_t from = ++i;
+        depth = 0;
+        for (; t[i].kind != Token::End; ++i) {
+            if (t[i].isOp("("))
+                ++depth;
+            else if (t[i].isOp(")"))
+                --depth;
+            else if (depth == 0 && isOneOf(t[i], {"group", "having", "union", "except", "intersect",
+                                                  "order", "limit"}))
+                break;
+        }
+        v.condition = text(from, i);
+    }
+    if (t[i].kind != Token::End && !t[i].isOp(";"))
+        v.refusal = t[i].isOp(",") || t[i].is("join") || t[i].is("inner") || t[i].is("left") ||
+                            t[i].is("right") || t[i].is("cross") || t[i].is("full")
+                        ? QStringLiteral("more than one table")
+                        : own(t[i].text);
+    return v;
+}
+
+// The schema as a script sees it while it is rewritten: tables it creates before using
+// them, over the database's own schema (which may be absent).
+class ScriptSchema : public Schema
+{
+public:
+    struct Table {
+        QStringList names;
+        std::vector<SqlType> types;
+    };
+    const Schema *base = nullptr;
+    QHash<QString, Table> created; // by lower-cased name
+
+    std::optional<SqlType> columnType(const QString &table, const QString &column) const override
+    {
+        auto it = created.constFind(table.toLower());
+        if (it == created.constEnd())
+            return base ? base->columnType(table, column) : std::nullopt;
+        for (qsizetype i = 0; i < it->names.size(); ++i)
+            if (it->names[i].compare(column, Qt::CaseInsensitive) == 0)
+                return it->types[size_t(i)];
+        return std::nullopt;
+    }
+    QStringList columns(const QString &table) const override
+    {
+        auto it = created.constFind(table.toLower());
+        if (it != created.constEnd())
+            return it->names;
+        return base ? base->columns(table) : QStringList();
+    }
+    QString viewSql(const QString &view) const override
+    {
+        return base ? base->viewSql(view) : QString();
+    }
+};
 
 class Translator
 {
@@ -478,6 +694,8 @@ private:
     Ex sign(const Scope &s);
     Ex primary(const Scope &s);
     Ex columnRef(const Scope &s);
+    std::optional<ViewShape> changedView(const QString &name) const;
+    QString viewColumn(const QString &column, int pos) const;
     Ex function(const QString &name, int namePos, const Scope &s);
     Ex convert(const SqlType &target, int declaredLength, const Ex &value, const Ex *style);
     Ex caseExpr(const Scope &s);
@@ -515,6 +733,7 @@ private:
     const QString &m_source;
     std::vector<Token> m_t;
     const Schema *m_schema;
+    ScriptSchema m_scriptSchema; // m_schema once the script has created a table
     int m_pos = 0;
     std::deque<Scope> m_scopes;
     Script m_script;
@@ -531,6 +750,13 @@ private:
     Shaping *m_shaping = nullptr;
     int m_guard = -1;
     bool m_guardValue = true;
+    // Views created earlier in this script, by lower-cased name: their create statements.
+    QHash<QString, QString> m_createdViews;
+    // While an update or delete through a view is read: the view, and the scope where
+    // its column names stand for the base table's.
+    const ViewShape *m_view = nullptr;
+    const Scope *m_viewScope = nullptr;
+    QString m_viewName;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -855,6 +1081,17 @@ void Translator::updateStatement()
     const QString table = targetSource ? targetSource->table : targetName;
     if (targetSource && targetSource->derived)
         unsupported(QStringLiteral("update of a derived table"));
+    // Through a view over one table, the table's rows that the view shows change.
+    const std::optional<ViewShape> view =
+        from.isEmpty() ? changedView(targetName) : std::optional<ViewShape>();
+    if (view && !view->refusal.isEmpty())
+        unsupported(QStringLiteral("update through view %1 with %2").arg(targetName, view->refusal),
+                    start);
+    if (view) {
+        m_view = &*view;
+        m_viewScope = &scope;
+        m_viewName = targetName;
+    }
 
     QStringList columns, values;
     do {
@@ -868,6 +1105,8 @@ void Translator::updateStatement()
             parts << p.text;
         } while (acceptOp("."));
         const QString column = parts.last();
+        const QString columnSql =
+            m_view ? viewColumn(column, m_t[size_t(m_pos - 1)].pos) : ident(column);
         QString op;
         for (const char *compound : {"+", "-", "*", "/"}) {
             if (peek().isOp(compound) && peek(1).isOp("=")) {
@@ -879,13 +1118,13 @@ void Translator::updateStatement()
         Ex v = expr(scope);
         if (!op.isEmpty()) {
             Ex self;
-            self.sql = ident(column);
+            self.sql = columnSql;
             if (m_schema)
                 self.type = m_schema->columnType(table, column).value_or(SqlType());
             v = arith(self, op, v, peek().pos);
         }
         v = stored(v, table, column);
-        columns << ident(column);
+        columns << columnSql;
         values << v.sql;
     } while (acceptOp(","));
     if (afterFrom >= 0) {
@@ -899,18 +1138,15 @@ void Translator::updateStatement()
     if (peek().is("option") || peek().is("output"))
         unsupported(peek().text);
 
+    m_view = nullptr;
+    m_viewScope = nullptr;
+
     QString sql;
     if (!targetSource) {
-        // Through a view over one table, the table's rows that the view shows change.
-        QString viewCondition;
-        const QString base =
-            m_schema && from.isEmpty() ? m_schema->viewBase(targetName, &viewCondition) : QString();
-        if (!base.isEmpty() && !viewCondition.isEmpty())
-            where = where.isEmpty() ? viewCondition
-                                    : QLatin1Char('(') % viewCondition % QStringLiteral(") AND (") %
-                                          where % QLatin1Char(')');
-        sql = QStringLiteral("UPDATE ") % (base.isEmpty() ? target : ident(base)) %
-              QStringLiteral(" SET ");
+        if (view)
+            where = view->rowsShown(where);
+        sql =
+            QStringLiteral("UPDATE ") % (view ? view->target() : target) % QStringLiteral(" SET ");
         for (int i = 0; i < columns.size(); ++i) {
             if (i)
                 sql += QStringLiteral(", ");
@@ -975,16 +1211,25 @@ void Translator::deleteStatement()
         Source s;
         s.table = targetName;
         scope.sources.push_back(s);
-        QString viewCondition;
-        const QString base = m_schema ? m_schema->viewBase(targetName, &viewCondition) : QString();
-        sql = QStringLiteral("DELETE FROM ") % (base.isEmpty() ? target : ident(base));
+        // Through a view over one table, the table's rows that the view shows go.
+        const std::optional<ViewShape> view = changedView(targetName);
+        if (view && !view->refusal.isEmpty())
+            unsupported(
+                QStringLiteral("delete through view %1 with %2").arg(targetName, view->refusal),
+                start);
+        sql = QStringLiteral("DELETE FROM ") % (view ? view->target() : target);
         QString where;
+        if (view) {
+            m_view = &*view;
+            m_viewScope = &scope;
+            m_viewName = targetName;
+        }
         if (accept("where"))
             where = expr(scope).sql;
-        if (!viewCondition.isEmpty())
-            where = where.isEmpty() ? viewCondition
-                                    : QLatin1Char('(') % viewCondition % QStringLiteral(") AND (") %
-                                          where % QLatin1Char(')');
+        m_view = nullptr;
+        m_viewScope = nullptr;
+        if (view)
+            where = view->rowsShown(where);
         if (!where.isEmpty())
             sql += QStringLiteral(" WHERE ") + where;
     }
@@ -1002,6 +1247,12 @@ void Translator::ddlStatement()
     int depth = 0;
     bool first = true;
     const bool createTable = peek().is("create") && peek(1).is("table");
+    const bool createView = peek().is("create") && peek(1).is("view");
+    QString createdView;
+    // A table created here is known to the statements after it, before it exists.
+    QString createdTable;
+    ScriptSchema::Table createdColumns;
+    int lastColumnStart = -1;
     // Text columns compare as SQL Server's default collation does (case-insensitive,
     // trailing blanks ignored), so keys refuse case duplicates and indexes serve lookups.
     auto textColumnType = [&](const Token &t) {
@@ -1068,6 +1319,30 @@ void Translator::ddlStatement()
                 out << QStringLiteral("COLLATE QELCI");
             continue;
         }
+        if (createView && out.size() == 2 && (t.kind == Token::Word || t.kind == Token::QuotedId))
+            createdView = t.text;
+        if (createTable && out.size() == 2 && (t.kind == Token::Word || t.kind == Token::QuotedId))
+            createdTable = QString(t.text.constData(), t.text.size());
+        if (createTable && depth == 1 && out.size() >= 2 &&
+            (out.last() == QLatin1String("(") || out.last() == QLatin1String(",")) &&
+            (t.kind == Token::QuotedId ||
+             (t.kind == Token::Word &&
+              !isOneOf(t, {"constraint", "primary", "unique", "foreign", "check", "index"}))) &&
+            (peek(1).kind == Token::Word || peek(1).kind == Token::QuotedId)) {
+            // A column: its name, then its type with length or precision.
+            QString type = peek(1).text;
+            int k = 2;
+            if (peek(k).isOp("(")) {
+                while (peek(k).kind != Token::End && !peek(k).isOp(")"))
+                    type += peek(k++).text;
+                type += QLatin1Char(')');
+            }
+            createdColumns.names << QString(t.text.constData(), t.text.size());
+            createdColumns.types.push_back(typeFromName(type));
+            lastColumnStart = int(createdColumns.types.size()) - 1;
+        }
+        if (createTable && lastColumnStart >= 0 && t.is("not") && peek(1).is("null"))
+            createdColumns.types[size_t(lastColumnStart)].nullable = false;
         if (t.isOp("("))
             ++depth;
         if (t.isOp(")"))
@@ -1093,6 +1368,16 @@ void Translator::ddlStatement()
     Statement st;
     st.sql = out.join(QLatin1Char(' '));
     st.sql.replace(QStringLiteral(" . "), QStringLiteral("."));
+    // Later statements of the script may change rows through the view before it exists.
+    if (!createdView.isEmpty())
+        m_createdViews.insert(createdView.toLower(), st.sql);
+    if (!createdTable.isEmpty() && !createdColumns.names.isEmpty()) {
+        if (m_schema != &m_scriptSchema) {
+            m_scriptSchema.base = m_schema;
+            m_schema = &m_scriptSchema;
+        }
+        m_scriptSchema.created.insert(createdTable.toLower(), createdColumns);
+    }
     add(std::move(st));
     m_script.changesSchema = true;
 }
@@ -1117,7 +1402,8 @@ int Translator::scanClause(std::initializer_list<const char *> stops) const
             } else if (caseDepth == 0) {
                 if (t.isOp(";"))
                     return i;
-                if (isOneOf(t, stops) || (t.kind == Token::Word && startsStatement(t)))
+                // The stops are keywords: other words need no comparing.
+                if (t.flags && (isOneOf(t, stops) || startsStatement(t)))
                     return i;
             }
         }
@@ -1585,10 +1871,10 @@ QString Translator::objectName(QString *plainName)
 const Source *Translator::findSource(const Scope &scope, const QString &name) const
 {
     for (const Source &s : scope.sources)
-        if (!s.alias.isEmpty() && s.alias.compare(name, Qt::CaseInsensitive) == 0)
+        if (!s.alias.isEmpty() && sameName(s.alias, name))
             return &s;
     for (const Source &s : scope.sources)
-        if (s.alias.isEmpty() && !s.derived && s.table.compare(name, Qt::CaseInsensitive) == 0)
+        if (s.alias.isEmpty() && !s.derived && sameName(s.table, name))
             return &s;
     return nullptr;
 }
@@ -1599,7 +1885,7 @@ std::optional<SqlType> Translator::resolve(const Scope *scope, const QString &qu
     auto lookup = [&](const Source &s) -> std::optional<SqlType> {
         if (s.derived) {
             for (int i = 0; i < s.names.size(); ++i)
-                if (s.names[i].compare(column, Qt::CaseInsensitive) == 0)
+                if (sameName(s.names[i], column))
                     return i < int(s.types.size()) ? s.types[size_t(i)] : SqlType();
             return std::nullopt;
         }
@@ -1989,9 +2275,7 @@ Ex Translator::additive(const Scope &s)
     Ex l = multiplicative(s);
     for (;;) {
         const Token &t = peek();
-        if (t.kind != Token::Op || !(t.text == QLatin1String("+") || t.text == QLatin1String("-") ||
-                                     t.text == QLatin1String("&") || t.text == QLatin1String("|") ||
-                                     t.text == QLatin1String("^")))
+        if (!isOneOfOps(t, "+-&|^"))
             return l;
         if (peek(1).isOp("="))
             return l; // compound assignment of an update, handled there
@@ -2006,8 +2290,7 @@ Ex Translator::multiplicative(const Scope &s)
     Ex l = unary(s);
     for (;;) {
         const Token &t = peek();
-        if (t.kind != Token::Op || !(t.text == QLatin1String("*") || t.text == QLatin1String("/") ||
-                                     t.text == QLatin1String("%")))
+        if (!isOneOfOps(t, "*/%"))
             return l;
         if (peek(1).isOp("="))
             return l;
@@ -2086,11 +2369,27 @@ Ex Translator::arith(Ex l, const QString &op, const Ex &r, int pos)
             QLatin1String(fn) % QLatin1Char('(') % a % QStringLiteral(", ") % b % QLatin1Char(')');
         out.primary = true;
     };
-    // SQLite counts in 64 bits; SQL Server's int arithmetic stops at the int range.
-    const bool intResult = l.type.adoType == adInteger && r.type.adoType == adInteger;
-    const auto checkedInt = [](const QString &sql) -> QString {
-        return QStringLiteral("qel_store_int(") % sql %
-               QStringLiteral(", 'int', -2147483648, 2147483647)");
+    // SQLite counts in 64 bits; SQL Server's arithmetic on int, smallint and tinyint
+    // stays in the wider operand's type and stops at its range.
+    // The arguments of qel_store_int after the value.
+    const auto intRange = [](const SqlType &t) -> const char * {
+        switch (t.adoType) {
+        case adInteger:
+            return ", 'int', -2147483648, 2147483647)";
+        case adSmallInt:
+            return ", 'smallint', -32768, 32767)";
+        case adTinyInt:
+        case adUnsignedTinyInt:
+            return ", 'tinyint', 0, 255)";
+        default:
+            return nullptr;
+        }
+    };
+    const char *const range =
+        intRange(l.type) && intRange(r.type) ? intRange(dominantType(l.type, r.type)) : nullptr;
+    const bool intResult = range != nullptr;
+    const auto checkedInt = [range](const QString &sql) -> QString {
+        return QStringLiteral("qel_store_int(") % sql % QLatin1String(range);
     };
     auto chainChecked = [&](const char *level, const QString &opText) {
         if (intResult && l.uncheckedChain == level && !l.uncheckedInt.isEmpty() &&
@@ -2342,27 +2641,70 @@ Ex Translator::primary(const Scope &s)
 
 Ex Translator::columnRef(const Scope &s)
 {
-    QStringList parts;
+    // Pointers to the token texts: no list is built for a reference.
+    QVarLengthArray<const QString *, 4> parts;
     for (;;) {
         const Token &t = take();
         if (t.kind != Token::Word && t.kind != Token::QuotedId)
             syntax(QStringLiteral("expected a name"));
-        parts << t.text;
+        parts.append(&t.text);
         if (!(peek().isOp(".") && (peek(1).kind == Token::Word || peek(1).kind == Token::QuotedId)))
             break;
         ++m_pos;
     }
-    if (parts.size() > 2) {
-        if (parts[parts.size() - 3].compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0)
-            unsupported(parts.join(QLatin1Char('.')));
-        parts = parts.mid(parts.size() - 2);
+    const qsizetype n = parts.size();
+    if (n > 2 && !sameName(*parts[n - 3], QLatin1String("dbo"))) {
+        QStringList all;
+        for (const QString *p : parts)
+            all << *p;
+        unsupported(all.join(QLatin1Char('.')));
     }
     Ex e;
-    e.name = parts.last();
-    const QString qualifier = parts.size() == 2 ? parts.first() : QString();
-    e.sql = (qualifier.isEmpty() ? QString() : ident(qualifier) % QLatin1Char('.')) % ident(e.name);
+    e.name = *parts[n - 1];
+    const QString qualifier = n >= 2 ? *parts[n - 2] : QString();
+    if (qualifier.isEmpty())
+        e.sql = ident(e.name);
+    else
+        e.sql = ident(qualifier) % QLatin1Char('.') % ident(e.name);
     e.type = resolve(&s, qualifier, e.name).value_or(SqlType());
+    if (m_view && !m_view->star &&
+        (qualifier.isEmpty() ? &s == m_viewScope : sameName(qualifier, m_viewName))) {
+        for (const ViewShape::Column &c : m_view->columns) {
+            if (sameName(c.name, e.name)) {
+                e.sql = c.base.isEmpty() ? QLatin1Char('(') % c.sql % QLatin1Char(')') : c.sql;
+                break;
+            }
+        }
+    }
     return e;
+}
+
+std::optional<ViewShape> Translator::changedView(const QString &name) const
+{
+    auto it = m_createdViews.constFind(name.toLower());
+    const QString sql = it != m_createdViews.constEnd() ? *it
+                        : m_schema                      ? m_schema->viewSql(name)
+                                                        : QString();
+    if (sql.isEmpty())
+        return std::nullopt;
+    return readView(sql);
+}
+
+// The base table's column that an updated column of the view (m_view) stands for.
+QString Translator::viewColumn(const QString &column, int pos) const
+{
+    if (!m_view->star) {
+        for (const ViewShape::Column &c : m_view->columns) {
+            if (!sameName(c.name, column))
+                continue;
+            if (c.base.isEmpty())
+                unsupported(QStringLiteral("update of the derived column %1 of view %2")
+                                .arg(column, m_viewName),
+                            pos);
+            return ident(c.base);
+        }
+    }
+    return ident(column);
 }
 
 std::vector<Ex> Translator::arguments(const Scope &s)
@@ -3007,6 +3349,20 @@ std::shared_ptr<const Shape> makeShape(Script script, Shaping &shaping, const Li
         for (QString &c : st.columnNames) {
             c = QString(c.constData(), c.size());
             bytes += 32 + c.size() * 2;
+        }
+        auto own = [&bytes](QString &t) {
+            t = QString(t.constData(), t.size());
+            bytes += 32 + t.size() * 2;
+        };
+        own(st.call.name);
+        for (ProcArg &arg : st.call.args) {
+            own(arg.name);
+            own(arg.text);
+            if (arg.value.typeId() == QMetaType::QString) {
+                QString v = arg.value.toString();
+                own(v);
+                arg.value = v;
+            }
         }
         bytes += 128 + qsizetype(st.columns.size()) * qsizetype(sizeof(SqlType));
         shape->sql.push_back(std::move(segments));

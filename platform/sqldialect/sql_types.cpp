@@ -1,6 +1,7 @@
 #include "platform/sqldialect/sql_types.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace qel::sqldialect
 {
@@ -227,7 +228,7 @@ SqlType typeFromName(const QString &declared)
         if (i >= n || p[i] != QLatin1Char(')') || (!isMax && !hasLen))
             return {};
     }
-    const QLatin1String b(base, len);
+    const std::string_view b(base, size_t(len));
     const int n1 = hasLen ? num : 0;
 
     if (b == "int" || b == "integer")

@@ -386,6 +386,26 @@ inline const std::vector<DialectCase> &dialectCases()
          "delete from v_dept_open where id = 2\n"
          "select id, code from t_dept order by id",
          {{"1", "z"}, {"3", "c "}}},
+        {"update_and_delete_through_a_view_that_renames_columns",
+         "create view v_dept_named as select id as dept_id, dept_code = code, name from t_dept "
+         "where state = 0\n"
+         "update v_dept_named set dept_code = 'k', name = name + '!' where dept_id = 2\n"
+         "update v_dept_named set dept_code = 'none' where dept_id = 3\n"
+         "delete from v_dept_named where dept_code = 'a' and v_dept_named.name = '内科'\n"
+         "select id, code, name from t_dept order by id",
+         {{"2", "k", "外科!"}, {"3", "c ", "儿科"}}},
+        {"update_through_a_view_with_a_table_alias_and_derived_columns",
+         "create view v_dept_alias as select d.id, d.code c, isnull(d.name, '') + d.code label "
+         "from t_dept d where d.state = 0\n"
+         "update v_dept_alias set c = 'q' where label = '内科a'\n"
+         "delete v_dept_alias where c = 'B'\n"
+         "select id, code from t_dept order by id",
+         {{"1", "q"}, {"3", "c "}}},
+        {"smallint_and_tinyint_arithmetic_widens_with_int",
+         "create table t_small (id int not null primary key, s smallint, b tinyint)\n"
+         "insert into t_small (id, s, b) values (1, 30000, 200)\n"
+         "select s + 30000, b * 2, s + b, b - 100 from t_small",
+         {{"60000", "400", "30200", "100"}}},
         // The catalogue the outside corpora read.
         {"catalogue_views",
          "create view v1 as select id, code from t_dept\n"
@@ -445,6 +465,18 @@ inline const std::vector<DialectErrorCase> &dialectErrorCases()
         {"derived_column_list", "select a from (select 1) as t(a)", "derived table column list"},
         {"offset_fetch", "select id from t_dept order by id offset 1 rows fetch next 2 rows only",
          "offset"},
+        {"update_through_a_view_over_a_join",
+         "create view v_join as select p.id, d.code from t_patient p join t_dept d on d.id = "
+         "p.deptid\nupdate v_join set code = 'x'",
+         "update through view v_join with more than one table"},
+        {"delete_through_a_grouping_view",
+         "create view v_count as select deptid, count(*) n from t_patient group by deptid\n"
+         "delete from v_count where deptid = 1",
+         "delete through view v_count"},
+        {"update_of_a_derived_view_column",
+         "create view v_label as select id, code + '-' label from t_dept\n"
+         "update v_label set label = 'x' where id = 1",
+         "derived column label of view v_label"},
     };
     return cases;
 }
@@ -471,6 +503,24 @@ inline const std::vector<DialectRuntimeErrorCase> &dialectRuntimeErrorCases()
          "Arithmetic overflow error converting expression to data type int"},
         {"int_overflow_on_update", "update t_bill set qty = qty * 2000000000 where id = 2",
          "Arithmetic overflow error converting expression to data type int"},
+        {"smallint_overflow_on_insert",
+         "create table t_small (id int not null primary key, s smallint, b tinyint)\n"
+         "insert into t_small (id, s, b) values (1, 40000, 1)",
+         "Arithmetic overflow error converting expression to data type smallint"},
+        {"tinyint_overflow_on_insert",
+         "create table t_small (id int not null primary key, s smallint, b tinyint)\n"
+         "insert into t_small (id, s, b) values (1, 1, -1)",
+         "Arithmetic overflow error converting expression to data type tinyint"},
+        {"smallint_overflow_in_arithmetic",
+         "create table t_small (id int not null primary key, s smallint, b tinyint)\n"
+         "insert into t_small (id, s, b) values (1, 30000, 200)\n"
+         "select s + s from t_small",
+         "Arithmetic overflow error converting expression to data type smallint"},
+        {"tinyint_overflow_in_arithmetic",
+         "create table t_small (id int not null primary key, s smallint, b tinyint)\n"
+         "insert into t_small (id, s, b) values (1, 30000, 200)\n"
+         "update t_small set s = b * b where id = 1",
+         "Arithmetic overflow error converting expression to data type tinyint"},
         {"sum_of_int_past_int",
          "insert into t_bill (id, qty) values (11, 2000000000), (12, 2000000000)\n"
          "select sum(qty) from t_bill",

@@ -32,6 +32,20 @@ TEST(AnsiCodec, CodePageIsASetting)
     EXPECT_EQ(qel::ansi::encode("张"), QByteArray("\xd5\xc5"));
 }
 
+TEST(AnsiCodec, ByteLengthFollowsTheCodePage)
+{
+    // Byte lengths are learnt per character; a new code page must not reuse them.
+    const QString text = QString::fromUtf8("张三 é€ŉ\xF0\x9F\x98\x80x");
+    EXPECT_EQ(qel::ansi::byteLength(text), 2 + 2 + 1 + 2 + 1 + 1 + 1 + 1);
+    ASSERT_TRUE(qel::ansi::setCodePage("UTF-8"));
+    EXPECT_EQ(qel::ansi::byteLength(text), text.toUtf8().size());
+    ASSERT_TRUE(qel::ansi::setCodePage("ISO-2022-JP"));
+    EXPECT_EQ(qel::ansi::byteLength(QString::fromUtf8("日本a日本")),
+              qel::ansi::encode(QString::fromUtf8("日本a日本")).size());
+    ASSERT_TRUE(qel::ansi::setCodePage("CP936"));
+    EXPECT_EQ(qel::ansi::byteLength(text), 11);
+}
+
 TEST(AnsiCodec, TheCurrencySignOfPercentMFollowsTheCodePage)
 {
     for (const char *page : {"CP1252", "CP936"}) {

@@ -34,6 +34,15 @@ protected:
                 rs.rows.push_back({qint64(1), QStringLiteral("病人已出院")});
                 return ProcResult::Refuse(rs, QStringLiteral("病人已出院"));
             });
+        // A procedure that writes its argument into a date column.
+        server->procedures().addProcedure(
+            QStringLiteral("p_stamp"), [](ProcContext &ctx, const ProcedureCall &call) {
+                QString v = call.args.value(0).toString();
+                v.replace(QLatin1Char('\''), QStringLiteral("''"));
+                const SqlOutcome r = ctx.session.run(QStringLiteral("update t_sql set born = '") +
+                                                     v + QStringLiteral("' where id = 2"));
+                return r.ok ? ProcResult::Rows(ResultSet()) : ProcResult::Fail(r.error);
+            });
         server->procedures().addFunction(QStringLiteral("f_double"), 1, [](const QVariantList &a) {
             return QVariant(a.value(0).toLongLong() * 2);
         });
@@ -132,6 +141,30 @@ TEST_F(SqlFixture, ProceduresAnswerByExecAndByName)
     QString err;
     EXPECT_FALSE(c->exec(QStringLiteral("exec p_missing 1"), &err));
     EXPECT_TRUE(err.contains(QStringLiteral("p_missing")));
+}
+
+TEST_F(SqlFixture, DatesAProcedureWritesAreStoredAndRefusedAsClientSqlIs)
+{
+    auto born = [&] {
+        TRecordset rs;
+        EXPECT_TRUE(c->open(
+            QStringLiteral("select convert(varchar(23), born, 121) d, (select count(*) from "
+                           "t_sql where born >= '2024-03-06' and born < '2024-03-07') n "
+                           "from t_sql where id = 2"),
+            rs));
+        return rs.FieldByName(QStringLiteral("d"))->AsString() + QLatin1Char('/') +
+               rs.FieldByName(QStringLiteral("n"))->AsString();
+    };
+    QString err;
+    ASSERT_TRUE(c->exec(QStringLiteral("exec p_stamp '2024-3-6 8:05'"), &err)) << err.toStdString();
+    EXPECT_EQ(born(), QStringLiteral("2024-03-06 08:05:00.000/1"));
+    EXPECT_FALSE(c->exec(QStringLiteral("exec p_stamp 'tomorrow'"), &err));
+    EXPECT_TRUE(err.contains(QStringLiteral("Conversion failed when converting date and/or time")))
+        << err.toStdString();
+    EXPECT_EQ(born(), QStringLiteral("2024-03-06 08:05:00.000/1"));
+    ASSERT_TRUE(c->exec(QStringLiteral("exec p_stamp '2024-03-06 23:59:59.999'"), &err))
+        << err.toStdString();
+    EXPECT_EQ(born(), QStringLiteral("2024-03-07 00:00:00.000/0"));
 }
 
 TEST_F(SqlFixture, RefusalShowsItsRowToAQueryAndRollsBackATransaction)

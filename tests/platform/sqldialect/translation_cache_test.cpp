@@ -206,3 +206,23 @@ TEST(TranslationCache, StaysWithinItsMemoryBoundAndSchemaVersion)
     cache.translate(sql, nullptr, 2);
     EXPECT_EQ(cache.stats().hits, hits + 1);
 }
+
+TEST(TranslationCache, RememberedCallsOwnTheirNamesAndWords)
+{
+    TranslationCache cache;
+    QString first = QString::fromLatin1("exec p_call @take = 0, word");
+    cache.translate(first);
+    // The first request's text is gone: what the shape kept of it must be its own.
+    for (QChar &c : first)
+        c = QLatin1Char('x');
+    const Script s = cache.translate(QStringLiteral("exec p_call @take = 1, word"));
+    EXPECT_EQ(cache.stats().hits, 1u);
+    ASSERT_EQ(s.statements.size(), 1u);
+    const ProcedureCall &call = s.statements[0].call;
+    EXPECT_EQ(call.name, QStringLiteral("p_call"));
+    ASSERT_EQ(call.args.size(), 2u);
+    EXPECT_EQ(call.args[0].name, QStringLiteral("take"));
+    EXPECT_EQ(call.args[0].value.toInt(), 1);
+    EXPECT_EQ(call.args[1].text, QStringLiteral("word"));
+    EXPECT_EQ(call.args[1].value.toString(), QStringLiteral("word"));
+}
