@@ -248,7 +248,6 @@ TkivTreeGrid::TkivTreeGrid(QWidget *parent)
     setUniformRowHeights(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setContextMenuPolicy(Qt::PreventContextMenu);
     header()->setVisible(true);
     header()->setFixedHeight(21);
     header()->setStretchLastSection(false);

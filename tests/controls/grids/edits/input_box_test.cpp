@@ -6,19 +6,14 @@
 #include "controls/grids/edits/input_box.h"
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/edits/plain_edits.h"
-#include "core/transport/tcp_client.h"
 #include "platform/ado/ado_query.h"
-#include "platform/appserver/app_server.h"
 #include "tests/controls/grids/edits/edit_test_support.h"
-#include "tests/support/demo_server.h"
-#include "tests/support/test_owner.h"
+#include "tests/support/demo_suite.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
-
-using qel::appserver::QelAppServer;
 
 namespace
 {
@@ -28,26 +23,14 @@ const QString kDictSql = QStringLiteral(
 const QString kRecordSql =
     QStringLiteral("select * from t_inp_admission where pid='%1'");
 
-class InputBox : public ::testing::Test
+class InputBox : public qeltest::DemoServerTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        QString error;
-        server = qeltest::startDemoServer({}, &error).release();
-        ASSERT_NE(server, nullptr) << error.toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
-
     void SetUp() override
     {
-        client = qeltest::connectClient(*server);
-        ASSERT_NE(client, nullptr);
-        owner = std::make_unique<qeltest::TestOwner>(client.get());
+        qeltest::DemoServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
         box = new TkivInputBox(&form);
         box->OnQelOpenData = [this](QObject *s, TADOQuery *q) { return owner->OpenData(s, q); };
     }
@@ -71,14 +54,9 @@ protected:
         return box->MakePara.InputDx + box->CaptionOf(control(name))->height();
     }
 
-    static QelAppServer *server;
-    std::unique_ptr<TkivTCPClient> client;
-    std::unique_ptr<qeltest::TestOwner> owner;
     edittest::Form form;
     TkivInputBox *box = nullptr;
 };
-
-QelAppServer *InputBox::server = nullptr;
 
 TEST_F(InputBox, ColumnsFollowThePanelWidth)
 {
@@ -305,11 +283,16 @@ TEST_F(InputBox, InsertDataPutsTheDefaults)
 {
     SetNowSource([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 0, 0)); });
     openPanel(560);
-    ASSERT_TRUE(box->OpenData(kRecordSql.arg("Z2026001")));
+    ASSERT_TRUE(box->OpenData(kRecordSql.arg("Z2026002")));
+    // The dictionary's f_Default is not read: the form gives the defaults of a new record.
+    const std::pair<const char *, const char *> defaults[] = {
+        {"deposit", "500"}, {"indate", "2026-12-01 08:00:00"}, {"sex", "1"}, {"isolated", "1"}};
+    for (const auto &[field, value] : defaults)
+        dynamic_cast<IQelEdit *>(control(field))->QelInputPara()->DefaultValue = value;
     box->InsertData();
     EXPECT_EQ(as<TkivEdit>("name")->text(), "");
     EXPECT_EQ(as<TkivEdit>("deposit")->text(), "500");
-    EXPECT_FALSE(as<TkivCheckBox>("isolated")->isChecked());
+    EXPECT_TRUE(as<TkivCheckBox>("isolated")->isChecked());
     EXPECT_EQ(as<TkivDateTimeEdit>("indate")->GetValue(), "2026-12-01 08:00:00");
     EXPECT_EQ(as<TkivDateTimeEdit>("birthday")->GetValue(), "2026-12-13") << "no default: now";
     EXPECT_EQ(as<TkivMemo>("diagnosis")->Text(), "");

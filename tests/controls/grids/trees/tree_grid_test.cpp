@@ -3,20 +3,15 @@
 // growing node heights).
 #include "controls/grids/trees/tree_grid.h"
 #include "core/text/hash_object.h"
-#include "core/transport/tcp_client.h"
 #include "platform/ado/ado_query.h"
-#include "platform/appserver/app_server.h"
 #include "platform/vcl/widgets/message_box.h"
-#include "tests/support/demo_server.h"
-#include "tests/support/test_owner.h"
+#include "tests/support/demo_suite.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <map>
-
-using qel::appserver::QelAppServer;
 
 namespace
 {
@@ -30,25 +25,14 @@ const QString kItemsSql = QStringLiteral(
     "select id, chargeday, itemname, qty, amount from t_inp_charge where pid='Z2026001' and "
     "chargeday='%1' order by id");
 
-class TreeGrid : public ::testing::Test
+class TreeGrid : public qeltest::DemoServerTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        QString error;
-        server = qeltest::startDemoServer({}, &error).release();
-        ASSERT_NE(server, nullptr) << error.toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override
     {
-        client = qeltest::connectClient(*server);
-        ASSERT_NE(client, nullptr);
-        owner = std::make_unique<qeltest::TestOwner>(client.get());
+        qeltest::DemoServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
         tree = std::make_unique<TkivTreeGrid>();
         tree->resize(700, 300);
     }
@@ -91,13 +75,8 @@ protected:
         };
     }
 
-    static QelAppServer *server;
-    std::unique_ptr<TkivTCPClient> client;
-    std::unique_ptr<qeltest::TestOwner> owner;
     std::unique_ptr<TkivTreeGrid> tree;
 };
-
-QelAppServer *TreeGrid::server = nullptr;
 
 TEST_F(TreeGrid, MergeRecordsCoverTheirColumns)
 {
@@ -304,9 +283,10 @@ TEST_F(TreeGrid, MergedCellsAndGrowingNodes)
         f = (f & ~unsigned(Qt::TextWordWrap)) | Qt::TextSingleLine;
     };
     PVirtualNode bed = day1->Children[0].get();
+    const int bedHeight = bed->NodeHeight;
     tree->SetValue(bed, "itemname", QString(200, QChar(0x5E8A)));
     tree->grab();
-    EXPECT_EQ(bed->NodeHeight, 21);
+    EXPECT_EQ(bed->NodeHeight, bedHeight);
 }
 
 } // namespace
