@@ -59,10 +59,8 @@ TkivInputBox::TkivInputBox(QWidget *parent)
 
 TkivInputBox::~TkivInputBox()
 {
-    // The controls report focus changes while they go; the panel is half gone by then.
-    for (const TInputCell &c : FCells)
-        if (c.control)
-            c.control->removeEventFilter(this);
+    // The controls report to the panel; they go while the panel is still whole.
+    freeControls();
 }
 
 // ---- layout ----

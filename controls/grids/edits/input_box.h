@@ -27,18 +27,18 @@ class TkivSkinData;
 class TMakePara
 {
 public:
-    bool CaptionTop = true;                 // captions above the controls (else left of them)
+    bool CaptionTop = true;                  // captions above the controls (else left of them)
     TAlignment CaptionAlign = taLeftJustify; // alignment of left captions
-    int CaptionWidth = 100;                 // width of left captions
-    int DefaultColWidth = 200;              // width of a control
-    int DefaultRowHeight = 45;              // height of a layout row
-    int MaxStringSize = 200;                // longer text fields become multi-line
-    int StringMemoHeight = 2;               // layout rows of a multi-line text field
-    int TextMemoHeight = 3;                 // layout rows of a long-text field
+    int CaptionWidth = 100;                  // width of left captions
+    int DefaultColWidth = 200;               // width of a control
+    int DefaultRowHeight = 45;               // height of a layout row
+    int MaxStringSize = 200;                 // longer text fields become multi-line
+    int StringMemoHeight = 2;                // layout rows of a multi-line text field
+    int TextMemoHeight = 3;                  // layout rows of a long-text field
     int LeftBorder = 20;
     int TopBorder = 20;
-    int InputDx = 3; // gap between cells, between caption and control, below memos
-    int InputDy = 8; // not used by the layout
+    int InputDx = 3;     // gap between cells, between caption and control, below memos
+    int InputDy = 8;     // not used by the layout
     bool UseMemo = true; // false: multi-line fields become single-line edits
 };
 

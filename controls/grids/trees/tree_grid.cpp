@@ -525,8 +525,7 @@ void TkivTreeGrid::SetPara(PVirtualNode Node, const QString &AKey, const QString
         o->SetFieldPara(AKey, AValue);
 }
 
-QString TkivTreeGrid::GetPara(PVirtualNode Node, const QString &AKey,
-                              const QString &defValue) const
+QString TkivTreeGrid::GetPara(PVirtualNode Node, const QString &AKey, const QString &defValue) const
 {
     return Node && Node->Data ? Node->Data->GetFieldPara(AKey, defValue) : defValue;
 }
@@ -697,9 +696,9 @@ void TkivTreeGrid::DrawCellText(QPainter *painter, PVirtualNode Node, int Column
         r.setLeft(from.left() + margin);
         if (to.right() > 0)
             r.setRight(to.right() - margin);
-        painter->fillRect(QRect(from.left(), rect.top(), r.right() + margin - from.left() + 1,
-                                rect.height() - 1),
-                          painter->brush());
+        painter->fillRect(
+            QRect(from.left(), rect.top(), r.right() + margin - from.left() + 1, rect.height() - 1),
+            painter->brush());
     }
     unsigned flags = Qt::AlignVCenter | Qt::AlignLeft |
                      (Node->MultiLine ? Qt::TextWordWrap : Qt::TextSingleLine);
@@ -708,8 +707,7 @@ void TkivTreeGrid::DrawCellText(QPainter *painter, PVirtualNode Node, int Column
     if (OnQelCellTextFormat)
         OnQelCellTextFormat(this, Node, Column, flags);
     if (FAutoNodeHeight && (flags & Qt::TextWordWrap)) {
-        const int needed =
-            painter->boundingRect(r, int(flags), text).height() + 2 * margin;
+        const int needed = painter->boundingRect(r, int(flags), text).height() + 2 * margin;
         if (needed > Node->NodeHeight) {
             Node->NodeHeight = needed;
             nodeHeightChanged(Node);

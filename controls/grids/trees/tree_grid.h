@@ -31,8 +31,8 @@ struct TVirtualNode {
     THashObject *Data = nullptr; // the node's value object (owned)
     int NodeHeight = 21;
     bool MultiLine = false;
-    bool HasChildren = false;     // shows the expand button
-    bool ChildrenAsked = false;   // the children were initialised since the last count
+    bool HasChildren = false;   // shows the expand button
+    bool ChildrenAsked = false; // the children were initialised since the last count
     ~TVirtualNode();
 };
 using PVirtualNode = TVirtualNode *;
@@ -49,8 +49,7 @@ using TOnQelDrawCell = std::function<void(TkivTreeGrid *sender, PVirtualNode nod
                                           QPainter *canvas, QString &text, QRect &rect)>;
 using TOnQelCellTextFormat =
     std::function<void(TkivTreeGrid *sender, PVirtualNode node, int col, unsigned &format)>;
-using TOnQelExpanding =
-    std::function<void(TkivTreeGrid *sender, PVirtualNode node, bool &allowed)>;
+using TOnQelExpanding = std::function<void(TkivTreeGrid *sender, PVirtualNode node, bool &allowed)>;
 
 class TkivTreeGrid : public QTreeView
 {

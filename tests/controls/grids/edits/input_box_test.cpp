@@ -20,8 +20,7 @@ namespace
 
 const QString kDictSql = QStringLiteral(
     "select * from t_sys_DataDict where t_DisplayName='DemoAdmissionPanel' order by f_ShowOrder");
-const QString kRecordSql =
-    QStringLiteral("select * from t_inp_admission where pid='%1'");
+const QString kRecordSql = QStringLiteral("select * from t_inp_admission where pid='%1'");
 
 class InputBox : public qeltest::DemoServerTest
 {
@@ -74,7 +73,8 @@ TEST_F(InputBox, ColumnsFollowThePanelWidth)
         auto *memo = as<TkivMemo>("diagnosis");
         ASSERT_NE(memo, nullptr);
         const int memoCell = (8 + c.columns - 1) / c.columns * c.columns;
-        EXPECT_EQ(memo->pos(), QPoint(20, memoCell / c.columns * 45 + 20 + captionOffset("diagnosis")));
+        EXPECT_EQ(memo->pos(),
+                  QPoint(20, memoCell / c.columns * 45 + 20 + captionOffset("diagnosis")));
         EXPECT_EQ(memo->width(), c.columns * 203 - 3);
         EXPECT_EQ(memo->height(), 2 * 45 - captionOffset("diagnosis") - 3);
         EXPECT_FALSE(memo->WantReturns());
@@ -224,8 +224,8 @@ TEST_F(InputBox, SetValueStoresReportsAndShows)
     struct Case {
         const char *value;
         bool checked;
-    } cases[] = {{"True", true}, {"yes", false}, {"1", true}, {"0", false}, {"TRUE", true},
-                 {"", false}};
+    } cases[] = {{"True", true}, {"yes", false}, {"1", true},
+                 {"0", false},   {"TRUE", true}, {"", false}};
     for (const Case &c : cases) {
         EXPECT_TRUE(box->SetValue("Isolated", c.value));
         EXPECT_EQ(isolated->isChecked(), c.checked) << c.value;

@@ -18,9 +18,9 @@ namespace
 
 const QString kDictSql = QStringLiteral(
     "select * from t_sys_DataDict where t_DisplayName='DemoChargeTree' order by f_ShowOrder %1");
-const QString kDaysSql = QStringLiteral(
-    "select chargeday, count(*) qty, sum(amount) amount from t_inp_charge where "
-    "pid='Z2026001' group by chargeday order by chargeday");
+const QString kDaysSql =
+    QStringLiteral("select chargeday, count(*) qty, sum(amount) amount from t_inp_charge where "
+                   "pid='Z2026001' group by chargeday order by chargeday");
 const QString kItemsSql = QStringLiteral(
     "select id, chargeday, itemname, qty, amount from t_inp_charge where pid='Z2026001' and "
     "chargeday='%1' order by id");
@@ -247,7 +247,9 @@ TEST_F(TreeGrid, MergedCellsAndGrowingNodes)
     std::map<std::pair<PVirtualNode, int>, Drawn> drawn;
     std::map<std::pair<PVirtualNode, int>, unsigned> formats;
     tree->OnQelDrawCell = [&](TkivTreeGrid *, PVirtualNode n, int col, QPainter *, QString &text,
-                              QRect &r) { drawn[{n, col}] = {text, r}; };
+                              QRect &r) {
+        drawn[{n, col}] = {text, r};
+    };
     tree->OnQelCellTextFormat = [&](TkivTreeGrid *, PVirtualNode n, int col, unsigned &f) {
         formats[{n, col}] = f;
     };
