@@ -7,6 +7,7 @@
 #include "platform/vcl/sysutils.h"
 
 #include <QHash>
+#include <algorithm>
 #include <functional>
 
 const QStringList &DefaultDictHead()
@@ -48,6 +49,73 @@ QString DictArrValue(const TDictArr &arr, int row, int col)
     QString v;
     GetDictArrValue(arr, row, col, v);
     return v;
+}
+
+int FindDictArrFieldRow(const TDictArr &arr, const QString &f_Name)
+{
+    const int col = GetDictArrFieldIndex(arr, QStringLiteral("f_Name"));
+    if (col < 0)
+        return -1;
+    const QString key = f_Name.toLower();
+    for (int row = 1; row < static_cast<int>(arr.size()); ++row)
+        if (col < arr[row].Count() && arr[row].Strings(col).toLower() == key)
+            return row;
+    return -1;
+}
+
+int SetDictArrAttribute(TDictArr &arr, const QString &f_Name, const QString &f_Field,
+                        const QString &f_Value, bool *known)
+{
+    if (known)
+        *known = false;
+    const int nameCol = GetDictArrFieldIndex(arr, QStringLiteral("f_name"));
+    if (nameCol < 0)
+        return -1;
+    int row = FindDictArrFieldRow(arr, f_Name);
+    if (row < 0) {
+        TStringList entries;
+        for (int i = 0; i < arr.front().Count(); ++i)
+            entries.Add(i == nameCol ? f_Name : QString());
+        arr.push_back(entries);
+        row = static_cast<int>(arr.size()) - 1;
+    }
+    const int col = GetDictArrFieldIndex(arr, f_Field);
+    if (col >= 0) {
+        if (known)
+            *known = true;
+        if (col < arr[row].Count())
+            arr[row].setStrings(col, f_Value);
+    }
+    return row;
+}
+
+void SortDictArrByShowOrder(TDictArr &arr)
+{
+    const int orderCol = GetDictArrFieldIndex(arr, QStringLiteral("f_ShowOrder"));
+    if (orderCol < 0 || arr.size() <= 2)
+        return;
+    std::vector<TStringList> placed;
+    std::vector<int> keys;
+    for (size_t i = 1; i < arr.size(); ++i) {
+        const int key = StrToIntDef(DictArrValue(arr, int(i), orderCol), 0);
+        const auto at = std::find_if(keys.begin(), keys.end(), [key](int k) { return k >= key; });
+        const auto pos = at - keys.begin();
+        keys.insert(at, key);
+        placed.insert(placed.begin() + pos, std::move(arr[i]));
+    }
+    for (size_t i = 0; i < placed.size(); ++i)
+        arr[i + 1] = std::move(placed[i]);
+}
+
+QStringList DictArrShownFields(const TDictArr &arr)
+{
+    const int useCol = GetDictArrFieldIndex(arr, QStringLiteral("f_UseState"));
+    const int nameCol = GetDictArrFieldIndex(arr, QStringLiteral("f_Name"));
+    QStringList names;
+    for (int i = 1; i < static_cast<int>(arr.size()); ++i)
+        if (StrToIntDef(DictArrValue(arr, i, useCol), 0) > 0)
+            names << DictArrValue(arr, i, nameCol);
+    return names;
 }
 
 void FreeDictArrRows(TDictArr &arr)

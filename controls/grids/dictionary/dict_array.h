@@ -26,6 +26,19 @@ int FindDictArrRow(const TDictArr &arr, const QString &name, const QString &valu
 // The entry at (row, col); empty for negative or missing positions. Never fails.
 void GetDictArrValue(const TDictArr &arr, int row, int col, QString &value);
 QString DictArrValue(const TDictArr &arr, int row, int col);
+// The row (from 1) of the field whose "f_Name" equals f_Name in lower case; -1 when none.
+int FindDictArrFieldRow(const TDictArr &arr, const QString &f_Name);
+// Sets attribute f_Field of field f_Name; an unknown field first gets a row of empty
+// entries. Answers the field's row, -1 when the header lacks "f_name". known says whether
+// the header has f_Field (any case); the entry is written only when the row reaches it.
+int SetDictArrAttribute(TDictArr &arr, const QString &f_Name, const QString &f_Field,
+                        const QString &f_Value, bool *known = nullptr);
+// Orders rows 1..n by the integer "f_ShowOrder" (0 when no number): each row, in its present
+// order, goes before the first placed row with an equal or greater order, so equal orders
+// end reversed (stored dictionaries rely on that). Nothing without the attribute.
+void SortDictArrByShowOrder(TDictArr &arr);
+// "f_Name" of every row whose "f_UseState" is above 0, in row order.
+QStringList DictArrShownFields(const TDictArr &arr);
 // Frees every list, header included.
 void FreeDictArrRows(TDictArr &arr);
 // Appends the rows of an open query (or of the cache slice cacheParam names when its cache
