@@ -58,14 +58,20 @@ void drawFrame(QPainter &p, const QRectF &r, const TfrxFrame &f)
         p.drawLine(r.bottomLeft(), r.bottomRight());
 }
 
-void drawMemo(QPainter &p, const TfrxPreparedItem &it, const TfrxMemoView &m, const QFont *font)
+using MetricsCache = std::unordered_map<const QFont *, QFontMetricsF>;
+
+void drawMemo(QPainter &p, const TfrxPreparedItem &it, const TfrxMemoView &m, const QFont *font,
+              MetricsCache &metrics)
 {
     if (m.Color != clNone)
         p.fillRect(it.Rect, qcolor(m.Color));
     if (!it.Text.isEmpty() && font) {
         p.setFont(*font);
         p.setPen(qcolor(m.Font.Color));
-        const QFontMetricsF fm(*font);
+        auto mit = metrics.find(font);
+        if (mit == metrics.end())
+            mit = metrics.emplace(font, QFontMetricsF(*font)).first;
+        const QFontMetricsF &fm = mit->second;
         const QStringList lines = it.Text.split(QLatin1Char('\n'));
         const double lh = fm.height();
         const double total = lines.size() * lh + (lines.size() - 1) * m.LineSpacing;
@@ -87,13 +93,24 @@ void drawMemo(QPainter &p, const TfrxPreparedItem &it, const TfrxMemoView &m, co
             flags |= Qt::AlignLeft;
             break;
         }
-        p.save();
-        p.setClipRect(it.Rect, Qt::IntersectClip);
+        // Clipping is costly (a clip path per text in a PDF): only for texts that overflow.
+        bool fits = total <= it.Rect.height() + 0.5;
+        for (const QString &line : lines) {
+            if (!fits)
+                break;
+            fits = line.size() * fm.maxWidth() <= inner.width() ||
+                   fm.horizontalAdvance(line) <= inner.width() + m.GapX;
+        }
+        if (!fits) {
+            p.save();
+            p.setClipRect(it.Rect, Qt::IntersectClip);
+        }
         for (const QString &line : lines) {
             p.drawText(QRectF(inner.left(), y, inner.width(), lh), flags, line);
             y += lh + m.LineSpacing;
         }
-        p.restore();
+        if (!fits)
+            p.restore();
     }
     drawFrame(p, it.Rect, m.Frame);
 }
@@ -168,6 +185,7 @@ void TfrxPreparedReport::PaintPage(int index, QPainter &painter, double scale) c
     painter.scale(scale, scale);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
+    MetricsCache metrics;
     for (const TfrxPreparedItem &it : page.Items) {
         const TfrxView *v = it.View;
         if (!v)
@@ -176,7 +194,7 @@ void TfrxPreparedReport::PaintPage(int index, QPainter &painter, double scale) c
         case TfrxPreparedItem::Memo: {
             auto f = Fonts.find(v);
             drawMemo(painter, it, static_cast<const TfrxMemoView &>(*v),
-                     f == Fonts.end() ? nullptr : &f->second);
+                     f == Fonts.end() ? nullptr : &f->second, metrics);
             break;
         }
         case TfrxPreparedItem::Line: {

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -174,13 +175,20 @@ TEST(ReportDesign, MissingTemplateIsCreatedAndSavedTextRendersAgain)
         "<TfrxReportTitle Name=\"ReportTitle1\" Left=\"0\" Top=\"0\" Width=\"700\" "
         "Height=\"60\"><TfrxMemoView Name=\"Memo1\" Left=\"100\" Top=\"10\" "
         "Width=\"200\" Height=\"30\" Text=\"x\"/></TfrxReportTitle>";
+    // The empty page may be written as one self-closing element.
+    text.replace(QRegularExpression("<TfrxReportPage([^>]*?)/>"),
+                 "<TfrxReportPage\\1></TfrxReportPage>");
     text.replace("</TfrxReportPage>", band + "</TfrxReportPage>");
     view.Editor()->setPlainText(text);
     ASSERT_TRUE(view.Save(&why)) << why.toStdString();
     ASSERT_EQ(view.Report().Pages()[0]->Bands.size(), 1u);
     const QImage img = view.DesignImage();
     const double m = 10 * frxUnitsPerMm;
-    EXPECT_EQ(QColor(img.pixel(qRound(m + 100), qRound(m + 25))), QColor(200, 0, 0));
+    // The frame's left edge lands on one of the pixels around its fractional position.
+    bool red = false;
+    for (int dx = -1; dx <= 1; ++dx)
+        red = red || QColor(img.pixel(qRound(m + 100) + dx, qRound(m + 25))) == QColor(200, 0, 0);
+    EXPECT_TRUE(red);
     EXPECT_EQ(QColor(img.pixel(qRound(m + 200), qRound(m + 25))), QColor(Qt::white));
 
     // Broken text is refused and the file keeps the last good template.
