@@ -770,7 +770,8 @@ bool TWorkbook::openXls(const QString &fileName, QString *error)
     return true;
 }
 
-bool TWorkbook::SaveAs(const QString &fileName, QString *error) const
+bool WriteXlsxReplacing(const QString &fileName,
+                        const std::function<bool(lxw_workbook *, QString *)> &fill, QString *error)
 {
     lxw_workbook_options options{};
     options.constant_memory = LXW_FALSE;
@@ -793,62 +794,8 @@ bool TWorkbook::SaveAs(const QString &fileName, QString *error) const
         setError(error, QStringLiteral("cannot create %1").arg(fileName));
         return false;
     }
-    std::vector<QByteArray> keep; // picture bytes live until the workbook is closed
     QString failure;
-    for (const auto &sheet : m_sheets) {
-        lxw_worksheet *ws = workbook_add_worksheet(wb, sheet->Name().toUtf8().constData());
-        if (!ws) {
-            failure = QStringLiteral("invalid sheet name: %1").arg(sheet->Name());
-            break;
-        }
-        for (const auto &[r, h] : sheet->RowHeights())
-            if (h > 0)
-                worksheet_set_row(ws, r - 1, h, nullptr);
-        for (const auto &[c, w] : sheet->ColumnWidths())
-            if (w > 0)
-                worksheet_set_column(ws, c - 1, c - 1, w, nullptr);
-        for (const TSheetMerge &m : sheet->Merges())
-            if (m.Bottom > m.Top || m.Right > m.Left)
-                worksheet_merge_range(ws, m.Top - 1, m.Left - 1, m.Bottom - 1, m.Right - 1, "",
-                                      nullptr);
-        for (const auto &[key, v] : sheet->Cells()) {
-            const lxw_row_t r = key.first - 1;
-            const lxw_col_t c = key.second - 1;
-            if (v.typeId() == QMetaType::Double)
-                worksheet_write_number(ws, r, c, v.toDouble(), nullptr);
-            else
-                worksheet_write_string(ws, r, c, v.toString().left(32767).toUtf8().constData(),
-                                       nullptr);
-        }
-        for (const TSheetPicture &p : sheet->Pictures()) {
-            QImage img;
-            if (!p.Data.isEmpty())
-                img.loadFromData(p.Data);
-            else
-                img.load(p.FileName);
-            if (img.isNull() || p.Width <= 0 || p.Height <= 0)
-                continue;
-            // Stored at 96 dpi so the scale is plain pixels.
-            img.setDotsPerMeterX(3780);
-            img.setDotsPerMeterY(3780);
-            QByteArray png;
-            QBuffer buf(&png);
-            buf.open(QIODevice::WriteOnly);
-            img.save(&buf, "PNG");
-            keep.push_back(png);
-            lxw_image_options io{};
-            io.x_offset = p.OffsetX;
-            io.y_offset = p.OffsetY;
-            // The package keeps sizes at 96 dpi; the stored density is 96.012.
-            constexpr double dpiRatio = 3780 * 0.0254 / 96.0;
-            io.x_scale = p.Width * dpiRatio / img.width();
-            io.y_scale = p.Height * dpiRatio / img.height();
-            worksheet_insert_image_buffer_opt(
-                ws, p.Row - 1, p.Col - 1,
-                reinterpret_cast<const unsigned char *>(keep.back().constData()),
-                static_cast<size_t>(keep.back().size()), &io);
-        }
-    }
+    fill(wb, &failure);
     const lxw_error rc = workbook_close(wb);
     if (failure.isEmpty() && rc != LXW_NO_ERROR)
         failure = QStringLiteral("cannot write %1: %2")
@@ -862,4 +809,70 @@ bool TWorkbook::SaveAs(const QString &fileName, QString *error) const
         return false;
     }
     return true;
+}
+
+bool TWorkbook::SaveAs(const QString &fileName, QString *error) const
+{
+    std::vector<QByteArray> keep; // picture bytes live until the workbook is closed
+    return WriteXlsxReplacing(
+        fileName,
+        [&](lxw_workbook *wb, QString *failurePtr) {
+            QString &failure = *failurePtr;
+            for (const auto &sheet : m_sheets) {
+                lxw_worksheet *ws = workbook_add_worksheet(wb, sheet->Name().toUtf8().constData());
+                if (!ws) {
+                    failure = QStringLiteral("invalid sheet name: %1").arg(sheet->Name());
+                    break;
+                }
+                for (const auto &[r, h] : sheet->RowHeights())
+                    if (h > 0)
+                        worksheet_set_row(ws, r - 1, h, nullptr);
+                for (const auto &[c, w] : sheet->ColumnWidths())
+                    if (w > 0)
+                        worksheet_set_column(ws, c - 1, c - 1, w, nullptr);
+                for (const TSheetMerge &m : sheet->Merges())
+                    if (m.Bottom > m.Top || m.Right > m.Left)
+                        worksheet_merge_range(ws, m.Top - 1, m.Left - 1, m.Bottom - 1, m.Right - 1,
+                                              "", nullptr);
+                for (const auto &[key, v] : sheet->Cells()) {
+                    const lxw_row_t r = key.first - 1;
+                    const lxw_col_t c = key.second - 1;
+                    if (v.typeId() == QMetaType::Double)
+                        worksheet_write_number(ws, r, c, v.toDouble(), nullptr);
+                    else
+                        worksheet_write_string(
+                            ws, r, c, v.toString().left(32767).toUtf8().constData(), nullptr);
+                }
+                for (const TSheetPicture &p : sheet->Pictures()) {
+                    QImage img;
+                    if (!p.Data.isEmpty())
+                        img.loadFromData(p.Data);
+                    else
+                        img.load(p.FileName);
+                    if (img.isNull() || p.Width <= 0 || p.Height <= 0)
+                        continue;
+                    // Stored at 96 dpi so the scale is plain pixels.
+                    img.setDotsPerMeterX(3780);
+                    img.setDotsPerMeterY(3780);
+                    QByteArray png;
+                    QBuffer buf(&png);
+                    buf.open(QIODevice::WriteOnly);
+                    img.save(&buf, "PNG");
+                    keep.push_back(png);
+                    lxw_image_options io{};
+                    io.x_offset = p.OffsetX;
+                    io.y_offset = p.OffsetY;
+                    // The package keeps sizes at 96 dpi; the stored density is 96.012.
+                    constexpr double dpiRatio = 3780 * 0.0254 / 96.0;
+                    io.x_scale = p.Width * dpiRatio / img.width();
+                    io.y_scale = p.Height * dpiRatio / img.height();
+                    worksheet_insert_image_buffer_opt(
+                        ws, p.Row - 1, p.Col - 1,
+                        reinterpret_cast<const unsigned char *>(keep.back().constData()),
+                        static_cast<size_t>(keep.back().size()), &io);
+                }
+            }
+            return failure.isEmpty();
+        },
+        error);
 }

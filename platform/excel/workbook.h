@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -123,3 +124,11 @@ private:
     bool openXls(const QString &fileName, QString *error);
     std::vector<std::unique_ptr<TWorksheet>> m_sheets;
 };
+
+struct lxw_workbook;
+// Writes an .xlsx with libxlsxwriter into a temporary file beside fileName and renames it
+// over the target, so a failure keeps the old file. `fill` adds the sheets (bytes it hands
+// to the workbook must live until this returns); a reason it sets abandons the file.
+bool WriteXlsxReplacing(const QString &fileName,
+                        const std::function<bool(lxw_workbook *, QString *)> &fill,
+                        QString *error);

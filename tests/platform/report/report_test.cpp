@@ -1,0 +1,499 @@
+#include "platform/report/report.h"
+#include "platform/report/report_expr.h"
+#include "platform/report/report_functions.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace
+{
+
+QString fixture(const char *name)
+{
+    return qeltest::dataPath(QEL_TEST_DATA_DIR, name);
+}
+QString shipped(const QString &name)
+{
+    return QStringLiteral(QEL_SOURCE_DIR "/data/reports/") + name;
+}
+
+// A list of `rows` records: 编号, 姓名, 科室, 日期, 金额 (金额 = row + 0.5).
+void fillList(TfrxTableDataSet &ds, int rows)
+{
+    std::vector<std::vector<QVariant>> data;
+    for (int i = 0; i < rows; ++i)
+        data.push_back({QStringLiteral("N%1").arg(i + 1, 5, 10, QLatin1Char('0')),
+                        QStringLiteral("病人%1").arg(i + 1), QStringLiteral("内科"),
+                        QStringLiteral("2026-01-02"), i + 0.5});
+    ds.SetRecords({"编号", "姓名", "科室", "日期", "金额"}, std::move(data));
+}
+
+void fillVariables(TfrxTableDataSet &d)
+{
+    d.UserName = "D";
+    d.SetVariables({{"打印人", "张三"},
+                    {"打印时间", "2026-01-02 08:00:00"},
+                    {"标题", "病人列表"},
+                    {"医院名称", "示范医院"},
+                    {"票号", "000123"},
+                    {"姓名", "李四"},
+                    {"日期", "2026-01-02"}});
+}
+
+// Texts of memos named `name` on a page.
+QStringList textsOf(const TfrxPreparedPage &page, const QString &name)
+{
+    QStringList out;
+    for (const auto &it : page.Items)
+        if (it.View && it.View->Name == name)
+            out << it.Text;
+    return out;
+}
+
+const TfrxPreparedItem *itemOf(const TfrxPreparedPage &page, const QString &name)
+{
+    for (const auto &it : page.Items)
+        if (it.View && it.View->Name == name)
+            return &it;
+    return nullptr;
+}
+
+bool isDark(QRgb c) { return qGray(c) < 100; }
+
+// Whether a pixel next to (x, y) (one either side across) passes `test`: lines at fractional
+// positions land on either neighbour.
+template <typename F> bool nearX(const QImage &img, double x, double y, F test)
+{
+    for (int dx = -1; dx <= 1; ++dx)
+        if (test(img.pixel(qRound(x) + dx, qRound(y))))
+            return true;
+    return false;
+}
+
+struct ListReport {
+    TfrxReport report;
+    TfrxTableDataSet a0, d;
+    explicit ListReport(int rows)
+    {
+        QString why;
+        EXPECT_TRUE(report.LoadFromFile(shipped("列表.fr3"), &why)) << why.toStdString();
+        a0.UserName = "A0";
+        fillList(a0, rows);
+        fillVariables(d);
+        report.AddDataSet(&a0);
+        report.AddDataSet(&d);
+    }
+};
+
+QByteArray zipPart(const QString &file, const char *part)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = f.readAll();
+    archive *a = archive_read_new();
+    archive_read_support_format_zip(a);
+    archive_read_open_memory(a, bytes.constData(), static_cast<size_t>(bytes.size()));
+    archive_entry *e = nullptr;
+    QByteArray out;
+    while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
+        if (QByteArray(archive_entry_pathname(e)) != part)
+            continue;
+        char buf[65536];
+        la_ssize_t n;
+        while ((n = archive_read_data(a, buf, sizeof buf)) > 0)
+            out.append(buf, n);
+        break;
+    }
+    archive_read_free(a);
+    return out;
+}
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(ReportExpression, OperatorsFieldsAndCalls)
+{
+    struct Ctx : TfrxExprContext {
+        bool Variable(const QString &n, QVariant &v) override
+        {
+            if (n.compare("Page#", Qt::CaseInsensitive) == 0) {
+                v = qint64(3);
+                return true;
+            }
+            return false;
+        }
+        bool Field(const QString &s, const QString &f, QVariant &v) override
+        {
+            if (s != "A0")
+                return false;
+            v = f == "金额" ? QVariant(QStringLiteral("12.5")) : QVariant(QStringLiteral("王五"));
+            return true;
+        }
+        bool Call(const QString &, const QVariantList &, QVariant &) override { return false; }
+    } ctx;
+    const struct {
+        const char *expr;
+        const char *text;
+    } cases[] = {
+        {"1 + 2 * 3", "7"},
+        {"(1 + 2) * 3", "9"},
+        {"7 div 2", "3"},
+        {"7 mod 4", "3"},
+        {"1 / 4", "0.25"},
+        {"<A0.\"金额\"> * 2", "25"},
+        {"A0.\"姓名\" + '先生'", "王五先生"},
+        {"'It''s'", "It's"},
+        {"<Page#> = 3", "True"},
+        {"(1 < 2) and not (2 <= 1)", "True"},
+        {"IIF(<A0.\"金额\"> > 10, '大', 1/0)", "大"},
+        {"FormatFloat('0.00', 3.14159)", "3.14"},
+        {"FormatDateTime('yyyy年mm月', '2026-05-06')", "2026年05月"},
+        {"Copy('abcdef', 2, 3)", "bcd"},
+        {"Trim('  x ')", "x"},
+        {"-2 + 5", "3"},
+    };
+    for (const auto &c : cases) {
+        TfrxExpression e;
+        QString why;
+        ASSERT_TRUE(e.Compile(QString::fromUtf8(c.expr), &why))
+            << c.expr << ": " << why.toStdString();
+        QVariant v;
+        ASSERT_TRUE(e.Evaluate(ctx, v, &why)) << c.expr << ": " << why.toStdString();
+        EXPECT_EQ(frx::ToText(v), QString::fromUtf8(c.text)) << c.expr;
+    }
+    const struct {
+        const char *expr;
+        const char *why;
+    } bad[] = {{"1 +", "end"},
+               {"(1", ")"},
+               {"'open", "unterminated"},
+               {"<A0.\"x\"", ">"},
+               {"Nope", "unknown variable"},
+               {"B.\"x\"", "unknown field"},
+               {"nosuch(1)", "unknown function"},
+               {"1/0", "division"}};
+    for (const auto &c : bad) {
+        TfrxExpression e;
+        QString why;
+        QVariant v;
+        const bool ok = e.Compile(QString::fromUtf8(c.expr), &why) && e.Evaluate(ctx, v, &why);
+        EXPECT_FALSE(ok) << c.expr;
+        EXPECT_TRUE(why.contains(QString::fromUtf8(c.why))) << c.expr << ": " << why.toStdString();
+    }
+    // Deep nesting is refused instead of exhausting the stack.
+    TfrxExpression deep;
+    EXPECT_FALSE(deep.Compile(QString(5000, '(') + "1" + QString(5000, ')'), nullptr));
+}
+
+TEST(ReportFunctions, MoneyWordsAndHelpers)
+{
+    const struct {
+        double amount;
+        const char *words;
+    } words[] = {
+        {0, "零元整"},           {100, "壹佰元整"}, {100.5, "壹佰元伍角"}, {100.05, "壹佰元零伍分"},
+        {1000000, "壹佰万元整"}, {-3, "负叁元整"},  {0.004, ""},           {-0.5, "负伍角"}};
+    for (const auto &w : words)
+        EXPECT_EQ(NumToChar(w.amount), QString::fromUtf8(w.words)) << w.amount;
+
+    TfrxReport report;
+    ASSERT_TRUE(report.LoadFromFile(fixture("functions.fr3")));
+    AddSystemReportFunctions(report);
+    QString why;
+    ASSERT_TRUE(report.PrepareReport(&why)) << why.toStdString();
+    const TfrxPreparedPage &page = report.PreparedPages()->Pages.at(0);
+    const char *expected[] = {
+        "壹佰元零伍分", "负伍角", "叁", "负", "0", "2.5", "42", "0", "2026年03月04日 05:06:07",
+        "33.33%",       "0.13"};
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(textsOf(page, QStringLiteral("F%1").arg(i)),
+                  QStringList{QString::fromUtf8(expected[i])})
+            << i;
+}
+
+TEST(ReportPrepare, ThousandRowsWithHeaderFooterSumAndPageNumbers)
+{
+    ListReport lr(1000);
+    QString why;
+    ASSERT_TRUE(lr.report.PrepareReport(&why)) << why.toStdString();
+    const auto pages = lr.report.PreparedPages();
+    // 20-unit rows on an A4 page: about 48 a page.
+    const int n = pages->Count();
+    ASSERT_GT(n, 15);
+    ASSERT_LT(n, 30);
+    int rows = 0;
+    for (int i = 0; i < n; ++i) {
+        const auto &page = pages->Pages[static_cast<size_t>(i)];
+        rows += textsOf(page, "Cell2").size();
+        EXPECT_EQ(textsOf(page, "PageNo"), QStringList{QStringLiteral("%1/%2").arg(i + 1).arg(n)});
+        // The column header is printed again on every page.
+        EXPECT_EQ(textsOf(page, "Header1").size(), 1) << i;
+        EXPECT_EQ(textsOf(page, "Title").size(), i == 0 ? 1 : 0);
+        // Nothing runs into the page footer.
+        const double footerTop = itemOf(page, "PageNo")->Rect.top() - 2;
+        for (const auto &it : page.Items) {
+            if (it.View->Name.startsWith("Cell")) {
+                EXPECT_LE(it.Rect.bottom(), footerTop + 0.01);
+            }
+        }
+    }
+    EXPECT_EQ(rows, 1000);
+    const auto &last = pages->Pages.back();
+    // Sum of i + 0.5 for i < 1000.
+    EXPECT_EQ(textsOf(last, "SumAmount"), QStringList{"500000.00"});
+    EXPECT_EQ(textsOf(last, "SumTitle"), QStringList{"合计（1000条）"});
+    EXPECT_EQ(textsOf(pages->Pages[0], "Cell1").first(), "1");
+    EXPECT_EQ(textsOf(pages->Pages[0], "Cell6").first(), "0.50");
+
+    // Pixel probes on the first page: grey header fill, black cell frame, white page.
+    const QImage img = pages->PageImage(0, 1);
+    const TfrxPreparedItem *h = itemOf(pages->Pages[0], "Header1");
+    ASSERT_TRUE(h);
+    EXPECT_EQ(QColor(img.pixel(qRound(h->Rect.left() + 3), qRound(h->Rect.top() + 3))),
+              QColor(0xF0, 0xF0, 0xF0));
+    const TfrxPreparedItem *c = itemOf(pages->Pages[0], "Cell3");
+    EXPECT_TRUE(nearX(img, c->Rect.left(), c->Rect.center().y(), isDark));
+    EXPECT_EQ(QColor(img.pixel(5, 5)), QColor(Qt::white));
+}
+
+TEST(ReportPrepare, VariablesRecordSetsGroupsAndTemplateVariables)
+{
+    TfrxReport report;
+    ASSERT_TRUE(report.LoadFromFile(fixture("sets.fr3")));
+    TfrxTableDataSet d, a0, a1;
+    fillVariables(d);
+    a0.UserName = "A0";
+    a0.SetRecords({"科室", "姓名", "金额"},
+                  {{"内科", "甲", 1.0}, {"内科", "乙", 2.25}, {"外科", "丙", 4.0}});
+    a1.UserName = "A1";
+    a1.SetRecords({"项目", "数量"}, {{"床位", 1}, {"药品", "3"}});
+    TfrxUserDataSet unused;
+    unused.UserName = "A2";
+    unused.Enabled = false;
+    for (TfrxDataSet *ds : std::initializer_list<TfrxDataSet *>{&d, &a0, &a1, &unused})
+        report.AddDataSet(ds);
+    report.SetVariable("开始时间", "2026-01-01");
+    QString why;
+    ASSERT_TRUE(report.PrepareReport(&why)) << why.toStdString();
+    const auto &page = report.PreparedPages()->Pages.at(0);
+    EXPECT_EQ(textsOf(page, "Who"), QStringList{"张三|2026-01-01|模板2"});
+    EXPECT_EQ(textsOf(page, "Dept"), (QStringList{"科室：内科", "科室：外科"}));
+    EXPECT_EQ(textsOf(page, "Row"), (QStringList{"1. 甲 1.00", "2. 乙 2.25", "1. 丙 4.00"}));
+    EXPECT_EQ(textsOf(page, "DeptSum"), (QStringList{"小计：3.25", "小计：4"}));
+    EXPECT_EQ(textsOf(page, "Item"), (QStringList{"床位=单", "药品=多"}));
+    // The group footer follows its group's rows.
+    EXPECT_LT(itemOf(page, "Row")->Rect.top(), itemOf(page, "DeptSum")->Rect.top());
+}
+
+TEST(ReportPrepare, UnknownObjectsAreReportedOnceAndDrawnAsFrames)
+{
+    TfrxReport report;
+    ASSERT_TRUE(report.LoadFromFile(fixture("unknown.fr3")));
+    const QStringList warnings = report.Warnings();
+    ASSERT_EQ(warnings.size(), 2) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(warnings[0].contains("TfrxChartView"));
+    EXPECT_TRUE(warnings[1].contains("TfrxBarCodeView"));
+    ASSERT_TRUE(report.PrepareReport());
+    const QImage img = report.PreparedPages()->PageImage(0);
+    const TfrxPreparedItem *chart = itemOf(report.PreparedPages()->Pages[0], "Chart1");
+    ASSERT_TRUE(chart);
+    EXPECT_TRUE(nearX(img, chart->Rect.left(), chart->Rect.center().y(),
+                      [](QRgb c) { return QColor(c) != QColor(Qt::white); }));
+    EXPECT_EQ(QColor(img.pixel(qRound(chart->Rect.center().x()), qRound(chart->Rect.center().y()))),
+              QColor(Qt::white));
+}
+
+TEST(ReportPrepare, EndlessHeightMakesOnePage)
+{
+    TfrxReport report;
+    ASSERT_TRUE(report.LoadFromFile(fixture("endless.fr3")));
+    TfrxTableDataSet a0;
+    a0.UserName = "A0";
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 0; i < 200; ++i)
+        rows.push_back({QStringLiteral("行%1").arg(i)});
+    a0.SetRecords({"名称"}, rows);
+    report.AddDataSet(&a0);
+    ASSERT_TRUE(report.PrepareReport());
+    const auto pages = report.PreparedPages();
+    ASSERT_EQ(pages->Count(), 1);
+    const auto &page = pages->Pages[0];
+    EXPECT_EQ(textsOf(page, "Cell").size(), 200);
+    // 200 rows of 20 units do not fit A4; the page grew and the footer sits below them.
+    EXPECT_GT(page.Height, 200 * 20);
+    EXPECT_GT(itemOf(page, "Foot")->Rect.top(), page.Items[199].Rect.bottom() - 0.01);
+    EXPECT_LE(itemOf(page, "Foot")->Rect.bottom(), page.Height);
+}
+
+TEST(ReportLoad, BrokenTemplatesGiveErrorsNamingThem)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *why;
+    } cases[] = {
+        {"empty", "", "no report"},
+        {"notxml", "hello", "line 1"},
+        {"root", "<?xml version=\"1.0\"?><Other/>", "not a report"},
+        {"truncated", "<?xml version=\"1.0\"?><TfrxReport><TfrxReportPage Name=\"P\">", "ends"},
+        {"badxml", "<TfrxReport><TfrxReportPage></TfrxReport>", "line"},
+        {"encoding", "<?xml version=\"1.0\" encoding=\"no-such-code\"?><TfrxReport/>", "encoding"},
+        {"manyobjects",
+         "<TfrxReport><TfrxReportPage><TfrxReportTitle>" +
+             QByteArray("<TfrxMemoView/>").repeated(frx::MaxObjects + 1) +
+             "</TfrxReportTitle></TfrxReportPage></TfrxReport>",
+         "objects"},
+    };
+    for (const auto &c : cases) {
+        TfrxReport report;
+        QString why;
+        const QString name = QStringLiteral("%1.fr3").arg(c.name);
+        EXPECT_FALSE(report.LoadFromText(c.bytes, name, &why)) << c.name;
+        EXPECT_TRUE(why.startsWith(name)) << why.toStdString();
+        EXPECT_TRUE(why.contains(QString::fromUtf8(c.why))) << c.name << ": " << why.toStdString();
+    }
+    // An expression error names template, object and text.
+    TfrxReport report;
+    ASSERT_TRUE(report.LoadFromText(
+        "<TfrxReport><TfrxReportPage Name=\"Page1\"><TfrxReportTitle Name=\"T\" Height=\"20\">"
+        "<TfrxMemoView Name=\"Memo7\" Width=\"100\" Height=\"20\" Text=\"合计[A9.&#34;x&#34;]\"/>"
+        "</TfrxReportTitle></TfrxReportPage></TfrxReport>",
+        "bad.fr3"));
+    QString why;
+    EXPECT_FALSE(report.PrepareReport(&why));
+    EXPECT_TRUE(why.contains("bad.fr3") && why.contains("Memo7") && why.contains("合计[A9.\"x\"]"))
+        << why.toStdString();
+    EXPECT_EQ(report.Errors(), QStringList{why});
+    EXPECT_FALSE(report.PreparedPages());
+}
+
+TEST(ReportLoad, DeclaredEncodingPicturesAndTemplateNames)
+{
+    TfrxReport gbk;
+    QString why;
+    ASSERT_TRUE(gbk.LoadFromFile(fixture("gbk.fr3"), &why)) << why.toStdString();
+    auto *memo = dynamic_cast<TfrxMemoView *>(gbk.FindObject("gbk"));
+    ASSERT_TRUE(memo);
+    EXPECT_EQ(memo->Text, "住院收费");
+
+    // Linked pictures resolve inside the template folder only.
+    const QString dir = qeltest::tempDir();
+    QDir().mkpath(dir + "/tpl/Pics");
+    QFile::copy(fixture("pictures.fr3"), dir + "/tpl/pictures.fr3");
+    QFile::copy(fixture("Pics/logo.png"), dir + "/tpl/Pics/logo.png");
+    QFile::copy(fixture("outside.png"), dir + "/outside.png");
+    TfrxReport pics;
+    ASSERT_TRUE(pics.LoadFromFile(dir + "/tpl/pictures.fr3", &why)) << why.toStdString();
+    EXPECT_FALSE(dynamic_cast<TfrxPictureView *>(pics.FindObject("Inside"))->Picture.isNull());
+    EXPECT_TRUE(dynamic_cast<TfrxPictureView *>(pics.FindObject("Outside"))->Picture.isNull());
+    ASSERT_TRUE(pics.PrepareReport());
+    const QImage img = pics.PreparedPages()->PageImage(0);
+    const double m = 10 * frxUnitsPerMm;
+    EXPECT_EQ(QColor(img.pixel(qRound(m + 20), qRound(m + 20))), QColor(0, 200, 0));
+    EXPECT_EQ(QColor(img.pixel(qRound(m + 120), qRound(m + 20))), QColor(Qt::white));
+    EXPECT_EQ(QColor(img.pixel(qRound(m + 220), qRound(m + 20))), QColor(0, 0, 255));
+
+    // Template names resolve without regard to case; climbing out is refused.
+    EXPECT_EQ(frx::ResolveTemplate(dir + "/tpl", "PICTURES.FR3"), dir + "/tpl/pictures.fr3");
+    EXPECT_TRUE(frx::ResolveTemplate(dir + "/tpl", "..\\outside.png").isEmpty());
+    EXPECT_TRUE(frx::ResolveTemplate(dir + "/tpl", "missing.fr3").isEmpty());
+}
+
+TEST(ReportLoad, CreatedTemplateSavesAndReadsBack)
+{
+    const QString file = qeltest::tempDir() + "/new.fr3";
+    TfrxReport report;
+    report.Clear();
+    TfrxReportPage *page = report.AddPage();
+    auto band = std::make_unique<TfrxBand>();
+    band->BandType = TfrxBandType::ReportTitle;
+    band->Name = "ReportTitle1";
+    band->Height = 30;
+    auto memo = std::make_unique<TfrxMemoView>();
+    memo->ClassName = "TfrxMemoView";
+    memo->Name = "HsName";
+    memo->Width = 200;
+    memo->Height = 20;
+    memo->Text = "医院 & \"名称\"";
+    band->Objects.push_back(std::move(memo));
+    page->Bands.push_back(std::move(band));
+    QString why;
+    ASSERT_TRUE(report.SaveToFile(file, &why)) << why.toStdString();
+    TfrxReport back;
+    ASSERT_TRUE(back.LoadFromFile(file, &why)) << why.toStdString();
+    ASSERT_EQ(back.Pages().size(), 1u);
+    EXPECT_EQ(back.Pages()[0]->Name, "Page1");
+    EXPECT_DOUBLE_EQ(back.Pages()[0]->PaperWidth, 210);
+    auto *m = dynamic_cast<TfrxMemoView *>(back.FindObject("hsname"));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->Text, "医院 & \"名称\"");
+    EXPECT_TRUE(back.SetEndless("PAGE1", true));
+    EXPECT_TRUE(back.Pages()[0]->EndlessHeight);
+    EXPECT_FALSE(back.SetEndless("Page2", true));
+}
+
+TEST(ReportExport, PdfReadsBackWithPopplerTools)
+{
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    const QString pdfinfo = QStandardPaths::findExecutable("pdfinfo");
+    if (pdftotext.isEmpty() || pdfinfo.isEmpty())
+        GTEST_SKIP() << "poppler-utils not installed";
+    ListReport lr(1000);
+    const QString file = qeltest::tempDir() + "/list.pdf";
+    QString why;
+    ASSERT_TRUE(lr.report.ExportToPdf(file, &why)) << why.toStdString();
+    const int n = lr.report.PreparedPages()->Count();
+    const QString info = run(pdfinfo, {file});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(n))))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+595(\\.\\d*)? x 84[12](\\.\\d*)? pts \\(A4\\)")))
+        << info.toStdString();
+    const QString last =
+        run(pdftotext, {"-f", QString::number(n), "-l", QString::number(n), file, "-"});
+    EXPECT_TRUE(last.contains("500000.00")) << last.toStdString();
+    EXPECT_TRUE(last.contains(QStringLiteral("%1/%1").arg(n))) << last.toStdString();
+    const QString first = run(pdftotext, {"-f", "1", "-l", "1", file, "-"});
+    EXPECT_TRUE(first.contains("病人列表")) << first.toStdString();
+    EXPECT_TRUE(first.contains("病人1")) << first.toStdString();
+}
+
+TEST(ReportExport, XlsxHasMergesNumberFormatsAndNoGridLines)
+{
+    EXPECT_EQ(frx::ExcelNumberFormat("%2.2f", "."), "0.00");
+    EXPECT_EQ(frx::ExcelNumberFormat("%10.3d", "."), "#.###");
+    EXPECT_EQ(frx::ExcelNumberFormat("%2.1n", ","), "# ##0,0");
+    EXPECT_EQ(frx::ExcelNumberFormat("#,##0.00", "."), "#,##0.00");
+
+    ListReport lr(30);
+    const QString file = qeltest::tempDir() + "/list.xlsx";
+    QString why;
+    ASSERT_TRUE(lr.report.ExportToXlsx(file, &why)) << why.toStdString();
+    const QByteArray sheet = zipPart(file, "xl/worksheets/sheet1.xml");
+    const QByteArray styles = zipPart(file, "xl/styles.xml");
+    const QByteArray strings = zipPart(file, "xl/sharedStrings.xml");
+    ASSERT_FALSE(sheet.isEmpty());
+    EXPECT_TRUE(sheet.contains("showGridLines=\"0\""));
+    // The title spans the page width: a merged block over several columns.
+    EXPECT_TRUE(sheet.contains("<mergeCell ref=\"A")) << sheet.left(400).toStdString();
+    EXPECT_TRUE(styles.contains("formatCode=\"0.00\""));
+    EXPECT_TRUE(strings.contains("病人列表"));
+    // Amounts are numbers: the last amount 29.5 is a value cell, not a text.
+    EXPECT_TRUE(sheet.contains("<v>29.5</v>"));
+    EXPECT_TRUE(sheet.contains("<v>450</v>")); // the footer sum
+}
