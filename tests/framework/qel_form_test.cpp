@@ -337,11 +337,12 @@ TEST_F(FormServer, ComboCodeList)
 
 TEST_F(FormServer, EscClosesOnlyAFrontFormWithoutLock)
 {
+    TDePageControl pages;
+    auto *sheet = new TDeTabSheet(&pages);
     TestForm hosted;
     hosted.Loaded();
-    TDeTabSheet sheet;
-    hosted.SetTabSheet(&sheet, 3);
-    EXPECT_EQ(sheet.QelTag, QStringLiteral("3"));
+    hosted.SetTabSheet(sheet, 3);
+    EXPECT_EQ(sheet->QelTag, QStringLiteral("3"));
     hosted.show();
     frontAnswer = 0;
     QTest::keyClick(&hosted, Qt::Key_Escape);
