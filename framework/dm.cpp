@@ -25,8 +25,8 @@
 #include <QAbstractSpinBox>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMenu>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 #include <QTextEdit>
 #include <cmath>
@@ -56,7 +56,8 @@ void walk(QObject *parent, const std::function<void(QObject *)> &fn, bool intoFr
     const QObjectList children = parent->children();
     for (QObject *child : children) {
         // Menus are popups, yet their items are the form's components.
-        if (auto *w = qobject_cast<QWidget *>(child); w && w->isWindow() && !qobject_cast<QMenu *>(w))
+        if (auto *w = qobject_cast<QWidget *>(child);
+            w && w->isWindow() && !qobject_cast<QMenu *>(w))
             continue;
         fn(child);
         if (ownsParts(child) || (!intoFrames && IsFrame(child)))
@@ -223,12 +224,14 @@ void TDM::InitFormStyle(QWidget *form)
     if (!form)
         return;
     kivFormStyle1->Apply(form);
-    ForEachComponent(form, [this](QObject *c) { InitControlStyle(c); }, false);
+    ForEachComponent(
+        form, [this](QObject *c) { InitControlStyle(c); }, false);
 }
 
 void TDM::InitFrameStyle(QWidget *frame)
 {
-    ForEachComponent(frame, [this](QObject *c) { InitControlStyle(c); }, false);
+    ForEachComponent(
+        frame, [this](QObject *c) { InitControlStyle(c); }, false);
 }
 
 void TDM::InitControlStyle(QObject *c)
@@ -290,9 +293,11 @@ void TDM::ScaleForm(QWidget *form, int p, bool absolute)
     SaveScaleSize(form->objectName(), keep);
     if (QWidget *parent = form->parentWidget()) {
         form->setGeometry(parent->contentsRect().translated(-parent->contentsRect().topLeft()));
-    } else if (QScreen *screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen()) {
+    } else if (QScreen *screen =
+                   form->screen() ? form->screen() : QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        form->resize(std::min(form->width(), area.width()), std::min(form->height(), area.height()));
+        form->resize(std::min(form->width(), area.width()),
+                     std::min(form->height(), area.height()));
         form->move(area.center() - QPoint(form->width() / 2, form->height() / 2));
     }
     form->setUpdatesEnabled(updates);
@@ -402,7 +407,8 @@ void TDM::DateRangeChangeIndex(QObject *, int index, TDateTime &from, TDateTime 
 
 void TDM::GetDayStartTime(int &h, int &m, int &s)
 {
-    const QString start = GetQelParam()->getSysParam(QStringLiteral("1"), QStringLiteral("00:00:00"));
+    const QString start =
+        GetQelParam()->getSysParam(QStringLiteral("1"), QStringLiteral("00:00:00"));
     if (!parseDayStart(start, h, m, s))
         h = m = s = 0;
     const TDateTime startOfDay = EncodeTime(h, m, s, 0);

@@ -113,9 +113,7 @@ TQelForm::~TQelForm()
     FormDestroy();
 }
 
-void TQelForm::createFormEx()
-{
-}
+void TQelForm::createFormEx() {}
 
 void TQelForm::createActions()
 {
@@ -318,7 +316,8 @@ bool TQelForm::DoQelOpenData(QObject *Sender, TADOQuery *Query)
         TkivTCPClient *client = tcpClient();
         TQelCacheData *cache = client ? client->GetCacheData(QStringLiteral("DataDict")) : nullptr;
         if (!cache) {
-            ShowHintMessage(QStringLiteral("找不到字典记录【") + Query->SQL() + QStringLiteral("】"),
+            ShowHintMessage(QStringLiteral("找不到字典记录【") + Query->SQL() +
+                                QStringLiteral("】"),
                             true, 1500);
             return false;
         }
@@ -418,7 +417,9 @@ bool TQelForm::OpenSQL(const QString &sql, TADOQuery *Query, bool SQLCache)
     if (sql.isEmpty())
         return false;
     return runSql(
-        [&](TkivTCPClient *c) { return c->OpenSQL && c->OpenSQL(sql, Query, GetFromCaption(), SQLCache); },
+        [&](TkivTCPClient *c) {
+            return c->OpenSQL && c->OpenSQL(sql, Query, GetFromCaption(), SQLCache);
+        },
         true);
 }
 
@@ -577,7 +578,8 @@ bool TQelForm::LoadCodeDetail(TkivComboEdit *Ctrl, const QString &ClassID)
         const int nameCol = head->AValues.IndexOf(QStringLiteral("name"));
         const int codeCol = head->AValues.IndexOf(QStringLiteral("code"));
         if (nameCol >= 0 && codeCol >= 0) {
-            for (int i = slice->StartNo; i <= slice->EndNo && i < int(cache->DataList().size()); ++i) {
+            for (int i = slice->StartNo; i <= slice->EndNo && i < int(cache->DataList().size());
+                 ++i) {
                 const THashObject *row = cache->DataList()[size_t(i)].get();
                 lines.Add(row->AValues.Strings(nameCol) + QLatin1Char('=') +
                           row->AValues.Strings(codeCol));
@@ -891,12 +893,11 @@ bool TQelForm::IsFrontForm()
 
 int TQelForm::qelShowModal(TWindowState wState)
 {
-    const TWindowState state =
-        wState == wsNormal
-            ? (windowState() & Qt::WindowMaximized ? wsMaximized
-                                                   : windowState() & Qt::WindowMinimized ? wsMinimized
-                                                                                         : wsNormal)
-            : wState;
+    const TWindowState state = wState == wsNormal
+                                   ? (windowState() & Qt::WindowMaximized   ? wsMaximized
+                                      : windowState() & Qt::WindowMinimized ? wsMinimized
+                                                                            : wsNormal)
+                                   : wState;
     if (!m_loaded)
         Loaded();
     QCoreApplication::processEvents();
@@ -1006,8 +1007,8 @@ bool TQelForm::eventFilter(QObject *watched, QEvent *e)
 
 bool TQelForm::FormKeyDown(QKeyEvent *e)
 {
-    const Qt::KeyboardModifiers mods =
-        e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                         Qt::AltModifier | Qt::MetaModifier);
     if (e->key() == Qt::Key_R && mods == Qt::AltModifier && ac_ReadCard->OnExecute) {
         ac_ReadCard->OnExecute(this);
         return true;

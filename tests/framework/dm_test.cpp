@@ -1,9 +1,8 @@
 // The host data module's tables: zoom, date-range presets, the day start, the date
 // privilege, date-time editor styles and the retry rule.
-#include "tests/framework/form_fixture.h"
-
 #include "controls/grids/edits/date_edits.h"
 #include "platform/vcl/date_time.h"
+#include "tests/framework/form_fixture.h"
 
 #include <QDate>
 
@@ -36,8 +35,8 @@ TEST_F(FormServer, ScaleFormKeepsOnlyZoomsFrom90To300)
         int p;
         int result;
     };
-    const Case cases[] = {{100, 95, 95}, {110, 80, 110}, {100, 80, 100}, {200, 160, 200},
-                          {150, 200, 300}};
+    const Case cases[] = {
+        {100, 95, 95}, {110, 80, 110}, {100, 80, 100}, {200, 160, 200}, {150, 200, 300}};
     for (const Case &c : cases) {
         TestForm form;
         form.Loaded();
@@ -66,15 +65,21 @@ TEST_F(FormServer, SevenDatePresetsOnAnInjectedToday)
         const char *to;
     };
     const Case cases[] = {
-        {"2026-03-15", 0, "2026-03-15", "2026-03-15"}, {"2026-03-15", 1, "2026-03-14", "2026-03-14"},
-        {"2026-03-15", 2, "2026-03-13", "2026-03-13"}, {"2026-03-15", 3, "2026-03-09", "2026-03-15"},
-        {"2026-03-15", 4, "2026-02-01", "2026-02-28"}, {"2026-03-15", 5, "2026-03-01", "2026-03-15"},
-        {"2026-03-15", 6, "2026-02-16", "2026-03-15"}, {"2026-01-10", 4, "2025-12-01", "2025-12-31"},
-        {"2026-03-31", 6, "2026-03-01", "2026-03-31"}, {"2024-03-01", 2, "2024-02-28", "2024-02-28"},
+        {"2026-03-15", 0, "2026-03-15", "2026-03-15"},
+        {"2026-03-15", 1, "2026-03-14", "2026-03-14"},
+        {"2026-03-15", 2, "2026-03-13", "2026-03-13"},
+        {"2026-03-15", 3, "2026-03-09", "2026-03-15"},
+        {"2026-03-15", 4, "2026-02-01", "2026-02-28"},
+        {"2026-03-15", 5, "2026-03-01", "2026-03-15"},
+        {"2026-03-15", 6, "2026-02-16", "2026-03-15"},
+        {"2026-01-10", 4, "2025-12-01", "2025-12-31"},
+        {"2026-03-31", 6, "2026-03-01", "2026-03-31"},
+        {"2024-03-01", 2, "2024-02-28", "2024-02-28"},
         {"2026-03-15", 9, "2000-01-01", "2026-03-15"},
     };
     for (const Case &c : cases) {
-        ClockGuard clock(QDateTime(QDate::fromString(QLatin1String(c.today), Qt::ISODate), QTime(10, 0)));
+        ClockGuard clock(
+            QDateTime(QDate::fromString(QLatin1String(c.today), Qt::ISODate), QTime(10, 0)));
         TDateTime from = EncodeDate(2000, 1, 1), to = 0;
         TDM::DateRangeChangeIndex(nullptr, c.index, from, to);
         EXPECT_EQ(day(from), QLatin1String(c.from)) << c.today << " #" << c.index;
@@ -99,13 +104,15 @@ TEST_F(FormServer, DayStartAroundMidnight)
     };
     for (const Case &c : cases) {
         if (c.start)
-            para->m_ParamMap.setValue(QStringLiteral("Param_1"), QStringLiteral("I:") + QLatin1String(c.start));
+            para->m_ParamMap.setValue(QStringLiteral("Param_1"),
+                                      QStringLiteral("I:") + QLatin1String(c.start));
         else
             para->m_ParamMap.Clear(QStringLiteral("Param_1"));
         ClockGuard clock(QDateTime(QDate(2026, 12, 13), c.now));
         int h = -1, m = -1, s = -1;
         dm->GetDayStartTime(h, m, s);
-        EXPECT_EQ(h, c.h) << (c.start ? c.start : "none") << " at " << c.now.toString().toStdString();
+        EXPECT_EQ(h, c.h) << (c.start ? c.start : "none") << " at "
+                          << c.now.toString().toStdString();
         EXPECT_EQ(m, c.m);
         EXPECT_EQ(s, c.s);
     }
@@ -121,7 +128,8 @@ TEST_F(FormServer, DatePrivilegeLimitsThePresets)
     for (const Case &c : {Case{"3", 3, true}, Case{"9", 1, false}, Case{"0", 1, false}}) {
         QString error;
         ASSERT_TRUE(server->execSql(
-            QStringLiteral("update T_Bas_code_detail set value = '%1' where classid = 36 and code = '119'")
+            QStringLiteral(
+                "update T_Bas_code_detail set value = '%1' where classid = 36 and code = '119'")
                 .arg(QLatin1String(c.flow119)),
             &error));
         login(QStringLiteral("clerk"), QStringLiteral("clerk123"));
@@ -145,7 +153,8 @@ TEST_F(FormServer, DatePrivilegeLimitsThePresets)
     EXPECT_EQ(range->count(), 7);
     EXPECT_EQ(range->itemText(2), QStringLiteral("前天"));
     EXPECT_TRUE(range->isEnabled());
-    server->execSql(QStringLiteral("update T_Bas_code_detail set value = '3' where classid = 36 and code = '119'"));
+    server->execSql(QStringLiteral(
+        "update T_Bas_code_detail set value = '3' where classid = 36 and code = '119'"));
 }
 
 TEST_F(FormServer, DateTimeEditorStyleRules)

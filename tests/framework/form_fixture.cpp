@@ -114,7 +114,9 @@ void FormServer::SetUp()
     session->m_sysCode = QStringLiteral("HIS");
     session->m_datePri = false;
     granted = {80101010};
-    session->onGetPrivilege = [this](qint64 id) { return id < 700 || granted.contains(id) ? 1 : 0; };
+    session->onGetPrivilege = [this](qint64 id) {
+        return id < 700 || granted.contains(id) ? 1 : 0;
+    };
     session->OnSendFormMess = [this](QObject *, TQelfmMess &m) {
         hostMessages << HostMessage{m.iMessType, m.iPrivilegeID, m.sValue};
         return m.iMessType == 7 ? frontAnswer : 1;

@@ -1,13 +1,12 @@
 // The module base form against the in-process stand-in server: binding, SQL with the
 // deadlock retry, procedure status rows, the operation log, text messages, privileges,
 // gathered errors, keys, zoom and modal showing.
-#include "tests/framework/form_fixture.h"
-
 #include "controls/skin/hint_form.h"
 #include "controls/skin/page_control.h"
 #include "core/transport/tcp_client.h"
 #include "platform/ado/recordset.h"
 #include "platform/vcl/widgets/message_box.h"
+#include "tests/framework/form_fixture.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/test_owner.h"
 
@@ -60,7 +59,8 @@ TEST_F(FormServer, GridDataRunsThroughTheFormWithTheResultCacheFlag)
     qeltest::TestOwner owner(client.get());
     ASSERT_TRUE(owner.LoadSQLCache(QStringLiteral("DataDict")));
     ASSERT_TRUE(form.grid->OpenDict(QStringLiteral("fQelFormDemo")));
-    const QString sql = QStringLiteral("select pid, name, sex, deposit from t_inp_patient order by pid");
+    const QString sql =
+        QStringLiteral("select pid, name, sex, deposit from t_inp_patient order by pid");
     opened.clear();
     ASSERT_TRUE(form.grid->OpenData(sql, true, true));
     ASSERT_EQ(opened, QStringList{sql});
@@ -138,7 +138,11 @@ TEST_F(FormServer, ProcedureStatusRows)
     };
     const Case cases[] = {
         {"no rows", {}, IDYES, true, 0},
-        {"2, 2, 0 answered yes", {{2, "库存不足，继续？"}, {2, "超出限额，继续？"}, {0, ""}}, IDYES, true, 2},
+        {"2, 2, 0 answered yes",
+         {{2, "库存不足，继续？"}, {2, "超出限额，继续？"}, {0, ""}},
+         IDYES,
+         true,
+         2},
         {"2 answered no", {{2, "库存不足，继续？"}, {0, ""}}, IDNO, false, 1},
         {"first row 1", {{1, "病人已出院"}, {0, ""}}, IDYES, false, 0},
     };
@@ -190,7 +194,8 @@ TEST_F(FormServer, OperationLogRows)
 
     // A non-numeric operator id never reaches the statement as text.
     session->m_opterID = QStringLiteral("1); delete from T_Sys_Opt_Log; --");
-    EXPECT_TRUE(form.OptLogInsert(QStringLiteral("x"), QString(), 1).contains(QStringLiteral(",1,null,")));
+    EXPECT_TRUE(
+        form.OptLogInsert(QStringLiteral("x"), QString(), 1).contains(QStringLiteral(",1,null,")));
 }
 
 TEST_F(FormServer, OperationLogGoesAsBusinessMessageFromVersion1_0_24)
@@ -229,17 +234,21 @@ TEST_F(FormServer, TextMessageFromTemplates)
     TestForm form;
     form.Loaded();
     form.setShortMessage(QStringLiteral("Z2026001"), QStringLiteral("1"));
-    EXPECT_EQ(scalar(QStringLiteral("select Content from t_bas_ShortMessage where PatientID = 'Z2026001'")),
+    EXPECT_EQ(scalar(QStringLiteral(
+                  "select Content from t_bas_ShortMessage where PatientID = 'Z2026001'")),
               QStringLiteral("张伟您好，您已办理入院，住院号Z2026001，请按时到病区报到。"));
-    EXPECT_EQ(scalar(QStringLiteral("select SendNum from t_bas_ShortMessage where PatientID = 'Z2026001'")),
+    EXPECT_EQ(scalar(QStringLiteral(
+                  "select SendNum from t_bas_ShortMessage where PatientID = 'Z2026001'")),
               QStringLiteral("13800000001"));
-    EXPECT_EQ(scalar(QStringLiteral("select opterID from t_bas_ShortMessage where PatientID = 'Z2026001'")),
+    EXPECT_EQ(scalar(QStringLiteral(
+                  "select opterID from t_bas_ShortMessage where PatientID = 'Z2026001'")),
               QStringLiteral("2"));
     EXPECT_EQ(toastText(dm.get()), QStringLiteral("写入发送短信"));
     // No phone number, a quote in the code: nothing is queued.
     form.setShortMessage(QStringLiteral("Z2026003"), QStringLiteral("1"));
     form.setShortMessage(QStringLiteral("Z2026001' or '1'='1"), QStringLiteral("1"));
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_bas_ShortMessage")), QStringLiteral("1"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_bas_ShortMessage")),
+              QStringLiteral("1"));
 }
 
 TEST_F(FormServer, PrivilegeWalkDisablesWhatTheUserLacks)
@@ -288,7 +297,11 @@ TEST_F(FormServer, CodeLookupEditBinding)
     login(QStringLiteral("clerk"), QStringLiteral("clerk123"));
     para->m_ParamMap.setValue(QStringLiteral("6"), QStringLiteral("I:1,N:男"));
     TestForm form;
+    // An edit whose input tag names a basic parameter starts with its value.
+    form.edit->QelInputPara()->setQelTag(QStringLiteral("6"));
     form.Loaded();
+    EXPECT_EQ(form.edit->QelValue(), QStringLiteral("1"));
+    EXPECT_EQ(form.edit->text(), QStringLiteral("男"));
     const QString plain = QStringLiteral(
         "select code 编号,name 名称 from t_bas_code_detail  where state = 0  and classid = 6  "
         "order by orderno");
@@ -331,7 +344,8 @@ TEST_F(FormServer, ComboCodeList)
     form.combo->setQelRootText(QStringLiteral("全部"));
     form.combo->setQelRootValue(QStringLiteral("-1"));
     ASSERT_TRUE(form.LoadCodeDetail(form.combo, QStringLiteral("9")));
-    EXPECT_EQ(form.combo->QelValueList().Text(), QStringLiteral("全部=-1\r\n汉族=01\r\n蒙古族=02\r\n回族=03\r\n"));
+    EXPECT_EQ(form.combo->QelValueList().Text(),
+              QStringLiteral("全部=-1\r\n汉族=01\r\n蒙古族=02\r\n回族=03\r\n"));
     EXPECT_FALSE(form.LoadCodeDetail(form.combo, QStringLiteral("9999")));
 }
 
@@ -404,7 +418,8 @@ TEST_F(FormServer, ZoomIsKeptPerFormName)
         form.m_ScaleSize = 101;
         dm->FScaleSizeList.setValues(form.objectName(), QStringLiteral("101"));
     }
-    EXPECT_EQ(para->GetLocalValue(QStringLiteral("fQelFormDemo_1_ScaleSize")), QStringLiteral("100"));
+    EXPECT_EQ(para->GetLocalValue(QStringLiteral("fQelFormDemo_1_ScaleSize")),
+              QStringLiteral("100"));
     EXPECT_TRUE(dm->FScaleSizeList.Values(QStringLiteral("fQelFormDemo_1")).isEmpty());
 
     struct Case {
@@ -475,4 +490,16 @@ TEST_F(FormServer, HostMessagesAndCaptions)
     EXPECT_EQ(toastText(dm.get()), QStringLiteral("MainPageControl有问题,请联系供应商"));
     EXPECT_EQ(form.GetActionButton(form.ac_Verify), form.verifyButton);
     EXPECT_EQ(form.GetActionButton(form.act_Save), nullptr);
+}
+
+TEST_F(FormServer, StoredFormHint)
+{
+    login(QStringLiteral("clerk"), QStringLiteral("clerk123"));
+    TestForm form;
+    form.Loaded();
+    form.LoadControlHint();
+    EXPECT_EQ(form.m_sFromName, QStringLiteral("fQelFormDemo"));
+    EXPECT_EQ(form.m_sFromCaption, QStringLiteral("公共窗体示例"));
+    EXPECT_NE(form.m_ControlHintRange, QPoint(0, 0));
+    EXPECT_EQ(form.GetFormHint(), QStringLiteral("演示公共窗体的绑定、权限和日志"));
 }

@@ -81,3 +81,10 @@ insert into t_sys_DataDict(t_Name, t_DisplayName, f_Order, f_ShowOrder, f_Name, 
    '0', '1', '2', '', '', 30, '性别', '2', '50', '1'),
   ('t_inp_patient', 'fQelFormDemo', 4, 40, 'deposit', 'money', '', '90', '2', '', '',
    '预交金', '1', '', '', '', '1', '', '', 40, '预交金', '1', '90', '1');
+
+-- Stored hints of the window: its own description and the memo edit inside its frame.
+insert into T_Sys_Control_Hint(FromName, FromCaption, ControlName, ControlCaption, ControlType,
+                               hint, ShortCut, NameCaption) values
+  ('fQelFormDemo', '公共窗体示例', 'fQelFormDemo', '公共窗体示例', 'TQelForm',
+   '演示公共窗体的绑定、权限和日志', '', '公共窗体示例'),
+  ('fQelFormDemo', '公共窗体示例', 'frPage_edtMemo', '备注', 'TkivEdit', '备注不超过200字', 'F3', '备注');
