@@ -1,5 +1,6 @@
 #include "core/session/app_para.h"
 
+#include "core/text/text_utils.h"
 #include "core/transport/log_thread.h"
 #include "core/transport/tcp_client.h"
 
@@ -134,6 +135,35 @@ void TAppPara::ShowLog(const QString &text, int level)
         ALogThread->Append(line, true, type);
     else
         TLogThread::ShowLog(line, true, type);
+}
+
+bool TAppPara::canExeSql(bool isOK, int &iTimes)
+{
+    if (isOK)
+        return false;
+    const QString error = ATCPClient ? ATCPClient->LastError() : QString();
+    if (!error.contains(QStringLiteral("与另一个进程被死锁在")))
+        return false;
+    auto hint = [this](const QString &text, bool isErr) {
+        if (OnShowHint)
+            OnShowHint(text, isErr, 1500);
+        else
+            ShowLog(text, isErr ? ltSysError : ltInfo);
+    };
+    if (iTimes > 1) {
+        hint(error, true);
+        return false;
+    }
+    ++iTimes;
+    hint(QStringLiteral("正第【") + QString::number(iTimes) +
+             QStringLiteral("】次连接数据库，请稍候.."),
+         false);
+    return true;
+}
+
+int TAppPara::qelMessageBox(const QString &text, int flags)
+{
+    return ShowMessageBox(text, QStringLiteral("提示"), flags);
 }
 
 void TAppPara::ShowWaitForm(bool isShow)

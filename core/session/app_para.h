@@ -60,6 +60,17 @@ public:
     // Shows or hides the TCP client's wait window when a client is attached.
     void ShowWaitForm(bool isShow);
 
+    // The retry rule of the base form's SQL calls; callers start iTimes at 1 and send
+    // the request again while it answers true. True only after a failed request (isOK
+    // false) whose error text is the server's deadlock text, once: iTimes becomes 2 and
+    // the retry notice is shown. A second deadlock shows the error in red instead.
+    bool canExeSql(bool isOK, int &iTimes);
+    // The application's message box captioned "提示" with the Windows flags; the button
+    // pressed (0 when no box could be shown).
+    int qelMessageBox(const QString &text, int flags);
+    // Where canExeSql shows its notices (the data module's hint); unset: the log.
+    std::function<void(const QString &text, bool isErr, int ms)> OnShowHint;
+
     // The host-context key of these parts; the time is the corrected wall-clock time.
     static qint64 ComposeHostKeyID(int counter, int clientNo, int serverNo, const QDateTime &time);
 
