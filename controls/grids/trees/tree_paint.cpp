@@ -237,7 +237,7 @@ void TkivTreeView::drawBranches(QPainter *painter, const QRect &rect,
         painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);
         painter->drawLine(lineX, mid, pictureLeft - 2, mid);
-        if (node->AbsoluteIndex() != 0) {
+        if (node != GetFirstNode()) {
             painter->drawLine(lineX, top, lineX, node->getNextSibling() ? bottom : mid);
             int x = lineX;
             for (const TTreeNode *a = node->Parent(); a; a = a->Parent()) {
@@ -286,7 +286,10 @@ void TkivTreeView::paintEvent(QPaintEvent *e)
     QImage first(size, QImage::Format_RGB32);
     first.fill(base);
     m_interDrawing = true;
-    viewport()->render(&first, QPoint(), QRegion(), QWidget::RenderFlags());
+    {
+        QPainter fp(&first);
+        drawTree(&fp, QRegion(first.rect()));
+    }
     m_interDrawing = false;
     QImage second(size, QImage::Format_RGB32);
     second.fill(base);

@@ -79,16 +79,19 @@ TEST_F(TreeComboEdit, TickingAParentShowsItsLeavesAndNeverTheRootID)
     EXPECT_EQ(edit->QelValue().toStdString(), "111,12");
     EXPECT_EQ(edit->text().toStdString(), "A11,A2");
     EXPECT_FALSE(changes.isEmpty());
-    // A click on the caption ticks as well (the drop-down checks on the text).
-    now += 1000;
-    clickNode("2", onCaption);
-    EXPECT_EQ(edit->QelValue().toStdString(), "111,12,21");
-    EXPECT_EQ(edit->text().toStdString(), "A11,A2,B1");
+    // Ticking the grey root ticks everything; its ID stays out even when parents count.
     now += 1000;
     clickNode("0", onBox);
+    EXPECT_EQ(edit->QelValue().toStdString(), "111,12,21");
+    EXPECT_EQ(edit->text().toStdString(), "A11,A2,B1");
     edit->QelTreeView()->setQelReadLeaf(false);
     edit->ReadData();
     EXPECT_EQ(edit->QelValue().toStdString(), "1,11,111,12,2,21");
+    // A click on the caption ticks too (the drop-down checks on the text).
+    now += 1000;
+    clickNode("2", onCaption);
+    EXPECT_EQ(edit->QelValue().toStdString(), "1,11,111,12");
+    EXPECT_EQ(edit->text().toStdString(), "A,A1,A11,A2");
 }
 
 TEST_F(TreeComboEdit, ValueSetterKeepsTextAndValueTogether)

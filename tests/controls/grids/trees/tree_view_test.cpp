@@ -104,7 +104,7 @@ TEST_F(TreeView, RecordsKeepEveryFieldAndTheRootIsExpanded)
     EXPECT_EQ(tree.GetValue(a11, "pid"), "11");
     EXPECT_EQ(tree.GetValue(a11, "name"), "A11");
     EXPECT_EQ(tree.GetValue(a11, "ShowText", "none"), "none");
-    EXPECT_EQ(a11->ImageIndex(), 3); // level 2
+    EXPECT_EQ(a11->ImageIndex(), 4); // level 3 under the root node
     EXPECT_EQ(a11->StateIndex(), 1);
     EXPECT_TRUE(tree.GetFirstNode()->Expanded());
     EXPECT_FALSE(tree.GetFirstNode()->Item(0)->Expanded());
@@ -195,6 +195,9 @@ TEST_F(TreeView, SetTreeIDMatchesWholeIDsAndSparesFrozenNodes)
     ASSERT_TRUE(load({{"1", "0", "A"}, {"2", "0", "B"}, {"12", "0", "C"}}));
     tree.SetTreeID("1,2");
     EXPECT_EQ(statesOf(tree).toStdString(), "1:2 2:2 12:1");
+    tree.SetTreeID("12");
+    EXPECT_EQ(statesOf(tree).toStdString(), "1:1 2:1 12:2");
+    tree.SetTreeID("1,2");
     tree.SetNodeEnabled(nodeByID(tree, "2"), false);
     tree.SetTreeID("");
     EXPECT_EQ(statesOf(tree).toStdString(), "1:1 2:2 12:1");
