@@ -50,35 +50,29 @@ std::shared_ptr<TRecordset> recordsetOf(const std::vector<Row> &rows)
 int buildStandardModel(const std::vector<Row> &rows)
 {
     QStandardItemModel model;
-    QHash<QString, QStandardItem *> items;
-    items.reserve(int(rows.size()));
+    std::vector<QStandardItem *> items;
+    items.reserve(rows.size());
+    QHash<QString, int> rowOf;
+    rowOf.reserve(int(rows.size()));
     for (const Row &r : rows) {
         auto *item = new QStandardItem(r.name);
         item->setData(r.id, Qt::UserRole);
-        item->setData(r.pid, Qt::UserRole + 1);
-        items.insert(r.id.toLower(), item);
+        rowOf.insert(r.id.toLower(), int(items.size()));
+        items.push_back(item);
     }
     // Same shape: children attached to their parents, top-level rows to the model.
-    std::vector<QList<QStandardItem *>> kids(rows.size() + 1);
+    std::vector<QList<QStandardItem *>> kids(rows.size());
     QList<QStandardItem *> top;
-    QHash<QStandardItem *, int> slot;
-    int n = 0;
-    for (const Row &r : rows)
-        slot.insert(items.value(r.id.toLower()), n++);
-    for (const Row &r : rows) {
-        QStandardItem *item = items.value(r.id.toLower());
-        QStandardItem *parent = items.value(r.pid.toLower());
-        if (parent)
-            kids[size_t(slot.value(parent))].append(item);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int parent = rowOf.value(rows[i].pid.toLower(), -1);
+        if (parent >= 0)
+            kids[size_t(parent)].append(items[i]);
         else
-            top.append(item);
+            top.append(items[i]);
     }
-    for (const Row &r : rows) {
-        QStandardItem *item = items.value(r.id.toLower());
-        auto &list = kids[size_t(slot.value(item))];
-        if (!list.isEmpty())
-            item->appendRows(list);
-    }
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (!kids[i].isEmpty())
+            items[i]->appendRows(kids[i]);
     model.invisibleRootItem()->appendRows(top);
     return model.rowCount();
 }
