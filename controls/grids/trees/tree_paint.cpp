@@ -4,7 +4,7 @@
 #include "controls/grids/trees/tree_view.h"
 
 #include "controls/skin/skin_data.h"
-#include "core/text/font_markup.h"
+#include "core/ui/markup_font.h"
 #include "core/transport/widgets/picture_loader.h"
 #include "core/ui/canvas_draw.h"
 #include "platform/vcl/widgets/qt_color.h"
@@ -21,33 +21,6 @@ constexpr int kBoxSize = 11;
 constexpr TColor kSelectedMarkupColor = 0x00FFFFF2;
 
 QColor Rgb(TColor c) { return ToQColor(ColorToRGB(c)); }
-
-TMarkupFont ToMarkupFont(const QFont &font, const QColor &color)
-{
-    TMarkupFont f;
-    f.Color = FromQColor(color);
-    f.Size = font.pointSize() > 0 ? font.pointSize() : 9;
-    f.Name = font.family();
-    f.Bold = font.bold();
-    f.Italic = font.italic();
-    f.Underline = font.underline();
-    f.StrikeOut = font.strikeOut();
-    return f;
-}
-
-QFont ToQFont(const TMarkupFont &f, const QFont &base)
-{
-    QFont font(base);
-    if (!f.Name.isEmpty())
-        font.setFamily(f.Name);
-    if (f.Size > 0)
-        font.setPointSize(f.Size);
-    font.setBold(f.Bold);
-    font.setItalic(f.Italic);
-    font.setUnderline(f.Underline);
-    font.setStrikeOut(f.StrikeOut);
-    return font;
-}
 
 // Measures (painter null) or draws text with markup from rect's left edge, one segment after
 // the other on a single line; answers the x where the text ends. keepFont draws every
@@ -73,13 +46,13 @@ int MarkupText(QPainter *painter, const QRect &rect, const QString &text, const 
     QString rest = text;
     while (!rest.isEmpty()) {
         QString before, marked, after;
-        TMarkupFont mf = ToMarkupFont(font, color);
+        TMarkupFont mf = MarkupFontOf(font, FromQColor(color));
         ParseFontMarkup(rest, before, marked, after, mf);
         part(before, font, color);
         if (keepFont)
             part(marked, font, color);
         else
-            part(marked, ToQFont(mf, font), Rgb(mf.Color));
+            part(marked, QFontOf(mf, font), Rgb(mf.Color));
         if (after.size() >= rest.size())
             break;
         rest = after;

@@ -478,6 +478,32 @@ void TkivTreeView::RaiseAddNode()
         OnQelAddNode(this, node);
 }
 
+void TkivTreeView::LoadRows(TTreeNode *FromNode, bool deferUnderFromNode,
+                            const std::function<void(TLoad &)> &readRows)
+{
+    // The nodes placed so far stay and the events still run when reading fails.
+    TLoad load;
+    try {
+        BeginLoad(load, FromNode);
+        readRows(load);
+        PlaceNodes(load, deferUnderFromNode);
+    } catch (...) {
+        FinishLoad(load);
+        throw;
+    }
+    FinishLoad(load);
+}
+
+bool TkivTreeView::BeginUpdateData(bool active, TTreeNode *FromNode)
+{
+    m_modified = false;
+    m_checkChanged = false;
+    ClearTree(FromNode, false);
+    if (!active)
+        RaiseAddNode();
+    return active;
+}
+
 bool TkivTreeView::OpenData(const QString &sql, TTreeNode *FromNode, bool ASQLCache)
 {
     if (!FromNode) {
@@ -492,99 +518,66 @@ bool TkivTreeView::OpenData(const QString &sql, TTreeNode *FromNode, bool ASQLCa
     const bool result = OnQelOpenData(this, m_dataSet.get());
     if (!m_dataSet->Active())
         return result;
-    TLoad load;
-    try {
-        BeginLoad(load, FromNode);
+    LoadRows(FromNode, FromNode != nullptr, [this](TLoad &load) {
         // Straight from the recordset, from the current row on.
         TRecordsetPtr rs = m_dataSet->Recordset();
         const QStringList names = rs->FieldNames();
         const int idCol = FirstFieldIndex(names, m_idName);
         const int pidCol = FirstFieldIndex(names, m_parentName);
-        const int fieldCount = rs->FieldCount();
         load.pending.reserve(size_t(rs->RecordCount()));
         for (int k = rs->RecordCount(); k > 0 && !rs->Eof(); --k, rs->Next()) {
             auto rec = std::make_unique<TNodeData>();
-            QString id;
-            QString pid;
-            for (int c = 0; c < fieldCount; ++c) {
+            for (int c = 0; c < names.size(); ++c) {
                 const QString text = ADOFieldValueToText(*rs->Fields(c));
                 if (c == idCol)
-                    id = text;
+                    rec->sID = text;
                 if (c == pidCol)
-                    pid = text;
+                    rec->sParentID = text;
                 rec->value.Add(names[c] + QLatin1Char('=') + text);
             }
-            rec->sID = id;
-            rec->sParentID = pid;
             AddRecord(load, std::move(rec));
         }
-        PlaceNodes(load, FromNode != nullptr);
-    } catch (...) {
-        FinishLoad(load);
-        throw;
-    }
-    FinishLoad(load);
+    });
     return result;
 }
 
 bool TkivTreeView::UpdateData(TADOQuery *DataSet, TTreeNode *FromNode)
 {
-    m_modified = false;
-    m_checkChanged = false;
-    ClearTree(FromNode, false);
-    if (!DataSet || !DataSet->Active()) {
-        RaiseAddNode();
+    if (!BeginUpdateData(DataSet && DataSet->Active(), FromNode))
         return false;
-    }
-    TLoad load;
-    try {
-        BeginLoad(load, FromNode);
+    LoadRows(FromNode, false, [this, DataSet](TLoad &load) {
         DataSet->DisableControls();
-        try {
-            QStringList names;
-            for (int c = 0; c < DataSet->FieldCount(); ++c)
-                names << DataSet->Fields(c)->FieldName();
-            const int idCol = FirstFieldIndex(names, m_idName);
-            const int pidCol = FirstFieldIndex(names, m_parentName);
-            load.pending.reserve(size_t(DataSet->RecordCount()));
-            for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
-                auto rec = std::make_unique<TNodeData>();
-                for (int c = 0; c < names.size(); ++c) {
-                    const QString text = DataSet->Fields(c)->AsString();
-                    if (c == idCol)
-                        rec->sID = text;
-                    if (c == pidCol)
-                        rec->sParentID = text;
-                    rec->value.Add(names[c] + QLatin1Char('=') + text);
-                }
-                AddRecord(load, std::move(rec));
+        struct Enable {
+            TADOQuery *q;
+            ~Enable() { q->EnableControls(); }
+        } enable{DataSet};
+        QStringList names;
+        for (int c = 0; c < DataSet->FieldCount(); ++c)
+            names << DataSet->Fields(c)->FieldName();
+        const int idCol = FirstFieldIndex(names, m_idName);
+        const int pidCol = FirstFieldIndex(names, m_parentName);
+        load.pending.reserve(size_t(DataSet->RecordCount()));
+        for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
+            auto rec = std::make_unique<TNodeData>();
+            for (int c = 0; c < names.size(); ++c) {
+                const QString text = DataSet->Fields(c)->AsString();
+                if (c == idCol)
+                    rec->sID = text;
+                if (c == pidCol)
+                    rec->sParentID = text;
+                rec->value.Add(names[c] + QLatin1Char('=') + text);
             }
-        } catch (...) {
-            DataSet->EnableControls();
-            throw;
+            AddRecord(load, std::move(rec));
         }
-        DataSet->EnableControls();
-        PlaceNodes(load, false);
-    } catch (...) {
-        FinishLoad(load);
-        throw;
-    }
-    FinishLoad(load);
+    });
     return true;
 }
 
 bool TkivTreeView::UpdateData(TQelDB *DataSet, TTreeNode *FromNode)
 {
-    m_modified = false;
-    m_checkChanged = false;
-    ClearTree(FromNode, false);
-    if (!DataSet) {
-        RaiseAddNode();
+    if (!BeginUpdateData(DataSet != nullptr, FromNode))
         return false;
-    }
-    TLoad load;
-    try {
-        BeginLoad(load, FromNode);
+    LoadRows(FromNode, false, [this, DataSet](TLoad &load) {
         DataSet->First();
         const quint32 count = DataSet->RecordCount();
         load.pending.reserve(count);
@@ -596,12 +589,7 @@ bool TkivTreeView::UpdateData(TQelDB *DataSet, TTreeNode *FromNode)
             AddRecord(load, std::move(rec));
             DataSet->Next();
         }
-        PlaceNodes(load, false);
-    } catch (...) {
-        FinishLoad(load);
-        throw;
-    }
-    FinishLoad(load);
+    });
     return true;
 }
 

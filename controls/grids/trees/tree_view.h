@@ -326,6 +326,10 @@ private:
     void AddRecord(TLoad &load, std::unique_ptr<TNodeData> rec);
     void PlaceNodes(TLoad &load, bool deferUnderFromNode);
     void FinishLoad(TLoad &load);
+    void LoadRows(TTreeNode *FromNode, bool deferUnderFromNode,
+                  const std::function<void(TLoad &)> &readRows);
+    // What both UpdateData do first; False (after the add-node events) when inactive.
+    bool BeginUpdateData(bool active, TTreeNode *FromNode);
     int PictureIndexFor(int level) const;
     void RaiseAddNode();
     void NodeCheckStateChange(TTreeNode *node, int state);
