@@ -123,11 +123,20 @@ void TkivTreeComboEdit::Loaded()
     ApplyHideIcon();
 }
 
-int TkivTreeComboEdit::QelListHeight() const { return m_popupList->height(); }
+int TkivTreeComboEdit::QelListHeight() const
+{
+    return m_popupList->height();
+}
 
-void TkivTreeComboEdit::setQelListHeight(int h) { m_popupList->resize(m_popupList->width(), h); }
+void TkivTreeComboEdit::setQelListHeight(int h)
+{
+    m_popupList->resize(m_popupList->width(), h);
+}
 
-TkivSkinData *TkivTreeComboEdit::QelSkinData() const { return m_skinData; }
+TkivSkinData *TkivTreeComboEdit::QelSkinData() const
+{
+    return m_skinData;
+}
 
 void TkivTreeComboEdit::setQelSkinData(TkivSkinData *skin)
 {
@@ -142,7 +151,10 @@ void TkivTreeComboEdit::setQelHideIcon(bool on)
     ApplyHideIcon();
 }
 
-void TkivTreeComboEdit::ApplyHideIcon() { m_button->setVisible(!m_hideIcon || hasFocus()); }
+void TkivTreeComboEdit::ApplyHideIcon()
+{
+    m_button->setVisible(!m_hideIcon || hasFocus());
+}
 
 void TkivTreeComboEdit::LoadButtonImages()
 {
@@ -154,16 +166,16 @@ void TkivTreeComboEdit::LoadButtonImages()
         const QString name = QStringLiteral("Search") + QString::number(i);
         QImage pic;
         if (m_skinData) {
-            m_skinData->LoadImage(pic, QStringLiteral("\\images\\") + name +
-                                           QStringLiteral(".bmp"));
+            m_skinData->LoadImage(pic,
+                                  QStringLiteral("\\images\\") + name + QStringLiteral(".bmp"));
         } else {
             QPixmap pm;
             if (LoadPictureByName(pm, name))
                 pic = pm.toImage();
         }
-        m_buttonImages[i] = pic.isNull() ? QImage()
-                                         : pic.scaled(h, h, Qt::IgnoreAspectRatio,
-                                                      Qt::FastTransformation);
+        m_buttonImages[i] = pic.isNull()
+                                ? QImage()
+                                : pic.scaled(h, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     }
     m_button->setIconSize(QSize(h, h));
     UpdateButtonImage();
@@ -226,8 +238,8 @@ void TkivTreeComboEdit::CloseUp()
     if (OnQelFormFocus)
         OnQelFormFocus(this, formFocus);
     if (formFocus)
-        if (QWidget *form = window(); form && form != this && form->isVisible() &&
-                                      form->isEnabled())
+        if (QWidget *form = window();
+            form && form != this && form->isVisible() && form->isEnabled())
             form->setFocus();
     if (OnCloseUp)
         OnCloseUp(this);

@@ -32,7 +32,7 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
 
 private:
-    qint64 m_prevClick = 0;             // tick of the previous press
+    qint64 m_prevClick = 0;                   // tick of the previous press
     const TTreeNode *m_preDownNode = nullptr; // node under that press, compared only
     TkivTreeComboEdit *m_edit;
 };

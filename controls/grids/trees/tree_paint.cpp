@@ -2,11 +2,10 @@
 // font markup when QelNodeMoreColor is on), the tree's own lines and +/- boxes, and the
 // background picture anchored bottom-right.
 #include "controls/grids/trees/tree_view.h"
-
 #include "controls/skin/skin_data.h"
-#include "core/ui/markup_font.h"
 #include "core/transport/widgets/picture_loader.h"
 #include "core/ui/canvas_draw.h"
+#include "core/ui/markup_font.h"
 #include "platform/vcl/widgets/qt_color.h"
 
 #include <QPaintEvent>
@@ -20,7 +19,10 @@ constexpr int kStateSize = 14;
 constexpr int kBoxSize = 11;
 constexpr TColor kSelectedMarkupColor = 0x00FFFFF2;
 
-QColor Rgb(TColor c) { return ToQColor(ColorToRGB(c)); }
+QColor Rgb(TColor c)
+{
+    return ToQColor(ColorToRGB(c));
+}
 
 // Measures (painter null) or draws text with markup from rect's left edge, one segment after
 // the other on a single line; answers the x where the text ends. keepFont draws every
@@ -36,10 +38,9 @@ int MarkupText(QPainter *painter, const QRect &rect, const QString &text, const 
         if (painter) {
             painter->setFont(f);
             painter->setPen(c);
-            painter->drawText(QRect(x, rect.top(), w + 1, rect.height()),
-                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine |
-                                  Qt::TextDontClip,
-                              s);
+            painter->drawText(
+                QRect(x, rect.top(), w + 1, rect.height()),
+                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, s);
         }
         x += w;
     };
@@ -79,11 +80,14 @@ public:
         if (!parts.stateRect.isEmpty()) {
             if (node->Data() && !node->Data()->FEnabled) {
                 const int s = node->StateIndex();
-                DrawCheckBoxState(*painter, parts.stateRect, s == 2 ? 1 : s == 3 ? 2 : 0, false,
-                                  false);
+                DrawCheckBoxState(*painter, parts.stateRect,
+                                  s == 2   ? 1
+                                  : s == 3 ? 2
+                                           : 0,
+                                  false, false);
             } else {
-                m_tree->StateImages().Draw(*painter, parts.stateRect.left(),
-                                           parts.stateRect.top(), node->StateIndex());
+                m_tree->StateImages().Draw(*painter, parts.stateRect.left(), parts.stateRect.top(),
+                                           node->StateIndex());
             }
         }
         if (!parts.imageRect.isEmpty())
@@ -141,7 +145,10 @@ private:
     TkivTreeView *m_tree;
 };
 
-void TkivTreeView::InstallDelegate() { setItemDelegate(new TkivTreeDelegate(this)); }
+void TkivTreeView::InstallDelegate()
+{
+    setItemDelegate(new TkivTreeDelegate(this));
+}
 
 void TkivTreeView::BuildStateImages()
 {
@@ -173,20 +180,19 @@ TkivTreeView::TItemParts TkivTreeView::ItemParts(const TTreeNode *node) const
         return parts;
     int x = row.left() + 1;
     if (m_checkBox && node->StateIndex() >= 0) {
-        parts.stateRect = QRect(x, row.top() + (row.height() - kStateSize) / 2, kStateSize,
-                                kStateSize);
+        parts.stateRect =
+            QRect(x, row.top() + (row.height() - kStateSize) / 2, kStateSize, kStateSize);
         x += kStateSize + 2;
     }
-    const int picture = node->Selected() && node->SelectedIndex() >= 0 ? node->SelectedIndex()
-                                                                       : node->ImageIndex();
+    const int picture =
+        node->Selected() && node->SelectedIndex() >= 0 ? node->SelectedIndex() : node->ImageIndex();
     if (m_images && picture >= 0 && node->ImageIndex() >= 0) {
         parts.imageRect = QRect(x, row.top(), m_images->Width(), m_images->Height());
         x += m_images->Width() + 2;
     }
     const int textWidth =
-        m_nodeMoreColor
-            ? MarkupText(nullptr, QRect(), NodeDrawText(node), font(), Qt::black, false)
-            : QFontMetrics(font()).horizontalAdvance(node->Text());
+        m_nodeMoreColor ? MarkupText(nullptr, QRect(), NodeDrawText(node), font(), Qt::black, false)
+                        : QFontMetrics(font()).horizontalAdvance(node->Text());
     parts.captionRect = QRect(x, row.top(), textWidth + 4, row.height());
     return parts;
 }
@@ -296,7 +302,10 @@ void TkivTreeView::setQelBackGround(const QString &name)
     viewport()->update();
 }
 
-TkivSkinData *TkivTreeView::QelSkinData() const { return m_skinData; }
+TkivSkinData *TkivTreeView::QelSkinData() const
+{
+    return m_skinData;
+}
 
 void TkivTreeView::setQelSkinData(TkivSkinData *skin)
 {

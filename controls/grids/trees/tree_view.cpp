@@ -19,7 +19,10 @@ constexpr qint64 kSqlCacheTag = 65534;
 constexpr int kMaxLevelPicture = 6;
 
 // Keys of the ID map: IDs match without regard to case.
-QString IdKey(const QString &id) { return id.toLower(); }
+QString IdKey(const QString &id)
+{
+    return id.toLower();
+}
 
 // The index of the first field of that name (ignoring case), -1 when there is none.
 int FirstFieldIndex(const QStringList &names, const QString &name)
@@ -28,6 +31,24 @@ int FirstFieldIndex(const QStringList &names, const QString &name)
         if (names[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
+}
+
+// A row's record: every field as "name=value" in field order, ID and parent ID from their
+// columns (-1 when the row has none).
+template <class TextOf>
+std::unique_ptr<TNodeData> RecordOf(const QStringList &names, int idCol, int pidCol,
+                                    const TextOf &textOf)
+{
+    auto rec = std::make_unique<TNodeData>();
+    for (int c = 0; c < names.size(); ++c) {
+        const QString text = textOf(c);
+        if (c == idCol)
+            rec->sID = text;
+        if (c == pidCol)
+            rec->sParentID = text;
+        rec->value.Add(names[c] + QLatin1Char('=') + text);
+    }
+    return rec;
 }
 
 } // namespace
@@ -102,7 +123,10 @@ void TTreeNode::setExpanded(bool on)
         m_tree->setExpanded(m_tree->m_model->indexOf(this), on);
 }
 
-bool TTreeNode::Selected() const { return m_tree && m_tree->Selected() == this; }
+bool TTreeNode::Selected() const
+{
+    return m_tree && m_tree->Selected() == this;
+}
 
 // ---- TkivTreeModel
 
@@ -160,8 +184,8 @@ Qt::ItemFlags TkivTreeModel::flags(const QModelIndex &index) const
 // ---- TkivTreeView: structure
 
 TkivTreeView::TkivTreeView(QWidget *parent)
-    : QTreeView(parent), m_model(new TkivTreeModel(this)),
-      m_dataSet(std::make_unique<TADOQuery>()), m_timer(std::make_unique<TTimer>())
+    : QTreeView(parent), m_model(new TkivTreeModel(this)), m_dataSet(std::make_unique<TADOQuery>()),
+      m_timer(std::make_unique<TTimer>())
 {
     m_root.m_tree = this;
     setModel(m_model);
@@ -189,7 +213,10 @@ TkivTreeView::~TkivTreeView()
     setModel(nullptr);
 }
 
-void TkivTreeView::Loaded() { setQelCheckBox(m_checkBox); }
+void TkivTreeView::Loaded()
+{
+    setQelCheckBox(m_checkBox);
+}
 
 void TkivTreeView::RebuildOrder() const
 {
@@ -275,9 +302,15 @@ void TkivTreeView::RemoveNode(TTreeNode *node)
     m_model->endRemoveRows();
 }
 
-void TkivTreeView::DeleteNode(TTreeNode *node) { RemoveNode(node); }
+void TkivTreeView::DeleteNode(TTreeNode *node)
+{
+    RemoveNode(node);
+}
 
-TTreeNode *TkivTreeView::Selected() const { return m_model->nodeOf(currentIndex()); }
+TTreeNode *TkivTreeView::Selected() const
+{
+    return m_model->nodeOf(currentIndex());
+}
 
 void TkivTreeView::setSelected(TTreeNode *node)
 {
@@ -315,9 +348,15 @@ void TkivTreeView::setShowButtons(bool on)
     viewport()->update();
 }
 
-int TkivTreeView::QelDelayInterval() const { return m_timer->Interval(); }
+int TkivTreeView::QelDelayInterval() const
+{
+    return m_timer->Interval();
+}
 
-void TkivTreeView::setQelDelayInterval(int ms) { m_timer->setInterval(ms); }
+void TkivTreeView::setQelDelayInterval(int ms)
+{
+    m_timer->setInterval(ms);
+}
 
 void TkivTreeView::setQelOpenDelay(bool on)
 {
@@ -525,18 +564,9 @@ bool TkivTreeView::OpenData(const QString &sql, TTreeNode *FromNode, bool ASQLCa
         const int idCol = FirstFieldIndex(names, m_idName);
         const int pidCol = FirstFieldIndex(names, m_parentName);
         load.pending.reserve(size_t(rs->RecordCount()));
-        for (int k = rs->RecordCount(); k > 0 && !rs->Eof(); --k, rs->Next()) {
-            auto rec = std::make_unique<TNodeData>();
-            for (int c = 0; c < names.size(); ++c) {
-                const QString text = ADOFieldValueToText(*rs->Fields(c));
-                if (c == idCol)
-                    rec->sID = text;
-                if (c == pidCol)
-                    rec->sParentID = text;
-                rec->value.Add(names[c] + QLatin1Char('=') + text);
-            }
-            AddRecord(load, std::move(rec));
-        }
+        for (int k = rs->RecordCount(); k > 0 && !rs->Eof(); --k, rs->Next())
+            AddRecord(load, RecordOf(names, idCol, pidCol,
+                                     [&rs](int c) { return ADOFieldValueToText(*rs->Fields(c)); }));
     });
     return result;
 }
@@ -557,18 +587,9 @@ bool TkivTreeView::UpdateData(TADOQuery *DataSet, TTreeNode *FromNode)
         const int idCol = FirstFieldIndex(names, m_idName);
         const int pidCol = FirstFieldIndex(names, m_parentName);
         load.pending.reserve(size_t(DataSet->RecordCount()));
-        for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
-            auto rec = std::make_unique<TNodeData>();
-            for (int c = 0; c < names.size(); ++c) {
-                const QString text = DataSet->Fields(c)->AsString();
-                if (c == idCol)
-                    rec->sID = text;
-                if (c == pidCol)
-                    rec->sParentID = text;
-                rec->value.Add(names[c] + QLatin1Char('=') + text);
-            }
-            AddRecord(load, std::move(rec));
-        }
+        for (DataSet->First(); !DataSet->Eof(); DataSet->Next())
+            AddRecord(load, RecordOf(names, idCol, pidCol,
+                                     [DataSet](int c) { return DataSet->Fields(c)->AsString(); }));
     });
     return true;
 }
@@ -760,7 +781,10 @@ QString TkivTreeView::GetValueList(TTreeNode *tRootNode, const QString &f_name, 
 
 // ---- selection and search
 
-QString TkivTreeView::GetSelectNodeID() const { return NodeID(Selected()); }
+QString TkivTreeView::GetSelectNodeID() const
+{
+    return NodeID(Selected());
+}
 
 bool TkivTreeView::SetSelectNodeID(const QString &ID)
 {
@@ -885,8 +909,7 @@ void TkivTreeView::setAllChild(TTreeNode *tFrom, int CheckState)
 
 void TkivTreeView::setAllParent(TTreeNode *tFrom)
 {
-    for (TTreeNode *parent = tFrom ? tFrom->Parent() : nullptr; parent;
-         parent = parent->Parent()) {
+    for (TTreeNode *parent = tFrom ? tFrom->Parent() : nullptr; parent; parent = parent->Parent()) {
         bool grey = false;
         bool checked = false;
         bool unchecked = false;
@@ -963,8 +986,8 @@ void TkivTreeView::SetTreeID(const QString &TreeID)
     const std::vector<TTreeNode *> nodes = m_order;
     for (TTreeNode *n : nodes) {
         const QString id = NodeID(n);
-        SetNodeChecked(n, !id.isEmpty() &&
-                              wrapped.contains(QLatin1Char(',') + id + QLatin1Char(',')));
+        SetNodeChecked(n,
+                       !id.isEmpty() && wrapped.contains(QLatin1Char(',') + id + QLatin1Char(',')));
     }
     m_setingNode = saved;
     if (m_autoCheckChild)
@@ -980,8 +1003,7 @@ QString TkivTreeView::GetTreeID(bool hasGray)
     return result;
 }
 
-QString TkivTreeView::GetTreeID(TTreeNode *tRootNode, bool SubTree, bool Checked,
-                                int &iCount) const
+QString TkivTreeView::GetTreeID(TTreeNode *tRootNode, bool SubTree, bool Checked, int &iCount) const
 {
     iCount = 0;
     const TTreeNode *start = tRootNode ? tRootNode : GetFirstNode();
@@ -989,8 +1011,8 @@ QString TkivTreeView::GetTreeID(TTreeNode *tRootNode, bool SubTree, bool Checked
         return QString();
     QString result;
     const QString id = NodeID(start);
-    if (id != m_rootID && ((m_getGrayNode && start->m_stateIndex == 3) ||
-                           GetNodeChecked(start) || !Checked || !m_checkBox)) {
+    if (id != m_rootID && ((m_getGrayNode && start->m_stateIndex == 3) || GetNodeChecked(start) ||
+                           !Checked || !m_checkBox)) {
         result = id;
         ++iCount;
     }

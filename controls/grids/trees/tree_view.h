@@ -34,7 +34,7 @@ class TTreeNode;
 class TNodeData
 {
 public:
-    bool FEnabled = true;  // False freezes the node's check state
+    bool FEnabled = true;   // False freezes the node's check state
     bool FReadOnly = false; // True freezes it as well
     QString sID;
     QString sParentID;

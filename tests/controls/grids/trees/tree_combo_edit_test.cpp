@@ -9,10 +9,8 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QFile>
 #include <QScreen>
 #include <QTest>
-#include <QtEndian>
 #include <gtest/gtest.h>
 
 using namespace treetest;
@@ -21,8 +19,8 @@ namespace
 {
 
 const std::vector<Row> kDepts = {
-    {"1", "0", "A"}, {"11", "1", "A1"}, {"111", "11", "A11"}, {"12", "1", "A2"},
-    {"2", "0", "B"}, {"21", "2", "B1"},
+    {"1", "0", "A"},   {"11", "1", "A1"}, {"111", "11", "A11"},
+    {"12", "1", "A2"}, {"2", "0", "B"},   {"21", "2", "B1"},
 };
 
 class TreeComboEdit : public ::testing::Test
@@ -164,9 +162,7 @@ TEST_F(TreeComboEdit, TwoPressesWithin200msClose)
 TEST_F(TreeComboEdit, ButtonPicturesFromTheSkinPack)
 {
     const QColor colors[4] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
-    QByteArray out;
-    out.append(char(0));
-    out.append(4, char(0));
+    std::vector<std::pair<QByteArray, QByteArray>> entries;
     for (int i = 0; i < 4; ++i) {
         QImage img(8, 8, QImage::Format_RGB32);
         img.fill(colors[i]);
@@ -174,17 +170,9 @@ TEST_F(TreeComboEdit, ButtonPicturesFromTheSkinPack)
         QBuffer buf(&bytes);
         buf.open(QIODevice::WriteOnly);
         img.save(&buf, "BMP");
-        const QByteArray name = "\\images\\Search" + QByteArray::number(i) + ".bmp";
-        char n[4], l[8];
-        qToLittleEndian<qint32>(qint32(name.size()), n);
-        qToLittleEndian<qint64>(bytes.size(), l);
-        out.append(n, 4).append(name).append(l, 8).append(bytes);
+        entries.push_back({"\\images\\Search" + QByteArray::number(i) + ".bmp", bytes});
     }
-    const QString path = qeltest::tempDir() + "/search.skin";
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(out);
-    f.close();
+    const QString path = writePack(qeltest::tempDir(), entries);
     TkivSkinData skin;
     skin.setSkinDataFile(path);
     edit->setQelSkinData(&skin);

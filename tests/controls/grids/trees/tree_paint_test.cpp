@@ -8,10 +8,8 @@
 #include "tests/support/test_support.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QScrollBar>
 #include <QTest>
-#include <QtEndian>
 #include <gtest/gtest.h>
 
 using namespace treetest;
@@ -20,27 +18,6 @@ namespace
 {
 
 const QColor kGreen(0, 200, 0);
-
-// An uncompressed skin pack written byte by byte: one entry per (name, data).
-QString writePack(const std::vector<std::pair<QByteArray, QByteArray>> &entries)
-{
-    QByteArray out;
-    out.append(char(0));
-    char c[4];
-    qToLittleEndian<qint32>(0, c);
-    out.append(c, 4);
-    for (const auto &[name, data] : entries) {
-        char n[4], l[8];
-        qToLittleEndian<qint32>(qint32(name.size()), n);
-        qToLittleEndian<qint64>(data.size(), l);
-        out.append(n, 4).append(name).append(l, 8).append(data);
-    }
-    const QString path = qeltest::tempDir() + "/tree.skin";
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(out);
-    return path;
-}
 
 QByteArray png(int w, int h, QColor color)
 {
@@ -79,7 +56,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
     }
 
-    QImage grab() { return tree.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    QImage grab()
+    {
+        return tree.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
 
     void load(const std::vector<Row> &rows)
     {
@@ -94,7 +74,8 @@ protected:
 TEST_F(TreePaint, BackgroundStaysBottomRightWhileScrolling)
 {
     TkivSkinData skin;
-    skin.setSkinDataFile(writePack({{"\\images\\bg.png", png(30, 20, kGreen)}}));
+    skin.setSkinDataFile(
+        writePack(qeltest::tempDir(), {{"\\images\\bg.png", png(30, 20, kGreen)}}));
     std::vector<Row> rows;
     for (int i = 1; i <= 40; ++i)
         rows.push_back({QString::number(i), "0", QString("node %1").arg(i)});

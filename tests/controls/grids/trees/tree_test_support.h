@@ -5,7 +5,9 @@
 #include "core/data/qel_db.h"
 #include "platform/ado/recordset.h"
 
+#include <QFile>
 #include <QStringList>
+#include <QtEndian>
 #include <memory>
 #include <vector>
 
@@ -97,6 +99,25 @@ inline QString statesOf(const TkivTreeView &tree)
         s << (tree.Node(i)->Data() ? tree.Node(i)->Data()->sID : QString("?")) + ":" +
                  QString::number(tree.Node(i)->StateIndex());
     return s.join(" ");
+}
+
+// An uncompressed skin pack written byte by byte, one entry per (name, data), in a fresh
+// temporary folder.
+inline QString writePack(const QString &folder,
+                         const std::vector<std::pair<QByteArray, QByteArray>> &entries)
+{
+    QByteArray out(5, char(0));
+    for (const auto &[name, data] : entries) {
+        char n[4], l[8];
+        qToLittleEndian<qint32>(qint32(name.size()), n);
+        qToLittleEndian<qint64>(data.size(), l);
+        out.append(n, 4).append(name).append(l, 8).append(data);
+    }
+    const QString path = folder + "/tree.skin";
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(out);
+    return path;
 }
 
 } // namespace treetest

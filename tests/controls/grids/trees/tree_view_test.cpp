@@ -32,8 +32,8 @@ struct RowsOwner {
 };
 
 const std::vector<Row> kDepts = {
-    {"1", "0", "A"}, {"11", "1", "A1"}, {"111", "11", "A11"}, {"12", "1", "A2"},
-    {"2", "0", "B"}, {"21", "2", "B1"},
+    {"1", "0", "A"},   {"11", "1", "A1"}, {"111", "11", "A11"},
+    {"12", "1", "A2"}, {"2", "0", "B"},   {"21", "2", "B1"},
 };
 
 class TreeView : public ::testing::Test
@@ -60,9 +60,8 @@ TEST_F(TreeView, LoadsOneShapeFromEveryRowOrder)
         QString shape;
     };
     // Deepest rows first, siblings in the same order as in kDepts.
-    const std::vector<Row> childFirst = {{"111", "11", "A11"}, {"11", "1", "A1"},
-                                         {"12", "1", "A2"},    {"21", "2", "B1"},
-                                         {"1", "0", "A"},      {"2", "0", "B"}};
+    const std::vector<Row> childFirst = {{"111", "11", "A11"}, {"11", "1", "A1"}, {"12", "1", "A2"},
+                                         {"21", "2", "B1"},    {"1", "0", "A"},   {"2", "0", "B"}};
     const Case cases[] = {
         {"empty result, no root", "", {}, ""},
         {"empty result with a root", "全部", {}, "全部"},
@@ -72,10 +71,16 @@ TEST_F(TreeView, LoadsOneShapeFromEveryRowOrder)
         {"parent ID matches without case", "", {{"AB", "0", "X"}, {"c", "ab", "Y"}}, "X(Y)"},
         {"self parent, cycle and orphan dropped",
          "",
-         {{"1", "0", "A"}, {"5", "5", "Self"}, {"6", "7", "C1"}, {"7", "6", "C2"}, {"8", "99", "O"}},
+         {{"1", "0", "A"},
+          {"5", "5", "Self"},
+          {"6", "7", "C1"},
+          {"7", "6", "C2"},
+          {"8", "99", "O"}},
          "A"},
         // X is placed with its later parent, Y waits a pass and goes before it.
-        {"sibling order across passes", "", {{"5", "1", "X"}, {"1", "0", "P"}, {"6", "1", "Y"}},
+        {"sibling order across passes",
+         "",
+         {{"5", "1", "X"}, {"1", "0", "P"}, {"6", "1", "Y"}},
          "P(Y,X)"},
     };
     for (const Case &c : cases) {
@@ -295,8 +300,7 @@ TEST_F(TreeView, IDListsValuesAndChoice)
     EXPECT_EQ(tree.GetTreeID(false).toStdString(), "11,111,2,21");
     EXPECT_EQ(tree.GetTreeID(true).toStdString(), "1,11,111,2,21");
     int count = 0;
-    EXPECT_EQ(tree.GetTreeID(nodeByID(tree, "1"), true, false, count).toStdString(),
-              "1,11,111,12");
+    EXPECT_EQ(tree.GetTreeID(nodeByID(tree, "1"), true, false, count).toStdString(), "1,11,111,12");
     EXPECT_EQ(count, 4);
     QString text, value;
     tree.GetSelectValue(text, value);
@@ -309,8 +313,7 @@ TEST_F(TreeView, IDListsValuesAndChoice)
     tree.SetValue(nodeByID(tree, "111"), "Name", "O'Neil");
     EXPECT_EQ(tree.GetValueList(nodeByID(tree, "1"), "Name", true, true).toStdString(),
               "'A1','O''Neil'");
-    EXPECT_EQ(tree.GetValueList(nullptr, "ID", false, false).toStdString(),
-              "1,11,111,12,2,21");
+    EXPECT_EQ(tree.GetValueList(nullptr, "ID", false, false).toStdString(), "1,11,111,12,2,21");
     // Without check boxes every ID under the first top-level node but the root's.
     tree.setQelCheckBox(false);
     EXPECT_EQ(tree.GetTreeID(false).toStdString(), "1,11,111,12,2,21");
