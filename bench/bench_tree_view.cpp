@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QStandardItemModel>
 #include <algorithm>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -82,20 +83,31 @@ void BM_TreeUpdateDataVersusStandardModel(benchmark::State &state)
     const std::vector<Row> rows = makeRows();
     TADOQuery query;
     query.setRecordset(recordsetOf(rows));
-    double tree = 0, model = 0;
+    double tree = 0, model = 0, treeCpu = 0, modelCpu = 0;
     int nodes = 0;
+    // Process CPU time beside wall time: on a shared machine the wall clock is noisy.
+    auto cpuMs = [](std::clock_t from) {
+        return 1000.0 * double(std::clock() - from) / CLOCKS_PER_SEC;
+    };
     for (auto _ : state) {
         TkivTreeView view;
+        std::clock_t c0 = std::clock();
         tree = qelbench::msOf([&] {
             view.UpdateData(&query);
             nodes = view.NodeCount();
         });
+        treeCpu = cpuMs(c0);
+        c0 = std::clock();
         model = qelbench::msOf([&] { benchmark::DoNotOptimize(buildStandardModel(rows)); });
+        modelCpu = cpuMs(c0);
     }
     state.counters["nodes"] = nodes;
     state.counters["tree_update_ms"] = tree;
     state.counters["standard_model_ms"] = model;
     state.counters["ratio"] = tree / model; // goal: <= 3
+    state.counters["tree_cpu_ms"] = treeCpu;
+    state.counters["standard_model_cpu_ms"] = modelCpu;
+    state.counters["cpu_ratio"] = treeCpu / modelCpu;
 }
 
 BENCHMARK(BM_TreeUpdateDataVersusStandardModel)->Unit(benchmark::kMillisecond)->Iterations(3);

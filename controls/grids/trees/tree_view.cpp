@@ -375,7 +375,12 @@ void TkivTreeView::RepaintNode(const TTreeNode *)
 struct TkivTreeView::TLoad {
     TTreeNode *anchor = nullptr;
     TTreeNode *fromNode = nullptr;
-    std::vector<std::unique_ptr<TNodeData>> pending;
+    // Records waiting for their parent, with the parent's map key made once.
+    struct TPending {
+        std::unique_ptr<TNodeData> rec;
+        QString parentKey;
+    };
+    std::vector<TPending> pending;
     QHash<QString, TTreeNode *> map;
     // Nodes placed but not yet in the model: new children of the anchor or of the top level
     // (in final order), and of new nodes (attached as they are placed).
@@ -406,8 +411,10 @@ void TkivTreeView::AddRecord(TLoad &load, std::unique_ptr<TNodeData> rec)
     bool cancel = false;
     if (OnQelNodeData)
         OnQelNodeData(this, rec.get(), cancel);
-    if (!cancel)
-        load.pending.push_back(std::move(rec));
+    if (!cancel) {
+        QString key = IdKey(rec->sParentID);
+        load.pending.push_back({std::move(rec), std::move(key)});
+    }
 }
 
 int TkivTreeView::PictureIndexFor(int level) const
@@ -429,14 +436,15 @@ void TkivTreeView::PlaceNodes(TLoad &load, bool deferUnderFromNode)
         // New children per parent in this pass, in insertion order (reversed at the end).
         std::unordered_map<TTreeNode *, std::vector<std::unique_ptr<TTreeNode>>> added;
         std::vector<TTreeNode *> addedOrder;
-        std::vector<std::unique_ptr<TNodeData>> left;
+        std::vector<TLoad::TPending> left;
         for (size_t i = load.pending.size(); i-- > 0;) {
-            std::unique_ptr<TNodeData> &rec = load.pending[i];
+            TLoad::TPending &pending = load.pending[i];
+            std::unique_ptr<TNodeData> &rec = pending.rec;
             const QString &p = rec->sParentID;
             if (!current || NodeID(current) != p)
-                current = load.map.value(IdKey(p), nullptr);
+                current = load.map.value(pending.parentKey, nullptr);
             if (!current && (p != m_rootID || deferUnderFromNode)) {
-                left.push_back(std::move(rec));
+                left.push_back(std::move(pending));
                 continue;
             }
             auto node = std::make_unique<TTreeNode>();
