@@ -2,6 +2,7 @@
 
 #include "controls/grids/edits/edit_shared.h"
 #include "core/text/token_text.h"
+#include "core/ui/markup_font.h"
 #include "platform/vcl/widgets/qt_color.h"
 
 #include <QTextBlock>
@@ -15,32 +16,11 @@ TkivRichEdit::TkivRichEdit(QWidget *parent) : QTextEdit(parent)
     m_values.setCaseSensitive(false);
 }
 
-TMarkupFont TkivRichEdit::Font() const
-{
-    const QFont f = font();
-    TMarkupFont m;
-    m.Color = m_fontColor;
-    m.Size = f.pointSize() > 0 ? f.pointSize() : 9;
-    m.Name = f.family();
-    m.Bold = f.bold();
-    m.Italic = f.italic();
-    m.Underline = f.underline();
-    m.StrikeOut = f.strikeOut();
-    return m;
-}
+TMarkupFont TkivRichEdit::Font() const { return MarkupFontOf(font(), m_fontColor); }
 
 void TkivRichEdit::setFont(const TMarkupFont &m)
 {
-    QFont f = font();
-    if (!m.Name.isEmpty())
-        f.setFamily(m.Name);
-    if (m.Size > 0)
-        f.setPointSize(m.Size);
-    f.setBold(m.Bold);
-    f.setItalic(m.Italic);
-    f.setUnderline(m.Underline);
-    f.setStrikeOut(m.StrikeOut);
-    QTextEdit::setFont(f);
+    QTextEdit::setFont(QFontOf(m, font()));
     m_fontColor = m.Color;
 }
 

@@ -1,5 +1,6 @@
 #include "controls/skin/skin_data.h"
 
+#include "controls/grids/trees/tree_view.h"
 #include "core/text/ansi_codec.h"
 #include "core/transport/qel_stream.h"
 #include "core/ui/picture_draw.h"
@@ -515,4 +516,42 @@ bool LoadSkinImageList(const QString &name, TImageList &imageList, TkivSkinData 
     }
     return skinData && !skinData->FirstSkin() &&
            skinData->LoadImageList(name, imageList, maskColor) > 0;
+}
+
+// ---- the pack as a file tree
+
+bool TkivSkinData::InitFileTree(QObject *Sender)
+{
+    auto *tree = qobject_cast<TkivTreeView *>(Sender);
+    if (!tree)
+        return false;
+    tree->ClearTree(nullptr, false);
+    TTreeNode *top = tree->AddChild(nullptr, QStringLiteral("\\"));
+    TTreeNode *reached = nullptr;
+    for (const THashFile &e : m_entries) {
+        const QStringList parts =
+            qel::ansi::decode(e.FileNameKey).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+        if (parts.isEmpty())
+            continue;
+        TTreeNode *node = top;
+        for (int i = 0; i + 1 < parts.size(); ++i) {
+            TTreeNode *child = nullptr;
+            for (int c = 0; c < node->Count() && !child; ++c)
+                if (node->Item(c)->Text().compare(parts[i], Qt::CaseInsensitive) == 0)
+                    child = node->Item(c);
+            if (!child) {
+                child = tree->AddChild(node, parts[i]);
+                child->setImageIndex(0);
+                child->setSelectedIndex(0);
+            }
+            node = child;
+        }
+        TTreeNode *file = tree->AddChild(node, parts.last());
+        file->setImageIndex(1);
+        file->setSelectedIndex(1);
+        reached = node;
+    }
+    if (reached)
+        reached->setExpanded(true);
+    return true;
 }

@@ -91,6 +91,11 @@ public:
     bool DeleteFile(const QString &fileName);
     bool SaveSkinFile();
 
+    // The pack's folders and files as nodes of a TkivTreeView under a top node "\"
+    // (folders picture 0, files picture 1), the folder of the last entry expanded. Nothing
+    // happens, and the answer is False, when Sender is no tree view.
+    bool InitFileTree(QObject *Sender);
+
 private:
     void clearIndex();
     // Reads n bytes at pos into dst, answering how many were read.

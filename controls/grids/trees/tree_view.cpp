@@ -1,0 +1,1134 @@
+#include "controls/grids/trees/tree_view.h"
+
+#include "core/data/qel_db.h"
+#include "core/text/field_text.h"
+#include "core/text/text_utils.h"
+#include "platform/ado/ado_query.h"
+#include "platform/vcl/timer.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <algorithm>
+#include <unordered_map>
+
+namespace
+{
+
+constexpr qint64 kSqlCacheTag = 65534;
+constexpr int kMaxLevelPicture = 6;
+
+// Keys of the ID map: IDs match without regard to case.
+QString IdKey(const QString &id)
+{
+    return id.toLower();
+}
+
+// The index of the first field of that name (ignoring case), -1 when there is none.
+int FirstFieldIndex(const QStringList &names, const QString &name)
+{
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// A row's record: every field as "name=value" in field order, ID and parent ID from their
+// columns (-1 when the row has none).
+template <class TextOf>
+std::unique_ptr<TNodeData> RecordOf(const QStringList &names, int idCol, int pidCol,
+                                    const TextOf &textOf)
+{
+    auto rec = std::make_unique<TNodeData>();
+    for (int c = 0; c < names.size(); ++c) {
+        const QString text = textOf(c);
+        if (c == idCol)
+            rec->sID = text;
+        if (c == pidCol)
+            rec->sParentID = text;
+        rec->value.Add(names[c] + QLatin1Char('=') + text);
+    }
+    return rec;
+}
+
+} // namespace
+
+// ---- TTreeNode
+
+void TTreeNode::setText(const QString &text)
+{
+    m_text = text;
+    if (m_tree)
+        m_tree->RepaintNode(this);
+}
+
+void TTreeNode::setImageIndex(int i)
+{
+    m_imageIndex = i;
+    if (m_tree)
+        m_tree->RepaintNode(this);
+}
+
+void TTreeNode::setStateIndex(int i)
+{
+    m_stateIndex = i;
+    if (m_tree)
+        m_tree->RepaintNode(this);
+}
+
+TTreeNode *TTreeNode::Parent() const
+{
+    return m_parent && m_parent->m_parent ? m_parent : nullptr;
+}
+
+TTreeNode *TTreeNode::Item(int index) const
+{
+    return index >= 0 && index < Count() ? m_children[size_t(index)].get() : nullptr;
+}
+
+TTreeNode *TTreeNode::getNextSibling() const
+{
+    return m_parent ? m_parent->Item(m_row + 1) : nullptr;
+}
+
+TTreeNode *TTreeNode::getPrevSibling() const
+{
+    return m_parent ? m_parent->Item(m_row - 1) : nullptr;
+}
+
+int TTreeNode::Level() const
+{
+    int level = -1;
+    for (const TTreeNode *p = m_parent; p; p = p->m_parent)
+        ++level;
+    return level;
+}
+
+int TTreeNode::AbsoluteIndex() const
+{
+    if (!m_tree)
+        return -1;
+    m_tree->RebuildOrder();
+    return m_absIndex;
+}
+
+bool TTreeNode::Expanded() const
+{
+    return m_tree && m_tree->isExpanded(m_tree->m_model->indexOf(this));
+}
+
+void TTreeNode::setExpanded(bool on)
+{
+    if (m_tree)
+        m_tree->setExpanded(m_tree->m_model->indexOf(this), on);
+}
+
+bool TTreeNode::Selected() const
+{
+    return m_tree && m_tree->Selected() == this;
+}
+
+// ---- TkivTreeModel
+
+TkivTreeModel::TkivTreeModel(TkivTreeView *tree) : QAbstractItemModel(tree), m_tree(tree) {}
+
+TTreeNode *TkivTreeModel::nodeOf(const QModelIndex &index) const
+{
+    return index.isValid() ? static_cast<TTreeNode *>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex TkivTreeModel::indexOf(const TTreeNode *node) const
+{
+    if (!node || !node->m_parent)
+        return QModelIndex();
+    return createIndex(node->m_row, 0, const_cast<TTreeNode *>(node));
+}
+
+QModelIndex TkivTreeModel::index(int row, int column, const QModelIndex &parent) const
+{
+    const TTreeNode *p = parent.isValid() ? nodeOf(parent) : &m_tree->m_root;
+    if (column != 0 || row < 0 || row >= p->Count())
+        return QModelIndex();
+    return createIndex(row, 0, p->m_children[size_t(row)].get());
+}
+
+QModelIndex TkivTreeModel::parent(const QModelIndex &child) const
+{
+    const TTreeNode *node = nodeOf(child);
+    return node ? indexOf(node->Parent()) : QModelIndex();
+}
+
+int TkivTreeModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    const TTreeNode *p = parent.isValid() ? nodeOf(parent) : &m_tree->m_root;
+    return p->Count();
+}
+
+QVariant TkivTreeModel::data(const QModelIndex &index, int role) const
+{
+    const TTreeNode *node = nodeOf(index);
+    if (!node)
+        return QVariant();
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return node->Text();
+    return QVariant();
+}
+
+Qt::ItemFlags TkivTreeModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+// ---- TkivTreeView: structure
+
+TkivTreeView::TkivTreeView(QWidget *parent)
+    : QTreeView(parent), m_model(new TkivTreeModel(this)), m_dataSet(std::make_unique<TADOQuery>()),
+      m_timer(std::make_unique<TTimer>())
+{
+    m_root.m_tree = this;
+    setModel(m_model);
+    header()->hide();
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformRowHeights(true);
+    setIndentation(19);
+    setExpandsOnDoubleClick(true);
+    BuildStateImages();
+    InstallDelegate();
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { SelectionChanged(current); });
+    m_timer->setInterval(300);
+    m_timer->setEnabled(false);
+    m_timer->OnTimer = [this] { DelayTimer_Timer(); };
+}
+
+TkivTreeView::~TkivTreeView()
+{
+    m_timer->setEnabled(false);
+    m_timer->OnTimer = nullptr;
+    disconnect(selectionModel(), nullptr, this, nullptr);
+    // Views may still ask the model while the base class tears down.
+    setModel(nullptr);
+}
+
+void TkivTreeView::Loaded()
+{
+    setQelCheckBox(m_checkBox);
+}
+
+void TkivTreeView::RebuildOrder() const
+{
+    if (!m_orderDirty)
+        return;
+    m_order.clear();
+    std::vector<const TTreeNode *> stack;
+    for (int i = m_root.Count() - 1; i >= 0; --i)
+        stack.push_back(m_root.Item(i));
+    while (!stack.empty()) {
+        TTreeNode *n = const_cast<TTreeNode *>(stack.back());
+        stack.pop_back();
+        n->m_absIndex = static_cast<int>(m_order.size());
+        m_order.push_back(n);
+        for (int i = n->Count() - 1; i >= 0; --i)
+            stack.push_back(n->Item(i));
+    }
+    m_orderDirty = false;
+}
+
+int TkivTreeView::NodeCount() const
+{
+    RebuildOrder();
+    return static_cast<int>(m_order.size());
+}
+
+TTreeNode *TkivTreeView::Node(int absoluteIndex) const
+{
+    RebuildOrder();
+    return absoluteIndex >= 0 && absoluteIndex < static_cast<int>(m_order.size())
+               ? m_order[size_t(absoluteIndex)]
+               : nullptr;
+}
+
+void TkivTreeView::Renumber(TTreeNode *parent, int from)
+{
+    for (int i = from; i < parent->Count(); ++i)
+        parent->m_children[size_t(i)]->m_row = i;
+}
+
+TTreeNode *TkivTreeView::InsertNode(TTreeNode *parent, int row, const QString &text)
+{
+    TTreeNode *p = RealParent(parent);
+    row = std::clamp(row, 0, p->Count());
+    auto node = std::make_unique<TTreeNode>();
+    node->m_tree = this;
+    node->m_parent = p;
+    node->m_text = text;
+    TTreeNode *raw = node.get();
+    m_model->beginInsertRows(m_model->indexOf(parent), row, row);
+    p->m_children.insert(p->m_children.begin() + row, std::move(node));
+    Renumber(p, row);
+    InvalidateOrder();
+    m_model->endInsertRows();
+    return raw;
+}
+
+TTreeNode *TkivTreeView::AddChild(TTreeNode *parent, const QString &text)
+{
+    return InsertNode(parent, RealParent(parent)->Count(), text);
+}
+
+TTreeNode *TkivTreeView::AddChildFirst(TTreeNode *parent, const QString &text)
+{
+    return InsertNode(parent, 0, text);
+}
+
+void TkivTreeView::RemoveNode(TTreeNode *node)
+{
+    if (!node || node->m_tree != this || !node->m_parent)
+        return;
+    for (const TTreeNode *n = m_delayNode; n; n = n->m_parent)
+        if (n == node) {
+            m_delayNode = nullptr;
+            break;
+        }
+    TTreeNode *p = node->m_parent;
+    const int row = node->m_row;
+    m_model->beginRemoveRows(m_model->indexOf(node->Parent()), row, row);
+    p->m_children.erase(p->m_children.begin() + row);
+    Renumber(p, row);
+    InvalidateOrder();
+    m_model->endRemoveRows();
+}
+
+void TkivTreeView::DeleteNode(TTreeNode *node)
+{
+    RemoveNode(node);
+}
+
+TTreeNode *TkivTreeView::Selected() const
+{
+    return m_model->nodeOf(currentIndex());
+}
+
+void TkivTreeView::setSelected(TTreeNode *node)
+{
+    if (!node) {
+        selectionModel()->clearCurrentIndex();
+        selectionModel()->clearSelection();
+        return;
+    }
+    const QModelIndex idx = m_model->indexOf(node);
+    for (TTreeNode *p = node->Parent(); p; p = p->Parent())
+        expand(m_model->indexOf(p));
+    selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
+}
+
+TTreeNode *TkivTreeView::GetNodeAt(const QPoint &viewportPos) const
+{
+    return m_model->nodeOf(indexAt(viewportPos));
+}
+
+void TkivTreeView::setImages(TImageList *images)
+{
+    m_images = images;
+    viewport()->update();
+}
+
+void TkivTreeView::setShowLines(bool on)
+{
+    m_showLines = on;
+    viewport()->update();
+}
+
+void TkivTreeView::setShowButtons(bool on)
+{
+    m_showButtons = on;
+    viewport()->update();
+}
+
+int TkivTreeView::QelDelayInterval() const
+{
+    return m_timer->Interval();
+}
+
+void TkivTreeView::setQelDelayInterval(int ms)
+{
+    m_timer->setInterval(ms);
+}
+
+void TkivTreeView::setQelOpenDelay(bool on)
+{
+    m_openDelay = on;
+    if (!on)
+        m_timer->setEnabled(false);
+}
+
+void TkivTreeView::RepaintNode(const TTreeNode *)
+{
+    viewport()->update();
+}
+
+// ---- loading
+
+struct TkivTreeView::TLoad {
+    TTreeNode *anchor = nullptr;
+    TTreeNode *fromNode = nullptr;
+    // Records waiting for their parent, with the parent's map key made once.
+    struct TPending {
+        std::unique_ptr<TNodeData> rec;
+        QString parentKey;
+    };
+    std::vector<TPending> pending;
+    QHash<QString, TTreeNode *> map;
+    // Nodes placed but not yet in the model: new children of the anchor or of the top level
+    // (in final order), and of new nodes (attached as they are placed).
+    std::vector<std::unique_ptr<TTreeNode>> anchorNew;
+    std::vector<std::unique_ptr<TTreeNode>> topNew;
+};
+
+void TkivTreeView::BeginLoad(TLoad &load, TTreeNode *FromNode)
+{
+    load.fromNode = FromNode;
+    if (!FromNode && !m_rootName.isEmpty()) {
+        auto rec = std::make_unique<TNodeData>();
+        rec->sID = m_rootID;
+        TTreeNode *root = AddChild(nullptr, m_rootName);
+        root->m_ownData = std::move(rec);
+        root->m_data = root->m_ownData.get();
+        root->m_stateIndex = 1;
+        load.map.insert(IdKey(m_rootID), root);
+        load.anchor = root;
+    } else if (FromNode) {
+        load.map.insert(IdKey(NodeID(FromNode)), FromNode);
+        load.anchor = FromNode;
+    }
+}
+
+void TkivTreeView::AddRecord(TLoad &load, std::unique_ptr<TNodeData> rec)
+{
+    bool cancel = false;
+    if (OnQelNodeData)
+        OnQelNodeData(this, rec.get(), cancel);
+    if (!cancel) {
+        QString key = IdKey(rec->sParentID);
+        load.pending.push_back({std::move(rec), std::move(key)});
+    }
+}
+
+int TkivTreeView::PictureIndexFor(int level) const
+{
+    int index = std::min(level + 1, kMaxLevelPicture);
+    if (m_images && m_images->Count() > 0 && m_images->Count() <= index)
+        index = m_images->Count() - 1;
+    return index;
+}
+
+void TkivTreeView::PlaceNodes(TLoad &load, bool deferUnderFromNode)
+{
+    // Every pass walks the pending records from the last to the first and inserts each as
+    // the first child of its parent, so one pass keeps row order among the siblings it
+    // places; a pass that places nothing drops what is left.
+    while (!load.pending.empty()) {
+        const size_t n = load.pending.size();
+        TTreeNode *current = nullptr;
+        // New children per parent in this pass, in insertion order (reversed at the end).
+        std::unordered_map<TTreeNode *, std::vector<std::unique_ptr<TTreeNode>>> added;
+        std::vector<TTreeNode *> addedOrder;
+        std::vector<TLoad::TPending> left;
+        for (size_t i = load.pending.size(); i-- > 0;) {
+            TLoad::TPending &pending = load.pending[i];
+            std::unique_ptr<TNodeData> &rec = pending.rec;
+            const QString &p = rec->sParentID;
+            if (!current || NodeID(current) != p)
+                current = load.map.value(pending.parentKey, nullptr);
+            if (!current && (p != m_rootID || deferUnderFromNode)) {
+                left.push_back(std::move(pending));
+                continue;
+            }
+            auto node = std::make_unique<TTreeNode>();
+            node->m_tree = this;
+            node->m_parent = current ? current : &m_root;
+            node->m_text = rec->GetFieldValue(m_textName);
+            node->m_stateIndex = 1;
+            node->m_imageIndex = PictureIndexFor(current ? current->Level() + 1 : 0);
+            node->m_selectedIndex = m_selectedIndex;
+            const QString key = IdKey(rec->sID);
+            node->m_ownData = std::move(rec);
+            node->m_data = node->m_ownData.get();
+            if (!load.map.contains(key))
+                load.map.insert(key, node.get());
+            auto &list = added[current];
+            if (list.empty())
+                addedOrder.push_back(current);
+            list.push_back(std::move(node));
+        }
+        std::reverse(left.begin(), left.end());
+        load.pending = std::move(left);
+        for (TTreeNode *parent : addedOrder) {
+            auto &list = added[parent];
+            std::reverse(list.begin(), list.end());
+            std::vector<std::unique_ptr<TTreeNode>> *target;
+            if (!parent)
+                target = &load.topNew;
+            else if (parent == load.anchor)
+                target = &load.anchorNew;
+            else
+                target = &parent->m_children;
+            list.insert(list.end(), std::make_move_iterator(target->begin()),
+                        std::make_move_iterator(target->end()));
+            *target = std::move(list);
+            if (parent && parent != load.anchor)
+                Renumber(parent);
+        }
+        if (load.pending.size() == n) {
+            load.pending.clear();
+            return;
+        }
+    }
+}
+
+void TkivTreeView::FinishLoad(TLoad &load)
+{
+    // Attach what was placed: one insertion for the anchor's new children, one for the
+    // new top-level nodes.
+    auto attach = [this](TTreeNode *parent, std::vector<std::unique_ptr<TTreeNode>> &nodes) {
+        if (nodes.empty())
+            return;
+        TTreeNode *p = RealParent(parent);
+        const int count = static_cast<int>(nodes.size());
+        m_model->beginInsertRows(m_model->indexOf(parent), 0, count - 1);
+        nodes.insert(nodes.end(), std::make_move_iterator(p->m_children.begin()),
+                     std::make_move_iterator(p->m_children.end()));
+        p->m_children = std::move(nodes);
+        Renumber(p);
+        InvalidateOrder();
+        m_model->endInsertRows();
+        nodes.clear();
+    };
+    attach(load.anchor, load.anchorNew);
+    attach(nullptr, load.topNew);
+    load.pending.clear();
+    RaiseAddNode();
+    if (load.anchor)
+        expand(m_model->indexOf(load.anchor));
+}
+
+void TkivTreeView::RaiseAddNode()
+{
+    if (!OnQelAddNode)
+        return;
+    RebuildOrder();
+    const std::vector<TTreeNode *> nodes = m_order;
+    for (TTreeNode *node : nodes)
+        OnQelAddNode(this, node);
+}
+
+void TkivTreeView::LoadRows(TTreeNode *FromNode, bool deferUnderFromNode,
+                            const std::function<void(TLoad &)> &readRows)
+{
+    // The nodes placed so far stay and the events still run when reading fails.
+    TLoad load;
+    try {
+        BeginLoad(load, FromNode);
+        readRows(load);
+        PlaceNodes(load, deferUnderFromNode);
+    } catch (...) {
+        FinishLoad(load);
+        throw;
+    }
+    FinishLoad(load);
+}
+
+bool TkivTreeView::BeginUpdateData(bool active, TTreeNode *FromNode)
+{
+    m_modified = false;
+    m_checkChanged = false;
+    ClearTree(FromNode, false);
+    if (!active)
+        RaiseAddNode();
+    return active;
+}
+
+bool TkivTreeView::OpenData(const QString &sql, TTreeNode *FromNode, bool ASQLCache)
+{
+    if (!FromNode) {
+        m_modified = false;
+        m_checkChanged = false;
+    }
+    ClearTree(FromNode, false);
+    if (!OnQelOpenData)
+        return false;
+    m_dataSet->setSQL(sql);
+    m_dataSet->setTag(ASQLCache ? kSqlCacheTag : 0);
+    const bool result = OnQelOpenData(this, m_dataSet.get());
+    if (!m_dataSet->Active())
+        return result;
+    LoadRows(FromNode, FromNode != nullptr, [this](TLoad &load) {
+        // Straight from the recordset, from the current row on.
+        TRecordsetPtr rs = m_dataSet->Recordset();
+        const QStringList names = rs->FieldNames();
+        const int idCol = FirstFieldIndex(names, m_idName);
+        const int pidCol = FirstFieldIndex(names, m_parentName);
+        load.pending.reserve(size_t(rs->RecordCount()));
+        for (int k = rs->RecordCount(); k > 0 && !rs->Eof(); --k, rs->Next())
+            AddRecord(load, RecordOf(names, idCol, pidCol,
+                                     [&rs](int c) { return ADOFieldValueToText(*rs->Fields(c)); }));
+    });
+    return result;
+}
+
+bool TkivTreeView::UpdateData(TADOQuery *DataSet, TTreeNode *FromNode)
+{
+    if (!BeginUpdateData(DataSet && DataSet->Active(), FromNode))
+        return false;
+    LoadRows(FromNode, false, [this, DataSet](TLoad &load) {
+        DataSet->DisableControls();
+        struct Enable {
+            TADOQuery *q;
+            ~Enable() { q->EnableControls(); }
+        } enable{DataSet};
+        QStringList names;
+        for (int c = 0; c < DataSet->FieldCount(); ++c)
+            names << DataSet->Fields(c)->FieldName();
+        const int idCol = FirstFieldIndex(names, m_idName);
+        const int pidCol = FirstFieldIndex(names, m_parentName);
+        load.pending.reserve(size_t(DataSet->RecordCount()));
+        for (DataSet->First(); !DataSet->Eof(); DataSet->Next())
+            AddRecord(load, RecordOf(names, idCol, pidCol,
+                                     [DataSet](int c) { return DataSet->Fields(c)->AsString(); }));
+    });
+    return true;
+}
+
+bool TkivTreeView::UpdateData(TQelDB *DataSet, TTreeNode *FromNode)
+{
+    if (!BeginUpdateData(DataSet != nullptr, FromNode))
+        return false;
+    LoadRows(FromNode, false, [this, DataSet](TLoad &load) {
+        DataSet->First();
+        const quint32 count = DataSet->RecordCount();
+        load.pending.reserve(count);
+        for (quint32 i = 0; i < count; ++i) {
+            auto rec = std::make_unique<TNodeData>();
+            DataSet->GetValueList(rec->value, true);
+            rec->sID = rec->value.Values(m_idName);
+            rec->sParentID = rec->value.Values(m_parentName);
+            AddRecord(load, std::move(rec));
+            DataSet->Next();
+        }
+    });
+    return true;
+}
+
+bool TkivTreeView::InitTreeLevel(const QString &sql)
+{
+    ClearTree(nullptr, false);
+    bool result = false;
+    if (OnQelOpenData) {
+        m_dataSet->setSQL(sql);
+        result = OnQelOpenData(this, m_dataSet.get());
+    }
+    if (!m_dataSet->Active())
+        return result;
+    TTreeNode *root = nullptr;
+    setUpdatesEnabled(false);
+    if (!m_rootName.isEmpty()) {
+        root = AddChild(nullptr, m_rootName);
+        root->m_ownData = std::make_unique<TNodeData>();
+        root->m_data = root->m_ownData.get();
+        root->m_data->sID = m_rootID;
+        root->m_data->SubLoaded = true;
+        root->m_imageIndex = 1;
+        root->m_selectedIndex = 0;
+    }
+    TADOQuery &q = *m_dataSet;
+    std::vector<std::unique_ptr<TTreeNode>> nodes;
+    TTreeNode *parent = RealParent(root);
+    for (; !q.Eof(); q.Next()) {
+        if (GetFieldString(q, m_parentName) != m_rootID)
+            continue;
+        auto node = std::make_unique<TTreeNode>();
+        node->m_tree = this;
+        node->m_parent = parent;
+        node->m_text = GetFieldString(q, m_textName);
+        node->m_imageIndex = -2;
+        node->m_selectedIndex = -2;
+        node->m_ownData = std::make_unique<TNodeData>();
+        node->m_data = node->m_ownData.get();
+        node->m_data->sID = GetFieldString(q, m_idName);
+        node->m_data->sParentID = m_rootID;
+        for (int c = 0; c < q.FieldCount(); ++c)
+            node->m_data->value.Add(q.Fields(c)->FieldName() + QLatin1Char('=') +
+                                    q.Fields(c)->AsString());
+        nodes.push_back(std::move(node));
+    }
+    if (!nodes.empty()) {
+        const int first = parent->Count();
+        m_model->beginInsertRows(m_model->indexOf(root), first,
+                                 first + static_cast<int>(nodes.size()) - 1);
+        for (auto &n : nodes)
+            parent->m_children.push_back(std::move(n));
+        Renumber(parent, first);
+        InvalidateOrder();
+        m_model->endInsertRows();
+    }
+    setUpdatesEnabled(true);
+    return true;
+}
+
+TTreeNode *TkivTreeView::AddNode(TTreeNode *Parent, const QString &AID, const QString &AName)
+{
+    auto rec = std::make_unique<TNodeData>();
+    const QString pid = Parent ? GetValue(Parent, m_idName) : QString();
+    rec->sID = AID;
+    rec->sParentID = pid;
+    rec->SetFieldValue(m_parentName, pid);
+    rec->SetFieldValue(m_idName, AID);
+    rec->SetFieldValue(m_textName, AName);
+    TTreeNode *node = AddChild(Parent, AName);
+    node->m_ownData = std::move(rec);
+    node->m_data = node->m_ownData.get();
+    node->m_stateIndex = 1;
+    node->m_imageIndex = PictureIndexFor(node->Level());
+    node->m_selectedIndex = m_selectedIndex;
+    return node;
+}
+
+void TkivTreeView::AddNodeObject(TNodeData *o)
+{
+    if (o)
+        m_objectList.emplace_back(o);
+}
+
+void TkivTreeView::ClearTree(TTreeNode *Node, bool ADelCurrNode)
+{
+    setSelected(nullptr);
+    if (!Node) {
+        m_model->beginResetModel();
+        m_root.m_children.clear();
+        m_objectList.clear();
+        m_delayNode = nullptr;
+        InvalidateOrder();
+        m_model->endResetModel();
+        return;
+    }
+    if (Node->Count() > 0) {
+        for (const TTreeNode *n = m_delayNode; n; n = n->m_parent)
+            if (n == Node) {
+                m_delayNode = nullptr;
+                break;
+            }
+        m_model->beginRemoveRows(m_model->indexOf(Node), 0, Node->Count() - 1);
+        Node->m_children.clear();
+        InvalidateOrder();
+        m_model->endRemoveRows();
+    }
+    if (ADelCurrNode)
+        RemoveNode(Node);
+}
+
+int TkivTreeView::DeleteEmptyNode(int ImageIndex)
+{
+    RebuildOrder();
+    const std::vector<TTreeNode *> nodes = m_order;
+    int count = 0;
+    for (size_t i = nodes.size(); i-- > 0;) {
+        TTreeNode *n = nodes[i];
+        if (n->m_imageIndex == ImageIndex && !n->HasChildren()) {
+            RemoveNode(n);
+            ++count;
+        }
+    }
+    return count;
+}
+
+// ---- values
+
+QString TkivTreeView::GetValue(const TTreeNode *Node, const QString &f_name,
+                               const QString &s_Default) const
+{
+    if (!Node || !Node->Data())
+        return s_Default;
+    const QString v = Node->Data()->GetFieldValue(f_name);
+    return v.isEmpty() ? s_Default : v;
+}
+
+void TkivTreeView::SetValue(TTreeNode *Node, const QString &f_Name, const QString &Value)
+{
+    if (!Node || !Node->Data())
+        return;
+    Node->Data()->SetFieldValue(f_Name, Value);
+    if (f_Name.toLower() == m_textName.toLower())
+        Node->setText(Value);
+    m_modified = true;
+}
+
+QString TkivTreeView::GetValueList(TTreeNode *tRootNode, const QString &f_name, bool Checked,
+                                   bool isSingle) const
+{
+    TTreeNode *start = tRootNode ? tRootNode : GetFirstNode();
+    QStringList values;
+    std::vector<const TTreeNode *> stack;
+    if (start)
+        stack.push_back(start);
+    while (!stack.empty()) {
+        const TTreeNode *n = stack.back();
+        stack.pop_back();
+        for (int i = n->Count() - 1; i >= 0; --i)
+            stack.push_back(n->Item(i));
+        if (Checked && !GetNodeChecked(n))
+            continue;
+        const QString v = GetValue(n, f_name);
+        if (!v.isEmpty())
+            values << (isSingle ? SqlQuoted(v, true) : v);
+    }
+    return values.join(QLatin1Char(','));
+}
+
+// ---- selection and search
+
+QString TkivTreeView::GetSelectNodeID() const
+{
+    return NodeID(Selected());
+}
+
+bool TkivTreeView::SetSelectNodeID(const QString &ID)
+{
+    RebuildOrder();
+    for (TTreeNode *n : m_order)
+        if (n->Data() && n->Data()->sID == ID) {
+            setSelected(n);
+            return true;
+        }
+    return false;
+}
+
+TTreeNode *TkivTreeView::FindTreeNode(const QString &f_Name, const QString &f_Value,
+                                      int FromIndex) const
+{
+    RebuildOrder();
+    for (int i = std::max(FromIndex, 0); i < static_cast<int>(m_order.size()); ++i)
+        if (GetValue(m_order[size_t(i)], f_Name).compare(f_Value, Qt::CaseInsensitive) == 0)
+            return m_order[size_t(i)];
+    return nullptr;
+}
+
+TTreeNode *TkivTreeView::SearchTVName(const QString &AValue, const QString &fName)
+{
+    if (AValue.isEmpty())
+        return nullptr;
+    RebuildOrder();
+    const int count = static_cast<int>(m_order.size());
+    if (count == 0)
+        return nullptr;
+    const int start = Selected() ? Selected()->AbsoluteIndex() : 0;
+    for (int i = (start + 1) % count; i != start; i = (i + 1) % count) {
+        TTreeNode *n = m_order[size_t(i)];
+        if (GetValue(n, fName).contains(AValue)) {
+            setSelected(n);
+            return n;
+        }
+    }
+    return nullptr;
+}
+
+bool TkivTreeView::GetSelectValue(QString &AText, QString &AValue) const
+{
+    AText.clear();
+    AValue.clear();
+    if (!m_checkBox) {
+        if (const TTreeNode *n = Selected()) {
+            AText = n->Text();
+            AValue = NodeID(n);
+        }
+        return true;
+    }
+    RebuildOrder();
+    for (const TTreeNode *n : m_order) {
+        if (!GetNodeChecked(n) || NodeID(n) == m_rootID || (n->HasChildren() && m_readLeaf))
+            continue;
+        if (!AValue.isEmpty()) {
+            AValue += QLatin1Char(',');
+            AText += QLatin1Char(',');
+        }
+        AValue += NodeID(n);
+        AText += n->Text();
+    }
+    return true;
+}
+
+// ---- check states
+
+bool TkivTreeView::GetNodeChecked(const TTreeNode *Node) const
+{
+    return Node && Node->m_stateIndex == 2;
+}
+
+int TkivTreeView::GetNodeCheckeState(const TTreeNode *Node) const
+{
+    return Node ? Node->m_stateIndex : -1;
+}
+
+void TkivTreeView::SetNodeChecked(TTreeNode *Node, bool Checked)
+{
+    SetNodeCheckeState(Node, Checked ? 2 : 1);
+}
+
+void TkivTreeView::NodeCheckStateChange(TTreeNode *node, int state)
+{
+    if (!node || (node->Data() && (!node->Data()->FEnabled || node->Data()->FReadOnly)))
+        return;
+    m_checkChanged = true;
+    if (!m_checking && OnQelSetCheckState)
+        OnQelSetCheckState(this, node, state);
+    node->setStateIndex(state);
+    if (!m_checking && OnQelCheckNode)
+        OnQelCheckNode(this);
+}
+
+void TkivTreeView::SetNodeCheckeState(TTreeNode *Node, int CheckState)
+{
+    if (!Node || (Node->Data() && (!Node->Data()->FEnabled || Node->Data()->FReadOnly)))
+        return;
+    NodeCheckStateChange(Node, CheckState);
+    if (!m_autoCheckChild || m_setingNode)
+        return;
+    m_setingNode = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{m_setingNode};
+    setAllChild(Node, CheckState);
+    setAllParent(Node);
+}
+
+void TkivTreeView::setAllChild(TTreeNode *tFrom, int CheckState)
+{
+    if (!tFrom)
+        return;
+    for (int i = 0; i < tFrom->Count(); ++i) {
+        TTreeNode *child = tFrom->Item(i);
+        setAllChild(child, CheckState);
+        SetNodeCheckeState(child, CheckState);
+    }
+}
+
+void TkivTreeView::setAllParent(TTreeNode *tFrom)
+{
+    for (TTreeNode *parent = tFrom ? tFrom->Parent() : nullptr; parent; parent = parent->Parent()) {
+        bool grey = false;
+        bool checked = false;
+        bool unchecked = false;
+        for (int i = 0; i < parent->Count(); ++i) {
+            const int s = parent->Item(i)->m_stateIndex;
+            if (s == 3) {
+                grey = true;
+                break;
+            }
+            if (s == 2)
+                checked = true;
+            else if (s == 1)
+                unchecked = true;
+            if (checked && unchecked)
+                break;
+        }
+        const int state = grey || (checked && unchecked) ? 3 : checked ? 2 : 1;
+        SetNodeCheckeState(parent, state);
+    }
+}
+
+void TkivTreeView::SetParentState()
+{
+    const bool saved = m_autoCheckChild;
+    m_autoCheckChild = false;
+    struct Restore {
+        bool &flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{m_autoCheckChild, saved};
+    RebuildOrder();
+    const std::vector<TTreeNode *> nodes = m_order;
+    for (TTreeNode *node : nodes) {
+        if (!node->HasChildren())
+            continue;
+        for (TTreeNode *n = node; n; n = n->Parent()) {
+            bool grey = false;
+            bool anyChecked = false;
+            bool allChecked = true;
+            for (int i = 0; i < n->Count(); ++i) {
+                const int s = n->Item(i)->m_stateIndex;
+                if (s == 3)
+                    grey = true;
+                else if (s == 2)
+                    anyChecked = true;
+                else
+                    allChecked = false;
+            }
+            const int state = grey ? 3 : anyChecked ? (allChecked ? 2 : 3) : 1;
+            SetNodeCheckeState(n, state);
+        }
+    }
+}
+
+void TkivTreeView::SelectAll(bool isCheck)
+{
+    if (!m_checkBox)
+        return;
+    const bool saved = m_autoCheckChild;
+    m_autoCheckChild = false;
+    RebuildOrder();
+    const std::vector<TTreeNode *> nodes = m_order;
+    for (TTreeNode *n : nodes)
+        SetNodeChecked(n, isCheck);
+    m_autoCheckChild = saved;
+}
+
+void TkivTreeView::SetTreeID(const QString &TreeID)
+{
+    const QString wrapped = QLatin1Char(',') + TreeID + QLatin1Char(',');
+    const bool saved = m_setingNode;
+    m_setingNode = true;
+    RebuildOrder();
+    const std::vector<TTreeNode *> nodes = m_order;
+    for (TTreeNode *n : nodes) {
+        const QString id = NodeID(n);
+        SetNodeChecked(n,
+                       !id.isEmpty() && wrapped.contains(QLatin1Char(',') + id + QLatin1Char(',')));
+    }
+    m_setingNode = saved;
+    if (m_autoCheckChild)
+        SetParentState();
+}
+
+QString TkivTreeView::GetTreeID(bool hasGray)
+{
+    m_getGrayNode = hasGray;
+    int count = 0;
+    const QString result = GetTreeID(nullptr, true, true, count);
+    m_getGrayNode = false;
+    return result;
+}
+
+QString TkivTreeView::GetTreeID(TTreeNode *tRootNode, bool SubTree, bool Checked, int &iCount) const
+{
+    iCount = 0;
+    const TTreeNode *start = tRootNode ? tRootNode : GetFirstNode();
+    if (!start)
+        return QString();
+    QString result;
+    const QString id = NodeID(start);
+    if (id != m_rootID && ((m_getGrayNode && start->m_stateIndex == 3) || GetNodeChecked(start) ||
+                           !Checked || !m_checkBox)) {
+        result = id;
+        ++iCount;
+    }
+    if (SubTree)
+        for (int i = 0; i < start->Count(); ++i) {
+            int n = 0;
+            const QString sub = GetTreeID(start->Item(i), true, Checked, n);
+            if (sub.isEmpty())
+                continue;
+            if (!result.isEmpty())
+                result += QLatin1Char(',');
+            result += sub;
+            iCount += n;
+        }
+    return result;
+}
+
+void TkivTreeView::SetNodeEnabled(TTreeNode *Node, bool AEnabled)
+{
+    if (!Node || !Node->Data())
+        return;
+    Node->Data()->FEnabled = AEnabled;
+    RepaintNode(Node);
+}
+
+void TkivTreeView::SetNodeReadOnly(TTreeNode *Node, bool AReadOnly)
+{
+    if (Node && Node->Data())
+        Node->Data()->FReadOnly = AReadOnly;
+}
+
+void TkivTreeView::setQelCheckBox(bool on)
+{
+    m_checkBox = on;
+    if (on) {
+        RebuildOrder();
+        const std::vector<TTreeNode *> nodes = m_order;
+        for (TTreeNode *n : nodes)
+            SetNodeCheckeState(n, 1);
+    }
+    viewport()->update();
+}
+
+// ---- mouse, keys and the delayed change
+
+void TkivTreeView::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton && m_checkBox) {
+        m_checking = true;
+        struct Reset {
+            bool &flag;
+            ~Reset() { flag = false; }
+        } reset{m_checking};
+        const QPoint pos = e->position().toPoint();
+        TTreeNode *node = GetNodeAt(pos);
+        bool onCheck = false;
+        bool onItem = false;
+        if (node) {
+            const TItemParts parts = ItemParts(node);
+            onCheck = parts.stateRect.contains(pos);
+            const int left = parts.stateRect.isEmpty()
+                                 ? (parts.imageRect.isEmpty() ? parts.captionRect.left()
+                                                              : parts.imageRect.left())
+                                 : parts.stateRect.left();
+            onItem = pos.x() >= left && pos.x() <= parts.captionRect.right();
+        }
+        if (node && (onCheck || (m_textChecked && onItem))) {
+            bool canCheck = m_canCheck;
+            if (OnQelCanCheck)
+                OnQelCanCheck(this, node, canCheck);
+            if (canCheck) {
+                SetNodeChecked(node, !GetNodeChecked(node));
+                setSelected(node);
+                if (OnQelCheck)
+                    OnQelCheck(this, node);
+            }
+        }
+        if (node && m_textClick && onItem && !onCheck)
+            node->setExpanded(!node->Expanded());
+    }
+    QTreeView::mousePressEvent(e);
+    if (e->button() == Qt::RightButton && m_rightClickSelect)
+        if (TTreeNode *node = GetNodeAt(e->position().toPoint()))
+            setSelected(node);
+}
+
+void TkivTreeView::keyPressEvent(QKeyEvent *e)
+{
+    QTreeView::keyPressEvent(e);
+    if (m_checkBox && e->key() == Qt::Key_Space)
+        if (TTreeNode *n = Selected())
+            SetNodeChecked(n, !GetNodeChecked(n));
+}
+
+void TkivTreeView::SelectionChanged(const QModelIndex &current)
+{
+    m_timer->setEnabled(false);
+    if (OnChange)
+        OnChange(this, m_model->nodeOf(current));
+    if (m_openDelay)
+        m_timer->setEnabled(true);
+}
+
+void TkivTreeView::DelayTimer_Timer()
+{
+    m_timer->setEnabled(false);
+    TTreeNode *node = Selected();
+    if (node != m_delayNode && OnQelDelayChange)
+        OnQelDelayChange(this, node);
+    m_delayNode = node;
+}
