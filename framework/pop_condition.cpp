@@ -122,9 +122,19 @@ TfQelPopCondition::TfQelPopCondition(TQelCondition *owner)
         if (m_condInfo.qelType == qelCondSGRadio)
             ChooseRow(SG->Row());
     };
+    // A row check that completes the list also checks the title box: both raise the event,
+    // so the collection runs once after the whole change.
     SG->OnQelCheckBox = [this](QObject *, int, bool) {
-        if (m_condInfo.qelType == qelCondSGCheckBox)
-            CollectChecked();
+        if (m_condInfo.qelType != qelCondSGCheckBox || m_collectPending)
+            return;
+        m_collectPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_collectPending = false;
+                CollectChecked();
+            },
+            Qt::QueuedConnection);
     };
     connect(TV, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *node) {
         if (m_condInfo.qelType == qelCondTVRadio)

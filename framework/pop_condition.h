@@ -63,7 +63,8 @@ public:
 
     // Refills the grid (or tree) with the search text as the panel's condition.
     void FillData();
-    // Types 5 and 7: the checked rows or nodes (at most 100) into the edit.
+    // Types 5 and 7: the checked rows or nodes (at most 100) into the edit. Grid checks
+    // collect once the event loop runs again.
     void CollectChecked();
     // Type 4: the row's shown and result fields into the edit; closes when a value was set.
     void ChooseRow(int row);
@@ -104,5 +105,6 @@ private:
     QString FSGTitle;
     int m_iSelectCount = 0;
     bool m_filling = false;
+    bool m_collectPending = false;
     std::unique_ptr<TQelEventEx> m_EventEx;
 };

@@ -313,6 +313,7 @@ TEST_F(ConditionPanel, MultipleChoiceKeepsAHundred)
     for (int r = 1; r <= 100; ++r)
         pop->SG->SetChecked(true, r, false);
     pop->SG->SetChecked(true, 101, true); // the 101st check
+    QCoreApplication::processEvents();
     EXPECT_EQ(hints, QStringList{"数据只能选择【100】条"});
     EXPECT_EQ(pop->SelectCount(), 100);
     const QString value = edit->GetValue(QString());
@@ -329,6 +330,7 @@ TEST_F(ConditionPanel, MultipleChoiceKeepsAHundred)
     // Unchecking everything clears the choice.
     for (int r = 1; r <= 101; ++r)
         pop->SG->SetChecked(false, r, r == 101);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(edit->GetValue(QString()).isEmpty());
     EXPECT_TRUE(edit->text().isEmpty());
 
@@ -521,6 +523,7 @@ TEST_F(ConditionScene, DemoSceneBecomesASafeParameterSequence)
     ASSERT_EQ(pop->SG->GetUseRowCount(), 3);
     pop->SG->SetChecked(true, 1, true);
     pop->SG->SetChecked(true, 2, true);
+    QCoreApplication::processEvents();
     EXPECT_EQ(drugs->GetValue(QString()), QStringLiteral("'D001','D002'"));
     pop->hide();
     cond->FCondition.clear();

@@ -16,7 +16,7 @@ insert into t_sys_app_detail(id, code, appCode, name, content, orderno) values
   ('fQueryDemo_PayWay', 'PayWay', 'fQueryDemo', '支付方式',
    '<sql><value>select code, name from T_Bas_code_detail where state = 0 and classid = 22 order by orderno</value></sql>', 2),
   ('fQueryDemo_Drugs', 'Drugs', 'fQueryDemo', '药品',
-   '<sql><title>|f:code,n:编码,w:60;f:name,n:名称,w:160;f:spec,n:规格,w:100</title><value>select code, name, spec from t_bas_drug_dict</value><param property="condition!=@null" prepend="where"><![CDATA[(name like ''%#condition#%'' or pinyin like ''#condition#%'')]]></param><value>order by code</value></sql>', 3),
+   '<sql><title>|f:code,n:编码,w:60;f:name,n:名称,w:160;f:spec,n:规格,w:100</title><value>select code, name, spec from t_bas_drug_dict</value><dynamic prepend="where"><param property="condition!=@null"><![CDATA[(name like ''%#condition#%'' or pinyin like ''#condition#%'')]]></param></dynamic><value>order by code</value></sql>', 3),
   ('fQueryDemo_Depts', 'Depts', 'fQueryDemo', '科室',
    '<sql><value>select id as ID, 0 as PID, name as Name, code from T_Bas_Dept where state = 0 order by code</value></sql>', 4),
   ('fQueryDemo_sql', 'sql', 'fQueryDemo', '住院患者',
