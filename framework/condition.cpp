@@ -64,6 +64,15 @@ void setControlError(QWidget *w, bool on, const QString &hint)
         c->SetError(on, hint);
 }
 
+// The caption stands left of the control, in the label gap of its slot.
+template <class T> void captionLeft(T *w, const QString &caption, bool needed)
+{
+    w->setQelLabelPosition(lpLeft);
+    w->setQelCaption(caption);
+    w->setQelLabelVisible(true);
+    w->setQelNeeded(needed);
+}
+
 TQelEventClock orSystem(TQelEventClock clock)
 {
     if (!clock.nowMs || !clock.sleepMs)
@@ -297,10 +306,7 @@ QWidget *TQelCondition::createControl(TqelConditionInfo &c, int slot)
     }
     case qelCondDateTime: {
         auto *d = new TkivDateTimeEdit(m_parent);
-        d->setQelLabelPosition(lpLeft);
-        d->setQelCaption(label);
-        d->setQelLabelVisible(true);
-        d->setQelNeeded(c.IsNotNULL);
+        captionLeft(d, label, c.IsNotNULL);
         const QString f = c.Format.toLower();
         if (f == QLatin1String("yyyy-mm"))
             d->QelSetDateFormat(QStringLiteral("yyyy-MM"));
@@ -329,10 +335,7 @@ QWidget *TQelCondition::createControl(TqelConditionInfo &c, int slot)
     case qelCondCbb: {
         auto *cb = new TkivComboEdit(m_parent);
         cb->setEditable(false);
-        cb->setQelLabelPosition(lpLeft);
-        cb->setQelCaption(label);
-        cb->setQelLabelVisible(true);
-        cb->setQelNeeded(c.IsNotNULL);
+        captionLeft(cb, label, c.IsNotNULL);
         cb->setQelRootText(c.RootName);
         cb->setQelRootValue(c.RootID);
         cb->OnQelOpenData = OnQelOpenData;
@@ -373,9 +376,7 @@ QWidget *TQelCondition::createControl(TqelConditionInfo &c, int slot)
     }
     case qelDateRange: {
         auto *dr = new TkivDateRange(m_parent);
-        dr->setQelLabelPosition(lpLeft);
-        dr->setQelCaption(QStringLiteral("快捷时间："));
-        dr->setQelLabelVisible(true);
+        captionLeft(dr, QStringLiteral("快捷时间："), false);
         dr->setQelkivFocus(false);
         dr->OnQelRangeChange = [this](QObject *, TDateTime, TDateTime) { m_timer->start(); };
         m_drDate = dr;

@@ -173,16 +173,23 @@ void TQelControlEx::SetSGDataDict(const TQelDictTarget &g, const QString &str, Q
     applyColumns(g, columns, isClearDict, false);
 }
 
-void TQelControlEx::SetButtonedEditGrid(TkivButtonedEdit *ButtonedEdit, const QString &str)
+bool TQelControlEx::readSettings(const QString &str, QString &columns)
 {
-    if (!ButtonedEdit)
-        return;
-    QString settings, columns;
+    QString settings;
     splitSettings(str, settings, columns);
     if (settings.isEmpty())
-        return;
+        return false;
     m_resolve.init(settings);
-    if (m_resolve.next()) {
+    m_resolve.next(); // an unreadable record leaves every key at its default
+    return true;
+}
+
+void TQelControlEx::SetButtonedEditGrid(TkivButtonedEdit *ButtonedEdit, const QString &str)
+{
+    QString columns;
+    if (!ButtonedEdit || !readSettings(str, columns))
+        return;
+    {
         auto intOf = [this](const char *key, int current) {
             return StrToIntDef(m_resolve.getValue(QLatin1String(key)), current);
         };
@@ -205,14 +212,9 @@ void TQelControlEx::SetButtonedEditGrid(TkivButtonedEdit *ButtonedEdit, const QS
 
 void TQelControlEx::SetButtonedEditHideColCount(TkivButtonedEdit *ButtonedEdit, const QString &str)
 {
-    if (!ButtonedEdit)
+    QString columns;
+    if (!ButtonedEdit || !readSettings(str, columns))
         return;
-    QString settings, columns;
-    splitSettings(str, settings, columns);
-    if (settings.isEmpty())
-        return;
-    m_resolve.init(settings);
-    m_resolve.next();
     ButtonedEdit->QelHideColCount = StrToIntDef(m_resolve.getValue(QStringLiteral("HideCol")), 0);
 }
 

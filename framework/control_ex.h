@@ -100,6 +100,8 @@ public:
 private:
     void applyColumns(const TQelDictTarget &g, const QString &columns, bool isClearDict,
                       bool lastRefresh);
+    // Reads the settings record before the first "|" into the reader; false without one.
+    bool readSettings(const QString &str, QString &columns);
     // Splits at the first "|"; answers the Dict name of the head ("" when none).
     QString headDict(const QString &str, QString &columns);
 
