@@ -1,0 +1,472 @@
+#include "framework/pop_condition.h"
+
+#include "controls/grids/edits/buttoned_edit.h"
+#include "controls/grids/edits/line_edits.h"
+#include "controls/grids/inputgrid/input_grid.h"
+#include "core/text/field_text.h"
+#include "framework/control_ex.h"
+#include "platform/ado/ado_query.h"
+#include "platform/vcl/string_list.h"
+#include "platform/vcl/timer.h"
+#include "platform/vcl/widgets/qt_color.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QThread>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+
+namespace
+{
+
+QVariantMap nodeValues(const QTreeWidgetItem *node)
+{
+    return node->data(0, TQelControlEx::NodeValuesRole).toMap();
+}
+
+} // namespace
+
+// ---- rows in memory ----
+
+TQelRowsDB::TQelRowsDB(QStringList names_, std::vector<QStringList> rows_)
+    : names(std::move(names_)), rows(std::move(rows_))
+{
+}
+
+std::unique_ptr<TQelRowsDB> TQelRowsDB::FromQuery(TADOQuery &query)
+{
+    auto db = std::make_unique<TQelRowsDB>();
+    if (!query.Active())
+        return db;
+    for (int i = 0; i < query.FieldCount(); ++i)
+        db->names << query.Fields(i)->FieldName();
+    for (query.First(); !query.Eof(); query.Next()) {
+        QStringList row;
+        for (int i = 0; i < query.FieldCount(); ++i)
+            row << GetADOFieldTextByIndex(query, i);
+        db->rows.push_back(row);
+    }
+    return db;
+}
+
+QString TQelRowsDB::GetValue(quint16 fieldIndex, qint64 recNo) const
+{
+    const qint64 r = recNo < 0 ? FRecNo : recNo;
+    return r < qint64(rows.size()) ? rows[size_t(r)].value(fieldIndex) : QString();
+}
+
+int TQelRowsDB::getFieldIndex(const QString &fieldName) const
+{
+    for (int i = 0; i < names.size(); ++i) {
+        if (names[i].compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// ---- the picker ----
+
+TfQelPopCondition::TfQelPopCondition(TQelCondition *owner)
+    : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint), m_QelCondition(owner)
+{
+    setObjectName(QStringLiteral("fQelPopCondition"));
+    setWindowTitle(QStringLiteral("通用查询"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+
+    pnlTop = new QWidget(this);
+    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    auto *top = new QHBoxLayout(pnlTop);
+    top->setContentsMargins(60, 2, 2, 2);
+    btnsearch = new TkivLabeledEdit(pnlTop);
+    btnsearch->setObjectName(QStringLiteral("btnsearch"));
+    btnsearch->setLabelPosition(lpLeft);
+    btnsearch->setQelCaption(QStringLiteral("检索："));
+    btnExit = new QPushButton(QStringLiteral("重置"), pnlTop);
+    btnExit->setObjectName(QStringLiteral("btnExit"));
+    btnExit->setToolTip(QStringLiteral("重置当前选中条件"));
+    top->addWidget(btnsearch, 1);
+    top->addWidget(btnExit);
+    layout->addWidget(pnlTop);
+
+    SG = new TkivInputGrid(this);
+    SG->setObjectName(QStringLiteral("SG"));
+    TV = new QTreeWidget(this);
+    TV->setObjectName(QStringLiteral("TV"));
+    TV->setHeaderHidden(true);
+    layout->addWidget(SG, 1);
+    layout->addWidget(TV, 1);
+    TV->hide();
+    resize(460, 320);
+
+    TQelEventClock clock;
+    clock.nowMs = [] { return TickCountMs(); };
+    clock.sleepMs = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+    m_EventEx = std::make_unique<TQelEventEx>(clock);
+    m_EventEx->setQelEventWaitMs(SearchWaitMs);
+    m_EventEx->OnQelEvent = [this](QObject *) { FillData(); };
+
+    connect(btnsearch, &QLineEdit::textEdited, this, [this] { m_EventEx->Execute(this); });
+    connect(btnExit, &QPushButton::clicked, this, [this] { Reset(); });
+    btnsearch->installEventFilter(this);
+    pnlTop->installEventFilter(this);
+    SG->viewport()->installEventFilter(this);
+
+    SG->OnQelClick = [this](QObject *) {
+        if (m_condInfo.qelType == qelCondSGRadio)
+            ChooseRow(SG->Row());
+    };
+    // A row check that completes the list also checks the title box: both raise the event,
+    // so the collection runs once after the whole change.
+    SG->OnQelCheckBox = [this](QObject *, int, bool) {
+        if (m_condInfo.qelType != qelCondSGCheckBox || m_collectPending)
+            return;
+        m_collectPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_collectPending = false;
+                CollectChecked();
+            },
+            Qt::QueuedConnection);
+    };
+    connect(TV, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *node) {
+        if (m_condInfo.qelType == qelCondTVRadio)
+            ChooseNode(node);
+        else if (m_condInfo.qelType == qelCondTVCheckBox)
+            CollectChecked();
+    });
+    connect(TV, &QTreeWidget::itemChanged, this, [this] {
+        if (m_condInfo.qelType == qelCondTVCheckBox)
+            CollectChecked();
+    });
+}
+
+TfQelPopCondition::~TfQelPopCondition()
+{
+    m_EventEx->OnQelEvent = nullptr;
+}
+
+bool TfQelPopCondition::isTree() const
+{
+    return m_condInfo.qelType == qelCondTVRadio || m_condInfo.qelType == qelCondTVCheckBox;
+}
+
+bool TfQelPopCondition::isMulti() const
+{
+    return m_condInfo.qelType == qelCondSGCheckBox || m_condInfo.qelType == qelCondTVCheckBox;
+}
+
+void TfQelPopCondition::SetCondInfo(const TqelConditionInfo &condInfo, TkivButtonedEdit *edit)
+{
+    if (m_QelCondition && m_QelCondition->Color() != clBtnFace) {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, ToQColor(ColorToRGB(m_QelCondition->Color())));
+        setPalette(pal);
+    }
+    m_condInfo = condInfo;
+    btnsearch->clear();
+    setWindowTitle(condInfo.caption);
+    m_ButtonedEdit = edit;
+    m_ButtonedEditValue = edit ? edit->GetValue(QString()) : QString();
+    FAppID = condInfo.appID;
+    FSGTitle.clear();
+    QString hint;
+    if (m_QelCondition && m_QelCondition->OnGetConditionHint)
+        hint = m_QelCondition->OnGetConditionHint(FAppID, FSGTitle);
+    btnsearch->setQelHintText(hint);
+    btnsearch->setToolTip(hint);
+}
+
+bool TfQelPopCondition::prepareGrid()
+{
+    SG->setQelCheckBoxed(m_condInfo.qelType == qelCondSGCheckBox);
+    if (!m_condInfo.appDictName.isEmpty()) {
+        TQelDB *db = m_QelCondition->GetQelDB(m_condInfo.appDictName, 2);
+        if (!db)
+            return false;
+        SG->BeginUpdate();
+        SG->InitDefaultDictHead();
+        if (db->RecordCount() > 0) {
+            db->First();
+            do {
+                TStringList lines;
+                db->GetValueList(lines, true);
+                SG->SetDict(lines, false);
+            } while (db->Next());
+        }
+        SG->EndUpdate();
+        m_QelCondition->ReleaseQelDB(db);
+        return SG->GetDictCount() > 0;
+    }
+    if (!FSGTitle.isEmpty()) {
+        QString dictName;
+        QelControlEx().SetSGDataDict(SG, FSGTitle, dictName, true);
+        return SG->GetDictCount() > 0;
+    }
+    return false;
+}
+
+void TfQelPopCondition::prepareTree()
+{
+    btnsearch->clear();
+}
+
+QPoint TfQelPopCondition::PopupPos(const QRect &editGlobal, int screenLeft)
+{
+    return QPoint(std::max(screenLeft, editGlobal.left() - 10),
+                  editGlobal.top() + editGlobal.height() + 1);
+}
+
+bool TfQelPopCondition::PopupShow()
+{
+    if (isTree()) {
+        SG->hide();
+        TV->show();
+        prepareTree();
+    } else {
+        TV->hide();
+        SG->show();
+        if (!prepareGrid()) {
+            if (m_QelCondition && m_QelCondition->OnQelShowHint)
+                m_QelCondition->OnQelShowHint(QStringLiteral("表格标题不能为空"), true);
+            return false;
+        }
+    }
+    if (m_ButtonedEdit) {
+        const QRect r(m_ButtonedEdit->mapToGlobal(QPoint(0, 0)), m_ButtonedEdit->size());
+        const QScreen *screen = m_ButtonedEdit->screen();
+        move(PopupPos(r, screen ? screen->geometry().left() : 0));
+    }
+    show();
+    activateWindow();
+    btnsearch->setFocus();
+    FillData();
+    return true;
+}
+
+std::unique_ptr<TQelRowsDB> TfQelPopCondition::loadRows(const QString &appID)
+{
+    auto rows = std::make_unique<TQelRowsDB>();
+    if (!m_QelCondition || appID.isEmpty())
+        return rows;
+    if (m_QelCondition->onGetQELDB) {
+        TQelDB *db = m_QelCondition->GetQelDB(appID, 1);
+        if (!db)
+            return rows;
+        for (int i = 0; i < db->FieldCount(); ++i)
+            rows->names << db->getFieldName(i);
+        for (quint32 r = 0; r < db->RecordCount(); ++r) {
+            QStringList row;
+            for (int i = 0; i < db->FieldCount(); ++i)
+                row << db->GetValue(quint16(i), r);
+            rows->rows.push_back(row);
+        }
+        m_QelCondition->ReleaseQelDB(db);
+        return rows;
+    }
+    // Without a cursor source the template's SQL runs through the window.
+    const QString sql = m_QelCondition->getSqlByAppID(appID);
+    if (sql.isEmpty() || !m_QelCondition->OnQelOpenData)
+        return rows;
+    TADOQuery query;
+    query.setSQL(sql);
+    if (m_QelCondition->OnQelOpenData(this, &query))
+        rows = TQelRowsDB::FromQuery(query);
+    return rows;
+}
+
+void TfQelPopCondition::FillData()
+{
+    if (!m_QelCondition)
+        return;
+    m_QelCondition->FCondition = btnsearch->text();
+    std::unique_ptr<TQelRowsDB> db = loadRows(FAppID);
+    m_filling = true;
+    if (isTree())
+        fillTree(*db);
+    else
+        fillGrid(*db);
+    m_filling = false;
+    if (!isTree() && !m_ButtonedEditValue.isEmpty()) {
+        const int row = SG->GetRowByValue(m_condInfo.ResultField, m_ButtonedEditValue, 1);
+        if (row > 0)
+            SG->setRow(row);
+    }
+}
+
+void TfQelPopCondition::fillGrid(TQelDB &db)
+{
+    TkivInputGrid::UpdateScope scope(SG);
+    const int n = int(db.RecordCount());
+    SG->ClearGrid(n + 1);
+    for (int r = 0; r < n; ++r) {
+        for (int f = 0; f < db.FieldCount(); ++f)
+            SG->SetValue(db.getFieldName(f), db.GetValue(quint16(f), r), r + 1);
+    }
+}
+
+void TfQelPopCondition::fillTree(TQelDB &db)
+{
+    TV->clear();
+    const bool checks = m_condInfo.qelType == qelCondTVCheckBox;
+    auto makeNode = [checks](const QString &text, const QVariantMap &values) {
+        auto *node = new QTreeWidgetItem(QStringList(text));
+        node->setData(0, TQelControlEx::NodeValuesRole, values);
+        if (checks) {
+            node->setFlags(node->flags() | Qt::ItemIsUserCheckable);
+            node->setCheckState(0, Qt::Unchecked);
+        }
+        return node;
+    };
+    QTreeWidgetItem *root = nullptr;
+    if (!m_condInfo.RootName.isEmpty()) {
+        root = makeNode(m_condInfo.RootName, {{QStringLiteral("id"), m_condInfo.RootID},
+                                              {QStringLiteral("name"), m_condInfo.RootName}});
+        root->setData(0, Qt::UserRole, true); // the root is no data node
+        TV->addTopLevelItem(root);
+    }
+    const int idCol = db.getFieldIndex(QStringLiteral("ID"));
+    const int pidCol = db.getFieldIndex(QStringLiteral("PID"));
+    const int nameCol = db.getFieldIndex(QStringLiteral("Name"));
+    std::vector<QTreeWidgetItem *> nodes;
+    QHash<QString, QTreeWidgetItem *> byId;
+    for (quint32 r = 0; r < db.RecordCount(); ++r) {
+        QVariantMap values;
+        for (int f = 0; f < db.FieldCount(); ++f)
+            values.insert(db.getFieldName(f).toLower(), db.GetValue(quint16(f), r));
+        QTreeWidgetItem *node = makeNode(db.GetValue(quint16(nameCol), r), values);
+        nodes.push_back(node);
+        const QString id = db.GetValue(quint16(idCol), r).toLower();
+        if (!byId.contains(id))
+            byId.insert(id, node);
+    }
+    for (quint32 r = 0; r < nodes.size(); ++r) {
+        QTreeWidgetItem *node = nodes[r];
+        QTreeWidgetItem *parent = byId.value(db.GetValue(quint16(pidCol), r).toLower());
+        // A parent below the node itself (a cycle) would lose both: such rows stay on top.
+        for (QTreeWidgetItem *p = parent; p; p = p->parent()) {
+            if (p == node) {
+                parent = nullptr;
+                break;
+            }
+        }
+        if (parent)
+            parent->addChild(node);
+        else if (root)
+            root->addChild(node);
+        else
+            TV->addTopLevelItem(node);
+    }
+    TV->expandAll();
+}
+
+void TfQelPopCondition::setEdit(const QString &text, const QString &value)
+{
+    if (!m_ButtonedEdit)
+        return;
+    m_ButtonedEdit->InitValue(value, text);
+    m_ButtonedEditValue = value;
+    if (m_QelCondition)
+        m_QelCondition->RequestRefresh();
+}
+
+void TfQelPopCondition::CollectChecked()
+{
+    if (m_filling || !isMulti())
+        return;
+    QString value, text;
+    int count = 0;
+    bool over = false;
+    auto add = [&](QString v, const QString &t) {
+        if (v.isEmpty())
+            return true;
+        if (++count > TQelCondition::MaxChoices) {
+            over = true;
+            return false;
+        }
+        value += QStringLiteral(",'") + v.replace(QLatin1Char('\''), QStringLiteral("''")) +
+                 QLatin1Char('\'');
+        text += QStringLiteral(", ") + t;
+        return true;
+    };
+    const QString &rf = m_condInfo.ResultField;
+    const QString &df = m_condInfo.displayField;
+    if (isTree()) {
+        for (QTreeWidgetItemIterator it(TV); *it; ++it) {
+            QTreeWidgetItem *node = *it;
+            if (node->data(0, Qt::UserRole).toBool() || node->checkState(0) != Qt::Checked)
+                continue;
+            const QVariantMap values = nodeValues(node);
+            if (!add(values.value(rf.toLower()).toString(), values.value(df.toLower()).toString()))
+                break;
+        }
+    } else {
+        for (int r = 1; r < SG->GetUseRowCount(); ++r) {
+            if (!SG->GetChecked(r))
+                continue;
+            if (!add(SG->GetValue(rf, QString(), r), SG->GetValue(df, QString(), r)))
+                break;
+        }
+    }
+    if (over && m_QelCondition && m_QelCondition->OnQelShowHint)
+        m_QelCondition->OnQelShowHint(QStringLiteral("数据只能选择【") +
+                                          QString::number(TQelCondition::MaxChoices) +
+                                          QStringLiteral("】条"),
+                                      true);
+    value.remove(0, 1);
+    text.remove(0, 1);
+    m_iSelectCount = std::min(count, TQelCondition::MaxChoices);
+    // Nothing checked any more: the edit must not keep the last choice.
+    setEdit(value.isEmpty() ? QString() : text, value);
+}
+
+void TfQelPopCondition::ChooseRow(int row)
+{
+    if (row < 1 || row >= SG->GetUseRowCount())
+        return;
+    const QString value = SG->GetValue(m_condInfo.ResultField, QString(), row);
+    setEdit(SG->GetValue(m_condInfo.displayField, QString(), row), value);
+    if (!value.isEmpty())
+        hide();
+}
+
+void TfQelPopCondition::ChooseNode(QTreeWidgetItem *node)
+{
+    if (!node)
+        return;
+    const QVariantMap values = nodeValues(node);
+    setEdit(values.value(m_condInfo.displayField.toLower()).toString(),
+            values.value(m_condInfo.ResultField.toLower()).toString());
+}
+
+void TfQelPopCondition::Reset()
+{
+    setEdit(QString(), QString());
+    hide();
+}
+
+bool TfQelPopCondition::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == btnsearch && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && isTree()) {
+            QelControlEx().SearchTVName(TV, btnsearch->text(), QStringLiteral("name"));
+            TV->setFocus();
+            return true;
+        }
+    }
+    if (e->type() == QEvent::MouseButtonDblClick) {
+        if (watched == SG->viewport() && m_condInfo.qelType == qelCondSGRadio)
+            hide();
+        else if (watched == pnlTop && m_condInfo.qelType == qelCondTVRadio)
+            hide();
+    }
+    return QWidget::eventFilter(watched, e);
+}
