@@ -16,6 +16,7 @@
 #include "core/session/app_para.h"
 #include "core/session/qel_param.h"
 #include "core/text/text_utils.h"
+#include "framework/control_ex.h"
 #include "framework/qel_form.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
@@ -521,9 +522,8 @@ bool TDM::LoadPngFileByPicture(QImage &picture, const QString &name)
 
 bool TDM::LoadSGDict(TkivInputGrid *grid, const QString &text)
 {
-    if (!SGDataDictLoader)
-        return false;
-    SGDataDictLoader(grid, text, true);
+    QString result;
+    QelControlEx().SetSGDataDict(grid, text, result, true);
     return true;
 }
 

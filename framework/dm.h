@@ -90,9 +90,6 @@ public:
     bool LoadPngFileByPicture(QImage &picture, const QString &name);
     bool LoadSGDict(TkivInputGrid *grid, const QString &text);
     bool LoadSGDictByApp(TkivInputGrid *grid, const QString &appName, int type);
-    // Where LoadSGDict hands the grid and its column text (the column binder); unset:
-    // LoadSGDict answers false.
-    std::function<bool(TkivInputGrid *grid, const QString &text, bool clearOld)> SGDataDictLoader;
 
     QString AppPath;      // with trailing separator
     QString MainHelpFile; // the host main window's help file, under the program folder

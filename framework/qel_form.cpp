@@ -1,5 +1,7 @@
 #include "framework/qel_form.h"
 
+#include "framework/form_ex.h"
+
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/edits/date_edits.h"
@@ -15,6 +17,7 @@
 #include "core/text/token_text.h"
 #include "core/transport/tcp_client.h"
 #include "framework/dm.h"
+#include "framework/form_ex.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
 #include "platform/vcl/format.h"
@@ -113,7 +116,28 @@ TQelForm::~TQelForm()
     FormDestroy();
 }
 
-void TQelForm::createFormEx() {}
+void TQelForm::createFormEx()
+{
+    QelFormEx1 = new TQelFormEx(this);
+    QelFormEx1->setQelScrollMethod(ssLeftToRight);
+    QelFormEx1->setQelFormHintInterval(300);
+    QelFormEx1->setQelShowWaitTimes(150);
+    QelFormEx1->OnQelShowWaitForm = [this](bool &isShow, int times, const QString &hint) {
+        QelFormEx1QelShowWaitForm(isShow, times, hint);
+    };
+    QelFormEx1->onPopupForm = [this](QObject *) { QelFormEx1PopupForm(); };
+}
+
+// The popup pane was zoomed when it was made: bring it to the form's present zoom.
+void TQelForm::QelFormEx1PopupForm()
+{
+    QWidget *pane = QelFormEx1 ? QelFormEx1->FmPopupPane() : nullptr;
+    if (!pane || QelFormEx1->ScaleSize() == m_ScaleSize || QelFormEx1->ScaleSize() <= 0)
+        return;
+    if (TDM *dm = GetDM())
+        dm->ScaleFrame(pane, int(std::lround(m_ScaleSize * 100.0 / QelFormEx1->ScaleSize())));
+    QelFormEx1->setScaleSize(m_ScaleSize);
+}
 
 void TQelForm::createActions()
 {
@@ -1094,17 +1118,45 @@ void TQelForm::QelFormEx1QelShowWaitForm(bool isShow, int, const QString &)
 
 bool TQelForm::formExLocked() const
 {
-    return false;
+    return QelFormEx1 && QelFormEx1->isFMLockEvent();
 }
 
-void TQelForm::formExSetEsc(bool) {}
+void TQelForm::formExSetEsc(bool on)
+{
+    if (QelFormEx1)
+        QelFormEx1->setQelIsProcEsc(on);
+}
 
-void TQelForm::formExSetZoom(int) {}
+void TQelForm::formExSetZoom(int percent)
+{
+    if (QelFormEx1)
+        QelFormEx1->setScaleSize(percent);
+}
 
-void TQelForm::formExShowHint(const QString &) {}
+void TQelForm::formExShowHint(const QString &text)
+{
+    if (QelFormEx1 && QelFormEx1->OnQelShowHint)
+        QelFormEx1->OnQelShowHint(text, QString());
+}
 
-void TQelForm::formExSetActionEnabled(QAction *, bool) {}
+void TQelForm::formExSetActionEnabled(QAction *action, bool enabled)
+{
+    if (QelFormEx1)
+        QelFormEx1->SetActionEnabled(action, enabled);
+    else if (action)
+        action->setEnabled(enabled);
+}
 
-void TQelForm::formExSetControlInfo(QObject *, const QString &, const QString &) {}
+void TQelForm::formExSetControlInfo(QObject *c, const QString &hint, const QString &shortCut)
+{
+    if (!QelFormEx1 || !c)
+        return;
+    TQelControlInfo info = QelFormEx1->GetControlInfo(c);
+    info.Control = c;
+    info.sHint = hint;
+    info.sShortCut = shortCut;
+    QelFormEx1->SetControlInfo(info);
+}
 
+// The binding walk itself runs in InitDataControls; nothing to collect beforehand.
 void TQelForm::formExLoadComponents() {}

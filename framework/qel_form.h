@@ -189,6 +189,7 @@ public:
     void act_FormZoom_InExecute(QObject *Sender);
     void act_FormZoom_OrigExecute(QObject *Sender);
     void QelFormEx1QelShowWaitForm(bool isShow, int times, const QString &hint);
+    void QelFormEx1PopupForm();
 
 protected:
     bool event(QEvent *e) override;

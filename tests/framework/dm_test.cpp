@@ -1,6 +1,7 @@
 // The host data module's tables: zoom, date-range presets, the day start, the date
 // privilege, date-time editor styles and the retry rule.
 #include "controls/grids/edits/date_edits.h"
+#include "controls/grids/inputgrid/input_grid.h"
 #include "platform/vcl/date_time.h"
 #include "tests/framework/form_fixture.h"
 
@@ -210,4 +211,18 @@ TEST_F(FormServer, RetryRuleAnswersOnlyForDeadlocks)
         EXPECT_EQ(times, c.timesAfter) << c.name;
         EXPECT_EQ(retryHints.size(), c.hints) << c.name;
     }
+}
+
+TEST_F(FormServer, GridDictionaryFromColumnText)
+{
+    TkivInputGrid grid;
+    EXPECT_TRUE(dm->LoadSGDict(&grid, QStringLiteral("f:age,w:60;f:fee,dt:float,s:1,w:80")));
+    ASSERT_GE(grid.GetFieldCol(QStringLiteral("fee")), 0);
+    EXPECT_EQ(grid.ColWidths(grid.GetFieldCol(QStringLiteral("age"))), 60);
+    EXPECT_EQ(grid.GetDict(QStringLiteral("fee"), QStringLiteral("f_datatype")),
+              QStringLiteral("money"));
+    // The old dictionary goes: a second text replaces the columns.
+    EXPECT_TRUE(dm->LoadSGDict(&grid, QStringLiteral("f:name,w:80")));
+    EXPECT_EQ(grid.GetFieldCol(QStringLiteral("age")), -1);
+    EXPECT_GE(grid.GetFieldCol(QStringLiteral("name")), 0);
 }

@@ -4,6 +4,7 @@
 #include "controls/skin/hint_form.h"
 #include "controls/skin/page_control.h"
 #include "core/transport/tcp_client.h"
+#include "framework/form_ex.h"
 #include "platform/ado/recordset.h"
 #include "platform/vcl/widgets/message_box.h"
 #include "tests/framework/form_fixture.h"
@@ -367,8 +368,40 @@ TEST_F(FormServer, EscClosesOnlyAFrontFormWithoutLock)
     alone.Loaded();
     alone.show();
     QApplication::setActiveWindow(&alone);
+    // A handler still running holds its lock: Esc must not close the form under it.
+    ASSERT_NE(alone.QelFormEx1, nullptr);
+    alone.QelFormEx1->LockEvent(alone.frameEdit, QStringLiteral("save"));
+    QTest::keyClick(alone.frameEdit, Qt::Key_Escape);
+    EXPECT_TRUE(alone.isVisible());
+    alone.QelFormEx1->UnLockEvent(alone.frameEdit, QStringLiteral("save"));
     QTest::keyClick(alone.frameEdit, Qt::Key_Escape);
     EXPECT_FALSE(alone.isVisible());
+    // Closing clears the Esc flag the key set, so the next handler is not refused.
+    EXPECT_FALSE(alone.QelFormEx1->QelIsProcEsc());
+}
+
+TEST_F(FormServer, CompanionGetsHintsAndActionStates)
+{
+    TestForm form;
+    form.Loaded();
+    ASSERT_NE(form.QelFormEx1, nullptr);
+    EXPECT_EQ(form.QelFormEx1->objectName(), QStringLiteral("QelFormEx1"));
+    QStringList hints;
+    form.QelFormEx1->OnQelShowHint = [&](const QString &h, const QString &) { hints << h; };
+    form.ShowHintMessage(QStringLiteral("请输入姓名"), false, 1000);
+    EXPECT_EQ(hints, QStringList{QStringLiteral("请输入姓名")});
+
+    // A menu item bound to an action follows the action's enabled state.
+    auto *menu = new QMenu(&form);
+    QAction *item = menu->addAction(QStringLiteral("审核"));
+    TQelFormEx::BindMenuItem(item, form.ac_Verify);
+    form.ac_Verify->OnExecute = [](QObject *) {};
+    form.SetPrivilege();
+    EXPECT_TRUE(item->isVisible());
+    SetComponentTag(form.ac_Verify, 80101011);
+    form.SetPrivilege();
+    EXPECT_FALSE(form.ac_Verify->isEnabled());
+    EXPECT_FALSE(item->isVisible());
 }
 
 TEST_F(FormServer, AltRRunsTheReadCardHandlerOnly)
