@@ -275,7 +275,8 @@ void SelectNextDlgControl(QWidget *control, bool previous)
         w = previous ? w->previousInFocusChain() : w->nextInFocusChain();
         if (!w || w == control)
             return;
-        if (w == form || w->window() != form || w->focusProxy())
+        // The control's own children (a grid's cell editor) are not the next control.
+        if (w == form || w->window() != form || w->focusProxy() || control->isAncestorOf(w))
             continue;
         if (!w->isEnabled() || !w->isVisibleTo(form) || !(w->focusPolicy() & Qt::TabFocus))
             continue;

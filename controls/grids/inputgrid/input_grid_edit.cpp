@@ -646,6 +646,7 @@ void TkivInputGrid::WireEditors()
     };
     FQelMemo->OnQelTabKeyDown = tab;
     FQelDateTimeEdit->OnQelTabKeyDown = tab;
+    FQelButtonedEdit->OnQelTabKeyDown = tab;
     FQelButtonedEdit->OnQelSelected = [this](QObject *sender) { LookupSelected(sender); };
     FQelButtonedEdit->OnQelOpenData = [this](QObject *sender, TADOQuery *q) {
         return LookupOpenData(sender, q);

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using qel::appserver::QelAppServer;
@@ -401,6 +402,19 @@ TEST_F(EditGrid, LookupChoiceWritesEveryFieldOfItsRow)
     EXPECT_EQ(g->GetValue("spec", "", 1), "0.3g*20") << "fields the grid does not show too";
     EXPECT_EQ(g->GetValue("pname", "", 1), "张伟");
     EXPECT_EQ(cell(), (TGridCoord{3, 1})) << "one move, not one per key event";
+}
+
+TEST_F(EditGrid, TabInTheLookupEditorLeavesTheGridForTheNextControl)
+{
+    auto *after = new QLineEdit(&form);
+    after->show();
+    pick(2, 1);
+    ASSERT_EQ(QApplication::focusWidget(), g->ButtonedEdit());
+    ASSERT_TRUE(g->ButtonedEdit()->QelWantTabs());
+    QTest::keyClick(g->ButtonedEdit(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    EXPECT_EQ(cell(), (TGridCoord{2, 1})) << "the cell stays where the user left it";
+    delete after;
 }
 
 TEST_F(EditGrid, ReturnWritesTypedLookupTextOnlyWhenAsked)
