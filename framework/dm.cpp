@@ -6,6 +6,7 @@
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/edits/plain_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
+#include "controls/grids/trees/tree_view.h"
 #include "controls/skin/hint_form.h"
 #include "controls/skin/page_control.h"
 #include "controls/skin/panel.h"
@@ -262,10 +263,13 @@ void TDM::InitControlStyle(QObject *c)
         }
     } else if (auto *pages = dynamic_cast<TDePageControl *>(c)) {
         pages->setQelSkinData(kivSkinData1);
+    } else if (auto *tree = dynamic_cast<TkivTreeView *>(c)) {
+        tree->setQelSkinData(kivSkinData1);
     } else if (auto *speed = dynamic_cast<TkivSpeedButton *>(c)) {
         speed->setQelSkinData(kivSkinData1);
     } else if (auto *edit = dynamic_cast<TkivButtonedEdit *>(c)) {
         edit->setQelSkinData(kivSkinData1);
+        edit->setQelHideIcon(false);
     } else if (auto *bar = dynamic_cast<TkivToolBar *>(c)) {
         if (!bar->Images())
             bar->setImages(&ilToolBar32);

@@ -1,7 +1,9 @@
 // The host data module's tables: zoom, date-range presets, the day start, the date
 // privilege, date-time editor styles and the retry rule.
 #include "controls/grids/edits/date_edits.h"
+#include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
+#include "controls/grids/trees/tree_view.h"
 #include "platform/vcl/date_time.h"
 #include "tests/framework/form_fixture.h"
 
@@ -225,4 +227,16 @@ TEST_F(FormServer, GridDictionaryFromColumnText)
     EXPECT_TRUE(dm->LoadSGDict(&grid, QStringLiteral("f:name,w:80")));
     EXPECT_EQ(grid.GetFieldCol(QStringLiteral("age")), -1);
     EXPECT_GE(grid.GetFieldCol(QStringLiteral("name")), 0);
+}
+
+TEST_F(FormServer, ControlStyleGivesTreesAndLookupsTheSkinPack)
+{
+    QWidget host;
+    auto *tree = new TkivTreeView(&host);
+    auto *lookup = new TkivButtonedEdit(&host);
+    lookup->setQelHideIcon(true);
+    dm->InitFrameStyle(&host);
+    EXPECT_EQ(tree->QelSkinData(), dm->kivSkinData1);
+    EXPECT_EQ(lookup->QelSkinData(), dm->kivSkinData1);
+    EXPECT_FALSE(lookup->QelHideIcon()) << "the drop-down icon shows on styled forms";
 }
