@@ -25,17 +25,14 @@ static bool sameScript(const qel::sqldialect::Script &a, const qel::sqldialect::
             x.columnNames != y.columnNames || x.columns.size() != y.columns.size() ||
             x.call.name != y.call.name || x.call.args.size() != y.call.args.size())
             return false;
-        for (size_t k = 0; k < x.columns.size(); ++k)
-            if (x.columns[k].adoType != y.columns[k].adoType ||
-                x.columns[k].size != y.columns[k].size ||
-                x.columns[k].precision != y.columns[k].precision ||
-                x.columns[k].scale != y.columns[k].scale ||
-                x.columns[k].nullable != y.columns[k].nullable)
-                return false;
+        if (x.columns != y.columns)
+            return false;
         for (size_t k = 0; k < x.call.args.size(); ++k)
             if (x.call.args[k].text != y.call.args[k].text ||
+                x.call.args[k].value.typeId() != y.call.args[k].value.typeId() ||
                 x.call.args[k].value != y.call.args[k].value ||
-                x.call.args[k].name != y.call.args[k].name)
+                x.call.args[k].name != y.call.args[k].name ||
+                x.call.args[k].isDefault != y.call.args[k].isDefault)
                 return false;
     }
     return true;
@@ -62,11 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const qel::sqldialect::Script s = qel::sqldialect::translate(sql);
     if (!sameScript(cache.translate(sql, &schema), qel::sqldialect::translate(sql, &schema)))
         abort();
-    // The same text with its digits changed, after the cache learnt the text itself.
+    // The same text with its digits changed, after the cache learnt the text itself;
+    // digits of other scripts become ASCII ones.
     QString other = sql;
     for (QChar &c : other)
         if (c >= QLatin1Char('0') && c <= QLatin1Char('8'))
             c = QChar(c.unicode() + 1);
+        else if (c.unicode() >= 128 && c.isDigit() && c.digitValue() >= 0)
+            c = QChar(u'0' + c.digitValue());
     if (!sameScript(cache.translate(other, &schema), qel::sqldialect::translate(other, &schema)))
         abort();
     if (!s.ok || s.changesSchema)

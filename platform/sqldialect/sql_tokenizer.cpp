@@ -382,15 +382,18 @@ bool literalShape(const QString &sql, QString *key, std::vector<LiteralSpan> *li
             const QStringView text(s + start, end - start);
             int dot = -1;
             bool exponent = false;
+            bool ascii = true; // other digits make a number no integer reading takes
             for (int k = start; k < end; ++k) {
                 if (s[k] == QLatin1Char('.'))
                     dot = k - start;
                 else if (s[k] == QLatin1Char('e') || s[k] == QLatin1Char('E'))
                     exponent = true;
+                else if (s[k].unicode() >= 128)
+                    ascii = false;
             }
             if (exponent) {
                 key->append(dot >= 0 ? QLatin1String("f.") : QLatin1String("f"));
-            } else if (dot < 0 && text.size() < 10) {
+            } else if (dot < 0 && text.size() < 10 && ascii) {
                 key->append(QLatin1Char('i'));
             } else if (dot >= 0) {
                 key->append(QString::number(text.size()) % QLatin1Char(',') % QString::number(dot));

@@ -226,3 +226,32 @@ TEST(TranslationCache, RememberedCallsOwnTheirNamesAndWords)
     EXPECT_EQ(call.args[1].text, QStringLiteral("word"));
     EXPECT_EQ(call.args[1].value.toString(), QStringLiteral("word"));
 }
+
+// Whatever the cache saw before with the same shape, each text answers as translated
+// afresh, column types included: numbers written in other digits, long, signed, fractional.
+TEST(TranslationCache, EarlierValuesOfAShapeNeverLeakIntoLaterOnes)
+{
+    DialectDb db;
+    SqliteSchema schema(db.handle());
+    const std::vector<QStringList> sequences = {
+        {QStringLiteral("select \u0661^1^2"), QStringLiteral("select 0^1^2"),
+         QStringLiteral("select \uFF17^1^2")},
+        {QStringLiteral("select \u0967\u0968 x"), QStringLiteral("select 12 x")},
+        {QStringLiteral("select 0000000001^1"), QStringLiteral("select 9999999999^1"),
+         QStringLiteral("select 99999999999999999999^1"), QStringLiteral("select 2147483647^1"),
+         QStringLiteral("select 2147483648^1")},
+        {QStringLiteral("select -2147483648 + 1"), QStringLiteral("select -2147483649 + 1"),
+         QStringLiteral("select - 5 + 1"), QStringLiteral("select -05 + 1")},
+        {QStringLiteral("select .5 * 2"), QStringLiteral("select 5. * 2"),
+         QStringLiteral("select 1.5e3 * 2"), QStringLiteral("select 15e3 * 2")},
+        {QStringLiteral("select id from t_patient where id = 1^2"),
+         QStringLiteral("select id from t_patient where id = \u0661^2")},
+    };
+    for (const QStringList &sequence : sequences) {
+        TranslationCache cache;
+        for (const QString &sql : sequence)
+            EXPECT_EQ(describe(cache.translate(sql, &schema)).toStdString(),
+                      describe(translate(sql, &schema)).toStdString())
+                << qPrintable(sequence.join(QStringLiteral(" / ")));
+    }
+}
