@@ -365,10 +365,13 @@ TEST_F(ConditionPanel, TreePickerChoosesNodes)
         "<r><condition name=\"dept\" caption=\"科室\" type=\"qelTVRadio\" appID=\"depts\" "
         "displayField=\"name\" ResultField=\"id\" RootName=\"全部\" RootID=\"0\"/>"
         "<condition name=\"depts\" caption=\"多科室\" type=\"qelTVCheckBox\" appID=\"depts\" "
-        "displayField=\"name\" ResultField=\"id\"/></r>")));
+        "displayField=\"name\" ResultField=\"id\"/>"
+        "<condition name=\"all\" caption=\"全院\" type=\"qelTVCheckBox\" appID=\"depts\" "
+        "displayField=\"name\" ResultField=\"id\" RootName=\"全部\" RootID=\"0\"/></r>")));
     cond->CreatePopCondition();
     auto *single = control<TkivButtonedEdit>(0);
     auto *multi = control<TkivButtonedEdit>(1);
+    auto *all = control<TkivButtonedEdit>(2);
     single->QelButtonClick();
     TfQelPopCondition *pop = cond->PopCondition();
     ASSERT_TRUE(pop->isVisible());
@@ -427,9 +430,16 @@ TEST_F(ConditionPanel, TreePickerChoosesNodes)
     EXPECT_EQ(multi->GetValue(QString()), QStringLiteral("'12'"));
     EXPECT_EQ(multi->text(), QStringLiteral(" 消化内科"));
 
+    // Checking the root checks every row; the root itself is no choice.
+    pop->hide();
+    all->QelButtonClick();
+    ASSERT_EQ(tv->TopCount(), 1);
+    clickCheck(tv->TopItem(0));
+    EXPECT_EQ(all->GetValue(QString()), QStringLiteral("'1','11','12','2','21'"));
+
     QTest::mouseClick(pop->btnExit, Qt::LeftButton);
     EXPECT_FALSE(pop->isVisible());
-    EXPECT_TRUE(multi->GetValue(QString()).isEmpty());
+    EXPECT_TRUE(all->GetValue(QString()).isEmpty());
 }
 
 // ---- against the stand-in server: the demo condition scene ----
