@@ -42,9 +42,8 @@ void splitSettings(const QString &str, QString &settings, QString &columns)
     columns = str.mid(bar + 1);
 }
 
-} // namespace
-
-TQelDictTarget TreeGridDictTarget(TkivTreeGrid *g)
+// The dictionary calls the input grid and the tree grid share.
+template <class Grid> TQelDictTarget gridDictTarget(Grid *g)
 {
     TQelDictTarget t;
     t.dictCount = [g] { return g->GetDictCount(); };
@@ -57,6 +56,14 @@ TQelDictTarget TreeGridDictTarget(TkivTreeGrid *g)
     t.setDictValue = [g](const QString &n, const QString &f, const QString &v) {
         g->SetDict(n, f, v, false);
     };
+    return t;
+}
+
+} // namespace
+
+TQelDictTarget TreeGridDictTarget(TkivTreeGrid *g)
+{
+    TQelDictTarget t = gridDictTarget(g);
     // Shown columns in their show order, with captions and widths.
     t.rebuildColumns = [g] { g->ChangeDictCol(false, true); };
     return t;
@@ -160,17 +167,7 @@ void TQelControlEx::SetSGDataDict(TkivInputGrid *g, const QString &str, QString 
         result = dict;
         return;
     }
-    TQelDictTarget t;
-    t.dictCount = [g] { return g->GetDictCount(); };
-    t.initDefaultHead = [g] { g->InitDefaultDictHead(); };
-    t.beginUpdate = [g] { g->BeginUpdate(); };
-    t.endUpdate = [g] { g->EndUpdate(); };
-    t.clearDict = [g] { g->ClearDict(); };
-    t.setDict = [g](const TStringList &lines) { g->SetDict(lines, false); };
-    t.getDict = [g](const QString &n, const QString &f) { return g->GetDict(n, f); };
-    t.setDictValue = [g](const QString &n, const QString &f, const QString &v) {
-        g->SetDict(n, f, v, false);
-    };
+    TQelDictTarget t = gridDictTarget(g);
     // The grid's own refresh: repaint with the columns laid out.
     t.rebuildColumns = [g] { g->Invalidate(); };
     applyColumns(t, columns, isClearDict, true);
