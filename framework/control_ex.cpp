@@ -2,6 +2,8 @@
 
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
+#include "controls/grids/trees/tree_grid.h"
+#include "controls/grids/trees/tree_view.h"
 #include "platform/vcl/sysutils.h"
 #include "platform/vcl/widgets/string_grid.h"
 
@@ -40,7 +42,32 @@ void splitSettings(const QString &str, QString &settings, QString &columns)
     columns = str.mid(bar + 1);
 }
 
+// The dictionary calls the input grid and the tree grid share.
+template <class Grid> TQelDictTarget gridDictTarget(Grid *g)
+{
+    TQelDictTarget t;
+    t.dictCount = [g] { return g->GetDictCount(); };
+    t.initDefaultHead = [g] { g->InitDefaultDictHead(); };
+    t.beginUpdate = [g] { g->BeginUpdate(); };
+    t.endUpdate = [g] { g->EndUpdate(); };
+    t.clearDict = [g] { g->ClearDict(); };
+    t.setDict = [g](const TStringList &lines) { g->SetDict(lines, false); };
+    t.getDict = [g](const QString &n, const QString &f) { return g->GetDict(n, f); };
+    t.setDictValue = [g](const QString &n, const QString &f, const QString &v) {
+        g->SetDict(n, f, v, false);
+    };
+    return t;
+}
+
 } // namespace
+
+TQelDictTarget TreeGridDictTarget(TkivTreeGrid *g)
+{
+    TQelDictTarget t = gridDictTarget(g);
+    // Shown columns in their show order, with captions and widths.
+    t.rebuildColumns = [g] { g->ChangeDictCol(false, true); };
+    return t;
+}
 
 TQelControlEx &QelControlEx()
 {
@@ -140,17 +167,7 @@ void TQelControlEx::SetSGDataDict(TkivInputGrid *g, const QString &str, QString 
         result = dict;
         return;
     }
-    TQelDictTarget t;
-    t.dictCount = [g] { return g->GetDictCount(); };
-    t.initDefaultHead = [g] { g->InitDefaultDictHead(); };
-    t.beginUpdate = [g] { g->BeginUpdate(); };
-    t.endUpdate = [g] { g->EndUpdate(); };
-    t.clearDict = [g] { g->ClearDict(); };
-    t.setDict = [g](const TStringList &lines) { g->SetDict(lines, false); };
-    t.getDict = [g](const QString &n, const QString &f) { return g->GetDict(n, f); };
-    t.setDictValue = [g](const QString &n, const QString &f, const QString &v) {
-        g->SetDict(n, f, v, false);
-    };
+    TQelDictTarget t = gridDictTarget(g);
     // The grid's own refresh: repaint with the columns laid out.
     t.rebuildColumns = [g] { g->Invalidate(); };
     applyColumns(t, columns, isClearDict, true);
@@ -269,6 +286,21 @@ void TQelControlEx::SearchTVName(QTreeWidget *TV, const QString &sValue, const Q
         return nodes[size_t(i)]->data(0, NodeValuesRole).toMap().value(f.toLower()).toString();
     };
     access.select = [&](int i) { TV->setCurrentItem(nodes[size_t(i)]); };
+    SearchTVName(access, sValue, fName);
+}
+
+void TQelControlEx::SearchTVName(TkivTreeView *TV, const QString &sValue, const QString &fName)
+{
+    if (!TV)
+        return;
+    TQelTreeNodes access;
+    access.count = [TV] { return TV->NodeCount(); };
+    access.selected = [TV] {
+        const TTreeNode *node = TV->Selected();
+        return node ? node->AbsoluteIndex() : -1;
+    };
+    access.value = [TV](int i, const QString &f) { return TV->GetValue(TV->Node(i), f); };
+    access.select = [TV](int i) { TV->setSelected(TV->Node(i)); };
     SearchTVName(access, sValue, fName);
 }
 

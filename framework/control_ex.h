@@ -26,6 +26,8 @@ class QTreeWidget;
 class QWidget;
 class TkivButtonedEdit;
 class TkivInputGrid;
+class TkivTreeGrid;
+class TkivTreeView;
 class TStringGrid;
 
 // The dictionary calls of a grid, so that every grid kind goes through one algorithm. The
@@ -46,6 +48,9 @@ struct TQelDictTarget {
     // Lays the columns out again after the last entry.
     std::function<void()> rebuildColumns;
 };
+
+// The tree grid's own dictionary calls as a target; the grid must outlive the target.
+TQelDictTarget TreeGridDictTarget(TkivTreeGrid *g);
 
 // The nodes of a tree in display order, for SearchTVName. A tree view fills one of these
 // from its own node calls.
@@ -92,6 +97,8 @@ public:
     // start node itself is never tested.
     static void SearchTVName(const TQelTreeNodes &TV, const QString &sValue, const QString &fName);
     static void SearchTVName(QTreeWidget *TV, const QString &sValue, const QString &fName);
+    // The data-bound tree: its nodes in pre-order, values from the node records.
+    static void SearchTVName(TkivTreeView *TV, const QString &sValue, const QString &fName);
 
     // Pops the menu up at the control's client origin moved X right and height + Y down.
     static void PopMenu(QWidget *Sender, QMenu *Pop, int X, int Y);

@@ -3,6 +3,7 @@
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
+#include "controls/grids/trees/tree_view.h"
 #include "core/text/field_text.h"
 #include "framework/control_ex.h"
 #include "platform/ado/ado_query.h"
@@ -17,19 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
-
-namespace
-{
-
-QVariantMap nodeValues(const QTreeWidgetItem *node)
-{
-    return node->data(0, TQelControlEx::NodeValuesRole).toMap();
-}
-
-} // namespace
 
 // ---- rows in memory ----
 
@@ -97,9 +86,13 @@ TfQelPopCondition::TfQelPopCondition(TQelCondition *owner)
 
     SG = new TkivInputGrid(this);
     SG->setObjectName(QStringLiteral("SG"));
-    TV = new QTreeWidget(this);
+    TV = new TkivTreeView(this);
     TV->setObjectName(QStringLiteral("TV"));
-    TV->setHeaderHidden(true);
+    TV->setQelIDName(QStringLiteral("ID"));
+    TV->setQelParentName(QStringLiteral("PID"));
+    TV->setQelTextName(QStringLiteral("Name"));
+    TV->setQelCheckBox(false);
+    TV->Loaded();
     layout->addWidget(SG, 1);
     layout->addWidget(TV, 1);
     TV->hide();
@@ -125,27 +118,38 @@ TfQelPopCondition::TfQelPopCondition(TQelCondition *owner)
     // A row check that completes the list also checks the title box: both raise the event,
     // so the collection runs once after the whole change.
     SG->OnQelCheckBox = [this](QObject *, int, bool) {
-        if (m_condInfo.qelType != qelCondSGCheckBox || m_collectPending)
-            return;
-        m_collectPending = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_collectPending = false;
-                CollectChecked();
-            },
-            Qt::QueuedConnection);
+        if (m_condInfo.qelType == qelCondSGCheckBox)
+            scheduleCollect();
     };
-    connect(TV, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *node) {
-        if (m_condInfo.qelType == qelCondTVRadio)
-            ChooseNode(node);
-        else if (m_condInfo.qelType == qelCondTVCheckBox)
-            CollectChecked();
-    });
-    connect(TV, &QTreeWidget::itemChanged, this, [this] {
+    // A check changes the node's children and parents as well, each raising the event.
+    TV->OnQelCheckNode = [this](QObject *) {
         if (m_condInfo.qelType == qelCondTVCheckBox)
-            CollectChecked();
+            scheduleCollect();
+    };
+    TV->OnQelCheck = [this](QObject *, TTreeNode *) {
+        if (m_condInfo.qelType == qelCondTVCheckBox)
+            scheduleCollect();
+    };
+    connect(TV, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (m_condInfo.qelType == qelCondTVRadio)
+            ChooseNode(TV->TreeModel()->nodeOf(index));
+        else if (m_condInfo.qelType == qelCondTVCheckBox)
+            scheduleCollect();
     });
+}
+
+void TfQelPopCondition::scheduleCollect()
+{
+    if (m_collectPending)
+        return;
+    m_collectPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_collectPending = false;
+            CollectChecked();
+        },
+        Qt::QueuedConnection);
 }
 
 TfQelPopCondition::~TfQelPopCondition()
@@ -215,6 +219,10 @@ bool TfQelPopCondition::prepareGrid()
 
 void TfQelPopCondition::prepareTree()
 {
+    TV->setQelCheckBox(m_condInfo.qelType == qelCondTVCheckBox);
+    TV->setQelRootName(m_condInfo.RootName);
+    // Rows under this parent ID are the first level (the tree's own default without one).
+    TV->setQelRootID(m_condInfo.RootID.isEmpty() ? QStringLiteral("0") : m_condInfo.RootID);
     btnsearch->clear();
 }
 
@@ -294,10 +302,15 @@ void TfQelPopCondition::FillData()
     else
         fillGrid(*db);
     m_filling = false;
-    if (!isTree() && !m_ButtonedEditValue.isEmpty()) {
+    if (m_ButtonedEditValue.isEmpty())
+        return;
+    if (!isTree()) {
         const int row = SG->GetRowByValue(m_condInfo.ResultField, m_ButtonedEditValue, 1);
         if (row > 0)
             SG->setRow(row);
+    } else if (m_condInfo.qelType == qelCondTVRadio) {
+        if (TTreeNode *node = TV->FindTreeNode(m_condInfo.ResultField, m_ButtonedEditValue, 0))
+            TV->setSelected(node);
     }
 }
 
@@ -314,55 +327,15 @@ void TfQelPopCondition::fillGrid(TQelDB &db)
 
 void TfQelPopCondition::fillTree(TQelDB &db)
 {
-    TV->clear();
-    const bool checks = m_condInfo.qelType == qelCondTVCheckBox;
-    auto makeNode = [checks](const QString &text, const QVariantMap &values) {
-        auto *node = new QTreeWidgetItem(QStringList(text));
-        node->setData(0, TQelControlEx::NodeValuesRole, values);
-        if (checks) {
-            node->setFlags(node->flags() | Qt::ItemIsUserCheckable);
-            node->setCheckState(0, Qt::Unchecked);
-        }
-        return node;
-    };
-    QTreeWidgetItem *root = nullptr;
+    // Rows whose parent is neither the root ID nor another row (cycles included) are left
+    // out by the tree.
+    TV->UpdateData(&db);
     if (!m_condInfo.RootName.isEmpty()) {
-        root = makeNode(m_condInfo.RootName, {{QStringLiteral("id"), m_condInfo.RootID},
-                                              {QStringLiteral("name"), m_condInfo.RootName}});
-        root->setData(0, Qt::UserRole, true); // the root is no data node
-        TV->addTopLevelItem(root);
-    }
-    const int idCol = db.getFieldIndex(QStringLiteral("ID"));
-    const int pidCol = db.getFieldIndex(QStringLiteral("PID"));
-    const int nameCol = db.getFieldIndex(QStringLiteral("Name"));
-    std::vector<QTreeWidgetItem *> nodes;
-    QHash<QString, QTreeWidgetItem *> byId;
-    for (quint32 r = 0; r < db.RecordCount(); ++r) {
-        QVariantMap values;
-        for (int f = 0; f < db.FieldCount(); ++f)
-            values.insert(db.getFieldName(f).toLower(), db.GetValue(quint16(f), r));
-        QTreeWidgetItem *node = makeNode(db.GetValue(quint16(nameCol), r), values);
-        nodes.push_back(node);
-        const QString id = db.GetValue(quint16(idCol), r).toLower();
-        if (!byId.contains(id))
-            byId.insert(id, node);
-    }
-    for (quint32 r = 0; r < nodes.size(); ++r) {
-        QTreeWidgetItem *node = nodes[r];
-        QTreeWidgetItem *parent = byId.value(db.GetValue(quint16(pidCol), r).toLower());
-        // A parent below the node itself (a cycle) would lose both: such rows stay on top.
-        for (QTreeWidgetItem *p = parent; p; p = p->parent()) {
-            if (p == node) {
-                parent = nullptr;
-                break;
-            }
+        // The root entry answers its own ID and text like a row does.
+        if (TTreeNode *root = TV->TopItem(0)) {
+            TV->SetValue(root, TV->QelIDName(), TV->QelRootID());
+            TV->SetValue(root, TV->QelTextName(), m_condInfo.RootName);
         }
-        if (parent)
-            parent->addChild(node);
-        else if (root)
-            root->addChild(node);
-        else
-            TV->addTopLevelItem(node);
     }
     TV->expandAll();
 }
@@ -399,12 +372,13 @@ void TfQelPopCondition::CollectChecked()
     const QString &rf = m_condInfo.ResultField;
     const QString &df = m_condInfo.displayField;
     if (isTree()) {
-        for (QTreeWidgetItemIterator it(TV); *it; ++it) {
-            QTreeWidgetItem *node = *it;
-            if (node->data(0, Qt::UserRole).toBool() || node->checkState(0) != Qt::Checked)
+        // The root entry stands for everything and is no choice of its own.
+        const TTreeNode *root = m_condInfo.RootName.isEmpty() ? nullptr : TV->TopItem(0);
+        for (int i = 0; i < TV->NodeCount(); ++i) {
+            const TTreeNode *node = TV->Node(i);
+            if (node == root || !TV->GetNodeChecked(node))
                 continue;
-            const QVariantMap values = nodeValues(node);
-            if (!add(values.value(rf.toLower()).toString(), values.value(df.toLower()).toString()))
+            if (!add(TV->GetValue(node, rf), TV->GetValue(node, df)))
                 break;
         }
     } else {
@@ -437,13 +411,12 @@ void TfQelPopCondition::ChooseRow(int row)
         hide();
 }
 
-void TfQelPopCondition::ChooseNode(QTreeWidgetItem *node)
+void TfQelPopCondition::ChooseNode(TTreeNode *node)
 {
-    if (!node)
+    if (!node || node->TreeView() != TV)
         return;
-    const QVariantMap values = nodeValues(node);
-    setEdit(values.value(m_condInfo.displayField.toLower()).toString(),
-            values.value(m_condInfo.ResultField.toLower()).toString());
+    setEdit(TV->GetValue(node, m_condInfo.displayField),
+            TV->GetValue(node, m_condInfo.ResultField));
 }
 
 void TfQelPopCondition::Reset()

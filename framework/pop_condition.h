@@ -4,8 +4,8 @@
 // or check boxes for several) or a tree (the same). The panel owns one picker and shows it
 // under the buttoned edit of the condition; the picker writes the choice into that edit.
 //
-// The grid is the input grid (it has the row API the picker needs); the tree is a plain
-// tree built from ID, PID and Name rows with every row value kept on its node.
+// The grid is the input grid (it has the row API the picker needs); the tree is the
+// data-bound tree built from ID, PID and Name rows with every row value kept on its node.
 //
 // TQelRowsDB: a record cursor over rows held in memory (also made from an open query).
 
@@ -19,12 +19,12 @@
 #include <vector>
 
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 class TADOQuery;
 class TkivButtonedEdit;
 class TkivInputGrid;
 class TkivLabeledEdit;
+class TkivTreeView;
+class TTreeNode;
 
 class TQelRowsDB : public TQelDB
 {
@@ -69,7 +69,7 @@ public:
     // Type 4: the row's shown and result fields into the edit; closes when a value was set.
     void ChooseRow(int row);
     // Type 6: the node's shown and result fields into the edit.
-    void ChooseNode(QTreeWidgetItem *node);
+    void ChooseNode(TTreeNode *node);
     // "重置": clears the edit and closes.
     void Reset();
 
@@ -80,7 +80,7 @@ public:
 
     TkivLabeledEdit *btnsearch = nullptr;
     QPushButton *btnExit = nullptr;
-    QTreeWidget *TV = nullptr;
+    TkivTreeView *TV = nullptr;
     TkivInputGrid *SG = nullptr;
     QWidget *pnlTop = nullptr;
 
@@ -96,6 +96,8 @@ private:
     void setEdit(const QString &text, const QString &value);
     bool isTree() const;
     bool isMulti() const;
+    // Grid and tree checks change in bursts: collects once the event loop runs again.
+    void scheduleCollect();
 
     TQelCondition *m_QelCondition;
     TqelConditionInfo m_condInfo;

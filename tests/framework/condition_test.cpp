@@ -3,6 +3,7 @@
 #include "controls/grids/edits/date_edits.h"
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
+#include "controls/grids/trees/tree_view.h"
 #include "core/text/text_utils.h"
 #include "framework/condition.h"
 #include "framework/pop_condition.h"
@@ -17,7 +18,6 @@
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace
@@ -365,46 +365,81 @@ TEST_F(ConditionPanel, TreePickerChoosesNodes)
         "<r><condition name=\"dept\" caption=\"科室\" type=\"qelTVRadio\" appID=\"depts\" "
         "displayField=\"name\" ResultField=\"id\" RootName=\"全部\" RootID=\"0\"/>"
         "<condition name=\"depts\" caption=\"多科室\" type=\"qelTVCheckBox\" appID=\"depts\" "
-        "displayField=\"name\" ResultField=\"id\"/></r>")));
+        "displayField=\"name\" ResultField=\"id\"/>"
+        "<condition name=\"all\" caption=\"全院\" type=\"qelTVCheckBox\" appID=\"depts\" "
+        "displayField=\"name\" ResultField=\"id\" RootName=\"全部\" RootID=\"0\"/></r>")));
     cond->CreatePopCondition();
     auto *single = control<TkivButtonedEdit>(0);
     auto *multi = control<TkivButtonedEdit>(1);
+    auto *all = control<TkivButtonedEdit>(2);
     single->QelButtonClick();
     TfQelPopCondition *pop = cond->PopCondition();
     ASSERT_TRUE(pop->isVisible());
-    EXPECT_TRUE(pop->TV->isVisible());
-    ASSERT_EQ(pop->TV->topLevelItemCount(), 1); // everything under the root
-    QTreeWidgetItem *root = pop->TV->topLevelItem(0);
-    EXPECT_EQ(root->text(0), QStringLiteral("全部"));
-    // 内科, 外科 and of the two rows naming each other as parent the one placed last.
-    EXPECT_EQ(root->childCount(), 3);
-    EXPECT_EQ(root->child(2)->text(0), QStringLiteral("环乙"));
-    EXPECT_EQ(root->child(2)->child(0)->text(0), QStringLiteral("环甲"));
-    EXPECT_EQ(root->child(0)->childCount(), 2);
+    TkivTreeView *tv = pop->TV;
+    EXPECT_TRUE(tv->isVisible());
+    EXPECT_FALSE(tv->QelCheckBox());
+    ASSERT_EQ(tv->TopCount(), 1); // everything under the root
+    TTreeNode *root = tv->TopItem(0);
+    EXPECT_EQ(root->Text(), QStringLiteral("全部"));
+    // 内科 and 外科; the two rows naming each other as parent have no place.
+    ASSERT_EQ(root->Count(), 2);
+    EXPECT_EQ(tv->NodeCount(), 6);
+    EXPECT_EQ(root->Item(0)->Count(), 2);
+    EXPECT_EQ(root->Item(1)->Item(0)->Text(), QStringLiteral("骨科"));
 
     // Enter in the search box finds the node by its text.
     pop->btnsearch->setText(QStringLiteral("骨"));
     QTest::keyClick(pop->btnsearch, Qt::Key_Return);
-    ASSERT_NE(pop->TV->currentItem(), nullptr);
-    EXPECT_EQ(pop->TV->currentItem()->text(0), QStringLiteral("骨科"));
-    pop->ChooseNode(pop->TV->currentItem());
+    ASSERT_NE(tv->Selected(), nullptr);
+    EXPECT_EQ(tv->Selected()->Text(), QStringLiteral("骨科"));
+    // A click on the node chooses it.
+    const QRect caption = tv->ItemParts(tv->Selected()).captionRect;
+    QTest::mouseClick(tv->viewport(), Qt::LeftButton, {}, caption.center());
     EXPECT_EQ(single->GetValue(QString()), QStringLiteral("21"));
     EXPECT_EQ(single->text(), QStringLiteral("骨科"));
     EXPECT_GE(refreshes, 1);
+    // The root stands for everything: its own ID.
+    pop->ChooseNode(root);
+    EXPECT_EQ(single->GetValue(QString()), QStringLiteral("0"));
+    EXPECT_EQ(single->text(), QStringLiteral("全部"));
+    pop->ChooseNode(root->Item(1)->Item(0));
+
+    pop->hide();
+    single->QelButtonClick(); // opening again selects the edit's node
+    ASSERT_NE(tv->Selected(), nullptr);
+    EXPECT_EQ(tv->Selected()->Text(), QStringLiteral("骨科"));
 
     pop->hide();
     multi->QelButtonClick();
     ASSERT_TRUE(pop->isVisible());
-    ASSERT_EQ(pop->TV->topLevelItemCount(), 3); // no root: top-level rows
-    QTreeWidgetItem *nei = pop->TV->topLevelItem(0);
-    nei->child(0)->setCheckState(0, Qt::Checked);
-    nei->child(1)->setCheckState(0, Qt::Checked);
-    EXPECT_EQ(multi->GetValue(QString()), QStringLiteral("'11','12'"));
-    EXPECT_EQ(multi->text(), QStringLiteral(" 心内科, 消化内科"));
+    EXPECT_TRUE(tv->QelCheckBox());
+    ASSERT_EQ(tv->TopCount(), 2); // no root: rows under ID 0 on top
+    TTreeNode *nei = tv->TopItem(0);
+    auto clickCheck = [&](TTreeNode *node) {
+        const QRect box = tv->ItemParts(node).stateRect;
+        ASSERT_FALSE(box.isEmpty());
+        QTest::mouseClick(tv->viewport(), Qt::LeftButton, {}, box.center());
+        QCoreApplication::processEvents();
+    };
+    clickCheck(nei->Item(0));
+    clickCheck(nei->Item(1));
+    EXPECT_TRUE(tv->GetNodeChecked(nei)); // all its children checked
+    EXPECT_EQ(multi->GetValue(QString()), QStringLiteral("'1','11','12'"));
+    EXPECT_EQ(multi->text(), QStringLiteral(" 内科, 心内科, 消化内科"));
+    clickCheck(nei->Item(0));
+    EXPECT_EQ(multi->GetValue(QString()), QStringLiteral("'12'"));
+    EXPECT_EQ(multi->text(), QStringLiteral(" 消化内科"));
+
+    // Checking the root checks every row; the root itself is no choice.
+    pop->hide();
+    all->QelButtonClick();
+    ASSERT_EQ(tv->TopCount(), 1);
+    clickCheck(tv->TopItem(0));
+    EXPECT_EQ(all->GetValue(QString()), QStringLiteral("'1','11','12','2','21'"));
 
     QTest::mouseClick(pop->btnExit, Qt::LeftButton);
     EXPECT_FALSE(pop->isVisible());
-    EXPECT_TRUE(multi->GetValue(QString()).isEmpty());
+    EXPECT_TRUE(all->GetValue(QString()).isEmpty());
 }
 
 // ---- against the stand-in server: the demo condition scene ----
@@ -532,9 +567,9 @@ TEST_F(ConditionScene, DemoSceneBecomesASafeParameterSequence)
     auto *dept = control<TkivButtonedEdit>(QStringLiteral("dept"));
     dept->QelButtonClick();
     ASSERT_TRUE(pop->TV->isVisible());
-    ASSERT_EQ(pop->TV->topLevelItemCount(), 1);
-    EXPECT_EQ(pop->TV->topLevelItem(0)->childCount(), 3);
-    pop->ChooseNode(pop->TV->topLevelItem(0)->child(2));
+    ASSERT_EQ(pop->TV->TopCount(), 1);
+    EXPECT_EQ(pop->TV->TopItem(0)->Count(), 3);
+    pop->ChooseNode(pop->TV->TopItem(0)->Item(2));
     EXPECT_EQ(dept->text(), QStringLiteral("内科"));
     pop->hide();
 

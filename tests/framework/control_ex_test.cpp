@@ -1,7 +1,10 @@
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
+#include "controls/grids/trees/tree_grid.h"
+#include "controls/grids/trees/tree_view.h"
 #include "framework/control_ex.h"
 
+#include <QHeaderView>
 #include <QMenu>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -195,6 +198,45 @@ TEST(ControlEx, SearchTreeNeverTestsItsStartNode)
     }
     TQelControlEx::SearchTVName(&tree, QStringLiteral("match"), QStringLiteral("Name"));
     EXPECT_EQ(tree.currentItem(), tree.topLevelItem(2));
+
+    // The data-bound tree: the match below a parent is found in node order.
+    TkivTreeView tv;
+    tv.Loaded();
+    TTreeNode *first = tv.AddNode(nullptr, QStringLiteral("1"), names[0]);
+    tv.AddNode(first, QStringLiteral("11"), names[1]);
+    tv.AddNode(first, QStringLiteral("12"), names[2]);
+    tv.AddNode(nullptr, QStringLiteral("2"), names[3]);
+    TQelControlEx::SearchTVName(&tv, QStringLiteral("match"), QStringLiteral("Name"));
+    ASSERT_NE(tv.Selected(), nullptr);
+    EXPECT_EQ(tv.Selected()->Text(), names[2]);
+    TQelControlEx::SearchTVName(&tv, QStringLiteral("match"), QStringLiteral("Name"));
+    EXPECT_EQ(tv.Selected(), first);
+}
+
+TEST(ControlEx, ColumnTextsOnTheTreeGrid)
+{
+    TkivTreeGrid g;
+    QString result;
+    QelControlEx().SetSGDataDict(TreeGridDictTarget(&g),
+                                 QStringLiteral("f:code,n:编码,w:60,Seqno:2;f:age,w:4;"
+                                                "f:name,n:名称,w:120,Seqno:1"),
+                                 result, true);
+    EXPECT_TRUE(result.isEmpty());
+    EXPECT_EQ(g.GetDictCount(), 3);
+    EXPECT_EQ(g.GetDict(QStringLiteral("age"), QStringLiteral("f_usestate")), QStringLiteral("0"));
+    // Shown columns in their show order, with captions and widths.
+    ASSERT_EQ(g.QelFieldSelected().Count(), 2);
+    EXPECT_EQ(g.GetFieldName(0), QStringLiteral("name"));
+    EXPECT_EQ(g.GetFieldName(1), QStringLiteral("code"));
+    EXPECT_EQ(g.GetFieldCaption(0), QStringLiteral("名称"));
+    EXPECT_EQ(g.header()->sectionSize(0), 120);
+    EXPECT_EQ(g.header()->sectionSize(1), 60);
+
+    // A Dict head names a stored dictionary and leaves the grid alone.
+    QelControlEx().SetSGDataDict(TreeGridDictTarget(&g),
+                                 QStringLiteral("Dict:PatientDict|f:other,w:50"), result, true);
+    EXPECT_EQ(result, QStringLiteral("PatientDict"));
+    EXPECT_EQ(g.GetDictCount(), 3);
 }
 
 TEST(ControlEx, MenuPopsUnderTheControl)
