@@ -770,6 +770,15 @@ bool TWorkbook::openXls(const QString &fileName, QString *error)
     return true;
 }
 
+QByteArray PngBytes(const QImage &img)
+{
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return png;
+}
+
 bool WriteXlsxReplacing(const QString &fileName,
                         const std::function<bool(lxw_workbook *, QString *)> &fill, QString *error)
 {
@@ -854,11 +863,7 @@ bool TWorkbook::SaveAs(const QString &fileName, QString *error) const
                     // Stored at 96 dpi so the scale is plain pixels.
                     img.setDotsPerMeterX(3780);
                     img.setDotsPerMeterY(3780);
-                    QByteArray png;
-                    QBuffer buf(&png);
-                    buf.open(QIODevice::WriteOnly);
-                    img.save(&buf, "PNG");
-                    keep.push_back(png);
+                    keep.push_back(PngBytes(img));
                     lxw_image_options io{};
                     io.x_offset = p.OffsetX;
                     io.y_offset = p.OffsetY;

@@ -126,6 +126,8 @@ private:
 };
 
 struct lxw_workbook;
+// The picture as PNG bytes, the form the workbook files embed pictures in.
+QByteArray PngBytes(const QImage &img);
 // Writes an .xlsx with libxlsxwriter into a temporary file beside fileName and renames it
 // over the target, so a failure keeps the old file. `fill` adds the sheets (bytes it hands
 // to the workbook must live until this returns); a reason it sets abandons the file.

@@ -1,4 +1,5 @@
 // .fr3 template reading and writing, and the report's model methods.
+#include "platform/excel/workbook.h"
 #include "platform/report/report.h"
 #include "platform/vcl/safe_path.h"
 
@@ -123,11 +124,7 @@ QImage readImage(const QByteArray &bytes)
 
 QString hexOf(const QImage &img)
 {
-    QByteArray png;
-    QBuffer buf(&png);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
-    return QString::fromLatin1((QByteArray("\x09TPngImage") + png).toHex().toUpper());
+    return QString::fromLatin1((QByteArray("\x09TPngImage") + PngBytes(img)).toHex().toUpper());
 }
 
 struct BandKind {

@@ -4,7 +4,6 @@
 #include "platform/excel/workbook.h"
 #include "platform/report/report.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <algorithm>
 #include <map>
@@ -145,11 +144,7 @@ bool TfrxReport::ExportToXlsx(const QString &fileName, QString *error)
                     const QImage &img = it.Image.isNull() ? pv->Picture : it.Image;
                     if (img.isNull())
                         continue;
-                    QByteArray png;
-                    QBuffer buf(&png);
-                    buf.open(QIODevice::WriteOnly);
-                    img.save(&buf, "PNG");
-                    keep.push_back(png);
+                    keep.push_back(PngBytes(img));
                     lxw_image_options io{};
                     io.x_scale = p.Rect.width() / img.width();
                     io.y_scale = p.Rect.height() / img.height();
