@@ -59,15 +59,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const qel::sqldialect::Script s = qel::sqldialect::translate(sql);
     if (!sameScript(cache.translate(sql, &schema), qel::sqldialect::translate(sql, &schema)))
         abort();
-    // The same text with its digits changed, after the cache learnt the text itself;
-    // digits of other scripts become ASCII ones.
+    // The same text with its digits changed, after the cache learnt the text itself.
     QString other = sql;
     for (QChar &c : other)
         if (c >= QLatin1Char('0') && c <= QLatin1Char('8'))
             c = QChar(c.unicode() + 1);
-        else if (c.unicode() >= 128 && c.isDigit() && c.digitValue() >= 0)
-            c = QChar(u'0' + c.digitValue());
     if (!sameScript(cache.translate(other, &schema), qel::sqldialect::translate(other, &schema)))
+        abort();
+    // Other scripts' digits as ASCII ones: a word that was refused becomes a number, so
+    // this text may be accepted where the first was refused; only the cache and the
+    // rewriter must agree on it.
+    QString ascii = sql;
+    bool changed = false;
+    for (QChar &c : ascii)
+        if (c.unicode() >= 128 && c.isDigit() && c.digitValue() >= 0) {
+            c = QChar(u'0' + c.digitValue());
+            changed = true;
+        }
+    if (changed &&
+        !sameScript(cache.translate(ascii, &schema), qel::sqldialect::translate(ascii, &schema)))
         abort();
     if (!s.ok || s.changesSchema)
         return 0;

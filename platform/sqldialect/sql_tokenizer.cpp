@@ -68,24 +68,31 @@ int commentEnd(const QChar *s, int n, int i)
     return -1;
 }
 
+// Numbers take ASCII digits only, as SQL Server reads them; other scripts' digits are
+// word characters, and the translator refuses a word that starts with one.
+inline bool isDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
 // The end of the number starting at i: digits, a fraction, an exponent only when digits
 // follow ("1e" + letters is a number and a word).
 int numberEnd(const QChar *s, int n, int i)
 {
     int j = i;
-    while (j < n && s[j].isDigit())
+    while (j < n && isDigit(s[j]))
         ++j;
     if (j < n && s[j] == QLatin1Char('.')) {
         ++j;
-        while (j < n && s[j].isDigit())
+        while (j < n && isDigit(s[j]))
             ++j;
     }
     if (j + 1 < n && (s[j] == QLatin1Char('e') || s[j] == QLatin1Char('E'))) {
         int k = j + 1;
         if (k < n && (s[k] == QLatin1Char('+') || s[k] == QLatin1Char('-')))
             ++k;
-        if (k < n && s[k].isDigit()) {
-            while (k < n && s[k].isDigit())
+        if (k < n && isDigit(s[k])) {
+            while (k < n && isDigit(s[k]))
                 ++k;
             j = k;
         }
@@ -286,7 +293,7 @@ TokenizeResult tokenize(const QString &sql)
             t.kind = Token::Binary;
             t.text = raw(i + 2, j - i - 2);
             i = j;
-        } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
+        } else if (isDigit(c) || (c == QLatin1Char('.') && i + 1 < n && isDigit(s[i + 1]))) {
             const int j = numberEnd(s, n, i);
             t.kind = Token::Number;
             t.text = raw(i, j - i);
@@ -382,18 +389,15 @@ bool literalShape(const QString &sql, QString *key, std::vector<LiteralSpan> *li
             const QStringView text(s + start, end - start);
             int dot = -1;
             bool exponent = false;
-            bool ascii = true; // other digits make a number no integer reading takes
             for (int k = start; k < end; ++k) {
                 if (s[k] == QLatin1Char('.'))
                     dot = k - start;
                 else if (s[k] == QLatin1Char('e') || s[k] == QLatin1Char('E'))
                     exponent = true;
-                else if (s[k].unicode() >= 128)
-                    ascii = false;
             }
             if (exponent) {
                 key->append(dot >= 0 ? QLatin1String("f.") : QLatin1String("f"));
-            } else if (dot < 0 && text.size() < 10 && ascii) {
+            } else if (dot < 0 && text.size() < 10) {
                 key->append(QLatin1Char('i'));
             } else if (dot >= 0) {
                 key->append(QString::number(text.size()) % QLatin1Char(',') % QString::number(dot));
@@ -489,7 +493,7 @@ bool literalShape(const QString &sql, QString *key, std::vector<LiteralSpan> *li
             while (j < n && isxdigit(s[j].toLatin1()) && s[j].unicode() < 0x80)
                 ++j;
             i = j;
-        } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
+        } else if (isDigit(c) || (c == QLatin1Char('.') && i + 1 < n && isDigit(s[i + 1]))) {
             const int j = numberEnd(s, n, i);
             lift(Token::Number, i, i, j, j);
             i = j;

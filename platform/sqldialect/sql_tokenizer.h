@@ -11,11 +11,12 @@ namespace qel::sqldialect
 
 struct Token {
     enum Kind {
-        Word,     // identifier or keyword, letters of any script, digits, _, #, $, @ inside
+        Word,     // identifier or keyword, letters of any script, digits, _, #, $, @ inside;
+                  // a digit of another script is a word character, never a number
         QuotedId, // [name] or "name"; text holds the name without quotes
         String,   // 'text'; text holds the value with quotes undoubled
         NString,  // N'text'
-        Number,   // 12, 1.5, .5, 1e3
+        Number,   // 12, 1.5, .5, 1e3, in ASCII digits
         Binary,   // 0x1f; text holds the hex digits
         Variable, // @name; text holds the name without @
         Op,       // operator or punctuation: ( ) , . ; = < > <= >= <> != !< !> + - * / % & | ^ ~

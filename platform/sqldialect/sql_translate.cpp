@@ -381,16 +381,25 @@ void literalArg(ProcArg &arg, Token::Kind kind, const QString &text, bool negati
 // wrote it): what an update or delete through it changes.
 struct ViewShape {
     struct Column {
-        QString name; // the view's column name
-        QString sql;  // its SQLite text over the base table
-        QString base; // the base table's column; empty for a derived column
+        QString name;      // the view's column name
+        QString sql;       // its SQLite text over the base table
+        QString base;      // the base table's column; empty for a derived column
+        QString qualifier; // the table or alias written before the base column
     };
-    QString table;     // the base table
+    struct Table {
+        QString name;
+        QString alias; // empty when none
+    };
+    QString table;     // the (first) base table
     QString alias;     // the base table's alias inside the view; empty when none
     QString condition; // SQLite text; empty when none
     bool star = false; // `select *`: the view's names are the table's
     std::vector<Column> columns;
-    QString refusal; // what keeps rows from being changed through it; empty when nothing
+    std::vector<Table> tables; // every table the from clause joins
+    QString from;              // SQLite text of the from clause
+    QString refusal;           // what keeps rows from being changed through it; empty when nothing
+
+    bool joined() const { return tables.size() > 1; }
 
     // The base table as an update or delete names it.
     QString target() const
@@ -452,10 +461,12 @@ ViewShape readView(const QString &createSql)
         auto isName = [&](size_t k) {
             return t[k].kind == Token::Word || t[k].kind == Token::QuotedId;
         };
-        if (end - from == 1 && isName(from))
+        if (end - from == 1 && isName(from)) {
             c.base = own(t[from].text);
-        else if (end - from == 3 && isName(from) && t[from + 1].isOp(".") && isName(from + 2))
+        } else if (end - from == 3 && isName(from) && t[from + 1].isOp(".") && isName(from + 2)) {
             c.base = own(t[from + 2].text);
+            c.qualifier = own(t[from].text);
+        }
         if (c.name.isEmpty())
             c.name = c.base;
         v.columns.push_back(c);
@@ -484,16 +495,49 @@ ViewShape readView(const QString &createSql)
             break;
     }
     ++i;
-    if (t[i].kind != Token::Word && t[i].kind != Token::QuotedId) {
-        v.refusal = QStringLiteral("a derived table");
+    // The tables the from clause joins, each after from, a comma or join; their join
+    // conditions pass as they are.
+    const size_t fromStart = i;
+    for (bool tablePlace = true;; ++i) {
+        const Token &k = t[i];
+        if (k.kind == Token::End || k.isOp(";"))
+            break;
+        if (depth == 0 && tablePlace) {
+            if (k.kind != Token::Word && k.kind != Token::QuotedId) {
+                v.refusal = QStringLiteral("a derived table");
+                return v;
+            }
+            ViewShape::Table table{own(k.text), QString()};
+            if (t[i + 1].isOp(".")) {
+                v.refusal = own(k.text) % QLatin1Char('.') % own(t[i + 2].text);
+                return v;
+            }
+            if (t[i + 1].is("as"))
+                ++i;
+            if (t[i + 1].kind == Token::QuotedId ||
+                (t[i + 1].kind == Token::Word && !(t[i + 1].flags & Token::Reserved)))
+                table.alias = own(t[++i].text);
+            v.tables.push_back(table);
+            tablePlace = false;
+            continue;
+        }
+        if (k.isOp("("))
+            ++depth;
+        else if (k.isOp(")"))
+            --depth;
+        else if (depth == 0 && (k.isOp(",") || k.is("join")))
+            tablePlace = true;
+        else if (depth == 0 && isOneOf(k, {"where", "group", "having", "union", "except",
+                                           "intersect", "order", "limit", "window"}))
+            break;
+    }
+    if (v.tables.empty()) {
+        v.refusal = QStringLiteral("no table");
         return v;
     }
-    v.table = own(t[i++].text);
-    if (t[i].is("as"))
-        ++i;
-    if (t[i].kind == Token::QuotedId ||
-        (t[i].kind == Token::Word && !(t[i].flags & Token::Reserved)))
-        v.alias = own(t[i++].text);
+    v.table = v.tables.front().name;
+    v.alias = v.tables.front().alias;
+    v.from = text(fromStart, i);
     if (t[i].is("where")) {
         const size_t from = ++i;
         depth = 0;
@@ -509,10 +553,7 @@ ViewShape readView(const QString &createSql)
         v.condition = text(from, i);
     }
     if (t[i].kind != Token::End && !t[i].isOp(";"))
-        v.refusal = t[i].isOp(",") || t[i].is("join") || t[i].is("inner") || t[i].is("left") ||
-                            t[i].is("right") || t[i].is("cross") || t[i].is("full")
-                        ? QStringLiteral("more than one table")
-                        : own(t[i].text);
+        v.refusal = own(t[i].text);
     return v;
 }
 
@@ -651,6 +692,7 @@ private:
     int scanClause(std::initializer_list<const char *> stops) const;
 
     // Statements.
+    void refuseOtherDigits() const;
     void statement(bool batchStart);
     void add(Statement st);
     void blockOrStatement();
@@ -695,7 +737,8 @@ private:
     Ex primary(const Scope &s);
     Ex columnRef(const Scope &s);
     std::optional<ViewShape> changedView(const QString &name) const;
-    QString viewColumn(const QString &column, int pos) const;
+    QString viewColumn(const QString &column, int pos, int *table = nullptr) const;
+    int viewTable(const ViewShape::Column &c, int pos) const;
     Ex function(const QString &name, int namePos, const Scope &s);
     Ex convert(const SqlType &target, int declaredLength, const Ex &value, const Ex *style);
     Ex caseExpr(const Scope &s);
@@ -767,6 +810,7 @@ Script Translator::run()
     const char base = 0;
     m_stackBase = &base;
     try {
+        refuseOtherDigits();
         bool batchStart = true;
         while (peek().kind != Token::End) {
             if (peek().kind == Token::Go) {
@@ -787,6 +831,24 @@ Script Translator::run()
             f.message + QStringLiteral(" (") + describePosition(m_source, f.pos) % QLatin1Char(')');
     }
     return std::move(m_script);
+}
+
+// SQL Server reads numbers in ASCII digits only, and no name starts with a digit: a
+// word starting with another script's digit ("١", "２") is refused, not read as a name.
+void Translator::refuseOtherDigits() const
+{
+    for (const Token &t : m_t) {
+        if (t.kind != Token::Word || t.text.front().unicode() < 0x80)
+            continue;
+        const char32_t first =
+            t.text.size() > 1 && t.text[0].isHighSurrogate() && t.text[1].isLowSurrogate()
+                ? QChar::surrogateToUcs4(t.text[0], t.text[1])
+                : t.text[0].unicode();
+        if (QChar::isDigit(first))
+            unsupported(QStringLiteral("number written in digits other than 0-9: \"%1\"")
+                            .arg(QString::fromUcs4(&first, 1)),
+                        t.pos);
+    }
 }
 
 void Translator::add(Statement st)
@@ -1087,12 +1149,18 @@ void Translator::updateStatement()
     if (view && !view->refusal.isEmpty())
         unsupported(QStringLiteral("update through view %1 with %2").arg(targetName, view->refusal),
                     start);
+    if (view && view->joined() && view->star)
+        unsupported(QStringLiteral("update through view %1 with * over more than one table")
+                        .arg(targetName),
+                    start);
     if (view) {
         m_view = &*view;
         m_viewScope = &scope;
         m_viewName = targetName;
     }
 
+    // Through a view over a join: the one base table all set columns come from.
+    int viewTableIndex = -1;
     QStringList columns, values;
     do {
         if (peek().kind == Token::Variable)
@@ -1104,9 +1172,31 @@ void Translator::updateStatement()
                 syntax(QStringLiteral("expected a column name"));
             parts << p.text;
         } while (acceptOp("."));
-        const QString column = parts.last();
+        QString column = parts.last();
+        const int columnPos = m_t[size_t(m_pos - 1)].pos;
+        int tableIndex = -1;
         const QString columnSql =
-            m_view ? viewColumn(column, m_t[size_t(m_pos - 1)].pos) : ident(column);
+            m_view ? viewColumn(column, columnPos, &tableIndex) : ident(column);
+        QString baseTable = table;
+        QString selfSql = columnSql;
+        if (tableIndex >= 0) {
+            if (viewTableIndex >= 0 && tableIndex != viewTableIndex)
+                unsupported(QStringLiteral("update through view %1 of columns of more than one "
+                                           "base table")
+                                .arg(targetName),
+                            columnPos);
+            viewTableIndex = tableIndex;
+            const ViewShape::Table &base = view->tables[size_t(tableIndex)];
+            baseTable = base.name;
+            for (const ViewShape::Column &c : view->columns)
+                if (sameName(c.name, column)) {
+                    column = c.base;
+                    break;
+                }
+            // Inside the join the column is written with its table.
+            selfSql =
+                ident(base.alias.isEmpty() ? base.name : base.alias) % QLatin1Char('.') % columnSql;
+        }
         QString op;
         for (const char *compound : {"+", "-", "*", "/"}) {
             if (peek().isOp(compound) && peek(1).isOp("=")) {
@@ -1118,12 +1208,12 @@ void Translator::updateStatement()
         Ex v = expr(scope);
         if (!op.isEmpty()) {
             Ex self;
-            self.sql = columnSql;
+            self.sql = selfSql;
             if (m_schema)
-                self.type = m_schema->columnType(table, column).value_or(SqlType());
+                self.type = m_schema->columnType(baseTable, column).value_or(SqlType());
             v = arith(self, op, v, peek().pos);
         }
-        v = stored(v, table, column);
+        v = stored(v, baseTable, column);
         columns << columnSql;
         values << v.sql;
     } while (acceptOp(","));
@@ -1142,7 +1232,7 @@ void Translator::updateStatement()
     m_viewScope = nullptr;
 
     QString sql;
-    if (!targetSource) {
+    if (!targetSource && viewTableIndex < 0) {
         if (view)
             where = view->rowsShown(where);
         sql =
@@ -1159,14 +1249,27 @@ void Translator::updateStatement()
     } else {
         // The target is one of the joined tables: pick its rows by rowid and take the
         // new values from the same join, so every join form keeps its meaning.
-        const QString q =
-            ident(targetSource->alias.isEmpty() ? targetSource->table : targetSource->alias);
+        QString q, baseTable = table;
+        if (targetSource) {
+            q = ident(targetSource->alias.isEmpty() ? targetSource->table : targetSource->alias);
+        } else {
+            // Through a view over a join: the view's join and the rows it shows.
+            const ViewShape::Table &base = view->tables[size_t(viewTableIndex)];
+            if (changedView(base.name))
+                unsupported(QStringLiteral("update through view %1 over view %2")
+                                .arg(targetName, base.name),
+                            start);
+            q = ident(base.alias.isEmpty() ? base.name : base.alias);
+            baseTable = base.name;
+            from = view->from;
+            where = view->rowsShown(where);
+        }
         const QString match =
             QStringLiteral(" FROM ") % from % QStringLiteral(" WHERE ") % q %
             QStringLiteral(".rowid = qel_u.rowid") %
             (where.isEmpty() ? QString() : QStringLiteral(" AND (") % where % QLatin1Char(')')) %
             QStringLiteral(" LIMIT 1)");
-        sql = QStringLiteral("UPDATE ") % ident(table) % QStringLiteral(" AS qel_u SET ");
+        sql = QStringLiteral("UPDATE ") % ident(baseTable) % QStringLiteral(" AS qel_u SET ");
         if (columns.size() == 1)
             sql += columns[0] + QStringLiteral(" = (SELECT ") + values[0] + match;
         else
@@ -1213,10 +1316,12 @@ void Translator::deleteStatement()
         scope.sources.push_back(s);
         // Through a view over one table, the table's rows that the view shows go.
         const std::optional<ViewShape> view = changedView(targetName);
-        if (view && !view->refusal.isEmpty())
-            unsupported(
-                QStringLiteral("delete through view %1 with %2").arg(targetName, view->refusal),
-                start);
+        // SQL Server refuses a delete that would remove rows of several tables.
+        if (view && (!view->refusal.isEmpty() || view->joined()))
+            unsupported(QStringLiteral("delete through view %1 with %2")
+                            .arg(targetName, view->joined() ? QStringLiteral("more than one table")
+                                                            : view->refusal),
+                        start);
         sql = QStringLiteral("DELETE FROM ") % (view ? view->target() : target);
         QString where;
         if (view) {
@@ -2690,8 +2795,9 @@ std::optional<ViewShape> Translator::changedView(const QString &name) const
     return readView(sql);
 }
 
-// The base table's column that an updated column of the view (m_view) stands for.
-QString Translator::viewColumn(const QString &column, int pos) const
+// The base table's column that an updated column of the view (m_view) stands for; for a
+// view over a join, *table is the index of the view's table that holds it.
+QString Translator::viewColumn(const QString &column, int pos, int *table) const
 {
     if (!m_view->star) {
         for (const ViewShape::Column &c : m_view->columns) {
@@ -2701,10 +2807,39 @@ QString Translator::viewColumn(const QString &column, int pos) const
                 unsupported(QStringLiteral("update of the derived column %1 of view %2")
                                 .arg(column, m_viewName),
                             pos);
+            if (table && m_view->joined())
+                *table = viewTable(c, pos);
             return ident(c.base);
         }
     }
+    if (m_view->joined())
+        unsupported(QStringLiteral("column %1 not in view %2").arg(column, m_viewName), pos);
     return ident(column);
+}
+
+// The table of a view over a join that a column of the view comes from: by its qualifier,
+// else the one table whose declared columns hold it.
+int Translator::viewTable(const ViewShape::Column &c, int pos) const
+{
+    const std::vector<ViewShape::Table> &tables = m_view->tables;
+    int found = -1;
+    for (int i = 0; i < int(tables.size()); ++i) {
+        const ViewShape::Table &t = tables[size_t(i)];
+        const bool holds = c.qualifier.isEmpty()
+                               ? m_schema && m_schema->columnType(t.name, c.base).has_value()
+                               : sameName(c.qualifier, t.alias.isEmpty() ? t.name : t.alias);
+        if (holds && found >= 0) {
+            found = -1;
+            break;
+        }
+        if (holds)
+            found = i;
+    }
+    if (found < 0)
+        unsupported(
+            QStringLiteral("column %1 of view %2 from no single table").arg(c.name, m_viewName),
+            pos);
+    return found;
 }
 
 std::vector<Ex> Translator::arguments(const Scope &s)

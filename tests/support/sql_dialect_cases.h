@@ -401,11 +401,34 @@ inline const std::vector<DialectCase> &dialectCases()
          "delete v_dept_alias where c = 'B'\n"
          "select id, code from t_dept order by id",
          {{"1", "q"}, {"3", "c "}}},
+        // Through a view over a join, the one table the set columns come from changes, in
+        // the rows the view shows.
+        {"update_through_a_view_over_a_join",
+         "create view v_join as select p.id, p.name, d.code, d.name dname, p.cliamt, memo "
+         "from t_patient p join t_dept d on d.id = p.deptid where d.state = 0\n"
+         "update v_join set code = code + 'x', dname = 'N' where id = 2\n"
+         "update v_join set name = name + '!' where dname = '外科'\n"
+         "update v_join set cliamt += 1 where id = 1\n"
+         "update v_join set memo = 'm' where id = 2\n"
+         "update v_join set cliamt = 5 where id = 4\n"
+         "select d.id, d.code, d.name, p.id, p.name, p.cliamt, p.memo from t_patient p "
+         "join t_dept d on d.id = p.deptid order by p.id",
+         {{"1", "ax", "N", "1", "张三", "13.5", "首诊"},
+          {"1", "ax", "N", "2", "李四", "10", "m"},
+          {"2", "B", "外科", "3", "王五!", nullptr, "复诊"},
+          {"3", "c ", "儿科", "4", "Zhao", "7", ""}}},
         {"smallint_and_tinyint_arithmetic_widens_with_int",
          "create table t_small (id int not null primary key, s smallint, b tinyint)\n"
          "insert into t_small (id, s, b) values (1, 30000, 200)\n"
          "select s + 30000, b * 2, s + b, b - 100 from t_small",
          {{"60000", "400", "30200", "100"}}},
+        // Digits of other scripts belong in names and texts, never in numbers.
+        {"other_scripts_digits_in_names_and_texts",
+         "create table t_其他 (id int not null primary key, 名称１ nvarchar(10))\n"
+         "insert into t_其他 (id, 名称１) values (1, N'３２')\n"
+         "select [名称１], 名称１ + N'１' x, id + 1 from t_其他 where [名称１] = N'３２' and id = "
+         "1",
+         {{"３２", "３２１", "2"}}},
         // The catalogue the outside corpora read.
         {"catalogue_views",
          "create view v1 as select id, code from t_dept\n"
@@ -465,10 +488,19 @@ inline const std::vector<DialectErrorCase> &dialectErrorCases()
         {"derived_column_list", "select a from (select 1) as t(a)", "derived table column list"},
         {"offset_fetch", "select id from t_dept order by id offset 1 rows fetch next 2 rows only",
          "offset"},
-        {"update_through_a_view_over_a_join",
+        // Fullwidth digits pass the client's code page; other scripts' digits are tested
+        // on the dialect layer alone.
+        {"fullwidth_digits", "select id from t_dept where id = ２", "\"２\""},
+        {"fullwidth_digit_after_ascii_ones", "select 12３ from t_dept", "\"３\""},
+        {"fullwidth_digit_after_a_point", "select id from t_dept where id > .５", "\"５\""},
+        {"update_through_a_view_over_a_join_of_two_tables",
+         "create view v_join as select p.id, p.name, d.code from t_patient p join t_dept d on "
+         "d.id = p.deptid\nupdate v_join set code = 'x', name = 'y' where id = 1",
+         "update through view v_join of columns of more than one base table"},
+        {"delete_through_a_view_over_a_join",
          "create view v_join as select p.id, d.code from t_patient p join t_dept d on d.id = "
-         "p.deptid\nupdate v_join set code = 'x'",
-         "update through view v_join with more than one table"},
+         "p.deptid\ndelete from v_join where id = 1",
+         "delete through view v_join with more than one table"},
         {"delete_through_a_grouping_view",
          "create view v_count as select deptid, count(*) n from t_patient group by deptid\n"
          "delete from v_count where deptid = 1",

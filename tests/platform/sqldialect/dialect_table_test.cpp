@@ -79,6 +79,41 @@ TEST(DialectTable, ConstructsOutsideTheLayerAreErrorsNamingThem)
     }
 }
 
+// Digits of other scripts (Arabic-Indic, Devanagari, beyond the basic plane) make no
+// number, as in SQL Server; names and texts may hold them.
+TEST(DialectTable, OtherScriptsDigitsMakeNoNumbers)
+{
+    const struct {
+        QString sql;
+        QString digit;
+    } refused[] = {
+        {QStringLiteral("select \u0661 + 1"), QStringLiteral("\u0661")},
+        {QStringLiteral("select 12\u0967 from t_dept"), QStringLiteral("\u0967")},
+        {QStringLiteral("select id from t_dept where id > .\u0665"), QStringLiteral("\u0665")},
+        {QStringLiteral("select \U0001D7CE\U0001D7CF"), QStringLiteral("\U0001D7CE")},
+    };
+    TranslationCache cache;
+    for (const auto &c : refused) {
+        SCOPED_TRACE(qPrintable(c.sql));
+        for (const Script &s : {translate(c.sql), cache.translate(c.sql)}) {
+            EXPECT_FALSE(s.ok);
+            EXPECT_TRUE(s.error.contains(QLatin1Char('"') + c.digit + QLatin1Char('"')))
+                << qPrintable(s.error);
+        }
+    }
+    DialectDb db;
+    const auto r = db.run(QStringLiteral(
+        "create table t_n (id int not null primary key, n\u0661 nvarchar(10))\n"
+        "insert into t_n (id, n\u0661) values (1, N'\u0663\u0967')\n"
+        "select n\u0661, [\u0662] = 2, id + 1 [\u0663x] from t_n where n\u0661 = N'\u0663\u0967'"));
+    ASSERT_TRUE(r.ok) << qPrintable(r.error);
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][0], QStringLiteral("\u0663\u0967"));
+    EXPECT_EQ(r.rows[0][1], QStringLiteral("2"));
+    EXPECT_EQ(r.rows[0][2], QStringLiteral("2"));
+    ASSERT_EQ(r.columns.size(), 3u);
+}
+
 TEST(DialectTable, SharedRuntimeErrorCasesAnswerSqlServersError)
 {
     for (const auto &c : qeltest::dialectRuntimeErrorCases()) {
