@@ -22,10 +22,16 @@ QString foldedName(const QString &name)
 
 const SqliteSchema::Table *SqliteSchema::table(const QString &name) const
 {
+    for (const Recent &r : m_recent)
+        if (r.key && *r.key == name)
+            return r.table;
     const QString key = foldedName(name);
     auto it = m_tables.constFind(key);
-    if (it != m_tables.constEnd())
-        return it->names.isEmpty() ? nullptr : &*it;
+    if (it != m_tables.constEnd()) {
+        const Table *found = it->names.isEmpty() ? nullptr : &*it;
+        m_recent[m_nextRecent++ % m_recent.size()] = {&it.key(), found};
+        return found;
+    }
     Table t;
     sqlite3_stmt *stmt = nullptr;
     if (m_db && sqlite3_prepare_v2(m_db, "SELECT name, type, \"notnull\" FROM pragma_table_info(?)",
@@ -44,6 +50,7 @@ const SqliteSchema::Table *SqliteSchema::table(const QString &name) const
     }
     sqlite3_finalize(stmt);
     // The name may point into a request's text (a token): keep a copy of its own.
+    m_recent = {};
     it = m_tables.insert(QString(key.constData(), key.size()), t);
     return it->names.isEmpty() ? nullptr : &*it;
 }

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QString>
+#include <array>
 #include <optional>
 
 struct sqlite3;
@@ -45,7 +46,11 @@ public:
     std::optional<SqlType> columnType(const QString &table, const QString &column) const override;
     QStringList columns(const QString &table) const override;
     QString viewSql(const QString &view) const override;
-    void invalidate() { m_tables.clear(); }
+    void invalidate()
+    {
+        m_tables.clear();
+        m_recent = {};
+    }
 
 private:
     struct Table {
@@ -56,6 +61,14 @@ private:
 
     sqlite3 *m_db;
     mutable QHash<QString, Table> m_tables; // by lower-cased table name; empty when unknown
+    // The last tables looked up, by their key in m_tables: a statement names few tables
+    // many times. Emptied whenever m_tables changes (its entries may move).
+    struct Recent {
+        const QString *key = nullptr;
+        const Table *table = nullptr;
+    };
+    mutable std::array<Recent, 4> m_recent{};
+    mutable unsigned m_nextRecent = 0;
 };
 
 } // namespace qel::sqldialect

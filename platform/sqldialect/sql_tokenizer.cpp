@@ -140,15 +140,21 @@ constexpr unsigned keywordHash(const char *p, int n)
     return h;
 }
 
-const std::array<const Keyword *, kKeywordSlots> &keywordSlots()
+struct KeywordSlot {
+    const Keyword *keyword = nullptr;
+    qsizetype length = 0;
+};
+
+const std::array<KeywordSlot, kKeywordSlots> &keywordSlots()
 {
-    static const std::array<const Keyword *, kKeywordSlots> keywordTable = [] {
-        std::array<const Keyword *, kKeywordSlots> t{};
+    static const std::array<KeywordSlot, kKeywordSlots> keywordTable = [] {
+        std::array<KeywordSlot, kKeywordSlots> t{};
         for (const Keyword &k : kKeywords) {
-            unsigned i = keywordHash(k.word, int(std::strlen(k.word))) % kKeywordSlots;
-            while (t[i])
+            const int length = int(std::strlen(k.word));
+            unsigned i = keywordHash(k.word, length) % kKeywordSlots;
+            while (t[i].keyword)
                 i = (i + 1) % kKeywordSlots;
-            t[i] = &k;
+            t[i] = {&k, length};
         }
         return t;
     }();
@@ -172,11 +178,10 @@ unsigned char keywordFlags(const QChar *p, qsizetype n)
         h = (h ^ u) * 16777619u;
     }
     static const auto &keywordTable = keywordSlots();
-    for (unsigned i = h % kKeywordSlots; keywordTable[i]; i = (i + 1) % kKeywordSlots) {
-        const char *w = keywordTable[i]->word;
-        // strncmp stops at the end of a shorter keyword.
-        if (std::strncmp(w, key, size_t(n)) == 0 && w[n] == 0)
-            return keywordTable[i]->flags;
+    for (unsigned i = h % kKeywordSlots; keywordTable[i].keyword; i = (i + 1) % kKeywordSlots) {
+        const KeywordSlot &k = keywordTable[i];
+        if (k.length == n && std::memcmp(k.keyword->word, key, size_t(n)) == 0)
+            return k.keyword->flags;
     }
     return 0;
 }
@@ -198,7 +203,7 @@ QString describePosition(const QString &sql, int pos)
 TokenizeResult tokenize(const QString &sql)
 {
     TokenizeResult r;
-    r.tokens.reserve(sql.size() / 3 + 8);
+    r.tokens.reserve(sql.size() / 2 + 8);
     const int n = int(sql.size());
     const QChar *s = sql.constData();
     int i = 0;
@@ -264,12 +269,30 @@ TokenizeResult tokenize(const QString &sql)
                 return fail(QStringLiteral("unterminated comment"), start);
             continue;
         }
-        Token t;
+        // Made in place; a failure below clears the list.
+        Token &t = r.tokens.emplace_back();
         t.pos = i;
         const bool firstOnLine = lineStart;
         lineStart = false;
-        if (c == QLatin1Char('\'') || ((c == QLatin1Char('N') || c == QLatin1Char('n')) &&
-                                       i + 1 < n && s[i + 1] == QLatin1Char('\''))) {
+        // Names and keywords first: most tokens are.
+        if (isWordStart(c) && !((c == QLatin1Char('N') || c == QLatin1Char('n')) && i + 1 < n &&
+                                s[i + 1] == QLatin1Char('\''))) {
+            int j = i + 1;
+            while (j < n && isWordChar(s[j]))
+                ++j;
+            t.kind = Token::Word;
+            t.text = raw(i, j - i);
+            t.flags = keywordFlags(s + i, j - i);
+            i = j;
+            if (firstOnLine && t.text.compare(QLatin1String("go"), Qt::CaseInsensitive) == 0) {
+                int k = i;
+                while (k < n && isBlank(s[k]))
+                    ++k;
+                if (k == n || s[k] == QLatin1Char('\n') ||
+                    (s[k] == QLatin1Char('-') && k + 1 < n && s[k + 1] == QLatin1Char('-')))
+                    t.kind = Token::Go;
+            }
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('N') || c == QLatin1Char('n')) {
             const bool national = c != QLatin1Char('\'');
             const int end = quoted(QLatin1Char('\''), i + (national ? 2 : 1), t.text);
             if (end < 0)
@@ -305,22 +328,6 @@ TokenizeResult tokenize(const QString &sql)
             t.kind = Token::Variable;
             t.text = raw(i + 1, j - i - 1);
             i = j;
-        } else if (isWordStart(c)) {
-            int j = i + 1;
-            while (j < n && isWordChar(s[j]))
-                ++j;
-            t.kind = Token::Word;
-            t.text = raw(i, j - i);
-            t.flags = keywordFlags(s + i, j - i);
-            i = j;
-            if (firstOnLine && t.text.compare(QLatin1String("go"), Qt::CaseInsensitive) == 0) {
-                int k = i;
-                while (k < n && isBlank(s[k]))
-                    ++k;
-                if (k == n || s[k] == QLatin1Char('\n') ||
-                    (s[k] == QLatin1Char('-') && k + 1 < n && s[k + 1] == QLatin1Char('-')))
-                    t.kind = Token::Go;
-            }
         } else {
             // Two-character operators: <= >= <> != !< !> ||
             t.kind = Token::Op;
@@ -350,7 +357,6 @@ TokenizeResult tokenize(const QString &sql)
             t.text = raw(i, len);
             i += len;
         }
-        r.tokens.push_back(std::move(t));
     }
     Token end;
     end.pos = n;

@@ -173,7 +173,10 @@ bool isOneOfOps(const Token &t, const char *ops)
     if (t.kind != Token::Op || t.text.size() != 1)
         return false;
     const char16_t u = t.text[0].unicode();
-    return u < 128 && std::strchr(ops, char(u));
+    for (; *ops; ++ops)
+        if (u == static_cast<unsigned char>(*ops))
+            return true;
+    return false;
 }
 
 bool sameName(QStringView a, QLatin1String b)
@@ -743,7 +746,7 @@ private:
     Ex convert(const SqlType &target, int declaredLength, const Ex &value, const Ex *style);
     Ex caseExpr(const Scope &s);
     SqlType typeName(int *declaredLength);
-    Ex compare(const Ex &l, QString op, Ex r);
+    Ex compare(Ex l, QLatin1String op, Ex r);
     Ex arith(Ex l, const QString &op, const Ex &r, int pos);
     Ex dateLiteral(const Ex &e);
     Ex stored(const Ex &v, const QString &table, const QString &column);
@@ -752,6 +755,14 @@ private:
     Ex comparable(const Ex &e, const Ex &other)
     {
         return asNumberIfComparedWithNumber(asDateIfComparedWithDate(e, other), other);
+    }
+    // comparable() in place, copying nothing when e stays as it is.
+    void makeComparable(Ex &e, const Ex &other)
+    {
+        if (other.type.isDate() && !e.type.isDate() && (e.lit == Ex::StrLit || e.type.isText()))
+            e = asDateIfComparedWithDate(e, other);
+        if (comparesAsNumber(other) && (e.type.isText() || e.lit == Ex::StrLit))
+            e = asNumberIfComparedWithNumber(e, other);
     }
     QString overClause(const Scope &s);
     std::vector<Ex> arguments(const Scope &s);
@@ -1061,7 +1072,7 @@ void Translator::insertStatement()
         QStringList quoted;
         for (const QString &c : columns)
             quoted << ident(c);
-        sql += QStringLiteral(" (") + quoted.join(QStringLiteral(", ")) + QLatin1Char(')');
+        sql += QStringLiteral(" (") % quoted.join(QStringLiteral(", ")) % QLatin1Char(')');
     }
     if (accept("values")) {
         const QStringList names =
@@ -1081,12 +1092,12 @@ void Translator::insertStatement()
             expectOp(")");
             rows << QLatin1Char('(') % values.join(QStringLiteral(", ")) % QLatin1Char(')');
         } while (acceptOp(","));
-        sql += QStringLiteral(" VALUES ") + rows.join(QStringLiteral(", "));
+        sql += QStringLiteral(" VALUES ") % rows.join(QStringLiteral(", "));
     } else if (peek().is("select") || (peek().isOp("(") && peek(1).is("select"))) {
         const StoreTarget target{table, columns.isEmpty() && m_schema ? m_schema->columns(table)
                                                                       : columns};
         m_storeTarget = &target;
-        sql += QLatin1Char(' ') + query(nullptr).sql;
+        sql += QLatin1Char(' ') % query(nullptr).sql;
         m_storeTarget = nullptr;
     } else if (accept("default")) {
         expect("values");
@@ -1240,12 +1251,12 @@ void Translator::updateStatement()
         for (int i = 0; i < columns.size(); ++i) {
             if (i)
                 sql += QStringLiteral(", ");
-            sql += columns[i] + QStringLiteral(" = ") + values[i];
+            sql += columns[i] % QStringLiteral(" = ") % values[i];
         }
         if (!from.isEmpty())
-            sql += QStringLiteral(" FROM ") + from;
+            sql += QStringLiteral(" FROM ") % from;
         if (!where.isEmpty())
-            sql += QStringLiteral(" WHERE ") + where;
+            sql += QStringLiteral(" WHERE ") % where;
     } else {
         // The target is one of the joined tables: pick its rows by rowid and take the
         // new values from the same join, so every join form keeps its meaning.
@@ -1271,7 +1282,7 @@ void Translator::updateStatement()
             QStringLiteral(" LIMIT 1)");
         sql = QStringLiteral("UPDATE ") % ident(baseTable) % QStringLiteral(" AS qel_u SET ");
         if (columns.size() == 1)
-            sql += columns[0] + QStringLiteral(" = (SELECT ") + values[0] + match;
+            sql += columns[0] % QStringLiteral(" = (SELECT ") % values[0] % match;
         else
             sql += QLatin1Char('(') + columns.join(QStringLiteral(", ")) %
                                           QStringLiteral(") = (SELECT ") %
@@ -1336,7 +1347,7 @@ void Translator::deleteStatement()
         if (view)
             where = view->rowsShown(where);
         if (!where.isEmpty())
-            sql += QStringLiteral(" WHERE ") + where;
+            sql += QStringLiteral(" WHERE ") % where;
     }
     if (peek().is("option") || peek().is("output"))
         unsupported(peek().text);
@@ -1597,7 +1608,7 @@ Query Translator::query(const Scope *parent)
     if (members.size() == 1) {
         q.sql = members[0].sql % order;
         if (members[0].limit >= 0)
-            q.sql += QStringLiteral(" LIMIT ") + QString::number(members[0].limit);
+            q.sql += QStringLiteral(" LIMIT ") % QString::number(members[0].limit);
     } else {
         for (size_t m = 0; m < members.size(); ++m) {
             if (m)
@@ -1756,12 +1767,20 @@ SelectCore Translator::selectCore(const Scope *parent)
     inList.reset();
     m_pos = afterFrom;
 
-    core.sql = distinct ? QStringLiteral("SELECT DISTINCT ") : QStringLiteral("SELECT ");
-    core.sql += items.join(QStringLiteral(", "));
+    qsizetype size = 64 + from.size();
+    for (const QString &item : items)
+        size += item.size() + 2;
+    core.sql.reserve(size);
+    core.sql += distinct ? QLatin1String("SELECT DISTINCT ") : QLatin1String("SELECT ");
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i)
+            core.sql += QLatin1String(", ");
+        core.sql += items[i];
+    }
     if (!from.isEmpty())
-        core.sql += QStringLiteral(" FROM ") + from;
+        core.sql += QStringLiteral(" FROM ") % from;
     if (accept("where"))
-        core.sql += QStringLiteral(" WHERE ") + expr(scope).sql;
+        core.sql += QStringLiteral(" WHERE ") % expr(scope).sql;
     if (accept("group")) {
         expect("by");
         if (peek().is("all"))
@@ -1772,10 +1791,10 @@ SelectCore Translator::selectCore(const Scope *parent)
             groups << (comparesAsValue(g) || g.lit != Ex::NoLit ? operand(g)
                                                                 : operand(g) % kCollate);
         } while (acceptOp(","));
-        core.sql += QStringLiteral(" GROUP BY ") + groups.join(QStringLiteral(", "));
+        core.sql += QStringLiteral(" GROUP BY ") % groups.join(QStringLiteral(", "));
     }
     if (accept("having"))
-        core.sql += QStringLiteral(" HAVING ") + expr(scope).sql;
+        core.sql += QStringLiteral(" HAVING ") % expr(scope).sql;
     if (peek().is("option"))
         unsupported(QStringLiteral("option (...)"));
     if (!core.typesComplete)
@@ -1817,7 +1836,7 @@ QString Translator::fromClause(Scope &scope)
 {
     QString out = tableSource(scope);
     while (acceptOp(","))
-        out += QStringLiteral(", ") + tableSource(scope);
+        out += QStringLiteral(", ") % tableSource(scope);
     return out;
 }
 
@@ -1825,21 +1844,24 @@ QString Translator::tableSource(Scope &scope)
 {
     QString out = tablePrimary(scope);
     for (;;) {
-        QString join;
+        QLatin1String join;
         const int at = peek().pos;
         if (accept("join")) {
-            join = QStringLiteral(" JOIN ");
+            join = QLatin1String(" JOIN ");
         } else if (peek().is("inner") && peek(1).is("join")) {
             m_pos += 2;
-            join = QStringLiteral(" INNER JOIN ");
+            join = QLatin1String(" INNER JOIN ");
         } else if (isOneOf(peek(), {"left", "right", "full"}) &&
                    (peek(1).is("join") || (peek(1).is("outer") && peek(2).is("join")))) {
-            join = QLatin1Char(' ') % take().text.toUpper() % QStringLiteral(" JOIN ");
+            const Token &side = take();
+            join = side.is("left")    ? QLatin1String(" LEFT JOIN ")
+                   : side.is("right") ? QLatin1String(" RIGHT JOIN ")
+                                      : QLatin1String(" FULL JOIN ");
             accept("outer");
             ++m_pos;
         } else if (peek().is("cross") && peek(1).is("join")) {
             m_pos += 2;
-            join = QStringLiteral(" CROSS JOIN ");
+            join = QLatin1String(" CROSS JOIN ");
         } else if ((peek().is("cross") || peek().is("outer")) && peek(1).is("apply")) {
             unsupported(peek().text % QStringLiteral(" apply"), at);
         } else if (isOneOf(peek(), {"inner", "left", "right", "full"}) &&
@@ -1848,9 +1870,9 @@ QString Translator::tableSource(Scope &scope)
         } else {
             return out;
         }
-        out += join + tablePrimary(scope);
+        out += join % tablePrimary(scope);
         if (accept("on"))
-            out += QStringLiteral(" ON ") + expr(scope).sql;
+            out += QStringLiteral(" ON ") % expr(scope).sql;
     }
 }
 
@@ -1914,7 +1936,7 @@ QString Translator::tablePrimary(Scope &scope)
     if (src.derived && src.alias.isEmpty())
         src.alias = QStringLiteral("qel_d%1").arg(m_pos);
     if (!src.alias.isEmpty())
-        out += QStringLiteral(" AS ") + ident(src.alias);
+        out += QStringLiteral(" AS ") % ident(src.alias);
     // Locking hints mean nothing to SQLite; they never change a result.
     if ((peek().is("with") && peek(1).isOp("(")) ||
         (peek().isOp("(") && isOneOf(peek(1), {"nolock", "readpast", "rowlock", "updlock",
@@ -2096,8 +2118,7 @@ Ex Translator::predicate(const Scope &s)
             ++m_pos;
             if (isOneOf(peek(), {"any", "some", "all"}))
                 unsupported(peek().text % QStringLiteral(" (subquery)"));
-            const Ex r = additive(s);
-            return compare(l, QLatin1String(op), r);
+            return compare(std::move(l), QLatin1String(op), additive(s));
         }
     }
     if (t.kind == Token::Op && t.text == QLatin1String("*") && peek(1).isOp("="))
@@ -2157,8 +2178,8 @@ Ex Translator::predicate(const Scope &s)
         Ex hi = additive(s);
         if (comparesAsNumber(lo) || comparesAsNumber(hi))
             l = asNumberIfComparedWithNumber(l, comparesAsNumber(lo) ? lo : hi);
-        lo = comparable(lo, l);
-        hi = comparable(hi, l);
+        makeComparable(lo, l);
+        makeComparable(hi, l);
         const bool text = comparesAsText(l, lo) && comparesAsText(l, hi);
         Ex r;
         r.sql = operand(l) % (text ? kCollate : QString()) % notText % QStringLiteral(" BETWEEN ") %
@@ -2172,7 +2193,7 @@ Ex Translator::predicate(const Scope &s)
         Ex r;
         r.sql = operand(l) % notText % QStringLiteral(" LIKE ") % operand(p);
         if (accept("escape"))
-            r.sql += QStringLiteral(" ESCAPE ") + operand(additive(s));
+            r.sql += QStringLiteral(" ESCAPE ") % operand(additive(s));
         r.primary = false;
         r.type = bitType();
         return r;
@@ -2180,15 +2201,14 @@ Ex Translator::predicate(const Scope &s)
     return l;
 }
 
-Ex Translator::compare(const Ex &l0, QString op, Ex r)
+Ex Translator::compare(Ex l, QLatin1String op, Ex r)
 {
-    Ex l = l0;
     if (op == QLatin1String("!<"))
-        op = QStringLiteral(">=");
+        op = QLatin1String(">=");
     else if (op == QLatin1String("!>"))
-        op = QStringLiteral("<=");
-    l = comparable(l, r);
-    r = comparable(r, l);
+        op = QLatin1String("<=");
+    makeComparable(l, r);
+    makeComparable(r, l);
     Ex out;
     out.sql = operand(l) % (comparesAsText(l, r) ? kCollate : QString()) % QLatin1Char(' ') % op %
               QLatin1Char(' ') % operand(r);
@@ -2767,10 +2787,17 @@ Ex Translator::columnRef(const Scope &s)
     Ex e;
     e.name = *parts[n - 1];
     const QString qualifier = n >= 2 ? *parts[n - 2] : QString();
-    if (qualifier.isEmpty())
+    if (qualifier.isEmpty()) {
         e.sql = ident(e.name);
-    else
-        e.sql = ident(qualifier) % QLatin1Char('.') % ident(e.name);
+    } else {
+        const QString q = ident(qualifier), c = ident(e.name);
+        // Plain names written "q.c" in the request are that text already.
+        if (q.constData() == qualifier.constData() && c.constData() == e.name.constData() &&
+            q.constData() + q.size() + 1 == c.constData())
+            e.sql = QString::fromRawData(q.constData(), q.size() + 1 + c.size());
+        else
+            e.sql = q % QLatin1Char('.') % c;
+    }
     e.type = resolve(&s, qualifier, e.name).value_or(SqlType());
     if (m_view && !m_view->star &&
         (qualifier.isEmpty() ? &s == m_viewScope : sameName(qualifier, m_viewName))) {
@@ -2868,7 +2895,7 @@ QString Translator::overClause(const Scope &s)
             const Ex e = expr(s);
             parts << (comparesAsValue(e) ? operand(e) : operand(e) % kCollate);
         } while (acceptOp(","));
-        out += QStringLiteral("PARTITION BY ") + parts.join(QStringLiteral(", "));
+        out += QStringLiteral("PARTITION BY ") % parts.join(QStringLiteral(", "));
     }
     if (peek().is("order")) {
         QString order = orderBy(s);
@@ -2892,13 +2919,13 @@ SqlType Translator::typeName(int *declaredLength)
         if (n.is("max")) {
             text += QStringLiteral("(max)");
         } else if (n.kind == Token::Number) {
-            text += QLatin1Char('(') + n.text;
+            text += QLatin1Char('(') % n.text;
             *declaredLength = n.text.toInt();
             if (acceptOp(",")) {
                 const Token &sc = take();
                 if (sc.kind != Token::Number)
                     syntax(QStringLiteral("expected a scale"));
-                text += QLatin1Char(',') + sc.text;
+                text += QLatin1Char(',') % sc.text;
             }
             text += QLatin1Char(')');
         } else {
@@ -2989,12 +3016,12 @@ Ex Translator::caseExpr(const Scope &s)
     if (whens.isEmpty())
         syntax(QStringLiteral("expected when"));
     if (simple)
-        out.sql += QLatin1Char(' ') + operand(subject) + (text ? kCollate : QString());
+        out.sql += QLatin1Char(' ') % operand(subject) % (text ? kCollate : QString());
     out.sql += whens.join(QString());
     if (accept("else")) {
         const Ex el = expr(s);
         type = dominantType(type, el.type);
-        out.sql += QStringLiteral(" ELSE ") + el.sql;
+        out.sql += QStringLiteral(" ELSE ") % el.sql;
     }
     expect("end");
     out.sql += QStringLiteral(" END");
