@@ -161,10 +161,36 @@ const std::array<KeywordSlot, kKeywordSlots> &keywordSlots()
     return keywordTable;
 }
 
+// By length, the first and the last letters keywords of that length have (bit 0 is
+// 'a'): most names fail this test and need no hashing.
+struct KeywordEnds {
+    std::array<quint32, kMaxKeyword + 1> first{}, last{};
+};
+
+const KeywordEnds &keywordEnds()
+{
+    static const KeywordEnds ends = [] {
+        KeywordEnds e;
+        for (const Keyword &k : kKeywords) {
+            const size_t n = std::strlen(k.word);
+            e.first[n] |= 1u << (k.word[0] - 'a');
+            e.last[n] |= 1u << (k.word[n - 1] - 'a');
+        }
+        return e;
+    }();
+    return ends;
+}
+
 // Keyword flags of a word, looked up once per token.
 unsigned char keywordFlags(const QChar *p, qsizetype n)
 {
     if (n < 2 || n > kMaxKeyword)
+        return 0;
+    static const KeywordEnds &ends = keywordEnds();
+    const unsigned first = (p[0].unicode() | 0x20u) - 'a';
+    const unsigned last = (p[n - 1].unicode() | 0x20u) - 'a';
+    if (first >= 26 || last >= 26 || !(ends.first[size_t(n)] >> first & 1) ||
+        !(ends.last[size_t(n)] >> last & 1))
         return 0;
     char key[kMaxKeyword + 1];
     unsigned h = 2166136261u; // keywordHash, while lower-casing

@@ -292,16 +292,19 @@ QString sqlString(const QString &value)
 
 QString ident(const QString &name)
 {
-    bool plain = !name.isEmpty() && !name[0].isDigit();
+    const qsizetype n = name.size();
+    const char16_t *p = reinterpret_cast<const char16_t *>(name.constData());
+    bool plain = n > 0 && !(p[0] >= '0' && p[0] <= '9');
     bool mayBeKeyword = true; // SQLite's keywords are letters only
-    for (QChar c : name) {
-        const ushort u = c.unicode();
-        if (u == '_' || (u >= '0' && u <= '9')) {
+    for (qsizetype i = 0; plain && i < n; ++i) {
+        const char16_t u = p[i];
+        // ASCII letters are exactly the characters that fold into 'a'..'z'.
+        if (u < 0x80 && char16_t(u | 0x20) >= 'a' && char16_t(u | 0x20) <= 'z')
+            continue;
+        if (u == '_' || (u >= '0' && u <= '9'))
             mayBeKeyword = false;
-        } else if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z'))) {
+        else
             plain = false;
-            break;
-        }
     }
     if (plain && !mayBeKeyword)
         return name;
@@ -319,6 +322,13 @@ QString ident(const QString &name)
     QString q = name;
     q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+// out += a % b ... reallocates on every call with this Qt; plain appends grow the string
+// geometrically.
+template <typename... Parts> void appendAll(QString &out, const Parts &...parts)
+{
+    ((out += parts), ...);
 }
 
 QString operand(const Ex &e)
@@ -1072,7 +1082,7 @@ void Translator::insertStatement()
         QStringList quoted;
         for (const QString &c : columns)
             quoted << ident(c);
-        sql += QStringLiteral(" (") % quoted.join(QStringLiteral(", ")) % QLatin1Char(')');
+        appendAll(sql, QStringLiteral(" ("), quoted.join(QStringLiteral(", ")), QLatin1Char(')'));
     }
     if (accept("values")) {
         const QStringList names =
@@ -1092,12 +1102,12 @@ void Translator::insertStatement()
             expectOp(")");
             rows << QLatin1Char('(') % values.join(QStringLiteral(", ")) % QLatin1Char(')');
         } while (acceptOp(","));
-        sql += QStringLiteral(" VALUES ") % rows.join(QStringLiteral(", "));
+        appendAll(sql, QStringLiteral(" VALUES "), rows.join(QStringLiteral(", ")));
     } else if (peek().is("select") || (peek().isOp("(") && peek(1).is("select"))) {
         const StoreTarget target{table, columns.isEmpty() && m_schema ? m_schema->columns(table)
                                                                       : columns};
         m_storeTarget = &target;
-        sql += QLatin1Char(' ') % query(nullptr).sql;
+        appendAll(sql, QLatin1Char(' '), query(nullptr).sql);
         m_storeTarget = nullptr;
     } else if (accept("default")) {
         expect("values");
@@ -1251,12 +1261,12 @@ void Translator::updateStatement()
         for (int i = 0; i < columns.size(); ++i) {
             if (i)
                 sql += QStringLiteral(", ");
-            sql += columns[i] % QStringLiteral(" = ") % values[i];
+            appendAll(sql, columns[i], QStringLiteral(" = "), values[i]);
         }
         if (!from.isEmpty())
-            sql += QStringLiteral(" FROM ") % from;
+            appendAll(sql, QStringLiteral(" FROM "), from);
         if (!where.isEmpty())
-            sql += QStringLiteral(" WHERE ") % where;
+            appendAll(sql, QStringLiteral(" WHERE "), where);
     } else {
         // The target is one of the joined tables: pick its rows by rowid and take the
         // new values from the same join, so every join form keeps its meaning.
@@ -1282,11 +1292,10 @@ void Translator::updateStatement()
             QStringLiteral(" LIMIT 1)");
         sql = QStringLiteral("UPDATE ") % ident(baseTable) % QStringLiteral(" AS qel_u SET ");
         if (columns.size() == 1)
-            sql += columns[0] % QStringLiteral(" = (SELECT ") % values[0] % match;
+            appendAll(sql, columns[0], QStringLiteral(" = (SELECT "), values[0], match);
         else
-            sql += QLatin1Char('(') + columns.join(QStringLiteral(", ")) %
-                                          QStringLiteral(") = (SELECT ") %
-                                          values.join(QStringLiteral(", ")) % match;
+            appendAll(sql, QLatin1Char('('), columns.join(QStringLiteral(", ")),
+                      QLatin1String(") = (SELECT "), values.join(QStringLiteral(", ")), match);
         sql += QStringLiteral(" WHERE qel_u.rowid IN (SELECT ") + q +
                QStringLiteral(".rowid FROM ") % from %
                    (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") % where) %
@@ -1347,7 +1356,7 @@ void Translator::deleteStatement()
         if (view)
             where = view->rowsShown(where);
         if (!where.isEmpty())
-            sql += QStringLiteral(" WHERE ") % where;
+            appendAll(sql, QStringLiteral(" WHERE "), where);
     }
     if (peek().is("option") || peek().is("output"))
         unsupported(peek().text);
@@ -1608,7 +1617,7 @@ Query Translator::query(const Scope *parent)
     if (members.size() == 1) {
         q.sql = members[0].sql % order;
         if (members[0].limit >= 0)
-            q.sql += QStringLiteral(" LIMIT ") % QString::number(members[0].limit);
+            appendAll(q.sql, QStringLiteral(" LIMIT "), QString::number(members[0].limit));
     } else {
         for (size_t m = 0; m < members.size(); ++m) {
             if (m)
@@ -1697,6 +1706,8 @@ SelectCore Translator::selectCore(const Scope *parent)
     }
 
     QStringList items;
+    items.reserve(16);
+    core.names.reserve(16);
     if (m_pos == listEnd)
         syntax(QStringLiteral("expected a select list"));
     struct ListDepth {
@@ -1778,9 +1789,9 @@ SelectCore Translator::selectCore(const Scope *parent)
         core.sql += items[i];
     }
     if (!from.isEmpty())
-        core.sql += QStringLiteral(" FROM ") % from;
+        appendAll(core.sql, QStringLiteral(" FROM "), from);
     if (accept("where"))
-        core.sql += QStringLiteral(" WHERE ") % expr(scope).sql;
+        appendAll(core.sql, QStringLiteral(" WHERE "), expr(scope).sql);
     if (accept("group")) {
         expect("by");
         if (peek().is("all"))
@@ -1791,10 +1802,10 @@ SelectCore Translator::selectCore(const Scope *parent)
             groups << (comparesAsValue(g) || g.lit != Ex::NoLit ? operand(g)
                                                                 : operand(g) % kCollate);
         } while (acceptOp(","));
-        core.sql += QStringLiteral(" GROUP BY ") % groups.join(QStringLiteral(", "));
+        appendAll(core.sql, QStringLiteral(" GROUP BY "), groups.join(QStringLiteral(", ")));
     }
     if (accept("having"))
-        core.sql += QStringLiteral(" HAVING ") % expr(scope).sql;
+        appendAll(core.sql, QStringLiteral(" HAVING "), expr(scope).sql);
     if (peek().is("option"))
         unsupported(QStringLiteral("option (...)"));
     if (!core.typesComplete)
@@ -1836,13 +1847,15 @@ QString Translator::fromClause(Scope &scope)
 {
     QString out = tableSource(scope);
     while (acceptOp(","))
-        out += QStringLiteral(", ") % tableSource(scope);
+        appendAll(out, QStringLiteral(", "), tableSource(scope));
     return out;
 }
 
 QString Translator::tableSource(Scope &scope)
 {
-    QString out = tablePrimary(scope);
+    QString out;
+    out.reserve(256);
+    out += tablePrimary(scope);
     for (;;) {
         QLatin1String join;
         const int at = peek().pos;
@@ -1870,9 +1883,9 @@ QString Translator::tableSource(Scope &scope)
         } else {
             return out;
         }
-        out += join % tablePrimary(scope);
+        appendAll(out, join, tablePrimary(scope));
         if (accept("on"))
-            out += QStringLiteral(" ON ") % expr(scope).sql;
+            appendAll(out, QStringLiteral(" ON "), expr(scope).sql);
     }
 }
 
@@ -1936,7 +1949,7 @@ QString Translator::tablePrimary(Scope &scope)
     if (src.derived && src.alias.isEmpty())
         src.alias = QStringLiteral("qel_d%1").arg(m_pos);
     if (!src.alias.isEmpty())
-        out += QStringLiteral(" AS ") % ident(src.alias);
+        appendAll(out, QStringLiteral(" AS "), ident(src.alias));
     // Locking hints mean nothing to SQLite; they never change a result.
     if ((peek().is("with") && peek(1).isOp("(")) ||
         (peek().isOp("(") && isOneOf(peek(1), {"nolock", "readpast", "rowlock", "updlock",
@@ -2047,10 +2060,30 @@ Ex Translator::expr(const Scope &s)
 // and grows in place, so a long chain costs linear time.
 void chainInto(Ex &l, const char *level, const QString &op, const Ex &r)
 {
-    if (!level || l.chain != level || l.primary)
-        l.sql = operand(l);
+    const qsizetype grow = op.size() + r.sql.size() + 2;
+    if (!level || l.chain != level || l.primary) {
+        // A new chain: room for a few more terms, so it grows without copying.
+        QString head;
+        head.reserve(2 * (l.sql.size() + grow) + 16);
+        if (l.primary) {
+            head += l.sql;
+        } else {
+            head += QLatin1Char('(');
+            head += l.sql;
+            head += QLatin1Char(')');
+        }
+        l.sql = std::move(head);
+    } else if (l.sql.capacity() < l.sql.size() + grow) {
+        l.sql.reserve(2 * (l.sql.size() + grow));
+    }
     l.sql += op;
-    l.sql += operand(r);
+    if (r.primary) {
+        l.sql += r.sql;
+    } else {
+        l.sql += QLatin1Char('(');
+        l.sql += r.sql;
+        l.sql += QLatin1Char(')');
+    }
     l.chain = level;
     l.primary = false;
     l.lit = Ex::NoLit;
@@ -2193,7 +2226,7 @@ Ex Translator::predicate(const Scope &s)
         Ex r;
         r.sql = operand(l) % notText % QStringLiteral(" LIKE ") % operand(p);
         if (accept("escape"))
-            r.sql += QStringLiteral(" ESCAPE ") % operand(additive(s));
+            appendAll(r.sql, QStringLiteral(" ESCAPE "), operand(additive(s)));
         r.primary = false;
         r.type = bitType();
         return r;
@@ -2895,7 +2928,7 @@ QString Translator::overClause(const Scope &s)
             const Ex e = expr(s);
             parts << (comparesAsValue(e) ? operand(e) : operand(e) % kCollate);
         } while (acceptOp(","));
-        out += QStringLiteral("PARTITION BY ") % parts.join(QStringLiteral(", "));
+        appendAll(out, QStringLiteral("PARTITION BY "), parts.join(QStringLiteral(", ")));
     }
     if (peek().is("order")) {
         QString order = orderBy(s);
@@ -2919,13 +2952,13 @@ SqlType Translator::typeName(int *declaredLength)
         if (n.is("max")) {
             text += QStringLiteral("(max)");
         } else if (n.kind == Token::Number) {
-            text += QLatin1Char('(') % n.text;
+            appendAll(text, QLatin1Char('('), n.text);
             *declaredLength = n.text.toInt();
             if (acceptOp(",")) {
                 const Token &sc = take();
                 if (sc.kind != Token::Number)
                     syntax(QStringLiteral("expected a scale"));
-                text += QLatin1Char(',') % sc.text;
+                appendAll(text, QLatin1Char(','), sc.text);
             }
             text += QLatin1Char(')');
         } else {
@@ -3016,12 +3049,12 @@ Ex Translator::caseExpr(const Scope &s)
     if (whens.isEmpty())
         syntax(QStringLiteral("expected when"));
     if (simple)
-        out.sql += QLatin1Char(' ') % operand(subject) % (text ? kCollate : QString());
+        appendAll(out.sql, QLatin1Char(' '), operand(subject), (text ? kCollate : QString()));
     out.sql += whens.join(QString());
     if (accept("else")) {
         const Ex el = expr(s);
         type = dominantType(type, el.type);
-        out.sql += QStringLiteral(" ELSE ") % el.sql;
+        appendAll(out.sql, QStringLiteral(" ELSE "), el.sql);
     }
     expect("end");
     out.sql += QStringLiteral(" END");
@@ -3031,7 +3064,11 @@ Ex Translator::caseExpr(const Scope &s)
 
 Ex Translator::function(const QString &name, int namePos, const Scope &s)
 {
-    const QString fn = name.toLower();
+    // Names written in lower case, as most are, are compared as they stand.
+    const bool lower = std::none_of(name.cbegin(), name.cend(), [](QChar c) {
+        return c.unicode() >= 0x80 || (c.unicode() >= 'A' && c.unicode() <= 'Z');
+    });
+    const QString fn = lower ? name : name.toLower();
     Ex e;
     auto argCount = [&](const std::vector<Ex> &a, size_t lo, size_t hi) {
         if (a.size() < lo || a.size() > hi)
