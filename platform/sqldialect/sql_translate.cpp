@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStringBuilder>
 #include <QVarLengthArray>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <deque>
@@ -290,33 +291,60 @@ QString sqlString(const QString &value)
     return out;
 }
 
+// Whether SQLite reads a name of letters and underscores as a keyword. The first and last
+// characters by length rule out most names before SQLite's own check.
+bool isSqliteKeyword(const char16_t *p, qsizetype n)
+{
+    constexpr int kLongest = 32;
+    struct Ends {
+        std::array<quint32, kLongest + 1> first{}, last{};
+    };
+    // Bits 0..25 are letters, bit 26 the underscore.
+    auto bit = [](char16_t u) -> quint32 {
+        if (u == '_')
+            return 1u << 26;
+        u |= 0x20;
+        return u >= 'a' && u <= 'z' ? 1u << (u - 'a') : 0;
+    };
+    static const Ends ends = [&] {
+        Ends e;
+        for (int i = 0; i < sqlite3_keyword_count(); ++i) {
+            const char *z = nullptr;
+            int len = 0;
+            if (sqlite3_keyword_name(i, &z, &len) != SQLITE_OK || len < 1 || len > kLongest)
+                continue;
+            e.first[size_t(len)] |= bit(char16_t(z[0]));
+            e.last[size_t(len)] |= bit(char16_t(z[len - 1]));
+        }
+        return e;
+    }();
+    if (n < 1 || n > kLongest || !(ends.first[size_t(n)] & bit(p[0])) ||
+        !(ends.last[size_t(n)] & bit(p[n - 1])))
+        return false;
+    char latin[kLongest];
+    for (qsizetype i = 0; i < n; ++i)
+        latin[i] = char(p[i]);
+    return sqlite3_keyword_check(latin, int(n)) != 0;
+}
+
 QString ident(const QString &name)
 {
     const qsizetype n = name.size();
     const char16_t *p = reinterpret_cast<const char16_t *>(name.constData());
     bool plain = n > 0 && !(p[0] >= '0' && p[0] <= '9');
-    bool mayBeKeyword = true; // SQLite's keywords are letters only
+    bool mayBeKeyword = true; // SQLite's keywords are letters and underscores
     for (qsizetype i = 0; plain && i < n; ++i) {
         const char16_t u = p[i];
         // ASCII letters are exactly the characters that fold into 'a'..'z'.
         if (u < 0x80 && char16_t(u | 0x20) >= 'a' && char16_t(u | 0x20) <= 'z')
             continue;
-        if (u == '_' || (u >= '0' && u <= '9'))
+        if (u >= '0' && u <= '9')
             mayBeKeyword = false;
-        else
+        else if (u != '_')
             plain = false;
     }
-    if (plain && !mayBeKeyword)
+    if (plain && !(mayBeKeyword && isSqliteKeyword(p, n)))
         return name;
-    if (plain) {
-        char latin[32];
-        if (name.size() > qsizetype(sizeof latin))
-            return name; // longer than any keyword
-        for (qsizetype i = 0; i < name.size(); ++i)
-            latin[i] = char(name[i].unicode());
-        if (!sqlite3_keyword_check(latin, int(name.size())))
-            return name;
-    }
     if (!name.contains(QLatin1Char(']')))
         return QLatin1Char('[') + name + QLatin1Char(']');
     QString q = name;
