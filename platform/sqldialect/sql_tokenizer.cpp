@@ -243,7 +243,11 @@ TokenizeResult tokenize(const QString &sql)
     };
     // Token texts point into the source, which outlives the tokens; translate() copies
     // what it hands out.
-    auto raw = [&](int from, int len) { return QString::fromRawData(s + from, len); };
+    // QString::fromRawData without the library call, once per token.
+    auto raw = [&](int from, int len) {
+        return QString(
+            QString::DataPointer::fromRawData(reinterpret_cast<const char16_t *>(s + from), len));
+    };
     auto quoted = [&](QChar close, int from, QString &out) -> int {
         // Returns the offset after the closing quote, or -1 when it is missing.
         int j = from;
