@@ -1,4 +1,5 @@
 #include "framework/dm.h"
+#include "framework/form_style.h"
 
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/combo_edit.h"
@@ -167,29 +168,27 @@ QString GetDataDictSQL(const QString &name, bool flag)
            QStringLiteral(" order by f_ShowOrder");
 }
 
-TQelBasicFormStyle::TQelBasicFormStyle()
-{
-    QelDefaultFont = QFont(QStringLiteral("宋体"));
-    QelDefaultFont.setPixelSize(13);
-}
-
-void TQelBasicFormStyle::Apply(QWidget *form) const
-{
-    if (!form)
-        return;
-    QPalette pal = form->palette();
-    pal.setColor(QPalette::Window, ToQColor(ColorToRGB(QelBackGroundColor)));
-    form->setPalette(pal);
-    form->setAutoFillBackground(true);
-    form->setFont(QelDefaultFont);
-}
-
 TDM::TDM(QObject *owner) : QObject(owner)
 {
     qry1 = new TADOQuery(this);
-    m_style = std::make_unique<TQelBasicFormStyle>();
-    kivFormStyle1 = m_style.get();
     kivSkinData1 = new TkivSkinData(this);
+    m_style = std::make_unique<TkivFormStyle>();
+    kivFormStyle1 = m_style.get();
+    kivFormStyle1->BeginUpdate();
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(13);
+    kivFormStyle1->setQelDefaultFont(font);
+    kivFormStyle1->setQelBackGroundColor(14215660);
+    kivFormStyle1->setQelSkinData(kivSkinData1);
+    // A form's zoom scales its owner-drawn menus too.
+    kivFormStyle1->OnQelItemSize = [this](QObject *, QWidget *form, int &scale) {
+        const int stored = FScaleSizeList.Values(form->objectName()).toInt();
+        if (stored > 0)
+            scale = stored;
+    };
+    // Forms keep the plain hints unless a caller turns the balloon on.
+    kivFormStyle1->setQelCustomHint(false);
+    kivFormStyle1->EndUpdate();
     AppPath = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     BindAppPara(GetAppPara());
 }
@@ -225,7 +224,7 @@ void TDM::InitFormStyle(QWidget *form)
 {
     if (!form)
         return;
-    kivFormStyle1->Apply(form);
+    kivFormStyle1->InitFormStyle(form);
     ForEachComponent(
         form, [this](QObject *c) { InitControlStyle(c); }, false);
 }
@@ -238,7 +237,7 @@ void TDM::InitFrameStyle(QWidget *frame)
 
 void TDM::InitControlStyle(QObject *c)
 {
-    const QColor back = ToQColor(ColorToRGB(kivFormStyle1->QelBackGroundColor));
+    const QColor back = ToQColor(ColorToRGB(kivFormStyle1->QelBackGroundColor()));
     if (auto *frame = dynamic_cast<TFrame *>(c)) {
         InitFrameStyle(frame);
     } else if (auto *range = dynamic_cast<TkivDateRange *>(c)) {
@@ -252,7 +251,7 @@ void TDM::InitControlStyle(QObject *c)
             rich->setPalette(pal);
         }
     } else if (auto *panel = dynamic_cast<TkivPanel *>(c)) {
-        panel->setColor(kivFormStyle1->QelBackGroundColor);
+        panel->setColor(kivFormStyle1->QelBackGroundColor());
     } else if (auto *grid = dynamic_cast<TkivInputGrid *>(c)) {
         grid->setQelSkinData(kivSkinData1);
         if (grid->QelBackGround().isEmpty() && !grid->QelSumVisible())

@@ -27,15 +27,7 @@ class TfHintForm;
 class TkivDateRange;
 class TkivInputGrid;
 class TkivSkinData;
-
-// The colour and font every window takes until the full form style component is built.
-struct TQelBasicFormStyle {
-    TColor QelBackGroundColor = 0xF7EFE8;
-    QFont QelDefaultFont;
-    TQelBasicFormStyle();
-    // The form's background colour and font.
-    void Apply(QWidget *form) const;
-};
+class TkivFormStyle;
 
 class TDM : public QObject
 {
@@ -45,7 +37,7 @@ public:
 
     // ---- fields modules use ----
     TADOQuery *qry1 = nullptr;
-    TQelBasicFormStyle *kivFormStyle1 = nullptr;
+    TkivFormStyle *kivFormStyle1 = nullptr; // the process's one form style
     TkivSkinData *kivSkinData1 = nullptr;
     TImageList ilToolBar32{32, 32};
     TImageList ilToolBarUn32{32, 32};
@@ -95,7 +87,7 @@ public:
     QString MainHelpFile; // the host main window's help file, under the program folder
 
 private:
-    std::unique_ptr<TQelBasicFormStyle> m_style;
+    std::unique_ptr<TkivFormStyle> m_style;
 };
 
 // "select * from t_sys_DataDict where t_DisplayName=<quoted name> order by f_ShowOrder",

@@ -243,6 +243,40 @@ def tab_slices():
     return r
 
 
+def page_strip(enabled):
+    """Five 24 x 24 paging buttons stacked vertically (first, previous, next, last, settings) on
+    black, the strip's transparent colour."""
+    ink = (30, 100, 200) if enabled else (150, 150, 150)
+    r = Raster(24, 5 * 24, (0, 0, 0))
+    for i in range(5):
+        y = i * 24
+        if i in (0, 1):
+            r.polygon([(16, y + 6), (16, y + 18), (8, y + 12)], ink)
+        if i in (2, 3):
+            r.polygon([(8, y + 6), (8, y + 18), (16, y + 12)], ink)
+        if i == 0:
+            r.rect(5, y + 6, 6, y + 17, ink)
+        if i == 3:
+            r.rect(17, y + 6, 18, y + 17, ink)
+        if i == 4:
+            r.ring(12, y + 12, 5.5, 2.4, ink)
+            r.disc(12, y + 12, 1.6, ink)
+    return r
+
+
+def status_strip(flash):
+    """The main window's state pictures (connection, message, lock), 16 x 16 stacked
+    vertically on white; the flash strip draws the same shapes in signal colours."""
+    r = Raster(16, 48, WHITE)
+    r.disc(8, 8, 5.5, (230, 160, 0) if flash else (40, 160, 70))
+    r.rect(2, 16 + 4, 13, 16 + 11, (220, 40, 40) if flash else (40, 90, 180))
+    r.line(2, 16 + 4, 8, 16 + 8, 1.2, WHITE)
+    r.line(8, 16 + 8, 14, 16 + 4, 1.2, WHITE)
+    r.rect(4, 32 + 7, 11, 32 + 13, (220, 40, 40) if flash else (120, 120, 120))
+    r.ring(8, 32 + 6, 3, 1.4, (220, 40, 40) if flash else (120, 120, 120))
+    return r
+
+
 def save_button():
     r = Raster(16, 16, WHITE)
     r.rect(1, 1, 14, 14, (30, 90, 190))
@@ -269,6 +303,10 @@ def main():
     for i in range(3):
         write_png(os.path.join(images, "TABCLOSE%d.png" % i), tab_close(i))
     write_bmp(os.path.join(images, "TabActive.bmp"), tab_slices())
+    write_bmp(os.path.join(images, "ImageListPage1.bmp"), page_strip(True))
+    write_bmp(os.path.join(images, "ImageListPage0.bmp"), page_strip(False))
+    write_bmp(os.path.join(images, "ilSB.bmp"), status_strip(False))
+    write_bmp(os.path.join(images, "ilSB2.bmp"), status_strip(True))
     frames, palette = waiting_frames()
     write_gif(os.path.join(images, "Waiting.gif"), frames, palette, 10)
     conf = "name:默认皮肤,Color:14478818,skinImge:0,exeName:医院管理软件v3,"
