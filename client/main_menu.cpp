@@ -70,6 +70,8 @@ TQelMainMenu::~TQelMainMenu()
     for (TQelDllForm *dll : m_DllList)
         delete dll;
     m_DllList.clear();
+    if (m_qryMenu && !m_qryMenu->parent())
+        delete m_qryMenu;
     if (GetQelParam()->onAddFormTab && m_installedTab)
         GetQelParam()->onAddFormTab = nullptr;
 }

@@ -9,6 +9,7 @@
 #include "tests/support/demo_server.h"
 #include "tests/support/test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 using namespace qel::appserver;
@@ -123,6 +124,12 @@ void ClientServer::useMenuRows(const QList<MenuRow> &rows)
                                  q, memo, false);
         return c->TCPOpenSQL(sql, q, memo, cache);
     };
+}
+
+void ClientServer::settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QStringList ClientServer::takeInfoLog()

@@ -40,6 +40,8 @@ protected:
     bool exec(const QString &sql);
     // The menu query answers these rows (in this order) instead of v_sys_privilege.
     void useMenuRows(const QList<MenuRow> &rows);
+    // Runs queued events and deferred deletions (closed tabs go that way).
+    static void settle();
     // Info lines logged since the last call.
     QStringList takeInfoLog();
     // The data module's hint text, empty when none is shown.

@@ -113,6 +113,8 @@ TEST_F(HisMainTest, FormMessagesAreAnsweredByType)
     EXPECT_EQ(main->PC->PageCount(), 2);
     EXPECT_EQ(send(5, 80990199), -1) << "nobody knows the id";
 
+    QApplication::setActiveWindow(main.get());
+    EXPECT_EQ(send(7, 0, QString(), main->PC->ActivePage()), 1);
     EXPECT_EQ(send(7, 0, QString(), main->ts1), -1) << "not the active page";
 
     EXPECT_EQ(send(8, 80990106, QString(), nullptr, nullptr, &m), 1);

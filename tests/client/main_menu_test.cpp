@@ -94,10 +94,13 @@ TEST_F(MainMenuTest, ModulesBindInOrderAndRefusedLibrariesAreLogged)
     EXPECT_TRUE(menu->m_DllList[0]->m_sFileName.endsWith(QStringLiteral("/libQelTestGood.so")));
     EXPECT_TRUE(menu->m_DllList[1]->m_sFileName.endsWith(QStringLiteral("/libQelTestThrow.so")));
     EXPECT_TRUE(menu->m_DllList[2]->m_sFileName.endsWith(QStringLiteral("/libQelTestSecond.so")));
-    // Entered once although listed twice.
+    // Entered once per binding although listed twice.
     auto entered = reinterpret_cast<int (*)()>(dlsym(menu->m_DllList[0]->m_handle, "QelTestEnterCount"));
     ASSERT_NE(entered, nullptr);
-    EXPECT_EQ(entered(), 1);
+    const int before = entered();
+    menu->LoadModules();
+    EXPECT_EQ(entered(), before + 1);
+    EXPECT_EQ(menu->m_DllList.size(), 3u);
     const QString log = takeInfoLog().join(QLatin1Char('\n'));
     EXPECT_TRUE(log.contains(QStringLiteral("【DLL版本不一至,无法加载】") +
                              ModuleLibraryPath(QStringLiteral("QelTestOld.dll"))))
@@ -136,7 +139,7 @@ TEST_F(MainMenuTest, ModulesAreAskedInLoadOrder)
     }
     granted.remove(80990106);
     pc->ClosePage(2, true);
-    QApplication::processEvents();
+    settle();
     EXPECT_EQ(menu->GetFormTab(80990106, QString(), true), -1) << "not granted";
 }
 
@@ -189,7 +192,7 @@ TEST_F(MainMenuTest, UseCountsAreWrittenWithTheIfExistsStatement)
     menu->initMenuList(nullptr, root, pc);
     ASSERT_EQ(menu->GetFormTab(80990101, QString(), true), 1);
     pc->ClosePage(1, true);
-    QApplication::processEvents();
+    settle();
     ASSERT_EQ(pc->PageCount(), 1);
     ASSERT_EQ(menu->GetFormTab(80990101, QString(), true), 1);
     menu->GetFormTab(80990101, QString(), true); // activation only, not counted
