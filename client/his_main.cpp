@@ -106,6 +106,11 @@ TfHisMain::TfHisMain(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Framele
     sn_Flow = new THisNavBar(ts1);
     kivNavigate2 = new THisNavBar(ts1);
     kivNavigate2->hide();
+    nvTop->setObjectName(QStringLiteral("nvTop"));
+    nvReport->setObjectName(QStringLiteral("nvReport"));
+    nvModule->setObjectName(QStringLiteral("nvModule"));
+    sn_Flow->setObjectName(QStringLiteral("sn_Flow"));
+    kivNavigate2->setObjectName(QStringLiteral("kivNavigate2"));
     for (THisNavBar *bar : {nvTop, nvModule, sn_Flow, nvReport})
         bar->QelLoading = true;
     nvModule->OnQelClickModule = [this](THisNavBar *b, TImageModule *m) {
@@ -324,8 +329,14 @@ void TfHisMain::FormShow()
         return;
     m_isFirstShow = false;
     TqelParam *session = GetQelParam();
+    if (session->GetFlowParam(QStringLiteral("7"), 0) != 1)
+        LoadNavigation(nvTop, session->getSqlAppDetailByID(QStringLiteral("sys_TopFlow")));
     m_QelDefine->InitPro();
-    if (m_isLock)
+    // Until the connection extension hands over the decoded workflow text, the template
+    // store's is used.
+    if (m_sWorkflow.isEmpty())
+        m_sWorkflow = session->getSqlAppDetailByID(QStringLiteral("sys_Workflow"));
+    if (m_isLock || nvModule->Modules.empty())
         ReloadModuleNavigation();
     nSysSet->Visible = nSysSet->Count() > 0;
     m_iTCPMess_Times = 0;
@@ -479,7 +490,7 @@ void TfHisMain::EnableMainWindow()
 {
     try {
         setEnabled(true);
-        if (isVisible() && focusPolicy() != Qt::NoFocus) {
+        if (isVisible() && isEnabled()) {
             setFocus();
             if (QWidget *form = activeForm()) {
                 form->setFocus();

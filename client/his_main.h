@@ -181,6 +181,5 @@ private:
     void buildMenus();
     void wireConnection(TkivTCPClient *c, bool main);
     bool runOnMain(const QString &sql);
-    bool m_inModuleClick = false, m_inFlowClick = false;
     QMenu *m_tabMenu = nullptr;
 };

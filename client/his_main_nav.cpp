@@ -135,13 +135,11 @@ bool TfHisMain::OpenSpecialModule(TImageModule *button)
 
 void TfHisMain::nvModuleQelClickModule(THisNavBar *bar, TImageModule *button)
 {
-    if (!button || m_inModuleClick)
+    if (!button)
         return;
-    m_inModuleClick = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{m_inModuleClick};
+    TQelFormEx::TEventLock lock(QelFormEx1, bar, QStringLiteral("ModuleClick"));
+    if (lock.Skipped())
+        return;
     if (OpenSpecialModule(button))
         return;
     if (button->Tag.startsWith(QStringLiteral("md_"), Qt::CaseInsensitive))
@@ -166,15 +164,13 @@ void TfHisMain::nvModuleQelClickModule(THisNavBar *bar, TImageModule *button)
     sn_Flow->Repaint();
 }
 
-void TfHisMain::sn_FlowQelClickModule(THisNavBar *, TImageModule *button)
+void TfHisMain::sn_FlowQelClickModule(THisNavBar *bar, TImageModule *button)
 {
-    if (!button || m_inFlowClick)
+    if (!button)
         return;
-    m_inFlowClick = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset{m_inFlowClick};
+    TQelFormEx::TEventLock lock(QelFormEx1, bar, QStringLiteral("FlowClick"));
+    if (lock.Skipped())
+        return;
     if (button->Tag == QLatin1String("SetMyWork")) {
         if (m_QelDefine->GetClassMess(10) == 1) {
             m_isinitReportDs = true;

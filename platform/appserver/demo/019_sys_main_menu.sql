@@ -2,35 +2,45 @@
 -- module menus; rifelyflag 1/2 report rows; groupNo separates groups), use counts, the
 -- report list with the my-desktop entries, navigation texts and the go-live code row.
 
-alter table t_sys_privilege add column type int not null default 1;
-alter table t_sys_privilege add column rifelyflag int not null default 0;
-alter table t_sys_privilege add column groupNo int not null default 0;
-alter table t_sys_privilege add column memo nvarchar(200) not null default '';
+-- Menu columns of a privilege; a privilege without a row here is a window of group 0.
+create table t_sys_privilege_menu (
+  id bigint primary key,
+  type int not null default 1,
+  rifelyflag int not null default 0,
+  groupNo int not null default 0,
+  memo nvarchar(200) not null default ''
+);
 
 drop view v_sys_privilege;
 create view v_sys_privilege as
-  select id, code, name, parentid, appcode, helpFile, orderno, parentid as pcode,
-         appcode as moduleid, memo, type, rifelyflag, groupNo
-  from t_sys_privilege where state = 0;
+  select p.id, p.code, p.name, p.parentid, p.appcode, p.helpFile, p.orderno,
+         p.parentid as pcode, p.appcode as moduleid, coalesce(m.memo, '') as memo,
+         coalesce(m.type, 1) as type, coalesce(m.rifelyflag, 0) as rifelyflag,
+         coalesce(m.groupNo, 0) as groupNo
+  from t_sys_privilege p left join t_sys_privilege_menu m on m.id = p.id
+  where p.state = 0;
 
-update t_sys_privilege set type = 0 where id in (80100000, 80200000);
--- Rights checked inside windows, not menu entries.
-update t_sys_privilege set type = 2 where id in (80114017, 80101011);
+-- Folders, and rights checked inside windows rather than menu entries.
+insert into t_sys_privilege_menu(id, type) values
+  (80100000, 0), (80200000, 0), (80114017, 2), (80101011, 2);
 
 insert into t_sys_app_master(appcode, name) values ('DEMO', '演示模块');
 
-insert into t_sys_privilege(id, code, name, parentid, appcode, orderno, type, rifelyflag, groupNo)
-values
-  (80990000, 80990000, '演示模块', 0, 'DEMO', 20, 0, 0, 0),
-  (80990001, 80990001, '演示列表', 80990000, 'DEMO', 21, 1, 0, 1),
-  (80990002, 80990002, '演示对话框', 80990000, 'DEMO', 22, 1, 0, 1),
-  (80990003, 80990003, '拒绝打开的窗口', 80990000, 'DEMO', 23, 1, 0, 2),
-  (80990009, 80990009, '演示模块内菜单', 80990000, 'DEMO', 24, 2, 0, 2),
-  (80189000, 80189000, '系统设置', 0, 'SYS', 30, 0, 0, 0),
-  (80990500, 80990500, '演示报表', 1, 'DEMO', 40, 0, 1, 0),
-  (80990501, 80990501, '演示日报', 80990500, 'DEMO', 41, 1, 1, 0),
-  (80990502, 80990502, '演示综合统计', 80990500, 'DEMO', 42, 1, 2, 0),
-  (80198003, 80198003, '反启用', 80100000, 'SYS', 50, 1, 0, 3);
+insert into t_sys_privilege(id, code, name, parentid, appcode, orderno) values
+  (80990000, 80990000, '演示模块', 0, 'DEMO', 20),
+  (80990001, 80990001, '演示列表', 80990000, 'DEMO', 21),
+  (80990002, 80990002, '演示对话框', 80990000, 'DEMO', 22),
+  (80990003, 80990003, '拒绝打开的窗口', 80990000, 'DEMO', 23),
+  (80990009, 80990009, '演示模块内菜单', 80990000, 'DEMO', 24),
+  (80189000, 80189000, '系统设置', 0, 'SYS', 30),
+  (80990500, 80990500, '演示报表', 1, 'DEMO', 40),
+  (80990501, 80990501, '演示日报', 80990500, 'DEMO', 41),
+  (80990502, 80990502, '演示综合统计', 80990500, 'DEMO', 42),
+  (80198003, 80198003, '反启用', 80100000, 'SYS', 50);
+insert into t_sys_privilege_menu(id, type, rifelyflag, groupNo) values
+  (80990000, 0, 0, 0), (80990001, 1, 0, 1), (80990002, 1, 0, 1), (80990003, 1, 0, 2),
+  (80990009, 2, 0, 2), (80189000, 0, 0, 0), (80990500, 0, 1, 0), (80990501, 1, 1, 0),
+  (80990502, 1, 2, 0), (80198003, 1, 0, 3);
 
 insert into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag) values
   (1, 80990000, 1), (1, 80990001, 1), (1, 80990002, 1), (1, 80990003, 1), (1, 80990009, 1),
@@ -63,7 +73,8 @@ create view v_sys_main_report as
   from T_Bas_Personnel_Files u
   join T_Sys_Role_Privilege r on r.roleid = u.roleid
   join t_sys_privilege p on p.id = r.privilegeid
-  where p.state = 0 and p.rifelyflag in (1, 2) and p.type > 0
+  join t_sys_privilege_menu m on m.id = p.id
+  where p.state = 0 and m.rifelyflag in (1, 2) and m.type > 0
   union all
   select w.userID, 'MyWork', p.name, p.code, 100000 + w.seqno
   from T_Sys_MyWork w join t_sys_privilege p on p.id = w.privilegeid

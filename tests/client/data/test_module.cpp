@@ -9,7 +9,7 @@ namespace
 {
 int g_enterCount = 0;
 
-TQelForm *makeForm(qint64 id, const QString &title)
+[[maybe_unused]] TQelForm *makeForm(qint64 id, const QString &title)
 {
     auto *form = new TQelForm(nullptr, id);
     form->setObjectName(QStringLiteral("fTest_%1").arg(id));
@@ -61,6 +61,8 @@ __attribute__((visibility("default"))) TQelForm *DLLForm(const QString &sValue, 
         return makeForm(id, QStringLiteral("乙模块"));
     if (id == 80990106)
         return makeForm(id, QStringLiteral("乙窗口"));
+    if (id == 80990103)
+        return makeForm(id, QStringLiteral("乙也知道"));
 #endif
     (void)sValue;
     return nullptr;
