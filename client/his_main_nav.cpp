@@ -96,7 +96,9 @@ void TfHisMain::LoadNavigation(THisNavBar *bar, const QString &text)
     }
     TImageModule *select = nullptr;
     for (const auto &m : bar->Modules) {
-        if (!select && !m->IconName.startsWith(QStringLiteral("fn_"), Qt::CaseInsensitive))
+        // Never a re-login or exit button: selecting it at load would run it.
+        if (!select && !m->IconName.startsWith(QStringLiteral("fn_"), Qt::CaseInsensitive) &&
+            !m->IconName.startsWith(QStringLiteral("sys_"), Qt::CaseInsensitive))
             select = m.get();
         if (m->Tag.compare(m_snvModuleATag, Qt::CaseInsensitive) == 0) {
             select = m.get();

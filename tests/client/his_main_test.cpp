@@ -267,6 +267,16 @@ TEST_F(HisMainTest, TheGoLiveRuleDecidesWhichModulesShow)
     ASSERT_EQ(main->nvModule->Modules.size(), 1u);
     EXPECT_EQ(main->nvModule->Modules[0]->Tag, QStringLiteral("md_xtcsh.flow"));
     EXPECT_EQ(main->sn_Flow->FlowName, QStringLiteral("md_xtcsh.flow")) << "the selection is clicked";
+
+    // A bar of special buttons selects none of them (selecting clicks).
+    main->show();
+    main->LoadNavigation(main->nvModule,
+                         QStringLiteral("code:0,IconName:sys_cxdl,Caption:重新登录,IconType:1;"
+                                        "code:0,IconName:sys_tcxt,Caption:退出系统,IconType:1;"));
+    EXPECT_EQ(main->nvModule->Modules.size(), 2u);
+    EXPECT_EQ(main->nvModule->SelectedModule(), nullptr);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(started.isEmpty());
 }
 
 TEST_F(HisMainTest, TheReportColumnHoldsAtMostFifteenButtons)
