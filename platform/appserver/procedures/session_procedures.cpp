@@ -54,7 +54,7 @@ ProcResult basicParams(ProcContext &ctx, const ProcedureCall &call)
     if (pri.rows)
         for (const auto &row : pri.rows->rows)
             rs.rows.push_back({QVariant(QStringLiteral("pri_") + row.at(0).toString()),
-                               QVariant(QStringLiteral("rf:") + row.at(1).toString())});
+                               QVariant(QStringLiteral("I:1,rf:") + row.at(1).toString())});
     return ProcResult::Rows(rs);
 }
 

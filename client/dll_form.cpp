@@ -1,0 +1,88 @@
+#include "client/dll_form.h"
+
+#include "core/session/app_para.h"
+#include "platform/vcl/safe_path.h"
+#include "platform/vcl/widgets/message_box.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <dlfcn.h>
+#include <exception>
+
+namespace
+{
+void infoLog(const QString &text)
+{
+    if (TAppPara *para = GetAppPara())
+        para->ShowLog(text, 0);
+}
+} // namespace
+
+QString ModuleLibraryPath(const QString &configuredName)
+{
+    QString name = configuredName.trimmed();
+    if (name.endsWith(QLatin1String(".dll"), Qt::CaseInsensitive)) {
+        name.chop(4);
+        if (!name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')))
+            name = QStringLiteral("lib") + name + QStringLiteral(".so");
+        else
+            name += QStringLiteral(".so");
+    }
+    if (name.isEmpty())
+        return QString();
+    return qel::path::ProgramPath(name);
+}
+
+void *LoadModuleLibrary(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        infoLog(path + QStringLiteral(" 文件不存在"));
+        return nullptr;
+    }
+    void *handle = nullptr;
+    try {
+        handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    } catch (const std::exception &e) {
+        QelMessageBox(path + QStringLiteral("加载出错\r") + QString::fromUtf8(e.what()),
+                      QStringLiteral("提示"), 64);
+        return nullptr;
+    }
+    if (!handle) {
+        const char *why = dlerror();
+        infoLog(path + QStringLiteral(" 没加载成功") +
+                (why ? QStringLiteral(": ") + QString::fromLocal8Bit(why) : QString()));
+        return nullptr;
+    }
+    // The library is never closed: a refused one may already have registered objects.
+    auto version = reinterpret_cast<TGetDLLVersionsFn>(dlsym(handle, kQelModuleSymVersions));
+    if (!version)
+        return nullptr;
+    if (version(0) != kQelModuleInterfaceVersion) {
+        infoLog(QStringLiteral("【DLL版本不一至,无法加载】") + path);
+        return nullptr;
+    }
+    if (auto enter = reinterpret_cast<TDLLEnterFn>(dlsym(handle, kQelModuleSymEnter)))
+        enter(QCoreApplication::instance(), GetAppPara());
+    return handle;
+}
+
+TQelDllForm::TQelDllForm(QObject *AOwner) : QObject(AOwner) {}
+
+TQelDllForm::~TQelDllForm() = default;
+
+bool TQelDllForm::openFormDLL(const QString &sFileName)
+{
+    m_sFileName = sFileName;
+    m_handle = LoadModuleLibrary(sFileName);
+    if (!m_handle)
+        return false;
+    onDLLForm = reinterpret_cast<TDLLFormFn>(dlsym(m_handle, kQelModuleSymForm));
+    return onDLLForm != nullptr;
+}
+
+TQelForm *TQelDllForm::getForm(qint64 iTab, const QString &sValue, int iType, bool &isFind)
+{
+    if (!onDLLForm)
+        return nullptr;
+    return onDLLForm(sValue, iType, isFind, iTab);
+}

@@ -1,0 +1,185 @@
+#pragma once
+// TfHisMain: the client's main window once it runs. It answers the module windows' form
+// messages, receives push texts and logout notices, locks the screen after idle time,
+// shows connection events, follows a server change, hosts the navigation desk (left
+// modules, flow area, report column, top bar, my desktop) and the module windows as tabs,
+// and closes with a question. The start-up sequence that fills it is the program's.
+//
+// Call order: construct; the host sets the connections' address, installs the callbacks
+// (InstallCallbacks), builds the menu (BuildMenu) and shows the window (FormShow runs on
+// the first showing). Owns its connections, timers, menu binder and report rows; borrows
+// the host context, the session and the data module. Main thread only.
+
+#include "client/his_main_parts.h"
+#include "core/session/qel_param.h"
+#include "platform/vcl/string_list.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QProcessEnvironment>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QMenuBar;
+class TDePageControl;
+class TDeTabSheet;
+class TkivTCPClient;
+class TQelDataSet;
+class TQelFormEx;
+class TQelMainMenu;
+class TTimer;
+
+class TfHisMain : public QWidget
+{
+    Q_OBJECT
+public:
+    // Resize codes of the borderless frame (the hit-test answers).
+    enum THitArea { htNone = 0, htLeft, htRight, htTop, htTopLeft, htTopRight, htBottom,
+                    htBottomLeft, htBottomRight };
+    // The area of a point of a window of size w x h: corners within 19 pixels, edges
+    // within 3.
+    static THitArea HitTest(int x, int y, int w, int h);
+
+    explicit TfHisMain(QWidget *parent = nullptr);
+    ~TfHisMain() override;
+
+    // ---- fields ----
+    bool m_isShieldKey = false;
+    int m_iDetect = -1;
+    int m_lockScreenTimes = 0;
+    QString m_snvModuleATag;
+    QString m_sCurrentTime;
+    bool m_isLock = false;
+    bool m_isTerminate = false;
+    bool m_isEventMs_Lock = false;
+    bool m_isFirstShow = true;
+    bool m_isinitReportDs = true;
+    int m_iSBWidth = 0;
+    int m_iSBIndex = 0;
+    TStringList m_TCPMessList;
+    std::unique_ptr<TQelDataSet> m_ReportDs;
+    std::unique_ptr<IQelDefine> m_QelDefine;
+    int m_iTCPMess_Times = 0;
+    int m_iTCPMess_Count = 0;
+    QString FsTcpLog;
+    // The decoded left-bar text of the connection extension ("sys_Workflow").
+    QString m_sWorkflow;
+
+    // ---- components ----
+    THisStatusBar *sb_Main;
+    TDePageControl *PC;
+    TDeTabSheet *ts1;
+    THisNavBar *nvTop, *nvReport, *nvModule, *sn_Flow, *kivNavigate2;
+    QMenuBar *menuBar;
+    TMenuItem *MainMenu1;
+    TMenuItem *nReport, *nSys;
+    TMenuItem *nAbout, *nskin, *nSysSet, *nQelExeEx, *nCheckUpdate, *nWorkWarn, *nIniUnEnabled,
+        *nMyQelProbe, *nDataLock, *NDataCache, *N_ClearAllCache, *N5, *N6, *N1, *N7, *nLockLogIN,
+        *nAgainLogIn, *nExit;
+    TMenuItem *pmPC, *N3, *nCloseAll, *nAddMyWork;
+    TkivTCPClient *stcpc, *stcpcMT;
+    TTimer *Timer1, *tmrTCPMess;
+    TQelFormEx *QelFormEx1;
+    TQelMainMenu *m_MainMenu = nullptr;
+    QPointer<THisUpdateForm> m_UpdateForm;
+
+    // ---- seams of parts built elsewhere ----
+    // Wall clock of the status bar.
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+    // The login window over the locked screen; false when the login failed (the client
+    // has been shut down then). None: the screen unlocks at once.
+    std::function<bool(QWidget *mainWindow, bool isAfresh)> OnShowLogin;
+    // Starts a program detached; the environment carries what must not go on a command
+    // line.
+    std::function<bool(const QString &program, const QStringList &args, const QString &dir,
+                       const QProcessEnvironment &env)>
+        StartProgram;
+    // Whether the skin pack holds a file ("\FLOW\x.flow"); none: the data module's pack.
+    std::function<bool(const QString &fileName)> SkinFileExists;
+    // Reloads a named cache ("CodeDetail", "DataDict").
+    std::function<void(const QString &name)> ReloadCache;
+    // The shared error dialog with its lines.
+    std::function<void(const QString &text)> ShowErrorDialog;
+    // The contact panel of the top bar.
+    std::function<void(const QString &caption)> OpenContactPanel;
+
+    // ---- start-up hooks ----
+    // Installs the privilege lookup and the form-message dispatcher in the session.
+    void InstallCallbacks();
+    // Binds the modules and builds the main and report menus (the menu binder is made
+    // when missing).
+    void BuildMenu();
+    void FormShow();
+    void ReleaseInstance();
+    void ShutDown();
+
+    // ---- behaviour ----
+    int DoFormMess(QObject *Sender, TQelfmMess &message);
+    int GetPrivilegeValue(qint64 id);
+    void SetStatusText(const QString &text, int panel, bool withTime = false);
+    void EnableMainWindow();
+    void LockScreen();
+    void CheckStatusImage(int mode);
+    void tmrTCPMessTimer();
+    void Timer1Timer();
+
+    void stcpcBroadCast(TkivTCPClient *sender, const QString &data);
+    void stcpcConnected(TkivTCPClient *sender);
+    void stcpcDisconnected(TkivTCPClient *sender);
+    void stcpcLogging(TkivTCPClient *sender, const QString &log);
+    void stcpcWorkTime(TkivTCPClient *sender, int ms);
+    void stcpcTCPError(TkivTCPClient *sender, const QString &brief, const QString &detail,
+                       int errorId);
+    void stcpcQelChangeServer(TkivTCPClient *sender, const QString &host, quint16 port);
+    void stcpcQelShowUpdateForm(TkivTCPClient *sender, const TStringList &RFiles,
+                                const TStringList &LFiles, const TStringList &Sizes,
+                                const TStringList &Times, QObject *&AForm);
+    void stcpcQelShowUpdateIndex(int index);
+    void stcpcQelShowUpdateProgress(int percent);
+
+    void LoadNavigation(THisNavBar *bar, const QString &text);
+    bool IsModuleInUse(const QString &iconName);
+    void ReloadModuleNavigation();
+    void nvModuleQelClickModule(THisNavBar *bar, TImageModule *button);
+    void sn_FlowQelClickModule(THisNavBar *bar, TImageModule *button);
+    void nvTopQelClickModule(THisNavBar *bar, TImageModule *button);
+    void ShowModuleReports(const QString &code);
+    void FillMyDesktop();
+    bool LoadReportData();
+
+    void PCChange();
+    void DelayedPageChange();
+    void ShowTabMenu(const QPoint &globalPos);
+    void N3Click();
+    void nCloseAllClick();
+    void nAddMyWorkClick();
+    void N_ClearAllCacheClick();
+    void nAgainLogInClick();
+    void nExitClick();
+    void nMyQelProbeClick();
+    // Restarts the program; the login (code and password) goes through the environment.
+    void Restart(const QString &loginText);
+    // Keyboard shortcuts of the application; true when the key was used.
+    bool ApplicationShortCut(QKeyEvent *e);
+    QMenu *TabMenu() const { return m_tabMenu; }
+
+    // The login hand-over variable a restarted client reads.
+    static constexpr const char *kLoginHandOverEnv = "QEL_LOGIN_HANDOVER";
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    bool OpenSpecialModule(TImageModule *button);
+    QWidget *activeForm() const;
+    void buildMenus();
+    void wireConnection(TkivTCPClient *c, bool main);
+    bool runOnMain(const QString &sql);
+    QMenu *m_tabMenu = nullptr;
+};

@@ -1,0 +1,117 @@
+#pragma once
+// Plain stand-ins for the main window's parts whose own classes come later: the status
+// bar, the navigation bars with their buttons, the extra menu actions and the update
+// window. Each keeps the names and the behaviour the main window relies on, so the real
+// classes can take their place behind the same fields.
+
+#include "client/menu_item.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLabel;
+struct TQelfmMess;
+
+// The status bar: owner-drawn panels by index, status image 0 that can flash.
+class THisStatusBar : public QWidget
+{
+public:
+    explicit THisStatusBar(QWidget *parent = nullptr);
+    void SetPanels(const QList<int> &widths);
+    int PanelCount() const { return static_cast<int>(m_panels.size()); }
+    int PanelWidth(int index) const;
+    void SetPanelWidth(int index, int width);
+    QString PanelText(int index) const;
+    void SetPanelText(int index, const QString &text);
+    bool ImageFlashing() const { return m_flashing; }
+    QString ImageHint() const { return m_imageHint; }
+    void SetImageFlashing(bool on, const QString &hint);
+    std::function<void(int imageIndex)> OnImageDblClick;
+
+private:
+    QList<QLabel *> m_panels;
+    bool m_flashing = false;
+    QString m_imageHint;
+};
+
+// A button of a navigation bar or flow page.
+struct TImageModule {
+    QString Name;    // flow buttons: "flow_1", ...
+    QString Caption;
+    QString IconName;
+    int IconType = 0;
+    QString LibName; // the privilege code
+    QString Tag;
+    int Index = 0;
+    bool Visible = true;
+    bool Enabled = true;
+};
+
+// A navigation bar (left modules, top bar, report column, flow area).
+class THisNavBar : public QWidget
+{
+public:
+    explicit THisNavBar(QWidget *parent = nullptr);
+    std::vector<std::unique_ptr<TImageModule>> Modules;
+    int Selected = -1;
+    bool QelLoading = false;
+    QString FlowName;
+    std::function<void(THisNavBar *bar, TImageModule *button)> OnQelClickModule;
+
+    void Clear();
+    TImageModule *Add(const TImageModule &button);
+    TImageModule *Find(const QString &name) const;
+    int IndexOf(const TImageModule *button) const;
+    void Select(TImageModule *button);
+    TImageModule *SelectedModule() const;
+    // Runs the click handler as a user's click does.
+    void Click(TImageModule *button);
+    // Loads a flow page of the skin pack by name (through FlowPageSource).
+    void QelFlowName(const QString &name);
+    void Repaint() { update(); }
+
+    // Where flow pages come from (the skin pack's flow files); none: empty pages.
+    static std::function<QList<TImageModule>(const QString &flowName)> FlowPageSource;
+};
+
+// The extra menu actions and system announcements of the site.
+class IQelDefine
+{
+public:
+    virtual ~IQelDefine() = default;
+    virtual int GetFormMess(QObject *Sender, TQelfmMess &mess) = 0;
+    virtual int GetClassMess(int type) = 0;
+    virtual QString Value(const QString &name) const = 0;
+    virtual void SetMenu(TMenuItem *item) = 0;
+    virtual void InitPro() = 0;
+};
+
+// Answers nothing and adds no actions.
+class TQelDefineNone : public IQelDefine
+{
+public:
+    int GetFormMess(QObject *, TQelfmMess &) override { return 0; }
+    int GetClassMess(int) override { return 0; }
+    QString Value(const QString &) const override { return QString(); }
+    void SetMenu(TMenuItem *) override {}
+    void InitPro() override {}
+};
+
+// The update window's grid and gauge.
+class THisUpdateForm : public QWidget
+{
+public:
+    explicit THisUpdateForm(QWidget *parent = nullptr) : QWidget(parent) {}
+    QStringList RFiles, LFiles, Sizes, Times;
+    struct Row {
+        QString RFileName, FileSize, ModifyTime, Progress;
+    };
+    QList<Row> Rows;
+    int CurrentRow = 0;
+    int Gauge = 0;
+};

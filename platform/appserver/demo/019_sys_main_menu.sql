@@ -1,0 +1,93 @@
+-- The main window: the privilege menu's columns (type 0 folder, above 0 window, 2 only in
+-- module menus; rifelyflag 1/2 report rows; groupNo separates groups), use counts, the
+-- report list with the my-desktop entries, navigation texts and the go-live code row.
+
+-- Menu columns of a privilege; a privilege without a row here is a window of group 0.
+create table t_sys_privilege_menu (
+  id bigint primary key,
+  type int not null default 1,
+  rifelyflag int not null default 0,
+  groupNo int not null default 0,
+  memo nvarchar(200) not null default ''
+);
+
+drop view v_sys_privilege;
+create view v_sys_privilege as
+  select p.id, p.code, p.name, p.parentid, p.appcode, p.helpFile, p.orderno,
+         p.parentid as pcode, p.appcode as moduleid, coalesce(m.memo, '') as memo,
+         coalesce(m.type, 1) as type, coalesce(m.rifelyflag, 0) as rifelyflag,
+         coalesce(m.groupNo, 0) as groupNo
+  from t_sys_privilege p left join t_sys_privilege_menu m on m.id = p.id
+  where p.state = 0;
+
+-- Folders, and rights checked inside windows rather than menu entries.
+insert into t_sys_privilege_menu(id, type) values
+  (80100000, 0), (80200000, 0), (80114017, 2), (80101011, 2);
+
+insert into t_sys_app_master(appcode, name) values ('DEMO', '演示模块');
+
+insert into t_sys_privilege(id, code, name, parentid, appcode, orderno) values
+  (80990000, 80990000, '演示模块', 0, 'DEMO', 20),
+  (80990001, 80990001, '演示列表', 80990000, 'DEMO', 21),
+  (80990002, 80990002, '演示对话框', 80990000, 'DEMO', 22),
+  (80990003, 80990003, '拒绝打开的窗口', 80990000, 'DEMO', 23),
+  (80990009, 80990009, '演示模块内菜单', 80990000, 'DEMO', 24),
+  (80189000, 80189000, '系统设置', 0, 'SYS', 30),
+  (80990500, 80990500, '演示报表', 1, 'DEMO', 40),
+  (80990501, 80990501, '演示日报', 80990500, 'DEMO', 41),
+  (80990502, 80990502, '演示综合统计', 80990500, 'DEMO', 42),
+  (80198003, 80198003, '反启用', 80100000, 'SYS', 50);
+insert into t_sys_privilege_menu(id, type, rifelyflag, groupNo) values
+  (80990000, 0, 0, 0), (80990001, 1, 0, 1), (80990002, 1, 0, 1), (80990003, 1, 0, 2),
+  (80990009, 2, 0, 2), (80189000, 0, 0, 0), (80990500, 0, 1, 0), (80990501, 1, 1, 0),
+  (80990502, 1, 2, 0), (80198003, 1, 0, 3);
+
+insert into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag) values
+  (1, 80990000, 1), (1, 80990001, 1), (1, 80990002, 1), (1, 80990003, 1), (1, 80990009, 1),
+  (1, 80189000, 1), (1, 80990500, 1), (1, 80990501, 1), (1, 80990502, 1), (1, 80198003, 1),
+  (2, 80990000, 0), (2, 80990001, 0);
+
+create table T_Sys_Privilege_UseTimes (
+  userID bigint not null,
+  PrivilegeID bigint not null,
+  lastDate datetime,
+  Times int not null default 0,
+  primary key (userID, PrivilegeID)
+);
+
+create table T_Sys_MyWork (
+  id bigint primary key,
+  userID bigint not null,
+  seqno int not null default 0,
+  privilegeid bigint not null
+);
+create index ix_sys_mywork_user on T_Sys_MyWork(userID, seqno);
+insert into T_Sys_MyWork(id, userID, seqno, privilegeid) values
+  (1, 1, 1, 80990001), (2, 1, 2, 80990002);
+
+-- Report rows of a module (pcode: the first three digits of the module's code) and the
+-- user's desktop entries (pcode "MyWork").
+create view v_sys_main_report as
+  select u.id as userID, substr(cast(p.code as text), 1, 3) as pcode, p.name, p.code,
+         p.orderno as seq
+  from T_Bas_Personnel_Files u
+  join T_Sys_Role_Privilege r on r.roleid = u.roleid
+  join t_sys_privilege p on p.id = r.privilegeid
+  join t_sys_privilege_menu m on m.id = p.id
+  where p.state = 0 and m.rifelyflag in (1, 2) and m.type > 0
+  union all
+  select w.userID, 'MyWork', p.name, p.code, 100000 + w.seqno
+  from T_Sys_MyWork w join t_sys_privilege p on p.id = w.privilegeid
+  where p.state = 0;
+
+insert into t_sys_app_detail(id, code, appCode, name, content, orderno) values
+  ('fHisMain_Report', 'Report', 'fHisMain', '报表中心与我的桌面',
+   '<sql><title>报表中心与我的桌面</title><value>select pcode, name, code from v_sys_main_report where userID = $userID$ order by seq</value></sql>', 1),
+  ('sys_Workflow', 'Workflow', 'sys', '导航台模块',
+   'code:80990000,IconName:md_demo,Caption:演示模块,IconType:1;code:0,IconName:md_wdzm,Caption:我的桌面,IconType:1;code:80990001,IconName:fn_demolist,Caption:演示列表,IconType:1;code:0,IconName:md_xtcsh,Caption:系统初始化,IconType:1;code:0,IconName:sys_cxdl,Caption:重新登录,IconType:1;code:0,IconName:sys_tcxt,Caption:退出系统,IconType:1;', 2),
+  ('sys_TopFlow', 'TopFlow', 'sys', '导航台顶栏',
+   'code:0,IconName:tp_contact,Caption:通讯录,IconType:1;code:0,IconName:sys_tcxt,Caption:退出系统,IconType:1;', 3);
+
+-- Go-live state of the system (0 in use: every module shows on the navigation desk).
+insert into T_Bas_code_detail(classid, code, name, value, memo, orderno, state) values
+  (1, 'XTCSH', '系统初始化', 'MD_XTCSH', '', 1, 0);
