@@ -448,18 +448,24 @@ void TkivInputGrid::paintTextStyle(CellPaint &cp)
     if (OnQelCellTextFormat)
         OnQelCellTextFormat(this, cp.col, cp.row, format);
 
-    QRect tr = cp.rect.adjusted(4, 0, -4, 0);
+    QRect tr = TextRect(cp.rect);
+    const int textTop = tr.top();
     if (format & DT_WORDBREAK) {
         const int height =
             fm.boundingRect(QRect(0, 0, std::max(tr.width(), 1), 0), Qt::TextWordWrap, cp.text)
                 .height();
-        if (FAutoRowHeight && RowHeights(cp.aRow) >= 0 && RowHeights(cp.aRow) < height)
-            setRowHeights(cp.aRow, height);
+        if (FAutoRowHeight && RowHeights(cp.aRow) >= 0) {
+            const int want = WrappedRowHeight(height, RowHeights(cp.aRow));
+            if (want != RowHeights(cp.aRow))
+                setRowHeights(cp.aRow, want);
+        }
         if (format & DT_BOTTOM)
             tr.setTop(tr.bottom() + 1 - height);
         else if (format & DT_VCENTER)
             tr.setTop(tr.top() + (tr.height() - height) / 2);
         format &= ~(DT_BOTTOM | DT_VCENTER);
+        if (ClampWrappedTop() && tr.top() < textTop)
+            tr.setTop(textTop);
     }
     DrawFormattedText(canvas, tr, cp.text, format);
 
