@@ -2,6 +2,7 @@
 
 #include "core/data/qel_db.h"
 #include "platform/ado/ado_query.h"
+#include "platform/excel/workbook.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -456,4 +457,47 @@ int TCrmGrid::WrappedRowHeight(int textHeight, int current) const
     if (current >= want)
         return current;
     return FMaxRowHeight > 0 ? std::min(want, FMaxRowHeight) : want;
+}
+
+// ---- workbooks
+
+bool TCrmGrid::ExportsCheckedOnly() const
+{
+    return false;
+}
+
+void TCrmGrid::FormatSheet(TWorksheet &ws)
+{
+    TSheetStyle s;
+    s.Name = QStringLiteral("s1");
+    const QFont f = font();
+    s.FontName = f.family();
+    s.FontSize = f.pointSizeF() > 0 ? f.pointSizeF() : f.pixelSize() * 0.75;
+    s.Bold = f.bold();
+    s.Italic = f.italic();
+    s.Underline = f.underline();
+    const QColor c = palette().color(QPalette::Text);
+    s.FontColor = (unsigned(c.red()) << 16) | (unsigned(c.green()) << 8) | unsigned(c.blue());
+    ws.SetCellStyle(s);
+}
+
+bool TCrmGrid::LoadFromExcelSheet(const QString &xlsName, int SheetIndex, QString *error)
+{
+    CloseData();
+    LoadRows(true);
+    TWorkbook wb;
+    if (!wb.Open(xlsName, error))
+        return false;
+    const TWorksheet *ws = wb.Sheet(SheetIndex);
+    if (!ws)
+        return true;
+    setRowCount(std::max(2, ws->UsedRows() + 1));
+    setColCount(std::max(2, ws->UsedColumns() + 1));
+    // Plain cell texts at the sheet's own positions: row 0 and column 0 keep theirs.
+    for (const auto &[key, v] : ws->Cells()) {
+        Q_UNUSED(v);
+        setCells(key.second, key.first, ws->Text(key.first, key.second));
+    }
+    Invalidate();
+    return true;
 }

@@ -125,6 +125,13 @@ public:
     void setQelCheckBoxed(bool v);
     void setQelLineNumber(bool v);
 
+    // Exports carry no heading lines here.
+    using TkivInputGrid::SaveToExcellSheet;
+    QString SaveToExcellSheet(const QString &, const TStringList &, bool,
+                              QString * = nullptr) = delete;
+    // Sheet cell (i, j) into cell (j, i) as plain text; the grid grows to the used range.
+    bool LoadFromExcelSheet(const QString &xlsName, int SheetIndex, QString *error = nullptr);
+
     // The lookup editor's only road to rows.
     TCrmDropDownOpenData OnQelDropDownOpenData;
     // The platform's double-click event; Enter fires it too.
@@ -138,6 +145,10 @@ protected:
     QRect TextRect(const QRect &cell) const override;
     int WrappedRowHeight(int textHeight, int current) const override;
     bool ClampWrappedTop() const override { return true; }
+    // Every row goes out, in the grid's font, and no file manager opens.
+    bool ExportsCheckedOnly() const override;
+    bool ShowsExportedFile() const override { return false; }
+    void FormatSheet(TWorksheet &ws) override;
     void keyPressEvent(QKeyEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;

@@ -75,6 +75,12 @@ TkivInputGrid::~TkivInputGrid()
     delete FSumPanel;
 }
 
+bool TkivInputGrid::ExportsCheckedOnly() const
+{
+    return QelCheckBoxed() &&
+           GetParas(QStringLiteral("SaveCheckedToExcel"), 0) == QLatin1String("1");
+}
+
 void TkivInputGrid::ResetLookupRows()
 {
     FQelButtonedEdit->DataSet()->Close();

@@ -927,5 +927,10 @@ protected:
     }
     // Wrapped text taller than its rectangle starts at the rectangle's top.
     virtual bool ClampWrappedTop() const { return false; }
+    // Workbook export: whether a numbered sheet takes the checked rows only, whether the
+    // saved file is shown in the file manager, and a last formatting pass over the sheet.
+    virtual bool ExportsCheckedOnly() const;
+    virtual bool ShowsExportedFile() const { return true; }
+    virtual void FormatSheet(TWorksheet &) {}
     // ---- end of data-grid hooks ----
 };

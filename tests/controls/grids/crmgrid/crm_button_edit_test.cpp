@@ -100,12 +100,12 @@ TEST_F(Lookup, SingleClickTakesTheRowOnlyWithClickSelect)
     e.UpdateData(&rows);
     e.FillDropDownGrid(QString());
     auto *grid = e.QelDropDownGrid();
-    grid->resize(300, 100);
-    const QRect cell = grid->CellRect(1, 2);
+    e.show();
     for (bool clickSelect : {false, true}) {
         e.QelClickSelect = clickSelect;
         e.QelInputPara()->FieldValue.clear();
         e.setQelDropVisible(true);
+        const QRect cell = grid->CellRect(1, 2);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
         EXPECT_EQ(e.QelInputPara()->FieldValue, clickSelect ? "2" : "") << clickSelect;
     }

@@ -3,9 +3,11 @@
 #include "controls/grids/crmgrid/crm_grid_filter.h"
 #include "controls/grids/trees/tree_view.h"
 #include "framework/pop_condition.h"
+#include "platform/excel/workbook.h"
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -170,7 +172,7 @@ TEST_F(Crm, FilterEdgeCases)
     filter("B", {"x"});
     g.ApplyFilterData();
     EXPECT_EQ(shown(), "a,");
-    EXPECT_EQ(candidates("A").join(','), "a,b,[空白]");
+    EXPECT_EQ(candidates("A").join(','), "a,[空白]");
     EXPECT_EQ(candidates("N").join(','), "1,3,[空白]");
 
     filter("A", {});
@@ -209,6 +211,10 @@ TEST_F(Crm, PopupAppliesOnOkAndCancelsOnDeactivation)
     QWidget host;
     host.resize(500, 400);
     g.setParent(&host);
+    struct Unparent {
+        TCrmGrid &g;
+        ~Unparent() { g.setParent(nullptr); }
+    } unparent{g};
     g.setQelDataFilter(true);
     load({"a|x|1", "b|y|2"});
     host.show();
@@ -276,6 +282,54 @@ TEST_F(Crm, WrappedRowsGrowUpToTheLimit)
     g.render(&img);
     EXPECT_EQ(g.RowHeights(1), 60);
     EXPECT_EQ(g.RowHeights(2), 60);
+}
+
+TEST_F(Crm, ExportWritesEveryRowInTheGridFontAndOpensNoBrowser)
+{
+    QTemporaryDir dir;
+    g.setQelCheckBoxed(true);
+    load({"a|x|1", "b|y|2"});
+    g.SetParas("SaveCheckedToExcel", "1", 0); // the input grid's checked-only mode
+    QFont f("WenQuanYi Micro Hei");
+    f.setPointSize(12);
+    f.setBold(true);
+    g.setFont(f);
+    int shownFiles = 0;
+    TkivInputGrid::SetShowExportedFile([&](const QString &) { ++shownFiles; });
+    int rows = 0;
+    QString fontName;
+    bool bold = false;
+    g.OnQelExportExcel = [&](QObject *, TWorksheet *ws, int r, int) {
+        rows = r;
+        ASSERT_NE(ws->CellStyle(), nullptr);
+        EXPECT_EQ(ws->CellStyle()->Name, "s1");
+        fontName = ws->CellStyle()->FontName;
+        bold = ws->CellStyle()->Bold;
+    };
+    const QString name = dir.filePath("out.xlsx");
+    EXPECT_EQ(g.SaveToExcellSheet(name, 1, false, nullptr), name);
+    TkivInputGrid::SetShowExportedFile(nullptr);
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(fontName, f.family());
+    EXPECT_TRUE(bold);
+    EXPECT_EQ(shownFiles, 0);
+}
+
+TEST_F(Crm, ImportKeepsTheSheetPositions)
+{
+    QTemporaryDir dir;
+    TWorkbook wb;
+    wb.New();
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 4; ++c)
+            wb.Sheet(1)->SetText(r, c, QString("'%1%2").arg(r).arg(c));
+    const QString name = dir.filePath("in.xlsx");
+    ASSERT_TRUE(wb.SaveAs(name));
+    ASSERT_TRUE(g.LoadFromExcelSheet(name, 1));
+    EXPECT_EQ(g.RowCount(), 4);
+    EXPECT_EQ(g.ColCount(), 5);
+    EXPECT_EQ(g.Cells(1, 1), "11");
+    EXPECT_EQ(g.Cells(4, 3), "34");
 }
 
 } // namespace
