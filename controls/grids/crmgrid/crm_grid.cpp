@@ -159,43 +159,8 @@ bool TCrmGrid::UpdateDict(TQelDB *DataSet)
 int TCrmGrid::SetDict(int AIndex, const IQelField &Value)
 {
     const QString name = Value.FieldName();
-    auto set = [&](const char *attr, const QString &v) {
-        SetDict(name, QLatin1String(attr), v, false);
-    };
-    set("f_Name", name);
-    set("f_DisplayName", name);
-    set("f_Order", QString::number(AIndex * 10));
-    set("f_ShowOrder", QString::number(AIndex * 10));
-    set("f_UseState", QStringLiteral("1"));
-    set("f_Length", QString::number(Value.DefinedSize()));
-    set("f_ShowLen", QString::number(Value.DefinedSize() * 8));
-    QString type = QStringLiteral("varchar"), align = QStringLiteral("0");
-    switch (Value.DataType()) {
-    case adSmallInt:
-    case adInteger:
-    case adUnsignedSmallInt:
-    case adBigInt:
-    case adUnsignedInt:
-        type = QStringLiteral("count");
-        align = QStringLiteral("1");
-        break;
-    case adDouble:
-    case adCurrency:
-    case adSingle:
-        type = QStringLiteral("float");
-        align = QStringLiteral("1");
-        break;
-    case adDate:
-    case adDBDate:
-    case adDBTime:
-    case adDBTimeStamp:
-        type = QStringLiteral("datetime");
-        break;
-    default:
-        break;
-    }
-    set("f_DataType", type);
-    set("f_Align", align);
+    for (const auto &[field, value] : FieldDictAttributes(Value, AIndex))
+        SetDict(name, field, value, false);
     return FindDictRow(name);
 }
 

@@ -150,12 +150,13 @@ TEST_F(Crm, ArrowsAndEnterSkipHiddenRows)
 TEST_F(Crm, TitleRowParametersSurviveReloadsAndLayoutChanges)
 {
     load({"a|x|1"});
+    const int a = col("A");
     filter("A", {"a"});
     load({"b|y|2", "a|z|1"});
-    EXPECT_TRUE(g.HasFilterData(col("A")));
+    EXPECT_TRUE(g.HasFilterData(a));
     g.setQelCheckBoxed(true); // re-lays the columns and empties the rows
     EXPECT_EQ(g.GetUseRowCount(), 2);
-    EXPECT_TRUE(g.HasFilterData(col("A")));
+    EXPECT_TRUE(g.HasFilterData(a));
 }
 
 TEST_F(Crm, FilterEdgeCases)
