@@ -333,4 +333,15 @@ TEST_F(Crm, ImportKeepsTheSheetPositions)
     EXPECT_EQ(g.Cells(4, 3), "34");
 }
 
+TEST_F(Crm, CheckBoxClickReportsTwice)
+{
+    g.setQelCheckBoxed(true);
+    load({"a|x|1", "b|y|2"});
+    int clicks = 0;
+    g.OnQelButtonClick = [&](QObject *, int, int) { ++clicks; };
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.CellRect(0, 1).center());
+    EXPECT_TRUE(g.GetChecked(1));
+    EXPECT_EQ(clicks, 2);
+}
+
 } // namespace
