@@ -145,6 +145,7 @@ protected:
     QRect TextRect(const QRect &cell) const override;
     int WrappedRowHeight(int textHeight, int current) const override;
     bool ClampWrappedTop() const override { return true; }
+    bool HotCellTinted() const override { return !FDrawHotFrame; }
     // Every row goes out, in the grid's font, and no file manager opens.
     bool ExportsCheckedOnly() const override;
     bool ShowsExportedFile() const override { return false; }

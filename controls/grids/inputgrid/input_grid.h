@@ -932,5 +932,7 @@ protected:
     virtual bool ExportsCheckedOnly() const;
     virtual bool ShowsExportedFile() const { return true; }
     virtual void FormatSheet(TWorksheet &) {}
+    // Whether the cell under the mouse is filled with the hot colour (QelDrawHotCell on).
+    virtual bool HotCellTinted() const { return true; }
     // ---- end of data-grid hooks ----
 };

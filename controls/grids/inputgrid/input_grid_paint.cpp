@@ -305,7 +305,8 @@ void TkivInputGrid::PaintCell(QPainter &canvas, int ACol, int ARow, const QRect 
     QString errorHint;
     const bool error = isErrorCell(cp.col, cp.row, errorHint);
     QRect r = cp.rect.adjusted(-lw, -lw, lw, lw);
-    const bool hot = FDrawHotCell && ((AState & gdHotTrack) || FLastHotCell == QPoint(ACol, ARow));
+    const bool hot = FDrawHotCell && HotCellTinted() &&
+                     ((AState & gdHotTrack) || FLastHotCell == QPoint(ACol, ARow));
 
     if (cp.fixed) {
         QRect g = r;
