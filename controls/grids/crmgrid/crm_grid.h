@@ -146,6 +146,7 @@ protected:
     int WrappedRowHeight(int textHeight, int current) const override;
     bool ClampWrappedTop() const override { return true; }
     bool HotCellTinted() const override { return !FDrawHotFrame; }
+    TColor PictureTransparentColor() const override { return 0xFF00FF; }
     // Every row goes out, in the grid's font, and no file manager opens.
     bool ExportsCheckedOnly() const override;
     bool ShowsExportedFile() const override { return false; }

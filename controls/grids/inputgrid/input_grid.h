@@ -934,5 +934,7 @@ protected:
     virtual void FormatSheet(TWorksheet &) {}
     // Whether the cell under the mouse is filled with the hot colour (QelDrawHotCell on).
     virtual bool HotCellTinted() const { return true; }
+    // The colour picture cells treat as transparent.
+    virtual TColor PictureTransparentColor() const { return clWhite; }
     // ---- end of data-grid hooks ----
 };

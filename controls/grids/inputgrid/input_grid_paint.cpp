@@ -512,13 +512,14 @@ void TkivInputGrid::paintImageStyle(CellPaint &cp)
     if (!name.isEmpty() && file.exists() && file.isFile()) {
         applyImageRowHeight(cp.col, cp.row, cp.block);
         if (!cp.rect.isEmpty()) {
-            DrawPictureFile(name, cp.canvas, cp.rect, 0, clWhite);
+            DrawPictureFile(name, cp.canvas, cp.rect, 0, PictureTransparentColor());
             if (OnQelShowedImage)
                 OnQelShowedImage(this, cp.col, cp.row, &cp.canvas, cp.rect);
         }
         return;
     }
-    if (!name.isEmpty() && DrawSkinPicture(FSkinData, name, cp.canvas, cp.rect, clWhite, 2) &&
+    if (!name.isEmpty() &&
+        DrawSkinPicture(FSkinData, name, cp.canvas, cp.rect, PictureTransparentColor(), 2) &&
         OnQelShowedImage)
         OnQelShowedImage(this, cp.col, cp.row, &cp.canvas, cp.rect);
 }
