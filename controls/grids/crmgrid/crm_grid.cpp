@@ -357,13 +357,24 @@ void TCrmGrid::mouseReleaseEvent(QMouseEvent *e)
         }
     }
     const QString sortBefore = QelSortData().Text();
-    const bool checkCell = e->button() == Qt::LeftButton && cell.Y >= FixedRows()
-                           && cell.Y < GetUseRowCount() && cell.X >= 0
+    const bool checkCell = e->button() == Qt::LeftButton && cell.Y > 0
+                           && cell.Y < GetUseRowCount() && cell.X >= GetSysColCount()
                            && GetCellDrawStyle(cell.X, cell.Y) == cdsCheckBox;
+    // A toggled check-box cell of a data row reports itself once more: owners count on
+    // both calls.
+    const TOnButtonClick user = OnQelButtonClick;
+    bool toggled = false;
+    if (checkCell && user)
+        OnQelButtonClick = [&](QObject *sender, int c, int r) {
+            toggled = c == cell.X && r == cell.Y;
+            user(sender, c, r);
+        };
     TkivInputGrid::mouseReleaseEvent(e);
-    // A check-box click reports itself once more: owners count on both calls.
-    if (checkCell && OnQelButtonClick)
-        OnQelButtonClick(this, cell.X, cell.Y);
+    if (checkCell && user) {
+        OnQelButtonClick = user;
+        if (toggled)
+            user(this, cell.X, cell.Y);
+    }
     if (cell.Y == 0 && QelSortData().Text() != sortBefore && OnQelRowChange)
         OnQelRowChange(this, Row());
 }

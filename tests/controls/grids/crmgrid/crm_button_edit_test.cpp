@@ -3,6 +3,7 @@
 #include "controls/grids/edits/date_edits.h"
 #include "framework/pop_condition.h"
 
+#include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -105,8 +106,11 @@ TEST_F(Lookup, SingleClickTakesTheRowOnlyWithClickSelect)
         e.QelClickSelect = clickSelect;
         e.QelInputPara()->FieldValue.clear();
         e.setQelDropVisible(true);
-        const QRect cell = grid->CellRect(1, 2);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QApplication::processEvents();
+        const QPoint at(grid->ColWidths(0) / 2, grid->RowHeights(0) + grid->RowHeights(1)
+                                                    + grid->RowHeights(2) / 2
+                                                    + 2 * grid->GridLineWidth());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
         EXPECT_EQ(e.QelInputPara()->FieldValue, clickSelect ? "2" : "") << clickSelect;
     }
 }

@@ -335,12 +335,23 @@ TEST_F(Crm, ImportKeepsTheSheetPositions)
 
 TEST_F(Crm, CheckBoxClickReportsTwice)
 {
-    g.setQelCheckBoxed(true);
+    TStringList dict = crmDict();
+    dict.Add("CHK|选择|1|4|40|bit||0");
+    g.InitDict(dict);
+    g.setQelEdit(true);
+    QWidget host;
+    g.setParent(&host);
+    struct Unparent {
+        TCrmGrid &g;
+        ~Unparent() { g.setParent(nullptr); }
+    } unparent{g};
+    host.resize(500, 400);
+    host.show();
     load({"a|x|1", "b|y|2"});
     int clicks = 0;
     g.OnQelButtonClick = [&](QObject *, int, int) { ++clicks; };
-    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.CellRect(0, 1).center());
-    EXPECT_TRUE(g.GetChecked(1));
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.CellRect(col("CHK"), 1).center());
+    EXPECT_EQ(g.GetValue("CHK", "", 1), "1");
     EXPECT_EQ(clicks, 2);
 }
 
