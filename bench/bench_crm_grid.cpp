@@ -120,9 +120,9 @@ Figures runView(const TRecordsetPtr &rows)
     });
     f.filter = qelbench::msOf([&] {
         proxy.setFilterKeyColumn(3);
-        proxy.setFilterRegularExpression(QRegularExpression(
-            QStringLiteral("^(%1)$").arg(kAccepted.join('|')),
-            QRegularExpression::CaseInsensitiveOption));
+        proxy.setFilterRegularExpression(
+            QRegularExpression(QStringLiteral("^(%1)$").arg(kAccepted.join('|')),
+                               QRegularExpression::CaseInsensitiveOption));
         benchmark::DoNotOptimize(view.grab());
     });
     if (proxy.rowCount() != kRows / 4)

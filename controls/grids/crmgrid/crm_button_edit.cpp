@@ -173,8 +173,8 @@ void TCRMButtonEdit::publishRows()
             name += QStringLiteral("#%1").arg(i);
         at.insert(name, int(names.size()));
         names << name;
-        types.push_back(m_dictList.Values(Key("DataType", i)).compare(QLatin1String("number"),
-                                                                      Qt::CaseInsensitive) == 0
+        types.push_back(m_dictList.Values(Key("DataType", i))
+                                    .compare(QLatin1String("number"), Qt::CaseInsensitive) == 0
                             ? adDouble
                             : adVarWChar);
     }
@@ -246,8 +246,8 @@ bool TCRMButtonEdit::UpdateData(TADOQuery *DataSet)
     for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
         TStringList row;
         for (int c = 0; c < DataSet->FieldCount(); ++c)
-            row.Add(DataSet->Fields(c)->FieldName() + QLatin1Char('=')
-                    + ADOFieldValueToText(*DataSet->Fields(c)));
+            row.Add(DataSet->Fields(c)->FieldName() + QLatin1Char('=') +
+                    ADOFieldValueToText(*DataSet->Fields(c)));
         m_all.push_back(std::move(row));
     }
     DataSet->EnableControls();

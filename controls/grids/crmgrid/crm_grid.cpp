@@ -288,8 +288,8 @@ QString TCrmGrid::GetErrorHint(int AMaxTimes) const
         for (int c = 0; c < ColCount(); ++c) {
             if (GetParas(QStringLiteral("Error_%1").arg(c), r) != QLatin1String("1"))
                 continue;
-            result += QStringLiteral("第【%1】行").arg(r)
-                      + GetParas(QStringLiteral("Hint_%1").arg(c), r) + QStringLiteral("\r\n");
+            result += QStringLiteral("第【%1】行").arg(r) +
+                      GetParas(QStringLiteral("Hint_%1").arg(c), r) + QStringLiteral("\r\n");
             if (++lines > AMaxTimes)
                 return result;
         }
@@ -357,9 +357,9 @@ void TCrmGrid::mouseReleaseEvent(QMouseEvent *e)
         }
     }
     const QString sortBefore = QelSortData().Text();
-    const bool checkCell = e->button() == Qt::LeftButton && cell.Y > 0
-                           && cell.Y < GetUseRowCount() && cell.X >= GetSysColCount()
-                           && GetCellDrawStyle(cell.X, cell.Y) == cdsCheckBox;
+    const bool checkCell = e->button() == Qt::LeftButton && cell.Y > 0 &&
+                           cell.Y < GetUseRowCount() && cell.X >= GetSysColCount() &&
+                           GetCellDrawStyle(cell.X, cell.Y) == cdsCheckBox;
     // A toggled check-box cell of a data row reports itself once more: owners count on
     // both calls.
     const TOnButtonClick user = OnQelButtonClick;
@@ -391,9 +391,9 @@ void TCrmGrid::mouseMoveEvent(QMouseEvent *e)
     // An overflowing cell proposes its full text when its error mark gives none.
     TOnCellHint user = OnQelCellHint;
     OnQelCellHint = [this, &user](QObject *sender, int c, int r, QString &hint, QPoint &at) {
-        if (hint.isEmpty() && FAutoHintOverload
-            && (GetCellPara(c, r, QStringLiteral("WidthOverload")) == QLatin1String("1")
-                || GetCellPara(c, r, QStringLiteral("HeightOverload")) == QLatin1String("1")))
+        if (hint.isEmpty() && FAutoHintOverload &&
+            (GetCellPara(c, r, QStringLiteral("WidthOverload")) == QLatin1String("1") ||
+             GetCellPara(c, r, QStringLiteral("HeightOverload")) == QLatin1String("1")))
             hint = GetCellData(c, r);
         if (user)
             user(sender, c, r, hint, at);

@@ -165,6 +165,7 @@ private:
     using TkivInputGrid::DataSet;
     using TkivInputGrid::InitDataSetDict;
     using TkivInputGrid::LoadDict;
+    using TkivInputGrid::OnQelJumpCell;
     using TkivInputGrid::OpenData;
     using TkivInputGrid::OpenDict;
     using TkivInputGrid::QelAutoTigerRowChange;
@@ -173,7 +174,6 @@ private:
     using TkivInputGrid::setQelAutoTigerRowChange;
     using TkivInputGrid::setQelMaxColWidth;
     using TkivInputGrid::setQelUseCellPara;
-    using TkivInputGrid::OnQelJumpCell;
 
     struct TFilterCols;
     TFilterCols readFilters(int ExcludeCol) const;

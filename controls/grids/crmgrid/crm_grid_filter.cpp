@@ -150,8 +150,8 @@ void TCrmGrid::ApplyFilterData()
         if (!ok)
             h = DefaultRowHeight();
         for (int c = 0; c < ColCount(); ++c)
-            if (f.filtered[size_t(c)]
-                && !f.accepted[size_t(c)].count(filterValue(c, r, f.names[size_t(c)], true))) {
+            if (f.filtered[size_t(c)] &&
+                !f.accepted[size_t(c)].count(filterValue(c, r, f.names[size_t(c)], true))) {
                 h = -1;
                 break;
             }
@@ -169,8 +169,8 @@ bool TCrmGrid::isMatchFilterData(int ARow, int ExcludeCol) const
         return true;
     const TFilterCols f = readFilters(ExcludeCol);
     for (int c = GetSysColCount(); c < ColCount(); ++c)
-        if (f.filtered[size_t(c)]
-            && !f.accepted[size_t(c)].count(filterValue(c, ARow, QString(), false)))
+        if (f.filtered[size_t(c)] &&
+            !f.accepted[size_t(c)].count(filterValue(c, ARow, QString(), false)))
             return false;
     return true;
 }
@@ -201,8 +201,8 @@ void TCrmGrid::InitFilterData(TkivTreeView *tv, int ACol)
         // The other columns are judged on the same break-free values ApplyFilterData uses,
         // so every value of a visible row is offered.
         for (int c = 0; c < ColCount() && pass; ++c)
-            if (f.filtered[size_t(c)]
-                && !f.accepted[size_t(c)].count(filterValue(c, r, f.names[size_t(c)], true)))
+            if (f.filtered[size_t(c)] &&
+                !f.accepted[size_t(c)].count(filterValue(c, r, f.names[size_t(c)], true)))
                 pass = false;
         if (!pass)
             continue;
@@ -238,7 +238,8 @@ int TCrmGrid::ClickFilterButton(int X, int Y) const
 void TCrmGrid::drawFilterButton(QPainter &p, int col, const QRect &rect)
 {
     const bool filtered = HasFilterData(col);
-    const QString name = filtered ? QStringLiteral("FilteredButton") : QStringLiteral("FilterButton");
+    const QString name =
+        filtered ? QStringLiteral("FilteredButton") : QStringLiteral("FilterButton");
     const QRect r(rect.right() + 1 - 16, rect.top(), 16, rect.height());
     if (DrawSkinPicture(QelSkinData(), name, p, r, clWhite, 0))
         return;
@@ -263,9 +264,9 @@ TfrmCRmGridDataFilter *TCrmGrid::ShowFilterPopup(int ACol)
     if (TkivSkinData *skin = QelSkinData()) {
         QPalette pal = form->palette();
         pal.setColor(QPalette::Window, ToQColor(ColorToRGB(skin->MainColor())));
-        for (QWidget *w : {static_cast<QWidget *>(form), static_cast<QWidget *>(form->kivPanel1),
-                           static_cast<QWidget *>(form->kivPanel2),
-                           static_cast<QWidget *>(form->kivPanel3)}) {
+        for (QWidget *w :
+             {static_cast<QWidget *>(form), static_cast<QWidget *>(form->kivPanel1),
+              static_cast<QWidget *>(form->kivPanel2), static_cast<QWidget *>(form->kivPanel3)}) {
             w->setAutoFillBackground(true);
             w->setPalette(pal);
         }

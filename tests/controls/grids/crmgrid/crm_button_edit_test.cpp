@@ -7,7 +7,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct Lookup : ::testing::Test {
     TCRMButtonEdit e;
@@ -107,9 +108,9 @@ TEST_F(Lookup, SingleClickTakesTheRowOnlyWithClickSelect)
         e.QelInputPara()->FieldValue.clear();
         e.setQelDropVisible(true);
         QApplication::processEvents();
-        const QPoint at(grid->ColWidths(0) / 2, grid->RowHeights(0) + grid->RowHeights(1)
-                                                    + grid->RowHeights(2) / 2
-                                                    + 2 * grid->GridLineWidth());
+        const QPoint at(grid->ColWidths(0) / 2, grid->RowHeights(0) + grid->RowHeights(1) +
+                                                    grid->RowHeights(2) / 2 +
+                                                    2 * grid->GridLineWidth());
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
         EXPECT_EQ(e.QelInputPara()->FieldValue, clickSelect ? "2" : "") << clickSelect;
     }

@@ -11,7 +11,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TStringList crmDict()
 {
@@ -80,9 +81,9 @@ TEST_F(Crm, EmptyCursorLeavesOneEmptyRowAndReportsTheRow)
 TEST_F(Crm, DictionaryFromCursorsAndFields)
 {
     // Three dictionary records with their attribute fields: exactly three columns.
-    TQelRowsDB dict({"f_Name", "f_DisplayName", "f_UseState", "f_ShowOrder", "f_ShowLen"},
-                    {{"X", "x", "1", "1", "800"}, {"Y", "y", "1", "2", "60"},
-                     {"Z", "z", "1", "3", "60"}});
+    TQelRowsDB dict(
+        {"f_Name", "f_DisplayName", "f_UseState", "f_ShowOrder", "f_ShowLen"},
+        {{"X", "x", "1", "1", "800"}, {"Y", "y", "1", "2", "60"}, {"Z", "z", "1", "3", "60"}});
     EXPECT_FALSE(g.UpdateDict(&dict));
     EXPECT_EQ(g.GetDictCount(), 3);
     EXPECT_EQ(g.GetUseColCount() - g.GetSysColCount(), 3);
