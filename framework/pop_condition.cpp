@@ -2,7 +2,7 @@
 
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/line_edits.h"
-#include "controls/grids/inputgrid/input_grid.h"
+#include "controls/grids/crmgrid/crm_grid.h"
 #include "controls/grids/trees/tree_view.h"
 #include "core/text/field_text.h"
 #include "framework/control_ex.h"
@@ -84,7 +84,7 @@ TfQelPopCondition::TfQelPopCondition(TQelCondition *owner)
     top->addWidget(btnExit);
     layout->addWidget(pnlTop);
 
-    SG = new TkivInputGrid(this);
+    SG = new TCrmGrid(this);
     SG->setObjectName(QStringLiteral("SG"));
     TV = new TkivTreeView(this);
     TV->setObjectName(QStringLiteral("TV"));
@@ -316,13 +316,7 @@ void TfQelPopCondition::FillData()
 
 void TfQelPopCondition::fillGrid(TQelDB &db)
 {
-    TkivInputGrid::UpdateScope scope(SG);
-    const int n = int(db.RecordCount());
-    SG->ClearGrid(n + 1);
-    for (int r = 0; r < n; ++r) {
-        for (int f = 0; f < db.FieldCount(); ++f)
-            SG->SetValue(db.getFieldName(f), db.GetValue(quint16(f), r), r + 1);
-    }
+    SG->UpdateData(&db);
 }
 
 void TfQelPopCondition::fillTree(TQelDB &db)

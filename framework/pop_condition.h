@@ -21,7 +21,7 @@
 class QPushButton;
 class TADOQuery;
 class TkivButtonedEdit;
-class TkivInputGrid;
+class TCrmGrid;
 class TkivLabeledEdit;
 class TkivTreeView;
 class TTreeNode;
@@ -81,7 +81,7 @@ public:
     TkivLabeledEdit *btnsearch = nullptr;
     QPushButton *btnExit = nullptr;
     TkivTreeView *TV = nullptr;
-    TkivInputGrid *SG = nullptr;
+    TCrmGrid *SG = nullptr;
     QWidget *pnlTop = nullptr;
 
 protected:

@@ -843,14 +843,31 @@ bool TWorkbook::SaveAs(const QString &fileName, QString *error) const
                     if (m.Bottom > m.Top || m.Right > m.Left)
                         worksheet_merge_range(ws, m.Top - 1, m.Left - 1, m.Bottom - 1, m.Right - 1,
                                               "", nullptr);
+                lxw_format *fmt = nullptr;
+                QByteArray fontName;
+                if (const TSheetStyle *st = sheet->CellStyle()) {
+                    fmt = workbook_add_format(wb);
+                    fontName = st->FontName.toUtf8();
+                    if (!fontName.isEmpty())
+                        format_set_font_name(fmt, fontName.constData());
+                    if (st->FontSize > 0)
+                        format_set_font_size(fmt, st->FontSize);
+                    if (st->Bold)
+                        format_set_bold(fmt);
+                    if (st->Italic)
+                        format_set_italic(fmt);
+                    if (st->Underline)
+                        format_set_underline(fmt, LXW_UNDERLINE_SINGLE);
+                    format_set_font_color(fmt, lxw_color_t(st->FontColor & 0xFFFFFF));
+                }
                 for (const auto &[key, v] : sheet->Cells()) {
                     const lxw_row_t r = key.first - 1;
                     const lxw_col_t c = key.second - 1;
                     if (v.typeId() == QMetaType::Double)
-                        worksheet_write_number(ws, r, c, v.toDouble(), nullptr);
+                        worksheet_write_number(ws, r, c, v.toDouble(), fmt);
                     else
                         worksheet_write_string(
-                            ws, r, c, v.toString().left(32767).toUtf8().constData(), nullptr);
+                            ws, r, c, v.toString().left(32767).toUtf8().constData(), fmt);
                 }
                 for (const TSheetPicture &p : sheet->Pictures()) {
                     QImage img;

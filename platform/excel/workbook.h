@@ -31,6 +31,15 @@ struct TSheetPicture {
     int Width = 0, Height = 0;
 };
 
+// A named cell style: the font every cell of a sheet is written in when the sheet has one.
+struct TSheetStyle {
+    QString Name;
+    QString FontName;
+    double FontSize = 11; // points
+    bool Bold = false, Italic = false, Underline = false;
+    unsigned FontColor = 0; // 0xRRGGBB
+};
+
 class TWorksheet
 {
 public:
@@ -62,6 +71,10 @@ public:
     void AddPicture(const TSheetPicture &p) { m_pictures.push_back(p); }
     const std::vector<TSheetPicture> &Pictures() const { return m_pictures; }
 
+    // The style all cells are written in (saving only; reading does not restore it).
+    const TSheetStyle *CellStyle() const { return m_style.get(); }
+    void SetCellStyle(const TSheetStyle &s) { m_style = std::make_shared<TSheetStyle>(s); }
+
     // Deletes every cell with its sizes, merges and pictures.
     void ClearCells();
     // A new empty row before row; what was at row and below moves down one.
@@ -83,6 +96,7 @@ private:
     std::map<int, double> m_colWidths;
     std::vector<TSheetMerge> m_merges;
     std::vector<TSheetPicture> m_pictures;
+    std::shared_ptr<TSheetStyle> m_style;
 };
 
 class TWorkbook

@@ -2,7 +2,7 @@
 #include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/edits/date_edits.h"
 #include "controls/grids/edits/line_edits.h"
-#include "controls/grids/inputgrid/input_grid.h"
+#include "controls/grids/crmgrid/crm_grid.h"
 #include "controls/grids/trees/tree_view.h"
 #include "core/text/text_utils.h"
 #include "framework/condition.h"

@@ -4,6 +4,7 @@
 #include "core/text/field_text.h"
 #include "core/text/hash_object.h"
 #include "platform/ado/ado_query.h"
+#include "platform/ado/ado_types.h"
 #include "platform/vcl/sysutils.h"
 
 #include <QHash>
@@ -257,4 +258,46 @@ bool DataSetToInputPara(TInputPara &para, TADOQuery *dataSet, QString *missing)
     src.is = [&](const char *name, int value) { return src.number(name, 0) == value; };
     fillBinding(para, src);
     return true;
+}
+
+std::vector<std::pair<QString, QString>> FieldDictAttributes(const IQelField &field, int AIndex)
+{
+    const QString n = field.FieldName();
+    const QString order = QString::number(AIndex * 10);
+    const int size = field.DefinedSize();
+    QString type = QStringLiteral("varchar");
+    QString align = QStringLiteral("0");
+    switch (field.DataType()) {
+    case adSmallInt:
+    case adInteger:
+    case adUnsignedSmallInt:
+    case adBigInt:
+    case adUnsignedInt:
+        type = QStringLiteral("count");
+        align = QStringLiteral("1");
+        break;
+    case adDouble:
+    case adCurrency:
+    case adSingle:
+        type = QStringLiteral("float");
+        align = QStringLiteral("1");
+        break;
+    case adDate:
+    case adDBDate:
+    case adDBTime:
+    case adDBTimeStamp:
+        type = QStringLiteral("datetime");
+        break;
+    default:
+        break;
+    }
+    return {{QStringLiteral("f_Name"), n},
+            {QStringLiteral("f_DisplayName"), n},
+            {QStringLiteral("f_Order"), order},
+            {QStringLiteral("f_ShowOrder"), order},
+            {QStringLiteral("f_UseState"), QStringLiteral("1")},
+            {QStringLiteral("f_Length"), QString::number(size)},
+            {QStringLiteral("f_ShowLen"), QString::number(size * 8)},
+            {QStringLiteral("f_DataType"), type},
+            {QStringLiteral("f_Align"), align}};
 }

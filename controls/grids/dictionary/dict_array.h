@@ -8,7 +8,10 @@
 #include "platform/vcl/string_list.h"
 
 #include <QString>
+#include <utility>
 #include <vector>
+
+class IQelField;
 
 class TADOQuery;
 class TQelCacheParam;
@@ -39,6 +42,11 @@ int SetDictArrAttribute(TDictArr &arr, const QString &f_Name, const QString &f_F
 void SortDictArrByShowOrder(TDictArr &arr);
 // "f_Name" of every row whose "f_UseState" is above 0, in row order.
 QStringList DictArrShownFields(const TDictArr &arr);
+// The dictionary attributes of a column described by a field at position AIndex, f_Name
+// first: name, label, order AIndex x 10, in use, length, show length (size x 8), data type
+// and alignment by the field's type.
+std::vector<std::pair<QString, QString>> FieldDictAttributes(const IQelField &field, int AIndex);
+
 // Frees every list, header included.
 void FreeDictArrRows(TDictArr &arr);
 // Appends the rows of an open query (or of the cache slice cacheParam names when its cache

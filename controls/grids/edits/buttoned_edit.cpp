@@ -956,6 +956,7 @@ QString TkivButtonedEdit::FloatText(const QString &value) const
 
 void TkivButtonedEdit::FillDropDownGrid(const QString &SearchText)
 {
+    PrepareRows();
     TkivGridView *g = m_grid;
     g->setFont(font());
     // The title row and the first data row are cleared here. The rows past them are

@@ -256,8 +256,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void hideEvent(QHideEvent *e) override;
 
+    // The row source: runs before every fill of the drop-down, so an edit whose rows are
+    // supplied in memory can publish them (and its columns) to the shared list machinery.
+    virtual void PrepareRows() {}
+
 private:
     friend class TkivGridView;
+    friend class TCRMButtonEdit;
     void RebuildDictFromCache();
     void RebuildDictFromQuery();
     void SyncCacheParam(TQelCacheParam &p) const;

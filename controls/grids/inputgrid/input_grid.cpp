@@ -42,6 +42,11 @@ QString TkivInputGrid::NoDictMessage()
 }
 
 TkivInputGrid::TkivInputGrid(QWidget *parent)
+    : TkivInputGrid(parent, [](QWidget *p) { return new TkivButtonedEdit(p); })
+{
+}
+
+TkivInputGrid::TkivInputGrid(QWidget *parent, const TLookupFactory &makeLookup)
     : TStringGrid(parent), FScrollingTime(Now()),
       FDataSet(std::make_unique<TADOQuery>()), FDataDict(std::make_unique<TADOQuery>()),
       FDictCacheParam(std::make_unique<TQelCacheParam>())
@@ -49,6 +54,7 @@ TkivInputGrid::TkivInputGrid(QWidget *parent)
     FFixedColColor = Color();
     setGridLineColor(FGridLineColor);
     FDataDict->setTag(65535);
+    FQelButtonedEdit = makeLookup(viewport());
     CreateEditors();
     connectScrollBars();
     FBalloonHint = std::make_unique<TkivHintPopup>();
@@ -67,6 +73,17 @@ TkivInputGrid::~TkivInputGrid()
     }
     // The sum bar lives on the grid's parent; it goes with the grid.
     delete FSumPanel;
+}
+
+bool TkivInputGrid::ExportsCheckedOnly() const
+{
+    return QelCheckBoxed() &&
+           GetParas(QStringLiteral("SaveCheckedToExcel"), 0) == QLatin1String("1");
+}
+
+void TkivInputGrid::ResetLookupRows()
+{
+    FQelButtonedEdit->DataSet()->Close();
 }
 
 void TkivInputGrid::CreateEditors()
@@ -90,7 +107,6 @@ void TkivInputGrid::CreateEditors()
     // Editors lie over a cell, so they are children of the cell area.
     FQelDateTimeEdit = new TkivDateTimeEdit(viewport());
     FQelMemo = new TkivMemo(viewport());
-    FQelButtonedEdit = new TkivButtonedEdit(viewport());
     WireEditors();
 }
 

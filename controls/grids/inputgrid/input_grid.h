@@ -902,4 +902,39 @@ private:
     std::vector<std::shared_ptr<TLazySource>> FLazySources;
     qint64 FLazyNextTag = 1;
     // ---- end of compact row storage ----
+
+    // ---- data-grid hooks: what a grid fed by its caller changes in the shared behaviour ----
+public:
+    // Makes the in-cell lookup editor; called once by the constructor.
+    using TLookupFactory = std::function<TkivButtonedEdit *(QWidget *parent)>;
+
+protected:
+    TkivInputGrid(QWidget *parent, const TLookupFactory &makeLookup);
+    // Re-initialising a row object clears its parameters unless this answers true.
+    virtual bool KeepRowParas(int) const { return false; }
+    // Whether a data row counts in sums and checked-value lists.
+    virtual bool RowCounted(int) const { return true; }
+    // Runs at the end of SortData.
+    virtual void SortFinished() {}
+    // Placing the lookup editor on a cell: the rows of the previous cell are dropped.
+    virtual void ResetLookupRows();
+    // Where a text cell's text goes inside the cell rectangle.
+    virtual QRect TextRect(const QRect &cell) const { return cell.adjusted(4, 0, -4, 0); }
+    // The height an automatically grown row takes for a wrapped text of textHeight.
+    virtual int WrappedRowHeight(int textHeight, int current) const
+    {
+        return current < textHeight ? textHeight : current;
+    }
+    // Wrapped text taller than its rectangle starts at the rectangle's top.
+    virtual bool ClampWrappedTop() const { return false; }
+    // Workbook export: whether a numbered sheet takes the checked rows only, whether the
+    // saved file is shown in the file manager, and a last formatting pass over the sheet.
+    virtual bool ExportsCheckedOnly() const;
+    virtual bool ShowsExportedFile() const { return true; }
+    virtual void FormatSheet(TWorksheet &) {}
+    // Whether the cell under the mouse is filled with the hot colour (QelDrawHotCell on).
+    virtual bool HotCellTinted() const { return true; }
+    // The colour picture cells treat as transparent.
+    virtual TColor PictureTransparentColor() const { return clWhite; }
+    // ---- end of data-grid hooks ----
 };

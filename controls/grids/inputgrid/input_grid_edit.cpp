@@ -244,7 +244,7 @@ void TkivInputGrid::PlaceEditor(int ACol, int ARow, const QRect &r)
         GetColInputPara(*para, dictRow);
         editStyle(*para);
         // Rows of another column's lookup must not answer this one.
-        FQelButtonedEdit->DataSet()->Close();
+        ResetLookupRows();
         FQelButtonedEdit->InitValue(GetValue(para->FieldName, QString(), ARow), data);
         ShowEditorAt(FQelButtonedEdit, r);
         FQelButtonedEdit->SetError(error, hint);

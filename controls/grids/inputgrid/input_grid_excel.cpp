@@ -171,8 +171,7 @@ QString TkivInputGrid::exportToWorkbook(const QString &xlsName, TExcelTarget tar
         index = std::clamp(SheetIndex, 1, 255);
         while (wb.Count() < index)
             wb.AddSheet(wb.Count());
-        checkedOnly = QelCheckBoxed() &&
-                      GetParas(QStringLiteral("SaveCheckedToExcel"), 0) == QLatin1String("1");
+        checkedOnly = ExportsCheckedOnly();
     }
 
     TWorksheet *ws = wb.Sheet(index);
@@ -183,9 +182,9 @@ QString TkivInputGrid::exportToWorkbook(const QString &xlsName, TExcelTarget tar
         if (!wb.SaveAs(name, &why))
             return fail(QStringLiteral("保存文件失败：") + name + QLatin1Char('\n') + why);
     }
-    if (showFileHook())
+    if (ShowsExportedFile() && showFileHook())
         showFileHook()(name);
-    else
+    else if (ShowsExportedFile())
         ShowFileInExplorer(name);
     return name;
 }
@@ -264,6 +263,7 @@ void TkivInputGrid::writeSheet(TWorksheet &ws, bool checkedOnly)
         ws.InsertRow(1);
         ws.SetText(1, 1, QLatin1Char('\'') + FExcelHeadRow[i]);
     }
+    FormatSheet(ws);
     if (OnQelExportExcel)
         OnQelExportExcel(this, &ws, R, C);
 }

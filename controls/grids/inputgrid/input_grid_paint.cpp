@@ -305,7 +305,8 @@ void TkivInputGrid::PaintCell(QPainter &canvas, int ACol, int ARow, const QRect 
     QString errorHint;
     const bool error = isErrorCell(cp.col, cp.row, errorHint);
     QRect r = cp.rect.adjusted(-lw, -lw, lw, lw);
-    const bool hot = FDrawHotCell && ((AState & gdHotTrack) || FLastHotCell == QPoint(ACol, ARow));
+    const bool hot = FDrawHotCell && HotCellTinted() &&
+                     ((AState & gdHotTrack) || FLastHotCell == QPoint(ACol, ARow));
 
     if (cp.fixed) {
         QRect g = r;
@@ -448,18 +449,24 @@ void TkivInputGrid::paintTextStyle(CellPaint &cp)
     if (OnQelCellTextFormat)
         OnQelCellTextFormat(this, cp.col, cp.row, format);
 
-    QRect tr = cp.rect.adjusted(4, 0, -4, 0);
+    QRect tr = TextRect(cp.rect);
+    const int textTop = tr.top();
     if (format & DT_WORDBREAK) {
         const int height =
             fm.boundingRect(QRect(0, 0, std::max(tr.width(), 1), 0), Qt::TextWordWrap, cp.text)
                 .height();
-        if (FAutoRowHeight && RowHeights(cp.aRow) >= 0 && RowHeights(cp.aRow) < height)
-            setRowHeights(cp.aRow, height);
+        if (FAutoRowHeight && RowHeights(cp.aRow) >= 0) {
+            const int want = WrappedRowHeight(height, RowHeights(cp.aRow));
+            if (want != RowHeights(cp.aRow))
+                setRowHeights(cp.aRow, want);
+        }
         if (format & DT_BOTTOM)
             tr.setTop(tr.bottom() + 1 - height);
         else if (format & DT_VCENTER)
             tr.setTop(tr.top() + (tr.height() - height) / 2);
         format &= ~(DT_BOTTOM | DT_VCENTER);
+        if (ClampWrappedTop() && tr.top() < textTop)
+            tr.setTop(textTop);
     }
     DrawFormattedText(canvas, tr, cp.text, format);
 
@@ -505,13 +512,14 @@ void TkivInputGrid::paintImageStyle(CellPaint &cp)
     if (!name.isEmpty() && file.exists() && file.isFile()) {
         applyImageRowHeight(cp.col, cp.row, cp.block);
         if (!cp.rect.isEmpty()) {
-            DrawPictureFile(name, cp.canvas, cp.rect, 0, clWhite);
+            DrawPictureFile(name, cp.canvas, cp.rect, 0, PictureTransparentColor());
             if (OnQelShowedImage)
                 OnQelShowedImage(this, cp.col, cp.row, &cp.canvas, cp.rect);
         }
         return;
     }
-    if (!name.isEmpty() && DrawSkinPicture(FSkinData, name, cp.canvas, cp.rect, clWhite, 2) &&
+    if (!name.isEmpty() &&
+        DrawSkinPicture(FSkinData, name, cp.canvas, cp.rect, PictureTransparentColor(), 2) &&
         OnQelShowedImage)
         OnQelShowedImage(this, cp.col, cp.row, &cp.canvas, cp.rect);
 }

@@ -399,6 +399,7 @@ bool TkivInputGrid::SortData()
     SortRows(cols, asc);
     if (OnQelSorted)
         OnQelSorted(this, -1, -1, byNumber);
+    SortFinished();
     return true;
 }
 
@@ -498,7 +499,7 @@ void TkivInputGrid::InsertRow(int ARow)
     setRowCount(RowCount() + 1);
     TQelRowObject *obj = nullptr;
     if (CheckObject(RowCount() - 1, obj))
-        obj->InitData(true);
+        obj->InitData(!KeepRowParas(RowCount() - 1));
     if (ARow >= FixedRows() && ARow < RowCount() - 1)
         RowMoved(RowCount() - 1, ARow);
     else if (FSumVisible)
@@ -704,7 +705,7 @@ QString TkivInputGrid::GetCheckedValue(const QString &fName) const
 {
     QString result;
     for (int r = 1; r < GetUseRowCount(); ++r)
-        if (GetChecked(r))
+        if (GetChecked(r) && RowCounted(r))
             AppendWithDelimiter(result, GetValue(fName, QString(), r), QStringLiteral(","));
     return result;
 }

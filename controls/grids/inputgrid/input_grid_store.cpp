@@ -100,7 +100,7 @@ void TkivInputGrid::resetRowStore(int ARow)
 {
     setRowTag(ARow, 0);
     if (TQelRowObject *obj = RowObject(ARow))
-        obj->InitData(true);
+        obj->InitData(!KeepRowParas(ARow));
 }
 
 QString TkivInputGrid::RowValue(int ARow, const QString &f_Name) const

@@ -192,8 +192,8 @@ bool TkivInputGrid::SumValue(const QString &f_Name, TInputType)
     for (int r = 1; r < GetUseRowCount(); ++r) {
         int c = col, top = r;
         CheckMergeCell(c, top);
-        if (c != col || top != r)
-            continue; // a merged block counts once
+        if (c != col || top != r || !RowCounted(r))
+            continue; // a merged block counts once; uncounted rows not at all
         total += textToFloat(RowValue(r, f_Name));
     }
     // The handler's total is the one written.
@@ -734,7 +734,7 @@ void TkivInputGrid::LoadRows(bool ClearData)
         for (int r = 0; r < RowCount(); ++r) {
             setRowHeights(r, DefaultRowHeight());
             if (TQelRowObject *obj = RowObject(r))
-                obj->InitData(true);
+                obj->InitData(!KeepRowParas(r));
         }
         FLazySources.clear(); // every row let go of its record above
         ChangeDictCol(true, false);

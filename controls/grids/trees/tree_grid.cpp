@@ -341,47 +341,8 @@ int TkivTreeGrid::SetDict(int AIndex, const TField *Value)
     if (!Value)
         return 0;
     const QString n = Value->FieldName();
-    const QString order = QString::number(AIndex * 10);
-    const int size = Value->DefinedSize();
-    QString type = QStringLiteral("varchar");
-    QString align = QStringLiteral("0");
-    switch (Value->DataType()) {
-    case adSmallInt:
-    case adInteger:
-    case adUnsignedSmallInt:
-    case adBigInt:
-    case adUnsignedInt:
-        type = QStringLiteral("count");
-        align = QStringLiteral("1");
-        break;
-    case adDouble:
-    case adCurrency:
-    case adSingle:
-        type = QStringLiteral("float");
-        align = QStringLiteral("1");
-        break;
-    case adDate:
-    case adDBDate:
-    case adDBTime:
-    case adDBTimeStamp:
-        type = QStringLiteral("datetime");
-        break;
-    default:
-        break;
-    }
-    const std::pair<const char *, QString> attributes[] = {
-        {"f_Name", n},
-        {"f_DisplayName", n},
-        {"f_Order", order},
-        {"f_ShowOrder", order},
-        {"f_UseState", QStringLiteral("1")},
-        {"f_Length", QString::number(size)},
-        {"f_ShowLen", QString::number(size * 8)},
-        {"f_DataType", type},
-        {"f_Align", align},
-    };
-    for (const auto &[field, value] : attributes)
-        SetDict(n, QLatin1String(field), value, false);
+    for (const auto &[field, value] : FieldDictAttributes(*Value, AIndex))
+        SetDict(n, field, value, false);
     return 0;
 }
 

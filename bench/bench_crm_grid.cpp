@@ -1,0 +1,156 @@
+// The data grid loading 100,000 rows x 10 columns from a record cursor plus the first
+// paint, then filtering one column to 5 of its 20 values, against a QTableView over a
+// QSortFilterProxyModel on the same rows. Goal: each step within 2x of the view.
+#include "bench/bench_widgets.h"
+#include "controls/grids/crmgrid/crm_grid.h"
+#include "core/data/qel_db.h"
+#include "platform/ado/recordset.h"
+#include "platform/ado/recordset_model.h"
+
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+
+namespace
+{
+
+constexpr int kRows = 100000;
+constexpr int kCols = 10;
+
+QString cellText(int r, int c)
+{
+    if (c == 3)
+        return QStringLiteral("科室%1").arg(r % 20);
+    if (c % 3 == 1)
+        return QStringLiteral("病人%1-%2").arg(r).arg(c);
+    return QString::number(r * 10 + c);
+}
+
+// The rows as a report screen's cursor hands them over.
+class BenchCursor : public TQelDB
+{
+public:
+    quint32 GetRecordCount() const override { return kRows; }
+    quint16 GetFieldCount() const override { return kCols; }
+    bool move(quint32 recNo) override { return recNo < quint32(kRows); }
+    QString GetValue(quint16 col, qint64 recNo) const override
+    {
+        return cellText(int(recNo < 0 ? FRecNo : recNo), col);
+    }
+    QString getFieldName(int col) const override { return QStringLiteral("F%1").arg(col); }
+    int getFieldIndex(const QString &name) const override
+    {
+        return name.startsWith('F') ? name.mid(1).toInt() : -1;
+    }
+};
+
+TRecordsetPtr makeRows()
+{
+    std::vector<TFieldDef> defs;
+    for (int c = 0; c < kCols; ++c)
+        defs.push_back(MakeFieldDef(QStringLiteral("F%1").arg(c), adVarWChar, 20));
+    auto rs = std::make_shared<TRecordset>(defs);
+    rs->ReserveRows(kRows);
+    for (int r = 0; r < kRows; ++r) {
+        const int row = rs->AddRawRow();
+        for (int c = 0; c < kCols; ++c)
+            rs->SetRawText(row, c, cellText(r, c));
+    }
+    rs->RawRowsChanged();
+    return rs;
+}
+
+TStringList dictionary()
+{
+    TStringList lines;
+    lines.Add(QStringLiteral("f_Name|f_DisplayName|f_UseState|f_ShowLen|f_DataType"));
+    for (int c = 0; c < kCols; ++c)
+        lines.Add(QStringLiteral("F%1|列%1|1|80|varchar").arg(c));
+    return lines;
+}
+
+const QStringList kAccepted = {"科室1", "科室3", "科室5", "科室7", "科室9"};
+
+struct Figures {
+    double load = 0, filter = 0;
+};
+
+Figures runGrid()
+{
+    Figures f;
+    TCrmGrid grid;
+    grid.resize(800, 600);
+    grid.InitDict(dictionary());
+    grid.setQelDataFilter(true);
+    BenchCursor cursor;
+    f.load = qelbench::msOf([&] {
+        grid.UpdateData(&cursor);
+        benchmark::DoNotOptimize(grid.grab());
+    });
+    TStringList accepted;
+    for (const QString &v : kAccepted)
+        accepted.Add(v);
+    grid.SetFilterData(grid.GetFieldCol(QStringLiteral("F3")), &accepted);
+    f.filter = qelbench::msOf([&] {
+        grid.ApplyFilterData();
+        benchmark::DoNotOptimize(grid.grab());
+    });
+    int shown = 0;
+    for (int r = 1; r < grid.GetUseRowCount(); ++r)
+        shown += grid.RowHeights(r) > 0;
+    if (shown != kRows / 4)
+        qFatal("grid shows %d rows", shown);
+    return f;
+}
+
+Figures runView(const TRecordsetPtr &rows)
+{
+    Figures f;
+    TRecordsetModel model;
+    QSortFilterProxyModel proxy;
+    QTableView view;
+    view.resize(800, 600);
+    f.load = qelbench::msOf([&] {
+        model.setRecordset(rows);
+        proxy.setSourceModel(&model);
+        view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view.setModel(&proxy);
+        benchmark::DoNotOptimize(view.grab());
+    });
+    f.filter = qelbench::msOf([&] {
+        proxy.setFilterKeyColumn(3);
+        proxy.setFilterRegularExpression(
+            QRegularExpression(QStringLiteral("^(%1)$").arg(kAccepted.join('|')),
+                               QRegularExpression::CaseInsensitiveOption));
+        benchmark::DoNotOptimize(view.grab());
+    });
+    if (proxy.rowCount() != kRows / 4)
+        qFatal("view shows %d rows", proxy.rowCount());
+    return f;
+}
+
+void BM_CrmGridVersusFilterProxy(benchmark::State &state)
+{
+    const TRecordsetPtr rows = makeRows();
+    Figures g, v;
+    for (auto _ : state) {
+        g = runGrid();
+        v = runView(rows);
+    }
+    state.counters["grid_load_paint_ms"] = g.load;
+    state.counters["grid_filter_ms"] = g.filter;
+    state.counters["view_load_paint_ms"] = v.load;
+    state.counters["view_filter_ms"] = v.filter;
+    state.counters["load_ratio"] = g.load / v.load;       // goal: <= 2
+    state.counters["filter_ratio"] = g.filter / v.filter; // goal: <= 2
+}
+
+BENCHMARK(BM_CrmGridVersusFilterProxy)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return qelbench::runWidgetBenchmarks(argc, argv);
+}

@@ -1,0 +1,359 @@
+// The data grid fed by its caller: loading, hidden rows, keys, filters and the popup.
+#include "controls/grids/crmgrid/crm_grid.h"
+#include "controls/grids/crmgrid/crm_grid_filter.h"
+#include "controls/grids/trees/tree_view.h"
+#include "framework/pop_condition.h"
+#include "platform/excel/workbook.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+TStringList crmDict()
+{
+    TStringList lines;
+    lines.Add("f_Name|f_DisplayName|f_UseState|f_ShowOrder|f_ShowLen|f_DataType|f_SQL|f_Align");
+    lines.Add("A|甲|1|1|80|varchar||0");
+    lines.Add("B|乙|1|2|80|varchar||0");
+    lines.Add("N|数|1|3|60|count||1");
+    return lines;
+}
+
+struct Crm : ::testing::Test {
+    TCrmGrid g;
+    void SetUp() override
+    {
+        g.resize(400, 300);
+        g.InitDict(crmDict());
+    }
+    // Rows "A|B|N" loaded from a cursor.
+    void load(const QStringList &rows)
+    {
+        std::vector<QStringList> r;
+        for (const QString &s : rows)
+            r.push_back(s.split('|'));
+        TQelRowsDB db({"A", "B", "N"}, r);
+        g.UpdateData(&db);
+    }
+    int col(const char *f) { return g.GetFieldCol(f); }
+    QString shown()
+    {
+        QStringList out;
+        for (int r = 1; r < g.GetUseRowCount(); ++r)
+            if (g.RowHeights(r) > 0)
+                out << g.GetValue("A", "", r);
+        return out.join(',');
+    }
+    void filter(const char *f, const QStringList &values)
+    {
+        TStringList l;
+        for (const QString &v : values)
+            l.Add(v);
+        g.SetFilterData(col(f), &l);
+    }
+    QStringList candidates(const char *f)
+    {
+        TkivTreeView tv;
+        g.InitFilterData(&tv, col(f));
+        QStringList out;
+        TTreeNode *all = tv.TopItem(0);
+        for (int i = 0; i < all->Count(); ++i)
+            out << all->Item(i)->Text();
+        return out;
+    }
+};
+
+TEST_F(Crm, EmptyCursorLeavesOneEmptyRowAndReportsTheRow)
+{
+    int changes = 0;
+    g.OnQelRowChange = [&](QObject *, int) { ++changes; };
+    TQelRowsDB empty({"A"}, {});
+    EXPECT_TRUE(g.UpdateData(&empty));
+    EXPECT_EQ(g.GetUseRowCount(), 2);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(Crm, DictionaryFromCursorsAndFields)
+{
+    // Three dictionary records with their attribute fields: exactly three columns.
+    TQelRowsDB dict(
+        {"f_Name", "f_DisplayName", "f_UseState", "f_ShowOrder", "f_ShowLen"},
+        {{"X", "x", "1", "1", "800"}, {"Y", "y", "1", "2", "60"}, {"Z", "z", "1", "3", "60"}});
+    EXPECT_FALSE(g.UpdateDict(&dict));
+    EXPECT_EQ(g.GetDictCount(), 3);
+    EXPECT_EQ(g.GetUseColCount() - g.GetSysColCount(), 3);
+    // A show length of 800 is capped at 400 pixels.
+    EXPECT_EQ(g.ColWidths(g.GetFieldCol("X")), 400);
+
+    TStringList attrs;
+    attrs.Add("keep");
+    EXPECT_EQ(g.GetDict("nothing", attrs), -1);
+    EXPECT_EQ(attrs.Count(), 1);
+    EXPECT_GT(g.GetDict("y", attrs), 0);
+    EXPECT_EQ(attrs.Values("f_ShowLen"), "60");
+
+    TQelRowsDB fields({"P", "Q"}, {});
+    EXPECT_FALSE(g.ReadDict(&fields));
+    EXPECT_EQ(g.GetDict("P", QStringLiteral("f_DataType")), "varchar");
+    EXPECT_EQ(g.GetDict("P", QStringLiteral("f_Length")), "100");
+    EXPECT_EQ(g.GetDict("P", QStringLiteral("f_ShowLen")), "800");
+}
+
+TEST_F(Crm, ErrorHintStopsAfterOneMoreLineThanAsked)
+{
+    load({"a|x|1", "b|y|2", "c|z|3"});
+    for (int r = 1; r <= 3; ++r)
+        g.SetError(true, QStringLiteral("错%1").arg(r), col("A"), r);
+    EXPECT_EQ(g.GetErrorHint(0), "第【1】行错1\r\n");
+    EXPECT_EQ(g.GetErrorHint(2).count("\r\n"), 3);
+    EXPECT_EQ(g.GetErrorHint(9).count("\r\n"), 3);
+}
+
+TEST_F(Crm, HiddenRowsStayOutOfSumsAndCheckedValuesButTitleBoxChecksThem)
+{
+    g.setQelSumVisible(true);
+    g.setQelCheckBoxed(true);
+    load({"a|x|1", "b|y|2", "c|z|4"});
+    g.setRowHeights(2, -1);
+    g.SumValue("N");
+    EXPECT_EQ(g.GetSumText(col("N")), "5");
+    g.SetChecked(true, 0);
+    EXPECT_TRUE(g.GetChecked(2));
+    EXPECT_EQ(g.GetCheckedCount(), 2);
+    EXPECT_EQ(g.GetCheckedValue("A"), "a,c");
+}
+
+TEST_F(Crm, ArrowsAndEnterSkipHiddenRows)
+{
+    load({"1|x|1", "2|x|1", "3|x|1", "4|x|1", "5|x|1", "6|x|1"});
+    for (int r = 3; r <= 5; ++r)
+        g.setRowHeights(r, -1);
+    int dbl = 0;
+    g.OnDblClick = [&](QObject *) { ++dbl; };
+    g.SetVisible(col("A"), 2, true, false);
+    QTest::keyClick(&g, Qt::Key_Down);
+    EXPECT_EQ(g.Row(), 6);
+    QTest::keyClick(&g, Qt::Key_Down); // the last visible row stays
+    EXPECT_EQ(g.Row(), 6);
+    QTest::keyClick(&g, Qt::Key_Up);
+    EXPECT_EQ(g.Row(), 2);
+    QTest::keyClick(&g, Qt::Key_Return);
+    EXPECT_EQ(dbl, 1);
+    EXPECT_FALSE(g.GetVisible(4));
+    EXPECT_EQ(g.NextVisibleRow(2, true), 6);
+}
+
+TEST_F(Crm, TitleRowParametersSurviveReloadsAndLayoutChanges)
+{
+    load({"a|x|1"});
+    const int a = col("A");
+    filter("A", {"a"});
+    load({"b|y|2", "a|z|1"});
+    EXPECT_TRUE(g.HasFilterData(a));
+    g.setQelCheckBoxed(true); // re-lays the columns and empties the rows
+    EXPECT_EQ(g.GetUseRowCount(), 2);
+    EXPECT_TRUE(g.HasFilterData(a));
+}
+
+TEST_F(Crm, FilterEdgeCases)
+{
+    load({"a|x|1", "A|y|2", "|x|3", "b|y|4"});
+    // Case variants are listed once; "[空白]" always comes last.
+    EXPECT_EQ(candidates("A").join(','), "a,b,[空白]");
+    EXPECT_EQ(candidates("N").join(','), "1,2,3,4,[空白]");
+
+    filter("A", {"a", "[空白]"});
+    g.ApplyFilterData();
+    EXPECT_EQ(shown(), "a,A,");
+    // Column B offers only values of rows A lets through; A offers every row's value.
+    filter("B", {"x"});
+    g.ApplyFilterData();
+    EXPECT_EQ(shown(), "a,");
+    EXPECT_EQ(candidates("A").join(','), "a,[空白]");
+    EXPECT_EQ(candidates("N").join(','), "1,3,[空白]");
+
+    filter("A", {});
+    g.ApplyFilterData();
+    EXPECT_EQ(shown(), "");
+    g.setQelDataFilter(true); // a change clears every filter
+    EXPECT_EQ(shown(), "a,A,,b");
+    EXPECT_FALSE(g.HasFilterData(col("A")));
+}
+
+TEST_F(Crm, RowsHiddenAndShownAgainKeepTheirHeight)
+{
+    load({"a|x|1", "b|x|2"});
+    g.setRowHeights(1, 40);
+    filter("A", {"b"});
+    g.ApplyFilterData();
+    EXPECT_EQ(g.RowHeights(1), -1);
+    g.SetFilterData(col("A"), nullptr);
+    g.ApplyFilterData();
+    EXPECT_EQ(g.RowHeights(1), 40);
+    EXPECT_EQ(g.RowHeights(2), g.DefaultRowHeight());
+}
+
+TEST_F(Crm, ValuesWithLineBreaksAcrossTwoFilteredColumns)
+{
+    load({"a\r\nb|x\ny|1", "c|z|2"});
+    filter("A", {"ab"});
+    g.ApplyFilterData();
+    EXPECT_EQ(shown(), "a\r\nb");
+    // The visible row's value of B is offered, as ApplyFilterData sees it.
+    EXPECT_EQ(candidates("B").join(','), "xy,[空白]");
+}
+
+TEST_F(Crm, PopupAppliesOnOkAndCancelsOnDeactivation)
+{
+    QWidget host;
+    host.resize(500, 400);
+    g.setParent(&host);
+    struct Unparent {
+        TCrmGrid &g;
+        ~Unparent() { g.setParent(nullptr); }
+    } unparent{g};
+    g.setQelDataFilter(true);
+    load({"a|x|1", "b|y|2"});
+    host.show();
+    const QRect title = g.GetCellRect(col("A"), 0);
+    const QPoint button(title.right() - 4, title.center().y());
+    EXPECT_EQ(g.ClickFilterButton(button.x(), button.y()), col("A"));
+    EXPECT_EQ(g.ClickFilterButton(title.left() + 2, button.y()), -1);
+    bool titleClicked = false;
+    g.OnQelTitleClick = [&](QObject *, int, bool &) { titleClicked = true; };
+    g.setQelSortTitle(true);
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, button);
+    auto *popup = g.findChild<TfrmCRmGridDataFilter *>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_FALSE(titleClicked);
+    EXPECT_TRUE(g.QelSortData().Text().isEmpty());
+    QPointer<TfrmCRmGridDataFilter> alive(popup);
+
+    // Losing the activation closes without a change.
+    TTreeNode *all = popup->stv->TopItem(0);
+    popup->stv->SetNodeCheckeState(all->Item(0), 1);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(popup, &deactivate);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_FALSE(g.HasFilterData(col("A")));
+
+    popup = g.ShowFilterPopup(col("A"));
+    all = popup->stv->TopItem(0);
+    EXPECT_EQ(popup->stv->GetNodeCheckeState(all), 2);
+    popup->cbe->setText("B");
+    popup->cbeExit(); // the search checks what contains the text
+    EXPECT_EQ(popup->stv->GetNodeCheckeState(all->Item(1)), 2);
+    EXPECT_EQ(popup->stv->GetNodeCheckeState(all->Item(0)), 1);
+    popup->bbOK->click();
+    EXPECT_EQ(shown(), "b");
+
+    // All checked again removes the filter.
+    popup = g.ShowFilterPopup(col("A"));
+    popup->stv->SetNodeCheckeState(popup->stv->TopItem(0), 2);
+    popup->bbOK->click();
+    EXPECT_FALSE(g.HasFilterData(col("A")));
+    EXPECT_EQ(shown(), "a,b");
+}
+
+TEST_F(Crm, SortReappliesFilters)
+{
+    g.setQelDataFilter(true);
+    load({"b|x|1", "a|y|2", "c|x|3"});
+    filter("B", {"x"});
+    g.ApplyFilterData();
+    g.QelSort(col("A"), true, false, true);
+    EXPECT_EQ(shown(), "b,c");
+}
+
+TEST_F(Crm, WrappedRowsGrowUpToTheLimit)
+{
+    g.setQelWrapText(true);
+    g.setQelAutoRowHeight(true);
+    g.setQelMaxRowHeight(60);
+    load({QString(40, QChar(u'字')) + "|x|1", "b|x|2"});
+    g.setColWidths(col("A"), 60);
+    g.setRowHeights(2, 80);
+    g.SetValue("A", QString(40, QChar(u'字')), 2);
+    QImage img(g.size(), QImage::Format_RGB32);
+    g.render(&img);
+    EXPECT_EQ(g.RowHeights(1), 60);
+    EXPECT_EQ(g.RowHeights(2), 60);
+}
+
+TEST_F(Crm, ExportWritesEveryRowInTheGridFontAndOpensNoBrowser)
+{
+    QTemporaryDir dir;
+    g.setQelCheckBoxed(true);
+    load({"a|x|1", "b|y|2"});
+    g.SetParas("SaveCheckedToExcel", "1", 0); // the input grid's checked-only mode
+    QFont f("WenQuanYi Micro Hei");
+    f.setPointSize(12);
+    f.setBold(true);
+    g.setFont(f);
+    int shownFiles = 0;
+    TkivInputGrid::SetShowExportedFile([&](const QString &) { ++shownFiles; });
+    int rows = 0;
+    QString fontName;
+    bool bold = false;
+    g.OnQelExportExcel = [&](QObject *, TWorksheet *ws, int r, int) {
+        rows = r;
+        ASSERT_NE(ws->CellStyle(), nullptr);
+        EXPECT_EQ(ws->CellStyle()->Name, "s1");
+        fontName = ws->CellStyle()->FontName;
+        bold = ws->CellStyle()->Bold;
+    };
+    const QString name = dir.filePath("out.xlsx");
+    EXPECT_EQ(g.SaveToExcellSheet(name, 1, false, nullptr), name);
+    TkivInputGrid::SetShowExportedFile(nullptr);
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(fontName, f.family());
+    EXPECT_TRUE(bold);
+    EXPECT_EQ(shownFiles, 0);
+}
+
+TEST_F(Crm, ImportKeepsTheSheetPositions)
+{
+    QTemporaryDir dir;
+    TWorkbook wb;
+    wb.New();
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 4; ++c)
+            wb.Sheet(1)->SetText(r, c, QString("'%1%2").arg(r).arg(c));
+    const QString name = dir.filePath("in.xlsx");
+    ASSERT_TRUE(wb.SaveAs(name));
+    ASSERT_TRUE(g.LoadFromExcelSheet(name, 1));
+    EXPECT_EQ(g.RowCount(), 4);
+    EXPECT_EQ(g.ColCount(), 5);
+    EXPECT_EQ(g.Cells(1, 1), "11");
+    EXPECT_EQ(g.Cells(4, 3), "34");
+}
+
+TEST_F(Crm, CheckBoxClickReportsTwice)
+{
+    TStringList dict = crmDict();
+    dict.Add("CHK|选择|1|4|40|bit||0");
+    g.InitDict(dict);
+    g.setQelEdit(true);
+    QWidget host;
+    g.setParent(&host);
+    struct Unparent {
+        TCrmGrid &g;
+        ~Unparent() { g.setParent(nullptr); }
+    } unparent{g};
+    host.resize(500, 400);
+    host.show();
+    load({"a|x|1", "b|y|2"});
+    int clicks = 0;
+    g.OnQelButtonClick = [&](QObject *, int, int) { ++clicks; };
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.CellRect(col("CHK"), 1).center());
+    EXPECT_EQ(g.GetValue("CHK", "", 1), "1");
+    EXPECT_EQ(clicks, 2);
+}
+
+} // namespace
