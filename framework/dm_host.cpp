@@ -30,11 +30,6 @@ namespace
 {
 constexpr TColor kDefaultSkinColor = 14478818;
 
-QString programFolder()
-{
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
-}
-
 TqelINI *clientIni()
 {
     TqelParam *param = GetQelParam();

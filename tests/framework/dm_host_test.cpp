@@ -125,6 +125,11 @@ TEST_F(FormServer, WorkstationNumbersAndServerCheck)
     TAppPara other(qeltest::tempDir() + QStringLiteral("/other"), false);
     other.ATCPClient = otherClient.get();
     EXPECT_EQ(para->AClientNo, 255);
+    // The server's greeting comes before any reply on a connection.
+    for (TkivTCPClient *c : {client.get(), otherClient.get()}) {
+        TADOQuery q;
+        ASSERT_TRUE(c->TCPOpenSQL(QStringLiteral("select 1 a"), &q, QString(), false));
+    }
     ASSERT_TRUE(para->TakeClientNo());
     ASSERT_TRUE(other.TakeClientNo());
     EXPECT_NE(para->AClientNo, 255);
@@ -352,6 +357,7 @@ TEST_F(PatientTypes, GroupsAndAgreedPrescriptions)
               QStringList{QStringLiteral("该药品/项目成组中存在非病人性质对应药品/项目，是否开立？")});
 
     EXPECT_TRUE(dm->ChkPatTypeMatchTreaty("602", "1", "B1", isPattype));
+    EXPECT_TRUE(dm->ChkPatTypeMatchTreaty("601", "1,2", "B1", isPattype));
     answer(IDYES);
     EXPECT_TRUE(dm->ChkPatTypeMatchTreaty("602", "", "B1", isPattype));
     EXPECT_FALSE(isPattype);

@@ -6,6 +6,7 @@
 #include "framework/module_api.h"
 #include "platform/vcl/widgets/string_grid.h"
 #include "tests/qeldemo/qel_demo.h"
+#include "tests/support/test_support.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -17,7 +17,7 @@ create table t_bas_PatType_Item (
 create index ix_bas_pattype_item on t_bas_PatType_Item(portType, type, itemid);
 
 -- Members of a charge group (sfid) and of an agreed prescription (xdrdid; detailid is the
--- prescription's line).
+-- prescription's line; "Xdrdids" lists the lines ordered, comma-separated, empty for all).
 create table t_bas_Fee_Group_Item (
   id integer primary key autoincrement,
   sfid bigint not null,
@@ -47,7 +47,7 @@ insert into t_sys_app_detail(id, code, appCode, name, content, orderno) values
   ('PatientType_MatchJudgeList', 'MatchJudgeList', 'PatientType', '成组中不对应病人性质的项目',
    '<sql><value>select g.itemid from t_bas_Fee_Group_Item g where g.sfid = #sfid# and not exists (select 1 from t_bas_PatType_Item p where p.portType = #PortSflag# and p.type = g.type and p.itemid = g.itemid)</value></sql>', 2),
   ('PatientType_MatchJudgeTreaty', 'MatchJudgeTreaty', 'PatientType', '协定处方中不对应病人性质的项目',
-   '<sql><value>select t.itemid from t_bas_Treaty_Item t where t.xdrdid = #Xdrdid# and (#Xdrdids# = '''' or charindex('','' + convert(varchar(20), t.detailid) + '','', '','' + #Xdrdids# + '','') &gt; 0) and not exists (select 1 from t_bas_PatType_Item p where p.portType = #PortSflag# and p.type = t.type and p.itemid = t.itemid)</value></sql>', 3);
+   '<sql><value>select t.itemid from t_bas_Treaty_Item t where t.xdrdid = #Xdrdid# and ('',#Xdrdids#,'' = '',,'' or charindex('','' + convert(varchar(20), t.detailid) + '','', '',#Xdrdids#,'') &gt; 0) and not exists (select 1 from t_bas_PatType_Item p where p.portType = #PortSflag# and p.type = t.type and p.itemid = t.itemid)</value></sql>', 3);
 
 -- Reports (QelStartup): fixed report windows, a general report (kind 1) and the
 -- comprehensive statistics (kind 2); the demo module's windows.
