@@ -176,9 +176,12 @@ public:
                                     const QString &direction, QString &sZero);
 
 private:
-    bool patTypeGate(const QString &sPatienttype, QString &portType);
-    bool patTypeTemplate(const QString &code, const QList<QPair<QString, QString>> &params,
-                         TADOQuery &rows);
+    // The checks' common path: without a bound type (flow "89" on) true at once; else
+    // template code of "PatientType" with params and "PortSflag"; its rows say the item
+    // suits (suitsWithRows) or list what does not; otherwise the question decides.
+    bool patTypeCheck(const QString &code, QList<QPair<QString, QString>> params,
+                      const QString &sPatienttype, bool suitsWithRows, const QString &question,
+                      bool &isPattype);
 
     std::unique_ptr<TQelBasicFormStyle> m_style;
 };

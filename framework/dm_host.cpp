@@ -2,8 +2,6 @@
 // SQL caches, server change, modal showing, rich-edit fills, patient-type checks, cash
 // rounding). Module-facing helpers are in dm.cpp.
 
-#include "framework/dm.h"
-
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/date_edits.h"
 #include "controls/skin/hint_form.h"
@@ -16,6 +14,7 @@
 #include "core/text/color_text.h"
 #include "core/text/text_utils.h"
 #include "core/transport/tcp_client.h"
+#include "framework/dm.h"
 #include "framework/qel_form.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
@@ -95,8 +94,8 @@ QString fixed(std::int64_t raw, int decimals)
     const std::int64_t a = neg ? -r : r;
     QString text = QString::number(a / scale);
     if (decimals > 0)
-        text += QLatin1Char('.') +
-                QStringLiteral("%1").arg(a % scale, decimals, 10, QLatin1Char('0'));
+        text +=
+            QLatin1Char('.') + QStringLiteral("%1").arg(a % scale, decimals, 10, QLatin1Char('0'));
     return neg ? QLatin1Char('-') + text : text;
 }
 } // namespace
@@ -170,8 +169,8 @@ bool TDM::initSkin()
         }
         m_SkinConf.init(conf + QLatin1Char(';'));
         m_SkinConf.next();
-        const TColor color = skinColor(m_SkinConf.getValue(QStringLiteral("Color")),
-                                       kDefaultSkinColor);
+        const TColor color =
+            skinColor(m_SkinConf.getValue(QStringLiteral("Color")), kDefaultSkinColor);
         kivFormStyle1->QelBackGroundColor = color;
         kivSkinData1->setMainColor(color);
     }
@@ -326,9 +325,8 @@ bool TDM::setRichEditByQry(TkivRichEdit *edt, TADOQuery *qry, int iHideCount, bo
     return true;
 }
 
-bool TDM::SetButtonedEditValue(TkivButtonedEdit *ASbe, const QString &sAppID,
-                               const QString &sValue, const QString &sValueField,
-                               const TStringList *APara)
+bool TDM::SetButtonedEditValue(TkivButtonedEdit *ASbe, const QString &sAppID, const QString &sValue,
+                               const QString &sValueField, const TStringList *APara)
 {
     TqelParam *param = GetQelParam();
     if (!ASbe || !param->setSqlAppCodeByID(sAppID, true))
@@ -379,8 +377,7 @@ QString TDM::ChkpatTypeIfInInterface(const QString &sPatienttype)
     return QString();
 }
 
-void TDM::SetMorePriceAndPatienttype(const QString &sPatienttype, bool isPattype,
-                                     bool isMorePrice)
+void TDM::SetMorePriceAndPatienttype(const QString &sPatienttype, bool isPattype, bool isMorePrice)
 {
     TqelParam *param = GetQelParam();
     TResSql *res = param->qelResSql();
@@ -397,94 +394,59 @@ void TDM::SetMorePriceAndPatienttype(const QString &sPatienttype, bool isPattype
     }
 }
 
-bool TDM::patTypeGate(const QString &sPatienttype, QString &portType)
+bool TDM::patTypeCheck(const QString &code, QList<QPair<QString, QString>> params,
+                       const QString &sPatienttype, bool suitsWithRows, const QString &question,
+                       bool &isPattype)
 {
-    if (sPatienttype.isEmpty() || GetQelParam()->GetFlowParam(QStringLiteral("89"), 0) != 1)
-        return false;
-    portType = ChkpatTypeIfInInterface(sPatienttype);
-    return !portType.isEmpty();
-}
-
-bool TDM::patTypeTemplate(const QString &code, const QList<QPair<QString, QString>> &params,
-                          TADOQuery &rows)
-{
+    isPattype = true;
     TqelParam *param = GetQelParam();
+    if (sPatienttype.isEmpty() || param->GetFlowParam(QStringLiteral("89"), 0) != 1)
+        return true;
+    const QString port = ChkpatTypeIfInInterface(sPatienttype);
+    if (port.isEmpty())
+        return true;
     if (!param->setSqlAppCode(code, QStringLiteral("PatientType")))
         return false;
+    params.append({QStringLiteral("PortSflag"), port});
     for (const auto &[name, value] : params)
         param->qelResSql()->AddParam(name, value, qelStrQuoted);
-    return openOnMain(param->qelResSql()->getsql(), &rows, QStringLiteral("PatientType"));
-}
-
-namespace
-{
-// Yes: the item is ordered anyway, no longer as the patient type's.
-bool askOrderAnyway(const QString &question, bool &isPattype)
-{
+    TADOQuery rows;
+    if (!openOnMain(param->qelResSql()->getsql(), &rows, QStringLiteral("PatientType")))
+        return false;
+    if (rows.Eof() != suitsWithRows)
+        return true;
+    // Yes: ordered anyway, no longer as the patient type's item.
     if (ShowMessageBox(question, QStringLiteral("提示"), 36) != IDYES)
         return false;
     isPattype = false;
     return true;
 }
-} // namespace
 
-bool TDM::ChkPatTypeMatch(const QString &sType, const QString &sItemid,
-                          const QString &sPatienttype, bool &isPattype)
+bool TDM::ChkPatTypeMatch(const QString &sType, const QString &sItemid, const QString &sPatienttype,
+                          bool &isPattype)
 {
-    isPattype = true;
-    QString port;
-    if (!patTypeGate(sPatienttype, port))
-        return true;
-    TADOQuery rows;
-    if (!patTypeTemplate(QStringLiteral("MatchJudge"),
-                         {{QStringLiteral("type"), sType},
-                          {QStringLiteral("itemid"), sItemid},
-                          {QStringLiteral("PortSflag"), port}},
-                         rows))
-        return false;
-    if (!rows.Eof())
-        return true;
-    return askOrderAnyway(sType == QLatin1String("1")
-                              ? QStringLiteral("该药品非病人性质对应药品，是否开立？")
-                              : QStringLiteral("该项目非病人性质对应项目，是否开立？"),
-                          isPattype);
+    return patTypeCheck(
+        QStringLiteral("MatchJudge"),
+        {{QStringLiteral("type"), sType}, {QStringLiteral("itemid"), sItemid}}, sPatienttype, true,
+        sType == QLatin1String("1") ? QStringLiteral("该药品非病人性质对应药品，是否开立？")
+                                    : QStringLiteral("该项目非病人性质对应项目，是否开立？"),
+        isPattype);
 }
 
 bool TDM::ChkPatTypeMatchList(const QString &sSfid, const QString &sPatienttype, bool &isPattype)
 {
-    isPattype = true;
-    QString port;
-    if (!patTypeGate(sPatienttype, port))
-        return true;
-    TADOQuery rows;
-    if (!patTypeTemplate(QStringLiteral("MatchJudgeList"),
-                         {{QStringLiteral("sfid"), sSfid}, {QStringLiteral("PortSflag"), port}},
-                         rows))
-        return false;
-    if (rows.Eof())
-        return true;
-    return askOrderAnyway(
+    return patTypeCheck(
+        QStringLiteral("MatchJudgeList"), {{QStringLiteral("sfid"), sSfid}}, sPatienttype, false,
         QStringLiteral("该药品/项目成组中存在非病人性质对应药品/项目，是否开立？"), isPattype);
 }
 
 bool TDM::ChkPatTypeMatchTreaty(const QString &sXdrdid, const QString &sXdrdids,
                                 const QString &sPatienttype, bool &isPattype)
 {
-    isPattype = true;
-    QString port;
-    if (!patTypeGate(sPatienttype, port))
-        return true;
-    TADOQuery rows;
-    if (!patTypeTemplate(QStringLiteral("MatchJudgeTreaty"),
-                         {{QStringLiteral("Xdrdid"), sXdrdid},
-                          {QStringLiteral("Xdrdids"), sXdrdids},
-                          {QStringLiteral("PortSflag"), port}},
-                         rows))
-        return false;
-    if (rows.Eof())
-        return true;
-    return askOrderAnyway(QStringLiteral("该协定处方中存在非病人性质对应药品/项目，是否开立？"),
-                          isPattype);
+    return patTypeCheck(
+        QStringLiteral("MatchJudgeTreaty"),
+        {{QStringLiteral("Xdrdid"), sXdrdid}, {QStringLiteral("Xdrdids"), sXdrdids}}, sPatienttype,
+        false, QStringLiteral("该协定处方中存在非病人性质对应药品/项目，是否开立？"), isPattype);
 }
 
 // ---- cash rounding ----
@@ -496,8 +458,8 @@ QString TDM::CashAmtDispose(const QString &realamt, QString &sZero)
                             param->getSysParam(QStringLiteral("29")), sZero);
 }
 
-QString TDM::CashAmtDisposeBy(const QString &realamt, const QString &mode,
-                              const QString &direction, QString &sZero)
+QString TDM::CashAmtDisposeBy(const QString &realamt, const QString &mode, const QString &direction,
+                              QString &sZero)
 {
     sZero = QStringLiteral("0");
     Currency amount;
@@ -506,9 +468,7 @@ QString TDM::CashAmtDisposeBy(const QString &realamt, const QString &mode,
     const std::int64_t a = amount.raw() + 1; // + 0.0001
     if (mode == QLatin1String("0"))
         return fixed(a, 2);
-    std::int64_t offset = mode == QLatin1String("1")   ? 490
-                          : mode == QLatin1String("2") ? 4900
-                                                       : 0;
+    std::int64_t offset = mode == QLatin1String("1") ? 490 : mode == QLatin1String("2") ? 4900 : 0;
     if (direction == QLatin1String("2"))
         offset = -offset;
     else if (direction == QLatin1String("0"))

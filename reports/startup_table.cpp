@@ -30,8 +30,7 @@ const TFixedRow kTable[] = {
     {{80129000}, "TfFormulaView", "报表公式", TOpenKind::Form, false},
     {{80129001}, "TfmUserToUse", "用户使用", TOpenKind::Form, false},
     {{80150016, 80311000, 80412000}, "TfCliReceiptjz", "门诊收费结账", TOpenKind::Form, false},
-    {{80150017, 80311010, 80412100}, "TfCliReceiptjzView", "门诊结账查询", TOpenKind::Form,
-     false},
+    {{80150017, 80311010, 80412100}, "TfCliReceiptjzView", "门诊结账查询", TOpenKind::Form, false},
     {{80160000}, "TfPatTypeMultiPrice", "价格管理", TOpenKind::Form, false},
     {{80198001}, "TfInitImp", "数据导入", TOpenKind::Form, false},
     {{80198002, 80198003}, "TfIniEnabled", "系统启用", TOpenKind::Dialog, true},
@@ -41,8 +40,8 @@ const TFixedRow kTable[] = {
     {{81105000}, "TfmybContents", "接口目录修改", TOpenKind::Form, false},
 };
 
-TStartupWindow window(const char *className, const char *caption,
-                      TOpenKind kind = TOpenKind::Form, bool setFind = false)
+TStartupWindow window(const char *className, const char *caption, TOpenKind kind = TOpenKind::Form,
+                      bool setFind = false)
 {
     return {QString::fromUtf8(className), QString::fromUtf8(caption), kind, setFind};
 }

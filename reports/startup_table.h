@@ -22,9 +22,9 @@ void RegisterWindow(const QString &className, TFormCreator creator);
 bool IsRegistered(const QString &className);
 
 enum class TOpenKind {
-    Form,          // created, initialised and handed to the host
-    Dialog,        // created, initialised, shown modally and freed
-    FindAlways,    // like Form, but isFind is true even when the window refuses
+    Form,       // created, initialised and handed to the host
+    Dialog,     // created, initialised, shown modally and freed
+    FindAlways, // like Form, but isFind is true even when the window refuses
 };
 
 struct TStartupWindow {

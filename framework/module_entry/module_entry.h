@@ -58,19 +58,25 @@ TQelForm *QelModuleFindForm(const QString &sValue, int iType, bool &isFind, qint
 
 // The four exported entry points of a module library, written once in one of its
 // sources.
-#define QEL_MODULE_EXPORTS                                                                   \
-    QEL_MODULE_EXPORT int GetDLLVersions(int) { return qel::module::GetVersions(); }         \
-    QEL_MODULE_EXPORT bool DLLEnter(QObject *application, TAppPara *appPara)                 \
-    {                                                                                        \
-        return qel::module::Enter(application, appPara);                                     \
-    }                                                                                        \
-    QEL_MODULE_EXPORT TQelForm *DLLForm(const QString &sValue, int iType, bool &isFind,      \
-                                        qint64 iPrivilegeID)                                 \
-    {                                                                                        \
-        return qel::module::Form(sValue, iType, isFind, iPrivilegeID);                       \
-    }                                                                                        \
-    QEL_MODULE_EXPORT bool DLLLeave() { return true; }                                       \
-    static_assert(std::is_same_v<decltype(&GetDLLVersions), TGetDLLVersionsFn> &&            \
-                  std::is_same_v<decltype(&DLLEnter), TDLLEnterFn> &&                        \
-                  std::is_same_v<decltype(&DLLForm), TDLLFormFn> &&                          \
+#define QEL_MODULE_EXPORTS                                                                         \
+    QEL_MODULE_EXPORT int GetDLLVersions(int)                                                      \
+    {                                                                                              \
+        return qel::module::GetVersions();                                                         \
+    }                                                                                              \
+    QEL_MODULE_EXPORT bool DLLEnter(QObject *application, TAppPara *appPara)                       \
+    {                                                                                              \
+        return qel::module::Enter(application, appPara);                                           \
+    }                                                                                              \
+    QEL_MODULE_EXPORT TQelForm *DLLForm(const QString &sValue, int iType, bool &isFind,            \
+                                        qint64 iPrivilegeID)                                       \
+    {                                                                                              \
+        return qel::module::Form(sValue, iType, isFind, iPrivilegeID);                             \
+    }                                                                                              \
+    QEL_MODULE_EXPORT bool DLLLeave()                                                              \
+    {                                                                                              \
+        return true;                                                                               \
+    }                                                                                              \
+    static_assert(std::is_same_v<decltype(&GetDLLVersions), TGetDLLVersionsFn> &&                  \
+                  std::is_same_v<decltype(&DLLEnter), TDLLEnterFn> &&                              \
+                  std::is_same_v<decltype(&DLLForm), TDLLFormFn> &&                                \
                   std::is_same_v<decltype(&DLLLeave), TDLLLeaveFn>)

@@ -1,11 +1,10 @@
 // The host parts of the host context and the data module: data locks on the stand-in
 // server, the skin loading, the server change, the patient-type checks and cash rounding.
 
-#include "form_fixture.h"
-
 #include "controls/skin/hint_form.h"
 #include "controls/skin/skin_data.h"
 #include "core/text/ansi_codec.h"
+#include "form_fixture.h"
 #include "platform/vcl/widgets/message_box.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/test_support.h"
@@ -38,10 +37,10 @@ TEST(CashAmtDispose, RoundsByModeAndDirection)
     struct Case {
         const char *amount, *mode, *direction, *result, *zero;
     } cases[] = {
-        {"12.01", "2", "1", "13", "-0.99"},   // up to a whole number
-        {"12.01", "2", "2", "12", "0.01"},    // down
-        {"12.01", "2", "0", "12", "0.01"},    // plain
-        {"12.4999", "2", "0", "12", "0.50"},  // 12.5 exactly: halves to even
+        {"12.01", "2", "1", "13", "-0.99"},  // up to a whole number
+        {"12.01", "2", "2", "12", "0.01"},   // down
+        {"12.01", "2", "0", "12", "0.01"},   // plain
+        {"12.4999", "2", "0", "12", "0.50"}, // 12.5 exactly: halves to even
         {"13.4999", "2", "0", "14", "-0.50"},
         {"-3.21", "1", "1", "-3.3", "-0.09"}, // mirrored upward rounding
         {"-3.21", "1", "0", "-3.2", "0.01"},
@@ -186,11 +185,11 @@ TEST_F(SkinLoad, OwnPackAppliesItsColourForeignOrMissingPackIsRefused)
     EXPECT_FALSE(dm->initSkin()) << "a configuration without exeName is refused";
 
     // The fallback name, our program, a colour and a position.
-    makePack({{QStringLiteral("skin.conf"),
-               qel::ansi::encode(
-                   QStringLiteral("name:演示,Color:clRed,exeName:管理软件,fMain_Top:40,"
-                                  "fMain_Left:3,fMain_Width:640,fMain_Height:9,"))}},
-             QStringLiteral("default.skin"));
+    makePack(
+        {{QStringLiteral("skin.conf"),
+          qel::ansi::encode(QStringLiteral("name:演示,Color:clRed,exeName:管理软件,fMain_Top:40,"
+                                           "fMain_Left:3,fMain_Width:640,fMain_Height:9,"))}},
+        QStringLiteral("default.skin"));
     ASSERT_TRUE(dm->initSkin());
     EXPECT_EQ(dm->kivFormStyle1->QelBackGroundColor, TColor(0x0000FF));
     EXPECT_EQ(dm->kivSkinData1->MainColor(), TColor(0x0000FF));
@@ -204,7 +203,8 @@ TEST_F(SkinLoad, OwnPackAppliesItsColourForeignOrMissingPackIsRefused)
 
 TEST_F(SkinLoad, RowHeightLayoutAndTheDemoPack)
 {
-    const QString demo = QCoreApplication::applicationDirPath() + QStringLiteral("/skin/Default.skin");
+    const QString demo =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/skin/Default.skin");
     QDir().mkpath(program + QStringLiteral("/skin"));
     ASSERT_TRUE(QFile::copy(demo, program + QStringLiteral("/skin/Default.skin")));
     struct Case {
@@ -299,7 +299,8 @@ protected:
     void setFlow89(const QString &v)
     {
         ASSERT_TRUE(client->TCPExecSQL(QStringLiteral("update T_Bas_code_detail set value = '") +
-                                           v + QStringLiteral("' where classid = 36 and code = '89'"),
+                                           v +
+                                           QStringLiteral("' where classid = 36 and code = '89'"),
                                        QString()));
     }
     // Answers the question with answer and records it.
@@ -353,8 +354,8 @@ TEST_F(PatientTypes, GroupsAndAgreedPrescriptions)
     bool isPattype = false;
     EXPECT_TRUE(dm->ChkPatTypeMatchList("501", "B1", isPattype));
     EXPECT_FALSE(dm->ChkPatTypeMatchList("502", "B1", isPattype));
-    EXPECT_EQ(questions,
-              QStringList{QStringLiteral("该药品/项目成组中存在非病人性质对应药品/项目，是否开立？")});
+    EXPECT_EQ(questions, QStringList{QStringLiteral(
+                             "该药品/项目成组中存在非病人性质对应药品/项目，是否开立？")});
 
     EXPECT_TRUE(dm->ChkPatTypeMatchTreaty("602", "1", "B1", isPattype));
     EXPECT_TRUE(dm->ChkPatTypeMatchTreaty("601", "1,2", "B1", isPattype));

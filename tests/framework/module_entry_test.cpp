@@ -2,7 +2,6 @@
 // folder, the four entry points by name, the host's objects lent through the host context.
 
 #include "form_fixture.h"
-
 #include "framework/module_api.h"
 #include "platform/vcl/widgets/string_grid.h"
 #include "tests/qeldemo/qel_demo.h"
@@ -122,7 +121,8 @@ TEST_F(ModuleLoad, FormAnswersByPrivilegeId)
     EXPECT_EQ(list->parent(), nullptr) << "the host owns it from now on";
     auto *grid = list->findChild<TStringGrid *>(QStringLiteral("sgPatient"));
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->RowCount() - 1, scalar(QStringLiteral("select count(*) from t_inp_patient")).toInt());
+    EXPECT_EQ(grid->RowCount() - 1,
+              scalar(QStringLiteral("select count(*) from t_inp_patient")).toInt());
     EXPECT_EQ(grid->Cells(0, 1), scalar(QStringLiteral("select min(pid) from t_inp_patient")));
 }
 

@@ -42,8 +42,8 @@ public:
         m_grid->setRowCount(m_query->RecordCount() + 1);
         m_grid->setFixedRows(1);
         for (int c = 0; c < cols; ++c)
-            m_grid->setCells(c, 0, c < 6 ? QString::fromUtf8(titles[c])
-                                         : m_query->Fields(c)->FieldName());
+            m_grid->setCells(
+                c, 0, c < 6 ? QString::fromUtf8(titles[c]) : m_query->Fields(c)->FieldName());
         int row = 1;
         for (m_query->First(); !m_query->Eof(); m_query->Next(), ++row) {
             for (int c = 0; c < cols; ++c)
