@@ -39,7 +39,7 @@ insert into t_bas_Fee_Group_Item(sfid, type, itemid) values
 insert into t_bas_Treaty_Item(xdrdid, detailid, type, itemid) values
   (601, 1, '1', 1001), (601, 2, '1', 1002), (602, 1, '1', 1001), (602, 2, '2', 2002);
 
-insert into t_sys_app_master(appcode, name) values ('PatientType', '病人性质对应');
+insert or ignore into t_sys_app_master(appcode, name) values ('PatientType', '病人性质对应');
 
 insert into t_sys_app_detail(id, code, appCode, name, content, orderno) values
   ('PatientType_MatchJudge', 'MatchJudge', 'PatientType', '项目是否对应病人性质',
@@ -51,9 +51,9 @@ insert into t_sys_app_detail(id, code, appCode, name, content, orderno) values
 
 -- Reports (QelStartup): fixed report windows, a general report (kind 1) and the
 -- comprehensive statistics (kind 2); the demo module's windows.
-insert into t_sys_app_master(appcode, name) values ('RPT', '报表统计'), ('DEMO', '演示模块');
+insert or ignore into t_sys_app_master(appcode, name) values ('RPT', '报表统计'), ('DEMO', '演示模块');
 
-insert into t_sys_privilege(id, code, name, parentid, appcode, helpFile, orderno) values
+insert or ignore into t_sys_privilege(id, code, name, parentid, appcode, helpFile, orderno) values
   (8039000, 8039000, '报表统计', 0, 'RPT', '', 20),
   (8039001, 8039001, '院长相关查询', 8039000, 'RPT', '', 21),
   (8039020, 8039020, '分类报表', 8039000, 'RPT', '', 22),
