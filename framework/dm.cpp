@@ -182,9 +182,7 @@ TDM::TDM(QObject *owner) : QObject(owner)
     kivFormStyle1->setQelSkinData(kivSkinData1);
     // A form's zoom scales its owner-drawn menus too.
     kivFormStyle1->OnQelItemSize = [this](QObject *, QWidget *form, int &scale) {
-        const int stored = FScaleSizeList.Values(form->objectName()).toInt();
-        if (stored > 0)
-            scale = stored;
+        scale = ReadScaleSize(form->objectName());
     };
     // Forms keep the plain hints unless a caller turns the balloon on.
     kivFormStyle1->setQelCustomHint(false);

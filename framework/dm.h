@@ -5,6 +5,8 @@
 // helpers. The host creates it after the session; GetDM() answers it (null before).
 // Main thread only.
 
+#include "core/text/qel_resolve.h"
+#include "controls/skin/form_bar.h"
 #include "platform/vcl/color.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/string_list.h"
@@ -24,7 +26,10 @@ class TADOQuery;
 class TAppPara;
 class TDePageControl;
 class TfHintForm;
+class TkivButtonedEdit;
 class TkivDateRange;
+class TkivDateTimeEdit;
+class TkivRichEdit;
 class TkivInputGrid;
 class TkivSkinData;
 class TkivFormStyle;
@@ -86,7 +91,90 @@ public:
     QString AppPath;      // with trailing separator
     QString MainHelpFile; // the host main window's help file, under the program folder
 
+    // ---- host part (dm_host.cpp): what the client itself uses ----
+    TImageList ilToolBar16{16, 16};
+    TImageList ilToolBarun16{16, 16};
+    TImageList ilTV{16, 16};
+    TImageList ilPage{16, 16};
+    TQelResolve m_SkinConf; // "\skin.conf" of the pack, one record
+    QByteArray m_DictStream;
+    bool m_IsOEM = false;
+    QString m_TCPErrMsg;
+
+    // The program name a skin pack's "exeName:" must be part of.
+    static QString SkinProgramName();
+    // The access value of layout mode ([user] "Layout" must equal it): [Security]
+    // "LayoutAccess" of "qelclient3.conf", by default the long-standing value.
+    static QString LayoutAccessValue();
+    // Layout switch, row height, the pack (program folder "skin/" + [mySkin] "DefaultFile",
+    // else "skin/default.skin"), its own configuration, colour and image lists. False
+    // when no pack exists or the pack belongs to another program.
+    bool initSkin();
+    // skinconf + ";" read as a record: "exeName:" up to its "," must be part of the
+    // program name; a text without "exeName:" is refused.
+    static bool isSelfSkin(const QString &skinconf);
+    bool SkinFileExists(const QString &AFileName) const;
+    // The skin configuration's sName_Top/_Left (above 5) and _Height/_Width (above 10).
+    void SetPosition(QWidget *ACont, const QString &sName) const;
+
+    // "DataDict" and "CodeDetail" (any case) build or reload their named cache on the
+    // main connection; other names do nothing. False when nothing was loaded.
+    bool LoadSQLCache(const QString &ACacheName, const QString &AFilterField);
+    bool ReloadSQLCache(const QString &ACacheName) { return LoadSQLCache(ACacheName, {}); }
+
+    // A pending server change ([ChangeServer] of "qelclient3.conf") into the session's
+    // m_sIP / m_iPort; with isClear the flag is reset (the change is used once).
+    bool ReadChangeServer(bool isClear);
+    // The zoom percent kept for a form name, 100 when none.
+    int ReadScaleSize(const QString &AName) const;
+    // Losing the focus hides the hint window.
+    void SetisAppActivate(bool isAppActivate);
+    // Modal with a caption bar and the shared style; the modal result.
+    int qelShowModal(QWidget *fm, TWindowState wState);
+
+    // Start (00:00:00) or end (23:59:59) of dtDate's day, moved by the day-start time.
+    TDateTime GetDefToDate(TDateTime dtDate, bool isSDate);
+    void setDateTimeEdit(TkivDateTimeEdit *sdate, TkivDateTimeEdit *edate);
+    // Runs sql into qry1, then setRichEditByQry; false when the query fails.
+    bool setRichEditValue(TkivRichEdit *edt, const QString &sql, int iHideCount, bool isClear);
+    // Every field of the current row as a named value; those from iHideCount (negative:
+    // the edit's own) on also as visible "name:value" lines.
+    bool setRichEditByQry(TkivRichEdit *edt, TADOQuery *qry, int iHideCount, bool isClear);
+    // Fills a lookup edit from the template sAppID (see the definition for parameters).
+    bool SetButtonedEditValue(TkivButtonedEdit *ASbe, const QString &sAppID,
+                              const QString &sValue, const QString &sValueField,
+                              const TStringList *APara);
+    // "select ts from " + sTable + " where " + sCondition (composed text only): the first
+    // row's "ts", or empty.
+    QString GetTS(const QString &sTable, const QString &sCondition);
+
+    // ---- patient-type price checks (flow parameters "88" and "89") ----
+    // The connector type ("类型") of the loaded connector bound to the patient type.
+    QString ChkpatTypeIfInInterface(const QString &sPatienttype);
+    void SetMorePriceAndPatienttype(const QString &sPatienttype, bool isPattype,
+                                    bool isMorePrice);
+    bool ChkPatTypeMatch(const QString &sType, const QString &sItemid,
+                         const QString &sPatienttype, bool &isPattype);
+    bool ChkPatTypeMatchList(const QString &sSfid, const QString &sPatienttype, bool &isPattype);
+    bool ChkPatTypeMatchTreaty(const QString &sXdrdid, const QString &sXdrdids,
+                               const QString &sPatienttype, bool &isPattype);
+    // Connector rows of the patient-type checks ("bcCode", "regFlag", "类型"); until the
+    // connector list exists the host installs it. Unset: no type is bound.
+    std::function<TADOQuery *()> OnConnectorRows;
+
+    // Cash rounding by system parameters "2" (mode) and "29" (direction).
+    QString CashAmtDispose(const QString &realamt, QString &sZero);
+    static QString CashAmtDisposeBy(const QString &realamt, const QString &mode,
+                                    const QString &direction, QString &sZero);
+
 private:
+    // The checks' common path: without a bound type (flow "89" on) true at once; else
+    // template code of "PatientType" with params and "PortSflag"; its rows say the item
+    // suits (suitsWithRows) or list what does not; otherwise the question decides.
+    bool patTypeCheck(const QString &code, QList<QPair<QString, QString>> params,
+                      const QString &sPatienttype, bool suitsWithRows, const QString &question,
+                      bool &isPattype);
+
     std::unique_ptr<TkivFormStyle> m_style;
 };
 

@@ -286,6 +286,80 @@ def save_button():
     return r
 
 
+MAGENTA = (255, 0, 255)
+
+
+def glyph(kind, size, ink):
+    """One tool-bar picture on magenta (the lists' transparent colour)."""
+    r = Raster(size, size, MAGENTA)
+    k = size / 16.0
+    if kind == "add":
+        r.rect(int(7 * k), int(2 * k), int(8 * k), int(13 * k), ink)
+        r.rect(int(2 * k), int(7 * k), int(13 * k), int(8 * k), ink)
+    elif kind == "modify":
+        r.line(3 * k, 13 * k, 12 * k, 4 * k, 2.6 * k, ink)
+        r.polygon([(2 * k, 14 * k), (2.6 * k, 11 * k), (5 * k, 13.4 * k)], (70, 70, 70))
+    elif kind == "delete":
+        r.line(3 * k, 3 * k, 13 * k, 13 * k, 2.4 * k, ink)
+        r.line(13 * k, 3 * k, 3 * k, 13 * k, 2.4 * k, ink)
+    elif kind == "save":
+        r.rect(int(2 * k), int(2 * k), int(13 * k), int(13 * k), ink)
+        r.rect(int(5 * k), int(2 * k), int(10 * k), int(6 * k), WHITE)
+        r.rect(int(4 * k), int(9 * k), int(11 * k), int(13 * k), (220, 225, 235))
+    elif kind == "search":
+        r.ring(6.5 * k, 6.5 * k, 4.2 * k, 1.6 * k, ink)
+        r.line(9.6 * k, 9.6 * k, 14 * k, 14 * k, 2.4 * k, ink)
+    elif kind == "refresh":
+        r.ring(8 * k, 8 * k, 5 * k, 1.8 * k, ink)
+        r.polygon([(11 * k, 1 * k), (15 * k, 4 * k), (10 * k, 6 * k)], ink)
+    elif kind == "print":
+        r.rect(int(4 * k), int(2 * k), int(11 * k), int(6 * k), WHITE)
+        r.rect(int(1 * k), int(6 * k), int(14 * k), int(11 * k), ink)
+        r.rect(int(4 * k), int(10 * k), int(11 * k), int(14 * k), WHITE)
+    elif kind == "close":
+        r.rect(int(2 * k), int(2 * k), int(13 * k), int(13 * k), ink)
+        r.line(5 * k, 5 * k, 11 * k, 11 * k, 1.8 * k, WHITE)
+        r.line(11 * k, 5 * k, 5 * k, 11 * k, 1.8 * k, WHITE)
+    elif kind == "folder":
+        r.rect(int(1 * k), int(4 * k), int(14 * k), int(13 * k), ink)
+        r.rect(int(1 * k), int(3 * k), int(6 * k), int(4 * k), ink)
+    elif kind == "leaf":
+        r.rect(int(3 * k), int(1 * k), int(12 * k), int(14 * k), WHITE)
+        r.rect(int(3 * k), int(1 * k), int(12 * k), int(1 * k), ink)
+        for y in (4, 7, 10):
+            r.rect(int(5 * k), int(y * k), int(10 * k), int(y * k), ink)
+    else:  # "page": a window for the tabs
+        r.rect(int(1 * k), int(2 * k), int(14 * k), int(13 * k), ink)
+        r.rect(int(2 * k), int(5 * k), int(13 * k), int(12 * k), WHITE)
+    return r
+
+
+def grey(c):
+    if c == MAGENTA:
+        return c
+    v = (c[0] * 3 + c[1] * 6 + c[2]) // 10
+    v = 150 + v // 3
+    return (v, v, v)
+
+
+def strip(kinds, size, disabled=False):
+    """Pictures stacked vertically, each size x size, as the image lists read them."""
+    colours = [(40, 140, 60), (220, 150, 30), (200, 50, 50), (30, 90, 190), (58, 88, 140),
+               (30, 150, 170), (90, 90, 110), (180, 40, 40), (230, 180, 60), (80, 110, 170),
+               (70, 120, 200)]
+    r = Raster(size, size * len(kinds), MAGENTA)
+    for i, kind in enumerate(kinds):
+        g = glyph(kind, size, colours[i % len(colours)])
+        for y in range(size):
+            for x in range(size):
+                c = g.px[y][x]
+                r.set(x, i * size + y, grey(c) if disabled else c)
+    return r
+
+
+TOOLS = ["add", "modify", "delete", "save", "search", "refresh", "print", "close"]
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else OUT
     images = os.path.join(out, "images")
@@ -309,7 +383,22 @@ def main():
     write_bmp(os.path.join(images, "ilSB2.bmp"), status_strip(True))
     frames, palette = waiting_frames()
     write_gif(os.path.join(images, "Waiting.gif"), frames, palette, 10)
-    conf = "name:默认皮肤,Color:14478818,skinImge:0,exeName:医院管理软件v3,"
+    lists = os.path.join(out, "ImageList")
+    os.makedirs(lists, exist_ok=True)
+    write_bmp(os.path.join(lists, "ImageList32.bmp"), strip(TOOLS, 32))
+    write_bmp(os.path.join(lists, "ImageList32_un.bmp"), strip(TOOLS, 32, True))
+    write_bmp(os.path.join(lists, "ImageList16.bmp"), strip(TOOLS, 16))
+    write_bmp(os.path.join(lists, "ImageList16_un.bmp"), strip(TOOLS, 16, True))
+    write_bmp(os.path.join(lists, "ImageListTV.bmp"), strip(["folder", "folder", "leaf"], 16))
+    write_bmp(os.path.join(lists, "ImageListTab.bmp"), strip(["page", "page"], 16))
+    # Positions of the splash and login windows' parts (values of 5 or less, and sizes of
+    # 10 or less, leave a part where its window put it).
+    conf = ("name:默认皮肤,Color:14478818,skinImge:0,exeName:医院管理软件v3,"
+            "Splash_Width:520,Splash_Height:300,Splash_lblHint_Top:268,Splash_lblHint_Left:16,"
+            "Login_Width:520,Login_Height:320,Login_lbVers_Top:290,Login_lbVers_Left:16,"
+            "Login_lbVers_Colort:8421504,Login_edtCode_Top:120,Login_edtCode_Left:200,"
+            "Login_edtPasswd_Top:156,Login_edtPasswd_Left:200,Login_edtIP_Top:192,"
+            "Login_edtIP_Left:200,Login_lblHint_Top:230,Login_lblHint_Left:200,")
     with open(os.path.join(out, "skin.conf"), "wb") as f:
         f.write(conf.encode("gbk"))
 

@@ -1,8 +1,11 @@
 #include "core/session/app_para.h"
 
 #include "core/text/text_utils.h"
+#include "core/transport/client_connect.h"
+#include "core/transport/mess_head.h"
 #include "core/transport/log_thread.h"
 #include "core/transport/tcp_client.h"
+#include "core/transport/tcp_thread.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -82,6 +85,8 @@ qint64 TAppPara::ComposeHostKeyID(int counter, int clientNo, int serverNo, const
 qint64 TAppPara::GetKeyID()
 {
     QMutexLocker lock(&m_keyLock);
+    if (AClientNo == 255)
+        TakeClientNo(); // the workstation's number as soon as the server has sent it
     FIDNumber = static_cast<quint8>((FIDNumber + 1) % 127);
     if (FIDNumber == 0) {
         // Keys of one millisecond must not repeat after the counter wraps.
@@ -174,4 +179,70 @@ void TAppPara::ShowWaitForm(bool isShow)
         ATCPClient->ShowWaitForm();
     else
         ATCPClient->HideWaitForm(false);
+}
+
+namespace
+{
+// Message type and frame-head operations of the server's data locks.
+constexpr int kDataLockMessage = 50;
+constexpr int kLockTake = 0, kLockRelease = 2, kLockExists = 3;
+
+QString lockKeyText(const QString &sKeys)
+{
+    QString text = sKeys;
+    return text.replace(QLatin1Char(','), QLatin1Char('|'));
+}
+} // namespace
+
+bool TAppPara::lockExchange(QString text, int reverse)
+{
+    const bool ok =
+        ATCPClient && ATCPClient->SendSyncString(kDataLockMessage, text, reverse, 0);
+    if (!ok) {
+        if (!ATCPClient)
+            text = QStringLiteral("没有连接服务器");
+        if (OnShowHint)
+            OnShowHint(text, false, 1500);
+        else
+            ShowLog(text, ltInfo);
+    }
+    return ok;
+}
+
+bool TAppPara::LockData(const QString &sKeys, const QString &Msg)
+{
+    if (!FISLockData || sKeys.isEmpty())
+        return true;
+    return lockExchange(lockKeyText(sKeys) + QLatin1Char('=') + Msg, kLockTake);
+}
+
+bool TAppPara::existLockData(const QString &sKeys)
+{
+    if (!FISLockData || sKeys.isEmpty())
+        return true;
+    return lockExchange(lockKeyText(sKeys), kLockExists);
+}
+
+void TAppPara::unLockData(const QString &sKeys)
+{
+    if (FISLockData && !sKeys.isEmpty())
+        lockExchange(lockKeyText(sKeys), kLockRelease);
+}
+
+bool TAppPara::CheckServer(const QString &s_Host, int i_Port)
+{
+    if (!ATCPClient || i_Port <= 0 || i_Port > 65535)
+        return false;
+    return TClientConnect::CheckServer(s_Host, static_cast<quint16>(i_Port), 3);
+}
+
+bool TAppPara::TakeClientNo()
+{
+    quint32 no = 0;
+    if (ATCPClient && ATCPClient->TCPThread())
+        no = ATCPClient->TCPThread()->FClientNo.load();
+    if (no == 0 || no > 254)
+        return false;
+    AClientNo = static_cast<quint8>(no);
+    return true;
 }

@@ -11,6 +11,7 @@
 #include "platform/vcl/string_list.h"
 
 #include <QMutex>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -40,6 +41,22 @@ public:
     QString m_sUpdateRDir = QStringLiteral("QelvanHisV3");
     bool FISLockData = false;
     QPointer<TkivTCPClient> ATCPClient;
+    QPointer<QObject> g_Application; // the host's application object; modules own windows by it
+
+    // ---- host part ----
+    // Data locks kept by the server (message 50). sKeys: key texts separated by ",".
+    // With FISLockData off or no keys every call succeeds without a message. A refusal
+    // or a failed exchange shows the server's text as a hint and answers false.
+    bool LockData(const QString &sKeys, const QString &Msg);
+    // True when none of the keys is locked by another client.
+    bool existLockData(const QString &sKeys);
+    void unLockData(const QString &sKeys);
+    // A separate test connection (3 s) to that address, closed at once; false also when
+    // no main connection object is attached.
+    bool CheckServer(const QString &s_Host, int i_Port);
+    // AClientNo from the server information of the main connection (message 9); the
+    // server numbers its workstations from 1. False while none has arrived.
+    bool TakeClientNo();
 
     // A new positive key on every call (layout in app_para.cpp; stored in the
     // database, so it never changes). Thread-safe. A corrected clock that steps back
@@ -80,6 +97,9 @@ public:
     QString LocalParamFile() const { return AppPath + QStringLiteral("hisLocalParam.conf"); }
 
 private:
+    // One data-lock message; a failure shows the reply (or why none came) as a hint.
+    bool lockExchange(QString text, int reverse);
+
     bool m_ownsLog = false;
     QMutex m_keyLock;
     qint64 m_keySlotMs = -1; // wall-clock start (ms) of the 4 ms slot of the last key
