@@ -87,6 +87,49 @@ bool sqlInt(const QString &text, QString &out)
     return ok;
 }
 
+// A control of the dialog's design: made on parent, named and placed.
+template <typename W, typename... Args>
+W *placed(QWidget *parent, const char *name, const QRect &r, Args &&...args)
+{
+    auto *w = new W(std::forward<Args>(args)..., parent);
+    w->setObjectName(QLatin1String(name));
+    w->setGeometry(r);
+    return w;
+}
+
+// The last row holding a value of the key field (0: none).
+int lastKeyRow(const TkivInputGrid *g, const QString &keyField)
+{
+    int last = 0;
+    for (int row = 1; row < g->GetUseRowCount(); ++row)
+        if (!g->GetValue(keyField, QString(), row).isEmpty())
+            last = row;
+    return last;
+}
+
+// Moves a row within rows 1 .. last and makes the target current.
+bool moveKeyRow(TkivInputGrid *g, int fromRow, int toRow, int last)
+{
+    if (fromRow < 1 || fromRow > last || toRow < 1 || toRow > last)
+        return false;
+    if (fromRow != toRow) {
+        g->HideEditor();
+        g->MoveRow(fromRow, toRow);
+    }
+    g->setRow(toRow);
+    return true;
+}
+
+// The actions of both dialogs run once at a time (the companion's event lock).
+void bindGuarded(TQelForm *form, TQelAction *a, std::function<void()> fn)
+{
+    a->OnExecute = [form, a, fn = std::move(fn)](QObject *) {
+        TQelFormEx::TEventLock lock(form->QelFormEx1, a);
+        if (!lock.Skipped())
+            fn();
+    };
+}
+
 } // namespace
 
 QString DictStateName(int state)
@@ -134,43 +177,24 @@ TfDictShowSet::TfDictShowSet(QWidget *parent) : TQelForm(parent)
     makeToolBar(this, {act_Refresh, ac_Top, ac_Up, ac_Down, ac_Bottom, act_Save, ac_Restore,
                        act_Close});
 
-    fdLeft = new QWidget(this);
-    fdLeft->setObjectName(QStringLiteral("fdLeft"));
-    fdLeft->setGeometry(0, 32, 250, 500);
-    auto *range = new QLabel(QStringLiteral("使用范围"), fdLeft);
-    range->setGeometry(5, 0, 240, 20);
-    auto *search = new QLabel(QStringLiteral("检索："), fdLeft);
-    search->setGeometry(5, 24, 40, 21);
-    edtSearch = new QLineEdit(fdLeft);
-    edtSearch->setObjectName(QStringLiteral("edtSearch"));
-    edtSearch->setGeometry(45, 24, 110, 21);
-    btnNext = new QPushButton(QStringLiteral("下一条(&N)"), fdLeft);
-    btnNext->setObjectName(QStringLiteral("btnNext"));
-    btnNext->setGeometry(160, 23, 85, 23);
-    tvDict = new QTreeWidget(fdLeft);
-    tvDict->setObjectName(QStringLiteral("tvDict"));
+    fdLeft = placed<QWidget>(this, "fdLeft", QRect(0, 32, 250, 500));
+    placed<QLabel>(fdLeft, "lblRange", QRect(5, 0, 240, 20), QStringLiteral("使用范围"));
+    placed<QLabel>(fdLeft, "lblSearch", QRect(5, 24, 40, 21), QStringLiteral("检索："));
+    edtSearch = placed<QLineEdit>(fdLeft, "edtSearch", QRect(45, 24, 110, 21));
+    btnNext = placed<QPushButton>(fdLeft, "btnNext", QRect(160, 23, 85, 23),
+                                  QStringLiteral("下一条(&N)"));
+    tvDict = placed<QTreeWidget>(fdLeft, "tvDict", QRect(5, 50, 240, 445));
     tvDict->setHeaderHidden(true);
-    tvDict->setGeometry(5, 50, 240, 445);
 
-    auto *right = new QWidget(this);
-    right->setObjectName(QStringLiteral("pnlRight"));
-    right->setGeometry(255, 32, 600, 500);
-    auto *tName = new QLabel(QStringLiteral("分类："), right);
-    tName->setGeometry(5, 2, 40, 21);
-    edtTName = new QLineEdit(right);
-    edtTName->setObjectName(QStringLiteral("edtTName"));
-    edtTName->setGeometry(45, 2, 150, 21);
-    auto *explain = new QLabel(QStringLiteral("说明："), right);
-    explain->setGeometry(205, 2, 40, 21);
-    edtExplain = new QLineEdit(right);
-    edtExplain->setObjectName(QStringLiteral("edtExplain"));
-    edtExplain->setGeometry(245, 2, 200, 21);
-    chkDef = new QCheckBox(QStringLiteral("保存为默认值"), right);
-    chkDef->setObjectName(QStringLiteral("chkDef"));
-    chkDef->setGeometry(5, 28, 110, 21);
-    chkHide = new QCheckBox(QStringLiteral("显示隐藏列"), right);
-    chkHide->setObjectName(QStringLiteral("chkHide"));
-    chkHide->setGeometry(125, 28, 110, 21);
+    auto *right = placed<QWidget>(this, "pnlRight", QRect(255, 32, 600, 500));
+    placed<QLabel>(right, "lblTName", QRect(5, 2, 40, 21), QStringLiteral("分类："));
+    edtTName = placed<QLineEdit>(right, "edtTName", QRect(45, 2, 150, 21));
+    placed<QLabel>(right, "lblExplain", QRect(205, 2, 40, 21), QStringLiteral("说明："));
+    edtExplain = placed<QLineEdit>(right, "edtExplain", QRect(245, 2, 200, 21));
+    chkDef = placed<QCheckBox>(right, "chkDef", QRect(5, 28, 110, 21),
+                               QStringLiteral("保存为默认值"));
+    chkHide = placed<QCheckBox>(right, "chkHide", QRect(125, 28, 110, 21),
+                                QStringLiteral("显示隐藏列"));
     SG = new TkivInputGrid(right);
     SG->setObjectName(QStringLiteral("SG"));
     SG->setGeometry(5, 54, 590, 440);
@@ -204,11 +228,7 @@ TfDictShowSet::TfDictShowSet(QWidget *parent) : TQelForm(parent)
     };
 
     auto guarded = [this](TQelAction *a, std::function<void()> fn) {
-        a->OnExecute = [this, a, fn](QObject *) {
-            TQelFormEx::TEventLock lock(QelFormEx1, a);
-            if (!lock.Skipped())
-                fn();
-        };
+        bindGuarded(this, a, std::move(fn));
     };
     guarded(act_Refresh, [this] { InitSG(); });
     guarded(ac_Top, [this] { MoveDataRow(SG->Row(), 1); });
@@ -360,25 +380,16 @@ void TfDictShowSet::SearchNext()
 
 int TfDictShowSet::LastDataRow() const
 {
-    int last = 0;
-    for (int row = 1; row < SG->GetUseRowCount(); ++row)
-        if (!SG->GetValue(QStringLiteral("id"), QString(), row).isEmpty())
-            last = row;
-    return last;
+    return lastKeyRow(SG, QStringLiteral("id"));
 }
 
 bool TfDictShowSet::MoveDataRow(int fromRow, int toRow)
 {
     const int last = LastDataRow();
-    if (fromRow < 1 || fromRow > last || toRow < 1 || toRow > last)
+    if (!moveKeyRow(SG, fromRow, toRow, last))
         return false;
-    if (fromRow != toRow) {
-        SG->HideEditor();
-        SG->MoveRow(fromRow, toRow);
-    }
     for (int row = 1; row <= last; ++row)
         SG->SetValue(QStringLiteral("f_ShowOrder"), QString::number(row), row);
-    SG->setRow(toRow);
     return true;
 }
 
@@ -507,11 +518,7 @@ TfSetSGDictByApp::TfSetSGDictByApp(QWidget *parent) : TQelForm(parent)
             canEdit = false;
     };
     auto guarded = [this](TQelAction *a, std::function<void()> fn) {
-        a->OnExecute = [this, a, fn](QObject *) {
-            TQelFormEx::TEventLock lock(QelFormEx1, a);
-            if (!lock.Skipped())
-                fn();
-        };
+        bindGuarded(this, a, std::move(fn));
     };
     guarded(ac_Top, [this] { MoveDataRow(SG->Row(), 1); });
     guarded(ac_Up, [this] { MoveDataRow(SG->Row(), SG->Row() - 1); });
@@ -648,24 +655,12 @@ void TfSetSGDictByApp::OrderRows()
 
 int TfSetSGDictByApp::LastDataRow() const
 {
-    int last = 0;
-    for (int row = 1; row < SG->GetUseRowCount(); ++row)
-        if (!SG->GetValue(fField, QString(), row).isEmpty())
-            last = row;
-    return last;
+    return lastKeyRow(SG, fField);
 }
 
 bool TfSetSGDictByApp::MoveDataRow(int fromRow, int toRow)
 {
-    const int last = LastDataRow();
-    if (fromRow < 1 || fromRow > last || toRow < 1 || toRow > last)
-        return false;
-    if (fromRow != toRow) {
-        SG->HideEditor();
-        SG->MoveRow(fromRow, toRow);
-    }
-    SG->setRow(toRow);
-    return true;
+    return moveKeyRow(SG, fromRow, toRow, LastDataRow());
 }
 
 QString TfSetSGDictByApp::LayoutRecords() const

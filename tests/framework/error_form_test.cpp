@@ -31,30 +31,7 @@ protected:
     }
 };
 
-// Runs action on the first visible error dialog once the modal loop shows it.
-class ModalCloser
-{
-public:
-    explicit ModalCloser(std::function<void(TfError *)> action) : m_action(std::move(action))
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *f = qobject_cast<TfError *>(w); f && f->isVisible()) {
-                    m_timer.stop();
-                    ++shown;
-                    m_action(f);
-                    return;
-                }
-        });
-        m_timer.start();
-    }
-    int shown = 0;
-
-private:
-    std::function<void(TfError *)> m_action;
-    QTimer m_timer;
-};
+using ModalCloser = qelformtest::WhenShown<TfError>;
 
 } // namespace
 
