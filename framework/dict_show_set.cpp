@@ -280,9 +280,11 @@ void TfDictShowSet::showEvent(QShowEvent *e)
     if (m_shown)
         return;
     m_shown = true;
-    SG->OpenDict(GetDataDictSQL(kGridColumns, false));
-    SG->SetDict(QStringLiteral("f_AlignName"), QStringLiteral("f_SQL"), kAlignListSQL);
-    SG->SetDict(QStringLiteral("f_StateName"), QStringLiteral("f_SQL"), StateListSQL());
+    // Grids read their dictionaries from the client's dictionary cache.
+    if (SG->OpenDict(kGridColumns)) {
+        SG->SetDict(QStringLiteral("f_AlignName"), QStringLiteral("f_SQL"), kAlignListSQL);
+        SG->SetDict(QStringLiteral("f_StateName"), QStringLiteral("f_SQL"), StateListSQL());
+    }
     InitSG();
     if (m_isFullMode)
         InitTree();
@@ -323,11 +325,16 @@ void TfDictShowSet::InitTree()
     TDM *dm = GetDM();
     if (!dm)
         return;
-    const QString sql = QStringLiteral(
-        "select * from (select distinct t_name ID,t_name name ,'0' pID from t_sys_DataDict "
-        "where f_usestate >=0  union all select distinct t_displayname, "
-        "isnull(explain,t_displayname),t_name from t_sys_DataDict where f_usestate >=0 )a "
-        "order by pid,id");
+    // A row with an unreadable state must not take the whole tree down.
+    const QString kUsable = QStringLiteral(
+        "(case when isnumeric(f_usestate)=1 then f_usestate else -1 end) >=0 ");
+    const QString sql =
+        QStringLiteral("select * from (select distinct t_name ID,t_name name ,'0' pID from "
+                       "t_sys_DataDict where ") +
+        kUsable +
+        QStringLiteral(" union all select distinct t_displayname, isnull(explain,t_displayname),"
+                       "t_name from t_sys_DataDict where ") +
+        kUsable + QStringLiteral(")a order by pid,id");
     tvDict->clear();
     if (!OpenSQL(sql, dm->qry1))
         return;
@@ -544,7 +551,7 @@ bool TfSetSGDictByApp::InitSG(TkivInputGrid *g, const QString &ShowName, const Q
     if (TDM *dm = GetDM(); dm && SG->GetDictCount() < 1) {
         dm->LoadSGDictByApp(SG, kLayoutScene, 2);
         // The alignment drop-down lists the session template's rows.
-        if (session->setSqlAppCodeByID(kAlignScene, true))
+        if (SG->GetDictCount() > 0 && session->setSqlAppCodeByID(kAlignScene, true))
             SG->SetDict(fAlign, QStringLiteral("f_SQL"), session->qelResSql()->getsql());
     }
     SG->ClearGrid(RowLimit);

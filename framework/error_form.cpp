@@ -266,6 +266,8 @@ void TfError::setToolAtBottom(bool bottom)
 // group in what is left.
 void TfError::placeControls()
 {
+    if (!edtLog)
+        return; // still being built
     const QRect r = contentsRect();
     int top = r.top();
     int bottom = r.bottom() + 1;

@@ -49,11 +49,11 @@ public:
     explicit TfError(QWidget *parent = nullptr);
     ~TfError() override;
 
-    QLabel *Image1;
-    TkivPanel *pnlTool;
-    TkivBitBtn *btExit, *btCopy, *btYes, *btMore;
-    TkivGroupbox *grpMore;
-    TkivRichEdit *edtLog;
+    QLabel *Image1 = nullptr;
+    TkivPanel *pnlTool = nullptr;
+    TkivBitBtn *btExit = nullptr, *btCopy = nullptr, *btYes = nullptr, *btMore = nullptr;
+    TkivGroupbox *grpMore = nullptr;
+    TkivRichEdit *edtLog = nullptr;
 
     int m_iFlags = 0;
     bool m_CanResize = false;

@@ -101,10 +101,18 @@ TfQelFormSet::TfQelFormSet(QWidget *parent) : TQelForm(parent)
     act_Save->OnExecute = [this](QObject *s) { act_SaveExecute(s); };
 }
 
+TfQelFormSet::~TfQelFormSet()
+{
+    // The shortcut panel goes back to the form while the form is still whole.
+    if (QelFormEx1)
+        QelFormEx1->PopupPanelHide();
+}
+
 void TfQelFormSet::FormCreate()
 {
     ac_sysFMSet->setEnabled(false);
-    SG->OpenDict(GetDataDictSQL(QLatin1String(DictName), false));
+    // Grids read their dictionaries from the client's dictionary cache.
+    SG->OpenDict(QLatin1String(DictName));
 }
 
 void TfQelFormSet::initFM(TQelForm *fm, const QString &sFmName, const QString &sFmCaption,

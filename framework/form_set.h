@@ -39,6 +39,7 @@ public:
     static constexpr const char *DictName = "T_Sys_Control_Hint";
 
     explicit TfQelFormSet(QWidget *parent = nullptr);
+    ~TfQelFormSet() override;
 
     QPointer<TQelForm> m_fm;
     int m_iRow = 1;

@@ -5,6 +5,7 @@
 #include "framework/dict_show_set.h"
 #include "platform/vcl/widgets/message_box.h"
 #include "tests/framework/form_fixture.h"
+#include "tests/support/test_owner.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -20,12 +21,21 @@ const QString kDict = QStringLiteral("DemoPatientGrid");
 class DictShowSetTest : public FormServer
 {
 protected:
+    void SetUp() override
+    {
+        FormServer::SetUp();
+        // Grids read their columns from the dictionary cache the client keeps after login.
+        owner = std::make_unique<qeltest::TestOwner>(client.get());
+        ASSERT_TRUE(owner->LoadSQLCache(QStringLiteral("DataDict")));
+    }
+    std::unique_ptr<qeltest::TestOwner> owner;
     void TearDown() override
     {
         TqelINI *ini = session->qelIni();
         ini->DelIniKey(QStringLiteral("user"), QStringLiteral("DictShowSet"));
         ini->DelIniKey(QStringLiteral("LocalParam"), QStringLiteral("DictShowSetCode"));
         SetMessageBoxAnswer({});
+        owner.reset();
         FormServer::TearDown();
     }
     void setUserValue(const QString &v)
@@ -158,13 +168,19 @@ TEST_F(DictShowSetTest, MovesSaveAndRestore)
     EXPECT_TRUE(d->m_isOK);
     ASSERT_FALSE(hostMessages.isEmpty());
     EXPECT_EQ(hostMessages.last().type, 12);
-    EXPECT_EQ(scalar(QStringLiteral(
-                  "select group_concat(f_Name || ':' || f_ShowOrder || ':' || f_DisplayName || "
-                  "':' || f_ShowLen, '|') from (select * from t_sys_DataDict where t_DisplayName "
-                  "= 'DemoPatientGrid' and f_Name in ('sex', 'name', 'pid', 'wardcode') order by "
-                  "f_Name)")),
-              QStringLiteral("name:2:患者姓名:120|pid:16:住院号:90|sex:1:性别:50|"
-                             "wardcode:170:病区代码:60"));
+    auto stored = [&](const char *field) {
+        QStringList v;
+        for (const char *col : {"f_ShowOrder", "f_DisplayName", "f_ShowLen"})
+            v << scalar(QStringLiteral("select %1 from t_sys_DataDict where t_DisplayName = "
+                                       "'DemoPatientGrid' and f_Name = '%2'")
+                            .arg(QLatin1String(col), QLatin1String(field)));
+        return v.join(QLatin1Char(':'));
+    };
+    EXPECT_EQ(stored("name"), QStringLiteral("2:患者姓名:120"));
+    EXPECT_EQ(stored("pid"), QStringLiteral("16:住院号:90"));
+    EXPECT_EQ(stored("sex"), QStringLiteral("1:性别:50"));
+    // A hidden column the dialog did not list keeps its place.
+    EXPECT_EQ(stored("wardcode"), QStringLiteral("170:病区代码:60"));
     // Reloaded from what was stored.
     EXPECT_EQ(g->GetValue(QStringLiteral("f_DisplayName"), QString(), 1), QStringLiteral("性别"));
 

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 
 namespace
@@ -97,7 +98,7 @@ TEST_F(ErrorFormTest, BriefViewPaintsThePictureOrTurnsDetailed)
     const QImage &header = f.HeaderImage();
     ASSERT_EQ(header.height(), 80);
     // The demo pack's red sign in the 32 x 32 square at (15, 24); the form colour above it.
-    const QColor inside = header.pixelColor(15 + 16, 24 + 16);
+    const QColor inside = header.pixelColor(15 + 5, 24 + 16);
     EXPECT_GT(inside.red(), 150);
     EXPECT_LT(inside.green(), 100);
     EXPECT_EQ(header.pixelColor(31, 20), f.palette().color(QPalette::Window));
@@ -106,7 +107,9 @@ TEST_F(ErrorFormTest, BriefViewPaintsThePictureOrTurnsDetailed)
     TfError info;
     info.clearLog(131072)->addLog(QStringLiteral("提示"), QString());
     info.show();
-    EXPECT_GT(info.HeaderImage().pixelColor(31, 40).blue(), 150);
+    const QColor blue = info.HeaderImage().pixelColor(15 + 5, 24 + 16);
+    EXPECT_GT(blue.blue(), 150);
+    EXPECT_LT(blue.red(), 100);
     info.hide();
 
     TfError empty;
@@ -143,10 +146,15 @@ TEST_F(ErrorFormTest, CopyPutsTheLogOnTheClipboard)
     f.QelFormEx1->OnQelShowHint = [&](const QString &h, const QString &) { hints << h; };
     f.clearLog(0)->addLog(QStringLiteral("标题"), QStringLiteral("第一行"));
     f.show();
+    QTextCursor caret = f.edtLog->textCursor();
+    caret.setPosition(2);
+    f.edtLog->setTextCursor(caret);
     QApplication::clipboard()->clear();
     QTest::mouseClick(f.btCopy, Qt::LeftButton);
     EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("标题第一行")));
     EXPECT_EQ(hints, QStringList{QStringLiteral("己复制到剪贴板")});
+    // The caret is back where it was, with one character selected.
+    EXPECT_EQ(f.edtLog->textCursor().selectionStart(), 2);
     EXPECT_EQ(f.edtLog->textCursor().selectedText().size(), 1);
 }
 

@@ -7,6 +7,7 @@
 #include "framework/form_ex.h"
 #include "framework/form_set.h"
 #include "tests/framework/form_fixture.h"
+#include "tests/support/test_owner.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,6 +24,19 @@ namespace
 class FormSetTest : public FormServer
 {
 protected:
+    void SetUp() override
+    {
+        FormServer::SetUp();
+        // Grids read their columns from the dictionary cache the client keeps after login.
+        owner = std::make_unique<qeltest::TestOwner>(client.get());
+        ASSERT_TRUE(owner->LoadSQLCache(QStringLiteral("DataDict")));
+    }
+    void TearDown() override
+    {
+        owner.reset();
+        FormServer::TearDown();
+    }
+    std::unique_ptr<qeltest::TestOwner> owner;
     QStringList rowsOf(const TfQelFormSet &e, const QString &field)
     {
         QStringList r;
@@ -148,11 +162,18 @@ TEST_F(FormSetTest, SaveReplacesTheRowsAndTheWindowAppliesThem)
         ASSERT_EQ(edit.shown, 1);
     }
     EXPECT_EQ(scalar(QStringLiteral(
-                  "select group_concat(ControlName || '=' || ifnull(hint, '') || '=' || "
-                  "ifnull(ShortCut, ''), '|') from (select * from T_Sys_Control_Hint where "
-                  "FromName = 'fQelFormDemo' order by ControlName)")),
-              QStringLiteral("act_Save=保存单据=Alt+7|fQelFormDemo=新的窗体说明=|"
-                             "frPage_edtMemo=备注说明="));
+                  "select count(*) from T_Sys_Control_Hint where FromName = 'fQelFormDemo'")),
+              QStringLiteral("3"));
+    auto stored = [&](const char *control) {
+        const QString where = QStringLiteral(" from T_Sys_Control_Hint where FromName = "
+                                             "'fQelFormDemo' and ControlName = '%1'")
+                                  .arg(QLatin1String(control));
+        return scalar(QStringLiteral("select hint") + where) + QLatin1Char('=') +
+               scalar(QStringLiteral("select isnull(ShortCut, '')") + where);
+    };
+    EXPECT_EQ(stored("act_Save"), QStringLiteral("保存单据=Alt+7"));
+    EXPECT_EQ(stored("fQelFormDemo"), QStringLiteral("新的窗体说明="));
+    EXPECT_EQ(stored("frPage_edtMemo"), QStringLiteral("备注说明="));
 
     login(QStringLiteral("admin"), QStringLiteral("admin123"));
     TestForm again;

@@ -56,3 +56,17 @@ insert into t_sys_app_detail(id, code, appCode, name, content, orderno) values
 update t_sys_DataDict set explain = '住院病人列表' where t_DisplayName = 'DemoPatientGrid';
 update t_sys_DataDict set explain = '医嘱录入列表' where t_DisplayName = 'DemoOrderGrid';
 update t_sys_DataDict set explain = '公共窗体示例列表' where t_DisplayName = 'fQelFormDemo';
+
+-- Layout overrides take their keys from the client's 64-bit key generator.
+create table t_sys_appDetail_Def_new (
+  id bigint primary key,
+  appDetailID varchar(100) collate QELCI not null,
+  userID int,
+  content ntext,
+  state int not null default 0
+);
+insert into t_sys_appDetail_Def_new(id, appDetailID, userID, content, state)
+  select id, appDetailID, userID, content, state from t_sys_appDetail_Def;
+drop table t_sys_appDetail_Def;
+alter table t_sys_appDetail_Def_new rename to t_sys_appDetail_Def;
+create index ix_sys_appdetail_def_key on t_sys_appDetail_Def(appDetailID collate QELCI);
