@@ -120,6 +120,16 @@ bool moveKeyRow(TkivInputGrid *g, int fromRow, int toRow, int last)
     return true;
 }
 
+// What both dialogs add to the base form's actions: "置顶", "置底" and "恢复".
+void makeOwnActions(QObject *form, TQelAction *&top, TQelAction *&bottom, TQelAction *&restore)
+{
+    top = new TQelAction(QStringLiteral("ac_Top"), QStringLiteral("置顶"), QKeySequence(), form);
+    bottom =
+        new TQelAction(QStringLiteral("ac_Bottom"), QStringLiteral("置底"), QKeySequence(), form);
+    restore =
+        new TQelAction(QStringLiteral("ac_Restore"), QStringLiteral("恢复"), QKeySequence(), form);
+}
+
 // The actions of both dialogs run once at a time (the companion's event lock).
 void bindGuarded(TQelForm *form, TQelAction *a, std::function<void()> fn)
 {
@@ -169,11 +179,7 @@ TfDictShowSet::TfDictShowSet(QWidget *parent) : TQelForm(parent)
     setObjectName(QStringLiteral("fDictShowSet"));
     setWindowTitle(QStringLiteral("显示设置"));
     resize(860, 560);
-    ac_Top = new TQelAction(QStringLiteral("ac_Top"), QStringLiteral("置顶"), QKeySequence(), this);
-    ac_Bottom =
-        new TQelAction(QStringLiteral("ac_Bottom"), QStringLiteral("置底"), QKeySequence(), this);
-    ac_Restore =
-        new TQelAction(QStringLiteral("ac_Restore"), QStringLiteral("恢复"), QKeySequence(), this);
+    makeOwnActions(this, ac_Top, ac_Bottom, ac_Restore);
     makeToolBar(this, {act_Refresh, ac_Top, ac_Up, ac_Down, ac_Bottom, act_Save, ac_Restore,
                        act_Close});
 
@@ -505,11 +511,7 @@ TfSetSGDictByApp::TfSetSGDictByApp(QWidget *parent) : TQelForm(parent)
     setObjectName(QStringLiteral("fSetSGDictByApp"));
     setWindowTitle(QStringLiteral("显示设置"));
     resize(760, 520);
-    ac_Top = new TQelAction(QStringLiteral("ac_Top"), QStringLiteral("置顶"), QKeySequence(), this);
-    ac_Bottom =
-        new TQelAction(QStringLiteral("ac_Bottom"), QStringLiteral("置底"), QKeySequence(), this);
-    ac_Restore =
-        new TQelAction(QStringLiteral("ac_Restore"), QStringLiteral("恢复"), QKeySequence(), this);
+    makeOwnActions(this, ac_Top, ac_Bottom, ac_Restore);
     makeToolBar(this, {ac_Restore, ac_Top, ac_Up, ac_Down, ac_Bottom, act_Save, act_Close});
     SG = new TkivInputGrid(this);
     SG->setObjectName(QStringLiteral("SG"));
