@@ -43,7 +43,8 @@ QString rowsSQL(const QString &name, bool withHidden)
                "then '编辑' else '显示'  end f_StateName  from t_sys_DataDict where "
                "t_DisplayName=") +
            SqlQuoted(name) +
-           (withHidden ? QStringLiteral(" and f_usestate >=0") : QStringLiteral(" and f_usestate >0")) +
+           (withHidden ? QStringLiteral(" and f_usestate >=0")
+                       : QStringLiteral(" and f_usestate >0")) +
            QStringLiteral(" order by f_ShowOrder");
 }
 
@@ -180,8 +181,8 @@ TfDictShowSet::TfDictShowSet(QWidget *parent) : TQelForm(parent)
     setWindowTitle(QStringLiteral("显示设置"));
     resize(860, 560);
     makeOwnActions(this, ac_Top, ac_Bottom, ac_Restore);
-    makeToolBar(this, {act_Refresh, ac_Top, ac_Up, ac_Down, ac_Bottom, act_Save, ac_Restore,
-                       act_Close});
+    makeToolBar(this,
+                {act_Refresh, ac_Top, ac_Up, ac_Down, ac_Bottom, act_Save, ac_Restore, act_Close});
 
     fdLeft = placed<QWidget>(this, "fdLeft", QRect(0, 32, 250, 500));
     placed<QLabel>(fdLeft, "lblRange", QRect(5, 0, 240, 20), QStringLiteral("使用范围"));
@@ -197,10 +198,10 @@ TfDictShowSet::TfDictShowSet(QWidget *parent) : TQelForm(parent)
     edtTName = placed<QLineEdit>(right, "edtTName", QRect(45, 2, 150, 21));
     placed<QLabel>(right, "lblExplain", QRect(205, 2, 40, 21), QStringLiteral("说明："));
     edtExplain = placed<QLineEdit>(right, "edtExplain", QRect(245, 2, 200, 21));
-    chkDef = placed<QCheckBox>(right, "chkDef", QRect(5, 28, 110, 21),
-                               QStringLiteral("保存为默认值"));
-    chkHide = placed<QCheckBox>(right, "chkHide", QRect(125, 28, 110, 21),
-                                QStringLiteral("显示隐藏列"));
+    chkDef =
+        placed<QCheckBox>(right, "chkDef", QRect(5, 28, 110, 21), QStringLiteral("保存为默认值"));
+    chkHide =
+        placed<QCheckBox>(right, "chkHide", QRect(125, 28, 110, 21), QStringLiteral("显示隐藏列"));
     SG = new TkivInputGrid(right);
     SG->setObjectName(QStringLiteral("SG"));
     SG->setGeometry(5, 54, 590, 440);
@@ -225,10 +226,11 @@ TfDictShowSet::TfDictShowSet(QWidget *parent) : TQelForm(parent)
 
     // Only the system and edit states are locked outside the full mode.
     SG->OnQelCanEdit = [this](QObject *, int col, int row, bool &canEdit) {
-        if (m_isFullMode || SG->GetFieldName(col).compare(QLatin1String("f_StateName"),
-                                                          Qt::CaseInsensitive) != 0)
+        if (m_isFullMode ||
+            SG->GetFieldName(col).compare(QLatin1String("f_StateName"), Qt::CaseInsensitive) != 0)
             return;
-        const int state = StrToIntDef(SG->GetValue(QStringLiteral("f_UseState"), QString(), row), 2);
+        const int state =
+            StrToIntDef(SG->GetValue(QStringLiteral("f_UseState"), QString(), row), 2);
         if (state == 1 || state == 9 || state == 10)
             canEdit = false;
     };
@@ -332,8 +334,8 @@ void TfDictShowSet::InitTree()
     if (!dm)
         return;
     // A row with an unreadable state must not take the whole tree down.
-    const QString kUsable = QStringLiteral(
-        "(case when isnumeric(f_usestate)=1 then f_usestate else -1 end) >=0 ");
+    const QString kUsable =
+        QStringLiteral("(case when isnumeric(f_usestate)=1 then f_usestate else -1 end) >=0 ");
     const QString sql =
         QStringLiteral("select * from (select distinct t_name ID,t_name name ,'0' pID from "
                        "t_sys_DataDict where ") +
@@ -362,7 +364,8 @@ void TfDictShowSet::InitTree()
     }
     for (const auto &[id, name, pid] : children) {
         QTreeWidgetItem *parent = roots.value(pid.toLower());
-        auto *item = parent ? new QTreeWidgetItem(parent, {name}) : new QTreeWidgetItem(tvDict, {name});
+        auto *item =
+            parent ? new QTreeWidgetItem(parent, {name}) : new QTreeWidgetItem(tvDict, {name});
         item->setData(0, Qt::UserRole, id);
         item->setData(0, Qt::UserRole + 1, false);
     }
@@ -557,8 +560,8 @@ bool TfSetSGDictByApp::InitSG(TkivInputGrid *g, const QString &ShowName, const Q
             SG->SetDict(fAlign, QStringLiteral("f_SQL"), session->qelResSql()->getsql());
     }
     SG->ClearGrid(RowLimit);
-    m_sSYSTitle = AppEnvName.isEmpty() ? QString()
-                                       : session->GetTitleByAppDetail(AppEnvName, QString(), 2);
+    m_sSYSTitle =
+        AppEnvName.isEmpty() ? QString() : session->GetTitleByAppDetail(AppEnvName, QString(), 2);
     if (m_sSYSTitle.isEmpty())
         return false;
     LoadTitle(m_sSYSTitle, true);
@@ -615,8 +618,8 @@ void TfSetSGDictByApp::LoadTitle(const QString &title, bool isSystem)
                 SG->SetValue(fWidth, w, row);
             if (!a.isEmpty())
                 SG->SetValue(fAlign, DictAlignName(StrToIntDef(a, 0)), row);
-            SG->SetValue(fShow, m_uQelResolve.getValue(QStringLiteral("State"), QStringLiteral("1")),
-                         row);
+            SG->SetValue(fShow,
+                         m_uQelResolve.getValue(QStringLiteral("State"), QStringLiteral("1")), row);
         }
     }
 }

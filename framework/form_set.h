@@ -54,8 +54,7 @@ public:
     // After Loaded(): the own "设置窗体" action off, the grid's dictionary opened.
     void FormCreate();
     // Fills the editor from the window; shows it modally when show is set.
-    void initFM(TQelForm *fm, const QString &sFmName, const QString &sFmCaption,
-                bool show = true);
+    void initFM(TQelForm *fm, const QString &sFmName, const QString &sFmCaption, bool show = true);
     void act_SaveExecute(QObject *Sender);
     void SGSelectCell(int ACol, int ARow);
     // Qt key code of the key released in the key edit.

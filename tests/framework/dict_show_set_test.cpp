@@ -89,8 +89,8 @@ TEST_F(DictShowSetTest, LimitedModeHidesRowsAndLocksStates)
     const struct {
         const char *caption;
         bool editable;
-    } cases[] = {{"住院号", true}, {"姓名", false}, {"住院次数", false}, {"VIP", false},
-                 {"病区代码", true}};
+    } cases[] = {
+        {"住院号", true}, {"姓名", false}, {"住院次数", false}, {"VIP", false}, {"病区代码", true}};
     for (const auto &c : cases) {
         const int row = rowOf(d->SG, QString::fromUtf8(c.caption));
         ASSERT_GT(row, 0) << c.caption;
@@ -144,8 +144,9 @@ TEST_F(DictShowSetTest, MovesSaveAndRestore)
     g->setRow(sex);
     d->ac_Top->Execute();
     EXPECT_EQ(g->Row(), 1);
-    EXPECT_EQ(column(g, QStringLiteral("f_DisplayName"), 3),
-              (QStringList{QStringLiteral("性别"), QStringLiteral("住院号"), QStringLiteral("姓名")}));
+    EXPECT_EQ(
+        column(g, QStringLiteral("f_DisplayName"), 3),
+        (QStringList{QStringLiteral("性别"), QStringLiteral("住院号"), QStringLiteral("姓名")}));
     QStringList orders;
     for (int i = 1; i <= 16; ++i)
         orders << QString::number(i);
@@ -159,7 +160,8 @@ TEST_F(DictShowSetTest, MovesSaveAndRestore)
     EXPECT_EQ(g->Row(), 15);
     g->setRow(2);
     d->ac_Bottom->Execute();
-    EXPECT_EQ(g->GetValue(QStringLiteral("f_DisplayName"), QString(), 16), QStringLiteral("住院号"));
+    EXPECT_EQ(g->GetValue(QStringLiteral("f_DisplayName"), QString(), 16),
+              QStringLiteral("住院号"));
 
     g->SetValue(QStringLiteral("f_DisplayName"), QStringLiteral("患者姓名"), 2);
     g->SetValue(QStringLiteral("f_ShowLen"), QStringLiteral("120"), 2);
@@ -197,8 +199,9 @@ TEST_F(DictShowSetTest, MovesSaveAndRestore)
     answer = IDYES;
     d->ac_Restore->Execute();
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(column(g, QStringLiteral("f_DisplayName"), 3),
-              (QStringList{QStringLiteral("住院号"), QStringLiteral("姓名"), QStringLiteral("性别")}));
+    EXPECT_EQ(
+        column(g, QStringLiteral("f_DisplayName"), 3),
+        (QStringList{QStringLiteral("住院号"), QStringLiteral("姓名"), QStringLiteral("性别")}));
     EXPECT_EQ(g->GetValue(QStringLiteral("f_StateName"), QString(), 1), QStringLiteral("显示"));
     EXPECT_EQ(scalar(QStringLiteral("select f_ShowOrder from t_sys_DataDict where t_DisplayName = "
                                     "'DemoPatientGrid' and f_Name = 'sex'")),
@@ -247,14 +250,13 @@ TEST_F(DictShowSetTest, LayoutOffersShownColumnsAndStoresTheOverride)
     const QString content =
         scalar(QStringLiteral("select content from t_sys_appDetail_Def where appDetailID = "
                               "'u1_fDemoPatientList_SGList_Title'"));
-    EXPECT_EQ(content,
-              QStringLiteral("<?xml version=\"1.0\" encoding=\"gb2312\"?><sql><title>"
-                             "F:sex,Seqno:1,N:性别,state:0,W:50,A:2,;\r\n"
-                             "F:pid,Seqno:2,N:住院号,state:1,W:90,A:0,;\r\n"
-                             "F:name,Seqno:3,N:病人姓名,state:1,W:80,A:2,;\r\n"
-                             "F:deposit,Seqno:4,N:预交金,state:0,W:90,A:1,;\r\n"
-                             "F:visits,Seqno:5,N:住院次数,state:0,W:60,A:1,;\r\n"
-                             "</title></sql>"));
+    EXPECT_EQ(content, QStringLiteral("<?xml version=\"1.0\" encoding=\"gb2312\"?><sql><title>"
+                                      "F:sex,Seqno:1,N:性别,state:0,W:50,A:2,;\r\n"
+                                      "F:pid,Seqno:2,N:住院号,state:1,W:90,A:0,;\r\n"
+                                      "F:name,Seqno:3,N:病人姓名,state:1,W:80,A:2,;\r\n"
+                                      "F:deposit,Seqno:4,N:预交金,state:0,W:90,A:1,;\r\n"
+                                      "F:visits,Seqno:5,N:住院次数,state:0,W:60,A:1,;\r\n"
+                                      "</title></sql>"));
     EXPECT_TRUE(d.m_gDict == &target);
 
     // Opened again: the user's order, caption and checks come back.

@@ -113,12 +113,9 @@ TEST_F(FormSetTest, ShortcutPanelWritesTheShortcutCell)
         const char *modifier;
         Qt::Key key;
         const char *stored;
-    } cases[] = {{"无", Qt::Key_A, ""},
-                 {"无", Qt::Key_F5, "F5"},
-                 {"Ctrl+", Qt::Key_S, "Ctrl+S"},
-                 {"Shift+Ctrl+", Qt::Key_F12, "Shift+Ctrl+F12"},
-                 {"Alt+", Qt::Key_7, "Alt+7"},
-                 {"Alt+", Qt::Key_Space, ""}};
+    } cases[] = {{"无", Qt::Key_A, ""},          {"无", Qt::Key_F5, "F5"},
+                 {"Ctrl+", Qt::Key_S, "Ctrl+S"}, {"Shift+Ctrl+", Qt::Key_F12, "Shift+Ctrl+F12"},
+                 {"Alt+", Qt::Key_7, "Alt+7"},   {"Alt+", Qt::Key_Space, ""}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.modifier);
         editor.cbbKey->setCurrentText(QString::fromUtf8(c.modifier));
@@ -201,7 +198,8 @@ TEST_F(FormSetTest, ZoomIsAppliedAtTheNextShowing)
         WhenShown<TfChangeScale> zoom([](TfChangeScale *d) {
             EXPECT_EQ(d->se_ScaleSize->value(), 100);
             EXPECT_EQ(d->se_ScaleSize->maximum(), 300);
-            EXPECT_EQ(TfChangeScale::TipLines()[1], QStringLiteral("1.缩放比例设置范围：100%~300%；"));
+            EXPECT_EQ(TfChangeScale::TipLines()[1],
+                      QStringLiteral("1.缩放比例设置范围：100%~300%；"));
             d->se_ScaleSize->setValue(350);
             EXPECT_EQ(d->se_ScaleSize->value(), 300);
             QTest::mouseClick(d->kivBitBtn1, Qt::LeftButton);
@@ -210,7 +208,8 @@ TEST_F(FormSetTest, ZoomIsAppliedAtTheNextShowing)
         ASSERT_EQ(zoom.shown, 1);
         EXPECT_EQ(form.m_ScaleSize, 300);
     }
-    EXPECT_EQ(para->GetLocalValue(QStringLiteral("fQelFormDemo_1_ScaleSize")), QStringLiteral("300"));
+    EXPECT_EQ(para->GetLocalValue(QStringLiteral("fQelFormDemo_1_ScaleSize")),
+              QStringLiteral("300"));
     TestForm next;
     next.show();
     EXPECT_EQ(next.m_ScaleSize, 300);
