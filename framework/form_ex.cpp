@@ -1,5 +1,7 @@
 #include "framework/form_ex.h"
 
+#include "framework/dm.h"
+
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/date_edits.h"
 #include "controls/grids/edits/line_edits.h"
@@ -45,7 +47,9 @@ struct ReceiverPeek : QObject {
 
 bool isFrame(const QObject *o)
 {
-    return o->isWidgetType() && (o->inherits("TFrame") || o->property(kFrameProperty).toBool());
+    // TFrame has no meta-object of its own, so inherits() alone misses it.
+    return o->isWidgetType() && (o->inherits("TFrame") || IsFrame(o) ||
+                                 o->property(kFrameProperty).toBool());
 }
 
 QAction *boundAction(const QObject *o)

@@ -1087,16 +1087,24 @@ void TQelForm::ac_helpExecute(QObject *)
     qel::win::openHelpUrl(url);
 }
 
+// The dialogs' own units (form_set.cpp, change_scale.cpp) open them unless a hook is set.
+void OpenControlHintEditor(TQelForm *form);
+void OpenZoomDialog(TQelForm *form);
+
 void TQelForm::ac_sysFMSetExecute(QObject *)
 {
     if (OnOpenHintEditor)
         OnOpenHintEditor(this);
+    else
+        OpenControlHintEditor(this);
 }
 
 void TQelForm::act_FormZoom_OutExecute(QObject *)
 {
     if (OnOpenZoomDialog)
         OnOpenZoomDialog(this);
+    else
+        OpenZoomDialog(this);
 }
 
 void TQelForm::act_FormZoom_InExecute(QObject *) {}

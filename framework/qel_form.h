@@ -177,7 +177,8 @@ public:
     QToolButton *GetActionButton(QAction *action) const;
     bool IsFrontForm();
 
-    // Hooks for the zoom dialog and the control-hint editor (set by their unit).
+    // Hooks for the zoom dialog and the control-hint editor; unset, the framework's own
+    // dialogs open.
     std::function<void(TQelForm *form)> OnOpenZoomDialog;
     std::function<void(TQelForm *form)> OnOpenHintEditor;
 

@@ -360,6 +360,22 @@ def strip(kinds, size, disabled=False):
 TOOLS = ["add", "modify", "delete", "save", "search", "refresh", "print", "close"]
 
 
+def error_sign():
+    r = Raster(32, 32, WHITE)
+    r.disc(16, 16, 15, (205, 40, 40))
+    r.line(10, 10, 22, 22, 3.5, WHITE)
+    r.line(22, 10, 10, 22, 3.5, WHITE)
+    return r
+
+
+def info_sign():
+    r = Raster(32, 32, WHITE)
+    r.disc(16, 16, 15, (40, 100, 200))
+    r.disc(16, 9, 2.2, WHITE)
+    r.rect(14, 13, 17, 24, WHITE)
+    return r
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else OUT
     images = os.path.join(out, "images")
@@ -371,6 +387,8 @@ def main():
     write_png(os.path.join(images, "list_Edit.png"), list_edit())
     write_png(os.path.join(images, "list_view.png"), list_view())
     write_png(os.path.join(images, "btnSave.png"), save_button())
+    write_png(os.path.join(images, "error.png"), error_sign())
+    write_png(os.path.join(images, "info.png"), info_sign())
     for kind, name in (("min", "fbBtnMinimized"), ("restore", "fbBtnResrote"),
                        ("max", "fbBtnMaximized"), ("close", "fbBtnClose")):
         write_bmp(os.path.join(images, name + ".bmp"), caption_button(kind))
