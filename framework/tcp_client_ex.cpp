@@ -120,13 +120,18 @@ bool TTCPClientEx::SendPara(bool isLogin)
     takeLocalAddress();
     if (isLogin && CheckSingleLogin())
         return false;
+    sendLoginReport(isLogin);
+    return true;
+}
+
+void TTCPClientEx::sendLoginReport(bool isLogin)
+{
     TStringList para;
     QString login = QStringLiteral("用户ID:");
     if (isLogin)
         login = LoginNameText(GetQelParam()->m_opterID, m_sLocalName, m_sLocalIP);
     para.setValues(QStringLiteral("LoginName"), login);
     m_stcpc->SendPara(para);
-    return true;
 }
 
 bool TTCPClientEx::CheckSingleLogin()
@@ -156,6 +161,9 @@ bool TTCPClientEx::CheckSingleLogin()
         QStringLiteral("提示"), MB_YESNO | MB_ICONQUESTION);
     if (answer == IDNO)
         return true;
+    // The server relays a logout only from a connection logged in as that user, so the
+    // report goes first (one connection keeps its order).
+    sendLoginReport(true);
     return !BroadcastLogout(id, false, 0);
 }
 

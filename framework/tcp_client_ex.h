@@ -77,6 +77,7 @@ public:
 
 private:
     void takeLocalAddress();
+    void sendLoginReport(bool isLogin);
 
     QPointer<TkivTCPClient> m_stcpc;
 };

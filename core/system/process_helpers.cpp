@@ -207,8 +207,9 @@ bool EnumSystemObjects(TMemoryStream &stream, int kind, const TSystemObject &fil
         if (!maps.open(QIODevice::ReadOnly))
             break;
         QSet<QString> seen;
-        while (!maps.atEnd()) {
-            const QByteArray line = maps.readLine().trimmed();
+        // Files of /proc report no size: read to the end instead of asking atEnd().
+        for (const QByteArray &raw : maps.readAll().split('\n')) {
+            const QByteArray line = raw.trimmed();
             const int slash = line.indexOf(" /");
             if (slash < 0)
                 continue;

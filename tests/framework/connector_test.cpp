@@ -170,7 +170,7 @@ TEST_F(ConnectorTest, OnlyPlainNamesInTheProgramFolderLoad)
     TConnectorList list;
     addRow(list, "12", "测试", "11", "..\\qelfakeconn.dll", "0");
     EXPECT_FALSE(list.LoadDll(QStringLiteral("..\\qelfakeconn.dll")));
-    EXPECT_EQ(list.QelTestConn()->QelsError().left(7), QStringLiteral("找不到接口文件【"));
+    EXPECT_EQ(list.QelTestConn()->QelsError().left(8), QStringLiteral("找不到接口文件【"));
     EXPECT_EQ(list.GetItem(QStringLiteral("..\\qelfakeconn.dll")), nullptr);
 }
 

@@ -173,11 +173,11 @@ TEST_F(TCPClientExTest, LoadedConnectorReachesTheServerThroughItsDatabase)
     EXPECT_EQ(list->GetPayTypeID(QStringLiteral("03"), name), QStringLiteral("12"));
     EXPECT_EQ(name, QStringLiteral("医保病人"));
     ASSERT_TRUE(c->OpenDll(1));
-    EXPECT_EQ(c->Connectors(99, QStringLiteral("update t_sys_Connector set Explain='已结算' "
+    EXPECT_EQ(c->Connectors(99, QStringLiteral("update t_sys_Connector set Explain='paid' "
                                                "where ID=15")),
               1);
     EXPECT_EQ(scalar(QStringLiteral("select Explain from t_sys_Connector where ID=15")),
-              QStringLiteral("已结算"));
+              QStringLiteral("paid"));
 }
 
 TEST_F(TCPClientExTest, SingleLoginBetweenWorkstations)
@@ -199,7 +199,10 @@ TEST_F(TCPClientExTest, SingleLoginBetweenWorkstations)
     EXPECT_FALSE(main->ex.SendPara(true));
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("该用户己在其他地方登录,是否要强制登录?")));
-    EXPECT_TRUE(boxes[0].contains(QStringLiteral("\r  计算机名:") + other.ex.m_sLocalName));
+    EXPECT_TRUE(boxes[0].endsWith(QStringLiteral("\r\n  计算机名:") + other.ex.m_sLocalName +
+                                  QStringLiteral("\r  IP:") + other.ex.m_sLocalIP +
+                                  QStringLiteral("\r   ")))
+        << boxes[0].toStdString();
     EXPECT_EQ(boxFlags, MB_YESNO | MB_ICONQUESTION);
 
     // Yes: one type-0 logout reaches the other workstation, and this one logs in.

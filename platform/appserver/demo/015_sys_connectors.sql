@@ -1,14 +1,24 @@
 -- Connector libraries (outside devices and services) and the client's login texts.
 --
--- t_sys_Connector gains the columns the client's connector query reads: pid (the type-0
--- group row), type (0 group, 1 connector) and Explain. param is a scrambled record text
+-- t_sys_Connector (empty until here) is made again with the columns the client's connector
+-- query reads: pid (the type-0 group row), type (0 group, 1 connector) and Explain.
+-- param is a scrambled record text
 -- with the keys 编号 (connector number), 名称, 文件 (library, "x.dll" = libx.so in the
 -- program folder), 类型 (above 9: listed as a payment type), 报销, 负担, 自负.
 -- Workstations enable connectors in [user] "Connector" of qelclient3.conf (scrambled):
 -- by number ("3,5"), or by row id when the list holds "1_" ("1_,12").
-alter table t_sys_Connector add column pid bigint not null default 0;
-alter table t_sys_Connector add column type int not null default 1;
-alter table t_sys_Connector add column Explain nvarchar(200) not null default '';
+drop table t_sys_Connector;
+create table t_sys_Connector (
+  ID bigint primary key,
+  pid bigint not null default 0,
+  name nvarchar(100) not null,
+  type int not null default 1,
+  dllName varchar(100) not null default '',
+  param nvarchar(2000) not null default '',
+  Explain nvarchar(200) not null default '',
+  state int not null default 0
+);
+create index ix_sys_connector_pid on t_sys_Connector(pid, type);
 
 insert into t_sys_Connector(ID, pid, name, type, param, Explain) values
   (1, 0, '医保接口', 0, '', '医保结算类接口'),
