@@ -91,7 +91,8 @@ TLogThread::TLogThread(const QString &AppLogPath, bool suspend)
 
 TLogThread::~TLogThread()
 {
-    Stop();
+    // What is still queued is written only by Stop (or WriteLog) before this.
+    terminate();
 }
 
 TLogThread &TLogThread::Instance()
@@ -270,16 +271,21 @@ void TLogThread::Start(const QString &logDir, int intervalMs)
     m_thread = std::thread([this] { run(); });
 }
 
+void TLogThread::terminate()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> g(m_runLock);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
 void TLogThread::Stop()
 {
-    if (m_thread.joinable()) {
-        {
-            std::lock_guard<std::mutex> g(m_runLock);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
-    }
+    terminate();
     WriteLog();
 }
 

@@ -40,7 +40,7 @@ public:
     // AppLogPath: the log folder (created when the thread starts). With suspend false
     // the thread starts at once; otherwise Start (or Resume) starts it.
     explicit TLogThread(const QString &AppLogPath = QString(), bool suspend = true);
-    ~TLogThread(); // Stop()
+    ~TLogThread(); // ends the thread; queued lines are not written (Stop writes them)
     TLogThread(const TLogThread &) = delete;
     TLogThread &operator=(const TLogThread &) = delete;
 
@@ -103,6 +103,7 @@ public:
 
 private:
     TDateTime now() const;
+    void terminate();
     void run();
     bool writeLines(const QString &file, const QStringList &lines);
 

@@ -144,7 +144,8 @@ bool ServerCore::openDatabase()
     }
     // Server parameters the database seeds (message 35 answers them until clients send
     // their own); a database without the table starts with none.
-    if (s->execRaw(QStringLiteral("select 1 from t_qel_server_para limit 1"), nullptr)) {
+    if (options.loadServerParams &&
+        s->execRaw(QStringLiteral("select 1 from t_qel_server_para limit 1"), nullptr)) {
         const SqlOutcome seeded =
             s->open(QStringLiteral("select name, value from t_qel_server_para order by name"));
         QStringList lines;

@@ -9,26 +9,16 @@
 #include "platform/appserver/app_server.h"
 #include "platform/vcl/string_list.h"
 #include "platform/vcl/widgets/message_box.h"
+#include "tests/core/transport/spin_until.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/test_support.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace qel::appserver;
 
 namespace
 {
-
-template <class F> bool spinUntil(F cond, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return cond();
-}
 
 // One workstation: its connection and its connection extension.
 struct Station {
@@ -52,6 +42,7 @@ protected:
     {
         QelAppServerOptions o;
         o.serverVersion = QStringLiteral("1.0.23.9");
+        o.loadServerParams = true;
         o.log = [](ServerLogLevel, const QString &) {};
         QString error;
         server = qeltest::startDemoServer(o, &error).release();
@@ -101,7 +92,7 @@ protected:
     // Waits until the server lists a client reporting this text.
     bool online(const QString &text)
     {
-        return spinUntil([&] {
+        return SpinUntil([&] {
             TStringList list;
             main->client->GetOnlineClient(list);
             return list.Text().contains(text);
@@ -170,7 +161,7 @@ TEST_F(TCPClientExTest, LoadedConnectorReachesTheServerThroughItsDatabase)
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->GetValue(QStringLiteral("文件")), QStringLiteral("qelfakeconn.dll"));
     QString name;
-    EXPECT_EQ(list->GetPayTypeID(QStringLiteral("03"), name), QStringLiteral("12"));
+    EXPECT_EQ(list->GetPayTypeID(QStringLiteral("21"), name), QStringLiteral("12"));
     EXPECT_EQ(name, QStringLiteral("医保病人"));
     ASSERT_TRUE(c->OpenDll(1));
     EXPECT_EQ(c->Connectors(99, QStringLiteral("update t_sys_Connector set Explain='paid' "
@@ -208,7 +199,7 @@ TEST_F(TCPClientExTest, SingleLoginBetweenWorkstations)
     // Yes: one type-0 logout reaches the other workstation, and this one logs in.
     answer = IDYES;
     EXPECT_TRUE(main->ex.SendPara(true));
-    ASSERT_TRUE(spinUntil([&] { return !other.received.isEmpty(); }));
+    ASSERT_TRUE(SpinUntil([&] { return !other.received.isEmpty(); }));
     EXPECT_EQ(other.received,
               QStringList{QStringLiteral("logout:") + id + QStringLiteral(",计算机名:") +
                           main->ex.m_sLocalName + QStringLiteral(",IP:") +
@@ -223,7 +214,7 @@ TEST_F(TCPClientExTest, SingleLoginBetweenWorkstations)
     forger.client->SendPara(para);
     EXPECT_TRUE(forger.ex.BroadcastLogout(id, false, 0));
     forger.client->BroadCastQelMess(QStringLiteral("hello"));
-    ASSERT_TRUE(spinUntil([&] { return other.received.size() >= 2; }));
+    ASSERT_TRUE(SpinUntil([&] { return other.received.size() >= 2; }));
     EXPECT_EQ(other.received.value(1), QStringLiteral("hello"));
     EXPECT_EQ(other.received.size(), 2);
 }

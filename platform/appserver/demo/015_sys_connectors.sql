@@ -30,8 +30,8 @@ insert into t_sys_Connector(ID, pid, name, type, param, Explain) values
 
 -- Code class 15: patient types bound to a connector (value = connector id).
 insert into T_Bas_code_detail(classid, code, name, value, memo, orderno) values
-  (15, '03', '医保病人', '12', '', 1),
-  (15, '04', '身份证实名病人', '13', '', 2);
+  (15, '21', '医保病人', '12', '', 1),
+  (15, '22', '身份证实名病人', '13', '', 2);
 
 -- Navigation texts (scrambled key:value records, one per button): the left bar and the
 -- top bar of the main window.
