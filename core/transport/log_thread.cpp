@@ -2,12 +2,18 @@
 
 #include "core/sql/sql_redact.h"
 #include "core/text/ansi_codec.h"
-#include "platform/vcl/date_time.h"
+#include "core/transport/transport_helpers.h"
 #include "platform/vcl/format.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
+
+#include <archive.h>
+#include <archive_entry.h>
 
 QString RedactSecrets(const QString &line)
 {
@@ -21,11 +27,72 @@ QString RedactSecrets(const QString &line)
     return out;
 }
 
-TLogThread::TLogThread() = default;
+namespace
+{
+QString withSlash(QString path)
+{
+    if (path.isEmpty())
+        return path;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+constexpr int InfoParts = 9;
+
+// Writes the files into a new 7z archive; false with the reason when it fails (a partial
+// archive is removed).
+bool write7z(const QString &archivePath, const QStringList &files, QString &error)
+{
+    archive *a = archive_write_new();
+    bool ok = archive_write_set_format_7zip(a) == ARCHIVE_OK &&
+              archive_write_open_filename(a, QFile::encodeName(archivePath).constData()) ==
+                  ARCHIVE_OK;
+    for (qsizetype i = 0; ok && i < files.size(); ++i) {
+        QFile f(files[i]);
+        if (!f.open(QIODevice::ReadOnly)) {
+            error = f.errorString();
+            ok = false;
+            break;
+        }
+        const QByteArray data = f.readAll();
+        const QFileInfo info(files[i]);
+        archive_entry *e = archive_entry_new();
+        archive_entry_set_pathname_utf8(e, info.fileName().toUtf8().constData());
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_entry_set_size(e, data.size());
+        archive_entry_set_mtime(e, info.lastModified().toSecsSinceEpoch(), 0);
+        ok = archive_write_header(a, e) == ARCHIVE_OK &&
+             (data.isEmpty() || archive_write_data(a, data.constData(), size_t(data.size())) ==
+                                    la_ssize_t(data.size()));
+        archive_entry_free(e);
+    }
+    if (!ok && error.isEmpty())
+        error = QString::fromLocal8Bit(archive_error_string(a) ? archive_error_string(a) : "");
+    if (archive_write_close(a) != ARCHIVE_OK && ok) {
+        error = QString::fromLocal8Bit(archive_error_string(a) ? archive_error_string(a) : "");
+        ok = false;
+    }
+    archive_write_free(a);
+    if (!ok)
+        QFile::remove(archivePath);
+    return ok;
+}
+} // namespace
+
+TLogThread::TLogThread(const QString &AppLogPath, bool suspend)
+{
+    FAppLogPath = withSlash(AppLogPath);
+    if (!suspend)
+        Start(FAppLogPath);
+}
 
 TLogThread::~TLogThread()
 {
-    Stop();
+    // What is still queued is written only by Stop (or WriteLog) before this.
+    terminate();
 }
 
 TLogThread &TLogThread::Instance()
@@ -44,67 +111,159 @@ void TLogThread::ShowLog(const QString &sLog, bool AddTimeStamp, TLogType LogTyp
     Instance().Append(sLog, AddTimeStamp, LogType);
 }
 
+TDateTime TLogThread::now() const
+{
+    return Clock ? Clock() : Now();
+}
+
 void TLogThread::Append(const QString &sLog, bool AddTimeStamp, TLogType LogType)
 {
     int index = static_cast<int>(LogType);
     if (index < 0 || index >= LogTypeCount)
         index = ltInfo;
-    QString text = RedactSecrets(sLog);
+    // The stamp is made outside the lock; masking waits for the writer's thread.
+    QString line = AddTimeStamp ? LogTimeStamp() + sLog : sLog;
     QMutexLocker lock(&FLock);
     QStringList &list = FLogList[index];
     // Nobody may ever start the writer (or it cannot write): keep the newest lines only.
     if (list.size() >= MaxPendingLines)
         list.removeFirst();
-    list.append(AddTimeStamp ? LogTimeStamp() + text : text);
+    list.append(std::move(line));
 }
 
 QStringList TLogThread::TakePending(TLogType LogType)
 {
-    QMutexLocker lock(&FLock);
     QStringList out;
-    out.swap(FLogList[static_cast<int>(LogType)]);
+    {
+        QMutexLocker lock(&FLock);
+        out.swap(FLogList[static_cast<int>(LogType)]);
+    }
+    for (QString &line : out)
+        line = RedactSecrets(line);
     return out;
 }
 
-QString TLogThread::LogTypeName(TLogType LogType)
+void TLogThread::setQelLogPath(const QString &path)
 {
-    switch (LogType) {
-    case ltSQLError: return QStringLiteral("SQLError");
-    case ltSQLSlowly: return QStringLiteral("SQLSlowly");
-    case ltSysError: return QStringLiteral("SysError");
-    case ltBusiness: return QStringLiteral("Business");
-    case ltInfo:
-    default: return QStringLiteral("Info");
-    }
+    FAppLogPath = withSlash(path);
+    if (!FAppLogPath.isEmpty())
+        QDir().mkpath(FAppLogPath);
 }
 
-bool TLogThread::Flush()
+QString TLogThread::LogFileName(TLogType LogType, TDateTime day) const
 {
-    if (m_logDir.isEmpty())
+    const QString base = FAppLogPath + FFileHead;
+    const QString ymd = FormatDateTime(QStringLiteral("yyyymmdd"), day);
+    switch (LogType) {
+    case ltSQLError: return base + ymd + QStringLiteral("_SQLError.log");
+    case ltSQLSlowly: return base + ymd + QStringLiteral("_SQLSlowly.log");
+    case ltSysError: return base + ymd + QStringLiteral("_SysError.log");
+    case ltBusiness:
+        return base + QStringLiteral("Bss") + FormatDateTime(QStringLiteral("yyyymm"), day) +
+               QStringLiteral(".log");
+    case ltInfo:
+    default: break;
+    }
+    for (int n = 1; n < InfoParts; ++n) {
+        const QString name = base + ymd + QLatin1Char('_') + QString::number(n) +
+                             QStringLiteral(".log");
+        const QFileInfo info(name);
+        if (!info.exists() || info.size() < FMaxLogFileSize)
+            return name;
+    }
+    return base + ymd + QLatin1Char('_') + QString::number(InfoParts) + QStringLiteral(".log");
+}
+
+bool TLogThread::writeLines(const QString &file, const QStringList &lines)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    QByteArray bytes;
+    for (const QString &line : lines) {
+        // One text line per file line, whatever line breaks the text carried.
+        QString text = line;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        bytes += qel::ansi::encode(text.replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+        bytes += "\r\n";
+    }
+    return f.write(bytes) == bytes.size();
+}
+
+bool TLogThread::WriteLog()
+{
+    if (FAppLogPath.isEmpty())
         return true;
-    bool ok = QDir().mkpath(m_logDir);
-    const QString day = FormatDateTime(QStringLiteral("yyyymmdd"), Now());
+    QDir().mkpath(FAppLogPath);
+    bool ok = true;
+    const TDateTime day = now();
     for (int t = 0; t < LogTypeCount; ++t) {
-        QStringList lines = TakePending(static_cast<TLogType>(t));
+        const QStringList lines = TakePending(static_cast<TLogType>(t));
         if (lines.isEmpty())
             continue;
-        QFile f(QDir(m_logDir).filePath(day + QLatin1Char('_') +
-                                        LogTypeName(static_cast<TLogType>(t)) +
-                                        QStringLiteral(".log")));
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        if (!writeLines(LogFileName(static_cast<TLogType>(t), day), lines))
             ok = false;
-            continue;
-        }
-        f.write(qel::ansi::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
     }
     return ok;
+}
+
+bool TLogThread::CompressLog(TDateTime dt)
+{
+    const QString ymd = FormatDateTime(QStringLiteral("yyyymmdd"), dt);
+    const QString base = FAppLogPath + FFileHead;
+    QString archivePath = FAppLogPath + ymd + QStringLiteral(".7z");
+    while (QFileInfo::exists(archivePath))
+        archivePath = FAppLogPath +
+                      FormatDateTime(QStringLiteral("yyyymmddhhnnsszzz"), now()) +
+                      QLatin1Char('_') + ymd + QStringLiteral(".7z");
+
+    QStringList files;
+    for (int n = 1; n <= InfoParts; ++n)
+        files << base + ymd + QLatin1Char('_') + QString::number(n) + QStringLiteral(".log");
+    files << base + ymd + QStringLiteral("_SQLError.log")
+          << base + ymd + QStringLiteral("_SQLSlowly.log")
+          << base + ymd + QStringLiteral("_SysError.log");
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [](const QString &f) { return !QFileInfo(f).isFile(); }),
+                files.end());
+    if (files.isEmpty()) {
+        Append(QStringLiteral("前一日无待压缩日志文件！"), true, ltInfo);
+        return false;
+    }
+    QString error;
+    if (!write7z(archivePath, files, error)) {
+        Append(QStringLiteral("压缩历史日志失败：") + archivePath + QStringLiteral("，") + error,
+               true, ltInfo);
+        return false;
+    }
+    Append(QStringLiteral("压缩历史日志[共") + QString::number(files.size()) +
+               QStringLiteral("个文件]成功：") + archivePath,
+           true, ltInfo);
+    for (const QString &f : files)
+        QFile::remove(f);
+    return true;
+}
+
+void TLogThread::RunPass()
+{
+    const TDateTime t = now();
+    const QString yesterday = FormatDateTime(QStringLiteral("yyyy-mm-dd"), t - 1);
+    int hour = 0, minute = 0, second = 0, msec = 0;
+    DecodeTime(t, hour, minute, second, msec);
+    if (yesterday != FZipDate && minute >= 10) {
+        CompressLog(t - 1);
+        FZipDate = yesterday;
+    }
+    WriteLog();
 }
 
 void TLogThread::Start(const QString &logDir, int intervalMs)
 {
     Stop();
-    m_logDir = logDir;
-    m_intervalMs = intervalMs > 0 ? intervalMs : 1000;
+    setQelLogPath(logDir);
+    if (intervalMs > 0)
+        FWriteInterval = intervalMs;
     {
         std::lock_guard<std::mutex> g(m_runLock);
         m_stop = false;
@@ -112,7 +271,7 @@ void TLogThread::Start(const QString &logDir, int intervalMs)
     m_thread = std::thread([this] { run(); });
 }
 
-void TLogThread::Stop()
+void TLogThread::terminate()
 {
     if (!m_thread.joinable())
         return;
@@ -122,16 +281,30 @@ void TLogThread::Stop()
     }
     m_wake.notify_all();
     m_thread.join();
-    Flush();
+}
+
+void TLogThread::Stop()
+{
+    terminate();
+    WriteLog();
 }
 
 void TLogThread::run()
 {
+    if (!FAppLogPath.isEmpty())
+        QDir().mkpath(FAppLogPath);
+    const QString program = QCoreApplication::applicationFilePath();
+    if (!program.isEmpty()) {
+        Append(QStringLiteral("程序版本号：") + GetFileVersionStr(program), true, ltInfo);
+        Append(QStringLiteral("程序编译时间：") +
+                   QFileInfo(program).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+               true, ltInfo);
+    }
     std::unique_lock<std::mutex> g(m_runLock);
     while (!m_stop) {
-        m_wake.wait_for(g, std::chrono::milliseconds(m_intervalMs), [this] { return m_stop; });
         g.unlock();
-        Flush();
+        RunPass();
         g.lock();
+        m_wake.wait_for(g, std::chrono::milliseconds(FWriteInterval), [this] { return m_stop; });
     }
 }

@@ -1,61 +1,121 @@
 #pragma once
-// The log thread's entry points that the transport and the session call, and a plain
-// writer behind them. The client shell's log thread replaces the writer; callers only
-// rely on ShowLog appending under the lock and the lines reaching a file later.
+// TLogThread: the client's log writer. Any thread hands it lines for one of five logs
+// (ShowLog / Append only append to a memory queue under the lock); its own thread writes
+// them once per interval to daily files in the log folder and, once a day from minute 10
+// of the hour on, packs the previous day's files into one 7z archive and deletes them.
+//
+// Files (FileHead in front of every name, the day the lines are written):
+//   info       yyyymmdd_n.log, n = 1..9: the first part below MaxLogFileSize, else the 9th
+//   SQL error  yyyymmdd_SQLError.log, slow SQL yyyymmdd_SQLSlowly.log,
+//   sys error  yyyymmdd_SysError.log, business Bssyyyymm.log (monthly, never packed)
+// Lines are written in the ANSI code page, each ended by CR LF. Secrets are masked
+// (RedactSecrets) before a line reaches a file or a reader of the queue.
+//
+// The process has one instance (Instance()); TAppPara starts it and stops it, which
+// writes what is still queued. The clock is injectable so tests can fix "now" and run
+// passes by hand (RunPass) instead of waiting for the thread.
 
 #include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
+
+#include "platform/vcl/date_time.h"
 
 enum TLogType { ltInfo = 0, ltSQLError, ltSQLSlowly, ltSysError, ltBusiness };
 constexpr int LogTypeCount = 5;
 
 // Masks secrets in a log line: what the SQL redactor masks (digests, password-like
-// columns' literals) and the password values of connect strings. Every transport log
-// line passes through it.
+// columns' literals) and the password values of connect strings. Every log line passes
+// through it before it is written.
 QString RedactSecrets(const QString &line);
 
 class TLogThread
 {
 public:
-    // Writes the pending lists into daily files "<yyyymmdd>_<type>.log" under logDir
-    // every intervalMs; nothing is started until Start.
-    TLogThread();
-    ~TLogThread();
+    // AppLogPath: the log folder (created when the thread starts). With suspend false
+    // the thread starts at once; otherwise Start (or Resume) starts it.
+    explicit TLogThread(const QString &AppLogPath = QString(), bool suspend = true);
+    ~TLogThread(); // ends the thread; queued lines are not written (Stop writes them)
     TLogThread(const TLogThread &) = delete;
     TLogThread &operator=(const TLogThread &) = delete;
 
     // The process's log thread (created on first use, never started by itself).
     static TLogThread &Instance();
 
-    // Current local time "hh:nn:ss.zzz" followed by "->".
+    // Current time "hh:nn:ss.zzz" followed by "->".
     static QString LogTimeStamp();
-    // Appends the line (with the time stamp when asked) to the pending list of its type
-    // in the process's log thread. Callable from any thread.
+    // Appends the line to the process's log thread (Instance().Append).
     static void ShowLog(const QString &sLog, bool AddTimeStamp, TLogType LogType);
 
     // Lines kept per type while they wait for the writer; older ones are dropped.
-    static constexpr int MaxPendingLines = 20000;
+    static constexpr int MaxPendingLines = 200000;
+    // Queues a line (with the time stamp when asked). Callable from any thread; never
+    // touches a file. Unknown types go to the info log.
     void Append(const QString &sLog, bool AddTimeStamp, TLogType LogType);
-    // Takes and empties the pending list of one type (for the writer and for tests).
+    // Takes and empties the queue of one type, secrets masked (the writer and tests).
     QStringList TakePending(TLogType LogType);
 
-    void Start(const QString &logDir, int intervalMs = 1000);
-    void Stop();   // writes what is pending, then ends the writer
-    bool Flush();  // writes what is pending now; false when a file could not be written
-    static QString LogTypeName(TLogType LogType);
+    // Sets the folder (and interval, when above 0) and starts the thread; a running
+    // thread is stopped first.
+    void Start(const QString &logDir, int intervalMs = 0);
+    void Resume() { Start(FAppLogPath, FWriteInterval); }
+    // Ends the thread, then writes what is still queued.
+    void Stop();
+    bool Running() const { return m_thread.joinable(); }
+
+    // Writes every queued line now, type by type. False when a file could not be written
+    // (that type's batch is lost; the others are written).
+    bool WriteLog();
+    // Packs the files of day dt (info parts, SQL-error, slow-SQL, system-error) into
+    // "yyyymmdd.7z" in the log folder (a time-stamp prefix while that name is taken),
+    // deletes them and logs the outcome. False when there was nothing to pack or the
+    // archive could not be written (the files then stay).
+    bool CompressLog(TDateTime dt);
+    // One pass of the thread body: pack yesterday once from minute 10 of the hour on,
+    // then WriteLog.
+    void RunPass();
+
+    // Published properties.
+    int QelWriteInterval() const { return FWriteInterval; }
+    void setQelWriteInterval(int ms) { FWriteInterval = ms > 0 ? ms : 1000; }
+    QString QelFileHead() const { return FFileHead; }
+    void setQelFileHead(const QString &head) { FFileHead = head; }
+    bool QelisService() const { return FisService; }
+    void setQelisService(bool v) { FisService = v; }
+    qint64 QelMaxLogFileSize() const { return FMaxLogFileSize; }
+    void setQelMaxLogFileSize(qint64 v) { FMaxLogFileSize = v > 0 ? v : 1; }
+    QString QelLogPath() const { return FAppLogPath; }
+    // Sets the folder (ending with "/") and creates it.
+    void setQelLogPath(const QString &path);
+    QString ZipDate() const { return FZipDate; }
+
+    // The file a line of that type written at `day` goes to (the info part search
+    // looks at the files present).
+    QString LogFileName(TLogType LogType, TDateTime day) const;
+
+    // "now" of the writer and the packer; empty: the process clock (Now()).
+    std::function<TDateTime()> Clock;
 
 private:
+    TDateTime now() const;
+    void terminate();
     void run();
+    bool writeLines(const QString &file, const QStringList &lines);
 
+    qint64 FMaxLogFileSize = 524288000;
+    QString FZipDate;
+    bool FisService = true;
+    int FWriteInterval = 1000;
+    QString FFileHead;
     QMutex FLock;
     std::array<QStringList, LogTypeCount> FLogList;
-    QString m_logDir;
-    int m_intervalMs = 1000;
+    QString FAppLogPath;
+
     std::thread m_thread;
     std::mutex m_runLock;
     std::condition_variable m_wake;

@@ -32,6 +32,9 @@ struct QelAppServerOptions {
     QString filesDir;      // empty: "files" beside the database
     QString demoDir;       // empty: "demo" beside the program
     bool applyDemo = true; // apply the demo schema and seed files
+    // Start with the server parameters of the database's t_qel_server_para (the program
+    // does; tests that count parameters start without them).
+    bool loadServerParams = false;
     ServerLogLevel logLevel = ServerLogLevel::Info;
     int idleMs = 300000; // silence before an idle check; 0: never
     QString serverVersion = QStringLiteral("1.0.28.149");

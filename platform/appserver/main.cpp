@@ -131,6 +131,7 @@ int main(int argc, char **argv)
                               : QDir(QCoreApplication::applicationDirPath()).filePath(
                                     QStringLiteral("demo"));
     o.applyDemo = !p.isSet(empty);
+    o.loadServerParams = true;
     if (o.applyDemo && !QFileInfo(o.demoDir).isDir()) {
         std::fprintf(stderr,
                      "qelappserver: demo database folder %s is missing (--empty starts "

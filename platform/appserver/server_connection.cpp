@@ -952,11 +952,41 @@ void ServerConnection::importBusinessLog(const TQelMessHead &h, const QByteArray
          r.ok && rows.ok ? 1 : 0, h.MessNumber);
 }
 
+bool ServerConnection::mayBroadcast(const QByteArray &body)
+{
+    static const QString marker = QStringLiteral("logout:");
+    const QString all = text(body);
+    qsizetype at = all.indexOf(marker, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return true;
+    QString login;
+    {
+        QMutexLocker lock(&m_paramLock);
+        login = m_params.value(QStringLiteral("loginname"));
+    }
+    for (; at >= 0; at = all.indexOf(marker, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype from = at + marker.size();
+        const qsizetype comma = all.indexOf(u',', from);
+        const QString id = all.mid(from, comma < 0 ? -1 : comma - from).trimmed();
+        if (id.isEmpty() ||
+            !login.startsWith(QStringLiteral("用户ID:") + id + u',', Qt::CaseInsensitive)) {
+            m_core.log(ServerLogLevel::Info,
+                       QStringLiteral("拒绝转发注销消息：客户端%1未以用户%2登录")
+                           .arg(m_clientNo)
+                           .arg(id.left(40)));
+            return false;
+        }
+    }
+    return true;
+}
+
 void ServerConnection::relay(const TQelMessHead &h, const QByteArray &body)
 {
     // Packed once; each target's writer sends it, so a stalled target costs the sender
     // nothing.
     if (h.MessType == mtBroadCast) {
+        if (!mayBroadcast(body))
+            return;
         const QByteArray frame = buildFrame(mtBroadCast, body, 0, 0, true);
         for (const auto &c : m_core.connections())
             if (c.get() != this)

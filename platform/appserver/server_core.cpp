@@ -142,6 +142,20 @@ bool ServerCore::openDatabase()
             log(ServerLogLevel::Error, QStringLiteral("找不到演示数据库目录：") + options.demoDir);
         }
     }
+    // Server parameters the database seeds (message 35 answers them until clients send
+    // their own); a database without the table starts with none.
+    if (options.loadServerParams &&
+        s->execRaw(QStringLiteral("select 1 from t_qel_server_para limit 1"), nullptr)) {
+        const SqlOutcome seeded =
+            s->open(QStringLiteral("select name, value from t_qel_server_para order by name"));
+        QStringList lines;
+        if (seeded.ok && seeded.rows)
+            for (const auto &row : seeded.rows->rows)
+                if (row.size() >= 2)
+                    lines << row[0].toString() + u'=' + row[1].toString();
+        if (!lines.isEmpty() && !mergeServerParams(lines))
+            log(ServerLogLevel::Error, QStringLiteral("服务器参数表超出上限，未载入"));
+    }
     SqlEngine::Limits limits;
     limits.sqlBytes = options.maxSqlBytes;
     limits.valueBytes = options.maxResultBytes;

@@ -150,6 +150,9 @@ private:
     bool takeSql(const TQelMessHead &h, const QByteArray &body, QString &memo, QString &sql);
     bool paramTextFits(const QByteArray &body);
     void logParamsRefused();
+    // A logout text locks the named user's screens: relayed only when this connection's
+    // reported login ("LoginName") is that user's.
+    bool mayBroadcast(const QByteArray &body);
     void writerLoop();
     bool writeFrame(const QByteArray &frame);
     bool reserve(qint64 bytes);

@@ -124,8 +124,9 @@ TEST(LogThread, ShowLogAndWriter)
     log.Stop();
     const QStringList files = QDir(dir).entryList(QDir::Files);
     ASSERT_EQ(files.size(), 1);
-    EXPECT_TRUE(files[0].endsWith(QStringLiteral("_Info.log")));
+    EXPECT_TRUE(files[0].endsWith(QStringLiteral("_1.log")));
     QFile f(QDir(dir).filePath(files[0]));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("Password=***\r\n"));
+    // Beside the thread's own lines (program version, build time, packing).
+    EXPECT_TRUE(f.readAll().startsWith(QByteArray("Password=***\r\n")));
 }

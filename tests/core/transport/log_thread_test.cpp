@@ -1,0 +1,250 @@
+#include "core/system/process_helpers.h"
+#include "core/text/ansi_codec.h"
+#include "core/transport/log_thread.h"
+#include "platform/vcl/memory_stream.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace
+{
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Entry name -> contents of a 7z archive.
+QMap<QString, QByteArray> read7z(const QString &path)
+{
+    QMap<QString, QByteArray> out;
+    archive *a = archive_read_new();
+    archive_read_support_format_7zip(a);
+    if (archive_read_open_filename(a, QFile::encodeName(path).constData(), 10240) == ARCHIVE_OK) {
+        archive_entry *e = nullptr;
+        while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
+            QByteArray data(archive_entry_size(e), '\0');
+            archive_read_data(a, data.data(), size_t(data.size()));
+            out.insert(QString::fromUtf8(archive_entry_pathname_utf8(e)), data);
+        }
+    }
+    archive_read_free(a);
+    return out;
+}
+
+// A log thread on a temporary folder whose clock the test sets; passes run by hand.
+struct ClockedLog {
+    QString dir = qeltest::tempDir() + QStringLiteral("/ClientLog/");
+    TDateTime now = EncodeDateTime(2024, 3, 5, 9, 0, 0, 0);
+    TLogThread log{dir, true};
+    ClockedLog()
+    {
+        log.setQelLogPath(dir);
+        log.Clock = [this] { return now; };
+    }
+    QStringList files() const { return QDir(dir).entryList(QDir::Files, QDir::Name); }
+};
+
+TEST(LogThread, FileNamesPerType)
+{
+    ClockedLog c;
+    c.log.setQelFileHead(QStringLiteral("svc_"));
+    const TLogType types[] = {ltInfo, ltSQLError, ltSQLSlowly, ltSysError, ltBusiness};
+    for (TLogType t : types)
+        c.log.Append(QStringLiteral("line %1").arg(int(t)), false, t);
+    ASSERT_TRUE(c.log.WriteLog());
+    EXPECT_EQ(c.files(), (QStringList{"svc_20240305_1.log", "svc_20240305_SQLError.log",
+                                      "svc_20240305_SQLSlowly.log", "svc_20240305_SysError.log",
+                                      "svc_Bss202403.log"}));
+    EXPECT_EQ(readAll(c.dir + "svc_20240305_SysError.log"), QByteArray("line 3\r\n"));
+    // Lines keep their order; a line break inside a line stays CR LF; secrets are masked.
+    c.log.Append(QStringLiteral("第二行\nnext"), false, ltBusiness);
+    c.log.Append(QStringLiteral("Password=abc"), false, ltBusiness);
+    ASSERT_TRUE(c.log.WriteLog());
+    EXPECT_EQ(readAll(c.dir + "svc_Bss202403.log"),
+              QByteArray("line 4\r\n") + QByteArray("\xb5\xda\xb6\xfe\xd0\xd0\r\nnext\r\n") +
+                  QByteArray("Password=***\r\n"));
+}
+
+TEST(LogThread, InfoPartsRollOverAtTheLimit)
+{
+    ClockedLog c;
+    c.log.setQelMaxLogFileSize(1024);
+    const QString line(600, QLatin1Char('x'));
+    // Each pass adds 602 bytes: part 1 takes two passes (1204 >= 1024), then part 2.
+    for (int i = 0; i < 20; ++i) {
+        c.log.Append(line, false, ltInfo);
+        ASSERT_TRUE(c.log.WriteLog());
+    }
+    QStringList expected;
+    for (int n = 1; n <= 9; ++n)
+        expected << QStringLiteral("20240305_%1.log").arg(n);
+    EXPECT_EQ(c.files(), expected);
+    EXPECT_EQ(QFileInfo(c.dir + "20240305_1.log").size(), 1204);
+    EXPECT_EQ(QFileInfo(c.dir + "20240305_8.log").size(), 1204);
+    // The ninth part grows without limit.
+    EXPECT_EQ(QFileInfo(c.dir + "20240305_9.log").size(), 602 * 4);
+}
+
+TEST(LogThread, PacksYesterdayFromMinuteTen)
+{
+    ClockedLog c;
+    c.now = EncodeDateTime(2024, 3, 4, 22, 0, 0, 0);
+    c.log.Append(QStringLiteral("info of the 4th"), false, ltInfo);
+    c.log.Append(QStringLiteral("slow"), false, ltSQLSlowly);
+    c.log.Append(QStringLiteral("month"), false, ltBusiness);
+    c.log.RunPass();
+    // An archive of that day already exists: the new one gets a time-stamp prefix.
+    writeFile(c.dir + "20240304.7z", "older");
+
+    c.now = EncodeDateTime(2024, 3, 5, 0, 5, 0, 0);
+    c.log.RunPass();
+    EXPECT_TRUE(QFile::exists(c.dir + "20240304_1.log")) << "packed before minute 10";
+
+    c.now = EncodeDateTime(2024, 3, 5, 0, 10, 0, 0);
+    c.log.RunPass();
+    EXPECT_FALSE(QFile::exists(c.dir + "20240304_1.log"));
+    EXPECT_FALSE(QFile::exists(c.dir + "20240304_SQLSlowly.log"));
+    EXPECT_TRUE(QFile::exists(c.dir + "Bss202403.log")) << "the monthly log is never packed";
+    EXPECT_EQ(readAll(c.dir + "20240304.7z"), QByteArray("older"));
+    const QString packed = c.dir + "20240305001000000_20240304.7z";
+    ASSERT_TRUE(QFile::exists(packed)) << c.files().join(' ').toStdString();
+    const QMap<QString, QByteArray> entries = read7z(packed);
+    EXPECT_EQ(entries.keys(), (QList<QString>{"20240304_1.log", "20240304_SQLSlowly.log"}));
+    EXPECT_EQ(entries.value("20240304_1.log"), QByteArray("info of the 4th\r\n"));
+    EXPECT_EQ(c.log.ZipDate(), QStringLiteral("2024-03-04"));
+    // The outcome is logged in today's info file.
+    const QByteArray today = readAll(c.dir + "20240305_1.log");
+    EXPECT_TRUE(today.contains(packed.toLocal8Bit())) << today.constData();
+
+    // Once a day: a later pass does not try again.
+    c.now = EncodeDateTime(2024, 3, 5, 5, 30, 0, 0);
+    c.log.RunPass();
+    EXPECT_EQ(readAll(c.dir + "20240305_1.log").count("->"), 1) << "a second pack attempt";
+}
+
+TEST(LogThread, NothingToPackIsReportedOnce)
+{
+    ClockedLog c;
+    c.now = EncodeDateTime(2024, 3, 5, 1, 15, 0, 0);
+    c.log.RunPass();
+    c.log.RunPass();
+    const QString today = QString::fromLocal8Bit(readAll(c.dir + "20240305_1.log"));
+    EXPECT_EQ(today.count(QStringLiteral("->")), 1) << today.toStdString();
+    EXPECT_FALSE(QDir(c.dir).entryList({"*.7z"}).size());
+}
+
+TEST(LogThread, ThreadWritesAndStopFlushes)
+{
+    const QString dir = qeltest::tempDir() + QStringLiteral("/t/");
+    TLogThread log(dir, false);
+    log.Append(QStringLiteral("queued before the stop"), false, ltSysError);
+    log.Stop();
+    const QStringList sys = QDir(dir).entryList({"*_SysError.log"});
+    ASSERT_EQ(sys.size(), 1);
+    EXPECT_EQ(readAll(dir + sys[0]), QByteArray("queued before the stop\r\n"));
+    // The thread's start lines: the program's version and build time.
+    const QString info =
+        qel::ansi::decode(readAll(dir + QDir(dir).entryList({"*_1.log"}).value(0)));
+    EXPECT_TRUE(info.contains(QStringLiteral("->程序版本号："))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("->程序编译时间："))) << info.toStdString();
+}
+
+TEST(ProcessHelpers, MasksAndFilters)
+{
+    struct Case {
+        const char *text, *mask;
+        bool match;
+    };
+    const Case cases[] = {
+        {"qelclient.exe", "*.EXE", true},  {"qelclient.exe", "QEL*", true},
+        {"qelclient.exe", "*CLIENT*", true}, {"qelclient.exe", "qelclient.EXE", true},
+        {"qelclient.exe", "qelclient", false}, {"myqel.exe", "qel*", false},
+        {"qelclient.exe", "*.dll", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MatchMask(c.text, c.mask), c.match) << c.text << " / " << c.mask;
+
+    TSystemObject rec{0, 7, 42, QStringLiteral("qelclient"), QStringLiteral("/opt/qel")};
+    struct FilterCase {
+        TSystemObject filter;
+        bool passes;
+    };
+    const FilterCase filters[] = {
+        {TSystemObject{}, true},
+        {TSystemObject{0, 7, 0, {}, {}}, true},
+        {TSystemObject{0, 8, 0, {}, {}}, false},
+        {TSystemObject{0, 0, 42, QStringLiteral("x*| QEL* "), {}}, true},
+        {TSystemObject{0, 0, 0, QStringLiteral("x*|y*"), {}}, false},
+        {TSystemObject{0, 0, 0, {}, QStringLiteral("*/qel")}, true},
+    };
+    for (const FilterCase &f : filters)
+        EXPECT_EQ(SystemObjectPasses(rec, f.filter), f.passes) << f.filter.name.toStdString();
+
+    QStringList items;
+    SplitTrimmed(items, QStringLiteral(" a | |b|"), QStringLiteral("|"));
+    EXPECT_EQ(items, (QStringList{"a", "b"}));
+}
+
+TEST(ProcessHelpers, ListingsFromProc)
+{
+    const quint32 self = quint32(getpid());
+    TMemoryStream stream;
+    TSystemObject filter;
+    filter.id2 = self;
+    ASSERT_TRUE(EnumSystemObjects(stream, soProcess, filter));
+    TSystemObject rec;
+    ASSERT_TRUE(ReadSystemObject(stream, rec));
+    EXPECT_EQ(rec.id2, self);
+    EXPECT_EQ(rec.id1, quint32(getppid()));
+    EXPECT_EQ(rec.name, QFileInfo(GetProcessFilePath(self)).fileName());
+    EXPECT_FALSE(ReadSystemObject(stream, rec));
+
+    filter = TSystemObject{};
+    filter.id1 = self;
+    ASSERT_TRUE(EnumSystemObjects(stream, soThread, filter));
+    EXPECT_GE(stream.Size() / SystemObjectRecordSize, 1);
+    EXPECT_EQ(stream.Size() % SystemObjectRecordSize, 0);
+    filter.name = QStringLiteral("*libqelcore.so");
+    ASSERT_TRUE(EnumSystemObjects(stream, soModule, filter));
+    ASSERT_TRUE(ReadSystemObject(stream, rec));
+    EXPECT_TRUE(rec.name.endsWith(QStringLiteral("libqelcore.so")));
+
+    QString error;
+    EXPECT_FALSE(EnumSystemObjects(stream, soWindow, TSystemObject{}, &error));
+    EXPECT_EQ(error, QStringLiteral("not supported"));
+    EXPECT_EQ(FindProcessWindow("qelclient", "TfHisMain", "*", &error), 0u);
+}
+
+TEST(ProcessHelpers, ChatLink)
+{
+    QStringList opened;
+    SetUrlOpener([&](const QString &url) {
+        opened << url;
+        return true;
+    });
+    SetChatLinkTemplate(QString());
+    EXPECT_FALSE(OpenChatLink(QStringLiteral("12345")));
+    SetChatLinkTemplate(QStringLiteral("im://chat?uin=%1"));
+    EXPECT_FALSE(OpenChatLink(QStringLiteral("  ")));
+    EXPECT_TRUE(OpenChatLink(QStringLiteral("123 45&x")));
+    EXPECT_EQ(opened, (QStringList{"im://chat?uin=123%2045%26x"}));
+    SetUrlOpener(nullptr);
+    SetChatLinkTemplate(QString());
+}
+
+} // namespace
