@@ -55,7 +55,7 @@ struct Host {
         server->execSql(insert);
         server->execSql(QStringLiteral("insert into t_sys_privilege(id, code, name, parentid, "
                                        "appcode, orderno) values(80990901, 80990901, '三表窗口', "
-                                       "80990000, 'DEMO', 90)"));
+                                       "89990000, 'DEMO', 90)"));
         server->execSql(QStringLiteral("insert into T_Sys_Role_Privilege(roleid, privilegeid, "
                                        "rfFlag) values(1, 80990901, 1)"));
         para = std::make_unique<TAppPara>(dir.path(), false);
@@ -156,9 +156,9 @@ void WithoutHost(benchmark::State &state)
     }
 }
 
-// 80990001: QelDemo's list window; 80990901: three grids of 1,000 rows.
-BENCHMARK(ViaMenu)->Arg(80990001)->Arg(80990901)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(WithoutHost)->Arg(80990001)->Arg(80990901)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+// 89990001: QelDemo's list window; 80990901: three grids of 1,000 rows.
+BENCHMARK(ViaMenu)->Arg(89990001)->Arg(80990901)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(WithoutHost)->Arg(89990001)->Arg(80990901)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

@@ -132,7 +132,7 @@ TEST_F(HisMainTest, FormMessagesAreAnsweredByType)
 
     QObject owner;
     TMenuItem moduleMenu(&owner);
-    EXPECT_EQ(send(13, 0, QStringLiteral("80990000"), &owner, &moduleMenu), -1);
+    EXPECT_EQ(send(13, 0, QStringLiteral("89990000"), &owner, &moduleMenu), -1);
     QStringList items;
     for (int i = 0; i < moduleMenu.Count(); ++i)
         items << moduleMenu.Items(i)->Caption;
@@ -141,7 +141,7 @@ TEST_F(HisMainTest, FormMessagesAreAnsweredByType)
                                   QStringLiteral("演示模块内菜单")}));
     EXPECT_EQ(moduleMenu.Items(0)->parent(), &owner);
 
-    EXPECT_EQ(send(14, 80990001, QStringLiteral("name"), nullptr, nullptr, &m), -1);
+    EXPECT_EQ(send(14, 89990001, QStringLiteral("name"), nullptr, nullptr, &m), -1);
     EXPECT_EQ(m.sValue, QStringLiteral("演示列表"));
     main->m_sWorkflow = QStringLiteral("code:0,IconName:md_xtcsh,Caption:系统初始化,IconType:1;");
     EXPECT_EQ(send(8019801, 0), 1);
@@ -155,7 +155,7 @@ TEST_F(HisMainTest, PrivilegeValuesComeFromTheBasicParameters)
     para->m_ParamMap.setValue(QStringLiteral("Pri_80990202"), QStringLiteral("I:x"));
     EXPECT_EQ(main->GetPrivilegeValue(699), 1);
     EXPECT_EQ(main->GetPrivilegeValue(80990101), 1);
-    EXPECT_EQ(main->GetPrivilegeValue(80990001), 1) << "granted by the demo role";
+    EXPECT_EQ(main->GetPrivilegeValue(89990001), 1) << "granted by the demo role";
     EXPECT_EQ(main->GetPrivilegeValue(80990201), 0);
     EXPECT_EQ(main->GetPrivilegeValue(80990202), -1);
     EXPECT_EQ(main->GetPrivilegeValue(80990299), -1);
@@ -230,8 +230,8 @@ TEST_F(HisMainTest, MessageNineKeepsTheWindowDisabledUntilReleased)
 TEST_F(HisMainTest, TheGoLiveRuleDecidesWhichModulesShow)
 {
     const QString text = QStringLiteral(
-        "code:80990000,IconName:md_demo,Caption:演示模块,IconType:1;"
-        "code:80990001,IconName:fn_demolist,Caption:演示列表,IconType:1;"
+        "code:89990000,IconName:md_demo,Caption:演示模块,IconType:1;"
+        "code:89990001,IconName:fn_demolist,Caption:演示列表,IconType:1;"
         "code:80990099,IconName:fn_nogrant,Caption:无权限,IconType:1;"
         "code:0,IconName:md_nocaption,IconType:1;"
         "code:0,IconName:md_demo,Caption:重复,IconType:1;"
@@ -289,7 +289,7 @@ TEST_F(HisMainTest, TheReportColumnHoldsAtMostFifteenButtons)
         ds.AddRow(QStringList({QStringLiteral("809"), QStringLiteral("报表%1").arg(i),
                                QString::number(80990600 + i)}));
     ds.AddRow(QStringList({QStringLiteral("801"), QStringLiteral("别的"), QStringLiteral("80100600")}));
-    main->ShowModuleReports(QStringLiteral("80990000"));
+    main->ShowModuleReports(QStringLiteral("89990000"));
     EXPECT_EQ(main->nvReport->Modules.size(), 15u);
     EXPECT_FALSE(main->nvReport->isHidden());
     EXPECT_EQ(main->nvReport->Modules[0]->Tag, QStringLiteral("80990600"));
@@ -316,7 +316,7 @@ TEST_F(HisMainTest, MyDesktopFillsTheFlowButtons)
     auto flow = [this](int n) { return main->sn_Flow->Find(QStringLiteral("flow_%1").arg(n)); };
     ASSERT_NE(flow(5), nullptr);
     EXPECT_EQ(flow(1)->Caption, QStringLiteral("演示列表"));
-    EXPECT_EQ(flow(1)->Tag, QStringLiteral("80990001"));
+    EXPECT_EQ(flow(1)->Tag, QStringLiteral("89990001"));
     EXPECT_EQ(flow(2)->Caption, QStringLiteral("演示对话框"));
     EXPECT_EQ(flow(3)->Tag, QStringLiteral("SetMyWork"));
     EXPECT_EQ(flow(3)->Caption, QStringLiteral("桌面配置"));

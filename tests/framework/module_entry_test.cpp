@@ -28,7 +28,7 @@ struct DemoModule {
     DemoModule()
     {
         const QByteArray path =
-            (QCoreApplication::applicationDirPath() + QStringLiteral("/QelDemo.so")).toLocal8Bit();
+            (QCoreApplication::applicationDirPath() + QStringLiteral("/libQelDemo.so")).toLocal8Bit();
         handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
         if (!handle)
             return;

@@ -50,20 +50,15 @@ insert into t_sys_app_detail(id, code, appCode, name, content, orderno) values
    '<sql><value>select t.itemid from t_bas_Treaty_Item t where t.xdrdid = #Xdrdid# and ('',#Xdrdids#,'' = '',,'' or charindex('','' + convert(varchar(20), t.detailid) + '','', '',#Xdrdids#,'') &gt; 0) and not exists (select 1 from t_bas_PatType_Item p where p.portType = #PortSflag# and p.type = t.type and p.itemid = t.itemid)</value></sql>', 3);
 
 -- Reports (QelStartup): fixed report windows, a general report (kind 1) and the
--- comprehensive statistics (kind 2); the demo module's windows.
-insert or ignore into t_sys_app_master(appcode, name) values ('RPT', '报表统计'), ('DEMO', '演示模块');
+-- comprehensive statistics (kind 2). The demo module's windows are in the menu script.
+insert or ignore into t_sys_app_master(appcode, name) values ('RPT', '报表统计');
 
 insert or ignore into t_sys_privilege(id, code, name, parentid, appcode, helpFile, orderno) values
   (8039000, 8039000, '报表统计', 0, 'RPT', '', 20),
   (8039001, 8039001, '院长相关查询', 8039000, 'RPT', '', 21),
   (8039020, 8039020, '分类报表', 8039000, 'RPT', '', 22),
   (8039101, 8039101, '住院收入日报', 8039000, 'RPT', '', 23),
-  (8038001, 8038001, '大综合统计报表', 8039000, 'RPT', '', 24),
-  (89990000, 89990000, '演示模块', 0, 'DEMO', '', 30),
-  (89990001, 89990001, '演示病人列表', 89990000, 'DEMO', '', 31),
-  (89990002, 89990002, '演示对话框', 89990000, 'DEMO', '', 32),
-  (89990003, 89990003, '演示拒绝窗口', 89990000, 'DEMO', '', 33);
+  (8038001, 8038001, '大综合统计报表', 8039000, 'RPT', '', 24);
 
 insert into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag) values
-  (1, 8039000, 0), (1, 8039001, 0), (1, 8039020, 0), (1, 8039101, 1), (1, 8038001, 2),
-  (1, 89990000, 0), (1, 89990001, 0), (1, 89990002, 0), (1, 89990003, 0);
+  (1, 8039000, 0), (1, 8039001, 0), (1, 8039020, 0), (1, 8039101, 1), (1, 8038001, 2);

@@ -27,25 +27,25 @@ insert into t_sys_privilege_menu(id, type) values
 insert into t_sys_app_master(appcode, name) values ('DEMO', '演示模块');
 
 insert into t_sys_privilege(id, code, name, parentid, appcode, orderno) values
-  (80990000, 80990000, '演示模块', 0, 'DEMO', 20),
-  (80990001, 80990001, '演示列表', 80990000, 'DEMO', 21),
-  (80990002, 80990002, '演示对话框', 80990000, 'DEMO', 22),
-  (80990003, 80990003, '拒绝打开的窗口', 80990000, 'DEMO', 23),
-  (80990009, 80990009, '演示模块内菜单', 80990000, 'DEMO', 24),
+  (89990000, 89990000, '演示模块', 0, 'DEMO', 20),
+  (89990001, 89990001, '演示病人列表', 89990000, 'DEMO', 21),
+  (89990002, 89990002, '演示对话框', 89990000, 'DEMO', 22),
+  (89990003, 89990003, '演示拒绝窗口', 89990000, 'DEMO', 23),
+  (80990009, 80990009, '演示模块内菜单', 89990000, 'DEMO', 24),
   (80189000, 80189000, '系统设置', 0, 'SYS', 30),
   (80990500, 80990500, '演示报表', 1, 'DEMO', 40),
   (80990501, 80990501, '演示日报', 80990500, 'DEMO', 41),
   (80990502, 80990502, '演示综合统计', 80990500, 'DEMO', 42),
   (80198003, 80198003, '反启用', 80100000, 'SYS', 50);
 insert into t_sys_privilege_menu(id, type, rifelyflag, groupNo) values
-  (80990000, 0, 0, 0), (80990001, 1, 0, 1), (80990002, 1, 0, 1), (80990003, 1, 0, 2),
+  (89990000, 0, 0, 0), (89990001, 1, 0, 1), (89990002, 1, 0, 1), (89990003, 1, 0, 2),
   (80990009, 2, 0, 2), (80189000, 0, 0, 0), (80990500, 0, 1, 0), (80990501, 1, 1, 0),
   (80990502, 1, 2, 0), (80198003, 1, 0, 3);
 
 insert into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag) values
-  (1, 80990000, 1), (1, 80990001, 1), (1, 80990002, 1), (1, 80990003, 1), (1, 80990009, 1),
+  (1, 89990000, 1), (1, 89990001, 1), (1, 89990002, 1), (1, 89990003, 1), (1, 80990009, 1),
   (1, 80189000, 1), (1, 80990500, 1), (1, 80990501, 1), (1, 80990502, 1), (1, 80198003, 1),
-  (2, 80990000, 0), (2, 80990001, 0);
+  (2, 89990000, 0), (2, 89990001, 0);
 
 create table T_Sys_Privilege_UseTimes (
   userID bigint not null,
@@ -63,7 +63,7 @@ create table T_Sys_MyWork (
 );
 create index ix_sys_mywork_user on T_Sys_MyWork(userID, seqno);
 insert into T_Sys_MyWork(id, userID, seqno, privilegeid) values
-  (1, 1, 1, 80990001), (2, 1, 2, 80990002);
+  (1, 1, 1, 89990001), (2, 1, 2, 89990002);
 
 -- Report rows of a module (pcode: the first three digits of the module's code) and the
 -- user's desktop entries (pcode "MyWork").
@@ -84,7 +84,7 @@ insert into t_sys_app_detail(id, code, appCode, name, content, orderno) values
   ('fHisMain_Report', 'Report', 'fHisMain', '报表中心与我的桌面',
    '<sql><title>报表中心与我的桌面</title><value>select pcode, name, code from v_sys_main_report where userID = $userID$ order by seq</value></sql>', 1),
   ('sys_Workflow', 'Workflow', 'sys', '导航台模块',
-   'code:80990000,IconName:md_demo,Caption:演示模块,IconType:1;code:0,IconName:md_wdzm,Caption:我的桌面,IconType:1;code:80990001,IconName:fn_demolist,Caption:演示列表,IconType:1;code:0,IconName:md_xtcsh,Caption:系统初始化,IconType:1;code:0,IconName:sys_cxdl,Caption:重新登录,IconType:1;code:0,IconName:sys_tcxt,Caption:退出系统,IconType:1;', 2),
+   'code:89990000,IconName:md_demo,Caption:演示模块,IconType:1;code:0,IconName:md_wdzm,Caption:我的桌面,IconType:1;code:89990001,IconName:fn_demolist,Caption:演示列表,IconType:1;code:0,IconName:md_xtcsh,Caption:系统初始化,IconType:1;code:0,IconName:sys_cxdl,Caption:重新登录,IconType:1;code:0,IconName:sys_tcxt,Caption:退出系统,IconType:1;', 2),
   ('sys_TopFlow', 'TopFlow', 'sys', '导航台顶栏',
    'code:0,IconName:tp_contact,Caption:通讯录,IconType:1;code:0,IconName:sys_tcxt,Caption:退出系统,IconType:1;', 3);
 
