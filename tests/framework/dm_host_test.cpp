@@ -5,6 +5,7 @@
 #include "controls/skin/skin_data.h"
 #include "core/text/ansi_codec.h"
 #include "form_fixture.h"
+#include "framework/form_style.h"
 #include "platform/vcl/widgets/message_box.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/test_support.h"
