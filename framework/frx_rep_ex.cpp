@@ -223,9 +223,9 @@ void TQelRepData::setADOQuery(TADOQuery *qry1, const QString &sTitle, bool isFie
                 continue;
             const QString f = title.getValue(QStringLiteral("F"));
             m_frxData1.FieldNames << n;
-            m_QelDataMap.Add(n, f,
-                             reinterpret_cast<void *>(
-                                 static_cast<qintptr>(m_QelDataSet->getFieldIndex(f))));
+            m_QelDataMap.Add(
+                n, f,
+                reinterpret_cast<void *>(static_cast<qintptr>(m_QelDataSet->getFieldIndex(f))));
         }
     } else if (isField) {
         m_iFieldType = 2;
@@ -251,8 +251,8 @@ QVariant TQelRepData::value(const QString &field) const
     }
     case 1: {
         QString f;
-        const auto col = static_cast<int>(
-            reinterpret_cast<qintptr>(m_QelDataMap.getItem(field, f)));
+        const auto col =
+            static_cast<int>(reinterpret_cast<qintptr>(m_QelDataMap.getItem(field, f)));
         if (m_QelDataMap.getIndex() < 0)
             return QVariant();
         if (col < 0 || col >= m_QelDataSet->getFieldCount())

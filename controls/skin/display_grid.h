@@ -60,9 +60,17 @@ public:
     TColor ListColor() const { return m_ListColor; }
     // Text colours of caption and value cells; clNone: the palette's text colour.
     TColor QelCaptionFontColor() const { return m_captionFontColor; }
-    void setQelCaptionFontColor(TColor c) { m_captionFontColor = c; Invalidate(); }
+    void setQelCaptionFontColor(TColor c)
+    {
+        m_captionFontColor = c;
+        Invalidate();
+    }
     TColor QelValueFontColor() const { return m_valueFontColor; }
-    void setQelValueFontColor(TColor c) { m_valueFontColor = c; Invalidate(); }
+    void setQelValueFontColor(TColor c)
+    {
+        m_valueFontColor = c;
+        Invalidate();
+    }
     TGetQelDisplayFont OnGetQelDisplayFont;
     TQelHintText *HintText() const { return m_QelHintText; }
     TTimer *ScrollTimer() const { return FTimer; }

@@ -289,12 +289,13 @@ TEST(TqelFrxRepEx, DataSetsFromQueriesInEveryMode)
     rep.SetUserName("A");
 
     TADOQuery vars;
-    vars.setRecordset(rows({MakeFieldDef("name", adVarWChar, 20), MakeFieldDef("value", adVarWChar, 20)},
-                           {{"标题", "费用"}, {"姓名", "张伟"}}));
+    vars.setRecordset(
+        rows({MakeFieldDef("name", adVarWChar, 20), MakeFieldDef("value", adVarWChar, 20)},
+             {{"标题", "费用"}, {"姓名", "张伟"}}));
     TADOQuery lines;
-    lines.setRecordset(rows({MakeFieldDef("itemname", adVarWChar, 40),
-                             MakeFieldDef("amount", adCurrency)},
-                            {{"床位费", 50.0}, {"护理", 28.5}, {"药品", 12.0}}));
+    lines.setRecordset(
+        rows({MakeFieldDef("itemname", adVarWChar, 40), MakeFieldDef("amount", adCurrency)},
+             {{"床位费", 50.0}, {"护理", 28.5}, {"药品", 12.0}}));
     lines.setRecNo(2);
 
     TQelRepData *d0 = rep.GetQelRepData(0);
@@ -454,13 +455,15 @@ TEST(TQelXLSExport, WritesNumberFormatsAndRefusesOversizedData)
     rep.InitQelRepDataSeq(2, "A");
     rep.GetQelRepData(1)->frxData()->UserName = "D";
     TADOQuery vars;
-    vars.setRecordset(rows({MakeFieldDef("name", adVarWChar, 20), MakeFieldDef("value", adVarWChar, 20)},
-                           {{"姓名", "张伟"}, {"住院号", "Z1"}, {"押金", "100"}}));
+    vars.setRecordset(
+        rows({MakeFieldDef("name", adVarWChar, 20), MakeFieldDef("value", adVarWChar, 20)},
+             {{"姓名", "张伟"}, {"住院号", "Z1"}, {"押金", "100"}}));
     rep.GetQelRepData(1)->setADOQuery(&vars, QString(), false);
     TADOQuery lines;
-    lines.setRecordset(rows({MakeFieldDef("日期", adVarWChar, 10), MakeFieldDef("项目", adVarWChar, 40),
-                             MakeFieldDef("数量", adDouble), MakeFieldDef("金额", adCurrency)},
-                            {{"2026-12-01", "床位费", 1.0, 50.0}, {"2026-12-01", "输液", 1234.5, 76.4}}));
+    lines.setRecordset(
+        rows({MakeFieldDef("日期", adVarWChar, 10), MakeFieldDef("项目", adVarWChar, 40),
+              MakeFieldDef("数量", adDouble), MakeFieldDef("金额", adCurrency)},
+             {{"2026-12-01", "床位费", 1.0, 50.0}, {"2026-12-01", "输液", 1234.5, 76.4}}));
     rep.GetQelRepData(0)->setqelEnabled(true);
     rep.GetQelRepData(0)->setADOQuery(&lines, QString(), true);
     TfrxReport frx;
@@ -534,11 +537,14 @@ TEST_F(NavigatorTest, EnableRulesAndPictures)
     EXPECT_TRUE(nav.imgFirst->isHidden());
     QList<int> shown;
     int count = 1;
-    nav.setIndex(1, [&](int i, int &c) {
-        shown << i;
-        c = count;
-        return true;
-    }, true);
+    nav.setIndex(
+        1,
+        [&](int i, int &c) {
+            shown << i;
+            c = count;
+            return true;
+        },
+        true);
     EXPECT_FALSE(nav.imgFirst->isHidden());
     EXPECT_EQ(shown, QList<int>{1});
     for (auto *b : {nav.imgFirst, nav.imgPrevious, nav.imgNext, nav.imgLast})
@@ -547,11 +553,14 @@ TEST_F(NavigatorTest, EnableRulesAndPictures)
                                           "btn_PageNext0.png", "btn_PageLast0.png"}));
 
     count = 5;
-    nav.setIndex(2, [&](int i, int &c) {
-        shown << i;
-        c = count;
-        return true;
-    }, true);
+    nav.setIndex(
+        2,
+        [&](int i, int &c) {
+            shown << i;
+            c = count;
+            return true;
+        },
+        true);
     EXPECT_TRUE(nav.imgFirst->isEnabled());
     EXPECT_TRUE(nav.imgLast->isEnabled());
     EXPECT_EQ(pictures(nav), (QStringList{"btn_PageFirst1.png", "btn_PagePrevious1.png",
@@ -609,7 +618,8 @@ TEST_F(FormServer, PreviewFrameLoadsDataSetsAndShowsTheTemplate)
     frame->FrxRepEx()->GetQelRepData(0)->frxData()->UserName = "D";
     frame->FrxRepEx()->GetQelRepData(1)->frxData()->UserName = "A0";
     frame->ResSql->AddParam("pid", "Z2026001", 0);
-    const QString info = scalar("select content from t_sys_app_detail where id = 'fRepCharges_Info'");
+    const QString info =
+        scalar("select content from t_sys_app_detail where id = 'fRepCharges_Info'");
     const QString lines =
         scalar("select content from t_sys_app_detail where id = 'fRepCharges_Lines'");
     EXPECT_EQ(frame->setFrxDateValue(info, 0), 3);

@@ -104,10 +104,10 @@ TEST(TQelDisplayGrid, LoadsQueriesInBothModes)
     // Field mode: one entry per field; exact decimals keep their scale; cells wait for
     // refreshData.
     TADOQuery f;
-    f.setRecordset(rows({MakeFieldDef("PatientID", adVarWChar, 20),
-                         MakeFieldDef("je", adNumeric, 0, true, 18, 2),
-                         MakeFieldDef("age", adInteger)},
-                        {{"Z1", "12.5", 30}}));
+    f.setRecordset(
+        rows({MakeFieldDef("PatientID", adVarWChar, 20),
+              MakeFieldDef("je", adNumeric, 0, true, 18, 2), MakeFieldDef("age", adInteger)},
+             {{"Z1", "12.5", 30}}));
     g.LoadData(&f, true);
     EXPECT_EQ(cells(g), (QStringList{"姓名|张伟", "押金|1234.5", "床号|12"}));
     g.refreshData();
@@ -181,7 +181,8 @@ TEST(TQelDisplayGrid, DrawsValuesNoFocusAndHints)
     QTest::mouseMove(g->viewport(), g->CellRect(1, 1).center());
     EXPECT_EQ(g->HintText()->BalloonHint()->QelDescription(), "张伟");
     EXPECT_TRUE(g->HintText()->BalloonHint()->QelHintVisible());
-    QTest::mouseMove(g->viewport(), QPoint(g->viewport()->width() - 2, g->viewport()->height() - 2));
+    QTest::mouseMove(g->viewport(),
+                     QPoint(g->viewport()->width() - 2, g->viewport()->height() - 2));
     EXPECT_FALSE(g->HintText()->BalloonHint()->QelHintVisible());
 }
 
