@@ -8,6 +8,7 @@
 #include "controls/grids/edits/plain_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_view.h"
+#include "controls/skin/display_grid.h"
 #include "controls/skin/hint_form.h"
 #include "controls/skin/page_control.h"
 #include "controls/skin/panel.h"
@@ -22,6 +23,7 @@
 #include "framework/qel_form.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
+#include "platform/vcl/safe_path.h"
 #include "platform/vcl/widgets/app_state.h"
 #include "platform/vcl/widgets/qt_color.h"
 
@@ -250,6 +252,9 @@ void TDM::InitControlStyle(QObject *c)
         }
     } else if (auto *panel = dynamic_cast<TkivPanel *>(c)) {
         panel->setColor(kivFormStyle1->QelBackGroundColor());
+    } else if (auto *display = dynamic_cast<TQelDisplayGrid *>(c)) {
+        display->ApplyStyle(kivSkinData1, kivFormStyle1->QelBackGroundColor(),
+                            kivFormStyle1->QelDefaultFont());
     } else if (auto *grid = dynamic_cast<TkivInputGrid *>(c)) {
         grid->setQelSkinData(kivSkinData1);
         if (grid->QelBackGround().isEmpty() && !grid->QelSumVisible())
@@ -331,6 +336,8 @@ void TDM::ScaleFrame(QWidget *control, int p)
                     grid->setColWidths(col, widths[size_t(col)]);
                 for (int row = 0; row < grid->RowCount(); ++row)
                     grid->setRowHeights(row, heights[size_t(row)]);
+                if (auto *display = dynamic_cast<TQelDisplayGrid *>(grid))
+                    display->ScaleSizes(p);
             } else if (auto *l = dynamic_cast<TkivLabeledEdit *>(c)) {
                 l->setQelLockHeight(false);
             } else if (auto *e = dynamic_cast<TkivEdit *>(c)) {
@@ -513,8 +520,9 @@ bool TDM::LoadPngFileByPicture(QImage &picture, const QString &name)
         picture = image;
         return true;
     }
-    const QString file = AppPath + name;
-    if (QFileInfo::exists(file) && image.load(file)) {
+    // Picture names are written the Windows way ("Images\btn_Page1.png").
+    const QString file = qel::path::ResolveUnder(AppPath, name);
+    if (!file.isEmpty() && QFileInfo::exists(file) && image.load(file)) {
         picture = image;
         return true;
     }

@@ -376,6 +376,24 @@ def info_sign():
     return r
 
 
+def page_button(kind, enabled):
+    """Record navigator buttons (24 x 24): triangles with a bar for first and last; blue
+    when enabled, grey when not."""
+    face = (40, 110, 200) if enabled else (175, 178, 185)
+    r = Raster(24, 24, WHITE)
+    r.ring(12, 12, 10.5, 1.5, face)
+    left = kind in ("First", "Previous")
+    if left:
+        r.polygon([(15.5, 6), (15.5, 18), (7.5, 12)], face)
+    else:
+        r.polygon([(8.5, 6), (8.5, 18), (16.5, 12)], face)
+    if kind == "First":
+        r.rect(6, 6, 7, 17, face)
+    elif kind == "Last":
+        r.rect(16, 6, 17, 17, face)
+    return r
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else OUT
     images = os.path.join(out, "images")
@@ -389,6 +407,10 @@ def main():
     write_png(os.path.join(images, "btnSave.png"), save_button())
     write_png(os.path.join(images, "error.png"), error_sign())
     write_png(os.path.join(images, "info.png"), info_sign())
+    for kind in ("First", "Previous", "Next", "Last"):
+        for enabled in (0, 1):
+            write_png(os.path.join(images, "btn_Page%s%d.png" % (kind, enabled)),
+                      page_button(kind, enabled))
     for kind, name in (("min", "fbBtnMinimized"), ("restore", "fbBtnResrote"),
                        ("max", "fbBtnMaximized"), ("close", "fbBtnClose")):
         write_bmp(os.path.join(images, name + ".bmp"), caption_button(kind))

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace
@@ -80,4 +81,21 @@ QString MoneyToChinese(double amount, QString *error)
     if (fen >= kMaxFen)
         return failed(error, QStringLiteral("金额超出大写金额的范围"));
     return spellFen(fen);
+}
+
+QString MoneyToChineseSigned(const Currency &amount, QString *error)
+{
+    const bool negative = amount.raw() < 0;
+    // The most negative raw value has no positive twin; it is far out of range anyway.
+    if (amount.raw() == std::numeric_limits<qint64>::min())
+        return failed(error, QStringLiteral("金额超出大写金额的范围"));
+    const qint64 raw = negative ? -amount.raw() : amount.raw();
+    qint64 fen = raw / 100;
+    const qint64 rest = raw % 100;
+    if (rest > 50 || (rest == 50 && (fen & 1)))
+        ++fen;
+    if (fen >= kMaxFen)
+        return failed(error, QStringLiteral("金额超出大写金额的范围"));
+    const QString text = spellFen(fen);
+    return negative && fen != 0 ? QStringLiteral("负") + text : text;
 }

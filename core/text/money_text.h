@@ -12,3 +12,8 @@
 QString MoneyToChinese(const Currency &amount, QString *error = nullptr);
 // The double is taken at its shortest decimal text (1.005 spells as 1.01).
 QString MoneyToChinese(double amount, QString *error = nullptr);
+
+// Amounts as report templates print them: fen rounded half to even, "负" in front of a
+// negative amount, "零元整" for anything that rounds to 0 fen. Empty (with *error) from
+// 10^13 yuan up, either sign.
+QString MoneyToChineseSigned(const Currency &amount, QString *error = nullptr);

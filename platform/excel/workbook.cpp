@@ -94,7 +94,8 @@ QString relsOf(const QString &part)
 }
 
 // The XML parts of a package, read with libarchive.
-bool readPackage(const QByteArray &bytes, std::map<QString, QByteArray> &parts, QString *error)
+bool readPackage(const QByteArray &bytes, std::map<QString, QByteArray> &parts, QString *error,
+                 std::vector<QString> *order = nullptr)
 {
     struct ArchiveGuard {
         archive *a = archive_read_new();
@@ -124,9 +125,11 @@ bool readPackage(const QByteArray &bytes, std::map<QString, QByteArray> &parts, 
         }
         const char *rawName = archive_entry_pathname(entry);
         const QString name = rawName ? QString::fromUtf8(rawName) : QString();
-        if (!name.endsWith(QLatin1String(".xml")) && !name.endsWith(QLatin1String(".rels")) &&
-            !name.startsWith(QLatin1String("xl/media/")))
+        if (!order && !name.endsWith(QLatin1String(".xml")) &&
+            !name.endsWith(QLatin1String(".rels")) && !name.startsWith(QLatin1String("xl/media/")))
             continue;
+        if (order)
+            order->push_back(name);
         QByteArray data;
         char buf[65536];
         for (;;) {
@@ -897,4 +900,88 @@ bool TWorkbook::SaveAs(const QString &fileName, QString *error) const
             return failure.isEmpty();
         },
         error);
+}
+
+// ---- grid lines of a saved workbook ----
+
+namespace
+{
+
+// The sheet part with its views showing or hiding grid lines.
+QByteArray withGridLines(QByteArray xml, bool show)
+{
+    const QByteArray value = show ? "1" : "0";
+    const qsizetype view = xml.indexOf("<sheetView ");
+    if (view >= 0) {
+        const qsizetype end = xml.indexOf('>', view);
+        const qsizetype attr = xml.indexOf("showGridLines=\"", view);
+        if (attr >= 0 && attr < end) {
+            const qsizetype v = attr + qsizetype(sizeof("showGridLines=\"")) - 1;
+            const qsizetype close = xml.indexOf('"', v);
+            return xml.replace(v, close - v, value);
+        }
+        return xml.insert(view + qsizetype(sizeof("<sheetView")) - 1,
+                          " showGridLines=\"" + value + "\"");
+    }
+    const QByteArray views =
+        "<sheetViews><sheetView showGridLines=\"" + value + "\" workbookViewId=\"0\"/></sheetViews>";
+    for (const char *before : {"<sheetFormatPr", "<cols>", "<sheetData"}) {
+        const qsizetype at = xml.indexOf(before);
+        if (at >= 0)
+            return xml.insert(at, views);
+    }
+    return xml;
+}
+
+} // namespace
+
+bool SetXlsxGridLines(const QString &fileName, bool show, QString *error)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > MaxFileBytes)
+        return setError(error, QStringLiteral("%1: %2").arg(fileName, f.errorString())), false;
+    std::map<QString, QByteArray> parts;
+    std::vector<QString> order;
+    if (!readPackage(f.readAll(), parts, error, &order))
+        return false;
+    f.close();
+    for (auto &[name, data] : parts)
+        if (name.startsWith(QLatin1String("xl/worksheets/sheet")) &&
+            name.endsWith(QLatin1String(".xml")))
+            data = withGridLines(data, show);
+
+    QTemporaryFile out(fileName + QStringLiteral(".XXXXXX"));
+    if (!out.open())
+        return setError(error, out.errorString()), false;
+    struct WriteGuard {
+        archive *a = archive_write_new();
+        ~WriteGuard() { archive_write_free(a); }
+    } w;
+    archive_write_set_format_zip(w.a);
+    if (archive_write_open_fd(w.a, out.handle()) != ARCHIVE_OK)
+        return setError(error, QString::fromUtf8(archive_error_string(w.a))), false;
+    for (const QString &name : order) {
+        const QByteArray &data = parts[name];
+        archive_entry *e = archive_entry_new();
+        const QByteArray path = name.toUtf8();
+        archive_entry_set_pathname(e, path.constData());
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_entry_set_size(e, data.size());
+        const bool ok = archive_write_header(w.a, e) == ARCHIVE_OK &&
+                        archive_write_data(w.a, data.constData(), size_t(data.size())) ==
+                            la_ssize_t(data.size());
+        archive_entry_free(e);
+        if (!ok)
+            return setError(error, QString::fromUtf8(archive_error_string(w.a))), false;
+    }
+    if (archive_write_close(w.a) != ARCHIVE_OK)
+        return setError(error, QString::fromUtf8(archive_error_string(w.a))), false;
+    // Replaces the old file in one step, so a failure keeps it.
+    out.close();
+    if (std::rename(QFile::encodeName(out.fileName()).constData(),
+                    QFile::encodeName(fileName).constData()) != 0)
+        return setError(error, QStringLiteral("%1: cannot replace").arg(fileName)), false;
+    out.setAutoRemove(false);
+    return true;
 }

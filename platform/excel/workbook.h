@@ -148,3 +148,7 @@ QByteArray PngBytes(const QImage &img);
 bool WriteXlsxReplacing(const QString &fileName,
                         const std::function<bool(lxw_workbook *, QString *)> &fill,
                         QString *error);
+
+// Shows or hides the grid lines of every sheet of a saved .xlsx in place, keeping every other
+// part as it is; false with the reason (the file left as it was) when it is no workbook.
+bool SetXlsxGridLines(const QString &fileName, bool show, QString *error = nullptr);

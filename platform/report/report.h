@@ -22,6 +22,15 @@
 
 class QPainter;
 
+// What a spreadsheet export writes. Grid lines are off in every export.
+struct TfrxXlsxOptions {
+    bool MergeCells = true;     // a memo over several cells becomes one merged cell
+    bool ExportPictures = true; // pictures placed over their cells
+    bool ExportStyles = true;   // fonts, fills, frames and alignment (number formats always)
+    bool AsText = false;        // numbers written as their shown text
+    bool PageBreaks = true;     // a page break where each report page starts
+};
+
 // The pages and objects of a loaded template. Prepared pages keep the template they came
 // from alive, so a report may load another one while a preview still shows them.
 struct TfrxTemplate {
@@ -125,7 +134,8 @@ public:
 
     // Exports the prepared pages (preparing first when none are there).
     bool ExportToPdf(const QString &fileName, QString *error = nullptr);
-    bool ExportToXlsx(const QString &fileName, QString *error = nullptr);
+    bool ExportToXlsx(const QString &fileName, QString *error = nullptr,
+                      const TfrxXlsxOptions &options = {});
 
 private:
     friend class TfrxPreparer;

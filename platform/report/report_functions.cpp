@@ -1,5 +1,6 @@
 #include "platform/report/report_functions.h"
 
+#include "core/text/money_text.h"
 #include "core/text/text_utils.h"
 #include "platform/report/report.h"
 #include "platform/report/report_expr.h"
@@ -7,7 +8,7 @@
 #include "platform/vcl/format.h"
 #include "platform/vcl/sysutils.h"
 
-#include <cfenv>
+#include <QLocale>
 #include <cmath>
 
 namespace
@@ -26,43 +27,51 @@ double number(const QString &s)
     return StrToFloatDef(s.trimmed(), 0);
 }
 
+// Amounts are read into the money type, never through a double. A number in exponent
+// form ("1e+13", as a computed value prints) is read through its plain decimal text.
+// False for a number too large for the money type; no number at all reads as 0.
+bool readMoney(const QString &text, Currency &out)
+{
+    out = Currency();
+    const QString s = text.trimmed();
+    if (Currency::tryParse(s, out))
+        return true;
+    bool ok = false;
+    const double d = s.toDouble(&ok);
+    if (!ok)
+        return true;
+    out = Currency();
+    return std::isfinite(d) &&
+           Currency::tryParse(QString::number(d, 'f', QLocale::FloatingPointShortest), out);
+}
+
+Currency money(const QString &s)
+{
+    Currency c;
+    readMoney(s, c);
+    return c;
+}
+
 } // namespace
 
-QString NumToChar(double amount)
+QString NumToChar(const Currency &amount)
 {
-    if (amount == 0)
-        return QStringLiteral("零元整");
-    const double fenD = std::nearbyint(std::abs(amount) * 100);
-    if (!std::isfinite(fenD) || fenD >= 1e15)
-        return QString();
-    const QString digits =
-        QString::number(static_cast<qint64>(fenD)).rightJustified(15, QLatin1Char(' '));
-    QString out;
-    for (int i = 0; i < 15; ++i) {
-        const QChar c = digits[i];
-        if (c.isDigit())
-            out += QString(numerals[c.digitValue()]) + units[i];
-    }
-    static const char *const pairs[][2] = {
-        {"零元", "元"}, {"零拾", "零"}, {"零佰", "零"},   {"零仟", "零"}, {"零万", "万"},
-        {"零亿", "亿"}, {"亿万", "亿"}, {"零零零", "零"}, {"零零", "零"}, {"零万", "万"},
-        {"零亿", "亿"}, {"亿万", "亿"}, {"零元", "元"}};
-    for (const auto &p : pairs)
-        out.replace(QString::fromUtf8(p[0]), QString::fromUtf8(p[1]));
-    if (out.contains(QStringLiteral("零分")))
-        out.replace(QStringLiteral("零角"), QStringLiteral("整"));
-    else
-        out.replace(QStringLiteral("零角"), QStringLiteral("零"));
-    out.remove(QStringLiteral("零分"));
-    if (amount < 0)
-        out.prepend(QStringLiteral("负"));
-    return out;
+    return MoneyToChineseSigned(amount);
+}
+
+QString NumToChar(const QString &amount)
+{
+    Currency c;
+    return readMoney(amount, c) ? NumToChar(c) : QString();
 }
 
 QString GetFloatToRMB(const QString &amount, int place)
 {
-    QString s = FormatFloat(QStringLiteral("0.00"), number(amount));
-    s.remove(QLatin1Char('.'));
+    // The amount with two decimals (halves away from zero) and no point: "12345", "-1230".
+    const qint64 cents = money(amount).rounded(2).raw() / 100;
+    QString s = QString::number(cents < 0 ? -cents : cents).rightJustified(3, QLatin1Char('0'));
+    if (cents < 0)
+        s.prepend(QLatin1Char('-'));
     const qsizetype at = s.size() - 1 - place;
     if (place < 0 || at < 0)
         return QStringLiteral("零");
@@ -75,7 +84,7 @@ QString GetFloatToRMB(const QString &amount, int place)
 void AddSystemReportFunctions(TfrxReport &report)
 {
     report.AddFunction(QStringLiteral("getChineseNum"), [](const QVariantList &a) {
-        return QVariant(NumToChar(number(arg(a, 0))));
+        return QVariant(NumToChar(arg(a, 0)));
     });
     report.AddFunction(QStringLiteral("getFloatToRMB"), [](const QVariantList &a) {
         return QVariant(GetFloatToRMB(arg(a, 0), StrToIntDef(arg(a, 1).trimmed(), 0)));

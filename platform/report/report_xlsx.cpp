@@ -65,7 +65,8 @@ QString ExcelNumberFormat(const QString &fmt, const QString &separator)
 }
 } // namespace frx
 
-bool TfrxReport::ExportToXlsx(const QString &fileName, QString *error)
+bool TfrxReport::ExportToXlsx(const QString &fileName, QString *error,
+                              const TfrxXlsxOptions &options)
 {
     auto setError = [&](const QString &t) {
         if (error)
@@ -127,7 +128,7 @@ bool TfrxReport::ExportToXlsx(const QString &fileName, QString *error)
                     breaks.push_back(static_cast<lxw_row_t>(r));
             }
             breaks.push_back(0);
-            if (breaks.size() > 1)
+            if (breaks.size() > 1 && options.PageBreaks)
                 worksheet_set_h_pagebreaks(ws, breaks.data());
 
             std::map<QString, lxw_format *> formats;
@@ -140,6 +141,8 @@ bool TfrxReport::ExportToXlsx(const QString &fileName, QString *error)
                 const int c1 = std::max(c0, indexOf(colEdges, p.Rect.right()) - 1);
                 const TfrxPreparedItem &it = *p.Item;
                 if (it.ItemKind == TfrxPreparedItem::Picture) {
+                    if (!options.ExportPictures)
+                        continue;
                     const auto *pv = static_cast<const TfrxPictureView *>(it.View);
                     const QImage &img = it.Image.isNull() ? pv->Picture : it.Image;
                     if (img.isNull())
@@ -155,7 +158,7 @@ bool TfrxReport::ExportToXlsx(const QString &fileName, QString *error)
                     continue;
                 }
                 const auto *m = static_cast<const TfrxMemoView *>(it.View);
-                const bool number = it.Value.isValid();
+                const bool number = it.Value.isValid() && !options.AsText;
                 const QString numFmt =
                     number && m->DisplayFormat.Kind == TfrxFormatKind::fkNumeric
                         ? frx::ExcelNumberFormat(m->DisplayFormat.FormatStr,
@@ -175,6 +178,11 @@ bool TfrxReport::ExportToXlsx(const QString &fileName, QString *error)
                                         .arg(numFmt)
                                         .arg(m->Frame.Width);
                 lxw_format *&f = formats[key];
+                if (!f && !options.ExportStyles) {
+                    f = workbook_add_format(wb);
+                    if (!numFmt.isEmpty())
+                        format_set_num_format(f, numFmt.toUtf8().constData());
+                }
                 if (!f) {
                     f = workbook_add_format(wb);
                     format_set_font_name(f, m->Font.Name.toUtf8().constData());
@@ -224,14 +232,14 @@ bool TfrxReport::ExportToXlsx(const QString &fileName, QString *error)
                 }
                 const auto rr0 = static_cast<lxw_row_t>(r0), rr1 = static_cast<lxw_row_t>(r1);
                 const auto cc0 = static_cast<lxw_col_t>(c0), cc1 = static_cast<lxw_col_t>(c1);
-                if (r1 > r0 || c1 > c0)
+                if ((r1 > r0 || c1 > c0) && options.MergeCells)
                     worksheet_merge_range(ws, rr0, cc0, rr1, cc1, "", f);
                 if (number)
                     worksheet_write_number(ws, rr0, cc0, it.Value.toDouble(), f);
                 else if (!it.Text.isEmpty())
                     worksheet_write_string(ws, rr0, cc0, it.Text.left(32767).toUtf8().constData(),
                                            f);
-                else if (r1 == r0 && c1 == c0)
+                else if ((r1 == r0 && c1 == c0) || !options.MergeCells)
                     worksheet_write_blank(ws, rr0, cc0, f);
             }
             return true;

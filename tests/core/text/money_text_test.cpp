@@ -2,6 +2,7 @@
 #include "tests/core/text/print_qstring.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 TEST(MoneyToChinese, SpellsAmounts)
 {
@@ -58,4 +59,31 @@ TEST(MoneyToChinese, OutOfRangeIsAnError)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(MoneyToChinese(Currency::fromInt(10000000000000LL), &error), "");
     EXPECT_EQ(MoneyToChinese(-5.0), "");
+}
+
+TEST(MoneyToChineseSigned, NegativesAndHalfFenToEven)
+{
+    const struct {
+        qint64 raw;
+        const char *expected;
+    } cases[] = {
+        {0, "零元整"},
+        {40, "零元整"},       // 0.004
+        {-40, "零元整"},      // no sign before nothing
+        {50, "零元整"},       // 0.005: half a fen to the even 0
+        {150, "贰分"},        // 0.015: to the even 2
+        {250, "贰分"},        // 0.025
+        {251, "叁分"},
+        {-5000, "负伍角"},
+        {-30000, "负叁元整"},
+        {100050000, "壹万零伍元整"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MoneyToChineseSigned(Currency::fromRaw(c.raw)), QString::fromUtf8(c.expected))
+            << c.raw;
+    QString error;
+    EXPECT_EQ(MoneyToChineseSigned(Currency::fromInt(10000000000000LL), &error), "");
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(MoneyToChineseSigned(Currency::fromInt(-10000000000000LL)), "");
+    EXPECT_EQ(MoneyToChineseSigned(Currency::fromRaw(std::numeric_limits<qint64>::min())), "");
 }

@@ -203,14 +203,16 @@ TEST(ReportExpression, OperatorsFieldsAndCalls)
 
 TEST(ReportFunctions, MoneyWordsAndHelpers)
 {
+    // An amount that rounds to 0 fen spells "零元整" (a receipt never prints a blank).
     const struct {
-        double amount;
+        const char *amount;
         const char *words;
-    } words[] = {
-        {0, "零元整"},           {100, "壹佰元整"}, {100.5, "壹佰元伍角"}, {100.05, "壹佰元零伍分"},
-        {1000000, "壹佰万元整"}, {-3, "负叁元整"},  {0.004, ""},           {-0.5, "负伍角"}};
+    } words[] = {{"0", "零元整"},           {"100", "壹佰元整"},   {"100.5", "壹佰元伍角"},
+                 {"100.05", "壹佰元零伍分"}, {"1000000", "壹佰万元整"}, {"-3", "负叁元整"},
+                 {"0.004", "零元整"},       {"-0.5", "负伍角"},     {"-0.004", "零元整"},
+                 {"1e13", ""},              {"-1e13", ""},         {"x", "零元整"}};
     for (const auto &w : words)
-        EXPECT_EQ(NumToChar(w.amount), QString::fromUtf8(w.words)) << w.amount;
+        EXPECT_EQ(NumToChar(QString::fromUtf8(w.amount)), QString::fromUtf8(w.words)) << w.amount;
 
     TfrxReport report;
     ASSERT_TRUE(report.LoadFromFile(fixture("functions.fr3")));
