@@ -94,9 +94,14 @@ int TabSpacing(TDeTabStyle style, int tabHeight)
     return 0;
 }
 
+int Spacing(const TTabGeometry &g)
+{
+    return g.spacing >= 0 ? g.spacing : TabSpacing(g.style, g.tabHeight);
+}
+
 int TabOffset(const TTabGeometry &g, int n)
 {
-    const int spacing = TabSpacing(g.style, g.tabHeight);
+    const int spacing = Spacing(g);
     int offset = 0;
     for (int i = 0; i < n && i < static_cast<int>(g.hasState.size()); ++i)
         offset += spacing - g.blankWidth + (g.hasState[i] ? g.pictureHeight + 2 : 0);
@@ -108,7 +113,7 @@ TTabRect TabRectEx(const TTabGeometry &g, int index)
     if (index < 0 || index >= static_cast<int>(g.plainRects.size()))
         return {};
     TTabRect r = g.plainRects[index];
-    const int spacing = TabSpacing(g.style, g.tabHeight);
+    const int spacing = Spacing(g);
     const bool image = index < static_cast<int>(g.hasState.size()) && g.hasState[index];
     const int offset = TabOffset(g, index);
     switch (g.style) {
@@ -138,7 +143,8 @@ TTabRect TabRectEx(const TTabGeometry &g, int index)
         r.Bottom += 2;
         break;
     }
-    r.Right -= g.blankWidth;
+    if (!(g.singleStandardKeepsBlank && g.style == stsStandard && g.plainRects.size() == 1))
+        r.Right -= g.blankWidth;
     const int shift = g.pageBorder ? 1 : 2;
     r.Left -= shift;
     r.Right -= shift;
@@ -159,8 +165,7 @@ int CaclWidth(const TTabGeometry &g, int toIndex)
 {
     if (toIndex <= 0)
         toIndex = static_cast<int>(g.plainRects.size());
-    return TabRectEx(g, toIndex - 1).Right - TabRectEx(g, 0).Left +
-           TabSpacing(g.style, g.tabHeight);
+    return TabRectEx(g, toIndex - 1).Right - TabRectEx(g, 0).Left + Spacing(g);
 }
 
 } // namespace DeTabGeometry
@@ -270,6 +275,11 @@ TDeTabSheet *TDePageControl::AddForm(QWidget *form, TDeTabSheet *sheet)
         sheet->setCaption(sheetCaption(form->windowTitle()));
         sheet->setPageControl(this);
     }
+    return HostForm(form, sheet);
+}
+
+TDeTabSheet *TDePageControl::HostForm(QWidget *form, TDeTabSheet *sheet)
+{
     sheet->setQelForm(form);
     if (Images()) {
         if (!form->windowIcon().isNull() && sheet->ImageIndex() < 0) {

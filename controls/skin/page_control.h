@@ -45,11 +45,15 @@ struct TTabGeometry {
     int pictureWidth = 16;
     std::vector<TTabRect> plainRects; // the plain tab rectangles
     std::vector<bool> hasState;       // close-picture state >= 0, mouse not tested
+    int spacing = -1;                 // the gap between tabs; -1: the style's TabSpacing
+    bool singleStandardKeepsBlank = false; // one stsStandard tab keeps the two blanks' width
 };
 
 namespace DeTabGeometry
 {
 int TabSpacing(TDeTabStyle style, int tabHeight);
+// The gap the geometry uses: its own spacing when set, else the style's.
+int Spacing(const TTabGeometry &g);
 int TabOffset(const TTabGeometry &g, int n);
 TTabRect TabRectEx(const TTabGeometry &g, int index);
 TTabRect GetImageRect(const TTabGeometry &g, int index);
@@ -164,11 +168,11 @@ public:
     TDeTabSheet *AddForm(QWidget *form, TDeTabSheet *sheet = nullptr);
     // A plain page, not selected; throws EPageLimit; null for a caption open already.
     TDeTabSheet *AddForm(const QString &caption);
-    void ClosePage(int index, bool syncClose);
+    virtual void ClosePage(int index, bool syncClose);
     // The first page whose trimmed caption equals the text ignoring case.
     void ClosePage(const QString &caption, bool syncClose);
     void CloseCurr(bool syncClose);
-    void CloseAllPage(bool syncClose);
+    virtual void CloseAllPage(bool syncClose);
     // Closes the forms of the pages from the last down to retainCount (negative: the lock
     // count) without asking; errors are swallowed.
     void CloseAllForm(int retainCount);
@@ -177,7 +181,7 @@ public:
     void SetPageIndex(int index);
 
     bool IsOwnDrawn() const { return m_kivTab; }
-    TTabGeometry Geometry() const;
+    virtual TTabGeometry Geometry() const;
     int TabSpacing() const;
     TTabRect TabRectEx(int index) const;
     int IndexOfTabAtEx(int x, int y) const;
@@ -207,8 +211,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
-private:
     QString sheetCaption(const QString &caption) const;
+    // AddForm's steps once the sheet is in the control: binds the form, strips its frame and
+    // caption bar, selects the sheet.
+    TDeTabSheet *HostForm(QWidget *form, TDeTabSheet *sheet);
+
+private:
     void ensureMetrics() const;
     void loadPictureSize(bool heightOnly);
     void trackMouse(const QPoint &pos);
