@@ -1,14 +1,17 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/hint_form.h"
 #include "core/session/qel_ini.h"
+#include "core/text/ansi_codec.h"
 #include "core/transport/udp_mess.h"
 #include "framework/qel_print.h"
 #include "platform/report/report.h"
 #include "platform/report/widgets/report_preview.h"
 #include "platform/vcl/widgets/message_box.h"
 #include "tests/framework/form_fixture.h"
+#include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QPrinter>
@@ -56,7 +59,11 @@ struct FakeService {
         QCoreApplication::processEvents();
         read();
     }
-    QJsonObject json(int i) const { return QJsonDocument::fromJson(bodies.value(i)).object(); }
+    // Texts travel in the ANSI code page.
+    QJsonObject json(int i) const
+    {
+        return QJsonDocument::fromJson(qel::ansi::decode(bodies.value(i)).toUtf8()).object();
+    }
 };
 
 class PrintDialog : public FormServer
@@ -74,10 +81,14 @@ protected:
     }
     void TearDown() override
     {
+        // Windows own other windows (menus): hold them weakly while deleting.
+        QList<QPointer<QWidget>> windows;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<TfrxDesignView *>(w) || qobject_cast<TfrxPreviewDialog *>(w) ||
                 dynamic_cast<TfQelPrint *>(w))
-                delete w;
+                windows << w;
+        for (const QPointer<QWidget> &w : windows)
+            delete w.data();
         session->qelIni()->DelIniKey(QStringLiteral("多选打印"), kCode);
         client->TCPExecSQL(QStringLiteral("update T_Bas_code_detail set value='0' where "
                                           "classid=36 and code='105'"),
@@ -115,7 +126,7 @@ protected:
     TfQelPrint *dialog()
     {
         TfQelPrint *f = GetPrintStyleForm();
-        f->m_appPath = QStringLiteral(QEL_SOURCE_DIR "/data/");
+        f->m_appPath = QDir::cleanPath(QStringLiteral(QEL_TEST_DATA_DIR "/../../../data")) + "/";
         f->um->setQelLocalPort(0);
         f->um->setQelUDPPort(service.socket.localPort());
         return f;

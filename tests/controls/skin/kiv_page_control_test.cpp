@@ -324,3 +324,22 @@ TEST(KivPageControl, FloatingCloseButtonFollowsTheMouseAndClosesItsTab)
     EXPECT_EQ(p.pc->PageCount(), 1);
     EXPECT_FALSE(button->isVisible());
 }
+
+TEST(KivPageControl, FreeSheetMessageSelectsTheNeighbourAndFreesTheSheet)
+{
+    Pages p;
+    p.add("A");
+    TkivTabSheet *b = p.add("B");
+    p.add("C");
+    p.pc->SetPageIndex(1);
+    QPointer<TkivTabSheet> sheet = b;
+    TDeTabSheet::FreeSheetEvent other(5);
+    QCoreApplication::sendEvent(b, &other); // only lParam 0 frees
+    flush();
+    ASSERT_FALSE(sheet.isNull());
+    QCoreApplication::postEvent(b, new TDeTabSheet::FreeSheetEvent(0));
+    flush();
+    EXPECT_TRUE(sheet.isNull());
+    EXPECT_EQ(p.active(), QString("C"));
+    EXPECT_EQ(p.pc->TabCount(), 2);
+}
