@@ -256,7 +256,7 @@ TEST_F(PrintDialog, RemembersTheBulkSelectionInLowerCase)
 {
     TqelINI *ini = session->qelIni();
     ASSERT_NE(ini, nullptr);
-    ini->writeIni("多选打印", kCode, ",ihpchargeprint_2,ihpchargeprint_9", true);
+    ini->writeIni("多选打印", kCode, ",IhpChargePrint_2,ihpchargeprint_9", true);
     exec("insert into t_sys_app_master(id, appcode, code, name, printName, DetailPCode, type, "
          "orderno) values('IhpChargePrint_3', 'IhpChargePrint', '3', '新样式', 'x.fr3', "
          "'IhpChargePrintSql', 2, 3)");
