@@ -10,7 +10,6 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPolygon>
 #include <QStyleOptionButton>
 
 // ---- tab control -------------------------------------------------------------------------
@@ -177,28 +176,12 @@ void TkivTabControl::paintTab(QPainter &p, int index)
     const TTabRect t = TabRectEx(index);
     QRect r = t.toQRect();
     const QColor shadow = ToQColor(clBtnShadow);
-    const QColor outline = active ? ToQColor(clHighlight) : shadow;
     p.save();
     switch (m_tabStyle) {
     case stsDefault:
         drawTabContent(p, index, active, r);
-        if (active) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(ToQColor(m_tabColor));
-            p.drawPolygon(QPolygon(
-                {QPoint(t.Left - a, t.Top), QPoint(t.Left, t.Top), QPoint(t.Left - a, t.Bottom)}));
-            p.drawPolygon(QPolygon({QPoint(t.Right, t.Top), QPoint(t.Right + a, t.Top),
-                                    QPoint(t.Right + a, t.Bottom)}));
-        }
-        p.setPen(shadow);
-        if (index > 0)
-            p.drawLine(t.Left - a / 2, t.Top + 2, t.Left - a / 2, t.Bottom - 2);
-        if (active && index < TabCount() - 1)
-            p.drawLine(t.Right + a / 2, t.Top + 2, t.Right + a / 2, t.Bottom - 2);
-        p.setPen(outline);
-        p.drawLine(t.Left, t.Top, t.Left - a, t.Bottom);
-        p.drawLine(t.Left, t.Top, t.Right, t.Top);
-        p.drawLine(t.Right, t.Top, t.Right + a, t.Bottom);
+        DrawSlantedTabFrame(p, {m_tabStyle, t, a, EffectiveTabHeight(), active, index == 0,
+                                index == TabCount() - 1, ToQColor(m_tabColor)});
         break;
     case stsButton:
     case stsFlatButton:
@@ -223,16 +206,8 @@ void TkivTabControl::paintTab(QPainter &p, int index)
         break;
     case stsSingle:
         drawTabContent(p, index, active, r);
-        if (active) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(ToQColor(Color()));
-            p.drawPolygon(QPolygon({QPoint(t.Right, t.Top), QPoint(t.Right + a, t.Top),
-                                    QPoint(t.Right + a, t.Bottom)}));
-        }
-        p.setPen(outline);
-        p.drawLine(t.Left, t.Top, t.Left, t.Bottom);
-        p.drawLine(t.Left, t.Top, t.Right, t.Top);
-        p.drawLine(t.Right, t.Top, t.Right + a, t.Bottom);
+        DrawSlantedTabFrame(p, {m_tabStyle, t, a, EffectiveTabHeight(), active, index == 0,
+                                index == TabCount() - 1, ToQColor(Color())});
         break;
     }
     p.restore();

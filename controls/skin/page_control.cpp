@@ -170,6 +170,50 @@ int CaclWidth(const TTabGeometry &g, int toIndex)
 
 } // namespace DeTabGeometry
 
+void DrawSlantedTabFrame(QPainter &p, const TSlantedTab &t)
+{
+    if (t.style != stsDefault && t.style != stsSingle)
+        return;
+    const TTabRect &r = t.rect;
+    const int a = t.gap;
+    const QColor shadow = ToQColor(clBtnShadow);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    if (t.style == stsDefault) {
+        if (t.active) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(t.fill);
+            p.drawPolygon(QPolygon(
+                {QPoint(r.Left - a, r.Top), QPoint(r.Left, r.Top), QPoint(r.Left - a, r.Bottom)}));
+            p.drawPolygon(QPolygon({QPoint(r.Right, r.Top), QPoint(r.Right + a, r.Top),
+                                    QPoint(r.Right + a, r.Bottom)}));
+        }
+        p.setPen(shadow);
+        if (!t.first)
+            p.drawLine(r.Left - a, r.Top + 1, r.Left - a / 2, r.Bottom - t.tabHeight / 2);
+        if (t.active && !t.last)
+            p.drawLine(r.Right + a, r.Top + 1, r.Right + a / 2, r.Bottom - t.tabHeight / 2);
+    } else if (t.active) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(t.fill);
+        p.drawPolygon(QPolygon({QPoint(r.Right, r.Top), QPoint(r.Right + a, r.Top),
+                                QPoint(r.Right + a, r.Bottom - 4)}));
+        if (!t.last) {
+            p.setPen(shadow);
+            p.drawLine(r.Right + a - 4, r.Top + 1, r.Right + a - 4, r.Bottom - 4);
+            p.drawLine(r.Right + a - 4, r.Top + 1, r.Right + a + 1, r.Top + 1);
+        }
+    }
+    p.setPen(t.active ? ToQColor(clHighlight) : shadow);
+    if (t.style == stsDefault)
+        p.drawLine(r.Left, r.Top, r.Left - a, r.Bottom);
+    else
+        p.drawLine(r.Left, r.Top, r.Left, r.Bottom);
+    p.drawLine(r.Left, r.Top, r.Right, r.Top);
+    p.drawLine(r.Right, r.Top, r.Right + a, r.Bottom);
+    p.restore();
+}
+
 // ---- sheet -------------------------------------------------------------------------------
 
 TDeTabSheet::TDeTabSheet(QWidget *parent) : TQelTabSheet(parent) {}
@@ -788,7 +832,6 @@ void TDePageControl::paintTab(QPainter &p, int index)
     if (active && !buttonStyle)
         r.Top -= 1;
     const QColor shadow = ToQColor(clBtnShadow);
-    const QColor outline = active ? ToQColor(clHighlight) : shadow;
     const QColor color = ToQColor(Color());
     const bool skinned = !m_activeTabName.isEmpty() || !m_deActiveTabName.isEmpty();
     const bool last = index == TabCount() - 1;
@@ -796,26 +839,8 @@ void TDePageControl::paintTab(QPainter &p, int index)
     switch (m_tabStyle) {
     case stsDefault:
         drawTabContent(p, index, active, r);
-        if (skinned)
-            break;
-        p.setRenderHint(QPainter::Antialiasing, false);
-        if (active) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(color);
-            p.drawPolygon(QPolygon(
-                {QPoint(r.Left - a, r.Top), QPoint(r.Left, r.Top), QPoint(r.Left - a, r.Bottom)}));
-            p.drawPolygon(QPolygon({QPoint(r.Right, r.Top), QPoint(r.Right + a, r.Top),
-                                    QPoint(r.Right + a, r.Bottom)}));
-        }
-        p.setPen(shadow);
-        if (index > 0)
-            p.drawLine(r.Left - a, r.Top + 1, r.Left - a / 2, r.Bottom - th / 2);
-        if (active && !last)
-            p.drawLine(r.Right + a, r.Top + 1, r.Right + a / 2, r.Bottom - th / 2);
-        p.setPen(outline);
-        p.drawLine(r.Left, r.Top, r.Left - a, r.Bottom);
-        p.drawLine(r.Left, r.Top, r.Right, r.Top);
-        p.drawLine(r.Right, r.Top, r.Right + a, r.Bottom);
+        if (!skinned)
+            DrawSlantedTabFrame(p, {m_tabStyle, r, a, th, active, index == 0, last, color});
         break;
     case stsButton:
     case stsFlatButton:
@@ -844,23 +869,8 @@ void TDePageControl::paintTab(QPainter &p, int index)
         break;
     case stsSingle:
         drawTabContent(p, index, active, r);
-        if (skinned)
-            break;
-        if (active) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(color);
-            p.drawPolygon(QPolygon({QPoint(r.Right, r.Top), QPoint(r.Right + a, r.Top),
-                                    QPoint(r.Right + a, r.Bottom - 4)}));
-            if (!last) {
-                p.setPen(shadow);
-                p.drawLine(r.Right + a - 4, r.Top + 1, r.Right + a - 4, r.Bottom - 4);
-                p.drawLine(r.Right + a - 4, r.Top + 1, r.Right + a + 1, r.Top + 1);
-            }
-        }
-        p.setPen(outline);
-        p.drawLine(r.Left, r.Top, r.Left, r.Bottom);
-        p.drawLine(r.Left, r.Top, r.Right, r.Top);
-        p.drawLine(r.Right, r.Top, r.Right + a, r.Bottom);
+        if (!skinned)
+            DrawSlantedTabFrame(p, {m_tabStyle, r, a, th, active, index == 0, last, color});
         break;
     }
     p.restore();

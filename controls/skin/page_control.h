@@ -12,6 +12,7 @@
 
 #include "controls/skin/tab_control.h"
 
+#include <QColor>
 #include <QEvent>
 #include <QPoint>
 #include <QPointer>
@@ -59,6 +60,21 @@ TTabRect TabRectEx(const TTabGeometry &g, int index);
 TTabRect GetImageRect(const TTabGeometry &g, int index);
 int CaclWidth(const TTabGeometry &g, int toIndex);
 } // namespace DeTabGeometry
+
+// The slanted look of stsDefault and stsSingle drawn around a tab's content: the active tab's
+// corner triangles in `fill`, the separators to its neighbours and the outline (highlight for
+// the active tab, button shadow otherwise). Other styles draw nothing here.
+struct TSlantedTab {
+    TDeTabStyle style = stsDefault;
+    TTabRect rect;
+    int gap = 0;
+    int tabHeight = 0;
+    bool active = false;
+    bool first = false;
+    bool last = false;
+    QColor fill;
+};
+void DrawSlantedTabFrame(QPainter &p, const TSlantedTab &t);
 
 // Raised by AddForm when the control holds QelMaxPageCount pages already.
 class EPageLimit : public std::runtime_error
