@@ -254,14 +254,19 @@ TEST_F(PrintDialog, NineSourcesUseEightInBothPaths)
 
 TEST_F(PrintDialog, RemembersTheBulkSelectionInLowerCase)
 {
+    // A code of its own: other tests of this suite may run at the same time on the same
+    // settings file.
+    const QString code = QStringLiteral("BulkCode");
+    for (int i = 1; i <= 3; ++i)
+        exec(QStringLiteral("insert into t_sys_app_master(id, appcode, code, name, printName, "
+                             "DetailPCode, type, orderno) values('BulkCode_%1', 'BulkCode', "
+                             "'%1', 'b%1', 'x.fr3', 'IhpChargePrintSql', 2, %1)")
+                 .arg(i));
     TqelINI *ini = session->qelIni();
     ASSERT_NE(ini, nullptr);
-    ini->writeIni("多选打印", kCode, ",IhpChargePrint_2,ihpchargeprint_9", true);
-    exec("insert into t_sys_app_master(id, appcode, code, name, printName, DetailPCode, type, "
-         "orderno) values('IhpChargePrint_3', 'IhpChargePrint', '3', '新样式', 'x.fr3', "
-         "'IhpChargePrintSql', 2, 3)");
+    ini->writeIni("多选打印", code, ",BulkCode_2,bulkcode_9", true);
     QPointer<TfQelPrint> f = dialog();
-    ASSERT_TRUE(f->setAPPCode(kCode));
+    ASSERT_TRUE(f->setAPPCode(code));
     f->show();
     EXPECT_FALSE(f->SG->GetChecked(1));
     EXPECT_TRUE(f->SG->GetChecked(2));
@@ -270,10 +275,8 @@ TEST_F(PrintDialog, RemembersTheBulkSelectionInLowerCase)
     f->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(f.isNull());
-    EXPECT_EQ(ini->readIni("多选打印", kCode, "", true),
-              QString(",ihpchargeprint_2,ihpchargeprint_3"));
-    ini->DelIniKey("多选打印", kCode);
-    exec("delete from t_sys_app_master where id='IhpChargePrint_3'");
+    EXPECT_EQ(ini->readIni("多选打印", code, "", true), QString(",bulkcode_2,bulkcode_3"));
+    ini->DelIniKey("多选打印", code);
 }
 
 TEST_F(PrintDialog, InProcessPrintWritesOneLogRow)
