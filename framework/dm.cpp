@@ -10,6 +10,7 @@
 #include "controls/grids/trees/tree_view.h"
 #include "controls/skin/display_grid.h"
 #include "controls/skin/hint_form.h"
+#include "controls/skin/kiv_page_control.h"
 #include "controls/skin/page_control.h"
 #include "controls/skin/panel.h"
 #include "controls/skin/rich_edit.h"
@@ -277,6 +278,12 @@ void TDM::InitControlStyle(QObject *c)
             bar->setImages(&ilToolBar32);
     } else if (auto *dt = dynamic_cast<TkivDateTimeEdit *>(c)) {
         styleDateTimeEdit(dt);
+    } else if (auto *tabs = dynamic_cast<TkivTabControl *>(c)) {
+        // Room for the tab row and the line under it.
+        if (tabs->height() < 27) {
+            tabs->resize(tabs->width(), 27);
+            tabs->setTabHeight(23);
+        }
     }
 }
 

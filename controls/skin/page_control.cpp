@@ -94,9 +94,14 @@ int TabSpacing(TDeTabStyle style, int tabHeight)
     return 0;
 }
 
+int Spacing(const TTabGeometry &g)
+{
+    return g.spacing >= 0 ? g.spacing : TabSpacing(g.style, g.tabHeight);
+}
+
 int TabOffset(const TTabGeometry &g, int n)
 {
-    const int spacing = TabSpacing(g.style, g.tabHeight);
+    const int spacing = Spacing(g);
     int offset = 0;
     for (int i = 0; i < n && i < static_cast<int>(g.hasState.size()); ++i)
         offset += spacing - g.blankWidth + (g.hasState[i] ? g.pictureHeight + 2 : 0);
@@ -108,7 +113,7 @@ TTabRect TabRectEx(const TTabGeometry &g, int index)
     if (index < 0 || index >= static_cast<int>(g.plainRects.size()))
         return {};
     TTabRect r = g.plainRects[index];
-    const int spacing = TabSpacing(g.style, g.tabHeight);
+    const int spacing = Spacing(g);
     const bool image = index < static_cast<int>(g.hasState.size()) && g.hasState[index];
     const int offset = TabOffset(g, index);
     switch (g.style) {
@@ -138,7 +143,8 @@ TTabRect TabRectEx(const TTabGeometry &g, int index)
         r.Bottom += 2;
         break;
     }
-    r.Right -= g.blankWidth;
+    if (!(g.singleStandardKeepsBlank && g.style == stsStandard && g.plainRects.size() == 1))
+        r.Right -= g.blankWidth;
     const int shift = g.pageBorder ? 1 : 2;
     r.Left -= shift;
     r.Right -= shift;
@@ -159,11 +165,54 @@ int CaclWidth(const TTabGeometry &g, int toIndex)
 {
     if (toIndex <= 0)
         toIndex = static_cast<int>(g.plainRects.size());
-    return TabRectEx(g, toIndex - 1).Right - TabRectEx(g, 0).Left +
-           TabSpacing(g.style, g.tabHeight);
+    return TabRectEx(g, toIndex - 1).Right - TabRectEx(g, 0).Left + Spacing(g);
 }
 
 } // namespace DeTabGeometry
+
+void DrawSlantedTabFrame(QPainter &p, const TSlantedTab &t)
+{
+    if (t.style != stsDefault && t.style != stsSingle)
+        return;
+    const TTabRect &r = t.rect;
+    const int a = t.gap;
+    const QColor shadow = ToQColor(clBtnShadow);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    if (t.style == stsDefault) {
+        if (t.active) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(t.fill);
+            p.drawPolygon(QPolygon(
+                {QPoint(r.Left - a, r.Top), QPoint(r.Left, r.Top), QPoint(r.Left - a, r.Bottom)}));
+            p.drawPolygon(QPolygon({QPoint(r.Right, r.Top), QPoint(r.Right + a, r.Top),
+                                    QPoint(r.Right + a, r.Bottom)}));
+        }
+        p.setPen(shadow);
+        if (!t.first)
+            p.drawLine(r.Left - a, r.Top + 1, r.Left - a / 2, r.Bottom - t.tabHeight / 2);
+        if (t.active && !t.last)
+            p.drawLine(r.Right + a, r.Top + 1, r.Right + a / 2, r.Bottom - t.tabHeight / 2);
+    } else if (t.active) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(t.fill);
+        p.drawPolygon(QPolygon({QPoint(r.Right, r.Top), QPoint(r.Right + a, r.Top),
+                                QPoint(r.Right + a, r.Bottom - 4)}));
+        if (!t.last) {
+            p.setPen(shadow);
+            p.drawLine(r.Right + a - 4, r.Top + 1, r.Right + a - 4, r.Bottom - 4);
+            p.drawLine(r.Right + a - 4, r.Top + 1, r.Right + a + 1, r.Top + 1);
+        }
+    }
+    p.setPen(t.active ? ToQColor(clHighlight) : shadow);
+    if (t.style == stsDefault)
+        p.drawLine(r.Left, r.Top, r.Left - a, r.Bottom);
+    else
+        p.drawLine(r.Left, r.Top, r.Left, r.Bottom);
+    p.drawLine(r.Left, r.Top, r.Right, r.Top);
+    p.drawLine(r.Right, r.Top, r.Right + a, r.Bottom);
+    p.restore();
+}
 
 // ---- sheet -------------------------------------------------------------------------------
 
@@ -270,6 +319,11 @@ TDeTabSheet *TDePageControl::AddForm(QWidget *form, TDeTabSheet *sheet)
         sheet->setCaption(sheetCaption(form->windowTitle()));
         sheet->setPageControl(this);
     }
+    return HostForm(form, sheet);
+}
+
+TDeTabSheet *TDePageControl::HostForm(QWidget *form, TDeTabSheet *sheet)
+{
     sheet->setQelForm(form);
     if (Images()) {
         if (!form->windowIcon().isNull() && sheet->ImageIndex() < 0) {
@@ -778,7 +832,6 @@ void TDePageControl::paintTab(QPainter &p, int index)
     if (active && !buttonStyle)
         r.Top -= 1;
     const QColor shadow = ToQColor(clBtnShadow);
-    const QColor outline = active ? ToQColor(clHighlight) : shadow;
     const QColor color = ToQColor(Color());
     const bool skinned = !m_activeTabName.isEmpty() || !m_deActiveTabName.isEmpty();
     const bool last = index == TabCount() - 1;
@@ -786,26 +839,8 @@ void TDePageControl::paintTab(QPainter &p, int index)
     switch (m_tabStyle) {
     case stsDefault:
         drawTabContent(p, index, active, r);
-        if (skinned)
-            break;
-        p.setRenderHint(QPainter::Antialiasing, false);
-        if (active) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(color);
-            p.drawPolygon(QPolygon(
-                {QPoint(r.Left - a, r.Top), QPoint(r.Left, r.Top), QPoint(r.Left - a, r.Bottom)}));
-            p.drawPolygon(QPolygon({QPoint(r.Right, r.Top), QPoint(r.Right + a, r.Top),
-                                    QPoint(r.Right + a, r.Bottom)}));
-        }
-        p.setPen(shadow);
-        if (index > 0)
-            p.drawLine(r.Left - a, r.Top + 1, r.Left - a / 2, r.Bottom - th / 2);
-        if (active && !last)
-            p.drawLine(r.Right + a, r.Top + 1, r.Right + a / 2, r.Bottom - th / 2);
-        p.setPen(outline);
-        p.drawLine(r.Left, r.Top, r.Left - a, r.Bottom);
-        p.drawLine(r.Left, r.Top, r.Right, r.Top);
-        p.drawLine(r.Right, r.Top, r.Right + a, r.Bottom);
+        if (!skinned)
+            DrawSlantedTabFrame(p, {m_tabStyle, r, a, th, active, index == 0, last, color});
         break;
     case stsButton:
     case stsFlatButton:
@@ -834,23 +869,8 @@ void TDePageControl::paintTab(QPainter &p, int index)
         break;
     case stsSingle:
         drawTabContent(p, index, active, r);
-        if (skinned)
-            break;
-        if (active) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(color);
-            p.drawPolygon(QPolygon({QPoint(r.Right, r.Top), QPoint(r.Right + a, r.Top),
-                                    QPoint(r.Right + a, r.Bottom - 4)}));
-            if (!last) {
-                p.setPen(shadow);
-                p.drawLine(r.Right + a - 4, r.Top + 1, r.Right + a - 4, r.Bottom - 4);
-                p.drawLine(r.Right + a - 4, r.Top + 1, r.Right + a + 1, r.Top + 1);
-            }
-        }
-        p.setPen(outline);
-        p.drawLine(r.Left, r.Top, r.Left, r.Bottom);
-        p.drawLine(r.Left, r.Top, r.Right, r.Top);
-        p.drawLine(r.Right, r.Top, r.Right + a, r.Bottom);
+        if (!skinned)
+            DrawSlantedTabFrame(p, {m_tabStyle, r, a, th, active, index == 0, last, color});
         break;
     }
     p.restore();

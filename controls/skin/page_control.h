@@ -12,6 +12,7 @@
 
 #include "controls/skin/tab_control.h"
 
+#include <QColor>
 #include <QEvent>
 #include <QPoint>
 #include <QPointer>
@@ -45,16 +46,35 @@ struct TTabGeometry {
     int pictureWidth = 16;
     std::vector<TTabRect> plainRects; // the plain tab rectangles
     std::vector<bool> hasState;       // close-picture state >= 0, mouse not tested
+    int spacing = -1;                 // the gap between tabs; -1: the style's TabSpacing
+    bool singleStandardKeepsBlank = false; // one stsStandard tab keeps the two blanks' width
 };
 
 namespace DeTabGeometry
 {
 int TabSpacing(TDeTabStyle style, int tabHeight);
+// The gap the geometry uses: its own spacing when set, else the style's.
+int Spacing(const TTabGeometry &g);
 int TabOffset(const TTabGeometry &g, int n);
 TTabRect TabRectEx(const TTabGeometry &g, int index);
 TTabRect GetImageRect(const TTabGeometry &g, int index);
 int CaclWidth(const TTabGeometry &g, int toIndex);
 } // namespace DeTabGeometry
+
+// The slanted look of stsDefault and stsSingle drawn around a tab's content: the active tab's
+// corner triangles in `fill`, the separators to its neighbours and the outline (highlight for
+// the active tab, button shadow otherwise). Other styles draw nothing here.
+struct TSlantedTab {
+    TDeTabStyle style = stsDefault;
+    TTabRect rect;
+    int gap = 0;
+    int tabHeight = 0;
+    bool active = false;
+    bool first = false;
+    bool last = false;
+    QColor fill;
+};
+void DrawSlantedTabFrame(QPainter &p, const TSlantedTab &t);
 
 // Raised by AddForm when the control holds QelMaxPageCount pages already.
 class EPageLimit : public std::runtime_error
@@ -164,11 +184,11 @@ public:
     TDeTabSheet *AddForm(QWidget *form, TDeTabSheet *sheet = nullptr);
     // A plain page, not selected; throws EPageLimit; null for a caption open already.
     TDeTabSheet *AddForm(const QString &caption);
-    void ClosePage(int index, bool syncClose);
+    virtual void ClosePage(int index, bool syncClose);
     // The first page whose trimmed caption equals the text ignoring case.
     void ClosePage(const QString &caption, bool syncClose);
     void CloseCurr(bool syncClose);
-    void CloseAllPage(bool syncClose);
+    virtual void CloseAllPage(bool syncClose);
     // Closes the forms of the pages from the last down to retainCount (negative: the lock
     // count) without asking; errors are swallowed.
     void CloseAllForm(int retainCount);
@@ -177,7 +197,7 @@ public:
     void SetPageIndex(int index);
 
     bool IsOwnDrawn() const { return m_kivTab; }
-    TTabGeometry Geometry() const;
+    virtual TTabGeometry Geometry() const;
     int TabSpacing() const;
     TTabRect TabRectEx(int index) const;
     int IndexOfTabAtEx(int x, int y) const;
@@ -207,8 +227,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
-private:
     QString sheetCaption(const QString &caption) const;
+    // AddForm's steps once the sheet is in the control: binds the form, strips its frame and
+    // caption bar, selects the sheet.
+    TDeTabSheet *HostForm(QWidget *form, TDeTabSheet *sheet);
+
+private:
     void ensureMetrics() const;
     void loadPictureSize(bool heightOnly);
     void trackMouse(const QPoint &pos);

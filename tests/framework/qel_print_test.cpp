@@ -1,0 +1,380 @@
+#include "controls/grids/inputgrid/input_grid.h"
+#include "controls/skin/hint_form.h"
+#include "core/session/qel_ini.h"
+#include "core/text/ansi_codec.h"
+#include "core/transport/udp_mess.h"
+#include "framework/qel_print.h"
+#include "platform/report/report.h"
+#include "platform/report/widgets/report_preview.h"
+#include "platform/vcl/widgets/message_box.h"
+#include "tests/framework/form_fixture.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QPrinter>
+#include <QUdpSocket>
+#include <QtEndian>
+
+using namespace qelformtest;
+
+namespace
+{
+
+const QString kCode = QStringLiteral("IhpChargePrint");
+
+// The print service as the dialog sees it: answers every code it is sent with the same code
+// and "Alive", and records what came in.
+struct FakeService {
+    QUdpSocket socket;
+    QList<qint32> codes;
+    QList<QByteArray> bodies;
+    bool answer = true;
+    FakeService()
+    {
+        EXPECT_TRUE(socket.bind(QHostAddress::LocalHost, 0));
+        QObject::connect(&socket, &QUdpSocket::readyRead, [this] { read(); });
+    }
+    void read()
+    {
+        while (socket.hasPendingDatagrams()) {
+            QByteArray d(int(socket.pendingDatagramSize()), '\0');
+            QHostAddress peer;
+            quint16 port = 0;
+            socket.readDatagram(d.data(), d.size(), &peer, &port);
+            const qint32 code = qFromLittleEndian<qint32>(d.constData());
+            codes << code;
+            bodies << d.mid(4);
+            if (answer && code == 0) {
+                QByteArray reply(4, '\0');
+                qToLittleEndian<qint32>(code, reply.data());
+                socket.writeDatagram(reply + "Alive", peer, port);
+            }
+        }
+    }
+    void drain()
+    {
+        QCoreApplication::processEvents();
+        read();
+    }
+    // Texts travel in the ANSI code page.
+    QJsonObject json(int i) const
+    {
+        return QJsonDocument::fromJson(qel::ansi::decode(bodies.value(i)).toUtf8()).object();
+    }
+};
+
+class PrintDialog : public FormServer
+{
+protected:
+    void SetUp() override
+    {
+        FormServer::SetUp();
+        login(QStringLiteral("admin"), QStringLiteral("admin123"));
+        session->qelIni()->DelIniKey(QStringLiteral("多选打印"), kCode);
+        SetMessageBoxAnswer([this](const QString &, const QString &text, int) {
+            boxes << text;
+            return 1;
+        });
+    }
+    void TearDown() override
+    {
+        // Windows own other windows (menus): hold them weakly while deleting.
+        QList<QPointer<QWidget>> windows;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TfrxDesignView *>(w) || qobject_cast<TfrxPreviewDialog *>(w) ||
+                dynamic_cast<TfQelPrint *>(w))
+                windows << w;
+        for (const QPointer<QWidget> &w : windows)
+            delete w.data();
+        session->qelIni()->DelIniKey(QStringLiteral("多选打印"), kCode);
+        client->TCPExecSQL(QStringLiteral("update T_Bas_code_detail set value='0' where "
+                                          "classid=36 and code='105'"),
+                           QString());
+        SetMessageBoxAnswer(nullptr);
+        FormServer::TearDown();
+    }
+    void exec(const QString &sql)
+    {
+        ASSERT_TRUE(client->TCPExecSQL(sql, QString())) << client->LastError().toStdString();
+    }
+    void setFlow105(int v)
+    {
+        exec(QStringLiteral("update T_Bas_code_detail set value='%1' where classid=36 and "
+                             "code='105'")
+                 .arg(v));
+        login(QStringLiteral("admin"), QStringLiteral("admin123"));
+    }
+    // A style of its own code with n data sources of its own (content for each).
+    void addStyle(const QString &code, const QStringList &contents, int type = 0)
+    {
+        exec(QStringLiteral("insert into t_sys_app_master(id, appcode, code, name, printName, "
+                             "DetailPCode, type, orderno) values('%1_1', '%1', '1', '样式%1', "
+                             "'住院费用清单.fr3', '%1Sql', %2, 1)")
+                 .arg(code)
+                 .arg(type));
+        for (int i = 0; i < contents.size(); ++i)
+            exec(QStringLiteral("insert into t_sys_app_detail(id, code, appCode, name, content, "
+                                 "orderno) values('%1Sql_%2', '%2', '%1Sql', 'n', %3, %2)")
+                     .arg(code)
+                     .arg(i + 1)
+                     .arg("'" + QString(contents[i]).replace("'", "''") + "'"));
+        ASSERT_TRUE(session->LoadApp_detail());
+    }
+    TfQelPrint *dialog()
+    {
+        TfQelPrint *f = GetPrintStyleForm();
+        f->m_appPath = QDir::cleanPath(QStringLiteral(QEL_TEST_DATA_DIR "/../../../data")) + "/";
+        f->um->setQelLocalPort(0);
+        f->um->setQelUDPPort(service.socket.localPort());
+        return f;
+    }
+    QString hint() const
+    {
+        return dm->m_fHintForm ? dm->m_fHintForm->QelHintText().Text().trimmed() : QString();
+    }
+    FakeService service;
+    QStringList boxes;
+};
+
+const QString kCharges =
+    QStringLiteral("<sql><title>明细</title><value>select itemname 项目, amount 金额 from "
+                   "t_inp_charge where pid = #pid#</value></sql>");
+
+} // namespace
+
+TEST_F(PrintDialog, StylesWithTheOperatorsDefault)
+{
+    TfQelPrint *f = dialog();
+    ASSERT_TRUE(f->setAPPCode(kCode));
+    EXPECT_EQ(f->GetID(1), QString("IhpChargePrint_1"));
+    EXPECT_EQ(f->GetID(2), QString("IhpChargePrint_2"));
+    EXPECT_TRUE(f->SG->QelCheckBoxed()); // the receipt may be printed in bulk
+    EXPECT_EQ(f->SG->contextMenuPolicy(), Qt::CustomContextMenu);
+    EXPECT_EQ(f->SG->GetValue("def", "", 1), QString("√"));
+    EXPECT_EQ(f->m_printName, QString("住院费用清单.fr3"));
+    EXPECT_EQ(f->windowTitle(), QString("打印样式【住院费用清单】"));
+
+    f->SG->setRow(2);
+    f->SetDefaultPrint();
+    EXPECT_EQ(scalar("select AppMasterID from T_Sys_App_Master_Def where userID=1"),
+              QString("IhpChargePrint_2"));
+    EXPECT_EQ(f->SG->GetValue("def", "", 1), QString());
+    EXPECT_EQ(f->SG->GetValue("def", "", 2), QString("√"));
+    ASSERT_TRUE(f->setAPPCode(kCode));
+    EXPECT_EQ(f->SG->Row(), 2);
+    EXPECT_EQ(f->m_printName, QString("住院费用收据.fr3"));
+
+    // Storing the first style removes the stored row.
+    f->SG->setRow(1);
+    f->SetDefaultPrint();
+    EXPECT_EQ(scalar("select count(*) from T_Sys_App_Master_Def where userID=1"), QString("0"));
+    EXPECT_EQ(f->SG->GetValue("def", "", 1), QString("√"));
+
+    EXPECT_TRUE(f->SetDefRow(" 2 "));
+    EXPECT_EQ(f->SG->Row(), 2);
+    EXPECT_EQ(f->SG->GetValue("def", "", 2), QString("√"));
+    EXPECT_FALSE(f->SetDefRow("9"));
+    EXPECT_EQ(scalar("select count(*) from T_Sys_App_Master_Def"), QString("0"));
+}
+
+TEST_F(PrintDialog, OneStyleHasNoMenuAndNoStyleIsAHint)
+{
+    addStyle("OneStyle", {kCharges});
+    TfQelPrint *f = dialog();
+    ASSERT_TRUE(f->setAPPCode("OneStyle"));
+    EXPECT_EQ(f->SG->contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_FALSE(f->SG->QelCheckBoxed());
+    EXPECT_FALSE(f->setAPPCode("NoSuchCode"));
+    EXPECT_EQ(hint(), QString("找不到可打印的信息【NoSuchCode】"));
+}
+
+TEST_F(PrintDialog, MissingDataSourceIsAnErrorHint)
+{
+    exec("insert into t_sys_app_master(id, appcode, code, name, printName, DetailPCode) "
+         "values('NoSource_1', 'NoSource', '1', '无数据源', '住院费用清单.fr3', 'NoSuchSql')");
+    QPointer<TfQelPrint> f = dialog();
+    ASSERT_TRUE(f->setAPPCode("NoSource"));
+    int prints = 0;
+    f->OnPrintReport = [&](TfrxReport &, const QString &, bool, QString *) { return ++prints, true; };
+    f->report(2, QString(), false);
+    EXPECT_EQ(prints, 0);
+    EXPECT_EQ(hint(), QString("没找到可打印的sql【NoSuchSql】，请更新表结构"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(f.isNull()); // a hidden dialog closes after a direct report
+}
+
+TEST_F(PrintDialog, FirstSourceWithoutRowsPrintsNothingButDesignOpens)
+{
+    TfQelPrint *f = dialog();
+    f->show();
+    ASSERT_TRUE(f->setAPPCode(kCode));
+    f->AddParam("pid", "NOBODY", false);
+    int prints = 0;
+    f->OnPrintReport = [&](TfrxReport &, const QString &, bool, QString *) { return ++prints, true; };
+    f->report(2, QString(), false);
+    EXPECT_EQ(prints, 0);
+    f->btnDesignClick();
+    TfrxDesignView *design = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<TfrxDesignView *>(w))
+            design = d;
+    ASSERT_NE(design, nullptr);
+    EXPECT_TRUE(design->Editor()->toPlainText().contains("住院费用清单"));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+}
+
+TEST_F(PrintDialog, NineSourcesUseEightInBothPaths)
+{
+    QStringList contents;
+    for (int i = 0; i < 9; ++i)
+        contents << kCharges;
+    addStyle("NineSql", contents);
+    TfQelPrint *f = dialog();
+    f->show();
+    ASSERT_TRUE(f->setAPPCode("NineSql"));
+    f->AddParam("pid", "Z2026001", false);
+    QStringList sets;
+    f->OnPrintReport = [&](TfrxReport &r, const QString &, bool, QString *) {
+        for (int i = 0; i < 10; ++i)
+            if (r.FindDataSet(QString("A%1").arg(i)))
+                sets << QString("A%1").arg(i);
+        return true;
+    };
+    f->report(2, QString(), false);
+    EXPECT_EQ(sets.size(), 8);
+    EXPECT_EQ(sets.last(), QString("A7"));
+    const QJsonObject job = f->BuildPrintJob();
+    EXPECT_TRUE(job.contains("Data_A7"));
+    EXPECT_FALSE(job.contains("Data_A8"));
+    EXPECT_EQ(job.value("Data_UserName_A7").toString(), QString("A7"));
+}
+
+TEST_F(PrintDialog, RemembersTheBulkSelectionInLowerCase)
+{
+    // A code of its own: other tests of this suite may run at the same time on the same
+    // settings file.
+    const QString code = QStringLiteral("BulkCode");
+    for (int i = 1; i <= 3; ++i)
+        exec(QStringLiteral("insert into t_sys_app_master(id, appcode, code, name, printName, "
+                             "DetailPCode, type, orderno) values('BulkCode_%1', 'BulkCode', "
+                             "'%1', 'b%1', 'x.fr3', 'IhpChargePrintSql', 2, %1)")
+                 .arg(i));
+    TqelINI *ini = session->qelIni();
+    ASSERT_NE(ini, nullptr);
+    ini->writeIni("多选打印", code, ",BulkCode_2,bulkcode_9", true);
+    QPointer<TfQelPrint> f = dialog();
+    ASSERT_TRUE(f->setAPPCode(code));
+    f->show();
+    EXPECT_FALSE(f->SG->GetChecked(1));
+    EXPECT_TRUE(f->SG->GetChecked(2));
+    EXPECT_FALSE(f->SG->GetChecked(3));
+    f->SG->SetChecked(true, 3, false);
+    f->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(f.isNull());
+    EXPECT_EQ(ini->readIni("多选打印", code, "", true), QString(",bulkcode_2,bulkcode_3"));
+    ini->DelIniKey("多选打印", code);
+}
+
+TEST_F(PrintDialog, InProcessPrintWritesOneLogRow)
+{
+    const QString pdf = qeltest::tempDir() + "/print.pdf";
+    TfQelPrint *f = dialog();
+    f->show();
+    ASSERT_TRUE(f->setAPPCode(kCode));
+    f->AddParam("pid", "Z2026001", false);
+    f->PrintLog("Z2026001", "住院票据", "出院结算", 2);
+    f->OnPrintReport = [&](TfrxReport &r, const QString &, bool, QString *error) {
+        if (!r.PrepareReport(error))
+            return false;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        if (!frx::PrintPages(*r.PreparedPages(), printer, error))
+            return false;
+        r.OnAfterPrintReport();
+        return true;
+    };
+    f->act_PrintExecute();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+    EXPECT_GT(QFile(pdf).size(), 1000);
+    EXPECT_EQ(scalar("select count(*) from T_MT_Inchange_Log where ExeID='Z2026001'"),
+              QString("1"));
+    EXPECT_EQ(scalar("select type+'/'+digest+'/'+memo+'/'+sflag+'/'+convert(varchar,opterId) "
+                     "from T_MT_Inchange_Log where ExeID='Z2026001'"),
+              QString("6/住院票据/出院结算/1/1"));
+    // The report saw the default data set and both sources of the style.
+    ASSERT_NE(f->Report(), nullptr);
+    EXPECT_NE(f->Report()->FindDataSet("D"), nullptr);
+    EXPECT_NE(f->Report()->FindDataSet("A0"), nullptr);
+}
+
+TEST_F(PrintDialog, QueueOffSendsNothing)
+{
+    TfQelPrint *f = dialog();
+    ASSERT_TRUE(f->setAPPCode(kCode));
+    f->AddParam("pid", "Z2026001", false);
+    f->OnPrintReport = [](TfrxReport &, const QString &, bool, QString *) { return true; };
+    f->show();
+    f->act_PrintExecute();
+    service.drain();
+    EXPECT_TRUE(service.codes.isEmpty());
+}
+
+TEST_F(PrintDialog, QueueModeSendsPingServerAndOneJobPerStyle)
+{
+    setFlow105(1);
+    TfQelPrint *f = dialog();
+    ASSERT_TRUE(f->setAPPCode(kCode));
+    f->AddParam("pid", "Z2026001", false);
+    f->qelDefaultDs().setValue("开始时间", "2026-12-01");
+    f->show();
+    service.drain();
+    ASSERT_EQ(service.codes, QList<qint32>({0, 120}));
+    const QJsonObject server = service.json(1);
+    EXPECT_EQ(server.value("Host").toString(), client->TCPHost());
+    EXPECT_EQ(server.value("Port").toInt(), int(client->TCPPort()));
+
+    service.codes.clear();
+    service.bodies.clear();
+    f->SG->SetChecked(true, 1, false);
+    f->SG->SetChecked(true, 2, false);
+    f->act_PrintExecute();
+    service.drain();
+    ASSERT_EQ(service.codes, QList<qint32>({0, 120, 121, 121}));
+    const QJsonObject job = service.json(3);
+    QStringList keys = job.keys();
+    keys.sort();
+    EXPECT_EQ(keys, QStringList({"Data_A0", "Data_A1", "Data_D", "Data_UserName_A1",
+                                 "Data_UserName_D", "TCPHost", "TCPPort", "path", "printName"}));
+    EXPECT_EQ(job.value("printName").toString(), QString("住院费用收据.fr3"));
+    EXPECT_EQ(job.value("TCPPort").toInt(), int(client->TCPPort()));
+    EXPECT_EQ(job.value("Data_UserName_D").toString(), QString("D"));
+    const QJsonObject a0 = job.value("Data_A0").toObject();
+    EXPECT_TRUE(a0.value("sql").toString().contains("'Z2026001'"));
+    EXPECT_TRUE(a0.value("IsField").toBool());
+    EXPECT_FALSE(job.value("Data_A1").toObject().value("IsField").toBool());
+    const QJsonObject d = job.value("Data_D").toObject();
+    EXPECT_EQ(d.value("开始时间").toString(), QString("2026-12-01"));
+    EXPECT_EQ(d.value("pid").toString(), QString("Z2026001"));
+    EXPECT_TRUE(d.contains("打印人"));
+    EXPECT_EQ(service.json(2).value("printName").toString(), QString("住院费用清单.fr3"));
+    setFlow105(0);
+}
+
+TEST_F(PrintDialog, QueueModeSendsNoJobForABrokenSource)
+{
+    addStyle("BrokenXml", {"<sql><value>select 1"});
+    setFlow105(1);
+    TfQelPrint *f = dialog();
+    ASSERT_TRUE(f->setAPPCode("BrokenXml"));
+    f->show();
+    f->act_PrintExecute();
+    service.drain();
+    EXPECT_FALSE(service.codes.contains(121));
+    EXPECT_TRUE(service.codes.contains(120));
+    setFlow105(0);
+}
