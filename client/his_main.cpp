@@ -323,6 +323,18 @@ void TfHisMain::BuildMenu()
     FillMenuBar(menuBar, MainMenu1);
 }
 
+namespace
+{
+// The navigation texts are stored scrambled.
+QString navigationText(const QString &id)
+{
+    TqelParam *session = GetQelParam();
+    const QString stored = session->getSqlAppDetailByID(id);
+    TqelINI *ini = session->qelIni();
+    return ini ? ini->Decode(stored) : stored;
+}
+} // namespace
+
 void TfHisMain::FormShow()
 {
     if (!m_isFirstShow || m_isTerminate)
@@ -330,12 +342,12 @@ void TfHisMain::FormShow()
     m_isFirstShow = false;
     TqelParam *session = GetQelParam();
     if (session->GetFlowParam(QStringLiteral("7"), 0) != 1)
-        LoadNavigation(nvTop, session->getSqlAppDetailByID(QStringLiteral("sys_TopFlow")));
+        LoadNavigation(nvTop, navigationText(QStringLiteral("sys_TopFlow")));
     m_QelDefine->InitPro();
-    // Until the connection extension hands over the decoded workflow text, the template
-    // store's is used.
+    // Until the connection extension hands over the workflow text, the template store's is
+    // decoded here (the texts are stored scrambled).
     if (m_sWorkflow.isEmpty())
-        m_sWorkflow = session->getSqlAppDetailByID(QStringLiteral("sys_Workflow"));
+        m_sWorkflow = navigationText(QStringLiteral("sys_Workflow"));
     if (m_isLock || nvModule->Modules.empty())
         ReloadModuleNavigation();
     nSysSet->Visible = nSysSet->Count() > 0;

@@ -8,7 +8,10 @@
 #include "controls/grids/edits/plain_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_combo_edit.h"
+#include "controls/skin/dock_tab_set.h"
 #include "controls/skin/form_bar.h"
+#include "controls/skin/kiv_page_control.h"
+#include "controls/skin/rgn_button.h"
 #include "controls/skin/page_control.h"
 #include "controls/skin/panel.h"
 #include "controls/skin/skin_data.h"
@@ -458,6 +461,21 @@ void TkivFormStyle::styleComponent(QObject *c, QWidget *form)
         giveSkin(bar, skin);
         bar->setColor(back);
     }
+    if (auto *tabs = dynamic_cast<TkivTabControl *>(c)) {
+        if (skin && tabs->Color() != skin->FaceColor())
+            tabs->setColor(skin->FaceColor());
+        if (tabs->QelTabColor() != back)
+            tabs->setQelTabColor(back);
+    }
+    if (auto *pages = dynamic_cast<TkivPageControl *>(c)) {
+        if (pages->QelTabColor() != back)
+            pages->setQelTabColor(back);
+        giveSkin(pages, skin);
+    }
+    if (auto *button = dynamic_cast<TkivRGNButton *>(c))
+        giveSkin(button, skin);
+    if (auto *dock = dynamic_cast<TkivDockTabSet *>(c))
+        giveSkin(dock, skin);
     if (auto *panel = dynamic_cast<TkivPopupPanel *>(c))
         panel->setColor(back);
     if (auto *radio = dynamic_cast<TkivRadioButton *>(c))

@@ -136,13 +136,13 @@ TEST_F(HisMainTest, FormMessagesAreAnsweredByType)
     QStringList items;
     for (int i = 0; i < moduleMenu.Count(); ++i)
         items << moduleMenu.Items(i)->Caption;
-    EXPECT_EQ(items, QStringList({QStringLiteral("演示列表"), QStringLiteral("演示对话框"),
-                                  QStringLiteral("-"), QStringLiteral("拒绝打开的窗口"),
+    EXPECT_EQ(items, QStringList({QStringLiteral("演示病人列表"), QStringLiteral("演示对话框"),
+                                  QStringLiteral("-"), QStringLiteral("演示拒绝窗口"),
                                   QStringLiteral("演示模块内菜单")}));
     EXPECT_EQ(moduleMenu.Items(0)->parent(), &owner);
 
     EXPECT_EQ(send(14, 89990001, QStringLiteral("name"), nullptr, nullptr, &m), -1);
-    EXPECT_EQ(m.sValue, QStringLiteral("演示列表"));
+    EXPECT_EQ(m.sValue, QStringLiteral("演示病人列表"));
     main->m_sWorkflow = QStringLiteral("code:0,IconName:md_xtcsh,Caption:系统初始化,IconType:1;");
     EXPECT_EQ(send(8019801, 0), 1);
     EXPECT_EQ(main->nvModule->Modules.size(), 1u);
@@ -231,7 +231,7 @@ TEST_F(HisMainTest, TheGoLiveRuleDecidesWhichModulesShow)
 {
     const QString text = QStringLiteral(
         "code:89990000,IconName:md_demo,Caption:演示模块,IconType:1;"
-        "code:89990001,IconName:fn_demolist,Caption:演示列表,IconType:1;"
+        "code:89990001,IconName:fn_demolist,Caption:演示病人列表,IconType:1;"
         "code:80990099,IconName:fn_nogrant,Caption:无权限,IconType:1;"
         "code:0,IconName:md_nocaption,IconType:1;"
         "code:0,IconName:md_demo,Caption:重复,IconType:1;"
@@ -245,7 +245,7 @@ TEST_F(HisMainTest, TheGoLiveRuleDecidesWhichModulesShow)
     const Case cases[] = {
         {"in use", QStringLiteral("update T_Bas_code_detail set state = 0 where classid = 1 and "
                                   "value = 'MD_XTCSH'"),
-         {QStringLiteral("演示模块"), QStringLiteral("演示列表"), QStringLiteral("系统初始化")}, false},
+         {QStringLiteral("演示模块"), QStringLiteral("演示病人列表"), QStringLiteral("系统初始化")}, false},
         {"state 1", QStringLiteral("update T_Bas_code_detail set state = 1 where classid = 1 and "
                                    "value = 'MD_XTCSH'"),
          {QStringLiteral("系统初始化")}, true},
@@ -286,7 +286,7 @@ TEST_F(HisMainTest, TheReportColumnHoldsAtMostFifteenButtons)
     ds.SetFieldName(QStringLiteral("name"));
     ds.SetFieldName(QStringLiteral("code"));
     for (int i = 0; i < 20; ++i)
-        ds.AddRow(QStringList({QStringLiteral("809"), QStringLiteral("报表%1").arg(i),
+        ds.AddRow(QStringList({QStringLiteral("899"), QStringLiteral("报表%1").arg(i),
                                QString::number(80990600 + i)}));
     ds.AddRow(QStringList({QStringLiteral("801"), QStringLiteral("别的"), QStringLiteral("80100600")}));
     main->ShowModuleReports(QStringLiteral("89990000"));
@@ -315,7 +315,7 @@ TEST_F(HisMainTest, MyDesktopFillsTheFlowButtons)
     main->nvModule->Click(desk);
     auto flow = [this](int n) { return main->sn_Flow->Find(QStringLiteral("flow_%1").arg(n)); };
     ASSERT_NE(flow(5), nullptr);
-    EXPECT_EQ(flow(1)->Caption, QStringLiteral("演示列表"));
+    EXPECT_EQ(flow(1)->Caption, QStringLiteral("演示病人列表"));
     EXPECT_EQ(flow(1)->Tag, QStringLiteral("89990001"));
     EXPECT_EQ(flow(2)->Caption, QStringLiteral("演示对话框"));
     EXPECT_EQ(flow(3)->Tag, QStringLiteral("SetMyWork"));

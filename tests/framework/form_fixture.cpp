@@ -1,3 +1,4 @@
+#include "core/session/qel_ini.h"
 #include "tests/framework/form_fixture.h"
 
 #include "platform/appserver/procedure_registry.h"
@@ -110,6 +111,9 @@ void FormServer::SetUp()
         dm->ShowHint(text, isErr ? 1 : 0, ms);
     };
     session = GetQelParam();
+    // Each test writes settings of its own: test processes run side by side.
+    savedIniName = session->qelIni()->IniFileName();
+    session->qelIni()->setIniFileName(qeltest::tempDir() + QStringLiteral("/qelclient3.conf"));
     session->m_opterID = QStringLiteral("1");
     session->m_sysCode = QStringLiteral("HIS");
     session->m_datePri = false;
@@ -130,6 +134,7 @@ void FormServer::SetUp()
 
 void FormServer::TearDown()
 {
+    session->qelIni()->setIniFileName(savedIniName);
     session->onGetPrivilege = nullptr;
     session->OnSendFormMess = nullptr;
     SetDM(nullptr);

@@ -51,6 +51,7 @@ struct HostMessage {
 class FormServer : public ::testing::Test
 {
 protected:
+    QString savedIniName; // the session's settings file outside the test
     static void SetUpTestSuite();
     static void TearDownTestSuite();
     void SetUp() override;

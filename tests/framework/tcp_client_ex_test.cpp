@@ -245,11 +245,11 @@ TEST_F(TCPClientExTest, NavigationTextsAndServerVersion)
 {
     ASSERT_TRUE(session->LoadApp_detail());
     const QString flow = main->ex.GetWorkflow(QStringLiteral("sys_Workflow"));
-    EXPECT_TRUE(flow.startsWith(QStringLiteral("code:80200000,IconName:md_inpatient,"
-                                               "Caption:住院管理")))
+    EXPECT_TRUE(flow.startsWith(QStringLiteral("code:89990000,IconName:md_demo,"
+                                               "Caption:演示模块")))
         << flow.toStdString();
     EXPECT_TRUE(main->ex.GetWorkflow(QStringLiteral("sys_TopFlow"))
-                    .contains(QStringLiteral("Caption:预交金")));
+                    .contains(QStringLiteral("Caption:通讯录")));
     EXPECT_EQ(main->ex.GetWorkflow(QStringLiteral("sys_Missing")), QString());
 
     main->client->QelServVersion = main->client->FetchServVersion();

@@ -36,8 +36,8 @@ insert into T_Bas_code_detail(classid, code, name, value, memo, orderno) values
 -- Navigation texts (scrambled key:value records, one per button): the left bar and the
 -- top bar of the main window.
 insert into t_sys_app_detail(id, code, appCode, name, content, orderno) values
-  ('sys_Workflow', 'Workflow', 'sys', '左侧导航', '4VzU2qL3YejmYepmYcTb4VzDq1Ka2qFa2KzF0vkyG+MM0v9W9VKmG+MH0AxZLGStDGspXSTb4VzDN8Mm2qLTdVuH2+ntdep/YeEmYeEWSouH0Uwy0ont21w64oIagZusgozDiEuyf8IF0V3t/dHnDxZ8HYfWSouH0MIwf+ntYqaA0VIMdAhmYqpTYepTiEMA0Vwd4oBMd12DZVzmG+TH2/Te4ZkOgozDdxi2Br6jBGgQiEMA0VwnlZkMdAEX4VzU2qLmiEMA0Vwd4oBMdvuwfBzAl+IWiEuyf8IF0V3tBaA9mxZ8mxmWSouH0MIwf+ntYqaA0VIMdApWSouH0Uwy0ontf7MsZ7IAl89W9VKmG+MH0Axu/XRVsXZuW/Tb4VzDN8Mm2qLT', 900),
-  ('sys_TopFlow', 'TopFlow', 'sys', '顶部导航', '4VzU2qL3YejmYqpmYSTb4VzDq1Ka2qF10Mzy2+BFf7uF0V3W9VKmG+MH0AxjtzStaflJT/Tb4VzDN8Mm2qLTdVuH2+ntdep/YeEmYejWSouH0Uwy0ont21w62+Nm07uFGcTe4ZkOgozDdaSUH0DzJcTb4VzDN8Mm2qLTdVuH2+ntdepTYeEmYqpWSouH0Uwy0ont21w6foNW21z/0STe4ZkOgozDdx1xD0COWYsM/xXprSTb4VzDN8Mm2qLT', 901);
+  ('sys_Workflow', 'Workflow', 'sys', '左侧导航', '4VzU2qL3dqUwYepmYcTb4VzDq1Ka2qFa2KzU2oBHiEuyf8IF0V3tOG7CHWSAHQUWSouH0MIwf+ntYqaA0VIMdApWSouH0Uwy0ont0oI6GVIt0STe4ZkOgozDdWXSafqZmYR1iEMA0VwnlZkMdAEX4VzU2qL3dqUwYepmYSTb4VzDq1Ka2qF10MzU2oBH0+MsGcTe4ZkOgozDda8G/xXkOi8aiEMA0VwnlZkMdAEX4VzU2qLmiEMA0Vwd4oBMd1BUZ7yO47uLiEuyf8IF0V3tsXZuWXRB/x/Xx/Tb4VzDN8Mm2qLTdVuH2+ntYcTb4VzDq1Ka2qFslZu647yU0cTe4ZkOgozDda04OYCBTJCJiEMA0VwnlZkMdAEX4VzU2qLmiEMA0Vwd4oBMdvuwfBzO47yOiEuyf8IF0V3tsfDszWQBs0YWSouH0MIwf+ntYqW=', 900),
+  ('sys_TopFlow', 'TopFlow', 'sys', '顶部导航', '4VzU2qLmiEMA0Vwd4oBMdvImZVuH0vIy479W9VKmG+MH0Axu5u+VmxmWSouH0MIwf+ntYqaA0VIMdApWSouH0Uwy0ontf7MsZ7IAl89W9VKmG+MH0Axu/XRVsXZuW/Tb4VzDN8Mm2qLTdm==', 901);
 
 -- Server parameters the stand-in server answers to message 35 until clients send theirs.
 create table t_qel_server_para (

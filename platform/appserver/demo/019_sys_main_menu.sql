@@ -1,6 +1,7 @@
 -- The main window: the privilege menu's columns (type 0 folder, above 0 window, 2 only in
 -- module menus; rifelyflag 1/2 report rows; groupNo separates groups), use counts, the
--- report list with the my-desktop entries, navigation texts and the go-live code row.
+-- report list with the my-desktop entries and the go-live code row (the navigation texts,
+-- stored scrambled, are in the connector script).
 
 -- Menu columns of a privilege; a privilege without a row here is a window of group 0.
 create table t_sys_privilege_menu (
@@ -82,11 +83,7 @@ create view v_sys_main_report as
 
 insert into t_sys_app_detail(id, code, appCode, name, content, orderno) values
   ('fHisMain_Report', 'Report', 'fHisMain', '报表中心与我的桌面',
-   '<sql><title>报表中心与我的桌面</title><value>select pcode, name, code from v_sys_main_report where userID = $userID$ order by seq</value></sql>', 1),
-  ('sys_Workflow', 'Workflow', 'sys', '导航台模块',
-   'code:89990000,IconName:md_demo,Caption:演示模块,IconType:1;code:0,IconName:md_wdzm,Caption:我的桌面,IconType:1;code:89990001,IconName:fn_demolist,Caption:演示列表,IconType:1;code:0,IconName:md_xtcsh,Caption:系统初始化,IconType:1;code:0,IconName:sys_cxdl,Caption:重新登录,IconType:1;code:0,IconName:sys_tcxt,Caption:退出系统,IconType:1;', 2),
-  ('sys_TopFlow', 'TopFlow', 'sys', '导航台顶栏',
-   'code:0,IconName:tp_contact,Caption:通讯录,IconType:1;code:0,IconName:sys_tcxt,Caption:退出系统,IconType:1;', 3);
+   '<sql><title>报表中心与我的桌面</title><value>select pcode, name, code from v_sys_main_report where userID = $userID$ order by seq</value></sql>', 1);
 
 -- Go-live state of the system (0 in use: every module shows on the navigation desk).
 insert into T_Bas_code_detail(classid, code, name, value, memo, orderno, state) values
