@@ -355,14 +355,7 @@ void TCRMButtonEdit::SetText(const QString &sText)
         m_values.clear();
         for (int c = 0; c < m_listNames.size() && c < row.size(); ++c)
             m_values << m_listNames[c] + QLatin1Char('=') + row[c];
-        SetError(false, m_oldHint);
-        Selected();
-        const bool was = m_dropDowning;
-        m_dropDowning = true;
-        setText(sText);
-        m_dropDowning = was;
-        p->DataValue = sText;
-        p->FieldValue = key;
+        TakeFoundText(p, sText, key);
         return;
     }
 }

@@ -727,16 +727,21 @@ void TkivButtonedEdit::SetText(const QString &sText)
         m_values.clear();
         for (int c = 0; c < q->FieldCount(); ++c)
             m_values << q->Fields(c)->FieldName() + QLatin1Char('=') + ADOFieldValueToText(*q->Fields(c));
-        SetError(false, m_oldHint);
-        Selected();
-        const bool was = m_dropDowning;
-        m_dropDowning = true;
-        setText(sText);
-        m_dropDowning = was;
-        p->DataValue = sText;
-        p->FieldValue = key;
+        TakeFoundText(p, sText, key);
         return;
     }
+}
+
+void TkivButtonedEdit::TakeFoundText(TInputPara *p, const QString &sText, const QString &key)
+{
+    SetError(false, m_oldHint);
+    Selected();
+    const bool was = m_dropDowning;
+    m_dropDowning = true;
+    setText(sText);
+    m_dropDowning = was;
+    p->DataValue = sText;
+    p->FieldValue = key;
 }
 
 void TkivButtonedEdit::SetValue(const QString &value, bool ForceOpen)

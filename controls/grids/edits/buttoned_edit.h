@@ -263,6 +263,9 @@ protected:
 private:
     friend class TkivGridView;
     friend class TCRMButtonEdit;
+    // A row was found for the text: the values are taken (m_values already holds the row),
+    // the selection is announced and the text shown without a new search.
+    void TakeFoundText(TInputPara *p, const QString &sText, const QString &key);
     void RebuildDictFromCache();
     void RebuildDictFromQuery();
     void SyncCacheParam(TQelCacheParam &p) const;
