@@ -297,3 +297,29 @@ TEST_F(MainMenuTest, ReportMenusBelowFifteenEntriesAreFlattened)
 }
 
 } // namespace
+
+// The demo module library on the demo database's own privilege rows: its folder is built from
+// the menu view and a click on a window opens it as a tab; the refusing window opens none.
+TEST_F(MainMenuTest, TheDemoModuleOpensItsWindowsFromTheDemoMenu)
+{
+    para->m_ParamMap.setItem(QStringLiteral("obj_DM"), dm.get());
+    para->m_ParamMap.setItem(QStringLiteral("obj_qelParam"), session);
+    menu->ModuleNames = {QStringLiteral("QelDemo.dll")};
+    granted = {89990000, 89990001, 89990003};
+    ASSERT_TRUE(menu->initMenuList(nullptr, root, pc));
+    ASSERT_EQ(menu->m_DllList.size(), 1u);
+    TMenuItem *folder = child(root, QStringLiteral("演示模块"));
+    ASSERT_NE(folder, nullptr) << captions(root).join(',').toStdString();
+    TMenuItem *list = child(folder, QStringLiteral("演示病人列表"));
+    ASSERT_NE(list, nullptr) << captions(folder).join(',').toStdString();
+
+    const int before = pc->PageCount();
+    list->Click();
+    settle();
+    ASSERT_EQ(pc->PageCount(), before + 1);
+    EXPECT_EQ(pc->Pages(before)->QelTag, QStringLiteral("89990001"));
+    EXPECT_EQ(menu->GetFormTab(89990003, QString(), true), -1) << "the window refuses to open";
+    EXPECT_EQ(pc->PageCount(), before + 1);
+    para->m_ParamMap.setItem(QStringLiteral("obj_DM"), nullptr);
+    para->m_ParamMap.setItem(QStringLiteral("obj_qelParam"), nullptr);
+}
