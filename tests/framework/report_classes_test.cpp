@@ -105,29 +105,6 @@ TRecordsetPtr rows(std::vector<TFieldDef> defs, const std::vector<QVariantList> 
     return rs;
 }
 
-QByteArray zipPart(const QString &file, const QByteArray &part)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = f.readAll();
-    archive *a = archive_read_new();
-    archive_read_support_format_zip(a);
-    archive_read_open_memory(a, bytes.constData(), static_cast<size_t>(bytes.size()));
-    archive_entry *e = nullptr;
-    QByteArray out;
-    while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
-        if (QByteArray(archive_entry_pathname(e)) != part)
-            continue;
-        char buf[65536];
-        la_ssize_t n;
-        while ((n = archive_read_data(a, buf, sizeof buf)) > 0)
-            out.append(buf, n);
-        break;
-    }
-    archive_read_free(a);
-    return out;
-}
 
 struct Printers {
     explicit Printers(QStringList names, QString current = QString())
@@ -476,8 +453,8 @@ TEST(TQelXLSExport, WritesNumberFormatsAndRefusesOversizedData)
     QString why;
     ASSERT_TRUE(exp.Export(frx, nullptr, &why)) << why.toStdString();
     EXPECT_TRUE(exp.FileName.endsWith("/清单.xlsx")) << exp.FileName.toStdString();
-    const QByteArray sheet = zipPart(exp.FileName, "xl/worksheets/sheet1.xml");
-    const QByteArray styles = zipPart(exp.FileName, "xl/styles.xml");
+    const QByteArray sheet = qeltest::zipPart(exp.FileName, "xl/worksheets/sheet1.xml");
+    const QByteArray styles = qeltest::zipPart(exp.FileName, "xl/styles.xml");
     EXPECT_TRUE(styles.contains("formatCode=\"0.00\"")) << styles.toStdString();
     EXPECT_TRUE(styles.contains("formatCode=\"# ##0.0\"")) << styles.toStdString();
     EXPECT_TRUE(sheet.contains("<v>1234.5</v>"));
@@ -491,9 +468,9 @@ TEST(TQelXLSExport, WritesNumberFormatsAndRefusesOversizedData)
     book.Sheet(1)->SetValue(2, 3, 42.5);
     const QString other = qeltest::tempDir() + "/other.xlsx";
     ASSERT_TRUE(book.SaveAs(other, &why)) << why.toStdString();
-    EXPECT_FALSE(zipPart(other, "xl/worksheets/sheet1.xml").contains("showGridLines=\"0\""));
+    EXPECT_FALSE(qeltest::zipPart(other, "xl/worksheets/sheet1.xml").contains("showGridLines=\"0\""));
     rep.setXlsGridlines(other);
-    EXPECT_TRUE(zipPart(other, "xl/worksheets/sheet1.xml").contains("showGridLines=\"0\""));
+    EXPECT_TRUE(qeltest::zipPart(other, "xl/worksheets/sheet1.xml").contains("showGridLines=\"0\""));
     TWorkbook back;
     ASSERT_TRUE(back.Open(other, &why)) << why.toStdString();
     EXPECT_EQ(back.Sheet(1)->Value(2, 3).toDouble(), 42.5);
@@ -503,7 +480,7 @@ TEST(TQelXLSExport, WritesNumberFormatsAndRefusesOversizedData)
     exp.AsText = true;
     exp.FileName = qeltest::tempDir() + "/text.xlsx";
     ASSERT_TRUE(exp.Export(frx, nullptr, &why)) << why.toStdString();
-    EXPECT_FALSE(zipPart(exp.FileName, "xl/worksheets/sheet1.xml").contains("<v>1234.5</v>"));
+    EXPECT_FALSE(qeltest::zipPart(exp.FileName, "xl/worksheets/sheet1.xml").contains("<v>1234.5</v>"));
 }
 
 // ---- record navigator ----

@@ -14,6 +14,10 @@ QByteArray fromHex(const char *hex);
 // A fresh empty temporary folder, removed when the process exits.
 QString tempDir();
 
+// The unpacked bytes of one part of a zip file (a workbook's sheet, say); empty when the
+// file or the part is missing.
+QByteArray zipPart(const QString &file, const QByteArray &part);
+
 }  // namespace qeltest
 
 // Real files made by others sit beside the checkout in shared/testdata; a checkout without

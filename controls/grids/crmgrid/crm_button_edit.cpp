@@ -471,12 +471,7 @@ void TCRMButtonEdit::CheckText()
             }
             return;
         }
-    if ((!text().isEmpty() || p->FieldValue.isEmpty()) && !QelkivGrid) {
-        p->FieldValue.clear();
-        WriteText(QString());
-        m_values.clear();
-        SetError(true, toolTip());
-    }
+    RefuseUnmatchedText(p);
 }
 
 void TCRMButtonEdit::DropDown()

@@ -1303,6 +1303,11 @@ void TkivButtonedEdit::CheckTextInList()
                 return;
             }
         }
+    RefuseUnmatchedText(p);
+}
+
+void TkivButtonedEdit::RefuseUnmatchedText(TInputPara *p)
+{
     if ((!text().isEmpty() || p->FieldValue.isEmpty()) && !QelkivGrid) {
         p->FieldValue.clear();
         WriteText(QString());

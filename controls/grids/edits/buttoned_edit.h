@@ -266,6 +266,8 @@ private:
     // A row was found for the text: the values are taken (m_values already holds the row),
     // the selection is announced and the text shown without a new search.
     void TakeFoundText(TInputPara *p, const QString &sText, const QString &key);
+    // No row matched the text: the value is emptied and the edit marked (not inside a grid).
+    void RefuseUnmatchedText(TInputPara *p);
     void RebuildDictFromCache();
     void RebuildDictFromQuery();
     void SyncCacheParam(TQelCacheParam &p) const;

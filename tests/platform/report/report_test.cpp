@@ -93,29 +93,6 @@ struct ListReport {
     }
 };
 
-QByteArray zipPart(const QString &file, const char *part)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = f.readAll();
-    archive *a = archive_read_new();
-    archive_read_support_format_zip(a);
-    archive_read_open_memory(a, bytes.constData(), static_cast<size_t>(bytes.size()));
-    archive_entry *e = nullptr;
-    QByteArray out;
-    while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
-        if (QByteArray(archive_entry_pathname(e)) != part)
-            continue;
-        char buf[65536];
-        la_ssize_t n;
-        while ((n = archive_read_data(a, buf, sizeof buf)) > 0)
-            out.append(buf, n);
-        break;
-    }
-    archive_read_free(a);
-    return out;
-}
 
 QString run(const QString &program, const QStringList &args)
 {
@@ -486,9 +463,9 @@ TEST(ReportExport, XlsxHasMergesNumberFormatsAndNoGridLines)
     const QString file = qeltest::tempDir() + "/list.xlsx";
     QString why;
     ASSERT_TRUE(lr.report.ExportToXlsx(file, &why)) << why.toStdString();
-    const QByteArray sheet = zipPart(file, "xl/worksheets/sheet1.xml");
-    const QByteArray styles = zipPart(file, "xl/styles.xml");
-    const QByteArray strings = zipPart(file, "xl/sharedStrings.xml");
+    const QByteArray sheet = qeltest::zipPart(file, "xl/worksheets/sheet1.xml");
+    const QByteArray styles = qeltest::zipPart(file, "xl/styles.xml");
+    const QByteArray strings = qeltest::zipPart(file, "xl/sharedStrings.xml");
     ASSERT_FALSE(sheet.isEmpty());
     EXPECT_TRUE(sheet.contains("showGridLines=\"0\""));
     // The title spans the page width: a merged block over several columns.
