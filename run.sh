@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the stand-in application server on the
-# demo database, which is created with its demo content on first start.
+# Installs what is missing, builds the programs, starts the stand-in application server
+# on the demo database (created with its demo content on first start) and the client.
+# Without a display the client runs its smoke mode: it logs in as the demo user, opens
+# every window that user may open, writes a picture of each and a summary into a folder
+# it prints, and exits non-zero when a window fails.
 #   ./run.sh                      database in ~/.local/share/qelhis/demo.db
-#   ./run.sh /path/to/file.db     another database file
-#   ./run.sh [file] --port 6609   further options go to qelappserver (see --help)
+#   ./run.sh --db /path/to.db     another database file
+#   ./run.sh --smoke [DIR]        the smoke mode even with a display
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -12,16 +15,5 @@ export CCACHE_BASEDIR="$PWD"
 BUILD_DIR="${BUILD_DIR:-build}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # Only the programs this command runs; the tests are built by ./test.sh.
-cmake --build "$BUILD_DIR" -j"$(nproc)" --target qelappserver
-
-DB="${XDG_DATA_HOME:-$HOME/.local/share}/qelhis/demo.db"
-if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
-  DB="$1"
-  shift
-fi
-mkdir -p "$(dirname "$DB")"
-export LC_CTYPE="${LC_CTYPE:-C.UTF-8}"
-
-echo "Starting qelappserver on $DB (the client is not built yet)."
-echo "Stop the server with Ctrl+C."
-exec "$BUILD_DIR/bin/qelappserver" --db "$DB" "$@"
+cmake --build "$BUILD_DIR" -j"$(nproc)" --target qelappserver qelclient QelDemo demo_skin demo_reports
+exec ./scripts/run-demo.sh "$BUILD_DIR" "$@"

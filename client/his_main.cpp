@@ -1,6 +1,9 @@
 #include "client/his_main.h"
 
 #include "client/main_menu.h"
+#include "client/login.h"
+#include "client/splash.h"
+#include "framework/tcp_client_ex.h"
 #include "controls/skin/page_control.h"
 #include "controls/skin/skin_data.h"
 #include "core/data/qel_data_set.h"
@@ -208,6 +211,15 @@ TfHisMain::~TfHisMain()
         m_QelDefine.reset();
         m_ReportDs.reset();
         delete m_UpdateForm.data();
+        SetLoginClientEx(nullptr);
+        m_TCPClientEx.reset();
+        if (m_DM) {
+            if (GetDM() == m_DM)
+                SetDM(nullptr);
+            delete m_DM;
+            m_DM = nullptr;
+        }
+        m_AppPara.reset();
     } catch (...) {
     }
 }
@@ -340,12 +352,16 @@ void TfHisMain::FormShow()
     if (!m_isFirstShow || m_isTerminate)
         return;
     m_isFirstShow = false;
+    setWindowTitle(GetMainCaption());
     TqelParam *session = GetQelParam();
-    if (session->GetFlowParam(QStringLiteral("7"), 0) != 1)
+    const bool oem = m_DM && m_DM->m_IsOEM;
+    if (!oem && session->GetFlowParam(QStringLiteral("7"), 0) != 1)
         LoadNavigation(nvTop, navigationText(QStringLiteral("sys_TopFlow")));
     m_QelDefine->InitPro();
-    // Until the connection extension hands over the workflow text, the template store's is
-    // decoded here (the texts are stored scrambled).
+    if (m_sWorkflow.isEmpty() && m_TCPClientEx)
+        m_sWorkflow = m_TCPClientEx->m_sWorkflow;
+    // Without the login's workflow text, the template store's is decoded here (the texts
+    // are stored scrambled).
     if (m_sWorkflow.isEmpty())
         m_sWorkflow = navigationText(QStringLiteral("sys_Workflow"));
     if (m_isLock || nvModule->Modules.empty())
@@ -373,6 +389,8 @@ void TfHisMain::FormShow()
 void TfHisMain::ReleaseInstance()
 {
     m_isTerminate = true;
+    SetProgramTitle(QStringLiteral("释放"));
+    ReleaseInstanceLock();
 }
 
 void TfHisMain::ShutDown()
@@ -382,6 +400,10 @@ void TfHisMain::ShutDown()
     tmrTCPMess->stop();
     stcpc->setActive(false);
     stcpcMT->setActive(false);
+    // The host context is freed with the window, after the module windows that borrow it.
+    if (m_AppPara)
+        m_AppPara->FLocalParam.SaveToFile(m_AppPara->LocalParamFile());
+    QCoreApplication::exit(m_iExitCode);
 }
 
 // ---- form messages ----

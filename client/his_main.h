@@ -30,6 +30,10 @@ class TQelDataSet;
 class TQelFormEx;
 class TQelMainMenu;
 class TTimer;
+class TAppPara;
+class TDM;
+class TTCPClientEx;
+class TfSplash;
 
 class TfHisMain : public QWidget
 {
@@ -104,6 +108,34 @@ public:
     std::function<void(const QString &text)> ShowErrorDialog;
     // The contact panel of the top bar.
     std::function<void(const QString &caption)> OpenContactPanel;
+
+    // ---- program start-up (start_up.cpp) ----
+    // The creation sequence: data module and skin, settings, shared objects, the start-up
+    // checks, the login, status panels and menus. False when the program must end; the
+    // failed step is then in m_sFailedStep (logged) and the exit status is non-zero.
+    bool FormCreate();
+    bool initFM();
+    void ReadIniToIP();
+    // The host context; the main window frees it last, after everything that borrows it.
+    std::unique_ptr<TAppPara> m_AppPara;
+    std::unique_ptr<TTCPClientEx> m_TCPClientEx;
+    TDM *m_DM = nullptr;
+    QString m_sFailedStep;
+    int m_iExitCode = 0;
+    // The parts of the start-up that talk to a person; tests and the smoke replace them.
+    // None: the splash window's checks and the login window.
+    std::function<bool(TfHisMain *main)> RunStartChecks;
+    std::function<bool(TfHisMain *main)> RunLogin;
+    // Called with the splash window before its checks run (tests set its seams).
+    std::function<void(TfSplash *splash)> OnSplashCreated;
+    // Marks the step that is running (its name goes to the log when it fails).
+    void StartUpStep(const QString &name) { m_sFailedStep = name; }
+    // Ends a failed start-up: logs the step, shuts down with a non-zero status.
+    bool FailStartUp(const QString &detail = QString());
+    // Status panel 4: the closing time and the search mode of "SearchType".
+    static QString SearchModeText(const QString &searchType);
+    // Data locks are kept from server version 1.0.18.113 on, when flow parameter 42 is 1.
+    static bool DataLocksOn(const QString &serverVersion, int flow42);
 
     // ---- start-up hooks ----
     // Installs the privilege lookup and the form-message dispatcher in the session.

@@ -1,0 +1,355 @@
+#include "client/smoke.h"
+
+#include "client/his_main.h"
+#include "client/menu_item.h"
+#include "controls/skin/hint_form.h"
+#include "controls/skin/page_control.h"
+#include "core/session/qel_param.h"
+#include "framework/error_form.h"
+#include "platform/vcl/widgets/app_state.h"
+#include "platform/vcl/widgets/message_box.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QPixmap>
+#include <QTimer>
+#include <cstdio>
+#include <exception>
+
+namespace
+{
+constexpr int kIdOk = 1, kIdCancel = 2, kIdNo = 7;
+constexpr int kPollMs = 25;
+TSmokeRun *g_activeRun = nullptr;
+
+bool ignoredTopLevel(QWidget *w)
+{
+    return qobject_cast<TfHintForm *>(w) || qobject_cast<QMenu *>(w) ||
+           w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup;
+}
+
+// Leaf items that open something; separators and folders are walked, not opened.
+bool opensSomething(const TMenuItem *item)
+{
+    return item->Visible && item->Enabled && !item->IsLine() && item->Count() == 0 &&
+           item->OnClick;
+}
+} // namespace
+
+TSmokeRun::TSmokeRun(TfHisMain *main, const QString &folder, QObject *parent)
+    : QObject(parent), m_main(main), m_folder(folder)
+{
+}
+
+TSmokeRun::~TSmokeRun()
+{
+    if (g_activeRun == this)
+        g_activeRun = nullptr;
+}
+
+void TSmokeRun::ReportException(const QString &what)
+{
+    if (g_activeRun && g_activeRun->m_exception.isEmpty())
+        g_activeRun->m_exception = what;
+}
+
+QString TSmokeRun::PictureName(qint64 id, const QString &caption)
+{
+    QString name = caption.trimmed();
+    for (QChar &c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 32 ||
+            QStringLiteral(":*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    if (name.isEmpty())
+        name = QStringLiteral("window");
+    return QString::number(id) + QLatin1Char('-') + name + QStringLiteral(".png");
+}
+
+void TSmokeRun::collectMenu(QList<TStep> &steps, QSet<qint64> &seen, TMenuItem *root,
+                            const QString &source, const QSet<TMenuItem *> &skip)
+{
+    for (int i = 0; i < root->Count(); ++i) {
+        TMenuItem *item = root->Items(i);
+        if (!item || skip.contains(item) || !item->Visible)
+            continue;
+        if (item->Count() > 0) {
+            collectMenu(steps, seen, item, source, skip);
+            continue;
+        }
+        if (!opensSomething(item))
+            continue;
+        // One visit per window: the same privilege can sit in several menus.
+        if (item->Tag != 0 && seen.contains(item->Tag))
+            continue;
+        if (item->Tag != 0)
+            seen.insert(item->Tag);
+        TStep step;
+        step.entry.id = item->Tag;
+        step.entry.caption = item->Caption;
+        step.entry.source = source;
+        QPointer<TMenuItem> guard(item);
+        step.open = [guard] {
+            if (guard)
+                guard->Click();
+        };
+        steps << step;
+    }
+}
+
+QList<TSmokeRun::TStep> TSmokeRun::plan()
+{
+    QList<TStep> steps;
+    QSet<qint64> seen;
+    TfHisMain *m = m_main;
+    // The main menu without the two fixed menus, then the report menu.
+    collectMenu(steps, seen, m->MainMenu1, QStringLiteral("menu"), {m->nReport, m->nSys});
+    collectMenu(steps, seen, m->nReport, QStringLiteral("report"), {});
+    // The navigation desk: every flow button of every module whose window the menus
+    // did not already open.
+    for (const auto &module : m->nvModule->Modules) {
+        m->nvModule->Click(module.get());
+        for (const auto &button : m->sn_Flow->Modules) {
+            bool ok = false;
+            const qint64 id = button->Tag.toLongLong(&ok);
+            if (!ok || id <= 9 || seen.contains(id) || m->GetPrivilegeValue(id) != 1)
+                continue;
+            seen.insert(id);
+            TStep step;
+            step.entry.id = id;
+            step.entry.caption = button->Caption;
+            step.entry.source = QStringLiteral("desk");
+            const QString moduleName = module->Name, buttonName = button->Name;
+            step.open = [m, moduleName, buttonName] {
+                if (TImageModule *mod = m->nvModule->Find(moduleName)) {
+                    m->nvModule->Click(mod);
+                    if (TImageModule *b = m->sn_Flow->Find(buttonName))
+                        m->sn_Flow->Click(b);
+                }
+            };
+            steps << step;
+        }
+    }
+    // The system menu's windows; cache, lock, re-login, exit, the self-check and the
+    // external programs act on the running client instead of opening a window.
+    const QSet<TMenuItem *> skip{m->NDataCache, m->nLockLogIN, m->nAgainLogIn, m->nExit,
+                                 m->nMyQelProbe, m->nQelExeEx};
+    QSet<qint64> systemSeen;
+    collectMenu(steps, systemSeen, m->nSys, QStringLiteral("system"), skip);
+    return steps;
+}
+
+QList<TSmokeEntry> TSmokeRun::Plan()
+{
+    QList<TSmokeEntry> out;
+    for (const TStep &s : plan())
+        out << s.entry;
+    return out;
+}
+
+QWidget *TSmokeRun::newWindow(bool &modal, bool &tab) const
+{
+    modal = tab = false;
+    if (QWidget *w = QApplication::activeModalWidget(); w && !m_before.contains(w)) {
+        modal = true;
+        return w;
+    }
+    TDePageControl *pc = m_main->PC;
+    if (pc->PageCount() > m_pagesBefore ||
+        (pc->ActivePage() && pc->ActivePage() != m_activeBefore && pc->ActivePage() != m_main->ts1)) {
+        if (TQelTabSheet *page = pc->ActivePage(); page && page != m_main->ts1) {
+            tab = true;
+            return page->QelForm() ? page->QelForm() : page;
+        }
+    }
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !m_before.contains(w) && w != m_main && !ignoredTopLevel(w))
+            return w;
+    return nullptr;
+}
+
+QString TSmokeRun::failureSeen() const
+{
+    if (!m_exception.isEmpty())
+        return QStringLiteral("exception: ") + m_exception;
+    if (!m_boxes.isEmpty())
+        return QStringLiteral("error box: ") + m_boxes.join(QStringLiteral(" / "));
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible())
+            continue;
+        if (auto *err = qobject_cast<TfError *>(w))
+            return QStringLiteral("error dialog: ") + err->windowTitle();
+        if (auto *hint = qobject_cast<TfHintForm *>(w); hint && hint->FontColor() == QColor(Qt::red))
+            return QStringLiteral("red hint: ") + hint->QelHintText().Text().trimmed();
+    }
+    return QString();
+}
+
+bool TSmokeRun::writePicture(QWidget *w, TSmokeEntry &entry)
+{
+    if (!w)
+        return false;
+    QCoreApplication::processEvents();
+    const QImage image = w->grab().toImage();
+    const QString name = PictureName(entry.id, entry.caption);
+    if (image.isNull() || !image.save(QDir(m_folder).filePath(name)))
+        return false;
+    entry.picture = name;
+    return true;
+}
+
+void TSmokeRun::closeWindow(const TFoundWindow &found)
+{
+    QWidget *w = found.widget;
+    if (!w)
+        return;
+    if (found.tab) {
+        TDePageControl *pc = m_main->PC;
+        for (int i = pc->PageCount() - 1; i >= 0; --i)
+            if (TQelTabSheet *page = pc->Pages(i); page && (page == w || page->QelForm() == w)) {
+                pc->ClosePage(i, true);
+                break;
+            }
+    } else if (auto *dialog = qobject_cast<QDialog *>(w)) {
+        dialog->reject();
+    } else {
+        w->close();
+    }
+}
+
+void TSmokeRun::openOne(TStep &step)
+{
+    TSmokeEntry &entry = step.entry;
+    m_boxes.clear();
+    m_exception.clear();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *hint = qobject_cast<TfHintForm *>(w))
+            hint->hide();
+    m_before.clear();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            m_before.insert(w);
+    m_pagesBefore = m_main->PC->PageCount();
+    m_activeBefore = m_main->PC->ActivePage();
+
+    QElapsedTimer clock;
+    clock.start();
+    TFoundWindow found;
+    QString failure;
+    bool finished = false;
+    QEventLoop wait;
+
+    // Looks for the window (or a failure) while the opening runs; a modal dialog is
+    // handled here inside its own event loop.
+    auto look = [&] {
+        if (finished)
+            return;
+        if (const QString f = failureSeen(); !f.isEmpty()) {
+            failure = f;
+        } else {
+            bool modal = false, tab = false;
+            QWidget *w = newWindow(modal, tab);
+            if (!w) {
+                if (clock.elapsed() < TimeoutMs)
+                    return;
+                failure = QStringLiteral("no window within ") + QString::number(TimeoutMs) +
+                          QStringLiteral(" ms");
+            } else {
+                found.widget = w;
+                found.modal = modal;
+                found.tab = tab;
+                entry.ms = clock.elapsed();
+                if (!writePicture(w, entry))
+                    failure = QStringLiteral("no picture written");
+            }
+        }
+        finished = true;
+        if (found.widget && found.modal)
+            closeWindow(found);
+        else if (QWidget *modalW = QApplication::activeModalWidget(); modalW && !m_before.contains(modalW))
+            closeWindow({modalW, true, false});
+        wait.quit();
+    };
+    QTimer poll;
+    poll.setInterval(kPollMs);
+    QObject::connect(&poll, &QTimer::timeout, &poll, look);
+    poll.start();
+
+    try {
+        step.open();
+    } catch (const std::exception &e) {
+        m_exception = QString::fromUtf8(e.what());
+    } catch (...) {
+        m_exception = QStringLiteral("unknown exception");
+    }
+    if (!finished)
+        look();
+    if (!finished)
+        wait.exec();
+    poll.stop();
+    entry.ms = entry.ms ? entry.ms : clock.elapsed();
+    // A failure that shows after the window did still counts.
+    if (failure.isEmpty())
+        failure = failureSeen();
+    if (found.widget && !found.modal)
+        closeWindow(found);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    entry.ok = failure.isEmpty();
+    entry.outcome = entry.ok ? QStringLiteral("ok") : failure;
+}
+
+QString TSmokeRun::SummaryText() const
+{
+    QString text = QStringLiteral("id\tcaption\tms\toutcome\n");
+    for (const TSmokeEntry &e : m_entries)
+        text += QString::number(e.id) + QLatin1Char('\t') + e.caption + QLatin1Char('\t') +
+                QString::number(e.ms) + QLatin1Char('\t') + e.outcome + QLatin1Char('\n');
+    return text;
+}
+
+int TSmokeRun::Run()
+{
+    QDir().mkpath(m_folder);
+    SetApplicationActiveSource([] { return true; });
+    SetMessageBoxAnswer([this](const QString &caption, const QString &text, int flags) {
+        const int icon = flags & 0xF0;
+        if (icon == 0x10) // MB_ICONSTOP: something went wrong
+            m_boxes << caption + QLatin1Char(':') + text;
+        const int buttons = flags & 0x0F;
+        if (buttons == 0)
+            return kIdOk;
+        if (buttons == 1 || buttons == 5)
+            return kIdCancel;
+        return kIdNo; // questions are answered the cautious way
+    });
+    g_activeRun = this;
+    QList<TStep> steps = plan();
+    m_entries.clear();
+    int failed = 0;
+    for (TStep &step : steps) {
+        openOne(step);
+        if (!step.entry.ok)
+            ++failed;
+        m_entries << step.entry;
+    }
+    g_activeRun = nullptr;
+    SetMessageBoxAnswer(nullptr);
+    SetApplicationActiveSource(nullptr);
+    const QString summary = SummaryText() + QStringLiteral("%1 windows, %2 failed\n")
+                                                .arg(m_entries.size())
+                                                .arg(failed);
+    QFile file(QDir(m_folder).filePath(QStringLiteral("summary.txt")));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(summary.toUtf8());
+    std::fputs(summary.toUtf8().constData(), stdout);
+    std::fflush(stdout);
+    const int status = failed == 0 && !m_entries.isEmpty() ? 0 : 1;
+    if (OnFinished)
+        OnFinished(status);
+    return status;
+}
