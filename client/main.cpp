@@ -17,6 +17,7 @@
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
 #include "core/transport/log_thread.h"
+#include "framework/dm.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -138,7 +139,6 @@ int main(int argc, char **argv)
 
     auto *main = new TfHisMain();
     main->m_AppPara = std::move(para);
-    main->setProperty("HelpFile", QStringLiteral("QelvanHisV3.chm"));
     // Offscreen nobody answers a window left waiting for input during the start-up.
     QTimer watchdog;
     if (options.smoke) {
@@ -155,6 +155,9 @@ int main(int argc, char **argv)
         return status;
     }
     watchdog.stop();
+    // F1 in a module window opens its topic of this file (platform/win's help opener).
+    if (TDM *dm = GetDM())
+        dm->MainHelpFile = QStringLiteral("QelvanHisV3.chm");
     main->showMaximized();
 
     std::unique_ptr<TSmokeRun> smoke;
