@@ -21,7 +21,7 @@
 #include <memory>
 
 class QButtonGroup;
-class QDateEdit;
+class QDateTimeEdit;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -35,12 +35,12 @@ public:
     explicit TfCheckUpdate(QWidget *parent = nullptr);
     ~TfCheckUpdate() override;
 
-    QPushButton *btnNext, *btnPrevious, *btnClose;
+    QPushButton *btnNext = nullptr, *btnPrevious = nullptr, *btnClose = nullptr;
     QList<QRadioButton *> grType;
-    QButtonGroup *grTypeGroup;
-    QDateEdit *dtpData;
-    QLabel *lblData;
-    QPlainTextEdit *mmo;
+    QButtonGroup *grTypeGroup = nullptr;
+    QDateTimeEdit *dtpData = nullptr;
+    QLabel *lblData = nullptr;
+    QPlainTextEdit *mmo = nullptr;
 
     int m_iFlowIndex = 0;
     TStringList m_sFlowList;
@@ -78,9 +78,9 @@ public:
 
     // Versions as base-300 numbers (each dotted part an integer, others 0).
     static double VersionValue(const QString &version);
-    // "yyyy-MM-dd hh:mm:ss" texts compare as text.
-    // The site code whose own scripts apply here ([LocalParam] "SiteCode", else empty).
-    static QString SiteCode();
+    // This installation's site code (code class 1, code 3), which selects the site's own
+    // scripts; empty when none is kept.
+    QString SiteCode();
     // The default update host ([Update] "Host" of "qelclient3.conf").
     static QString DefaultUpdateHost();
 
@@ -92,6 +92,9 @@ public:
     QString ProgramVersion;
     // The client's product type text a package's product name must be part of.
     QString ProductType;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     bool openPackage(const QString &fileName, QString &error);

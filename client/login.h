@@ -21,7 +21,6 @@ class QPushButton;
 class QToolButton;
 class TfHisMain;
 class TfSplash;
-class TkivButtonedEdit;
 class TkivEdit;
 class TkivInputGrid;
 class TTimer;
@@ -43,12 +42,12 @@ class TfmSetIP : public TQelForm
 public:
     explicit TfmSetIP(QWidget *parent = nullptr);
 
-    TkivInputGrid *SG;
-    QLineEdit *edtIP, *edtPort, *edtName;
-    QPushButton *btnAdd;
-    QToolButton *btnTest;
-    QAction *ac_test, *nNetTest;
-    QStatusBar *stat1;
+    TkivInputGrid *SG = nullptr;
+    QLineEdit *edtIP = nullptr, *edtPort = nullptr, *edtName = nullptr;
+    QPushButton *btnAdd = nullptr;
+    QToolButton *btnTest = nullptr;
+    QAction *ac_test = nullptr, *nNetTest = nullptr;
+    QStatusBar *stat1 = nullptr;
     int m_iCount = 1;
     int m_iminRowCount = 11;
 
@@ -68,6 +67,9 @@ public:
     // The connection test; default CheckServer of the host context.
     std::function<bool(const QString &host, int port)> TestServer;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
 private:
     void setRow(int row, const THostEntry &e);
     int firstEmptyRow() const;
@@ -80,10 +82,11 @@ public:
     explicit TfmLogin(QWidget *parent = nullptr);
     ~TfmLogin() override;
 
-    QLabel *Image1, *imgOK, *imgExit, *imgPass, *imgPassCK, *Image2, *lbVers, *lblHint;
-    TkivEdit *edtCode, *edtPasswd;
-    TkivButtonedEdit *edtIP;
-    TTimer *Timer1;
+    QLabel *Image1 = nullptr, *imgOK = nullptr, *imgExit = nullptr, *imgPass = nullptr,
+           *imgPassCK = nullptr, *Image2 = nullptr, *lbVers = nullptr, *lblHint = nullptr;
+    TkivEdit *edtCode = nullptr, *edtPasswd = nullptr;
+    QLineEdit *edtIP = nullptr; // the server; its button opens the server list
+    TTimer *Timer1 = nullptr;
     int m_iPort = 0;
     bool m_isPass = false;
     QString m_sInOutVers = QStringLiteral("Host01");
@@ -105,13 +108,11 @@ public:
     // Whether the OK flag is set.
     bool LoggedIn() const { return m_isOK; }
 
-    // The service access code for today (setting word + "MMdd"); empty when no word is
-    // configured ([Security] "ServiceAccess" holds the word's digest).
+    // Whether typed is the service access code of today: the word whose digest
+    // [Security] "ServiceAccess" holds, followed by "MMdd". False without that setting.
     static bool IsServiceAccess(const QString &typed, const QDate &today);
     // Opens the server list from the server field's button; default ShowServerConfig.
     std::function<bool(QWidget *owner)> OnShowServerConfig;
-    // Shows the window modally; default qelShowModal. Tests replace it.
-    std::function<void(TfmLogin *)> OnShowModal;
 
 protected:
     void mousePressEvent(QMouseEvent *e) override;

@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -27,8 +28,8 @@ public:
     explicit TfSplash(QWidget *parent = nullptr);
     ~TfSplash() override;
 
-    QLabel *lblLog;
-    QLabel *Image1;
+    QLabel *lblLog = nullptr;
+    QLabel *Image1 = nullptr;
     TStringList m_LogList;
     QColor FlblLogFontColor;
     TkivTCPClient *stcpc = nullptr;
@@ -58,8 +59,13 @@ public:
     std::function<bool(const QString &, const QStringList &, const QString &)> StartProgram;
     // Local wall clock of the clock check.
     std::function<QDateTime()> Now;
-    // How long CheckInstance waits for the per-server lock.
+    // How long CheckInstance waits for the per-server lock, and CheckNetwork for the
+    // connection.
     int InstanceWaitMs = 3000;
+    int ConnectWaitMs = 10000;
+    // What the running client does when a refused start asks it to come forward; default:
+    // its main window is restored and raised.
+    static std::function<void()> OnBringForward;
 
     // [Security] access values of "qelclient3.conf" (defaults: the long-standing values):
     // "OnlyExeAccess" lets several instances run when [user] "OnlyExe" equals it;
@@ -86,7 +92,7 @@ private:
 QString ProgramTitle();
 void SetProgramTitle(const QString &title);
 QString GetMainCaption();
-// Releases the single-instance lock (and the bring-forward listener) when held.
+// Releases the single-instance locks (and their bring-forward listeners) this process holds.
 void ReleaseInstanceLock();
-// Whether this process holds the single-instance lock.
+// Whether this process holds a single-instance lock.
 bool HoldsInstanceLock();

@@ -23,9 +23,9 @@ public:
                  const TStringList &Sizes, const TStringList &Times, QWidget *parent = nullptr);
     ~TfUpdateForm() override;
 
-    TkivInputGrid *sg;
-    QProgressBar *pb;
-    QPushButton *btnOK, *btnCancel;
+    TkivInputGrid *sg = nullptr;
+    QProgressBar *pb = nullptr;
+    QPushButton *btnOK = nullptr, *btnCancel = nullptr;
     QPointer<TkivTCPClient> FTCPClient;
     TStringList RFileList, LFileList, RSizeList, RTimeList;
     int AIndex = 0;
