@@ -1,8 +1,8 @@
 #pragma once
 // Plain stand-ins for the main window's parts whose own classes come later: the status
-// bar, the navigation bars with their buttons, the extra menu actions and the update
-// window. Each keeps the names and the behaviour the main window relies on, so the real
-// classes can take their place behind the same fields.
+// bar, the navigation bars with their buttons and the extra menu actions. Each keeps the
+// names and the behaviour the main window relies on, so the real classes can take their
+// place behind the same fields.
 
 #include "client/menu_item.h"
 
@@ -100,18 +100,4 @@ public:
     QString Value(const QString &) const override { return QString(); }
     void SetMenu(TMenuItem *) override {}
     void InitPro() override {}
-};
-
-// The update window's grid and gauge.
-class THisUpdateForm : public QWidget
-{
-public:
-    explicit THisUpdateForm(QWidget *parent = nullptr) : QWidget(parent) {}
-    QStringList RFiles, LFiles, Sizes, Times;
-    struct Row {
-        QString RFileName, FileSize, ModifyTime, Progress;
-    };
-    QList<Row> Rows;
-    int CurrentRow = 0;
-    int Gauge = 0;
 };
