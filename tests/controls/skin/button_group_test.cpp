@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace
 {
@@ -38,8 +39,12 @@ protected:
         group.resize(w + bar, h);
         group.ReScrollBar();
     }
-    void drop(QEvent::Type type, QPoint pos, QMimeData *data)
+    void drop(QEvent::Type type, QPoint pos, int dragIndex)
     {
+        const std::unique_ptr<QMimeData> owned(TkivButtonGroup::DragData(dragIndex));
+        QMimeData *data = owned.get();
+        QDragEnterEvent enter(pos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(group.viewport(), &enter);
         if (type == QEvent::Drop) {
             QDropEvent e(pos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
             QCoreApplication::sendEvent(group.viewport(), &e);
@@ -159,8 +164,8 @@ TEST_F(ButtonGroupTest, DraggingReordersInOneColumn)
     // Past the middle of button 5: the target is 6, one less after taking 2 out.
     const QPoint pastMiddle(50, 5 * 24 + 18);
     EXPECT_EQ(group.TargetIndexAt(pastMiddle.x(), pastMiddle.y()), 6);
-    drop(QEvent::DragMove, pastMiddle, TkivButtonGroup::DragData(2));
-    drop(QEvent::Drop, pastMiddle, TkivButtonGroup::DragData(2));
+    drop(QEvent::DragMove, pastMiddle, 2);
+    drop(QEvent::Drop, pastMiddle, 2);
     EXPECT_EQ(oldIndex, 2);
     EXPECT_EQ(newIndex, 5);
     EXPECT_EQ(group.Items()->Items(5)->Caption(), QStringLiteral("B2"));
@@ -168,7 +173,7 @@ TEST_F(ButtonGroupTest, DraggingReordersInOneColumn)
     // Onto itself or just after itself is refused.
     oldIndex = -1;
     group.setDragIndex(4);
-    drop(QEvent::Drop, QPoint(50, 4 * 24 + 3), TkivButtonGroup::DragData(4));
+    drop(QEvent::Drop, QPoint(50, 4 * 24 + 3), 4);
     EXPECT_EQ(oldIndex, -1);
 }
 
@@ -179,14 +184,13 @@ TEST_F(ButtonGroupTest, DraggingNearTheBottomEdgeScrollsOnTheTimer)
     fill(20);
     group.resize(100, 96);
     group.setDragIndex(0);
-    drop(QEvent::DragMove, QPoint(50, group.viewport()->height() - 2),
-         TkivButtonGroup::DragData(0));
+    drop(QEvent::DragMove, QPoint(50, group.viewport()->height() - 2), 0);
     EXPECT_EQ(group.HiddenRows(), 0) << "the first row moves on the timer";
     TimerControl::FireAll();
     EXPECT_EQ(group.HiddenRows(), 1);
     TimerControl::FireAll();
     EXPECT_EQ(group.HiddenRows(), 2);
-    drop(QEvent::DragMove, QPoint(50, 40), TkivButtonGroup::DragData(0));
+    drop(QEvent::DragMove, QPoint(50, 40), 0);
     TimerControl::FireAll();
     EXPECT_EQ(group.HiddenRows(), 2) << "leaving the band stops it";
     TimerControl::SetManual(false);
