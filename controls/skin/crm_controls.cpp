@@ -32,6 +32,14 @@ bool jsonColor(const QJsonValue &v, TColor &out)
         return false;
     return TryStringToColor(v.toString().trimmed().toUpper(), out);
 }
+// A non-empty hint shows as a balloon at the point; an empty one hides the balloon.
+void balloon(TkivHintPopup *popup, const QPoint &at, const QString &hint)
+{
+    if (!hint.isEmpty())
+        popup->ShowHint(at, hint);
+    else
+        popup->HideHint();
+}
 } // namespace
 
 // ---- TCrmFolderBox ----
@@ -188,10 +196,7 @@ void TCrmFolderBox::mouseMoveEvent(QMouseEvent *e)
         QString hint = toolTip();
         if (OnQelMoveFunIndex)
             OnQelMoveFunIndex(this, index, hint);
-        if (!hint.isEmpty())
-            m_hint->ShowHint(e->globalPosition().toPoint(), hint);
-        else
-            m_hint->HideHint();
+        balloon(m_hint, e->globalPosition().toPoint(), hint);
     } else {
         m_hint->HideHint();
     }
@@ -408,16 +413,20 @@ void TCrmFlagPanel::renumber()
         m_flags[i]->Index = static_cast<int>(i);
 }
 
-TQelFlagObject *TCrmFlagPanel::AddFlag(const QString &AName, const QString &AText,
+TQelFlagObject *TCrmFlagPanel::takeFlag(const QString &AName)
+{
+    if (TQelFlagObject *flag = GetFlag(AName))
+        return flag;
+    m_flags.push_back(std::make_unique<TQelFlagObject>(this));
+    TQelFlagObject *flag = m_flags.back().get();
+    flag->Name = AName;
+    flag->Index = QelFlagCount() - 1;
+    return flag;
+}
+
+TQelFlagObject *TCrmFlagPanel::setFlag(TQelFlagObject *flag, const QString &AText,
                                        TColor AFontColor, TColor ABackColor)
 {
-    TQelFlagObject *flag = GetFlag(AName);
-    if (!flag) {
-        m_flags.push_back(std::make_unique<TQelFlagObject>(this));
-        flag = m_flags.back().get();
-        flag->Name = AName;
-        flag->Index = QelFlagCount() - 1;
-    }
     flag->Text = AText;
     flag->FontColor = AFontColor;
     flag->BackColor = ABackColor;
@@ -425,6 +434,12 @@ TQelFlagObject *TCrmFlagPanel::AddFlag(const QString &AName, const QString &ATex
     flag->FrameBorderColor = AFontColor;
     changed();
     return flag;
+}
+
+TQelFlagObject *TCrmFlagPanel::AddFlag(const QString &AName, const QString &AText,
+                                       TColor AFontColor, TColor ABackColor)
+{
+    return setFlag(takeFlag(AName), AText, AFontColor, ABackColor);
 }
 
 TQelFlagObject *TCrmFlagPanel::AddFlag(const QString &AName, const QString &AText)
@@ -445,13 +460,7 @@ TQelFlagObject *TCrmFlagPanel::InsertFlag(int AIndex, const QString &AName, cons
         flag->Name = AName;
     }
     renumber();
-    flag->Text = AText;
-    flag->FontColor = AFontColor;
-    flag->BackColor = ABackColor;
-    flag->FrameBorderWidth = m_flagBorderWidth;
-    flag->FrameBorderColor = AFontColor;
-    changed();
-    return flag;
+    return setFlag(flag, AText, AFontColor, ABackColor);
 }
 
 TQelFlagObject *TCrmFlagPanel::InsertFlag(int AIndex, const QString &AName, const QString &AText)
@@ -672,13 +681,7 @@ void TCrmFlagPanel::UpdateData(TQelDB &DataSet, bool IsClear)
             const QString name = DataSet.GetValue(0);
             if (name.isEmpty())
                 continue;
-            TQelFlagObject *flag = GetFlag(name);
-            if (!flag) {
-                m_flags.push_back(std::make_unique<TQelFlagObject>(this));
-                flag = m_flags.back().get();
-                flag->Name = name;
-                flag->Index = QelFlagCount() - 1;
-            }
+            TQelFlagObject *flag = takeFlag(name);
             if (DataSet.FieldCount() > 1)
                 flag->Text = DataSet.GetValue(1);
             if (DataSet.FieldCount() > 2)
@@ -852,10 +855,7 @@ void TCrmFlagPanel::mouseMoveEvent(QMouseEvent *e)
         const bool onClose = closeShownFor(flag) && CloseRect(flag).contains(pt);
         if (OnQelFlagMove)
             OnQelFlagMove(this, flag, onClose, hint);
-        if (!hint.isEmpty())
-            m_hint->ShowHint(e->globalPosition().toPoint(), hint);
-        else
-            m_hint->HideHint();
+        balloon(m_hint, e->globalPosition().toPoint(), hint);
     } else {
         m_hint->HideHint();
     }

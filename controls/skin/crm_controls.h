@@ -262,6 +262,11 @@ protected:
 private:
     void renumber();
     void changed();
+    // The flag of that name (ignoring case), appended when there is none.
+    TQelFlagObject *takeFlag(const QString &AName);
+    // Text, colours and frame of an added or inserted flag; repaints.
+    TQelFlagObject *setFlag(TQelFlagObject *flag, const QString &AText, TColor AFontColor,
+                            TColor ABackColor);
     TQelFlagObject *flagAt(const QPoint &pt) const;
     bool closeShownFor(const TQelFlagObject *flag) const;
     void dropReferences(TQelFlagObject *flag);

@@ -370,3 +370,35 @@ TEST_F(NavigateTest, DebugLogListsTheButtons)
 }
 
 } // namespace
+
+namespace
+{
+TEST(NavigateDemoPack, EveryDemoModuleHasAFlowPage)
+{
+    TkivSkinData skin;
+    skin.setSkinDataFile(QCoreApplication::applicationDirPath() + "/skin/Default.skin");
+    for (const char *name : {"CTRL_LOGO", "CTRL_HEAD", "CTRL_BBZX", "CTRL_RIGHT", "CTRL_BOTTOM",
+                             "CTRL_BODY", "CTRL_DOWN", "ModuleIcon", "reportIcon", "ExpandBox",
+                             "CollapseBox", "FlagAdd", "FlagDel"}) {
+        QImage img;
+        EXPECT_TRUE(LoadSkinBitmap(img, &skin, QString::fromLatin1(name))) << name;
+    }
+    TkivNavigate flow;
+    flow.resize(1000, 600);
+    flow.setQelImageFlow(true);
+    flow.setQelSkinData(&skin);
+    struct Page {
+        const char *name;
+        int buttons, lines;
+    };
+    for (const Page &page : {Page{"md_demo.flow", 3, 2}, Page{"md_wdzm.flow", 8, 0},
+                             Page{"md_xtcsh.flow", 2, 1}}) {
+        flow.ClearModule(false);
+        flow.setQelFlowName(QString::fromLatin1(page.name));
+        EXPECT_EQ(flow.QelModuleCount(), page.buttons) << page.name;
+        EXPECT_EQ(int(flow.QelFlowList().size()), page.buttons + page.lines) << page.name;
+    }
+    ASSERT_NE(flow.FindModule(QStringLiteral("flow_1")), nullptr);
+    EXPECT_EQ(flow.FindModule(QStringLiteral("flow_1"))->IconName, QStringLiteral("ModuleIcon"));
+}
+} // namespace
