@@ -30,6 +30,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QThread>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <exception>
@@ -398,7 +399,10 @@ void TfHisMain::ShutDown()
     // The host context is freed with the window, after the module windows that borrow it.
     if (m_AppPara)
         m_AppPara->FLocalParam.SaveToFile(m_AppPara->LocalParamFile());
-    QCoreApplication::exit(m_iExitCode);
+    // Before the event loop runs the program's main block ends it; an exit request now
+    // would end the first event loop anyone starts later.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(m_iExitCode);
 }
 
 // ---- form messages ----

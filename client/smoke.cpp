@@ -3,8 +3,10 @@
 #include "client/his_main.h"
 #include "client/menu_item.h"
 #include "controls/skin/hint_form.h"
+#include "controls/skin/navigate.h"
 #include "controls/skin/page_control.h"
 #include "core/session/qel_param.h"
+#include "framework/dm.h"
 #include "framework/error_form.h"
 #include "platform/vcl/widgets/app_state.h"
 #include "platform/vcl/widgets/message_box.h"
@@ -88,16 +90,11 @@ void TSmokeRun::collectMenu(QList<TStep> &steps, QSet<qint64> &seen, TMenuItem *
             continue;
         if (item->Tag != 0)
             seen.insert(item->Tag);
-        TStep step;
-        step.entry.id = item->Tag;
-        step.entry.caption = item->Caption;
-        step.entry.source = source;
         QPointer<TMenuItem> guard(item);
-        step.open = [guard] {
-            if (guard)
-                guard->Click();
-        };
-        steps << step;
+        steps << TStep{{item->Tag, item->Caption, source}, [guard] {
+                           if (guard)
+                               guard->Click();
+                       }};
     }
 }
 
@@ -109,29 +106,51 @@ QList<TSmokeRun::TStep> TSmokeRun::plan()
     // The main menu without the two fixed menus, then the report menu.
     collectMenu(steps, seen, m->MainMenu1, QStringLiteral("menu"), {m->nReport, m->nSys});
     collectMenu(steps, seen, m->nReport, QStringLiteral("report"), {});
-    // The navigation desk: every flow button of every module whose window the menus
-    // did not already open.
-    for (const auto &module : m->nvModule->Modules) {
-        m->nvModule->Click(module.get());
-        for (const auto &button : m->sn_Flow->Modules) {
-            bool ok = false;
-            const qint64 id = button->Tag.toLongLong(&ok);
-            if (!ok || id <= 9 || seen.contains(id) || m->GetPrivilegeValue(id) != 1)
+    // The navigation desk: the left modules that open a window themselves, and every
+    // button of the other modules' flow pages. The pages are read into a bar of our own:
+    // clicking a module here would act (re-login and exit modules do).
+    TkivNavigate flows;
+    flows.hide();
+    flows.setQelImageFlow(true);
+    if (TDM *dm = GetDM())
+        flows.setQelSkinData(dm->kivSkinData1);
+    for (TImageModule *module : m->nvModule->Modules()) {
+        const QString moduleTag = module->ATag;
+        auto clickModule = [m, moduleTag] {
+            TImageModule *im = m->nvModule->FindATag(moduleTag);
+            if (im)
+                m->nvModule->ClickModule(im);
+            return im != nullptr;
+        };
+        if (moduleTag.startsWith(QStringLiteral("sys_"), Qt::CaseInsensitive))
+            continue;
+        if (moduleTag.startsWith(QStringLiteral("fn_"), Qt::CaseInsensitive)) {
+            const qint64 id = module->DLLName.toLongLong();
+            if (id <= 9 || seen.contains(id) || m->GetPrivilegeValue(id) != 1)
                 continue;
             seen.insert(id);
-            TStep step;
-            step.entry.id = id;
-            step.entry.caption = button->Caption;
-            step.entry.source = QStringLiteral("desk");
-            const QString moduleName = module->Name, buttonName = button->Name;
-            step.open = [m, moduleName, buttonName] {
-                if (TImageModule *mod = m->nvModule->Find(moduleName)) {
-                    m->nvModule->Click(mod);
-                    if (TImageModule *b = m->sn_Flow->Find(buttonName))
-                        m->sn_Flow->Click(b);
-                }
-            };
-            steps << step;
+            steps << TStep{{id, module->Caption, QStringLiteral("desk")}, [clickModule] { clickModule(); }};
+            continue;
+        }
+        flows.ClearModule(false);
+        flows.setQelFlowName(moduleTag);
+        for (TImageModule *button : flows.Modules()) {
+            bool ok = false;
+            const qint64 id = button->ATag.toLongLong(&ok);
+            const bool desktopEditor = button->ATag == QLatin1String("SetMyWork");
+            if (!desktopEditor && (!ok || id <= 9 || seen.contains(id) || m->GetPrivilegeValue(id) != 1))
+                continue;
+            if (desktopEditor && seen.contains(-1))
+                continue;
+            seen.insert(desktopEditor ? -1 : id);
+            const QString buttonName = button->AName;
+            steps << TStep{{desktopEditor ? 0 : id, button->Caption, QStringLiteral("desk")},
+                           [m, clickModule, buttonName] {
+                               if (!clickModule())
+                                   return;
+                               if (TImageModule *b = m->sn_Flow->FindModule(buttonName))
+                                   m->sn_Flow->ClickModule(b);
+                           }};
         }
     }
     // The system menu's windows; cache, lock, re-login, exit, the self-check and the
@@ -159,9 +178,9 @@ QWidget *TSmokeRun::newWindow(bool &modal, bool &tab) const
         return w;
     }
     TDePageControl *pc = m_main->PC;
-    if (pc->PageCount() > m_pagesBefore ||
-        (pc->ActivePage() && pc->ActivePage() != m_activeBefore && pc->ActivePage() != m_main->ts1)) {
-        if (TQelTabSheet *page = pc->ActivePage(); page && page != m_main->ts1) {
+    for (int i = 0; i < pc->PageCount(); ++i) {
+        TQelTabSheet *page = pc->Pages(i);
+        if (page && !m_pagesBefore.contains(page)) {
             tab = true;
             return page->QelForm() ? page->QelForm() : page;
         }
@@ -193,6 +212,8 @@ bool TSmokeRun::writePicture(QWidget *w, TSmokeEntry &entry)
 {
     if (!w)
         return false;
+    // Laid out and polished as it will be painted.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::processEvents();
     const QImage image = w->grab().toImage();
     const QString name = PictureName(entry.id, entry.caption);
@@ -233,8 +254,9 @@ void TSmokeRun::openOne(TStep &step)
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible())
             m_before.insert(w);
-    m_pagesBefore = m_main->PC->PageCount();
-    m_activeBefore = m_main->PC->ActivePage();
+    m_pagesBefore.clear();
+    for (int i = 0; i < m_main->PC->PageCount(); ++i)
+        m_pagesBefore.insert(m_main->PC->Pages(i));
 
     QElapsedTimer clock;
     clock.start();

@@ -79,8 +79,7 @@ private:
     QString m_folder;
     QList<TSmokeEntry> m_entries;
     QSet<QWidget *> m_before;
-    int m_pagesBefore = 0;
-    QWidget *m_activeBefore = nullptr;
+    QSet<QWidget *> m_pagesBefore;
     QStringList m_boxes; // error message boxes seen while a window opened
     QString m_exception;
 };
