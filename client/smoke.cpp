@@ -350,6 +350,9 @@ int TSmokeRun::Run()
         return kIdNo; // questions are answered the cautious way
     });
     g_activeRun = this;
+    // The main window as the user first sees it.
+    QCoreApplication::processEvents();
+    m_main->grab().save(QDir(m_folder).filePath(QStringLiteral("main-window.png")));
     QList<TStep> steps = plan();
     m_entries.clear();
     int failed = 0;
