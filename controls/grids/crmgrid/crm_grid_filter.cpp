@@ -160,8 +160,7 @@ void TCrmGrid::ApplyFilterData()
             }
         // A row without an object holds no height of its own: at the default height
         // there is nothing to remember, as showing it again falls back to that.
-        if (h < 1 && RowHeights(r) > 0 &&
-            (RowObject(r) || RowHeights(r) != DefaultRowHeight()))
+        if (h < 1 && RowHeights(r) > 0 && (RowObject(r) || RowHeights(r) != DefaultRowHeight()))
             SetParas(heightKey, QString::number(RowHeights(r)), r);
         if (RowHeights(r) != h)
             setRowHeights(r, h);
