@@ -29,6 +29,7 @@ TStringList crmDict()
 
 struct Crm : ::testing::Test {
     TCrmGrid g;
+    std::unique_ptr<QWidget> host;
     void SetUp() override
     {
         g.resize(400, 300);
@@ -42,6 +43,19 @@ struct Crm : ::testing::Test {
             r.push_back(s.split('|'));
         TQelRowsDB db({"A", "B", "N"}, r);
         g.UpdateData(&db);
+    }
+    // A window around the grid; the grid leaves it before the window goes.
+    QWidget &hosted(QSize size = QSize(500, 400))
+    {
+        host = std::make_unique<QWidget>();
+        host->resize(size);
+        g.setParent(host.get());
+        return *host;
+    }
+    void TearDown() override
+    {
+        g.setParent(nullptr);
+        host.reset();
     }
     int col(const char *f) { return g.GetFieldCol(f); }
     QString shown()
@@ -213,16 +227,10 @@ TEST_F(Crm, ValuesWithLineBreaksAcrossTwoFilteredColumns)
 
 TEST_F(Crm, PopupAppliesOnOkAndCancelsOnDeactivation)
 {
-    QWidget host;
-    host.resize(500, 400);
-    g.setParent(&host);
-    struct Unparent {
-        TCrmGrid &g;
-        ~Unparent() { g.setParent(nullptr); }
-    } unparent{g};
+    QWidget &window = hosted();
     g.setQelDataFilter(true);
     load({"a|x|1", "b|y|2"});
-    host.show();
+    window.show();
     const QRect title = g.GetCellRect(col("A"), 0);
     const QPoint button(title.right() - 4, title.center().y());
     EXPECT_EQ(g.ClickFilterButton(button.x(), button.y()), col("A"));
@@ -343,14 +351,7 @@ TEST_F(Crm, CheckBoxClickReportsTwice)
     dict.Add("CHK|选择|1|4|40|bit||0");
     g.InitDict(dict);
     g.setQelEdit(true);
-    QWidget host;
-    g.setParent(&host);
-    struct Unparent {
-        TCrmGrid &g;
-        ~Unparent() { g.setParent(nullptr); }
-    } unparent{g};
-    host.resize(500, 400);
-    host.show();
+    hosted().show();
     load({"a|x|1", "b|y|2"});
     int clicks = 0;
     g.OnQelButtonClick = [&](QObject *, int, int) { ++clicks; };
@@ -371,14 +372,7 @@ TEST_F(Crm, CursorRowsKeepEveryFieldAfterTheCursorIsGone)
 
 TEST_F(Crm, TitleClicksSortOnlyFieldColumns)
 {
-    QWidget host;
-    g.setParent(&host);
-    struct Unparent {
-        TCrmGrid &g;
-        ~Unparent() { g.setParent(nullptr); }
-    } unparent{g};
-    host.resize(500, 400);
-    host.show();
+    hosted().show();
     g.setQelSortTitle(true);
     load({"b|x|1", "a|y|2"});
     const int extra = g.ColCount();
@@ -460,15 +454,9 @@ TEST_F(Crm, HiddenEditorsStillStoreTheirValues)
     TStringList dict = crmDict();
     dict.Add("D|日期|1|4|140|datetime||0");
     g.InitDict(dict);
-    QWidget host;
-    g.setParent(&host);
-    struct Unparent {
-        TCrmGrid &g;
-        ~Unparent() { g.setParent(nullptr); }
-    } unparent{g};
-    host.resize(500, 400);
-    host.show();
-    QApplication::setActiveWindow(&host);
+    QWidget &window = hosted();
+    window.show();
+    QApplication::setActiveWindow(&window);
     load({"a|x|1"});
     g.setQelEdit(true);
     g.setFocus();
@@ -514,20 +502,14 @@ TEST_F(Crm, TitleCheckBoxCentresOnTheTitleRow)
 TEST_F(Crm, PopupSitsUnderItsButtonAndKeepsOffTheScreenEdges)
 {
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
-    QWidget host;
-    host.resize(400, 300);
-    g.setParent(&host);
-    struct Unparent {
-        TCrmGrid &g;
-        ~Unparent() { g.setParent(nullptr); }
-    } unparent{g};
+    QWidget &window = hosted(QSize(400, 300));
     g.setQelDataFilter(true);
     load({"a|x|1", "b|y|2"});
     const int a = col("A");
     g.setColWidths(a, 300);
     auto open = [&](const QPoint &hostAt) {
-        host.move(hostAt);
-        host.show();
+        window.move(hostAt);
+        window.show();
         QApplication::processEvents();
         TfrmCRmGridDataFilter *p = g.ShowFilterPopup(a);
         const QRect cell = g.GetCellRect(a, 0);
