@@ -212,6 +212,47 @@ unsigned char keywordFlags(const QChar *p, qsizetype n)
     return 0;
 }
 
+// Keywords of at most 8 letters by their packed lower-case text (Token::folded): a word
+// folded once while it is read needs one multiply and one compare.
+struct PackedKeyword {
+    quint64 key = 0;
+    unsigned char flags = 0;
+};
+constexpr unsigned kPackedSlots = 256;
+
+constexpr unsigned packedSlot(quint64 key)
+{
+    return unsigned((key * 0x9E3779B97F4A7C15ull) >> 56);
+}
+
+const std::array<PackedKeyword, kPackedSlots> &packedKeywords()
+{
+    static const std::array<PackedKeyword, kPackedSlots> table = [] {
+        std::array<PackedKeyword, kPackedSlots> t{};
+        for (const Keyword &k : kKeywords) {
+            const size_t length = std::strlen(k.word);
+            if (length > 8)
+                continue;
+            const quint64 key = Token::pack(k.word, length);
+            unsigned i = packedSlot(key);
+            while (t[i].key)
+                i = (i + 1) % kPackedSlots;
+            t[i] = {key, k.flags};
+        }
+        return t;
+    }();
+    return table;
+}
+
+unsigned char packedKeywordFlags(quint64 key)
+{
+    static const auto &table = packedKeywords();
+    for (unsigned i = packedSlot(key); table[i].key; i = (i + 1) % kPackedSlots)
+        if (table[i].key == key)
+            return table[i].flags;
+    return 0;
+}
+
 QString describePosition(const QString &sql, int pos)
 {
     int line = 1, col = 1;
@@ -312,7 +353,22 @@ TokenizeResult tokenize(const QString &sql)
                 ++j;
             t.kind = Token::Word;
             t.text = raw(i, j - i);
-            t.flags = keywordFlags(s + i, j - i);
+            const int length = j - i;
+            quint64 key = 0;
+            if (length <= 8) {
+                for (int k = 0; k < length; ++k) {
+                    char16_t u = s[i + k].unicode();
+                    if (u >= 0x80) {
+                        key = 0;
+                        break;
+                    }
+                    if (u >= 'A' && u <= 'Z')
+                        u += 32;
+                    key |= quint64(u) << (8 * k);
+                }
+            }
+            t.folded = key;
+            t.flags = key ? packedKeywordFlags(key) : length > 8 ? keywordFlags(s + i, length) : 0;
             i = j;
             if (firstOnLine && t.text.compare(QLatin1String("go"), Qt::CaseInsensitive) == 0) {
                 int k = i;
@@ -385,6 +441,7 @@ TokenizeResult tokenize(const QString &sql)
                              !std::strchr("(),.;=<>+-*/%&|^~", char(c.unicode()))))
                 return fail(QStringLiteral("unexpected character \"%1\"").arg(c), i);
             t.text = raw(i, len);
+            t.folded = quint64(c.unicode()) | (len == 2 ? quint64(s[i + 1].unicode()) << 8 : 0);
             i += len;
         }
     }
