@@ -3,6 +3,7 @@
 #include <QStringBuilder>
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace qel::sqldialect
@@ -18,13 +19,15 @@ constexpr bool isWordStartSlow(char16_t u)
 }
 
 // Character classes of ASCII, looked up for every character of a request.
-enum : unsigned char { StartsWord = 1, InWord = 2 };
+enum : unsigned char { StartsWord = 1, InWord = 2, IsOperator = 4 };
 constexpr std::array<unsigned char, 128> kAsciiClass = [] {
     std::array<unsigned char, 128> t{};
     for (char16_t u = 0; u < 128; ++u) {
         const bool start = isWordStartSlow(u);
-        t[u] = (start ? StartsWord : 0) |
-               (start || (u >= '0' && u <= '9') || u == '$' || u == '@' ? InWord : 0);
+        t[u] =
+            (start ? StartsWord : 0) |
+            (start || (u >= '0' && u <= '9') || u == '$' || u == '@' ? InWord : 0) |
+            (u && std::char_traits<char>::find("(),.;=<>+-*/%&|^~", 17, char(u)) ? IsOperator : 0);
     }
     return t;
 }();
@@ -225,31 +228,26 @@ constexpr unsigned packedSlot(quint64 key)
     return unsigned((key * 0x9E3779B97F4A7C15ull) >> 56);
 }
 
-const std::array<PackedKeyword, kPackedSlots> &packedKeywords()
-{
-    static const std::array<PackedKeyword, kPackedSlots> table = [] {
-        std::array<PackedKeyword, kPackedSlots> t{};
-        for (const Keyword &k : kKeywords) {
-            const size_t length = std::strlen(k.word);
-            if (length > 8)
-                continue;
-            const quint64 key = Token::pack(k.word, length);
-            unsigned i = packedSlot(key);
-            while (t[i].key)
-                i = (i + 1) % kPackedSlots;
-            t[i] = {key, k.flags};
-        }
-        return t;
-    }();
-    return table;
-}
+const std::array<PackedKeyword, kPackedSlots> kPackedKeywords = [] {
+    std::array<PackedKeyword, kPackedSlots> t{};
+    for (const Keyword &k : kKeywords) {
+        const size_t length = std::strlen(k.word);
+        if (length > 8)
+            continue;
+        const quint64 key = Token::pack(k.word, length);
+        unsigned i = packedSlot(key);
+        while (t[i].key)
+            i = (i + 1) % kPackedSlots;
+        t[i] = {key, k.flags};
+    }
+    return t;
+}();
 
-unsigned char packedKeywordFlags(quint64 key)
+inline unsigned char packedKeywordFlags(quint64 key)
 {
-    static const auto &table = packedKeywords();
-    for (unsigned i = packedSlot(key); table[i].key; i = (i + 1) % kPackedSlots)
-        if (table[i].key == key)
-            return table[i].flags;
+    for (unsigned i = packedSlot(key); kPackedKeywords[i].key; i = (i + 1) % kPackedSlots)
+        if (kPackedKeywords[i].key == key)
+            return kPackedKeywords[i].flags;
     return 0;
 }
 
@@ -356,16 +354,17 @@ TokenizeResult tokenize(const QString &sql)
             const int length = j - i;
             quint64 key = 0;
             if (length <= 8) {
+                char16_t any = 0;
                 for (int k = 0; k < length; ++k) {
-                    char16_t u = s[i + k].unicode();
-                    if (u >= 0x80) {
-                        key = 0;
-                        break;
-                    }
-                    if (u >= 'A' && u <= 'Z')
-                        u += 32;
+                    const char16_t u = s[i + k].unicode();
+                    any |= u;
                     key |= quint64(u) << (8 * k);
                 }
+                // ASCII only; 'A'..'Z' (0x41..0x5a) of every byte at once to lower case.
+                constexpr quint64 ones = 0x0101010101010101ull;
+                key = any >= 0x80
+                          ? 0
+                          : key | (((key + 0x3f * ones) & ~(key + 0x25 * ones) & 0x80 * ones) >> 2);
             }
             t.folded = key;
             t.flags = key ? packedKeywordFlags(key) : length > 8 ? keywordFlags(s + i, length) : 0;
@@ -437,8 +436,7 @@ TokenizeResult tokenize(const QString &sql)
                     break;
                 }
             }
-            if (len == 1 && (c.unicode() >= 128 || !c.unicode() ||
-                             !std::strchr("(),.;=<>+-*/%&|^~", char(c.unicode()))))
+            if (len == 1 && (c.unicode() >= 128 || !(kAsciiClass[c.unicode()] & IsOperator)))
                 return fail(QStringLiteral("unexpected character \"%1\"").arg(c), i);
             t.text = raw(i, len);
             t.folded = quint64(c.unicode()) | (len == 2 ? quint64(s[i + 1].unicode()) << 8 : 0);

@@ -253,7 +253,8 @@ const CatalogView *catalogView(const QString &name)
 constexpr int kMaxDepth = 200;
 constexpr std::ptrdiff_t kMaxStackBytes = 384 * 1024;
 
-template <size_t... N> [[gnu::always_inline]] inline bool isOneOf(const Token &t, const char (&...words)[N])
+template <size_t... N>
+[[gnu::always_inline]] inline bool isOneOf(const Token &t, const char (&...words)[N])
 {
     return t.kind == Token::Word && (t.is(words) || ...);
 }
@@ -364,9 +365,9 @@ constexpr std::array<unsigned char, 128> kNameClass = [] {
     std::array<unsigned char, 128> t{};
     for (int u = 0; u < 128; ++u)
         t[size_t(u)] = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ? NameLetter
-                       : u >= '0' && u <= '9'                            ? NameDigit
-                       : u == '_'                                        ? NameUnderscore
-                                                                         : 0;
+                       : u >= '0' && u <= '9'                           ? NameDigit
+                       : u == '_'                                       ? NameUnderscore
+                                                                        : 0;
     return t;
 }();
 
@@ -391,11 +392,50 @@ QString ident(const QString &name)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+// Appends to text the rewriter builds. QString::append is out of line and general; the
+// common case here is a string of its own with room at the end, where a copy does.
+inline void put(QString &out, const QChar *p, qsizetype n)
+{
+    QString::DataPointer &d = out.data_ptr();
+    if (n > 0 && !d.needsDetach() && d.freeSpaceAtEnd() > n) {
+        std::memcpy(d.data() + d.size, p, size_t(n) * sizeof(char16_t));
+        d.size += n;
+        d.data()[d.size] = u'\0';
+    } else {
+        out.append(p, n);
+    }
+}
+inline void put(QString &out, const QString &s)
+{
+    if (out.isNull())
+        out += s; // shares s when it may
+    else
+        put(out, s.constData(), s.size());
+}
+inline void put(QString &out, QLatin1String s)
+{
+    QString::DataPointer &d = out.data_ptr();
+    const qsizetype n = s.size();
+    if (n > 0 && !d.needsDetach() && d.freeSpaceAtEnd() > n) {
+        char16_t *to = d.data() + d.size;
+        for (qsizetype i = 0; i < n; ++i)
+            to[i] = static_cast<unsigned char>(s.data()[i]);
+        d.size += n;
+        d.data()[d.size] = u'\0';
+    } else {
+        out.append(s);
+    }
+}
+inline void put(QString &out, QChar c)
+{
+    put(out, &c, 1);
+}
+
 // out += a % b ... reallocates on every call with this Qt; plain appends grow the string
 // geometrically.
 template <typename... Parts> void appendAll(QString &out, const Parts &...parts)
 {
-    ((out += parts), ...);
+    (put(out, parts), ...);
 }
 
 QString operand(const Ex &e)
@@ -608,7 +648,7 @@ ViewShape readView(const QString &createSql)
         else if (depth == 0 && (k.isOp(",") || k.is("join")))
             tablePlace = true;
         else if (depth == 0 && isOneOf(k, "where", "group", "having", "union", "except",
-                                           "intersect", "order", "limit", "window"))
+                                       "intersect", "order", "limit", "window"))
             break;
     }
     if (v.tables.empty()) {
@@ -627,7 +667,7 @@ ViewShape readView(const QString &createSql)
             else if (t[i].isOp(")"))
                 --depth;
             else if (depth == 0 && isOneOf(t[i], "group", "having", "union", "except", "intersect",
-                                                  "order", "limit"))
+                                           "order", "limit"))
                 break;
         }
         v.condition = text(from, i);
@@ -1459,7 +1499,7 @@ void Translator::ddlStatement()
         const bool ifExists = t.is("if") && peek(1).is("exists") && out.size() == 2;
         if (!first && depth == 0 && !ifExists &&
             isOneOf(t, "create", "drop", "alter", "insert", "update", "delete", "exec", "execute",
-                        "if", "go"))
+                    "if", "go"))
             break;
         if (!first && depth == 0 && t.is("select") &&
             !out.last().endsWith(QLatin1String("AS"), Qt::CaseInsensitive))
@@ -1849,11 +1889,11 @@ SelectCore Translator::selectCore(const Scope *parent)
     for (const QString &item : items)
         size += item.size() + 2;
     core.sql.reserve(size);
-    core.sql += distinct ? QLatin1String("SELECT DISTINCT ") : QLatin1String("SELECT ");
+    put(core.sql, distinct ? QLatin1String("SELECT DISTINCT ") : QLatin1String("SELECT "));
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (i)
-            core.sql += QLatin1String(", ");
-        core.sql += items[i];
+            put(core.sql, QLatin1String(", "));
+        put(core.sql, items[i]);
     }
     if (!from.isEmpty())
         appendAll(core.sql, QStringLiteral(" FROM "), from);
@@ -1922,7 +1962,7 @@ QString Translator::tableSource(Scope &scope)
 {
     QString out;
     out.reserve(256);
-    out += tablePrimary(scope);
+    put(out, tablePrimary(scope));
     for (;;) {
         QLatin1String join;
         const int at = peek().pos;
@@ -2020,7 +2060,7 @@ QString Translator::tablePrimary(Scope &scope)
     // Locking hints mean nothing to SQLite; they never change a result.
     if ((peek().is("with") && peek(1).isOp("(")) ||
         (peek().isOp("(") && isOneOf(peek(1), "nolock", "readpast", "rowlock", "updlock",
-                                               "holdlock", "tablock", "readuncommitted"))) {
+                                     "holdlock", "tablock", "readuncommitted"))) {
         accept("with");
         ++m_pos;
         while (!acceptOp(")")) {
@@ -2028,7 +2068,7 @@ QString Translator::tablePrimary(Scope &scope)
             if (h.kind != Token::Word && !h.isOp(","))
                 syntax(QStringLiteral("expected a table hint"));
             if (!isOneOf(h, "nolock", "readpast", "rowlock", "updlock", "holdlock", "tablock",
-                             "readuncommitted", "paglock", "readcommitted") &&
+                         "readuncommitted", "paglock", "readcommitted") &&
                 h.kind == Token::Word)
                 unsupported(QStringLiteral("table hint ") + h.text, h.pos);
         }
@@ -2132,25 +2172,19 @@ void chainInto(Ex &l, const char *level, const QString &op, const Ex &r)
         // A new chain: room for a few more terms, so it grows without copying.
         QString head;
         head.reserve(2 * (l.sql.size() + grow) + 16);
-        if (l.primary) {
-            head += l.sql;
-        } else {
-            head += QLatin1Char('(');
-            head += l.sql;
-            head += QLatin1Char(')');
-        }
+        if (l.primary)
+            put(head, l.sql.constData(), l.sql.size());
+        else
+            appendAll(head, QLatin1Char('('), l.sql, QLatin1Char(')'));
         l.sql = std::move(head);
     } else if (l.sql.capacity() < l.sql.size() + grow) {
         l.sql.reserve(2 * (l.sql.size() + grow));
     }
-    l.sql += op;
-    if (r.primary) {
-        l.sql += r.sql;
-    } else {
-        l.sql += QLatin1Char('(');
-        l.sql += r.sql;
-        l.sql += QLatin1Char(')');
-    }
+    put(l.sql, op);
+    if (r.primary)
+        put(l.sql, r.sql);
+    else
+        appendAll(l.sql, QLatin1Char('('), r.sql, QLatin1Char(')'));
     l.chain = level;
     l.primary = false;
     l.lit = Ex::NoLit;
@@ -2772,14 +2806,25 @@ Ex Translator::primary(const Scope &s)
         e.lit = Ex::NumLit;
         e.value = t.text;
         e.sql = t.text;
-        if (t.text.contains(QLatin1Char('e')) || t.text.contains(QLatin1Char('E'))) {
+        // One look at the characters: digits, a point, an exponent.
+        int dot = -1;
+        bool exponent = false;
+        for (qsizetype i = 0; i < t.text.size(); ++i) {
+            const char16_t u = t.text[i].unicode();
+            if (u == 'e' || u == 'E')
+                exponent = true;
+            else if (u == '.' && dot < 0)
+                dot = int(i);
+        }
+        if (exponent) {
             e.type = floatType();
-        } else if (t.text.contains(QLatin1Char('.'))) {
-            const int dot = int(t.text.indexOf(QLatin1Char('.')));
+        } else if (dot >= 0) {
             const int scale = int(t.text.size()) - dot - 1;
             e.type = numericType(std::max(1, int(t.text.size()) - 1), scale);
             if (dot == 0)
                 e.sql = QLatin1Char('0') % t.text;
+        } else if (t.text.size() <= 9) {
+            e.type = intType(); // digits only, below 10^9
         } else {
             bool ok = false;
             const qint64 v = t.text.toLongLong(&ok);
