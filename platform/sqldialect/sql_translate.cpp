@@ -240,6 +240,11 @@ const CatalogView *catalogView(const QString &name)
           {"DATA_TYPE", "nvarchar(128)"},
           {"IS_NULLABLE", "varchar(3)"}}},
     };
+    // Every name above starts with "sys" or "information_schema"; other letters may fold
+    // to s or i, ASCII ones do not.
+    const char16_t first = name.isEmpty() ? 0 : name.front().unicode();
+    if (first < 0x80 && (first | 0x20) != 's' && (first | 0x20) != 'i')
+        return nullptr;
     for (const CatalogView &v : views)
         if (sameName(name, QLatin1String(v.name)))
             return &v;
@@ -2079,6 +2084,15 @@ QString Translator::tablePrimary(Scope &scope)
 
 QString Translator::objectName(QString *plainName)
 {
+    // A name standing alone, as most are.
+    if (const Token &t = peek();
+        (t.kind == Token::QuotedId || (t.kind == Token::Word && !isReserved(t))) &&
+        !t.text.isEmpty() && !peek(1).isOp(".")) {
+        ++m_pos;
+        if (plainName)
+            *plainName = t.text;
+        return ident(t.text);
+    }
     QStringList parts;
     for (;;) {
         const Token &t = peek();
