@@ -100,27 +100,22 @@ TfHisMain::TfHisMain(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Framele
     ts1 = PC->AddForm(QStringLiteral("导航台  "));
     PC->setQelLockTabCount(1);
     PC->setActivePage(ts1);
-    nvTop = new THisNavBar(ts1);
-    nvReport = new THisNavBar(ts1);
-    nvModule = new THisNavBar(ts1);
-    sn_Flow = new THisNavBar(ts1);
-    kivNavigate2 = new THisNavBar(ts1);
-    kivNavigate2->hide();
-    nvTop->setObjectName(QStringLiteral("nvTop"));
-    nvReport->setObjectName(QStringLiteral("nvReport"));
-    nvModule->setObjectName(QStringLiteral("nvModule"));
-    sn_Flow->setObjectName(QStringLiteral("sn_Flow"));
-    kivNavigate2->setObjectName(QStringLiteral("kivNavigate2"));
-    for (THisNavBar *bar : {nvTop, nvModule, sn_Flow, nvReport})
-        bar->QelLoading = true;
-    nvModule->OnQelClickModule = [this](THisNavBar *b, TImageModule *m) {
+    const THisNavigationDesk desk = BuildNavigationDesk(ts1);
+    nvTop = desk.nvTop;
+    nvReport = desk.nvReport;
+    nvModule = desk.nvModule;
+    sn_Flow = desk.sn_Flow;
+    kivNavigate2 = desk.kivNavigate2;
+    for (TkivNavigate *bar : {nvTop, nvModule, sn_Flow, nvReport})
+        bar->setQelLoading(true);
+    nvModule->OnQelClickModule = [this](TkivNavigate *b, TImageModule *m) {
         nvModuleQelClickModule(b, m);
     };
-    sn_Flow->OnQelClickModule = [this](THisNavBar *b, TImageModule *m) {
+    sn_Flow->OnQelClickModule = [this](TkivNavigate *b, TImageModule *m) {
         sn_FlowQelClickModule(b, m);
     };
     nvReport->OnQelClickModule = sn_Flow->OnQelClickModule;
-    nvTop->OnQelClickModule = [this](THisNavBar *b, TImageModule *m) {
+    nvTop->OnQelClickModule = [this](TkivNavigate *b, TImageModule *m) {
         nvTopQelClickModule(b, m);
     };
     sb_Main = new THisStatusBar(this);
@@ -348,7 +343,7 @@ void TfHisMain::FormShow()
     // decoded here (the texts are stored scrambled).
     if (m_sWorkflow.isEmpty())
         m_sWorkflow = navigationText(QStringLiteral("sys_Workflow"));
-    if (m_isLock || nvModule->Modules.empty())
+    if (m_isLock || nvModule->QelModuleCount() == 0)
         ReloadModuleNavigation();
     nSysSet->Visible = nSysSet->Count() > 0;
     m_iTCPMess_Times = 0;
@@ -361,9 +356,9 @@ void TfHisMain::FormShow()
         m_lockScreenTimes *= 60;
     }
     tmrTCPMess->start();
-    for (THisNavBar *bar : {nvTop, nvModule, sn_Flow, nvReport}) {
-        bar->QelLoading = false;
-        bar->Repaint();
+    for (TkivNavigate *bar : {nvTop, nvModule, sn_Flow, nvReport}) {
+        bar->setQelLoading(false);
+        bar->PaintModule(true);
     }
     CheckStatusImage(0);
     m_isShieldKey = session->GetFlowParam(QStringLiteral("27"), 0) == 1;

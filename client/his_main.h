@@ -71,7 +71,7 @@ public:
     THisStatusBar *sb_Main;
     TDePageControl *PC;
     TDeTabSheet *ts1;
-    THisNavBar *nvTop, *nvReport, *nvModule, *sn_Flow, *kivNavigate2;
+    TkivNavigate *nvTop, *nvReport, *nvModule, *sn_Flow, *kivNavigate2;
     QMenuBar *menuBar;
     TMenuItem *MainMenu1;
     TMenuItem *nReport, *nSys;
@@ -139,12 +139,12 @@ public:
     void stcpcQelShowUpdateIndex(int index);
     void stcpcQelShowUpdateProgress(int percent);
 
-    void LoadNavigation(THisNavBar *bar, const QString &text);
+    void LoadNavigation(TkivNavigate *bar, const QString &text);
     bool IsModuleInUse(const QString &iconName);
     void ReloadModuleNavigation();
-    void nvModuleQelClickModule(THisNavBar *bar, TImageModule *button);
-    void sn_FlowQelClickModule(THisNavBar *bar, TImageModule *button);
-    void nvTopQelClickModule(THisNavBar *bar, TImageModule *button);
+    void nvModuleQelClickModule(TkivNavigate *bar, TImageModule *button);
+    void sn_FlowQelClickModule(TkivNavigate *bar, TImageModule *button);
+    void nvTopQelClickModule(TkivNavigate *bar, TImageModule *button);
     void ShowModuleReports(const QString &code);
     void FillMyDesktop();
     bool LoadReportData();

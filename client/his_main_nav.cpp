@@ -26,6 +26,16 @@ namespace
 {
 constexpr int kIdYes = 6;
 
+// The bars draw from the data module's skin pack until the form style hands them one.
+void giveSkin(TkivNavigate *bar)
+{
+    if (bar->QelSkinData())
+        return;
+    if (TDM *dm = GetDM())
+        if (dm->kivSkinData1)
+            bar->setQelSkinData(dm->kivSkinData1);
+}
+
 qint64 toId(const QString &text, qint64 def = 0)
 {
     bool ok = false;
@@ -57,11 +67,12 @@ bool TfHisMain::IsModuleInUse(const QString &iconName)
     return false;
 }
 
-void TfHisMain::LoadNavigation(THisNavBar *bar, const QString &text)
+void TfHisMain::LoadNavigation(TkivNavigate *bar, const QString &text)
 {
     if (!bar || text.isEmpty())
         return;
-    bar->Clear();
+    giveSkin(bar);
+    bar->ClearModule(false);
     TQelResolve rows;
     rows.init(text, false);
     QStringList seen;
@@ -85,29 +96,33 @@ void TfHisMain::LoadNavigation(THisNavBar *bar, const QString &text)
         }
         if (caption.isEmpty() || !IsModuleInUse(icon))
             continue;
-        TImageModule b;
-        b.Caption = caption;
-        b.IconName = icon;
-        b.IconType = rows.getValue(QStringLiteral("IconType")).toInt();
-        b.LibName = code;
-        b.Tag = tag;
-        b.Index = index++;
-        bar->Add(b);
+        auto *b = new TImageModule;
+        b->Caption = caption;
+        if (rows.getValue(QStringLiteral("IconType")).toInt() == 1) {
+            b->IconName = icon;
+        } else {
+            b->ASelectedPicName = icon + QStringLiteral("_B");
+            b->APicName = icon + QStringLiteral("_S");
+        }
+        b->DLLName = code;
+        b->ATag = tag;
+        b->DLLFormIndex = index++;
+        bar->AddModule(b);
     }
     TImageModule *select = nullptr;
-    for (const auto &m : bar->Modules) {
+    for (TImageModule *m : bar->Modules()) {
         // Never a re-login or exit button: selecting it at load would run it.
-        if (!select && !m->IconName.startsWith(QStringLiteral("fn_"), Qt::CaseInsensitive) &&
-            !m->IconName.startsWith(QStringLiteral("sys_"), Qt::CaseInsensitive))
-            select = m.get();
-        if (m->Tag.compare(m_snvModuleATag, Qt::CaseInsensitive) == 0) {
-            select = m.get();
+        if (!select && !m->ATag.startsWith(QStringLiteral("fn_"), Qt::CaseInsensitive) &&
+            !m->ATag.startsWith(QStringLiteral("sys_"), Qt::CaseInsensitive))
+            select = m;
+        if (m->ATag.compare(m_snvModuleATag, Qt::CaseInsensitive) == 0) {
+            select = m;
             break;
         }
     }
-    bar->Select(select);
+    bar->setQelSelectedModule(select);
     if (bar == nvModule && select)
-        bar->Click(select);
+        bar->ClickModule(select);
 }
 
 void TfHisMain::ReloadModuleNavigation()
@@ -119,23 +134,23 @@ bool TfHisMain::OpenSpecialModule(TImageModule *button)
 {
     if (m_isLock || !isVisible())
         return false;
-    if (button->Tag.startsWith(QStringLiteral("sys_cxdl"), Qt::CaseInsensitive)) {
+    if (button->ATag.startsWith(QStringLiteral("sys_cxdl"), Qt::CaseInsensitive)) {
         nAgainLogInClick();
         return true;
     }
-    if (button->Tag.startsWith(QStringLiteral("sys_tcxt"), Qt::CaseInsensitive)) {
+    if (button->ATag.startsWith(QStringLiteral("sys_tcxt"), Qt::CaseInsensitive)) {
         nExitClick();
         return true;
     }
-    if (button->Tag.startsWith(QStringLiteral("fn_"), Qt::CaseInsensitive)) {
+    if (button->ATag.startsWith(QStringLiteral("fn_"), Qt::CaseInsensitive)) {
         if (m_MainMenu)
-            m_MainMenu->GetFormTab(toId(button->LibName), QString(), true);
+            m_MainMenu->GetFormTab(toId(button->DLLName), QString(), true);
         return true;
     }
     return false;
 }
 
-void TfHisMain::nvModuleQelClickModule(THisNavBar *bar, TImageModule *button)
+void TfHisMain::nvModuleQelClickModule(TkivNavigate *bar, TImageModule *button)
 {
     if (!button)
         return;
@@ -144,36 +159,38 @@ void TfHisMain::nvModuleQelClickModule(THisNavBar *bar, TImageModule *button)
         return;
     if (OpenSpecialModule(button))
         return;
-    if (button->Tag.startsWith(QStringLiteral("md_"), Qt::CaseInsensitive))
-        m_snvModuleATag = button->Tag;
-    const QString code = button->LibName;
-    const QString tag = button->Tag;
-    sn_Flow->QelFlowName(tag);
-    bar->Select(button);
+    if (button->ATag.startsWith(QStringLiteral("md_"), Qt::CaseInsensitive))
+        m_snvModuleATag = button->ATag;
+    const QString code = button->DLLName;
+    const QString tag = button->ATag;
+    giveSkin(sn_Flow);
+    sn_Flow->ClearModule(false);
+    sn_Flow->setQelFlowName(tag);
+    bar->setQelSelectedModule(button);
     ShowModuleReports(code);
-    for (const auto &b : sn_Flow->Modules) {
+    for (TImageModule *b : sn_Flow->Modules()) {
         b->Enabled = true;
-        b->Visible = true;
-        const qint64 id = toId(b->Tag, 1);
+        b->show();
+        const qint64 id = toId(b->ATag, 1);
         const int v = id > 9 ? GetPrivilegeValue(id) : 1;
         if (v == -1)
-            b->Visible = false;
+            b->hide();
         else if (v == 0)
             b->Enabled = false;
     }
     if (code == QLatin1String("0") && tag == QLatin1String("md_wdzm.flow"))
         FillMyDesktop();
-    sn_Flow->Repaint();
+    sn_Flow->PaintModule(true);
 }
 
-void TfHisMain::sn_FlowQelClickModule(THisNavBar *bar, TImageModule *button)
+void TfHisMain::sn_FlowQelClickModule(TkivNavigate *bar, TImageModule *button)
 {
     if (!button)
         return;
     TQelFormEx::TEventLock lock(QelFormEx1, bar, QStringLiteral("FlowClick"));
     if (lock.Skipped())
         return;
-    if (button->Tag == QLatin1String("SetMyWork")) {
+    if (button->ATag == QLatin1String("SetMyWork")) {
         if (m_QelDefine->GetClassMess(10) == 1) {
             m_isinitReportDs = true;
             LoadReportData();
@@ -181,7 +198,7 @@ void TfHisMain::sn_FlowQelClickModule(THisNavBar *bar, TImageModule *button)
         }
         return;
     }
-    const qint64 id = toId(button->Tag);
+    const qint64 id = toId(button->ATag);
     if (id <= 9)
         return;
     if (GetPrivilegeValue(id) == 1) {
@@ -199,13 +216,13 @@ void TfHisMain::sn_FlowQelClickModule(THisNavBar *bar, TImageModule *button)
     }
 }
 
-void TfHisMain::nvTopQelClickModule(THisNavBar *bar, TImageModule *button)
+void TfHisMain::nvTopQelClickModule(TkivNavigate *bar, TImageModule *button)
 {
     if (!button || OpenSpecialModule(button))
         return;
     if (OpenContactPanel)
         OpenContactPanel(button->Caption);
-    bar->Select(nullptr);
+    bar->setQelSelectedModule(nullptr);
 }
 
 void TfHisMain::ShowModuleReports(const QString &code)
@@ -217,50 +234,55 @@ void TfHisMain::ShowModuleReports(const QString &code)
         nvReport->hide();
         return;
     }
-    nvReport->Clear();
-    for (int row = 0; row < m_ReportDs->getRecordCount() && nvReport->Modules.size() < 15; ++row) {
+    giveSkin(nvReport);
+    nvReport->ClearModule(false);
+    for (int row = 0; row < m_ReportDs->getRecordCount() && nvReport->QelModuleCount() < 15;
+         ++row) {
         if (m_ReportDs->getValueByName(QStringLiteral("pcode"), QString(), row).trimmed() != prefix)
             continue;
-        TImageModule b;
-        b.Caption = m_ReportDs->getValueByName(QStringLiteral("name"), QString(), row);
-        b.IconName = QStringLiteral("reportIcon");
-        b.LibName = QStringLiteral("0");
-        b.Tag = m_ReportDs->getValueByName(QStringLiteral("code"), QString(), row).trimmed();
-        nvReport->Add(b);
+        auto *b = new TImageModule;
+        b->Caption = m_ReportDs->getValueByName(QStringLiteral("name"), QString(), row);
+        b->IconName = QStringLiteral("reportIcon");
+        b->DLLName = QStringLiteral("0");
+        b->ATag = m_ReportDs->getValueByName(QStringLiteral("code"), QString(), row).trimmed();
+        nvReport->AddModule(b);
     }
     nvReport->show();
-    nvReport->Repaint();
+    nvReport->PaintModule(true);
 }
 
 void TfHisMain::FillMyDesktop()
 {
-    const int total = static_cast<int>(sn_Flow->Modules.size());
+    const int total = sn_Flow->QelModuleCount();
     int n = 1;
     for (int row = 0; row < m_ReportDs->getRecordCount(); ++row) {
         if (m_ReportDs->getValueByName(QStringLiteral("pcode"), QString(), row).trimmed() !=
             QLatin1String("MyWork"))
             continue;
-        TImageModule *b = sn_Flow->Find(QStringLiteral("flow_") + QString::number(n));
+        TImageModule *b = sn_Flow->FindModule(QStringLiteral("flow_") + QString::number(n));
         if (!b)
             break;
         b->Caption = m_ReportDs->getValueByName(QStringLiteral("name"), QString(), row);
-        b->Tag = m_ReportDs->getValueByName(QStringLiteral("code"), QString(), row).trimmed();
+        b->ATag = m_ReportDs->getValueByName(QStringLiteral("code"), QString(), row).trimmed();
         b->IconName = QStringLiteral("我的桌面");
-        b->Visible = b->Enabled = true;
+        b->Enabled = true;
+        b->show();
         ++n;
     }
-    if (TImageModule *set = sn_Flow->Find(QStringLiteral("flow_") + QString::number(qMin(n, total)))) {
+    if (TImageModule *set =
+            sn_Flow->FindModule(QStringLiteral("flow_") + QString::number(qMin(n, total)))) {
         set->Caption = set->IconName = QStringLiteral("桌面配置");
-        set->Tag = QStringLiteral("SetMyWork");
-        set->Visible = set->Enabled = true;
+        set->ATag = QStringLiteral("SetMyWork");
+        set->Enabled = true;
+        set->show();
     }
     for (int i = n + 1; i <= total; ++i)
-        if (TImageModule *b = sn_Flow->Find(QStringLiteral("flow_") + QString::number(i))) {
+        if (TImageModule *b = sn_Flow->FindModule(QStringLiteral("flow_") + QString::number(i))) {
             b->Caption.clear();
-            b->Tag.clear();
-            b->Visible = false;
+            b->ATag.clear();
+            b->hide();
         }
-    sn_Flow->Repaint();
+    sn_Flow->PaintModule(true);
 }
 
 bool TfHisMain::LoadReportData()
@@ -305,11 +327,11 @@ void TfHisMain::DelayedPageChange()
     if (page == ts1) {
         if (m_isinitReportDs) {
             LoadReportData();
-            if (TImageModule *b = nvModule->SelectedModule())
-                nvModule->Click(b);
+            if (TImageModule *b = nvModule->QelSelectedModule())
+                nvModule->ClickModule(b);
         } else {
-            for (THisNavBar *bar : {nvTop, nvModule, sn_Flow, nvReport})
-                bar->QelLoading = false;
+            for (TkivNavigate *bar : {nvTop, nvModule, sn_Flow, nvReport})
+                bar->setQelLoading(false);
         }
         return;
     }

@@ -1,6 +1,7 @@
 #include "client/his_main_parts.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 
 THisStatusBar::THisStatusBar(QWidget *parent) : QWidget(parent)
@@ -51,60 +52,85 @@ void THisStatusBar::SetImageFlashing(bool on, const QString &hint)
     setToolTip(m_imageHint);
 }
 
-std::function<QList<TImageModule>(const QString &)> THisNavBar::FlowPageSource;
-
-THisNavBar::THisNavBar(QWidget *parent) : QWidget(parent) {}
-
-void THisNavBar::Clear()
+THisNavigationDesk BuildNavigationDesk(QWidget *page)
 {
-    Modules.clear();
-    Selected = -1;
-}
+    THisNavigationDesk d{};
+    d.nvTop = new TkivNavigate(page);
+    d.nvReport = new TkivNavigate(page);
+    d.nvModule = new TkivNavigate(page);
+    d.sn_Flow = new TkivNavigate(page);
+    d.kivNavigate2 = new TkivNavigate(page);
+    d.kivNavigate2->hide();
+    d.nvTop->setObjectName(QStringLiteral("nvTop"));
+    d.nvReport->setObjectName(QStringLiteral("nvReport"));
+    d.nvModule->setObjectName(QStringLiteral("nvModule"));
+    d.sn_Flow->setObjectName(QStringLiteral("sn_Flow"));
+    d.kivNavigate2->setObjectName(QStringLiteral("kivNavigate2"));
 
-TImageModule *THisNavBar::Add(const TImageModule &button)
-{
-    Modules.push_back(std::make_unique<TImageModule>(button));
-    return Modules.back().get();
-}
+    // Top bar: the logo, then the buttons from the far end.
+    TkivNavigate *top = d.nvTop;
+    top->BeginUpdate();
+    top->setQelHorzAlign(true);
+    top->setQelTopPicName(QStringLiteral("CTRL_LOGO"));
+    top->setQelBodyPicName(QStringLiteral("CTRL_HEAD"));
+    top->setQelTopSize(300);
+    top->setQelBottomSize(0);
+    top->setQelModuleHeight(70);
+    top->setQelIconWidth(32);
+    top->setQelIconHeight(32);
+    top->setQelModuleAlign(Qt::AlignRight);
+    top->setFixedHeight(70);
+    top->EndUpdate();
 
-TImageModule *THisNavBar::Find(const QString &name) const
-{
-    for (const auto &m : Modules)
-        if (m->Name == name)
-            return m.get();
-    return nullptr;
-}
+    TkivNavigate *report = d.nvReport;
+    report->BeginUpdate();
+    report->setQelTopPicName(QStringLiteral("CTRL_BBZX"));
+    report->setQelBodyPicName(QStringLiteral("CTRL_RIGHT"));
+    report->setQelBottomPicName(QStringLiteral("CTRL_BOTTOM"));
+    report->setQelTopSize(40);
+    report->setQelBottomSize(160);
+    report->setQelModuleHeight(40);
+    report->setQelIconWidth(16);
+    report->setQelIconHeight(16);
+    report->setFixedWidth(170);
+    report->EndUpdate();
 
-int THisNavBar::IndexOf(const TImageModule *button) const
-{
-    for (size_t i = 0; i < Modules.size(); ++i)
-        if (Modules[i].get() == button)
-            return static_cast<int>(i);
-    return -1;
-}
+    TkivNavigate *modules = d.nvModule;
+    modules->BeginUpdate();
+    modules->setQelBodyPicName(QStringLiteral("CTRL_BODY"));
+    modules->setQelBottomPicName(QStringLiteral("CTRL_BOTTOM"));
+    modules->setQelTopSize(10);
+    modules->setQelBottomSize(160);
+    modules->setQelModuleHeight(36);
+    modules->setQelIconWidth(22);
+    modules->setQelIconHeight(22);
+    modules->setQelModuleIconName(QStringLiteral("ModuleIcon"));
+    modules->setFixedWidth(170);
+    modules->EndUpdate();
 
-void THisNavBar::Select(TImageModule *button)
-{
-    Selected = IndexOf(button);
-}
+    TkivNavigate *flow = d.sn_Flow;
+    flow->BeginUpdate();
+    flow->setQelImageFlow(true);
+    flow->setQelBodyPicName(QStringLiteral("CTRL_DOWN"));
+    flow->setQelTopSize(0);
+    flow->setQelBottomSize(0);
+    flow->setQelIconWidth(48);
+    flow->setQelIconHeight(48);
+    flow->EndUpdate();
 
-TImageModule *THisNavBar::SelectedModule() const
-{
-    return Selected >= 0 && Selected < static_cast<int>(Modules.size()) ? Modules[Selected].get()
-                                                                         : nullptr;
-}
-
-void THisNavBar::Click(TImageModule *button)
-{
-    if (button && button->Enabled && button->Visible && OnQelClickModule)
-        OnQelClickModule(this, button);
-}
-
-void THisNavBar::QelFlowName(const QString &name)
-{
-    Clear();
-    FlowName = name;
-    if (FlowPageSource)
-        for (const TImageModule &b : FlowPageSource(name))
-            Add(b);
+    auto *rows = new QVBoxLayout(page);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    rows->addWidget(d.nvTop);
+    auto *columns = new QHBoxLayout;
+    columns->setSpacing(0);
+    columns->addWidget(d.nvModule);
+    auto *centre = new QVBoxLayout;
+    centre->setSpacing(0);
+    centre->addWidget(d.sn_Flow, 1);
+    centre->addWidget(d.kivNavigate2);
+    columns->addLayout(centre, 1);
+    columns->addWidget(d.nvReport);
+    rows->addLayout(columns, 1);
+    return d;
 }

@@ -5,6 +5,7 @@
 // classes can take their place behind the same fields.
 
 #include "client/menu_item.h"
+#include "controls/skin/navigate.h"
 
 #include <QList>
 #include <QString>
@@ -39,45 +40,13 @@ private:
     QString m_imageHint;
 };
 
-// A button of a navigation bar or flow page.
-struct TImageModule {
-    QString Name;    // flow buttons: "flow_1", ...
-    QString Caption;
-    QString IconName;
-    int IconType = 0;
-    QString LibName; // the privilege code
-    QString Tag;
-    int Index = 0;
-    bool Visible = true;
-    bool Enabled = true;
+// The navigation desk of the first page: the top bar over the left module column, the flow
+// area (with a hidden second bar below it) and the report column, laid out on page and set up
+// with their skin pictures. The bars are children of page.
+struct THisNavigationDesk {
+    TkivNavigate *nvTop, *nvReport, *nvModule, *sn_Flow, *kivNavigate2;
 };
-
-// A navigation bar (left modules, top bar, report column, flow area).
-class THisNavBar : public QWidget
-{
-public:
-    explicit THisNavBar(QWidget *parent = nullptr);
-    std::vector<std::unique_ptr<TImageModule>> Modules;
-    int Selected = -1;
-    bool QelLoading = false;
-    QString FlowName;
-    std::function<void(THisNavBar *bar, TImageModule *button)> OnQelClickModule;
-
-    void Clear();
-    TImageModule *Add(const TImageModule &button);
-    TImageModule *Find(const QString &name) const;
-    int IndexOf(const TImageModule *button) const;
-    void Select(TImageModule *button);
-    TImageModule *SelectedModule() const;
-    // Runs the click handler as a user's click does.
-    void Click(TImageModule *button);
-    // Loads a flow page of the skin pack by name (through FlowPageSource).
-    void QelFlowName(const QString &name);
-    void Repaint() { update(); }
-
-    // Where flow pages come from (the skin pack's flow files); none: empty pages.
-    static std::function<QList<TImageModule>(const QString &flowName)> FlowPageSource;
-};
+THisNavigationDesk BuildNavigationDesk(QWidget *page);
 
 // The extra menu actions and system announcements of the site.
 class IQelDefine

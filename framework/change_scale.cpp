@@ -1,6 +1,7 @@
 #include "framework/change_scale.h"
 
 #include "controls/grids/edits/plain_edits.h"
+#include "controls/skin/navigate.h"
 #include "controls/skin/skinned_controls.h"
 
 #include <QLabel>
@@ -79,4 +80,31 @@ void OpenZoomDialog(TQelForm *form)
     dialog->se_ScaleSize->setValue(form->m_ScaleSize);
     dialog->m_ParentScaleSize = form->m_ScaleSize;
     dialog->qelShowModal(wsNormal);
+}
+
+void ChangeNavigateFonts(TkivNavigate &bar, const QFont &newDefault)
+{
+    const bool pixels = newDefault.pointSize() <= 0;
+    const auto sizeOf = [pixels](const QFont &f) {
+        if (pixels)
+            return f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+        return f.pointSize() > 0 ? f.pointSize() : QFontInfo(f).pointSize();
+    };
+    const auto sized = [pixels](QFont f, int size) {
+        if (pixels)
+            f.setPixelSize(qMax(1, size));
+        else
+            f.setPointSize(qMax(1, size));
+        return f;
+    };
+    const int newSize = sizeOf(newDefault);
+    const int oldModule = sizeOf(bar.QelModuleFont());
+    const int active = sizeOf(bar.QelActiveFont()) + newSize - oldModule;
+    const int selected = sizeOf(bar.QelSelectedFont()) + newSize - oldModule;
+    bar.BeginUpdate();
+    bar.setQelModuleFont(sized(bar.QelModuleFont(), newSize));
+    bar.setQelActiveFont(sized(bar.QelActiveFont(), active));
+    bar.setQelSelectedFont(sized(bar.QelSelectedFont(), selected));
+    bar.EndUpdate();
+    bar.PaintModule(false);
 }

@@ -8,7 +8,9 @@
 
 #include <QPointer>
 
+class QFont;
 class QLabel;
+class TkivNavigate;
 class TkivBitBtn;
 class TkivCheckBox;
 class TkivSpinEdit;
@@ -39,6 +41,11 @@ public:
 private:
     int m_modalResult = 0;
 };
+
+// The main window's navigation bar after a change of the default font: the module font
+// takes the new size, the hovered and selected fonts keep their distance to it; the buttons
+// are repainted. Sizes are in the new font's unit (points, or pixels when it has none).
+void ChangeNavigateFonts(TkivNavigate &bar, const QFont &newDefault);
 
 // The base form's zoom action: a dialog preset with the window's zoom, shown and freed.
 void OpenZoomDialog(TQelForm *form);

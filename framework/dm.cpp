@@ -8,6 +8,7 @@
 #include "controls/grids/edits/plain_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_view.h"
+#include "controls/skin/button_group.h"
 #include "controls/skin/display_grid.h"
 #include "controls/skin/hint_form.h"
 #include "controls/skin/kiv_page_control.h"
@@ -278,6 +279,9 @@ void TDM::InitControlStyle(QObject *c)
             bar->setImages(&ilToolBar32);
     } else if (auto *dt = dynamic_cast<TkivDateTimeEdit *>(c)) {
         styleDateTimeEdit(dt);
+    } else if (auto *group = dynamic_cast<TkivButtonGroup *>(c)) {
+        group->setQelColor(clWhite);
+        group->setQelSkinData(kivSkinData1);
     } else if (auto *tabs = dynamic_cast<TkivTabControl *>(c)) {
         // Room for the tab row and the line under it.
         if (tabs->height() < 27) {

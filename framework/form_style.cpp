@@ -8,9 +8,12 @@
 #include "controls/grids/edits/plain_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_combo_edit.h"
+#include "controls/skin/button_group.h"
+#include "controls/skin/crm_controls.h"
 #include "controls/skin/dock_tab_set.h"
 #include "controls/skin/form_bar.h"
 #include "controls/skin/kiv_page_control.h"
+#include "controls/skin/navigate.h"
 #include "controls/skin/rgn_button.h"
 #include "controls/skin/page_control.h"
 #include "controls/skin/panel.h"
@@ -20,6 +23,7 @@
 #include "controls/skin/tool_bar.h"
 #include "core/text/md5_digest.h"
 #include "core/ui/canvas_draw.h"
+#include "framework/change_scale.h"
 #include "framework/dm.h"
 #include "framework/qel_form.h"
 #include "platform/vcl/string_list.h"
@@ -366,8 +370,15 @@ void TkivFormStyle::setQelSkinData(TkivSkinData *skin)
 
 void TkivFormStyle::setQelDefaultFont(const QFont &font)
 {
+    const QFont old = m_defaultFont;
     m_defaultFont = font;
-    restyleAll();
+    for (QWidget *form : OpenForms()) {
+        InitFormStyle(form);
+        // The main window's navigation bars follow the new size, keeping their steps.
+        if (QelChangeNavigate && form == ApplicationMainForm())
+            for (TkivNavigate *bar : form->findChildren<TkivNavigate *>())
+                ChangeNavigateFonts(*bar, font);
+    }
 }
 
 void TkivFormStyle::Loaded() { setQelDefaultFont(m_defaultFont); }
@@ -474,6 +485,19 @@ void TkivFormStyle::styleComponent(QObject *c, QWidget *form)
     }
     if (auto *button = dynamic_cast<TkivRGNButton *>(c))
         giveSkin(button, skin);
+    if (auto *bar = dynamic_cast<TkivNavigate *>(c)) {
+        gradientStart(bar->QelSkinStyle());
+        if (bar->Color() != containerColor)
+            bar->setColor(containerColor);
+        giveSkin(bar, skin);
+        bar->PaintModule(true);
+    }
+    if (auto *group = dynamic_cast<TkivButtonGroup *>(c))
+        giveSkin(group, skin);
+    if (auto *box = dynamic_cast<TCrmFolderBox *>(c))
+        giveSkin(box, skin);
+    if (auto *flags = dynamic_cast<TCrmFlagPanel *>(c))
+        giveSkin(flags, skin);
     if (auto *dock = dynamic_cast<TkivDockTabSet *>(c))
         giveSkin(dock, skin);
     if (auto *panel = dynamic_cast<TkivPopupPanel *>(c))

@@ -394,6 +394,193 @@ def page_button(kind, enabled):
     return r
 
 
+# ---- navigation desk: bar backgrounds, module and report icons, flow pages ----
+
+NAV_DARK = (38, 92, 160)
+NAV_LIGHT = (214, 230, 248)
+
+
+def mix(a, b, t):
+    return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(3))
+
+
+def gradient(w, h, top, bottom, vertical=True):
+    r = Raster(w, h, top)
+    for y in range(h):
+        for x in range(w):
+            t = (y / max(1, h - 1)) if vertical else (x / max(1, w - 1))
+            r.px[y][x] = mix(top, bottom, t)
+    return r
+
+
+def medical_cross(r, cx, cy, size, c):
+    arm = size // 3
+    r.rect(cx - arm // 2, cy - size // 2, cx + arm // 2, cy + size // 2, c)
+    r.rect(cx - size // 2, cy - arm // 2, cx + size // 2, cy + arm // 2, c)
+
+
+def ctrl_logo():
+    """Top bar's logo (300 x 70): a white cross in a disc on the dark band."""
+    r = gradient(300, 70, NAV_DARK, (70, 130, 200), vertical=False)
+    r.disc(35, 35, 24, WHITE)
+    medical_cross(r, 35, 35, 30, (200, 40, 40))
+    for i, x in enumerate(range(75, 290, 36)):
+        r.rect(x, 27 + (i % 2) * 4, x + 24, 31 + (i % 2) * 4, (190, 215, 245))
+    return r
+
+
+def ctrl_head():
+    """Top bar's body: the band continued, lighter to the right."""
+    return gradient(64, 70, (70, 130, 200), (96, 150, 214), vertical=False)
+
+
+def column_body():
+    return gradient(170, 64, NAV_LIGHT, (236, 243, 252), vertical=False)
+
+
+def ctrl_bbzx():
+    """Report column head (170 x 40): a small bar chart on a dark band."""
+    r = gradient(170, 40, NAV_DARK, (70, 130, 200))
+    for i, hgt in enumerate((10, 18, 14, 24)):
+        r.rect(12 + i * 8, 32 - hgt, 17 + i * 8, 32, WHITE)
+    r.rect(50, 19, 158, 21, (190, 215, 245))
+    return r
+
+
+def ctrl_bottom():
+    """Foot of the side columns (170 x 160): light fading into the band colour."""
+    r = gradient(170, 160, (236, 243, 252), (160, 192, 230))
+    medical_cross(r, 140, 130, 24, (200, 220, 242))
+    return r
+
+
+def ctrl_down():
+    """The flow area (400 x 300, stretched): a soft vertical gradient with a faint grid."""
+    r = gradient(400, 300, (250, 252, 255), (226, 236, 248))
+    for x in range(0, 400, 40):
+        for y in range(300):
+            r.px[y][x] = mix(r.px[y][x], (200, 214, 232), 0.5)
+    for y in range(0, 300, 40):
+        for x in range(400):
+            r.px[y][x] = mix(r.px[y][x], (200, 214, 232), 0.5)
+    return r
+
+
+def module_icon():
+    """A module (48 x 48 on white): a blue folder with a cross."""
+    r = Raster(48, 48, WHITE)
+    r.rect(4, 10, 20, 16, (70, 130, 200))
+    r.rect(4, 14, 43, 41, NAV_DARK)
+    r.rect(6, 17, 41, 39, (70, 130, 200))
+    medical_cross(r, 24, 28, 15, WHITE)
+    return r
+
+
+def report_icon():
+    """A report (16 x 16 on white): a page with lines."""
+    r = Raster(16, 16, WHITE)
+    r.rect(3, 1, 12, 14, (90, 90, 90))
+    r.rect(4, 2, 11, 13, WHITE)
+    for y in (4, 7, 10):
+        r.rect(5, y, 10, y, NAV_DARK)
+    return r
+
+
+def fold_box(expand):
+    """Fold pictures (16 x 16 on fuchsia): a box with plus (folded) or minus."""
+    r = Raster(16, 16, MAGENTA)
+    r.rect(2, 2, 13, 13, (110, 110, 110))
+    r.rect(3, 3, 12, 12, WHITE)
+    r.rect(5, 7, 10, 8, (40, 40, 40))
+    if expand:
+        r.rect(7, 5, 8, 10, (40, 40, 40))
+    return r
+
+
+def flag_add():
+    """The placeholder flag's picture (16 x 16 on fuchsia): a green plus."""
+    r = Raster(16, 16, MAGENTA)
+    r.rect(6, 2, 9, 13, (40, 150, 60))
+    r.rect(2, 6, 13, 9, (40, 150, 60))
+    return r
+
+
+def flag_del():
+    """A flag's close mark (8 x 8 on fuchsia): a red cross."""
+    r = Raster(8, 8, MAGENTA)
+    r.line(1, 1, 7, 7, 1.6, (200, 40, 40))
+    r.line(7, 1, 1, 7, 1.6, (200, 40, 40))
+    return r
+
+
+def flow_record(name, kind, a, b, caption="", icon="", tag="", line_width=1,
+                line_color=0, arrows=(0, 0), arrow_len=0, arrow_width=0, design=(800, 500)):
+    """One 240-byte flow layout record (little-endian, short strings of up to 40 bytes)."""
+    def short(text):
+        data = text.encode("gbk")[:40]
+        return (bytes([len(data)]) + data).ljust(41, b"\0")
+    rec = short(name) + bytes([kind]) + b"\0\0"
+    rec += struct.pack("<ii", *design) + struct.pack("<iiii", a[0], a[1], b[0], b[1])
+    rec += struct.pack("<iiii", a[0], a[1], b[0], b[1])
+    rec += struct.pack("<iI", line_width, line_color) + bytes(arrows) + b"\0\0"
+    rec += struct.pack("<ii", arrow_len, arrow_width)
+    rec += short(caption) + short(icon) + short(tag) + b"\0"
+    rec += struct.pack("<ii", 0, 0) + bytes([0, 1]) + b"\0\0"
+    assert len(rec) == 240
+    return rec
+
+
+def flow_button(n, x, y, caption, tag):
+    return flow_record("flow_%d" % n, 0, (x, y), (x + 96, y + 80), caption, "ModuleIcon", tag)
+
+
+def flow_arrow(n, a, b):
+    return flow_record("line_%d" % n, 1, a, b, line_width=2, line_color=0xA06428,
+                       arrows=(0, 1), arrow_len=8, arrow_width=4)
+
+
+def write_flow(path, records):
+    with open(path, "wb") as f:
+        f.write(struct.pack("<i", 240) + b"".join(records))
+
+
+def demo_flows():
+    """One flow page per module of the demo navigation ("sys_Workflow")."""
+    demo = [flow_button(1, 120, 200, "演示病人列表", "89990001"),
+            flow_arrow(1, (216, 240), (332, 240)),
+            flow_button(2, 340, 200, "演示对话框", "89990002"),
+            flow_arrow(2, (436, 240), (552, 240)),
+            flow_button(3, 560, 200, "演示拒绝窗口", "89990003")]
+    # My desktop: empty places the user's favourites fill, the last one the settings button.
+    desk = [flow_button(i + 1, 80 + (i % 4) * 170, 120 + (i // 4) * 160, "", "")
+            for i in range(8)]
+    setup = [flow_button(1, 220, 200, "系统设置", "80189000"),
+             flow_arrow(1, (316, 240), (452, 240)),
+             flow_button(2, 460, 200, "反启用", "80198003")]
+    return {"md_demo.flow": demo, "md_wdzm.flow": desk, "md_xtcsh.flow": setup}
+
+
+def navigation(out):
+    images = os.path.join(out, "images")
+    write_bmp(os.path.join(images, "CTRL_LOGO.bmp"), ctrl_logo())
+    write_bmp(os.path.join(images, "CTRL_HEAD.bmp"), ctrl_head())
+    write_bmp(os.path.join(images, "CTRL_BBZX.bmp"), ctrl_bbzx())
+    write_bmp(os.path.join(images, "CTRL_RIGHT.bmp"), column_body())
+    write_bmp(os.path.join(images, "CTRL_BODY.bmp"), column_body())
+    write_bmp(os.path.join(images, "CTRL_BOTTOM.bmp"), ctrl_bottom())
+    write_png(os.path.join(images, "CTRL_DOWN.png"), ctrl_down())
+    write_png(os.path.join(images, "ModuleIcon.png"), module_icon())
+    write_png(os.path.join(images, "reportIcon.png"), report_icon())
+    write_bmp(os.path.join(images, "ExpandBox.bmp"), fold_box(True))
+    write_bmp(os.path.join(images, "CollapseBox.bmp"), fold_box(False))
+    write_bmp(os.path.join(images, "FlagAdd.bmp"), flag_add())
+    write_bmp(os.path.join(images, "FlagDel.bmp"), flag_del())
+    flows = os.path.join(out, "Flow")
+    os.makedirs(flows, exist_ok=True)
+    for name, records in demo_flows().items():
+        write_flow(os.path.join(flows, name), records)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else OUT
     images = os.path.join(out, "images")
@@ -441,6 +628,7 @@ def main():
             "Login_edtIP_Left:200,Login_lblHint_Top:230,Login_lblHint_Left:200,")
     with open(os.path.join(out, "skin.conf"), "wb") as f:
         f.write(conf.encode("gbk"))
+    navigation(out)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "client/his_main.h"
 #include "client/main_menu.h"
 #include "controls/skin/page_control.h"
+#include "controls/skin/skin_data.h"
 #include "core/data/qel_data_set.h"
 #include "core/session/qel_ini.h"
 #include "framework/qel_form.h"
@@ -8,6 +9,9 @@
 #include "tests/client/client_fixture.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -58,7 +62,6 @@ protected:
         if (main)
             main->m_isTerminate = true;
         main.reset();
-        THisNavBar::FlowPageSource = nullptr;
         TimerControl::SetManual(false);
         ClientServer::TearDown();
     }
@@ -145,7 +148,7 @@ TEST_F(HisMainTest, FormMessagesAreAnsweredByType)
     EXPECT_EQ(m.sValue, QStringLiteral("演示病人列表"));
     main->m_sWorkflow = QStringLiteral("code:0,IconName:md_xtcsh,Caption:系统初始化,IconType:1;");
     EXPECT_EQ(send(8019801, 0), 1);
-    EXPECT_EQ(main->nvModule->Modules.size(), 1u);
+    EXPECT_EQ(main->nvModule->QelModuleCount(), 1);
     EXPECT_EQ(send(99, 0), -1);
 }
 
@@ -257,24 +260,24 @@ TEST_F(HisMainTest, TheGoLiveRuleDecidesWhichModulesShow)
         exec(c.setup);
         main->LoadNavigation(main->nvModule, text);
         QStringList shown;
-        for (const auto &b : main->nvModule->Modules)
+        for (const TImageModule *b : main->nvModule->Modules())
             shown << b->Caption;
         EXPECT_EQ(shown, c.buttons) << c.name;
         EXPECT_EQ(main->nIniUnEnabled->Visible, c.reverse) << c.name;
     }
     exec(QStringLiteral("update T_Bas_code_detail set classid = 1, state = 0 where classid = -1 and "
                         "value = 'MD_XTCSH'"));
-    ASSERT_EQ(main->nvModule->Modules.size(), 1u);
-    EXPECT_EQ(main->nvModule->Modules[0]->Tag, QStringLiteral("md_xtcsh.flow"));
-    EXPECT_EQ(main->sn_Flow->FlowName, QStringLiteral("md_xtcsh.flow")) << "the selection is clicked";
+    ASSERT_EQ(main->nvModule->QelModuleCount(), 1);
+    EXPECT_EQ(main->nvModule->Modules()[0]->ATag, QStringLiteral("md_xtcsh.flow"));
+    EXPECT_EQ(main->sn_Flow->QelFlowName(), QStringLiteral("md_xtcsh.flow")) << "the selection is clicked";
 
     // A bar of special buttons selects none of them (selecting clicks).
     main->show();
     main->LoadNavigation(main->nvModule,
                          QStringLiteral("code:0,IconName:sys_cxdl,Caption:重新登录,IconType:1;"
                                         "code:0,IconName:sys_tcxt,Caption:退出系统,IconType:1;"));
-    EXPECT_EQ(main->nvModule->Modules.size(), 2u);
-    EXPECT_EQ(main->nvModule->SelectedModule(), nullptr);
+    EXPECT_EQ(main->nvModule->QelModuleCount(), 2);
+    EXPECT_EQ(main->nvModule->QelSelectedModule(), nullptr);
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_TRUE(started.isEmpty());
 }
@@ -290,49 +293,68 @@ TEST_F(HisMainTest, TheReportColumnHoldsAtMostFifteenButtons)
                                QString::number(80990600 + i)}));
     ds.AddRow(QStringList({QStringLiteral("801"), QStringLiteral("别的"), QStringLiteral("80100600")}));
     main->ShowModuleReports(QStringLiteral("89990000"));
-    EXPECT_EQ(main->nvReport->Modules.size(), 15u);
+    EXPECT_EQ(main->nvReport->QelModuleCount(), 15);
     EXPECT_FALSE(main->nvReport->isHidden());
-    EXPECT_EQ(main->nvReport->Modules[0]->Tag, QStringLiteral("80990600"));
+    EXPECT_EQ(main->nvReport->Modules()[0]->ATag, QStringLiteral("80990600"));
     main->ShowModuleReports(QStringLiteral("0"));
     EXPECT_TRUE(main->nvReport->isHidden());
 }
 
 TEST_F(HisMainTest, MyDesktopFillsTheFlowButtons)
 {
-    THisNavBar::FlowPageSource = [](const QString &name) {
-        QList<TImageModule> page;
-        if (name == QLatin1String("md_wdzm.flow"))
-            for (int i = 1; i <= 5; ++i)
-                page << TImageModule{QStringLiteral("flow_%1").arg(i), QString(), QString(), 0,
-                                     QString(), QString(), 0, false, false};
-        return page;
-    };
+    // The desktop's flow page comes from a skin pack: five buttons flow_1 .. flow_5.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("skin/Flow")));
+    std::vector<TkivImageFLow> page;
+    for (int i = 1; i <= 5; ++i) {
+        TkivImageFLow f;
+        f.AName = QStringLiteral("flow_%1").arg(i);
+        f.AOrignWidth = 800;
+        f.AOrignHeight = 600;
+        f.AOrignPos = QPoint(100 * i, 100);
+        f.BOrignPos = QPoint(100 * i + 80, 180);
+        page.push_back(f);
+    }
+    QFile flowFile(dir.filePath(QStringLiteral("skin/Flow/md_wdzm.flow")));
+    ASSERT_TRUE(flowFile.open(QIODevice::WriteOnly));
+    flowFile.write(WriteImageFlow(page));
+    flowFile.close();
+    TkivSkinData pack;
+    ASSERT_TRUE(pack.MakeSkinData(dir.filePath(QStringLiteral("skin")),
+                                  dir.filePath(QStringLiteral("desk.skin"))));
+    pack.setSkinDataFile(dir.filePath(QStringLiteral("desk.skin")));
+    main->sn_Flow->setQelSkinData(&pack);
     exec(QStringLiteral("delete from T_Sys_MyWork where userID = 1 and seqno = 0"));
     ASSERT_TRUE(main->LoadReportData());
-    TImageModule *desk = main->nvModule->Add(
-        TImageModule{QString(), QStringLiteral("我的桌面"), QStringLiteral("md_wdzm"), 1,
-                     QStringLiteral("0"), QStringLiteral("md_wdzm.flow"), 1, true, true});
-    main->nvModule->Click(desk);
-    auto flow = [this](int n) { return main->sn_Flow->Find(QStringLiteral("flow_%1").arg(n)); };
+    auto *desk = new TImageModule;
+    desk->Caption = QStringLiteral("我的桌面");
+    desk->IconName = QStringLiteral("md_wdzm");
+    desk->DLLName = QStringLiteral("0");
+    desk->ATag = QStringLiteral("md_wdzm.flow");
+    main->nvModule->AddModule(desk);
+    main->nvModule->ClickModule(desk);
+    auto flow = [this](int n) {
+        return main->sn_Flow->FindModule(QStringLiteral("flow_%1").arg(n));
+    };
     ASSERT_NE(flow(5), nullptr);
     EXPECT_EQ(flow(1)->Caption, QStringLiteral("演示病人列表"));
-    EXPECT_EQ(flow(1)->Tag, QStringLiteral("89990001"));
+    EXPECT_EQ(flow(1)->ATag, QStringLiteral("89990001"));
     EXPECT_EQ(flow(2)->Caption, QStringLiteral("演示对话框"));
-    EXPECT_EQ(flow(3)->Tag, QStringLiteral("SetMyWork"));
+    EXPECT_EQ(flow(3)->ATag, QStringLiteral("SetMyWork"));
     EXPECT_EQ(flow(3)->Caption, QStringLiteral("桌面配置"));
-    EXPECT_TRUE(flow(3)->Visible);
-    EXPECT_FALSE(flow(4)->Visible);
-    EXPECT_FALSE(flow(5)->Visible);
+    EXPECT_FALSE(flow(3)->isHidden());
+    EXPECT_TRUE(flow(4)->isHidden());
+    EXPECT_TRUE(flow(5)->isHidden());
     EXPECT_EQ(main->m_snvModuleATag, QStringLiteral("md_wdzm.flow"));
 
     // A flow button without the right gives a hint; with it the window opens.
-    flow(1)->Tag = QStringLiteral("80990299");
+    flow(1)->ATag = QStringLiteral("80990299");
     flow(1)->Caption = QStringLiteral("无权窗口");
-    main->sn_Flow->Click(flow(1));
+    main->sn_Flow->ClickModule(flow(1));
     EXPECT_TRUE(hintText().contains(QStringLiteral("没有相关【无权窗口】功能权限")))
         << hintText().toStdString();
-    flow(2)->Tag = QStringLiteral("80990101");
-    main->sn_Flow->Click(flow(2));
+    flow(2)->ATag = QStringLiteral("80990101");
+    main->sn_Flow->ClickModule(flow(2));
     EXPECT_EQ(main->PC->PageCount(), 2);
 }
 

@@ -1,5 +1,6 @@
 // The host data module's tables: zoom, date-range presets, the day start, the date
 // privilege, date-time editor styles and the retry rule.
+#include "controls/skin/button_group.h"
 #include "controls/grids/edits/date_edits.h"
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
@@ -239,4 +240,13 @@ TEST_F(FormServer, ControlStyleGivesTreesAndLookupsTheSkinPack)
     EXPECT_EQ(tree->QelSkinData(), dm->kivSkinData1);
     EXPECT_EQ(lookup->QelSkinData(), dm->kivSkinData1);
     EXPECT_FALSE(lookup->QelHideIcon()) << "the drop-down icon shows on styled forms";
+}
+
+TEST_F(FormServer, ControlStyleGivesButtonGroupsWhiteAndTheSkinPack)
+{
+    QWidget host;
+    auto *group = new TkivButtonGroup(&host);
+    dm->InitFrameStyle(&host);
+    EXPECT_EQ(group->QelColor(), clWhite);
+    EXPECT_EQ(group->QelSkinData(), dm->kivSkinData1);
 }

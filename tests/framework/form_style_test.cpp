@@ -1,4 +1,6 @@
 #include "controls/grids/edits/plain_edits.h"
+#include "controls/skin/crm_controls.h"
+#include "controls/skin/navigate.h"
 #include "controls/skin/panel.h"
 #include "controls/skin/skin_data.h"
 #include "controls/skin/status_bar.h"
@@ -257,4 +259,42 @@ TEST(FormStyle, HintSizeFollowsItsTexts)
     const QImage img = hint.Render();
     EXPECT_EQ(img.pixelColor(img.width() / 2, 0), QColor(118, 118, 118));
     EXPECT_EQ(img.pixelColor(img.width() - 1, img.height() - 1).alpha(), 0) << "outside the stem";
+}
+
+TEST(FormStyle, NavigationBarsTakeThePackAndFollowTheDefaultFont)
+{
+    TkivSkinData skin;
+    skin.setFaceColor(0x00C0D0E0);
+    TkivFormStyle style;
+    QWidget mainForm;
+    auto *bar = new TkivNavigate(&mainForm);
+    auto *flags = new TCrmFlagPanel(&mainForm);
+    auto *box = new TCrmFolderBox(&mainForm);
+    QFont module = bar->QelModuleFont();
+    module.setPointSize(9);
+    QFont active = module;
+    active.setPointSize(11);
+    QFont selected = module;
+    selected.setPointSize(12);
+    bar->setQelModuleFont(module);
+    bar->setQelActiveFont(active);
+    bar->setQelSelectedFont(selected);
+    SetApplicationMainForm(&mainForm);
+    style.setQelSkinData(&skin);
+    EXPECT_EQ(bar->QelSkinData(), &skin);
+    EXPECT_EQ(flags->QelSkinData(), &skin);
+    EXPECT_EQ(box->QelSkinData(), &skin);
+    EXPECT_EQ(bar->Color(), skin.FaceColor());
+
+    QFont font = style.QelDefaultFont();
+    font.setPointSize(14);
+    style.setQelDefaultFont(font);
+    EXPECT_EQ(bar->QelModuleFont().pointSize(), 9) << "only with QelChangeNavigate";
+    style.QelChangeNavigate = true;
+    font.setPointSize(15);
+    style.setQelDefaultFont(font);
+    EXPECT_EQ(bar->QelModuleFont().pointSize(), 15);
+    EXPECT_EQ(bar->QelActiveFont().pointSize(), 17) << "keeps its step of 2";
+    EXPECT_EQ(bar->QelSelectedFont().pointSize(), 18);
+    SetApplicationMainForm(nullptr);
 }

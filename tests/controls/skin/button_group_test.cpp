@@ -1,0 +1,249 @@
+#include "controls/skin/button_group.h"
+#include "controls/skin/card_board.h"
+#include "platform/vcl/timer.h"
+#include "platform/vcl/widgets/qt_color.h"
+#include "tests/controls/skin/rows_cursor.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace
+{
+
+class ButtonGroupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        group.setBorderSingle(false);
+        group.show();
+    }
+    void fill(int n)
+    {
+        group.Items()->BeginUpdate();
+        group.Items()->Clear();
+        for (int i = 0; i < n; ++i)
+            group.Items()->Add()->setCaption(QStringLiteral("B%1").arg(i));
+        group.Items()->EndUpdate();
+    }
+    // A client of w x h once the scroll bar shows.
+    void client(int w, int h)
+    {
+        const int bar = group.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &group);
+        group.resize(w + bar, h);
+        group.ReScrollBar();
+    }
+    void drop(QEvent::Type type, QPoint pos, int dragIndex)
+    {
+        const std::unique_ptr<QMimeData> owned(TkivButtonGroup::DragData(dragIndex));
+        QMimeData *data = owned.get();
+        QDragEnterEvent enter(pos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(group.viewport(), &enter);
+        if (type == QEvent::Drop) {
+            QDropEvent e(pos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(group.viewport(), &e);
+        } else {
+            QDragMoveEvent e(pos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(group.viewport(), &e);
+        }
+    }
+    TkivButtonGroup group;
+};
+
+TEST_F(ButtonGroupTest, LayoutAndScrollRange)
+{
+    struct Case {
+        int buttons;
+        bool bar;
+        int max, page;
+    };
+    // 4 columns of 24 in 100, 2 rows of 24 in 50: range 0..t-1 with page 2.
+    const Case cases[] = {{10, true, 2, 2}, {7, false, 0, 0}, {8, true, 1, 2}};
+    for (const Case &c : cases) {
+        fill(c.buttons);
+        client(100, 50);
+        const auto info = group.ScrollInfo();
+        EXPECT_EQ(info.Visible, c.bar) << c.buttons;
+        if (!c.bar)
+            continue;
+        EXPECT_EQ(group.viewport()->width(), 100) << c.buttons;
+        EXPECT_EQ(group.Columns(), 4) << c.buttons;
+        EXPECT_EQ(group.VisibleRows(), 2) << c.buttons;
+        EXPECT_EQ(info.Max, c.max) << c.buttons;
+        EXPECT_EQ(info.Page, c.page) << c.buttons;
+    }
+    fill(10);
+    client(100, 50);
+    EXPECT_EQ(group.GetButtonRect(5), QRect(24, 24, 24, 24));
+    EXPECT_EQ(group.IndexOfButtonAt(30, 30), 5);
+    EXPECT_EQ(group.IndexOfButtonAt(99, 30), -1) << "past the last column";
+    int from = -1, to = -1;
+    group.OnQelVScroll = [&](QObject *, int f, int t) {
+        from = f;
+        to = t;
+    };
+    group.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(group.HiddenRows(), 1);
+    EXPECT_EQ(from, 4);
+    EXPECT_EQ(to, 9);
+    EXPECT_EQ(group.IndexOfButtonAt(1, 1), 4);
+    EXPECT_TRUE(group.CanVisible(9));
+    EXPECT_FALSE(group.CanVisible(3));
+    // Wheel and keys scroll without the event.
+    from = -1;
+    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(group.viewport(), &wheel);
+    EXPECT_EQ(group.HiddenRows(), 0);
+    EXPECT_EQ(from, -1);
+}
+
+TEST_F(ButtonGroupTest, SizesAndSelectionNeedTheirOptions)
+{
+    group.setButtonWidth(0);
+    group.setButtonWidth(-5);
+    EXPECT_EQ(group.ButtonWidth(), 24);
+    fill(5);
+    group.setItemIndex(2);
+    EXPECT_EQ(group.ItemIndex(), -1) << "without group style";
+    group.setButtonOptions(gboGroupStyle | gboShowCaptions);
+    group.setItemIndex(2);
+    EXPECT_EQ(group.ItemIndex(), 2);
+    group.setButtonOptions(gboShowCaptions);
+    EXPECT_EQ(group.ItemIndex(), -1) << "turning group style off clears it";
+}
+
+TEST_F(ButtonGroupTest, ClicksRunTheItemOrTheGroupEvent)
+{
+    fill(3);
+    client(100, 50);
+    group.setButtonOptions(gboGroupStyle | gboShowCaptions);
+    QStringList seen;
+    group.OnButtonClicked = [&](QObject *, int i) { seen << QStringLiteral("group %1").arg(i); };
+    group.OnClick = [&](QObject *) { seen << QStringLiteral("click"); };
+    group.Items()->Items(1)->OnClick = [&](TGrpButtonItem *) { seen << QStringLiteral("item"); };
+    QTest::mouseClick(group.viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(group.viewport(), Qt::LeftButton, {}, QPoint(30, 5));
+    EXPECT_EQ(seen, QStringList({QStringLiteral("group 0"), QStringLiteral("click"),
+                                 QStringLiteral("item"), QStringLiteral("click")}));
+    EXPECT_EQ(group.ItemIndex(), 1);
+    // Pressing the selected button clicks nothing but the group.
+    seen.clear();
+    QTest::mouseClick(group.viewport(), Qt::LeftButton, {}, QPoint(30, 5));
+    EXPECT_EQ(seen, QStringList({QStringLiteral("click")}));
+    // Keys move the selection; Enter clicks it.
+    QTest::keyClick(&group, Qt::Key_Right);
+    EXPECT_EQ(group.ItemIndex(), 2);
+    QTest::keyClick(&group, Qt::Key_End);
+    QTest::keyClick(&group, Qt::Key_Home);
+    EXPECT_EQ(group.ItemIndex(), 0);
+    seen.clear();
+    QTest::keyClick(&group, Qt::Key_Return);
+    EXPECT_EQ(seen, QStringList({QStringLiteral("group 0")}));
+}
+
+TEST_F(ButtonGroupTest, DraggingReordersInOneColumn)
+{
+    group.setButtonOptions(gboFullSize | gboAllowReorder | gboShowCaptions | gboGroupStyle);
+    fill(8);
+    group.resize(100, 300);
+    group.setItemIndex(3);
+    ASSERT_EQ(group.Columns(), 1);
+    int oldIndex = -1, newIndex = -1;
+    group.OnReorderButton = [&](QObject *, int o, int n) {
+        oldIndex = o;
+        newIndex = n;
+    };
+    group.setDragIndex(2);
+    // Past the middle of button 5: the target is 6, one less after taking 2 out.
+    const QPoint pastMiddle(50, 5 * 24 + 18);
+    EXPECT_EQ(group.TargetIndexAt(pastMiddle.x(), pastMiddle.y()), 6);
+    drop(QEvent::DragMove, pastMiddle, 2);
+    drop(QEvent::Drop, pastMiddle, 2);
+    EXPECT_EQ(oldIndex, 2);
+    EXPECT_EQ(newIndex, 5);
+    EXPECT_EQ(group.Items()->Items(5)->Caption(), QStringLiteral("B2"));
+    EXPECT_EQ(group.ItemIndex(), 2) << "the selection follows its item (B3)";
+    // Onto itself or just after itself is refused.
+    oldIndex = -1;
+    group.setDragIndex(4);
+    drop(QEvent::Drop, QPoint(50, 4 * 24 + 3), 4);
+    EXPECT_EQ(oldIndex, -1);
+}
+
+TEST_F(ButtonGroupTest, DraggingNearTheBottomEdgeScrollsOnTheTimer)
+{
+    TimerControl::SetManual(true);
+    group.setButtonOptions(gboFullSize | gboAllowReorder);
+    fill(20);
+    group.resize(100, 96);
+    group.setDragIndex(0);
+    drop(QEvent::DragMove, QPoint(50, group.viewport()->height() - 2), 0);
+    EXPECT_EQ(group.HiddenRows(), 0) << "the first row moves on the timer";
+    TimerControl::FireAll();
+    EXPECT_EQ(group.HiddenRows(), 1);
+    TimerControl::FireAll();
+    EXPECT_EQ(group.HiddenRows(), 2);
+    drop(QEvent::DragMove, QPoint(50, 40), 0);
+    TimerControl::FireAll();
+    EXPECT_EQ(group.HiddenRows(), 2) << "leaving the band stops it";
+    TimerControl::SetManual(false);
+}
+
+} // namespace
+
+// ---- the card board ----
+
+TEST(CardBoard, TemplateConditionsChooseTheParameterRow)
+{
+    TqelButtonGroup board;
+    board.ResolveStr(QStringLiteral("CL:0,H:100,W:80,Gap:4;"
+                                    "CL:1,ID:who,IT:0,L:5,T:5,R:70,B:25;"
+                                    "CL:1,ID:lbl,IT:0,L:5,T:30,R:70,B:50;"
+                                    "CL:2,ID:who,TX:name,PM:state=1,I:1;"
+                                    "CL:2,ID:who,TX:空床;"
+                                    "CL:2,ID:lbl,TX:name,I:0;"
+                                    "CL:9,ID:x;"));
+    EXPECT_EQ(board.ButtonHeight(), 104);
+    EXPECT_EQ(board.ButtonWidth(), 84);
+    ASSERT_EQ(board.CardItems().size(), 2u);
+    ASSERT_EQ(board.CardParams().size(), 3u);
+    RowsCursor rows({QStringLiteral("bedid"), QStringLiteral("state"), QStringLiteral("name")},
+                    {{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("张三")},
+                     {QStringLiteral("2"), QStringLiteral("0"), QString()},
+                     {QString(), QStringLiteral("0"), QString()}});
+    board.refreshDate(rows);
+    EXPECT_EQ(board.Items()->Count(), 3);
+    QString text;
+    ASSERT_NE(board.ItemParam(board.CardItems()[0], 0, &text), nullptr);
+    EXPECT_EQ(text, QStringLiteral("张三")) << "a used bed shows the field";
+    board.ItemParam(board.CardItems()[0], 1, &text);
+    EXPECT_EQ(text, QStringLiteral("空床"));
+    board.ItemParam(board.CardItems()[1], 0, &text);
+    EXPECT_EQ(text, QStringLiteral("name")) << "I = 0: the text itself";
+    EXPECT_TRUE(board.Condition(QStringLiteral("bedid != @null"), 0));
+    EXPECT_FALSE(board.Condition(QStringLiteral("bedid != @null"), 2));
+    EXPECT_FALSE(board.Condition(QStringLiteral("bedid"), 0)) << "no operator";
+    EXPECT_EQ(board.getValue(2, QStringLiteral("name"), QStringLiteral("-")), QStringLiteral("-"));
+    EXPECT_EQ(board.GetCardID(QPoint(6, 6)), QStringLiteral("who"));
+    EXPECT_EQ(board.GetCardID(QPoint(5, 10)), QString()) << "the border belongs to no item";
+    board.SetSelect(QStringLiteral("bedid"), QStringLiteral("2"), 0);
+    EXPECT_EQ(board.ItemIndex(), 1);
+    board.SetSelect(QStringLiteral("bedid"), QStringLiteral("9"), 7);
+    EXPECT_EQ(board.ItemIndex(), 0) << "past the last card: card 0";
+    // Painting a card draws its texts.
+    board.resize(300, 300);
+    board.show();
+    QImage img(84, 104, QImage::Format_RGB32);
+    QPainter p(&img);
+    board.PaintButton(0, p, 0, QRect(0, 0, 84, 104));
+    p.end();
+    EXPECT_EQ(QColor(img.pixel(1, 1)), QColor(ToQColor(ColorToRGB(board.QelColor()))));
+    EXPECT_EQ(QColor(img.pixel(5, 50)), QColor(196, 218, 241)) << "the card colour";
+}
