@@ -101,7 +101,8 @@ void TfAbout::showEvent(QShowEvent *e)
 
 bool TfAbout::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == mmoAbout->viewport() && e->type() == QEvent::MouseButtonDblClick) {
+    // The base form watches the whole application: this runs before the memo exists.
+    if (mmoAbout && watched == mmoAbout->viewport() && e->type() == QEvent::MouseButtonDblClick) {
         CopyFacts();
         return true;
     }

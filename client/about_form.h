@@ -13,7 +13,7 @@ class TfAbout : public TQelForm
 public:
     explicit TfAbout(QWidget *parent = nullptr);
 
-    QPlainTextEdit *mmoAbout;
+    QPlainTextEdit *mmoAbout = nullptr;
 
     // Fills the memo; reads (and on first use inserts) the data-time row.
     void LoadFacts();

@@ -186,7 +186,8 @@ bool TfSetMyWork::LoadModules()
 
 bool TfSetMyWork::eventFilter(QObject *watched, QEvent *e)
 {
-    if (e->type() == QEvent::MouseButtonDblClick) {
+    // The base form watches the whole application: this runs before the grids exist.
+    if (sgFN && sgMy && e->type() == QEvent::MouseButtonDblClick) {
         if (watched == sgFN->viewport()) {
             rightmove();
             return true;

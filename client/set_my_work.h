@@ -16,8 +16,8 @@ class TfSetMyWork : public TQelForm
 public:
     explicit TfSetMyWork(QWidget *parent = nullptr, qint64 tag = 0);
 
-    TkivInputGrid *sgFN; // the user's functions
-    TkivInputGrid *sgMy; // the desktop
+    TkivInputGrid *sgFN = nullptr; // the user's functions
+    TkivInputGrid *sgMy = nullptr; // the desktop
     QComboBox *cbbModule;
     QPushButton *btnRight, *btnAllRight, *btnLeft, *btnAllLeft, *btnUp, *btnDown, *btnTop,
         *btnBottom, *btnOK, *btnClose;

@@ -256,6 +256,9 @@ void TfSetSkin::previewMouseMove(const QPoint &p)
 
 bool TfSetSkin::eventFilter(QObject *watched, QEvent *e)
 {
+    // The base form watches the whole application: this runs before the controls exist.
+    if (!SG || !imgPreview || !sbMain)
+        return TQelForm::eventFilter(watched, e);
     if (watched == SG->viewport()) {
         if (e->type() == QEvent::MouseButtonRelease)
             SGClick();

@@ -36,11 +36,11 @@ class TfSetSkin : public TQelForm
 public:
     explicit TfSetSkin(QWidget *parent = nullptr, qint64 tag = 99);
 
-    TStringGrid *SG;
-    QGroupBox *gbPreview;
-    QScrollArea *sbPreview;
-    QLabel *imgPreview;
-    TkivStatusBar *sbMain;
+    TStringGrid *SG = nullptr;
+    QGroupBox *gbPreview = nullptr;
+    QScrollArea *sbPreview = nullptr;
+    QLabel *imgPreview = nullptr;
+    TkivStatusBar *sbMain = nullptr;
     TkivSkinData *kivSkinData1;
     TTimer *tmrRestart;
 

@@ -56,14 +56,19 @@ protected:
     QString clickModal(TMenuItem *item)
     {
         QString seen;
-        QTimer::singleShot(0, [&seen] {
+        QTimer timer;
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [&seen, &timer] {
             QWidget *w = QApplication::activeModalWidget();
-            if (!w)
+            if (!w || !w->isVisible())
                 return;
+            timer.stop();
             seen = QString::fromLatin1(w->metaObject()->className());
             QMetaObject::invokeMethod(w, "reject");
         });
+        timer.start();
         item->Click();
+        timer.stop();
         settle();
         return seen;
     }
@@ -94,12 +99,16 @@ TEST_F(HisMainExtras, SystemMenuItemsOpenTheirWindows)
 TEST_F(HisMainExtras, TopBarItemOpensTheContactPanel)
 {
     QString seen;
-    QTimer::singleShot(0, [&seen] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&seen, &timer] {
+        if (QWidget *w = QApplication::activeModalWidget(); w && w->isVisible()) {
+            timer.stop();
             seen = w->windowTitle();
             QMetaObject::invokeMethod(w, "reject");
         }
     });
+    timer.start();
     main->OpenContactPanel(QStringLiteral("通讯录"));
     EXPECT_EQ(seen, QStringLiteral("通讯录"));
 }

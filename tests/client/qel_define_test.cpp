@@ -154,14 +154,14 @@ TEST_F(QelDefineTest, MissingFullPathHintsAndBareNameGoesToPath)
 {
     setPrograms({QStringLiteral("[{\"Name\":\"缺失\",\"file\":\"C:\\\\HIS\\\\none.exe\"},"
                                 "{\"Name\":\"缺失2\",\"file\":\"/opt/qel/none\"},"
-                                "{\"Name\":\"命令\",\"file\":\"qel-no-such-tool\",\"param\":\"a 'b c'\"},"
+                                "{\"Name\":\"命令\",\"file\":\"qel-no-such-tool\",\"param\":\"a \\\"b c\\\"\"},"
                                 "{\"Name\":\"空\",\"file\":\"\"}]")});
     TMenuItem *n = item(QStringLiteral("nQelExeEx"));
     define->SetMenu(n);
     ASSERT_EQ(n->Count(), 4);
     n->Items(0)->Click();
     EXPECT_TRUE(starts.isEmpty());
-    EXPECT_EQ(hintText(), QStringLiteral("找不到 C:\\HIS\\none.exe程序 "));
+    EXPECT_EQ(hintText().trimmed(), QStringLiteral("找不到 C:\\HIS\\none.exe程序"));
     n->Items(1)->Click();
     EXPECT_TRUE(starts.isEmpty());
     n->Items(3)->Click();

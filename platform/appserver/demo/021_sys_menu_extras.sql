@@ -3,6 +3,47 @@
 -- the my-desktop editor's dictionaries and templates, and the contact panel of the top
 -- bar's "通讯录" (a layout text, stored scrambled like the other navigation texts).
 
+-- The code list gets the column "type" that the about window's data-time row fills (a
+-- rebuild, since the loader runs no ALTER TABLE).
+create table T_Bas_code_detail_new (
+  id integer primary key autoincrement,
+  classid int not null,
+  code varchar(50) not null,
+  name nvarchar(100) not null default '',
+  value nvarchar(200) not null default '',
+  memo nvarchar(200) not null default '',
+  pinyin varchar(50),
+  wb varchar(50),
+  orderno int not null default 0,
+  state int not null default 0,
+  type int not null default 0
+);
+insert into T_Bas_code_detail_new(id, classid, code, name, value, memo, pinyin, wb, orderno, state)
+  select id, classid, code, name, value, memo, pinyin, wb, orderno, state from T_Bas_code_detail;
+drop table T_Bas_code_detail;
+create table T_Bas_code_detail (
+  id integer primary key autoincrement,
+  classid int not null,
+  code varchar(50) not null,
+  name nvarchar(100) not null default '',
+  value nvarchar(200) not null default '',
+  memo nvarchar(200) not null default '',
+  pinyin varchar(50),
+  wb varchar(50),
+  orderno int not null default 0,
+  state int not null default 0,
+  type int not null default 0
+);
+insert into T_Bas_code_detail(id, classid, code, name, value, memo, pinyin, wb, orderno, state)
+  select id, classid, code, name, value, memo, pinyin, wb, orderno, state
+  from T_Bas_code_detail_new;
+drop table T_Bas_code_detail_new;
+create index ix_bas_code_detail_class on T_Bas_code_detail(classid, orderno, code);
+create index ix_bas_code_detail_code on T_Bas_code_detail(classid, code collate QELCI);
+-- The installation's initial version, shown by the about window.
+insert into T_Bas_code_detail(classid, code, name, value, memo, orderno, type) values
+  (1, '3', '初始版本', '3.0.0', '', 101, 3);
+
 -- External programs ("程序扩展"): a program found on PATH and a document beside the client.
 -- "$opterCode$" becomes the user's code; code and password also reach the program in its
 -- environment (QEL_OPTER_CODE, QEL_OPTER_PASSWORD).
