@@ -67,8 +67,8 @@ void TfAbout::LoadFacts()
     TqelParam *s = GetQelParam();
     QStringList lines;
     lines << QStringLiteral("程序名称：") + QApplication::applicationName();
-    lines << QStringLiteral("程序版本：") + (s->m_sVers.isEmpty() ? QApplication::applicationVersion()
-                                                                    : s->m_sVers);
+    lines << QStringLiteral("程序版本：") +
+                 (s->m_sVers.isEmpty() ? QApplication::applicationVersion() : s->m_sVers);
     lines << QStringLiteral("数据时间：") + DataTime();
     lines << QStringLiteral("初始版本：") + InitialVersion();
     lines << QStringLiteral("医院名称：") + s->m_sHospitalName;

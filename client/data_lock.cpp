@@ -72,8 +72,8 @@ void TfDataLock::act_RefreshExecute(QObject *)
 
 void TfDataLock::FillLocks(const QString &reply)
 {
-    const QStringList lines = reply.split(QRegularExpression(QStringLiteral("[\r\n]+")),
-                                          Qt::SkipEmptyParts);
+    const QStringList lines =
+        reply.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
     for (const QString &line : lines) {
         const QStringList f = line.split(QLatin1Char('|'));
         if (f.size() < 5)

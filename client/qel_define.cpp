@@ -106,8 +106,8 @@ bool TQelDefine::LoadExeEX(TMenuItem *nRoot)
         const QJsonArray programs = QJsonDocument::fromJson(content.toUtf8()).array();
         for (const QJsonValue &v : programs) {
             const QJsonObject o = v.toObject();
-            const QString itemName = QStringLiteral("nExeEx_") +
-                                     QString::number(FQelExeExList.Count());
+            const QString itemName =
+                QStringLiteral("nExeEx_") + QString::number(FQelExeExList.Count());
             auto *item = new TMenuItem(nRoot->parent(), o.value(QStringLiteral("Name")).toString());
             item->setObjectName(itemName);
             item->OnClick = [this, item](QObject *) { nQelExeExClick(item); };
@@ -130,9 +130,9 @@ void TQelDefine::nQelExeExClick(TMenuItem *Sender)
     if (configured.isEmpty())
         return;
     const QString file = programFile(configured);
-    const QString shown = QString(configured).replace(QStringLiteral("$AppPath$"),
-                                                      qel::path::ProgramDir() + u'/',
-                                                      Qt::CaseInsensitive);
+    const QString shown = QString(configured)
+                              .replace(QStringLiteral("$AppPath$"), qel::path::ProgramDir() + u'/',
+                                       Qt::CaseInsensitive);
     const bool exists = !file.isEmpty() && QFileInfo(file).isFile();
     // A bare name (no drive, no folder) is found on PATH, as the shell would.
     static const QRegularExpression pathLike(QStringLiteral("[:/\\\\]"));
@@ -199,13 +199,13 @@ int TQelDefine::CallMsg(QObject *Sender, TQelfmMess &ReMess)
         return -1;
     TDM *dm = GetDM();
     TkivTCPClient *client = para->ATCPClient.data();
-    if (!dm || !client ||
-        !session->setSqlAppCodeByID(QStringLiteral("QelDefine_sys_msg"), true))
+    if (!dm || !client || !session->setSqlAppCodeByID(QStringLiteral("QelDefine_sys_msg"), true))
         return -1;
     TResSql *res = session->qelResSql();
     res->AddParam(QStringLiteral("opterid"), session->m_opterID, qelStrQuoted);
     const QString sql = res->getsql();
-    if (sql.trimmed().isEmpty() || !client->TCPOpenSQL(sql, dm->qry1, QStringLiteral("系统公告"), false) ||
+    if (sql.trimmed().isEmpty() ||
+        !client->TCPOpenSQL(sql, dm->qry1, QStringLiteral("系统公告"), false) ||
         dm->qry1->IsEmpty())
         return -1;
     if (dm->getFieldByName(QStringLiteral("times")).trimmed().toInt() <= 0)

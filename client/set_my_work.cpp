@@ -327,7 +327,7 @@ bool TfSetMyWork::Save()
         res->setTable(QStringLiteral("T_Sys_MyWork"), QStringLiteral("id="), true);
         // Numbers the builder writes as they are: all of them are parsed here.
         res->AddParam(QStringLiteral("id"), QString::number(para ? para->GetKeyID() : 0),
-                     qelStrBare);
+                      qelStrBare);
         res->AddParam(QStringLiteral("userID"), user, qelStrBare);
         res->AddParam(QStringLiteral("seqno"), QString::number(++seq), qelStrBare);
         res->AddParam(QStringLiteral("privilegeid"), QString::number(code), qelStrBare);

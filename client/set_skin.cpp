@@ -30,10 +30,8 @@ bool walk(const QString &folder, const QString &mask, const TForEachFileCallback
 {
     bool result = false;
     const QDir dir(folder);
-    const QFileInfoList entries =
-        dir.entryInfoList({mask}, QDir::AllEntries | QDir::Hidden | QDir::System |
-                                      QDir::NoDotAndDotDot,
-                          QDir::Name);
+    const QFileInfoList entries = dir.entryInfoList(
+        {mask}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &entry : entries) {
         const bool isDir = entry.isDir();
         result = callback(entry, folder, isDir);

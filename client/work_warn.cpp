@@ -75,8 +75,9 @@ QString TfmWorkWarn::ReminderCall() const
 {
     TqelParam *session = GetQelParam();
     TAppPara *para = GetAppPara();
-    return QStringLiteral("exec  p_sys_alert 0,") + QString::number(session->m_deptID.toLongLong()) +
-           QLatin1Char(',') + QString::number(session->m_opterID.toLongLong()) + QLatin1Char(',') +
+    return QStringLiteral("exec  p_sys_alert 0,") +
+           QString::number(session->m_deptID.toLongLong()) + QLatin1Char(',') +
+           QString::number(session->m_opterID.toLongLong()) + QLatin1Char(',') +
            QString::number(para ? para->GetKeyID() : 0);
 }
 

@@ -162,8 +162,8 @@ TEST_F(MenuWindows, WorkRemindersColourRowsByLevel)
     g->setRow(rowOf[QStringLiteral("交班记录")]);
     const QImage img = g->viewport()->grab().toImage();
     auto cell = [g, &rowOf](const char *title) {
-        return g->GetCellRect(g->GetFieldCol(QStringLiteral("title")),
-                              rowOf[QString::fromUtf8(title)])
+        return g
+            ->GetCellRect(g->GetFieldCol(QStringLiteral("title")), rowOf[QString::fromUtf8(title)])
             .adjusted(2, 2, -2, -2);
     };
     EXPECT_GT(countNear(img, cell("预交金不足"), Qt::red), 3);
@@ -202,7 +202,8 @@ TEST_F(SetMyWorkTest, OnlyFunctionOfAModuleMovedThereAndBackLandsOnTop)
     ASSERT_TRUE(dm->LoadSQLCache(QStringLiteral("DataDict"), QString()));
     TfSetMyWork form;
     ASSERT_TRUE(form.initFm(0, QString(), 0));
-    EXPECT_EQ(codes(form.sgMy), (QStringList{QStringLiteral("89990001"), QStringLiteral("89990002")}));
+    EXPECT_EQ(codes(form.sgMy),
+              (QStringList{QStringLiteral("89990001"), QStringLiteral("89990002")}));
     const QStringList left = codes(form.sgFN);
     ASSERT_TRUE(left.contains(QStringLiteral("89990003")));
     ASSERT_TRUE(left.contains(QStringLiteral("80201001")));
@@ -215,12 +216,12 @@ TEST_F(SetMyWorkTest, OnlyFunctionOfAModuleMovedThereAndBackLandsOnTop)
     const int ihpFirst = form.sgFN->FindRow(QStringLiteral("name1"), QStringLiteral("住院管理"));
     const int ihpRow = form.sgFN->FindRow(QStringLiteral("code"), QStringLiteral("80201002"));
     form.rightmove(ihpRow);
-    form.leftmove(form.sgMy, form.sgFN, form.sgMy->FindRow(QStringLiteral("code"),
-                                                            QStringLiteral("80201002")));
+    form.leftmove(form.sgMy, form.sgFN,
+                  form.sgMy->FindRow(QStringLiteral("code"), QStringLiteral("80201002")));
     EXPECT_EQ(form.sgFN->FindRow(QStringLiteral("code"), QStringLiteral("80201002")), ihpFirst);
     // Move every other row away first, so that "at the end" and "on top" differ.
-    form.leftmove(form.sgMy, form.sgFN, form.sgMy->FindRow(QStringLiteral("code"),
-                                                            QStringLiteral("89990003")));
+    form.leftmove(form.sgMy, form.sgFN,
+                  form.sgMy->FindRow(QStringLiteral("code"), QStringLiteral("89990003")));
     EXPECT_EQ(codes(form.sgFN).first(), QStringLiteral("89990003"));
     // Merged module cells: the module's rows form one block in the module column.
     TGridRect block;
@@ -254,7 +255,8 @@ TEST_F(SetMyWorkTest, ReorderAndSaveInOneTransaction)
     QStringList saved;
     for (int seq = 1; seq <= 4; ++seq)
         saved << scalar(QStringLiteral("select privilegeid from T_Sys_MyWork where userID = 1 "
-                                       "and seqno = %1").arg(seq));
+                                       "and seqno = %1")
+                            .arg(seq));
     EXPECT_EQ(saved, (QStringList{QStringLiteral("80201001"), QStringLiteral("89990002"),
                                   QStringLiteral("89990001"), QString()}));
 }
@@ -339,8 +341,8 @@ protected:
         const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/skin/");
         ASSERT_TRUE(QFile::copy(built + QStringLiteral("Default.skin"),
                                 folder + QStringLiteral("Default.skin")));
-        ASSERT_TRUE(QFile::copy(built + QStringLiteral("Blue.skin"),
-                                folder + QStringLiteral("Blue.skin")));
+        ASSERT_TRUE(
+            QFile::copy(built + QStringLiteral("Blue.skin"), folder + QStringLiteral("Blue.skin")));
         // The same pack under another file name, and a pack of another program.
         ASSERT_TRUE(QFile::copy(built + QStringLiteral("Default.skin"),
                                 folder + QStringLiteral("Default2.skin")));
@@ -424,9 +426,9 @@ TEST(ForEachFile, StopsAtFilesAndEntersFoldersTheCallbackDeclines)
                                      return false;
                                  });
     EXPECT_FALSE(all);
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("1.x"), QStringLiteral("a.x/"),
-                                 QStringLiteral("a.x/2.x"), QStringLiteral("a.x/b.x/"),
-                                 QStringLiteral("a.x/b.x/3.x")}));
+    EXPECT_EQ(seen,
+              (QStringList{QStringLiteral("1.x"), QStringLiteral("a.x/"), QStringLiteral("a.x/2.x"),
+                           QStringLiteral("a.x/b.x/"), QStringLiteral("a.x/b.x/3.x")}));
     seen.clear();
     // True at a folder skips it; true at a file ends the walk.
     EXPECT_TRUE(ForEachFile(root, QStringLiteral("*.x"),
@@ -453,9 +455,9 @@ TEST_F(MenuWindows, DataLocksGroupedByClientAndClearedByTheAdministratorOnly)
     ASSERT_TRUE(c->SendSyncString(50, text, 0, 0));
     auto reportAs = [](TkivTCPClient *who, const char *id) {
         TStringList p;
-        p.setValues(QStringLiteral("LoginName"),
-                    QStringLiteral("用户ID:") + QString::fromLatin1(id) +
-                        QStringLiteral(",计算机名:pc,IP:127.0.0.1, "));
+        p.setValues(QStringLiteral("LoginName"), QStringLiteral("用户ID:") +
+                                                     QString::fromLatin1(id) +
+                                                     QStringLiteral(",计算机名:pc,IP:127.0.0.1, "));
         who->SendPara(p);
     };
     para->FISLockData = true;
@@ -539,8 +541,14 @@ TEST_F(MenuWindows, ContactPanelOpensOnlyChatsAndWebAddresses)
         return true;
     });
     SetChatLinkTemplate(QStringLiteral("im://chat?uin=%1"));
-    const char *values[] = {"QQ_80001Ab", "qq_", "url_https://Example.com/a", "URL_mailto:x@y.z",
-                            "url_file:///etc/passwd", "url_", "url_javascript:alert(1)", "tel_1"};
+    const char *values[] = {"QQ_80001Ab",
+                            "qq_",
+                            "url_https://Example.com/a",
+                            "URL_mailto:x@y.z",
+                            "url_file:///etc/passwd",
+                            "url_",
+                            "url_javascript:alert(1)",
+                            "tel_1"};
     for (const char *v : values)
         panel.DPQelCellCick(nullptr, QString::fromLatin1(v));
     EXPECT_EQ(opened, (QStringList{QStringLiteral("im://chat?uin=80001ab"),

@@ -74,9 +74,9 @@ TEST_F(QelDefineTest, SetMenuShowsOnlyTheItemsItKnows)
         bool visibleBefore;
         bool shown;
     } cases[] = {
-        {"nskin", false, true},      {"nWorkWarn", false, true}, {"nAddMyWork", false, true},
-        {"NSYSSET", false, true},    {"nDataLock", true, true},  {"nQelExeEx", false, true},
-        {"nAbout", true, false},     {"nCheckUpdate", true, false}, {"", true, false},
+        {"nskin", false, true},   {"nWorkWarn", false, true},    {"nAddMyWork", false, true},
+        {"NSYSSET", false, true}, {"nDataLock", true, true},     {"nQelExeEx", false, true},
+        {"nAbout", true, false},  {"nCheckUpdate", true, false}, {"", true, false},
     };
     for (const auto &c : cases) {
         TMenuItem *n = item(QString::fromLatin1(c.name), c.visibleBefore);
@@ -152,10 +152,11 @@ TEST_F(QelDefineTest, PasswordReachesTheProgramOnlyThroughItsEnvironment)
 
 TEST_F(QelDefineTest, MissingFullPathHintsAndBareNameGoesToPath)
 {
-    setPrograms({QStringLiteral("[{\"Name\":\"缺失\",\"file\":\"C:\\\\HIS\\\\none.exe\"},"
-                                "{\"Name\":\"缺失2\",\"file\":\"/opt/qel/none\"},"
-                                "{\"Name\":\"命令\",\"file\":\"qel-no-such-tool\",\"param\":\"a \\\"b c\\\"\"},"
-                                "{\"Name\":\"空\",\"file\":\"\"}]")});
+    setPrograms({QStringLiteral(
+        "[{\"Name\":\"缺失\",\"file\":\"C:\\\\HIS\\\\none.exe\"},"
+        "{\"Name\":\"缺失2\",\"file\":\"/opt/qel/none\"},"
+        "{\"Name\":\"命令\",\"file\":\"qel-no-such-tool\",\"param\":\"a \\\"b c\\\"\"},"
+        "{\"Name\":\"空\",\"file\":\"\"}]")});
     TMenuItem *n = item(QStringLiteral("nQelExeEx"));
     define->SetMenu(n);
     ASSERT_EQ(n->Count(), 4);
