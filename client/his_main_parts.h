@@ -48,7 +48,7 @@ struct THisNavigationDesk {
 };
 THisNavigationDesk BuildNavigationDesk(QWidget *page);
 
-// The extra menu actions and system announcements of the site.
+// The extra menu actions and system announcements of the site (TQelDefine, qel_define.h).
 class IQelDefine
 {
 public:
@@ -58,17 +58,6 @@ public:
     virtual QString Value(const QString &name) const = 0;
     virtual void SetMenu(TMenuItem *item) = 0;
     virtual void InitPro() = 0;
-};
-
-// Answers nothing and adds no actions.
-class TQelDefineNone : public IQelDefine
-{
-public:
-    int GetFormMess(QObject *, TQelfmMess &) override { return 0; }
-    int GetClassMess(int) override { return 0; }
-    QString Value(const QString &) const override { return QString(); }
-    void SetMenu(TMenuItem *) override {}
-    void InitPro() override {}
 };
 
 // The update window's grid and gauge.
