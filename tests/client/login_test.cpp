@@ -50,6 +50,12 @@ protected:
     {
         qunsetenv(TfHisMain::kLoginHandOverEnv);
         LoginStartProgram = savedStart;
+        // A login window that stays open drops the connection, the switch moves it: the
+        // rest goes through a fresh one.
+        ex.setTCPClient(nullptr);
+        client = qeltest::connectClient(*server);
+        ASSERT_NE(client, nullptr);
+        para->ATCPClient = client.get();
         SetLoginClientEx(nullptr);
         exec(QStringLiteral("delete from t_sys_site where code='TEST'"));
         ClientServer::TearDown();
@@ -380,7 +386,8 @@ TEST_F(LoginTest, LockScreenKeepsTheCodeAndLogsTheUserOutUntilThePassword)
         online = onlineName(port);
         f->edtCode->setText(QStringLiteral("clerk")); // cannot change it anyway
         f->edtPasswd->setText(QStringLiteral("admin123"));
-        f->imgOKClick();
+        if (!f->imgOKClick())
+            f->close();
     });
     EXPECT_TRUE(main.OnShowLogin(&main, true));
     EXPECT_EQ(unlock.shown, 1);
@@ -433,6 +440,7 @@ TEST_F(LoginTest, NetworkSwitchTakesHost02)
     EXPECT_EQ(fm.m_sInOutVers, QStringLiteral("Host01"));
     EXPECT_EQ(session->m_iPort, server->port());
     EXPECT_EQ(ProgramTitle(), QStringLiteral("Qelvan医院管理软件:"));
+    EXPECT_EQ(client->TCPPort(), server->port());
     SetProgramTitle(QStringLiteral("Qelvan医院管理软件"));
 }
 

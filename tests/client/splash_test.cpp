@@ -156,8 +156,13 @@ TEST_F(SplashTest, NetworkCheckRefusesBadServers)
         session->m_sIP = c.host;
         session->m_iPort = c.port;
         auto s = splash();
+        // As at start-up: a connection that is not active yet.
+        TkivTCPClient idle(nullptr);
+        idle.setActive(false);
+        s->stcpc = &idle;
         EXPECT_EQ(s->CheckNetwork(), c.expected);
-        EXPECT_EQ(hintText().trimmed(), c.hint);
+        EXPECT_EQ(idle.TCPPort(), c.expected ? c.port : idle.TCPPort());
+        EXPECT_EQ(hintText().trimmed().replace(QStringLiteral("\r\n"), QStringLiteral("\n")), c.hint);
         // Only a failed connection drops a pending server change.
         EXPECT_EQ(iniText(QStringLiteral("ChangeServer"), QStringLiteral("AutoChangeServer")),
                   c.port == deadPort ? QStringLiteral("0") : QStringLiteral("1"));
