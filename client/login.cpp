@@ -602,6 +602,7 @@ void TfmLogin::showVersion(bool colon)
 void TfmLogin::showEvent(QShowEvent *e)
 {
     TQelForm::showEvent(e);
+    setFixedSize(size());
     if (!m_program.isEmpty())
         showVersion(m_sInOutVers != QStringLiteral("Host02"));
     Timer1->start();
