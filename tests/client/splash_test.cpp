@@ -195,7 +195,10 @@ TEST_F(SplashTest, UpdateAndSkinCheck)
     client->setTCPPort(server->port());
     // Skip the update; the host folder has no skin pack.
     setIni(QStringLiteral("user"), QStringLiteral("CheckUpdate"), QStringLiteral("8460352"));
+    const QString appPath = dm->AppPath;
+    dm->AppPath = para->AppPath;
     EXPECT_TRUE(s->CheckUpdateAndSkin());
+    dm->AppPath = appPath;
     EXPECT_EQ(boxes, QStringList{QStringLiteral("加载皮肤过程出现问题,请确认皮肤文件是否存在")});
 }
 
