@@ -767,23 +767,11 @@ void TfHisMain::N_ClearAllCacheClick()
     showHint(QStringLiteral("缓存已清除。"), false, 1500);
 }
 
-void TfHisMain::stcpcQelShowUpdateForm(TkivTCPClient *, const TStringList &RFiles,
+void TfHisMain::stcpcQelShowUpdateForm(TkivTCPClient *sender, const TStringList &RFiles,
                                        const TStringList &LFiles, const TStringList &Sizes,
                                        const TStringList &Times, QObject *&AForm)
 {
-    auto *form = new THisUpdateForm();
-    for (int i = 0; i < RFiles.Count(); ++i) {
-        form->RFiles << RFiles[i];
-        form->Rows << THisUpdateForm::Row{RFiles[i], Sizes.Count() > i ? Sizes[i] : QString(),
-                                          Times.Count() > i ? Times[i] : QString(),
-                                          QStringLiteral("0%")};
-    }
-    for (int i = 0; i < LFiles.Count(); ++i)
-        form->LFiles << LFiles[i];
-    for (int i = 0; i < Sizes.Count(); ++i)
-        form->Sizes << Sizes[i];
-    for (int i = 0; i < Times.Count(); ++i)
-        form->Times << Times[i];
+    auto *form = new TfUpdateForm(sender ? sender : stcpc, RFiles, LFiles, Sizes, Times);
     m_UpdateForm = form;
     AForm = form;
 }
@@ -791,15 +779,11 @@ void TfHisMain::stcpcQelShowUpdateForm(TkivTCPClient *, const TStringList &RFile
 void TfHisMain::stcpcQelShowUpdateIndex(int index)
 {
     if (m_UpdateForm)
-        m_UpdateForm->CurrentRow = index + 1;
+        m_UpdateForm->SetIndex(index);
 }
 
 void TfHisMain::stcpcQelShowUpdateProgress(int percent)
 {
-    if (!m_UpdateForm)
-        return;
-    const int row = m_UpdateForm->CurrentRow;
-    if (row >= 1 && row <= m_UpdateForm->Rows.size())
-        m_UpdateForm->Rows[row - 1].Progress = QString::number(percent) + QStringLiteral("%");
-    m_UpdateForm->Gauge = row * 100 + percent - 100;
+    if (m_UpdateForm)
+        m_UpdateForm->SetProgress(percent);
 }

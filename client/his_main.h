@@ -11,6 +11,7 @@
 // the host context, the session and the data module. Main thread only.
 
 #include "client/his_main_parts.h"
+#include "client/update_form.h"
 #include "core/session/qel_param.h"
 #include "platform/vcl/string_list.h"
 
@@ -83,7 +84,7 @@ public:
     TTimer *Timer1, *tmrTCPMess;
     TQelFormEx *QelFormEx1;
     TQelMainMenu *m_MainMenu = nullptr;
-    QPointer<THisUpdateForm> m_UpdateForm;
+    QPointer<TfUpdateForm> m_UpdateForm;
 
     // ---- seams of parts built elsewhere ----
     // Wall clock of the status bar.

@@ -1,8 +1,7 @@
 #pragma once
-// Plain stand-ins for the main window's parts whose own classes come later: the status
-// bar, the navigation bars with their buttons, the extra menu actions and the update
-// window. Each keeps the names and the behaviour the main window relies on, so the real
-// classes can take their place behind the same fields.
+// Parts of the main window: the plain status bar it shows until the skinned one takes its
+// place behind the same field, the builder of the navigation desk, and the interface of
+// the extra menu actions.
 
 #include "client/menu_item.h"
 #include "controls/skin/navigate.h"
@@ -58,18 +57,4 @@ public:
     virtual QString Value(const QString &name) const = 0;
     virtual void SetMenu(TMenuItem *item) = 0;
     virtual void InitPro() = 0;
-};
-
-// The update window's grid and gauge.
-class THisUpdateForm : public QWidget
-{
-public:
-    explicit THisUpdateForm(QWidget *parent = nullptr) : QWidget(parent) {}
-    QStringList RFiles, LFiles, Sizes, Times;
-    struct Row {
-        QString RFileName, FileSize, ModifyTime, Progress;
-    };
-    QList<Row> Rows;
-    int CurrentRow = 0;
-    int Gauge = 0;
 };

@@ -759,6 +759,33 @@ def skin_preview(base, accent, page):
     return r
 
 
+def backdrop(w, h, top, bottom, band):
+    r = Raster(w, h, top)
+    for y in range(h):
+        t = y / max(1, h - 1)
+        c = tuple(int(top[i] + (bottom[i] - top[i]) * t) for i in range(3))
+        r.rect(0, y, w - 1, y, c)
+    r.rect(0, 0, w - 1, 69, band)
+    r.rect(0, h - 40, w - 1, h - 1, band)
+    r.ring(w - 70, 35, 22, 5, (255, 255, 255))
+    r.rect(w - 73, 22, w - 67, 48, (255, 255, 255))
+    r.rect(w - 83, 32, w - 57, 38, (255, 255, 255))
+    return r
+
+
+def checkbox(ticked):
+    r = Raster(16, 16, (255, 255, 255))
+    for i in range(16):
+        for c in ((i, 0), (i, 15), (0, i), (15, i)):
+            r.set(c[0], c[1], (90, 110, 140))
+    if ticked:
+        for i in range(4):
+            r.rect(3 + i, 7 + i, 4 + i, 8 + i, (30, 120, 40))
+        for i in range(6):
+            r.rect(7 + i, 10 - i, 8 + i, 11 - i, (30, 120, 40))
+    return r
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else OUT
     images = os.path.join(out, "images")
@@ -788,6 +815,16 @@ def main():
     write_bmp(os.path.join(images, "ilSB2.bmp"), status_strip(True))
     frames, palette = waiting_frames()
     write_gif(os.path.join(images, "Waiting.gif"), frames, palette, 10)
+    login = os.path.join(out, "Login")
+    os.makedirs(login, exist_ok=True)
+    write_png(os.path.join(login, "Splash.png"),
+              backdrop(520, 300, (214, 230, 246), (160, 196, 232), (40, 96, 160)))
+    write_png(os.path.join(login, "main.png"),
+              backdrop(520, 320, (232, 240, 250), (190, 212, 238), (40, 96, 160)))
+    write_png(os.path.join(login, "main_1.png"),
+              backdrop(520, 320, (236, 236, 236), (200, 200, 200), (90, 90, 90)))
+    write_png(os.path.join(login, "checkbox0.png"), checkbox(False))
+    write_png(os.path.join(login, "checkbox1.png"), checkbox(True))
     lists = os.path.join(out, "ImageList")
     os.makedirs(lists, exist_ok=True)
     write_bmp(os.path.join(lists, "ImageList32.bmp"), strip(TOOLS, 32))
@@ -803,7 +840,10 @@ def main():
             "Login_Width:520,Login_Height:320,Login_lbVers_Top:290,Login_lbVers_Left:16,"
             "Login_lbVers_Colort:8421504,Login_edtCode_Top:120,Login_edtCode_Left:200,"
             "Login_edtPasswd_Top:156,Login_edtPasswd_Left:200,Login_edtIP_Top:192,"
-            "Login_edtIP_Left:200,Login_lblHint_Top:230,Login_lblHint_Left:200,")
+            "Login_edtIP_Left:200,Login_lblHint_Top:230,Login_lblHint_Left:200,"
+            "Splash_JPG:\\Login\\Splash.png,Login_imgPass_Top:226,Login_imgPass_Left:200,"
+            "Login_imgOK_Top:254,Login_imgOK_Left:200,Login_imgExit_Top:254,"
+            "Login_imgExit_Left:310,")
     with open(os.path.join(out, "skin.conf"), "wb") as f:
         f.write(conf.encode("gbk"))
     navigation(out)

@@ -232,27 +232,31 @@ void TqelParam::restoreLoginState(const LoginState &s)
         para->FDeviationDateTime = s.hostDeviation;
 }
 
-bool TqelParam::initData(const QString &sCode, const QString &sPassword)
+bool TqelParam::initData(const QString &sCode, const QString &sPassword, bool isDigest)
 {
     m_sErr.clear();
     const LoginState previous = saveLoginState();
-    if (loginSteps(sCode, sPassword))
+    if (loginSteps(sCode, sPassword, isDigest))
         return true;
     restoreLoginState(previous);
     return false;
 }
 
-bool TqelParam::loginSteps(const QString &sCode, const QString &sPassword)
+bool TqelParam::loginSteps(const QString &sCode, const QString &sPassword, bool isDigest)
 {
     const QString code = LoginCode(sCode);
     TADOQuery query;
     const TDateTime asked = Now();
-    if (!loginQuery(code, PasswordDigest(code, sPassword), query))
+    if (isDigest && !IsPasswordDigest(sPassword)) {
+        m_sErr = QStringLiteral("用户名不存在或密码错误");
+        return false;
+    }
+    if (!loginQuery(code, isDigest ? sPassword : PasswordDigest(code, sPassword), query))
         return false;
     bool legacy = false;
     // A row still holding the clear password gets one try. A typed digest never
     // counts as a clear password, or a stolen digest would log in.
-    if (query.IsEmpty() && !sPassword.startsWith(u"pbkdf2$")) {
+    if (query.IsEmpty() && !isDigest && !sPassword.startsWith(u"pbkdf2$")) {
         if (!loginQuery(code, sPassword, query))
             return false;
         // The server may compare without regard to case; the clear text must match exactly.

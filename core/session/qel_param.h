@@ -97,7 +97,12 @@ public:
     double DeviationDateTime() const { return FDeviationDateTime; }
 
     // --- login and caches ---
-    bool initData(const QString &sCode, const QString &sPassword);
+    bool initData(const QString &sCode, const QString &sPassword) {
+        return initData(sCode, sPassword, false);
+    }
+    // isDigest: sPassword is the stored digest of a remembered login (never a typed text),
+    // compared as it is and never tried as a clear password.
+    bool initData(const QString &sCode, const QString &sPassword, bool isDigest);
     bool initParamMap();
     void GetAccountPri();
     QString getErrMsg() const { return m_sErr; }
@@ -145,7 +150,7 @@ private:
     struct LoginState;
     LoginState saveLoginState() const;
     void restoreLoginState(const LoginState &s);
-    bool loginSteps(const QString &sCode, const QString &sPassword);
+    bool loginSteps(const QString &sCode, const QString &sPassword, bool isDigest);
     bool readBasicParams(QList<QPair<QString, QString>> &rows);
     void putBasicParams(const QList<QPair<QString, QString>> &rows);
     bool openSQL(const QString &sql, TADOQuery *query, const QString &memo = QString());

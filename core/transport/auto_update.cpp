@@ -2,6 +2,7 @@
 // all at once. Downloads go to staging names beside their targets, so a failure midway
 // leaves the program as it was.
 #include "core/text/md5_digest.h"
+#include "core/transport/signature.h"
 #include "core/transport/tcp_client.h"
 #include "core/transport/transport_helpers.h"
 #include "platform/vcl/date_time.h"
@@ -48,29 +49,6 @@ QString normalName(const QString &name)
     QString n = name.trimmed();
     n.replace(QLatin1Char('/'), QLatin1Char('\\'));
     return n.toLower();
-}
-
-bool verifyEd25519(const QByteArray &pem, const QByteArray &message, const QByteArray &sig)
-{
-    BIO *bio = BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size()));
-    if (!bio)
-        return false;
-    EVP_PKEY *key = PEM_read_bio_PUBKEY(bio, nullptr, nullptr, nullptr);
-    BIO_free(bio);
-    if (!key)
-        return false;
-    bool ok = false;
-    if (EVP_PKEY_id(key) == EVP_PKEY_ED25519) {
-        EVP_MD_CTX *ctx = EVP_MD_CTX_new();
-        ok = ctx && EVP_DigestVerifyInit(ctx, nullptr, nullptr, nullptr, key) == 1 &&
-             EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char *>(sig.constData()),
-                              static_cast<size_t>(sig.size()),
-                              reinterpret_cast<const unsigned char *>(message.constData()),
-                              static_cast<size_t>(message.size())) == 1;
-        EVP_MD_CTX_free(ctx);
-    }
-    EVP_PKEY_free(key);
-    return ok;
 }
 
 // Manifest lines: hexadecimal SHA-256, blanks, the name inside the folder.
@@ -336,7 +314,7 @@ bool TkivTCPClient::CheckUpdate(bool isConfirm, bool isSelect)
                 QByteArray text, sig;
                 const bool got = GetStream(text, rdir + kManifest, ms) &&
                                  GetStream(sig, rdir + kSignature, ms);
-                if (!got || !verifyEd25519(pem, text, QByteArray::fromBase64(sig.trimmed())))
+                if (!got || !qel::VerifyEd25519(pem, text, QByteArray::fromBase64(sig.trimmed())))
                     return fail(QStringLiteral("升级文件签名校验失败：") + rdir);
                 manifests.insert(p.folder, parseManifest(text));
             }

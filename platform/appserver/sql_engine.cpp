@@ -165,7 +165,14 @@ QString SqlSession::errorText(int rc) const
     if (primary == SQLITE_INTERRUPT)
         return m_interrupted ? QStringLiteral("服务正在停止，语句已取消")
                              : QStringLiteral("查询超时已过期");
-    return QString::fromUtf8(sqlite3_errmsg(m_db));
+    const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+    // The clients tell these two by SQL Server's words (an update script already applied).
+    const int extended = sqlite3_extended_errcode(m_db);
+    if (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY)
+        return QStringLiteral("不能在对象中插入重复键的行。") + message;
+    if (primary == SQLITE_ERROR && message.endsWith(QStringLiteral(" already exists")))
+        return QStringLiteral("数据库中已存在名为该名称的对象。") + message;
+    return message;
 }
 
 void SqlSession::setDeadline(int timeoutSec)
