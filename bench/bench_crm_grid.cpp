@@ -27,25 +27,44 @@ QString cellText(int r, int c)
     return QString::number(r * 10 + c);
 }
 
+// Every cell's text, made once: the view's recordset is filled before its clock starts,
+// so the grid's cursor must not spend its time making texts either.
+using Cells = std::vector<QString>;
+
+Cells makeCells()
+{
+    Cells cells;
+    cells.reserve(size_t(kRows) * kCols);
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c)
+            cells.push_back(cellText(r, c));
+    return cells;
+}
+
 // The rows as a report screen's cursor hands them over.
 class BenchCursor : public TQelDB
 {
 public:
+    explicit BenchCursor(const Cells &cells) : m_cells(cells) {}
     quint32 GetRecordCount() const override { return kRows; }
     quint16 GetFieldCount() const override { return kCols; }
     bool move(quint32 recNo) override { return recNo < quint32(kRows); }
     QString GetValue(quint16 col, qint64 recNo) const override
     {
-        return cellText(int(recNo < 0 ? FRecNo : recNo), col);
+        const qint64 row = recNo < 0 ? qint64(FRecNo) : recNo;
+        return m_cells[size_t(row) * kCols + col];
     }
     QString getFieldName(int col) const override { return QStringLiteral("F%1").arg(col); }
     int getFieldIndex(const QString &name) const override
     {
         return name.startsWith('F') ? name.mid(1).toInt() : -1;
     }
+
+private:
+    const Cells &m_cells;
 };
 
-TRecordsetPtr makeRows()
+TRecordsetPtr makeRows(const Cells &cells)
 {
     std::vector<TFieldDef> defs;
     for (int c = 0; c < kCols; ++c)
@@ -55,7 +74,7 @@ TRecordsetPtr makeRows()
     for (int r = 0; r < kRows; ++r) {
         const int row = rs->AddRawRow();
         for (int c = 0; c < kCols; ++c)
-            rs->SetRawText(row, c, cellText(r, c));
+            rs->SetRawText(row, c, cells[size_t(r) * kCols + c]);
     }
     rs->RawRowsChanged();
     return rs;
@@ -76,14 +95,14 @@ struct Figures {
     double load = 0, filter = 0;
 };
 
-Figures runGrid()
+Figures runGrid(const Cells &cells)
 {
     Figures f;
     TCrmGrid grid;
     grid.resize(800, 600);
     grid.InitDict(dictionary());
     grid.setQelDataFilter(true);
-    BenchCursor cursor;
+    BenchCursor cursor(cells);
     f.load = qelbench::msOf([&] {
         grid.UpdateData(&cursor);
         benchmark::DoNotOptimize(grid.grab());
@@ -132,10 +151,11 @@ Figures runView(const TRecordsetPtr &rows)
 
 void BM_CrmGridVersusFilterProxy(benchmark::State &state)
 {
-    const TRecordsetPtr rows = makeRows();
+    const Cells cells = makeCells();
+    const TRecordsetPtr rows = makeRows(cells);
     Figures g, v;
     for (auto _ : state) {
-        g = runGrid();
+        g = runGrid(cells);
         v = runView(rows);
     }
     state.counters["grid_load_paint_ms"] = g.load;

@@ -1,9 +1,12 @@
 #include "client/his_main.h"
 
+#include "client/about_form.h"
+#include "client/call_me.h"
 #include "client/main_menu.h"
 #include "client/login.h"
 #include "client/splash.h"
 #include "framework/tcp_client_ex.h"
+#include "client/qel_define.h"
 #include "controls/skin/page_control.h"
 #include "controls/skin/skin_data.h"
 #include "core/data/qel_data_set.h"
@@ -85,7 +88,13 @@ TfHisMain::TfHisMain(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Framele
     setMinimumSize(990, 600);
     setWindowTitle(QStringLiteral("第三代客户端"));
     m_ReportDs = std::make_unique<TQelDataSet>();
-    m_QelDefine = std::make_unique<TQelDefineNone>();
+    auto define = std::make_unique<TQelDefine>(this);
+    define->StartProgram = [this](const QString &program, const QStringList &args,
+                                  const QString &dir, const QProcessEnvironment &env) {
+        return StartProgram && StartProgram(program, args, dir, env);
+    };
+    define->OnRestart = [this] { Restart(QString()); };
+    m_QelDefine = std::move(define);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -179,6 +188,7 @@ TfHisMain::TfHisMain(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Framele
         p.setProcessEnvironment(env);
         return p.startDetached();
     };
+    OpenContactPanel = [this](const QString &caption) { ShowCallMe(this, caption); };
     ShowErrorDialog = [this](const QString &text) {
         QelMessageBox(text, QStringLiteral("错误"), 16, this);
     };
@@ -270,6 +280,20 @@ void TfHisMain::buildMenus()
     nAgainLogIn = menuItem(nSys, QStringLiteral("重新登录"));
     nExit = menuItem(nSys, QStringLiteral("退出系统"));
 
+    // The names the extra menu actions go by.
+    const std::pair<TMenuItem *, const char *> names[] = {
+        {nAbout, "nAbout"},         {nskin, "nskin"},         {nSysSet, "nSysSet"},
+        {nQelExeEx, "nQelExeEx"},   {nCheckUpdate, "nCheckUpdate"}, {nWorkWarn, "nWorkWarn"},
+        {nIniUnEnabled, "nIniUnEnabled"}, {nMyQelProbe, "nMyQelProbe"}, {nDataLock, "nDataLock"},
+        {NDataCache, "NDataCache"}, {nLockLogIN, "nLockLogIN"}, {nAgainLogIn, "nAgainLogIn"},
+        {nExit, "nExit"}};
+    for (const auto &[item, name] : names)
+        item->setObjectName(QString::fromLatin1(name));
+    nAbout->OnClick = [this](QObject *) {
+        TfAbout about(this);
+        about.setWindowFlag(Qt::Window);
+        about.qelShowModal(wsNormal);
+    };
     N_ClearAllCache->OnClick = [this](QObject *) { N_ClearAllCacheClick(); };
     N5->OnClick = [this](QObject *) {
         if (ReloadCache)
@@ -291,6 +315,7 @@ void TfHisMain::buildMenus()
     nCloseAll = menuItem(pmPC, QStringLiteral("全部关闭 "));
     nAddMyWork = menuItem(pmPC, QStringLiteral("收藏至桌面 "));
     nAddMyWork->Hint = QStringLiteral("添加到我的桌面");
+    nAddMyWork->setObjectName(QStringLiteral("nAddMyWork"));
     N3->OnClick = [this](QObject *) { N3Click(); };
     nCloseAll->OnClick = [this](QObject *) { nCloseAllClick(); };
     nAddMyWork->OnClick = [this](QObject *) { nAddMyWorkClick(); };
@@ -325,7 +350,7 @@ void TfHisMain::BuildMenu()
         MainMenu1->Add(nReport);
         MainMenu1->Add(nSys);
     }
-    for (TMenuItem *item : {nskin, nWorkWarn, nSysSet, nQelExeEx})
+    for (TMenuItem *item : {nskin, nWorkWarn, nAddMyWork, nSysSet, nDataLock, nQelExeEx})
         m_QelDefine->SetMenu(item);
     nMyQelProbe->Visible = QFileInfo::exists(qel::path::ProgramPath(QStringLiteral("QelProbe")));
     FillMenuBar(menuBar, MainMenu1);

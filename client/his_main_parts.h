@@ -1,8 +1,7 @@
 #pragma once
-// Plain stand-ins for the main window's parts whose own classes come later: the status
-// bar, the navigation bars with their buttons and the extra menu actions. Each keeps the
-// names and the behaviour the main window relies on, so the real classes can take their
-// place behind the same fields.
+// Parts of the main window: the plain status bar it shows until the skinned one takes its
+// place behind the same field, the builder of the navigation desk, and the interface of
+// the extra menu actions.
 
 #include "client/menu_item.h"
 #include "controls/skin/navigate.h"
@@ -48,7 +47,7 @@ struct THisNavigationDesk {
 };
 THisNavigationDesk BuildNavigationDesk(QWidget *page);
 
-// The extra menu actions and system announcements of the site.
+// The extra menu actions and system announcements of the site (TQelDefine, qel_define.h).
 class IQelDefine
 {
 public:
@@ -58,15 +57,4 @@ public:
     virtual QString Value(const QString &name) const = 0;
     virtual void SetMenu(TMenuItem *item) = 0;
     virtual void InitPro() = 0;
-};
-
-// Answers nothing and adds no actions.
-class TQelDefineNone : public IQelDefine
-{
-public:
-    int GetFormMess(QObject *, TQelfmMess &) override { return 0; }
-    int GetClassMess(int) override { return 0; }
-    QString Value(const QString &) const override { return QString(); }
-    void SetMenu(TMenuItem *) override {}
-    void InitPro() override {}
 };

@@ -602,6 +602,7 @@ void TfmLogin::showVersion(bool colon)
 void TfmLogin::showEvent(QShowEvent *e)
 {
     TQelForm::showEvent(e);
+    setFixedSize(size());
     if (!m_program.isEmpty())
         showVersion(m_sInOutVers != QStringLiteral("Host02"));
     Timer1->start();
@@ -700,7 +701,8 @@ bool TfmLogin::imgOKClick()
                             "3.网络是否已连通"));
         return false;
     }
-    const QString code = edtCode->text().trimmed();
+    // The lock screen unlocks only the user who locked it.
+    const QString code = m_isAfresh ? session->m_opterCode : edtCode->text().trimmed();
     if (code.isEmpty() && edtCode->isEnabled()) {
         edtCode->SetError(true, QStringLiteral("请输入用户名"));
         stop(QStringLiteral("请输入用户名"));

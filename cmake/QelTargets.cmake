@@ -64,8 +64,8 @@ function(qel_autogen_tracks_sources target)
   endif()
   if(NOT previous STREQUAL "${content}\n")
     file(WRITE ${list_file} "${content}\n")
-    # The autogen folder lies in the target's own build folder (subdirectories too).
-    get_target_property(bin ${target} BINARY_DIR)
-    file(REMOVE ${bin}/${target}_autogen/timestamp)
+    # The autogen folder lies in the target's own binary folder (client/, tests/, ...).
+    get_target_property(target_bin ${target} BINARY_DIR)
+    file(REMOVE ${target_bin}/${target}_autogen/timestamp)
   endif()
 endfunction()

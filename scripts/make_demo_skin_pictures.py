@@ -132,6 +132,149 @@ def write_gif(path, frames, palette, delay):
 WHITE = (255, 255, 255)
 
 
+# ---- baseline JPEG (4:4:4, standard tables, quality 85), enough for preview pictures ----
+
+_ZIGZAG = [0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5, 12, 19, 26, 33, 40, 48,
+           41, 34, 27, 20, 13, 6, 7, 14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15,
+           23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63]
+_LUMA_Q = [16, 11, 10, 16, 24, 40, 51, 61, 12, 12, 14, 19, 26, 58, 60, 55, 14, 13, 16, 24, 40,
+           57, 69, 56, 14, 17, 22, 29, 51, 87, 80, 62, 18, 22, 37, 56, 68, 109, 103, 77, 24, 35,
+           55, 64, 81, 104, 113, 92, 49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112,
+           100, 103, 99]
+_CHROMA_Q = [17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99,
+             99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99] + [99] * 32
+_DC_L = ([0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0], list(range(12)))
+_DC_C = ([0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0], list(range(12)))
+_AC_L = ([0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d], bytes.fromhex(
+    "01020300041105122131410613516107227114328191a1082342b1c11552d1f02433627282090a161718191a"
+    "25262728292a3435363738393a434445464748494a535455565758595a636465666768696a737475767778"
+    "797a838485868788898a92939495969798999aa2a3a4a5a6a7a8a9aab2b3b4b5b6b7b8b9bac2c3c4c5c6c7"
+    "c8c9cad2d3d4d5d6d7d8d9dae1e2e3e4e5e6e7e8e9eaf1f2f3f4f5f6f7f8f9fa"))
+_AC_C = ([0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77], bytes.fromhex(
+    "000102031104052131061241510761711322328108144291a1b1c109233352f0156272d10a162434e125"
+    "f11718191a262728292a35363738393a434445464748494a535455565758595a636465666768696a737475"
+    "767778797a82838485868788898a92939495969798999aa2a3a4a5a6a7a8a9aab2b3b4b5b6b7b8b9bac2c3"
+    "c4c5c6c7c8c9cad2d3d4d5d6d7d8d9dae2e3e4e5e6e7e8e9eaf2f3f4f5f6f7f8f9fa"))
+
+
+def _scaled(table, quality=85):
+    f = 5000 // quality if quality < 50 else 200 - 2 * quality
+    return [max(1, min(255, (q * f + 50) // 100)) for q in table]
+
+
+def _codes(spec):
+    counts, symbols = spec
+    table, code, k = {}, 0, 0
+    for length in range(1, 17):
+        for _ in range(counts[length - 1]):
+            table[symbols[k]] = (code, length)
+            code += 1
+            k += 1
+        code <<= 1
+    return table
+
+
+class _Bits:
+    def __init__(self):
+        self.out = bytearray()
+        self.acc, self.n = 0, 0
+
+    def put(self, value, length):
+        for i in range(length - 1, -1, -1):
+            self.acc = (self.acc << 1) | ((value >> i) & 1)
+            self.n += 1
+            if self.n == 8:
+                self.out.append(self.acc)
+                if self.acc == 0xFF:
+                    self.out.append(0)
+                self.acc, self.n = 0, 0
+
+    def flush(self):
+        if self.n:
+            self.put((1 << (8 - self.n)) - 1, 8 - self.n)
+
+
+_COS = [[math.cos((2 * x + 1) * u * math.pi / 16) for x in range(8)] for u in range(8)]
+
+
+def _fdct(block):
+    out = [0.0] * 64
+    for v in range(8):
+        for u in range(8):
+            s = 0.0
+            for y in range(8):
+                cy = _COS[v][y]
+                row = block[y * 8:(y + 1) * 8]
+                for x in range(8):
+                    s += row[x] * _COS[u][x] * cy
+            cu = math.sqrt(0.5) if u == 0 else 1.0
+            cv = math.sqrt(0.5) if v == 0 else 1.0
+            out[v * 8 + u] = 0.25 * cu * cv * s
+    return out
+
+
+def _magnitude(v):
+    n = abs(v).bit_length()
+    return n, (v if v >= 0 else v + (1 << n) - 1)
+
+
+def write_jpeg(path, r):
+    """r holds (red, green, blue) tuples."""
+    quant = [_scaled(_LUMA_Q), _scaled(_CHROMA_Q)]
+    dc = [_codes(_DC_L), _codes(_DC_C)]
+    ac = [_codes(_AC_L), _codes(_AC_C)]
+    bits = _Bits()
+    prev = [0, 0, 0]
+    for by in range(0, r.h, 8):
+        for bx in range(0, r.w, 8):
+            planes = [[], [], []]
+            for y in range(8):
+                for x in range(8):
+                    red, green, blue = r.px[min(by + y, r.h - 1)][min(bx + x, r.w - 1)]
+                    planes[0].append(0.299 * red + 0.587 * green + 0.114 * blue - 128)
+                    planes[1].append(-0.168736 * red - 0.331264 * green + 0.5 * blue)
+                    planes[2].append(0.5 * red - 0.418688 * green - 0.081312 * blue)
+            for c in range(3):
+                t = 0 if c == 0 else 1
+                coef = _fdct(planes[c])
+                q = [int(round(coef[_ZIGZAG[i]] / quant[t][_ZIGZAG[i]])) for i in range(64)]
+                diff = q[0] - prev[c]
+                prev[c] = q[0]
+                n, m = _magnitude(diff)
+                bits.put(*dc[t][n])
+                if n:
+                    bits.put(m, n)
+                run = 0
+                for i in range(1, 64):
+                    if q[i] == 0:
+                        run += 1
+                        continue
+                    while run > 15:
+                        bits.put(*ac[t][0xF0])
+                        run -= 16
+                    n, m = _magnitude(q[i])
+                    bits.put(*ac[t][(run << 4) | n])
+                    bits.put(m, n)
+                    run = 0
+                if run:
+                    bits.put(*ac[t][0x00])
+    bits.flush()
+
+    def segment(marker, data):
+        return struct.pack(">BBH", 0xFF, marker, len(data) + 2) + data
+
+    head = b"\xff\xd8" + segment(0xE0, b"JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00")
+    for t in range(2):
+        head += segment(0xDB, bytes([t]) + bytes(quant[t][_ZIGZAG[i]] for i in range(64)))
+    head += segment(0xC0, struct.pack(">BHHB", 8, r.h, r.w, 3) +
+                    bytes([1, 0x11, 0, 2, 0x11, 1, 3, 0x11, 1]))
+    for cls, t, spec in ((0, 0, _DC_L), (1, 0, _AC_L), (0, 1, _DC_C), (1, 1, _AC_C)):
+        head += segment(0xC4, bytes([(cls << 4) | t]) + bytes(spec[0]) + bytes(spec[1]))
+    head += segment(0xDA, bytes([3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 63, 0]))
+    with open(path, "wb") as f:
+        f.write(head + bytes(bits.out) + b"\xff\xd9")
+
+
 def search(state):
     ink = [(58, 88, 140), (28, 118, 220), (18, 58, 118), (160, 160, 160)][state]
     back = [WHITE, (232, 242, 255), (210, 225, 245), WHITE][state]
@@ -394,33 +537,6 @@ def page_button(kind, enabled):
     return r
 
 
-def backdrop(w, h, top, bottom, band):
-    r = Raster(w, h, top)
-    for y in range(h):
-        t = y / max(1, h - 1)
-        c = tuple(int(top[i] + (bottom[i] - top[i]) * t) for i in range(3))
-        r.rect(0, y, w - 1, y, c)
-    r.rect(0, 0, w - 1, 69, band)
-    r.rect(0, h - 40, w - 1, h - 1, band)
-    r.ring(w - 70, 35, 22, 5, (255, 255, 255))
-    r.rect(w - 73, 22, w - 67, 48, (255, 255, 255))
-    r.rect(w - 83, 32, w - 57, 38, (255, 255, 255))
-    return r
-
-
-def checkbox(ticked):
-    r = Raster(16, 16, (255, 255, 255))
-    for i in range(16):
-        for c in ((i, 0), (i, 15), (0, i), (15, i)):
-            r.set(c[0], c[1], (90, 110, 140))
-    if ticked:
-        for i in range(4):
-            r.rect(3 + i, 7 + i, 4 + i, 8 + i, (30, 120, 40))
-        for i in range(6):
-            r.rect(7 + i, 10 - i, 8 + i, 11 - i, (30, 120, 40))
-    return r
-
-
 # ---- navigation desk: bar backgrounds, module and report icons, flow pages ----
 
 NAV_DARK = (38, 92, 160)
@@ -608,6 +724,68 @@ def navigation(out):
         write_flow(os.path.join(flows, name), records)
 
 
+def about_link():
+    """Background of the contact panel: a light card with a band at the top."""
+    r = Raster(480, 360, (250, 250, 252))
+    r.rect(0, 0, 479, 119, (40, 96, 160))
+    r.rect(0, 120, 479, 123, (230, 160, 40))
+    r.rect(0, 359, 479, 359, (180, 180, 190))
+    r.disc(420, 60, 36, (70, 130, 200))
+    r.ring(420, 60, 36, 4, (255, 255, 255))
+    return r
+
+
+def skin_preview(base, accent, page):
+    """A sketch of the main window in a pack's colours (page 1: navigation, 2: a window)."""
+    r = Raster(320, 200, (250, 250, 250))
+    r.rect(0, 0, 319, 17, base)
+    r.rect(0, 18, 319, 27, (236, 236, 236))
+    for i, x in enumerate((6, 54, 102)):
+        r.rect(x, 19, x + 44, 27, accent if i == 0 else (214, 214, 214))
+    if page == 1:
+        r.rect(0, 28, 59, 189, tuple(min(255, c + 40) for c in base))
+        for i in range(6):
+            r.disc(30, 48 + i * 24, 8, accent)
+        for row in range(3):
+            for col in range(4):
+                r.rect(80 + col * 58, 44 + row * 46, 124 + col * 58, 78 + row * 46, accent)
+    else:
+        r.rect(8, 34, 311, 183, (255, 255, 255))
+        r.rect(8, 34, 311, 47, tuple(min(255, c + 60) for c in base))
+        for row in range(8):
+            r.rect(8, 50 + row * 16, 311, 50 + row * 16, (210, 210, 210))
+        r.rect(240, 186, 311, 197, accent)
+    r.rect(0, 190, 319, 199, base)
+    return r
+
+
+def backdrop(w, h, top, bottom, band):
+    r = Raster(w, h, top)
+    for y in range(h):
+        t = y / max(1, h - 1)
+        c = tuple(int(top[i] + (bottom[i] - top[i]) * t) for i in range(3))
+        r.rect(0, y, w - 1, y, c)
+    r.rect(0, 0, w - 1, 69, band)
+    r.rect(0, h - 40, w - 1, h - 1, band)
+    r.ring(w - 70, 35, 22, 5, (255, 255, 255))
+    r.rect(w - 73, 22, w - 67, 48, (255, 255, 255))
+    r.rect(w - 83, 32, w - 57, 38, (255, 255, 255))
+    return r
+
+
+def checkbox(ticked):
+    r = Raster(16, 16, (255, 255, 255))
+    for i in range(16):
+        for c in ((i, 0), (i, 15), (0, i), (15, i)):
+            r.set(c[0], c[1], (90, 110, 140))
+    if ticked:
+        for i in range(4):
+            r.rect(3 + i, 7 + i, 4 + i, 8 + i, (30, 120, 40))
+        for i in range(6):
+            r.rect(7 + i, 10 - i, 8 + i, 11 - i, (30, 120, 40))
+    return r
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else OUT
     images = os.path.join(out, "images")
@@ -669,6 +847,19 @@ def main():
     with open(os.path.join(out, "skin.conf"), "wb") as f:
         f.write(conf.encode("gbk"))
     navigation(out)
+    write_png(os.path.join(images, "about_link.png"), about_link())
+
+    # The second pack: its own name, colour and preview pictures; the build lays them over
+    # the Default pack's files (data/CMakeLists.txt).
+    blue = os.path.join(os.path.dirname(out), "Blue")
+    previews = os.path.join(blue, "skinImge")
+    os.makedirs(previews, exist_ok=True)
+    for page in (1, 2):
+        write_jpeg(os.path.join(previews, "%d.jpg" % page),
+                   skin_preview((40, 96, 160), (230, 160, 40), page))
+    with open(os.path.join(blue, "skin.conf"), "wb") as f:
+        f.write(conf.replace("name:默认皮肤,Color:14478818,skinImge:0,",
+                             "name:蓝色海洋,Color:16247774,skinImge:2,").encode("gbk"))
 
 
 if __name__ == "__main__":

@@ -22,8 +22,14 @@ namespace
 {
 const char *const kDragMime = "application/x-qel-button-group";
 
-QColor qcolor(TColor c) { return ToQColor(ColorToRGB(c)); }
-TColor darker(TColor c, int by) { return AdjustColorBrightness(ColorToRGB(c), -by); }
+QColor qcolor(TColor c)
+{
+    return ToQColor(ColorToRGB(c));
+}
+TColor darker(TColor c, int by)
+{
+    return AdjustColorBrightness(ColorToRGB(c), -by);
+}
 } // namespace
 
 // ---- items ----
@@ -49,7 +55,10 @@ TkivButtonGroup *TGrpButtonItem::ButtonGroup() const
     return m_collection ? m_collection->ButtonGroup() : nullptr;
 }
 
-int TGrpButtonItem::Index() const { return m_collection ? m_collection->IndexOf(this) : -1; }
+int TGrpButtonItem::Index() const
+{
+    return m_collection ? m_collection->IndexOf(this) : -1;
+}
 
 void TGrpButtonItem::ScrollIntoView()
 {
@@ -62,9 +71,15 @@ TGrpButtonItem *TGrpButtonItems::Items(int index) const
     return index >= 0 && index < Count() ? m_items[index].get() : nullptr;
 }
 
-TGrpButtonItem *TGrpButtonItems::Add() { return AddItem(nullptr, -1); }
+TGrpButtonItem *TGrpButtonItems::Add()
+{
+    return AddItem(nullptr, -1);
+}
 
-TGrpButtonItem *TGrpButtonItems::Insert(int Index) { return AddItem(nullptr, Index); }
+TGrpButtonItem *TGrpButtonItems::Insert(int Index)
+{
+    return AddItem(nullptr, Index);
+}
 
 TGrpButtonItem *TGrpButtonItems::AddItem(TGrpButtonItem *Item, int Index)
 {
@@ -182,9 +197,15 @@ TkivButtonGroup::TkivButtonGroup(QWidget *parent) : QAbstractScrollArea(parent)
     m_edgeTimer->OnTimer = [this] { edgeScroll(m_lastDragPos); };
 }
 
-TkivButtonGroup::~TkivButtonGroup() { Objects.clear(); }
+TkivButtonGroup::~TkivButtonGroup()
+{
+    Objects.clear();
+}
 
-void TkivButtonGroup::setItems(const TGrpButtonItems &items) { m_items->Assign(items); }
+void TkivButtonGroup::setItems(const TGrpButtonItems &items)
+{
+    m_items->Assign(items);
+}
 
 void TkivButtonGroup::setButtonWidth(int v)
 {
@@ -263,7 +284,10 @@ int TkivButtonGroup::Columns() const
     return qMax(1, viewport()->width() / m_buttonWidth);
 }
 
-int TkivButtonGroup::VisibleRows() const { return viewport()->height() / m_buttonHeight; }
+int TkivButtonGroup::VisibleRows() const
+{
+    return viewport()->height() / m_buttonHeight;
+}
 
 int TkivButtonGroup::totalRows() const
 {
@@ -385,14 +409,28 @@ void TkivButtonGroup::ScrollCommand(TScrollCode code, int pos)
     const int page = qMin(VisibleRows(), totalRows());
     int rows = m_hiddenRows;
     switch (code) {
-    case scLineUp: rows -= 1; break;
-    case scLineDown: rows += 1; break;
-    case scPageUp: rows -= page; break;
-    case scPageDown: rows += page; break;
+    case scLineUp:
+        rows -= 1;
+        break;
+    case scLineDown:
+        rows += 1;
+        break;
+    case scPageUp:
+        rows -= page;
+        break;
+    case scPageDown:
+        rows += page;
+        break;
     case scPosition:
-    case scTrack: rows = pos; break;
-    case scTop: rows = 0; break;
-    case scBottom: rows = scrollMax(); break;
+    case scTrack:
+        rows = pos;
+        break;
+    case scTop:
+        rows = 0;
+        break;
+    case scBottom:
+        rows = scrollMax();
+        break;
     }
     setHiddenRows(rows, true);
 }
@@ -504,7 +542,10 @@ void TkivButtonGroup::Assign(const TkivButtonGroup &source)
     setButtonOptions(source.m_options);
 }
 
-TGrpButtonItem *TkivButtonGroup::NewButton() { return new TGrpButtonItem(m_items.get()); }
+TGrpButtonItem *TkivButtonGroup::NewButton()
+{
+    return new TGrpButtonItem(m_items.get());
+}
 
 void TkivButtonGroup::ButtonClicked(int Index)
 {
@@ -608,9 +649,9 @@ void TkivButtonGroup::PaintButton(int Index, QPainter &Canvas, TButtonDrawState 
     if (m_options & gboShowCaptions) {
         const QRect tr(left + textOffset, top, qMax(0, r.right() - left - textOffset), textHeight);
         Canvas.setPen(qcolor(text));
-        Canvas.drawText(tr, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                        Canvas.fontMetrics().elidedText(item->Caption(), Qt::ElideRight,
-                                                        tr.width()));
+        Canvas.drawText(
+            tr, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            Canvas.fontMetrics().elidedText(item->Caption(), Qt::ElideRight, tr.width()));
     }
     if (State & bdsFocused) {
         QPen dots(qcolor(clBtnText));
@@ -813,14 +854,30 @@ void TkivButtonGroup::keyPressEvent(QKeyEvent *e)
     const int current = (m_options & gboGroupStyle) ? m_itemIndex : m_focusIndex;
     const int from = current < 0 ? 0 : current;
     switch (e->key()) {
-    case Qt::Key_Left: moveSelection(from - 1); break;
-    case Qt::Key_Right: moveSelection(from + 1); break;
-    case Qt::Key_Up: moveSelection(from - c); break;
-    case Qt::Key_Down: moveSelection(from + c); break;
-    case Qt::Key_PageUp: moveSelection(from - VisibleRows()); break;
-    case Qt::Key_PageDown: moveSelection(from + VisibleRows()); break;
-    case Qt::Key_Home: moveSelection(0); break;
-    case Qt::Key_End: moveSelection(m_items->Count() - 1); break;
+    case Qt::Key_Left:
+        moveSelection(from - 1);
+        break;
+    case Qt::Key_Right:
+        moveSelection(from + 1);
+        break;
+    case Qt::Key_Up:
+        moveSelection(from - c);
+        break;
+    case Qt::Key_Down:
+        moveSelection(from + c);
+        break;
+    case Qt::Key_PageUp:
+        moveSelection(from - VisibleRows());
+        break;
+    case Qt::Key_PageDown:
+        moveSelection(from + VisibleRows());
+        break;
+    case Qt::Key_Home:
+        moveSelection(0);
+        break;
+    case Qt::Key_End:
+        moveSelection(m_items->Count() - 1);
+        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
@@ -894,8 +951,8 @@ void TkivButtonGroup::dragMoveEvent(QDragMoveEvent *e)
     const bool wasScrolling = m_edgeTimer->Enabled();
     m_lastDragPos = pos;
     const int h = viewport()->height();
-    const bool inBand = (pos.y() >= h - 6 && m_hiddenRows < scrollMax()) ||
-                        (pos.y() < 6 && m_hiddenRows > 0);
+    const bool inBand =
+        (pos.y() >= h - 6 && m_hiddenRows < scrollMax()) || (pos.y() < 6 && m_hiddenRows > 0);
     if (inBand && !wasScrolling) {
         // The first row moves after the interval, as long as the pointer stays in the band.
         m_edgeTimer->setInterval((pos.y() >= h - 3 || pos.y() < 4) ? 250 : 500);

@@ -204,8 +204,16 @@ public:
     QImage GetDragImages(QPoint *hotSpot = nullptr);
     void Assign(const TkivButtonGroup &source);
     // Runs the vertical scroll code as the scroll bar sends it, then OnQelVScroll.
-    enum TScrollCode { scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop,
-                       scBottom };
+    enum TScrollCode {
+        scLineUp,
+        scLineDown,
+        scPageUp,
+        scPageDown,
+        scPosition,
+        scTrack,
+        scTop,
+        scBottom
+    };
     void ScrollCommand(TScrollCode code, int pos = 0);
 
     // ---- virtual operations ----

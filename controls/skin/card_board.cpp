@@ -17,8 +17,14 @@
 
 namespace
 {
-QColor qcolor(TColor c) { return ToQColor(ColorToRGB(c)); }
-TColor shadow(TColor c, int by) { return AdjustColorBrightness(ColorToRGB(c), -by); }
+QColor qcolor(TColor c)
+{
+    return ToQColor(ColorToRGB(c));
+}
+TColor shadow(TColor c, int by)
+{
+    return AdjustColorBrightness(ColorToRGB(c), -by);
+}
 
 TColor colorOr(const QString &text, TColor def)
 {
@@ -224,8 +230,8 @@ const TqelCardParamet *TqelButtonGroup::ItemParam(const TqelCardDict &item, int 
         if (!p.PM.trimmed().isEmpty() && !Condition(p.PM, record))
             continue;
         if (text)
-            *text = (item.IT == 0 && p.I == 1) ? m_data.getValueByName(p.TX, QString(), record)
-                                               : p.TX;
+            *text =
+                (item.IT == 0 && p.I == 1) ? m_data.getValueByName(p.TX, QString(), record) : p.TX;
         return &p;
     }
     return nullptr;
@@ -237,9 +243,8 @@ bool TqelButtonGroup::drawPicture(const TqelCardDict &, const QString &name, QPa
     if (name.isEmpty())
         return false;
     QByteArray bytes;
-    const QString folder = (m_sPath.isEmpty() || m_sPath == QLatin1String(".\\"))
-                               ? QString()
-                               : m_sPath;
+    const QString folder =
+        (m_sPath.isEmpty() || m_sPath == QLatin1String(".\\")) ? QString() : m_sPath;
     const QString file = qel::path::ProgramPath(folder + name);
     QFile f(file);
     if (!file.isEmpty() && f.exists() && f.open(QIODevice::ReadOnly)) {
@@ -271,7 +276,8 @@ void TqelButtonGroup::drawItems(int index, QPainter &canvas, const QRect &card)
     canvas.save();
     for (TqelCardDict &d : m_items) {
         d.Index = index;
-        const QRect r = QRect(QPoint(d.L, d.T), QPoint(d.R - 1, d.B - 1)).translated(card.topLeft());
+        const QRect r =
+            QRect(QPoint(d.L, d.T), QPoint(d.R - 1, d.B - 1)).translated(card.topLeft());
         if (r.top() >= card.bottom() + 1 || r.left() >= card.right() + 1)
             continue;
         QString text;
@@ -290,8 +296,8 @@ void TqelButtonGroup::drawItems(int index, QPainter &canvas, const QRect &card)
             canvas.setPen(qcolor(p->C));
             canvas.save();
             canvas.setClipRect(r);
-            canvas.drawText(r.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                            text);
+            canvas.drawText(r.adjusted(2, 2, 0, 0),
+                            Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
             canvas.restore();
             break;
         case 1:
@@ -347,7 +353,8 @@ void TqelButtonGroup::PaintButton(int Index, QPainter &Canvas, TButtonDrawState 
         TGrpButtonItem *item = Items()->Items(Index);
         int left = framed.left() + 4;
         if (item && Images() && item->ImageIndex() >= 0 && item->ImageIndex() < Images()->Count()) {
-            Images()->Draw(Canvas, left - 1, framed.top() + (framed.height() - Images()->Height()) / 2,
+            Images()->Draw(Canvas, left - 1,
+                           framed.top() + (framed.height() - Images()->Height()) / 2,
                            item->ImageIndex());
             left += Images()->Width() + 1;
         }

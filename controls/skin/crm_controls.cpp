@@ -19,7 +19,10 @@
 
 namespace
 {
-QColor qcolor(TColor c) { return ToQColor(ColorToRGB(c)); }
+QColor qcolor(TColor c)
+{
+    return ToQColor(ColorToRGB(c));
+}
 
 // A colour from a JSON value: a number, or a name or number text read after upper-casing.
 bool jsonColor(const QJsonValue &v, TColor &out)
@@ -98,7 +101,10 @@ void TCrmFolderBox::setQelCollapseImage(const QString &name)
     update();
 }
 
-TkivSkinData *TCrmFolderBox::QelSkinData() const { return m_skinData; }
+TkivSkinData *TCrmFolderBox::QelSkinData() const
+{
+    return m_skinData;
+}
 
 void TCrmFolderBox::setQelSkinData(TkivSkinData *skin)
 {
@@ -247,8 +253,7 @@ void TCrmFolderBox::paintEvent(QPaintEvent *event)
         p.setPen(palette().color(QPalette::WindowText));
         p.drawText(cr, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     }
-    DrawSkinPicture(m_skinData, m_folder ? m_expandImage : m_collapseImage, p, fold, clFuchsia,
-                    0);
+    DrawSkinPicture(m_skinData, m_folder ? m_expandImage : m_collapseImage, p, fold, clFuchsia, 0);
     for (int i = 0; i < m_imageList.Count(); ++i) {
         const QRect fr = functionRect(i);
         p.fillRect(fr, qcolor(Color()));
@@ -295,7 +300,10 @@ void TQelFlagObject::Assign(const TQelFlagObject &s)
     Paras.Assign(s.Paras);
 }
 
-QString TQelFlagObject::GetFieldValue(const QString &Key) const { return Paras.Values(Key); }
+QString TQelFlagObject::GetFieldValue(const QString &Key) const
+{
+    return Paras.Values(Key);
+}
 
 void TQelFlagObject::SetFieldValue(const QString &Key, const QString &Value)
 {
@@ -355,11 +363,11 @@ void TCrmFlagPanel::changed()
         update();
 }
 
-#define QEL_FLAG_SETTER(name, field, type)                                                     \
-    void TCrmFlagPanel::name(type v)                                                           \
-    {                                                                                          \
-        field = v;                                                                             \
-        changed();                                                                             \
+#define QEL_FLAG_SETTER(name, field, type)                                                         \
+    void TCrmFlagPanel::name(type v)                                                               \
+    {                                                                                              \
+        field = v;                                                                                 \
+        changed();                                                                                 \
     }
 QEL_FLAG_SETTER(setQelMultiLine, m_multiLine, bool)
 QEL_FLAG_SETTER(setQelAutoHeight, m_autoHeight, bool)
@@ -381,7 +389,10 @@ QEL_FLAG_SETTER(setQelReadOnly, m_readOnly, bool)
 QEL_FLAG_SETTER(setFontColor, m_fontColor, TColor)
 #undef QEL_FLAG_SETTER
 
-TkivSkinData *TCrmFlagPanel::QelSkinData() const { return m_skinData; }
+TkivSkinData *TCrmFlagPanel::QelSkinData() const
+{
+    return m_skinData;
+}
 
 void TCrmFlagPanel::setQelSkinData(TkivSkinData *skin)
 {
@@ -395,7 +406,10 @@ void TCrmFlagPanel::setQelItems(const TStringList &items)
     ClearFlag(false);
 }
 
-int TCrmFlagPanel::QelItemIndex() const { return m_downFlag ? m_downFlag->Index : -1; }
+int TCrmFlagPanel::QelItemIndex() const
+{
+    return m_downFlag ? m_downFlag->Index : -1;
+}
 
 void TCrmFlagPanel::setQelItemIndex(int index)
 {
@@ -505,9 +519,15 @@ void TCrmFlagPanel::MoveFlag(TQelFlagObject *AFlag, int AIndex)
     EndUpdate();
 }
 
-void TCrmFlagPanel::MoveFlag(const QString &AName, int AIndex) { MoveFlag(GetFlag(AName), AIndex); }
+void TCrmFlagPanel::MoveFlag(const QString &AName, int AIndex)
+{
+    MoveFlag(GetFlag(AName), AIndex);
+}
 
-void TCrmFlagPanel::MoveFlag(int AFromIndex, int AIndex) { MoveFlag(GetFlag(AFromIndex), AIndex); }
+void TCrmFlagPanel::MoveFlag(int AFromIndex, int AIndex)
+{
+    MoveFlag(GetFlag(AFromIndex), AIndex);
+}
 
 void TCrmFlagPanel::dropReferences(TQelFlagObject *flag)
 {
@@ -535,11 +555,20 @@ void TCrmFlagPanel::DelFlag(TQelFlagObject *AFlag)
     }
 }
 
-void TCrmFlagPanel::DelFlag(const QString &AName) { DelFlag(GetFlag(AName)); }
+void TCrmFlagPanel::DelFlag(const QString &AName)
+{
+    DelFlag(GetFlag(AName));
+}
 
-void TCrmFlagPanel::DelFlag(int AIndex) { DelFlag(GetFlag(AIndex)); }
+void TCrmFlagPanel::DelFlag(int AIndex)
+{
+    DelFlag(GetFlag(AIndex));
+}
 
-void TCrmFlagPanel::DelTextFlag(const QString &AText) { DelFlag(GetTextFlag(AText)); }
+void TCrmFlagPanel::DelTextFlag(const QString &AText)
+{
+    DelFlag(GetTextFlag(AText));
+}
 
 void TCrmFlagPanel::ClearFlag(bool ClearItems)
 {
@@ -591,7 +620,10 @@ void TCrmFlagPanel::SetActiveFlag(const QString &AName)
     changed();
 }
 
-void TCrmFlagPanel::BeginUpdate() { ++m_updateCount; }
+void TCrmFlagPanel::BeginUpdate()
+{
+    ++m_updateCount;
+}
 
 void TCrmFlagPanel::EndUpdate()
 {
@@ -770,8 +802,8 @@ void TCrmFlagPanel::PaintFlags(QPainter &p)
                 BitmapGrayLinear(picture, false);
             const TColor key = f->ParentColor ? clWhite : clFuchsia;
             if (f->ShowCaption) {
-                DrawBitmapPicture(picture, p, QRect(place.left() + 2, place.top(), 20,
-                                                    place.height()), 0, key);
+                DrawBitmapPicture(picture, p,
+                                  QRect(place.left() + 2, place.top(), 20, place.height()), 0, key);
                 p.setFont(f->Font);
                 p.setPen(qcolor(textColor));
                 p.drawText(place.adjusted(22, 0, 0, 0), f->uFormat, f->Text);
@@ -803,8 +835,8 @@ void TCrmFlagPanel::PaintFlags(QPainter &p)
             p.setBrush(Qt::NoBrush);
             p.drawRect(place.adjusted(0, 0, -1, -1));
             if (closeShownFor(f))
-                DrawSkinPicture(m_skinData, QStringLiteral("FlagDel"), p, CloseRect(f),
-                                clFuchsia, 1);
+                DrawSkinPicture(m_skinData, QStringLiteral("FlagDel"), p, CloseRect(f), clFuchsia,
+                                1);
         }
         x += w + m_xDelta;
         rowStart = false;

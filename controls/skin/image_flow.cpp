@@ -10,8 +10,14 @@ namespace
 constexpr int kShortStringField = 41;
 constexpr int kShortStringMax = 40;
 
-qint32 i32(const char *p) { return qFromLittleEndian<qint32>(p); }
-void put32(char *p, qint32 v) { qToLittleEndian<qint32>(v, p); }
+qint32 i32(const char *p)
+{
+    return qFromLittleEndian<qint32>(p);
+}
+void put32(char *p, qint32 v)
+{
+    qToLittleEndian<qint32>(v, p);
+}
 
 QString shortString(const char *p)
 {
@@ -31,7 +37,10 @@ void putShortString(char *p, const QString &text)
     std::memcpy(p + 1, bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
-QPoint point(const char *p) { return QPoint(i32(p), i32(p + 4)); }
+QPoint point(const char *p)
+{
+    return QPoint(i32(p), i32(p + 4));
+}
 void putPoint(char *p, const QPoint &pt)
 {
     put32(p, pt.x());
@@ -127,8 +136,8 @@ bool ReadImageFlow(const QByteArray &data, std::vector<TkivImageFLow> &out, QStr
     qsizetype pos = 4;
     while (pos < data.size()) {
         if (static_cast<int>(out.size()) >= kImageFlowMaxRecords)
-            return fail(QStringLiteral("flow file with more than %1 records")
-                            .arg(kImageFlowMaxRecords));
+            return fail(
+                QStringLiteral("flow file with more than %1 records").arg(kImageFlowMaxRecords));
         if (data.size() - pos < size)
             return fail(QStringLiteral("flow record %1 cut short").arg(out.size()));
         std::memset(record, 0, sizeof record);

@@ -19,9 +19,15 @@
 
 namespace
 {
-int roundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+int roundEven(double v)
+{
+    return static_cast<int>(std::nearbyint(v));
+}
 
-QColor qcolor(TColor c) { return ToQColor(ColorToRGB(c)); }
+QColor qcolor(TColor c)
+{
+    return ToQColor(ColorToRGB(c));
+}
 
 // A button may be dropped from inside its own mouse handler (a click that reloads the bar):
 // it leaves the bar at once and is freed when control is back in the event loop.
@@ -95,7 +101,10 @@ void TImageModule::mouseReleaseEvent(QMouseEvent *e)
 
 // ---- TkivNavImage ----
 
-TkivNavImage::TkivNavImage(QWidget *parent) : QWidget(parent) { setMouseTracking(true); }
+TkivNavImage::TkivNavImage(QWidget *parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+}
 
 void TkivNavImage::paintEvent(QPaintEvent *)
 {
@@ -499,8 +508,8 @@ void TkivNavigate::paintFlows(QImage &body)
                 else
                     p.drawLine(f.APos.x() + d, f.APos.y(), f.APos.x() + d, f.BPos.y());
             }
-            const QPoint b = horizontal ? QPoint(f.BPos.x(), f.APos.y())
-                                        : QPoint(f.APos.x(), f.BPos.y());
+            const QPoint b =
+                horizontal ? QPoint(f.BPos.x(), f.APos.y()) : QPoint(f.APos.x(), f.BPos.y());
             const auto arrow = [&](QPoint end, QPoint other) {
                 // Direction from the other end to this one: the head points outward.
                 const int sx = horizontal ? (end.x() >= other.x() ? 1 : -1) : 0;
@@ -548,7 +557,8 @@ void TkivNavigate::paintButton(TImageModule *im)
         return;
     const bool iconAbove = m_imageFlow ? im->ATextPosition == 0 : m_horzAlign;
     const int iw = im->IconWidth >= 1 ? im->IconWidth : (iconAbove ? size.width() : m_iconWidth);
-    const int ih = im->IconHeight >= 1 ? im->IconHeight : (iconAbove ? m_iconHeight : size.height());
+    const int ih =
+        im->IconHeight >= 1 ? im->IconHeight : (iconAbove ? m_iconHeight : size.height());
     QImage bmp(size, QImage::Format_RGB32);
     bmp.fill(Qt::white);
     QPainter p(&bmp);
@@ -909,7 +919,10 @@ void TkivNavigate::setQelIconToTextSize(int v)
     PaintModule(true);
 }
 
-TkivSkinData *TkivNavigate::QelSkinData() const { return m_skinData; }
+TkivSkinData *TkivNavigate::QelSkinData() const
+{
+    return m_skinData;
+}
 
 void TkivNavigate::setQelSkinData(TkivSkinData *skin)
 {

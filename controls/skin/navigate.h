@@ -81,8 +81,8 @@ public:
     explicit TkivNavImage(QWidget *parent = nullptr);
     QImage Picture;
 
-    std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers mods, QPoint pos)>
-        OnMouseDown, OnMouseUp;
+    std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers mods, QPoint pos)> OnMouseDown,
+        OnMouseUp;
     std::function<void(Qt::KeyboardModifiers mods, QPoint pos)> OnMouseMove;
     std::function<void()> OnClick;
 

@@ -282,7 +282,11 @@ QString ChatLinkUrl(const QString &contact)
 
 bool OpenChatLink(const QString &contact)
 {
-    const QString url = ChatLinkUrl(contact);
+    return OpenUrl(ChatLinkUrl(contact));
+}
+
+bool OpenUrl(const QString &url)
+{
     if (url.isEmpty())
         return false;
     if (urlOpener())

@@ -65,6 +65,8 @@ void SetChatLinkTemplate(const QString &urlTemplate);
 QString ChatLinkTemplate();
 QString ChatLinkUrl(const QString &contact);
 bool OpenChatLink(const QString &contact);
+// Opens a link through the same URL opener; false for an empty link.
+bool OpenUrl(const QString &url);
 // What opens URLs (default: "xdg-open" started detached); tests replace it.
 void SetUrlOpener(std::function<bool(const QString &url)> opener);
 

@@ -20,6 +20,9 @@ namespace qel::appserver
 namespace
 {
 
+// The menu privilege of the data-lock list.
+constexpr qint64 kDataLockAdminPrivilege = 80189004;
+
 QByteArray ansi(const QString &s)
 {
     return qel::ansi::encode(s);
@@ -811,6 +814,34 @@ void ServerConnection::replyFile(const TQelMessHead &h, const QByteArray &body)
     send(t, ok ? out : ansi(err), ok ? 1 : 0, h.MessNumber);
 }
 
+bool ServerConnection::mayClearLocks()
+{
+    QString login;
+    {
+        QMutexLocker lock(&m_paramLock);
+        login = m_params.value(QStringLiteral("loginname"));
+    }
+    static const QString prefix = QStringLiteral("用户ID:");
+    if (!login.startsWith(prefix, Qt::CaseInsensitive))
+        return false;
+    const qsizetype comma = login.indexOf(u',');
+    bool isId = false;
+    const qint64 id = login.mid(prefix.size(), comma < 0 ? -1 : comma - prefix.size())
+                          .trimmed()
+                          .toLongLong(&isId);
+    QString err;
+    if (!isId || !ensureSql(&err))
+        return false;
+    const SqlOutcome r = m_sql->open(
+        QStringLiteral("select count(*) from T_Bas_Personnel_Files p join T_Sys_Role_Privilege r "
+                       "on r.roleid = p.roleid where p.state = 0 and p.id = %1 and "
+                       "r.privilegeid = %2")
+            .arg(id)
+            .arg(kDataLockAdminPrivilege));
+    return r.ok && r.rows && !r.rows->rows.empty() && !r.rows->rows[0].empty() &&
+           r.rows->rows[0][0].toLongLong() > 0;
+}
+
 void ServerConnection::replyLock(const TQelMessHead &h, const QByteArray &body)
 {
     if (body.size() > m_core.options.maxServerParamBytes) {
@@ -839,8 +870,14 @@ void ServerConnection::replyLock(const TQelMessHead &h, const QByteArray &body)
         reply = m_core.locks.list();
         break;
     case 1:
-        m_core.locks.clear(lockText);
-        reply = lockText;
+        // Clearing other clients' locks is the data-lock administrator's right.
+        ok = mayClearLocks();
+        if (ok) {
+            m_core.locks.clear(lockText);
+            reply = lockText;
+        } else {
+            reply = QStringLiteral("没有清除数据锁的权限");
+        }
         break;
     default:
         ok = false;

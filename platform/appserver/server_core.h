@@ -163,6 +163,8 @@ private:
     void replyTrans(const TQelMessHead &h, const QByteArray &body);
     void replyFile(const TQelMessHead &h, const QByteArray &body);
     void replyLock(const TQelMessHead &h, const QByteArray &body);
+    // Whether the user this client reported at login may clear other clients' locks.
+    bool mayClearLocks();
     void replyCustom(const TQelMessHead &h, const QByteArray &body);
     void businessLog(const QByteArray &body);
     void importBusinessLog(const TQelMessHead &h, const QByteArray &body);

@@ -3,6 +3,7 @@
 #include <QStringBuilder>
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace qel::sqldialect
@@ -18,13 +19,15 @@ constexpr bool isWordStartSlow(char16_t u)
 }
 
 // Character classes of ASCII, looked up for every character of a request.
-enum : unsigned char { StartsWord = 1, InWord = 2 };
+enum : unsigned char { StartsWord = 1, InWord = 2, IsOperator = 4 };
 constexpr std::array<unsigned char, 128> kAsciiClass = [] {
     std::array<unsigned char, 128> t{};
     for (char16_t u = 0; u < 128; ++u) {
         const bool start = isWordStartSlow(u);
-        t[u] = (start ? StartsWord : 0) |
-               (start || (u >= '0' && u <= '9') || u == '$' || u == '@' ? InWord : 0);
+        t[u] =
+            (start ? StartsWord : 0) |
+            (start || (u >= '0' && u <= '9') || u == '$' || u == '@' ? InWord : 0) |
+            (u && std::char_traits<char>::find("(),.;=<>+-*/%&|^~", 17, char(u)) ? IsOperator : 0);
     }
     return t;
 }();
@@ -212,6 +215,42 @@ unsigned char keywordFlags(const QChar *p, qsizetype n)
     return 0;
 }
 
+// Keywords of at most 8 letters by their packed lower-case text (Token::folded): a word
+// folded once while it is read needs one multiply and one compare.
+struct PackedKeyword {
+    quint64 key = 0;
+    unsigned char flags = 0;
+};
+constexpr unsigned kPackedSlots = 256;
+
+constexpr unsigned packedSlot(quint64 key)
+{
+    return unsigned((key * 0x9E3779B97F4A7C15ull) >> 56);
+}
+
+const std::array<PackedKeyword, kPackedSlots> kPackedKeywords = [] {
+    std::array<PackedKeyword, kPackedSlots> t{};
+    for (const Keyword &k : kKeywords) {
+        const size_t length = std::strlen(k.word);
+        if (length > 8)
+            continue;
+        const quint64 key = Token::pack(k.word, length);
+        unsigned i = packedSlot(key);
+        while (t[i].key)
+            i = (i + 1) % kPackedSlots;
+        t[i] = {key, k.flags};
+    }
+    return t;
+}();
+
+inline unsigned char packedKeywordFlags(quint64 key)
+{
+    for (unsigned i = packedSlot(key); kPackedKeywords[i].key; i = (i + 1) % kPackedSlots)
+        if (kPackedKeywords[i].key == key)
+            return kPackedKeywords[i].flags;
+    return 0;
+}
+
 QString describePosition(const QString &sql, int pos)
 {
     int line = 1, col = 1;
@@ -312,7 +351,23 @@ TokenizeResult tokenize(const QString &sql)
                 ++j;
             t.kind = Token::Word;
             t.text = raw(i, j - i);
-            t.flags = keywordFlags(s + i, j - i);
+            const int length = j - i;
+            quint64 key = 0;
+            if (length <= 8) {
+                char16_t any = 0;
+                for (int k = 0; k < length; ++k) {
+                    const char16_t u = s[i + k].unicode();
+                    any |= u;
+                    key |= quint64(u) << (8 * k);
+                }
+                // ASCII only; 'A'..'Z' (0x41..0x5a) of every byte at once to lower case.
+                constexpr quint64 ones = 0x0101010101010101ull;
+                key = any >= 0x80
+                          ? 0
+                          : key | (((key + 0x3f * ones) & ~(key + 0x25 * ones) & 0x80 * ones) >> 2);
+            }
+            t.folded = key;
+            t.flags = key ? packedKeywordFlags(key) : length > 8 ? keywordFlags(s + i, length) : 0;
             i = j;
             if (firstOnLine && t.text.compare(QLatin1String("go"), Qt::CaseInsensitive) == 0) {
                 int k = i;
@@ -381,10 +436,10 @@ TokenizeResult tokenize(const QString &sql)
                     break;
                 }
             }
-            if (len == 1 && (c.unicode() >= 128 || !c.unicode() ||
-                             !std::strchr("(),.;=<>+-*/%&|^~", char(c.unicode()))))
+            if (len == 1 && (c.unicode() >= 128 || !(kAsciiClass[c.unicode()] & IsOperator)))
                 return fail(QStringLiteral("unexpected character \"%1\"").arg(c), i);
             t.text = raw(i, len);
+            t.folded = quint64(c.unicode()) | (len == 2 ? quint64(s[i + 1].unicode()) << 8 : 0);
             i += len;
         }
     }

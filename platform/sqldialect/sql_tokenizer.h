@@ -4,6 +4,7 @@
 // dropped; a line holding only `go` becomes a batch separator.
 
 #include <QString>
+#include <cstddef>
 #include <vector>
 
 namespace qel::sqldialect
@@ -31,9 +32,29 @@ struct Token {
     unsigned char flags = 0; // Flag bits of a keyword Word
     QString text;
     int pos = 0; // offset in the source, for error texts
+    // A Word of at most 8 ASCII characters lower-cased, or an Op, packed one character a
+    // byte (see pack()); 0 otherwise. Keywords compare in one step, folded once.
+    quint64 folded = 0;
+
+    [[gnu::always_inline]] static constexpr quint64 pack(const char *word, size_t n)
+    {
+        quint64 key = 0;
+        for (size_t i = 0; i < n; ++i)
+            key |= quint64(static_cast<unsigned char>(word[i])) << (8 * i);
+        return key;
+    }
 
     // Word equal to the lower-case ASCII word, ignoring case.
-    bool is(const char *word) const
+    // Inlined, so the literal's key is a constant of the caller.
+    template <size_t N> [[gnu::always_inline]] bool is(const char (&word)[N]) const
+    {
+        if constexpr (N - 1 <= 8)
+            return kind == Word && folded == pack(word, N - 1);
+        else
+            return kind == Word && text.size() == qsizetype(N - 1) && isWord(word);
+    }
+    // is() for a word known only at run time.
+    bool isWord(const char *word) const
     {
         if (kind != Word)
             return false;
@@ -48,11 +69,17 @@ struct Token {
         }
         return word[n] == 0;
     }
-    bool isOp(const char *op) const
+    template <size_t N> [[gnu::always_inline]] bool isOp(const char (&op)[N]) const
     {
-        if (kind != Op || text[0] != QLatin1Char(op[0]))
+        static_assert(N == 2 || N == 3, "operators have one or two characters");
+        return kind == Op && folded == pack(op, N - 1);
+    }
+    // isOp() for an operator known only at run time.
+    bool isOpText(const char *op) const
+    {
+        if (kind != Op || !op[0])
             return false;
-        return text.size() == 1 ? op[1] == 0 : (op[1] && text[1] == QLatin1Char(op[1]) && !op[2]);
+        return !op[1] ? folded == pack(op, 1) : !op[2] && folded == pack(op, 2);
     }
 };
 

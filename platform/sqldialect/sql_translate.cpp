@@ -240,6 +240,11 @@ const CatalogView *catalogView(const QString &name)
           {"DATA_TYPE", "nvarchar(128)"},
           {"IS_NULLABLE", "varchar(3)"}}},
     };
+    // Every name above starts with "sys" or "information_schema"; other letters may fold
+    // to s or i, ASCII ones do not.
+    const char16_t first = name.isEmpty() ? 0 : name.front().unicode();
+    if (first < 0x80 && (first | 0x20) != 's' && (first | 0x20) != 'i')
+        return nullptr;
     for (const CatalogView &v : views)
         if (sameName(name, QLatin1String(v.name)))
             return &v;
@@ -253,12 +258,19 @@ const CatalogView *catalogView(const QString &name)
 constexpr int kMaxDepth = 200;
 constexpr std::ptrdiff_t kMaxStackBytes = 384 * 1024;
 
-bool isOneOf(const Token &t, std::initializer_list<const char *> words)
+template <size_t... N>
+[[gnu::always_inline]] inline bool isOneOf(const Token &t, const char (&...words)[N])
+{
+    return t.kind == Token::Word && (t.is(words) || ...);
+}
+
+// isOneOf() for words known only at run time.
+bool isOneOfWords(const Token &t, std::initializer_list<const char *> words)
 {
     if (t.kind != Token::Word)
         return false;
     for (const char *w : words)
-        if (t.is(w))
+        if (t.isWord(w))
             return true;
     return false;
 }
@@ -291,14 +303,19 @@ QString sqlString(const QString &value)
     return out;
 }
 
-// Whether SQLite reads a name of letters and underscores as a keyword. The first and last
-// characters by length rule out most names before SQLite's own check.
+// Whether SQLite reads a name of letters and underscores as a keyword. Names of up to 8
+// letters, as most are, are looked up by their packed lower-case text; for longer ones
+// the first and last characters by length rule out most before SQLite's own check.
 bool isSqliteKeyword(const char16_t *p, qsizetype n)
 {
     constexpr int kLongest = 32;
-    struct Ends {
+    constexpr unsigned kSlots = 512;
+    struct Keywords {
         std::array<quint32, kLongest + 1> first{}, last{};
+        std::array<quint64, kSlots> packed{};
     };
+    auto fold = [](char16_t u) { return u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u; };
+    auto slot = [](quint64 key) { return unsigned((key * 0x9E3779B97F4A7C15ull) >> 55); };
     // Bits 0..25 are letters, bit 26 the underscore.
     auto bit = [](char16_t u) -> quint32 {
         if (u == '_')
@@ -306,20 +323,40 @@ bool isSqliteKeyword(const char16_t *p, qsizetype n)
         u |= 0x20;
         return u >= 'a' && u <= 'z' ? 1u << (u - 'a') : 0;
     };
-    static const Ends ends = [&] {
-        Ends e;
+    static const Keywords keywords = [&] {
+        Keywords k;
         for (int i = 0; i < sqlite3_keyword_count(); ++i) {
             const char *z = nullptr;
             int len = 0;
             if (sqlite3_keyword_name(i, &z, &len) != SQLITE_OK || len < 1 || len > kLongest)
                 continue;
-            e.first[size_t(len)] |= bit(char16_t(z[0]));
-            e.last[size_t(len)] |= bit(char16_t(z[len - 1]));
+            k.first[size_t(len)] |= bit(char16_t(z[0]));
+            k.last[size_t(len)] |= bit(char16_t(z[len - 1]));
+            if (len > 8)
+                continue;
+            quint64 key = 0;
+            for (int c = 0; c < len; ++c)
+                key |= quint64(fold(char16_t(static_cast<unsigned char>(z[c])))) << (8 * c);
+            unsigned at = slot(key);
+            while (k.packed[at] && k.packed[at] != key)
+                at = (at + 1) % kSlots;
+            k.packed[at] = key;
         }
-        return e;
+        return k;
     }();
-    if (n < 1 || n > kLongest || !(ends.first[size_t(n)] & bit(p[0])) ||
-        !(ends.last[size_t(n)] & bit(p[n - 1])))
+    if (n < 1)
+        return false;
+    if (n <= 8) {
+        quint64 key = 0;
+        for (qsizetype c = 0; c < n; ++c)
+            key |= quint64(fold(p[c])) << (8 * c);
+        for (unsigned at = slot(key); keywords.packed[at]; at = (at + 1) % kSlots)
+            if (keywords.packed[at] == key)
+                return true;
+        return false;
+    }
+    if (n > kLongest || !(keywords.first[size_t(n)] & bit(p[0])) ||
+        !(keywords.last[size_t(n)] & bit(p[n - 1])))
         return false;
     char latin[kLongest];
     for (qsizetype i = 0; i < n; ++i)
@@ -327,23 +364,31 @@ bool isSqliteKeyword(const char16_t *p, qsizetype n)
     return sqlite3_keyword_check(latin, int(n)) != 0;
 }
 
+// Characters of a name SQLite reads without quotes: ASCII letters, digits, underscore.
+enum : unsigned char { NameLetter = 1, NameDigit = 2, NameUnderscore = 4 };
+constexpr std::array<unsigned char, 128> kNameClass = [] {
+    std::array<unsigned char, 128> t{};
+    for (int u = 0; u < 128; ++u)
+        t[size_t(u)] = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ? NameLetter
+                       : u >= '0' && u <= '9'                           ? NameDigit
+                       : u == '_'                                       ? NameUnderscore
+                                                                        : 0;
+    return t;
+}();
+
 QString ident(const QString &name)
 {
     const qsizetype n = name.size();
     const char16_t *p = reinterpret_cast<const char16_t *>(name.constData());
     bool plain = n > 0 && !(p[0] >= '0' && p[0] <= '9');
-    bool mayBeKeyword = true; // SQLite's keywords are letters and underscores
+    unsigned seen = 0;
     for (qsizetype i = 0; plain && i < n; ++i) {
-        const char16_t u = p[i];
-        // ASCII letters are exactly the characters that fold into 'a'..'z'.
-        if (u < 0x80 && char16_t(u | 0x20) >= 'a' && char16_t(u | 0x20) <= 'z')
-            continue;
-        if (u >= '0' && u <= '9')
-            mayBeKeyword = false;
-        else if (u != '_')
-            plain = false;
+        const unsigned c = p[i] < 128 ? kNameClass[p[i]] : 0;
+        seen |= c;
+        plain = c != 0;
     }
-    if (plain && !(mayBeKeyword && isSqliteKeyword(p, n)))
+    // SQLite's keywords are letters and underscores.
+    if (plain && ((seen & NameDigit) || !isSqliteKeyword(p, n)))
         return name;
     if (!name.contains(QLatin1Char(']')))
         return QLatin1Char('[') + name + QLatin1Char(']');
@@ -352,11 +397,50 @@ QString ident(const QString &name)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+// Appends to text the rewriter builds. QString::append is out of line and general; the
+// common case here is a string of its own with room at the end, where a copy does.
+inline void put(QString &out, const QChar *p, qsizetype n)
+{
+    QString::DataPointer &d = out.data_ptr();
+    if (n > 0 && !d.needsDetach() && d.freeSpaceAtEnd() > n) {
+        std::memcpy(d.data() + d.size, p, size_t(n) * sizeof(char16_t));
+        d.size += n;
+        d.data()[d.size] = u'\0';
+    } else {
+        out.append(p, n);
+    }
+}
+inline void put(QString &out, const QString &s)
+{
+    if (out.isNull())
+        out += s; // shares s when it may
+    else
+        put(out, s.constData(), s.size());
+}
+inline void put(QString &out, QLatin1String s)
+{
+    QString::DataPointer &d = out.data_ptr();
+    const qsizetype n = s.size();
+    if (n > 0 && !d.needsDetach() && d.freeSpaceAtEnd() > n) {
+        char16_t *to = d.data() + d.size;
+        for (qsizetype i = 0; i < n; ++i)
+            to[i] = static_cast<unsigned char>(s.data()[i]);
+        d.size += n;
+        d.data()[d.size] = u'\0';
+    } else {
+        out.append(s);
+    }
+}
+inline void put(QString &out, QChar c)
+{
+    put(out, &c, 1);
+}
+
 // out += a % b ... reallocates on every call with this Qt; plain appends grow the string
 // geometrically.
 template <typename... Parts> void appendAll(QString &out, const Parts &...parts)
 {
-    ((out += parts), ...);
+    (put(out, parts), ...);
 }
 
 QString operand(const Ex &e)
@@ -524,7 +608,7 @@ ViewShape readView(const QString &createSql)
             --depth;
         if (depth)
             continue;
-        if (isOneOf(k, {"distinct", "top"})) {
+        if (isOneOf(k, "distinct", "top")) {
             v.refusal = own(k.text);
             return v;
         }
@@ -568,8 +652,8 @@ ViewShape readView(const QString &createSql)
             --depth;
         else if (depth == 0 && (k.isOp(",") || k.is("join")))
             tablePlace = true;
-        else if (depth == 0 && isOneOf(k, {"where", "group", "having", "union", "except",
-                                           "intersect", "order", "limit", "window"}))
+        else if (depth == 0 && isOneOf(k, "where", "group", "having", "union", "except",
+                                       "intersect", "order", "limit", "window"))
             break;
     }
     if (v.tables.empty()) {
@@ -587,8 +671,8 @@ ViewShape readView(const QString &createSql)
                 ++depth;
             else if (t[i].isOp(")"))
                 --depth;
-            else if (depth == 0 && isOneOf(t[i], {"group", "having", "union", "except", "intersect",
-                                                  "order", "limit"}))
+            else if (depth == 0 && isOneOf(t[i], "group", "having", "union", "except", "intersect",
+                                           "order", "limit"))
                 break;
         }
         v.condition = text(from, i);
@@ -652,7 +736,7 @@ private:
     }
     const Token &take() { return m_t[size_t(m_pos < int(m_t.size()) - 1 ? m_pos++ : m_pos)]; }
     bool atEnd() const { return peek().kind == Token::End || peek().kind == Token::Go; }
-    bool accept(const char *word)
+    template <size_t N> [[gnu::always_inline]] bool accept(const char (&word)[N])
     {
         if (peek().is(word)) {
             ++m_pos;
@@ -660,7 +744,7 @@ private:
         }
         return false;
     }
-    bool acceptOp(const char *op)
+    template <size_t N> [[gnu::always_inline]] bool acceptOp(const char (&op)[N])
     {
         if (peek().isOp(op)) {
             ++m_pos;
@@ -668,12 +752,12 @@ private:
         }
         return false;
     }
-    void expect(const char *word)
+    template <size_t N> void expect(const char (&word)[N])
     {
         if (!accept(word))
             syntax(QStringLiteral("expected %1").arg(QLatin1String(word)));
     }
-    void expectOp(const char *op)
+    template <size_t N> void expectOp(const char (&op)[N])
     {
         if (!acceptOp(op))
             syntax(QStringLiteral("expected \"%1\"").arg(QLatin1String(op)));
@@ -923,10 +1007,10 @@ void Translator::statement(bool batchStart)
     } else if (t.is("if")) {
         ifStatement();
     } else if (t.is("begin")) {
-        if (isOneOf(peek(1), {"tran", "transaction", "distributed", "try", "catch"}))
+        if (isOneOf(peek(1), "tran", "transaction", "distributed", "try", "catch"))
             unsupported(t.text % QLatin1Char(' ') % peek(1).text);
         blockOrStatement();
-    } else if (isOneOf(t, {"create", "drop", "alter"})) {
+    } else if (isOneOf(t, "create", "drop", "alter")) {
         ddlStatement();
     } else if (t.is("truncate")) {
         ++m_pos;
@@ -1253,7 +1337,7 @@ void Translator::updateStatement()
         }
         QString op;
         for (const char *compound : {"+", "-", "*", "/"}) {
-            if (peek().isOp(compound) && peek(1).isOp("=")) {
+            if (peek().isOpText(compound) && peek(1).isOp("=")) {
                 op = QLatin1String(compound);
                 m_pos += 1;
             }
@@ -1417,15 +1501,15 @@ void Translator::ddlStatement()
         return createTable && depth == 1 && out.size() >= 2 &&
                (out[out.size() - 2] == QLatin1String("(") ||
                 out[out.size() - 2] == QLatin1String(",")) &&
-               isOneOf(t, {"char", "varchar", "nchar", "nvarchar", "text", "ntext"});
+               isOneOf(t, "char", "varchar", "nchar", "nvarchar", "text", "ntext");
     };
     while (!atEnd() && !peek().isOp(";")) {
         const Token &t = peek();
         // `drop table if exists t` is one statement; any other `if` starts the next.
         const bool ifExists = t.is("if") && peek(1).is("exists") && out.size() == 2;
         if (!first && depth == 0 && !ifExists &&
-            isOneOf(t, {"create", "drop", "alter", "insert", "update", "delete", "exec", "execute",
-                        "if", "go"}))
+            isOneOf(t, "create", "drop", "alter", "insert", "update", "delete", "exec", "execute",
+                    "if", "go"))
             break;
         if (!first && depth == 0 && t.is("select") &&
             !out.last().endsWith(QLatin1String("AS"), Qt::CaseInsensitive))
@@ -1485,7 +1569,7 @@ void Translator::ddlStatement()
             (out.last() == QLatin1String("(") || out.last() == QLatin1String(",")) &&
             (t.kind == Token::QuotedId ||
              (t.kind == Token::Word &&
-              !isOneOf(t, {"constraint", "primary", "unique", "foreign", "check", "index"}))) &&
+              !isOneOf(t, "constraint", "primary", "unique", "foreign", "check", "index"))) &&
             (peek(1).kind == Token::Word || peek(1).kind == Token::QuotedId)) {
             // A column: its name, then its type with length or precision.
             QString type = peek(1).text;
@@ -1561,7 +1645,7 @@ int Translator::scanClause(std::initializer_list<const char *> stops) const
                 if (t.isOp(";"))
                     return i;
                 // The stops are keywords: other words need no comparing.
-                if (t.flags && (isOneOf(t, stops) || startsStatement(t)))
+                if (t.flags && (isOneOfWords(t, stops) || startsStatement(t)))
                     return i;
             }
         }
@@ -1815,11 +1899,11 @@ SelectCore Translator::selectCore(const Scope *parent)
     for (const QString &item : items)
         size += item.size() + 2;
     core.sql.reserve(size);
-    core.sql += distinct ? QLatin1String("SELECT DISTINCT ") : QLatin1String("SELECT ");
+    put(core.sql, distinct ? QLatin1String("SELECT DISTINCT ") : QLatin1String("SELECT "));
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (i)
-            core.sql += QLatin1String(", ");
-        core.sql += items[i];
+            put(core.sql, QLatin1String(", "));
+        put(core.sql, items[i]);
     }
     if (!from.isEmpty())
         appendAll(core.sql, QStringLiteral(" FROM "), from);
@@ -1888,7 +1972,7 @@ QString Translator::tableSource(Scope &scope)
 {
     QString out;
     out.reserve(256);
-    out += tablePrimary(scope);
+    put(out, tablePrimary(scope));
     for (;;) {
         QLatin1String join;
         const int at = peek().pos;
@@ -1897,7 +1981,7 @@ QString Translator::tableSource(Scope &scope)
         } else if (peek().is("inner") && peek(1).is("join")) {
             m_pos += 2;
             join = QLatin1String(" INNER JOIN ");
-        } else if (isOneOf(peek(), {"left", "right", "full"}) &&
+        } else if (isOneOf(peek(), "left", "right", "full") &&
                    (peek(1).is("join") || (peek(1).is("outer") && peek(2).is("join")))) {
             const Token &side = take();
             join = side.is("left")    ? QLatin1String(" LEFT JOIN ")
@@ -1910,8 +1994,8 @@ QString Translator::tableSource(Scope &scope)
             join = QLatin1String(" CROSS JOIN ");
         } else if ((peek().is("cross") || peek().is("outer")) && peek(1).is("apply")) {
             unsupported(peek().text % QStringLiteral(" apply"), at);
-        } else if (isOneOf(peek(), {"inner", "left", "right", "full"}) &&
-                   isOneOf(peek(1), {"loop", "hash", "merge", "remote"})) {
+        } else if (isOneOf(peek(), "inner", "left", "right", "full") &&
+                   isOneOf(peek(1), "loop", "hash", "merge", "remote")) {
             unsupported(QStringLiteral("join hint ") % peek(1).text, at);
         } else {
             return out;
@@ -1985,16 +2069,16 @@ QString Translator::tablePrimary(Scope &scope)
         appendAll(out, QStringLiteral(" AS "), ident(src.alias));
     // Locking hints mean nothing to SQLite; they never change a result.
     if ((peek().is("with") && peek(1).isOp("(")) ||
-        (peek().isOp("(") && isOneOf(peek(1), {"nolock", "readpast", "rowlock", "updlock",
-                                               "holdlock", "tablock", "readuncommitted"}))) {
+        (peek().isOp("(") && isOneOf(peek(1), "nolock", "readpast", "rowlock", "updlock",
+                                     "holdlock", "tablock", "readuncommitted"))) {
         accept("with");
         ++m_pos;
         while (!acceptOp(")")) {
             const Token &h = take();
             if (h.kind != Token::Word && !h.isOp(","))
                 syntax(QStringLiteral("expected a table hint"));
-            if (!isOneOf(h, {"nolock", "readpast", "rowlock", "updlock", "holdlock", "tablock",
-                             "readuncommitted", "paglock", "readcommitted"}) &&
+            if (!isOneOf(h, "nolock", "readpast", "rowlock", "updlock", "holdlock", "tablock",
+                         "readuncommitted", "paglock", "readcommitted") &&
                 h.kind == Token::Word)
                 unsupported(QStringLiteral("table hint ") + h.text, h.pos);
         }
@@ -2005,6 +2089,15 @@ QString Translator::tablePrimary(Scope &scope)
 
 QString Translator::objectName(QString *plainName)
 {
+    // A name standing alone, as most are.
+    if (const Token &t = peek();
+        (t.kind == Token::QuotedId || (t.kind == Token::Word && !isReserved(t))) &&
+        !t.text.isEmpty() && !peek(1).isOp(".")) {
+        ++m_pos;
+        if (plainName)
+            *plainName = t.text;
+        return ident(t.text);
+    }
     QStringList parts;
     for (;;) {
         const Token &t = peek();
@@ -2098,25 +2191,19 @@ void chainInto(Ex &l, const char *level, const QString &op, const Ex &r)
         // A new chain: room for a few more terms, so it grows without copying.
         QString head;
         head.reserve(2 * (l.sql.size() + grow) + 16);
-        if (l.primary) {
-            head += l.sql;
-        } else {
-            head += QLatin1Char('(');
-            head += l.sql;
-            head += QLatin1Char(')');
-        }
+        if (l.primary)
+            put(head, l.sql.constData(), l.sql.size());
+        else
+            appendAll(head, QLatin1Char('('), l.sql, QLatin1Char(')'));
         l.sql = std::move(head);
     } else if (l.sql.capacity() < l.sql.size() + grow) {
         l.sql.reserve(2 * (l.sql.size() + grow));
     }
-    l.sql += op;
-    if (r.primary) {
-        l.sql += r.sql;
-    } else {
-        l.sql += QLatin1Char('(');
-        l.sql += r.sql;
-        l.sql += QLatin1Char(')');
-    }
+    put(l.sql, op);
+    if (r.primary)
+        put(l.sql, r.sql);
+    else
+        appendAll(l.sql, QLatin1Char('('), r.sql, QLatin1Char(')'));
     l.chain = level;
     l.primary = false;
     l.lit = Ex::NoLit;
@@ -2178,11 +2265,14 @@ Ex Translator::predicate(const Scope &s)
     }
     Ex l = additive(s);
     const Token &t = peek();
+    // What may follow is an operator or a keyword (is, not, in, between, like).
+    if (t.kind != Token::Op && !(t.kind == Token::Word && t.flags))
+        return l;
     static const char *const ops[] = {"=", "<>", "!=", "<", ">", "<=", ">=", "!<", "!>"};
     for (const char *op : ops) {
-        if (t.isOp(op)) {
+        if (t.isOpText(op)) {
             ++m_pos;
-            if (isOneOf(peek(), {"any", "some", "all"}))
+            if (isOneOf(peek(), "any", "some", "all"))
                 unsupported(peek().text % QStringLiteral(" (subquery)"));
             return compare(std::move(l), QLatin1String(op), additive(s));
         }
@@ -2199,7 +2289,7 @@ Ex Translator::predicate(const Scope &s)
         r.type = bitType();
         return r;
     }
-    const bool negated = peek().is("not") && isOneOf(peek(1), {"in", "between", "like"});
+    const bool negated = peek().is("not") && isOneOf(peek(1), "in", "between", "like");
     if (negated)
         ++m_pos;
     const QString notText = negated ? QStringLiteral(" NOT") : QString();
@@ -2735,14 +2825,25 @@ Ex Translator::primary(const Scope &s)
         e.lit = Ex::NumLit;
         e.value = t.text;
         e.sql = t.text;
-        if (t.text.contains(QLatin1Char('e')) || t.text.contains(QLatin1Char('E'))) {
+        // One look at the characters: digits, a point, an exponent.
+        int dot = -1;
+        bool exponent = false;
+        for (qsizetype i = 0; i < t.text.size(); ++i) {
+            const char16_t u = t.text[i].unicode();
+            if (u == 'e' || u == 'E')
+                exponent = true;
+            else if (u == '.' && dot < 0)
+                dot = int(i);
+        }
+        if (exponent) {
             e.type = floatType();
-        } else if (t.text.contains(QLatin1Char('.'))) {
-            const int dot = int(t.text.indexOf(QLatin1Char('.')));
+        } else if (dot >= 0) {
             const int scale = int(t.text.size()) - dot - 1;
             e.type = numericType(std::max(1, int(t.text.size()) - 1), scale);
             if (dot == 0)
                 e.sql = QLatin1Char('0') % t.text;
+        } else if (t.text.size() <= 9) {
+            e.type = intType(); // digits only, below 10^9
         } else {
             bool ok = false;
             const qint64 v = t.text.toLongLong(&ok);
@@ -2812,13 +2913,13 @@ Ex Translator::primary(const Scope &s)
     }
     if (t.is("case"))
         return caseExpr(s);
-    if (isOneOf(t, {"current_timestamp"})) {
+    if (isOneOf(t, "current_timestamp")) {
         ++m_pos;
         e.sql = QStringLiteral("qel_getdate()");
         e.type = datetimeType();
         return e;
     }
-    if (peek(1).isOp("(") && (!isReserved(t) || isOneOf(t, {"left", "right"})))
+    if (peek(1).isOp("(") && (!isReserved(t) || isOneOf(t, "left", "right")))
         return function(t.text, (++m_pos, t.pos), s);
     if (isReserved(t))
         syntax(QStringLiteral("expected an expression"));
@@ -2967,7 +3068,7 @@ QString Translator::overClause(const Scope &s)
         QString order = orderBy(s);
         out += order.mid(out.endsWith(QLatin1Char('(')) ? 1 : 0);
     }
-    if (isOneOf(peek(), {"rows", "range"}))
+    if (isOneOf(peek(), "rows", "range"))
         unsupported(QStringLiteral("window frame"));
     expectOp(")");
     return out % QLatin1Char(')');

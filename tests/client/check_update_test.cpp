@@ -7,6 +7,7 @@
 #include "platform/vcl/memory_stream.h"
 #include "tests/client/client_fixture.h"
 #include "tests/support/demo_server.h"
+#include "tests/support/ed25519_key.h"
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
@@ -18,8 +19,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 using namespace qelclienttest;
 
@@ -305,44 +304,9 @@ TEST_F(CheckUpdateTest, UnsignedPackageWaitsForTheAdministrator)
     EXPECT_EQ(got, QByteArray("new program"));
 }
 
-// An Ed25519 key pair: the public key as PEM, and a signer.
-struct TestKey {
-    EVP_PKEY *key = nullptr;
-    TestKey()
-    {
-        EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-        EVP_PKEY_keygen_init(ctx);
-        EVP_PKEY_keygen(ctx, &key);
-        EVP_PKEY_CTX_free(ctx);
-    }
-    ~TestKey() { EVP_PKEY_free(key); }
-    QByteArray publicPem() const
-    {
-        BIO *bio = BIO_new(BIO_s_mem());
-        PEM_write_bio_PUBKEY(bio, key);
-        char *data = nullptr;
-        const long n = BIO_get_mem_data(bio, &data);
-        QByteArray pem(data, static_cast<int>(n));
-        BIO_free(bio);
-        return pem;
-    }
-    QByteArray sign(const QByteArray &message) const
-    {
-        EVP_MD_CTX *ctx = EVP_MD_CTX_new();
-        size_t len = 64;
-        QByteArray sig(64, '\0');
-        EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key);
-        EVP_DigestSign(ctx, reinterpret_cast<unsigned char *>(sig.data()), &len,
-                       reinterpret_cast<const unsigned char *>(message.constData()),
-                       static_cast<size_t>(message.size()));
-        EVP_MD_CTX_free(ctx);
-        return sig.left(static_cast<int>(len));
-    }
-};
-
 TEST_F(CheckUpdateTest, WithAKeyOnlyCorrectlySignedPackagesPass)
 {
-    TestKey key;
+    qeltest::Ed25519Key key;
     QDir().mkpath(para->AppPath + QStringLiteral("keys"));
     QFile pem(para->AppPath + QStringLiteral("keys/package.pem"));
     ASSERT_TRUE(pem.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -360,7 +324,7 @@ TEST_F(CheckUpdateTest, WithAKeyOnlyCorrectlySignedPackagesPass)
     const auto writeSig = [&](const QByteArray &sig) {
         QFile s(pak + QStringLiteral(".sig"));
         ASSERT_TRUE(s.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        s.write(sig.toBase64());
+        s.write(sig);
     };
 
     // Unsigned.

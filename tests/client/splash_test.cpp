@@ -156,8 +156,13 @@ TEST_F(SplashTest, NetworkCheckRefusesBadServers)
         session->m_sIP = c.host;
         session->m_iPort = c.port;
         auto s = splash();
+        // As at start-up: a connection that is not active yet.
+        TkivTCPClient idle(nullptr);
+        idle.setActive(false);
+        s->stcpc = &idle;
         EXPECT_EQ(s->CheckNetwork(), c.expected);
-        EXPECT_EQ(hintText().trimmed(), c.hint);
+        EXPECT_EQ(idle.TCPPort(), c.expected ? c.port : idle.TCPPort());
+        EXPECT_EQ(hintText().trimmed().replace(QStringLiteral("\r\n"), QStringLiteral("\n")), c.hint);
         // Only a failed connection drops a pending server change.
         EXPECT_EQ(iniText(QStringLiteral("ChangeServer"), QStringLiteral("AutoChangeServer")),
                   c.port == deadPort ? QStringLiteral("0") : QStringLiteral("1"));
@@ -190,7 +195,10 @@ TEST_F(SplashTest, UpdateAndSkinCheck)
     client->setTCPPort(server->port());
     // Skip the update; the host folder has no skin pack.
     setIni(QStringLiteral("user"), QStringLiteral("CheckUpdate"), QStringLiteral("8460352"));
+    const QString appPath = dm->AppPath;
+    dm->AppPath = para->AppPath;
     EXPECT_TRUE(s->CheckUpdateAndSkin());
+    dm->AppPath = appPath;
     EXPECT_EQ(boxes, QStringList{QStringLiteral("加载皮肤过程出现问题,请确认皮肤文件是否存在")});
 }
 

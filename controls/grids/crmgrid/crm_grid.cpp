@@ -2,6 +2,7 @@
 
 #include "core/data/qel_db.h"
 #include "platform/ado/ado_query.h"
+#include "platform/ado/recordset.h"
 #include "platform/excel/workbook.h"
 
 #include <QFontMetrics>
@@ -107,17 +108,10 @@ bool TCrmGrid::UpdateData(TQelDB *DataSet)
         setColWidths(GetSysColCount() - 1,
                      std::max(text + 4 * GridLineWidth() + 10, DefaultRowHeight()));
     }
-    DataSet->First();
     setRowCount(GetSysRowCount() + count + FixedRows());
-    for (int i = 1; i <= count; ++i) {
-        TQelRowObject *obj = nullptr;
-        if (CheckObject(i, obj)) {
-            obj->InitData(!KeepRowParas(i));
-            // Loaded values are the row's initial state, not a change.
-            DataSet->GetValueList(obj->AValue, true);
-        }
-        DataSet->Next();
-    }
+    // The cursor is the caller's and may go away: its texts are copied into compact
+    // records, and rows read from there until something is written into them.
+    AttachRecords(1, copyRecords(*DataSet, count), true);
     AutoSumAllField();
     if (QelAutoColWidth())
         for (int c = GetSysColCount(); c < ColCount(); ++c)
@@ -125,6 +119,26 @@ bool TCrmGrid::UpdateData(TQelDB *DataSet)
     HideEditor();
     NotifyValueChanged();
     return true;
+}
+
+TRecordsetPtr TCrmGrid::copyRecords(TQelDB &DataSet, int count)
+{
+    const int fields = DataSet.FieldCount();
+    std::vector<TFieldDef> defs;
+    defs.reserve(size_t(fields));
+    for (int j = 0; j < fields; ++j)
+        defs.push_back(MakeFieldDef(DataSet.getFieldName(j), adVarWChar));
+    auto rs = std::make_shared<TRecordset>(std::move(defs));
+    rs->ReserveRows(count);
+    DataSet.First();
+    for (int i = 0; i < count; ++i) {
+        const int row = rs->AddRawRow();
+        for (int j = 0; j < fields; ++j)
+            rs->SetRawText(row, j, DataSet.GetValue(quint16(j)));
+        DataSet.Next();
+    }
+    rs->RawRowsChanged();
+    return rs;
 }
 
 bool TCrmGrid::UpdateDict(TADOQuery *DataSet)

@@ -147,6 +147,15 @@ protected:
     bool ClampWrappedTop() const override { return true; }
     bool HotCellTinted() const override { return !FDrawHotFrame; }
     TColor PictureTransparentColor() const override { return 0xFF00FF; }
+    // Only columns that show a dictionary field sort.
+    bool TitleSorts(int ACol) const override { return ACol < GetUseColCount(); }
+    bool StyledRow(int ARow) const override { return ARow > 0 && ARow >= FixedRows(); }
+    // Centred on the row's own height, whatever the cell spans.
+    int TitleCheckTop(const QRect &cell, int ARow, int box) const override
+    {
+        return cell.top() + (RowHeights(ARow) - box) / 2;
+    }
+    bool StoresHiddenEditors() const override { return true; }
     // Every row goes out, in the grid's font, and no file manager opens.
     bool ExportsCheckedOnly() const override;
     bool ShowsExportedFile() const override { return false; }
@@ -175,6 +184,7 @@ private:
     using TkivInputGrid::setQelMaxColWidth;
     using TkivInputGrid::setQelUseCellPara;
 
+    static std::shared_ptr<TRecordset> copyRecords(TQelDB &DataSet, int count);
     struct TFilterCols;
     TFilterCols readFilters(int ExcludeCol) const;
     // The value a filter judges: line breaks removed, the blank marker for empty.

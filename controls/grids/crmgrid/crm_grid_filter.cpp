@@ -11,9 +11,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <qdrawutil.h>
 
 namespace
 {
+
+constexpr int kDialogFrame = 3;
 
 QString StripBreaks(QString s)
 {
@@ -155,7 +158,9 @@ void TCrmGrid::ApplyFilterData()
                 h = -1;
                 break;
             }
-        if (h < 1 && RowHeights(r) > 0)
+        // A row without an object holds no height of its own: at the default height
+        // there is nothing to remember, as showing it again falls back to that.
+        if (h < 1 && RowHeights(r) > 0 && (RowObject(r) || RowHeights(r) != DefaultRowHeight()))
             SetParas(heightKey, QString::number(RowHeights(r)), r);
         if (RowHeights(r) != h)
             setRowHeights(r, h);
@@ -300,11 +305,12 @@ TfrmCRmGridDataFilter::TfrmCRmGridDataFilter(TCrmGrid *owner)
     QFont f(QStringLiteral("宋体"));
     f.setPixelSize(13);
     setFont(f);
-    setFixedSize(254, 252);
+    // The thin dialog frame goes around the 254 x 252 client area.
+    setFixedSize(254 + 2 * kDialogFrame, 252 + 2 * kDialogFrame);
 
     kivPanel1 = new QFrame(this);
     kivPanel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    kivPanel1->setGeometry(rect());
+    kivPanel1->setGeometry(kDialogFrame, kDialogFrame, 254, 252);
 
     kivPanel3 = new QFrame(kivPanel1);
     kivPanel3->setGeometry(4, 4, 246, 34);
@@ -378,6 +384,15 @@ void TfrmCRmGridDataFilter::cbeExit()
     }
     stv->SetNodeCheckeState(all, any ? 3 : 1);
     stv->setQelAutoCheckChild(autoCheck);
+}
+
+void TfrmCRmGridDataFilter::paintEvent(QPaintEvent *)
+{
+    // A raised two-pixel edge and a line of face colour, as a dialog frame looks.
+    QPainter p(this);
+    const QPalette &pal = palette();
+    p.fillRect(rect(), pal.button());
+    qDrawWinPanel(&p, rect(), pal, false);
 }
 
 bool TfrmCRmGridDataFilter::event(QEvent *e)

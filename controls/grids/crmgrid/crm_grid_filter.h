@@ -2,7 +2,8 @@
 // TfrmCRmGridDataFilter: the borderless popup of a data grid's title filter button. It
 // lists the distinct values of one column as a check-box tree under "全选"; "确定" stores
 // the checked values as the column's filter and re-filters, "取消" or losing the
-// activation closes it without a change. The popup frees itself when it closes.
+// activation closes it without a change. The popup frees itself when it closes. A thin
+// dialog frame surrounds it.
 
 #include <QPointer>
 #include <QWidget>
@@ -38,5 +39,6 @@ public:
 
 protected:
     bool event(QEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 };

@@ -32,6 +32,7 @@ class TADOQuery;
 class TkivHintPopup;
 class TkivSkinData;
 class TQelCacheParam;
+class TRecordset;
 class TTimer;
 class TMemoryStream;
 class TWorksheet;
@@ -936,5 +937,25 @@ protected:
     virtual bool HotCellTinted() const { return true; }
     // The colour picture cells treat as transparent.
     virtual TColor PictureTransparentColor() const { return clWhite; }
+    // Points rows FromRow.. at the records of rs (its visible order) without copying
+    // them, as loading a query does; with EveryField the rows list every field, empty
+    // ones included, as a record cursor's value lists do. Returns the row after the last.
+    int AttachRecords(int FromRow, const std::shared_ptr<TRecordset> &rs, bool EveryField);
+    // Whether a title click on ACol may sort it.
+    virtual bool TitleSorts(int) const { return true; }
+    // Whether a row may take the button and progress draw styles.
+    virtual bool StyledRow(int ARow) const { return ARow >= FixedRows(); }
+    // The top of a title check box of height box in the cell rectangle of a title row.
+    virtual int TitleCheckTop(const QRect &cell, int /*ARow*/, int box) const
+    {
+        return cell.top() + (cell.height() - box) / 2;
+    }
+    // Whether the memo, date and lookup editors store their values while hidden.
+    virtual bool StoresHiddenEditors() const { return false; }
+
+private:
+    // Whether a change in the editor reaches the grid: from a shown editor always, from a
+    // hidden one where the grid stores those, as long as an editor cell was placed.
+    bool editorStores(const QWidget *e) const;
     // ---- end of data-grid hooks ----
 };

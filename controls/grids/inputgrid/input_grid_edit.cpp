@@ -440,9 +440,17 @@ void TkivInputGrid::ApplyEditorValue(QWidget *Editor, int ACol, int ARow, const 
         FDelayTimer->setEnabled(true);
 }
 
+bool TkivInputGrid::editorStores(const QWidget *e) const
+{
+    if (e->isVisible())
+        return true;
+    return StoresHiddenEditors() && FEditorCol >= 0 && FEditorCol < ColCount() &&
+           FEditorRow >= 0 && FEditorRow < RowCount();
+}
+
 void TkivInputGrid::LookupSelected(QObject *)
 {
-    if (!FQelButtonedEdit->isVisible() || FSelecting)
+    if (!editorStores(FQelButtonedEdit) || FSelecting)
         return;
     ApplyEditorValue(FQelButtonedEdit, FEditorCol, FEditorRow, FQelButtonedEdit->text(),
                      FQelButtonedEdit->QelValue());
@@ -652,7 +660,7 @@ void TkivInputGrid::WireEditors()
         return LookupOpenData(sender, q);
     };
     connect(FQelMemo, &QPlainTextEdit::textChanged, this, [this] {
-        if (!FQelMemo->isVisible())
+        if (!editorStores(FQelMemo))
             return;
         QString text = FQelMemo->Text();
         if (FWantTabs)
@@ -660,7 +668,7 @@ void TkivInputGrid::WireEditors()
         ApplyEditorValue(FQelMemo, FEditorCol, FEditorRow, text);
     });
     connect(FQelDateTimeEdit, &QDateTimeEdit::dateTimeChanged, this, [this] {
-        if (FQelDateTimeEdit->isVisible())
+        if (editorStores(FQelDateTimeEdit))
             ApplyEditorValue(FQelDateTimeEdit, FEditorCol, FEditorRow,
                              FQelDateTimeEdit->GetValue());
     });

@@ -182,7 +182,8 @@ void TkivInputGrid::mouseReleaseEvent(QMouseEvent *e)
     bool sortContinue = true;
     if (r == 0 && OnQelTitleClick)
         OnQelTitleClick(this, c, sortContinue);
-    if (FSortTitle && r == 0 && c >= GetSysColCount() && sortContinue && !onBorder) {
+    if (FSortTitle && r == 0 && c >= GetSysColCount() && sortContinue && !onBorder &&
+        TitleSorts(c)) {
         bool byNumber = false;
         if (OnQelSort)
             OnQelSort(this, c, r, byNumber);

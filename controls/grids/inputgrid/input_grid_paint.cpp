@@ -193,13 +193,13 @@ TCellDrawStyle TkivInputGrid::GetCellDrawStyle(int ACol, int ARow)
         const QString dataType =
             dictRow >= 0 ? ArrDictValue(dictRow, QStringLiteral("f_DataType")) : QString();
         const TInputType it = dictRow >= 0 ? DataTypeToInputType(dataType) : itUnknow;
-        if (it == itButton && ARow >= FixedRows())
+        if (it == itButton && StyledRow(ARow))
             style = cdsButton;
         if ((FCheckBoxed && ACol == 0) || it == itCheckbox)
             style = cdsCheckBox;
         if (ARow > 0 && k >= 0 && FImageColList.IndexOf(QString::number(k)) >= 0)
             style = cdsImage;
-        if (dictRow >= 0 && ARow >= FixedRows() &&
+        if (dictRow >= 0 && StyledRow(ARow) &&
             dataType.compare(QLatin1String("Process"), Qt::CaseInsensitive) == 0)
             style = cdsProcess;
         if (ARow > 0 && it == itColor)
@@ -548,7 +548,7 @@ void TkivInputGrid::paintCheckBoxStyle(CellPaint &cp)
             left = tr.right() + 1 - textWidth - kCheckSize - kCheckGap;
         else if (hAlign == taCenter)
             left = tr.left() + (tr.width() - textWidth - kCheckSize - kCheckGap) / 2;
-        const QRect box(left, tr.top() + (tr.height() - kCheckSize) / 2, kCheckSize, kCheckSize);
+        const QRect box(left, TitleCheckTop(tr, cp.row, kCheckSize), kCheckSize, kCheckSize);
         DrawCheckBoxState(canvas, box, state, enabled, cp.pressed);
         const QRect textRect(box.right() + 1 + kCheckGap, tr.top(),
                              tr.right() - box.right() - kCheckGap, tr.height());

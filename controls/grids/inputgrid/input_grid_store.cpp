@@ -15,6 +15,9 @@ struct TkivInputGrid::TLazySource {
     int records = 0;  // physical records when loaded
     TRecordsetPtr rs; // shares the delivered rows
     QStringList names;
+    // Rows handed over by a record cursor list every field, empty ones too, and do not
+    // count as loaded from a query.
+    bool everyField = false;
 };
 
 namespace
@@ -57,16 +60,29 @@ int TkivInputGrid::attachLazyRows(int FromRow)
     const TRecordsetPtr delivered = FDataSet->Recordset();
     if (!delivered || !delivered->Active())
         return FromRow;
+    const int row = AttachRecords(FromRow, delivered->Clone(), false);
+    // The cursor ends where reading every record leaves it.
+    FDataSet->Last();
+    FDataSet->Next();
+    return row;
+}
+
+int TkivInputGrid::AttachRecords(int FromRow, const std::shared_ptr<TRecordset> &rs,
+                                 bool EveryField)
+{
+    if (!rs || !rs->Active())
+        return FromRow;
     auto source = std::make_shared<TLazySource>();
-    source->rs = delivered->Clone();
-    source->records = delivered->PhysicalRowCount();
+    source->rs = rs;
+    source->records = rs->PhysicalRowCount();
     source->base = FLazyNextTag;
-    source->names = delivered->FieldNames();
+    source->names = rs->FieldNames();
+    source->everyField = EveryField;
     FLazyNextTag += std::max(source->records, 1);
     int row = FromRow;
-    const int count = delivered->RecordCount();
+    const int count = rs->RecordCount();
     for (int i = 0; i < count && row < RowCount(); ++i, ++row) {
-        const int physical = delivered->PhysicalRow(i);
+        const int physical = rs->PhysicalRow(i);
         if (physical < 0)
             break;
         if (TObject *obj = Objects(0, row)) {
@@ -76,9 +92,6 @@ int TkivInputGrid::attachLazyRows(int FromRow)
         setRowTag(row, source->base + physical);
     }
     FLazySources.push_back(std::move(source));
-    // The cursor ends where reading every record leaves it.
-    FDataSet->Last();
-    FDataSet->Next();
     return row;
 }
 
@@ -88,10 +101,10 @@ void TkivInputGrid::fillFromRecords(int ARow, TQelRowObject &obj) const
     const TLazySource *s = lazySource(ARow, record);
     if (!s)
         return;
-    obj.ALoaded = true;
+    obj.ALoaded = !s->everyField;
     for (int i = 0; i < s->names.size(); ++i) {
         const QString text = recordText(*s->rs, record, i);
-        if (!text.isEmpty())
+        if (!text.isEmpty() || s->everyField)
             obj.AValue.Add(s->names[i] + QLatin1Char('=') + text);
     }
 }
@@ -116,7 +129,7 @@ QString TkivInputGrid::RowValue(int ARow, const QString &f_Name) const
         if (s->names[i].compare(f_Name, Qt::CaseInsensitive) != 0)
             continue;
         const QString text = recordText(*s->rs, record, i);
-        if (!text.isEmpty())
+        if (!text.isEmpty() || s->everyField)
             return text;
     }
     return QString();
@@ -139,6 +152,8 @@ bool TkivInputGrid::RowHasValues(int ARow) const
     const TLazySource *s = lazySource(ARow, record);
     if (!s)
         return false;
+    if (s->everyField)
+        return !s->names.isEmpty();
     for (int i = 0; i < s->names.size(); ++i)
         if (!recordText(*s->rs, record, i).isEmpty())
             return true;

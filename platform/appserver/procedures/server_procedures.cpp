@@ -2,6 +2,7 @@
 
 #include "platform/appserver/procedure_registry.h"
 #include "platform/appserver/procedures/session_procedures.h"
+#include "platform/appserver/procedures/work_alert_procedures.h"
 
 namespace qel::appserver
 {
@@ -10,6 +11,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
 {
     // One line per unit, e.g. RegisterGenListCode(registry); features add theirs here.
     RegisterSessionProcedures(registry);
+    RegisterWorkAlertProcedures(registry);
 }
 
 } // namespace qel::appserver

@@ -1,8 +1,8 @@
 #include "controls/skin/button_group.h"
 #include "controls/skin/card_board.h"
-#include "tests/controls/skin/rows_cursor.h"
-#include "platform/vcl/widgets/qt_color.h"
 #include "platform/vcl/timer.h"
+#include "platform/vcl/widgets/qt_color.h"
+#include "tests/controls/skin/rows_cursor.h"
 
 #include <QDropEvent>
 #include <QMimeData>
@@ -200,18 +200,16 @@ TEST_F(ButtonGroupTest, DraggingNearTheBottomEdgeScrollsOnTheTimer)
 
 // ---- the card board ----
 
-
 TEST(CardBoard, TemplateConditionsChooseTheParameterRow)
 {
     TqelButtonGroup board;
-    board.ResolveStr(QStringLiteral(
-        "CL:0,H:100,W:80,Gap:4;"
-        "CL:1,ID:who,IT:0,L:5,T:5,R:70,B:25;"
-        "CL:1,ID:lbl,IT:0,L:5,T:30,R:70,B:50;"
-        "CL:2,ID:who,TX:name,PM:state=1,I:1;"
-        "CL:2,ID:who,TX:空床;"
-        "CL:2,ID:lbl,TX:name,I:0;"
-        "CL:9,ID:x;"));
+    board.ResolveStr(QStringLiteral("CL:0,H:100,W:80,Gap:4;"
+                                    "CL:1,ID:who,IT:0,L:5,T:5,R:70,B:25;"
+                                    "CL:1,ID:lbl,IT:0,L:5,T:30,R:70,B:50;"
+                                    "CL:2,ID:who,TX:name,PM:state=1,I:1;"
+                                    "CL:2,ID:who,TX:空床;"
+                                    "CL:2,ID:lbl,TX:name,I:0;"
+                                    "CL:9,ID:x;"));
     EXPECT_EQ(board.ButtonHeight(), 104);
     EXPECT_EQ(board.ButtonWidth(), 84);
     ASSERT_EQ(board.CardItems().size(), 2u);

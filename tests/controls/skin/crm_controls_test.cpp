@@ -86,8 +86,8 @@ protected:
 
 TEST_F(FlagPanelTest, AddFlagUpdatesANameThatDiffersInCase)
 {
-    TQelFlagObject *a = panel.AddFlag(QStringLiteral("Allergy"), QStringLiteral("过敏"), clRed,
-                                      clYellow);
+    TQelFlagObject *a =
+        panel.AddFlag(QStringLiteral("Allergy"), QStringLiteral("过敏"), clRed, clYellow);
     TQelFlagObject *b = panel.AddFlag(QStringLiteral("ALLERGY"), QStringLiteral("青霉素过敏"));
     EXPECT_EQ(a, b);
     EXPECT_EQ(panel.QelFlagCount(), 1);

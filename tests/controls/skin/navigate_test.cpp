@@ -4,8 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -77,10 +77,10 @@ TEST(ImageFlowCodec, StoredRecordSizes)
         size_t records;
     };
     const Case cases[] = {
-        {"flow_size228.flow", true, 2},   // an earlier layout: the trailing fields default
-        {"flow_size0.flow", false, 0},    // would loop for ever
+        {"flow_size228.flow", true, 2}, // an earlier layout: the trailing fields default
+        {"flow_size0.flow", false, 0},  // would loop for ever
         {"flow_size_neg1.flow", false, 0},
-        {"flow_size300.flow", true, 2},   // a later layout: the surplus is skipped
+        {"flow_size300.flow", true, 2}, // a later layout: the surplus is skipped
         {"flow_long_name.flow", true, 1},
     };
     for (const Case &c : cases) {
@@ -309,7 +309,8 @@ TEST_F(NavigateTest, FlowsComeFromTheSkinPackOrTheProgramFolder)
     write(root + QStringLiteral("/pack/Flow/md_a.flow"), QStringLiteral("from_pack"));
     write(root + QStringLiteral("/prog/Flow/md_a.flow"), QStringLiteral("from_folder"));
     TkivSkinData pack;
-    ASSERT_TRUE(pack.MakeSkinData(root + QStringLiteral("/pack"), root + QStringLiteral("/a.skin")));
+    ASSERT_TRUE(
+        pack.MakeSkinData(root + QStringLiteral("/pack"), root + QStringLiteral("/a.skin")));
     pack.setSkinDataFile(root + QStringLiteral("/a.skin"));
     bar.QelProgramDir = root + QStringLiteral("/prog");
     bar.setQelFlowName(QStringLiteral("MD_A.flow"));
@@ -391,8 +392,8 @@ TEST(NavigateDemoPack, EveryDemoModuleHasAFlowPage)
         const char *name;
         int buttons, lines;
     };
-    for (const Page &page : {Page{"md_demo.flow", 3, 2}, Page{"md_wdzm.flow", 8, 0},
-                             Page{"md_xtcsh.flow", 2, 1}}) {
+    for (const Page &page :
+         {Page{"md_demo.flow", 3, 2}, Page{"md_wdzm.flow", 8, 0}, Page{"md_xtcsh.flow", 2, 1}}) {
         flow.ClearModule(false);
         flow.setQelFlowName(QString::fromLatin1(page.name));
         EXPECT_EQ(flow.QelModuleCount(), page.buttons) << page.name;

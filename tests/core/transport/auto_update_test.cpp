@@ -5,6 +5,7 @@
 #include "core/transport/update_ui.h"
 #include "platform/appserver/app_server.h"
 #include "platform/vcl/string_list.h"
+#include "tests/support/ed25519_key.h"
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
@@ -268,38 +269,7 @@ TEST_F(AutoUpdate, FailureMidwayLeavesOldFiles)
 
 namespace
 {
-struct KeyPair {
-    EVP_PKEY *key = nullptr;
-    KeyPair()
-    {
-        EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-        EVP_PKEY_keygen_init(ctx);
-        EVP_PKEY_keygen(ctx, &key);
-        EVP_PKEY_CTX_free(ctx);
-    }
-    ~KeyPair() { EVP_PKEY_free(key); }
-    QByteArray publicPem() const
-    {
-        BIO *b = BIO_new(BIO_s_mem());
-        PEM_write_bio_PUBKEY(b, key);
-        char *data = nullptr;
-        const long n = BIO_get_mem_data(b, &data);
-        QByteArray out(data, static_cast<int>(n));
-        BIO_free(b);
-        return out;
-    }
-    QByteArray sign(const QByteArray &m) const
-    {
-        EVP_MD_CTX *ctx = EVP_MD_CTX_new();
-        EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key);
-        size_t len = 64;
-        QByteArray sig(64, '\0');
-        EVP_DigestSign(ctx, reinterpret_cast<unsigned char *>(sig.data()), &len,
-                       reinterpret_cast<const unsigned char *>(m.constData()), m.size());
-        EVP_MD_CTX_free(ctx);
-        return sig.toBase64();
-    }
-};
+using KeyPair = qeltest::Ed25519Key;
 QByteArray sha(const QByteArray &b)
 {
     return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex();

@@ -191,11 +191,16 @@ TEST_F(ServicesFixture, DataLockIsRefusedToASecondClientAndFreedWhenTheFirstLeav
         freed =
             b->request(mtDataLock, Ansi(QStringLiteral("1001=收费")), 0, true).head.Reverse == 1;
     EXPECT_TRUE(freed);
-    // Release by the holder and clearing by anyone.
+    // Release by the holder; clearing others' locks only by a user with the data-lock right.
     b->request(mtDataLock, Ansi(QStringLiteral("1001")), 2, true);
     auto d = client();
     EXPECT_EQ(d->request(mtDataLock, Ansi(QStringLiteral("1001")), 0, true).head.Reverse, 1);
-    b->request(mtDataLock, Ansi(QStringLiteral("|1001")), 1, true);
+    EXPECT_NE(b->request(mtDataLock, Ansi(QStringLiteral("|1001")), 1, true).head.Reverse, 1);
+    b->send(mtClientPara, Ansi(QStringLiteral("LoginName=用户ID:2,")));
+    EXPECT_NE(b->request(mtDataLock, Ansi(QStringLiteral("|1001")), 1, true).head.Reverse, 1);
+    EXPECT_NE(b->request(mtDataLock, Ansi(QStringLiteral("1001")), 0, true).head.Reverse, 1);
+    b->send(mtClientPara, Ansi(QStringLiteral("LoginName=用户ID:1,")));
+    EXPECT_EQ(b->request(mtDataLock, Ansi(QStringLiteral("|1001")), 1, true).head.Reverse, 1);
     EXPECT_EQ(b->request(mtDataLock, Ansi(QStringLiteral("1001")), 0, true).head.Reverse, 1);
 }
 

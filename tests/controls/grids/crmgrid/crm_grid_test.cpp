@@ -6,9 +6,12 @@
 #include "platform/excel/workbook.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace
@@ -26,6 +29,7 @@ TStringList crmDict()
 
 struct Crm : ::testing::Test {
     TCrmGrid g;
+    std::unique_ptr<QWidget> host;
     void SetUp() override
     {
         g.resize(400, 300);
@@ -39,6 +43,19 @@ struct Crm : ::testing::Test {
             r.push_back(s.split('|'));
         TQelRowsDB db({"A", "B", "N"}, r);
         g.UpdateData(&db);
+    }
+    // A window around the grid; the grid leaves it before the window goes.
+    QWidget &hosted(QSize size = QSize(500, 400))
+    {
+        host = std::make_unique<QWidget>();
+        host->resize(size);
+        g.setParent(host.get());
+        return *host;
+    }
+    void TearDown() override
+    {
+        g.setParent(nullptr);
+        host.reset();
     }
     int col(const char *f) { return g.GetFieldCol(f); }
     QString shown()
@@ -210,16 +227,10 @@ TEST_F(Crm, ValuesWithLineBreaksAcrossTwoFilteredColumns)
 
 TEST_F(Crm, PopupAppliesOnOkAndCancelsOnDeactivation)
 {
-    QWidget host;
-    host.resize(500, 400);
-    g.setParent(&host);
-    struct Unparent {
-        TCrmGrid &g;
-        ~Unparent() { g.setParent(nullptr); }
-    } unparent{g};
+    QWidget &window = hosted();
     g.setQelDataFilter(true);
     load({"a|x|1", "b|y|2"});
-    host.show();
+    window.show();
     const QRect title = g.GetCellRect(col("A"), 0);
     const QPoint button(title.right() - 4, title.center().y());
     EXPECT_EQ(g.ClickFilterButton(button.x(), button.y()), col("A"));
@@ -340,20 +351,197 @@ TEST_F(Crm, CheckBoxClickReportsTwice)
     dict.Add("CHK|选择|1|4|40|bit||0");
     g.InitDict(dict);
     g.setQelEdit(true);
-    QWidget host;
-    g.setParent(&host);
-    struct Unparent {
-        TCrmGrid &g;
-        ~Unparent() { g.setParent(nullptr); }
-    } unparent{g};
-    host.resize(500, 400);
-    host.show();
+    hosted().show();
     load({"a|x|1", "b|y|2"});
     int clicks = 0;
     g.OnQelButtonClick = [&](QObject *, int, int) { ++clicks; };
     QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.CellRect(col("CHK"), 1).center());
     EXPECT_EQ(g.GetValue("CHK", "", 1), "1");
     EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(Crm, CursorRowsKeepEveryFieldAfterTheCursorIsGone)
+{
+    load({"a||1", "b|y|2"}); // the cursor is destroyed inside
+    EXPECT_EQ(g.GetValues(1), "A=a\r\nB=\r\nN=1");
+    g.SetValue("B", "z", 1);
+    EXPECT_EQ(g.GetValues(1), "A=a\r\nB=z\r\nN=1");
+    EXPECT_EQ(g.GetValues(2), "A=b\r\nB=y\r\nN=2");
+    EXPECT_EQ(g.GetCellData(col("N"), 2), "2");
+}
+
+TEST_F(Crm, TitleClicksSortOnlyFieldColumns)
+{
+    hosted().show();
+    g.setQelSortTitle(true);
+    load({"b|x|1", "a|y|2"});
+    const int extra = g.ColCount();
+    g.setColCount(extra + 1);
+    g.setColWidths(extra, 40);
+    int titleClicks = 0;
+    g.OnQelTitleClick = [&](QObject *, int, bool &) { ++titleClicks; };
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.CellRect(extra, 0).center());
+    EXPECT_EQ(titleClicks, 1);
+    EXPECT_TRUE(g.QelSortData().Text().isEmpty());
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.CellRect(col("A"), 0).center());
+    EXPECT_EQ(g.GetValue("A", "", 1), "a");
+}
+
+TEST_F(Crm, TitleRowNeverTakesButtonOrProgressStyle)
+{
+    TStringList dict = crmDict();
+    dict.Add("BTN|按钮|1|4|40|button||0");
+    dict.Add("PRG|进度|1|5|40|Process||0");
+    g.InitDict(dict);
+    load({"a|x|1"});
+    g.setFixedRows(0);
+    for (const char *f : {"BTN", "PRG"}) {
+        EXPECT_EQ(g.GetCellDrawStyle(col(f), 0), cdsText) << f;
+        EXPECT_NE(g.GetCellDrawStyle(col(f), 1), cdsText) << f;
+    }
+}
+
+TEST_F(Crm, WheelSkipsHiddenRows)
+{
+    load({"1|x|1", "2|x|1", "3|x|1", "4|x|1", "5|x|1", "6|x|1"});
+    for (int r = 3; r <= 5; ++r)
+        g.setRowHeights(r, -1);
+    g.setQelScrollSelect(true);
+    g.SetVisible(col("A"), 2, true, false);
+    auto wheel = [&](int delta) {
+        const QPoint p = g.CellRect(col("A"), 1).center();
+        QWheelEvent e(p, g.viewport()->mapToGlobal(p), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(g.viewport(), &e);
+    };
+    wheel(-120);
+    EXPECT_EQ(g.Row(), 6);
+    wheel(-120);
+    EXPECT_EQ(g.Row(), 6);
+    wheel(120);
+    EXPECT_EQ(g.Row(), 2);
+}
+
+TEST_F(Crm, OverflowingCellsHintTheirTextUnlessMarked)
+{
+    const QString text(30, QChar(u'长'));
+    load({text + "|x|1", "b|x|2"});
+    g.grab(); // drawing notes which cells overflow
+    QString seen = "none";
+    g.OnQelCellHint = [&](QObject *, int, int, QString &hint, QPoint &) { seen = hint; };
+    auto moveTo = [&](int c, int r) {
+        const QPoint p = g.CellRect(c, r).center();
+        QMouseEvent move(QEvent::MouseMove, p, g.viewport()->mapToGlobal(p), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(g.viewport(), &move);
+    };
+    moveTo(col("A"), 1);
+    EXPECT_EQ(seen, text);
+    moveTo(col("A"), 2);
+    EXPECT_EQ(seen, "");
+    g.SetError(true, "太长", col("A"), 1);
+    moveTo(col("A"), 1);
+    EXPECT_EQ(seen, "太长");
+    g.SetError(false, "", col("A"), 1);
+    g.setQelAutoHintOverload(false);
+    moveTo(col("B"), 1);
+    moveTo(col("A"), 1);
+    EXPECT_EQ(seen, "");
+}
+
+TEST_F(Crm, HiddenEditorsStillStoreTheirValues)
+{
+    TStringList dict = crmDict();
+    dict.Add("D|日期|1|4|140|datetime||0");
+    g.InitDict(dict);
+    QWidget &window = hosted();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    load({"a|x|1"});
+    g.setQelEdit(true);
+    g.setFocus();
+    g.SetVisible(col("A"), 1, true, false);
+    ASSERT_TRUE(g.MemoEdit()->isVisible());
+    g.HideEditor();
+    g.MemoEdit()->setText("新");
+    EXPECT_EQ(g.GetValue("A", "", 1), "新");
+
+    g.setFocus();
+    g.SetVisible(col("D"), 1, true, false);
+    ASSERT_TRUE(g.DateTimeEdit()->isVisible());
+    g.HideEditor();
+    g.DateTimeEdit()->setDateTime(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    EXPECT_EQ(g.GetValue("D", "", 1), "2024-05-06 07:08:09");
+}
+
+TEST_F(Crm, TitleCheckBoxCentresOnTheTitleRow)
+{
+    TStringList dict = crmDict();
+    dict.Add("CHK|选|1|4|60|bit||0");
+    g.InitDict(dict);
+    g.OnQelTitleCheckBox = [](QObject *, int, bool &draw) { draw = true; };
+    load({"a|x|1", "b|y|0"});
+    const int c = col("CHK");
+    // The title cell spans two rows; the box stays on the title row's middle.
+    g.setQelMergeColor(true);
+    g.AddMerge(TGridRect{c, 0, c, 1});
+    const QImage img = g.grab().toImage();
+    const QRect cell = g.CellRect(c, 0).translated(g.viewport()->pos());
+    // The box's top edge: the first line of the cell dark across the box's width.
+    int top = -1;
+    for (int y = cell.top(); y < cell.top() + 2 * g.RowHeights(0) && top < 0; ++y) {
+        int dark = 0;
+        for (int x = cell.left() + 4; x < cell.left() + 4 + 13; ++x)
+            dark += qGray(img.pixel(x, y)) < 200;
+        if (dark >= 11)
+            top = y;
+    }
+    EXPECT_EQ(top - cell.top(), (g.RowHeights(0) - 13) / 2);
+}
+
+TEST_F(Crm, PopupSitsUnderItsButtonAndKeepsOffTheScreenEdges)
+{
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget &window = hosted(QSize(400, 300));
+    g.setQelDataFilter(true);
+    load({"a|x|1", "b|y|2"});
+    const int a = col("A");
+    g.setColWidths(a, 300);
+    auto open = [&](const QPoint &hostAt) {
+        window.move(hostAt);
+        window.show();
+        QApplication::processEvents();
+        TfrmCRmGridDataFilter *p = g.ShowFilterPopup(a);
+        const QRect cell = g.GetCellRect(a, 0);
+        const QPoint corner =
+            g.viewport()->mapToGlobal(QPoint(cell.right() + 1, cell.bottom() + 1));
+        const QRect at = p->geometry();
+        p->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return std::make_pair(at, corner);
+    };
+    // Clear of the edges: right-aligned with the title cell, just under it, framed.
+    auto [at, corner] = open(work.topLeft() + QPoint(300, 20));
+    EXPECT_EQ(at.size(), QSize(260, 258));
+    EXPECT_EQ(at.topLeft(), QPoint(corner.x() - 260, corner.y()));
+    // Near the bottom it opens above the point, near the right to the left of it.
+    std::tie(at, corner) = open(QPoint(work.left() + 300, work.height() - 120));
+    EXPECT_EQ(at.topLeft(), QPoint(corner.x() - 260, corner.y() - 258));
+    std::tie(at, corner) = open(QPoint(work.width() - 60, work.top() + 20));
+    EXPECT_EQ(at.topLeft(), QPoint(corner.x() - 2 * 260, corner.y()));
+}
+
+TEST_F(Crm, PopupHasADialogFrame)
+{
+    g.setQelDataFilter(true);
+    load({"a|x|1"});
+    TfrmCRmGridDataFilter *p = g.ShowFilterPopup(col("A"));
+    EXPECT_EQ(p->kivPanel1->geometry(), QRect(3, 3, 254, 252));
+    const QImage img = p->grab().toImage();
+    // Light on the outer left edge, dark on the outer right one.
+    EXPECT_GT(qGray(img.pixel(0, 5)), 200);
+    EXPECT_LT(qGray(img.pixel(p->width() - 1, 5)), 140);
+    p->close();
 }
 
 } // namespace
