@@ -2,6 +2,7 @@
 
 #include "client/about_form.h"
 #include "client/call_me.h"
+#include "client/check_update.h"
 #include "client/main_menu.h"
 #include "client/login.h"
 #include "client/splash.h"
@@ -293,6 +294,13 @@ void TfHisMain::buildMenus()
         TfAbout about(this);
         about.setWindowFlag(Qt::Window);
         about.qelShowModal(wsNormal);
+    };
+    nCheckUpdate->OnClick = [this](QObject *) {
+        TfCheckUpdate wizard(this);
+        if (!wizard.init())
+            return;
+        wizard.setWindowFlag(Qt::Window);
+        wizard.qelShowModal(wsNormal);
     };
     N_ClearAllCache->OnClick = [this](QObject *) { N_ClearAllCacheClick(); };
     N5->OnClick = [this](QObject *) {

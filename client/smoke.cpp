@@ -153,6 +153,16 @@ QList<TSmokeRun::TStep> TSmokeRun::plan()
                            }};
         }
     }
+    // The top bar's contact panels (its re-login and exit buttons act instead).
+    for (TImageModule *button : m->nvTop->Modules()) {
+        const QString tag = button->ATag;
+        if (tag.startsWith(QStringLiteral("sys_"), Qt::CaseInsensitive) || !button->Enabled)
+            continue;
+        steps << TStep{{0, button->Caption, QStringLiteral("desk")}, [m, tag] {
+                           if (TImageModule *im = m->nvTop->FindATag(tag))
+                               m->nvTop->ClickModule(im);
+                       }};
+    }
     // The system menu's windows; cache, lock, re-login, exit, the self-check and the
     // external programs act on the running client instead of opening a window.
     const QSet<TMenuItem *> skip{m->NDataCache, m->nLockLogIN, m->nAgainLogIn, m->nExit,

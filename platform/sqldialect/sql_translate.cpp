@@ -1019,8 +1019,8 @@ void Translator::statement(bool batchStart)
         st.sql = QStringLiteral("DELETE FROM ") % objectName();
         add(std::move(st));
     } else if (t.is("set") &&
-               isOneOf(peek(1), {"quoted_identifier", "nocount", "ansi_nulls"}) &&
-               isOneOf(peek(2), {"on", "off"})) {
+               isOneOf(peek(1), "quoted_identifier", "nocount", "ansi_nulls") &&
+               isOneOf(peek(2), "on", "off")) {
         // Session options of SQL Server scripts; SQLite has nothing to switch.
         m_pos += 3;
     } else if (t.kind == Token::Word && startsStatement(t)) {

@@ -26,3 +26,10 @@ insert into T_Bas_Personnel_Files(id, code, name, password, roleid, deptid) valu
 
 insert into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag) values
   (3, 89990000, 1), (3, 89990001, 1), (3, 89990002, 1);
+
+-- The system menu's windows: update wizard (its right), work reminders and data locks.
+insert into t_sys_privilege(id, code, name, parentid, appcode, orderno) values
+  (80189003, 80189003, '检查升级', 80100000, 'SYS', 62);
+insert into t_sys_privilege_menu(id, type) values (80189003, 2);
+insert into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag) values
+  (1, 80189003, 1), (3, 80189002, 1), (3, 80189003, 1), (3, 80189004, 1);
