@@ -35,6 +35,15 @@ bool ignoredTopLevel(QWidget *w)
            w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup;
 }
 
+TSmokeEntry entryOf(qint64 id, const QString &caption, const QString &source)
+{
+    TSmokeEntry e;
+    e.id = id;
+    e.caption = caption;
+    e.source = source;
+    return e;
+}
+
 // Leaf items that open something; separators and folders are walked, not opened.
 bool opensSomething(const TMenuItem *item)
 {
@@ -91,7 +100,7 @@ void TSmokeRun::collectMenu(QList<TStep> &steps, QSet<qint64> &seen, TMenuItem *
         if (item->Tag != 0)
             seen.insert(item->Tag);
         QPointer<TMenuItem> guard(item);
-        steps << TStep{{item->Tag, item->Caption, source}, [guard] {
+        steps << TStep{entryOf(item->Tag, item->Caption, source), [guard] {
                            if (guard)
                                guard->Click();
                        }};
@@ -129,7 +138,7 @@ QList<TSmokeRun::TStep> TSmokeRun::plan()
             if (id <= 9 || seen.contains(id) || m->GetPrivilegeValue(id) != 1)
                 continue;
             seen.insert(id);
-            steps << TStep{{id, module->Caption, QStringLiteral("desk")}, [clickModule] { clickModule(); }};
+            steps << TStep{entryOf(id, module->Caption, QStringLiteral("desk")), [clickModule] { clickModule(); }};
             continue;
         }
         flows.ClearModule(false);
@@ -144,7 +153,7 @@ QList<TSmokeRun::TStep> TSmokeRun::plan()
                 continue;
             seen.insert(desktopEditor ? -1 : id);
             const QString buttonName = button->AName;
-            steps << TStep{{desktopEditor ? 0 : id, button->Caption, QStringLiteral("desk")},
+            steps << TStep{entryOf(desktopEditor ? 0 : id, button->Caption, QStringLiteral("desk")),
                            [m, clickModule, buttonName] {
                                if (!clickModule())
                                    return;
@@ -158,7 +167,7 @@ QList<TSmokeRun::TStep> TSmokeRun::plan()
         const QString tag = button->ATag;
         if (tag.startsWith(QStringLiteral("sys_"), Qt::CaseInsensitive) || !button->Enabled)
             continue;
-        steps << TStep{{0, button->Caption, QStringLiteral("desk")}, [m, tag] {
+        steps << TStep{entryOf(0, button->Caption, QStringLiteral("desk")), [m, tag] {
                            if (TImageModule *im = m->nvTop->FindATag(tag))
                                m->nvTop->ClickModule(im);
                        }};

@@ -342,7 +342,7 @@ TEST_F(SessionServer, OverrideTemplatesWinAndMissingOnesAreShown)
     TADOQuery q;
     ASSERT_TRUE(client->OpenSQL(session->qelResSql()->getsql(), &q, QString(), false))
         << client->LastError().toStdString();
-    EXPECT_EQ(q.RecordCount(), 5); // the demo's flow parameters
+    EXPECT_EQ(q.RecordCount(), 8); // the demo's flow parameters (five, and 7, 27 and 42 of the start-up)
 
     QList<QPair<QString, QString>> shown;
     SetSessionErrorPresenter([&](const QList<QPair<QString, QString>> &l) { shown = l; });
