@@ -134,6 +134,7 @@ TfHisMain::TfHisMain(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Framele
     };
     sb_Main = new THisStatusBar(this);
     sb_Main->SetPanels({70, 140, 150, 131, 260, 200, 50});
+    sb_Main->Loaded();
     sb_Main->OnImageDblClick = [this](int image) {
         if (image == 0)
             CheckStatusImage(2);

@@ -4,52 +4,53 @@
 #include <QVBoxLayout>
 #include <QLabel>
 
-THisStatusBar::THisStatusBar(QWidget *parent) : QWidget(parent)
+THisStatusBar::THisStatusBar(QWidget *parent) : TkivStatusBar(parent)
 {
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(1);
+    setQelFlashInterval(700);
+    OnQelImageDblClick = [this](QObject *, int index) {
+        if (OnImageDblClick)
+            OnImageDblClick(index);
+    };
 }
 
 void THisStatusBar::SetPanels(const QList<int> &widths)
 {
-    qDeleteAll(m_panels);
-    m_panels.clear();
-    for (int w : widths) {
-        auto *label = new QLabel(this);
-        label->setFixedWidth(w);
-        layout()->addWidget(label);
-        m_panels << label;
+    ClearPanels();
+    for (int i = 0; i < widths.size(); ++i) {
+        AddPanel(QString(), widths[i]);
+        if (i == 0 || i == 1 || i == 6)
+            setPanelAlignment(i, spaRightJustify);
     }
 }
 
 int THisStatusBar::PanelWidth(int index) const
 {
-    return index >= 0 && index < PanelCount() ? m_panels[index]->width() : 0;
+    return index >= 0 && index < PanelCount() ? Panel(index).Width : 0;
 }
 
 void THisStatusBar::SetPanelWidth(int index, int width)
 {
     if (index >= 0 && index < PanelCount())
-        m_panels[index]->setFixedWidth(qMax(0, width));
+        setPanelWidth(index, qMax(0, width));
 }
 
 QString THisStatusBar::PanelText(int index) const
 {
-    return index >= 0 && index < PanelCount() ? m_panels[index]->text() : QString();
+    return index >= 0 && index < PanelCount() ? Panel(index).Text : QString();
 }
 
 void THisStatusBar::SetPanelText(int index, const QString &text)
 {
     if (index >= 0 && index < PanelCount())
-        m_panels[index]->setText(text);
+        setPanelText(index, text);
 }
 
 void THisStatusBar::SetImageFlashing(bool on, const QString &hint)
 {
     m_flashing = on;
     m_imageHint = on ? hint : QString();
-    setToolTip(m_imageHint);
+    SetImageHint(0, m_imageHint);
+    SetImageFlash(on, 0);
 }
 
 THisNavigationDesk BuildNavigationDesk(QWidget *page)

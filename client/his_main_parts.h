@@ -1,9 +1,10 @@
 #pragma once
-// Parts of the main window: the plain status bar it shows until the skinned one takes its
-// place behind the same field, the builder of the navigation desk, and the interface of
-// the extra menu actions.
+// Parts of the main window: its status bar, the builder of the navigation desk, and the
+// interface of the extra menu actions.
 
 #include "client/menu_item.h"
+#include "controls/skin/skin_data.h" // the status bar keeps its pack in a QPointer
+#include "controls/skin/status_bar.h"
 #include "controls/skin/navigate.h"
 
 #include <QList>
@@ -17,13 +18,14 @@
 class QLabel;
 struct TQelfmMess;
 
-// The status bar: owner-drawn panels by index, status image 0 that can flash.
-class THisStatusBar : public QWidget
+// The main window's status bar: the skinned bar with the panel and announcement calls the
+// main window uses (status image 0 flashes while an announcement waits).
+class THisStatusBar : public TkivStatusBar
 {
 public:
     explicit THisStatusBar(QWidget *parent = nullptr);
+    // Panels of these widths; 0, 1 and 6 right-aligned as the main window shows them.
     void SetPanels(const QList<int> &widths);
-    int PanelCount() const { return static_cast<int>(m_panels.size()); }
     int PanelWidth(int index) const;
     void SetPanelWidth(int index, int width);
     QString PanelText(int index) const;
@@ -34,7 +36,6 @@ public:
     std::function<void(int imageIndex)> OnImageDblClick;
 
 private:
-    QList<QLabel *> m_panels;
     bool m_flashing = false;
     QString m_imageHint;
 };

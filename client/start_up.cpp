@@ -88,6 +88,7 @@ bool TfHisMain::FormCreate()
     }
     m_DM->initSkin(); // a missing pack is reported by the splash checks
     m_DM->m_MainPageControl = PC;
+    sb_Main->setQelSkinData(m_DM->kivSkinData1);
     PC->setProperty("Tag", 0);
     if (TAppPara *para = GetAppPara()) {
         para->ATCPClient = stcpc;

@@ -6,6 +6,7 @@
 #include "client/smoke.h"
 #include "client/splash.h"
 #include "controls/skin/page_control.h"
+#include "controls/skin/status_bar.h"
 #include "core/session/app_para.h"
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
@@ -144,6 +145,12 @@ TEST_F(StartUpTest, HandOverLoginBuildsMenusPanelsAndOpensModuleTabs)
     EXPECT_EQ(main->sb_Main->PanelText(4), QStringLiteral("结账时间:00:00:00　【五笔简码】"));
     EXPECT_EQ(main->sb_Main->PanelText(5), QStringLiteral("演示数据库，数据仅供练习"));
     EXPECT_TRUE(GetAppPara()->FISLockData) << "server 1.0.23.9 with flow parameter 42 = 1";
+    // The skinned status bar: seven panels, 0, 1 and 6 right-aligned.
+    TkivStatusBar *bar = main->sb_Main;
+    ASSERT_EQ(bar->PanelCount(), 7);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(bar->Panel(i).Alignment, (i == 0 || i == 1 || i == 6) ? spaRightJustify : spaLeftJustify) << i;
+    EXPECT_EQ(bar->QelSkinData(), GetDM()->kivSkinData1);
     for (const char *key : {"obj_DM", "obj_qelParam", "obj_MainPageControl", "obj_stcpcMT"})
         EXPECT_NE(GetAppPara()->m_ParamMap.getPointer(QString::fromLatin1(key)), nullptr) << key;
 
