@@ -27,6 +27,7 @@ class QMenuBar;
 class TDePageControl;
 class TDeTabSheet;
 class TkivTCPClient;
+class TADOQuery;
 class TQelDataSet;
 class TQelFormEx;
 class TQelMainMenu;
@@ -214,5 +215,9 @@ private:
     void buildMenus();
     void wireConnection(TkivTCPClient *c, bool main);
     bool runOnMain(const QString &sql);
+    // Builds the template of an app detail (with the user's id as "userID") and opens it on
+    // the main connection into q. Absent: true and q stays closed; false when it cannot be
+    // built or run.
+    bool openAppDetail(const QString &id, TADOQuery &q, const QString &memo);
     QMenu *m_tabMenu = nullptr;
 };

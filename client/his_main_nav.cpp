@@ -285,13 +285,10 @@ void TfHisMain::FillMyDesktop()
     sn_Flow->PaintModule(true);
 }
 
-bool TfHisMain::LoadReportData()
+bool TfHisMain::openAppDetail(const QString &id, TADOQuery &q, const QString &memo)
 {
-    if (!m_isinitReportDs)
-        return true;
-    m_isinitReportDs = false;
     TqelParam *session = GetQelParam();
-    const QString xml = session->getSqlAppDetailByID(QStringLiteral("fHisMain_Report"));
+    const QString xml = session->getSqlAppDetailByID(id);
     if (xml.isEmpty())
         return true;
     TResSql *res = session->qelResSql();
@@ -299,11 +296,19 @@ bool TfHisMain::LoadReportData()
         return false;
     res->AddParam(QStringLiteral("userID"), QString::number(toId(session->m_opterID)), 0);
     const QString sql = res->getsql();
-    if (sql.isEmpty())
-        return false;
+    return !sql.isEmpty() && stcpc->OpenSQL && stcpc->OpenSQL(sql, &q, memo, false);
+}
+
+bool TfHisMain::LoadReportData()
+{
+    if (!m_isinitReportDs)
+        return true;
+    m_isinitReportDs = false;
     TADOQuery q;
-    if (!stcpc->OpenSQL || !stcpc->OpenSQL(sql, &q, QStringLiteral("报表中心"), false))
+    if (!openAppDetail(QStringLiteral("fHisMain_Report"), q, QStringLiteral("报表中心")))
         return false;
+    if (!q.Active())
+        return true;
     m_ReportDs->Clear(true);
     m_ReportDs->setADOQuery(&q, true);
     return true;

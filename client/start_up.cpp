@@ -12,7 +12,6 @@
 #include "core/data/qel_data_set.h"
 #include "core/session/app_para.h"
 #include "core/session/qel_ini.h"
-#include "core/sql/res_sql.h"
 #include "core/transport/log_thread.h"
 #include "core/transport/tcp_client.h"
 #include "framework/dm.h"
@@ -213,18 +212,10 @@ bool TfHisMain::initFM()
 
     StartUpStep(QStringLiteral("standing status text"));
     FsTcpLog.clear();
-    const QString tcpLog = session->getSqlAppDetailByID(QStringLiteral("fHisMain_TcpLog"));
-    if (!tcpLog.isEmpty()) {
-        TResSql *res = session->qelResSql();
-        if (res->setValue(tcpLog, true, true)) {
-            const QString sql = res->getsql();
-            TADOQuery q;
-            if (!sql.isEmpty() && stcpc->OpenSQL && stcpc->OpenSQL(sql, &q, QString(), false) &&
-                q.Active() && !q.IsEmpty())
-                if (TField *f = q.FindField(QStringLiteral("name")))
-                    FsTcpLog = f->AsString();
-        }
-    }
+    TADOQuery q;
+    if (openAppDetail(QStringLiteral("fHisMain_TcpLog"), q, QString()) && q.Active() && !q.IsEmpty())
+        if (TField *f = q.FindField(QStringLiteral("name")))
+            FsTcpLog = f->AsString();
     SetStatusText(FsTcpLog, 5);
 
     StartUpStep(QStringLiteral("data locks"));
