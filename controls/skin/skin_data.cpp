@@ -9,12 +9,17 @@
 #include "platform/vcl/widgets/image_list.h"
 
 #include <QBuffer>
+#include <QCache>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 #include <QSaveFile>
+#include <QtDebug>
 #include <QtEndian>
+#include <sys/stat.h>
+#include <ctime>
 
 namespace
 {
@@ -57,16 +62,160 @@ QString programFolder(const QString &programDir)
     return programDir.isEmpty() ? qel::path::ProgramDir() : programDir;
 }
 
+// Skin pictures are drawn on every paint of every skinned control, so neither the folder
+// lookup (a directory listing for each name that is missing) nor the decoding may happen
+// each time: both are kept and taken again only when the folder or the file changes.
+// Main thread only, as all drawing.
+
+// What identifies a file's state: a change of content, size or place changes it.
+struct FileStamp {
+    qint64 ino = -1, size = -1, mtimeNs = -1;
+    bool operator==(const FileStamp &o) const
+    {
+        return ino == o.ino && size == o.size && mtimeNs == o.mtimeNs;
+    }
+};
+
+FileStamp stampOf(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {qint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+qint64 nowNs()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// A state read while its file was still being changed (its time stamp close to the reading,
+// where the file system's coarse clock cannot tell two changes apart) is read again.
+struct Stamped {
+    FileStamp stamp;
+    bool settled = false;
+    void take(const FileStamp &now)
+    {
+        stamp = now;
+        settled = now.mtimeNs >= 0 && now.mtimeNs < nowNs() - 100 * 1000000;
+    }
+    bool current(const FileStamp &now) const { return settled && stamp == now; }
+};
+
+// The program's "images" folder with its files by name.
+struct ImagesFolder {
+    Stamped program;
+    QString path; // empty: no such folder
+    Stamped images;
+    QHash<QString, QString> exact;  // file name -> path
+    QHash<QString, QString> folded; // lower-cased name -> path of the first listed
+};
+
+const ImagesFolder &imagesFolder(const QString &programDir)
+{
+    static QHash<QString, ImagesFolder> folders;
+    ImagesFolder &f = folders[programDir];
+    const FileStamp program = stampOf(programDir);
+    if (!f.program.current(program)) {
+        f.program.take(program);
+        const QString path = qel::path::ResolveUnder(programDir, QStringLiteral("images"));
+        f.path = !path.isEmpty() && QFileInfo(path).isDir() ? path : QString();
+        f.images = Stamped();
+    }
+    if (f.path.isEmpty())
+        return f;
+    const FileStamp images = stampOf(f.path);
+    if (!f.images.current(images)) {
+        f.images.take(images);
+        f.exact.clear();
+        f.folded.clear();
+        const QFileInfoList files =
+            QDir(f.path).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QFileInfo &fi : files) {
+            f.exact.insert(fi.fileName(), fi.filePath());
+            const QString key = fi.fileName().toLower();
+            if (!f.folded.contains(key))
+                f.folded.insert(key, fi.filePath());
+        }
+    }
+    return f;
+}
+
 // The first existing file of "images\" + name + one of the picture extensions.
 QString findImagesFile(const QString &programDir, const QString &name)
 {
+    const QString program = programFolder(programDir);
+    if (name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/'))) {
+        // A name with folders of its own: the path checker decides.
+        for (const char *ext : kPictureExts) {
+            const QString path = qel::path::ResolveUnder(
+                program, QStringLiteral("images\\") + name + QLatin1String(ext));
+            if (!path.isEmpty() && QFileInfo(path).isFile())
+                return path;
+        }
+        return {};
+    }
+    const ImagesFolder &f = imagesFolder(program);
+    if (f.path.isEmpty())
+        return {};
     for (const char *ext : kPictureExts) {
-        const QString path = qel::path::ResolveUnder(
-            programFolder(programDir), QStringLiteral("images\\") + name + QLatin1String(ext));
-        if (!path.isEmpty() && QFileInfo(path).isFile())
+        const QString file = name + QLatin1String(ext);
+        QString path = f.exact.value(file);
+        if (path.isEmpty())
+            path = f.folded.value(file.toLower());
+        if (!path.isEmpty())
             return path;
     }
     return {};
+}
+
+// Decoded pictures are kept below this size; larger ones are decoded for each use.
+constexpr qsizetype kMaxKeptPictureBytes = 32 * 1024 * 1024;
+
+// The decoded picture of a file (null when it does not decode).
+QImage decodedFile(const QString &path)
+{
+    struct Decoded {
+        Stamped stamp;
+        QImage image;
+    };
+    static QCache<QString, Decoded> kept(64 * 1024); // KiB
+    const FileStamp now = stampOf(path);
+    if (const Decoded *d = kept.object(path); d && d->stamp.current(now))
+        return d->image;
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    auto *d = new Decoded;
+    d->stamp.take(now);
+    d->image = reader.read();
+    if (d->image.isNull())
+        qWarning().noquote() << "Picture" << QFileInfo(path).fileName() << ":"
+                             << reader.errorString();
+    const QImage image = d->image;
+    if (image.sizeInBytes() <= kMaxKeptPictureBytes)
+        kept.insert(path, d, int(std::max<qsizetype>(1, image.sizeInBytes() / 1024)));
+    else
+        delete d;
+    return image;
+}
+
+// A built-in picture (":/images/<name>"), decoded once; null when there is none.
+QImage resourcePicture(const QString &name)
+{
+    static QHash<QString, QImage> kept;
+    if (auto it = kept.constFind(name); it != kept.cend())
+        return *it;
+    QImage image;
+    QFile resource(QStringLiteral(":/images/") + name);
+    if (!name.isEmpty() && resource.open(QIODevice::ReadOnly)) {
+        QImageReader reader(&resource);
+        image = reader.read();
+    }
+    kept.insert(name, image);
+    return image;
 }
 
 // Lays a strip of tiles stacked vertically side by side and adds it to the list.
@@ -89,20 +238,7 @@ void addStrip(const QImage &strip, TImageList &list, TColor maskColor)
 bool drawFromPack(TkivSkinData *skin, const QString &name, QPainter &canvas, const QRect &rect,
                   TColor transparentColor, int mode)
 {
-    for (const char *ext : kPictureExts) {
-        const QString entry = QStringLiteral("\\images\\") + name + QLatin1String(ext);
-        if (!skin->QelFileExists(entry))
-            continue;
-        // The first entry that exists decides.
-        TMemoryStream stream;
-        if (!skin->GetFileStream(entry, stream))
-            return false;
-        QByteArray bytes = stream.Bytes();
-        QBuffer buffer(&bytes);
-        return buffer.open(QIODevice::ReadOnly) &&
-               DrawPictureStream(buffer, canvas, rect, mode, transparentColor);
-    }
-    return false;
+    return DrawDecodedPicture(skin->PackPicture(name), canvas, rect, mode, transparentColor, true);
 }
 
 } // namespace
@@ -115,10 +251,12 @@ void TkivSkinData::clearIndex()
 {
     m_entries.clear();
     m_keys.clear();
+    m_pictures.clear();
 }
 
 void TkivSkinData::addIndex(THashFile entry)
 {
+    m_pictures.clear();
     const QByteArray key = lowerKey(entry.FileNameKey);
     if (!m_keys.contains(key))
         m_keys.insert(key, static_cast<int>(m_entries.size()));
@@ -128,6 +266,7 @@ void TkivSkinData::addIndex(THashFile entry)
 void TkivSkinData::rebuildKeys()
 {
     m_keys.clear();
+    m_pictures.clear();
     for (int i = 0; i < FileCount(); ++i) {
         const QByteArray key = lowerKey(m_entries[size_t(i)].FileNameKey);
         if (!m_keys.contains(key))
@@ -292,6 +431,35 @@ bool TkivSkinData::LoadDefaultBmp(QImage &bmp, const QString &picName)
         if (LoadImage(bmp, QStringLiteral("\\images\\") + picName + QLatin1String(ext)))
             return true;
     return false;
+}
+
+QImage TkivSkinData::PackPicture(const QString &name)
+{
+    const QString key = name.toLower();
+    if (auto it = m_pictures.constFind(key); it != m_pictures.cend())
+        return *it;
+    QImage image;
+    for (const char *ext : kPictureExts) {
+        const QString entry = QStringLiteral("\\images\\") + name + QLatin1String(ext);
+        if (!QelFileExists(entry))
+            continue;
+        // The first entry that exists decides.
+        TMemoryStream stream;
+        if (GetFileStream(entry, stream)) {
+            QByteArray bytes = stream.Bytes();
+            QBuffer buffer(&bytes);
+            if (buffer.open(QIODevice::ReadOnly)) {
+                QImageReader reader(&buffer);
+                image = reader.read();
+                if (image.isNull())
+                    qWarning().noquote() << "Picture stream:" << reader.errorString();
+            }
+        }
+        break;
+    }
+    if (image.sizeInBytes() <= kMaxKeptPictureBytes)
+        m_pictures.insert(key, image);
+    return image;
 }
 
 bool TkivSkinData::LoadBmpFile(QImage &bmp, const QString &fileName)
@@ -487,14 +655,13 @@ bool DrawSkinPicture(TkivSkinData *skinData, const QString &name, QPainter &canv
         drawFromPack(skinData, name, canvas, rect, transparentColor, mode))
         return true;
     const QString file = findImagesFile(programDir, name);
-    if (!file.isEmpty() && DrawPictureFile(file, canvas, rect, mode, transparentColor))
+    if (!file.isEmpty() &&
+        DrawDecodedPicture(decodedFile(file), canvas, rect, mode, transparentColor, false))
         return true;
     if (skinData && !skinData->FirstSkin() &&
         drawFromPack(skinData, name, canvas, rect, transparentColor, mode))
         return true;
-    QFile resource(QStringLiteral(":/images/") + name);
-    return !name.isEmpty() && resource.open(QIODevice::ReadOnly) &&
-           DrawPictureStream(resource, canvas, rect, mode, transparentColor);
+    return DrawDecodedPicture(resourcePicture(name), canvas, rect, mode, transparentColor, true);
 }
 
 bool LoadSkinImageList(const QString &name, TImageList &imageList, TkivSkinData *skinData,

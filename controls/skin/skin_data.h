@@ -74,6 +74,10 @@ public:
     bool LoadImage(QImage &bmp, const QString &fileName);
     // "\images\" + picName with ".png", ".bmp", ".jpg", ".gif", the first that loads.
     bool LoadDefaultBmp(QImage &bmp, const QString &picName);
+    // The picture "\images\" + name with the first picture extension the pack holds,
+    // decoded once for as long as the pack stays as it is; null when the first one held does
+    // not decode or none is held.
+    QImage PackPicture(const QString &name);
     bool LoadBmpFile(QImage &bmp, const QString &fileName);
     bool LoadPngFile(QImage &png, const QString &fileName);
     // Fills the list from a strip of tiles stacked vertically (each as high as the list's
@@ -117,6 +121,7 @@ private:
     qint64 m_fileLength = 0;
     std::vector<THashFile> m_entries;
     QHash<QByteArray, int> m_keys; // lower-cased name -> first entry
+    QHash<QString, QImage> m_pictures; // PackPicture's answers by lower-cased name
 };
 
 // The skin's picture lookups. skinData may be null (the pack steps are skipped); programDir

@@ -175,6 +175,12 @@ bool DrawBitmapPicture(const QImage &bitmap, QPainter &canvas, const QRect &rect
                         transparentColor, true);
 }
 
+bool DrawDecodedPicture(const QImage &picture, QPainter &canvas, const QRect &rect, int mode,
+                        TColor transparentColor, bool tile)
+{
+    return PlacePicture(picture, canvas, rect, mode, transparentColor, tile);
+}
+
 bool DrawPictureStream(QIODevice &stream, QPainter &canvas, const QRect &rect, int mode,
                        TColor transparentColor)
 {

@@ -28,6 +28,10 @@ bool DrawPictureFile(const QString &fileName, QPainter &canvas, const QRect &rec
                      TColor transparentColor);
 bool DrawBitmapPicture(const QImage &bitmap, QPainter &canvas, const QRect &rect, int mode,
                        TColor transparentColor);
+// An already decoded picture, as DrawPictureStream (tile) or DrawPictureFile (no tile) place
+// it; False for a null picture.
+bool DrawDecodedPicture(const QImage &picture, QPainter &canvas, const QRect &rect, int mode,
+                        TColor transparentColor, bool tile);
 // Reads the picture from the start of the stream.
 bool DrawPictureStream(QIODevice &stream, QPainter &canvas, const QRect &rect, int mode,
                        TColor transparentColor);

@@ -60,6 +60,13 @@ const QImage &BuiltInButton(bool filtered)
         const QPointF tri[] = {{2, 10}, {7, 10}, {4.5, 13}};
         p.drawPolygon(tri, 3);
     }
+    p.end();
+    // White is the transparent colour, as for the skin's pictures.
+    img = img.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) == qRgb(255, 255, 255))
+                img.setPixel(x, y, qRgba(0, 0, 0, 0));
     return img;
 }
 
@@ -249,12 +256,7 @@ void TCrmGrid::drawFilterButton(QPainter &p, int col, const QRect &rect)
     if (DrawSkinPicture(QelSkinData(), name, p, r, clWhite, 0))
         return;
     // Fit mode: the picture scaled into the rectangle keeping its shape.
-    const QImage &img = BuiltInButton(filtered);
-    QImage masked = img.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < masked.height(); ++y)
-        for (int x = 0; x < masked.width(); ++x)
-            if (masked.pixel(x, y) == qRgb(255, 255, 255))
-                masked.setPixel(x, y, qRgba(0, 0, 0, 0));
+    const QImage &masked = BuiltInButton(filtered);
     const int side = std::min(r.width(), r.height());
     const QRect target(r.left() + (r.width() - side) / 2, r.top() + (r.height() - side) / 2, side,
                        side);

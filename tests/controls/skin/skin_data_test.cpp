@@ -11,6 +11,9 @@
 #include <QPainter>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -346,6 +349,69 @@ TEST(SkinData, FirstSkinChoosesPackOrFolder)
     QImage canvas(4, 4, QImage::Format_RGB32);
     QPainter p(&canvas);
     EXPECT_FALSE(DrawSkinPicture(nullptr, "missing", p, QRect(0, 0, 4, 4), clNone, 0, program));
+}
+
+// Files and folders stamped an hour ago, so that what was read from them counts as settled.
+void age(const QString &path)
+{
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+QColor drawnAt(TkivSkinData *s, const QString &name, const QString &program)
+{
+    QImage canvas(8, 8, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    QPainter p(&canvas);
+    if (!DrawSkinPicture(s, name, p, QRect(0, 0, 8, 8), clNone, 1, program))
+        return QColor();
+    p.end();
+    return canvas.pixelColor(4, 4);
+}
+
+TEST(SkinData, DrawnPicturesFollowChangesOfTheFolderAndThePack)
+{
+    const QString program = qeltest::tempDir();
+    writeFile(program + "/images/Q.png", encoded(4, 4, Qt::red, "PNG"));
+    for (const QString &p : {program + "/images/Q.png", program + "/images", program})
+        age(p);
+    EXPECT_EQ(drawnAt(nullptr, "Q", program), QColor(Qt::red));
+    EXPECT_EQ(drawnAt(nullptr, "q", program), QColor(Qt::red)) << "any letter case";
+
+    // A file rewritten, one added in another letter case, one removed.
+    writeFile(program + "/images/Q.png", encoded(4, 4, Qt::blue, "PNG"));
+    EXPECT_EQ(drawnAt(nullptr, "Q", program), QColor(Qt::blue));
+    age(program + "/images/Q.png");
+    age(program + "/images");
+    EXPECT_EQ(drawnAt(nullptr, "r", program), QColor());
+    writeFile(program + "/images/R.PNG", encoded(4, 4, Qt::green, "PNG"));
+    EXPECT_EQ(drawnAt(nullptr, "r", program), QColor(Qt::green));
+    age(program + "/images");
+    ASSERT_TRUE(QFile::remove(program + "/images/Q.png"));
+    EXPECT_EQ(drawnAt(nullptr, "Q", program), QColor());
+    // The folder itself appearing late.
+    const QString late = qeltest::tempDir() + "/late";
+    QDir().mkpath(late);
+    age(late);
+    EXPECT_EQ(drawnAt(nullptr, "Q", late), QColor());
+    writeFile(late + "/Images/Q.png", encoded(4, 4, Qt::red, "PNG"));
+    EXPECT_EQ(drawnAt(nullptr, "Q", late), QColor(Qt::red));
+
+    // The pack: an entry replaced or deleted is drawn as it now is.
+    TkivSkinData s;
+    s.setSkinDataFile(writePack(rawPack(0, 0, {{"\\images\\p.png", encoded(4, 4, Qt::red, "PNG")}})));
+    EXPECT_EQ(drawnAt(&s, "P", program), QColor(Qt::red));
+    const QString local = qeltest::tempDir() + "/blue.png";
+    writeFile(local, encoded(4, 4, Qt::blue, "PNG"));
+    ASSERT_TRUE(s.AddFile("\\images\\p.png", local, true));
+    EXPECT_EQ(drawnAt(&s, "P", program), QColor(Qt::blue));
+    ASSERT_TRUE(s.DeleteFile("\\images\\p.png"));
+    EXPECT_EQ(drawnAt(&s, "P", program), QColor());
+    s.setSkinDataFile(writePack(rawPack(0, 0, {{"\\images\\p.png", encoded(4, 4, Qt::green, "PNG")}})));
+    EXPECT_EQ(drawnAt(&s, "P", program), QColor(Qt::green));
 }
 
 TEST(SkinData, DrawSkinPictureKeysTheTransparentColourAndPlaces)
