@@ -10,6 +10,7 @@
 #include <QString>
 #include <memory>
 
+class TRecordset;
 class TStringList;
 
 // The string field a cursor hands out for one cell. It belongs to no data set.
@@ -85,6 +86,10 @@ public:
     // The one shared field object, filled for the cell of the current record;
     // nullptr when col is out of range. Copy what you need before the next call.
     virtual TQelField *getField(int col);
+    // A source whose records are frozen rows (TRecordset::Freeze) hands them out, its
+    // records being their visible rows in order and its texts the ones their fields show,
+    // so that a reader may keep them instead of copying every cell. Null for the others.
+    virtual std::shared_ptr<const TRecordset> FrozenRecords() const { return nullptr; }
 
 protected:
     quint32 FRecNo = 0;

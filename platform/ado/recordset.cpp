@@ -174,6 +174,7 @@ struct TRecordset::Data {
     int deletedCount = 0;
     quint64 generation = 0;
     bool active = false;
+    bool frozen = false; // the rows never change again
 };
 
 struct TRecordset::FilterNode {
@@ -1068,6 +1069,7 @@ QVariant TRecordset::RawValue(int row, int col) const
 
 bool TRecordset::SetRawValue(int row, int col, const QVariant &v)
 {
+    Q_ASSERT(!m_data->frozen);
     Column &c = m_data->cols[col];
     QVariant s;
     if (!ToStorage(c.def.DataType, v, s))
@@ -1078,6 +1080,7 @@ bool TRecordset::SetRawValue(int row, int col, const QVariant &v)
 
 void TRecordset::SetRawStorage(int row, int col, const QVariant &s)
 {
+    Q_ASSERT(!m_data->frozen);
     if (!s.isValid()) {
         SetRawNull(row, col);
         return;
@@ -1137,6 +1140,7 @@ bool TRecordset::RowDeleted(int row) const
 
 int TRecordset::AddRawRow()
 {
+    Q_ASSERT(!m_data->frozen);
     Data &d = *m_data;
     for (Column &c : d.cols)
         c.addNull();
@@ -1188,6 +1192,7 @@ const QByteArray &TRecordset::RawBytes(int row, int col) const
 
 void TRecordset::SetRawNull(int row, int col)
 {
+    Q_ASSERT(!m_data->frozen);
     Column &c = m_data->cols[col];
     c.nulls[row] = 1;
     switch (c.kind) {
@@ -1209,6 +1214,7 @@ void TRecordset::SetRawNull(int row, int col)
 
 void TRecordset::SetRawInt(int row, int col, qint64 v)
 {
+    Q_ASSERT(!m_data->frozen);
     Column &c = m_data->cols[col];
     c.ints[row] = v;
     c.nulls[row] = 0;
@@ -1217,6 +1223,7 @@ void TRecordset::SetRawInt(int row, int col, qint64 v)
 
 void TRecordset::SetRawFloat(int row, int col, double v)
 {
+    Q_ASSERT(!m_data->frozen);
     Column &c = m_data->cols[col];
     c.floats[row] = v;
     c.nulls[row] = 0;
@@ -1232,6 +1239,7 @@ void TRecordset::SetRawText(int row, int col, QStringView v)
 
 char16_t *TRecordset::SetRawTextBuffer(int row, int col, qsizetype length)
 {
+    Q_ASSERT(!m_data->frozen);
     Column &c = m_data->cols[col];
     // A shrinking or same-size edit reuses the cell's own space.
     char16_t *dst = length <= qsizetype(c.textLengths[row]) && !c.nulls[row]
@@ -1246,6 +1254,7 @@ char16_t *TRecordset::SetRawTextBuffer(int row, int col, qsizetype length)
 
 void TRecordset::SetRawBytes(int row, int col, QByteArray v)
 {
+    Q_ASSERT(!m_data->frozen);
     Column &c = m_data->cols[col];
     c.bytes[row] = std::move(v);
     c.nulls[row] = 0;
@@ -1277,9 +1286,20 @@ qint64 TRecordset::StorageBytes() const
 // ---------------------------------------------------------------------------
 // Editing
 
+void TRecordset::Freeze()
+{
+    Cancel();
+    m_data->frozen = true;
+}
+
+bool TRecordset::Frozen() const
+{
+    return m_data->frozen;
+}
+
 void TRecordset::Append()
 {
-    if (m_readOnly || !checkBrowse())
+    if (m_readOnly || m_data->frozen || !checkBrowse())
         return;
     m_buffer.assign(m_data->cols.size(), QVariant());
     m_state = TDataSetState::dsInsert;
@@ -1289,7 +1309,7 @@ bool TRecordset::Edit()
 {
     if (m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert)
         return true;
-    if (m_state != TDataSetState::dsBrowse || m_readOnly)
+    if (m_state != TDataSetState::dsBrowse || m_readOnly || m_data->frozen)
         return false;
     const int row = CurrentPhysicalRow();
     if (row < 0)
@@ -1303,6 +1323,11 @@ bool TRecordset::Edit()
 
 bool TRecordset::Post()
 {
+    if (m_data->frozen) {
+        // Frozen by a clone while this one was editing.
+        Cancel();
+        return false;
+    }
     if (m_state == TDataSetState::dsInsert) {
         const int row = AddRawRow();
         for (int c = 0; c < static_cast<int>(m_buffer.size()); ++c)
@@ -1351,7 +1376,7 @@ bool TRecordset::Delete()
     }
     Cancel();
     const int row = CurrentPhysicalRow();
-    if (row < 0 || m_readOnly)
+    if (row < 0 || m_readOnly || m_data->frozen)
         return false;
     m_data->deleted[row] = true;
     ++m_data->deletedCount;

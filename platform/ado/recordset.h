@@ -176,6 +176,12 @@ public:
     // A read-only recordset refuses Append, Edit, Delete and field assignments.
     bool ReadOnly() const { return m_readOnly; }
     void setReadOnly(bool on) { m_readOnly = on; }
+    // For good: the rows become read-only for this recordset and every clone sharing them
+    // (a pending edit is cancelled, one of a clone is refused at Post), so that readers may
+    // keep them instead of copying. Filter and sort stay free; the raw writers below must
+    // not be used on frozen rows.
+    void Freeze();
+    bool Frozen() const;
 
     // Appends a whole row of values in field order (missing values are NULL).
     bool AppendRecord(const QVariantList &values);

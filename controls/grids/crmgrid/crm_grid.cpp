@@ -109,9 +109,19 @@ bool TCrmGrid::UpdateData(TQelDB *DataSet)
                      std::max(text + 4 * GridLineWidth() + 10, DefaultRowHeight()));
     }
     setRowCount(GetSysRowCount() + count + FixedRows());
-    // The cursor is the caller's and may go away: its texts are copied into compact
-    // records, and rows read from there until something is written into them.
-    AttachRecords(1, copyRecords(*DataSet, count), true);
+    // The cursor is the caller's and may change or go away: frozen rows are kept as they
+    // are, other texts are copied into compact records; rows read from there until
+    // something is written into them.
+    std::shared_ptr<const TRecordset> records = DataSet->FrozenRecords();
+    if (records && records->RecordCount() == count &&
+        records->FieldCount() == DataSet->FieldCount()) {
+        // Where reading every record leaves the cursor.
+        DataSet->Last();
+        DataSet->Next();
+    } else {
+        records = copyRecords(*DataSet, count);
+    }
+    AttachRecords(1, records, true);
     AutoSumAllField();
     if (QelAutoColWidth())
         for (int c = GetSysColCount(); c < ColCount(); ++c)

@@ -940,7 +940,7 @@ protected:
     // Points rows FromRow.. at the records of rs (its visible order) without copying
     // them, as loading a query does; with EveryField the rows list every field, empty
     // ones included, as a record cursor's value lists do. Returns the row after the last.
-    int AttachRecords(int FromRow, const std::shared_ptr<TRecordset> &rs, bool EveryField);
+    int AttachRecords(int FromRow, const std::shared_ptr<const TRecordset> &rs, bool EveryField);
     // Whether a title click on ACol may sort it.
     virtual bool TitleSorts(int) const { return true; }
     // Whether a row may take the button and progress draw styles.

@@ -13,7 +13,7 @@
 struct TkivInputGrid::TLazySource {
     qint64 base = 0;  // tag of physical record 0
     int records = 0;  // physical records when loaded
-    TRecordsetPtr rs; // shares the delivered rows
+    std::shared_ptr<const TRecordset> rs; // shares the delivered rows
     QStringList names;
     // Rows handed over by a record cursor list every field, empty ones too, and do not
     // count as loaded from a query.
@@ -67,7 +67,7 @@ int TkivInputGrid::attachLazyRows(int FromRow)
     return row;
 }
 
-int TkivInputGrid::AttachRecords(int FromRow, const std::shared_ptr<TRecordset> &rs,
+int TkivInputGrid::AttachRecords(int FromRow, const std::shared_ptr<const TRecordset> &rs,
                                  bool EveryField)
 {
     if (!rs || !rs->Active())

@@ -1,4 +1,6 @@
 #include "core/data/qel_db.h"
+#include "core/data/qel_recordset_db.h"
+#include "platform/ado/recordset.h"
 #include "platform/vcl/string_list.h"
 
 #include <gtest/gtest.h>
@@ -87,4 +89,40 @@ TEST(QelDB, ValueListsAndSharedField)
     EXPECT_EQ(b->FieldName(), "name");
     EXPECT_EQ(b->FieldNo(), 2);
     EXPECT_EQ(b->DataSize(), 100);
+}
+
+TEST(QelRecordsetDB, ReadsTheVisibleRowsAsTheirFieldsShowThem)
+{
+    auto rs = std::make_shared<TRecordset>(std::vector<TFieldDef>{
+        MakeFieldDef("id", adInteger), MakeFieldDef("name", adVarWChar, 20),
+        MakeFieldDef("fee", adCurrency), MakeFieldDef("seen", adDBTimeStamp)});
+    rs->AppendRecord({1, QStringLiteral("张三"), "12.50", "2026-01-02"});
+    rs->AppendRecord({2, QVariant(), QVariant(), "2026-03-04 08:15:00"});
+    rs->AppendRecord({3, "Smith", "-0.0001", QVariant()});
+    ASSERT_TRUE(rs->setSort("id DESC"));
+    ASSERT_TRUE(rs->setFilter("id <> 2"));
+    rs->setFiltered(true);
+
+    TQelRecordsetDB c(rs);
+    ASSERT_EQ(c.RecordCount(), 2u);
+    ASSERT_EQ(c.FieldCount(), 4);
+    EXPECT_EQ(c.getFieldName(2), QStringLiteral("fee"));
+    EXPECT_EQ(c.getFieldName(4), QString());
+    EXPECT_EQ(c.getFieldIndex("NAME"), 1);
+    EXPECT_EQ(c.GetValueByName("name"), QStringLiteral("Smith")); // id 3 first
+    EXPECT_EQ(c.GetValue(2), QStringLiteral("-0.0001"));
+    EXPECT_EQ(c.GetValue(3), QString()); // NULL
+    EXPECT_TRUE(c.Next());
+    EXPECT_EQ(c.GetValue(1), QStringLiteral("张三"));
+    EXPECT_EQ(c.GetValue(2), QStringLiteral("12.5"));
+    EXPECT_EQ(c.GetValue(3), QStringLiteral("2026-01-02 00:00:00"));
+    EXPECT_EQ(c.GetValue(0, 5), QString()); // beyond the records
+    EXPECT_EQ(c.GetValue(9, 0), QString());
+
+    // Only frozen rows are handed out.
+    EXPECT_EQ(c.FrozenRecords(), nullptr);
+    rs->Freeze();
+    EXPECT_EQ(c.FrozenRecords(), rs);
+    EXPECT_EQ(TQelRecordsetDB(nullptr).RecordCount(), 0u);
+    EXPECT_EQ(TQelRecordsetDB(nullptr).FrozenRecords(), nullptr);
 }

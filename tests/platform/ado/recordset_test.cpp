@@ -231,6 +231,43 @@ TEST(RecordsetEditing, AppendEditDeleteCancelAndClones)
     EXPECT_EQ(ids(*rs), (QList<int>{1, 3, 4}));
 }
 
+TEST(RecordsetEditing, FrozenRowsRefuseEveryChangeThroughAnyClone)
+{
+    auto rs = patients();
+    auto clone = rs->Clone();
+    clone->Locate("id", 3);
+    clone->FieldByName("name")->setAsString("pending"); // an edit under way in the clone
+    rs->Locate("id", 2);
+    ASSERT_TRUE(rs->Edit());
+    rs->Freeze();
+    EXPECT_EQ(rs->State(), TDataSetState::dsBrowse) << "its own pending edit is cancelled";
+    EXPECT_TRUE(clone->Frozen());
+    EXPECT_FALSE(clone->Post());
+    EXPECT_EQ(clone->State(), TDataSetState::dsBrowse);
+
+    for (TRecordset *r : {rs.get(), clone.get()}) {
+        r->First();
+        EXPECT_FALSE(r->Edit());
+        EXPECT_FALSE(r->FieldByName("name")->setAsString("x"));
+        EXPECT_FALSE(r->Delete());
+        r->Append();
+        EXPECT_EQ(r->State(), TDataSetState::dsBrowse);
+        EXPECT_FALSE(r->AppendRecord({9}));
+    }
+    clone->Locate("id", 3);
+    EXPECT_EQ(clone->FieldByName("name")->AsString(), QStringLiteral("Smith"));
+    EXPECT_EQ(ids(*rs), (QList<int>{1, 2, 3, 4}));
+
+    // Filter and sort are the reader's own and stay free.
+    ASSERT_TRUE(rs->setSort("id DESC"));
+    EXPECT_EQ(ids(*rs), (QList<int>{4, 3, 2, 1}));
+    // Reopening gives fresh rows; the clone keeps the frozen ones.
+    rs->Reset({MakeFieldDef("id", adInteger)});
+    EXPECT_FALSE(rs->Frozen());
+    EXPECT_TRUE(rs->AppendRecord({7}));
+    EXPECT_EQ(ids(*clone), (QList<int>{1, 2, 3, 4}));
+}
+
 TEST(AdoQuery, ClosedQueryAnswersEmptyAndTakesARecordset)
 {
     TADOQuery q;

@@ -2,7 +2,9 @@
 #include "controls/grids/crmgrid/crm_grid.h"
 #include "controls/grids/crmgrid/crm_grid_filter.h"
 #include "controls/grids/trees/tree_view.h"
+#include "core/data/qel_recordset_db.h"
 #include "framework/pop_condition.h"
+#include "platform/ado/recordset.h"
 #include "platform/excel/workbook.h"
 
 #include <QApplication>
@@ -368,6 +370,49 @@ TEST_F(Crm, CursorRowsKeepEveryFieldAfterTheCursorIsGone)
     EXPECT_EQ(g.GetValues(1), "A=a\r\nB=z\r\nN=1");
     EXPECT_EQ(g.GetValues(2), "A=b\r\nB=y\r\nN=2");
     EXPECT_EQ(g.GetCellData(col("N"), 2), "2");
+}
+
+TEST_F(Crm, FrozenRowsAreKeptAndReadAsCopiedRowsWould)
+{
+    auto rs = std::make_shared<TRecordset>(std::vector<TFieldDef>{
+        MakeFieldDef("A", adVarWChar, 20), MakeFieldDef("B", adVarWChar, 20),
+        MakeFieldDef("N", adInteger)});
+    rs->AppendRecord({"b", QVariant(), 2});
+    rs->AppendRecord({"a", "x", 1});
+    rs->AppendRecord({"c", "", QVariant()});
+    ASSERT_TRUE(rs->setSort("A"));
+    auto rows = [&] {
+        QStringList out;
+        for (int r = 1; r < g.GetUseRowCount(); ++r)
+            out << g.GetValues(r);
+        return out;
+    };
+    quint32 endedAt = 0;
+    auto loadFrom = [&] {
+        TQelRecordsetDB cursor(rs);
+        g.UpdateData(&cursor);
+        endedAt = cursor.RecNo();
+    };
+    loadFrom(); // not frozen: copied
+    EXPECT_EQ(rs.use_count(), 1);
+    const QStringList copied = rows();
+    ASSERT_EQ(copied.size(), 3);
+    EXPECT_EQ(copied[0], "A=a\r\nB=x\r\nN=1");
+    EXPECT_EQ(copied[1], "A=b\r\nB=\r\nN=2");
+    EXPECT_EQ(endedAt, 3u);
+
+    rs->Freeze();
+    loadFrom();
+    EXPECT_GT(rs.use_count(), 1) << "frozen rows are kept, not copied";
+    EXPECT_EQ(rows(), copied);
+    EXPECT_EQ(endedAt, 3u);
+    // The owner's later sort is its own; a written cell is the grid's own.
+    ASSERT_TRUE(rs->setSort("A DESC"));
+    g.SetValue("B", "z", 1);
+    EXPECT_EQ(g.GetValues(1), "A=a\r\nB=z\r\nN=1");
+    EXPECT_EQ(g.GetValues(2), copied[1]);
+    ASSERT_TRUE(rs->Locate("A", "a"));
+    EXPECT_EQ(rs->FieldByName("B")->AsString(), QStringLiteral("x"));
 }
 
 TEST_F(Crm, TitleClicksSortOnlyFieldColumns)
