@@ -1,16 +1,63 @@
 #include "client/his_main_parts.h"
 
+#include "platform/vcl/widgets/image_list.h"
+
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 #include <QLabel>
 
-THisStatusBar::THisStatusBar(QWidget *parent) : TkivStatusBar(parent)
+namespace
+{
+
+// The announcement bell on white (the bar keys white out): grey while quiet, orange in the
+// flash phase while an announcement waits.
+QImage BellPicture(bool flash)
+{
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor body = flash ? QColor(240, 120, 0) : QColor(96, 110, 130);
+    p.setPen(QPen(body.darker(130), 1));
+    p.setBrush(body);
+    QPainterPath bell;
+    bell.moveTo(8, 1.5);
+    bell.cubicTo(4, 1.5, 3.5, 5, 3.5, 8);
+    bell.lineTo(3.5, 10.5);
+    bell.lineTo(1.5, 12.5);
+    bell.lineTo(14.5, 12.5);
+    bell.lineTo(12.5, 10.5);
+    bell.lineTo(12.5, 8);
+    bell.cubicTo(12.5, 5, 12, 1.5, 8, 1.5);
+    p.drawPath(bell);
+    p.drawEllipse(QPointF(8, 14), 1.6, 1.6);
+    return img;
+}
+
+} // namespace
+
+THisStatusBar::THisStatusBar(QWidget *parent)
+    : TkivStatusBar(parent), ilSB(std::make_unique<TImageList>(16, 16)),
+      ilSB2(std::make_unique<TImageList>(16, 16))
 {
     setQelFlashInterval(700);
+    ilSB->Add(BellPicture(false));
+    ilSB2->Add(BellPicture(true));
+    setQelImageList(ilSB.get());
+    setQelImageChange(ilSB2.get());
     OnQelImageDblClick = [this](QObject *, int index) {
         if (OnImageDblClick)
             OnImageDblClick(index);
     };
+}
+
+THisStatusBar::~THisStatusBar()
+{
+    // The bar must not paint with the lists once they are gone.
+    setQelImageChange(nullptr);
+    setQelImageList(nullptr);
 }
 
 void THisStatusBar::SetPanels(const QList<int> &widths)

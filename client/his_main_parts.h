@@ -16,6 +16,7 @@
 #include <vector>
 
 class QLabel;
+class TImageList;
 struct TQelfmMess;
 
 // The main window's status bar: the skinned bar with the panel and announcement calls the
@@ -24,6 +25,7 @@ class THisStatusBar : public TkivStatusBar
 {
 public:
     explicit THisStatusBar(QWidget *parent = nullptr);
+    ~THisStatusBar() override;
     // Panels of these widths; 0, 1 and 6 right-aligned as the main window shows them.
     void SetPanels(const QList<int> &widths);
     int PanelWidth(int index) const;
@@ -38,6 +40,9 @@ public:
 private:
     bool m_flashing = false;
     QString m_imageHint;
+    // Status image 0 (the announcement bell) and its flash picture.
+    std::unique_ptr<TImageList> ilSB;
+    std::unique_ptr<TImageList> ilSB2;
 };
 
 // The navigation desk of the first page: the top bar over the left module column, the flow

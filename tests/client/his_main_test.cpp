@@ -469,3 +469,40 @@ TEST(HisMainHitTest, CornersAndEdgesAnswerResizeCodes)
 }
 
 } // namespace
+
+TEST(HisStatusBar, AnnouncementBellShowsFlashesAndAnswersItsDoubleClick)
+{
+    TimerControl::SetManual(true);
+    struct Restore {
+        ~Restore() { TimerControl::SetManual(false); }
+    } restore;
+    THisStatusBar bar;
+    bar.SetPanels({70, 140, 150, 131, 260, 200, 50});
+    bar.resize(1200, 24);
+    const QImage quiet = bar.grab().toImage();
+    const QRect bell = bar.ImageRect(0);
+    ASSERT_FALSE(bell.isEmpty()) << "status image 0 is painted in the last panel";
+    EXPECT_EQ(bar.GetImageIndex(bell.center()), 0);
+    auto inked = [&](const QImage &img, auto pred) {
+        int n = 0;
+        for (int y = bell.top(); y <= bell.bottom(); ++y)
+            for (int x = bell.left(); x <= bell.right(); ++x)
+                n += pred(img.pixelColor(x, y));
+        return n;
+    };
+    auto orange = [](const QColor &c) { return c.red() > 200 && c.green() > 80 && c.green() < 160 && c.blue() < 60; };
+    auto grey = [](const QColor &c) { return c.blue() > c.red() + 15 && c.red() < 140; };
+    EXPECT_GT(inked(quiet, grey), 10);
+    EXPECT_EQ(inked(quiet, orange), 0);
+
+    bar.SetImageFlashing(true, QStringLiteral("有新的系统公告"));
+    EXPECT_EQ(bar.GetImageHint(0), QStringLiteral("有新的系统公告"));
+    bar.FlashTimer()->Fire();
+    ASSERT_TRUE(bar.FlashPhase());
+    EXPECT_GT(inked(bar.grab().toImage(), orange), 10) << "the flash picture in the flash phase";
+
+    int clicked = -1;
+    bar.OnImageDblClick = [&](int image) { clicked = image; };
+    QTest::mouseDClick(&bar, Qt::LeftButton, {}, bell.center());
+    EXPECT_EQ(clicked, 0);
+}
