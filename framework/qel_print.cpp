@@ -13,6 +13,7 @@
 #include "framework/dm.h"
 #include "platform/ado/ado_query.h"
 #include "platform/report/report.h"
+#include "platform/report/report_expr.h"
 #include "platform/report/widgets/report_preview.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/widgets/message_box.h"
@@ -372,6 +373,20 @@ bool TfQelPrint::selectSources(std::vector<Source> &sources)
     return !sources.empty();
 }
 
+namespace
+{
+
+// A money column holds ten-thousandths; the report gets the amount itself, exactly.
+QVariant reportValue(const TField *f)
+{
+    const QVariant v = f->Value();
+    if (f->DataType() == adCurrency && v.isValid())
+        return frx::MoneyValue(Currency::fromRaw(v.toLongLong()));
+    return v;
+}
+
+} // namespace
+
 int TfQelPrint::fillRepData(int n, const Source &source, int)
 {
     if (!FResSql->setValue(source.content, false, false)) {
@@ -393,7 +408,7 @@ int TfQelPrint::fillRepData(int n, const Source &source, int)
         for (query.First(); !query.Eof(); query.Next()) {
             std::vector<QVariant> row;
             for (int c = 0; c < query.FieldCount(); ++c)
-                row.push_back(query.Fields(c)->Value());
+                row.push_back(reportValue(query.Fields(c)));
             data.push_back(std::move(row));
         }
         ds->SetRecords(columns, std::move(data));
@@ -402,7 +417,7 @@ int TfQelPrint::fillRepData(int n, const Source &source, int)
         std::vector<std::pair<QString, QVariant>> pairs;
         for (query.First(); !query.Eof(); query.Next())
             if (query.FieldCount() >= 2)
-                pairs.emplace_back(query.Fields(0)->AsString(), query.Fields(1)->Value());
+                pairs.emplace_back(query.Fields(0)->AsString(), reportValue(query.Fields(1)));
         ds->SetVariables(pairs);
     }
     m_run->sets.push_back(std::move(ds));

@@ -339,7 +339,7 @@ QString TfrxPreparer::formatValue(const TfrxMemoView *m, const QVariant &v, QCha
                                        : TfrxFormatKind::fkBoolean;
         fmt = fmtTag;
     }
-    if (m->HideZeros && frx::IsNumber(v) && v.toDouble() == 0)
+    if (m->HideZeros && frx::IsNumber(v) && frx::ToNumber(v) == 0)
         return QString();
     if (fmt.isEmpty() || k == TfrxFormatKind::fkText)
         return frx::ToText(v);
@@ -363,7 +363,7 @@ QString TfrxPreparer::formatValue(const TfrxMemoView *m, const QVariant &v, QCha
             if (!TryStrToDateTime(v.toString().trimmed(), dt))
                 return v.toString();
         } else if (frx::IsNumber(v))
-            dt = v.toDouble();
+            dt = frx::ToNumber(v);
         else
             return frx::ToText(v);
         return FormatDateTime(fmt, dt);
@@ -391,7 +391,7 @@ bool TfrxPreparer::memoText(const TfrxMemoView *m, QString &text, QVariant &numb
                 QStringLiteral("unknown field %1.\"%2\"").arg(m->DataSetName, m->DataField));
         text = formatValue(m, v, QChar(), QString());
         if (frx::IsNumber(v))
-            number = v;
+            number = frx::IsMoney(v) ? QVariant(frx::ToNumber(v)) : v;
         return true;
     }
     if (!m->AllowExpressions || !mi.Text.HasExpressions()) {
@@ -690,16 +690,9 @@ bool TfrxPreparer::feed(const TfrxBand *data)
         const double d = frx::ToNumber(v);
         switch (c->Kind) {
         case TfrxAggregate::Sum:
-        case TfrxAggregate::Avg: {
-            const bool integral =
-                (!c->Value.isValid() || c->Value.typeId() == QMetaType::LongLong) &&
-                (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int);
-            if (integral)
-                c->Value = c->Value.toLongLong() + v.toLongLong();
-            else
-                c->Value = frx::ToNumber(c->Value) + d;
+        case TfrxAggregate::Avg:
+            c->AddValue(v);
             break;
-        }
         case TfrxAggregate::Min:
             if (!c->Value.isValid() || d < frx::ToNumber(c->Value))
                 c->Value = v;

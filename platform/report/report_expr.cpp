@@ -5,7 +5,9 @@
 #include "platform/vcl/sysutils.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -57,8 +59,87 @@ struct TfrxExprNode {
 namespace frx
 {
 
+bool IsMoney(const QVariant &v)
+{
+    return v.metaType() == QMetaType::fromType<Currency>();
+}
+
+QVariant MoneyValue(Currency c)
+{
+    // Callers outside the engine (spreadsheet export, previews) read numbers with
+    // toDouble()/toString().
+    static const bool converters = [] {
+        QMetaType::registerConverter<Currency, double>(&Currency::toDouble);
+        QMetaType::registerConverter<Currency, QString>(&Currency::toString);
+        return true;
+    }();
+    Q_UNUSED(converters);
+    return QVariant::fromValue(c);
+}
+
+namespace
+{
+
+// A plain decimal text ("-12.30", "5", ".5") with at most four significant decimals.
+bool exactDecimal(QStringView s, Currency &out)
+{
+    qsizetype i = 0;
+    if (i < s.size() && (s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+')))
+        ++i;
+    qsizetype digits = 0, point = -1, lastNonZero = -1;
+    for (; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('.') && point < 0) {
+            point = i;
+        } else if (c.unicode() >= '0' && c.unicode() <= '9') {
+            ++digits;
+            if (point >= 0 && c != QLatin1Char('0'))
+                lastNonZero = i;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || (point >= 0 && lastNonZero - point > 4))
+        return false;
+    return Currency::tryParse(s.toString(), out);
+}
+
+} // namespace
+
+bool ToMoney(const QVariant &v, Currency &out)
+{
+    constexpr qint64 maxWhole = std::numeric_limits<qint64>::max() / Currency::Scale;
+    out = Currency();
+    if (IsMoney(v)) {
+        out = v.value<Currency>();
+        return true;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong: {
+        const qint64 n = v.toLongLong();
+        if (n > maxWhole || n < -maxWhole)
+            return false;
+        out = Currency::fromInt(n);
+        return true;
+    }
+    case QMetaType::Double: {
+        // A float column's 0.1 is the amount 0.1: its shortest text is read.
+        const double d = v.toDouble();
+        return std::isfinite(d) && std::abs(d) < double(maxWhole) &&
+               exactDecimal(QString::number(d, 'f', QLocale::FloatingPointShortest), out);
+    }
+    case QMetaType::QString:
+        return exactDecimal(QStringView(v.toString()).trimmed(), out);
+    default:
+        return false;
+    }
+}
+
 bool IsNumber(const QVariant &v)
 {
+    if (IsMoney(v))
+        return true;
     switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
@@ -76,6 +157,8 @@ double ToNumber(const QVariant &v, bool *ok)
 {
     if (ok)
         *ok = true;
+    if (IsMoney(v))
+        return v.value<Currency>().toDouble();
     if (IsNumber(v))
         return v.toDouble();
     if (v.typeId() == QMetaType::Bool)
@@ -97,6 +180,8 @@ double ToNumber(const QVariant &v, bool *ok)
 
 QString ToText(const QVariant &v)
 {
+    if (IsMoney(v))
+        return v.value<Currency>().toString();
     switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
@@ -485,6 +570,50 @@ bool isIntegral(const QVariant &v)
     return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int;
 }
 
+// Both sides as money when one of them is a money value (a sum of amounts) and the other
+// reads exactly, so totals added to or taken from each other stay exact.
+bool moneyPair(const QVariant &a, const QVariant &b, Currency &x, Currency &y)
+{
+    return (frx::IsMoney(a) || frx::IsMoney(b)) && frx::ToMoney(a, x) && frx::ToMoney(b, y);
+}
+
+// x + y (x - y with subtract) as a money value; false when it leaves the money type's range.
+bool moneySum(Currency x, Currency y, bool subtract, QVariant &out)
+{
+    std::int64_t raw = 0;
+    if (subtract ? __builtin_sub_overflow(x.raw(), y.raw(), &raw)
+                 : __builtin_add_overflow(x.raw(), y.raw(), &raw))
+        return false;
+    out = frx::MoneyValue(Currency::fromRaw(raw));
+    return true;
+}
+
+} // namespace
+
+void TfrxAggregateCall::AddValue(const QVariant &v)
+{
+    // Empty cells add nothing and keep the total's kind.
+    if (!v.isValid() || v.isNull() ||
+        (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()))
+        return;
+    const bool sumIntegral = !Value.isValid() || isIntegral(Value);
+    if (sumIntegral && isIntegral(v)) {
+        Value = Value.toLongLong() + v.toLongLong();
+        return;
+    }
+    Currency total, add;
+    QVariant exact;
+    if (Value.typeId() != QMetaType::Double && frx::ToMoney(v, add) &&
+        (!Value.isValid() || frx::ToMoney(Value, total)) && moneySum(total, add, false, exact)) {
+        Value = exact;
+        return;
+    }
+    Value = frx::ToNumber(Value) + frx::ToNumber(v);
+}
+
+namespace
+{
+
 class Evaluator
 {
 public:
@@ -505,6 +634,9 @@ public:
 
     static int compare(const QVariant &a, const QVariant &b)
     {
+        Currency mx, my;
+        if (moneyPair(a, b, mx, my))
+            return mx < my ? -1 : (mx > my ? 1 : 0);
         bool oka = true, okb = true;
         if (frx::IsNumber(a) || frx::IsNumber(b) || a.typeId() == QMetaType::QDateTime ||
             b.typeId() == QMetaType::QDateTime) {
@@ -536,6 +668,8 @@ public:
         }
         case Op::Neg: {
             const QVariant a = eval(*n.args[0]);
+            if (frx::IsMoney(a) && a.value<Currency>().raw() != std::numeric_limits<qint64>::min())
+                return frx::MoneyValue(-a.value<Currency>());
             return numberResult(-num(a, "-"));
         }
         case Op::Not:
@@ -555,6 +689,11 @@ public:
         }
         const QVariant a = eval(*n.args[0]);
         const QVariant b = eval(*n.args[1]);
+        Currency mx, my;
+        QVariant exact;
+        if ((n.op == Op::Add || n.op == Op::Sub) && moneyPair(a, b, mx, my) &&
+            moneySum(mx, my, n.op == Op::Sub, exact))
+            return exact;
         switch (n.op) {
         case Op::Add: {
             // Text joins unless both sides read as numbers (a text field holding "12").

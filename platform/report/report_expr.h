@@ -2,8 +2,10 @@
 // Expressions of report templates: "[...]" parts of memo texts, group conditions and
 // variable values. Syntax: numbers, 'text' (doubled quotes inside), <Set."Field">,
 // Set."Field", <Page#> and other names, operators + - * / div mod = <> < > <= >= and or
-// xor not, parentheses and calls. Values are QVariant: double, qint64, QString, bool or
-// QDateTime.
+// xor not, parentheses and calls. Values are QVariant: double, qint64, QString, bool,
+// QDateTime or Currency (an exact sum of money; frx::MoneyValue).
+
+#include "platform/vcl/currency.h"
 
 #include <QString>
 #include <QVariant>
@@ -27,6 +29,9 @@ struct TfrxAggregateCall {
         Value = QVariant();
         Count = 0;
     }
+    // Adds one row's value to a SUM or AVG total: integers stay integral, amounts that read
+    // exactly as money (frx::ToMoney) stay exact, any other value turns it into a double.
+    void AddValue(const QVariant &v);
 };
 
 // What an expression reads while it is evaluated.
@@ -98,6 +103,12 @@ private:
 namespace frx
 {
 bool IsNumber(const QVariant &v);
+// Money values: a Currency in a QVariant that converts to double and QString.
+bool IsMoney(const QVariant &v);
+QVariant MoneyValue(Currency c);
+// Reads a value as money without rounding: integers, money values, decimal texts and
+// doubles whose shortest text has at most four decimals; false for anything else.
+bool ToMoney(const QVariant &v, Currency &out);
 // Numbers, numeric texts and Booleans as a double; ok false for anything else.
 double ToNumber(const QVariant &v, bool *ok = nullptr);
 // Display text: numbers as the shortest text, dates "yyyy-mm-dd[ hh:nn:ss]".

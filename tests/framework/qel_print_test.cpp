@@ -5,6 +5,7 @@
 #include "core/transport/udp_mess.h"
 #include "framework/qel_print.h"
 #include "platform/report/report.h"
+#include "platform/report/report_expr.h"
 #include "platform/report/widgets/report_preview.h"
 #include "platform/vcl/widgets/message_box.h"
 #include "tests/framework/form_fixture.h"
@@ -309,7 +310,20 @@ TEST_F(PrintDialog, InProcessPrintWritesOneLogRow)
     // The report saw the default data set and both sources of the style.
     ASSERT_NE(f->Report(), nullptr);
     EXPECT_NE(f->Report()->FindDataSet("D"), nullptr);
-    EXPECT_NE(f->Report()->FindDataSet("A0"), nullptr);
+    TfrxDataSet *a0 = f->Report()->FindDataSet("A0");
+    ASSERT_NE(a0, nullptr);
+    // A money column reaches the report as its amounts (50, 28, 76.4, 50), and the
+    // template's total adds them exactly.
+    QStringList amounts;
+    for (a0->RecNo = 0; a0->RecNo < a0->RecordCount(); ++a0->RecNo)
+        amounts << frx::ToText(a0->Value("金额"));
+    EXPECT_EQ(amounts, (QStringList{"50", "28", "76.4", "50"}));
+    QStringList totals;
+    for (const auto &page : f->Report()->PreparedPages()->Pages)
+        for (const auto &it : page.Items)
+            if (it.View && it.View->Name == "Sum")
+                totals << it.Text;
+    EXPECT_EQ(totals, QStringList{"204.40"});
 }
 
 TEST_F(PrintDialog, QueueOffSendsNothing)

@@ -173,6 +173,37 @@ TEST(ReportExpression, OperatorsFieldsAndCalls)
         EXPECT_FALSE(ok) << c.expr;
         EXPECT_TRUE(why.contains(QString::fromUtf8(c.why))) << c.expr << ": " << why.toStdString();
     }
+    // Totals added to or taken from each other stay exact; texts still join.
+    struct MoneyCtx : TfrxExprContext {
+        bool Variable(const QString &n, QVariant &v) override
+        {
+            const std::map<QString, QVariant> vars = {
+                {"a", frx::MoneyValue(Currency::fromRaw(3000))},
+                {"b", frx::MoneyValue(Currency::fromRaw(1000))},
+                {"c", frx::MoneyValue(Currency::fromRaw(2000))}};
+            const auto it = vars.find(n);
+            if (it == vars.end())
+                return false;
+            v = it->second;
+            return true;
+        }
+        bool Field(const QString &, const QString &, QVariant &) override { return false; }
+        bool Call(const QString &, const QVariantList &, QVariant &) override { return false; }
+    } money;
+    const struct {
+        const char *expr;
+        const char *text;
+    } exact[] = {{"a - b - c", "0"},     {"b + c = a", "True"}, {"-a + 0.3", "0"},
+                 {"a + '元'", "0.3元"}, {"a * 2", "0.6"},      {"a > b", "True"}};
+    for (const auto &c : exact) {
+        TfrxExpression e;
+        QString why;
+        QVariant v;
+        ASSERT_TRUE(e.Compile(QString::fromUtf8(c.expr), &why) && e.Evaluate(money, v, &why))
+            << c.expr << ": " << why.toStdString();
+        EXPECT_EQ(frx::ToText(v), QString::fromUtf8(c.text)) << c.expr;
+    }
+
     // Deep nesting is refused instead of exhausting the stack.
     TfrxExpression deep;
     EXPECT_FALSE(deep.Compile(QString(5000, '(') + "1" + QString(5000, ')'), nullptr));
@@ -278,6 +309,70 @@ TEST(ReportPrepare, VariablesRecordSetsGroupsAndTemplateVariables)
     EXPECT_EQ(textsOf(page, "Item"), (QStringList{"床位=单", "药品=多"}));
     // The group footer follows its group's rows.
     EXPECT_LT(itemOf(page, "Row")->Rect.top(), itemOf(page, "DeptSum")->Rect.top());
+}
+
+// Totals of amounts are summed exactly: decimal texts (numeric columns), doubles (float
+// columns) and money values, alone or mixed with integers. Summed as doubles, 1000 rows of
+// 19.99 print 19990.0000000001 and 0.105 + 0.7 rounds to 0.80.
+TEST(ReportPrepare, MoneyTotalsAreExact)
+{
+    auto deptSums = [](std::vector<QVariant> amounts) {
+        TfrxReport report;
+        EXPECT_TRUE(report.LoadFromFile(fixture("sets.fr3")));
+        TfrxTableDataSet d, a0;
+        fillVariables(d);
+        a0.UserName = "A0";
+        std::vector<std::vector<QVariant>> rows;
+        for (const QVariant &v : amounts)
+            rows.push_back({QStringLiteral("内科"), QStringLiteral("甲"), v});
+        a0.SetRecords({"科室", "姓名", "金额"}, std::move(rows));
+        report.AddDataSet(&d);
+        report.AddDataSet(&a0);
+        report.SetVariable("开始时间", "2026-01-01");
+        QString why;
+        EXPECT_TRUE(report.PrepareReport(&why)) << why.toStdString();
+        QStringList sums;
+        for (const auto &page : report.PreparedPages()->Pages)
+            sums << textsOf(page, "DeptSum");
+        return sums;
+    };
+    auto times = [](int n, const QVariant &v) { return std::vector<QVariant>(size_t(n), v); };
+    const struct {
+        std::vector<QVariant> amounts;
+        const char *sum;
+    } cases[] = {
+        {times(1000, QStringLiteral("19.99")), "小计：19990"},
+        {times(1000, QStringLiteral("0.0100")), "小计：10"},
+        {times(1000, 0.1), "小计：100"},
+        {times(1000, 12345.67), "小计：12345670"},
+        {times(1000, frx::MoneyValue(Currency::fromRaw(1))), "小计：0.1"},
+        {{qint64(1), QStringLiteral("2.25"), 3, QStringLiteral(" -0.5 ")}, "小计：5.75"},
+        {{QStringLiteral("1.5"), QVariant(), QString()}, "小计：1.5"},
+        // Integers stay integers; values with more than four decimals are summed as before.
+        {{qint64(1), qint64(2)}, "小计：3"},
+        {{0.123456, 0.123456, 1}, "小计：1.246912"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(deptSums(c.amounts), QStringList{QString::fromUtf8(c.sum)}) << c.sum;
+
+    // A receipt's total rounds the exact sum: 0.805 is 0.81.
+    TfrxReport receipt;
+    ASSERT_TRUE(receipt.LoadFromFile(shipped("收据.fr3")));
+    AddSystemReportFunctions(receipt);
+    TfrxTableDataSet d, a0;
+    fillVariables(d);
+    a0.UserName = "A0";
+    a0.SetRecords({"项目", "数量", "金额"},
+                  {{"挂号费", 1, QStringLiteral("0.105")}, {"诊查费", 1, QStringLiteral("0.7")}});
+    receipt.AddDataSet(&d);
+    receipt.AddDataSet(&a0);
+    QString why;
+    ASSERT_TRUE(receipt.PrepareReport(&why)) << why.toStdString();
+    const auto &page = receipt.PreparedPages()->Pages.back();
+    EXPECT_EQ(textsOf(page, "Total"), QStringList{"0.81"});
+    const TfrxPreparedItem *total = itemOf(page, "Total");
+    ASSERT_TRUE(total);
+    EXPECT_EQ(total->Value.toDouble(), 0.805);
 }
 
 TEST(ReportPrepare, UnknownObjectsAreReportedOnceAndDrawnAsFrames)
