@@ -73,13 +73,27 @@ TQelFormEx::TQelFormEx(QWidget *host)
     m_showWaitTimer = new TTimer(this);
     m_showWaitTimer->setInterval(WaitTickMs);
     m_showWaitTimer->OnTimer = [this] { waitTick(); };
+    // A window signals its destruction before it frees its children (this companion too).
+    if (host)
+        connect(host, &QObject::destroyed, this, [this] { m_hostGoing = true; });
 }
 
 TQelFormEx::~TQelFormEx()
 {
     m_showWaitTimer->OnTimer = nullptr;
+    // A popped-up panel whose own window is being torn down (or is gone) stays in the pane
+    // and is freed with it, instead of being put back into a dying window or left behind
+    // as a top-level orphan.
+    const QWidget *home = m_popupPanelParent;
+    if (m_popupPanel && (!home || (m_hostGoing && inHost(home))))
+        m_popupPanel = nullptr;
     PopupPanelHide();
     delete m_popupPane.data();
+}
+
+bool TQelFormEx::inHost(const QWidget *w) const
+{
+    return !m_form || w == m_form || m_form->isAncestorOf(w);
 }
 
 // ---- event locks ----
@@ -266,7 +280,9 @@ void TQelFormEx::PopupPanelHide()
     if (QWidget *panel = m_popupPanel) {
         m_popupPanel = nullptr;
         panel->hide();
-        panel->setParent(m_popupPanelParent);
+        // Without its parent the panel stays in the pane (freed with it).
+        if (m_popupPanelParent)
+            panel->setParent(m_popupPanelParent);
         m_popupPanelParent = nullptr;
     }
     if (m_popupPane)

@@ -170,6 +170,7 @@ public:
 
 private:
     void waitTick();
+    bool inHost(const QWidget *w) const;
     void walkComponents(QObject *parent, const QString &prefix, bool inFrame,
                         const TSetComponentInfo &cb, bool &stop);
 
@@ -189,6 +190,7 @@ private:
     int m_iShowWaitTimes = 0;
     QString m_sWaitHint;
     bool m_isProcEsc = false;
+    bool m_hostGoing = false; // the host window is being destroyed
     int m_scaleSize = 100;
     QString m_dbMome;
     TScrollMethod m_scrollMethod = ssLeftToRight;

@@ -4,6 +4,7 @@
 #include "platform/vcl/timer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -224,6 +225,49 @@ TEST(FormEx, PopupUnderAControlNearTheLeftEdge)
     ex.PopupPanelHide();
     EXPECT_EQ(panel->parentWidget(), &host);
     EXPECT_FALSE(ex.FmPopupPane()->isVisible());
+}
+
+TEST(FormEx, PopupPanelOfAClosingWindowGoesWithThePane)
+{
+    enum Home { Host, FrameBefore, FrameAfter };
+    for (Home where : {Host, FrameBefore, FrameAfter}) {
+        SCOPED_TRACE(int(where));
+        const auto windowsBefore = QApplication::topLevelWidgets().size();
+        auto *host = new QWidget;
+        host->setGeometry(0, 100, 400, 300);
+        host->show();
+        QWidget *home = where == FrameBefore ? new QWidget(host) : nullptr;
+        auto *ex = new TQelFormEx(host);
+        if (where == FrameAfter)
+            home = new QWidget(host);
+        if (!home)
+            home = host;
+        auto *panel = new QWidget(home);
+        panel->resize(200, 80);
+        ex->PopupPanel(panel, 10, 10);
+        ASSERT_NE(ex->FmPopupPane(), nullptr);
+        int panelFreed = 0, paneFreed = 0;
+        bool diedInHost = false;
+        QObject::connect(panel, &QObject::destroyed, [&] {
+            ++panelFreed;
+            diedInHost = panel->parentWidget() == host || host->isAncestorOf(panel);
+        });
+        QObject::connect(ex->FmPopupPane(), &QObject::destroyed, [&] { ++paneFreed; });
+        delete host;
+        EXPECT_EQ(panelFreed, 1);
+        EXPECT_FALSE(diedInHost) << "put back into the window being destroyed";
+        EXPECT_EQ(paneFreed, 1);
+        EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
+    }
+
+    // A companion that goes on its own while its window stays gives the panel back.
+    QWidget host;
+    auto *ex = new TQelFormEx(&host);
+    auto *frame = new QWidget(&host);
+    auto *panel = new QWidget(frame);
+    ex->PopupPanel(panel, 10, 10);
+    delete ex;
+    EXPECT_EQ(panel->parentWidget(), frame);
 }
 
 TEST(FormEx, ShortCutTexts)

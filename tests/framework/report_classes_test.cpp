@@ -12,6 +12,7 @@
 #include "platform/excel/workbook.h"
 #include "platform/report/widgets/report_preview.h"
 #include "platform/vcl/timer.h"
+#include "platform/vcl/widgets/message_box.h"
 #include "tests/framework/form_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -27,17 +28,18 @@
 namespace
 {
 
-// Records message boxes instead of showing them.
+// Records message boxes instead of showing them. It answers through the widget box, so
+// clearing it afterwards leaves the application's box in place for the next test.
 struct Messages {
     QStringList texts;
     Messages()
     {
-        SetMessageBoxHandler([this](const QString &, const QString &text, int) {
+        SetMessageBoxAnswer([this](const QString &, const QString &text, int) {
             texts << text;
             return int(IDOK);
         });
     }
-    ~Messages() { SetMessageBoxHandler(nullptr); }
+    ~Messages() { SetMessageBoxAnswer(nullptr); }
 };
 
 // Closes the next modal window once the event loop runs, after handing it to `inspect`.
