@@ -138,6 +138,13 @@ TEST_F(GridMouse, CheckBoxColumnClicks)
     click(0, 0);
     EXPECT_FALSE(g->GetChecked(1));
     EXPECT_FALSE(g->GetChecked(0));
+    // The click that completes the column reports the title first, then the row.
+    click(0, 1);
+    click(0, 2);
+    std::vector<std::pair<int, bool>> events;
+    g->OnQelCheckBox = [&](QObject *, int row, bool on) { events.emplace_back(row, on); };
+    click(0, 3);
+    EXPECT_EQ(events, (std::vector<std::pair<int, bool>>{{0, true}, {3, true}}));
 }
 
 TEST_F(GridMouse, TitleClicksSortAndCtrlAddsKeys)

@@ -200,6 +200,14 @@ TEST_F(Owner, CellDataFormatsAndSums)
     g.OnQelGetCellData = [&](QObject *, int, int, QString &) { ++events; };
     EXPECT_EQ(g.GetCellData(2, g.RowCount() - 1), "75.00");
     EXPECT_EQ(events, 2);
+    // Each column answers its own sum-row cell.
+    g.OnQelGetCellData = nullptr;
+    g.SetSumText(1, "合计");
+    EXPECT_EQ(g.GetSumText(1), "合计");
+    EXPECT_EQ(g.GetSumText(2), "75.00");
+    EXPECT_EQ(g.GetSumText(0), "");
+    EXPECT_EQ(g.GetCellData(1, g.RowCount() - 1), "合计");
+    EXPECT_EQ(g.GetCellData(1, g.RowCount() - 2), "ABC") << "the last data row is no sum";
 }
 
 TEST_F(Owner, ClearGridImagesAndDataSetDictionary)

@@ -266,9 +266,19 @@ TEST_F(TreeView, ClickOnAGreyNodeChecksItsSubtreeAndRecomputesAncestors)
     tree.OnQelCanCheck = nullptr;
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, caption);
     EXPECT_EQ(a1->StateIndex(), 1);
-    // Space toggles the selected node.
+    // Space toggles the selected node: state events only, and no check question or click event.
+    checks = 0;
+    stateEvents = 0;
+    bool asked = false;
+    tree.OnQelCanCheck = [&](QObject *, TTreeNode *, bool &can) {
+        asked = true;
+        can = false;
+    };
     QTest::keyClick(&tree, Qt::Key_Space);
     EXPECT_EQ(a1->StateIndex(), 2);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(checks, 0);
+    EXPECT_GT(stateEvents, 0);
 }
 
 TEST_F(TreeView, ADisabledNodeKeepsItsStateThroughEveryPath)
