@@ -248,4 +248,29 @@ qsizetype byteLength(const QString &text)
     return total;
 }
 
+QString leftBytes(const QString &text, qsizetype bytes)
+{
+    if (bytes <= 0)
+        return QString();
+    if (byteLength(text) <= bytes)
+        return text;
+    // A start's byte length grows with its length: find the longest that fits.
+    qsizetype fits = 0, tooLong = text.size();
+    while (tooLong - fits > 1) {
+        qsizetype mid = fits + (tooLong - fits) / 2;
+        if (text.at(mid - 1).isHighSurrogate())
+            --mid; // never half a pair
+        if (mid <= fits) {
+            mid = fits + 1 + (text.at(fits).isHighSurrogate() ? 1 : 0);
+            if (mid >= tooLong)
+                break;
+        }
+        if (byteLength(text.left(mid)) <= bytes)
+            fits = mid;
+        else
+            tooLong = mid;
+    }
+    return text.left(fits);
+}
+
 }  // namespace qel::ansi

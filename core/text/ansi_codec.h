@@ -25,5 +25,8 @@ inline QString decode(const char *data, qsizetype size) { return decode(QByteArr
 
 // Byte length of the text once encoded.
 qsizetype byteLength(const QString &text);
+// The longest start of the text that encodes to at most `bytes` bytes; a character whose
+// bytes would not all fit is left out whole.
+QString leftBytes(const QString &text, qsizetype bytes);
 
 }  // namespace qel::ansi

@@ -3114,7 +3114,10 @@ Ex Translator::convert(const SqlType &target0, int declaredLength, const Ex &v, 
     if (target.isText()) {
         if (declaredLength < 0)
             target.size = 30;
-        const QString n = QString::number(target.size);
+        // varchar(n) holds n bytes of the code page, nvarchar(n) n characters.
+        const bool unicode = target.adoType == adVarWChar || target.adoType == adWChar;
+        const QString n = QString::number(target.size) % QStringLiteral(", ") %
+                          QLatin1Char(unicode ? '1' : '0');
         if (v.type.isDate() || (style && !v.type.isNumeric())) {
             e.sql = QStringLiteral("qel_date_text(") % v.sql % QStringLiteral(", ") %
                     (style ? style->sql : QStringLiteral("0")) % QStringLiteral(", ") % n %
@@ -3127,8 +3130,10 @@ Ex Translator::convert(const SqlType &target0, int declaredLength, const Ex &v, 
                 scale = 2;
             else if (v.lit == Ex::NumLit && v.type.adoType == adNumeric)
                 scale = v.type.scale;
-            e.sql = QStringLiteral("qel_text(") % v.sql % QStringLiteral(", ") % n +
-                    QStringLiteral(", ") + QString::number(scale) + QLatin1Char(')');
+            e.sql = QStringLiteral("qel_text(") % v.sql % QStringLiteral(", ") %
+                    QString::number(target.size) % QStringLiteral(", ") %
+                    QString::number(scale) % QStringLiteral(", ") %
+                    QLatin1Char(unicode ? '1' : '0') % QLatin1Char(')');
         }
     } else if (target.isDate()) {
         e.sql = (target.adoType == adDBDate ? QStringLiteral("qel_date(")

@@ -544,8 +544,17 @@ QString styledDate(const QDateTime &d, int style)
     }
 }
 
-// qel_date_text(value, style, length): convert(varchar(length), value, style).
-void fnDateText(sqlite3_context *ctx, int, sqlite3_value **argv)
+// A text converted to a text type of that length: bytes of the code page for varchar
+// and char, characters for nvarchar and nchar (unicode). The form without the flag,
+// which views made by older servers still call, cuts by characters.
+QString cutToType(const QString &text, int length, int argc, sqlite3_value **argv, int flagArg)
+{
+    const bool unicode = argc <= flagArg || sqlite3_value_int(argv[flagArg]) != 0;
+    return unicode ? text.left(length) : qel::ansi::leftBytes(text, length);
+}
+
+// qel_date_text(value, style, length[, unicode]): convert(varchar(length), value, style).
+void fnDateText(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
@@ -557,14 +566,14 @@ void fnDateText(sqlite3_context *ctx, int, sqlite3_value **argv)
         out = styledDate(d, sqlite3_value_int(argv[1]));
     else
         out = plainText(argv[0], -1);
-    resultText(ctx, out.left(length));
+    resultText(ctx, cutToType(out, length, argc, argv, 3));
 }
 
 // ---- conversions ----------------------------------------------------------------------
 
-// qel_text(value, length, scale): convert(varchar(length), value); scale >= 0 writes
-// numbers with that many decimals (numeric and money columns).
-void fnText(sqlite3_context *ctx, int, sqlite3_value **argv)
+// qel_text(value, length, scale[, unicode]): convert(varchar(length), value); scale >= 0
+// writes numbers with that many decimals (numeric and money columns).
+void fnText(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     const int type = sqlite3_value_type(argv[0]);
     if (type == SQLITE_NULL)
@@ -573,7 +582,7 @@ void fnText(sqlite3_context *ctx, int, sqlite3_value **argv)
     const QString out = plainText(argv[0], sqlite3_value_int(argv[2]));
     if (out.size() > length && (type == SQLITE_INTEGER || type == SQLITE_FLOAT))
         return resultText(ctx, QStringLiteral("*"));
-    resultText(ctx, out.left(length));
+    resultText(ctx, cutToType(out, length, argc, argv, 3));
 }
 
 void fnInt(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -1056,7 +1065,9 @@ const Fn kFunctions[] = {
     {"qel_datediff", 3, fnDatediff, true},
     {"qel_datepart", 2, fnDatepart, true},
     {"qel_date_text", 3, fnDateText, true},
+    {"qel_date_text", 4, fnDateText, true},
     {"qel_text", 3, fnText, true},
+    {"qel_text", 4, fnText, true},
     {"qel_int", 1, fnInt, true},
     {"qel_decimal", 2, fnDecimal, true},
     {"qel_float", 1, fnFloat, true},

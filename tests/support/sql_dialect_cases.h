@@ -145,6 +145,23 @@ inline const std::vector<DialectCase> &dialectCases()
          "select cast(cliamt as int) a, cast('12' as int) + 1 b, "
          "cast(id as varchar(5)) + 'x' c from t_patient where id = 1",
          {{"12", "13", "1x"}}},
+        // varchar(n) holds n bytes of the code page (a Chinese character takes two, and
+        // one that does not fit whole is left out); nvarchar(n) holds n characters.
+        {"convert_cuts_varchar_by_bytes",
+         "select convert(varchar(3), name) a, convert(varchar(4), name) b, "
+         "cast(memo as varchar(2)) c, convert(varchar(5), code + name) d, "
+         "convert(varchar(4), 'ab张三') e, convert(nvarchar(1), memo) f, "
+         "cast(name as nvarchar(1)) g from t_patient where id = 1",
+         {{"张", "张三", "首", "P001", "ab张", "首", "张"}}},
+        {"convert_of_latin_text_cuts_by_characters",
+         "select convert(varchar(2), name) a, convert(nvarchar(3), name) b from t_patient "
+         "where id = 4",
+         {{"Zh", "Zha"}}},
+        {"isnull_cuts_a_chinese_replacement_to_the_columns_bytes",
+         "insert into t_dept (id, name) values (9, '眼科')\n"
+         "select isnull(code, '一二三四五六') a, isnull(code, N'一二三四五') b from t_dept "
+         "where id = 9",
+         {{"一二三四五", "一二三四五"}}},
         {"trim_and_len",
          "select len('ab  ') a, rtrim('x  ') + '|' b, ltrim('  y') c, len(N'张三') d",
          {{"2", "x|", "y", "2"}}},

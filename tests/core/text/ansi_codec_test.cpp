@@ -60,6 +60,44 @@ TEST(AnsiCodec, TheCurrencySignOfPercentMFollowsTheCodePage)
     EXPECT_EQ(qel::ansi::codePage(), QByteArray("CP936"));
 }
 
+TEST(AnsiCodec, LeftBytesKeepsWholeCharactersOnly)
+{
+    struct Case {
+        const char *page;
+        const char *text;
+        qsizetype bytes;
+        const char *want;
+    };
+    const Case cases[] = {
+        {"CP936", "张三ab", 3, "张"},
+        {"CP936", "张三ab", 4, "张三"},
+        {"CP936", "张三ab", 5, "张三a"},
+        {"CP936", "张三ab", 6, "张三ab"},
+        {"CP936", "ab张三", 3, "ab"},
+        {"CP936", "ab张三", 1, "a"},
+        {"CP936", "张", 1, ""},
+        {"CP936", "张三", 0, ""},
+        {"CP936", "张三", -1, ""},
+        // A character outside the code page is one "?": a surrogate pair is never split.
+        {"CP936", "a\xF0\x9F\x98\x80" "b", 2, "a\xF0\x9F\x98\x80"},
+        {"CP936", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 1, "\xF0\x9F\x98\x80"},
+        {"UTF-8", "张三", 5, "张"},
+        {"UTF-8", "张三", 6, "张三"},
+        {"UTF-8", "a\xF0\x9F\x98\x80" "b", 3, "a"},
+        {"UTF-8", "a\xF0\x9F\x98\x80" "b", 5, "a\xF0\x9F\x98\x80"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(qel::ansi::setCodePage(c.page));
+        EXPECT_EQ(qel::ansi::leftBytes(QString::fromUtf8(c.text), c.bytes),
+                  QString::fromUtf8(c.want))
+            << c.page << " " << c.text << " " << c.bytes;
+    }
+    ASSERT_TRUE(qel::ansi::setCodePage("CP936"));
+    const QString longText = QString(3000, QChar(0x5F20)) + QStringLiteral("xyz");
+    EXPECT_EQ(qel::ansi::leftBytes(longText, 6001), QString(3000, QChar(0x5F20)) + 'x');
+    EXPECT_EQ(qel::ansi::leftBytes(longText, 5999), QString(2999, QChar(0x5F20)));
+}
+
 // Chinese texts must render: the machine needs a CJK font (fonts-wqy-microhei).
 TEST(AnsiCodec, CjkFontIsInstalled)
 {
