@@ -5,6 +5,7 @@
 #include "core/transport/widgets/update_forms.h"
 #include "tests/client/client_fixture.h"
 #include "tests/support/ed25519_key.h"
+#include "tests/support/test_files.h"
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
@@ -22,19 +23,8 @@ using namespace qelclienttest;
 namespace
 {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using qeltest::readFile;
+using qeltest::writeFile;
 
 class UpdateFormTest : public ClientServer
 {
