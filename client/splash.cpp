@@ -392,7 +392,9 @@ bool TfSplash::CheckUpdateAndSkin()
             QelMessageBox(QString::fromUtf8(e.what()), QStringLiteral("提示"), 64, this);
             return true;
         }
-        if (updated) {
+        // A host's update window may have replaced the running program without the
+        // client counting it as its own update.
+        if (updated || stcpc->NeedReStart) {
             if (StartProgram)
                 StartProgram(QCoreApplication::applicationFilePath(), {},
                              QCoreApplication::applicationDirPath());

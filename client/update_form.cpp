@@ -111,31 +111,25 @@ void TfUpdateForm::btnOKClick()
         return;
     }
     btnOK->setEnabled(false);
-    const bool showWait = c->QelShowWaitForm;
-    c->QelShowWaitForm = false;
     pb->setRange(0, std::max(1, RFileList.Count()) * 100);
     pb->setValue(0);
     pb->setVisible(true);
-    for (int i = 0; i < RFileList.Count(); ++i) {
-        SetIndex(i);
-        QCoreApplication::processEvents();
-        const QString remote = RFileList[i];
-        const QString local = at(LFileList, i);
-        const bool got = c->QelUpdateFileTime ? c->GetNewFile(remote, local, 0, 60000)
-                                              : c->GetFile(remote, local, 60000);
-        if (!got) {
-            LastError = QStringLiteral("升级文件：") + remote + QStringLiteral("失败，升级终止！");
-            c->Log(LastError);
-            break;
-        }
-        sg->SetValue(QStringLiteral("Progress"), QStringLiteral("100"), AIndex);
-        bool restart = false;
-        if (c->OnUpdatedFile)
-            c->OnUpdatedFile(c, local, restart);
-        c->NeedReStart = restart;
-        pb->setValue(AIndex * 100);
-    }
-    c->QelShowWaitForm = showWait;
+    c->setLastError(QString());
+    // The client downloads, checks and puts the files in place as its own update window
+    // would; this window shows which file is on its way.
+    const bool installed = c->DownloadUpdateFiles(
+        RFileList, LFileList,
+        [this](int i) {
+            SetIndex(i);
+            QCoreApplication::processEvents();
+        },
+        [this](int) {
+            sg->SetValue(QStringLiteral("Progress"), QStringLiteral("100"), AIndex);
+            pb->setValue(AIndex * 100);
+        },
+        60000);
+    if (!installed)
+        LastError = c->LastError();
     pb->setVisible(false);
     done(QDialog::Accepted);
 }

@@ -92,6 +92,12 @@ bool isProtected(const QString &local, const QString &appPath, const QStringList
 
 } // namespace
 
+struct TkivTCPClient::TUpdatePlan {
+    QStringList rdirs;  // the server folders, as UpdateRDir lists them
+    std::vector<TPending> files;
+    bool installed = false;  // some file was put in place
+};
+
 void TkivTCPClient::setAppPath(const QString &dir)
 {
     FAppPath = dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
@@ -124,11 +130,13 @@ bool TkivTCPClient::CheckUpdate(bool isConfirm, bool isSelect)
         ~TEnd() { c->Updating = false; }
     } end{this};
 
-    const QStringList rdirs = UpdateRDir.split(QLatin1Char(';'));
+    TUpdatePlan plan;
+    plan.rdirs = UpdateRDir.split(QLatin1Char(';'));
+    const QStringList &rdirs = plan.rdirs;
+    std::vector<TPending> &files = plan.files;
     const QStringList ldirs = UpdateLDir.split(QLatin1Char(';'));
     Log(QStringLiteral("正在检测升级文件，检测目录数：%1...").arg(rdirs.size()));
     TStringList RFiles, LFiles, Sizes, Times;
-    std::vector<TPending> files;
     for (int i = 0; i < rdirs.size(); ++i) {
         if (rdirs[i].trimmed().isEmpty())
             continue;
@@ -181,36 +189,44 @@ bool TkivTCPClient::CheckUpdate(bool isConfirm, bool isSelect)
     bool confirmed = false;
     if (isConfirm) {
         if (hostForm) {
-            // The host's form downloads by itself; its read progress goes to the host.
+            // The host's form downloads by itself, through DownloadUpdateFiles; its read
+            // progress goes to the host.
+            struct THostEnd {
+                TkivTCPClient *c;
+                ~THostEnd()
+                {
+                    c->m_hostUpdate = nullptr;
+                    c->m_hostUpdateForm = nullptr;
+                }
+            } hostEnd{this};
             m_hostUpdateForm = hostForm;
-            proceed = ui && ui->RunHostForm(hostForm);
-            m_hostUpdateForm = nullptr;
-        } else {
-            const QStringList protect = ProtectDir.split(QLatin1Char(';'));
-            std::vector<TUpdateItem> items;
-            for (TPending &p : files) {
-                p.item.ticked = !(isSelect && p.item.exists &&
-                                  isProtected(p.item.local, FAppPath, protect));
-                p.item.locked = !isSelect;
-                items.push_back(p.item);
-            }
-            if (ui && ui->Confirm(items, isSelect)) {
-                std::vector<TPending> kept;
-                for (size_t i = 0; i < files.size(); ++i)
-                    if (!isSelect || items[i].ticked)
-                        kept.push_back(files[i]);
-                files.swap(kept);
-                proceed = true;
-                confirmed = true;
-            }
+            m_hostUpdate = &plan;
+            if (ui)
+                ui->RunHostForm(hostForm);
+            return plan.installed;
+        }
+        const QStringList protect = ProtectDir.split(QLatin1Char(';'));
+        std::vector<TUpdateItem> items;
+        for (TPending &p : files) {
+            p.item.ticked = !(isSelect && p.item.exists &&
+                              isProtected(p.item.local, FAppPath, protect));
+            p.item.locked = !isSelect;
+            items.push_back(p.item);
+        }
+        if (ui && ui->Confirm(items, isSelect)) {
+            std::vector<TPending> kept;
+            for (size_t i = 0; i < files.size(); ++i)
+                if (!isSelect || items[i].ticked)
+                    kept.push_back(files[i]);
+            files.swap(kept);
+            proceed = true;
+            confirmed = true;
         }
     }
     // A host form downloads by itself.
     if (hostForm || !proceed || files.empty())
         return false;
 
-    const bool showWait = QelShowWaitForm;
-    QelShowWaitForm = false;
     std::vector<TUpdateItem> rows;
     for (const TPending &p : files)
         rows.push_back(p.item);
@@ -220,15 +236,101 @@ bool TkivTCPClient::CheckUpdate(bool isConfirm, bool isSelect)
     struct TProgressEnd {
         TkivTCPClient *c;
         IUpdateUi *ui;
-        bool wait;
         ~TProgressEnd()
         {
             c->m_updateProgress = nullptr;
             if (ui)
                 ui->EndProgress();
-            c->QelShowWaitForm = wait;
         }
-    } progressEnd{this, ui.get(), showWait};
+    } progressEnd{this, ui.get()};
+    IUpdateUi *progress = ui.get();
+    return installUpdate(
+        plan, confirmed, progress, FFileTimeOut * 1000,
+        [progress](int i) {
+            if (progress)
+                progress->SetRow(i + 1);
+        },
+        [progress](int) {
+            if (progress)
+                progress->SetProgress(100);
+        });
+}
+
+bool TkivTCPClient::DownloadUpdateFiles(const TStringList &RFiles, const TStringList &LFiles,
+                                        const std::function<void(int)> &onRow,
+                                        const std::function<void(int)> &onStaged,
+                                        int ATimeOut)
+{
+    TUpdatePlan plan;
+    plan.rdirs = m_hostUpdate ? m_hostUpdate->rdirs : UpdateRDir.split(QLatin1Char(';'));
+    const auto bare = [](const QString &name) {
+        QString n = normalName(name);
+        while (n.startsWith(QLatin1Char('\\')))
+            n.remove(0, 1);
+        return n;
+    };
+    for (int i = 0; i < RFiles.Count(); ++i) {
+        const QString remote = RFiles[i];
+        const QString local = i < LFiles.Count() ? LFiles[i] : QString();
+        const TPending *offered = nullptr;
+        if (m_hostUpdate)
+            for (const TPending &p : m_hostUpdate->files)
+                if (normalName(p.item.remote) == normalName(remote) && p.item.local == local) {
+                    offered = &p;
+                    break;
+                }
+        if (offered) {
+            plan.files.push_back(*offered);
+            continue;
+        }
+        // Not from this update's listing: its folder and digest as the listing would give.
+        TPending p;
+        p.item.remote = remote;
+        p.item.local = local.isEmpty() ? qel::path::ConfinedPath(FAppPath, remote) : local;
+        if (p.item.local.isEmpty()) {
+            FLastError = QStringLiteral("文件名不在程序目录内：") + remote;
+            Log(FLastError);
+            return false;
+        }
+        p.item.exists = QFileInfo::exists(p.item.local);
+        p.folder = -1;
+        const QString name = bare(remote);
+        for (int k = 0; k < plan.rdirs.size() && p.folder < 0; ++k) {
+            QString rdir = bare(plan.rdirs[k]);
+            if (rdir.isEmpty())
+                continue;
+            if (!rdir.endsWith(QLatin1Char('\\')))
+                rdir += QLatin1Char('\\');
+            if (name.startsWith(rdir)) {
+                p.folder = k;
+                p.relative = name.mid(rdir.size());
+            }
+        }
+        p.hash = GetFileHash(remote);
+        plan.files.push_back(p);
+    }
+    const bool result = installUpdate(plan, true, nullptr,
+                                      ATimeOut < 0 ? FFileTimeOut * 1000 : ATimeOut, onRow,
+                                      onStaged);
+    if (m_hostUpdate)
+        m_hostUpdate->installed = m_hostUpdate->installed || result;
+    return result;
+}
+
+bool TkivTCPClient::installUpdate(TUpdatePlan &plan, bool confirmed, IUpdateUi *ui, int ms,
+                                  const std::function<void(int)> &onRow,
+                                  const std::function<void(int)> &onStaged)
+{
+    std::vector<TPending> &files = plan.files;
+    if (files.empty())
+        return false;
+    // The update's own window shows the progress instead of the wait window.
+    struct TWaitBack {
+        TkivTCPClient *c;
+        bool wait;
+        ~TWaitBack() { c->QelShowWaitForm = wait; }
+    } waitBack{this, QelShowWaitForm};
+    QelShowWaitForm = false;
 
     const auto fail = [&](const QString &text) {
         dropStaging(files);
@@ -236,11 +338,10 @@ bool TkivTCPClient::CheckUpdate(bool isConfirm, bool isSelect)
         Log(text);
         return false;
     };
-    const int ms = FFileTimeOut * 1000;
     for (size_t i = 0; i < files.size(); ++i) {
         TPending &p = files[i];
-        if (ui)
-            ui->SetRow(static_cast<int>(i) + 1);
+        if (onRow)
+            onRow(static_cast<int>(i));
         const QString failed =
             QStringLiteral("升级文件：") + p.item.remote + QStringLiteral("失败，升级终止！");
         QByteArray bytes;
@@ -263,8 +364,8 @@ bool TkivTCPClient::CheckUpdate(bool isConfirm, bool isSelect)
             p.staging.clear();
             return fail(failed);
         }
-        if (ui)
-            ui->SetProgress(100);
+        if (onStaged)
+            onStaged(static_cast<int>(i));
     }
 
     // Code runs after the restart: it needs the signed manifest of its folder.
@@ -308,7 +409,11 @@ bool TkivTCPClient::CheckUpdate(bool isConfirm, bool isSelect)
             for (const TPending &p : files) {
                 if (!p.code || manifests.contains(p.folder))
                     continue;
-                QString rdir = rdirs[p.folder];
+                QString rdir = p.folder >= 0 && p.folder < plan.rdirs.size()
+                                   ? plan.rdirs[p.folder]
+                                   : QString();
+                if (rdir.trimmed().isEmpty())
+                    return fail(QStringLiteral("升级文件签名校验失败：") + p.item.remote);
                 if (!rdir.endsWith(QLatin1Char('\\')))
                     rdir += QLatin1Char('\\');
                 QByteArray text, sig;
@@ -359,5 +464,6 @@ bool TkivTCPClient::CheckUpdate(bool isConfirm, bool isSelect)
         if (OnUpdatedFile)
             OnUpdatedFile(this, p.item.local, NeedReStart);
     }
+    plan.installed = plan.installed || result;
     return result;
 }

@@ -265,11 +265,23 @@ public:
     // and scripts are put in place only when the folder's signed manifest verifies with
     // UpdatePublicKey; without a key they need the user's confirmation. True when at
     // least one file was put in place; on failure nothing changes, LastError holds the
-    // reason and the result is false.
+    // reason and the result is false. A host's own form (OnQelShowUpdateForm) downloads
+    // through DownloadUpdateFiles, so its files get the same checks.
     bool CheckUpdate(bool isConfirm, bool isSelect);
+    // The download of a host's update form: the files (remote and local names as the
+    // update offered them) go through the same staging, MD5, signed-manifest and
+    // all-at-once installation as CheckUpdate's own windows; the user's OK on the form
+    // counts as the confirmation. onRow gets each file's index (from 0) before it
+    // downloads, onStaged after it arrived and passed its MD5 check. True when at least
+    // one file was put in place; on failure nothing changes and LastError holds the reason.
+    // ATimeOut per file in ms, below 0: FileTimeOut.
+    bool DownloadUpdateFiles(const TStringList &RFiles, const TStringList &LFiles,
+                             const std::function<void(int index)> &onRow = nullptr,
+                             const std::function<void(int index)> &onStaged = nullptr,
+                             int ATimeOut = -1);
     // PEM file (program-folder path) of the Ed25519 key that signs update manifests.
     QString UpdatePublicKey;
-    // The host may supply its own form (then it downloads itself).
+    // The host may supply its own form (then it downloads through DownloadUpdateFiles).
     std::function<void(TkivTCPClient *, const TStringList &RFiles, const TStringList &LFiles,
                        const TStringList &Sizes, const TStringList &Times, QObject *&AForm)>
         OnQelShowUpdateForm;
@@ -325,6 +337,12 @@ private:
     bool sendToWaitProgram(quint32 kind, const QByteArray &data, bool startWhenAbsent);
     IUpdateUi *m_updateProgress = nullptr;  // during an update's downloads
     QPointer<QObject> m_hostUpdateForm;     // the host's update form while it runs
+    // The files of one update: offered, downloaded, checked, put in place (auto_update.cpp).
+    struct TUpdatePlan;
+    TUpdatePlan *m_hostUpdate = nullptr;  // what the host's update form was offered
+    bool installUpdate(TUpdatePlan &plan, bool confirmed, IUpdateUi *ui, int ms,
+                       const std::function<void(int)> &onRow,
+                       const std::function<void(int)> &onStaged);
     QPointer<QEventLoop> m_waitLoop;
     quint32 m_waitNumber = 0;
     QString m_memo;  // caption of the request in flight, shown in the wait window

@@ -6,6 +6,7 @@
 #include "platform/appserver/app_server.h"
 #include "platform/vcl/string_list.h"
 #include "tests/support/ed25519_key.h"
+#include "tests/support/test_files.h"
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
@@ -23,19 +24,8 @@ using qel::appserver::QelAppServerOptions;
 namespace
 {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using qeltest::readFile;
+using qeltest::writeFile;
 
 struct FakeUi : IUpdateUi {
     std::vector<TUpdateItem> offered;
