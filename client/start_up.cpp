@@ -142,6 +142,11 @@ bool TfHisMain::initFM()
     stcpc->SetHostPort(session->m_sIP, static_cast<quint16>(session->m_iPort));
     stcpcMT->SetHostPort(session->m_sIP, static_cast<quint16>(session->m_iPort));
     stcpc->setActive(false);
+    // Program files from the update server go in only under a manifest signed with this key
+    // (a PEM file in the program folder); without one the user confirms them.
+    if (TqelINI *ini = session->qelIni())
+        stcpc->UpdatePublicKey =
+            ini->readIni(QStringLiteral("Security"), QStringLiteral("UpdatePublicKey"), QString());
 
     StartUpStep(QStringLiteral("connection extension"));
     m_TCPClientEx = std::make_unique<TTCPClientEx>();

@@ -137,7 +137,11 @@ QelAppServer *StartUpTest::server = nullptr;
 
 TEST_F(StartUpTest, HandOverLoginBuildsMenusPanelsAndOpensModuleTabs)
 {
+    session->qelIni()->writeIni(QStringLiteral("Security"), QStringLiteral("UpdatePublicKey"),
+                                QStringLiteral("keys\\update.pem"));
     ASSERT_TRUE(start()) << main->m_sFailedStep.toStdString();
+    EXPECT_EQ(main->stcpc->UpdatePublicKey, QStringLiteral("keys\\update.pem"))
+        << "the update check verifies program files with the configured key";
     EXPECT_TRUE(qgetenv(TfHisMain::kLoginHandOverEnv).isEmpty()) << "no child inherits the login";
     EXPECT_EQ(session->m_opterCode, QStringLiteral("demo"));
     EXPECT_EQ(main->sb_Main->PanelText(1), QStringLiteral("测试服务器"));
