@@ -4,6 +4,7 @@
 #include "core/transport/log_thread.h"
 #include "core/session/qel_ini.h"
 #include "platform/ado/ado_query.h"
+#include "platform/vcl/timer.h"
 #include "platform/vcl/widgets/app_state.h"
 #include "platform/vcl/widgets/message_box.h"
 #include "tests/support/demo_server.h"
@@ -142,6 +143,27 @@ QString ClientServer::hintText() const
     if (!dm->m_fHintForm || !dm->m_fHintForm->isVisible())
         return QString();
     return dm->m_fHintForm->QelHintText().Text();
+}
+
+void ClientServer::openMain(std::unique_ptr<TfHisMain> &main, const QStringList &modules)
+{
+    TimerControl::SetManual(true);
+    main = std::make_unique<TfHisMain>();
+    main->stcpc->SetHostPort(QStringLiteral("127.0.0.1"), server->port());
+    ASSERT_TRUE(main->stcpc->SyncConnected(5000));
+    para->ATCPClient = main->stcpc;
+    main->InstallCallbacks();
+    main->m_MainMenu = new TQelMainMenu(main.get());
+    main->m_MainMenu->ModuleNames = modules;
+    main->BuildMenu();
+}
+
+void ClientServer::closeMain(std::unique_ptr<TfHisMain> &main)
+{
+    if (main)
+        main->m_isTerminate = true;
+    main.reset();
+    TimerControl::SetManual(false);
 }
 
 } // namespace qelclienttest

@@ -3,6 +3,7 @@
 // host context, a data module, a session logged in as the demo administrator (settings
 // file in a temporary folder) and a client. Message boxes are answered by `boxAnswer`
 // and recorded.
+#include "client/his_main.h"
 #include "client/main_menu.h"
 #include "client/menu_item.h"
 #include "core/session/app_para.h"
@@ -46,6 +47,10 @@ protected:
     QStringList takeInfoLog();
     // The data module's hint text, empty when none is shown.
     QString hintText() const;
+    // A main window connected to the stand-in server, timers manual, its menu built from
+    // these module libraries; closeMain ends it as the program does and restores the timers.
+    void openMain(std::unique_ptr<TfHisMain> &main, const QStringList &modules);
+    static void closeMain(std::unique_ptr<TfHisMain> &main);
 
     static qel::appserver::QelAppServer *server;
     static bool menuTableMade;

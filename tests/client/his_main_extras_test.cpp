@@ -28,15 +28,9 @@ protected:
         ClientServer::SetUp();
         if (HasFatalFailure())
             return;
-        TimerControl::SetManual(true);
-        main = std::make_unique<TfHisMain>();
-        main->stcpc->SetHostPort(QStringLiteral("127.0.0.1"), server->port());
-        ASSERT_TRUE(main->stcpc->SyncConnected(5000));
-        para->ATCPClient = main->stcpc;
-        main->InstallCallbacks();
-        main->m_MainMenu = new TQelMainMenu(main.get());
-        main->m_MainMenu->ModuleNames = {QStringLiteral("QelNoSuchModule.dll")};
-        main->BuildMenu();
+        openMain(main, {QStringLiteral("QelNoSuchModule.dll")});
+        if (HasFatalFailure())
+            return;
         main->StartProgram = [this](const QString &program, const QStringList &args,
                                     const QString &, const QProcessEnvironment &) {
             started << program + QLatin1Char(' ') + args.join(QLatin1Char(' '));
@@ -46,10 +40,7 @@ protected:
     }
     void TearDown() override
     {
-        if (main)
-            main->m_isTerminate = true;
-        main.reset();
-        TimerControl::SetManual(false);
+        closeMain(main);
         ClientServer::TearDown();
     }
     // Clicks the item; the modal window that opens is recorded by class and rejected.

@@ -28,18 +28,11 @@ protected:
         ClientServer::SetUp();
         if (HasFatalFailure())
             return;
-        TimerControl::SetManual(true);
         for (qint64 id : {80990101, 80990106, 80310000})
             grant(id);
-        main = std::make_unique<TfHisMain>();
-        main->stcpc->SetHostPort(QStringLiteral("127.0.0.1"), server->port());
-        ASSERT_TRUE(main->stcpc->SyncConnected(5000));
-        para->ATCPClient = main->stcpc;
-        main->InstallCallbacks();
-        main->m_MainMenu = new TQelMainMenu(main.get());
-        main->m_MainMenu->ModuleNames = {QStringLiteral("QelTestGood.dll"),
-                                         QStringLiteral("QelTestSecond.dll")};
-        main->BuildMenu();
+        openMain(main, {QStringLiteral("QelTestGood.dll"), QStringLiteral("QelTestSecond.dll")});
+        if (HasFatalFailure())
+            return;
         main->OnShowLogin = [this](QWidget *, bool afresh) {
             EXPECT_TRUE(afresh);
             EXPECT_EQ(main->m_iDetect, -2);
@@ -59,10 +52,7 @@ protected:
     }
     void TearDown() override
     {
-        if (main)
-            main->m_isTerminate = true;
-        main.reset();
-        TimerControl::SetManual(false);
+        closeMain(main);
         ClientServer::TearDown();
     }
     void grant(qint64 id)
