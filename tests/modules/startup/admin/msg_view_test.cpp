@@ -197,6 +197,10 @@ TEST_F(MsgViewTest, ShowingMarksAnUnreadNoticeReadOnceAndStillOpensARead)
     clickRow(view->SG, row);
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
+        // A read time of the past, which a second showing must keep.
+        if (pass == 1)
+            exec(QStringLiteral("update T_Sys_Msg_User set readtime = '2026-01-02 08:00:00' "
+                                "where msgid = '9002'"));
         const QString before = scalar(QStringLiteral(
             "select readtime from T_Sys_Msg_User where msgid = '9002'"));
         WhenShown<TfMsg> seen([](TfMsg *e) {

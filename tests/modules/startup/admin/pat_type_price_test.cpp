@@ -129,8 +129,8 @@ TEST_F(PriceTest, SavingRewritesMarkedRowsOnceAndDeletesEmptiedPrices)
     EXPECT_EQ(column(QStringLiteral("select itemid + ':' + patienttype + ':' + type + ':' + "
                                     "convert(varchar(20), uprice) from t_bas_moreprice")),
               QStringLiteral("1002:21:1:27.90"));
-    EXPECT_EQ(scalar(QStringLiteral("select sflag from t_bas_moreprice")),
-              view->ReadSflag(QStringLiteral("21")));
+    EXPECT_EQ(scalar(QStringLiteral("select sflag from t_bas_moreprice")), QStringLiteral("11"))
+        << "the type of patient type 21's connector";
     EXPECT_EQ(logRows(), 1) << "one log row for the one new price";
     for (const QString &sql : sent)
         EXPECT_FALSE(sql.contains(QStringLiteral("cdt.code =21"))) << "the code is quoted";
