@@ -59,12 +59,13 @@ struct PriceHost {
             QString insert = QStringLiteral("insert into t_bas_drug_dict(code, name, spec, pinyin, "
                                             "id, feeclassid, uprice, state) values ");
             for (int i = from; i < from + 1000; ++i)
-                insert += QStringLiteral("%1('B%2', '基准药品%2', '10mg*24', 'jzyp%2', %3, 1, %4.%5, 0)")
-                              .arg(i > from ? QStringLiteral(",") : QString())
-                              .arg(i, 6, 10, QLatin1Char('0'))
-                              .arg(100000 + i)
-                              .arg(i % 300)
-                              .arg(i % 100, 2, 10, QLatin1Char('0'));
+                insert +=
+                    QStringLiteral("%1('B%2', '基准药品%2', '10mg*24', 'jzyp%2', %3, 1, %4.%5, 0)")
+                        .arg(i > from ? QStringLiteral(",") : QString())
+                        .arg(i, 6, 10, QLatin1Char('0'))
+                        .arg(100000 + i)
+                        .arg(i % 300)
+                        .arg(i % 100, 2, 10, QLatin1Char('0'));
             server->execSql(insert);
         }
         para = std::make_unique<TAppPara>(dir.path(), false);
@@ -96,7 +97,8 @@ struct PriceHost {
     QString sql() const
     {
         TqelParam *session = GetQelParam();
-        if (!session->setSqlAppCode(QStringLiteral("drugdict"), QStringLiteral("PatTypeMultiPrice")))
+        if (!session->setSqlAppCode(QStringLiteral("drugdict"),
+                                    QStringLiteral("PatTypeMultiPrice")))
             return QString();
         TResSql *res = session->qelResSql();
         res->AddParam(QStringLiteral("patienttype"), QStringLiteral("21"), qelStrQuoted);
@@ -164,7 +166,10 @@ void BM_PriceScaleDown20000Drugs(benchmark::State &state)
         state.counters["rows"] = rows;
     }
 }
-BENCHMARK(BM_PriceScaleDown20000Drugs)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PriceScaleDown20000Drugs)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

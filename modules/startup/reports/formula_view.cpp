@@ -11,6 +11,7 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "framework/fr_record.h"
+#include "modules/startup/reports/admin_windows.h"
 #include "modules/startup/reports/startup_table.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
@@ -29,23 +30,6 @@ namespace qel::startup
 namespace
 {
 const QString kDetailsCaption = QStringLiteral("公式明细：");
-
-QToolButton *formulaToolButton(QWidget *parent, const char *name, QAction *action)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setDefaultAction(action);
-    return b;
-}
-
-// A fee class or item id from a grid row as SQL text: a 64-bit integer or nothing.
-QString formulaNumber(const QString &text)
-{
-    bool ok = false;
-    const qint64 n = text.trimmed().toLongLong(&ok);
-    return ok ? QString::number(n) : QString();
-}
 
 void bindFormulaTree(TkivTreeView *tv)
 {
@@ -122,8 +106,8 @@ TfFormula::TfFormula(QWidget *parent) : TQelForm(parent)
     frRecord->setObjectName(QStringLiteral("frRecord"));
     barLayout->addWidget(frRecord);
     barLayout->addStretch(1);
-    btnSave = formulaToolButton(bar, "btnSave", act_Save);
-    btnClose = formulaToolButton(bar, "btnClose", act_Close);
+    btnSave = AdminToolButton(bar, "btnSave", act_Save);
+    btnClose = AdminToolButton(bar, "btnClose", act_Close);
     barLayout->addWidget(btnSave);
     barLayout->addWidget(btnClose);
     layout->addWidget(bar);
@@ -144,7 +128,8 @@ bool TfFormula::SetTV(TkivTreeView *tv, TTreeNode *reportNode, int iOpt)
         return false;
     m_sPcode = reportNode->Data()->sID;
     lblReport->setText(QStringLiteral("报表【") + reportNode->Text() + QStringLiteral("】："));
-    const bool repeat = tv->GetValue(reportNode, QStringLiteral("RepeatFlag")) == QLatin1String("1");
+    const bool repeat =
+        tv->GetValue(reportNode, QStringLiteral("RepeatFlag")) == QLatin1String("1");
     chkRepeat->setVisible(repeat);
     chkRepeat->setChecked(false);
     if (iOpt != 2) {
@@ -156,17 +141,18 @@ bool TfFormula::SetTV(TkivTreeView *tv, TTreeNode *reportNode, int iOpt)
     TTreeNode *selected = tv->Selected();
     const int start = selected && selected->Parent() == reportNode ? selected->Index() + 1 : 1;
     frRecord->setVisible(true);
-    frRecord->setIndex(start,
-                       [this](int index, int &count) {
-                           count = m_Node ? m_Node->Count() : 0;
-                           if (index < 1 || index > count)
-                               return false;
-                           TTreeNode *node = m_Node->Item(index - 1);
-                           m_tv->setSelected(node);
-                           loadFormula(node);
-                           return true;
-                       },
-                       true);
+    frRecord->setIndex(
+        start,
+        [this](int index, int &count) {
+            count = m_Node ? m_Node->Count() : 0;
+            if (index < 1 || index > count)
+                return false;
+            TTreeNode *node = m_Node->Item(index - 1);
+            m_tv->setSelected(node);
+            loadFormula(node);
+            return true;
+        },
+        true);
     return true;
 }
 
@@ -201,9 +187,10 @@ bool TfFormula::Save()
     QString flag = QStringLiteral("0");
     if (chkRepeat->isVisible() && chkRepeat->isChecked()) {
         TAppPara *para = GetAppPara();
-        if (!para || para->qelMessageBox(QStringLiteral("选择【允许费用种类重复】,如果费用重复了会多次统计,"
-                                                        "确定要继续?"),
-                                         MB_YESNO | MB_ICONQUESTION) != IDYES)
+        if (!para ||
+            para->qelMessageBox(QStringLiteral("选择【允许费用种类重复】,如果费用重复了会多次统计,"
+                                               "确定要继续?"),
+                                MB_YESNO | MB_ICONQUESTION) != IDYES)
             return false;
         flag = QStringLiteral("1");
     }
@@ -263,23 +250,21 @@ TfFormulaView::TfFormulaView(QWidget *parent) : TQelForm(parent, kPrivilegeID)
     setWindowTitle(QStringLiteral("报表公式"));
     resize(900, 560);
     act_Add->setText(QStringLiteral("栏目"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("pnlTool"));
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(4, 2, 4, 2);
-    btnRefresh = formulaToolButton(bar, "btnRefresh", act_Refresh);
-    btnAdd = formulaToolButton(bar, "btnAdd", act_Add);
-    btnModify = formulaToolButton(bar, "btnModify", act_Modify);
-    btnDelete = formulaToolButton(bar, "btnDelete", act_Delete);
-    btnSave = formulaToolButton(bar, "btnSave", act_Save);
-    btnClose = formulaToolButton(bar, "btnClose", act_Close);
-    for (QToolButton *b : {btnRefresh, btnAdd, btnModify, btnDelete, btnSave, btnClose})
-        barLayout->addWidget(b);
-    barLayout->addStretch(1);
-    layout->addWidget(bar);
+    QList<QToolButton *> buttons;
+    QVBoxLayout *layout = AdminToolBarLayout(this,
+                                             {{"btnRefresh", act_Refresh},
+                                              {"btnAdd", act_Add},
+                                              {"btnModify", act_Modify},
+                                              {"btnDelete", act_Delete},
+                                              {"btnSave", act_Save},
+                                              {"btnClose", act_Close}},
+                                             buttons);
+    btnRefresh = buttons[0];
+    btnAdd = buttons[1];
+    btnModify = buttons[2];
+    btnDelete = buttons[3];
+    btnSave = buttons[4];
+    btnClose = buttons[5];
     auto *split = new QSplitter(Qt::Horizontal, this);
     TV = new TkivTreeView(split);
     TV->setObjectName(QStringLiteral("TV"));
@@ -496,7 +481,7 @@ void TfFormulaView::dropDownSql(QWidget *editor, int col, int row)
     // The other rows' fee classes, as numbers only.
     QStringList others;
     for (int r = SG->FixedRows(); r < SG->RowCount(); ++r) {
-        const QString id = formulaNumber(SG->GetValue(QStringLiteral("feeClassID"), QString(), r));
+        const QString id = AdminIdText(SG->GetValue(QStringLiteral("feeClassID"), QString(), r));
         if (r != row && !id.isEmpty())
             others << id;
     }
@@ -505,19 +490,20 @@ void TfFormulaView::dropDownSql(QWidget *editor, int col, int row)
     res->AddParam(QStringLiteral("formulacode"), m_sCode, qelStrQuoted);
     res->AddParam(QStringLiteral("condition"), edit->text(), qelStrQuoted);
     res->AddParam(QStringLiteral("feeclassid"),
-                  formulaNumber(SG->GetValue(QStringLiteral("feeClassID"), QString(), row)),
+                  AdminIdText(SG->GetValue(QStringLiteral("feeClassID"), QString(), row)),
                   qelStrQuoted);
     // Written ",1,2," so that it stays one text the template searches.
     res->AddParam(QStringLiteral("feeclassidList"),
-                  others.isEmpty() ? QString()
-                                   : QLatin1Char(',') + others.join(QLatin1Char(',')) +
-                                         QLatin1Char(','),
+                  others.isEmpty()
+                      ? QString()
+                      : QLatin1Char(',') + others.join(QLatin1Char(',')) + QLatin1Char(','),
                   qelStrQuoted);
     if (nodeValue(m_current, QStringLiteral("RepeatFlag")) == QLatin1String("1"))
         res->AddParam(QStringLiteral("RepeatFlag"), QStringLiteral("1"), qelStrQuoted);
     const QString title = res->QelSTitle();
     if (TAppPara *para = GetAppPara())
-        para->m_ParamMap.setValue(QStringLiteral("sgDown_") + SG->GetFieldName(col), title, nullptr);
+        para->m_ParamMap.setValue(QStringLiteral("sgDown_") + SG->GetFieldName(col), title,
+                                  nullptr);
     if (!title.isEmpty())
         QelControlEx().SetButtonedEditGrid(edit, title);
     edit->DataSet()->setSQL(res->getsql());
@@ -553,18 +539,18 @@ bool TfFormulaView::SaveDetails()
     const int firstCol = SG->GetSysColCount();
     for (int row = SG->FixedRows(); row < SG->RowCount(); ++row) {
         const QString feeClass =
-            formulaNumber(SG->GetValue(QStringLiteral("feeClassID"), QString(), row));
+            AdminIdText(SG->GetValue(QStringLiteral("feeClassID"), QString(), row));
         if (feeClass.isEmpty())
             continue;
         ++position;
         QString type = QStringLiteral("2");
         QString item = QStringLiteral("0");
         const QString rowType = SG->GetValue(QStringLiteral("type"), QString(), row);
-        const bool single = m_iReportType == 1 &&
-                            (rowType == QLatin1String("0") || rowType == QLatin1String("1"));
+        const bool single =
+            m_iReportType == 1 && (rowType == QLatin1String("0") || rowType == QLatin1String("1"));
         if (single) {
             type = rowType;
-            item = formulaNumber(SG->GetValue(QStringLiteral("itemID"), QString(), row));
+            item = AdminIdText(SG->GetValue(QStringLiteral("itemID"), QString(), row));
             if (item.isEmpty()) {
                 SG->SetError(true, QStringLiteral("名称不能为空"),
                              SG->GetFieldCol(QStringLiteral("itemname")), row);

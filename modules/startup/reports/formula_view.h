@@ -91,7 +91,6 @@ public:
     void MoveFormula(bool up);
     void DeleteCurrentRow();
 
-
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 

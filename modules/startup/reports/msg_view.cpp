@@ -12,6 +12,7 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "modules/startup/reports/admin_windows.h"
 #include "modules/startup/reports/startup_table.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/date_time.h"
@@ -27,25 +28,6 @@
 
 namespace qel::startup
 {
-namespace
-{
-QToolButton *msgToolButton(QWidget *parent, const char *name, QAction *action)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setDefaultAction(action);
-    return b;
-}
-
-// An id typed or read from a row, as SQL text: a 64-bit integer or nothing.
-QString msgIdText(const QString &text)
-{
-    bool ok = false;
-    const qint64 id = text.trimmed().toLongLong(&ok);
-    return ok ? QString::number(id) : QString();
-}
-} // namespace
 
 // ---------------------------------------------------------------- TfMsg
 
@@ -61,11 +43,7 @@ TfMsg::TfMsg(QWidget *parent) : TQelForm(parent)
     edtSubject->setLabelPosition(lpLeft);
     edtSubject->setQelCaption(QStringLiteral("主  题："));
     edtSubject->setMaxLength(100);
-    btnTVUser = new TkivTreeComboEdit(this);
-    btnTVUser->setObjectName(QStringLiteral("btnTVUser"));
-    btnTVUser->setQelLabelPosition(lpLeft);
-    btnTVUser->setQelCaption(QStringLiteral("接收者："));
-    btnTVUser->setQelLabelVisible(true);
+    btnTVUser = AdminLabelled(new TkivTreeComboEdit(this), "btnTVUser", QStringLiteral("接收者："));
     btnTVUser->setReadOnly(true);
     TkivTreeView *users = btnTVUser->QelTreeView();
     users->setQelIDName(QStringLiteral("id"));
@@ -93,8 +71,8 @@ TfMsg::TfMsg(QWidget *parent) : TQelForm(parent)
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(0, 0, 0, 0);
     barLayout->addStretch(1);
-    btnSave = msgToolButton(bar, "btnSave", act_Save);
-    btnClose = msgToolButton(bar, "btnClose", act_Close);
+    btnSave = AdminToolButton(bar, "btnSave", act_Save);
+    btnClose = AdminToolButton(bar, "btnClose", act_Close);
     barLayout->addWidget(btnSave);
     barLayout->addWidget(btnClose);
     layout->addWidget(bar);
@@ -111,7 +89,7 @@ bool TfMsg::ParseIdList(const QString &list, QStringList &ids)
 {
     ids.clear();
     for (const QString &part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString id = msgIdText(part);
+        const QString id = AdminIdText(part);
         if (id.isEmpty())
             return false;
         ids << id;
@@ -127,7 +105,7 @@ bool TfMsg::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     m_iOpt = iOpt;
     m_sKeyid = sValue.trimmed();
     TqelParam *session = GetQelParam();
-    const QString user = msgIdText(session->m_opterID);
+    const QString user = AdminIdText(session->m_opterID);
     if (!session->setSqlAppCode(QStringLiteral("sql"), QStringLiteral("MsgUser")))
         return false;
     session->qelResSql()->AddParam(QStringLiteral("userid"), user, qelStrQuoted);
@@ -155,7 +133,7 @@ bool TfMsg::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     if (m_iOpt != 0)
         return true;
     // Only an unread row changes: showing a read notice again leaves its read time alone.
-    const QString msg = msgIdText(m_sKeyid);
+    const QString msg = AdminIdText(m_sKeyid);
     if (user.isEmpty() || msg.isEmpty())
         return false;
     return ExecSQL(QStringLiteral("update T_Sys_Msg_User set state=1 ,readtime = getdate() where "
@@ -185,13 +163,13 @@ bool TfMsg::act_SaveExecute()
         ok = false;
     }
     TqelParam *session = GetQelParam();
-    const QString user = msgIdText(session->m_opterID);
+    const QString user = AdminIdText(session->m_opterID);
     TAppPara *para = GetAppPara();
     if (!ok || user.isEmpty() || !para)
         return false;
     if (m_iOpt == 1)
         m_sKeyid = QString::number(para->GetKeyID());
-    const QString msg = msgIdText(m_sKeyid);
+    const QString msg = AdminIdText(m_sKeyid);
     if (msg.isEmpty())
         return false;
     m_sqlList->Clear();
@@ -229,25 +207,22 @@ TfMsgView::TfMsgView(QWidget *parent) : TQelForm(parent, kPrivilegeID)
     resize(900, 560);
     SetComponentTag(act_Add, kPublishID);
     SetComponentTag(act_Modify, kPublishID);
-    act_see = new TQelAction(QStringLiteral("act_see"), QStringLiteral("详细"), QKeySequence(),
-                             this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("pnlTool"));
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(4, 2, 4, 2);
-    btnRefresh = msgToolButton(bar, "btnRefresh", act_Refresh);
-    btnAdd = msgToolButton(bar, "btnAdd", act_Add);
-    btnModify = msgToolButton(bar, "btnModify", act_Modify);
-    btnDelete = msgToolButton(bar, "btnDelete", act_Delete);
-    auto *btnHelp = msgToolButton(bar, "btnHelp", ac_help);
-    btnClose = msgToolButton(bar, "btnClose", act_Close);
-    for (QToolButton *b : {btnRefresh, btnAdd, btnModify, btnDelete, btnHelp, btnClose})
-        barLayout->addWidget(b);
-    barLayout->addStretch(1);
-    layout->addWidget(bar);
+    act_see =
+        new TQelAction(QStringLiteral("act_see"), QStringLiteral("详细"), QKeySequence(), this);
+    QList<QToolButton *> buttons;
+    QVBoxLayout *layout = AdminToolBarLayout(this,
+                                             {{"btnRefresh", act_Refresh},
+                                              {"btnAdd", act_Add},
+                                              {"btnModify", act_Modify},
+                                              {"btnDelete", act_Delete},
+                                              {"btnHelp", ac_help},
+                                              {"btnClose", act_Close}},
+                                             buttons);
+    btnRefresh = buttons[0];
+    btnAdd = buttons[1];
+    btnModify = buttons[2];
+    btnDelete = buttons[3];
+    btnClose = buttons[5];
 
     auto *filter = new QWidget(this);
     filter->setObjectName(QStringLiteral("pnlFilter"));
@@ -255,18 +230,10 @@ TfMsgView::TfMsgView(QWidget *parent) : TQelForm(parent, kPrivilegeID)
     kivDateRange1 = new TkivDateRange(filter);
     kivDateRange1->setObjectName(QStringLiteral("kivDateRange1"));
     kivDateRange1->setGeometry(8, 4, 100, 22);
-    dtSDate = new TkivDateTimeEdit(filter);
-    dtSDate->setObjectName(QStringLiteral("dtSDate"));
-    dtSDate->setQelLabelPosition(lpLeft);
-    dtSDate->setQelCaption(QStringLiteral("开始时间："));
-    dtSDate->setQelLabelVisible(true);
+    dtSDate = AdminLabelled(new TkivDateTimeEdit(filter), "dtSDate", QStringLiteral("开始时间："));
     dtSDate->QelSetDateFormat(QStringLiteral("yyyy-MM-dd"));
     dtSDate->setGeometry(184, 4, 110, 22);
-    dtEDate = new TkivDateTimeEdit(filter);
-    dtEDate->setObjectName(QStringLiteral("dtEDate"));
-    dtEDate->setQelLabelPosition(lpLeft);
-    dtEDate->setQelCaption(QStringLiteral("至 "));
-    dtEDate->setQelLabelVisible(true);
+    dtEDate = AdminLabelled(new TkivDateTimeEdit(filter), "dtEDate", QStringLiteral("至 "));
     dtEDate->QelSetDateFormat(QStringLiteral("yyyy-MM-dd"));
     dtEDate->setGeometry(324, 4, 110, 22);
     kivDateRange1->setQelFromDateEdit(dtSDate);
@@ -340,8 +307,8 @@ void TfMsgView::TCChange()
     SG->ClearGrid(2);
     const bool published = TC->TabIndex() == 1;
     btnModify->setDefaultAction(published ? act_Modify : act_see);
-    const QString scene = published ? QStringLiteral("MsgView_send")
-                                    : QStringLiteral("MsgView_Receive");
+    const QString scene =
+        published ? QStringLiteral("MsgView_send") : QStringLiteral("MsgView_Receive");
     act_Add->setEnabled(published);
     act_Modify->setEnabled(published);
     act_see->setEnabled(!published);
@@ -365,13 +332,13 @@ void TfMsgView::act_RefreshExecute()
     if (!res->setValue(m_sSqlXml, true, false))
         return;
     // The end day is included: the list runs to the start of the next day.
-    res->AddParam(QStringLiteral("sdate"), FormatDateTime(QStringLiteral("yyyy-mm-dd"),
-                                                          int(dtSDate->DateTime())),
+    res->AddParam(QStringLiteral("sdate"),
+                  FormatDateTime(QStringLiteral("yyyy-mm-dd"), int(dtSDate->DateTime())),
                   qelStrQuoted);
-    res->AddParam(QStringLiteral("edate"), FormatDateTime(QStringLiteral("yyyy-mm-dd"),
-                                                          int(dtEDate->DateTime()) + 1),
+    res->AddParam(QStringLiteral("edate"),
+                  FormatDateTime(QStringLiteral("yyyy-mm-dd"), int(dtEDate->DateTime()) + 1),
                   qelStrQuoted);
-    res->AddParam(QStringLiteral("optderid"), msgIdText(session->m_opterID), qelStrQuoted);
+    res->AddParam(QStringLiteral("optderid"), AdminIdText(session->m_opterID), qelStrQuoted);
     if (chkRead->isVisible() && chkRead->isChecked())
         res->AddParam(QStringLiteral("ShowRead"), QStringLiteral("1"), qelStrQuoted);
     const QString sql = res->getsql();
@@ -383,7 +350,7 @@ QString TfMsgView::currentId() const
 {
     if (SG->Row() < SG->FixedRows())
         return QString();
-    return msgIdText(SG->GetValue(QStringLiteral("id")));
+    return AdminIdText(SG->GetValue(QStringLiteral("id")));
 }
 
 void TfMsgView::OpenEditor(int iOpt, QObject *lockControl)
@@ -412,7 +379,7 @@ void TfMsgView::OpenEditor(int iOpt, QObject *lockControl)
 void TfMsgView::act_DeleteExecute()
 {
     const QString id = currentId();
-    const QString user = msgIdText(GetQelParam()->m_opterID);
+    const QString user = AdminIdText(GetQelParam()->m_opterID);
     TAppPara *para = GetAppPara();
     if (id.isEmpty() || user.isEmpty()) {
         ShowHintMessage(QStringLiteral("请选择公告信息"), true, 1500);
@@ -420,7 +387,8 @@ void TfMsgView::act_DeleteExecute()
     }
     if (!para)
         return;
-    if (para->qelMessageBox(QStringLiteral("确认要删除【") + SG->GetValue(QStringLiteral("subject")) +
+    if (para->qelMessageBox(QStringLiteral("确认要删除【") +
+                                SG->GetValue(QStringLiteral("subject")) +
                                 QStringLiteral("】公告信息,注:删除后将不能还原"),
                             MB_YESNO | MB_ICONINFORMATION) == IDNO)
         return;

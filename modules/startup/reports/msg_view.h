@@ -78,7 +78,6 @@ public:
     void OpenEditor(int iOpt, QObject *lockControl);
     void act_DeleteExecute();
 
-
 protected:
     void showEvent(QShowEvent *e) override;
 

@@ -11,6 +11,7 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "modules/startup/reports/admin_windows.h"
 #include "modules/startup/reports/startup_table.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/currency.h"
@@ -25,15 +26,6 @@ namespace qel::startup
 {
 namespace
 {
-QToolButton *priceToolButton(QWidget *parent, const char *name, QAction *action)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setDefaultAction(action);
-    return b;
-}
-
 // A number typed into a grid cell; 0 for text that is none.
 Currency priceNumber(const QString &text)
 {
@@ -63,46 +55,28 @@ TfPatTypeMultiPrice::TfPatTypeMultiPrice(QWidget *parent) : TQelForm(parent, kPr
     resize(960, 600);
     SetComponentTag(act_Save, kSaveID);
     SetComponentTag(ac_Export, kExportID);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("pnlTool"));
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(4, 2, 4, 2);
-    btnRefresh = priceToolButton(bar, "btnRefresh", act_Refresh);
-    btnSave = priceToolButton(bar, "btnSave", act_Save);
-    btnExport = priceToolButton(bar, "btnExport", ac_Export);
-    auto *btnHelp = priceToolButton(bar, "btnHelp", ac_help);
-    btnClose = priceToolButton(bar, "btnClose", act_Close);
-    for (QToolButton *b : {btnRefresh, btnSave, btnExport, btnHelp, btnClose})
-        barLayout->addWidget(b);
-    barLayout->addStretch(1);
-    layout->addWidget(bar);
+    QList<QToolButton *> buttons;
+    QVBoxLayout *layout = AdminToolBarLayout(this,
+                                             {{"btnRefresh", act_Refresh},
+                                              {"btnSave", act_Save},
+                                              {"btnExport", ac_Export},
+                                              {"btnHelp", ac_help},
+                                              {"btnClose", act_Close}},
+                                             buttons);
+    btnRefresh = buttons[0];
+    btnSave = buttons[1];
+    btnExport = buttons[2];
+    btnClose = buttons[4];
 
     auto *filter = new QWidget(this);
     filter->setObjectName(QStringLiteral("pnlFilter"));
     filter->setFixedHeight(30);
-    cbbesflag = new TkivComboEdit(filter);
-    cbbesflag->setObjectName(QStringLiteral("cbbesflag"));
-    cbbesflag->setQelLabelPosition(lpLeft);
-    cbbesflag->setQelCaption(QStringLiteral("病人类型："));
-    cbbesflag->setQelLabelVisible(true);
+    cbbesflag = AdminLabelled(new TkivComboEdit(filter), "cbbesflag", QStringLiteral("病人类型："));
     cbbesflag->setGeometry(76, 4, 150, 22);
-    cbbestate = new TkivComboEdit(filter);
-    cbbestate->setObjectName(QStringLiteral("cbbestate"));
-    cbbestate->setQelLabelPosition(lpLeft);
-    cbbestate->setQelCaption(QStringLiteral("在用状态："));
-    cbbestate->setQelLabelVisible(true);
+    cbbestate = AdminLabelled(new TkivComboEdit(filter), "cbbestate", QStringLiteral("在用状态："));
     cbbestate->setGeometry(310, 4, 90, 22);
-    btnToSearch = new TkivButtonedEdit(filter);
+    btnToSearch = AdminSearchEdit(filter);
     btnToSearch->setObjectName(QStringLiteral("btnToSearch"));
-    btnToSearch->setQelLabelPosition(lpLeft);
-    btnToSearch->setQelCaption(QStringLiteral("检索："));
-    btnToSearch->setQelLabelVisible(true);
-    btnToSearch->QelAutoOpen = false;
-    btnToSearch->QelAutoSearch = false;
-    btnToSearch->QelOnlyFocusDropDown = false;
     btnToSearch->setGeometry(460, 4, 220, 22);
     layout->addWidget(filter);
     TC = new TkivTabControl(this);
@@ -145,9 +119,10 @@ TfPatTypeMultiPrice::TfPatTypeMultiPrice(QWidget *parent) : TQelForm(parent, kPr
     Loaded();
     m_loading = true;
     cbbestate->setQelValue(QStringLiteral("0"));
-    cbbesflag->OpenData(QStringLiteral("select code ,name from t_bas_code_detail where classid = 15 "
-                                       "and state =0 "),
-                        false);
+    cbbesflag->OpenData(
+        QStringLiteral("select code ,name from t_bas_code_detail where classid = 15 "
+                       "and state =0 "),
+        false);
     m_loading = false;
     auto reload = [this] {
         if (!m_loading)
@@ -166,7 +141,8 @@ QString TfPatTypeMultiPrice::ScaledPrice(const QString &scale, const QString &up
 void TfPatTypeMultiPrice::LoadPrices()
 {
     TqelParam *session = GetQelParam();
-    const QString code = TC->TabIndex() == 1 ? QStringLiteral("feedict") : QStringLiteral("drugdict");
+    const QString code =
+        TC->TabIndex() == 1 ? QStringLiteral("feedict") : QStringLiteral("drugdict");
     if (!session->setSqlAppCode(code, QStringLiteral("PatTypeMultiPrice")))
         return;
     TResSql *res = session->qelResSql();
@@ -269,9 +245,9 @@ void TfPatTypeMultiPrice::act_SaveExecute()
         const QString id = SGTo->GetValue(QStringLiteral("id"), QString(), row);
         const QString type = SGTo->GetValue(QStringLiteral("histype"), QString(), row);
         const QString price = SGTo->GetValue(QStringLiteral("moreuprice"), QString(), row);
-        m_sqlList->Add(QStringLiteral("delete from t_bas_moreprice where  itemid=") + SqlQuoted(id) +
-                       QStringLiteral(" and patienttype=") + SqlQuoted(patientType) +
-                       QStringLiteral(" and type=") + SqlQuoted(type));
+        m_sqlList->Add(QStringLiteral("delete from t_bas_moreprice where  itemid=") +
+                       SqlQuoted(id) + QStringLiteral(" and patienttype=") +
+                       SqlQuoted(patientType) + QStringLiteral(" and type=") + SqlQuoted(type));
         if (price.trimmed().isEmpty())
             continue;
         res->setTable(QStringLiteral("t_bas_moreprice"), QString(), true);
@@ -308,8 +284,9 @@ void TfPatTypeMultiPrice::ac_ExportExecute()
     TQelFormEx::TEventLock lock(QelFormEx1, ac_Export);
     if (lock.Skipped())
         return;
-    const QString name = cbbesflag->currentText() + QLatin1Char('_') + TC->Tabs().value(TC->TabIndex()) +
-                         QLatin1Char('_') + cbbestate->currentText() + QStringLiteral(".xls");
+    const QString name = cbbesflag->currentText() + QLatin1Char('_') +
+                         TC->Tabs().value(TC->TabIndex()) + QLatin1Char('_') +
+                         cbbestate->currentText() + QStringLiteral(".xls");
     const QString file = SGTo->SaveToExcellSheet(name, 1, true);
     if (!file.isEmpty())
         ShowHintMessage(file + QStringLiteral("   导出成功！"), false, 1500);

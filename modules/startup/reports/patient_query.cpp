@@ -8,6 +8,7 @@
 #include "core/sql/res_sql.h"
 #include "framework/control_ex.h"
 #include "framework/dm.h"
+#include "modules/startup/reports/admin_windows.h"
 #include "modules/startup/reports/startup_table.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/date_time.h"
@@ -55,6 +56,25 @@ TfPatientTreeBase::TfPatientTreeBase(QWidget *parent, qint64 tag, const QString 
         TG->UpdateData(dm->qry1, node);
         setUpNodes(node);
     };
+}
+
+QVBoxLayout *TfPatientTreeBase::buildPanes(const QString &leftCaption, int leftWidth)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    auto *left = new QWidget(split);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(4, 4, 4, 4);
+    leftLayout->addWidget(new QLabel(leftCaption, left));
+    auto *right = new QWidget(split);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(4, 4, 4, 4);
+    rightLayout->addWidget(grpClient);
+    rightLayout->addWidget(TG, 1);
+    split->setSizes({leftWidth, 960 - leftWidth});
+    layout->addWidget(split);
+    return leftLayout;
 }
 
 void TfPatientTreeBase::showEvent(QShowEvent *e)
@@ -116,44 +136,21 @@ TfPatientConsumeQuery::TfPatientConsumeQuery(QWidget *parent)
     setObjectName(QStringLiteral("fPatientConsumeQuery"));
     setWindowTitle(QStringLiteral("患者消费查询"));
     resize(960, 600);
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *split = new QSplitter(Qt::Horizontal, this);
-    auto *left = new QWidget(split);
-    auto *leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(4, 4, 4, 4);
-    leftLayout->addWidget(new QLabel(QStringLiteral("条件检索"), left));
+    QVBoxLayout *leftLayout = buildPanes(QStringLiteral("条件检索"), 290);
+    QWidget *left = leftLayout->parentWidget();
     auto *conditions = new QWidget(left);
     conditions->setFixedHeight(112);
-    drDate = new TkivDateRange(conditions);
-    drDate->setObjectName(QStringLiteral("drDate"));
-    drDate->setQelLabelPosition(lpLeft);
-    drDate->setQelCaption(QStringLiteral("快捷日期:"));
-    drDate->setQelLabelVisible(true);
+    drDate = AdminLabelled(new TkivDateRange(conditions), "drDate", QStringLiteral("快捷日期:"));
     drDate->setGeometry(70, 2, 200, 22);
-    dtSDate = new TkivDateTimeEdit(conditions);
-    dtSDate->setObjectName(QStringLiteral("dtSDate"));
-    dtSDate->setQelLabelPosition(lpLeft);
-    dtSDate->setQelCaption(QStringLiteral("开始:"));
-    dtSDate->setQelLabelVisible(true);
+    dtSDate = AdminLabelled(new TkivDateTimeEdit(conditions), "dtSDate", QStringLiteral("开始:"));
     dtSDate->QelSetDateFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     dtSDate->setGeometry(70, 30, 200, 22);
-    dtEDate = new TkivDateTimeEdit(conditions);
-    dtEDate->setObjectName(QStringLiteral("dtEDate"));
-    dtEDate->setQelLabelPosition(lpLeft);
-    dtEDate->setQelCaption(QStringLiteral("结束:"));
-    dtEDate->setQelLabelVisible(true);
+    dtEDate = AdminLabelled(new TkivDateTimeEdit(conditions), "dtEDate", QStringLiteral("结束:"));
     dtEDate->QelSetDateFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     dtEDate->setGeometry(70, 58, 200, 22);
     drDate->setQelFromDateEdit(dtSDate);
     drDate->setQelToDateEdit(dtEDate);
-    btnSearch = new TkivButtonedEdit(conditions);
-    btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    btnSearch->setQelLabelPosition(lpLeft);
-    btnSearch->setQelCaption(QStringLiteral("检索："));
-    btnSearch->setQelLabelVisible(true);
-    btnSearch->QelAutoOpen = false;
-    btnSearch->QelAutoSearch = false;
+    btnSearch = AdminSearchEdit(conditions);
     btnSearch->setGeometry(70, 86, 200, 22);
     leftLayout->addWidget(conditions);
     leftLayout->addWidget(new QLabel(QStringLiteral("医院结构图"), left));
@@ -165,13 +162,6 @@ TfPatientConsumeQuery::TfPatientConsumeQuery(QWidget *parent)
     TV->setQelRootID(QStringLiteral("0"));
     TV->setQelCheckBox(false);
     leftLayout->addWidget(TV, 1);
-    auto *right = new QWidget(split);
-    auto *rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(4, 4, 4, 4);
-    rightLayout->addWidget(grpClient);
-    rightLayout->addWidget(TG, 1);
-    split->setSizes({290, 670});
-    layout->addWidget(split);
     drDate->Loaded();
     dtSDate->Loaded();
     dtEDate->Loaded();
@@ -254,40 +244,23 @@ void TfPatientConsumeQuery::AddChildParams(TVirtualNode *node)
 // ---------------------------------------------------------------- bill
 
 TfPatientCheck::TfPatientCheck(QWidget *parent)
-    : TfPatientTreeBase(parent, kPrivilegeID, QStringLiteral("TfPatientCheck"), QStringLiteral("tg"))
+    : TfPatientTreeBase(parent, kPrivilegeID, QStringLiteral("TfPatientCheck"),
+                        QStringLiteral("tg"))
 {
     setObjectName(QStringLiteral("fPatientCheck"));
     setWindowTitle(QStringLiteral("患者账单查询"));
     resize(960, 600);
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *split = new QSplitter(Qt::Horizontal, this);
-    auto *left = new QWidget(split);
-    auto *leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(4, 4, 4, 4);
-    leftLayout->addWidget(new QLabel(QStringLiteral("医院结构图"), left));
+    QVBoxLayout *leftLayout = buildPanes(QStringLiteral("医院结构图"), 330);
+    QWidget *left = leftLayout->parentWidget();
     auto *searchRow = new QWidget(left);
     searchRow->setFixedHeight(26);
-    btnSearch = new TkivButtonedEdit(searchRow);
-    btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    btnSearch->setQelLabelPosition(lpLeft);
-    btnSearch->setQelCaption(QStringLiteral("检索："));
-    btnSearch->setQelLabelVisible(true);
-    btnSearch->QelAutoOpen = false;
-    btnSearch->QelAutoSearch = false;
+    btnSearch = AdminSearchEdit(searchRow);
     btnSearch->setGeometry(48, 2, 200, 22);
     leftLayout->addWidget(searchRow);
     SG = new TkivInputGrid(left);
     SG->setObjectName(QStringLiteral("SG"));
     SG->setQelRowSelect(true);
     leftLayout->addWidget(SG, 1);
-    auto *right = new QWidget(split);
-    auto *rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(4, 4, 4, 4);
-    rightLayout->addWidget(grpClient);
-    rightLayout->addWidget(TG, 1);
-    split->setSizes({330, 630});
-    layout->addWidget(split);
     btnSearch->Loaded();
     SG->Loaded();
     connect(btnSearch, &QLineEdit::textChanged, this, [this] { Search(); });
@@ -337,7 +310,8 @@ void TfPatientCheck::AddChildParams(TVirtualNode *node)
 
 void RegisterPatientQueryWindows()
 {
-    RegisterWindow(QStringLiteral("TfPatientConsumeQuery"), [] { return new TfPatientConsumeQuery; });
+    RegisterWindow(QStringLiteral("TfPatientConsumeQuery"),
+                   [] { return new TfPatientConsumeQuery; });
     RegisterWindow(QStringLiteral("TfPatientCheck"), [] { return new TfPatientCheck; });
 }
 

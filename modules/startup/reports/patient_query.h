@@ -14,6 +14,7 @@
 #include "framework/qel_form.h"
 
 class QLabel;
+class QVBoxLayout;
 class TkivButtonedEdit;
 class TkivDateRange;
 class TkivDateTimeEdit;
@@ -44,6 +45,9 @@ protected:
     // Adds the child scene's parameters for a group node.
     virtual void AddChildParams(TVirtualNode *node) = 0;
     void showEvent(QShowEvent *e) override;
+    // The splitter of the window: on the left a caption above what the caller adds to the
+    // answered layout, on the right the data caption above the tree grid.
+    QVBoxLayout *buildPanes(const QString &leftCaption, int leftWidth);
     // Runs a scene of this window's code into the data module's shared query.
     bool OpenScene(const QString &appCode, const std::function<void()> &params);
     void setUpNodes(TVirtualNode *parent);

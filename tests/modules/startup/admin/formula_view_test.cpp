@@ -21,37 +21,29 @@ using namespace qelinpatienttest;
 
 namespace
 {
-class FormulaTest : public qelstartuptest::AdminWindowTest
+class FormulaTest : public qelstartuptest::AdminWindowFixture<TfFormulaView>
 {
 protected:
     void SetUp() override
     {
-        AdminWindowTest::SetUp();
+        AdminWindowFixture::SetUp();
         if (HasFatalFailure())
             return;
-        for (const char *sql : {
-                 "delete from t_sys_Formula",
-                 "insert into t_sys_Formula(code, PCode, name, groupNo, type, RepeatFlag, seqno, "
-                 "sysFlag, listFlag) values ('R0', '0', '费用统计报表', 0, 0, '0', 0, 0, 0), "
-                 "('R1', 'R0', '门诊收入报表', 0, 1, '0', 0, 1, 0), ('R2', 'R0', '住院收入明细', 0, "
-                 "1, '1', 1, 1, 1), ('F11', 'R1', '西药费', 1, 2, '0', 0, 1, 0), ('F12', 'R1', "
-                 "'检查费', 1, 2, '0', 1, 1, 0), ('F13', 'R1', '系统合计', 2, 2, '0', 2, 0, 0), "
-                 "('F21', 'R2', '药品', 1, 2, '0', 0, 1, 0), ('F22', 'R2', '治疗', 1, 2, '0', 1, 1, "
-                 "0)",
-                 "delete from t_sys_Formula_param",
-                 "insert into t_sys_Formula_param(FormulaCode, feeClassID, type, itemID) values "
-                 "('F11', 1, '2', 0), ('F12', 4, '2', 0), ('F21', 1, '2', 0), "
-                 "('F21', 2, '0', 1004), ('F22', 5, '2', 0)",
-             })
-            exec(QString::fromUtf8(sql));
-        view = std::make_unique<TfFormulaView>();
-        ASSERT_TRUE(view->initFm(0, QString(), int(TfFormulaView::kPrivilegeID)));
-        show(view.get());
-    }
-    void TearDown() override
-    {
-        view.reset();
-        AdminWindowTest::TearDown();
+        execAll({
+            "delete from t_sys_Formula",
+            "insert into t_sys_Formula(code, PCode, name, groupNo, type, RepeatFlag, seqno, "
+            "sysFlag, listFlag) values ('R0', '0', '费用统计报表', 0, 0, '0', 0, 0, 0), "
+            "('R1', 'R0', '门诊收入报表', 0, 1, '0', 0, 1, 0), ('R2', 'R0', '住院收入明细', 0, "
+            "1, '1', 1, 1, 1), ('F11', 'R1', '西药费', 1, 2, '0', 0, 1, 0), ('F12', 'R1', "
+            "'检查费', 1, 2, '0', 1, 1, 0), ('F13', 'R1', '系统合计', 2, 2, '0', 2, 0, 0), "
+            "('F21', 'R2', '药品', 1, 2, '0', 0, 1, 0), ('F22', 'R2', '治疗', 1, 2, '0', 1, 1, "
+            "0)",
+            "delete from t_sys_Formula_param",
+            "insert into t_sys_Formula_param(FormulaCode, feeClassID, type, itemID) values "
+            "('F11', 1, '2', 0), ('F12', 4, '2', 0), ('F21', 1, '2', 0), "
+            "('F21', 2, '0', 1004), ('F22', 5, '2', 0)",
+        });
+        openWindow();
     }
 
     void select(const char *code)
@@ -81,8 +73,6 @@ protected:
         g->SetValue(QStringLiteral("feeClassID"), QLatin1String(feeClass), row);
         g->SetValue(QStringLiteral("itemID"), QLatin1String(item), row);
     }
-
-    std::unique_ptr<TfFormulaView> view;
 };
 
 TEST_F(FormulaTest, DuplicateDetailsAreRefusedByKindClassAndItem)
@@ -135,7 +125,8 @@ TEST_F(FormulaTest, TheFeeClassDropDownOffersOnlyClassesNotUsedElsewhereInTheRep
     EXPECT_TRUE(view->IsEdit());
     edittest::typeEnter();
     EXPECT_EQ(g->GetValue(QStringLiteral("feeClassID"), QString(), 2), QStringLiteral("2"));
-    EXPECT_EQ(g->GetValue(QStringLiteral("feeclassname"), QString(), 2), QStringLiteral("中成药费"));
+    EXPECT_EQ(g->GetValue(QStringLiteral("feeclassname"), QString(), 2),
+              QStringLiteral("中成药费"));
 }
 
 TEST_F(FormulaTest, NodeKindsDecideTheActionsAndASystemFormulaKeepsItsDetailsEditable)

@@ -32,22 +32,21 @@ TQelForm *QelModuleFindForm(const QString &sValue, int iType, bool &isFind, qint
 
 namespace
 {
-class MsgViewTest : public qelstartuptest::AdminWindowTest
+class MsgViewTest : public qelstartuptest::AdminWindowFixture<TfMsgView>
 {
 protected:
     void SetUp() override
     {
-        AdminWindowTest::SetUp();
+        AdminWindowFixture::SetUp();
         if (HasFatalFailure())
             return;
-        for (const char *sql : {
-                 "delete from T_Sys_Msg_User where msgid is not null and msgid not in "
-                 "('9001', '9002')",
-                 "delete from T_Sys_Msg where id not in ('9001', '9002')",
-                 "update T_Sys_Msg_User set state = 0, readtime = null, deletetime = null "
-                 "where msgid is not null",
-             })
-            exec(QString::fromUtf8(sql));
+        execAll({
+            "delete from T_Sys_Msg_User where msgid is not null and msgid not in "
+            "('9001', '9002')",
+            "delete from T_Sys_Msg where id not in ('9001', '9002')",
+            "update T_Sys_Msg_User set state = 0, readtime = null, deletetime = null "
+            "where msgid is not null",
+        });
         exec(QStringLiteral("update T_Sys_Msg set state = 0, deletetime = null, createtime = '%1'")
                  .arg(today(QStringLiteral(" 08:00:00"))));
         // The host passes a push on to the other clients, as the main window does.
@@ -55,18 +54,10 @@ protected:
             if (m.iMessType != 2)
                 return -1;
             pushes << m.sValue;
-            client->BroadCastQelMess(QStringLiteral("tcpfmmess_") + m.sValue,
-                                     m.iPrivilegeID == 1);
+            client->BroadCastQelMess(QStringLiteral("tcpfmmess_") + m.sValue, m.iPrivilegeID == 1);
             return 1;
         };
-        view = std::make_unique<TfMsgView>();
-        ASSERT_TRUE(view->initFm(0, QString(), int(TfMsgView::kPrivilegeID)));
-        show(view.get());
-    }
-    void TearDown() override
-    {
-        view.reset();
-        AdminWindowTest::TearDown();
+        openWindow();
     }
 
     static QString today(const QString &time)
@@ -88,7 +79,6 @@ protected:
         e->btnTVUser->ReadData();
     }
 
-    std::unique_ptr<TfMsgView> view;
     QStringList pushes;
 };
 
@@ -113,7 +103,8 @@ TEST_F(MsgViewTest, PublishingWritesOneReceiverRowPerOtherUserAndPushesToTheOthe
     QTest::mouseClick(view->btnAdd, Qt::LeftButton);
     ASSERT_EQ(answer.shown, 1);
     EXPECT_TRUE(saved);
-    const QString id = scalar(QStringLiteral("select id from T_Sys_Msg where Subject = '停电通知'"));
+    const QString id =
+        scalar(QStringLiteral("select id from T_Sys_Msg where Subject = '停电通知'"));
     ASSERT_FALSE(id.isEmpty());
     EXPECT_EQ(scalar(QStringLiteral("select issuerid from T_Sys_Msg where id = '%1'").arg(id)),
               QStringLiteral("1"));
@@ -157,14 +148,30 @@ TEST_F(MsgViewTest, MissingInputsAndAForgedReceiverListSaveNothing)
         QString forged;
         QWidget *(*marked)(TfMsg *);
     } cases[] = {
-        {"no receiver", QStringLiteral("主题"), QStringLiteral("内容"), {}, QString(),
+        {"no receiver",
+         QStringLiteral("主题"),
+         QStringLiteral("内容"),
+         {},
+         QString(),
          [](TfMsg *e) -> QWidget * { return e->btnTVUser; }},
-        {"no subject", QString(), QStringLiteral("内容"), {QStringLiteral("2")}, QString(),
+        {"no subject",
+         QString(),
+         QStringLiteral("内容"),
+         {QStringLiteral("2")},
+         QString(),
          [](TfMsg *e) -> QWidget * { return e->edtSubject; }},
-        {"no content", QStringLiteral("主题"), QString(), {QStringLiteral("2")}, QString(),
+        {"no content",
+         QStringLiteral("主题"),
+         QString(),
+         {QStringLiteral("2")},
+         QString(),
          [](TfMsg *e) -> QWidget * { return e->mmoContent; }},
-        {"forged id", QStringLiteral("主题"), QStringLiteral("内容"), {QStringLiteral("2")},
-         QStringLiteral("1) or (1=1"), [](TfMsg *e) -> QWidget * { return e->btnTVUser; }},
+        {"forged id",
+         QStringLiteral("主题"),
+         QStringLiteral("内容"),
+         {QStringLiteral("2")},
+         QStringLiteral("1) or (1=1"),
+         [](TfMsg *e) -> QWidget * { return e->btnTVUser; }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,8 +190,7 @@ TEST_F(MsgViewTest, MissingInputsAndAForgedReceiverListSaveNothing)
         EXPECT_FALSE(editor.m_isOK);
         EXPECT_TRUE(sent.isEmpty()) << sent.join(QLatin1Char('\n')).toStdString();
         auto *marked = c.marked(&editor);
-        EXPECT_TRUE(marked->property("qelErrorState").toBool() ||
-                    !marked->toolTip().isEmpty());
+        EXPECT_TRUE(marked->property("qelErrorState").toBool() || !marked->toolTip().isEmpty());
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Sys_Msg")), QStringLiteral("2"));
     }
 }
@@ -201,8 +207,8 @@ TEST_F(MsgViewTest, ShowingMarksAnUnreadNoticeReadOnceAndStillOpensARead)
         if (pass == 1)
             exec(QStringLiteral("update T_Sys_Msg_User set readtime = '2026-01-02 08:00:00' "
                                 "where msgid = '9002'"));
-        const QString before = scalar(QStringLiteral(
-            "select readtime from T_Sys_Msg_User where msgid = '9002'"));
+        const QString before =
+            scalar(QStringLiteral("select readtime from T_Sys_Msg_User where msgid = '9002'"));
         WhenShown<TfMsg> seen([](TfMsg *e) {
             EXPECT_FALSE(e->btnSave->isVisible());
             EXPECT_FALSE(e->btnTVUser->isEnabled());
@@ -213,8 +219,8 @@ TEST_F(MsgViewTest, ShowingMarksAnUnreadNoticeReadOnceAndStillOpensARead)
         EXPECT_EQ(seen.shown, 1);
         EXPECT_EQ(scalar(QStringLiteral("select state from T_Sys_Msg_User where msgid = '9002'")),
                   QStringLiteral("1"));
-        const QString after = scalar(QStringLiteral(
-            "select readtime from T_Sys_Msg_User where msgid = '9002'"));
+        const QString after =
+            scalar(QStringLiteral("select readtime from T_Sys_Msg_User where msgid = '9002'"));
         if (pass == 0)
             EXPECT_FALSE(after.isEmpty());
         else
@@ -231,7 +237,8 @@ TEST_F(MsgViewTest, ShowingMarksAnUnreadNoticeReadOnceAndStillOpensARead)
 TEST_F(MsgViewTest, UnreadFilterOnlyOnTheReceivedTabAndTheEndDayIsWhole)
 {
     exec(QStringLiteral("update T_Sys_Msg_User set state = 1 where msgid = '9002'"));
-    exec(QStringLiteral("update T_Sys_Msg set createtime = '%1'").arg(today(QStringLiteral(" 23:59:59"))));
+    exec(QStringLiteral("update T_Sys_Msg set createtime = '%1'")
+             .arg(today(QStringLiteral(" 23:59:59"))));
     const TDateTime today = Date();
     view->dtSDate->setDateTime(today);
     view->dtEDate->setDateTime(today);

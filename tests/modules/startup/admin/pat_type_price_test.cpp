@@ -16,35 +16,27 @@ using namespace qelinpatienttest;
 
 namespace
 {
-class PriceTest : public qelstartuptest::AdminWindowTest
+class PriceTest : public qelstartuptest::AdminWindowFixture<TfPatTypeMultiPrice>
 {
 protected:
     void SetUp() override
     {
-        AdminWindowTest::SetUp();
+        AdminWindowFixture::SetUp();
         if (HasFatalFailure())
             return;
-        for (const char *sql : {
-                 "delete from t_bas_moreprice",
-                 "insert into t_bas_moreprice(itemid, patienttype, sflag, type, uprice) "
-                 "values ('1001', '21', 'YB', '1', 9.5)",
-                 "delete from t_bas_drug_dict where code > 'D005'",
-                 "insert into t_bas_drug_dict(code, name, spec, pinyin, id, feeclassid, uprice) "
-                 "values ('D006', '药六', '', 'y6', 1006, 1, 6), ('D007', '药七', '', 'y7', 1007, "
-                 "1, 7), ('D008', '药八', '', 'y8', 1008, 1, 8), ('D009', '药九', '', 'y9', 1009, "
-                 "1, 9), ('D010', '药十', '', 'y10', 1010, 1, 10)",
-                 "delete from T_Sys_Opt_Log",
-             })
-            exec(QString::fromUtf8(sql));
-        view = std::make_unique<TfPatTypeMultiPrice>();
-        ASSERT_TRUE(view->initFm(0, QString(), int(TfPatTypeMultiPrice::kPrivilegeID)));
-        show(view.get());
+        execAll({
+            "delete from t_bas_moreprice",
+            "insert into t_bas_moreprice(itemid, patienttype, sflag, type, uprice) "
+            "values ('1001', '21', 'YB', '1', 9.5)",
+            "delete from t_bas_drug_dict where code > 'D005'",
+            "insert into t_bas_drug_dict(code, name, spec, pinyin, id, feeclassid, uprice) "
+            "values ('D006', '药六', '', 'y6', 1006, 1, 6), ('D007', '药七', '', 'y7', 1007, "
+            "1, 7), ('D008', '药八', '', 'y8', 1008, 1, 8), ('D009', '药九', '', 'y9', 1009, "
+            "1, 9), ('D010', '药十', '', 'y10', 1010, 1, 10)",
+            "delete from T_Sys_Opt_Log",
+        });
+        openWindow();
         choosePatientType(QStringLiteral("21"));
-    }
-    void TearDown() override
-    {
-        view.reset();
-        AdminWindowTest::TearDown();
     }
 
     void choosePatientType(const QString &code)
@@ -70,8 +62,6 @@ protected:
         settle();
     }
     int logRows() { return scalar(QStringLiteral("select count(*) from T_Sys_Opt_Log")).toInt(); }
-
-    std::unique_ptr<TfPatTypeMultiPrice> view;
 };
 
 TEST_F(PriceTest, ScaleTimesPriceToFourDecimalsMarksTheRowAndZeroEmptiesIt)
