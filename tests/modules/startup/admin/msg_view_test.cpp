@@ -8,6 +8,7 @@
 #include "controls/grids/trees/tree_combo_edit.h"
 #include "controls/grids/trees/tree_view.h"
 #include "controls/skin/kiv_page_control.h"
+#include "core/sql/res_sql.h"
 #include "core/transport/tcp_client.h"
 #include "modules/startup/reports/msg_view.h"
 #include "modules/startup/reports/startup_table.h"
@@ -117,6 +118,13 @@ TEST_F(MsgViewTest, PublishingWritesOneReceiverRowPerOtherUserAndPushesToTheOthe
     EXPECT_EQ(pushes, QStringList{QStringLiteral("MSG:MSG,")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.isEmpty(); }, 5000));
     EXPECT_EQ(heard.first(), QStringLiteral("tcpfmmess_MSG:MSG,"));
+    // The receiver's bell counts the notice and shows its subject.
+    exec(QStringLiteral("update T_Sys_Msg_User set state = 1 where msgid = '9001'"));
+    ASSERT_TRUE(session->setSqlAppCodeByID(QStringLiteral("QelDefine_sys_msg"), true));
+    session->qelResSql()->AddParam(QStringLiteral("opterid"), QStringLiteral("2"), qelStrQuoted);
+    EXPECT_EQ(column(session->qelResSql()->getsql().replace(
+                  QStringLiteral("select count(*) as times,"), QStringLiteral("select"))),
+              QStringLiteral("停电通知"));
 
     // A change rewrites the receivers, every one unread again.
     exec(QStringLiteral("update T_Sys_Msg_User set state = 1 where msgid = '%1'").arg(id));
