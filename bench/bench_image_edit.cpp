@@ -1,6 +1,7 @@
 // The smoothing filter of the picture edit window on the whole selection of a 2,000 x 1,500
 // picture, with its undo snapshot, against the bare BitmapSmooth of the same bitmap plus one
 // PackStream of its pixels, in the same run. Goal: ratio_vs_bare at most 1.2.
+// ratio_vs_bare_smoothed packs the smoothed pixels instead (they pack faster).
 #include "bench/bench_widgets.h"
 #include "charts/bitmap_filters.h"
 #include "core/transport/qel_stream.h"
@@ -30,6 +31,14 @@ QImage benchPicture()
     return picture;
 }
 
+void packPixels(const QImage &bitmap)
+{
+    TMemoryStream stream(QByteArray(reinterpret_cast<const char *>(bitmap.constBits()),
+                                    qsizetype(bitmap.sizeInBytes())));
+    PackStream(stream);
+    benchmark::DoNotOptimize(stream.Size());
+}
+
 void BM_SmoothThroughTheEditWindow(benchmark::State &state)
 {
     const QImage picture = benchPicture();
@@ -40,28 +49,34 @@ void BM_SmoothThroughTheEditWindow(benchmark::State &state)
         return;
     }
     dialog.simg->SelectAll();
-    double windowMs = 1e18, bareMs = 1e18;
+    double windowMs = 1e18, bareMs = 1e18, bareSmoothedMs = 1e18;
     for (auto _ : state) {
         dialog.simg->LoadImage(picture);
         dialog.simg->SelectAll();
         dialog.simg->ClearUndoList();
         windowMs = std::min(windowMs, qelbench::msOf([smooth] { smooth->trigger(); }));
+        // The snapshot holds the picture before the filter; zlib's speed depends on the
+        // content, so the reference packs the same pixels (and, second, the smoothed ones).
         QImage bare = picture;
         bare.detach();
         bareMs = std::min(bareMs, qelbench::msOf([&bare] {
+                              packPixels(bare);
                               BitmapSmooth(bare);
-                              TMemoryStream stream(QByteArray(
-                                  reinterpret_cast<const char *>(bare.constBits()),
-                                  qsizetype(bare.sizeInBytes())));
-                              PackStream(stream);
-                              benchmark::DoNotOptimize(stream.Size());
                           }));
+        QImage second = picture;
+        second.detach();
+        bareSmoothedMs = std::min(bareSmoothedMs, qelbench::msOf([&second] {
+                                      BitmapSmooth(second);
+                                      packPixels(second);
+                                  }));
     }
     if (dialog.simg->QelUndoList().QelStreamCount() != 1)
         state.SkipWithError("no undo snapshot was taken");
     state.counters["window_ms"] = windowMs;
     state.counters["bare_ms"] = bareMs;
+    state.counters["bare_smoothed_ms"] = bareSmoothedMs;
     state.counters["ratio_vs_bare"] = windowMs / bareMs; // goal: <= 1.2
+    state.counters["ratio_vs_bare_smoothed"] = windowMs / bareSmoothedMs;
 }
 
 BENCHMARK(BM_SmoothThroughTheEditWindow)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -44,6 +45,55 @@ QRectF twoPointRect(QPoint a, QPoint b)
 QRect pixelBounds(const QPainterPath &region)
 {
     return region.boundingRect().toAlignedRect();
+}
+
+// A region that is exactly its whole-pixel bounding box needs no clipping.
+bool isPixelRect(const QPainterPath &region)
+{
+    const QRect box = pixelBounds(region);
+    QPainterPath rectPath;
+    rectPath.addRect(QRectF(box));
+    return region == rectPath;
+}
+
+void putLE(char *at, quint32 v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        at[i] = char((v >> (8 * i)) & 0xFF);
+}
+
+// A Windows bitmap file image (24 bits, bottom-up rows padded to four bytes) of a 24-bit
+// picture; written here because the general writer converts pixel by pixel.
+QByteArray bitmapFileImage(const QImage &picture)
+{
+    const int w = picture.width();
+    const int h = picture.height();
+    const qsizetype row = (qsizetype(w) * 3 + 3) & ~qsizetype(3);
+    const qsizetype pixels = row * h;
+    QByteArray out(54 + pixels, '\0');
+    char *head = out.data();
+    head[0] = 'B';
+    head[1] = 'M';
+    putLE(head + 2, quint32(out.size()), 4);
+    putLE(head + 10, 54, 4);
+    putLE(head + 14, 40, 4);
+    putLE(head + 18, quint32(w), 4);
+    putLE(head + 22, quint32(h), 4);
+    putLE(head + 26, 1, 2);
+    putLE(head + 28, 24, 2);
+    putLE(head + 34, quint32(pixels), 4);
+    putLE(head + 38, 2835, 4); // 72 dots per inch
+    putLE(head + 42, 2835, 4);
+    for (int y = 0; y < h; ++y) {
+        const uchar *src = picture.constScanLine(y);
+        uchar *dst = reinterpret_cast<uchar *>(head + 54 + row * (h - 1 - y));
+        for (int x = 0; x < w; ++x, src += 3, dst += 3) {
+            dst[0] = src[2];
+            dst[1] = src[1];
+            dst[2] = src[0];
+        }
+    }
+    return out;
 }
 
 bool isShapeStyle(TOprStyle s)
@@ -337,6 +387,8 @@ QImage TkivImageEdit::selectionPixels(const QPainterPath &region) const
     const QRect box = pixelBounds(region);
     if (box.isEmpty())
         return {};
+    if (isPixelRect(region) && FBackBmp.rect().contains(box))
+        return FBackBmp.copy(box);
     QImage out(box.size(), QImage::Format_RGB888);
     out.fill(backQColor());
     QPainter p(&out);
@@ -350,9 +402,22 @@ void TkivImageEdit::pasteInto(QImage &target, const QImage &piece,
 {
     if (target.isNull() || piece.isNull())
         return;
+    const QRect box = pixelBounds(region);
+    if (isPixelRect(region) && target.format() == QImage::Format_RGB888 &&
+        piece.format() == QImage::Format_RGB888) {
+        // Row copies: the painter has no fast path for 24-bit pictures.
+        const QRect span = box.intersected(target.rect()).intersected(
+            QRect(box.topLeft(), piece.size()));
+        const qsizetype bytes = qsizetype(span.width()) * 3;
+        for (int y = span.top(); y <= span.bottom(); ++y)
+            memcpy(target.scanLine(y) + qsizetype(span.left()) * 3,
+                   piece.constScanLine(y - box.top()) + qsizetype(span.left() - box.left()) * 3,
+                   size_t(bytes));
+        return;
+    }
     QPainter p(&target);
     p.setClipPath(region);
-    p.drawImage(pixelBounds(region).topLeft(), piece);
+    p.drawImage(box.topLeft(), piece);
 }
 
 void TkivImageEdit::BeginSelectBmp()
@@ -389,11 +454,7 @@ void TkivImageEdit::PushCanvas()
         return;
     while (FStreamPool.QelStreamCount() > UndoDepth - 1)
         FStreamPool.DeleteStream(0);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    if (!FBackBmp.save(&buffer, "BMP"))
-        return;
-    TMemoryStream stream(buffer.data());
+    TMemoryStream stream(bitmapFileImage(FBackBmp.convertToFormat(QImage::Format_RGB888)));
     if (!PackStream(stream, TCompressionLevel::clDefault))
         return;
     // The clock alone repeats within a millisecond; the counter keeps every snapshot and,
@@ -499,7 +560,11 @@ void TkivImageEdit::drawShape(QPainter &p, const QList<QPoint> &points, bool fin
 void TkivImageEdit::redraw(bool frame)
 {
     QImage work = FBackBmp;
-    if (!work.isNull()) {
+    const bool shapeShown = (FOprInfo.OprMethod == omPaint || FOprInfo.OprMethod == omText ||
+                             FOprInfo.OprMethod == omErase) &&
+                            !FOprInfo.ArrPoint.isEmpty();
+    // Without a piece or a shape the work copy stays a shared copy of the picture.
+    if (!work.isNull() && (FFlating || shapeShown)) {
         QPainter p(&work);
         if (!FSelectRgn.isEmpty())
             p.setClipPath(FSelectRgn);

@@ -229,6 +229,9 @@ TEST(RVImageEdit, ZoomHalvesAndDoublesTheCanvas)
     EXPECT_EQ(dialog.simg->QelBackBmp().size(), QSize(100, 50));
     EXPECT_EQ(dialog.simg->QelBackBmp().pixelColor(10, 25), QColor(Qt::red));
     EXPECT_EQ(dialog.simg->QelBackBmp().pixelColor(90, 25), QColor(Qt::blue));
+    trigger(dialog, QStringLiteral("撤销"));
+    trigger(dialog, QStringLiteral("撤销"));
+    EXPECT_EQ(dialog.simg->QelBackBmp(), halves({101, 51}, Qt::red, Qt::blue)) << "odd rows";
 }
 
 TEST(RVImageEdit, ApplyReturnsOkWithTheAppliedPicture)
