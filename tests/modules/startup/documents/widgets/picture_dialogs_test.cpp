@@ -14,6 +14,7 @@
 #include "tests/support/when_shown.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -138,9 +139,13 @@ TEST(RVImageEdit, UndoFollowsTheFirstFilter)
     trigger(dialog, QStringLiteral("反色"));
     EXPECT_TRUE(undo->isEnabled());
     EXPECT_EQ(dialog.simg->QelBackBmp().pixelColor(10, 10), QColor(Qt::black));
-    trigger(dialog, QStringLiteral("撤销"));
+    QApplication::setActiveWindow(&dialog);
+    QTest::keyClick(&dialog, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(dialog.simg->QelBackBmp().pixelColor(10, 10), QColor(Qt::white));
     EXPECT_FALSE(undo->isEnabled());
+    QTest::keyClick(&dialog, Qt::Key_F10);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST(RVImageEdit, EveryFilterRunsOnTheSelectionWithOneUndoStep)
