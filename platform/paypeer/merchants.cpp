@@ -24,6 +24,16 @@ bool readSmallFile(const QString &path, qint64 limit, QByteArray &out)
     out = f.readAll();
     return true;
 }
+
+// Key files lie in the merchants file's folder or below it: a name that climbs out of it
+// or starts from the root could make the peer read any file as a key.
+bool staysInFolder(const QString &name)
+{
+    if (name.isEmpty() || QDir::isAbsolutePath(name) || name.contains(QLatin1Char('\\')))
+        return false;
+    const QString clean = QDir::cleanPath(name);
+    return clean != QLatin1String("..") && !clean.startsWith(QLatin1String("../"));
+}
 } // namespace
 
 const WeChatMerchant *Merchants::weChatMerchant(const QString &mchId) const
@@ -58,7 +68,11 @@ bool loadMerchants(const QString &path, Merchants &out, QString &error)
     }
     const QDir dir = QFileInfo(path).absoluteDir();
     auto readKey = [&](const QString &name, QByteArray &pem) {
-        if (name.isEmpty() || !readSmallFile(dir.filePath(name), kMaxKeyFileBytes, pem)) {
+        if (!staysInFolder(name)) {
+            error = QStringLiteral("密钥文件不在商户文件所在目录内：") + name;
+            return false;
+        }
+        if (!readSmallFile(dir.filePath(name), kMaxKeyFileBytes, pem)) {
             error = QStringLiteral("无法读取密钥文件：") + name;
             return false;
         }

@@ -8,7 +8,8 @@
 //       "apps": [ {"app_id": "...", "public_key": "app_public_key.pem"} ]
 //     }
 //   }
-// Key files are named relative to the JSON file's folder. WeChat merchants sign with their
+// Key files are named relative to the JSON file's folder and stay in it (no absolute
+// names, none that climb out with ".."). WeChat merchants sign with their
 // API key; an Alipay application signs with its private key and the peer checks with its
 // public key; the peer signs Alipay replies with the gateway's private key. WeChat client
 // certificates are not listed: one that the peer's client CA issued for commonName mch_id
@@ -42,7 +43,8 @@ struct Merchants {
 };
 
 // Reads a merchants file. False with a reason (never key text) when it cannot be read, is
-// not such a JSON object, names a key file that cannot be read, or lists a merchant twice.
+// not such a JSON object, names a key file outside its folder or one that cannot be read,
+// or lists a merchant twice.
 bool loadMerchants(const QString &path, Merchants &out, QString &error);
 
 // The file text for merchants whose key files already lie beside it under the given names.

@@ -1,12 +1,17 @@
 // Outside input the peer reads: WeChat XML, Alipay forms and biz_content, HTTP heads and
-// bodies. Broken input gets the services' parameter errors or an HTTP error, never a
-// crash; bodies are bounded; no key, payment code or signature reaches the log.
+// bodies, key names in the merchants file. Broken input gets the services' parameter
+// errors or an HTTP error, never a crash; bodies are bounded; key files stay beside the
+// merchants file; no key, payment code or signature reaches the log.
 
 #include "platform/paypeer/http_message.h"
 #include "platform/paypeer/pay_service.h"
 #include "tests/platform/paypeer/pay_requests.h"
 #include "tests/platform/paypeer/peer_client.h"
+#include "tests/support/test_support.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
 #include <QMutex>
 #include <QSslSocket>
 #include <gtest/gtest.h>
@@ -288,4 +293,47 @@ TEST(PayMessages, PeerAnswersWrongRequestsAndKeepsSecretsOutOfItsLog)
         for (const QString &secret : secrets)
             EXPECT_FALSE(line.contains(secret)) << line.toStdString();
     EXPECT_TRUE(log.join(QLatin1Char('\n')).contains(QStringLiteral("out_trade_no=LOG1")));
+}
+
+TEST(PayMessages, MerchantKeyFilesStayBesideTheMerchantsFile)
+{
+    // The test PKI in the temporary folder, the merchants files one level down with a copy
+    // of the gateway key beside them: names that reach the outer copy are refused, though
+    // it reads as well as the inner one.
+    const QDir top(qeltest::tempDir());
+    ASSERT_TRUE(qeltest::writePaymentPki(top.path()));
+    ASSERT_TRUE(top.mkpath(QStringLiteral("m/alipay")));
+    const QDir m(top.filePath(QStringLiteral("m")));
+    for (const char *name : {"gateway-private.pem", "rsa1024-public.pem"})
+        ASSERT_TRUE(QFile::copy(top.filePath(QLatin1String(name)),
+                                m.filePath(QStringLiteral("alipay/") + QLatin1String(name))));
+    struct Case {
+        const char *name;
+        QString gatewayKey;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"below the folder", QStringLiteral("alipay/gateway-private.pem"), true},
+        {"a step back inside it", QStringLiteral("alipay/../alipay/gateway-private.pem"), true},
+        {"the parent folder", QStringLiteral("../gateway-private.pem"), false},
+        {"out through a subfolder", QStringLiteral("alipay/../../gateway-private.pem"), false},
+        {"an absolute name", top.filePath(QStringLiteral("gateway-private.pem")), false},
+        {"a Windows separator", QStringLiteral("alipay\\gateway-private.pem"), false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(m.filePath(QStringLiteral("merchants%1.json").arg(++n)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QJsonObject app{{QStringLiteral("app_id"), qeltest::kAlipayApp1024},
+                              {QStringLiteral("public_key"), "alipay/rsa1024-public.pem"}};
+        const QJsonObject alipay{{QStringLiteral("private_key"), c.gatewayKey},
+                                 {QStringLiteral("apps"), QJsonArray{app}}};
+        file.write(QJsonDocument(QJsonObject{{QStringLiteral("alipay"), alipay}}).toJson());
+        file.close();
+        Merchants merchants;
+        QString error;
+        EXPECT_EQ(loadMerchants(file.fileName(), merchants, error), c.loads) << error.toStdString();
+        EXPECT_EQ(merchants.alipayGatewayKeyPem.isEmpty(), !c.loads);
+    }
 }
