@@ -411,6 +411,20 @@ TEST(ImageEdit, PickColourTakesThePixel)
     EXPECT_EQ(changes, 1);
 }
 
+TEST(ImageEdit, SwapsPenAndBrushColours)
+{
+    TkivImageEdit edit;
+    edit.Loaded();
+    edit.QelBrush().setColor(Green);
+    QStringList told;
+    edit.OnQelPenChange = [&](QObject *, QPen &pen) { told << pen.color().name(); };
+    edit.OnQelBrushChange = [&](QObject *, QBrush &brush) { told << brush.color().name(); };
+    edit.ChangeBackFrontColor();
+    EXPECT_EQ(edit.QelPen().color(), Green);
+    EXPECT_EQ(edit.QelBrush().color(), Blue);
+    EXPECT_EQ(told, (QStringList{QStringLiteral("#00ff00"), QStringLiteral("#0000ff")}));
+}
+
 TEST(ImageEdit, CutPutsTheSelectionOnTheClipboard)
 {
     Editor e;
