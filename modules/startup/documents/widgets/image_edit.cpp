@@ -2,6 +2,7 @@
 
 #include "charts/bitmap_filters.h"
 #include "core/transport/qel_stream.h"
+#include "core/ui/picture_draw.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/format.h"
 #include "platform/vcl/timer.h"
@@ -192,10 +193,11 @@ bool TkivImageEdit::LoadImage(QIODevice &stream)
 
 bool TkivImageEdit::LoadImage(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    // The framework's picture loading (DICOM files too), then the stream form.
+    QImage bitmap;
+    if (!QFile::exists(fileName) || !LoadPictureToBitmap(fileName, bitmap))
         return false;
-    return LoadImage(file);
+    return LoadImage(bitmap);
 }
 
 bool TkivImageEdit::LoadImage(const QImage &bitmap)
@@ -215,13 +217,8 @@ void TkivImageEdit::SetCanvasSize(int width, int height)
     QImage canvas(width, height, QImage::Format_RGB888);
     canvas.fill(backQColor());
     if (!FBackBmp.isNull()) {
-        // Fitted with the aspect ratio kept, centred.
-        const QSize fitted = FBackBmp.size().scaled(canvas.size(), Qt::KeepAspectRatio);
-        const QRect target(QPoint((width - fitted.width()) / 2, (height - fitted.height()) / 2),
-                           fitted);
         QPainter p(&canvas);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(target, FBackBmp);
+        DrawBitmapPicture(FBackBmp, p, canvas.rect(), 0, FBackColor);
     }
     FBackBmp = canvas;
     redraw(true);
@@ -494,9 +491,7 @@ QRect TkivImageEdit::fittedRect() const
         return {};
     if (!FImageScale)
         return FBackBmp.rect();
-    const QSize fitted = FBackBmp.size().scaled(size(), Qt::KeepAspectRatio);
-    return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
-                 fitted);
+    return PictureTarget(FBackBmp.width(), FBackBmp.height(), rect(), 0);
 }
 
 QPoint TkivImageEdit::toPicture(QPoint controlPos) const

@@ -129,7 +129,7 @@ public:
     // Any picture format Qt reads, from the stream's start; false (nothing changed) when it
     // cannot be read or is larger than MaxSide or MaxPixels.
     bool LoadImage(QIODevice &stream);
-    // False for a missing or unreadable file.
+    // False for a missing or unreadable file (DICOM files are read too).
     bool LoadImage(const QString &fileName);
     bool LoadImage(const QImage &bitmap);
     // A snapshot, then the picture resized, filled with the back colour and the old picture

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -221,6 +222,30 @@ TEST(RVImageEdit, RotationAngleFromTheInputBox)
         }
         EXPECT_EQ(dialog.simg->QelBackBmp(), expected) << c.answer;
     }
+}
+
+TEST(RVImageEdit, OpenLoadsAReadablePictureOnly)
+{
+    QTemporaryDir dir;
+    const QImage picture = halves({30, 20}, Qt::red, Qt::blue);
+    const QString good = dir.filePath(QStringLiteral("good.png"));
+    const QString bad = dir.filePath(QStringLiteral("bad.png"));
+    ASSERT_TRUE(picture.save(good));
+    QFile broken(bad);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("\x89PNG but not really");
+    broken.close();
+    TfrmRVImageEdit dialog;
+    const QSize blank = dialog.simg->QelBackBmp().size();
+    for (const QString &file : {bad, dir.filePath(QStringLiteral("missing.png"))}) {
+        dialog.OnOpenPicture = [file] { return file; };
+        trigger(dialog, QStringLiteral("打开"));
+        EXPECT_EQ(dialog.simg->QelBackBmp().size(), blank) << file.toStdString();
+    }
+    dialog.OnOpenPicture = [good] { return good; };
+    trigger(dialog, QStringLiteral("打开"));
+    EXPECT_EQ(dialog.simg->QelBackBmp(), picture);
+    EXPECT_EQ(dialog.simg->size(), QSize(30, 20));
 }
 
 TEST(RVImageEdit, ZoomHalvesAndDoublesTheCanvas)
