@@ -630,8 +630,10 @@ void TkivImageEdit::paintEvent(QPaintEvent *)
     const bool phase0 = m_framePhase == 0;
     QPen pen(QBrush(ToQColorRGB(phase0 ? 0xC0C0C0 : 0x808080),
                     phase0 ? Qt::CrossPattern : Qt::DiagCrossPattern),
-             1);
+             2); // clipped to the region: one pixel inside the outline
+    // Hatched on white, as a region frame with a hatched brush shows.
     p.setClipPath(outline);
+    p.strokePath(outline, QPen(Qt::white, 2));
     p.strokePath(outline, pen);
 }
 
