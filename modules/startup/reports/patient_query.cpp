@@ -64,6 +64,7 @@ QVBoxLayout *TfPatientTreeBase::buildPanes(const QString &leftCaption, int leftW
     layout->setContentsMargins(0, 0, 0, 0);
     auto *split = new QSplitter(Qt::Horizontal, this);
     auto *left = new QWidget(split);
+    left->setMinimumWidth(leftWidth - 10);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(4, 4, 4, 4);
     leftLayout->addWidget(new QLabel(leftCaption, left));

@@ -49,6 +49,12 @@ protected:
     {
         return view->SGTo->GetValue(QLatin1String(field), QString(), row);
     }
+    // The row's change mark ("0" until an edit).
+    bool marked(int row) const
+    {
+        return view->SGTo->GetValue(QStringLiteral("isModified"), QStringLiteral("0"), row) ==
+               QLatin1String("1");
+    }
     // Types into a cell as a user does: the cell picked, the text typed, Enter.
     void typeCell(const char *field, int row, const QString &text)
     {
@@ -77,8 +83,8 @@ TEST_F(PriceTest, ScaleTimesPriceToFourDecimalsMarksTheRowAndZeroEmptiesIt)
         typeCell("Scale", 1, QString::fromLatin1(c.scale));
         EXPECT_EQ(value("moreuprice", 1), QString::fromLatin1(c.price));
     }
-    EXPECT_EQ(value("isModified", 1), QStringLiteral("1")) << "the 1.5 marked it; 0 keeps it";
-    EXPECT_EQ(value("isModified", 2), QStringLiteral("0"));
+    EXPECT_TRUE(marked(1)) << "the 1.5 marked it; 0 keeps it";
+    EXPECT_FALSE(marked(2));
     EXPECT_EQ(TfPatTypeMultiPrice::ScaledPrice(QStringLiteral("1.5"), QStringLiteral("0.0001")),
               QStringLiteral("0.0002"))
         << "halves round up";
@@ -97,7 +103,7 @@ TEST_F(PriceTest, F6CopiesTheScaleFromTheCurrentRowToTheLastAndNotWithoutOne)
         SCOPED_TRACE(row);
         const bool changed = row >= 3;
         EXPECT_EQ(value("Scale", row), changed ? QStringLiteral("2") : QString());
-        EXPECT_EQ(value("isModified", row), changed ? QStringLiteral("1") : QStringLiteral("0"));
+        EXPECT_EQ(marked(row), changed);
         if (changed) {
             EXPECT_EQ(value("moreuprice", row).toDouble(), 2 * value("uprice", row).toDouble());
         }
@@ -112,7 +118,7 @@ TEST_F(PriceTest, SavingRewritesMarkedRowsOnceAndDeletesEmptiedPrices)
 
     typeCell("moreuprice", 1, QString()); // the stored 9.5 emptied
     typeCell("Scale", 2, QStringLiteral("1.5"));
-    ASSERT_EQ(value("isModified", 1), QStringLiteral("1"));
+    ASSERT_TRUE(marked(1));
     sent.clear();
     QTest::mouseClick(view->btnSave, Qt::LeftButton);
     EXPECT_EQ(hintText(), QStringLiteral("保存成功!"));

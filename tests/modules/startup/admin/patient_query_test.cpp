@@ -54,6 +54,11 @@ TEST_F(PatientQueryTest, ADayLoadsItsChargesOnItsFirstExpansionOnly)
     view.dtEDate->setDateTime(QDateTimeToDateTime(QDateTime(QDate(2026, 12, 2), QTime(23, 59))));
     show(&view);
     EXPECT_TRUE(view.TG->header()->isHidden());
+    // Enter in the search box selects the next patient whose name holds the text.
+    view.btnSearch->setFocus();
+    typeText(view.btnSearch, QStringLiteral("王芳"));
+    QTest::keyClick(view.btnSearch, Qt::Key_Return);
+    EXPECT_EQ(view.TV->GetSelectNodeID(), QStringLiteral("Z2026002"));
     TTreeNode *patient = nodeById(view.TV, QStringLiteral("Z2026001"));
     ASSERT_NE(patient, nullptr);
     clickNode(view.TV, patient);
