@@ -294,4 +294,14 @@ TEST_F(MsgViewTest, DeleteSetsTheStateOfTheTabsRowAndNoKeepsIt)
         << "a publisher's delete leaves the receivers' rows";
 }
 
+// A user without the right to publish (as the demo clerk) reads notices but writes none.
+TEST_F(MsgViewTest, WithoutThePublishRightThePublishedTabOffersNoAddOrChange)
+{
+    session->onGetPrivilege = [](qint64 id) { return id == TfMsgView::kPublishID ? 0 : 1; };
+    clickTab(view->TC, 1);
+    EXPECT_FALSE(view->act_Add->isEnabled());
+    EXPECT_FALSE(view->act_Modify->isEnabled());
+    clickTab(view->TC, 0);
+    EXPECT_TRUE(view->act_see->isEnabled()) << "reading needs no right";
+}
 } // namespace
