@@ -130,6 +130,7 @@ TfWardView::TfWardView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     mnuStopUser->setObjectName(QStringLiteral("mnuStopUser"));
 
     sgWard->Loaded();
+    sgWard->viewport()->installEventFilter(this); // double click modifies
     TV->Loaded();
     bteSearch->Loaded();
 
@@ -210,7 +211,6 @@ void TfWardView::showEvent(QShowEvent *e)
 
 bool TfWardView::eventFilter(QObject *watched, QEvent *e)
 {
-    // The base form filters the application's events from its construction on.
     if (sgWard && watched == sgWard->viewport() && e->type() == QEvent::MouseButtonDblClick &&
         static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton &&
         sgWard->Row() >= sgWard->FixedRows()) {

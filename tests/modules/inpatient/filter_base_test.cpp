@@ -143,6 +143,29 @@ TEST_F(FilterBase, TabsAndSearchListTheStateAndTheText)
     }
 }
 
+TEST_F(FilterBase, EnterSearchesAtOnceAndADoubleClickOnARowModifiesIt)
+{
+    addDepartments(2);
+    open();
+    QStringList modified;
+    list->act_Modify->OnExecute = [&](QObject *) {
+        modified << list->SG->GetValue(QStringLiteral("code"));
+    };
+    list->bteSearch->setFocus();
+    typeText(list->bteSearch, QStringLiteral("D002"));
+    QTest::keyClick(list->bteSearch, Qt::Key_Return);
+    EXPECT_EQ(listed("code"), QStringList{QStringLiteral("D002")}) << "no wait for the pause";
+    EXPECT_TRUE(list->SG->hasFocus());
+
+    QTest::mouseDClick(list->SG->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       list->SG->CellRect(1, 1).center());
+    EXPECT_EQ(modified, QStringList{QStringLiteral("D002")});
+    // The title row is no row to modify.
+    QTest::mouseDClick(list->SG->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       list->SG->CellRect(1, 0).center());
+    EXPECT_EQ(modified.size(), 1);
+}
+
 TEST_F(FilterBase, CtrlPagingKeysPageAndPlainKeysDoNot)
 {
     addDepartments(247); // 250 in use

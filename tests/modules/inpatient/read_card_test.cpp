@@ -419,10 +419,20 @@ TEST_F(ReadCardTest, LinkedCardsOneTakenAtOnceSeveralPicked)
         clickRow(d->SG, row);
         QTest::mouseDClick(d->SG->viewport(), Qt::LeftButton, Qt::NoModifier,
                            d->SG->CellRect(1, row).center());
+        if (d->isVisible()) { // fail instead of waiting
+            ADD_FAILURE() << "the double click took no card";
+            d->close();
+        }
     });
     TfReadCard reader;
     EXPECT_EQ(reader.GetCardAssociation(QStringLiteral("7003")), QStringLiteral("HY1001"));
     EXPECT_EQ(pick.shown, 1);
+    // A patient id that is no number lists nothing and shows nothing.
+    WhenShown<TfCardAssociation> stray([](TfCardAssociation *d) { d->close(); });
+    sent.clear();
+    EXPECT_EQ(reader.GetCardAssociation(QStringLiteral("7003 or 1=1")), QString());
+    EXPECT_TRUE(sent.isEmpty()) << sent.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(stray.shown, 0);
 }
 
 TEST_F(ReadCardTest, TwoWorkstationsSpendingOneBalanceTheSecondIsRefused)

@@ -34,6 +34,7 @@ TfCardAssociation::TfCardAssociation(QWidget *parent, qint64 tag) : TQelForm(par
     layout->addWidget(grpList);
     edtSearch->Loaded();
     SG->Loaded();
+    SG->viewport()->installEventFilter(this); // double click takes the row
     connect(edtSearch, &QLineEdit::textChanged, this, [this] { OpenList(); });
     Loaded();
     if (TDM *dm = GetDM())
@@ -43,9 +44,12 @@ TfCardAssociation::TfCardAssociation(QWidget *parent, qint64 tag) : TQelForm(par
 bool TfCardAssociation::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
 {
     TQelForm::initFm(iOpt, sValue, iPrivilegeID);
-    m_sPatientId = sValue.trimmed();
+    // The patient id stands bare in the list's template: only a number goes in.
+    bool isId = false;
+    const qint64 patientId = sValue.trimmed().toLongLong(&isId);
+    m_sPatientId = isId ? QString::number(patientId) : QString();
     m_sCardNo.clear();
-    if (!OpenList())
+    if (m_sPatientId.isEmpty() || !OpenList())
         return false;
     int rows = 0;
     int only = -1;
@@ -64,7 +68,8 @@ bool TfCardAssociation::initFm(int iOpt, const QString &sValue, int iPrivilegeID
 bool TfCardAssociation::OpenList()
 {
     TqelParam *session = GetQelParam();
-    if (!session->setSqlAppCode(QStringLiteral("SG"), QStringLiteral("fCardAssociation")))
+    if (m_sPatientId.isEmpty() ||
+        !session->setSqlAppCode(QStringLiteral("SG"), QStringLiteral("fCardAssociation")))
         return false;
     TResSql *res = session->qelResSql();
     res->AddParam(QStringLiteral("PatID"), m_sPatientId, qelStrQuoted);
@@ -89,7 +94,6 @@ void TfCardAssociation::SGDblClick()
 
 bool TfCardAssociation::eventFilter(QObject *watched, QEvent *e)
 {
-    // The base form filters the application's events from its construction on.
     if (SG && watched == SG->viewport() && e->type() == QEvent::MouseButtonDblClick &&
         static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
         SGDblClick();

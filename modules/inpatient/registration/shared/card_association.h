@@ -17,8 +17,9 @@ class TfCardAssociation : public TQelForm
 public:
     explicit TfCardAssociation(QWidget *parent = nullptr, qint64 tag = 0);
 
-    // sValue: the patient id. Loads the list; false when exactly one card is listed (then
-    // m_sCardNo holds it) or the list cannot be loaded.
+    // sValue: the patient id (a whole number). Loads the list; false when exactly one card
+    // is listed (then m_sCardNo holds it), or for an id that is no number or a list that
+    // cannot be loaded.
     bool initFm(int iOpt, const QString &sValue, int iPrivilegeID) override;
     // Takes the current row's card and closes; without one the hint "卡号不能为空".
     void SGDblClick();

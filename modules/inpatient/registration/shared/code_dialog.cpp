@@ -28,6 +28,7 @@ TfCode::TfCode(QWidget *parent, qint64 tag) : TfInputBase(parent, tag)
     grpCLass->setGeometry(8, 4, 528, 236);
     edtCode = NewEdit("edtCode", QStringLiteral("编号："), 5, QRect(90, 28, 160, 22));
     edtCode->setQelNeeded(true);
+    edtCode->installEventFilter(this); // entering it sets m_isCodeFocus
     edtName = NewEdit("edtName", QStringLiteral("名称："), 75, QRect(340, 28, 180, 22));
     edtName->setQelNeeded(true);
     edtValue = NewEdit("edtValue", QStringLiteral("内容："), 25, QRect(90, 64, 160, 22));
@@ -74,7 +75,6 @@ QString TfCode::classNumber() const
 
 bool TfCode::eventFilter(QObject *watched, QEvent *e)
 {
-    // The base form filters the application's events from its construction on.
     if (edtCode && watched == edtCode && e->type() == QEvent::FocusIn)
         m_isCodeFocus = true;
     return TfInputBase::eventFilter(watched, e);

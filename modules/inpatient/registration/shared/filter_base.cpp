@@ -105,6 +105,9 @@ TfFilterBase::TfFilterBase(QWidget *parent, qint64 tag) : TQelForm(parent, tag)
 
     bteSearch->Loaded();
     SG->Loaded();
+    // Enter and a click in the search box, a double click on a row (eventFilter).
+    bteSearch->installEventFilter(this);
+    SG->viewport()->installEventFilter(this);
     if (TDM *dm = GetDM())
         SB->setQelSkinData(dm->kivSkinData1);
     SB->Loaded();
@@ -331,7 +334,6 @@ void TfFilterBase::PrintList(int iType)
 
 bool TfFilterBase::eventFilter(QObject *watched, QEvent *e)
 {
-    // The base form filters the application's events from its construction on.
     if (bteSearch && watched == bteSearch && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
