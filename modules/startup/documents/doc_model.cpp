@@ -928,8 +928,8 @@ void TQelDocument::applyLocks(QTextTable *table, TDocPartKind kind)
         tf.setColumnWidthConstraints(widths);
         table->setFormat(tf);
     }
-    // Row heights: a row with a "LockHeight" line is at least that high. Its cells' bottom
-    // padding grows by what their content leaves free (needs the layout).
+    // Row heights: a row with a "LockHeight" line or a best height is at least that high. Its
+    // cells' bottom padding grows by what their content leaves free (needs the layout).
     std::vector<int> locks(rows, 0);
     bool anyLock = false;
     for (int r = 0; r < rows; ++r)
@@ -937,8 +937,10 @@ void TQelDocument::applyLocks(QTextTable *table, TDocPartKind kind)
             QTextTableCell cell;
             if (!ownCell(r, c, cell) || cell.rowSpan() != 1)
                 continue;
-            const int h = StrToIntDef(HintLineValue(cell.format().stringProperty(qeldoc::Hint),
-                                                    QStringLiteral("LockHeight")), 0);
+            const QTextFormat f = cell.format();
+            const int h = std::max(StrToIntDef(HintLineValue(f.stringProperty(qeldoc::Hint),
+                                                             QStringLiteral("LockHeight")), 0),
+                                   f.intProperty(qeldoc::BestHeight));
             locks[r] = std::max(locks[r], h);
             anyLock = anyLock || h > 0;
         }

@@ -265,7 +265,8 @@ public:
     TCellInfo cellInfo(const QTextTable *table, int row, int column) const;
     void setCellInfo(QTextTable *table, int row, int column, const TCellInfo &info);
     // Column widths from "LockWidth" lines (else best widths), and minimum row heights from
-    // "LockHeight" lines: a locked row is at least that high; taller content grows it.
+    // "LockHeight" lines or best heights: such a row is at least that high; taller content
+    // grows it.
     void applyTableLocks(TDocPartKind part);
     // The same for one table and the tables around it (after an edit inside its cells).
     void applyTableLocks(QTextTable *table);

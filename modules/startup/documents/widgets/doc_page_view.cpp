@@ -18,6 +18,7 @@
 #include <QTextTable>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -873,11 +874,90 @@ void TDocPageView::placeCaret(const QPointF &point, bool extend)
     moveCaret(c, part != TDocPartKind::Body ? page : -1);
 }
 
+bool TDocPageView::tableBorderAt(const QPointF &point, TableBorder &border) const
+{
+    TDocPartKind part;
+    QPointF p;
+    int page;
+    if (!m_tableSizing || m_readOnly || !hitPart(point, part, p, page))
+        return false;
+    QTextDocument *d = doc(part);
+    const int pos = d->documentLayout()->hitTest(p, Qt::FuzzyHit);
+    if (pos < 0)
+        return false;
+    QTextCursor c(d);
+    c.setPosition(pos);
+    const double grip = 3 / zoomFactor();
+    // The innermost table first; a column or row counts where one cell spans it alone.
+    for (QTextFrame *f = c.currentFrame(); f; f = f->parentFrame()) {
+        auto *t = qobject_cast<QTextTable *>(f);
+        if (!t || !d->documentLayout()->frameBoundingRect(t).adjusted(-grip, -grip, grip, grip)
+                       .contains(p))
+            continue;
+        for (int r = 0; r < t->rows(); ++r)
+            for (int col = 0; col < t->columns(); ++col) {
+                const QTextTableCell cell = t->cellAt(r, col);
+                if (cell.row() != r || cell.column() != col)
+                    continue;
+                const bool colEdge = cell.columnSpan() == 1;
+                const bool rowEdge = cell.rowSpan() == 1;
+                if (!colEdge && !rowEdge)
+                    continue;
+                const QRectF rect = m_doc->cellRect(t, r, col);
+                if (colEdge && std::abs(p.x() - rect.right()) <= grip) {
+                    border = {t, true, col, rect.width(), point};
+                    return true;
+                }
+                if (rowEdge && std::abs(p.y() - rect.bottom()) <= grip) {
+                    border = {t, false, r, rect.height(), point};
+                    return true;
+                }
+            }
+    }
+    return false;
+}
+
+void TDocPageView::sizeTable(const TableBorder &border, const QPointF &end)
+{
+    QTextTable *t = border.table;
+    if (!t)
+        return;
+    const QPointF moved = (end - border.start) / zoomFactor();
+    const int size = qRound(border.size + (border.column ? moved.x() : moved.y()));
+    const int minimum = 8;
+    const TDocPartKind part = m_doc->partOf(t->document());
+    {
+        TDocEditGroup group(*m_doc, part);
+        const int n = border.column ? t->rows() : t->columns();
+        for (int i = 0; i < n; ++i) {
+            const int r = border.column ? i : border.index;
+            const int col = border.column ? border.index : i;
+            const QTextTableCell cell = t->cellAt(r, col);
+            if (cell.row() != r || cell.column() != col ||
+                (border.column ? cell.columnSpan() : cell.rowSpan()) != 1)
+                continue;
+            TCellInfo info = m_doc->cellInfo(t, r, col);
+            (border.column ? info.bestWidth : info.bestHeight) = std::max(minimum, size);
+            m_doc->setCellInfo(t, r, col, info);
+        }
+        m_doc->applyTableLocks(t);
+    }
+    if (part != TDocPartKind::Body)
+        pageSetupChanged();
+    else
+        updateScrollBars();
+    contentEdited();
+    viewport()->update();
+}
+
 void TDocPageView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
     setFocus(Qt::MouseFocusReason);
+    m_sizing = {};
+    if (tableBorderAt(event->position(), m_sizing))
+        return;
     // The view does not scroll to the caret until the button is released.
     m_followCaret = false;
     m_dragging = true;
@@ -886,14 +966,27 @@ void TDocPageView::mousePressEvent(QMouseEvent *event)
 
 void TDocPageView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging && (event->buttons() & Qt::LeftButton))
+    if (m_sizing.table)
+        return;
+    if (m_dragging && (event->buttons() & Qt::LeftButton)) {
         placeCaret(event->position(), true);
+    } else if (event->buttons() == Qt::NoButton) {
+        TableBorder border;
+        viewport()->setCursor(!tableBorderAt(event->position(), border) ? Qt::IBeamCursor
+                              : border.column                           ? Qt::SplitHCursor
+                                                                        : Qt::SplitVCursor);
+    }
 }
 
 void TDocPageView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    if (m_sizing.table) {
+        const TableBorder border = std::exchange(m_sizing, TableBorder{});
+        sizeTable(border, event->position());
+        return;
+    }
     m_dragging = false;
     m_followCaret = true;
 }

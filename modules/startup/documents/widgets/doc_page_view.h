@@ -103,6 +103,10 @@ public:
     void contentChanged();
     // Stops (false) or resumes (true) following the caret with the scroll bars.
     void setFollowCaret(bool on) { m_followCaret = on; }
+    // While on and the view is writable, dragging a table's column or row border with the
+    // mouse sizes it (the best width or height of the column's or row's cells, one step).
+    bool tableSizing() const { return m_tableSizing; }
+    void setTableSizing(bool on) { m_tableSizing = on; }
 
     // --- Editing as the user edits -------------------------------------------------------
     bool insertText(const QString &text);
@@ -176,6 +180,16 @@ private:
     bool replaceSelection(const std::function<void(QTextCursor &)> &insert);
     QMimeData *selectionMimeData() const;
     void placeCaret(const QPointF &point, bool extend);
+    // A table border being dragged: a column's right or a row's bottom edge.
+    struct TableBorder {
+        QPointer<QTextTable> table;
+        bool column = true;
+        int index = -1;
+        double size = 0;  // the column's width or row's height now (document pixels)
+        QPointF start;    // viewport point where the drag began
+    };
+    bool tableBorderAt(const QPointF &point, TableBorder &border) const;
+    void sizeTable(const TableBorder &border, const QPointF &end);
     // hfPage: the page (from 0) a header or footer cursor is edited on; -1 keeps or derives it.
     void moveCaret(const QTextCursor &cursor, int hfPage);
 
@@ -193,6 +207,8 @@ private:
     bool m_marginsVisible = false;
     bool m_followCaret = true;
     bool m_dragging = false;
+    bool m_tableSizing = true;
+    TableBorder m_sizing;
     int m_zoomPercent = 100;
     TZoomMode m_zoomMode = zmCustom;
     QString m_headerTitle;

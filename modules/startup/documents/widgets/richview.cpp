@@ -201,6 +201,8 @@ void TkivRichview::JumpDocHead()
 void TkivRichview::setQelEditMode(TEditMode mode)
 {
     m_editMode = mode;
+    // Tables are sized and show their grid only while the document is designed.
+    setTableSizing(mode == emDesign);
     setReturnsForMode();
     InitTextFieldFlag();
     if (!isLoading())

@@ -150,6 +150,51 @@ TEST(RichviewEdit, DeleteBeforeOrBackspaceAfterAFieldRemovesItInDesignMode)
     }
 }
 
+TEST(RichviewEdit, TablesAreSizedByTheirBordersOnlyWhileDesigned)
+{
+    struct Case {
+        const char *name;
+        TEditMode mode;
+        bool sized;
+    };
+    const Case cases[] = {
+        {"design", emDesign, true},
+        {"input", emInput, false},
+        {"view", emView, false},
+    };
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.name);
+        Editor e;
+        ASSERT_TRUE(e.load(QStringLiteral("前\n{t:格}\n后")));
+        e.view.setQelEditMode(tc.mode);
+        QTextTable *t = e.table(QStringLiteral("t"));
+        auto cell = [&] {
+            return e.view.toViewport(TDocPartKind::Body, e.view.document().cellRect(t, 0, 0));
+        };
+        auto drag = [&](QPointF from, QPoint by) {
+            const QPoint p = from.toPoint();
+            QTest::mousePress(e.view.viewport(), Qt::LeftButton, {}, p);
+            QTest::mouseMove(e.view.viewport(), p + by / 2);
+            QTest::mouseRelease(e.view.viewport(), Qt::LeftButton, {}, p + by);
+        };
+        const QRectF before = cell();
+        const QString text = e.text();
+        drag(QPointF(before.right(), before.center().y()), QPoint(60, 0));
+        drag(QPointF(before.center().x(), before.bottom()), QPoint(0, 30));
+        const QRectF after = cell();
+        EXPECT_EQ(e.text(), text);
+        if (tc.sized) {
+            EXPECT_NEAR(after.width(), before.width() + 60, 2);
+            EXPECT_NEAR(after.height(), before.height() + 30, 2);
+            e.key(Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_NEAR(cell().height(), before.height(), 1) << "each drag is one undo step";
+            EXPECT_NEAR(cell().width(), before.width() + 60, 2);
+        } else {
+            EXPECT_EQ(after, before);
+        }
+    }
+}
+
 TEST(RichviewCaret, TextPositionAtTheMarkers)
 {
     struct Case {
