@@ -612,6 +612,37 @@ void TkivRichview::keyReleaseEvent(QKeyEvent *event)
     event->accept();
 }
 
+QTextTable *TkivRichview::tableFieldAt(const QPoint &point) const
+{
+    const TDocItem item = GetItemInfoAt(point.x(), point.y());
+    QTextFrame *f = item.kind == TItemKind::Table ? item.table : item.list.table;
+    for (; f; f = f->parentFrame())
+        if (auto *t = qobject_cast<QTextTable *>(f); t && !document().tableInfo(t).tag.isEmpty())
+            return t;
+    return nullptr;
+}
+
+void TkivRichview::tableMouse(const TOnTableMouseEvent &handler, const QMouseEvent *event) const
+{
+    if (!handler)
+        return;
+    const QPoint p = event->position().toPoint();
+    if (QTextTable *table = tableFieldAt(p))
+        handler(table, event->button(), event->modifiers(), p.x(), p.y());
+}
+
+void TkivRichview::mousePressEvent(QMouseEvent *event)
+{
+    TDocPageView::mousePressEvent(event);
+    tableMouse(OnQelTableMouseDown, event);
+}
+
+void TkivRichview::mouseReleaseEvent(QMouseEvent *event)
+{
+    TDocPageView::mouseReleaseEvent(event);
+    tableMouse(OnQelTableMouseUp, event);
+}
+
 void TkivRichview::mouseMoveEvent(QMouseEvent *event)
 {
     TDocPageView::mouseMoveEvent(event);

@@ -48,6 +48,9 @@ public:
                                                 TFieldState state, TColor &fieldColor,
                                                 TColor &fieldFontColor)>;
     using TOnNotify = std::function<void(QObject *sender)>;
+    // Sender is the table field under the mouse; x and y in viewport coordinates.
+    using TOnTableMouseEvent = std::function<void(QTextTable *sender, Qt::MouseButton button,
+                                                  Qt::KeyboardModifiers shift, int x, int y)>;
     using TOnFieldCanEdit =
         std::function<void(QObject *sender, const QString &field, bool &canEdit)>;
     using TOnFieldEvent =
@@ -217,6 +220,8 @@ public:
     TOnFieldChange OnQelFieldBeforeChange;
     TOnFieldChange OnQelFieldAfterChange;
     TOnSetFieldColor OnQelSetFieldColor;
+    TOnTableMouseEvent OnQelTableMouseDown;
+    TOnTableMouseEvent OnQelTableMouseUp;
     TOnNotify OnQelChange;
     TOnFieldCanEdit OnQelFieldCanEdit;
     TOnFieldEvent OnQelFieldDblClick;
@@ -241,6 +246,8 @@ protected:
     const QTextTable *protectedTable() const override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -249,6 +256,9 @@ protected:
 private:
     struct Shown;  // an active colour shown over a field
     void afterLoad();
+    // The innermost table field under a viewport point, or null.
+    QTextTable *tableFieldAt(const QPoint &point) const;
+    void tableMouse(const TOnTableMouseEvent &handler, const QMouseEvent *event) const;
     bool readFile(const QString &fileName, TMemoryStream &stream);
     bool caretField(TTextFieldInfo &info) const;
     // The items just before and just after the caret in its paragraph (invalid at its ends).

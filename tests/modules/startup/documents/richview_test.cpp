@@ -195,6 +195,28 @@ TEST(RichviewEdit, TablesAreSizedByTheirBordersOnlyWhileDesigned)
     }
 }
 
+TEST(RichviewEdit, TableFieldsHearMouseButtons)
+{
+    Editor e;
+    ASSERT_TRUE(e.load(QStringLiteral("前\n{:外}\n{t:格}\n后")));
+    QStringList heard;
+    auto listen = [&](const char *what) {
+        return [&heard, what, &e](QTextTable *table, Qt::MouseButton button,
+                                  Qt::KeyboardModifiers, int, int) {
+            heard << QStringLiteral("%1 %2 %3")
+                         .arg(what, e.view.document().tableInfo(table).tag)
+                         .arg(button);
+        };
+    };
+    e.view.OnQelTableMouseDown = listen("down");
+    e.view.OnQelTableMouseUp = listen("up");
+    e.clickAt(e.posOf(QStringLiteral("前")));
+    e.clickCell(e.table(QString()));
+    EXPECT_TRUE(heard.isEmpty()) << "no table field under the mouse";
+    e.clickCell(e.table(QStringLiteral("t")));
+    EXPECT_EQ(heard, (QStringList{"down t 1", "up t 1"}));
+}
+
 TEST(RichviewCaret, TextPositionAtTheMarkers)
 {
     struct Case {
