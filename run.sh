@@ -15,7 +15,8 @@ export CCACHE_BASEDIR="$PWD"
 BUILD_DIR="${BUILD_DIR:-build}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # Only the programs this command runs (qel_modules: every module library; QelImaging: the
-# imaging connector the demo's connector rows name); the tests are built by ./test.sh.
+# imaging connector the demo's connector rows name; the print service and the connectivity
+# check the client starts); the tests are built by ./test.sh.
 cmake --build "$BUILD_DIR" -j"$(nproc)" --target qelappserver qelclient qel_modules QelImaging \
-  demo_skin demo_reports
+  demo_skin demo_reports qelreportsvc qelprobe
 exec ./scripts/run-demo.sh "$BUILD_DIR" "$@"

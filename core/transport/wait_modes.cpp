@@ -99,7 +99,8 @@ bool TkivTCPClient::sendToWaitProgram(quint32 kind, const QByteArray &data, bool
     const QString program = FAppPath + qel::waitprogram::ProgramFile;
     if (!QFileInfo(program).isFile() && !StartDetached)
         return false;
-    QStringList args{QStringLiteral("--name"), WaitProgramName};
+    QStringList args{QStringLiteral("--name"), WaitProgramName, QStringLiteral("--parent"),
+                     QString::number(QCoreApplication::applicationPid())};
     // The program says when it listens, so the first message is not lost.
     QLocalServer ready;
     const QString readyName = WaitProgramName + QStringLiteral("-ready-") +
@@ -115,7 +116,7 @@ bool TkivTCPClient::sendToWaitProgram(quint32 kind, const QByteArray &data, bool
             args << gif;
     }
     const bool started = StartDetached ? StartDetached(program, args, FAppPath)
-                                       : QProcess::startDetached(program, args, FAppPath);
+                                       : qel::waitprogram::StartDetached(program, args, FAppPath);
     if (!started) {
         Log(QStringLiteral("等待程序无法启动：") + program);
         return false;
