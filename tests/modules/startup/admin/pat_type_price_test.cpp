@@ -7,6 +7,7 @@
 #include "modules/startup/reports/pat_type_price.h"
 #include "tests/controls/grids/edits/edit_test_support.h"
 #include "tests/modules/startup/admin/admin_fixture.h"
+#include "tests/support/test_support.h"
 
 #include <QTest>
 #include <QToolButton>
@@ -155,4 +156,25 @@ TEST_F(PriceTest, SflagIsTheConnectorsTypeOrZero)
         << "a code is a quoted literal";
 }
 
+TEST_F(PriceTest, ExportProposesTypeTabAndStateAndCancellingSaysNothing)
+{
+    clickTab(view->TC, 1);
+    QString proposed;
+    QString answer = qeltest::tempDir() + QStringLiteral("/价格.xls");
+    QFile::remove(answer);
+    TkivInputGrid::SetSaveFileDialog([&](const QString &, const QString &, const QString &name) {
+        proposed = name;
+        return answer;
+    });
+    QTest::mouseClick(view->btnExport, Qt::LeftButton);
+    EXPECT_TRUE(proposed.contains(QStringLiteral("医保病人_项目_在用.xls")))
+        << proposed.toStdString();
+    EXPECT_TRUE(QFile::exists(answer));
+    EXPECT_EQ(hintText(), answer + QStringLiteral("   导出成功！"));
+    answer.clear();
+    view->ShowHintMessage(QString());
+    QTest::mouseClick(view->btnExport, Qt::LeftButton);
+    EXPECT_EQ(hintText(), QString()) << "a cancelled export says nothing";
+    TkivInputGrid::SetSaveFileDialog(nullptr);
+}
 } // namespace
