@@ -2,6 +2,7 @@
 
 #include "platform/appserver/procedure_registry.h"
 #include "platform/appserver/procedures/gen_only_code.h"
+#include "platform/appserver/procedures/go_live.h"
 #include "platform/appserver/procedures/member_points.h"
 #include "platform/appserver/procedures/row_version.h"
 #include "platform/appserver/procedures/session_procedures.h"
@@ -20,6 +21,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterMemberPoints(registry);
     RegisterRowVersionFunctions(registry);
     RegisterStayGuard(registry);
+    RegisterGoLive(registry);
 }
 
 } // namespace qel::appserver
