@@ -430,7 +430,9 @@ void TQelImpData::refuseRow(int row, const QStringList &fields, const QString &v
     for (const QString &f : fields)
         if (const int c = m_sg->GetFieldCol(f); c >= 0)
             cols << c;
-    SetSGError(row, cols, QStringLiteral("【") + value + QStringLiteral("】不能用作$参数"));
+    const QString text = QStringLiteral("【") + value + QStringLiteral("】不能用作$参数");
+    SetSGError(row, cols, text);
+    m_refusedLines << QStringLiteral("第【") + QString::number(row) + QStringLiteral("】行  ") + text;
     ++m_refused;
 }
 

@@ -93,6 +93,7 @@ public:
     {
         m_errCount = 0;
         m_refused = 0;
+        m_refusedLines.clear();
     }
     bool IsErrContinue();
     int ErrTimes() const { return m_errCount; }
@@ -118,6 +119,8 @@ public:
     int getInsertSubTable(TStringList &sqlList, int ARow);
     // Rows refused since the last initErrTimes because a "$name$" value was no number.
     int RefusedRows() const { return m_refused; }
+    // Their log lines, for a caller whose log was elsewhere meanwhile.
+    const QStringList &RefusedLines() const { return m_refusedLines; }
 
     // Marks a row in error: its error columns with the text, a log line, a hint, the line
     // number cell.
@@ -158,6 +161,7 @@ private:
     int m_listedCount = 0;
     int m_errCount = 0;
     int m_refused = 0;
+    QStringList m_refusedLines;
     qint64 m_lastHintMs = 0;
     bool m_hinted = false;
 };

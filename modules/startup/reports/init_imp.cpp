@@ -150,17 +150,20 @@ void TfInitImp::buildForm()
     tbMain->addAction(act_Close);
     layout->addWidget(tbMain);
 
-    auto *body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
-    layout->addLayout(body, 1);
+    // The folders size themselves as they fold: the body places them at its edges and gives
+    // the records what is left.
+    pnlBody = new QWidget(this);
+    pnlBody->setObjectName(QStringLiteral("pnlBody"));
+    pnlBody->installEventFilter(this);
+    layout->addWidget(pnlBody, 1);
 
     // ---- data types ----
-    fldrLeft = new TkivFolder(this);
+    fldrLeft = new TkivFolder(pnlBody);
     fldrLeft->setObjectName(QStringLiteral("fldrLeft"));
     fldrLeft->setQelFolderPosition(fpLeft);
     fldrLeft->setQelFolderSize(220);
-    fldrLeft->setMinimumWidth(220);
+    fldrLeft->resize(220, 400);
+    fldrLeft->installEventFilter(this);
     auto *leftLayout = new QVBoxLayout(fldrLeft);
     leftLayout->setContentsMargins(2, 2, 12, 2);
     auto *grpType = new TkivGroupbox(fldrLeft);
@@ -187,10 +190,9 @@ void TfInitImp::buildForm()
     SGDateType->OnRowDblClick = [this](int row) { guarded([this, row] { SelectType(row); }); };
     typeLayout->addWidget(SGDateType, 1);
     leftLayout->addWidget(grpType);
-    body->addWidget(fldrLeft);
 
     // ---- records ----
-    grpRecord = new TkivGroupbox(this);
+    grpRecord = new TkivGroupbox(pnlBody);
     grpRecord->setObjectName(QStringLiteral("grpRecord"));
     grpRecord->setCaption(QStringLiteral("数据记录："));
     auto *recLayout = new QVBoxLayout(grpRecord);
@@ -207,13 +209,14 @@ void TfInitImp::buildForm()
     connect(SG, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { pmSG->popup(SG->mapToGlobal(pos)); });
     recLayout->addWidget(SG, 1);
-    body->addWidget(grpRecord, 1);
 
     // ---- error list ----
-    fldrRight = new TkivFolder(this);
+    fldrRight = new TkivFolder(pnlBody);
     fldrRight->setObjectName(QStringLiteral("fldrRight"));
     fldrRight->setQelFolderPosition(fpRight);
     fldrRight->setQelFolderSize(300);
+    fldrRight->resize(300, 400);
+    fldrRight->installEventFilter(this);
     auto *rightLayout = new QVBoxLayout(fldrRight);
     rightLayout->setContentsMargins(12, 2, 2, 2);
     auto *grpLog = new TkivGroupbox(fldrRight);
@@ -227,7 +230,6 @@ void TfInitImp::buildForm()
     edtLog->viewport()->installEventFilter(this);
     logLayout->addWidget(edtLog, 1);
     rightLayout->addWidget(grpLog);
-    body->addWidget(fldrRight);
 
     SB = new TkivStatusBar(this);
     SB->setObjectName(QStringLiteral("SB"));
@@ -267,7 +269,10 @@ void TfInitImp::buildForm()
     ac_Export->setEnabled(false);
     if (TAppPara *para = GetAppPara())
         QelImpData1->qelKeyId = para->GetKeyID();
+    const int speed = fldrRight->QelSpeedMs();
+    fldrRight->setQelSpeedMs(0);
     fldrRight->setQelFoldered(true);
+    fldrRight->setQelSpeedMs(speed);
     SetErrorList(false);
 }
 
@@ -279,6 +284,9 @@ void TfInitImp::showEvent(QShowEvent *e)
 
 bool TfInitImp::eventFilter(QObject *watched, QEvent *e)
 {
+    if ((watched == pnlBody || watched == fldrLeft || watched == fldrRight) &&
+        e->type() == QEvent::Resize)
+        layoutBody();
     if (watched == edtSearch && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -287,12 +295,26 @@ bool TfInitImp::eventFilter(QObject *watched, QEvent *e)
             return true;
         }
     }
-    if (watched == edtLog->viewport() && e->type() == QEvent::MouseButtonDblClick) {
+    if (edtLog && watched == edtLog->viewport() && e->type() == QEvent::MouseButtonDblClick) {
         const bool handled = TQelForm::eventFilter(watched, e);
         guarded([this] { edtLogDblClick(); });
         return handled;
     }
     return TQelForm::eventFilter(watched, e);
+}
+
+void TfInitImp::layoutBody()
+{
+    if (m_inLayout || !pnlBody || !fldrLeft || !grpRecord || !fldrRight)
+        return;
+    m_inLayout = true;
+    const int w = pnlBody->width(), h = pnlBody->height();
+    const int left = std::min(fldrLeft->width(), w);
+    const int right = std::min(fldrRight->width(), std::max(0, w - left));
+    fldrLeft->setGeometry(0, 0, left, h);
+    fldrRight->setGeometry(w - right, 0, right, h);
+    grpRecord->setGeometry(left, 0, std::max(0, w - left - right), h);
+    m_inLayout = false;
 }
 
 void TfInitImp::guarded(const std::function<void()> &step)
@@ -588,8 +610,11 @@ bool TfInitImp::saveDictionaryValues()
     QelImpData1->setQelRichEditHint(dialog->edtLog);
     QelImpData1->getInsertXMLValue(*m_sqlList);
     QelImpData1->setQelRichEditHint(edtLog);
-    if (QelImpData1->RefusedRows() > 0)
+    if (QelImpData1->RefusedRows() > 0) {
+        for (const QString &line : QelImpData1->RefusedLines())
+            edtLog->addValue(QStringLiteral(" "), line, QStringLiteral("\r"));
         return false;
+    }
     if (m_sqlList->Count() == 0)
         return true;
     dialog->addLog(QString(), QStringLiteral("\r是否要系统自动保存\r"));

@@ -63,6 +63,7 @@ public:
 
     // ---- controls ----
     QToolBar *tbMain = nullptr;
+    QWidget *pnlBody = nullptr;
     TkivFolder *fldrLeft = nullptr;
     QLineEdit *edtSearch = nullptr;
     TInitImpTypeGrid *SGDateType = nullptr;
@@ -104,6 +105,7 @@ protected:
 private:
     class TBusy;
     void buildForm();
+    void layoutBody();
     void enterBusy();
     void leaveBusy();
     void setStatus(const QString &text);
@@ -113,6 +115,7 @@ private:
     void guarded(const std::function<void()> &step);
     int m_busy = 0;
     bool m_deleting = false;
+    bool m_inLayout = false;
 };
 
 void RegisterInitImpWindows();
