@@ -41,6 +41,8 @@ const CheckCase kCheckCases[] = {
      "【昨天】不是一个有效的日期格式,请按 2013-10-10 23:59:59 格式输入"},
     {"datetime too old", "1999-01-01 00:00:00", 10, "datetime",
      "【1999-01-01 00:00:00】时间不能超过2016-12-14"},
+    {"datetime at the limit", "2016-12-14 12:00:00", 10, "datetime",
+     "【2016-12-14 12:00:00】时间不能超过2016-12-14"},
     {"date too old", "2016-12-14", 10, "date", "【2016-12-14】时间不能超过2016-12-14"},
     {"date just new enough", "2016-12-15", 10, "date", ""},
     {"text in ANSI bytes", "张三丰", 5, "nvarchar", "【张三丰】长度不能超过5位"},
@@ -48,6 +50,11 @@ const CheckCase kCheckCases[] = {
     {"empty text", "", 5, "varchar", ""},
     {"no limit", "a long text of any length", 0, "varchar", ""},
 };
+
+void PrintTo(const CheckCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class CheckStr : public ::testing::TestWithParam<CheckCase>
 {

@@ -54,7 +54,7 @@ protected:
         engine.OnQelCheckHint = [this](const QString &hint, const QString &type) {
             hints << type + QLatin1Char('|') + hint;
         };
-        setDict({"code|*科室编码|1|1|80|varchar|20|1", "name|科室名称|1|2|120|nvarchar|50|1",
+        setDict({"code|科室编码|1|1|80|varchar|20|1", "name|*科室名称|1|2|120|nvarchar|50|1",
                  "memo2|备注2|1|3|80|varchar|20|1"});
     }
     void TearDown() override { SetTickSource(nullptr); }
