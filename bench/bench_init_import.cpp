@@ -6,11 +6,18 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/sql/res_sql.h"
 #include "modules/startup/reports/imp_data.h"
+#include "modules/startup/reports/startup_table.h"
 #include "platform/excel/biff2_writer.h"
 #include "platform/excel/workbook.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+
+// This program is no module library; its table is the report module's.
+TQelForm *QelModuleFindForm(const QString &sValue, int iType, bool &isFind, qint64 iPrivilegeID)
+{
+    return qel::startup::FindForm(sValue, iType, isFind, iPrivilegeID);
+}
 
 namespace
 {

@@ -3,9 +3,16 @@
 // hostile values, and check arbitrary values against arbitrary data types.
 #include "modules/startup/reports/check_str.h"
 #include "modules/startup/reports/imp_data.h"
+#include "modules/startup/reports/startup_table.h"
 
 #include <QHash>
 #include <cstdint>
+
+// This program is no module library; its table is the report module's.
+TQelForm *QelModuleFindForm(const QString &sValue, int iType, bool &isFind, qint64 iPrivilegeID)
+{
+    return qel::startup::FindForm(sValue, iType, isFind, iPrivilegeID);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
