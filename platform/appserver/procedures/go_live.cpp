@@ -10,15 +10,6 @@ namespace qel::appserver
 namespace
 {
 
-ResultSet goLiveRow(int type, const QString &text)
-{
-    ResultSet rs;
-    rs.columns = {ResultColumn{QStringLiteral("type"), adInteger, 4, 10, 0, false},
-                  ResultColumn{QStringLiteral("err"), adVarWChar, 200, 0, 0, true}};
-    rs.rows.push_back({QVariant(qint64(type)), QVariant(text)});
-    return rs;
-}
-
 const char *const kGoLiveWhere = " where classid = 1 and value = 'MD_XTCSH'";
 
 ProcResult switchGoLive(ProcContext &ctx, int target)
@@ -37,12 +28,12 @@ ProcResult switchGoLive(ProcContext &ctx, int target)
                 .arg(target));
         if (!add.ok)
             return ProcResult::Fail(add.error);
-        return ProcResult::Rows(goLiveRow(0, QString()));
+        return ProcResult::Rows(StatusRow(0, QString()));
     }
     const auto &first = read.rows->rows.front();
     const QString state = first.empty() ? QString() : first.at(0).toString().trimmed();
     if (state == QString::number(target))
-        return ProcResult::Rows(goLiveRow(
+        return ProcResult::Rows(StatusRow(
             2, live ? QStringLiteral("系统已经启用,不需要再次启用。是否继续?")
                     : QStringLiteral("系统已经处于反启用状态,不需要再次反启用。是否继续?")));
     // Guarded by the state read: a switch made meanwhile by another client changes nothing.
@@ -52,8 +43,8 @@ ProcResult switchGoLive(ProcContext &ctx, int target)
     if (!write.ok)
         return ProcResult::Fail(write.error);
     if (write.rowsAffected == 0)
-        return ProcResult::Rows(goLiveRow(1, QStringLiteral("系统状态已被其他用户修改,请重新打开后再试")));
-    return ProcResult::Rows(goLiveRow(0, QString()));
+        return ProcResult::Rows(StatusRow(1, QStringLiteral("系统状态已被其他用户修改,请重新打开后再试")));
+    return ProcResult::Rows(StatusRow(0, QString()));
 }
 
 } // namespace
