@@ -49,8 +49,9 @@ double readReference(const QString &file)
     book.Open(file);
     const TWorksheet *ws = book.Sheet(1);
     qint64 chars = 0;
-    for (int r = 1; r <= ws->UsedRows(); ++r)
-        for (int c = 1; c <= ws->UsedColumns(); ++c)
+    const int rows = ws->UsedRows(), cols = ws->UsedColumns();
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 1; c <= cols; ++c)
             chars += ws->Text(r, c).size();
     return double(chars);
 }

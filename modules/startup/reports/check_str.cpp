@@ -61,10 +61,22 @@ QString checkDate(const QString &value, bool withTime, int iLength)
 }
 } // namespace
 
+namespace
+{
+bool isAscii(const QString &s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+} // namespace
+
 QString CheckValueByKind(const QString &value, TCheckKind kind, int iLength)
 {
-    // The value as the database gets it: in the ANSI code page.
-    const QString ansi = qel::ansi::decode(qel::ansi::encode(value));
+    // The value as the database gets it: in the ANSI code page (plain ASCII is the same).
+    const bool ascii = isAscii(value);
+    const QString ansi = ascii ? value : qel::ansi::decode(qel::ansi::encode(value));
     switch (kind) {
     case TCheckKind::Number: {
         double v = 0;
@@ -81,7 +93,7 @@ QString CheckValueByKind(const QString &value, TCheckKind kind, int iLength)
     case TCheckKind::Date:
         return checkDate(ansi, false, iLength);
     case TCheckKind::Text:
-        if (iLength >= 1 && qel::ansi::byteLength(value) > iLength)
+        if (iLength >= 1 && (ascii ? value.size() : qel::ansi::byteLength(value)) > iLength)
             return quotedValue(ansi) + QStringLiteral("长度不能超过") + QString::number(iLength) +
                    QStringLiteral("位");
         return QString();

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <map>
+#include <vector>
 
 namespace qel::startup
 {
@@ -106,6 +107,11 @@ void TQelImpData::setQelRichEditHint(TkivRichEdit *e)
 }
 
 // ---- hints and log ----
+
+bool TQelImpData::HintDue() const
+{
+    return !m_hinted || TickCountMs() - m_lastHintMs >= HintIntervalMs;
+}
 
 void TQelImpData::Hint(const QString &sHint, const QString &sHintType)
 {
@@ -237,7 +243,8 @@ void TQelImpData::LoadSheet(const TWorksheet &sheet)
             rows.push_back(values);
         values.Clear();
         if (currentRow > 1)
-            Hint(QStringLiteral("加载记录:") + QString::number(currentRow - 1) +
+            if (HintDue())
+                Hint(QStringLiteral("加载记录:") + QString::number(currentRow - 1) +
                      QLatin1Char('/') + QString::number(records),
                  QStringLiteral("LoadDate"));
     };
@@ -589,20 +596,30 @@ bool TQelImpData::CheckValueToDict()
         return false;
     bool ok = true;
     const int rows = m_sg->GetUseRowCount();
-    const int cols = m_sg->GetUseColCount();
+    // What each shown column is checked as, read once.
+    struct Column {
+        int col;
+        QString name;
+        TCheckKind kind;
+        int length;
+    };
+    std::vector<Column> columns;
+    for (int c = m_sg->GetSysColCount(); c < m_sg->GetUseColCount(); ++c) {
+        const QString name = m_sg->GetFieldName(c);
+        if (!name.isEmpty())
+            columns.push_back({c, name, GetCheckKind(m_sg->GetDict(name, QStringLiteral("f_DataType"))),
+                               StrToIntDef(m_sg->GetDict(name, QStringLiteral("f_Length")), 10)});
+    }
     for (int r = 1; r < rows; ++r) {
-        Hint(QStringLiteral("正检测数据合法性【") + QString::number(r) + QLatin1Char('/') +
-             QString::number(rows) + QStringLiteral("】..."));
-        for (int c = m_sg->GetSysColCount(); c < cols; ++c) {
-            const QString name = m_sg->GetFieldName(c);
-            if (name.isEmpty())
-                continue;
-            const QString error = CheckStrByType(
-                m_sg->GetValue(name, QString(), r),
-                StrToIntDef(m_sg->GetDict(name, QStringLiteral("f_Length")), 10),
-                m_sg->GetDict(name, QStringLiteral("f_DataType")));
+        if (HintDue())
+            Hint(QStringLiteral("正检测数据合法性【") + QString::number(r) + QLatin1Char('/') +
+                 QString::number(rows) + QStringLiteral("】..."));
+        for (const Column &col : columns) {
+            const QString error =
+                CheckValueByKind(m_sg->GetValue(col.name, QString(), r), col.kind, col.length);
             if (error.isEmpty())
                 continue;
+            const int c = col.col;
             Log(QString(), QStringLiteral("第【") + QString::number(r) + QStringLiteral("】行 【") +
                                QString::number(c) + QStringLiteral("】列【") +
                                m_sg->GetFieldCaption(c) + QStringLiteral("】值") + error);
@@ -624,7 +641,8 @@ int TQelImpData::CheckEmpty(const QString &sSGFNameList, const QString &SGErrFNa
     const QList<int> cols = errorCols(SGErrFNameList, sSGFNameList);
     int count = 0;
     for (int r = 1; r < m_sg->GetUseRowCount(); ++r) {
-        Hint(QStringLiteral("正检测第【") + QString::number(r) + QStringLiteral("】行的空值"),
+        if (HintDue())
+            Hint(QStringLiteral("正检测第【") + QString::number(r) + QStringLiteral("】行的空值"),
              QStringLiteral("CheckEmpty"));
         if (!joinedKey(r, fields).isEmpty())
             continue;
@@ -687,7 +705,8 @@ int TQelImpData::CheckRepeat(const QString &sSGFNameList, const QString &SGErrFN
     const int inDatabase = m_valueCount;
     int count = 0;
     for (int r = 1; r < m_sg->GetUseRowCount(); ++r) {
-        Hint(QStringLiteral("正检测第【") + QString::number(r) + QStringLiteral("】行的重复值"),
+        if (HintDue())
+            Hint(QStringLiteral("正检测第【") + QString::number(r) + QStringLiteral("】行的重复值"),
              QStringLiteral("CheckEmpty"));
         QString key = Trim(joinedKey(r, fields));
         if (key.isEmpty() || key == u",")

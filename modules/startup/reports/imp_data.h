@@ -126,6 +126,8 @@ public:
     // number cell.
     void SetSGError(int ARow, const QList<int> &cols, const QString &text);
     void Hint(const QString &sHint, const QString &sHintType = QString());
+    // Whether a hint now would be delivered (callers skip composing one that would not).
+    bool HintDue() const;
     void Log(const QString &sName, const QString &sValue);
 
     // A value may stand for "$name$" in SQL: a plain decimal number.
