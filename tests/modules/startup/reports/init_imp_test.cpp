@@ -311,6 +311,32 @@ TEST_F(ImportWindow, StatementsGoInBatchesAndAFailedBatchNamesItself)
     EXPECT_TRUE(f->isEnabled());
 }
 
+TEST_F(ImportWindow, BusyWhileSavingAndTheDelayAfterwards)
+{
+    TfInitImp *f = open();
+    ASSERT_NE(f, nullptr);
+    chooseType(f, QStringLiteral("测试行"));
+    fillRows(f, 2, [](int r) { return QStringList{QString::number(r), QStringLiteral("busy%1").arg(r), ""}; });
+    qint64 now = 10000;
+    SetTickSource([&now] { return now; });
+    bool enabledInside = true, timerInside = false;
+    TkivTCPClient *c = client.get();
+    client->TransSQL = [&](const TStringList &sqls, const QString &memo) {
+        enabledInside = f->isEnabled();
+        timerInside = f->Timer1->Enabled();
+        now += 1500;
+        return c->TCPTransSQL(sqls, memo);
+    };
+    clickAction(f, f->act_Save);
+    SetTickSource(nullptr);
+    EXPECT_FALSE(enabledInside);
+    EXPECT_TRUE(timerInside);
+    EXPECT_FALSE(f->Timer1->Enabled());
+    EXPECT_TRUE(f->isEnabled());
+    EXPECT_EQ(f->SB->Panel(1).Text, QStringLiteral("时延:1.5秒"));
+    EXPECT_EQ(scalar("select count(*) from t_imp_rows where name like 'busy%'"), "2");
+}
+
 TEST_F(ImportWindow, KeyValueMakesAnUpdateWithAQuotedCondition)
 {
     exec(QStringLiteral("insert into t_imp_rows(id, name, code) values(1, 'old', 'K''1')"));
