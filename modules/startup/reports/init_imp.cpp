@@ -121,6 +121,34 @@ TfInitImp::~TfInitImp()
     Timer1->stop();
 }
 
+TkivFolder *TfInitImp::newFolder(const QString &name, TFolderPosition position, int size)
+{
+    auto *folder = new TkivFolder(pnlBody);
+    folder->setObjectName(name);
+    folder->setQelFolderPosition(position);
+    folder->setQelFolderSize(size);
+    folder->resize(size, 400);
+    folder->installEventFilter(this);
+    // The strip takes the folder's outer edge.
+    auto *layout = new QVBoxLayout(folder);
+    const int strip = 12, margin = 2;
+    layout->setContentsMargins(position == fpLeft ? margin : strip, margin,
+                               position == fpLeft ? strip : margin, margin);
+    return folder;
+}
+
+TkivGroupbox *TfInitImp::newGroup(QWidget *parent, const QString &name, const QString &caption)
+{
+    auto *group = new TkivGroupbox(parent);
+    group->setObjectName(name);
+    group->setCaption(caption);
+    auto *layout = new QVBoxLayout(group);
+    layout->setContentsMargins(4, 20, 4, 4);
+    if (parent->layout())
+        parent->layout()->addWidget(group);
+    return group;
+}
+
 void TfInitImp::buildForm()
 {
     setObjectName(QStringLiteral("fInitImp"));
@@ -158,19 +186,10 @@ void TfInitImp::buildForm()
     layout->addWidget(pnlBody, 1);
 
     // ---- data types ----
-    fldrLeft = new TkivFolder(pnlBody);
-    fldrLeft->setObjectName(QStringLiteral("fldrLeft"));
-    fldrLeft->setQelFolderPosition(fpLeft);
-    fldrLeft->setQelFolderSize(220);
-    fldrLeft->resize(220, 400);
-    fldrLeft->installEventFilter(this);
-    auto *leftLayout = new QVBoxLayout(fldrLeft);
-    leftLayout->setContentsMargins(2, 2, 12, 2);
-    auto *grpType = new TkivGroupbox(fldrLeft);
-    grpType->setObjectName(QStringLiteral("grpType"));
-    grpType->setCaption(QStringLiteral("数据类型:"));
-    auto *typeLayout = new QVBoxLayout(grpType);
-    typeLayout->setContentsMargins(4, 20, 4, 4);
+    fldrLeft = newFolder(QStringLiteral("fldrLeft"), fpLeft, 220);
+    TkivGroupbox *grpType =
+        newGroup(fldrLeft, QStringLiteral("grpType"), QStringLiteral("数据类型:"));
+    auto *typeLayout = static_cast<QVBoxLayout *>(grpType->layout());
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(new QLabel(QStringLiteral("检索："), grpType));
     edtSearch = new QLineEdit(grpType);
@@ -189,14 +208,9 @@ void TfInitImp::buildForm()
     SGDateType->setOptions(SGDateType->Options() | goRowSelect);
     SGDateType->OnRowDblClick = [this](int row) { guarded([this, row] { SelectType(row); }); };
     typeLayout->addWidget(SGDateType, 1);
-    leftLayout->addWidget(grpType);
 
     // ---- records ----
-    grpRecord = new TkivGroupbox(pnlBody);
-    grpRecord->setObjectName(QStringLiteral("grpRecord"));
-    grpRecord->setCaption(QStringLiteral("数据记录："));
-    auto *recLayout = new QVBoxLayout(grpRecord);
-    recLayout->setContentsMargins(4, 20, 4, 4);
+    grpRecord = newGroup(pnlBody, QStringLiteral("grpRecord"), QStringLiteral("数据记录："));
     SG = new TkivInputGrid(grpRecord);
     SG->setObjectName(QStringLiteral("SG"));
     SG->setQelLineNumber(true);
@@ -208,28 +222,17 @@ void TfInitImp::buildForm()
     connect(nSGDel, &QAction::triggered, this, [this] { act_ctrl_Execute(); });
     connect(SG, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { pmSG->popup(SG->mapToGlobal(pos)); });
-    recLayout->addWidget(SG, 1);
+    grpRecord->layout()->addWidget(SG);
 
     // ---- error list ----
-    fldrRight = new TkivFolder(pnlBody);
-    fldrRight->setObjectName(QStringLiteral("fldrRight"));
-    fldrRight->setQelFolderPosition(fpRight);
-    fldrRight->setQelFolderSize(300);
-    fldrRight->resize(300, 400);
-    fldrRight->installEventFilter(this);
-    auto *rightLayout = new QVBoxLayout(fldrRight);
-    rightLayout->setContentsMargins(12, 2, 2, 2);
-    auto *grpLog = new TkivGroupbox(fldrRight);
-    grpLog->setObjectName(QStringLiteral("grpLog"));
-    grpLog->setCaption(QStringLiteral("错误清单:"));
-    auto *logLayout = new QVBoxLayout(grpLog);
-    logLayout->setContentsMargins(4, 20, 4, 4);
+    fldrRight = newFolder(QStringLiteral("fldrRight"), fpRight, 300);
+    TkivGroupbox *grpLog =
+        newGroup(fldrRight, QStringLiteral("grpLog"), QStringLiteral("错误清单:"));
     edtLog = new TkivRichEdit(grpLog);
     edtLog->setObjectName(QStringLiteral("edtLog"));
     edtLog->setReadOnly(true);
     edtLog->viewport()->installEventFilter(this);
-    logLayout->addWidget(edtLog, 1);
-    rightLayout->addWidget(grpLog);
+    grpLog->layout()->addWidget(edtLog);
 
     SB = new TkivStatusBar(this);
     SB->setObjectName(QStringLiteral("SB"));

@@ -14,6 +14,7 @@
 // the window), then show. Main thread only. No exception leaves a handler; the host window is
 // enabled again and the busy state left on every way out.
 
+#include "controls/skin/folder.h"
 #include "framework/qel_form.h"
 #include "modules/startup/reports/imp_data.h"
 #include "platform/vcl/widgets/string_grid.h"
@@ -23,7 +24,6 @@
 class QLineEdit;
 class QMenu;
 class QToolBar;
-class TkivFolder;
 class TkivGroupbox;
 class TkivInputGrid;
 class TkivRichEdit;
@@ -105,6 +105,9 @@ protected:
 private:
     class TBusy;
     void buildForm();
+    // A folder of the body at one edge, and a captioned group laid out in its parent.
+    TkivFolder *newFolder(const QString &name, TFolderPosition position, int size);
+    TkivGroupbox *newGroup(QWidget *parent, const QString &name, const QString &caption);
     void layoutBody();
     void enterBusy();
     void leaveBusy();
