@@ -5,9 +5,6 @@
 -- Which dictionary fields an import writes (1) and which only help to find ids.
 alter table t_sys_DataDict add column upFlag varchar(10);
 
--- Two importers never write one department code twice.
-create unique index if not exists ux_bas_dept_code on T_Bas_Dept(code collate QELCI);
-
 insert or replace into t_sys_DataDict(t_Name, t_DisplayName, f_Order, f_ShowOrder, f_Name,
     f_DataType, f_Length, f_ShowLen, f_DisplayName, f_UseState, f_Align, upFlag) values
   ('T_Bas_Dept', 'fInitImp_Dept', 1, 10, 'id', 'bigint', '20', '150', '科室ID', '0', '0', '1'),
