@@ -3,6 +3,8 @@
 #include "framework/module_entry/module_entry.h"
 #include "modules/startup/reports/admin_windows.h"
 #include "modules/startup/reports/general_report.h"
+#include "modules/startup/reports/ini_enabled.h"
+#include "modules/startup/reports/init_imp.h"
 #include "modules/startup/reports/startup_table.h"
 
 namespace
@@ -11,6 +13,8 @@ namespace
 [[maybe_unused]] const bool g_registered = [] {
     qel::startup::RegisterReportWindows();
     qel::startup::RegisterAdminWindows();
+    qel::startup::RegisterInitImpWindows();
+    qel::startup::RegisterIniEnabledWindows();
     return true;
 }();
 } // namespace
