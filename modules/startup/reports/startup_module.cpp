@@ -3,12 +3,14 @@
 #include "framework/module_entry/module_entry.h"
 #include "modules/startup/reports/general_report.h"
 #include "modules/startup/reports/startup_table.h"
+#include "modules/startup/reports/step_report_form.h"
 
 namespace
 {
 // The windows built so far take their places in the table when the library is loaded.
 [[maybe_unused]] const bool g_registered = [] {
     qel::startup::RegisterReportWindows();
+    qel::startup::RegisterStepReportWindows();
     return true;
 }();
 } // namespace
