@@ -372,6 +372,9 @@ TEST_F(StepReport, DeanRowsWithIdZeroAreBoldAndUnmarkedButStillDrill)
 {
     auto *f = open<TfStepReportDean>();
     TkivInputGrid *g = f->SG;
+    ASSERT_NE(f->PageAt(0), nullptr);
+    EXPECT_EQ(column(f->PageAt(0)->findChild<TStepGrid *>("SG"), "deptname"),
+              (QStringList{"内科", "外科", "儿科"}));
     const int value = g->GetFieldCol("类目值1");
     ASSERT_GT(value, 0);
     EXPECT_EQ(g->GetValue("ID", QString(), 1), "0");
