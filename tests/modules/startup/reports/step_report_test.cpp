@@ -18,6 +18,8 @@
 #include "modules/startup/reports/step_widgets.h"
 #include "platform/ado/ado_query.h"
 #include "platform/appserver/app_server.h"
+#include "platform/report/report.h"
+#include "framework/rp_preview.h"
 #include "platform/vcl/widgets/app_state.h"
 #include "platform/vcl/widgets/message_box.h"
 #include "tests/support/demo_server.h"
@@ -476,10 +478,22 @@ TEST_F(StepReport, ChartPageChecksItsDates)
     QTest::mouseClick(page->btnSearch, Qt::LeftButton);
     EXPECT_TRUE(hints.contains("开始时间不能小于结束时间！"));
     EXPECT_EQ(page->SearchCount(), searched);
-    page->QelCondition1->SetDateTimeEdit(QStringLiteral("2026-12-01 00:00:00"),
-                                         QStringLiteral("2026-12-10 00:00:00"));
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    page->QelCondition1->SetDateTimeEdit(today + " 00:00:00", today + " 23:59:59");
     QTest::mouseClick(page->btnSearch, Qt::LeftButton);
     EXPECT_GT(page->SearchCount(), searched);
+    // The chart report shows every day; a row of the grid narrows it to that row.
+    EXPECT_EQ(page->ChartRow(), -1);
+    const auto pages = page->frPreview->frxRep()->PreparedPages();
+    ASSERT_TRUE(pages && pages->Count() == 1);
+    int charts = 0;
+    for (const TfrxPreparedItem &it : pages->Pages[0].Items)
+        charts += it.ItemKind == TfrxPreparedItem::Chart && !it.Points.empty();
+    EXPECT_EQ(charts, 2);
+    opened.clear();
+    clickCell(page->SG, page->SG->GetFieldCol("amount"), 1);
+    EXPECT_EQ(page->ChartRow(), 1);
+    EXPECT_EQ(sqlCount("group by feeclassid"), 1) << opened.join('\n').toStdString();
 }
 
 TEST_F(StepReport, LinkColumnsOpenTheLinkedWindowWithTheRowValues)
