@@ -204,8 +204,11 @@ QStringList FillTransferParams(const QString &templ, const TRowValue &row)
     return out;
 }
 
-QString ParamTextItem(const QString &item)
+QString ParamTextItem(const QString &text)
 {
+    // A NUL ends a parameter text for its reader: it never travels.
+    QString item = text;
+    item.remove(QChar(0));
     bool plain = true;
     for (QChar c : item)
         if (isBlank(c) || c == QLatin1Char(',') || c == QLatin1Char('"')) {

@@ -156,7 +156,8 @@ bool SplitParamText(const QString &text, QStringList &list);
 // empty is left out; items without a name or with a value stay as they are.
 QStringList FillTransferParams(const QString &templ, const TRowValue &row);
 // One item of a parameter text: quoted as a whole (inner quotes doubled) when it holds a
-// blank, a comma or a quote, so that the reader takes it back as one item.
+// blank, a comma or a quote, so that the reader takes it back as one item; NUL characters,
+// which end a text for the reader, are left out.
 QString ParamTextItem(const QString &item);
 // FillTransferParams joined with ",".
 QString BuildTransferParams(const QString &templ, const TRowValue &row);

@@ -103,27 +103,7 @@ TfStepReportForm::TfStepReportForm(int code, const QString &caption, const QStri
 
     QelCondition1 = new TQelCondition(this);
     QelCondition1->setObjectName(QStringLiteral("QelCondition1"));
-    QelCondition1->setQelEventWaitMs(0);
-    QelCondition1->OnGetQelConditionValue = [this](const QString &name, int kind,
-                                                   QString &value) {
-        ConditionValue(name, kind, value);
-    };
-    QelCondition1->OnQelOpenData = [this](QObject *, TADOQuery *q) {
-        return q && OpenSQL(q->SQL(), q);
-    };
-    QelCondition1->OnQelShowHint = [this](const QString &text, bool isErr) {
-        ShowHintMessage(text, isErr);
-    };
-    QelCondition1->CreatePopCondition();
-    const auto popup = QelCondition1->OnGetQelButtonEditValue;
-    QelCondition1->OnGetQelButtonEditValue = [this, popup](const TqelConditionInfo &info,
-                                                           QString &text, QString &value) {
-        TQelFormEx::TEventLock lock(QelFormEx1, QelCondition1,
-                                    QStringLiteral("QelCondition1GetQelButtonEditValue"));
-        if (lock.Skipped() || !popup)
-            return;
-        popup(info, text, value);
-    };
+    BindStepCondition(this, QelCondition1, &m_ConditionSeq);
 }
 
 TfStepReportForm::~TfStepReportForm()
@@ -260,25 +240,33 @@ void TfStepReportForm::LoadGridHeight()
         SetGridHeight(h);
 }
 
-void TfStepReportForm::AddFixedTabs()
+int TfStepReportForm::AddTabs(const std::function<bool(const TBottomTag &)> &wanted, int image)
 {
+    int added = 0;
     for (int i = 0; i < m_TagObjList.Count(); ++i) {
         const TBottomTag *t = m_TagObjList.At(i);
-        if (t->TagShow != 0 || t->TagNature != 0)
+        if (!wanted(*t))
             continue;
         TDeTabSheet *sheet = nullptr;
         try {
             sheet = PC->AddForm(t->TagName);
         } catch (const EPageLimit &e) {
             ShowHint(e.Message());
-            return;
+            break;
         }
         if (!sheet)
-            continue;
-        sheet->setImageIndex(FixedTabImage);
+            continue; // a tab of that caption is open already
+        sheet->setImageIndex(image);
         m_TagIndexList << m_TagObjList.KeyAt(i);
-        ++m_iFixedTagCount;
+        ++added;
     }
+    return added;
+}
+
+void TfStepReportForm::AddFixedTabs()
+{
+    m_iFixedTagCount += AddTabs(
+        [](const TBottomTag &t) { return t.TagShow == 0 && t.TagNature == 0; }, FixedTabImage);
 }
 
 // ---- searching ----
@@ -336,19 +324,6 @@ void TfStepReportForm::act_SearchExecute()
         }
         PCChange();
     }
-}
-
-void TfStepReportForm::ConditionValue(const QString &name, int kind, QString &value) const
-{
-    if (kind == 1) {
-        value = GetQelParam()->getSqlAppDetailByID(name);
-        return;
-    }
-    if (kind != 0 && kind != 2)
-        return;
-    for (const TqelData &d : m_ConditionSeq)
-        if (d.name.compare(name, Qt::CaseInsensitive) == 0)
-            value = kind == 0 ? d.value : d.memo;
 }
 
 // ---- links ----
@@ -418,25 +393,11 @@ void TfStepReportForm::SGMouseDown(int col, int row)
     }
     m_sTraParams = text;
     CloseDrillTabs();
-    bool added = false;
-    for (int i = 0; i < m_TagObjList.Count(); ++i) {
-        const TBottomTag *t = m_TagObjList.At(i);
-        if (t->TagNature != 1 || t->MainID != m->ID)
-            continue;
-        TDeTabSheet *sheet = nullptr;
-        try {
-            sheet = PC->AddForm(t->TagName);
-        } catch (const EPageLimit &e) {
-            ShowHint(e.Message());
-            break;
-        }
-        if (!sheet)
-            continue;
-        sheet->setImageIndex(DrillTabImage);
-        m_TagIndexList << m_TagObjList.KeyAt(i);
-        added = true;
-    }
-    if (added) {
+    const qint64 mainID = m->ID;
+    const int added = AddTabs(
+        [mainID](const TBottomTag &t) { return t.TagNature == 1 && t.MainID == mainID; },
+        DrillTabImage);
+    if (added > 0) {
         {
             const QScopedValueRollback<bool> quiet(m_inChange, true);
             PC->setActivePageIndex(m_iFixedTagCount);

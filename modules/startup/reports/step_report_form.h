@@ -15,6 +15,7 @@
 #include "modules/startup/reports/step_definitions.h"
 
 #include <QPointer>
+#include <functional>
 
 class QPushButton;
 class QMenu;
@@ -96,10 +97,12 @@ private:
     void LoadDefinitions();
     void LoadGridHeight();
     void AddFixedTabs();
+    // Adds a tab for every definition wanted, in load order, with the image; answers how many
+    // (a caption open already is skipped, the page limit ends the walk with its hint).
+    int AddTabs(const std::function<bool(const TBottomTag &)> &wanted, int image);
     void CloseDrillTabs();
     void AddConditions(TResSql &res);
     void MoveCursor(int col, int row, Qt::CursorShape &cursor);
-    void ConditionValue(const QString &name, int kind, QString &value) const;
     int GridHeight() const;
     void SetGridHeight(int h);
 

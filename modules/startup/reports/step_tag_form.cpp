@@ -7,6 +7,7 @@
 #include "core/session/app_para.h"
 #include "core/session/qel_param.h"
 #include "framework/condition.h"
+#include "framework/dict_show_set.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "framework/frx_rep_ex.h"
@@ -123,29 +124,9 @@ TfStepReportTagForm::TfStepReportTagForm(int kind, QWidget *parent)
     QelCondition1->setQelILeft(0);
     QelCondition1->setQeliStartOJIndex(0);
     QelCondition1->setQeliEndOJCount(1);
-    QelCondition1->setQelEventWaitMs(0);
     if (TqelParam *session = GetQelParam())
         QelCondition1->m_SqlParamSeq = session->qelSqlParamSeq();
-    QelCondition1->OnGetQelConditionValue = [this](const QString &name, int kind,
-                                                   QString &value) {
-        ConditionValue(name, kind, value);
-    };
-    QelCondition1->OnQelOpenData = [this](QObject *, TADOQuery *q) {
-        return q && OpenSQL(q->SQL(), q);
-    };
-    QelCondition1->OnQelShowHint = [this](const QString &text, bool isErr) {
-        ShowHintMessage(text, isErr);
-    };
-    QelCondition1->CreatePopCondition();
-    const auto popup = QelCondition1->OnGetQelButtonEditValue;
-    QelCondition1->OnGetQelButtonEditValue = [this, popup](const TqelConditionInfo &info,
-                                                           QString &text, QString &value) {
-        TQelFormEx::TEventLock lock(QelFormEx1, QelCondition1,
-                                    QStringLiteral("QelCondition1GetQelButtonEditValue"));
-        if (lock.Skipped() || !popup)
-            return;
-        popup(info, text, value);
-    };
+    BindStepCondition(this, QelCondition1, &m_ConditionSeq);
 }
 
 TfStepReportTagForm::~TfStepReportTagForm() = default;
@@ -159,19 +140,6 @@ void TfStepReportTagForm::BumpDataVer()
 {
     if (m_bSelfSearch)
         ++m_iDataVer;
-}
-
-void TfStepReportTagForm::ConditionValue(const QString &name, int kind, QString &value) const
-{
-    if (kind == 1) {
-        value = GetQelParam()->getSqlAppDetailByID(name);
-        return;
-    }
-    if (kind != 0 && kind != 2)
-        return;
-    for (const TqelData &d : m_ConditionSeq)
-        if (d.name.compare(name, Qt::CaseInsensitive) == 0)
-            value = kind == 0 ? d.value : d.memo;
 }
 
 // ---- settings ----
@@ -324,7 +292,9 @@ bool TfStepReportTagForm::GridSearch(TStepGrid *g, const QStringList &appList,
     TqelParam *session = GetQelParam();
     TResSql *res = session->qelResSql();
     TDM *dm = GetDM();
-    const QString title = session->GetTitleByAppDetail(scene, QString(), 2);
+    // The scene's title, then the user's own layout kept under the tab id.
+    const QString title =
+        session->GetTitleByAppDetail(scene, tb ? QString::number(tb->ID) : QString(), 2);
     bool columns = false;
     if (!title.isEmpty() && dm) {
         g->setQelAppEnvName(scene);
@@ -495,6 +465,76 @@ void TfStepReportTagForm::SetupGrid(TStepGrid *g, int side)
         if (button == Qt::LeftButton)
             OpenLinkedReport(grid, side, grid->PressedCol(), grid->PressedRow());
     };
+    g->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(g, &QWidget::customContextMenuRequested, this, [this, g, side](const QPoint &at) {
+        GridMenu(g, side)->popup(g->mapToGlobal(at));
+    });
+}
+
+QMenu *TfStepReportTagForm::GridMenu(TStepGrid *g, int side)
+{
+    auto *menu = g->findChild<QMenu *>(QStringLiteral("pmGrid"), Qt::FindDirectChildrenOnly);
+    if (!menu) {
+        menu = new QMenu(g);
+        menu->setObjectName(QStringLiteral("pmGrid"));
+        QAction *exportAction = menu->addAction(QStringLiteral("导出"));
+        exportAction->setObjectName(QStringLiteral("miExport"));
+        connect(exportAction, &QAction::triggered, this, [this, g, side] { ExportGrid(g, side); });
+        QAction *setting = menu->addAction(QStringLiteral("设置"));
+        setting->setObjectName(QStringLiteral("miSetting"));
+        connect(setting, &QAction::triggered, this,
+                [this, g, side] { ShowGridSetting(g, side); });
+    }
+    const QStringList &dicts = side == 0 ? m_DictAppList01 : m_DictAppList02;
+    menu->findChild<QAction *>(QStringLiteral("miSetting"))
+        ->setVisible(sceneAt(dicts, m_iAngleIndex).isEmpty());
+    return menu;
+}
+
+void TfStepReportTagForm::ExportGrid(TStepGrid *g, int side)
+{
+    if (!tb)
+        return;
+    ShowHint(QStringLiteral("正在导出..."));
+    QString why;
+    const QString name =
+        tb->TagName + (side == 1 ? QStringLiteral("_明细") : QString()) + QStringLiteral(".xls");
+    const QString file = g->SaveToExcellSheet(name, 1, true, &why);
+    ShowHint(file.isEmpty() ? QStringLiteral("导出失败！") : QStringLiteral("导出完成。"));
+}
+
+void TfStepReportTagForm::ShowGridSetting(TStepGrid *g, int side)
+{
+    if (!tb)
+        return;
+    ShowSetSGDictByApp(g, tb->TagName + (side == 1 ? QStringLiteral("_明细") : QString()),
+                       QString::number(tb->ID));
+}
+
+void TfStepReportTagForm::SetupReportMenu(TfrRpPreview *preview,
+                                          const std::function<void(int mode)> &run,
+                                          const QString &suffix)
+{
+    auto *menu = new QMenu(preview);
+    menu->setObjectName(QStringLiteral("pmReport"));
+    QAction *design = menu->addAction(QStringLiteral("设计"));
+    design->setObjectName(QStringLiteral("miDesign"));
+    connect(design, &QAction::triggered, this, [run] { run(qelfrx::ptDesign); });
+    QAction *exportAction = menu->addAction(QStringLiteral("导出"));
+    exportAction->setObjectName(QStringLiteral("miExport"));
+    connect(exportAction, &QAction::triggered, this, [this, preview, suffix] {
+        TfrxReport *report = preview->frxRep();
+        if (!report->PreparedPages() || !tb)
+            return;
+        preview->FrxRepEx()->expXLS(report, tb->TagName + suffix);
+        QString why;
+        if (report->PrepareReport(&why))
+            preview->frxPreview1->SetReport(report);
+    });
+    preview->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(preview, &QWidget::customContextMenuRequested, this, [preview, menu](const QPoint &at) {
+        menu->popup(preview->mapToGlobal(at));
+    });
 }
 
 void TfStepReportTagForm::OpenLinkedReport(TStepGrid *g, int side, int col, int row)
@@ -622,6 +662,9 @@ TfStepReportTag01::TfStepReportTag01(QWidget *parent) : TfStepReportTagForm(1, p
     frPreview = new TfrRpPreview(pnlClient);
     frPreview->setObjectName(QStringLiteral("frPreview"));
     layout->addWidget(frPreview);
+    SetupReportMenu(
+        frPreview, [this](int mode) { ReportSearch(frPreview, m_AppList01, act_Search, mode); },
+        QString());
 }
 
 bool TfStepReportTag01::InitData()
@@ -722,6 +765,7 @@ TfStepReportTag02::TfStepReportTag02(QWidget *parent) : TfStepReportTagForm(2, p
     frPreview = new TfrRpPreview(fldChart);
     frPreview->setObjectName(QStringLiteral("frPreview"));
     chartLayout->addWidget(frPreview, 1);
+    SetupReportMenu(frPreview, [this](int mode) { ShowChart(mode); }, QStringLiteral("_图表"));
 }
 
 bool TfStepReportTag02::InitData()

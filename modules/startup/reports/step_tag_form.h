@@ -81,6 +81,12 @@ public:
     const TBottomField *LinkField(const QString &fieldName, int side) const;
     // A press on a grid cell: opens the linked window with the row's values.
     void OpenLinkedReport(TStepGrid *g, int side, int col, int row);
+    // The grid menus: "导出" writes the grid to a workbook the user names; "设置" (only for a
+    // side without a dictionary scene at the angle) opens the user's column layout.
+    void ExportGrid(TStepGrid *g, int side);
+    void ShowGridSetting(TStepGrid *g, int side);
+    // The grid's popup menu as it is about to show.
+    QMenu *GridMenu(TStepGrid *g, int side);
     // Builds the condition panel of the selected angle; fromUser runs the search.
     void ceSearchAngleChange(bool fromUser);
 
@@ -108,6 +114,11 @@ protected:
     bool ReportSearch(TfrRpPreview *preview, const QStringList &appList, QObject *sender,
                       int mode, const TExtraParams &extra = {});
     QString TemplateName() const;
+    // The report menu of kinds 1 and 2: "设计" (the template in the designer) and "导出"
+    // (the prepared report to a workbook named after the tab plus suffix, prepared again
+    // afterwards).
+    void SetupReportMenu(TfrRpPreview *preview, const std::function<void(int mode)> &run,
+                         const QString &suffix);
     void SetupGrid(TStepGrid *g, int side);
     void SelectAngle(int i);
     void ShowHint(const QString &text, bool isErr = false);
@@ -124,7 +135,6 @@ protected:
 
 private:
     void SetupAngles();
-    void ConditionValue(const QString &name, int kind, QString &value) const;
     bool m_shown = false;
     bool m_angleLocked = false;
 };

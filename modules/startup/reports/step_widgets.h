@@ -6,10 +6,22 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/page_control.h"
 
+#include "core/sql/res_sql.h"
+
 #include <functional>
+
+class TQelCondition;
+class TQelForm;
 
 namespace qel::startup
 {
+
+// Binds a condition panel of a step-report form: its value callback answers from the
+// values of the form's last search (type 0 the value, 2 the shown text, of the last item of
+// that name) and app-detail contents (type 1); its queries run through the form; its hints
+// show on the form; its picker runs under the form's event lock. lastValues belongs to the
+// form, which owns the panel.
+void BindStepCondition(TQelForm *form, TQelCondition *panel, const TqelDataSeq *lastValues);
 
 class TStepGrid : public TkivInputGrid
 {

@@ -164,6 +164,9 @@ TEST(StepDefinitions, TransferParametersFromTheClickedRow)
         {"name=", "A B", "\"name=A B\",\"SelfVal=A B\""},
         {"q=", "1", "\"q=say \"\"x\"\", ok\",SelfVal=1"},
     };
+    // A NUL would end the text for its reader: it is left out.
+    EXPECT_EQ(AppendSelfVal(QString(), QStringLiteral("a") + QChar(0) + QStringLiteral("b c")),
+              "\"SelfVal=ab c\"");
     for (const auto &c : cases) {
         const QString text = AppendSelfVal(
             BuildTransferParams(QString::fromUtf8(c.templ), stepValuesOf(row)),

@@ -26,6 +26,7 @@
 #include "tests/support/source_paths.h"
 #include "tests/support/test_support.h"
 
+#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
@@ -165,6 +166,7 @@ protected:
         forms.clear();
         recorders.clear();
         SetMessageBoxAnswer(nullptr);
+        TkivInputGrid::SetSaveFileDialog(nullptr);
         EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
         session->qelIni()->setIniFileName(savedIniName);
         session->onGetPrivilege = nullptr;
@@ -539,6 +541,41 @@ TEST_F(StepReport, LayoutsAreStoredOnCloseAndRestored)
     auto *again = open<TfStepReportDept>();
     EXPECT_EQ(again->splitter->sizes().value(0), 380);
     EXPECT_FALSE(again->PageAt(0)->fSearchCondition->QelFoldered());
+}
+
+TEST_F(StepReport, PageGridsExportAndOfferTheirSettingsWithoutADictionaryScene)
+{
+    auto *f = open<TfStepReportDept>();
+    TfStepReportTagForm *page = f->PageAt(0);
+    watch(page);
+    auto *grid = page->findChild<TStepGrid *>("SG");
+    QMenu *menu = page->GridMenu(grid, 0);
+    EXPECT_TRUE(menu->findChild<QAction *>("miSetting")->isVisible());
+    EXPECT_TRUE(menu->findChild<QAction *>("miExport")->isVisible());
+    QString asked;
+    const QString target = para->AppPath + "收入类别.xls";
+    TkivInputGrid::SetSaveFileDialog([&](const QString &, const QString &, const QString &name) {
+        asked = name;
+        return target;
+    });
+    menu->findChild<QAction *>("miExport")->trigger();
+    EXPECT_TRUE(asked.startsWith("收入类别")) << asked.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(target));
+    EXPECT_TRUE(hints.contains("导出完成。"));
+    TkivInputGrid::SetSaveFileDialog([](const QString &, const QString &, const QString &) {
+        return QString();
+    });
+    menu->findChild<QAction *>("miExport")->trigger();
+    EXPECT_EQ(hints.last(), "导出失败！");
+
+    // A tab with a dictionary scene for the angle keeps its columns: no "设置".
+    exec("update T_StepRep_Tag set BTDictApp01 = 'x|' where BTID = '8030010'");
+    auto *other = open<TfStepReportDept>();
+    exec("update T_StepRep_Tag set BTDictApp01 = '' where BTID = '8030010'");
+    TfStepReportTagForm *page2 = other->PageAt(0);
+    EXPECT_FALSE(page2->GridMenu(page2->findChild<TStepGrid *>("SG"), 0)
+                     ->findChild<QAction *>("miSetting")
+                     ->isVisible());
 }
 
 TEST_F(StepReport, ACodeWithoutTabsWaitsForTheSearchButton)
