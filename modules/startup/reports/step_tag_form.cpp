@@ -722,6 +722,7 @@ TfStepReportTag02::TfStepReportTag02(QWidget *parent) : TfStepReportTagForm(2, p
     cbChartType->setObjectName(QStringLiteral("cbChartType"));
     cbChartType->addItems({QStringLiteral("曲线图"), QStringLiteral("饼　图")});
     cbChartType->setFocusPolicy(Qt::StrongFocus);
+    cbChartType->installEventFilter(this);
     connect(cbChartType, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_typeLocked)
             ShowChart(1);
@@ -816,6 +817,13 @@ void TfStepReportTag02::ShowChart(int mode)
         res.AddParam(QStringLiteral("TBType"), QString::number(cbChartType->currentIndex()),
                      qelStrBare);
     });
+}
+
+bool TfStepReportTag02::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == cbChartType && e->type() == QEvent::Wheel && cbChartType->hasFocus())
+        return true;
+    return TfStepReportTagForm::eventFilter(watched, e);
 }
 
 QList<QPair<QString, int>> TfStepReportTag02::LayoutValues() const

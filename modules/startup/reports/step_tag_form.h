@@ -189,6 +189,8 @@ protected:
     QList<QPair<QString, int>> LayoutValues() const override;
     QStringList LayoutColumns() const override;
     void ApplyLayout(const TStepRow &row) override;
+    // The wheel never turns the chart type of a focused list.
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     int m_iRow = -1;

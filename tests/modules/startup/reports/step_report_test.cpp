@@ -26,7 +26,9 @@
 #include "tests/support/source_paths.h"
 #include "tests/support/test_support.h"
 
+#include <QComboBox>
 #include <QMenu>
+#include <QWheelEvent>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
@@ -496,6 +498,18 @@ TEST_F(StepReport, ChartPageChecksItsDates)
     clickCell(page->SG, page->SG->GetFieldCol("amount"), 1);
     EXPECT_EQ(page->ChartRow(), 1);
     EXPECT_EQ(sqlCount("group by feeclassid"), 1) << opened.join('\n').toStdString();
+    // The chart type follows the list, but not the wheel over the focused list.
+    f->activateWindow();
+    QApplication::setActiveWindow(f);
+    page->cbChartType->setFocus();
+    ASSERT_TRUE(page->cbChartType->hasFocus());
+    QWheelEvent wheel(QPointF(5, 5), page->cbChartType->mapToGlobal(QPointF(5, 5)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(page->cbChartType, &wheel);
+    EXPECT_EQ(page->cbChartType->currentIndex(), 0);
+    opened.clear();
+    page->cbChartType->setCurrentIndex(1);
+    EXPECT_EQ(sqlCount("group by feeclassid"), 1);
 }
 
 TEST_F(StepReport, LinkColumnsOpenTheLinkedWindowWithTheRowValues)
