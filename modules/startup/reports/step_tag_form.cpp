@@ -872,6 +872,9 @@ TfStepReportTagMaster::TfStepReportTagMaster(int kind, QWidget *parent)
     SG1->setObjectName(QStringLiteral("SG1"));
     SG2 = new TStepGrid(splitter);
     SG2->setObjectName(QStringLiteral("SG2"));
+    // The master keeps its size; the detail takes what the page gains or loses.
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
     SetupGrid(SG1, 0);
     SetupGrid(SG2, 1);
     SG1->OnQelOpenedData = [this](QObject *) { LoadDetail(); };
@@ -943,8 +946,11 @@ void TfStepReportTagMaster::ApplyLayout(const TStepRow &row)
     const int size = row(LayoutColumns().first()).trimmed().toInt(&ok);
     if (!ok || size <= 0)
         return;
-    const int total = m_kind == 3 ? std::max(splitter->height(), 400)
-                                  : std::max(splitter->width(), 600);
+    int total = 0;
+    for (int part : splitter->sizes())
+        total += part;
+    if (total <= 0)
+        total = m_kind == 3 ? std::max(splitter->height(), 400) : std::max(splitter->width(), 600);
     splitter->setSizes({size, std::max(total - size, 1)});
 }
 

@@ -592,6 +592,58 @@ TEST_F(StepReport, PageGridsExportAndOfferTheirSettingsWithoutADictionaryScene)
                      ->isVisible());
 }
 
+TEST_F(StepReport, ReportPageFillsOneDataSetPerScene)
+{
+    auto *f = open<TfStepReportDept>();
+    clickTab(f, 1);
+    auto *page = qobject_cast<TfStepReportTag01 *>(f->PageAt(1));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->AppList01(),
+              (QStringList{"StepReport80030_RepDept", "StepReport80030_RepTotal"}));
+    const auto pages = page->frPreview->frxRep()->PreparedPages();
+    ASSERT_TRUE(pages && pages->Count() == 1);
+    QStringList texts;
+    for (const TfrxPreparedItem &it : pages->Pages[0].Items)
+        texts << it.Text;
+    EXPECT_TRUE(texts.contains("外科")) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains("收入合计：1514.50 元")) << texts.join('|').toStdString();
+}
+
+TEST_F(StepReport, MasterRowsLoadTheirDetailAndKeepTheirSize)
+{
+    auto *f = open<TfStepReportDept>();
+    clickCell(f->SG, f->SG->GetFieldCol("deptname"), 2);
+    clickTab(f, 5);
+    auto *page = qobject_cast<TfStepReportTagMaster *>(f->PageAt(5));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Kind(), 3);
+    EXPECT_EQ(page->splitter->orientation(), Qt::Vertical);
+    // 外科's patients; the detail follows the master row.
+    EXPECT_EQ(column(page->SG1, "patientname"), (QStringList{"王芳", "赵强"}));
+    EXPECT_EQ(column(page->SG2, "patientname"), (QStringList{"王芳"}));
+    clickCell(page->SG1, page->SG1->GetFieldCol("patientname"), 2);
+    EXPECT_EQ(column(page->SG2, "feeclassname"), (QStringList{"治疗费", "材料费"}));
+    const QList<int> sizes = page->splitter->sizes();
+    // The master as tall as the detail's minimum allows.
+    page->splitter->setSizes({sizes[0] + sizes[1], 0});
+    const int wanted = page->splitter->sizes().value(0);
+    ASSERT_GT(wanted - sizes[0], 20);
+    f->close();
+    TADOQuery q;
+    ASSERT_TRUE(client->TCPOpenSQL("select SG1Height from T_StepRep_BottomControl where "
+                                   "BottomTagID = 8030015",
+                                   &q, QString(), false));
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName("SG1Height")->AsString(), QString::number(wanted));
+
+    auto *again = open<TfStepReportDept>();
+    clickCell(again->SG, again->SG->GetFieldCol("deptname"), 2);
+    clickTab(again, 5);
+    auto *back = qobject_cast<TfStepReportTagMaster *>(again->PageAt(5));
+    ASSERT_NE(back, nullptr);
+    EXPECT_NEAR(back->splitter->sizes().value(0), wanted, 1);
+}
+
 TEST_F(StepReport, ACodeWithoutTabsWaitsForTheSearchButton)
 {
     exec(QStringLiteral("update T_StepRep_Tag set MID = 'off' where MID = '805001'"));
