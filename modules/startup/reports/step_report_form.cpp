@@ -28,13 +28,6 @@ constexpr int kConditionHeight = 51;
 constexpr int kGridHeight = 200;
 const QString kMainDataScene = QStringLiteral("fStepReportForm_MainData");
 
-TStepRow queryRow(TADOQuery *q)
-{
-    return [q](const QString &column) {
-        TField *f = q->FindField(column);
-        return f ? f->AsString() : QString();
-    };
-}
 } // namespace
 
 TfStepReportForm::TfStepReportForm(int code, const QString &caption, const QString &appDetail,
@@ -220,7 +213,7 @@ void TfStepReportForm::LoadDefinitions()
     q->setSQL(sql);
     if (!OpenSQL(sql, q))
         return;
-    const TStepRow row = queryRow(q);
+    const TStepRow row = StepRowOf(q);
     for (q->First(); !q->Eof(); q->Next())
         AddMainDataRow(row, m_MainObjList, m_TagObjList);
 }

@@ -34,14 +34,6 @@ namespace
 {
 constexpr int kFoldBar = 6;
 
-TStepRow tagQueryRow(TADOQuery *q)
-{
-    return [q](const QString &column) {
-        TField *f = q->FindField(column);
-        return f ? f->AsString() : QString();
-    };
-}
-
 // The scene of the angle in a group; empty when the group is too short.
 QString sceneAt(const QStringList &list, int index)
 {
@@ -174,7 +166,7 @@ bool TfStepReportTagForm::InitData()
         q->Close();
         q->setSQL(sql);
         if (OpenSQL(sql, q)) {
-            const TStepRow row = tagQueryRow(q);
+            const TStepRow row = StepRowOf(q);
             for (q->First(); !q->Eof(); q->Next())
                 AddBottomDataRow(row, *tb, m_FieldObjList);
         }
@@ -613,7 +605,7 @@ void TfStepReportTagForm::UIControlSet()
     if (!OpenSQL(*sql, &q) || q.RecordCount() == 0)
         return;
     q.First();
-    const TStepRow row = tagQueryRow(&q);
+    const TStepRow row = StepRowOf(&q);
     const bool show = row(QStringLiteral("SearchShow")).trimmed() != QLatin1String("0");
     if (!fSearchCondition->isHidden()) {
         fSearchCondition->setQelFoldered(!show);

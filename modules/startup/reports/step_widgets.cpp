@@ -29,6 +29,14 @@ void TStepGrid::mousePressEvent(QMouseEvent *e)
         OnMouseDown(this, button);
 }
 
+TStepRow StepRowOf(TADOQuery *q)
+{
+    return [q](const QString &column) {
+        TField *f = q->FindField(column);
+        return f ? f->AsString() : QString();
+    };
+}
+
 void BindStepCondition(TQelForm *form, TQelCondition *panel, const TqelDataSeq *lastValues)
 {
     panel->setQelEventWaitMs(0);

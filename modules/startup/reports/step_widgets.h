@@ -7,9 +7,11 @@
 #include "controls/skin/page_control.h"
 
 #include "core/sql/res_sql.h"
+#include "modules/startup/reports/step_definitions.h"
 
 #include <functional>
 
+class TADOQuery;
 class TQelCondition;
 class TQelForm;
 
@@ -22,6 +24,9 @@ namespace qel::startup
 // show on the form; its picker runs under the form's event lock. lastValues belongs to the
 // form, which owns the panel.
 void BindStepCondition(TQelForm *form, TQelCondition *panel, const TqelDataSeq *lastValues);
+
+// The current record of an open query as a definition row (a missing column reads empty).
+TStepRow StepRowOf(TADOQuery *q);
 
 class TStepGrid : public TkivInputGrid
 {
