@@ -6,12 +6,14 @@
 #include "modules/startup/reports/ini_enabled.h"
 #include "modules/startup/reports/init_imp.h"
 #include "modules/startup/reports/startup_table.h"
+#include "modules/startup/reports/step_report_form.h"
 
 namespace
 {
 // The windows built so far take their places in the table when the library is loaded.
 [[maybe_unused]] const bool g_registered = [] {
     qel::startup::RegisterReportWindows();
+    qel::startup::RegisterStepReportWindows();
     qel::startup::RegisterAdminWindows();
     qel::startup::RegisterInitImpWindows();
     qel::startup::RegisterIniEnabledWindows();
