@@ -649,17 +649,19 @@ void InitTextFieldFlag(TQelDocument &doc, const std::function<int(const QString 
     }
 }
 
+TFieldRenamer::TFieldRenamer() : m_start(Now()) {}
+
+QString TFieldRenamer::operator()(const QString &name)
+{
+    return name + QLatin1Char('_') +
+           FormatDateTime(QStringLiteral("hhnnsszzz"), IncMilliSecond(m_start, m_count++));
+}
+
 void CheckSameName(TQelDocument &doc)
 {
     const std::vector<TTextFieldInfo> fields = ListFieldObject(doc);
     QSet<QString> seen;
-    const TDateTime start = Now();
-    int renamed = 0;
-    // Names 1 ms apart, so that two renames in a row never give the same name.
-    auto newName = [&](const QString &name) {
-        return name + QLatin1Char('_') +
-               FormatDateTime(QStringLiteral("hhnnsszzz"), IncMilliSecond(start, renamed++));
-    };
+    TFieldRenamer newName;
     for (const TTextFieldInfo &f : fields) {
         if (f.FieldType != rvftTable)
             continue;

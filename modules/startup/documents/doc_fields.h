@@ -108,6 +108,18 @@ void CancelProtect(TQelDocument &doc);
 // Gives every text field a marker style of its own (a copy when an earlier field used it),
 // coloured $C0C0C0, or the document colour when markerType(name) answers 2.
 void InitTextFieldFlag(TQelDocument &doc, const std::function<int(const QString &)> &markerType);
+// New names for renamed fields: name + "_" + the clock's time "hhnnsszzz" when the namer was
+// made, a millisecond later for each further name, so two names never meet.
+class TFieldRenamer
+{
+public:
+    TFieldRenamer();
+    QString operator()(const QString &name);
+
+private:
+    double m_start;
+    int m_count = 0;
+};
 // Renames duplicate table fields, then check boxes and radio buttons whose names a table
 // field or an earlier control has, to name + "_" + the time "hhnnsszzz" (1 ms apart).
 void CheckSameName(TQelDocument &doc);
