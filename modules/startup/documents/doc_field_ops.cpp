@@ -1,5 +1,8 @@
 #include "modules/startup/documents/doc_field_ops.h"
 
+#include "modules/startup/documents/doc_bitmap.h"
+#include "modules/startup/documents/doc_body.h"
+#include "modules/startup/documents/doc_rtf.h"
 #include "platform/vcl/ansi_codec.h"
 
 #include <QSet>
@@ -262,6 +265,113 @@ bool HasTextField(const TQelDocument &doc)
                 return !found;
             });
     return found;
+}
+
+// --- Rich values ------------------------------------------------------------------------------
+
+namespace {
+
+// Where a text or table field's content lies: its item list and [from, to).
+bool contentRange(const TQelDocument &doc, const TTextFieldInfo &field, TItemList &list,
+                  int &from, int &to)
+{
+    list = field.RVData;
+    if (field.FieldType == rvftText) {
+        from = field.Item.position + field.Item.length;
+        to = field.EndItem.position;
+        return to >= from;
+    }
+    if (field.FieldType != rvftTable || !field.Item.table)
+        return false;
+    const QTextTableCell cell = field.Item.table->cellAt(0, 0);
+    list = TItemList{doc.partOf(field.Item.table->document()), field.Item.table, 0, 0};
+    from = cell.firstPosition();
+    to = cell.lastPosition();
+    return cell.isValid();
+}
+
+// A fragment, or RTF as a fragment.
+bool parseRich(const QByteArray &data, TBodyTree &tree)
+{
+    qint64 budget = QelMaxLoadPixels;
+    if (ParseFragment(data, tree, budget, nullptr))
+        return true;
+    return data.trimmed().startsWith("{\\rtf") && ParseRtf(data, tree, nullptr, nullptr);
+}
+
+}  // namespace
+
+QByteArray FieldData(const TQelDocument &doc, const TTextFieldInfo &field)
+{
+    TItemList list;
+    int from = 0, to = 0;
+    if (!contentRange(doc, field, list, from, to))
+        return FieldText(doc, field).toUtf8();
+    return WriteFragment(doc, list, from, to);
+}
+
+bool SetFieldData(TQelDocument &doc, const TTextFieldInfo &field, const QByteArray &data)
+{
+    TBodyTree tree;
+    if (!parseRich(data, tree))
+        return SetFieldText(doc, field, qel::ansi::decode(data));
+    TItemList list;
+    int from = 0, to = 0;
+    if (!contentRange(doc, field, list, from, to))
+        return false;
+    TDocEditGroup group(doc, list.part);
+    if (!SetFieldText(doc, field, QString()))
+        return false;
+    QTextCursor c(doc.document(list.part));
+    c.setPosition(from);
+    InsertFragment(doc, c, tree);
+    if (field.FieldType == rvftTable)
+        doc.applyTableLocks(field.Item.table);
+    return true;
+}
+
+QString PlainValue(const QByteArray &data)
+{
+    TBodyTree tree;
+    if (!parseRich(data, tree))
+        return qel::ansi::decode(data);
+    TQelDocument scratch;
+    QTextCursor c(scratch.document(TDocPartKind::Body));
+    InsertFragment(scratch, c, tree);
+    QString text = scratch.document(TDocPartKind::Body)->toPlainText();
+    text.remove(QChar::ObjectReplacementCharacter);
+    return text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+}
+
+namespace {
+void collectTableFields(const TQelDocument &doc, const TItemList &list, QVector<QTextTable *> &out)
+{
+    for (const TDocItem &item : doc.items(list)) {
+        if (item.kind != TItemKind::Table)
+            continue;
+        if (!item.tag.isEmpty())
+            out.append(item.table);
+        else
+            forEachCell(item.table, [&](int r, int c) {
+                collectTableFields(doc, TItemList{list.part, item.table, r, c}, out);
+            });
+    }
+}
+}  // namespace
+
+void ClearTableFieldText(TQelDocument &doc, const TItemList &list)
+{
+    // Tables, unlike item snapshots, stay valid while cells before them change.
+    QVector<QTextTable *> tables;
+    collectTableFields(doc, list, tables);
+    TDocEditGroup group(doc, list.part);
+    for (QTextTable *t : tables) {
+        TTextFieldInfo f;
+        f.FieldType = rvftTable;
+        f.Item = f.EndItem = TableItem(doc, t);
+        f.RVData = f.Item.list;
+        SetFieldText(doc, f, QString());
+    }
 }
 
 // --- Fixed width ----------------------------------------------------------------------------

@@ -44,6 +44,21 @@ QStringList GetTableFieldList(const TQelDocument &doc, const TItemList &list);
 // Some text item of the three parts, at any depth, carries a tag.
 bool HasTextField(const TQelDocument &doc);
 
+// --- Rich values ------------------------------------------------------------------------------
+
+// A field's content in the fragment format (doc_body.h): a text field's items between its
+// markers, a table field's cell; a control's "1" or "0" as plain text.
+QByteArray FieldData(const TQelDocument &doc, const TTextFieldInfo &field);
+// Replaces a text or table field's content with a fragment, or with RTF read by our reader,
+// keeping their styles; other bytes are written as ANSI text. One undo step. False when the
+// field is gone or the bytes do not parse.
+bool SetFieldData(TQelDocument &doc, const TTextFieldInfo &field, const QByteArray &data);
+// The plain text of a value: a fragment's or RTF's text (paragraphs joined by CR LF), else
+// the bytes as ANSI text.
+QString PlainValue(const QByteArray &data);
+// Every table field of an item list (depth first into untagged tables) gets an empty cell.
+void ClearTableFieldText(TQelDocument &doc, const TItemList &list);
+
 // --- Fixed width ----------------------------------------------------------------------------
 
 // With isSet the fixed width from the opening marker's hint (HintFixedChars); otherwise the

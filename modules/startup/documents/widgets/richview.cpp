@@ -467,6 +467,11 @@ void TkivRichview::caretMoved()
             showFieldColor(info, fsActive);
         m_activeFieldName = key;
         canEdit = canEdit || kind == rvftText || kind == rvftTable;
+        if (kind == rvftText && m_checkTextFieldWidth && m_textPosition != 0 &&
+            info.FixedChars > 0) {
+            QelCheckFieldWidth(info, false);
+            caretField(info);
+        }
         if (kind == rvftText && m_editMode == emInput && changed &&
             FieldText(document(), info).trimmed().isEmpty() &&
             (m_textPosition == -1 || m_textPosition == 1 || m_textPosition == 2))
@@ -599,6 +604,8 @@ void TkivRichview::keyReleaseEvent(QKeyEvent *event)
     if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
         QString field;
         if (CurrField(field) == rvftText) {
+            if (TTextFieldInfo info; m_checkTextFieldWidth && caretField(info))
+                QelCheckFieldWidth(info, false);
             if (m_justDeleteFieldDown && m_editMode == emDesign &&
                 ((key == Qt::Key_Delete && m_textPosition == -2) ||
                  (key == Qt::Key_Backspace && m_textPosition == -3)))

@@ -64,6 +64,8 @@ public:
     using TOnChangeFieldColor = std::function<void(QObject *sender, const TTextFieldInfo &field,
                                                    TFieldState state, TColor &color)>;
     using TOnFieldType = std::function<void(QObject *sender, const QString &field, int &type)>;
+    using TOnFieldRequire =
+        std::function<void(QObject *sender, const TTextFieldInfo &field, bool &required)>;
     // The text read from (Get) or about to be written into (Set) a field; may be changed.
     using TOnFieldData = std::function<void(QObject *sender, const QString &field, QString &data)>;
 
@@ -166,6 +168,64 @@ public:
     QTextTable *QelActiveField() const;
     QString ActiveFieldName() const { return m_activeFieldName; }
 
+    // --- Field operations ---------------------------------------------------------------------
+    // Design mode only (an invalid item otherwise): a text field at the caret, as one undo step;
+    // answers its content item.
+    TDocItem InsertTextField(const QString &name, const QString &text);
+    // A table field at the caret in the field colour; null inside a table field, with the
+    // reason in QelLastError and no change.
+    QTextTable *InsertTableField(const QString &name, const QString &text, bool lockHeight);
+    void ChangeFieldTag(const QString &from, const QString &to);
+    void ChangeItemTag(const TDocItem &item, const QString &tag);
+    QString GetTableFieldTag(QTextTable *table) const;
+    bool SetTableFieldTag(QTextTable *table, const QString &tag);
+    std::vector<TTextFieldInfo> ListTextField(TRVRange range = 0) const;
+    QVector<QTextTable *> ListTableField(TRVRange range, bool onlyField) const;
+    std::vector<TTextFieldInfo> ListControl(TRVRange range = 0) const;
+    QStringList ListFieldTag(TRVRange range = 0) const;
+    // Of one item list; the active editor's top level when null.
+    QStringList GetTableFieldList(const TItemList *list = nullptr) const;
+    bool HasTextField() const;
+    bool GetFieldInfo(const QString &field, TTextFieldInfo &info) const;
+    // The first table field of that name (named tables are not searched inside).
+    QTextTable *GetFieldTable(TRVRange range, const QString &field) const;
+    bool InTableField() const { return QelActiveField() != nullptr; }
+    // The table has a tag; with checkIn it also holds the caret (and is then, outside design
+    // mode, not sizable).
+    bool isTableField(QTextTable *table, bool checkIn);
+    // Among the text fields of the active editor's top level, always wrapping: goForward moves
+    // towards the front, else towards the end; entered at its end. False after a cancel.
+    bool NextTextField(const QString &from, bool goForward, int depth = 0);
+    // The same among table fields, from a table; answers the table entered (null after a
+    // cancel or when there is none).
+    QTextTable *NextTableField(QTextTable *table, int depth = 0);
+    QTextTable *PriorTableField(QTextTable *table, int depth = 0);
+    int QelGetFieldWidth(const TTextFieldInfo &field, bool isSet, int space = 8) const;
+    void QelSetFieldWidth(const TTextFieldInfo &field, int width);
+    // With QelCheckTextFieldWidth, outside view mode: in input mode (or ignoring the mode) pads
+    // or trims the field to its fixed width; in design mode a fixed width becomes the
+    // field's length. The caret stays in its place.
+    void QelCheckFieldWidth(const TTextFieldInfo &field, bool ignoreEditMode);
+    // Percent of the required fields that are filled (OnQelFieldRequire may change which).
+    int GetFieldProcess(int &requireCount, int &fillCount);
+    // 0, or the first failure with its message in QelLastError; autoFix repairs (doc_field_ops.h).
+    int CheckDocFormat(bool autoFix);
+    int CheckDocFormat(TDocPartKind part, bool autoFix);
+    // A text or table field's content in the fragment format.
+    bool QelGetFieldData(const QString &field, QByteArray &data);
+    // Writes a fragment or RTF keeping its styles (useRTF), or its plain text.
+    bool QelSetFieldData(const QString &field, const QByteArray &data, bool useRTF);
+    QString GetFieldText(const QString &field);
+    // One space for an empty value.
+    void SetFieldText(const QString &field, const QString &value);
+    // Of one item list; the active editor's top level when null.
+    void ClearTableFieldText(const TItemList *list = nullptr);
+    bool SetTableFieldAlign(const TItemList *list, const QString &field, TParaAlign align);
+    // Every cell of the table, each colour offered to OnQelSetFieldColor first.
+    void SetTableFieldColor(QTextTable *table, TColor bkColor, TColor ftColor);
+    // Every tagged text item's style gets these background and text colours.
+    void InitFieldColor(TColor bkColor, TColor ftColor);
+
     // --- Data binding -----------------------------------------------------------------------
     TADOQuery *DataSet() const { return m_dataSet; }
     TADOQuery *DataDict() const { return m_dataDict; }
@@ -232,6 +292,7 @@ public:
     TOnFieldType OnQelFieldType;
     TOnFieldData OnQelFieldGet;
     TOnFieldData OnQelFieldSet;
+    TOnFieldRequire OnQelFieldRequire;
 
 protected:
     // The live control of a control item rebuilt while loading; none here (the embedded
@@ -274,6 +335,8 @@ private:
     QTextCursor cursorAt(TDocPartKind part, int position) const;
     int fieldMarkerType(const QString &field) const;
     bool writeField(const TTextFieldInfo &field, const QString &text);
+    TItemList activeTopList() const { return TItemList{activePart()}; }
+    QTextTable *moveAmongTables(QTextTable *from, bool next, int depth);
 
     TEditMode m_editMode = emDesign;
     int m_updateCount = 0;

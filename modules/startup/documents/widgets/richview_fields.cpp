@@ -479,9 +479,13 @@ bool TkivRichview::writeField(const TTextFieldInfo &field, const QString &text)
     QString data = text;
     if (OnQelFieldSet)
         OnQelFieldSet(this, field.TagName, data);
-    const bool ok = SetFieldText(document(), field, data);
+    const bool ok = ::SetFieldText(document(), field, data);
     if (ok)
         contentChanged();
+    TTextFieldInfo now;
+    if (ok && m_checkTextFieldWidth && field.FieldType == rvftText &&
+        LocateField(document(), document().runAt(field.RVData.part, field.Item.position), now))
+        QelCheckFieldWidth(now, true);
     EndSetting();
     return ok;
 }
