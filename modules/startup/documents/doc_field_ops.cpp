@@ -478,107 +478,225 @@ struct Problem {
     std::function<void()> fix;
 };
 
-// The first structural problem of an item list (depth first).
-std::optional<Problem> structureProblem(TQelDocument &doc, const TItemList &list)
+// One walk over a part for checks 1, 3 and 4: the first field (in listing order) whose name an
+// earlier field has, the first nesting problem and the first untagged item in a marker style.
+// Items are built only for what is found: long parts are mostly plain runs.
+class TCheckWalk
 {
-    const QVector<TDocItem> items = doc.items(list);
-    std::optional<TDocItem> open;
-    for (const TDocItem &item : items) {
-        if (item.kind == TItemKind::Table) {
-            QTextTable *t = item.table;
-            if (item.tag.isEmpty()) {
-                std::optional<Problem> inner;
-                forEachCell(t, [&](int r, int c) {
-                    if (!inner)
-                        inner = structureProblem(doc, TItemList{list.part, t, r, c});
-                });
-                if (inner)
-                    return inner;
-                continue;
+public:
+    TCheckWalk(TQelDocument &doc, TDocPartKind part) : m_doc(doc), m_part(part)
+    {
+        walk(TItemList{part}, nullptr);
+    }
+    int duplicate = -1;  // its index in ListFieldObject of the part
+    QString duplicateName;
+    std::optional<Problem> structure;
+    std::optional<Problem> marker;
+
+private:
+    // inside: while walking a table field's cells, fields there set it and are not listed,
+    // and nesting is not followed.
+    void walk(const TItemList &list, bool *inside)
+    {
+        std::optional<QString> listOpen;     // the text field being listed
+        std::optional<int> structOpen;  // where the nesting check's opening marker is
+        m_doc.scanItems(list, [&](const TItemRef &ref) {
+            const int number = m_number++;
+            if (ref.kind == TItemKind::Table) {
+                table(ref.table, inside, listOpen, structOpen);
+            } else if (ref.kind == TItemKind::Control) {
+                const QString name = ref.format->stringProperty(qeldoc::ObjectName);
+                const TControlKind k = ControlKindOf(name);
+                if (k == TControlKind::CheckBox || k == TControlKind::Radio ||
+                    k == TControlKind::Formula || k == TControlKind::Picture) {
+                    listOpen.reset();
+                    field(name.mid(1), inside);
+                }
+            } else if (ref.kind == TItemKind::Text) {
+                switch (runClass(ref)) {
+                case Unknown:
+                case Plain: break;
+                case UntaggedMarker: untaggedRun(list, ref, number); break;
+                case Tagged:
+                    marked(ref, ref.format->stringProperty(qeldoc::Tag), inside, listOpen,
+                           structOpen);
+                    break;
+                }
             }
-            if (open) {
-                const TDocItem marker = *open;
-                return Problem{-4, QStringLiteral("文本域内嵌套表格域：") + item.tag,
-                               [&doc, marker] { stripMarker(doc, marker); }};
-            }
-            std::vector<TTextFieldInfo> inside;
-            ListFieldObject(doc, TItemList{list.part, t, 0, 0}, inside);
-            if (!inside.empty())
-                return Problem{-4, QStringLiteral("表格域内嵌套其他域：") + item.tag, [&doc, t] {
-                                   const QTextTableCell cell = t->cellAt(0, 0);
-                                   TDocEditGroup group(doc, doc.partOf(t->document()));
-                                   QTextCursor c = cell.firstCursorPosition();
-                                   c.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
-                                   c.removeSelectedText();
-                               }};
-        } else if (item.kind == TItemKind::Text && opensTag(item.tag)) {
-            if (open) {
-                const TDocItem marker = *open;
-                return Problem{-4, QStringLiteral("文本域嵌套：") + item.tag,
-                               [&doc, marker] { stripMarker(doc, marker); }};
-            }
-            open = item;
-        } else if (item.kind == TItemKind::Text && closesTag(item.tag)) {
-            if (!open)
-                return Problem{-4, QStringLiteral("文本域缺少起始标志：") + item.tag,
-                               [&doc, item] { stripMarker(doc, item); }};
-            open.reset();
+            return true;
+        });
+    }
+
+    void table(QTextTable *t, bool *inside, std::optional<QString> &listOpen,
+               std::optional<int> &structOpen)
+    {
+        const QString tag = t->format().stringProperty(qeldoc::Tag);
+        auto cells = [&](bool *flag) {
+            forEachCell(t, [&](int r, int c) { walk(TItemList{m_part, t, r, c}, flag); });
+        };
+        if (tag.isEmpty()) {
+            cells(inside);
+            return;
+        }
+        listOpen.reset();
+        field(tag, inside);
+        if (inside) {
+            cells(inside);
+            return;
+        }
+        if (structOpen)
+            note(-4, QStringLiteral("文本域内嵌套表格域：") + tag, stripAt(*structOpen));
+        bool held = false;
+        cells(&held);
+        if (held)
+            note(-4, QStringLiteral("表格域内嵌套其他域：") + tag, [&doc = m_doc, t] {
+                const QTextTableCell cell = t->cellAt(0, 0);
+                TDocEditGroup group(doc, doc.partOf(t->document()));
+                QTextCursor c = cell.firstCursorPosition();
+                c.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
+                c.removeSelectedText();
+            });
+    }
+
+    enum RunClass : signed char { Unknown = -1, Plain, UntaggedMarker, Tagged };
+    // Runs of one format are alike: each format is classed once.
+    RunClass runClass(const TItemRef &ref)
+    {
+        auto compute = [&] {
+            if (!ref.format->stringProperty(qeldoc::Tag).isEmpty())
+                return Tagged;
+            return IsMarkerStyle(m_doc, m_part, ref.format->intProperty(qeldoc::StyleNo))
+                       ? UntaggedMarker
+                       : Plain;
+        };
+        if (ref.formatIndex < 0)
+            return compute();
+        if (ref.formatIndex >= static_cast<int>(m_classes.size()))
+            m_classes.resize(ref.formatIndex + 1, Unknown);
+        RunClass &c = m_classes[ref.formatIndex];
+        if (c == Unknown)
+            c = compute();
+        return c;
+    }
+
+    void marked(const TItemRef &ref, const QString &tag, bool *inside,
+                std::optional<QString> &listOpen, std::optional<int> &structOpen)
+    {
+        if (opensTag(tag)) {
+            listOpen = tag.chopped(2);
+            if (inside)
+                return;
+            if (structOpen)
+                note(-4, QStringLiteral("文本域嵌套：") + tag, stripAt(*structOpen));
+            structOpen = ref.position;
+        } else if (closesTag(tag)) {
+            if (listOpen && listOpen->compare(tag.chopped(2), Qt::CaseInsensitive) == 0)
+                field(*listOpen, inside);
+            listOpen.reset();
+            if (inside)
+                return;
+            if (!structOpen)
+                note(-4, QStringLiteral("文本域缺少起始标志：") + tag, stripAt(ref.position));
+            structOpen.reset();
         }
     }
-    return std::nullopt;
+
+    void untaggedRun(const TItemList &list, const TItemRef &ref, int number)
+    {
+        if (marker)
+            return;
+        marker = Problem{-4, QStringLiteral("错误的风格（非文本域隐藏风格）：%1").arg(number),
+                         [&doc = m_doc, item = m_doc.makeItem(list, ref)] {
+                             TTextStyle s = styleOr0(doc, item.list.part, item.styleNo);
+                             // No longer a marker: its protection would fail check 2.
+                             s.hidden = false;
+                             s.protection = tpNone;
+                             if (s.color == clSilver)
+                                 s.color = clWindowText;
+                             TDocEditGroup group(doc, item.list.part);
+                             doc.setItemStyle(item, doc.addTextStyle(item.list.part, s));
+                         }};
+    }
+
+    void field(const QString &name, bool *inside)
+    {
+        if (inside) {
+            *inside = true;
+            return;
+        }
+        const int k = m_listed++;
+        const QString key = name.toLower();
+        if (duplicate < 0 && m_seen.contains(key)) {
+            duplicate = k;
+            duplicateName = name;
+        }
+        m_seen.insert(key);
+    }
+
+    // Strips the marker at a position of the part when the repair runs.
+    std::function<void()> stripAt(int position)
+    {
+        return [&doc = m_doc, part = m_part, position] {
+            stripMarker(doc, doc.runAt(part, position));
+        };
+    }
+
+    void note(int code, const QString &message, std::function<void()> fix)
+    {
+        if (!structure)
+            structure = Problem{code, message, std::move(fix)};
+    }
+
+    TQelDocument &m_doc;
+    TDocPartKind m_part;
+    int m_number = 0;
+    int m_listed = 0;
+    QSet<QString> m_seen;
+    std::vector<RunClass> m_classes;
+};
+
+// The later of two fields of one name takes a new one.
+void renameField(TQelDocument &doc, const TTextFieldInfo &f, const QString &name)
+{
+    if (f.FieldType == rvftText) {
+        TDocEditGroup group(doc, f.RVData.part);
+        doc.setItemTag(f.Item, name + QStringLiteral("_["));
+        doc.setItemTag(f.EndItem, name + QStringLiteral("_]"));
+    } else if (f.FieldType == rvftTable) {
+        TTableInfo info = doc.tableInfo(f.Item.table);
+        info.tag = name;
+        doc.setTableInfo(f.Item.table, info);
+    } else {
+        // The item's name is what the field is read from.
+        doc.setControlName(f.Item, f.CtrlName.left(1) + name);
+    }
 }
 
-// Runs find until it answers nothing; without autoFix stops at the first problem.
-int repairAll(bool autoFix, QString *error, const std::function<std::optional<Problem>()> &find)
+int failed(QString *error, const Problem &p)
 {
-    // Every repair removes a problem for good; the bound only guards against a loop.
-    for (int round = 0; round < 100000; ++round) {
-        std::optional<Problem> p = find();
-        if (!p)
-            return 0;
-        if (!autoFix) {
-            if (error)
-                *error = p->message;
-            return p->code;
-        }
-        p->fix();
-    }
-    return 0;
+    if (error)
+        *error = p.message;
+    return p.code;
 }
 
 }  // namespace
 
 int CheckDocFormat(TQelDocument &doc, TDocPartKind part, bool autoFix, QString *error)
 {
+    // Every repair removes a problem for good; the bound only guards against a loop.
+    constexpr int MaxRepairs = 1000000;
     // 1. Names shared by two fields: the later one is renamed.
     TFieldRenamer newName;
-    int result = repairAll(autoFix, error, [&]() -> std::optional<Problem> {
-        QSet<QString> seen;
-        for (const TTextFieldInfo &f : ListFieldObject(doc, PartRange(part))) {
-            if (!seen.contains(f.TagName.toLower())) {
-                seen.insert(f.TagName.toLower());
-                continue;
-            }
-            return Problem{-1, QStringLiteral("域名重名：") + f.TagName, [&doc, &newName, f] {
-                               const QString name = newName(f.TagName);
-                               if (f.FieldType == rvftText) {
-                                   TDocEditGroup group(doc, f.RVData.part);
-                                   doc.setItemTag(f.Item, name + QStringLiteral("_["));
-                                   doc.setItemTag(f.EndItem, name + QStringLiteral("_]"));
-                               } else if (f.FieldType == rvftTable) {
-                                   TTableInfo info = doc.tableInfo(f.Item.table);
-                                   info.tag = name;
-                                   doc.setTableInfo(f.Item.table, info);
-                               } else {
-                                   // The item's name is what the field is read from.
-                                   doc.setControlName(f.Item, f.CtrlName.left(1) + name);
-                               }
-                           }};
-        }
-        return std::nullopt;
-    });
-    if (result)
-        return result;
+    std::optional<TCheckWalk> walk;
+    for (int round = 0; round < MaxRepairs; ++round) {
+        walk.emplace(doc, part);
+        if (walk->duplicate < 0)
+            break;
+        if (!autoFix)
+            return failed(error, Problem{-1, QStringLiteral("域名重名：") + walk->duplicateName, {}});
+        const TTextFieldInfo f = ListFieldObject(doc, PartRange(part))[walk->duplicate];
+        renameField(doc, f, newName(f.TagName));
+    }
 
     // 2. Text styles.
     const auto &styles = doc.textStyles(part);
@@ -586,22 +704,16 @@ int CheckDocFormat(TQelDocument &doc, TDocPartKind part, bool autoFix, QString *
     for (size_t n = 0; n < styles.size(); ++n) {
         TTextStyle s = styles[n];
         if (!s.unicode) {
-            if (!autoFix) {
-                if (error)
-                    *error = QStringLiteral("错误的非Unicode风格：%1").arg(n);
-                return -3;
-            }
+            if (!autoFix)
+                return failed(error, Problem{-3, QStringLiteral("错误的非Unicode风格：%1").arg(n), {}});
             s.unicode = true;
         }
         if (s.isMarker()) {
             if (autoFix)
                 s = MarkerTextStyle(s.size);
         } else if (s.protection & tpDeleteProtect) {
-            if (!autoFix) {
-                if (error)
-                    *error = QStringLiteral("错误的保护风格：%1").arg(n);
-                return -2;
-            }
+            if (!autoFix)
+                return failed(error, Problem{-2, QStringLiteral("错误的保护风格：%1").arg(n), {}});
             s.protection = tpNone;
         }
         if (!(s == styles[n]))
@@ -610,33 +722,18 @@ int CheckDocFormat(TQelDocument &doc, TDocPartKind part, bool autoFix, QString *
     if (!fixed.empty())
         doc.setTextStyles(part, fixed);
 
-    // 3. Markers and table fields nest properly.
-    result = repairAll(autoFix, error, [&] { return structureProblem(doc, TItemList{part}); });
-    if (result)
-        return result;
-
-    // 4. Marker styles on items that mark nothing.
-    return repairAll(autoFix, error, [&]() -> std::optional<Problem> {
-        std::optional<Problem> found;
-        doc.forEachItem(part, [&](const TDocItem &item, int number, int) {
-            if (item.kind != TItemKind::Text || !item.tag.isEmpty() ||
-                !IsMarkerStyle(doc, part, item.styleNo))
-                return true;
-            found = Problem{-4, QStringLiteral("错误的风格（非文本域隐藏风格）：%1").arg(number),
-                            [&doc, item] {
-                                TTextStyle s = styleOr0(doc, item.list.part, item.styleNo);
-                                // No longer a marker: its protection would fail check 2.
-                                s.hidden = false;
-                                s.protection = tpNone;
-                                if (s.color == clSilver)
-                                    s.color = clWindowText;
-                                TDocEditGroup group(doc, item.list.part);
-                                doc.setItemStyle(item, doc.addTextStyle(item.list.part, s));
-                            }};
-            return false;
-        });
-        return found;
-    });
+    // 3. Markers and table fields nest properly; 4. marker styles only on markers.
+    for (int round = 0; round < MaxRepairs; ++round) {
+        if (round > 0 || autoFix)
+            walk.emplace(doc, part);
+        std::optional<Problem> &p = walk->structure ? walk->structure : walk->marker;
+        if (!p)
+            return 0;
+        if (!autoFix)
+            return failed(error, *p);
+        p->fix();
+    }
+    return 0;
 }
 
 int CheckDocFormat(TQelDocument &doc, bool autoFix, QString *error)

@@ -47,6 +47,13 @@ struct TTextFieldInfo {
     QString QelTag;         // free for the host
     int FixedChars = 0;     // fixed width in characters, 0 for none
     TStringList ValueList;  // free for the host
+
+    TTextFieldInfo() = default;
+    TTextFieldInfo(const TTextFieldInfo &) = default;
+    // Lists of descriptors grow by moving them (the string list is copied, being small).
+    TTextFieldInfo(TTextFieldInfo &&) noexcept = default;
+    TTextFieldInfo &operator=(const TTextFieldInfo &) = default;
+    TTextFieldInfo &operator=(TTextFieldInfo &&) noexcept = default;
 };
 
 // "0Name", "1Name", "2Name": the kind digit and the name, as the editor remembers a field.
