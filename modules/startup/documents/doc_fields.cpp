@@ -278,13 +278,12 @@ void ListFieldObject(const TQelDocument &doc, const TItemList &list,
                 return true;
             }
             open.reset();
-            TTextFieldInfo f;
+            TTextFieldInfo &f = out.emplace_back();
             f.FieldType = rvftTable;
             f.TagName = tag;
             f.RVData = list;
             f.Item = f.EndItem = doc.makeItem(list, ref);
             f.CurrItemNo = f.BeginItemNo = f.EndItemNo = ref.index;
-            out.push_back(std::move(f));
             return true;
         }
         if (ref.kind == TItemKind::Control) {
@@ -292,14 +291,13 @@ void ListFieldObject(const TQelDocument &doc, const TItemList &list,
             if (!IsPanelControl(item))
                 return true;
             open.reset();
-            TTextFieldInfo f;
+            TTextFieldInfo &f = out.emplace_back();
             f.FieldType = rvftControl;
             f.TagName = item.name.mid(1);
             f.CtrlName = item.name;
             f.RVData = list;
             f.Item = f.EndItem = item;
             f.CurrItemNo = f.BeginItemNo = f.EndItemNo = ref.index;
-            out.push_back(std::move(f));
             return true;
         }
         if (ref.kind != TItemKind::Text)
@@ -314,7 +312,7 @@ void ListFieldObject(const TQelDocument &doc, const TItemList &list,
             open = doc.makeItem(list, ref);
         } else if (closesField(tag)) {
             if (open && sameFieldName(open->tag.chopped(2), tag.chopped(2))) {
-                TTextFieldInfo f;
+                TTextFieldInfo &f = out.emplace_back();
                 f.FieldType = rvftText;
                 f.TagName = open->tag.chopped(2);
                 f.RVData = list;
@@ -323,7 +321,6 @@ void ListFieldObject(const TQelDocument &doc, const TItemList &list,
                 f.CurrItemNo = f.BeginItemNo = open->index;
                 f.EndItemNo = ref.index;
                 f.FixedChars = HintFixedChars(open->hint);
-                out.push_back(std::move(f));
             }
             open.reset();
         }
