@@ -1,6 +1,7 @@
 #include "modules/startup/documents/widgets/richview.h"
 
 #include "core/ui/toast.h"
+#include "modules/startup/documents/doc_body.h"
 #include "modules/startup/documents/doc_rtf.h"
 #include "modules/startup/documents/doc_stream.h"
 #include "platform/ado/ado_query.h"
@@ -166,6 +167,34 @@ bool TkivRichview::QelRTFToText(TMemoryStream &stream)
         return false;
     }
     stream.setBytes(qel::ansi::encode(text));
+    return true;
+}
+
+bool TkivRichview::LoadRichviewEdit(TDocPartKind part, TMemoryStream &stream)
+{
+    TQelDocument &doc = document();
+    QString error;
+    doc.beginLoading();
+    BeginSetting();
+    const bool ok = ReadPart(doc, part, stream.Bytes(), &error);
+    if (ok) {
+        ::CheckSameName(doc);
+        ::CheckFieldTextStyle(doc);
+        if (activePart() == part)
+            JumpDocHead();
+    } else {
+        doc.setLastError(error);
+    }
+    EndSetting();
+    doc.endLoading();
+    kivFormat();
+    return ok;
+}
+
+bool TkivRichview::SaveRichviewEdit(TDocPartKind part, TMemoryStream &stream)
+{
+    stream.setBytes(WritePart(document(), part));
+    stream.setPosition(0);
     return true;
 }
 

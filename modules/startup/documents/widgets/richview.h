@@ -90,6 +90,29 @@ public:
     bool QelLoadRTF(const QString &fileName);
     // Turns the RTF held in the stream into its plain text, in place (ANSI bytes).
     bool QelRTFToText(TMemoryStream &stream);
+    // One part's content and styles alone (header and footer templates the owner keeps), in
+    // the fragment format. Loading makes names unique and normalises field styles; bytes that
+    // do not parse answer false (the reason in QelLastError) and change nothing.
+    bool LoadRichviewEdit(TDocPartKind part, TMemoryStream &stream);
+    bool SaveRichviewEdit(TDocPartKind part, TMemoryStream &stream);
+    bool LoadHeader(TMemoryStream &stream)
+    {
+        return LoadRichviewEdit(TDocPartKind::Header, stream);
+    }
+    bool LoadFooter(TMemoryStream &stream)
+    {
+        return LoadRichviewEdit(TDocPartKind::Footer, stream);
+    }
+    bool SaveHeader(TMemoryStream &stream)
+    {
+        return SaveRichviewEdit(TDocPartKind::Header, stream);
+    }
+    bool SaveFooter(TMemoryStream &stream)
+    {
+        return SaveRichviewEdit(TDocPartKind::Footer, stream);
+    }
+    // Lays the header and footer out again with the page margins.
+    void kivFormat() { pageSetupChanged(); }
     // An empty document whose body paragraphs have 150 % line spacing.
     void Clear();
     void ClearUndo();
