@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 
+class QPrinter;
 class TADOQuery;
 
 enum TEditMode { emDesign, emInput, emView };
@@ -249,6 +250,31 @@ public:
     // Every tagged text item's style gets these background and text colours.
     void InitFieldColor(TColor bkColor, TColor ftColor);
 
+    // --- Printing -----------------------------------------------------------------------------
+    // Print mode: fields take the document colour (markers and field backgrounds do not print).
+    void QelBeginPrint();
+    void QelEndPrint();
+    bool isPrintMode() const { return m_printMode; }
+    // A page (from 1) as printed, at 100 % into image (sized to the page), in print mode for
+    // the time of drawing; false and the image unchanged for a page outside the document.
+    bool QelPaintBmp(int pageNo, QImage &image);
+    // What the print dialog offers and the user chose: all pages, the current page, or from-to.
+    struct TPrintChoice {
+        enum Range { AllPages, CurrentPage, PageRange } range = AllPages;
+        int fromPage = 1;
+        int toPage = 1;
+        int pageCount = 1;
+    };
+    // Prints pages fromPage to toPage (clamped to the document) in print mode on the printer of
+    // setQelPrinter, else a default one; the page setup gives the paper. With showDialog the
+    // choice is preset (all pages for 1 to the count, the current page when both are it, the
+    // range otherwise) and offered through OnQelPrintDialog (the system print dialog when
+    // unset); a cancel answers false. Print mode is off again afterwards in every case.
+    bool QelPrintRange(int fromPage, int toPage, bool showDialog);
+    bool QelPrint(bool showDialog);
+    void setQelPrinter(QPrinter *printer) { m_printer = printer; }
+    std::function<bool(QPrinter &printer, TPrintChoice &choice)> OnQelPrintDialog;
+
     // --- Data binding -----------------------------------------------------------------------
     TADOQuery *DataSet() const { return m_dataSet; }
     TADOQuery *DataDict() const { return m_dataDict; }
@@ -360,6 +386,7 @@ private:
     bool writeField(const TTextFieldInfo &field, const QString &text);
     TItemList activeTopList() const { return TItemList{activePart()}; }
     QTextTable *moveAmongTables(QTextTable *from, bool next, int depth);
+    bool printPages(QPrinter &printer, int fromPage, int toPage);
 
     TEditMode m_editMode = emDesign;
     int m_updateCount = 0;
@@ -385,6 +412,7 @@ private:
     QString m_appEnvName;
     bool m_checkTextFieldWidth = false;
 
+    QPrinter *m_printer = nullptr;
     TADOQuery *m_dataSet = nullptr;
     TADOQuery *m_dataDict = nullptr;
     TDictArr m_dictArr;
