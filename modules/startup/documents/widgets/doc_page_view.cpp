@@ -207,6 +207,12 @@ QPointF TDocPageView::pageOrigin(int page) const
     return QPointF(x, PageGap + page * (g.pageH * z + PageGap) - verticalScrollBar()->value());
 }
 
+QRectF TDocPageView::bodyArea() const
+{
+    const Geometry g = geometry();
+    return QRectF(g.left, g.top, g.contentW, g.contentH);
+}
+
 QRectF TDocPageView::pageRect(int page) const
 {
     const Geometry g = geometry();

@@ -50,6 +50,8 @@ public:
     int pageCount() const;
     // The page (from 1) of the caret, or of the header or footer being edited.
     int currentPage() const;
+    // Where the body lies on every page, in page coordinates at 100 %.
+    QRectF bodyArea() const;
     // A page's rectangle (page from 1) in viewport coordinates.
     QRectF pageRect(int page) const;
     int zoomPercent() const { return m_zoomPercent; }

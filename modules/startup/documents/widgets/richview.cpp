@@ -77,6 +77,7 @@ void TkivRichview::afterLoad()
     ::CheckFieldTextStyle(doc);
     m_activeFieldName.clear();
     m_shown.clear();
+    setQelRedVisible(false);
     setQelEditMode(m_editMode);
     ::CancelProtect(doc);
     m_unlocked = false;
@@ -141,6 +142,7 @@ bool TkivRichview::QelLoadRTF(TMemoryStream &stream)
         }
         m_activeFieldName.clear();
         m_shown.clear();
+        setQelRedVisible(false);
         setQelEditMode(m_editMode);
         ClearUndo();
     }
@@ -592,6 +594,16 @@ void TkivRichview::keyPressEvent(QKeyEvent *event)
     if (key) {
         if (OnQelKeyDown)
             OnQelKeyDown(document().document(activePart()), key, event->modifiers());
+        // Ctrl+Up and Ctrl+Down move the line being placed by a pixel.
+        Line *line = m_drawingLine == dlBlue ? &m_blue : m_drawingLine == dlRed ? &m_red : nullptr;
+        if ((key == Qt::Key_Up || key == Qt::Key_Down) && line && line->shown &&
+            (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+            const QRectF page = pageRect(line->page);
+            DrawRedLine(qRound(page.top() + line->pos * zoomFactor() / line->zoom) +
+                            (key == Qt::Key_Up ? -1 : 1),
+                        line == &m_blue);
+            key = 0;
+        }
         QString field;
         if (key && m_editMode == emDesign && CurrField(field) == rvftText &&
             ((key == Qt::Key_Delete && m_textPosition == -2) ||
@@ -676,6 +688,8 @@ void TkivRichview::mousePressEvent(QMouseEvent *event)
 void TkivRichview::mouseReleaseEvent(QMouseEvent *event)
 {
     TDocPageView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        placeLine(event->position().toPoint());
     tableMouse(OnQelTableMouseUp, event);
 }
 

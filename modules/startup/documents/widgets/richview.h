@@ -30,6 +30,8 @@ class QPrinter;
 class TADOQuery;
 
 enum TEditMode { emDesign, emInput, emView };
+// Which continuation line the mouse and Ctrl+Up/Down move.
+enum TDrawingLine { dlNone, dlRed, dlBlue };
 
 // States passed to the colour events (bits).
 enum TFieldStateBit : int { fsNormal = 1, fsPrint = 2, fsActive = 4 };
@@ -272,6 +274,33 @@ public:
     // unset); a cancel answers false. Print mode is off again afterwards in every case.
     bool QelPrintRange(int fromPage, int toPage, bool showDialog);
     bool QelPrint(bool showDialog);
+
+    // --- Continuation lines: where a continued print starts (red) and ends (blue) ----------------
+    // The red line shows once placed on a start page (page 1 at its top until then) while the
+    // lines are enabled; the blue one only with the red one. Showing a line makes the mouse
+    // place it: a left-button release puts it on the page under the mouse at that height.
+    bool QelRedVisible() const { return m_red.shown; }
+    void setQelRedVisible(bool on);
+    bool QelBlueVisible() const { return m_blue.shown; }
+    void setQelBlueVisible(bool on);
+    TDrawingLine QelDrawingLine() const { return m_drawingLine; }
+    void setQelDrawingLine(TDrawingLine line) { m_drawingLine = line; }
+    void SetViewEnabled(bool on);
+    // Puts a line at a viewport height (-1: where it was) on its page.
+    void DrawRedLine(int y, bool isBlueLine);
+    QWidget *QelRedLine() const { return m_redPanel; }
+    QWidget *QelBlueLine() const { return m_bluePanel; }
+    // A line's page (from 1; -1 for none) and its height on the page at 100 %.
+    int LinePage(bool blue) const { return (blue ? m_blue : m_red).page; }
+    double LinePosition(bool blue) const;
+    // Continued printing on part-printed paper: with the blue line, the pages from the red
+    // line to the blue one (in page order); without it the red line's page alone
+    // (onlyCurrPage), else from it to the end (downwards) or from page 1 to it. The start
+    // page is blank above the red line (below it upwards), the end page below the blue line;
+    // header and footer print. False without the red line.
+    bool PrintSequel(bool onlyCurrPage);
+    // Continued prints without a blue line go down from the red line (else up to it).
+    void setSequelDownwards(bool on) { m_sequelDown = on; }
     void setQelPrinter(QPrinter *printer) { m_printer = printer; }
     std::function<bool(QPrinter &printer, TPrintChoice &choice)> OnQelPrintDialog;
 
@@ -358,6 +387,8 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -387,6 +418,8 @@ private:
     TItemList activeTopList() const { return TItemList{activePart()}; }
     QTextTable *moveAmongTables(QTextTable *from, bool next, int depth);
     bool printPages(QPrinter &printer, int fromPage, int toPage);
+    void redrawLines();
+    bool placeLine(const QPoint &at);
 
     TEditMode m_editMode = emDesign;
     int m_updateCount = 0;
@@ -413,6 +446,26 @@ private:
     bool m_checkTextFieldWidth = false;
 
     QPrinter *m_printer = nullptr;
+    struct Line {
+        bool shown = false;
+        int page = -1;       // from 1
+        double pos = 0;      // pixels below the page's top at zoom
+        double zoom = 1;     // the zoom it was drawn at
+    };
+    Line m_red{false, 1, 0, 1};
+    Line m_blue;
+    QWidget *m_redPanel = nullptr;
+    QWidget *m_bluePanel = nullptr;
+    TDrawingLine m_drawingLine = dlNone;
+    bool m_viewEnabled = true;
+    bool m_sequelDown = true;
+    // While a continued print runs: blank above (page, pos) and below the end.
+    struct Sequel {
+        bool active = false;
+        int startPage = -1, endPage = -1;
+        double startY = 0, endY = 0;  // page coordinates at 100 %
+        bool blankAboveStart = true;
+    } m_sequel;
     TADOQuery *m_dataSet = nullptr;
     TADOQuery *m_dataDict = nullptr;
     TDictArr m_dictArr;

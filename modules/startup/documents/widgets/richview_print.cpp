@@ -52,6 +52,27 @@ bool TkivRichview::printPages(QPrinter &printer, int fromPage, int toPage)
         if (page > fromPage)
             printer.newPage();
         paintPage(p, page, zoom);
+        if (!m_sequel.active)
+            continue;
+        // What was printed on the paper before stays clear: the body above the start or
+        // below the end (header and footer print).
+        const QRectF body = bodyArea();
+        auto blank = [&](double from, double to) {
+            from = std::max(from, body.top());
+            to = std::min(to, body.bottom());
+            if (to > from)
+                p.fillRect(QRectF(0, from * zoom, ps.width * QelPixelsPerMm * zoom,
+                                  (to - from) * zoom),
+                           Qt::white);
+        };
+        if (page == m_sequel.startPage) {
+            if (m_sequel.blankAboveStart)
+                blank(0, m_sequel.startY);
+            else
+                blank(m_sequel.startY, body.bottom());
+        }
+        if (page == m_sequel.endPage)
+            blank(m_sequel.endY, body.bottom());
     }
     return p.end();
 }
@@ -128,4 +149,148 @@ bool TkivRichview::QelPrintRange(int fromPage, int toPage, bool showDialog)
 bool TkivRichview::QelPrint(bool showDialog)
 {
     return QelPrintRange(1, pageCount(), showDialog);
+}
+
+// --- Continuation lines and continued printing -------------------------------------------------
+
+namespace {
+QWidget *linePanel(QWidget *parent, const QColor &color)
+{
+    auto *panel = new QWidget(parent);
+    panel->setAutoFillBackground(true);
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, color);
+    panel->setPalette(pal);
+    panel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    panel->hide();
+    return panel;
+}
+}  // namespace
+
+double TkivRichview::LinePosition(bool blue) const
+{
+    const Line &l = blue ? m_blue : m_red;
+    return l.pos / l.zoom;
+}
+
+void TkivRichview::setQelRedVisible(bool on)
+{
+    const bool both = m_red.shown && m_blue.shown;
+    m_red.shown = on && m_red.page >= 1;
+    m_blue.shown = m_red.shown && both;
+    if (on)
+        m_drawingLine = dlRed;
+    redrawLines();
+}
+
+void TkivRichview::setQelBlueVisible(bool on)
+{
+    m_blue.shown = on && m_red.shown;
+    m_drawingLine = on ? dlBlue : dlRed;
+    redrawLines();
+}
+
+void TkivRichview::SetViewEnabled(bool on)
+{
+    m_viewEnabled = on;
+    redrawLines();
+}
+
+void TkivRichview::redrawLines()
+{
+    DrawRedLine(-1, false);
+    DrawRedLine(-1, true);
+}
+
+void TkivRichview::DrawRedLine(int y, bool isBlueLine)
+{
+    if (!m_redPanel) {
+        m_redPanel = linePanel(viewport(), Qt::red);
+        m_bluePanel = linePanel(viewport(), Qt::blue);
+    }
+    Line &line = isBlueLine ? m_blue : m_red;
+    QWidget *panel = isBlueLine ? m_bluePanel : m_redPanel;
+    panel->hide();
+    if (!line.shown || line.page < 1 || line.page > pageCount() || !m_viewEnabled)
+        return;
+    const QRectF page = pageRect(line.page);
+    const double z = zoomFactor();
+    const double at = y >= 0 ? y : page.top() + line.pos * z / line.zoom;
+    const double left = std::max(0.0, page.left());
+    const double right = std::min<double>(viewport()->width(), page.right());
+    panel->setGeometry(qRound(left), qRound(at), qRound(right - left), 1);
+    if (at > 0 && at < viewport()->height() && isVisible())
+        panel->show();
+    line.pos = at - page.top();
+    line.zoom = z;
+}
+
+bool TkivRichview::placeLine(const QPoint &at)
+{
+    Line *line = m_blue.shown && m_drawingLine == dlBlue ? &m_blue
+                 : m_red.shown && m_drawingLine == dlRed ? &m_red
+                                                         : nullptr;
+    if (!line)
+        return false;
+    TDocPartKind part;
+    QPointF docPoint;
+    int page = 0;
+    line->page = hitPart(at, part, docPoint, page) ? page + 1 : currentPage();
+    DrawRedLine(at.y(), line == &m_blue);
+    return true;
+}
+
+void TkivRichview::scrollContentsBy(int dx, int dy)
+{
+    TDocPageView::scrollContentsBy(dx, dy);
+    redrawLines();
+}
+
+void TkivRichview::resizeEvent(QResizeEvent *event)
+{
+    TDocPageView::resizeEvent(event);
+    redrawLines();
+}
+
+bool TkivRichview::PrintSequel(bool onlyCurrPage)
+{
+    if (!m_red.shown)
+        return false;
+    m_sequel = Sequel{};
+    m_sequel.active = true;
+    const bool wasPrinting = m_printMode;
+    if (!wasPrinting)
+        QelBeginPrint();
+    int from = m_red.page;
+    int to = m_red.page;
+    double fromY = LinePosition(false);
+    double toY = 0;
+    if (m_blue.shown && m_blue.page >= 1) {
+        to = m_blue.page;
+        toY = LinePosition(true);
+        if (to < from || (to == from && toY < fromY)) {
+            std::swap(from, to);
+            std::swap(fromY, toY);
+        }
+        m_sequel.startPage = from;
+        m_sequel.startY = fromY;
+        m_sequel.endPage = to;
+        m_sequel.endY = toY;
+    } else {
+        m_sequel.startPage = from;
+        m_sequel.startY = fromY;
+        m_sequel.blankAboveStart = m_sequelDown;
+        if (!onlyCurrPage) {
+            if (m_sequelDown)
+                to = pageCount();
+            else
+                from = 1;
+        }
+    }
+    QPrinter fallback(QPrinter::HighResolution);
+    const bool ok = printPages(m_printer ? *m_printer : fallback, from, to);
+    if (!wasPrinting)
+        QelEndPrint();
+    m_sequel = Sequel{};
+    return ok;
 }

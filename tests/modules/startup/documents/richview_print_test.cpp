@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
+#include <QScrollBar>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -172,5 +173,109 @@ TEST(RichviewPrint, PageRangesPrintToPdf)
         const QString first = runTool(pdftotext, {"-f", "1", "-l", "1", file, "-"});
         EXPECT_TRUE(QString(first).remove(QLatin1Char(' ')).contains(tc.firstPageNo))
             << first.right(120).toStdString();
+    }
+}
+
+TEST(RichviewPrint, ContinuationLinesArePlacedWithTheMouseAndKeys)
+{
+    Editor e;
+    QString markup;
+    for (int i = 0; i < 120; ++i)
+        markup += QStringLiteral("第%1段\n").arg(i + 1);
+    ASSERT_TRUE(e.load(markup));
+    e.view.setQelBlueVisible(true);
+    EXPECT_FALSE(e.view.QelBlueVisible()) << "no blue line without the red one";
+
+    e.view.setQelRedVisible(true);
+    ASSERT_TRUE(e.view.QelRedVisible());
+    QScrollBar *v = e.view.verticalScrollBar();
+    v->setValue(v->value() + qRound(e.view.pageRect(2).top()) - 20);
+    const QPoint at = e.view.pageRect(2).topLeft().toPoint() + QPoint(200, 300);
+    QTest::mouseClick(e.view.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(e.view.LinePage(false), 2);
+    EXPECT_NEAR(e.view.LinePosition(false), 300 / e.view.zoomFactor(), 1);
+    EXPECT_TRUE(e.view.QelRedLine()->isVisible());
+    EXPECT_EQ(e.view.QelRedLine()->geometry().top(), at.y());
+    e.key(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(e.view.QelRedLine()->geometry().top(), at.y() + 1);
+    v->setValue(v->value() + 50);
+    EXPECT_EQ(e.view.QelRedLine()->geometry().top(), at.y() + 1 - 50) << "the line scrolls";
+
+    e.view.setQelBlueVisible(true);
+    EXPECT_TRUE(e.view.QelBlueVisible());
+    e.view.setQelRedVisible(false);
+    EXPECT_FALSE(e.view.QelBlueVisible()) << "hiding the red line hides the blue one";
+    EXPECT_FALSE(e.view.QelRedLine()->isVisible());
+}
+
+TEST(RichviewPrint, ContinuedPrintingBlanksWhatWasPrinted)
+{
+    const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+    if (pdftoppm.isEmpty())
+        GTEST_SKIP() << "poppler-utils not installed";
+    Editor e;
+    QString markup;
+    for (int i = 0; i < 150; ++i)
+        markup += QStringLiteral("第%1段 患者主诉反复咳嗽三天，伴低热。\n").arg(i + 1);
+    ASSERT_TRUE(e.load(markup));
+    QTextCursor h(e.view.document().document(TDocPartKind::Header));
+    e.view.document().insertText(h, QStringLiteral("某某医院 住院病历"), 0);
+    e.view.kivFormat();
+    EXPECT_FALSE(e.view.PrintSequel(false)) << "no red line";
+
+    e.view.verticalScrollBar()->setValue(0);
+    const QRectF body = e.view.bodyArea();
+    const double z = e.view.zoomFactor();
+    const QRectF page = e.view.pageRect(1);
+    // Lines drawn on page 1: red at 60 % of the body, blue at 30 %.
+    auto lineAt = [&](double share) {
+        return qRound(page.top() + (body.top() + body.height() * share) * z);
+    };
+    struct Case {
+        const char *name;
+        bool blue;
+        // Ink expected in the body's three bands: top (0-30 %), middle (30-60 %), bottom.
+        bool top, middle, bottom;
+    };
+    const Case cases[] = {
+        {"downwards from the red line", false, false, false, true},
+        {"from the blue line to the red line", true, false, true, false},
+    };
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.name);
+        e.view.setQelRedVisible(true);
+        e.view.DrawRedLine(lineAt(0.6), false);
+        if (tc.blue) {
+            e.view.setQelBlueVisible(true);
+            QTest::mouseClick(e.view.viewport(), Qt::LeftButton, {},
+                              QPoint(qRound(page.left()) + 200, lineAt(0.3)));
+            ASSERT_EQ(e.view.LinePage(true), 1);
+        }
+        const QString dir = qeltest::tempDir();
+        const QString file = dir + QStringLiteral("/sequel.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        printer.setResolution(96);
+        e.view.setQelPrinter(&printer);
+        ASSERT_TRUE(e.view.PrintSequel(true));
+        e.view.setQelPrinter(nullptr);
+        EXPECT_FALSE(e.view.isPrintMode());
+        runTool(pdftoppm, {"-f", "1", "-l", "1", "-r", "96", "-png", file, dir + "/p"});
+        const QImage image(dir + QStringLiteral("/p-1.png"));
+        ASSERT_FALSE(image.isNull());
+        const double s = image.width() / (e.view.document().pageSetup().width * QelPixelsPerMm);
+        auto band = [&](double from, double to) {
+            const QRectF r(body.left(), body.top() + body.height() * from, body.width(),
+                           body.height() * (to - from));
+            return inkIn(image, QRectF(r.topLeft() * s, r.size() * s).toAlignedRect()
+                                    .adjusted(0, 4, 0, -4)) > 50;
+        };
+        EXPECT_EQ(band(0, 0.3), tc.top);
+        EXPECT_EQ(band(0.3, 0.6), tc.middle);
+        EXPECT_EQ(band(0.6, 1), tc.bottom);
+        EXPECT_GT(inkIn(image, QRect(0, 0, image.width(), qRound(body.top() * s))), 50)
+            << "the header prints";
+        e.view.setQelRedVisible(false);
     }
 }
