@@ -8,6 +8,7 @@
 #include "platform/vcl/ansi_codec.h"
 
 #include <QKeyEvent>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -78,6 +79,7 @@ void TkivRichview::afterLoad()
     m_activeFieldName.clear();
     m_shown.clear();
     setQelRedVisible(false);
+    QelPrintPreview(false);
     setQelEditMode(m_editMode);
     ::CancelProtect(doc);
     m_unlocked = false;
@@ -143,6 +145,7 @@ bool TkivRichview::QelLoadRTF(TMemoryStream &stream)
         m_activeFieldName.clear();
         m_shown.clear();
         setQelRedVisible(false);
+        QelPrintPreview(false);
         setQelEditMode(m_editMode);
         ClearUndo();
     }

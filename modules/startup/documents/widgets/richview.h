@@ -275,6 +275,11 @@ public:
     bool QelPrintRange(int fromPage, int toPage, bool showDialog);
     bool QelPrint(bool showDialog);
 
+    // Preview: print mode on and the printed pages shown over the editor (the editor at full
+    // page); a right-button click on them, or false, leaves it (print mode off, 100 %).
+    void QelPrintPreview(bool preview);
+    QWidget *PreviewWidget() const { return m_preview; }
+
     // --- Continuation lines: where a continued print starts (red) and ends (blue) ----------------
     // The red line shows once placed on a start page (page 1 at its top until then) while the
     // lines are enabled; the blue one only with the red one. Showing a line makes the mouse
@@ -389,6 +394,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -446,6 +452,8 @@ private:
     bool m_checkTextFieldWidth = false;
 
     QPrinter *m_printer = nullptr;
+    QPointer<QWidget> m_preview;
+    std::unique_ptr<QPrinter> m_previewPrinter;
     struct Line {
         bool shown = false;
         int page = -1;       // from 1

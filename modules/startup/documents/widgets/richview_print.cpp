@@ -3,7 +3,9 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QMouseEvent>
 #include <QPrintDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 
 void TkivRichview::QelBeginPrint()
@@ -249,6 +251,8 @@ void TkivRichview::scrollContentsBy(int dx, int dy)
 void TkivRichview::resizeEvent(QResizeEvent *event)
 {
     TDocPageView::resizeEvent(event);
+    if (m_preview)
+        m_preview->setGeometry(rect());
     redrawLines();
 }
 
@@ -293,4 +297,47 @@ bool TkivRichview::PrintSequel(bool onlyCurrPage)
         QelEndPrint();
     m_sequel = Sequel{};
     return ok;
+}
+
+// --- Preview ----------------------------------------------------------------------------------
+
+void TkivRichview::QelPrintPreview(bool preview)
+{
+    if (preview == !m_preview.isNull())
+        return;
+    if (!preview) {
+        m_preview->hide();
+        m_preview->deleteLater();
+        m_preview = nullptr;
+        QelEndPrint();
+        setZoomPercent(100);
+        setZoomMode(zmCustom);
+        return;
+    }
+    QelBeginPrint();
+    setZoomMode(zmFullPage);
+    m_previewPrinter = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+    auto *widget = new QPrintPreviewWidget(m_previewPrinter.get(), this);
+    connect(widget, &QPrintPreviewWidget::paintRequested, this,
+            [this](QPrinter *printer) { printPages(*printer, 1, pageCount()); });
+    widget->setZoomMode(QPrintPreviewWidget::FitInView);
+    widget->setGeometry(rect());
+    m_preview = widget;
+    // A right-button click on the pages leaves the preview.
+    widget->installEventFilter(this);
+    for (QWidget *child : widget->findChildren<QWidget *>())
+        child->installEventFilter(this);
+    widget->show();
+    widget->updatePreview();
+}
+
+bool TkivRichview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_preview && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::RightButton &&
+        (watched == m_preview || m_preview->isAncestorOf(qobject_cast<QWidget *>(watched)))) {
+        QelPrintPreview(false);
+        return true;
+    }
+    return TDocPageView::eventFilter(watched, event);
 }

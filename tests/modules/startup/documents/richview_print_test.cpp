@@ -3,7 +3,9 @@
 #include "tests/modules/startup/documents/editor_test_util.h"
 #include "tests/support/test_support.h"
 
+#include <QGraphicsView>
 #include <QPainter>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QScrollBar>
@@ -278,4 +280,28 @@ TEST(RichviewPrint, ContinuedPrintingBlanksWhatWasPrinted)
             << "the header prints";
         e.view.setQelRedVisible(false);
     }
+}
+
+TEST(RichviewPrint, PreviewShowsThePrintedPagesUntilARightClick)
+{
+    Editor e;
+    QString markup;
+    for (int i = 0; i < 120; ++i)
+        markup += QStringLiteral("第%1段\n").arg(i + 1);
+    ASSERT_TRUE(e.load(markup));
+    e.view.QelPrintPreview(true);
+    auto *preview = qobject_cast<QPrintPreviewWidget *>(e.view.PreviewWidget());
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_TRUE(e.view.isPrintMode());
+    EXPECT_EQ(e.view.zoomMode(), TDocPageView::zmFullPage);
+    EXPECT_EQ(preview->pageCount(), e.view.pageCount());
+
+    QWidget *pages = preview->findChild<QGraphicsView *>()->viewport();
+    QTest::mouseClick(pages, Qt::RightButton, {}, pages->rect().center());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(e.view.PreviewWidget(), nullptr);
+    EXPECT_FALSE(e.view.isPrintMode());
+    EXPECT_EQ(e.view.zoomMode(), TDocPageView::zmCustom);
+    EXPECT_EQ(e.view.zoomPercent(), 100);
 }
