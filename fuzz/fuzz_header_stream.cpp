@@ -1,30 +1,16 @@
 // Reads arbitrary bytes as a header stream (one part in the fragment format): never crash and
 // stay within the reader's bounds. Bytes that do not load leave the header as it was; a
 // header that loaded writes itself back in a form that loads to the same header.
+#include "fuzz/offscreen_gui_app.h"
 #include "modules/startup/documents/doc_body.h"
 
-#include <QGuiApplication>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <cstdlib>
 
-namespace
-{
-void app()
-{
-    static int argc = 1;
-    static char name[] = "fuzz_header_stream";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication a(argc, argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool ready = (app(), true);
-    Q_UNUSED(ready);
+    EnsureOffscreenGuiApplication("fuzz_header_stream");
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     TQelDocument doc;
     QTextCursor c(doc.document(TDocPartKind::Header));

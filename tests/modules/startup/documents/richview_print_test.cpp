@@ -24,6 +24,15 @@ QString runTool(const QString &program, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// Markup of n numbered paragraphs, each followed by tail.
+QString paragraphs(int n, const QString &tail = QString())
+{
+    QString markup;
+    for (int i = 0; i < n; ++i)
+        markup += QStringLiteral("第%1段").arg(i + 1) + tail + QLatin1Char('\n');
+    return markup;
+}
+
 // Dark pixels inside a rectangle of an image.
 int inkIn(const QImage &image, const QRect &r)
 {
@@ -109,10 +118,7 @@ TEST(RichviewPrint, PageRangesPrintToPdf)
     if (pdfinfo.isEmpty() || pdftotext.isEmpty())
         GTEST_SKIP() << "poppler-utils not installed";
     Editor e;
-    QString markup;
-    for (int i = 0; i < 220; ++i)
-        markup += QStringLiteral("第%1段 患者主诉反复咳嗽三天。\n").arg(i + 1);
-    ASSERT_TRUE(e.load(markup));
+    ASSERT_TRUE(e.load(paragraphs(220, QStringLiteral(" 患者主诉反复咳嗽三天。"))));
     const int pages = e.view.pageCount();
     ASSERT_GE(pages, 4);
     // The caret on page 3.
@@ -181,10 +187,7 @@ TEST(RichviewPrint, PageRangesPrintToPdf)
 TEST(RichviewPrint, ContinuationLinesArePlacedWithTheMouseAndKeys)
 {
     Editor e;
-    QString markup;
-    for (int i = 0; i < 120; ++i)
-        markup += QStringLiteral("第%1段\n").arg(i + 1);
-    ASSERT_TRUE(e.load(markup));
+    ASSERT_TRUE(e.load(paragraphs(120)));
     e.view.setQelBlueVisible(true);
     EXPECT_FALSE(e.view.QelBlueVisible()) << "no blue line without the red one";
 
@@ -216,10 +219,7 @@ TEST(RichviewPrint, ContinuedPrintingBlanksWhatWasPrinted)
     if (pdftoppm.isEmpty())
         GTEST_SKIP() << "poppler-utils not installed";
     Editor e;
-    QString markup;
-    for (int i = 0; i < 150; ++i)
-        markup += QStringLiteral("第%1段 患者主诉反复咳嗽三天，伴低热。\n").arg(i + 1);
-    ASSERT_TRUE(e.load(markup));
+    ASSERT_TRUE(e.load(paragraphs(150, QStringLiteral(" 患者主诉反复咳嗽三天，伴低热。"))));
     QTextCursor h(e.view.document().document(TDocPartKind::Header));
     e.view.document().insertText(h, QStringLiteral("某某医院 住院病历"), 0);
     e.view.kivFormat();
@@ -285,10 +285,7 @@ TEST(RichviewPrint, ContinuedPrintingBlanksWhatWasPrinted)
 TEST(RichviewPrint, PreviewShowsThePrintedPagesUntilARightClick)
 {
     Editor e;
-    QString markup;
-    for (int i = 0; i < 120; ++i)
-        markup += QStringLiteral("第%1段\n").arg(i + 1);
-    ASSERT_TRUE(e.load(markup));
+    ASSERT_TRUE(e.load(paragraphs(120)));
     e.view.QelPrintPreview(true);
     auto *preview = qobject_cast<QPrintPreviewWidget *>(e.view.PreviewWidget());
     ASSERT_TRUE(preview);
