@@ -21,8 +21,7 @@ using namespace qel::knowledge;
 namespace
 {
 // Rows of the label picker: every label in use, unticked.
-const char *const kPickerSql =
-    "select 0 choose ,id, name labname from  t_kb_label where state = 0";
+const char *const kPickerSql = "select 0 choose ,id, name labname from  t_kb_label where state = 0";
 } // namespace
 
 TfKBDADDSG::TfKBDADDSG(QWidget *parent) : TQelForm(parent)
@@ -116,9 +115,10 @@ bool TfKBDADDSG::initAlt(const QString &id)
     TDM *dm = GetDM();
     if (!article || !dm)
         return false;
-    if (!OpenSQL(QStringLiteral("select title,content,labels,labelnames from t_kb_data where id = ") +
-                     QString::number(*article),
-                 dm->qry1))
+    if (!OpenSQL(
+            QStringLiteral("select title,content,labels,labelnames from t_kb_data where id = ") +
+                QString::number(*article),
+            dm->qry1))
         return false;
     edttitle->setText(dm->getFieldByName(QStringLiteral("title")));
     edtrich->setText(dm->getFieldByName(QStringLiteral("content")));

@@ -53,8 +53,7 @@ using namespace qel::knowledge;
 
 namespace
 {
-TkivBitBtn *kbDialogButton(QWidget *parent, const char *name, const QString &text,
-                           const QRect &r)
+TkivBitBtn *kbDialogButton(QWidget *parent, const char *name, const QString &text, const QRect &r)
 {
     auto *b = new TkivBitBtn(parent);
     b->setObjectName(QLatin1String(name));

@@ -99,8 +99,8 @@ void TfKbLabAdd::FlipState(int row)
         SG1->GetValue(QStringLiteral("stateid"), QString(), row) == QLatin1String("1");
     SG1->SetValue(QStringLiteral("stateid"), stopped ? QStringLiteral("0") : QStringLiteral("1"),
                   row);
-    SG1->SetValue(QStringLiteral("state"), stopped ? QStringLiteral("在用") : QStringLiteral("停用"),
-                  row);
+    SG1->SetValue(QStringLiteral("state"),
+                  stopped ? QStringLiteral("在用") : QStringLiteral("停用"), row);
 }
 
 void TfKbLabAdd::act_SaveExecute()
@@ -124,8 +124,8 @@ void TfKbLabAdd::act_SaveExecute()
             res->setTable(QStringLiteral("t_kb_label"),
                           QStringLiteral("id = ") + QString::number(*id), true);
             res->AddParam(QStringLiteral("name"), name, qelStrQuoted);
-            res->AddParam(QStringLiteral("state"), stopped ? QStringLiteral("1") : QStringLiteral("0"),
-                          qelStrBare);
+            res->AddParam(QStringLiteral("state"),
+                          stopped ? QStringLiteral("1") : QStringLiteral("0"), qelStrBare);
             sqls.Add(res->getUpdate(false));
         } else {
             res->setTable(QStringLiteral("t_kb_label"), QString(), true);

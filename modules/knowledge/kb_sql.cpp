@@ -50,9 +50,8 @@ QStringList LabelIds(const QString &labels)
     return ids;
 }
 
-bool AppDetailScript(TResSql &res, const QString &appCode, const QString &code,
-                     const QString &name, const QString &content, QString &script,
-                     QString *error)
+bool AppDetailScript(TResSql &res, const QString &appCode, const QString &code, const QString &name,
+                     const QString &content, QString &script, QString *error)
 {
     script.clear();
     auto refuse = [error](const QString &why) {
@@ -65,8 +64,7 @@ bool AppDetailScript(TResSql &res, const QString &appCode, const QString &code,
         if (key.contains(QLatin1Char('\r')) || key.contains(QLatin1Char('\n')))
             return refuse(QStringLiteral("应用编码或编码中有换行，不能生成SQL"));
     const QString deleteLine = QStringLiteral("--delete t_sys_app_detail where appcode=") +
-                               SqlQuoted(appCode) + QStringLiteral(" and code =") +
-                               SqlQuoted(code);
+                               SqlQuoted(appCode) + QStringLiteral(" and code =") + SqlQuoted(code);
     res.setTable(QStringLiteral("t_sys_app_detail"), QString(), true);
     res.AddParam(QStringLiteral("code"), code, qelStrQuoted);
     res.AddParam(QStringLiteral("appCode"), appCode, qelStrQuoted);

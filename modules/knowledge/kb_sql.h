@@ -48,9 +48,8 @@ inline constexpr int kMaxLabels = 5;
 // of that application code and code, a line break, and the insert of code, appCode, name and
 // content (a line break before the content) built by res. False (script empty, *error set)
 // when a key holds a line break, which would end the comment early, or res refuses.
-bool AppDetailScript(TResSql &res, const QString &appCode, const QString &code,
-                     const QString &name, const QString &content, QString &script,
-                     QString *error = nullptr);
+bool AppDetailScript(TResSql &res, const QString &appCode, const QString &code, const QString &name,
+                     const QString &content, QString &script, QString *error = nullptr);
 
 // The question asked before free SQL runs: the statement's first 200 characters.
 QString FreeSqlQuestion(const QString &sql);
@@ -63,7 +62,6 @@ enum class TFreeSqlResult { Empty, NotGranted, Cancelled, Failed, Done };
 // its key. Success shows "执行成功！"; a failure shows failHint when it is not empty (the
 // base form has shown the server's error before).
 TFreeSqlResult RunFreeSql(TQelForm *form, const QString &sql, const QString &what,
-                          const QString &name, const QString &logKey,
-                          const QString &failHint);
+                          const QString &name, const QString &logKey, const QString &failHint);
 
 } // namespace qel::knowledge

@@ -92,8 +92,8 @@ TfKbTool::TfKbTool(QWidget *parent) : TQelForm(parent, kKbToolID)
     act_Modify->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     act_Save->setShortcut(QKeySequence());
     act_Save->setToolTip(QStringLiteral("保存在此修改过内容的数据"));
-    ac_Exec = new TQelAction(QStringLiteral("ac_Exec"), QStringLiteral("执行()"), QKeySequence(),
-                             this);
+    ac_Exec =
+        new TQelAction(QStringLiteral("ac_Exec"), QStringLiteral("执行()"), QKeySequence(), this);
     SetComponentTag(ac_Exec, kFreeSqlID);
 
     auto *layout = new QVBoxLayout(this);
@@ -137,8 +137,8 @@ void TfKbTool::buildToolBar(QVBoxLayout *layout)
     btnExport = kbToolButton(bar, "btnExport", ac_Export);
     btnHelp = kbToolButton(bar, "btnHelp", ac_help);
     btnClose = kbToolButton(bar, "btnClose", act_Close);
-    for (QToolButton *b : {btnRefresh, btnAdd, btnModify, btnDelete, btnExec, btnSave, btnExport,
-                           btnHelp, btnClose})
+    for (QToolButton *b :
+         {btnRefresh, btnAdd, btnModify, btnDelete, btnExec, btnSave, btnExport, btnHelp, btnClose})
         barLayout->addWidget(b);
     barLayout->addStretch(1);
     layout->addWidget(bar);
@@ -222,7 +222,10 @@ QWidget *TfKbTool::buildKbPage()
     edtsearch->Loaded();
     edtmemo->Loaded();
 
+    // The press reaches the filter before the tree moves its selection: the menus follow
+    // the selection as well.
     TV->OnChange = [this](QObject *, TTreeNode *) {
+        UpdateTreeMenu(false);
         if (!m_loadingTree)
             LoadKbData();
     };
@@ -267,7 +270,8 @@ QWidget *TfKbTool::buildAppPage()
     auto *query = new QWidget(page);
     query->setObjectName(QStringLiteral("pnlAppQuery"));
     query->setFixedHeight(28);
-    edtAppSearch = kbSearchEdit(query, "edtAppSearch", QStringLiteral("检索:"), QRect(44, 3, 260, 22));
+    edtAppSearch =
+        kbSearchEdit(query, "edtAppSearch", QStringLiteral("检索:"), QRect(44, 3, 260, 22));
     layout->addWidget(query);
     layout->addWidget(kbCaption(page, QStringLiteral("数据")));
     SG1 = new TkivInputGrid(page);
@@ -292,7 +296,8 @@ QWidget *TfKbTool::buildAppPage()
     N1 = pmSG1->addAction(QStringLiteral("新增"));
     N1->setObjectName(QStringLiteral("N1"));
     // Listed as the page always had them; they do nothing.
-    for (const QString &text : {QStringLiteral("修改"), QStringLiteral("删除"), QStringLiteral("执行")})
+    for (const QString &text :
+         {QStringLiteral("修改"), QStringLiteral("删除"), QStringLiteral("执行")})
         pmSG1->addAction(text)->setEnabled(false);
 
     SG1->Loaded();
@@ -548,12 +553,17 @@ void TfKbTool::act_DeleteExecute()
     if (lock.Skipped())
         return;
     TAppPara *para = GetAppPara();
-    if (TV->hasFocus()) {
+    // The control the user worked in last: a tool button takes no focus, and a dialog
+    // closed a moment ago may leave the window itself inactive.
+    QWidget *last = focusWidget();
+    const auto within = [last](QWidget *w) { return last && (last == w || w->isAncestorOf(last)); };
+    if (within(TV)) {
         const std::optional<qint64> id = ParseId(TVCnodeid);
         if (isRoot(node) || !id) {
             ShowHintMessage(QStringLiteral("该节点不允许删除"), true, 1500);
         } else if (para &&
-                   para->qelMessageBox(QStringLiteral("是否确认删除知识库分类 名称：") + node->Text(),
+                   para->qelMessageBox(QStringLiteral("是否确认删除知识库分类 名称：") +
+                                           node->Text(),
                                        MB_YESNO | MB_ICONQUESTION) == IDYES &&
                    ExecSQL(QStringLiteral("update t_kb_class set state = 1 where id=") +
                            QString::number(*id))) {
@@ -562,7 +572,7 @@ void TfKbTool::act_DeleteExecute()
                 TV->setSelected(parentNode);
             TV->DeleteNode(node);
         }
-    } else if (SG->Focused()) {
+    } else if (within(SG)) {
         const QString did = currentDid();
         if (!did.isEmpty() && para &&
             para->qelMessageBox(QStringLiteral("是否确认删除知识库数据 标题：") +
@@ -599,7 +609,8 @@ void TfKbTool::act_SaveExecute()
     TResSql *res = GetQelParam()->qelResSql();
     TStringList sqls;
     for (int r = SG->FixedRows(); r < SG->GetUseRowCount(); ++r) {
-        const std::optional<qint64> did = ParseId(SG->GetValue(QStringLiteral("did"), QString(), r));
+        const std::optional<qint64> did =
+            ParseId(SG->GetValue(QStringLiteral("did"), QString(), r));
         if (!did || !m_edited.contains(*did))
             continue;
         const QString title = SG->GetValue(QStringLiteral("title"), QString(), r);
@@ -632,10 +643,11 @@ void TfKbTool::act_SaveExecute()
 
 void TfKbTool::ac_ExportExecute()
 {
-    const QString file = exportDialog()
-                             ? exportDialog()(this)
-                             : QFileDialog::getSaveFileName(this, QStringLiteral("导出"), QString(),
-                                                            QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
+    const QString file =
+        exportDialog()
+            ? exportDialog()(this)
+            : QFileDialog::getSaveFileName(this, QStringLiteral("导出"), QString(),
+                                           QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
     if (file.isEmpty())
         return;
     QString text;

@@ -74,7 +74,7 @@ end;
 -- content (condition) or by a label id (labelsid); all template rows, or one by ID.
 insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno) values
   ('fKBDATASG_sg', 'sg', 'fKBDATASG', '知识库数据',
-   '<sql><title>知识库数据</title><value>select d.id did, d.classid, d.title, d.labelnames, d.content, d.labels, d.optid from t_kb_data d where d.state = 0 and d.classid in ($tvcidsql$)</value><param property="condition!=@null">and (d.title like ''%#condition#%'' or d.content like ''%#condition#%'')</param><param property="labelsid!=@null">and d.labels like ''%,#labelsid#,%''</param><value>order by d.classid, d.id</value></sql>', 1),
+   '<sql><title>知识库数据</title><value>select d.id did, d.classid, d.title, d.labelnames, d.content, d.labels, d.optid from t_kb_data d where d.state = 0 and d.classid in (select s.id from ($tvcidsql$) s)</value><param property="condition!=@null">and (d.title like ''%#condition#%'' or d.content like ''%#condition#%'')</param><param property="labelsid!=@null">and d.labels like ''%,#labelsid#,%''</param><value>order by d.classid, d.id</value></sql>', 1),
   ('AppDetail_sg', 'sg', 'AppDetail', '应用场景',
    '<sql><title>应用场景</title><value>select id, appCode appcode, code, name, content from t_sys_app_detail</value><param property="id!=@null">where id = #id#</param><value>order by appCode, code, id</value></sql>', 1);
 

@@ -12,7 +12,8 @@ using namespace qelkbtest;
 
 namespace
 {
-const QString kContent = QStringLiteral("<sql><value>select name from t where code = 'A''B'</value></sql>");
+const QString kContent =
+    QStringLiteral("<sql><value>select name from t where code = 'A''B'</value></sql>");
 
 class KbTemplates : public KbWindowTest
 {
@@ -22,8 +23,9 @@ protected:
         KbWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        exec(QStringLiteral("insert into t_sys_app_detail(id, code, appCode, name, content, orderno) "
-                            "values ('kbtest_sg', 'sg', 'kbtest', '测试模板', ") +
+        exec(QStringLiteral(
+                 "insert into t_sys_app_detail(id, code, appCode, name, content, orderno) "
+                 "values ('kbtest_sg', 'sg', 'kbtest', '测试模板', ") +
              SqlQuoted(kContent) + QStringLiteral(", 1)"));
         open();
         clickTab(view->kivPage1, 1);
@@ -48,10 +50,8 @@ protected:
     }
     QStringList rows()
     {
-        return scalar(QStringLiteral("select group_concat(id || '=' || content, '|') from "
-                                     "(select id, content from t_sys_app_detail where appCode = "
-                                     "'kbtest' order by id)"))
-            .split(QLatin1Char('|'), Qt::SkipEmptyParts);
+        return column(QStringLiteral("select concat(id, '=', content) from t_sys_app_detail "
+                                     "where appCode = 'kbtest' order by id"));
     }
 };
 } // namespace
@@ -66,17 +66,19 @@ TEST_F(KbTemplates, TheScriptRunUnchangedAddsARowWithoutTheDashesItReplacesIt)
         QTest::mouseClick(d->btnVerify, Qt::LeftButton);
         EXPECT_EQ(hintText(), QStringLiteral("执行成功！"));
     });
-    EXPECT_EQ(script, QStringLiteral("--delete t_sys_app_detail where appcode='kbtest' and code ='sg'"
-                                     "\r\ninsert into t_sys_app_detail(code,appcode,name,content)"
-                                     "\r\nvalues('sg','kbtest','测试模板','\r\n") +
-                          QString(kContent).replace(QStringLiteral("'"), QStringLiteral("''")) +
-                          QStringLiteral("')"));
+    EXPECT_EQ(script,
+              QStringLiteral("--delete t_sys_app_detail where appcode='kbtest' and code ='sg'"
+                             "\r\ninsert into t_sys_app_detail(code,appcode,name,content)"
+                             "\r\nvalues('sg','kbtest','测试模板','\r\n") +
+                  QString(kContent).replace(QStringLiteral("'"), QStringLiteral("''")) +
+                  QStringLiteral("')"));
     // The quotes of the content arrive as they were.
     const QString copied = QStringLiteral("\r\n") + kContent;
-    EXPECT_EQ(rows(), (QStringList{QStringLiteral("kbtest_sg=") + kContent,
-                                   QStringLiteral("kbtest_sg_") +
-                                       scalar(QStringLiteral("select max(rowid) from t_sys_app_detail")) +
-                                       QLatin1Char('=') + copied}));
+    EXPECT_EQ(rows(),
+              (QStringList{QStringLiteral("kbtest_sg=") + kContent,
+                           QStringLiteral("kbtest_sg_") +
+                               scalar(QStringLiteral("select max(rowid) from t_sys_app_detail")) +
+                               QLatin1Char('=') + copied}));
     EXPECT_EQ(scalar(QStringLiteral("select message from T_Sys_Opt_Log")),
               QStringLiteral("执行模板脚本【kbtest_sg】执行成功"));
 

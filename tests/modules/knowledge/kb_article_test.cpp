@@ -4,6 +4,7 @@
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/edits/plain_edits.h"
+#include "controls/skin/hint_form.h"
 #include "modules/knowledge/kb_app_detail.h"
 #include "modules/knowledge/kb_article_dialog.h"
 #include "modules/knowledge/kb_label_dialog.h"
@@ -69,8 +70,9 @@ TEST_F(KbArticle, LabelsChosenInThePickerAreStoredAsCommaLists)
     });
     QTest::mouseClick(view->btnAdd, Qt::LeftButton);
     ASSERT_EQ(add.shown, 1);
-    EXPECT_EQ(article(QStringLiteral("乙一"), QStringLiteral("labels || '|' || labelnames || '|' || "
-                                                           "classid || '|' || optid || '|' || state")),
+    EXPECT_EQ(article(QStringLiteral("乙一"),
+                      QStringLiteral("concat(labels, '|', labelnames, '|', classid, "
+                                     "'|', optid, '|', state)")),
               QStringLiteral(",3,7,|标签3,标签7,|11|1|0"));
     EXPECT_TRUE(titles().contains(QStringLiteral("乙一"))) << "the list is loaded again";
 
@@ -79,9 +81,9 @@ TEST_F(KbArticle, LabelsChosenInThePickerAreStoredAsCommaLists)
     WhenShown<TfKBDADDSG> modify([&](TfKBDADDSG *d) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("数据【修改】"));
         EXPECT_EQ(d->edtLAB->text(), QStringLiteral("标签3,标签7,"));
-        EXPECT_EQ(d->SG->GetValue(QStringLiteral("choose"), QString(),
-                                  pickerRow(d, QStringLiteral("7"))),
-                  QStringLiteral("1"));
+        EXPECT_EQ(
+            d->SG->GetValue(QStringLiteral("choose"), QString(), pickerRow(d, QStringLiteral("7"))),
+            QStringLiteral("1"));
         activate(d);
         d->edtLAB->setFocus();
         QTest::keyClick(d->edtLAB, Qt::Key_Down);
@@ -94,7 +96,7 @@ TEST_F(KbArticle, LabelsChosenInThePickerAreStoredAsCommaLists)
     });
     view->act_Modify->trigger();
     ASSERT_EQ(modify.shown, 1);
-    EXPECT_EQ(article(QStringLiteral("乙一"), QStringLiteral("labels || '|' || labelnames")),
+    EXPECT_EQ(article(QStringLiteral("乙一"), QStringLiteral("concat(labels, '|', labelnames)")),
               QStringLiteral(",1,3,7,|标签1,标签3,标签7,"));
 }
 
@@ -139,17 +141,16 @@ TEST_F(KbArticle, TheLabelDialogFlipsAStateDrawsItRedAndSavesIt)
                   QStringLiteral("停用"));
         EXPECT_GT(redPixels(d->SG1->grab().toImage(), inGrab), 0);
         // A click on the name leaves the state alone.
-        QTest::mouseClick(d->SG1->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          d->SG1->CellRect(d->SG1->GetFieldCol(QStringLiteral("name")), row)
-                              .center());
-        EXPECT_EQ(d->SG1->GetValue(QStringLiteral("stateid"), QString(), row),
-                  QStringLiteral("1"));
+        QTest::mouseClick(
+            d->SG1->viewport(), Qt::LeftButton, Qt::NoModifier,
+            d->SG1->CellRect(d->SG1->GetFieldCol(QStringLiteral("name")), row).center());
+        EXPECT_EQ(d->SG1->GetValue(QStringLiteral("stateid"), QString(), row), QStringLiteral("1"));
         QTest::mouseClick(d->btnSave, Qt::LeftButton);
     });
     QTest::mouseClick(view->btnLAB->Button(), Qt::LeftButton);
     ASSERT_EQ(labels.shown, 1);
-    EXPECT_EQ(scalar(QStringLiteral("select group_concat(id || ':' || state, ' ') from "
-                                    "(select id, state from t_kb_label order by id)")),
+    EXPECT_EQ(column(QStringLiteral("select concat(id, ':', state) from t_kb_label order by id"))
+                  .join(QLatin1Char(' ')),
               QStringLiteral("1:0 2:1 3:0 4:0 5:0 6:0 7:0 8:1"));
 }
 
@@ -157,15 +158,14 @@ TEST_F(KbArticle, FreeSqlRunsOnlyWithItsRightAndAfterTheQuestion)
 {
     open();
     EXPECT_TRUE(view->btnExec->isEnabled());
-    const QString statement =
-        QStringLiteral("update t_kb_label set name = '改名' where id = 1") + QString(300, u' ') +
-        QStringLiteral("-- end");
+    const QString statement = QStringLiteral("update t_kb_label set name = '改名' where id = 1") +
+                              QString(300, u' ') + QStringLiteral("-- end");
     struct Case {
         const char *name;
         QString text;
         int answer;
         QString hint;
-        QString labelName; // of label 1 afterwards
+        QString labelName;  // of label 1 afterwards
         QString logMessage; // empty: no log row
     };
     const Case cases[] = {
@@ -187,10 +187,12 @@ TEST_F(KbArticle, FreeSqlRunsOnlyWithItsRightAndAfterTheQuestion)
         retype(view->edtmemo, c.text);
         boxes.clear();
         boxAnswer = c.answer;
+        if (dm->m_fHintForm)
+            dm->m_fHintForm->hide(); // the last case's hint
         QTest::mouseClick(view->btnExec, Qt::LeftButton);
         EXPECT_EQ(hintText(), c.hint);
         EXPECT_EQ(scalar(QStringLiteral("select name from t_kb_label where id = 1")), c.labelName);
-        EXPECT_EQ(scalar(QStringLiteral("select message || '|' || dblog from T_Sys_Opt_Log")),
+        EXPECT_EQ(scalar(QStringLiteral("select concat(message, '|', dblog) from T_Sys_Opt_Log")),
                   c.logMessage.isEmpty() ? QString() : c.logMessage + QStringLiteral("|102"));
         if (c.text.trimmed().isEmpty()) {
             EXPECT_TRUE(boxes.isEmpty());
@@ -243,7 +245,7 @@ TEST_F(KbArticle, SavedThenRunAsksRunsAndLogsUnderTheArticle)
     EXPECT_TRUE(boxes[0].endsWith(QStringLiteral("where id = 2")));
     EXPECT_EQ(scalar(QStringLiteral("select name from t_kb_label where id = 2")),
               QStringLiteral("改名"));
-    EXPECT_EQ(scalar(QStringLiteral("select message || '|' || dblog || '|' || optcode from "
+    EXPECT_EQ(scalar(QStringLiteral("select concat(message, '|', dblog, '|', optcode) from "
                                     "T_Sys_Opt_Log")),
               QStringLiteral("执行知识库SQL【改标签名】执行成功|101|80199201"));
 }

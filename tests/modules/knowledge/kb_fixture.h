@@ -14,6 +14,8 @@
 #include "modules/knowledge/kb_sql.h"
 #include "modules/knowledge/kb_tool.h"
 #include "modules/knowledge/knowledge_table.h"
+#include "platform/ado/ado_query.h"
+#include "tests/core/sql/qstring_printer.h"
 #include "tests/modules/inpatient/module_fixture.h"
 
 #include <QTest>
@@ -72,6 +74,17 @@ protected:
         view = std::make_unique<TfKbTool>();
         show(view.get());
     }
+    // The first column of every row a query answers, as text.
+    QStringList column(const QString &sql)
+    {
+        TADOQuery q;
+        EXPECT_TRUE(client->TCPOpenSQL(sql, &q, QString(), false)) << sql.toStdString();
+        QStringList out;
+        if (q.Active())
+            for (q.First(); !q.Eof(); q.Next())
+                out << q.Fields(0)->AsString();
+        return out;
+    }
     // The titles the article grid lists.
     QStringList titles() const
     {
@@ -94,6 +107,15 @@ protected:
         ASSERT_GT(row, 0) << title.toStdString();
         clickRow(view->SG, row);
         ASSERT_EQ(view->SG->Row(), row);
+    }
+    // A click on a grid row as a user makes it: scrolled into view, the pointer moved there
+    // first (two clicks on different rows are then no double click).
+    static void clickRow(TkivInputGrid *grid, int row)
+    {
+        if (row < grid->TopRow() || row >= grid->TopRow() + grid->VisibleRowCount())
+            grid->setTopRow(row);
+        QTest::mouseMove(grid->viewport(), grid->CellRect(grid->FixedCols(), row).center());
+        ModuleWindowTest::clickRow(grid, row);
     }
     // Replaces the text of a memo or line edit as typed.
     static void retype(QWidget *w, const QString &text)

@@ -24,7 +24,8 @@ using KbModule = KbWindowTest;
 TEST_F(KbModule, TheBuiltLibraryAnswersItsIdWithTheWindowAndNothingElse)
 {
     const QByteArray path =
-        (QCoreApplication::applicationDirPath() + QStringLiteral("/libQelKnowledge.so")).toLocal8Bit();
+        (QCoreApplication::applicationDirPath() + QStringLiteral("/libQelKnowledge.so"))
+            .toLocal8Bit();
     // Left loaded: Qt may still hold objects of its code.
     void *handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();

@@ -39,7 +39,8 @@ TEST(KbSql, SubQueryLabelsAndQuestion)
     EXPECT_EQ(texts.ids, QStringLiteral(",3,7,"));
     EXPECT_EQ(texts.names, QStringLiteral("住院,收费,"));
     EXPECT_EQ(LabelTexts({}, {}).ids, QStringLiteral(","));
-    EXPECT_EQ(LabelIds(QStringLiteral(",3,x,7,")), (QStringList{QStringLiteral("3"), QStringLiteral("7")}));
+    EXPECT_EQ(LabelIds(QStringLiteral(",3,x,7,")),
+              (QStringList{QStringLiteral("3"), QStringLiteral("7")}));
     EXPECT_EQ(FreeSqlQuestion(QStringLiteral("  select 1") + QString(300, u'x')).size(),
               QStringLiteral("是否执行以下SQL？\r\n").size() + 200);
 }
@@ -48,12 +49,12 @@ TEST(KbSql, TheTemplateScriptQuotesItsKeysAndRefusesLineBreaks)
 {
     TResSql res;
     QString script, error;
-    ASSERT_TRUE(AppDetailScript(res, QStringLiteral("a'b"), QStringLiteral("c"), QStringLiteral("n"),
-                                QStringLiteral("x"), script, &error));
+    ASSERT_TRUE(AppDetailScript(res, QStringLiteral("a'b"), QStringLiteral("c"),
+                                QStringLiteral("n"), QStringLiteral("x"), script, &error));
     EXPECT_TRUE(script.startsWith(
         QStringLiteral("--delete t_sys_app_detail where appcode='a''b' and code ='c'\r")));
-    for (const QString &key : {QStringLiteral("a\ndelete t_sys_app_detail --"),
-                               QStringLiteral("a\rb")}) {
+    for (const QString &key :
+         {QStringLiteral("a\ndelete t_sys_app_detail --"), QStringLiteral("a\rb")}) {
         EXPECT_FALSE(AppDetailScript(res, key, QStringLiteral("c"), QStringLiteral("n"),
                                      QStringLiteral("x"), script, &error));
         EXPECT_EQ(script, QString());

@@ -101,8 +101,13 @@ TEST_F(KbTool, TheRootTakesNoArticleAndNoNewNameKeysReachTheActions)
     selectClass(QStringLiteral("111"));
     EXPECT_TRUE(view->nTVmoudify->isVisible());
     EXPECT_TRUE(view->nSGADDLIST->isVisible());
+    view->edtsearch->setFocus();
+    typeText(view->edtsearch, QStringLiteral("无此内容"));
+    view->edtsearch->SearchTimer().Fire();
+    settle();
+    ASSERT_EQ(titles(), QStringList());
     QTest::keyClick(view->TV, Qt::Key_M, Qt::ControlModifier);
-    EXPECT_EQ(hintText(), QStringLiteral("请选择要修改的数据")) << "a class without articles";
+    EXPECT_EQ(hintText(), QStringLiteral("请选择要修改的数据")) << "no article listed";
 
     QTest::keyClick(view->TV, Qt::Key_E, Qt::ControlModifier);
     settle();
@@ -144,7 +149,7 @@ TEST_F(KbTool, ClassesAreAddedRenamedAndDeletedKeepingTheirArticles)
     EXPECT_EQ(boxes.value(boxes.size() - 1), QStringLiteral("是否确认删除知识库分类 名称：子类"));
     EXPECT_EQ(scalar(QStringLiteral("select state from t_kb_Class where id = 11")),
               QStringLiteral("1"));
-    EXPECT_EQ(scalar(QStringLiteral("select state || classid from t_kb_data where id = 102")),
+    EXPECT_EQ(scalar(QStringLiteral("select concat(state, classid) from t_kb_data where id = 102")),
               QStringLiteral("011"));
     EXPECT_EQ(nodeById(view->TV, QStringLiteral("11")), nullptr);
 }
@@ -207,10 +212,12 @@ TEST_F(KbTool, EditedContentsAreSavedTogetherOthersAreLeftAlone)
     EXPECT_EQ(view->edtmemo->Text(), QStringLiteral("子类的内容"));
     QTest::mouseClick(view->btnSave, Qt::LeftButton);
     EXPECT_EQ(hintText(), QStringLiteral("保存成功"));
-    EXPECT_EQ(scalar(QStringLiteral("select content || '/' || optid from t_kb_data where id = 103")),
-              QStringLiteral("改过的'内容'/1"));
-    EXPECT_EQ(scalar(QStringLiteral("select content || '/' || optid from t_kb_data where id = 102")),
-              QStringLiteral("子类的内容/9"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select concat(content, '/', optid) from t_kb_data where id = 103")),
+        QStringLiteral("改过的'内容'/1"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select concat(content, '/', optid) from t_kb_data where id = 102")),
+        QStringLiteral("子类的内容/9"));
     EXPECT_TRUE(view->EditedArticles().isEmpty());
 }
 
