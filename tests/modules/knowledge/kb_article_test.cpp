@@ -213,17 +213,24 @@ TEST_F(KbArticle, WithoutTheRightNoFreeSqlCanBeStarted)
     open();
     EXPECT_FALSE(view->btnExec->isEnabled());
     EXPECT_FALSE(view->ac_Exec->isEnabled());
-    TfKBDADDSG article;
-    EXPECT_FALSE(article.chk1->isEnabled());
+    TfKBDADDSG articleDialog;
+    EXPECT_FALSE(articleDialog.chk1->isEnabled());
     TfKBAppDetailADD generator;
     EXPECT_FALSE(generator.btnVerify->isEnabled());
     EXPECT_FALSE(generator.ac_Verify->isEnabled());
 
-    // Enabled again by code, the run still asks the session first.
-    view->ac_Exec->setEnabled(true);
+    // Ticked by code on a disabled box, the run after the save still asks the session first:
+    // the article is saved, the statement neither asked about nor run.
     selectArticle(QStringLiteral("甲一"));
-    retype(view->edtmemo, QStringLiteral("update t_kb_label set name = '改名' where id = 1"));
-    view->ac_Exec->trigger();
+    WhenShown<TfKBDADDSG> modify([&](TfKBDADDSG *d) {
+        fillArticle(d, QStringLiteral("改标签名"),
+                    QStringLiteral("update t_kb_label set name = '改名' where id = 1"));
+        d->chk1->setChecked(true);
+        QTest::mouseClick(d->btnSave, Qt::LeftButton);
+    });
+    QTest::mouseClick(view->btnModify, Qt::LeftButton);
+    ASSERT_EQ(modify.shown, 1);
+    EXPECT_EQ(article(QStringLiteral("改标签名"), QStringLiteral("id")), QStringLiteral("101"));
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_EQ(scalar(QStringLiteral("select name from t_kb_label where id = 1")),
               QStringLiteral("标签1"));
