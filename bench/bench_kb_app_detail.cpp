@@ -98,13 +98,6 @@ struct KbHost {
     }
 };
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 void BM_TemplatePageVersusRecordset(benchmark::State &state)
 {
     KbHost host;
@@ -143,7 +136,7 @@ void BM_TemplatePageVersusRecordset(benchmark::State &state)
         page.push_back(runPage());
         recordset.push_back(runRecordset());
     }
-    const double p = median(page), r = median(recordset);
+    const double p = qelbench::median(page), r = qelbench::median(recordset);
     state.counters["page_ms"] = p;
     state.counters["recordset_ms"] = r;
     state.counters["rows"] = tool.SG1->GetUseRowCount() - 1;
