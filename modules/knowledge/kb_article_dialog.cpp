@@ -84,10 +84,11 @@ TfKBDADDSG::TfKBDADDSG(QWidget *parent) : TQelForm(parent)
     Loaded();
 
     SG->OpenDict(GetDataDictSQL(QStringLiteral("t_kb_lab"), true));
-    SG->OpenData(QLatin1String(kPickerSql), true);
-    int height = SG->RowHeights(0);
-    for (int r = SG->FixedRows(); r < SG->RowCount(); ++r)
-        height += SG->RowHeights(r);
+    SG->OpenData(QString::fromUtf8(kPickerSql), true);
+    // Every row whole (grid lines included), so that no scroll bar hides a label.
+    int height = 0;
+    for (int r = 0; r < SG->RowCount(); ++r)
+        height += SG->RowHeights(r) + SG->GridLineWidth();
     int width = 10;
     for (int c = 0; c < 2 && c < SG->ColCount(); ++c)
         width += SG->ColWidths(c);

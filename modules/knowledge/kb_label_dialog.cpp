@@ -85,7 +85,7 @@ TfKbLabAdd::TfKbLabAdd(QWidget *parent) : TQelForm(parent)
 
 bool TfKbLabAdd::LoadLabels()
 {
-    const bool ok = SG1->OpenData(QLatin1String(kLabelsSql), true);
+    const bool ok = SG1->OpenData(QString::fromUtf8(kLabelsSql), true);
     if (SG1->RowCount() < SG1->FixedRows() + kLabelRows)
         SG1->setRowCount(SG1->FixedRows() + kLabelRows);
     return ok;

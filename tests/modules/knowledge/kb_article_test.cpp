@@ -54,6 +54,9 @@ TEST_F(KbArticle, LabelsChosenInThePickerAreStoredAsCommaLists)
         d->edtLAB->setFocus();
         settle();
         ASSERT_TRUE(d->SG->QWidget::isVisible()) << "the picker opens below the label edit";
+        const int last = d->SG->RowCount() - 1;
+        EXPECT_LE(d->SG->CellRect(0, last).bottom(), d->SG->viewport()->height())
+            << "every label shows without scrolling";
         EXPECT_EQ(d->SG->y(), d->edtLAB->geometry().bottom() + 1);
         EXPECT_EQ(d->SG->FindRow(QStringLiteral("id"), QStringLiteral("8")), -1)
             << "stopped labels are not offered";
@@ -134,7 +137,16 @@ TEST_F(KbArticle, TheLabelDialogFlipsAStateDrawsItRedAndSavesIt)
         const int col = d->SG1->GetFieldCol(QStringLiteral("state"));
         const QRect cell = d->SG1->CellRect(col, row);
         const QRect inGrab = cell.translated(d->SG1->viewport()->pos());
+        EXPECT_EQ(d->SG1->GetValue(QStringLiteral("state"), QString(), row),
+                  QStringLiteral("在用"));
         EXPECT_EQ(redPixels(d->SG1->grab().toImage(), inGrab), 0);
+        const int stopped = d->SG1->FindRow(QStringLiteral("id"), QStringLiteral("8"));
+        EXPECT_EQ(d->SG1->GetValue(QStringLiteral("state"), QString(), stopped),
+                  QStringLiteral("停用"));
+        EXPECT_GT(redPixels(d->SG1->grab().toImage(),
+                            d->SG1->CellRect(col, stopped).translated(d->SG1->viewport()->pos())),
+                  0)
+            << "a label stopped before is red as loaded";
         QTest::mouseClick(d->SG1->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
         settle();
         EXPECT_EQ(d->SG1->GetValue(QStringLiteral("state"), QString(), row),
