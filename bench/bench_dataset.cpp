@@ -1,5 +1,6 @@
 // Data set file save/load and indexed finds against a plain vector scan of the same
-// rows. Goals: load at least 50 MB/s of file; indexed finds at least 50x the scan.
+// rows. Goals: a load at least 0.7 times as fast as zlib's inflate of the same body (the
+// load inflates it too); indexed finds at least 50x the scan.
 #include "core/data/qel_data_set.h"
 #include "platform/vcl/memory_stream.h"
 
@@ -198,13 +199,12 @@ int main(int argc, char **argv)
     probe.LoadStream(body);
     const double bodyMb = static_cast<double>(body.Size()) / 1e6;
     if (load > 0)
-        std::printf("load: %.1f MB/s of file (%.2f MB, goal >= 50), %.1f MB/s of body "
-                    "(%.2f MB)\n",
+        std::printf("load: %.1f MB/s of file (%.2f MB), %.1f MB/s of body (%.2f MB)\n",
                     mb / load, mb, bodyMb / load, bodyMb);
     if (load > 0 && inflate > 0)
-        std::printf("zlib inflate of the same body: %.1f MB/s of file; the load takes %.1fx "
-                    "its time\n",
-                    mb / inflate, load / inflate);
+        std::printf("zlib inflate of the same body: %.1f MB/s of file; the load runs at %.2fx "
+                    "its speed (goal >= 0.7)\n",
+                    mb / inflate, inflate / load);
     if (find > 0 && scan > 0)
         std::printf("%d keys: indexed find %.1f ms, vector scan %.1f ms (from %d keys), "
                     "ratio %.0fx (goal >= 50)\n",

@@ -65,21 +65,13 @@ void listAndRead(int shown)
     }
 }
 
-template <typename F> double bestMs(F run)
-{
-    double best = 1e18;
-    for (int i = 0; i < 15; ++i)
-        best = std::min(best, qelbench::msOf(run));
-    return best;
-}
-
 void BM_ImageSelectFirstScreen(benchmark::State &state)
 {
     int shown = 0;
     for (auto _ : state)
         shown = listToFirstScreen();
-    const double oursMs = bestMs([] { listToFirstScreen(); });
-    const double readingMs = bestMs([shown] { listAndRead(shown); });
+    const double oursMs = qelbench::bestMs([] { listToFirstScreen(); }, 15);
+    const double readingMs = qelbench::bestMs([shown] { listAndRead(shown); }, 15);
     state.counters["thumbnails"] = shown;
     state.counters["list_ms"] = oursMs;
     state.counters["reading_ms"] = readingMs;

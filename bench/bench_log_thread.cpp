@@ -1,7 +1,8 @@
-// Log calls from several threads: one million ShowLog lines from four threads into the log
-// thread's queues, against the same strings appended to one mutex-guarded vector. The
-// counter "x_vector" is the log's time over the vector's (goal: at most 2). The log thread
-// has a folder but is never started; the bench fails when anything appears in it.
+// Log calls from several threads: one million time-stamped lines from four threads through
+// TLogThread::ShowLog, the call modules make, into the process's log thread's queues,
+// against the same strings appended to one mutex-guarded vector. The counter "x_vector"
+// is the log's time over the vector's (goal: at most 2). The log thread has a folder but
+// is never started; the bench fails when anything appears in it.
 #include "core/transport/log_thread.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -48,53 +50,61 @@ template <class F> double runThreads(F body)
 
 double vectorSeconds()
 {
-    static const double seconds = [] {
-        std::vector<double> runs;
-        for (int r = 0; r < 5; ++r) {
-            std::mutex lock;
-            std::vector<QString> sink;
-            runs.push_back(runThreads([&](int) {
-                for (const QString &line : lines()) {
-                    std::lock_guard<std::mutex> g(lock);
-                    sink.push_back(line);
-                }
-            }));
+    std::mutex lock;
+    std::vector<QString> sink;
+    return runThreads([&](int) {
+        for (const QString &line : lines()) {
+            std::lock_guard<std::mutex> g(lock);
+            sink.push_back(line);
         }
-        std::sort(runs.begin(), runs.end());
-        return runs[runs.size() / 2];
-    }();
-    return seconds;
+    });
 }
 
 void BM_ShowLogFourThreads(benchmark::State &state)
 {
     QTemporaryDir watched;
-    vectorSeconds();
-    double seconds = 0;
+    double seconds = 0, reference = 0;
+    TLogThread &log = TLogThread::Instance();
+    log.setQelLogPath(watched.path());
     for (auto _ : state) {
-        TLogThread log;
-        log.setQelLogPath(watched.path());
+        // The reference runs in every round, so both see the same load on the machine.
+        state.PauseTiming();
+        reference += vectorSeconds();
+        state.ResumeTiming();
         // The lines spread over the five logs, as a working client's do.
         seconds += runThreads([&](int n) {
             int type = n;
             for (const QString &line : lines()) {
-                log.Append(line, false, TLogType(type));
+                TLogThread::ShowLog(line, true, TLogType(type));
                 type = type == LogTypeCount - 1 ? 0 : type + 1;
             }
         });
         state.PauseTiming();
+        qsizetype queued = 0;
         for (int t = 0; t < LogTypeCount; ++t)
-            benchmark::DoNotOptimize(log.TakePending(TLogType(t)).size());
+            queued += log.TakePending(TLogType(t)).size();
+        if (queued < kLines * 99 / 100)
+            state.SkipWithError("lines were lost");
         state.ResumeTiming();
     }
     if (!QDir(watched.path()).isEmpty())
         state.SkipWithError("a file was written");
     state.SetItemsProcessed(state.iterations() * kLines);
     if (state.iterations() > 0)
-        state.counters["x_vector"] = (seconds / state.iterations()) / vectorSeconds();
+        state.counters["x_vector"] = seconds / reference;
 }
-BENCHMARK(BM_ShowLogFourThreads)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ShowLogFourThreads)->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    // Keep freed heap in the process: a working client frees its logged lines every second
+    // and reuses the pages; the first touch of fresh pages is not what is measured.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 64 << 20);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

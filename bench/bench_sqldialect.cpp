@@ -1,5 +1,5 @@
 // Rewriting cost of a typical client query against SQLite's own prepare time of the
-// rewritten statement, measured in the same run. Goals: a first-seen statement under 50%
+// rewritten statement, measured in the same run. Goals: a first-seen statement under 30%
 // of prepare, a repeated one (also with new literal values) under 10%.
 #include "platform/sqldialect/sql_schema.h"
 #include "platform/sqldialect/sql_translate.h"

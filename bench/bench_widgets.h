@@ -1,6 +1,6 @@
 #pragma once
-// What the widget benchmarks share: wall-clock milliseconds of one run, the median of
-// runs, and a main that runs the benchmarks under an offscreen QApplication.
+// What the widget benchmarks share: wall-clock milliseconds of one run, the median and the
+// shortest of runs, and a main that runs the benchmarks under an offscreen QApplication.
 #include <QApplication>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -25,6 +25,15 @@ inline double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The shortest of times runs, in milliseconds (the least disturbed by the machine's load).
+inline double bestMs(const std::function<void()> &run, int times)
+{
+    double best = 1e18;
+    for (int i = 0; i < times; ++i)
+        best = std::min(best, msOf(run));
+    return best;
 }
 
 inline int runWidgetBenchmarks(int argc, char **argv)

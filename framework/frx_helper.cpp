@@ -301,11 +301,14 @@ bool TQelFrxHelper::report(int iType, TfrxReport *frx, TStringList *ALogs)
     if (!frx->PrepareReport(&why))
         return failed(why);
     const QString printer = frx::ChoosePrinter(FPrinter, false);
-    if (printer.isEmpty()) {
+    if (printer.isEmpty() && !OnPrintReport) {
         note(ALogs, QStringLiteral("找不到打印机") + FPrinter);
         return false;
     }
-    if (!frx::PrintReport(*frx, printer, iType == qelfrx::ptPrintDialog, ParentWidget, &why))
+    const bool dialog = iType == qelfrx::ptPrintDialog;
+    const bool printed = OnPrintReport ? OnPrintReport(*frx, printer, dialog, &why)
+                                       : frx::PrintReport(*frx, printer, dialog, ParentWidget, &why);
+    if (!printed)
         return why.isEmpty() ? false : failed(why);
     return true;
 }

@@ -83,6 +83,13 @@ public:
     int PrintType() const { return FPrintType; }
     TTimer *TimerDoc() const { return FTimerDoc; }
     QWidget *ParentWidget = nullptr;
+    // Prints a prepared run in place of the report layer's PrintReport (a service that
+    // writes PDF files, tests); called on the helper's thread with the chosen printer,
+    // which may then be empty. Must raise the report's OnAfterPrintReport after a
+    // completed print. Empty: PrintReport on a printer that must be installed.
+    std::function<bool(TfrxReport &report, const QString &printer, bool showDialog,
+                       QString *error)>
+        OnPrintReport;
 
     // Creates the default data set on first use (values from DefDsList) with the user
     // name ADsName, and replaces the data sets by iCount named sName + index.

@@ -418,7 +418,10 @@ bool TqelFrxRepEx::report(TfrxReport *frx, const QString &printName, int iType,
     putHeader(*frx);
     if (!frx->PrepareReport(&why))
         return failed(why);
-    if (!frx::PrintReport(*frx, printer, iType == qelfrx::ptPrintDialog, ParentWidget, &why)) {
+    const bool dialog = iType == qelfrx::ptPrintDialog;
+    const bool printed = OnPrintReport ? OnPrintReport(*frx, printer, dialog, &why)
+                                       : frx::PrintReport(*frx, printer, dialog, ParentWidget, &why);
+    if (!printed) {
         if (!why.isEmpty())
             return failed(why);
         return false;

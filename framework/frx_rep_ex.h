@@ -114,6 +114,11 @@ public:
     // Set: previews show in this widget instead of a preview window.
     QPointer<TfrxPreviewWidget> EmbeddedPreview;
     TQelXLSExport *XLSExport() const { return m_xlsExport.get(); }
+    // Prints a prepared run on a printer (tests print to a file); empty: the report layer's
+    // PrintReport. Must raise the report's OnAfterPrintReport after a completed print.
+    std::function<bool(TfrxReport &frx, const QString &printer, bool showDialog,
+                       QString *error)>
+        OnPrintReport;
 
     void InitQelRepDataSeq(int iCount, const QString &sName);
     void SetUserName(const QString &sName);

@@ -622,7 +622,6 @@ bool TfQelPrint::IsHisPrinterQueue()
     // Any user of the workstation may bind the service port first; jobs carry patient
     // data and SQL, so they go only to a service of this user, started on a port of its
     // own when the shared one is held by someone else.
-    QStringList serviceArgs;
     const quint16 shared = um->QelUDPPort();
     if (qel::sys::UdpPortOwner(QHostAddress(QHostAddress::LocalHost), shared) ==
         qel::sys::TPortOwner::Foreign) {
@@ -634,7 +633,6 @@ bool TfQelPrint::IsHisPrinterQueue()
             return false;
         ownServicePort() = port;
         um->setQelUDPPort(port);
-        serviceArgs = {QStringLiteral("--port"), QString::number(port)};
         const QString text = QStringLiteral("打印服务端口%1被其他用户占用，改用本用户的打印服务（端口%2）")
                                  .arg(shared)
                                  .arg(port);
@@ -649,6 +647,11 @@ bool TfQelPrint::IsHisPrinterQueue()
         if (!QFileInfo(program).isFile())
             return false;
         um->SetWaitParam(psmPing);
+        // The service listens where this dialog sends and announces itself where this
+        // dialog listens (an ephemeral port when the usual one was taken).
+        QStringList serviceArgs{QStringLiteral("--port"), QString::number(um->QelUDPPort())};
+        if (um->boundPort() != 0)
+            serviceArgs << QStringLiteral("--announce-port") << QString::number(um->boundPort());
         // No shell: the program and its folder are fixed.
         if (!QProcess::startDetached(program, serviceArgs, m_appPath))
             return false;

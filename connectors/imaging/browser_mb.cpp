@@ -2,6 +2,7 @@
 
 #include "connectors/imaging/image_select.h"
 #include "connectors/imaging/pacs_dm.h"
+#include "controls/skin/panel.h"
 #include "controls/skin/skin_data.h"
 #include "framework/connector.h"
 #include "framework/form_style.h"
@@ -13,6 +14,8 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QScreen>
+#include <QToolBar>
+#include <QVBoxLayout>
 #include <QWindow>
 
 namespace
@@ -155,6 +158,47 @@ int TQelBrowserMB::qelShowModal(TWindowState wState)
 QString TQelBrowserMB::SelectedFilesToJson(const TkivImageSelect *list)
 {
     return FilesToJson(list ? list->CheckedFiles() : QStringList());
+}
+
+QIcon TQelBrowserMB::ToolIcon(int index)
+{
+    TPacsDM *dm = TPacsDM::Current();
+    return dm && index < dm->ilToolBar24.Count()
+               ? QIcon(QPixmap::fromImage(dm->ilToolBar24.Image(index)))
+               : QIcon();
+}
+
+QToolBar *TQelBrowserMB::MakeToolBar(std::initializer_list<QAction *> actions)
+{
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    bar->setIconSize(QSize(24, 24));
+    for (QAction *a : actions) {
+        if (a)
+            bar->addAction(a);
+        else
+            bar->addSeparator();
+    }
+    return bar;
+}
+
+TkivGroupbox *TQelBrowserMB::MakePictureList(TkivImageSelect *&list)
+{
+    auto *box = new TkivGroupbox(this);
+    box->setObjectName(QStringLiteral("grpList"));
+    box->setCaption(QStringLiteral("拍照列表"));
+    list = new TkivImageSelect(box);
+    list->setObjectName(QStringLiteral("sis"));
+    list->setQelImageWidth(128);
+    list->setQelImageHeight(128);
+    list->setQelShowCaption(true);
+    list->setQelShowCheckBox(true);
+    list->setQelCheckFileExists(true);
+    list->setQelRedoLoad(false);
+    auto *layout = new QVBoxLayout(box);
+    layout->addWidget(list);
+    return box;
 }
 
 void TQelBrowserMB::act_SaveExecute()

@@ -15,8 +15,12 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 
 class QAction;
+class QIcon;
+class QToolBar;
+class TkivGroupbox;
 class TkivImageSelect;
 
 // The answer object for these files.
@@ -55,6 +59,15 @@ public:
     void act_CloseExecute();
 
 protected:
+    // Picture index of the data module's tool-bar pictures (pacs_dm.cpp); none without one.
+    static QIcon ToolIcon(int index);
+    // The tool bar "ToolBar1" of these actions, a null one standing for a separator: captions
+    // under 24-pixel pictures.
+    QToolBar *MakeToolBar(std::initializer_list<QAction *> actions);
+    // The group box "拍照列表" (grpList) around the thumbnail list sis as the sources show it:
+    // 128 x 128 with captions and check boxes, missing files skipped, a file listed once.
+    TkivGroupbox *MakePictureList(TkivImageSelect *&list);
+
     void closeEvent(QCloseEvent *event) override;
 
 private:

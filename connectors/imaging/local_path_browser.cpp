@@ -18,12 +18,6 @@
 namespace
 {
 const QString PathCaption = QStringLiteral("本地路径：");
-
-QIcon toolIcon(int index)
-{
-    TPacsDM *dm = TPacsDM::Current();
-    return dm ? QIcon(QPixmap::fromImage(dm->ilToolBar24.Image(index))) : QIcon();
-}
 } // namespace
 
 TfLocalPathBrowser::TfLocalPathBrowser(QWidget *parent) : TQelBrowserMB(parent)
@@ -34,23 +28,14 @@ TfLocalPathBrowser::TfLocalPathBrowser(QWidget *parent) : TQelBrowserMB(parent)
     btnSelect = new QAction(QStringLiteral("全选"), this);
     btnNotSelect = new QAction(QStringLiteral("全否"), this);
     btnConfig = new QAction(QStringLiteral("清除"), this);
-    act_Save->setIcon(toolIcon(0));
-    btnSelect->setIcon(toolIcon(1));
-    btnNotSelect->setIcon(toolIcon(2));
-    btnConfig->setIcon(toolIcon(3));
-    act_Close->setIcon(toolIcon(4));
+    act_Save->setIcon(ToolIcon(0));
+    btnSelect->setIcon(ToolIcon(1));
+    btnNotSelect->setIcon(ToolIcon(2));
+    btnConfig->setIcon(ToolIcon(3));
+    act_Close->setIcon(ToolIcon(4));
 
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    ToolBar1->setIconSize(QSize(24, 24));
-    ToolBar1->addAction(act_Save);
-    ToolBar1->addSeparator();
-    ToolBar1->addAction(btnSelect);
-    ToolBar1->addAction(btnNotSelect);
-    ToolBar1->addAction(btnConfig);
-    ToolBar1->addSeparator();
-    ToolBar1->addAction(act_Close);
+    ToolBar1 = MakeToolBar({act_Save, nullptr, btnSelect, btnNotSelect, btnConfig, nullptr,
+                            act_Close});
     for (QAction *a : ToolBar1->actions())
         if (QWidget *button = ToolBar1->widgetForAction(a))
             button->setMinimumSize(31, 48);
@@ -72,19 +57,7 @@ TfLocalPathBrowser::TfLocalPathBrowser(QWidget *parent) : TQelBrowserMB(parent)
     pathRow->addWidget(sle_Path, 1);
     pathRow->addWidget(kivSpeedButton1);
 
-    grpList = new TkivGroupbox(this);
-    grpList->setObjectName(QStringLiteral("grpList"));
-    grpList->setCaption(QStringLiteral("拍照列表"));
-    sis = new TkivImageSelect(grpList);
-    sis->setObjectName(QStringLiteral("sis"));
-    sis->setQelImageWidth(128);
-    sis->setQelImageHeight(128);
-    sis->setQelShowCaption(true);
-    sis->setQelShowCheckBox(true);
-    sis->setQelCheckFileExists(true);
-    sis->setQelRedoLoad(false);
-    auto *listBox = new QVBoxLayout(grpList);
-    listBox->addWidget(sis);
+    grpList = MakePictureList(sis);
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(4, 4, 4, 4);

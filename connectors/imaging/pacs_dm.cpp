@@ -46,11 +46,11 @@ bool plainConnValue(const QString &v)
 }
 
 // The tool-bar pictures of the browser windows: 0 confirm, 1 check all, 2 check none,
-// 3 clear, 4 leave.
+// 3 clear, 4 leave, 5 picture (a camera), 6 burst (two cameras), 7 settings (sliders).
 void drawToolPictures(TImageList &list)
 {
     const int s = list.Width();
-    QImage strip(s * 5, s, QImage::Format_ARGB32);
+    QImage strip(s * 8, s, QImage::Format_ARGB32);
     strip.fill(Qt::transparent);
     QPainter p(&strip);
     p.setRenderHint(QPainter::Antialiasing);
@@ -70,6 +70,21 @@ void drawToolPictures(TImageList &list)
     p.drawRect(QRectF(4 * s + 4.5, 3.5, 10, 17));
     p.drawLine(QPointF(4 * s + 11, 12), QPointF(4 * s + 21, 12));
     p.drawPolyline(QPolygonF({QPointF(4 * s + 17, 8), QPointF(4 * s + 21, 12), QPointF(4 * s + 17, 16)}));
+    const auto camera = [&p, &pen](qreal x, qreal y, qreal scale) {
+        pen(QColor(0x2C, 0x3E, 0x50));
+        p.drawRoundedRect(QRectF(x + 2 * scale, y + 7 * scale, 20 * scale, 13 * scale), 2, 2);
+        p.drawRect(QRectF(x + 8 * scale, y + 4 * scale, 7 * scale, 3 * scale));
+        p.drawEllipse(QPointF(x + 12 * scale, y + 13.5 * scale), 4 * scale, 4 * scale);
+    };
+    camera(5 * s, 0, 1);
+    camera(6 * s - 1, -1, 0.7);
+    camera(6 * s + 6, 6, 0.7);
+    pen(QColor(0x35, 0x5C, 0x9A));
+    for (int i = 0; i < 3; ++i) {
+        const qreal y = 6 + i * 6;
+        p.drawLine(QPointF(7 * s + 3, y), QPointF(7 * s + 21, y));
+        p.drawEllipse(QPointF(7 * s + 7 + i * 5, y), 2, 2);
+    }
     p.end();
     list.Add(strip);
 }

@@ -3,6 +3,7 @@
 #include "connectors/imaging/browser_mb.h"
 #include "connectors/imaging/local_path_browser.h"
 #include "connectors/imaging/pacs_dm.h"
+#include "connectors/imaging/tm3000_browser.h"
 #include "core/system/func_manager.h"
 #include "framework/connector.h"
 #include "platform/vcl/ansi_codec.h"
@@ -14,6 +15,8 @@
 
 void RegisterBrowsers(TQelFuncManager &manager)
 {
+    manager.AddTClass(QStringLiteral("天敏3000"), QString(),
+                      QelClassOf<TfTM3000Browser>(QStringLiteral("TfTM3000Browser")));
     manager.AddTClass(QStringLiteral("本地目录"), QString(),
                       QelClassOf<TfLocalPathBrowser>(QStringLiteral("TfLocalPathBrowser")));
 }

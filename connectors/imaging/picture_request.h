@@ -14,7 +14,8 @@
 class TPacsDM;
 class TQelFuncManager;
 
-// The picture sources a request may name: "本地目录", the local folder browser.
+// The picture sources a request may name: "天敏3000", the capture workstation, and "本地目录",
+// the local folder browser.
 void RegisterBrowsers(TQelFuncManager &manager);
 
 // Runs the request text through the data module's sources; text gets the answer.

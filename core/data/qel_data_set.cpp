@@ -52,10 +52,7 @@ QString damaged(const char *why)
 
 QString decodeCell(const char *p, qsizetype n)
 {
-    for (qsizetype i = 0; i < n; ++i)
-        if (static_cast<unsigned char>(p[i]) >= 0x80)
-            return qel::ansi::decode(p, n);
-    return QString::fromLatin1(p, n);
+    return qel::ansi::decode(p, n);
 }
 
 void appendCell(QByteArray &out, const QString &text)
@@ -76,219 +73,152 @@ void appendBlock(QByteArray &out, const QStringList &cells)
     qToLittleEndian<qint64>(out.size() - at - 8, out.data() + at);
 }
 
-// Shares the text of cells that repeat within a column (departments, codes, dates)
-// instead of decoding and storing each copy: a small direct-mapped table per column.
-class CellInterner
-{
-public:
-    explicit CellInterner(int fields = kMaxCols)
-        : m_cols(std::clamp(fields, 1, kMaxCols)), m_stats(static_cast<size_t>(m_cols))
-    {
-    }
-
-    QString decode(int col, const char *p, qsizetype n)
-    {
-        if (n > kMaxLen || col >= m_cols)
-            return decodeCell(p, n);
-        // A column whose values hardly repeat (ids, codes, amounts) is not worth the table.
-        Stats &st = m_stats[static_cast<size_t>(col)];
-        if (st.off)
-            return decodeCell(p, n);
-        if (++st.tries == kProbe) {
-            st.off = st.hits * 8 < kProbe;
-        }
-        quint32 h = 2166136261u;
-        for (qsizetype i = 0; i < n; ++i)
-            h = (h ^ static_cast<unsigned char>(p[i])) * 16777619u;
-        if (m_slots.empty())
-            m_slots.resize(static_cast<size_t>(m_cols) * kSlots);
-        Slot &s = m_slots[static_cast<size_t>(col) * kSlots + (h & (kSlots - 1))];
-        if (s.size == n && s.hash == h && memcmp(s.bytes, p, static_cast<size_t>(n)) == 0) {
-            ++st.hits;
-            return s.text;
-        }
-        s.text = decodeCell(p, n);
-        s.bytes = p;
-        s.size = n;
-        s.hash = h;
-        return s.text;
-    }
-
-private:
-    static constexpr qsizetype kMaxLen = 64;
-    static constexpr int kMaxCols = 64;
-    static constexpr quint32 kSlots = 1024;
-    static constexpr int kProbe = 2048;
-    struct Stats {
-        int tries = 0;
-        int hits = 0;
-        bool off = false;
-    };
-    struct Slot {
-        const char *bytes = nullptr; // into the body, which outlives the interner
-        qsizetype size = -1;
-        quint32 hash = 0;
-        QString text;
-    };
-    int m_cols;
-    std::vector<Stats> m_stats;
-    std::vector<Slot> m_slots;
-};
-
-// Reads the cells of one block [pos, end) of the body.
-bool readCells(const char *body, qint64 pos, qint64 end, QStringList &cells, QString *error,
-               CellInterner *interner = nullptr)
-{
-    while (pos < end) {
-        if (end - pos < 4) {
-            if (error)
-                *error = damaged("cell length cut short");
-            return false;
-        }
-        const qint64 len = qFromLittleEndian<qint32>(body + pos);
-        pos += 4;
-        if (len < 0 || len > end - pos) {
-            if (error)
-                *error = damaged("cell length out of bounds");
-            return false;
-        }
-        if (len == 0)
-            cells.append(QString());
-        else if (interner)
-            cells.append(interner->decode(static_cast<int>(cells.size()), body + pos, len));
-        else
-            cells.append(decodeCell(body + pos, len));
-        pos += len;
-    }
-    return true;
-}
-
 // Limits no real table reaches: a result set has at most a few thousand columns, and
 // fifty million cells are far beyond what a client keeps in memory.
 constexpr qint64 kMaxFields = 65535;
 constexpr qint64 kMaxCells = 50'000'000;
 
-struct BodyCounts {
-    qint64 blocks = 0; // the names block included
-    qint64 cells = 0;  // of all blocks
-    qint64 firstLen = 0;
-    qint64 used = 0; // bytes of whole blocks; a body may end inside one
-};
-
-// Walks the block and cell lengths without allocating, checking every bound.
-bool countBody(const char *p, qint64 end, BodyCounts &c, QString *error)
+// Reads a file's body while zlib inflates it: every block and cell length is checked
+// and the cells' places are noted as soon as their block has arrived, while its bytes
+// are still in the cache. Nothing is decoded but the field names.
+class BodyLoader
 {
-    qint64 pos = 0;
-    qint64 fields = 0;
-    while (end - pos >= 8) {
-        const qint64 len = qFromLittleEndian<qint64>(p + pos);
-        if (len < 0) {
-            if (error)
-                *error = damaged("negative block length");
-            return false;
+public:
+    explicit BodyLoader(qint64 fileSize) : m_bound(memoryBound(fileSize)) {}
+
+    // Inflates data into the body; false with the reason for a damaged or oversized file.
+    bool run(const char *data, qint64 size, QString *error)
+    {
+        const qint64 maxBody = std::min(kMaxBody, memoryBound(size + kHeaderSize));
+        z_stream zs{};
+        if (inflateInit(&zs) != Z_OK)
+            return fail(error, damaged("zlib init failed"));
+        struct End {
+            z_stream &zs;
+            ~End() { inflateEnd(&zs); }
+        } end{zs};
+        body.resize(std::min<qint64>(std::max<qint64>(size * 8, 4096), maxBody));
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+        qint64 inLeft = size;
+        qint64 produced = 0;
+        for (;;) {
+            if (produced == body.size()) {
+                if (body.size() >= maxBody)
+                    return fail(error, body.size() >= kMaxBody ? damaged("body too large")
+                                                               : overMemoryBound("解压后"));
+                body.resize(std::min<qint64>(body.size() * 2, maxBody));
+            }
+            if (zs.avail_in == 0 && inLeft > 0) {
+                const uInt chunk = static_cast<uInt>(std::min<qint64>(inLeft, 1 << 30));
+                zs.avail_in = chunk;
+                inLeft -= chunk;
+            }
+            zs.next_out = reinterpret_cast<Bytef *>(body.data() + produced);
+            const uInt room = static_cast<uInt>(std::min<qint64>(body.size() - produced, kStep));
+            zs.avail_out = room;
+            const int rc = inflate(&zs, Z_NO_FLUSH);
+            produced += room - zs.avail_out;
+            if (rc != Z_OK && rc != Z_STREAM_END && !(rc == Z_BUF_ERROR && zs.avail_out == 0))
+                return fail(error, damaged(rc == Z_BUF_ERROR ? "compressed body cut short"
+                                                             : "compressed body corrupt"));
+            if (!walk(produced, error))
+                return false;
+            if (rc == Z_STREAM_END)
+                break;
         }
-        if (len > end - pos - 8)
-            break; // a body that ends inside a block keeps the rows before it
-        qint64 cells = 0;
-        for (qint64 k = pos + 8; k + 4 <= pos + 8 + len; ++cells) {
-            const qint64 n = qFromLittleEndian<qint32>(p + k);
-            if (n < 0)
-                break; // readCells names the fault
-            k += 4 + n;
-        }
-        if (c.blocks == 0) {
-            c.firstLen = len;
-            fields = cells;
-        }
-        ++c.blocks;
-        c.cells += cells;
-        pos += 8 + len;
-        const char *why = nullptr;
-        if (fields > kMaxFields)
-            why = "too many fields";
-        else if (c.blocks > 1 && fields == 0)
-            why = "rows without fields";
-        else if (c.cells + c.blocks > kMaxCells)
-            why = "too many cells";
-        if (why) {
-            if (error)
-                *error = damaged(why);
-            return false;
-        }
+        // A body may end inside a block: the rows before it are kept.
+        if (m_blocks == 0 && produced > 0)
+            return fail(error, damaged("field names cut short"));
+        body.resize(produced);
+        body.squeeze();
+        return true;
     }
-    c.used = pos;
-    return true;
-}
 
-// Decodes the row blocks after the names block.
-bool readRows(const char *body, const BodyCounts &counts, int fields,
-              std::vector<QStringList> &rows, QString *error)
-{
-    rows.reserve(static_cast<size_t>(std::max<qint64>(counts.blocks - 1, 0)));
-    CellInterner interner(fields);
-    qint64 pos = 8 + counts.firstLen;
-    while (pos < counts.used) {
-        const qint64 len = qFromLittleEndian<qint64>(body + pos);
-        QStringList cells;
-        cells.reserve(fields);
-        if (!readCells(body, pos + 8, pos + 8 + len, cells, error, &interner))
-            return false;
-        rows.push_back(std::move(cells));
-        pos += 8 + len;
-    }
-    return true;
-}
+    QByteArray body;
+    QStringList names;
+    std::vector<quint32> rowFirst; // by row: index of its first cell in cellAt
+    std::vector<quint32> cellAt;   // offset of each row cell's length in the body
 
-bool inflateBody(const char *data, qint64 size, QByteArray &out, QString *error)
-{
-    const qint64 maxBody = std::min(kMaxBody, memoryBound(size + kHeaderSize));
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) {
+private:
+    static constexpr qint64 kStep = 256 * 1024; // inflated between two walks
+
+    static bool fail(QString *error, const QString &why)
+    {
         if (error)
-            *error = damaged("zlib init failed");
+            *error = why;
         return false;
     }
-    out.clear();
-    qint64 reserve = std::min<qint64>(std::max<qint64>(size * 8, 4096), maxBody);
-    out.resize(reserve);
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
-    qint64 inLeft = size;
-    qint64 produced = 0;
-    int rc = Z_OK;
-    while (rc != Z_STREAM_END) {
-        if (produced == out.size()) {
-            if (out.size() >= maxBody) {
-                inflateEnd(&zs);
-                if (error)
-                    *error = out.size() >= kMaxBody ? damaged("body too large")
-                                                    : overMemoryBound("解压后");
-                return false;
+
+    // Takes the whole blocks among the first `produced` bytes of the body.
+    bool walk(qint64 produced, QString *error)
+    {
+        const char *p = body.constData();
+        while (produced - m_pos >= 8) {
+            const qint64 len = qFromLittleEndian<qint64>(p + m_pos);
+            if (len < 0)
+                return fail(error, damaged("negative block length"));
+            if (len > produced - m_pos - 8)
+                break;
+            const qint64 end = m_pos + 8 + len;
+            const size_t firstCell = cellAt.size();
+            for (qint64 k = m_pos + 8; k < end;) {
+                if (end - k < 4)
+                    return fail(error, damaged("cell length cut short"));
+                const qint64 n = qFromLittleEndian<qint32>(p + k);
+                if (n < 0 || n > end - k - 4)
+                    return fail(error, damaged("cell length out of bounds"));
+                cellAt.push_back(static_cast<quint32>(k));
+                k += 4 + n;
             }
-            out.resize(std::min<qint64>(out.size() * 2, maxBody));
+            const qint64 cells = qint64(cellAt.size() - firstCell);
+            if (m_blocks == 0) {
+                m_fields = cells;
+                if (m_fields > kMaxFields)
+                    return fail(error, damaged("too many fields"));
+                for (size_t c = firstCell; c < cellAt.size(); ++c) {
+                    const qint64 n = qFromLittleEndian<qint32>(p + cellAt[c]);
+                    names.append(n == 0 ? QString() : decodeCell(p + cellAt[c] + 4, n));
+                }
+                cellAt.clear();
+            } else {
+                if (m_fields == 0)
+                    return fail(error, damaged("rows without fields"));
+                rowFirst.push_back(static_cast<quint32>(firstCell));
+            }
+            ++m_blocks;
+            m_pos = end;
+            if (qint64(cellAt.size()) + m_fields + m_blocks > kMaxCells)
+                return fail(error, damaged("too many cells"));
         }
-        if (zs.avail_in == 0 && inLeft > 0) {
-            const uInt chunk = static_cast<uInt>(std::min<qint64>(inLeft, 1 << 30));
-            zs.avail_in = chunk;
-            inLeft -= chunk;
-        }
-        zs.next_out = reinterpret_cast<Bytef *>(out.data() + produced);
-        const uInt room = static_cast<uInt>(std::min<qint64>(out.size() - produced, 1 << 30));
-        zs.avail_out = room;
-        rc = inflate(&zs, Z_NO_FLUSH);
-        produced += room - zs.avail_out;
-        if (rc == Z_STREAM_END)
-            break;
-        if (rc != Z_OK && !(rc == Z_BUF_ERROR && zs.avail_out == 0)) {
-            inflateEnd(&zs);
-            if (error)
-                *error = damaged(rc == Z_BUF_ERROR ? "compressed body cut short"
-                                                   : "compressed body corrupt");
-            return false;
-        }
+        // Refused from the counts before rows are made of them.
+        if (produced + m_blocks * kRowCost + (qint64(cellAt.size()) + m_fields) * kCellCost >
+            m_bound)
+            return fail(error, overMemoryBound("的行"));
+        return true;
     }
-    inflateEnd(&zs);
-    out.resize(produced);
-    return true;
+
+    const qint64 m_bound;
+    qint64 m_pos = 0;    // start of the next block
+    qint64 m_blocks = 0; // the names block included
+    qint64 m_fields = 0;
+};
+
+// A cell's bytes against a lower-cased text: 1 equal, 0 different, 2 not plain ASCII
+// (decode and compare).
+int asciiEquals(const char *p, qsizetype n, const QString &lowered)
+{
+    const bool sameSize = n == lowered.size();
+    int result = sameSize ? 1 : 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t b = static_cast<unsigned char>(p[i]);
+        if (b >= 0x80)
+            return 2;
+        if (b >= 'A' && b <= 'Z')
+            b += 32;
+        if (result && lowered[i].unicode() != b)
+            result = 0;
+    }
+    return result;
 }
 
 } // namespace
@@ -373,10 +303,37 @@ int TQelDataSet::resolveRow(int ARow) const
     return row >= 0 && row < getRecordCount() ? static_cast<int>(row) : -1;
 }
 
-const QString *TQelDataSet::cell(int col, int row) const
+QString TQelDataSet::cell(int col, int row, bool *present) const
 {
-    const QStringList &cells = m_rows[static_cast<size_t>(row)];
-    return col < cells.size() ? &cells[col] : nullptr;
+    const Row &r = m_rows[static_cast<size_t>(row)];
+    if (!r.raw()) {
+        const bool has = col < r.cells.size();
+        if (present)
+            *present = has;
+        return has ? r.cells[col] : QString();
+    }
+    const bool has = quint32(col) < r.count;
+    if (present)
+        *present = has;
+    if (!has)
+        return QString();
+    const char *at = m_body.constData() + m_cellAt[r.first + quint32(col)];
+    const qint32 len = qFromLittleEndian<qint32>(at);
+    return len == 0 ? QString() : decodeCell(at + 4, len);
+}
+
+QStringList &TQelDataSet::writableRow(int row)
+{
+    Row &r = m_rows[static_cast<size_t>(row)];
+    if (r.raw()) {
+        QStringList cells;
+        cells.reserve(r.count);
+        for (quint32 c = 0; c < r.count; ++c)
+            cells.append(cell(int(c), row));
+        r.cells = std::move(cells);
+        r.first = kDecoded;
+    }
+    return r.cells;
 }
 
 QString TQelDataSet::getValue(int col, const QString &def, int ARow) const
@@ -384,8 +341,8 @@ QString TQelDataSet::getValue(int col, const QString &def, int ARow) const
     const int row = resolveRow(ARow);
     if (col < 0 || col >= getFieldCount() || row < 0)
         return def;
-    const QString *c = cell(col, row);
-    return c && !c->isEmpty() ? *c : def;
+    const QString c = cell(col, row);
+    return c.isEmpty() ? def : c;
 }
 
 QString TQelDataSet::getValueByName(const QString &fieldName, const QString &def, int ARow) const
@@ -412,9 +369,9 @@ void TQelDataSet::GetCurrentValue(TStringList &valueList) const
     if (row < 0)
         return;
     for (int col = 0; col < getFieldCount(); ++col) {
-        const QString *c = cell(col, row);
-        if (c && !c->isEmpty())
-            valueList.Add(getFieldName(col) + QLatin1Char('=') + *c);
+        const QString c = cell(col, row);
+        if (!c.isEmpty())
+            valueList.Add(getFieldName(col) + QLatin1Char('=') + c);
     }
 }
 
@@ -423,9 +380,9 @@ void TQelDataSet::GetValueList(int col, TStringList &valueList) const
     if (col < 0 || col >= getFieldCount())
         return;
     for (int row = 0; row < getRecordCount(); ++row) {
-        const QString *c = cell(col, row);
-        if (c && !c->isEmpty())
-            valueList.Add(*c);
+        const QString c = cell(col, row);
+        if (!c.isEmpty())
+            valueList.Add(c);
     }
 }
 
@@ -437,9 +394,10 @@ QString TQelDataSet::GetMaxValue(const QString &fieldName, int &ARow) const
         return QString();
     QString best;
     for (int row = 0; row < getRecordCount(); ++row) {
-        const QString *c = cell(col, row);
-        if (c && QString::compare(*c, best) > 0) {
-            best = *c;
+        bool present = false;
+        const QString c = cell(col, row, &present);
+        if (present && QString::compare(c, best) > 0) {
+            best = c;
             ARow = row;
         }
     }
@@ -452,12 +410,10 @@ QString TQelDataSet::GetMinValue(const QString &fieldName, int &ARow) const
     const int col = getFieldIndex(fieldName);
     if (col < 0 || m_rows.empty())
         return QString();
-    const QString *first = cell(col, 0);
-    QString best = first ? *first : QString();
+    QString best = cell(col, 0);
     ARow = 0;
     for (int row = 1; row < getRecordCount(); ++row) {
-        const QString *c = cell(col, row);
-        const QString value = c ? *c : QString();
+        const QString value = cell(col, row);
         if (QString::compare(value, best) < 0) {
             best = value;
             ARow = row;
@@ -519,10 +475,23 @@ bool TQelDataSet::FindNext()
 
 bool TQelDataSet::cellMatches(int col, int row, const QString &lowered) const
 {
-    const QString *c = cell(col, row);
-    if (!c || c->isEmpty())
+    const Row &r = m_rows[static_cast<size_t>(row)];
+    if (r.raw()) {
+        // Plain ASCII cells compare from the body without being decoded.
+        if (quint32(col) >= r.count)
+            return lowered.isEmpty();
+        const char *at = m_body.constData() + m_cellAt[r.first + quint32(col)];
+        const qint32 len = qFromLittleEndian<qint32>(at);
+        if (len == 0)
+            return lowered.isEmpty();
+        const int same = asciiEquals(at + 4, len, lowered);
+        if (same != 2)
+            return same == 1;
+    }
+    const QString c = cell(col, row);
+    if (c.isEmpty())
         return lowered.isEmpty();
-    return c->size() == lowered.size() && QelLowerAscii(*c) == lowered;
+    return c.size() == lowered.size() && QelLowerAscii(c) == lowered;
 }
 
 int TQelDataSet::FindRowFrom(int col, const QString &lowered, int startRow) const
@@ -578,10 +547,8 @@ void TQelDataSet::buildIndex(int col, TQelDataIndex &target) const
 {
     std::vector<TQelDataIndex::Entry> entries;
     entries.reserve(m_rows.size());
-    for (int row = 0; row < getRecordCount(); ++row) {
-        const QString *c = cell(col, row);
-        entries.push_back({c ? QelLowerAscii(*c) : QString(), row});
-    }
+    for (int row = 0; row < getRecordCount(); ++row)
+        entries.push_back({QelLowerAscii(cell(col, row)), row});
     target.assign(std::move(entries));
 }
 
@@ -613,7 +580,7 @@ void TQelDataSet::setValue(int iCol, const QString &sValue, int ARow)
         return;
     if (iCol == m_iIndexCol)
         ++m_rowsVersion;
-    QStringList &cells = m_rows[static_cast<size_t>(row)];
+    QStringList &cells = writableRow(row);
     while (cells.size() < getFieldCount())
         cells.append(QString());
     cells[iCol] = sValue;
@@ -653,7 +620,7 @@ qint64 TQelDataSet::AddRow(const QStringList &cells)
     QStringList row = cells;
     while (row.size() < getFieldCount())
         row.append(QString());
-    m_rows.push_back(std::move(row));
+    m_rows.push_back(Row{std::move(row)});
     ++m_rowsVersion;
     m_currRow = getRecordCount() - 1;
     return m_currRow;
@@ -671,6 +638,8 @@ void TQelDataSet::DeleteRow(int iRow)
 void TQelDataSet::Clear(bool isAll)
 {
     m_rows.clear();
+    m_body = QByteArray();
+    m_cellAt = std::vector<quint32>();
     m_index.clear();
     m_indexVersion = ++m_rowsVersion;
     if (isAll)
@@ -683,7 +652,9 @@ void TQelDataSet::LoadRows(const QStringList &fieldNames, std::vector<QStringLis
     Clear(true);
     for (const QString &name : fieldNames)
         m_fieldNameList.push_back(QelNormalizeFieldName(name));
-    m_rows = std::move(records);
+    m_rows.reserve(records.size());
+    for (QStringList &cells : records)
+        m_rows.push_back(Row{std::move(cells)});
     m_currRow = 0;
     rebuildIndex();
 }
@@ -804,9 +775,9 @@ bool TQelDataSet::UpdateRows(const QStringList &fieldNames, const std::vector<QS
         const QString keyText = keyCol < record.size() ? record[keyCol] : QString();
         const int at = keyIndex.lowerBound(QelLowerAscii(keyText), -1);
         if (at >= 0)
-            m_rows[static_cast<size_t>(keyIndex.at(at).row)] = record;
+            m_rows[static_cast<size_t>(keyIndex.at(at).row)] = Row{record};
         else
-            m_rows.push_back(record);
+            m_rows.push_back(Row{record});
     }
     ++m_rowsVersion;
     return true;
@@ -819,8 +790,24 @@ QByteArray TQelDataSet::bodyBytes() const
     for (const QString &n : m_fieldNameList)
         names.append(n);
     appendBlock(body, names);
-    for (const QStringList &row : m_rows)
-        appendBlock(body, row);
+    for (const Row &row : m_rows) {
+        if (!row.raw()) {
+            appendBlock(body, row.cells);
+            continue;
+        }
+        // A row nobody wrote to goes back as it was read: its cells lie one after the
+        // other in the loaded body.
+        qint64 from = 0, to = 0;
+        if (row.count > 0) {
+            from = m_cellAt[row.first];
+            const quint32 last = m_cellAt[row.first + row.count - 1];
+            to = last + 4 + qFromLittleEndian<qint32>(m_body.constData() + last);
+        }
+        char len[8];
+        qToLittleEndian<qint64>(to - from, len);
+        body.append(len, 8);
+        body.append(m_body.constData() + from, to - from);
+    }
     return body;
 }
 
@@ -904,37 +891,26 @@ bool TQelDataSet::loadStream(TMemoryStream &sFileStream, QString *error)
             *error = QStringLiteral("文件格式不一至");
         return false;
     }
-    QByteArray body;
-    if (!inflateBody(data + kHeaderSize, size - kHeaderSize, body, error))
+    BodyLoader loader(size);
+    if (!loader.run(data + kHeaderSize, size - kHeaderSize, error))
         return false;
 
-    // First count blocks and cells, and refuse what no real table holds, before any
-    // row is allocated; then read the cells.
-    const char *p = body.constData();
-    const qint64 end = body.size();
-    BodyCounts counts;
-    if (!countBody(p, end, counts, error))
-        return false;
-    if (end + counts.blocks * kRowCost + counts.cells * kCellCost > memoryBound(size)) {
-        if (error)
-            *error = overMemoryBound("的行");
-        return false;
+    Clear(true);
+    for (const QString &name : loader.names)
+        m_fieldNameList.push_back(QelNormalizeFieldName(name));
+    m_rows.resize(loader.rowFirst.size());
+    const size_t rows = loader.rowFirst.size();
+    for (size_t r = 0; r < rows; ++r) {
+        Row &row = m_rows[r];
+        row.first = loader.rowFirst[r];
+        row.count = (r + 1 < rows ? loader.rowFirst[r + 1] : quint32(loader.cellAt.size())) -
+                    row.first;
     }
-    if (counts.blocks == 0 && end > 0) {
-        if (error)
-            *error = damaged("field names cut short");
-        return false;
-    }
-    QStringList names;
-    if (counts.blocks > 0 && !readCells(p, 8, 8 + counts.firstLen, names, error))
-        return false;
-    std::vector<QStringList> rows;
-    if (!readRows(p, counts, static_cast<int>(names.size()), rows, error))
-        return false;
-
-    LoadRows(names, std::move(rows));
+    m_cellAt = std::move(loader.cellAt);
+    m_body = loader.body;
     m_currRow = -1;
-    sFileStream.setBytes(std::move(body));
+    rebuildIndex();
+    sFileStream.setBytes(std::move(loader.body));
     return true;
 }
 
@@ -948,9 +924,7 @@ bool TQelDataSet::SaveToCSVFile(const QString &FileName, QString *error) const
     text += crlf;
     for (int row = 0; row < getRecordCount(); ++row) {
         for (int col = 0; col < getFieldCount(); ++col) {
-            const QString *c = cell(col, row);
-            if (c)
-                text += *c;
+            text += cell(col, row);
             text += tab;
         }
         text += crlf;

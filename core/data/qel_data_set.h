@@ -140,7 +140,7 @@ public:
     // A missing file changes nothing and answers true.
     bool LoadFromFile(const QString &FileName, QString *error = nullptr);
     // Reads the file image at the stream's position; the stream holds the
-    // uncompressed body afterwards. Counts are checked before rows are allocated: more
+    // uncompressed body afterwards. Cells are decoded when first read. Counts are checked before rows are allocated: more
     // than 65535 fields, rows without fields or more than 50 million cells and rows
     // are a damaged file, and so is a file that does not fit in memory. A file may claim
     // at most 1024 times its size in memory (64 MiB at least), the unpacked body and
@@ -150,9 +150,21 @@ public:
     bool SaveToCSVFile(const QString &FileName, QString *error = nullptr) const;
 
 private:
+    // A row holds its texts, or, while nobody wrote to it since it was loaded from a file,
+    // only where its cells lie in the file's body: reading such a cell decodes it then.
+    struct Row {
+        QStringList cells;
+        quint32 first = kDecoded; // index of its first cell in m_cellAt while raw
+        quint32 count = 0;        // its cells while raw
+        bool raw() const { return first != kDecoded; }
+    };
+    static constexpr quint32 kDecoded = 0xFFFFFFFFu;
+
     QPointer<TADOQuery> m_qry1;
     std::vector<QString> m_fieldNameList;
-    std::vector<QStringList> m_rows;
+    std::vector<Row> m_rows;
+    QByteArray m_body;             // the loaded file's plain body, while raw rows point into it
+    std::vector<quint32> m_cellAt; // offsets of raw cells (their length) in m_body
     TQelDataIndex m_index;
     // Row edits after the index was built make it stale; stale searches scan instead.
     quint64 m_rowsVersion = 0;
@@ -163,7 +175,10 @@ private:
     qint64 m_currRow = -1;
 
     int resolveRow(int ARow) const;
-    const QString *cell(int col, int row) const;
+    // The cell's text; *present is false for a cell past the end of its row.
+    QString cell(int col, int row, bool *present = nullptr) const;
+    // The row's texts to write to (a raw row is decoded first).
+    QStringList &writableRow(int row);
     bool cellMatches(int col, int row, const QString &lowered) const;
     int FindRowFrom(int col, const QString &lowered, int startRow) const;
     void buildIndex(int col, TQelDataIndex &target) const;

@@ -159,12 +159,12 @@ void TAppPara::SetLocalValue(const QString &name, const QString &value)
 
 void TAppPara::ShowLog(const QString &text, int level)
 {
+    // Secrets are masked by the log thread before a line leaves its queue.
     const TLogType type = level >= 0 && level < LogTypeCount ? TLogType(level) : ltInfo;
-    const QString line = RedactSecrets(text);
     if (ALogThread)
-        ALogThread->Append(line, true, type);
+        ALogThread->Append(text, true, type);
     else
-        TLogThread::ShowLog(line, true, type);
+        TLogThread::ShowLog(text, true, type);
 }
 
 bool TAppPara::canExeSql(bool isOK, int &iTimes)

@@ -53,6 +53,15 @@ qint64 SocketByteDevice::readSome(char *dst, qint64 n, int timeoutMs)
 {
     if (m_fd < 0)
         return -1;
+    ssize_t r;
+    // What has arrived already is taken at once; only an empty socket is waited for.
+    do {
+        r = ::recv(m_fd, dst, static_cast<size_t>(n), MSG_DONTWAIT);
+    } while (r < 0 && errno == EINTR);
+    if (r > 0)
+        return r;
+    if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+        return -1; // 0: the peer closed the connection
     pollfd p{m_fd, POLLIN, 0};
     int rc;
     do {
@@ -62,7 +71,6 @@ qint64 SocketByteDevice::readSome(char *dst, qint64 n, int timeoutMs)
         return -1;
     if (rc == 0)
         return 0;
-    ssize_t r;
     do {
         r = ::recv(m_fd, dst, static_cast<size_t>(n), 0);
     } while (r < 0 && errno == EINTR);

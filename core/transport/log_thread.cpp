@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -114,9 +116,89 @@ TLogThread &TLogThread::Instance()
     return instance;
 }
 
+namespace
+{
+
+constexpr int kLogStampSize = 14; // "hh:nn:ss.zzz->"
+
+qint64 logClockNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Each thread's time stamp: formatted again only when the millisecond changes, the local
+// offset from UTC looked up once a minute (offsets change on whole minutes).
+struct LogStampCache {
+    qint64 ms = -1;              // system milliseconds the text was made for
+    qint64 offsetUntil = -1;     // the offset holds before this system millisecond
+    qint64 offsetMs = 0;         // local time minus UTC
+    char16_t text[kLogStampSize];
+
+    const char16_t *at(qint64 systemMs)
+    {
+        if (!NowFromSystemClock()) {
+            // A test's clock: stamp what Now() says.
+            const QString t =
+                FormatDateTime(QStringLiteral("hh:nn:ss.zzz"), Now()) + QStringLiteral("->");
+            std::copy_n(t.utf16(), kLogStampSize, text);
+            ms = -1;
+            return text;
+        }
+        if (systemMs == ms)
+            return text;
+        if (systemMs >= offsetUntil || systemMs < offsetUntil - 60000) {
+            offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(systemMs).offsetFromUtc()) * 1000;
+            offsetUntil = (systemMs / 60000 + 1) * 60000;
+        }
+        ms = systemMs;
+        qint64 local = (systemMs + offsetMs + ClockOffsetMs()) % 86400000;
+        if (local < 0)
+            local += 86400000;
+        const int parts[4] = {int(local / 3600000), int(local / 60000 % 60),
+                              int(local / 1000 % 60), int(local % 1000)};
+        char16_t *d = text;
+        for (int k = 0; k < 3; ++k) {
+            *d++ = char16_t('0' + parts[k] / 10);
+            *d++ = char16_t('0' + parts[k] % 10);
+            *d++ = k < 2 ? u':' : u'.';
+        }
+        *d++ = char16_t('0' + parts[3] / 100);
+        *d++ = char16_t('0' + parts[3] / 10 % 10);
+        *d++ = char16_t('0' + parts[3] % 10);
+        *d++ = u'-';
+        *d = u'>';
+        return text;
+    }
+};
+
+// What a thread keeps for its log lines: its stamp and its queue slot, handed out in turn
+// at its first line.
+struct LogThreadState {
+    LogStampCache stamp;
+    int slot = -1;
+
+    int slotOf(int count)
+    {
+        static std::atomic<int> next{0};
+        if (slot < 0)
+            slot = next.fetch_add(1, std::memory_order_relaxed);
+        return slot % count;
+    }
+};
+
+thread_local LogThreadState t_logState;
+
+// Counts of lines kept per type are shared between threads in steps of this many.
+constexpr qint64 kLogCountStep = 256;
+
+} // namespace
+
 QString TLogThread::LogTimeStamp()
 {
-    return FormatDateTime(QStringLiteral("hh:nn:ss.zzz"), Now()) + QStringLiteral("->");
+    const char16_t *t = t_logState.stamp.at(logClockNs() / 1000000);
+    return QString(reinterpret_cast<const QChar *>(t), kLogStampSize);
 }
 
 void TLogThread::ShowLog(const QString &sLog, bool AddTimeStamp, TLogType LogType)
@@ -134,25 +216,73 @@ void TLogThread::Append(const QString &sLog, bool AddTimeStamp, TLogType LogType
     int index = static_cast<int>(LogType);
     if (index < 0 || index >= LogTypeCount)
         index = ltInfo;
-    // The stamp is made outside the lock; masking waits for the writer's thread.
-    QString line = AddTimeStamp ? LogTimeStamp() + sLog : sLog;
-    QMutexLocker lock(&FLock);
-    QStringList &list = FLogList[index];
+    // The line is made before the slot is locked; masking waits for the writer's thread.
+    const qint64 ns = logClockNs();
+    LogThreadState &self = t_logState;
+    QString line;
+    if (AddTimeStamp) {
+        line = QString(kLogStampSize + sLog.size(), Qt::Uninitialized);
+        char16_t *d = reinterpret_cast<char16_t *>(line.data());
+        std::memcpy(d, self.stamp.at(ns / 1000000), kLogStampSize * sizeof(char16_t));
+        std::memcpy(d + kLogStampSize, sLog.utf16(), size_t(sLog.size()) * sizeof(char16_t));
+    } else {
+        line = sLog;
+    }
+    LogSlot &slot = m_slots[size_t(self.slotOf(kSlots))];
+    std::lock_guard<std::mutex> lock(slot.lock);
+    QList<LogLine> &list = slot.lines[size_t(index)];
+    qint64 &unshared = slot.unshared[size_t(index)];
     // Nobody may ever start the writer (or it cannot write): keep the newest lines only.
-    if (list.size() >= MaxPendingLines)
+    if (!list.isEmpty() &&
+        m_queued[size_t(index)].load(std::memory_order_relaxed) + unshared >= MaxPendingLines) {
         list.removeFirst();
-    list.append(std::move(line));
+        --unshared;
+    }
+    list.append(LogLine{ns, std::move(line)});
+    if (++unshared >= kLogCountStep || unshared <= -kLogCountStep) {
+        m_queued[size_t(index)].fetch_add(unshared, std::memory_order_relaxed);
+        unshared = 0;
+    }
 }
 
 QStringList TLogThread::TakePending(TLogType LogType)
 {
-    QStringList out;
-    {
-        QMutexLocker lock(&FLock);
-        out.swap(FLogList[static_cast<int>(LogType)]);
+    const size_t index = size_t(LogType);
+    std::array<QList<LogLine>, kSlots> taken;
+    qsizetype total = 0;
+    int filled = 0, last = 0;
+    for (int k = 0; k < kSlots; ++k) {
+        LogSlot &slot = m_slots[size_t(k)];
+        std::lock_guard<std::mutex> lock(slot.lock);
+        QList<LogLine> &list = slot.lines[index];
+        if (list.isEmpty())
+            continue;
+        m_queued[index].fetch_sub(list.size() - slot.unshared[index], std::memory_order_relaxed);
+        slot.unshared[index] = 0;
+        taken[size_t(k)].swap(list);
+        total += taken[size_t(k)].size();
+        ++filled;
+        last = k;
     }
-    for (QString &line : out)
-        line = RedactSecrets(line);
+    QStringList out;
+    out.reserve(total);
+    if (filled == 1) {
+        for (LogLine &l : taken[size_t(last)])
+            out.append(RedactSecrets(l.text));
+        return out;
+    }
+    // Merged by the time lines came; each thread's own lines keep their order.
+    std::array<qsizetype, kSlots> next{};
+    while (out.size() < total) {
+        int pick = -1;
+        for (int k = 0; k < kSlots; ++k) {
+            const QList<LogLine> &l = taken[size_t(k)];
+            if (next[size_t(k)] < l.size() &&
+                (pick < 0 || l[next[size_t(k)]].ns < taken[size_t(pick)][next[size_t(pick)]].ns))
+                pick = k;
+        }
+        out.append(RedactSecrets(taken[size_t(pick)][next[size_t(pick)]++].text));
+    }
     return out;
 }
 
@@ -195,6 +325,11 @@ bool TLogThread::writeLines(const QString &file, const QStringList &lines)
     QByteArray bytes;
     for (const QString &line : lines) {
         // One text line per file line, whatever line breaks the text carried.
+        if (!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n'))) {
+            bytes += qel::ansi::encode(line);
+            bytes += "\r\n";
+            continue;
+        }
         QString text = line;
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));

@@ -1,6 +1,8 @@
 #pragma once
 // TLogThread: the client's log writer. Any thread hands it lines for one of five logs
-// (ShowLog / Append only append to a memory queue under the lock); its own thread writes
+// (ShowLog / Append only append to the calling thread's own queue: no lock is shared
+// between callers, and the time stamp comes from a clock each thread keeps, formatted
+// once per millisecond); its own thread merges the queues in time order and writes
 // them once per interval to daily files in the log folder and, once a day from minute 10
 // of the hour on, packs the previous day's files into one 7z archive and deletes them.
 //
@@ -18,7 +20,6 @@
 // writes what is still queued. The clock is injectable so tests can fix "now" and run
 // passes by hand (RunPass) instead of waiting for the thread.
 
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -51,17 +52,19 @@ public:
     // The process's log thread (created on first use, never started by itself).
     static TLogThread &Instance();
 
-    // Current time "hh:nn:ss.zzz" followed by "->".
+    // Current time "hh:nn:ss.zzz" followed by "->" (the process clock, Now()).
     static QString LogTimeStamp();
     // Appends the line to the process's log thread (Instance().Append).
     static void ShowLog(const QString &sLog, bool AddTimeStamp, TLogType LogType);
 
-    // Lines kept per type while they wait for the writer; older ones are dropped.
+    // Lines kept per type while they wait for the writer; older ones are dropped (the
+    // count is shared between threads in steps, so it may be passed by a few hundred).
     static constexpr int MaxPendingLines = 200000;
     // Queues a line (with the time stamp when asked). Callable from any thread; never
     // touches a file. Unknown types go to the info log.
     void Append(const QString &sLog, bool AddTimeStamp, TLogType LogType);
-    // Takes and empties the queue of one type, secrets masked (the writer and tests).
+    // Takes and empties the queue of one type, lines of all threads in the order they
+    // came, secrets masked (the writer and tests).
     QStringList TakePending(TLogType LogType);
 
     // Sets the folder (and interval, when above 0) and starts the thread; a running
@@ -132,8 +135,20 @@ private:
     bool FisService = true;
     int FWriteInterval = 1000;
     QString FFileHead;
-    QMutex FLock;
-    std::array<QStringList, LogTypeCount> FLogList;
+    // Queued lines: each thread appends to one of the slots (threads share them only
+    // beyond kSlots), ordered among slots by the time they came.
+    struct LogLine {
+        qint64 ns; // the system clock when the line came
+        QString text;
+    };
+    struct alignas(64) LogSlot {
+        std::mutex lock;
+        std::array<QList<LogLine>, LogTypeCount> lines;
+        std::array<qint64, LogTypeCount> unshared{}; // lines not yet counted in m_queued
+    };
+    static constexpr int kSlots = 16;
+    std::array<LogSlot, kSlots> m_slots;
+    std::array<std::atomic<qint64>, LogTypeCount> m_queued{};
     QString FAppLogPath;
 
     std::thread m_thread;

@@ -162,12 +162,13 @@ void TTCPThread::ShowLog(const QString &ALog, bool TCPError)
 {
     if (FAbort)
         return;
-    const QString line = RedactSecrets(ALog);
+    // Lines are masked where they are read (the client's log and error events mask what
+    // they hand on), so a request's SQL is not scanned on its way to the server.
     if (OnTrace)
-        OnTrace(line);
-    post(WP_THREAD_LOG, 0, line);
+        OnTrace(RedactSecrets(ALog));
+    post(WP_THREAD_LOG, 0, ALog);
     if (TCPError)
-        post(WP_THREAD_TCPERROR, 0, line);
+        post(WP_THREAD_TCPERROR, 0, ALog);
 }
 
 // ---- socket ----------------------------------------------------------------------

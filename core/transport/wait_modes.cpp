@@ -51,6 +51,12 @@ void TkivTCPClient::ShowWaitForm(bool isShow, bool isForce)
 
     if (!QelShowWaitForm)
         return;
+    // A hide with nothing shown (every request that answered in time) costs nothing: the
+    // program's path is looked up only for a message.
+    if (!isShow && !m_waitProgramShown) {
+        FShowWaitCount = isForce ? 0 : FShowWaitCount - 1;
+        return;
+    }
     const QString self =
         QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
     const QByteArray name = qel::ansi::encode(self) + '\0';
@@ -93,7 +99,8 @@ bool TkivTCPClient::sendToWaitProgram(quint32 kind, const QByteArray &data, bool
     const QString program = FAppPath + qel::waitprogram::ProgramFile;
     if (!QFileInfo(program).isFile() && !StartDetached)
         return false;
-    QStringList args{QStringLiteral("--name"), WaitProgramName};
+    QStringList args{QStringLiteral("--name"), WaitProgramName, QStringLiteral("--parent"),
+                     QString::number(QCoreApplication::applicationPid())};
     // The program says when it listens, so the first message is not lost.
     QLocalServer ready;
     const QString readyName = WaitProgramName + QStringLiteral("-ready-") +
@@ -109,7 +116,7 @@ bool TkivTCPClient::sendToWaitProgram(quint32 kind, const QByteArray &data, bool
             args << gif;
     }
     const bool started = StartDetached ? StartDetached(program, args, FAppPath)
-                                       : QProcess::startDetached(program, args, FAppPath);
+                                       : qel::waitprogram::StartDetached(program, args, FAppPath);
     if (!started) {
         Log(QStringLiteral("等待程序无法启动：") + program);
         return false;

@@ -220,6 +220,7 @@ private:
     qsizetype rowsAt = 0;
     quint32 rowHint = 0;
     int nullableCount = 0;
+    std::vector<char16_t> m_units; // a code-page text being decoded
 
     bool fail(qsizetype off, const QString &what)
     {
@@ -527,7 +528,14 @@ private:
                 for (qsizetype i = 0; i < len; ++i)
                     dst[i] = d[i];
             } else {
-                rs.SetRawText(row, col, qel::ansi::decode(reinterpret_cast<const char *>(d), len));
+                // Decoded beside the rows, then placed at its exact length.
+                m_units.resize(size_t(len));
+                const char *bytes = reinterpret_cast<const char *>(d);
+                const qsizetype n = qel::ansi::decodeInto(bytes, len, m_units.data());
+                if (n >= 0)
+                    rs.SetRawText(row, col, QStringView(m_units.data(), n));
+                else
+                    rs.SetRawText(row, col, qel::ansi::decode(bytes, len));
             }
             return true;
         }
@@ -663,30 +671,67 @@ private:
 // ---------------------------------------------------------------------------
 // Writer
 
-void put8(QByteArray &o, int v)
+// Appends through a pointer into room made ahead: the writer puts out a few bytes at a
+// time, which QByteArray::append would check and grow one call each. finish() cuts the
+// array to what was written.
+class ByteWriter
 {
-    o.append(char(v & 0xFF));
-}
-void put16(QByteArray &o, quint32 v)
+public:
+    explicit ByteWriter(QByteArray &out) : m_out(out), m_used(out.size()) {}
+    char *take(qsizetype n)
+    {
+        if (n > m_out.size() - m_used)
+            m_out.resize(std::max(m_used + n, m_out.size() * 2 + 256));
+        char *p = m_out.data() + m_used;
+        m_used += n;
+        return p;
+    }
+    void append(const char *p, qsizetype n)
+    {
+        if (n > 0)
+            std::memcpy(take(n), p, size_t(n));
+    }
+    void append(const QByteArray &b) { append(b.constData(), b.size()); }
+    void fill(char c, qsizetype n)
+    {
+        if (n > 0)
+            std::memset(take(n), c, size_t(n));
+    }
+    qsizetype size() const { return m_used; }
+    void finish() { m_out.resize(m_used); }
+
+private:
+    QByteArray &m_out;
+    qsizetype m_used;
+};
+
+void put8(ByteWriter &o, int v)
 {
-    o.append(char(v & 0xFF));
-    o.append(char((v >> 8) & 0xFF));
+    *o.take(1) = char(v & 0xFF);
 }
-void put32(QByteArray &o, quint32 v)
+void put16(ByteWriter &o, quint32 v)
 {
-    put16(o, v & 0xFFFF);
-    put16(o, v >> 16);
+    char *p = o.take(2);
+    p[0] = char(v & 0xFF);
+    p[1] = char((v >> 8) & 0xFF);
 }
-void put64(QByteArray &o, quint64 v)
+void put32(ByteWriter &o, quint32 v)
 {
-    put32(o, quint32(v));
-    put32(o, quint32(v >> 32));
+    char *p = o.take(4);
+    for (int k = 0; k < 4; ++k)
+        p[k] = char((v >> (8 * k)) & 0xFF);
 }
-void putBytes(QByteArray &o, const unsigned char *b, int n)
+void put64(ByteWriter &o, quint64 v)
+{
+    char *p = o.take(8);
+    for (int k = 0; k < 8; ++k)
+        p[k] = char((v >> (8 * k)) & 0xFF);
+}
+void putBytes(ByteWriter &o, const unsigned char *b, int n)
 {
     o.append(reinterpret_cast<const char *>(b), n);
 }
-void putName(QByteArray &o, const QString &s)
+void putName(ByteWriter &o, const QString &s)
 {
     put16(o, quint32(s.size()));
     o.append(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
@@ -702,16 +747,8 @@ struct OutColumn {
     qint32 scale = 255;
     bool nullable = false;
     Form form = Form::Fixed;
-    std::vector<QByteArray> ansi; // encoded values of STR columns, by visible row
+    std::vector<qint32> ansiLength; // bytes of STR columns' values once encoded, by visible row
 };
-
-bool isAsciiByte(const QString &s)
-{
-    for (QChar ch : s)
-        if (ch.unicode() >= 0x80)
-            return false;
-    return true;
-}
 
 // Chooses wire type, sizes and value form; grows declared sizes to fit the values.
 bool planColumn(const TRecordset &rs, int col, const std::vector<int> &rows, OutColumn &oc,
@@ -772,22 +809,21 @@ bool planColumn(const TRecordset &rs, int col, const std::vector<int> &rows, Out
     if (oc.db == dbStr) {
         // Encode once; text the code page cannot hold makes this a Unicode column.
         bool lossless = true;
-        oc.ansi.resize(rows.size());
+        oc.ansiLength.assign(rows.size(), 0);
         for (size_t i = 0; i < rows.size() && lossless; ++i) {
             if (rs.RawIsNull(rows[i], col))
                 continue;
-            const QString t = rs.RawText(rows[i], col);
-            if (isAsciiByte(t)) {
-                oc.ansi[i] = t.toLatin1();
-            } else {
-                oc.ansi[i] = qel::ansi::encode(t);
-                lossless = qel::ansi::decode(oc.ansi[i]) == t;
+            const qsizetype bytes = qel::ansi::encodedLength(rs.RawTextView(rows[i], col), &lossless);
+            if (bytes > 0x3FFFFFFF) {
+                error = QStringLiteral("ADTG: a value of field \"%1\" is too large").arg(d.Name);
+                return false;
             }
+            oc.ansiLength[i] = qint32(bytes);
         }
         if (!lossless) {
             qInfo().noquote() << "ADTG: field" << d.Name
                               << "holds text outside the code page; written as Unicode";
-            oc.ansi.clear();
+            oc.ansiLength.clear();
             oc.db = dbWStr;
             oc.ado = isLong ? adLongVarWChar : fixed ? adWChar : adVarWChar;
         }
@@ -797,7 +833,7 @@ bool planColumn(const TRecordset &rs, int col, const std::vector<int> &rows, Out
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rs.RawIsNull(rows[i], col))
             continue;
-        qint64 len = oc.db == dbStr     ? oc.ansi[i].size()
+        qint64 len = oc.db == dbStr     ? oc.ansiLength[i]
                      : oc.db == dbBytes ? rs.RawBytes(rows[i], col).size()
                                         : rs.RawTextView(rows[i], col).size();
         longest = std::max(longest, len);
@@ -828,7 +864,7 @@ bool planColumn(const TRecordset &rs, int col, const std::vector<int> &rows, Out
     return true;
 }
 
-bool writeValue(QByteArray &o, const TRecordset &rs, int row, size_t rowIndex, const OutColumn &oc,
+bool writeValue(ByteWriter &o, const TRecordset &rs, int row, size_t rowIndex, const OutColumn &oc,
                 QString &error)
 {
     const int col = oc.col;
@@ -965,15 +1001,21 @@ bool writeValue(QByteArray &o, const TRecordset &rs, int row, size_t rowIndex, c
     default:
         break;
     }
-    // Strings and binaries.
-    QByteArray owned;
+    // Strings and binaries; code-page text is encoded straight into the output.
     const char *data = nullptr;
     qsizetype len = 0;
     if (oc.db == dbStr) {
-        const QByteArray &b = oc.ansi[rowIndex];
-        data = b.constData();
-        len = b.size();
-    } else if (oc.db == dbBytes) {
+        len = oc.ansiLength[rowIndex];
+        if (oc.form == Form::Prefix1)
+            put8(o, int(len));
+        else if (oc.form == Form::Prefix4)
+            put32(o, quint32(len));
+        qel::ansi::encodeInto(rs.RawTextView(row, col), o.take(len));
+        if (oc.form == Form::Fixed)
+            o.fill(' ', qsizetype(oc.maxLength) - len);
+        return true;
+    }
+    if (oc.db == dbBytes) {
         const QByteArray &b = rs.RawBytes(row, col);
         data = b.constData();
         len = b.size();
@@ -988,9 +1030,7 @@ bool writeValue(QByteArray &o, const TRecordset &rs, int row, size_t rowIndex, c
         o.append(data, len);
         // Pad to the declared width as the database returns fixed columns.
         if (oc.db == dbBytes) {
-            o.append(QByteArray(width - len, '\0'));
-        } else if (oc.db == dbStr) {
-            o.append(QByteArray(width - len, ' '));
+            o.fill('\0', width - len);
         } else {
             for (qsizetype k = len; k < width; k += 2)
                 put16(o, ' ');
@@ -1058,88 +1098,94 @@ bool Write(const TRecordset &rs, QByteArray &out, QString &error, const WriteOpt
     }
     const bool withTable = !options.baseTable.isEmpty();
 
-    out.reserve(256 + fieldCount * 64);
+    ByteWriter w(out);
     // Header and handler options.
     const unsigned char header[9] = {tHeader, 0x07, 'T', 'G', '!', 0, 0, 0, 0};
-    putBytes(out, header, 9);
-    put8(out, tHandler);
-    put16(out, 25);
-    putBytes(out, kRecordsetGuid, 16);
-    put8(out, 1);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, 1);
+    putBytes(w, header, 9);
+    put8(w, tHandler);
+    put16(w, 25);
+    putBytes(w, kRecordsetGuid, 16);
+    put8(w, 1);
+    put16(w, 0);
+    put16(w, 0);
+    put16(w, 0);
+    put16(w, 1);
     // Result descriptor.
-    put8(out, tResult);
-    put16(out, 33 + (options.adoPropertySets ? sizeof kResultProps : 0));
-    putBytes(out, kResultGuid, 16);
-    put8(out, 0);
-    put8(out, 0);
-    put8(out, 0);
-    put16(out, quint32(fieldCount));
-    put16(out, quint32(fieldCount));
-    put16(out, 0);
-    put16(out, withTable ? 1 : 0);
-    put16(out, 0);
-    put32(out, quint32(rows.size()));
+    put8(w, tResult);
+    put16(w, 33 + (options.adoPropertySets ? sizeof kResultProps : 0));
+    putBytes(w, kResultGuid, 16);
+    put8(w, 0);
+    put8(w, 0);
+    put8(w, 0);
+    put16(w, quint32(fieldCount));
+    put16(w, quint32(fieldCount));
+    put16(w, 0);
+    put16(w, withTable ? 1 : 0);
+    put16(w, 0);
+    put32(w, quint32(rows.size()));
     if (options.adoPropertySets)
-        putBytes(out, kResultProps, sizeof kResultProps);
+        putBytes(w, kResultProps, sizeof kResultProps);
     // Recordset context.
-    put8(out, tContext);
+    put8(w, tContext);
     if (options.adoPropertySets) {
-        put16(out, sizeof kContextProps);
-        putBytes(out, kContextProps, sizeof kContextProps);
+        put16(w, sizeof kContextProps);
+        putBytes(w, kContextProps, sizeof kContextProps);
     } else {
-        put16(out, 0);
+        put16(w, 0);
     }
     if (withTable) {
         if (options.baseTable.size() > 16000) {
             error = QStringLiteral("ADTG: table name too long");
+            out.clear();
             return false;
         }
         QByteArray body;
-        put16(body, 1);
-        putName(body, options.baseTable);
-        putName(body, options.baseTable);
-        put16(body, 0);
-        put16(body, quint32(fieldCount));
-        put16(body, 0);
-        put8(out, tTable);
-        put16(out, quint32(body.size()));
-        out.append(body);
+        ByteWriter b(body);
+        put16(b, 1);
+        putName(b, options.baseTable);
+        putName(b, options.baseTable);
+        put16(b, 0);
+        put16(b, quint32(fieldCount));
+        put16(b, 0);
+        b.finish();
+        put8(w, tTable);
+        put16(w, quint32(body.size()));
+        w.append(body);
     }
     for (int c = 0; c < fieldCount; ++c) {
         const OutColumn &oc = cols[c];
         const QString &name = rs.FieldDef(c).Name;
         if (name.size() > 32000) {
             error = QStringLiteral("ADTG: column name too long");
+            out.clear();
             return false;
         }
         QByteArray body;
-        put8(body, withTable ? 0xC0 : 0x80);
-        put8(body, 0);
-        put8(body, 0);
-        put16(body, quint32(c + 1));
-        putName(body, name);
+        ByteWriter b(body);
+        put8(b, withTable ? 0xC0 : 0x80);
+        put8(b, 0);
+        put8(b, 0);
+        put16(b, quint32(c + 1));
+        putName(b, name);
         if (withTable)
-            put16(body, 1);
-        put16(body, quint32(oc.db));
-        put32(body, oc.maxLength);
-        put32(body, quint32(oc.precision));
-        put32(body, quint32(oc.scale));
-        put32(body, oc.flags);
-        put16(body, 0xFFFF);
-        put8(out, tColumn);
-        put16(out, quint32(body.size()));
-        out.append(body);
+            put16(b, 1);
+        put16(b, quint32(oc.db));
+        put32(b, oc.maxLength);
+        put32(b, quint32(oc.precision));
+        put32(b, quint32(oc.scale));
+        put32(b, oc.flags);
+        put16(b, 0xFFFF);
+        b.finish();
+        put8(w, tColumn);
+        put16(w, quint32(body.size()));
+        w.append(body);
     }
     const int mapBytes = (nullableCount + 7) / 8;
-    QByteArray map;
     for (size_t i = 0; i < rows.size(); ++i) {
         const int row = rows[i];
-        put8(out, tRow);
-        map.fill('\0', mapBytes);
+        put8(w, tRow);
+        char *map = w.take(mapBytes);
+        std::memset(map, 0, size_t(mapBytes));
         int bit = 0;
         for (const OutColumn &oc : cols) {
             if (!oc.nullable)
@@ -1148,22 +1194,23 @@ bool Write(const TRecordset &rs, QByteArray &out, QString &error, const WriteOpt
                 map[bit >> 3] = char(map[bit >> 3] | (0x80 >> (bit & 7)));
             ++bit;
         }
-        out.append(map);
         for (const OutColumn &oc : cols) {
             if (rs.RawIsNull(row, oc.col)) {
                 if (!oc.nullable) {
                     error = QStringLiteral("ADTG: NULL in a column declared NOT NULL");
+                    out.clear();
                     return false;
                 }
                 continue;
             }
-            if (!writeValue(out, rs, row, i, oc, error)) {
+            if (!writeValue(w, rs, row, i, oc, error)) {
                 out.clear();
                 return false;
             }
         }
     }
-    put8(out, tDone);
+    put8(w, tDone);
+    w.finish();
     return true;
 }
 

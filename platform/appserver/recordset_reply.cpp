@@ -7,14 +7,19 @@
 namespace qel::appserver
 {
 
-bool EncodeRecordset(const ResultSet &rs, QByteArray &out, QString *error)
+std::vector<TFieldDef> ReplyFieldDefs(const std::vector<ResultColumn> &columns)
 {
     std::vector<TFieldDef> defs;
-    defs.reserve(rs.columns.size());
-    for (const ResultColumn &c : rs.columns)
+    defs.reserve(columns.size());
+    for (const ResultColumn &c : columns)
         defs.push_back(
             MakeFieldDef(c.name, c.type, c.definedSize, c.nullable, c.precision, c.scale));
-    TRecordset records(std::move(defs));
+    return defs;
+}
+
+bool EncodeRecordset(const ResultSet &rs, QByteArray &out, QString *error)
+{
+    TRecordset records(ReplyFieldDefs(rs.columns));
     records.ReserveRows(static_cast<int>(rs.rows.size()));
     const int cols = static_cast<int>(rs.columns.size());
     for (const auto &row : rs.rows) {
@@ -25,6 +30,11 @@ bool EncodeRecordset(const ResultSet &rs, QByteArray &out, QString *error)
         }
     }
     records.RawRowsChanged();
+    return EncodeRecordset(records, out, error);
+}
+
+bool EncodeRecordset(const TRecordset &records, QByteArray &out, QString *error)
+{
     QString err;
     if (!qel::adtg::Write(records, out, err)) {
         if (error)

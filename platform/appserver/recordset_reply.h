@@ -5,10 +5,17 @@
 
 #include <QByteArray>
 #include <QString>
+#include <vector>
+
+class TRecordset;
+struct TFieldDef;
 
 namespace qel::appserver
 {
 
+// The recordset a reply is written from: one field per result column.
+std::vector<TFieldDef> ReplyFieldDefs(const std::vector<ResultColumn> &columns);
 bool EncodeRecordset(const ResultSet &rs, QByteArray &out, QString *error);
+bool EncodeRecordset(const TRecordset &records, QByteArray &out, QString *error);
 
 } // namespace qel::appserver

@@ -729,9 +729,10 @@ void ServerConnection::replySql(const TQelMessHead &h, const QByteArray &body)
     QString memo, sql, err;
     if (!takeSql(h, body, memo, sql))
         return;
-    SqlOutcome r = m_sql->open(sql, h.MessTag > 0 ? h.MessTag : m_core.options.sqlTimeoutSeconds);
+    SqlOutcome r = m_sql->open(sql, h.MessTag > 0 ? h.MessTag : m_core.options.sqlTimeoutSeconds,
+                               RowForm::Recordset);
     noteLogin(sql);
-    if (r.rows) {
+    if (r.rows || r.records) {
         QByteArray frame;
         qint64 frameReserved = 0;
         if (!packRows(h, r, frame, frameReserved, &err)) {
@@ -758,15 +759,17 @@ bool ServerConnection::packRows(const TQelMessHead &h, SqlOutcome &r, QByteArray
                      .arg(m_core.options.maxResultBytes / (1024 * 1024));
         return false;
     };
-    // Encoding copies the rows into a recordset and writes its ADTG form beside them; the
-    // rows as held bound both.
+    // Encoding copies the rows into a recordset (unless they came in one) and writes its
+    // ADTG form beside them; the rows as held bound both.
     qint64 adtgHeld = 2 * std::max<qint64>(m_rowsReserved, 64 * 1024);
     if (!reserve(adtgHeld))
         return refuse();
     QByteArray adtg;
-    if (!EncodeRecordset(*r.rows, adtg, error))
+    if (!(r.records ? EncodeRecordset(*r.records, adtg, error)
+                    : EncodeRecordset(*r.rows, adtg, error)))
         return false;
     r.rows.reset();
+    r.records.reset();
     // Many small values went back to the allocator: hand the pages to the system before
     // the frame is made, or the process would hold both at once whatever the budget says.
     if (m_rowsReserved >= kTrimAfterBytes)

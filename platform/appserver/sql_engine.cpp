@@ -1,7 +1,10 @@
 #include "platform/appserver/sql_engine.h"
 
 #include "platform/ado/ado_types.h"
+#include "platform/ado/recordset.h"
+#include "platform/appserver/recordset_reply.h"
 #include "platform/sqldialect/field_values.h"
+#include "platform/sqldialect/sql_datetime.h"
 #include "platform/sqldialect/work_limit.h"
 
 #include <QDateTime>
@@ -30,22 +33,31 @@ qint64 SteadyMs()
 namespace
 {
 
-QVariant storedValue(sqlite3_stmt *st, int i)
+// A column's value as stored, and its size: the bytes of a text or a blob, 8 for a
+// number (never made into text just to be measured).
+QVariant storedValue(sqlite3_stmt *st, int i, int &type, qint64 &bytes)
 {
-    switch (sqlite3_column_type(st, i)) {
+    type = sqlite3_column_type(st, i);
+    switch (type) {
     case SQLITE_INTEGER:
+        bytes = 8;
         return QVariant(qint64(sqlite3_column_int64(st, i)));
     case SQLITE_FLOAT:
+        bytes = 8;
         return QVariant(sqlite3_column_double(st, i));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)),
-                                   sqlite3_column_bytes(st, i)));
+    case SQLITE_BLOB: {
+        const void *blob = sqlite3_column_blob(st, i);
+        bytes = sqlite3_column_bytes(st, i);
+        return QVariant(QByteArray(static_cast<const char *>(blob), bytes));
+    }
     case SQLITE_NULL:
+        bytes = 0;
         return QVariant();
-    default:
-        return QVariant(
-            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
-                              sqlite3_column_bytes(st, i)));
+    default: {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+        bytes = sqlite3_column_bytes(st, i);
+        return QVariant(QString::fromUtf8(text, bytes));
+    }
     }
 }
 
@@ -56,17 +68,17 @@ struct RowMemory {
     qint64 used = 0;
     qint64 granted = 0;
 
-    bool add(sqlite3_stmt *st, int cols)
+    // A value of the row, by its type and size as storedValue answers them.
+    void value(int type, qint64 bytes)
+    {
+        used += 48 + (type == SQLITE_TEXT ? 2 * bytes : type == SQLITE_BLOB ? bytes : 0);
+    }
+    // The row is complete: asks for more when it took what was granted.
+    bool add()
     {
         if (!budget)
             return true;
         used += 32;
-        for (int i = 0; i < cols; ++i) {
-            const int type = sqlite3_column_type(st, i);
-            used += 48 + (type == SQLITE_TEXT   ? 2 * qint64(sqlite3_column_bytes(st, i))
-                          : type == SQLITE_BLOB ? qint64(sqlite3_column_bytes(st, i))
-                                                : 0);
-        }
         if (used <= granted)
             return true;
         constexpr qint64 kStep = 256 * 1024;
@@ -76,6 +88,132 @@ struct RowMemory {
         granted += step;
         return true;
     }
+};
+
+// Writes a query's rows straight into the recordset of its reply, each value converted
+// as fieldValue and setFieldValue do; values whose stored form is already the column's
+// (integers, floats, texts, and date texts read from their bytes) skip the QVariant.
+class RecordsetFiller
+{
+public:
+    explicit RecordsetFiller(const std::vector<ResultColumn> &columns)
+        : m_records(std::make_shared<TRecordset>(ReplyFieldDefs(columns)))
+    {
+        for (const ResultColumn &c : columns) {
+            Column k;
+            k.ado = c.type;
+            k.scale = c.scale;
+            const TStorageKind kind = StorageKindOf(c.type);
+            k.integer = c.type == adInteger || c.type == adBigInt || c.type == adSmallInt ||
+                        c.type == adTinyInt || c.type == adUnsignedTinyInt;
+            k.currency = c.type == adCurrency;
+            k.date = c.type == adDBTimeStamp || c.type == adDate || c.type == adDBDate;
+            k.real = kind == TStorageKind::Float;
+            k.text = kind == TStorageKind::Text && !IsNumericFieldType(c.type);
+            m_columns.push_back(k);
+        }
+    }
+
+    // Adds the statement's current row; rowBytes grows by what the values take (as the
+    // result cap counts them), memory by what they hold.
+    bool addRow(sqlite3_stmt *st, int cols, qint64 &rowBytes, RowMemory &memory, QString *error)
+    {
+        TRecordset &rs = *m_records;
+        const int r = rs.AddRawRow();
+        for (int i = 0; i < cols; ++i) {
+            const Column &k = m_columns[size_t(i)];
+            const int type = sqlite3_column_type(st, i);
+            qint64 bytes = 0;
+            bool done = false;
+            switch (type) {
+            case SQLITE_NULL:
+                done = true; // a new row is NULL already
+                break;
+            case SQLITE_INTEGER:
+            case SQLITE_FLOAT:
+                bytes = 8;
+                if ((k.integer && type == SQLITE_INTEGER) || k.currency) {
+                    // Money is kept in ten-thousandths.
+                    const qint64 v = k.integer ? qint64(sqlite3_column_int64(st, i))
+                                               : qint64(std::llround(
+                                                     sqlite3_column_double(st, i) * 10000.0));
+                    if (!TRecordset::IntegerFits(k.ado, v)) {
+                        if (error)
+                            *error = QStringLiteral("Arithmetic overflow error for column %1.")
+                                         .arg(rs.FieldDef(i).Name);
+                        return false;
+                    }
+                    rs.SetRawInt(r, i, v);
+                    done = true;
+                } else if (k.real) {
+                    rs.SetRawFloat(r, i, sqlite3_column_double(st, i));
+                    done = true;
+                }
+                break;
+            case SQLITE_TEXT: {
+                const char *text = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+                bytes = sqlite3_column_bytes(st, i);
+                double value = 0;
+                if (k.date && qel::sqldialect::fromDbDateTime(text, bytes, value)) {
+                    rs.SetRawFloat(r, i, value);
+                    done = true;
+                } else if (k.text) {
+                    setUtf8(rs, r, i, text, bytes);
+                    done = true;
+                }
+                break;
+            }
+            default:
+                break;
+            }
+            if (!done) {
+                int storedType = SQLITE_NULL;
+                bool ok = true;
+                const QVariant v = qel::sqldialect::fieldValue(storedValue(st, i, storedType, bytes),
+                                                               k.ado, k.scale, &ok, error);
+                if (!ok || !qel::sqldialect::setFieldValue(rs, r, i, v, error))
+                    return false;
+            }
+            rowBytes += 16 + bytes;
+            memory.value(type, bytes);
+        }
+        return true;
+    }
+
+    std::shared_ptr<TRecordset> finish()
+    {
+        m_records->RawRowsChanged();
+        m_records->First();
+        return std::move(m_records);
+    }
+
+private:
+    struct Column {
+        int ado = 0;
+        int scale = 0;
+        bool integer = false; // integer types a stored integer goes into as it is
+        bool currency = false;
+        bool date = false;
+        bool real = false;    // kept as a float: a stored float goes in as it is
+        bool text = false;    // kept as text: a stored text goes in as it is
+    };
+
+    static void setUtf8(TRecordset &rs, int r, int c, const char *p, qint64 n)
+    {
+        qint64 k = 0;
+        while (k < n && static_cast<unsigned char>(p[k]) < 0x80)
+            ++k;
+        if (k < n) {
+            rs.SetRawText(r, c, QString::fromUtf8(p, n));
+            return;
+        }
+        char16_t *d = rs.SetRawTextBuffer(r, c, n);
+        for (qint64 j = 0; j < n; ++j)
+            d[j] = static_cast<unsigned char>(p[j]);
+    }
+
+    std::shared_ptr<TRecordset> m_records;
+    std::vector<Column> m_columns;
 };
 
 } // namespace
@@ -283,17 +421,22 @@ DialectResult SqlSession::translate(const QString &sql)
     return r;
 }
 
-SqlOutcome SqlSession::runSqlite(const QString &sql, const DialectStatement *meta, int *condition)
+SqlOutcome SqlSession::runSqlite(const QString &sql, const DialectStatement *meta, int *condition,
+                                 RowForm form, sqlite3_stmt *prepared)
 {
     static const DialectStatement plain;
     SqlOutcome out;
-    const QByteArray text = sql.toUtf8();
-    const char *tail = text.constData();
+    const QByteArray text = prepared ? QByteArray() : sql.toUtf8();
+    const char *tail = prepared ? "" : text.constData();
     const char *end = tail + text.size();
-    while (tail && tail < end) {
+    while (prepared || (tail && tail < end)) {
         sqlite3_stmt *st = nullptr;
         const char *before = tail;
-        int rc = sqlite3_prepare_v2(m_db, tail, static_cast<int>(end - tail), &st, &tail);
+        int rc = SQLITE_OK;
+        if (prepared)
+            std::swap(st, prepared);
+        else
+            rc = sqlite3_prepare_v2(m_db, tail, static_cast<int>(end - tail), &st, &tail);
         if (rc != SQLITE_OK) {
             out.ok = false;
             out.error = errorText(rc);
@@ -312,6 +455,7 @@ SqlOutcome SqlSession::runSqlite(const QString &sql, const DialectStatement *met
         const qint64 capBytes = m_engine.m_limits.resultBytes;
         qint64 resultBytes = 0;
         RowMemory memory{m_rowBudget};
+        std::unique_ptr<RecordsetFiller> records;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             if (meta && meta->isCondition) {
                 if (condition)
@@ -321,25 +465,43 @@ SqlOutcome SqlSession::runSqlite(const QString &sql, const DialectStatement *met
             if (!described) {
                 rs.columns = m_dialect->describeColumns(st, meta ? *meta : plain);
                 described = true;
+                if (form == RowForm::Recordset)
+                    records = std::make_unique<RecordsetFiller>(rs.columns);
             }
-            std::vector<QVariant> row;
-            row.reserve(cols);
-            for (int i = 0; i < cols; ++i) {
-                bool ok = true;
+            if (records) {
+                qint64 rowBytes = 0;
                 QString conversionError;
-                row.push_back(qel::sqldialect::fieldValue(storedValue(st, i), rs.columns[i].type,
-                                                          rs.columns[i].scale, &ok,
-                                                          &conversionError));
-                if (!ok) {
+                if (!records->addRow(st, cols, rowBytes, memory, &conversionError)) {
                     sqlite3_finalize(st);
                     out.ok = false;
                     out.error = conversionError;
                     return out;
                 }
-                resultBytes += 16 + sqlite3_column_bytes(st, i);
+                resultBytes += rowBytes;
+            } else {
+                std::vector<QVariant> row;
+                row.reserve(cols);
+                for (int i = 0; i < cols; ++i) {
+                    bool ok = true;
+                    QString conversionError;
+                    int type = SQLITE_NULL;
+                    qint64 bytes = 0;
+                    row.push_back(qel::sqldialect::fieldValue(storedValue(st, i, type, bytes),
+                                                              rs.columns[i].type,
+                                                              rs.columns[i].scale, &ok,
+                                                              &conversionError));
+                    if (!ok) {
+                        sqlite3_finalize(st);
+                        out.ok = false;
+                        out.error = conversionError;
+                        return out;
+                    }
+                    resultBytes += 16 + bytes;
+                    memory.value(type, bytes);
+                }
+                rs.rows.push_back(std::move(row));
             }
-            rs.rows.push_back(std::move(row));
-            if ((capBytes > 0 && resultBytes > capBytes) || !memory.add(st, cols)) {
+            if ((capBytes > 0 && resultBytes > capBytes) || !memory.add()) {
                 out.ok = false;
                 out.error = QStringLiteral("查询结果超过上限(%1 MB)，请缩小查询范围")
                                 .arg(capBytes / (1024 * 1024));
@@ -356,7 +518,13 @@ SqlOutcome SqlSession::runSqlite(const QString &sql, const DialectStatement *met
         if (cols > 0 && (!meta || meta->returnsRows)) {
             if (!described)
                 rs.columns = m_dialect->describeColumns(st, meta ? *meta : plain);
-            out.rows = std::move(rs);
+            if (form == RowForm::Recordset) {
+                if (!records)
+                    records = std::make_unique<RecordsetFiller>(rs.columns);
+                out.records = records->finish();
+            } else {
+                out.rows = std::move(rs);
+            }
         } else if (!sqlite3_stmt_readonly(st) && sqlite3_total_changes64(m_db) != changesBefore) {
             // Statements that change no rows (DDL among them) leave sqlite3_changes at
             // the previous statement's count.
@@ -462,12 +630,12 @@ SqlOutcome SqlSession::inWriteTransaction(const std::function<SqlOutcome()> &bod
     return out;
 }
 
-SqlOutcome SqlSession::open(const QString &sql, int timeoutSec)
+SqlOutcome SqlSession::open(const QString &sql, int timeoutSec, RowForm form)
 {
-    return guarded([&] { return openNow(sql, timeoutSec); });
+    return guarded([&] { return openNow(sql, timeoutSec, form); });
 }
 
-SqlOutcome SqlSession::openNow(const QString &sql, int timeoutSec)
+SqlOutcome SqlSession::openNow(const QString &sql, int timeoutSec, RowForm form)
 {
     setDeadline(timeoutSec);
     const qel::sqldialect::WorkLimit limit(m_deadlineMs, &m_interrupted);
@@ -483,15 +651,18 @@ SqlOutcome SqlSession::openNow(const QString &sql, int timeoutSec)
             sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &st, &tail);
         const bool readOnly = rc == SQLITE_OK && st && sqlite3_stmt_readonly(st) &&
                               QByteArray(tail).trimmed().isEmpty();
-        sqlite3_finalize(st);
         if (readOnly) {
+            // The statement just prepared is the one that runs.
             out.error = m_engine.m_registry->filterStatement(tr.statements[0].sql);
             out.ok = out.error.isEmpty();
             if (out.ok)
-                out = runSqlite(tr.statements[0].sql, &tr.statements[0]);
+                out = runSqlite(tr.statements[0].sql, &tr.statements[0], nullptr, form, st);
+            else
+                sqlite3_finalize(st);
             m_deadlineMs = 0;
             return out;
         }
+        sqlite3_finalize(st);
     }
     if (!tr.ok) {
         out.ok = false;

@@ -17,6 +17,8 @@
 #include <optional>
 
 struct sqlite3;
+struct sqlite3_stmt;
+class TRecordset;
 
 namespace qel::appserver
 {
@@ -27,10 +29,16 @@ QString DeadlockVictimText();
 // Milliseconds of the monotonic clock, for deadlines and idle times.
 qint64 SteadyMs();
 
+// How a query's rows are handed back: as values, or already in the recordset a reply
+// is written from (no values kept in between).
+enum class RowForm { Values, Recordset };
+
 struct SqlOutcome {
     bool ok = true;
     QString error;
     std::optional<ResultSet> rows; // the last result with columns
+    // Instead of rows, for RowForm::Recordset where the query ran alone: its result.
+    std::shared_ptr<TRecordset> records;
     qint64 rowsAffected = 0;
 };
 
@@ -86,7 +94,8 @@ public:
 
     // A query: a single read-only statement runs beside other readers; anything that
     // writes runs as one transaction under the writer lock. timeoutSec 0: no limit.
-    SqlOutcome open(const QString &sql, int timeoutSec = 0);
+    // With RowForm::Recordset a lone read-only query answers `records` (others `rows`).
+    SqlOutcome open(const QString &sql, int timeoutSec = 0, RowForm form = RowForm::Values);
     // One text (possibly several statements) in one transaction.
     SqlOutcome exec(const QString &sql, int timeoutSec = 0);
     // All statements in one transaction; the first error rolls everything back.
@@ -121,12 +130,14 @@ private:
 
     SqlOutcome runTranslated(const DialectResult &tr);
     // Runs SQLite text; with st, its hints type the columns and a condition's value
-    // goes to *condition instead of rows.
+    // goes to *condition instead of rows. `prepared`, when given, is the text's only
+    // statement prepared already (and finalized here).
     SqlOutcome runSqlite(const QString &sql, const DialectStatement *st = nullptr,
-                         int *condition = nullptr);
+                         int *condition = nullptr, RowForm form = RowForm::Values,
+                         sqlite3_stmt *prepared = nullptr);
     SqlOutcome inWriteTransaction(const std::function<SqlOutcome()> &body, bool rollbackAlways);
     void setDeadline(int timeoutSec);
-    SqlOutcome openNow(const QString &sql, int timeoutSec);
+    SqlOutcome openNow(const QString &sql, int timeoutSec, RowForm form);
     SqlOutcome transNow(const QStringList &sqls, bool rollbackAlways, int timeoutSec);
     // Runs work; an exception (memory running out) becomes the outcome's error, with the
     // connection's statements finalized and an open transaction rolled back.

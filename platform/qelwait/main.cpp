@@ -8,17 +8,23 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QTimer>
+#include <cerrno>
+#include <csignal>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QString name = qel::waitprogram::DefaultName, ready, picture;
+    qint64 parent = 0;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--name") && i + 1 < args.size())
             name = args[++i];
         else if (args[i] == QLatin1String("--ready") && i + 1 < args.size())
             ready = args[++i];
+        else if (args[i] == QLatin1String("--parent") && i + 1 < args.size())
+            parent = args[++i].toLongLong();
         else
             picture = args[i];
     }
@@ -52,6 +58,17 @@ int main(int argc, char **argv)
         s.connectToServer(ready);
         if (s.waitForConnected(qel::waitprogram::AnswerTimeoutMs))
             s.disconnectFromServer();
+    }
+    // Once the starter has ended and nothing is shown, nobody needs the program: the next
+    // show of any client starts it again.
+    QTimer watch;
+    if (parent > 0) {
+        QObject::connect(&watch, &QTimer::timeout, &app, [&] {
+            const bool gone = ::kill(pid_t(parent), 0) != 0 && errno == ESRCH;
+            if (gone && !window.isVisible())
+                app.quit();
+        });
+        watch.start(1000);
     }
     return listening ? app.exec() : 0;
 }

@@ -49,6 +49,9 @@ QVariant fieldValue(const QVariant &stored, int adoType, int scale, bool *ok, QS
         return QVariant();
     const bool isText = id == QMetaType::QString;
     const bool isReal = id == QMetaType::Double;
+    // Texts of text columns stay as they are.
+    if (isText && StorageKindOf(adoType) == TStorageKind::Text && !IsNumericFieldType(adoType))
+        return stored;
     if (isText && IsNumericFieldType(adoType) && adoType != adBoolean &&
         !numberText(stored, adoType, error)) {
         if (ok)

@@ -22,5 +22,7 @@ QString normalizeDbDateTime(const QString &text);
 // TDateTime (days since 1899-12-30, fraction = time of day) to and from the stored text.
 QString toDbDateTime(double tdatetime);
 bool fromDbDateTime(const QString &text, double &tdatetime);
+// The same from the UTF-8 bytes of a text (as SQLite hands them over).
+bool fromDbDateTime(const char *utf8, qsizetype size, double &tdatetime);
 
 } // namespace qel::sqldialect

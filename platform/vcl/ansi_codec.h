@@ -19,9 +19,20 @@ bool setCodePage(const QByteArray &name);
 bool applyCodePageSetting(const QString &value);
 
 QByteArray encode(const QString &text);
+// *lossless: the bytes decode back to the same text (nothing became "?" or another
+// character).
+QByteArray encode(QStringView text, bool *lossless);
 // Bytes that are not valid in the code page become "?".
 QString decode(const QByteArray &bytes);
-inline QString decode(const char *data, qsizetype size) { return decode(QByteArray::fromRawData(data, size)); }
+QString decode(const char *data, qsizetype size);
+
+// The same in pieces, for writers that place the bytes themselves: the byte length (with
+// *lossless as encode answers it), then exactly that many bytes written to dst.
+qsizetype encodedLength(QStringView text, bool *lossless);
+void encodeInto(QStringView text, char *dst);
+// Decodes into dst, which has room for `size` units; answers the units written, or -1
+// when the text would not fit there (then use decode).
+qsizetype decodeInto(const char *data, qsizetype size, char16_t *dst);
 
 // Byte length of the text once encoded.
 qsizetype byteLength(const QString &text);

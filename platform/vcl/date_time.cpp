@@ -11,6 +11,7 @@ constexpr qint64 MSecsPerDayI = 86400000;
 
 QMutex g_sourceLock;
 std::function<QDateTime()> g_nowSource;
+std::atomic<bool> g_hasNowSource{false};
 std::atomic<qint64> g_offsetMs{0};
 
 // Splits into whole days and milliseconds of the day, rounding to the millisecond.
@@ -103,6 +104,20 @@ void DecodeDate(TDateTime dt, int &y, int &m, int &d)
 {
     qint64 days, ms;
     split(dt, days, ms);
+    if (days >= -693593) {
+        // From 0001-01-01 on, the proleptic Gregorian date by arithmetic (civil from days,
+        // counted from 0000-03-01) instead of through the calendar classes.
+        const qint64 z = days + 693594 + 305;
+        const qint64 era = z / 146097;
+        const qint64 doe = z - era * 146097;
+        const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const qint64 mp = (5 * doy + 2) / 153;
+        d = int(doy - (153 * mp + 2) / 5 + 1);
+        m = int(mp < 10 ? mp + 3 : mp - 9);
+        y = int(yoe + era * 400 + (m <= 2));
+        return;
+    }
     QDate date = QDate::fromJulianDay(days + JulianDayOfZero);
     y = date.year();
     m = date.month();
@@ -214,9 +229,33 @@ QDateTime NowQ()
     return base.addMSecs(g_offsetMs.load());
 }
 
+namespace
+{
+
+// The machine's offset from UTC, looked up once a minute per thread: a local-time lookup
+// reads the zone file's state each time, and offsets change on whole minutes only.
+qint64 localOffsetMs(qint64 utcMs)
+{
+    thread_local qint64 from = 1, until = 0, offset = 0;
+    if (utcMs < from || utcMs >= until) {
+        offset = qint64(QDateTime::fromMSecsSinceEpoch(utcMs).offsetFromUtc()) * 1000;
+        from = utcMs - ((utcMs % 60000) + 60000) % 60000;
+        until = from + 60000;
+    }
+    return offset;
+}
+
+} // namespace
+
 TDateTime Now()
 {
-    return QDateTimeToDateTime(NowQ());
+    if (!NowFromSystemClock())
+        return QDateTimeToDateTime(NowQ());
+    const qint64 instant = QDateTime::currentMSecsSinceEpoch() + g_offsetMs.load();
+    const qint64 local = instant + localOffsetMs(instant);
+    // 1970-01-01 is day 25569.
+    const qint64 dayMs = ((local % MSecsPerDayI) + MSecsPerDayI) % MSecsPerDayI;
+    return combine((local - dayMs) / MSecsPerDayI + 25569, dayMs);
 }
 
 TDateTime Date()
@@ -233,6 +272,12 @@ void SetNowSource(std::function<QDateTime()> source)
 {
     QMutexLocker lock(&g_sourceLock);
     g_nowSource = std::move(source);
+    g_hasNowSource.store(bool(g_nowSource));
+}
+
+bool NowFromSystemClock()
+{
+    return !g_hasNowSource.load(std::memory_order_relaxed);
 }
 
 void SetClockOffsetMs(qint64 offsetMs)

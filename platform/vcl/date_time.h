@@ -44,6 +44,8 @@ TDateTime Date();
 TDateTime Time();
 QDateTime NowQ();
 void SetNowSource(std::function<QDateTime()> source);  // empty restores the system clock
+// True while no source replaces the system clock (Now() is the machine's time + offset).
+bool NowFromSystemClock();
 void SetClockOffsetMs(qint64 offsetMs);
 qint64 ClockOffsetMs();
 

@@ -14,6 +14,7 @@
 #include "framework/qel_form.h"
 #include "platform/ado/ado_query.h"
 #include "platform/appserver/app_server.h"
+#include "tests/support/when_shown.h"
 
 #include <QApplication>
 #include <QSet>
@@ -85,30 +86,6 @@ protected:
     int frontAnswer = 0;
 };
 
-// Runs action once on the first visible top-level window of type T, from the modal loop
-// that shows it.
-template <typename T> class WhenShown
-{
-public:
-    explicit WhenShown(std::function<void(T *)> action) : m_action(std::move(action))
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *f = qobject_cast<T *>(w); f && f->isVisible()) {
-                    m_timer.stop();
-                    ++shown;
-                    m_action(f);
-                    return;
-                }
-        });
-        m_timer.start();
-    }
-    int shown = 0;
-
-private:
-    std::function<void(T *)> m_action;
-    QTimer m_timer;
-};
+using qeltest::WhenShown;
 
 } // namespace qelformtest

@@ -1,6 +1,7 @@
 #include "platform/appserver/procedures/server_procedures.h"
 
 #include "platform/appserver/procedure_registry.h"
+#include "platform/appserver/procedures/card_check.h"
 #include "platform/appserver/procedures/gen_only_code.h"
 #include "platform/appserver/procedures/member_points.h"
 #include "platform/appserver/procedures/row_version.h"
@@ -20,6 +21,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterMemberPoints(registry);
     RegisterRowVersionFunctions(registry);
     RegisterStayGuard(registry);
+    RegisterCardCheck(registry);
 }
 
 } // namespace qel::appserver

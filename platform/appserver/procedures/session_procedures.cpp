@@ -45,16 +45,22 @@ ProcResult basicParams(ProcContext &ctx, const ProcedureCall &call)
         for (const auto &row : sys.rows->rows)
             rs.rows.push_back({QVariant(QStringLiteral("Param_") + row.at(0).toString()),
                                QVariant(QStringLiteral("I:") + recordValue(row.at(1).toString()))});
+    // A granted privilege: "I" 1, its window name "N" and its report kind "rf" (the
+    // privilege's own kind; the grant's older flag only where no privilege row exists).
     SqlOutcome pri = ctx.session.run(
-        QStringLiteral("select r.privilegeid, r.rfFlag from T_Bas_Personnel_Files p "
-                       "join T_Sys_Role_Privilege r on r.roleid = p.roleid where p.id = ") +
+        QStringLiteral("select r.privilegeid, coalesce(m.rifelyflag, r.rfFlag), "
+                       "coalesce(m.name, '') from "
+                       "T_Bas_Personnel_Files p join T_Sys_Role_Privilege r on r.roleid = "
+                       "p.roleid left join t_sys_privilege m on m.id = r.privilegeid where p.id = ") +
         QString::number(opterId));
     if (!pri.ok)
         return ProcResult::Fail(pri.error);
     if (pri.rows)
         for (const auto &row : pri.rows->rows)
             rs.rows.push_back({QVariant(QStringLiteral("pri_") + row.at(0).toString()),
-                               QVariant(QStringLiteral("I:1,rf:") + row.at(1).toString())});
+                               QVariant(QStringLiteral("I:1,N:") +
+                                        recordValue(row.at(2).toString()) +
+                                        QStringLiteral(",rf:") + row.at(1).toString())});
     return ProcResult::Rows(rs);
 }
 

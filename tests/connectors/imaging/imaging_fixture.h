@@ -81,6 +81,12 @@ inline void writeBytes(const QString &path, const QByteArray &bytes)
         f.write(bytes);
 }
 
+// Timers of the timer interface run only when the test fires them.
+struct ManualTimers {
+    ManualTimers() { TimerControl::SetManual(true); }
+    ~ManualTimers() { TimerControl::SetManual(false); }
+};
+
 // Runs action once on the first visible top-level window whose class is className, from the
 // modal loop that shows it. The timer stays armed until then.
 class WhenShown

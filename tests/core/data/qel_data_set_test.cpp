@@ -356,8 +356,8 @@ TEST(QelDataSetFile, GoldenBytesAndRoundTrip)
     EXPECT_EQ(back.getRecordCount(), 2);
 }
 
-// Many rows with values that repeat within a column (shared on load), unique values
-// and long texts: every cell comes back, and editing one shared cell changes no other.
+// Many rows with values that repeat within a column, unique values and long texts: every
+// cell comes back, editing one cell changes no other, and saving again keeps the bytes.
 TEST(QelDataSetFile, LargeRoundTripKeepsEveryCell)
 {
     TQelDataSet ds;
@@ -373,8 +373,18 @@ TEST(QelDataSetFile, LargeRoundTripKeepsEveryCell)
     for (int i = 0; i < 3000; ++i)
         for (int c = 0; c < 4; ++c)
             ASSERT_EQ(back.getValue(c, "", i), rows[static_cast<size_t>(i)][c]) << i << "," << c;
+    // Saved again, rows nobody wrote to come back byte for byte, written ones as written.
+    TMemoryStream again(back.SaveToBytes());
+    TQelDataSet third;
+    ASSERT_TRUE(third.LoadStream(again));
+    EXPECT_EQ(again.Bytes(), stream.Bytes());
     back.setValue(1, "changed", 0);
     EXPECT_EQ(back.getValue(1, "", 300), QStringLiteral("科室0"));
+    TMemoryStream edited(back.SaveToBytes());
+    ASSERT_TRUE(third.LoadStream(edited));
+    EXPECT_EQ(third.getValue(1, "", 0), "changed");
+    EXPECT_EQ(third.getValue(3, "", 0), rows[0][3]);
+    EXPECT_EQ(third.getValue(1, "", 2999), rows[2999][1]);
 }
 
 TEST(QelDataSetFile, NameIsCutToTwentyBytes)

@@ -132,7 +132,11 @@ TEST_F(SessionServer, AdminLogsInAndReadsPrivilegesAndParameters)
     EXPECT_EQ(session->getSysParam(QStringLiteral("1")), QStringLiteral("00:00:00"));
     EXPECT_EQ(session->getSysParam(QStringLiteral("404"), QStringLiteral("d")),
               QStringLiteral("d"));
-    EXPECT_EQ(session->GetRiFelyFlag(80201001), 1);
+    // The report kind is the privilege's own: 0 a function, 1 a general report, 2 a
+    // statistics window; -1 for a privilege the user does not hold.
+    EXPECT_EQ(session->GetRiFelyFlag(80201001), 0);
+    EXPECT_EQ(session->GetRiFelyFlag(8039101), 1);
+    EXPECT_EQ(session->GetRiFelyFlag(8038001), 2);
     EXPECT_EQ(session->GetRiFelyFlag(123), -1);
     EXPECT_EQ(para->m_ParamMap.getValue(QStringLiteral("help_80101001")),
               QStringLiteral("help\\optlog.htm"));
@@ -174,7 +178,7 @@ TEST_F(SessionServer, ClerkGetsOwnFlagsAndScopesAreResetBetweenAccounts)
     EXPECT_EQ(session->m_reportPri, QStringLiteral("0")) << "value 3 is no valid scope";
     EXPECT_EQ(session->m_patientPri, QStringLiteral("0")) << "no row: not the admin's scope";
     EXPECT_TRUE(session->m_PatSecret);
-    EXPECT_EQ(session->GetRiFelyFlag(80201002), 2);
+    EXPECT_EQ(session->GetRiFelyFlag(80201002), 0);
 
     // The standard parameters reach a template even after the caller cleared them.
     ASSERT_TRUE(session->LoadApp_detail());
@@ -257,8 +261,8 @@ TEST_F(SessionServer, LegacyRowTypedWithATrailingBlankStaysUsableByItsOwnCode)
 TEST_F(SessionServer, NoPrivilegeOfThePreviousAccountSurvivesALogin)
 {
     ASSERT_TRUE(session->initData(QStringLiteral("admin"), QStringLiteral("admin123")));
-    EXPECT_EQ(session->GetRiFelyFlag(80100000), 1);
-    EXPECT_EQ(session->GetRiFelyFlag(80114017), 1);
+    EXPECT_EQ(session->GetRiFelyFlag(80100000), 0);
+    EXPECT_EQ(session->GetRiFelyFlag(80114017), 0);
     // The host's own entries are no basic parameters and stay.
     int hostObject = 0;
     para->m_ParamMap.Insert(QStringLiteral("obj_host"), QString(), &hostObject, 0);
@@ -271,11 +275,11 @@ TEST_F(SessionServer, NoPrivilegeOfThePreviousAccountSurvivesALogin)
     EXPECT_NE(client->SQLFileCache().UserKey, QStringLiteral("1"));
     EXPECT_EQ(session->GetRiFelyFlag(80100000), -1);
     EXPECT_EQ(session->GetRiFelyFlag(80114017), -1);
-    EXPECT_EQ(session->GetRiFelyFlag(80201002), 2);
+    EXPECT_EQ(session->GetRiFelyFlag(80201002), 0);
     EXPECT_EQ(para->m_ParamMap.getPointer(QStringLiteral("obj_host")), &hostObject);
 
     ASSERT_TRUE(session->initData(QStringLiteral("admin"), QStringLiteral("admin123")));
-    EXPECT_EQ(session->GetRiFelyFlag(80100000), 1);
+    EXPECT_EQ(session->GetRiFelyFlag(80100000), 0);
     EXPECT_EQ(para->m_ParamMap.getCount(), afterAdmin) << "the map does not grow per login";
 }
 
@@ -295,7 +299,7 @@ TEST_F(SessionServer, ALoginFailingAtAnyStepLeavesThePreviousSessionWhole)
         EXPECT_EQ(session->m_reportPri, QStringLiteral("2"));
         EXPECT_EQ(session->m_cashiPri, cashier);
         EXPECT_FALSE(session->m_PatSecret);
-        EXPECT_EQ(session->GetRiFelyFlag(80100000), 1);
+        EXPECT_EQ(session->GetRiFelyFlag(80100000), 0);
         EXPECT_EQ(para->m_ParamMap.getCount(), mapCount);
         EXPECT_EQ(session->ControlHintDs()->getRecordCount(), hints);
         EXPECT_EQ(para->FDeviationDateTime, deviation);
@@ -343,7 +347,9 @@ TEST_F(SessionServer, OverrideTemplatesWinAndMissingOnesAreShown)
     TADOQuery q;
     ASSERT_TRUE(client->OpenSQL(session->qelResSql()->getsql(), &q, QString(), false))
         << client->LastError().toStdString();
-    EXPECT_EQ(q.RecordCount(), 8); // the demo's flow parameters (five, and 7, 27 and 42 of the start-up)
+    // The demo's flow parameters: five, 7, 27 and 42 of the start-up, 97 of the general
+    // report, 33, 34 and 83 of card payments.
+    EXPECT_EQ(q.RecordCount(), 12);
 
     QList<QPair<QString, QString>> shown;
     SetSessionErrorPresenter([&](const QList<QPair<QString, QString>> &l) { shown = l; });

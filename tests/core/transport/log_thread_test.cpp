@@ -7,12 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <archive.h>
 #include <archive_entry.h>
 #include <condition_variable>
 #include <mutex>
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -217,6 +219,45 @@ TEST(LogThread, ThreadWritesAndStopFlushes)
         qel::ansi::decode(readAll(dir + QDir(dir).entryList({"*_1.log"}).value(0)));
     EXPECT_TRUE(info.contains(QStringLiteral("->程序版本号："))) << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("->程序编译时间："))) << info.toStdString();
+}
+
+// Lines of several threads, each queued apart: all arrive, merged by the time they came,
+// each thread's own in order, stamped "hh:nn:ss.zzz->"; a queue nobody empties keeps
+// only the newest lines.
+TEST(LogThread, LinesOfManyThreadsMergeInTimeOrder)
+{
+    TLogThread log;
+    constexpr int kThreads = 4, kEach = 3000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&log, t] {
+            for (int i = 0; i < kEach; ++i)
+                log.Append(QStringLiteral("%1 %2").arg(t).arg(i), true, ltSQLSlowly);
+        });
+    for (std::thread &th : threads)
+        th.join();
+    const QStringList lines = log.TakePending(ltSQLSlowly);
+    ASSERT_EQ(lines.size(), kThreads * kEach);
+    const QRegularExpression form(QStringLiteral(R"(^\d\d:\d\d:\d\d\.\d\d\d->(\d) (\d+)$)"));
+    std::vector<int> next(kThreads, 0);
+    for (const QString &line : lines) {
+        const auto m = form.match(line);
+        ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+        const int t = m.captured(1).toInt();
+        ASSERT_EQ(m.captured(2).toInt(), next[size_t(t)]++) << line.toStdString();
+    }
+    // The stamps rise through the merged lines (unless the day turned meanwhile).
+    if (lines.first() <= lines.last()) {
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            ASSERT_LE(lines[i - 1].left(12), lines[i].left(12)) << i;
+    }
+    EXPECT_TRUE(log.TakePending(ltSQLSlowly).isEmpty());
+
+    for (int i = 0; i < TLogThread::MaxPendingLines + 10; ++i)
+        log.Append(QString::number(i), false, ltBusiness);
+    const QStringList kept = log.TakePending(ltBusiness);
+    ASSERT_EQ(kept.size(), TLogThread::MaxPendingLines);
+    EXPECT_EQ(kept.first(), QStringLiteral("10"));
 }
 
 TEST(ProcessHelpers, MasksAndFilters)

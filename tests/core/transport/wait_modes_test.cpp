@@ -3,6 +3,8 @@
 // records what it is told, and the real program).
 #include "platform/vcl/ansi_codec.h"
 #include "core/transport/tcp_client.h"
+#include "platform/win/wait_program.h"
+#include "platform/win/local_message.h"
 #include "core/transport/widgets/picture_upload.h"
 #include "core/transport/widgets/wait_form.h"
 #include "fake_wait_program.h"
@@ -16,7 +18,10 @@
 #include <QMovie>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace
 {
@@ -182,6 +187,42 @@ TEST(WaitModes, RealWaitProgramShowsAndHides)
     EXPECT_EQ(state(), 0);
     ::kill(static_cast<pid_t>(pid), SIGTERM);
     // Killed, it leaves its socket and lock file behind.
+    const QString socket = qel::win::localMessageSocketPath(names.name);
+    QFile::remove(socket);
+    QFile::remove(socket + QStringLiteral(".lock"));
+}
+
+// The wait program outlives its starter, so it must hold none of the starter's standard
+// channels (a test runner waits for them to close), and it ends once its starter has gone
+// while nothing is shown.
+TEST(WaitModes, WaitProgramHoldsNoPipesAndEndsAfterItsStarter)
+{
+    const QString bin = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    FakeWaitProgram names;
+    QProcess starter;
+    starter.start(QStringLiteral("/bin/sleep"), {QStringLiteral("600")});
+    ASSERT_TRUE(starter.waitForStarted());
+    qint64 pid = 0;
+    ASSERT_TRUE(qel::waitprogram::StartDetached(
+        bin + QStringLiteral("qelwait"),
+        {QStringLiteral("--name"), names.name, QStringLiteral("--parent"),
+         QString::number(starter.processId())},
+        bin, &pid));
+    ASSERT_GT(pid, 0);
+    const int exited = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+    ASSERT_GE(exited, 0);
+    for (int fd : {0, 1, 2}) {
+        const QString link = QFile::symLinkTarget(
+            QStringLiteral("/proc/%1/fd/%2").arg(pid).arg(fd));
+        EXPECT_EQ(link, QStringLiteral("/dev/null")) << "fd " << fd;
+    }
+    starter.kill();
+    starter.waitForFinished();
+    pollfd p{exited, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 10000), 1) << "the wait program did not end after its starter";
+    ::close(exited);
+    if (p.revents == 0)
+        ::kill(pid_t(pid), SIGTERM);
     const QString socket = qel::win::localMessageSocketPath(names.name);
     QFile::remove(socket);
     QFile::remove(socket + QStringLiteral(".lock"));

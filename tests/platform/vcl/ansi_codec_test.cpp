@@ -6,6 +6,8 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <iconv.h>
 
 TEST(AnsiCodec, Cp936RoundTripAndUnmappable)
 {
@@ -20,6 +22,86 @@ TEST(AnsiCodec, Cp936RoundTripAndUnmappable)
     // A cut-off double-byte character decodes to "?" instead of being lost silently.
     EXPECT_EQ(qel::ansi::decode(QByteArray("ab\xd5")), "ab?");
     EXPECT_EQ(qel::ansi::encode(QString()), QByteArray());
+}
+
+namespace
+{
+
+// iconv's own answer, "?" for each sequence it refuses, as the codec promises.
+QString iconvDecode(const QByteArray &bytes)
+{
+    iconv_t cd = iconv_open("UTF-16LE", "CP936");
+    QString out;
+    char *in = const_cast<char *>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    while (inLeft > 0) {
+        char16_t buf[64];
+        char *dst = reinterpret_cast<char *>(buf);
+        size_t outLeft = sizeof buf;
+        const size_t r = iconv(cd, &in, &inLeft, &dst, &outLeft);
+        out.append(reinterpret_cast<const QChar *>(buf), (dst - reinterpret_cast<char *>(buf)) / 2);
+        if (r == size_t(-1) && errno != E2BIG) {
+            out += u'?';
+            ++in;
+            --inLeft;
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+QByteArray iconvEncode(char16_t u)
+{
+    iconv_t cd = iconv_open("CP936", "UTF-16LE");
+    char *in = reinterpret_cast<char *>(&u);
+    size_t inLeft = 2;
+    char buf[16];
+    char *dst = buf;
+    size_t outLeft = sizeof buf;
+    const size_t r = iconv(cd, &in, &inLeft, &dst, &outLeft);
+    iconv_close(cd);
+    return r == size_t(-1) ? QByteArray("?") : QByteArray(buf, dst - buf);
+}
+
+} // namespace
+
+// The code page's tables answer exactly what iconv does: every character of the basic
+// plane, and every byte pair (cut off, invalid or valid) between ASCII letters.
+TEST(AnsiCodec, Cp936TablesAgreeWithIconv)
+{
+    ASSERT_EQ(qel::ansi::codePage(), QByteArray("CP936"));
+    QString all;
+    QByteArray expected;
+    for (char32_t u = 1; u < 0x10000; ++u) {
+        if (QChar::isSurrogate(u))
+            continue;
+        all += QChar(char16_t(u));
+        expected += iconvEncode(char16_t(u));
+    }
+    bool lossless = true;
+    ASSERT_EQ(qel::ansi::encode(all, &lossless), expected);
+    EXPECT_FALSE(lossless);
+    EXPECT_EQ(qel::ansi::byteLength(all), expected.size());
+    bool lengthLossless = true;
+    ASSERT_EQ(qel::ansi::encodedLength(all, &lengthLossless), expected.size());
+    EXPECT_FALSE(lengthLossless);
+    QByteArray placed(expected.size(), '\0');
+    qel::ansi::encodeInto(all, placed.data());
+    EXPECT_EQ(placed, expected);
+    bool same = false;
+    EXPECT_EQ(qel::ansi::encode(QStringLiteral("张三€abc"), &same), "\xd5\xc5\xc8\xfd\x80" "abc");
+    EXPECT_TRUE(same);
+    for (int lead = 0x80; lead < 0x100; ++lead) {
+        QByteArray bytes;
+        for (int trail = 0; trail < 0x100; ++trail)
+            bytes += "a" + QByteArray(1, char(lead)) + QByteArray(1, char(trail));
+        bytes += char(lead); // cut off at the end
+        const QString want = iconvDecode(bytes);
+        ASSERT_EQ(qel::ansi::decode(bytes), want) << lead;
+        std::vector<char16_t> units(size_t(bytes.size()));
+        const qsizetype n = qel::ansi::decodeInto(bytes.constData(), bytes.size(), units.data());
+        ASSERT_EQ(QStringView(units.data(), n), want) << lead;
+    }
 }
 
 TEST(AnsiCodec, CodePageIsASetting)

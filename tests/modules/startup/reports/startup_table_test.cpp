@@ -5,6 +5,7 @@
 #include "core/session/qel_param.h"
 #include "framework/module_entry/module_entry.h"
 #include "framework/qel_form.h"
+#include "modules/startup/reports/general_report.h"
 #include "modules/startup/reports/startup_table.h"
 #include "tests/support/test_support.h"
 
@@ -85,6 +86,7 @@ TEST_F(StartupTable, ClassReportsTakeTheirIdRangeOnly)
     EXPECT_EQ(find(8039019, false), nullptr);
     // Compared as the whole 64-bit id: the same low 32 bits are another id.
     EXPECT_EQ(find((qint64(1) << 32) + 8039029, false), nullptr);
+    EXPECT_EQ(find((qint64(1) << 32) + 8039025, false), nullptr);
     // A refusing window is freed and stops the search.
     registerWindow("TfClassReportMain", false);
     EXPECT_EQ(find(8039021, true), nullptr);
@@ -94,15 +96,27 @@ TEST_F(StartupTable, MenuKindOneIsTheGeneralReportFoundEitherWay)
 {
     para->m_ParamMap.setValue(QStringLiteral("pri_8039101"), QStringLiteral("rf:1"));
     para->m_ParamMap.setValue(QStringLiteral("pri_8038001"), QStringLiteral("rf:2"));
+    // An id of the fixed table whose menu kind is 1 is a general report too.
+    para->m_ParamMap.setValue(QStringLiteral("pri_80129000"), QStringLiteral("rf:1"));
     registerWindow("TfReport", true);
     EXPECT_NE(find(8039101, true), nullptr);
+    EXPECT_NE(find(80129000, true), nullptr);
+    EXPECT_EQ(seen, QStringLiteral("v@80129000"));
     registerWindow("TfReport", false);
     EXPECT_EQ(find(8039101, true), nullptr);
+    EXPECT_EQ(find(80129000, true), nullptr);
     // Kind 2 chooses by id; the general report is not it.
     EXPECT_EQ(WindowFor(8038001, 2)->className, QStringLiteral("TfMultipleView"));
     EXPECT_EQ(WindowFor(8038200, 2)->className, QStringLiteral("TfPatientCheck"));
     EXPECT_FALSE(WindowFor(8038200, 0).has_value());
     EXPECT_EQ(find(8038001, false), nullptr) << "TfMultipleView is not registered";
+}
+
+TEST_F(StartupTable, TheModuleRegistersTheGeneralReport)
+{
+    RegisterWindow(QStringLiteral("TfReport"), nullptr);
+    RegisterReportWindows();
+    EXPECT_TRUE(IsRegistered(QStringLiteral("TfReport")));
 }
 
 TEST_F(StartupTable, FixedTable)

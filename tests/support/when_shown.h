@@ -1,0 +1,36 @@
+#pragma once
+// Acting on a modal window from inside the loop that shows it: the first visible top-level
+// window of type T gets the action once (a zero-time timer looks for it).
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+namespace qeltest
+{
+
+template <typename T> class WhenShown
+{
+public:
+    explicit WhenShown(std::function<void(T *)> action) : m_action(std::move(action))
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *f = qobject_cast<T *>(w); f && f->isVisible()) {
+                    m_timer.stop();
+                    ++shown;
+                    m_action(f);
+                    return;
+                }
+        });
+        m_timer.start();
+    }
+    int shown = 0;
+
+private:
+    std::function<void(T *)> m_action;
+    QTimer m_timer;
+};
+
+} // namespace qeltest
