@@ -84,6 +84,23 @@ TEST_F(KbTool, AClassListsItsOwnAndItsChildrensArticlesALabelListsAllClasses)
     EXPECT_EQ(view->edtLabShow->toPlainText(), QStringLiteral("标签: 标签3,"));
 }
 
+// Typed label text reaches the label lookup as a value, its quotes doubled.
+TEST_F(KbTool, TypedLabelTextStaysAValue)
+{
+    sent.clear();
+    view->btnLAB->setFocus();
+    typeText(view->btnLAB, QStringLiteral("标' or '1'='1"));
+    view->btnLAB->SearchTimer().Fire();
+    settle();
+    ASSERT_FALSE(sent.filter(QStringLiteral("t_kb_label")).isEmpty());
+    EXPECT_TRUE(sent.filter(QStringLiteral("t_kb_label"))
+                    .last()
+                    .contains(QStringLiteral("'%标'' or ''1''=''1%'")))
+        << sent.filter(QStringLiteral("t_kb_label")).last().toStdString();
+    EXPECT_FALSE(view->btnLAB->QelDropVisible() && view->btnLAB->DataSet()->RecordCount() > 0)
+        << "no label matches the text as typed";
+}
+
 TEST_F(KbTool, TheRootTakesNoArticleAndNoNewNameKeysReachTheActions)
 {
     clickNode(view->TV, view->TV->Node(0));
