@@ -1,0 +1,258 @@
+// The advanced query on a department list against the stand-in server: conditions edited in
+// the popup under the condition grid's cells with key events, their description, the
+// predicates the list's template receives per parameter, the sort, and the search into the
+// caller's grid.
+
+#include "controls/grids/inputgrid/input_grid.h"
+#include "core/transport/log_thread.h"
+#include "framework/dm.h"
+#include "modules/inpatient/registration/shared/adv_query.h"
+#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/demo_server.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace qelinpatienttest;
+
+namespace
+{
+// The caller: a department list with the department columns.
+class DeptCaller : public TQelForm
+{
+public:
+    DeptCaller()
+    {
+        SG = new TkivInputGrid(this);
+        SG->Loaded();
+        Loaded();
+        SG->OpenDict(GetDataDictSQL(QStringLiteral("T_Bas_Dept"), true));
+    }
+    TkivInputGrid *SG;
+};
+
+// The definition: code and name in parameter cond1, order number and service object in
+// cond2; code and order number in column group 1; the id (not in use) is skipped.
+const char *const kDefinition =
+    "字段名:id,条件名:d.id,条件组:cond1;"
+    "字段名:code,条件名:d.code,排序名:d.code,条件组:cond1,列组:1,类型:编号;"
+    "字段名:name,条件名:d.name,排序名:d.name,条件组:cond1;"
+    "字段名:orderno,条件名:d.orderno,条件组:cond2,列组:1,类型:数字;"
+    "字段名:soCode,条件名:d.soCode,条件组:cond2;";
+
+QString templateOf(const QString &definition)
+{
+    return QStringLiteral("<sql><title>科室</title><advCondView>") + definition +
+           QStringLiteral("</advCondView><value>select d.id, d.code, d.name, d.orderno, d.soCode "
+                          "from T_Bas_Dept d where d.state = 0</value>"
+                          "<dynamic prepend=\"and\"><param property=\"cond1!=@null\">$cond1$</param>"
+                          "</dynamic><dynamic prepend=\"and\"><param property=\"cond2!=@null\">"
+                          "$cond2$</param></dynamic><dynamic prepend=\"order by\"><param "
+                          "property=\"advOrder!=@null\">$advOrder$</param></dynamic></sql>");
+}
+
+class AdvQuery : public ModuleWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ModuleWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        exec(QStringLiteral("delete from T_Bas_Dept where id >= 5000"));
+        exec(QStringLiteral("insert into T_Bas_Dept(id, code, name, soCode, orderno) values "
+                            "(5001, '11', '外科', '2', 20), (5002, '13', '儿科', '4', 5)"));
+        addTemplate(QStringLiteral("fAdvDept_sg"), QString::fromUtf8(kDefinition));
+        caller = std::make_unique<DeptCaller>();
+        view = std::make_unique<TfQelCondView>();
+        ASSERT_TRUE(view->initDict(caller->SG, QStringLiteral("fAdvDept_sg")));
+        view->resize(760, 560);
+        show(view.get());
+    }
+    void TearDown() override
+    {
+        view.reset();
+        caller.reset();
+        exec(QStringLiteral("delete from T_Bas_Dept where id >= 5000"));
+        exec(QStringLiteral("delete from t_sys_app_detail where id like 'fAdv%'"));
+        ModuleWindowTest::TearDown();
+    }
+    void addTemplate(const QString &id, const QString &definition)
+    {
+        exec(QStringLiteral("delete from t_sys_app_detail where id = '") + id +
+             QStringLiteral("'"));
+        QString content = templateOf(definition);
+        content.replace(QLatin1Char('\''), QStringLiteral("''"));
+        exec(QStringLiteral("insert into t_sys_app_detail(id, code, appCode, name, content, "
+                            "orderno) values ('") +
+             id + QStringLiteral("', 'sg', 'fAdvDept', 'x', '") + content +
+             QStringLiteral("', 1)"));
+        ASSERT_TRUE(session->LoadApp_detail());
+    }
+    int col(const char *field) const { return view->SG->GetFieldCol(QString::fromUtf8(field)); }
+    TfQelPupCond *pop() const { return view->m_fQelPupCond; }
+    // Opens the popup on a cell; false when it did not open.
+    bool open(const char *field, int row)
+    {
+        pop()->hide();
+        pop()->PupCond(col(field), row);
+        return pop()->isVisible();
+    }
+    void typeInto(QLineEdit *edit, const QString &text)
+    {
+        edit->setFocus();
+        typeText(edit, text);
+    }
+    static void choose(QComboBox *box, const QString &text)
+    {
+        const int i = box->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        box->setCurrentIndex(i);
+    }
+    QString param(const char *name) const
+    {
+        for (const auto &[n, sql] :
+             pop()->Conditions().Params(pop()->UsedRows(), pop()->m_orders))
+            if (n == QLatin1String(name))
+                return sql;
+        return QString();
+    }
+    QString description() const { return view->redtSql->toPlainText(); }
+
+    std::unique_ptr<DeptCaller> caller;
+    std::unique_ptr<TfQelCondView> view;
+};
+} // namespace
+
+TEST_F(AdvQuery, PopupConditionsBecomeTheTemplatesPredicates)
+{
+    EXPECT_EQ(pop()->Conditions().Seq().size(), 4) << "the id is not in use";
+
+    // Two rows of the code column: alternatives in parentheses.
+    ASSERT_TRUE(open("code", 1));
+    choose(pop()->cbbOperator, QStringLiteral("左包含"));
+    typeInto(pop()->edtValue, QStringLiteral("1"));
+    EXPECT_EQ(description(), QStringLiteral("【科室编码】 左包含 '1'"));
+    ASSERT_TRUE(open("code", 2));
+    typeInto(pop()->edtValue, QStringLiteral("3"));
+    EXPECT_EQ(param("cond1"), QStringLiteral("(d.code like '%1'  or d.code like '%3%' )"));
+    EXPECT_EQ(description(), QStringLiteral("【科室编码】 左包含 '1'\n或者 【科室编码】 包含 '3'"));
+
+    // A range on the name: the same parameter, joined by and.
+    ASSERT_TRUE(open("name", 1));
+    typeInto(pop()->edtFrom, QStringLiteral("儿"));
+    typeInto(pop()->edtTo, QStringLiteral("外科"));
+    EXPECT_EQ(param("cond1"), QStringLiteral("(d.code like '%1'  or d.code like '%3%' ) and "
+                                             "( d.name >= '儿' and d.name  <= '外科')"));
+    // Typing an operator value clears the range.
+    typeInto(pop()->edtValue, QStringLiteral("科"));
+    EXPECT_TRUE(pop()->edtFrom->text().isEmpty());
+    EXPECT_TRUE(description().endsWith(QStringLiteral("并且 【科室名称】 包含 '科'")))
+        << description().toStdString();
+    ASSERT_TRUE(open("name", 1));
+    pop()->edtValue->selectAll();
+    QTest::keyClick(pop()->edtValue, Qt::Key_Delete);
+    typeInto(pop()->edtFrom, QStringLiteral("儿"));
+    typeInto(pop()->edtTo, QStringLiteral("外科"));
+
+    // The order number compared with the code column's own expression; the service object
+    // from a list of values: the second parameter.
+    ASSERT_TRUE(open("orderno", 1));
+    EXPECT_EQ(pop()->cbbColumn->count(), 1) << "only the code shares the column group";
+    choose(pop()->cbbColOperator, QStringLiteral("大于"));
+    choose(pop()->cbbColumn, QStringLiteral("科室编码"));
+    ASSERT_TRUE(open("soCode", 1));
+    QTableWidget *values = pop()->sgValues;
+    for (int r : {0, 1}) {
+        values->setFocus();
+        values->setCurrentCell(r, 1);
+        QTest::keyClick(values, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(values->focusWidget());
+        ASSERT_NE(editor, nullptr) << "the value cell opens an editor";
+        typeText(editor, r == 0 ? QStringLiteral("2") : QStringLiteral("4"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        settle(); // the table commits an edit from its event queue
+    }
+    EXPECT_EQ(param("cond2").toStdString(),
+              std::string("d.orderno > d.code and d.socode in('2','4' )"))
+        << "the template text is read lower-cased";
+
+    // Sort directions.
+    choose(view->OrderBox(0), QStringLiteral("升序"));
+    choose(view->OrderBox(1), QStringLiteral("降序"));
+    EXPECT_EQ(param("advOrder"), QStringLiteral("d.code asc , d.name desc "));
+    EXPECT_TRUE(description().endsWith(QStringLiteral("\n\n排序: 【科室编码】升序, 【科室名称】降序")))
+        << description().toStdString();
+
+    // The search runs the template into the caller's grid: codes ending in 1 or holding 3,
+    // named from 儿 to 外科, order number above the code, service object 2 or 4.
+    sent.clear();
+    QTest::mouseClick(view->btnSearch, Qt::LeftButton);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].contains(QStringLiteral("order by d.code asc , d.name desc")))
+        << sent[0].toStdString();
+    EXPECT_TRUE(view->m_isOK);
+    QStringList codes;
+    for (int r = 1; r < caller->SG->RowCount(); ++r)
+        if (!caller->SG->IsEmptyRow(r))
+            codes << caller->SG->GetValue(QStringLiteral("code"), QString(), r);
+    EXPECT_EQ(codes, QStringList{QStringLiteral("11")});
+}
+
+TEST_F(AdvQuery, RowsFollowEachOtherAndTypedSeparatorsAreIgnored)
+{
+    EXPECT_FALSE(open("code", 2)) << "row 2 waits for row 1";
+    ASSERT_TRUE(open("code", 1));
+    typeInto(pop()->edtValue, QStringLiteral("a,b'c"));
+    EXPECT_EQ(pop()->edtValue->text(), QStringLiteral("abc"));
+    EXPECT_TRUE(open("name", 2));
+    EXPECT_FALSE(open("name", 3)) << "row 3 while row 2 is empty";
+    EXPECT_FALSE(open("id", 1)) << "no condition on the column";
+
+    // Typed text into a cell and a value with a quote: quoted literals, the pattern's
+    // wildcards left to the user.
+    view->typedText(col("name"), 2, QStringLiteral("%科,' or '1'='1"));
+    EXPECT_EQ(param("cond1").toStdString(),
+              std::string("d.code like '%abc%'  and d.name like '%%科,'' or ''1''=''1%' "));
+
+    QTest::mouseClick(view->btnReset, Qt::LeftButton);
+    EXPECT_EQ(pop()->UsedRows(), 0);
+    EXPECT_TRUE(param("cond1").isEmpty());
+    EXPECT_TRUE(description().isEmpty());
+    EXPECT_TRUE(view->SG->GetValue(QStringLiteral("code"), QString(), 1).isEmpty());
+}
+
+TEST_F(AdvQuery, DefinitionsWithoutAUsableConditionRefuse)
+{
+    struct Case {
+        const char *name;
+        QString definition;
+    } cases[] = {
+        {"only a column not in use", QStringLiteral("字段名:id,条件名:d.id,条件组:cond1;")},
+        {"a field the list lacks", QStringLiteral("字段名:nosuch,条件名:x,条件组:cond1;")},
+        {"empty", QString()},
+    };
+    for (const Case &c : cases) {
+        addTemplate(QStringLiteral("fAdvNone_sg"), c.definition);
+        TfQelCondView none;
+        EXPECT_FALSE(none.initDict(caller->SG, QStringLiteral("fAdvNone_sg"))) << c.name;
+    }
+    TfQelCondView noTemplate;
+    EXPECT_FALSE(noTemplate.initDict(caller->SG, QStringLiteral("fAdvMissing_sg")));
+    sessionErrors.clear();
+
+    // More than 100 usable conditions: the rest is ignored with one log line.
+    QString many;
+    for (int i = 0; i < 101; ++i)
+        many += QStringLiteral("字段名:code,条件名:d.code,条件组:c%1;").arg(i);
+    TLogThread::Instance().TakePending(ltSysError);
+    TQelAdvConditions cond;
+    ASSERT_TRUE(cond.ReadDefinition(many, [](const QString &) {
+        return std::optional<TQelAdvConditions::FieldInfo>({true, QStringLiteral("编码"), 1});
+    }));
+    EXPECT_EQ(cond.Seq().size(), 100);
+    EXPECT_EQ(TLogThread::Instance().TakePending(ltSysError).size(), 1);
+}
