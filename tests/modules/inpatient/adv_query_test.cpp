@@ -6,11 +6,13 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/transport/log_thread.h"
 #include "framework/dm.h"
+#include "platform/vcl/date_time.h"
 #include "modules/inpatient/registration/shared/adv_query.h"
 #include "tests/modules/inpatient/module_fixture.h"
 #include "tests/support/demo_server.h"
 
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableWidget>
@@ -121,6 +123,12 @@ protected:
         return QString();
     }
     QString description() const { return view->redtSql->toPlainText(); }
+    void clickCell(int c, int r)
+    {
+        view->SG->setFocus();
+        QTest::mouseClick(view->SG->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->SG->CellRect(c, r).center());
+    }
 
     std::unique_ptr<DeptCaller> caller;
     std::unique_ptr<TfQelCondView> view;
@@ -212,9 +220,13 @@ TEST_F(AdvQuery, RowsFollowEachOtherAndTypedSeparatorsAreIgnored)
     EXPECT_FALSE(open("name", 3)) << "row 3 while row 2 is empty";
     EXPECT_FALSE(open("id", 1)) << "no condition on the column";
 
-    // Typed text into a cell and a value with a quote: quoted literals, the pattern's
+    // Text typed into a cell, with a comma and quotes: quoted literals, the pattern's
     // wildcards left to the user.
-    view->typedText(col("name"), 2, QStringLiteral("%科,' or '1'='1"));
+    clickCell(col("name"), 2);
+    typeText(view->SG->focusWidget(), QStringLiteral("%科,' or '1'='1"));
+    QTest::keyClick(view->SG->focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(view->SG->GetValue(QStringLiteral("name"), QString(), 2),
+              QStringLiteral("%科,' or '1'='1"));
     EXPECT_EQ(param("cond1").toStdString(),
               std::string("d.code like '%abc%'  and d.name like '%%科,'' or ''1''=''1%' "));
 
@@ -255,4 +267,43 @@ TEST_F(AdvQuery, DefinitionsWithoutAUsableConditionRefuse)
     }));
     EXPECT_EQ(cond.Seq().size(), 100);
     EXPECT_EQ(TLogThread::Instance().TakePending(ltSysError).size(), 1);
+}
+
+TEST_F(AdvQuery, DateKindsAndPresetsReachTheDescriptionAndTheTemplate)
+{
+    addTemplate(QStringLiteral("fAdvDates_sg"),
+                QStringLiteral("字段名:code,条件名:d.code,条件组:cond1,固定时间:入院日期_出院日期;"
+                               "字段名:name,条件名:d.name,条件组:cond1,固定时间:结算日期;"));
+    SetNowSource([] { return QDateTime(QDate(2026, 3, 18), QTime(10, 30)); });
+    TfQelCondView dates;
+    ASSERT_TRUE(dates.initDict(caller->SG, QStringLiteral("fAdvDates_sg")));
+    show(&dates);
+    EXPECT_EQ(dates.cbbType->count(), 2) << "the first record naming kinds gives them";
+    EXPECT_TRUE(dates.cbbType->isVisible());
+    EXPECT_FALSE(dates.gOrder->parentWidget()->isVisible()) << "nothing to sort by";
+
+    dates.dr1->setFocus();
+    dates.dr1->setCurrentIndex(dates.dr1->findText(QStringLiteral("近一周")));
+    emit dates.dr1->activated(dates.dr1->currentIndex());
+    EXPECT_EQ(dates.redtSql->toPlainText(),
+              QStringLiteral("【入院日期】 从 '2026-03-12 00:00:00' 到 '2026-03-18 23:59:59'"));
+    dates.cbbType->setCurrentIndex(1);
+    EXPECT_TRUE(dates.redtSql->toPlainText().startsWith(QStringLiteral("【出院日期】")));
+    // A date typed by hand clears the preset.
+    dates.dtpStart->setFocus();
+    QTest::keyClick(dates.dtpStart, Qt::Key_Up);
+    EXPECT_EQ(dates.dr1->currentIndex(), 0);
+    SetNowSource(nullptr);
+
+    // The kind and the range reach the template as quoted parameters.
+    TResSql *res = session->qelResSql();
+    dates.FOnResBefore = [&](TfQelCondView *) {
+        res->AddParam(QStringLiteral("caller"), QStringLiteral("1"), qelStrQuoted);
+    };
+    sent.clear();
+    EXPECT_TRUE(dates.Search());
+    EXPECT_EQ(res->GetParamValue(QStringLiteral("advType")), QStringLiteral("出院日期"));
+    EXPECT_EQ(res->GetParamValue(QStringLiteral("adveDate")),
+              QStringLiteral("2026-03-18 23:59:59"));
+    EXPECT_EQ(res->GetParamValue(QStringLiteral("caller")), QStringLiteral("1"));
 }

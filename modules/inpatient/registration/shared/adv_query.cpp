@@ -464,6 +464,15 @@ TfQelCondView::TfQelCondView(QWidget *parent) : TQelForm(parent)
     SG->OnQelButtonClick = [this](QObject *, int col, int row) {
         m_fQelPupCond->PupCond(col, row);
     };
+    SG->OnQelEditChange = [this](QObject *, QWidget *) {
+        const int col = SG->Col(), row = SG->Row();
+        const int index = m_fQelPupCond->GetAdvCondSeqIndex(col);
+        if (index < 0)
+            return;
+        const TQelAdvCondInfo &info = m_fQelPupCond->Conditions().Seq()[index];
+        if (info.it != itSearch)
+            typedText(col, row, SG->GetValue(info.Field, QString(), row));
+    };
     SG->viewport()->installEventFilter(this);
     connect(btnReset, &QToolButton::clicked, this, [this] { Reset(); });
     connect(btnSearch, &QToolButton::clicked, this, [this] { Search(); });
@@ -563,9 +572,12 @@ void TfQelCondView::typedText(int col, int row, const QString &text)
 {
     if (!canEditCell(col, row))
         return;
+    // The cell keeps the text as typed; the condition "包含" it.
     const QString t = text.trimmed();
-    m_fQelPupCond->SetCondValue(col, row, t.isEmpty() ? QString() : QStringLiteral("5,") + t,
-                                t.isEmpty() ? QString() : QStringLiteral(" 包含 ") + SqlQuoted(t));
+    m_fQelPupCond->Conditions().SetCond(
+        col, row, t.isEmpty() ? QString() : QStringLiteral("5,") + t,
+        t.isEmpty() ? QString() : QStringLiteral(" 包含 ") + SqlQuoted(t));
+    RefreshDescription();
 }
 
 void TfQelCondView::Reset()
