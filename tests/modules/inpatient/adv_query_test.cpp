@@ -307,3 +307,21 @@ TEST_F(AdvQuery, DateKindsAndPresetsReachTheDescriptionAndTheTemplate)
               QStringLiteral("2026-03-18 23:59:59"));
     EXPECT_EQ(res->GetParamValue(QStringLiteral("caller")), QStringLiteral("1"));
 }
+
+TEST_F(AdvQuery, DemoStayListDefinesEveryKind)
+{
+    DeptCaller stays;
+    stays.SG->OpenDict(GetDataDictSQL(QStringLiteral("fIhpStayAdv"), true));
+    TfQelCondView demo;
+    ASSERT_TRUE(demo.initDict(stays.SG, QStringLiteral("fIhpStayAdv_sg")));
+    QList<TInputType> kinds;
+    for (const TQelAdvCondInfo &c : demo.m_fQelPupCond->Conditions().Seq())
+        kinds << c.it;
+    EXPECT_EQ(kinds, (QList<TInputType>{itCode, itString, itFloat, itFloat, itDateTime, itSearch}));
+    EXPECT_EQ(demo.cbbType->count(), 2);
+    EXPECT_EQ(demo.gOrder->rowCount(), 3) << "the sort expressions of the definition";
+    // An empty stay list answers the search.
+    demo.SetDateTime(QDateTime(QDate(2026, 12, 31), QTime(23, 59)),
+                     QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+    EXPECT_TRUE(demo.Search());
+}
