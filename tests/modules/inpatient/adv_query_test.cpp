@@ -325,3 +325,38 @@ TEST_F(AdvQuery, DemoStayListDefinesEveryKind)
                      QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
     EXPECT_TRUE(demo.Search());
 }
+
+TEST(AdvConditions, EncodedConditionsOfEveryKindAsPredicates)
+{
+    TQelAdvConditions cond;
+    ASSERT_TRUE(cond.ReadDefinition(
+        QStringLiteral("字段名:a,条件名:t.a,列组:g;字段名:b,条件名:t.b,列组:g;字段名:c,条件名:t.c;"),
+        [](const QString &field) {
+            return std::optional<TQelAdvConditions::FieldInfo>(
+                {true, field.toUpper(), int(field.at(0).unicode() - 'a' + 1)});
+        }));
+    const TQelAdvCondInfo &a = cond.Seq()[0];
+    const TQelAdvCondInfo &c = cond.Seq()[2];
+    struct Case {
+        const TQelAdvCondInfo *on;
+        const char *code;
+        const char *predicate;
+    } cases[] = {
+        {&a, "1,大于等于,5", "t.a >= '5'"},
+        {&a, "1,包含,x_y%", "t.a like '%x_y%%' "},
+        {&a, "1,左包含,o'k", "t.a like '%o''k' "},
+        {&a, "1,没有的,5", ""},
+        {&a, "2,1,9", "( t.a >= '1' and t.a  <= '9')"},
+        {&a, "3,小于,B", "t.a < t.b"},
+        {&c, "3,小于,B", ""}, // no column group
+        {&a, "3,小于,Z", ""}, // no such column
+        {&a, "4,'x','y''z'", "t.a in('x','y''z' )"},
+        {&a, "5,a,b'c", "t.a like '%a,b''c%' "},
+        {&a, "6,k,1'", "t.a='k,1'''"},
+        {&a, "7,x", ""},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(cond.Predicate(*k.on, QString::fromUtf8(k.code)).toStdString(),
+                  std::string(k.predicate))
+            << k.code;
+}

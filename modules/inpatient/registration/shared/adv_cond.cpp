@@ -234,7 +234,7 @@ QString TQelAdvConditions::Predicate(const TQelAdvCondInfo &c, const QString &co
         for (QString v : afterComma(code, 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             v = v.trimmed();
             if (v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')) && v.size() >= 2)
-                v = v.mid(1, v.size() - 2);
+                v = v.mid(1, v.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
             values << quoted(v);
         }
         if (values.isEmpty())
