@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs the built programs: the stand-in server on the demo database (on a free port) and
-# the client against it; stops the server when the client ends and exits with the
-# client's status. Without a display (or with --smoke) the client runs its smoke mode.
+# Runs the built programs: the stand-in server on the demo database (on a free port), the
+# stand-in payment peer (WeChat Pay and Alipay over HTTPS on 127.0.0.1, demo CA and
+# merchants in "paypeer" beside the database, made on first use) and the client against
+# them; stops both when the client ends and exits with the client's status. Without a
+# display (or with --smoke) the client runs its smoke mode.
 #   scripts/run-demo.sh BUILD_DIR [--db FILE] [--settings DIR] [--smoke [DIR]]
 set -euo pipefail
 BUILD_DIR="$1"
@@ -29,30 +31,68 @@ export LC_CTYPE="${LC_CTYPE:-C.UTF-8}"
 
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/qelhis-run.XXXXXX")"
 SERVER_PID=""
+PAYPEER_PID=""
 cleanup() {
-  if [ -n "$SERVER_PID" ]; then kill "$SERVER_PID" 2>/dev/null || true; wait "$SERVER_PID" 2>/dev/null || true; fi
+  for pid in $SERVER_PID $PAYPEER_PID; do
+    kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true
+  done
   rm -rf "$WORK"
 }
 trap cleanup EXIT
+
+# The port a program announces in its log ("listening on ADDRESS:PORT"), waited for up to
+# 30 s while the program lives; without one, the log goes to standard error and the
+# function fails (which ends this script).
+wait_for_port() {
+  local what="$1" log="$2" pid="$3" port=""
+  for _ in $(seq 1 300); do
+    port="$(sed -n 's/.*listening on [^ ]*:\([0-9][0-9]*\).*/\1/p' "$log" | head -n1 || true)"
+    [ -n "$port" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$port" ]; then
+    echo "$what did not start:" >&2
+    cat "$log" >&2
+    return 1
+  fi
+  printf '%s' "$port"
+}
+
+# Sets KEY=VALUE in [SECTION] of an INI file (names in any letter case), adding the section
+# or the key when missing.
+ini_set() {
+  local file="$1" section="$2" key="$3" value="$4"
+  touch "$file"
+  awk -v s="$section" -v k="$key" -v v="$value" '
+    BEGIN { ls = "[" tolower(s) "]"; lk = tolower(k); inside = 0; done = 0 }
+    { line = $0; sub(/\r$/, "", line); t = line; gsub(/^[ \t]+|[ \t]+$/, "", t) }
+    t ~ /^\[/ { if (inside && !done) { print k "=" v; done = 1 }; inside = (tolower(t) == ls) }
+    inside && !done && tolower(t) ~ ("^" lk "[ \t]*=") { print k "=" v; done = 1; next }
+    inside && done && tolower(t) ~ ("^" lk "[ \t]*=") { next }
+    { print }
+    END { if (!done) { if (!inside) print "[" s "]"; print k "=" v } }
+  ' "$file" >"$file.tmp" && mv "$file.tmp" "$file"
+}
 
 # The log exists before the server starts: the background child opens its redirection
 # only after the fork, and a first look that found no file ended the script under set -e.
 : >"$WORK/server.log"
 "$BIN/qelappserver" --db "$DB" --port 0 --log-level error 2>"$WORK/server.log" &
 SERVER_PID=$!
-PORT=""
-for _ in $(seq 1 300); do
-  PORT="$(sed -n 's/.*listening on [^ ]*:\([0-9][0-9]*\).*/\1/p' "$WORK/server.log" | head -n1 || true)"
-  [ -n "$PORT" ] && break
-  kill -0 "$SERVER_PID" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$PORT" ]; then
-  echo "The server did not start:" >&2
-  cat "$WORK/server.log" >&2
-  exit 1
-fi
+PORT="$(wait_for_port "The server" "$WORK/server.log" "$SERVER_PID")"
 echo "qelappserver on $DB, port $PORT"
+
+# The payment peer: its demo folder beside the database (CA, certificates, keys,
+# merchants.json) is made once; its log of every call stays there until the next run.
+PAYPEER="$(cd "$(dirname "$DB")" && pwd)/paypeer"
+"$BIN/qelpaypeer" --init-demo "$PAYPEER"
+: >"$PAYPEER/paypeer.log"
+"$BIN/qelpaypeer" --port 0 --cert "$PAYPEER/server.pem" --key "$PAYPEER/server-key.pem" \
+  --ca "$PAYPEER/ca.pem" --merchants "$PAYPEER/merchants.json" 2>"$PAYPEER/paypeer.log" &
+PAYPEER_PID=$!
+PAY_PORT="$(wait_for_port "The payment peer" "$PAYPEER/paypeer.log" "$PAYPEER_PID")"
+echo "qelpaypeer on https://127.0.0.1:$PAY_PORT (log: $PAYPEER/paypeer.log)"
 
 # The client's settings folder: the server list, the module libraries, the demo skin.
 if [ -z "$SETTINGS" ]; then
@@ -67,6 +107,11 @@ if ! grep -q '^\[Modules\]' "$CONF" 2>/dev/null; then
 fi
 # Every run: the demo module and the module libraries built so far.
 echo "Modules: $("$(dirname "$0")/demo-modules.sh" "$BIN" "$CONF")"
+# Every run: the payment clients' hosts and trust point at the payment peer.
+ini_set "$CONF" Payment WeChatPayHost "https://127.0.0.1:$PAY_PORT"
+ini_set "$CONF" Payment AlipayGateway "https://127.0.0.1:$PAY_PORT/gateway.do"
+ini_set "$CONF" Payment TrustedCAFile "$PAYPEER/ca.pem"
+ini_set "$CONF" Payment AlipayPublicKeyFile "$PAYPEER/alipay/gateway_public_key.pem"
 LOCAL="$SETTINGS/hisLocalParam.conf"
 [ -f "$LOCAL" ] || printf 'SearchType=1\nlockScreenTimes=30\n' >"$LOCAL"
 

@@ -1,0 +1,89 @@
+// The smoothing filter of the picture edit window on the whole selection of a 2,000 x 1,500
+// picture, with its undo snapshot, against the bare BitmapSmooth of the same bitmap plus one
+// PackStream of its pixels, in the same run. Goal: ratio_vs_bare at most 1.2.
+// ratio_vs_bare_smoothed packs the smoothed pixels instead (they pack faster).
+#include "bench/bench_widgets.h"
+#include "charts/bitmap_filters.h"
+#include "core/transport/qel_stream.h"
+#include "modules/startup/documents/widgets/image_edit.h"
+#include "modules/startup/documents/widgets/picture_dialogs.h"
+
+#include <QAction>
+#include <random>
+
+namespace
+{
+
+// A photograph-like picture: soft gradients with a little grain.
+QImage benchPicture()
+{
+    QImage picture(2000, 1500, QImage::Format_RGB888);
+    std::mt19937 random(11);
+    for (int y = 0; y < picture.height(); ++y) {
+        uchar *line = picture.scanLine(y);
+        for (int x = 0; x < picture.width(); ++x) {
+            const int grain = int(random() % 9);
+            line[3 * x] = uchar((x / 8 + grain) & 0xFF);
+            line[3 * x + 1] = uchar((y / 6 + grain) & 0xFF);
+            line[3 * x + 2] = uchar(((x + y) / 14 + grain) & 0xFF);
+        }
+    }
+    return picture;
+}
+
+void packPixels(const QImage &bitmap)
+{
+    TMemoryStream stream(QByteArray(reinterpret_cast<const char *>(bitmap.constBits()),
+                                    qsizetype(bitmap.sizeInBytes())));
+    PackStream(stream);
+    benchmark::DoNotOptimize(stream.Size());
+}
+
+void BM_SmoothThroughTheEditWindow(benchmark::State &state)
+{
+    const QImage picture = benchPicture();
+    TfrmRVImageEdit dialog;
+    QAction *smooth = dialog.Action(QStringLiteral("平滑"));
+    if (!smooth || !dialog.simg->LoadImage(picture)) {
+        state.SkipWithError("the edit window did not take the picture");
+        return;
+    }
+    dialog.simg->SelectAll();
+    double windowMs = 1e18, bareMs = 1e18, bareSmoothedMs = 1e18;
+    for (auto _ : state) {
+        dialog.simg->LoadImage(picture);
+        dialog.simg->SelectAll();
+        dialog.simg->ClearUndoList();
+        windowMs = std::min(windowMs, qelbench::msOf([smooth] { smooth->trigger(); }));
+        // The snapshot holds the picture before the filter; zlib's speed depends on the
+        // content, so the reference packs the same pixels (and, second, the smoothed ones).
+        QImage bare = picture;
+        bare.detach();
+        bareMs = std::min(bareMs, qelbench::msOf([&bare] {
+                              packPixels(bare);
+                              BitmapSmooth(bare);
+                          }));
+        QImage second = picture;
+        second.detach();
+        bareSmoothedMs = std::min(bareSmoothedMs, qelbench::msOf([&second] {
+                                      BitmapSmooth(second);
+                                      packPixels(second);
+                                  }));
+    }
+    if (dialog.simg->QelUndoList().QelStreamCount() != 1)
+        state.SkipWithError("no undo snapshot was taken");
+    state.counters["window_ms"] = windowMs;
+    state.counters["bare_ms"] = bareMs;
+    state.counters["bare_smoothed_ms"] = bareSmoothedMs;
+    state.counters["ratio_vs_bare"] = windowMs / bareMs; // goal: <= 1.2
+    state.counters["ratio_vs_bare_smoothed"] = windowMs / bareSmoothedMs;
+}
+
+BENCHMARK(BM_SmoothThroughTheEditWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return qelbench::runWidgetBenchmarks(argc, argv);
+}
