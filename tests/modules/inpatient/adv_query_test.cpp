@@ -7,6 +7,8 @@
 #include "core/transport/log_thread.h"
 #include "framework/dm.h"
 #include "platform/vcl/date_time.h"
+#include "platform/vcl/timer.h"
+#include "controls/grids/edits/buttoned_edit.h"
 #include "modules/inpatient/registration/shared/adv_query.h"
 #include "tests/modules/inpatient/module_fixture.h"
 #include "tests/support/demo_server.h"
@@ -359,4 +361,47 @@ TEST(AdvConditions, EncodedConditionsOfEveryKindAsPredicates)
         EXPECT_EQ(cond.Predicate(*k.on, QString::fromUtf8(k.code)).toStdString(),
                   std::string(k.predicate))
             << k.code;
+}
+
+TEST_F(AdvQuery, DropDownConditionsTakeThePickedRowsKey)
+{
+    exec(QStringLiteral("delete from t_sys_app_detail where id = 'fAdvSo_sg'"));
+    exec(QStringLiteral(
+        "insert into t_sys_app_detail(id, code, appCode, name, content, orderno) values "
+        "('fAdvSo_sg', 'sg', 'fAdvSo', 'x', '<sql><value>select code, name from "
+        "T_Bas_code_detail where classid = 6</value><dynamic prepend=\"and\"><param "
+        "property=\"condition!=@null\">name like ''%#condition#%''</param></dynamic></sql>', 1)"));
+    addTemplate(QStringLiteral("fAdvDrop_sg"),
+                QStringLiteral("字段名:soCode,条件名:d.soCode,条件组:cond2,类型:下拉,"
+                               "场景ID:fAdvSo_sg,显示名:name,关键字段:code;"
+                               "字段名:name,条件名:d.name,条件组:cond1,类型:下拉;"));
+    TimerControl::SetManual(true);
+    TfQelCondView drop;
+    ASSERT_TRUE(drop.initDict(caller->SG, QStringLiteral("fAdvDrop_sg")));
+    show(&drop);
+    auto typeIntoCell = [&](const char *field, const QString &text) {
+        drop.SG->setFocus();
+        const int c = drop.SG->GetFieldCol(QString::fromUtf8(field));
+        QTest::mouseClick(drop.SG->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          drop.SG->CellRect(c, 1).center());
+        QWidget *editor = QApplication::focusWidget();
+        EXPECT_EQ(editor, drop.SG->ButtonedEdit()) << field;
+        typeText(editor, text);
+        TimerControl::FireAll();
+        return editor;
+    };
+
+    QWidget *editor = typeIntoCell("soCode", QStringLiteral("住"));
+    EXPECT_TRUE(drop.SG->ButtonedEdit()->QelDropVisible());
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(drop.SG->GetValue(QStringLiteral("soCode"), QString(), 1), QStringLiteral("住院"));
+    TResSql res;
+    drop.m_fQelPupCond->SetSqlParamSeq(res);
+    EXPECT_EQ(res.GetParamValue(QStringLiteral("cond2")), QStringLiteral("d.socode='2'"));
+    EXPECT_EQ(drop.redtSql->toPlainText(), QStringLiteral("【服务对象】 等于 住院"));
+
+    // Without a template of its choices the condition explains itself.
+    typeIntoCell("name", QStringLiteral("x"));
+    EXPECT_EQ(hintText(), QStringLiteral("找不到 科室名称 的应用场景"));
+    TimerControl::SetManual(false);
 }

@@ -1,7 +1,9 @@
 #include "modules/inpatient/registration/shared/adv_query.h"
 
 #include "controls/grids/inputgrid/input_grid.h"
+#include "controls/grids/edits/buttoned_edit.h"
 #include "core/session/qel_param.h"
+#include "core/sql/lookup_sql.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
 #include "platform/vcl/date_time.h"
@@ -464,14 +466,32 @@ TfQelCondView::TfQelCondView(QWidget *parent) : TQelForm(parent)
     SG->OnQelButtonClick = [this](QObject *, int col, int row) {
         m_fQelPupCond->PupCond(col, row);
     };
-    SG->OnQelEditChange = [this](QObject *, QWidget *) {
+    SG->OnQelEditChange = [this](QObject *, QWidget *editor) {
         const int col = SG->Col(), row = SG->Row();
         const int index = m_fQelPupCond->GetAdvCondSeqIndex(col);
         if (index < 0)
             return;
-        const TQelAdvCondInfo &info = m_fQelPupCond->Conditions().Seq()[index];
-        if (info.it != itSearch)
+        const TQelAdvCondInfo info = m_fQelPupCond->Conditions().Seq()[index];
+        if (info.it != itSearch) {
             typedText(col, row, SG->GetValue(info.Field, QString(), row));
+            return;
+        }
+        // A row picked from the drop-down: the cell shows its display field, the condition
+        // compares the key field.
+        auto *lookup = qobject_cast<TkivButtonedEdit *>(editor);
+        if (!lookup)
+            return;
+        const QString shown = lookup->getFieldByName(info.sShowName, QString());
+        const QString key = lookup->getFieldByName(info.sFieldName, QString());
+        if (key.isEmpty())
+            return;
+        m_fQelPupCond->Conditions().SetCond(col, row, QStringLiteral("6,") + key,
+                                            QStringLiteral(" 等于 ") + shown);
+        SG->SetValue(info.Field, shown, row);
+        RefreshDescription();
+    };
+    SG->OnQelDropDownOpenData = [this](QObject *, QWidget *editor, int col, int row) {
+        dropDownOpened(qobject_cast<TkivButtonedEdit *>(editor), col, row);
     };
     SG->viewport()->installEventFilter(this);
     connect(btnReset, &QToolButton::clicked, this, [this] { Reset(); });
@@ -510,6 +530,12 @@ bool TfQelCondView::initDict(TkivInputGrid *grid, const QString &templateId)
     SG->setRowCount(kConditionRows + 1);
     if (!m_fQelPupCond->initAdvCondSeq(m_sXML))
         return false;
+    // Drop-down conditions edit through the grid's lookup; its rows come from the
+    // condition's own template when the list opens.
+    for (const TQelAdvCondInfo &info : m_fQelPupCond->Conditions().Seq())
+        if (info.it == itSearch)
+            SG->SetDict(info.Field, QStringLiteral("f_SQL"),
+                        QStringLiteral("select '%1' x").arg(LookupPlaceholder()));
     const QString fixed = m_fQelPupCond->Conditions().FixedDate();
     m_datePanel = !fixed.isEmpty();
     pnlDate->setVisible(m_datePanel);
@@ -552,6 +578,35 @@ void TfQelCondView::SetDateTime(const QDateTime &endDate, const QDateTime &start
 {
     dtpEnd->setDateTime(endDate);
     dtpStart->setDateTime(startDate);
+    RefreshDescription();
+}
+
+QString TfQelCondView::dropDownSql(const TQelAdvCondInfo &info)
+{
+    TResSql *res = GetQelParam()->qelResSql();
+    const QString content = GetQelParam()->getSqlAppDetailByID(info.appID);
+    if (content.isEmpty() || !res->setValue(content, true, true))
+        return QString();
+    // The typed text goes in where the lookup puts it (its placeholder, filled safely).
+    res->AddParam(QStringLiteral("condition"), LookupPlaceholder(), qelStrNoDouble);
+    m_fQelPupCond->SetSqlParamSeq(*res);
+    return res->getsql();
+}
+
+void TfQelCondView::dropDownOpened(TkivButtonedEdit *lookup, int col, int row)
+{
+    const int index = m_fQelPupCond->GetAdvCondSeqIndex(col);
+    if (!lookup || index < 0)
+        return;
+    const TQelAdvCondInfo info = m_fQelPupCond->Conditions().Seq()[index];
+    m_fQelPupCond->Conditions().SetCond(col, row, QString(), QString());
+    QString sql;
+    if (info.appID.isEmpty())
+        ShowHintMessage(QStringLiteral("找不到 ") + info.caption + QStringLiteral(" 的应用场景"),
+                        true, 1500);
+    else if (const QString listSql = dropDownSql(info); !listSql.isEmpty())
+        FillLookupSql(listSql, lookup->text().trimmed(), sql);
+    lookup->DataSet()->setSQL(sql);
     RefreshDescription();
 }
 

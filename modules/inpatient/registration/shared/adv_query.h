@@ -24,6 +24,7 @@ class QWidget;
 class QDateTimeEdit;
 class QPlainTextEdit;
 class QToolButton;
+class TkivButtonedEdit;
 class TkivInputGrid;
 
 class TfQelPupCond : public TQelForm
@@ -133,6 +134,10 @@ protected:
 private:
     void applyPreset(int index);
     bool canEditCell(int col, int row) const;
+    // A drop-down condition's list: the condition's template with the typed text and the
+    // current conditions; without a template the hint and no list.
+    QString dropDownSql(const TQelAdvCondInfo &info);
+    void dropDownOpened(TkivButtonedEdit *lookup, int col, int row);
     void ordersChanged();
 
     TkivInputGrid *m_gQuery = nullptr;
