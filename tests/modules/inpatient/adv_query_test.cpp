@@ -405,3 +405,40 @@ TEST_F(AdvQuery, DropDownConditionsTakeThePickedRowsKey)
     EXPECT_EQ(hintText(), QStringLiteral("找不到 科室名称 的应用场景"));
     TimerControl::SetManual(false);
 }
+
+TEST_F(AdvQuery, DateConditionsArePickedAndEscKeepsThePopup)
+{
+    addTemplate(QStringLiteral("fAdvDay_sg"),
+                QStringLiteral("字段名:code,条件名:d.code,条件组:cond1;"
+                               "字段名:orderno,条件名:d.created,条件组:cond1,类型:日期;"));
+    TfQelCondView days;
+    ASSERT_TRUE(days.initDict(caller->SG, QStringLiteral("fAdvDay_sg")));
+    show(&days);
+    TfQelPupCond *p = days.m_fQelPupCond;
+    SetNowSource([] { return QDateTime(QDate(2026, 5, 6), QTime(8, 0)); });
+    p->PupCond(days.SG->GetFieldCol(QStringLiteral("orderno")), 1);
+    ASSERT_TRUE(p->isVisible());
+    EXPECT_FALSE(p->sgValues->isEnabled()) << "no value list for dates";
+    QStringList offered;
+    for (int i = 0; i < p->cbbOperator->count(); ++i)
+        offered << p->cbbOperator->itemText(i);
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("大于等于"), QStringLiteral("大于"),
+                                    QStringLiteral("小于"), QStringLiteral("小于等于")}));
+
+    // Entering the value edit brings the picker over it; what it picks is the value.
+    activate(p);
+    p->edtValue->setFocus();
+    settle();
+    SetNowSource(nullptr);
+    ASSERT_TRUE(p->dtpPicker->isVisible());
+    EXPECT_EQ(p->dtpPicker->geometry(), p->edtValue->geometry());
+    QTest::keyClick(p->dtpPicker, Qt::Key_Up); // the year goes up
+    EXPECT_EQ(p->edtValue->text(), QStringLiteral("2027-05-06 08:00:00"));
+    QTest::keyClick(p, Qt::Key_Escape);
+    EXPECT_TRUE(p->isVisible()) << "Esc does not close the popup";
+    p->edtFrom->setFocus();
+    EXPECT_EQ(days.Description(),
+              QStringLiteral("【订单】 大于等于 '2027-05-06 08:00:00'").replace(
+                  QStringLiteral("订单"), days.SG->GetDict(QStringLiteral("orderno"),
+                                                           QStringLiteral("f_DisplayName"))));
+}

@@ -121,6 +121,8 @@ TfQelPupCond::TfQelPupCond(QWidget *parent) : TQelForm(parent)
         e->installEventFilter(this);
     }
     dtpPicker->installEventFilter(this);
+    // The popup goes away when another window takes over, not by Esc.
+    act_Close->OnExecute = [](QObject *) {};
     connect(edtValue, &QLineEdit::textChanged, this, [this] { wayChanged(edtValue); });
     connect(edtFrom, &QLineEdit::textChanged, this, [this] { wayChanged(edtFrom); });
     connect(edtTo, &QLineEdit::textChanged, this, [this] { wayChanged(edtFrom); });
