@@ -436,7 +436,8 @@ TEST_F(AdvQuery, DateConditionsArePickedAndEscKeepsThePopup)
     EXPECT_EQ(p->edtValue->text(), QStringLiteral("2027-05-06 08:00:00"));
     QTest::keyClick(p, Qt::Key_Escape);
     EXPECT_TRUE(p->isVisible()) << "Esc does not close the popup";
-    p->edtFrom->setFocus();
+    activate(&days);
+    EXPECT_FALSE(p->isVisible()) << "another window taking over hides it";
     EXPECT_EQ(days.Description(),
               QStringLiteral("【订单】 大于等于 '2027-05-06 08:00:00'").replace(
                   QStringLiteral("订单"), days.SG->GetDict(QStringLiteral("orderno"),

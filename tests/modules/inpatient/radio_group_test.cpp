@@ -1,6 +1,7 @@
 // The skinned radio group: items and values from its name=value list, the border rules and
 // the vertical centring of the buttons, offscreen.
 
+#include "controls/skin/panel.h"
 #include "modules/inpatient/registration/shared/radio_group.h"
 #include "platform/vcl/widgets/qt_color.h"
 
@@ -154,4 +155,22 @@ TEST(RadioGroup, LayoutFollowsSizeColumnsAndOffsets)
     g.setQelDeltaY(9);
     EXPECT_EQ(g.ClientRect().left(), before.left() + 7);
     EXPECT_EQ(g.ClientRect().top(), before.top() + 9 - 5);
+}
+
+TEST(RadioGroup, GradientStyleCoversTheGroupLast)
+{
+    TkivRadioGroup g;
+    g.resize(120, 100);
+    g.setColor(RGBColor(0, 0, 255));
+    g.setQelFrameBorder(false);
+    g.QelSkinStyle()->setQelGradientStartColor(RGBColor(255, 255, 255));
+    g.QelSkinStyle()->setQelGradientDirection(gdVertical);
+    const QImage plain = g.grab().toImage();
+    EXPECT_EQ(QColor(plain.pixel(60, 90)), QColor(0, 0, 255));
+    g.QelSkinStyle()->setQelDrawingStyle(dsGradient);
+    const QImage img = g.grab().toImage();
+    const QColor top(img.pixel(60, 3)), bottom(img.pixel(60, 97));
+    EXPECT_GT(top.red(), 200) << "white at the top";
+    EXPECT_LT(bottom.red(), 40) << "the group's colour at the bottom";
+    EXPECT_EQ(QColor(img.pixel(5, 50)), QColor(img.pixel(115, 50))) << "vertical: rows are even";
 }

@@ -10,6 +10,7 @@
 #include "platform/vcl/sysutils.h"
 
 #include <QApplication>
+#include <QWindow>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QEvent>
@@ -121,8 +122,13 @@ TfQelPupCond::TfQelPupCond(QWidget *parent) : TQelForm(parent)
         e->installEventFilter(this);
     }
     dtpPicker->installEventFilter(this);
-    // The popup goes away when another window takes over, not by Esc.
+    // The popup goes away when another window takes over (a tool window counts as active
+    // while its owner is, so the focus window tells), not by Esc.
     act_Close->OnExecute = [](QObject *) {};
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focused) {
+        if (isVisible() && focused && focused != windowHandle())
+            hide();
+    });
     connect(edtValue, &QLineEdit::textChanged, this, [this] { wayChanged(edtValue); });
     connect(edtFrom, &QLineEdit::textChanged, this, [this] { wayChanged(edtFrom); });
     connect(edtTo, &QLineEdit::textChanged, this, [this] { wayChanged(edtFrom); });
@@ -358,9 +364,6 @@ void TfQelPupCond::SetSqlParamSeq(TResSql &res) const
 void TfQelPupCond::changeEvent(QEvent *e)
 {
     TQelForm::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() &&
-        !dtpPicker->hasFocus() && QApplication::activeWindow())
-        hide();
 }
 
 bool TfQelPupCond::eventFilter(QObject *watched, QEvent *e)
