@@ -361,11 +361,6 @@ void TfQelPupCond::SetSqlParamSeq(TResSql &res) const
     m_cond.AddParams(res, UsedRows(), m_orders);
 }
 
-void TfQelPupCond::changeEvent(QEvent *e)
-{
-    TQelForm::changeEvent(e);
-}
-
 bool TfQelPupCond::eventFilter(QObject *watched, QEvent *e)
 {
     if (m_InputType == itDateTime && e->type() == QEvent::FocusIn && watched != dtpPicker) {

@@ -72,7 +72,6 @@ public:
     QDateTimeEdit *dtpPicker = nullptr;
 
 protected:
-    void changeEvent(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
