@@ -1,30 +1,16 @@
 // Reads arbitrary bytes as RTF: never crash and stay within the caps. Input that parses must
 // give its text and import into a document body; input that does not must leave the
 // document as it was.
+#include "fuzz/offscreen_gui_app.h"
 #include "modules/startup/documents/doc_body.h"
 #include "modules/startup/documents/doc_rtf.h"
 
-#include <QGuiApplication>
 #include <QTextCursor>
 #include <cstdlib>
 
-namespace
-{
-void app()
-{
-    static int argc = 1;
-    static char name[] = "fuzz_rtf_reader";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication a(argc, argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool ready = (app(), true);
-    Q_UNUSED(ready);
+    EnsureOffscreenGuiApplication("fuzz_rtf_reader");
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     TBodyTree tree;
     QString error;

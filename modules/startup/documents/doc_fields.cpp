@@ -5,6 +5,7 @@
 #include "platform/vcl/sysutils.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -260,59 +261,71 @@ int HintFixedChars(const QString &hint, int space)
 void ListFieldObject(const TQelDocument &doc, const TItemList &list,
                      std::vector<TTextFieldInfo> &out)
 {
-    const QVector<TDocItem> items = doc.items(list);
-    int open = -1;
-    for (int i = 0; i < items.size(); ++i) {
-        const TDocItem &item = items[i];
-        if (item.kind == TItemKind::Table) {
-            if (item.tag.isEmpty()) {
-                QTextTable *t = item.table;
+    // Items are built only where a field starts or ends: long lists are mostly plain runs.
+    std::optional<TDocItem> open;
+    QVarLengthArray<int, 8> untagged;  // indexes of formats without a tag
+    doc.scanItems(list, [&](const TItemRef &ref) {
+        if (ref.kind == TItemKind::Table) {
+            QTextTable *t = ref.table;
+            const QString tag = t->format().stringProperty(qeldoc::Tag);
+            if (tag.isEmpty()) {
                 for (int r = 0; r < t->rows(); ++r)
                     for (int c = 0; c < t->columns(); ++c) {
                         const QTextTableCell cell = t->cellAt(r, c);
                         if (cell.row() == r && cell.column() == c)
                             ListFieldObject(doc, TItemList{list.part, t, r, c}, out);
                     }
-                continue;
+                return true;
             }
-            open = -1;
-            TTextFieldInfo f;
+            open.reset();
+            TTextFieldInfo &f = out.emplace_back();
             f.FieldType = rvftTable;
-            f.TagName = item.tag;
+            f.TagName = tag;
             f.RVData = list;
-            f.Item = f.EndItem = item;
-            f.CurrItemNo = f.BeginItemNo = f.EndItemNo = i;
-            out.push_back(std::move(f));
-        } else if (IsPanelControl(item)) {
-            open = -1;
-            TTextFieldInfo f;
+            f.Item = f.EndItem = doc.makeItem(list, ref);
+            f.CurrItemNo = f.BeginItemNo = f.EndItemNo = ref.index;
+            return true;
+        }
+        if (ref.kind == TItemKind::Control) {
+            const TDocItem item = doc.makeItem(list, ref);
+            if (!IsPanelControl(item))
+                return true;
+            open.reset();
+            TTextFieldInfo &f = out.emplace_back();
             f.FieldType = rvftControl;
             f.TagName = item.name.mid(1);
             f.CtrlName = item.name;
             f.RVData = list;
             f.Item = f.EndItem = item;
-            f.CurrItemNo = f.BeginItemNo = f.EndItemNo = i;
-            out.push_back(std::move(f));
-        } else if (item.kind == TItemKind::Text) {
-            if (opensField(item.tag)) {
-                open = i;
-            } else if (closesField(item.tag)) {
-                if (open >= 0 && sameFieldName(items[open].tag.chopped(2), item.tag.chopped(2))) {
-                    TTextFieldInfo f;
-                    f.FieldType = rvftText;
-                    f.TagName = items[open].tag.chopped(2);
-                    f.RVData = list;
-                    f.Item = items[open];
-                    f.EndItem = item;
-                    f.CurrItemNo = f.BeginItemNo = open;
-                    f.EndItemNo = i;
-                    f.FixedChars = HintFixedChars(items[open].hint);
-                    out.push_back(std::move(f));
-                }
-                open = -1;
-            }
+            f.CurrItemNo = f.BeginItemNo = f.EndItemNo = ref.index;
+            return true;
         }
-    }
+        if (ref.kind != TItemKind::Text)
+            return true;
+        // Most runs are plain text in a few formats: a format without a tag is noted once.
+        if (ref.formatIndex >= 0 && untagged.contains(ref.formatIndex))
+            return true;
+        const QString tag = ref.format->stringProperty(qeldoc::Tag);
+        if (tag.isEmpty() && ref.formatIndex >= 0)
+            untagged.append(ref.formatIndex);
+        if (opensField(tag)) {
+            open = doc.makeItem(list, ref);
+        } else if (closesField(tag)) {
+            if (open && sameFieldName(open->tag.chopped(2), tag.chopped(2))) {
+                TTextFieldInfo &f = out.emplace_back();
+                f.FieldType = rvftText;
+                f.TagName = open->tag.chopped(2);
+                f.RVData = list;
+                f.Item = *open;
+                f.EndItem = doc.makeItem(list, ref);
+                f.CurrItemNo = f.BeginItemNo = open->index;
+                f.EndItemNo = ref.index;
+                f.FixedChars = HintFixedChars(open->hint);
+            }
+            open.reset();
+        }
+        return true;
+    });
 }
 
 std::vector<TTextFieldInfo> ListFieldObject(const TQelDocument &doc, TRVRange range)
@@ -649,17 +662,19 @@ void InitTextFieldFlag(TQelDocument &doc, const std::function<int(const QString 
     }
 }
 
+TFieldRenamer::TFieldRenamer() : m_start(Now()) {}
+
+QString TFieldRenamer::operator()(const QString &name)
+{
+    return name + QLatin1Char('_') +
+           FormatDateTime(QStringLiteral("hhnnsszzz"), IncMilliSecond(m_start, m_count++));
+}
+
 void CheckSameName(TQelDocument &doc)
 {
     const std::vector<TTextFieldInfo> fields = ListFieldObject(doc);
     QSet<QString> seen;
-    const TDateTime start = Now();
-    int renamed = 0;
-    // Names 1 ms apart, so that two renames in a row never give the same name.
-    auto newName = [&](const QString &name) {
-        return name + QLatin1Char('_') +
-               FormatDateTime(QStringLiteral("hhnnsszzz"), IncMilliSecond(start, renamed++));
-    };
+    TFieldRenamer newName;
     for (const TTextFieldInfo &f : fields) {
         if (f.FieldType != rvftTable)
             continue;

@@ -47,6 +47,13 @@ struct TTextFieldInfo {
     QString QelTag;         // free for the host
     int FixedChars = 0;     // fixed width in characters, 0 for none
     TStringList ValueList;  // free for the host
+
+    TTextFieldInfo() = default;
+    TTextFieldInfo(const TTextFieldInfo &) = default;
+    // Lists of descriptors grow by moving them (the string list is copied, being small).
+    TTextFieldInfo(TTextFieldInfo &&) noexcept = default;
+    TTextFieldInfo &operator=(const TTextFieldInfo &) = default;
+    TTextFieldInfo &operator=(TTextFieldInfo &&) noexcept = default;
 };
 
 // "0Name", "1Name", "2Name": the kind digit and the name, as the editor remembers a field.
@@ -108,6 +115,18 @@ void CancelProtect(TQelDocument &doc);
 // Gives every text field a marker style of its own (a copy when an earlier field used it),
 // coloured $C0C0C0, or the document colour when markerType(name) answers 2.
 void InitTextFieldFlag(TQelDocument &doc, const std::function<int(const QString &)> &markerType);
+// New names for renamed fields: name + "_" + the clock's time "hhnnsszzz" when the namer was
+// made, a millisecond later for each further name, so two names never meet.
+class TFieldRenamer
+{
+public:
+    TFieldRenamer();
+    QString operator()(const QString &name);
+
+private:
+    double m_start;
+    int m_count = 0;
+};
 // Renames duplicate table fields, then check boxes and radio buttons whose names a table
 // field or an earlier control has, to name + "_" + the time "hhnnsszzz" (1 ms apart).
 void CheckSameName(TQelDocument &doc);

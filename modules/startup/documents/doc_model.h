@@ -23,6 +23,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFormat>
 #include <QVector>
@@ -32,7 +33,6 @@
 #include <vector>
 
 class QPainter;
-class QTextBlock;
 class QTextDocument;
 class QTextTable;
 class TDocControlHandler;
@@ -105,6 +105,22 @@ struct TDocItem {
     QString name;             // control: kind letter + name; picture: its name
     QTextTable *table = nullptr;
     bool valid() const { return index >= 0; }
+};
+
+// One item as a walk over an item list meets it, before its texts are read: enough to decide
+// whether to build it (TQelDocument::makeItem). Valid during the visit only.
+struct TItemRef {
+    TItemKind kind;
+    int position;
+    int length;
+    int index;
+    bool paraStart;
+    const QTextCharFormat *format;  // a run's or object's format; null for a table
+    int formatIndex;                // the document's index of that format (equal formats
+                                    // share one); -1 for an empty paragraph's run or a table
+    QTextFragment fragment;         // a run's fragment; not valid for an empty paragraph's run
+    QTextBlock block;               // the paragraph; not valid for a table
+    QTextTable *table;              // a table
 };
 
 struct TTableInfo {
@@ -209,6 +225,11 @@ public:
 
     // --- Items ---------------------------------------------------------------------------
     QVector<TDocItem> items(const TItemList &list) const;
+    // Walks an item list's items in order (tables not entered) without building them; visit
+    // answers false to stop. makeItem builds the item a visit meets.
+    void scanItems(const TItemList &list,
+                   const std::function<bool(const TItemRef &)> &visit) const;
+    TDocItem makeItem(const TItemList &list, const TItemRef &ref) const;
     TDocItem item(const TItemList &list, int index) const;
     // The item holding a document position, in the innermost item list around it.
     TDocItem itemAtPosition(TDocPartKind part, int position) const;

@@ -3,6 +3,7 @@
 #include "platform/appserver/procedure_registry.h"
 #include "platform/appserver/procedures/card_check.h"
 #include "platform/appserver/procedures/gen_only_code.h"
+#include "platform/appserver/procedures/go_live.h"
 #include "platform/appserver/procedures/member_points.h"
 #include "platform/appserver/procedures/row_version.h"
 #include "platform/appserver/procedures/session_procedures.h"
@@ -22,6 +23,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterRowVersionFunctions(registry);
     RegisterStayGuard(registry);
     RegisterCardCheck(registry);
+    RegisterGoLive(registry);
 }
 
 } // namespace qel::appserver

@@ -207,6 +207,12 @@ QPointF TDocPageView::pageOrigin(int page) const
     return QPointF(x, PageGap + page * (g.pageH * z + PageGap) - verticalScrollBar()->value());
 }
 
+QRectF TDocPageView::bodyArea() const
+{
+    const Geometry g = geometry();
+    return QRectF(g.left, g.top, g.contentW, g.contentH);
+}
+
 QRectF TDocPageView::pageRect(int page) const
 {
     const Geometry g = geometry();
@@ -319,14 +325,14 @@ void TDocPageView::addOverlays(TDocPartKind, QVector<QAbstractTextDocumentLayout
 void TDocPageView::paintOverlays(TDocPartKind, QPainter &) const {}
 
 void TDocPageView::paintPart(QPainter &p, TDocPartKind part, const QRectF &clip,
-                             bool withCaret) const
+                             bool withCaret, bool screen) const
 {
     QAbstractTextDocumentLayout::PaintContext ctx;
     ctx.clip = clip;
     ctx.palette.setColor(QPalette::Text, Qt::black);
     if (part == m_active && withCaret)
         ctx.cursorPosition = m_cursor.position();
-    if (part == m_active && m_cursor.hasSelection()) {
+    if (screen && part == m_active && m_cursor.hasSelection()) {
         QAbstractTextDocumentLayout::Selection sel;
         sel.cursor = m_cursor;
         sel.format.setBackground(palette().brush(QPalette::Highlight));
@@ -353,7 +359,7 @@ void TDocPageView::paintPageAt(QPainter &p, int page, const QPointF &origin, dou
     p.save();
     p.translate(origin);
     p.scale(z, z);
-    if (m_marginsVisible) {
+    if (screen && m_marginsVisible) {
         p.setPen(QPen(QColor(0xA0, 0xA0, 0xA0), 0));
         const QRectF body(g.left, g.top, g.contentW, g.contentH);
         const double m = 12;
@@ -368,19 +374,19 @@ void TDocPageView::paintPageAt(QPainter &p, int page, const QPointF &origin, dou
     p.save();
     p.translate(g.left, g.headerY);
     paintPart(p, TDocPartKind::Header, QRectF(0, 0, g.contentW, g.top - g.headerY),
-              focused && m_active == TDocPartKind::Header && page == hfPage());
+              focused && m_active == TDocPartKind::Header && page == hfPage(), screen);
     p.restore();
     // Body: this page's stretch of the paginated layout.
     p.save();
     p.translate(g.left, g.top - page * g.contentH);
     paintPart(p, TDocPartKind::Body, QRectF(0, page * g.contentH, g.contentW, g.contentH),
-              focused && m_active == TDocPartKind::Body);
+              focused && m_active == TDocPartKind::Body, screen);
     p.restore();
     // Footer.
     p.save();
     p.translate(g.left, g.footerY);
     paintPart(p, TDocPartKind::Footer, QRectF(0, 0, g.contentW, g.pageH - g.footerY),
-              focused && m_active == TDocPartKind::Footer && page == hfPage());
+              focused && m_active == TDocPartKind::Footer && page == hfPage(), screen);
     p.restore();
     if (m_pageNoVisible) {
         QFont f(QStringLiteral("宋体"));

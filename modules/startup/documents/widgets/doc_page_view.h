@@ -50,6 +50,8 @@ public:
     int pageCount() const;
     // The page (from 1) of the caret, or of the header or footer being edited.
     int currentPage() const;
+    // Where the body lies on every page, in page coordinates at 100 %.
+    QRectF bodyArea() const;
     // A page's rectangle (page from 1) in viewport coordinates.
     QRectF pageRect(int page) const;
     int zoomPercent() const { return m_zoomPercent; }
@@ -70,7 +72,8 @@ public:
     void setFooterTitle(const QString &s) { m_footerTitle = s; }
     QString pageHintPrefix() const { return m_pageHintPrefix; }
     void setPageHintPrefix(const QString &s) { m_pageHintPrefix = s; }
-    // Draws a page (from 1) with its top left corner at the painter's origin.
+    // Draws a page (from 1) as printed (no selection, caret or margin marks) with its top left
+    // corner at the painter's origin.
     void paintPage(QPainter &painter, int page, double zoom);
 
     // --- Editors ------------------------------------------------------------------------
@@ -168,7 +171,9 @@ private:
     int bodyPageOf(double y) const;
     int hfPage() const;
     QTextDocument *doc(TDocPartKind part) const { return m_doc->document(part); }
-    void paintPart(QPainter &p, TDocPartKind part, const QRectF &clip, bool withCaret) const;
+    // screen: with the selection (printed pages have none).
+    void paintPart(QPainter &p, TDocPartKind part, const QRectF &clip, bool withCaret,
+                   bool screen) const;
     void paintPageAt(QPainter &p, int page, const QPointF &origin, double zoom, bool screen);
     void syncTypingStyle();
     QTextCharFormat typingFormat(const QTextCursor &c) const;

@@ -1,12 +1,14 @@
 #include "modules/startup/documents/widgets/richview.h"
 
 #include "core/ui/toast.h"
+#include "modules/startup/documents/doc_body.h"
 #include "modules/startup/documents/doc_rtf.h"
 #include "modules/startup/documents/doc_stream.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/ansi_codec.h"
 
 #include <QKeyEvent>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -76,6 +78,8 @@ void TkivRichview::afterLoad()
     ::CheckFieldTextStyle(doc);
     m_activeFieldName.clear();
     m_shown.clear();
+    setQelRedVisible(false);
+    QelPrintPreview(false);
     setQelEditMode(m_editMode);
     ::CancelProtect(doc);
     m_unlocked = false;
@@ -140,6 +144,8 @@ bool TkivRichview::QelLoadRTF(TMemoryStream &stream)
         }
         m_activeFieldName.clear();
         m_shown.clear();
+        setQelRedVisible(false);
+        QelPrintPreview(false);
         setQelEditMode(m_editMode);
         ClearUndo();
     }
@@ -166,6 +172,34 @@ bool TkivRichview::QelRTFToText(TMemoryStream &stream)
         return false;
     }
     stream.setBytes(qel::ansi::encode(text));
+    return true;
+}
+
+bool TkivRichview::LoadRichviewEdit(TDocPartKind part, TMemoryStream &stream)
+{
+    TQelDocument &doc = document();
+    QString error;
+    doc.beginLoading();
+    BeginSetting();
+    const bool ok = ReadPart(doc, part, stream.Bytes(), &error);
+    if (ok) {
+        ::CheckSameName(doc);
+        ::CheckFieldTextStyle(doc);
+        if (activePart() == part)
+            JumpDocHead();
+    } else {
+        doc.setLastError(error);
+    }
+    EndSetting();
+    doc.endLoading();
+    kivFormat();
+    return ok;
+}
+
+bool TkivRichview::SaveRichviewEdit(TDocPartKind part, TMemoryStream &stream)
+{
+    stream.setBytes(WritePart(document(), part));
+    stream.setPosition(0);
     return true;
 }
 
@@ -467,6 +501,11 @@ void TkivRichview::caretMoved()
             showFieldColor(info, fsActive);
         m_activeFieldName = key;
         canEdit = canEdit || kind == rvftText || kind == rvftTable;
+        if (kind == rvftText && m_checkTextFieldWidth && m_textPosition != 0 &&
+            info.FixedChars > 0) {
+            QelCheckFieldWidth(info, false);
+            caretField(info);
+        }
         if (kind == rvftText && m_editMode == emInput && changed &&
             FieldText(document(), info).trimmed().isEmpty() &&
             (m_textPosition == -1 || m_textPosition == 1 || m_textPosition == 2))
@@ -558,6 +597,16 @@ void TkivRichview::keyPressEvent(QKeyEvent *event)
     if (key) {
         if (OnQelKeyDown)
             OnQelKeyDown(document().document(activePart()), key, event->modifiers());
+        // Ctrl+Up and Ctrl+Down move the line being placed by a pixel.
+        Line *line = m_drawingLine == dlBlue ? &m_blue : m_drawingLine == dlRed ? &m_red : nullptr;
+        if ((key == Qt::Key_Up || key == Qt::Key_Down) && line && line->shown &&
+            (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+            const QRectF page = pageRect(line->page);
+            DrawRedLine(qRound(page.top() + line->pos * zoomFactor() / line->zoom) +
+                            (key == Qt::Key_Up ? -1 : 1),
+                        line == &m_blue);
+            key = 0;
+        }
         QString field;
         if (key && m_editMode == emDesign && CurrField(field) == rvftText &&
             ((key == Qt::Key_Delete && m_textPosition == -2) ||
@@ -599,6 +648,8 @@ void TkivRichview::keyReleaseEvent(QKeyEvent *event)
     if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
         QString field;
         if (CurrField(field) == rvftText) {
+            if (TTextFieldInfo info; m_checkTextFieldWidth && caretField(info))
+                QelCheckFieldWidth(info, false);
             if (m_justDeleteFieldDown && m_editMode == emDesign &&
                 ((key == Qt::Key_Delete && m_textPosition == -2) ||
                  (key == Qt::Key_Backspace && m_textPosition == -3)))
@@ -640,6 +691,8 @@ void TkivRichview::mousePressEvent(QMouseEvent *event)
 void TkivRichview::mouseReleaseEvent(QMouseEvent *event)
 {
     TDocPageView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        placeLine(event->position().toPoint());
     tableMouse(OnQelTableMouseUp, event);
 }
 

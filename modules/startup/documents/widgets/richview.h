@@ -26,9 +26,12 @@
 #include <functional>
 #include <memory>
 
+class QPrinter;
 class TADOQuery;
 
 enum TEditMode { emDesign, emInput, emView };
+// Which continuation line the mouse and Ctrl+Up/Down move.
+enum TDrawingLine { dlNone, dlRed, dlBlue };
 
 // States passed to the colour events (bits).
 enum TFieldStateBit : int { fsNormal = 1, fsPrint = 2, fsActive = 4 };
@@ -64,6 +67,8 @@ public:
     using TOnChangeFieldColor = std::function<void(QObject *sender, const TTextFieldInfo &field,
                                                    TFieldState state, TColor &color)>;
     using TOnFieldType = std::function<void(QObject *sender, const QString &field, int &type)>;
+    using TOnFieldRequire =
+        std::function<void(QObject *sender, const TTextFieldInfo &field, bool &required)>;
     // The text read from (Get) or about to be written into (Set) a field; may be changed.
     using TOnFieldData = std::function<void(QObject *sender, const QString &field, QString &data)>;
 
@@ -88,6 +93,29 @@ public:
     bool QelLoadRTF(const QString &fileName);
     // Turns the RTF held in the stream into its plain text, in place (ANSI bytes).
     bool QelRTFToText(TMemoryStream &stream);
+    // One part's content and styles alone (header and footer templates the owner keeps), in
+    // the fragment format. Loading makes names unique and normalises field styles; bytes that
+    // do not parse answer false (the reason in QelLastError) and change nothing.
+    bool LoadRichviewEdit(TDocPartKind part, TMemoryStream &stream);
+    bool SaveRichviewEdit(TDocPartKind part, TMemoryStream &stream);
+    bool LoadHeader(TMemoryStream &stream)
+    {
+        return LoadRichviewEdit(TDocPartKind::Header, stream);
+    }
+    bool LoadFooter(TMemoryStream &stream)
+    {
+        return LoadRichviewEdit(TDocPartKind::Footer, stream);
+    }
+    bool SaveHeader(TMemoryStream &stream)
+    {
+        return SaveRichviewEdit(TDocPartKind::Header, stream);
+    }
+    bool SaveFooter(TMemoryStream &stream)
+    {
+        return SaveRichviewEdit(TDocPartKind::Footer, stream);
+    }
+    // Lays the header and footer out again with the page margins.
+    void kivFormat() { pageSetupChanged(); }
     // An empty document whose body paragraphs have 150 % line spacing.
     void Clear();
     void ClearUndo();
@@ -166,6 +194,121 @@ public:
     QTextTable *QelActiveField() const;
     QString ActiveFieldName() const { return m_activeFieldName; }
 
+    // --- Field operations ---------------------------------------------------------------------
+    // Design mode only (an invalid item otherwise): a text field at the caret, as one undo step;
+    // answers its content item.
+    TDocItem InsertTextField(const QString &name, const QString &text);
+    // A table field at the caret in the field colour; null inside a table field, with the
+    // reason in QelLastError and no change.
+    QTextTable *InsertTableField(const QString &name, const QString &text, bool lockHeight);
+    void ChangeFieldTag(const QString &from, const QString &to);
+    void ChangeItemTag(const TDocItem &item, const QString &tag);
+    QString GetTableFieldTag(QTextTable *table) const;
+    bool SetTableFieldTag(QTextTable *table, const QString &tag);
+    std::vector<TTextFieldInfo> ListTextField(TRVRange range = 0) const;
+    QVector<QTextTable *> ListTableField(TRVRange range, bool onlyField) const;
+    std::vector<TTextFieldInfo> ListControl(TRVRange range = 0) const;
+    QStringList ListFieldTag(TRVRange range = 0) const;
+    // Of one item list; the active editor's top level when null.
+    QStringList GetTableFieldList(const TItemList *list = nullptr) const;
+    bool HasTextField() const;
+    bool GetFieldInfo(const QString &field, TTextFieldInfo &info) const;
+    // The first table field of that name (named tables are not searched inside).
+    QTextTable *GetFieldTable(TRVRange range, const QString &field) const;
+    bool InTableField() const { return QelActiveField() != nullptr; }
+    // The table has a tag; with checkIn it also holds the caret (and is then, outside design
+    // mode, not sizable).
+    bool isTableField(QTextTable *table, bool checkIn);
+    // Among the text fields of the active editor's top level, always wrapping: goForward moves
+    // towards the front, else towards the end; entered at its end. False after a cancel.
+    bool NextTextField(const QString &from, bool goForward, int depth = 0);
+    // The same among table fields, from a table; answers the table entered (null after a
+    // cancel or when there is none).
+    QTextTable *NextTableField(QTextTable *table, int depth = 0);
+    QTextTable *PriorTableField(QTextTable *table, int depth = 0);
+    int QelGetFieldWidth(const TTextFieldInfo &field, bool isSet, int space = 8) const;
+    void QelSetFieldWidth(const TTextFieldInfo &field, int width);
+    // With QelCheckTextFieldWidth, outside view mode: in input mode (or ignoring the mode) pads
+    // or trims the field to its fixed width; in design mode a fixed width becomes the
+    // field's length. The caret stays in its place.
+    void QelCheckFieldWidth(const TTextFieldInfo &field, bool ignoreEditMode);
+    // Percent of the required fields that are filled (OnQelFieldRequire may change which).
+    int GetFieldProcess(int &requireCount, int &fillCount);
+    // 0, or the first failure with its message in QelLastError; autoFix repairs (doc_field_ops.h).
+    int CheckDocFormat(bool autoFix);
+    int CheckDocFormat(TDocPartKind part, bool autoFix);
+    // A text or table field's content in the fragment format.
+    bool QelGetFieldData(const QString &field, QByteArray &data);
+    // Writes a fragment or RTF keeping its styles (useRTF), or its plain text.
+    bool QelSetFieldData(const QString &field, const QByteArray &data, bool useRTF);
+    QString GetFieldText(const QString &field);
+    // One space for an empty value.
+    void SetFieldText(const QString &field, const QString &value);
+    // Of one item list; the active editor's top level when null.
+    void ClearTableFieldText(const TItemList *list = nullptr);
+    bool SetTableFieldAlign(const TItemList *list, const QString &field, TParaAlign align);
+    // Every cell of the table, each colour offered to OnQelSetFieldColor first.
+    void SetTableFieldColor(QTextTable *table, TColor bkColor, TColor ftColor);
+    // Every tagged text item's style gets these background and text colours.
+    void InitFieldColor(TColor bkColor, TColor ftColor);
+
+    // --- Printing -----------------------------------------------------------------------------
+    // Print mode: fields take the document colour (markers and field backgrounds do not print).
+    void QelBeginPrint();
+    void QelEndPrint();
+    bool isPrintMode() const { return m_printMode; }
+    // A page (from 1) as printed, at 100 % into image (sized to the page), in print mode for
+    // the time of drawing; false and the image unchanged for a page outside the document.
+    bool QelPaintBmp(int pageNo, QImage &image);
+    // What the print dialog offers and the user chose: all pages, the current page, or from-to.
+    struct TPrintChoice {
+        enum Range { AllPages, CurrentPage, PageRange } range = AllPages;
+        int fromPage = 1;
+        int toPage = 1;
+        int pageCount = 1;
+    };
+    // Prints pages fromPage to toPage (clamped to the document) in print mode on the printer of
+    // setQelPrinter, else a default one; the page setup gives the paper. With showDialog the
+    // choice is preset (all pages for 1 to the count, the current page when both are it, the
+    // range otherwise) and offered through OnQelPrintDialog (the system print dialog when
+    // unset); a cancel answers false. Print mode is off again afterwards in every case.
+    bool QelPrintRange(int fromPage, int toPage, bool showDialog);
+    bool QelPrint(bool showDialog);
+
+    // Preview: print mode on and the printed pages shown over the editor (the editor at full
+    // page); a right-button click on them, or false, leaves it (print mode off, 100 %).
+    void QelPrintPreview(bool preview);
+    QWidget *PreviewWidget() const { return m_preview; }
+
+    // --- Continuation lines: where a continued print starts (red) and ends (blue) ----------------
+    // The red line shows once placed on a start page (page 1 at its top until then) while the
+    // lines are enabled; the blue one only with the red one. Showing a line makes the mouse
+    // place it: a left-button release puts it on the page under the mouse at that height.
+    bool QelRedVisible() const { return m_red.shown; }
+    void setQelRedVisible(bool on);
+    bool QelBlueVisible() const { return m_blue.shown; }
+    void setQelBlueVisible(bool on);
+    TDrawingLine QelDrawingLine() const { return m_drawingLine; }
+    void setQelDrawingLine(TDrawingLine line) { m_drawingLine = line; }
+    void SetViewEnabled(bool on);
+    // Puts a line at a viewport height (-1: where it was) on its page.
+    void DrawRedLine(int y, bool isBlueLine);
+    QWidget *QelRedLine() const { return m_redPanel; }
+    QWidget *QelBlueLine() const { return m_bluePanel; }
+    // A line's page (from 1; -1 for none) and its height on the page at 100 %.
+    int LinePage(bool blue) const { return (blue ? m_blue : m_red).page; }
+    double LinePosition(bool blue) const;
+    // Continued printing on part-printed paper: with the blue line, the pages from the red
+    // line to the blue one (in page order); without it the red line's page alone
+    // (onlyCurrPage), else from it to the end (downwards) or from page 1 to it. The start
+    // page is blank above the red line (below it upwards), the end page below the blue line;
+    // header and footer print. False without the red line.
+    bool PrintSequel(bool onlyCurrPage);
+    // Continued prints without a blue line go down from the red line (else up to it).
+    void setSequelDownwards(bool on) { m_sequelDown = on; }
+    void setQelPrinter(QPrinter *printer) { m_printer = printer; }
+    std::function<bool(QPrinter &printer, TPrintChoice &choice)> OnQelPrintDialog;
+
     // --- Data binding -----------------------------------------------------------------------
     TADOQuery *DataSet() const { return m_dataSet; }
     TADOQuery *DataDict() const { return m_dataDict; }
@@ -232,6 +375,7 @@ public:
     TOnFieldType OnQelFieldType;
     TOnFieldData OnQelFieldGet;
     TOnFieldData OnQelFieldSet;
+    TOnFieldRequire OnQelFieldRequire;
 
 protected:
     // The live control of a control item rebuilt while loading; none here (the embedded
@@ -248,6 +392,9 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -274,6 +421,11 @@ private:
     QTextCursor cursorAt(TDocPartKind part, int position) const;
     int fieldMarkerType(const QString &field) const;
     bool writeField(const TTextFieldInfo &field, const QString &text);
+    TItemList activeTopList() const { return TItemList{activePart()}; }
+    QTextTable *moveAmongTables(QTextTable *from, bool next, int depth);
+    bool printPages(QPrinter &printer, int fromPage, int toPage);
+    void redrawLines();
+    bool placeLine(const QPoint &at);
 
     TEditMode m_editMode = emDesign;
     int m_updateCount = 0;
@@ -299,6 +451,29 @@ private:
     QString m_appEnvName;
     bool m_checkTextFieldWidth = false;
 
+    QPrinter *m_printer = nullptr;
+    QPointer<QWidget> m_preview;
+    std::unique_ptr<QPrinter> m_previewPrinter;
+    struct Line {
+        bool shown = false;
+        int page = -1;       // from 1
+        double pos = 0;      // pixels below the page's top at zoom
+        double zoom = 1;     // the zoom it was drawn at
+    };
+    Line m_red{false, 1, 0, 1};
+    Line m_blue;
+    QWidget *m_redPanel = nullptr;
+    QWidget *m_bluePanel = nullptr;
+    TDrawingLine m_drawingLine = dlNone;
+    bool m_viewEnabled = true;
+    bool m_sequelDown = true;
+    // While a continued print runs: blank above (page, pos) and below the end.
+    struct Sequel {
+        bool active = false;
+        int startPage = -1, endPage = -1;
+        double startY = 0, endY = 0;  // page coordinates at 100 %
+        bool blankAboveStart = true;
+    } m_sequel;
     TADOQuery *m_dataSet = nullptr;
     TADOQuery *m_dataDict = nullptr;
     TDictArr m_dictArr;

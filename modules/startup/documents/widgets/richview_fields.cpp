@@ -305,7 +305,7 @@ void TkivRichview::paintOverlays(TDocPartKind part, QPainter &painter) const
     QAbstractTextDocumentLayout *layout = d->documentLayout();
     const QRectF clip = painter.clipBoundingRect();
     // Tables without cell borders show their grid while the document is designed.
-    if (m_editMode == emDesign) {
+    if (m_editMode == emDesign && !m_printMode) {
         painter.setPen(QPen(QColor(0xB0, 0xB0, 0xB0), 0, Qt::DotLine));
         for (QTextTable *table : doc.tables(part)) {
             if (doc.tableInfo(table).cellBorderWidth > 0 ||
@@ -406,7 +406,7 @@ void TkivRichview::InitTableFieldColor()
     for (TDocPartKind part : QelDocParts)
         doc.setTextStyles(part, changes[static_cast<int>(part)]);
     m_shown.clear();
-    if (!m_activeFieldName.isEmpty())
+    if (!m_activeFieldName.isEmpty() && !m_printMode)
         ChangeFieldColor(static_cast<TQelRVFieldType>(m_activeFieldName.left(1).toInt()),
                          m_activeFieldName.mid(1), fsActive);
     if (!isLoading())
@@ -479,9 +479,13 @@ bool TkivRichview::writeField(const TTextFieldInfo &field, const QString &text)
     QString data = text;
     if (OnQelFieldSet)
         OnQelFieldSet(this, field.TagName, data);
-    const bool ok = SetFieldText(document(), field, data);
+    const bool ok = ::SetFieldText(document(), field, data);
     if (ok)
         contentChanged();
+    TTextFieldInfo now;
+    if (ok && m_checkTextFieldWidth && field.FieldType == rvftText &&
+        LocateField(document(), document().runAt(field.RVData.part, field.Item.position), now))
+        QelCheckFieldWidth(now, true);
     EndSetting();
     return ok;
 }

@@ -1,5 +1,6 @@
 // The editor's documents: pages with header, footer and page number, zoom, what a load does
 // to names and styles, copying with or without field tags, clearing, and RTF import.
+#include "modules/startup/documents/doc_field_ops.h"
 #include "modules/startup/documents/doc_rtf.h"
 #include "platform/vcl/date_time.h"
 #include "tests/modules/startup/documents/doc_test_util.h"
@@ -365,4 +366,50 @@ TEST(RichviewRtf, RtfToTextForFieldValues)
     TMemoryStream s(QByteArrayLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 x;}}a\\tab b\\par \\'d6\\'d0\\u25991?}"));
     ASSERT_TRUE(e.view.QelRTFToText(s));
     EXPECT_EQ(qel::ansi::decode(s.Bytes()), QStringLiteral("a\tb\r\n中文"));
+}
+
+TEST(RichviewHeaderStreams, RoundTripAndRefusedStreams)
+{
+    Editor e;
+    ASSERT_TRUE(e.load(QStringLiteral("{t:格}")));
+    TQelDocument &doc = e.view.document();
+    QTextCursor h(doc.document(TDocPartKind::Header));
+    doc.insertText(h, QStringLiteral("科室："), 0);
+    InsertTableField(doc, h, QStringLiteral("t"), QStringLiteral("内科"), 0, false, clYellow);
+    TMemoryStream saved;
+    ASSERT_TRUE(e.view.SaveHeader(saved));
+    const QString header = doc.document(TDocPartKind::Header)->toPlainText();
+
+    TMemoryStream empty;
+    ASSERT_TRUE(e.view.SaveFooter(empty));
+    ASSERT_TRUE(e.view.LoadHeader(empty)) << "an empty part is a stream too";
+    EXPECT_EQ(doc.document(TDocPartKind::Header)->toPlainText(), QString());
+
+    saved.setPosition(0);
+    ASSERT_TRUE(e.view.LoadHeader(saved));
+    EXPECT_EQ(doc.document(TDocPartKind::Header)->toPlainText(), header);
+    const QStringList tags = e.view.ListFieldTag(rvrHead);
+    ASSERT_EQ(tags.size(), 1);
+    EXPECT_TRUE(tags[0].startsWith(QStringLiteral("1t_"))) << "the body's field keeps its name";
+
+    TMemoryStream body;
+    ASSERT_TRUE(e.view.QelSaveDoc(body));
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } refused[] = {
+        {"truncated", saved.Bytes().left(saved.Bytes().size() / 2)},
+        {"a document stream", body.Bytes()},
+        {"text", "科室"},
+        {"nothing", QByteArray()},
+    };
+    for (const auto &tc : refused) {
+        SCOPED_TRACE(tc.name);
+        TMemoryStream s;
+        s.setBytes(tc.bytes);
+        EXPECT_FALSE(e.view.LoadHeader(s));
+        EXPECT_FALSE(e.view.QelLastError().isEmpty());
+        EXPECT_EQ(doc.document(TDocPartKind::Header)->toPlainText(), header);
+        EXPECT_EQ(e.view.ListFieldTag(rvrHead), tags);
+    }
 }
