@@ -786,6 +786,39 @@ def checkbox(ticked):
     return r
 
 
+def bed(used):
+    """The card board's bed picture: a bed frame, with a sleeper when used."""
+    r = Raster(24, 24, (255, 255, 255))
+    frame = (70, 110, 170)
+    r.rect(2, 14, 21, 16, frame)
+    r.rect(2, 8, 3, 20, frame)
+    r.rect(20, 12, 21, 20, frame)
+    r.rect(4, 11, 8, 13, (230, 236, 244))
+    if used:
+        r.disc(6.5, 10.5, 2.5, (220, 150, 110))
+        r.rect(9, 11, 19, 13, (60, 150, 90))
+    return r
+
+
+NURSING = {1: (200, 40, 40), 2: (230, 150, 30), 3: (60, 150, 90)}
+
+
+def nursing(level):
+    """The card board's nursing-level mark: a coloured disc with a white cross."""
+    r = Raster(24, 24, (255, 255, 255))
+    r.disc(12, 12, 11, NURSING[level])
+    r.rect(10, 5, 13, 18, (255, 255, 255))
+    r.rect(5, 10, 18, 13, (255, 255, 255))
+    return r
+
+
+def card_pictures(images):
+    write_png(os.path.join(images, "bed_empty.png"), bed(False))
+    write_png(os.path.join(images, "bed_used.png"), bed(True))
+    for level in NURSING:
+        write_png(os.path.join(images, "nurse_%d.png" % level), nursing(level))
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else OUT
     images = os.path.join(out, "images")
@@ -848,6 +881,7 @@ def main():
         f.write(conf.encode("gbk"))
     navigation(out)
     write_png(os.path.join(images, "about_link.png"), about_link())
+    card_pictures(images)
     # The skin chooser shows these for the Default pack (the one a new client starts with).
     previews = os.path.join(out, "skinImge")
     os.makedirs(previews, exist_ok=True)

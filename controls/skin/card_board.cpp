@@ -3,6 +3,7 @@
 #include "controls/skin/skin_data.h"
 #include "core/data/qel_db.h"
 #include "core/text/qel_resolve.h"
+#include "core/transport/log_thread.h"
 #include "core/ui/canvas_draw.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/safe_path.h"
@@ -87,6 +88,7 @@ void TqelButtonGroup::ResolveStr(const QString &text)
     TQelResolve rows;
     rows.init(text, false);
     const QFontInfo fi(font());
+    int dropped = 0;
     while (rows.next()) {
         const QString cl = rows.getValue(QStringLiteral("CL")).trimmed();
         if (cl == QLatin1String("0")) {
@@ -99,8 +101,10 @@ void TqelButtonGroup::ResolveStr(const QString &text)
             setButtonHeight(h + gap);
             setButtonWidth(w + gap);
         } else if (cl == QLatin1String("1")) {
-            if (static_cast<int>(m_items.size()) >= MaxCardItems)
+            if (static_cast<int>(m_items.size()) >= MaxCardItems) {
+                ++dropped;
                 continue;
+            }
             TqelCardDict d;
             d.ID = rows.getValue(QStringLiteral("ID"));
             d.IT = intOr(rows.getValue(QStringLiteral("IT")), 0);
@@ -111,8 +115,10 @@ void TqelButtonGroup::ResolveStr(const QString &text)
             d.C = colorOr(rows.getValue(QStringLiteral("C")), clWindowText);
             m_items.push_back(d);
         } else if (cl == QLatin1String("2")) {
-            if (static_cast<int>(m_params.size()) >= MaxCardItems)
+            if (static_cast<int>(m_params.size()) >= MaxCardItems) {
+                ++dropped;
                 continue;
+            }
             TqelCardParamet p;
             p.ID = rows.getValue(QStringLiteral("ID"));
             p.TX = rows.getValue(QStringLiteral("TX"));
@@ -124,6 +130,12 @@ void TqelButtonGroup::ResolveStr(const QString &text)
             m_params.push_back(p);
         }
     }
+    if (dropped > 0)
+        TLogThread::ShowLog(QStringLiteral("[card board] template longer than %1 items or %1 "
+                                           "parameter rows: %2 rows ignored")
+                                .arg(MaxCardItems)
+                                .arg(dropped),
+                            true, ltSysError);
     viewport()->update();
 }
 

@@ -10,7 +10,8 @@
 //   CL 2: ID, TX, PM, FH, FB, I, C   a parameter row of item ID (PM "field=value" or
 //         "field!=value"; an empty field reads "@null")
 // At most 200 items and 200 parameter rows are read; the rest of a longer template is
-// ignored. The board owns its copy of the records. Main thread only.
+// ignored with one line in the system log. The board owns its copy of the records. Main
+// thread only.
 
 #include "controls/skin/button_group.h"
 #include "core/data/qel_data_set.h"

@@ -1,14 +1,19 @@
 #include "controls/skin/button_group.h"
 #include "controls/skin/card_board.h"
+#include "core/transport/log_thread.h"
+#include "platform/vcl/safe_path.h"
 #include "platform/vcl/timer.h"
 #include "platform/vcl/widgets/qt_color.h"
 #include "tests/controls/skin/rows_cursor.h"
 
+#include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -246,4 +251,124 @@ TEST(CardBoard, TemplateConditionsChooseTheParameterRow)
     p.end();
     EXPECT_EQ(QColor(img.pixel(1, 1)), QColor(ToQColor(ColorToRGB(board.QelColor()))));
     EXPECT_EQ(QColor(img.pixel(5, 50)), QColor(196, 218, 241)) << "the card colour";
+}
+
+TEST(CardBoard, TemplateRowsWithoutKeysKeepDefaultsAndLongTemplatesAreCut)
+{
+    // Each template on a fresh board of 120 x 150 cards (gap 3).
+    auto items = [](int n, const char *cl) {
+        QString t;
+        for (int i = 0; i < n; ++i)
+            t += QStringLiteral("CL:%1,ID:i%2,TX:x;").arg(QLatin1String(cl)).arg(i);
+        return t;
+    };
+    struct Case {
+        const char *name;
+        QString text;
+        int height, width;
+        TColor card;
+        size_t items, params;
+        int logLines;
+    } cases[] = {
+        {"card row without keys", QStringLiteral("CL:0;"), 150, 120, RGBColor(196, 218, 241),
+         0, 0, 0},
+        {"unreadable colours", QStringLiteral("CL:0,C:green-ish,SC:#zz,H:60;"), 63, 120,
+         RGBColor(196, 218, 241), 0, 0, 0},
+        {"readable colour", QStringLiteral("CL:0,C:$000000FF;"), 150, 120, RGBColor(255, 0, 0),
+         0, 0, 0},
+        {"200 of each", items(200, "1") + items(200, "2"), 150, 120, RGBColor(196, 218, 241),
+         200, 200, 0},
+        {"201 of each", items(201, "1") + items(201, "2"), 150, 120, RGBColor(196, 218, 241),
+         200, 200, 1},
+    };
+    for (const Case &c : cases) {
+        TLogThread::Instance().TakePending(ltSysError);
+        TqelButtonGroup board;
+        board.m_isSkinColor = false;
+        board.ResolveStr(c.text);
+        EXPECT_EQ(board.ButtonHeight(), c.height) << c.name;
+        EXPECT_EQ(board.ButtonWidth(), c.width) << c.name;
+        EXPECT_EQ(board.CardColor(), c.card) << c.name;
+        EXPECT_EQ(board.SelectedColor(), RGBColor(254, 202, 115)) << c.name;
+        EXPECT_EQ(board.CardItems().size(), c.items) << c.name;
+        EXPECT_EQ(board.CardParams().size(), c.params) << c.name;
+        const QStringList log = TLogThread::Instance().TakePending(ltSysError);
+        EXPECT_EQ(log.size(), c.logLines) << c.name;
+        if (c.logLines && !log.isEmpty())
+            EXPECT_TRUE(log.constFirst().contains(QStringLiteral("2 rows ignored")))
+                << log.constFirst().toStdString();
+    }
+}
+
+TEST(CardBoard, PicturesComeOnlyFromInsideThePictureFolder)
+{
+    // Program folder: <tmp>/pics/ok.png (green) is the card's picture folder; <tmp>/x.png
+    // (red) lies outside it and is named by ".." and by its absolute path.
+    QTemporaryDir tmp(qel::path::ProgramDir() + QStringLiteral("/cardboard_XXXXXX"));
+    ASSERT_TRUE(tmp.isValid());
+    ASSERT_TRUE(QDir(tmp.path()).mkdir(QStringLiteral("pics")));
+    auto picture = [](const QString &file, Qt::GlobalColor colour) {
+        QImage img(20, 20, QImage::Format_RGB32);
+        img.fill(colour);
+        ASSERT_TRUE(img.save(file, "PNG"));
+    };
+    picture(tmp.filePath(QStringLiteral("pics/ok.png")), Qt::green);
+    picture(tmp.filePath(QStringLiteral("x.png")), Qt::red);
+    const QString folder = QFileInfo(tmp.path()).fileName() + QStringLiteral("\\pics\\");
+
+    struct Case {
+        const char *name;
+        QString path, picture;
+        QColor expected;
+    } cases[] = {
+        {"inside the folder", folder, QStringLiteral("OK.PNG"), Qt::green},
+        {"dot-dot out of it", folder, QStringLiteral("..\\x.png"), QColor(196, 218, 241)},
+        {"absolute name", QStringLiteral(".\\"), tmp.filePath(QStringLiteral("x.png")),
+         QColor(196, 218, 241)},
+    };
+    for (const Case &c : cases) {
+        TqelButtonGroup board;
+        board.m_isSkinColor = false;
+        board.m_sPath = c.path;
+        board.ResolveStr(QStringLiteral("CL:0,H:60,W:60,Gap:0;CL:1,ID:p,IT:1,L:10,T:10,R:30,B:30;"
+                                        "CL:2,ID:p,TX:") +
+                         c.picture + QStringLiteral(";"));
+        RowsCursor rows({QStringLiteral("id")}, {{QStringLiteral("1")}});
+        board.refreshDate(rows);
+        QImage img(60, 60, QImage::Format_RGB32);
+        QPainter p(&img);
+        board.PaintButton(0, p, 0, QRect(0, 0, 60, 60));
+        p.end();
+        EXPECT_EQ(QColor(img.pixel(20, 20)), c.expected) << c.name;
+    }
+}
+
+TEST(CardBoard, SelectedAndHotCardsShowTheirColours)
+{
+    TqelButtonGroup board;
+    board.m_isSkinColor = false;
+    board.setBorderSingle(false);
+    board.ResolveStr(QStringLiteral("CL:0,H:60,W:60,Gap:4,C:$00F1DAC4,SC:$000000FF;"
+                                    "CL:1,ID:t,IT:0,L:30,T:30,R:50,B:50;CL:2,ID:t,TX:;"));
+    RowsCursor rows({QStringLiteral("id")}, {{QStringLiteral("1")}, {QStringLiteral("2")},
+                                             {QStringLiteral("3")}});
+    board.refreshDate(rows);
+    board.resize(400, 200);
+    board.show();
+    board.SetSelect(QStringLiteral("id"), QStringLiteral("2"), 0);
+    const QRect hot = board.GetButtonRect(2);
+    QMouseEvent move(QEvent::MouseMove, QPointF(hot.center()), QPointF(board.mapToGlobal(hot.center())),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(board.viewport(), &move);
+    const QImage shot = board.viewport()->grab().toImage();
+    // Inside each card, clear of its frame, and on the frame (4 gap + 3 inset).
+    auto inside = [&](int i) { return QColor(shot.pixel(board.GetButtonRect(i).topLeft() + QPoint(10, 10))); };
+    auto frame = [&](int i) { return QColor(shot.pixel(board.GetButtonRect(i).topLeft() + QPoint(7, 20))); };
+    EXPECT_EQ(inside(0), QColor(196, 218, 241)) << "a plain card";
+    EXPECT_EQ(inside(1), QColor(255, 0, 0)) << "the selected card";
+    EXPECT_EQ(inside(2), QColor(196, 218, 241)) << "hot is no selection";
+    const QColor plainFrame = frame(0), hotFrame = frame(2);
+    EXPECT_NE(plainFrame, QColor(196, 218, 241)) << "the frame is drawn";
+    EXPECT_LT(hotFrame.lightness(), plainFrame.lightness()) << "the hot card's frame is darker";
+    EXPECT_LT(frame(1).red(), 255) << "the selected card's frame is a shade of its colour";
 }
