@@ -1,6 +1,7 @@
 // QelStartup: the module library of the reports, statistics and administration tools.
 
 #include "framework/module_entry/module_entry.h"
+#include "modules/startup/reports/class_report.h"
 #include "modules/startup/reports/general_report.h"
 #include "modules/startup/reports/startup_table.h"
 
@@ -9,6 +10,7 @@ namespace
 // The windows built so far take their places in the table when the library is loaded.
 [[maybe_unused]] const bool g_registered = [] {
     qel::startup::RegisterReportWindows();
+    qel::startup::RegisterClassReportWindows();
     return true;
 }();
 } // namespace
