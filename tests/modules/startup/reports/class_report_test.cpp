@@ -18,6 +18,7 @@
 #include "tests/support/test_support.h"
 
 #include <QComboBox>
+#include <QPointer>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
@@ -271,9 +272,11 @@ TEST_F(ClassReport, DemoOverviewCrossTabAndDrillDownOnce)
     // The linked cell, clicked twice, opens its drill-down tabs once; the tab without a main
     // frame is not opened.
     const QPoint cell = f->ReportGrid->CellRect(1, 1).center();
-    for (int i = 0; i < 2; ++i)
-        QTest::mouseClick(f->ReportGrid->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseClick(f->ReportGrid->viewport(), Qt::LeftButton, {}, cell);
+    const QPointer<QWidget> drilled = f->PC->widget(3);
+    QTest::mouseClick(f->ReportGrid->viewport(), Qt::LeftButton, {}, cell);
     EXPECT_EQ(tabs(f), (QStringList{"科室项目交叉", "收入明细", "报表格式", "科室汇总"}));
+    EXPECT_TRUE(drilled && f->PC->widget(3) == drilled); // not closed and opened again
     f->PC->setCurrentIndex(3);
     auto *tag = qobject_cast<TfClassReportTag *>(f->PC->widget(3));
     ASSERT_NE(tag, nullptr);
