@@ -20,7 +20,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTabWidget>
@@ -42,9 +41,17 @@ bool crJsonObject(const QString &text, QJsonObject &out)
     return true;
 }
 
+// Up to four decimals, without trailing zeros.
 QString crNumberText(double v)
 {
-    return QString::number(v, 'f', 4).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+    QString s = QString::number(v, 'f', 4);
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1] == QLatin1Char('0'))
+        --n;
+    if (n > 0 && s[n - 1] == QLatin1Char('.'))
+        --n;
+    s.truncate(n);
+    return s;
 }
 
 } // namespace
