@@ -3,6 +3,7 @@
 #include "framework/module_entry/module_entry.h"
 #include "modules/startup/reports/class_report.h"
 #include "modules/startup/reports/general_report.h"
+#include "modules/startup/reports/relation_dialog.h"
 #include "modules/startup/reports/startup_table.h"
 
 namespace
@@ -11,6 +12,7 @@ namespace
 [[maybe_unused]] const bool g_registered = [] {
     qel::startup::RegisterReportWindows();
     qel::startup::RegisterClassReportWindows();
+    qel::startup::RegisterRelationDialog();
     return true;
 }();
 } // namespace

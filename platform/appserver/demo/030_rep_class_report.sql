@@ -49,3 +49,10 @@ insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno
    '[{"Name":"科室汇总","DsTop":{"DateSet":"ClassReport8039020_dept","Title":"f:deptname,n:科室,w:90;f:amount,n:金额,w:90;"},"DsClient":{"DateSet":"ClassReport8039020_list","Title":"f:chargeday,n:日期,w:90;f:deptname,n:科室,w:80;f:itemname,n:项目,w:100;f:amount,n:金额,w:80;"}},{"Name":"无主框架"}]', 6),
   ('ClassReport8039020_dept', 'dept', 'ClassReport8039020', '科室汇总',
    '<sql><value>select deptname, sum(amount) amount from t_rep_class_income where chargeday between left(#sDate#, 10) and left(#eDate#, 10) group by deptname order by deptname</value></sql>', 7);
+
+-- The general report's related-report settings ("配置"): the candidate reports of the user,
+-- type 1 for those related already; the privilege id arrives as a parsed number.
+insert or ignore into t_sys_app_master(id, appcode, name) values ('fRelation', 'fRelation', '相关报表设置');
+insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno) values
+  ('fRelation_sg', 'sg', 'fRelation', '相关报表候选',
+   '<sql><value>select case when r.id is null then 0 else 1 end type, p.code, p.name from t_sys_privilege p left join T_Sys_Relation r on r.PrivilegeID = #PrivilegeID# and r.RelationID = p.id where p.type = 1 and p.rifelyflag in (1, 2) and not p.id = #PrivilegeID# and exists (select 1 from T_Bas_Personnel_Files u join T_Sys_Role_Privilege g on g.roleid = u.roleid where u.id = #userID# and g.privilegeid = p.id) order by p.code</value></sql>', 1);

@@ -10,7 +10,10 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/startup/reports/class_report.h"
+#include "modules/startup/reports/relation_dialog.h"
 #include "modules/startup/reports/report_grid.h"
+#include "platform/vcl/message_box.h"
+#include "platform/vcl/widgets/message_box.h"
 #include "platform/appserver/app_server.h"
 #include "platform/vcl/timer.h"
 #include "platform/vcl/widgets/app_state.h"
@@ -18,6 +21,8 @@
 #include "tests/support/test_support.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QPointer>
 #include <QSplitter>
 #include <QTabWidget>
@@ -54,6 +59,17 @@ protected:
              R"({"Name":"空数据源","DateSet":"","Style":"s"},)"
              R"({"Name":"无格式模板","DateSet":"a","Style":"ClassReport_none"}]})"},
         };
+        // Sixteen reports the administrator may relate to the demo report.
+        for (int i = 0; i < 16; ++i) {
+            exec(QStringLiteral("insert into t_sys_privilege(id, code, name, parentid, appcode, "
+                                "orderno, rifelyflag) values(%1, %1, '关联报表%2', 8039000, "
+                                "'RPT', 90, 1)")
+                     .arg(8039300 + i)
+                     .arg(i, 2, 10, QLatin1Char('0')));
+            exec(QStringLiteral("insert into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag) "
+                                "values(1, %1, 1)")
+                     .arg(8039300 + i));
+        }
         for (const auto &s : scenes)
             exec(QStringLiteral("insert into t_sys_app_detail(id, code, appCode, name, content, "
                                 "orderno) values('%1', 'x', 'classReport', 'x', '%2', 1)")
@@ -289,4 +305,52 @@ TEST_F(ClassReport, DemoOverviewCrossTabAndDrillDownOnce)
     fire(f, "AngleChange");
     EXPECT_EQ(tabs(f), QStringList{"项目科室交叉"});
     EXPECT_EQ(row(grid(f, 0), 0), (QStringList{"项目", "内科", "外科", "儿科", "合计"}));
+}
+
+TEST_F(ClassReport, RelationsKeepFifteenAfterYesAndNothingChangesAfterNo)
+{
+    QStringList asked;
+    int answer = IDYES;
+    SetMessageBoxAnswer([&](const QString &, const QString &text, int) {
+        asked << text;
+        return answer;
+    });
+    auto checkedCodes = [] {
+        TfRelation d;
+        EXPECT_TRUE(d.initFm(0, QString(), 8039101));
+        QStringList codes;
+        for (int r = 0; r < d.SG->rowCount(); ++r)
+            if (d.SG->item(r, 0)->checkState() == Qt::Checked)
+                codes << d.SG->item(r, 1)->text();
+        return codes;
+    };
+    const QStringList before = checkedCodes();
+    {
+        TfRelation d;
+        ASSERT_TRUE(d.initFm(0, QString(), 8039101));
+        ASSERT_GE(d.SG->rowCount(), 16);
+        for (int r = 0; r < d.SG->rowCount(); ++r)
+            d.SG->item(r, 0)->setCheckState(Qt::Checked);
+        answer = IDNO;
+        EXPECT_FALSE(d.Save());
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0], QStringLiteral("相关报表己超出【15】是否只取前面几条\n"));
+        EXPECT_EQ(checkedCodes(), before);
+        answer = IDYES;
+        EXPECT_TRUE(d.Save());
+        EXPECT_TRUE(d.IsOK());
+    }
+    const QStringList after = checkedCodes();
+    EXPECT_EQ(after.size(), 15);
+    // The first fifteen in grid order, found again by name with Enter and F3.
+    TfRelation d;
+    ASSERT_TRUE(d.initFm(0, QString(), 8039101));
+    EXPECT_EQ(after.first(), d.SG->item(0, 1)->text());
+    d.edName->setText(QStringLiteral("关联报表"));
+    QTest::keyClick(d.edName, Qt::Key_Return);
+    const int first = d.SG->currentRow();
+    EXPECT_TRUE(d.SG->item(first, 0)->text().startsWith(QStringLiteral("关联报表")));
+    QTest::keyClick(d.SG, Qt::Key_F3);
+    EXPECT_EQ(d.SG->currentRow(), first + 1);
+    SetMessageBoxAnswer(nullptr);
 }
