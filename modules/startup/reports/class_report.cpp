@@ -281,6 +281,8 @@ bool TfrClassReportGrid::openReport(const QStringList &conditionList)
                   number ? number->AsString() : QString());
     }
     table.Fill(*SG, captions);
+    for (int c = 0; c < m_title.size(); ++c)
+        SG->setColWidths(c, m_title[c].width);
     return true;
 }
 
