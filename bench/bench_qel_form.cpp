@@ -94,13 +94,6 @@ double runPlain()
     });
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 void BM_BaseFormVersusPlainTree(benchmark::State &state)
 {
     TDM dm;
@@ -118,7 +111,7 @@ void BM_BaseFormVersusPlainTree(benchmark::State &state)
         form.push_back(runForm());
         plain.push_back(runPlain());
     }
-    const double f = median(form), p = median(plain);
+    const double f = qelbench::median(form), p = qelbench::median(plain);
     state.counters["form_ms"] = f; // median; goal: < 150
     state.counters["plain_ms"] = p;
     state.counters["ratio"] = p > 0 ? f / p : 0; // of the medians; goal: <= 2

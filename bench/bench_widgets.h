@@ -1,11 +1,12 @@
 #pragma once
-// What the widget benchmarks share: wall-clock milliseconds of one run, and a main that
-// runs the benchmarks under an offscreen QApplication.
+// What the widget benchmarks share: wall-clock milliseconds of one run, the median and the
+// shortest of runs, and a main that runs the benchmarks under an offscreen QApplication.
 #include <QApplication>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 namespace qelbench
 {
@@ -16,6 +17,14 @@ inline double msOf(const std::function<void()> &run)
     run();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
         .count();
+}
+
+// Single runs on a loaded machine move a lot; alternated runs are compared by their medians.
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // The shortest of times runs, in milliseconds (the least disturbed by the machine's load).

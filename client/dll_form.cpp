@@ -72,7 +72,22 @@ void *LoadModuleLibrary(const QString &path)
 
 TQelDllForm::TQelDllForm(QObject *AOwner) : QObject(AOwner) {}
 
-TQelDllForm::~TQelDllForm() = default;
+TQelDllForm::~TQelDllForm()
+{
+    // The binding ends with the module's leave step (the library itself stays loaded); the
+    // host's objects it borrowed are still alive here.
+    if (m_handle && dlsym(m_handle, kQelModuleSymEnter)) {
+        if (auto leave = reinterpret_cast<TDLLLeaveFn>(dlsym(m_handle, kQelModuleSymLeave))) {
+            try {
+                leave();
+            } catch (const std::exception &e) {
+                infoLog(m_sFileName + QStringLiteral(" DLLLeave出错: ") + QString::fromUtf8(e.what()));
+            } catch (...) {
+                infoLog(m_sFileName + QStringLiteral(" DLLLeave出错"));
+            }
+        }
+    }
+}
 
 bool TQelDllForm::openFormDLL(const QString &sFileName)
 {

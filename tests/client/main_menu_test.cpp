@@ -117,9 +117,13 @@ TEST_F(MainMenuTest, ModulesBindInOrderAndRefusedLibrariesAreLogged)
     // Entered once per binding although listed twice.
     auto entered = reinterpret_cast<int (*)()>(dlsym(menu->m_DllList[0]->m_handle, "QelTestEnterCount"));
     ASSERT_NE(entered, nullptr);
+    auto left = reinterpret_cast<int (*)()>(dlsym(menu->m_DllList[0]->m_handle, "QelTestLeaveCount"));
+    ASSERT_NE(left, nullptr);
     const int before = entered();
+    const int leftBefore = left();
     menu->LoadModules();
     EXPECT_EQ(entered(), before + 1);
+    EXPECT_EQ(left(), leftBefore + 1) << "the earlier binding ends with its leave step";
     EXPECT_EQ(menu->m_DllList.size(), 3u);
     const QString log = takeInfoLog().join(QLatin1Char('\n'));
     EXPECT_TRUE(log.contains(QStringLiteral("【DLL版本不一至,无法加载】") +
@@ -129,6 +133,10 @@ TEST_F(MainMenuTest, ModulesBindInOrderAndRefusedLibrariesAreLogged)
                              QStringLiteral(" 文件不存在")))
         << log.toStdString();
     EXPECT_TRUE(session->onAddFormTab);
+    // The host going away ends the binding too.
+    const int leftLoaded = left();
+    menu.reset();
+    EXPECT_EQ(left(), leftLoaded + 1);
 }
 
 TEST_F(MainMenuTest, ModulesAreAskedInLoadOrder)

@@ -924,29 +924,49 @@ bool ParseFragment(const QByteArray &bytes, TBodyTree &tree, qint64 &budget, QSt
     return BodyReader(bytes, budget).read(tree, true, error);
 }
 
+void BuildPart(TQelDocument &doc, TDocPartKind kind, const TBodyPart &src,
+               const TPicturePool *pool, qint64 &budget)
+{
+    QTextDocument *d = doc.document(kind);
+    d->setUndoRedoEnabled(false);
+    {
+        TDocLayoutPause pause(d);
+        d->clear();
+        doc.setStyleTables(kind, src.textStyles, src.paraStyles);
+        // One edit block: the document reports its change once, not once an insertion.
+        TDocEditGroup group(doc, kind);
+        QTextCursor c(d);
+        c.setBlockFormat(doc.paraFormat(kind, 0));
+        TQelDocument::setEmptyRunFormat(c, doc.runFormat(kind, 0));
+        BodyBuilder builder(doc, kind, pool, budget);
+        builder.blocks(c, src.blocks, false);
+    }
+    doc.applyTableLocks(kind);
+    d->setUndoRedoEnabled(true);
+    d->setModified(false);
+}
+
 void BuildBody(TQelDocument &doc, const TBodyTree &tree, const TPicturePool &pool, qint64 &budget)
 {
     doc.setPageSetup(tree.page);
-    for (TDocPartKind kind : QelDocParts) {
-        const TBodyPart &src = tree.parts[static_cast<int>(kind)];
-        QTextDocument *d = doc.document(kind);
-        d->setUndoRedoEnabled(false);
-        {
-            TDocLayoutPause pause(d);
-            d->clear();
-            doc.setStyleTables(kind, src.textStyles, src.paraStyles);
-            // One edit block: the document reports its change once, not once an insertion.
-            TDocEditGroup group(doc, kind);
-            QTextCursor c(d);
-            c.setBlockFormat(doc.paraFormat(kind, 0));
-            TQelDocument::setEmptyRunFormat(c, doc.runFormat(kind, 0));
-            BodyBuilder builder(doc, kind, &pool, budget);
-            builder.blocks(c, src.blocks, false);
-        }
-        doc.applyTableLocks(kind);
-        d->setUndoRedoEnabled(true);
-        d->setModified(false);
-    }
+    for (TDocPartKind kind : QelDocParts)
+        BuildPart(doc, kind, tree.parts[static_cast<int>(kind)], &pool, budget);
+}
+
+QByteArray WritePart(const TQelDocument &doc, TDocPartKind kind)
+{
+    // The whole part, its closing paragraph mark included, so an empty part is one paragraph.
+    return WriteFragment(doc, TItemList{kind}, 0, doc.document(kind)->characterCount());
+}
+
+bool ReadPart(TQelDocument &doc, TDocPartKind kind, const QByteArray &bytes, QString *error)
+{
+    TBodyTree tree;
+    qint64 budget = QelMaxLoadPixels;
+    if (!ParseFragment(bytes, tree, budget, error))
+        return false;
+    BuildPart(doc, kind, tree.parts[0], nullptr, budget);
+    return true;
 }
 
 void InsertFragment(TQelDocument &doc, QTextCursor &cursor, const TBodyTree &fragment)

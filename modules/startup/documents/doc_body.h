@@ -120,6 +120,14 @@ bool ParseFragment(const QByteArray &bytes, TBodyTree &tree, qint64 &budget, QSt
 // sizes and picture data from the pool first (an unreadable picture stays empty).
 void BuildBody(TQelDocument &doc, const TBodyTree &tree, const TPicturePool &pool,
                qint64 &budget);
+// Replaces one part and its style tables with a tree's part, without undo (loading).
+void BuildPart(TQelDocument &doc, TDocPartKind kind, const TBodyPart &src,
+               const TPicturePool *pool, qint64 &budget);
+// One part alone, as hosts keep header and footer templates: a fragment of the whole part.
+QByteArray WritePart(const TQelDocument &doc, TDocPartKind kind);
+// Replaces the part and its styles with such bytes, read with the fragment reader's bounds;
+// false with the reason and no change when they do not parse.
+bool ReadPart(TQelDocument &doc, TDocPartKind kind, const QByteArray &bytes, QString *error);
 // Inserts a parsed fragment at the cursor as one undo step; its styles are matched with the
 // part's (equal styles reused, others added).
 void InsertFragment(TQelDocument &doc, QTextCursor &cursor, const TBodyTree &fragment);

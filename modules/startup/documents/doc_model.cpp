@@ -12,6 +12,8 @@
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <climits>
+#include <optional>
 
 struct TQelDocument::Part {
     std::unique_ptr<QTextDocument> doc;
@@ -29,7 +31,8 @@ const QChar FrameEndMark(0xFDD1);
 
 bool isObjectFormat(const QTextCharFormat &f)
 {
-    return f.isImageFormat() || f.objectType() == qeldoc::ControlObjectType;
+    const int type = f.objectType();
+    return type == QTextFormat::ImageObject || type == qeldoc::ControlObjectType;
 }
 
 // The format of the character at a document position.
@@ -212,50 +215,69 @@ QTextBlockFormat TQelDocument::paraFormat(TDocPartKind kind, int paraNo) const
 
 void TQelDocument::setTextStyle(TDocPartKind kind, int styleNo, const TTextStyle &style)
 {
-    auto &styles = part(kind).text;
-    if (styleNo < 0 || styleNo >= static_cast<int>(styles.size()))
-        return;
-    styles[styleNo] = style;
-    reapplyRuns(kind, styleNo);
+    setTextStyles(kind, {{styleNo, style}});
 }
 
-void TQelDocument::reapplyRuns(TDocPartKind kind, int styleNo)
+void TQelDocument::setTextStyles(TDocPartKind kind,
+                                 const std::vector<std::pair<int, TTextStyle>> &changes)
+{
+    auto &styles = part(kind).text;
+    std::vector<bool> changed(styles.size(), false);
+    bool any = false;
+    for (const auto &[styleNo, style] : changes) {
+        if (styleNo < 0 || styleNo >= static_cast<int>(styles.size()))
+            continue;
+        styles[styleNo] = style;
+        changed[styleNo] = true;
+        any = true;
+    }
+    if (any)
+        reapplyRuns(kind, changed);
+}
+
+void TQelDocument::reapplyRuns(TDocPartKind kind, const std::vector<bool> &changed)
 {
     QTextDocument *doc = document(kind);
+    auto isChanged = [&](int n) { return n >= 0 && n < int(changed.size()) && changed[n]; };
     struct Range {
-        int from, to;
+        int from, to, styleNo;
         QString tag, hint;
     };
     std::vector<Range> runs;
-    std::vector<int> emptyBlocks;
+    std::vector<std::pair<int, int>> emptyBlocks;  // position, style
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
         if (b.length() <= 1) {
-            if (emptyRunFormat(b).intProperty(qeldoc::StyleNo) == styleNo)
-                emptyBlocks.push_back(b.position());
+            const int n = emptyRunFormat(b).intProperty(qeldoc::StyleNo);
+            if (isChanged(n))
+                emptyBlocks.emplace_back(b.position(), n);
             continue;
         }
         for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
             const QTextCharFormat f = frag.charFormat();
-            if (!frag.isValid() || isObjectFormat(f) || f.intProperty(qeldoc::StyleNo) != styleNo)
+            const int n = f.intProperty(qeldoc::StyleNo);
+            if (!frag.isValid() || isObjectFormat(f) || !isChanged(n))
                 continue;
-            runs.push_back({frag.position(), frag.position() + frag.length(),
+            runs.push_back({frag.position(), frag.position() + frag.length(), n,
                             f.stringProperty(qeldoc::Tag), f.stringProperty(qeldoc::Hint)});
         }
     }
-    // The pause outlives the edit block, so the block's end lays nothing out at once.
-    TDocLayoutPause pause(doc);
+    // Bulk changes pause the layout and lay the part out once, afterwards (the pause outlives
+    // the edit block); a few runs are laid out where they are, which is far cheaper.
+    std::optional<TDocLayoutPause> pause;
+    if (runs.size() + emptyBlocks.size() > QelBulkRunChanges)
+        pause.emplace(doc);
     TDocEditGroup group(*this, kind);
     QTextCursor c(doc);
     for (const Range &r : runs) {
         c.setPosition(r.from);
         c.setPosition(r.to, QTextCursor::KeepAnchor);
-        c.setCharFormat(runFormat(kind, styleNo, r.tag, r.hint));
+        c.setCharFormat(runFormat(kind, r.styleNo, r.tag, r.hint));
     }
-    for (int pos : emptyBlocks) {
+    for (const auto &[pos, n] : emptyBlocks) {
         c.setPosition(pos);
         const QTextCharFormat old = emptyRunFormat(c.block());
-        setEmptyRunFormat(c, runFormat(kind, styleNo, old.stringProperty(qeldoc::Tag),
+        setEmptyRunFormat(c, runFormat(kind, n, old.stringProperty(qeldoc::Tag),
                                        old.stringProperty(qeldoc::Hint)));
     }
 }
@@ -346,92 +368,168 @@ void TQelDocument::setEmptyRunFormat(QTextCursor &cursor, const QTextCharFormat 
 
 namespace {
 
-void appendBlockItems(const QTextBlock &block, QVector<TDocItem> &out)
+// Formats of one walk by their index in the document, each read once: runs share a few
+// (tagged runs differ by their tags, so there may be many).
+class TFormatCache
 {
-    const int paraNo = block.blockFormat().intProperty(qeldoc::ParaNo);
-    const qsizetype before = out.size();
-    auto add = [&](TItemKind kind, int position, int length, const QTextCharFormat &f,
-                   QString text) {
-        TDocItem item;
-        item.kind = kind;
-        item.position = position;
-        item.length = length;
-        item.paraStart = out.size() == before;
-        item.paraNo = paraNo;
-        item.tag = f.stringProperty(qeldoc::Tag);
-        item.hint = f.stringProperty(qeldoc::Hint);
-        switch (kind) {
-        case TItemKind::Text:
-            item.styleNo = f.intProperty(qeldoc::StyleNo);
-            item.text = std::move(text);
-            break;
-        case TItemKind::Picture:
-            item.styleNo = QelPictureStyleNo;
-            item.name = f.stringProperty(qeldoc::ObjectName);
-            break;
-        default:
-            item.styleNo = QelControlStyleNo;
-            item.name = f.stringProperty(qeldoc::ObjectName);
-            break;
+public:
+    const QTextCharFormat &format(const QTextFragment &frag, bool &isObject)
+    {
+        const int i = frag.charFormatIndex();
+        if (i >= static_cast<int>(m_formats.size()))
+            m_formats.resize(i + 1);
+        auto &slot = m_formats[i];
+        if (!slot) {
+            const QTextCharFormat f = frag.charFormat();
+            slot.emplace(f, isObjectFormat(f));
         }
-        out.append(std::move(item));
-    };
+        isObject = slot->second;
+        return slot->first;
+    }
+
+private:
+    std::vector<std::optional<std::pair<QTextCharFormat, bool>>> m_formats;
+};
+
+// The items of one paragraph at position: its runs, each picture or control (one per
+// character), or one empty run; visit answers false to stop (then so does this). Positions
+// are counted along, since asking a block or fragment for one searches the document.
+bool scanBlock(const QTextBlock &block, int position, int &index, TFormatCache &formats,
+               const std::function<bool(const TItemRef &)> &visit)
+{
+    bool first = true;
+    int pos = position;
     for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment frag = it.fragment();
         if (!frag.isValid())
             continue;
-        const QTextCharFormat f = frag.charFormat();
-        const QString text = frag.text();
-        if (!isObjectFormat(f)) {
-            add(TItemKind::Text, frag.position(), static_cast<int>(text.size()), f, text);
-            continue;
+        const int length = frag.length();
+        bool object = false;
+        const QTextCharFormat &f = formats.format(frag, object);
+        const int fi = frag.charFormatIndex();
+        if (!object) {
+            if (!visit(TItemRef{TItemKind::Text, pos, length, index++, first, &f, fi, frag, block,
+                                nullptr}))
+                return false;
+        } else {
+            const TItemKind kind = f.isImageFormat() ? TItemKind::Picture : TItemKind::Control;
+            for (int i = 0; i < length; ++i)
+                if (!visit(TItemRef{kind, pos + i, 1, index++, first && i == 0, &f, fi, frag,
+                                    block, nullptr}))
+                    return false;
         }
-        const TItemKind kind = f.isImageFormat() ? TItemKind::Picture : TItemKind::Control;
-        for (qsizetype i = 0; i < text.size(); ++i)
-            add(kind, frag.position() + static_cast<int>(i), 1, f, QString());
+        first = false;
+        pos += length;
     }
-    if (out.size() == before)
-        add(TItemKind::Text, block.position(), 0, TQelDocument::emptyRunFormat(block), QString());
+    if (!first)
+        return true;
+    const QTextCharFormat empty = TQelDocument::emptyRunFormat(block);
+    return visit(TItemRef{TItemKind::Text, position, 0, index++, true, &empty, -1,
+                          QTextFragment(), block, nullptr});
 }
 
 }  // namespace
 
-QVector<TDocItem> TQelDocument::items(const TItemList &list) const
+void TQelDocument::scanItems(const TItemList &list,
+                             const std::function<bool(const TItemRef &)> &visit) const
 {
-    QVector<TDocItem> out;
-    QTextFrame::iterator it;
+    // Blocks one after the other, jumping over the frames inside the list: cheaper than a
+    // frame iterator, which looks each block's frame up.
+    QTextDocument *d = document(list.part);
+    QTextFrame *frame = d->rootFrame();
+    int from = 0, to = frame->lastPosition();
     if (list.table) {
         const QTextTableCell cell = list.table->cellAt(list.row, list.column);
         if (!cell.isValid() || cell.row() != list.row || cell.column() != list.column)
-            return out;
-        it = cell.begin();
-    } else {
-        it = document(list.part)->rootFrame()->begin();
+            return;
+        frame = list.table;
+        from = cell.firstPosition();
+        to = cell.lastPosition();
     }
-    for (; !it.atEnd(); ++it) {
-        if (QTextFrame *frame = it.currentFrame()) {
-            auto *table = qobject_cast<QTextTable *>(frame);
-            if (!table)
-                continue;
-            const QTextTableFormat f = table->format();
-            TDocItem item;
-            item.kind = TItemKind::Table;
-            item.position = table->firstPosition() - 1;
-            item.length = table->lastPosition() - table->firstPosition() + 2;
-            item.paraStart = true;
-            item.styleNo = QelTableStyleNo;
-            item.tag = f.stringProperty(qeldoc::Tag);
-            item.hint = f.stringProperty(qeldoc::Hint);
-            item.table = table;
-            out.append(std::move(item));
-        } else {
-            appendBlockItems(it.currentBlock(), out);
+    const QList<QTextFrame *> children = frame->childFrames();
+    auto child = children.begin();
+    // The next frame's extent, looked up once per frame.
+    int childFirst = 0, childLast = -1;
+    auto nextChild = [&] {
+        childFirst = child != children.end() ? (*child)->firstPosition() : INT_MAX;
+        childLast = child != children.end() ? (*child)->lastPosition() : INT_MAX;
+    };
+    nextChild();
+    TFormatCache formats;
+    int index = 0;
+    QTextBlock b = d->findBlock(from);
+    int at = b.position();
+    while (b.isValid() && at <= to) {
+        while (child != children.end() && childLast < at) {
+            ++child;
+            nextChild();
         }
+        if (child != children.end() && childFirst <= at) {
+            QTextFrame *inner = *child++;
+            nextChild();
+            if (auto *table = qobject_cast<QTextTable *>(inner);
+                table && !visit(TItemRef{TItemKind::Table, table->firstPosition() - 1,
+                                         table->lastPosition() - table->firstPosition() + 2,
+                                         index++, true, nullptr, -1, QTextFragment(),
+                                         QTextBlock(), table}))
+                return;
+            b = d->findBlock(inner->lastPosition() + 1);
+            at = b.position();
+            continue;
+        }
+        if (!scanBlock(b, at, index, formats, visit))
+            return;
+        at += b.length();
+        b = b.next();
     }
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        out[i].list = list;
-        out[i].index = static_cast<int>(i);
+}
+
+TDocItem TQelDocument::makeItem(const TItemList &list, const TItemRef &ref) const
+{
+    TDocItem item;
+    item.list = list;
+    item.index = ref.index;
+    item.kind = ref.kind;
+    item.position = ref.position;
+    item.length = ref.length;
+    item.paraStart = ref.paraStart;
+    if (ref.kind == TItemKind::Table) {
+        const QTextTableFormat f = ref.table->format();
+        item.styleNo = QelTableStyleNo;
+        item.tag = f.stringProperty(qeldoc::Tag);
+        item.hint = f.stringProperty(qeldoc::Hint);
+        item.table = ref.table;
+        return item;
     }
+    const QTextCharFormat &f = *ref.format;
+    item.paraNo = ref.block.blockFormat().intProperty(qeldoc::ParaNo);
+    item.tag = f.stringProperty(qeldoc::Tag);
+    item.hint = f.stringProperty(qeldoc::Hint);
+    switch (ref.kind) {
+    case TItemKind::Text:
+        item.styleNo = f.intProperty(qeldoc::StyleNo);
+        if (ref.fragment.isValid())
+            item.text = ref.fragment.text();
+        break;
+    case TItemKind::Picture:
+        item.styleNo = QelPictureStyleNo;
+        item.name = f.stringProperty(qeldoc::ObjectName);
+        break;
+    default:
+        item.styleNo = QelControlStyleNo;
+        item.name = f.stringProperty(qeldoc::ObjectName);
+        break;
+    }
+    return item;
+}
+
+QVector<TDocItem> TQelDocument::items(const TItemList &list) const
+{
+    QVector<TDocItem> out;
+    scanItems(list, [&](const TItemRef &ref) {
+        out.append(makeItem(list, ref));
+        return true;
+    });
     return out;
 }
 
@@ -460,6 +558,32 @@ TDocItem TQelDocument::itemAtPosition(TDocPartKind kind, int position) const
         if (position < i.position + i.length)
             break;
     }
+    return best;
+}
+
+TDocItem TQelDocument::runAt(TDocPartKind kind, int position) const
+{
+    QTextDocument *d = document(kind);
+    const int pos = std::clamp(position, 0, d->characterCount() - 1);
+    QTextCursor c(d);
+    c.setPosition(pos);
+    TItemList list{kind};
+    if (QTextTable *table = c.currentTable()) {
+        const QTextTableCell cell = table->cellAt(pos);
+        if (cell.isValid())
+            list = TItemList{kind, table, cell.row(), cell.column()};
+    }
+    TDocItem best;
+    int index = 0;
+    const QTextBlock block = d->findBlock(pos);
+    TFormatCache formats;
+    scanBlock(block, block.position(), index, formats, [&](const TItemRef &ref) {
+        if (ref.position > pos)
+            return false;
+        best = makeItem(list, ref);
+        best.index = QelIndexNotCounted;
+        return pos >= ref.position + ref.length;
+    });
     return best;
 }
 
@@ -827,6 +951,17 @@ void TQelDocument::setCellInfo(QTextTable *table, int row, int column, const TCe
     applyLocks(table, kind);
 }
 
+void TQelDocument::applyTableLocks(QTextTable *table)
+{
+    if (!table)
+        return;
+    const TDocPartKind kind = partOf(table->document());
+    // Inner first: a cell that grows makes the rows around it grow.
+    for (QTextFrame *f = table; f; f = f->parentFrame())
+        if (auto *t = qobject_cast<QTextTable *>(f))
+            applyLocks(t, kind);
+}
+
 void TQelDocument::applyTableLocks(TDocPartKind kind)
 {
     const QVector<QTextTable *> all = tables(kind);
@@ -870,8 +1005,8 @@ void TQelDocument::applyLocks(QTextTable *table, TDocPartKind kind)
         tf.setColumnWidthConstraints(widths);
         table->setFormat(tf);
     }
-    // Row heights: a row with a "LockHeight" line is at least that high. Its cells' bottom
-    // padding grows by what their content leaves free (needs the layout).
+    // Row heights: a row with a "LockHeight" line or a best height is at least that high. Its
+    // cells' bottom padding grows by what their content leaves free (needs the layout).
     std::vector<int> locks(rows, 0);
     bool anyLock = false;
     for (int r = 0; r < rows; ++r)
@@ -879,8 +1014,10 @@ void TQelDocument::applyLocks(QTextTable *table, TDocPartKind kind)
             QTextTableCell cell;
             if (!ownCell(r, c, cell) || cell.rowSpan() != 1)
                 continue;
-            const int h = StrToIntDef(HintLineValue(cell.format().stringProperty(qeldoc::Hint),
-                                                    QStringLiteral("LockHeight")), 0);
+            const QTextFormat f = cell.format();
+            const int h = std::max(StrToIntDef(HintLineValue(f.stringProperty(qeldoc::Hint),
+                                                             QStringLiteral("LockHeight")), 0),
+                                   f.intProperty(qeldoc::BestHeight));
             locks[r] = std::max(locks[r], h);
             anyLock = anyLock || h > 0;
         }
@@ -1046,7 +1183,16 @@ void TQelDocument::paint(TDocPartKind kind, QPainter &painter, const QRectF &cli
     if (clip.isValid())
         painter.setClipRect(clip);
     doc->documentLayout()->draw(&painter, ctx);
+    paintDiagonals(kind, painter, clip);
+    painter.restore();
+}
+
+void TQelDocument::paintDiagonals(TDocPartKind kind, QPainter &painter, const QRectF &clip) const
+{
+    QAbstractTextDocumentLayout *layout = document(kind)->documentLayout();
     for (QTextTable *table : tables(kind)) {
+        if (clip.isValid() && !layout->frameBoundingRect(table).intersects(clip))
+            continue;
         const TTableInfo info = tableInfo(table);
         painter.setPen(QPen(QelColor(info.cellBorderColor), std::max(1, info.cellBorderWidth)));
         for (int r = 0; r < table->rows(); ++r)
@@ -1065,7 +1211,6 @@ void TQelDocument::paint(TDocPartKind kind, QPainter &painter, const QRectF &cli
                     painter.drawLine(rect.topLeft(), rect.bottomRight());
             }
     }
-    painter.restore();
 }
 
 TDocLayoutPause::TDocLayoutPause(QTextDocument *doc) : m_doc(doc), m_pageSize(doc->pageSize())

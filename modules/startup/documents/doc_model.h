@@ -23,6 +23,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFormat>
 #include <QVector>
@@ -32,7 +33,6 @@
 #include <vector>
 
 class QPainter;
-class QTextBlock;
 class QTextDocument;
 class QTextTable;
 class TDocControlHandler;
@@ -70,6 +70,9 @@ constexpr int ControlObjectType = QTextFormat::UserObject + 1;
 
 enum class TItemKind : int { Text, Picture, Control, Table };
 
+// The index of an item found without counting the items before it (TQelDocument::runAt).
+constexpr int QelIndexNotCounted = 0x7FFFFFFF;
+
 // Style numbers reported for items that are not text.
 constexpr int QelPictureStyleNo = -3;
 constexpr int QelControlStyleNo = -5;
@@ -102,6 +105,22 @@ struct TDocItem {
     QString name;             // control: kind letter + name; picture: its name
     QTextTable *table = nullptr;
     bool valid() const { return index >= 0; }
+};
+
+// One item as a walk over an item list meets it, before its texts are read: enough to decide
+// whether to build it (TQelDocument::makeItem). Valid during the visit only.
+struct TItemRef {
+    TItemKind kind;
+    int position;
+    int length;
+    int index;
+    bool paraStart;
+    const QTextCharFormat *format;  // a run's or object's format; null for a table
+    int formatIndex;                // the document's index of that format (equal formats
+                                    // share one); -1 for an empty paragraph's run or a table
+    QTextFragment fragment;         // a run's fragment; not valid for an empty paragraph's run
+    QTextBlock block;               // the paragraph; not valid for a table
+    QTextTable *table;              // a table
 };
 
 struct TTableInfo {
@@ -177,6 +196,8 @@ public:
     // Changes a style and re-applies it to every run (paragraph) of that number, as one
     // undo step. Out-of-range numbers change nothing.
     void setTextStyle(TDocPartKind part, int styleNo, const TTextStyle &style);
+    // Several styles at once, re-applied in one pass over the part (one undo step).
+    void setTextStyles(TDocPartKind part, const std::vector<std::pair<int, TTextStyle>> &styles);
     void setParaStyle(TDocPartKind part, int paraNo, const TParaStyle &style);
     // Replaces a part's tables without touching its runs (loading).
     void setStyleTables(TDocPartKind part, std::vector<TTextStyle> text,
@@ -204,9 +225,17 @@ public:
 
     // --- Items ---------------------------------------------------------------------------
     QVector<TDocItem> items(const TItemList &list) const;
+    // Walks an item list's items in order (tables not entered) without building them; visit
+    // answers false to stop. makeItem builds the item a visit meets.
+    void scanItems(const TItemList &list,
+                   const std::function<bool(const TItemRef &)> &visit) const;
+    TDocItem makeItem(const TItemList &list, const TItemRef &ref) const;
     TDocItem item(const TItemList &list, int index) const;
     // The item holding a document position, in the innermost item list around it.
     TDocItem itemAtPosition(TDocPartKind part, int position) const;
+    // The same for a position inside a paragraph, found in that paragraph alone: cheap in
+    // long item lists, but its index is QelIndexNotCounted.
+    TDocItem runAt(TDocPartKind part, int position) const;
     // Walks a part in listing order. visit gets each item, its running number in the part
     // (cells' items counted) and the number of tables around it; answering false stops.
     void forEachItem(TDocPartKind part,
@@ -257,8 +286,11 @@ public:
     TCellInfo cellInfo(const QTextTable *table, int row, int column) const;
     void setCellInfo(QTextTable *table, int row, int column, const TCellInfo &info);
     // Column widths from "LockWidth" lines (else best widths), and minimum row heights from
-    // "LockHeight" lines: a locked row is at least that high; taller content grows it.
+    // "LockHeight" lines or best heights: such a row is at least that high; taller content
+    // grows it.
     void applyTableLocks(TDocPartKind part);
+    // The same for one table and the tables around it (after an edit inside its cells).
+    void applyTableLocks(QTextTable *table);
 
     // --- Geometry (document coordinates of the part; lays the part out) ------------------
     QRectF itemRect(const TDocItem &item) const;
@@ -268,6 +300,8 @@ public:
     // Draws a part as QTextDocument does, then the diagonal lines of cells whose hint has a
     // "Diagonal" line ("/" or "\").
     void paint(TDocPartKind part, QPainter &painter, const QRectF &clip) const;
+    // Only the diagonal lines, of the tables that reach into clip (all when it is not valid).
+    void paintDiagonals(TDocPartKind part, QPainter &painter, const QRectF &clip) const;
 
     // --- Document state --------------------------------------------------------------------
     TStringList &paraList() { return m_paraList; }
@@ -302,7 +336,7 @@ private:
     struct Part;
     Part &part(TDocPartKind kind);
     const Part &part(TDocPartKind kind) const;
-    void reapplyRuns(TDocPartKind kind, int styleNo);
+    void reapplyRuns(TDocPartKind kind, const std::vector<bool> &changed);
     void setItemProperty(const TDocItem &item, int property, const QString &value);
     void applyLocks(QTextTable *table, TDocPartKind kind);
 
@@ -350,3 +384,5 @@ private:
 
 // Pixels per millimetre of the model's layout (96 dots per inch).
 constexpr double QelPixelsPerMm = 96.0 / 25.4;
+// Style changes that touch more runs than this pause the part's layout and lay it out once.
+constexpr size_t QelBulkRunChanges = 32;

@@ -8,6 +8,7 @@
 namespace
 {
 int g_enterCount = 0;
+int g_leaveCount = 0;
 
 [[maybe_unused]] TQelForm *makeForm(qint64 id, const QString &title)
 {
@@ -70,6 +71,12 @@ __attribute__((visibility("default"))) TQelForm *DLLForm(const QString &sValue, 
 
 __attribute__((visibility("default"))) bool DLLLeave()
 {
+    ++g_leaveCount;
     return true;
+}
+
+__attribute__((visibility("default"))) int QelTestLeaveCount()
+{
+    return g_leaveCount;
 }
 }

@@ -1,0 +1,304 @@
+// Printing documents: print mode's field colours, pages as pictures, and page ranges printed
+// to PDF through the print choice, read back with the poppler tools.
+#include "tests/modules/startup/documents/editor_test_util.h"
+#include "tests/support/test_support.h"
+
+#include <QGraphicsView>
+#include <QPainter>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QScrollBar>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+using edtest::Editor;
+
+namespace {
+
+QString runTool(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Markup of n numbered paragraphs, each followed by tail.
+QString paragraphs(int n, const QString &tail = QString())
+{
+    QString markup;
+    for (int i = 0; i < n; ++i)
+        markup += QStringLiteral("第%1段").arg(i + 1) + tail + QLatin1Char('\n');
+    return markup;
+}
+
+// Dark pixels inside a rectangle of an image.
+int inkIn(const QImage &image, const QRect &r)
+{
+    int n = 0;
+    for (int y = std::max(0, r.top()); y <= std::min(image.height() - 1, r.bottom()); ++y)
+        for (int x = std::max(0, r.left()); x <= std::min(image.width() - 1, r.right()); ++x)
+            if (qGray(image.pixel(x, y)) < 200)
+                ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(RichviewPrint, PrintModeGivesFieldsTheDocumentColour)
+{
+    Editor e;
+    ASSERT_TRUE(e.load(QStringLiteral("前[a:值]{t:格}<chk>")));
+    e.view.setQelEditMode(emInput);
+    e.clickAt(e.posOf(QStringLiteral("值")));
+    ASSERT_NE(e.view.ShownFieldColor(rvftText, QStringLiteral("a")), clNone);
+    TQelDocument &doc = e.view.document();
+    TTextFieldInfo a, t, chk;
+    auto colours = [&] {
+        EXPECT_TRUE(e.view.GetFieldInfo(QStringLiteral("a"), a));
+        EXPECT_TRUE(e.view.GetFieldInfo(QStringLiteral("t"), t));
+        EXPECT_TRUE(e.view.GetFieldInfo(QStringLiteral("chk"), chk));
+        return std::vector<TColor>{doc.textStyles(TDocPartKind::Body)[a.Item.styleNo].color,
+                                   doc.textStyles(TDocPartKind::Body)[a.EndItem.styleNo].color,
+                                   doc.cellInfo(t.Item.table, 0, 0).color,
+                                   doc.controlColor(chk.Item)};
+    };
+    e.view.QelBeginPrint();
+    EXPECT_EQ(colours(), std::vector<TColor>(4, QelDocColor));
+    EXPECT_EQ(e.view.ShownFieldColor(rvftText, QStringLiteral("a")), clNone)
+        << "the active field's colour does not print";
+    e.view.QelEndPrint();
+    const TColor field = e.view.QelFieldColor();
+    EXPECT_EQ(colours(), (std::vector<TColor>{clSilver, clSilver, field, field}));
+}
+
+TEST(RichviewPrint, PagesAsPicturesHideMarkers)
+{
+    Editor e;
+    ASSERT_TRUE(e.load(QStringLiteral("前[a:值]后")));
+    QImage image(10, 10, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    EXPECT_FALSE(e.view.QelPaintBmp(0, image));
+    EXPECT_FALSE(e.view.QelPaintBmp(2, image));
+    EXPECT_EQ(image.size(), QSize(10, 10));
+    EXPECT_EQ(image.pixel(0, 0), QColor(Qt::red).rgb());
+
+    ASSERT_TRUE(e.view.QelPaintBmp(1, image));
+    const TPageSetup &ps = e.view.document().pageSetup();
+    EXPECT_EQ(image.size(),
+              QSize(qRound(ps.width * QelPixelsPerMm), qRound(ps.height * QelPixelsPerMm)));
+    TTextFieldInfo a;
+    ASSERT_TRUE(e.view.GetFieldInfo(QStringLiteral("a"), a));
+    const QRect marker = e.view.document()
+                             .itemRect(a.Item)
+                             .translated(ps.left * QelPixelsPerMm, ps.top * QelPixelsPerMm)
+                             .toAlignedRect();
+    const QRect value = e.view.document()
+                            .itemRect(e.view.document().itemAtPosition(
+                                TDocPartKind::Body, e.posOf(QStringLiteral("值"))))
+                            .translated(ps.left * QelPixelsPerMm, ps.top * QelPixelsPerMm)
+                            .toAlignedRect();
+    EXPECT_GT(inkIn(image, value), 20) << "the value prints";
+    EXPECT_EQ(inkIn(image, marker), 0) << "the marker does not";
+    EXPECT_FALSE(e.view.isPrintMode());
+
+    QImage screen(image.size(), QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    QPainter p(&screen);
+    e.view.paintPage(p, 1, 1.0);
+    p.end();
+    EXPECT_GT(inkIn(screen, marker), 0) << "outside print mode the marker shows";
+}
+
+TEST(RichviewPrint, PageRangesPrintToPdf)
+{
+    const QString pdfinfo = QStandardPaths::findExecutable("pdfinfo");
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdfinfo.isEmpty() || pdftotext.isEmpty())
+        GTEST_SKIP() << "poppler-utils not installed";
+    Editor e;
+    ASSERT_TRUE(e.load(paragraphs(220, QStringLiteral(" 患者主诉反复咳嗽三天。"))));
+    const int pages = e.view.pageCount();
+    ASSERT_GE(pages, 4);
+    // The caret on page 3.
+    for (int b = 0; e.view.currentPage() < 3; ++b)
+        e.view.setTextCursor(QTextCursor(e.body()->findBlockByNumber(b)));
+    ASSERT_EQ(e.view.currentPage(), 3);
+
+    using Choice = TkivRichview::TPrintChoice;
+    struct Case {
+        const char *name;
+        int from, to;
+        bool dialog;
+        Choice::Range preset;  // what the dialog offered
+        bool accept;
+        bool pickCurrent;    // the user switches to the current page
+        int printed;         // pages in the PDF, 0 for none
+        QString firstPageNo; // the page number on the first printed page
+    };
+    const Case cases[] = {
+        {"the current page", 3, 3, true, Choice::CurrentPage, true, false, 1, "第3页"},
+        {"all pages", 1, pages, true, Choice::AllPages, true, false, pages, "第1页"},
+        {"a range", 2, 3, true, Choice::PageRange, true, false, 2, "第2页"},
+        {"switched to the current page", 1, 2, true, Choice::PageRange, true, true, 1, "第3页"},
+        {"no dialog", 2, 4, false, Choice::AllPages, true, false, 3, "第2页"},
+        {"cancelled", 1, 2, true, Choice::PageRange, false, false, 0, ""},
+    };
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.name);
+        const QString file = qeltest::tempDir() + QStringLiteral("/print.pdf");
+        QFile::remove(file);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        printer.setResolution(150);
+        e.view.setQelPrinter(&printer);
+        int asked = 0;
+        e.view.OnQelPrintDialog = [&](QPrinter &, Choice &choice) {
+            ++asked;
+            EXPECT_EQ(choice.range, tc.preset);
+            EXPECT_EQ(choice.pageCount, pages);
+            EXPECT_TRUE(e.view.isPrintMode());
+            if (tc.pickCurrent)
+                choice.range = Choice::CurrentPage;
+            return tc.accept;
+        };
+        EXPECT_EQ(e.view.QelPrintRange(tc.from, tc.to, tc.dialog), tc.accept);
+        EXPECT_EQ(asked, tc.dialog ? 1 : 0);
+        EXPECT_FALSE(e.view.isPrintMode());
+        e.view.setQelPrinter(nullptr);
+        if (!tc.printed) {
+            EXPECT_FALSE(QFile::exists(file));
+            continue;
+        }
+        const QString info = runTool(pdfinfo, {file});
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(tc.printed))))
+            << info.toStdString();
+        EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+595(\\.\\d*)? x 84[12]")))
+            << info.toStdString();
+        // The page number's spaces do not come back from the PDF.
+        const QString first = runTool(pdftotext, {"-f", "1", "-l", "1", file, "-"});
+        EXPECT_TRUE(QString(first).remove(QLatin1Char(' ')).contains(tc.firstPageNo))
+            << first.right(120).toStdString();
+    }
+}
+
+TEST(RichviewPrint, ContinuationLinesArePlacedWithTheMouseAndKeys)
+{
+    Editor e;
+    ASSERT_TRUE(e.load(paragraphs(120)));
+    e.view.setQelBlueVisible(true);
+    EXPECT_FALSE(e.view.QelBlueVisible()) << "no blue line without the red one";
+
+    e.view.setQelRedVisible(true);
+    ASSERT_TRUE(e.view.QelRedVisible());
+    QScrollBar *v = e.view.verticalScrollBar();
+    v->setValue(v->value() + qRound(e.view.pageRect(2).top()) - 20);
+    const QPoint at = e.view.pageRect(2).topLeft().toPoint() + QPoint(200, 300);
+    QTest::mouseClick(e.view.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(e.view.LinePage(false), 2);
+    EXPECT_NEAR(e.view.LinePosition(false), 300 / e.view.zoomFactor(), 1);
+    EXPECT_TRUE(e.view.QelRedLine()->isVisible());
+    EXPECT_EQ(e.view.QelRedLine()->geometry().top(), at.y());
+    e.key(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(e.view.QelRedLine()->geometry().top(), at.y() + 1);
+    v->setValue(v->value() + 50);
+    EXPECT_EQ(e.view.QelRedLine()->geometry().top(), at.y() + 1 - 50) << "the line scrolls";
+
+    e.view.setQelBlueVisible(true);
+    EXPECT_TRUE(e.view.QelBlueVisible());
+    e.view.setQelRedVisible(false);
+    EXPECT_FALSE(e.view.QelBlueVisible()) << "hiding the red line hides the blue one";
+    EXPECT_FALSE(e.view.QelRedLine()->isVisible());
+}
+
+TEST(RichviewPrint, ContinuedPrintingBlanksWhatWasPrinted)
+{
+    const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+    if (pdftoppm.isEmpty())
+        GTEST_SKIP() << "poppler-utils not installed";
+    Editor e;
+    ASSERT_TRUE(e.load(paragraphs(150, QStringLiteral(" 患者主诉反复咳嗽三天，伴低热。"))));
+    QTextCursor h(e.view.document().document(TDocPartKind::Header));
+    e.view.document().insertText(h, QStringLiteral("某某医院 住院病历"), 0);
+    e.view.kivFormat();
+    EXPECT_FALSE(e.view.PrintSequel(false)) << "no red line";
+
+    e.view.verticalScrollBar()->setValue(0);
+    const QRectF body = e.view.bodyArea();
+    const double z = e.view.zoomFactor();
+    const QRectF page = e.view.pageRect(1);
+    // Lines drawn on page 1: red at 60 % of the body, blue at 30 %.
+    auto lineAt = [&](double share) {
+        return qRound(page.top() + (body.top() + body.height() * share) * z);
+    };
+    struct Case {
+        const char *name;
+        bool blue;
+        // Ink expected in the body's three bands: top (0-30 %), middle (30-60 %), bottom.
+        bool top, middle, bottom;
+    };
+    const Case cases[] = {
+        {"downwards from the red line", false, false, false, true},
+        {"from the blue line to the red line", true, false, true, false},
+    };
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.name);
+        e.view.setQelRedVisible(true);
+        e.view.DrawRedLine(lineAt(0.6), false);
+        if (tc.blue) {
+            e.view.setQelBlueVisible(true);
+            QTest::mouseClick(e.view.viewport(), Qt::LeftButton, {},
+                              QPoint(qRound(page.left()) + 200, lineAt(0.3)));
+            ASSERT_EQ(e.view.LinePage(true), 1);
+        }
+        const QString dir = qeltest::tempDir();
+        const QString file = dir + QStringLiteral("/sequel.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        printer.setResolution(96);
+        e.view.setQelPrinter(&printer);
+        ASSERT_TRUE(e.view.PrintSequel(true));
+        e.view.setQelPrinter(nullptr);
+        EXPECT_FALSE(e.view.isPrintMode());
+        runTool(pdftoppm, {"-f", "1", "-l", "1", "-r", "96", "-png", file, dir + "/p"});
+        const QImage image(dir + QStringLiteral("/p-1.png"));
+        ASSERT_FALSE(image.isNull());
+        const double s = image.width() / (e.view.document().pageSetup().width * QelPixelsPerMm);
+        auto band = [&](double from, double to) {
+            const QRectF r(body.left(), body.top() + body.height() * from, body.width(),
+                           body.height() * (to - from));
+            return inkIn(image, QRectF(r.topLeft() * s, r.size() * s).toAlignedRect()
+                                    .adjusted(0, 4, 0, -4)) > 50;
+        };
+        EXPECT_EQ(band(0, 0.3), tc.top);
+        EXPECT_EQ(band(0.3, 0.6), tc.middle);
+        EXPECT_EQ(band(0.6, 1), tc.bottom);
+        EXPECT_GT(inkIn(image, QRect(0, 0, image.width(), qRound(body.top() * s))), 50)
+            << "the header prints";
+        e.view.setQelRedVisible(false);
+    }
+}
+
+TEST(RichviewPrint, PreviewShowsThePrintedPagesUntilARightClick)
+{
+    Editor e;
+    ASSERT_TRUE(e.load(paragraphs(120)));
+    e.view.QelPrintPreview(true);
+    auto *preview = qobject_cast<QPrintPreviewWidget *>(e.view.PreviewWidget());
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_TRUE(e.view.isPrintMode());
+    EXPECT_EQ(e.view.zoomMode(), TDocPageView::zmFullPage);
+    EXPECT_EQ(preview->pageCount(), e.view.pageCount());
+
+    QWidget *pages = preview->findChild<QGraphicsView *>()->viewport();
+    QTest::mouseClick(pages, Qt::RightButton, {}, pages->rect().center());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(e.view.PreviewWidget(), nullptr);
+    EXPECT_FALSE(e.view.isPrintMode());
+    EXPECT_EQ(e.view.zoomMode(), TDocPageView::zmCustom);
+    EXPECT_EQ(e.view.zoomPercent(), 100);
+}
