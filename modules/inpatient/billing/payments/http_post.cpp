@@ -119,9 +119,9 @@ bool failedBeforeSending(QNetworkReply::NetworkError e)
     }
 }
 
-// Runs loop until it quits, with a timer of ms that calls onTimeout; the hook sees the
-// timer once the loop runs.
-void waitWithTimer(QEventLoop &loop, int ms, const QUrl &url, const std::function<void()> &onTimeout)
+} // namespace
+
+void WaitForReply(QEventLoop &loop, int ms, const QUrl &url, const std::function<void()> &onTimeout)
 {
     TTimer timer;
     timer.setInterval(ms);
@@ -136,7 +136,6 @@ void waitWithTimer(QEventLoop &loop, int ms, const QUrl &url, const std::functio
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     timer.stop();
 }
-} // namespace
 
 bool HttpPostStream(HttpClient &client, const QString &url, const QByteArray &source,
                     QByteArray &target)
@@ -167,7 +166,7 @@ bool HttpPostStream(HttpClient &client, const QString &url, const QByteArray &so
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
-        waitWithTimer(loop, client.readTimeoutMs, u, [&] {
+        WaitForReply(loop, client.readTimeoutMs, u, [&] {
             timedOut = true;
             if (reply)
                 reply->abort();
@@ -212,7 +211,7 @@ bool HttpPostStream(HttpClient &client, const QString &url, const QByteArray &so
 void PayPause(int ms)
 {
     QEventLoop loop;
-    waitWithTimer(loop, ms, QUrl(), [&loop] { loop.quit(); });
+    WaitForReply(loop, ms, QUrl(), [&loop] { loop.quit(); });
 }
 
 } // namespace qel::pay

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class QEventLoop;
 class QNetworkAccessManager;
 class TTimer;
 
@@ -70,6 +71,10 @@ HttpHooks &httpHooks();
 // client.lastError on a connection, TLS, time-out, HTTP status or gzip failure.
 bool HttpPostStream(HttpClient &client, const QString &url, const QByteArray &source,
                     QByteArray &target);
+
+// Runs loop (which the caller quits when its reply has finished) excluding user input, with
+// a time-out of ms that calls onTimeout; httpHooks().onWaiting sees the timer and url.
+void WaitForReply(QEventLoop &loop, int ms, const QUrl &url, const std::function<void()> &onTimeout);
 
 // Waits ms in a local event loop that excludes user input (a TTimer, so tests fire it
 // through httpHooks().onWaiting with an empty URL).

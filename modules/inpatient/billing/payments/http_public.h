@@ -6,7 +6,11 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
+#include <QSslCertificate>
 #include <QString>
+
+class TADOQuery;
 
 class TkivHttpPublic
 {
@@ -48,6 +52,29 @@ public:
     static void SimpleReturn(const QString &text, QJsonObject &object);
     static qint64 GetErrorCode(const QJsonObject &object);
     static QString GetErrorStr(const QJsonObject &object);
+
+    // The query's rows as JSON: head.result, body.recordcount and body.fieldcount; with
+    // withFields the member "fields" (name, index, datatype as the field type's name such
+    // as "ftString", size, datasize, require); the member "datas" with one object per row
+    // (lower-cased field names, values in the display form of ADOFieldValueToText). The
+    // query's cursor stays. A closed query gives error 1000 "数据集未打开" and false.
+    static bool DataSet2Joson(const TADOQuery &query, QJsonObject &object, bool withFields);
+    // The field type name of a column type ("ftWideString" for adVarWChar).
+    static QString FieldTypeName(int adoType);
+    // The query's rows as an ADTG stream. False, with the stream empty and the reason in
+    // error, when the query is closed or its rows cannot be written.
+    static bool DataSet2Stream(const TADOQuery &query, QByteArray &stream,
+                               QString *error = nullptr);
+    // Opens the query on the rows of an ADTG stream; false (query unchanged) when it does
+    // not read.
+    static bool Stream2DataSet(TADOQuery &query, const QByteArray &stream,
+                               QString *error = nullptr);
+    // A request with no body: the data (or the part of url after its first "?") travels
+    // as the URL's query, through the system's proxy settings; HTTPS verifies the server
+    // against trusted (empty: the system's CAs). The answer's body goes into result, with
+    // any status. False when nothing was answered (no connection, TLS, 30-second time-out).
+    static bool SendHttp(const QString &url, const QString &data, const QString &method,
+                         QByteArray &result, const QList<QSslCertificate> &trusted = {});
 
     // Framing: a 32-bit little-endian byte count n, n bytes of JSON text, then the data.
     // SetBinData rewrites data as the frame of json and the former data.

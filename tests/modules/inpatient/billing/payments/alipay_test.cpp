@@ -63,33 +63,6 @@ TEST_F(AlipayTest, PaysQueriesRefundsAndCancels)
     EXPECT_EQ(order(QStringLiteral("AL3"))->refunded(), 700);
 }
 
-TEST_F(AlipayTest, AmountsAreSentWithTwoDecimalsAndFractionsOfAFenRefusedUnsent)
-{
-    const struct {
-        const char *yuan;
-        const char *text; // nullptr: refused before sending
-    } rows[] = {{"12.5", "12.50"}, {"0.5", "0.50"}, {"1234.5", "1234.50"}, {"100", "100.00"},
-                {"12.345", nullptr}, {"1.005", nullptr}};
-    int n = 0;
-    for (const auto &row : rows) {
-        SCOPED_TRACE(row.yuan);
-        auto c = client();
-        posted.clear();
-        const QString no = QStringLiteral("ALA%1").arg(++n);
-        const bool paid = c->API_micropay(no, QStringLiteral("9900"), yuan(row.yuan));
-        if (!row.text) {
-            EXPECT_FALSE(paid);
-            EXPECT_EQ(c->LastOutcome(), TQelPayOutcome::Refused);
-            EXPECT_TRUE(posted.isEmpty());
-            EXPECT_FALSE(order(no).has_value());
-            continue;
-        }
-        ASSERT_TRUE(paid) << c->GetRetStr().toStdString();
-        EXPECT_EQ(biz(*c).value(QStringLiteral("total_amount")).toString(), QLatin1String(row.text));
-        EXPECT_EQ(order(no)->amount, qRound64(QByteArray(row.yuan).toDouble() * 100));
-    }
-}
-
 // A 2048-bit key signs, and a subject with characters no Chinese code page holds is signed
 // and sent as its exact UTF-8 (percent-encoded in the body, plain in the signed text).
 TEST_F(AlipayTest, LongKeysAndTextOutsideTheCodePageAreAccepted)

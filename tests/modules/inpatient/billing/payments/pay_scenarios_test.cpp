@@ -1,7 +1,11 @@
 // Every scenario the payment code can ask for, for both clients: each payment ends in an
 // outcome that matches the order the peer holds, with the calls the follow-up needed.
 
+#include "modules/inpatient/billing/payments/alipay.h"
 #include "tests/modules/inpatient/billing/payments/pay_fixture.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
 
 using qel::paypeer::PayService;
 using qel::paypeer::TradeState;
@@ -89,6 +93,59 @@ TEST_F(PayScenarios, EveryScenarioEndsKnownAndMatchesThePeersBook)
             if (row.stopPeerAtFirstQuery) {
                 EXPECT_FALSE(c->LastHttpError().isEmpty());
                 ASSERT_TRUE(peer->start()) << peer->errorString().toStdString();
+            }
+        }
+    }
+}
+
+// WeChat sends fen, Alipay yuan with two decimals; an amount with a fraction of a fen is
+// refused by both before anything is sent.
+TEST_F(PayScenarios, AmountsAreSentExactlyAndFractionsOfAFenRefusedUnsent)
+{
+    const struct {
+        const char *yuan;
+        const char *fen;  // nullptr: refused before sending
+        const char *text; // Alipay's total_amount
+    } rows[] = {{"0.29", "29", "0.29"},        {"100", "10000", "100.00"},
+                {"12.5", "1250", "12.50"},     {"0.5", "50", "0.50"},
+                {"1234.5", "123450", "1234.50"}, {"12.345", nullptr, nullptr},
+                {"1.005", nullptr, nullptr}};
+    int n = 0;
+    for (const PayService service : {PayService::WeChat, PayService::Alipay}) {
+        const bool weChat = service == PayService::WeChat;
+        for (const auto &row : rows) {
+            SCOPED_TRACE(std::string(weChat ? "WeChat " : "Alipay ") + row.yuan);
+            auto c = weChat ? weChatClient() : alipayClient();
+            QList<QByteArray> posted;
+            c->OnQelPostData = [&](const QByteArray &body) { posted.append(body); };
+            const QString no = QStringLiteral("AM%1").arg(++n);
+            const bool paid = c->API_micropay(no, QStringLiteral("9900"), yuan(row.yuan));
+            const auto o = peer->orders().order(
+                service, weChat ? qeltest::kWeChatMchId : qeltest::kAlipayApp1024, no);
+            if (!row.fen) {
+                EXPECT_FALSE(paid);
+                EXPECT_EQ(c->LastOutcome(), TQelPayOutcome::Refused);
+                EXPECT_TRUE(posted.isEmpty());
+                EXPECT_FALSE(o.has_value());
+                continue;
+            }
+            ASSERT_TRUE(paid) << c->GetRetStr().toStdString();
+            ASSERT_EQ(posted.size(), 1);
+            EXPECT_EQ(o->amount, QByteArray(row.fen).toLongLong());
+            if (weChat) {
+                const QRegularExpression fee(QStringLiteral("<total_fee>([^<]*)</total_fee>"));
+                EXPECT_EQ(fee.match(QString::fromUtf8(posted.first())).captured(1),
+                          QLatin1String(row.fen));
+            } else {
+                const auto *ali = static_cast<TQelAliPay *>(c.get());
+                const QJsonObject biz =
+                    QJsonDocument::fromJson(ali->QelSendJson()
+                                                .value(QStringLiteral("biz_content"))
+                                                .toString()
+                                                .toUtf8())
+                        .object();
+                EXPECT_EQ(biz.value(QStringLiteral("total_amount")).toString(),
+                          QLatin1String(row.text));
             }
         }
     }

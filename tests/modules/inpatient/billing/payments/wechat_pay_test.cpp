@@ -67,33 +67,6 @@ TEST_F(WeChatPayTest, QueriesRefundsAndReversesOverTheMerchantCertificate)
     EXPECT_EQ(order(QStringLiteral("WXR3"))->refunded(), 700);
 }
 
-TEST_F(WeChatPayTest, AmountsAreSentInFenAndFractionsOfAFenAreRefusedUnsent)
-{
-    const struct {
-        const char *yuan;
-        const char *fen; // nullptr: refused before sending
-    } rows[] = {{"0.29", "29"}, {"100", "10000"}, {"12.5", "1250"}, {"12.345", nullptr},
-                {"1.005", nullptr}};
-    int n = 0;
-    for (const auto &row : rows) {
-        SCOPED_TRACE(row.yuan);
-        auto c = client();
-        posted.clear();
-        const QString no = QStringLiteral("WXA%1").arg(++n);
-        const bool paid = c->API_micropay(no, QStringLiteral("9900"), yuan(row.yuan));
-        if (!row.fen) {
-            EXPECT_FALSE(paid);
-            EXPECT_EQ(c->LastOutcome(), TQelPayOutcome::Refused);
-            EXPECT_TRUE(posted.isEmpty());
-            EXPECT_FALSE(order(no).has_value());
-            continue;
-        }
-        ASSERT_TRUE(paid) << c->GetRetStr().toStdString();
-        ASSERT_EQ(posted.size(), 1);
-        EXPECT_EQ(tag(posted.first(), "total_fee"), QLatin1String(row.fen));
-    }
-}
-
 TEST_F(WeChatPayTest, SignsWithTheApiKeyAndLeavesEmptyValuesUnsigned)
 {
     auto c = client();
