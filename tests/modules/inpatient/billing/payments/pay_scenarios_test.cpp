@@ -150,3 +150,33 @@ TEST_F(PayScenarios, AmountsAreSentExactlyAndFractionsOfAFenRefusedUnsent)
         }
     }
 }
+
+// The clients take their hosts, trusted CAs and the gateway key from "[Payment]" of the
+// settings file, as the demo writes them.
+TEST_F(PayScenarios, SettingsFileNamesThePeerAndItsKeys)
+{
+    const QString conf = pkiPath(QStringLiteral("qelclient3.conf"));
+    QFile f(conf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("[Payment]\r\nWeChatPayHost=%1\r\nAlipayGateway=%1/gateway.do\r\n"
+                           "TrustedCAFile=%2\r\nAlipayPublicKeyFile=%3\r\n")
+                .arg(peer->baseUrl(), pkiPath(QStringLiteral("ca.pem")),
+                     pkiPath(QStringLiteral("gateway-public.pem")))
+                .toUtf8());
+    f.close();
+    const TQelPaySettings s = TQelPaySettings::read(conf);
+    TQelAliPay ali;
+    ASSERT_TRUE(ali.applySettings(s));
+    ali.setQelAppID(qeltest::kAlipayApp1024);
+    ali.SetQelPemFile(pkiName(QStringLiteral("rsa1024-private.pem")));
+    EXPECT_TRUE(ali.API_micropay(QStringLiteral("SET1"), QStringLiteral("9900"), yuan("1")))
+        << ali.GetRetStr().toStdString();
+    EXPECT_TRUE(ali.IsRetVerified());
+
+    // A CA file that holds no certificate fails every call instead of trusting the system's.
+    TQelPaySettings broken = s;
+    broken.trustedCAFile = pkiPath(QStringLiteral("no-such-ca.pem"));
+    EXPECT_FALSE(ali.applySettings(broken));
+    EXPECT_FALSE(ali.API_orderquery(QString(), QStringLiteral("SET1")));
+    EXPECT_EQ(ali.LastOutcome(), TQelPayOutcome::Paid); // a query does not change the payment's
+}
