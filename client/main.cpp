@@ -168,13 +168,16 @@ int main(int argc, char **argv)
     SetMainHelpFile(QStringLiteral("QelvanHisV3.chm"));
     if (TDM *dm = GetDM())
         dm->MainHelpFile = QStringLiteral("QelvanHisV3.chm");
+    std::unique_ptr<TSmokeRun> smoke;
+    if (options.smoke) {
+        smoke = std::make_unique<TSmokeRun>(main, options.smokeFolder);
+        smoke->AnswerMessageBoxes(); // the first show may ask (an unread announcement)
+    }
     main->showMaximized();
 
-    std::unique_ptr<TSmokeRun> smoke;
     if (options.smoke) {
         std::fprintf(stdout, "smoke pictures: %s\n", qPrintable(options.smokeFolder));
         std::fflush(stdout);
-        smoke = std::make_unique<TSmokeRun>(main, options.smokeFolder);
         QTimer::singleShot(0, main, [main, &smoke] {
             const int status = smoke->Run();
             main->m_iExitCode = status;

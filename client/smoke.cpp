@@ -60,6 +60,8 @@ TSmokeRun::~TSmokeRun()
 {
     if (g_activeRun == this)
         g_activeRun = nullptr;
+    if (m_answering)
+        SetMessageBoxAnswer(nullptr);
 }
 
 void TSmokeRun::ReportException(const QString &what)
@@ -352,10 +354,8 @@ QString TSmokeRun::SummaryText() const
     return text;
 }
 
-int TSmokeRun::Run()
+void TSmokeRun::AnswerMessageBoxes()
 {
-    QDir().mkpath(m_folder);
-    SetApplicationActiveSource([] { return true; });
     SetMessageBoxAnswer([this](const QString &caption, const QString &text, int flags) {
         const int icon = flags & 0xF0;
         if (icon == 0x10) // MB_ICONSTOP: something went wrong
@@ -367,6 +367,14 @@ int TSmokeRun::Run()
             return IDCANCEL;
         return IDNO; // questions are answered the cautious way
     });
+    m_answering = true;
+}
+
+int TSmokeRun::Run()
+{
+    QDir().mkpath(m_folder);
+    SetApplicationActiveSource([] { return true; });
+    AnswerMessageBoxes();
     g_activeRun = this;
     // The main window as the user first sees it.
     QCoreApplication::processEvents();
@@ -382,6 +390,7 @@ int TSmokeRun::Run()
     }
     g_activeRun = nullptr;
     SetMessageBoxAnswer(nullptr);
+    m_answering = false;
     SetApplicationActiveSource(nullptr);
     const QString summary = SummaryText() + QStringLiteral("%1 windows, %2 failed\n")
                                                 .arg(m_entries.size())

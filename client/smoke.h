@@ -46,6 +46,9 @@ public:
     // The windows the run will open, in order (ids are unique; system windows have the
     // id of their menu item's privilege tag, or 0).
     QList<TSmokeEntry> Plan();
+    // Answers message boxes from now on as the run does: questions the cautious way, error
+    // boxes noted. The main window may ask while it first shows, before the run starts.
+    void AnswerMessageBoxes();
     // Opens them all; answers the exit status.
     int Run();
     const QList<TSmokeEntry> &Entries() const { return m_entries; }
@@ -81,5 +84,6 @@ private:
     QSet<QWidget *> m_before;
     QSet<QWidget *> m_pagesBefore;
     QStringList m_boxes; // error message boxes seen while a window opened
+    bool m_answering = false; // this run's answer hook is installed
     QString m_exception;
 };

@@ -1,6 +1,7 @@
 // qelappserver: the stand-in application server. Runs until Ctrl+C or SIGTERM.
 
 #include "platform/appserver/app_server.h"
+#include "platform/vcl/stop_signals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -187,12 +188,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // Block the stop signals in every thread and wait for them here.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Stop signals are blocked in every thread and waited for here.
+    qel::StopSignals stopSignals;
 
     QelAppServer server(o);
     if (!server.start()) {
@@ -201,8 +198,7 @@ int main(int argc, char **argv)
     }
     std::fprintf(stderr, "qelappserver listening on %s:%u (Ctrl+C stops it)\n",
                  qPrintable(o.address), server.port());
-    int sig = 0;
-    sigwait(&stopSignals, &sig);
+    stopSignals.wait();
     // Stopping cancels every statement and wait; should anything still hold on, the
     // process ends anyway (the database is in WAL mode: an unfinished write is undone).
     std::thread watchdog([] {

@@ -1,5 +1,7 @@
 #include "platform/appserver/procedure_registry.h"
 
+#include "platform/ado/ado_types.h"
+
 #include "platform/sqldialect/sqlite_guard.h"
 
 #include <mutex>
@@ -7,6 +9,15 @@
 
 namespace qel::appserver
 {
+
+ResultSet StatusRow(int type, const QString &err)
+{
+    ResultSet rs;
+    rs.columns = {ResultColumn{QStringLiteral("type"), adInteger, 4, 10, 0, false},
+                  ResultColumn{QStringLiteral("err"), adVarWChar, 200, 0, 0, true}};
+    rs.rows.push_back({QVariant(qint64(type)), QVariant(err)});
+    return rs;
+}
 
 ProcResult ProcResult::Rows(ResultSet rows)
 {

@@ -31,6 +31,10 @@ struct ProcResult {
     static ProcResult Fail(const QString &error);
 };
 
+// The status row of procedures that callers read as the client's procedure calls do: one
+// row of "type" (0 done, 1 refused, 2 a question to the user) and "err" (the text).
+ResultSet StatusRow(int type, const QString &err);
+
 // What a procedure may use: the session it runs in (same connection and transaction).
 struct ProcContext {
     SqlSession &session;

@@ -4,6 +4,7 @@
 #include "platform/paypeer/demo_setup.h"
 #include "platform/paypeer/merchants.h"
 #include "platform/paypeer/pay_peer.h"
+#include "platform/vcl/stop_signals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -130,13 +131,8 @@ int main(int argc, char **argv)
         }
     }
 
-    // Block the stop signals in every thread and wait for them here; the peer runs in a
-    // thread of its own.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Stop signals are blocked in every thread and waited for here.
+    qel::StopSignals stopSignals;
 
     PayPeer peer(o);
     if (!peer.start()) {
@@ -145,8 +141,7 @@ int main(int argc, char **argv)
     }
     std::fprintf(stderr, "qelpaypeer listening on %s:%u (Ctrl+C stops it)\n", qPrintable(o.address),
                  peer.port());
-    int sig = 0;
-    sigwait(&stopSignals, &sig);
+    stopSignals.wait();
     peer.stop();
     return 0;
 }

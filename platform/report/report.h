@@ -45,14 +45,20 @@ struct TfrxTemplate {
     QStringList Warnings;
 };
 
+struct TfrxChartPoint {
+    QString Category;
+    double Value = 0;
+};
+
 struct TfrxPreparedItem {
-    enum Kind { Memo, Line, Shape, Picture, Frame };
+    enum Kind { Memo, Line, Shape, Picture, Frame, Chart };
     Kind ItemKind = Memo;
     const TfrxView *View = nullptr;
     QRectF Rect;    // page coordinates in units, margins included
     QString Text;   // memo: the lines, "\n" between them
     QVariant Value; // memo showing one number: the number (for spreadsheets)
     QImage Image;   // picture from a field
+    std::vector<TfrxChartPoint> Points; // chart: the records of its data set, in order
 };
 
 struct TfrxPreparedPage {
@@ -85,6 +91,10 @@ constexpr qint64 MaxTemplateBytes = 32LL * 1024 * 1024;
 constexpr int MaxObjects = 20000;
 constexpr qint64 MaxPictureBytes = 16LL * 1024 * 1024;
 constexpr int MaxPicturePixels = 40'000'000;
+// Points of one chart: the records past it are left out.
+constexpr int MaxChartPoints = 5000;
+// A chart item drawn alone, one pixel a unit on white (spreadsheet export).
+QImage ChartImage(const TfrxPreparedItem &item);
 // Decoded size (4 bytes a pixel) of all pictures of one template together.
 constexpr qint64 MaxTemplatePictureBytes = 256LL * 1024 * 1024;
 // A picture from bytes (embedded data may carry a class name before the image); `out` stays

@@ -69,6 +69,8 @@ public:
     bool Call(const QString &name, const QVariantList &args, QVariant &value) override;
 
 private:
+    void chartPoints(const TfrxChartView &c, std::vector<TfrxChartPoint> &points);
+
     TfrxReport &rep;
     const TfrxTemplate &tpl;
     TfrxPreparedReport &out;
@@ -325,6 +327,25 @@ bool TfrxPreparer::Variable(const QString &name, QVariant &value)
     return false;
 }
 
+void TfrxPreparer::chartPoints(const TfrxChartView &c, std::vector<TfrxChartPoint> &points)
+{
+    points.clear();
+    TfrxDataSet *ds = rep.FindDataSet(c.DataSetName);
+    if (!ds || !ds->Enabled)
+        return;
+    // A band may be walking the same data set: its record is put back afterwards.
+    const int saved = ds->RecNo;
+    const int n = std::min(ds->RecordCount(), frx::MaxChartPoints);
+    points.reserve(static_cast<size_t>(std::max(n, 0)));
+    for (int i = 0; i < n; ++i) {
+        ds->RecNo = i;
+        bool ok = false;
+        const double value = ds->Value(c.ValueField).toDouble(&ok);
+        points.push_back({ds->Value(c.CategoryField).toString(), ok ? value : 0});
+    }
+    ds->RecNo = saved;
+}
+
 bool TfrxPreparer::Field(const QString &set, const QString &field, QVariant &value)
 {
     TfrxDataSet *ds = rep.FindDataSet(set);
@@ -556,6 +577,9 @@ bool TfrxPreparer::build(const TfrxBand *b, Built &built)
                     return fail(QStringLiteral("unknown field"));
                 frx::ReadPicture(val.toByteArray(), it.Image);
             }
+        } else if (const auto *c = dynamic_cast<const TfrxChartView *>(v)) {
+            it.ItemKind = TfrxPreparedItem::Chart;
+            chartPoints(*c, it.Points);
         } else if (dynamic_cast<const TfrxLineView *>(v)) {
             it.ItemKind = TfrxPreparedItem::Line;
         } else if (dynamic_cast<const TfrxShapeView *>(v)) {

@@ -120,6 +120,19 @@ public:
     bool Center = false;
 };
 
+// A chart bound to a data set: one point per record, the category field's text on the axis
+// (or beside its slice) and the value field's number. Drawn by the report layer itself.
+enum class TfrxChartKind { ctLine, ctPie };
+
+class TfrxChartView : public TfrxView
+{
+public:
+    TfrxChartKind ChartKind = TfrxChartKind::ctLine;
+    QString CategoryField, ValueField;
+    QString Title;
+    TColor SeriesColor = clNone; // line charts; none: the first palette colour
+};
+
 enum class TfrxBandType {
     ReportTitle,
     ReportSummary,

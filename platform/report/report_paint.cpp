@@ -174,7 +174,156 @@ void drawShape(QPainter &p, const QRectF &r, const TfrxShapeView &s)
     p.setBrush(Qt::NoBrush);
 }
 
+// Slice and line colours of charts.
+QColor chartColor(int i)
+{
+    static const QColor palette[] = {QColor(0x44, 0x72, 0xC4), QColor(0xED, 0x7D, 0x31),
+                                     QColor(0xA5, 0xA5, 0xA5), QColor(0xFF, 0xC0, 0x00),
+                                     QColor(0x5B, 0x9B, 0xD5), QColor(0x70, 0xAD, 0x47),
+                                     QColor(0x26, 0x44, 0x78), QColor(0x9E, 0x48, 0x0E)};
+    return palette[i % int(std::size(palette))];
+}
+
+void drawLineChart(QPainter &p, const QRectF &area, const std::vector<TfrxChartPoint> &pts,
+                   const QColor &color, const QFontMetricsF &fm)
+{
+    double top = 0;
+    for (const TfrxChartPoint &pt : pts)
+        top = std::max(top, pt.Value);
+    double bottom = 0;
+    for (const TfrxChartPoint &pt : pts)
+        bottom = std::min(bottom, pt.Value);
+    if (top <= bottom)
+        top = bottom + 1;
+    const QString topText = QString::number(top, 'g', 8);
+    const double axisLeft = area.left() + fm.horizontalAdvance(topText) + 6;
+    const QRectF plot(axisLeft, area.top() + fm.height() / 2, area.right() - axisLeft - 4,
+                      area.height() - fm.height() * 1.5 - 6);
+    if (plot.width() < 4 || plot.height() < 4)
+        return;
+    p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
+    p.drawLine(plot.bottomLeft(), plot.bottomRight());
+    p.drawLine(plot.bottomLeft(), plot.topLeft());
+    p.setPen(QColor(0x40, 0x40, 0x40));
+    p.drawText(QRectF(area.left(), plot.top() - fm.height() / 2, axisLeft - area.left() - 3,
+                      fm.height()),
+               Qt::AlignRight | Qt::AlignVCenter, topText);
+    p.drawText(QRectF(area.left(), plot.bottom() - fm.height() / 2, axisLeft - area.left() - 3,
+                      fm.height()),
+               Qt::AlignRight | Qt::AlignVCenter, QString::number(bottom, 'g', 8));
+    const size_t n = pts.size();
+    auto xOf = [&](size_t i) {
+        return n == 1 ? plot.center().x() : plot.left() + plot.width() * double(i) / double(n - 1);
+    };
+    auto yOf = [&](double v) { return plot.bottom() - plot.height() * (v - bottom) / (top - bottom); };
+    // Category labels where they fit.
+    double lastRight = -1e9;
+    for (size_t i = 0; i < n; ++i) {
+        const double w = fm.horizontalAdvance(pts[i].Category);
+        const double x = std::clamp(xOf(i) - w / 2, area.left(), area.right() - w);
+        if (x < lastRight + 4)
+            continue;
+        p.drawText(QPointF(x, plot.bottom() + 4 + fm.ascent()), pts[i].Category);
+        lastRight = x + w;
+    }
+    QPolygonF line;
+    for (size_t i = 0; i < n; ++i)
+        line << QPointF(xOf(i), yOf(pts[i].Value));
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(color, 2));
+    p.drawPolyline(line);
+    p.setBrush(color);
+    for (const QPointF &pt : line)
+        p.drawEllipse(pt, 2.5, 2.5);
+    p.setBrush(Qt::NoBrush);
+    p.setRenderHint(QPainter::Antialiasing, false);
+}
+
+void drawPieChart(QPainter &p, const QRectF &area, const std::vector<TfrxChartPoint> &pts,
+                  const QFontMetricsF &fm)
+{
+    double total = 0;
+    for (const TfrxChartPoint &pt : pts)
+        total += std::max(pt.Value, 0.0);
+    const double d = std::min(area.height(), area.width() * 0.55) - 4;
+    if (d < 4)
+        return;
+    const QRectF pie(area.left() + 2, area.center().y() - d / 2, d, d);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(Qt::white, 1));
+    int start = 90 * 16;
+    for (size_t i = 0; i < pts.size() && total > 0; ++i) {
+        const int span = int(std::lround(std::max(pts[i].Value, 0.0) / total * 360 * 16));
+        p.setBrush(chartColor(int(i)));
+        p.drawPie(pie, start, -span);
+        start -= span;
+    }
+    p.setBrush(Qt::NoBrush);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    // The legend: colour, category and share.
+    double y = pie.top();
+    const double x = pie.right() + 10;
+    for (size_t i = 0; i < pts.size() && y + fm.height() <= area.bottom(); ++i) {
+        p.fillRect(QRectF(x, y + 2, fm.height() - 4, fm.height() - 4), chartColor(int(i)));
+        const double share = total > 0 ? std::max(pts[i].Value, 0.0) / total * 100 : 0;
+        p.setPen(QColor(0x40, 0x40, 0x40));
+        p.drawText(QRectF(x + fm.height(), y, area.right() - x - fm.height(), fm.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   pts[i].Category + QStringLiteral("  ") + QString::number(share, 'f', 1) +
+                       QLatin1Char('%'));
+        y += fm.height() + 2;
+    }
+}
+
+void drawChart(QPainter &p, const TfrxPreparedItem &it, const TfrxChartView &c)
+{
+    if (c.Color != clNone)
+        p.fillRect(it.Rect, qcolor(c.Color));
+    p.save();
+    p.setClipRect(it.Rect);
+    QFont font;
+    font.setPixelSize(11);
+    p.setFont(font);
+    const QFontMetricsF fm(font);
+    QRectF area = it.Rect.adjusted(6, 4, -6, -4);
+    if (!c.Title.isEmpty()) {
+        QFont bold = font;
+        bold.setBold(true);
+        bold.setPixelSize(13);
+        p.setFont(bold);
+        p.setPen(Qt::black);
+        const double h = QFontMetricsF(bold).height();
+        p.drawText(QRectF(area.left(), area.top(), area.width(), h), Qt::AlignCenter, c.Title);
+        area.setTop(area.top() + h + 4);
+        p.setFont(font);
+    }
+    if (!it.Points.empty()) {
+        if (c.ChartKind == TfrxChartKind::ctPie)
+            drawPieChart(p, area, it.Points, fm);
+        else
+            drawLineChart(p, area, it.Points,
+                          c.SeriesColor != clNone ? qcolor(c.SeriesColor) : chartColor(0), fm);
+    }
+    p.restore();
+    drawFrame(p, it.Rect, c.Frame);
+}
+
 } // namespace
+
+QImage frx::ChartImage(const TfrxPreparedItem &item)
+{
+    const auto *c = dynamic_cast<const TfrxChartView *>(item.View);
+    const QSize size(int(std::ceil(item.Rect.width())), int(std::ceil(item.Rect.height())));
+    if (!c || size.isEmpty() || size.width() > 10000 || size.height() > 10000)
+        return {};
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    TfrxPreparedItem at = item;
+    at.Rect = QRectF(QPointF(0, 0), item.Rect.size());
+    drawChart(p, at, *c);
+    return img;
+}
 
 void TfrxPreparedReport::PaintPage(int index, QPainter &painter, double scale) const
 {
@@ -220,6 +369,9 @@ void TfrxPreparedReport::PaintPage(int index, QPainter &painter, double scale) c
             drawFrame(painter, it.Rect, v->Frame);
             break;
         }
+        case TfrxPreparedItem::Chart:
+            drawChart(painter, it, static_cast<const TfrxChartView &>(*v));
+            break;
         case TfrxPreparedItem::Frame: {
             QPen pen(QColor(160, 160, 160));
             pen.setWidthF(1);

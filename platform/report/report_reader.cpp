@@ -177,6 +177,7 @@ const char *const stretchNames[] = {"smDontStretch", "smActualHeight", "smMaxHei
 const char *const formatKindNames[] = {"fkText", "fkNumeric", "fkDateTime", "fkBoolean"};
 const char *const shapeNames[] = {"skRectangle", "skRoundRectangle", "skEllipse",  "skTriangle",
                                   "skDiamond",   "skDiagonal1",      "skDiagonal2"};
+const char *const chartKindNames[] = {"ctLine", "ctPie"};
 const char *const frameStyleNames[] = {"fsSolid",   "fsDash",       "fsDot",
                                        "fsDashDot", "fsDashDotDot", "fsDouble"};
 
@@ -486,6 +487,15 @@ private:
                     return tooMany();
             }
             view = std::move(p);
+        } else if (cls == QLatin1String("TfrxChartView")) {
+            auto c = std::make_unique<TfrxChartView>();
+            c->ChartKind = enumAttr(attr(a, QLatin1String("ChartType")), chartKindNames,
+                                    TfrxChartKind::ctLine);
+            c->CategoryField = attr(a, QLatin1String("CategoryField"));
+            c->ValueField = attr(a, QLatin1String("ValueField"));
+            c->Title = attr(a, QLatin1String("Title"));
+            c->SeriesColor = colorAttr(attr(a, QLatin1String("SeriesColor")), clNone);
+            view = std::move(c);
         } else {
             view = std::make_unique<TfrxView>();
             warnOnce(cls, attr(a, QLatin1String("Name")));
@@ -577,6 +587,15 @@ void writeView(QXmlStreamWriter &w, const TfrxView &v)
     } else if (const auto *l = dynamic_cast<const TfrxLineView *>(&v)) {
         if (l->Diagonal)
             putAttribute(w, QStringLiteral("Diagonal"), QStringLiteral("True"));
+    } else if (const auto *c = dynamic_cast<const TfrxChartView *>(&v)) {
+        putAttribute(w, QStringLiteral("ChartType"),
+                     QLatin1String(chartKindNames[int(c->ChartKind)]));
+        putAttribute(w, QStringLiteral("CategoryField"), c->CategoryField);
+        putAttribute(w, QStringLiteral("ValueField"), c->ValueField);
+        if (!c->Title.isEmpty())
+            putAttribute(w, QStringLiteral("Title"), c->Title);
+        if (c->SeriesColor != clNone)
+            putAttribute(w, QStringLiteral("SeriesColor"), QString::number(c->SeriesColor));
     }
     w.writeEndElement();
 }

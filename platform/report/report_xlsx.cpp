@@ -138,7 +138,8 @@ bool TfrxReport::ExportToXlsx(const QString &fileName, QString *error,
     for (const TfrxPreparedPage &page : prepared->Pages) {
         pageTops.push_back(top);
         for (const TfrxPreparedItem &it : page.Items) {
-            if (it.ItemKind != TfrxPreparedItem::Memo && it.ItemKind != TfrxPreparedItem::Picture)
+            if (it.ItemKind != TfrxPreparedItem::Memo && it.ItemKind != TfrxPreparedItem::Picture &&
+                it.ItemKind != TfrxPreparedItem::Chart)
                 continue;
             const QRectF r = it.Rect.translated(0, top);
             if (r.width() <= 0 || r.height() <= 0)
@@ -192,11 +193,15 @@ bool TfrxReport::ExportToXlsx(const QString &fileName, QString *error,
                 const int r1 = std::max(r0, indexOf(rowEdges, p.Rect.bottom()) - 1);
                 const int c1 = std::max(c0, indexOf(colEdges, p.Rect.right()) - 1);
                 const TfrxPreparedItem &it = *p.Item;
-                if (it.ItemKind == TfrxPreparedItem::Picture) {
+                if (it.ItemKind == TfrxPreparedItem::Picture ||
+                    it.ItemKind == TfrxPreparedItem::Chart) {
                     if (!options.ExportPictures)
                         continue;
-                    const auto *pv = static_cast<const TfrxPictureView *>(it.View);
-                    const QImage &img = it.Image.isNull() ? pv->Picture : it.Image;
+                    QImage img;
+                    if (it.ItemKind == TfrxPreparedItem::Chart)
+                        img = frx::ChartImage(it);
+                    else if (const auto *pv = static_cast<const TfrxPictureView *>(it.View))
+                        img = it.Image.isNull() ? pv->Picture : it.Image;
                     if (img.isNull())
                         continue;
                     keep.push_back(PngBytes(img));

@@ -387,6 +387,31 @@ TEST_F(StartUpTest, SmokeOpensEveryGrantedWindowAndGrabsIt)
     EXPECT_TRUE(text.contains(QStringLiteral("89990002\t演示对话框\t"))) << text.toStdString();
 }
 
+TEST_F(StartUpTest, SmokeAnswersTheQuestionOfTheMainWindowsFirstShow)
+{
+    // An unread announcement makes the main window ask as it first shows, before the run
+    // starts; offscreen nobody would answer it.
+    ASSERT_TRUE(start()) << main->m_sFailedStep.toStdString();
+    const QString opter = GetQelParam()->m_opterID;
+    ASSERT_TRUE(exec(QStringLiteral("insert into T_Sys_Msg_User(id, userID, msg, state) "
+                                    "values (99001, %1, '今晚停机维护', 0)")
+                         .arg(opter.toLongLong())));
+    SetMessageBoxAnswer(nullptr); // the program's own boxes, as in the real run
+    TSmokeRun run(main.get(), dir + QStringLiteral("/smoke"));
+    run.AnswerMessageBoxes();
+    bool leftOpen = false;
+    QTimer::singleShot(0, [&leftOpen] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            leftOpen = true;
+            w->close();
+        }
+    });
+    main->show();
+    main->FormShow();
+    exec(QStringLiteral("delete from T_Sys_Msg_User where id = 99001"));
+    EXPECT_FALSE(leftOpen) << "a question waited for an answer";
+}
+
 TEST_F(StartUpTest, SmokeNeverPlansARightOfTypeTwo)
 {
     // Granted to the demo user beside its windows: a right typed on the privilege row, and

@@ -374,8 +374,16 @@ void TkivInputGrid::PaintCell(QPainter &canvas, int ACol, int ARow, const QRect 
         brush = kCellErrorColor;
 
     cp.text = paintShownText(cp.col, cp.row, cp.text);
-    if (FMLoaded && OnQelDrawCell)
+    if (FMLoaded && OnQelDrawCell) {
+        // The handler may colour the cell as a canvas is coloured: the pen is the text's
+        // colour, a solid brush the cell's background.
+        canvas.setPen(cp.fontColor);
+        canvas.setBrush(ToQColor(brush));
         OnQelDrawCell(this, cp.col, cp.row, cp.text, &canvas);
+        cp.fontColor = canvas.pen().color();
+        if (canvas.brush().style() == Qt::SolidPattern)
+            brush = FromQColor(canvas.brush().color());
+    }
 
     if (!cp.fixed && !cp.gridSumRow)
         frameAndFill(canvas, r, pen, lw, brush);

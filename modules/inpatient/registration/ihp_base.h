@@ -18,8 +18,7 @@
 
 #include "controls/grids/inputgrid/input_grid.h"
 #include "modules/inpatient/registration/ihp_form.h"
-
-#include <QPointer>
+#include "modules/inpatient/registration/shared/edit_dialog_frame.h"
 
 class QCheckBox;
 class TfrRecord;
@@ -27,7 +26,7 @@ class TkivBitBtn;
 class TkivInputGrid;
 class TkivStatusBar;
 
-class TfIhpBase : public TQelIhpFrom
+class TfIhpBase : public TQelIhpFrom, public TEditDialogParts
 {
     Q_OBJECT
 public:
@@ -35,14 +34,6 @@ public:
 
     // The key of the record the dialog saved or chose, for the caller after it closed.
     QString m_sOnlyid;
-
-    QWidget *pnlClient = nullptr;
-    QWidget *pnlBottom = nullptr;
-    TfrRecord *frRecord1 = nullptr;
-    QCheckBox *chkSeries = nullptr;
-    TkivBitBtn *btnSave = nullptr;
-    TkivBitBtn *btnClose = nullptr;
-    TkivStatusBar *SB = nullptr;
 
     // Starts continuous modify over sg's rows from its current row; see the class comment.
     // Answers the no-error flag after the first reload.
@@ -53,7 +44,7 @@ public:
     bool GotoSGRow(int Index, int &Count);
 
     // The caller's grid during continuous modify, else null.
-    TkivInputGrid *BoundGrid() const { return m_sg; }
+    TkivInputGrid *BoundGrid() const { return m_frame.Grid(); }
 
 protected:
     // After a saved record: with the continuous box unchecked the dialog closes (modal
@@ -67,11 +58,7 @@ protected:
     void showEvent(QShowEvent *e) override;
 
     QString m_sValue;
-    QPointer<TkivInputGrid> m_sg;
 
 private:
-    void chkSeriesClick(bool checked);
-    void QelFormEx1QelShowHint(const QString &sHint, const QString &sHintType);
-
-    QString m_fmCaption;
+    TEditDialogFrame m_frame;
 };

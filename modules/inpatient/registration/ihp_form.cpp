@@ -7,6 +7,7 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/sysutils.h"
 #include "platform/vcl/widgets/qt_color.h"
@@ -157,9 +158,5 @@ bool TQelIhpFrom::CheckInHospitalState(const QString &sInid, int allowedState)
 
 int TQelIhpFrom::ShowModalDialog(TQelForm *dialog)
 {
-    if (!dialog)
-        return 0;
-    if (TDM *dm = GetDM())
-        return dm->qelShowModal(dialog, wsNormal);
-    return dialog->qelShowModal(wsNormal);
+    return qel::baseforms::ShowModalDialog(dialog);
 }

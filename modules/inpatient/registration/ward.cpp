@@ -113,6 +113,7 @@ TfWard::TfWard(QWidget *parent, qint64 tag) : TfIhpBase(parent, tag)
     edtAccount->Loaded();
     cmbDepts->Loaded();
     edtSearch->Loaded();
+    edtSearch->installEventFilter(this); // Enter searches the tree
     TV->Loaded();
 
     connect(chkAll, &QCheckBox::clicked, this, [this](bool on) { TV->SelectAll(on); });
@@ -132,7 +133,6 @@ TfWard::TfWard(QWidget *parent, qint64 tag) : TfIhpBase(parent, tag)
 
 bool TfWard::eventFilter(QObject *watched, QEvent *e)
 {
-    // The base form filters the application's events from its construction on.
     if (edtSearch && watched == edtSearch && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

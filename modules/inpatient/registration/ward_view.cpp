@@ -13,6 +13,7 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/shared/filter_base.h"
 #include "modules/inpatient/registration/ward.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/currency.h"
@@ -92,14 +93,7 @@ TfWardView::TfWardView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     searchRow->setFixedHeight(26);
     bteSearch = new TkivButtonedEdit(searchRow);
     bteSearch->setObjectName(QStringLiteral("bteSearch"));
-    bteSearch->setQelLabelPosition(lpLeft);
-    bteSearch->setQelCaption(QStringLiteral("检索："));
-    bteSearch->setQelLabelVisible(true);
-    bteSearch->setPlaceholderText(QStringLiteral("编号、名称、拼音、五笔"));
-    bteSearch->setToolTip(QStringLiteral("编号、名称、拼音、五笔"));
-    bteSearch->QelAutoOpen = false;
-    bteSearch->QelAutoSearch = false;
-    bteSearch->QelOnlyFocusDropDown = false;
+    qel::baseforms::SetUpSearchEdit(bteSearch, QStringLiteral("编号、名称、拼音、五笔"));
     bteSearch->setQelHasButton(true);
     bteSearch->setGeometry(48, 2, 240, 22);
     leftLayout->addWidget(searchRow);
@@ -136,6 +130,7 @@ TfWardView::TfWardView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     mnuStopUser->setObjectName(QStringLiteral("mnuStopUser"));
 
     sgWard->Loaded();
+    sgWard->viewport()->installEventFilter(this); // double click modifies
     TV->Loaded();
     bteSearch->Loaded();
 
@@ -216,7 +211,6 @@ void TfWardView::showEvent(QShowEvent *e)
 
 bool TfWardView::eventFilter(QObject *watched, QEvent *e)
 {
-    // The base form filters the application's events from its construction on.
     if (sgWard && watched == sgWard->viewport() && e->type() == QEvent::MouseButtonDblClick &&
         static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton &&
         sgWard->Row() >= sgWard->FixedRows()) {

@@ -12,6 +12,7 @@
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <optional>
 
 struct TQelDocument::Part {
     std::unique_ptr<QTextDocument> doc;
@@ -212,50 +213,69 @@ QTextBlockFormat TQelDocument::paraFormat(TDocPartKind kind, int paraNo) const
 
 void TQelDocument::setTextStyle(TDocPartKind kind, int styleNo, const TTextStyle &style)
 {
-    auto &styles = part(kind).text;
-    if (styleNo < 0 || styleNo >= static_cast<int>(styles.size()))
-        return;
-    styles[styleNo] = style;
-    reapplyRuns(kind, styleNo);
+    setTextStyles(kind, {{styleNo, style}});
 }
 
-void TQelDocument::reapplyRuns(TDocPartKind kind, int styleNo)
+void TQelDocument::setTextStyles(TDocPartKind kind,
+                                 const std::vector<std::pair<int, TTextStyle>> &changes)
+{
+    auto &styles = part(kind).text;
+    std::vector<bool> changed(styles.size(), false);
+    bool any = false;
+    for (const auto &[styleNo, style] : changes) {
+        if (styleNo < 0 || styleNo >= static_cast<int>(styles.size()))
+            continue;
+        styles[styleNo] = style;
+        changed[styleNo] = true;
+        any = true;
+    }
+    if (any)
+        reapplyRuns(kind, changed);
+}
+
+void TQelDocument::reapplyRuns(TDocPartKind kind, const std::vector<bool> &changed)
 {
     QTextDocument *doc = document(kind);
+    auto isChanged = [&](int n) { return n >= 0 && n < int(changed.size()) && changed[n]; };
     struct Range {
-        int from, to;
+        int from, to, styleNo;
         QString tag, hint;
     };
     std::vector<Range> runs;
-    std::vector<int> emptyBlocks;
+    std::vector<std::pair<int, int>> emptyBlocks;  // position, style
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
         if (b.length() <= 1) {
-            if (emptyRunFormat(b).intProperty(qeldoc::StyleNo) == styleNo)
-                emptyBlocks.push_back(b.position());
+            const int n = emptyRunFormat(b).intProperty(qeldoc::StyleNo);
+            if (isChanged(n))
+                emptyBlocks.emplace_back(b.position(), n);
             continue;
         }
         for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
             const QTextCharFormat f = frag.charFormat();
-            if (!frag.isValid() || isObjectFormat(f) || f.intProperty(qeldoc::StyleNo) != styleNo)
+            const int n = f.intProperty(qeldoc::StyleNo);
+            if (!frag.isValid() || isObjectFormat(f) || !isChanged(n))
                 continue;
-            runs.push_back({frag.position(), frag.position() + frag.length(),
+            runs.push_back({frag.position(), frag.position() + frag.length(), n,
                             f.stringProperty(qeldoc::Tag), f.stringProperty(qeldoc::Hint)});
         }
     }
-    // The pause outlives the edit block, so the block's end lays nothing out at once.
-    TDocLayoutPause pause(doc);
+    // Bulk changes pause the layout and lay the part out once, afterwards (the pause outlives
+    // the edit block); a few runs are laid out where they are, which is far cheaper.
+    std::optional<TDocLayoutPause> pause;
+    if (runs.size() + emptyBlocks.size() > QelBulkRunChanges)
+        pause.emplace(doc);
     TDocEditGroup group(*this, kind);
     QTextCursor c(doc);
     for (const Range &r : runs) {
         c.setPosition(r.from);
         c.setPosition(r.to, QTextCursor::KeepAnchor);
-        c.setCharFormat(runFormat(kind, styleNo, r.tag, r.hint));
+        c.setCharFormat(runFormat(kind, r.styleNo, r.tag, r.hint));
     }
-    for (int pos : emptyBlocks) {
+    for (const auto &[pos, n] : emptyBlocks) {
         c.setPosition(pos);
         const QTextCharFormat old = emptyRunFormat(c.block());
-        setEmptyRunFormat(c, runFormat(kind, styleNo, old.stringProperty(qeldoc::Tag),
+        setEmptyRunFormat(c, runFormat(kind, n, old.stringProperty(qeldoc::Tag),
                                        old.stringProperty(qeldoc::Hint)));
     }
 }
@@ -458,6 +478,33 @@ TDocItem TQelDocument::itemAtPosition(TDocPartKind kind, int position) const
             break;
         best = i;
         if (position < i.position + i.length)
+            break;
+    }
+    return best;
+}
+
+TDocItem TQelDocument::runAt(TDocPartKind kind, int position) const
+{
+    QTextDocument *d = document(kind);
+    const int pos = std::clamp(position, 0, d->characterCount() - 1);
+    QTextCursor c(d);
+    c.setPosition(pos);
+    TItemList list{kind};
+    if (QTextTable *table = c.currentTable()) {
+        const QTextTableCell cell = table->cellAt(pos);
+        if (cell.isValid())
+            list = TItemList{kind, table, cell.row(), cell.column()};
+    }
+    QVector<TDocItem> runs;
+    appendBlockItems(d->findBlock(pos), runs);
+    TDocItem best;
+    for (const TDocItem &i : runs) {
+        if (i.position > pos)
+            break;
+        best = i;
+        best.list = list;
+        best.index = QelIndexNotCounted;
+        if (pos < i.position + i.length)
             break;
     }
     return best;
@@ -827,6 +874,17 @@ void TQelDocument::setCellInfo(QTextTable *table, int row, int column, const TCe
     applyLocks(table, kind);
 }
 
+void TQelDocument::applyTableLocks(QTextTable *table)
+{
+    if (!table)
+        return;
+    const TDocPartKind kind = partOf(table->document());
+    // Inner first: a cell that grows makes the rows around it grow.
+    for (QTextFrame *f = table; f; f = f->parentFrame())
+        if (auto *t = qobject_cast<QTextTable *>(f))
+            applyLocks(t, kind);
+}
+
 void TQelDocument::applyTableLocks(TDocPartKind kind)
 {
     const QVector<QTextTable *> all = tables(kind);
@@ -870,8 +928,8 @@ void TQelDocument::applyLocks(QTextTable *table, TDocPartKind kind)
         tf.setColumnWidthConstraints(widths);
         table->setFormat(tf);
     }
-    // Row heights: a row with a "LockHeight" line is at least that high. Its cells' bottom
-    // padding grows by what their content leaves free (needs the layout).
+    // Row heights: a row with a "LockHeight" line or a best height is at least that high. Its
+    // cells' bottom padding grows by what their content leaves free (needs the layout).
     std::vector<int> locks(rows, 0);
     bool anyLock = false;
     for (int r = 0; r < rows; ++r)
@@ -879,8 +937,10 @@ void TQelDocument::applyLocks(QTextTable *table, TDocPartKind kind)
             QTextTableCell cell;
             if (!ownCell(r, c, cell) || cell.rowSpan() != 1)
                 continue;
-            const int h = StrToIntDef(HintLineValue(cell.format().stringProperty(qeldoc::Hint),
-                                                    QStringLiteral("LockHeight")), 0);
+            const QTextFormat f = cell.format();
+            const int h = std::max(StrToIntDef(HintLineValue(f.stringProperty(qeldoc::Hint),
+                                                             QStringLiteral("LockHeight")), 0),
+                                   f.intProperty(qeldoc::BestHeight));
             locks[r] = std::max(locks[r], h);
             anyLock = anyLock || h > 0;
         }
@@ -1046,7 +1106,16 @@ void TQelDocument::paint(TDocPartKind kind, QPainter &painter, const QRectF &cli
     if (clip.isValid())
         painter.setClipRect(clip);
     doc->documentLayout()->draw(&painter, ctx);
+    paintDiagonals(kind, painter, clip);
+    painter.restore();
+}
+
+void TQelDocument::paintDiagonals(TDocPartKind kind, QPainter &painter, const QRectF &clip) const
+{
+    QAbstractTextDocumentLayout *layout = document(kind)->documentLayout();
     for (QTextTable *table : tables(kind)) {
+        if (clip.isValid() && !layout->frameBoundingRect(table).intersects(clip))
+            continue;
         const TTableInfo info = tableInfo(table);
         painter.setPen(QPen(QelColor(info.cellBorderColor), std::max(1, info.cellBorderWidth)));
         for (int r = 0; r < table->rows(); ++r)
@@ -1065,7 +1134,6 @@ void TQelDocument::paint(TDocPartKind kind, QPainter &painter, const QRectF &cli
                     painter.drawLine(rect.topLeft(), rect.bottomRight());
             }
     }
-    painter.restore();
 }
 
 TDocLayoutPause::TDocLayoutPause(QTextDocument *doc) : m_doc(doc), m_pageSize(doc->pageSize())

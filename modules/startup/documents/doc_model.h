@@ -70,6 +70,9 @@ constexpr int ControlObjectType = QTextFormat::UserObject + 1;
 
 enum class TItemKind : int { Text, Picture, Control, Table };
 
+// The index of an item found without counting the items before it (TQelDocument::runAt).
+constexpr int QelIndexNotCounted = 0x7FFFFFFF;
+
 // Style numbers reported for items that are not text.
 constexpr int QelPictureStyleNo = -3;
 constexpr int QelControlStyleNo = -5;
@@ -177,6 +180,8 @@ public:
     // Changes a style and re-applies it to every run (paragraph) of that number, as one
     // undo step. Out-of-range numbers change nothing.
     void setTextStyle(TDocPartKind part, int styleNo, const TTextStyle &style);
+    // Several styles at once, re-applied in one pass over the part (one undo step).
+    void setTextStyles(TDocPartKind part, const std::vector<std::pair<int, TTextStyle>> &styles);
     void setParaStyle(TDocPartKind part, int paraNo, const TParaStyle &style);
     // Replaces a part's tables without touching its runs (loading).
     void setStyleTables(TDocPartKind part, std::vector<TTextStyle> text,
@@ -207,6 +212,9 @@ public:
     TDocItem item(const TItemList &list, int index) const;
     // The item holding a document position, in the innermost item list around it.
     TDocItem itemAtPosition(TDocPartKind part, int position) const;
+    // The same for a position inside a paragraph, found in that paragraph alone: cheap in
+    // long item lists, but its index is QelIndexNotCounted.
+    TDocItem runAt(TDocPartKind part, int position) const;
     // Walks a part in listing order. visit gets each item, its running number in the part
     // (cells' items counted) and the number of tables around it; answering false stops.
     void forEachItem(TDocPartKind part,
@@ -257,8 +265,11 @@ public:
     TCellInfo cellInfo(const QTextTable *table, int row, int column) const;
     void setCellInfo(QTextTable *table, int row, int column, const TCellInfo &info);
     // Column widths from "LockWidth" lines (else best widths), and minimum row heights from
-    // "LockHeight" lines: a locked row is at least that high; taller content grows it.
+    // "LockHeight" lines or best heights: such a row is at least that high; taller content
+    // grows it.
     void applyTableLocks(TDocPartKind part);
+    // The same for one table and the tables around it (after an edit inside its cells).
+    void applyTableLocks(QTextTable *table);
 
     // --- Geometry (document coordinates of the part; lays the part out) ------------------
     QRectF itemRect(const TDocItem &item) const;
@@ -268,6 +279,8 @@ public:
     // Draws a part as QTextDocument does, then the diagonal lines of cells whose hint has a
     // "Diagonal" line ("/" or "\").
     void paint(TDocPartKind part, QPainter &painter, const QRectF &clip) const;
+    // Only the diagonal lines, of the tables that reach into clip (all when it is not valid).
+    void paintDiagonals(TDocPartKind part, QPainter &painter, const QRectF &clip) const;
 
     // --- Document state --------------------------------------------------------------------
     TStringList &paraList() { return m_paraList; }
@@ -302,7 +315,7 @@ private:
     struct Part;
     Part &part(TDocPartKind kind);
     const Part &part(TDocPartKind kind) const;
-    void reapplyRuns(TDocPartKind kind, int styleNo);
+    void reapplyRuns(TDocPartKind kind, const std::vector<bool> &changed);
     void setItemProperty(const TDocItem &item, int property, const QString &value);
     void applyLocks(QTextTable *table, TDocPartKind kind);
 
@@ -350,3 +363,5 @@ private:
 
 // Pixels per millimetre of the model's layout (96 dots per inch).
 constexpr double QelPixelsPerMm = 96.0 / 25.4;
+// Style changes that touch more runs than this pause the part's layout and lay it out once.
+constexpr size_t QelBulkRunChanges = 32;

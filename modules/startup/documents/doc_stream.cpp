@@ -177,17 +177,17 @@ bool readTagged(const QByteArray &bytes, const TQelDocument &doc, LoadState &sta
     version = StrToIntDef(QString::fromLatin1(tag.right(2)), 76);
     const int headSize = qFromLittleEndian<quint16>(bytes.constData() + 12);
     StreamReader reader(bytes);
-    if (bytes.size() - QelHeadTagSize < headSize) {
+    if (bytes.size() - QelDocHeadTagSize < headSize) {
         error = QStringLiteral("文档数据不完整：文档头超出数据末尾");
         return false;
     }
     // A shorter head of an older format leaves the later fields as the document has them;
     // a longer one is read to 145 bytes and the rest skipped.
     QByteArray headBytes = HeadBytes(currentHead(doc));
-    const int taken = std::min(headSize, QelHeadSize);
-    std::memcpy(headBytes.data(), bytes.constData() + QelHeadTagSize, taken);
+    const int taken = std::min(headSize, QelDocHeadSize);
+    std::memcpy(headBytes.data(), bytes.constData() + QelDocHeadTagSize, taken);
     head = HeadFromBytes(headBytes);
-    reader.seek(QelHeadTagSize + headSize);
+    reader.seek(QelDocHeadTagSize + headSize);
 
     QByteArray data;
     if (head.listDataSize > 0) {
@@ -242,7 +242,7 @@ bool readTagged(const QByteArray &bytes, const TQelDocument &doc, LoadState &sta
 
 QByteArray HeadBytes(const TkivHead &head)
 {
-    QByteArray out(QelHeadSize, '\0');
+    QByteArray out(QelDocHeadSize, '\0');
     char *p = out.data();
     const QByteArray page =
         qel::ansi::encode(qel::ansi::leftBytes(head.pageNoString, QelPageNoCapacity));
@@ -263,7 +263,7 @@ QByteArray HeadBytes(const TkivHead &head)
 TkivHead HeadFromBytes(const QByteArray &bytes)
 {
     TkivHead head;
-    if (bytes.size() < QelHeadSize)
+    if (bytes.size() < QelDocHeadSize)
         return head;
     const char *p = bytes.constData();
     const int length = std::min<int>(static_cast<uchar>(p[0]), QelPageNoCapacity);
@@ -326,7 +326,7 @@ bool QelSaveDoc(TQelDocument &doc, TMemoryStream &stream)
     out.append(static_cast<char>(TagText.size()));
     out.append(TagText);
     char headSize[2];
-    qToLittleEndian<quint16>(QelHeadSize, headSize);
+    qToLittleEndian<quint16>(QelDocHeadSize, headSize);
     out.append(headSize, 2);
     out.append(HeadBytes(head));
     out.append(packedLists);
@@ -365,7 +365,7 @@ bool QelLoadDoc(TQelDocument &doc, TMemoryStream &stream)
     int version = QelDocFormatVersion;
     QString pageNo = doc.formPageNoString();
     QByteArray body;
-    const bool tagged = bytes.size() >= QelHeadTagSize &&
+    const bool tagged = bytes.size() >= QelDocHeadTagSize &&
                         bytes.mid(1, std::min<int>(static_cast<uchar>(bytes.at(0)), 11))
                             .startsWith(TagPrefix);
     if (tagged) {
@@ -376,7 +376,7 @@ bool QelLoadDoc(TQelDocument &doc, TMemoryStream &stream)
             return false;
         }
         pageNo = head.pageNoString;
-    } else if (bytes.size() >= QelHeadTagSize) {
+    } else if (bytes.size() >= QelDocHeadTagSize) {
         body = bytes;  // shorter streams load as an empty body
     }
 

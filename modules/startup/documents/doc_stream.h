@@ -18,8 +18,8 @@
 #include <QString>
 
 constexpr int QelDocFormatVersion = 81;
-constexpr int QelHeadTagSize = 14;
-constexpr int QelHeadSize = 145;
+constexpr int QelDocHeadTagSize = 14;
+constexpr int QelDocHeadSize = 145;
 constexpr int QelPageNoCapacity = 100;  // bytes of the page-number text
 // Largest section, packed or unpacked, a stream may carry.
 constexpr qint64 QelDocMaxSection = 256LL * 1024 * 1024;

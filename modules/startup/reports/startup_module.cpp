@@ -1,14 +1,22 @@
 // QelStartup: the module library of the reports, statistics and administration tools.
 
 #include "framework/module_entry/module_entry.h"
+#include "modules/startup/reports/admin_windows.h"
 #include "modules/startup/reports/general_report.h"
+#include "modules/startup/reports/ini_enabled.h"
+#include "modules/startup/reports/init_imp.h"
 #include "modules/startup/reports/startup_table.h"
+#include "modules/startup/reports/step_report_form.h"
 
 namespace
 {
 // The windows built so far take their places in the table when the library is loaded.
 [[maybe_unused]] const bool g_registered = [] {
     qel::startup::RegisterReportWindows();
+    qel::startup::RegisterStepReportWindows();
+    qel::startup::RegisterAdminWindows();
+    qel::startup::RegisterInitImpWindows();
+    qel::startup::RegisterIniEnabledWindows();
     return true;
 }();
 } // namespace

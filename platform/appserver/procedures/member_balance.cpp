@@ -64,8 +64,8 @@ std::optional<MemberBalance> ReadMemberBalance(SqlSession &session, const QStrin
     if (!card.isEmpty()) {
         // The number's card held by this patient first (a number is given to one class).
         const SqlOutcome c = session.run(
-            QStringLiteral("select cardno, CardClassID, typeid, cashmt, amount, score, patientid "
-                           "from T_Bas_Card where cardno = ") +
+            QStringLiteral("select cardno, CardClassID, typeid, cashmt, amount, score, patientid, "
+                           "id from T_Bas_Card where cardno = ") +
             SqlQuoted(card) + QStringLiteral(" order by case when patientid = ") +
             SqlQuoted(patientRow.empty() ? QString() : textCell(patientRow, 0)) +
             QStringLiteral(" then 0 else 1 end, id"));
@@ -98,6 +98,7 @@ std::optional<MemberBalance> ReadMemberBalance(SqlSession &session, const QStrin
     if (!cardRow.empty()) {
         b.cardNo = textCell(cardRow, 0);
         b.cardClass = textCell(cardRow, 1);
+        b.cardRowId = cardRow.at(7).toLongLong();
         if (b.typeId.isEmpty())
             b.typeId = textCell(cardRow, 2);
     }

@@ -22,6 +22,7 @@ struct MemberBalance {
     QString patientId; // empty when no patient row was found
     QString cardNo;    // empty without a card row
     QString cardClass; // CardClassID of the card row
+    qint64 cardRowId = 0; // T_Bas_Card.id of the card row, 0 without one
     QString typeId;    // member type and level of the patient (else of the card)
     bool moneyOnCard = false;
     bool pointsOnCard = false;

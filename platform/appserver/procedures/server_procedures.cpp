@@ -1,7 +1,9 @@
 #include "platform/appserver/procedures/server_procedures.h"
 
 #include "platform/appserver/procedure_registry.h"
+#include "platform/appserver/procedures/card_check.h"
 #include "platform/appserver/procedures/gen_only_code.h"
+#include "platform/appserver/procedures/go_live.h"
 #include "platform/appserver/procedures/member_points.h"
 #include "platform/appserver/procedures/row_version.h"
 #include "platform/appserver/procedures/session_procedures.h"
@@ -20,6 +22,8 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterMemberPoints(registry);
     RegisterRowVersionFunctions(registry);
     RegisterStayGuard(registry);
+    RegisterCardCheck(registry);
+    RegisterGoLive(registry);
 }
 
 } // namespace qel::appserver

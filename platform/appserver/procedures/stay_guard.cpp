@@ -10,18 +10,9 @@ namespace qel::appserver
 namespace
 {
 
-ResultSet stayGuardRow(int type, const QString &text)
-{
-    ResultSet rs;
-    rs.columns = {ResultColumn{QStringLiteral("type"), adInteger, 4, 10, 0, false},
-                  ResultColumn{QStringLiteral("err"), adVarWChar, 200, 0, 0, true}};
-    rs.rows.push_back({QVariant(qint64(type)), QVariant(text)});
-    return rs;
-}
-
 ProcResult refuseStay(const QString &text)
 {
-    return ProcResult::Refuse(stayGuardRow(1, text), text);
+    return ProcResult::Refuse(StatusRow(1, text), text);
 }
 
 ProcResult stayGuard(ProcContext &ctx, const ProcedureCall &call)
@@ -46,7 +37,7 @@ ProcResult stayGuard(ProcContext &ctx, const ProcedureCall &call)
     bool stateOk = false;
     const int state = row.empty() ? 0 : row.at(0).toString().trimmed().toInt(&stateOk);
     if (stateOk && (state == 1 || (allowed != -1 && state == allowed)))
-        return ProcResult::Rows(stayGuardRow(0, QString()));
+        return ProcResult::Rows(StatusRow(0, QString()));
     return refuseStay(allowed == -1 ? notInBed : notAllowed);
 }
 

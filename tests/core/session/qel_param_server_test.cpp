@@ -347,8 +347,9 @@ TEST_F(SessionServer, OverrideTemplatesWinAndMissingOnesAreShown)
     TADOQuery q;
     ASSERT_TRUE(client->OpenSQL(session->qelResSql()->getsql(), &q, QString(), false))
         << client->LastError().toStdString();
-    // The demo's flow parameters (five, 7, 27 and 42 of the start-up, 97 of the general report).
-    EXPECT_EQ(q.RecordCount(), 9);
+    // The demo's flow parameters: five, 7, 27 and 42 of the start-up, 97 of the general
+    // report, 33, 34 and 83 of card payments.
+    EXPECT_EQ(q.RecordCount(), 12);
 
     QList<QPair<QString, QString>> shown;
     SetSessionErrorPresenter([&](const QList<QPair<QString, QString>> &l) { shown = l; });

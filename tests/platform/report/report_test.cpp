@@ -387,7 +387,7 @@ TEST(ReportPrepare, UnknownObjectsAreReportedOnceAndDrawnAsFrames)
     ASSERT_TRUE(report.LoadFromFile(fixture("unknown.fr3")));
     const QStringList warnings = report.Warnings();
     ASSERT_EQ(warnings.size(), 2) << warnings.join('\n').toStdString();
-    EXPECT_TRUE(warnings[0].contains("TfrxChartView"));
+    EXPECT_TRUE(warnings[0].contains("TfrxGaugeView"));
     EXPECT_TRUE(warnings[1].contains("TfrxBarCodeView"));
     ASSERT_TRUE(report.PrepareReport());
     const QImage img = report.PreparedPages()->PageImage(0);
@@ -918,3 +918,138 @@ TEST(ReportExport, OverlappingObjectsGiveDisjointMerges)
                 << text << " is hidden inside a merge";
     }
 }
+
+namespace
+{
+
+// Five days of income and five fee classes, each chart on its own data set.
+struct ChartReport {
+    TfrxReport report;
+    TfrxTableDataSet days, classes;
+    static constexpr TColor LineColor = 0x0000C0; // red in blue-green-red
+    ChartReport()
+    {
+        const QByteArray xml = R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="4.7"><TfrxReportPage Name="Page1" PaperWidth="150" PaperHeight="190" LeftMargin="5" RightMargin="5" TopMargin="5" BottomMargin="5">
+<TfrxReportTitle Name="T" Left="0" Top="0" Width="529" Height="640">
+<TfrxChartView Name="Line" Left="0" Top="0" Width="500" Height="280" ChartType="ctLine" DataSetName="C0" CategoryField="日期" ValueField="金额" Title="每日收入" SeriesColor="192"/>
+<TfrxChartView Name="Pie" Left="0" Top="300" Width="500" Height="280" ChartType="ctPie" DataSetName="C1" CategoryField="类别" ValueField="金额" Title="收入构成"/>
+</TfrxReportTitle></TfrxReportPage></TfrxReport>)";
+        QString why;
+        EXPECT_TRUE(report.LoadFromText(xml, "charts.fr3", &why)) << why.toStdString();
+        days.UserName = "C0";
+        std::vector<std::vector<QVariant>> rows;
+        for (int i = 0; i < 5; ++i)
+            rows.push_back({QStringLiteral("12-0%1").arg(i + 1), 100.0 * (i + 1)});
+        days.SetRecords({"日期", "金额"}, rows);
+        classes.UserName = "C1";
+        classes.SetRecords({"类别", "金额"}, {{"西药费", 500.0},
+                                              {"检查费", 200.0},
+                                              {"治疗费", 150.0},
+                                              {"床位费", 100.0},
+                                              {"材料费", 50.0}});
+        report.AddDataSet(&days);
+        report.AddDataSet(&classes);
+    }
+};
+
+// Pixels of the rectangle close to the colour.
+int chartPixels(const QImage &img, const QRectF &r, const QColor &c)
+{
+    int n = 0;
+    const QRect box = r.toAlignedRect().intersected(img.rect());
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor p = img.pixelColor(x, y);
+            n += std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) +
+                     std::abs(p.blue() - c.blue()) <
+                 30;
+        }
+    return n;
+}
+
+TEST(ReportCharts, LineAndPieChartsDrawTheirDataSet)
+{
+    ChartReport cr;
+    QString why;
+    ASSERT_TRUE(cr.report.PrepareReport(&why)) << why.toStdString();
+    const auto pages = cr.report.PreparedPages();
+    ASSERT_EQ(pages->Count(), 1);
+    const TfrxPreparedItem *line = itemOf(pages->Pages[0], "Line");
+    const TfrxPreparedItem *pie = itemOf(pages->Pages[0], "Pie");
+    ASSERT_TRUE(line && pie);
+    ASSERT_EQ(line->Points.size(), 5u);
+    EXPECT_EQ(line->Points[4].Category, "12-05");
+    EXPECT_EQ(line->Points[4].Value, 500);
+    const QImage img = pages->PageImage(0);
+
+    // The line rises: its pixels in the left fifth lie lower than in the right fifth.
+    const QColor red(0xC0, 0, 0);
+    const QRectF r = line->Rect;
+    const QRectF leftPart(r.left(), r.top(), r.width() / 5, r.height());
+    const QRectF rightPart(r.right() - r.width() / 5, r.top(), r.width() / 5, r.height());
+    auto meanY = [&](const QRectF &part) {
+        double sum = 0;
+        int n = 0;
+        const QRect box = part.toAlignedRect().intersected(img.rect());
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (chartPixels(img, QRectF(x, y, 1, 1), red)) {
+                    sum += y;
+                    ++n;
+                }
+        return n ? sum / n : -1.0;
+    };
+    ASSERT_GT(chartPixels(img, leftPart, red), 10);
+    ASSERT_GT(chartPixels(img, rightPart, red), 10);
+    EXPECT_GT(meanY(leftPart), meanY(rightPart) + 50);
+
+    // Every class has its slice; the largest (half of the total) covers the most.
+    const QColor first(0x44, 0x72, 0xC4), fifth(0x5B, 0x9B, 0xD5), second(0xED, 0x7D, 0x31);
+    const int biggest = chartPixels(img, pie->Rect, first);
+    EXPECT_GT(biggest, 2 * chartPixels(img, pie->Rect, second) - 200);
+    EXPECT_GT(chartPixels(img, pie->Rect, fifth), 20);
+    EXPECT_GT(biggest, 8 * chartPixels(img, pie->Rect, fifth));
+    // Nothing of the line's colour in the pie.
+    EXPECT_EQ(chartPixels(img, pie->Rect, red), 0);
+}
+
+TEST(ReportCharts, ChartsGoIntoPdfAndWorkbooks)
+{
+    ChartReport cr;
+    QString why;
+    const QString pdf = qeltest::tempDir() + "/charts.pdf";
+    ASSERT_TRUE(cr.report.ExportToPdf(pdf, &why)) << why.toStdString();
+    EXPECT_GT(QFileInfo(pdf).size(), 1000);
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (!pdftotext.isEmpty()) {
+        const QString text = run(pdftotext, {pdf, "-"});
+        EXPECT_TRUE(text.contains("每日收入")) << text.toStdString();
+        EXPECT_TRUE(text.contains("西药费")) << text.toStdString();
+    }
+    const QString xlsx = qeltest::tempDir() + "/charts.xlsx";
+    ASSERT_TRUE(cr.report.ExportToXlsx(xlsx, &why)) << why.toStdString();
+    EXPECT_FALSE(qeltest::zipPart(xlsx, "xl/media/image1.png").isEmpty());
+    EXPECT_FALSE(qeltest::zipPart(xlsx, "xl/media/image2.png").isEmpty());
+}
+
+TEST(ReportCharts, ChartSettingsSurviveASave)
+{
+    ChartReport cr;
+    const QString file = qeltest::tempDir() + "/charts.fr3";
+    QString why;
+    ASSERT_TRUE(cr.report.SaveToFile(file, &why)) << why.toStdString();
+    TfrxReport back;
+    ASSERT_TRUE(back.LoadFromFile(file, &why)) << why.toStdString();
+    EXPECT_TRUE(back.Warnings().isEmpty());
+    const auto *pie = dynamic_cast<const TfrxChartView *>(back.FindObject("Pie"));
+    ASSERT_TRUE(pie);
+    EXPECT_EQ(pie->ChartKind, TfrxChartKind::ctPie);
+    EXPECT_EQ(pie->CategoryField, "类别");
+    EXPECT_EQ(pie->Title, "收入构成");
+    const auto *line = dynamic_cast<const TfrxChartView *>(back.FindObject("Line"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->SeriesColor, ChartReport::LineColor);
+}
+
+} // namespace

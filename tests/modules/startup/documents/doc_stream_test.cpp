@@ -155,7 +155,7 @@ TEST(DocStreamWriter, PageNumberTextIsCutOnACharacterBoundary)
     TkivHead head;
     head.pageNoString = QStringLiteral("a") + QStringLiteral("页").repeated(60);
     const QByteArray bytes = HeadBytes(head);
-    ASSERT_EQ(bytes.size(), QelHeadSize);
+    ASSERT_EQ(bytes.size(), QelDocHeadSize);
     EXPECT_EQ(static_cast<uchar>(bytes[0]), 99);  // 'a' and 49 characters of two bytes
     EXPECT_EQ(HeadFromBytes(bytes).pageNoString,
               QStringLiteral("a") + QStringLiteral("页").repeated(49));

@@ -1,0 +1,54 @@
+#pragma once
+// Small steps the master-data dialogs share: gathering input errors on their editors, the
+// initials typed names get, a lookup value that may not be in the lookup's rows, counts by
+// SQL and the duplicate-name question.
+
+#include <QList>
+#include <QString>
+#include <initializer_list>
+
+class TkivButtonedEdit;
+class TkivLabeledEdit;
+class TQelForm;
+class TQelLineEdit;
+
+namespace qel::baseforms
+{
+
+// Input errors of one check: the editors named at construction are cleared of old marks;
+// Add marks an editor with its text (the first text an editor gets stays); Finish focuses
+// the first marked editor and answers whether any was marked.
+class TEditErrors
+{
+public:
+    TEditErrors(TQelForm *form, std::initializer_list<TQelLineEdit *> editors);
+    void Add(TQelLineEdit *editor, const QString &text);
+    bool Finish();
+
+private:
+    TQelForm *m_form;
+    QList<TQelLineEdit *> m_marked;
+};
+
+// Pinyin and wubi initials of the name editor's text into the two editors.
+void FillInitials(const TkivLabeledEdit *name, TkivLabeledEdit *pinyin, TkivLabeledEdit *wb);
+
+// Selects value in a code lookup; a value its rows lack (a code added since they were
+// cached) is taken with the text given (the value itself when none).
+void SetLookupValue(TkivButtonedEdit *edit, const QString &value, const QString &text = QString());
+
+// The column "count" of the first row of sql (opened through the form); -1 when the query
+// failed or the count is no number.
+qint64 CountOf(TQelForm *form, const QString &sql);
+
+// Shows a dialog modally in the shared style (through the host data module when there is
+// one) and answers its modal result; the caller then reads the dialog's m_isOK.
+int ShowModalDialog(TQelForm *dialog);
+
+// Before saving a name that countSql counts: true when the count is 0, when the name is the
+// record's own (ownName), or when the user answers Yes to "名称【name】已存在是否继续保存".
+// False also when the count cannot be read.
+bool ConfirmDuplicateName(TQelForm *form, const QString &countSql, const QString &name,
+                          const QString &ownName);
+
+} // namespace qel::baseforms
