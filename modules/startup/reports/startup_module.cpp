@@ -6,6 +6,7 @@
 #include "modules/startup/reports/general_report.h"
 #include "modules/startup/reports/ini_enabled.h"
 #include "modules/startup/reports/init_imp.h"
+#include "modules/startup/reports/pop_condition_dialog.h"
 #include "modules/startup/reports/relation_dialog.h"
 #include "modules/startup/reports/startup_table.h"
 #include "modules/startup/reports/step_report_form.h"
@@ -21,6 +22,7 @@ namespace
     qel::startup::RegisterIniEnabledWindows();
     qel::startup::RegisterClassReportWindows();
     qel::startup::RegisterRelationDialog();
+    qel::startup::RegisterPopConditionDialog();
     return true;
 }();
 } // namespace
