@@ -14,6 +14,8 @@
 #include "controls/grids/trees/tree_view.h"
 #include "framework/condition.h"
 #include "modules/startup/reports/class_report.h"
+#include "framework/rp_preview.h"
+#include "platform/report/report.h"
 #include "modules/startup/reports/pop_condition_dialog.h"
 #include "modules/startup/reports/relation_dialog.h"
 #include "modules/startup/reports/report_grid.h"
@@ -23,6 +25,7 @@
 #include "platform/vcl/timer.h"
 #include "platform/vcl/widgets/app_state.h"
 #include "tests/support/demo_server.h"
+#include "tests/support/source_paths.h"
 #include "tests/support/test_support.h"
 
 #include <QComboBox>
@@ -337,6 +340,39 @@ TEST_F(ClassReport, DemoOverviewCrossTabAndDrillDownOnce)
     fire(f, "AngleChange");
     EXPECT_EQ(tabs(f), QStringList{"项目科室交叉"});
     EXPECT_EQ(row(grid(f, 0), 0), (QStringList{"项目", "内科", "外科", "儿科", "合计"}));
+}
+
+TEST_F(ClassReport, TemplateFramePreviewsWithTheConditionsAndStandardVariables)
+{
+    TfClassReportMain *f = open();
+    ASSERT_NE(f, nullptr);
+    f->setReportsFolder(qeltest::sourcePath(QStringLiteral("data/reports")) + QLatin1Char('/'));
+    f->dtSDate->setDateTime(QDateTime(QDate(2026, 12, 1), QTime(0, 0)));
+    f->dtEDate->setDateTime(QDateTime(QDate(2026, 12, 3), QTime(23, 59, 59)));
+    f->Query();
+    f->PC->setCurrentIndex(2);
+    auto *tag = qobject_cast<TfClassReportTag *>(f->PC->widget(2));
+    ASSERT_NE(tag, nullptr);
+    auto *fr3 = qobject_cast<TfrClassReportFr3 *>(tag->FrClient);
+    ASSERT_NE(fr3, nullptr);
+    QStringList names;
+    for (const auto &v : fr3->Variables())
+        names << v.first;
+    EXPECT_EQ(names, (QStringList{"打印人", "打印人编号", "打印时间", "sDate", "eDate", "Days"}));
+    EXPECT_EQ(fr3->Variables().value(1).second, session->m_opterCode);
+    EXPECT_EQ(fr3->Variables().value(5).second, QStringLiteral("2"));
+    ASSERT_TRUE(fr3->frPreview->isVisibleTo(fr3));
+    const auto pages = fr3->frPreview->frxRep()->PreparedPages();
+    ASSERT_TRUE(pages && pages->Count() == 1);
+    QStringList texts;
+    for (const TfrxPreparedItem &item : pages->Pages[0].Items)
+        texts << item.Text;
+    EXPECT_TRUE(texts.contains(
+        QStringLiteral("日期：2026-12-01 00:00:00 至 2026-12-03 23:59:59（2 天）")))
+        << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.join('|').contains(QStringLiteral("打印人：") + session->m_opterName +
+                                         QStringLiteral("（") + session->m_opterCode))
+        << texts.join('|').toStdString();
 }
 
 TEST_F(ClassReport, RelationsKeepFifteenAfterYesAndNothingChangesAfterNo)
