@@ -8,6 +8,7 @@
 #include "modules/startup/reports/init_imp.h"
 #include "modules/startup/reports/pop_condition_dialog.h"
 #include "modules/startup/reports/relation_dialog.h"
+#include "modules/startup/reports/report_help.h"
 #include "modules/startup/reports/startup_table.h"
 #include "modules/startup/reports/step_report_form.h"
 
@@ -23,6 +24,7 @@ namespace
     qel::startup::RegisterClassReportWindows();
     qel::startup::RegisterRelationDialog();
     qel::startup::RegisterPopConditionDialog();
+    qel::startup::RegisterReportHelpDialog();
     return true;
 }();
 } // namespace
