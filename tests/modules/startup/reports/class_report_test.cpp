@@ -375,6 +375,32 @@ TEST_F(ClassReport, TemplateFramePreviewsWithTheConditionsAndStandardVariables)
         << texts.join('|').toStdString();
 }
 
+TEST_F(ClassReport, DateChangesRefreshOnceAfterTheQuietPeriod)
+{
+    TfClassReportMain *f = open();
+    ASSERT_NE(f, nullptr);
+    auto overviews = [this] {
+        return opened.filter(QStringLiteral("t_rep_class_income")).size();
+    };
+    const auto before = overviews();
+    f->dtSDate->setFocus();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(f->dtSDate, Qt::Key_Down);
+    TQelEventEx *e =
+        f->QelFormEx1->QelEventList().GetEventEx(QLatin1String("act_RefreshExecute"));
+    ASSERT_NE(e, nullptr);
+    now += TfClassReportMain::EventWaitMs - 1;
+    e->Tick();
+    EXPECT_EQ(overviews(), before); // still within the wait of the last change
+    now += 1;
+    e->Tick();
+    const auto once = overviews();
+    EXPECT_GT(once, before);
+    now += TfClassReportMain::EventWaitMs;
+    e->Tick();
+    EXPECT_EQ(overviews(), once); // three changes, one refresh
+}
+
 TEST_F(ClassReport, RelationsKeepFifteenAfterYesAndNothingChangesAfterNo)
 {
     QStringList asked;
@@ -410,6 +436,15 @@ TEST_F(ClassReport, RelationsKeepFifteenAfterYesAndNothingChangesAfterNo)
     }
     const QStringList after = checkedCodes();
     EXPECT_EQ(after.size(), 15);
+    {
+        TfRelation d;
+        ASSERT_TRUE(d.initFm(0, QString(), 8039101));
+        // The column captions come from the data dictionary "fRelation_sg".
+        ASSERT_TRUE(d.SG->horizontalHeaderItem(0) && d.SG->horizontalHeaderItem(1));
+        EXPECT_EQ(d.SG->horizontalHeaderItem(0)->text(), QStringLiteral("报表"));
+        EXPECT_EQ(d.SG->horizontalHeaderItem(1)->text(), QStringLiteral("编号"));
+        EXPECT_EQ(d.SG->columnWidth(1), 90);
+    }
     // The first fifteen in grid order, found again by name with Enter and F3.
     TfRelation d;
     ASSERT_TRUE(d.initFm(0, QString(), 8039101));
