@@ -175,5 +175,7 @@ private:
 
 // Registers TfReport with the window table.
 void RegisterReportWindows();
+// Makes TfPopCondition (pop_condition_dialog.h) the picker of the pop-up conditions.
+void RegisterPopConditionDialog();
 
 } // namespace qel::startup

@@ -188,14 +188,7 @@ bool TfPopCondition::Reload()
     const std::unique_ptr<TQelRowsDB> rows = TQelRowsDB::FromQuery(q);
     m_filling = true;
     if (isTree()) {
-        TV->UpdateData(rows.get());
-        if (!m_condInfo.RootName.isEmpty()) {
-            if (TTreeNode *root = TV->TopItem(0)) {
-                TV->SetValue(root, TV->QelIDName(), TV->QelRootID());
-                TV->SetValue(root, TV->QelTextName(), m_condInfo.RootName);
-            }
-        }
-        TV->expandAll();
+        FillConditionTree(TV, *rows, m_condInfo);
     } else {
         SG->UpdateData(rows.get());
         recheckRows();

@@ -78,7 +78,4 @@ private:
     std::unique_ptr<TQelEventEx> m_EventEx;
 };
 
-// Makes TfPopCondition the picker of the general report's pop-up conditions.
-void RegisterPopConditionDialog();
-
 } // namespace qel::startup

@@ -6,7 +6,6 @@
 #include "modules/startup/reports/general_report.h"
 #include "modules/startup/reports/ini_enabled.h"
 #include "modules/startup/reports/init_imp.h"
-#include "modules/startup/reports/pop_condition_dialog.h"
 #include "modules/startup/reports/relation_dialog.h"
 #include "modules/startup/reports/report_help.h"
 #include "modules/startup/reports/startup_table.h"

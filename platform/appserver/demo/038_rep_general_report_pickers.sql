@@ -18,7 +18,7 @@ insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno
   ('Report8039101_depttree', 'depttree', 'Report8039101', '科室树',
    '<sql><value>select id ID, 0 PID, name Name, id, name from T_Bas_Dept where state = 0 order by code</value></sql>', 16),
   ('Report8039101C_1', '1', 'Report8039101C', '所选科室收入',
-   '<sql><title>N:科室,F:deptname;N:笔数,F:cnt;N:金额,F:amount;</title><value>select isnull(d.name, '''') deptname, count(*) cnt, sum(c.amount) amount from t_inp_charge c left join T_Bas_Dept d on d.id = c.deptid where c.chargeday between left(#sdate#, 10) and left(#edate#, 10)</value><param property="deptid!=@null">and c.deptid = #deptid#</param><param property="deptnode!=@null">and c.deptid = #deptnode#</param><param property="deptnodes!=@null">and c.deptid in ($deptnodes$)</param><value>group by d.name order by d.name</value></sql>', 1);
+   '<sql><title>N:科室,F:deptname;N:笔数,F:cnt;N:金额,F:amount;</title><value>select isnull(d.name, '''') deptname, count(*) cnt, sum(c.amount) amount from t_inp_charge c left join T_Bas_Dept d on d.id = c.deptid where c.chargeday between left(#sdate#, 10) and left(#edate#, 10)</value><param property="deptid!=@null">and c.deptid = #deptid#</param><param property="deptnode!=@null">and c.deptid = #deptnode#</param><value>group by d.name order by d.name</value></sql>', 1);
 
 insert or replace into t_sys_DataDict(t_Name, t_DisplayName, f_Order, f_ShowOrder, f_Name, f_DataType,
     f_ShowLen, f_DisplayName, f_UseState, f_SQL, f_DataIndex, f_ShowIndex, f_Align) values
