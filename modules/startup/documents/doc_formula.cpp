@@ -3,6 +3,7 @@
 #include "modules/startup/documents/doc_styles.h"
 #include "platform/vcl/color.h"
 
+#include <QImage>
 #include <QPainter>
 
 void TFormulaData::setText(const QString &text, QChar sep)
@@ -195,4 +196,17 @@ void DrawFormulaElement(QPainter &p, const QRect &area, const TFormulaData &data
     p.setPen(color);
     DrawFormulaLayout(p, area.adjusted(2, 2, -2, -2), data, want);
     p.restore();
+}
+
+QSize MeasureFormula(const TFormulaData &data, const QFont &font, QSize current)
+{
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    QPainter p(&scratch);
+    p.setFont(font);
+    QSize want;
+    if (!DrawFormulaLayout(p, QRect(QPoint(2, 2), current - QSize(4, 4)), data, &want) ||
+        !want.isValid())
+        return current;
+    return want.boundedTo(QSize(QelControlMaxFormulaSide, QelControlMaxFormulaSide))
+        .expandedTo(QSize(1, 1));
 }

@@ -14,6 +14,7 @@ class QPainter;
 // Formula texts come from documents: longer texts are cut, so that a stored item cannot make
 // the layouts measure megabytes.
 constexpr int QelFormulaTextLimit = 4096;
+constexpr int QelControlMaxFormulaSide = 10000;
 
 class TFormulaData
 {
@@ -55,5 +56,8 @@ bool DrawFormulaLayout(QPainter &painter, const QRect &r, const TFormulaData &da
 // layout in the area shrunk by 2 pixels.
 void DrawFormulaElement(QPainter &painter, const QRect &area, const TFormulaData &data,
                         const QFont &font, const QColor &color, bool printing, QSize *want);
+// The size an auto-sized element of the data takes with the font (current for an unknown
+// style).
+QSize MeasureFormula(const TFormulaData &data, const QFont &font, QSize current);
 // The font of formula elements before their data sets size or colour.
 QFont FormulaBaseFont();

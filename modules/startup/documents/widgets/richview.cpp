@@ -735,6 +735,11 @@ void TkivRichview::mouseMoveEvent(QMouseEvent *event)
 void TkivRichview::mouseDoubleClickEvent(QMouseEvent *event)
 {
     TDocPageView::mouseDoubleClickEvent(event);
+    if (auto *formula = qobject_cast<TkivRVFomula *>(controlAt(event->position().toPoint()))) {
+        if (m_editMode != emView && OnQelEditFomula && OnQelEditFomula(this, formula))
+            storeFormula(formula);
+        return;
+    }
     if (m_editMode != emInput || !OnQelFieldDblClick)
         return;
     if (QTextTable *table = QelActiveField())

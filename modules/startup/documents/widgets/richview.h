@@ -384,6 +384,9 @@ public:
     std::function<void(QObject *sender, QWidget *control, Qt::KeyboardModifiers shift)>
         OnQelCtrlMouseDown;
     std::function<void(QObject *sender, QWidget *button)> OnQelControlClick;
+    // A double click on a formula outside view mode; answering true takes the formula's data
+    // (changed by the handler) into its item.
+    std::function<bool(QObject *sender, TkivRVPanel *formula)> OnQelEditFomula;
 
     // --- Item parameters, tables, items and caret ---------------------------------------------
     // Parameters in item hints (see doc_item_params.h); sysPara: the editor's own ones.
@@ -463,6 +466,8 @@ private:
     // The live control under a viewport point, with its item.
     QWidget *controlAt(const QPoint &point, TDocItem *item = nullptr) const;
     bool forwardControlKey(QKeyEvent *event);
+    // A formula's data (and its auto size) into its item.
+    void storeFormula(TkivRVPanel *formula);
     // The innermost table field under a viewport point, or null.
     QTextTable *tableFieldAt(const QPoint &point) const;
     void tableMouse(const TOnTableMouseEvent &handler, const QMouseEvent *event) const;

@@ -147,13 +147,16 @@ TkivRVPanel *TkivRichview::insertPanel(TControlKind kind, const QString &name,
     BeginSetting();
     QTextCursor c = textCursor();
     c.clearSelection();
-    const QSize size = kind == TControlKind::CheckBox || kind == TControlKind::Radio
-                           ? QSize(14, 14)
-                           : QSize(80, 40);
+    const QSize initial = kind == TControlKind::CheckBox || kind == TControlKind::Radio
+                              ? QSize(14, 14)
+                              : QSize(80, 40);
     QImage picture;
     if (auto *image = qobject_cast<TkivRVImage *>(panel))
         picture = image->bitmap();
     const int at = c.position();
+    QSize size = initial;
+    if (auto *formula = qobject_cast<TkivRVFomula *>(panel))
+        size = MeasureFormula(formula->FomulaData(), formula->font(), size);
     document().insertControl(c, itemName, value, size, picture);
     const TDocItem item = document().itemAtPosition(activePart(), at);
     if (item.kind != TItemKind::Control) {
@@ -230,6 +233,23 @@ QWidget *TkivRichview::createControl(const TDocItem &item)
         image->setStoredPicture(document().itemImage(item));
     }
     return control;
+}
+
+void TkivRichview::storeFormula(TkivRVPanel *panel)
+{
+    auto *formula = qobject_cast<TkivRVFomula *>(panel);
+    if (!formula)
+        return;
+    const TDocItem item = controlItem(formula->objectName());
+    if (!item.valid())
+        return;
+    TDocEditGroup group(document(), item.list.part);
+    document().setItemTag(item, formula->GetData());
+    if (formula->AutoSize())
+        document().setControlSize(controlItem(formula->objectName()),
+                                  MeasureFormula(formula->FomulaData(), formula->font(),
+                                                 document().controlSize(item)));
+    contentChanged();
 }
 
 void TkivRichview::clearLiveControls()

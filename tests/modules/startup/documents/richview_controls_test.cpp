@@ -187,3 +187,34 @@ TEST(RichviewControls, CaretTextLeavesTheCaretAndCaretRemoveDeletes)
     e.view.ListItemInfo(lines, false);
     EXPECT_EQ(lines.value(0), "Tag:,StyleNo:rvsNormal,ParaNo:0,TextStyle:Normal,Text:aef,Hint:");
 }
+
+TEST(RichviewControls, FormulasTakeTheirLayoutSizeAndDoubleClickEditsThem)
+{
+    Editor e;
+    ASSERT_TRUE(e.load(QString()));
+    e.view.InsertFomula(QStringLiteral("f"), QStringLiteral("Style=分数|TopStr=1|BottomStr=2"));
+    auto formulaItem = [&] {
+        return e.view.document().itemAtPosition(TDocPartKind::Body, 0);
+    };
+    const QSize small = e.view.document().controlSize(formulaItem());
+    EXPECT_NE(small, QSize(80, 40));
+    int asked = 0;
+    e.view.OnQelEditFomula = [&](QObject *, TkivRVPanel *panel) {
+        ++asked;
+        static_cast<TkivRVFomula *>(panel)->SetData(
+            QStringLiteral("Style=分数|FontSize=20|TopStr=120|BottomStr=80"), QLatin1Char('|'));
+        return true;
+    };
+    const QRectF r = e.view.document().itemRect(formulaItem());
+    const QPoint at = e.view.toViewport(TDocPartKind::Body, r).center().toPoint();
+    QTest::mouseDClick(e.view.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(formulaItem().tag, "Style=分数|FontSize=20|TopStr=120|BottomStr=80");
+    const QSize big = e.view.document().controlSize(formulaItem());
+    EXPECT_GT(big.height(), small.height());
+    EXPECT_GT(big.width(), small.width());
+    // Not in view mode.
+    e.view.setQelEditMode(emView);
+    QTest::mouseDClick(e.view.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(asked, 1);
+}
