@@ -378,6 +378,10 @@ public:
     bool SetControlChecked(const TTextFieldInfo &field, bool checked);
     bool SetControlChecked(TRVRange range, const QString &name, bool checked);
     bool GetControlChecked(const TTextFieldInfo &field) const;
+    // Descriptors of the panel controls (check boxes, radio buttons, formulas, pictures), or
+    // of the pictures only, of body, header and footer, CtrlName filled.
+    std::vector<TTextFieldInfo> ListRVControl() const;
+    std::vector<TTextFieldInfo> ListRVImage() const;
     // The live control of a control item (by its item name), or null.
     QWidget *LiveControl(const QString &itemName) const;
     QWidget *QelActiveCtrl() const { return m_activeCtrl; }

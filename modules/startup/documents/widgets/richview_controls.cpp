@@ -324,6 +324,28 @@ bool TkivRichview::forwardControlKey(QKeyEvent *event)
     return key == 0;
 }
 
+std::vector<TTextFieldInfo> TkivRichview::ListRVControl() const
+{
+    std::vector<TTextFieldInfo> out;
+    for (TTextFieldInfo &f : ListControl(0)) {
+        const TControlKind kind = ControlKindOf(f.Item.name);
+        if (kind == TControlKind::Button || kind == TControlKind::Unknown)
+            continue;
+        f.CtrlName = f.Item.name;
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+std::vector<TTextFieldInfo> TkivRichview::ListRVImage() const
+{
+    std::vector<TTextFieldInfo> out;
+    for (TTextFieldInfo &f : ListRVControl())
+        if (ControlKindOf(f.Item.name) == TControlKind::Picture)
+            out.push_back(std::move(f));
+    return out;
+}
+
 bool TkivRichview::GetCtrlName(const QWidget *ctrl, QString &ctrlName) const
 {
     if (!ctrl)

@@ -46,6 +46,15 @@ TEST(RichviewControls, NamesTakeATimeStampWhenTakenAndNeverRepeat)
     EXPECT_TRUE(e.view.SetCtrlName(second, QStringLiteral("agree")));
     EXPECT_TRUE(controlItems(e.view).contains("Cagree=1"));
     EXPECT_FALSE(e.view.GetCtrlName(nullptr, name));
+    // The panel controls and the pictures among them; buttons are not fields.
+    e.view.InsertImage(QStringLiteral("p"), QString());
+    e.view.InsertButton(QStringLiteral("b"), QStringLiteral("OK"));
+    QStringList listed;
+    for (const TTextFieldInfo &f : e.view.ListRVControl())
+        listed << f.CtrlName;
+    EXPECT_EQ(listed, (QStringList{"Cok", "Cagree", "Rok", "COK20240305080910012", "Ip"}));
+    ASSERT_EQ(e.view.ListRVImage().size(), 1u);
+    EXPECT_EQ(e.view.ListRVImage().front().CtrlName, "Ip");
 }
 
 TEST(RichviewControls, SetControlCheckedByNameChecksBoxesAndFindsOthers)
