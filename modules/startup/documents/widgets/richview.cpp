@@ -1,4 +1,5 @@
 #include "modules/startup/documents/widgets/richview.h"
+#include "modules/startup/documents/widgets/formula_editor.h"
 #include "modules/startup/documents/widgets/rv_controls.h"
 
 #include "core/ui/toast.h"
@@ -736,7 +737,9 @@ void TkivRichview::mouseDoubleClickEvent(QMouseEvent *event)
 {
     TDocPageView::mouseDoubleClickEvent(event);
     if (auto *formula = qobject_cast<TkivRVFomula *>(controlAt(event->position().toPoint()))) {
-        if (m_editMode != emView && OnQelEditFomula && OnQelEditFomula(this, formula))
+        // Without the owner's handler the formula's own editor opens.
+        if (m_editMode != emView &&
+            (OnQelEditFomula ? OnQelEditFomula(this, formula) : EditFomula(formula)))
             storeFormula(formula);
         return;
     }
