@@ -202,3 +202,55 @@ bool QelSplitTableRow(TQelDocument &doc, QTextTable *table)
     doc.setCellInfo(table, 0, 0, first);
     return true;
 }
+
+bool SetTableBorder(TQelDocument &doc, QTextTable *table, bool isBorder, bool cellBorder)
+{
+    if (!table)
+        return false;
+    TTableInfo info = doc.tableInfo(table);
+    info.borderWidth = isBorder ? 1 : 0;
+    if (cellBorder)
+        info.cellBorderWidth = info.borderWidth;
+    doc.setTableInfo(table, info);
+    return true;
+}
+
+void SetCellDiagonal(TQelDocument &doc, QTextTable *table, int row, int column,
+                     const QString &diagonal)
+{
+    if (!table || row < 0 || column < 0 || row >= table->rows() || column >= table->columns())
+        return;
+    TCellInfo info = doc.cellInfo(table, row, column);
+    info.hint = SetHintLine(info.hint, QStringLiteral("Diagonal"), diagonal);
+    doc.setCellInfo(table, row, column, info);
+}
+
+void QelDeleteTableRow(TQelDocument &, QTextTable *table, int row)
+{
+    if (table && row >= 0 && row < table->rows() && table->rows() > 1)
+        table->removeRows(row, 1);
+}
+
+void SetHintParaList(TQelDocument &doc, const QString &key, const QMap<QString, QString> &paras)
+{
+    for (const TTextFieldInfo &f : ListFieldObject(doc, 0)) {
+        // The item as it is now: an earlier field's change may have touched its format.
+        const TDocItem item = f.Item.kind == TItemKind::Table
+                                  ? f.Item
+                                  : doc.itemAtPosition(f.Item.list.part, f.Item.position);
+        SetHintPara(doc, item, key, paras.value(f.TagName), false);
+    }
+}
+
+QMap<QString, QString> GetHintParaList(const TQelDocument &doc, const QString &key)
+{
+    QMap<QString, QString> out;
+    for (const TTextFieldInfo &f : ListFieldObject(doc, 0)) {
+        const QString hint = f.Item.kind == TItemKind::Table ? doc.tableInfo(f.Item.table).hint
+                                                             : f.Item.hint;
+        const QString value = HintPara(hint, key, false);
+        if (!value.isEmpty())
+            out.insert(f.TagName, value);
+    }
+    return out;
+}

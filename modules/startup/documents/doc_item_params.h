@@ -7,6 +7,7 @@
 
 #include "modules/startup/documents/doc_model.h"
 
+#include <QMap>
 #include <QStringList>
 
 bool IsJsonHint(const QString &hint);
@@ -37,3 +38,14 @@ QString ItemStyleName(int styleNo);
 // (cells keep their settings and content, the new ones without a top border). False, with
 // no change, for one row.
 bool QelSplitTableRow(TQelDocument &doc, QTextTable *table);
+// Border width 1 or 0 for the table, and for its cells with cellBorder; false without table.
+bool SetTableBorder(TQelDocument &doc, QTextTable *table, bool isBorder, bool cellBorder);
+// The cell hint's "Diagonal" line (an empty value removes it).
+void SetCellDiagonal(TQelDocument &doc, QTextTable *table, int row, int column,
+                     const QString &diagonal);
+// Deletes row; nothing when it is not a row of the table.
+void QelDeleteTableRow(TQelDocument &doc, QTextTable *table, int row);
+// The host parameter key of every field of the document: set from paras (by field name,
+// empty when missing), or read into paras (empty values left out).
+void SetHintParaList(TQelDocument &doc, const QString &key, const QMap<QString, QString> &paras);
+QMap<QString, QString> GetHintParaList(const TQelDocument &doc, const QString &key);

@@ -108,3 +108,33 @@ TEST(DocItemParams, SplittingThreeRowsGivesThreeTablesInRowOrder)
     }
     EXPECT_FALSE(QelSplitTableRow(doc, tables.at(0)));
 }
+
+TEST(DocItemParams, BordersDiagonalsRowDeletionAndFieldParameterLists)
+{
+    TQelDocument doc;
+    edtest::buildMarkup(doc, QStringLiteral("[a:1]\n{t:2}<c>"));
+    QTextTable *t = doc.tables(TDocPartKind::Body).at(0);
+    EXPECT_FALSE(SetTableBorder(doc, nullptr, false, true));
+    ASSERT_TRUE(SetTableBorder(doc, t, false, false));
+    EXPECT_EQ(doc.tableInfo(t).borderWidth, 0);
+    EXPECT_EQ(doc.tableInfo(t).cellBorderWidth, 1);
+    SetTableBorder(doc, t, false, true);
+    EXPECT_EQ(doc.tableInfo(t).cellBorderWidth, 0);
+    SetCellDiagonal(doc, t, 0, 0, QStringLiteral("1"));
+    EXPECT_EQ(HintLineValue(doc.cellInfo(t, 0, 0).hint, QStringLiteral("Diagonal")), "1");
+    SetCellDiagonal(doc, t, 0, 0, QString());
+    EXPECT_EQ(doc.cellInfo(t, 0, 0).hint, "");
+    SetCellDiagonal(doc, t, 5, 0, QStringLiteral("1"));  // no such cell: nothing
+    QelAppendTableRow(doc, t);
+    QelDeleteTableRow(doc, t, 2);  // not a row: nothing
+    EXPECT_EQ(t->rows(), 2);
+    QelDeleteTableRow(doc, t, 1);
+    EXPECT_EQ(t->rows(), 1);
+
+    SetHintParaList(doc, QStringLiteral("unit"), {{"a", "mmHg"}, {"t", "次/分"}});
+    const QMap<QString, QString> back = GetHintParaList(doc, QStringLiteral("unit"));
+    EXPECT_EQ(back, (QMap<QString, QString>{{"a", "mmHg"}, {"t", "次/分"}}));
+    // A field missing from the list gets an empty value and is then left out.
+    SetHintParaList(doc, QStringLiteral("unit"), {{"t", "bpm"}});
+    EXPECT_EQ(GetHintParaList(doc, QStringLiteral("unit")), (QMap<QString, QString>{{"t", "bpm"}}));
+}
