@@ -119,14 +119,15 @@ void TfDrive::checkLookupName(TkivButtonedEdit *edit, const QString &classId, co
 
 void TfDrive::addCode(TkivButtonedEdit *edit, const QString &classId, const QString &className)
 {
-    TfCode dialog(this);
+    // A window of its own: a parent would place it inside this dialog.
+    TfCode dialog;
     if (!dialog.setClassName(classId, className))
         return;
     ShowModalDialog(&dialog);
     if (!dialog.m_isOK)
         return;
     InitCodeLookupEdit(edit, classId, true);
-    SetLookupValue(edit, dialog.m_sOnlyid.trimmed());
+    SetLookupValue(edit, dialog.m_sOnlyid.trimmed(), dialog.SavedName());
 }
 
 bool TfDrive::CheckFMErr()

@@ -1,5 +1,5 @@
 // The catalogue's entry dialog as a user fills it: the next code, the duplicate rule on name
-// and specification, the unit's name check, continuous adds, a code
+// and specification, the unit's name check, a unit added through "+", continuous adds, a code
 // another client saved first, and the dialog opened from the list.
 
 #include "controls/grids/edits/buttoned_edit.h"
@@ -7,6 +7,7 @@
 #include "controls/skin/skinned_controls.h"
 #include "core/session/qel_ini.h"
 #include "modules/equipment/drive_dialog.h"
+#include "modules/inpatient/registration/shared/code_dialog.h"
 #include "tests/modules/equipment/eq_fixture.h"
 
 #include <QCheckBox>
@@ -125,6 +126,23 @@ TEST_F(DriveDialog, AUnitNameOutsideItsClassIsMarkedButNotWhileLoading)
     EXPECT_EQ(modify.btnunit->toolTip(), QStringLiteral("单位不存在，请重新选择"));
     retype(modify.btnunit, QStringLiteral("台"));
     EXPECT_FALSE(modify.btnunit->QelErrorState());
+}
+
+TEST_F(DriveDialog, AUnitAddedThroughPlusIsSelected)
+{
+    auto d = adding();
+    WhenShown<TfCode> addUnit([&](TfCode *code) {
+        activate(code);
+        retype(code->edtName, QStringLiteral("箱"));
+        save(code);
+    });
+    QTest::mouseClick(d->btnunitadd, Qt::LeftButton);
+    ASSERT_EQ(addUnit.shown, 1);
+    const QString code =
+        scalar(QStringLiteral("select code from T_Bas_code_detail where classid = 7 and name = '箱'"));
+    ASSERT_FALSE(code.isEmpty());
+    EXPECT_EQ(d->btnunit->QelValue(), code);
+    EXPECT_EQ(d->btnunit->text(), QStringLiteral("箱"));
 }
 
 TEST_F(DriveDialog, ContinuousAddsKeepOneMark)
