@@ -1,6 +1,7 @@
 #include "modules/inpatient/registration/registration_windows.h"
 
 #include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/registration/bed_view.h"
 #include "modules/inpatient/registration/ward_view.h"
 
 namespace qel::inpatient
@@ -9,6 +10,7 @@ namespace qel::inpatient
 void RegisterRegistrationWindows()
 {
     RegisterWindow(QStringLiteral("TfWardView"), [] { return new TfWardView; });
+    RegisterWindow(QStringLiteral("TfBedView"), [] { return new TfBedView; });
 }
 
 } // namespace qel::inpatient

@@ -1,0 +1,320 @@
+// The bed register on the stand-in server, driven as a user drives it.
+
+#include "controls/grids/edits/buttoned_edit.h"
+#include "controls/grids/inputgrid/input_grid.h"
+#include "controls/grids/trees/tree_view.h"
+#include "controls/skin/card_board.h"
+#include "controls/skin/kiv_page_control.h"
+#include "controls/skin/status_bar.h"
+#include "core/session/qel_param.h"
+#include "modules/inpatient/registration/bed_view.h"
+#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/demo_server.h"
+
+#include <QTest>
+#include <QToolButton>
+
+// Failing checks print texts as texts.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &l, std::ostream *os)
+{
+    *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']';
+}
+
+using namespace qel::inpatient;
+using namespace qelinpatienttest;
+
+namespace
+{
+class BedTest : public ModuleWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ModuleWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        openRegister();
+    }
+    // The demo beds and a new register on them.
+    void openRegister()
+    {
+        view.reset();
+        // The demo beds as the database starts with them (ids 1 to 9).
+        for (const char *sql : {
+                 "delete from T_Ihp_Bed",
+                 "insert into T_Ihp_Bed(id, wardid, bedno, roomno, deptid, type, orderno, "
+                 "bedrankid, state) values (1, 1, '01', '101', 3, '1', 1, 1, 0), "
+                 "(2, 1, '02', '101', 3, '1', 2, 1, 1), (3, 1, '03', '102', 3, '1', 3, 2, 2), "
+                 "(4, 1, '04', '102', 3, '1', 4, 2, 3), (5, 1, '05', '103', 3, '1', 5, 3, 0), "
+                 "(6, 1, '06A', '103', 3, '2', 0, 1, 0), (7, 2, '01', '201', 2, '1', 1, 1, 0), "
+                 "(8, 2, '02', '201', 2, '1', 2, 2, 1), (9, 2, '03', '202', 2, '3', 3, 3, 2)",
+                 "update T_Ihp_Ward set state = 0 where id in (1, 2)",
+                 "delete from T_Sys_Opt_Log",
+             })
+            exec(QString::fromUtf8(sql));
+        view = std::make_unique<TfBedView>();
+        ASSERT_TRUE(view->initFm(0, QString(), int(TfBedView::kPrivilegeID)));
+        show(view.get());
+    }
+    void TearDown() override
+    {
+        view.reset();
+        ModuleWindowTest::TearDown();
+    }
+    QString bedState(const QString &id)
+    {
+        return scalar(QStringLiteral("select state from T_Ihp_Bed where id = ") + id);
+    }
+    void selectBed(const QString &id)
+    {
+        const int row = view->SG->FindRow(QStringLiteral("id"), id);
+        ASSERT_GT(row, 0) << id.toStdString();
+        clickRow(view->SG, row);
+        ASSERT_EQ(view->SG->Row(), row);
+    }
+    QStringList listedBeds() const
+    {
+        QStringList beds;
+        for (int r = 1; r < view->SG->RowCount(); ++r)
+            if (!view->SG->IsEmptyRow(r))
+                beds << view->SG->GetValue(QStringLiteral("id"), QString(), r);
+        return beds;
+    }
+    QString enabled() const
+    {
+        QString s;
+        for (QAction *a : {view->act_Repair, view->act_Free, view->act_Scrap, view->act_Modify,
+                           view->act_Reuse})
+            s += a->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        return s;
+    }
+
+    std::unique_ptr<TfBedView> view;
+};
+} // namespace
+
+TEST_F(BedTest, TabsWardsAndSearchChooseTheListedBeds)
+{
+    struct Case {
+        const char *name;
+        int tab;
+        const char *ward; // tree node id, "" for the root
+        const char *search;
+        QStringList ids;
+    };
+    const Case cases[] = {
+        {"all", 0, "", "", {"6", "1", "2", "3", "4", "5", "7", "8", "9"}},
+        {"not scrapped", 1, "", "", {"6", "1", "2", "3", "5", "7", "8", "9"}},
+        {"free", 2, "", "", {"6", "1", "5", "7"}},
+        {"used", 3, "", "", {"2", "8"}},
+        {"repair", 4, "", "", {"3", "9"}},
+        {"scrapped", 5, "", "", {"4"}},
+        {"one ward", 0, "2", "", {"7", "8", "9"}},
+        {"search by number", 0, "", "06", {"6"}},
+        {"search with a quote", 0, "", "0'1", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clickTab(view->tcState, c.tab);
+        TTreeNode *node = nodeById(view->TV, c.ward[0] ? QString::fromLatin1(c.ward)
+                                                       : QStringLiteral("0"));
+        ASSERT_NE(node, nullptr);
+        clickNode(view->TV, node);
+        view->bteSearch->setText(QString::fromUtf8(c.search));
+        view->LoadBeds();
+        EXPECT_EQ(listedBeds(), c.ids);
+        EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(u'\n').toStdString();
+    }
+    clickNode(view->TV, nodeById(view->TV, QStringLiteral("2")));
+    EXPECT_EQ(view->lblList->text(), QStringLiteral("床位列表(外科病区)："));
+    clickNode(view->TV, nodeById(view->TV, QStringLiteral("0")));
+    EXPECT_EQ(view->lblList->text(), QStringLiteral("床位列表(所有病区)："));
+}
+
+TEST_F(BedTest, TabsAndBedStatesSetTheActionsAndPrivilegesOnlyTakeRightsAway)
+{
+    // repair, free, scrap after a tab change (before a bed is picked)
+    const struct {
+        int tab;
+        const char *on;
+    } tabs[] = {{0, "111"}, {1, "101"}, {2, "101"}, {3, "000"}, {4, "011"}};
+    for (const auto &t : tabs) {
+        SCOPED_TRACE(t.tab);
+        clickTab(view->tcState, t.tab);
+        EXPECT_EQ(enabled().left(3), QLatin1String(t.on));
+    }
+    EXPECT_FALSE(BedTabActions(5)) << "the scrapped tab leaves them to the privileges";
+
+    // repair, free, scrap, modify, reuse by the picked bed's state
+    clickTab(view->tcState, 0);
+    const struct {
+        const char *bed;
+        const char *on;
+    } beds[] = {{"1", "10110"}, {"2", "00000"}, {"3", "01100"}, {"4", "00001"}};
+    for (const auto &b : beds) {
+        SCOPED_TRACE(b.bed);
+        selectBed(QString::fromLatin1(b.bed));
+        EXPECT_EQ(enabled(), QLatin1String(b.on));
+    }
+    EXPECT_EQ(BedStateActions(QStringLiteral("9")), (TBedActions{true, true, true, true, true}));
+
+    // Without the repair and reuse rights those stay off whatever the state allows.
+    auto granted = session->onGetPrivilege;
+    session->onGetPrivilege = [granted](qint64 tag) {
+        return tag == 80406004 || tag == 80406007 ? 0 : granted(tag);
+    };
+    selectBed(QStringLiteral("1"));
+    EXPECT_EQ(enabled(), QStringLiteral("00110"));
+    selectBed(QStringLiteral("4"));
+    EXPECT_EQ(enabled(), QStringLiteral("00000"));
+    clickTab(view->tcState, 1);
+    clickTab(view->tcState, 0);
+    EXPECT_EQ(enabled().left(3), QStringLiteral("011"));
+    session->onGetPrivilege = granted;
+}
+
+TEST_F(BedTest, StateChangesRunFromTheirStartStateOnly)
+{
+    const QString changed = QStringLiteral("数据有变动请刷新后再试");
+    struct Case {
+        const char *name;
+        QToolButton *TfBedView::*button;
+        const char *bed;
+        const char *raceSql; // run by another workstation while the question is open
+        const char *question;
+        const char *hint;
+        const char *stateAfter;
+        const char *log; // the operation log's message, "" for none
+    };
+    const Case cases[] = {
+        {"repair", &TfBedView::btnRepair, "1", "", "床号：【01】, 是否设置为修缮!",
+         "床位设置修缮成功!", "2", "修缮 床位：01"},
+        {"repair of a bed allotted meanwhile", &TfBedView::btnRepair, "1",
+         "update T_Ihp_Bed set state = 1, inid = 7001 where id = 1",
+         "床号：【01】, 是否设置为修缮!", "", "1", ""},
+        {"free", &TfBedView::btnFree, "3", "", "床号：【03】, 是否设置为空床!", "床位已设置为空床!",
+         "0", "空床 床位：03"},
+        {"free of a bed scrapped meanwhile", &TfBedView::btnFree, "3",
+         "update T_Ihp_Bed set state = 3 where id = 3", "床号：【03】, 是否设置为空床!", "", "3",
+         ""},
+        {"scrap of a free bed", &TfBedView::btnScrap, "5", "", "床号：【05】, 是否报废!",
+         "床位已报废!", "3", "报废 床位：05"},
+        {"scrap of a bed under repair", &TfBedView::btnScrap, "3", "", "床号：【03】, 是否报废!",
+         "床位已报废!", "3", "报废 床位：03"},
+        {"scrap of a bed allotted meanwhile", &TfBedView::btnScrap, "1",
+         "update T_Ihp_Bed set state = 1 where id = 1", "床号：【01】, 是否报废!", "", "1", ""},
+        {"reuse", &TfBedView::btnReuse, "4", "", "床号：【04】, 是否撤销到可用状态", "床位已撤销",
+         "0", "撤销 床位：04"},
+        {"reuse while another bed takes the number", &TfBedView::btnReuse, "4",
+         "insert into T_Ihp_Bed(wardid, bedno, bedrankid, state) values (1, '04', 1, 0)",
+         "床号：【04】, 是否撤销到可用状态", "", "3", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openRegister();
+        ASSERT_FALSE(HasFatalFailure());
+        const QString bed = QString::fromLatin1(c.bed);
+        selectBed(bed);
+        boxes.clear();
+        onBox = [&](const QString &) {
+            if (c.raceSql[0])
+                exec(QString::fromUtf8(c.raceSql));
+            return 6; // IDYES
+        };
+        QTest::mouseClick(view.get()->*c.button, Qt::LeftButton);
+        onBox = nullptr;
+        EXPECT_EQ(boxes, QStringList{QString::fromUtf8(c.question)});
+        EXPECT_EQ(hintText(), c.hint[0] ? QString::fromUtf8(c.hint) : changed);
+        EXPECT_EQ(bedState(bed), QLatin1String(c.stateAfter));
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Sys_Opt_Log")),
+                  c.log[0] ? QStringLiteral("1") : QStringLiteral("0"));
+        EXPECT_EQ(scalar(QStringLiteral("select message from T_Sys_Opt_Log")),
+                  QString::fromUtf8(c.log));
+        // The list shows what the database holds now.
+        const int row = view->SG->FindRow(QStringLiteral("id"), bed);
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(view->SG->GetValue(QStringLiteral("bstate"), QString(), row),
+                  QLatin1String(c.stateAfter));
+    }
+}
+
+TEST_F(BedTest, RefusalsBeforeTheQuestionAndADeclinedQuestion)
+{
+    struct Case {
+        const char *name;
+        QToolButton *TfBedView::*button;
+        const char *bed;
+        const char *hint;
+    };
+    // The actions are enabled by the tab "所有床位" until a bed is picked; a hotkey or a stale
+    // selection reaches them with any bed.
+    const Case cases[] = {
+        {"repair of a used bed", &TfBedView::btnRepair, "2", "该床位正在使用，无法置为修缮"},
+        {"repair of a bed under repair", &TfBedView::btnRepair, "3", "该床位已处于修缮状态"},
+        {"free of a free bed", &TfBedView::btnFree, "1", "该床位已经处于空闲状态"},
+        {"free of a used bed", &TfBedView::btnFree, "2", "该床位正在使用，无法置为空床"},
+        {"scrap of a used bed", &TfBedView::btnScrap, "2", "该床位正在使用无法报废"},
+        {"reuse of a free bed", &TfBedView::btnReuse, "1", "只能撤销已报废的床位"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        selectBed(QString::fromLatin1(c.bed));
+        boxes.clear();
+        (view.get()->*c.button)->defaultAction()->setEnabled(true);
+        (view.get()->*c.button)->defaultAction()->trigger();
+        EXPECT_EQ(hintText(), QString::fromUtf8(c.hint));
+        EXPECT_TRUE(boxes.isEmpty());
+    }
+    // A live bed of the number: refused before the question.
+    exec(QStringLiteral("insert into T_Ihp_Bed(wardid, bedno, bedrankid, state) "
+                        "values (1, '04', 1, 2)"));
+    view->LoadBeds();
+    selectBed(QStringLiteral("4"));
+    boxes.clear();
+    QTest::mouseClick(view->btnReuse, Qt::LeftButton);
+    EXPECT_EQ(hintText(), QStringLiteral("该病区已经存在床位【04】，无法撤销该床位"));
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(bedState(QStringLiteral("4")), QStringLiteral("3"));
+
+    boxAnswer = 7; // IDNO
+    selectBed(QStringLiteral("1"));
+    QTest::mouseClick(view->btnScrap, Qt::LeftButton);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("床号：【01】, 是否报废!")});
+    EXPECT_EQ(bedState(QStringLiteral("1")), QStringLiteral("0"));
+}
+
+TEST_F(BedTest, CardViewDrawsTheBedsFromTheTemplateWithTheLegend)
+{
+    QTest::mouseClick(view->btnTable, Qt::LeftButton);
+    EXPECT_EQ(view->bTypeFlag, 1);
+    EXPECT_EQ(view->act_Table->text(), QStringLiteral("表格"));
+    EXPECT_FALSE(view->ac_ShowCol->isEnabled());
+    EXPECT_EQ(view->sbMain->Panel(3).Text,
+              QStringLiteral("蓝色表示空闲床位、黑色表示在用床位、红色表示在修缮中的床位"));
+    ASSERT_EQ(view->BG->Records().getRecordCount(), 9);
+    ASSERT_FALSE(view->BG->CardItems().empty());
+    // Bed 03 of the first ward is under repair: its number is drawn red.
+    const int repair = 3; // 06A, 01, 02, 03, ...
+    EXPECT_EQ(view->BG->getValue(repair, QStringLiteral("bedno")), QStringLiteral("03"));
+    const QImage grab = view->BG->viewport()->grab().toImage();
+    const QRect card = view->BG->GetButtonRect(repair);
+    EXPECT_GT(redPixels(grab, card), 10);
+    EXPECT_EQ(redPixels(grab, view->BG->GetButtonRect(1)), 0) << "a free bed has nothing red";
+
+    // A click on a card picks the bed the actions work on.
+    QTest::mouseClick(view->BG->viewport(), Qt::LeftButton, {}, card.center());
+    EXPECT_EQ(view->BG->ItemIndex(), repair);
+    EXPECT_EQ(enabled(), QStringLiteral("01100"));
+    boxAnswer = 6;
+    QTest::mouseClick(view->btnFree, Qt::LeftButton);
+    EXPECT_EQ(hintText(), QStringLiteral("床位已设置为空床!"));
+    EXPECT_EQ(bedState(QStringLiteral("3")), QStringLiteral("0"));
+
+    QTest::mouseClick(view->btnTable, Qt::LeftButton);
+    EXPECT_EQ(view->act_Table->text(), QStringLiteral("卡片"));
+    EXPECT_EQ(view->sbMain->Panel(3).Text, QString());
+}
