@@ -12,6 +12,8 @@
 #include "framework/dict_show_set.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "framework/fr_record.h"
+#include "modules/inpatient/registration/bed.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/shared/filter_base.h"
 #include "modules/inpatient/registration/ward.h"
@@ -541,8 +543,51 @@ void TfBedView::act_ReuseExecute(QObject *)
 
 void TfBedView::act_AddExecute(QObject *)
 {
+    TQelFormEx::TEventLock lock(QelFormEx1, act_Add);
+    if (lock.Skipped())
+        return;
+    const std::optional<qint64> ward = RowId(selectedWard());
+    TfBed bed;
+    if (!bed.initFm(1, ward && *ward > 0 ? QString::number(*ward) : QString(),
+                    int(kPrivilegeID + 1)))
+        return;
+    ShowModalDialog(&bed);
+    LoadBeds();
+    if (bed.m_isOK)
+        sbMain->setPanelText(3, QStringLiteral("增加床位号：") + bed.m_sNewNO);
 }
 
 void TfBedView::act_ModifyExecute(QObject *)
 {
+    TQelFormEx::TEventLock lock(QelFormEx1, act_Modify);
+    if (lock.Skipped())
+        return;
+    const bool card = bTypeFlag == 1;
+    if (card && BG->ItemIndex() < 0) {
+        ShowHintMessage(QStringLiteral("请先选择床位"), true, 1500);
+        return;
+    }
+    if (!readBed())
+        return;
+    if (m_sState != QLatin1String("0")) {
+        ShowHintMessage(QStringLiteral("非空闲的床位不允许修改！"), true, 1500);
+        return;
+    }
+    TfBed bed;
+    const bool ok = card ? bed.initFm(2, m_sBedId, int(kPrivilegeID + 2))
+                         : bed.initAltBySG(SG, QString(), int(kPrivilegeID + 2));
+    if (!ok)
+        return;
+    // One bed per opening: the dialog closes after its save.
+    bed.chkSeries->setChecked(false);
+    bed.chkSeries->setEnabled(false);
+    bed.chkSeries->setVisible(false);
+    bed.m_isCard = true;
+    if (!card)
+        bed.frRecord1->setVisible(false);
+    ShowModalDialog(&bed);
+    LoadBeds();
+    if (bed.m_isOK)
+        sbMain->setPanelText(3, QStringLiteral("床位：") + bed.m_sOldNO +
+                                    QStringLiteral("修改为") + bed.m_sNewNO);
 }

@@ -47,12 +47,14 @@ insert or ignore into T_Ihp_Bed(id, wardid, bedno, roomno, deptid, type, orderno
   (8, 2, '02', '201', 2, '1', 2, 2, 1),
   (9, 2, '03', '202', 2, '3', 3, 3, 2);
 
+-- Template codes are looked up without regard to case, so the single bed is "bed" beside
+-- the list's "sg".
 -- The bed list: state is the tab (0 all, 1 not scrapped, 2 free, 3 used, 4 under repair,
 -- 5 scrapped), wardid the ward (absent: all wards), condition the search text.
 insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno) values
   ('BedView_sg', 'sg', 'BedView', '床位列表',
    '<sql><title>床位列表</title><value>select b.id, b.bedno, b.roomno, b.wardid, w.name wardname, b.bedrankid, r.bedrandname rankname, r.amt rankamt, b.type, t.name typename, b.orderno, b.state bstate, case b.state when 0 then ''空床'' when 1 then ''占用'' when 2 then ''修缮'' when 3 then ''报废'' else '''' end statename, b.inid from T_Ihp_Bed b left join T_Ihp_Ward w on w.id = b.wardid left join T_Ihp_Bed_Rank r on r.id = b.bedrankid left join T_Bas_code_detail t on t.classid = 78 and t.code = b.type where 1 = 1</value><dynamic prepend="and"><param property="state=1">b.state &lt;&gt; 3</param><param property="state=2">b.state = 0</param><param property="state=3">b.state = 1</param><param property="state=4">b.state = 2</param><param property="state=5">b.state = 3</param></dynamic><dynamic prepend="and"><param property="wardid!=@null">b.wardid = #wardid#</param></dynamic><dynamic prepend="and"><param property="condition!=@null">(b.bedno like ''%#condition#%'' or b.roomno like ''%#condition#%'' or r.bedrandname like ''%#condition#%'' or r.pinyin like ''#condition#%'' or r.wb like ''#condition#%'')</param></dynamic><value>order by b.wardid, b.orderno, b.bedno</value></sql>', 1),
-  ('BedView_SG', 'SG', 'BedView', '床位',
+  ('BedView_bed', 'bed', 'BedView', '床位',
    '<sql><title>床位</title><value>select id, wardid, bedno, roomno, deptid, type, bedrankid, OrderNo, state from T_Ihp_Bed where id = #id#</value></sql>', 2),
   ('BedView_card', 'card', 'BedView', '床位卡片',
    'CL:0,H:96,W:110,Gap:4;CL:1,ID:bedno,IT:0,L:6,T:6,R:104,B:30;CL:1,ID:line,IT:2,L:6,T:34,R:104,B:34;CL:1,ID:rank,IT:0,L:6,T:40,R:104,B:60;CL:1,ID:state,IT:0,L:6,T:64,R:104,B:86;CL:2,ID:bedno,TX:bedno,I:1,FB:1,FH:12,C:clBlue,PM:bstate=0;CL:2,ID:bedno,TX:bedno,I:1,FB:1,FH:12,C:clRed,PM:bstate=2;CL:2,ID:bedno,TX:bedno,I:1,FB:1,FH:12,C:clGray,PM:bstate=3;CL:2,ID:bedno,TX:bedno,I:1,FB:1,FH:12;CL:2,ID:line,TX:-;CL:2,ID:rank,TX:rankname,I:1;CL:2,ID:state,TX:statename,I:1,C:clBlue,PM:bstate=0;CL:2,ID:state,TX:statename,I:1,C:clRed,PM:bstate=2;CL:2,ID:state,TX:statename,I:1,C:clGray,PM:bstate=3;CL:2,ID:state,TX:statename,I:1;', 3);

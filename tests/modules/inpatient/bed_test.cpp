@@ -1,6 +1,11 @@
 // The bed register on the stand-in server, driven as a user drives it.
 
 #include "controls/grids/edits/buttoned_edit.h"
+#include "controls/grids/edits/combo_edit.h"
+#include "controls/grids/edits/line_edits.h"
+#include "controls/skin/skinned_controls.h"
+#include "core/session/qel_ini.h"
+#include "modules/inpatient/registration/bed.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_view.h"
 #include "controls/skin/card_board.h"
@@ -11,6 +16,7 @@
 #include "tests/modules/inpatient/module_fixture.h"
 #include "tests/support/demo_server.h"
 
+#include <QCheckBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -56,6 +62,9 @@ protected:
                  "delete from T_Sys_Opt_Log",
              })
             exec(QString::fromUtf8(sql));
+        // Dialogs close after a save unless a test asks otherwise.
+        session->qelIni()->writeIni(QStringLiteral("InhParam"), QStringLiteral("AddAlter"),
+                                    QStringLiteral("0"));
         view = std::make_unique<TfBedView>();
         ASSERT_TRUE(view->initFm(0, QString(), int(TfBedView::kPrivilegeID)));
         show(view.get());
@@ -91,6 +100,16 @@ protected:
                            view->act_Reuse})
             s += a->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
         return s;
+    }
+
+    // Replaces the dialog's bed number as typed.
+    static void typeBedNo(TfBed *w, const QString &number)
+    {
+        activate(w);
+        w->edtBedNo->setFocus();
+        w->edtBedNo->selectAll();
+        QTest::keyClick(w->edtBedNo, Qt::Key_Delete);
+        typeText(w->edtBedNo, number);
     }
 
     std::unique_ptr<TfBedView> view;
@@ -317,4 +336,88 @@ TEST_F(BedTest, CardViewDrawsTheBedsFromTheTemplateWithTheLegend)
     QTest::mouseClick(view->btnTable, Qt::LeftButton);
     EXPECT_EQ(view->act_Table->text(), QStringLiteral("卡片"));
     EXPECT_EQ(view->sbMain->Panel(3).Text, QString());
+}
+
+TEST_F(BedTest, ContinuousAddKeepsOneMarkAndIntegerNumbersBecomeSortNumbers)
+{
+    clickNode(view->TV, nodeById(view->TV, QStringLiteral("2")));
+    QStringList captions, orders;
+    QString wardShown;
+    WhenShown<TfBed> add([&](TfBed *w) {
+        wardShown = w->btnWard->currentText();
+        w->chkSeries->setChecked(true);
+        for (const QString &number : {QStringLiteral("12"), QStringLiteral("12A")}) {
+            typeBedNo(w, number);
+            orders << w->edtOrderNo->text();
+            QTest::mouseClick(w->btnSave, Qt::LeftButton);
+            captions << w->windowTitle();
+        }
+        EXPECT_TRUE(w->edtBedNo->text().isEmpty());
+        QTest::mouseClick(w->btnClose, Qt::LeftButton);
+    });
+    QTest::mouseClick(view->btnAdd, Qt::LeftButton);
+    ASSERT_EQ(add.shown, 1);
+    EXPECT_EQ(wardShown, QStringLiteral("外科病区"));
+    EXPECT_EQ(orders, (QStringList{QStringLiteral("12"), QString()}));
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("床位设置【增加】"),
+                                     QStringLiteral("床位设置【增加】")}));
+    EXPECT_EQ(scalar(QStringLiteral("select orderno from T_Ihp_Bed where wardid = 2 and bedno = '12'")),
+              QStringLiteral("12"));
+    EXPECT_EQ(scalar(QStringLiteral("select orderno from T_Ihp_Bed where wardid = 2 and "
+                                    "bedno = '12A'")),
+              QStringLiteral("0"));
+    EXPECT_EQ(listedBeds().size(), 5) << "the list shows the new beds";
+}
+
+TEST_F(BedTest, NumbersStayUniqueAmongTheLiveBedsOfAWard)
+{
+    struct Case {
+        const char *name;
+        const char *bed;      // the free bed modified
+        const char *number;   // typed
+        const char *raceSql;  // another clerk, after the dialog opened
+        const char *hint;
+        const char *saved;    // the bed's number afterwards
+    };
+    const Case cases[] = {
+        {"own number kept", "1", "01", "", "修改成功", "01"},
+        {"a scrapped bed's number is free", "1", "04", "", "修改成功", "04"},
+        {"another live bed's number", "1", "05", "", "该病区已经存在床位【05】", "01"},
+        {"a quote in the number", "5", "0'5", "", "修改成功", "0'5"},
+        {"the bed allotted meanwhile", "1", "07", "update T_Ihp_Bed set state = 1 where id = 1",
+         "数据有变动请刷新后再试", "01"},
+        {"its own number given to a new bed meanwhile", "1", "01",
+         "insert into T_Ihp_Bed(wardid, bedno, bedrankid, state) values (1, '01', 1, 0)",
+         "该病区已经存在床位【01】", "01"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openRegister();
+        ASSERT_FALSE(HasFatalFailure());
+        selectBed(QString::fromLatin1(c.bed));
+        QString hint;
+        WhenShown<TfBed> modify([&](TfBed *w) {
+            EXPECT_FALSE(w->chkSeries->isVisible());
+            if (c.raceSql[0])
+                exec(QString::fromUtf8(c.raceSql));
+            typeBedNo(w, QString::fromUtf8(c.number));
+            QTest::mouseClick(w->btnSave, Qt::LeftButton);
+            hint = hintText();
+            if (w->isVisible())
+                QTest::mouseClick(w->btnClose, Qt::LeftButton);
+        });
+        QTest::mouseClick(view->btnModify, Qt::LeftButton);
+        ASSERT_EQ(modify.shown, 1);
+        // A refusal inside the save's transaction names the statement first.
+        EXPECT_TRUE(hint.endsWith(QString::fromUtf8(c.hint))) << hint.toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("select bedno from T_Ihp_Bed where id = ") +
+                         QString::fromLatin1(c.bed)),
+                  QString::fromUtf8(c.saved));
+    }
+    // A used bed is not opened at all.
+    openRegister();
+    selectBed(QStringLiteral("2"));
+    view->act_Modify->setEnabled(true);
+    view->act_Modify->trigger();
+    EXPECT_EQ(hintText(), QStringLiteral("非空闲的床位不允许修改！"));
 }
