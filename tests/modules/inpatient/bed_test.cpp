@@ -1,4 +1,4 @@
-// The bed register on the stand-in server, driven as a user drives it.
+// The bed register and the bed grades on the stand-in server, driven as a user drives it.
 
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/combo_edit.h"
@@ -6,6 +6,7 @@
 #include "controls/skin/skinned_controls.h"
 #include "core/session/qel_ini.h"
 #include "modules/inpatient/registration/bed.h"
+#include "modules/inpatient/registration/bed_level_view.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_view.h"
 #include "controls/skin/card_board.h"
@@ -420,4 +421,108 @@ TEST_F(BedTest, NumbersStayUniqueAmongTheLiveBedsOfAWard)
     view->act_Modify->setEnabled(true);
     view->act_Modify->trigger();
     EXPECT_EQ(hintText(), QStringLiteral("非空闲的床位不允许修改！"));
+}
+
+namespace
+{
+class GradeTest : public BedTest
+{
+protected:
+    void SetUp() override
+    {
+        BedTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        exec(QStringLiteral("update T_Ihp_Bed_Rank set state = 0 where id < 4"));
+        exec(QStringLiteral("update T_Ihp_Bed_Rank set state = 1, bedrandname = '旧''病房' "
+                            "where id = 4"));
+        grades = std::make_unique<TfBedLevelView>();
+        ASSERT_TRUE(grades->initFm(0, QString(), int(TfBedLevelView::kPrivilegeID)));
+        show(grades.get());
+    }
+    void TearDown() override
+    {
+        grades.reset();
+        BedTest::TearDown();
+    }
+    void selectGrade(const QString &id)
+    {
+        const int row = grades->SG1->FindRow(QStringLiteral("id"), id);
+        ASSERT_GT(row, 0) << id.toStdString();
+        clickRow(grades->SG1, row);
+    }
+    QString gradeState(const QString &id)
+    {
+        return scalar(QStringLiteral("select state from T_Ihp_Bed_Rank where id = ") + id);
+    }
+    std::unique_ptr<TfBedLevelView> grades;
+};
+} // namespace
+
+TEST_F(GradeTest, ListShowsTheGradesWithTheirFeeRows)
+{
+    EXPECT_EQ(grades->SG1->GetUseRowCount() - 1, 3) << "the title row aside";
+    selectGrade(QStringLiteral("3"));
+    EXPECT_EQ(grades->sbMain->Panel(1).Text, QStringLiteral(" 第3行  等级：单人间"));
+    ASSERT_EQ(grades->SG2->FindRow(QStringLiteral("name"), QStringLiteral("一级护理")), 2);
+    EXPECT_EQ(grades->SG2->GetValue(QStringLiteral("sumamt"), QString(), 1).toDouble(), 100.0);
+    clickTab(grades->tcState, 1);
+    EXPECT_EQ(grades->SG1->GetValue(QStringLiteral("bedrandname"), QString(), 1),
+              QStringLiteral("旧'病房"));
+    EXPECT_EQ(grades->btnDisable->defaultAction(), grades->act_Enable);
+}
+
+TEST_F(GradeTest, DisableOnlyWithoutLiveBedsAlsoOnesGivenTheGradeAfterTheCount)
+{
+    const QString refusal = QStringLiteral("该床位等级已在使用中，不能停用");
+    boxAnswer = 6;
+    // Grade 2 has the used bed 02 of ward 2.
+    selectGrade(QStringLiteral("2"));
+    QTest::mouseClick(grades->btnDisable, Qt::LeftButton);
+    EXPECT_EQ(hintText(), refusal);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(gradeState(QStringLiteral("2")), QStringLiteral("0"));
+
+    // Used only by scrapped beds; a free bed takes it while the question is open.
+    exec(QStringLiteral("update T_Ihp_Bed set bedrankid = 1 where bedrankid = 2"));
+    exec(QStringLiteral("update T_Ihp_Bed set state = 3 where id = 4"));
+    exec(QStringLiteral("update T_Ihp_Bed set bedrankid = 2 where id = 4"));
+    onBox = [this](const QString &) {
+        exec(QStringLiteral("update T_Ihp_Bed set bedrankid = 2 where id = 5"));
+        return 6;
+    };
+    QTest::mouseClick(grades->btnDisable, Qt::LeftButton);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("是否停用【双人间】")});
+    EXPECT_EQ(hintText(), refusal);
+    EXPECT_EQ(gradeState(QStringLiteral("2")), QStringLiteral("0"));
+
+    // A count that fails stops before anything is asked.
+    onBox = nullptr;
+    boxes.clear();
+    exec(QStringLiteral("update T_Ihp_Bed set bedrankid = 1 where id = 5"));
+    {
+        qeltest::StatementFault fault(*server, QStringLiteral("count(*)"));
+        QTest::mouseClick(grades->btnDisable, Qt::LeftButton);
+        EXPECT_GE(fault.hits(), 1);
+    }
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(gradeState(QStringLiteral("2")), QStringLiteral("0"));
+
+    // Only the scrapped bed has it now.
+    QTest::mouseClick(grades->btnDisable, Qt::LeftButton);
+    EXPECT_EQ(gradeState(QStringLiteral("2")), QStringLiteral("1"));
+    EXPECT_EQ(scalar(QStringLiteral("select message from T_Sys_Opt_Log")),
+              QStringLiteral("停用双人间"));
+    EXPECT_EQ(grades->SG1->GetUseRowCount() - 1, 2);
+
+    // Enabling twice leaves it in use.
+    clickTab(grades->tcState, 1);
+    selectGrade(QStringLiteral("2"));
+    QTest::keyClick(grades->SG1, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(gradeState(QStringLiteral("2")), QStringLiteral("0"));
+    exec(QStringLiteral("update T_Ihp_Bed_Rank set state = 1 where id = 4"));
+    selectGrade(QStringLiteral("4"));
+    QTest::mouseClick(grades->btnDisable, Qt::LeftButton);
+    EXPECT_EQ(gradeState(QStringLiteral("4")), QStringLiteral("0"));
+    EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(u'\n').toStdString();
 }

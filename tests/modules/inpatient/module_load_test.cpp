@@ -1,6 +1,6 @@
-// The ward list and the bed register as the client opens them: QelInpatient loaded from the
-// program folder with the client's module loading, their entries in the privilege menu under
-// the inpatient folder, a click on each, and the windows in tabs.
+// The ward list, the bed register and the bed grades as the client opens them: QelInpatient
+// loaded from the program folder with the client's module loading, their entries in the
+// privilege menu under the inpatient folder, a click on each, and the windows in tabs.
 
 #include "client/menu_item.h"
 #include "controls/grids/inputgrid/input_grid.h"
@@ -49,6 +49,7 @@ TEST_F(InpatientMenu, RegistrationWindowsOpenFromTheMenuInTabs)
     } windows[] = {
         {80405000, "病区管理", 80405005, "sgWard", 2, "the two wards in use"},
         {80406000, "床位管理", 80406007, "SG", 9, "the demo beds of all wards"},
+        {80407000, "床位等级", 80407005, "SG1", 3, "the grades in use"},
     };
     openMain(main, {QStringLiteral("QelDemo.dll"), QStringLiteral("QelInpatient.dll")});
     ASSERT_FALSE(HasFatalFailure());
