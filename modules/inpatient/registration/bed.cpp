@@ -95,12 +95,14 @@ bool TfBed::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
 
 bool TfBed::prepare()
 {
-    if (!btnWard->OpenData(QStringLiteral("select id,name from t_Ihp_ward where state =0"), false) ||
+    if (!btnWard->OpenData(QStringLiteral("select id,name from t_Ihp_ward where state =0"),
+                           false) ||
         !cbbBedRank->OpenData(
             QStringLiteral("select Id,bedrandname name from T_Ihp_Bed_Rank where state =0"),
             false) ||
         !cbbBedType->OpenData(
-            QStringLiteral("select code,name from t_bas_code_detail where classid = 78 and state =0"),
+            QStringLiteral(
+                "select code,name from t_bas_code_detail where classid = 78 and state =0"),
             false))
         return false;
     cbbBedRank->SetDefaultValue();

@@ -4,8 +4,8 @@
 // save counts first (a failed count stops) and the save's transaction starts with the
 // bed-number guard (p_Ihp_BedNoGuard), so a number another clerk saved meanwhile is refused
 // too. An edit only touches a bed that is still free: the guard refuses a bed no longer free
-// ("数据有变动请刷新后再试") and the update carries "state = 0". A bed number that is an integer becomes the sort
-// number; any other text leaves the sort number empty, saved as 0.
+// ("数据有变动请刷新后再试") and the update carries "state = 0". A bed number that is an integer
+// becomes the sort number; any other text leaves the sort number empty, saved as 0.
 
 #include "modules/inpatient/registration/ihp_base.h"
 

@@ -253,8 +253,7 @@ void TfBedLevelView::act_DisableExecute(QObject *)
     // A bed given the grade since the count keeps it in use.
     if (!ExecGuarded(this,
                      QStringLiteral("update T_Ihp_Bed_Rank set state = 1 where id = ") + grade +
-                         QStringLiteral(" and not exists (select 1 ") + liveBeds +
-                         QLatin1Char(')'),
+                         QStringLiteral(" and not exists (select 1 ") + liveBeds + QLatin1Char(')'),
                      1, refusal))
         return;
     SetLogByDB(QStringLiteral("停用") + name, grade);

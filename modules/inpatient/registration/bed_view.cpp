@@ -20,14 +20,19 @@
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace qel::inpatient
 {
@@ -161,8 +166,9 @@ TfBedView::TfBedView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     rightLayout->addWidget(lblList);
     tcState = new TkivTabControl(right);
     tcState->setObjectName(QStringLiteral("tcState"));
-    tcState->setTabs({QStringLiteral("所有床位"), QStringLiteral("正常床位"), QStringLiteral("空床"),
-                      QStringLiteral("占用"), QStringLiteral("修缮"), QStringLiteral("报废")});
+    tcState->setTabs({QStringLiteral("所有床位"), QStringLiteral("正常床位"),
+                      QStringLiteral("空床"), QStringLiteral("占用"), QStringLiteral("修缮"),
+                      QStringLiteral("报废")});
     tcState->setFixedHeight(tcState->StripHeight());
     rightLayout->addWidget(tcState);
     pages = new QStackedWidget(right);
@@ -235,8 +241,7 @@ bool TfBedView::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     SG->ClearGrid(2);
     if (!loadWards())
         return false;
-    const QString card =
-        GetQelParam()->getSqlAppDetailByID(QStringLiteral("BedView_card"));
+    const QString card = GetQelParam()->getSqlAppDetailByID(QStringLiteral("BedView_card"));
     if (!card.isEmpty())
         BG->ResolveStr(card);
     bTypeFlag = 0;
@@ -284,9 +289,9 @@ bool TfBedView::loadWards()
 {
     m_bInit = true;
     TV->ClearTree(nullptr, true);
-    const bool ok = TV->OpenData(QStringLiteral(
-        "select 0 id, -1 pid, '所有病区' name union all "
-        "select id, 0 pid, name from t_Ihp_ward where state=0"));
+    const bool ok =
+        TV->OpenData(QStringLiteral("select 0 id, -1 pid, '所有病区' name union all "
+                                    "select id, 0 pid, name from t_Ihp_ward where state=0"));
     if (ok)
         if (TTreeNode *root = TV->GetFirstNode()) {
             root->setExpanded(true);
@@ -525,8 +530,8 @@ void TfBedView::act_ReuseExecute(QObject *)
     const QString live = QStringLiteral("from t_Ihp_bed where wardid=") + m_sWard +
                          QStringLiteral(" and bedno=") + SqlQuoted(m_sBedNO) +
                          QStringLiteral(" and state <> 3");
-    const QString taken = QStringLiteral("该病区已经存在床位【") + m_sBedNO +
-                          QStringLiteral("】，无法撤销该床位");
+    const QString taken =
+        QStringLiteral("该病区已经存在床位【") + m_sBedNO + QStringLiteral("】，无法撤销该床位");
     // A failed count stops: nothing is known about the ward's numbers.
     if (!OpenSQL(QStringLiteral("select count(*) count ") + live, dm->qry1))
         return;
@@ -588,6 +593,48 @@ void TfBedView::act_ModifyExecute(QObject *)
     ShowModalDialog(&bed);
     LoadBeds();
     if (bed.m_isOK)
-        sbMain->setPanelText(3, QStringLiteral("床位：") + bed.m_sOldNO +
-                                    QStringLiteral("修改为") + bed.m_sNewNO);
+        sbMain->setPanelText(3, QStringLiteral("床位：") + bed.m_sOldNO + QStringLiteral("修改为") +
+                                    bed.m_sNewNO);
+}
+
+bool InputIntegerQuery(const QString &caption, const QString &prompt, QString &value, bool enabled)
+{
+    QDialog dialog;
+    dialog.setObjectName(QStringLiteral("InputIntegerQuery"));
+    dialog.setWindowTitle(caption);
+    // Dialog units: a quarter of the average letter width, an eighth of the line height.
+    const QFontMetrics fm(dialog.font());
+    const int unitX = std::max(1, fm.horizontalAdvance(QStringLiteral(
+                                      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                                      52);
+    const int unitY = fm.height();
+    auto dx = [unitX](int units) { return units * unitX / 4; };
+    auto dy = [unitY](int units) { return units * unitY / 8; };
+    auto *label = new QLabel(prompt, &dialog);
+    label->setWordWrap(true);
+    label->setGeometry(dx(8), dy(8), dx(164), label->heightForWidth(dx(164)));
+    auto *edit = new QLineEdit(value, &dialog);
+    edit->setObjectName(QStringLiteral("edtValue"));
+    edit->setMaxLength(255);
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edit));
+    edit->setEnabled(enabled);
+    edit->setGeometry(dx(8), label->geometry().bottom() + 5, dx(148), edit->sizeHint().height());
+    edit->selectAll();
+    const int buttonsTop = edit->geometry().bottom() + 15;
+    auto *ok = new QPushButton(QStringLiteral("确定"), &dialog);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setDefault(true);
+    ok->setGeometry(dx(38), buttonsTop, dx(50), dy(14));
+    auto *cancel = new QPushButton(QStringLiteral("取消"), &dialog);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    cancel->setGeometry(dx(92), buttonsTop, dx(50), dy(14));
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    dialog.setFixedSize(dx(180), ok->geometry().bottom() + 13);
+    edit->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    value = edit->text();
+    return true;
 }

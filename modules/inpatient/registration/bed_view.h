@@ -42,6 +42,12 @@ TBedActions BedStateActions(const QString &state);
 QString BedChangedText();
 } // namespace qel::inpatient
 
+// A small modal dialog asking for a non-negative integer (the doctor workstation's number
+// input): caption, a word-wrapped prompt and an edit pre-filled with value and fully
+// selected (at most 255 digits, enabled as enabled says), "确定" (default) and "取消". True
+// when confirmed with OK, then value holds the edited text; false leaves value as it was.
+bool InputIntegerQuery(const QString &caption, const QString &prompt, QString &value, bool enabled);
+
 class TfBedView : public TQelIhpFrom
 {
     Q_OBJECT

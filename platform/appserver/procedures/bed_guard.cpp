@@ -34,10 +34,10 @@ ProcResult bedNoGuard(ProcContext &ctx, const ProcedureCall &call)
             own.rows->rows.front().at(0).toString().trimmed().toLongLong() != 1)
             return refuseBedNo(QStringLiteral("数据有变动请刷新后再试"));
     }
-    const SqlOutcome r = ctx.session.run(
-        QStringLiteral("select count(*) from T_Ihp_Bed where wardid = ") + QString::number(ward) +
-        QStringLiteral(" and bedno = ") + SqlQuoted(bedno) +
-        QStringLiteral(" and state <> 3 and id <> ") + QString::number(bed));
+    const SqlOutcome r =
+        ctx.session.run(QStringLiteral("select count(*) from T_Ihp_Bed where wardid = ") +
+                        QString::number(ward) + QStringLiteral(" and bedno = ") + SqlQuoted(bedno) +
+                        QStringLiteral(" and state <> 3 and id <> ") + QString::number(bed));
     if (!r.ok)
         return ProcResult::Fail(r.error);
     const bool taken = r.rows && !r.rows->rows.empty() && !r.rows->rows.front().empty() &&
@@ -51,9 +51,9 @@ ProcResult bedNoGuard(ProcContext &ctx, const ProcedureCall &call)
 
 void RegisterBedGuard(ProcedureRegistry &registry)
 {
-    registry.addProcedure(QStringLiteral("p_Ihp_BedNoGuard"),
-                          {QStringLiteral("wardid"), QStringLiteral("bedno"), QStringLiteral("bedid")},
-                          bedNoGuard);
+    registry.addProcedure(
+        QStringLiteral("p_Ihp_BedNoGuard"),
+        {QStringLiteral("wardid"), QStringLiteral("bedno"), QStringLiteral("bedid")}, bedNoGuard);
 }
 
 } // namespace qel::appserver

@@ -3,21 +3,24 @@
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/edits/line_edits.h"
-#include "controls/skin/skinned_controls.h"
-#include "core/session/qel_ini.h"
-#include "modules/inpatient/registration/bed.h"
-#include "modules/inpatient/registration/bed_level_view.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_view.h"
 #include "controls/skin/card_board.h"
 #include "controls/skin/kiv_page_control.h"
+#include "controls/skin/skinned_controls.h"
 #include "controls/skin/status_bar.h"
+#include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
+#include "modules/inpatient/registration/bed.h"
+#include "modules/inpatient/registration/bed_level_view.h"
 #include "modules/inpatient/registration/bed_view.h"
 #include "tests/modules/inpatient/module_fixture.h"
 #include "tests/support/demo_server.h"
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -97,8 +100,8 @@ protected:
     QString enabled() const
     {
         QString s;
-        for (QAction *a : {view->act_Repair, view->act_Free, view->act_Scrap, view->act_Modify,
-                           view->act_Reuse})
+        for (QAction *a :
+             {view->act_Repair, view->act_Free, view->act_Scrap, view->act_Modify, view->act_Reuse})
             s += a->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
         return s;
     }
@@ -140,8 +143,8 @@ TEST_F(BedTest, TabsWardsAndSearchChooseTheListedBeds)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         clickTab(view->tcState, c.tab);
-        TTreeNode *node = nodeById(view->TV, c.ward[0] ? QString::fromLatin1(c.ward)
-                                                       : QStringLiteral("0"));
+        TTreeNode *node =
+            nodeById(view->TV, c.ward[0] ? QString::fromLatin1(c.ward) : QStringLiteral("0"));
         ASSERT_NE(node, nullptr);
         clickNode(view->TV, node);
         view->bteSearch->setText(QString::fromUtf8(c.search));
@@ -362,8 +365,9 @@ TEST_F(BedTest, ContinuousAddKeepsOneMarkAndIntegerNumbersBecomeSortNumbers)
     EXPECT_EQ(orders, (QStringList{QStringLiteral("12"), QString()}));
     EXPECT_EQ(captions, (QStringList{QStringLiteral("床位设置【增加】"),
                                      QStringLiteral("床位设置【增加】")}));
-    EXPECT_EQ(scalar(QStringLiteral("select orderno from T_Ihp_Bed where wardid = 2 and bedno = '12'")),
-              QStringLiteral("12"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select orderno from T_Ihp_Bed where wardid = 2 and bedno = '12'")),
+        QStringLiteral("12"));
     EXPECT_EQ(scalar(QStringLiteral("select orderno from T_Ihp_Bed where wardid = 2 and "
                                     "bedno = '12A'")),
               QStringLiteral("0"));
@@ -374,11 +378,11 @@ TEST_F(BedTest, NumbersStayUniqueAmongTheLiveBedsOfAWard)
 {
     struct Case {
         const char *name;
-        const char *bed;      // the free bed modified
-        const char *number;   // typed
-        const char *raceSql;  // another clerk, after the dialog opened
+        const char *bed;     // the free bed modified
+        const char *number;  // typed
+        const char *raceSql; // another clerk, after the dialog opened
         const char *hint;
-        const char *saved;    // the bed's number afterwards
+        const char *saved; // the bed's number afterwards
     };
     const Case cases[] = {
         {"own number kept", "1", "01", "", "修改成功", "01"},
@@ -525,4 +529,37 @@ TEST_F(GradeTest, DisableOnlyWithoutLiveBedsAlsoOnesGivenTheGradeAfterTheCount)
     QTest::mouseClick(grades->btnDisable, Qt::LeftButton);
     EXPECT_EQ(gradeState(QStringLiteral("4")), QStringLiteral("0"));
     EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(u'\n').toStdString();
+}
+
+TEST(InputIntegerQuery, TakesDigitsOnlyAndAnswersOnOk)
+{
+    struct Case {
+        const char *name;
+        const char *typed;
+        bool ok; // OK clicked, else cancelled
+        bool answer;
+        const char *value;
+    };
+    const Case cases[] = {
+        {"digits replace the selected value", "12a3", true, true, "123"},
+        {"cancel keeps the value", "45", false, false, "7"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString value = QStringLiteral("7");
+        qeltest::WhenShown<QDialog> shown([&](QDialog *d) {
+            auto *edit = d->findChild<QLineEdit *>(QStringLiteral("edtValue"));
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->selectedText(), QStringLiteral("7"));
+            QTest::keyClicks(edit, QLatin1String(c.typed));
+            QTest::mouseClick(d->findChild<QPushButton *>(c.ok ? QStringLiteral("btnOK")
+                                                               : QStringLiteral("btnCancel")),
+                              Qt::LeftButton);
+        });
+        EXPECT_EQ(
+            InputIntegerQuery(QStringLiteral("天数"), QStringLiteral("请输入天数："), value, true),
+            c.answer);
+        EXPECT_EQ(shown.shown, 1);
+        EXPECT_EQ(value, QLatin1String(c.value));
+    }
 }

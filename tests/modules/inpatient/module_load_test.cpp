@@ -65,7 +65,8 @@ TEST_F(InpatientMenu, RegistrationWindowsOpenFromTheMenuInTabs)
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->Caption, QString::fromUtf8(w.caption));
         for (qint64 right = w.id + 1; right <= w.lastRight; ++right)
-            EXPECT_EQ(findItem(main->MainMenu1, right), nullptr) << right << " is a right, no entry";
+            EXPECT_EQ(findItem(main->MainMenu1, right), nullptr)
+                << right << " is a right, no entry";
 
         const int pagesBefore = main->PC->PageCount();
         item->Click();
