@@ -1,6 +1,7 @@
 // The general report on a first source of 20,000 rows of eight columns: from "查询" to the
 // last prepared page, against opening the same query into a recordset and the report layer
 // preparing those rows handed in directly. One figure: the ratio; goal: at most 1.5.
+#include "bench/bench_demo_host.h"
 #include "bench/bench_widgets.h"
 #include "core/session/app_para.h"
 #include "core/session/qel_ini.h"
@@ -16,7 +17,6 @@
 #include "platform/report/report.h"
 #include "platform/vcl/widgets/app_state.h"
 #include "platform/vcl/widgets/message_box.h"
-#include "tests/support/source_paths.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -54,25 +54,12 @@ QByteArray listTemplate()
            memos + "</TfrxMasterData></TfrxReportPage></TfrxReport>";
 }
 
-struct Host {
-    QTemporaryDir dir;
-    std::unique_ptr<qel::appserver::QelAppServer> server;
-    std::unique_ptr<TAppPara> para;
-    std::unique_ptr<TkivTCPClient> client;
-    std::unique_ptr<TDM> dm;
+struct Host : qelbench::DemoHost {
     QString reports, sql;
-    bool ok = false;
 
     Host()
     {
-        SetApplicationActiveSource([] { return true; });
-        SetMessageBoxAnswer([](const QString &, const QString &, int) { return IDYES; });
-        qel::appserver::QelAppServerOptions o;
-        o.port = 0;
-        o.demoDir = qeltest::sourcePath(QStringLiteral("platform/appserver/demo"));
-        o.logLevel = qel::appserver::ServerLogLevel::Error;
-        server = std::make_unique<qel::appserver::QelAppServer>(o);
-        if (!server->start())
+        if (!startServer(IDYES))
             return;
         server->execSql(QStringLiteral("create table t_bench_report(id int primary key, c1 "
                                        "varchar(20), c2 nvarchar(40), c3 varchar(20), c4 int, c5 "
@@ -95,8 +82,8 @@ struct Host {
             title += QStringLiteral("N:%1,F:%2;").arg(QString::fromLatin1(c).toUpper(),
                                                       QString::fromLatin1(c));
         server->execSql(QStringLiteral("insert into t_sys_privilege(id, code, name, parentid, "
-                                       "appcode, orderno) values(%1, %1, '基准报表', 8039000, "
-                                       "'RPT', 99)")
+                                       "appcode, orderno, rifelyflag) values(%1, %1, '基准报表', "
+                                       "8039000, 'RPT', 99, 1)")
                             .arg(ReportId));
         server->execSql(QStringLiteral("insert into T_Sys_Role_Privilege(roleid, privilegeid, "
                                        "rfFlag) values(1, %1, 1)")
@@ -118,31 +105,8 @@ struct Host {
             return;
         file.write(listTemplate());
         file.close();
-        para = std::make_unique<TAppPara>(dir.path(), false);
-        SetAppPara(para.get());
-        client = std::make_unique<TkivTCPClient>();
-        client->SetHostPort(QStringLiteral("127.0.0.1"), server->port());
-        if (!client->SyncConnected(5000))
-            return;
-        para->ATCPClient = client.get();
-        client->QelShowWaitForm = false;
-        dm = std::make_unique<TDM>();
-        SetDM(dm.get());
-        TqelParam *session = GetQelParam();
-        session->qelIni()->setIniFileName(dir.path() + QStringLiteral("/qelclient3.conf"));
-        session->onGetPrivilege = [](qint64) { return 1; };
-        session->OnSendFormMess = [](QObject *, TQelfmMess &) { return 1; };
-        ok = session->initData(QStringLiteral("admin"), QStringLiteral("admin123")) &&
-             session->LoadApp_detail();
-        session->m_reportPri = QStringLiteral("1");
-    }
-    ~Host()
-    {
-        SetDM(nullptr);
-        dm.reset();
-        SetAppPara(nullptr);
-        client.reset();
-        SetMessageBoxAnswer(nullptr);
+        logIn();
+        GetQelParam()->m_reportPri = QStringLiteral("1");
     }
 };
 

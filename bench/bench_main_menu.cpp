@@ -71,6 +71,10 @@ struct Host {
             return;
         para->ATCPClient = main->stcpc;
         main->InstallCallbacks();
+        // What the start-up lends the modules: a module binds only to these.
+        para->m_ParamMap.setItem(QStringLiteral("obj_DM"), dm.get());
+        para->m_ParamMap.setItem(QStringLiteral("obj_qelParam"), session);
+        para->m_ParamMap.setItem(QStringLiteral("obj_MainPageControl"), main->PC);
         if (!session->initData(QStringLiteral("admin"), QStringLiteral("admin123")) ||
             !session->LoadApp_detail())
             return;

@@ -2,6 +2,7 @@
 // and copied down every row with F6, against opening the same query into a recordset and
 // computing the same prices in a loop over the money type. One figure: the ratio of the two
 // times; goal: at most 2.
+#include "bench/bench_demo_host.h"
 #include "bench/bench_widgets.h"
 #include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
@@ -19,7 +20,6 @@
 #include "platform/vcl/format.h"
 #include "platform/vcl/widgets/app_state.h"
 #include "platform/vcl/widgets/message_box.h"
-#include "tests/support/source_paths.h"
 
 #include <QKeyEvent>
 #include <QTemporaryDir>
@@ -36,24 +36,10 @@ namespace
 
 constexpr int Rows = 20000;
 
-struct PriceHost {
-    QTemporaryDir dir;
-    std::unique_ptr<qel::appserver::QelAppServer> server;
-    std::unique_ptr<TAppPara> para;
-    std::unique_ptr<TkivTCPClient> client;
-    std::unique_ptr<TDM> dm;
-    bool ok = false;
-
+struct PriceHost : qelbench::DemoHost {
     PriceHost()
     {
-        SetApplicationActiveSource([] { return true; });
-        SetMessageBoxAnswer([](const QString &, const QString &, int) { return IDYES; });
-        qel::appserver::QelAppServerOptions o;
-        o.port = 0;
-        o.demoDir = qeltest::sourcePath(QStringLiteral("platform/appserver/demo"));
-        o.logLevel = qel::appserver::ServerLogLevel::Error;
-        server = std::make_unique<qel::appserver::QelAppServer>(o);
-        if (!server->start())
+        if (!startServer(IDYES))
             return;
         for (int from = 1; from <= Rows; from += 1000) {
             QString insert = QStringLiteral("insert into t_bas_drug_dict(code, name, spec, pinyin, "
@@ -68,29 +54,7 @@ struct PriceHost {
                         .arg(i % 100, 2, 10, QLatin1Char('0'));
             server->execSql(insert);
         }
-        para = std::make_unique<TAppPara>(dir.path(), false);
-        SetAppPara(para.get());
-        client = std::make_unique<TkivTCPClient>();
-        client->SetHostPort(QStringLiteral("127.0.0.1"), server->port());
-        if (!client->SyncConnected(5000))
-            return;
-        para->ATCPClient = client.get();
-        client->QelShowWaitForm = false;
-        dm = std::make_unique<TDM>();
-        SetDM(dm.get());
-        TqelParam *session = GetQelParam();
-        session->qelIni()->setIniFileName(dir.path() + QStringLiteral("/qelclient3.conf"));
-        session->onGetPrivilege = [](qint64) { return 1; };
-        ok = session->initData(QStringLiteral("admin"), QStringLiteral("admin123")) &&
-             session->LoadApp_detail();
-    }
-    ~PriceHost()
-    {
-        SetDM(nullptr);
-        dm.reset();
-        SetAppPara(nullptr);
-        client.reset();
-        SetMessageBoxAnswer(nullptr);
+        logIn(false);
     }
 
     // The drug tab's SQL for patient type 21, as the window builds it.

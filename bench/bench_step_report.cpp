@@ -1,6 +1,7 @@
 // The department step report on a main search of 100,000 rows: from "检索" to the first
 // paint of the grid with its link cells marked, against the same query opened into a plain
 // input grid with the same columns and painted. One figure: the ratio; goal: at most 1.5.
+#include "bench/bench_demo_host.h"
 #include "bench/bench_widgets.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/session/app_para.h"
@@ -15,7 +16,6 @@
 #include "platform/appserver/app_server.h"
 #include "platform/vcl/widgets/app_state.h"
 #include "platform/vcl/widgets/message_box.h"
-#include "tests/support/source_paths.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -38,24 +38,10 @@ const QString Title = QStringLiteral("f:deptid,n:科室编号,w:0;f:deptname,n:�
 const QString Sql = QStringLiteral("select deptid, deptname, mz, zy, amount, cnt from "
                                    "t_bench_step order by deptid");
 
-struct StepHost {
-    QTemporaryDir dir;
-    std::unique_ptr<qel::appserver::QelAppServer> server;
-    std::unique_ptr<TAppPara> para;
-    std::unique_ptr<TkivTCPClient> client;
-    std::unique_ptr<TDM> dm;
-    bool ok = false;
-
+struct StepHost : qelbench::DemoHost {
     StepHost()
     {
-        SetApplicationActiveSource([] { return true; });
-        SetMessageBoxAnswer([](const QString &, const QString &, int) { return IDOK; });
-        qel::appserver::QelAppServerOptions o;
-        o.port = 0;
-        o.demoDir = qeltest::sourcePath(QStringLiteral("platform/appserver/demo"));
-        o.logLevel = qel::appserver::ServerLogLevel::Error;
-        server = std::make_unique<qel::appserver::QelAppServer>(o);
-        if (!server->start())
+        if (!startServer(IDOK))
             return;
         server->execSql(QStringLiteral("create table t_bench_step(deptid int primary key, "
                                        "deptname nvarchar(40), mz numeric(18,2), zy "
@@ -79,30 +65,7 @@ struct StepHost {
                                        "'fStepReportDept_SG'")
                             .arg(content.replace(QLatin1Char('\''), QStringLiteral("''"))));
         server->execSql(QStringLiteral("delete from T_StepRep_Tag where MID = '803001'"));
-        para = std::make_unique<TAppPara>(dir.path(), false);
-        SetAppPara(para.get());
-        client = std::make_unique<TkivTCPClient>();
-        client->SetHostPort(QStringLiteral("127.0.0.1"), server->port());
-        if (!client->SyncConnected(5000))
-            return;
-        para->ATCPClient = client.get();
-        client->QelShowWaitForm = false;
-        dm = std::make_unique<TDM>();
-        SetDM(dm.get());
-        TqelParam *session = GetQelParam();
-        session->qelIni()->setIniFileName(dir.path() + QStringLiteral("/qelclient3.conf"));
-        session->onGetPrivilege = [](qint64) { return 1; };
-        session->OnSendFormMess = [](QObject *, TQelfmMess &) { return 1; };
-        ok = session->initData(QStringLiteral("admin"), QStringLiteral("admin123")) &&
-             session->LoadApp_detail();
-    }
-    ~StepHost()
-    {
-        SetDM(nullptr);
-        dm.reset();
-        SetAppPara(nullptr);
-        client.reset();
-        SetMessageBoxAnswer(nullptr);
+        logIn();
     }
 };
 

@@ -2,9 +2,11 @@
 
 #include "framework/module_entry/module_entry.h"
 #include "modules/startup/reports/admin_windows.h"
+#include "modules/startup/reports/class_report.h"
 #include "modules/startup/reports/general_report.h"
 #include "modules/startup/reports/ini_enabled.h"
 #include "modules/startup/reports/init_imp.h"
+#include "modules/startup/reports/relation_dialog.h"
 #include "modules/startup/reports/startup_table.h"
 #include "modules/startup/reports/step_report_form.h"
 
@@ -17,6 +19,8 @@ namespace
     qel::startup::RegisterAdminWindows();
     qel::startup::RegisterInitImpWindows();
     qel::startup::RegisterIniEnabledWindows();
+    qel::startup::RegisterClassReportWindows();
+    qel::startup::RegisterRelationDialog();
     return true;
 }();
 } // namespace

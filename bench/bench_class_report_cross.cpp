@@ -1,0 +1,103 @@
+// The class report's cross table against the plainest way to the same figures: 100,000
+// records (500 keys x 40 cross values) summed into the cross table, written into a grid and
+// painted, against summing them into a std::unordered_map and filling a plain grid of the
+// same size. One figure: the ratio of the two times. Goal: at most 2.
+#include "bench/bench_widgets.h"
+#include "modules/startup/reports/startup_table.h"
+#include "modules/startup/reports/class_report.h"
+#include "platform/vcl/widgets/string_grid.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// This program is no module library; its table is the report module's.
+TQelForm *QelModuleFindForm(const QString &sValue, int iType, bool &isFind, qint64 iPrivilegeID)
+{
+    return qel::startup::FindForm(sValue, iType, isFind, iPrivilegeID);
+}
+
+namespace
+{
+
+constexpr int kKeys = 500;
+constexpr int kCross = 40;
+constexpr int kRecords = 100000;
+
+struct Record {
+    QString key, cross, number;
+};
+
+std::vector<Record> records()
+{
+    std::vector<Record> out;
+    out.reserve(kRecords);
+    for (int i = 0; i < kRecords; ++i)
+        out.push_back({QStringLiteral("科室%1").arg(i % kKeys),
+                       QStringLiteral("项目%1").arg((i / kKeys) % kCross),
+                       QString::number((i % 97) * 1.25)});
+    return out;
+}
+
+double crossTable(const std::vector<Record> &rs)
+{
+    return qelbench::msOf([&] {
+        qel::startup::TCrossTable t;
+        QStringList key(QString{});
+        for (const Record &r : rs) {
+            key[0] = r.key;
+            t.Add(key, r.cross, r.number);
+        }
+        TStringGrid grid;
+        grid.resize(800, 600);
+        t.Fill(grid, {QStringLiteral("科室")});
+        benchmark::DoNotOptimize(grid.grab());
+    });
+}
+
+double plainMap(const std::vector<Record> &rs)
+{
+    return qelbench::msOf([&] {
+        std::unordered_map<std::string, double> sums;
+        for (const Record &r : rs)
+            sums[(r.key + QLatin1Char('\x1f') + r.cross).toStdString()] += r.number.toDouble();
+        TStringGrid grid;
+        grid.resize(800, 600);
+        grid.setColCount(kCross + 2);
+        grid.setRowCount(kKeys + 1);
+        for (int k = 0; k < kKeys; ++k) {
+            const QString key = QStringLiteral("科室%1").arg(k);
+            grid.setCells(0, k + 1, key);
+            for (int c = 0; c < kCross; ++c) {
+                const auto it =
+                    sums.find((key + QLatin1Char('\x1f') + QStringLiteral("项目%1").arg(c))
+                                  .toStdString());
+                grid.setCells(c + 1, k + 1,
+                              it == sums.end() ? QString() : QString::number(it->second));
+            }
+        }
+        benchmark::DoNotOptimize(grid.grab());
+    });
+}
+
+void BM_CrossTableVersusPlainMap(benchmark::State &state)
+{
+    const std::vector<Record> rs = records();
+    double cross = 1e18, plain = 1e18;
+    for (auto _ : state) {
+        cross = std::min(cross, crossTable(rs));
+        plain = std::min(plain, plainMap(rs));
+    }
+    state.counters["cross_ms"] = cross;
+    state.counters["plain_ms"] = plain;
+    state.counters["ratio"] = cross / plain; // goal: <= 2
+}
+
+BENCHMARK(BM_CrossTableVersusPlainMap)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return qelbench::runWidgetBenchmarks(argc, argv);
+}

@@ -1,0 +1,76 @@
+#pragma once
+// Benchmarks of module windows: the stand-in server on the demo database in process and a
+// client session logged in on it, as the windows find them in the program.
+
+#include "core/session/app_para.h"
+#include "core/session/qel_ini.h"
+#include "core/session/qel_param.h"
+#include "core/transport/tcp_client.h"
+#include "framework/dm.h"
+#include "platform/appserver/app_server.h"
+#include "platform/vcl/widgets/app_state.h"
+#include "platform/vcl/widgets/message_box.h"
+#include "tests/support/source_paths.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+namespace qelbench
+{
+
+struct DemoHost {
+    QTemporaryDir dir;
+    std::unique_ptr<qel::appserver::QelAppServer> server;
+    std::unique_ptr<TAppPara> para;
+    std::unique_ptr<TkivTCPClient> client;
+    std::unique_ptr<TDM> dm;
+    bool ok = false;
+
+    // Starts the server; every message box is answered `answer`. False when it did not start.
+    bool startServer(int answer)
+    {
+        SetApplicationActiveSource([] { return true; });
+        SetMessageBoxAnswer([answer](const QString &, const QString &, int) { return answer; });
+        qel::appserver::QelAppServerOptions o;
+        o.port = 0;
+        o.demoDir = qeltest::sourcePath(QStringLiteral("platform/appserver/demo"));
+        o.logLevel = qel::appserver::ServerLogLevel::Error;
+        server = std::make_unique<qel::appserver::QelAppServer>(o);
+        return server->start();
+    }
+
+    // Connects and logs in as the administrator, whose every privilege is granted; window
+    // messages are taken when `takeFormMessages`. Sets and answers `ok`.
+    bool logIn(bool takeFormMessages = true)
+    {
+        para = std::make_unique<TAppPara>(dir.path(), false);
+        SetAppPara(para.get());
+        client = std::make_unique<TkivTCPClient>();
+        client->SetHostPort(QStringLiteral("127.0.0.1"), server->port());
+        if (!client->SyncConnected(5000))
+            return false;
+        para->ATCPClient = client.get();
+        client->QelShowWaitForm = false;
+        dm = std::make_unique<TDM>();
+        SetDM(dm.get());
+        TqelParam *session = GetQelParam();
+        session->qelIni()->setIniFileName(dir.path() + QStringLiteral("/qelclient3.conf"));
+        session->onGetPrivilege = [](qint64) { return 1; };
+        if (takeFormMessages)
+            session->OnSendFormMess = [](QObject *, TQelfmMess &) { return 1; };
+        ok = session->initData(QStringLiteral("admin"), QStringLiteral("admin123")) &&
+             session->LoadApp_detail();
+        return ok;
+    }
+
+    ~DemoHost()
+    {
+        SetDM(nullptr);
+        dm.reset();
+        SetAppPara(nullptr);
+        client.reset();
+        SetMessageBoxAnswer(nullptr);
+    }
+};
+
+} // namespace qelbench

@@ -1,0 +1,364 @@
+#include "modules/inpatient/billing/payments/wechat_pay.h"
+
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+#include <QSet>
+#include <QXmlStreamReader>
+#include <algorithm>
+
+namespace
+{
+const QString kReturnMsg = QStringLiteral("return_msg");
+
+QString valueOf(const TQelParams &params, const QString &name)
+{
+    for (const auto &p : params)
+        if (p.first == name)
+            return p.second;
+    return {};
+}
+
+void setValue(TQelParams &params, const QString &name, const QString &value)
+{
+    for (auto &p : params)
+        if (p.first == name) {
+            p.second = value;
+            return;
+        }
+    params.append({name, value});
+}
+} // namespace
+
+bool ParseWeChatXml(const QByteArray &body, TQelParams &out, QString &error)
+{
+    out.clear();
+    if (body.size() > 256 * 1024) {
+        error = QStringLiteral("应答过长");
+        return false;
+    }
+    QXmlStreamReader r(body);
+    QSet<QString> seen;
+    int depth = 0;
+    QString name;
+    QString text;
+    while (!r.atEnd()) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::EntityReference:
+            error = QStringLiteral("应答含有文档类型声明");
+            return false;
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            if (depth == 1 && r.name() != QLatin1String("xml")) {
+                error = QStringLiteral("应答的根元素不是xml");
+                return false;
+            }
+            if (depth > 2) {
+                error = QStringLiteral("应答含有嵌套元素");
+                return false;
+            }
+            if (depth == 2) {
+                name = r.name().toString();
+                text.clear();
+                if (seen.contains(name) || seen.size() >= 200) {
+                    error = QStringLiteral("应答的值重复或过多");
+                    return false;
+                }
+                seen.insert(name);
+            }
+            break;
+        case QXmlStreamReader::Characters:
+            if (depth == 2)
+                text += r.text();
+            else if (!r.isWhitespace()) {
+                error = QStringLiteral("应答含有多余的文本");
+                return false;
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            if (depth == 2)
+                out.append({name, text});
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    if (r.hasError()) {
+        error = r.errorString();
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+QString WeChatSign(const TQelParams &params, const QByteArray &key, bool hmac)
+{
+    TQelParams sorted;
+    for (const auto &p : params)
+        if (!p.second.isEmpty() && p.first != QLatin1String("sign"))
+            sorted.append(p);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
+        return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
+    });
+    QByteArray text;
+    for (const auto &p : sorted)
+        text += p.first.toUtf8() + '=' + p.second.toUtf8() + '&';
+    text += "key=" + key;
+    const QByteArray digest =
+        hmac ? QMessageAuthenticationCode::hash(text, key, QCryptographicHash::Sha256)
+             : QCryptographicHash::hash(text, QCryptographicHash::Md5);
+    return QString::fromLatin1(digest.toHex().toUpper());
+}
+
+TQelWeChatPay::TQelWeChatPay()
+{
+    m_pemFile = QStringLiteral("apiclient_cert.pem");
+    m_keyFile = QStringLiteral("apiclient_Key.pem");
+}
+
+bool TQelWeChatPay::applySettings(const TQelPaySettings &settings)
+{
+    if (!settings.weChatPayHost.isEmpty())
+        m_host = settings.weChatPayHost;
+    return TQelPayBase::applySettings(settings);
+}
+
+QString TQelWeChatPay::xmlText(const TQelParams &params)
+{
+    QString s = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xml>");
+    for (const auto &p : params)
+        s += QStringLiteral("<%1>%2</%1>").arg(p.first, p.second.toHtmlEscaped());
+    return s + QStringLiteral("</xml>");
+}
+
+QString TQelWeChatPay::GetSendContent() const
+{
+    return xmlText(m_send);
+}
+
+QString TQelWeChatPay::GetRetContent() const
+{
+    return xmlText(m_ret);
+}
+
+void TQelWeChatPay::AddPara(const QString &name, const QString &value)
+{
+    setValue(m_send, name, value);
+    if (!value.isEmpty())
+        m_para.append(name);
+}
+
+QString TQelWeChatPay::GetSign() const
+{
+    TQelParams signing;
+    for (const QString &name : m_para)
+        signing.append({name, valueOf(m_send, name)});
+    return WeChatSign(signing, m_appKey, false);
+}
+
+void TQelWeChatPay::startRequest(const QString &path)
+{
+    m_intUrl = m_host + path;
+    m_para.clear();
+    m_send.clear();
+    AddPara(QStringLiteral("appid"), m_appId);
+    AddPara(QStringLiteral("mch_id"), m_mchId);
+}
+
+void TQelWeChatPay::failLocally(const QString &message)
+{
+    m_ret = {{kReturnMsg, message}};
+    m_retVerified = false;
+}
+
+bool TQelWeChatPay::PostRequest(bool useCert)
+{
+    AddPara(QStringLiteral("sign"), GetSign());
+    m_ret.clear();
+    m_retVerified = false;
+    QString body = GetSendContent();
+    body = body.mid(body.indexOf(QLatin1Char('\n')) + 1);
+    QByteArray reply;
+    if (!post(m_intUrl, body.toUtf8(), reply, useCert)) {
+        failLocally(LastHttpError());
+        return false;
+    }
+    QString error;
+    if (!ParseWeChatXml(reply, m_ret, error)) {
+        failLocally(QStringLiteral("应答无法读取：") + error);
+        return false;
+    }
+    const QString sign = valueOf(m_ret, QStringLiteral("sign"));
+    const bool hmac = valueOf(m_ret, QStringLiteral("sign_type")) == QLatin1String("HMAC-SHA256");
+    m_retVerified = !sign.isEmpty() && sign == WeChatSign(m_ret, m_appKey, hmac);
+    return IsRetSuccess();
+}
+
+QString TQelWeChatPay::GetRetValue(const QString &sKey) const
+{
+    return valueOf(m_ret, sKey);
+}
+
+QString TQelWeChatPay::GetRetCode() const
+{
+    const QString rc = GetRetValue(QStringLiteral("return_code"));
+    if (rc.compare(QLatin1String("SUCCESS"), Qt::CaseInsensitive) == 0)
+        return GetRetValue(QStringLiteral("result_code"));
+    return rc;
+}
+
+bool TQelWeChatPay::IsRetSuccess() const
+{
+    return m_retVerified && GetRetCode().compare(QLatin1String("SUCCESS"), Qt::CaseInsensitive) == 0;
+}
+
+QString TQelWeChatPay::GetRetStr() const
+{
+    if (GetRetValue(QStringLiteral("return_code")).compare(QLatin1String("SUCCESS"),
+                                                             Qt::CaseInsensitive) == 0) {
+        if (!m_retVerified)
+            return QStringLiteral("应答签名验证失败");
+        return GetRetValue(QStringLiteral("err_code_des"));
+    }
+    return GetRetValue(kReturnMsg);
+}
+
+QString TQelWeChatPay::GetRetTransaction_id() const
+{
+    return m_retVerified ? GetRetValue(QStringLiteral("transaction_id")) : QString();
+}
+
+bool TQelWeChatPay::API_micropay(const QString &out_trade_no, const QString &auth_code,
+                                 Currency total_fee)
+{
+    m_outcome = TQelPayOutcome::None;
+    qint64 fen = 0;
+    if (!toFen(total_fee, fen)) {
+        m_send.clear();
+        failLocally(QStringLiteral("金额不能含有不足一分的零头：%1").arg(total_fee.toString()));
+        m_outcome = TQelPayOutcome::Refused;
+        return false;
+    }
+    startRequest(QStringLiteral("/pay/micropay"));
+    AddPara(QStringLiteral("device_info"), m_deviceInfo);
+    AddPara(QStringLiteral("nonce_str"), GetNonceStr());
+    AddPara(QStringLiteral("out_trade_no"), out_trade_no);
+    AddPara(QStringLiteral("total_fee"), QString::number(fen));
+    AddPara(QStringLiteral("body"), m_productBody);
+    AddPara(QStringLiteral("detail"), m_productDetail);
+    AddPara(QStringLiteral("spbill_create_ip"), GetLocalIP());
+    AddPara(QStringLiteral("auth_code"), auth_code);
+    if (PostRequest(false)) {
+        m_outcome = TQelPayOutcome::Paid;
+        return true;
+    }
+    if (lastPostFailure() == PostFailure::NotSent) {
+        m_outcome = TQelPayOutcome::Refused;
+        return false;
+    }
+    // Codes that leave the payment open (or already paid): follow the order up.
+    static const QStringList open{QStringLiteral("USERPAYING"), QStringLiteral("SYSTEMERROR"),
+                                  QStringLiteral("BANKERROR"), QStringLiteral("ORDERPAID")};
+    const bool refused = m_retVerified &&
+                         GetRetCode().compare(QLatin1String("FAIL"), Qt::CaseInsensitive) == 0 &&
+                         !open.contains(GetRetValue(QStringLiteral("err_code")));
+    if (refused) {
+        reverseUntilDone(out_trade_no);
+        m_outcome = TQelPayOutcome::Refused;
+        return false;
+    }
+    m_outcome = resolveOrder(out_trade_no);
+    return m_outcome == TQelPayOutcome::Paid;
+}
+
+TQelPayBase::OrderState TQelWeChatPay::queryOrder(const QString &out_trade_no)
+{
+    if (!API_orderquery(QString(), out_trade_no)) {
+        if (m_retVerified && GetRetValue(QStringLiteral("err_code")) == QLatin1String("ORDERNOTEXIST"))
+            return OrderState::NotPaid;
+        return OrderState::Unknown;
+    }
+    const QString state = GetRetValue(QStringLiteral("trade_state"));
+    if (state == QLatin1String("SUCCESS") || state == QLatin1String("REFUND"))
+        return OrderState::Paid;
+    if (state == QLatin1String("CLOSED") || state == QLatin1String("REVOKED"))
+        return OrderState::Closed;
+    if (state == QLatin1String("PAYERROR"))
+        return OrderState::NotPaid;
+    return OrderState::Open;
+}
+
+TQelPayBase::ReverseResult TQelWeChatPay::reverseOrder(const QString &out_trade_no)
+{
+    if (API_reverse(QString(), out_trade_no))
+        return ReverseResult::Done;
+    if (m_retVerified && GetRetValue(QStringLiteral("recall")) == QLatin1String("Y"))
+        return ReverseResult::Retry;
+    if (lastPostFailure() != PostFailure::None)
+        return ReverseResult::Retry; // transport failure: the service may answer next time
+    return ReverseResult::Failed;
+}
+
+bool TQelWeChatPay::API_orderquery(const QString &transaction_id, const QString &out_trade_no)
+{
+    startRequest(QStringLiteral("/pay/orderquery"));
+    AddPara(QStringLiteral("transaction_id"), transaction_id);
+    AddPara(QStringLiteral("nonce_str"), GetNonceStr());
+    AddPara(QStringLiteral("out_trade_no"), out_trade_no);
+    return PostRequest(false);
+}
+
+bool TQelWeChatPay::API_reverse(const QString &transaction_id, const QString &out_trade_no)
+{
+    startRequest(QStringLiteral("/secapi/pay/reverse"));
+    AddPara(QStringLiteral("transaction_id"), transaction_id);
+    AddPara(QStringLiteral("nonce_str"), GetNonceStr());
+    AddPara(QStringLiteral("out_trade_no"), out_trade_no);
+    return PostRequest(true);
+}
+
+bool TQelWeChatPay::API_refund(const QString &transaction_id, const QString &out_trade_no,
+                               const QString &out_refund_no, Currency total_fee,
+                               Currency refund_fee)
+{
+    qint64 total = 0;
+    qint64 fee = 0;
+    if (!toFen(total_fee, total) || !toFen(refund_fee, fee)) {
+        m_send.clear();
+        failLocally(QStringLiteral("金额不能含有不足一分的零头"));
+        return false;
+    }
+    startRequest(QStringLiteral("/secapi/pay/refund"));
+    AddPara(QStringLiteral("device_info"), m_deviceInfo);
+    AddPara(QStringLiteral("nonce_str"), GetNonceStr());
+    AddPara(QStringLiteral("transaction_id"), transaction_id);
+    AddPara(QStringLiteral("out_trade_no"), out_trade_no);
+    AddPara(QStringLiteral("out_refund_no"), out_refund_no);
+    AddPara(QStringLiteral("total_fee"), QString::number(total));
+    AddPara(QStringLiteral("refund_fee"), QString::number(fee));
+    AddPara(QStringLiteral("op_user_id"), m_mchId);
+    return PostRequest(true);
+}
+
+bool TQelWeChatPay::API_refundquery(const QString &transaction_id, const QString &out_trade_no,
+                                    const QString &refund_id, const QString &out_refund_no)
+{
+    startRequest(QStringLiteral("/secapi/pay/refundquery"));
+    AddPara(QStringLiteral("device_info"), m_deviceInfo);
+    AddPara(QStringLiteral("nonce_str"), GetNonceStr());
+    AddPara(QStringLiteral("transaction_id"), transaction_id);
+    AddPara(QStringLiteral("out_trade_no"), out_trade_no);
+    AddPara(QStringLiteral("refund_id"), refund_id);
+    AddPara(QStringLiteral("out_refund_no"), out_refund_no);
+    return PostRequest(true);
+}
+
+bool TQelWeChatPay::API_downloadbill(const QString &bill_date)
+{
+    startRequest(QStringLiteral("/pay/downloadbill"));
+    AddPara(QStringLiteral("device_info"), m_deviceInfo);
+    AddPara(QStringLiteral("nonce_str"), GetNonceStr());
+    AddPara(QStringLiteral("bill_date"), bill_date);
+    return PostRequest(false);
+}
