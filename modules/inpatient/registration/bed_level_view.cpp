@@ -12,6 +12,7 @@
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/shared/filter_base.h"
+#include "modules/inpatient/registration/ward.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 
@@ -22,18 +23,6 @@
 #include <QVBoxLayout>
 
 using namespace qel::inpatient;
-
-namespace
-{
-QToolButton *gradeToolButton(QWidget *parent, const char *name, QAction *action)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setDefaultAction(action);
-    return b;
-}
-} // namespace
 
 TfBedLevelView::TfBedLevelView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
 {
@@ -55,11 +44,11 @@ TfBedLevelView::TfBedLevelView(QWidget *parent) : TQelIhpFrom(parent, kPrivilege
     bar->setObjectName(QStringLiteral("pnlTool"));
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(4, 2, 4, 2);
-    btnDisable = gradeToolButton(bar, "btnDisable", act_Disable);
-    btnRefresh = gradeToolButton(bar, "btnRefresh", act_Refresh);
-    btnSet = gradeToolButton(bar, "btnSet", ac_ShowCol);
-    auto *btnHelp = gradeToolButton(bar, "btnHelp", ac_help);
-    btnClose = gradeToolButton(bar, "btnClose", act_Close);
+    btnDisable = ListToolButton(bar, "btnDisable", act_Disable);
+    btnRefresh = ListToolButton(bar, "btnRefresh", act_Refresh);
+    btnSet = ListToolButton(bar, "btnSet", ac_ShowCol);
+    auto *btnHelp = ListToolButton(bar, "btnHelp", ac_help);
+    btnClose = ListToolButton(bar, "btnClose", act_Close);
     for (QToolButton *b : {btnDisable, btnRefresh, btnSet, btnHelp, btnClose})
         barLayout->addWidget(b);
     barLayout->addStretch(1);
@@ -157,10 +146,7 @@ void TfBedLevelView::showEvent(QShowEvent *e)
     SetControlFocus(bteSearch);
     QelFormEx1->SetControlHint();
     QelFormEx1->SetFormHint(GetFormHint());
-    TqelParam *session = GetQelParam();
-    sbMain->setPanelText(0, QStringLiteral("操作员：") + session->m_opterName +
-                                QStringLiteral("  编号：") + session->m_opterCode +
-                                QStringLiteral(" 科室：") + session->m_deptName);
+    sbMain->setPanelText(0, OperatorPanelText());
 }
 
 void TfBedLevelView::tabChanged()

@@ -79,15 +79,6 @@ using namespace qel::inpatient;
 
 namespace
 {
-QToolButton *bedToolButton(QWidget *parent, const char *name, QAction *action)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setDefaultAction(action);
-    return b;
-}
-
 // Named, not tied to one action: scrap and reuse share it.
 const char kScrapLock[] = "act_Delete";
 const char kCardLegend[] = "蓝色表示空闲床位、黑色表示在用床位、红色表示在修缮中的床位";
@@ -124,17 +115,17 @@ TfBedView::TfBedView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     bar->setObjectName(QStringLiteral("pnlTool"));
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(4, 2, 4, 2);
-    btnAdd = bedToolButton(bar, "btnAdd", act_Add);
-    btnModify = bedToolButton(bar, "btnModify", act_Modify);
-    btnRepair = bedToolButton(bar, "btnRepair", act_Repair);
-    btnFree = bedToolButton(bar, "btnFree", act_Free);
-    btnScrap = bedToolButton(bar, "btnScrap", act_Scrap);
-    btnReuse = bedToolButton(bar, "btnReuse", act_Reuse);
-    btnTable = bedToolButton(bar, "btnTable", act_Table);
-    btnRefresh = bedToolButton(bar, "btnRefresh", act_Refresh);
-    btnSet = bedToolButton(bar, "btnSet", ac_ShowCol);
-    auto *btnHelp = bedToolButton(bar, "btnHelp", ac_help);
-    btnClose = bedToolButton(bar, "btnClose", act_Close);
+    btnAdd = ListToolButton(bar, "btnAdd", act_Add);
+    btnModify = ListToolButton(bar, "btnModify", act_Modify);
+    btnRepair = ListToolButton(bar, "btnRepair", act_Repair);
+    btnFree = ListToolButton(bar, "btnFree", act_Free);
+    btnScrap = ListToolButton(bar, "btnScrap", act_Scrap);
+    btnReuse = ListToolButton(bar, "btnReuse", act_Reuse);
+    btnTable = ListToolButton(bar, "btnTable", act_Table);
+    btnRefresh = ListToolButton(bar, "btnRefresh", act_Refresh);
+    btnSet = ListToolButton(bar, "btnSet", ac_ShowCol);
+    auto *btnHelp = ListToolButton(bar, "btnHelp", ac_help);
+    btnClose = ListToolButton(bar, "btnClose", act_Close);
     for (QToolButton *b : {btnAdd, btnModify, btnRepair, btnFree, btnScrap, btnReuse, btnTable,
                            btnRefresh, btnSet, btnHelp, btnClose})
         barLayout->addWidget(b);
@@ -260,10 +251,7 @@ void TfBedView::showEvent(QShowEvent *e)
     SetControlFocus(bteSearch);
     QelFormEx1->SetControlHint();
     QelFormEx1->SetFormHint(GetFormHint());
-    TqelParam *session = GetQelParam();
-    sbMain->setPanelText(0, QStringLiteral("操作员：") + session->m_opterName +
-                                QStringLiteral("  编号：") + session->m_opterCode +
-                                QStringLiteral(" 科室：") + session->m_deptName);
+    sbMain->setPanelText(0, OperatorPanelText());
 }
 
 bool TfBedView::eventFilter(QObject *watched, QEvent *e)
