@@ -1,6 +1,8 @@
 #include "modules/inpatient/registration/registration_windows.h"
 
 #include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/registration/bed_level_view.h"
+#include "modules/inpatient/registration/bed_view.h"
 #include "modules/inpatient/registration/ward_view.h"
 
 namespace qel::inpatient
@@ -9,6 +11,8 @@ namespace qel::inpatient
 void RegisterRegistrationWindows()
 {
     RegisterWindow(QStringLiteral("TfWardView"), [] { return new TfWardView; });
+    RegisterWindow(QStringLiteral("TfBedView"), [] { return new TfBedView; });
+    RegisterWindow(QStringLiteral("TfBedLevelView"), [] { return new TfBedLevelView; });
 }
 
 } // namespace qel::inpatient

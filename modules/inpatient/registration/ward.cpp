@@ -16,6 +16,7 @@
 #include "platform/vcl/message_box.h"
 
 #include <QCheckBox>
+#include <QToolButton>
 #include <QKeyEvent>
 
 namespace qel::inpatient
@@ -48,6 +49,22 @@ void BindIdTree(TkivTreeView *tree)
     tree->setQelParentName(QStringLiteral("pid"));
     tree->setQelTextName(QStringLiteral("name"));
     tree->setQelRootID(QStringLiteral("0"));
+}
+
+QToolButton *ListToolButton(QWidget *parent, const char *name, QAction *action)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setDefaultAction(action);
+    return b;
+}
+
+QString OperatorPanelText()
+{
+    TqelParam *session = GetQelParam();
+    return QStringLiteral("操作员：") + session->m_opterName + QStringLiteral("  编号：") +
+           session->m_opterCode + QStringLiteral(" 科室：") + session->m_deptName;
 }
 
 QString TwoDecimals(const QString &amount)

@@ -17,6 +17,10 @@ class TkivTreeComboEdit;
 class TkivTreeView;
 class TTreeNode;
 
+class QAction;
+class QToolButton;
+class QWidget;
+
 namespace qel::inpatient
 {
 // The staff tree of every user (departments "dept_" + id under "0", users under them).
@@ -26,6 +30,10 @@ QString WardUsersTreeSql(qint64 wardId);
 // Sets a tree up for the rows of those queries and the department template: "id" under
 // "pid", captions from "name", "0" the root.
 void BindIdTree(TkivTreeView *tree);
+// A text-only button of a list window's toolbar (wards, beds, bed grades) showing action.
+QToolButton *ListToolButton(QWidget *parent, const char *name, QAction *action);
+// Status panel 0 of those windows: "操作员：" + name + "  编号：" + code + " 科室：" + department.
+QString OperatorPanelText();
 // An amount as the ward forms show it: two decimals, halves rounded up (away from zero);
 // empty for a text that is no number.
 QString TwoDecimals(const QString &amount);

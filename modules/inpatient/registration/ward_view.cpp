@@ -31,15 +31,6 @@
 
 namespace
 {
-QToolButton *wardToolButton(QWidget *parent, const char *name, QAction *action)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setDefaultAction(action);
-    return b;
-}
-
 bool negativeAmount(const QString &text)
 {
     Currency value;
@@ -67,15 +58,15 @@ TfWardView::TfWardView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     bar->setObjectName(QStringLiteral("pnlTool"));
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(4, 2, 4, 2);
-    btnAdd = wardToolButton(bar, "btnAdd", act_Add);
-    btnModify = wardToolButton(bar, "btnModify", act_Modify);
-    btnDisable = wardToolButton(bar, "btnDisable", act_Disable);
-    btnSet = wardToolButton(bar, "btnSet", ac_ShowCol);
-    btnRefresh = wardToolButton(bar, "btnRefresh", act_Refresh);
-    auto *btnExpand = wardToolButton(bar, "btnExpand", ac_Expand);
-    auto *btnCollapse = wardToolButton(bar, "btnCollapse", ac_Collapse);
-    auto *btnHelp = wardToolButton(bar, "btnHelp", ac_help);
-    btnClose = wardToolButton(bar, "btnClose", act_Close);
+    btnAdd = qel::inpatient::ListToolButton(bar, "btnAdd", act_Add);
+    btnModify = qel::inpatient::ListToolButton(bar, "btnModify", act_Modify);
+    btnDisable = qel::inpatient::ListToolButton(bar, "btnDisable", act_Disable);
+    btnSet = qel::inpatient::ListToolButton(bar, "btnSet", ac_ShowCol);
+    btnRefresh = qel::inpatient::ListToolButton(bar, "btnRefresh", act_Refresh);
+    auto *btnExpand = qel::inpatient::ListToolButton(bar, "btnExpand", ac_Expand);
+    auto *btnCollapse = qel::inpatient::ListToolButton(bar, "btnCollapse", ac_Collapse);
+    auto *btnHelp = qel::inpatient::ListToolButton(bar, "btnHelp", ac_help);
+    btnClose = qel::inpatient::ListToolButton(bar, "btnClose", act_Close);
     for (QToolButton *b : {btnAdd, btnModify, btnDisable, btnSet, btnRefresh, btnExpand,
                            btnCollapse, btnHelp, btnClose})
         barLayout->addWidget(b);
@@ -203,10 +194,7 @@ void TfWardView::showEvent(QShowEvent *e)
     SetControlFocus(bteSearch);
     QelFormEx1->SetControlHint();
     QelFormEx1->SetFormHint(GetFormHint());
-    TqelParam *session = GetQelParam();
-    sbMain->setPanelText(0, QStringLiteral("操作员：") + session->m_opterName +
-                                QStringLiteral("  编号：") + session->m_opterCode +
-                                QStringLiteral(" 科室：") + session->m_deptName);
+    sbMain->setPanelText(0, qel::inpatient::OperatorPanelText());
 }
 
 bool TfWardView::eventFilter(QObject *watched, QEvent *e)

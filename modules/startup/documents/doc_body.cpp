@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QJsonDocument>
+#include <cmath>
 #include <QJsonObject>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -831,12 +832,7 @@ private:
         if (kind != TControlKind::Unknown && m_pool) {
             const QString sizeKey = base + QStringLiteral("_Para");
             if (m_pool->contains(sizeKey)) {
-                const QJsonDocument json = QJsonDocument::fromJson(m_pool->value(sizeKey));
-                if (json.isObject()) {
-                    const QJsonObject o = json.object();
-                    size = QSize(std::clamp(o.value(QLatin1String("w")).toInt(), -1, 32767),
-                                 std::clamp(o.value(QLatin1String("h")).toInt(), -1, 32767));
-                }
+                ReadControlSizeEntry(m_pool->value(sizeKey), size);
             }
             if (kind == TControlKind::Picture && m_pool->contains(base)) {
                 image = QImage();
@@ -893,6 +889,29 @@ private:
 };
 
 }  // namespace
+
+bool ReadControlSizeEntry(const QByteArray &entry, QSize &size)
+{
+    const QJsonDocument json = QJsonDocument::fromJson(entry);
+    if (!json.isObject())
+        return false;
+    const QJsonObject o = json.object();
+    auto dimension = [&](QLatin1String key, int &out) {
+        const QJsonValue v = o.value(key);
+        if (!v.isDouble())
+            return false;
+        const double d = v.toDouble();
+        if (d != std::floor(d) || d < 1 || d > QelControlMaxSide)
+            return false;
+        out = static_cast<int>(d);
+        return true;
+    };
+    int w = 0, h = 0;
+    if (!dimension(QLatin1String("w"), w) || !dimension(QLatin1String("h"), h))
+        return false;
+    size = QSize(w, h);
+    return true;
+}
 
 QByteArray WriteBody(const TQelDocument &doc, bool embedControlPictures)
 {

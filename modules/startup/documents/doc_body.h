@@ -103,6 +103,11 @@ private:
     QHash<QString, QByteArray> m_items;
 };
 
+// A control's size entry of the pool ({"w":..,"h":..}): taken only as a JSON object with
+// integer sides of 1 to QelControlMaxSide; otherwise false and size unchanged.
+constexpr int QelControlMaxSide = 10000;
+bool ReadControlSizeEntry(const QByteArray &entry, QSize &size);
+
 // Options of the writer: embed the pixels of picture controls (fragments and bodies kept
 // without the stream's sections).
 QByteArray WriteBody(const TQelDocument &doc, bool embedControlPictures = false);

@@ -1,5 +1,6 @@
 #include "modules/startup/documents/doc_objects.h"
 
+#include "modules/startup/documents/doc_formula.h"
 #include "modules/startup/documents/doc_model.h"
 
 #include <QPainter>
@@ -63,10 +64,15 @@ void TDocControlHandler::drawObject(QPainter *painter, const QRectF &rect, QText
         painter->drawRect(inner);
         break;
     }
-    case TControlKind::Formula:
-        painter->setPen(QPen(QColor(0, 128, 128), 1));
-        painter->drawRect(inner);
+    case TControlKind::Formula: {
+        TFormulaData data;
+        data.setText(format.stringProperty(qeldoc::Tag));
+        QFont font = FormulaBaseFont();
+        QColor color = Qt::black;
+        data.applyFont(font, color);
+        DrawFormulaElement(*painter, rect.toRect(), data, font, color, false, nullptr);
         break;
+    }
     case TControlKind::Button:
         painter->fillRect(rect, QColor(240, 240, 240));
         painter->drawRect(inner);

@@ -7,6 +7,7 @@
 #include "platform/appserver/procedures/member_points.h"
 #include "platform/appserver/procedures/row_version.h"
 #include "platform/appserver/procedures/session_procedures.h"
+#include "platform/appserver/procedures/bed_guard.h"
 #include "platform/appserver/procedures/stay_guard.h"
 #include "platform/appserver/procedures/work_alert_procedures.h"
 
@@ -22,6 +23,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterMemberPoints(registry);
     RegisterRowVersionFunctions(registry);
     RegisterStayGuard(registry);
+    RegisterBedGuard(registry);
     RegisterCardCheck(registry);
     RegisterGoLive(registry);
 }

@@ -261,7 +261,8 @@ void TfFilterBase::setRowState(TQelAction *action, int state)
     bool idOk = false;
     const qint64 id = hasRow ? SG->GetValue(QStringLiteral("id")).trimmed().toLongLong(&idOk) : 0;
     if (name == QLatin1String("0") || name.isEmpty() || !idOk) {
-        ShowHintMessage(QStringLiteral("选中行无信息"), false, 1500);
+        if (m_bHintNoRow)
+            ShowHintMessage(QStringLiteral("选中行无信息"), false, 1500);
         return;
     }
     if (s_AppEnvName.isEmpty())

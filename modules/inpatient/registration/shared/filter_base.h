@@ -65,6 +65,8 @@ public:
     int iRow = 0, iCol = 0;
     // Not 0: a grid click does not update the status bar.
     int m_SGClickShow = 0;
+    // False: disable and enable without a row say nothing.
+    bool m_bHintNoRow = true;
 
     // ---- controls ----
     QWidget *kivPanel1 = nullptr;

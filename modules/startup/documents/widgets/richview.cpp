@@ -1,4 +1,6 @@
 #include "modules/startup/documents/widgets/richview.h"
+#include "modules/startup/documents/widgets/formula_editor.h"
+#include "modules/startup/documents/widgets/rv_controls.h"
 
 #include "core/ui/toast.h"
 #include "modules/startup/documents/doc_body.h"
@@ -68,10 +70,14 @@ void TkivRichview::afterLoad()
     TQelDocument &doc = document();
     pageSetupChanged();
     // Controls are rebuilt by their kind letter; the owner hears of each one.
+    clearLiveControls();
     for (TDocPartKind part : QelDocParts)
         doc.forEachItem(part, [&](const TDocItem &item, int, int) {
-            if (item.kind == TItemKind::Control && OnQelAddControl)
-                OnQelAddControl(this, item.name.mid(1), createControl(item));
+            if (item.kind != TItemKind::Control)
+                return true;
+            QWidget *control = createControl(item);
+            if (OnQelAddControl)
+                OnQelAddControl(this, item.name.mid(1), control);
             return true;
         });
     ::CheckSameName(doc);
@@ -86,11 +92,6 @@ void TkivRichview::afterLoad()
     ClearUndo();
     for (TDocPartKind part : QelDocParts)
         doc.document(part)->setModified(false);
-}
-
-QWidget *TkivRichview::createControl(const TDocItem &)
-{
-    return nullptr;
 }
 
 bool TkivRichview::QelLoadDoc(TMemoryStream &stream)
@@ -472,6 +473,13 @@ void TkivRichview::setWritable(bool on)
 
 void TkivRichview::caretMoved()
 {
+    // Any selection change other than a control's activation deactivates the controls.
+    if (!m_activating && m_activeCtrl) {
+        for (const QPointer<QWidget> &c : std::as_const(m_liveControls))
+            if (auto *panel = qobject_cast<TkivRVPanel *>(c.data()))
+                panel->setQelActived(false);
+        m_activeCtrl = nullptr;
+    }
     m_textPosition = computeTextPosition(&m_contentStyle);
     if (m_settingCount > 0 || isLoading() || m_printMode || m_caretMoving || m_unlocked) {
         switchTypingOffMarker();
@@ -588,6 +596,10 @@ void TkivRichview::keyPressEvent(QKeyEvent *event)
         TDocPageView::keyPressEvent(event);
         return;
     }
+    if (event->key() == Qt::Key_Space && forwardControlKey(event)) {
+        event->accept();
+        return;
+    }
     const int original = event->key();
     int key = original;
     switchTypingOffMarker();
@@ -685,12 +697,24 @@ void TkivRichview::tableMouse(const TOnTableMouseEvent &handler, const QMouseEve
 void TkivRichview::mousePressEvent(QMouseEvent *event)
 {
     TDocPageView::mousePressEvent(event);
+    if (QWidget *control = controlAt(event->position().toPoint())) {
+        if (OnQelCtrlMouseDown)
+            OnQelCtrlMouseDown(this, control, event->modifiers());
+        // The live control takes the click (a check box flips) outside view mode.
+        if (m_editMode != emView) {
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1),
+                              event->button(), event->buttons(), event->modifiers());
+            QCoreApplication::sendEvent(control, &press);
+        }
+    }
     tableMouse(OnQelTableMouseDown, event);
 }
 
 void TkivRichview::mouseReleaseEvent(QMouseEvent *event)
 {
     TDocPageView::mouseReleaseEvent(event);
+    if (QWidget *control = controlAt(event->position().toPoint()))
+        activateControl(control);
     if (event->button() == Qt::LeftButton)
         placeLine(event->position().toPoint());
     tableMouse(OnQelTableMouseUp, event);
@@ -712,6 +736,13 @@ void TkivRichview::mouseMoveEvent(QMouseEvent *event)
 void TkivRichview::mouseDoubleClickEvent(QMouseEvent *event)
 {
     TDocPageView::mouseDoubleClickEvent(event);
+    if (auto *formula = qobject_cast<TkivRVFomula *>(controlAt(event->position().toPoint()))) {
+        // Without the owner's handler the formula's own editor opens.
+        if (m_editMode != emView &&
+            (OnQelEditFomula ? OnQelEditFomula(this, formula) : EditFomula(formula)))
+            storeFormula(formula);
+        return;
+    }
     if (m_editMode != emInput || !OnQelFieldDblClick)
         return;
     if (QTextTable *table = QelActiveField())

@@ -22,12 +22,16 @@
 #include "modules/startup/documents/widgets/doc_page_view.h"
 #include "platform/vcl/memory_stream.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
 class QPrinter;
+class QPushButton;
 class TADOQuery;
+class TkivRVPanel;
 
 enum TEditMode { emDesign, emInput, emView };
 // Which continuation line the mouse and Ctrl+Up/Down move.
@@ -355,6 +359,57 @@ public:
     int DocVersion() const { return document().docVersion(); }
     bool Focused() const { return hasFocus() || m_actived; }
 
+    // --- Embedded controls ----------------------------------------------------------------
+    // Each inserts a control item at the caret named kind letter + name (made unique), with
+    // its value as tag, and answers the live control. With sender given (rebuilding while a
+    // document loads) the control is only made and named. Null when the engine refuses.
+    TkivRVPanel *InsertCheckbox(const QString &name, bool checked, QObject *sender = nullptr);
+    TkivRVPanel *InsertRadioButton(const QString &name, bool checked, QObject *sender = nullptr);
+    TkivRVPanel *InsertFomula(const QString &name, const QString &data, QObject *sender = nullptr);
+    TkivRVPanel *InsertImage(const QString &name, const QString &fileName,
+                             QObject *sender = nullptr);
+    QPushButton *InsertButton(const QString &name, const QString &caption,
+                              QObject *sender = nullptr);
+    // The name followed by a time stamp "yyyyMMddhhmmsszzz" when a control item of the
+    // document already has it (ignoring case); a name handed out is never handed out again.
+    QString CheckRVControlName(const QString &name);
+    bool GetCtrlName(const QWidget *ctrl, QString &ctrlName) const;
+    bool SetCtrlName(const QWidget *ctrl, const QString &newName);
+    bool SetControlChecked(const TTextFieldInfo &field, bool checked);
+    bool SetControlChecked(TRVRange range, const QString &name, bool checked);
+    bool GetControlChecked(const TTextFieldInfo &field) const;
+    // Descriptors of the panel controls (check boxes, radio buttons, formulas, pictures), or
+    // of the pictures only, of body, header and footer, CtrlName filled.
+    std::vector<TTextFieldInfo> ListRVControl() const;
+    std::vector<TTextFieldInfo> ListRVImage() const;
+    // The live control of a control item (by its item name), or null.
+    QWidget *LiveControl(const QString &itemName) const;
+    QWidget *QelActiveCtrl() const { return m_activeCtrl; }
+    std::function<void(QObject *sender, QWidget *control, Qt::KeyboardModifiers shift)>
+        OnQelCtrlMouseDown;
+    std::function<void(QObject *sender, QWidget *button)> OnQelControlClick;
+    // A double click on a formula outside view mode; answering true takes the formula's data
+    // (changed by the handler) into its item.
+    std::function<bool(QObject *sender, TkivRVPanel *formula)> OnQelEditFomula;
+
+    // --- Item parameters, tables, items and caret ---------------------------------------------
+    // Parameters in item hints (see doc_item_params.h); sysPara: the editor's own ones.
+    QString GetkivHint(const TDocItem &item) const;
+    QString GetHintPara(const TDocItem &item, const QString &key, bool sysPara) const;
+    void SetHintPara(const TDocItem &item, const QString &key, const QString &value, bool sysPara);
+    void ClearHintPara(const TDocItem &item, bool sysPara);
+    // The table that is the current item of the active editor, split into one-row tables.
+    bool QelSplitTableRow();
+    int QelAppendTableRow(QTextTable *table);
+    bool QelSetRecordTable(QTextTable *table);
+    bool QelisRecordTable(const QTextTable *table) const;
+    // Every item of the body, header and footer (a table before its cells' items).
+    void ListItemInfo(QStringList &lines, bool onlyTagItem) const;
+    // ACount times what Backspace (isBackSpace) or Delete does at the caret.
+    void QelCaretRemove(bool isBackSpace, int count);
+    // The count characters left or right of the caret; the caret stays where it was.
+    QString QelCaretText(bool isToLeft, int count);
+
     // --- Events -----------------------------------------------------------------------------
     TQelGetData OnQelOpenData;
     TOnAddControl OnQelAddControl;
@@ -403,6 +458,20 @@ protected:
 private:
     struct Shown;  // an active colour shown over a field
     void afterLoad();
+    // The embedded controls: made and hooked, the live one kept under its item name.
+    QWidget *makeControl(TControlKind kind, const QString &itemName, const QString &value);
+    TkivRVPanel *insertPanel(TControlKind kind, const QString &name, const QString &value,
+                             QObject *sender);
+    void controlValueClicked(QWidget *control);
+    void activateControl(QWidget *control);
+    void clearLiveControls();
+    // The control item of a name in every part (tables entered); invalid when none.
+    TDocItem controlItem(const QString &itemName) const;
+    // The live control under a viewport point, with its item.
+    QWidget *controlAt(const QPoint &point, TDocItem *item = nullptr) const;
+    bool forwardControlKey(QKeyEvent *event);
+    // A formula's data (and its auto size) into its item.
+    void storeFormula(TkivRVPanel *formula);
     // The innermost table field under a viewport point, or null.
     QTextTable *tableFieldAt(const QPoint &point) const;
     void tableMouse(const TOnTableMouseEvent &handler, const QMouseEvent *event) const;
@@ -479,4 +548,8 @@ private:
     TDictArr m_dictArr;
     TDictArr m_dataArr;
     TQelRowObject m_rowObject;
+    QHash<QString, QPointer<QWidget>> m_liveControls;  // by item name, lower case
+    QPointer<QWidget> m_activeCtrl;
+    QDateTime m_lastStamp;
+    bool m_activating = false;
 };

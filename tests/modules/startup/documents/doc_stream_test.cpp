@@ -399,7 +399,8 @@ TEST(DocStreamReader, ControlSizesBesideTheBodyWin)
         {"a size entry", entry("Yes", "{\"w\":20,\"h\":18}"), QSize(20, 18)},
         {"the name in another case", entry("YES", "{\"w\":21,\"h\":19}"), QSize(21, 19)},
         {"no JSON object: the body's size", entry("Yes", "[20,18]"), QSize(14, 14)},
-        {"no size at all: the panel default", entry("Yes", "{}"), QSize(80, 40)},
+        {"no size at all: ignored, the body's size", entry("Yes", "{}"), QSize(14, 14)},
+        {"a side out of range: ignored", entry("Yes", "{\"w\":0,\"h\":18}"), QSize(14, 14)},
         {"no entry: the body's size", QByteArray(), QSize(14, 14)},
     };
     for (const Case &c : cases) {

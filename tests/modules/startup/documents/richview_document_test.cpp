@@ -158,7 +158,7 @@ TEST(RichviewLoading, NamesStylesControlsAndStateAfterALoad)
     e.key(Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(e.view.QelLoadDoc(s));
     SetNowSource({});
-    EXPECT_EQ(added, (QStringList{"abc-", "t-"}));
+    EXPECT_EQ(added, (QStringList{"abc-", "t+"}));
     QStringList names;
     for (const TTextFieldInfo &f : e.view.ListFieldObject())
         names << QString::number(f.FieldType) + f.TagName;

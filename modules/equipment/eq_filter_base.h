@@ -1,0 +1,44 @@
+#pragma once
+// The equipment module's list base: the shared paged list (state tabs "在用"/"停用", search,
+// paging, disable and enable, print, export, column settings) with this module's own ways:
+//  - every edit of the search text queries at once, from page 1 (no pause, no Enter);
+//  - the first showing starts on page 1 with 50 rows a page, whatever the workstation stores;
+//  - no Ctrl paging keys: the status bar's buttons and the page panel page;
+//  - disable and enable without a row do nothing and say nothing;
+//  - Ctrl+R belongs to the print preview (the reload action has no key).
+// Paging is kept by each window, so two lists of the module never share a page.
+//
+// A descendant sets its table (s_AppEnvName, also the column dictionary), its list scene
+// (m_sInitAppName) and its print code (m_sPrintAppName), builds its tool buttons into
+// ToolBar2, then calls FormCreate() once, last. Main thread only.
+
+#include "modules/inpatient/registration/shared/filter_base.h"
+
+class QToolButton;
+
+namespace qel::equipment
+{
+
+class TfFilterBase : public ::TfFilterBase
+{
+    Q_OBJECT
+public:
+    static constexpr int kPageSize = 50;
+
+    explicit TfFilterBase(QWidget *parent, qint64 tag);
+
+    // A tool button carrying the action, text under its picture, added to ToolBar2 (before
+    // the tool bar's action `before` when given).
+    QToolButton *AddToolButton(const char *name, QAction *action, QAction *before = nullptr);
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    bool FormKeyDown(QKeyEvent *e) override;
+
+private:
+    void searchChanged();
+
+    bool m_paged = false;
+};
+
+} // namespace qel::equipment

@@ -1,0 +1,23 @@
+#include "modules/equipment/equipment_table.h"
+
+#include "framework/module_entry/module_entry.h"
+#include "modules/equipment/dev_view.h"
+
+namespace qel::equipment
+{
+
+TQelForm *FindForm(const QString &sValue, int, bool &isFind, qint64 iPrivilegeID)
+{
+    isFind = false;
+    TQelForm *form = nullptr;
+    if (iPrivilegeID == kDevViewID)
+        form = new TfDevView();
+    if (!form)
+        return nullptr;
+    // A refusing window is freed; isFind stays false whatever it says.
+    TQelForm *made = qel::module::InitForm(form, sValue, iPrivilegeID, isFind);
+    isFind = false;
+    return made;
+}
+
+} // namespace qel::equipment

@@ -1,0 +1,565 @@
+// The bed register and the bed grades on the stand-in server, driven as a user drives it.
+
+#include "controls/grids/edits/buttoned_edit.h"
+#include "controls/grids/edits/combo_edit.h"
+#include "controls/grids/edits/line_edits.h"
+#include "controls/grids/inputgrid/input_grid.h"
+#include "controls/grids/trees/tree_view.h"
+#include "controls/skin/card_board.h"
+#include "controls/skin/kiv_page_control.h"
+#include "controls/skin/skinned_controls.h"
+#include "controls/skin/status_bar.h"
+#include "core/session/qel_ini.h"
+#include "core/session/qel_param.h"
+#include "modules/inpatient/registration/bed.h"
+#include "modules/inpatient/registration/bed_level_view.h"
+#include "modules/inpatient/registration/bed_view.h"
+#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/demo_server.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+// Failing checks print texts as texts.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &l, std::ostream *os)
+{
+    *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']';
+}
+
+using namespace qel::inpatient;
+using namespace qelinpatienttest;
+
+namespace
+{
+class BedTest : public ModuleWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ModuleWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        openRegister();
+    }
+    // The demo beds and a new register on them.
+    void openRegister()
+    {
+        view.reset();
+        // The demo beds as the database starts with them (ids 1 to 9).
+        for (const char *sql : {
+                 "delete from T_Ihp_Bed",
+                 "insert into T_Ihp_Bed(id, wardid, bedno, roomno, deptid, type, orderno, "
+                 "bedrankid, state) values (1, 1, '01', '101', 3, '1', 1, 1, 0), "
+                 "(2, 1, '02', '101', 3, '1', 2, 1, 1), (3, 1, '03', '102', 3, '1', 3, 2, 2), "
+                 "(4, 1, '04', '102', 3, '1', 4, 2, 3), (5, 1, '05', '103', 3, '1', 5, 3, 0), "
+                 "(6, 1, '06A', '103', 3, '2', 0, 1, 0), (7, 2, '01', '201', 2, '1', 1, 1, 0), "
+                 "(8, 2, '02', '201', 2, '1', 2, 2, 1), (9, 2, '03', '202', 2, '3', 3, 3, 2)",
+                 "update T_Ihp_Ward set state = 0 where id in (1, 2)",
+                 "delete from T_Sys_Opt_Log",
+             })
+            exec(QString::fromUtf8(sql));
+        // Dialogs close after a save unless a test asks otherwise.
+        session->qelIni()->writeIni(QStringLiteral("InhParam"), QStringLiteral("AddAlter"),
+                                    QStringLiteral("0"));
+        view = std::make_unique<TfBedView>();
+        ASSERT_TRUE(view->initFm(0, QString(), int(TfBedView::kPrivilegeID)));
+        show(view.get());
+    }
+    void TearDown() override
+    {
+        view.reset();
+        ModuleWindowTest::TearDown();
+    }
+    QString bedState(const QString &id)
+    {
+        return scalar(QStringLiteral("select state from T_Ihp_Bed where id = ") + id);
+    }
+    void selectBed(const QString &id)
+    {
+        const int row = view->SG->FindRow(QStringLiteral("id"), id);
+        ASSERT_GT(row, 0) << id.toStdString();
+        clickRow(view->SG, row);
+        ASSERT_EQ(view->SG->Row(), row);
+    }
+    QStringList listedBeds() const
+    {
+        QStringList beds;
+        for (int r = 1; r < view->SG->RowCount(); ++r)
+            if (!view->SG->IsEmptyRow(r))
+                beds << view->SG->GetValue(QStringLiteral("id"), QString(), r);
+        return beds;
+    }
+    QString enabled() const
+    {
+        QString s;
+        for (QAction *a :
+             {view->act_Repair, view->act_Free, view->act_Scrap, view->act_Modify, view->act_Reuse})
+            s += a->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        return s;
+    }
+
+    // Replaces the dialog's bed number as typed.
+    static void typeBedNo(TfBed *w, const QString &number)
+    {
+        activate(w);
+        w->edtBedNo->setFocus();
+        w->edtBedNo->selectAll();
+        QTest::keyClick(w->edtBedNo, Qt::Key_Delete);
+        typeText(w->edtBedNo, number);
+    }
+
+    std::unique_ptr<TfBedView> view;
+};
+} // namespace
+
+TEST_F(BedTest, TabsWardsAndSearchChooseTheListedBeds)
+{
+    struct Case {
+        const char *name;
+        int tab;
+        const char *ward; // tree node id, "" for the root
+        const char *search;
+        QStringList ids;
+    };
+    const Case cases[] = {
+        {"all", 0, "", "", {"6", "1", "2", "3", "4", "5", "7", "8", "9"}},
+        {"not scrapped", 1, "", "", {"6", "1", "2", "3", "5", "7", "8", "9"}},
+        {"free", 2, "", "", {"6", "1", "5", "7"}},
+        {"used", 3, "", "", {"2", "8"}},
+        {"repair", 4, "", "", {"3", "9"}},
+        {"scrapped", 5, "", "", {"4"}},
+        {"one ward", 0, "2", "", {"7", "8", "9"}},
+        {"search by number", 0, "", "06", {"6"}},
+        {"search with a quote", 0, "", "0'1", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clickTab(view->tcState, c.tab);
+        TTreeNode *node =
+            nodeById(view->TV, c.ward[0] ? QString::fromLatin1(c.ward) : QStringLiteral("0"));
+        ASSERT_NE(node, nullptr);
+        clickNode(view->TV, node);
+        view->bteSearch->setText(QString::fromUtf8(c.search));
+        view->LoadBeds();
+        EXPECT_EQ(listedBeds(), c.ids);
+        EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(u'\n').toStdString();
+    }
+    clickNode(view->TV, nodeById(view->TV, QStringLiteral("2")));
+    EXPECT_EQ(view->lblList->text(), QStringLiteral("床位列表(外科病区)："));
+    clickNode(view->TV, nodeById(view->TV, QStringLiteral("0")));
+    EXPECT_EQ(view->lblList->text(), QStringLiteral("床位列表(所有病区)："));
+}
+
+TEST_F(BedTest, TabsAndBedStatesSetTheActionsAndPrivilegesOnlyTakeRightsAway)
+{
+    // repair, free, scrap after a tab change (before a bed is picked)
+    const struct {
+        int tab;
+        const char *on;
+    } tabs[] = {{0, "111"}, {1, "101"}, {2, "101"}, {3, "000"}, {4, "011"}};
+    for (const auto &t : tabs) {
+        SCOPED_TRACE(t.tab);
+        clickTab(view->tcState, t.tab);
+        EXPECT_EQ(enabled().left(3), QLatin1String(t.on));
+    }
+    EXPECT_FALSE(BedTabActions(5)) << "the scrapped tab leaves them to the privileges";
+
+    // repair, free, scrap, modify, reuse by the picked bed's state
+    clickTab(view->tcState, 0);
+    const struct {
+        const char *bed;
+        const char *on;
+    } beds[] = {{"1", "10110"}, {"2", "00000"}, {"3", "01100"}, {"4", "00001"}};
+    for (const auto &b : beds) {
+        SCOPED_TRACE(b.bed);
+        selectBed(QString::fromLatin1(b.bed));
+        EXPECT_EQ(enabled(), QLatin1String(b.on));
+    }
+    EXPECT_EQ(BedStateActions(QStringLiteral("9")), (TBedActions{true, true, true, true, true}));
+
+    // Without the repair and reuse rights those stay off whatever the state allows.
+    auto granted = session->onGetPrivilege;
+    session->onGetPrivilege = [granted](qint64 tag) {
+        return tag == 80406004 || tag == 80406007 ? 0 : granted(tag);
+    };
+    selectBed(QStringLiteral("1"));
+    EXPECT_EQ(enabled(), QStringLiteral("00110"));
+    selectBed(QStringLiteral("4"));
+    EXPECT_EQ(enabled(), QStringLiteral("00000"));
+    clickTab(view->tcState, 1);
+    clickTab(view->tcState, 0);
+    EXPECT_EQ(enabled().left(3), QStringLiteral("011"));
+    session->onGetPrivilege = granted;
+}
+
+TEST_F(BedTest, StateChangesRunFromTheirStartStateOnly)
+{
+    const QString changed = QStringLiteral("数据有变动请刷新后再试");
+    struct Case {
+        const char *name;
+        QToolButton *TfBedView::*button;
+        const char *bed;
+        const char *raceSql; // run by another workstation while the question is open
+        const char *question;
+        const char *hint;
+        const char *stateAfter;
+        const char *log; // the operation log's message, "" for none
+    };
+    const Case cases[] = {
+        {"repair", &TfBedView::btnRepair, "1", "", "床号：【01】, 是否设置为修缮!",
+         "床位设置修缮成功!", "2", "修缮 床位：01"},
+        {"repair of a bed allotted meanwhile", &TfBedView::btnRepair, "1",
+         "update T_Ihp_Bed set state = 1, inid = 7001 where id = 1",
+         "床号：【01】, 是否设置为修缮!", "", "1", ""},
+        {"free", &TfBedView::btnFree, "3", "", "床号：【03】, 是否设置为空床!", "床位已设置为空床!",
+         "0", "空床 床位：03"},
+        {"free of a bed scrapped meanwhile", &TfBedView::btnFree, "3",
+         "update T_Ihp_Bed set state = 3 where id = 3", "床号：【03】, 是否设置为空床!", "", "3",
+         ""},
+        {"scrap of a free bed", &TfBedView::btnScrap, "5", "", "床号：【05】, 是否报废!",
+         "床位已报废!", "3", "报废 床位：05"},
+        {"scrap of a bed under repair", &TfBedView::btnScrap, "3", "", "床号：【03】, 是否报废!",
+         "床位已报废!", "3", "报废 床位：03"},
+        {"scrap of a bed allotted meanwhile", &TfBedView::btnScrap, "1",
+         "update T_Ihp_Bed set state = 1 where id = 1", "床号：【01】, 是否报废!", "", "1", ""},
+        {"reuse", &TfBedView::btnReuse, "4", "", "床号：【04】, 是否撤销到可用状态", "床位已撤销",
+         "0", "撤销 床位：04"},
+        {"reuse while another bed takes the number", &TfBedView::btnReuse, "4",
+         "insert into T_Ihp_Bed(wardid, bedno, bedrankid, state) values (1, '04', 1, 0)",
+         "床号：【04】, 是否撤销到可用状态", "", "3", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openRegister();
+        ASSERT_FALSE(HasFatalFailure());
+        const QString bed = QString::fromLatin1(c.bed);
+        selectBed(bed);
+        boxes.clear();
+        onBox = [&](const QString &) {
+            if (c.raceSql[0])
+                exec(QString::fromUtf8(c.raceSql));
+            return 6; // IDYES
+        };
+        QTest::mouseClick(view.get()->*c.button, Qt::LeftButton);
+        onBox = nullptr;
+        EXPECT_EQ(boxes, QStringList{QString::fromUtf8(c.question)});
+        EXPECT_EQ(hintText(), c.hint[0] ? QString::fromUtf8(c.hint) : changed);
+        EXPECT_EQ(bedState(bed), QLatin1String(c.stateAfter));
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Sys_Opt_Log")),
+                  c.log[0] ? QStringLiteral("1") : QStringLiteral("0"));
+        EXPECT_EQ(scalar(QStringLiteral("select message from T_Sys_Opt_Log")),
+                  QString::fromUtf8(c.log));
+        // The list shows what the database holds now.
+        const int row = view->SG->FindRow(QStringLiteral("id"), bed);
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(view->SG->GetValue(QStringLiteral("bstate"), QString(), row),
+                  QLatin1String(c.stateAfter));
+    }
+}
+
+TEST_F(BedTest, RefusalsBeforeTheQuestionAndADeclinedQuestion)
+{
+    struct Case {
+        const char *name;
+        QToolButton *TfBedView::*button;
+        const char *bed;
+        const char *hint;
+    };
+    // The actions are enabled by the tab "所有床位" until a bed is picked; a hotkey or a stale
+    // selection reaches them with any bed.
+    const Case cases[] = {
+        {"repair of a used bed", &TfBedView::btnRepair, "2", "该床位正在使用，无法置为修缮"},
+        {"repair of a bed under repair", &TfBedView::btnRepair, "3", "该床位已处于修缮状态"},
+        {"free of a free bed", &TfBedView::btnFree, "1", "该床位已经处于空闲状态"},
+        {"free of a used bed", &TfBedView::btnFree, "2", "该床位正在使用，无法置为空床"},
+        {"scrap of a used bed", &TfBedView::btnScrap, "2", "该床位正在使用无法报废"},
+        {"reuse of a free bed", &TfBedView::btnReuse, "1", "只能撤销已报废的床位"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        selectBed(QString::fromLatin1(c.bed));
+        boxes.clear();
+        (view.get()->*c.button)->defaultAction()->setEnabled(true);
+        (view.get()->*c.button)->defaultAction()->trigger();
+        EXPECT_EQ(hintText(), QString::fromUtf8(c.hint));
+        EXPECT_TRUE(boxes.isEmpty());
+    }
+    // A live bed of the number: refused before the question.
+    exec(QStringLiteral("insert into T_Ihp_Bed(wardid, bedno, bedrankid, state) "
+                        "values (1, '04', 1, 2)"));
+    view->LoadBeds();
+    selectBed(QStringLiteral("4"));
+    boxes.clear();
+    QTest::mouseClick(view->btnReuse, Qt::LeftButton);
+    EXPECT_EQ(hintText(), QStringLiteral("该病区已经存在床位【04】，无法撤销该床位"));
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(bedState(QStringLiteral("4")), QStringLiteral("3"));
+
+    boxAnswer = 7; // IDNO
+    selectBed(QStringLiteral("1"));
+    QTest::mouseClick(view->btnScrap, Qt::LeftButton);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("床号：【01】, 是否报废!")});
+    EXPECT_EQ(bedState(QStringLiteral("1")), QStringLiteral("0"));
+}
+
+TEST_F(BedTest, CardViewDrawsTheBedsFromTheTemplateWithTheLegend)
+{
+    QTest::mouseClick(view->btnTable, Qt::LeftButton);
+    EXPECT_EQ(view->bTypeFlag, 1);
+    EXPECT_EQ(view->act_Table->text(), QStringLiteral("表格"));
+    EXPECT_FALSE(view->ac_ShowCol->isEnabled());
+    EXPECT_EQ(view->sbMain->Panel(3).Text,
+              QStringLiteral("蓝色表示空闲床位、黑色表示在用床位、红色表示在修缮中的床位"));
+    ASSERT_EQ(view->BG->Records().getRecordCount(), 9);
+    ASSERT_FALSE(view->BG->CardItems().empty());
+    // Bed 03 of the first ward is under repair: its number is drawn red.
+    const int repair = 3; // 06A, 01, 02, 03, ...
+    EXPECT_EQ(view->BG->getValue(repair, QStringLiteral("bedno")), QStringLiteral("03"));
+    const QImage grab = view->BG->viewport()->grab().toImage();
+    const QRect card = view->BG->GetButtonRect(repair);
+    EXPECT_GT(redPixels(grab, card), 10);
+    EXPECT_EQ(redPixels(grab, view->BG->GetButtonRect(1)), 0) << "a free bed has nothing red";
+
+    // A click on a card picks the bed the actions work on.
+    QTest::mouseClick(view->BG->viewport(), Qt::LeftButton, {}, card.center());
+    EXPECT_EQ(view->BG->ItemIndex(), repair);
+    EXPECT_EQ(enabled(), QStringLiteral("01100"));
+    boxAnswer = 6;
+    QTest::mouseClick(view->btnFree, Qt::LeftButton);
+    EXPECT_EQ(hintText(), QStringLiteral("床位已设置为空床!"));
+    EXPECT_EQ(bedState(QStringLiteral("3")), QStringLiteral("0"));
+
+    QTest::mouseClick(view->btnTable, Qt::LeftButton);
+    EXPECT_EQ(view->act_Table->text(), QStringLiteral("卡片"));
+    EXPECT_EQ(view->sbMain->Panel(3).Text, QString());
+}
+
+TEST_F(BedTest, ContinuousAddKeepsOneMarkAndIntegerNumbersBecomeSortNumbers)
+{
+    clickNode(view->TV, nodeById(view->TV, QStringLiteral("2")));
+    QStringList captions, orders;
+    QString wardShown;
+    WhenShown<TfBed> add([&](TfBed *w) {
+        wardShown = w->btnWard->currentText();
+        w->chkSeries->setChecked(true);
+        for (const QString &number : {QStringLiteral("12"), QStringLiteral("12A")}) {
+            typeBedNo(w, number);
+            orders << w->edtOrderNo->text();
+            QTest::mouseClick(w->btnSave, Qt::LeftButton);
+            captions << w->windowTitle();
+        }
+        EXPECT_TRUE(w->edtBedNo->text().isEmpty());
+        QTest::mouseClick(w->btnClose, Qt::LeftButton);
+    });
+    QTest::mouseClick(view->btnAdd, Qt::LeftButton);
+    ASSERT_EQ(add.shown, 1);
+    EXPECT_EQ(wardShown, QStringLiteral("外科病区"));
+    EXPECT_EQ(orders, (QStringList{QStringLiteral("12"), QString()}));
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("床位设置【增加】"),
+                                     QStringLiteral("床位设置【增加】")}));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select orderno from T_Ihp_Bed where wardid = 2 and bedno = '12'")),
+        QStringLiteral("12"));
+    EXPECT_EQ(scalar(QStringLiteral("select orderno from T_Ihp_Bed where wardid = 2 and "
+                                    "bedno = '12A'")),
+              QStringLiteral("0"));
+    EXPECT_EQ(listedBeds().size(), 5) << "the list shows the new beds";
+}
+
+TEST_F(BedTest, NumbersStayUniqueAmongTheLiveBedsOfAWard)
+{
+    struct Case {
+        const char *name;
+        const char *bed;     // the free bed modified
+        const char *number;  // typed
+        const char *raceSql; // another clerk, after the dialog opened
+        const char *hint;
+        const char *saved; // the bed's number afterwards
+    };
+    const Case cases[] = {
+        {"own number kept", "1", "01", "", "修改成功", "01"},
+        {"a scrapped bed's number is free", "1", "04", "", "修改成功", "04"},
+        {"another live bed's number", "1", "05", "", "该病区已经存在床位【05】", "01"},
+        {"a quote in the number", "5", "0'5", "", "修改成功", "0'5"},
+        {"the bed allotted meanwhile", "1", "07", "update T_Ihp_Bed set state = 1 where id = 1",
+         "数据有变动请刷新后再试", "01"},
+        {"its own number given to a new bed meanwhile", "1", "01",
+         "insert into T_Ihp_Bed(wardid, bedno, bedrankid, state) values (1, '01', 1, 0)",
+         "该病区已经存在床位【01】", "01"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openRegister();
+        ASSERT_FALSE(HasFatalFailure());
+        selectBed(QString::fromLatin1(c.bed));
+        QString hint;
+        WhenShown<TfBed> modify([&](TfBed *w) {
+            EXPECT_FALSE(w->chkSeries->isVisible());
+            if (c.raceSql[0])
+                exec(QString::fromUtf8(c.raceSql));
+            typeBedNo(w, QString::fromUtf8(c.number));
+            QTest::mouseClick(w->btnSave, Qt::LeftButton);
+            hint = hintText();
+            if (w->isVisible())
+                QTest::mouseClick(w->btnClose, Qt::LeftButton);
+        });
+        QTest::mouseClick(view->btnModify, Qt::LeftButton);
+        ASSERT_EQ(modify.shown, 1);
+        // A refusal inside the save's transaction names the statement first.
+        EXPECT_TRUE(hint.endsWith(QString::fromUtf8(c.hint))) << hint.toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("select bedno from T_Ihp_Bed where id = ") +
+                         QString::fromLatin1(c.bed)),
+                  QString::fromUtf8(c.saved));
+    }
+    // A used bed is not opened at all.
+    openRegister();
+    selectBed(QStringLiteral("2"));
+    view->act_Modify->setEnabled(true);
+    view->act_Modify->trigger();
+    EXPECT_EQ(hintText(), QStringLiteral("非空闲的床位不允许修改！"));
+}
+
+namespace
+{
+class GradeTest : public BedTest
+{
+protected:
+    void SetUp() override
+    {
+        BedTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        exec(QStringLiteral("update T_Ihp_Bed_Rank set state = 0 where id < 4"));
+        exec(QStringLiteral("update T_Ihp_Bed_Rank set state = 1, bedrandname = '旧''病房' "
+                            "where id = 4"));
+        grades = std::make_unique<TfBedLevelView>();
+        ASSERT_TRUE(grades->initFm(0, QString(), int(TfBedLevelView::kPrivilegeID)));
+        show(grades.get());
+    }
+    void TearDown() override
+    {
+        grades.reset();
+        BedTest::TearDown();
+    }
+    void selectGrade(const QString &id)
+    {
+        const int row = grades->SG1->FindRow(QStringLiteral("id"), id);
+        ASSERT_GT(row, 0) << id.toStdString();
+        clickRow(grades->SG1, row);
+    }
+    QString gradeState(const QString &id)
+    {
+        return scalar(QStringLiteral("select state from T_Ihp_Bed_Rank where id = ") + id);
+    }
+    std::unique_ptr<TfBedLevelView> grades;
+};
+} // namespace
+
+TEST_F(GradeTest, ListShowsTheGradesWithTheirFeeRows)
+{
+    EXPECT_EQ(grades->SG1->GetUseRowCount() - 1, 3) << "the title row aside";
+    selectGrade(QStringLiteral("3"));
+    EXPECT_EQ(grades->sbMain->Panel(1).Text, QStringLiteral(" 第3行  等级：单人间"));
+    ASSERT_EQ(grades->SG2->FindRow(QStringLiteral("name"), QStringLiteral("一级护理")), 2);
+    EXPECT_EQ(grades->SG2->GetValue(QStringLiteral("sumamt"), QString(), 1).toDouble(), 100.0);
+    clickTab(grades->tcState, 1);
+    EXPECT_EQ(grades->SG1->GetValue(QStringLiteral("bedrandname"), QString(), 1),
+              QStringLiteral("旧'病房"));
+    EXPECT_EQ(grades->btnDisable->defaultAction(), grades->act_Enable);
+}
+
+TEST_F(GradeTest, DisableOnlyWithoutLiveBedsAlsoOnesGivenTheGradeAfterTheCount)
+{
+    const QString refusal = QStringLiteral("该床位等级已在使用中，不能停用");
+    boxAnswer = 6;
+    // Grade 2 has the used bed 02 of ward 2.
+    selectGrade(QStringLiteral("2"));
+    QTest::mouseClick(grades->btnDisable, Qt::LeftButton);
+    EXPECT_EQ(hintText(), refusal);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(gradeState(QStringLiteral("2")), QStringLiteral("0"));
+
+    // Used only by scrapped beds; a free bed takes it while the question is open.
+    exec(QStringLiteral("update T_Ihp_Bed set bedrankid = 1 where bedrankid = 2"));
+    exec(QStringLiteral("update T_Ihp_Bed set state = 3 where id = 4"));
+    exec(QStringLiteral("update T_Ihp_Bed set bedrankid = 2 where id = 4"));
+    onBox = [this](const QString &) {
+        exec(QStringLiteral("update T_Ihp_Bed set bedrankid = 2 where id = 5"));
+        return 6;
+    };
+    QTest::mouseClick(grades->btnDisable, Qt::LeftButton);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("是否停用【双人间】")});
+    EXPECT_EQ(hintText(), refusal);
+    EXPECT_EQ(gradeState(QStringLiteral("2")), QStringLiteral("0"));
+
+    // A count that fails stops before anything is asked.
+    onBox = nullptr;
+    boxes.clear();
+    exec(QStringLiteral("update T_Ihp_Bed set bedrankid = 1 where id = 5"));
+    {
+        qeltest::StatementFault fault(*server, QStringLiteral("count(*)"));
+        QTest::mouseClick(grades->btnDisable, Qt::LeftButton);
+        EXPECT_GE(fault.hits(), 1);
+    }
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(gradeState(QStringLiteral("2")), QStringLiteral("0"));
+
+    // Only the scrapped bed has it now.
+    QTest::mouseClick(grades->btnDisable, Qt::LeftButton);
+    EXPECT_EQ(gradeState(QStringLiteral("2")), QStringLiteral("1"));
+    EXPECT_EQ(scalar(QStringLiteral("select message from T_Sys_Opt_Log")),
+              QStringLiteral("停用双人间"));
+    EXPECT_EQ(grades->SG1->GetUseRowCount() - 1, 2);
+
+    // Enabling twice leaves it in use.
+    clickTab(grades->tcState, 1);
+    selectGrade(QStringLiteral("2"));
+    QTest::keyClick(grades->SG1, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(gradeState(QStringLiteral("2")), QStringLiteral("0"));
+    exec(QStringLiteral("update T_Ihp_Bed_Rank set state = 1 where id = 4"));
+    selectGrade(QStringLiteral("4"));
+    QTest::mouseClick(grades->btnDisable, Qt::LeftButton);
+    EXPECT_EQ(gradeState(QStringLiteral("4")), QStringLiteral("0"));
+    EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(u'\n').toStdString();
+}
+
+TEST(InputIntegerQuery, TakesDigitsOnlyAndAnswersOnOk)
+{
+    struct Case {
+        const char *name;
+        const char *typed;
+        bool ok; // OK clicked, else cancelled
+        bool answer;
+        const char *value;
+    };
+    const Case cases[] = {
+        {"digits replace the selected value", "12a3", true, true, "123"},
+        {"cancel keeps the value", "45", false, false, "7"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString value = QStringLiteral("7");
+        qeltest::WhenShown<QDialog> shown([&](QDialog *d) {
+            auto *edit = d->findChild<QLineEdit *>(QStringLiteral("edtValue"));
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->selectedText(), QStringLiteral("7"));
+            QTest::keyClicks(edit, QLatin1String(c.typed));
+            QTest::mouseClick(d->findChild<QPushButton *>(c.ok ? QStringLiteral("btnOK")
+                                                               : QStringLiteral("btnCancel")),
+                              Qt::LeftButton);
+        });
+        EXPECT_EQ(
+            InputIntegerQuery(QStringLiteral("天数"), QStringLiteral("请输入天数："), value, true),
+            c.answer);
+        EXPECT_EQ(shown.shown, 1);
+        EXPECT_EQ(value, QLatin1String(c.value));
+    }
+}

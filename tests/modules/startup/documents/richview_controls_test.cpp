@@ -1,0 +1,229 @@
+// The editor's embedded controls: names, the checked state, the user's clicks and keys, and
+// the controls surviving the document stream.
+
+#include "editor_test_util.h"
+#include "modules/startup/documents/doc_body.h"
+#include "modules/startup/documents/widgets/rv_controls.h"
+#include "platform/vcl/date_time.h"
+
+#include <QBuffer>
+#include <QMenu>
+
+using edtest::Editor;
+
+namespace {
+
+QStringList controlItems(TkivRichview &view)
+{
+    QStringList out;
+    view.document().forEachItem(TDocPartKind::Body, [&](const TDocItem &item, int, int) {
+        if (item.kind == TItemKind::Control)
+            out << item.name + QLatin1Char('=') + item.tag;
+        return true;
+    });
+    return out;
+}
+
+}  // namespace
+
+TEST(RichviewControls, NamesTakeATimeStampWhenTakenAndNeverRepeat)
+{
+    SetNowSource([] { return QDateTime(QDate(2024, 3, 5), QTime(8, 9, 10, 11)); });
+    Editor e;
+    ASSERT_TRUE(e.load(QString()));
+    ASSERT_TRUE(e.view.InsertCheckbox(QStringLiteral("ok"), false));
+    ASSERT_TRUE(e.view.InsertCheckbox(QStringLiteral("ok"), true));
+    ASSERT_TRUE(e.view.InsertRadioButton(QStringLiteral("ok"), false));
+    ASSERT_TRUE(e.view.InsertCheckbox(QStringLiteral("OK"), false));
+    SetNowSource({});
+    EXPECT_EQ(controlItems(e.view),
+              (QStringList{"Cok=0", "Cok20240305080910011=1", "Rok=0", "COK20240305080910012=0"}));
+    QString name;
+    QWidget *second = e.view.LiveControl(QStringLiteral("Cok20240305080910011"));
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(e.view.GetCtrlName(second, name));
+    EXPECT_EQ(name, "ok20240305080910011");
+    EXPECT_TRUE(e.view.SetCtrlName(second, QStringLiteral("agree")));
+    EXPECT_TRUE(controlItems(e.view).contains("Cagree=1"));
+    EXPECT_FALSE(e.view.GetCtrlName(nullptr, name));
+    // The panel controls and the pictures among them; buttons are not fields.
+    e.view.InsertImage(QStringLiteral("p"), QString());
+    e.view.InsertButton(QStringLiteral("b"), QStringLiteral("OK"));
+    QStringList listed;
+    for (const TTextFieldInfo &f : e.view.ListRVControl())
+        listed << f.CtrlName;
+    EXPECT_EQ(listed, (QStringList{"Cok", "Cagree", "Rok", "COK20240305080910012", "Ip"}));
+    ASSERT_EQ(e.view.ListRVImage().size(), 1u);
+    EXPECT_EQ(e.view.ListRVImage().front().CtrlName, "Ip");
+}
+
+TEST(RichviewControls, SetControlCheckedByNameChecksBoxesAndFindsOthers)
+{
+    Editor e;
+    ASSERT_TRUE(e.load(QString()));
+    e.view.InsertRadioButton(QStringLiteral("agree"), false);
+    e.view.InsertFomula(QStringLiteral("frac"), QStringLiteral("Style=分数|TopStr=1"));
+    EXPECT_TRUE(e.view.SetControlChecked(0, QStringLiteral("AGREE"), true));
+    EXPECT_TRUE(e.view.SetControlChecked(0, QStringLiteral("frac"), true));
+    EXPECT_FALSE(e.view.SetControlChecked(0, QStringLiteral("none"), true));
+    EXPECT_EQ(controlItems(e.view), (QStringList{"Ragree=1", "Ffrac=Style=分数|TopStr=1"}));
+    auto *radio = qobject_cast<TkivRVCheckBox *>(e.view.LiveControl(QStringLiteral("Ragree")));
+    ASSERT_TRUE(radio);
+    EXPECT_TRUE(radio->QelChecked());
+    TTextFieldInfo info;
+    info.Item.name = QStringLiteral("Ragree");
+    EXPECT_TRUE(e.view.GetControlChecked(info));
+    info.Item.name = QStringLiteral("Ffrac");
+    EXPECT_FALSE(e.view.SetControlChecked(info, true));
+}
+
+TEST(RichviewControls, ClicksAndSpaceWriteTheTagOutsideViewMode)
+{
+    struct Case {
+        TEditMode mode;
+        bool changes;
+    } cases[] = {{emInput, true}, {emDesign, true}, {emView, false}};
+    for (const Case &c : cases) {
+        Editor e;
+        ASSERT_TRUE(e.load(QStringLiteral("a<agree>b")));  // checked
+        e.view.setQelEditMode(c.mode);
+        const int pos = e.posOf(QString(QChar::ObjectReplacementCharacter));
+        const QRectF r = e.view.document().itemRect(
+            e.view.document().itemAtPosition(TDocPartKind::Body, pos));
+        const QPoint at = e.view.toViewport(TDocPartKind::Body, r).center().toPoint();
+        QTest::mouseClick(e.view.viewport(), Qt::LeftButton, {}, at);
+        SCOPED_TRACE(int(c.mode));
+        EXPECT_EQ(controlItems(e.view), QStringList{c.changes ? "Cagree=0" : "Cagree=1"});
+        EXPECT_EQ(e.view.QelActiveCtrl(), e.view.LiveControl(QStringLiteral("Cagree")));
+        auto *box = qobject_cast<TkivRVPanel *>(e.view.LiveControl(QStringLiteral("Cagree")));
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->QelActived());
+        // Space on the selected control flips it back.
+        e.key(Qt::Key_Space);
+        EXPECT_EQ(controlItems(e.view), QStringList{"Cagree=1"});
+        // Moving the caret away deactivates it.
+        e.key(Qt::Key_Home);
+        EXPECT_FALSE(box->QelActived());
+        EXPECT_EQ(e.view.QelActiveCtrl(), nullptr);
+    }
+}
+
+TEST(RichviewControls, ControlsRoundTripThroughTheDocumentStream)
+{
+    Editor e;
+    ASSERT_TRUE(e.load(QString()));
+    e.view.InsertCheckbox(QStringLiteral("c"), true);
+    e.view.InsertFomula(QStringLiteral("f"), QStringLiteral("Style=┿形|TopLeftStr=a"));
+    auto *image = qobject_cast<TkivRVImage *>(e.view.InsertImage(QStringLiteral("i"), QString()));
+    ASSERT_TRUE(image);
+    QImage blue(5, 3, QImage::Format_RGB888);
+    blue.fill(Qt::blue);
+    // The picture's pixels and a formula's size go into the document as the editor keeps them.
+    const TDocItem imageItem = [&] {
+        TDocItem found;
+        e.view.document().forEachItem(TDocPartKind::Body, [&](const TDocItem &it, int, int) {
+            if (it.name == QLatin1String("Ii"))
+                found = it;
+            return !found.valid();
+        });
+        return found;
+    }();
+    ASSERT_TRUE(imageItem.valid());
+    e.view.document().setControlImage(imageItem, blue);
+    e.view.document().setControlSize(imageItem, QSize(33, 22));
+    TMemoryStream s;
+    ASSERT_TRUE(e.view.QelSaveDoc(s));
+    s.setPosition(0);
+
+    Editor back;
+    QStringList added;
+    back.view.OnQelAddControl = [&](QObject *, const QString &name, QWidget *control) {
+        added << name + QLatin1Char(':') + (control ? control->metaObject()->className() : "nil");
+    };
+    ASSERT_TRUE(back.view.QelLoadDoc(s));
+    EXPECT_EQ(added, (QStringList{"c:TkivRVCheckBox", "f:TkivRVFomula", "i:TkivRVImage"}));
+    EXPECT_EQ(controlItems(back.view),
+              (QStringList{"Cc=1", "Ff=Style=┿形|TopLeftStr=a", "Ii="}));
+    auto *loaded = qobject_cast<TkivRVImage *>(back.view.LiveControl(QStringLiteral("Ii")));
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->QelImageLoaded());
+    EXPECT_EQ(loaded->size(), QSize(33, 22));
+    EXPECT_EQ(loaded->bitmap().pixelColor(2, 1), QColor(Qt::blue));
+    auto *box = qobject_cast<TkivRVCheckBox *>(back.view.LiveControl(QStringLiteral("Cc")));
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->QelChecked());
+    // Clearing the picture from its menu clears it in the document too.
+    loaded->popupMenu()->actions().at(3)->trigger();
+    TMemoryStream again;
+    ASSERT_TRUE(back.view.QelSaveDoc(again));
+    again.setPosition(0);
+    Editor third;
+    ASSERT_TRUE(third.view.QelLoadDoc(again));
+    auto *cleared = qobject_cast<TkivRVImage *>(third.view.LiveControl(QStringLiteral("Ii")));
+    ASSERT_TRUE(cleared);
+    EXPECT_FALSE(cleared->QelImageLoaded());
+}
+
+TEST(RichviewControls, SizeEntriesAreTakenOnlyAsIntegerSidesInRange)
+{
+    struct Case {
+        const char *entry;
+        QSize size;  // (5, 6): the size kept
+    } cases[] = {{R"({"w":33,"h":22})", {33, 22}},   {R"({"w":1,"h":10000})", {1, 10000}},
+                 {R"({"w":0,"h":22})", {5, 6}},      {R"({"w":33,"h":10001})", {5, 6}},
+                 {R"({"w":"33","h":22})", {5, 6}},   {R"({"w":3.5,"h":22})", {5, 6}},
+                 {R"({"w":33})", {5, 6}},            {R"([33,22])", {5, 6}},
+                 {"not json", {5, 6}},               {R"({"w":-4,"h":1e300})", {5, 6}}};
+    for (const Case &c : cases) {
+        QSize size(5, 6);
+        EXPECT_EQ(ReadControlSizeEntry(QByteArray(c.entry), size), c.size != QSize(5, 6)) << c.entry;
+        EXPECT_EQ(size, c.size) << c.entry;
+    }
+}
+
+TEST(RichviewControls, CaretTextLeavesTheCaretAndCaretRemoveDeletes)
+{
+    Editor e;
+    ASSERT_TRUE(e.load(QStringLiteral("abcdef")));
+    e.clickAt(3);
+    EXPECT_EQ(e.view.QelCaretText(true, 2), "bc");
+    EXPECT_EQ(e.view.QelCaretText(false, 9), "def");
+    EXPECT_EQ(e.view.textCursor().position(), 3);
+    e.view.QelCaretRemove(true, 2);
+    e.view.QelCaretRemove(false, 1);
+    EXPECT_EQ(e.text(), "aef");
+    QStringList lines;
+    e.view.ListItemInfo(lines, false);
+    EXPECT_EQ(lines.value(0), "Tag:,StyleNo:rvsNormal,ParaNo:0,TextStyle:Normal,Text:aef,Hint:");
+}
+
+TEST(RichviewControls, FormulasTakeTheirLayoutSizeAndDoubleClickEditsThem)
+{
+    Editor e;
+    ASSERT_TRUE(e.load(QString()));
+    e.view.InsertFomula(QStringLiteral("f"), QStringLiteral("Style=分数|TopStr=1|BottomStr=2"));
+    auto formulaItem = [&] {
+        return e.view.document().itemAtPosition(TDocPartKind::Body, 0);
+    };
+    const QSize small = e.view.document().controlSize(formulaItem());
+    EXPECT_NE(small, QSize(80, 40));
+    int asked = 0;
+    e.view.OnQelEditFomula = [&](QObject *, TkivRVPanel *panel) {
+        ++asked;
+        static_cast<TkivRVFomula *>(panel)->SetData(
+            QStringLiteral("Style=分数|FontSize=20|TopStr=120|BottomStr=80"), QLatin1Char('|'));
+        return true;
+    };
+    const QRectF r = e.view.document().itemRect(formulaItem());
+    const QPoint at = e.view.toViewport(TDocPartKind::Body, r).center().toPoint();
+    QTest::mouseDClick(e.view.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(formulaItem().tag, "Style=分数|FontSize=20|TopStr=120|BottomStr=80");
+    const QSize big = e.view.document().controlSize(formulaItem());
+    EXPECT_GT(big.height(), small.height());
+    EXPECT_GT(big.width(), small.width());
+    // Not in view mode.
+    e.view.setQelEditMode(emView);
+    QTest::mouseDClick(e.view.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(asked, 1);
+}
