@@ -319,19 +319,23 @@ void TfQelPopCondition::fillGrid(TQelDB &db)
     SG->UpdateData(&db);
 }
 
-void TfQelPopCondition::fillTree(TQelDB &db)
+void FillConditionTree(TkivTreeView *TV, TQelDB &db, const TqelConditionInfo &condInfo)
 {
     // Rows whose parent is neither the root ID nor another row (cycles included) are left
     // out by the tree.
     TV->UpdateData(&db);
-    if (!m_condInfo.RootName.isEmpty()) {
-        // The root entry answers its own ID and text like a row does.
+    if (!condInfo.RootName.isEmpty()) {
         if (TTreeNode *root = TV->TopItem(0)) {
             TV->SetValue(root, TV->QelIDName(), TV->QelRootID());
-            TV->SetValue(root, TV->QelTextName(), m_condInfo.RootName);
+            TV->SetValue(root, TV->QelTextName(), condInfo.RootName);
         }
     }
     TV->expandAll();
+}
+
+void TfQelPopCondition::fillTree(TQelDB &db)
+{
+    FillConditionTree(TV, db, m_condInfo);
 }
 
 void TfQelPopCondition::setEdit(const QString &text, const QString &value)

@@ -44,6 +44,10 @@ public:
     int getFieldIndex(const QString &fieldName) const override;
 };
 
+// Fills a picker's tree from ID, PID and Name rows; with a "RootName" the added root entry
+// answers its own ID and text like a row does. Expands every node.
+void FillConditionTree(TkivTreeView *TV, TQelDB &db, const TqelConditionInfo &condInfo);
+
 class TfQelPopCondition : public QWidget
 {
     Q_OBJECT

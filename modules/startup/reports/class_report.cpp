@@ -3,7 +3,9 @@
 #include "controls/grids/edits/date_edits.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
+#include "core/text/text_utils.h"
 #include "framework/form_ex.h"
+#include "framework/rp_preview.h"
 #include "modules/startup/reports/report_grid.h"
 #include "modules/startup/reports/startup_table.h"
 #include "platform/ado/recordset.h"
@@ -294,15 +296,33 @@ TfrClassReportFr3::TfrClassReportFr3(QWidget *parent) : TfrClassReportMB(parent)
     cbbType = new QComboBox(this);
     lbTemplate = new QLabel(this);
     lbTemplate->setAlignment(Qt::AlignCenter);
+    frPreview = new TfrRpPreview(this);
+    frPreview->setObjectName(QStringLiteral("frPreview"));
+    frPreview->hide();
     lay->addWidget(cbbType);
     lay->addWidget(lbTemplate, 1);
-    connect(cbbType, &QComboBox::currentIndexChanged, this, [this] { choose(); });
+    lay->addWidget(frPreview, 1);
+    // The preview attaches the user data sets of the widget it is given: this frame's.
+    m_dsVariables = new TfrxUserDataSetComponent(this);
+    m_dsVariables->DataSet.OnGetValue = [this](const TfrxUserDataSet &, const QString &field) {
+        for (const auto &[name, value] : std::as_const(m_variables))
+            if (name.compare(field, Qt::CaseInsensitive) == 0)
+                return QVariant(value);
+        return QVariant();
+    };
+    connect(cbbType, &QComboBox::currentIndexChanged, this, [this] {
+        choose();
+        preview();
+    });
 }
 
 bool TfrClassReportFr3::InitFrame(const QJsonObject &js, TfClassReportMain *fm)
 {
     m_js = js;
     m_form = fm;
+    const QString id = fm ? QString::number(fm->PrivilegeID()) : QString();
+    frPreview->SetQelForm(this, id);
+    m_dsVariables->DataSet.UserName = QStringLiteral("G") + id;
     const QSignalBlocker block(cbbType);
     cbbType->clear();
     for (const QJsonValue &v : js.value(QLatin1String("fr3")).toArray()) {
@@ -337,7 +357,35 @@ bool TfrClassReportFr3::openReport(const QStringList &conditionList)
 {
     ++m_paintId;
     m_conditions = conditionList;
+    TqelParam *session = GetQelParam();
+    m_variables = {{QStringLiteral("打印人"), session->m_opterName},
+                   {QStringLiteral("打印人编号"), session->m_opterCode},
+                   {QStringLiteral("打印时间"), DateTimeToStrEx(Now())}};
+    for (const QString &c : conditionList) {
+        const qsizetype eq = c.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            m_variables.append({c.left(eq), c.mid(eq + 1)});
+    }
+    QStringList names;
+    for (const auto &v : std::as_const(m_variables))
+        names << v.first;
+    m_dsVariables->DataSet.FieldNames = names;
+    m_dsVariables->DataSet.RangeEndCount = 1;
+    preview();
     return true;
+}
+
+void TfrClassReportFr3::preview()
+{
+    const QString file = TemplateFile();
+    const bool has = !m_variables.isEmpty() && !file.isEmpty() && QFileInfo::exists(file);
+    frPreview->setVisible(has);
+    lbTemplate->setVisible(!has);
+    if (!has)
+        return;
+    frPreview->FrxRepEx()->setpath(m_form->ReportsFolder());
+    frPreview->report(QStringLiteral("ClassReport_") + cbbType->currentData().toString(),
+                      qelfrx::ptPreview);
 }
 
 // ---- detail tab ----

@@ -28,6 +28,9 @@ class QSplitter;
 class QTabWidget;
 class TStringGrid;
 
+class TfrRpPreview;
+class TfrxUserDataSetComponent;
+
 namespace qel::startup
 {
 
@@ -117,11 +120,18 @@ public:
 
     QComboBox *cbbType = nullptr;
     QLabel *lbTemplate = nullptr;
+    TfrRpPreview *frPreview = nullptr;
     // The report file of the chosen entry ("ClassReport_" + File in the reports folder).
     QString TemplateFile() const;
+    // The variables of the last run in order: 打印人, 打印人编号, 打印时间, then the
+    // conditions; the report reads them as data set "G" + the privilege id.
+    QList<QPair<QString, QString>> Variables() const { return m_variables; }
 
 private:
     void choose();
+    void preview();
+    TfrxUserDataSetComponent *m_dsVariables = nullptr;
+    QList<QPair<QString, QString>> m_variables;
 };
 
 // A detail tab: an optional upper frame, a splitter and the main frame.
@@ -172,6 +182,7 @@ public:
     void AppClick(const QString &appID);
     QStringList Conditions() const { return m_conditions; }
     QString ReportsFolder() const;
+    qint64 PrivilegeID() const { return m_id; }
     void setReportsFolder(const QString &folder) { m_reportsFolder = folder; }
     int FixPageCount() const { return m_fixPageCount; }
 

@@ -41,6 +41,8 @@ namespace qel::startup
 std::function<bool(TfReport *form, qint64 privilegeID)> TfReport::RelationDialog;
 std::function<bool(TfReport *form, const QString &file, const QString &caption)>
     TfReport::HelpDialog;
+std::function<void(TfReport *, const TqelConditionInfo &, TQelCondition *, QString &, QString &)>
+    TfReport::PopConditionDialog;
 
 namespace
 {
@@ -237,7 +239,12 @@ void TfReport::buildForm()
         TQelFormEx::TEventLock lock(QelFormEx1, qelCondition, QStringLiteral("PopCondition"));
         if (lock.Skipped())
             return;
-        guarded([&] { popup(info, text, value); });
+        guarded([&] {
+            if (PopConditionDialog)
+                PopConditionDialog(this, info, qelCondition, text, value);
+            else
+                popup(info, text, value);
+        });
     };
     TResSql &res = qelCondition->ResSql();
     res.OnGetXML = [this](TResSql *, const QString &name, const QString &arg, QString &result) {

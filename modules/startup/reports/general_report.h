@@ -34,6 +34,7 @@ class TkivFolder;
 class TkivInputGrid;
 class TkivStatusBar;
 class TQelCondition;
+struct TqelConditionInfo;
 class TqelFrxRepEx;
 class TTimer;
 
@@ -97,6 +98,11 @@ public:
     static std::function<bool(TfReport *form, qint64 privilegeID)> RelationDialog;
     static std::function<bool(TfReport *form, const QString &file, const QString &caption)>
         HelpDialog;
+    // The picker of a pop-up condition; unset, the panel's own drop-down serves it. It
+    // writes the choice into text and value and leaves both on a cancel.
+    static std::function<void(TfReport *form, const TqelConditionInfo &info,
+                              TQelCondition *panel, QString &text, QString &value)>
+        PopConditionDialog;
 
     // ---- steps (also the tool bar's) ----
     void ApplyAngle();
@@ -169,5 +175,7 @@ private:
 
 // Registers TfReport with the window table.
 void RegisterReportWindows();
+// Makes TfPopCondition (pop_condition_dialog.h) the picker of the pop-up conditions.
+void RegisterPopConditionDialog();
 
 } // namespace qel::startup

@@ -1,6 +1,7 @@
 #include "modules/startup/reports/relation_dialog.h"
 
 #include "core/session/qel_param.h"
+#include "framework/dm.h"
 #include "modules/startup/reports/general_report.h"
 #include "core/sql/res_sql.h"
 #include "platform/ado/ado_query.h"
@@ -37,7 +38,6 @@ TfRelation::TfRelation(QWidget *parent) : TQelForm(parent)
     lay->addLayout(top);
     SG = new QTableWidget(0, 2, this);
     SG->setObjectName(QStringLiteral("SG"));
-    SG->setHorizontalHeaderLabels({QStringLiteral("报表"), QStringLiteral("编号")});
     SG->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     SG->setSelectionBehavior(QAbstractItemView::SelectRows);
     SG->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -57,6 +57,8 @@ bool TfRelation::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
 {
     TQelForm::initFm(iOpt, sValue, iPrivilegeID);
     m_id = iPrivilegeID;
+    if (!openDict())
+        return false;
     TqelParam *session = GetQelParam();
     if (!session->setSqlAppCode(QStringLiteral("sg"), QStringLiteral("fRelation"), true))
         return false;
@@ -88,6 +90,31 @@ bool TfRelation::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
         auto *c = new QTableWidgetItem(code ? code->AsString() : QString());
         c->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         SG->setItem(r, 1, c);
+    }
+    return true;
+}
+
+bool TfRelation::openDict()
+{
+    TADOQuery q;
+    if (!OpenSQL(GetDataDictSQL(QStringLiteral("fRelation_sg"), false), &q) || q.RecordCount() == 0)
+        return false;
+    TField *name = q.FindField(QStringLiteral("f_Name"));
+    TField *caption = q.FindField(QStringLiteral("f_DisplayName"));
+    TField *width = q.FindField(QStringLiteral("f_ShowLen"));
+    if (!name || !caption)
+        return false;
+    // The grid's two columns take the captions and widths of "name" and "code".
+    const QString fields[] = {QStringLiteral("name"), QStringLiteral("code")};
+    for (q.First(); !q.Eof(); q.Next()) {
+        for (int c = 0; c < 2; ++c) {
+            if (name->AsString().trimmed().compare(fields[c], Qt::CaseInsensitive) != 0)
+                continue;
+            SG->setHorizontalHeaderItem(c, new QTableWidgetItem(caption->AsString()));
+            const int w = width ? width->AsString().toInt() : 0;
+            if (c > 0 && w > 0)
+                SG->setColumnWidth(c, w);
+        }
     }
     return true;
 }

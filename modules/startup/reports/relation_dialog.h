@@ -37,6 +37,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    // Column captions from the data dictionary "fRelation_sg"; false when it has no rows.
+    bool openDict();
     qint64 m_id = 0;
 };
 

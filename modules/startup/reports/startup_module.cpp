@@ -7,6 +7,7 @@
 #include "modules/startup/reports/ini_enabled.h"
 #include "modules/startup/reports/init_imp.h"
 #include "modules/startup/reports/relation_dialog.h"
+#include "modules/startup/reports/report_help.h"
 #include "modules/startup/reports/startup_table.h"
 #include "modules/startup/reports/step_report_form.h"
 
@@ -21,6 +22,8 @@ namespace
     qel::startup::RegisterIniEnabledWindows();
     qel::startup::RegisterClassReportWindows();
     qel::startup::RegisterRelationDialog();
+    qel::startup::RegisterPopConditionDialog();
+    qel::startup::RegisterReportHelpDialog();
     return true;
 }();
 } // namespace

@@ -9,7 +9,14 @@
 #include "core/transport/tcp_client.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "controls/grids/crmgrid/crm_grid.h"
+#include "controls/grids/edits/line_edits.h"
+#include "controls/grids/trees/tree_view.h"
+#include "framework/condition.h"
 #include "modules/startup/reports/class_report.h"
+#include "framework/rp_preview.h"
+#include "platform/report/report.h"
+#include "modules/startup/reports/pop_condition_dialog.h"
 #include "modules/startup/reports/relation_dialog.h"
 #include "modules/startup/reports/report_grid.h"
 #include "platform/vcl/message_box.h"
@@ -18,9 +25,11 @@
 #include "platform/vcl/timer.h"
 #include "platform/vcl/widgets/app_state.h"
 #include "tests/support/demo_server.h"
+#include "tests/support/source_paths.h"
 #include "tests/support/test_support.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QPointer>
@@ -70,6 +79,32 @@ protected:
                                 "values(1, %1, 1)")
                      .arg(8039300 + i));
         }
+        // Rows of the pop-up picker: 101 grid rows and a tree of three departments under one.
+        exec(QStringLiteral("create table pop_test_rows(id varchar(10), "
+                            "pid varchar(10), name nvarchar(20))"));
+        for (int i = 1; i <= 101; ++i)
+            exec(QStringLiteral("insert into pop_test_rows(id, pid, name) values('%1', 'x', "
+                                "'项目%1')")
+                     .arg(i, 3, 10, QLatin1Char('0')));
+        exec(QStringLiteral("insert into pop_test_rows(id, pid, name) values('top', '0', "
+                            "'总院'), ('a', 'top', '内科'), ('b', 'top', '外科'), ('c', 'top', '儿科')"));
+        const struct {
+            const char *id, *content;
+        } pickers[] = {
+            {"PopTest_grid",
+             "<sql><title>f:id,n:编号,w:60;f:name,n:名称,w:120;</title><value>select id, name "
+             "from pop_test_rows where pid = ''x''</value><param "
+             "property=\"condition!=@null\">and name like ''%'' + #condition# + ''%''</param>"
+             "<value>order by id</value></sql>"},
+            {"PopTest_untitled", "<sql><value>select id, name from pop_test_rows</value></sql>"},
+            {"PopTest_tree",
+             "<sql><value>select id ID, pid PID, name Name, id, name from pop_test_rows where "
+             "not pid = ''x'' order by id</value></sql>"},
+        };
+        for (const auto &p : pickers)
+            exec(QStringLiteral("insert into t_sys_app_detail(id, code, appCode, name, content, "
+                                "orderno) values('%1', 'x', 'PopTest', 'x', '%2', 1)")
+                     .arg(QLatin1String(p.id), QString::fromUtf8(p.content)));
         for (const auto &s : scenes)
             exec(QStringLiteral("insert into t_sys_app_detail(id, code, appCode, name, content, "
                                 "orderno) values('%1', 'x', 'classReport', 'x', '%2', 1)")
@@ -307,6 +342,65 @@ TEST_F(ClassReport, DemoOverviewCrossTabAndDrillDownOnce)
     EXPECT_EQ(row(grid(f, 0), 0), (QStringList{"项目", "内科", "外科", "儿科", "合计"}));
 }
 
+TEST_F(ClassReport, TemplateFramePreviewsWithTheConditionsAndStandardVariables)
+{
+    TfClassReportMain *f = open();
+    ASSERT_NE(f, nullptr);
+    f->setReportsFolder(qeltest::sourcePath(QStringLiteral("data/reports")) + QLatin1Char('/'));
+    f->dtSDate->setDateTime(QDateTime(QDate(2026, 12, 1), QTime(0, 0)));
+    f->dtEDate->setDateTime(QDateTime(QDate(2026, 12, 3), QTime(23, 59, 59)));
+    f->Query();
+    f->PC->setCurrentIndex(2);
+    auto *tag = qobject_cast<TfClassReportTag *>(f->PC->widget(2));
+    ASSERT_NE(tag, nullptr);
+    auto *fr3 = qobject_cast<TfrClassReportFr3 *>(tag->FrClient);
+    ASSERT_NE(fr3, nullptr);
+    QStringList names;
+    for (const auto &v : fr3->Variables())
+        names << v.first;
+    EXPECT_EQ(names, (QStringList{"打印人", "打印人编号", "打印时间", "sDate", "eDate", "Days"}));
+    EXPECT_EQ(fr3->Variables().value(1).second, session->m_opterCode);
+    EXPECT_EQ(fr3->Variables().value(5).second, QStringLiteral("2"));
+    ASSERT_TRUE(fr3->frPreview->isVisibleTo(fr3));
+    const auto pages = fr3->frPreview->frxRep()->PreparedPages();
+    ASSERT_TRUE(pages && pages->Count() == 1);
+    QStringList texts;
+    for (const TfrxPreparedItem &item : pages->Pages[0].Items)
+        texts << item.Text;
+    EXPECT_TRUE(texts.contains(
+        QStringLiteral("日期：2026-12-01 00:00:00 至 2026-12-03 23:59:59（2 天）")))
+        << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.join('|').contains(QStringLiteral("打印人：") + session->m_opterName +
+                                         QStringLiteral("（") + session->m_opterCode))
+        << texts.join('|').toStdString();
+}
+
+TEST_F(ClassReport, DateChangesRefreshOnceAfterTheQuietPeriod)
+{
+    TfClassReportMain *f = open();
+    ASSERT_NE(f, nullptr);
+    auto overviews = [this] {
+        return opened.filter(QStringLiteral("t_rep_class_income")).size();
+    };
+    const auto before = overviews();
+    f->dtSDate->setFocus();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(f->dtSDate, Qt::Key_Down);
+    TQelEventEx *e =
+        f->QelFormEx1->QelEventList().GetEventEx(QLatin1String("act_RefreshExecute"));
+    ASSERT_NE(e, nullptr);
+    now += TfClassReportMain::EventWaitMs - 1;
+    e->Tick();
+    EXPECT_EQ(overviews(), before); // still within the wait of the last change
+    now += 1;
+    e->Tick();
+    const auto once = overviews();
+    EXPECT_GT(once, before);
+    now += TfClassReportMain::EventWaitMs;
+    e->Tick();
+    EXPECT_EQ(overviews(), once); // three changes, one refresh
+}
+
 TEST_F(ClassReport, RelationsKeepFifteenAfterYesAndNothingChangesAfterNo)
 {
     QStringList asked;
@@ -342,6 +436,15 @@ TEST_F(ClassReport, RelationsKeepFifteenAfterYesAndNothingChangesAfterNo)
     }
     const QStringList after = checkedCodes();
     EXPECT_EQ(after.size(), 15);
+    {
+        TfRelation d;
+        ASSERT_TRUE(d.initFm(0, QString(), 8039101));
+        // The column captions come from the data dictionary "fRelation_sg".
+        ASSERT_TRUE(d.SG->horizontalHeaderItem(0) && d.SG->horizontalHeaderItem(1));
+        EXPECT_EQ(d.SG->horizontalHeaderItem(0)->text(), QStringLiteral("报表"));
+        EXPECT_EQ(d.SG->horizontalHeaderItem(1)->text(), QStringLiteral("编号"));
+        EXPECT_EQ(d.SG->columnWidth(1), 90);
+    }
     // The first fifteen in grid order, found again by name with Enter and F3.
     TfRelation d;
     ASSERT_TRUE(d.initFm(0, QString(), 8039101));
@@ -353,4 +456,177 @@ TEST_F(ClassReport, RelationsKeepFifteenAfterYesAndNothingChangesAfterNo)
     QTest::keyClick(d.SG, Qt::Key_F3);
     EXPECT_EQ(d.SG->currentRow(), first + 1);
     SetMessageBoxAnswer(nullptr);
+}
+
+namespace
+{
+
+// A condition panel as the general report wires it: templates from the session, grid titles
+// from the templates, rows through the stand-in server.
+struct PickerPanel {
+    PickerPanel()
+    {
+        panel.OnGetQelConditionValue = [](const QString &name, int kind, QString &value) {
+            if (kind == 1)
+                value = GetQelParam()->getSqlAppDetailByID(name);
+        };
+        panel.OnGetConditionHint = [](const QString &appID, QString &title) {
+            title = GetQelParam()->GetTitleByAppDetail(appID, QString(), 2);
+            return QString();
+        };
+    }
+    static TqelConditionInfo info(TqelConditionType type, const char *appID)
+    {
+        TqelConditionInfo c;
+        c.name = QStringLiteral("pick");
+        c.caption = QStringLiteral("选择");
+        c.qelType = type;
+        c.appID = QLatin1String(appID);
+        c.displayField = QStringLiteral("name");
+        c.ResultField = QStringLiteral("id");
+        return c;
+    }
+    TQelCondition panel;
+};
+
+} // namespace
+
+TEST(PopConditionLists, CommaListsAddOnceAndRemoveEveryOccurrence)
+{
+    const struct {
+        const char *list, *item, *added, *removed;
+    } cases[] = {
+        {"", "a", "a", ""},
+        {"a", "a", "a", ""},
+        {"a,b", "B", "a,b", "a"},
+        {"ab,b", "b", "ab,b", "ab"},
+        {"b,a,b,b", "b", "b,a,b,b", "a"},
+        {"a,b,c", "b", "a,b,c", "a,c"},
+        {"a,c", "b", "a,c,b", "a,c"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(TfPopCondition::ListAdd(QLatin1String(c.list), QLatin1String(c.item)),
+                  QLatin1String(c.added))
+            << c.list << " + " << c.item;
+        EXPECT_EQ(TfPopCondition::ListRemove(QLatin1String(c.list), QLatin1String(c.item)),
+                  QLatin1String(c.removed))
+            << c.list << " - " << c.item;
+    }
+}
+
+TEST_F(ClassReport, PopConditionRefusesMissingTemplatesAndColumns)
+{
+    const struct {
+        TqelConditionType type;
+        const char *appID, *hint;
+    } cases[] = {
+        {qelCondSGCheckBox, "PopTest_none", "划不到相关的sql 'PopTest_none'"},
+        {qelCondTVRadio, "", "划不到相关的sql ''"},
+        {qelCondSGRadio, "PopTest_untitled", "字典配置有问题,请联系管理员"},
+    };
+    for (const auto &c : cases) {
+        PickerPanel p;
+        TfPopCondition d;
+        d.QelFormEx1->OnQelShowHint = [this](const QString &text, const QString &) {
+            hints << text;
+        };
+        hints.clear();
+        EXPECT_FALSE(d.Prepare(PickerPanel::info(c.type, c.appID), &p.panel)) << c.appID;
+        EXPECT_EQ(hints, QStringList{QString::fromUtf8(c.hint)}) << c.appID;
+    }
+}
+
+TEST_F(ClassReport, PopConditionGridChoiceOfSeveralKeepsAtMostAHundred)
+{
+    PickerPanel p;
+    TfPopCondition d;
+    d.QelFormEx1->OnQelShowHint = [this](const QString &text, const QString &) { hints << text; };
+    ASSERT_TRUE(d.Prepare(PickerPanel::info(qelCondSGCheckBox, "PopTest_grid"), &p.panel));
+    ASSERT_EQ(d.SG->GetUseRowCount() - 1, 101);
+    for (int r = 1; r <= 101; ++r)
+        d.SG->SetChecked(true, r);
+    EXPECT_FALSE(d.Confirm());
+    EXPECT_EQ(hints.value(0), QStringLiteral("选择数据不能超过【100】条，否则将查询不出来"));
+    d.SG->SetChecked(false, 101);
+    EXPECT_TRUE(d.Confirm());
+    EXPECT_EQ(d.Value().split(QLatin1Char(',')).size(), 100);
+    EXPECT_TRUE(d.Value().startsWith(QStringLiteral("001,002,")));
+    EXPECT_TRUE(d.QelText().startsWith(QStringLiteral("项目001,项目002,")));
+
+    // Unchecking the only chosen row leaves nothing to confirm.
+    TfPopCondition one;
+    one.QelFormEx1->OnQelShowHint = [this](const QString &text, const QString &) {
+        hints << text;
+    };
+    ASSERT_TRUE(one.Prepare(PickerPanel::info(qelCondSGCheckBox, "PopTest_grid"), &p.panel));
+    one.SG->SetChecked(true, 3);
+    EXPECT_EQ(one.Value(), QStringLiteral("003"));
+    one.SG->SetChecked(false, 3);
+    hints.clear();
+    QTest::mouseClick(one.btnOK, Qt::LeftButton);
+    EXPECT_EQ(hints, QStringList{QStringLiteral("请选择要查询的数据")});
+    EXPECT_FALSE(one.IsOK());
+}
+
+TEST_F(ClassReport, PopConditionSearchReloadsOnceAfterTheWaitAndChecksChosenRowsAgain)
+{
+    PickerPanel p;
+    TfPopCondition d;
+    ASSERT_TRUE(d.Prepare(PickerPanel::info(qelCondSGCheckBox, "PopTest_grid"), &p.panel));
+    d.SG->SetChecked(true, 1);
+    d.SG->SetChecked(true, 2);
+    auto loads = [this] {
+        return std::count_if(opened.begin(), opened.end(),
+                             [](const QString &s) { return s.contains("pop_test_rows"); });
+    };
+    const auto before = loads();
+    QTest::sendKeyEvent(QTest::Click, d.edSearch, Qt::Key_unknown, QStringLiteral("目"), {});
+    QTest::keyClicks(d.edSearch, "00");
+    EXPECT_EQ(loads(), before); // nothing before the quiet period
+    now += TfPopCondition::SearchWaitMs - 1;
+    d.EventEx().Tick();
+    EXPECT_EQ(loads(), before);
+    now += 1;
+    d.EventEx().Tick();
+    d.EventEx().Tick();
+    ASSERT_EQ(loads(), before + 1);
+    EXPECT_TRUE(opened.last().contains(QStringLiteral("'目00'"))) << opened.last().toStdString();
+    ASSERT_EQ(d.SG->GetUseRowCount() - 1, 9);
+    EXPECT_EQ((std::vector<bool>{d.SG->GetChecked(1), d.SG->GetChecked(2), d.SG->GetChecked(3)}),
+              (std::vector<bool>{true, true, false}));
+    // The choice outside the search survives it.
+    EXPECT_EQ(d.Value(), QStringLiteral("001,002"));
+}
+
+TEST_F(ClassReport, PopConditionTreeChoicesAreQuotedOrSingle)
+{
+    PickerPanel p;
+    TqelConditionInfo many = PickerPanel::info(qelCondTVCheckBox, "PopTest_tree");
+    many.RootName = QStringLiteral("全部");
+    many.RootID = QStringLiteral("0");
+    TfPopCondition d;
+    d.QelFormEx1->OnQelShowHint = [this](const QString &text, const QString &) { hints << text; };
+    ASSERT_TRUE(d.Prepare(many, &p.panel)) << opened.value(opened.size() - 1).toStdString();
+    for (int i = 0; i < d.TV->NodeCount(); ++i) {
+        TTreeNode *node = d.TV->Node(i);
+        const QString id = d.TV->GetValue(node, QStringLiteral("id"));
+        if (id == QLatin1String("a") || id == QLatin1String("b"))
+            d.TV->SetNodeChecked(node, true);
+    }
+    QTest::mouseClick(d.btnOK, Qt::LeftButton);
+    EXPECT_TRUE(d.IsOK());
+    EXPECT_EQ(d.Value(), QStringLiteral("'a','b'"));
+    EXPECT_EQ(d.QelText(), QStringLiteral("内科, 外科"));
+
+    // One node: found by name with Enter, confirmed by a double click.
+    TfPopCondition single;
+    ASSERT_TRUE(single.Prepare(PickerPanel::info(qelCondTVRadio, "PopTest_tree"), &p.panel));
+    single.show();
+    single.edSearch->setText(QStringLiteral("外"));
+    QTest::keyClick(single.edSearch, Qt::Key_Return);
+    ASSERT_NE(single.TV->Selected(), nullptr);
+    QTest::mouseDClick(single.TV->viewport(), Qt::LeftButton);
+    EXPECT_TRUE(single.IsOK());
+    EXPECT_EQ(single.Value(), QStringLiteral("b"));
+    EXPECT_EQ(single.QelText(), QStringLiteral("外科"));
 }

@@ -5,6 +5,7 @@
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/edits/date_edits.h"
+#include "controls/grids/trees/tree_view.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/folder.h"
 #include "controls/skin/hint_form.h"
@@ -24,6 +25,7 @@
 #include "framework/frx_rep_ex.h"
 #include "framework/rp_preview.h"
 #include "modules/startup/reports/general_report.h"
+#include "modules/startup/reports/pop_condition_dialog.h"
 #include "platform/ado/ado_query.h"
 #include "platform/appserver/app_server.h"
 #include "platform/excel/workbook.h"
@@ -405,7 +407,7 @@ TEST_F(GeneralReport, OneAngleHidesTheListTwoMakeItTheFirstCell)
     ASSERT_NE(two, nullptr);
     EXPECT_EQ(two->windowTitle(), QStringLiteral("住院收入日报"));
     EXPECT_TRUE(two->cbbAngle->isVisible());
-    EXPECT_EQ(two->cbbAngle->count(), 2);
+    EXPECT_EQ(two->cbbAngle->count(), 3); // the third shows every picker kind
     EXPECT_EQ(two->cbbAngle->pos(), two->qelCondition->GetPosition(0));
     const TqelConditionInfo *range = two->qelCondition->FindCondition(QStringLiteral("DrDate"));
     ASSERT_TRUE(range && range->cm);
@@ -414,6 +416,34 @@ TEST_F(GeneralReport, OneAngleHidesTheListTwoMakeItTheFirstCell)
     EXPECT_EQ(two->fdCondition->height(),
               two->qelCondition->QelHeight() + two->fdCondition->QelFolderWidth());
     EXPECT_EQ(two->sbMain->Panel(0).Text, QStringLiteral("按收费项目列出所选日期的住院收入"));
+}
+
+TEST_F(GeneralReport, PickerDialogHandsItsTreeChoiceToThePanelAndTheQuery)
+{
+    qel::startup::RegisterPopConditionDialog();
+    TfReport *f = open();
+    ASSERT_NE(f, nullptr);
+    chooseAngle(f, 2);
+    const TqelConditionInfo *c = f->qelCondition->FindCondition(QStringLiteral("deptnodes"));
+    ASSERT_TRUE(c && c->cm);
+    auto *edit = qobject_cast<TkivButtonedEdit *>(c->cm);
+    ASSERT_NE(edit, nullptr);
+    qeltest::WhenShown<qel::startup::TfPopCondition> picker(
+        [](qel::startup::TfPopCondition *d) {
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("多个科室"));
+            for (int i = 0; i < d->TV->NodeCount(); ++i) {
+                TTreeNode *node = d->TV->Node(i);
+                const QString name = d->TV->GetValue(node, QStringLiteral("name"));
+                if (name == QStringLiteral("信息科") || name == QStringLiteral("内科"))
+                    d->TV->SetNodeChecked(node, true);
+            }
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        });
+    edit->QelButtonClick();
+    TfReport::PopConditionDialog = nullptr;
+    EXPECT_EQ(picker.shown, 1);
+    EXPECT_EQ(edit->GetValue(QString()), QStringLiteral("'1','3'"));
+    EXPECT_EQ(edit->text(), QStringLiteral("信息科, 内科"));
 }
 
 TEST_F(GeneralReport, DemoReportPreviewsFromItsConditionsInAMixedCaseTemplate)
