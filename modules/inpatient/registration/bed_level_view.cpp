@@ -40,19 +40,13 @@ TfBedLevelView::TfBedLevelView(QWidget *parent) : TQelIhpFrom(parent, kPrivilege
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("pnlTool"));
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(4, 2, 4, 2);
+    auto *bar = NewListToolBar(this);
     btnDisable = ListToolButton(bar, "btnDisable", act_Disable);
     btnRefresh = ListToolButton(bar, "btnRefresh", act_Refresh);
     btnSet = ListToolButton(bar, "btnSet", ac_ShowCol);
     auto *btnHelp = ListToolButton(bar, "btnHelp", ac_help);
     btnClose = ListToolButton(bar, "btnClose", act_Close);
-    for (QToolButton *b : {btnDisable, btnRefresh, btnSet, btnHelp, btnClose})
-        barLayout->addWidget(b);
-    barLayout->addStretch(1);
-    layout->addWidget(bar);
+    AddListToolBar(layout, bar, {btnDisable, btnRefresh, btnSet, btnHelp, btnClose});
 
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("splMain"));
@@ -60,15 +54,7 @@ TfBedLevelView::TfBedLevelView(QWidget *parent) : TQelIhpFrom(parent, kPrivilege
     left->setObjectName(QStringLiteral("pnlLeft"));
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(4, 4, 4, 4);
-    auto *searchRow = new QWidget(left);
-    searchRow->setObjectName(QStringLiteral("pnlSearch"));
-    searchRow->setFixedHeight(26);
-    bteSearch = new TkivButtonedEdit(searchRow);
-    bteSearch->setObjectName(QStringLiteral("bteSearch"));
-    qel::baseforms::SetUpSearchEdit(bteSearch, QStringLiteral("床位等级"));
-    bteSearch->setQelHasButton(true);
-    bteSearch->setGeometry(48, 2, 240, 22);
-    leftLayout->addWidget(searchRow);
+    bteSearch = AddListSearchRow(left, leftLayout, QStringLiteral("床位等级"));
     tcState = new TkivTabControl(left);
     tcState->setObjectName(QStringLiteral("tcState"));
     tcState->setTabs({QStringLiteral("在用"), QStringLiteral("停用")});

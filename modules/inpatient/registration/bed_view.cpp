@@ -111,10 +111,7 @@ TfBedView::TfBedView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("pnlTool"));
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(4, 2, 4, 2);
+    auto *bar = NewListToolBar(this);
     btnAdd = ListToolButton(bar, "btnAdd", act_Add);
     btnModify = ListToolButton(bar, "btnModify", act_Modify);
     btnRepair = ListToolButton(bar, "btnRepair", act_Repair);
@@ -126,11 +123,9 @@ TfBedView::TfBedView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     btnSet = ListToolButton(bar, "btnSet", ac_ShowCol);
     auto *btnHelp = ListToolButton(bar, "btnHelp", ac_help);
     btnClose = ListToolButton(bar, "btnClose", act_Close);
-    for (QToolButton *b : {btnAdd, btnModify, btnRepair, btnFree, btnScrap, btnReuse, btnTable,
-                           btnRefresh, btnSet, btnHelp, btnClose})
-        barLayout->addWidget(b);
-    barLayout->addStretch(1);
-    layout->addWidget(bar);
+    AddListToolBar(layout, bar,
+                   {btnAdd, btnModify, btnRepair, btnFree, btnScrap, btnReuse, btnTable, btnRefresh,
+                    btnSet, btnHelp, btnClose});
 
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("splMain"));
@@ -143,15 +138,7 @@ TfBedView::TfBedView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     right->setObjectName(QStringLiteral("pnlClient"));
     auto *rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(4, 4, 4, 4);
-    auto *searchRow = new QWidget(right);
-    searchRow->setObjectName(QStringLiteral("pnlSearch"));
-    searchRow->setFixedHeight(26);
-    bteSearch = new TkivButtonedEdit(searchRow);
-    bteSearch->setObjectName(QStringLiteral("bteSearch"));
-    qel::baseforms::SetUpSearchEdit(bteSearch, QStringLiteral("编号、名称、拼音、五笔"));
-    bteSearch->setQelHasButton(true);
-    bteSearch->setGeometry(48, 2, 240, 22);
-    rightLayout->addWidget(searchRow);
+    bteSearch = AddListSearchRow(right, rightLayout, QStringLiteral("编号、名称、拼音、五笔"));
     lblList = new QLabel(QStringLiteral("床位列表(所有病区)："), right);
     lblList->setObjectName(QStringLiteral("lblList"));
     rightLayout->addWidget(lblList);

@@ -1,5 +1,6 @@
 #include "modules/inpatient/registration/ward.h"
 
+#include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_combo_edit.h"
@@ -10,14 +11,17 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/shared/filter_base.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/currency.h"
 #include "platform/vcl/format.h"
 #include "platform/vcl/message_box.h"
 
 #include <QCheckBox>
-#include <QToolButton>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace qel::inpatient
 {
@@ -58,6 +62,39 @@ QToolButton *ListToolButton(QWidget *parent, const char *name, QAction *action)
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setDefaultAction(action);
     return b;
+}
+
+QWidget *NewListToolBar(QWidget *form)
+{
+    auto *bar = new QWidget(form);
+    bar->setObjectName(QStringLiteral("pnlTool"));
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(4, 2, 4, 2);
+    return bar;
+}
+
+void AddListToolBar(QVBoxLayout *formLayout, QWidget *bar,
+                    std::initializer_list<QToolButton *> buttons)
+{
+    auto *barLayout = static_cast<QHBoxLayout *>(bar->layout());
+    for (QToolButton *b : buttons)
+        barLayout->addWidget(b);
+    barLayout->addStretch(1);
+    formLayout->addWidget(bar);
+}
+
+TkivButtonedEdit *AddListSearchRow(QWidget *parent, QVBoxLayout *layout, const QString &hint)
+{
+    auto *searchRow = new QWidget(parent);
+    searchRow->setObjectName(QStringLiteral("pnlSearch"));
+    searchRow->setFixedHeight(26);
+    auto *edit = new TkivButtonedEdit(searchRow);
+    edit->setObjectName(QStringLiteral("bteSearch"));
+    qel::baseforms::SetUpSearchEdit(edit, hint);
+    edit->setQelHasButton(true);
+    edit->setGeometry(48, 2, 240, 22);
+    layout->addWidget(searchRow);
+    return edit;
 }
 
 QString OperatorPanelText()

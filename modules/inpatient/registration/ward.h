@@ -11,6 +11,11 @@
 
 #include "modules/inpatient/registration/ihp_base.h"
 
+#include <initializer_list>
+
+class QVBoxLayout;
+class TkivButtonedEdit;
+
 class QCheckBox;
 class TkivLabeledEdit;
 class TkivTreeComboEdit;
@@ -32,6 +37,13 @@ QString WardUsersTreeSql(qint64 wardId);
 void BindIdTree(TkivTreeView *tree);
 // A text-only button of a list window's toolbar (wards, beds, bed grades) showing action.
 QToolButton *ListToolButton(QWidget *parent, const char *name, QAction *action);
+// Those windows' toolbar row "pnlTool" (made by NewListToolBar, the buttons made on it)
+// holding the buttons in order and a stretch, added to the form's layout.
+QWidget *NewListToolBar(QWidget *form);
+void AddListToolBar(QVBoxLayout *formLayout, QWidget *bar,
+                    std::initializer_list<QToolButton *> buttons);
+// Their search row "pnlSearch" with the search edit "bteSearch" showing hint, added to layout.
+TkivButtonedEdit *AddListSearchRow(QWidget *parent, QVBoxLayout *layout, const QString &hint);
 // Status panel 0 of those windows: "操作员：" + name + "  编号：" + code + " 科室：" + department.
 QString OperatorPanelText();
 // An amount as the ward forms show it: two decimals, halves rounded up (away from zero);

@@ -54,10 +54,7 @@ TfWardView::TfWardView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("pnlTool"));
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(4, 2, 4, 2);
+    auto *bar = NewListToolBar(this);
     btnAdd = qel::inpatient::ListToolButton(bar, "btnAdd", act_Add);
     btnModify = qel::inpatient::ListToolButton(bar, "btnModify", act_Modify);
     btnDisable = qel::inpatient::ListToolButton(bar, "btnDisable", act_Disable);
@@ -67,11 +64,9 @@ TfWardView::TfWardView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     auto *btnCollapse = qel::inpatient::ListToolButton(bar, "btnCollapse", ac_Collapse);
     auto *btnHelp = qel::inpatient::ListToolButton(bar, "btnHelp", ac_help);
     btnClose = qel::inpatient::ListToolButton(bar, "btnClose", act_Close);
-    for (QToolButton *b : {btnAdd, btnModify, btnDisable, btnSet, btnRefresh, btnExpand,
-                           btnCollapse, btnHelp, btnClose})
-        barLayout->addWidget(b);
-    barLayout->addStretch(1);
-    layout->addWidget(bar);
+    AddListToolBar(layout, bar,
+                   {btnAdd, btnModify, btnDisable, btnSet, btnRefresh, btnExpand, btnCollapse,
+                    btnHelp, btnClose});
 
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("splMain"));
@@ -79,15 +74,7 @@ TfWardView::TfWardView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     left->setObjectName(QStringLiteral("pnlLeft"));
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(4, 4, 4, 4);
-    auto *searchRow = new QWidget(left);
-    searchRow->setObjectName(QStringLiteral("pnlSearch"));
-    searchRow->setFixedHeight(26);
-    bteSearch = new TkivButtonedEdit(searchRow);
-    bteSearch->setObjectName(QStringLiteral("bteSearch"));
-    qel::baseforms::SetUpSearchEdit(bteSearch, QStringLiteral("编号、名称、拼音、五笔"));
-    bteSearch->setQelHasButton(true);
-    bteSearch->setGeometry(48, 2, 240, 22);
-    leftLayout->addWidget(searchRow);
+    bteSearch = AddListSearchRow(left, leftLayout, QStringLiteral("编号、名称、拼音、五笔"));
     tcState = new TkivTabControl(left);
     tcState->setObjectName(QStringLiteral("tcState"));
     tcState->setTabs({QStringLiteral("在用"), QStringLiteral("停用")});
