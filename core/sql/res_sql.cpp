@@ -348,9 +348,15 @@ public:
                 } else if (!d->value.isEmpty()) {
                     QString text;
                     const bool composed = c == QLatin1Char('$') && d->iStrType == qelStrBare;
-                    if (!SqlPlaceValue(literalText(*d, tracker.inLikePattern()), composed,
-                                       tracker.slot(), text))
+                    const bool likePattern = tracker.inLikePattern();
+                    if (!composed && likePattern) {
+                        // A pattern is text: a number joined into one stays text ("001"
+                        // keeps its zeros; '%' + 1 would be arithmetic on SQL Server).
+                        text = SqlQuoted(literalText(*d, true), true);
+                    } else if (!SqlPlaceValue(literalText(*d, likePattern), composed,
+                                              tracker.slot(), text)) {
                         return refuse(*d, composed);
+                    }
                     appendSql(out, text, !composed);
                     tracker.feedValue();
                 }

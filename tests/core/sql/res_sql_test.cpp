@@ -410,6 +410,7 @@ TEST(TResSqlTest, LikePatternsEscapeTypedWildcards)
     res.AddParam("memo", "50%_[x]", 0);
     res.AddParam("pat", "a%", 2);
     res.AddParam("num", "12", 0);
+    res.AddParam("zeros", "001", 0);
     const struct {
         const char *text, *expected;
     } cases[] = {
@@ -420,7 +421,9 @@ TEST(TResSqlTest, LikePatternsEscapeTypedWildcards)
         {"m like $memo$", "m like '50[%][_][[]x]'"},
         {"m not like '%' + $memo$ + '%'", "m not like '%' + '50[%][_][[]x]' + '%'"},
         {"m like '%' + N'$memo$'", "m like '%' + N'50[%][_][[]x]'"},
-        {"m like $num$ and n = $memo$ + '%'", "m like 12 and n = '50%_[x]' + '%'"},
+        // Numbers in a pattern stay text.
+        {"m like $num$ and n = $memo$ + '%'", "m like '12' and n = '50%_[x]' + '%'"},
+        {"c like '%' + #zeros# + '%' and id = #zeros#", "c like '%' + '001' + '%' and id = 001"},
         {"m like 'a' and n = $memo$", "m like 'a' and n = '50%_[x]'"},
     };
     for (const auto &c : cases)
