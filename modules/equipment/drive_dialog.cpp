@@ -139,7 +139,7 @@ bool TfDrive::CheckFMErr()
         errors.Add(edtcode, QStringLiteral("编号不可为空"));
     if (name.isEmpty())
         errors.Add(edtname, QStringLiteral("名称不可为空"));
-    // Another row of this name and specification (the row being modified aside).
+    // Another row of this name and model (the row being modified aside).
     QString sql = QStringLiteral("select count(*) count from T_Dev_Master where name = ") +
                   SqlQuoted(name) + QStringLiteral(" and speccode = ") +
                   SqlQuoted(edtspeccode->text().trimmed());

@@ -1,12 +1,12 @@
 #pragma once
 // TfDrive ("设备信息"): adds or modifies a kind of equipment of T_Dev_Master (code, name,
-// specification, unit of code class 7, class of code class 1088, pinyin and wubi initials).
+// model (规格), unit of code class 7, class of code class 1088, pinyin and wubi initials).
 // initFm(1, "", privilege) adds with the next code proposed (one above the largest
 // all-digit code; 1 on an empty catalogue), initFm(2, id, privilege) modifies that row,
 // initAltBySG(list grid, "", privilege) modifies the grid's current row and walks the rows.
 //
-// A save writes state 0 and the server's time. The same name with the same specification
-// is refused ("相同设备不可重复录入"); another specification is another kind. The unique
+// A save writes state 0 and the server's time. The same name with the same model (规格)
+// is refused ("相同设备不可重复录入"); another model is another kind. The unique
 // index on the code refuses a code another client saved first; the dialog then proposes
 // the next one. After an add m_sOnlyid holds the new row's id (the asset dialog selects
 // it). A unit or class name typed that its code class lacks is marked, but not while a

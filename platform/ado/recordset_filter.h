@@ -1,5 +1,5 @@
 #pragma once
-// Filter expressions and sort specifications of the recordset, in the ADO form.
+// Filter expressions and sort orders of the recordset, in the ADO form.
 
 #include <QString>
 #include <QVariant>

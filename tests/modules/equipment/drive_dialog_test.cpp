@@ -1,5 +1,5 @@
 // The catalogue's entry dialog as a user fills it: the next code, the duplicate rule on name
-// and specification, the unit's name check, a unit added through "+", continuous adds, a code
+// and model, the unit's name check, a unit added through "+", continuous adds, a code
 // another client saved first, and the dialog opened from the list.
 
 #include "controls/grids/edits/buttoned_edit.h"
@@ -76,7 +76,7 @@ TEST_F(DriveDialog, TheNextCodeIsOneAboveTheLargestAllDigitCode)
     }
 }
 
-TEST_F(DriveDialog, TheSameNameAndSpecificationIsOneKind)
+TEST_F(DriveDialog, TheSameNameAndModelIsOneKind)
 {
     auto d = adding();
     EXPECT_EQ(d->windowTitle(), QStringLiteral("设备信息【增加】"));
@@ -101,7 +101,7 @@ TEST_F(DriveDialog, TheSameNameAndSpecificationIsOneKind)
             << field;
     EXPECT_EQ(d->m_sOnlyid, scalar(QStringLiteral("select id from T_Dev_Master where code = '9'")));
 
-    // A modify keeps its own name and specification, and brings a disabled kind back.
+    // A modify keeps its own name and model, and brings a disabled kind back.
     exec(QStringLiteral("update T_Dev_Master set state = 1 where id = 2"));
     TfDrive modify;
     ASSERT_TRUE(modify.initFm(2, QStringLiteral("2"), int(TfDevView::kModifyID)));
