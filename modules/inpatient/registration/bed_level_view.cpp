@@ -55,11 +55,7 @@ TfBedLevelView::TfBedLevelView(QWidget *parent) : TQelIhpFrom(parent, kPrivilege
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(4, 4, 4, 4);
     bteSearch = AddListSearchRow(left, leftLayout, QStringLiteral("床位等级"));
-    tcState = new TkivTabControl(left);
-    tcState->setObjectName(QStringLiteral("tcState"));
-    tcState->setTabs({QStringLiteral("在用"), QStringLiteral("停用")});
-    tcState->setFixedHeight(tcState->StripHeight());
-    leftLayout->addWidget(tcState);
+    tcState = AddListStateTabs(left, leftLayout, {QStringLiteral("在用"), QStringLiteral("停用")});
     SG1 = new TkivInputGrid(left);
     SG1->setObjectName(QStringLiteral("SG1"));
     SG1->setQelRowSelect(true);

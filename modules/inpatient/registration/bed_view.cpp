@@ -142,13 +142,10 @@ TfBedView::TfBedView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     lblList = new QLabel(QStringLiteral("床位列表(所有病区)："), right);
     lblList->setObjectName(QStringLiteral("lblList"));
     rightLayout->addWidget(lblList);
-    tcState = new TkivTabControl(right);
-    tcState->setObjectName(QStringLiteral("tcState"));
-    tcState->setTabs({QStringLiteral("所有床位"), QStringLiteral("正常床位"),
-                      QStringLiteral("空床"), QStringLiteral("占用"), QStringLiteral("修缮"),
-                      QStringLiteral("报废")});
-    tcState->setFixedHeight(tcState->StripHeight());
-    rightLayout->addWidget(tcState);
+    tcState = AddListStateTabs(right, rightLayout,
+                               {QStringLiteral("所有床位"), QStringLiteral("正常床位"),
+                                QStringLiteral("空床"), QStringLiteral("占用"),
+                                QStringLiteral("修缮"), QStringLiteral("报废")});
     pages = new QStackedWidget(right);
     SG = new TkivInputGrid(pages);
     SG->setObjectName(QStringLiteral("SG"));

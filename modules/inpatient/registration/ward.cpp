@@ -5,6 +5,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_combo_edit.h"
 #include "controls/grids/trees/tree_view.h"
+#include "controls/skin/kiv_page_control.h"
 #include "core/session/app_para.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
@@ -95,6 +96,16 @@ TkivButtonedEdit *AddListSearchRow(QWidget *parent, QVBoxLayout *layout, const Q
     edit->setGeometry(48, 2, 240, 22);
     layout->addWidget(searchRow);
     return edit;
+}
+
+TkivTabControl *AddListStateTabs(QWidget *parent, QVBoxLayout *layout, const QStringList &tabs)
+{
+    auto *tc = new TkivTabControl(parent);
+    tc->setObjectName(QStringLiteral("tcState"));
+    tc->setTabs(tabs);
+    tc->setFixedHeight(tc->StripHeight());
+    layout->addWidget(tc);
+    return tc;
 }
 
 QString OperatorPanelText()

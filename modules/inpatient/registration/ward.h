@@ -11,10 +11,12 @@
 
 #include "modules/inpatient/registration/ihp_base.h"
 
+#include <QStringList>
 #include <initializer_list>
 
 class QVBoxLayout;
 class TkivButtonedEdit;
+class TkivTabControl;
 
 class QCheckBox;
 class TkivLabeledEdit;
@@ -44,6 +46,8 @@ void AddListToolBar(QVBoxLayout *formLayout, QWidget *bar,
                     std::initializer_list<QToolButton *> buttons);
 // Their search row "pnlSearch" with the search edit "bteSearch" showing hint, added to layout.
 TkivButtonedEdit *AddListSearchRow(QWidget *parent, QVBoxLayout *layout, const QString &hint);
+// Their state tabs "tcState" (tab captions in order), added to layout.
+TkivTabControl *AddListStateTabs(QWidget *parent, QVBoxLayout *layout, const QStringList &tabs);
 // Status panel 0 of those windows: "操作员：" + name + "  编号：" + code + " 科室：" + department.
 QString OperatorPanelText();
 // An amount as the ward forms show it: two decimals, halves rounded up (away from zero);

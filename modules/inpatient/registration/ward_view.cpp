@@ -75,11 +75,7 @@ TfWardView::TfWardView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(4, 4, 4, 4);
     bteSearch = AddListSearchRow(left, leftLayout, QStringLiteral("编号、名称、拼音、五笔"));
-    tcState = new TkivTabControl(left);
-    tcState->setObjectName(QStringLiteral("tcState"));
-    tcState->setTabs({QStringLiteral("在用"), QStringLiteral("停用")});
-    tcState->setFixedHeight(tcState->StripHeight());
-    leftLayout->addWidget(tcState);
+    tcState = AddListStateTabs(left, leftLayout, {QStringLiteral("在用"), QStringLiteral("停用")});
     sgWard = new TkivInputGrid(left);
     sgWard->setObjectName(QStringLiteral("sgWard"));
     sgWard->setQelRowSelect(true);
