@@ -941,6 +941,9 @@ private:
     void fillFromRecords(int ARow, TQelRowObject &obj) const;
     // Drops the row's record link and empties its object: the row reads as empty.
     void resetRowStore(int ARow);
+    // Deletes the row's object, if any. A row without one is left untouched: clearing
+    // its slot would give every lazy row cell storage just before it goes.
+    void freeRowObject(int ARow);
     std::vector<std::shared_ptr<TLazySource>> FLazySources;
     qint64 FLazyNextTag = 1;
     // ---- end of compact row storage ----
