@@ -105,6 +105,11 @@ public:
     // border nor the focus colours are drawn.
     bool QelkivGrid() const override { return m_kivGrid; }
     void setQelkivGrid(bool on) { m_kivGrid = on; }
+    // What may be typed or pasted (esCard: the card guard); the grey hint of an empty edit.
+    TEditStyle QelEditStyle() const { return style(); }
+    void setQelEditStyle(TEditStyle s) { setStyle(s); }
+    QString QelHintText() const { return placeholderText(); }
+    void setQelHintText(const QString &text) { setPlaceholderText(text); }
 
     // ---- owned objects
     TADOQuery *DataSet() const { return m_dataSet.get(); }
