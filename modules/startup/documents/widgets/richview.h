@@ -516,6 +516,8 @@ private:
     int fieldMarkerType(const QString &field) const;
     bool writeField(const TTextFieldInfo &field, const QString &text);
     TItemList activeTopList() const { return TItemList{activePart()}; }
+    // Row (lockHeight) or column locks at size for the tables that begin in the selection.
+    void lockSelectedTables(bool lockHeight, int size);
     QTextTable *moveAmongTables(QTextTable *from, bool next, int depth);
     bool printPages(QPrinter &printer, int fromPage, int toPage);
     void redrawLines();

@@ -517,17 +517,15 @@ void TkivRichview::SetAllTableBorder(TRVRange range, bool isBorder, bool cellBor
 
 void TkivRichview::SetSelectTableHeight(int height)
 {
-    const QTextCursor c = textCursor();
-    if (!c.hasSelection())
-        return;
-    ::LockTablesAt(document(),
-                   TablesBeginningIn(document(), activePart(), c.selectionStart(),
-                                     c.selectionEnd()),
-                   true, height);
-    contentChanged();
+    lockSelectedTables(true, height);
 }
 
 void TkivRichview::SetSelectTableWidth(int width)
+{
+    lockSelectedTables(false, width);
+}
+
+void TkivRichview::lockSelectedTables(bool lockHeight, int size)
 {
     const QTextCursor c = textCursor();
     if (!c.hasSelection())
@@ -535,7 +533,7 @@ void TkivRichview::SetSelectTableWidth(int width)
     ::LockTablesAt(document(),
                    TablesBeginningIn(document(), activePart(), c.selectionStart(),
                                      c.selectionEnd()),
-                   false, width);
+                   lockHeight, size);
     contentChanged();
 }
 
