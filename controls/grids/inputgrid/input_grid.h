@@ -298,7 +298,10 @@ public:
     // Orders the used data rows by the cells' texts of the key columns.
     virtual void SortRows(const std::vector<int> &Cols, const std::vector<bool> &Asc);
     // The one text comparison of sorting (both engines) and of the data grid's filter
-    // values: Chinese order, letter case ignored, whatever the process's locale.
+    // values: Chinese order, letter case ignored, whatever the process's locale; as on a
+    // Chinese system, a text that starts with a Latin letter (or any other non-Han
+    // character) comes before one that starts with a Han character.
+    static int CompareText(const QString &a, const QString &b);
     static const QCollator &TextCollator();
     const TStringList &QelSortData() const { return FSortData; }
 

@@ -307,6 +307,8 @@ TEST_F(Crm, FilterValuesListInTheSortOrderWhateverTheLocale)
     QStringList listed = candidates("A");
     listed.removeAll(TCrmGrid::BlankValue());
     EXPECT_EQ(listed.join(",").toStdString(), sorted.join(",").toStdString());
+    // Latin before Han, as a Chinese system orders them; Han by pinyin.
+    EXPECT_EQ(sorted.join(",").toStdString(), "alice,Bob,阿强,李四,王五,张三");
 }
 
 TEST_F(Crm, AClosedQueryKeepsTheRowsAndTheirEdits)
