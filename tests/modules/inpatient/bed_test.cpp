@@ -12,11 +12,16 @@
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
 #include "modules/inpatient/registration/bed.h"
+#include "modules/inpatient/registration/bed_level.h"
 #include "modules/inpatient/registration/bed_level_view.h"
 #include "modules/inpatient/registration/bed_view.h"
+#include "modules/inpatient/registration/ihp_fee_picker.h"
+#include "modules/inpatient/registration/shared/set_page.h"
+#include "platform/vcl/timer.h"
 #include "tests/modules/inpatient/module_fixture.h"
 #include "tests/support/demo_server.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -528,6 +533,131 @@ TEST_F(GradeTest, DisableOnlyWithoutLiveBedsAlsoOnesGivenTheGradeAfterTheCount)
     selectGrade(QStringLiteral("4"));
     QTest::mouseClick(grades->btnDisable, Qt::LeftButton);
     EXPECT_EQ(gradeState(QStringLiteral("4")), QStringLiteral("0"));
+    EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(u'\n').toStdString();
+}
+
+namespace
+{
+class GradeDialogTest : public GradeTest
+{
+protected:
+    void SetUp() override
+    {
+        GradeTest::SetUp();
+        TimerControl::SetManual(true);
+    }
+    void TearDown() override
+    {
+        TimerControl::SetManual(false);
+        GradeTest::TearDown();
+    }
+    // Types text into the cell as a user does (the editor replaces the cell's text) and lets
+    // the lookup's search run; answers the editor.
+    static QWidget *typeIntoCell(TkivInputGrid *grid, const char *field, int row,
+                                 const QString &text)
+    {
+        const int c = grid->GetFieldCol(QString::fromUtf8(field));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          grid->CellRect(c, row).center());
+        QWidget *editor = QApplication::focusWidget();
+        QTest::keyClick(editor, Qt::Key_Delete); // the editor comes with its text selected
+        typeText(editor, text);
+        TimerControl::FireAll();
+        return editor;
+    }
+    // Picks the first item the lookup finds for text in the row's "name" cell.
+    static void pickItem(TkivInputGrid *grid, int row, const QString &text)
+    {
+        QWidget *editor = typeIntoCell(grid, "name", row, text);
+        ASSERT_EQ(editor, grid->ButtonedEdit());
+        ASSERT_TRUE(grid->ButtonedEdit()->QelDropVisible()) << text.toStdString();
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    // The grade's price rows as "item:num:uprice:priceflag", in the order written.
+    QStringList priceRows(const QString &gradeId)
+    {
+        QStringList rows;
+        QString last = QStringLiteral("0");
+        for (;;) {
+            const QString id = scalar(QStringLiteral("select min(id) from T_Ihp_Bed_Price where "
+                                                     "bedrankid = ") +
+                                      gradeId + QStringLiteral(" and id > ") + last);
+            if (id.isEmpty())
+                return rows;
+            rows << scalar(QStringLiteral("select convert(varchar, freeid) + ':' + "
+                                          "convert(varchar, num) + ':' + convert(varchar, uprice) "
+                                          "+ ':' + priceflag from T_Ihp_Bed_Price where id = ") +
+                           id);
+            last = id;
+        }
+    }
+    QString value(TfBedLevel *w, const char *field, int row)
+    {
+        return w->SG->GetValue(QString::fromUtf8(field), QString(), row);
+    }
+};
+} // namespace
+
+TEST_F(GradeDialogTest, FeeGridLooksItemsUpResetsNegativesAndKeepsOneEmptyRow)
+{
+    QString onlyId, caption;
+    WhenShown<TfBedLevel> add([&](TfBedLevel *w) {
+        caption = w->windowTitle();
+        activate(w);
+        typeText(w->edtName, QStringLiteral("监护"));
+        pickItem(w->SG, 1, QStringLiteral("cwf"));
+        EXPECT_EQ(value(w, "id", 1), QStringLiteral("103"));
+        EXPECT_EQ(value(w, "sumamt", 1).toDouble(), 50.0);
+        EXPECT_EQ(value(w, "upriceflag", 1), QStringLiteral("1")) << "edited in the dialog";
+        EXPECT_EQ(w->SG->GetUseRowCount(), 3) << "title, the item and one empty row";
+        pickItem(w->SG, 2, QStringLiteral("yjhl"));
+        EXPECT_EQ(w->SG->GetUseRowCount(), 4);
+
+        struct Case {
+            const char *name;
+            const char *field;
+            const char *typed;
+            const char *uprice, *num, *sumamt; // the row afterwards
+            const char *error;                 // the mark on the typed cell, empty: none
+        };
+        const Case cases[] = {
+            {"a price with a half cent", "uprice", "12.345", "12.345", "1", "12.35", ""},
+            {"a quantity", "num", "2", "12.345", "2", "24.69", ""},
+            {"a negative price", "uprice", "-3", "0", "2", "0.00", "单价必须大于等于零"},
+            {"a negative quantity", "num", "-1", "0", "0", "0.00", "数量必须大于等于零"},
+            {"both set again", "uprice", "28", "28", "0", "0.00", ""},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            typeIntoCell(w->SG, c.field, 2, QString::fromUtf8(c.typed));
+            EXPECT_EQ(value(w, "uprice", 2), QString::fromUtf8(c.uprice));
+            EXPECT_EQ(value(w, "num", 2), QString::fromUtf8(c.num));
+            EXPECT_EQ(value(w, "sumamt", 2), QString::fromUtf8(c.sumamt));
+            QString hint;
+            EXPECT_EQ(w->SG->isErrorCell(w->SG->GetFieldCol(QString::fromUtf8(c.field)), 2, hint),
+                      c.error[0] != 0);
+            EXPECT_EQ(hint, QString::fromUtf8(c.error));
+        }
+        typeIntoCell(w->SG, "num", 2, QStringLiteral("1"));
+        EXPECT_EQ(w->SG->GetSumValue(QStringLiteral("sumamt")), Currency::fromInt(78));
+        EXPECT_EQ(w->SG->GetUseRowCount(), 4) << "still one empty row";
+
+        // A name that found nothing is not left behind.
+        QWidget *editor = typeIntoCell(w->SG, "name", 3, QStringLiteral("无此项目'"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_EQ(w->SG->EditorRow(), 3);
+        EXPECT_EQ(w->SG->GetFieldName(w->SG->EditorCol()), QStringLiteral("name"));
+        QTest::mouseClick(w->btnSave, Qt::LeftButton);
+        onlyId = w->m_sOnlyid;
+    });
+    QTest::mouseClick(grades->btnAdd, Qt::LeftButton);
+    ASSERT_EQ(add.shown, 1);
+    EXPECT_EQ(caption, QStringLiteral("床位等级【增加】"));
+    const QString id = scalar(QStringLiteral("select id from T_Ihp_Bed_Rank where bedrandname = '监护'"));
+    EXPECT_EQ(onlyId, id);
+    EXPECT_EQ(priceRows(id), (QStringList{QStringLiteral("103:1.00:50.00:1"),
+                                      QStringLiteral("104:1.00:28.00:1")}));
+    EXPECT_GT(grades->SG1->FindRow(QStringLiteral("id"), id), 0) << "the list was reloaded";
     EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(u'\n').toStdString();
 }
 
