@@ -49,6 +49,7 @@ TfmIhpFee::TfmIhpFee(QWidget *parent, qint64 tag) : TQelForm(parent, tag)
     TV = new TkivTreeView(split);
     TV->setObjectName(QStringLiteral("TV"));
     BindIdTree(TV);
+    TV->setQelCheckBox(false);
     sg = new TkivInputGrid(split);
     sg->setObjectName(QStringLiteral("sg"));
     sg->setQelRowSelect(true);
