@@ -81,10 +81,7 @@ TfBed::TfBed(QWidget *parent, qint64 tag) : TfIhpBase(parent, tag)
     connect(edtBedNo, &QLineEdit::textEdited, this,
             [this](const QString &text) { edtOrderNo->setText(sortNumberFor(text)); });
     act_Save->OnExecute = [this](QObject *) { act_SaveExecute(); };
-    ac_Reload->OnExecute = [this](QObject *) {
-        TkivInputGrid *sg = BoundGrid();
-        m_isNoErr = sg && initFm(2, sg->GetValue(QStringLiteral("id")), m_iPrivilegeID);
-    };
+    ac_Reload->OnExecute = [this](QObject *) { ReloadBoundRow(); };
     FormCreate();
 }
 

@@ -97,10 +97,7 @@ TfBedLevel::TfBedLevel(QWidget *parent, qint64 tag) : TfIhpBase(parent, tag)
     chkSeries->setVisible(true);
     act_Save->OnExecute = [this](QObject *) { act_SaveExecute(); };
     ac_Call->OnExecute = [this](QObject *) { ac_CallExecute(); };
-    ac_Reload->OnExecute = [this](QObject *) {
-        TkivInputGrid *sg = BoundGrid();
-        m_isNoErr = sg && initFm(2, sg->GetValue(QStringLiteral("id")), m_iPrivilegeID);
-    };
+    ac_Reload->OnExecute = [this](QObject *) { ReloadBoundRow(); };
     FormCreate();
 }
 
@@ -283,7 +280,7 @@ void TfBedLevel::ac_CallExecute()
     if (ids.isEmpty() || !session->setSqlAppCode(QStringLiteral("sg"), QStringLiteral("fIhpFeeDict")))
         return;
     TResSql *res = session->qelResSql();
-    // A list of whole numbers is the only text that stands bare in the "in" list.
+    // Whole numbers only, and written as a literal all the same.
     res->AddParam(QStringLiteral("feexmid"), ids, qelStrQuoted);
     const QString sql = res->getsql();
     if (sql.isEmpty() || !openFeeRows(sql, true))

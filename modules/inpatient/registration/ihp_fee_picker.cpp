@@ -59,12 +59,7 @@ TfmIhpFee::TfmIhpFee(QWidget *parent, qint64 tag) : TQelForm(parent, tag)
 
     SB = new TkivStatusBar(this);
     SB->setObjectName(QStringLiteral("SB"));
-    for (int width : {60, 260, 50, 360, 50})
-        SB->AddPanel(QString(), width);
-    SB->setQelEnablePicName(QStringLiteral("images\\ImageListPage1.bmp"));
-    SB->setQelDisablePicName(QStringLiteral("images\\ImageListPage0.bmp"));
-    SB->setQelNavigateCount(5);
-    SB->setQelNavigateIndex(2);
+    SetUpPageStatusBar(SB, {60, 260, 50, 360, 50});
     layout->addWidget(SB);
     frSetPage1 = new TfrSetPage(this);
     frSetPage1->setObjectName(QStringLiteral("frSetPage1"));

@@ -12,9 +12,9 @@ insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno
   -- The fee grid's item lookup: VALUES is the typed text.
   ('T_Ihp_BadLevelView_Search_sg', 'sg', 'T_Ihp_BadLevelView_Search', '床位等级项目检索',
    '<sql><title>床位等级项目检索</title><value>select f.id, f.code, f.name, f.spec, 1 num, f.uprice, f.uprice sumamt, ''0'' upriceflag from T_Bas_Fee_Dict f where f.state = 0 and (f.code like ''#VALUES#%'' or f.name like ''%#VALUES#%'' or f.pinyin like ''#VALUES#%'') order by f.code</value></sql>', 1),
-  -- The chosen items as fee rows: feexmid is a list of item ids.
+  -- The chosen items as fee rows: feexmid is the comma-separated list of their ids.
   ('fIhpFeeDict_sg', 'sg', 'fIhpFeeDict', '住院项目明细',
-   '<sql><title>住院项目明细</title><value>select f.id, f.code, f.name, f.spec, 1 num, f.uprice, f.uprice sumamt, ''0'' upriceflag, '''' memo from T_Bas_Fee_Dict f where f.id in (#feexmid#) order by f.code</value></sql>', 1),
+   '<sql><title>住院项目明细</title><value>select f.id, f.code, f.name, f.spec, 1 num, f.uprice, f.uprice sumamt, ''0'' upriceflag, '''' memo from T_Bas_Fee_Dict f where charindex('','' + convert(varchar(20), f.id) + '','', '','' + convert(varchar(4000), #feexmid#) + '','') &gt; 0 order by f.code</value></sql>', 1),
   -- The picker's page (isCount 0) or its count (isCount 1). category is a node under 8888
   -- (an item kind: "k" + the fee class's sotype), feeclassid a fee class under 9999, socode
   -- the kind the caller asks for (1: fee items), srcwhid the dispensing store (drugs only).
