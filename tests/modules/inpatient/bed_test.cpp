@@ -757,6 +757,34 @@ TEST_F(GradeDialogTest, SaveChecksTheTotalAndReadsTheNewGradeBackByItsOwnKey)
     EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(u'\n').toStdString();
 }
 
+TEST_F(GradeDialogTest, AFailedSaveWritesNothingAndTheNextOneWritesOnce)
+{
+    const QString before = scalar(QStringLiteral("select count(*) from T_Ihp_Bed_Price"));
+    TfBedLevel w;
+    ASSERT_TRUE(w.initFm(2, QStringLiteral("3"), int(TfBedLevelView::kPrivilegeID + 2)));
+    show(&w);
+    EXPECT_EQ(w.SG->GetUseRowCount(), 4) << "two fee rows and one empty row";
+    w.edtName->selectAll();
+    typeText(w.edtName, QStringLiteral("套间"));
+    {
+        qeltest::StatementFault fault(*server, QStringLiteral("insert into T_Ihp_Bed_Price"));
+        QTest::mouseClick(w.btnSave, Qt::LeftButton);
+        EXPECT_GE(fault.hits(), 1);
+    }
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(hintText().contains(QStringLiteral("注入的故障"))) << hintText().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select bedrandname from T_Ihp_Bed_Rank where id = 3")),
+              QStringLiteral("单人间"));
+    EXPECT_EQ(priceRows(QStringLiteral("3")), (QStringList{QStringLiteral("103:1.00:100.00:1"),
+                                                           QStringLiteral("104:1.00:20.00:1")}));
+    QTest::mouseClick(w.btnSave, Qt::LeftButton);
+    EXPECT_EQ(scalar(QStringLiteral("select bedrandname from T_Ihp_Bed_Rank where id = 3")),
+              QStringLiteral("套间"));
+    EXPECT_EQ(priceRows(QStringLiteral("3")).size(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Bed_Price")), before);
+    EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(u'\n').toStdString();
+}
+
 TEST_F(GradeDialogTest, PickerKeepsItsChoiceAcrossPagesClassesAndSearches)
 {
     TfmIhpFee p;
