@@ -546,6 +546,21 @@ protected:
     void SetUp() override
     {
         GradeTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The demo grades and their price rows as the database starts with them.
+        for (const char *sql : {
+                 "delete from T_Ihp_Bed_Rank where id > 4",
+                 "update T_Ihp_Bed_Rank set bedrandname = case id when 1 then '普通病床' when 2 "
+                 "then '双人间' else '单人间' end where id < 4",
+                 "delete from T_Ihp_Bed_Price",
+                 "insert into T_Ihp_Bed_Price(id, bedrankid, freeid, num, uprice, priceflag, "
+                 "Groupboxid) values (1, 1, 103, 1, 30, '1', 2001), (2, 2, 103, 1, 60, '1', 2002), "
+                 "(3, 3, 103, 1, 100, '1', 2003), (4, 3, 104, 1, 20, '1', 2003), "
+                 "(5, 4, 103, 1, 20, '1', 2004)",
+             })
+            exec(QString::fromUtf8(sql));
+        grades->LoadGrades();
         TimerControl::SetManual(true);
     }
     void TearDown() override
@@ -759,13 +774,13 @@ TEST_F(GradeDialogTest, SaveChecksTheTotalAndReadsTheNewGradeBackByItsOwnKey)
 
 TEST_F(GradeDialogTest, AFailedSaveWritesNothingAndTheNextOneWritesOnce)
 {
-    const QString before = scalar(QStringLiteral("select count(*) from T_Ihp_Bed_Price"));
+    const QString count = QStringLiteral("select count(*) from T_Ihp_Bed_Rank where bedrandname = "
+                                         "'套间'");
     TfBedLevel w;
-    ASSERT_TRUE(w.initFm(2, QStringLiteral("3"), int(TfBedLevelView::kPrivilegeID + 2)));
+    ASSERT_TRUE(w.initFm(1, QString(), int(TfBedLevelView::kPrivilegeID + 1)));
     show(&w);
-    EXPECT_EQ(w.SG->GetUseRowCount(), 4) << "two fee rows and one empty row";
-    w.edtName->selectAll();
     typeText(w.edtName, QStringLiteral("套间"));
+    pickItem(w.SG, 1, QStringLiteral("cwf"));
     {
         qeltest::StatementFault fault(*server, QStringLiteral("insert into T_Ihp_Bed_Price"));
         QTest::mouseClick(w.btnSave, Qt::LeftButton);
@@ -773,15 +788,12 @@ TEST_F(GradeDialogTest, AFailedSaveWritesNothingAndTheNextOneWritesOnce)
     }
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(hintText().contains(QStringLiteral("注入的故障"))) << hintText().toStdString();
-    EXPECT_EQ(scalar(QStringLiteral("select bedrandname from T_Ihp_Bed_Rank where id = 3")),
-              QStringLiteral("单人间"));
-    EXPECT_EQ(priceRows(QStringLiteral("3")), (QStringList{QStringLiteral("103:1.00:100.00:1"),
-                                                           QStringLiteral("104:1.00:20.00:1")}));
+    EXPECT_EQ(scalar(count), QStringLiteral("0"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Bed_Price")), QStringLiteral("5"));
     QTest::mouseClick(w.btnSave, Qt::LeftButton);
-    EXPECT_EQ(scalar(QStringLiteral("select bedrandname from T_Ihp_Bed_Rank where id = 3")),
-              QStringLiteral("套间"));
-    EXPECT_EQ(priceRows(QStringLiteral("3")).size(), 2);
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Bed_Price")), before);
+    EXPECT_EQ(scalar(count), QStringLiteral("1"));
+    EXPECT_EQ(priceRows(w.m_sOnlyid), QStringList{QStringLiteral("103:1.00:50.00:1")});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Bed_Price")), QStringLiteral("6"));
     EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(u'\n').toStdString();
 }
 
