@@ -4,13 +4,13 @@
 #include "controls/grids/edits/line_edits.h"
 #include "controls/skin/skinned_controls.h"
 #include "core/session/app_para.h"
+#include "core/sql/lookup_sql.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/ihp_fee_picker.h"
-#include "core/sql/lookup_sql.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/format.h"
 #include "platform/vcl/message_box.h"
@@ -23,8 +23,8 @@ using namespace qel::inpatient;
 
 namespace
 {
-TkivLabeledEdit *gradeEdit(QWidget *parent, const char *name, const QString &caption,
-                           int maxLength, const QRect &geometry)
+TkivLabeledEdit *gradeEdit(QWidget *parent, const char *name, const QString &caption, int maxLength,
+                           const QRect &geometry)
 {
     auto *e = new TkivLabeledEdit(parent);
     e->setObjectName(QLatin1String(name));
@@ -48,11 +48,12 @@ TfBedLevel::TfBedLevel(QWidget *parent, qint64 tag) : TfIhpBase(parent, tag)
     setObjectName(QStringLiteral("fBedLevel"));
     setWindowTitle(QStringLiteral("床位等级"));
     resize(640, 500);
-    edtName = gradeEdit(pnlClient, "edtName", QStringLiteral("等级名称："), 10,
-                        QRect(80, 12, 200, 22));
+    edtName =
+        gradeEdit(pnlClient, "edtName", QStringLiteral("等级名称："), 10, QRect(80, 12, 200, 22));
     edtName->setQelNeeded(true);
     // The remark sits on the name's row.
-    edtMemo = gradeEdit(pnlClient, "edtMemo", QStringLiteral("备注："), 20, QRect(340, 12, 200, 22));
+    edtMemo =
+        gradeEdit(pnlClient, "edtMemo", QStringLiteral("备注："), 20, QRect(340, 12, 200, 22));
     btnCall = new TkivBitBtn(pnlClient);
     btnCall->setObjectName(QStringLiteral("btnCall"));
     btnCall->setText(ac_Call->text());
@@ -253,8 +254,7 @@ void TfBedLevel::feeEdited()
                      row);
     }
     SG->SumValue(QStringLiteral("sumamt"));
-    if ((isAmountField(field) || field == QLatin1String("name")) &&
-        row == SG->GetUseRowCount() - 1)
+    if ((isAmountField(field) || field == QLatin1String("name")) && row == SG->GetUseRowCount() - 1)
         SG->InsertRow(-2);
 }
 
@@ -277,7 +277,8 @@ void TfBedLevel::ac_CallExecute()
         return;
     const QString ids = IntegerIdList(picker.m_XMidList);
     TqelParam *session = GetQelParam();
-    if (ids.isEmpty() || !session->setSqlAppCode(QStringLiteral("sg"), QStringLiteral("fIhpFeeDict")))
+    if (ids.isEmpty() ||
+        !session->setSqlAppCode(QStringLiteral("sg"), QStringLiteral("fIhpFeeDict")))
         return;
     TResSql *res = session->qelResSql();
     // Whole numbers only, and written as a literal all the same.
@@ -366,9 +367,9 @@ bool TfBedLevel::act_SaveExecute()
         }
         cols << QStringLiteral("Groupboxid");
         values << groupbox;
-        m_sqlList->Add(QStringLiteral("insert into T_Ihp_Bed_Price(") + cols.join(QLatin1Char(',')) +
-                       QStringLiteral(") values (") + values.join(QLatin1Char(',')) +
-                       QLatin1Char(')'));
+        m_sqlList->Add(QStringLiteral("insert into T_Ihp_Bed_Price(") +
+                       cols.join(QLatin1Char(',')) + QStringLiteral(") values (") +
+                       values.join(QLatin1Char(',')) + QLatin1Char(')'));
     }
     m_sqlList->Add(QStringLiteral("update uw set bedrankid = isnull(wa.id,0) from T_Ihp_Bed_Price "
                                   "uw left join (select id,groupboxid from T_Ihp_Bed_Rank where "
@@ -391,7 +392,8 @@ bool TfBedLevel::act_SaveExecute()
     } else {
         m_sOnlyid = m_sGradeId;
     }
-    SetLogByDB((adding ? QStringLiteral("增加 床位等级:") : QStringLiteral("修改 床位等级:")) + name,
+    SetLogByDB((adding ? QStringLiteral("增加 床位等级:") : QStringLiteral("修改 床位等级:")) +
+                   name,
                adding ? m_sOnlyid : m_sGradeId);
     ShowHintMessage(adding ? QStringLiteral("增加成功") : QStringLiteral("修改成功"), false, 1500);
     if (!ContinueAfterSave())

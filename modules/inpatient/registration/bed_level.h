@@ -15,7 +15,6 @@
 // m_sOnlyid holds the saved grade's id afterwards (empty when nothing was saved).
 
 #include "modules/inpatient/registration/ihp_base.h"
-
 #include "platform/vcl/currency.h"
 
 class QAction;

@@ -50,7 +50,8 @@ TfBedLevelView::TfBedLevelView(QWidget *parent) : TQelIhpFrom(parent, kPrivilege
     btnSet = ListToolButton(bar, "btnSet", ac_ShowCol);
     auto *btnHelp = ListToolButton(bar, "btnHelp", ac_help);
     btnClose = ListToolButton(bar, "btnClose", act_Close);
-    AddListToolBar(layout, bar, {btnAdd, btnModify, btnDisable, btnRefresh, btnSet, btnHelp, btnClose});
+    AddListToolBar(layout, bar,
+                   {btnAdd, btnModify, btnDisable, btnRefresh, btnSet, btnHelp, btnClose});
 
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("splMain"));

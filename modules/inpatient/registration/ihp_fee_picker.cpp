@@ -157,8 +157,8 @@ bool TfmIhpFee::LoadList()
     res->AddParam(QStringLiteral("srcwhid"),
                   TqelParam::getLocalParam(QStringLiteral("DispenDwh"), QStringLiteral("1")),
                   qelStrQuoted);
-    if (TTreeNode *node = TV->Selected(); node && node->Data() && node->Parent() &&
-                                          node->Parent()->Data()) {
+    if (TTreeNode *node = TV->Selected();
+        node && node->Data() && node->Parent() && node->Parent()->Data()) {
         const QString parent = node->Parent()->Data()->sID;
         if (parent == QLatin1String("8888"))
             res->AddParam(QStringLiteral("category"), node->Data()->sID, qelStrQuoted);
@@ -199,7 +199,8 @@ void TfmIhpFee::syncPageChoice()
     if (m_loading)
         return;
     for (int r = 1; r < sg->GetUseRowCount(); ++r) {
-        const std::optional<qint64> id = RowId(sg->GetValue(QStringLiteral("项目名称id"), QString(), r));
+        const std::optional<qint64> id =
+            RowId(sg->GetValue(QStringLiteral("项目名称id"), QString(), r));
         if (!id)
             continue;
         const QString text = QString::number(*id);

@@ -685,10 +685,11 @@ TEST_F(GradeDialogTest, FeeGridLooksItemsUpResetsNegativesAndKeepsOneEmptyRow)
     QTest::mouseClick(grades->btnAdd, Qt::LeftButton);
     ASSERT_EQ(add.shown, 1);
     EXPECT_EQ(caption, QStringLiteral("床位等级【增加】"));
-    const QString id = scalar(QStringLiteral("select id from T_Ihp_Bed_Rank where bedrandname = '监护'"));
+    const QString id =
+        scalar(QStringLiteral("select id from T_Ihp_Bed_Rank where bedrandname = '监护'"));
     EXPECT_EQ(onlyId, id);
     EXPECT_EQ(priceRows(id), (QStringList{QStringLiteral("103:1.00:50.00:1"),
-                                      QStringLiteral("104:1.00:28.00:1")}));
+                                          QStringLiteral("104:1.00:28.00:1")}));
     EXPECT_GT(grades->SG1->FindRow(QStringLiteral("id"), id), 0) << "the list was reloaded";
     EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(u'\n').toStdString();
 }
@@ -819,7 +820,8 @@ TEST_F(GradeDialogTest, PickerKeepsItsChoiceAcrossPagesClassesAndSearches)
     auto go = [&](int button) { p.frSetPage1->SBQelNavigateClick(p.SB, button); };
 
     EXPECT_EQ(page(), QStringLiteral("100,101"));
-    EXPECT_TRUE(p.SB->Panel(3).Text.contains(QStringLiteral("共5条"))) << p.SB->Panel(3).Text.toStdString();
+    EXPECT_TRUE(p.SB->Panel(3).Text.contains(QStringLiteral("共5条")))
+        << p.SB->Panel(3).Text.toStdString();
     clickBox(1);
     go(2);
     clickBox(0); // the title box: the whole page
