@@ -891,6 +891,26 @@ TEST_F(GradeDialogTest, ContinuousModifyWritesEachGradesOwnRowsOnce)
     EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(u'\n').toStdString();
 }
 
+TEST_F(GradeDialogTest, AddAndModifyNeedTheirRights)
+{
+    auto granted = session->onGetPrivilege;
+    session->onGetPrivilege = [granted](qint64 tag) {
+        return tag == 80407001 || tag == 80407002 ? 0 : granted(tag);
+    };
+    TfBedLevelView list;
+    ASSERT_TRUE(list.initFm(0, QString(), int(TfBedLevelView::kPrivilegeID)));
+    show(&list);
+    EXPECT_FALSE(list.btnAdd->isEnabled());
+    EXPECT_FALSE(list.btnModify->isEnabled());
+    EXPECT_TRUE(list.btnDisable->isEnabled());
+    WhenShown<TfBedLevel> never([](TfBedLevel *w) { w->close(); });
+    QTest::mouseDClick(list.SG1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       list.SG1->CellRect(list.SG1->FixedCols(), 1).center());
+    settle();
+    EXPECT_EQ(never.shown, 0) << "a double click modifies only with the right";
+    session->onGetPrivilege = granted;
+}
+
 TEST_F(GradeDialogTest, BedDialogAddsAGradeOnTheSpot)
 {
     QStringList chosen;
