@@ -405,8 +405,8 @@ public:
     // caret's cell when it is in the table and no cells are selected). Nothing for a row
     // that is not below the row count, or when the rows are every row of the table.
     void QelDeleteTableRow(QTextTable *table, int row);
-    // Border width 1 or 0 for the table (null: the table at the caret, else the active
-    // editor's current item), and for its cells with cellBorder; false without a table.
+    // Border width 1 or 0 for the table (null: the table field around the caret, else the
+    // innermost table at the caret), and for its cells with cellBorder; false without one.
     bool SetTableBorder(QTextTable *table, bool isBorder, bool cellBorder);
     // The same for every table at any depth of body, header and footer (as range selects).
     void SetAllTableBorder(TRVRange range, bool isBorder, bool cellBorder);

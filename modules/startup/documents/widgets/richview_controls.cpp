@@ -497,8 +497,11 @@ void TkivRichview::QelDeleteTableRow(QTextTable *table, int row)
 bool TkivRichview::SetTableBorder(QTextTable *table, bool isBorder, bool cellBorder)
 {
     if (!table) {
+        // The table field around the caret, else the innermost table at the caret.
         const QTextCursor c = textCursor();
-        table = c.currentTable();
+        table = QelActiveField();
+        if (!table)
+            table = c.currentTable();
         if (!table)
             table = document().itemAtPosition(activePart(), c.position()).table;
     }

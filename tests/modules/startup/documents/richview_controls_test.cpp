@@ -290,6 +290,18 @@ TEST(RichviewControls, TableRowsBordersAndLocksFollowTheCaretAndSelection)
     EXPECT_EQ(doc.tableInfo(t).cellBorderWidth, 0);
     e.view.SetAllTableBorder(0, true, false);
     EXPECT_EQ(doc.tableInfo(t).borderWidth, 1);
+    // A plain table inside the field: the field around the caret is meant.
+    QTextCursor inField = t->cellAt(0, 0).firstCursorPosition();
+    QTextTable *plain = doc.insertTable(inField, 1, 1);
+    QTextCursor inPlain(t->document());
+    inPlain.setPosition(plain->cellAt(0, 0).firstPosition());
+    e.view.setTextCursor(inPlain);
+    EXPECT_TRUE(e.view.SetTableBorder(nullptr, false, false));
+    EXPECT_EQ(doc.tableInfo(t).borderWidth, 0);
+    EXPECT_EQ(doc.tableInfo(plain).borderWidth, 1);
+    e.view.SetAllTableBorder(0, false, true);
+    EXPECT_EQ(doc.tableInfo(plain).borderWidth, 0);  // every depth
+    EXPECT_EQ(doc.tableInfo(plain).cellBorderWidth, 0);
 
     // Row locks for the selected tables; nothing without a selection.
     e.view.SetSelectTableHeight(25);
