@@ -12,8 +12,9 @@
 // fair reference is a view whose model copies the same cursor's texts before showing them
 // (copying_view_load_paint_ms, copied_vs_copying_view_ratio).
 //
-// Closing: grid_close_ms is the time the grid of the copied rows takes to go away (it once
-// made cell storage for every row just before dropping it).
+// Reloading and closing: grid_reload_paint_ms loads the copied rows again into the grid
+// that holds them, grid_close_ms is the time that grid takes to go away (both once made cell
+// storage for every row just before dropping it).
 //
 // Each figure is the median of alternated rounds: single runs on a loaded machine move a lot.
 #include "bench/bench_widgets.h"
@@ -112,7 +113,7 @@ TStringList dictionary()
 const QStringList kAccepted = {"科室1", "科室3", "科室5", "科室7", "科室9"};
 
 struct Figures {
-    double load = 0, filter = 0, regexFilter = 0, copyingLoad = 0, close = 0;
+    double load = 0, filter = 0, regexFilter = 0, copyingLoad = 0, reload = 0, close = 0;
 };
 
 // Keeps the rows whose column 3 text is one of the accepted values; a new set re-filters
@@ -162,6 +163,10 @@ Figures runGrid(TQelDB &cursor)
         shown += grid.RowHeights(r) > 0;
     if (shown != kRows / 4)
         qFatal("grid shows %d rows", shown);
+    f.reload = qelbench::msOf([&] {
+        grid.UpdateData(&cursor);
+        benchmark::DoNotOptimize(grid.grab());
+    });
     f.close = qelbench::msOf([&] { owned.reset(); });
     return f;
 }
@@ -264,6 +269,7 @@ void BM_CrmGridVersusFilterProxy(benchmark::State &state)
     state.counters["copied_load_ratio"] = cLoad / vLoad;
     state.counters["copying_view_load_paint_ms"] = vCopying;
     state.counters["copied_vs_copying_view_ratio"] = cLoad / vCopying;
+    state.counters["grid_reload_paint_ms"] = med(cs, &Figures::reload);
     state.counters["grid_close_ms"] = med(cs, &Figures::close);
 }
 
