@@ -77,6 +77,7 @@ bool TfmAnnul::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     if (sql.isEmpty() || !OpenSQL(sql, &q))
         return false;
     DG->LoadData(&q, true);
+    DG->refreshData();
     return true;
 }
 

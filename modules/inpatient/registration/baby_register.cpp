@@ -122,6 +122,7 @@ bool TfBabyRegister::initFM(int iOpt, const QString &sInid, int iPrivilegeID)
     if (sql.isEmpty() || !OpenSQL(sql, &q))
         return false;
     DG->LoadData(&q, true);
+    DG->refreshData();
     SG->OpenDict(GetDataDictSQL(m_sAppName, true));
     SG->OpenData(QStringLiteral("select b.id,b.sex,b.name,b.birthday,b.weight,b.height,s.name "
                                 "sexname,b.memo,b.Parity from t_ihp_baby b left join (select "

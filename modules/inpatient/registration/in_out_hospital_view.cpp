@@ -222,6 +222,7 @@ TfInOutHospitalView::TfInOutHospitalView(QWidget *parent) : TQelIhpFrom(parent, 
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("splMain"));
     auto *left = new QWidget(split);
+    left->setMinimumWidth(220);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(2, 2, 2, 2);
     TV = new TkivTreeView(left);
@@ -260,14 +261,19 @@ TfInOutHospitalView::TfInOutHospitalView(QWidget *parent) : TQelIhpFrom(parent, 
     rdChk->setObjectName(QStringLiteral("rdChk"));
     rdChk->setColumns(3);
     rdChk->setItems({QStringLiteral("空床"), QStringLiteral("占用"), QStringLiteral("全部")});
-    rdChk->setMinimumSize(180, 28);
+    rdChk->setFixedSize(200, 30);
     filterLayout->addWidget(rdChk);
     rgOrder = new TkivRadioGroup(filters);
     rgOrder->setObjectName(QStringLiteral("rgOrder"));
     rgOrder->setColumns(2);
     rgOrder->setItems({QStringLiteral("床位"), QStringLiteral("姓名")});
-    rgOrder->setMinimumSize(120, 28);
+    rgOrder->setFixedSize(130, 30);
     filterLayout->addWidget(rgOrder);
+    filterLayout->addStretch(1);
+    rightLayout->addWidget(filters);
+    filters = new QWidget(right);
+    filterLayout = new QHBoxLayout(filters);
+    filterLayout->setContentsMargins(0, 0, 0, 0);
     cbbSearchType = new QComboBox(filters);
     cbbSearchType->setObjectName(QStringLiteral("cbbSearchType"));
     filterLayout->addWidget(cbbSearchType);
@@ -282,6 +288,7 @@ TfInOutHospitalView::TfInOutHospitalView(QWidget *parent) : TQelIhpFrom(parent, 
     filterLayout->addWidget(chkDate);
     btnsearch = new TkivButtonedEdit(filters);
     btnsearch->setObjectName(QStringLiteral("btnsearch"));
+    btnsearch->setMinimumWidth(140);
     filterLayout->addWidget(btnsearch, 1);
     rightLayout->addWidget(filters);
 
@@ -695,6 +702,17 @@ void TfInOutHospitalView::TVChange()
         return;
     LoadWaitList();
     SearchBeds();
+    updateBedCaption();
+    TTreeNode *node = TV->Selected();
+    if (!node)
+        return;
+    TV->setToolTip(node->Text());
+    const bool root = !node->Parent();
+    writeInhParam("InOutWardFlag", QString::number(root ? -1 : node->Index()));
+}
+
+void TfInOutHospitalView::updateBedCaption()
+{
     const QString wards = setWardidListTV();
     QString caption = QStringLiteral("病区床位：");
     TqelParam *session = GetQelParam();
@@ -708,12 +726,6 @@ void TfInOutHospitalView::TVChange()
                            QLatin1Char(' ');
     }
     lblBeds->setText(caption);
-    TTreeNode *node = TV->Selected();
-    if (!node)
-        return;
-    TV->setToolTip(node->Text());
-    const bool root = !node->Parent();
-    writeInhParam("InOutWardFlag", QString::number(root ? -1 : node->Index()));
 }
 
 void TfInOutHospitalView::TCChange()
@@ -846,6 +858,7 @@ void TfInOutHospitalView::RefreshAll()
     m_bInit = false;
     SearchBeds();
     LoadWaitList();
+    updateBedCaption();
 }
 
 void TfInOutHospitalView::ToggleView()
@@ -918,6 +931,7 @@ void TfInOutHospitalView::ShowStay(const QString &sInid, int source)
         const QString sql = session->qelResSql()->getsql();
         if (!sql.isEmpty() && OpenSQL(sql, &q)) {
             dG->LoadData(&q, true);
+            dG->refreshData();
             m_sPatientId = fieldOf(q, "patientid");
             state = fieldOf(q, "state");
         }

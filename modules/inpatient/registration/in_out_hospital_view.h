@@ -154,6 +154,7 @@ protected:
 
 private:
     void TVChange();
+    void updateBedCaption();
     void TCChange();
     void waitRowSelected();
     void bedRowSelected();
