@@ -449,6 +449,7 @@ TEST_F(InOutRegister, CancelStatementsGuardTheStateAndTheBed)
         list.Add(s);
     EXPECT_FALSE(annul.TransSQL(list));
     EXPECT_EQ(stayState(QStringLiteral("9003")), QStringLiteral("4"));
+    EXPECT_TRUE(logTypes(QStringLiteral("9003")).isEmpty());
     EXPECT_EQ(scalar(QStringLiteral("select state from T_Ihp_Bed where id = 2")), QStringLiteral("1"));
 }
 
