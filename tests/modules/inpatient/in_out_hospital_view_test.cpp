@@ -573,3 +573,34 @@ TEST_F(BabyRegister, ABabyWithOrdersCannotBeDeletedNorLeftOut)
         << sessionErrors.join(QLatin1Char('|')).toStdString() << hintText().toStdString();
     sessionErrors.clear();
 }
+
+TEST_F(InOutRegister, InsuranceModifyAndCancelFollowTheRegistrationsState)
+{
+    const struct {
+        int state;
+        const char *modify, *cancel;
+    } cases[] = {
+        {-1, "该病人不是医保病人", "该病人不是医保病人"},
+        {0, "", ""},
+        {1, "", "处方已上传，请先撤销处方"},
+        {2, "病人已结算，不能修改医保登记", "处方已结算，请先撤销结算，再撤销处方"},
+        {3, "病人已结算，不能修改医保登记", "处方已结算，请先撤销结算，再撤销处方"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(InsuranceModifyRefusal(c.state), QString::fromUtf8(c.modify)) << c.state;
+        EXPECT_EQ(InsuranceCancelRefusal(c.state), QString::fromUtf8(c.cancel)) << c.state;
+    }
+    // On the window the state comes from the stay's live registration (cancelled rows,
+    // state 9, do not count).
+    ASSERT_TRUE(exec(QStringLiteral("delete from t_yb_result")));
+    ASSERT_TRUE(exec(QStringLiteral("insert into t_yb_result(id, rrid, flag, state) values "
+                                    "(1, 9001, 1, 9), (2, 9001, 1, 1)")));
+    open();
+    clickNode(view->TV, view->TV->GetFirstNode());
+    clickCard(QStringLiteral("name"), QStringLiteral("钱进"));
+    view->act_Yb_cancel->Execute(view.get());
+    EXPECT_EQ(hintText(), QStringLiteral("处方已上传，请先撤销处方"));
+    clickCard(QStringLiteral("name"), QStringLiteral("孙丽"));
+    view->act_Yb_Modify->Execute(view.get());
+    EXPECT_EQ(hintText(), QStringLiteral("该病人不是医保病人"));
+}
