@@ -21,6 +21,9 @@
 #include "platform/ado/ado_types.h"
 #include "tests/modules/inpatient/module_fixture.h"
 #include "tests/support/demo_server.h"
+#include "tests/support/source_paths.h"
+#include "platform/report/report.h"
+#include "core/sql/res_sql.h"
 
 #include <QComboBox>
 #include <QMap>
@@ -603,4 +606,32 @@ TEST_F(InOutRegister, InsuranceModifyAndCancelFollowTheRegistrationsState)
     clickCard(QStringLiteral("name"), QStringLiteral("孙丽"));
     view->act_Yb_Modify->Execute(view.get());
     EXPECT_EQ(hintText(), QStringLiteral("该病人不是医保病人"));
+}
+
+// Every print code of the register has a style whose template file loads and whose data
+// source runs for a list of stays.
+TEST_F(InOutRegister, PrintStylesHaveTemplatesAndDataForStayLists)
+{
+    for (const char *code : {"fInHospitalInfo_print", "IhpFeeListPrint", "IhpFeeSumListPrint",
+                             "IhpBedChgPrint", "IhpHlChgPrint"}) {
+        TADOQuery style;
+        ASSERT_TRUE(client->TCPOpenSQL(
+            QStringLiteral("select printName, DetailPCode from t_sys_app_master where appcode = '") +
+                QLatin1String(code) + QLatin1Char('\''),
+            &style, QString(), false));
+        ASSERT_FALSE(style.Eof()) << code;
+        TfrxReport report;
+        QString error;
+        EXPECT_TRUE(report.LoadFromFile(
+            qeltest::sourcePath(QStringLiteral("data/reports/") + style.Fields(0)->AsString()),
+            &error))
+            << code << error.toStdString();
+        ASSERT_TRUE(session->setSqlAppCode(QStringLiteral("1"), style.Fields(1)->AsString()))
+            << code;
+        session->qelResSql()->AddParam(QStringLiteral("inid"), QStringLiteral("9001,9002"),
+                                       qelStrQuoted);
+        const QString sql = session->qelResSql()->getsql();
+        TADOQuery data;
+        EXPECT_TRUE(!sql.isEmpty() && client->TCPOpenSQL(sql, &data, QString(), false)) << code;
+    }
 }
