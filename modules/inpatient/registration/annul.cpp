@@ -7,6 +7,7 @@
 #include "core/text/text_utils.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/stay_summary.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/string_list.h"
@@ -67,18 +68,8 @@ bool TfmAnnul::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     TfIhpBase::initFm(iOpt, sValue, iPrivilegeID);
     m_sInid = sValue.trimmed();
     const auto id = RowId(m_sInid);
-    TqelParam *session = GetQelParam();
-    if (!id || !session->setSqlAppCode(QStringLiteral("InpatientInfo"),
-                                       QStringLiteral("fInOutHospitalView")))
-        return false;
-    session->qelResSql()->AddParam(QStringLiteral("inid"), QString::number(*id), qelStrQuoted);
-    const QString sql = session->qelResSql()->getsql();
     TADOQuery q;
-    if (sql.isEmpty() || !OpenSQL(sql, &q))
-        return false;
-    DG->LoadData(&q, true);
-    DG->refreshData();
-    return true;
+    return id && LoadStaySummary(this, DG, *id, q);
 }
 
 void TfmAnnul::showEvent(QShowEvent *e)

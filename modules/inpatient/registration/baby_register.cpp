@@ -10,6 +10,7 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/stay_summary.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/string_list.h"
@@ -112,17 +113,9 @@ bool TfBabyRegister::initFM(int iOpt, const QString &sInid, int iPrivilegeID)
     const auto id = RowId(m_sInid);
     if (!id)
         return false;
-    TqelParam *session = GetQelParam();
-    if (!session->setSqlAppCode(QStringLiteral("InpatientInfo"),
-                                QStringLiteral("fInOutHospitalView")))
-        return false;
-    session->qelResSql()->AddParam(QStringLiteral("inid"), QString::number(*id), qelStrQuoted);
-    const QString sql = session->qelResSql()->getsql();
     TADOQuery q;
-    if (sql.isEmpty() || !OpenSQL(sql, &q))
+    if (!LoadStaySummary(this, DG, *id, q))
         return false;
-    DG->LoadData(&q, true);
-    DG->refreshData();
     SG->OpenDict(GetDataDictSQL(m_sAppName, true));
     SG->OpenData(QStringLiteral("select b.id,b.sex,b.name,b.birthday,b.weight,b.height,s.name "
                                 "sexname,b.memo,b.Parity from t_ihp_baby b left join (select "

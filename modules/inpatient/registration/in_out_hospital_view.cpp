@@ -21,6 +21,7 @@
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/shared/radio_group.h"
+#include "modules/inpatient/registration/stay_summary.h"
 #include "modules/inpatient/registration/ward.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/currency.h"
@@ -525,14 +526,10 @@ TfInOutHospitalView::TfInOutHospitalView(QWidget *parent) : TQelIhpFrom(parent, 
     const QDate today = QDate::currentDate();
     dtSDate1->setDateTime(QDateTime(today, QTime(0, 0, 0)));
     dtEDate1->setDateTime(QDateTime(today, QTime(23, 59, 59)));
-    TqelParam *session = GetQelParam();
-    if (session->setSqlAppCode(QStringLiteral("InOutSearchFlag"), QLatin1String(kAppCode))) {
-        TADOQuery types;
-        const QString sql = session->qelResSql()->getsql();
-        if (!sql.isEmpty() && OpenSQL(sql, &types))
-            for (types.First(); !types.Eof(); types.Next())
-                cbbSearchType->addItem(fieldOf(types, "name"), fieldOf(types, "code"));
-    }
+    TADOQuery types;
+    if (OpenTemplate(this, QStringLiteral("InOutSearchFlag"), QLatin1String(kAppCode), {}, types))
+        for (types.First(); !types.Eof(); types.Next())
+            cbbSearchType->addItem(fieldOf(types, "name"), fieldOf(types, "code"));
     const int type = cbbSearchType->findData(readInh(QStringLiteral("InOutSearchFlag"),
                                                      QStringLiteral("1")));
     cbbSearchType->setCurrentIndex(type >= 0 ? type : 0);
@@ -667,16 +664,12 @@ bool TfInOutHospitalView::LoadWardTree()
     TTreeNode *root = ok ? TV->GetFirstNode() : nullptr;
     if (root) {
         QString caption = QStringLiteral("所有病区");
-        if (session->setSqlAppCode(QStringLiteral("WardBedCount"), QStringLiteral("Ihp"))) {
-            session->qelResSql()->AddParam(QStringLiteral("userid"), session->m_opterID,
-                                           qelStrQuoted);
-            TADOQuery count;
-            const QString sql = session->qelResSql()->getsql();
-            if (!sql.isEmpty() && OpenSQL(sql, &count) && !count.Eof())
-                caption = QStringLiteral("所有病区(占用 ") + fieldOf(count, "usednum") +
-                          QStringLiteral(", 空闲 ") + fieldOf(count, "emptynum") +
-                          QLatin1Char(')');
-        }
+        TADOQuery count;
+        if (OpenTemplate(this, QStringLiteral("WardBedCount"), QStringLiteral("Ihp"),
+                         {{QStringLiteral("userid"), session->m_opterID}}, count) &&
+            !count.Eof())
+            caption = QStringLiteral("所有病区(占用 ") + fieldOf(count, "usednum") +
+                      QStringLiteral(", 空闲 ") + fieldOf(count, "emptynum") + QLatin1Char(')');
         root->setText(caption);
         root->setExpanded(true);
     }
@@ -923,18 +916,10 @@ void TfInOutHospitalView::ShowStay(const QString &sInid, int source)
         return;
     }
     QString state;
-    TqelParam *session = GetQelParam();
-    const auto id = RowId(sInid);
-    if (id && session->setSqlAppCode(QStringLiteral("InpatientInfo"), QLatin1String(kAppCode))) {
-        session->qelResSql()->AddParam(QStringLiteral("inid"), QString::number(*id), qelStrQuoted);
-        TADOQuery q;
-        const QString sql = session->qelResSql()->getsql();
-        if (!sql.isEmpty() && OpenSQL(sql, &q)) {
-            dG->LoadData(&q, true);
-            dG->refreshData();
-            m_sPatientId = fieldOf(q, "patientid");
-            state = fieldOf(q, "state");
-        }
+    TADOQuery q;
+    if (const auto id = RowId(sInid); id && LoadStaySummary(this, dG, *id, q)) {
+        m_sPatientId = fieldOf(q, "patientid");
+        state = fieldOf(q, "state");
     }
     if (!m_IsSGView) {
         const bool printable = source == 1 || source == 2;
@@ -1109,6 +1094,14 @@ void TfInOutHospitalView::Reselect()
     }
 }
 
+std::optional<qint64> TfInOutHospitalView::chosenStay(const QString &hint)
+{
+    const auto id = RowId(m_sInid);
+    if (!id)
+        ShowHintMessage(hint, true, 1500);
+    return id;
+}
+
 QString TfInOutHospitalView::summaryName() const
 {
     return dG->QelDataSet().getValue(QStringLiteral("姓    名")).trimmed();
@@ -1238,11 +1231,9 @@ void TfInOutHospitalView::ac_Ihp_AllotBedExecute(QObject *)
     TQelFormEx::TEventLock lock(QelFormEx1, ac_Ihp_AllotBed);
     if (lock.Skipped())
         return;
-    const auto id = RowId(m_sInid);
-    if (!id) {
-        ShowHintMessage(QStringLiteral("请选择病人"), true, 1500);
+    const auto id = chosenStay(QStringLiteral("请选择病人"));
+    if (!id)
         return;
-    }
     TADOQuery q;
     if (!OpenSQL(QStringLiteral("select inh.state,inh.zsdocid, inh.nurseid nurid, pat.name  from "
                                 "t_ihp_inhospital inh left join t_cli_patient pat on pat.id = "
@@ -1273,11 +1264,9 @@ void TfInOutHospitalView::ac_Ihp_NurseExecute(QObject *)
     TQelFormEx::TEventLock lock(QelFormEx1, ac_Ihp_Nurse);
     if (lock.Skipped())
         return;
-    const auto id = RowId(m_sInid);
-    if (!id) {
-        ShowHintMessage(QStringLiteral("请选择病人"), true, 1500);
+    const auto id = chosenStay(QStringLiteral("请选择病人"));
+    if (!id)
         return;
-    }
     const QString name = summaryName();
     if (runDialog(QStringLiteral("TfNursingChanges"), 1, QString::number(*id), ComponentTag(ac_Ihp_Nurse),
                   ac_Ihp_Nurse)) {
@@ -1291,11 +1280,9 @@ void TfInOutHospitalView::ac_Ihp_OutHospitalExecute(QObject *)
     TQelFormEx::TEventLock lock(QelFormEx1, ac_Ihp_OutHospital);
     if (lock.Skipped())
         return;
-    const auto id = RowId(m_sInid);
-    if (!id) {
-        ShowHintMessage(QStringLiteral("请选择病人"), true, 1500);
+    const auto id = chosenStay(QStringLiteral("请选择病人"));
+    if (!id)
         return;
-    }
     const QString sid = QString::number(*id);
     // The code column is text: compared as text, so other codes of the class cannot break
     // the comparison.
@@ -1305,13 +1292,9 @@ void TfInOutHospitalView::ac_Ihp_OutHospitalExecute(QObject *)
                  &setting))
         return;
     if (!setting.Eof() && fieldOf(setting, "value") == QLatin1String("0")) {
-        TqelParam *session = GetQelParam();
-        if (!session->setSqlAppCode(QStringLiteral("AutoFeeDate"), QStringLiteral("fAutoFeeView")))
-            return;
-        session->qelResSql()->AddParam(QStringLiteral("inid"), sid, qelStrQuoted);
-        const QString sql = session->qelResSql()->getsql();
         TADOQuery days;
-        if (sql.isEmpty() || !OpenSQL(sql, &days))
+        if (!OpenTemplate(this, QStringLiteral("AutoFeeDate"), QStringLiteral("fAutoFeeView"),
+                          {{QStringLiteral("inid"), sid}}, days))
             return;
         const int n = days.RecordCount();
         if (n > 0) {
@@ -1353,11 +1336,9 @@ void TfInOutHospitalView::ac_Ihp_RecallExecute(QObject *)
     TQelFormEx::TEventLock lock(QelFormEx1, ac_Ihp_Recall);
     if (lock.Skipped())
         return;
-    const auto id = RowId(m_sInid);
-    if (!id) {
-        ShowHintMessage(QStringLiteral("请选择病人"), true, 1500);
+    const auto id = chosenStay(QStringLiteral("请选择病人"));
+    if (!id)
         return;
-    }
     const QString sid = QString::number(*id);
     if (!exeCommProc(QStringLiteral("exec p_Ihp_CheckOutHospital ") + sid + QStringLiteral(",1"),
                      true)) {
@@ -1381,11 +1362,9 @@ void TfInOutHospitalView::act_Ihp_DesipotExecute(QObject *)
     TQelFormEx::TEventLock lock(QelFormEx1, act_Ihp_Desipot);
     if (lock.Skipped())
         return;
-    const auto id = RowId(m_sInid);
-    if (!id) {
-        ShowHintMessage(QStringLiteral("请选择病人"), true, 1500);
+    const auto id = chosenStay(QStringLiteral("请选择病人"));
+    if (!id)
         return;
-    }
     if (runDialog(QStringLiteral("TfDeposit"), 1, QString::number(*id), 0, act_Ihp_Desipot)) {
         m_isUpInid = false;
         LoadWaitList();
@@ -1400,11 +1379,9 @@ void TfInOutHospitalView::act_Ihp_AnnulExecute(QObject *)
     TQelFormEx::TEventLock lock(QelFormEx1, act_Ihp_Annul);
     if (lock.Skipped())
         return;
-    const auto id = RowId(m_sInid);
-    if (!id) {
-        ShowHintMessage(QStringLiteral("请选择病人"), true, 1500);
+    const auto id = chosenStay(QStringLiteral("请选择病人"));
+    if (!id)
         return;
-    }
     if (!exeCommProc(QStringLiteral("exec p_Ihp_CheckStopIhp ") + QString::number(*id) +
                          QStringLiteral(" , 0 "),
                      false))
@@ -1424,11 +1401,9 @@ void TfInOutHospitalView::act_Ihp_babyExecute(QObject *)
     TQelFormEx::TEventLock lock(QelFormEx1, act_Ihp_baby);
     if (lock.Skipped())
         return;
-    const auto id = RowId(m_sInid);
-    if (!id) {
-        ShowHintMessage(QStringLiteral("请选择在院病人"), true, 1500);
+    const auto id = chosenStay(QStringLiteral("请选择在院病人"));
+    if (!id)
         return;
-    }
     {
         TfBabyRegister baby;
         m_isUpInid = false;
@@ -1444,11 +1419,9 @@ void TfInOutHospitalView::act_YbExecute(bool isModify)
     TQelFormEx::TEventLock lock(QelFormEx1, action);
     if (lock.Skipped())
         return;
-    const auto id = RowId(m_sInid);
-    if (!id) {
-        ShowHintMessage(QStringLiteral("请选择病人"), true, 1500);
+    const auto id = chosenStay(QStringLiteral("请选择病人"));
+    if (!id)
         return;
-    }
     TADOQuery q;
     if (!OpenSQL(QStringLiteral("select yb.state, inh.patienttype from t_ihp_inhospital inh left "
                                 "join (select state,rrid from t_yb_result where flag = 1 and "

@@ -25,6 +25,7 @@
 #include "modules/inpatient/registration/ihp_form.h"
 
 #include <QStringList>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -175,6 +176,8 @@ private:
                    QAction *action, const std::function<void(TQelForm *)> &before = {});
     void afterAction();
     QString summaryName() const;
+    // The chosen stay's id; nothing (and hint shown) when no stay is chosen.
+    std::optional<qint64> chosenStay(const QString &hint);
     void enableStayActions(bool on, QAction *a);
     void applyDialogGuards();
 
