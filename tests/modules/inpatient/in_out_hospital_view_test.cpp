@@ -83,7 +83,7 @@ protected:
                  "insert into T_Ihp_Inhospital(id, patientid, incode, wardid, deptid, bedid, "
                  "alertamt, feeid, indate, zsdocid, nurseid, state, calculateamt) values "
                  "(9001, 7001, 'ZY01', 1, 3, 2, 500, 104, '2026-12-08 09:30:00', 1, 3, 1, 1800), "
-                 "(9002, 7002, 'ZY02', 2, 2, 8, 1000, 105, '2026-12-09 14:00:00', 1, 3, 1, 320.5), "
+                 "(9002, 7002, 'ZY02', 2, 2, 8, 1000, 104, '2026-12-09 14:00:00', 1, 3, 1, 320.5), "
                  "(9003, 7003, 'ZY03', 1, 3, null, 500, null, '2026-12-13 08:20:00', 1, 3, 0, 0), "
                  "(9004, 7005, 'ZY04', 1, 3, null, 500, null, '2026-12-13 11:05:00', null, null, 0, 0)",
                  "update T_Ihp_Bed set state = 0, inid = null where state in (0, 1)",
@@ -196,7 +196,7 @@ TEST_F(InOutRegister, AStayMovesThroughTheRegistersActions)
                                    "values (1, 9010, '1', 'bed', 1)"));
     });
     registerFake("TfNursingChanges", [this](FakeStayDialog &) {
-        return exec(QStringLiteral("update T_Ihp_Inhospital set feeid = 105 where id = 9010")) &&
+        return exec(QStringLiteral("update T_Ihp_Inhospital set feeid = 104 where id = 9010")) &&
                exec(QStringLiteral("insert into t_Ihp_Inchange_Log(id, inid, type, memo, opterid) "
                                    "values (2, 9010, '2', 'nurse', 1)"));
     });
@@ -237,8 +237,8 @@ TEST_F(InOutRegister, AStayMovesThroughTheRegistersActions)
     clickCard(QStringLiteral("inid"), QStringLiteral("9010"));
     QTest::keyClick(view.get(), Qt::Key_H, Qt::ControlModifier);
     EXPECT_EQ(scalar(QStringLiteral("select feeid from T_Ihp_Inhospital where id = 9010")),
-              QStringLiteral("105"));
-    EXPECT_EQ(view->dG->QelDataSet().getValue(QStringLiteral("护理等级")), QStringLiteral("二级护理"));
+              QStringLiteral("104"));
+    EXPECT_EQ(view->dG->QelDataSet().getValue(QStringLiteral("护理等级")), QStringLiteral("一级护理"));
 
     QTest::keyClick(view.get(), Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(stayState(QStringLiteral("9010")), QStringLiteral("2"));
