@@ -635,3 +635,20 @@ TEST_F(InOutRegister, PrintStylesHaveTemplatesAndDataForStayLists)
         EXPECT_TRUE(!sql.isEmpty() && client->TCPOpenSQL(sql, &data, QString(), false)) << code;
     }
 }
+
+TEST_F(InOutRegister, DepositWaitsForItsDialogAndTakesStaysInBedOnly)
+{
+    open();
+    clickCard(QStringLiteral("name"), QStringLiteral("钱进"));
+    EXPECT_FALSE(view->act_Ihp_Desipot->isEnabled()); // no deposit dialog registered
+
+    registerFake("TfDeposit", [](FakeStayDialog &) { return true; });
+    clickCard(QStringLiteral("name"), QStringLiteral("钱进"));
+    ASSERT_TRUE(view->act_Ihp_Desipot->isEnabled());
+    QTest::keyClick(view.get(), Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(FakeStayDialog::opened, QStringList{QStringLiteral("1:9001@0")});
+    EXPECT_EQ(view->m_sInid, QStringLiteral("9001"));
+
+    clickTab(view->TC, 1); // the discharge list takes no deposit
+    EXPECT_FALSE(view->act_Ihp_Desipot->isEnabled());
+}
