@@ -652,3 +652,57 @@ TEST_F(InOutRegister, DepositWaitsForItsDialogAndTakesStaysInBedOnly)
     clickTab(view->TC, 1); // the discharge list takes no deposit
     EXPECT_FALSE(view->act_Ihp_Desipot->isEnabled());
 }
+
+namespace
+{
+// The patient window of the host: records the messages it is sent.
+class FakePatientWindow : public TQelForm
+{
+public:
+    int GetFmMess(QObject *, TQelfmMess &mess) override
+    {
+        got << QString::number(mess.iMessType) + QLatin1Char(':') +
+                   QString::number(mess.iPrivilegeID) + QLatin1Char(':') + mess.sValue;
+        return 1;
+    }
+    QStringList got;
+};
+} // namespace
+
+TEST_F(InOutRegister, TabFocusReloadsAndTellsTheHostAndThePatientRecordGoesToItsWindow)
+{
+    QStringList toHost;
+    FakePatientWindow patientWindow;
+    bool hasPatientWindow = false;
+    session->OnSendFormMess = [&](QObject *, TQelfmMess &m) {
+        toHost << QString::number(m.iMessType) + QLatin1Char(':') +
+                      QString::number(m.iPrivilegeID);
+        if (m.iMessType == 8 && m.iPrivilegeID == TfInOutHospitalView::kPatientWindowID &&
+            hasPatientWindow)
+            m.outPr = static_cast<QObject *>(&patientWindow);
+        return 1;
+    };
+    // The window and the host's handler go before the objects the handler uses.
+    struct Unhook {
+        std::function<void()> run;
+        ~Unhook() { run(); }
+    } unhook{[this] {
+        view.reset();
+        session->OnSendFormMess = nullptr;
+    }};
+    open();
+    ASSERT_TRUE(exec(QStringLiteral(
+        "insert into T_Ihp_Inhospital(id, patientid, incode, wardid, deptid, zsdocid, nurseid, "
+        "state) values (9011, 7004, 'ZY11', 1, 3, 1, 3, 0)")));
+    toHost.clear();
+    view->act_tsQelAction->Execute(view.get());
+    EXPECT_TRUE(waitNames().contains(QStringLiteral("李小强")));
+    EXPECT_EQ(toHost, QStringList{QStringLiteral("4:80401000")});
+
+    clickCard(QStringLiteral("name"), QStringLiteral("钱进"));
+    QTest::keyClick(view.get(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(hintText(), QStringLiteral("请联系管理员是否有病人管理其他界面查看的权限"));
+    hasPatientWindow = true;
+    QTest::keyClick(view.get(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(patientWindow.got, QStringList{QStringLiteral("301:80401010:7001")});
+}
