@@ -51,9 +51,10 @@ TfmAnnul::TfmAnnul(QWidget *parent) : TfIhpBase(parent)
         }
     });
     layout->addWidget(kivMemo);
-    lblHint = new QLabel(QStringLiteral("撤销提示：\r\n    1.撤销将停用该病人的住院信息，请慎重执行。\r\n"
-                                        "    2.已经申请出院开过处方的病人，召回之后无法再撤销。"),
-                         pnlClient);
+    lblHint =
+        new QLabel(QStringLiteral("撤销提示：\r\n    1.撤销将停用该病人的住院信息，请慎重执行。\r\n"
+                                  "    2.已经申请出院开过处方的病人，召回之后无法再撤销。"),
+                   pnlClient);
     lblHint->setObjectName(QStringLiteral("lblHint"));
     lblHint->setStyleSheet(QStringLiteral("color: red"));
     layout->addWidget(lblHint);
@@ -93,7 +94,8 @@ QStringList TfmAnnul::CancelStatements(const QString &reason) const
                            "values (") +
                 QString::number(para ? para->GetKeyID() : 0) + QStringLiteral(", ") + inid +
                 QStringLiteral(", '6', '住院信息停用', ") + SqlQuoted(reason) +
-                QStringLiteral(", ") + QString::number(RowId(GetQelParam()->m_opterID).value_or(0)) + QLatin1Char(')');
+                QStringLiteral(", ") +
+                QString::number(RowId(GetQelParam()->m_opterID).value_or(0)) + QLatin1Char(')');
     // The bed named in the summary is freed only while it still holds this stay.
     if (const auto bed = RowId(DG->QelDataSet().getValue(QStringLiteral("bedid"))))
         sqls << QStringLiteral("update T_Ihp_Bed set state=0,inid=null where id=") +
@@ -109,9 +111,9 @@ void TfmAnnul::act_SaveExecute()
     if (lock.Skipped())
         return;
     TAppPara *para = GetAppPara();
-    if (!para ||
-        para->qelMessageBox(QStringLiteral("撤销将停用该病人的住院登记信息，无法恢复\r是否确认撤销？"),
-                            MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (!para || para->qelMessageBox(
+                     QStringLiteral("撤销将停用该病人的住院登记信息，无法恢复\r是否确认撤销？"),
+                     MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     const auto id = RowId(m_sInid);
     if (!id)

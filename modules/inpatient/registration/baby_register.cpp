@@ -125,8 +125,8 @@ bool TfBabyRegister::initFM(int iOpt, const QString &sInid, int iPrivilegeID)
                  true);
     if (SG->RowCount() < 4)
         SG->setRowCount(4);
-    const int parity = cbeParity->findData(SG->GetValue(QStringLiteral("Parity"),
-                                                        QStringLiteral("1"), 1).trimmed());
+    const int parity = cbeParity->findData(
+        SG->GetValue(QStringLiteral("Parity"), QStringLiteral("1"), 1).trimmed());
     cbeParity->setCurrentIndex(parity >= 0 ? parity : 0);
     return true;
 }
@@ -149,7 +149,8 @@ bool TfBabyRegister::CheckRows()
         if (SG->IsEmptyRow(r))
             continue;
         if (SG->GetValue(QStringLiteral("name"), QString(), r).trimmed().isEmpty())
-            SG->SetError(true, QStringLiteral("姓名不能为空"), SG->GetFieldCol(QStringLiteral("name")), r);
+            SG->SetError(true, QStringLiteral("姓名不能为空"),
+                         SG->GetFieldCol(QStringLiteral("name")), r);
         if (babyBirthday(SG->GetValue(QStringLiteral("birthday"), QString(), r)) > now)
             SG->SetError(true, QStringLiteral("时间不能晚于现在"),
                          SG->GetFieldCol(QStringLiteral("birthday")), r);
@@ -197,8 +198,9 @@ void TfBabyRegister::act_SaveExecute()
                                                    : QString::number(para ? para->GetKeyID() : 0);
         if (rowId && *rowId > 0)
             kept << babyId;
-        const QString birthday = babyBirthday(SG->GetValue(QStringLiteral("birthday"), QString(), r))
-                                     .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QString birthday =
+            babyBirthday(SG->GetValue(QStringLiteral("birthday"), QString(), r))
+                .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         auto cell = [&](const char *f) {
             return SqlQuoted(SG->GetValue(QLatin1String(f), QString(), r).trimmed());
         };

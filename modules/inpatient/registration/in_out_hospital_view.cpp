@@ -142,8 +142,9 @@ QString readInh(const QString &key, const QString &def)
 
 QString fieldOf(TADOQuery &q, const char *name)
 {
-    return q.FieldByName(QLatin1String(name)) ? q.FieldByName(QLatin1String(name))->AsString().trimmed()
-                                              : QString();
+    return q.FieldByName(QLatin1String(name))
+               ? q.FieldByName(QLatin1String(name))->AsString().trimmed()
+               : QString();
 }
 } // namespace
 
@@ -179,9 +180,9 @@ TfInOutHospitalView::TfInOutHospitalView(QWidget *parent) : TQelIhpFrom(parent, 
     ac_Ihp_Dept_Accept->setText(QStringLiteral("接收"));
     ac_Ihp_Dept_repulse->setText(QStringLiteral("拒绝"));
     ac_ShowCol->setShortcut(QKeySequence(Qt::Key_F11));
-    for (TQelAction *a : {act_Add, act_Modify, ac_Ihp_Nurse, ac_Ihp_AllotBed, ac_Ihp_OutHospital,
-                          ac_Ihp_Recall, act_Ihp_Desipot, act_Ihp_Annul, act_Ihp_baby,
-                          act_Yb_cancel, act_Yb_Modify})
+    for (TQelAction *a :
+         {act_Add, act_Modify, ac_Ihp_Nurse, ac_Ihp_AllotBed, ac_Ihp_OutHospital, ac_Ihp_Recall,
+          act_Ihp_Desipot, act_Ihp_Annul, act_Ihp_baby, act_Yb_cancel, act_Yb_Modify})
         a->setWrites(true);
 
     auto *layout = new QVBoxLayout(this);
@@ -282,7 +283,8 @@ TfInOutHospitalView::TfInOutHospitalView(QWidget *parent) : TQelIhpFrom(parent, 
     filterLayout->addWidget(lblRegister);
     kivregister = new QComboBox(filters);
     kivregister->setObjectName(QStringLiteral("kivregister"));
-    kivregister->addItems({QStringLiteral("全部"), QStringLiteral("已登记"), QStringLiteral("未登记")});
+    kivregister->addItems(
+        {QStringLiteral("全部"), QStringLiteral("已登记"), QStringLiteral("未登记")});
     filterLayout->addWidget(kivregister);
     chkDate = new QCheckBox(QStringLiteral("当天入院"), filters);
     chkDate->setObjectName(QStringLiteral("chkDate"));
@@ -362,8 +364,7 @@ TfInOutHospitalView::TfInOutHospitalView(QWidget *parent) : TQelIhpFrom(parent, 
     pmCard->setObjectName(QStringLiteral("pmCard"));
     TQelFormEx::BindMenuItem(pmCard->addAction(QStringLiteral("护理等级")), ac_Ihp_Nurse);
     pmCard->addAction(act_Ihp_patient);
-    TQelFormEx::BindMenuItem(pmCard->addAction(QStringLiteral("申请出院")),
-                                  ac_Ihp_OutHospital);
+    TQelFormEx::BindMenuItem(pmCard->addAction(QStringLiteral("申请出院")), ac_Ihp_OutHospital);
 
     SG->Loaded();
     SGbtg->Loaded();
@@ -410,8 +411,9 @@ TfInOutHospitalView::TfInOutHospitalView(QWidget *parent) : TQelIhpFrom(parent, 
         LoadFeeDetail();
     };
     btnInOutHosSeach->OnQelDelayChange = [this](QObject *) { LoadWaitList(); };
-    btnInOutHosSeach->OnQelButtonClick = [this](QObject *, int, int, QString &, QString &,
-                                                bool &) { LoadWaitList(); };
+    btnInOutHosSeach->OnQelButtonClick = [this](QObject *, int, int, QString &, QString &, bool &) {
+        LoadWaitList();
+    };
     btnsearch->OnQelDelayChange = [this](QObject *) { SearchBeds(); };
     btnsearch->OnQelButtonClick = [this](QObject *, int, int, QString &, QString &, bool &) {
         SearchBeds();
@@ -530,8 +532,8 @@ TfInOutHospitalView::TfInOutHospitalView(QWidget *parent) : TQelIhpFrom(parent, 
     if (OpenTemplate(this, QStringLiteral("InOutSearchFlag"), QLatin1String(kAppCode), {}, types))
         for (types.First(); !types.Eof(); types.Next())
             cbbSearchType->addItem(fieldOf(types, "name"), fieldOf(types, "code"));
-    const int type = cbbSearchType->findData(readInh(QStringLiteral("InOutSearchFlag"),
-                                                     QStringLiteral("1")));
+    const int type =
+        cbbSearchType->findData(readInh(QStringLiteral("InOutSearchFlag"), QStringLiteral("1")));
     cbbSearchType->setCurrentIndex(type >= 0 ? type : 0);
     m_bInit = false;
 }
@@ -560,8 +562,8 @@ bool TfInOutHospitalView::initFm(int iOpt, const QString &sValue, int iPrivilege
     m_isUpInid = true;
     m_iRow = 1;
     SetPrivilege();
-    btgCard->m_sPath = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath() +
-                       QLatin1Char('/');
+    btgCard->m_sPath =
+        QFileInfo(QCoreApplication::applicationFilePath()).absolutePath() + QLatin1Char('/');
     btnBaby->setVisible(GetQelParam()->getPrivilege(kBabyID) >= 0);
 
     const QString layout = GetQelParam()->getSqlAppDetailByID(QLatin1String(kCardSet));
@@ -676,9 +678,8 @@ bool TfInOutHospitalView::LoadWardTree()
     if (!root || root->Count() == 0) {
         m_bInit = wasInit;
         if (TAppPara *para = GetAppPara())
-            para->qelMessageBox(
-                QStringLiteral("没找到病区权限,请联系管理员到【病区管理】分配权限"),
-                MB_OK | MB_ICONINFORMATION);
+            para->qelMessageBox(QStringLiteral("没找到病区权限,请联系管理员到【病区管理】分配权限"),
+                                MB_OK | MB_ICONINFORMATION);
         return false;
     }
     const int flag = StrToIntDef(readInh(QStringLiteral("InOutWardFlag"), QStringLiteral("0")), 0);
@@ -724,9 +725,8 @@ void TfInOutHospitalView::updateBedCaption()
 void TfInOutHospitalView::TCChange()
 {
     const bool in = TC->TabIndex() == 0;
-    SG->OpenDict(GetDataDictSQL(in ? QStringLiteral("Ihp_WaitInHospital")
-                                   : QStringLiteral("Ihp_WaitOutHospital"),
-                                true));
+    SG->OpenDict(GetDataDictSQL(
+        in ? QStringLiteral("Ihp_WaitInHospital") : QStringLiteral("Ihp_WaitOutHospital"), true));
     act_Ihp_Desipot->setEnabled(in);
     act_Ihp_Annul->setEnabled(true);
     applyDialogGuards();
@@ -788,8 +788,8 @@ void TfInOutHospitalView::SearchBeds()
     }
     if (chkDate->isChecked())
         res->AddParam(QStringLiteral("dtdate"), QStringLiteral("1"), qelStrQuoted);
-    res->AddParam(QStringLiteral("order"), rgOrder->ItemIndex() == 1 ? QStringLiteral("1")
-                                                                     : QStringLiteral("0"),
+    res->AddParam(QStringLiteral("order"),
+                  rgOrder->ItemIndex() == 1 ? QStringLiteral("1") : QStringLiteral("0"),
                   qelStrQuoted);
     if (kivregister->isVisibleTo(this) && kivregister->currentIndex() > 0)
         res->AddParam(QStringLiteral("register"), kivregister->currentText(), qelStrQuoted);
@@ -839,9 +839,8 @@ void TfInOutHospitalView::LoadFeeDetail()
 
 void TfInOutHospitalView::RefreshAll()
 {
-    const QString ward = TV->Selected() && TV->Selected()->Data()
-                             ? TV->Selected()->Data()->sID
-                             : QString();
+    const QString ward =
+        TV->Selected() && TV->Selected()->Data() ? TV->Selected()->Data()->sID : QString();
     m_bInit = true;
     LoadWardTree();
     if (TTreeNode *root = TV->GetFirstNode())
@@ -895,12 +894,11 @@ void TfInOutHospitalView::applyDialogGuards()
 
 void TfInOutHospitalView::ShowStay(const QString &sInid, int source)
 {
-    for (QAction *a : {static_cast<QAction *>(act_Modify), static_cast<QAction *>(ac_Ihp_AllotBed),
-                       static_cast<QAction *>(act_Ihp_baby), static_cast<QAction *>(act_Yb_cancel),
-                       static_cast<QAction *>(ac_Ihp_Nurse),
-                       static_cast<QAction *>(ac_Ihp_OutHospital),
-                       static_cast<QAction *>(ac_Ihp_Transfer),
-                       static_cast<QAction *>(ac_Ihp_CancelCheckOut)})
+    for (QAction *a :
+         {static_cast<QAction *>(act_Modify), static_cast<QAction *>(ac_Ihp_AllotBed),
+          static_cast<QAction *>(act_Ihp_baby), static_cast<QAction *>(act_Yb_cancel),
+          static_cast<QAction *>(ac_Ihp_Nurse), static_cast<QAction *>(ac_Ihp_OutHospital),
+          static_cast<QAction *>(ac_Ihp_Transfer), static_cast<QAction *>(ac_Ihp_CancelCheckOut)})
         enableStayActions(false, a);
     if (m_isUpInid)
         m_sInid = sInid.trimmed();
@@ -1148,14 +1146,13 @@ void TfInOutHospitalView::act_AddExecute(QObject *)
         return;
     const QString ward = setWardidListTV();
     const QString oldPatient = m_sPatientId;
-    const bool ok = runDialog(QStringLiteral("TfInHospital"), 1, QString(), ComponentTag(act_Add),
-                              act_Add, [&](TQelForm *d) {
-                                  if (IIhpDialogFields *f = DialogFields(d))
-                                      f->SetDialogValue(QStringLiteral("m_sWardid"),
-                                                        ward.contains(QLatin1Char(','))
-                                                            ? QString()
-                                                            : ward);
-                              });
+    const bool ok =
+        runDialog(QStringLiteral("TfInHospital"), 1, QString(), ComponentTag(act_Add), act_Add,
+                  [&](TQelForm *d) {
+                      if (IIhpDialogFields *f = DialogFields(d))
+                          f->SetDialogValue(QStringLiteral("m_sWardid"),
+                                            ward.contains(QLatin1Char(',')) ? QString() : ward);
+                  });
     if (ok) {
         LoadWaitList();
         SearchBeds();
@@ -1268,8 +1265,8 @@ void TfInOutHospitalView::ac_Ihp_NurseExecute(QObject *)
     if (!id)
         return;
     const QString name = summaryName();
-    if (runDialog(QStringLiteral("TfNursingChanges"), 1, QString::number(*id), ComponentTag(ac_Ihp_Nurse),
-                  ac_Ihp_Nurse)) {
+    if (runDialog(QStringLiteral("TfNursingChanges"), 1, QString::number(*id),
+                  ComponentTag(ac_Ihp_Nurse), ac_Ihp_Nurse)) {
         afterAction();
         sbMain->setPanelText(3, name + QStringLiteral("  修改护理成功!"));
     }
@@ -1307,14 +1304,16 @@ void TfInOutHospitalView::ac_Ihp_OutHospitalExecute(QObject *)
     TAppPara *para = GetAppPara();
     TADOQuery check;
     if (!OpenSQL(QStringLiteral("exec p_Ihp_CheckOutHospital ") + sid + QStringLiteral(",0") +
-                     QStringLiteral(" ,") + QString::number(RowId(GetQelParam()->m_opterID).value_or(0)) + QLatin1Char(',') +
-                     QString::number(para ? para->GetKeyID() : 0),
+                     QStringLiteral(" ,") +
+                     QString::number(RowId(GetQelParam()->m_opterID).value_or(0)) +
+                     QLatin1Char(',') + QString::number(para ? para->GetKeyID() : 0),
                  &check) ||
         check.Eof())
         return;
     if (fieldOf(check, "type") != QLatin1String("0")) {
         if (TfError *err = GetErrorForm())
-            err->clearLog(0)->addLog(QStringLiteral("出院申请审查："), fieldOf(check, "err"))
+            err->clearLog(0)
+                ->addLog(QStringLiteral("出院申请审查："), fieldOf(check, "err"))
                 ->qelShowModal(wsNormal);
         return;
     }
@@ -1345,7 +1344,8 @@ void TfInOutHospitalView::ac_Ihp_RecallExecute(QObject *)
         SearchBeds();
         return;
     }
-    runDialog(QStringLiteral("TfRecallChanges"), 2, sid, ComponentTag(ac_Ihp_Recall), ac_Ihp_Recall);
+    runDialog(QStringLiteral("TfRecallChanges"), 2, sid, ComponentTag(ac_Ihp_Recall),
+              ac_Ihp_Recall);
     m_isUpInid = false;
     LoadWaitList();
     m_bInit = true;
@@ -1456,16 +1456,18 @@ void TfInOutHospitalView::ac_ShowColExecute(QObject *)
     if (within(SGbtg))
         ShowDictShowSet(SGbtg, QLatin1String(kAppCode), this);
     else if (within(SG))
-        ShowDictShowSet(SG, TC->TabIndex() == 0 ? QStringLiteral("Ihp_WaitInHospital")
-                                                : QStringLiteral("Ihp_WaitOutHospital"),
+        ShowDictShowSet(SG,
+                        TC->TabIndex() == 0 ? QStringLiteral("Ihp_WaitInHospital")
+                                            : QStringLiteral("Ihp_WaitOutHospital"),
                         this);
     else if (within(SGDetail))
         ShowDictShowSet(SGDetail, GetTCAppCode(), this);
     else if (m_IsSGView)
         ShowDictShowSet(SGbtg, QLatin1String(kAppCode), this);
     else
-        ShowDictShowSet(SG, TC->TabIndex() == 0 ? QStringLiteral("Ihp_WaitInHospital")
-                                                : QStringLiteral("Ihp_WaitOutHospital"),
+        ShowDictShowSet(SG,
+                        TC->TabIndex() == 0 ? QStringLiteral("Ihp_WaitInHospital")
+                                            : QStringLiteral("Ihp_WaitOutHospital"),
                         this);
 }
 

@@ -96,8 +96,8 @@ ProcResult babyOrderGuard(ProcContext &ctx, const ProcedureCall &call)
                   QStringLiteral(" and exists (select 1 from T_Ihp_Advice a where a.inid = b.inid "
                                  "and a.Babyid = b.id)");
     if (!kept.isEmpty())
-        sql += QStringLiteral(" and b.id not in (") + kept.join(QLatin1Char(',')) +
-               QLatin1Char(')');
+        sql +=
+            QStringLiteral(" and b.id not in (") + kept.join(QLatin1Char(',')) + QLatin1Char(')');
     QString error;
     const auto n = countOf(ctx, sql, error);
     if (!n)

@@ -9,6 +9,7 @@
 #include "controls/skin/kiv_page_control.h"
 #include "controls/skin/status_bar.h"
 #include "core/session/qel_ini.h"
+#include "core/sql/res_sql.h"
 #include "framework/module_entry/module_entry.h"
 #include "modules/inpatient/registration/annul.h"
 #include "modules/inpatient/registration/baby_register.h"
@@ -16,14 +17,13 @@
 #include "modules/inpatient/registration/in_out_hospital_view.h"
 #include "modules/inpatient/registration/registration_windows.h"
 #include "modules/inpatient/registration/shared/radio_group.h"
+#include "platform/ado/ado_types.h"
 #include "platform/appserver/procedure_registry.h"
 #include "platform/appserver/sql_engine.h"
-#include "platform/ado/ado_types.h"
+#include "platform/report/report.h"
 #include "tests/modules/inpatient/module_fixture.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/source_paths.h"
-#include "platform/report/report.h"
-#include "core/sql/res_sql.h"
 
 #include <QComboBox>
 #include <QMap>
@@ -85,16 +85,19 @@ protected:
                  "(9001, 7001, 'ZY01', 1, 3, 2, 500, 104, '2026-12-08 09:30:00', 1, 3, 1, 1800), "
                  "(9002, 7002, 'ZY02', 2, 2, 8, 1000, 104, '2026-12-09 14:00:00', 1, 3, 1, 320.5), "
                  "(9003, 7003, 'ZY03', 1, 3, null, 500, null, '2026-12-13 08:20:00', 1, 3, 0, 0), "
-                 "(9004, 7005, 'ZY04', 1, 3, null, 500, null, '2026-12-13 11:05:00', null, null, 0, 0)",
+                 "(9004, 7005, 'ZY04', 1, 3, null, 500, null, '2026-12-13 11:05:00', null, null, "
+                 "0, 0)",
                  "update T_Ihp_Bed set state = 0, inid = null where state in (0, 1)",
                  "update T_Ihp_Bed set state = 1, inid = 9001 where id = 2",
                  "update T_Ihp_Bed set state = 1, inid = 9002 where id = 8",
                  "delete from t_ihp_user_ward",
                  "insert into t_ihp_user_ward(wardId, userId, Groupboxid) values (1, 1, 1001), "
                  "(2, 1, 1002), (1, 3, 1001)",
-                 "delete from t_Ihp_Inchange_Log", "delete from T_Ihp_Advice",
+                 "delete from t_Ihp_Inchange_Log",
+                 "delete from T_Ihp_Advice",
                  "delete from t_ihp_baby",
-                 "update T_Bas_code_detail set value = '0' where classid = 2 and code in ('40', '56')",
+                 "update T_Bas_code_detail set value = '0' where classid = 2 and code in ('40', "
+                 "'56')",
              })
             ASSERT_TRUE(exec(QString::fromUtf8(sql))) << sql;
         for (const char *key : {"InOutWardFlag", "InOutBedFlag", "InOutOrderFlag"})
@@ -116,9 +119,8 @@ protected:
     }
     void registerFake(const char *name, FakeStayDialog::Effect effect)
     {
-        RegisterDialog(QLatin1String(name), [effect](QWidget *) {
-            return new FakeStayDialog(effect);
-        });
+        RegisterDialog(QLatin1String(name),
+                       [effect](QWidget *) { return new FakeStayDialog(effect); });
     }
     void open()
     {
@@ -167,10 +169,10 @@ protected:
     {
         QStringList types;
         TADOQuery q;
-        EXPECT_TRUE(client->TCPOpenSQL(
-            QStringLiteral("select type from t_Ihp_Inchange_Log where inid = ") + id +
-                QStringLiteral(" order by optdate, id"),
-            &q, QString(), false));
+        EXPECT_TRUE(
+            client->TCPOpenSQL(QStringLiteral("select type from t_Ihp_Inchange_Log where inid = ") +
+                                   id + QStringLiteral(" order by optdate, id"),
+                               &q, QString(), false));
         for (q.First(); !q.Eof(); q.Next())
             types << q.Fields(0)->AsString();
         return types;
@@ -190,7 +192,8 @@ TEST_F(InOutRegister, AStayMovesThroughTheRegistersActions)
             "zsdocid, nurseid, state) values (9010, 7004, 'ZY10', 1, 3, getdate(), 1, 3, 0)"));
     });
     registerFake("TfBedsChanges", [this](FakeStayDialog &) {
-        return exec(QStringLiteral("update T_Ihp_Inhospital set state = 1, bedid = 1 where id = 9010")) &&
+        return exec(QStringLiteral(
+                   "update T_Ihp_Inhospital set state = 1, bedid = 1 where id = 9010")) &&
                exec(QStringLiteral("update T_Ihp_Bed set state = 1, inid = 9010 where id = 1")) &&
                exec(QStringLiteral("insert into t_Ihp_Inchange_Log(id, inid, type, memo, opterid) "
                                    "values (1, 9010, '1', 'bed', 1)"));
@@ -226,7 +229,8 @@ TEST_F(InOutRegister, AStayMovesThroughTheRegistersActions)
 
     clickWait(QStringLiteral("李小强"));
     EXPECT_EQ(view->m_sInid, QStringLiteral("9010"));
-    EXPECT_EQ(view->dG->QelDataSet().getValue(QStringLiteral("姓    名")), QStringLiteral("李小强"));
+    EXPECT_EQ(view->dG->QelDataSet().getValue(QStringLiteral("姓    名")),
+              QStringLiteral("李小强"));
     QTest::keyClick(view.get(), Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(FakeStayDialog::opened.value(1), QStringLiteral("1:9010@80401004"));
     EXPECT_FALSE(waitNames().contains(QStringLiteral("李小强")));
@@ -238,7 +242,8 @@ TEST_F(InOutRegister, AStayMovesThroughTheRegistersActions)
     QTest::keyClick(view.get(), Qt::Key_H, Qt::ControlModifier);
     EXPECT_EQ(scalar(QStringLiteral("select feeid from T_Ihp_Inhospital where id = 9010")),
               QStringLiteral("104"));
-    EXPECT_EQ(view->dG->QelDataSet().getValue(QStringLiteral("护理等级")), QStringLiteral("一级护理"));
+    EXPECT_EQ(view->dG->QelDataSet().getValue(QStringLiteral("护理等级")),
+              QStringLiteral("一级护理"));
 
     QTest::keyClick(view.get(), Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(stayState(QStringLiteral("9010")), QStringLiteral("2"));
@@ -265,8 +270,8 @@ TEST_F(InOutRegister, TheRootSearchesAllWardsAndNoWardRefusesTheWindow)
     EXPECT_TRUE(cardNames().contains(QStringLiteral("钱进")));
     EXPECT_TRUE(cardNames().contains(QStringLiteral("孙丽")));
     EXPECT_TRUE(view->TV->GetFirstNode()->Text().startsWith(QStringLiteral("所有病区(占用 ")));
-    EXPECT_EQ(session->qelIni()->readIni(QStringLiteral("InhParam"), QStringLiteral("InOutWardFlag"),
-                                         QString()),
+    EXPECT_EQ(session->qelIni()->readIni(QStringLiteral("InhParam"),
+                                         QStringLiteral("InOutWardFlag"), QString()),
               QStringLiteral("-1"));
     view.reset();
 
@@ -278,7 +283,8 @@ TEST_F(InOutRegister, TheRootSearchesAllWardsAndNoWardRefusesTheWindow)
         FindForm(QString(), 0, isFind, TfInOutHospitalView::kPrivilegeID));
     EXPECT_EQ(none, nullptr);
     EXPECT_TRUE(isFind);
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("没找到病区权限,请联系管理员到【病区管理】分配权限")});
+    EXPECT_EQ(boxes,
+              QStringList{QStringLiteral("没找到病区权限,请联系管理员到【病区管理】分配权限")});
 }
 
 TEST_F(InOutRegister, TheStoredBedFilterIsUsedWhenItIsAnItem)
@@ -343,7 +349,8 @@ TEST_F(InOutRegister, UnchargedBedFeeDaysStopTheDischargeApplication)
     registerFake("TfApplyLeavHospital", [](FakeStayDialog &) { return true; });
     ASSERT_TRUE(exec(QStringLiteral(
         "insert into T_Ihp_Advice(id, inid, sflag, ischarged, optdate, amount) values "
-        "(1, 9001, '3', 0, '2026-12-12 00:00:00', 50), (2, 9001, '3', 0, '2026-12-13 00:00:00', 50), "
+        "(1, 9001, '3', 0, '2026-12-12 00:00:00', 50), (2, 9001, '3', 0, '2026-12-13 00:00:00', "
+        "50), "
         "(3, 9001, '3', 1, '2026-12-11 00:00:00', 50)")));
     open();
     clickCard(QStringLiteral("name"), QStringLiteral("钱进"));
@@ -360,13 +367,16 @@ TEST_F(InOutRegister, BedListDrawsTheDepositRedOnlyBelowTheAlertAndPrintsChecked
     EXPECT_FALSE(DepositBelowAlert(QStringLiteral("500.00"), QStringLiteral("500")));
     EXPECT_TRUE(DepositBelowAlert(QStringLiteral("499.99"), QStringLiteral("500")));
     EXPECT_FALSE(DepositBelowAlert(QString(), QString()));
-    ASSERT_TRUE(exec(QStringLiteral("update T_Ihp_Inhospital set calculateamt = 500 where id = 9001")));
-    ASSERT_TRUE(exec(QStringLiteral("update T_Ihp_Inhospital set calculateamt = 999.99 where id = 9002")));
-    ASSERT_TRUE(exec(QStringLiteral(
-        "update T_Ihp_Inhospital set state = 1, bedid = 7 where id = 9003")));
+    ASSERT_TRUE(
+        exec(QStringLiteral("update T_Ihp_Inhospital set calculateamt = 500 where id = 9001")));
+    ASSERT_TRUE(
+        exec(QStringLiteral("update T_Ihp_Inhospital set calculateamt = 999.99 where id = 9002")));
+    ASSERT_TRUE(
+        exec(QStringLiteral("update T_Ihp_Inhospital set state = 1, bedid = 7 where id = 9003")));
     ASSERT_TRUE(exec(QStringLiteral("update T_Ihp_Bed set state = 1, inid = 9003 where id = 7")));
-    ASSERT_TRUE(exec(QStringLiteral("insert into T_Ihp_Advice(id, code, inid, sflag, optdate, amount) "
-                                    "values (80, 'CF01', 9001, '0', '2026-12-08 11:00:00', 86.5)")));
+    ASSERT_TRUE(
+        exec(QStringLiteral("insert into T_Ihp_Advice(id, code, inid, sflag, optdate, amount) "
+                            "values (80, 'CF01', 9001, '0', '2026-12-08 11:00:00', 86.5)")));
     open();
     clickNode(view->TV, view->TV->GetFirstNode());
     view->ac_Ihp_Table->Execute(view.get());
@@ -383,15 +393,16 @@ TEST_F(InOutRegister, BedListDrawsTheDepositRedOnlyBelowTheAlertAndPrintsChecked
 
     // The chosen row's fee details, within the date box's range when it is checked.
     clickRow(view->SGbtg, equal);
-    EXPECT_EQ(view->SGDetail->GetValue(QStringLiteral("code"), QString(), 1), QStringLiteral("CF01"));
+    EXPECT_EQ(view->SGDetail->GetValue(QStringLiteral("code"), QString(), 1),
+              QStringLiteral("CF01"));
     view->dtSDate1->setDateTime(QDateTime(QDate(2026, 12, 9), QTime(0, 0)));
     view->dtEDate1->setDateTime(QDateTime(QDate(2026, 12, 9), QTime(23, 59, 59)));
     QTest::mouseClick(view->chk1, Qt::LeftButton);
     EXPECT_TRUE(view->SGDetail->GetValue(QStringLiteral("code"), QString(), 1).isEmpty());
 
     for (const char *id : {"9001", "9002", "9003"})
-        view->SGbtg->SetChecked(true, view->SGbtg->FindRow(QStringLiteral("inid"),
-                                                           QLatin1String(id)));
+        view->SGbtg->SetChecked(true,
+                                view->SGbtg->FindRow(QStringLiteral("inid"), QLatin1String(id)));
     view->TCDetail->SetTabIndex(2); // a tab without print styles: nothing is printed
     view->act_Print->Execute(view.get());
     EXPECT_EQ(view->m_sPrintCode, QStringLiteral("IhpDepositPrint"));
@@ -463,7 +474,8 @@ TEST_F(InOutRegister, CancelStatementsGuardTheStateAndTheBed)
     EXPECT_FALSE(annul.TransSQL(list));
     EXPECT_EQ(stayState(QStringLiteral("9003")), QStringLiteral("4"));
     EXPECT_TRUE(logTypes(QStringLiteral("9003")).isEmpty());
-    EXPECT_EQ(scalar(QStringLiteral("select state from T_Ihp_Bed where id = 2")), QStringLiteral("1"));
+    EXPECT_EQ(scalar(QStringLiteral("select state from T_Ihp_Bed where id = 2")),
+              QStringLiteral("1"));
 }
 
 // ---- newborns ----
@@ -504,7 +516,8 @@ protected:
         QStringList rows;
         TADOQuery q;
         EXPECT_TRUE(client->TCPOpenSQL(
-            QStringLiteral("select SeqNO, name, Parity from t_ihp_baby where inid = 9001 order by SeqNO"),
+            QStringLiteral(
+                "select SeqNO, name, Parity from t_ihp_baby where inid = 9001 order by SeqNO"),
             &q, QString(), false));
         for (q.First(); !q.Eof(); q.Next())
             rows << q.Fields(0)->AsString() + QLatin1Char(':') + q.Fields(1)->AsString() +
@@ -581,8 +594,9 @@ TEST_F(BabyRegister, ABabyWithOrdersCannotBeDeletedNorLeftOut)
     baby->act_SaveExecute();
     EXPECT_NE(baby->ModalResult(), 1);
     EXPECT_EQ(stored(), (QStringList{QStringLiteral("1:老大:1"), QStringLiteral("2:老二:1")}));
-    EXPECT_TRUE(sessionErrors.join(QString()).contains(QStringLiteral("该婴儿已经有处方无法删除")) ||
-                hintText().contains(QStringLiteral("该婴儿已经有处方无法删除")))
+    EXPECT_TRUE(
+        sessionErrors.join(QString()).contains(QStringLiteral("该婴儿已经有处方无法删除")) ||
+        hintText().contains(QStringLiteral("该婴儿已经有处方无法删除")))
         << sessionErrors.join(QLatin1Char('|')).toStdString() << hintText().toStdString();
     sessionErrors.clear();
 }
@@ -626,7 +640,8 @@ TEST_F(InOutRegister, PrintStylesHaveTemplatesAndDataForStayLists)
                              "IhpBedChgPrint", "IhpHlChgPrint"}) {
         TADOQuery style;
         ASSERT_TRUE(client->TCPOpenSQL(
-            QStringLiteral("select printName, DetailPCode from t_sys_app_master where appcode = '") +
+            QStringLiteral(
+                "select printName, DetailPCode from t_sys_app_master where appcode = '") +
                 QLatin1String(code) + QLatin1Char('\''),
             &style, QString(), false));
         ASSERT_FALSE(style.Eof()) << code;
@@ -685,8 +700,7 @@ TEST_F(InOutRegister, TabFocusReloadsAndTellsTheHostAndThePatientRecordGoesToIts
     FakePatientWindow patientWindow;
     bool hasPatientWindow = false;
     session->OnSendFormMess = [&](QObject *, TQelfmMess &m) {
-        toHost << QString::number(m.iMessType) + QLatin1Char(':') +
-                      QString::number(m.iPrivilegeID);
+        toHost << QString::number(m.iMessType) + QLatin1Char(':') + QString::number(m.iPrivilegeID);
         if (m.iMessType == 8 && m.iPrivilegeID == TfInOutHospitalView::kPatientWindowID &&
             hasPatientWindow)
             m.outPr = static_cast<QObject *>(&patientWindow);
