@@ -13,6 +13,7 @@
 // construct, initFm, show. Main thread only.
 
 #include "framework/qel_form.h"
+#include "modules/startup/reports/grid_group_popup.h"
 #include "platform/ado/ado_query.h"
 
 #include <QHash>
@@ -23,9 +24,11 @@
 
 class QComboBox;
 class QDateTimeEdit;
+class QPushButton;
 class QLabel;
 class QSplitter;
 class QTabWidget;
+class TCrmGrid;
 class TStringGrid;
 
 class TfrRpPreview;
@@ -36,11 +39,14 @@ namespace qel::startup
 
 class TQelReportGrid;
 
-// One column of a grid title ("f:name,n:caption,w:width;" or the "N:caption,F:name;" form).
+// One column of a grid title ("f:name,n:caption,w:width;" or the "N:caption,F:name;" form;
+// "dt" the data type, "s:1" money, "a" the alignment).
 struct TClassColumn {
     QString field;
     QString caption;
     int width = 80;
+    QString dataType;
+    QString align;
 };
 QList<TClassColumn> ParseClassTitle(const QString &title);
 
@@ -58,6 +64,10 @@ public:
     double Total(int row) const { return m_totals[size_t(row)]; }
     // Writes the table under a caption row: key captions, cross values, "合计".
     void Fill(TStringGrid &grid, const QStringList &keyCaptions) const;
+    // Writes the rows into a data grid whose key columns are laid out: a column per cross
+    // value ("f_" + value, captioned with it, shown after the others) and "f_合计" ("合计",
+    // shown last), both with the cross column's width, type and alignment; then the sum row.
+    void Fill(TCrmGrid &grid, const QStringList &keyFields, const TClassColumn &crossColumn) const;
 
 private:
     QHash<QString, int> m_rowOf, m_colOf;
@@ -97,17 +107,25 @@ public:
     bool openReport(const QStringList &conditionList) override;
     void ClearData() override;
 
-    TStringGrid *SG = nullptr;
+    TCrmGrid *SG = nullptr;
+    QWidget *pnlGroup = nullptr;     // shown for FilterType 2
+    QPushButton *btnGroup = nullptr; // "分组过虑"
     QString CrossField() const { return m_colField; }
     QString RowField() const { return m_rowField; }
     int FilterType() const { return m_filterType; }
+    // The grouping pop-up, made on the first use of the button.
+    TfPupGridGroup *PupGridGroup() const { return m_group; }
+    void ShowGroup();
 
 private:
     void showColumns();
+    QString m_titleText;
     QList<TClassColumn> m_title;
+    TClassColumn m_crossColumn;
     QString m_colField, m_rowField;
     int m_filterType = 0;
     TADOQuery m_query;
+    QPointer<TfPupGridGroup> m_group;
 };
 
 class TfrClassReportFr3 : public TfrClassReportMB

@@ -200,17 +200,22 @@ protected:
             out << f->PC->tabText(i);
         return out;
     }
-    static TStringGrid *grid(TfClassReportMain *f, int tab)
+    static TfrClassReportGrid *frame(TfClassReportMain *f, int tab)
     {
         auto *t = qobject_cast<TfClassReportTag *>(f->PC->widget(tab));
-        auto *g = t ? qobject_cast<TfrClassReportGrid *>(t->FrClient) : nullptr;
+        return t ? qobject_cast<TfrClassReportGrid *>(t->FrClient) : nullptr;
+    }
+    static TCrmGrid *grid(TfClassReportMain *f, int tab)
+    {
+        TfrClassReportGrid *g = frame(f, tab);
         return g ? g->SG : nullptr;
     }
-    static QStringList row(TStringGrid *g, int r)
+    // Captions (row 0) or shown texts of a data grid's columns.
+    static QStringList row(TCrmGrid *g, int r)
     {
         QStringList out;
-        for (int c = 0; c < g->ColCount(); ++c)
-            out << g->Cells(c, r);
+        for (int c = g->GetSysColCount(); c < g->GetUseColCount(); ++c)
+            out << (r == 0 ? g->GetFieldCaption(c) : g->GetShownText(c, r));
         return out;
     }
 
@@ -315,7 +320,7 @@ TEST_F(ClassReport, DemoOverviewCrossTabAndDrillDownOnce)
     EXPECT_TRUE(std::any_of(opened.begin(), opened.end(), [](const QString &s) {
         return s.contains(QStringLiteral("between left('")) && s.contains("t_rep_class_income");
     }));
-    TStringGrid *cross = grid(f, 0);
+    TCrmGrid *cross = grid(f, 0);
     ASSERT_NE(cross, nullptr);
     EXPECT_EQ(row(cross, 0), (QStringList{"科室", "床位费", "一级护理", "西药费", "手术费", "合计"}));
     EXPECT_EQ(row(cross, 2), (QStringList{"外科", "50", "", "", "860", "910"}));
@@ -333,7 +338,7 @@ TEST_F(ClassReport, DemoOverviewCrossTabAndDrillDownOnce)
     ASSERT_NE(tag, nullptr);
     ASSERT_NE(tag->frTop, nullptr);
     EXPECT_EQ(row(static_cast<TfrClassReportGrid *>(tag->frTop)->SG, 1),
-              (QStringList{"儿科", "72.5"}));
+              (QStringList{"儿科", "72.50"}));
 
     // Another angle closes every tab of the old one.
     f->cbeAngle->setCurrentIndex(1);
