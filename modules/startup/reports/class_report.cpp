@@ -215,8 +215,7 @@ void TCrossTable::Fill(TCrmGrid &grid, const QStringList &keyFields,
         rows.push_back(std::move(row));
     }
     TQelRowsDB db(names, std::move(rows));
-    grid.UpdateData(&db);
-    grid.AutoSumAllField();
+    grid.UpdateData(&db); // the sum row follows the rows
 }
 
 // ---- grid frame ----
@@ -354,7 +353,6 @@ bool TfrClassReportGrid::openReport(const QStringList &conditionList)
     };
     if (m_colField.isEmpty()) {
         SG->UpdateData(&m_query);
-        SG->AutoSumAllField();
         dropOldGroup();
         return true;
     }
