@@ -1,11 +1,14 @@
 // The class report's cross table against the plainest way to the same figures: 100,000
-// records (500 keys x 40 cross values) summed into the cross table, written into a grid and
-// painted, against summing them into a std::unordered_map and filling a plain grid of the
-// same size. One figure: the ratio of the two times. Goal: at most 2.
+// records (500 keys x 40 cross values) summed into the cross table, written into the frame's
+// data grid (columns made per cross value, sum row) and painted, against summing them into a
+// std::unordered_map and filling the same kind of grid, laid out beforehand, with the same
+// rows. One figure: the ratio of the two times. Goal: at most 2.
 #include "bench/bench_widgets.h"
+#include "controls/grids/crmgrid/crm_grid.h"
+#include "framework/pop_condition.h"
 #include "modules/startup/reports/startup_table.h"
 #include "modules/startup/reports/class_report.h"
-#include "platform/vcl/widgets/string_grid.h"
+#include "platform/vcl/string_list.h"
 
 #include <string>
 #include <unordered_map>
@@ -23,6 +26,18 @@ namespace
 constexpr int kKeys = 500;
 constexpr int kCross = 40;
 constexpr int kRecords = 100000;
+
+TStringList column(const QString &name, const QString &caption, int order)
+{
+    TStringList d;
+    d.Add(QStringLiteral("f_name=") + name);
+    d.Add(QStringLiteral("f_displayname=") + caption);
+    d.Add(QStringLiteral("f_ShowLen=80"));
+    d.Add(QStringLiteral("f_usestate=1"));
+    d.Add(QStringLiteral("f_datatype=money"));
+    d.Add(QStringLiteral("f_ShowOrder=") + QString::number(order));
+    return d;
+}
 
 struct Record {
     QString key, cross, number;
@@ -48,9 +63,14 @@ double crossTable(const std::vector<Record> &rs)
             key[0] = r.key;
             t.Add(key, r.cross, r.number);
         }
-        TStringGrid grid;
+        TCrmGrid grid;
         grid.resize(800, 600);
-        t.Fill(grid, {QStringLiteral("科室")});
+        grid.setQelSumVisible(true);
+        grid.InitDefaultDictHead();
+        grid.SetDict(column(QStringLiteral("key"), QStringLiteral("科室"), 0), false);
+        qel::startup::TClassColumn cross;
+        cross.dataType = QStringLiteral("money");
+        t.Fill(grid, {QStringLiteral("key")}, cross);
         benchmark::DoNotOptimize(grid.grab());
     });
 }
@@ -61,21 +81,30 @@ double plainMap(const std::vector<Record> &rs)
         std::unordered_map<std::string, double> sums;
         for (const Record &r : rs)
             sums[(r.key + QLatin1Char('\x1f') + r.cross).toStdString()] += r.number.toDouble();
-        TStringGrid grid;
+        TCrmGrid grid;
         grid.resize(800, 600);
-        grid.setColCount(kCross + 2);
-        grid.setRowCount(kKeys + 1);
+        grid.setQelSumVisible(true);
+        grid.InitDefaultDictHead();
+        QStringList names{QStringLiteral("key")};
+        grid.SetDict(column(names[0], QStringLiteral("科室"), 0), false);
+        for (int c = 0; c < kCross; ++c) {
+            names << QStringLiteral("f_项目%1").arg(c);
+            grid.SetDict(column(names.last(), names.last().mid(2), c + 1), false);
+        }
+        std::vector<QStringList> rows;
         for (int k = 0; k < kKeys; ++k) {
             const QString key = QStringLiteral("科室%1").arg(k);
-            grid.setCells(0, k + 1, key);
+            QStringList row{key};
             for (int c = 0; c < kCross; ++c) {
                 const auto it =
                     sums.find((key + QLatin1Char('\x1f') + QStringLiteral("项目%1").arg(c))
                                   .toStdString());
-                grid.setCells(c + 1, k + 1,
-                              it == sums.end() ? QString() : QString::number(it->second));
+                row << (it == sums.end() ? QString() : QString::number(it->second));
             }
+            rows.push_back(std::move(row));
         }
+        TQelRowsDB db(names, std::move(rows));
+        grid.UpdateData(&db);
         benchmark::DoNotOptimize(grid.grab());
     });
 }
