@@ -96,7 +96,8 @@ protected:
             const char *id, *content;
         } pickers[] = {
             {"PopTest_grid",
-             "<sql><title>f:id,n:编号,w:60;f:name,n:名称,w:120;</title><value>select id, name "
+             "<sql><title>f:id,n:编号,w:60;f:name,n:名称,w:120;</title><hint>输入名称检索</hint>"
+             "<value>select id, name "
              "from pop_test_rows where pid = ''x''</value><param "
              "property=\"condition!=@null\">and name like ''%'' + #condition# + ''%''</param>"
              "<value>order by id</value></sql>"},
@@ -784,4 +785,28 @@ TEST(ClassReportGroupPopup, EdgesShowSizeCursorsAndDragTheSize)
     pop->close();
     EXPECT_FALSE(pop->isVisible());
     EXPECT_NE(host.findChild<TfPupGridGroup *>(), nullptr);
+}
+
+TEST_F(ClassReport, PopConditionShowsTheTemplateHintAndBringsACheckedRowIntoView)
+{
+    PickerPanel p;
+    TfPopCondition d;
+    ASSERT_TRUE(d.Prepare(PickerPanel::info(qelCondSGCheckBox, "PopTest_grid"), &p.panel));
+    EXPECT_EQ(d.edSearch->QelHintText(), QStringLiteral("输入名称检索"));
+    d.resize(460, 300);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_EQ(d.SG->TopRow(), 1);
+    // The first row cut off by the bottom edge, checked by a click on its visible part.
+    const int height = d.SG->viewport()->height();
+    int cut = 1;
+    while (d.SG->CellRect(0, cut).bottom() < height)
+        ++cut;
+    const QRect box = d.SG->CellRect(0, cut).intersected(d.SG->viewport()->rect());
+    ASSERT_GT(box.height(), 2) << "row " << cut << " is not in sight at all";
+    QTest::mouseClick(d.SG->viewport(), Qt::LeftButton, {}, box.center());
+    ASSERT_TRUE(d.SG->GetChecked(cut));
+    EXPECT_EQ(d.Value(), QStringLiteral("%1").arg(cut, 3, 10, QLatin1Char('0')));
+    EXPECT_GT(d.SG->TopRow(), 1);
+    EXPECT_LE(d.SG->CellRect(0, cut).bottom(), height);
 }
