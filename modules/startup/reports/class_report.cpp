@@ -47,19 +47,6 @@ bool crJsonObject(const QString &text, QJsonObject &out)
     return true;
 }
 
-// Up to four decimals, without trailing zeros.
-QString crNumberText(double v)
-{
-    QString s = QString::number(v, 'f', 4);
-    qsizetype n = s.size();
-    while (n > 0 && s[n - 1] == QLatin1Char('0'))
-        --n;
-    if (n > 0 && s[n - 1] == QLatin1Char('.'))
-        --n;
-    s.truncate(n);
-    return s;
-}
-
 } // namespace
 
 // ---- titles and the cross table ----
@@ -109,9 +96,9 @@ void TCrossTable::Add(const QStringList &keyValues, const QString &crossValue,
         row = RowCount();
         m_rowOf.insert(key, row);
         m_keys.push_back(keyValues);
-        m_sums.emplace_back(m_cross.size(), 0.0);
+        m_sums.emplace_back(m_cross.size());
         m_met.emplace_back(m_cross.size(), false);
-        m_totals.push_back(0.0);
+        m_totals.emplace_back();
     } else {
         row = *rowIt;
     }
@@ -127,16 +114,15 @@ void TCrossTable::Add(const QStringList &keyValues, const QString &crossValue,
     auto &sums = m_sums[size_t(row)];
     auto &met = m_met[size_t(row)];
     if (sums.size() <= size_t(col)) {
-        sums.resize(m_cross.size(), 0.0);
+        sums.resize(m_cross.size());
         met.resize(m_cross.size(), false);
     }
-    bool ok = false;
-    double v = number.toDouble(&ok);
-    if (!ok)
-        v = 0;
-    sums[size_t(col)] += v;
+    Currency v;
+    if (!Currency::tryParse(number.trimmed(), v))
+        v = Currency(); // a text that is no number counts 0
+    sums[size_t(col)].add(v);
     met[size_t(col)] = true;
-    m_totals[size_t(row)] += v;
+    m_totals[size_t(row)].add(v);
 }
 
 QString TCrossTable::Cell(int row, int crossIndex) const
@@ -144,7 +130,7 @@ QString TCrossTable::Cell(int row, int crossIndex) const
     const auto &met = m_met[size_t(row)];
     if (size_t(crossIndex) >= met.size() || !met[size_t(crossIndex)])
         return {};
-    return crNumberText(m_sums[size_t(row)][size_t(crossIndex)]);
+    return m_sums[size_t(row)][size_t(crossIndex)].text();
 }
 
 void TCrossTable::Fill(TStringGrid &grid, const QStringList &keyCaptions) const
@@ -163,7 +149,7 @@ void TCrossTable::Fill(TStringGrid &grid, const QStringList &keyCaptions) const
             grid.setCells(c, r + 1, key[c]);
         for (int c = 0; c < m_cross.size(); ++c)
             grid.setCells(keys + c, r + 1, Cell(r, c));
-        grid.setCells(grid.ColCount() - 1, r + 1, crNumberText(m_totals[size_t(r)]));
+        grid.setCells(grid.ColCount() - 1, r + 1, m_totals[size_t(r)].text());
     }
 }
 
@@ -211,7 +197,7 @@ void TCrossTable::Fill(TCrmGrid &grid, const QStringList &keyFields,
         row.reserve(names.size());
         for (int c = 0; c < m_cross.size(); ++c)
             row << Cell(r, c);
-        row << crNumberText(m_totals[size_t(r)]);
+        row << m_totals[size_t(r)].text();
         rows.push_back(std::move(row));
     }
     TQelRowsDB db(names, std::move(rows));

@@ -15,6 +15,7 @@
 #include "framework/qel_form.h"
 #include "modules/startup/reports/grid_group_popup.h"
 #include "platform/ado/ado_query.h"
+#include "platform/vcl/currency.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -61,7 +62,8 @@ public:
     const QStringList &Key(int row) const { return m_keys[size_t(row)]; }
     // Empty when the row never met the cross value.
     QString Cell(int row, int crossIndex) const;
-    double Total(int row) const { return m_totals[size_t(row)]; }
+    // The row's total as text.
+    QString Total(int row) const { return m_totals[size_t(row)].text(); }
     // Writes the table under a caption row: key captions, cross values, "合计".
     void Fill(TStringGrid &grid, const QStringList &keyCaptions) const;
     // Writes the rows into a data grid whose key columns are laid out: a column per cross
@@ -73,9 +75,10 @@ private:
     QHash<QString, int> m_rowOf, m_colOf;
     std::vector<QStringList> m_keys;
     QStringList m_cross;
-    std::vector<std::vector<double>> m_sums;
+    // Exact sums (the numbers are money as often as not).
+    std::vector<std::vector<CurrencyTotal>> m_sums;
     std::vector<std::vector<bool>> m_met;
-    std::vector<double> m_totals;
+    std::vector<CurrencyTotal> m_totals;
 };
 
 class TfClassReportMain;
