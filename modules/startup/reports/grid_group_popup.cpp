@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -52,6 +53,12 @@ TfPupGridGroup::TfPupGridGroup(QWidget *parent) : QFrame(parent)
     btnExport = new QPushButton(QStringLiteral("导出"), this);
     btnExport->setObjectName(QStringLiteral("btnExport"));
     btnExport->hide();
+    // A child of the frame has no title bar of its own.
+    auto *caption = new QLabel(windowTitle(), this);
+    QFont bold = caption->font();
+    bold.setBold(true);
+    caption->setFont(bold);
+    tools->addWidget(caption);
     tools->addWidget(btnOK);
     tools->addWidget(btnFilter);
     tools->addWidget(btnHide);
@@ -62,7 +69,7 @@ TfPupGridGroup::TfPupGridGroup(QWidget *parent) : QFrame(parent)
     sgField = new TCrmGrid(this);
     sgField->setObjectName(QStringLiteral("sgField"));
     sgField->setQelCheckBoxed(true);
-    sgField->setFixedWidth(240);
+    sgField->setFixedWidth(268);
     SG = new TCrmGrid(this);
     SG->setObjectName(QStringLiteral("SG"));
     SG->setQelCheckBoxed(true);
