@@ -13,7 +13,6 @@
 #include "modules/startup/reports/startup_table.h"
 #include "platform/ado/recordset.h"
 #include "platform/vcl/date_time.h"
-#include "platform/vcl/widgets/string_grid.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -131,26 +130,6 @@ QString TCrossTable::Cell(int row, int crossIndex) const
     if (size_t(crossIndex) >= met.size() || !met[size_t(crossIndex)])
         return {};
     return m_sums[size_t(row)][size_t(crossIndex)].text();
-}
-
-void TCrossTable::Fill(TStringGrid &grid, const QStringList &keyCaptions) const
-{
-    const int keys = static_cast<int>(keyCaptions.size());
-    grid.setColCount(keys + static_cast<int>(m_cross.size()) + 1);
-    grid.setRowCount(RowCount() + 1);
-    for (int c = 0; c < keys; ++c)
-        grid.setCells(c, 0, keyCaptions[c]);
-    for (int c = 0; c < m_cross.size(); ++c)
-        grid.setCells(keys + c, 0, m_cross[c]);
-    grid.setCells(grid.ColCount() - 1, 0, QStringLiteral("合计"));
-    for (int r = 0; r < RowCount(); ++r) {
-        const QStringList &key = m_keys[size_t(r)];
-        for (int c = 0; c < keys && c < key.size(); ++c)
-            grid.setCells(c, r + 1, key[c]);
-        for (int c = 0; c < m_cross.size(); ++c)
-            grid.setCells(keys + c, r + 1, Cell(r, c));
-        grid.setCells(grid.ColCount() - 1, r + 1, m_totals[size_t(r)].text());
-    }
 }
 
 namespace

@@ -30,7 +30,6 @@ class QLabel;
 class QSplitter;
 class QTabWidget;
 class TCrmGrid;
-class TStringGrid;
 
 class TfrRpPreview;
 class TfrxUserDataSetComponent;
@@ -64,8 +63,6 @@ public:
     QString Cell(int row, int crossIndex) const;
     // The row's total as text.
     QString Total(int row) const { return m_totals[size_t(row)].text(); }
-    // Writes the table under a caption row: key captions, cross values, "合计".
-    void Fill(TStringGrid &grid, const QStringList &keyCaptions) const;
     // Writes the rows into a data grid whose key columns are laid out: a column per cross
     // value ("f_" + value, captioned with it, shown after the others) and "f_合计" ("合计",
     // shown last), both with the cross column's width, type and alignment; then the sum row.

@@ -103,7 +103,8 @@ TfReportHelp::TfReportHelp(QWidget *parent) : TQelForm(parent)
     connect(cbbZoom, &QComboBox::currentTextChanged, this,
             [this](const QString &text) { RV->setZoomPercent(ZoomOf(text)); });
     // A choice from the list; Enter on a typed name or size goes through the event filter.
-    connect(cbbFont, &QComboBox::textActivated, this, [this](const QString &t) { ApplyFontName(t); });
+    connect(cbbFont, &QComboBox::textActivated, this,
+            [this](const QString &t) { ApplyFontName(t); });
     connect(cbbFontSize, &QComboBox::textActivated, this,
             [this](const QString &t) { ApplyFontSize(t); });
     cbbFont->lineEdit()->installEventFilter(this);

@@ -305,17 +305,27 @@ TEST(ClassReportCross, KeysRowsCrossValuesColumnsAndATotal)
     t.Add({QStringLiteral("A")}, QStringLiteral("y"), QStringLiteral("2"));
     t.Add({QStringLiteral("B")}, QStringLiteral("x"), QStringLiteral("3"));
     t.Add({QStringLiteral("B")}, QStringLiteral("x"), QStringLiteral("n/a")); // counts 0
-    TStringGrid g;
-    t.Fill(g, {QStringLiteral("键")});
-    ASSERT_EQ(g.RowCount(), 3);
+    TCrmGrid g;
+    g.InitDefaultDictHead();
+    TStringList key;
+    key.Add(QStringLiteral("f_name=k"));
+    key.Add(QStringLiteral("f_displayname=键"));
+    key.Add(QStringLiteral("f_ShowLen=60"));
+    key.Add(QStringLiteral("f_usestate=1"));
+    g.SetDict(key, false);
+    TClassColumn number;
+    number.dataType = QStringLiteral("money");
+    t.Fill(g, {QStringLiteral("k")}, number);
+    ASSERT_EQ(g.GetUseRowCount(), 3);
     const std::vector<QStringList> expect = {
         {"键", "x", "y", "合计"}, {"A", "1", "2", "3"}, {"B", "3", "", "3"}};
     for (int r = 0; r < 3; ++r) {
         QStringList got;
-        for (int c = 0; c < g.ColCount(); ++c)
-            got << g.Cells(c, r);
+        for (int c = g.GetSysColCount(); c < g.GetUseColCount(); ++c)
+            got << (r == 0 ? g.GetFieldCaption(c) : g.GetShownText(c, r));
         EXPECT_EQ(got, expect[size_t(r)]) << r;
     }
+    EXPECT_EQ(g.GetFieldName(g.GetUseColCount() - 1), QStringLiteral("f_合计"));
 }
 
 TEST_F(ClassReport, DemoOverviewCrossTabAndDrillDownOnce)
