@@ -159,13 +159,39 @@ void TCrossTable::Fill(TCrmGrid &grid, const QStringList &keyFields,
 {
     const QString total = QStringLiteral("f_合计");
     QStringList names = keyFields;
-    grid.BeginUpdate();
-    for (const QString &v : m_cross) {
+    // The dictionary goes in in one load: the grid lays its columns out again for every
+    // attribute set one by one, which hundreds of cross values would make take minutes.
+    const TDictArr &arr = grid.QelDictArr();
+    if (arr.empty())
+        grid.InitDefaultDictHead();
+    const TStringList head = grid.QelDictArr().front();
+    auto rowText = [](const TStringList &values) {
+        TStringList row;
+        row.setDelimiter(QLatin1Char('|'));
+        for (int i = 0; i < values.Count(); ++i)
+            row.Add(values[i]);
+        return row.DelimitedText();
+    };
+    TStringList dict;
+    for (const TStringList &row : grid.QelDictArr())
+        dict.Add(rowText(row));
+    auto addColumn = [&](const QString &field, const QString &caption, int order) {
+        const TStringList lines = crColumnLines(crossColumn, field, caption, order);
+        TStringList row;
+        for (int i = 0; i < head.Count(); ++i)
+            row.Add(lines.Values(head[i]));
+        dict.Add(rowText(row));
+    };
+    const int keyColumns = grid.GetDictCount();
+    for (int c = 0; c < m_cross.size(); ++c) {
+        // The dictionary is line-based: a line break in a value would split its entry.
+        QString v = m_cross[c];
+        v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
         names << QStringLiteral("f_") + v;
-        grid.SetDict(crColumnLines(crossColumn, names.last(), v, grid.GetDictCount() + 1), false);
+        addColumn(names.last(), v, keyColumns + c + 1);
     }
-    grid.SetDict(crColumnLines(crossColumn, total, QStringLiteral("合计"), 60000), false);
-    grid.EndUpdate();
+    addColumn(total, QStringLiteral("合计"), 60000);
+    grid.InitDict(dict);
     names << total;
     std::vector<QStringList> rows;
     rows.reserve(m_keys.size());

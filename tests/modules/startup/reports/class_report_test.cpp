@@ -326,6 +326,23 @@ TEST(ClassReportCross, KeysRowsCrossValuesColumnsAndATotal)
         EXPECT_EQ(got, expect[size_t(r)]) << r;
     }
     EXPECT_EQ(g.GetFieldName(g.GetUseColCount() - 1), QStringLiteral("f_合计"));
+
+    // Cross values with the dictionary's delimiter, quotes, blanks and a line break.
+    TCrossTable odd;
+    const QStringList values = {"a|b", "say \"hi\"", " x y ", "two\nlines", ""};
+    for (int i = 0; i < values.size(); ++i)
+        odd.Add({QStringLiteral("K")}, values[i], QString::number(i + 1));
+    TCrmGrid h;
+    h.InitDefaultDictHead();
+    h.SetDict(key, false);
+    odd.Fill(h, {QStringLiteral("k")}, number);
+    QStringList captions, cells;
+    for (int c = h.GetSysColCount(); c < h.GetUseColCount(); ++c) {
+        captions << h.GetFieldCaption(c);
+        cells << h.GetShownText(c, 1);
+    }
+    EXPECT_EQ(captions, (QStringList{"键", "a|b", "say \"hi\"", " x y ", "two lines", "", "合计"}));
+    EXPECT_EQ(cells, (QStringList{"K", "1", "2", "3", "4", "5", "15"}));
 }
 
 TEST_F(ClassReport, DemoOverviewCrossTabAndDrillDownOnce)
