@@ -255,7 +255,6 @@ bool TfrClassReportGrid::InitFrame(const QJsonObject &js, TfClassReportMain *fm)
         m_rowField = res.GetNodeValue(QStringLiteral("RowField")).trimmed();
         m_filterType = res.GetNodeValue(QStringLiteral("FilterType")).trimmed().toInt();
     }
-    m_titleText = title;
     m_title = ParseClassTitle(title);
     m_colField.clear();
     m_crossColumn = TClassColumn();
@@ -284,7 +283,7 @@ void TfrClassReportGrid::showColumns()
 
 void TfrClassReportGrid::ShowGroup()
 {
-    if (!pnlGroup->isVisible())
+    if (m_filterType != 2) // the button is FilterType 2's
         return;
     if (!m_group) {
         m_group = new TfPupGridGroup(this);

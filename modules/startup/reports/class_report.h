@@ -119,7 +119,6 @@ public:
 
 private:
     void showColumns();
-    QString m_titleText;
     QList<TClassColumn> m_title;
     TClassColumn m_crossColumn;
     QString m_colField, m_rowField;
