@@ -68,6 +68,8 @@ TfReportHelp::TfReportHelp(QWidget *parent) : TQelForm(parent)
     btnColor = tool("btnColor", QStringLiteral("A"), QStringLiteral("文字颜色"));
     btnBackColor = tool("btnBackColor", QStringLiteral("背景"), QStringLiteral("背景颜色"));
     btnPicture = tool("btnPicture", QStringLiteral("图片"), QStringLiteral("插入图片"));
+    for (QToolButton *b : {btnBold, btnItalic, btnUnderline})
+        b->setCheckable(true);
     QFont f = btnBold->font();
     f.setBold(true);
     btnBold->setFont(f);
@@ -91,6 +93,7 @@ TfReportHelp::TfReportHelp(QWidget *parent) : TQelForm(parent)
     RV->Loaded();
     lay->addWidget(RV, 1);
     RV->viewport()->installEventFilter(this);
+    RV->installEventFilter(this);
     Beep = [] { QApplication::beep(); };
     PickColor = [this](const QColor &initial, QColor &chosen) {
         chosen = QColorDialog::getColor(initial, this);
@@ -150,6 +153,7 @@ bool TfReportHelp::LoadDoc(const QString &name)
     RV->document().setPageSetup(page);
     RV->pageSetupChanged();
     RV->setZoomPercent(ZoomOf(cbbZoom->currentText()));
+    syncTools();
     return true;
 }
 
@@ -180,6 +184,7 @@ void TfReportHelp::applyTextStyle(const std::function<void(TTextStyle &)> &chang
     if (!cur.hasSelection()) {
         RV->setTypingStyle(changed(RV->typingStyle()));
         RV->setFocus();
+        syncTools();
         return;
     }
     QTextDocument *td = doc.document(part);
@@ -213,6 +218,18 @@ void TfReportHelp::applyTextStyle(const std::function<void(TTextStyle &)> &chang
     }
     RV->contentChanged();
     RV->setFocus();
+    syncTools();
+}
+
+void TfReportHelp::syncTools()
+{
+    const TTextStyle &s = typingStyle();
+    const QSignalBlocker blockFont(cbbFont), blockSize(cbbFontSize);
+    cbbFont->setEditText(s.fontName);
+    cbbFontSize->setEditText(QString::number(s.size));
+    btnBold->setChecked(s.fontStyle & fsBold);
+    btnItalic->setChecked(s.fontStyle & fsItalic);
+    btnUnderline->setChecked(s.fontStyle & fsUnderline);
 }
 
 void TfReportHelp::ApplyFontName(const QString &name)
@@ -297,6 +314,10 @@ bool TfReportHelp::eventFilter(QObject *watched, QEvent *e)
             return true;
         }
     }
+    // Keys and clicks move the caret: the tools follow it.
+    if ((watched == RV && e->type() == QEvent::KeyRelease) ||
+        (watched == RV->viewport() && e->type() == QEvent::MouseButtonRelease))
+        syncTools();
     if (e->type() == QEvent::KeyPress &&
         (watched == cbbFont->lineEdit() || watched == cbbFontSize->lineEdit())) {
         const int key = static_cast<QKeyEvent *>(e)->key();

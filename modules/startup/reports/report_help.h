@@ -71,6 +71,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    // The tools show the style at the caret.
+    void syncTools();
     void applyTextStyle(const std::function<void(TTextStyle &)> &change);
     const TTextStyle &typingStyle() const;
 

@@ -221,6 +221,23 @@ TEST_F(ReportHelp, TextToolsChangeOnlyTheirOwnPropertyOfTheSelection)
     TTextStyle g = plain;
     g.fontStyle = fsUnderline;
     EXPECT_EQ(styleAt(d, 6), g);
+
+    // The tools follow the caret: into "cd", then back to "ab".
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    d.RV->setFocus();
+    QTest::keyClick(d.RV, Qt::Key_Home);
+    auto tools = [&d] {
+        return QStringList{d.cbbFont->currentText(), d.cbbFontSize->currentText(),
+                           d.btnBold->isChecked() ? "B" : "-",
+                           d.btnUnderline->isChecked() ? "U" : "-"};
+    };
+    EXPECT_EQ(tools(), (QStringList{plain.fontName, "10", "-", "-"}));
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(d.RV, Qt::Key_Right);
+    EXPECT_EQ(tools(), (QStringList{family, "20", "B", "-"}));
+    QTest::keyClick(d.RV, Qt::Key_End);
+    EXPECT_EQ(tools(), (QStringList{plain.fontName, "10", "-", "U"}));
 }
 
 TEST_F(ReportHelp, PicturesGoInAtTheCaretAndCtrlWheelZoomWritesTheZoomBox)
