@@ -186,7 +186,8 @@ void TCrossTable::Fill(TCrmGrid &grid, const QStringList &keyFields,
     for (int c = 0; c < m_cross.size(); ++c) {
         // The dictionary is line-based: a line break in a value would split its entry.
         QString v = m_cross[c];
-        v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        v.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        v.replace(QLatin1Char('\n'), QLatin1Char(' '));
         names << QStringLiteral("f_") + v;
         addColumn(names.last(), v, keyColumns + c + 1);
     }
