@@ -9,6 +9,7 @@
 #include "platform/appserver/procedures/session_procedures.h"
 #include "platform/appserver/procedures/bed_guard.h"
 #include "platform/appserver/procedures/stay_guard.h"
+#include "platform/appserver/procedures/stay_stop.h"
 #include "platform/appserver/procedures/work_alert_procedures.h"
 
 namespace qel::appserver
@@ -26,6 +27,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterBedGuard(registry);
     RegisterCardCheck(registry);
     RegisterGoLive(registry);
+    RegisterStayStopProcedures(registry);
 }
 
 } // namespace qel::appserver
