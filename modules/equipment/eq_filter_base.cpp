@@ -1,6 +1,8 @@
 #include "modules/equipment/eq_filter_base.h"
 
 #include "controls/grids/edits/buttoned_edit.h"
+#include "controls/grids/inputgrid/input_grid.h"
+#include "framework/form_ex.h"
 #include "modules/inpatient/registration/shared/set_page.h"
 
 #include <QKeySequence>
@@ -20,6 +22,16 @@ TfFilterBase::TfFilterBase(QWidget *parent, qint64 tag) : ::TfFilterBase(parent,
     bteSearch->setQelSearchWaitMs(0);
     bteSearch->OnQelDelayChange = nullptr;
     bteSearch->OnQelChange = [this](QObject *) { searchChanged(); };
+    ac_Export->OnExecute = [this](QObject *) { ExportList(); };
+}
+
+void TfFilterBase::ExportList()
+{
+    TQelFormEx::TEventLock lock(QelFormEx1, ac_Export);
+    if (lock.Skipped())
+        return;
+    const QString name = m_bExportNamed ? windowTitle() + QStringLiteral(".xls") : QString();
+    SG->SaveToExcellSheet(name, windowTitle(), true);
 }
 
 QToolButton *TfFilterBase::AddToolButton(const char *name, QAction *action, QAction *before)

@@ -5,7 +5,9 @@
 //  - the first showing starts on page 1 with 50 rows a page, whatever the workstation stores;
 //  - no Ctrl paging keys: the status bar's buttons and the page panel page;
 //  - disable and enable without a row do nothing and say nothing;
-//  - Ctrl+R belongs to the print preview (the reload action has no key).
+//  - Ctrl+R belongs to the print preview (the reload action has no key);
+//  - export offers the caption + ".xls" as file name (no name when m_bExportNamed is
+//    cleared) and the caption as sheet name, and reports nothing.
 // Paging is kept by each window, so two lists of the module never share a page.
 //
 // A descendant sets its table (s_AppEnvName, also the column dictionary), its list scene
@@ -30,6 +32,10 @@ public:
     // A tool button carrying the action, text under its picture, added to ToolBar2 (before
     // the tool bar's action `before` when given).
     QToolButton *AddToolButton(const char *name, QAction *action, QAction *before = nullptr);
+
+    // Whether export offers the caption as file name.
+    bool m_bExportNamed = true;
+    void ExportList();
 
 protected:
     void showEvent(QShowEvent *e) override;
