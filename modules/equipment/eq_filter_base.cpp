@@ -5,7 +5,12 @@
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/shared/set_page.h"
 
+#include "platform/vcl/sysutils.h"
+
 #include <QKeySequence>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QShowEvent>
 #include <QToolBar>
 #include <QToolButton>
@@ -23,6 +28,35 @@ TfFilterBase::TfFilterBase(QWidget *parent, qint64 tag) : ::TfFilterBase(parent,
     bteSearch->OnQelDelayChange = nullptr;
     bteSearch->OnQelChange = [this](QObject *) { searchChanged(); };
     ac_Export->OnExecute = [this](QObject *) { ExportList(); };
+
+    // The page panel as this module has it: any size may be typed and is brought into 1 to
+    // 1000 on leaving; a page beyond the last shows the last; nothing is stored.
+    QSpinBox *size = frSetPage1->sedtPageSize;
+    size->setRange(0, 99999);
+    connect(size, &QAbstractSpinBox::editingFinished, this,
+            [size] { size->setValue(std::clamp(size->value(), 1, TfrSetPage::MaxPageSize)); });
+    disconnect(frSetPage1->btnOK, &QPushButton::clicked, frSetPage1, nullptr);
+    disconnect(frSetPage1->edtPage, &QLineEdit::returnPressed, frSetPage1, nullptr);
+    connect(frSetPage1->btnOK, &QPushButton::clicked, this, [this] { PageOK(); });
+    connect(frSetPage1->edtPage, &QLineEdit::returnPressed, this, [this] { PageOK(); });
+}
+
+void TfFilterBase::PageOK()
+{
+    TfrSetPage *f = frSetPage1;
+    const int size = std::clamp(f->sedtPageSize->value(), 1, TfrSetPage::MaxPageSize);
+    f->sedtPageSize->setValue(size);
+    const int total = f->TotalRecord();
+    const int pages = (total + size - 1) / size;
+    int page = StrToIntDef(f->edtPage->text().trimmed(), 1);
+    if (page > pages)
+        page = pages;
+    if (page < 1 || size >= total)
+        page = 1;
+    f->setPageSize(size);
+    f->setPageNumber(page);
+    f->pnlSetPage->hide();
+    SetSelectedRow();
 }
 
 void TfFilterBase::ExportList()

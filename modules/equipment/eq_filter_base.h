@@ -4,6 +4,8 @@
 //  - every edit of the search text queries at once, from page 1 (no pause, no Enter);
 //  - the first showing starts on page 1 with 50 rows a page, whatever the workstation stores;
 //  - no Ctrl paging keys: the status bar's buttons and the page panel page;
+//  - the page panel takes any typed size and brings it into 1 to 1000, shows the last page
+//    for a typed page beyond it, and stores nothing for the workstation;
 //  - disable and enable without a row do nothing and say nothing;
 //  - Ctrl+R belongs to the print preview (the reload action has no key);
 //  - export offers the caption + ".xls" as file name (no name when m_bExportNamed is
@@ -36,6 +38,8 @@ public:
     // Whether export offers the caption as file name.
     bool m_bExportNamed = true;
     void ExportList();
+    // The page panel's "确定" (also Enter in the page box).
+    void PageOK();
 
 protected:
     void showEvent(QShowEvent *e) override;
