@@ -71,15 +71,19 @@ protected:
         QTest::keyClick(edit, Qt::Key_Return);
         settle();
     }
-    // What the lookup's list offers (the last column of each row).
+    // What the lookup's list offers (the last column of each row under the title row, which
+    // the list has hidden or not).
     static QStringList offered(TkivButtonedEdit *edit)
     {
+        activate(edit->window());
         edit->setFocus();
         edit->QelButtonClick(true);
         settle();
         QStringList out;
+        if (!edit->QelDropVisible())
+            return {QStringLiteral("(no list)")};
         TkivGridView *g = edit->QelDropDownGrid();
-        for (int r = edit->QelShowTitle ? 1 : 0; r < g->RowCount(); ++r)
+        for (int r = 1; r < g->RowCount(); ++r)
             out << g->Cells(g->ColCount() - 1, r);
         QTest::keyClick(edit, Qt::Key_Escape);
         settle();
