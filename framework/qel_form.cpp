@@ -717,7 +717,7 @@ void TQelForm::InitCodeLookupEdit(TkivButtonedEdit *Edit, const QString &ClassID
         // A named lookup kept as a template: the lookup runs its SQL text, not the XML.
         if (sql.trimmed().startsWith(QLatin1Char('<'))) {
             TResSql named;
-            sql = named.setValue(sql, true, false) ? named.getsql() : QString();
+            sql = named.setValue(sql, true, false) ? named.getsql().trimmed() : QString();
         }
     }
     if (session->findBasicParamByKey(classId))
