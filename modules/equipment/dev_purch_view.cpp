@@ -11,6 +11,7 @@
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QShowEvent>
@@ -36,7 +37,8 @@ TfDevPurchView::TfDevPurchView(QWidget *parent)
 
     // No state tabs and no disable or enable here.
     TC->hide();
-    btnstate->hide();
+    if (QAction *state = ToolBar2->actions().value(0))
+        state->setVisible(false);
     for (TQelAction *a : {act_Disable, act_Enable}) {
         a->setShortcut(QKeySequence());
         a->OnExecute = nullptr;
@@ -83,6 +85,8 @@ TfDevPurchView::TfDevPurchView(QWidget *parent)
         edit->setQelLabelVisible(true);
         edit->setQelHasButton(true);
         edit->setFixedWidth(width);
+        // The caption is drawn left of the edit, in room the row keeps free for it.
+        row->insertSpacing(row->count() - 1, fontMetrics().horizontalAdvance(caption) + 16);
         row->insertWidget(row->count() - 1, edit);
         edit->Loaded();
         edit->OnQelSelected = [this](QObject *) { filterChanged(); };
