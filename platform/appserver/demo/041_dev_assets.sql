@@ -2,7 +2,8 @@
 -- its state (0 idle 空闲, 1 occupied 占用, 2 fault 故障, 3 in repair 维修, 4 scrapped 报废),
 -- the staff view the quick adds rebind to, the ledger's list and entry templates, the
 -- named lookups of both equipment windows, the ledger's column dictionary, the print styles
--- of the catalogue and the ledger, a few keepers and 120 demo assets in three departments.
+-- of the catalogue and the ledger, the initials of the equipment names' characters, a few
+-- keepers and 120 demo assets in three departments.
 
 create table if not exists T_Dev_Detail (
   id integer primary key autoincrement,
@@ -39,6 +40,16 @@ drop view if exists V_BAS_Personnel_Files;
 create view V_BAS_Personnel_Files as
   select p.id, p.code, p.name, p.deptid, d.name as deptname, p.state
   from T_Bas_Personnel_Files p left join T_Bas_Dept d on d.id = p.deptid;
+
+-- Initials of the characters the equipment names use (the catalogue dialog fills pinyin and
+-- wubi from them as a name is typed; a character missing here gives no initial).
+insert or ignore into T_Sys_Pinyin(letter, py1, wb) values
+  ('心', 'X', 'NYNY'), ('电', 'D', 'JNV'), ('图', 'T', 'LTUI'), ('机', 'J', 'SMN'),
+  ('监', 'J', 'JTYL'), ('护', 'H', 'RYNT'), ('仪', 'Y', 'WYQY'), ('输', 'S', 'LWGJ'),
+  ('液', 'Y', 'IYWY'), ('泵', 'B', 'DIU'), ('呼', 'H', 'KTUH'), ('吸', 'X', 'KEYY'),
+  ('计', 'J', 'YFH'), ('算', 'S', 'THAJ'), ('打', 'D', 'RSH'), ('印', 'Y', 'QGBH'),
+  ('超', 'C', 'FHVK'), ('器', 'Q', 'KKDK'), ('引', 'Y', 'XHH'), ('血', 'X', 'TLD'),
+  ('压', 'Y', 'DFYI'), ('除', 'C', 'BWTY'), ('颤', 'C', 'YLKM');
 
 -- Keepers: staff without a login of their own.
 insert or ignore into T_Bas_Personnel_Files(id, code, name, password, roleid, deptid) values
