@@ -363,13 +363,9 @@ void TfDevPurch::setKeeperList()
     QString sql = QStringLiteral("select id,name from T_Bas_Personnel_Files");
     if (dept)
         sql += QStringLiteral(" where deptid = ") + QString::number(*dept);
-    if (btnkeeperid->QelInputPara()->s_SQL == sql)
-        return;
     btnkeeperid->QelInputPara()->s_SQL = sql;
     btnkeeperid->QelHideColCount = 1;
     btnkeeperid->QelShowTitle = false;
-    // The rows of the former department must not be offered again.
-    btnkeeperid->DataSet()->Close();
 }
 
 void TfDevPurch::deptSelected()

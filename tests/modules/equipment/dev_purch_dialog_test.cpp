@@ -113,9 +113,10 @@ TEST_F(AssetDialog, ANewAssetNeedsAKnownKindAndAKeeperAndSavesAnEmptyAmountAsZer
     pick(d->btnname, QStringLiteral("监护仪"));
     pick(d->btndeptid, QStringLiteral("内科"));
     pick(d->btnkeeperid, QStringLiteral("王医生"));
-    retype(d->edtcprice, QString());
     retype(d->edtmachinecode, QStringLiteral("PM'01"));
-    save(d.get());
+    // The amount emptied and saved with the keys before leaving it.
+    retype(d->edtcprice, QString());
+    QTest::keyClick(d->edtcprice, Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(d->m_isOK) << hintText().toStdString();
     const QString where = QStringLiteral("code = '6'");
     for (const auto &[field, value] : {std::pair{"devid", "2"}, {"deptid", "3"},
@@ -164,7 +165,7 @@ TEST_F(AssetDialog, CopyProposesANewCodeKeepsTheRestAndCancelGoesBack)
     EXPECT_EQ(asset("code", QStringLiteral("id = 2")), QStringLiteral("2"));
 }
 
-TEST_F(AssetDialog, AModifyKeepsPurchaseTimeAndState)
+TEST_F(AssetDialog, AModifyKeepsPurchaseTimeAndStateAndSavesAnEmptyAmountAsZero)
 {
     // Asset 5 is scrapped; asset 2 occupied.
     for (const char *id : {"5", "2"}) {
@@ -175,9 +176,12 @@ TEST_F(AssetDialog, AModifyKeepsPurchaseTimeAndState)
         EXPECT_EQ(d->windowTitle(), QStringLiteral("购增信息【修改】"));
         EXPECT_EQ(d->edtcprice->text(), QStringLiteral("100%1.00").arg(QLatin1String(id)));
         retype(d->edtdescribe, QStringLiteral("已检修"));
-        save(d.get());
+        // An emptied amount saved with the keys before leaving it is 0.
+        retype(d->edtcprice, QString());
+        QTest::keyClick(d->edtcprice, Qt::Key_S, Qt::ControlModifier);
         ASSERT_TRUE(d->m_isOK) << hintText().toStdString();
         EXPECT_EQ(asset("describe", where), QStringLiteral("已检修"));
+        EXPECT_EQ(asset("cprice", where), QStringLiteral("0"));
         EXPECT_EQ(asset("state", where), state);
         EXPECT_EQ(asset("purchasetime", where), QStringLiteral("2025-03-15 09:00:00"));
     }
