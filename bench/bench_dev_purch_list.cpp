@@ -15,7 +15,6 @@
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
 
-#include <algorithm>
 #include <vector>
 
 // This program is no module library; the module entry code asks for its table.
@@ -59,12 +58,6 @@ qelbench::DemoHost &host()
     }();
     h.ok = ready;
     return h;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 void BM_DevPurchListFirstAndLastPage(benchmark::State &state)
@@ -116,7 +109,7 @@ void BM_DevPurchListFirstAndLastPage(benchmark::State &state)
         state.SkipWithError("a query failed");
         return;
     }
-    const double l = median(listMs), b = median(bareMs);
+    const double l = qelbench::median(listMs), b = qelbench::median(bareMs);
     state.counters["ledger_ms"] = l;
     state.counters["queries_ms"] = b;
     state.counters["ledger_x_queries"] = l / b;

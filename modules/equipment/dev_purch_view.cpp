@@ -163,37 +163,13 @@ void TfDevPurchView::SGClick()
 
 void TfDevPurchView::act_AddExecute()
 {
-    if (!act_Add->isEnabled())
-        return;
-    bool saved = false;
-    {
-        TfDevPurch dialog;
-        if (dialog.initFm(1, QString(), int(kAddID))) {
-            qel::baseforms::ShowModalDialog(&dialog);
-            saved = dialog.m_isOK;
-        }
-    }
-    if (saved)
+    if (act_Add->isEnabled() && AddThrough<TfDevPurch>(kAddID))
         bteSearchQelDelayChange();
 }
 
 void TfDevPurchView::act_ModifyExecute()
 {
-    const bool hasRow = SG->Row() >= SG->FixedRows() && SG->Row() < SG->RowCount() &&
-                        !SG->GetValue(QStringLiteral("id")).trimmed().isEmpty();
-    if (!hasRow) {
-        ShowHintMessage(QStringLiteral("请选择设备"), true);
-        return;
-    }
-    bool saved = false;
-    {
-        TfDevPurch dialog;
-        if (dialog.initAltBySG(SG, QString(), int(kModifyID))) {
-            qel::baseforms::ShowModalDialog(&dialog);
-            saved = dialog.m_isOK;
-        }
-    }
-    if (saved)
+    if (ModifyThrough<TfDevPurch>(QStringLiteral("id"), kModifyID).value_or(false))
         SetSelectedRow();
 }
 

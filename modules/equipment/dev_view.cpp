@@ -54,32 +54,15 @@ void TfDevView::act_AddExecute()
 {
     if (!act_Add->isEnabled())
         return;
-    {
-        TfDrive dialog;
-        if (dialog.initFm(1, QString(), int(kAddID)))
-            qel::baseforms::ShowModalDialog(&dialog);
-    }
+    AddThrough<TfDrive>(kAddID);
     bteSearchQelDelayChange();
 }
 
 void TfDevView::act_ModifyExecute()
 {
-    const bool hasRow = SG->Row() >= SG->FixedRows() && SG->Row() < SG->RowCount() &&
-                        !SG->GetValue(QStringLiteral("code")).trimmed().isEmpty();
-    if (!hasRow) {
-        ShowHintMessage(QStringLiteral("请选择设备"), true);
-        return;
-    }
-    bool saved = false;
-    {
-        TfDrive dialog;
-        if (dialog.initAltBySG(SG, QString(), int(kModifyID))) {
-            qel::baseforms::ShowModalDialog(&dialog);
-            saved = dialog.m_isOK;
-        }
-    }
-    if (saved)
+    const std::optional<bool> saved = ModifyThrough<TfDrive>(QStringLiteral("code"), kModifyID);
+    if (saved && *saved)
         SetSelectedRow();
-    else
+    else if (saved)
         bteSearchQelDelayChange();
 }

@@ -3,6 +3,7 @@
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "framework/form_ex.h"
+#include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "modules/inpatient/registration/shared/set_page.h"
 
 #include "platform/vcl/sysutils.h"
@@ -39,6 +40,21 @@ TfFilterBase::TfFilterBase(QWidget *parent, qint64 tag) : ::TfFilterBase(parent,
     disconnect(frSetPage1->edtPage, &QLineEdit::returnPressed, frSetPage1, nullptr);
     connect(frSetPage1->btnOK, &QPushButton::clicked, this, [this] { PageOK(); });
     connect(frSetPage1->edtPage, &QLineEdit::returnPressed, this, [this] { PageOK(); });
+}
+
+bool TfFilterBase::rowChosen(const QString &keyField)
+{
+    if (SG->Row() >= SG->FixedRows() && SG->Row() < SG->RowCount() &&
+        !SG->GetValue(keyField).trimmed().isEmpty())
+        return true;
+    ShowHintMessage(QStringLiteral("请选择设备"), true);
+    return false;
+}
+
+bool TfFilterBase::showDialog(TfInputBase &dialog)
+{
+    qel::baseforms::ShowModalDialog(&dialog);
+    return dialog.m_isOK;
 }
 
 void TfFilterBase::PageOK()

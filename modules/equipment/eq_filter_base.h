@@ -17,6 +17,9 @@
 // ToolBar2, then calls FormCreate() once, last. Main thread only.
 
 #include "modules/inpatient/registration/shared/filter_base.h"
+#include "modules/inpatient/registration/shared/input_base.h"
+
+#include <optional>
 
 class QToolButton;
 
@@ -35,6 +38,23 @@ public:
     // the tool bar's action `before` when given).
     QToolButton *AddToolButton(const char *name, QAction *action, QAction *before = nullptr);
 
+    // Add and modify through the window's dialog D (a TfInputBase), shown modally; each
+    // answers whether the dialog saved. Modify opens on the grid's current row and walks the
+    // rows; without a data row whose keyField is set it says "请选择设备" and answers nothing.
+    template <typename D> bool AddThrough(qint64 privilegeId)
+    {
+        D dialog;
+        return dialog.initFm(1, QString(), int(privilegeId)) && showDialog(dialog);
+    }
+    template <typename D>
+    std::optional<bool> ModifyThrough(const QString &keyField, qint64 privilegeId)
+    {
+        if (!rowChosen(keyField))
+            return std::nullopt;
+        D dialog;
+        return dialog.initAltBySG(SG, QString(), int(privilegeId)) && showDialog(dialog);
+    }
+
     // Whether export offers the caption as file name.
     bool m_bExportNamed = true;
     void ExportList();
@@ -46,6 +66,8 @@ protected:
     bool FormKeyDown(QKeyEvent *e) override;
 
 private:
+    bool rowChosen(const QString &keyField);
+    static bool showDialog(TfInputBase &dialog);
     void searchChanged();
 
     bool m_paged = false;
