@@ -44,36 +44,13 @@ TfDevPurchView::TfDevPurchView(QWidget *parent)
         a->OnExecute = nullptr;
     }
 
-    SetComponentTag(act_Add, kAddID);
-    SetComponentTag(act_Modify, kModifyID);
-    SetComponentTag(ac_Export, kExportID);
-    SetComponentTag(act_Refresh, kRefreshID);
-    SetComponentTag(act_Print, kPrintID);
-    SetComponentTag(act_PrintPreview, kPrintID);
-    SetComponentTag(act_PrintDesign, kPrintID);
-    SetComponentTag(ac_ShowCol, kShowColID);
-    act_Add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    act_Modify->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    BuildToolBar({kAddID, kModifyID, kExportID, kRefreshID, kPrintID, kShowColID});
     act_Add->OnExecute = [this](QObject *) { act_AddExecute(); };
     act_Modify->OnExecute = [this](QObject *) { act_ModifyExecute(); };
     ac_ShowCol->OnExecute = [this](QObject *s) {
         ac_ShowColExecute(s);
         SetControlFocus(SG);
     };
-
-    btnAdd = AddToolButton("btnAdd", act_Add);
-    btnModify = AddToolButton("btnModify", act_Modify);
-    btnExport = AddToolButton("btnExport", ac_Export);
-    btnPrint = AddToolButton("btnPrint", act_Print);
-    pmPrint = new QMenu(btnPrint);
-    pmPrint->addAction(act_PrintDesign);
-    pmPrint->addAction(act_PrintPreview);
-    btnPrint->setMenu(pmPrint);
-    btnPrint->setPopupMode(QToolButton::MenuButtonPopup);
-    btnRefresh = AddToolButton("btnRefresh", act_Refresh);
-    btnShowCol = AddToolButton("btnShowCol", ac_ShowCol);
-    btnHelp = AddToolButton("btnHelp", ac_help);
-    btnClose = AddToolButton("btnClose", act_Close);
 
     // The two filters beside the search box.
     auto *row = static_cast<QHBoxLayout *>(kivPanel1->layout());

@@ -15,8 +15,8 @@
 
 #include "modules/equipment/eq_filter_base.h"
 
+class QAction;
 class QMenu;
-class QToolButton;
 
 class TfDevPurchView : public qel::equipment::TfFilterBase
 {
@@ -31,10 +31,6 @@ public:
 
     TkivButtonedEdit *btnDevState = nullptr; // "状态："
     TkivButtonedEdit *btedept = nullptr;     // "保管科室："
-    QToolButton *btnAdd = nullptr, *btnModify = nullptr, *btnExport = nullptr;
-    QToolButton *btnPrint = nullptr, *btnRefresh = nullptr, *btnShowCol = nullptr;
-    QToolButton *btnHelp = nullptr, *btnClose = nullptr;
-    QMenu *pmPrint = nullptr;
     QMenu *statechange = nullptr;
     QAction *Nfree = nullptr;    // "空闲"
     QAction *N2occupy = nullptr; // "占用"

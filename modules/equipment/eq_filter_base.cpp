@@ -2,6 +2,7 @@
 
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
+#include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "modules/inpatient/registration/shared/set_page.h"
@@ -10,6 +11,7 @@
 
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QShowEvent>
@@ -73,6 +75,33 @@ void TfFilterBase::PageOK()
     f->setPageNumber(page);
     f->pnlSetPage->hide();
     SetSelectedRow();
+}
+
+void TfFilterBase::BuildToolBar(const TToolTags &tags)
+{
+    SetComponentTag(act_Add, tags.add);
+    SetComponentTag(act_Modify, tags.modify);
+    SetComponentTag(ac_Export, tags.exportList);
+    SetComponentTag(act_Refresh, tags.refresh);
+    for (QObject *print : {act_Print, act_PrintPreview, act_PrintDesign})
+        SetComponentTag(print, tags.print);
+    SetComponentTag(ac_ShowCol, tags.showCol);
+    act_Add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    act_Modify->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    QAction *stateButton = ToolBar2->actions().value(0);
+    btnAdd = AddToolButton("btnAdd", act_Add, stateButton);
+    btnModify = AddToolButton("btnModify", act_Modify, stateButton);
+    btnExport = AddToolButton("btnExport", ac_Export);
+    btnPrint = AddToolButton("btnPrint", act_Print);
+    pmPrint = new QMenu(btnPrint);
+    pmPrint->addAction(act_PrintDesign);
+    pmPrint->addAction(act_PrintPreview);
+    btnPrint->setMenu(pmPrint);
+    btnPrint->setPopupMode(QToolButton::MenuButtonPopup);
+    btnRefresh = AddToolButton("btnRefresh", act_Refresh);
+    btnShowCol = AddToolButton("btnShowCol", ac_ShowCol);
+    btnHelp = AddToolButton("btnHelp", ac_help);
+    btnClose = AddToolButton("btnClose", act_Close);
 }
 
 void TfFilterBase::ExportList()

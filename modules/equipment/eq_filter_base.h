@@ -21,6 +21,7 @@
 
 #include <optional>
 
+class QMenu;
 class QToolButton;
 
 namespace qel::equipment
@@ -37,6 +38,18 @@ public:
     // A tool button carrying the action, text under its picture, added to ToolBar2 (before
     // the tool bar's action `before` when given).
     QToolButton *AddToolButton(const char *name, QAction *action, QAction *before = nullptr);
+
+    // The tool bar every list of the module has: add (Ctrl+N) and modify (Ctrl+E) before the
+    // disable/enable button, then export, print (design and preview on its menu), refresh,
+    // column settings, help and close; the actions get the privilege ids given.
+    struct TToolTags {
+        qint64 add, modify, exportList, refresh, print, showCol;
+    };
+    void BuildToolBar(const TToolTags &tags);
+    QToolButton *btnAdd = nullptr, *btnModify = nullptr, *btnExport = nullptr;
+    QToolButton *btnPrint = nullptr, *btnRefresh = nullptr, *btnShowCol = nullptr;
+    QToolButton *btnHelp = nullptr, *btnClose = nullptr;
+    QMenu *pmPrint = nullptr;
 
     // Add and modify through the window's dialog D (a TfInputBase), shown modally; each
     // answers whether the dialog saved. Modify opens on the grid's current row and walks the
