@@ -243,3 +243,27 @@ TEST_F(AssetDialog, PlusButtonsSelectWhatTheyAdded)
     EXPECT_EQ(d->btnkeeperid->text(), QStringLiteral("孙护士"));
     EXPECT_EQ(offered(d->btnkeeperid), (QStringList{"李护士", "王医生", "孙护士"}));
 }
+
+TEST_F(AssetDialog, ACodeSavedFirstElsewhereIsRefusedAndTheNextOffered)
+{
+    auto first = adding();
+    auto second = adding();
+    ASSERT_EQ(second->edtcode->text(), QStringLiteral("6"));
+    for (TfDevPurch *d : {first.get(), second.get()}) {
+        pick(d->btnname, QStringLiteral("呼吸机"));
+        pick(d->btndeptid, QStringLiteral("信息科"));
+        pick(d->btnkeeperid, QStringLiteral("赵工程师"));
+    }
+    activate(first.get());
+    save(first.get());
+    ASSERT_TRUE(first->m_isOK) << hintText().toStdString();
+    activate(second.get());
+    save(second.get());
+    EXPECT_FALSE(second->m_isOK);
+    sessionErrors.clear();
+    EXPECT_EQ(second->edtcode->text(), QStringLiteral("7"));
+    save(second.get());
+    EXPECT_TRUE(second->m_isOK) << hintText().toStdString();
+    EXPECT_EQ(asset("count(*)", QStringLiteral("devid = 4 and code in ('6', '7')")),
+              QStringLiteral("2"));
+}
