@@ -1,5 +1,6 @@
 #include "modules/inpatient/orders/order_grid_routines.h"
 
+#include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/skinned_controls.h"
@@ -332,6 +333,69 @@ void ShowGridColumnSettings(TkivInputGrid *grid, bool onlyFocused, TQelForm *for
     if (!grid || (onlyFocused && !grid->hasFocus()))
         return;
     ShowDictShowSet(grid, grid->QelAppEnvName(), form);
+}
+
+namespace
+{
+
+// "a=1|b=2" as (name, value) pairs; pieces without "=" are left out.
+QList<QPair<QString, QString>> barPairs(const QString &text)
+{
+    QList<QPair<QString, QString>> pairs;
+    for (const QString &piece : text.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = piece.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            pairs << qMakePair(piece.left(eq).trimmed(), piece.mid(eq + 1).trimmed());
+    }
+    return pairs;
+}
+
+} // namespace
+
+int SetLookupSqlFromDict(TkivInputGrid *grid, TkivButtonedEdit *edit, int column)
+{
+    if (!grid || !edit)
+        return 0;
+    const QString fsql = grid->GetDict(grid->GetFieldName(column), QStringLiteral("f_SQL"));
+    if (!fsql.contains(QLatin1String("appid="), Qt::CaseInsensitive))
+        return 0;
+    const QList<QPair<QString, QString>> pairs = barPairs(fsql);
+    QString appId;
+    for (const auto &[name, value] : pairs)
+        if (name.compare(QLatin1String("appid"), Qt::CaseInsensitive) == 0)
+            appId = value;
+    TqelParam *session = GetQelParam();
+    if (appId.isEmpty() || !session->setSqlAppCodeByID(appId, true))
+        return -1;
+    TResSql *res = session->qelResSql();
+    res->AddParamSeq(session->qelSqlParamSeq());
+    for (const auto &[name, value] : pairs)
+        res->AddParam(name, value, 0);
+    if (!edit->QelButtonClicking())
+        res->AddParam(QStringLiteral("condition"), edit->text(), 0);
+    const QString sql = res->getsql();
+    if (sql.trimmed().isEmpty())
+        return -1;
+    edit->DataSet()->setSQL(sql);
+    int hideCols = 1, showIndex = 1, dataIndex = 0;
+    bool showTitle = false;
+    for (const auto &[name, value] : barPairs(res->GetNodeValue(QStringLiteral("ButtonedEdit")))) {
+        bool ok = false;
+        const int n = value.toInt(&ok);
+        if (name.compare(QLatin1String("ShowTitle"), Qt::CaseInsensitive) == 0)
+            showTitle = value == QLatin1String("1");
+        else if (ok && name.compare(QLatin1String("HideColCount"), Qt::CaseInsensitive) == 0)
+            hideCols = n;
+        else if (ok && name.compare(QLatin1String("ShowIndex"), Qt::CaseInsensitive) == 0)
+            showIndex = n;
+        else if (ok && name.compare(QLatin1String("DataIndex"), Qt::CaseInsensitive) == 0)
+            dataIndex = n;
+    }
+    edit->QelShowTitle = showTitle;
+    edit->QelHideColCount = hideCols;
+    edit->QelInputPara()->ShowIndex = showIndex;
+    edit->QelInputPara()->DataIndex = dataIndex;
+    return 1;
 }
 
 bool OpenComboData(QWidget *control, const QString &sql)

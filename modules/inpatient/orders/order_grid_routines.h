@@ -14,6 +14,7 @@
 #include <functional>
 
 class QWidget;
+class TkivButtonedEdit;
 class TkivCheckListBox;
 class TkivComboEdit;
 class TkivInputGrid;
@@ -89,6 +90,12 @@ bool OpenGridDictByAppEnv(TkivInputGrid *grid, const QString &dictName);
 // The column-settings dialog for the grid's dictionary; with onlyFocused only while the
 // grid has the focus.
 void ShowGridColumnSettings(TkivInputGrid *grid, bool onlyFocused, TQelForm *form);
+// A lookup column whose dictionary "f_sql" names a template ("appid=<id>|name=value|..."):
+// the template with every pair as a parameter and, unless the drop-down button was
+// clicked, the edit's text as "condition" gives the edit's query; the template's node
+// "ButtonedEdit" ("ShowTitle=1|HideColCount=1|ShowIndex=1|DataIndex=0") its display. 1 when
+// the SQL was set, -1 when the template could not be loaded, 0 when "f_sql" names none.
+int SetLookupSqlFromDict(TkivInputGrid *grid, TkivButtonedEdit *edit, int column);
 // Opens sql into control when it is a combo edit.
 bool OpenComboData(QWidget *control, const QString &sql);
 

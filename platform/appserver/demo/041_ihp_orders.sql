@@ -288,3 +288,12 @@ insert or ignore into T_Ihp_Advice_Exe(id, advexeid, code, inid, patientid, advi
    20, 20, 20, null, 3, 1, 1, 1, '2026-01-01 10:00:00', 1),
   (90020002, 90030002, 'ZX0002', 9001, 7001, 900101, 90010103, 1, 1, 0, 1003, 1, 1, '盒', 6,
    26.8, 26.8, 26.8, 1, 3, 0, 0, 1, '2026-01-01 10:00:00', 1);
+
+-- Order-grid templates: the administration-route lookup that a grid column names in its
+-- dictionary ("appid=80601000_UsageLookup|classid=1102"), and the re-read of the drugs and
+-- fee items of entry rows by their ids (keyed as item + "_" + type).
+insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno) values
+  ('80601000_UsageLookup', 'UsageLookup', '80601000', '用法查找',
+   '<sql><ButtonedEdit>ShowTitle=1|HideColCount=1|ShowIndex=1|DataIndex=0</ButtonedEdit><value>select code, name, pinyin from t_bas_code_detail where state = 0 and classid = #classid#</value><dynamic prepend="and"><param property="condition!=@null">(name like ''%'' + #condition# + ''%'' or pinyin like #condition# + ''%'')</param></dynamic><value>order by orderno, code</value></sql>', 1),
+  ('80601000_ItemRefresh', 'ItemRefresh', '80601000', '医嘱项目刷新',
+   '<sql><value>select cast(id as varchar(20)) + ''_0'' [_ChangedValue_id], name [名称], speccode [规格], uprice [单价] from T_Bas_Commodities_Dict where id in (#drugIDList#) union all select cast(id as varchar(20)) + ''_1'', name, speccode, uprice from T_Bas_Fee_Dict where id in (#feeIDList#)</value></sql>', 2);

@@ -2,12 +2,14 @@
 // counting and listing groups, checked rows, check lists kept as index texts, fill-down,
 // fixed-width texts, the stopped-item check and the dispensing-warehouse pickers.
 
+#include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/skinned_controls.h"
 #include "core/session/qel_ini.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/registration/ihp_form.h"
+#include "platform/ado/ado_query.h"
 #include "tests/modules/inpatient/module_fixture.h"
 #include "tests/support/demo_server.h"
 
@@ -28,7 +30,7 @@ public:
         grid->setGeometry(5, 5, 690, 290);
         grid->InitDefaultDictHead();
         for (const char *f : {"名称", "groupno", "left", "right", "itemid", "type", "kind",
-                              "用法", "用法code", "flag"})
+                              "用法", "用法code", "flag", "规格", "单价", "_ChangedValue_id"})
             grid->SetDict(QString::fromUtf8(f), QStringLiteral("f_UseState"),
                           QStringLiteral("1"));
         FormCreate();
@@ -354,4 +356,64 @@ TEST_F(OrderGridRoutines, DispensingPickersFollowSystemParameterFortyEight)
              .arg(session->m_roleid));
     para->m_ParamMap.setValue(QStringLiteral("Param_48"), QStringLiteral("I:0"));
     setLocal(QStringLiteral("zyDisDwh"), QStringLiteral("2"));
+}
+
+TEST_F(OrderGridRoutines, LookupColumnsTakeTheirTemplateFromTheDictionary)
+{
+    RoutineWindow w;
+    TkivInputGrid *g = w.grid;
+    const int col = g->GetFieldCol(QStringLiteral("用法"));
+    TkivButtonedEdit edit(&w);
+    edit.QelShowTitle = false;
+    edit.QelHideColCount = 0;
+    edit.setText(QStringLiteral("口"));
+
+    g->SetDict(QStringLiteral("用法"), QStringLiteral("f_SQL"),
+               QStringLiteral("appid=80601000_UsageLookup|classid=1102"));
+    ASSERT_EQ(SetLookupSqlFromDict(g, &edit, col), 1);
+    EXPECT_TRUE(edit.QelShowTitle);
+    EXPECT_EQ(edit.QelHideColCount, 1);
+    TADOQuery rows;
+    ASSERT_TRUE(w.OpenSQL(edit.DataSet()->SQL(), &rows)) << edit.DataSet()->SQL().toStdString();
+    QStringList names;
+    for (rows.First(); !rows.Eof(); rows.Next())
+        names << rows.FieldByName(QStringLiteral("name"))->AsString();
+    EXPECT_EQ(names, QStringList{QStringLiteral("口服")});
+
+    // Typed text stays a value of the query.
+    edit.setText(QStringLiteral("口'; delete from T_Bas_code_detail; --"));
+    ASSERT_EQ(SetLookupSqlFromDict(g, &edit, col), 1);
+    ASSERT_TRUE(w.OpenSQL(edit.DataSet()->SQL(), &rows)) << edit.DataSet()->SQL().toStdString();
+    EXPECT_TRUE(rows.IsEmpty());
+    EXPECT_NE(scalar(QStringLiteral("select count(*) from T_Bas_code_detail")), QStringLiteral("0"));
+
+    g->SetDict(QStringLiteral("用法"), QStringLiteral("f_SQL"),
+               QStringLiteral("select code, name from t_bas_code_detail"));
+    EXPECT_EQ(SetLookupSqlFromDict(g, &edit, col), 0);
+    g->SetDict(QStringLiteral("用法"), QStringLiteral("f_SQL"),
+               QStringLiteral("appid=80601000_NoSuchLookup"));
+    EXPECT_EQ(SetLookupSqlFromDict(g, &edit, col), -1);
+    sessionErrors.clear();
+}
+
+TEST_F(OrderGridRoutines, ItemValuesAreReadAgainOnlyForRowsWhoseItemChanged)
+{
+    RoutineWindow w;
+    TkivInputGrid *g = w.grid;
+    w.fill({QStringLiteral("|1|1001|0"), QStringLiteral("|2|100|1"), QStringLiteral("旧名|3|1002|0"),
+            QStringLiteral("嘱托|4||2")});
+    g->SetValue(QStringLiteral("_ChangedValue_id"), QStringLiteral("1002_0"), 3);
+    const QString text = session->getSqlAppDetailByID(QStringLiteral("80601000_ItemRefresh"));
+    ASSERT_FALSE(text.isEmpty());
+    ASSERT_TRUE(RefreshGridItemValues(&w, g, QStringLiteral("itemid"), QStringLiteral("type"),
+                                      text));
+    EXPECT_EQ(w.column(QStringLiteral("名称")),
+              (QStringList{"阿莫西林胶囊", "血常规", "旧名", "嘱托"}));
+    EXPECT_EQ(g->GetValue(QStringLiteral("规格"), QString(), 1), QStringLiteral("0.25g*24"));
+    EXPECT_EQ(g->GetValue(QStringLiteral("_ChangedValue_id"), QString(), 2), QStringLiteral("100_1"));
+    // Read once: a second refresh asks nothing.
+    sent.clear();
+    ASSERT_TRUE(RefreshGridItemValues(&w, g, QStringLiteral("itemid"), QStringLiteral("type"),
+                                      text));
+    EXPECT_TRUE(sent.isEmpty());
 }
