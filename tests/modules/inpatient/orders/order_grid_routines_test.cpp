@@ -113,6 +113,14 @@ TEST_F(OrderGridRoutines, GroupRunsGetMergesBracketsAndNewGroupNumbers)
     EXPECT_EQ(w.column(QStringLiteral("left")), (QStringList{"", "┏", "┃", "┗", "┏", "┗"}));
     EXPECT_EQ(w.column(QStringLiteral("right")), (QStringList{"", "┓", "┃", "┛", "┓", "┛"}));
 
+    // Copying the run's first value; a field that is not shown is copied by name.
+    g->SetValue(QStringLiteral("用法"), QStringLiteral("口服"), 2);
+    EXPECT_EQ(MarkGroupRuns(g, QStringLiteral("用法"), GroupMark::CopyFirst, 0, 0, 0, sameGroup), 1);
+    EXPECT_EQ(w.column(QStringLiteral("用法")), (QStringList{"", "口服", "口服", "口服", "", ""}));
+    g->SetValue(QStringLiteral("memo"), QStringLiteral("备注"), 5);
+    EXPECT_EQ(MarkGroupRuns(g, QStringLiteral("memo"), GroupMark::CopyFirst, 0, 0, 0, sameGroup), 1);
+    EXPECT_EQ(g->GetValue(QStringLiteral("memo"), QString(), 6), QStringLiteral("备注"));
+
     // A field that is not shown marks nothing.
     EXPECT_EQ(MarkGroupRuns(g, QStringLiteral("nosuch"), GroupMark::Merge, 0, 0, 0, sameGroup), 0);
 }
@@ -416,4 +424,27 @@ TEST_F(OrderGridRoutines, ItemValuesAreReadAgainOnlyForRowsWhoseItemChanged)
     ASSERT_TRUE(RefreshGridItemValues(&w, g, QStringLiteral("itemid"), QStringLiteral("type"),
                                       text));
     EXPECT_TRUE(sent.isEmpty());
+}
+
+TEST_F(OrderGridRoutines, AGridOpensItsDictionaryByNameOnce)
+{
+    // A window's grid opens through the window's data binding.
+    class DictWindow : public TQelIhpFrom
+    {
+    public:
+        DictWindow()
+        {
+            grid = new TkivInputGrid(this);
+            FormCreate();
+        }
+        TkivInputGrid *grid;
+    } w;
+    TkivInputGrid &grid = *w.grid;
+    EXPECT_FALSE(OpenGridDictByAppEnv(&grid, QString()));
+    ASSERT_TRUE(OpenGridDictByAppEnv(&grid, QStringLiteral("药品查找")));
+    EXPECT_EQ(grid.QelAppEnvName(), QStringLiteral("药品查找"));
+    EXPECT_GE(grid.GetFieldCol(QStringLiteral("name")), 0);
+    // A grid that has its dictionary keeps it.
+    EXPECT_TRUE(OpenGridDictByAppEnv(&grid, QStringLiteral("药品录入")));
+    EXPECT_EQ(grid.QelAppEnvName(), QStringLiteral("药品查找"));
 }

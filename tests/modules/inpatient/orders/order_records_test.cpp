@@ -489,3 +489,21 @@ TEST(OrderRecordTexts, StatesKindsAndFilters)
     EXPECT_EQ(AdviceKindShortText(QStringLiteral(" 0")), QStringLiteral("长"));
     EXPECT_EQ(AdviceKindShortText(QStringLiteral("1")), QStringLiteral("临"));
 }
+
+TEST_F(OrderRecords, ChangesAreAnnouncedUnderTheKeyIhp)
+{
+    QStringList pushed;
+    const auto previous = session->OnSendFormMess;
+    session->OnSendFormMess = [&pushed](QObject *, TQelfmMess &m) {
+        pushed << QStringLiteral("%1/%2/%3").arg(m.iMessType).arg(m.iPrivilegeID).arg(m.sValue);
+        return 1;
+    };
+    EXPECT_TRUE(AnnounceDoctorLines(QStringLiteral("97300101, 97300102")));
+    EXPECT_FALSE(AnnounceDoctorLines(QStringLiteral("97300101,x")));
+    EXPECT_TRUE(AnnounceDoctorChange());
+    EXPECT_TRUE(AnnounceNurseChange());
+    session->OnSendFormMess = previous;
+    EXPECT_EQ(pushed, (QStringList{QStringLiteral("2/0/Ihp:80601000_97300101,97300102,"),
+                                   QStringLiteral("2/0/Ihp:80601000,"),
+                                   QStringLiteral("2/0/Ihp:80602000,")}));
+}
