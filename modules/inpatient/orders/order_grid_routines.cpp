@@ -739,11 +739,13 @@ bool RefreshGridItemValues(TQelForm *form, TkivInputGrid *grid, const QString &i
     if (!res->setValue(templateText, true, false))
         return false;
     res->AddParamSeq(session->qelSqlParamSeq());
-    // An empty list still makes "in (...)" valid and matches nothing.
-    res->AddParam(QStringLiteral("drugIDList"),
-                  drugs.isEmpty() ? QStringLiteral("0") : drugs.join(QLatin1Char(',')), 0);
-    res->AddParam(QStringLiteral("feeIDList"),
-                  fees.isEmpty() ? QStringLiteral("0") : fees.join(QLatin1Char(',')), 0);
+    // Each list as one text ",1,2,": a template finds an id in it without the list ever
+    // standing bare in the statement (",," for none matches nothing).
+    auto listText = [](const QStringList &ids) {
+        return QLatin1Char(',') + ids.join(QLatin1Char(',')) + QLatin1Char(',');
+    };
+    res->AddParam(QStringLiteral("drugIDList"), listText(drugs), 0);
+    res->AddParam(QStringLiteral("feeIDList"), listText(fees), 0);
     const QString sql = res->getsql();
     if (sql.trimmed().isEmpty())
         return false;

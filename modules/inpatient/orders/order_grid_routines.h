@@ -156,7 +156,8 @@ bool CheckDisabledItems(TQelForm *form, TkivInputGrid *grid, const QString &item
 
 // ---- item refresh ----
 // Rows whose item + "_" + type differs from their "_ChangedValue_id" are read again: the
-// template text gets "drugIDList" (type 0) and "feeIDList" (type 1) and its rows fill the
+// template text gets "drugIDList" (type 0) and "feeIDList" (type 1), each one text of ids
+// between commas (",1001,1002,", "," + "," for none), and its rows fill the
 // grid rows whose key equals their "_ChangedValue_id". False when the template or the
 // query fails.
 bool RefreshGridItemValues(TQelForm *form, TkivInputGrid *grid, const QString &itemField,

@@ -249,7 +249,7 @@ insert or ignore into t_sys_ListCode(appCode, name, prefix, noLength) values
 
 -- Sheets of patient 7001's stay 9001 (its stay row belongs to the register's demo rows):
 -- 900101 holds one line in every state (a draft, submitted, checked, completed, pending stop,
--- stopped, voided); 900102 a draft infusion group of two drugs and an entrust line.
+-- stopped, voided, and the server's states 4 and 3); 900102 a draft infusion group of two drugs and an entrust line.
 
 insert or ignore into T_Ihp_Advice(id, code, patientid, Babyid, inid, sflag, type, docid, deptid,
     state, opterid, optdate, amount) values
@@ -273,6 +273,10 @@ insert or ignore into T_Ihp_Advice_Detail(id, adviceid, seqno, adviceSflag, type
    '2026-01-01 09:00:00', '2026-01-01 09:00:00', 91006, 5, 1, '2026-01-01 09:00:00', 1005),
   (90010107, 900101, 7, 1, 1, '胸部X线', 4, 2, 1, '次', 1, 0, null, null, null, 80,
    '2026-01-01 09:00:00', '2026-01-01 09:00:00', 91007, 8, 1, '2026-01-01 09:00:00', 101),
+  (90010108, 900101, 8, 1, 2, '禁食', 0, 9, 0, '0', 0, 0, null, null, null, 0,
+   '2026-01-01 09:00:00', '2026-01-01 09:00:00', 91008, 4, 1, '2026-01-01 09:00:00', 1),
+  (90010109, 900101, 9, 1, 1, '一级护理', 8, 2, 1, '日', 1, 0, null, null, null, 28,
+   '2026-01-01 09:00:00', '2026-01-01 09:00:00', 91009, 3, 1, '2026-01-01 09:00:00', 104),
   (90010201, 900102, 1, 0, 0, '葡萄糖注射液', 1, 1, 1, '袋', 1, 250, '2', 1, 1, 4.5,
    '2026-01-01 09:30:00', '2026-01-01 09:30:00', 91011, 0, 1, '2026-01-01 09:30:00', 1005),
   (90010202, 900102, 2, 0, 0, '阿莫西林胶囊', 1, 1, 1, '盒', 24, 0.5, '2', 1, 1, 18.5,
@@ -291,9 +295,10 @@ insert or ignore into T_Ihp_Advice_Exe(id, advexeid, code, inid, patientid, advi
 
 -- Order-grid templates: the administration-route lookup that a grid column names in its
 -- dictionary ("appid=80601000_UsageLookup|classid=1102"), and the re-read of the drugs and
--- fee items of entry rows by their ids (keyed as item + "_" + type).
+-- fee items of entry rows by their ids (keyed as item + "_" + type; the id lists come as one
+-- text ",1,2,", so a typed value never makes a list of the statement).
 insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno) values
   ('80601000_UsageLookup', 'UsageLookup', '80601000', '用法查找',
    '<sql><ButtonedEdit>ShowTitle=1|HideColCount=1|ShowIndex=1|DataIndex=0</ButtonedEdit><value>select code, name, pinyin from t_bas_code_detail where state = 0 and classid = #classid#</value><dynamic prepend="and"><param property="condition!=@null">(name like ''%'' + #condition# + ''%'' or pinyin like #condition# + ''%'')</param></dynamic><value>order by orderno, code</value></sql>', 1),
   ('80601000_ItemRefresh', 'ItemRefresh', '80601000', '医嘱项目刷新',
-   '<sql><value>select cast(id as varchar(20)) + ''_0'' [_ChangedValue_id], name [名称], speccode [规格], uprice [单价] from T_Bas_Commodities_Dict where id in (#drugIDList#) union all select cast(id as varchar(20)) + ''_1'', name, speccode, uprice from T_Bas_Fee_Dict where id in (#feeIDList#)</value></sql>', 2);
+   '<sql><value>select cast(id as varchar(20)) + ''_0'' [_ChangedValue_id], name [名称], speccode [规格], uprice [单价] from T_Bas_Commodities_Dict where charindex('','' + cast(id as varchar(20)) + '','', #drugIDList#) > 0 union all select cast(id as varchar(20)) + ''_1'', name, speccode, uprice from T_Bas_Fee_Dict where charindex('','' + cast(id as varchar(20)) + '','', #feeIDList#) > 0</value></sql>', 2);
