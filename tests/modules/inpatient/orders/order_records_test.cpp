@@ -10,6 +10,7 @@
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/string_list.h"
 #include "tests/modules/inpatient/module_fixture.h"
+#include "tests/platform/appserver/test_client.h"
 #include "tests/support/demo_server.h"
 
 #include <QRegularExpression>
@@ -258,22 +259,28 @@ TEST_F(OrderRecords, ARefusalRollsBackTheWholeTransactionWithItsLogRow)
 
 TEST_F(OrderRecords, TwoWorkstationsCheckingOneBatchTheSecondIsRefused)
 {
-    OrderWindow first, second;
+    OrderWindow first;
     sheet(973005);
     line(97300501, 973005, 7);
     line(97300502, 973005, 7);
     const std::optional<qint64> batch =
         StageAdviceBatch(&first, QStringLiteral("97300501,97300502"));
     ASSERT_TRUE(batch);
-    // Both queue the check with their log row, as the nurse station does.
-    auto checkBatch = [&](OrderWindow &w) {
-        TStringList sqls;
-        sqls.Add(AdviceCallForBatch(AdviceOp::Check, *batch, opter(), key()));
-        sqls.Add(w.OptLogInsert(QStringLiteral("医嘱测试校对"), QString::number(*batch), -1));
-        return w.TransSQL(sqls);
-    };
-    EXPECT_TRUE(checkBatch(first));
-    EXPECT_FALSE(checkBatch(second));
+    // Both queue the check with their log row, as the nurse station does; the second
+    // workstation is a connection of its own.
+    TestClient other;
+    ASSERT_TRUE(other.connect(server->port()));
+    ASSERT_TRUE(other.login(QStringLiteral("admin"), QStringLiteral("admin123")));
+    const QStringList otherCheck = {
+        AdviceCallForBatch(AdviceOp::Check, *batch, opter(), key()),
+        first.OptLogInsert(QStringLiteral("医嘱测试校对"), QString::number(*batch), -1)};
+    TStringList sqls;
+    sqls.Add(AdviceCallForBatch(AdviceOp::Check, *batch, opter(), key()));
+    sqls.Add(first.OptLogInsert(QStringLiteral("医嘱测试校对"), QString::number(*batch), -1));
+    EXPECT_TRUE(first.TransSQL(sqls));
+    QString error;
+    EXPECT_FALSE(other.trans(otherCheck, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("医嘱状态已被他人修改"))) << error.toStdString();
     EXPECT_EQ(state(97300501), QStringLiteral("1"));
     EXPECT_EQ(scalar(QStringLiteral(
                   "select count(*) from T_Sys_Opt_Log where message = '医嘱测试校对'")),
