@@ -681,7 +681,7 @@ bool CheckDisabledItems(TQelForm *form, TkivInputGrid *grid, const QString &item
                 *message = QStringLiteral("无法检查停用的药品和项目");
             return false;
         }
-        QList<QPair<int, QString>> stopped; // grid row, "name spec"
+        QList<QPair<int, QString>> stopped; // grid row, "name model"
         for (query.First(); !query.Eof(); query.Next()) {
             if (query.FieldByName(QStringLiteral("state"))->AsString().trimmed() !=
                 QLatin1String("1"))

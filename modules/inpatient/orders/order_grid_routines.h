@@ -148,7 +148,7 @@ int SelectDispenDwhByType(TkivComboEdit *box, const QString &type, bool inpatien
 // ---- stopped drugs and items ----
 // Marks the rows whose drug (type 0) or item (type 1) is stopped (state 1) with the cell
 // error "该药品已经停用" / "该项目已经停用" in errorColumn and lists them in *message:
-// "已经停用的药品：", a line "第<row>行【<name> <spec>】" per drug, "已经停用的项目：", one
+// "已经停用的药品：", a line "第<row>行【<name> <speccode>】" per drug, "已经停用的项目：", one
 // per item, lines separated by "\r"; empty when none is stopped. False when a query fails
 // (the window has shown the error; *message says the check did not run): the caller stops.
 bool CheckDisabledItems(TQelForm *form, TkivInputGrid *grid, const QString &itemField,
