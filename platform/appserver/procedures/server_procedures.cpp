@@ -1,14 +1,17 @@
 #include "platform/appserver/procedures/server_procedures.h"
 
 #include "platform/appserver/procedure_registry.h"
+#include "platform/appserver/procedures/advice_procedures.h"
 #include "platform/appserver/procedures/card_check.h"
 #include "platform/appserver/procedures/gen_only_code.h"
 #include "platform/appserver/procedures/go_live.h"
 #include "platform/appserver/procedures/member_points.h"
+#include "platform/appserver/procedures/pinyin_function.h"
 #include "platform/appserver/procedures/row_version.h"
 #include "platform/appserver/procedures/session_procedures.h"
 #include "platform/appserver/procedures/bed_guard.h"
 #include "platform/appserver/procedures/stay_guard.h"
+#include "platform/appserver/procedures/stay_stop.h"
 #include "platform/appserver/procedures/work_alert_procedures.h"
 
 namespace qel::appserver
@@ -26,6 +29,9 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterBedGuard(registry);
     RegisterCardCheck(registry);
     RegisterGoLive(registry);
+    RegisterStayStopProcedures(registry);
+    RegisterAdviceProcedures(registry);
+    RegisterPinyinFunction(registry);
 }
 
 } // namespace qel::appserver
