@@ -436,21 +436,24 @@ void TfPrintAdvice::LoadAdvices()
     if (TDM *dm = GetDM())
         dm->LoadSGDict(SG2, session->qelResSql()->QelSTitle());
     TResSql *res = session->qelResSql();
-    res->AddParam(QStringLiteral("userid"), session->m_opterID, qelStrQuoted);
-    res->AddParam(QStringLiteral("Babyid"),
-                  cbbBaby->count() > 0 ? cbbBaby->currentData().toString() : QStringLiteral("0"),
-                  qelStrQuoted);
-    res->AddParam(QStringLiteral("inid"), QString::number(*id), qelStrQuoted);
+    m_sLastAdviceParams.clear();
+    auto param = [&](const QString &name, const QString &value) {
+        res->AddParam(name, value, qelStrQuoted);
+        m_sLastAdviceParams << name;
+    };
+    param(QStringLiteral("userid"), session->m_opterID);
+    param(QStringLiteral("Babyid"),
+          cbbBaby->count() > 0 ? cbbBaby->currentData().toString() : QStringLiteral("0"));
+    param(QStringLiteral("inid"), QString::number(*id));
     if (longTerm && grptimeWeek->isVisibleTo(this))
-        res->AddParam(QStringLiteral("SelectTime"),
-                      timeEDate->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                      qelStrQuoted);
+        param(QStringLiteral("SelectTime"),
+              timeEDate->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     if (chkAdviceLimited->isChecked())
-        res->AddParam(QStringLiteral("limited"), QStringLiteral("1"), qelStrQuoted);
+        param(QStringLiteral("limited"), QStringLiteral("1"));
     if (kivCheckBox1->isChecked())
-        res->AddParam(QStringLiteral("type"), QStringLiteral("0,1"), qelStrQuoted);
+        param(QStringLiteral("type"), QStringLiteral("0,1"));
     if (chkStop->isVisibleTo(this) && !chkStop->isChecked())
-        res->AddParam(QStringLiteral("stopstate"), QStringLiteral("5"), qelStrQuoted);
+        param(QStringLiteral("stopstate"), QStringLiteral("5"));
     const QString sql = res->getsql();
     m_sLastAdviceSql = sql;
     TADOQuery query;

@@ -70,6 +70,7 @@ public:
     bool m_bInitBaby = false;
     // The last order query sent (what the sheet shows was loaded with).
     QString m_sLastAdviceSql;
+    QStringList m_sLastAdviceParams; // the parameter names it was given
 
     QWidget *fldrLeft = nullptr;
     QTabBar *tabLeft = nullptr;

@@ -238,8 +238,9 @@ TEST_F(PrintAdviceTest, PrintTimeGoesIntoTheLongTermQueryOnly)
         EXPECT_EQ(w->grptimeWeek->isVisible(), timed);
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
         EXPECT_EQ(w->m_sLastAdviceSql.contains(today + QStringLiteral(" 23:59:59")), timed);
+        EXPECT_EQ(w->m_sLastAdviceParams.contains(QStringLiteral("SelectTime")), timed);
         w->TC1->setCurrentIndex(1);
-        EXPECT_FALSE(w->m_sLastAdviceSql.contains(QStringLiteral("23:59:59")));
+        EXPECT_FALSE(w->m_sLastAdviceParams.contains(QStringLiteral("SelectTime")));
         EXPECT_TRUE(
             w->m_sLastAdviceSql.contains(QStringLiteral("adviceSflag = 1"), Qt::CaseInsensitive));
     }
@@ -278,20 +279,21 @@ TEST_F(PrintAdviceTest, TwoMenuWindowsKeepTheirOwnStays)
     ASSERT_TRUE(first && second && first != second);
     show(first);
     show(second);
-    const int r1 = first->SG1->FindRow(QStringLiteral("inid"), QStringLiteral("9001"));
-    const int r2 = second->SG1->FindRow(QStringLiteral("inid"), QStringLiteral("9002"));
+    // Both open on the list's first stay (9001, the demo orders); the first moves to 9002.
+    const int r1 = first->SG1->FindRow(QStringLiteral("inid"), QStringLiteral("9002"));
+    const int r2 = second->SG1->FindRow(QStringLiteral("inid"), QStringLiteral("9001"));
     ASSERT_GT(r1, 0);
     ASSERT_GT(r2, 0);
     clickRow(first->SG1, r1);
     clickRow(second->SG1, r2);
     for (TQelForm *f : {a.get(), b.get()})
         fire(f, "SG1ClickEx");
-    const qint64 demoOrders = first->m_DataSet.getRecordCount();
+    EXPECT_EQ(first->m_DataSet.getRecordCount(), 5);
+    const qint64 demoOrders = second->m_DataSet.getRecordCount();
     EXPECT_GT(demoOrders, 0);
     EXPECT_NE(demoOrders, 5);
-    EXPECT_EQ(second->m_DataSet.getRecordCount(), 5);
-    second->TC1->setCurrentIndex(1);
-    EXPECT_EQ(first->TC1->currentIndex(), 0);
-    EXPECT_EQ(first->m_DataSet.getRecordCount(), demoOrders);
-    EXPECT_EQ(second->m_DataSet.getRecordCount(), 0);
+    first->TC1->setCurrentIndex(1);
+    EXPECT_EQ(second->TC1->currentIndex(), 0);
+    EXPECT_EQ(second->m_DataSet.getRecordCount(), demoOrders);
+    EXPECT_EQ(first->m_DataSet.getRecordCount(), 0);
 }
