@@ -190,3 +190,23 @@ insert or ignore into t_sys_privilege_menu(id, type) values
 insert or ignore into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag) values
   (1, 80413000, 1), (1, 80604000, 1), (1, 80605000, 1), (1, 80501021, 1), (1, 80404013, 1),
   (3, 80413000, 1), (3, 80604000, 1), (3, 80605000, 1), (3, 80501021, 1), (3, 80404013, 1);
+
+-- Past history: the stay's records of each tab (their titles lay the grids out; ID hidden),
+-- the patient's stays with records (ID = the stay), and the allergy lookup lists.
+insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno) values
+  ('fPatientRecord_patient', 'patient', 'fPatientRecord', '过往史病人信息',
+   '<sql><title>病人信息</title><HideCount>2</HideCount><value>select i.id Inid, i.patientid, p.name 姓名, i.incode 住院号, convert(varchar(19), i.indate, 120) 入院日期 from T_Ihp_Inhospital i left join t_cli_patient p on p.id = i.patientid where i.id = #inid#</value></sql>', 1),
+  ('fPatientRecord_allergy_record', 'allergy_record', 'fPatientRecord', '过敏史',
+   '<sql><title>N:ID,F:ID,W:0;N:过敏类型,F:allergy,W:80;N:症状,F:symptomName,W:80;N:发生时间,F:symptomtime,W:130;N:过敏源,F:allergyname,W:90;N:过敏药物,F:allergydrugname,W:100;N:编码,F:code,W:60;</title><value>select id ID, allergy, symptomName, symptomtime, allergyname, allergydrugname, code, symptomcode, allergycode, statecode from T_His_allergy_record where state = 0 and sflag = #sflag# and PatientID = #PatientID# and inid = #inid# order by id</value></sql>', 2),
+  ('fPatientRecord_diagnosis_record', 'diagnosis_record', 'fPatientRecord', '诊断记录',
+   '<sql><title>N:ID,F:ID,W:0;N:西医诊断,F:xdiagname,W:100;N:中医诊断,F:zdiagname,W:100;N:ICD编码,F:ICDCode,W:70;N:ICD名称,F:ICDName,W:100;N:诊断时间,F:diagtime,W:130;N:描述,F:describe,W:120;</title><value>select id ID, xdiagcode, xdiagname, zdiagcode, zdiagname, code ICDCode, Name ICDName, diagtime, describe, diagttype, basis, brzghxkdm, day from T_His_diagnosis where state = 0 and sflag = #sflag# and PatientID = #PatientID# and inid = #inid# order by seqno, id</value></sql>', 3),
+  ('fPatientRecord_OtherFields_record', 'OtherFields_record', 'fPatientRecord', '其它字段',
+   '<sql><title>N:ID,F:ID,W:0;N:发病时间,F:AttackTime,W:130;N:舒张压,F:DBP,W:60;N:收缩压,F:SBP,W:60;N:体温,F:AnimalHeat,W:60;</title><value>select id ID, AttackTime, DBP, SBP, AnimalHeat from T_Cli_OtherFields where state = 0 and sflag = #sflag# and PatientID = #PatientID# and inid = #inid# order by seqno, id</value></sql>', 4),
+  ('fPatientRecord_allergy_History', 'allergy_History', 'fPatientRecord', '历史过敏',
+   '<sql><title>N:ID,F:ID,W:0;N:住院号,F:incode,W:90;N:入院日期,F:indate,W:130;N:条数,F:num,W:50;</title><value>select h.inid ID, i.incode, convert(varchar(19), i.indate, 120) indate, count(*) num from T_His_allergy_record h join T_Ihp_Inhospital i on i.id = h.inid where h.state = 0 and h.sflag = #sflag# and h.PatientID = #PatientID# group by h.inid, i.incode, i.indate order by i.indate desc</value></sql>', 5),
+  ('fPatientRecord_diagnosis_history', 'diagnosis_history', 'fPatientRecord', '历史诊断',
+   '<sql><title>N:ID,F:ID,W:0;N:住院号,F:incode,W:90;N:入院日期,F:indate,W:130;N:条数,F:num,W:50;</title><value>select h.inid ID, i.incode, convert(varchar(19), i.indate, 120) indate, count(*) num from T_His_diagnosis h join T_Ihp_Inhospital i on i.id = h.inid where h.state = 0 and h.sflag = #sflag# and h.PatientID = #PatientID# group by h.inid, i.incode, i.indate order by i.indate desc</value></sql>', 6),
+  ('fPatientRecord_OtherFields_history', 'OtherFields_history', 'fPatientRecord', '历史其它字段',
+   '<sql><title>N:ID,F:ID,W:0;N:住院号,F:incode,W:90;N:发病时间,F:AttackTime,W:130;N:体温,F:AnimalHeat,W:60;</title><value>select h.inid ID, i.incode, h.AttackTime, h.AnimalHeat from T_Cli_OtherFields h join T_Ihp_Inhospital i on i.id = h.inid where h.state = 0 and h.sflag = #sflag# and h.PatientID = #PatientID# order by i.indate desc, h.seqno</value></sql>', 7),
+  ('fPatientRecord_allergy_Dropdown', 'allergy_Dropdown', 'fPatientRecord', '过往史下拉',
+   '<sql><title>N:code,F:code,W:0;N:名称,F:name,W:120;</title><value>select code, name from T_Bas_code_detail where classid = 13 and ''#FieldName#'' &lt;&gt; ''''</value><dynamic prepend="and"><param property="condition!=@null">name like ''%#condition#%''</param></dynamic></sql>', 8);

@@ -1,6 +1,7 @@
 #include "modules/inpatient/orders/print/print_windows.h"
 
 #include "modules/inpatient/orders/print/ihp_died_edit.h"
+#include "modules/inpatient/orders/print/patient_record.h"
 #include "modules/inpatient/orders/print/print_advice.h"
 #include "modules/inpatient/registration/form_table.h"
 
@@ -13,6 +14,8 @@ void RegisterOrderPrintWindows()
                    [] { return new TfIhpDiagnosisView(); });
     RegisterDialog(QStringLiteral("TfPrintAdvice"),
                    [](QWidget *owner) { return new TfPrintAdvice(owner); });
+    RegisterDialog(QStringLiteral("TfPatientRecord"),
+                   [](QWidget *owner) { return new TfPatientRecord(owner); });
     RegisterDialog(QStringLiteral("TfIhpDiedEdit"),
                    [](QWidget *owner) { return new TfIhpDiedEdit(owner); });
 }
