@@ -5,14 +5,20 @@
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/edits/plain_edits.h"
+#include "controls/grids/inputgrid/input_grid.h"
+#include "core/data/qel_data_set.h"
 #include "controls/skin/skinned_controls.h"
+#include "modules/inpatient/registration/apply_leave.h"
 #include "modules/inpatient/registration/bed_change.h"
+#include "modules/inpatient/registration/cancel_out.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/movement_log.h"
 #include "modules/inpatient/registration/nursing_change.h"
+#include "modules/inpatient/registration/recall_change.h"
 #include "platform/ado/ado_query.h"
 #include "tests/modules/inpatient/module_fixture.h"
 #include "tests/support/demo_server.h"
+#include "tests/support/test_support.h"
 
 #include <QTest>
 
@@ -68,8 +74,41 @@ protected:
                  "(503, 7004, 'ZY503', 2, 2, 8, null, 1, 1, '2026-12-02 08:00:00')",
                  "delete from t_Ihp_Inchange_Log",
                  "delete from T_Sys_Opt_Log",
+                 // Discharge: 510 in bed 11; 520 settled (balance 520, payments of types
+                 // 3 and 4); 530 discharge applied, its old bed 12.
+                 "insert into T_Ihp_Bed(id, wardid, bedno, bedrankid, orderno, state, inid) "
+                 "values (11, 1, '11', 1, 11, 1, 510), (12, 1, '12', 1, 12, 0, null)",
+                 "insert into T_Ihp_Inhospital(id, patientid, PatientNo, wardid, deptid, bedid, "
+                 "feeid, state, isHavedOut, IhpBedTime, outdate, calculateamt, inamt) values "
+                 "(510, 7001, 'ZY510', 1, 3, 11, 172, 1, 1, '2026-12-01 08:00:00', null, 0, 0), "
+                 "(520, 7002, 'ZY520', 1, 3, null, 172, 4, 1, '2026-12-01 08:00:00', "
+                 "'2026-12-10 15:00:00', 1260, 1260), "
+                 "(530, 7003, 'ZY530', 1, 3, 12, 172, 2, 1, '2026-12-01 08:00:00', null, 0, 0)",
+                 "delete from T_Ihp_Diagnosis",
+                 "delete from T_Ihp_Balance",
+                 "insert into T_Ihp_Balance(id, inid, balancetime, amount, state) values "
+                 "(519, 520, '2026-12-09 15:00:00', 10, 1), (520, 520, '2026-12-10 15:00:00', "
+                 "1260, 0)",
+                 "delete from t_cli_patient_payment where inid = 520",
+                 "insert into t_cli_patient_payment(id, patientid, sflag, code, type, payflag, "
+                 "amount, amount1, inid) values (52001, '7002', 1, 'YJ1', 4, '1', 1000, 1000, "
+                 "520), (52002, '7002', 1, 'CY1', 3, '1', 200, 0, 520), (52003, '7002', 1, "
+                 "'CY1', 3, '9', 60, 0, 520)",
+                 "update t_cli_patient set disamt = 20 where id = 7002",
+                 "delete from t_yb_result where rrid between 501 and 599",
              })
             exec(QString::fromUtf8(sql));
+        setFlow(QStringLiteral("5"), 1);
+        setFlow(QStringLiteral("80"), 1);
+    }
+
+    // A flow parameter as the session read it at login.
+    void setFlow(const QString &code, int value)
+    {
+        TQelDataSet *ds = session->FlowParamDs();
+        const int row = ds->GetRowByValue(QStringLiteral("code"), code);
+        ASSERT_GE(row, 0) << code.toStdString();
+        ds->setValueByName(QStringLiteral("value"), QString::number(value), false, row);
     }
 
     // Shows the dialog modally, lets edit change it, clicks save, and answers the hint the
@@ -301,4 +340,343 @@ TEST_F(StayMoveTest, NursingChangeOfADischargedStayIsRefused)
             << logRows(501).toStdString();
         resetData();
     }
+}
+
+namespace
+{
+// Grid rows of the discharge application as the user picked them: item id, ICD, result.
+void fillDiagnoses(TfApplyLeavHospital *d, const QList<QStringList> &rows)
+{
+    d->SG->setRowCount(1 + int(rows.size()) + 1);
+    for (int r = 0; r < rows.size(); ++r) {
+        d->SG->SetValue(QStringLiteral("id"), rows[r].value(0), r + 1);
+        d->SG->SetValue(QStringLiteral("ICD"), rows[r].value(1), r + 1);
+        d->SG->SetValue(QStringLiteral("treatresult"), rows[r].value(2), r + 1);
+    }
+}
+} // namespace
+
+TEST_F(StayMoveTest, DischargeApplicationStoresDiagnosesAndFreesTheBedByFlowParameter5)
+{
+    struct Case {
+        const char *name;
+        int flow5;
+        const char *bed11; // afterwards
+    };
+    const Case cases[] = {
+        {"bed kept until the settlement", 1, "1/510"},
+        {"bed freed at the application", 0, "0/"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setFlow(QStringLiteral("5"), c.flow5);
+        TfApplyLeavHospital d;
+        ASSERT_TRUE(d.initFm(1, QStringLiteral("510"), kStayMoveTag));
+        EXPECT_EQ(d.m_sPatientId, QStringLiteral("7001"));
+        const QString hint = save<TfApplyLeavHospital>(d, [](TfApplyLeavHospital *w) {
+            w->cbbCytype->setQelValue(QStringLiteral("2"));
+            w->cbbCyqk->setQelValue(QStringLiteral("3"));
+            w->bteZyzd->setText(QStringLiteral("O'Neil 综合征"));
+            w->chkFollowindicator->setChecked(true);
+            w->edtFollowinterval->setText(QStringLiteral("6"));
+            // The second row has no ICD code: not stored, the third keeps number 3.
+            fillDiagnoses(w, {{QStringLiteral("1"), QStringLiteral("I10"), QStringLiteral("1")},
+                              {QStringLiteral("3"), QString(), QString()},
+                              {QStringLiteral("2"), QStringLiteral("J18.9"), QString()}});
+        });
+        EXPECT_EQ(hint, QStringLiteral("保存成功!"));
+        EXPECT_TRUE(d.m_isOK);
+        EXPECT_EQ(stay(QStringLiteral("state, cytype, cyqk, cyzd, followindicator, "
+                                      "followinterval, outbedid, outdeptid"),
+                       510),
+                  QStringLiteral("2/2/3/O'Neil 综合征/1/6/11/3"));
+        EXPECT_FALSE(stay(QStringLiteral("admdate"), 510).isEmpty());
+        EXPECT_EQ(fields(QStringLiteral("select count(*), min(diagnosisno), max(diagnosisno), "
+                                        "max(diseaseno), min(treatresult) from T_Ihp_Diagnosis "
+                                        "where rrid = 510 and diagnosistype = 1 and sflag = 1")),
+                  QStringLiteral("2/1/3/J18.9/1"));
+        EXPECT_EQ(bed(11), QString::fromLatin1(c.bed11));
+        EXPECT_EQ(logRows(510), QStringLiteral("3:申请出院"));
+        resetData();
+    }
+}
+
+TEST_F(StayMoveTest, OneDiagnosisOnTwoRowsMarksBothRows)
+{
+    TfApplyLeavHospital d;
+    ASSERT_TRUE(d.initFm(1, QStringLiteral("510"), kStayMoveTag));
+    QString marks;
+    save<TfApplyLeavHospital>(d, [&](TfApplyLeavHospital *w) {
+        w->cbbCytype->setQelValue(QStringLiteral("1"));
+        fillDiagnoses(w, {{QStringLiteral("1"), QStringLiteral("I10")},
+                          {QStringLiteral("2"), QStringLiteral("J18.9")},
+                          {QStringLiteral("1"), QStringLiteral("I10")}});
+        QTest::mouseClick(w->btnSave, Qt::LeftButton);
+        const int col = w->SG->GetFieldCol(QStringLiteral("diagnosis"));
+        for (int r = 1; r <= 3; ++r) {
+            QString hint;
+            marks += w->SG->isErrorCell(col, r, hint) ? hint : QStringLiteral("-");
+        }
+    });
+    EXPECT_EQ(marks, QStringLiteral("和第【3】行重复-和第【1】行重复"));
+    EXPECT_EQ(stay(QStringLiteral("state"), 510), QStringLiteral("1"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Diagnosis")), QStringLiteral("0"));
+}
+
+TEST_F(StayMoveTest, ApplicationOfAStaySettledMeanwhileWritesNothing)
+{
+    struct Case {
+        const char *name;
+        const char *raceAfter; // "" settles it before the save reads the state
+    };
+    const Case cases[] = {
+        {"settled before the save", ""},
+        {"settled between the check and the save", "select state from T_Ihp_Inhospital"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString settle = QStringLiteral("update T_Ihp_Inhospital set state = 4 where id = 510");
+        TfApplyLeavHospital d;
+        ASSERT_TRUE(d.initFm(1, QStringLiteral("510"), kStayMoveTag));
+        raceAfter = QString::fromLatin1(c.raceAfter);
+        if (c.raceAfter[0])
+            raceSql = settle;
+        const QString hint = save<TfApplyLeavHospital>(d, [&](TfApplyLeavHospital *w) {
+            if (!c.raceAfter[0])
+                exec(settle);
+            w->cbbCytype->setQelValue(QStringLiteral("1"));
+            fillDiagnoses(w, {{QStringLiteral("1"), QStringLiteral("I10")}});
+        });
+        EXPECT_TRUE(hint.endsWith(QStringLiteral("病人已出院，请刷新下！"))) << hint.toStdString();
+        EXPECT_FALSE(d.m_isOK);
+        EXPECT_EQ(stay(QStringLiteral("state, cytype"), 510), QStringLiteral("4/"));
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Diagnosis")),
+                  QStringLiteral("0"));
+        EXPECT_EQ(logRows(510), QString());
+        resetData();
+    }
+}
+
+TEST_F(StayMoveTest, CancelOfASettlementKeepsTheStayState)
+{
+    TfCancelOutHospital d;
+    ASSERT_TRUE(d.initFm(1, QStringLiteral("520"), kStayMoveTag));
+    EXPECT_TRUE(d.m_isOK) << "the opener refreshes after any close";
+    EXPECT_EQ(d.m_sBalanceID, QStringLiteral("520"));
+    EXPECT_EQ(d.edtlasttime->text(), QStringLiteral("2026-12-10 15:00:00"));
+    EXPECT_FALSE(d.pnlSG->isVisibleTo(&d));
+    const QString hint = save<TfCancelOutHospital>(d, [](TfCancelOutHospital *w) {
+        w->redtMemo->setText(QStringLiteral("收费错误"));
+    });
+    EXPECT_EQ(hint, QStringLiteral("撤消成功"));
+    EXPECT_TRUE(boxes.isEmpty()) << "no payment reversed, no insurance: no question";
+    EXPECT_EQ(fields(QStringLiteral("select state, type, cancelreason from T_Ihp_Balance where "
+                                    "id = 520")),
+              QStringLiteral("1/0/收费错误"));
+    EXPECT_EQ(stay(QStringLiteral("state"), 520), QStringLiteral("4"));
+    EXPECT_EQ(fields(QStringLiteral("select type, payflag, amount from t_cli_patient_payment "
+                                    "where inid = 520 and id > 60000")),
+              QStringLiteral("4/1/-1000"));
+    EXPECT_TRUE(scalar(QStringLiteral("select code from t_cli_patient_payment where inid = 520 "
+                                      "and id > 60000"))
+                    .startsWith(QStringLiteral("CY")))
+        << "numbered by the discharge-payment rule";
+
+    TfCancelOutHospital again;
+    EXPECT_FALSE(again.initFm(1, QStringLiteral("520"), kStayMoveTag));
+    EXPECT_EQ(hintText(), QStringLiteral("没找到可撤消的结算单"));
+}
+
+TEST_F(StayMoveTest, CancelOfADischargeReversesThePaymentsOnce)
+{
+    struct Case {
+        const char *name;
+        int flow80;
+        bool uncheck; // the user unchecks both payments
+        const char *question;
+        const char *reversed; // type 3 rows written: payflag:amount:cardno
+        const char *disamt;
+    };
+    const Case cases[] = {
+        {"card balance restored", 1, false, "是否确认撤销出院缴款： 现金:-200  赠送金额:-60 ",
+         "1:-200:|9:-60:HY1001", "80"},
+        {"card balance kept", 0, false, "是否确认撤销出院缴款： 现金:-200  赠送金额:-60 ",
+         "1:-200:|9:-60:", "20"},
+        {"no payment checked", 1, true, "", "", "20"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setFlow(QStringLiteral("80"), c.flow80);
+        boxes.clear();
+        TfCancelOutHospital d;
+        ASSERT_TRUE(d.initFm(2, QStringLiteral("520"), kStayMoveTag));
+        EXPECT_TRUE(d.pnlSG->isVisibleTo(&d));
+        EXPECT_EQ(d.m_cardno, QStringLiteral("HY1001"));
+        const QString hint = save<TfCancelOutHospital>(d, [&](TfCancelOutHospital *w) {
+            for (int r = 1; r <= 2; ++r) {
+                EXPECT_FALSE(w->SG->GetValue(QStringLiteral("payflag"), QString(), r).isEmpty());
+                EXPECT_EQ(w->SG->GetValue(QStringLiteral("sel"), QString(), r), QStringLiteral("1"));
+                if (c.uncheck)
+                    w->SG->SetValue(QStringLiteral("sel"), QStringLiteral("0"), r);
+            }
+        });
+        EXPECT_EQ(hint, QStringLiteral("撤消成功"));
+        EXPECT_EQ(boxes.join(u'|'), QString::fromUtf8(c.question));
+        EXPECT_EQ(stay(QStringLiteral("state, outdate, calculateamt"), 520),
+                  QStringLiteral("2//0"));
+        EXPECT_EQ(fields(QStringLiteral("select state, type from T_Ihp_Balance where id = 520")),
+                  QStringLiteral("1/1"));
+        TADOQuery q;
+        ASSERT_TRUE(client->TCPOpenSQL(
+            QStringLiteral("select payflag, amount, cardno from t_cli_patient_payment where "
+                           "inid = 520 and type = 3 and id > 60000 order by payflag"),
+            &q, QString(), false));
+        QStringList rows;
+        for (q.First(); !q.Eof(); q.Next())
+            rows << q.Fields(0)->AsString() + u':' + q.Fields(1)->AsString() + u':' +
+                        q.Fields(2)->AsString().trimmed();
+        EXPECT_EQ(rows.join(u'|'), QString::fromUtf8(c.reversed));
+        EXPECT_EQ(scalar(QStringLiteral("select disamt from t_cli_patient where id = 7002")),
+                  QString::fromLatin1(c.disamt));
+        // The account is recomputed from the payments in the same transaction.
+        EXPECT_EQ(stay(QStringLiteral("inamt"), 520), c.uncheck ? QStringLiteral("260")
+                                                                : QStringLiteral("0"));
+        resetData();
+    }
+}
+
+TEST_F(StayMoveTest, CancelRefusalsWriteNothing)
+{
+    auto otherClient = qeltest::connectClient(*server);
+    ASSERT_NE(otherClient, nullptr);
+    TAppPara other(qeltest::tempDir() + QStringLiteral("/other71"), false);
+    other.ATCPClient = otherClient.get();
+    other.OnShowHint = [](const QString &, bool, int) {};
+    other.FISLockData = true;
+    para->FISLockData = true;
+    struct Case {
+        const char *name;
+        const char *setup;
+        const char *raceAfter, *raceSql;
+        bool otherLocks;
+        int answer; // the answer to every question
+        const char *hint;  // ends with it; "" when none is expected
+    };
+    const Case cases[] = {
+        {"another workstation holds the stay", "", "", "", true, 6, "正在撤销出院中"},
+        {"insurer cancel refused by the user", "insert into t_yb_result(rrid, flag, state) "
+         "values (520, 1, 2)", "", "", false, 7, ""},
+        {"insurer still settled", "insert into t_yb_result(rrid, flag, state) values (520, 1, 1)",
+         "select yb.state, inh.patienttype from",
+         "update t_yb_result set state = 2 where rrid = 520", false, 6,
+         "处方已经结算，请先撤销结算"},
+        {"stay no longer discharged at the confirmation", "", "from t_cli_patient_payment pay",
+         "update T_Ihp_Inhospital set state = 2 where id = 520", false, 6,
+         "数据有变动请刷新后再试"},
+        {"settlement cancelled between the check and the save", "",
+         "select state from T_Ihp_Inhospital where id",
+         "update T_Ihp_Balance set state = 1 where id = 520", false, 6,
+         "数据有变动请刷新后再试"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.setup[0])
+            exec(QString::fromLatin1(c.setup));
+        if (c.otherLocks) {
+            ASSERT_TRUE(other.LockData(QStringLiteral("520"), QStringLiteral("张三 正在撤销出院中")));
+        }
+        boxAnswer = c.answer;
+        TfCancelOutHospital d;
+        ASSERT_TRUE(d.initFm(2, QStringLiteral("520"), kStayMoveTag));
+        raceAfter = QString::fromLatin1(c.raceAfter);
+        raceSql = QString::fromLatin1(c.raceSql);
+        const QString hint = save<TfCancelOutHospital>(d);
+        if (c.hint[0]) {
+            EXPECT_TRUE(hint.endsWith(QString::fromUtf8(c.hint))) << hint.toStdString();
+        }
+        EXPECT_TRUE(raceSql.isEmpty()) << "the race ran";
+        const bool stateRaced = QString::fromLatin1(c.raceSql).contains(u"state = 2 where id = 520");
+        EXPECT_EQ(stay(QStringLiteral("state"), 520),
+                  stateRaced ? QStringLiteral("2") : QStringLiteral("4"));
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_cli_patient_payment where inid = "
+                                        "520")),
+                  QStringLiteral("3"));
+        EXPECT_EQ(scalar(QStringLiteral("select disamt from t_cli_patient where id = 7002")),
+                  QStringLiteral("20"));
+        if (!QString::fromLatin1(c.raceSql).contains(u"T_Ihp_Balance")) {
+            EXPECT_EQ(scalar(QStringLiteral("select state from T_Ihp_Balance where id = 520")),
+                      QStringLiteral("0"));
+        }
+        if (c.otherLocks)
+            other.unLockData(QStringLiteral("520"));
+        // The save let its own lock go on every way out.
+        EXPECT_TRUE(other.LockData(QStringLiteral("520"), QStringLiteral("x")));
+        other.unLockData(QStringLiteral("520"));
+        boxAnswer = 6;
+        resetData();
+    }
+    para->FISLockData = false;
+}
+
+TEST_F(StayMoveTest, RecallReturnsToTheOldBedOnlyWhileItIsFree)
+{
+    struct Case {
+        const char *name;
+        const char *setup;
+        const char *raceSql; // after the save read the bed
+        const char *hint;    // ends with it
+        const char *stay;    // state/bedid/isHavedOut afterwards
+        const char *bed12;
+        const char *logged;
+    };
+    const Case cases[] = {
+        {"old bed free", "", "", "撤消成功! 返回到原床位【12】", "1/12/1", "1/530",
+         "5:撤消成功! 返回到原床位【12】"},
+        {"old bed still its own", "update T_Ihp_Bed set state = 1, inid = 530 where id = 12", "",
+         "撤消成功! 返回到原床位【12】", "1/12/1", "1/530", "5:撤消成功! 返回到原床位【12】"},
+        {"old bed held by another stay", "update T_Ihp_Bed set state = 1, inid = 503 where id = 12",
+         "", "撤消成功! 原床位已被占用，请重新分床", "0//1", "1/503",
+         "5:撤消成功! 原床位已被占用，请重新分床"},
+        {"old bed under repair", "update T_Ihp_Bed set state = 2 where id = 12", "",
+         "撤消成功! 原床位已被占用，请重新分床", "0//1", "2/", "5:撤消成功! 原床位已被占用，请重新分床"},
+        {"no bed", "update T_Ihp_Inhospital set bedid = null where id = 530", "",
+         "撤消成功! 原床位已被占用，请重新分床", "0//1", "0/", "5:撤消成功! 原床位已被占用，请重新分床"},
+        {"old bed taken between reading and saving", "",
+         "update T_Ihp_Bed set state = 1, inid = 503 where id = 12", "原床位已被占用，请刷新后再试",
+         "2/12/1", "1/503", ""},
+        {"stay not discharge-applied", "update T_Ihp_Inhospital set state = 1 where id = 530", "",
+         "病人不是出院申请状态，不能召回", "1/12/1", "0/", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.setup[0])
+            exec(QString::fromLatin1(c.setup));
+        TfRecallChanges d;
+        ASSERT_TRUE(d.initFm(2, QStringLiteral("530"), kStayMoveTag));
+        EXPECT_EQ(d.m_Ihppatient, QStringLiteral("李强"));
+        raceAfter = QStringLiteral("bed.inid beginid");
+        raceSql = QString::fromLatin1(c.raceSql);
+        const QString hint = save<TfRecallChanges>(d, [](TfRecallChanges *w) {
+            w->redtMemo->setText(QStringLiteral("病情反复"));
+        });
+        EXPECT_TRUE(hint.endsWith(QString::fromUtf8(c.hint))) << hint.toStdString();
+        EXPECT_EQ(stay(QStringLiteral("state, bedid, isHavedOut"), 530),
+                  QString::fromLatin1(c.stay));
+        EXPECT_EQ(bed(12), QString::fromLatin1(c.bed12));
+        EXPECT_EQ(logRows(530), QString::fromUtf8(c.logged));
+        raceSql.clear();
+        resetData();
+    }
+}
+
+TEST_F(StayMoveTest, RecallSetsTheFirstBedTimeOnlyForAStayThatNeverHadABed)
+{
+    exec(QStringLiteral("update T_Ihp_Inhospital set isHavedOut = 0, IhpBedTime = null where "
+                        "id = 530"));
+    TfRecallChanges d;
+    ASSERT_TRUE(d.initFm(2, QStringLiteral("530"), kStayMoveTag));
+    save<TfRecallChanges>(d);
+    EXPECT_EQ(stay(QStringLiteral("state, isHavedOut"), 530), QStringLiteral("1/1"));
+    EXPECT_FALSE(stay(QStringLiteral("IhpBedTime"), 530).isEmpty());
+    EXPECT_EQ(stay(QStringLiteral("IhpBedTime"), 510), QStringLiteral("2026-12-01 08:00:00"));
 }
