@@ -51,10 +51,10 @@ TfApplyLeavHospital::TfApplyLeavHospital(QWidget *parent) : TfIhpBase(parent, kF
     dG = NewPatientPanel(pnlClient);
     bteZyzd = StayEditor<TkivButtonedEdit>(pnlClient, "bteZyzd", QStringLiteral("出院诊断："),
                                            QRect(80, 108, 470, 22));
+    // No title row; id and ICD hidden; the value from column 0, the text from column 2.
     bteZyzd->QelShowTitle = false;
     bteZyzd->QelHideColCount = 2;
-    bteZyzd->QelDataFieldName = QStringLiteral("id");
-    bteZyzd->QelShowFieldName = QStringLiteral("diagnosis");
+    bteZyzd->QelInputPara()->setQelShowIndex(2);
     SG = new TkivInputGrid(pnlClient);
     SG->setObjectName(QStringLiteral("SG"));
     SG->setGeometry(8, 138, 570, 130);

@@ -138,11 +138,11 @@ insert or replace into t_sys_DataDict(t_Name, t_DisplayName, f_Order, f_ShowOrde
     f_DataIndex, f_ShowIndex, f_Align, f_Tag, explain, f_DefaultOrder, f_DefaultName,
     f_DefaultAlign, f_Len, f_DefaultState) values
   ('ApplyLeavHospital', 'ApplyLeavHospital', 1, 10, 'diagnosis', 'nvarchar', '100', '200', '', '', '',
-   '出院诊断', '2', '', '', '', '0', '', '', 10, '出院诊断', '0', '200', '2'),
+   '出院诊断', '1', '', '', '', '0', '', '', 10, '出院诊断', '0', '200', '1'),
   ('ApplyLeavHospital', 'ApplyLeavHospital', 2, 20, 'ICD', 'varchar', '20', '80', '', '', '',
    'ICD编码', '2', '', '', '', '0', '', '', 20, 'ICD编码', '0', '80', '2'),
   ('ApplyLeavHospital', 'ApplyLeavHospital', 3, 30, 'cyqk', 'nvarchar', '20', '90', '', '', '',
-   '治疗结果', '2', '', '', '', '0', '', '', 30, '治疗结果', '0', '90', '2'),
+   '治疗结果', '1', '', '', '', '0', '', '', 30, '治疗结果', '0', '90', '1'),
   ('ApplyLeavHospital', 'ApplyLeavHospital', 4, 40, 'id', 'bigint', '', '0', '', '', '',
    '诊断ID', '-1', '', '', '', '1', '', '', 40, '诊断ID', '1', '0', '-1'),
   ('ApplyLeavHospital', 'ApplyLeavHospital', 5, 50, 'treatresult', 'varchar', '10', '0', '', '', '',

@@ -680,3 +680,35 @@ TEST_F(StayMoveTest, RecallSetsTheFirstBedTimeOnlyForAStayThatNeverHadABed)
     EXPECT_FALSE(stay(QStringLiteral("IhpBedTime"), 530).isEmpty());
     EXPECT_EQ(stay(QStringLiteral("IhpBedTime"), 510), QStringLiteral("2026-12-01 08:00:00"));
 }
+
+TEST_F(StayMoveTest, TypedDiagnosisSearchStaysAValue)
+{
+    TfApplyLeavHospital d;
+    ASSERT_TRUE(d.initFm(1, QStringLiteral("510"), kStayMoveTag));
+    save<TfApplyLeavHospital>(d, [this](TfApplyLeavHospital *w) {
+        w->cbbCytype->setQelValue(QStringLiteral("1"));
+        sent.clear();
+        w->bteZyzd->setFocus();
+        typeText(w->bteZyzd, QStringLiteral("肺' or '1'='1"));
+        w->bteZyzd->SearchTimer().Fire();
+        settle();
+        const QStringList searches =
+            sent.filter(QStringLiteral("T_Bas_Diagnosis"), Qt::CaseInsensitive);
+        ASSERT_FALSE(searches.isEmpty());
+        EXPECT_TRUE(searches.last().contains(QStringLiteral("'肺'' or ''1''=''1'")))
+            << searches.last().toStdString();
+        EXPECT_FALSE(w->bteZyzd->QelDropVisible() && w->bteZyzd->DataSet()->RecordCount() > 0);
+        // The drop-down took the focus: the user clicks back into the edit.
+        w->bteZyzd->clear();
+        activate(w);
+        w->bteZyzd->setFocus();
+        typeText(w->bteZyzd, QStringLiteral("肺"));
+        w->bteZyzd->SearchTimer().Fire();
+        settle();
+        ASSERT_TRUE(w->bteZyzd->QelDropVisible());
+        QTest::keyClick(w->bteZyzd, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(w->bteZyzd->text(), QStringLiteral("肺炎"));
+    });
+    EXPECT_EQ(stay(QStringLiteral("state, cyzd"), 510), QStringLiteral("2/肺炎"));
+}
