@@ -712,3 +712,46 @@ TEST_F(StayMoveTest, TypedDiagnosisSearchStaysAValue)
     });
     EXPECT_EQ(stay(QStringLiteral("state, cyzd"), 510), QStringLiteral("2/肺炎"));
 }
+
+TEST_F(StayMoveTest, DischargeCheckAnswersByModeAndState)
+{
+    struct Case {
+        const char *call;
+        const char *answer; // type/err
+    };
+    const Case cases[] = {
+        {"501, 0", "0/"},
+        {"510, 0", "0/"},
+        {"530, 0", "1/病人已经申请出院，请刷新下！"},
+        {"530, 1", "0/"},
+        {"510, 1", "1/病人不是出院申请状态，不能召回"},
+        {"520, 1", "1/病人已出院结账，请先撤消出院"},
+        {"999, 0", "1/找不到该病人的在院信息"},
+        {"'510 or 1=1', 0", "1/请选择在院病人"},
+        {"510, 3", "1/出院检查方式不正确"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(fields(QStringLiteral("exec p_Ihp_CheckOutHospital ") +
+                         QString::fromLatin1(c.call) + QStringLiteral(", 1, 0")),
+                  QString::fromUtf8(c.answer));
+    }
+}
+
+TEST_F(StayMoveTest, AccountOfEveryStayInHospitalIsRecomputed)
+{
+    exec(QStringLiteral("insert into t_cli_patient_payment(id, patientid, sflag, type, payflag, "
+                        "amount, inid) values (51001, '7001', 1, 1, '1', 300.5, 510), (51002, "
+                        "'7001', 0, 1, '1', 99, 510)"));
+    exec(QStringLiteral("update T_Ihp_Inhospital set inamt = 7, feeamt = 7, useamt = 7 where id "
+                        "in (510, 520)"));
+    exec(QStringLiteral("exec p_Ihp_setAccount 0"));
+    EXPECT_EQ(stay(QStringLiteral("inamt, feeamt, useamt"), 510),
+              QStringLiteral("300.5/0/300.5"))
+        << "payments of the stay that are in force";
+    EXPECT_EQ(stay(QStringLiteral("inamt, feeamt, useamt"), 520), QStringLiteral("7/7/7"))
+        << "a discharged stay is left alone";
+    exec(QStringLiteral("exec p_Ihp_setAccount 520"));
+    EXPECT_EQ(stay(QStringLiteral("inamt"), 520), QStringLiteral("1260"));
+    exec(QStringLiteral("delete from t_cli_patient_payment where inid = 510"));
+}
