@@ -86,6 +86,9 @@ TfApplyLeavHospital::TfApplyLeavHospital(QWidget *parent) : TfIhpBase(parent, kF
     redtMemo = StayEditor<TkivMemo>(pnlClient, "redtMemo", QStringLiteral("备注："),
                                     QRect(80, 342, 470, 60));
     redtMemo->setQelMaxLength(50);
+    SG->OnQelDropDownOpenData = [this](QObject *, QWidget *editor, int col, int row) {
+        SGDropDown(editor, col, row);
+    };
     connect(chkFollowindicator, &QCheckBox::toggled, this, [this] { followChanged(); });
     connect(bteZyzd, &QLineEdit::textEdited, this, &TfApplyLeavHospital::bteZyzdChange);
     act_Save->OnExecute = [this](QObject *) { act_SaveExecute(); };
@@ -123,8 +126,24 @@ void TfApplyLeavHospital::bteZyzdChange(const QString &)
     bteZyzd->QelInputPara()->setQelFieldSQL(applySearchSql(QStringLiteral("T_Ihp_Diagnosis_Search")));
 }
 
+void TfApplyLeavHospital::SGDropDown(QWidget *editor, int col, int row)
+{
+    auto *edit = dynamic_cast<TkivButtonedEdit *>(editor);
+    const QString field = SG->GetFieldName(col);
+    if (!edit || (field != u"diagnosis" && field != u"cyqk"))
+        return;
+    const bool diagnosis = field == u"diagnosis";
+    edit->QelShowTitle = true;
+    edit->QelDropDownWidth = diagnosis ? 350 : 100;
+    edit->QelDropDownHeight = 200;
+    // There is always a free row below the one being filled in.
+    if (row >= SG->GetUseRowCount() - 1)
+        SG->setRowCount(SG->RowCount() + 1);
+}
+
 void TfApplyLeavHospital::AddRow()
 {
+    SG->setQelEdit(true);
     SG->setRowCount(SG->RowCount() + 1);
     SG->setRow(SG->RowCount() - 1);
 }
@@ -132,9 +151,9 @@ void TfApplyLeavHospital::AddRow()
 void TfApplyLeavHospital::DeleteRow()
 {
     const int row = SG->Row();
-    if (row < 1 || row > SG->GetUseRowCount())
+    if (row < 1 || row >= SG->RowCount())
         return;
-    if (SG->GetUseRowCount() <= 1) {
+    if (SG->RowCount() <= 2) {
         SG->ClearRowCells(row);
         return;
     }
@@ -214,7 +233,7 @@ bool TfApplyLeavHospital::CheckFMErr()
     }
     const int col = SG->GetFieldCol(QStringLiteral("diagnosis"));
     QHash<QString, int> firstRow;
-    for (int r = 1; r <= SG->GetUseRowCount(); ++r) {
+    for (int r = 1; r < SG->RowCount(); ++r) {
         const QString id = SG->GetValue(QStringLiteral("id"), QString(), r).trimmed();
         if (id.isEmpty())
             continue;
@@ -275,7 +294,7 @@ bool TfApplyLeavHospital::act_SaveExecute()
                    m_sInid);
     const std::optional<qint64> patient = RowId(m_sPatientId);
     TAppPara *para = GetAppPara();
-    for (int r = 1; r <= SG->GetUseRowCount(); ++r) {
+    for (int r = 1; r < SG->RowCount(); ++r) {
         const QString icd = SG->GetValue(QStringLiteral("ICD"), QString(), r).trimmed();
         if (icd.isEmpty())
             continue;

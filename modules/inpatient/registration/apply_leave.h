@@ -61,4 +61,6 @@ protected:
 
 private:
     void followChanged();
+    // A lookup of the grid opens: its list size, and a free row after the last one.
+    void SGDropDown(QWidget *editor, int col, int row);
 };

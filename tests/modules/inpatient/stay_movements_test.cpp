@@ -755,3 +755,49 @@ TEST_F(StayMoveTest, AccountOfEveryStayInHospitalIsRecomputed)
     EXPECT_EQ(stay(QStringLiteral("inamt"), 520), QStringLiteral("1260"));
     exec(QStringLiteral("delete from t_cli_patient_payment where inid = 510"));
 }
+
+TEST_F(StayMoveTest, DiagnosisPickedInTheGridKeepsItsIdAndCode)
+{
+    TfApplyLeavHospital d;
+    ASSERT_TRUE(d.initFm(1, QStringLiteral("510"), kStayMoveTag));
+    save<TfApplyLeavHospital>(d, [this](TfApplyLeavHospital *w) {
+        w->cbbCytype->setQelValue(QStringLiteral("1"));
+        const int col = w->SG->GetFieldCol(QStringLiteral("diagnosis"));
+        ASSERT_GT(col, 0);
+        // "增加行" of the grid's menu adds a row and switches editing on.
+        w->SG->actions().value(0)->trigger();
+        const int rows = w->SG->RowCount();
+        ASSERT_EQ(rows, 3);
+        auto pick = [&](int row, const QString &typed) {
+            QTest::mouseClick(w->SG->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              w->SG->CellRect(col, row).center());
+            settle();
+            typeText(w->SG, typed);
+            settle();
+            TkivButtonedEdit *editor = w->SG->ButtonedEdit();
+            ASSERT_TRUE(editor && editor->isVisible());
+            // The drop-down of the row before took the focus; the key that opened the
+            // editor is not kept in it.
+            activate(w);
+            editor->setFocus();
+            editor->clear();
+            typeText(editor, typed);
+            editor->SearchTimer().Fire();
+            settle();
+            ASSERT_TRUE(editor->QelDropVisible());
+            EXPECT_EQ(editor->QelDropDownWidth, 350);
+            QTest::keyClick(editor, Qt::Key_Return);
+            settle();
+        };
+        pick(1, QStringLiteral("肺"));
+        EXPECT_EQ(w->SG->GetValue(QStringLiteral("id"), QString(), 1), QStringLiteral("2"));
+        EXPECT_EQ(w->SG->GetValue(QStringLiteral("ICD"), QString(), 1), QStringLiteral("J18.9"));
+        EXPECT_EQ(w->SG->RowCount(), rows) << "row 1 is not the last";
+        pick(2, QStringLiteral("高血压"));
+        EXPECT_EQ(w->SG->RowCount(), rows + 1) << "a free row after the last one";
+        EXPECT_EQ(w->SG->GetValue(QStringLiteral("ICD"), QString(), 2), QStringLiteral("I10"));
+    });
+    EXPECT_EQ(fields(QStringLiteral("select count(*), min(diseaseno), max(diseaseno), "
+                                    "max(diagnosisno) from T_Ihp_Diagnosis where rrid = 510")),
+              QStringLiteral("2/I10/J18.9/2"));
+}
