@@ -91,6 +91,8 @@ TfApplyLeavHospital::TfApplyLeavHospital(QWidget *parent) : TfIhpBase(parent, kF
     };
     connect(chkFollowindicator, &QCheckBox::toggled, this, [this] { followChanged(); });
     connect(bteZyzd, &QLineEdit::textEdited, this, &TfApplyLeavHospital::bteZyzdChange);
+    m_fields.Bind(QStringLiteral("m_sInid"), &m_sInid);
+    m_fields.Bind(QStringLiteral("m_sPatientId"), &m_sPatientId);
     act_Save->OnExecute = [this](QObject *) { act_SaveExecute(); };
     FormCreate();
     followChanged();
@@ -98,19 +100,12 @@ TfApplyLeavHospital::TfApplyLeavHospital(QWidget *parent) : TfIhpBase(parent, kF
 
 QString TfApplyLeavHospital::DialogValue(const QString &field) const
 {
-    if (field == u"m_sInid")
-        return m_sInid;
-    if (field == u"m_sPatientId")
-        return m_sPatientId;
-    return QString();
+    return m_fields.Value(field);
 }
 
 void TfApplyLeavHospital::SetDialogValue(const QString &field, const QString &value)
 {
-    if (field == u"m_sInid")
-        m_sInid = value;
-    else if (field == u"m_sPatientId")
-        m_sPatientId = value;
+    m_fields.SetValue(field, value);
 }
 
 void TfApplyLeavHospital::followChanged()
@@ -163,13 +158,10 @@ void TfApplyLeavHospital::DeleteRow()
 bool TfApplyLeavHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
 {
     TQelForm::initFm(iOpt, sValue, iPrivilegeID);
-    const std::optional<qint64> inid = RowId(sValue);
-    if (!inid) {
-        m_sInid.clear();
-        ShowHintMessage(QStringLiteral("请选择在院病人"), true, 1500);
+    const std::optional<QString> inid = StayIdOrHint(this, sValue);
+    m_sInid = inid.value_or(QString());
+    if (!inid)
         return false;
-    }
-    m_sInid = QString::number(*inid);
     TDM *dm = GetDM();
     if (!dm || !SG->OpenDict(GetDataDictSQL(QStringLiteral("ApplyLeavHospital"), true)))
         return false;
@@ -188,17 +180,10 @@ bool TfApplyLeavHospital::initFm(int iOpt, const QString &sValue, int iPrivilege
     cbbCyqk->SetDefaultValue();
     bteZyzdChange(QString());
     followChanged();
-    const int found = LoadPatientPanel(
-        this, dG,
-        StayTemplateSql(QStringLiteral("ApplyOutHospitalView"), QStringLiteral("PatientInfo"),
-                        {{QStringLiteral("inid"), m_sInid}}),
-        8);
-    if (found < 0)
+    if (!OpenPatientPanel(this, dG, QStringLiteral("ApplyOutHospitalView"),
+                          QStringLiteral("PatientInfo"), {{QStringLiteral("inid"), m_sInid}}, 8,
+                          QStringLiteral("没找到该病人的在院信息"), true))
         return false;
-    if (found == 0) {
-        ShowHintMessage(QStringLiteral("没找到该病人的在院信息"), true, 1500);
-        return false;
-    }
     dtOutDate->setDateTime(Now());
     SB->setPanelText(0, QStringLiteral("提示：申请出院完成后，请到结账处出院结账"));
     m_sPatientId = dm->getFieldByName(QStringLiteral("patientid")).trimmed();

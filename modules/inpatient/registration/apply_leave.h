@@ -11,6 +11,7 @@
 
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/ihp_base.h"
+#include "modules/inpatient/registration/stay_dialogs.h"
 
 class TkivButtonedEdit;
 class TkivCheckBox;
@@ -60,6 +61,7 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    qel::inpatient::TStayDialogFields m_fields;
     void followChanged();
     // A lookup of the grid opens: its list size, and a free row after the last one.
     void SGDropDown(QWidget *editor, int col, int row);

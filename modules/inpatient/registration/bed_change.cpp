@@ -53,27 +53,21 @@ TfBedsChanges::TfBedsChanges(QWidget *parent) : TfIhpBase(parent, kFormTag)
     connect(cbbWard, &QComboBox::currentIndexChanged, this, [this] { cbbWardChange(); });
     connect(btnBed, &QLineEdit::textEdited, this, &TfBedsChanges::btnBedRtChange);
     btnBed->OnQelChange = [this](QObject *) { btnBedChange(); };
+    m_fields.Bind(QStringLiteral("m_sInid"), &m_sInid);
+    m_fields.Bind(QStringLiteral("m_sBegid"), &m_sBegid, false);
+    m_fields.Bind(QStringLiteral("m_sMemo"), &m_sMemo);
     act_Save->OnExecute = [this](QObject *) { act_SaveExecute(); };
     FormCreate();
 }
 
 QString TfBedsChanges::DialogValue(const QString &field) const
 {
-    if (field == u"m_sInid")
-        return m_sInid;
-    if (field == u"m_sBegid")
-        return m_sBegid;
-    if (field == u"m_sMemo")
-        return m_sMemo;
-    return QString();
+    return m_fields.Value(field);
 }
 
 void TfBedsChanges::SetDialogValue(const QString &field, const QString &value)
 {
-    if (field == u"m_sInid")
-        m_sInid = value;
-    else if (field == u"m_sMemo")
-        m_sMemo = value;
+    m_fields.SetValue(field, value);
 }
 
 QString TfBedsChanges::newBedSql(const QString &condition) const
@@ -90,13 +84,10 @@ QString TfBedsChanges::newBedSql(const QString &condition) const
 bool TfBedsChanges::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
 {
     TQelForm::initFm(iOpt, sValue, iPrivilegeID);
-    const std::optional<qint64> inid = RowId(sValue);
-    if (!inid) {
-        m_sInid.clear();
-        ShowHintMessage(QStringLiteral("请选择在院病人"), true, 1500);
+    const std::optional<QString> inid = StayIdOrHint(this, sValue);
+    m_sInid = inid.value_or(QString());
+    if (!inid)
         return false;
-    }
-    m_sInid = QString::number(*inid);
     TqelParam *session = GetQelParam();
     TDM *dm = GetDM();
     const QVector<QPair<QString, QString>> user{{QStringLiteral("userid"), session->m_opterID}};
@@ -108,17 +99,10 @@ bool TfBedsChanges::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
         return false;
     btnOldBed->QelInputPara()->setQelFieldSQL(
         StayTemplateSql(QStringLiteral("bed"), QStringLiteral("Ihp"), {}));
-    const int found = LoadPatientPanel(
-        this, dG,
-        StayTemplateSql(QStringLiteral("fInOutHospitalView"), QStringLiteral("InpatientInfo"),
-                        {{QStringLiteral("inid"), m_sInid}}),
-        9);
-    if (found < 0)
+    if (!OpenPatientPanel(this, dG, QStringLiteral("fInOutHospitalView"),
+                          QStringLiteral("InpatientInfo"), {{QStringLiteral("inid"), m_sInid}}, 9,
+                          QStringLiteral("找不到该病人的在院信息"), false))
         return false;
-    if (found == 0) {
-        ShowHintMessage(QStringLiteral("找不到该病人的在院信息"), false, 1500);
-        return false;
-    }
     const QString wardId = dm->getFieldByName(QStringLiteral("wardid")).trimmed();
     const QString bedId = dm->getFieldByName(QStringLiteral("bedid")).trimmed();
     const QString bedNo = dm->getFieldByName(QStringLiteral("bedno")).trimmed();

@@ -11,6 +11,7 @@
 
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/ihp_base.h"
+#include "modules/inpatient/registration/stay_dialogs.h"
 
 class TkivButtonedEdit;
 class TkivComboEdit;
@@ -47,5 +48,6 @@ public:
     QString m_sMemo;  // the description of the move
 
 private:
+    qel::inpatient::TStayDialogFields m_fields;
     QString newBedSql(const QString &condition) const;
 };

@@ -91,29 +91,22 @@ TfCancelOutHospital::TfCancelOutHospital(QWidget *parent) : TfIhpBase(parent, kF
     lblHint = new QLabel(QStringLiteral("勾选出院缴款可以撤销该笔出院付款"), pnlSG);
     lblHint->setGeometry(0, 132, 570, 18);
     lblHint->setVisible(false);
+    m_fields.Bind(QStringLiteral("m_sInid"), &m_sInid);
+    m_fields.Bind(QStringLiteral("m_sBalanceID"), &m_sBalanceID, false);
+    m_fields.Bind(QStringLiteral("m_sBedID"), &m_sBedID, false);
+    m_fields.Bind(QStringLiteral("m_cardno"), &m_cardno, false);
     act_Save->OnExecute = [this](QObject *) { act_SaveExecute(); };
     FormCreate();
 }
 
 QString TfCancelOutHospital::DialogValue(const QString &field) const
 {
-    if (field == u"m_sInid")
-        return m_sInid;
-    if (field == u"m_sBalanceID")
-        return m_sBalanceID;
-    if (field == u"m_sBedID")
-        return m_sBedID;
-    if (field == u"m_iopt")
-        return QString::number(m_iopt);
-    if (field == u"m_cardno")
-        return m_cardno;
-    return QString();
+    return field == u"m_iopt" ? QString::number(m_iopt) : m_fields.Value(field);
 }
 
 void TfCancelOutHospital::SetDialogValue(const QString &field, const QString &value)
 {
-    if (field == u"m_sInid")
-        m_sInid = value;
+    m_fields.SetValue(field, value);
 }
 
 bool TfCancelOutHospital::getLastTime()
@@ -159,13 +152,10 @@ bool TfCancelOutHospital::initFm(int iOpt, const QString &sValue, int iPrivilege
         return false;
     }
     TDM *dm = GetDM();
-    const int found = LoadPatientPanel(
-        this, dG,
-        StayTemplateSql(QStringLiteral("chkOutCanCelHp"), QStringLiteral("dg"),
-                        {{QStringLiteral("inid"), m_sInid},
-                         {QStringLiteral("balanceid"), m_sBalanceID}}),
-        2);
-    if (found < 0)
+    if (!OpenPatientPanel(this, dG, QStringLiteral("chkOutCanCelHp"), QStringLiteral("dg"),
+                          {{QStringLiteral("inid"), m_sInid},
+                           {QStringLiteral("balanceid"), m_sBalanceID}},
+                          2, QString(), false))
         return false;
     m_sBedID = dm->getFieldByName(QStringLiteral("bedid")).trimmed();
     m_cardno = dm->getFieldByName(QStringLiteral("cardno")).trimmed();

@@ -16,6 +16,7 @@
 
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/ihp_base.h"
+#include "modules/inpatient/registration/stay_dialogs.h"
 
 class TkivInputGrid;
 class TkivLabeledEdit;
@@ -58,6 +59,7 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    qel::inpatient::TStayDialogFields m_fields;
     bool getLastTime();
     bool saveLocked();
 };

@@ -27,37 +27,29 @@ TfNursingChanges::TfNursingChanges(QWidget *parent) : TfIhpBase(parent, kFormTag
                                    QRect(90, 148, 460, 120));
     connect(cbbChangesNurse, &QComboBox::currentIndexChanged, this,
             [this] { cbbChangesNurseChange(); });
+    m_fields.Bind(QStringLiteral("m_sInid"), &m_sInid);
+    m_fields.Bind(QStringLiteral("m_sMemo"), &m_sMemo);
     act_Save->OnExecute = [this](QObject *) { act_SaveExecute(); };
     FormCreate();
 }
 
 QString TfNursingChanges::DialogValue(const QString &field) const
 {
-    if (field == u"m_sInid")
-        return m_sInid;
-    if (field == u"m_sMemo")
-        return m_sMemo;
-    return QString();
+    return m_fields.Value(field);
 }
 
 void TfNursingChanges::SetDialogValue(const QString &field, const QString &value)
 {
-    if (field == u"m_sInid")
-        m_sInid = value;
-    else if (field == u"m_sMemo")
-        m_sMemo = value;
+    m_fields.SetValue(field, value);
 }
 
 bool TfNursingChanges::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
 {
     TQelForm::initFm(iOpt, sValue, iPrivilegeID);
-    const std::optional<qint64> inid = RowId(sValue);
-    if (!inid) {
-        m_sInid.clear();
-        ShowHintMessage(QStringLiteral("请选择在院病人"), true, 1500);
+    const std::optional<QString> inid = StayIdOrHint(this, sValue);
+    m_sInid = inid.value_or(QString());
+    if (!inid)
         return false;
-    }
-    m_sInid = QString::number(*inid);
     TDM *dm = GetDM();
     if (!dm || !cbbNurse->OpenData(StayTemplateSql(QStringLiteral("Inh"),
                                                    QStringLiteral("NursingFee"),
@@ -65,17 +57,10 @@ bool TfNursingChanges::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
                                                      GetQelParam()->m_opterID}}),
                                    false))
         return false;
-    const int found = LoadPatientPanel(
-        this, dG,
-        StayTemplateSql(QStringLiteral("fInOutHospitalView"), QStringLiteral("InpatientInfo"),
-                        {{QStringLiteral("inid"), m_sInid}}),
-        9);
-    if (found < 0)
+    if (!OpenPatientPanel(this, dG, QStringLiteral("fInOutHospitalView"),
+                          QStringLiteral("InpatientInfo"), {{QStringLiteral("inid"), m_sInid}}, 9,
+                          QStringLiteral("找不到该病人的在院信息"), false))
         return false;
-    if (found == 0) {
-        ShowHintMessage(QStringLiteral("找不到该病人的在院信息"), false, 1500);
-        return false;
-    }
     // The stored level enters the list's SQL parsed, never as it was read.
     const std::optional<qint64> fee = RowId(dm->getFieldByName(QStringLiteral("feeid")));
     cbbNurse->setQelValue(fee ? QString::number(*fee) : QString());

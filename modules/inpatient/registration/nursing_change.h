@@ -8,6 +8,7 @@
 
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/ihp_base.h"
+#include "modules/inpatient/registration/stay_dialogs.h"
 
 class TkivComboEdit;
 class TkivMemo;
@@ -34,4 +35,7 @@ public:
 
     QString m_sInid;
     QString m_sMemo;
+
+private:
+    qel::inpatient::TStayDialogFields m_fields;
 };

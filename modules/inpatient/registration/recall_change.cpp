@@ -43,25 +43,21 @@ TfRecallChanges::TfRecallChanges(QWidget *parent) : TfIhpBase(parent, kFormTag)
     redtMemo = StayEditor<TkivMemo>(pnlClient, "redtMemo", QStringLiteral("召回原因："),
                                     QRect(100, 148, 450, 100));
     redtMemo->setQelMaxLength(50);
+    m_fields.Bind(QStringLiteral("m_sInid"), &m_sInid);
+    m_fields.Bind(QStringLiteral("m_Ihppatient"), &m_Ihppatient, false);
+    m_fields.Bind(QStringLiteral("m_sMemo"), &m_sMemo, false);
     act_Save->OnExecute = [this](QObject *) { act_SaveExecute(); };
     FormCreate();
 }
 
 QString TfRecallChanges::DialogValue(const QString &field) const
 {
-    if (field == u"m_sInid")
-        return m_sInid;
-    if (field == u"m_Ihppatient")
-        return m_Ihppatient;
-    if (field == u"m_sMemo")
-        return m_sMemo;
-    return QString();
+    return m_fields.Value(field);
 }
 
 void TfRecallChanges::SetDialogValue(const QString &field, const QString &value)
 {
-    if (field == u"m_sInid")
-        m_sInid = value;
+    m_fields.SetValue(field, value);
 }
 
 bool TfRecallChanges::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
@@ -75,12 +71,9 @@ bool TfRecallChanges::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     TDM *dm = GetDM();
     if (!inid || !dm)
         return false;
-    const int found = LoadPatientPanel(
-        this, dG,
-        StayTemplateSql(QStringLiteral("fRecallChanges"), QStringLiteral("patientinfo"),
-                        {{QStringLiteral("inid"), m_sInid}}),
-        7);
-    if (found < 0)
+    if (!OpenPatientPanel(this, dG, QStringLiteral("fRecallChanges"),
+                          QStringLiteral("patientinfo"), {{QStringLiteral("inid"), m_sInid}}, 7,
+                          QString(), false))
         return false;
     m_Ihppatient = dm->getFieldByName(QStringLiteral("姓    名")).trimmed();
     showRecallTime(dtAdmdate, dm->getFieldByName(QStringLiteral("admdate")));

@@ -11,6 +11,7 @@
 
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/ihp_base.h"
+#include "modules/inpatient/registration/stay_dialogs.h"
 
 class TkivDateTimeEdit;
 class TkivMemo;
@@ -37,6 +38,9 @@ public:
     QString m_sInid;
     QString m_Ihppatient; // the patient's name
     QString m_sMemo;      // the result text of the last save
+
+private:
+    qel::inpatient::TStayDialogFields m_fields;
 
 protected:
     void showEvent(QShowEvent *e) override;

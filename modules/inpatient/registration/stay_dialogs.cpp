@@ -5,6 +5,7 @@
 #include "core/sql/res_sql.h"
 #include "framework/dm.h"
 #include "framework/qel_form.h"
+#include "modules/inpatient/registration/guarded_write.h"
 #include "platform/ado/ado_query.h"
 
 namespace qel::inpatient
@@ -42,6 +43,50 @@ int LoadPatientPanel(TQelForm *form, TQelDisplayGrid *panel, const QString &sql,
     panel->LoadData(dm->qry1, true);
     panel->refreshData();
     return 1;
+}
+
+std::optional<QString> StayIdOrHint(TQelForm *form, const QString &sValue)
+{
+    const std::optional<qint64> inid = RowId(sValue);
+    if (inid)
+        return QString::number(*inid);
+    form->ShowHintMessage(QStringLiteral("请选择在院病人"), true, 1500);
+    return std::nullopt;
+}
+
+bool OpenPatientPanel(TQelForm *form, TQelDisplayGrid *panel, const QString &appCode,
+                      const QString &key, const QVector<QPair<QString, QString>> &params,
+                      int hideCount, const QString &notFound, bool isErr)
+{
+    const int found = LoadPatientPanel(form, panel, StayTemplateSql(appCode, key, params),
+                                       hideCount);
+    if (found < 0)
+        return false;
+    if (found == 0 && !notFound.isEmpty()) {
+        form->ShowHintMessage(notFound, isErr, 1500);
+        return false;
+    }
+    return true;
+}
+
+void TStayDialogFields::Bind(const QString &name, QString *field, bool writable)
+{
+    m_entries.append({name, field, writable});
+}
+
+QString TStayDialogFields::Value(const QString &name) const
+{
+    for (const TEntry &e : m_entries)
+        if (e.name == name)
+            return *e.field;
+    return QString();
+}
+
+void TStayDialogFields::SetValue(const QString &name, const QString &value)
+{
+    for (const TEntry &e : m_entries)
+        if (e.name == name && e.writable)
+            *e.field = value;
 }
 
 } // namespace qel::inpatient

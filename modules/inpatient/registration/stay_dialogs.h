@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QString>
 #include <QVector>
+#include <optional>
 
 class QWidget;
 class TQelDisplayGrid;
@@ -42,5 +43,35 @@ TQelDisplayGrid *NewPatientPanel(QWidget *parent);
 // the first hideCount fields hidden. 1: loaded; 0: no row; -1: the query failed (the base
 // form showed why).
 int LoadPatientPanel(TQelForm *form, TQelDisplayGrid *panel, const QString &sql, int hideCount);
+
+// initFm's start of a dialog on one stay: the stay id as it may enter SQL, or nothing with
+// the error hint "请选择在院病人".
+std::optional<QString> StayIdOrHint(TQelForm *form, const QString &sValue);
+
+// The patient panel from template appCode_key with the stay id as "inid" (and extra
+// parameters); false when the query failed, or when it found no row and notFound is not
+// empty (then notFound shows as a hint, red with isErr). The row stays in qry1.
+bool OpenPatientPanel(TQelForm *form, TQelDisplayGrid *panel, const QString &appCode,
+                      const QString &key, const QVector<QPair<QString, QString>> &params,
+                      int hideCount, const QString &notFound, bool isErr);
+
+// The named text fields a dialog offers its callers through IIhpDialogFields, each bound
+// to a member; a field bound read-only is never set by a caller.
+class TStayDialogFields
+{
+public:
+    void Bind(const QString &name, QString *field, bool writable = true);
+    // Empty for a name not bound.
+    QString Value(const QString &name) const;
+    void SetValue(const QString &name, const QString &value);
+
+private:
+    struct TEntry {
+        QString name;
+        QString *field;
+        bool writable;
+    };
+    QVector<TEntry> m_entries;
+};
 
 } // namespace qel::inpatient

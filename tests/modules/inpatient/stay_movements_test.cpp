@@ -15,6 +15,7 @@
 #include "modules/inpatient/registration/movement_log.h"
 #include "modules/inpatient/registration/nursing_change.h"
 #include "modules/inpatient/registration/recall_change.h"
+#include "modules/inpatient/registration/registration_windows.h"
 #include "platform/ado/ado_query.h"
 #include "tests/modules/inpatient/module_fixture.h"
 #include "tests/support/demo_server.h"
@@ -800,4 +801,29 @@ TEST_F(StayMoveTest, DiagnosisPickedInTheGridKeepsItsIdAndCode)
     EXPECT_EQ(fields(QStringLiteral("select count(*), min(diseaseno), max(diseaseno), "
                                     "max(diagnosisno) from T_Ihp_Diagnosis where rrid = 510")),
               QStringLiteral("2/I10/J18.9/2"));
+}
+
+TEST_F(StayMoveTest, OpenersFindTheDialogsAndTheirFieldsByName)
+{
+    RegisterRegistrationWindows();
+    for (const char *name : {"TfBedsChanges", "TfNursingChanges", "TfApplyLeavHospital",
+                             "TfCancelOutHospital", "TfRecallChanges"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<TQelForm> dialog(CreateDialog(QString::fromLatin1(name), nullptr));
+        ASSERT_NE(dialog, nullptr);
+        IIhpDialogFields *fields = DialogFields(dialog.get());
+        ASSERT_NE(fields, nullptr);
+        fields->SetDialogValue(QStringLiteral("m_sInid"), QStringLiteral("501"));
+        EXPECT_EQ(fields->DialogValue(QStringLiteral("m_sInid")), QStringLiteral("501"));
+        EXPECT_EQ(fields->DialogValue(QStringLiteral("m_unknown")), QString());
+    }
+    TfBedsChanges bedDialog;
+    ASSERT_TRUE(bedDialog.initFm(1, QStringLiteral("502"), kStayMoveTag));
+    bedDialog.SetDialogValue(QStringLiteral("m_sBegid"), QStringLiteral("5"));
+    EXPECT_EQ(bedDialog.DialogValue(QStringLiteral("m_sBegid")), QStringLiteral("2"))
+        << "the bed the dialog read is no caller's to change";
+    TfCancelOutHospital cancel;
+    ASSERT_TRUE(cancel.initFm(2, QStringLiteral("520"), kStayMoveTag));
+    EXPECT_EQ(cancel.DialogValue(QStringLiteral("m_iopt")), QStringLiteral("2"));
+    EXPECT_EQ(cancel.DialogValue(QStringLiteral("m_sBalanceID")), QStringLiteral("520"));
 }
