@@ -3,6 +3,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_view.h"
 #include "controls/skin/kiv_page_control.h"
+#include "core/data/qel_data_set.h"
 #include "core/transport/log_thread.h"
 #include "framework/module_entry/module_entry.h"
 #include "platform/ado/ado_query.h"
@@ -51,6 +52,14 @@ void ModuleWindowTest::TearDown()
     EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(QLatin1Char('\n')).toStdString();
     qel::module::Reset();
     ClientServer::TearDown();
+}
+
+void ModuleWindowTest::flow(const QString &code, int value)
+{
+    TQelDataSet *ds = session->FlowParamDs();
+    const int row = ds->GetRowByValue(QStringLiteral("code"), code);
+    ASSERT_GE(row, 0) << code.toStdString();
+    ds->setValueByName(QStringLiteral("value"), QString::number(value), false, row);
 }
 
 void ModuleWindowTest::show(QWidget *window)

@@ -57,6 +57,8 @@ protected:
     static int redPixels(const QImage &picture, const QRect &r);
     // Log lines of a kind written since the last call.
     static QStringList takeLog(int logType);
+    // Sets a flow parameter as the session read it at login.
+    void flow(const QString &code, int value);
 
     QStringList sent;                          // SQL the window's client was asked to run
     QStringList sessionErrors;                 // the session's error dialogs, "name: text"

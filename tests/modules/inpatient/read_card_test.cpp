@@ -115,14 +115,6 @@ protected:
             lines << takeLog(type);
         return lines;
     }
-    // A flow parameter as the session read it at login.
-    void flow(const QString &code, int value)
-    {
-        TQelDataSet *ds = session->FlowParamDs();
-        const int row = ds->GetRowByValue(QStringLiteral("code"), code);
-        ASSERT_GE(row, 0) << code.toStdString();
-        ds->setValueByName(QStringLiteral("value"), QString::number(value), false, row);
-    }
     // Keys as a reader or a person types them, stepMs apart on the injected clock.
     void typeAt(QWidget *w, const QString &text, qint64 stepMs, bool enter = true)
     {

@@ -6,7 +6,6 @@
 #include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/edits/plain_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
-#include "core/data/qel_data_set.h"
 #include "controls/skin/skinned_controls.h"
 #include "modules/inpatient/registration/apply_leave.h"
 #include "modules/inpatient/registration/bed_change.h"
@@ -99,17 +98,8 @@ protected:
                  "delete from t_yb_result where rrid between 501 and 599",
              })
             exec(QString::fromUtf8(sql));
-        setFlow(QStringLiteral("5"), 1);
-        setFlow(QStringLiteral("80"), 1);
-    }
-
-    // A flow parameter as the session read it at login.
-    void setFlow(const QString &code, int value)
-    {
-        TQelDataSet *ds = session->FlowParamDs();
-        const int row = ds->GetRowByValue(QStringLiteral("code"), code);
-        ASSERT_GE(row, 0) << code.toStdString();
-        ds->setValueByName(QStringLiteral("value"), QString::number(value), false, row);
+        flow(QStringLiteral("5"), 1);
+        flow(QStringLiteral("80"), 1);
     }
 
     // Shows the dialog modally, lets edit change it, clicks save, and answers the hint the
@@ -370,7 +360,7 @@ TEST_F(StayMoveTest, DischargeApplicationStoresDiagnosesAndFreesTheBedByFlowPara
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        setFlow(QStringLiteral("5"), c.flow5);
+        flow(QStringLiteral("5"), c.flow5);
         TfApplyLeavHospital d;
         ASSERT_TRUE(d.initFm(1, QStringLiteral("510"), kStayMoveTag));
         EXPECT_EQ(d.m_sPatientId, QStringLiteral("7001"));
@@ -507,7 +497,7 @@ TEST_F(StayMoveTest, CancelOfADischargeReversesThePaymentsOnce)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        setFlow(QStringLiteral("80"), c.flow80);
+        flow(QStringLiteral("80"), c.flow80);
         boxes.clear();
         TfCancelOutHospital d;
         ASSERT_TRUE(d.initFm(2, QStringLiteral("520"), kStayMoveTag));
