@@ -50,14 +50,14 @@ TfApplyLeavHospital::TfApplyLeavHospital(QWidget *parent) : TfIhpBase(parent, kF
     SB->setVisible(true);
     dG = NewPatientPanel(pnlClient);
     bteZyzd = StayEditor<TkivButtonedEdit>(pnlClient, "bteZyzd", QStringLiteral("出院诊断："),
-                                           QRect(80, 108, 470, 22));
+                                           QRect(80, 114, 470, 22));
     // No title row; id and ICD hidden; the value from column 0, the text from column 2.
     bteZyzd->QelShowTitle = false;
     bteZyzd->QelHideColCount = 2;
     bteZyzd->QelInputPara()->setQelShowIndex(2);
     SG = new TkivInputGrid(pnlClient);
     SG->setObjectName(QStringLiteral("SG"));
-    SG->setGeometry(8, 138, 570, 130);
+    SG->setGeometry(8, 144, 570, 124);
     SG->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *addRow = new QAction(QStringLiteral("增加行"), SG);
     auto *delRow = new QAction(QStringLiteral("删除行"), SG);
@@ -118,7 +118,8 @@ void TfApplyLeavHospital::followChanged()
 
 void TfApplyLeavHospital::bteZyzdChange(const QString &)
 {
-    bteZyzd->QelInputPara()->setQelFieldSQL(applySearchSql(QStringLiteral("T_Ihp_Diagnosis_Search")));
+    bteZyzd->QelInputPara()->setQelFieldSQL(
+        applySearchSql(QStringLiteral("T_Ihp_Diagnosis_Search")));
 }
 
 void TfApplyLeavHospital::SGDropDown(QWidget *editor, int col, int row)
@@ -228,9 +229,11 @@ bool TfApplyLeavHospital::CheckFMErr()
             SG->SetError(false, QString(), col, r);
             continue;
         }
-        SG->SetError(true, QStringLiteral("和第【") + QString::number(r) + QStringLiteral("】行重复"),
+        SG->SetError(true,
+                     QStringLiteral("和第【") + QString::number(r) + QStringLiteral("】行重复"),
                      col, *it);
-        SG->SetError(true, QStringLiteral("和第【") + QString::number(*it) + QStringLiteral("】行重复"),
+        SG->SetError(true,
+                     QStringLiteral("和第【") + QString::number(*it) + QStringLiteral("】行重复"),
                      col, r);
         error = true;
     }
@@ -261,14 +264,13 @@ bool TfApplyLeavHospital::act_SaveExecute()
     const QString opterText = opter ? QString::number(*opter) : QStringLiteral("null");
     const bool follow = chkFollowindicator->isChecked();
     QString stay = QStringLiteral("update t_Ihp_inhospital set admdate=getdate(), admid=") +
-                   opterText + QStringLiteral(", auditexplantion=") +
-                   SqlQuoted(redtMemo->Text()) + QStringLiteral(", cytype=") +
-                   SqlQuoted(cbbCytype->QelValue()) + QStringLiteral(", cyzd=") +
-                   SqlQuoted(bteZyzd->text()) + QStringLiteral(", cyqk=") +
-                   SqlQuoted(cbbCyqk->QelValue());
+                   opterText + QStringLiteral(", auditexplantion=") + SqlQuoted(redtMemo->Text()) +
+                   QStringLiteral(", cytype=") + SqlQuoted(cbbCytype->QelValue()) +
+                   QStringLiteral(", cyzd=") + SqlQuoted(bteZyzd->text()) +
+                   QStringLiteral(", cyqk=") + SqlQuoted(cbbCyqk->QelValue());
     if (follow)
-        stay += QStringLiteral(", followinterval=") +
-                SqlQuoted(edtFollowinterval->text().trimmed());
+        stay +=
+            QStringLiteral(", followinterval=") + SqlQuoted(edtFollowinterval->text().trimmed());
     stay += QStringLiteral(", followindicator='") + (follow ? u'1' : u'0') +
             QStringLiteral("', state='2', outdeptid=deptid, outbedid=bedid where id=") + m_sInid +
             QStringLiteral(" and state not in (4,5)");

@@ -36,20 +36,20 @@ TfBedsChanges::TfBedsChanges(QWidget *parent) : TfIhpBase(parent, kFormTag)
     setWindowTitle(QStringLiteral("病区床位[分配]"));
     dG = NewPatientPanel(pnlClient);
     cbbOldWard = StayEditor<TkivComboEdit>(pnlClient, "cbbOldWard", QStringLiteral("原病区："),
-                                           QRect(80, 112, 180, 22));
+                                           QRect(80, 118, 180, 22));
     cbbOldWard->setEnabled(false);
     btnOldBed = StayEditor<TkivButtonedEdit>(pnlClient, "btnOldBed", QStringLiteral("原床位："),
-                                             QRect(370, 112, 180, 22));
+                                             QRect(370, 118, 180, 22));
     btnOldBed->setReadOnly(true);
     btnOldBed->setEnabled(false);
     setupBedLookup(btnOldBed);
     cbbWard = StayEditor<TkivComboEdit>(pnlClient, "cbbWard", QStringLiteral("新病区："),
-                                        QRect(80, 148, 180, 22));
+                                        QRect(80, 154, 180, 22));
     btnBed = StayEditor<TkivButtonedEdit>(pnlClient, "btnBed", QStringLiteral("新床位："),
-                                          QRect(370, 148, 180, 22));
+                                          QRect(370, 154, 180, 22));
     setupBedLookup(btnBed);
     kivMemo = StayEditor<TkivMemo>(pnlClient, "kivMemo", QStringLiteral("备注："),
-                                   QRect(80, 184, 470, 120));
+                                   QRect(80, 190, 470, 120));
     connect(cbbWard, &QComboBox::currentIndexChanged, this, [this] { cbbWardChange(); });
     connect(btnBed, &QLineEdit::textEdited, this, &TfBedsChanges::btnBedRtChange);
     btnBed->OnQelChange = [this](QObject *) { btnBedChange(); };
@@ -111,9 +111,9 @@ bool TfBedsChanges::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     cbbWard->setQelValue(wardId);
     if (wardId.isEmpty() || cbbWard->QelValue() != wardId) {
         TAppPara *para = GetAppPara();
-        if (!para ||
-            para->qelMessageBox(QStringLiteral("该病人所属病区已经没有空闲床位，是否分配到其它病区"),
-                                MB_YESNO | MB_ICONQUESTION) != IDYES)
+        if (!para || para->qelMessageBox(
+                         QStringLiteral("该病人所属病区已经没有空闲床位，是否分配到其它病区"),
+                         MB_YESNO | MB_ICONQUESTION) != IDYES)
             return false;
         cbbWard->SetDefaultValue();
     }
@@ -137,8 +137,8 @@ void TfBedsChanges::cbbWardChange()
     btnBed->QelInputPara()->setQelFieldSQL(newBedSql(QString()));
     btnBed->SetDefaultValue();
     m_sMemo = QStringLiteral("原病区床位：") + cbbOldWard->currentText() + QLatin1Char('_') +
-              btnOldBed->text() + QStringLiteral("号床 更换 新病区床位：") + cbbWard->currentText() +
-              QLatin1Char('_') + btnBed->text() + QStringLiteral("号床");
+              btnOldBed->text() + QStringLiteral("号床 更换 新病区床位：") +
+              cbbWard->currentText() + QLatin1Char('_') + btnBed->text() + QStringLiteral("号床");
     btnBedChange();
 }
 
@@ -221,8 +221,7 @@ bool TfBedsChanges::act_SaveExecute()
     }
     const bool firstBed = dm->getFieldByName(QStringLiteral("isHavedOut")).trimmed() == u"0";
     if (btnOldBed->QelValue().isEmpty()) {
-        if (!OpenSQL(QStringLiteral("select COUNT(*) count from t_ihp_bed where inid = ") +
-                         m_sInid,
+        if (!OpenSQL(QStringLiteral("select COUNT(*) count from t_ihp_bed where inid = ") + m_sInid,
                      dm->qry1))
             return false;
         if (dm->getFieldByName(QStringLiteral("count")).toLongLong() > 0) {

@@ -76,15 +76,15 @@ TfCancelOutHospital::TfCancelOutHospital(QWidget *parent) : TfIhpBase(parent, kF
     edtlasttime->setObjectName(QStringLiteral("edtlasttime"));
     edtlasttime->setLabelPosition(lpLeft);
     edtlasttime->setQelCaption(QStringLiteral("结算时间："));
-    edtlasttime->setGeometry(80, 108, 180, 22);
+    edtlasttime->setGeometry(80, 114, 180, 22);
     edtlasttime->setReadOnly(true);
     edtlasttime->Loaded();
     redtMemo = StayEditor<TkivMemo>(pnlClient, "redtMemo", QStringLiteral("撤消原因："),
-                                    QRect(80, 140, 470, 60));
+                                    QRect(80, 146, 470, 60));
     redtMemo->setQelMaxLength(50);
     pnlSG = new QWidget(pnlClient);
     pnlSG->setObjectName(QStringLiteral("pnlSG"));
-    pnlSG->setGeometry(8, 208, 570, 150);
+    pnlSG->setGeometry(8, 214, 570, 150);
     SG = new TkivInputGrid(pnlSG);
     SG->setObjectName(QStringLiteral("SG"));
     SG->setGeometry(0, 0, 570, 130);
@@ -152,10 +152,10 @@ bool TfCancelOutHospital::initFm(int iOpt, const QString &sValue, int iPrivilege
         return false;
     }
     TDM *dm = GetDM();
-    if (!OpenPatientPanel(this, dG, QStringLiteral("chkOutCanCelHp"), QStringLiteral("dg"),
-                          {{QStringLiteral("inid"), m_sInid},
-                           {QStringLiteral("balanceid"), m_sBalanceID}},
-                          2, QString(), false))
+    if (!OpenPatientPanel(
+            this, dG, QStringLiteral("chkOutCanCelHp"), QStringLiteral("dg"),
+            {{QStringLiteral("inid"), m_sInid}, {QStringLiteral("balanceid"), m_sBalanceID}}, 2,
+            QString(), false))
         return false;
     m_sBedID = dm->getFieldByName(QStringLiteral("bedid")).trimmed();
     m_cardno = dm->getFieldByName(QStringLiteral("cardno")).trimmed();
@@ -298,10 +298,9 @@ bool TfCancelOutHospital::saveLocked()
               QString::number(para->GetKeyID()) + QLatin1Char(',') + SqlQuoted(patientId) +
               QStringLiteral(",'1',") + SqlQuoted(cardno) + QLatin1Char(',') + m_sInid +
               QLatin1Char(',') + SqlQuoted(code) + QLatin1Char(',') + SqlQuoted(type) +
-              QLatin1Char(',') + SqlQuoted(payflag) + QLatin1Char(',') + unitId +
-              QLatin1Char(',') + amount + QStringLiteral(",'0',") + SqlQuoted(opter) +
-              QStringLiteral(",'") + session->getSrcDateTime(false, true) +
-              QStringLiteral("')");
+              QLatin1Char(',') + SqlQuoted(payflag) + QLatin1Char(',') + unitId + QLatin1Char(',') +
+              amount + QStringLiteral(",'0',") + SqlQuoted(opter) + QStringLiteral(",'") +
+              session->getSrcDateTime(false, true) + QStringLiteral("')");
         return true;
     };
     // The writes that must happen once go behind the guards of the settlement and the stay.
@@ -383,8 +382,7 @@ bool TfCancelOutHospital::saveLocked()
         return false;
     ShowHintMessage(QStringLiteral("撤消成功"), false, 1500);
     SetLogByDB(windowTitle() + QLatin1Char(' ') +
-                   dG->QelDataSet().getValue(QStringLiteral("病人姓名")) +
-                   QStringLiteral(" 成功"),
+                   dG->QelDataSet().getValue(QStringLiteral("病人姓名")) + QStringLiteral(" 成功"),
                m_sInid);
     setModalResult(1);
     return true;

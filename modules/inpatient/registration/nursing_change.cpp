@@ -19,12 +19,12 @@ TfNursingChanges::TfNursingChanges(QWidget *parent) : TfIhpBase(parent, kFormTag
     setWindowTitle(QStringLiteral("护理等级[更换]"));
     dG = NewPatientPanel(pnlClient);
     cbbNurse = StayEditor<TkivComboEdit>(pnlClient, "cbbNurse", QStringLiteral("原护理等级："),
-                                         QRect(90, 112, 170, 22));
+                                         QRect(90, 118, 170, 22));
     cbbNurse->setEnabled(false);
     cbbChangesNurse = StayEditor<TkivComboEdit>(
-        pnlClient, "cbbChangesNurse", QStringLiteral("新护理等级："), QRect(380, 112, 170, 22));
+        pnlClient, "cbbChangesNurse", QStringLiteral("新护理等级："), QRect(380, 118, 170, 22));
     kivMemo = StayEditor<TkivMemo>(pnlClient, "kivMemo", QStringLiteral("备注："),
-                                   QRect(90, 148, 460, 120));
+                                   QRect(90, 154, 460, 120));
     connect(cbbChangesNurse, &QComboBox::currentIndexChanged, this,
             [this] { cbbChangesNurseChange(); });
     m_fields.Bind(QStringLiteral("m_sInid"), &m_sInid);
@@ -51,11 +51,10 @@ bool TfNursingChanges::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     if (!inid)
         return false;
     TDM *dm = GetDM();
-    if (!dm || !cbbNurse->OpenData(StayTemplateSql(QStringLiteral("Inh"),
-                                                   QStringLiteral("NursingFee"),
-                                                   {{QStringLiteral("userid"),
-                                                     GetQelParam()->m_opterID}}),
-                                   false))
+    if (!dm ||
+        !cbbNurse->OpenData(StayTemplateSql(QStringLiteral("Inh"), QStringLiteral("NursingFee"),
+                                            {{QStringLiteral("userid"), GetQelParam()->m_opterID}}),
+                            false))
         return false;
     if (!OpenPatientPanel(this, dG, QStringLiteral("fInOutHospitalView"),
                           QStringLiteral("InpatientInfo"), {{QStringLiteral("inid"), m_sInid}}, 9,
@@ -79,8 +78,8 @@ bool TfNursingChanges::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
 void TfNursingChanges::cbbChangesNurseChange()
 {
     kivMemo->setText(QStringLiteral("原护理等级：【") + cbbNurse->currentText() +
-                     QStringLiteral("】 更换成  新护理等级：【") +
-                     cbbChangesNurse->currentText() + QStringLiteral("】"));
+                     QStringLiteral("】 更换成  新护理等级：【") + cbbChangesNurse->currentText() +
+                     QStringLiteral("】"));
     m_sMemo = kivMemo->Text();
 }
 
@@ -95,9 +94,8 @@ bool TfNursingChanges::act_SaveExecute()
         return false;
     }
     m_sqlList->Clear();
-    m_sqlList->Add(QStringLiteral("update t_Ihp_inhospital set feeid= ") +
-                   QString::number(*level) + QStringLiteral(" where state < 4 and id=") +
-                   m_sInid);
+    m_sqlList->Add(QStringLiteral("update t_Ihp_inhospital set feeid= ") + QString::number(*level) +
+                   QStringLiteral(" where state < 4 and id=") + m_sInid);
     m_sqlList->Add(RowsGuardStatement(1, QStringLiteral("病人已出院，请刷新下！")));
     m_sqlList->Add(InchangeLogInsert(m_sInid, ictNursing, m_sMemo, kivMemo->Text()));
     if (!TransSQL(*m_sqlList))

@@ -34,14 +34,14 @@ TfRecallChanges::TfRecallChanges(QWidget *parent) : TfIhpBase(parent, kFormTag)
     setObjectName(QStringLiteral("fRecallChanges"));
     setWindowTitle(QStringLiteral("住院召回"));
     dG = NewPatientPanel(pnlClient);
-    dtAdmdate = StayEditor<TkivDateTimeEdit>(pnlClient, "dtAdmdate",
-                                             QStringLiteral("出院申请时间："), QRect(100, 112, 170, 22));
+    dtAdmdate = StayEditor<TkivDateTimeEdit>(
+        pnlClient, "dtAdmdate", QStringLiteral("出院申请时间："), QRect(110, 114, 160, 22));
     dtAdmdate->setEnabled(false);
     dtOutdate = StayEditor<TkivDateTimeEdit>(pnlClient, "dtOutdate", QStringLiteral("出院时间："),
-                                             QRect(380, 112, 170, 22));
+                                             QRect(380, 114, 170, 22));
     dtOutdate->setEnabled(false);
     redtMemo = StayEditor<TkivMemo>(pnlClient, "redtMemo", QStringLiteral("召回原因："),
-                                    QRect(100, 148, 450, 100));
+                                    QRect(110, 148, 440, 100));
     redtMemo->setQelMaxLength(50);
     m_fields.Bind(QStringLiteral("m_sInid"), &m_sInid);
     m_fields.Bind(QStringLiteral("m_Ihppatient"), &m_Ihppatient, false);
@@ -71,9 +71,8 @@ bool TfRecallChanges::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     TDM *dm = GetDM();
     if (!inid || !dm)
         return false;
-    if (!OpenPatientPanel(this, dG, QStringLiteral("fRecallChanges"),
-                          QStringLiteral("patientinfo"), {{QStringLiteral("inid"), m_sInid}}, 7,
-                          QString(), false))
+    if (!OpenPatientPanel(this, dG, QStringLiteral("fRecallChanges"), QStringLiteral("patientinfo"),
+                          {{QStringLiteral("inid"), m_sInid}}, 7, QString(), false))
         return false;
     m_Ihppatient = dm->getFieldByName(QStringLiteral("姓    名")).trimmed();
     showRecallTime(dtAdmdate, dm->getFieldByName(QStringLiteral("admdate")));
@@ -93,9 +92,8 @@ bool TfRecallChanges::act_SaveExecute()
     TQelFormEx::TEventLock lock(QelFormEx1, act_Save);
     if (lock.Skipped() || m_sInid.isEmpty())
         return false;
-    if (!exeCommProc(QStringLiteral("exec p_Ihp_CheckOutHospital ") + m_sInid +
-                         QStringLiteral(",1"),
-                     true))
+    if (!exeCommProc(
+            QStringLiteral("exec p_Ihp_CheckOutHospital ") + m_sInid + QStringLiteral(",1"), true))
         return false;
     TDM *dm = GetDM();
     if (!OpenSQL(QStringLiteral("select ihp.bedid,bed.state,bed.bedno, bed.inid beginid from "
@@ -114,8 +112,8 @@ bool TfRecallChanges::act_SaveExecute()
     const QString changed = QStringLiteral("数据有变动请刷新后再试");
     // No bed, a bed row that is gone, out of service or held by another stay: the stay
     // waits for a new bed.
-    const bool lost = !bed || bedState.isEmpty() || bedState > u"1" ||
-                      (bedState == u"1" && holder != m_sInid);
+    const bool lost =
+        !bed || bedState.isEmpty() || bedState > u"1" || (bedState == u"1" && holder != m_sInid);
     if (lost) {
         m_sqlList->Add(QStringLiteral("update t_Ihp_inhospital set state=0,bedid=null  where id=") +
                        m_sInid + QStringLiteral(" and state = 2"));

@@ -28,7 +28,7 @@ TQelDisplayGrid *NewPatientPanel(QWidget *parent)
     auto *dG = new TQelDisplayGrid(parent);
     dG->setObjectName(QStringLiteral("dG"));
     dG->setqeliCols(2);
-    dG->setGeometry(8, 8, 570, 92);
+    dG->setGeometry(8, 8, 570, 100); // four rows of two pairs
     return dG;
 }
 
@@ -58,8 +58,8 @@ bool OpenPatientPanel(TQelForm *form, TQelDisplayGrid *panel, const QString &app
                       const QString &key, const QVector<QPair<QString, QString>> &params,
                       int hideCount, const QString &notFound, bool isErr)
 {
-    const int found = LoadPatientPanel(form, panel, StayTemplateSql(appCode, key, params),
-                                       hideCount);
+    const int found =
+        LoadPatientPanel(form, panel, StayTemplateSql(appCode, key, params), hideCount);
     if (found < 0)
         return false;
     if (found == 0 && !notFound.isEmpty()) {

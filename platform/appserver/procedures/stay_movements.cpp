@@ -43,9 +43,9 @@ ProcResult checkOutHospital(ProcContext &ctx, const ProcedureCall &call)
         return ProcResult::Rows(StatusRow(1, QStringLiteral("找不到该病人的在院信息")));
     const int state = r.rows->rows.front().at(0).toString().trimmed().toInt();
     if (mode == 0 && state != 0 && state != 1)
-        return ProcResult::Rows(StatusRow(
-            1, state == 2 ? QStringLiteral("病人已经申请出院，请刷新下！")
-                          : QStringLiteral("病人不是在院状态，不能申请出院")));
+        return ProcResult::Rows(
+            StatusRow(1, state == 2 ? QStringLiteral("病人已经申请出院，请刷新下！")
+                                    : QStringLiteral("病人不是在院状态，不能申请出院")));
     if (mode == 1 && state != 2)
         return ProcResult::Rows(
             StatusRow(1, state == 4 ? QStringLiteral("病人已出院结账，请先撤消出院")
@@ -74,8 +74,7 @@ bool sumMoney(SqlSession &session, const QString &sql, Currency &sum, QString *e
 bool hasChargeLines(SqlSession &session)
 {
     return sqlite3_table_column_metadata(session.handle(), "main", "T_Ihp_Advice_Exe", "realamt",
-                                         nullptr, nullptr, nullptr, nullptr,
-                                         nullptr) == SQLITE_OK;
+                                         nullptr, nullptr, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 ProcResult setAccount(ProcContext &ctx, const ProcedureCall &call)
@@ -132,11 +131,10 @@ void RegisterStayMovements(ProcedureRegistry &registry)
     registry.addProcedure(QStringLiteral("p_Ihp_RowsGuard"),
                           {QStringLiteral("rows"), QStringLiteral("text")}, rowsGuard);
     registry.addProcedure(QStringLiteral("p_Ihp_CheckOutHospital"),
-                          {QStringLiteral("inid"), QStringLiteral("mode"), QStringLiteral("opterid"),
-                           QStringLiteral("key")},
+                          {QStringLiteral("inid"), QStringLiteral("mode"),
+                           QStringLiteral("opterid"), QStringLiteral("key")},
                           checkOutHospital);
-    registry.addProcedure(QStringLiteral("p_Ihp_setAccount"), {QStringLiteral("inid")},
-                          setAccount);
+    registry.addProcedure(QStringLiteral("p_Ihp_setAccount"), {QStringLiteral("inid")}, setAccount);
 }
 
 } // namespace qel::appserver

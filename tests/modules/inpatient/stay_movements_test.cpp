@@ -41,8 +41,8 @@ protected:
         resetData();
         TkivTCPClient *c = client.get();
         auto sendOpen = client->OpenSQL;
-        client->OpenSQL = [this, c, sendOpen](const QString &sql, TADOQuery *q,
-                                              const QString &memo, bool cache) {
+        client->OpenSQL = [this, c, sendOpen](const QString &sql, TADOQuery *q, const QString &memo,
+                                              bool cache) {
             const bool ok = sendOpen(sql, q, memo, cache);
             if (!raceSql.isEmpty() && sql.contains(raceAfter, Qt::CaseInsensitive)) {
                 const QString race = raceSql;
@@ -172,16 +172,16 @@ void pickBed(TfBedsChanges *d, const QString &ward, const QString &bedId)
 
 TEST_F(StayMoveTest, MovementLogRowCarriesStayTypeTextsAndOperator)
 {
-    const QString sql = InchangeLogInsert(QStringLiteral(" 501 "), ictBed,
-                                          QStringLiteral("原'床"), QStringLiteral("备注"));
+    const QString sql = InchangeLogInsert(QStringLiteral(" 501 "), ictBed, QStringLiteral("原'床"),
+                                          QStringLiteral("备注"));
     ASSERT_FALSE(sql.isEmpty());
     ASSERT_TRUE(exec(sql));
     EXPECT_EQ(fields(QStringLiteral("select inid, type, memo, digest, opterid from "
                                     "t_Ihp_Inchange_Log")),
               QStringLiteral("501/1/原'床/备注/") + session->m_opterID);
     EXPECT_FALSE(scalar(QStringLiteral("select optdate from t_Ihp_Inchange_Log")).isEmpty());
-    EXPECT_TRUE(InchangeLogInsert(QStringLiteral("501 or 1=1"), ictBed, QString(), QString())
-                    .isEmpty());
+    EXPECT_TRUE(
+        InchangeLogInsert(QStringLiteral("501 or 1=1"), ictBed, QString(), QString()).isEmpty());
 }
 
 TEST_F(StayMoveTest, FirstBedThenMoveToAnotherWard)
@@ -190,14 +190,12 @@ TEST_F(StayMoveTest, FirstBedThenMoveToAnotherWard)
         TfBedsChanges d;
         ASSERT_TRUE(d.initFm(1, QStringLiteral("501"), kStayMoveTag));
         EXPECT_EQ(d.m_sBegid, QStringLiteral("0"));
-        const QString hint = save<TfBedsChanges>(d, [](TfBedsChanges *w) {
-            pickBed(w, QStringLiteral("1"), QStringLiteral("5"));
-        });
+        const QString hint = save<TfBedsChanges>(
+            d, [](TfBedsChanges *w) { pickBed(w, QStringLiteral("1"), QStringLiteral("5")); });
         EXPECT_EQ(hint, QStringLiteral("床位分配成功!"));
         EXPECT_TRUE(d.m_isOK);
     }
-    EXPECT_EQ(stay(QStringLiteral("state, bedid, wardid, isHavedOut"),
-                   501),
+    EXPECT_EQ(stay(QStringLiteral("state, bedid, wardid, isHavedOut"), 501),
               QStringLiteral("1/5/1/1"));
     const QString firstTime = stay(QStringLiteral("IhpBedTime"), 501);
     EXPECT_FALSE(firstTime.isEmpty());
@@ -212,20 +210,20 @@ TEST_F(StayMoveTest, FirstBedThenMoveToAnotherWard)
         TfBedsChanges d;
         ASSERT_TRUE(d.initFm(1, QStringLiteral("501"), kStayMoveTag));
         EXPECT_EQ(d.m_sBegid, QStringLiteral("5"));
-        EXPECT_EQ(save<TfBedsChanges>(d, [](TfBedsChanges *w) {
-                      pickBed(w, QStringLiteral("2"), QStringLiteral("7"));
-                  }),
-                  QStringLiteral("床位分配成功!"));
+        EXPECT_EQ(
+            save<TfBedsChanges>(
+                d, [](TfBedsChanges *w) { pickBed(w, QStringLiteral("2"), QStringLiteral("7")); }),
+            QStringLiteral("床位分配成功!"));
     }
-    EXPECT_EQ(stay(QStringLiteral("state, bedid, wardid, IhpBedTime"),
-                   501),
+    EXPECT_EQ(stay(QStringLiteral("state, bedid, wardid, IhpBedTime"), 501),
               QStringLiteral("1/7/2/2026-01-01 08:30:00"))
         << "the first-bed time is set once";
     EXPECT_EQ(bed(5), QStringLiteral("0/"));
     EXPECT_EQ(bed(7), QStringLiteral("1/501"));
     const QStringList rows = logRows(501).split(u'|');
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_TRUE(rows[1].contains(QStringLiteral("号床 更换至 新病区床位："))) << rows[1].toStdString();
+    EXPECT_TRUE(rows[1].contains(QStringLiteral("号床 更换至 新病区床位：")))
+        << rows[1].toStdString();
 }
 
 TEST_F(StayMoveTest, BedRefusalsWriteNothing)
@@ -240,8 +238,8 @@ TEST_F(StayMoveTest, BedRefusalsWriteNothing)
     const Case cases[] = {
         {"own current bed", 502, "1", "", "", "", "该床位已经分配给其他病人请重新选择病床"},
         {"bed of another ward", 501, "1", "7", "", "", "界面上有错误"},
-        {"two clients allot one bed", 501, "1", "5", "where inid =",
-         "update T_Ihp_Bed set state = 1, inid = 503 where id = 5",
+        {"two clients allot one bed", 501, "1", "5",
+         "where inid =", "update T_Ihp_Bed set state = 1, inid = 503 where id = 5",
          "该床位已经分配给其他病人请重新选择病床"},
         {"an unbedded stay allotted twice", 501, "1", "5", "where inid =",
          "update T_Ihp_Bed set state = 1, inid = 501 where id = 1;"
@@ -276,9 +274,9 @@ TEST_F(StayMoveTest, BedRefusalsWriteNothing)
         if (!c.raceSql[0]) {
             EXPECT_EQ(stay(QStringLiteral("state, bedid"), c.inid), before);
             EXPECT_EQ(bed(5), free5);
-        } else if (QString::fromLatin1(c.raceSql).startsWith(u"update T_Ihp_Bed set state = 1, inid = 503")) {
-            EXPECT_EQ(stay(QStringLiteral("state, bedid"), 501),
-                      QStringLiteral("0/"));
+        } else if (QString::fromLatin1(c.raceSql).startsWith(
+                       u"update T_Ihp_Bed set state = 1, inid = 503")) {
+            EXPECT_EQ(stay(QStringLiteral("state, bedid"), 501), QStringLiteral("0/"));
         } else {
             EXPECT_EQ(bed(5), QStringLiteral("0/")) << "the new bed stays free";
         }
@@ -326,7 +324,8 @@ TEST_F(StayMoveTest, NursingChangeOfADischargedStayIsRefused)
         });
         EXPECT_TRUE(hint.endsWith(QString::fromUtf8(c.hint))) << hint.toStdString();
         EXPECT_EQ(stay(QStringLiteral("feeid"), 501), QString::fromLatin1(c.feeid));
-        EXPECT_EQ(logRows(501).startsWith(QStringLiteral("2:原护理等级：【一级护理】 更换成  新护理等级：【三级护理】")),
+        EXPECT_EQ(logRows(501).startsWith(QStringLiteral(
+                      "2:原护理等级：【一级护理】 更换成  新护理等级：【三级护理】")),
                   c.logged)
             << logRows(501).toStdString();
         resetData();
@@ -426,7 +425,8 @@ TEST_F(StayMoveTest, ApplicationOfAStaySettledMeanwhileWritesNothing)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString settle = QStringLiteral("update T_Ihp_Inhospital set state = 4 where id = 510");
+        const QString settle =
+            QStringLiteral("update T_Ihp_Inhospital set state = 4 where id = 510");
         TfApplyLeavHospital d;
         ASSERT_TRUE(d.initFm(1, QStringLiteral("510"), kStayMoveTag));
         raceAfter = QString::fromLatin1(c.raceAfter);
@@ -456,9 +456,8 @@ TEST_F(StayMoveTest, CancelOfASettlementKeepsTheStayState)
     EXPECT_EQ(d.m_sBalanceID, QStringLiteral("520"));
     EXPECT_EQ(d.edtlasttime->text(), QStringLiteral("2026-12-10 15:00:00"));
     EXPECT_FALSE(d.pnlSG->isVisibleTo(&d));
-    const QString hint = save<TfCancelOutHospital>(d, [](TfCancelOutHospital *w) {
-        w->redtMemo->setText(QStringLiteral("收费错误"));
-    });
+    const QString hint = save<TfCancelOutHospital>(
+        d, [](TfCancelOutHospital *w) { w->redtMemo->setText(QStringLiteral("收费错误")); });
     EXPECT_EQ(hint, QStringLiteral("撤消成功"));
     EXPECT_TRUE(boxes.isEmpty()) << "no payment reversed, no insurance: no question";
     EXPECT_EQ(fields(QStringLiteral("select state, type, cancelreason from T_Ihp_Balance where "
@@ -506,7 +505,8 @@ TEST_F(StayMoveTest, CancelOfADischargeReversesThePaymentsOnce)
         const QString hint = save<TfCancelOutHospital>(d, [&](TfCancelOutHospital *w) {
             for (int r = 1; r <= 2; ++r) {
                 EXPECT_FALSE(w->SG->GetValue(QStringLiteral("payflag"), QString(), r).isEmpty());
-                EXPECT_EQ(w->SG->GetValue(QStringLiteral("sel"), QString(), r), QStringLiteral("1"));
+                EXPECT_EQ(w->SG->GetValue(QStringLiteral("sel"), QString(), r),
+                          QStringLiteral("1"));
                 if (c.uncheck)
                     w->SG->SetValue(QStringLiteral("sel"), QStringLiteral("0"), r);
             }
@@ -530,8 +530,8 @@ TEST_F(StayMoveTest, CancelOfADischargeReversesThePaymentsOnce)
         EXPECT_EQ(scalar(QStringLiteral("select disamt from t_cli_patient where id = 7002")),
                   QString::fromLatin1(c.disamt));
         // The account is recomputed from the payments in the same transaction.
-        EXPECT_EQ(stay(QStringLiteral("inamt"), 520), c.uncheck ? QStringLiteral("260")
-                                                                : QStringLiteral("0"));
+        EXPECT_EQ(stay(QStringLiteral("inamt"), 520),
+                  c.uncheck ? QStringLiteral("260") : QStringLiteral("0"));
         resetData();
     }
 }
@@ -550,13 +550,15 @@ TEST_F(StayMoveTest, CancelRefusalsWriteNothing)
         const char *setup;
         const char *raceAfter, *raceSql;
         bool otherLocks;
-        int answer; // the answer to every question
-        const char *hint;  // ends with it; "" when none is expected
+        int answer;       // the answer to every question
+        const char *hint; // ends with it; "" when none is expected
     };
     const Case cases[] = {
         {"another workstation holds the stay", "", "", "", true, 6, "正在撤销出院中"},
-        {"insurer cancel refused by the user", "insert into t_yb_result(rrid, flag, state) "
-         "values (520, 1, 2)", "", "", false, 7, ""},
+        {"insurer cancel refused by the user",
+         "insert into t_yb_result(rrid, flag, state) "
+         "values (520, 1, 2)",
+         "", "", false, 7, ""},
         {"insurer still settled", "insert into t_yb_result(rrid, flag, state) values (520, 1, 1)",
          "select yb.state, inh.patienttype from",
          "update t_yb_result set state = 2 where rrid = 520", false, 6,
@@ -566,15 +568,15 @@ TEST_F(StayMoveTest, CancelRefusalsWriteNothing)
          "数据有变动请刷新后再试"},
         {"settlement cancelled between the check and the save", "",
          "select state from T_Ihp_Inhospital where id",
-         "update T_Ihp_Balance set state = 1 where id = 520", false, 6,
-         "数据有变动请刷新后再试"},
+         "update T_Ihp_Balance set state = 1 where id = 520", false, 6, "数据有变动请刷新后再试"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         if (c.setup[0])
             exec(QString::fromLatin1(c.setup));
         if (c.otherLocks) {
-            ASSERT_TRUE(other.LockData(QStringLiteral("520"), QStringLiteral("张三 正在撤销出院中")));
+            ASSERT_TRUE(
+                other.LockData(QStringLiteral("520"), QStringLiteral("张三 正在撤销出院中")));
         }
         boxAnswer = c.answer;
         TfCancelOutHospital d;
@@ -586,7 +588,8 @@ TEST_F(StayMoveTest, CancelRefusalsWriteNothing)
             EXPECT_TRUE(hint.endsWith(QString::fromUtf8(c.hint))) << hint.toStdString();
         }
         EXPECT_TRUE(raceSql.isEmpty()) << "the race ran";
-        const bool stateRaced = QString::fromLatin1(c.raceSql).contains(u"state = 2 where id = 520");
+        const bool stateRaced =
+            QString::fromLatin1(c.raceSql).contains(u"state = 2 where id = 520");
         EXPECT_EQ(stay(QStringLiteral("state"), 520),
                   stateRaced ? QStringLiteral("2") : QStringLiteral("4"));
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_cli_patient_payment where inid = "
@@ -629,9 +632,11 @@ TEST_F(StayMoveTest, RecallReturnsToTheOldBedOnlyWhileItIsFree)
          "", "撤消成功! 原床位已被占用，请重新分床", "0//1", "1/503",
          "5:撤消成功! 原床位已被占用，请重新分床"},
         {"old bed under repair", "update T_Ihp_Bed set state = 2 where id = 12", "",
-         "撤消成功! 原床位已被占用，请重新分床", "0//1", "2/", "5:撤消成功! 原床位已被占用，请重新分床"},
+         "撤消成功! 原床位已被占用，请重新分床", "0//1", "2/",
+         "5:撤消成功! 原床位已被占用，请重新分床"},
         {"no bed", "update T_Ihp_Inhospital set bedid = null where id = 530", "",
-         "撤消成功! 原床位已被占用，请重新分床", "0//1", "0/", "5:撤消成功! 原床位已被占用，请重新分床"},
+         "撤消成功! 原床位已被占用，请重新分床", "0//1", "0/",
+         "5:撤消成功! 原床位已被占用，请重新分床"},
         {"old bed taken between reading and saving", "",
          "update T_Ihp_Bed set state = 1, inid = 503 where id = 12", "原床位已被占用，请刷新后再试",
          "2/12/1", "1/503", ""},
@@ -647,9 +652,8 @@ TEST_F(StayMoveTest, RecallReturnsToTheOldBedOnlyWhileItIsFree)
         EXPECT_EQ(d.m_Ihppatient, QStringLiteral("李强"));
         raceAfter = QStringLiteral("bed.inid beginid");
         raceSql = QString::fromLatin1(c.raceSql);
-        const QString hint = save<TfRecallChanges>(d, [](TfRecallChanges *w) {
-            w->redtMemo->setText(QStringLiteral("病情反复"));
-        });
+        const QString hint = save<TfRecallChanges>(
+            d, [](TfRecallChanges *w) { w->redtMemo->setText(QStringLiteral("病情反复")); });
         EXPECT_TRUE(hint.endsWith(QString::fromUtf8(c.hint))) << hint.toStdString();
         EXPECT_EQ(stay(QStringLiteral("state, bedid, isHavedOut"), 530),
                   QString::fromLatin1(c.stay));
@@ -737,8 +741,7 @@ TEST_F(StayMoveTest, AccountOfEveryStayInHospitalIsRecomputed)
     exec(QStringLiteral("update T_Ihp_Inhospital set inamt = 7, feeamt = 7, useamt = 7 where id "
                         "in (510, 520)"));
     exec(QStringLiteral("exec p_Ihp_setAccount 0"));
-    EXPECT_EQ(stay(QStringLiteral("inamt, feeamt, useamt"), 510),
-              QStringLiteral("300.5/0/300.5"))
+    EXPECT_EQ(stay(QStringLiteral("inamt, feeamt, useamt"), 510), QStringLiteral("300.5/0/300.5"))
         << "payments of the stay that are in force";
     EXPECT_EQ(stay(QStringLiteral("inamt, feeamt, useamt"), 520), QStringLiteral("7/7/7"))
         << "a discharged stay is left alone";
