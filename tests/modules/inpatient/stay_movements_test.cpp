@@ -483,20 +483,26 @@ TEST_F(StayMoveTest, CancelOfADischargeReversesThePaymentsOnce)
         const char *name;
         int flow80;
         bool uncheck; // the user unchecks both payments
+        bool insured; // an insurance record not settled at the insurer
         const char *question;
         const char *reversed; // type 3 rows written: payflag:amount:cardno
         const char *disamt;
     };
     const Case cases[] = {
-        {"card balance restored", 1, false, "是否确认撤销出院缴款： 现金:-200  赠送金额:-60 ",
-         "1:-200:|9:-60:HY1001", "80"},
-        {"card balance kept", 0, false, "是否确认撤销出院缴款： 现金:-200  赠送金额:-60 ",
+        {"card balance restored", 1, false, false,
+         "是否确认撤销出院缴款： 现金:-200  赠送金额:-60 ", "1:-200:|9:-60:HY1001", "80"},
+        {"card balance kept", 0, false, false, "是否确认撤销出院缴款： 现金:-200  赠送金额:-60 ",
          "1:-200:|9:-60:", "20"},
-        {"no payment checked", 1, true, "", "", "20"},
+        {"no payment checked", 1, true, false, "", "", "20"},
+        {"an insurance record reverses every row", 1, true, true,
+         "该患者是接口类型，是否撤销接口|是否确认撤销出院缴款： 现金:-200  赠送金额:-60 ",
+         "1:-200:|9:-60:HY1001", "80"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         flow(QStringLiteral("80"), c.flow80);
+        if (c.insured)
+            exec(QStringLiteral("insert into t_yb_result(rrid, flag, state) values (520, 1, 1)"));
         boxes.clear();
         TfCancelOutHospital d;
         ASSERT_TRUE(d.initFm(2, QStringLiteral("520"), kStayMoveTag));
@@ -531,7 +537,7 @@ TEST_F(StayMoveTest, CancelOfADischargeReversesThePaymentsOnce)
                   QString::fromLatin1(c.disamt));
         // The account is recomputed from the payments in the same transaction.
         EXPECT_EQ(stay(QStringLiteral("inamt"), 520),
-                  c.uncheck ? QStringLiteral("260") : QStringLiteral("0"));
+                  c.reversed[0] ? QStringLiteral("0") : QStringLiteral("260"));
         resetData();
     }
 }
@@ -819,4 +825,28 @@ TEST_F(StayMoveTest, OpenersFindTheDialogsAndTheirFieldsByName)
     ASSERT_TRUE(cancel.initFm(2, QStringLiteral("520"), kStayMoveTag));
     EXPECT_EQ(cancel.DialogValue(QStringLiteral("m_iopt")), QStringLiteral("2"));
     EXPECT_EQ(cancel.DialogValue(QStringLiteral("m_sBalanceID")), QStringLiteral("520"));
+}
+
+TEST_F(StayMoveTest, AWardWithoutAFreeBedAsksBeforeOpening)
+{
+    exec(QStringLiteral("update T_Ihp_Bed set state = 2 where id = 7"));
+    struct Case {
+        int answer;
+        bool opens;
+        const char *ward; // offered first afterwards
+    };
+    for (const Case &c : {Case{7, false, ""}, Case{6, true, "1"}}) {
+        SCOPED_TRACE(c.answer);
+        boxes.clear();
+        boxAnswer = c.answer;
+        TfBedsChanges d;
+        EXPECT_EQ(d.initFm(1, QStringLiteral("503"), kStayMoveTag), c.opens);
+        EXPECT_EQ(boxes, QStringList{
+                             QStringLiteral("该病人所属病区已经没有空闲床位，是否分配到其它病区")});
+        if (c.opens) {
+            EXPECT_EQ(d.cbbOldWard->QelValue(), QStringLiteral("2"));
+            EXPECT_EQ(d.cbbWard->QelValue(), QString::fromLatin1(c.ward));
+        }
+    }
+    boxAnswer = 6;
 }
