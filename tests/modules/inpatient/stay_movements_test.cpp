@@ -7,6 +7,8 @@
 #include "controls/grids/edits/plain_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/skinned_controls.h"
+#include "core/session/qel_ini.h"
+#include "framework/tcp_client_ex.h"
 #include "modules/inpatient/registration/apply_leave.h"
 #include "modules/inpatient/registration/bed_change.h"
 #include "modules/inpatient/registration/cancel_out.h"
@@ -16,11 +18,15 @@
 #include "modules/inpatient/registration/recall_change.h"
 #include "modules/inpatient/registration/registration_windows.h"
 #include "platform/ado/ado_query.h"
+#include "platform/vcl/safe_path.h"
 #include "tests/modules/inpatient/module_fixture.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/test_support.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
+#include <dlfcn.h>
 
 using namespace qel::inpatient;
 using namespace qelinpatienttest;
@@ -849,4 +855,65 @@ TEST_F(StayMoveTest, AWardWithoutAFreeBedAsksBeforeOpening)
         }
     }
     boxAnswer = 6;
+}
+
+TEST_F(StayMoveTest, InsurerSettlementIsCancelledThroughItsConnectorFirst)
+{
+    // Patient type 25 pays through connector 2100, the test connector library.
+    exec(QStringLiteral("insert into T_Bas_code_detail(classid, code, name, value, "
+                        "orderno) values (15, '25', '测试医保', '2100', 25)"));
+    exec(QStringLiteral("update T_Ihp_Inhospital set patienttype = '25' where id = 520"));
+    exec(QStringLiteral("insert into t_yb_result(rrid, flag, state) values (520, 1, 2)"));
+    session->qelIni()->writeIni(QStringLiteral("user"), QStringLiteral("Connector"),
+                                QStringLiteral("2100"), true);
+    TTCPClientEx ex;
+    ex.setTCPClient(client.get());
+    QString loaded;
+    ASSERT_TRUE(ex.LoadDBConnector(loaded));
+    void *lib =
+        dlopen(QFile::encodeName(
+                   QDir(qel::path::ProgramDir()).filePath(QStringLiteral("libqelfakeconn.so")))
+                   .constData(),
+               RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(lib, nullptr);
+    auto script = reinterpret_cast<void (*)(const char *)>(dlsym(lib, "FakeConnectorScript"));
+    auto calls = reinterpret_cast<const char *(*)()>(dlsym(lib, "FakeConnectorCalls"));
+    auto reset = reinterpret_cast<void (*)()>(dlsym(lib, "FakeConnectorReset"));
+    struct Case {
+        const char *name;
+        const char *script;
+        const char *hint; // "" when none
+        int calls;        // connector calls 1000 and 2508 made
+    };
+    const Case cases[] = {
+        // The insurer still answers settled afterwards: the local cancel waits for it.
+        {"cancelled at the insurer", "Connectors=1", "处方已经结算，请先撤销结算", 2},
+        {"log-in refused", "Connectors=0", "", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        script(c.script);
+        boxes.clear();
+        TfCancelOutHospital d;
+        ASSERT_TRUE(d.initFm(2, QStringLiteral("520"), kStayMoveTag));
+        const QString hint = save<TfCancelOutHospital>(d);
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("该患者是接口类型，是否撤销接口")});
+        if (c.hint[0]) {
+            EXPECT_TRUE(hint.endsWith(QString::fromUtf8(c.hint))) << hint.toStdString();
+        }
+        const QString made = QString::fromLocal8Bit(calls());
+        EXPECT_EQ(made.count(QStringLiteral("Connectors:")), c.calls) << made.toStdString();
+        EXPECT_TRUE(made.contains(QStringLiteral("Connectors:1000:loginid:") + session->m_opterID))
+            << made.toStdString();
+        if (c.calls == 2) {
+            EXPECT_TRUE(made.contains(QStringLiteral("Connectors:2508:rrid:520, flag:1")))
+                << made.toStdString();
+        }
+        EXPECT_EQ(stay(QStringLiteral("state"), 520), QStringLiteral("4"));
+        EXPECT_EQ(scalar(QStringLiteral("select state from T_Ihp_Balance where id = 520")),
+                  QStringLiteral("0"));
+    }
+    dlclose(lib);
+    exec(QStringLiteral("delete from T_Bas_code_detail where classid = 15 and code = '25'"));
 }
