@@ -63,10 +63,10 @@ alter table t_cli_patient_payment add column amount1 money not null default 0;
 create index if not exists ix_cli_patient_payment_inid on t_cli_patient_payment(inid);
 alter table T_Bas_Fee_Dict add column socode varchar(10) not null default '';
 
--- Nursing levels: fee class 8, socode 3 or 4.
+-- Nursing levels: fee class 8, socode 3 or 4; the fee items' 一级护理 (104) is one.
+update T_Bas_Fee_Dict set socode = '3' where id = 104 and socode = '';
 insert or ignore into T_Bas_Fee_Dict(id, code, name, spec, feeclassid, uprice, pinyin, socode) values
   (171, 'HL01', '特级护理', '日', 8, 40, 'tjhl', '3'),
-  (172, 'HL02', '一级护理', '日', 8, 20, 'yjhl', '3'),
   (173, 'HL03', '二级护理', '日', 8, 12, 'ejhl', '4'),
   (174, 'HL04', '三级护理', '日', 8, 6, 'sjhl', '4');
 
@@ -169,7 +169,7 @@ insert or replace into t_sys_DataDict(t_Name, t_DisplayName, f_Order, f_ShowOrde
 insert or ignore into T_Ihp_Inhospital(id, patientid, PatientNo, wardid, deptid, bedid, feeid,
     indate, state, isHavedOut, IhpBedTime, admdate, admid, cytype, cyqk, outdeptid, outbedid,
     outdate, calculateamt, inamt)
-  values (97101, 7002, 'ZY9001', 1, 3, null, 172, '2026-11-20 09:30:00', 4, 1,
+  values (97101, 7002, 'ZY9001', 1, 3, null, 104, '2026-11-20 09:30:00', 4, 1,
     '2026-11-20 10:00:00', '2026-11-27 09:00:00', 1, '1', '2', 3, 5, '2026-11-27 15:00:00',
     1260, 1000);
 insert or ignore into T_Ihp_Balance(id, inid, balancetime, amount, state) values

@@ -75,7 +75,7 @@ protected:
                  "delete from T_Ihp_Inhospital where id between 501 and 599",
                  "insert into T_Ihp_Inhospital(id, patientid, PatientNo, wardid, deptid, bedid, "
                  "feeid, state, isHavedOut, IhpBedTime) values "
-                 "(501, 7001, 'ZY501', 1, 3, null, 172, 0, 0, null), "
+                 "(501, 7001, 'ZY501', 1, 3, null, 104, 0, 0, null), "
                  "(502, 7003, 'ZY502', 1, 3, 2, 173, 1, 1, '2026-12-01 08:00:00'), "
                  "(503, 7004, 'ZY503', 2, 2, 8, null, 1, 1, '2026-12-02 08:00:00')",
                  "delete from t_Ihp_Inchange_Log",
@@ -86,10 +86,10 @@ protected:
                  "values (11, 1, '11', 1, 11, 1, 510), (12, 1, '12', 1, 12, 0, null)",
                  "insert into T_Ihp_Inhospital(id, patientid, PatientNo, wardid, deptid, bedid, "
                  "feeid, state, isHavedOut, IhpBedTime, outdate, calculateamt, inamt) values "
-                 "(510, 7001, 'ZY510', 1, 3, 11, 172, 1, 1, '2026-12-01 08:00:00', null, 0, 0), "
-                 "(520, 7002, 'ZY520', 1, 3, null, 172, 4, 1, '2026-12-01 08:00:00', "
+                 "(510, 7001, 'ZY510', 1, 3, 11, 104, 1, 1, '2026-12-01 08:00:00', null, 0, 0), "
+                 "(520, 7002, 'ZY520', 1, 3, null, 104, 4, 1, '2026-12-01 08:00:00', "
                  "'2026-12-10 15:00:00', 1260, 1260), "
-                 "(530, 7003, 'ZY530', 1, 3, 12, 172, 2, 1, '2026-12-01 08:00:00', null, 0, 0)",
+                 "(530, 7003, 'ZY530', 1, 3, 12, 104, 2, 1, '2026-12-01 08:00:00', null, 0, 0)",
                  "delete from T_Ihp_Diagnosis",
                  "delete from T_Ihp_Balance",
                  "insert into T_Ihp_Balance(id, inid, balancetime, amount, state) values "
@@ -295,7 +295,7 @@ TEST_F(StayMoveTest, NursingListLeavesOutTheCurrentLevel)
 {
     TfNursingChanges d;
     ASSERT_TRUE(d.initFm(1, QStringLiteral("501"), kStayMoveTag));
-    EXPECT_EQ(d.cbbNurse->QelValue(), QStringLiteral("172"));
+    EXPECT_EQ(d.cbbNurse->QelValue(), QStringLiteral("104"));
     EXPECT_FALSE(d.cbbNurse->isEnabled());
     QStringList offered;
     for (int i = 0; i < d.cbbChangesNurse->count(); ++i)
@@ -317,7 +317,7 @@ TEST_F(StayMoveTest, NursingChangeOfADischargedStayIsRefused)
     const Case cases[] = {
         {"in hospital", "", "护理更换成功!", "174", true},
         {"discharged meanwhile", "update T_Ihp_Inhospital set state = 4 where id = 501",
-         "病人已出院，请刷新下！", "172", false},
+         "病人已出院，请刷新下！", "104", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
