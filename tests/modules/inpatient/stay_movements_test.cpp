@@ -917,3 +917,35 @@ TEST_F(StayMoveTest, InsurerSettlementIsCancelledThroughItsConnectorFirst)
     dlclose(lib);
     exec(QStringLiteral("delete from T_Bas_code_detail where classid = 15 and code = '25'"));
 }
+
+TEST_F(StayMoveTest, TypedBedNumberNarrowsTheFreeBedsOfTheNewWard)
+{
+    TfBedsChanges d;
+    ASSERT_TRUE(d.initFm(1, QStringLiteral("501"), kStayMoveTag));
+    const QString hint = save<TfBedsChanges>(d, [this](TfBedsChanges *w) {
+        sent.clear();
+        w->btnBed->setFocus();
+        w->btnBed->clear();
+        typeText(w->btnBed, QStringLiteral("5'"));
+        w->btnBed->SearchTimer().Fire();
+        settle();
+        const QStringList searches =
+            sent.filter(QStringLiteral("t_ihp_bed b"), Qt::CaseInsensitive);
+        ASSERT_FALSE(searches.isEmpty());
+        EXPECT_TRUE(searches.last().contains(QStringLiteral("'%5''%'")))
+            << searches.last().toStdString();
+        activate(w);
+        w->btnBed->setFocus();
+        w->btnBed->clear();
+        typeText(w->btnBed, QStringLiteral("5"));
+        w->btnBed->SearchTimer().Fire();
+        settle();
+        ASSERT_TRUE(w->btnBed->QelDropVisible());
+        EXPECT_EQ(w->btnBed->DataSet()->RecordCount(), 1) << "bed 05 of ward 1 only";
+        QTest::keyClick(w->btnBed, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(w->btnBed->QelValue(), QStringLiteral("5"));
+    });
+    EXPECT_EQ(hint, QStringLiteral("床位分配成功!"));
+    EXPECT_EQ(bed(5), QStringLiteral("1/501"));
+}
