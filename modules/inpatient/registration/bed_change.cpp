@@ -103,9 +103,10 @@ bool TfBedsChanges::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
                           QStringLiteral("InpatientInfo"), {{QStringLiteral("inid"), m_sInid}}, 9,
                           QStringLiteral("找不到该病人的在院信息"), false))
         return false;
-    const QString wardId = dm->getFieldByName(QStringLiteral("wardid")).trimmed();
-    const QString bedId = dm->getFieldByName(QStringLiteral("bedid")).trimmed();
-    const QString bedNo = dm->getFieldByName(QStringLiteral("bedno")).trimmed();
+    TStayPlace place;
+    if (!ReadStayPlace(this, m_sInid, place))
+        return false;
+    const QString &wardId = place.wardid, &bedId = place.bedid, &bedNo = place.bedno;
     const QSignalBlocker quiet(cbbWard);
     cbbOldWard->setQelValue(wardId);
     cbbWard->setQelValue(wardId);
@@ -255,7 +256,7 @@ bool TfBedsChanges::act_SaveExecute()
         return false;
     m_isOK = true;
     ShowHintMessage(QStringLiteral("床位分配成功!"), false, 1500);
-    SetLogByDB(dG->QelDataSet().getValue(QStringLiteral("病人姓名")) +
+    SetLogByDB(PanelPatientName(dG) +
                    QStringLiteral("床位分配成功!"),
                m_sInid);
     setModalResult(1);

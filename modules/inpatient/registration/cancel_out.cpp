@@ -382,7 +382,7 @@ bool TfCancelOutHospital::saveLocked()
         return false;
     ShowHintMessage(QStringLiteral("撤消成功"), false, 1500);
     SetLogByDB(windowTitle() + QLatin1Char(' ') +
-                   dG->QelDataSet().getValue(QStringLiteral("病人姓名")) + QStringLiteral(" 成功"),
+                   PanelPatientName(dG) + QStringLiteral(" 成功"),
                m_sInid);
     setModalResult(1);
     return true;

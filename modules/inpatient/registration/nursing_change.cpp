@@ -61,7 +61,10 @@ bool TfNursingChanges::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
                           QStringLiteral("找不到该病人的在院信息"), false))
         return false;
     // The stored level enters the list's SQL parsed, never as it was read.
-    const std::optional<qint64> fee = RowId(dm->getFieldByName(QStringLiteral("feeid")));
+    TStayPlace place;
+    if (!ReadStayPlace(this, m_sInid, place))
+        return false;
+    const std::optional<qint64> fee = RowId(place.feeid);
     cbbNurse->setQelValue(fee ? QString::number(*fee) : QString());
     QString sql = QStringLiteral("select id,name,code from T_Bas_Fee_Dict where feeclassid=8 "
                                  "and socode in (3,4) and state = 0");
@@ -102,7 +105,7 @@ bool TfNursingChanges::act_SaveExecute()
         return false;
     m_isOK = true;
     ShowHintMessage(QStringLiteral("护理更换成功!"), false, 1500);
-    SetLogByDB(dG->QelDataSet().getValue(QStringLiteral("病人姓名")) +
+    SetLogByDB(PanelPatientName(dG) +
                    QStringLiteral("更换护理成功!"),
                m_sInid);
     setModalResult(1);

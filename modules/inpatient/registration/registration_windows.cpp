@@ -9,6 +9,7 @@
 #include "modules/inpatient/registration/nursing_change.h"
 #include "modules/inpatient/registration/recall_change.h"
 #include "modules/inpatient/registration/ward_view.h"
+#include "modules/inpatient/registration/in_out_hospital_view.h"
 
 namespace qel::inpatient
 {
@@ -28,6 +29,7 @@ void RegisterRegistrationWindows()
                    [](QWidget *owner) { return new TfCancelOutHospital(owner); });
     RegisterDialog(QStringLiteral("TfRecallChanges"),
                    [](QWidget *owner) { return new TfRecallChanges(owner); });
+    RegisterWindow(QStringLiteral("TfInOutHospitalView"), [] { return new TfInOutHospitalView; });
 }
 
 } // namespace qel::inpatient

@@ -69,6 +69,32 @@ bool OpenPatientPanel(TQelForm *form, TQelDisplayGrid *panel, const QString &app
     return true;
 }
 
+bool ReadStayPlace(TQelForm *form, const QString &sInid, TStayPlace &place)
+{
+    TDM *dm = GetDM();
+    const std::optional<qint64> inid = RowId(sInid);
+    if (!dm || !inid ||
+        !form->OpenSQL(QStringLiteral("select inh.wardid, inh.bedid, bed.bedno, inh.feeid from "
+                                      "t_ihp_inhospital inh left join T_Ihp_Bed bed on bed.id = "
+                                      "inh.bedid where inh.id = ") +
+                           QString::number(*inid),
+                       dm->qry1) ||
+        dm->qry1->IsEmpty())
+        return false;
+    place.wardid = dm->getFieldByName(QStringLiteral("wardid")).trimmed();
+    place.bedid = dm->getFieldByName(QStringLiteral("bedid")).trimmed();
+    place.bedno = dm->getFieldByName(QStringLiteral("bedno")).trimmed();
+    place.feeid = dm->getFieldByName(QStringLiteral("feeid")).trimmed();
+    return true;
+}
+
+QString PanelPatientName(TQelDisplayGrid *panel)
+{
+    const QString name = panel->QelDataSet().getValue(QStringLiteral("病人姓名")).trimmed();
+    return name.isEmpty() ? panel->QelDataSet().getValue(QStringLiteral("姓    名")).trimmed()
+                          : name;
+}
+
 void TStayDialogFields::Bind(const QString &name, QString *field, bool writable)
 {
     m_entries.append({name, field, writable});

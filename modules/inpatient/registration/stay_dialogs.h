@@ -55,6 +55,17 @@ bool OpenPatientPanel(TQelForm *form, TQelDisplayGrid *panel, const QString &app
                       const QString &key, const QVector<QPair<QString, QString>> &params,
                       int hideCount, const QString &notFound, bool isErr);
 
+// Where a stay lies now, read from the stay itself (the panel's template is the register's
+// and shows texts): ward, bed and its number, nursing item; empty texts for none.
+struct TStayPlace {
+    QString wardid, bedid, bedno, feeid;
+};
+// False when the query failed (the base form showed why) or the stay is gone.
+bool ReadStayPlace(TQelForm *form, const QString &sInid, TStayPlace &place);
+
+// The patient's name on a panel: its "病人姓名", else its "姓    名".
+QString PanelPatientName(TQelDisplayGrid *panel);
+
 // The named text fields a dialog offers its callers through IIhpDialogFields, each bound
 // to a member; a field bound read-only is never set by a caller.
 class TStayDialogFields

@@ -10,6 +10,7 @@
 #include "platform/appserver/procedures/bed_guard.h"
 #include "platform/appserver/procedures/stay_guard.h"
 #include "platform/appserver/procedures/stay_movements.h"
+#include "platform/appserver/procedures/stay_stop.h"
 #include "platform/appserver/procedures/work_alert_procedures.h"
 
 namespace qel::appserver
@@ -28,6 +29,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterStayMovements(registry);
     RegisterCardCheck(registry);
     RegisterGoLive(registry);
+    RegisterStayStopProcedures(registry);
 }
 
 } // namespace qel::appserver

@@ -13,6 +13,12 @@ create table if not exists t_Ihp_Inchange_Log (
   opterid bigint,
   optdate datetime default (datetime('now', 'localtime'))
 );
+alter table t_Ihp_Inchange_Log add column inid bigint;
+alter table t_Ihp_Inchange_Log add column type int not null default 0;
+alter table t_Ihp_Inchange_Log add column memo nvarchar(500) not null default '';
+alter table t_Ihp_Inchange_Log add column digest nvarchar(500) not null default '';
+alter table t_Ihp_Inchange_Log add column opterid bigint;
+alter table t_Ihp_Inchange_Log add column optdate datetime;
 create index if not exists ix_ihp_inchange_log_inid on t_Ihp_Inchange_Log(inid);
 
 create table if not exists T_Ihp_Balance (
@@ -95,12 +101,9 @@ insert or ignore into T_Bas_code_detail(classid, code, name, value, memo, ordern
 insert or ignore into t_sys_ListCode(appCode, name, prefix, noLength) values
   ('80404000', '出院缴款单号', 'CY', 5);
 
--- The rights the openers' actions carry (the dialogs save under their opener's id).
+-- The right of the settlement list's discharge cancel (the dialogs save under their
+-- opener's id; the register's rights are the register's).
 insert or ignore into t_sys_privilege(id, code, name, parentid, pcode, appcode, orderno, type) values
-  (80401003, 80401003, '护理等级更换', 80401000, 80401000, 'IHP', 3, 2),
-  (80401004, 80401004, '床位分配', 80401000, 80401000, 'IHP', 4, 2),
-  (80401006, 80401006, '出院申请', 80401000, 80401000, 'IHP', 6, 2),
-  (80401007, 80401007, '住院召回', 80401000, 80401000, 'IHP', 7, 2),
   (80404008, 80404008, '撤销出院', 80404000, 80404000, 'IHP', 8, 2);
 insert or ignore into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag) values
   (1, 80401003, 1), (1, 80401004, 1), (1, 80401006, 1), (1, 80401007, 1), (1, 80404008, 1),
@@ -114,8 +117,6 @@ insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno
    '<sql><title>可分床病区</title><value>select w.id, w.name from T_Ihp_Ward w where w.state = 0 and exists (select 1 from t_ihp_user_ward u where u.wardId = w.id and u.userId = #userid#) and exists (select 1 from T_Ihp_Bed b where b.wardid = w.id and b.state = 0) order by w.id</value></sql>', 1),
   ('bed_Ihp', 'Ihp', 'bed', '空床',
    '<sql><title>HideCol:1|f:id,w:0;f:bedno,n:床号,w:60;f:roomno,n:房间,w:60;f:rankname,n:等级,w:80</title><value>select b.id, b.bedno, b.roomno, r.bedrandname rankname from T_Ihp_Bed b left join T_Ihp_Bed_Rank r on r.id = b.bedrankid where b.state = 0</value><dynamic prepend="and"><param property="wardid!=@null">b.wardid = #wardid#</param></dynamic><dynamic prepend="and"><param property="condition!=@null">(b.bedno like ''%#condition#%'' or b.roomno like ''%#condition#%'')</param></dynamic><value>order by b.orderno, b.bedno</value></sql>', 1),
-  ('fInOutHospitalView_InpatientInfo', 'InpatientInfo', 'fInOutHospitalView', '在院病人信息',
-   '<sql><title>在院病人信息</title><value>select inh.id, inh.wardid, inh.bedid, inh.feeid, b.bedno, w.name wardname, inh.patientid, inh.state, p.name 病人姓名, p.name "姓    名", inh.PatientNo 住院号, case p.sex when ''1'' then ''男'' when ''2'' then ''女'' else '''' end 性别, w.name 病区, b.bedno 床号, f.name 护理等级, convert(varchar(16), inh.indate, 120) 入院时间 from T_Ihp_Inhospital inh left join t_cli_patient p on p.id = inh.patientid left join T_Ihp_Ward w on w.id = inh.wardid left join T_Ihp_Bed b on b.id = inh.bedid left join T_Bas_Fee_Dict f on f.id = inh.feeid where inh.id = #inid#</value></sql>', 1),
   ('Inh_NursingFee', 'NursingFee', 'Inh', '护理等级',
    '<sql><title>护理等级</title><value>select id, name, code from T_Bas_Fee_Dict where feeclassid = 8 and socode in (3, 4) and state = 0 order by code</value></sql>', 2),
   ('ApplyLeavHospitalDiagnosis_Inh', 'Inh', 'ApplyLeavHospitalDiagnosis', '出院诊断',
