@@ -750,16 +750,21 @@ TEST_F(StayMoveTest, AccountOfEveryStayInHospitalIsRecomputed)
     exec(QStringLiteral("insert into t_cli_patient_payment(id, patientid, sflag, type, payflag, "
                         "amount, inid) values (51001, '7001', 1, 1, '1', 300.5, 510), (51002, "
                         "'7001', 0, 1, '1', 99, 510)"));
+    // Charged lines count, pending ones do not.
+    exec(QStringLiteral("insert into T_Ihp_Advice_Exe(id, inid, realamt, state) values "
+                        "(51001, 510, 100.25, 1), (51002, 510, 40, 0)"));
     exec(QStringLiteral("update T_Ihp_Inhospital set inamt = 7, feeamt = 7, useamt = 7 where id "
                         "in (510, 520)"));
     exec(QStringLiteral("exec p_Ihp_setAccount 0"));
-    EXPECT_EQ(stay(QStringLiteral("inamt, feeamt, useamt"), 510), QStringLiteral("300.5/0/300.5"))
-        << "payments of the stay that are in force";
+    EXPECT_EQ(stay(QStringLiteral("inamt, feeamt, useamt"), 510),
+              QStringLiteral("300.5/100.25/200.25"))
+        << "payments of the stay that are in force, less its charged lines";
     EXPECT_EQ(stay(QStringLiteral("inamt, feeamt, useamt"), 520), QStringLiteral("7/7/7"))
         << "a discharged stay is left alone";
     exec(QStringLiteral("exec p_Ihp_setAccount 520"));
     EXPECT_EQ(stay(QStringLiteral("inamt"), 520), QStringLiteral("1260"));
     exec(QStringLiteral("delete from t_cli_patient_payment where inid = 510"));
+    exec(QStringLiteral("delete from T_Ihp_Advice_Exe where inid = 510"));
 }
 
 TEST_F(StayMoveTest, DiagnosisPickedInTheGridKeepsItsIdAndCode)
