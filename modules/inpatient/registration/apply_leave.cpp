@@ -43,7 +43,7 @@ QString applySearchSql(const QString &appCode)
 }
 } // namespace
 
-TfApplyLeavHospital::TfApplyLeavHospital(QWidget *parent) : TfIhpBase(parent, kFormTag)
+TfApplyLeavHospital::TfApplyLeavHospital(QWidget *parent) : TfStayDialog(parent, kFormTag)
 {
     setObjectName(QStringLiteral("fApplyLeavHospital"));
     setWindowTitle(QStringLiteral("出院申请"));
@@ -91,21 +91,10 @@ TfApplyLeavHospital::TfApplyLeavHospital(QWidget *parent) : TfIhpBase(parent, kF
     };
     connect(chkFollowindicator, &QCheckBox::toggled, this, [this] { followChanged(); });
     connect(bteZyzd, &QLineEdit::textEdited, this, &TfApplyLeavHospital::bteZyzdChange);
-    m_fields.Bind(QStringLiteral("m_sInid"), &m_sInid);
     m_fields.Bind(QStringLiteral("m_sPatientId"), &m_sPatientId);
     act_Save->OnExecute = [this](QObject *) { act_SaveExecute(); };
     FormCreate();
     followChanged();
-}
-
-QString TfApplyLeavHospital::DialogValue(const QString &field) const
-{
-    return m_fields.Value(field);
-}
-
-void TfApplyLeavHospital::SetDialogValue(const QString &field, const QString &value)
-{
-    m_fields.SetValue(field, value);
 }
 
 void TfApplyLeavHospital::followChanged()
@@ -158,10 +147,7 @@ void TfApplyLeavHospital::DeleteRow()
 
 bool TfApplyLeavHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
 {
-    TQelForm::initFm(iOpt, sValue, iPrivilegeID);
-    const std::optional<QString> inid = StayIdOrHint(this, sValue);
-    m_sInid = inid.value_or(QString());
-    if (!inid)
+    if (!InitStay(iOpt, sValue, iPrivilegeID))
         return false;
     TDM *dm = GetDM();
     if (!dm || !SG->OpenDict(GetDataDictSQL(QStringLiteral("ApplyLeavHospital"), true)))

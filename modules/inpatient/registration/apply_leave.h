@@ -9,8 +9,6 @@
 // by the grid's rows that carry an ICD code (diagnosisno keeps the grid row number), the bed
 // freed when flow parameter 5 is 0, and the movement-log row (type 3).
 
-#include "modules/inpatient/registration/form_table.h"
-#include "modules/inpatient/registration/ihp_base.h"
 #include "modules/inpatient/registration/stay_dialogs.h"
 
 class TkivButtonedEdit;
@@ -22,7 +20,7 @@ class TkivLabeledEdit;
 class TkivMemo;
 class TQelDisplayGrid;
 
-class TfApplyLeavHospital : public TfIhpBase, public qel::inpatient::IIhpDialogFields
+class TfApplyLeavHospital : public TfStayDialog
 {
     Q_OBJECT
 public:
@@ -40,8 +38,6 @@ public:
     void AddRow();
     void DeleteRow();
 
-    QString DialogValue(const QString &field) const override;
-    void SetDialogValue(const QString &field, const QString &value) override;
     TkivInputGrid *DialogGrid() const override { return SG; }
 
     TQelDisplayGrid *dG = nullptr;
@@ -54,14 +50,12 @@ public:
     TkivDateTimeEdit *dtOutDate = nullptr;
     TkivMemo *redtMemo = nullptr;
 
-    QString m_sInid;
     QString m_sPatientId;
 
 protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    qel::inpatient::TStayDialogFields m_fields;
     void followChanged();
     // A lookup of the grid opens: its list size, and a free row after the last one.
     void SGDropDown(QWidget *editor, int col, int row);

@@ -30,7 +30,7 @@ void setupBedLookup(TkivButtonedEdit *e)
 }
 } // namespace
 
-TfBedsChanges::TfBedsChanges(QWidget *parent) : TfIhpBase(parent, kFormTag)
+TfBedsChanges::TfBedsChanges(QWidget *parent) : TfStayDialog(parent, kFormTag)
 {
     setObjectName(QStringLiteral("fBedsChanges"));
     setWindowTitle(QStringLiteral("病区床位[分配]"));
@@ -53,21 +53,10 @@ TfBedsChanges::TfBedsChanges(QWidget *parent) : TfIhpBase(parent, kFormTag)
     connect(cbbWard, &QComboBox::currentIndexChanged, this, [this] { cbbWardChange(); });
     connect(btnBed, &QLineEdit::textEdited, this, &TfBedsChanges::btnBedRtChange);
     btnBed->OnQelChange = [this](QObject *) { btnBedChange(); };
-    m_fields.Bind(QStringLiteral("m_sInid"), &m_sInid);
     m_fields.Bind(QStringLiteral("m_sBegid"), &m_sBegid, false);
     m_fields.Bind(QStringLiteral("m_sMemo"), &m_sMemo);
     act_Save->OnExecute = [this](QObject *) { act_SaveExecute(); };
     FormCreate();
-}
-
-QString TfBedsChanges::DialogValue(const QString &field) const
-{
-    return m_fields.Value(field);
-}
-
-void TfBedsChanges::SetDialogValue(const QString &field, const QString &value)
-{
-    m_fields.SetValue(field, value);
 }
 
 QString TfBedsChanges::newBedSql(const QString &condition) const
@@ -83,10 +72,7 @@ QString TfBedsChanges::newBedSql(const QString &condition) const
 
 bool TfBedsChanges::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
 {
-    TQelForm::initFm(iOpt, sValue, iPrivilegeID);
-    const std::optional<QString> inid = StayIdOrHint(this, sValue);
-    m_sInid = inid.value_or(QString());
-    if (!inid)
+    if (!InitStay(iOpt, sValue, iPrivilegeID))
         return false;
     TqelParam *session = GetQelParam();
     TDM *dm = GetDM();
@@ -256,9 +242,7 @@ bool TfBedsChanges::act_SaveExecute()
         return false;
     m_isOK = true;
     ShowHintMessage(QStringLiteral("床位分配成功!"), false, 1500);
-    SetLogByDB(PanelPatientName(dG) +
-                   QStringLiteral("床位分配成功!"),
-               m_sInid);
+    SetLogByDB(PanelPatientName(dG) + QStringLiteral("床位分配成功!"), m_sInid);
     setModalResult(1);
     return true;
 }

@@ -9,8 +9,6 @@
 // Each write is followed by the affected-row check, so a second workstation that allotted
 // the bed or moved the stay meanwhile makes the whole save roll back with its refusal.
 
-#include "modules/inpatient/registration/form_table.h"
-#include "modules/inpatient/registration/ihp_base.h"
 #include "modules/inpatient/registration/stay_dialogs.h"
 
 class TkivButtonedEdit;
@@ -18,7 +16,7 @@ class TkivComboEdit;
 class TkivMemo;
 class TQelDisplayGrid;
 
-class TfBedsChanges : public TfIhpBase, public qel::inpatient::IIhpDialogFields
+class TfBedsChanges : public TfStayDialog
 {
     Q_OBJECT
 public:
@@ -33,9 +31,6 @@ public:
     void btnBedRtChange(const QString &typed);
     void btnBedChange();
 
-    QString DialogValue(const QString &field) const override;
-    void SetDialogValue(const QString &field, const QString &value) override;
-
     TQelDisplayGrid *dG = nullptr;
     TkivComboEdit *cbbOldWard = nullptr;
     TkivButtonedEdit *btnOldBed = nullptr;
@@ -43,11 +38,9 @@ public:
     TkivButtonedEdit *btnBed = nullptr;
     TkivMemo *kivMemo = nullptr;
 
-    QString m_sInid;  // the stay
     QString m_sBegid; // the stay's bed when the dialog opened, "0" for none
     QString m_sMemo;  // the description of the move
 
 private:
-    qel::inpatient::TStayDialogFields m_fields;
     QString newBedSql(const QString &condition) const;
 };

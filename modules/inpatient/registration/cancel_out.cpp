@@ -67,7 +67,7 @@ Currency cancelAbs(const Currency &c)
 }
 } // namespace
 
-TfCancelOutHospital::TfCancelOutHospital(QWidget *parent) : TfIhpBase(parent, kFormTag)
+TfCancelOutHospital::TfCancelOutHospital(QWidget *parent) : TfStayDialog(parent, kFormTag)
 {
     setObjectName(QStringLiteral("fCancelOutHospital"));
     setWindowTitle(QStringLiteral("结算撤消"));
@@ -91,7 +91,6 @@ TfCancelOutHospital::TfCancelOutHospital(QWidget *parent) : TfIhpBase(parent, kF
     lblHint = new QLabel(QStringLiteral("勾选出院缴款可以撤销该笔出院付款"), pnlSG);
     lblHint->setGeometry(0, 132, 570, 18);
     lblHint->setVisible(false);
-    m_fields.Bind(QStringLiteral("m_sInid"), &m_sInid);
     m_fields.Bind(QStringLiteral("m_sBalanceID"), &m_sBalanceID, false);
     m_fields.Bind(QStringLiteral("m_sBedID"), &m_sBedID, false);
     m_fields.Bind(QStringLiteral("m_cardno"), &m_cardno, false);
@@ -102,11 +101,6 @@ TfCancelOutHospital::TfCancelOutHospital(QWidget *parent) : TfIhpBase(parent, kF
 QString TfCancelOutHospital::DialogValue(const QString &field) const
 {
     return field == u"m_iopt" ? QString::number(m_iopt) : m_fields.Value(field);
-}
-
-void TfCancelOutHospital::SetDialogValue(const QString &field, const QString &value)
-{
-    m_fields.SetValue(field, value);
 }
 
 bool TfCancelOutHospital::getLastTime()
@@ -381,8 +375,7 @@ bool TfCancelOutHospital::saveLocked()
     if (!TransSQL(*m_sqlList))
         return false;
     ShowHintMessage(QStringLiteral("撤消成功"), false, 1500);
-    SetLogByDB(windowTitle() + QLatin1Char(' ') +
-                   PanelPatientName(dG) + QStringLiteral(" 成功"),
+    SetLogByDB(windowTitle() + QLatin1Char(' ') + PanelPatientName(dG) + QStringLiteral(" 成功"),
                m_sInid);
     setModalResult(1);
     return true;

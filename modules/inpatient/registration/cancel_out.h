@@ -14,8 +14,6 @@
 // the affected-row check ("数据有变动请刷新后再试"), then the reversing payments numbered by
 // rule 80404000, the card balance and p_Ihp_setAccount, so a second cancel writes nothing.
 
-#include "modules/inpatient/registration/form_table.h"
-#include "modules/inpatient/registration/ihp_base.h"
 #include "modules/inpatient/registration/stay_dialogs.h"
 
 class TkivInputGrid;
@@ -25,7 +23,7 @@ class TQelDisplayGrid;
 class QLabel;
 class QWidget;
 
-class TfCancelOutHospital : public TfIhpBase, public qel::inpatient::IIhpDialogFields
+class TfCancelOutHospital : public TfStayDialog
 {
     Q_OBJECT
 public:
@@ -39,7 +37,6 @@ public:
     bool IsStillDischarged();
 
     QString DialogValue(const QString &field) const override;
-    void SetDialogValue(const QString &field, const QString &value) override;
     TkivInputGrid *DialogGrid() const override { return SG; }
 
     TQelDisplayGrid *dG = nullptr;
@@ -49,7 +46,6 @@ public:
     TkivInputGrid *SG = nullptr;
     QLabel *lblHint = nullptr;
 
-    QString m_sInid;
     QString m_sBalanceID;
     QString m_sBedID;
     int m_iopt = 1;
@@ -59,7 +55,6 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    qel::inpatient::TStayDialogFields m_fields;
     bool getLastTime();
     bool saveLocked();
 };

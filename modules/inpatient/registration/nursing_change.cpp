@@ -13,7 +13,7 @@
 
 using namespace qel::inpatient;
 
-TfNursingChanges::TfNursingChanges(QWidget *parent) : TfIhpBase(parent, kFormTag)
+TfNursingChanges::TfNursingChanges(QWidget *parent) : TfStayDialog(parent, kFormTag)
 {
     setObjectName(QStringLiteral("fNursingChanges"));
     setWindowTitle(QStringLiteral("护理等级[更换]"));
@@ -27,28 +27,14 @@ TfNursingChanges::TfNursingChanges(QWidget *parent) : TfIhpBase(parent, kFormTag
                                    QRect(90, 154, 460, 120));
     connect(cbbChangesNurse, &QComboBox::currentIndexChanged, this,
             [this] { cbbChangesNurseChange(); });
-    m_fields.Bind(QStringLiteral("m_sInid"), &m_sInid);
     m_fields.Bind(QStringLiteral("m_sMemo"), &m_sMemo);
     act_Save->OnExecute = [this](QObject *) { act_SaveExecute(); };
     FormCreate();
 }
 
-QString TfNursingChanges::DialogValue(const QString &field) const
-{
-    return m_fields.Value(field);
-}
-
-void TfNursingChanges::SetDialogValue(const QString &field, const QString &value)
-{
-    m_fields.SetValue(field, value);
-}
-
 bool TfNursingChanges::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
 {
-    TQelForm::initFm(iOpt, sValue, iPrivilegeID);
-    const std::optional<QString> inid = StayIdOrHint(this, sValue);
-    m_sInid = inid.value_or(QString());
-    if (!inid)
+    if (!InitStay(iOpt, sValue, iPrivilegeID))
         return false;
     TDM *dm = GetDM();
     if (!dm ||
@@ -105,9 +91,7 @@ bool TfNursingChanges::act_SaveExecute()
         return false;
     m_isOK = true;
     ShowHintMessage(QStringLiteral("护理更换成功!"), false, 1500);
-    SetLogByDB(PanelPatientName(dG) +
-                   QStringLiteral("更换护理成功!"),
-               m_sInid);
+    SetLogByDB(PanelPatientName(dG) + QStringLiteral("更换护理成功!"), m_sInid);
     setModalResult(1);
     return true;
 }

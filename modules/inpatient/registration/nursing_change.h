@@ -6,15 +6,13 @@
 // transaction as the movement-log row (type 2): a stay discharged meanwhile is refused with
 // "病人已出院，请刷新下！" and nothing is written.
 
-#include "modules/inpatient/registration/form_table.h"
-#include "modules/inpatient/registration/ihp_base.h"
 #include "modules/inpatient/registration/stay_dialogs.h"
 
 class TkivComboEdit;
 class TkivMemo;
 class TQelDisplayGrid;
 
-class TfNursingChanges : public TfIhpBase, public qel::inpatient::IIhpDialogFields
+class TfNursingChanges : public TfStayDialog
 {
     Q_OBJECT
 public:
@@ -25,17 +23,10 @@ public:
     bool act_SaveExecute();
     void cbbChangesNurseChange();
 
-    QString DialogValue(const QString &field) const override;
-    void SetDialogValue(const QString &field, const QString &value) override;
-
     TQelDisplayGrid *dG = nullptr;
     TkivComboEdit *cbbNurse = nullptr;
     TkivComboEdit *cbbChangesNurse = nullptr;
     TkivMemo *kivMemo = nullptr;
 
-    QString m_sInid;
     QString m_sMemo;
-
-private:
-    qel::inpatient::TStayDialogFields m_fields;
 };

@@ -29,7 +29,7 @@ void showRecallTime(TkivDateTimeEdit *edit, const QString &text)
 }
 } // namespace
 
-TfRecallChanges::TfRecallChanges(QWidget *parent) : TfIhpBase(parent, kFormTag)
+TfRecallChanges::TfRecallChanges(QWidget *parent) : TfStayDialog(parent, kFormTag)
 {
     setObjectName(QStringLiteral("fRecallChanges"));
     setWindowTitle(QStringLiteral("住院召回"));
@@ -43,21 +43,10 @@ TfRecallChanges::TfRecallChanges(QWidget *parent) : TfIhpBase(parent, kFormTag)
     redtMemo = StayEditor<TkivMemo>(pnlClient, "redtMemo", QStringLiteral("召回原因："),
                                     QRect(110, 148, 440, 100));
     redtMemo->setQelMaxLength(50);
-    m_fields.Bind(QStringLiteral("m_sInid"), &m_sInid);
     m_fields.Bind(QStringLiteral("m_Ihppatient"), &m_Ihppatient, false);
     m_fields.Bind(QStringLiteral("m_sMemo"), &m_sMemo, false);
     act_Save->OnExecute = [this](QObject *) { act_SaveExecute(); };
     FormCreate();
-}
-
-QString TfRecallChanges::DialogValue(const QString &field) const
-{
-    return m_fields.Value(field);
-}
-
-void TfRecallChanges::SetDialogValue(const QString &field, const QString &value)
-{
-    m_fields.SetValue(field, value);
 }
 
 bool TfRecallChanges::initFm(int iOpt, const QString &sValue, int iPrivilegeID)

@@ -9,15 +9,13 @@
 // while it is free or still this stay's, each with the affected-row check, and the
 // movement-log row (type 5).
 
-#include "modules/inpatient/registration/form_table.h"
-#include "modules/inpatient/registration/ihp_base.h"
 #include "modules/inpatient/registration/stay_dialogs.h"
 
 class TkivDateTimeEdit;
 class TkivMemo;
 class TQelDisplayGrid;
 
-class TfRecallChanges : public TfIhpBase, public qel::inpatient::IIhpDialogFields
+class TfRecallChanges : public TfStayDialog
 {
     Q_OBJECT
 public:
@@ -27,20 +25,13 @@ public:
     bool initFm(int iOpt, const QString &sValue, int iPrivilegeID) override;
     bool act_SaveExecute();
 
-    QString DialogValue(const QString &field) const override;
-    void SetDialogValue(const QString &field, const QString &value) override;
-
     TQelDisplayGrid *dG = nullptr;
     TkivDateTimeEdit *dtAdmdate = nullptr;
     TkivDateTimeEdit *dtOutdate = nullptr;
     TkivMemo *redtMemo = nullptr;
 
-    QString m_sInid;
     QString m_Ihppatient; // the patient's name
     QString m_sMemo;      // the result text of the last save
-
-private:
-    qel::inpatient::TStayDialogFields m_fields;
 
 protected:
     void showEvent(QShowEvent *e) override;

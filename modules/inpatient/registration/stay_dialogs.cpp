@@ -116,3 +116,16 @@ void TStayDialogFields::SetValue(const QString &name, const QString &value)
 }
 
 } // namespace qel::inpatient
+
+TfStayDialog::TfStayDialog(QWidget *parent, qint64 tag) : TfIhpBase(parent, tag)
+{
+    m_fields.Bind(QStringLiteral("m_sInid"), &m_sInid);
+}
+
+bool TfStayDialog::InitStay(int iOpt, const QString &sValue, int iPrivilegeID)
+{
+    TQelForm::initFm(iOpt, sValue, iPrivilegeID);
+    const std::optional<QString> inid = qel::inpatient::StayIdOrHint(this, sValue);
+    m_sInid = inid.value_or(QString());
+    return inid.has_value();
+}

@@ -3,6 +3,8 @@
 // cancel, recall): their patient panel and the SQL of their templates.
 
 #include "controls/grids/edits/edit_labels.h"
+#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/registration/ihp_base.h"
 
 #include <QPair>
 #include <QRect>
@@ -86,3 +88,28 @@ private:
 };
 
 } // namespace qel::inpatient
+
+// The base of the dialogs that move a stay: an inpatient edit dialog whose named fields
+// (bound in the leaf's constructor) its callers read and set through IIhpDialogFields.
+class TfStayDialog : public TfIhpBase, public qel::inpatient::IIhpDialogFields
+{
+    Q_OBJECT
+public:
+    // Binds m_sInid as the field "m_sInid".
+    TfStayDialog(QWidget *parent, qint64 tag);
+
+    QString m_sInid; // the stay
+
+    QString DialogValue(const QString &field) const override { return m_fields.Value(field); }
+    void SetDialogValue(const QString &field, const QString &value) override
+    {
+        m_fields.SetValue(field, value);
+    }
+
+protected:
+    // initFm's start: the base form's initFm, then m_sInid from the value text; false with
+    // the error hint "请选择在院病人" when it is no stay id.
+    bool InitStay(int iOpt, const QString &sValue, int iPrivilegeID);
+
+    qel::inpatient::TStayDialogFields m_fields;
+};
