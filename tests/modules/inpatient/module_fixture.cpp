@@ -7,13 +7,36 @@
 #include "core/transport/log_thread.h"
 #include "framework/module_entry/module_entry.h"
 #include "platform/ado/ado_query.h"
+#include "platform/vcl/safe_path.h"
 #include "platform/vcl/widgets/message_box.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTest>
+#include <dlfcn.h>
 
 namespace qelinpatienttest
 {
+
+FakeConnectorLib::FakeConnectorLib()
+{
+    m_lib = dlopen(QFile::encodeName(
+                       QDir(qel::path::ProgramDir()).filePath(QStringLiteral("libqelfakeconn.so")))
+                       .constData(),
+                   RTLD_NOW | RTLD_NOLOAD);
+    if (!m_lib)
+        return;
+    script = reinterpret_cast<void (*)(const char *)>(dlsym(m_lib, "FakeConnectorScript"));
+    calls = reinterpret_cast<const char *(*)()>(dlsym(m_lib, "FakeConnectorCalls"));
+    reset = reinterpret_cast<void (*)()>(dlsym(m_lib, "FakeConnectorReset"));
+}
+
+FakeConnectorLib::~FakeConnectorLib()
+{
+    if (m_lib)
+        dlclose(m_lib);
+}
 
 void ModuleWindowTest::SetUp()
 {

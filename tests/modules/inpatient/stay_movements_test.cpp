@@ -18,15 +18,11 @@
 #include "modules/inpatient/registration/recall_change.h"
 #include "modules/inpatient/registration/registration_windows.h"
 #include "platform/ado/ado_query.h"
-#include "platform/vcl/safe_path.h"
 #include "tests/modules/inpatient/module_fixture.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/test_support.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTest>
-#include <dlfcn.h>
 
 using namespace qel::inpatient;
 using namespace qelinpatienttest;
@@ -875,15 +871,11 @@ TEST_F(StayMoveTest, InsurerSettlementIsCancelledThroughItsConnectorFirst)
     ex.setTCPClient(client.get());
     QString loaded;
     ASSERT_TRUE(ex.LoadDBConnector(loaded));
-    void *lib =
-        dlopen(QFile::encodeName(
-                   QDir(qel::path::ProgramDir()).filePath(QStringLiteral("libqelfakeconn.so")))
-                   .constData(),
-               RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(lib, nullptr);
-    auto script = reinterpret_cast<void (*)(const char *)>(dlsym(lib, "FakeConnectorScript"));
-    auto calls = reinterpret_cast<const char *(*)()>(dlsym(lib, "FakeConnectorCalls"));
-    auto reset = reinterpret_cast<void (*)()>(dlsym(lib, "FakeConnectorReset"));
+    FakeConnectorLib fake;
+    ASSERT_TRUE(fake.loaded());
+    auto script = fake.script;
+    auto calls = fake.calls;
+    auto reset = fake.reset;
     struct Case {
         const char *name;
         const char *script;
@@ -919,7 +911,6 @@ TEST_F(StayMoveTest, InsurerSettlementIsCancelledThroughItsConnectorFirst)
         EXPECT_EQ(scalar(QStringLiteral("select state from T_Ihp_Balance where id = 520")),
                   QStringLiteral("0"));
     }
-    dlclose(lib);
     exec(QStringLiteral("delete from T_Bas_code_detail where classid = 15 and code = '25'"));
 }
 
