@@ -44,6 +44,25 @@ QPlainTextEdit *newDiedMemo(QWidget *parent, const char *name)
 }
 } // namespace
 
+void qel::inpatient::LoadPatientEdit(TkivRichEdit *edit, const QString &templateId,
+                                     const QList<QPair<QString, QString>> &params)
+{
+    edit->QelClear();
+    TqelParam *session = GetQelParam();
+    if (!session->setSqlAppCodeByID(templateId, true))
+        return;
+    TResSql *res = session->qelResSql();
+    for (const auto &p : params)
+        res->AddParam(p.first, p.second, qelStrQuoted);
+    bool ok = false;
+    int hide = res->GetNodeValue(QStringLiteral("HideCount")).trimmed().toInt(&ok);
+    if (!ok)
+        hide = 2;
+    const QString sql = res->getsql();
+    if (TDM *dm = GetDM(); dm && !sql.isEmpty())
+        dm->setRichEditValue(edit, sql, hide, true);
+}
+
 TfIhpDiedEdit::TfIhpDiedEdit(QWidget *parent) : TfIhpBase(parent, 0)
 {
     setObjectName(QStringLiteral("fIhpDiedEdit"));
@@ -95,19 +114,9 @@ bool TfIhpDiedEdit::SetPatInfo(const QString &inid)
     Fpatientid.clear();
     Fincode.clear();
     FDiedID.clear();
-    TqelParam *session = GetQelParam();
-    const auto id = qel::inpatient::RowId(inid);
-    if (id && session->setSqlAppCodeByID(QStringLiteral("fIhpDiedEdit_patient"), true)) {
-        TResSql *res = session->qelResSql();
-        res->AddParam(QStringLiteral("inid"), QString::number(*id), qelStrQuoted);
-        bool ok = false;
-        int hide = res->GetNodeValue(QStringLiteral("HideCount")).trimmed().toInt(&ok);
-        if (!ok)
-            hide = 2;
-        const QString sql = res->getsql();
-        if (TDM *dm = GetDM(); dm && !sql.isEmpty())
-            dm->setRichEditValue(edtPatInfo, sql, hide, true);
-    }
+    if (const auto id = qel::inpatient::RowId(inid))
+        qel::inpatient::LoadPatientEdit(edtPatInfo, QStringLiteral("fIhpDiedEdit_patient"),
+                                        {{QStringLiteral("inid"), QString::number(*id)}});
     FInid = edtPatInfo->getValue(QStringLiteral("Inid"), QString()).trimmed();
     if (FInid.isEmpty() || !qel::inpatient::RowId(FInid)) {
         FInid.clear();

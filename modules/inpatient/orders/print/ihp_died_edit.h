@@ -11,6 +11,8 @@
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/ihp_base.h"
 
+#include <QList>
+#include <QPair>
 #include <functional>
 
 class QCheckBox;
@@ -18,6 +20,14 @@ class QDateTimeEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class TkivRichEdit;
+
+namespace qel::inpatient
+{
+// Fills a read-only patient edit from a whole-id template (parameters typed, quoting type)
+// with the template's node "HideCount" (2 when missing); the edit is cleared first.
+void LoadPatientEdit(TkivRichEdit *edit, const QString &templateId,
+                     const QList<QPair<QString, QString>> &params);
+} // namespace qel::inpatient
 
 class TfIhpDiedEdit : public TfIhpBase, public qel::inpatient::IIhpDialogFields
 {

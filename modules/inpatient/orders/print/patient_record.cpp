@@ -1,5 +1,7 @@
 #include "modules/inpatient/orders/print/patient_record.h"
 
+#include "modules/inpatient/orders/print/ihp_died_edit.h"
+
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/rich_edit.h"
 #include "core/session/qel_param.h"
@@ -125,21 +127,11 @@ void TfPatientRecord::LoadPatient()
 {
     m_loaded = true;
     pcMain->setCurrentIndex(tabAllergy);
-    TqelParam *session = GetQelParam();
-    const auto inid = qel::inpatient::RowId(m_Inid);
     edtPatInfo->QelClear();
-    if (inid && session->setSqlAppCodeByID(QStringLiteral("fPatientRecord_patient"), true)) {
-        TResSql *res = session->qelResSql();
-        res->AddParam(QStringLiteral("inid"), QString::number(*inid), qelStrQuoted);
-        res->AddParam(QStringLiteral("sflag"), m_sflag, qelStrQuoted);
-        bool ok = false;
-        int hide = res->GetNodeValue(QStringLiteral("HideCount")).trimmed().toInt(&ok);
-        if (!ok)
-            hide = 2;
-        const QString sql = res->getsql();
-        if (TDM *dm = GetDM(); dm && !sql.isEmpty())
-            dm->setRichEditValue(edtPatInfo, sql, hide, true);
-    }
+    if (const auto inid = qel::inpatient::RowId(m_Inid))
+        qel::inpatient::LoadPatientEdit(edtPatInfo, QStringLiteral("fPatientRecord_patient"),
+                                        {{QStringLiteral("inid"), QString::number(*inid)},
+                                         {QStringLiteral("sflag"), m_sflag}});
     if (edtPatInfo->getValue(QStringLiteral("Inid"), QString()).trimmed().isEmpty())
         ShowHintMessage(QStringLiteral("找不到病人的处方记录"));
     else
