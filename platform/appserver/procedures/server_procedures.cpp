@@ -10,6 +10,8 @@
 #include "platform/appserver/procedures/bed_guard.h"
 #include "platform/appserver/procedures/stay_guard.h"
 #include "platform/appserver/procedures/work_alert_procedures.h"
+#include "platform/appserver/procedures/admission_guard.h"
+#include "platform/appserver/procedures/age_functions.h"
 
 namespace qel::appserver
 {
@@ -26,6 +28,8 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterBedGuard(registry);
     RegisterCardCheck(registry);
     RegisterGoLive(registry);
+    RegisterAdmissionGuard(registry);
+    RegisterAgeFunctions(registry);
 }
 
 } // namespace qel::appserver
