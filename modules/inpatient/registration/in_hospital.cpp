@@ -127,6 +127,14 @@ TfInHospital::TfInHospital(QWidget *parent) : TQelIhpFrom(parent, 80401001)
     }
 }
 
+TfInHospital::~TfInHospital()
+{
+    // Closing moves the focus out of the edits; their handlers must not query any more.
+    for (QObject *o : std::initializer_list<QObject *>{edtCard, edtage, edtidcardno, cbbbirthday,
+                                                       cbbDept, cbbAgeUnit})
+        disconnect(o, nullptr, this, nullptr);
+}
+
 void TfInHospital::buildControls()
 {
     auto *gbPat = new QGroupBox(QStringLiteral("病人信息："), this);

@@ -38,6 +38,7 @@ public:
     static constexpr const char *kFormTag = "80401001";
 
     explicit TfInHospital(QWidget *parent = nullptr);
+    ~TfInHospital() override;
 
     // Option 1 or 2: the admission's initFm with the ward of the field "sWardID"; any other
     // option: the base form's initialisation only.

@@ -70,7 +70,7 @@ ProcResult isSave(ProcContext &ctx, const ProcedureCall &call)
     }
     if (!incode.isEmpty()) {
         const SqlOutcome used = ctx.session.run(
-            QStringLiteral("select count(*) from T_Ihp_Inhospital where state <> 5 and incode = ") +
+            QStringLiteral("select count(*) from T_Ihp_Inhospital where state not in (4, 5) and incode = ") +
             SqlQuoted(incode) + QStringLiteral(" and isnull(patientid, 0) <> ") +
             QString::number(*patient) + notThisStay);
         if (!used.ok)

@@ -6,8 +6,9 @@
 //   p_Ihp_IsSave mode, patient id, admission number, admission date, doctor id, stay id
 //     -> one row (type, err): type 0 passes; type 1 refuses with
 //        "病人【name】已登记或在院" when the patient has another stay not discharged (state
-//        not 4 or 5), "住院号【number】已存在！" when another patient's stay that is not
-//        cancelled (state not 5) carries the admission number, or "入院日期不能大于当前日期"
+//        not 4 or 5), "住院号【number】已存在！" when another patient's live stay (state
+//        not 4 or 5) carries the admission number (the window itself asks about a number of a
+//        discharged stay), or "入院日期不能大于当前日期"
 //        for an admission date after the server's time. Patient and stay id 0: none.
 //   p_Ihp_InHospitalGuard case number, stay id, new patient's card number
 //     -> type 0, or type 1 "此病案号已被人使用！" when another stay carries the case
