@@ -841,13 +841,11 @@ void TfInHospital::edtageChange()
     if (m_ageLock || !dm)
         return;
     m_ageLock = true;
+    // The typed age as a number: none computes with 1 and leaves the text for the check.
     bool ok = false;
     qint64 age = edtage->text().trimmed().toLongLong(&ok);
-    if (!ok || age < 0) {
+    if (!ok || age < 0)
         age = 1;
-        if (!edtage->text().trimmed().isEmpty() || true)
-            edtage->setText(QStringLiteral("1"));
-    }
     if (cbbAgeUnit->QelValue().isEmpty())
         cbbAgeUnit->setQelValue(QStringLiteral("1"));
     const QString unit = cbbAgeUnit->QelValue();

@@ -357,3 +357,191 @@ TEST_F(InHospitalTest, ASecondClerkCannotAdmitThePatientOrTheNumberTakenMeanwhil
         exec(QStringLiteral("delete from T_Ihp_Inhospital where id between 69901 and 69903"));
     }
 }
+
+TEST_F(InHospitalTest, AgeBirthdayAndIdNumberFollowEachOther)
+{
+    openAdd();
+    const QDate today = QDate::currentDate();
+    struct AgeCase {
+        const char *name;
+        const char *unit, *typed;
+        const char *ageAfter;
+        QDate birthday;
+    };
+    const AgeCase ages[] = {
+        {"111 years is no age", "1", "111", "1", today.addYears(-1)},
+        {"111 months are kept", "2", "111", "111", today.addMonths(-111)},
+        {"no number", "1", "x'1", "x'1", today.addYears(-1)},
+        {"days", "3", "10", "10", today.addDays(-10)},
+    };
+    for (const AgeCase &c : ages) {
+        SCOPED_TRACE(c.name);
+        win->cbbAgeUnit->setQelValue(QString::fromLatin1(c.unit));
+        win->edtage->clear();
+        typeText(win->edtage, QString::fromLatin1(c.typed));
+        EXPECT_EQ(win->edtage->text(), QString::fromLatin1(c.ageAfter));
+        EXPECT_EQ(win->cbbbirthday->date(), c.birthday);
+    }
+    struct IdCase {
+        const char *name, *number;
+        QDate birthday; // invalid: the birthday stays
+    };
+    const IdCase ids[] = {
+        {"18 characters", "110101198002290011", QDate(1980, 2, 29)},
+        {"15 characters", "110101791231001", QDate(1979, 12, 31)},
+        {"14 characters", "11010119800229", QDate()},
+        {"no date", "110101198013450011", QDate()},
+    };
+    for (const IdCase &c : ids) {
+        SCOPED_TRACE(c.name);
+        win->cbbbirthday->setDate(QDate(2001, 1, 1));
+        win->edtidcardno->clear();
+        typeText(win->edtidcardno, QString::fromLatin1(c.number));
+        const QDate expected = c.birthday.isValid() ? c.birthday : QDate(2001, 1, 1);
+        EXPECT_EQ(win->cbbbirthday->date(), expected);
+        // The age follows the birthday.
+        EXPECT_EQ(win->cbbAgeUnit->QelValue(), QStringLiteral("1"));
+        const int years = today.year() - expected.year() -
+                          (QDate(today.year(), expected.month(), expected.day()) > today ? 1 : 0);
+        EXPECT_EQ(win->edtage->text(), QString::number(years));
+    }
+}
+
+TEST_F(InHospitalTest, AdmissionTypeRulesGuarantorAndDepositedStays)
+{
+    openAdd();
+    typeNewPatient(QStringLiteral("担保病人"), QString());
+    choose(win->cbbIntype, QStringLiteral("1"));
+    save();
+    EXPECT_FALSE(win->m_isOK);
+    EXPECT_TRUE(win->edtGuarantor->QelNeeded());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from t_cli_patient where name = '担保病人'")), 0);
+    typeText(win->edtGuarantor, QStringLiteral("张三"));
+    typeText(win->edtGuarantorTel, QStringLiteral("138"));
+    save();
+    ASSERT_TRUE(win->m_isOK) << hintText().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select guarantorname + '|' + Guarantortel + '|' + intype "
+                                    "from T_Ihp_Inhospital where id = ") +
+                     win->DialogValue(QStringLiteral("m_sInid"))),
+              QStringLiteral("张三|138|1"));
+
+    // A stay admitted as type 0 with a usable deposit keeps its type.
+    exec(QStringLiteral("update T_Ihp_Inhospital set usableamt = 100 where id = 6922"));
+    openModify(QStringLiteral("6922"));
+    choose(win->cbbIntype, QStringLiteral("2"));
+    EXPECT_EQ(hintText(), QStringLiteral("该病人已经预交过押金，不能修改住院类型，请先退还押金"));
+    EXPECT_EQ(win->cbbIntype->QelValue(), QStringLiteral("0"));
+    EXPECT_FALSE(win->cbbIntype->isEnabled());
+    // Without a deposit the type changes.
+    exec(QStringLiteral("update T_Ihp_Inhospital set usableamt = 0 where id = 6922"));
+    openModify(QStringLiteral("6922"));
+    choose(win->cbbIntype, QStringLiteral("2"));
+    EXPECT_EQ(win->cbbIntype->QelValue(), QStringLiteral("2"));
+    EXPECT_TRUE(win->cbbIntype->isEnabled());
+}
+
+TEST_F(InHospitalTest, QuotesInTypedFieldsAreStoredAsTyped)
+{
+    openAdd();
+    typeNewPatient(QStringLiteral("O'Neil"), QStringLiteral("T69'3"));
+    win->edtInCode->setText(QStringLiteral("ZY'9"));
+    win->edtPatientNo->setText(QStringLiteral("BA'9"));
+    typeText(win->edtMemo, QStringLiteral("a'b"));
+    typeText(win->edtGuarantorUnit, QStringLiteral("单位'"));
+    typeText(win->edtCertificateno, QStringLiteral("YB'1"));
+    save();
+    ASSERT_TRUE(win->m_isOK) << hintText().toStdString();
+    const QString inid = win->DialogValue(QStringLiteral("m_sInid"));
+    EXPECT_EQ(scalar(QStringLiteral("select incode + '|' + PatientNo + '|' + memo + '|' + "
+                                    "Guarantorunitname from T_Ihp_Inhospital where id = ") +
+                     inid),
+              QStringLiteral("ZY'9|BA'9|a'b|单位'"));
+    EXPECT_EQ(scalar(QStringLiteral("select name + '|' + cardno + '|' + inhoscode + '|' + "
+                                    "certificateno from t_cli_patient where id = ") +
+                     win->GetPatientID()),
+              QStringLiteral("O'Neil|T69'3|ZY'9|YB'1"));
+    // A typed card number with a quote finds its patient; an id with one loads nobody.
+    openAdd();
+    typeText(win->edtCard, QStringLiteral("T69'3"));
+    leaveCard(win.get());
+    EXPECT_TRUE(hintText().contains(QStringLiteral("O'Neil"))) << hintText().toStdString();
+    EXPECT_EQ(win->LoadPatient(QStringLiteral("7001'"), false), -1);
+    // Site captions with quotes.
+    win->btnPatm->click();
+    EXPECT_TRUE(win->pnlCaption->isVisible());
+    win->edtCaption1->setText(QStringLiteral("单位'"));
+    win->btnMok->click();
+    EXPECT_EQ(hintText(), QStringLiteral("住院登记自定义属性修改成功"));
+    EXPECT_EQ(scalar(QStringLiteral("select name from t_bas_code_detail where classid = 1096 and "
+                                    "code = '1'")),
+              QStringLiteral("单位'"));
+    EXPECT_EQ(win->edtPnote1->QelCaption(), QStringLiteral("单位'："));
+    exec(QStringLiteral("update t_bas_code_detail set name = '工作单位' where classid = 1096 and "
+                        "code = '1'"));
+    EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(u'\n').toStdString();
+}
+
+TEST_F(InHospitalTest, AdmissionRequestLoadsPatientDepartmentAndDoctor)
+{
+    struct Case {
+        const char *name, *value;
+        const char *patient, *dept, *doc;
+    };
+    const Case cases[] = {
+        {"all three", "PatientID:7001,DocID:6901,DeptID:3", "7001", "3", "6901"},
+        {"quotes", "PatientID:7001',DocID:6901',DeptID:3'", "", "", ""},
+        {"no record", "", "", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TfInHospital request;
+        // As the factory creates it: empty until the request comes.
+        ASSERT_TRUE(request.initFm(0, QString(), int(TfInHospital::kPrivilegeID)));
+        EXPECT_EQ(request.cbbWard->count(), 0);
+        QString patient, dept, doc, indoc;
+        WhenShown<TfInHospital> answer([&](TfInHospital *w) {
+            patient = w->GetPatientID();
+            dept = w->cbbDept->QelValue();
+            doc = w->btnZsDoc->QelValue();
+            indoc = w->btnInDoc->QelValue();
+            w->setModalResult(2);
+        });
+        TQelfmMess mess;
+        mess.iMessType = 301;
+        mess.iPrivilegeID = TfInHospital::kPrivilegeID;
+        mess.sValue = QString::fromLatin1(c.value);
+        EXPECT_EQ(request.GetFmMess(nullptr, mess), 1);
+        EXPECT_EQ(answer.shown, 1);
+        EXPECT_EQ(patient, QString::fromLatin1(c.patient));
+        if (c.dept[0]) {
+            EXPECT_EQ(dept, QString::fromLatin1(c.dept));
+        }
+        EXPECT_EQ(doc, QString::fromLatin1(c.doc));
+        EXPECT_EQ(indoc, QString::fromLatin1(c.doc));
+        EXPECT_FALSE(request.m_isOK);
+    }
+    EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(u'\n').toStdString();
+}
+
+TEST_F(InHospitalTest, FactoryAndRegisterReachTheWindow)
+{
+    RegisterInHospital();
+    bool found = false;
+    std::unique_ptr<TQelForm> w(FindForm(QString(), 0, found, TfInHospital::kPrivilegeID));
+    ASSERT_NE(w, nullptr);
+    auto *admission = qobject_cast<TfInHospital *>(w.get());
+    ASSERT_NE(admission, nullptr);
+    EXPECT_EQ(admission->cbbWard->count(), 0);
+    // The register opens it as a dialog with the ward it shows.
+    std::unique_ptr<TQelForm> d(CreateDialog(QStringLiteral("TfInHospital"), nullptr));
+    ASSERT_NE(d, nullptr);
+    IIhpDialogFields *fields = DialogFields(d.get());
+    ASSERT_NE(fields, nullptr);
+    fields->SetDialogValue(QStringLiteral("sWardID"), QStringLiteral("2"));
+    ASSERT_TRUE(d->initFm(1, QString(), int(TfInHospital::kPrivilegeID)));
+    EXPECT_EQ(qobject_cast<TfInHospital *>(d.get())->cbbWard->QelValue(), QStringLiteral("2"));
+    EXPECT_EQ(qobject_cast<TfInHospital *>(d.get())->edtAlertAmt->text(), QStringLiteral("1000.00"));
+    // Modify of a stay that does not exist refuses to open.
+    std::unique_ptr<TQelForm> m(CreateDialog(QStringLiteral("TfInHospital"), nullptr));
+    EXPECT_FALSE(m->initFm(2, QStringLiteral("999999"), int(TfInHospital::kPrivilegeID)));
+}
