@@ -18,6 +18,7 @@
 #include "tests/support/demo_server.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -544,4 +545,170 @@ TEST_F(InHospitalTest, FactoryAndRegisterReachTheWindow)
     // Modify of a stay that does not exist refuses to open.
     std::unique_ptr<TQelForm> m(CreateDialog(QStringLiteral("TfInHospital"), nullptr));
     EXPECT_FALSE(m->initFm(2, QStringLiteral("999999"), int(TfInHospital::kPrivilegeID)));
+}
+
+namespace
+{
+// The test connector library as the client loaded it (row 12, "测试医保接口", bound to
+// patient type 21); its script answers the connector calls.
+class InsuranceTest : public InHospitalTest
+{
+protected:
+    void SetUp() override
+    {
+        InHospitalTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        loadConnectors(QStringLiteral("3"));
+    }
+    void TearDown() override
+    {
+        if (lib)
+            dlclose(lib);
+        InHospitalTest::TearDown();
+    }
+    void loadConnectors(const QString &enabled)
+    {
+        TConnectorList::ReleaseInstance();
+        session->qelIni()->writeIni(QStringLiteral("user"), QStringLiteral("Connector"), enabled,
+                                    true);
+        TTCPClientEx ex;
+        ex.setTCPClient(client.get());
+        QString loaded;
+        ASSERT_TRUE(ex.LoadDBConnector(loaded));
+        if (lib)
+            return;
+        lib = dlopen(QFile::encodeName(QDir(qel::path::ProgramDir())
+                                           .filePath(QStringLiteral("libqelfakeconn.so")))
+                         .constData(),
+                     RTLD_NOW);
+        ASSERT_NE(lib, nullptr);
+        script = reinterpret_cast<void (*)(const char *)>(dlsym(lib, "FakeConnectorScript"));
+        callsFn = reinterpret_cast<const char *(*)()>(dlsym(lib, "FakeConnectorCalls"));
+        reinterpret_cast<void (*)()>(dlsym(lib, "FakeConnectorReset"))();
+        script("Connectors=1");
+    }
+    // The connector calls since the last look, "number:input" each.
+    QStringList takeCalls()
+    {
+        QStringList out;
+        for (const QString &line : QString::fromLocal8Bit(callsFn()).split(u'\n'))
+            if (line.startsWith(QStringLiteral("Connectors:")))
+                out << line.mid(11).trimmed();
+        const QStringList fresh = out.mid(seen);
+        seen = int(out.size());
+        return fresh;
+    }
+    void *lib = nullptr;
+    void (*script)(const char *) = nullptr;
+    const char *(*callsFn)() = nullptr;
+    int seen = 0;
+};
+} // namespace
+
+TEST_F(InsuranceTest, RegistrationGoesToTheConnectorOfThePatientTypeOnce)
+{
+    // Add: a new insured patient.
+    openAdd();
+    typeNewPatient(QStringLiteral("医保病人甲"), QString());
+    choose(win->cbbPayType, QStringLiteral("21"));
+    save();
+    ASSERT_TRUE(win->m_isOK) << hintText().toStdString();
+    QString inid = win->DialogValue(QStringLiteral("m_sInid"));
+    QStringList calls = takeCalls();
+    ASSERT_EQ(calls.size(), 2) << calls.join(u'|').toStdString();
+    EXPECT_TRUE(calls[0].startsWith(QStringLiteral("1000:loginid:1,"))) << calls[0].toStdString();
+    EXPECT_EQ(calls[1], QStringLiteral("2500:rrid:") + inid + QStringLiteral(", flag:1,"));
+    // The name GetPayTypeID gives with the id: the patient type's.
+    EXPECT_EQ(hintText(), QStringLiteral("医保病人住院登记成功"));
+
+    // Modify of an insured stay not registered yet registers it.
+    openModify(QStringLiteral("6923"));
+    save();
+    ASSERT_TRUE(win->m_isOK) << hintText().toStdString();
+    calls = takeCalls();
+    ASSERT_EQ(calls.size(), 2) << calls.join(u'|').toStdString();
+    EXPECT_EQ(calls[1], QStringLiteral("2500:rrid:6923, flag:1,"));
+
+    // A stay the insurer holds already sends nothing; a void row does not count.
+    exec(QStringLiteral("insert into t_yb_result(rrid, flag, state) values (6923, 1, 9)"));
+    openModify(QStringLiteral("6923"));
+    save();
+    EXPECT_EQ(takeCalls().size(), 2);
+    exec(QStringLiteral("insert into t_yb_result(rrid, flag, state) values (6923, 1, 0)"));
+    openModify(QStringLiteral("6923"));
+    save();
+    ASSERT_TRUE(win->m_isOK);
+    EXPECT_TRUE(takeCalls().isEmpty());
+
+    // A failed login stops before the registration.
+    exec(QStringLiteral("delete from t_yb_result"));
+    script("Connectors=0");
+    openModify(QStringLiteral("6923"));
+    save();
+    calls = takeCalls();
+    ASSERT_EQ(calls.size(), 1) << calls.join(u'|').toStdString();
+    EXPECT_TRUE(calls[0].startsWith(QStringLiteral("1000:")));
+}
+
+TEST_F(InsuranceTest, ConnectorNotLoadedIsReportedAndNothingIsSent)
+{
+    loadConnectors(QStringLiteral("5"));
+    openModify(QStringLiteral("6923"));
+    save();
+    ASSERT_TRUE(win->m_isOK) << hintText().toStdString();
+    EXPECT_EQ(hintText(), QStringLiteral("医保病人接口未配置！"));
+    EXPECT_TRUE(takeCalls().isEmpty());
+    EXPECT_EQ(OpenInsuranceConnector(QStringLiteral("12")), nullptr);
+    EXPECT_EQ(hintText(), QStringLiteral("测试医保接口接口未配置！"));
+    // An unknown id gives none without a word.
+    dm->ShowHint(QString(), 0, 0);
+    EXPECT_EQ(OpenInsuranceConnector(QStringLiteral("999")), nullptr);
+    EXPECT_EQ(hintText(), QString());
+}
+
+TEST_F(InsuranceTest, ChoiceAsksOnlyBetweenSeveralConnectors)
+{
+    // One usable connector: taken without the dialog, and opened.
+    {
+        WhenShown<TfYbConnectors> never([](TfYbConnectors *d) { d->setModalResult(2); });
+        TConnector *c = OpenInsuranceConnector(QString());
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(never.shown, 0);
+        EXPECT_EQ(c->QelsFileName(), TConnectorList::GetInstance()->GetItem(c->QelsFileName())
+                                         ->QelsFileName());
+    }
+    // Two: the user picks one with "选择", or closes and gets none.
+    TQelDataSet &ds = *TConnectorList::GetInstance()->qelDataSet();
+    const int row = ds.GetRowByValue(QStringLiteral("id"), QStringLiteral("13"));
+    ASSERT_GE(row, 0);
+    ds.setValueByName(QStringLiteral("类型"), QStringLiteral("11"), false, row);
+    ds.setValueByName(QStringLiteral("regFlag"), QStringLiteral("2"), false, row);
+    for (const bool pick : {true, false}) {
+        SCOPED_TRACE(pick ? "pick" : "cancel");
+        QStringList offered;
+        WhenShown<TfYbConnectors> user([&](TfYbConnectors *d) {
+            for (int i = 0; i < d->cbbesflag->count(); ++i)
+                offered << d->cbbesflag->itemText(i);
+            d->cbbesflag->setQelValue(QStringLiteral("13"));
+            if (pick)
+                QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnChoose")),
+                                  Qt::LeftButton);
+            else
+                QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnClose")),
+                                  Qt::LeftButton);
+        });
+        TfYbConnectors choice;
+        EXPECT_EQ(choice.GetYbType(), pick ? QStringLiteral("13") : QString());
+        EXPECT_EQ(user.shown, 1);
+        EXPECT_EQ(offered, (QStringList{QStringLiteral("测试医保接口"),
+                                        QStringLiteral("身份证读卡器")}));
+    }
+    // None: a hint and no id.
+    ds.setValueByName(QStringLiteral("类型"), QStringLiteral("1"), false, row);
+    const int first = ds.GetRowByValue(QStringLiteral("id"), QStringLiteral("12"));
+    ds.setValueByName(QStringLiteral("regFlag"), QStringLiteral("0"), false, first);
+    TfYbConnectors none;
+    EXPECT_EQ(none.GetYbType(), QString());
+    EXPECT_EQ(hintText(), QStringLiteral("没找到相关接口"));
 }
