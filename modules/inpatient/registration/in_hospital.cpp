@@ -13,6 +13,7 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/shared/diagnosis_dialog.h"
 #include "modules/inpatient/registration/shared/read_card.h"
 #include "modules/inpatient/registration/yb_connectors.h"
 #include "platform/ado/ado_query.h"
@@ -24,6 +25,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -182,6 +184,17 @@ void TfInHospital::buildControls()
     edtAlertAmt = inhEdit(gbStay, "edtAlertAmt", QStringLiteral("押金警示："), 560, 158);
     bteMzzd = inhLookup(gbStay, "bteMzzd", QStringLiteral("门诊诊断："), 80, 192, 390);
     bteZyzd = inhLookup(gbStay, "bteZyzd", QStringLiteral("入院诊断："), 80, 226, 390);
+    btnDiagnosisAdd1 = new QToolButton(gbStay);
+    btnDiagnosisAdd1->setObjectName(QStringLiteral("btnDiagnosisAdd1"));
+    btnDiagnosisAdd1->setGeometry(475, 192, 24, 22);
+    btnDiagnosisAdd2 = new QToolButton(gbStay);
+    btnDiagnosisAdd2->setObjectName(QStringLiteral("btnDiagnosisAdd2"));
+    btnDiagnosisAdd2->setGeometry(475, 226, 24, 22);
+    for (QToolButton *b : {btnDiagnosisAdd1, btnDiagnosisAdd2}) {
+        b->setText(QStringLiteral("+"));
+        b->setToolTip(QStringLiteral("新增诊断"));
+        b->setProperty("tag", 80118101);
+    }
     cbbIntype = inhCombo(gbStay, "cbbIntype", QStringLiteral("入院类型："), 560, 192);
     cbbPrintDesign = inhCombo(gbStay, "cbbPrintDesign", QStringLiteral("收据格式："), 560, 226);
     edtGuarantor = inhEdit(gbStay, "edtGuarantor", QStringLiteral("担 保 人："), 80, 260);
@@ -252,6 +265,14 @@ void TfInHospital::buildControls()
     connect(sbtnpaytypeless2, &QToolButton::clicked, this, [this] { sbtnpaytypeless2Click(); });
     connect(btnNewPat, &QToolButton::clicked, this, [this] { btnNewPatClick(); });
     connect(btnPatm, &QToolButton::clicked, this, [this] { btnPatmClick(); });
+    connect(btnDiagnosisAdd1, &QToolButton::clicked, this,
+            [this] { btnDiagnosisAddClick(bteMzzd); });
+    connect(btnDiagnosisAdd2, &QToolButton::clicked, this,
+            [this] { btnDiagnosisAddClick(bteZyzd); });
+    ac_ybReadCard = new TQelAction(QStringLiteral("ac_ybReadCard"), QStringLiteral("医保读卡"),
+                                   QKeySequence(Qt::CTRL | Qt::Key_F2), this);
+    ac_ybReadCard->OnExecute = [this](QObject *) { ac_ybReadCardExecute(); };
+
     connect(btnMok, &QPushButton::clicked, this, [this] { btnMokClick(); });
     connect(btnMcancell, &QPushButton::clicked, this, [this] { btnMcancellClick(); });
     connect(cbbWard, &QComboBox::activated, this, [this] { cbbWardSelect(); });
@@ -263,6 +284,15 @@ void TfInHospital::buildControls()
     connect(cbbAgeUnit, &QComboBox::currentIndexChanged, this, [this] { edtageChange(); });
     connect(edtidcardno, &QLineEdit::textChanged, this, [this] { edtidcardnoChange(); });
     connect(edtCard, &QLineEdit::editingFinished, this, [this] { edtcardExit(); });
+}
+
+bool TfInHospital::FormKeyDown(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_F2 && (e->modifiers() & Qt::ControlModifier)) {
+        ac_ybReadCard->Execute(ac_ybReadCard);
+        return true;
+    }
+    return TQelIhpFrom::FormKeyDown(e);
 }
 
 bool TfInHospital::hasRight(qint64 id) const
@@ -348,7 +378,7 @@ bool TfInHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID,
     edtPatientNo->setReadOnly(m_iConfig76 != 1);
     if (session->GetFlowParam(QStringLiteral("40"), 0) == 1)
         edtAlertAmt->setEnabled(hasRight(80401016));
-    m_sIniFlag = TqelParam::getLocalInhParam(QStringLiteral("ZyAccount"), QStringLiteral("1"));
+    m_sIniFlag = TqelParam::getLocalParam(QStringLiteral("ZyAccount"), QStringLiteral("1"));
     if (!loadCodes(cbbAgeUnit, QStringLiteral("22")) || !loadCodes(cbbSex, QStringLiteral("13")) ||
         !loadCodes(cbbPayType, QStringLiteral("15")) ||
         !loadCodes(cbbInway, QStringLiteral("40")) || !loadCodes(cbbDiet, QStringLiteral("1097")))
@@ -368,7 +398,7 @@ bool TfInHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID,
                                                 "where classid = 83"),
                                  false);
         cbbPrintDesign->setQelValue(
-            TqelParam::getLocalInhParam(QStringLiteral("ZYAmtForm"), QStringLiteral("1")));
+            TqelParam::getLocalParam(QStringLiteral("ZYAmtForm"), QStringLiteral("1")));
     } else {
         cbbPrintDesign->OpenData(QStringLiteral("select code id ,name from  v_bas_code_detail "
                                                 "where classid = 83 and code = 1"),
@@ -394,6 +424,12 @@ bool TfInHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID,
     pnlCaption->move(edtPnote3->mapTo(this, QPoint(0, 0)).x() - 238,
                      edtPnote3->mapTo(this, QPoint(0, 0)).y() + 95);
     pnlCaption->hide();
+    const QString dict = m_sGetFlowParam51 == QStringLiteral("1")
+                             ? QStringLiteral("fInHospital_patient_ufInHospital")
+                             : QStringLiteral("fInHospital_patient");
+    if (!btnName->OpenDict(GetDataDictSQL(dict, true)) ||
+        !edtCard->OpenDict(GetDataDictSQL(dict, true)))
+        return false;
     // Wards: the given one, else the first.
     m_loading = true;
     if (iOpt != 2) {
@@ -452,6 +488,8 @@ bool TfInHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID,
     if (iOpt != 2)
         setAlertAmount();
     SetPrivilege();
+    btnDiagnosisAdd1->setEnabled(hasRight(80118101));
+    btnDiagnosisAdd2->setEnabled(hasRight(80118101));
     SetControlFocus(iOpt == 2 ? static_cast<QWidget *>(edtInCode) : edtCard);
     return true;
 }
@@ -801,6 +839,18 @@ void TfInHospital::btnNewPatClick()
         m_sPatientID = id;
         LoadPatient(id, false);
     }
+}
+
+void TfInHospital::btnDiagnosisAddClick(TkivButtonedEdit *edit)
+{
+    if (!hasRight(80118101))
+        return;
+    TfDiagnosis dialog;
+    if (!dialog.initFm(1, QString(), 0))
+        return;
+    ShowModalDialog(&dialog);
+    if (dialog.m_isOK)
+        edit->InitValue(dialog.m_sOnlyid, dialog.m_sDiaName);
 }
 
 void TfInHospital::sbtnpaytypeless2Click()

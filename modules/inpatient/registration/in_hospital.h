@@ -59,6 +59,8 @@ public:
     void ac_ReadCardExecute();
     void ac_ybReadCardExecute();
     void btnNewPatClick();
+    // The add-diagnosis buttons: a new diagnosis through the diagnosis dialog into the edit.
+    void btnDiagnosisAddClick(TkivButtonedEdit *edit);
     void sbtnpaytypeless2Click();
     void cbbWardSelect();
     void cbbDeptChange();
@@ -92,6 +94,8 @@ public:
     TkivLabeledEdit *edtGuarantorUnit = nullptr, *edtPnote1 = nullptr, *edtPnote2 = nullptr;
     QCheckBox *chkDeposit = nullptr;
     QToolButton *btnNewPat = nullptr, *sbtnpaytypeless2 = nullptr, *btnPatm = nullptr;
+    QToolButton *btnDiagnosisAdd1 = nullptr, *btnDiagnosisAdd2 = nullptr;
+    TQelAction *ac_ybReadCard = nullptr; // Ctrl+F2
     QGroupBox *gbStay = nullptr;
     QLabel *lblAge = nullptr, *lblStatus = nullptr;
     QWidget *pnlCaption = nullptr;
@@ -105,6 +109,9 @@ public:
     QString m_sPayType, m_sPatienttype, m_sPatienttypename, m_sInType, m_sName;
     QString m_sWardID;
     bool m_isMzSearch = true, m_isZySearch = true, m_isCard = false;
+
+protected:
+    bool FormKeyDown(QKeyEvent *e) override;
 
 private:
     void buildControls();

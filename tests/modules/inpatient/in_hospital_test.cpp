@@ -14,9 +14,11 @@
 #include "modules/inpatient/registration/in_hospital.h"
 #include "modules/inpatient/registration/yb_connectors.h"
 #include "platform/vcl/safe_path.h"
+#include "platform/vcl/timer.h"
 #include "tests/modules/inpatient/module_fixture.h"
 #include "tests/support/demo_server.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QDir>
@@ -711,4 +713,126 @@ TEST_F(InsuranceTest, ChoiceAsksOnlyBetweenSeveralConnectors)
     TfYbConnectors none;
     EXPECT_EQ(none.GetYbType(), QString());
     EXPECT_EQ(hintText(), QStringLiteral("没找到相关接口"));
+}
+
+TEST_F(InsuranceTest, InsuranceCardFindsThePatientUnlessAdmitted)
+{
+    struct Case {
+        const char *name;
+        int param116;
+        const char *reply;
+        const char *patient;
+        const char *hint;
+        int calls;
+    };
+    const Case cases[] = {
+        {"by id", 1, "patientid:7002", "7002", "", 2},
+        {"by card", 1, "CardNO:JZ0001", "7001", "", 2},
+        {"admitted", 1, "CardNO:JZ6911", "", "病人【吴敏】已登记或在院", 2},
+        {"switched off", 0, "patientid:7002", "", "", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        flow(QStringLiteral("116"), c.param116);
+        script((std::string("Connectors=1\nreply=") + c.reply).c_str());
+        openAdd();
+        takeCalls();
+        dm->ShowHint(QString(), 0, 0);
+        QTest::keyClick(win->edtCard, Qt::Key_F2, Qt::ControlModifier);
+        EXPECT_EQ(win->GetPatientID(), QString::fromLatin1(c.patient));
+        EXPECT_EQ(hintText(), QString::fromUtf8(c.hint));
+        const QStringList calls = takeCalls();
+        ASSERT_EQ(calls.size(), c.calls) << calls.join(u'|').toStdString();
+        if (c.calls) {
+            EXPECT_TRUE(calls[0].startsWith(QStringLiteral("1000:loginid:1,")));
+            EXPECT_TRUE(calls[1].startsWith(QStringLiteral("10:")));
+        }
+    }
+}
+
+TEST_F(InsuranceTest, RegisteredStayAsksBeforeItsPatientTypeChanges)
+{
+    exec(QStringLiteral("insert into t_yb_result(rrid, flag, state) values (6923, 1, 0)"));
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        boxes.clear();
+        boxAnswer = yes ? 6 : 7;
+        openModify(QStringLiteral("6923"));
+        choose(win->cbbPayType, QStringLiteral("1"));
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0], QStringLiteral("请先撤销医保信息，再修改病人性质\r是：修改；否：取消"));
+        EXPECT_EQ(win->cbbPayType->QelValue(), yes ? QStringLiteral("1") : QStringLiteral("21"));
+    }
+    // A stay the insurer does not hold changes without a question.
+    boxes.clear();
+    openModify(QStringLiteral("6922"));
+    choose(win->cbbPayType, QStringLiteral("21"));
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(InHospitalTest, PatientLookupChoosesAKnownPatientOrNamesANewOne)
+{
+    TimerControl::SetManual(true);
+    struct Case {
+        const char *name, *typed;
+        int downs; // rows below the first, which offers a new patient
+        const char *patient, *nameAfter, *card;
+    };
+    const Case cases[] = {
+        {"known patient", "钱", 1, "7001", "钱进", "JZ0001"},
+        {"new patient", "无名'氏", 0, "", "无名'氏", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openAdd();
+        win->btnName->setFocus();
+        QApplication::processEvents();
+        typeText(win->btnName, QString::fromUtf8(c.typed));
+        TimerControl::FireAll();
+        ASSERT_TRUE(win->btnName->QelDropVisible());
+        for (int i = 0; i < c.downs; ++i)
+            QTest::keyClick(win->btnName, Qt::Key_Down);
+        QTest::keyClick(win->btnName, Qt::Key_Return);
+        EXPECT_EQ(win->GetPatientID(), QString::fromLatin1(c.patient));
+        EXPECT_EQ(win->btnName->text(), QString::fromUtf8(c.nameAfter));
+        EXPECT_EQ(win->edtCard->text(), QString::fromLatin1(c.card));
+        // Patient fields are typed only for a new patient.
+        EXPECT_EQ(win->edtage->isEnabled(), !c.patient[0]);
+    }
+    // The clear button starts over.
+    win->sbtnpaytypeless2->click();
+    EXPECT_TRUE(win->GetPatientID().isEmpty());
+    EXPECT_TRUE(win->btnName->text().isEmpty());
+    TimerControl::SetManual(false);
+    EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(u'\n').toStdString();
+}
+
+TEST_F(InHospitalTest, RememberedDefaultsFillTheNextAdmission)
+{
+    exec(QStringLiteral("delete from T_Ihp_OptCustom"));
+    session->qelIni()->writeIni(QStringLiteral("LocalParam"), QStringLiteral("ZyAccount"),
+                                QStringLiteral("0"));
+    openAdd();
+    typeNewPatient(QStringLiteral("记住甲"), QString());
+    win->cbbSex->setQelValue(QStringLiteral("2"));
+    win->cbbInZk->setQelValue(QStringLiteral("1"));
+    win->cbbFee->setQelValue(QStringLiteral("106"));
+    save();
+    ASSERT_TRUE(win->m_isOK) << hintText().toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from T_Ihp_OptCustom where form = '80401001' "
+                                   "and sex = '2' and inzk = '1' and feeid = 106")),
+              1);
+    openAdd();
+    EXPECT_EQ(win->cbbSex->QelValue(), QStringLiteral("2"));
+    EXPECT_EQ(win->cbbInZk->QelValue(), QStringLiteral("1"));
+    EXPECT_EQ(win->cbbFee->QelValue(), QStringLiteral("106"));
+    // Switched off, nothing is remembered.
+    session->qelIni()->writeIni(QStringLiteral("LocalParam"), QStringLiteral("ZyAccount"),
+                                QStringLiteral("1"));
+    openAdd();
+    EXPECT_EQ(win->cbbFee->QelValue(), QStringLiteral("104"));
+    typeNewPatient(QStringLiteral("记住乙"), QString());
+    save();
+    ASSERT_TRUE(win->m_isOK) << hintText().toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from T_Ihp_OptCustom")), 1);
 }
