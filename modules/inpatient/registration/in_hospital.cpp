@@ -82,11 +82,27 @@ TkivDateTimeEdit *inhDate(QWidget *parent, const char *name, const QString &capt
     d->setQelLabelPosition(lpLeft);
     d->setQelCaption(caption);
     d->setQelLabelVisible(true);
-    d->setDisplayFormat(withTime ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
-                                 : QStringLiteral("yyyy-MM-dd"));
-    d->setGeometry(x, y, 150, 22);
+    d->setGeometry(x, y, withTime ? 170 : 150, 22);
     d->Loaded();
+    d->QelSetDateFormat(withTime ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
+                                 : QStringLiteral("yyyy-MM-dd"));
     return d;
+}
+
+// A date-time as a field or the server gives it ("yyyy-MM-dd HH:mm:ss[.zzz]", with a "T",
+// with slashes, or a date alone); invalid when unreadable.
+QDateTime readDateTime(QString text)
+{
+    text = text.trimmed();
+    text.replace(QLatin1Char('T'), QLatin1Char(' '));
+    text.replace(QLatin1Char('/'), QLatin1Char('-'));
+    for (const char *f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd H:mm:ss", "yyyy-M-d H:mm:ss",
+                          "yyyy-MM-dd HH:mm", "yyyy-MM-dd", "yyyy-M-d"}) {
+        const QDateTime d = QDateTime::fromString(text.left(19), QString::fromLatin1(f));
+        if (d.isValid())
+            return d;
+    }
+    return {};
 }
 
 QString idText(const QString &id)
@@ -111,7 +127,7 @@ TfInHospital::TfInHospital(QWidget *parent) : TQelIhpFrom(parent, 80401001)
 {
     setObjectName(QStringLiteral("fInHospital"));
     setWindowTitle(QStringLiteral("住院登记"));
-    resize(900, 560);
+    resize(786, 576);
     buildControls();
     act_Save->setWrites(true);
     act_Save->OnExecute = [this](QObject *) { act_SaveExecute(); };
@@ -141,7 +157,7 @@ void TfInHospital::buildControls()
 {
     auto *gbPat = new QGroupBox(QStringLiteral("病人信息："), this);
     gbPat->setObjectName(QStringLiteral("gbPatient"));
-    gbPat->setGeometry(8, 8, 884, 130);
+    gbPat->setGeometry(8, 8, 770, 156);
     edtCard = inhLookup(gbPat, "edtCard", QStringLiteral("卡    号："), 80, 22);
     btnName = inhLookup(gbPat, "btnName", QStringLiteral("姓    名："), 320, 22);
     sbtnpaytypeless2 = new QToolButton(gbPat);
@@ -157,15 +173,15 @@ void TfInHospital::buildControls()
     lblAge->setGeometry(20, 54, 60, 22);
     cbbAgeUnit = inhCombo(gbPat, "cbbAgeUnit", QString(), 145, 54, 55);
     cbbSex = inhCombo(gbPat, "cbbSex", QStringLiteral("性    别："), 320, 54, 80);
-    cbbbirthday = inhDate(gbPat, "cbbbirthday", QStringLiteral("出生日期："), 500, 54, false);
-    cbbTypeid = inhCombo(gbPat, "cbbTypeid", QStringLiteral("会员类型："), 730, 54, 140);
+    cbbbirthday = inhDate(gbPat, "cbbbirthday", QStringLiteral("出生日期："), 560, 54, false);
+    cbbTypeid = inhCombo(gbPat, "cbbTypeid", QStringLiteral("会员类型："), 320, 88);
     cbbPayType = inhCombo(gbPat, "cbbPayType", QStringLiteral("病人性质："), 80, 88);
-    edtCertificateno = inhEdit(gbPat, "edtCertificateno", QStringLiteral("医保号："), 320, 88);
-    edtidcardno = inhEdit(gbPat, "edtidcardno", QStringLiteral("身份证号："), 560, 88, 200);
+    edtCertificateno = inhEdit(gbPat, "edtCertificateno", QStringLiteral("医保号："), 560, 88);
+    edtidcardno = inhEdit(gbPat, "edtidcardno", QStringLiteral("身份证号："), 80, 122, 200);
 
     gbStay = new QGroupBox(QStringLiteral("住院信息(第 1 次入院)："), this);
     gbStay->setObjectName(QStringLiteral("gbStay"));
-    gbStay->setGeometry(8, 146, 884, 370);
+    gbStay->setGeometry(8, 172, 770, 370);
     edtInCode = inhEdit(gbStay, "edtInCode", QStringLiteral("住 院 号："), 80, 22);
     edtPatientNo = inhEdit(gbStay, "edtPatientNo", QStringLiteral("病 案 号："), 320, 22);
     edtPatientNo->setReadOnly(true);
@@ -179,17 +195,17 @@ void TfInHospital::buildControls()
     btnInDoc = inhLookup(gbStay, "btnInDoc", QStringLiteral("门诊医师："), 80, 124);
     btnZsDoc = inhLookup(gbStay, "btnZsDoc", QStringLiteral("主治医师："), 320, 124);
     btnNurse = inhLookup(gbStay, "btnNurse", QStringLiteral("责任护士："), 560, 124);
-    cmbDocs = inhLookup(gbStay, "cmbDocs", QStringLiteral("其他医生："), 80, 158, 390);
+    cmbDocs = inhLookup(gbStay, "cmbDocs", QStringLiteral("其他医生："), 80, 158, 370);
     cmbDocs->QelMultiSelect = true;
     edtAlertAmt = inhEdit(gbStay, "edtAlertAmt", QStringLiteral("押金警示："), 560, 158);
-    bteMzzd = inhLookup(gbStay, "bteMzzd", QStringLiteral("门诊诊断："), 80, 192, 390);
-    bteZyzd = inhLookup(gbStay, "bteZyzd", QStringLiteral("入院诊断："), 80, 226, 390);
+    bteMzzd = inhLookup(gbStay, "bteMzzd", QStringLiteral("门诊诊断："), 80, 192, 340);
+    bteZyzd = inhLookup(gbStay, "bteZyzd", QStringLiteral("入院诊断："), 80, 226, 340);
     btnDiagnosisAdd1 = new QToolButton(gbStay);
     btnDiagnosisAdd1->setObjectName(QStringLiteral("btnDiagnosisAdd1"));
-    btnDiagnosisAdd1->setGeometry(475, 192, 24, 22);
+    btnDiagnosisAdd1->setGeometry(424, 192, 24, 22);
     btnDiagnosisAdd2 = new QToolButton(gbStay);
     btnDiagnosisAdd2->setObjectName(QStringLiteral("btnDiagnosisAdd2"));
-    btnDiagnosisAdd2->setGeometry(475, 226, 24, 22);
+    btnDiagnosisAdd2->setGeometry(424, 226, 24, 22);
     for (QToolButton *b : {btnDiagnosisAdd1, btnDiagnosisAdd2}) {
         b->setText(QStringLiteral("+"));
         b->setToolTip(QStringLiteral("新增诊断"));
@@ -207,7 +223,7 @@ void TfInHospital::buildControls()
     btnPatm->setObjectName(QStringLiteral("btnPatm"));
     btnPatm->setText(QStringLiteral("..."));
     btnPatm->setGeometry(715, 294, 24, 22);
-    edtMemo = inhEdit(gbStay, "edtMemo", QStringLiteral("备    注："), 80, 328, 390);
+    edtMemo = inhEdit(gbStay, "edtMemo", QStringLiteral("备    注："), 80, 328, 370);
     chkDeposit = new QCheckBox(QStringLiteral("交押金"), gbStay);
     chkDeposit->setObjectName(QStringLiteral("chkDeposit"));
     chkDeposit->setGeometry(560, 328, 100, 22);
@@ -226,10 +242,13 @@ void TfInHospital::buildControls()
     btnMcancell->setGeometry(130, 88, 70, 24);
     pnlCaption->resize(250, 120);
     pnlCaption->hide();
+    // The site-defined fields show once their captions are read.
+    for (QWidget *w : std::initializer_list<QWidget *>{edtPnote1, edtPnote2, edtPnote3, btnPatm})
+        w->hide();
 
     lblStatus = new QLabel(QStringLiteral("Ctrl+S 保存, ESC 退出"), this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus->setGeometry(8, 530, 400, 22);
+    lblStatus->setGeometry(8, 548, 400, 22);
 
     // Lookups: rows come from the window's templates with the typed text as a quoted value.
     for (TkivButtonedEdit *e : {edtCard, btnName})
@@ -416,13 +435,14 @@ bool TfInHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID,
                           false))
         return false;
     const QString now = session->getSrcDateTime(false, true);
-    const QDateTime serverNow = QDateTime::fromString(now.left(19), kDateFormat);
+    const QDateTime serverNow = readDateTime(now);
     dtpInDate->setDateTime(serverNow.isValid() ? serverNow : QDateTime::currentDateTime());
     if (!loadCodes(cbbIntype, QStringLiteral("79")))
         return false;
     loadSiteCaptions();
-    pnlCaption->move(edtPnote3->mapTo(this, QPoint(0, 0)).x() - 238,
-                     edtPnote3->mapTo(this, QPoint(0, 0)).y() + 95);
+    // 95 pixels below site field 3, kept inside the window.
+    pnlCaption->move(322, qMin(edtPnote3->mapTo(this, QPoint(0, 0)).y() + 95,
+                               height() - pnlCaption->height()));
     pnlCaption->hide();
     const QString dict = m_sGetFlowParam51 == QStringLiteral("1")
                              ? QStringLiteral("fInHospital_patient_ufInHospital")
@@ -600,7 +620,7 @@ bool TfInHospital::loadStay()
     cbbInZk->setQelValue(inzk);
     cbbFee->setQelValue(fee);
     cbbDiet->setQelValue(diet);
-    const QDateTime d = QDateTime::fromString(indate.left(19), kDateFormat);
+    const QDateTime d = readDateTime(indate);
     dtpInDate->setDateTime(d.isValid() ? d : QDateTime::currentDateTime());
     btnInDoc->InitValue(indocid, indoc);
     cbbDept->setQelValue(dept);
@@ -655,7 +675,7 @@ int TfInHospital::LoadPatient(const QString &sKey, bool byCard)
     cbbAgeUnit->setQelValue(f("AgeUtil"));
     cbbSex->setQelValue(f("sex"));
     cbbTypeid->setQelValue(f("typeid"));
-    const QDateTime birthday = QDateTime::fromString(f("birthday").left(19), kDateFormat);
+    const QDateTime birthday = readDateTime(f("birthday"));
     if (birthday.isValid())
         cbbbirthday->setDate(birthday.date());
     m_sPayType = m_sPatienttype = f("patienttype");
@@ -908,8 +928,7 @@ void TfInHospital::edtageChange()
     if (OpenSQL(QStringLiteral(" select dbo.f_getBirthday(") + QString::number(age) +
                     QLatin1Char(',') + unitId + QStringLiteral(",getdate()) date"),
                 dm->qry1)) {
-        const QDateTime d = QDateTime::fromString(
-            dm->getFieldByName(QStringLiteral("date")).trimmed().left(19), kDateFormat);
+        const QDateTime d = readDateTime(dm->getFieldByName(QStringLiteral("date")));
         cbbbirthday->setDate(d.isValid() ? d.date() : QDate::currentDate());
     }
     m_ageLock = false;

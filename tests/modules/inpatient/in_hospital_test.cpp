@@ -280,6 +280,8 @@ TEST_F(InHospitalTest, NursingGradeChangeIsLoggedOnlyWithTheSavedStay)
     EXPECT_EQ(win->btnName->text(), QStringLiteral("郑浩"));
     EXPECT_FALSE(win->btnName->isEnabled());
     EXPECT_EQ(win->edtInCode->text(), QStringLiteral("ZY6912"));
+    EXPECT_EQ(win->cbbbirthday->date(), QDate(1975, 3, 12));
+    EXPECT_EQ(win->dtpInDate->dateTime(), QDateTime(QDate(2026, 1, 3), QTime(10, 10)));
     choose(win->cbbFee, QStringLiteral("105"));
     {
         qeltest::StatementFault fault(*server, QStringLiteral("update T_Ihp_Inhospital set"));
@@ -291,8 +293,10 @@ TEST_F(InHospitalTest, NursingGradeChangeIsLoggedOnlyWithTheSavedStay)
     sessionErrors.clear();
     save();
     ASSERT_TRUE(win->m_isOK) << hintText().toStdString();
-    EXPECT_EQ(scalar(QStringLiteral("select feeid from T_Ihp_Inhospital where id = 6922")),
-              QStringLiteral("105"));
+    EXPECT_EQ(scalar(QStringLiteral("select convert(varchar(20), feeid) + '|' + "
+                                    "convert(varchar(19), indate, 120) from T_Ihp_Inhospital "
+                                    "where id = 6922")),
+              QStringLiteral("105|2026-01-03 10:10:00"));
     EXPECT_EQ(scalar(QStringLiteral("select memo from t_Ihp_Inchange_Log where inid = 6922 and "
                                     "type = '2'")),
               QStringLiteral("原护理等级：【一级护理】更换成  新护理等级：【二级护理】"));
