@@ -48,10 +48,12 @@ TkivLabeledEdit *inhEdit(QWidget *parent, const char *name, const QString &capti
     return e;
 }
 
-TkivComboEdit *inhCombo(QWidget *parent, const char *name, const QString &caption, int x, int y,
-                        int w = 150)
+// A labelled control (combo, lookup or date edit) with its caption on the left.
+template <typename T>
+T *inhLabelled(QWidget *parent, const char *name, const QString &caption, int x, int y,
+               int w = 150)
 {
-    auto *c = new TkivComboEdit(parent);
+    auto *c = new T(parent);
     c->setObjectName(QLatin1String(name));
     c->setQelLabelPosition(lpLeft);
     c->setQelCaption(caption);
@@ -61,29 +63,22 @@ TkivComboEdit *inhCombo(QWidget *parent, const char *name, const QString &captio
     return c;
 }
 
+TkivComboEdit *inhCombo(QWidget *parent, const char *name, const QString &caption, int x, int y,
+                        int w = 150)
+{
+    return inhLabelled<TkivComboEdit>(parent, name, caption, x, y, w);
+}
+
 TkivButtonedEdit *inhLookup(QWidget *parent, const char *name, const QString &caption, int x,
                             int y, int w = 150)
 {
-    auto *e = new TkivButtonedEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setQelLabelPosition(lpLeft);
-    e->setQelCaption(caption);
-    e->setQelLabelVisible(true);
-    e->setGeometry(x, y, w, 22);
-    e->Loaded();
-    return e;
+    return inhLabelled<TkivButtonedEdit>(parent, name, caption, x, y, w);
 }
 
 TkivDateTimeEdit *inhDate(QWidget *parent, const char *name, const QString &caption, int x, int y,
                           bool withTime)
 {
-    auto *d = new TkivDateTimeEdit(parent);
-    d->setObjectName(QLatin1String(name));
-    d->setQelLabelPosition(lpLeft);
-    d->setQelCaption(caption);
-    d->setQelLabelVisible(true);
-    d->setGeometry(x, y, withTime ? 170 : 150, 22);
-    d->Loaded();
+    auto *d = inhLabelled<TkivDateTimeEdit>(parent, name, caption, x, y, withTime ? 170 : 150);
     d->QelSetDateFormat(withTime ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
                                  : QStringLiteral("yyyy-MM-dd"));
     return d;
@@ -819,12 +814,7 @@ void TfInHospital::ac_ybReadCardExecute()
         ShowHintMessage(QStringLiteral("未找到接口dll！"), true, 1500);
         return;
     }
-    TqelParam *session = GetQelParam();
-    c->clearParam();
-    c->AddParam(QStringLiteral("loginid"), session->m_opterID);
-    c->AddParam(QStringLiteral("logincode"), session->m_opterCode);
-    c->AddParam(QStringLiteral("loginname"), session->m_opterName);
-    if (c->Connectors(1000, QString()) <= 0 || c->Connectors(10, QString()) <= 0)
+    if (!LoginInsuranceConnector(c) || c->Connectors(10, QString()) <= 0)
         return;
     TQelResolve out;
     out.init(c->GetResult());
@@ -1422,24 +1412,8 @@ void TfInHospital::registerInsurance()
         return;
     if (!dm->qry1->IsEmpty() && dm->getFieldByName(QStringLiteral("state")).toInt() >= 0)
         return;
-    int result = 1;
-    TConnector *c = list->GetConnector(id, result);
-    if (result == 2) {
-        ShowHintMessage(name + QStringLiteral("接口未配置！"), true, 1500);
-        return;
-    }
-    if (result != 0 || !c)
-        return;
-    if (!c->OpenDll(StrToIntDef(c->GetValue(QStringLiteral("类型")), 0))) {
-        ShowHintMessage(QStringLiteral("接口打开失败！"), false, 1500);
-        return;
-    }
-    TqelParam *session = GetQelParam();
-    c->clearParam();
-    c->AddParam(QStringLiteral("loginid"), session->m_opterID);
-    c->AddParam(QStringLiteral("logincode"), session->m_opterCode);
-    c->AddParam(QStringLiteral("loginname"), session->m_opterName);
-    if (c->Connectors(1000, QString()) <= 0)
+    TConnector *c = OpenInsuranceConnector(id);
+    if (!LoginInsuranceConnector(c))
         return;
     c->clearParam();
     c->AddParam(QStringLiteral("rrid"), m_sInid);

@@ -3,6 +3,7 @@
 #include "controls/grids/edits/combo_edit.h"
 #include "core/data/qel_data_set.h"
 #include "framework/connector.h"
+#include "core/session/qel_param.h"
 #include "framework/dm.h"
 #include "modules/inpatient/registration/ihp_form.h"
 #include "platform/vcl/format.h"
@@ -86,6 +87,18 @@ TConnector *OpenInsuranceConnector(const QString &sConnectorID)
         return nullptr;
     }
     return c;
+}
+
+bool LoginInsuranceConnector(TConnector *connector)
+{
+    if (!connector)
+        return false;
+    TqelParam *session = GetQelParam();
+    connector->clearParam();
+    connector->AddParam(QStringLiteral("loginid"), session->m_opterID);
+    connector->AddParam(QStringLiteral("logincode"), session->m_opterCode);
+    connector->AddParam(QStringLiteral("loginname"), session->m_opterName);
+    return connector->Connectors(1000, QString()) > 0;
 }
 
 } // namespace qel::inpatient

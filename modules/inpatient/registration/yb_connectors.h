@@ -31,4 +31,8 @@ namespace qel::inpatient
 // one that does not open ("接口打开失败！"). The list owns the connector.
 TConnector *OpenInsuranceConnector(const QString &sConnectorID);
 
+// The operator's login at an opened connector: parameters cleared, then loginid, logincode
+// and loginname of the session's operator; operation 1000. True when it answers above 0.
+bool LoginInsuranceConnector(TConnector *connector);
+
 } // namespace qel::inpatient

@@ -663,7 +663,7 @@ TEST_F(InsuranceTest, ConnectorNotLoadedIsReportedAndNothingIsSent)
     openModify(QStringLiteral("6923"));
     save();
     ASSERT_TRUE(win->m_isOK) << hintText().toStdString();
-    EXPECT_EQ(hintText(), QStringLiteral("医保病人接口未配置！"));
+    EXPECT_EQ(hintText(), QStringLiteral("测试医保接口接口未配置！"));
     EXPECT_TRUE(takeCalls().isEmpty());
     EXPECT_EQ(OpenInsuranceConnector(QStringLiteral("12")), nullptr);
     EXPECT_EQ(hintText(), QStringLiteral("测试医保接口接口未配置！"));
