@@ -714,6 +714,11 @@ void TQelForm::InitCodeLookupEdit(TkivButtonedEdit *Edit, const QString &ClassID
         }
     } else {
         sql = session->getSqlAppDetailByID(QStringLiteral("ParamSql_") + ClassID);
+        // A named lookup kept as a template: the lookup runs its SQL text, not the XML.
+        if (sql.trimmed().startsWith(QLatin1Char('<'))) {
+            TResSql named;
+            sql = named.setValue(sql, true, false) ? named.getsql().trimmed() : QString();
+        }
     }
     if (session->findBasicParamByKey(classId))
         Edit->InitValue(session->getBasicParam(QStringLiteral("I")),

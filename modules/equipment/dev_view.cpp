@@ -1,12 +1,6 @@
 #include "modules/equipment/dev_view.h"
 
-#include "controls/grids/inputgrid/input_grid.h"
-#include "framework/dm.h"
 #include "modules/equipment/drive_dialog.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
-
-#include <QMenu>
-#include <QToolButton>
 
 TfDevView::TfDevView(QWidget *parent) : qel::equipment::TfFilterBase(parent, kPrivilegeID)
 {
@@ -17,36 +11,11 @@ TfDevView::TfDevView(QWidget *parent) : qel::equipment::TfFilterBase(parent, kPr
     m_sPrintAppName = QStringLiteral("fDevMasterViewPrint");
     m_iPrivilegeID = int(kPrivilegeID);
 
-    SetComponentTag(act_Add, kAddID);
-    SetComponentTag(act_Modify, kModifyID);
+    BuildToolBar({kAddID, kModifyID, kExportID, kRefreshID, kPrintID, kShowColID});
     SetComponentTag(act_Disable, kDisableID);
-    SetComponentTag(ac_Export, kExportID);
-    SetComponentTag(act_Refresh, kRefreshID);
     SetComponentTag(act_Enable, kEnableID);
-    SetComponentTag(act_Print, kPrintID);
-    SetComponentTag(act_PrintPreview, kPrintID);
-    SetComponentTag(act_PrintDesign, kPrintID);
-    SetComponentTag(ac_ShowCol, kShowColID);
-    act_Add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    act_Modify->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     act_Add->OnExecute = [this](QObject *) { act_AddExecute(); };
     act_Modify->OnExecute = [this](QObject *) { act_ModifyExecute(); };
-
-    // Add and modify go before the base's disable/enable button.
-    QAction *stateButton = ToolBar2->actions().value(0);
-    btnAdd = AddToolButton("btnAdd", act_Add, stateButton);
-    btnModify = AddToolButton("btnModify", act_Modify, stateButton);
-    btnExport = AddToolButton("btnExport", ac_Export);
-    btnPrint = AddToolButton("btnPrint", act_Print);
-    pmPrint = new QMenu(btnPrint);
-    pmPrint->addAction(act_PrintDesign);
-    pmPrint->addAction(act_PrintPreview);
-    btnPrint->setMenu(pmPrint);
-    btnPrint->setPopupMode(QToolButton::MenuButtonPopup);
-    btnRefresh = AddToolButton("btnRefresh", act_Refresh);
-    btnShowCol = AddToolButton("btnShowCol", ac_ShowCol);
-    btnHelp = AddToolButton("btnHelp", ac_help);
-    btnClose = AddToolButton("btnClose", act_Close);
     FormCreate();
 }
 
@@ -54,32 +23,15 @@ void TfDevView::act_AddExecute()
 {
     if (!act_Add->isEnabled())
         return;
-    {
-        TfDrive dialog;
-        if (dialog.initFm(1, QString(), int(kAddID)))
-            qel::baseforms::ShowModalDialog(&dialog);
-    }
+    AddThrough<TfDrive>(kAddID);
     bteSearchQelDelayChange();
 }
 
 void TfDevView::act_ModifyExecute()
 {
-    const bool hasRow = SG->Row() >= SG->FixedRows() && SG->Row() < SG->RowCount() &&
-                        !SG->GetValue(QStringLiteral("code")).trimmed().isEmpty();
-    if (!hasRow) {
-        ShowHintMessage(QStringLiteral("请选择设备"), true);
-        return;
-    }
-    bool saved = false;
-    {
-        TfDrive dialog;
-        if (dialog.initAltBySG(SG, QString(), int(kModifyID))) {
-            qel::baseforms::ShowModalDialog(&dialog);
-            saved = dialog.m_isOK;
-        }
-    }
-    if (saved)
+    const std::optional<bool> saved = ModifyThrough<TfDrive>(QStringLiteral("code"), kModifyID);
+    if (saved && *saved)
         SetSelectedRow();
-    else
+    else if (saved)
         bteSearchQelDelayChange();
 }

@@ -7,9 +7,6 @@
 
 #include "modules/equipment/eq_filter_base.h"
 
-class QMenu;
-class QToolButton;
-
 class TfDevView : public qel::equipment::TfFilterBase
 {
     Q_OBJECT
@@ -20,11 +17,6 @@ public:
     static constexpr qint64 kPrintID = 81901007, kShowColID = 81901008;
 
     explicit TfDevView(QWidget *parent = nullptr);
-
-    QToolButton *btnAdd = nullptr, *btnModify = nullptr, *btnExport = nullptr;
-    QToolButton *btnPrint = nullptr, *btnRefresh = nullptr, *btnShowCol = nullptr;
-    QToolButton *btnHelp = nullptr, *btnClose = nullptr;
-    QMenu *pmPrint = nullptr;
 
     void act_AddExecute();
     void act_ModifyExecute();

@@ -7,7 +7,7 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/shared/code_dialog.h"
+#include "modules/equipment/eq_dialog_steps.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "platform/ado/ado_query.h"
 
@@ -52,9 +52,11 @@ TfDrive::TfDrive(QWidget *parent, qint64 tag) : TfRecordDialog(parent, tag)
                         QStringLiteral("设备分类名称不存在，请重新选择"));
     };
     connect(btnunitadd, &QToolButton::clicked, this,
-            [this] { addCode(btnunit, QStringLiteral("7"), QStringLiteral("单位")); });
+            [this] { qel::equipment::AddCodeAndSelect(this, btnunit, QStringLiteral("7"),
+                                                      QStringLiteral("单位")); });
     connect(btnclasscodeadd, &QToolButton::clicked, this, [this] {
-        addCode(btnclasscode, QStringLiteral("1088"), QStringLiteral("设备分类编号"));
+        qel::equipment::AddCodeAndSelect(this, btnclasscode, QStringLiteral("1088"),
+                                         QStringLiteral("设备分类编号"));
     });
     act_Save->OnExecute = [this](QObject *) { FunSave(); };
     FormCreate();
@@ -69,13 +71,7 @@ void TfDrive::initControl()
 
 QString TfDrive::NextCode()
 {
-    // The generator pads to the widest all-digit code; the catalogue's codes are plain.
-    TDM *dm = GetDM();
-    if (!dm || !OpenSQL(QStringLiteral("exec p_genOnlyCode T_Dev_Master,code,'',0"), dm->qry1))
-        return QString();
-    bool ok = false;
-    const qint64 next = dm->getFieldByName(QStringLiteral("code")).trimmed().toLongLong(&ok);
-    return ok ? QString::number(next) : QString();
+    return qel::equipment::NextPlainCode(this, QStringLiteral("T_Dev_Master"));
 }
 
 void TfDrive::initAdd()
@@ -115,19 +111,6 @@ void TfDrive::checkLookupName(TkivButtonedEdit *edit, const QString &classId, co
                                      "classid = ") +
                           classId + QStringLiteral(" and name = ") + SqlQuoted(text)) == 0)
         edit->SetError(true, error);
-}
-
-void TfDrive::addCode(TkivButtonedEdit *edit, const QString &classId, const QString &className)
-{
-    // A window of its own: a parent would place it inside this dialog.
-    TfCode dialog;
-    if (!dialog.setClassName(classId, className))
-        return;
-    ShowModalDialog(&dialog);
-    if (!dialog.m_isOK)
-        return;
-    InitCodeLookupEdit(edit, classId, true);
-    SetLookupValue(edit, dialog.m_sOnlyid.trimmed(), dialog.SavedName());
 }
 
 bool TfDrive::CheckFMErr()

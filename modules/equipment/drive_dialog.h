@@ -47,7 +47,6 @@ public:
 private:
     // A typed name its code class lacks marks the lookup (not while a record loads).
     void checkLookupName(TkivButtonedEdit *edit, const QString &classId, const QString &error);
-    void addCode(TkivButtonedEdit *edit, const QString &classId, const QString &className);
 
     bool m_loading = false;
 };

@@ -1,6 +1,7 @@
 #include "modules/equipment/equipment_table.h"
 
 #include "framework/module_entry/module_entry.h"
+#include "modules/equipment/dev_purch_view.h"
 #include "modules/equipment/dev_view.h"
 
 namespace qel::equipment
@@ -12,6 +13,8 @@ TQelForm *FindForm(const QString &sValue, int, bool &isFind, qint64 iPrivilegeID
     TQelForm *form = nullptr;
     if (iPrivilegeID == kDevViewID)
         form = new TfDevView();
+    else if (iPrivilegeID == kDevPurchViewID)
+        form = new TfDevPurchView();
     if (!form)
         return nullptr;
     // A refusing window is freed; isFind stays false whatever it says.

@@ -339,7 +339,9 @@ TEST_F(FormServer, CodeLookupEditBinding)
 
     TkivButtonedEdit named(&form);
     form.InitCodeLookupEdit(&named, QStringLiteral("deptid"), true);
-    EXPECT_TRUE(named.QelInputPara()->s_SQL.contains(QStringLiteral("from T_Bas_Dept")));
+    // A named lookup kept as a template runs the template's SQL text.
+    EXPECT_EQ(named.QelInputPara()->s_SQL,
+              QStringLiteral("select id 编号, name 名称 from T_Bas_Dept where state = 0 order by code"));
     for (const QString &cls : {QStringLiteral("0"), QStringLiteral("-3")}) {
         TkivButtonedEdit none(&form);
         form.InitCodeLookupEdit(&none, cls, true);

@@ -7,12 +7,14 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "modules/inpatient/registration/bed_level.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
 
 #include <QCheckBox>
 #include <QShowEvent>
+#include <QToolButton>
 
 using namespace qel::inpatient;
 
@@ -39,6 +41,8 @@ TkivComboEdit *bedCombo(QWidget *parent, const char *name, const QString &captio
     return c;
 }
 
+constexpr qint64 kAddRankPrivilege = 80407001;
+
 // An integer bed number is its own sort number.
 QString sortNumberFor(const QString &bedno)
 {
@@ -59,6 +63,12 @@ TfBed::TfBed(QWidget *parent, qint64 tag) : TfIhpBase(parent, tag)
     edtRoomNo = bedEdit(pnlClient, "edtRoomNo", QStringLiteral("房间号："), 86, 52);
     edtRoomNo->setMaxLength(15);
     cbbBedRank = bedCombo(pnlClient, "cbbBedRank", QStringLiteral("床位等级："), 376, 52);
+    btnAddRank = new QToolButton(pnlClient);
+    btnAddRank->setObjectName(QStringLiteral("btnAddRank"));
+    btnAddRank->setText(QStringLiteral("+"));
+    btnAddRank->setGeometry(558, 52, 22, 22);
+    SetComponentTag(btnAddRank, kAddRankPrivilege);
+    connect(btnAddRank, &QToolButton::clicked, this, [this] { AddRank(); });
     cbbBedType = bedCombo(pnlClient, "cbbBedType", QStringLiteral("床位类型："), 86, 88);
     edtOrderNo = bedEdit(pnlClient, "edtOrderNo", QStringLiteral("排序号："), 376, 88);
     chkSeries->setVisible(true);
@@ -71,10 +81,7 @@ TfBed::TfBed(QWidget *parent, qint64 tag) : TfIhpBase(parent, tag)
     connect(edtBedNo, &QLineEdit::textEdited, this,
             [this](const QString &text) { edtOrderNo->setText(sortNumberFor(text)); });
     act_Save->OnExecute = [this](QObject *) { act_SaveExecute(); };
-    ac_Reload->OnExecute = [this](QObject *) {
-        TkivInputGrid *sg = BoundGrid();
-        m_isNoErr = sg && initFm(2, sg->GetValue(QStringLiteral("id")), m_iPrivilegeID);
-    };
+    ac_Reload->OnExecute = [this](QObject *) { ReloadBoundRow(); };
     FormCreate();
 }
 
@@ -97,9 +104,7 @@ bool TfBed::prepare()
 {
     if (!btnWard->OpenData(QStringLiteral("select id,name from t_Ihp_ward where state =0"),
                            false) ||
-        !cbbBedRank->OpenData(
-            QStringLiteral("select Id,bedrandname name from T_Ihp_Bed_Rank where state =0"),
-            false) ||
+        !openRanks() ||
         !cbbBedType->OpenData(
             QStringLiteral(
                 "select code,name from t_bas_code_detail where classid = 78 and state =0"),
@@ -108,6 +113,24 @@ bool TfBed::prepare()
     cbbBedRank->SetDefaultValue();
     cbbBedType->SetDefaultValue();
     return true;
+}
+
+bool TfBed::openRanks()
+{
+    return cbbBedRank->OpenData(
+        QStringLiteral("select Id,bedrandname name from T_Ihp_Bed_Rank where state =0"), false);
+}
+
+void TfBed::AddRank()
+{
+    TfBedLevel grade;
+    if (!grade.initFm(1, QString(), int(kAddRankPrivilege)))
+        return;
+    ShowModalDialog(&grade);
+    if (!grade.m_isOK || !openRanks())
+        return;
+    // The saved grade, or none when nothing was saved.
+    cbbBedRank->setQelValue(grade.m_sOnlyid);
 }
 
 void TfBed::initAdd()

@@ -5,7 +5,8 @@
 // bed-number guard (p_Ihp_BedNoGuard), so a number another clerk saved meanwhile is refused
 // too. An edit only touches a bed that is still free: the guard refuses a bed no longer free
 // ("数据有变动请刷新后再试") and the update carries "state = 0". A bed number that is an integer
-// becomes the sort number; any other text leaves the sort number empty, saved as 0.
+// becomes the sort number; any other text leaves the sort number empty, saved as 0. The "+"
+// beside the grade adds a grade (right 80407001) and takes it as the bed's grade.
 
 #include "modules/inpatient/registration/ihp_base.h"
 
@@ -27,6 +28,7 @@ public:
     TkivLabeledEdit *edtBedNo = nullptr;
     TkivLabeledEdit *edtRoomNo = nullptr;
     TkivComboEdit *cbbBedRank = nullptr;
+    QToolButton *btnAddRank = nullptr;
     TkivComboEdit *cbbBedType = nullptr;
     TkivLabeledEdit *edtOrderNo = nullptr;
 
@@ -37,8 +39,12 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
 
+    // The "+" button: the grade dialog, then the grade list refilled and set to its grade.
+    void AddRank();
+
 private:
     bool prepare();
+    bool openRanks();
     void initAdd();
     bool initModify();
 };

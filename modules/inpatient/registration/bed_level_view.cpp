@@ -10,6 +10,7 @@
 #include "framework/dict_show_set.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "modules/inpatient/registration/bed_level.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/shared/filter_base.h"
 #include "modules/inpatient/registration/ward.h"
@@ -17,6 +18,7 @@
 #include "platform/vcl/message_box.h"
 
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QToolButton>
@@ -41,12 +43,15 @@ TfBedLevelView::TfBedLevelView(QWidget *parent) : TQelIhpFrom(parent, kPrivilege
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto *bar = NewListToolBar(this);
+    btnAdd = ListToolButton(bar, "btnAdd", act_Add);
+    btnModify = ListToolButton(bar, "btnModify", act_Modify);
     btnDisable = ListToolButton(bar, "btnDisable", act_Disable);
     btnRefresh = ListToolButton(bar, "btnRefresh", act_Refresh);
     btnSet = ListToolButton(bar, "btnSet", ac_ShowCol);
     auto *btnHelp = ListToolButton(bar, "btnHelp", ac_help);
     btnClose = ListToolButton(bar, "btnClose", act_Close);
-    AddListToolBar(layout, bar, {btnDisable, btnRefresh, btnSet, btnHelp, btnClose});
+    AddListToolBar(layout, bar,
+                   {btnAdd, btnModify, btnDisable, btnRefresh, btnSet, btnHelp, btnClose});
 
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("splMain"));
@@ -77,7 +82,10 @@ TfBedLevelView::TfBedLevelView(QWidget *parent) : TQelIhpFrom(parent, kPrivilege
     SG1->Loaded();
     SG2->Loaded();
     bteSearch->Loaded();
+    SG1->viewport()->installEventFilter(this); // a double click modifies the grade
 
+    act_Add->OnExecute = [this](QObject *s) { act_AddExecute(s); };
+    act_Modify->OnExecute = [this](QObject *s) { act_ModifyExecute(s); };
     act_Disable->OnExecute = [this](QObject *s) { act_DisableExecute(s); };
     act_Enable->OnExecute = [this](QObject *s) { act_EnableExecute(s); };
     act_Refresh->OnExecute = [this](QObject *) {
@@ -165,6 +173,9 @@ bool TfBedLevelView::LoadGrades()
     res->AddParam(QStringLiteral("condition"), bteSearch->text().trimmed(), qelStrQuoted);
     const QString sql = res->getsql();
     const bool ok = !sql.isEmpty() && SG1->OpenData(sql, true);
+    if (ok && m_iOptType == 2 && m_iRow >= SG1->FixedRows() && m_iRow < SG1->GetUseRowCount())
+        SG1->SetVisible(SG1->Col(), m_iRow, true, false);
+    m_iOptType = 0;
     rowChanged();
     return ok;
 }
@@ -189,6 +200,44 @@ bool TfBedLevelView::LoadFees()
     res->AddParam(QStringLiteral("ID"), QString::number(*id), qelStrQuoted);
     const QString sql = res->getsql();
     return !sql.isEmpty() && SG2->OpenData(sql, true);
+}
+
+bool TfBedLevelView::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == SG1->viewport() && e->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton && act_Modify->isEnabled()) {
+        act_Modify->Execute(SG1);
+        return true;
+    }
+    return TQelIhpFrom::eventFilter(watched, e);
+}
+
+void TfBedLevelView::act_AddExecute(QObject *)
+{
+    TQelFormEx::TEventLock lock(QelFormEx1, act_Add);
+    if (lock.Skipped())
+        return;
+    TfBedLevel grade;
+    if (!grade.initFm(1, QString(), int(kPrivilegeID + 1)))
+        return;
+    ShowModalDialog(&grade);
+    LoadGrades();
+}
+
+void TfBedLevelView::act_ModifyExecute(QObject *)
+{
+    TQelFormEx::TEventLock lock(QelFormEx1, act_Modify);
+    if (lock.Skipped() || !RowId(currentId()))
+        return;
+    m_iRow = SG1->Row();
+    TfBedLevel grade;
+    if (!grade.initAltBySG(SG1, QString(), int(kPrivilegeID + 2)))
+        return;
+    ShowModalDialog(&grade);
+    if (!grade.m_isOK)
+        return;
+    m_iOptType = 2;
+    LoadGrades();
 }
 
 void TfBedLevelView::act_DisableExecute(QObject *)

@@ -45,6 +45,12 @@ bool TfIhpBase::ContinueAfterSave()
     return m_frame.ContinueAfterSave();
 }
 
+void TfIhpBase::ReloadBoundRow()
+{
+    TkivInputGrid *sg = BoundGrid();
+    m_isNoErr = sg && initFm(2, sg->GetValue(QStringLiteral("id")), m_iPrivilegeID);
+}
+
 void TfIhpBase::SetCaptionMark(const QString &mark)
 {
     m_frame.SetCaptionMark(mark);

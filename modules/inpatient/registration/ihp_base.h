@@ -51,6 +51,9 @@ protected:
     // result 1) and the answer is false; checked, a continuous modify moves to the next row
     // of the caller's grid and the answer is true (an add re-initialises itself).
     bool ContinueAfterSave();
+    // The usual reload action of a dialog kept by "id": initFm(2, the bound grid's current
+    // "id", the privilege id), m_isNoErr its answer (false without a bound grid).
+    void ReloadBoundRow();
     // The dialog's own caption followed by one mark ("【增加】", "【修改】"); a new mark
     // replaces the old one.
     void SetCaptionMark(const QString &mark);

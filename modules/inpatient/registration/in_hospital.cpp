@@ -314,9 +314,18 @@ bool TfInHospital::hasRight(qint64 id) const
     return GetQelParam()->getPrivilege(id) == 1;
 }
 
+namespace
+{
+bool isWardField(const QString &field)
+{
+    return field.compare(QLatin1String("sWardID"), Qt::CaseInsensitive) == 0 ||
+           field.compare(QLatin1String("m_sWardid"), Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
 QString TfInHospital::DialogValue(const QString &field) const
 {
-    if (field == QLatin1String("sWardID"))
+    if (isWardField(field))
         return m_sWardID;
     if (field == QLatin1String("PatientID") || field == QLatin1String("m_sPatientID"))
         return m_sPatientID;
@@ -329,7 +338,7 @@ QString TfInHospital::DialogValue(const QString &field) const
 
 void TfInHospital::SetDialogValue(const QString &field, const QString &value)
 {
-    if (field == QLatin1String("sWardID"))
+    if (isWardField(field))
         m_sWardID = value;
 }
 
@@ -370,7 +379,35 @@ bool TfInHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
 {
     if (iOpt == 1 || iOpt == 2)
         return initFm(iOpt, sValue, iPrivilegeID, m_sWardID);
-    return TQelIhpFrom::initFm(iOpt, sValue, iPrivilegeID);
+    const bool ok = TQelIhpFrom::initFm(iOpt, sValue, iPrivilegeID);
+    m_iOpt = iOpt;
+    if (iOpt != kInsurerModify && iOpt != kInsurerCancel)
+        return ok;
+    m_sInid = idText(sValue);
+    return !m_sInid.isEmpty();
+}
+
+int TfInHospital::qelShowModal(TWindowState wState)
+{
+    if (m_iOpt != kInsurerModify && m_iOpt != kInsurerCancel)
+        return TQelIhpFrom::qelShowModal(wState);
+    TDM *dm = GetDM();
+    m_isOK = false;
+    if (!dm || !OpenSQL(QStringLiteral("select patienttype from t_ihp_inhospital where id = ") +
+                            m_sInid,
+                        dm->qry1) ||
+        dm->qry1->IsEmpty())
+        return 2;
+    QString name;
+    const int answer =
+        callInsurer(dm->getFieldByName(QStringLiteral("patienttype")).trimmed(), m_iOpt, name);
+    if (answer < 0)
+        return 2;
+    ShowHintMessage(name + (m_iOpt == kInsurerModify ? QStringLiteral("登记修改成功")
+                                                     : QStringLiteral("撤消住院登记成功")),
+                    false, 1500);
+    m_isOK = true;
+    return 1;
 }
 
 bool TfInHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID,
@@ -1399,11 +1436,10 @@ bool TfInHospital::act_SaveExecute()
 
 void TfInHospital::registerInsurance()
 {
-    TConnectorList *list = TConnectorList::GetInstance();
     QString name;
-    const QString id = list->GetPayTypeID(cbbPayType->QelValue(), name);
     TDM *dm = GetDM();
-    if (id.isEmpty() || !dm)
+    if (TConnectorList::GetInstance()->GetPayTypeID(cbbPayType->QelValue(), name).isEmpty() ||
+        !dm)
         return;
     if (!OpenSQL(QStringLiteral("select state from t_yb_result where flag = 1 and state != 9 and "
                                 "rrid =") +
@@ -1412,14 +1448,22 @@ void TfInHospital::registerInsurance()
         return;
     if (!dm->qry1->IsEmpty() && dm->getFieldByName(QStringLiteral("state")).toInt() >= 0)
         return;
+    if (callInsurer(cbbPayType->QelValue(), 2500, name) >= 0)
+        ShowHintMessage(name + QStringLiteral("住院登记成功"), false, 1500);
+}
+
+int TfInHospital::callInsurer(const QString &patientType, int operation, QString &name)
+{
+    const QString id = TConnectorList::GetInstance()->GetPayTypeID(patientType, name);
+    if (id.isEmpty())
+        return -1;
     TConnector *c = OpenInsuranceConnector(id);
     if (!LoginInsuranceConnector(c))
-        return;
+        return -1;
     c->clearParam();
     c->AddParam(QStringLiteral("rrid"), m_sInid);
     c->AddParam(QStringLiteral("flag"), QStringLiteral("1"));
-    if (c->Connectors(2500, QString()) >= 0)
-        ShowHintMessage(name + QStringLiteral("住院登记成功"), false, 1500);
+    return c->Connectors(operation, QString());
 }
 
 // ---- the admission request

@@ -36,21 +36,30 @@ class TfInHospital : public TQelIhpFrom, public qel::inpatient::IIhpDialogFields
 public:
     static constexpr qint64 kPrivilegeID = 80401017;
     static constexpr const char *kFormTag = "80401001";
+    // The register's insurance operations run through this window (initFm's option).
+    static constexpr int kInsurerModify = 2502, kInsurerCancel = 2501;
 
     explicit TfInHospital(QWidget *parent = nullptr);
     ~TfInHospital() override;
 
-    // Option 1 or 2: the admission's initFm with the ward of the field "sWardID"; any other
-    // option: the base form's initialisation only.
+    // Option 1 or 2: the admission's initFm with the ward of the field "sWardID"; 2502 or
+    // 2501 (the register's insurance modify and cancel, the stay id as value): true for a
+    // stay id, and the showing then runs that operation instead of showing the window; any
+    // other option: the base form's initialisation only.
     bool initFm(int iOpt, const QString &sValue, int iPrivilegeID) override;
+    // With option 2502 or 2501: the insurer's operation on the stay (the connector of its
+    // patient type, login, rrid and flag "1"), the hint connector name + "登记修改成功" or
+    // "撤消住院登记成功", m_isOK when it answered 0 or more; 1 then, else 2. Otherwise the
+    // window shows modally.
+    int qelShowModal(TWindowState wState) override;
     // The admission's own opening; false when a required list or the stay cannot be read.
     bool initFm(int iOpt, const QString &sValue, int iPrivilegeID, const QString &sWardID);
     // Type 301: the admission request (see the class comment); other types: the base form.
     int GetFmMess(QObject *Sender, TQelfmMess &ReMess) override;
     QString GetPatientID() const { return m_sPatientID; }
 
-    // IIhpDialogFields: "sWardID" (set before initFm), "PatientID" / "m_sPatientID",
-    // "m_sInid", "m_iOpt".
+    // IIhpDialogFields: "sWardID" or "m_sWardid" (set before initFm), "PatientID" /
+    // "m_sPatientID", "m_sInid", "m_iOpt".
     QString DialogValue(const QString &field) const override;
     void SetDialogValue(const QString &field, const QString &value) override;
 
@@ -130,6 +139,10 @@ private:
     void docLookupSql(int kind, QString &sql);
     bool hasOpenStay(const QString &key, bool byCard);
     void registerInsurance();
+    // The insurer's operation on m_sInid through the connector of the patient type: the
+    // operation's answer, or -1 when there is no connector or its login fails; name gets the
+    // name the type's connector row gives.
+    int callInsurer(const QString &patientType, int operation, QString &name);
     bool checkRequired();
     QString quotedOrNull(const QString &id) const;
     bool hasRight(qint64 id) const;

@@ -189,10 +189,7 @@ TfWard::TfWard(QWidget *parent, qint64 tag) : TfIhpBase(parent, tag)
             edtAccount->setText(shown);
     });
     act_Save->OnExecute = [this](QObject *) { FunSave(); };
-    ac_Reload->OnExecute = [this](QObject *) {
-        TkivInputGrid *sg = BoundGrid();
-        m_isNoErr = sg && initFm(2, sg->GetValue(QStringLiteral("id")), m_iPrivilegeID);
-    };
+    ac_Reload->OnExecute = [this](QObject *) { ReloadBoundRow(); };
     FormCreate();
 }
 

@@ -1,16 +1,18 @@
 #include "modules/startup/reports/class_report.h"
 
+#include "controls/grids/crmgrid/crm_grid.h"
 #include "controls/grids/edits/date_edits.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
 #include "framework/form_ex.h"
+#include "framework/pop_condition.h"
 #include "framework/rp_preview.h"
+#include "modules/startup/reports/grid_group_popup.h"
 #include "modules/startup/reports/report_grid.h"
 #include "modules/startup/reports/startup_table.h"
 #include "platform/ado/recordset.h"
 #include "platform/vcl/date_time.h"
-#include "platform/vcl/widgets/string_grid.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -22,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTabWidget>
@@ -41,19 +44,6 @@ bool crJsonObject(const QString &text, QJsonObject &out)
         return false;
     out = d.object();
     return true;
-}
-
-// Up to four decimals, without trailing zeros.
-QString crNumberText(double v)
-{
-    QString s = QString::number(v, 'f', 4);
-    qsizetype n = s.size();
-    while (n > 0 && s[n - 1] == QLatin1Char('0'))
-        --n;
-    if (n > 0 && s[n - 1] == QLatin1Char('.'))
-        --n;
-    s.truncate(n);
-    return s;
 }
 
 } // namespace
@@ -77,6 +67,12 @@ QList<TClassColumn> ParseClassTitle(const QString &title)
                 c.caption = value;
             else if (key == QLatin1String("w"))
                 c.width = std::clamp(value.toInt(), 10, 1000);
+            else if (key == QLatin1String("dt"))
+                c.dataType = value;
+            else if (key == QLatin1String("s") && value == QLatin1String("1"))
+                c.dataType = QStringLiteral("money");
+            else if (key == QLatin1String("a"))
+                c.align = value;
         }
         if (!c.field.isEmpty()) {
             if (c.caption.isEmpty())
@@ -99,9 +95,9 @@ void TCrossTable::Add(const QStringList &keyValues, const QString &crossValue,
         row = RowCount();
         m_rowOf.insert(key, row);
         m_keys.push_back(keyValues);
-        m_sums.emplace_back(m_cross.size(), 0.0);
+        m_sums.emplace_back(m_cross.size());
         m_met.emplace_back(m_cross.size(), false);
-        m_totals.push_back(0.0);
+        m_totals.emplace_back();
     } else {
         row = *rowIt;
     }
@@ -117,16 +113,15 @@ void TCrossTable::Add(const QStringList &keyValues, const QString &crossValue,
     auto &sums = m_sums[size_t(row)];
     auto &met = m_met[size_t(row)];
     if (sums.size() <= size_t(col)) {
-        sums.resize(m_cross.size(), 0.0);
+        sums.resize(m_cross.size());
         met.resize(m_cross.size(), false);
     }
-    bool ok = false;
-    double v = number.toDouble(&ok);
-    if (!ok)
-        v = 0;
-    sums[size_t(col)] += v;
+    Currency v;
+    if (!Currency::tryParse(number.trimmed(), v))
+        v = Currency(); // a text that is no number counts 0
+    sums[size_t(col)].add(v);
     met[size_t(col)] = true;
-    m_totals[size_t(row)] += v;
+    m_totals[size_t(row)].add(v);
 }
 
 QString TCrossTable::Cell(int row, int crossIndex) const
@@ -134,27 +129,85 @@ QString TCrossTable::Cell(int row, int crossIndex) const
     const auto &met = m_met[size_t(row)];
     if (size_t(crossIndex) >= met.size() || !met[size_t(crossIndex)])
         return {};
-    return crNumberText(m_sums[size_t(row)][size_t(crossIndex)]);
+    return m_sums[size_t(row)][size_t(crossIndex)].text();
 }
 
-void TCrossTable::Fill(TStringGrid &grid, const QStringList &keyCaptions) const
+namespace
 {
-    const int keys = static_cast<int>(keyCaptions.size());
-    grid.setColCount(keys + static_cast<int>(m_cross.size()) + 1);
-    grid.setRowCount(RowCount() + 1);
-    for (int c = 0; c < keys; ++c)
-        grid.setCells(c, 0, keyCaptions[c]);
-    for (int c = 0; c < m_cross.size(); ++c)
-        grid.setCells(keys + c, 0, m_cross[c]);
-    grid.setCells(grid.ColCount() - 1, 0, QStringLiteral("合计"));
-    for (int r = 0; r < RowCount(); ++r) {
-        const QStringList &key = m_keys[size_t(r)];
-        for (int c = 0; c < keys && c < key.size(); ++c)
-            grid.setCells(c, r + 1, key[c]);
-        for (int c = 0; c < m_cross.size(); ++c)
-            grid.setCells(keys + c, r + 1, Cell(r, c));
-        grid.setCells(grid.ColCount() - 1, r + 1, crNumberText(m_totals[size_t(r)]));
+
+// The dictionary lines of one grid column.
+TStringList crColumnLines(const TClassColumn &c, const QString &field, const QString &caption,
+                          int order)
+{
+    TStringList d;
+    d.Add(QStringLiteral("f_name=") + field);
+    d.Add(QStringLiteral("f_displayname=") + caption);
+    d.Add(QStringLiteral("f_ShowLen=") + QString::number(c.width));
+    d.Add(QStringLiteral("f_usestate=1"));
+    if (!c.dataType.isEmpty())
+        d.Add(QStringLiteral("f_datatype=") + c.dataType);
+    if (!c.align.isEmpty())
+        d.Add(QStringLiteral("f_align=") + c.align);
+    d.Add(QStringLiteral("f_ShowOrder=") + QString::number(order));
+    return d;
+}
+
+} // namespace
+
+void TCrossTable::Fill(TCrmGrid &grid, const QStringList &keyFields,
+                       const TClassColumn &crossColumn) const
+{
+    const QString total = QStringLiteral("f_合计");
+    QStringList names = keyFields;
+    // The dictionary goes in in one load: the grid lays its columns out again for every
+    // attribute set one by one, which hundreds of cross values would make take minutes.
+    const TDictArr &arr = grid.QelDictArr();
+    if (arr.empty())
+        grid.InitDefaultDictHead();
+    const TStringList head = grid.QelDictArr().front();
+    auto rowText = [](const TStringList &values) {
+        TStringList row;
+        row.setDelimiter(QLatin1Char('|'));
+        for (int i = 0; i < values.Count(); ++i)
+            row.Add(values[i]);
+        return row.DelimitedText();
+    };
+    TStringList dict;
+    for (const TStringList &row : grid.QelDictArr())
+        dict.Add(rowText(row));
+    auto addColumn = [&](const QString &field, const QString &caption, int order) {
+        const TStringList lines = crColumnLines(crossColumn, field, caption, order);
+        TStringList row;
+        for (int i = 0; i < head.Count(); ++i)
+            row.Add(lines.Values(head[i]));
+        dict.Add(rowText(row));
+    };
+    const int keyColumns = grid.GetDictCount();
+    for (int c = 0; c < m_cross.size(); ++c) {
+        // The dictionary is line-based: a line break in a value would split its entry.
+        QString v = m_cross[c];
+        v.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        v.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        names << QStringLiteral("f_") + v;
+        addColumn(names.last(), v, keyColumns + c + 1);
     }
+    addColumn(total, QStringLiteral("合计"), 60000);
+    grid.InitDict(dict);
+    names << total;
+    std::vector<QStringList> rows;
+    rows.reserve(m_keys.size());
+    for (int r = 0; r < RowCount(); ++r) {
+        QStringList row = m_keys[size_t(r)];
+        while (row.size() < keyFields.size())
+            row << QString();
+        row.reserve(names.size());
+        for (int c = 0; c < m_cross.size(); ++c)
+            row << Cell(r, c);
+        row << m_totals[size_t(r)].text();
+        rows.push_back(std::move(row));
+    }
+    TQelRowsDB db(names, std::move(rows));
+    grid.UpdateData(&db); // the sum row follows the rows
 }
 
 // ---- grid frame ----
@@ -163,12 +216,23 @@ TfrClassReportGrid::TfrClassReportGrid(QWidget *parent) : TfrClassReportMB(paren
 {
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
-    SG = new TStringGrid(this);
+    lay->setSpacing(0);
+    pnlGroup = new QWidget(this);
+    pnlGroup->setObjectName(QStringLiteral("pnlGroup"));
+    auto *groupLay = new QHBoxLayout(pnlGroup);
+    groupLay->setContentsMargins(4, 2, 4, 2);
+    btnGroup = new QPushButton(QStringLiteral("分组过虑"), pnlGroup);
+    btnGroup->setObjectName(QStringLiteral("btnGroup"));
+    groupLay->addWidget(btnGroup);
+    groupLay->addStretch(1);
+    pnlGroup->hide();
+    lay->addWidget(pnlGroup);
+    SG = new TCrmGrid(this);
     SG->setObjectName(QStringLiteral("SG"));
-    SG->setFixedCols(0);
-    SG->setColCount(1);
-    SG->setRowCount(2);
+    SG->setQelSumVisible(true);
+    SG->InitDefaultDictHead();
     lay->addWidget(SG);
+    connect(btnGroup, &QPushButton::clicked, this, [this] { ShowGroup(); });
 }
 
 bool TfrClassReportGrid::InitFrame(const QJsonObject &js, TfClassReportMain *fm)
@@ -186,31 +250,52 @@ bool TfrClassReportGrid::InitFrame(const QJsonObject &js, TfClassReportMain *fm)
         TResSql res;
         if (content.isEmpty() || !res.setValue(content, true, false))
             return false;
+        // The nodes' texts, not their markup.
         title = res.QelSTitle();
-        cross = res.GetNodeXml(QStringLiteral("CrossField"));
-        m_rowField = res.GetNodeXml(QStringLiteral("RowField"));
-        m_filterType = res.GetNodeXml(QStringLiteral("FilterType")).toInt();
+        cross = res.GetNodeValue(QStringLiteral("CrossField")).trimmed();
+        m_rowField = res.GetNodeValue(QStringLiteral("RowField")).trimmed();
+        m_filterType = res.GetNodeValue(QStringLiteral("FilterType")).trimmed().toInt();
     }
     m_title = ParseClassTitle(title);
     m_colField.clear();
+    m_crossColumn = TClassColumn();
     if (!cross.isEmpty()) {
         const QList<TClassColumn> c = ParseClassTitle(cross.toLower());
-        if (!c.isEmpty())
-            m_colField = c.first().field;
+        if (!c.isEmpty()) {
+            m_crossColumn = c.first();
+            m_colField = m_crossColumn.field;
+        }
     }
+    SG->setQelDataFilter(m_filterType == 1 || m_filterType == 2);
+    pnlGroup->setVisible(m_filterType == 2);
     showColumns();
     return true;
 }
 
 void TfrClassReportGrid::showColumns()
 {
-    SG->setColCount(std::max<int>(1, static_cast<int>(m_title.size())));
-    SG->setRowCount(2);
-    for (int c = 0; c < m_title.size(); ++c) {
-        SG->setColWidths(c, m_title[c].width);
-        SG->setCells(c, 0, m_title[c].caption);
-        SG->setCells(c, 1, QString());
+    SG->BeginUpdate();
+    SG->InitDefaultDictHead();
+    for (int c = 0; c < m_title.size(); ++c)
+        SG->SetDict(crColumnLines(m_title[c], m_title[c].field, m_title[c].caption, c), false);
+    SG->EndUpdate();
+    SG->ClearGrid(2);
+}
+
+void TfrClassReportGrid::ShowGroup()
+{
+    if (m_filterType != 2) // the button is FilterType 2's
+        return;
+    if (!m_group) {
+        m_group = new TfPupGridGroup(this);
+        m_group->move(50, 100);
+        m_group->SetCrmGrid(SG);
+        // The results belong to the load they were grouped from.
+        connect(m_group->btnOK, &QPushButton::clicked, this,
+                [this] { m_group->setPaintId(m_paintId); });
     }
+    m_group->show();
+    m_group->raise();
 }
 
 void TfrClassReportGrid::ClearData()
@@ -252,25 +337,23 @@ bool TfrClassReportGrid::openReport(const QStringList &conditionList)
                 return m_query.Fields(i);
         return nullptr;
     };
+    // Results grouped from an earlier load no longer match the grid.
+    auto dropOldGroup = [this] {
+        if (m_group && m_group->PaintId() >= 0 && m_group->PaintId() != m_paintId)
+            m_group->ClearGroupData();
+    };
     if (m_colField.isEmpty()) {
-        const int rows = m_query.RecordCount();
-        SG->setRowCount(std::max(2, rows + 1));
-        std::vector<TField *> fields;
-        for (const TClassColumn &c : std::as_const(m_title))
-            fields.push_back(fieldOf(c.field));
-        int r = 1;
-        for (m_query.First(); !m_query.Eof(); m_query.Next(), ++r)
-            for (size_t c = 0; c < fields.size(); ++c)
-                SG->setCells(int(c), r, fields[c] ? fields[c]->AsString() : QString());
+        SG->UpdateData(&m_query);
+        dropOldGroup();
         return true;
     }
     // Cross table: the title's columns are the row key.
     TCrossTable table;
     std::vector<TField *> keys;
-    QStringList captions;
+    QStringList keyFields;
     for (const TClassColumn &c : std::as_const(m_title)) {
         keys.push_back(fieldOf(c.field));
-        captions << c.caption;
+        keyFields << c.field;
     }
     TField *cross = fieldOf(m_colField);
     TField *number = fieldOf(m_rowField);
@@ -282,9 +365,8 @@ bool TfrClassReportGrid::openReport(const QStringList &conditionList)
         table.Add(keyValues, cross ? cross->AsString() : QString(),
                   number ? number->AsString() : QString());
     }
-    table.Fill(*SG, captions);
-    for (int c = 0; c < m_title.size(); ++c)
-        SG->setColWidths(c, m_title[c].width);
+    table.Fill(*SG, keyFields, m_crossColumn);
+    dropOldGroup();
     return true;
 }
 

@@ -13,7 +13,9 @@
 // construct, initFm, show. Main thread only.
 
 #include "framework/qel_form.h"
+#include "modules/startup/reports/grid_group_popup.h"
 #include "platform/ado/ado_query.h"
+#include "platform/vcl/currency.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -23,10 +25,11 @@
 
 class QComboBox;
 class QDateTimeEdit;
+class QPushButton;
 class QLabel;
 class QSplitter;
 class QTabWidget;
-class TStringGrid;
+class TCrmGrid;
 
 class TfrRpPreview;
 class TfrxUserDataSetComponent;
@@ -36,11 +39,14 @@ namespace qel::startup
 
 class TQelReportGrid;
 
-// One column of a grid title ("f:name,n:caption,w:width;" or the "N:caption,F:name;" form).
+// One column of a grid title ("f:name,n:caption,w:width;" or the "N:caption,F:name;" form;
+// "dt" the data type, "s:1" money, "a" the alignment).
 struct TClassColumn {
     QString field;
     QString caption;
     int width = 80;
+    QString dataType;
+    QString align;
 };
 QList<TClassColumn> ParseClassTitle(const QString &title);
 
@@ -55,17 +61,21 @@ public:
     const QStringList &Key(int row) const { return m_keys[size_t(row)]; }
     // Empty when the row never met the cross value.
     QString Cell(int row, int crossIndex) const;
-    double Total(int row) const { return m_totals[size_t(row)]; }
-    // Writes the table under a caption row: key captions, cross values, "合计".
-    void Fill(TStringGrid &grid, const QStringList &keyCaptions) const;
+    // The row's total as text.
+    QString Total(int row) const { return m_totals[size_t(row)].text(); }
+    // Writes the rows into a data grid whose key columns are laid out: a column per cross
+    // value ("f_" + value, captioned with it, shown after the others) and "f_合计" ("合计",
+    // shown last), both with the cross column's width, type and alignment; then the sum row.
+    void Fill(TCrmGrid &grid, const QStringList &keyFields, const TClassColumn &crossColumn) const;
 
 private:
     QHash<QString, int> m_rowOf, m_colOf;
     std::vector<QStringList> m_keys;
     QStringList m_cross;
-    std::vector<std::vector<double>> m_sums;
+    // Exact sums (the numbers are money as often as not).
+    std::vector<std::vector<CurrencyTotal>> m_sums;
     std::vector<std::vector<bool>> m_met;
-    std::vector<double> m_totals;
+    std::vector<CurrencyTotal> m_totals;
 };
 
 class TfClassReportMain;
@@ -97,17 +107,24 @@ public:
     bool openReport(const QStringList &conditionList) override;
     void ClearData() override;
 
-    TStringGrid *SG = nullptr;
+    TCrmGrid *SG = nullptr;
+    QWidget *pnlGroup = nullptr;     // shown for FilterType 2
+    QPushButton *btnGroup = nullptr; // "分组过虑"
     QString CrossField() const { return m_colField; }
     QString RowField() const { return m_rowField; }
     int FilterType() const { return m_filterType; }
+    // The grouping pop-up, made on the first use of the button.
+    TfPupGridGroup *PupGridGroup() const { return m_group; }
+    void ShowGroup();
 
 private:
     void showColumns();
     QList<TClassColumn> m_title;
+    TClassColumn m_crossColumn;
     QString m_colField, m_rowField;
     int m_filterType = 0;
     TADOQuery m_query;
+    QPointer<TfPupGridGroup> m_group;
 };
 
 class TfrClassReportFr3 : public TfrClassReportMB

@@ -3,6 +3,7 @@
 #include "controls/grids/crmgrid/crm_grid.h"
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/trees/tree_view.h"
+#include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
 #include "framework/control_ex.h"
 #include "framework/dm.h"
@@ -151,9 +152,16 @@ bool TfPopCondition::Prepare(const TqelConditionInfo &info, TQelCondition *panel
         return false;
     }
     QString title;
-    const QString hint =
+    QString hint =
         panel->OnGetConditionHint ? panel->OnGetConditionHint(info.appID, title) : QString();
+    if (hint.isEmpty()) {
+        // The template's own "Hint" node tells what the search box searches.
+        TResSql res;
+        if (res.setValue(tmpl, false, false))
+            hint = res.GetNodeValue(QStringLiteral("Hint")).trimmed();
+    }
     edSearch->setQelHintText(hint);
+    edSearch->setToolTip(hint);
     {
         const QSignalBlocker block(edSearch);
         edSearch->clear();
@@ -215,6 +223,8 @@ void TfPopCondition::rowChecked(int row, bool checked)
     if (m_filling || m_condInfo.qelType != qelCondSGCheckBox || row < 1 ||
         row >= SG->GetUseRowCount())
         return;
+    // A row checked at the bottom edge comes fully into view, so the user sees what changed.
+    SG->SetVisible(std::max(SG->Col(), SG->FixedCols()), row, false, false);
     const QString value = SG->GetValue(m_condInfo.ResultField, QString(), row);
     if (value.isEmpty())
         return;

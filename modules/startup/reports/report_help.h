@@ -8,9 +8,15 @@
 
 #include "framework/qel_form.h"
 
+#include <QColor>
+#include <functional>
+
 class QComboBox;
+class QFontComboBox;
 class QPushButton;
+class QToolButton;
 class TkivRichview;
+struct TTextStyle;
 
 namespace qel::startup
 {
@@ -33,11 +39,43 @@ public:
     // A zoom box text as a percentage: a non-number counts as 100.
     static int ZoomOf(const QString &text);
 
+    // The text tools: each changes only its own property of the selected runs (of the
+    // typing style without a selection), then gives the editor the focus. Marker and
+    // style-protected runs keep their style.
+    void ApplyFontName(const QString &name);
+    void ApplyFontSize(const QString &text);
+    void ToggleFontStyle(int fontStyleBit);
+    void ApplyTextColor(bool background);
+    void InsertPicture();
+
     TkivRichview *RV = nullptr;
     QComboBox *cbbZoom = nullptr;
     QPushButton *btnSave = nullptr; // "保存"
+    QFontComboBox *cbbFont = nullptr;
+    QComboBox *cbbFontSize = nullptr;
+    QToolButton *btnBold = nullptr;
+    QToolButton *btnItalic = nullptr;
+    QToolButton *btnUnderline = nullptr;
+    QToolButton *btnColor = nullptr;     // text colour
+    QToolButton *btnBackColor = nullptr; // background colour
+    QToolButton *btnPicture = nullptr;
+
+    // What the tools ask the user; tests answer instead. Beep: an unknown font name or a
+    // size that is no number. PickColor: false when cancelled. PickPicture: a picture file,
+    // empty when cancelled.
+    std::function<void()> Beep;
+    std::function<bool(const QColor &initial, QColor &chosen)> PickColor;
+    std::function<QString()> PickPicture;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    // The tools show the style at the caret.
+    void syncTools();
+    void applyTextStyle(const std::function<void(TTextStyle &)> &change);
+    const TTextStyle &typingStyle() const;
+
     QString m_file;
     bool m_oldFormat = false;
 };

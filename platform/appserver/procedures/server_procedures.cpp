@@ -9,6 +9,7 @@
 #include "platform/appserver/procedures/session_procedures.h"
 #include "platform/appserver/procedures/bed_guard.h"
 #include "platform/appserver/procedures/stay_guard.h"
+#include "platform/appserver/procedures/stay_stop.h"
 #include "platform/appserver/procedures/work_alert_procedures.h"
 #include "platform/appserver/procedures/admission_guard.h"
 #include "platform/appserver/procedures/age_functions.h"
@@ -28,6 +29,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterBedGuard(registry);
     RegisterCardCheck(registry);
     RegisterGoLive(registry);
+    RegisterStayStopProcedures(registry);
     RegisterAdmissionGuard(registry);
     RegisterAgeFunctions(registry);
 }

@@ -294,9 +294,10 @@ TEST(CardBoard, TemplateRowsWithoutKeysKeepDefaultsAndLongTemplatesAreCut)
         EXPECT_EQ(board.CardParams().size(), c.params) << c.name;
         const QStringList log = TLogThread::Instance().TakePending(ltSysError);
         EXPECT_EQ(log.size(), c.logLines) << c.name;
-        if (c.logLines && !log.isEmpty())
+        if (c.logLines && !log.isEmpty()) {
             EXPECT_TRUE(log.constFirst().contains(QStringLiteral("2 rows ignored")))
                 << log.constFirst().toStdString();
+        }
     }
 }
 

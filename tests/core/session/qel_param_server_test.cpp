@@ -150,7 +150,7 @@ TEST_F(SessionServer, AdminLogsInAndReadsPrivilegesAndParameters)
                                         QStringLiteral("d")),
               QString());
     const QPoint range = session->GetControlHintRange(QStringLiteral("fInpRegister"));
-    EXPECT_EQ(range, QPoint(1, 3));
+    EXPECT_EQ(range.y() - range.x(), 2) << "its rows, wherever other forms' rows put them";
     EXPECT_EQ(session->GetControlHintValue(QStringLiteral("FINPREGISTER_btnSave"),
                                            QStringLiteral("ShortCut"), range),
               QStringLiteral("F2"));
@@ -348,8 +348,8 @@ TEST_F(SessionServer, OverrideTemplatesWinAndMissingOnesAreShown)
     ASSERT_TRUE(client->OpenSQL(session->qelResSql()->getsql(), &q, QString(), false))
         << client->LastError().toStdString();
     // The demo's flow parameters: five, 7, 27 and 42 of the start-up, 97 of the general
-    // report, 33, 34 and 83 of card payments.
-    EXPECT_EQ(q.RecordCount(), 12);
+    // report, 33, 34 and 83 of card payments, 54 and 78 of the inpatient register.
+    EXPECT_EQ(q.RecordCount(), 14);
 
     QList<QPair<QString, QString>> shown;
     SetSessionErrorPresenter([&](const QList<QPair<QString, QString>> &l) { shown = l; });

@@ -57,8 +57,9 @@ TEST_F(DevView, PagesFiftyRowsAtATime)
         if (canNavigate(v, 3))
             navigate(v, 3);
         EXPECT_EQ(pageText(v), c.last);
-        if (!c.lastCodes.isEmpty())
+        if (!c.lastCodes.isEmpty()) {
             EXPECT_EQ(listed(v, "code"), c.lastCodes);
+        }
         // Everything on one page, or the last page: no next or last button.
         EXPECT_FALSE(canNavigate(v, 2));
         EXPECT_FALSE(canNavigate(v, 3));

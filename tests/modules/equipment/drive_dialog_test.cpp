@@ -82,6 +82,8 @@ TEST_F(DriveDialog, TheSameNameAndModelIsOneKind)
     EXPECT_EQ(d->windowTitle(), QStringLiteral("设备信息【增加】"));
     EXPECT_EQ(d->edtcode->text(), QStringLiteral("9"));
     retype(d->edtname, QStringLiteral("监护仪"));
+    EXPECT_EQ(d->edtpinyin->text(), QStringLiteral("JHY"));
+    EXPECT_EQ(d->edtwb->text(), QStringLiteral("JTYLRYNTWYQY"));
     retype(d->edtspeccode, QStringLiteral(""));
     save(d.get());
     EXPECT_FALSE(d->m_isOK);

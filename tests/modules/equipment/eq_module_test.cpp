@@ -40,7 +40,8 @@ TEST_F(EqModule, TheBuiltLibraryAnswersItsWindowIdsAndNothingElse)
         qint64 id;
         const char *title; // null: no window
     };
-    for (const Case c : {Case{81901000, "设备管理"}, Case{81901001, nullptr},
+    for (const Case c : {Case{81901000, "设备管理"}, Case{81902000, "设备购增"},
+                         Case{81901001, nullptr},
                          Case{81903001, nullptr}, Case{(qint64(1) << 32) + 81901000, nullptr}}) {
         SCOPED_TRACE(c.id);
         bool isFind = true;
@@ -53,4 +54,15 @@ TEST_F(EqModule, TheBuiltLibraryAnswersItsWindowIdsAndNothingElse)
         EXPECT_EQ(w->parent(), nullptr) << "the host owns it";
         EXPECT_EQ(w->m_iPrivilegeID, c.id);
     }
+}
+
+TEST_F(EqModule, TheDemoUserMayOpenBothWindowsAndTheirButtons)
+{
+    // Role 3 is the demo user's.
+    for (const char *id : {"81901000", "81902000", "81902005", "81902106"})
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Sys_Role_Privilege where roleid = 3 "
+                                        "and rfFlag = 1 and privilegeid = ") +
+                         QLatin1String(id)),
+                  QStringLiteral("1"))
+            << id;
 }

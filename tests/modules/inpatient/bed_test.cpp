@@ -12,15 +12,22 @@
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
 #include "modules/inpatient/registration/bed.h"
+#include "modules/inpatient/registration/bed_level.h"
 #include "modules/inpatient/registration/bed_level_view.h"
 #include "modules/inpatient/registration/bed_view.h"
+#include "modules/inpatient/registration/ihp_fee_picker.h"
+#include "modules/inpatient/registration/shared/set_page.h"
+#include "platform/vcl/timer.h"
 #include "tests/modules/inpatient/module_fixture.h"
 #include "tests/support/demo_server.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
 
@@ -529,6 +536,414 @@ TEST_F(GradeTest, DisableOnlyWithoutLiveBedsAlsoOnesGivenTheGradeAfterTheCount)
     QTest::mouseClick(grades->btnDisable, Qt::LeftButton);
     EXPECT_EQ(gradeState(QStringLiteral("4")), QStringLiteral("0"));
     EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(u'\n').toStdString();
+}
+
+namespace
+{
+class GradeDialogTest : public GradeTest
+{
+protected:
+    void SetUp() override
+    {
+        GradeTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The demo grades and their price rows as the database starts with them.
+        for (const char *sql : {
+                 "delete from T_Ihp_Bed_Rank where id > 4",
+                 "update T_Ihp_Bed_Rank set bedrandname = case id when 1 then '普通病床' when 2 "
+                 "then '双人间' else '单人间' end where id < 4",
+                 "delete from T_Ihp_Bed_Price",
+                 "insert into T_Ihp_Bed_Price(id, bedrankid, freeid, num, uprice, priceflag, "
+                 "Groupboxid) values (1, 1, 103, 1, 30, '1', 2001), (2, 2, 103, 1, 60, '1', 2002), "
+                 "(3, 3, 103, 1, 100, '1', 2003), (4, 3, 104, 1, 20, '1', 2003), "
+                 "(5, 4, 103, 1, 20, '1', 2004)",
+             })
+            exec(QString::fromUtf8(sql));
+        grades->LoadGrades();
+        TimerControl::SetManual(true);
+    }
+    void TearDown() override
+    {
+        TimerControl::SetManual(false);
+        GradeTest::TearDown();
+    }
+    // Types text into the cell as a user does (the editor replaces the cell's text) and lets
+    // the lookup's search run; answers the editor.
+    static QWidget *typeIntoCell(TkivInputGrid *grid, const char *field, int row,
+                                 const QString &text)
+    {
+        const int c = grid->GetFieldCol(QString::fromUtf8(field));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          grid->CellRect(c, row).center());
+        QWidget *editor = QApplication::focusWidget();
+        QTest::keyClick(editor, Qt::Key_Delete); // the editor comes with its text selected
+        typeText(editor, text);
+        TimerControl::FireAll();
+        return editor;
+    }
+    // Picks the first item the lookup finds for text in the row's "name" cell.
+    static void pickItem(TkivInputGrid *grid, int row, const QString &text)
+    {
+        QWidget *editor = typeIntoCell(grid, "name", row, text);
+        ASSERT_EQ(editor, grid->ButtonedEdit());
+        ASSERT_TRUE(grid->ButtonedEdit()->QelDropVisible()) << text.toStdString();
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    // The grade's price rows as "item:num:uprice:priceflag", in the order written.
+    QStringList priceRows(const QString &gradeId)
+    {
+        QStringList rows;
+        QString last = QStringLiteral("0");
+        for (;;) {
+            const QString id = scalar(QStringLiteral("select min(id) from T_Ihp_Bed_Price where "
+                                                     "bedrankid = ") +
+                                      gradeId + QStringLiteral(" and id > ") + last);
+            if (id.isEmpty())
+                return rows;
+            rows << scalar(QStringLiteral("select convert(varchar, freeid) + ':' + "
+                                          "convert(varchar, num) + ':' + convert(varchar, uprice) "
+                                          "+ ':' + priceflag from T_Ihp_Bed_Price where id = ") +
+                           id);
+            last = id;
+        }
+    }
+    // A statement of the database's own dialect, run beside the server (a trigger that plays
+    // another workstation).
+    bool onDatabase(const QString &sql)
+    {
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                        QStringLiteral("gradeTestSide"));
+            db.setDatabaseName(server->dbPath());
+            ok = db.open() && QSqlQuery(db).exec(sql);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("gradeTestSide"));
+        return ok;
+    }
+    QString value(TfBedLevel *w, const char *field, int row)
+    {
+        return w->SG->GetValue(QString::fromUtf8(field), QString(), row);
+    }
+};
+} // namespace
+
+TEST_F(GradeDialogTest, FeeGridLooksItemsUpResetsNegativesAndKeepsOneEmptyRow)
+{
+    QString onlyId, caption;
+    WhenShown<TfBedLevel> add([&](TfBedLevel *w) {
+        caption = w->windowTitle();
+        activate(w);
+        typeText(w->edtName, QStringLiteral("监护"));
+        pickItem(w->SG, 1, QStringLiteral("cwf"));
+        EXPECT_EQ(value(w, "id", 1), QStringLiteral("103"));
+        EXPECT_EQ(value(w, "sumamt", 1).toDouble(), 50.0);
+        EXPECT_EQ(value(w, "upriceflag", 1), QStringLiteral("1")) << "edited in the dialog";
+        EXPECT_EQ(w->SG->GetUseRowCount(), 3) << "title, the item and one empty row";
+        pickItem(w->SG, 2, QStringLiteral("yjhl"));
+        EXPECT_EQ(w->SG->GetUseRowCount(), 4);
+
+        struct Case {
+            const char *name;
+            const char *field;
+            const char *typed;
+            const char *uprice, *num, *sumamt; // the row afterwards
+            const char *error;                 // the mark on the typed cell, empty: none
+        };
+        const Case cases[] = {
+            {"a price with a half cent", "uprice", "12.345", "12.345", "1", "12.35", ""},
+            {"a quantity", "num", "2", "12.345", "2", "24.69", ""},
+            {"a negative price", "uprice", "-3", "0", "2", "0.00", "单价必须大于等于零"},
+            {"a negative quantity", "num", "-1", "0", "0", "0.00", "数量必须大于等于零"},
+            {"both set again", "uprice", "28", "28", "0", "0.00", ""},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            typeIntoCell(w->SG, c.field, 2, QString::fromUtf8(c.typed));
+            EXPECT_EQ(value(w, "uprice", 2), QString::fromUtf8(c.uprice));
+            EXPECT_EQ(value(w, "num", 2), QString::fromUtf8(c.num));
+            EXPECT_EQ(value(w, "sumamt", 2), QString::fromUtf8(c.sumamt));
+            QString hint;
+            EXPECT_EQ(w->SG->isErrorCell(w->SG->GetFieldCol(QString::fromUtf8(c.field)), 2, hint),
+                      c.error[0] != 0);
+            EXPECT_EQ(hint, QString::fromUtf8(c.error));
+        }
+        typeIntoCell(w->SG, "num", 2, QStringLiteral("1"));
+        EXPECT_EQ(w->SG->GetSumValue(QStringLiteral("sumamt")), Currency::fromInt(78));
+        EXPECT_EQ(w->SG->GetUseRowCount(), 4) << "still one empty row";
+
+        // A name that found nothing is not left behind.
+        QWidget *editor = typeIntoCell(w->SG, "name", 3, QStringLiteral("无此项目'"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_EQ(w->SG->EditorRow(), 3);
+        EXPECT_EQ(w->SG->GetFieldName(w->SG->EditorCol()), QStringLiteral("name"));
+        QTest::mouseClick(w->btnSave, Qt::LeftButton);
+        onlyId = w->m_sOnlyid;
+    });
+    QTest::mouseClick(grades->btnAdd, Qt::LeftButton);
+    ASSERT_EQ(add.shown, 1);
+    EXPECT_EQ(caption, QStringLiteral("床位等级【增加】"));
+    const QString id =
+        scalar(QStringLiteral("select id from T_Ihp_Bed_Rank where bedrandname = '监护'"));
+    EXPECT_EQ(onlyId, id);
+    EXPECT_EQ(priceRows(id), (QStringList{QStringLiteral("103:1.00:50.00:1"),
+                                          QStringLiteral("104:1.00:28.00:1")}));
+    EXPECT_GT(grades->SG1->FindRow(QStringLiteral("id"), id), 0) << "the list was reloaded";
+    EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(u'\n').toStdString();
+}
+
+TEST_F(GradeDialogTest, SaveChecksTheTotalAndReadsTheNewGradeBackByItsOwnKey)
+{
+    // A zero total asks first: declined, nothing is written and the dialog stays.
+    boxAnswer = 7;
+    const QString grades0 = scalar(QStringLiteral("select count(*) from T_Ihp_Bed_Rank"));
+    QStringList seen;
+    WhenShown<TfBedLevel> declined([&](TfBedLevel *w) {
+        activate(w);
+        typeText(w->edtName, QStringLiteral("无费"));
+        QTest::mouseClick(w->btnSave, Qt::LeftButton);
+        seen << (w->isVisible() ? QStringLiteral("open") : QStringLiteral("closed"));
+        QTest::mouseClick(w->btnClose, Qt::LeftButton);
+    });
+    QTest::mouseClick(grades->btnAdd, Qt::LeftButton);
+    ASSERT_EQ(declined.shown, 1);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("是否确认该床位等级不产生固定费用")});
+    EXPECT_EQ(seen, QStringList{QStringLiteral("open")});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Bed_Rank")), grades0);
+
+    // Two grades of one name, each followed at once by another of that name (another clerk's,
+    // saved right after this one, so with a higher id): each new grade gets its own rows and
+    // reports its own id.
+    boxAnswer = 6;
+    ASSERT_TRUE(onDatabase(
+        QStringLiteral("create trigger t_test_same_name after insert on T_Ihp_Bed_Rank when "
+                       "new.Groupboxid is not null begin insert into T_Ihp_Bed_Rank(bedrandname, "
+                       "state) values (new.bedrandname, 0); end")));
+    boxes.clear();
+    QStringList ids;
+    for (const QString &item : {QStringLiteral("103"), QStringLiteral("104")}) {
+        SCOPED_TRACE(item.toStdString());
+        WhenShown<TfBedLevel> add([&](TfBedLevel *w) {
+            activate(w);
+            typeText(w->edtName, QStringLiteral("同'名"));
+            WhenShown<TfmIhpFee> pick([&](TfmIhpFee *p) {
+                const int row = p->sg->FindRow(QStringLiteral("项目名称id"), item);
+                ASSERT_GT(row, 0);
+                QTest::mouseClick(p->sg->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                  p->sg->CellRect(0, row).center());
+                QTest::keyClick(p->sg, Qt::Key_F5);
+            });
+            QTest::mouseClick(w->btnCall, Qt::LeftButton);
+            EXPECT_EQ(pick.shown, 1);
+            EXPECT_EQ(value(w, "id", 1), item);
+            EXPECT_EQ(w->SG->GetUseRowCount(), 3) << "the item and one empty row";
+            QTest::mouseClick(w->btnSave, Qt::LeftButton);
+            ids << w->m_sOnlyid;
+        });
+        QTest::mouseClick(grades->btnAdd, Qt::LeftButton);
+        ASSERT_EQ(add.shown, 1);
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << "totals above zero ask nothing";
+    ASSERT_EQ(ids.size(), 2);
+    EXPECT_NE(ids[0], ids[1]);
+    ASSERT_TRUE(onDatabase(QStringLiteral("drop trigger t_test_same_name")));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Bed_Rank where bedrandname = "
+                                    "'同''名'")),
+              QStringLiteral("4"));
+    EXPECT_EQ(scalar(QStringLiteral("select Groupboxid from T_Ihp_Bed_Rank where id = ") + ids[1])
+                  .isEmpty(),
+              false)
+        << "read back by this save's key, not as the largest id of the name";
+    EXPECT_EQ(priceRows(ids[0]), QStringList{QStringLiteral("103:1.00:50.00:0")});
+    EXPECT_EQ(priceRows(ids[1]), QStringList{QStringLiteral("104:1.00:28.00:0")});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Bed_Price where bedrankid = 0")),
+              QStringLiteral("0"));
+
+    // A negative total already stored is refused before anything is asked.
+    exec(QStringLiteral("update T_Ihp_Bed_Price set uprice = -5 where bedrankid = ") + ids[0]);
+    TfBedLevel w;
+    ASSERT_TRUE(w.initFm(2, ids[0], int(TfBedLevelView::kPrivilegeID + 2)));
+    show(&w);
+    QTest::mouseClick(w.btnSave, Qt::LeftButton);
+    EXPECT_EQ(hintText(), QStringLiteral("费用合计不能小于零"));
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(priceRows(ids[0]), QStringList{QStringLiteral("103:1.00:-5.00:0")});
+    EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(u'\n').toStdString();
+}
+
+TEST_F(GradeDialogTest, AFailedSaveWritesNothingAndTheNextOneWritesOnce)
+{
+    const QString count = QStringLiteral("select count(*) from T_Ihp_Bed_Rank where bedrandname = "
+                                         "'套间'");
+    TfBedLevel w;
+    ASSERT_TRUE(w.initFm(1, QString(), int(TfBedLevelView::kPrivilegeID + 1)));
+    show(&w);
+    typeText(w.edtName, QStringLiteral("套间"));
+    pickItem(w.SG, 1, QStringLiteral("cwf"));
+    {
+        qeltest::StatementFault fault(*server, QStringLiteral("insert into T_Ihp_Bed_Price"));
+        QTest::mouseClick(w.btnSave, Qt::LeftButton);
+        EXPECT_GE(fault.hits(), 1);
+    }
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(hintText().contains(QStringLiteral("注入的故障"))) << hintText().toStdString();
+    EXPECT_EQ(scalar(count), QStringLiteral("0"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Bed_Price")), QStringLiteral("5"));
+    QTest::mouseClick(w.btnSave, Qt::LeftButton);
+    EXPECT_EQ(scalar(count), QStringLiteral("1"));
+    EXPECT_EQ(priceRows(w.m_sOnlyid), QStringList{QStringLiteral("103:1.00:50.00:1")});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Bed_Price")), QStringLiteral("6"));
+    EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(u'\n').toStdString();
+}
+
+TEST_F(GradeDialogTest, PickerKeepsItsChoiceAcrossPagesClassesAndSearches)
+{
+    TfmIhpFee p;
+    ASSERT_TRUE(p.initFm(1, 1, 0));
+    show(&p);
+    p.frSetPage1->setPageSize(2);
+    ASSERT_TRUE(p.LoadList());
+    auto page = [&] {
+        QStringList rows;
+        for (int r = 1; r < p.sg->GetUseRowCount(); ++r)
+            if (!p.sg->IsEmptyRow(r))
+                rows << p.sg->GetValue(QStringLiteral("项目名称id"), QString(), r) +
+                            (p.sg->GetChecked(r) ? QStringLiteral("+") : QString());
+        return rows.join(QLatin1Char(','));
+    };
+    auto clickBox = [&](int row) {
+        QTest::mouseClick(p.sg->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          p.sg->CellRect(0, row).center());
+    };
+    auto go = [&](int button) { p.frSetPage1->SBQelNavigateClick(p.SB, button); };
+
+    EXPECT_EQ(page(), QStringLiteral("100,101"));
+    EXPECT_TRUE(p.SB->Panel(3).Text.contains(QStringLiteral("共5条")))
+        << p.SB->Panel(3).Text.toStdString();
+    clickBox(1);
+    go(2);
+    clickBox(0); // the title box: the whole page
+    EXPECT_EQ(page(), QStringLiteral("102+,103+"));
+    EXPECT_EQ(p.m_XMidList, QStringLiteral("100,102,103"));
+    go(0);
+    EXPECT_EQ(page(), QStringLiteral("100+,101"));
+    go(2);
+    QTest::mouseDClick(p.sg->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       p.sg->CellRect(2, 1).center()); // a double click toggles the row
+    EXPECT_EQ(page(), QStringLiteral("102,103+"));
+    EXPECT_EQ(p.m_XMidList, QStringLiteral("100,103"));
+
+    // A fee class narrows the list; a quote searches as text.
+    clickNode(p.TV, nodeById(p.TV, QStringLiteral("8")));
+    EXPECT_EQ(page(), QStringLiteral("104"));
+    clickNode(p.TV, nodeById(p.TV, QStringLiteral("k2")));
+    EXPECT_EQ(page(), QStringLiteral("100+,101"));
+    typeText(p.bteSearch, QStringLiteral("x'"));
+    EXPECT_TRUE(p.LoadList());
+    EXPECT_EQ(page(), QString());
+    EXPECT_EQ(p.m_XMidList, QStringLiteral("100,103"));
+
+    p.ac_Select->trigger();
+    EXPECT_TRUE(p.m_actselect);
+    // Refresh empties the choice; choosing nothing is refused.
+    p.m_actselect = false;
+    p.act_Refresh->trigger();
+    EXPECT_EQ(p.m_XMidList, QString());
+    QTest::keyClick(&p, Qt::Key_F5);
+    EXPECT_FALSE(p.m_actselect);
+    EXPECT_EQ(hintText(), QStringLiteral("未选择的数据,请在表格前复选框打勾选择!"));
+    EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(u'\n').toStdString();
+}
+
+TEST_F(GradeDialogTest, ContinuousModifyWritesEachGradesOwnRowsOnce)
+{
+    const QString prices = scalar(QStringLiteral("select count(*) from T_Ihp_Bed_Price"));
+    selectGrade(QStringLiteral("1"));
+    QStringList captions;
+    WhenShown<TfBedLevel> modify([&](TfBedLevel *w) {
+        activate(w);
+        w->chkSeries->setChecked(true);
+        w->edtName->selectAll();
+        QTest::keyClick(w->edtName, Qt::Key_Delete);
+        typeText(w->edtName, QStringLiteral("普通'床"));
+        for (int i = 0; i < 2; ++i) {
+            captions << w->windowTitle() + w->edtName->text();
+            QTest::mouseClick(w->btnSave, Qt::LeftButton);
+        }
+        captions << w->windowTitle() + w->edtName->text();
+        QTest::mouseClick(w->btnClose, Qt::LeftButton);
+    });
+    QTest::mouseDClick(grades->SG1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       grades->SG1->CellRect(grades->SG1->FixedCols(), 1).center());
+    ASSERT_EQ(modify.shown, 1);
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("床位等级【修改】普通'床"),
+                                     QStringLiteral("床位等级【修改】双人间"),
+                                     QStringLiteral("床位等级【修改】单人间")}));
+    EXPECT_EQ(scalar(QStringLiteral("select bedrandname from T_Ihp_Bed_Rank where id = 1")),
+              QStringLiteral("普通'床"));
+    EXPECT_EQ(priceRows(QStringLiteral("1")), QStringList{QStringLiteral("103:1.00:30.00:1")});
+    EXPECT_EQ(priceRows(QStringLiteral("2")), QStringList{QStringLiteral("103:1.00:60.00:1")});
+    EXPECT_EQ(priceRows(QStringLiteral("3")).size(), 2) << "not saved: left as it was";
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Bed_Price")), prices);
+    EXPECT_EQ(grades->SG1->Row(), 1) << "the edited row is shown again";
+    EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(u'\n').toStdString();
+}
+
+TEST_F(GradeDialogTest, AddAndModifyNeedTheirRights)
+{
+    auto granted = session->onGetPrivilege;
+    session->onGetPrivilege = [granted](qint64 tag) {
+        return tag == 80407001 || tag == 80407002 ? 0 : granted(tag);
+    };
+    TfBedLevelView list;
+    ASSERT_TRUE(list.initFm(0, QString(), int(TfBedLevelView::kPrivilegeID)));
+    show(&list);
+    EXPECT_FALSE(list.btnAdd->isEnabled());
+    EXPECT_FALSE(list.btnModify->isEnabled());
+    EXPECT_TRUE(list.btnDisable->isEnabled());
+    WhenShown<TfBedLevel> never([](TfBedLevel *w) { w->close(); });
+    QTest::mouseDClick(list.SG1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       list.SG1->CellRect(list.SG1->FixedCols(), 1).center());
+    settle();
+    EXPECT_EQ(never.shown, 0) << "a double click modifies only with the right";
+    session->onGetPrivilege = granted;
+}
+
+TEST_F(GradeDialogTest, BedDialogAddsAGradeOnTheSpot)
+{
+    QStringList chosen;
+    WhenShown<TfBed> bed([&](TfBed *w) {
+        EXPECT_TRUE(w->btnAddRank->isEnabled());
+        for (bool save : {true, false}) {
+            WhenShown<TfBedLevel> grade([&](TfBedLevel *g) {
+                activate(g);
+                typeText(g->edtName, QStringLiteral("加床'位"));
+                if (save)
+                    QTest::mouseClick(g->btnSave, Qt::LeftButton);
+                else
+                    QTest::mouseClick(g->btnClose, Qt::LeftButton);
+            });
+            QTest::mouseClick(w->btnAddRank, Qt::LeftButton);
+            EXPECT_EQ(grade.shown, 1);
+            chosen << w->cbbBedRank->QelValue() + QLatin1Char('=') + w->cbbBedRank->currentText();
+        }
+        QTest::mouseClick(w->btnClose, Qt::LeftButton);
+    });
+    QTest::mouseClick(view->btnAdd, Qt::LeftButton);
+    ASSERT_EQ(bed.shown, 1);
+    const QString id =
+        scalar(QStringLiteral("select id from T_Ihp_Bed_Rank where bedrandname = '加床''位'"));
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(chosen, (QStringList{id + QStringLiteral("=加床'位"), QStringLiteral("=")}));
+
+    // Without the right to add grades the button is off.
+    auto granted = session->onGetPrivilege;
+    session->onGetPrivilege = [granted](qint64 tag) { return tag == 80407001 ? 0 : granted(tag); };
+    TfBed w;
+    EXPECT_FALSE(w.btnAddRank->isEnabled());
+    session->onGetPrivilege = granted;
 }
 
 TEST(InputIntegerQuery, TakesDigitsOnlyAndAnswersOnOk)

@@ -41,19 +41,24 @@ protected:
         if (HasFatalFailure())
             return;
         for (const char *sql : {
-                 "delete from T_Ihp_Inhospital where id not between 6921 and 6926",
+                 "delete from T_Ihp_Inhospital where id > 100000 or id between 69900 and 69999",
                  "update T_Ihp_Inhospital set state = id - 6921, feeid = 104, intype = '0', "
                  "usableamt = 0 where id between 6921 and 6926",
-                 "delete from t_cli_patient where id > 7005 and id not between 6911 and 6916",
+                 "delete from t_cli_patient where id > 100000",
                  "update t_cli_patient set iptimes = 1, inhoscode = 'ZY' + convert(varchar(10), "
                  "id) where id between 6911 and 6916",
-                 "update t_cli_patient set iptimes = 0 where id between 7001 and 7005",
+                 "update t_cli_patient set iptimes = 0, inhoscode = null where id = 6917",
                  "delete from T_Bas_Card where cardno like 'T69%'",
                  "delete from t_yb_result",
                  "delete from t_Ihp_Inchange_Log",
                  "delete from T_Sys_Opt_Log",
                  "update t_sys_ListCode set lastDate = '', lastNo = 0 where appCode in "
                  "('8040030', '8040031')",
+                 // Two more nursing grades, of both kinds.
+                 "delete from T_Bas_Fee_Dict where id in (105, 106)",
+                 "insert into T_Bas_Fee_Dict(id, code, name, spec, feeclassid, "
+                 "uprice, pinyin, socode) values (105, 'F105', '二级护理', '日', 8, 18, 'ejhl', "
+                 "'3'), (106, 'F106', '特级护理', '日', 8, 60, 'tjhl', '4')",
              })
             exec(QString::fromUtf8(sql));
         TConnectorList::ReleaseInstance();
@@ -161,7 +166,7 @@ TEST_F(InHospitalTest, ExistingPatientIsAdmittedByStateOfTheirLastStay)
         {"discharge applied", "JZ6913", false, "病人【冯雪】已登记或在院"},
         {"discharged", "JZ6915", true, ""},
         {"admission cancelled", "JZ6916", true, ""},
-        {"never admitted", "JZ0001", true, ""},
+        {"never admitted", "JZ6917", true, ""},
     };
     flow(QStringLiteral("35"), 0);
     for (const Case &c : cases) {
@@ -311,10 +316,10 @@ TEST_F(InHospitalTest, ASecondClerkCannotAdmitThePatientOrTheNumberTakenMeanwhil
         const char *refusal;
     };
     const Case cases[] = {
-        {"one patient", "JZ0001",
-         "insert into T_Ihp_Inhospital(id, patientid, incode, state) values (69901, 7001, "
+        {"one patient", "JZ6917",
+         "insert into T_Ihp_Inhospital(id, patientid, incode, state) values (69901, 6917, "
          "'ZYOTHER', 0)",
-         "病人【钱进】已登记或在院"},
+         "病人【孔亮】已登记或在院"},
         {"one admission number", "",
          "insert into T_Ihp_Inhospital(id, patientid, incode, state) values (69902, 7002, "
          "'ZYSAME', 0)",
@@ -359,7 +364,7 @@ TEST_F(InHospitalTest, ASecondClerkCannotAdmitThePatientOrTheNumberTakenMeanwhil
         EXPECT_EQ(count(QStringLiteral("select count(*) from t_cli_patient where name = '并发病人'")),
                   0);
         EXPECT_EQ(count(QStringLiteral("select count(*) from T_Ihp_Inhospital where patientid = "
-                                       "7001")),
+                                       "6917")),
                   c.card[0] ? 1 : 0);
         exec(QStringLiteral("delete from T_Ihp_Inhospital where id between 69901 and 69903"));
     }
@@ -730,8 +735,8 @@ TEST_F(InsuranceTest, InsuranceCardFindsThePatientUnlessAdmitted)
         int calls;
     };
     const Case cases[] = {
-        {"by id", 1, "patientid:7002", "7002", "", 2},
-        {"by card", 1, "CardNO:JZ0001", "7001", "", 2},
+        {"by id", 1, "patientid:6916", "6916", "", 2},
+        {"by card", 1, "CardNO:JZ6917", "6917", "", 2},
         {"admitted", 1, "CardNO:JZ6911", "", "病人【吴敏】已登记或在院", 2},
         {"switched off", 0, "patientid:7002", "", "", 0},
     };
@@ -783,7 +788,7 @@ TEST_F(InHospitalTest, PatientLookupChoosesAKnownPatientOrNamesANewOne)
         const char *patient, *nameAfter, *card;
     };
     const Case cases[] = {
-        {"known patient", "钱", 1, "7001", "钱进", "JZ0001"},
+        {"known patient", "孔", 1, "6917", "孔亮", "JZ6917"},
         {"new patient", "无名'氏", 0, "", "无名'氏", ""},
     };
     for (const Case &c : cases) {
@@ -839,4 +844,42 @@ TEST_F(InHospitalTest, RememberedDefaultsFillTheNextAdmission)
     save();
     ASSERT_TRUE(win->m_isOK) << hintText().toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(*) from T_Ihp_OptCustom")), 1);
+}
+
+TEST_F(InsuranceTest, RegisterRunsTheInsurerModifyAndCancelThroughTheWindow)
+{
+    RegisterInHospital();
+    struct Case {
+        int operation;
+        const char *stay;
+        bool ok;
+        const char *hint;
+    };
+    const Case cases[] = {
+        {TfInHospital::kInsurerModify, "6923", true, "医保病人登记修改成功"},
+        {TfInHospital::kInsurerCancel, "6923", true, "医保病人撤消住院登记成功"},
+        {TfInHospital::kInsurerModify, "6922", false, ""}, // not an insured type
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.operation);
+        dm->ShowHint(QString(), 0, 0);
+        takeCalls();
+        std::unique_ptr<TQelForm> d(CreateDialog(QStringLiteral("TfInHospital"), nullptr));
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(d->initFm(c.operation, QString::fromLatin1(c.stay), 81106002));
+        EXPECT_EQ(TQelIhpFrom::ShowModalDialog(d.get()), c.ok ? 1 : 2);
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(d->m_isOK, c.ok);
+        EXPECT_EQ(hintText(), QString::fromUtf8(c.hint));
+        const QStringList calls = takeCalls();
+        if (c.ok) {
+            ASSERT_EQ(calls.size(), 2) << calls.join(u'|').toStdString();
+            EXPECT_EQ(calls[1], QString::number(c.operation) + QStringLiteral(":rrid:6923, flag:1,"));
+        } else {
+            EXPECT_TRUE(calls.isEmpty());
+        }
+    }
+    // A stay id that is no number is refused before anything runs.
+    std::unique_ptr<TQelForm> d(CreateDialog(QStringLiteral("TfInHospital"), nullptr));
+    EXPECT_FALSE(d->initFm(TfInHospital::kInsurerModify, QStringLiteral("6923 or 1=1"), 81106002));
 }

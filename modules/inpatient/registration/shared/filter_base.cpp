@@ -91,12 +91,7 @@ TfFilterBase::TfFilterBase(QWidget *parent, qint64 tag) : TQelForm(parent, tag)
 
     SB = new TkivStatusBar(this);
     SB->setObjectName(QStringLiteral("SB"));
-    for (int width : {220, 220, 130, 360, 300, 50})
-        SB->AddPanel(QString(), width);
-    SB->setQelEnablePicName(QStringLiteral("images\\ImageListPage1.bmp"));
-    SB->setQelDisablePicName(QStringLiteral("images\\ImageListPage0.bmp"));
-    SB->setQelNavigateCount(5);
-    SB->setQelNavigateIndex(2);
+    SetUpPageStatusBar(SB, {220, 220, 130, 360, 300, 50});
     layout->addWidget(SB);
 
     frSetPage1 = new TfrSetPage(this);

@@ -107,8 +107,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
     bool FormKeyDown(QKeyEvent *e) override;
 
-    // Grid and tab handlers.
-    void SGClick();
+    // Grid and tab handlers (a click also runs after every query).
+    virtual void SGClick();
     void TCChange();
 
 private:

@@ -165,3 +165,13 @@ void TfrSetPage::btnOKClick()
                                       QString::number(m_iPageSize));
     pnlSetPage->hide();
 }
+
+void SetUpPageStatusBar(TkivStatusBar *SB, std::initializer_list<int> widths)
+{
+    for (int width : widths)
+        SB->AddPanel(QString(), width);
+    SB->setQelEnablePicName(QStringLiteral("images\\ImageListPage1.bmp"));
+    SB->setQelDisablePicName(QStringLiteral("images\\ImageListPage0.bmp"));
+    SB->setQelNavigateCount(5);
+    SB->setQelNavigateIndex(2);
+}

@@ -16,11 +16,16 @@
 
 #include <QPointer>
 #include <functional>
+#include <initializer_list>
 
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class TkivStatusBar;
+
+// Lays a paged list's status bar out for the frame: panels of these widths and the
+// navigation buttons (from panel 2) with their pictures. Call before the bar's Loaded().
+void SetUpPageStatusBar(TkivStatusBar *SB, std::initializer_list<int> widths);
 
 class TfrSetPage : public TFrame
 {

@@ -14,6 +14,7 @@
 #include "controls/grids/trees/tree_view.h"
 #include "framework/condition.h"
 #include "modules/startup/reports/class_report.h"
+#include "modules/startup/reports/grid_group_popup.h"
 #include "framework/rp_preview.h"
 #include "platform/report/report.h"
 #include "modules/startup/reports/pop_condition_dialog.h"
@@ -28,7 +29,10 @@
 #include "tests/support/source_paths.h"
 #include "tests/support/test_support.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QJsonObject>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -92,11 +96,16 @@ protected:
             const char *id, *content;
         } pickers[] = {
             {"PopTest_grid",
-             "<sql><title>f:id,n:编号,w:60;f:name,n:名称,w:120;</title><value>select id, name "
+             "<sql><title>f:id,n:编号,w:60;f:name,n:名称,w:120;</title><hint>输入名称检索</hint>"
+             "<value>select id, name "
              "from pop_test_rows where pid = ''x''</value><param "
              "property=\"condition!=@null\">and name like ''%'' + #condition# + ''%''</param>"
              "<value>order by id</value></sql>"},
             {"PopTest_untitled", "<sql><value>select id, name from pop_test_rows</value></sql>"},
+            {"ClassReportTest_nodes",
+             "<sql><title>f:deptname,n:科室,w:90;</title><FilterType>1</FilterType>"
+             "<CrossField>f:ItemName,n:项目</CrossField><RowField>amount</RowField><value>"
+             "select deptname, itemname, amount from t_rep_class_income</value></sql>"},
             {"PopTest_tree",
              "<sql><value>select id ID, pid PID, name Name, id, name from pop_test_rows where "
              "not pid = ''x'' order by id</value></sql>"},
@@ -200,17 +209,22 @@ protected:
             out << f->PC->tabText(i);
         return out;
     }
-    static TStringGrid *grid(TfClassReportMain *f, int tab)
+    static TfrClassReportGrid *frame(TfClassReportMain *f, int tab)
     {
         auto *t = qobject_cast<TfClassReportTag *>(f->PC->widget(tab));
-        auto *g = t ? qobject_cast<TfrClassReportGrid *>(t->FrClient) : nullptr;
+        return t ? qobject_cast<TfrClassReportGrid *>(t->FrClient) : nullptr;
+    }
+    static TCrmGrid *grid(TfClassReportMain *f, int tab)
+    {
+        TfrClassReportGrid *g = frame(f, tab);
         return g ? g->SG : nullptr;
     }
-    static QStringList row(TStringGrid *g, int r)
+    // Captions (row 0) or shown texts of a data grid's columns.
+    static QStringList row(TCrmGrid *g, int r)
     {
         QStringList out;
-        for (int c = 0; c < g->ColCount(); ++c)
-            out << g->Cells(c, r);
+        for (int c = g->GetSysColCount(); c < g->GetUseColCount(); ++c)
+            out << (r == 0 ? g->GetFieldCaption(c) : g->GetShownText(c, r));
         return out;
     }
 
@@ -291,17 +305,44 @@ TEST(ClassReportCross, KeysRowsCrossValuesColumnsAndATotal)
     t.Add({QStringLiteral("A")}, QStringLiteral("y"), QStringLiteral("2"));
     t.Add({QStringLiteral("B")}, QStringLiteral("x"), QStringLiteral("3"));
     t.Add({QStringLiteral("B")}, QStringLiteral("x"), QStringLiteral("n/a")); // counts 0
-    TStringGrid g;
-    t.Fill(g, {QStringLiteral("键")});
-    ASSERT_EQ(g.RowCount(), 3);
+    TCrmGrid g;
+    g.InitDefaultDictHead();
+    TStringList key;
+    key.Add(QStringLiteral("f_name=k"));
+    key.Add(QStringLiteral("f_displayname=键"));
+    key.Add(QStringLiteral("f_ShowLen=60"));
+    key.Add(QStringLiteral("f_usestate=1"));
+    g.SetDict(key, false);
+    TClassColumn number;
+    number.dataType = QStringLiteral("money");
+    t.Fill(g, {QStringLiteral("k")}, number);
+    ASSERT_EQ(g.GetUseRowCount(), 3);
     const std::vector<QStringList> expect = {
         {"键", "x", "y", "合计"}, {"A", "1", "2", "3"}, {"B", "3", "", "3"}};
     for (int r = 0; r < 3; ++r) {
         QStringList got;
-        for (int c = 0; c < g.ColCount(); ++c)
-            got << g.Cells(c, r);
+        for (int c = g.GetSysColCount(); c < g.GetUseColCount(); ++c)
+            got << (r == 0 ? g.GetFieldCaption(c) : g.GetShownText(c, r));
         EXPECT_EQ(got, expect[size_t(r)]) << r;
     }
+    EXPECT_EQ(g.GetFieldName(g.GetUseColCount() - 1), QStringLiteral("f_合计"));
+
+    // Cross values with the dictionary's delimiter, quotes, blanks and a line break.
+    TCrossTable odd;
+    const QStringList values = {"a|b", "say \"hi\"", " x y ", "two\nlines", ""};
+    for (int i = 0; i < values.size(); ++i)
+        odd.Add({QStringLiteral("K")}, values[i], QString::number(i + 1));
+    TCrmGrid h;
+    h.InitDefaultDictHead();
+    h.SetDict(key, false);
+    odd.Fill(h, {QStringLiteral("k")}, number);
+    QStringList captions, cells;
+    for (int c = h.GetSysColCount(); c < h.GetUseColCount(); ++c) {
+        captions << h.GetFieldCaption(c);
+        cells << h.GetShownText(c, 1);
+    }
+    EXPECT_EQ(captions, (QStringList{"键", "a|b", "say \"hi\"", " x y ", "two lines", "", "合计"}));
+    EXPECT_EQ(cells, (QStringList{"K", "1", "2", "3", "4", "5", "15"}));
 }
 
 TEST_F(ClassReport, DemoOverviewCrossTabAndDrillDownOnce)
@@ -315,7 +356,7 @@ TEST_F(ClassReport, DemoOverviewCrossTabAndDrillDownOnce)
     EXPECT_TRUE(std::any_of(opened.begin(), opened.end(), [](const QString &s) {
         return s.contains(QStringLiteral("between left('")) && s.contains("t_rep_class_income");
     }));
-    TStringGrid *cross = grid(f, 0);
+    TCrmGrid *cross = grid(f, 0);
     ASSERT_NE(cross, nullptr);
     EXPECT_EQ(row(cross, 0), (QStringList{"科室", "床位费", "一级护理", "西药费", "手术费", "合计"}));
     EXPECT_EQ(row(cross, 2), (QStringList{"外科", "50", "", "", "860", "910"}));
@@ -333,7 +374,7 @@ TEST_F(ClassReport, DemoOverviewCrossTabAndDrillDownOnce)
     ASSERT_NE(tag, nullptr);
     ASSERT_NE(tag->frTop, nullptr);
     EXPECT_EQ(row(static_cast<TfrClassReportGrid *>(tag->frTop)->SG, 1),
-              (QStringList{"儿科", "72.5"}));
+              (QStringList{"儿科", "72.50"}));
 
     // Another angle closes every tab of the old one.
     f->cbeAngle->setCurrentIndex(1);
@@ -629,4 +670,170 @@ TEST_F(ClassReport, PopConditionTreeChoicesAreQuotedOrSingle)
     EXPECT_TRUE(single.IsOK());
     EXPECT_EQ(single.Value(), QStringLiteral("b"));
     EXPECT_EQ(single.QelText(), QStringLiteral("外科"));
+}
+
+TEST_F(ClassReport, GridFramesTakeFilterTypeAndCrossFieldFromTheirTemplateNodes)
+{
+    // Frames read their column text, filter type and cross field from the data template when
+    // the definition carries no "Title".
+    TfrClassReportGrid fr;
+    ASSERT_TRUE(fr.InitFrame(QJsonObject{{"DateSet", "ClassReportTest_nodes"}}, nullptr));
+    EXPECT_EQ(fr.FilterType(), 1);
+    EXPECT_EQ(fr.CrossField(), QStringLiteral("itemname"));
+    EXPECT_EQ(fr.RowField(), QStringLiteral("amount"));
+    EXPECT_TRUE(fr.SG->QelDataFilter());
+    EXPECT_TRUE(fr.pnlGroup->isHidden()); // the grouping button is FilterType 2's
+
+    // The demo's list offers the filters and the grouping button; its cross table does not.
+    TfClassReportMain *f = open();
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(frame(f, 1), nullptr);
+    EXPECT_TRUE(frame(f, 1)->SG->QelDataFilter());
+    EXPECT_FALSE(frame(f, 1)->pnlGroup->isHidden());
+    EXPECT_FALSE(frame(f, 0)->SG->QelDataFilter());
+    EXPECT_TRUE(frame(f, 0)->pnlGroup->isHidden());
+    // The cross table's sum row adds up every cross column and the totals.
+    TCrmGrid *cross = grid(f, 0);
+    const int sumRow = cross->GetUseRowCount();
+    EXPECT_EQ(cross->GetSumText(cross->GetFieldCol(QStringLiteral("f_合计"))),
+              QStringLiteral("1136.90"));
+    EXPECT_EQ(sumRow, 4);
+}
+
+TEST_F(ClassReport, GroupingPopupGroupsByChosenFieldsAndFiltersTheGridInOneGo)
+{
+    TfClassReportMain *f = open();
+    ASSERT_NE(f, nullptr);
+    f->PC->setCurrentIndex(1);
+    TfrClassReportGrid *fr = frame(f, 1);
+    ASSERT_NE(fr, nullptr);
+    ASSERT_EQ(fr->SG->GetUseRowCount() - 1, 7);
+    QTest::mouseClick(fr->btnGroup, Qt::LeftButton);
+    TfPupGridGroup *pop = fr->PupGridGroup();
+    ASSERT_NE(pop, nullptr);
+    EXPECT_TRUE(pop->isVisible());
+    EXPECT_EQ(pop->pos(), QPoint(50, 100));
+    EXPECT_EQ(pop->FieldList(), (QStringList{"chargeday", "deptname", "itemname"}));
+    EXPECT_EQ(pop->MoneyFieldList(), QStringList{"amount"});
+
+    // Every field checked is the plain list again: refused.
+    QStringList asked;
+    SetMessageBoxAnswer([&](const QString &, const QString &text, int) {
+        asked << text;
+        return IDOK;
+    });
+    for (int r = 1; r <= 3; ++r)
+        pop->sgField->SetChecked(true, r);
+    QTest::mouseClick(pop->btnOK, Qt::LeftButton);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("请选择部分字段,全部请直接看原记录")});
+    EXPECT_TRUE(pop->GroupFieldList().isEmpty());
+    SetMessageBoxAnswer(nullptr);
+
+    // By department: rows in order of first use, amounts summed exactly, a sum row.
+    pop->sgField->SetChecked(false, 1);
+    pop->sgField->SetChecked(false, 3);
+    QTest::mouseClick(pop->btnOK, Qt::LeftButton);
+    ASSERT_EQ(pop->GroupFieldList(), QStringList{"deptname"});
+    EXPECT_EQ(row(pop->SG, 0), (QStringList{"科室", "金额"}));
+    EXPECT_EQ(row(pop->SG, 1), (QStringList{"内科", "154.4"}));
+    EXPECT_EQ(row(pop->SG, 2), (QStringList{"外科", "910"}));
+    EXPECT_EQ(row(pop->SG, 3), (QStringList{"儿科", "72.5"}));
+    EXPECT_EQ(pop->SG->GetSumText(pop->SG->GetFieldCol(QStringLiteral("amount"))),
+              QStringLiteral("1136.90"));
+
+    // Two of three departments checked: the list keeps their rows only.
+    pop->SG->SetChecked(true, 2);
+    pop->SG->SetChecked(true, 3);
+    QTest::mouseClick(pop->btnFilter, Qt::LeftButton);
+    QStringList shown;
+    for (int r = 1; r < fr->SG->GetUseRowCount(); ++r)
+        if (fr->SG->GetVisible(r))
+            shown << fr->SG->GetValue(QStringLiteral("deptname"), QString(), r);
+    EXPECT_EQ(shown, (QStringList{"外科", "外科", "儿科", "儿科"}));
+    // All of them checked: every row again.
+    pop->SG->SetChecked(true, 1);
+    QTest::mouseClick(pop->btnFilter, Qt::LeftButton);
+    int visible = 0;
+    for (int r = 1; r < fr->SG->GetUseRowCount(); ++r)
+        visible += fr->SG->GetVisible(r) ? 1 : 0;
+    EXPECT_EQ(visible, 7);
+
+    // A new load of the frame drops results grouped from the old one.
+    f->Query();
+    EXPECT_TRUE(pop->GroupFieldList().isEmpty());
+    EXPECT_EQ(pop->SG->GetUseRowCount() - 1, 1);
+    EXPECT_TRUE(pop->SG->IsEmptyRow(1));
+
+    // "隐藏" hides it; the button shows the same pop-up again.
+    QTest::mouseClick(pop->btnHide, Qt::LeftButton);
+    EXPECT_FALSE(pop->isVisible());
+    QTest::mouseClick(fr->btnGroup, Qt::LeftButton);
+    EXPECT_EQ(fr->PupGridGroup(), pop);
+    EXPECT_TRUE(pop->isVisible());
+}
+
+TEST(ClassReportGroupPopup, EdgesShowSizeCursorsAndDragTheSize)
+{
+    QWidget host;
+    host.resize(900, 700);
+    auto *pop = new TfPupGridGroup(&host);
+    pop->setGeometry(50, 100, 488, 350);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    const struct {
+        QPoint at;
+        Qt::CursorShape cursor;
+    } cases[] = {
+        // The band is 39 pixels wide on every side.
+        {{449, 175}, Qt::SizeHorCursor},   {{38, 175}, Qt::SizeHorCursor},
+        {{244, 311}, Qt::SizeVerCursor},   {{244, 38}, Qt::SizeVerCursor},
+        {{486, 348}, Qt::SizeFDiagCursor}, {{2, 348}, Qt::SizeBDiagCursor},
+        {{448, 175}, Qt::ArrowCursor},     {{39, 175}, Qt::ArrowCursor},
+        {{244, 310}, Qt::ArrowCursor},     {{244, 39}, Qt::ArrowCursor},
+    };
+    auto send = [pop](QEvent::Type type, QPoint at, Qt::MouseButton b, Qt::MouseButtons bs) {
+        QMouseEvent e(type, at, pop->mapToGlobal(at), b, bs, Qt::NoModifier);
+        QApplication::sendEvent(pop, &e);
+    };
+    for (const auto &c : cases) {
+        send(QEvent::MouseMove, c.at, Qt::NoButton, Qt::NoButton);
+        EXPECT_EQ(pop->cursor().shape(), c.cursor) << c.at.x() << "," << c.at.y();
+    }
+    // The right edge dragged 40 pixels right, the bottom edge dragged beyond the minimum.
+    send(QEvent::MouseButtonPress, {486, 175}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {526, 175}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {526, 175}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(pop->geometry(), QRect(50, 100, 528, 350));
+    send(QEvent::MouseButtonPress, {244, 348}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {244, 100}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {244, 100}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(pop->geometry(), QRect(50, 100, 528, 350));
+    // Closing only hides it.
+    pop->close();
+    EXPECT_FALSE(pop->isVisible());
+    EXPECT_NE(host.findChild<TfPupGridGroup *>(), nullptr);
+}
+
+TEST_F(ClassReport, PopConditionShowsTheTemplateHintAndBringsACheckedRowIntoView)
+{
+    PickerPanel p;
+    TfPopCondition d;
+    ASSERT_TRUE(d.Prepare(PickerPanel::info(qelCondSGCheckBox, "PopTest_grid"), &p.panel));
+    EXPECT_EQ(d.edSearch->QelHintText(), QStringLiteral("输入名称检索"));
+    d.resize(460, 300);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_EQ(d.SG->TopRow(), 1);
+    // The first row cut off by the bottom edge, checked by a click on its visible part.
+    const int height = d.SG->viewport()->height();
+    int cut = 1;
+    while (d.SG->CellRect(0, cut).bottom() < height)
+        ++cut;
+    const QRect box = d.SG->CellRect(0, cut).intersected(d.SG->viewport()->rect());
+    ASSERT_GT(box.height(), 2) << "row " << cut << " is not in sight at all";
+    QTest::mouseClick(d.SG->viewport(), Qt::LeftButton, {}, box.center());
+    ASSERT_TRUE(d.SG->GetChecked(cut));
+    EXPECT_EQ(d.Value(), QStringLiteral("%1").arg(cut, 3, 10, QLatin1Char('0')));
+    EXPECT_GT(d.SG->TopRow(), 1);
+    EXPECT_LE(d.SG->CellRect(0, cut).bottom(), height);
 }

@@ -4,17 +4,26 @@
 #include "core/session/qel_param.h"
 #include "framework/form_ex.h"
 #include "modules/startup/documents/doc_model.h"
+#include "modules/startup/documents/doc_styles.h"
 #include "modules/startup/documents/widgets/richview.h"
 #include "modules/startup/reports/report_help.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/widgets/message_box.h"
 #include "tests/support/test_support.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFontComboBox>
+#include <QFontDatabase>
+#include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QToolButton>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace qel::startup;
@@ -42,6 +51,24 @@ QByteArray fileBytes(const QString &name)
 {
     QFile f(name);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The text style of the character at a body position.
+TTextStyle styleAt(TfReportHelp &d, int pos)
+{
+    QTextCursor c(d.RV->document().document(TDocPartKind::Body));
+    c.setPosition(pos + 1);
+    const int n = c.charFormat().intProperty(qeldoc::StyleNo);
+    return d.RV->document().textStyles(TDocPartKind::Body)[size_t(n)];
+}
+
+// Types into a combo box's line and presses Enter there.
+void enterInBox(QComboBox *box, const QString &text)
+{
+    box->lineEdit()->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::sendKeyEvent(QTest::Click, box->lineEdit(), Qt::Key_unknown, text, {});
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
 }
 
 } // namespace
@@ -121,4 +148,135 @@ TEST_F(ReportHelp, OldFormatFileOpensEmptyAndIsReplacedOnlyAfterYes)
     ASSERT_TRUE(again.LoadDoc(name));
     EXPECT_FALSE(again.OldFormat());
     SetMessageBoxAnswer(nullptr);
+}
+
+TEST_F(ReportHelp, TextToolsChangeOnlyTheirOwnPropertyOfTheSelection)
+{
+    const QString name = qeltest::tempDir() + QStringLiteral("/工具.rp");
+    QFile::remove(name + QLatin1Char('D'));
+    const QString family = QFontDatabase::families().value(0);
+    ASSERT_FALSE(family.isEmpty());
+    {
+        TfReportHelp d;
+        int beeps = 0;
+        d.Beep = [&] { ++beeps; };
+        QColor offered = Qt::red;
+        d.PickColor = [&](const QColor &, QColor &chosen) {
+            chosen = offered;
+            return offered.isValid();
+        };
+        ASSERT_TRUE(d.LoadDoc(name));
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        d.activateWindow();
+        d.RV->setFocus();
+        QTest::keyClicks(d.RV, "abcdef");
+        // "cd" selected with the keyboard.
+        QTest::keyClick(d.RV, Qt::Key_Home);
+        QTest::keyClick(d.RV, Qt::Key_Right);
+        QTest::keyClick(d.RV, Qt::Key_Right);
+        QTest::keyClick(d.RV, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(d.RV, Qt::Key_Right, Qt::ShiftModifier);
+        ASSERT_EQ(d.RV->textCursor().selectedText(), QStringLiteral("cd"));
+
+        QTest::mouseClick(d.btnBold, Qt::LeftButton);
+        enterInBox(d.cbbFontSize, QStringLiteral("2x"));
+        EXPECT_EQ(beeps, 1);
+        enterInBox(d.cbbFontSize, QStringLiteral("20"));
+        enterInBox(d.cbbFont, QStringLiteral("没有这种字体"));
+        EXPECT_EQ(beeps, 2);
+        enterInBox(d.cbbFont, family);
+        EXPECT_TRUE(d.RV->hasFocus()); // the editor has the focus back
+        EXPECT_EQ(d.cbbFont->currentText(), family);
+        QTest::mouseClick(d.btnItalic, Qt::LeftButton);
+        QTest::mouseClick(d.btnItalic, Qt::LeftButton); // off again
+        QTest::mouseClick(d.btnColor, Qt::LeftButton);
+        offered = QColor(); // cancelled: nothing changes
+        QTest::mouseClick(d.btnBackColor, Qt::LeftButton);
+        EXPECT_EQ(d.RV->textCursor().selectedText(), QStringLiteral("cd"));
+
+        // Without a selection the tools set what typing writes next.
+        QTest::keyClick(d.RV, Qt::Key_End);
+        QTest::mouseClick(d.btnUnderline, Qt::LeftButton);
+        QTest::keyClicks(d.RV, "g");
+        QTest::mouseClick(d.btnSave, Qt::LeftButton);
+    }
+    // Read back from the file: each tool changed its own property and only of "cd" and "g".
+    TfReportHelp d;
+    ASSERT_TRUE(d.LoadDoc(name));
+    ASSERT_EQ(bodyText(d).trimmed(), QStringLiteral("abcdefg"));
+    const TTextStyle plain = styleAt(d, 0);
+    EXPECT_EQ(plain.fontStyle, 0);
+    EXPECT_EQ(plain.size, 10);
+    for (int pos : {1, 4, 5}) {
+        EXPECT_EQ(styleAt(d, pos), plain) << pos;
+    }
+    TTextStyle cd = plain;
+    cd.fontStyle = fsBold;
+    cd.size = 20;
+    cd.fontName = family;
+    cd.color = clRed;
+    EXPECT_EQ(styleAt(d, 2), cd);
+    EXPECT_EQ(styleAt(d, 3), cd);
+    TTextStyle g = plain;
+    g.fontStyle = fsUnderline;
+    EXPECT_EQ(styleAt(d, 6), g);
+
+    // The tools follow the caret: into "cd", then back to "ab".
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    d.RV->setFocus();
+    QTest::keyClick(d.RV, Qt::Key_Home);
+    auto tools = [&d] {
+        return QStringList{d.cbbFont->currentText(), d.cbbFontSize->currentText(),
+                           d.btnBold->isChecked() ? "B" : "-",
+                           d.btnUnderline->isChecked() ? "U" : "-"};
+    };
+    EXPECT_EQ(tools(), (QStringList{plain.fontName, "10", "-", "-"}));
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(d.RV, Qt::Key_Right);
+    EXPECT_EQ(tools(), (QStringList{family, "20", "B", "-"}));
+    QTest::keyClick(d.RV, Qt::Key_End);
+    EXPECT_EQ(tools(), (QStringList{plain.fontName, "10", "-", "U"}));
+}
+
+TEST_F(ReportHelp, PicturesGoInAtTheCaretAndCtrlWheelZoomWritesTheZoomBox)
+{
+    const QString picture = qeltest::tempDir() + QStringLiteral("/图.png");
+    QImage image(12, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(picture));
+    TfReportHelp d;
+    QStringList hints;
+    d.QelFormEx1->OnQelShowHint = [&](const QString &text, const QString &) { hints << text; };
+    QString chosen = picture;
+    d.PickPicture = [&] { return chosen; };
+    ASSERT_TRUE(d.LoadDoc(qeltest::tempDir() + QStringLiteral("/图片.rp")));
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    d.RV->setFocus();
+    QTest::keyClicks(d.RV, "ab");
+    QTest::keyClick(d.RV, Qt::Key_Left);
+    QTest::mouseClick(d.btnPicture, Qt::LeftButton);
+    chosen = qeltest::tempDir() + QStringLiteral("/无此图.png");
+    QTest::mouseClick(d.btnPicture, Qt::LeftButton);
+    EXPECT_EQ(hints, QStringList{QStringLiteral("图片【无此图.png】无法读取")});
+    const QVector<TDocItem> items = d.RV->document().items(TItemList{});
+    QStringList kinds;
+    for (const TDocItem &i : items)
+        kinds << (i.kind == TItemKind::Picture ? QStringLiteral("picture") : i.text);
+    EXPECT_EQ(kinds, (QStringList{"a", "picture", "b"}));
+
+    auto wheel = [&](int delta) {
+        const QPointF at(20, 20);
+        QWheelEvent e(at, d.RV->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(d.RV->viewport(), &e);
+    };
+    wheel(120);
+    EXPECT_EQ(d.RV->zoomPercent(), 110);
+    EXPECT_EQ(d.cbbZoom->currentText(), QStringLiteral("110"));
+    wheel(-240);
+    EXPECT_EQ(d.cbbZoom->currentText(), QStringLiteral("90"));
+    EXPECT_EQ(d.RV->zoomPercent(), 90);
 }

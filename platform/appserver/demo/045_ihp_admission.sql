@@ -17,12 +17,10 @@ alter table t_cli_patient add column birthday datetime;
 
 alter table T_Bas_Member_Type_Score add column state int not null default 0;
 
--- Nursing grades are nursing fee items (fee class 8) of kinds 3 and 4.
+-- Nursing grades are nursing fee items (fee class 8) of kinds 3 and 4; the demo's one
+-- nursing item is a grade (other lists count the demo fee items, so no item is added).
 alter table T_Bas_Fee_Dict add column socode varchar(10) not null default '';
 update T_Bas_Fee_Dict set socode = '3' where id = 104 and socode = '';
-insert or ignore into T_Bas_Fee_Dict(id, code, name, spec, feeclassid, uprice, pinyin, socode) values
-  (105, 'F105', '二级护理', '日', 8, 18, 'ejhl', '3'),
-  (106, 'F106', '特级护理', '日', 8, 60, 'tjhl', '4');
 
 -- Staff kinds the doctor and nurse lookups filter on: usertype 3 doctor, 4 nurse; Clinic
 -- and InHospital 1 for outpatient and inpatient work.
@@ -87,7 +85,12 @@ create table if not exists t_yb_result (
   memo nvarchar(200) not null default '',
   optdate datetime
 );
-create index if not exists ix_yb_result_rrid on t_yb_result(rrid, flag);
+alter table t_yb_result add column rrid bigint;
+alter table t_yb_result add column flag int not null default 1;
+alter table t_yb_result add column state int not null default 0;
+alter table t_yb_result add column memo nvarchar(200) not null default '';
+alter table t_yb_result add column optdate datetime;
+create index if not exists ix_yb_result_rrid on t_yb_result(rrid);
 
 -- The hospital-wide code list as the windows read it for receipt formats and such.
 drop view if exists v_bas_code_detail;
@@ -133,7 +136,7 @@ insert or ignore into T_Bas_code_detail(classid, code, name, value, memo, ordern
 insert or ignore into t_sys_ListCode(appCode, name, prefix, noLength) values
   ('8040030', '住院号', 'ZY', 4), ('8040031', '病案号', 'BA', 4);
 
--- Stays in every state (0 waiting for a bed to 5 cancelled).
+-- Stays in every state (0 waiting for a bed to 5 cancelled), and a patient never admitted.
 insert or ignore into t_cli_patient(id, code, name, pinyin, sex, cardno, typeid, birthday,
     patienttype, iptimes, inhoscode, optdate) values
   (6911, 'P6911', '吴敏', 'wm', '2', 'JZ6911', '9001', '1980-05-01 00:00:00', '1', 1,
@@ -147,7 +150,9 @@ insert or ignore into t_cli_patient(id, code, name, pinyin, sex, cardno, typeid,
   (6915, 'P6915', '许芳', 'xf', '2', 'JZ6915', '9001', '1985-09-09 00:00:00', '1', 1,
    'ZY6915', '2026-01-03 09:40:00'),
   (6916, 'P6916', '曹阳', 'cy', '1', 'JZ6916', '9001', '1959-01-15 00:00:00', '1', 1,
-   'ZY6916', '2026-01-03 09:50:00');
+   'ZY6916', '2026-01-03 09:50:00'),
+  (6917, 'P6917', '孔亮', 'kl', '1', 'JZ6917', '9001', '1992-08-18 00:00:00', '1', 0,
+   null, '2026-01-03 10:00:00');
 insert or ignore into T_Ihp_Inhospital(id, patientid, incode, PatientNo, inway, patienttype,
     iptimes, wardid, deptid, alertamt, inzk, feeid, indate, indocid, zsdocid, intype,
     Invoicetype, opterid, optdate, state) values

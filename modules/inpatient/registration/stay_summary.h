@@ -1,0 +1,23 @@
+#pragma once
+// The stay summary the register and its dialogs show in a display grid: the template
+// "InpatientInfo" of "fInOutHospitalView" (parameter inid), whose first nine fields are
+// hidden and which provides at least "patientid", "state", "bedid" and "姓    名".
+
+#include <QString>
+#include <QtGlobal>
+
+class TADOQuery;
+class TQelDisplayGrid;
+class TQelForm;
+
+namespace qel::inpatient
+{
+// Runs a template of the session's store with typed parameters (quoting type) through
+// form into query; false when the template is missing, its SQL cannot be built or the
+// query fails.
+bool OpenTemplate(TQelForm *form, const QString &code, const QString &appCode,
+                  const QList<QPair<QString, QString>> &params, TADOQuery &query);
+// Loads the stay's summary into grid (field mode) and shows it; false when the query
+// failed. query keeps the row for the caller.
+bool LoadStaySummary(TQelForm *form, TQelDisplayGrid *grid, qint64 inid, TADOQuery &query);
+} // namespace qel::inpatient
