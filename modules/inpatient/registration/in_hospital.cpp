@@ -50,8 +50,7 @@ TkivLabeledEdit *inhEdit(QWidget *parent, const char *name, const QString &capti
 
 // A labelled control (combo, lookup or date edit) with its caption on the left.
 template <typename T>
-T *inhLabelled(QWidget *parent, const char *name, const QString &caption, int x, int y,
-               int w = 150)
+T *inhLabelled(QWidget *parent, const char *name, const QString &caption, int x, int y, int w = 150)
 {
     auto *c = new T(parent);
     c->setObjectName(QLatin1String(name));
@@ -69,8 +68,8 @@ TkivComboEdit *inhCombo(QWidget *parent, const char *name, const QString &captio
     return inhLabelled<TkivComboEdit>(parent, name, caption, x, y, w);
 }
 
-TkivButtonedEdit *inhLookup(QWidget *parent, const char *name, const QString &caption, int x,
-                            int y, int w = 150)
+TkivButtonedEdit *inhLookup(QWidget *parent, const char *name, const QString &caption, int x, int y,
+                            int w = 150)
 {
     return inhLabelled<TkivButtonedEdit>(parent, name, caption, x, y, w);
 }
@@ -112,8 +111,8 @@ QDate birthdayOfIdNumber(const QString &number)
 {
     if (number.size() <= 14)
         return {};
-    const QString digits = number.size() == 15 ? QStringLiteral("19") + number.mid(6, 6)
-                                               : number.mid(6, 8);
+    const QString digits =
+        number.size() == 15 ? QStringLiteral("19") + number.mid(6, 6) : number.mid(6, 8);
     return QDate::fromString(digits, QStringLiteral("yyyyMMdd"));
 }
 } // namespace
@@ -393,9 +392,9 @@ int TfInHospital::qelShowModal(TWindowState wState)
         return TQelIhpFrom::qelShowModal(wState);
     TDM *dm = GetDM();
     m_isOK = false;
-    if (!dm || !OpenSQL(QStringLiteral("select patienttype from t_ihp_inhospital where id = ") +
-                            m_sInid,
-                        dm->qry1) ||
+    if (!dm ||
+        !OpenSQL(QStringLiteral("select patienttype from t_ihp_inhospital where id = ") + m_sInid,
+                 dm->qry1) ||
         dm->qry1->IsEmpty())
         return 2;
     QString name;
@@ -410,8 +409,7 @@ int TfInHospital::qelShowModal(TWindowState wState)
     return 1;
 }
 
-bool TfInHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID,
-                          const QString &sWardID)
+bool TfInHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID, const QString &sWardID)
 {
     TQelForm::initFm(iOpt, sValue, iPrivilegeID);
     m_iOpt = iOpt;
@@ -473,8 +471,8 @@ bool TfInHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID,
         return false;
     loadSiteCaptions();
     // 95 pixels below site field 3, kept inside the window.
-    pnlCaption->move(322, qMin(edtPnote3->mapTo(this, QPoint(0, 0)).y() + 95,
-                               height() - pnlCaption->height()));
+    pnlCaption->move(
+        322, qMin(edtPnote3->mapTo(this, QPoint(0, 0)).y() + 95, height() - pnlCaption->height()));
     pnlCaption->hide();
     const QString dict = m_sGetFlowParam51 == QStringLiteral("1")
                              ? QStringLiteral("fInHospital_patient_ufInHospital")
@@ -549,8 +547,8 @@ bool TfInHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID,
 void TfInHospital::loadSiteCaptions()
 {
     TDM *dm = GetDM();
-    const QList<QPair<TkivLabeledEdit *, QWidget *>> fields = {
-        {edtPnote1, nullptr}, {edtPnote2, nullptr}};
+    const QList<QPair<TkivLabeledEdit *, QWidget *>> fields = {{edtPnote1, nullptr},
+                                                               {edtPnote2, nullptr}};
     edtPnote1->hide();
     edtPnote2->hide();
     edtPnote3->hide();
@@ -735,9 +733,9 @@ int TfInHospital::LoadPatient(const QString &sKey, bool byCard)
 
 void TfInHospital::setPatientMode(bool on)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{edtCard, edtage, cbbAgeUnit, cbbSex,
-                                                       cbbTypeid, cbbbirthday, edtCertificateno,
-                                                       edtidcardno})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{edtCard, edtage, cbbAgeUnit, cbbSex, cbbTypeid,
+                                          cbbbirthday, edtCertificateno, edtidcardno})
         w->setEnabled(on);
     btnNewPat->setProperty("tag", on ? 80114001 : 80114002);
     btnNewPat->setToolTip(on ? QStringLiteral("新增病人信息") : QStringLiteral("修改病人信息"));
@@ -758,8 +756,8 @@ bool TfInHospital::hasOpenStay(const QString &key, bool byCard)
                                 "join t_cli_patient pat on pat.id = inh.patientid where "
                                 "inh.patientid = ") +
                      (idText(key).isEmpty() ? QStringLiteral("0") : idText(key));
-    if (!dm || !OpenSQL(sql + QStringLiteral("  and inh.state not in (4,5)  group by pat.name"),
-                        dm->qry1))
+    if (!dm ||
+        !OpenSQL(sql + QStringLiteral("  and inh.state not in (4,5)  group by pat.name"), dm->qry1))
         return true;
     if (!dm->qry1->IsEmpty() && dm->getFieldByName(QStringLiteral("cNum")).toInt() > 0) {
         ShowHintMessage(QStringLiteral("病人【") + dm->getFieldByName(QStringLiteral("name")) +
@@ -1044,12 +1042,13 @@ void TfInHospital::cbbIntypeSelect()
     }
     TDM *dm = GetDM();
     if (m_iOpt == 2 && m_sInType == QStringLiteral("0") && type != QStringLiteral("0") && dm &&
-        OpenSQL(QStringLiteral("select isnull(usableamt, 0) amt from T_Ihp_Inhospital where id = ") +
-                    m_sInid,
-                dm->qry1) &&
+        OpenSQL(
+            QStringLiteral("select isnull(usableamt, 0) amt from T_Ihp_Inhospital where id = ") +
+                m_sInid,
+            dm->qry1) &&
         dm->getFieldByName(QStringLiteral("amt")).toDouble() > 0) {
-        ShowHintMessage(QStringLiteral("该病人已经预交过押金，不能修改住院类型，请先退还押金"), true,
-                        1500);
+        ShowHintMessage(QStringLiteral("该病人已经预交过押金，不能修改住院类型，请先退还押金"),
+                        true, 1500);
         cbbIntype->setQelValue(QStringLiteral("0"));
         cbbIntype->setEnabled(false);
     }
@@ -1066,8 +1065,9 @@ void TfInHospital::cbbPayTypeSelect()
                  dm->qry1) ||
         dm->qry1->IsEmpty())
         return;
-    if (GetAppPara()->qelMessageBox(QStringLiteral("请先撤销医保信息，再修改病人性质\r是：修改；否：取消"),
-                                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+    if (GetAppPara()->qelMessageBox(
+            QStringLiteral("请先撤销医保信息，再修改病人性质\r是：修改；否：取消"),
+            MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         cbbPayType->setQelValue(m_sPatienttype);
 }
 
@@ -1165,11 +1165,12 @@ bool TfInHospital::act_SaveExecute()
     const QString patientNo = edtPatientNo->text().trimmed();
     if (!patientNo.isEmpty()) {
         const QString sql =
-            adding ? QStringLiteral("select count(1) count from dbo.T_Ihp_Inhospital where "
-                                    "PatientNo=") +
-                         SqlQuoted(patientNo)
-                   : QStringLiteral("select count(1) count from dbo.T_Ihp_Inhospital where id != ") +
-                         m_sInid + QStringLiteral(" and PatientNo=") + SqlQuoted(patientNo);
+            adding
+                ? QStringLiteral("select count(1) count from dbo.T_Ihp_Inhospital where "
+                                 "PatientNo=") +
+                      SqlQuoted(patientNo)
+                : QStringLiteral("select count(1) count from dbo.T_Ihp_Inhospital where id != ") +
+                      m_sInid + QStringLiteral(" and PatientNo=") + SqlQuoted(patientNo);
         if (!OpenSQL(sql, dm->qry1))
             return false;
         if (dm->getFieldByName(QStringLiteral("count")).toLongLong() >= 1) {
@@ -1183,11 +1184,11 @@ bool TfInHospital::act_SaveExecute()
     // Admission number: a used one is replaced by a free one or by the next preview.
     QString incode = edtInCode->text().trimmed();
     const QString patientId = idText(m_sPatientID);
-    const bool readmission = session->GetFlowParam(QStringLiteral("35"), 0) == 1 &&
-                             m_sIptimes.toInt() > 1;
-    const QString notThisPatient =
-        m_iOpt == 2 && !patientId.isEmpty() ? QStringLiteral(" and patientid <> ") + patientId
-                                            : QString();
+    const bool readmission =
+        session->GetFlowParam(QStringLiteral("35"), 0) == 1 && m_sIptimes.toInt() > 1;
+    const QString notThisPatient = m_iOpt == 2 && !patientId.isEmpty()
+                                       ? QStringLiteral(" and patientid <> ") + patientId
+                                       : QString();
     if (!incode.isEmpty() && !readmission) {
         if (!OpenSQL(QStringLiteral("select count(*) count from t_ihp_inhospital where state not "
                                     "in (5) and  incode = ") +
@@ -1287,9 +1288,9 @@ bool TfInHospital::act_SaveExecute()
             QStringLiteral("insert into t_cli_patient(id, code, name, pinyin, wb, cardno, "
                            "inhoscode, birthday, sex, typeid, patienttype, Certificateno, "
                            "idcardno, iptimes) values (") +
-            newPatientId + QLatin1Char(',') + SqlQuoted(code) + QLatin1Char(',') +
-            SqlQuoted(name) + QLatin1Char(',') + SqlQuoted(pinyin) + QLatin1Char(',') +
-            SqlQuoted(wb) + QLatin1Char(',') + SqlQuoted(card.isEmpty() ? QStringLiteral(" ") : card) +
+            newPatientId + QLatin1Char(',') + SqlQuoted(code) + QLatin1Char(',') + SqlQuoted(name) +
+            QLatin1Char(',') + SqlQuoted(pinyin) + QLatin1Char(',') + SqlQuoted(wb) +
+            QLatin1Char(',') + SqlQuoted(card.isEmpty() ? QStringLiteral(" ") : card) +
             QLatin1Char(',') + SqlQuoted(incode) + QLatin1Char(',') +
             SqlQuoted(cbbbirthday->date().startOfDay().toString(kDateFormat)) + QLatin1Char(',') +
             SqlQuoted(cbbSex->QelValue()) + QLatin1Char(',') + SqlQuoted(cbbTypeid->QelValue()) +
@@ -1300,20 +1301,19 @@ bool TfInHospital::act_SaveExecute()
     }
     const QString pid = idText(m_sPatientID);
     if (adding && m_sIniFlag == QStringLiteral("0"))
-        m_sqlList->Add(QStringLiteral("insert into T_Ihp_OptCustom(id, form, ageunit, sex, inway, "
-                                      "wardid, inzk, feeid, deptid, zsdocid, nurseid, "
-                                      "optDatetime) values (") +
-                       QString::number(para->GetKeyID()) + QLatin1Char(',') +
-                       SqlQuoted(QString::fromLatin1(kFormTag)) + QLatin1Char(',') +
-                       SqlQuoted(cbbAgeUnit->QelValue()) + QLatin1Char(',') +
-                       SqlQuoted(cbbSex->QelValue()) + QLatin1Char(',') +
-                       SqlQuoted(cbbInway->QelValue()) + QLatin1Char(',') +
-                       quotedOrNull(cbbWard->QelValue()) + QLatin1Char(',') +
-                       SqlQuoted(cbbInZk->QelValue()) + QLatin1Char(',') +
-                       quotedOrNull(cbbFee->QelValue()) + QLatin1Char(',') +
-                       quotedOrNull(cbbDept->QelValue()) + QLatin1Char(',') +
-                       quotedOrNull(btnZsDoc->QelValue()) + QLatin1Char(',') +
-                       quotedOrNull(btnNurse->QelValue()) + QStringLiteral(", getdate())"));
+        m_sqlList->Add(
+            QStringLiteral("insert into T_Ihp_OptCustom(id, form, ageunit, sex, inway, "
+                           "wardid, inzk, feeid, deptid, zsdocid, nurseid, "
+                           "optDatetime) values (") +
+            QString::number(para->GetKeyID()) + QLatin1Char(',') +
+            SqlQuoted(QString::fromLatin1(kFormTag)) + QLatin1Char(',') +
+            SqlQuoted(cbbAgeUnit->QelValue()) + QLatin1Char(',') + SqlQuoted(cbbSex->QelValue()) +
+            QLatin1Char(',') + SqlQuoted(cbbInway->QelValue()) + QLatin1Char(',') +
+            quotedOrNull(cbbWard->QelValue()) + QLatin1Char(',') + SqlQuoted(cbbInZk->QelValue()) +
+            QLatin1Char(',') + quotedOrNull(cbbFee->QelValue()) + QLatin1Char(',') +
+            quotedOrNull(cbbDept->QelValue()) + QLatin1Char(',') +
+            quotedOrNull(btnZsDoc->QelValue()) + QLatin1Char(',') +
+            quotedOrNull(btnNurse->QelValue()) + QStringLiteral(", getdate())"));
     const QList<QPair<QString, QString>> cols = {
         {QStringLiteral("patientid"), pid},
         {QStringLiteral("incode"), SqlQuoted(incode)},
@@ -1353,9 +1353,9 @@ bool TfInHospital::act_SaveExecute()
         }
         names << QStringLiteral("opterid") << QStringLiteral("optdate");
         values << (opter.isEmpty() ? QStringLiteral("null") : opter) << QStringLiteral("getdate()");
-        m_sqlList->Add(QStringLiteral("insert into T_Ihp_Inhospital(") + names.join(QLatin1Char(',')) +
-                       QStringLiteral(") values (") + values.join(QLatin1Char(',')) +
-                       QLatin1Char(')'));
+        m_sqlList->Add(QStringLiteral("insert into T_Ihp_Inhospital(") +
+                       names.join(QLatin1Char(',')) + QStringLiteral(") values (") +
+                       values.join(QLatin1Char(',')) + QLatin1Char(')'));
     } else {
         // A changed nursing grade is logged in the same transaction.
         if (!OpenSQL(QStringLiteral("select feeid,h.name hlname from t_Ihp_inhospital inh left "
@@ -1382,8 +1382,8 @@ bool TfInHospital::act_SaveExecute()
         for (const auto &c : cols)
             if (c.first != QLatin1String("iptimes") && c.first != QLatin1String("patientid"))
                 sets << c.first + QLatin1Char('=') + c.second;
-        m_sqlList->Add(QStringLiteral("update T_Ihp_Inhospital set ") + sets.join(QLatin1Char(',')) +
-                       QStringLiteral(" where id=") + m_sInid);
+        m_sqlList->Add(QStringLiteral("update T_Ihp_Inhospital set ") +
+                       sets.join(QLatin1Char(',')) + QStringLiteral(" where id=") + m_sInid);
     }
     if (adding)
         m_sqlList->Add(QStringLiteral("update t_cli_patient set iptimes = isnull(iptimes,0) + 1  "
@@ -1423,8 +1423,9 @@ bool TfInHospital::act_SaveExecute()
     const QString verb = adding ? QStringLiteral("增加") : QStringLiteral("修改");
     const QString name = btnName->text().trimmed();
     ShowHintMessage(verb + QStringLiteral("住院病人：") + name + QStringLiteral(" 成功") +
-                        (typeNote.isEmpty() ? QString()
-                                            : QStringLiteral("\r\n病人性质已改变 请重新修改处方！")),
+                        (typeNote.isEmpty()
+                             ? QString()
+                             : QStringLiteral("\r\n病人性质已改变 请重新修改处方！")),
                     false, 1500);
     SetLogByDB(verb + QStringLiteral("住院病人") + name + typeNote, m_sInid);
     registerInsurance();
@@ -1438,8 +1439,7 @@ void TfInHospital::registerInsurance()
 {
     QString name;
     TDM *dm = GetDM();
-    if (TConnectorList::GetInstance()->GetPayTypeID(cbbPayType->QelValue(), name).isEmpty() ||
-        !dm)
+    if (TConnectorList::GetInstance()->GetPayTypeID(cbbPayType->QelValue(), name).isEmpty() || !dm)
         return;
     if (!OpenSQL(QStringLiteral("select state from t_yb_result where flag = 1 and state != 9 and "
                                 "rrid =") +

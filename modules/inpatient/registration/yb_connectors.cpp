@@ -2,8 +2,8 @@
 
 #include "controls/grids/edits/combo_edit.h"
 #include "core/data/qel_data_set.h"
-#include "framework/connector.h"
 #include "core/session/qel_param.h"
+#include "framework/connector.h"
 #include "framework/dm.h"
 #include "modules/inpatient/registration/ihp_form.h"
 #include "platform/vcl/format.h"

@@ -70,7 +70,8 @@ ProcResult isSave(ProcContext &ctx, const ProcedureCall &call)
     }
     if (!incode.isEmpty()) {
         const SqlOutcome used = ctx.session.run(
-            QStringLiteral("select count(*) from T_Ihp_Inhospital where state not in (4, 5) and incode = ") +
+            QStringLiteral(
+                "select count(*) from T_Ihp_Inhospital where state not in (4, 5) and incode = ") +
             SqlQuoted(incode) + QStringLiteral(" and isnull(patientid, 0) <> ") +
             QString::number(*patient) + notThisStay);
         if (!used.ok)
@@ -81,8 +82,8 @@ ProcResult isSave(ProcContext &ctx, const ProcedureCall &call)
     }
     const QDateTime indate = admissionDate(call.args.value(3).toString().trimmed());
     if (indate.isValid()) {
-        const SqlOutcome now = ctx.session.run(
-            QStringLiteral("select convert(varchar(19), getdate(), 120)"));
+        const SqlOutcome now =
+            ctx.session.run(QStringLiteral("select convert(varchar(19), getdate(), 120)"));
         if (!now.ok)
             return ProcResult::Fail(now.error);
         const QDateTime server = admissionDate(firstCell(now));
@@ -121,10 +122,9 @@ ProcResult inHospitalGuard(ProcContext &ctx, const ProcedureCall &call)
 
 ProcResult nextPatientNo(ProcContext &ctx, const ProcedureCall &call)
 {
-    const SqlOutcome preview =
-        ctx.session.run(QStringLiteral("exec p_genListCode ") +
-                        SqlQuoted(call.args.value(0).toString().trimmed()) +
-                        QStringLiteral(", 0, 0"));
+    const SqlOutcome preview = ctx.session.run(QStringLiteral("exec p_genListCode ") +
+                                               SqlQuoted(call.args.value(0).toString().trimmed()) +
+                                               QStringLiteral(", 0, 0"));
     if (!preview.ok)
         return ProcResult::Fail(preview.error);
     ResultSet rs;
@@ -142,10 +142,10 @@ void RegisterAdmissionGuard(ProcedureRegistry &registry)
                            QStringLiteral("incode"), QStringLiteral("indate"),
                            QStringLiteral("docid"), QStringLiteral("inid")},
                           isSave);
-    registry.addProcedure(QStringLiteral("p_Ihp_InHospitalGuard"),
-                          {QStringLiteral("patientno"), QStringLiteral("inid"),
-                           QStringLiteral("cardno")},
-                          inHospitalGuard);
+    registry.addProcedure(
+        QStringLiteral("p_Ihp_InHospitalGuard"),
+        {QStringLiteral("patientno"), QStringLiteral("inid"), QStringLiteral("cardno")},
+        inHospitalGuard);
     registry.addProcedure(QStringLiteral("P_Ihp_Get_PatientNo"), {QStringLiteral("appCode")},
                           nextPatientNo);
 }

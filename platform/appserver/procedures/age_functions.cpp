@@ -16,8 +16,8 @@ QDateTime readDate(const QVariant &v)
         return v.toDateTime();
     QString s = v.toString().trimmed();
     s.replace(QLatin1Char('T'), QLatin1Char(' '));
-    for (const char *f : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm",
-                          "yyyy-MM-dd"}) {
+    for (const char *f :
+         {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
         const QDateTime d = QDateTime::fromString(s, QString::fromLatin1(f));
         if (d.isValid())
             return d;
@@ -72,11 +72,20 @@ QVariant BirthdayBefore(const QVariant &age, const QVariant &unit, const QVarian
         return {};
     QDateTime d;
     switch (u) {
-    case 1: d = to.addYears(-n); break;
-    case 2: d = to.addMonths(-n); break;
-    case 3: d = to.addDays(-n); break;
-    case 4: d = to.addSecs(-qint64(n) * 3600); break;
-    default: return {};
+    case 1:
+        d = to.addYears(-n);
+        break;
+    case 2:
+        d = to.addMonths(-n);
+        break;
+    case 3:
+        d = to.addDays(-n);
+        break;
+    case 4:
+        d = to.addSecs(-qint64(n) * 3600);
+        break;
+    default:
+        return {};
     }
     return QVariant(d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }

@@ -20,9 +20,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QPushButton>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <dlfcn.h>
@@ -126,13 +126,15 @@ TEST_F(InHospitalTest, NewPatientWithACardIsAdmittedWithItsCardInOneTransaction)
     typeNewPatient(QStringLiteral("新病人甲"), QStringLiteral("T69001"));
     save();
     EXPECT_TRUE(win->m_isOK) << hintText().toStdString();
-    const QString pid = scalar(QStringLiteral("select id from t_cli_patient where name = '新病人甲'"));
+    const QString pid =
+        scalar(QStringLiteral("select id from t_cli_patient where name = '新病人甲'"));
     ASSERT_FALSE(pid.isEmpty());
     EXPECT_EQ(win->GetPatientID(), pid);
     EXPECT_EQ(scalar(QStringLiteral("select patientid from T_Bas_Card where cardno = 'T69001'")),
               pid);
     EXPECT_EQ(count(QStringLiteral("select count(*) from T_Ihp_Inhospital where state = 0 and "
-                                   "iptimes = 1 and patientid = ") + pid),
+                                   "iptimes = 1 and patientid = ") +
+                    pid),
               1);
     EXPECT_EQ(scalar(QStringLiteral("select iptimes from t_cli_patient where id = ") + pid),
               QStringLiteral("1"));
@@ -234,8 +236,9 @@ TEST_F(InHospitalTest, UsedAdmissionNumberIsReplacedOnYesAndProposedAgainOnNo)
         EXPECT_EQ(count(QStringLiteral("select count(*) from T_Ihp_Inhospital where incode = '") +
                         proposed + QLatin1Char('\'')),
                   yes ? 1 : 0);
-        EXPECT_EQ(count(QStringLiteral("select count(*) from t_cli_patient where name like '号重%'")),
-                  yes ? 1 : 0);
+        EXPECT_EQ(
+            count(QStringLiteral("select count(*) from t_cli_patient where name like '号重%'")),
+            yes ? 1 : 0);
     }
     // The number taken, the next window proposes the following one.
     openAdd();
@@ -266,12 +269,14 @@ TEST_F(InHospitalTest, RetryAfterAFailedStayInsertCreatesThePatientOnce)
     }
     EXPECT_FALSE(win->m_isOK);
     EXPECT_TRUE(win->GetPatientID().isEmpty());
-    EXPECT_EQ(count(QStringLiteral("select count(*) from t_cli_patient where name = '重试病人'")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from t_cli_patient where name = '重试病人'")),
+              0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from T_Bas_Card where cardno = 'T69002'")), 0);
     sessionErrors.clear();
     save();
     ASSERT_TRUE(win->m_isOK) << hintText().toStdString();
-    EXPECT_EQ(count(QStringLiteral("select count(*) from t_cli_patient where name = '重试病人'")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from t_cli_patient where name = '重试病人'")),
+              1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from T_Ihp_Inhospital i join t_cli_patient p "
                                    "on p.id = i.patientid where p.name = '重试病人'")),
               1);
@@ -311,7 +316,7 @@ TEST_F(InHospitalTest, ASecondClerkCannotAdmitThePatientOrTheNumberTakenMeanwhil
 {
     struct Case {
         const char *name;
-        const char *card;    // an existing patient's card, or none for a new patient
+        const char *card;       // an existing patient's card, or none for a new patient
         const char *competitor; // the other clerk's stay, saved after this window's checks
         const char *refusal;
     };
@@ -361,8 +366,8 @@ TEST_F(InHospitalTest, ASecondClerkCannotAdmitThePatientOrTheNumberTakenMeanwhil
         const QString shown = (sessionErrors.join(u'|') + QLatin1Char('|') + hintText());
         EXPECT_TRUE(shown.contains(QString::fromUtf8(c.refusal))) << shown.toStdString();
         sessionErrors.clear();
-        EXPECT_EQ(count(QStringLiteral("select count(*) from t_cli_patient where name = '并发病人'")),
-                  0);
+        EXPECT_EQ(
+            count(QStringLiteral("select count(*) from t_cli_patient where name = '并发病人'")), 0);
         EXPECT_EQ(count(QStringLiteral("select count(*) from T_Ihp_Inhospital where patientid = "
                                        "6917")),
                   c.card[0] ? 1 : 0);
@@ -427,7 +432,8 @@ TEST_F(InHospitalTest, AdmissionTypeRulesGuarantorAndDepositedStays)
     save();
     EXPECT_FALSE(win->m_isOK);
     EXPECT_TRUE(win->edtGuarantor->QelNeeded());
-    EXPECT_EQ(count(QStringLiteral("select count(*) from t_cli_patient where name = '担保病人'")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from t_cli_patient where name = '担保病人'")),
+              0);
     typeText(win->edtGuarantor, QStringLiteral("张三"));
     typeText(win->edtGuarantorTel, QStringLiteral("138"));
     save();
@@ -549,10 +555,12 @@ TEST_F(InHospitalTest, FactoryAndRegisterReachTheWindow)
     ASSERT_NE(d, nullptr);
     IIhpDialogFields *fields = DialogFields(d.get());
     ASSERT_NE(fields, nullptr);
-    fields->SetDialogValue(QStringLiteral("sWardID"), QStringLiteral("2"));
+    // As the register names it.
+    fields->SetDialogValue(QStringLiteral("m_sWardid"), QStringLiteral("2"));
     ASSERT_TRUE(d->initFm(1, QString(), int(TfInHospital::kPrivilegeID)));
     EXPECT_EQ(qobject_cast<TfInHospital *>(d.get())->cbbWard->QelValue(), QStringLiteral("2"));
-    EXPECT_EQ(qobject_cast<TfInHospital *>(d.get())->edtAlertAmt->text(), QStringLiteral("1000.00"));
+    EXPECT_EQ(qobject_cast<TfInHospital *>(d.get())->edtAlertAmt->text(),
+              QStringLiteral("1000.00"));
     // Modify of a stay that does not exist refuses to open.
     std::unique_ptr<TQelForm> m(CreateDialog(QStringLiteral("TfInHospital"), nullptr));
     EXPECT_FALSE(m->initFm(2, QStringLiteral("999999"), int(TfInHospital::kPrivilegeID)));
@@ -589,10 +597,11 @@ protected:
         ASSERT_TRUE(ex.LoadDBConnector(loaded));
         if (lib)
             return;
-        lib = dlopen(QFile::encodeName(QDir(qel::path::ProgramDir())
-                                           .filePath(QStringLiteral("libqelfakeconn.so")))
-                         .constData(),
-                     RTLD_NOW);
+        lib =
+            dlopen(QFile::encodeName(
+                       QDir(qel::path::ProgramDir()).filePath(QStringLiteral("libqelfakeconn.so")))
+                       .constData(),
+                   RTLD_NOW);
         ASSERT_NE(lib, nullptr);
         script = reinterpret_cast<void (*)(const char *)>(dlsym(lib, "FakeConnectorScript"));
         callsFn = reinterpret_cast<const char *(*)()>(dlsym(lib, "FakeConnectorCalls"));
@@ -686,8 +695,8 @@ TEST_F(InsuranceTest, ChoiceAsksOnlyBetweenSeveralConnectors)
         TConnector *c = OpenInsuranceConnector(QString());
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(never.shown, 0);
-        EXPECT_EQ(c->QelsFileName(), TConnectorList::GetInstance()->GetItem(c->QelsFileName())
-                                         ->QelsFileName());
+        EXPECT_EQ(c->QelsFileName(),
+                  TConnectorList::GetInstance()->GetItem(c->QelsFileName())->QelsFileName());
     }
     // Two: the user picks one with "选择", or closes and gets none.
     TQelDataSet &ds = *TConnectorList::GetInstance()->qelDataSet();
@@ -712,8 +721,8 @@ TEST_F(InsuranceTest, ChoiceAsksOnlyBetweenSeveralConnectors)
         TfYbConnectors choice;
         EXPECT_EQ(choice.GetYbType(), pick ? QStringLiteral("13") : QString());
         EXPECT_EQ(user.shown, 1);
-        EXPECT_EQ(offered, (QStringList{QStringLiteral("测试医保接口"),
-                                        QStringLiteral("身份证读卡器")}));
+        EXPECT_EQ(offered,
+                  (QStringList{QStringLiteral("测试医保接口"), QStringLiteral("身份证读卡器")}));
     }
     // None: a hint and no id.
     ds.setValueByName(QStringLiteral("类型"), QStringLiteral("1"), false, row);
@@ -874,7 +883,8 @@ TEST_F(InsuranceTest, RegisterRunsTheInsurerModifyAndCancelThroughTheWindow)
         const QStringList calls = takeCalls();
         if (c.ok) {
             ASSERT_EQ(calls.size(), 2) << calls.join(u'|').toStdString();
-            EXPECT_EQ(calls[1], QString::number(c.operation) + QStringLiteral(":rrid:6923, flag:1,"));
+            EXPECT_EQ(calls[1],
+                      QString::number(c.operation) + QStringLiteral(":rrid:6923, flag:1,"));
         } else {
             EXPECT_TRUE(calls.isEmpty());
         }
