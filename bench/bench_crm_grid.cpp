@@ -11,6 +11,12 @@
 // which the grid keeps; a cursor of any other kind is copied (copied_load_ratio), and its
 // fair reference is a view whose model copies the same cursor's texts before showing them
 // (copying_view_load_paint_ms, copied_vs_copying_view_ratio).
+//
+// Reloading and closing: grid_reload_paint_ms loads the copied rows again into the grid
+// that holds them, grid_close_ms is the time that grid takes to go away (both once made cell
+// storage for every row just before dropping it).
+//
+// Each figure is the median of alternated rounds: single runs on a loaded machine move a lot.
 #include "bench/bench_widgets.h"
 #include "bench/strings_model.h"
 #include "controls/grids/crmgrid/crm_grid.h"
@@ -24,6 +30,8 @@
 #include <QSet>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -105,7 +113,7 @@ TStringList dictionary()
 const QStringList kAccepted = {"科室1", "科室3", "科室5", "科室7", "科室9"};
 
 struct Figures {
-    double load = 0, filter = 0, regexFilter = 0, copyingLoad = 0;
+    double load = 0, filter = 0, regexFilter = 0, copyingLoad = 0, reload = 0, close = 0;
 };
 
 // Keeps the rows whose column 3 text is one of the accepted values; a new set re-filters
@@ -133,7 +141,8 @@ private:
 Figures runGrid(TQelDB &cursor)
 {
     Figures f;
-    TCrmGrid grid;
+    auto owned = std::make_unique<TCrmGrid>();
+    TCrmGrid &grid = *owned;
     grid.resize(800, 600);
     grid.InitDict(dictionary());
     grid.setQelDataFilter(true);
@@ -154,6 +163,11 @@ Figures runGrid(TQelDB &cursor)
         shown += grid.RowHeights(r) > 0;
     if (shown != kRows / 4)
         qFatal("grid shows %d rows", shown);
+    f.reload = qelbench::msOf([&] {
+        grid.UpdateData(&cursor);
+        benchmark::DoNotOptimize(grid.grab());
+    });
+    f.close = qelbench::msOf([&] { owned.reset(); });
     return f;
 }
 
@@ -225,29 +239,41 @@ void BM_CrmGridVersusFilterProxy(benchmark::State &state)
     rows->Freeze();
     TQelRecordsetDB kept(rows);
     BenchCursor copied(cells);
-    Figures g, c, v;
+    std::vector<Figures> gs, cs, vs;
     for (auto _ : state) {
-        g = runGrid(kept);
-        c = runGrid(copied);
-        v = runView(rows, copied);
+        gs.push_back(runGrid(kept));
+        cs.push_back(runGrid(copied));
+        vs.push_back(runView(rows, copied));
     }
-    state.counters["grid_load_paint_ms"] = g.load;
-    state.counters["grid_filter_ms"] = g.filter;
-    state.counters["view_load_paint_ms"] = v.load;
-    state.counters["view_filter_ms"] = v.filter;
-    state.counters["load_ratio"] = g.load / v.load;       // goal: <= 2
-    state.counters["filter_ratio"] = g.filter / v.filter; // goal: <= 2
-    state.counters["regex_view_filter_ms"] = v.regexFilter;
-    state.counters["regex_filter_ratio"] = g.filter / v.regexFilter;
+    const auto med = [](const std::vector<Figures> &runs, double Figures::*figure) {
+        std::vector<double> v;
+        for (const Figures &f : runs)
+            v.push_back(f.*figure);
+        return qelbench::median(std::move(v));
+    };
+    const double gLoad = med(gs, &Figures::load), gFilter = med(gs, &Figures::filter);
+    const double vLoad = med(vs, &Figures::load), vFilter = med(vs, &Figures::filter);
+    const double vRegex = med(vs, &Figures::regexFilter);
+    const double cLoad = med(cs, &Figures::load), vCopying = med(vs, &Figures::copyingLoad);
+    state.counters["grid_load_paint_ms"] = gLoad;
+    state.counters["grid_filter_ms"] = gFilter;
+    state.counters["view_load_paint_ms"] = vLoad;
+    state.counters["view_filter_ms"] = vFilter;
+    state.counters["load_ratio"] = gLoad / vLoad;       // goal: <= 2
+    state.counters["filter_ratio"] = gFilter / vFilter; // goal: <= 2
+    state.counters["regex_view_filter_ms"] = vRegex;
+    state.counters["regex_filter_ratio"] = gFilter / vRegex;
     // The copying road: against the view over the kept rows (goal <= 2) and against a view
     // that copies the same cursor.
-    state.counters["copied_load_paint_ms"] = c.load;
-    state.counters["copied_load_ratio"] = c.load / v.load;
-    state.counters["copying_view_load_paint_ms"] = v.copyingLoad;
-    state.counters["copied_vs_copying_view_ratio"] = c.load / v.copyingLoad;
+    state.counters["copied_load_paint_ms"] = cLoad;
+    state.counters["copied_load_ratio"] = cLoad / vLoad;
+    state.counters["copying_view_load_paint_ms"] = vCopying;
+    state.counters["copied_vs_copying_view_ratio"] = cLoad / vCopying;
+    state.counters["grid_reload_paint_ms"] = med(cs, &Figures::reload);
+    state.counters["grid_close_ms"] = med(cs, &Figures::close);
 }
 
-BENCHMARK(BM_CrmGridVersusFilterProxy)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CrmGridVersusFilterProxy)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

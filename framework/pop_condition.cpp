@@ -4,6 +4,7 @@
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/crmgrid/crm_grid.h"
 #include "controls/grids/trees/tree_view.h"
+#include "core/data/qel_recordset_db.h"
 #include "core/text/field_text.h"
 #include "framework/control_ex.h"
 #include "platform/ado/ado_query.h"
@@ -25,22 +26,6 @@
 TQelRowsDB::TQelRowsDB(QStringList names_, std::vector<QStringList> rows_)
     : names(std::move(names_)), rows(std::move(rows_))
 {
-}
-
-std::unique_ptr<TQelRowsDB> TQelRowsDB::FromQuery(TADOQuery &query)
-{
-    auto db = std::make_unique<TQelRowsDB>();
-    if (!query.Active())
-        return db;
-    for (int i = 0; i < query.FieldCount(); ++i)
-        db->names << query.Fields(i)->FieldName();
-    for (query.First(); !query.Eof(); query.Next()) {
-        QStringList row;
-        for (int i = 0; i < query.FieldCount(); ++i)
-            row << GetADOFieldTextByIndex(query, i);
-        db->rows.push_back(row);
-    }
-    return db;
 }
 
 QString TQelRowsDB::GetValue(quint16 fieldIndex, qint64 recNo) const
@@ -259,35 +244,32 @@ bool TfQelPopCondition::PopupShow()
     return true;
 }
 
-std::unique_ptr<TQelRowsDB> TfQelPopCondition::loadRows(const QString &appID)
+void TfQelPopCondition::withRows(const QString &appID, const std::function<void(TQelDB &)> &fill)
 {
-    auto rows = std::make_unique<TQelRowsDB>();
-    if (!m_QelCondition || appID.isEmpty())
-        return rows;
-    if (m_QelCondition->onGetQELDB) {
-        TQelDB *db = m_QelCondition->GetQelDB(appID, 1);
-        if (!db)
-            return rows;
-        for (int i = 0; i < db->FieldCount(); ++i)
-            rows->names << db->getFieldName(i);
-        for (quint32 r = 0; r < db->RecordCount(); ++r) {
-            QStringList row;
-            for (int i = 0; i < db->FieldCount(); ++i)
-                row << db->GetValue(quint16(i), r);
-            rows->rows.push_back(row);
+    // The rows go to the grid or tree straight from where they are: a window's cursor is
+    // read once (kept when its rows are frozen), query rows are frozen and kept.
+    if (m_QelCondition && !appID.isEmpty()) {
+        if (m_QelCondition->onGetQELDB) {
+            if (TQelDB *db = m_QelCondition->GetQelDB(appID, 1)) {
+                fill(*db);
+                m_QelCondition->ReleaseQelDB(db);
+                return;
+            }
+        } else {
+            // Without a cursor source the template's SQL runs through the window.
+            const QString sql = m_QelCondition->getSqlByAppID(appID);
+            if (!sql.isEmpty() && m_QelCondition->OnQelOpenData) {
+                TADOQuery query;
+                query.setSQL(sql);
+                if (m_QelCondition->OnQelOpenData(this, &query)) {
+                    fill(*TQelRecordsetDB::FrozenQueryRows(query));
+                    return;
+                }
+            }
         }
-        m_QelCondition->ReleaseQelDB(db);
-        return rows;
     }
-    // Without a cursor source the template's SQL runs through the window.
-    const QString sql = m_QelCondition->getSqlByAppID(appID);
-    if (sql.isEmpty() || !m_QelCondition->OnQelOpenData)
-        return rows;
-    TADOQuery query;
-    query.setSQL(sql);
-    if (m_QelCondition->OnQelOpenData(this, &query))
-        rows = TQelRowsDB::FromQuery(query);
-    return rows;
+    TQelRowsDB none;
+    fill(none);
 }
 
 void TfQelPopCondition::FillData()
@@ -295,13 +277,14 @@ void TfQelPopCondition::FillData()
     if (!m_QelCondition)
         return;
     m_QelCondition->FCondition = btnsearch->text();
-    std::unique_ptr<TQelRowsDB> db = loadRows(FAppID);
-    m_filling = true;
-    if (isTree())
-        fillTree(*db);
-    else
-        fillGrid(*db);
-    m_filling = false;
+    withRows(FAppID, [this](TQelDB &db) {
+        m_filling = true;
+        if (isTree())
+            fillTree(db);
+        else
+            fillGrid(db);
+        m_filling = false;
+    });
     if (m_ButtonedEditValue.isEmpty())
         return;
     if (!isTree()) {

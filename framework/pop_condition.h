@@ -7,7 +7,7 @@
 // The grid is the input grid (it has the row API the picker needs); the tree is the
 // data-bound tree built from ID, PID and Name rows with every row value kept on its node.
 //
-// TQelRowsDB: a record cursor over rows held in memory (also made from an open query).
+// TQelRowsDB: a record cursor over a small list of rows made in code; readers copy it.
 
 #include "core/data/qel_db.h"
 #include "framework/condition.h"
@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,8 +31,6 @@ class TQelRowsDB : public TQelDB
 {
 public:
     explicit TQelRowsDB(QStringList names = {}, std::vector<QStringList> rows = {});
-    // The query's rows from its first record.
-    static std::unique_ptr<TQelRowsDB> FromQuery(TADOQuery &query);
 
     QStringList names;
     std::vector<QStringList> rows;
@@ -94,7 +93,8 @@ protected:
 private:
     bool prepareGrid();
     void prepareTree();
-    std::unique_ptr<TQelRowsDB> loadRows(const QString &appID);
+    // Calls fill with the rows of the template appID (an empty cursor when there are none).
+    void withRows(const QString &appID, const std::function<void(TQelDB &)> &fill);
     void fillGrid(TQelDB &db);
     void fillTree(TQelDB &db);
     void setEdit(const QString &text, const QString &value);

@@ -2,6 +2,7 @@
 
 #include "core/data/recordset_row_field.h"
 #include "core/text/field_text.h"
+#include "platform/ado/ado_query.h"
 
 #include <limits>
 
@@ -11,6 +12,14 @@ TQelRecordsetDB::TQelRecordsetDB(std::shared_ptr<const TRecordset> rows, QObject
 }
 
 TQelRecordsetDB::~TQelRecordsetDB() = default;
+
+std::unique_ptr<TQelRecordsetDB> TQelRecordsetDB::FrozenQueryRows(const TADOQuery &query)
+{
+    TRecordsetPtr rows = query.Active() ? query.Recordset() : nullptr;
+    if (rows)
+        rows->Freeze();
+    return std::make_unique<TQelRecordsetDB>(std::move(rows));
+}
 
 quint32 TQelRecordsetDB::GetRecordCount() const
 {

@@ -6,11 +6,20 @@
 
 #include "core/data/qel_db.h"
 
+#include <memory>
+
+class TADOQuery;
+
 class TQelRecordsetDB : public TQelDB
 {
 public:
     explicit TQelRecordsetDB(std::shared_ptr<const TRecordset> rows, QObject *owner = nullptr);
     ~TQelRecordsetDB() override;
+    // A cursor over an open query's visible rows that readers keep instead of copying: the
+    // rows are frozen (read-only from now on for the query and every clone). The cursor
+    // reads the query's recordset object, so it follows that object's filter and sort; an
+    // inactive query gives a cursor without fields.
+    static std::unique_ptr<TQelRecordsetDB> FrozenQueryRows(const TADOQuery &query);
 
     quint32 GetRecordCount() const override;
     quint16 GetFieldCount() const override;

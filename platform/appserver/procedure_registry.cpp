@@ -82,7 +82,15 @@ void ProcedureRegistry::addProcedure(const QString &name, const QStringList &par
 void ProcedureRegistry::addFunction(const QString &name, int argCount, ScalarFn fn)
 {
     std::unique_lock lock(m_lock);
-    m_functions.push_back(Function{name, argCount, std::make_shared<ScalarFn>(std::move(fn))});
+    m_functions.push_back(
+        Function{name, argCount, std::make_shared<ScalarFn>(std::move(fn)), nullptr});
+}
+
+void ProcedureRegistry::addDbFunction(const QString &name, int argCount, DbScalarFn fn)
+{
+    std::unique_lock lock(m_lock);
+    m_functions.push_back(
+        Function{name, argCount, nullptr, std::make_shared<DbScalarFn>(std::move(fn))});
 }
 
 void ProcedureRegistry::setStatementFilter(StatementFilter filter)
@@ -182,10 +190,21 @@ bool ProcedureRegistry::registerFunctions(sqlite3 *db, QString *error) const
     std::shared_lock lock(m_lock);
     for (const Function &f : m_functions) {
         // The registry outlives every connection of the server, and the shared pointer
-        // keeps the callable at a fixed address.
-        int rc =
-            sqlite3_create_function_v2(db, f.name.toUtf8().constData(), f.argCount, SQLITE_UTF8,
-                                       f.fn.get(), callScalar, nullptr, nullptr, nullptr);
+        // keeps the callable at a fixed address. A reading function gets a callable of
+        // its own per connection, freed with it.
+        int rc = SQLITE_OK;
+        if (f.dbFn) {
+            auto *bound = new ScalarFn([db, fn = f.dbFn](const QVariantList &args) {
+                return (*fn)(db, args);
+            });
+            rc = sqlite3_create_function_v2(
+                db, f.name.toUtf8().constData(), f.argCount, SQLITE_UTF8, bound, callScalar,
+                nullptr, nullptr, [](void *p) { delete static_cast<ScalarFn *>(p); });
+        } else {
+            rc = sqlite3_create_function_v2(db, f.name.toUtf8().constData(), f.argCount,
+                                            SQLITE_UTF8, f.fn.get(), callScalar, nullptr,
+                                            nullptr, nullptr);
+        }
         if (rc != SQLITE_OK) {
             if (error)
                 *error = QStringLiteral("注册函数 %1 失败：%2")

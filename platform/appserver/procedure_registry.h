@@ -43,6 +43,9 @@ struct ProcContext {
 using ProcedureFn = std::function<ProcResult(ProcContext &, const ProcedureCall &)>;
 // A scalar SQL function; arguments and result as in ResultSet values.
 using ScalarFn = std::function<QVariant(const QVariantList &)>;
+// One that reads the database: it gets the connection it runs on (no writes, no
+// transaction of its own; its statements see the caller's uncommitted rows).
+using DbScalarFn = std::function<QVariant(sqlite3 *db, const QVariantList &)>;
 
 class ProcedureRegistry
 {
@@ -55,6 +58,7 @@ public:
     // argCount -1 takes any number of arguments. Functions reach connections opened
     // after the call; register them before the server starts.
     void addFunction(const QString &name, int argCount, ScalarFn fn);
+    void addDbFunction(const QString &name, int argCount, DbScalarFn fn);
 
     // A check every statement passes before it runs (set-up of fault tests): a non-empty
     // answer fails the statement with that text, inside its transaction, which then rolls
@@ -74,6 +78,7 @@ private:
         QString name;
         int argCount;
         std::shared_ptr<ScalarFn> fn;
+        std::shared_ptr<DbScalarFn> dbFn; // instead of fn
     };
     mutable std::shared_mutex m_lock;
     QHash<QString, ProcedureFn> m_procedures; // key: lower-case name

@@ -4,6 +4,7 @@
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/crmgrid/crm_grid.h"
 #include "controls/grids/trees/tree_view.h"
+#include "core/data/qel_recordset_db.h"
 #include "core/text/text_utils.h"
 #include "framework/condition.h"
 #include "framework/pop_condition.h"
@@ -337,6 +338,78 @@ TEST_F(ConditionPanel, MultipleChoiceKeepsAHundred)
     // A list set from outside that is no composed list is typed text again.
     cond->SetValue(QStringLiteral("drugs"), QStringLiteral("x"), QStringLiteral("1) or (1=1"));
     EXPECT_EQ(cond->getConditionSeq(ok, true)[0].iStrType, int(qelStrQuoted));
+}
+
+namespace
+{
+// A cursor over frozen rows that counts the cells read from it one by one.
+class CountingFrozenRows : public TQelRecordsetDB
+{
+public:
+    using TQelRecordsetDB::TQelRecordsetDB;
+    QString GetValue(quint16 field, qint64 recNo = -1) const override
+    {
+        ++reads;
+        return TQelRecordsetDB::GetValue(field, recNo);
+    }
+    mutable int reads = 0;
+};
+
+TRecordsetPtr codeNameRows(int count)
+{
+    auto rs = std::make_shared<TRecordset>(std::vector<TFieldDef>{
+        MakeFieldDef(QStringLiteral("code"), adVarWChar, 10),
+        MakeFieldDef(QStringLiteral("name"), adVarWChar, 20)});
+    for (int i = 1; i <= count; ++i)
+        rs->AppendRecord({QStringLiteral("c%1").arg(i), QStringLiteral("名%1").arg(i)});
+    return rs;
+}
+} // namespace
+
+// The picker keeps the rows it is handed instead of copying them: a window's frozen cursor
+// is not read cell by cell, and the rows of the template's query are frozen and kept.
+TEST_F(ConditionPanel, GridPickerKeepsFrozenRows)
+{
+    const auto pickerOn = [this] {
+        cond->OnGetConditionHint = [](const QString &, QString &title) {
+            title = QStringLiteral("|f:code,n:编码,w:60;f:name,n:名称,w:100");
+            return QString();
+        };
+        EXPECT_TRUE(cond->SetXML(QStringLiteral(
+            "<r><condition name=\"c\" caption=\"编码\" type=\"qelSGRadio\" appID=\"codes\" "
+            "displayField=\"name\" ResultField=\"code\"/></r>")));
+        cond->CreatePopCondition();
+        control<TkivButtonedEdit>(0)->QelButtonClick();
+        TfQelPopCondition *pop = cond->PopCondition();
+        EXPECT_TRUE(pop && pop->isVisible());
+        return pop;
+    };
+
+    const TRecordsetPtr frozen = codeNameRows(3);
+    frozen->Freeze();
+    CountingFrozenRows window(frozen);
+    cond->onGetQELDB = [&](QObject *, const QString &, int) -> TQelDB * { return &window; };
+    TfQelPopCondition *pop = pickerOn();
+    ASSERT_EQ(pop->SG->GetUseRowCount(), 4);
+    EXPECT_EQ(pop->SG->GetValue(QStringLiteral("name"), QString(), 3), QStringLiteral("名3"));
+    EXPECT_EQ(window.reads, 0);
+
+    make();
+    TRecordsetPtr queried;
+    cond->OnGetQelConditionValue = [](const QString &, int kind, QString &v) {
+        if (kind == 1)
+            v = QStringLiteral("<sql><value>select code, name from codes</value></sql>");
+    };
+    cond->OnQelOpenData = [&](QObject *, TADOQuery *q) {
+        queried = codeNameRows(2);
+        q->setRecordset(queried);
+        return true;
+    };
+    pop = pickerOn();
+    ASSERT_NE(queried, nullptr);
+    EXPECT_TRUE(queried->Frozen());
+    ASSERT_EQ(pop->SG->GetUseRowCount(), 3);
+    EXPECT_EQ(pop->SG->GetValue(QStringLiteral("code"), QString(), 2), QStringLiteral("c2"));
 }
 
 TEST_F(ConditionPanel, GridPickerWithoutColumnsIsNotShown)

@@ -12,7 +12,10 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-TCrmValueCompare::TCrmValueCompare() : m_c(TkivInputGrid::TextCollator()) {}
+int TCrmValueCompare::compare(const QString &a, const QString &b) const
+{
+    return TkivInputGrid::CompareText(a, b);
+}
 
 TCrmGrid::TCrmGrid(QWidget *parent)
     : TkivInputGrid(parent, [](QWidget *p) { return new TCRMButtonEdit(p); })

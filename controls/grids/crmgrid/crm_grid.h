@@ -26,12 +26,8 @@ class TfrmCRmGridDataFilter;
 class TCrmValueCompare
 {
 public:
-    TCrmValueCompare();
-    bool operator()(const QString &a, const QString &b) const { return m_c.compare(a, b) < 0; }
-    int compare(const QString &a, const QString &b) const { return m_c.compare(a, b); }
-
-private:
-    QCollator m_c;
+    bool operator()(const QString &a, const QString &b) const { return compare(a, b) < 0; }
+    int compare(const QString &a, const QString &b) const;
 };
 using TCrmValueSet = std::set<QString, TCrmValueCompare>;
 

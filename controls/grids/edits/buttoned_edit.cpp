@@ -52,8 +52,10 @@ TkivGridView::TkivGridView(TkivButtonedEdit *edit)
     : TStringGrid(nullptr), m_edit(edit)
 {
     setObjectName(QStringLiteral("SubGridView"));
-    // A tool window that never takes the activation from the form being typed in.
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    // A tool window above the others that never takes the activation from the form being
+    // typed in.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                   Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setFixedRows(1);
@@ -452,6 +454,18 @@ void TkivButtonedEdit::hideEvent(QHideEvent *e)
     m_timer.setEnabled(false);
     CloseUp(false, false, Qt::NoModifier);
     TkivButtonedEditBase::hideEvent(e);
+}
+
+bool TkivButtonedEdit::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == m_watchedForm && m_gridVisible) {
+        const QEvent::Type t = e->type();
+        // The drop-down is a window of its own: it would stay behind where the form was.
+        if (t == QEvent::Move || t == QEvent::Hide ||
+            (t == QEvent::WindowStateChange && m_watchedForm->isMinimized()))
+            CloseUp(false, false, Qt::NoModifier);
+    }
+    return TkivButtonedEditBase::eventFilter(watched, e);
 }
 
 bool TkivButtonedEdit::HasDictColumns() const
@@ -1231,6 +1245,10 @@ void TkivButtonedEdit::DropDown()
             qel::win::ActivateKeyboardLayout(qel::win::DefaultKeyboardLayout());
         g->setGeometry(P.x(), top, W, H);
         g->show();
+        if (QWidget *form = window(); form && form != this && !m_watchedForm) {
+            m_watchedForm = form;
+            form->installEventFilter(this);
+        }
         g->setOptions(g->Options() | goRowSelect);
         if (QelTopIme)
             qel::win::ActivateKeyboardLayout(layout);
@@ -1243,6 +1261,9 @@ void TkivButtonedEdit::CloseUp(bool Accept, bool bNext, Qt::KeyboardModifiers Sh
     if (!m_gridVisible)
         return;
     m_gridVisible = false;
+    if (m_watchedForm)
+        m_watchedForm->removeEventFilter(this);
+    m_watchedForm = nullptr;
     m_timer.setEnabled(false);
     bool cancel = false;
     if (OnQelHideGrid && isVisible())

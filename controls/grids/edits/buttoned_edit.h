@@ -14,6 +14,7 @@
 
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -105,6 +106,11 @@ public:
     // border nor the focus colours are drawn.
     bool QelkivGrid() const override { return m_kivGrid; }
     void setQelkivGrid(bool on) { m_kivGrid = on; }
+    // What may be typed or pasted (esCard: the card guard); the grey hint of an empty edit.
+    TEditStyle QelEditStyle() const { return style(); }
+    void setQelEditStyle(TEditStyle s) { setStyle(s); }
+    QString QelHintText() const { return placeholderText(); }
+    void setQelHintText(const QString &text) { setPlaceholderText(text); }
 
     // ---- owned objects
     TADOQuery *DataSet() const { return m_dataSet.get(); }
@@ -267,6 +273,8 @@ protected:
     void changeEvent(QEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void hideEvent(QHideEvent *e) override;
+    // While the drop-down is open: the form minimised, moved or hidden closes it.
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
     // The row source: runs before every fill of the drop-down, so an edit whose rows are
     // supplied in memory can publish them (and its columns) to the shared list machinery.
@@ -327,6 +335,7 @@ private:
     std::vector<TQelListRow> m_rows;
     QStringList m_values;
     bool m_gridVisible = false;
+    QPointer<QWidget> m_watchedForm; // the form whose moves close the drop-down
     bool m_selecting = false;
     bool m_dropDowning = false;
     bool m_updating = false;

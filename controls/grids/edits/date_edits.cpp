@@ -55,6 +55,8 @@ QString quoted(const QString &s)
 TkivDateTimeEdit::TkivDateTimeEdit(QWidget *parent) : TkivDateTimeEditBase(parent)
 {
     m_tabNeedsNoCtrlAlt = true;
+    // A date picker drops its month calendar down (F4 or Alt+Down, or its button).
+    setCalendarPopup(true);
     QDateTimeEdit::setDateTime(NowQ());
     applyDisplayFormat(kShownDateFormat);
     ApplyLockHeight();

@@ -71,10 +71,8 @@ TkivInputGrid::~TkivInputGrid()
 {
     FDataSet->Close();
     FreeDictArrRows(FDictArr);
-    for (int r = RowCount() - 1; r >= 0; --r) {
-        delete Objects(0, r);
-        setObjects(0, r, nullptr);
-    }
+    for (int r = RowCount() - 1; r >= 0; --r)
+        freeRowObject(r);
     // The sum bar lives on the grid's parent; it goes with the grid.
     delete FSumPanel;
 }

@@ -298,7 +298,10 @@ public:
     // Orders the used data rows by the cells' texts of the key columns.
     virtual void SortRows(const std::vector<int> &Cols, const std::vector<bool> &Asc);
     // The one text comparison of sorting (both engines) and of the data grid's filter
-    // values: Chinese order, letter case ignored, whatever the process's locale.
+    // values: Chinese order, letter case ignored, whatever the process's locale; as on a
+    // Chinese system, a text that starts with a Latin letter (or any other non-Han
+    // character) comes before one that starts with a Han character.
+    static int CompareText(const QString &a, const QString &b);
     static const QCollator &TextCollator();
     const TStringList &QelSortData() const { return FSortData; }
 
@@ -941,6 +944,9 @@ private:
     void fillFromRecords(int ARow, TQelRowObject &obj) const;
     // Drops the row's record link and empties its object: the row reads as empty.
     void resetRowStore(int ARow);
+    // Deletes the row's object, if any. A row without one is left untouched: clearing
+    // its slot would give every lazy row cell storage just before it goes.
+    void freeRowObject(int ARow);
     std::vector<std::shared_ptr<TLazySource>> FLazySources;
     qint64 FLazyNextTag = 1;
     // ---- end of compact row storage ----

@@ -242,7 +242,7 @@ void TkivInputGrid::PlaceEditor(int ACol, int ARow, const QRect &r)
     } else if (target == FQelButtonedEdit) {
         para = FQelButtonedEdit->QelInputPara();
         GetColInputPara(*para, dictRow);
-        editStyle(*para);
+        FQelButtonedEdit->setQelEditStyle(editStyle(*para));
         // Rows of another column's lookup must not answer this one.
         ResetLookupRows();
         FQelButtonedEdit->InitValue(GetValue(para->FieldName, QString(), ARow), data);

@@ -20,9 +20,14 @@ bool spansCells(const TGridRect &gr)
     return gr.Right > gr.Left || gr.Bottom > gr.Top;
 }
 
-const QCollator &sortCollator()
+bool startsWithHan(const QString &text)
 {
-    return TkivInputGrid::TextCollator();
+    if (text.isEmpty())
+        return false;
+    char32_t first = text.front().unicode();
+    if (text.front().isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate())
+        first = QChar::surrogateToUcs4(text.front(), text.at(1));
+    return QChar::script(first) == QChar::Script_Han;
 }
 
 // The text as the ANSI code page holds it (what it cannot hold becomes "?").
@@ -115,7 +120,7 @@ private:
                 result = a.text.isEmpty() ? (b.text.isEmpty() ? 0 : 1) : -1;
             } else {
                 result = m_rules[k].numeric ? signOf(a.number - b.number)
-                                            : sortCollator().compare(a.text, b.text);
+                                            : TkivInputGrid::CompareText(a.text, b.text);
                 if (!m_rules[k].ascending)
                     result = -result;
             }
@@ -141,6 +146,16 @@ SortKey makeKey(const QString &raw, bool numeric)
 }
 
 } // namespace
+
+int TkivInputGrid::CompareText(const QString &a, const QString &b)
+{
+    // The collator of the Chinese locale puts Han before Latin; the system's comparison
+    // (what lists were sorted by) puts Latin first.
+    const bool hanA = startsWithHan(a);
+    if (hanA != startsWithHan(b))
+        return hanA ? 1 : -1;
+    return TextCollator().compare(a, b);
+}
 
 const QCollator &TkivInputGrid::TextCollator()
 {

@@ -107,10 +107,7 @@ int TkivInputGrid::linkRows(int FromRow, std::shared_ptr<TLazySource> source, in
         const int physical = physicalOf(i);
         if (physical < 0)
             break;
-        if (TObject *obj = Objects(0, row)) {
-            delete obj;
-            setObjects(0, row, nullptr);
-        }
+        freeRowObject(row);
         setRowTag(row, source->base + physical);
     }
     FLazySources.push_back(std::move(source));
@@ -193,8 +190,15 @@ int TkivInputGrid::RowObjectCount() const
 void TkivInputGrid::RowsDropping(int fromRow)
 {
     for (int r = RowCount() - 1; r >= fromRow && r >= 0; --r) {
-        delete RowObject(r);
-        setObjects(0, r, nullptr);
+        freeRowObject(r);
         setRowTag(r, 0);
+    }
+}
+
+void TkivInputGrid::freeRowObject(int ARow)
+{
+    if (TObject *obj = Objects(0, ARow)) {
+        delete obj;
+        setObjects(0, ARow, nullptr);
     }
 }

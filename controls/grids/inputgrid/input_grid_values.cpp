@@ -505,9 +505,11 @@ void TkivInputGrid::ClearRowCells(int ARow)
         return;
     HideEditor();
     resetRowStore(ARow);
-    for (int c = 0; c < ColCount(); ++c)
-        if (!Cells(c, ARow).isEmpty())
-            setCells(c, ARow, QString());
+    // Rows read from loaded records have no cell texts to clear.
+    if (RowHasStorage(ARow))
+        for (int c = 0; c < ColCount(); ++c)
+            if (!Cells(c, ARow).isEmpty())
+                setCells(c, ARow, QString());
     FModified = true;
 }
 
@@ -738,11 +740,14 @@ void TkivInputGrid::LoadRows(bool ClearData)
         ClearError();
         FRowFrom = 1;
         SetVisible(FixedCols(), FixedRows(), true, false);
+        // Rows hidden by a filter come back: one layout after the loop, not one per row.
+        BeginLayoutBatch();
         for (int r = 0; r < RowCount(); ++r) {
             setRowHeights(r, DefaultRowHeight());
             if (TQelRowObject *obj = RowObject(r))
                 obj->InitData(!KeepRowParas(r));
         }
+        EndLayoutBatch();
         FLazySources.clear(); // every row let go of its record above
         ChangeDictCol(true, false);
     }

@@ -363,6 +363,8 @@ private:
         m_w.writeAttribute(QStringLiteral("cellbordercolor"), colorText(info.cellBorderColor));
         m_w.writeAttribute(QStringLiteral("spacing"), QString::number(info.cellSpacing));
         m_w.writeAttribute(QStringLiteral("width"), QString::number(info.bestWidth));
+        if (info.sizeLocked)
+            m_w.writeAttribute(QStringLiteral("sizelock"), QStringLiteral("1"));
         for (int r = 0; r < t->rows(); ++r) {
             m_w.writeStartElement(QStringLiteral("tr"));
             for (int c = 0; c < t->columns(); ++c) {
@@ -664,6 +666,7 @@ private:
         info.cellBorderColor = colorAttr("cellbordercolor", clBlack);
         info.cellSpacing = std::clamp(intAttr("spacing", 0), 0, 100);
         info.bestWidth = std::clamp(intAttr("width", 0), -100, 100000);
+        info.sizeLocked = intAttr("sizelock", 0) == 1;
         std::vector<char> covered(size_t(table.rows) * table.cols, 0);
         int row = -1;
         while (m_r.readNextStartElement()) {

@@ -7,6 +7,9 @@
 #include <QTextDocumentFragment>
 #include <QTextTable>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 const QString kivHintKey = QStringLiteral("kivHint");
@@ -215,6 +218,84 @@ bool SetTableBorder(TQelDocument &doc, QTextTable *table, bool isBorder, bool ce
     return true;
 }
 
+void SetAllTableBorder(TQelDocument &doc, const QVector<TDocPartKind> &parts, bool isBorder,
+                       bool cellBorder)
+{
+    for (TDocPartKind part : parts) {
+        TDocEditGroup group(doc, part);
+        for (QTextTable *table : doc.tables(part))
+            SetTableBorder(doc, table, isBorder, cellBorder);
+    }
+}
+
+QVector<QTextTable *> TablesBeginningIn(const TQelDocument &doc, TDocPartKind part, int from,
+                                        int to)
+{
+    // Listing order puts nested tables after the table around them, so one pass finds the
+    // tables that begin in the range and those inside an earlier one found.
+    QVector<QTextTable *> out;
+    int insideUntil = -1;
+    for (QTextTable *table : doc.tables(part)) {
+        const int start = table->firstPosition() - 1;
+        if ((start >= from && start < to) || start < insideUntil) {
+            out.append(table);
+            insideUntil = std::max(insideUntil, table->lastPosition() + 1);
+        }
+    }
+    return out;
+}
+
+void LockTablesAt(TQelDocument &doc, const QVector<QTextTable *> &tables, bool lockHeight,
+                  int size)
+{
+    const QString line = lockHeight ? QStringLiteral("LockHeight") : QStringLiteral("LockWidth");
+    const QString value = QString::number(size);
+    for (QTextTable *table : tables) {
+        TDocEditGroup group(doc, doc.partOf(table->document()));
+        for (int r = 0; r < table->rows(); ++r)
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                if (cell.row() != r || cell.column() != c)
+                    continue;
+                TCellInfo info = doc.cellInfo(table, r, c);
+                info.hint = SetHintLine(info.hint, line, value);
+                doc.setCellInfo(table, r, c, info);
+            }
+    }
+}
+
+void LockTableSize(TQelDocument &doc, const TItemList &list, bool isLock)
+{
+    int from = 0;
+    int to = std::numeric_limits<int>::max();
+    if (list.table) {
+        if (list.row < 0 || list.column < 0 || list.row >= list.table->rows() ||
+            list.column >= list.table->columns())
+            return;
+        const QTextTableCell cell = list.table->cellAt(list.row, list.column);
+        from = cell.firstPosition();
+        to = cell.lastPosition();
+    }
+    TDocEditGroup group(doc, list.part);
+    for (QTextTable *table : TablesBeginningIn(doc, list.part, from, to)) {
+        TTableInfo info = doc.tableInfo(table);
+        if (info.sizeLocked == isLock)
+            continue;
+        info.sizeLocked = isLock;
+        doc.setTableInfo(table, info);
+    }
+}
+
+QVector<TDocItem> ListItemList(const TQelDocument &doc, TDocPartKind part)
+{
+    QVector<TDocItem> out;
+    doc.forEachItem(part, [&](const TDocItem &item, int, int) {
+        out.append(item);
+        return true;
+    });
+    return out;
+}
+
 void SetCellDiagonal(TQelDocument &doc, QTextTable *table, int row, int column,
                      const QString &diagonal)
 {
@@ -225,10 +306,18 @@ void SetCellDiagonal(TQelDocument &doc, QTextTable *table, int row, int column,
     doc.setCellInfo(table, row, column, info);
 }
 
-void QelDeleteTableRow(TQelDocument &, QTextTable *table, int row)
+void QelDeleteTableRow(TQelDocument &doc, QTextTable *table, int row)
 {
-    if (table && row >= 0 && row < table->rows() && table->rows() > 1)
-        table->removeRows(row, 1);
+    QelDeleteTableRows(doc, table, row, 1);
+}
+
+bool QelDeleteTableRows(TQelDocument &, QTextTable *table, int first, int count)
+{
+    if (!table || first < 0 || count < 1 || first + count > table->rows() ||
+        count >= table->rows())
+        return false;
+    table->removeRows(first, count);
+    return true;
 }
 
 void SetHintParaList(TQelDocument &doc, const QString &key, const QMap<QString, QString> &paras)

@@ -40,11 +40,30 @@ QString ItemStyleName(int styleNo);
 bool QelSplitTableRow(TQelDocument &doc, QTextTable *table);
 // Border width 1 or 0 for the table, and for its cells with cellBorder; false without table.
 bool SetTableBorder(TQelDocument &doc, QTextTable *table, bool isBorder, bool cellBorder);
+// SetTableBorder on every table at any depth of each part, in the order given.
+void SetAllTableBorder(TQelDocument &doc, const QVector<TDocPartKind> &parts, bool isBorder,
+                       bool cellBorder);
+// The tables of a part that begin inside [from, to), with every table nested in them, in
+// listing order.
+QVector<QTextTable *> TablesBeginningIn(const TQelDocument &doc, TDocPartKind part, int from,
+                                        int to);
+// Every row (lockHeight) or every column of each table locked at size: a "LockHeight" or
+// "LockWidth" line in each cell's hint. One undo step per part.
+void LockTablesAt(TQelDocument &doc, const QVector<QTextTable *> &tables, bool lockHeight,
+                  int size);
+// Row and column sizing off (isLock) or on again for every table of the item list, at any
+// depth.
+void LockTableSize(TQelDocument &doc, const TItemList &list, bool isLock);
+// Every item of a part at any depth (a table before its cells' items).
+QVector<TDocItem> ListItemList(const TQelDocument &doc, TDocPartKind part);
 // The cell hint's "Diagonal" line (an empty value removes it).
 void SetCellDiagonal(TQelDocument &doc, QTextTable *table, int row, int column,
                      const QString &diagonal);
 // Deletes row; nothing when it is not a row of the table.
 void QelDeleteTableRow(TQelDocument &doc, QTextTable *table, int row);
+// Deletes count rows from first; nothing when they are not all rows of the table, or are
+// every row of it (a table keeps at least one row).
+bool QelDeleteTableRows(TQelDocument &doc, QTextTable *table, int first, int count);
 // The host parameter key of every field of the document: set from paras (by field name,
 // empty when missing), or read into paras (empty values left out).
 void SetHintParaList(TQelDocument &doc, const QString &key, const QMap<QString, QString> &paras);

@@ -866,6 +866,7 @@ TTableInfo TQelDocument::tableInfo(const QTextTable *table) const
         info.cellBorderColor = f.intProperty(qeldoc::CellBorderColor);
     info.cellSpacing = qRound(f.cellSpacing());
     info.bestWidth = f.intProperty(qeldoc::BestWidth);
+    info.sizeLocked = f.boolProperty(qeldoc::SizeLocked);
     return info;
 }
 
@@ -910,6 +911,10 @@ QTextTableFormat TQelDocument::tableFormat(const TTableInfo &info, QTextTableFor
         f.setProperty(qeldoc::BestWidth, info.bestWidth);
     else
         f.clearProperty(qeldoc::BestWidth);
+    if (info.sizeLocked)
+        f.setProperty(qeldoc::SizeLocked, true);
+    else
+        f.clearProperty(qeldoc::SizeLocked);
     return f;
 }
 

@@ -63,6 +63,7 @@ enum Property : int {
     BorderColor,     // table: outer border colour
     CellBorderWidth, // table: width of the cells' borders
     CellBorderColor, // table: colour of the cells' borders
+    SizeLocked,      // table: rows and columns may not be sized by the user
 };
 // Object type of control items (QTextCharFormat::objectType).
 constexpr int ControlObjectType = QTextFormat::UserObject + 1;
@@ -132,6 +133,7 @@ struct TTableInfo {
     TColor cellBorderColor = clBlack;
     int cellSpacing = 0;
     int bestWidth = 0;  // 0: as wide as the text; above 0 pixels; below 0 percent
+    bool sizeLocked = false;  // no row or column sizing by the user
     bool operator==(const TTableInfo &) const = default;
 };
 

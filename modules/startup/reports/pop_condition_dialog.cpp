@@ -3,6 +3,7 @@
 #include "controls/grids/crmgrid/crm_grid.h"
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/trees/tree_view.h"
+#include "core/data/qel_recordset_db.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
 #include "framework/control_ex.h"
@@ -193,7 +194,8 @@ bool TfPopCondition::Reload()
     TADOQuery q;
     if (sql.trimmed().isEmpty() || !OpenSQL(sql, &q))
         return false;
-    const std::unique_ptr<TQelRowsDB> rows = TQelRowsDB::FromQuery(q);
+    // Frozen, the rows are kept by the grid or tree instead of copied.
+    const std::unique_ptr<TQelRecordsetDB> rows = TQelRecordsetDB::FrozenQueryRows(q);
     m_filling = true;
     if (isTree()) {
         FillConditionTree(TV, *rows, m_condInfo);

@@ -1,10 +1,12 @@
 #include "platform/appserver/procedures/server_procedures.h"
 
 #include "platform/appserver/procedure_registry.h"
+#include "platform/appserver/procedures/advice_procedures.h"
 #include "platform/appserver/procedures/card_check.h"
 #include "platform/appserver/procedures/gen_only_code.h"
 #include "platform/appserver/procedures/go_live.h"
 #include "platform/appserver/procedures/member_points.h"
+#include "platform/appserver/procedures/pinyin_function.h"
 #include "platform/appserver/procedures/row_version.h"
 #include "platform/appserver/procedures/session_procedures.h"
 #include "platform/appserver/procedures/bed_guard.h"
@@ -30,6 +32,8 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterCardCheck(registry);
     RegisterGoLive(registry);
     RegisterStayStopProcedures(registry);
+    RegisterAdviceProcedures(registry);
+    RegisterPinyinFunction(registry);
     RegisterAdmissionGuard(registry);
     RegisterAgeFunctions(registry);
 }

@@ -35,10 +35,10 @@ void TStringGrid::setColCount(int n)
     m_colWidths.resize(n, m_defaultColWidth);
     for (auto &slot : m_data) {
         RowData *row = slot.data.get();
-        if (row && static_cast<int>(row->cells.size()) > n) {
+        if (row && static_cast<int>(row->cells.size()) > n)
             row->cells.resize(n);
+        if (row && static_cast<int>(row->objects.size()) > n)
             row->objects.resize(n);
-        }
     }
     layoutChanged();
     SizeChanged(oldCols, RowCount());
@@ -131,10 +131,9 @@ TStringGrid::RowData *TStringGrid::rowData(int row, bool create)
     auto &slot = m_data[row].data;
     if (!slot && create)
         slot = std::make_unique<RowData>();
-    if (slot && create && static_cast<int>(slot->cells.size()) < ColCount()) {
+    // Objects are rare beside texts: their vector is made by the first setObjects.
+    if (slot && create && static_cast<int>(slot->cells.size()) < ColCount())
         slot->cells.resize(ColCount());
-        slot->objects.resize(ColCount(), nullptr);
-    }
     return slot.get();
 }
 
@@ -184,8 +183,15 @@ void TStringGrid::setObjects(int col, int row, TObject *obj)
 {
     if (col < 0 || col >= ColCount())
         return;
-    if (RowData *d = rowData(row, true))
-        d->objects[col] = obj;
+    RowData *d = rowData(row, obj != nullptr);
+    if (!d)
+        return;
+    if (static_cast<int>(d->objects.size()) <= col) {
+        if (!obj)
+            return;
+        d->objects.resize(ColCount(), nullptr);
+    }
+    d->objects[col] = obj;
 }
 
 // ---- geometry ----

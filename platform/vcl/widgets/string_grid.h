@@ -115,6 +115,8 @@ public:
 
     QString Cells(int col, int row) const;
     void setCells(int col, int row, const QString &text);
+    // Whether the row has storage for texts or objects; a row without reads empty.
+    bool RowHasStorage(int row) const { return rowData(row) != nullptr; }
     TObject *Objects(int col, int row) const;
     void setObjects(int col, int row, TObject *obj);
     // A number per row that moves, swaps and goes with the row (0 on new rows); grids that

@@ -55,10 +55,10 @@ protected:
                  "update t_sys_ListCode set lastDate = '', lastNo = 0 where appCode in "
                  "('8040030', '8040031')",
                  // Two more nursing grades, of both kinds.
-                 "delete from T_Bas_Fee_Dict where id in (105, 106)",
+                 "delete from T_Bas_Fee_Dict where id in (6931, 6932)",
                  "insert into T_Bas_Fee_Dict(id, code, name, spec, feeclassid, "
-                 "uprice, pinyin, socode) values (105, 'F105', '二级护理', '日', 8, 18, 'ejhl', "
-                 "'3'), (106, 'F106', '特级护理', '日', 8, 60, 'tjhl', '4')",
+                 "uprice, pinyin, socode) values (6931, 'F6931', '二级护理', '日', 8, 18, 'ejhl', "
+                 "'3'), (6932, 'F6932', '特级护理', '日', 8, 60, 'tjhl', '4')",
              })
             exec(QString::fromUtf8(sql));
         TConnectorList::ReleaseInstance();
@@ -292,7 +292,7 @@ TEST_F(InHospitalTest, NursingGradeChangeIsLoggedOnlyWithTheSavedStay)
     EXPECT_EQ(win->edtInCode->text(), QStringLiteral("ZY6912"));
     EXPECT_EQ(win->cbbbirthday->date(), QDate(1975, 3, 12));
     EXPECT_EQ(win->dtpInDate->dateTime(), QDateTime(QDate(2026, 1, 3), QTime(10, 10)));
-    choose(win->cbbFee, QStringLiteral("105"));
+    choose(win->cbbFee, QStringLiteral("6931"));
     {
         qeltest::StatementFault fault(*server, QStringLiteral("update T_Ihp_Inhospital set"));
         save();
@@ -306,7 +306,7 @@ TEST_F(InHospitalTest, NursingGradeChangeIsLoggedOnlyWithTheSavedStay)
     EXPECT_EQ(scalar(QStringLiteral("select convert(varchar(20), feeid) + '|' + "
                                     "convert(varchar(19), indate, 120) from T_Ihp_Inhospital "
                                     "where id = 6922")),
-              QStringLiteral("105|2026-01-03 10:10:00"));
+              QStringLiteral("6931|2026-01-03 10:10:00"));
     EXPECT_EQ(scalar(QStringLiteral("select memo from t_Ihp_Inchange_Log where inid = 6922 and "
                                     "type = '2'")),
               QStringLiteral("原护理等级：【一级护理】更换成  新护理等级：【二级护理】"));
@@ -834,16 +834,16 @@ TEST_F(InHospitalTest, RememberedDefaultsFillTheNextAdmission)
     typeNewPatient(QStringLiteral("记住甲"), QString());
     win->cbbSex->setQelValue(QStringLiteral("2"));
     win->cbbInZk->setQelValue(QStringLiteral("1"));
-    win->cbbFee->setQelValue(QStringLiteral("106"));
+    win->cbbFee->setQelValue(QStringLiteral("6932"));
     save();
     ASSERT_TRUE(win->m_isOK) << hintText().toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(*) from T_Ihp_OptCustom where form = '80401001' "
-                                   "and sex = '2' and inzk = '1' and feeid = 106")),
+                                   "and sex = '2' and inzk = '1' and feeid = 6932")),
               1);
     openAdd();
     EXPECT_EQ(win->cbbSex->QelValue(), QStringLiteral("2"));
     EXPECT_EQ(win->cbbInZk->QelValue(), QStringLiteral("1"));
-    EXPECT_EQ(win->cbbFee->QelValue(), QStringLiteral("106"));
+    EXPECT_EQ(win->cbbFee->QelValue(), QStringLiteral("6932"));
     // Switched off, nothing is remembered.
     session->qelIni()->writeIni(QStringLiteral("LocalParam"), QStringLiteral("ZyAccount"),
                                 QStringLiteral("1"));

@@ -897,7 +897,9 @@ bool TDocPageView::tableBorderAt(const QPointF &point, TableBorder &border) cons
     // The innermost table first; a column or row counts where one cell spans it alone.
     for (QTextFrame *f = c.currentFrame(); f; f = f->parentFrame()) {
         auto *t = qobject_cast<QTextTable *>(f);
-        if (!t || !d->documentLayout()->frameBoundingRect(t).adjusted(-grip, -grip, grip, grip)
+        // A table whose size is locked is not sized; one around it may be.
+        if (!t || t->format().boolProperty(qeldoc::SizeLocked) ||
+            !d->documentLayout()->frameBoundingRect(t).adjusted(-grip, -grip, grip, grip)
                        .contains(p))
             continue;
         for (int r = 0; r < t->rows(); ++r)

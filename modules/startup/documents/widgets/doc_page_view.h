@@ -107,7 +107,8 @@ public:
     // Stops (false) or resumes (true) following the caret with the scroll bars.
     void setFollowCaret(bool on) { m_followCaret = on; }
     // While on and the view is writable, dragging a table's column or row border with the
-    // mouse sizes it (the best width or height of the column's or row's cells, one step).
+    // mouse sizes it (the best width or height of the column's or row's cells, one step);
+    // tables whose size is locked (LockTableSize) are left alone.
     bool tableSizing() const { return m_tableSizing; }
     void setTableSizing(bool on) { m_tableSizing = on; }
 

@@ -401,10 +401,35 @@ public:
     // The table that is the current item of the active editor, split into one-row tables.
     bool QelSplitTableRow();
     int QelAppendTableRow(QTextTable *table);
+    // Deletes row of the table; a negative row deletes the rows of the selected cells (the
+    // caret's cell when it is in the table and no cells are selected). Nothing for a row
+    // that is not below the row count, or when the rows are every row of the table.
+    void QelDeleteTableRow(QTextTable *table, int row);
+    // Border width 1 or 0 for the table (null: the table field around the caret, else the
+    // innermost table at the caret), and for its cells with cellBorder; false without one.
+    bool SetTableBorder(QTextTable *table, bool isBorder, bool cellBorder);
+    // The same for every table at any depth of body, header and footer (as range selects).
+    void SetAllTableBorder(TRVRange range, bool isBorder, bool cellBorder);
+    // Every row (or column) of the tables that begin inside the selection, and of the
+    // tables nested in those, locked at the height (or width); nothing without a selection.
+    void SetSelectTableHeight(int height);
+    void SetSelectTableWidth(int width);
+    // Row and column sizing by the mouse off (isLock) or on again for every table of the
+    // item list (the active editor's whole part without one), at any depth.
+    void LockTableSize(bool isLock);
+    void LockTableSize(const TItemList &list, bool isLock);
+    // The cell hint's "Diagonal" line ("/" or "\"; an empty value removes it).
+    void SetCellDiagonal(QTextTable *table, int row, int column, const QString &diagonal);
     bool QelSetRecordTable(QTextTable *table);
     bool QelisRecordTable(const QTextTable *table) const;
     // Every item of the body, header and footer (a table before its cells' items).
     void ListItemInfo(QStringList &lines, bool onlyTagItem) const;
+    // Every item of one part at any depth (a table before its cells' items); the count.
+    int ListItemList(TDocPartKind part, QVector<TDocItem> &list) const;
+    // The host parameter key of every field: set from paras by field name (empty when
+    // missing), or read into paras (empty values left out). Both answer 0.
+    int SetHintParaList(const QString &key, const TStringList &paras);
+    int GetHintParaList(const QString &key, TStringList &paras) const;
     // ACount times what Backspace (isBackSpace) or Delete does at the caret.
     void QelCaretRemove(bool isBackSpace, int count);
     // The count characters left or right of the caret; the caret stays where it was.
@@ -491,6 +516,8 @@ private:
     int fieldMarkerType(const QString &field) const;
     bool writeField(const TTextFieldInfo &field, const QString &text);
     TItemList activeTopList() const { return TItemList{activePart()}; }
+    // Row (lockHeight) or column locks at size for the tables that begin in the selection.
+    void lockSelectedTables(bool lockHeight, int size);
     QTextTable *moveAmongTables(QTextTable *from, bool next, int depth);
     bool printPages(QPrinter &printer, int fromPage, int toPage);
     void redrawLines();

@@ -467,6 +467,121 @@ int TkivRichview::QelAppendTableRow(QTextTable *table)
     return row;
 }
 
+void TkivRichview::QelDeleteTableRow(QTextTable *table, int row)
+{
+    if (!table || row >= table->rows())
+        return;
+    int first = row;
+    int count = 1;
+    if (row < 0) {
+        const QTextCursor c = textCursor();
+        int firstCol = 0;
+        int cols = 0;
+        c.selectedTableCells(&first, &count, &firstCol, &cols);
+        if (c.currentTable() != table || count < 1) {
+            // No cells of this table selected: the row of the cell holding the caret, which
+            // may sit in a table nested in that cell.
+            const QTextTableCell cell = table->cellAt(c.position());
+            if (!cell.isValid())
+                return;
+            first = cell.row();
+            count = 1;
+        }
+    }
+    if (!::QelDeleteTableRows(document(), table, first, count))
+        return;
+    contentChanged();
+    kivFormat();
+}
+
+bool TkivRichview::SetTableBorder(QTextTable *table, bool isBorder, bool cellBorder)
+{
+    if (!table) {
+        // The table field around the caret, else the innermost table at the caret.
+        const QTextCursor c = textCursor();
+        table = QelActiveField();
+        if (!table)
+            table = c.currentTable();
+        if (!table)
+            table = document().itemAtPosition(activePart(), c.position()).table;
+    }
+    if (!::SetTableBorder(document(), table, isBorder, cellBorder))
+        return false;
+    contentChanged();
+    return true;
+}
+
+void TkivRichview::SetAllTableBorder(TRVRange range, bool isBorder, bool cellBorder)
+{
+    ::SetAllTableBorder(document(), RangeParts(range), isBorder, cellBorder);
+    contentChanged();
+    kivFormat();
+}
+
+void TkivRichview::SetSelectTableHeight(int height)
+{
+    lockSelectedTables(true, height);
+}
+
+void TkivRichview::SetSelectTableWidth(int width)
+{
+    lockSelectedTables(false, width);
+}
+
+void TkivRichview::lockSelectedTables(bool lockHeight, int size)
+{
+    const QTextCursor c = textCursor();
+    if (!c.hasSelection())
+        return;
+    ::LockTablesAt(document(),
+                   TablesBeginningIn(document(), activePart(), c.selectionStart(),
+                                     c.selectionEnd()),
+                   lockHeight, size);
+    contentChanged();
+}
+
+void TkivRichview::LockTableSize(bool isLock)
+{
+    LockTableSize(activeTopList(), isLock);
+}
+
+void TkivRichview::LockTableSize(const TItemList &list, bool isLock)
+{
+    ::LockTableSize(document(), list, isLock);
+}
+
+void TkivRichview::SetCellDiagonal(QTextTable *table, int row, int column,
+                                   const QString &diagonal)
+{
+    ::SetCellDiagonal(document(), table, row, column, diagonal);
+    contentChanged();
+}
+
+int TkivRichview::ListItemList(TDocPartKind part, QVector<TDocItem> &list) const
+{
+    list = ::ListItemList(document(), part);
+    return int(list.size());
+}
+
+int TkivRichview::SetHintParaList(const QString &key, const TStringList &paras)
+{
+    QMap<QString, QString> values;
+    for (int i = 0; i < paras.Count(); ++i)
+        values.insert(paras.Names(i), paras.ValueFromIndex(i));
+    ::SetHintParaList(document(), key, values);
+    contentChanged();
+    return 0;
+}
+
+int TkivRichview::GetHintParaList(const QString &key, TStringList &paras) const
+{
+    paras.Clear();
+    const QMap<QString, QString> values = ::GetHintParaList(document(), key);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        paras.setValues(it.key(), it.value());
+    return 0;
+}
+
 bool TkivRichview::QelSetRecordTable(QTextTable *table)
 {
     const bool on = ::QelSetRecordTable(document(), table);

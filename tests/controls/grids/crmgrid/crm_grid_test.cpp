@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -291,6 +292,24 @@ TEST_F(Crm, SortReappliesFilters)
     EXPECT_EQ(shown(), "b");
 }
 
+// Loading again after a filter shows every row, and the scroll bar spans them all as after
+// a first load.
+TEST_F(Crm, ReloadAfterAFilterShowsAndScrollsOverEveryRow)
+{
+    QStringList rows;
+    for (int i = 0; i < 300; ++i)
+        rows << QStringLiteral("r%1|%2|1").arg(i).arg(i % 3 ? "x" : "y");
+    load(rows);
+    const int fullRange = g.verticalScrollBar()->maximum();
+    ASSERT_GT(fullRange, 0);
+    filter("B", {"y"});
+    g.ApplyFilterData();
+    ASSERT_LT(g.verticalScrollBar()->maximum(), fullRange);
+    load(rows);
+    EXPECT_EQ(shown().count(','), 299);
+    EXPECT_EQ(g.verticalScrollBar()->maximum(), fullRange);
+}
+
 TEST_F(Crm, FilterValuesListInTheSortOrderWhateverTheLocale)
 {
     const QLocale saved;
@@ -307,6 +326,8 @@ TEST_F(Crm, FilterValuesListInTheSortOrderWhateverTheLocale)
     QStringList listed = candidates("A");
     listed.removeAll(TCrmGrid::BlankValue());
     EXPECT_EQ(listed.join(",").toStdString(), sorted.join(",").toStdString());
+    // Latin before Han, as a Chinese system orders them; Han by pinyin.
+    EXPECT_EQ(sorted.join(",").toStdString(), "alice,Bob,阿强,李四,王五,张三");
 }
 
 TEST_F(Crm, AClosedQueryKeepsTheRowsAndTheirEdits)

@@ -17,6 +17,7 @@
 
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 using qel::appserver::QelAppServer;
@@ -715,6 +716,29 @@ TEST_F(LookupEdit, ShowAndHideEventsCanCancel)
     EXPECT_FALSE(edit->QelDropVisible());
     EXPECT_TRUE(edit->QelDropDownGrid()->isVisible());
     EXPECT_EQ(edit->QelValue(), QStringLiteral("35")) << "the row is taken all the same";
+}
+
+// The drop-down is a window of its own: moving or minimising the form closes it instead of
+// leaving it where the form was.
+TEST_F(LookupEdit, MovingOrMinimisingTheFormClosesTheDropDown)
+{
+    EXPECT_TRUE(edit->QelDropDownGrid()->windowFlags() & Qt::WindowStaysOnTopHint);
+    const std::pair<const char *, std::function<void()>> steps[] = {
+        {"moved", [this] { form.move(form.pos() + QPoint(30, 20)); }},
+        {"minimised", [this] { form.setWindowState(Qt::WindowMinimized); }},
+    };
+    for (const auto &[name, step] : steps) {
+        SCOPED_TRACE(name);
+        form.setWindowState(Qt::WindowNoState);
+        form.show();
+        QApplication::processEvents();
+        dropAll(kLookup);
+        ASSERT_TRUE(edit->QelDropDownGrid()->isVisible());
+        step();
+        QApplication::processEvents();
+        EXPECT_FALSE(edit->QelDropVisible());
+        EXPECT_FALSE(edit->QelDropDownGrid()->isVisible());
+    }
 }
 
 TEST_F(LookupEdit, ControlKeysShowTheVersionAndClearTheValue)

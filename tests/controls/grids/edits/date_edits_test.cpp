@@ -3,6 +3,9 @@
 #include "controls/grids/edits/date_edits.h"
 #include "tests/controls/grids/edits/edit_test_support.h"
 
+#include <QAbstractItemView>
+#include <QCalendarWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace edittest;
@@ -148,6 +151,31 @@ TEST(DateTimeEdit, SerialInputMovesOnAndTracksTheValue)
 
     typeEnter();
     EXPECT_EQ(focused(), next);
+}
+
+// The picker drops its calendar down; a day chosen there is the value.
+TEST(DateTimeEdit, CalendarDropsDownAndChoosesADay)
+{
+    Form form;
+    auto *edit = new TkivDateTimeEdit(&form);
+    edit->setGeometry(10, 10, 120, 19);
+    edit->show();
+    edit->setDateTime(EncodeDateTime(2024, 3, 5, 10, 0, 0, 0));
+    edit->setQelInputSerial(true);
+    focusOn(edit);
+    edit->setCurrentSectionIndex(0);
+    // The drop-down button at the right end.
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 6, edit->height() / 2));
+    QCalendarWidget *calendar = edit->calendarWidget();
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_TRUE(calendar->isVisible());
+    // Keys go to the calendar's day table, as they do from the keyboard.
+    QWidget *days = calendar->findChild<QAbstractItemView *>();
+    ASSERT_NE(days, nullptr);
+    QTest::keyClick(days, Qt::Key_Right); // the day after
+    QTest::keyClick(days, Qt::Key_Return);
+    EXPECT_FALSE(calendar->isVisible());
+    EXPECT_EQ(edit->GetValue(), "2024-03-06 10:00:00");
 }
 
 TEST(DateTimeEdit, LoadedTurnsWhite)

@@ -436,6 +436,25 @@ TEST_F(EditGrid, TabInTheLookupEditorLeavesTheGridForTheNextControl)
     delete after;
 }
 
+// The owner's edit style reaches the lookup editor: letters typed into a column the owner
+// makes numeric do not go in, and the style follows the cell.
+TEST_F(EditGrid, OwnersEditStyleReachesTheLookupEditor)
+{
+    g->OnQelEditStyle = [](QObject *, int col, int, int &style) {
+        if (col == 2)
+            style = esInteger;
+    };
+    g->ButtonedEdit()->QelAutoSearch = false;
+    pick(2, 1);
+    ASSERT_EQ(shownEditor(), g->ButtonedEdit());
+    EXPECT_EQ(g->ButtonedEdit()->QelEditStyle(), esInteger);
+    typeText("a7");
+    EXPECT_EQ(g->ButtonedEdit()->text(), "7");
+    g->OnQelEditStyle = nullptr;
+    pick(2, 2);
+    EXPECT_EQ(g->ButtonedEdit()->QelEditStyle(), esDefault);
+}
+
 TEST_F(EditGrid, ReturnWritesTypedLookupTextOnlyWhenAsked)
 {
     for (bool check : {true, false}) {

@@ -1,11 +1,14 @@
 // Item parameters in hints, record tables, appended rows and the item listing.
 
 #include "modules/startup/documents/doc_item_params.h"
+#include "modules/startup/documents/doc_stream.h"
 #include "tests/modules/startup/documents/editor_test_util.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextTable>
+
+#include <algorithm>
 
 namespace {
 
@@ -137,4 +140,141 @@ TEST(DocItemParams, BordersDiagonalsRowDeletionAndFieldParameterLists)
     // A field missing from the list gets an empty value and is then left out.
     SetHintParaList(doc, QStringLiteral("unit"), {{"t", "bpm"}});
     EXPECT_EQ(GetHintParaList(doc, QStringLiteral("unit")), (QMap<QString, QString>{{"t", "bpm"}}));
+}
+
+namespace {
+
+// Body: table A (2 x 2) with table N nested in its cell (1, 1), then text, then table B
+// (1 x 1); header: table H.
+struct NestedTables {
+    TQelDocument doc;
+    QTextTable *a = nullptr, *n = nullptr, *b = nullptr, *h = nullptr;
+    NestedTables()
+    {
+        QTextCursor c(doc.document(TDocPartKind::Body));
+        a = doc.insertTable(c, 2, 2);
+        QTextCursor inCell = a->cellAt(1, 1).firstCursorPosition();
+        n = doc.insertTable(inCell, 1, 2);
+        c.setPosition(a->lastPosition() + 1);
+        doc.insertText(c, QStringLiteral("between"), 0);
+        b = doc.insertTable(c, 1, 1);
+        QTextCursor head(doc.document(TDocPartKind::Header));
+        h = doc.insertTable(head, 1, 1);
+    }
+    QString locks(QTextTable *t, const QString &line)
+    {
+        QStringList out;
+        for (int r = 0; r < t->rows(); ++r)
+            for (int col = 0; col < t->columns(); ++col)
+                out << HintLineValue(doc.cellInfo(t, r, col).hint, line);
+        return out.join(QLatin1Char(','));
+    }
+};
+
+}  // namespace
+
+TEST(DocItemParams, AllBordersReachNestedTablesInEveryPart)
+{
+    NestedTables f;
+    SetAllTableBorder(f.doc, {TDocPartKind::Body}, false, true);
+    for (QTextTable *t : {f.a, f.n, f.b}) {
+        EXPECT_EQ(f.doc.tableInfo(t).borderWidth, 0);
+        EXPECT_EQ(f.doc.tableInfo(t).cellBorderWidth, 0);
+    }
+    EXPECT_EQ(f.doc.tableInfo(f.h).borderWidth, 1);  // the header was not asked for
+    SetAllTableBorder(f.doc, {TDocPartKind::Body, TDocPartKind::Header}, true, false);
+    for (QTextTable *t : {f.a, f.n, f.b, f.h}) {
+        EXPECT_EQ(f.doc.tableInfo(t).borderWidth, 1);
+        EXPECT_EQ(f.doc.tableInfo(t).cellBorderWidth, t == f.h ? 1 : 0);
+    }
+}
+
+TEST(DocItemParams, SelectedTablesAndTheirNestedOnesGetRowOrColumnLocks)
+{
+    NestedTables f;
+    const TDocPartKind body = TDocPartKind::Body;
+    const int aStart = f.a->firstPosition() - 1;
+    const int nStart = f.n->firstPosition() - 1;
+    const int bStart = f.b->firstPosition() - 1;
+    struct Case {
+        const char *name;
+        int from, to;
+        QVector<QTextTable *> tables;
+    };
+    const Case cases[] = {
+        // A table begun inside the range brings its nested tables, even past the range.
+        {"from A's start", aStart, aStart + 1, {f.a, f.n}},
+        {"all", 0, f.b->lastPosition() + 1, {f.a, f.n, f.b}},
+        // Inside A's cell: only what begins there.
+        {"inside A", nStart - 1, nStart + 1, {f.n}},
+        {"only B", bStart, bStart + 1, {f.b}},
+        {"text only", f.a->lastPosition() + 2, bStart, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TablesBeginningIn(f.doc, body, c.from, c.to), c.tables);
+    }
+    LockTablesAt(f.doc, {f.a, f.n}, true, 30);
+    LockTablesAt(f.doc, {f.b}, false, 120);
+    EXPECT_EQ(f.locks(f.a, "LockHeight"), "30,30,30,30");
+    EXPECT_EQ(f.locks(f.n, "LockHeight"), "30,30");
+    EXPECT_EQ(f.locks(f.b, "LockHeight"), "");
+    EXPECT_EQ(f.locks(f.b, "LockWidth"), "120");
+}
+
+TEST(DocItemParams, LockedTableSizeFollowsTheItemListAndSurvivesTheStream)
+{
+    NestedTables f;
+    // The item list of A's cell (1, 1): the nested table only.
+    LockTableSize(f.doc, TItemList{TDocPartKind::Body, f.a, 1, 1}, true);
+    EXPECT_FALSE(f.doc.tableInfo(f.a).sizeLocked);
+    EXPECT_TRUE(f.doc.tableInfo(f.n).sizeLocked);
+    LockTableSize(f.doc, TItemList{TDocPartKind::Body}, true);
+    for (QTextTable *t : {f.a, f.n, f.b})
+        EXPECT_TRUE(f.doc.tableInfo(t).sizeLocked);
+    EXPECT_FALSE(f.doc.tableInfo(f.h).sizeLocked);
+    LockTableSize(f.doc, TItemList{TDocPartKind::Body}, false);
+    EXPECT_FALSE(f.doc.tableInfo(f.b).sizeLocked);
+    LockTableSize(f.doc, TItemList{TDocPartKind::Body, f.a, 1, 1}, true);
+
+    TMemoryStream s;
+    ASSERT_TRUE(QelSaveDoc(f.doc, s));
+    s.setPosition(0);
+    TQelDocument back;
+    ASSERT_TRUE(QelLoadDoc(back, s));
+    const QVector<QTextTable *> tables = back.tables(TDocPartKind::Body);
+    ASSERT_EQ(tables.size(), 3);
+    EXPECT_FALSE(back.tableInfo(tables.at(0)).sizeLocked);
+    EXPECT_TRUE(back.tableInfo(tables.at(1)).sizeLocked);
+    EXPECT_FALSE(back.tableInfo(tables.at(2)).sizeLocked);
+}
+
+TEST(DocItemParams, RowRangesDeleteButLeaveARowAndItemListMatchesTheListing)
+{
+    TQelDocument doc;
+    QTextCursor c(doc.document(TDocPartKind::Body));
+    QTextTable *t = doc.insertTable(c, 4, 1);
+    for (int row = 0; row < 4; ++row) {
+        QTextCursor cell = t->cellAt(row, 0).firstCursorPosition();
+        doc.insertText(cell, QStringLiteral("r%1").arg(row), 0, QStringLiteral("t%1").arg(row));
+    }
+    const QVector<TDocItem> items = ListItemList(doc, TDocPartKind::Body);
+    QStringList lines;
+    ListItemInfo(doc, TDocPartKind::Body, lines, false);
+    ASSERT_EQ(items.size(), lines.size());
+    // The table before its cells' items.
+    const auto table = std::find_if(items.cbegin(), items.cend(), [](const TDocItem &i) {
+        return i.kind == TItemKind::Table;
+    });
+    ASSERT_NE(table, items.cend());
+    ASSERT_NE(table + 1, items.cend());
+    EXPECT_EQ((table + 1)->tag, "t0");
+
+    EXPECT_FALSE(QelDeleteTableRows(doc, t, 0, 4));  // every row: the table stays whole
+    EXPECT_FALSE(QelDeleteTableRows(doc, t, 3, 2));  // past the end
+    EXPECT_FALSE(QelDeleteTableRows(doc, t, -1, 1));
+    EXPECT_EQ(t->rows(), 4);
+    EXPECT_TRUE(QelDeleteTableRows(doc, t, 1, 2));
+    ASSERT_EQ(t->rows(), 2);
+    EXPECT_EQ(doc.itemAtPosition(TDocPartKind::Body, t->cellAt(1, 0).firstPosition()).tag, "t3");
 }

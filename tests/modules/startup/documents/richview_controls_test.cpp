@@ -3,6 +3,7 @@
 
 #include "editor_test_util.h"
 #include "modules/startup/documents/doc_body.h"
+#include "modules/startup/documents/doc_item_params.h"
 #include "modules/startup/documents/widgets/rv_controls.h"
 #include "platform/vcl/date_time.h"
 
@@ -226,4 +227,139 @@ TEST(RichviewControls, FormulasTakeTheirLayoutSizeAndDoubleClickEditsThem)
     e.view.setQelEditMode(emView);
     QTest::mouseDClick(e.view.viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(asked, 1);
+}
+
+namespace {
+
+// Text of each row's first cell.
+QStringList rowTexts(QTextTable *t)
+{
+    QStringList out;
+    for (int r = 0; r < t->rows(); ++r) {
+        QTextCursor c(t->document());
+        c.setPosition(t->cellAt(r, 0).firstPosition());
+        c.setPosition(t->cellAt(r, 0).lastPosition(), QTextCursor::KeepAnchor);
+        out << c.selectedText();
+    }
+    return out;
+}
+
+void caretIn(TkivRichview &view, QTextTable *t, int row)
+{
+    QTextCursor c(t->document());
+    c.setPosition(t->cellAt(row, 0).firstPosition());
+    view.setTextCursor(c);
+}
+
+}  // namespace
+
+TEST(RichviewControls, TableRowsBordersAndLocksFollowTheCaretAndSelection)
+{
+    Editor e;
+    ASSERT_TRUE(e.load(QStringLiteral("ab\n{t:r0}\ncd")));
+    QTextTable *t = e.table(QStringLiteral("t"));
+    ASSERT_NE(t, nullptr);
+    TQelDocument &doc = e.view.document();
+    for (int r = 1; r <= 2; ++r) {
+        ASSERT_EQ(e.view.QelAppendTableRow(t), r);
+        QTextCursor cell = t->cellAt(r, 0).firstCursorPosition();
+        doc.insertText(cell, QStringLiteral("r%1").arg(r), 0);
+    }
+    e.view.QelDeleteTableRow(t, 3);  // not below the row count
+    EXPECT_EQ(rowTexts(t), (QStringList{"r0", "r1", "r2"}));
+    caretIn(e.view, t, 1);
+    e.view.QelDeleteTableRow(t, -1);  // the caret's row
+    EXPECT_EQ(rowTexts(t), (QStringList{"r0", "r2"}));
+    e.view.QelAppendTableRow(t);
+    QTextCursor cells(t->document());
+    cells.setPosition(t->cellAt(0, 0).firstPosition());
+    cells.setPosition(t->cellAt(1, 0).firstPosition(), QTextCursor::KeepAnchor);
+    e.view.setTextCursor(cells);
+    e.view.QelDeleteTableRow(t, -1);  // the selected cells' rows
+    EXPECT_EQ(rowTexts(t), (QStringList{""}));
+    e.clickAt(1);
+    e.view.QelDeleteTableRow(t, -1);  // the caret is not in the table
+    EXPECT_EQ(t->rows(), 1);
+
+    // Borders: the table at the caret; none there answers false.
+    EXPECT_FALSE(e.view.SetTableBorder(nullptr, false, true));
+    EXPECT_EQ(doc.tableInfo(t).borderWidth, 1);
+    caretIn(e.view, t, 0);
+    EXPECT_TRUE(e.view.SetTableBorder(nullptr, false, true));
+    EXPECT_EQ(doc.tableInfo(t).borderWidth, 0);
+    EXPECT_EQ(doc.tableInfo(t).cellBorderWidth, 0);
+    e.view.SetAllTableBorder(0, true, false);
+    EXPECT_EQ(doc.tableInfo(t).borderWidth, 1);
+    // A plain table inside the field: the field around the caret is meant.
+    QTextCursor inField = t->cellAt(0, 0).firstCursorPosition();
+    QTextTable *plain = doc.insertTable(inField, 1, 1);
+    QTextCursor inPlain(t->document());
+    inPlain.setPosition(plain->cellAt(0, 0).firstPosition());
+    e.view.setTextCursor(inPlain);
+    EXPECT_TRUE(e.view.SetTableBorder(nullptr, false, false));
+    EXPECT_EQ(doc.tableInfo(t).borderWidth, 0);
+    EXPECT_EQ(doc.tableInfo(plain).borderWidth, 1);
+    e.view.SetAllTableBorder(0, false, true);
+    EXPECT_EQ(doc.tableInfo(plain).borderWidth, 0);  // every depth
+    EXPECT_EQ(doc.tableInfo(plain).cellBorderWidth, 0);
+
+    // Row locks for the selected tables; nothing without a selection.
+    e.view.SetSelectTableHeight(25);
+    EXPECT_EQ(HintLineValue(doc.cellInfo(t, 0, 0).hint, QStringLiteral("LockHeight")), "");
+    QTextCursor all(e.body());
+    all.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    e.view.setTextCursor(all);
+    e.view.SetSelectTableHeight(25);
+    e.view.SetSelectTableWidth(90);
+    EXPECT_EQ(HintLineValue(doc.cellInfo(t, 0, 0).hint, QStringLiteral("LockHeight")), "25");
+    EXPECT_EQ(HintLineValue(doc.cellInfo(t, 0, 0).hint, QStringLiteral("LockWidth")), "90");
+
+    e.view.SetCellDiagonal(t, 0, 0, QStringLiteral("/"));
+    EXPECT_EQ(HintLineValue(doc.cellInfo(t, 0, 0).hint, QStringLiteral("Diagonal")), "/");
+}
+
+TEST(RichviewControls, LockedTablesAreNotSizedByTheMouse)
+{
+    Editor e;
+    ASSERT_TRUE(e.load(QStringLiteral("ab\n{t:cell}\ncd")));
+    e.view.setQelEditMode(emDesign);
+    QTextTable *t = e.table(QStringLiteral("t"));
+    ASSERT_NE(t, nullptr);
+    TQelDocument &doc = e.view.document();
+    const auto dragRightBorder = [&] {
+        const QRectF r = doc.cellRect(t, 0, 0);
+        const QPoint edge =
+            e.view.toViewport(TDocPartKind::Body, QRectF(r.right(), r.center().y(), 0, 0))
+                .topLeft()
+                .toPoint();
+        QTest::mousePress(e.view.viewport(), Qt::LeftButton, {}, edge);
+        QTest::mouseRelease(e.view.viewport(), Qt::LeftButton, {}, edge + QPoint(40, 0));
+        return doc.cellInfo(t, 0, 0).bestWidth;
+    };
+    const int before = doc.cellInfo(t, 0, 0).bestWidth;
+    e.view.LockTableSize(true);
+    EXPECT_EQ(dragRightBorder(), before);
+    e.view.LockTableSize(false);
+    EXPECT_GT(dragRightBorder(), before);
+}
+
+TEST(RichviewControls, ItemListAndFieldParameterListsThroughTheEditor)
+{
+    Editor e;
+    ASSERT_TRUE(e.load(QStringLiteral("[a:1]\n{t:2}")));
+    QVector<TDocItem> items;
+    QStringList lines;
+    ListItemInfo(e.view.document(), TDocPartKind::Body, lines, false);
+    EXPECT_EQ(e.view.ListItemList(TDocPartKind::Body, items), lines.size());
+    EXPECT_EQ(items.size(), lines.size());
+    TStringList paras;
+    paras.setValues(QStringLiteral("a"), QStringLiteral("mmHg"));
+    paras.setValues(QStringLiteral("t"), QStringLiteral("次/分"));
+    EXPECT_EQ(e.view.SetHintParaList(QStringLiteral("unit"), paras), 0);
+    TStringList back;
+    back.Add(QStringLiteral("stale=1"));
+    EXPECT_EQ(e.view.GetHintParaList(QStringLiteral("unit"), back), 0);
+    EXPECT_EQ(back.Count(), 2);
+    EXPECT_EQ(back.Values(QStringLiteral("a")), "mmHg");
+    EXPECT_EQ(back.Values(QStringLiteral("t")), "次/分");
 }

@@ -56,8 +56,9 @@ TEST(RVCheckBox, MouseAndSpaceFlipOnceEachAndADisabledOneIgnoresAll)
         SCOPED_TRACE(int(c.how) * 10 + c.enabled);
         EXPECT_EQ(box.QelValue(), c.enabled ? "1" : "0");
         EXPECT_EQ(clicks, c.enabled ? 1 : 0);
-        if (c.how == KeyDown)
+        if (c.how == KeyDown) {
             EXPECT_EQ(key, c.enabled ? 0 : int(Qt::Key_Space));
+        }
     }
     // A modifier or another key leaves it alone.
     TkivRVCheckBox box;

@@ -179,6 +179,30 @@ TEST_F(GridFixture, RowMovedMovesCellsAndObjects)
     EXPECT_EQ(grid.Objects(0, 99), nullptr);
 }
 
+// Rows with texts get their objects only when one is set; column changes keep both in step.
+TEST_F(GridFixture, ObjectsBesideTextsAndColumnChanges)
+{
+    TObject a;
+    grid.setCells(1, 1, "text");
+    EXPECT_EQ(grid.Objects(3, 1), nullptr);
+    grid.setObjects(3, 1, nullptr); // clearing a never-set object changes nothing
+    EXPECT_EQ(grid.Objects(3, 1), nullptr);
+    grid.setObjects(3, 1, &a);
+    EXPECT_EQ(grid.Objects(3, 1), &a);
+    EXPECT_EQ(grid.Cells(1, 1), "text");
+    grid.setObjects(2, 4, &a); // a row without texts
+    EXPECT_EQ(grid.Objects(2, 4), &a);
+    EXPECT_EQ(grid.Cells(2, 4), "");
+    const int cols = grid.ColCount();
+    grid.setColCount(3);
+    EXPECT_EQ(grid.Objects(2, 4), &a);
+    grid.setColCount(cols);
+    EXPECT_EQ(grid.Objects(3, 1), nullptr); // dropped with its column
+    EXPECT_EQ(grid.Cells(1, 1), "text");
+    grid.setObjects(cols - 1, 1, &a);
+    EXPECT_EQ(grid.Objects(cols - 1, 1), &a);
+}
+
 TEST_F(GridFixture, DeleteRowDropsTheRowsCells)
 {
     for (int r = 0; r < 4; ++r)
