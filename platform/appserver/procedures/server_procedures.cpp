@@ -3,6 +3,7 @@
 #include "platform/appserver/procedure_registry.h"
 #include "platform/appserver/procedures/advice_procedures.h"
 #include "platform/appserver/procedures/card_check.h"
+#include "platform/appserver/procedures/charge_procedures.h"
 #include "platform/appserver/procedures/gen_only_code.h"
 #include "platform/appserver/procedures/go_live.h"
 #include "platform/appserver/procedures/member_points.h"
@@ -32,6 +33,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterStayStopProcedures(registry);
     RegisterAdviceProcedures(registry);
     RegisterPinyinFunction(registry);
+    RegisterChargeProcedures(registry);
 }
 
 } // namespace qel::appserver
