@@ -66,3 +66,20 @@ insert or ignore into T_Ihp_Advice_Exe(id, advexeid, code, inid, patientid, advi
     opterid) values
   (93110001, 9311, 'CF260103', 9002, 7002, 9303, 930301, 1, 1, 0, 1002, 1, 1, '盒', 20, 22,
    22, 22, 1, 2, 1, 1, 0, '2026-12-14 09:30:00', '2026-12-14 09:30:00', 1);
+
+-- The void dialog's document and the change-doctor dialog's doctors (condition: typed text).
+insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno) values
+  ('fmRecipeInvalid_recipe', 'recipe', 'fmRecipeInvalid', '作废处方',
+   '<sql><title>作废处方</title><value>select top 1 ex.inid, ex.code, t.name Type, doc.name docname, (select sum(realamt) from T_Ihp_Advice_Exe where advexeid = #advexeid# and sflag != 4) amount, op.name chargor, convert(varchar(19), ex.chargetime, 120) chargetime from T_Ihp_Advice_Exe ex left join T_Ihp_Advice ad on ad.id = ex.adviceid left join T_Bas_code_detail t on t.classid = 26 and t.code = convert(varchar(10), ad.type) left join V_BAS_Personnel_Files doc on doc.id = ad.docid left join V_BAS_Personnel_Files op on op.id = ex.opterid where ex.sflag != 4 and ex.advexeid = #advexeid# order by ex.id</value></sql>', 1),
+  ('adviceDoc_bte', 'bte', 'adviceDoc', '处方医生',
+   '<sql><title>医生</title><value>select convert(varchar(20), id) id, code, name from V_BAS_Personnel_Files where state = 0</value><dynamic prepend="and"><param property="condition!=@null">(code like ''%#condition#%'' or name like ''%#condition#%'')</param></dynamic><value>order by code</value></sql>', 1);
+
+-- The void dialog's phrase list.
+insert or replace into t_sys_DataDict(t_Name, t_DisplayName, f_Order, f_ShowOrder, f_Name, f_DataType,
+    f_Length, f_ShowLen, f_Scale, f_Required, f_Default, f_DisplayName, f_UseState, f_SQL,
+    f_DataIndex, f_ShowIndex, f_Align, f_Tag, explain, f_DefaultOrder, f_DefaultName,
+    f_DefaultAlign, f_Len, f_DefaultState) values
+  ('fUsedLog', 'fUsedLog', 1, 10, 'code', 'varchar', '20', '50', '', '', '',
+   '编码', '2', '', '', '', '0', '', '', 10, '编码', '0', '50', '2'),
+  ('fUsedLog', 'fUsedLog', 2, 20, 'name', 'nvarchar', '100', '200', '', '', '',
+   '常用语', '2', '', '', '', '0', '', '', 20, '常用语', '0', '200', '2');

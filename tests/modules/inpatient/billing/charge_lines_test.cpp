@@ -44,39 +44,13 @@ public:
     }
 };
 
-// Until the account unit of the stay movements is part of the server, a stand-in with its
-// rule: useamt = payments (sflag 1) - charged lines (state 1).
-void ensureSetAccount(qel::appserver::ProcedureRegistry &registry)
-{
-    if (registry.hasProcedure(QStringLiteral("p_Ihp_setAccount")))
-        return;
-    registry.addProcedure(
-        QStringLiteral("p_Ihp_setAccount"),
-        [](qel::appserver::ProcContext &ctx, const qel::appserver::ProcedureCall &call) {
-            const QString id = QString::number(call.args.value(0).toString().toLongLong());
-            const QString paid = QStringLiteral("(select isnull(sum(amount), 0) from "
-                                                "t_cli_patient_payment where sflag = 1 and inid = ") +
-                                 id + QLatin1Char(')');
-            const QString fees = QStringLiteral("(select isnull(sum(realamt), 0) from "
-                                                "T_Ihp_Advice_Exe where state = 1 and inid = ") +
-                                 id + QLatin1Char(')');
-            const auto r = ctx.session.run(QStringLiteral("update T_Ihp_Inhospital set inamt = ") +
-                                           paid + QStringLiteral(", feeamt = ") + fees +
-                                           QStringLiteral(", useamt = ") + paid + QStringLiteral(" - ") +
-                                           fees + QStringLiteral(" where id = ") + id);
-            if (!r.ok)
-                return qel::appserver::ProcResult::Fail(r.error);
-            return qel::appserver::ProcResult::Rows(qel::appserver::StatusRow(0, QString()));
-        });
-}
-
 class ChargeLines : public ModuleWindowTest
 {
 protected:
     void SetUp() override
     {
         ModuleWindowTest::SetUp();
-        ensureSetAccount(server->procedures());
+        qelbillingtest::EnsureSetAccount(server->procedures());
         clear();
         recipe(984001, 9001, {{1001, 0, QStringLiteral("2"), QStringLiteral("18.5")},
                               {100, 1, QStringLiteral("1"), QStringLiteral("20")}});
@@ -301,8 +275,9 @@ TEST_F(ChargeLines, VoidEdgeCases)
         BillingWindow w;
         ASSERT_TRUE(charge(w, 984001));
         const QString d = doc(984001);
-        if (!c.arrange.isEmpty())
+        if (!c.arrange.isEmpty()) {
             ASSERT_TRUE(exec(c.arrange.arg(d)));
+        }
         EXPECT_EQ(VoidRefusal(&w, d), c.refusal);
         // The void itself repeats the checks inside its transaction.
         EXPECT_EQ(VoidChargeDocument(&w, d, QStringLiteral("9001"), c.mode, QStringLiteral(" ")),

@@ -9,8 +9,17 @@
 #include <QString>
 #include <functional>
 
+namespace qel::appserver
+{
+class ProcedureRegistry;
+}
+
 namespace qelbillingtest
 {
+
+// Registers a stand-in of p_Ihp_setAccount with the account rule above while the server has
+// none of its own (the real unit belongs to the stay movements).
+void EnsureSetAccount(qel::appserver::ProcedureRegistry &registry);
 
 // scalar: a query answering one value as text.
 ::testing::AssertionResult StayBalanceHolds(const std::function<QString(const QString &)> &scalar,
