@@ -4,6 +4,8 @@
 
 #include "modules/inpatient/billing/charge_lines.h"
 #include "modules/inpatient/registration/ihp_form.h"
+#include "platform/ado/ado_query.h"
+#include "platform/ado/recordset.h"
 #include "platform/appserver/procedure_registry.h"
 #include "platform/appserver/procedures/charge_procedures.h"
 #include "platform/appserver/sql_engine.h"
@@ -363,6 +365,66 @@ TEST_F(ChargeLines, ChargeEdgeCases)
     ASSERT_TRUE(charge(w, 984006));
     EXPECT_EQ(scalar(QStringLiteral("select count(1) from t_lis_temp_listID where optseqid = 1")),
               QStringLiteral("0"));
+}
+
+TEST_F(ChargeLines, ProceduresRefuseWhatWouldBreakStockOrReturns)
+{
+    BillingWindow w;
+    // Reservable stock of drug 1001 in warehouse 1 (720 base units, less what other tests
+    // dispensed) less the uncharged prescriptions (about 50): 600 base units fit. A unit name
+    // with a quote stays one literal.
+    TADOQuery q;
+    ASSERT_TRUE(w.OpenSQL(SaveQtCheckCall(Currency::fromInt(600), QStringLiteral("1001"),
+                                          QStringLiteral("1"), QStringLiteral("粒'")),
+                          &q));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("value"))->AsString(), QStringLiteral("1"));
+    const QString free = q.FieldByName(QStringLiteral("预库存"))->AsString();
+    ASSERT_TRUE(w.OpenSQL(SaveQtCheckCall(Currency::fromInt(30), QStringLiteral("1001"),
+                                          QStringLiteral("1"), QStringLiteral("盒")),
+                          &q));
+    // 30 boxes of 24 exceed it.
+    EXPECT_EQ(q.FieldByName(QStringLiteral("value"))->AsString(), QStringLiteral("0")) << free.toStdString();
+
+    // Release (3) passes while uncharged and is refused once charged.
+    EXPECT_TRUE(client->TCPExecSQL(AuditRecipeCall(QStringLiteral("984001"), 3) +
+                                       QStringLiteral(",1,1"),
+                                   QString()));
+    ASSERT_TRUE(charge(w, 984001));
+    EXPECT_FALSE(client->TCPExecSQL(AuditRecipeCall(QStringLiteral("984001"), 3) +
+                                        QStringLiteral(",1,1"),
+                                    QString()));
+    const QString d = doc(984001);
+    const QString owner = scalar(QStringLiteral("select id from T_Ihp_Advice_Exe where type = 0 "
+                                                "and advexeid = ") + d);
+
+    // A return beyond the returnable quantity (2) is refused and reserves nothing.
+    ASSERT_TRUE(exec(QStringLiteral("insert into T_Ihp_Advice_Exe(id, advexeid, inid, adviceid, "
+                                    "type, itemid, qt, uprice, rtamt, realamt, state, sflag, "
+                                    "ownerid) values (98490011, 98490200, 9001, 984001, 0, 1001, "
+                                    "-3, 18.5, -55.5, -55.5, 0, 4, ") + owner + QLatin1Char(')')));
+    EXPECT_FALSE(client->TCPExecSQL(SubmitReturnCall(QStringLiteral("98490200"),
+                                                     QStringLiteral("1"), 7),
+                                    QString()));
+    EXPECT_EQ(scalar(QStringLiteral("select cast(returnqt as int) from T_Ihp_Advice_Exe where id = ") +
+                     owner),
+              QStringLiteral("0"));
+    // Deleting the application removes it; the document may be voided again.
+    TChargeFlow flow(&w);
+    ASSERT_TRUE(flow.DeleteReturn(QStringLiteral("98490200"), QStringLiteral("9001")));
+    EXPECT_EQ(VoidRefusal(&w, d), QString());
+
+    // Dispensing more than the stock holds is refused and books nothing out.
+    const QString stock = scalar(QStringLiteral("select cast(sum(stocknum) as varchar(20)) from "
+                                                "T_Stk_Stock where dwhId = 1 and goodsid = 1001"));
+    ASSERT_TRUE(exec(QStringLiteral("update T_Ihp_Advice_Exe set packingratio = 1000 where id = ") +
+                     owner));
+    EXPECT_FALSE(w.exeCommProc(OutStockCall(d, QStringLiteral("1"), QStringLiteral("1")), true));
+    EXPECT_EQ(scalar(QStringLiteral("select cast(sum(stocknum) as varchar(20)) from T_Stk_Stock "
+                                    "where dwhId = 1 and goodsid = 1001")),
+              stock);
+    EXPECT_EQ(scalar(QStringLiteral("select dispenseid from T_Ihp_Advice_Exe where id = ") + owner),
+              QStringLiteral("0"));
+    EXPECT_TRUE(balanced());
 }
 
 TEST(ChargeTexts, AmountsHaveTwoDecimalsHalvesUp)
