@@ -365,6 +365,32 @@ TEST_F(ChargeLines, ChargeEdgeCases)
     ASSERT_TRUE(charge(w, 984006));
     EXPECT_EQ(scalar(QStringLiteral("select count(1) from t_lis_temp_listID where optseqid = 1")),
               QStringLiteral("0"));
+
+    // A document that spans two prescriptions (the server put a second one's line into it)
+    // is not dispensed automatically.
+    recipe(984007, 9001, {{1001, 0, QStringLiteral("1"), QStringLiteral("18.5")}});
+    recipe(984008, 9001, {}, 2);
+    const auto real = server->procedures().procedure(QStringLiteral("P_Ihp_Audit_InRecipe"));
+    server->procedures().addProcedure(
+        QStringLiteral("P_Ihp_Audit_InRecipe"),
+        [real](qel::appserver::ProcContext &ctx, const qel::appserver::ProcedureCall &call) {
+            qel::appserver::ProcResult r = real(ctx, call);
+            if (r.ok)
+                ctx.session.run(QStringLiteral("insert into T_Ihp_Advice_Exe(id, advexeid, inid, "
+                                               "adviceid, type, itemid, qt, state, sflag) values "
+                                               "(98490051, ") +
+                                call.args.value(4).toString() +
+                                QStringLiteral(", 9001, 984008, 0, 1001, 0, 1, 1)"));
+            return r;
+        });
+    setSys97(QStringLiteral("0"));
+    ASSERT_TRUE(charge(w, 984007));
+    EXPECT_EQ(hintText(), QStringLiteral("多处方收费,无法自动发药,请到药房配药"));
+    EXPECT_EQ(scalar(QStringLiteral("select dispenseid from T_Ihp_Advice_Exe where adviceid = "
+                                    "984007")),
+              QStringLiteral("0"));
+    qel::appserver::RegisterChargeProcedures(server->procedures());
+    EXPECT_TRUE(balanced());
 }
 
 TEST_F(ChargeLines, ProceduresRefuseWhatWouldBreakStockOrReturns)
