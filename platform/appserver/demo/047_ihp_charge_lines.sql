@@ -83,3 +83,15 @@ insert or replace into t_sys_DataDict(t_Name, t_DisplayName, f_Order, f_ShowOrde
    '编码', '2', '', '', '', '0', '', '', 10, '编码', '0', '50', '2'),
   ('fUsedLog', 'fUsedLog', 2, 20, 'name', 'nvarchar', '100', '200', '', '', '',
    '常用语', '2', '', '', '', '0', '', '', 20, '常用语', '0', '200', '2');
+
+-- The accounts of the stays in bed as p_Ihp_setAccount keeps them.
+update T_Ihp_Inhospital set
+  inamt = (select coalesce(sum(amount), 0) from t_cli_patient_payment p
+           where p.sflag = 1 and p.inid = T_Ihp_Inhospital.id),
+  feeamt = (select coalesce(sum(realamt), 0) from T_Ihp_Advice_Exe e
+            where e.state = 1 and e.inid = T_Ihp_Inhospital.id),
+  useamt = (select coalesce(sum(amount), 0) from t_cli_patient_payment p
+            where p.sflag = 1 and p.inid = T_Ihp_Inhospital.id)
+         - (select coalesce(sum(realamt), 0) from T_Ihp_Advice_Exe e
+            where e.state = 1 and e.inid = T_Ihp_Inhospital.id)
+  where id in (9001, 9002);

@@ -31,7 +31,6 @@ protected:
     {
         ModuleWindowTest::SetUp();
         RegisterBillingWindows();
-        qelbillingtest::EnsureSetAccount(server->procedures());
         clean();
         // A charged document of stay 9001 with one fee line of 20.
         exec(QStringLiteral("insert into T_Ihp_Advice(id, code, patientid, Babyid, inid, sflag, "

@@ -52,7 +52,6 @@ protected:
     void SetUp() override
     {
         ModuleWindowTest::SetUp();
-        qelbillingtest::EnsureSetAccount(server->procedures());
         clear();
         recipe(984001, 9001, {{1001, 0, QStringLiteral("2"), QStringLiteral("18.5")},
                               {100, 1, QStringLiteral("1"), QStringLiteral("20")}});
