@@ -1,6 +1,7 @@
 // QelInpatient: the module library of inpatient registration, orders and billing.
 
 #include "framework/module_entry/module_entry.h"
+#include "modules/inpatient/billing/billing_windows.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/orders/print/print_windows.h"
 #include "modules/inpatient/registration/registration_windows.h"
@@ -10,7 +11,11 @@ TQelForm *QelModuleFindForm(const QString &sValue, int iType, bool &isFind, qint
     // The windows' creators go into the table once, before the first window is asked for.
     static const bool registered = [] {
         qel::inpatient::RegisterRegistrationWindows();
+<<<<<<< HEAD
         qel::inpatient::RegisterOrderPrintWindows();
+=======
+        qel::inpatient::RegisterBillingWindows();
+>>>>>>> main
         return true;
     }();
     (void)registered;
