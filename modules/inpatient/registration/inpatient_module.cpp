@@ -11,11 +11,8 @@ TQelForm *QelModuleFindForm(const QString &sValue, int iType, bool &isFind, qint
     // The windows' creators go into the table once, before the first window is asked for.
     static const bool registered = [] {
         qel::inpatient::RegisterRegistrationWindows();
-<<<<<<< HEAD
         qel::inpatient::RegisterOrderPrintWindows();
-=======
         qel::inpatient::RegisterBillingWindows();
->>>>>>> main
         return true;
     }();
     (void)registered;
