@@ -116,6 +116,15 @@ protected:
                      .arg(sflag)
                      .arg(10 + i / 10, 2, 10, QLatin1Char('0')));
     }
+    // Temporary orders of a stay (the demo database may hold some).
+    qint64 temporaryOrders(qint64 inid)
+    {
+        return scalar(QStringLiteral("select count(*) from T_Ihp_Advice_Detail d join "
+                                     "T_Ihp_Advice a on a.id = d.adviceid where a.inid = %1 and "
+                                     "d.adviceSflag = 1 and a.Babyid = 0")
+                          .arg(inid))
+            .toLongLong();
+    }
     // A window opened by a workstation for the stay, shown, previewing into a widget.
     std::unique_ptr<TfPrintAdvice> open(const QString &inid, const QString &father = QString())
     {
@@ -210,7 +219,8 @@ TEST_F(PrintAdviceTest, EmptySheetIsRefused)
     EXPECT_EQ(hintText(), QStringLiteral("没有可打印的数据"));
     EXPECT_EQ(preview->PageCount(), 0);
     w->TC1->setCurrentIndex(1);
-    EXPECT_EQ(w->m_DataSet.getRecordCount(), 3);
+    EXPECT_EQ(w->m_DataSet.getRecordCount(), temporaryOrders(9002));
+    EXPECT_GE(w->m_DataSet.getRecordCount(), 3);
 }
 
 TEST_F(PrintAdviceTest, SettlementListLoadsADischargedStayAndHidesTheSettings)
@@ -295,5 +305,5 @@ TEST_F(PrintAdviceTest, TwoMenuWindowsKeepTheirOwnStays)
     first->TC1->setCurrentIndex(1);
     EXPECT_EQ(second->TC1->currentIndex(), 0);
     EXPECT_EQ(second->m_DataSet.getRecordCount(), demoOrders);
-    EXPECT_EQ(first->m_DataSet.getRecordCount(), 0);
+    EXPECT_EQ(first->m_DataSet.getRecordCount(), temporaryOrders(9002));
 }
