@@ -3,6 +3,9 @@
 -- search types and wards of the patient page, the grids' dictionaries, the menu entry with
 -- its action rights, and a newborn on demo stay 9001.
 
+-- Examination requests are found by order line and patient.
+alter table t_mt_report_main add column patientid bigint;
+
 -- Typed search text reaches these templates only as a quoted parameter (#condition#
 -- inside quotes); ids are composed by the window as integers.
 insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno) values
@@ -38,8 +41,10 @@ insert or ignore into T_Bas_code_detail(classid, code, name, value, memo, ordern
   (36, '89', '医生站可改病人性质', '0', '', 89),
   (36, '118', '中药仓库可选', '0', '', 118);
 
--- Diagnoses of the demo stays in bed and a newborn of 9001 (its mother's orders may name it).
+-- Diagnoses of the demo stays in bed, the demo user attending 9001, and a newborn of 9001.
 update T_Ihp_Inhospital set Mzzd = '发热待查', Zyzd = '社区获得性肺炎' where id = 9001 and Mzzd = '';
+-- The demo user (3) attends 9001, so that "个人" shows a patient at the demo's first opening.
+update T_Ihp_Inhospital set zsdocid = 3 where id = 9001 and zsdocid = 1;
 update T_Ihp_Inhospital set Mzzd = '腹痛', Zyzd = '急性阑尾炎' where id = 9002 and Mzzd = '';
 insert into t_ihp_baby(id, inid, SeqNO, name, sex, birthday)
   select 9301, 9001, 1, '钱进之子', '1', '2026-12-10 08:00:00'
@@ -52,8 +57,6 @@ insert or ignore into t_sys_privilege(id, code, name, parentid, pcode, appcode, 
   (80601006, 80601006, '出院申请', 80601000, 80601000, 'IHP', 22, 2),
   (80601011, 80601011, '刷新', 80601000, 80601000, 'IHP', 23, 2),
   (80601012, 80601012, '医生站列设置', 80601000, 80601000, 'IHP', 24, 2);
-insert or ignore into t_sys_privilege_menu(id, type) values
-  (80601005, 2), (80601006, 2), (80601011, 2), (80601012, 2);
 insert or ignore into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag) values
   (1, 80601000, 1), (1, 80601005, 1), (1, 80601006, 1), (1, 80601011, 1), (1, 80601012, 1),
   (3, 80601000, 1), (3, 80601005, 1), (3, 80601006, 1), (3, 80601011, 1), (3, 80601012, 1);

@@ -11,6 +11,7 @@
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
+#include "framework/connector.h"
 #include "framework/dm.h"
 #include "framework/error_form.h"
 #include "framework/form_ex.h"
@@ -1423,6 +1424,69 @@ void TfIhpDocView::openHostWindow(qint64 privilegeId, const QString &value301)
         GetQelParam()->AddFormTab(window, privilegeId);
 }
 
+bool TfIhpDocView::OpenExamRequest(const QString &lineId, const QString &itemId)
+{
+    const auto line = RowId(lineId), patient = RowId(m_sPatientID), item = RowId(itemId);
+    if (!patient || !item) {
+        ShowHintMessage(QStringLiteral("没取到病人信息或者项目信息"), true, 1500);
+        return false;
+    }
+    QString request;
+    if (line) {
+        TADOQuery q;
+        if (!OpenSQL(QStringLiteral("select id from T_MT_Report_Main where state in(0,1,4) and "
+                                    "ExeID=") +
+                         QString::number(*line) + QStringLiteral(" and patientid=") +
+                         QString::number(*patient),
+                     &q))
+            return false;
+        if (!q.Eof())
+            request = docField(q, "id");
+    }
+    auto *window = dynamic_cast<TQelForm *>(SendMainFormMess(82101002, 8, QString()));
+    if (!window) {
+        ShowHintMessage(QStringLiteral("无法创建报告申请窗体，请联系管理员是否有报告录入的权限"), true,
+                        1500);
+        return false;
+    }
+    TQelfmMess mess;
+    mess.iMessType = 301;
+    mess.iPrivilegeID = 82101002;
+    mess.sValue = QStringLiteral("RdID:") + (line ? QString::number(*line) : QString()) +
+                  QStringLiteral(",PatID:") + QString::number(*patient) +
+                  QStringLiteral(",ItemID:") + QString::number(*item) + QStringLiteral(",InidID:") +
+                  m_sInid + QStringLiteral(",ReportID:") + request + QStringLiteral(",Flag:2");
+    if (window->GetFmMess(this, mess) == 1) {
+        GetQelParam()->AddFormTab(window, 82101002);
+        return true;
+    }
+    delete window;
+    return false;
+}
+
+bool TfIhpDocView::OpenReportViewer(const QString &lineId)
+{
+    const auto line = RowId(lineId);
+    if (!line)
+        return false;
+    auto *window = dynamic_cast<TQelForm *>(SendMainFormMess(82101030, 8, QString()));
+    if (!window) {
+        ShowHintMessage(QStringLiteral("无法创建报告查看窗体，请联系管理员是否有该窗体查看的权限"), true,
+                        1500);
+        return false;
+    }
+    TQelfmMess mess;
+    mess.iMessType = 301;
+    mess.iPrivilegeID = 82101030;
+    mess.sValue = QStringLiteral("PatID:") + m_sPatientID + QStringLiteral(",ItemID:") +
+                  QString::number(*line) + QStringLiteral(",iFlag:1");
+    const bool shown = window->GetFmMess(this, mess) == 1;
+    if (shown)
+        window->qelShowModal(wsNormal);
+    delete window;
+    return shown;
+}
+
 void TfIhpDocView::InitInterfaceMenu()
 {
     btnInterface->setVisible(btnInterface->isEnabled());
@@ -1435,33 +1499,55 @@ void TfIhpDocView::InitInterfaceMenu()
         connect(item, &QAction::triggered, this, [this, item] { RunInterfaceMenuItem(item); });
 }
 
-void TfIhpDocView::RunInterfaceMenuItem(QAction *item)
+std::optional<int> TfIhpDocView::RunInterfaceMenuItem(QAction *item)
 {
     const auto id = RowId(m_sInid);
     if (!id) {
         ShowHintMessage(QStringLiteral("请先选择住院病人"), true, 1500);
-        return;
+        return std::nullopt;
     }
     TQelfmMess mess;
     mess.iMessType = 14;
-    mess.iPrivilegeID = item->data().toLongLong();
+    mess.iPrivilegeID = ComponentTag(item);
     mess.sValue = QStringLiteral("memo");
     GetQelParam()->SendMessToMain(this, mess);
-    QString connectNo;
-    for (const QString &pair : mess.sOut.split(QLatin1Char('|'), Qt::SkipEmptyParts))
-        if (pair.section(QLatin1Char('='), 0, 0).trimmed().compare(QLatin1String("ConnectNO"),
-                                                                   Qt::CaseInsensitive) == 0)
-            connectNo = pair.section(QLatin1Char('='), 1).trimmed();
-    // The connector's number is an integer; anything else names no connector.
+    QString connectNo, sflag;
+    for (const QString &pair : mess.sOut.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const QString name = pair.section(QLatin1Char('='), 0, 0).trimmed();
+        const QString value = pair.section(QLatin1Char('='), 1).trimmed();
+        if (name.compare(QLatin1String("ConnectNO"), Qt::CaseInsensitive) == 0)
+            connectNo = value;
+        else if (name.compare(QLatin1String("sflag"), Qt::CaseInsensitive) == 0)
+            sflag = value;
+    }
+    // The connector's number is an integer; anything else names no operation.
     const auto number = RowId(connectNo);
     if (!number)
-        return;
-    TQelfmMess call;
-    call.iMessType = 15;
-    call.iPrivilegeID = *number;
-    call.sValue = QStringLiteral("inid=") + QString::number(*id) + QStringLiteral("|PatientID=") +
-                  m_sPatientID + QStringLiteral("|rrid=") + m_sAdviceID;
-    GetQelParam()->SendMessToMain(this, call);
+        return std::nullopt;
+    TConnector *conn = OpenYbConnector
+                           ? OpenYbConnector(this, cePatienttype->currentData().toString())
+                           : nullptr;
+    if (!conn) {
+        ShowHintMessage(QStringLiteral("该病人性质没有配置医保接口"), true, 1500);
+        return std::nullopt;
+    }
+    TqelParam *s = GetQelParam();
+    conn->clearParam();
+    conn->AddParam(QStringLiteral("loginid"), s->m_opterID);
+    conn->AddParam(QStringLiteral("logincode"), s->m_opterCode);
+    conn->AddParam(QStringLiteral("loginname"), s->m_opterName);
+    conn->AddParam(QStringLiteral("sflag"), sflag);
+    conn->AddParam(QStringLiteral("inid"), QString::number(*id));
+    conn->AddParam(QStringLiteral("rrid"), m_sAdviceID);
+    conn->AddParam(QStringLiteral("PatientID"), m_sPatientID);
+    if (TkivInputGrid *g = getEditSG(); g && g->Row() >= g->FixedRows()) {
+        const QString itemId = g->GetValue(QStringLiteral("itemid")).trimmed();
+        if (!itemId.isEmpty()) {
+            conn->AddParam(QStringLiteral("itemid"), itemId);
+            conn->AddParam(QStringLiteral("Type"), g->GetValue(QStringLiteral("type")).trimmed());
+        }
+    }
+    return conn->Connectors(int(*number), QString());
 }
 
 void TfIhpDocView::cardMenu(const QPoint &viewportPos)

@@ -20,6 +20,7 @@
 #include "modules/inpatient/registration/ihp_form.h"
 
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -30,6 +31,7 @@ class QStackedWidget;
 class QTabWidget;
 class QTextEdit;
 class QToolButton;
+class TConnector;
 class TkivButtonedEdit;
 class TkivCheckListBox;
 class TkivInputGrid;
@@ -167,8 +169,20 @@ public:
     void ac_Ihp_OutHospitalExecute(QObject *Sender);
     void act_DiedEditExecute(QObject *Sender);
     void ac_ShowColExecute(QObject *Sender);
-    // The host's interface menu item: the insurance connector with the stay's fields.
-    void RunInterfaceMenuItem(QAction *item);
+    // The examination request of an order line (the host's window 82101002, message 301);
+    // false when nothing opened (the hint says why).
+    bool OpenExamRequest(const QString &lineId, const QString &itemId);
+    // The report viewer of an order line (the host's window 82101030), shown modally.
+    bool OpenReportViewer(const QString &lineId);
+    // The host's interface menu item: its settings ("|"-separated name=value pairs, host
+    // message 14) name "ConnectNO"; the insurance connector of the stay's patient type gets
+    // the operator, the stay, the sheet and the entry row's item, then is called with that
+    // number. Answers the connector's answer, or nothing when it was not called.
+    std::optional<int> RunInterfaceMenuItem(QAction *item);
+    // How the workstation reaches the insurance connector of a patient type (set by the
+    // admission feature that opens connectors; unset: the interface items say so).
+    static inline std::function<TConnector *(TQelForm *form, const QString &patientType)>
+        OpenYbConnector;
 
 protected:
     bool FormKeyDown(QKeyEvent *e) override;

@@ -8,6 +8,8 @@
 #include "controls/skin/card_board.h"
 #include "controls/skin/skinned_controls.h"
 #include "controls/skin/status_bar.h"
+#include "framework/connector.h"
+#include "framework/dm.h"
 #include "core/session/qel_ini.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
@@ -60,6 +62,23 @@ private:
 };
 QStringList DocFakeDialog::opened;
 
+// A window of another module that the host hands out (message type 8): records its
+// message 301 and answers as told.
+class DocHostWindow : public TQelForm
+{
+public:
+    explicit DocHostWindow(int answer) : m_answer(answer) {}
+    int GetFmMess(QObject *, TQelfmMess &mess) override
+    {
+        got << QString::number(mess.iMessType) + QLatin1Char(':') + mess.sValue;
+        return m_answer;
+    }
+    QStringList got;
+
+private:
+    int m_answer;
+};
+
 class DoctorStation : public ModuleWindowTest
 {
 protected:
@@ -88,12 +107,25 @@ protected:
         DocFakeDialog::opened.clear();
         pushed.clear();
         pushText.clear();
-        session->OnSendFormMess = [this](QObject *, TQelfmMess &m) {
-            if (m.iMessType == 2)
+        // The host's side of pushes and other modules' windows; the rest goes on as before.
+        previousSend = session->OnSendFormMess;
+        session->OnSendFormMess = [this](QObject *sender, TQelfmMess &m) {
+            switch (m.iMessType) {
+            case 2:
                 pushed << m.sValue;
-            if (m.iMessType == 3)
+                return 1;
+            case 3:
                 m.sOut = pushText;
-            return 1;
+                return 1;
+            case 8:
+                m.outPr = static_cast<QObject *>(hostWindows.value(m.iPrivilegeID));
+                return 1;
+            case 14:
+                m.sOut = interfaceSettings.value(m.iPrivilegeID);
+                return 1;
+            default:
+                return previousSend ? previousSend(sender, m) : -1;
+            }
         };
         server->procedures().addProcedure(
             QStringLiteral("p_Ihp_CheckOutHospital"),
@@ -106,7 +138,8 @@ protected:
         view.reset();
         for (const char *name : {"TfApplyLeavHospital", "TfHospitalPatient"})
             RegisterDialog(QLatin1String(name), nullptr);
-        session->OnSendFormMess = nullptr;
+        session->OnSendFormMess = previousSend;
+        TfIhpDocView::OpenYbConnector = nullptr;
         ModuleWindowTest::TearDown();
     }
     void setLocal(const char *key, const QString &value)
@@ -153,6 +186,9 @@ protected:
                           QPoint(6, group->Buttons(index)->height() / 2));
     }
     std::unique_ptr<TfIhpDocView> view;
+    QMap<qint64, TQelForm *> hostWindows;
+    TqelParam::TGetFormMess previousSend;
+    QMap<qint64, QString> interfaceSettings;
     QStringList pushed;
     QString pushText;
 };
@@ -506,4 +542,58 @@ TEST_F(DoctorStation, DischargeApplicationChecksThenOpensTheDialogAndPushes)
     view->ac_Ihp_OutHospital->trigger();
     EXPECT_EQ(DocFakeDialog::opened, QStringList{QStringLiteral("1:9001@80601006")});
     EXPECT_EQ(pushed, QStringList{QStringLiteral("Ihp:8040101,")});
+}
+
+// The examination request: the request of the line and patient goes to the host's window.
+TEST_F(DoctorStation, ExamRequestFindsTheRequestAndHandsItToTheHostsWindow)
+{
+    ASSERT_TRUE(exec(QStringLiteral("insert into t_mt_report_main(id, ExeID, state, patientid) "
+                                    "values (9401, 555, 1, 7001), (9402, 555, 2, 7001), "
+                                    "(9403, 556, 1, 7002)")));
+    ASSERT_TRUE(open());
+    ASSERT_EQ(view->m_sPatientID, QStringLiteral("7001"));
+    EXPECT_FALSE(view->OpenExamRequest(QStringLiteral("555"), QStringLiteral("1001")));
+    EXPECT_EQ(hintText(), QStringLiteral("无法创建报告申请窗体，请联系管理员是否有报告录入的权限"));
+    QList<qint64> tabs;
+    session->onAddFormTab = [&tabs](qint64 tag, QObject *) {
+        tabs << tag;
+        return 1;
+    };
+    auto window = std::make_unique<DocHostWindow>(1);
+    hostWindows[82101002] = window.get();
+    EXPECT_TRUE(view->OpenExamRequest(QStringLiteral("555"), QStringLiteral("1001")));
+    EXPECT_EQ(window->got, QStringList{QStringLiteral(
+                               "301:RdID:555,PatID:7001,ItemID:1001,InidID:9001,ReportID:9401,Flag:2")});
+    EXPECT_EQ(tabs, QList<qint64>{82101002});
+    EXPECT_FALSE(view->OpenExamRequest(QStringLiteral("555"), QString()));
+    EXPECT_EQ(hintText(), QStringLiteral("没取到病人信息或者项目信息"));
+    session->onAddFormTab = nullptr;
+}
+
+// An interface item: its settings name the operation; the connector gets the stay's fields.
+TEST_F(DoctorStation, InterfaceItemCallsTheConnectorWithTheStaysFields)
+{
+    TConnector conn;
+    QStringList askedTypes;
+    TfIhpDocView::OpenYbConnector = [&](TQelForm *, const QString &type) {
+        askedTypes << type;
+        return &conn;
+    };
+    interfaceSettings[81106101] = QStringLiteral("sflag=1|ConnectNO=2601");
+    interfaceSettings[81106102] = QStringLiteral("ConnectNO=26;01");
+    ASSERT_TRUE(open());
+    QAction item(QStringLiteral("上传"), nullptr), bad(QStringLiteral("坏"), nullptr);
+    SetComponentTag(&item, 81106101);
+    SetComponentTag(&bad, 81106102);
+    // No library is loaded behind the double: the call answers -2 after the fields were set.
+    EXPECT_EQ(view->RunInterfaceMenuItem(&item), std::optional<int>(-2));
+    const QString fields = conn.ParamText();
+    for (const char *want : {"inid:9001", "patientid:7001", "sflag:1", "loginid:1"})
+        EXPECT_TRUE(fields.contains(QLatin1String(want))) << want << " in " << fields.toStdString();
+    EXPECT_EQ(askedTypes.size(), 1);
+    EXPECT_EQ(view->RunInterfaceMenuItem(&bad), std::nullopt);
+    EXPECT_EQ(askedTypes.size(), 1);
+    QTest::keyClick(view.get(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(view->RunInterfaceMenuItem(&item), std::nullopt);
+    EXPECT_EQ(hintText(), QStringLiteral("请先选择住院病人"));
 }
