@@ -146,14 +146,6 @@ protected:
     {
         session->qelIni()->writeIni(QStringLiteral("LocalParam"), QLatin1String(key), value);
     }
-    // A flow parameter as the session read it at login.
-    void setFlow(const char *code, int value)
-    {
-        TQelDataSet *ds = session->FlowParamDs();
-        const int row = ds->GetRowByValue(QStringLiteral("code"), QLatin1String(code));
-        ASSERT_GE(row, 0) << code;
-        ds->setValueByName(QStringLiteral("value"), QString::number(value), false, row);
-    }
     bool open()
     {
         view = std::make_unique<TfIhpDocView>();
@@ -276,8 +268,8 @@ TEST_F(DoctorStation, FlowParametersTwoAndThreeChangeCaptionsStatesAndColumns)
     EXPECT_LT(view->sgAdvice->ColWidths(view->sgAdvice->GetFieldCol(QStringLiteral("enddate"))), 0);
     view.reset();
 
-    setFlow("2", 0);
-    setFlow("3", 0);
+    flow(QStringLiteral("2"), 0);
+    flow(QStringLiteral("3"), 0);
     ASSERT_TRUE(open());
     EXPECT_TRUE(view->m_isDocTermi);
     EXPECT_EQ(view->act_Ihp_Check->text(), QStringLiteral("提交"));
