@@ -1357,31 +1357,17 @@ void TfIhpDocView::ac_Ihp_OutHospitalExecute(QObject *)
         ShowHintMessage(QStringLiteral("已出院病人不允许重复出院"), true, 1500);
         return;
     }
-    // The code column is text: compared as text.
-    TADOQuery setting;
-    if (!OpenSQL(QStringLiteral("select isnull(value, 1) value from t_bas_code_detail where "
-                                "classid = 2 and code = '40' and state = 0"),
-                 &setting))
+    const auto unpaid = UnpaidBedFeeDays(this, *id);
+    if (!unpaid)
         return;
-    if (!setting.Eof() && docField(setting, "value") == QLatin1String("0")) {
-        TADOQuery days;
-        if (!OpenTemplate(this, QStringLiteral("AutoFeeDate"), QStringLiteral("fAutoFeeView"),
-                          {{QStringLiteral("inid"), sid}}, days))
-            return;
-        const int n = days.RecordCount();
-        if (n > 0) {
-            ShowHintMessage(QStringLiteral("还有") + QString::number(n) +
-                                QStringLiteral("单未扣费的床位费, 请先到自动扣费处扣除床位费"),
-                            false, 1500);
-            return;
-        }
+    if (*unpaid > 0) {
+        ShowHintMessage(QStringLiteral("还有") + QString::number(*unpaid) +
+                            QStringLiteral("单未扣费的床位费, 请先到自动扣费处扣除床位费"),
+                        false, 1500);
+        return;
     }
-    TAppPara *para = GetAppPara();
     TADOQuery check;
-    if (!OpenSQL(QStringLiteral("exec p_Ihp_CheckOutHospital ") + sid + QStringLiteral(",0 ,") +
-                     QString::number(RowId(GetQelParam()->m_opterID).value_or(0)) +
-                     QLatin1Char(',') + QString::number(para ? para->GetKeyID() : 0),
-                 &check))
+    if (!OpenSQL(CheckOutHospitalCall(*id), &check))
         return;
     const QString type = check.Eof() ? QStringLiteral("0") : docField(check, "type");
     if (!type.isEmpty() && type != QLatin1String("0")) {
