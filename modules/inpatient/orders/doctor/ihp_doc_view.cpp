@@ -73,7 +73,8 @@ DocPageActions DocViewPageActions(int page, bool listShown)
 
 QString DocViewModeText(int calculateType, int defaultType)
 {
-    QString text = calculateType == 0 ? QStringLiteral("【精简模式】") : QStringLiteral("【高级模式】");
+    QString text =
+        calculateType == 0 ? QStringLiteral("【精简模式】") : QStringLiteral("【高级模式】");
     switch (defaultType) {
     case 0:
         text += QStringLiteral("用法用量跟随：上条记录信息");
@@ -160,8 +161,8 @@ TfIhpDocView::TfIhpDocView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     resetFirstTime();
     InitInterfaceMenu();
     m_isDocLimit = s->getSysParam(QStringLiteral("53"), QStringLiteral("1")) != QLatin1String("0");
-    const QString searchType = TqelParam::getLocalParam(QStringLiteral("SearchType"),
-                                                        QStringLiteral("2"));
+    const QString searchType =
+        TqelParam::getLocalParam(QStringLiteral("SearchType"), QStringLiteral("2"));
     if (searchType == QLatin1String("1"))
         lstSearch->item(0)->setFlags(lstSearch->item(0)->flags() & ~Qt::ItemIsEnabled);
     else if (searchType == QLatin1String("0"))
@@ -199,18 +200,18 @@ void TfIhpDocView::buildLayout()
                              QKeySequence(Qt::CTRL | Qt::Key_K), this);
     act_Ihp_Check = new TQelAction(QStringLiteral("act_Ihp_Check"), QStringLiteral("校对"),
                                    QKeySequence(), this);
-    act_Ihp_UnCheck = new TQelAction(QStringLiteral("act_Ihp_UnCheck"),
-                                     QStringLiteral("撤销校对"), QKeySequence(), this);
+    act_Ihp_UnCheck = new TQelAction(QStringLiteral("act_Ihp_UnCheck"), QStringLiteral("撤销校对"),
+                                     QKeySequence(), this);
     act_Ihp_Patient = new TQelAction(QStringLiteral("act_Ihp_Patient"), QStringLiteral("病人"),
                                      QKeySequence(), this);
     act_Ihp_Refund = new TQelAction(QStringLiteral("act_Ihp_Refund"), QStringLiteral("退费"),
                                     QKeySequence(), this);
-    act_Group = new TQelAction(QStringLiteral("act_Group"), QStringLiteral("成组"),
-                               QKeySequence(), this);
-    act_UnGroup = new TQelAction(QStringLiteral("act_UnGroup"), QStringLiteral("解组"),
-                                 QKeySequence(), this);
-    act_Stop = new TQelAction(QStringLiteral("act_Stop"), QStringLiteral("停止"), QKeySequence(),
-                              this);
+    act_Group =
+        new TQelAction(QStringLiteral("act_Group"), QStringLiteral("成组"), QKeySequence(), this);
+    act_UnGroup =
+        new TQelAction(QStringLiteral("act_UnGroup"), QStringLiteral("解组"), QKeySequence(), this);
+    act_Stop =
+        new TQelAction(QStringLiteral("act_Stop"), QStringLiteral("停止"), QKeySequence(), this);
     act_UnStop = new TQelAction(QStringLiteral("act_UnStop"), QStringLiteral("撤销停止"),
                                 QKeySequence(), this);
     act_Ihp_PatientRecord = new TQelAction(QStringLiteral("act_Ihp_PatientRecord"),
@@ -222,8 +223,8 @@ void TfIhpDocView::buildLayout()
                                      QKeySequence(), this);
     act_DiedEdit = new TQelAction(QStringLiteral("act_DiedEdit"), QStringLiteral("死亡记录"),
                                   QKeySequence(), this);
-    act_CaseHistory = new TQelAction(QStringLiteral("act_CaseHistory"),
-                                     QStringLiteral("病历书写"), QKeySequence(), this);
+    act_CaseHistory = new TQelAction(QStringLiteral("act_CaseHistory"), QStringLiteral("病历书写"),
+                                     QKeySequence(), this);
     act_InOut = new TQelAction(QStringLiteral("act_InOut"), QStringLiteral("入出管理"),
                                QKeySequence(), this);
     act_IhpRefundWindow = new TQelAction(QStringLiteral("act_IhpRefundWindow"),
@@ -268,11 +269,10 @@ void TfIhpDocView::buildLayout()
     btnJoin->setPopupMode(QToolButton::InstantPopup);
     pmJoin = new QMenu(btnJoin);
     pmJoin->setObjectName(QStringLiteral("pmJoin"));
-    for (QAction *a : {static_cast<QAction *>(act_CaseHistory), static_cast<QAction *>(act_InOut),
-                       static_cast<QAction *>(act_IhpRefundWindow),
-                       static_cast<QAction *>(ac_Ihp_OutHospital),
-                       static_cast<QAction *>(act_Ihp_PatientRecord),
-                       static_cast<QAction *>(act_DiedEdit)})
+    for (QAction *a :
+         {static_cast<QAction *>(act_CaseHistory), static_cast<QAction *>(act_InOut),
+          static_cast<QAction *>(act_IhpRefundWindow), static_cast<QAction *>(ac_Ihp_OutHospital),
+          static_cast<QAction *>(act_Ihp_PatientRecord), static_cast<QAction *>(act_DiedEdit)})
         pmJoin->addAction(a);
     btnJoin->setMenu(pmJoin);
     barLayout->addWidget(btnJoin);
@@ -313,10 +313,10 @@ void TfIhpDocView::buildLayout()
     edtSearch->QelHideColCount = 2;
     searchLayout->addWidget(edtSearch, 1);
     leftLayout->addWidget(searchRow);
-    lstSearch = docCheckList(left, "lstSearch",
-                             {QStringLiteral("拼　音"), QStringLiteral("五　笔"),
-                              QStringLiteral("卡　号"), QStringLiteral("姓　名"),
-                              QStringLiteral("住院号")});
+    lstSearch =
+        docCheckList(left, "lstSearch",
+                     {QStringLiteral("拼　音"), QStringLiteral("五　笔"), QStringLiteral("卡　号"),
+                      QStringLiteral("姓　名"), QStringLiteral("住院号")});
     lstSearch->setToolTip(QStringLiteral("模糊检索范围"));
     leftLayout->addWidget(lstSearch);
     dG = new TQelDisplayGrid(left);
@@ -343,7 +343,8 @@ void TfIhpDocView::buildLayout()
     reZD->setMaximumHeight(90);
     reZD->viewport()->installEventFilter(this);
     leftLayout->addWidget(reZD);
-    MemoHint = new QLabel(QStringLiteral("请通过上方的检索框检\n索病人信息，并在右侧\n开立处方"), left);
+    MemoHint =
+        new QLabel(QStringLiteral("请通过上方的检索框检\n索病人信息，并在右侧\n开立处方"), left);
     MemoHint->setObjectName(QStringLiteral("MemoHint"));
     leftLayout->addWidget(MemoHint);
     auto *typeRow = new QWidget(left);
@@ -387,15 +388,16 @@ void TfIhpDocView::buildLayout()
     auto *condLayout = new QHBoxLayout(conds);
     condLayout->setContentsMargins(0, 0, 0, 0);
     condLayout->addWidget(new QLabel(QStringLiteral("格式："), conds));
-    rgpLstorCard = docRadio(conds, "rgpLstorCard", {QStringLiteral("卡片"), QStringLiteral("清单")},
-                            120);
+    rgpLstorCard =
+        docRadio(conds, "rgpLstorCard", {QStringLiteral("卡片"), QStringLiteral("清单")}, 120);
     condLayout->addWidget(rgpLstorCard);
     condLayout->addWidget(new QLabel(QStringLiteral("排序："), conds));
     rgOrder = docRadio(conds, "rgOrder", {QStringLiteral("床位"), QStringLiteral("姓名")}, 120);
     condLayout->addWidget(rgOrder);
     condLayout->addWidget(new QLabel(QStringLiteral("范围："), conds));
-    rgRange = docRadio(conds, "rgRange",
-                       {QStringLiteral("个人"), QStringLiteral("科室"), QStringLiteral("全部")}, 170);
+    rgRange =
+        docRadio(conds, "rgRange",
+                 {QStringLiteral("个人"), QStringLiteral("科室"), QStringLiteral("全部")}, 170);
     condLayout->addWidget(rgRange);
     cbbSearchType = new QComboBox(conds);
     cbbSearchType->setObjectName(QStringLiteral("cbbSearchType"));
@@ -447,8 +449,8 @@ void TfIhpDocView::buildLayout()
     cbbexetype = docCombo(exeBar, "cbbexetype",
                           {QStringLiteral("全部"), QStringLiteral("长期"), QStringLiteral("临时")});
     exeBarLayout->addWidget(cbbexetype);
-    lstsg1options0 = docCheckList(exeBar, "lstsg1options0",
-                                  {QStringLiteral("长期"), QStringLiteral("临时")});
+    lstsg1options0 =
+        docCheckList(exeBar, "lstsg1options0", {QStringLiteral("长期"), QStringLiteral("临时")});
     exeBarLayout->addWidget(lstsg1options0);
     exeBarLayout->addStretch(1);
     exeLayout->addWidget(exeBar);
@@ -473,7 +475,8 @@ void TfIhpDocView::buildLayout()
         states << f.caption;
     cbbrrstate = docCombo(advBar, "cbbrrstate", states);
     advBarLayout->addWidget(cbbrrstate);
-    chkBoxLong = docCheckList(advBar, "chkBoxLong", {QStringLiteral("长期"), QStringLiteral("临时")});
+    chkBoxLong =
+        docCheckList(advBar, "chkBoxLong", {QStringLiteral("长期"), QStringLiteral("临时")});
     advBarLayout->addWidget(chkBoxLong);
     ckListState = docCheckList(advBar, "ckListState",
                                {QStringLiteral("待校对 "), QStringLiteral("己校对 "),
@@ -624,7 +627,8 @@ void TfIhpDocView::bindHandlers()
             [this] { pnlPatMore->setVisible(!pnlPatMore->isVisible()); });
     connect(chkPatchg, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_Events)
-            WriteDocParam(QStringLiteral("chkPatchg"), on ? QStringLiteral("0") : QStringLiteral("1"));
+            WriteDocParam(QStringLiteral("chkPatchg"),
+                          on ? QStringLiteral("0") : QStringLiteral("1"));
     });
     // The list filters reload the lists and are remembered.
     auto listCheck = [this](TkivCheckListBox *list) {
@@ -651,14 +655,16 @@ void TfIhpDocView::bindHandlers()
         });
     for (QComboBox *box : {cbbexetype, cbbrrstate, cbbrrtype, cbbTV})
         connect(box, &QComboBox::currentIndexChanged, this, [this, box](int i) {
-                if (m_Events)
-                    return;
-                WriteDocParam(box->objectName(), QString::number(i));
-                PCChange();
-            });
+            if (m_Events)
+                return;
+            WriteDocParam(box->objectName(), QString::number(i));
+            PCChange();
+        });
 
     // Patient search: the template's rows in the drop-down, a choice makes the stay current.
-    edtSearch->OnQelSetDataSQL = [this](QObject *, QString &sql) { sql = SearchSql(edtSearch->text()); };
+    edtSearch->OnQelSetDataSQL = [this](QObject *, QString &sql) {
+        sql = SearchSql(edtSearch->text());
+    };
     edtSearch->OnQelSelected = [this](QObject *) {
         ChooseStay(edtSearch->getFieldByName(QStringLiteral("inid"), QString()),
                    edtSearch->getFieldByName(QStringLiteral("patientid"), QString()),
@@ -680,36 +686,23 @@ void TfIhpDocView::bindHandlers()
                 act_RefreshExecute(nullptr);
         }
     });
-    connect(miAdvice, &QAction::triggered, this, [this] {
-        pickPatient();
-        m_Events = true;
-        chkAllPatAdv->setChecked(false);
-        m_Events = false;
-        showPage(pgAdvice);
-    });
-    connect(miExe, &QAction::triggered, this, [this] {
-        pickPatient();
-        m_Events = true;
-        chkAllPatExe->setChecked(false);
-        m_Events = false;
-        showPage(pgExe);
-    });
-    connect(miWst, &QAction::triggered, this, [this] {
-        pickPatient();
-        showPage(pgWst);
-    });
-    connect(miCst, &QAction::triggered, this, [this] {
-        pickPatient();
-        showPage(pgCst);
-    });
-    connect(miAll, &QAction::triggered, this, [this] {
-        pickPatient();
-        showPage(pgAll);
-    });
-    connect(miNew, &QAction::triggered, this, [this] {
-        pickPatient();
-        showPage(pgNewAdvice);
-    });
+    // The menu items that pick the patient and go to a page; the two lists first untick
+    // "所有病人" (without writing the setting).
+    const std::pair<QAction *, int> pageItems[] = {{miAdvice, pgAdvice}, {miExe, pgExe},
+                                                   {miWst, pgWst},       {miCst, pgCst},
+                                                   {miAll, pgAll},       {miNew, pgNewAdvice}};
+    for (const auto &[item, page] : pageItems)
+        connect(item, &QAction::triggered, this, [this, page = page] {
+            pickPatient();
+            if (QCheckBox *all = page == pgAdvice ? chkAllPatAdv
+                                 : page == pgExe  ? chkAllPatExe
+                                                  : nullptr) {
+                m_Events = true;
+                all->setChecked(false);
+                m_Events = false;
+            }
+            showPage(page);
+        });
     btgCard->OnDblClick = [this](QObject *) { pickPatient(); };
 
     QelFormEx1->OnQelFormHint = [this](const QString &hint, const QString &) {
@@ -763,10 +756,10 @@ bool TfIhpDocView::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     btnNew->setPopupMode(QToolButton::DelayedPopup);
     TqelParam *s = GetQelParam();
     m_iCongStock52 = s->GetFlowParam(QStringLiteral("52"), 0);
-    m_iMZTocalculateType =
-        StrToIntDef(TqelParam::getLocalParam(QStringLiteral("ZYTocalculateType"), QStringLiteral("1")), 1);
-    m_iMZDefaultType =
-        StrToIntDef(TqelParam::getLocalParam(QStringLiteral("ZYDefaultType"), QStringLiteral("1")), 1);
+    m_iMZTocalculateType = StrToIntDef(
+        TqelParam::getLocalParam(QStringLiteral("ZYTocalculateType"), QStringLiteral("1")), 1);
+    m_iMZDefaultType = StrToIntDef(
+        TqelParam::getLocalParam(QStringLiteral("ZYDefaultType"), QStringLiteral("1")), 1);
     applyPageMode();
     m_sCfgHint = DocViewModeText(m_iMZTocalculateType, m_iMZDefaultType);
     SB->setPanelText(1, m_sCfgHint);
@@ -776,8 +769,8 @@ bool TfIhpDocView::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
         btnSave->setPopupMode(QToolButton::MenuButtonPopup);
         act_Inp_SaveAndSub->setVisible(true);
         act_Inp_SaveAndSub->setEnabled(true);
-        act_Inp_SaveAndSub->setChecked(ReadDocParam(QStringLiteral("SaveAndSub"),
-                                                    QStringLiteral("0")) == QLatin1String("1"));
+        act_Inp_SaveAndSub->setChecked(
+            ReadDocParam(QStringLiteral("SaveAndSub"), QStringLiteral("0")) == QLatin1String("1"));
     } else {
         act_Inp_SaveAndSub->setVisible(false);
     }
@@ -813,9 +806,11 @@ void TfIhpDocView::applyPageMode()
 bool TfIhpDocView::setDespenDwh()
 {
     const QString wst = TqelParam::getLocalParam(
-        QStringLiteral("zyWstDwh"), TqelParam::getLocalParam(QStringLiteral("WstDwh"), QStringLiteral("1")));
+        QStringLiteral("zyWstDwh"),
+        TqelParam::getLocalParam(QStringLiteral("WstDwh"), QStringLiteral("1")));
     const QString cst = TqelParam::getLocalParam(
-        QStringLiteral("zyCstDwh"), TqelParam::getLocalParam(QStringLiteral("CstDwh"), QStringLiteral("1")));
+        QStringLiteral("zyCstDwh"),
+        TqelParam::getLocalParam(QStringLiteral("CstDwh"), QStringLiteral("1")));
     // A warehouse id from the settings enters SQL only as an integer; one that is not names
     // no warehouse and is refused like an empty one.
     const auto wstId = RowId(wst), cstId = RowId(cst);
@@ -833,7 +828,8 @@ bool TfIhpDocView::setDespenDwh()
         *name = q.Eof() ? QString() : docField(q, "name");
         return true;
     };
-    if (!nameOf(*wstId, &m_sWstDwhid, &m_sWstDwhName) || !nameOf(*cstId, &m_sCstDwhid, &m_sCstDwhName))
+    if (!nameOf(*wstId, &m_sWstDwhid, &m_sWstDwhName) ||
+        !nameOf(*cstId, &m_sCstDwhid, &m_sCstDwhName))
         return false;
     SB->setPanelText(2, QStringLiteral(" 西药划价仓库：") + m_sWstDwhName +
                             QStringLiteral(" 中药划价仓库：") + m_sCstDwhName);
@@ -869,7 +865,8 @@ void TfIhpDocView::initControl()
     cbbTV->addItem(QStringLiteral("频率"), QStringLiteral("1"));
     cbbTV->addItem(QStringLiteral("时间"), QStringLiteral("0"));
     TADOQuery types;
-    if (OpenTemplate(this, QStringLiteral("IhpSearchFlag"), QStringLiteral("fmIhpDocView"), {}, types))
+    if (OpenTemplate(this, QStringLiteral("IhpSearchFlag"), QStringLiteral("fmIhpDocView"), {},
+                     types))
         for (types.First(); !types.Eof(); types.Next())
             cbbSearchType->addItem(docField(types, "name"), docField(types, "code"));
     cbWard->addItem(QStringLiteral("全部"), QStringLiteral("0"));
@@ -894,7 +891,8 @@ void TfIhpDocView::RestoreDocParams()
     rgRange->setItemIndex(index("rgRange", 0, 3));
     if (cbbSearchType->count() > 0)
         cbbSearchType->setCurrentIndex(index("cbbSearchType", 0, cbbSearchType->count()));
-    chkPatchg->setChecked(ReadDocParam(QStringLiteral("chkPatchg"), QString()) == QLatin1String("0"));
+    chkPatchg->setChecked(ReadDocParam(QStringLiteral("chkPatchg"), QString()) ==
+                          QLatin1String("0"));
     if (m_isTimePri)
         for (QComboBox *box : {cbbexetype, cbbrrstate, cbbrrtype})
             box->setCurrentIndex(index(box->objectName().toLatin1().constData(), 0, box->count()));
@@ -903,8 +901,10 @@ void TfIhpDocView::RestoreDocParams()
         if (!kept.isEmpty())
             CheckListFromIndexText(l, kept);
     }
-    chkAllPatExe->setChecked(ReadDocParam(chkAllPatExe->objectName(), QString()) == QLatin1String("0"));
-    chkAllPatAdv->setChecked(ReadDocParam(chkAllPatAdv->objectName(), QString()) == QLatin1String("0"));
+    chkAllPatExe->setChecked(ReadDocParam(chkAllPatExe->objectName(), QString()) ==
+                             QLatin1String("0"));
+    chkAllPatAdv->setChecked(ReadDocParam(chkAllPatAdv->objectName(), QString()) ==
+                             QLatin1String("0"));
     pcAdvEx->setCurrentIndex(index("pcAdvEx", 0, pcAdvEx->count()));
     m_Events = was;
 }
@@ -1009,8 +1009,7 @@ void TfIhpDocView::PCChange()
     fldrRight->setVisible(orderPage);
     if (orderPage)
         pnlDoc->setFixedHeight(page == pgCst ? 80 : 30);
-    const DocPageActions a =
-        DocViewPageActions(page, pnlPatients->currentWidget() == SGPatients);
+    const DocPageActions a = DocViewPageActions(page, pnlPatients->currentWidget() == SGPatients);
     for (QAction *x : {static_cast<QAction *>(act_Modify), static_cast<QAction *>(act_Delete),
                        static_cast<QAction *>(act_Print), static_cast<QAction *>(act_Stop),
                        static_cast<QAction *>(act_UnStop), static_cast<QAction *>(act_Ihp_Check),
@@ -1135,16 +1134,16 @@ void TfIhpDocView::LoadPatientDoctorAndDiagnosis(const QString &inid)
         m_Deptid = q.Eof() ? QString() : docField(q, "deptid");
         m_DeptName = q.Eof() ? QString() : docField(q, "deptName");
         bteDoc->setEnabled(true);
-        m_sDocRule = QStringLiteral(" 处方医生默认经治医生【可修改】:") + m_DocName + QLatin1Char('(') +
-                     m_DeptName + QLatin1Char(')');
+        m_sDocRule = QStringLiteral(" 处方医生默认经治医生【可修改】:") + m_DocName +
+                     QLatin1Char('(') + m_DeptName + QLatin1Char(')');
     } else {
         m_DocId = s->m_opterID;
         m_DocName = s->m_opterName;
         m_Deptid = s->m_deptID;
         m_DeptName = s->m_deptName;
         bteDoc->setEnabled(false);
-        m_sDocRule = QStringLiteral(" 处方医生默认操作员【不可修改】:") + m_DocName + QLatin1Char('(') +
-                     m_DeptName + QLatin1Char(')');
+        m_sDocRule = QStringLiteral(" 处方医生默认操作员【不可修改】:") + m_DocName +
+                     QLatin1Char('(') + m_DeptName + QLatin1Char(')');
     }
     bteDoc->SetText(m_DocName);
     SB->setPanelText(0, m_sDocRule);
@@ -1180,9 +1179,10 @@ void TfIhpDocView::clearOnPatientChange()
     if (!isSGModified())
         return;
     TAppPara *para = GetAppPara();
-    const int answer = para ? para->qelMessageBox(QStringLiteral("病人信息已经改变是否保留处方信息"),
-                                                  MB_YESNO | MB_ICONQUESTION)
-                            : IDNO;
+    const int answer = para
+                           ? para->qelMessageBox(QStringLiteral("病人信息已经改变是否保留处方信息"),
+                                                 MB_YESNO | MB_ICONQUESTION)
+                           : IDNO;
     if (answer != IDYES)
         SGClear();
 }
@@ -1295,7 +1295,8 @@ void TfIhpDocView::act_Ihp_PatientExecute(QObject *)
     IIhpDialogFields *f = DialogFields(picker.get());
     if (!picker->m_isOK || !f)
         return;
-    ChooseStay(f->DialogValue(QStringLiteral("m_sInid")), f->DialogValue(QStringLiteral("m_sPatientID")),
+    ChooseStay(f->DialogValue(QStringLiteral("m_sInid")),
+               f->DialogValue(QStringLiteral("m_sPatientID")),
                f->DialogValue(QStringLiteral("m_sPatName")));
     if (m_sInid == f->DialogValue(QStringLiteral("m_sInid")).trimmed())
         edtSearch->SetText(m_sInid + QLatin1Char(' ') + m_sPatName);
@@ -1431,8 +1432,8 @@ bool TfIhpDocView::OpenExamRequest(const QString &lineId, const QString &itemId)
     }
     auto *window = dynamic_cast<TQelForm *>(SendMainFormMess(82101002, 8, QString()));
     if (!window) {
-        ShowHintMessage(QStringLiteral("无法创建报告申请窗体，请联系管理员是否有报告录入的权限"), true,
-                        1500);
+        ShowHintMessage(QStringLiteral("无法创建报告申请窗体，请联系管理员是否有报告录入的权限"),
+                        true, 1500);
         return false;
     }
     TQelfmMess mess;
@@ -1457,8 +1458,8 @@ bool TfIhpDocView::OpenReportViewer(const QString &lineId)
         return false;
     auto *window = dynamic_cast<TQelForm *>(SendMainFormMess(82101030, 8, QString()));
     if (!window) {
-        ShowHintMessage(QStringLiteral("无法创建报告查看窗体，请联系管理员是否有该窗体查看的权限"), true,
-                        1500);
+        ShowHintMessage(QStringLiteral("无法创建报告查看窗体，请联系管理员是否有该窗体查看的权限"),
+                        true, 1500);
         return false;
     }
     TQelfmMess mess;
@@ -1510,9 +1511,8 @@ std::optional<int> TfIhpDocView::RunInterfaceMenuItem(QAction *item)
     const auto number = RowId(connectNo);
     if (!number)
         return std::nullopt;
-    TConnector *conn = OpenYbConnector
-                           ? OpenYbConnector(this, cePatienttype->currentData().toString())
-                           : nullptr;
+    TConnector *conn =
+        OpenYbConnector ? OpenYbConnector(this, cePatienttype->currentData().toString()) : nullptr;
     if (!conn) {
         ShowHintMessage(QStringLiteral("该病人性质没有配置医保接口"), true, 1500);
         return std::nullopt;

@@ -46,11 +46,11 @@ namespace qel::inpatient
 // list actions, the entry actions, the fee return, "成组"/"解组" and "设置" (page 0 only
 // with the list shown).
 struct DocPageActions {
-    bool listActions; // 修改, 撤消, 打印, 停止, 撤销停止, 校对, 撤销校对
+    bool listActions;  // 修改, 撤消, 打印, 停止, 撤销停止, 校对, 撤销校对
     bool entryActions; // 保存, 编辑
-    bool refund; // 退费
-    bool group; // 成组, 解组
-    bool columns; // 设置
+    bool refund;       // 退费
+    bool group;        // 成组, 解组
+    bool columns;      // 设置
 };
 DocPageActions DocViewPageActions(int page, bool listShown);
 // The status text of the entry mode and the default-usage rule ("【高级模式】用法用量跟随：

@@ -8,9 +8,9 @@
 #include "controls/skin/card_board.h"
 #include "controls/skin/skinned_controls.h"
 #include "controls/skin/status_bar.h"
+#include "core/session/qel_ini.h"
 #include "framework/connector.h"
 #include "framework/dm.h"
-#include "core/session/qel_ini.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/registration/form_table.h"
@@ -21,8 +21,8 @@
 #include "tests/support/demo_server.h"
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QComboBox>
+#include <QLabel>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -97,12 +97,14 @@ protected:
             ASSERT_TRUE(exec(QString::fromUtf8(sql))) << sql;
         for (const char *key : {"WstDwh", "zyWstDwh", "CstDwh", "zyCstDwh", "DispenDwh",
                                 "ZYTocalculateType", "ZYDefaultType"})
-            session->qelIni()->writeIni(QStringLiteral("LocalParam"), QLatin1String(key), QString());
-        for (const char *key : {"lstSearch", "rgpLstorCard", "rgOrder", "rgRange", "cbbSearchType",
-                                "chkPatchg", "ckListState", "chkBoxLong", "lstsg1options0",
-                                "chkAllPatExe", "chkAllPatAdv", "pcAdvEx", "SaveAndSub",
-                                "cbbexetype", "cbbrrstate", "cbbrrtype", "cbbTV"})
-            session->qelIni()->writeIni(QStringLiteral("IhpDocParam"), QLatin1String(key), QString());
+            session->qelIni()->writeIni(QStringLiteral("LocalParam"), QLatin1String(key),
+                                        QString());
+        for (const char *key :
+             {"lstSearch", "rgpLstorCard", "rgOrder", "rgRange", "cbbSearchType", "chkPatchg",
+              "ckListState", "chkBoxLong", "lstsg1options0", "chkAllPatExe", "chkAllPatAdv",
+              "pcAdvEx", "SaveAndSub", "cbbexetype", "cbbrrstate", "cbbrrtype", "cbbTV"})
+            session->qelIni()->writeIni(QStringLiteral("IhpDocParam"), QLatin1String(key),
+                                        QString());
         session->initParamMap();
         DocFakeDialog::opened.clear();
         pushed.clear();
@@ -199,11 +201,26 @@ TEST_F(DoctorStation, WarehousesComeFromTheLocalParameters)
     const Case cases[] = {
         {"defaults", {}, {}, {}, true, QStringLiteral("1"), {}},
         {"WstDwh", QStringLiteral("2"), {}, {}, true, QStringLiteral("2"), {}},
-        {"zyWstDwh over WstDwh", QStringLiteral("1"), QStringLiteral("2"), {}, true,
-         QStringLiteral("2"), {}},
-        {"dispensing names none", {}, {}, QStringLiteral("x"), false, {},
+        {"zyWstDwh over WstDwh",
+         QStringLiteral("1"),
+         QStringLiteral("2"),
+         {},
+         true,
+         QStringLiteral("2"),
+         {}},
+        {"dispensing names none",
+         {},
+         {},
+         QStringLiteral("x"),
+         false,
+         {},
          QStringLiteral("配药仓库不能为空")},
-        {"pricing names none", {}, QStringLiteral("1;2"), {}, false, {},
+        {"pricing names none",
+         {},
+         QStringLiteral("1;2"),
+         {},
+         false,
+         {},
          QStringLiteral("划价仓库不能为空")},
     };
     for (const Case &c : cases) {
@@ -217,7 +234,7 @@ TEST_F(DoctorStation, WarehousesComeFromTheLocalParameters)
             EXPECT_EQ(view->m_sWstDwhid, c.wstId);
             EXPECT_EQ(view->m_sDispenDwh, QStringLiteral("1"));
             EXPECT_TRUE(view->SB->Panel(2).Text.contains(QStringLiteral(" 西药划价仓库：") +
-                                                        view->m_sWstDwhName));
+                                                         view->m_sWstDwhName));
         } else {
             EXPECT_EQ(hintText(), c.hint);
         }
@@ -397,7 +414,8 @@ TEST_F(DoctorStation, PickingAPatientLoadsHeaderDoctorAndNewborns)
     EXPECT_FALSE(view->MemoHint->isVisible());
     EXPECT_TRUE(view->cbBaby->isVisible());
     EXPECT_TRUE(view->reZD->toPlainText().contains(QStringLiteral("住院诊断：社区获得性肺炎")));
-    EXPECT_TRUE(view->SB->Panel(0).Text.startsWith(QStringLiteral(" 处方医生默认经治医生【可修改】:")));
+    EXPECT_TRUE(
+        view->SB->Panel(0).Text.startsWith(QStringLiteral(" 处方医生默认经治医生【可修改】:")));
 
     int second = -1;
     for (int i = 0; i < int(view->btgCard->Records().getRecordCount()); ++i)
@@ -494,9 +512,9 @@ TEST_F(DoctorStation, OnlyTheNurseStationsPushRefreshes)
         QString text;
         bool refreshes;
     };
-    for (const Case &c : {Case{QStringLiteral("80601000_97300101,97300102"), false},
-                          Case{QStringLiteral("80601000"), false},
-                          Case{QStringLiteral("80602000"), true}}) {
+    for (const Case &c :
+         {Case{QStringLiteral("80601000_97300101,97300102"), false},
+          Case{QStringLiteral("80601000"), false}, Case{QStringLiteral("80602000"), true}}) {
         SCOPED_TRACE(c.text.toStdString());
         pushText = c.text;
         const int before = headerReads();
@@ -530,7 +548,8 @@ TEST_F(DoctorStation, DischargeApplicationChecksThenOpensTheDialogAndPushes)
     EXPECT_TRUE(DocFakeDialog::opened.isEmpty());
     EXPECT_TRUE(pushed.isEmpty());
     // Paid: the server's check passes, the dialog opens and the change is pushed.
-    ASSERT_TRUE(exec(QStringLiteral("update T_Ihp_Advice set ischarged = 1 where id in (9291, 9292)")));
+    ASSERT_TRUE(
+        exec(QStringLiteral("update T_Ihp_Advice set ischarged = 1 where id in (9291, 9292)")));
     view->ac_Ihp_OutHospital->trigger();
     EXPECT_EQ(DocFakeDialog::opened, QStringList{QStringLiteral("1:9001@80601006")});
     EXPECT_EQ(pushed, QStringList{QStringLiteral("Ihp:8040101,")});
@@ -554,8 +573,9 @@ TEST_F(DoctorStation, ExamRequestFindsTheRequestAndHandsItToTheHostsWindow)
     auto window = std::make_unique<DocHostWindow>(1);
     hostWindows[82101002] = window.get();
     EXPECT_TRUE(view->OpenExamRequest(QStringLiteral("555"), QStringLiteral("1001")));
-    EXPECT_EQ(window->got, QStringList{QStringLiteral(
-                               "301:RdID:555,PatID:7001,ItemID:1001,InidID:9001,ReportID:9401,Flag:2")});
+    EXPECT_EQ(window->got,
+              QStringList{QStringLiteral(
+                  "301:RdID:555,PatID:7001,ItemID:1001,InidID:9001,ReportID:9401,Flag:2")});
     EXPECT_EQ(tabs, QList<qint64>{82101002});
     EXPECT_FALSE(view->OpenExamRequest(QStringLiteral("555"), QString()));
     EXPECT_EQ(hintText(), QStringLiteral("没取到病人信息或者项目信息"));
@@ -588,4 +608,35 @@ TEST_F(DoctorStation, InterfaceItemCallsTheConnectorWithTheStaysFields)
     QTest::keyClick(view.get(), Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(view->RunInterfaceMenuItem(&item), std::nullopt);
     EXPECT_EQ(hintText(), QStringLiteral("请先选择住院病人"));
+}
+
+// The patient menu picks the selected card's patient, then goes to its page; the order list
+// item also unticks "所有病人".
+TEST_F(DoctorStation, PatientMenuPicksThePatientAndGoesToItsPage)
+{
+    ASSERT_TRUE(open());
+    view->chkAllPatAdv->setChecked(true);
+    struct Case {
+        QAction *TfIhpDocView::*item;
+        int page;
+    };
+    for (const Case &c : {Case{&TfIhpDocView::miAdvice, TfIhpDocView::pgAdvice},
+                          Case{&TfIhpDocView::miWst, TfIhpDocView::pgWst}}) {
+        SCOPED_TRACE(c.page);
+        view->PC->setCurrentIndex(TfIhpDocView::pgPatients);
+        int card = -1;
+        for (int i = 0; i < int(view->btgCard->Records().getRecordCount()); ++i)
+            if (view->btgCard->getValue(i, QStringLiteral("inid")) ==
+                (view->m_sInid == QLatin1String("9001") ? QLatin1String("9002")
+                                                        : QLatin1String("9001")))
+                card = i;
+        ASSERT_GE(card, 0);
+        const QString want = view->btgCard->getValue(card, QStringLiteral("inid"));
+        QTest::mouseClick(view->btgCard->viewport(), Qt::LeftButton, {},
+                          view->btgCard->GetButtonRect(card).center());
+        (view.get()->*c.item)->trigger();
+        EXPECT_EQ(view->m_sInid, want);
+        EXPECT_EQ(view->PC->currentIndex(), c.page);
+    }
+    EXPECT_FALSE(view->chkAllPatAdv->isChecked());
 }
