@@ -389,16 +389,22 @@ void TfIhpDocView::buildLayout()
     condLayout->setContentsMargins(0, 0, 0, 0);
     condLayout->addWidget(new QLabel(QStringLiteral("格式："), conds));
     rgpLstorCard =
-        docRadio(conds, "rgpLstorCard", {QStringLiteral("卡片"), QStringLiteral("清单")}, 120);
+        docRadio(conds, "rgpLstorCard", {QStringLiteral("卡片"), QStringLiteral("清单")}, 140);
     condLayout->addWidget(rgpLstorCard);
     condLayout->addWidget(new QLabel(QStringLiteral("排序："), conds));
-    rgOrder = docRadio(conds, "rgOrder", {QStringLiteral("床位"), QStringLiteral("姓名")}, 120);
+    rgOrder = docRadio(conds, "rgOrder", {QStringLiteral("床位"), QStringLiteral("姓名")}, 140);
     condLayout->addWidget(rgOrder);
     condLayout->addWidget(new QLabel(QStringLiteral("范围："), conds));
     rgRange =
         docRadio(conds, "rgRange",
-                 {QStringLiteral("个人"), QStringLiteral("科室"), QStringLiteral("全部")}, 170);
+                 {QStringLiteral("个人"), QStringLiteral("科室"), QStringLiteral("全部")}, 200);
     condLayout->addWidget(rgRange);
+    condLayout->addStretch(1);
+    patLayout->addWidget(conds);
+    // The search conditions on a second row, so that both fit a narrow tab.
+    conds = new QWidget(tsMyPatient);
+    condLayout = new QHBoxLayout(conds);
+    condLayout->setContentsMargins(0, 0, 0, 0);
     cbbSearchType = new QComboBox(conds);
     cbbSearchType->setObjectName(QStringLiteral("cbbSearchType"));
     condLayout->addWidget(cbbSearchType);
