@@ -349,8 +349,8 @@ TEST_F(SessionServer, OverrideTemplatesWinAndMissingOnesAreShown)
         << client->LastError().toStdString();
     // The demo's flow parameters: five, 7, 27 and 42 of the start-up, 97 of the general
     // report, 33, 34 and 83 of card payments, 54 and 78 of the inpatient register, 5 and 80
-    // of discharge and its cancel.
-    EXPECT_EQ(q.RecordCount(), 16);
+    // of discharge and its cancel, 2, 3, 49, 52, 60, 66 and 118 of the doctor's workstation.
+    EXPECT_EQ(q.RecordCount(), 23);
 
     QList<QPair<QString, QString>> shown;
     SetSessionErrorPresenter([&](const QList<QPair<QString, QString>> &l) { shown = l; });
