@@ -112,7 +112,7 @@ TkivRadioGroup *docRadio(QWidget *parent, const char *name, const QStringList &i
     r->setObjectName(QLatin1String(name));
     r->setColumns(int(items.size()));
     r->setItems(items);
-    r->setFixedSize(width, 28);
+    r->setFixedSize(width, 36);
     return r;
 }
 
@@ -389,37 +389,37 @@ void TfIhpDocView::buildLayout()
     condLayout->setContentsMargins(0, 0, 0, 0);
     condLayout->addWidget(new QLabel(QStringLiteral("格式："), conds));
     rgpLstorCard =
-        docRadio(conds, "rgpLstorCard", {QStringLiteral("卡片"), QStringLiteral("清单")}, 140);
+        docRadio(conds, "rgpLstorCard", {QStringLiteral("卡片"), QStringLiteral("清单")}, 130);
     condLayout->addWidget(rgpLstorCard);
     condLayout->addWidget(new QLabel(QStringLiteral("排序："), conds));
-    rgOrder = docRadio(conds, "rgOrder", {QStringLiteral("床位"), QStringLiteral("姓名")}, 140);
+    rgOrder = docRadio(conds, "rgOrder", {QStringLiteral("床位"), QStringLiteral("姓名")}, 130);
     condLayout->addWidget(rgOrder);
-    condLayout->addWidget(new QLabel(QStringLiteral("范围："), conds));
-    rgRange =
-        docRadio(conds, "rgRange",
-                 {QStringLiteral("个人"), QStringLiteral("科室"), QStringLiteral("全部")}, 200);
-    condLayout->addWidget(rgRange);
+    chkPatchg = new QCheckBox(QStringLiteral("更换病人提示清空处方"), conds);
+    chkPatchg->setObjectName(QStringLiteral("chkPatchg"));
+    condLayout->addWidget(chkPatchg);
     condLayout->addStretch(1);
     patLayout->addWidget(conds);
-    // The search conditions on a second row, so that both fit a narrow tab.
+    // The range and the search on a second row, so that both rows fit a narrow tab.
     conds = new QWidget(tsMyPatient);
     condLayout = new QHBoxLayout(conds);
     condLayout->setContentsMargins(0, 0, 0, 0);
+    condLayout->addWidget(new QLabel(QStringLiteral("范围："), conds));
+    rgRange =
+        docRadio(conds, "rgRange",
+                 {QStringLiteral("个人"), QStringLiteral("科室"), QStringLiteral("全部")}, 180);
+    condLayout->addWidget(rgRange);
     cbbSearchType = new QComboBox(conds);
     cbbSearchType->setObjectName(QStringLiteral("cbbSearchType"));
     condLayout->addWidget(cbbSearchType);
     condLayout->addWidget(new QLabel(QStringLiteral("检索："), conds));
     btnsearch = new TkivButtonedEdit(conds);
     btnsearch->setObjectName(QStringLiteral("btnsearch"));
-    btnsearch->setMinimumWidth(120);
+    btnsearch->setMinimumWidth(100);
     condLayout->addWidget(btnsearch, 1);
     btnPatMore = new QToolButton(conds);
     btnPatMore->setObjectName(QStringLiteral("btnPatMore"));
     btnPatMore->setText(QStringLiteral("..."));
     condLayout->addWidget(btnPatMore);
-    chkPatchg = new QCheckBox(QStringLiteral("更换病人提示清空处方"), conds);
-    chkPatchg->setObjectName(QStringLiteral("chkPatchg"));
-    condLayout->addWidget(chkPatchg);
     patLayout->addWidget(conds);
     pnlPatMore = new QWidget(tsMyPatient);
     pnlPatMore->setObjectName(QStringLiteral("pnlPatMore"));
