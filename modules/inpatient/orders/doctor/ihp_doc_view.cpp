@@ -21,6 +21,7 @@
 #include "modules/inpatient/registration/shared/radio_group.h"
 #include "modules/inpatient/registration/stay_summary.h"
 #include "modules/inpatient/registration/ward.h"
+#include "modules/inpatient/registration/yb_connectors.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/sysutils.h"
@@ -1518,7 +1519,8 @@ std::optional<int> TfIhpDocView::RunInterfaceMenuItem(QAction *item)
     if (!number)
         return std::nullopt;
     TConnector *conn =
-        OpenYbConnector ? OpenYbConnector(this, cePatienttype->currentData().toString()) : nullptr;
+        OpenYbConnector ? OpenYbConnector(this, cePatienttype->currentData().toString())
+                        : openPatientTypeConnector();
     if (!conn) {
         ShowHintMessage(QStringLiteral("该病人性质没有配置医保接口"), true, 1500);
         return std::nullopt;
@@ -1540,6 +1542,20 @@ std::optional<int> TfIhpDocView::RunInterfaceMenuItem(QAction *item)
         }
     }
     return conn->Connectors(int(*number), QString());
+}
+
+TConnector *TfIhpDocView::openPatientTypeConnector()
+{
+    // A patient type's code row names its connector (class 15, value = connector id).
+    TADOQuery q;
+    if (!OpenSQL(QStringLiteral("select value from T_Bas_code_detail where classid = 15 and "
+                                "code = ") +
+                     SqlQuoted(cePatienttype->currentData().toString().trimmed()),
+                 &q) ||
+        q.Eof())
+        return nullptr;
+    const QString id = docField(q, "value");
+    return id.isEmpty() ? nullptr : OpenInsuranceConnector(id);
 }
 
 void TfIhpDocView::cardMenu(const QPoint &viewportPos)

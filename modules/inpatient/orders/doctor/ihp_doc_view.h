@@ -179,8 +179,8 @@ public:
     // the operator, the stay, the sheet and the entry row's item, then is called with that
     // number. Answers the connector's answer, or nothing when it was not called.
     std::optional<int> RunInterfaceMenuItem(QAction *item);
-    // How the workstation reaches the insurance connector of a patient type (set by the
-    // admission feature that opens connectors; unset: the interface items say so).
+    // How the workstation reaches the insurance connector of a patient type; unset, the
+    // connector its code row (class 15) names is opened as the admission opens it.
     static inline std::function<TConnector *(TQelForm *form, const QString &patientType)>
         OpenYbConnector;
 
@@ -197,6 +197,7 @@ private:
     void cardMenu(const QPoint &viewportPos);
     void openHostWindow(qint64 privilegeId, const QString &value301);
     void InitInterfaceMenu();
+    TConnector *openPatientTypeConnector();
     bool m_shown = false;
     bool m_listLoadedOnce = false;
 };
