@@ -1284,34 +1284,17 @@ void TfInOutHospitalView::ac_Ihp_OutHospitalExecute(QObject *)
     if (!id)
         return;
     const QString sid = QString::number(*id);
-    // The code column is text: compared as text, so other codes of the class cannot break
-    // the comparison.
-    TADOQuery setting;
-    if (!OpenSQL(QStringLiteral("select isnull(value, 1) value from t_bas_code_detail where "
-                                "classid = 2 and code = '40' and state = 0"),
-                 &setting))
+    const auto unpaid = UnpaidBedFeeDays(this, *id);
+    if (!unpaid)
         return;
-    if (!setting.Eof() && fieldOf(setting, "value") == QLatin1String("0")) {
-        TADOQuery days;
-        if (!OpenTemplate(this, QStringLiteral("AutoFeeDate"), QStringLiteral("fAutoFeeView"),
-                          {{QStringLiteral("inid"), sid}}, days))
-            return;
-        const int n = days.RecordCount();
-        if (n > 0) {
-            ShowHintMessage(QStringLiteral("还有") + QString::number(n) +
-                                QStringLiteral("单未扣费的床位费, 请先到自动扣费处扣除床位费"),
-                            true, 1500);
-            return;
-        }
+    if (*unpaid > 0) {
+        ShowHintMessage(QStringLiteral("还有") + QString::number(*unpaid) +
+                            QStringLiteral("单未扣费的床位费, 请先到自动扣费处扣除床位费"),
+                        true, 1500);
+        return;
     }
-    TAppPara *para = GetAppPara();
     TADOQuery check;
-    if (!OpenSQL(QStringLiteral("exec p_Ihp_CheckOutHospital ") + sid + QStringLiteral(",0") +
-                     QStringLiteral(" ,") +
-                     QString::number(RowId(GetQelParam()->m_opterID).value_or(0)) +
-                     QLatin1Char(',') + QString::number(para ? para->GetKeyID() : 0),
-                 &check) ||
-        check.Eof())
+    if (!OpenSQL(CheckOutHospitalCall(*id), &check) || check.Eof())
         return;
     if (fieldOf(check, "type") != QLatin1String("0")) {
         if (TfError *err = GetErrorForm())
