@@ -1,6 +1,7 @@
 // QelInpatient: the module library of inpatient registration, orders and billing.
 
 #include "framework/module_entry/module_entry.h"
+#include "modules/inpatient/orders/nurse/nurse_windows.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/registration_windows.h"
 
@@ -9,6 +10,7 @@ TQelForm *QelModuleFindForm(const QString &sValue, int iType, bool &isFind, qint
     // The windows' creators go into the table once, before the first window is asked for.
     static const bool registered = [] {
         qel::inpatient::RegisterRegistrationWindows();
+        qel::inpatient::RegisterNurseWindows();
         return true;
     }();
     (void)registered;
