@@ -89,6 +89,23 @@ bool nurseRowUsed(TkivInputGrid *g, int row)
     return row >= g->FixedRows() && row < g->GetUseRowCount() && !g->IsEmptyRow(row);
 }
 
+// The checked nodes of a tree in pre-order.
+QList<TTreeNode *> nurseCheckedNodes(TkivTreeView *tree)
+{
+    QList<TTreeNode *> out;
+    std::function<void(TTreeNode *)> walk = [&](TTreeNode *n) {
+        if (!n)
+            return;
+        if (tree->GetNodeChecked(n))
+            out << n;
+        for (int i = 0; i < n->Count(); ++i)
+            walk(n->Item(i));
+    };
+    for (int i = 0; i < tree->TopCount(); ++i)
+        walk(tree->TopItem(i));
+    return out;
+}
+
 int nurseUsedRows(TkivInputGrid *g)
 {
     int n = 0;
@@ -124,6 +141,7 @@ TfNurseView::TfNurseView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     SGCopyHstry->ClearGrid(2);
     m_isTimePri = GetQelParam()->m_datePri;
     SetPrivilege();
+    applyDialogGuards();
     initControl();
 }
 
@@ -580,7 +598,7 @@ void TfNurseView::wireEvents()
             f->SetDialogValue(QStringLiteral("m_PatientID"), m_PatientID);
             f->SetDialogValue(QStringLiteral("m_Inid"), m_sInid);
         }
-        if (dlg->initFm(1, m_sInid, static_cast<int>(ac_Ihp_OutHospital->property("tag").toLongLong())))
+        if (dlg->initFm(1, m_sInid, static_cast<int>(ComponentTag(ac_Ihp_OutHospital))))
             ShowModalDialog(dlg.get());
     };
     act_Died->OnExecute = [this](QObject *sender) {
@@ -1181,6 +1199,7 @@ void TfNurseView::PCChange()
     }
     cmbPY->setVisible(tab == TabExe);
     SetPrivilege();
+    applyDialogGuards();
     grpInpPatVile->setTitle(QStringLiteral("病区：(") + cbbWard->currentText() + QStringLiteral(")"));
     LoadSGData();
 }
@@ -1541,23 +1560,24 @@ QString TfNurseView::setPrint(int printType, bool other)
     return code;
 }
 
+void TfNurseView::applyDialogGuards()
+{
+    // Dialogs of other features: their actions stay off until the dialog is registered.
+    RequireDialog(act_Ihp_AdvicePrint, QStringLiteral("TfPrintAdvice"));
+    RequireDialog(act_Ihp_PatientRecord, QStringLiteral("TfPatientRecord"));
+    RequireDialog(act_Died, QStringLiteral("TfIhpDiedEdit"));
+}
+
 void TfNurseView::usageTreeChecked()
 {
     QStringList cst, wst;
-    std::function<void(TTreeNode *)> walk = [&](TTreeNode *n) {
-        if (!n)
-            return;
-        if (cmbUsg->GetNodeChecked(n)) {
-            const QString id = cmbUsg->GetValue(n, QStringLiteral("id"));
-            const QString type = cmbUsg->GetValue(n, QStringLiteral("advtype"), QStringLiteral("1"));
-            if (!id.isEmpty())
-                (type == QLatin1String("0") ? cst : wst) << id;
-        }
-        for (int i = 0; i < n->Count(); ++i)
-            walk(n->Item(i));
-    };
-    for (int i = 0; i < cmbUsg->TopCount(); ++i)
-        walk(cmbUsg->TopItem(i));
+    for (TTreeNode *n : nurseCheckedNodes(cmbUsg)) {
+        const QString id = cmbUsg->GetValue(n, QStringLiteral("id"));
+        // A node without a kind counts as western.
+        const QString type = cmbUsg->GetValue(n, QStringLiteral("advtype"), QStringLiteral("1"));
+        if (RowId(id)) // grouping nodes carry no usage code
+            (type == QLatin1String("0") ? cst : wst) << id;
+    }
     m_sCstUsgAdvType = cst.join(QLatin1Char(','));
     m_sWstUsgAdvType = wst.join(QLatin1Char(','));
     RefreshDelayed();
@@ -1566,19 +1586,11 @@ void TfNurseView::usageTreeChecked()
 void TfNurseView::statesTreeChecked()
 {
     QStringList ids;
-    std::function<void(TTreeNode *)> walk = [&](TTreeNode *n) {
-        if (!n)
-            return;
-        if (cmbStates->GetNodeChecked(n)) {
-            const QString id = cmbStates->GetValue(n, QStringLiteral("id"));
-            if (!id.isEmpty())
-                ids << id;
-        }
-        for (int i = 0; i < n->Count(); ++i)
-            walk(n->Item(i));
-    };
-    for (int i = 0; i < cmbStates->TopCount(); ++i)
-        walk(cmbStates->TopItem(i));
+    for (TTreeNode *n : nurseCheckedNodes(cmbStates)) {
+        const QString id = cmbStates->GetValue(n, QStringLiteral("id"));
+        if (!id.isEmpty())
+            ids << id;
+    }
     m_sAdvState = ids.join(QLatin1Char(','));
     WriteNurParam(QStringLiteral("cmbStates"), m_sAdvState);
     RefreshDelayed();

@@ -185,6 +185,7 @@ private:
     void statesTreeChecked();
     void exeedChanged(bool restoring);
     void ensureDicts();
+    void applyDialogGuards();
 
     TfQelPopupPane *FfQelPopupPane = nullptr;
     bool m_shown = false;

@@ -12,6 +12,7 @@
 #include "modules/inpatient/orders/nurse/nurse_view.h"
 #include "modules/inpatient/orders/nurse/popup_pane.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
+#include "modules/inpatient/registration/form_table.h"
 #include "platform/vcl/timer.h"
 #include "tests/modules/inpatient/module_fixture.h"
 
@@ -345,6 +346,52 @@ TEST_F(NurseStation, DoctorsPushRefreshesAndQueriesMessagesTheStationsOwnDoesNot
     EXPECT_TRUE(queries[0].contains(QStringLiteral("d.optdatetime <= '2026-12-14 10:00:00'")));
     EXPECT_EQ(v.m_sPickUpTime, QStringLiteral("2026-12-14 10:00:00"));
     session->OnSendFormMess = previous;
+}
+
+namespace
+{
+// The order-sheet printing dialog of another feature: records how it was opened.
+class PrintAdviceDouble : public TQelIhpFrom, public qel::inpatient::IIhpDialogFields
+{
+public:
+    explicit PrintAdviceDouble(QStringList *log) : m_log(log) { FormCreate(); }
+    bool initFm(int iOpt, const QString &sValue, int iPrivilegeID) override
+    {
+        TQelIhpFrom::initFm(iOpt, sValue, iPrivilegeID);
+        *m_log << QString::number(iOpt) + QLatin1Char(':') + sValue;
+        return true;
+    }
+    int qelShowModal(TWindowState) override
+    {
+        *m_log << QStringLiteral("shown");
+        return 1;
+    }
+    QString DialogValue(const QString &) const override { return QString(); }
+    void SetDialogValue(const QString &, const QString &) override {}
+
+private:
+    QStringList *m_log;
+};
+} // namespace
+
+TEST_F(NurseStation, OrderSheetPrintingWaitsForItsDialogAndOpensItForTheStay)
+{
+    const QString name = QStringLiteral("TfPrintAdvice");
+    qel::inpatient::RegisterDialog(name, {});
+    nurseByOrdersOnly();
+    {
+        TfNurseView v;
+        open(v);
+        EXPECT_FALSE(v.act_Ihp_AdvicePrint->isEnabled());
+    }
+    QStringList log;
+    qel::inpatient::RegisterDialog(name, [&log](QWidget *) { return new PrintAdviceDouble(&log); });
+    TfNurseView v;
+    open(v);
+    ASSERT_TRUE(v.act_Ihp_AdvicePrint->isEnabled());
+    v.act_Ihp_AdvicePrint->trigger();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("0:9001"), QStringLiteral("shown")}));
+    qel::inpatient::RegisterDialog(name, {});
 }
 
 // ---- the pop-up pane ----
