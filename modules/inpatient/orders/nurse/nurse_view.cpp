@@ -900,7 +900,12 @@ void TfNurseView::showEvent(QShowEvent *e)
         w->setEnabled(m_isTimePri);
     chkStopping->setVisible(m_modes.showStopping);
     SetHisMainUnEnabled(10);
-    LoadPatientsDelayed();
+    // The first lists come at once, so that the station opens showing its patients and
+    // their lines; later requests are throttled. Progress hints would run queued events
+    // in the middle of the opening, so this load goes without them.
+    m_opening = true;
+    LoadSGPatientsData();
+    m_opening = false;
 }
 
 void TfNurseView::updateStatusPanels()
@@ -967,6 +972,8 @@ void TfNurseView::LoadSGPatientsData()
     if (sql.isEmpty() || !SGPatients->OpenData(sql, true))
         return;
     m_iPatsCount = nurseUsedRows(SGPatients);
+    if (m_iPatsCount > 0 && !nurseRowUsed(SGPatients, SGPatients->Row()))
+        SGPatients->setRow(SGPatients->FixedRows());
     setTabCaption(Pgc, 0, QStringLiteral(" 所有病人(") + QString::number(m_iPatsCount) +
                               QStringLiteral(")位 "));
     SetPrivilege();
@@ -1005,6 +1012,7 @@ void TfNurseView::LoadPatientInfo(const QString &inid)
                       ? query.FieldByName(QStringLiteral("PatientID"))->AsString().trimmed()
                       : QString();
     dG->LoadData(&query, true);
+    dG->refreshData();
 }
 
 void TfNurseView::PatientChecksChanged()
@@ -1160,7 +1168,7 @@ void TfNurseView::PCChange()
 {
     if (!isVisible())
         return;
-    ShowHintMessage(QStringLiteral("正在查询医嘱记录,请稍候..."), false, 1500);
+    progressHint(QStringLiteral("正在查询医嘱记录,请稍候..."));
     ensureDicts();
     if (!m_modes.docTermi)
         for (TkivInputGrid *g : {sgAdviceExe1, SGAdviceWhole})
@@ -1229,7 +1237,7 @@ void TfNurseView::LoadSGData()
     }
     // The hint may run queued events, and with them another handler that takes the
     // session's template: it goes first, the template is filled without a break.
-    ShowHintMessage(QStringLiteral("正在查询数据,请稍候..."), false, 1500);
+    progressHint(QStringLiteral("正在查询数据,请稍候..."));
     TqelParam *session = GetQelParam();
     const int tab = PC->TabIndex();
     static const char *const apps[] = {"fNurWaitVerify", "fNurAdvices", "fNurDone", "fNurAdviceWhole"};
@@ -1300,7 +1308,7 @@ void TfNurseView::LoadSGData()
     TkivInputGrid *grid = CurrentGrid();
     if (sql.isEmpty() || !openGrid(grid, sql))
         return;
-    ShowHintMessage(QStringLiteral("正在合并成组医嘱记录,请稍候..."), false, 1500);
+    progressHint(QStringLiteral("正在合并成组医嘱记录,请稍候..."));
     mergeGroups(grid, tab);
     if (tab == TabAdvice)
         QelFormEx1->SetEventEx(QLatin1String(kNurseCopyHistoryEvent),
@@ -1558,6 +1566,12 @@ QString TfNurseView::setPrint(int printType, bool other)
     else
         print->report(printType, QString(), true);
     return code;
+}
+
+void TfNurseView::progressHint(const QString &text)
+{
+    if (!m_opening)
+        ShowHintMessage(text, false, 1500);
 }
 
 void TfNurseView::applyDialogGuards()

@@ -186,9 +186,11 @@ private:
     void exeedChanged(bool restoring);
     void ensureDicts();
     void applyDialogGuards();
+    void progressHint(const QString &text);
 
     TfQelPopupPane *FfQelPopupPane = nullptr;
     bool m_shown = false;
     bool m_restoring = false;
+    bool m_opening = false;
     bool m_dictsOpened = false;
 };
