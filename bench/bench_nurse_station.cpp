@@ -13,6 +13,7 @@
 #include "modules/inpatient/registration/form_table.h"
 #include "platform/ado/ado_query.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QStackedWidget>
 
@@ -41,6 +42,8 @@ struct StationHost : qelbench::DemoHost {
                                        "values (%1, 1, 0)")
                             .arg(Ward));
         QStringList inh, heads, lines, ids;
+        const QString yesterday = QDateTime::currentDateTime().addDays(-1).toString(
+            QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         for (int p = 0; p < Patients; ++p) {
             const int inid = 70000 + p;
             ids << QString::number(inid);
@@ -50,41 +53,51 @@ struct StationHost : qelbench::DemoHost {
                        .arg(Ward);
             for (int s = 0; s < SheetsPerPatient; ++s) {
                 const qint64 sheet = 7000000 + qint64(p) * 10 + s;
-                heads << QStringLiteral("(%1, 'YB%1', %2, 0, %3, 0, 1, 1, 3, 0, 1, "
-                                        "strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime', "
-                                        "'-1 day'), 10)")
+                heads << QStringLiteral("(%1, 'YB%1', %2, 0, %3, 0, 1, 1, 3, 0, 1, '%4', 10)")
                              .arg(sheet)
                              .arg(7001 + p % 5)
-                             .arg(inid);
+                             .arg(inid)
+                             .arg(yesterday);
                 for (int l = 0; l < LinesPerSheet; ++l) {
                     const qint64 line = sheet * 100 + l;
                     // Groups of three, three, two and two lines.
                     const int group = l < 3 ? 0 : l < 6 ? 1 : l < 8 ? 2 : 3;
                     lines << QStringLiteral("(%1, %2, %3, 0, 0, '基准药品%3', 1, 1, 1, '盒', 1, "
-                                            "1, '2', 2, 1, 5, strftime('%Y-%m-%d %H:%M:%S', "
-                                            "'now', 'localtime', '-1 day'), %4, 1, 1, 1005)")
+                                            "1, '2', 2, 1, 5, '%4', %5, 1, 1, 1005)")
                                  .arg(line)
                                  .arg(sheet)
                                  .arg(l + 1)
+                                 .arg(yesterday)
                                  .arg(sheet * 10 + group);
                 }
             }
         }
         stays = ids.join(QLatin1Char(','));
-        server->execSql(QStringLiteral("insert into T_Ihp_Inhospital(id, patientid, incode, "
-                                       "wardid, deptid, alertamt, indate, zsdocid, nurseid, "
-                                       "state, calculateamt) values ") +
-                        inh.join(QLatin1Char(',')));
-        server->execSql(QStringLiteral("insert into T_Ihp_Advice(id, code, patientid, Babyid, "
-                                       "inid, sflag, type, docid, deptid, state, opterid, "
-                                       "optdate, amount) values ") +
-                        heads.join(QLatin1Char(',')));
-        server->execSql(QStringLiteral("insert into T_Ihp_Advice_Detail(id, adviceid, seqno, "
-                                       "adviceSflag, type, ztMemo, feeclassid, AdviceType, qt, "
-                                       "unit, packingRatio, jl, usage, frequencyid, dwhid, "
-                                       "uprice, startdate, groupno, state, opterid, itemid) "
-                                       "values ") +
-                        lines.join(QLatin1Char(',')));
+        // Inserted in chunks, each checked: a failed seed must not pass for a fast window.
+        auto insert = [this](const QString &head, const QStringList &rows) {
+            for (qsizetype i = 0; i < rows.size(); i += 400) {
+                QString error;
+                if (!server->execSql(head + rows.mid(i, 400).join(QLatin1Char(',')), &error)) {
+                    fprintf(stderr, "seed failed: %s\n", qPrintable(error));
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (!insert(QStringLiteral("insert into T_Ihp_Inhospital(id, patientid, incode, wardid, "
+                                   "deptid, alertamt, indate, zsdocid, nurseid, state, "
+                                   "calculateamt) values "),
+                    inh) ||
+            !insert(QStringLiteral("insert into T_Ihp_Advice(id, code, patientid, Babyid, inid, "
+                                   "sflag, type, docid, deptid, state, opterid, optdate, amount) "
+                                   "values "),
+                    heads) ||
+            !insert(QStringLiteral("insert into T_Ihp_Advice_Detail(id, adviceid, seqno, "
+                                   "adviceSflag, type, ztMemo, feeclassid, AdviceType, qt, unit, "
+                                   "packingRatio, jl, usage, frequencyid, dwhid, uprice, "
+                                   "startdate, groupno, state, opterid, itemid) values "),
+                    lines))
+            return;
         if (!logIn(false))
             return;
         TqelINI *ini = GetQelParam()->qelIni();
@@ -142,16 +155,19 @@ void BM_NurseStationChecksEveryPatientOfAWard(benchmark::State &state)
         int lines = 0;
         QString caption;
         std::unique_ptr<TfNurseView> view;
+        double create = 0, checks = 0;
         const double window = qelbench::msOf([&] {
-            view = std::make_unique<TfNurseView>();
+            create = qelbench::msOf([&] { view = std::make_unique<TfNurseView>(); });
             view->resize(1280, 760);
             view->PC->setTabIndex(TfNurseView::TabAdvice);
             view->pages->setCurrentIndex(TfNurseView::TabAdvice);
             view->show();
             view->LoadSGPatientsData();
             // The title's mark checks every patient: one load of the order sheet.
-            view->SGPatients->SetChecked(true, 0, true);
-            view->PatientChecksChanged();
+            checks = qelbench::msOf([&] {
+                view->SGPatients->SetChecked(true, 0, true);
+                view->PatientChecksChanged();
+            });
             const QImage list = view->sgAdviceExe1->viewport()->grab().toImage();
             benchmark::DoNotOptimize(list.constBits());
             lines = view->sgAdviceExe1->GetUseRowCount() - 1;
@@ -170,6 +186,8 @@ void BM_NurseStationChecksEveryPatientOfAWard(benchmark::State &state)
         state.SetIterationTime(window / 1000.0);
         state.counters["window_ms"] = window;
         state.counters["query_ms"] = direct;
+        state.counters["create_ms"] = create;
+        state.counters["check_all_ms"] = checks;
         state.counters["ratio"] = window / direct;
         state.counters["lines"] = rows;
     }
