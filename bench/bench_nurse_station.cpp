@@ -121,8 +121,8 @@ struct StationHost : qelbench::DemoHost {
         res->AddParam(QStringLiteral("sdate"),
                       today.addDays(-7).toString(QStringLiteral("yyyy-MM-dd 00:00:00")),
                       qelStrQuoted);
-        res->AddParam(QStringLiteral("edate"), today.toString(QStringLiteral("yyyy-MM-dd 23:59:59")),
-                      qelStrQuoted);
+        res->AddParam(QStringLiteral("edate"),
+                      today.toString(QStringLiteral("yyyy-MM-dd 23:59:59")), qelStrQuoted);
         res->AddParam(QStringLiteral("flag"), QStringLiteral("(0,1)"), qelStrQuoted);
         res->AddParam(QStringLiteral("cwstusg"), QStringLiteral("1"), qelStrQuoted);
         res->AddParam(QStringLiteral("cwstusgc"), QString(), qelStrQuoted);

@@ -41,9 +41,12 @@ PatientFilter PatientFilterFor(const QString &indexText)
             rest.remove(open + 1, close - open - 1);
     }
     static const QList<QPair<QString, QString>> table = {
-        {QStringLiteral("(1,2,3)"), QStringLiteral("0")}, {QStringLiteral("(1)"), QStringLiteral("1")},
-        {QStringLiteral("(2)"), QStringLiteral("2")},     {QStringLiteral("(3)"), QStringLiteral("3")},
-        {QStringLiteral("(1,2)"), QStringLiteral("4")},   {QStringLiteral("(1,3)"), QStringLiteral("5")},
+        {QStringLiteral("(1,2,3)"), QStringLiteral("0")},
+        {QStringLiteral("(1)"), QStringLiteral("1")},
+        {QStringLiteral("(2)"), QStringLiteral("2")},
+        {QStringLiteral("(3)"), QStringLiteral("3")},
+        {QStringLiteral("(1,2)"), QStringLiteral("4")},
+        {QStringLiteral("(1,3)"), QStringLiteral("5")},
         {QStringLiteral("(2,3)"), QStringLiteral("6")},
     };
     for (const auto &[text, type] : table)

@@ -17,15 +17,15 @@ namespace qel::inpatient
 using FlowParamReader = std::function<int(const QString &code, int defaultValue)>;
 
 struct NurseModes {
-    bool docTermi = false;      // 2 = 0: the nurse stops only lines the doctor asked to stop
-    bool showStopping = false;  // "待停" shown: 2 is 0, or missing (read with default 0)
-    bool docChk = false;        // 3 = 0: the doctor submits, the nurse checks state 7
-    bool nurCharge = false;     // 4 = 0: "计价" shown
-    bool showMessage = false;   // 12 = 0: "消息" shown, full new-order message
-    bool congStock = false;     // 52 = 1: the copy checks reservable stock
-    bool plainCopy = false;     // 67 = 1: "抄送" without its drop-down and copy hint
-    bool applyTime = false;     // 82 = 1: "申请时间" among the order-sheet time types
-    bool retryPrice = false;    // 88 = 1: "重算价格" shown
+    bool docTermi = false;     // 2 = 0: the nurse stops only lines the doctor asked to stop
+    bool showStopping = false; // "待停" shown: 2 is 0, or missing (read with default 0)
+    bool docChk = false;       // 3 = 0: the doctor submits, the nurse checks state 7
+    bool nurCharge = false;    // 4 = 0: "计价" shown
+    bool showMessage = false;  // 12 = 0: "消息" shown, full new-order message
+    bool congStock = false;    // 52 = 1: the copy checks reservable stock
+    bool plainCopy = false;    // 67 = 1: "抄送" without its drop-down and copy hint
+    bool applyTime = false;    // 82 = 1: "申请时间" among the order-sheet time types
+    bool retryPrice = false;   // 88 = 1: "重算价格" shown
 };
 NurseModes ReadNurseModes(const FlowParamReader &flow);
 

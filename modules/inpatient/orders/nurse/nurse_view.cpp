@@ -126,9 +126,8 @@ TfNurseView::TfNurseView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     FormCreate();
 
     // Creation: the modes, the selection fields, the staging purge mark, the grids emptied.
-    m_modes = ReadNurseModes([](const QString &code, int def) {
-        return GetQelParam()->GetFlowParam(code, def);
-    });
+    m_modes = ReadNurseModes(
+        [](const QString &code, int def) { return GetQelParam()->GetFlowParam(code, def); });
     m_sInid.clear();
     m_sInidList.clear();
     m_isUpInid = true;
@@ -184,8 +183,8 @@ void TfNurseView::buildLayout()
                                            QStringLiteral("过往史记录"), QKeySequence(), this);
     act_InOut = new TQelAction(QStringLiteral("act_InOut"), QStringLiteral("入出管理"),
                                QKeySequence(), this);
-    act_Emr = new TQelAction(QStringLiteral("act_Emr"), QStringLiteral("病历书写"),
-                             QKeySequence(), this);
+    act_Emr =
+        new TQelAction(QStringLiteral("act_Emr"), QStringLiteral("病历书写"), QKeySequence(), this);
     act_Temperature = new TQelAction(QStringLiteral("act_Temperature"), QStringLiteral("体温单"),
                                      QKeySequence(), this);
     act_Died = new TQelAction(QStringLiteral("act_Died"), QStringLiteral("死亡记录"),
@@ -403,8 +402,8 @@ void TfNurseView::buildLayout()
         row->addWidget(chkCopyToday);
         cbbAdviceTimeType = new QComboBox(page);
         cbbAdviceTimeType->setObjectName(QStringLiteral("cbbAdviceTimeType"));
-        cbbAdviceTimeType->addItems({QStringLiteral("开立时间"), QStringLiteral("校对时间"),
-                                     QStringLiteral("上次抄送")});
+        cbbAdviceTimeType->addItems(
+            {QStringLiteral("开立时间"), QStringLiteral("校对时间"), QStringLiteral("上次抄送")});
         row->addWidget(cbbAdviceTimeType);
         dtAdviceSdate = nurseDateEdit(page, "dtAdviceSdate", false);
         dtAdviceEdate = nurseDateEdit(page, "dtAdviceEdate", true);
@@ -457,7 +456,8 @@ void TfNurseView::buildLayout()
         cmbPY = new QComboBox(page);
         cmbPY->setObjectName(QStringLiteral("cmbPY"));
         cmbPY->addItems({QStringLiteral("全部"), QStringLiteral("未配药"), QStringLiteral("已配药"),
-                         QStringLiteral("项目"), QStringLiteral("未停止"), QStringLiteral("已停止")});
+                         QStringLiteral("项目"), QStringLiteral("未停止"),
+                         QStringLiteral("已停止")});
         row->addWidget(cmbPY);
         btnUsage2 = new QToolButton(page);
         btnUsage2->setObjectName(QStringLiteral("btnUsage2"));
@@ -562,8 +562,8 @@ void TfNurseView::wireEvents()
         TQelFormEx::TEventLock lock(QelFormEx1, sender);
         if (lock.Skipped())
             return;
-        for (TkivInputGrid *g : {sgAdvice0, sgAdviceExe1, sgAdviceExeList2, SGCopyHstry,
-                                 SGAdviceWhole})
+        for (TkivInputGrid *g :
+             {sgAdvice0, sgAdviceExe1, sgAdviceExeList2, SGCopyHstry, SGAdviceWhole})
             if (g->hasFocus()) {
                 ShowGridColumnSettings(g, false, this);
                 return;
@@ -618,9 +618,9 @@ void TfNurseView::wireEvents()
         if (!f || f->DialogValue(QStringLiteral("SetPatInfo")) != QLatin1String("0"))
             ShowModalDialog(dlg.get());
     };
-    NCopyHint->setChecked(GetQelParam()->qelIni()->readIni(QStringLiteral("COPYHINT"),
-                                                         QStringLiteral("ISHINT"),
-                                                         QStringLiteral("1")) == QLatin1String("1"));
+    NCopyHint->setChecked(
+        GetQelParam()->qelIni()->readIni(QStringLiteral("COPYHINT"), QStringLiteral("ISHINT"),
+                                         QStringLiteral("1")) == QLatin1String("1"));
     connect(NCopyHint, &QAction::toggled, this, [](bool on) {
         GetQelParam()->qelIni()->writeIni(QStringLiteral("COPYHINT"), QStringLiteral("ISHINT"),
                                           on ? QStringLiteral("1") : QStringLiteral("0"));
@@ -630,12 +630,14 @@ void TfNurseView::wireEvents()
     btnMoreCon->setAutoRaise(true);
     connect(btnMoreCon, &QToolButton::clicked, this, [this] { ShowMoreConditions(); });
     btnSearch->OnQelChange = [this](QObject *) {
-        QelFormEx1->SetEventEx(QStringLiteral("btnSearchChangeEx"),
-                               [this](QObject *) { LoadPatientsDelayed(); }, 500, btnSearch);
+        QelFormEx1->SetEventEx(
+            QStringLiteral("btnSearchChangeEx"), [this](QObject *) { LoadPatientsDelayed(); }, 500,
+            btnSearch);
     };
     SGPatients->OnQelClick = [this](QObject *) {
-        QelFormEx1->SetEventEx(QLatin1String(kNursePatientClickEvent),
-                               [this](QObject *) { SelectPatient(); }, kNurseRowWaitMs, SGPatients);
+        QelFormEx1->SetEventEx(
+            QLatin1String(kNursePatientClickEvent), [this](QObject *) { SelectPatient(); },
+            kNurseRowWaitMs, SGPatients);
     };
     SGPatients->OnQelCheckBox = [this](QObject *, int, bool) { PatientChecksChanged(); };
     cbbWard->setQelSelectChange(true);
@@ -656,12 +658,10 @@ void TfNurseView::wireEvents()
                 return;
             TResSql *res = session->qelResSql();
             res->AddParam(QStringLiteral("InHospital"), QStringLiteral("1"), qelStrQuoted);
-            res->AddParam(QStringLiteral("usertype"), nurse ? QStringLiteral("4")
-                                                           : QStringLiteral("3"),
-                          qelStrQuoted);
+            res->AddParam(QStringLiteral("usertype"),
+                          nurse ? QStringLiteral("4") : QStringLiteral("3"), qelStrQuoted);
             if (!picker->text().trimmed().isEmpty())
-                res->AddParam(QStringLiteral("condition"), picker->text().trimmed(),
-                              qelStrQuoted);
+                res->AddParam(QStringLiteral("condition"), picker->text().trimmed(), qelStrQuoted);
             sql = res->getsql();
         };
         picker->OnQelSelected = [this, picker](QObject *) {
@@ -708,8 +708,8 @@ void TfNurseView::wireEvents()
                 WriteNurParam(box->objectName(), QString::number(index));
             RefreshDelayed();
         });
-    for (QDateTimeEdit *e : {dtSWait, dtEWait, dtAdviceSdate, dtAdviceEdate, dtSDate, dtEDate,
-                             dtWhsdate, dtWhedate})
+    for (QDateTimeEdit *e :
+         {dtSWait, dtEWait, dtAdviceSdate, dtAdviceEdate, dtSDate, dtEDate, dtWhsdate, dtWhedate})
         connect(e, &QDateTimeEdit::dateTimeChanged, this, [this] {
             if (!m_restoring)
                 RefreshDelayed();
@@ -745,9 +745,9 @@ void TfNurseView::wireEvents()
     }
     SGPatients->viewport()->installEventFilter(this);
     sgAdviceExe1->OnQelClick = [this](QObject *) {
-        QelFormEx1->SetEventEx(QLatin1String(kNurseCopyHistoryEvent),
-                               [this](QObject *) { LoadCopyHistory(); }, kNurseRowWaitMs,
-                               sgAdviceExe1);
+        QelFormEx1->SetEventEx(
+            QLatin1String(kNurseCopyHistoryEvent), [this](QObject *) { LoadCopyHistory(); },
+            kNurseRowWaitMs, sgAdviceExe1);
     };
     // Only the cycle plan and the planned stop may be edited on the order sheet.
     sgAdviceExe1->OnQelCanEdit = [this](QObject *, int col, int row, bool &canEdit) {
@@ -757,8 +757,8 @@ void TfNurseView::wireEvents()
     };
     sgAdviceExe1->OnQelLeaveEditorCell = [this](QObject *, QWidget *, int col, int row) {
         if (col == sgAdviceExe1->GetFieldCol(QStringLiteral("预停止时间")))
-            WritePlannedStop(row, sgAdviceExe1->GetValue(QStringLiteral("预停止时间"), QString(),
-                                                         row));
+            WritePlannedStop(row,
+                             sgAdviceExe1->GetValue(QStringLiteral("预停止时间"), QString(), row));
     };
     // The cycle plan's button: the cycle-plan feature gives this handler.
     sgAdviceExe1->OnQelButtonClick = [this](QObject *, int col, int row) {
@@ -872,9 +872,8 @@ void TfNurseView::exeedChanged(bool restoring)
         cbbListTimeType->addItem(QStringLiteral("抄送时间"));
         if (on)
             cbbListTimeType->addItem(QStringLiteral("执行时间"));
-        cbbListTimeType->setCurrentIndex(on && previous >= 0 && previous < cbbListTimeType->count()
-                                             ? previous
-                                             : 0);
+        cbbListTimeType->setCurrentIndex(
+            on && previous >= 0 && previous < cbbListTimeType->count() ? previous : 0);
     }
     if (!restoring)
         WriteNurParam(QStringLiteral("chkExeed"), on ? QStringLiteral("1") : QStringLiteral("0"));
@@ -894,9 +893,9 @@ void TfNurseView::showEvent(QShowEvent *e)
     m_modes.congStock = GetQelParam()->GetFlowParam(QStringLiteral("52"), 0) == 1;
     chkPatAdvice->setFixedHeight(73);
     updateStatusPanels();
-    for (QWidget *w : std::initializer_list<QWidget *>{dtSWait, dtEWait, dtAdviceSdate,
-                                                       dtAdviceEdate, dtSDate, dtEDate, dtWhsdate,
-                                                       dtWhedate})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{dtSWait, dtEWait, dtAdviceSdate, dtAdviceEdate, dtSDate,
+                                          dtEDate, dtWhsdate, dtWhedate})
         w->setEnabled(m_isTimePri);
     chkStopping->setVisible(m_modes.showStopping);
     SetHisMainUnEnabled(10);
@@ -913,8 +912,9 @@ void TfNurseView::updateStatusPanels()
     TqelParam *s = GetQelParam();
     SB0->setText(QStringLiteral("操作员：") + s->m_opterName + QStringLiteral("  编号：") +
                  s->m_opterCode + QStringLiteral(" 科室：") + s->m_deptName);
-    SB1->setText(QStringLiteral("住院病区：") + cbbWard->currentText() + QStringLiteral("  经治医生:") +
-                 btezsDoc->text() + QStringLiteral("  责任护士:") + btezsNur->text());
+    SB1->setText(QStringLiteral("住院病区：") + cbbWard->currentText() +
+                 QStringLiteral("  经治医生:") + btezsDoc->text() + QStringLiteral("  责任护士:") +
+                 btezsNur->text());
 }
 
 QString TfNurseView::ReadNurParam(const QString &key, const QString &def) const
@@ -941,14 +941,16 @@ void TfNurseView::LoadPatientsDelayed()
 {
     if (!isVisible())
         return;
-    QelFormEx1->SetEventEx(QLatin1String(kNursePatientsEvent),
-                           [this](QObject *) { LoadSGPatientsData(); }, kNurseListWaitMs, this);
+    QelFormEx1->SetEventEx(
+        QLatin1String(kNursePatientsEvent), [this](QObject *) { LoadSGPatientsData(); },
+        kNurseListWaitMs, this);
 }
 
 void TfNurseView::RefreshDelayed()
 {
-    QelFormEx1->SetEventEx(QLatin1String(kNurseListsEvent), [this](QObject *) { LoadSGData(); },
-                           kNurseListWaitMs, this);
+    QelFormEx1->SetEventEx(
+        QLatin1String(kNurseListsEvent), [this](QObject *) { LoadSGData(); }, kNurseListWaitMs,
+        this);
 }
 
 void TfNurseView::LoadSGPatientsData()
@@ -974,8 +976,9 @@ void TfNurseView::LoadSGPatientsData()
     m_iPatsCount = nurseUsedRows(SGPatients);
     if (m_iPatsCount > 0 && !nurseRowUsed(SGPatients, SGPatients->Row()))
         SGPatients->setRow(SGPatients->FixedRows());
-    setTabCaption(Pgc, 0, QStringLiteral(" 所有病人(") + QString::number(m_iPatsCount) +
-                              QStringLiteral(")位 "));
+    setTabCaption(Pgc, 0,
+                  QStringLiteral(" 所有病人(") + QString::number(m_iPatsCount) +
+                      QStringLiteral(")位 "));
     SetPrivilege();
     SelectPatient();
 }
@@ -1029,9 +1032,10 @@ void TfNurseView::PatientChecksChanged()
                 ids << id;
         }
     const QString joined = ids.join(QLatin1Char(','));
-    setTabCaption(Pgc, 0, QStringLiteral(" 所有病人(") + QString::number(m_iPatsCount) +
-                              QStringLiteral(")位 ") + QStringLiteral(" 已选中(") +
-                              QString::number(checked) + QStringLiteral(")位 "));
+    setTabCaption(Pgc, 0,
+                  QStringLiteral(" 所有病人(") + QString::number(m_iPatsCount) +
+                      QStringLiteral(")位 ") + QStringLiteral(" 已选中(") +
+                      QString::number(checked) + QStringLiteral(")位 "));
     if (joined != m_sInidList || (joined.isEmpty() && !m_sInid.isEmpty())) {
         m_sInidList = joined;
         PCChange();
@@ -1061,9 +1065,10 @@ void TfNurseView::QueryNewOrderMessage(bool fullMessage)
     QString now = ServerTime ? ServerTime() : QString();
     if (QDateTime::fromString(now, QLatin1String(kNurseTimeFormat)).isValid() == false)
         now = QDateTime::currentDateTime().toString(QLatin1String(kNurseTimeFormat));
-    const bool ok = fullMessage
-                        ? session->setSqlAppCode(QStringLiteral("fm"), QStringLiteral("fmNurHintAllMes"))
-                        : session->setSqlAppCode(QStringLiteral("fm"), QStringLiteral("fmNurHintMessage"));
+    const bool ok =
+        fullMessage
+            ? session->setSqlAppCode(QStringLiteral("fm"), QStringLiteral("fmNurHintAllMes"))
+            : session->setSqlAppCode(QStringLiteral("fm"), QStringLiteral("fmNurHintMessage"));
     if (!ok)
         return;
     TResSql *res = session->qelResSql();
@@ -1109,8 +1114,8 @@ void TfNurseView::openRelated(qint64 privilege, bool needsPatient, int kind)
             return;
         TQelfmMess mess;
         mess.iMessType = 301;
-        mess.sValue = QStringLiteral("inid=") + m_sInid + QStringLiteral("\r\nTabSheetName=") +
-                      caption;
+        mess.sValue =
+            QStringLiteral("inid=") + m_sInid + QStringLiteral("\r\nTabSheetName=") + caption;
         if (form->GetFmMess(this, mess) == -1)
             delete form;
         else
@@ -1185,12 +1190,13 @@ void TfNurseView::PCChange()
     btnPrint->setPopupMode(QToolButton::MenuButtonPopup);
     if (act_RetryPrice->isVisible())
         act_RetryPrice->setEnabled(tab != TabWhole);
-    act_Modify->setEnabled(tab == TabWait && GetQelParam()->GetFlowParam(QStringLiteral("3"), 1) != 0);
+    act_Modify->setEnabled(tab == TabWait &&
+                           GetQelParam()->GetFlowParam(QStringLiteral("3"), 1) != 0);
     act_Nur_CheckCancel->setEnabled(tab == TabWait && m_modes.docChk);
     act_Ihp_CheckAdvice->setEnabled(tab == TabWait);
-    for (QAction *a : {static_cast<QAction *>(act_Ihp_CopyExe),
-                       static_cast<QAction *>(act_Ihp_Terminate),
-                       static_cast<QAction *>(act_Ihp_RtnCheckAdvice)})
+    for (QAction *a :
+         {static_cast<QAction *>(act_Ihp_CopyExe), static_cast<QAction *>(act_Ihp_Terminate),
+          static_cast<QAction *>(act_Ihp_RtnCheckAdvice)})
         a->setEnabled(tab == TabAdvice);
     act_Ihp_charge->setEnabled(tab == TabAdvice && m_modes.nurCharge);
     if (tab == TabAdvice) {
@@ -1208,7 +1214,8 @@ void TfNurseView::PCChange()
     cmbPY->setVisible(tab == TabExe);
     SetPrivilege();
     applyDialogGuards();
-    grpInpPatVile->setTitle(QStringLiteral("病区：(") + cbbWard->currentText() + QStringLiteral(")"));
+    grpInpPatVile->setTitle(QStringLiteral("病区：(") + cbbWard->currentText() +
+                            QStringLiteral(")"));
     LoadSGData();
 }
 
@@ -1240,7 +1247,8 @@ void TfNurseView::LoadSGData()
     progressHint(QStringLiteral("正在查询数据,请稍候..."));
     TqelParam *session = GetQelParam();
     const int tab = PC->TabIndex();
-    static const char *const apps[] = {"fNurWaitVerify", "fNurAdvices", "fNurDone", "fNurAdviceWhole"};
+    static const char *const apps[] = {"fNurWaitVerify", "fNurAdvices", "fNurDone",
+                                       "fNurAdviceWhole"};
     static const char *const keys[] = {"sg0", "sg1", "sg2", "sg"};
     if (tab < 0 || tab > 3 ||
         !session->setSqlAppCode(QLatin1String(keys[tab]), QLatin1String(apps[tab])))
@@ -1291,7 +1299,8 @@ void TfNurseView::LoadSGData()
             add(QStringLiteral("eedate"), nurseTime(dtEDate));
         }
         addFlag(cbbAdvExeType);
-        add(QStringLiteral("state"), chkExeed->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        add(QStringLiteral("state"),
+            chkExeed->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
         if (const auto ispy = DispenseFilter(cmbPY->currentIndex()))
             add(QStringLiteral("ispy"), *ispy);
         addUsage();
@@ -1311,9 +1320,9 @@ void TfNurseView::LoadSGData()
     progressHint(QStringLiteral("正在合并成组医嘱记录,请稍候..."));
     mergeGroups(grid, tab);
     if (tab == TabAdvice)
-        QelFormEx1->SetEventEx(QLatin1String(kNurseCopyHistoryEvent),
-                               [this](QObject *) { LoadCopyHistory(); }, kNurseRowWaitMs,
-                               sgAdviceExe1);
+        QelFormEx1->SetEventEx(
+            QLatin1String(kNurseCopyHistoryEvent), [this](QObject *) { LoadCopyHistory(); },
+            kNurseRowWaitMs, sgAdviceExe1);
 }
 
 GroupRowPredicate TfNurseView::GroupTest(int tab)
@@ -1344,8 +1353,8 @@ void TfNurseView::mergeGroups(TkivInputGrid *grid, int tab)
     QString heads;
     const int groups = ListGroupHeads(grid, &heads, 0, sameGroup);
     static const char *const names[] = {"待校对(", "医嘱单(", "执行单(", "综合查询("};
-    setTabCaption(PC, tab, QString::fromUtf8(names[tab]) + QString::number(groups) +
-                               QStringLiteral(")组  "));
+    setTabCaption(
+        PC, tab, QString::fromUtf8(names[tab]) + QString::number(groups) + QStringLiteral(")组  "));
     if (grid->GetFieldCol(QStringLiteral("code")) >= 0)
         MarkGroupRuns(grid, QStringLiteral("code"), GroupMark::Merge, 0, 0, 0, sameCode);
     if (tab == TabWhole) {
@@ -1427,8 +1436,8 @@ void TfNurseView::ToggleGroupCheck(TkivInputGrid *grid, bool singleRow)
 bool TfNurseView::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() == QEvent::MouseButtonDblClick) {
-        for (TkivInputGrid *g : {SGPatients, sgAdvice0, sgAdviceExe1, sgAdviceExeList2,
-                                 SGAdviceWhole})
+        for (TkivInputGrid *g :
+             {SGPatients, sgAdvice0, sgAdviceExe1, sgAdviceExeList2, SGAdviceWhole})
             if (watched == g->viewport()) {
                 ToggleGroupCheck(g, g == SGPatients);
                 return true;

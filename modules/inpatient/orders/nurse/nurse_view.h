@@ -22,8 +22,8 @@
 // Every id that enters SQL is checked: stay lists through CheckedIdList (bare only as a
 // number list), line ids as single integers; the search text goes in quoted.
 
-#include "modules/inpatient/registration/ihp_form.h"
 #include "modules/inpatient/orders/nurse/nurse_rules.h"
+#include "modules/inpatient/registration/ihp_form.h"
 
 #include <QDateTime>
 #include <QPointer>

@@ -43,7 +43,8 @@ TEST(NurseRules, ModesFollowTheirFlowParameters)
         {"67 = 1 plain copy", {{"67", 1}}, m([](NurseModes &n) { n.plainCopy = true; })},
         {"82 = 1 apply time", {{"82", 1}}, m([](NurseModes &n) { n.applyTime = true; })},
         {"88 = 1 re-pricing", {{"88", 1}}, m([](NurseModes &n) { n.retryPrice = true; })},
-        {"defaults stored", {{"3", 1}, {"4", 1}, {"12", 1}, {"52", 0}, {"88", 0}},
+        {"defaults stored",
+         {{"3", 1}, {"4", 1}, {"12", 1}, {"52", 0}, {"88", 0}},
          m([](NurseModes &) {})},
     };
     for (const Case &c : cases) {
@@ -68,10 +69,10 @@ TEST(NurseRules, CheckListTextGivesMineAndCountType)
         const char *countType; // nullptr: none
     };
     const Case cases[] = {
-        {"(1,2,3)", false, "0"}, {"(1)", false, "1"},    {"(2)", false, "2"},
-        {"(3)", false, "3"},     {"(1,2)", false, "4"},  {"(1,3)", false, "5"},
-        {"(2,3)", false, "6"},   {"(0,1,2,3)", true, "0"}, {"(0,1,3)", true, "5"},
-        {"(0,2)", true, "2"},    {"(0)", true, nullptr}, {"", false, nullptr},
+        {"(1,2,3)", false, "0"},   {"(1)", false, "1"},      {"(2)", false, "2"},
+        {"(3)", false, "3"},       {"(1,2)", false, "4"},    {"(1,3)", false, "5"},
+        {"(2,3)", false, "6"},     {"(0,1,2,3)", true, "0"}, {"(0,1,3)", true, "5"},
+        {"(0,2)", true, "2"},      {"(0)", true, nullptr},   {"", false, nullptr},
         {"(3,1)", false, nullptr},
     };
     for (const Case &c : cases) {
@@ -114,8 +115,8 @@ TEST(NurseRules, ListParametersOfPeriodDispenseUsageAndTimeType)
 
 TEST(NurseRules, PlannedStopCoversTheGroupAndRefusesEmptyDatesAndBadIds)
 {
-    const auto sql = PlannedStopStatement(QStringLiteral("2026-12-20 08:00:00"),
-                                          QStringLiteral("90780102"));
+    const auto sql =
+        PlannedStopStatement(QStringLiteral("2026-12-20 08:00:00"), QStringLiteral("90780102"));
     ASSERT_TRUE(sql.has_value());
     EXPECT_EQ(*sql, QStringLiteral("update t_ihp_advice_detail  set pre_enddate = "
                                    "'2026-12-20 08:00:00' where t_ihp_advice_detail.groupno in "
@@ -125,8 +126,8 @@ TEST(NurseRules, PlannedStopCoversTheGroupAndRefusesEmptyDatesAndBadIds)
         EXPECT_FALSE(PlannedStopStatement(QString::fromLatin1(value), QStringLiteral("1")))
             << value;
     for (const char *id : {"", "1 or 1=1", "1,2", "x"})
-        EXPECT_FALSE(PlannedStopStatement(QStringLiteral("2026-12-20 08:00:00"),
-                                          QString::fromLatin1(id)))
+        EXPECT_FALSE(
+            PlannedStopStatement(QStringLiteral("2026-12-20 08:00:00"), QString::fromLatin1(id)))
             << id;
 }
 

@@ -143,8 +143,7 @@ TEST_F(NurseStation, OrderSheetMergesEachSheetAndGroupAndAMarkCoversTheGroup)
     ASSERT_TRUE(v.sgAdviceExe1->GetMergeCell(0, 4, merged));
     EXPECT_EQ(merged.Top, 4);
     EXPECT_EQ(merged.Bottom, 5);
-    EXPECT_EQ(column(v.sgAdviceExe1, "lpaint"),
-              (QStringList{"┏", "┃", "┗", "┏", "┗"}));
+    EXPECT_EQ(column(v.sgAdviceExe1, "lpaint"), (QStringList{"┏", "┃", "┗", "┏", "┗"}));
 
     doubleClickRow(v.sgAdviceExe1, 2);
     QStringList marks;
@@ -184,7 +183,8 @@ TEST_F(NurseStation, PlannedStopIsWrittenForTheWholeGroupButNotAsTheEmptyDate)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Advice_Detail where groupno = "
                                     "907812 and pre_enddate is not null")),
               QStringLiteral("0"));
-    exec(QStringLiteral("update T_Ihp_Advice_Detail set pre_enddate = null where groupno = 907811"));
+    exec(
+        QStringLiteral("update T_Ihp_Advice_Detail set pre_enddate = null where groupno = 907811"));
 }
 
 TEST_F(NurseStation, EachTabSendsItsParameters)
@@ -197,9 +197,11 @@ TEST_F(NurseStation, EachTabSendsItsParameters)
     v.cbbAdviceTimeType->setCurrentIndex(1);
     clickTab(v.PC, TfNurseView::TabAdvice);
     QString sql = lastWith(sheetQuery());
-    EXPECT_TRUE(sql.contains(QStringLiteral("d.adviceSflag in (1)"), Qt::CaseInsensitive)) << sql.toStdString();
-    EXPECT_TRUE(sql.contains(QStringLiteral("d.optdatetime >="), Qt::CaseInsensitive)) << sql.toStdString();
-    EXPECT_TRUE(sql.contains(QStringLiteral("a.inid in (9001)"), Qt::CaseInsensitive)) << sql.toStdString();
+    EXPECT_TRUE(sql.contains(QStringLiteral("d.advicesflag), '(1)')"), Qt::CaseInsensitive))
+        << sql.toStdString();
+    EXPECT_TRUE(sql.contains(QStringLiteral("d.optdatetime >="), Qt::CaseInsensitive))
+        << sql.toStdString();
+    EXPECT_TRUE(sql.contains(QStringLiteral("',9001,'"), Qt::CaseInsensitive)) << sql.toStdString();
 
     // Execution list: "已配药" and the executed lines with the execution time.
     v.cbbAdvExeType->setQelValue(QStringLiteral("1"));
@@ -215,11 +217,15 @@ TEST_F(NurseStation, EachTabSendsItsParameters)
     sent.clear();
     ASSERT_TRUE(fire(v, "LoadSGData"));
 
-    sql = lastWith(QStringLiteral("e.advexeid is not null and e.inid"));
-    EXPECT_TRUE(sql.contains(QStringLiteral("e.state = 1"), Qt::CaseInsensitive)) << sql.toStdString();
-    EXPECT_TRUE(sql.contains(QStringLiteral("e.dispenseid <> 0"), Qt::CaseInsensitive)) << sql.toStdString();
-    EXPECT_TRUE(sql.contains(QStringLiteral("e.chargetime >="), Qt::CaseInsensitive)) << sql.toStdString();
-    EXPECT_TRUE(sql.contains(QStringLiteral("d.adviceSflag in (0)"), Qt::CaseInsensitive)) << sql.toStdString();
+    sql = lastWith(QStringLiteral("e.id exeid, e.advexeid"));
+    EXPECT_TRUE(sql.contains(QStringLiteral("e.state = 1"), Qt::CaseInsensitive))
+        << sql.toStdString();
+    EXPECT_TRUE(sql.contains(QStringLiteral("e.dispenseid <> 0"), Qt::CaseInsensitive))
+        << sql.toStdString();
+    EXPECT_TRUE(sql.contains(QStringLiteral("e.chargetime >="), Qt::CaseInsensitive))
+        << sql.toStdString();
+    EXPECT_TRUE(sql.contains(QStringLiteral("d.advicesflag), '(0)')"), Qt::CaseInsensitive))
+        << sql.toStdString();
     // A tab change keeps "执行" and "删除" off while "已执行" is checked.
     clickTab(v.PC, TfNurseView::TabWait);
     clickTab(v.PC, TfNurseView::TabExe);
@@ -263,22 +269,25 @@ TEST_F(NurseStation, MoreConditionsFilterThePatientsAndAreRemembered)
         TfNurseView v;
         open(v);
         QString sql = lastWith(QStringLiteral("i.id inid, i.id pid"));
-        EXPECT_FALSE(sql.contains(QStringLiteral("i.nurseid ="), Qt::CaseInsensitive)) << sql.toStdString();
-        EXPECT_TRUE(sql.contains(QStringLiteral("exists (select 1 from"), Qt::CaseInsensitive)) << sql.toStdString();
+        EXPECT_FALSE(sql.contains(QStringLiteral("i.nurseid ="), Qt::CaseInsensitive))
+            << sql.toStdString();
+        EXPECT_TRUE(sql.contains(QStringLiteral("exists (select 1 from"), Qt::CaseInsensitive))
+            << sql.toStdString();
         QTest::mouseClick(v.btnMoreCon, Qt::LeftButton);
         settle();
         ASSERT_TRUE(v.PopupPane() && v.PopupPane()->isVisible());
         EXPECT_EQ(v.pnlMoreCon->parentWidget(), v.PopupPane());
         for (int i : {0, 1, 2, 3})
             clickCheckItem(v.chkPatAdvice, i);
-        EXPECT_EQ(v.ReadNurParam(QStringLiteral("chkPatAdvice"), QString()),
-                  QStringLiteral("(0)"));
+        EXPECT_EQ(v.ReadNurParam(QStringLiteral("chkPatAdvice"), QString()), QStringLiteral("(0)"));
         sent.clear();
         ASSERT_TRUE(fire(v, "LoadSGPatientsDataEx"));
         sql = lastWith(QStringLiteral("i.id inid, i.id pid"));
         // "我的病人" alone: the operator as nurse, no count type.
-        EXPECT_TRUE(sql.contains(QStringLiteral("i.nurseid = 1"), Qt::CaseInsensitive)) << sql.toStdString();
-        EXPECT_FALSE(sql.contains(QStringLiteral("exists (select 1 from"), Qt::CaseInsensitive)) << sql.toStdString();
+        EXPECT_TRUE(sql.contains(QStringLiteral("i.nurseid = 1"), Qt::CaseInsensitive))
+            << sql.toStdString();
+        EXPECT_FALSE(sql.contains(QStringLiteral("exists (select 1 from"), Qt::CaseInsensitive))
+            << sql.toStdString();
         clickCheckItem(v.chkPatAdvice, 2);
         EXPECT_EQ(v.ReadNurParam(QStringLiteral("chkPatAdvice"), QString()),
                   QStringLiteral("(0,2)"));
@@ -326,8 +335,8 @@ TEST_F(NurseStation, DoctorsPushRefreshesAndQueriesMessagesTheStationsOwnDoesNot
     v.GetFmMess(nullptr, mess);
     v.GetFmMess(nullptr, mess);
     v.chkCopyToday->setChecked(true);
-    const int before = sentWith(QStringLiteral("d.state = #state#").replace(
-        QStringLiteral("#state#"), QStringLiteral("0")));
+    const int before = sentWith(QStringLiteral("d.state = #state#")
+                                    .replace(QStringLiteral("#state#"), QStringLiteral("0")));
     ASSERT_TRUE(fire(v, "LoadSGData"));
     EXPECT_FALSE(fire(v, "LoadSGData"));
     EXPECT_EQ(sentWith(QStringLiteral("d.state = 0 and d.startdate")), before + 1);
@@ -346,6 +355,38 @@ TEST_F(NurseStation, DoctorsPushRefreshesAndQueriesMessagesTheStationsOwnDoesNot
     EXPECT_TRUE(queries[0].contains(QStringLiteral("d.optdatetime <= '2026-12-14 10:00:00'")));
     EXPECT_EQ(v.m_sPickUpTime, QStringLiteral("2026-12-14 10:00:00"));
     session->OnSendFormMess = previous;
+}
+
+TEST_F(NurseStation, OverviewColoursItsOwnSubmittedLines)
+{
+    exec(QStringLiteral("update T_Ihp_Advice_Detail set state = 7 where id = 90780201"));
+    nurseByOrdersOnly();
+    TfNurseView v;
+    open(v);
+    v.resize(1400, 700);
+    clickTab(v.PC, TfNurseView::TabWhole);
+    TkivInputGrid *g = v.SGAdviceWhole;
+    const QStringList ids = column(g, "advdtlid");
+    const int submitted = int(ids.indexOf(QStringLiteral("90780201"))) + 1;
+    const int other = int(ids.indexOf(QStringLiteral("90780101"))) + 1;
+    ASSERT_GT(submitted, 0);
+    ASSERT_GT(other, 0);
+    // The wait list holds other rows at those numbers: the overview reads its own.
+    const QImage picture = g->viewport()->grab().toImage();
+    auto teal = [&picture](const QRect &r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                n += c.red() < 60 && c.green() > 90 && c.blue() > 90 &&
+                     std::abs(c.green() - c.blue()) < 40;
+            }
+        return n;
+    };
+    const int col = g->GetFieldCol(QStringLiteral("itemname"));
+    EXPECT_GT(teal(g->CellRect(col, submitted)), 5);
+    EXPECT_EQ(teal(g->CellRect(col, other)), 0);
+    exec(QStringLiteral("update T_Ihp_Advice_Detail set state = 0 where id = 90780201"));
 }
 
 namespace
