@@ -634,6 +634,12 @@ void TfNurseView::wireEvents()
             QStringLiteral("btnSearchChangeEx"), [this](QObject *) { LoadPatientsDelayed(); }, 500,
             btnSearch);
     };
+    // Enter searches and keeps the focus in the box, its text selected.
+    btnSearch->OnQelNextCtrl = [this](QObject *, bool, bool &cancel) {
+        cancel = true;
+        LoadPatientsDelayed();
+        btnSearch->selectAll();
+    };
     SGPatients->OnQelClick = [this](QObject *) {
         QelFormEx1->SetEventEx(
             QLatin1String(kNursePatientClickEvent), [this](QObject *) { SelectPatient(); },

@@ -288,6 +288,17 @@ TEST_F(NurseStation, MoreConditionsFilterThePatientsAndAreRemembered)
             << sql.toStdString();
         EXPECT_FALSE(sql.contains(QStringLiteral("exists (select 1 from"), Qt::CaseInsensitive))
             << sql.toStdString();
+        // Enter in the search box: a search with the text quoted, the focus stays.
+        v.PopupPane()->PopupPanelHide();
+        activate(&v);
+        v.btnSearch->setFocus();
+        typeText(v.btnSearch, QStringLiteral("钱'"));
+        QTest::keyClick(v.btnSearch, Qt::Key_Return);
+        sent.clear();
+        ASSERT_TRUE(fire(v, "LoadSGPatientsDataEx"));
+        sql = lastWith(QStringLiteral("i.id inid, i.id pid"));
+        EXPECT_TRUE(sql.contains(QStringLiteral("'%' + '钱''' + '%'"))) << sql.toStdString();
+        EXPECT_TRUE(v.btnSearch->hasFocus());
         clickCheckItem(v.chkPatAdvice, 2);
         EXPECT_EQ(v.ReadNurParam(QStringLiteral("chkPatAdvice"), QString()),
                   QStringLiteral("(0,2)"));
