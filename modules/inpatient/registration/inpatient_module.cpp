@@ -1,6 +1,7 @@
 // QelInpatient: the module library of inpatient registration, orders and billing.
 
 #include "framework/module_entry/module_entry.h"
+#include "modules/inpatient/billing/billing_windows.h"
 #include "modules/inpatient/orders/nurse/nurse_windows.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/registration_windows.h"
@@ -11,6 +12,7 @@ TQelForm *QelModuleFindForm(const QString &sValue, int iType, bool &isFind, qint
     static const bool registered = [] {
         qel::inpatient::RegisterRegistrationWindows();
         qel::inpatient::RegisterNurseWindows();
+        qel::inpatient::RegisterBillingWindows();
         return true;
     }();
     (void)registered;

@@ -3,6 +3,7 @@
 #include "platform/appserver/procedure_registry.h"
 #include "platform/appserver/procedures/advice_procedures.h"
 #include "platform/appserver/procedures/card_check.h"
+#include "platform/appserver/procedures/charge_procedures.h"
 #include "platform/appserver/procedures/gen_only_code.h"
 #include "platform/appserver/procedures/go_live.h"
 #include "platform/appserver/procedures/member_points.h"
@@ -14,6 +15,8 @@
 #include "platform/appserver/procedures/stay_movements.h"
 #include "platform/appserver/procedures/stay_stop.h"
 #include "platform/appserver/procedures/work_alert_procedures.h"
+#include "platform/appserver/procedures/admission_guard.h"
+#include "platform/appserver/procedures/age_functions.h"
 
 namespace qel::appserver
 {
@@ -34,6 +37,9 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterStayStopProcedures(registry);
     RegisterAdviceProcedures(registry);
     RegisterPinyinFunction(registry);
+    RegisterAdmissionGuard(registry);
+    RegisterAgeFunctions(registry);
+    RegisterChargeProcedures(registry);
 }
 
 } // namespace qel::appserver
