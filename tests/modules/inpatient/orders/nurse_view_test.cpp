@@ -120,9 +120,10 @@ TEST_F(NurseStation, OpensOnTheWardAndShowsTheCurrentStaysWaitingLines)
     EXPECT_EQ(column(v.sgAdvice0, "advDtlID"),
               (QStringList{QStringLiteral("90780201"), QStringLiteral("90780202")}));
     EXPECT_EQ(v.PC->TabText(0), QStringLiteral("待校对(1)组  "));
-    // Flow parameter 2 is missing: doctor-stop mode off, yet "待停" shows.
+    // Flow parameter 2 is 1 in the demo: no doctor-stop mode and no "待停" (a missing
+    // parameter, which shows it, is a case of the rules' table).
     EXPECT_FALSE(v.m_modes.docTermi);
-    EXPECT_FALSE(v.chkStopping->isHidden());
+    EXPECT_TRUE(v.chkStopping->isHidden());
     EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(QLatin1Char('\n')).toStdString();
 }
 

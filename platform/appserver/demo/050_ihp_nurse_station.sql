@@ -14,7 +14,7 @@ insert into T_Bas_code_detail(classid, code, name, value, memo, orderno)
 insert into T_Bas_code_detail(classid, code, name, value, memo, orderno)
   select 51, '2', '临时', '', '', 3 where not exists (select 1 from T_Bas_code_detail where classid = 51 and code = '2');
 
--- Flow parameters the station reads (2 is left out on purpose: missing, "待停" still shows).
+-- Flow parameters the station reads besides those of the doctor's workstation (2, 3, 52).
 insert into T_Bas_code_detail(classid, code, name, value, memo, orderno)
   select 36, '3', '医生提交后护士校对', '1', '', 3 where not exists (select 1 from T_Bas_code_detail where classid = 36 and code = '3');
 insert into T_Bas_code_detail(classid, code, name, value, memo, orderno)
