@@ -3,12 +3,14 @@
 #include "framework/module_entry/module_entry.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/registration_windows.h"
+#include "modules/inpatient/orders/recipes/treaty_recipe_view.h"
 
 TQelForm *QelModuleFindForm(const QString &sValue, int iType, bool &isFind, qint64 iPrivilegeID)
 {
     // The windows' creators go into the table once, before the first window is asked for.
     static const bool registered = [] {
         qel::inpatient::RegisterRegistrationWindows();
+        qel::inpatient::RegisterTreatyRecipeDialog();
         return true;
     }();
     (void)registered;

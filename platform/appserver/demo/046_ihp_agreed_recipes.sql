@@ -78,8 +78,8 @@ update T_Bas_Frequency set ctimes = times where ctimes is null;
 update T_Bas_Frequency set conversionclength = 24 * days where conversionclength is null;
 
 -- Decoction methods (1105) and footnotes (1106); the entrust texts are class 1104.
+-- (The validity list reads class 1102, which the demo keeps as administration routes.)
 insert or ignore into T_Bas_code_detail(classid, code, name, value, memo, pinyin, wb, orderno) values
-  (1102, '0', '长', '', '', 'C', 'T', 0),
   (1105, '1', '先煎', '', '', 'XJ', 'TU', 1),
   (1105, '2', '后下', '', '', 'HX', 'RG', 2),
   (1106, '1', '水煎服', '', '', 'SJF', 'IUE', 1);
@@ -111,6 +111,10 @@ insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno
    '<sql><value>select id 频次ID, name 频次 from T_Bas_Frequency where state = 0</value><dynamic prepend="and"><param property="condition!=@null">(name like ''%'' + #condition# + ''%'' or code like #condition# + ''%'' or pinyin like #condition# + ''%'')</param></dynamic><value>order by id</value></sql>', 10),
   ('fTreatyRecipeView_UnitSearch', 'UnitSearch', 'fTreatyRecipeView', '单位',
    '<sql><value>select unitcode 单位code, case when baseunitcode &lt;&gt; unitcode then packingratio else 1 end 单位换算系数, unitcode 单位 from T_Bas_Commodities_Dict where id = #drugid# union all select baseunitcode, 1, baseunitcode from T_Bas_Commodities_Dict where id = #drugid# and baseunitcode &lt;&gt; unitcode</value></sql>', 11),
+  ('adviceMemo_sg', 'sg', 'adviceMemo', '嘱托',
+   '<sql><value>select code itemid, name 名称 from T_Bas_code_detail where classid = 1104 and state = 0</value><dynamic prepend="and"><param property="condition!=@null">(name like ''%'' + #condition# + ''%'' or pinyin like #condition# + ''%'')</param></dynamic><value>order by orderno, code</value></sql>', 14),
+  ('ftreatyrecipedept_sg', 'sg', 'ftreatyrecipedept', '执行科室',
+   '<sql><value>select id 执行科室ID, name 执行科室 from T_Bas_Dept where state = 0</value><dynamic prepend="and"><param property="condition!=@null">name like ''%'' + #condition# + ''%''</param></dynamic><value>order by code</value></sql>', 15),
   ('ParamSql_recipestyle', 'recipestyle', 'ParamSql', '所属',
    '<sql><title>所属</title><value>select ''0'' 编号, ''个人'' 名称 union all select ''1'', ''本科室'' union all select ''2'', ''全院''</value></sql>', 12),
   ('ParamSql_recipestate', 'recipestate', 'ParamSql', '状态',

@@ -238,6 +238,18 @@ TfTreatyRecipeView::TfTreatyRecipeView(QWidget *parent) : TQelIhpFrom(parent, kP
     SGDetail->OnQelChangeEditCell = [this](QObject *, int col, int row, bool &) {
         DetailCellEdited(col, row);
     };
+    SGDetail->OnQelDropDownOpenData = [this](QObject *, QWidget *editor, int col, int row) {
+        auto *lookup = qobject_cast<TkivButtonedEdit *>(editor);
+        if (!lookup)
+            return;
+        const DetailLookup l =
+            DetailLookupFor(col, row, lookup->QelButtonClicking() ? QString() : lookup->text());
+        if (l.sql.isEmpty())
+            return;
+        lookup->QelShowTitle = l.showTitle;
+        lookup->QelHideColCount = l.hiddenColumns;
+        lookup->DataSet()->setSQL(l.sql);
+    };
     SGDetail->OnQelEditorGroupChange = [this](QObject *, QWidget *, int col, int row) {
         DetailValueChanged(col, row);
     };
@@ -848,6 +860,106 @@ void TfTreatyRecipeView::DetailCellEdited(int col, int row)
     FillRecipeExecDept(this, SGDetail, row, serviceObject());
 }
 
+TfTreatyRecipeView::DetailLookup TfTreatyRecipeView::DetailLookupFor(int col, int row,
+                                                                   const QString &typed)
+{
+    DetailLookup l;
+    const QString field = SGDetail->GetFieldName(col);
+    const auto is = [&field](const char *name) {
+        return field.compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0;
+    };
+    const auto value = [this, row](const char *f) {
+        return SGDetail->GetValue(QString::fromUtf8(f), QString(), row).trimmed();
+    };
+    const QString typeCode = value("处方类型code");
+    TqelParam *session = GetQelParam();
+    // A named template with its parameters; typed text goes in with the quoting type.
+    const auto fromTemplate = [&](const QString &key, const QString &app,
+                                  const QList<QPair<QString, QString>> &params) {
+        const bool ok = key.isEmpty() ? session->setSqlAppCodeByID(app, true)
+                                      : session->setSqlAppCode(key, app);
+        if (!ok)
+            return QString();
+        TResSql *res = session->qelResSql();
+        for (const auto &[name, v] : params)
+            res->AddParam(name, v, qelStrQuoted);
+        return res->getsql();
+    };
+    QList<QPair<QString, QString>> cond;
+    if (!typed.isEmpty())
+        cond.append({QStringLiteral("condition"), typed});
+    if (is("名称")) {
+        if (typeCode == QLatin1String("9")) {
+            l.sql = fromTemplate(QStringLiteral("sg"), QStringLiteral("adviceMemo"), cond);
+            l.showTitle = false;
+            l.hiddenColumns = 1;
+            return l;
+        }
+        bool ok = false;
+        int t = typeCode.toInt(&ok);
+        if (!ok)
+            t = -1;
+        const QString kind = SGDetail->GetValue(QStringLiteral("类型"), QStringLiteral("3"), SGDetail->Row()).trimmed();
+        auto params = cond;
+        if (!(kind == QLatin1String("3") && t == -1))
+            params.append({QStringLiteral("type"), QString::number(t)});
+        if (serviceObject() != 0)
+            params.append({QStringLiteral("socode"), QString::number(serviceObject())});
+        params.append({QStringLiteral("dwhid"), t == 0 ? m_sCstDwhid : t == 1 ? m_sWstDwhid : m_sDwhid});
+        l.sql = fromTemplate(QStringLiteral("sg"), QStringLiteral("ftreatyrecipedrug"), params);
+        l.hiddenColumns = 12;
+        return l;
+    }
+    if (is("执行科室")) {
+        const QString kind = value("类型");
+        if (kind == QLatin1String("0") || kind.isEmpty()) {
+            // The two warehouses as a literal union; ids as integers, names quoted.
+            const auto w = RowId(m_sWstDwhid), c = RowId(m_sCstDwhid);
+            if (!w || !c)
+                return l;
+            l.sql = QStringLiteral("select ") + QString::number(*w) + QStringLiteral(" 执行科室ID,") +
+                    SqlQuoted(m_sWstDwhName) + QStringLiteral(" 执行科室 union all select ") +
+                    QString::number(*c) + QStringLiteral(" 执行科室ID,") + SqlQuoted(m_sCstDwhName) +
+                    QStringLiteral(" 执行科室 ");
+        } else if (kind == QLatin1String("1")) {
+            l.sql = fromTemplate(QStringLiteral("sg"), QStringLiteral("ftreatyrecipedept"), cond);
+        }
+        return l;
+    }
+    if (is("煎服脚注"))
+        l.sql = fromTemplate(QStringLiteral("sg"), QStringLiteral("ftreatyrecipejfjz"), {});
+    else if (is("煎法"))
+        l.sql = fromTemplate(QStringLiteral("sg"), QStringLiteral("ftreatyrecipejf"), {});
+    else if (is("用法"))
+        l.sql = fromTemplate(QStringLiteral("sg"),
+                             typeCode == QLatin1String("0")   ? QStringLiteral("cstuse")
+                             : typeCode == QLatin1String("1") ? QStringLiteral("wstuse")
+                                                              : QStringLiteral("XDuse"),
+                             {});
+    else if (is("频次")) {
+        auto params = cond;
+        params.append({QStringLiteral("SearchType"), QStringLiteral("2")});
+        params.append({QStringLiteral("stype"), typeCode.isEmpty() ? QStringLiteral("2") : typeCode});
+        l.sql = fromTemplate(QString(), QStringLiteral("Frequency_CliDocStation"), params);
+    } else if (is("单位")) {
+        if (value("itemid").isEmpty() || typeCode == QLatin1String("2"))
+            return l;
+        const QString dwh = typeCode == QLatin1String("0") ? m_sCstDwhid : m_sWstDwhid;
+        l.sql = fromTemplate(QString(), QStringLiteral("fTreatyRecipeView_UnitSearch"),
+                             {{QStringLiteral("drugid"), value("itemid")},
+                              {QStringLiteral("dwhId"), dwh.isEmpty() ? QStringLiteral("0") : dwh}});
+        l.hiddenColumns = 2;
+    } else if (is("处方类型")) {
+        l.sql = QStringLiteral("select code 处方类型code,name 处方类型 from t_bas_code_detail where "
+                               "classid = 1101 and state = 0 union all select 2 处方类型code, '项目' "
+                               "处方类型 union all select 9 处方类型code, '嘱托' 处方类型 ");
+    } else if (is("医嘱期效")) {
+        l.sql = QStringLiteral("select code 医嘱期效code,name 医嘱期效 from t_bas_code_detail where "
+                               "classid = 1102");
+    }
+    return l;
+}
+
 void TfTreatyRecipeView::DetailValueChanged(int col, int row)
 {
     if (SGDetail->GetValue(QStringLiteral("处方类型code"), QString(), row).trimmed() == QLatin1String("9"))
@@ -890,3 +1002,67 @@ bool TfTreatyRecipeView::eventFilter(QObject *watched, QEvent *e)
     }
     return TQelIhpFrom::eventFilter(watched, e);
 }
+
+QString TfTreatyRecipeView::DialogValue(const QString &field) const
+{
+    const auto is = [&field](const char *name) {
+        return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    if (is("iOpt"))
+        return QString::number(iOpt);
+    if (is("m_soCode"))
+        return m_soCode;
+    if (is("m_type"))
+        return m_type;
+    if (is("isStationFlag"))
+        return flag(m_station);
+    if (is("m_isAddToNewXD"))
+        return flag(m_isAddToNewXD);
+    if (is("m_isOK"))
+        return flag(m_isOK);
+    if (is("m_Recipeid"))
+        return m_Recipeid;
+    if (is("m_XDIDList"))
+        return m_XDIDList;
+    if (is("m_Times"))
+        return m_Times;
+    return QString();
+}
+
+void TfTreatyRecipeView::SetDialogValue(const QString &field, const QString &value)
+{
+    const auto is = [&field](const char *name) {
+        return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
+    const bool on = value.trimmed() == QLatin1String("1") ||
+                    value.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    if (is("iOpt"))
+        iOpt = value.toInt();
+    else if (is("m_soCode"))
+        m_soCode = value;
+    else if (is("m_type"))
+        m_type = value;
+    else if (is("isStationFlag"))
+        SetisStationFlag(on);
+    else if (is("m_isAddToNewXD"))
+        m_isAddToNewXD = on;
+    else if (is("m_ScaleSize"))
+        m_ScaleSize = value.toInt();
+}
+
+namespace qel::inpatient
+{
+
+void RegisterTreatyRecipeDialog()
+{
+    RegisterDialog(QStringLiteral("TfTreatyRecipeView"),
+                   [](QWidget *owner) -> TQelForm * {
+                       auto *view = new TfTreatyRecipeView(owner);
+                       if (owner)
+                           view->setWindowFlag(Qt::Window);
+                       return view;
+                   });
+}
+
+} // namespace qel::inpatient

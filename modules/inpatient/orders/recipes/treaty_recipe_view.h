@@ -14,8 +14,12 @@
 // whose editing rules live in treaty_recipe_rules.h. A save writes the header, rewrites
 // every detail row with a fresh key, adds new entrust texts, remembers the range and logs,
 // all in one transaction; a number taken meanwhile by another client fails it on the
-// unique index of custcode. Main thread only.
+// unique index of custcode. Callers of other subsystems create it by class name
+// (CreateDialog "TfTreatyRecipeView") and pass the fields above through IIhpDialogFields
+// ("isStationFlag" as "1"/"0", "m_isOK" read back as "1"/"0"); DialogGrid is SGDetail.
+// Main thread only.
 
+#include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/ihp_form.h"
 
 class QLineEdit;
@@ -27,7 +31,7 @@ class TkivInputGrid;
 class TkivStatusBar;
 class TkivTabControl;
 
-class TfTreatyRecipeView : public TQelIhpFrom
+class TfTreatyRecipeView : public TQelIhpFrom, public qel::inpatient::IIhpDialogFields
 {
     Q_OBJECT
 public:
@@ -66,6 +70,10 @@ public:
     QToolButton *btnDisable = nullptr, *btnCall = nullptr;
     QToolButton *btnTurnGrp = nullptr, *btnDisGrp = nullptr;
 
+    QString DialogValue(const QString &field) const override;
+    void SetDialogValue(const QString &field, const QString &value) override;
+    TkivInputGrid *DialogGrid() const override { return SGDetail; }
+
     // ---- operations ----
     void InitViewFm();
     void InitEdt(bool enable, bool clear);
@@ -91,6 +99,14 @@ public:
     // After a detail cell edit: the entrust row's trailing row, priceflag, the derived
     // prescription type and the executing department.
     void DetailCellEdited(int col, int row);
+    // The lookup of a detail cell: its SQL (empty: no lookup), the hidden columns and
+    // whether a title row shows. typed is the editor's text, empty after a button click.
+    struct DetailLookup {
+        QString sql;
+        int hiddenColumns = 1;
+        bool showTitle = true;
+    };
+    DetailLookup DetailLookupFor(int col, int row, const QString &typed);
     // After a lookup change: quantity and amount of the row.
     void DetailValueChanged(int col, int row);
 
@@ -111,3 +127,9 @@ private:
     QString m_sOpterID;
     int m_quantityMarks = 0;
 };
+
+namespace qel::inpatient
+{
+// Registers the window as the dialog "TfTreatyRecipeView" for its callers.
+void RegisterTreatyRecipeDialog();
+} // namespace qel::inpatient

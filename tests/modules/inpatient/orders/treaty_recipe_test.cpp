@@ -9,7 +9,11 @@
 #include "core/session/qel_param.h"
 #include "modules/inpatient/orders/recipes/treaty_recipe_rules.h"
 #include "modules/inpatient/orders/recipes/treaty_recipe_view.h"
+#include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/ihp_form.h"
+#include "framework/dm.h"
+#include "platform/ado/ado_query.h"
+#include "platform/ado/recordset.h"
 #include "platform/vcl/string_list.h"
 #include "tests/modules/inpatient/module_fixture.h"
 #include "tests/support/demo_server.h"
@@ -416,11 +420,18 @@ TEST_F(TreatyRecipes, CallingHandsBackTheCheckedRowsAndAtLeastOnce)
         int times;
         const char *ids, *resultTimes;
     } cases[] = {{{}, 0, "", "1"}, {{1, 3}, 4, "803070101,803070103", "4"}};
+    RegisterTreatyRecipeDialog();
     for (const Case &c : cases) {
-        TfTreatyRecipeView view;
-        view.iOpt = 4;
-        view.m_soCode = QStringLiteral("2");
-        view.SetisStationFlag(true);
+        // Configured as the callers do: by class name and field names.
+        std::unique_ptr<TQelForm> dialog(CreateDialog(QStringLiteral("TfTreatyRecipeView"), nullptr));
+        ASSERT_TRUE(dialog);
+        IIhpDialogFields *fields = DialogFields(dialog.get());
+        ASSERT_TRUE(fields);
+        fields->SetDialogValue(QStringLiteral("iOpt"), QStringLiteral("4"));
+        fields->SetDialogValue(QStringLiteral("m_soCode"), QStringLiteral("2"));
+        fields->SetDialogValue(QStringLiteral("isStationFlag"), QStringLiteral("1"));
+        auto &view = *static_cast<TfTreatyRecipeView *>(dialog.get());
+        EXPECT_EQ(view.windowTitle(), QStringLiteral("临床协定处方"));
         show(&view);
         EXPECT_TRUE(view.ac_Call->isVisible());
         clickRow(view.SGList, view.SGList->FindRow(QStringLiteral("id"), QStringLiteral("8030701")));
@@ -432,6 +443,8 @@ TEST_F(TreatyRecipes, CallingHandsBackTheCheckedRowsAndAtLeastOnce)
         EXPECT_EQ(view.m_Recipeid, QStringLiteral("8030701"));
         EXPECT_EQ(view.m_XDIDList, QString::fromLatin1(c.ids));
         EXPECT_EQ(view.m_Times, QString::fromLatin1(c.resultTimes));
+        EXPECT_EQ(fields->DialogValue(QStringLiteral("m_XDIDList")), QString::fromLatin1(c.ids));
+        EXPECT_EQ(fields->DialogValue(QStringLiteral("m_isOK")), QStringLiteral("1"));
     }
 }
 
@@ -492,4 +505,32 @@ TEST_F(TreatyRecipes, OpeningACallersRowsAdjustsQuantitiesAndSaysSo)
     EXPECT_EQ(view.SGDetail->GetValue(QStringLiteral("数量"), QString(), 1), QStringLiteral("1200"));
     EXPECT_EQ(view.SGDetail->GetValue(QStringLiteral("金额"), QString(), 1), QStringLiteral("2400.00"));
     EXPECT_EQ(hintText(), QStringLiteral("数量有根据剂量*频次做调整,请再次核对"));
+}
+
+TEST_F(TreatyRecipes, DetailLookupsKeepQuotesInNamesAndTypedTextAsData)
+{
+    exec(QStringLiteral("update T_Bas_Drug_Warehouse set name = '西''药房' where id = 1"));
+    TfTreatyRecipeView view;
+    view.SetisStationFlag(true);
+    show(&view);
+    view.act_Add->trigger();
+    view.SGDetail->ClearGrid(2);
+    view.SGDetail->SetValue(QStringLiteral("类型"), QStringLiteral("0"), 1);
+    view.SGDetail->SetValue(QStringLiteral("处方类型code"), QStringLiteral("1"), 1);
+    const auto rows = [&](const QString &sql) {
+        TDM *dm = GetDM();
+        if (sql.isEmpty() || !view.OpenSQL(sql, dm->qry1))
+            return QStringList{QStringLiteral("failed")};
+        QStringList out;
+        for (; !dm->qry1->Eof(); dm->qry1->Next())
+            out << dm->qry1->Fields(1)->AsString();
+        return out;
+    };
+    const int dept = view.SGDetail->GetFieldCol(QStringLiteral("执行科室"));
+    EXPECT_EQ(rows(view.DetailLookupFor(dept, 1, QString()).sql),
+              (QStringList{QStringLiteral("西'药房"), QStringLiteral("中药房")}));
+    const int name = view.SGDetail->GetFieldCol(QStringLiteral("名称"));
+    EXPECT_EQ(rows(view.DetailLookupFor(name, 1, QStringLiteral("阿莫'")).sql), QStringList());
+    EXPECT_EQ(rows(view.DetailLookupFor(name, 1, QStringLiteral("阿莫")).sql).size(), 1);
+    exec(QStringLiteral("update T_Bas_Drug_Warehouse set name = '住院西药房' where id = 1"));
 }
