@@ -144,6 +144,7 @@ TEST(TreatyRecipeQuantity, FollowsDoseFrequencyFactorAndTheHandRaisedRule)
     } cases[] = {
         {"western, factor 1", "类型=0;itemid=1001;处方类型code=1;剂量=100;频次ID=3;单位换算系数=1", 50, "6"},
         {"western, factor 10 rounds 0.6 up", "类型=0;itemid=1001;处方类型code=1;剂量=100;频次ID=3;单位换算系数=10", 50, "1"},
+        {"any fraction rounds up (0.36)", "类型=0;itemid=1001;处方类型code=1;剂量=60;频次ID=3;单位换算系数=10", 50, "1"},
         {"herbal dose times doses", "类型=0;itemid=1101;处方类型code=0;剂量=12.5;付数=3", 1, "38"},
         {"failing query keeps it", "类型=0;itemid=1001;处方类型code=1;剂量=100;频次ID=3;数量=7", std::nullopt, "7"},
         {"zero dosage keeps it", "类型=0;itemid=1001;处方类型code=1;剂量=100;频次ID=3;数量=7", 0, "7"},
