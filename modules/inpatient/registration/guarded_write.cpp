@@ -1,6 +1,7 @@
 #include "modules/inpatient/registration/guarded_write.h"
 
 #include "core/session/app_para.h"
+#include "core/text/text_utils.h"
 #include "core/transport/tcp_client.h"
 #include "framework/qel_form.h"
 
@@ -44,6 +45,12 @@ QString StayGuardStatement(const QString &sInid, int allowedState)
         return QString();
     return QStringLiteral("exec p_Ihp_StayGuard ") + QString::number(*inid) + QStringLiteral(", ") +
            QString::number(allowedState);
+}
+
+QString RowsGuardStatement(qint64 rows, const QString &sRefusal)
+{
+    return QStringLiteral("exec p_Ihp_RowsGuard ") + QString::number(rows) + QStringLiteral(", ") +
+           SqlQuoted(sRefusal);
 }
 
 } // namespace qel::inpatient

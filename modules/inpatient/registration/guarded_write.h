@@ -47,4 +47,9 @@ bool ExecGuarded(TQelForm *form, const QString &sql, qint64 rows, const QString 
 // a caller never sends a transaction without its guard.
 QString StayGuardStatement(const QString &sInid, int allowedState);
 
+// The affected-row check inside a transaction: "exec p_Ihp_RowsGuard <rows>, '<text>'",
+// placed right after the state-checked write it checks. The server refuses with sRefusal
+// (the transaction rolls back) when that write changed another number of rows.
+QString RowsGuardStatement(qint64 rows, const QString &sRefusal);
+
 } // namespace qel::inpatient

@@ -11,6 +11,7 @@
 #include "platform/appserver/procedures/session_procedures.h"
 #include "platform/appserver/procedures/bed_guard.h"
 #include "platform/appserver/procedures/stay_guard.h"
+#include "platform/appserver/procedures/stay_movements.h"
 #include "platform/appserver/procedures/stay_stop.h"
 #include "platform/appserver/procedures/work_alert_procedures.h"
 
@@ -27,6 +28,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterRowVersionFunctions(registry);
     RegisterStayGuard(registry);
     RegisterBedGuard(registry);
+    RegisterStayMovements(registry);
     RegisterCardCheck(registry);
     RegisterGoLive(registry);
     RegisterStayStopProcedures(registry);

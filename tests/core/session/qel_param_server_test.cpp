@@ -348,8 +348,9 @@ TEST_F(SessionServer, OverrideTemplatesWinAndMissingOnesAreShown)
     ASSERT_TRUE(client->OpenSQL(session->qelResSql()->getsql(), &q, QString(), false))
         << client->LastError().toStdString();
     // The demo's flow parameters: five, 7, 27 and 42 of the start-up, 97 of the general
-    // report, 33, 34 and 83 of card payments, 54 and 78 of the inpatient register.
-    EXPECT_EQ(q.RecordCount(), 14);
+    // report, 33, 34 and 83 of card payments, 54 and 78 of the inpatient register, 5 and 80
+    // of discharge and its cancel.
+    EXPECT_EQ(q.RecordCount(), 16);
 
     QList<QPair<QString, QString>> shown;
     SetSessionErrorPresenter([&](const QList<QPair<QString, QString>> &l) { shown = l; });

@@ -820,7 +820,7 @@ TEST_F(GradeDialogTest, PickerKeepsItsChoiceAcrossPagesClassesAndSearches)
     auto go = [&](int button) { p.frSetPage1->SBQelNavigateClick(p.SB, button); };
 
     EXPECT_EQ(page(), QStringLiteral("100,101"));
-    EXPECT_TRUE(p.SB->Panel(3).Text.contains(QStringLiteral("共5条")))
+    EXPECT_TRUE(p.SB->Panel(3).Text.contains(QStringLiteral("共8条")))
         << p.SB->Panel(3).Text.toStdString();
     clickBox(1);
     go(2);
@@ -837,7 +837,7 @@ TEST_F(GradeDialogTest, PickerKeepsItsChoiceAcrossPagesClassesAndSearches)
 
     // A fee class narrows the list; a quote searches as text.
     clickNode(p.TV, nodeById(p.TV, QStringLiteral("8")));
-    EXPECT_EQ(page(), QStringLiteral("104"));
+    EXPECT_EQ(page(), QStringLiteral("104,171"));
     clickNode(p.TV, nodeById(p.TV, QStringLiteral("k2")));
     EXPECT_EQ(page(), QStringLiteral("100+,101"));
     typeText(p.bteSearch, QStringLiteral("x'"));

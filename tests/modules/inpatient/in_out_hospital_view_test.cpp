@@ -2,6 +2,8 @@
 // Dialogs of other features are test doubles registered by class name; they write what the
 // real ones write so the register's lists can be checked after each step.
 
+#include "controls/grids/edits/buttoned_edit.h"
+#include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_view.h"
 #include "controls/skin/card_board.h"
@@ -13,6 +15,7 @@
 #include "framework/module_entry/module_entry.h"
 #include "modules/inpatient/registration/annul.h"
 #include "modules/inpatient/registration/baby_register.h"
+#include "modules/inpatient/registration/bed_change.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/in_out_hospital_view.h"
 #include "modules/inpatient/registration/registration_windows.h"
@@ -729,4 +732,29 @@ TEST_F(InOutRegister, TabFocusReloadsAndTellsTheHostAndThePatientRecordGoesToIts
     hasPatientWindow = true;
     QTest::keyClick(view.get(), Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(patientWindow.got, QStringList{QStringLiteral("301:80401010:7001")});
+}
+
+// The register with the module's own movement dialogs: Ctrl+B opens the bed dialog on the
+// chosen stay, its save allots the bed with a movement-log row, the register shows it.
+TEST_F(InOutRegister, TheModulesBedDialogAllotsTheChosenStay)
+{
+    RegisterRegistrationWindows();
+    open();
+    clickWait(QStringLiteral("李强")); // 9003, waiting for a bed in ward 1
+    int shown = 0;
+    qelformtest::WhenShown<TfBedsChanges> allot([&](TfBedsChanges *d) {
+        ++shown;
+        activate(d);
+        EXPECT_EQ(d->m_sInid, QStringLiteral("9003"));
+        d->cbbWard->setQelValue(QStringLiteral("1"));
+        d->btnBed->SetValue(QStringLiteral("1"), false);
+        QTest::mouseClick(d->btnSave, Qt::LeftButton);
+    });
+    QTest::keyClick(view.get(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(stayState(QStringLiteral("9003")), QStringLiteral("1"));
+    EXPECT_EQ(scalar(QStringLiteral("select inid from T_Ihp_Bed where id = 1")),
+              QStringLiteral("9003"));
+    EXPECT_EQ(logTypes(QStringLiteral("9003")), QStringList{QStringLiteral("1")});
+    EXPECT_FALSE(waitNames().contains(QStringLiteral("李强"))) << "no longer waiting";
 }

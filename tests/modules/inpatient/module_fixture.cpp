@@ -3,16 +3,40 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_view.h"
 #include "controls/skin/kiv_page_control.h"
+#include "core/data/qel_data_set.h"
 #include "core/transport/log_thread.h"
 #include "framework/module_entry/module_entry.h"
 #include "platform/ado/ado_query.h"
+#include "platform/vcl/safe_path.h"
 #include "platform/vcl/widgets/message_box.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTest>
+#include <dlfcn.h>
 
 namespace qelinpatienttest
 {
+
+FakeConnectorLib::FakeConnectorLib()
+{
+    m_lib = dlopen(QFile::encodeName(
+                       QDir(qel::path::ProgramDir()).filePath(QStringLiteral("libqelfakeconn.so")))
+                       .constData(),
+                   RTLD_NOW | RTLD_NOLOAD);
+    if (!m_lib)
+        return;
+    script = reinterpret_cast<void (*)(const char *)>(dlsym(m_lib, "FakeConnectorScript"));
+    calls = reinterpret_cast<const char *(*)()>(dlsym(m_lib, "FakeConnectorCalls"));
+    reset = reinterpret_cast<void (*)()>(dlsym(m_lib, "FakeConnectorReset"));
+}
+
+FakeConnectorLib::~FakeConnectorLib()
+{
+    if (m_lib)
+        dlclose(m_lib);
+}
 
 void ModuleWindowTest::SetUp()
 {
@@ -51,6 +75,14 @@ void ModuleWindowTest::TearDown()
     EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(QLatin1Char('\n')).toStdString();
     qel::module::Reset();
     ClientServer::TearDown();
+}
+
+void ModuleWindowTest::flow(const QString &code, int value)
+{
+    TQelDataSet *ds = session->FlowParamDs();
+    const int row = ds->GetRowByValue(QStringLiteral("code"), code);
+    ASSERT_GE(row, 0) << code.toStdString();
+    ds->setValueByName(QStringLiteral("value"), QString::number(value), false, row);
 }
 
 void ModuleWindowTest::show(QWidget *window)

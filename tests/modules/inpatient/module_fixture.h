@@ -32,6 +32,25 @@ namespace qelinpatienttest
 
 using qelformtest::WhenShown;
 
+// The test connector library (libqelfakeconn.so) as the connector list loaded it: its
+// script, its calls so far and its reset. Null functions when the list has not loaded it.
+class FakeConnectorLib
+{
+public:
+    FakeConnectorLib();
+    ~FakeConnectorLib();
+    FakeConnectorLib(const FakeConnectorLib &) = delete;
+    FakeConnectorLib &operator=(const FakeConnectorLib &) = delete;
+    bool loaded() const { return m_lib != nullptr; }
+
+    void (*script)(const char *) = nullptr;
+    const char *(*calls)() = nullptr;
+    void (*reset)() = nullptr;
+
+private:
+    void *m_lib = nullptr;
+};
+
 class ModuleWindowTest : public qelclienttest::ClientServer
 {
 protected:
@@ -57,6 +76,8 @@ protected:
     static int redPixels(const QImage &picture, const QRect &r);
     // Log lines of a kind written since the last call.
     static QStringList takeLog(int logType);
+    // Sets a flow parameter as the session read it at login.
+    void flow(const QString &code, int value);
 
     QStringList sent;                          // SQL the window's client was asked to run
     QStringList sessionErrors;                 // the session's error dialogs, "name: text"

@@ -14,18 +14,15 @@
 #include "framework/tcp_client_ex.h"
 #include "modules/inpatient/registration/shared/card_association.h"
 #include "modules/inpatient/registration/shared/read_card.h"
-#include "platform/vcl/safe_path.h"
 #include "platform/vcl/string_list.h"
 #include "platform/vcl/timer.h"
 #include "tests/modules/inpatient/module_fixture.h"
 #include "tests/support/demo_server.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
-#include <dlfcn.h>
 
 using namespace qelinpatienttest;
 
@@ -115,14 +112,6 @@ protected:
             lines << takeLog(type);
         return lines;
     }
-    // A flow parameter as the session read it at login.
-    void flow(const QString &code, int value)
-    {
-        TQelDataSet *ds = session->FlowParamDs();
-        const int row = ds->GetRowByValue(QStringLiteral("code"), code);
-        ASSERT_GE(row, 0) << code.toStdString();
-        ds->setValueByName(QStringLiteral("value"), QString::number(value), false, row);
-    }
     // Keys as a reader or a person types them, stepMs apart on the injected clock.
     void typeAt(QWidget *w, const QString &text, qint64 stepMs, bool enter = true)
     {
@@ -211,15 +200,11 @@ TEST_F(ReadCardTest, ConnectorRowReadsTheCardWithoutTheDialog)
     QString loaded;
     ASSERT_TRUE(ex.LoadDBConnector(loaded));
     ASSERT_EQ(loaded, QStringLiteral("会员读卡器:1,"));
-    void *lib =
-        dlopen(QFile::encodeName(
-                   QDir(qel::path::ProgramDir()).filePath(QStringLiteral("libqelfakeconn.so")))
-                   .constData(),
-               RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(lib, nullptr);
-    auto script = reinterpret_cast<void (*)(const char *)>(dlsym(lib, "FakeConnectorScript"));
-    auto calls = reinterpret_cast<const char *(*)()>(dlsym(lib, "FakeConnectorCalls"));
-    reinterpret_cast<void (*)()>(dlsym(lib, "FakeConnectorReset"))();
+    FakeConnectorLib fake;
+    ASSERT_TRUE(fake.loaded());
+    auto script = fake.script;
+    auto calls = fake.calls;
+    fake.reset();
     script("Connectors=1\nreply=CardNO:HY2001,patientid:7003");
 
     TfReadCard reader;
@@ -235,7 +220,6 @@ TEST_F(ReadCardTest, ConnectorRowReadsTheCardWithoutTheDialog)
     // A reader that reads nothing answers no card.
     script("Connectors=0");
     EXPECT_FALSE(reader.ReadCard(false));
-    dlclose(lib);
 }
 
 TEST_F(ReadCardTest, PinCountLocksTheCardAndIsWrittenBack)
