@@ -86,6 +86,27 @@ const QStringList &groupColumns()
     return cols;
 }
 
+// Runs of rows that belong with their first row (a row that does not belong with itself
+// starts none): the check-box column gets `checkMark` (a merge, or a merge with one new
+// group number), the group columns a merge.
+void mergeRecipeRuns(TkivInputGrid *g, const GroupRowPredicate &run, GroupMark checkMark)
+{
+    const int last = g->GetUseRowCount() - 1;
+    for (int head = 1; head <= last;) {
+        int end = head;
+        if (run(g, head, head))
+            while (end + 1 <= last && run(g, head, end + 1))
+                ++end;
+        if (end > head) {
+            MarkGroupRun(g, 0, QString(), head, checkMark, end);
+            for (const QString &f : groupColumns())
+                if (const int col = g->GetFieldCol(f); col >= 0)
+                    MarkGroupRun(g, col, f, head, GroupMark::Merge, end);
+        }
+        head = end + 1;
+    }
+}
+
 } // namespace
 
 RecipeDosageLookups FormDosageLookups(TQelForm *form)
@@ -443,20 +464,7 @@ bool GroupRecipeRows(TkivInputGrid *g, QList<RecipeCellError> *errors)
                 isEntrustRow(grid, row));
     };
     // Each run of adjacent checked rows becomes one group with a new number.
-    const int last = g->GetUseRowCount() - 1;
-    for (int head = 1; head <= last;) {
-        int end = head;
-        if (run(g, head, head))
-            while (end + 1 <= last && run(g, head, end + 1))
-                ++end;
-        if (end > head) {
-            MarkGroupRun(g, 0, QString(), head, GroupMark::MergeNewGroup, end);
-            for (const QString &f : groupColumns())
-                if (const int col = g->GetFieldCol(f); col >= 0)
-                    MarkGroupRun(g, col, f, head, GroupMark::Merge, end);
-        }
-        head = end + 1;
-    }
+    mergeRecipeRuns(g, run, GroupMark::MergeNewGroup);
     for (int r = 1; r < g->GetUseRowCount(); ++r)
         if (g->GetChecked(r))
             g->SetChecked(false, r, false);
@@ -485,19 +493,7 @@ void MergeLoadedRecipeGroups(TkivInputGrid *g)
                !no.isEmpty() && no != QLatin1String("0") &&
                grid->GetValue(QStringLiteral("groupno"), QString(), row).trimmed() == no;
     };
-    const int last = g->GetUseRowCount() - 1;
-    for (int head = 1; head <= last;) {
-        int end = head;
-        while (end + 1 <= last && run(g, head, end + 1))
-            ++end;
-        if (end > head) {
-            MarkGroupRun(g, 0, QString(), head, GroupMark::Merge, end);
-            for (const QString &f : groupColumns())
-                if (const int col = g->GetFieldCol(f); col >= 0)
-                    MarkGroupRun(g, col, f, head, GroupMark::Merge, end);
-        }
-        head = end + 1;
-    }
+    mergeRecipeRuns(g, run, GroupMark::Merge);
 }
 
 int AppendRecipeSaveStatements(TQelForm *form, TkivInputGrid *g, const RecipeHeader &h,
