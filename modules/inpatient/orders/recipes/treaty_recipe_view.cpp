@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QShowEvent>
 #include <QSpinBox>
@@ -250,6 +251,49 @@ TfTreatyRecipeView::TfTreatyRecipeView(QWidget *parent) : TQelIhpFrom(parent, kP
         lookup->QelHideColCount = l.hiddenColumns;
         lookup->DataSet()->setSQL(l.sql);
     };
+    SGDetail->OnQelBeforeEditChange = [this](QObject *, int col, int row, bool &) {
+        DetailBeforeEdit(col, row);
+    };
+    SGDetail->OnQelEditEnter = [this](QObject *, QWidget *) {
+        // The entrust list offers texts; a typed new text is kept as it is.
+        const bool entrustName =
+            SGDetail->GetFieldName(SGDetail->Col()).compare(QStringLiteral("名称"),
+                                                             Qt::CaseInsensitive) == 0 &&
+            SGDetail->GetValue(QStringLiteral("处方类型code")).trimmed() == QLatin1String("9");
+        SGDetail->setQelCheckButtonedEdit(entrustName);
+    };
+    pmx = new QMenu(SGDetail);
+    N_AddRow = pmx->addAction(QStringLiteral("增加一行"), this, [this] {
+        SGDetail->InsertRow(-2);
+    });
+    N_InsertRow = pmx->addAction(QStringLiteral("插入一行"), this, [this] {
+        SGDetail->InsertRow(SGDetail->Row());
+    });
+    N_RowUp = pmx->addAction(QStringLiteral("上移一行"), this, [this] {
+        if (SGDetail->Row() < 2)
+            return;
+        const int to = SGDetail->Row() - 1;
+        SGDetail->RowMoveUp(1);
+        SGDetail->SetVisible(1, to, true, false);
+    });
+    N_RowDown = pmx->addAction(QStringLiteral("下移一行"), this, [this] {
+        if (SGDetail->RowCount() - SGDetail->Row() <= 2)
+            return;
+        const int to = SGDetail->Row() + 1;
+        SGDetail->RowMoveDown(1);
+        SGDetail->SetVisible(1, to, true, false);
+    });
+    N_DeleteRow = pmx->addAction(QStringLiteral("删除一行"), this, [this] {
+        if (SGDetail->Row() < 1)
+            return;
+        SGDetail->DeleteRow(SGDetail->Row());
+        recomputeAmounts();
+    });
+    SGDetail->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SGDetail, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        if (SGDetail->QelEdit())
+            pmx->popup(SGDetail->mapToGlobal(at));
+    });
     SGDetail->OnQelEditorGroupChange = [this](QObject *, QWidget *, int col, int row) {
         DetailValueChanged(col, row);
     };
@@ -414,10 +458,14 @@ void TfTreatyRecipeView::SetSelectedRow()
     edtname->setText(f("处方名称"));
     edtcode->setText(f("处方编号"));
     edtmemo->setText(f("摘要"));
-    bteStylepick->InitValue(f("所属"), f("所属"));
+    static const QStringList ranges = {QStringLiteral("个人"), QStringLiteral("本科室"),
+                                       QStringLiteral("全院")};
+    bteStylepick->InitValue(f("所属"), ranges.value(f("所属").toInt()));
     bteStatePick->InitValue(f("rstate"), f("处方状态"));
     bteSubPick->InitValue(f("科室id"), f("科室"));
-    bteRecipeStylePick->InitValue(f("处方类型"), f("处方类型"));
+    bteRecipeStylePick->InitValue(f("处方类型"), f("处方类型") == QLatin1String("0")
+                                                    ? QStringLiteral("中药处方")
+                                                    : QStringLiteral("西药处方"));
     cbbScode->setCurrentIndex(f("socode").toInt());
     m_sOpterID = f("操作员id");
     sbMain->setPanelText(3, QStringLiteral("操作员：") + f("操作员") +
@@ -958,6 +1006,19 @@ TfTreatyRecipeView::DetailLookup TfTreatyRecipeView::DetailLookupFor(int col, in
                                "classid = 1102");
     }
     return l;
+}
+
+void TfTreatyRecipeView::DetailBeforeEdit(int col, int row)
+{
+    if (SGDetail->GetFieldName(col).compare(QStringLiteral("处方类型"), Qt::CaseInsensitive) == 0)
+        SGDetail->ClearRow(row);
+    const QString validity = SGDetail->GetValue(QStringLiteral("医嘱期效code"), QString(), row).trimmed();
+    if (validity == QLatin1String("0") || validity == QLatin1String("1")) {
+        SGDetail->SetValue(QStringLiteral("医嘱期效"),
+                           validity == QLatin1String("0") ? QStringLiteral("长") : QStringLiteral("临"),
+                           row);
+        SGDetail->SetValue(QStringLiteral("医嘱期效code"), validity, row);
+    }
 }
 
 void TfTreatyRecipeView::DetailValueChanged(int col, int row)

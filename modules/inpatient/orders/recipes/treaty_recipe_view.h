@@ -22,7 +22,9 @@
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/ihp_form.h"
 
+class QAction;
 class QLineEdit;
+class QMenu;
 class QSpinBox;
 class QToolButton;
 class TkivButtonedEdit;
@@ -69,6 +71,10 @@ public:
     TQelAction *act_cancell = nullptr, *act_Ihp_TurnGrp = nullptr, *act_ihp_disgrp = nullptr;
     QToolButton *btnDisable = nullptr, *btnCall = nullptr;
     QToolButton *btnTurnGrp = nullptr, *btnDisGrp = nullptr;
+    // The detail grid's row menu: 增加一行, 插入一行, 上移一行, 下移一行, 删除一行.
+    QMenu *pmx = nullptr;
+    QAction *N_AddRow = nullptr, *N_InsertRow = nullptr, *N_RowUp = nullptr;
+    QAction *N_RowDown = nullptr, *N_DeleteRow = nullptr;
 
     QString DialogValue(const QString &field) const override;
     void SetDialogValue(const QString &field, const QString &value) override;
@@ -107,6 +113,9 @@ public:
         bool showTitle = true;
     };
     DetailLookup DetailLookupFor(int col, int row, const QString &typed);
+    // Before a detail cell edit is applied: a new prescription type empties the row; the
+    // validity pair is written again from its code.
+    void DetailBeforeEdit(int col, int row);
     // After a lookup change: quantity and amount of the row.
     void DetailValueChanged(int col, int row);
 

@@ -535,3 +535,39 @@ TEST_F(TreatyRecipes, DetailLookupsKeepQuotesInNamesAndTypedTextAsData)
     EXPECT_EQ(rows(view.DetailLookupFor(name, 1, QStringLiteral("阿莫")).sql).size(), 1);
     exec(QStringLiteral("update T_Bas_Drug_Warehouse set name = '住院西药房' where id = 1"));
 }
+
+TEST_F(TreatyRecipes, ANewTypeEmptiesTheRowAndTheRowMenuMovesRows)
+{
+    TfTreatyRecipeView view;
+    view.SetisStationFlag(true);
+    show(&view);
+    view.act_Add->trigger();
+    view.SGDetail->ClearGrid(4);
+    for (int r = 1; r <= 3; ++r)
+        view.SGDetail->SetValue(QStringLiteral("名称"), QStringLiteral("行%1").arg(r), r);
+    view.SGDetail->SetValue(QStringLiteral("itemid"), QStringLiteral("1001"), 1);
+    view.SGDetail->SetValue(QStringLiteral("医嘱期效code"), QStringLiteral("1"), 2);
+    view.DetailBeforeEdit(view.SGDetail->GetFieldCol(QStringLiteral("处方类型")), 1);
+    EXPECT_EQ(view.SGDetail->GetValue(QStringLiteral("itemid"), QString(), 1), QString());
+    EXPECT_EQ(view.SGDetail->GetValue(QStringLiteral("名称"), QString(), 1), QString());
+    view.DetailBeforeEdit(view.SGDetail->GetFieldCol(QStringLiteral("数量")), 2);
+    EXPECT_EQ(view.SGDetail->GetValue(QStringLiteral("医嘱期效"), QString(), 2), QStringLiteral("临"));
+
+    const auto names = [&] {
+        QStringList out;
+        for (int r = 1; r < view.SGDetail->GetUseRowCount(); ++r)
+            out << view.SGDetail->GetValue(QStringLiteral("名称"), QString(), r);
+        return out;
+    };
+    view.SGDetail->SetVisible(1, 1, true, false);
+    view.N_RowUp->trigger(); // the first row stays
+    view.SGDetail->SetVisible(1, 3, true, false);
+    view.N_RowUp->trigger();
+    EXPECT_EQ(names(), (QStringList{QString(), QStringLiteral("行3"), QStringLiteral("行2")}));
+    EXPECT_EQ(view.SGDetail->Row(), 2);
+    view.SGDetail->SetVisible(1, 3, true, false);
+    view.N_RowDown->trigger(); // too near the end
+    EXPECT_EQ(names().value(2), QStringLiteral("行2"));
+    view.N_DeleteRow->trigger();
+    EXPECT_EQ(names(), (QStringList{QString(), QStringLiteral("行3")}));
+}
