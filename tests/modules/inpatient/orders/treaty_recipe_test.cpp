@@ -372,6 +372,10 @@ TEST_F(TreatyRecipes, LoadingAClinicalPrescriptionMarksQuantitiesOffByOneOrMore)
         const char *qt;
         int marks;
     } cases[] = {{"6", 0}, {"6.6", 0}, {"8", 1}, {"4.9", 1}};
+    // A second drug (0.3 g at 0.3 g, twice a day: 2), so per-row queries would show.
+    exec(QStringLiteral("insert into T_Cli_Xd_Recipe_Detail(id, recipeid, name, groupno, qt, "
+                        "type, seqno, frequencyid, dose, unit, DrugType, itemid) values "
+                        "(803070109, 8030701, '布洛芬缓释胶囊', 1, 2, 0, 9, 2, 0.3, '粒', 1, 1002)"));
     for (const Case &c : cases) {
         exec(QStringLiteral("update T_Cli_Xd_Recipe_Detail set qt = %1 where id = 803070101")
                  .arg(QString::fromLatin1(c.qt)));
@@ -380,14 +384,19 @@ TEST_F(TreatyRecipes, LoadingAClinicalPrescriptionMarksQuantitiesOffByOneOrMore)
         show(&view);
         const int row = view.SGList->FindRow(QStringLiteral("id"), QStringLiteral("8030701"));
         ASSERT_GT(row, 0);
+        sent.clear();
         clickRow(view.SGList, row);
         EXPECT_EQ(view.QuantityMarks(), c.marks) << c.qt;
+        // Dosages and frequencies of all rows in one query each, none per row.
+        EXPECT_EQ(sent.filter(QStringLiteral("jlxs"), Qt::CaseInsensitive).size(), 1);
+        EXPECT_EQ(sent.filter(QStringLiteral("conversionclength"), Qt::CaseInsensitive).size(), 1);
         if (c.marks) {
             EXPECT_EQ(hintText(), QStringLiteral("当前协定明细的数量有问题,有可能是药品字典更新引起,"
                                                  "请及时校对数量"));
         }
     }
     exec(QStringLiteral("update T_Cli_Xd_Recipe_Detail set qt = 6 where id = 803070101"));
+    exec(QStringLiteral("delete from T_Cli_Xd_Recipe_Detail where id = 803070109"));
 }
 
 TEST_F(TreatyRecipes, AnotherUsersPrescriptionNeedsItsRight)
