@@ -10,6 +10,7 @@
 #include "modules/inpatient/registration/recall_change.h"
 #include "modules/inpatient/registration/ward_view.h"
 #include "modules/inpatient/registration/in_out_hospital_view.h"
+#include "modules/inpatient/registration/in_hospital.h"
 
 namespace qel::inpatient
 {
@@ -30,6 +31,7 @@ void RegisterRegistrationWindows()
     RegisterDialog(QStringLiteral("TfRecallChanges"),
                    [](QWidget *owner) { return new TfRecallChanges(owner); });
     RegisterWindow(QStringLiteral("TfInOutHospitalView"), [] { return new TfInOutHospitalView; });
+    RegisterInHospital();
 }
 
 } // namespace qel::inpatient

@@ -14,6 +14,8 @@
 #include "platform/appserver/procedures/stay_movements.h"
 #include "platform/appserver/procedures/stay_stop.h"
 #include "platform/appserver/procedures/work_alert_procedures.h"
+#include "platform/appserver/procedures/admission_guard.h"
+#include "platform/appserver/procedures/age_functions.h"
 
 namespace qel::appserver
 {
@@ -34,6 +36,8 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterStayStopProcedures(registry);
     RegisterAdviceProcedures(registry);
     RegisterPinyinFunction(registry);
+    RegisterAdmissionGuard(registry);
+    RegisterAgeFunctions(registry);
 }
 
 } // namespace qel::appserver

@@ -349,8 +349,8 @@ TEST_F(SessionServer, OverrideTemplatesWinAndMissingOnesAreShown)
         << client->LastError().toStdString();
     // The demo's flow parameters: five, 7, 27 and 42 of the start-up, 97 of the general
     // report, 33, 34 and 83 of card payments, 54 and 78 of the inpatient register, 5 and 80
-    // of discharge and its cancel.
-    EXPECT_EQ(q.RecordCount(), 16);
+    // of discharge and its cancel, 11, 35, 40, 45, 51, 56, 76, 87 and 116 of the admission.
+    EXPECT_EQ(q.RecordCount(), 25);
 
     QList<QPair<QString, QString>> shown;
     SetSessionErrorPresenter([&](const QList<QPair<QString, QString>> &l) { shown = l; });
