@@ -57,12 +57,6 @@ bool DepositBelowAlert(const QString &deposit, const QString &alert);
 // empty when the operation may go on, else the hint.
 QString InsuranceModifyRefusal(int ybState);
 QString InsuranceCancelRefusal(int ybState);
-// The insurer's operation on a stay as the admission registers it: the patient type's
-// connector (none: nothing), login (operation 1000), then the operation with rrid = the stay
-// and flag "1". Answers the connector's name when the operation answered 0 or more, else
-// empty (an unconfigured or unopened connector shows its hint on form).
-QString InsuranceConnectorCall(TQelForm *form, const QString &patientType, const QString &inid,
-                               int operation);
 // The print code of a fee tab in the bed list: tab 0 "IhpFeeListPrint", 1
 // "IhpFeeSumListPrint", 5 "IhpBedChgPrint", 6 "IhpHlChgPrint", else the tab's code + "Print".
 QString FeeTabPrintCode(int tabIndex, const QString &tabCode);

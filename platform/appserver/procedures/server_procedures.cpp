@@ -3,6 +3,7 @@
 #include "platform/appserver/procedure_registry.h"
 #include "platform/appserver/procedures/advice_procedures.h"
 #include "platform/appserver/procedures/card_check.h"
+#include "platform/appserver/procedures/charge_procedures.h"
 #include "platform/appserver/procedures/gen_only_code.h"
 #include "platform/appserver/procedures/go_live.h"
 #include "platform/appserver/procedures/member_points.h"
@@ -38,6 +39,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterPinyinFunction(registry);
     RegisterAdmissionGuard(registry);
     RegisterAgeFunctions(registry);
+    RegisterChargeProcedures(registry);
 }
 
 } // namespace qel::appserver

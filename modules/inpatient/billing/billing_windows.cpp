@@ -1,0 +1,18 @@
+#include "modules/inpatient/billing/billing_windows.h"
+
+#include "modules/inpatient/billing/modify_doc.h"
+#include "modules/inpatient/billing/recipe_invalid.h"
+#include "modules/inpatient/registration/form_table.h"
+
+namespace qel::inpatient
+{
+
+void RegisterBillingWindows()
+{
+    RegisterDialog(QStringLiteral("TfmRecipeInvalid"),
+                   [](QWidget *owner) { return new TfmRecipeInvalid(owner); });
+    RegisterDialog(QStringLiteral("TfModifyDoc"),
+                   [](QWidget *owner) { return new TfModifyDoc(owner); });
+}
+
+} // namespace qel::inpatient

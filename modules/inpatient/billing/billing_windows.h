@@ -1,0 +1,10 @@
+#pragma once
+// The billing subsystem's windows and the dialogs it lends to other windows by class name.
+
+namespace qel::inpatient
+{
+
+// Registers TfmRecipeInvalid and TfModifyDoc as dialogs (RegisterDialog).
+void RegisterBillingWindows();
+
+} // namespace qel::inpatient

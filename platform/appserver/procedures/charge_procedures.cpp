@@ -1,0 +1,592 @@
+#include "platform/appserver/procedures/charge_procedures.h"
+
+#include "platform/ado/ado_types.h"
+#include "platform/appserver/procedure_registry.h"
+#include "platform/appserver/sql_engine.h"
+#include "platform/vcl/currency.h"
+
+#include <optional>
+
+namespace qel::appserver
+{
+
+namespace
+{
+
+ProcResult refuseCharge(const QString &text)
+{
+    return ProcResult::Refuse(StatusRow(1, text), text);
+}
+
+ProcResult chargeDone()
+{
+    return ProcResult::Rows(StatusRow(0, QString()));
+}
+
+std::optional<qint64> chargeArgId(const ProcedureCall &call, int i)
+{
+    bool ok = false;
+    const qint64 id = call.args.value(i).toString().trimmed().toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return id;
+}
+
+int chargeArgInt(const ProcedureCall &call, int i, int def)
+{
+    bool ok = false;
+    const int v = call.args.value(i).toString().trimmed().toInt(&ok);
+    return ok ? v : def;
+}
+
+// Rows of a query; nothing (and *error) when it fails.
+std::optional<std::vector<std::vector<QVariant>>> chargeRows(ProcContext &ctx, const QString &sql,
+                                                             QString *error)
+{
+    const SqlOutcome r = ctx.session.run(sql);
+    if (!r.ok) {
+        *error = r.error;
+        return std::nullopt;
+    }
+    return r.rows ? r.rows->rows : std::vector<std::vector<QVariant>>{};
+}
+
+Currency moneyOf(const QVariant &v)
+{
+    Currency c;
+    if (!Currency::tryParse(v.toString().trimmed(), c))
+        return Currency();
+    return c;
+}
+
+QString sqlMoney(Currency c)
+{
+    return c.toString();
+}
+
+bool stayInBed(ProcContext &ctx, qint64 inid, QString *error, bool *inBed)
+{
+    const auto rows = chargeRows(
+        ctx, QStringLiteral("select state from T_Ihp_Inhospital where id = ") + QString::number(inid),
+        error);
+    if (!rows)
+        return false;
+    *inBed = !rows->empty() && !rows->front().empty() &&
+             rows->front().at(0).toString().trimmed() == QLatin1String("1");
+    return true;
+}
+
+ProcResult setAccount(ProcContext &ctx, qint64 inid)
+{
+    const SqlOutcome r =
+        ctx.session.run(QStringLiteral("exec p_Ihp_setAccount ") + QString::number(inid));
+    if (!r.ok)
+        return ProcResult::Fail(r.error);
+    return chargeDone();
+}
+
+// ---- prescriptions ----
+
+struct RecipeHead {
+    qint64 inid = 0;
+    qint64 patientid = 0;
+    int state = 0;
+    QString code;
+    QString type;
+};
+
+std::optional<RecipeHead> readHead(ProcContext &ctx, qint64 id, QString *error, bool *found)
+{
+    const auto rows = chargeRows(
+        ctx,
+        QStringLiteral("select inid, patientid, state, code, type from T_Ihp_Advice where id = ") +
+            QString::number(id) + QStringLiteral(" and sflag = 2"),
+        error);
+    if (!rows)
+        return std::nullopt;
+    *found = !rows->empty();
+    RecipeHead h;
+    if (*found) {
+        const auto &r = rows->front();
+        h.inid = r.at(0).toLongLong();
+        h.patientid = r.at(1).toLongLong();
+        h.state = r.at(2).toString().trimmed().toInt();
+        h.code = r.at(3).toString();
+        h.type = r.at(4).toString();
+    }
+    return h;
+}
+
+ProcResult checkRecipe(ProcContext &ctx, const ProcedureCall &call)
+{
+    const auto id = chargeArgId(call, 0);
+    if (!id)
+        return refuseCharge(QStringLiteral("处方单号不正确"));
+    QString error;
+    bool found = false;
+    const auto head = readHead(ctx, *id, &error, &found);
+    if (!head)
+        return ProcResult::Fail(error);
+    if (!found || head->state != 0)
+        return refuseCharge(QStringLiteral("该处方已扣费或已被删除"));
+    bool inBed = false;
+    if (!stayInBed(ctx, head->inid, &error, &inBed))
+        return ProcResult::Fail(error);
+    if (!inBed)
+        return refuseCharge(QStringLiteral("非在院病人无法扣费"));
+    const auto lines = chargeRows(
+        ctx, QStringLiteral("select count(1) from T_Ihp_Advice_Detail where adviceid = ") +
+                 QString::number(*id),
+        &error);
+    if (!lines)
+        return ProcResult::Fail(error);
+    if (lines->empty() || lines->front().at(0).toLongLong() == 0)
+        return refuseCharge(QStringLiteral("该处方没有明细"));
+    return chargeDone();
+}
+
+ProcResult chargeRecipe(ProcContext &ctx, qint64 id, const ProcedureCall &call)
+{
+    const auto opter = chargeArgId(call, 3);
+    const auto doc = chargeArgId(call, 4);
+    if (!opter || !doc || *doc <= 0)
+        return refuseCharge(QStringLiteral("扣费参数不完整"));
+    QString error;
+    bool found = false;
+    const auto head = readHead(ctx, id, &error, &found);
+    if (!head)
+        return ProcResult::Fail(error);
+    const QString taken = QStringLiteral("该处方已扣费或已被删除，无法扣费");
+    if (!found || head->state != 0)
+        return refuseCharge(taken);
+    bool inBed = false;
+    if (!stayInBed(ctx, head->inid, &error, &inBed))
+        return ProcResult::Fail(error);
+    if (!inBed)
+        return refuseCharge(QStringLiteral("非在院病人无法扣费"));
+    // The state-checked move: a second charge of the same head touches nothing.
+    const SqlOutcome moved = ctx.session.run(
+        QStringLiteral("update T_Ihp_Advice set state = 1 where id = ") + QString::number(id) +
+        QStringLiteral(" and state = 0"));
+    if (!moved.ok)
+        return ProcResult::Fail(moved.error);
+    if (moved.rowsAffected != 1)
+        return refuseCharge(taken);
+    const auto used = chargeRows(
+        ctx, QStringLiteral("select count(1) from T_Ihp_Advice_Exe where advexeid = ") +
+                 QString::number(*doc),
+        &error);
+    if (!used)
+        return ProcResult::Fail(error);
+    if (!used->empty() && used->front().at(0).toLongLong() > 0)
+        return refuseCharge(QStringLiteral("扣费单号重复"));
+    const auto lines = chargeRows(
+        ctx,
+        QStringLiteral("select id, seqno, AdviceType, type, itemid, feeclassid, "
+                       "cast(qt as varchar(40)), unit, cast(packingRatio as varchar(40)), "
+                       "cast(uprice as varchar(40)), dwhid, deptid from T_Ihp_Advice_Detail "
+                       "where adviceid = ") +
+            QString::number(id) + QStringLiteral(" and state = 0 order by seqno, id"),
+        &error);
+    if (!lines)
+        return ProcResult::Fail(error);
+    if (lines->empty())
+        return refuseCharge(QStringLiteral("该处方没有明细"));
+    const auto maxId =
+        chargeRows(ctx, QStringLiteral("select isnull(max(id), 0) from T_Ihp_Advice_Exe"), &error);
+    if (!maxId)
+        return ProcResult::Fail(error);
+    qint64 next = maxId->empty() ? 0 : maxId->front().at(0).toLongLong();
+    Currency total;
+    for (const auto &l : *lines) {
+        const Currency qt = moneyOf(l.at(6));
+        const Currency amt = (qt * moneyOf(l.at(9))).rounded(2);
+        total += amt;
+        auto num = [](const QVariant &v) {
+            return v.isNull() ? QStringLiteral("null") : QString::number(v.toLongLong());
+        };
+        const QString sql =
+            QStringLiteral(
+                "insert into T_Ihp_Advice_Exe(id, advexeid, code, inid, patientid, adviceid, "
+                "advicedetailid, seqno, AdviceType, type, itemid, feeclassid, qt, unit, "
+                "packingratio, uprice, rtamt, realamt, discount, disamt, dwhid, deptid, state, "
+                "sflag, ownerid, executeflag, dispenseid, chargetime, opttime, opterid) values (") +
+            QString::number(++next) + QLatin1Char(',') + QString::number(*doc) + QLatin1Char(',') +
+            QLatin1Char('\'') + QString(head->code).replace(QLatin1Char('\''), QStringLiteral("''")) +
+            QStringLiteral("',") + QString::number(head->inid) + QLatin1Char(',') +
+            QString::number(head->patientid) + QLatin1Char(',') + QString::number(id) +
+            QLatin1Char(',') + num(l.at(0)) + QLatin1Char(',') + num(l.at(1)) + QLatin1Char(',') +
+            num(l.at(2)) + QLatin1Char(',') + num(l.at(3)) + QLatin1Char(',') + num(l.at(4)) +
+            QLatin1Char(',') + num(l.at(5)) + QLatin1Char(',') + sqlMoney(qt) +
+            QStringLiteral(",'") + l.at(7).toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
+            QStringLiteral("',") + sqlMoney(moneyOf(l.at(8))) + QLatin1Char(',') +
+            sqlMoney(moneyOf(l.at(9))) + QLatin1Char(',') + sqlMoney(amt) + QLatin1Char(',') +
+            sqlMoney(amt) + QStringLiteral(",1,0,") + num(l.at(10)) + QLatin1Char(',') +
+            num(l.at(11)) + QStringLiteral(",1,1,0,0,0,getdate(),getdate(),") +
+            QString::number(*opter) + QLatin1Char(')');
+        const SqlOutcome ins = ctx.session.run(sql);
+        if (!ins.ok)
+            return ProcResult::Fail(ins.error);
+    }
+    const SqlOutcome mark = ctx.session.run(
+        QStringLiteral("update T_Ihp_Advice_Detail set state = 1 where adviceid = ") +
+        QString::number(id) + QStringLiteral(" and state = 0"));
+    if (!mark.ok)
+        return ProcResult::Fail(mark.error);
+    return setAccount(ctx, head->inid);
+}
+
+ProcResult deleteRecipe(ProcContext &ctx, qint64 id)
+{
+    const QString sid = QString::number(id);
+    const SqlOutcome head = ctx.session.run(
+        QStringLiteral("delete from T_Ihp_Advice where id = ") + sid +
+        QStringLiteral(" and sflag = 2 and state = 0"));
+    if (!head.ok)
+        return ProcResult::Fail(head.error);
+    if (head.rowsAffected != 1)
+        return refuseCharge(QStringLiteral("该处方已扣费或已被删除，无法删除"));
+    const SqlOutcome lines =
+        ctx.session.run(QStringLiteral("delete from T_Ihp_Advice_Detail where adviceid = ") + sid);
+    if (!lines.ok)
+        return ProcResult::Fail(lines.error);
+    return chargeDone();
+}
+
+ProcResult releaseRecipe(ProcContext &ctx, qint64 id)
+{
+    QString error;
+    bool found = false;
+    const auto head = readHead(ctx, id, &error, &found);
+    if (!head)
+        return ProcResult::Fail(error);
+    if (!found)
+        return refuseCharge(QStringLiteral("该处方已被删除"));
+    if (head->state != 0)
+        return refuseCharge(QStringLiteral("该处方已扣费，无法修改"));
+    return chargeDone();
+}
+
+// The stay of a document's own lines (not its return lines); 0 when it has none.
+std::optional<qint64> documentStay(ProcContext &ctx, qint64 doc, QString *error)
+{
+    const auto rows = chargeRows(
+        ctx, QStringLiteral("select inid from T_Ihp_Advice_Exe where sflag <> 4 and advexeid = ") +
+                 QString::number(doc),
+        error);
+    if (!rows)
+        return std::nullopt;
+    return rows->empty() ? 0 : rows->front().at(0).toLongLong();
+}
+
+ProcResult voidDocument(ProcContext &ctx, qint64 doc)
+{
+    const QString sdoc = QString::number(doc);
+    QString error;
+    const auto inid = documentStay(ctx, doc, &error);
+    if (!inid)
+        return ProcResult::Fail(error);
+    if (*inid == 0)
+        return refuseCharge(QStringLiteral("获取处方信息出错"));
+    bool inBed = false;
+    if (!stayInBed(ctx, *inid, &error, &inBed))
+        return ProcResult::Fail(error);
+    if (!inBed)
+        return refuseCharge(QStringLiteral("非在院病人的处方无法作废"));
+    const auto dispensed = chargeRows(
+        ctx,
+        QStringLiteral("select count(1) from T_Ihp_Advice_Exe where state = 1 and dispenseid > 0 "
+                       "and type = 0 and advexeid = ") + sdoc,
+        &error);
+    if (!dispensed)
+        return ProcResult::Fail(error);
+    if (dispensed->front().at(0).toLongLong() > 0)
+        return refuseCharge(QStringLiteral("该处方药品已发药不能作废!请选择退费流程!"));
+    const auto returns = chargeRows(
+        ctx,
+        QStringLiteral("select count(1) from T_Ihp_Advice_Exe where state in (0, 1) and sflag = 4 "
+                       "and ownerid in (select id from T_Ihp_Advice_Exe where sflag <> 4 and "
+                       "advexeid = ") + sdoc + QLatin1Char(')'),
+        &error);
+    if (!returns)
+        return ProcResult::Fail(error);
+    if (returns->front().at(0).toLongLong() > 0)
+        return refuseCharge(QStringLiteral("该处方已经申请过退费，无法撤消!若要继续,请删除退费申请单，"
+                                           "或者撤消已扣费退费单"));
+    const SqlOutcome lines = ctx.session.run(
+        QStringLiteral("update T_Ihp_Advice_Exe set state = 2 where state = 1 and sflag <> 4 and "
+                       "advexeid = ") + sdoc);
+    if (!lines.ok)
+        return ProcResult::Fail(lines.error);
+    if (lines.rowsAffected == 0)
+        return refuseCharge(QStringLiteral("该处方已作废"));
+    const SqlOutcome heads = ctx.session.run(
+        QStringLiteral("update T_Ihp_Advice set state = 2 where state = 1 and sflag = 2 and id in "
+                       "(select adviceid from T_Ihp_Advice_Exe where advexeid = ") + sdoc +
+        QLatin1Char(')'));
+    if (!heads.ok)
+        return ProcResult::Fail(heads.error);
+    return setAccount(ctx, *inid);
+}
+
+ProcResult auditRecipe(ProcContext &ctx, const ProcedureCall &call)
+{
+    const auto id = chargeArgId(call, 0);
+    if (!id || *id <= 0)
+        return refuseCharge(QStringLiteral("处方单号不正确"));
+    switch (chargeArgInt(call, 1, -1)) {
+    case 0:
+        return chargeRecipe(ctx, *id, call);
+    case 1:
+        return deleteRecipe(ctx, *id);
+    case 2:
+        return voidDocument(ctx, *id);
+    case 3:
+        return releaseRecipe(ctx, *id);
+    default:
+        return refuseCharge(QStringLiteral("操作类型不正确"));
+    }
+}
+
+// ---- return applications ----
+
+ProcResult submitReturn(ProcContext &ctx, qint64 doc)
+{
+    QString error;
+    const auto lines = chargeRows(
+        ctx,
+        QStringLiteral("select r.id, cast(r.qt as varchar(40)), o.id, cast(o.qt as varchar(40)), "
+                       "cast(o.returnqt as varchar(40)), o.state from T_Ihp_Advice_Exe r left join "
+                       "T_Ihp_Advice_Exe o on o.id = r.ownerid where r.sflag = 4 and r.state = 0 "
+                       "and r.advexeid = ") + QString::number(doc),
+        &error);
+    if (!lines)
+        return ProcResult::Fail(error);
+    if (lines->empty())
+        return refuseCharge(QStringLiteral("没有可提交的退费明细"));
+    for (const auto &l : *lines) {
+        const Currency qt = moneyOf(l.at(1));
+        if (l.at(2).isNull() || l.at(5).toString().trimmed() != QLatin1String("1") ||
+            qt >= Currency())
+            return refuseCharge(QStringLiteral("退费明细不正确"));
+        // returnqt is a negative sum: what is left is qt + returnqt.
+        if (moneyOf(l.at(3)) + moneyOf(l.at(4)) + qt < Currency())
+            return refuseCharge(QStringLiteral("退费数量超过可退数量"));
+        const SqlOutcome u = ctx.session.run(
+            QStringLiteral("update T_Ihp_Advice_Exe set returnqt = returnqt + (") + sqlMoney(qt) +
+            QStringLiteral(") where id = ") + QString::number(l.at(2).toLongLong()));
+        if (!u.ok)
+            return ProcResult::Fail(u.error);
+    }
+    return chargeDone();
+}
+
+ProcResult refundReturn(ProcContext &ctx, qint64 doc)
+{
+    QString error;
+    const auto inid = chargeRows(
+        ctx, QStringLiteral("select inid from T_Ihp_Advice_Exe where sflag = 4 and advexeid = ") +
+                 QString::number(doc),
+        &error);
+    if (!inid)
+        return ProcResult::Fail(error);
+    const SqlOutcome u = ctx.session.run(
+        QStringLiteral("update T_Ihp_Advice_Exe set state = 1, chargetime = getdate() where "
+                       "sflag = 4 and state = 0 and advexeid = ") + QString::number(doc));
+    if (!u.ok)
+        return ProcResult::Fail(u.error);
+    if (u.rowsAffected == 0 || inid->empty())
+        return refuseCharge(QStringLiteral("该退费单已退费或已被删除"));
+    return setAccount(ctx, inid->front().at(0).toLongLong());
+}
+
+ProcResult deleteReturn(ProcContext &ctx, qint64 doc)
+{
+    QString error;
+    const auto lines = chargeRows(
+        ctx,
+        QStringLiteral("select ownerid, cast(qt as varchar(40)) from T_Ihp_Advice_Exe where "
+                       "sflag = 4 and state = 0 and advexeid = ") + QString::number(doc),
+        &error);
+    if (!lines)
+        return ProcResult::Fail(error);
+    if (lines->empty())
+        return refuseCharge(QStringLiteral("该退费单已退费或已被删除"));
+    for (const auto &l : *lines) {
+        const SqlOutcome u = ctx.session.run(
+            QStringLiteral("update T_Ihp_Advice_Exe set returnqt = returnqt - (") +
+            sqlMoney(moneyOf(l.at(1))) + QStringLiteral(") where id = ") +
+            QString::number(l.at(0).toLongLong()));
+        if (!u.ok)
+            return ProcResult::Fail(u.error);
+    }
+    const SqlOutcome d = ctx.session.run(
+        QStringLiteral("delete from T_Ihp_Advice_Exe where sflag = 4 and state = 0 and advexeid = ") +
+        QString::number(doc));
+    if (!d.ok)
+        return ProcResult::Fail(d.error);
+    return chargeDone();
+}
+
+ProcResult reverseVoided(ProcContext &ctx, qint64 doc)
+{
+    const SqlOutcome u = ctx.session.run(
+        QStringLiteral("update T_Ihp_Advice_Exe set returnflag = 1 where state = 2 and "
+                       "sflag <> 4 and returnflag = 0 and advexeid = ") + QString::number(doc));
+    if (!u.ok)
+        return ProcResult::Fail(u.error);
+    if (u.rowsAffected == 0)
+        return refuseCharge(QStringLiteral("该处方未作废，无法冲销"));
+    return chargeDone();
+}
+
+ProcResult auditReturn(ProcContext &ctx, const ProcedureCall &call)
+{
+    const auto doc = chargeArgId(call, 0);
+    if (!doc || *doc <= 0)
+        return refuseCharge(QStringLiteral("退费单号不正确"));
+    switch (chargeArgInt(call, 1, -1)) {
+    case 0:
+        return submitReturn(ctx, *doc);
+    case 1:
+        return refundReturn(ctx, *doc);
+    case 2:
+        return deleteReturn(ctx, *doc);
+    case 3:
+        return reverseVoided(ctx, *doc);
+    default:
+        return refuseCharge(QStringLiteral("操作类型不正确"));
+    }
+}
+
+// ---- stock ----
+
+ProcResult outStock(ProcContext &ctx, const ProcedureCall &call)
+{
+    const auto doc = chargeArgId(call, 0);
+    const auto dwh = chargeArgId(call, 2);
+    if (!doc || !dwh)
+        return refuseCharge(QStringLiteral("配药参数不完整"));
+    QString error;
+    const auto lines = chargeRows(
+        ctx,
+        QStringLiteral("select id, itemid, cast(qt as varchar(40)), cast(packingratio as "
+                       "varchar(40)), dispenseid from T_Ihp_Advice_Exe where type = 0 and "
+                       "state = 1 and sflag <> 4 and advexeid = ") + QString::number(*doc),
+        &error);
+    if (!lines)
+        return ProcResult::Fail(error);
+    if (lines->empty())
+        return refuseCharge(QStringLiteral("该处方没有可发的药品"));
+    const qint64 dispense = chargeArgId(call, 4).value_or(*doc);
+    for (const auto &l : *lines) {
+        if (l.at(4).toLongLong() > 0)
+            return refuseCharge(QStringLiteral("该处方药品已发药"));
+        Currency need = moneyOf(l.at(2)) * moneyOf(l.at(3));
+        const auto stock = chargeRows(
+            ctx,
+            QStringLiteral("select id, cast(stocknum as varchar(40)) from T_Stk_Stock where "
+                           "dwhId = ") + QString::number(*dwh) + QStringLiteral(" and goodsid = ") +
+                QString::number(l.at(1).toLongLong()) +
+                QStringLiteral(" and stocknum > 0 order by stockno, id"),
+            &error);
+        if (!stock)
+            return ProcResult::Fail(error);
+        for (const auto &s : *stock) {
+            if (need <= Currency())
+                break;
+            const Currency take = std::min(need, moneyOf(s.at(1)));
+            const SqlOutcome u = ctx.session.run(
+                QStringLiteral("update T_Stk_Stock set stocknum = stocknum - ") + sqlMoney(take) +
+                QStringLiteral(" where id = ") + QString::number(s.at(0).toLongLong()));
+            if (!u.ok)
+                return ProcResult::Fail(u.error);
+            need -= take;
+        }
+        if (need > Currency())
+            return refuseCharge(QStringLiteral("库存不足，无法配药"));
+        const SqlOutcome d = ctx.session.run(
+            QStringLiteral("update T_Ihp_Advice_Exe set dispenseid = ") +
+            QString::number(dispense) + QStringLiteral(" where id = ") +
+            QString::number(l.at(0).toLongLong()) + QStringLiteral(" and dispenseid = 0"));
+        if (!d.ok)
+            return ProcResult::Fail(d.error);
+        if (d.rowsAffected != 1)
+            return refuseCharge(QStringLiteral("该处方药品已发药"));
+    }
+    return chargeDone();
+}
+
+ProcResult saveQtCheck(ProcContext &ctx, const ProcedureCall &call)
+{
+    Currency qt;
+    const auto item = chargeArgId(call, 1);
+    const auto dwh = chargeArgId(call, 2);
+    if (!Currency::tryParse(call.args.value(0).toString().trimmed(), qt) || !item || !dwh)
+        return refuseCharge(QStringLiteral("参数不正确"));
+    const QString unitName = call.args.value(3).toString().trimmed();
+    QString error;
+    const QString sitem = QString::number(*item), sdwh = QString::number(*dwh);
+    const auto stock = chargeRows(
+        ctx,
+        QStringLiteral("select cast(isnull(sum(stocknum), 0) as varchar(40)) from T_Stk_Stock "
+                       "where dwhId = ") + sdwh + QStringLiteral(" and goodsid = ") + sitem,
+        &error);
+    const auto held = chargeRows(
+        ctx,
+        QStringLiteral("select cast(isnull(sum(d.qt * d.packingRatio), 0) as varchar(40)) from "
+                       "T_Ihp_Advice_Detail d join T_Ihp_Advice a on a.id = d.adviceid where "
+                       "a.sflag = 2 and a.state = 0 and d.type = 0 and d.itemid = ") + sitem +
+            QStringLiteral(" and d.dwhid = ") + sdwh,
+        &error);
+    const auto drug = chargeRows(
+        ctx,
+        QStringLiteral("select unitcode, cast(packingratio as varchar(40)) from "
+                       "T_Bas_Commodities_Dict where id = ") + sitem,
+        &error);
+    if (!stock || !held || !drug)
+        return ProcResult::Fail(error);
+    const Currency free = moneyOf(stock->front().at(0)) - moneyOf(held->front().at(0));
+    Currency base = qt;
+    if (!drug->empty() && drug->front().at(0).toString().trimmed() == unitName)
+        base = qt * moneyOf(drug->front().at(1));
+    ResultSet rs;
+    rs.columns = {ResultColumn{QStringLiteral("value"), adVarWChar, 10, 0, 0, false},
+                  ResultColumn{QStringLiteral("预库存"), adVarWChar, 40, 0, 0, false}};
+    rs.rows.push_back({QVariant(base <= free ? QStringLiteral("1") : QStringLiteral("0")),
+                       QVariant(free.toString())});
+    return ProcResult::Rows(std::move(rs));
+}
+
+// ---- laboratory hand-offs ----
+
+ProcedureFn lisCall(const QString &name)
+{
+    return [name](ProcContext &ctx, const ProcedureCall &call) {
+        const QString arg = call.args.value(0).toString().left(100);
+        const SqlOutcome r = ctx.session.run(
+            QStringLiteral("insert into t_lis_call_log(procname, arg, place, optdate) values ('") +
+            name + QStringLiteral("','") + QString(arg).replace(QLatin1Char('\''), QStringLiteral("''")) +
+            QStringLiteral("','") +
+            call.args.value(1).toString().left(20).replace(QLatin1Char('\''), QStringLiteral("''")) +
+            QStringLiteral("', getdate())"));
+        if (!r.ok)
+            return ProcResult::Fail(r.error);
+        return chargeDone();
+    };
+}
+
+} // namespace
+
+void RegisterChargeProcedures(ProcedureRegistry &registry)
+{
+    registry.addProcedure(QStringLiteral("P_Ihp_check_Audit_InRecipe"), checkRecipe);
+    registry.addProcedure(QStringLiteral("P_Ihp_Audit_InRecipe"), auditRecipe);
+    registry.addProcedure(QStringLiteral("P_Ihp_Audit_InRecipe_Return"), auditReturn);
+    registry.addProcedure(QStringLiteral("P_Ihp_OutStock"), outStock);
+    registry.addProcedure(QStringLiteral("P_inh_SaveQtCheck"), saveQtCheck);
+    for (const char *name : {"p_his_to_lis", "p_his_to_lis_return", "p_his_to_lis_cancel"})
+        registry.addProcedure(QString::fromLatin1(name), lisCall(QString::fromLatin1(name)));
+}
+
+} // namespace qel::appserver
