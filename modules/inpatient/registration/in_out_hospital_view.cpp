@@ -41,6 +41,7 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -128,10 +129,10 @@ const char kCardSet[] = "fInOutHospitalView_cardset";
 const char kAppCode[] = "fInOutHospitalView";
 const char kFeeAppCode[] = "OutHospitalBalance_MX";
 
-QToolButton *registerButton(QWidget *bar, QHBoxLayout *layout, const char *name, QAction *action)
+QToolButton *registerButton(QToolBar *bar, const char *name, QAction *action)
 {
     auto *b = ListToolButton(bar, name, action);
-    layout->addWidget(b);
+    bar->addWidget(b);
     return b;
 }
 
@@ -188,20 +189,23 @@ TfInOutHospitalView::TfInOutHospitalView(QWidget *parent) : TQelIhpFrom(parent, 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *bar = new QWidget(this);
+    // Seventeen buttons outgrow a narrow tab: a tool bar moves those that do not fit into its
+    // extension menu instead of squeezing every caption.
+    auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("pnlTool"));
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(4, 2, 4, 2);
-    registerButton(bar, barLayout, "btnAdd", act_Add);
-    registerButton(bar, barLayout, "btnModify", act_Modify);
-    registerButton(bar, barLayout, "btnPatient", act_Ihp_patient);
-    btnAllotBed = registerButton(bar, barLayout, "btnAllotBed", ac_Ihp_AllotBed);
-    registerButton(bar, barLayout, "btnNurse", ac_Ihp_Nurse);
-    btnOutHospital = registerButton(bar, barLayout, "btnOutHospital", ac_Ihp_OutHospital);
-    registerButton(bar, barLayout, "btnRecall", ac_Ihp_Recall);
-    registerButton(bar, barLayout, "btnDeposit", act_Ihp_Desipot);
-    registerButton(bar, barLayout, "btnAnnul", act_Ihp_Annul);
-    btnBaby = registerButton(bar, barLayout, "btnBaby", act_Ihp_baby);
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setContentsMargins(4, 2, 4, 2);
+    registerButton(bar, "btnAdd", act_Add);
+    registerButton(bar, "btnModify", act_Modify);
+    registerButton(bar, "btnPatient", act_Ihp_patient);
+    btnAllotBed = registerButton(bar, "btnAllotBed", ac_Ihp_AllotBed);
+    registerButton(bar, "btnNurse", ac_Ihp_Nurse);
+    btnOutHospital = registerButton(bar, "btnOutHospital", ac_Ihp_OutHospital);
+    registerButton(bar, "btnRecall", ac_Ihp_Recall);
+    registerButton(bar, "btnDeposit", act_Ihp_Desipot);
+    registerButton(bar, "btnAnnul", act_Ihp_Annul);
+    btnBaby = registerButton(bar, "btnBaby", act_Ihp_baby);
     btnInterface = new QToolButton(bar);
     btnInterface->setObjectName(QStringLiteral("btnInterface"));
     btnInterface->setText(QStringLiteral("接口"));
@@ -211,14 +215,13 @@ TfInOutHospitalView::TfInOutHospitalView(QWidget *parent) : TQelIhpFrom(parent, 
     pmInterface->addAction(act_Yb_cancel);
     btnInterface->setMenu(pmInterface);
     SetComponentTag(btnInterface, kInterfaceID);
-    barLayout->addWidget(btnInterface);
-    btnTable = registerButton(bar, barLayout, "btnTable", ac_Ihp_Table);
-    registerButton(bar, barLayout, "btnPrint", act_Print);
-    registerButton(bar, barLayout, "btnPreview", act_PrintPreview);
-    registerButton(bar, barLayout, "btnSet", ac_ShowCol);
-    registerButton(bar, barLayout, "btnRefresh", act_Refresh);
-    registerButton(bar, barLayout, "btnClose", act_Close);
-    barLayout->addStretch(1);
+    bar->addWidget(btnInterface);
+    btnTable = registerButton(bar, "btnTable", ac_Ihp_Table);
+    registerButton(bar, "btnPrint", act_Print);
+    registerButton(bar, "btnPreview", act_PrintPreview);
+    registerButton(bar, "btnSet", ac_ShowCol);
+    registerButton(bar, "btnRefresh", act_Refresh);
+    registerButton(bar, "btnClose", act_Close);
     layout->addWidget(bar);
 
     auto *split = new QSplitter(Qt::Horizontal, this);
@@ -1281,34 +1284,17 @@ void TfInOutHospitalView::ac_Ihp_OutHospitalExecute(QObject *)
     if (!id)
         return;
     const QString sid = QString::number(*id);
-    // The code column is text: compared as text, so other codes of the class cannot break
-    // the comparison.
-    TADOQuery setting;
-    if (!OpenSQL(QStringLiteral("select isnull(value, 1) value from t_bas_code_detail where "
-                                "classid = 2 and code = '40' and state = 0"),
-                 &setting))
+    const auto unpaid = UnpaidBedFeeDays(this, *id);
+    if (!unpaid)
         return;
-    if (!setting.Eof() && fieldOf(setting, "value") == QLatin1String("0")) {
-        TADOQuery days;
-        if (!OpenTemplate(this, QStringLiteral("AutoFeeDate"), QStringLiteral("fAutoFeeView"),
-                          {{QStringLiteral("inid"), sid}}, days))
-            return;
-        const int n = days.RecordCount();
-        if (n > 0) {
-            ShowHintMessage(QStringLiteral("还有") + QString::number(n) +
-                                QStringLiteral("单未扣费的床位费, 请先到自动扣费处扣除床位费"),
-                            true, 1500);
-            return;
-        }
+    if (*unpaid > 0) {
+        ShowHintMessage(QStringLiteral("还有") + QString::number(*unpaid) +
+                            QStringLiteral("单未扣费的床位费, 请先到自动扣费处扣除床位费"),
+                        true, 1500);
+        return;
     }
-    TAppPara *para = GetAppPara();
     TADOQuery check;
-    if (!OpenSQL(QStringLiteral("exec p_Ihp_CheckOutHospital ") + sid + QStringLiteral(",0") +
-                     QStringLiteral(" ,") +
-                     QString::number(RowId(GetQelParam()->m_opterID).value_or(0)) +
-                     QLatin1Char(',') + QString::number(para ? para->GetKeyID() : 0),
-                 &check) ||
-        check.Eof())
+    if (!OpenSQL(CheckOutHospitalCall(*id), &check) || check.Eof())
         return;
     if (fieldOf(check, "type") != QLatin1String("0")) {
         if (TfError *err = GetErrorForm())

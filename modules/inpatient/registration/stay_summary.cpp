@@ -1,9 +1,11 @@
 #include "modules/inpatient/registration/stay_summary.h"
 
 #include "controls/skin/display_grid.h"
+#include "core/session/app_para.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "framework/qel_form.h"
+#include "modules/inpatient/registration/guarded_write.h"
 #include "platform/ado/ado_query.h"
 
 namespace qel::inpatient
@@ -29,6 +31,33 @@ bool LoadStaySummary(TQelForm *form, TQelDisplayGrid *grid, qint64 inid, TADOQue
     grid->LoadData(&query, true);
     grid->refreshData();
     return true;
+}
+
+std::optional<int> UnpaidBedFeeDays(TQelForm *form, qint64 inid)
+{
+    // The code column is text: compared as text, so other codes of the class cannot break
+    // the comparison.
+    TADOQuery setting;
+    if (!form->OpenSQL(QStringLiteral("select isnull(value, 1) value from t_bas_code_detail "
+                                      "where classid = 2 and code = '40' and state = 0"),
+                       &setting))
+        return std::nullopt;
+    const auto *value = setting.Eof() ? nullptr : setting.FieldByName(QStringLiteral("value"));
+    if (!value || value->AsString().trimmed() != QLatin1String("0"))
+        return 0;
+    TADOQuery days;
+    if (!OpenTemplate(form, QStringLiteral("AutoFeeDate"), QStringLiteral("fAutoFeeView"),
+                      {{QStringLiteral("inid"), QString::number(inid)}}, days))
+        return std::nullopt;
+    return days.RecordCount();
+}
+
+QString CheckOutHospitalCall(qint64 inid)
+{
+    TAppPara *para = GetAppPara();
+    return QStringLiteral("exec p_Ihp_CheckOutHospital ") + QString::number(inid) +
+           QStringLiteral(",0 ,") + QString::number(RowId(GetQelParam()->m_opterID).value_or(0)) +
+           QLatin1Char(',') + QString::number(para ? para->GetKeyID() : 0);
 }
 
 } // namespace qel::inpatient

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 class TADOQuery;
 class TQelDisplayGrid;
@@ -20,4 +21,12 @@ bool OpenTemplate(TQelForm *form, const QString &code, const QString &appCode,
 // Loads the stay's summary into grid (field mode) and shows it; false when the query
 // failed. query keeps the row for the caller.
 bool LoadStaySummary(TQelForm *form, TQelDisplayGrid *grid, qint64 inid, TADOQuery &query);
+// Before a discharge application: with system parameter 40 ("select isnull(value, 1) ...
+// classid = 2 and code = '40'") at 0, the number of the stay's uncharged bed-fee days
+// (template "fAutoFeeView" / "AutoFeeDate"), else 0; nothing when a query or the template
+// fails (the form has shown why) and the application must stop.
+std::optional<int> UnpaidBedFeeDays(TQelForm *form, qint64 inid);
+// The server's discharge check for an application by the operator:
+// "exec p_Ihp_CheckOutHospital <stay>,0 ,<operator>,<new key>".
+QString CheckOutHospitalCall(qint64 inid);
 } // namespace qel::inpatient

@@ -124,12 +124,12 @@ void TCrossTable::Add(const QStringList &keyValues, const QString &crossValue,
     m_totals[size_t(row)].add(v);
 }
 
-QString TCrossTable::Cell(int row, int crossIndex) const
+QString TCrossTable::Cell(int row, int crossIndex, int decimals) const
 {
     const auto &met = m_met[size_t(row)];
     if (size_t(crossIndex) >= met.size() || !met[size_t(crossIndex)])
         return {};
-    return m_sums[size_t(row)][size_t(crossIndex)].text();
+    return m_sums[size_t(row)][size_t(crossIndex)].text(decimals);
 }
 
 namespace
@@ -194,6 +194,8 @@ void TCrossTable::Fill(TCrmGrid &grid, const QStringList &keyFields,
     addColumn(total, QStringLiteral("合计"), 60000);
     grid.InitDict(dict);
     names << total;
+    const int decimals =
+        crossColumn.dataType.compare(QLatin1String("money"), Qt::CaseInsensitive) == 0 ? 2 : -1;
     std::vector<QStringList> rows;
     rows.reserve(m_keys.size());
     for (int r = 0; r < RowCount(); ++r) {
@@ -202,8 +204,8 @@ void TCrossTable::Fill(TCrmGrid &grid, const QStringList &keyFields,
             row << QString();
         row.reserve(names.size());
         for (int c = 0; c < m_cross.size(); ++c)
-            row << Cell(r, c);
-        row << m_totals[size_t(r)].text();
+            row << Cell(r, c, decimals);
+        row << m_totals[size_t(r)].text(decimals);
         rows.push_back(std::move(row));
     }
     TQelRowsDB db(names, std::move(rows));

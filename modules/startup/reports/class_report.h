@@ -60,7 +60,8 @@ public:
     const QStringList &CrossValues() const { return m_cross; }
     const QStringList &Key(int row) const { return m_keys[size_t(row)]; }
     // Empty when the row never met the cross value.
-    QString Cell(int row, int crossIndex) const;
+    // decimals as CurrencyTotal::text: money columns show two places, like their sum row.
+    QString Cell(int row, int crossIndex, int decimals = -1) const;
     // The row's total as text.
     QString Total(int row) const { return m_totals[size_t(row)].text(); }
     // Writes the rows into a data grid whose key columns are laid out: a column per cross

@@ -318,7 +318,7 @@ TEST(ClassReportCross, KeysRowsCrossValuesColumnsAndATotal)
     t.Fill(g, {QStringLiteral("k")}, number);
     ASSERT_EQ(g.GetUseRowCount(), 3);
     const std::vector<QStringList> expect = {
-        {"键", "x", "y", "合计"}, {"A", "1", "2", "3"}, {"B", "3", "", "3"}};
+        {"键", "x", "y", "合计"}, {"A", "1.00", "2.00", "3.00"}, {"B", "3.00", "", "3.00"}};
     for (int r = 0; r < 3; ++r) {
         QStringList got;
         for (int c = g.GetSysColCount(); c < g.GetUseColCount(); ++c)
@@ -335,7 +335,8 @@ TEST(ClassReportCross, KeysRowsCrossValuesColumnsAndATotal)
     TCrmGrid h;
     h.InitDefaultDictHead();
     h.SetDict(key, false);
-    odd.Fill(h, {QStringLiteral("k")}, number);
+    TClassColumn count; // not money: the shortest number text
+    odd.Fill(h, {QStringLiteral("k")}, count);
     QStringList captions, cells;
     for (int c = h.GetSysColCount(); c < h.GetUseColCount(); ++c) {
         captions << h.GetFieldCaption(c);
@@ -359,7 +360,7 @@ TEST_F(ClassReport, DemoOverviewCrossTabAndDrillDownOnce)
     TCrmGrid *cross = grid(f, 0);
     ASSERT_NE(cross, nullptr);
     EXPECT_EQ(row(cross, 0), (QStringList{"科室", "床位费", "一级护理", "西药费", "手术费", "合计"}));
-    EXPECT_EQ(row(cross, 2), (QStringList{"外科", "50", "", "", "860", "910"}));
+    EXPECT_EQ(row(cross, 2), (QStringList{"外科", "50.00", "", "", "860.00", "910.00"}));
 
     // The linked cell, clicked twice, opens its drill-down tabs once; the tab without a main
     // frame is not opened.

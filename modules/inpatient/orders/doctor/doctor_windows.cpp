@@ -1,0 +1,14 @@
+#include "modules/inpatient/orders/doctor/doctor_windows.h"
+
+#include "modules/inpatient/orders/doctor/ihp_doc_view.h"
+#include "modules/inpatient/registration/form_table.h"
+
+namespace qel::inpatient
+{
+
+void RegisterDoctorWindows()
+{
+    RegisterWindow(QStringLiteral("TfIhpDocView"), [] { return new TfIhpDocView; });
+}
+
+} // namespace qel::inpatient

@@ -1,0 +1,1612 @@
+#include "modules/inpatient/orders/doctor/ihp_doc_view.h"
+
+#include "controls/grids/edits/buttoned_edit.h"
+#include "controls/grids/inputgrid/input_grid.h"
+#include "controls/skin/card_board.h"
+#include "controls/skin/display_grid.h"
+#include "controls/skin/skinned_controls.h"
+#include "controls/skin/status_bar.h"
+#include "core/session/app_para.h"
+#include "core/session/qel_ini.h"
+#include "core/session/qel_param.h"
+#include "core/sql/res_sql.h"
+#include "core/text/text_utils.h"
+#include "framework/connector.h"
+#include "framework/dm.h"
+#include "framework/error_form.h"
+#include "framework/form_ex.h"
+#include "modules/inpatient/orders/order_grid_routines.h"
+#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/shared/radio_group.h"
+#include "modules/inpatient/registration/stay_summary.h"
+#include "modules/inpatient/registration/ward.h"
+#include "modules/inpatient/registration/yb_connectors.h"
+#include "platform/ado/ado_query.h"
+#include "platform/vcl/message_box.h"
+#include "platform/vcl/sysutils.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qel::inpatient
+{
+
+DocPageActions DocViewPageActions(int page, bool listShown)
+{
+    DocPageActions a{false, false, false, false, true};
+    switch (page) {
+    case 0:
+        a.columns = listShown;
+        break;
+    case 1:
+        a.refund = true;
+        break;
+    case 2:
+        a.listActions = true;
+        break;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+        a.entryActions = true;
+        a.group = page == 3 || page == 6;
+        break;
+    default:
+        break;
+    }
+    return a;
+}
+
+QString DocViewModeText(int calculateType, int defaultType)
+{
+    QString text =
+        calculateType == 0 ? QStringLiteral("【精简模式】") : QStringLiteral("【高级模式】");
+    switch (defaultType) {
+    case 0:
+        text += QStringLiteral("用法用量跟随：上条记录信息");
+        break;
+    case 1:
+        text += QStringLiteral("用法用量跟随：基础资料设定");
+        break;
+    case 2:
+        text += QStringLiteral("用法用量跟随：历史记录信息");
+        break;
+    default:
+        break;
+    }
+    return text;
+}
+
+} // namespace qel::inpatient
+
+using namespace qel::inpatient;
+
+namespace
+{
+const char kDocParam[] = "IhpDocParam";
+
+QString docField(TADOQuery &q, const char *name)
+{
+    return q.FieldByName(QLatin1String(name))
+               ? q.FieldByName(QLatin1String(name))->AsString().trimmed()
+               : QString();
+}
+
+TkivRadioGroup *docRadio(QWidget *parent, const char *name, const QStringList &items, int width)
+{
+    auto *r = new TkivRadioGroup(parent);
+    r->setObjectName(QLatin1String(name));
+    r->setColumns(int(items.size()));
+    r->setItems(items);
+    r->setFixedSize(width, 36);
+    return r;
+}
+
+TkivCheckListBox *docCheckList(QWidget *parent, const char *name, const QStringList &items)
+{
+    auto *l = new TkivCheckListBox(parent);
+    l->setObjectName(QLatin1String(name));
+    for (const QString &t : items)
+        l->AddItem(t);
+    l->setFixedHeight(24 + 18 * int(items.size()) / 3);
+    return l;
+}
+
+QComboBox *docCombo(QWidget *parent, const char *name, const QStringList &items)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->addItems(items);
+    return c;
+}
+
+TkivInputGrid *docGrid(QWidget *parent, const char *name)
+{
+    auto *g = new TkivInputGrid(parent);
+    g->setObjectName(QLatin1String(name));
+    g->setQelRowSelect(true);
+    return g;
+}
+} // namespace
+
+TfIhpDocView::TfIhpDocView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
+{
+    setObjectName(QStringLiteral("fIhpDocView"));
+    setWindowTitle(QStringLiteral("住院医生工作站"));
+    resize(1280, 760);
+    buildLayout();
+    bindHandlers();
+
+    // Creation steps of the workstation, after the base form's.
+    TqelParam *s = GetQelParam();
+    act_ReCalcPrice->setVisible(s->GetFlowParam(QStringLiteral("88"), 0) == 1);
+    act_ReCalcPrice->setEnabled(act_ReCalcPrice->isVisible());
+    btnPatMore->setVisible(s->getSqlAppDetailByID(QStringLiteral("fIhpStationView_cardPat"))
+                               .contains(QStringLiteral("<teshu_1"), Qt::CaseInsensitive));
+    FormCreate();
+    resetFirstTime();
+    InitInterfaceMenu();
+    m_isDocLimit = s->getSysParam(QStringLiteral("53"), QStringLiteral("1")) != QLatin1String("0");
+    const QString searchType =
+        TqelParam::getLocalParam(QStringLiteral("SearchType"), QStringLiteral("2"));
+    if (searchType == QLatin1String("1"))
+        lstSearch->item(0)->setFlags(lstSearch->item(0)->flags() & ~Qt::ItemIsEnabled);
+    else if (searchType == QLatin1String("0"))
+        lstSearch->item(1)->setFlags(lstSearch->item(1)->flags() & ~Qt::ItemIsEnabled);
+    m_iOpt = 1;
+    // Flow parameter 2 at 0: the doctor's stop only asks for it.
+    m_isDocTermi = s->GetFlowParam(QStringLiteral("2"), 1) == 0;
+    if (m_isDocTermi) {
+        ckListState->item(3)->setText(QStringLiteral("待停止"));
+        ckListState->AddItem(QStringLiteral("已停止"));
+    }
+    // Flow parameter 3 at 0: the doctor submits instead of checking.
+    m_isDocChk = s->GetFlowParam(QStringLiteral("3"), 1) == 0;
+    if (m_isDocChk) {
+        act_Ihp_Check->setText(QStringLiteral("提交"));
+        act_Ihp_Check->setToolTip(QStringLiteral("提交"));
+        ckListState->item(0)->setText(QStringLiteral("待提交"));
+        ckListState->item(1)->setText(QStringLiteral("已提交"));
+    }
+    SetPrivilege();
+    cePatienttype->setEnabled(s->GetFlowParam(QStringLiteral("89"), 0) == 1);
+    TADOQuery types;
+    if (OpenSQL(QStringLiteral("select code, name from T_Bas_code_detail where classid = 15 and "
+                               "state = 0 order by orderno, code"),
+                &types))
+        for (types.First(); !types.Eof(); types.Next())
+            cePatienttype->addItem(docField(types, "name"), docField(types, "code"));
+}
+
+TfIhpDocView::~TfIhpDocView() = default;
+
+void TfIhpDocView::buildLayout()
+{
+    act_New = new TQelAction(QStringLiteral("act_New"), QStringLiteral("开立"),
+                             QKeySequence(Qt::CTRL | Qt::Key_K), this);
+    act_Ihp_Check = new TQelAction(QStringLiteral("act_Ihp_Check"), QStringLiteral("校对"),
+                                   QKeySequence(), this);
+    act_Ihp_UnCheck = new TQelAction(QStringLiteral("act_Ihp_UnCheck"), QStringLiteral("撤销校对"),
+                                     QKeySequence(), this);
+    act_Ihp_Patient = new TQelAction(QStringLiteral("act_Ihp_Patient"), QStringLiteral("病人"),
+                                     QKeySequence(), this);
+    act_Ihp_Refund = new TQelAction(QStringLiteral("act_Ihp_Refund"), QStringLiteral("退费"),
+                                    QKeySequence(), this);
+    act_Group =
+        new TQelAction(QStringLiteral("act_Group"), QStringLiteral("成组"), QKeySequence(), this);
+    act_UnGroup =
+        new TQelAction(QStringLiteral("act_UnGroup"), QStringLiteral("解组"), QKeySequence(), this);
+    act_Stop =
+        new TQelAction(QStringLiteral("act_Stop"), QStringLiteral("停止"), QKeySequence(), this);
+    act_UnStop = new TQelAction(QStringLiteral("act_UnStop"), QStringLiteral("撤销停止"),
+                                QKeySequence(), this);
+    act_Ihp_PatientRecord = new TQelAction(QStringLiteral("act_Ihp_PatientRecord"),
+                                           QStringLiteral("过往史记录"), QKeySequence(), this);
+    act_Inp_SaveAndSub = new TQelAction(QStringLiteral("act_Inp_SaveAndSub"),
+                                        QStringLiteral("保存后提交"), QKeySequence(), this);
+    act_Inp_SaveAndSub->setCheckable(true);
+    act_ReCalcPrice = new TQelAction(QStringLiteral("act_ReCalcPrice"), QStringLiteral("重算价格"),
+                                     QKeySequence(), this);
+    act_DiedEdit = new TQelAction(QStringLiteral("act_DiedEdit"), QStringLiteral("死亡记录"),
+                                  QKeySequence(), this);
+    act_CaseHistory = new TQelAction(QStringLiteral("act_CaseHistory"), QStringLiteral("病历书写"),
+                                     QKeySequence(), this);
+    act_InOut = new TQelAction(QStringLiteral("act_InOut"), QStringLiteral("入出管理"),
+                               QKeySequence(), this);
+    act_IhpRefundWindow = new TQelAction(QStringLiteral("act_IhpRefundWindow"),
+                                         QStringLiteral("住院退费"), QKeySequence(), this);
+    act_Add->setText(QStringLiteral("新增"));
+    act_Add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    act_Modify->setText(QStringLiteral("修改"));
+    act_Delete->setText(QStringLiteral("删除"));
+    act_Save->setText(QStringLiteral("保存"));
+    ac_Edit->setText(QStringLiteral("编辑"));
+    act_Print->setText(QStringLiteral("打印"));
+    ac_ShowCol->setText(QStringLiteral("设置"));
+    act_Refresh->setText(QStringLiteral("刷新"));
+    ac_Ihp_OutHospital->setText(QStringLiteral("出院申请"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("pnlTool"));
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(4, 2, 4, 2);
+    auto add = [&](const char *name, QAction *a) {
+        QToolButton *b = ListToolButton(bar, name, a);
+        barLayout->addWidget(b);
+        return b;
+    };
+    btnNew = add("btnNew", act_New);
+    add("btnModify", act_Modify);
+    add("btnDelete", act_Delete);
+    btnSave = add("btnSave", act_Save);
+    pmSave = new QMenu(btnSave);
+    pmSave->addAction(act_Inp_SaveAndSub);
+    add("btnCheck", act_Ihp_Check);
+    add("btnUnCheck", act_Ihp_UnCheck);
+    add("btnPatient", act_Ihp_Patient);
+    add("btnRefund", act_Ihp_Refund);
+    add("btnEdit", ac_Edit);
+    auto *btnJoin = new QToolButton(bar);
+    btnJoin->setObjectName(QStringLiteral("btnJoin"));
+    btnJoin->setText(QStringLiteral("相关"));
+    btnJoin->setPopupMode(QToolButton::InstantPopup);
+    pmJoin = new QMenu(btnJoin);
+    pmJoin->setObjectName(QStringLiteral("pmJoin"));
+    for (QAction *a :
+         {static_cast<QAction *>(act_CaseHistory), static_cast<QAction *>(act_InOut),
+          static_cast<QAction *>(act_IhpRefundWindow), static_cast<QAction *>(ac_Ihp_OutHospital),
+          static_cast<QAction *>(act_Ihp_PatientRecord), static_cast<QAction *>(act_DiedEdit)})
+        pmJoin->addAction(a);
+    btnJoin->setMenu(pmJoin);
+    barLayout->addWidget(btnJoin);
+    btnInterface = new QToolButton(bar);
+    btnInterface->setObjectName(QStringLiteral("btnInterface"));
+    btnInterface->setText(QStringLiteral("接口"));
+    btnInterface->setPopupMode(QToolButton::InstantPopup);
+    pmyb = new QMenu(btnInterface);
+    pmyb->setObjectName(QStringLiteral("pmyb"));
+    btnInterface->setMenu(pmyb);
+    SetComponentTag(btnInterface, 81106000);
+    barLayout->addWidget(btnInterface);
+    add("btnPrint", act_Print);
+    add("btnGroup", act_Group);
+    add("btnUnGroup", act_UnGroup);
+    add("btnStop", act_Stop);
+    add("btnUnStop", act_UnStop);
+    add("btnReCalc", act_ReCalcPrice);
+    add("btnRefresh", act_Refresh);
+    add("btnSet", ac_ShowCol);
+    add("btnClose", act_Close);
+    barLayout->addStretch(1);
+    layout->addWidget(bar);
+
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("splMain"));
+    // Left: patient header, diagnoses, search, hint, fee box and patient type.
+    auto *left = new QWidget(split);
+    left->setMinimumWidth(230);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(2, 2, 2, 2);
+    auto *searchRow = new QWidget(left);
+    auto *searchLayout = new QHBoxLayout(searchRow);
+    searchLayout->setContentsMargins(0, 0, 0, 0);
+    searchLayout->addWidget(new QLabel(QStringLiteral("检索："), searchRow));
+    edtSearch = new TkivButtonedEdit(searchRow);
+    edtSearch->setObjectName(QStringLiteral("edtSearch"));
+    edtSearch->QelHideColCount = 2;
+    searchLayout->addWidget(edtSearch, 1);
+    leftLayout->addWidget(searchRow);
+    lstSearch =
+        docCheckList(left, "lstSearch",
+                     {QStringLiteral("拼　音"), QStringLiteral("五　笔"), QStringLiteral("卡　号"),
+                      QStringLiteral("姓　名"), QStringLiteral("住院号")});
+    lstSearch->setToolTip(QStringLiteral("模糊检索范围"));
+    leftLayout->addWidget(lstSearch);
+    dG = new TQelDisplayGrid(left);
+    dG->setObjectName(QStringLiteral("dG"));
+    dG->setqeliCols(1);
+    dG->setqeliHideCount(5);
+    dG->setMinimumHeight(160);
+    leftLayout->addWidget(dG, 2);
+    auto *babyRow = new QWidget(left);
+    auto *babyLayout = new QHBoxLayout(babyRow);
+    babyLayout->setContentsMargins(0, 0, 0, 0);
+    lblBaby = new QLabel(QStringLiteral("处方对象"), babyRow);
+    cbBaby = new QComboBox(babyRow);
+    cbBaby->setObjectName(QStringLiteral("cbBaby"));
+    babyLayout->addWidget(lblBaby);
+    babyLayout->addWidget(cbBaby, 1);
+    leftLayout->addWidget(babyRow);
+    lblBaby->setVisible(false);
+    cbBaby->setVisible(false);
+    leftLayout->addWidget(new QLabel(QStringLiteral("诊断信息："), left));
+    reZD = new QTextEdit(left);
+    reZD->setObjectName(QStringLiteral("reZD"));
+    reZD->setReadOnly(true);
+    reZD->setMaximumHeight(90);
+    reZD->viewport()->installEventFilter(this);
+    leftLayout->addWidget(reZD);
+    MemoHint =
+        new QLabel(QStringLiteral("请通过上方的检索框检\n索病人信息，并在右侧\n开立处方"), left);
+    MemoHint->setObjectName(QStringLiteral("MemoHint"));
+    leftLayout->addWidget(MemoHint);
+    auto *typeRow = new QWidget(left);
+    auto *typeLayout = new QHBoxLayout(typeRow);
+    typeLayout->setContentsMargins(0, 0, 0, 0);
+    typeLayout->addWidget(new QLabel(QStringLiteral("性质："), typeRow));
+    cePatienttype = new QComboBox(typeRow);
+    cePatienttype->setObjectName(QStringLiteral("cePatienttype"));
+    typeLayout->addWidget(cePatienttype, 1);
+    leftLayout->addWidget(typeRow);
+    leftLayout->addStretch(1);
+
+    // Centre: the seven pages, the doctor panel over the order pages, the fee classes.
+    auto *centre = new QWidget(split);
+    auto *centreLayout = new QVBoxLayout(centre);
+    centreLayout->setContentsMargins(2, 2, 2, 2);
+    pnlDoc = new QWidget(centre);
+    pnlDoc->setObjectName(QStringLiteral("pnlDoc"));
+    auto *docLayout = new QHBoxLayout(pnlDoc);
+    docLayout->setContentsMargins(0, 0, 0, 0);
+    docLayout->addWidget(new QLabel(QStringLiteral("医嘱医生："), pnlDoc));
+    bteDoc = new TkivButtonedEdit(pnlDoc);
+    bteDoc->setObjectName(QStringLiteral("bteDoc"));
+    docLayout->addWidget(bteDoc);
+    docLayout->addWidget(new QLabel(QStringLiteral("原因："), pnlDoc));
+    bteReason = new TkivButtonedEdit(pnlDoc);
+    bteReason->setObjectName(QStringLiteral("bteReason"));
+    docLayout->addWidget(bteReason);
+    cbbTV = docCombo(pnlDoc, "cbbTV", {});
+    docLayout->addWidget(cbbTV);
+    docLayout->addStretch(1);
+    centreLayout->addWidget(pnlDoc);
+    PC = new QTabWidget(centre);
+    PC->setObjectName(QStringLiteral("PC"));
+    // 我的病人
+    auto *tsMyPatient = new QWidget(PC);
+    tsMyPatient->setObjectName(QStringLiteral("tsMyPatient"));
+    auto *patLayout = new QVBoxLayout(tsMyPatient);
+    patLayout->setContentsMargins(2, 2, 2, 2);
+    auto *conds = new QWidget(tsMyPatient);
+    auto *condLayout = new QHBoxLayout(conds);
+    condLayout->setContentsMargins(0, 0, 0, 0);
+    condLayout->addWidget(new QLabel(QStringLiteral("格式："), conds));
+    rgpLstorCard =
+        docRadio(conds, "rgpLstorCard", {QStringLiteral("卡片"), QStringLiteral("清单")}, 130);
+    condLayout->addWidget(rgpLstorCard);
+    condLayout->addWidget(new QLabel(QStringLiteral("排序："), conds));
+    rgOrder = docRadio(conds, "rgOrder", {QStringLiteral("床位"), QStringLiteral("姓名")}, 130);
+    condLayout->addWidget(rgOrder);
+    chkPatchg = new QCheckBox(QStringLiteral("更换病人提示清空处方"), conds);
+    chkPatchg->setObjectName(QStringLiteral("chkPatchg"));
+    condLayout->addWidget(chkPatchg);
+    condLayout->addStretch(1);
+    patLayout->addWidget(conds);
+    // The range and the search on a second row, so that both rows fit a narrow tab.
+    conds = new QWidget(tsMyPatient);
+    condLayout = new QHBoxLayout(conds);
+    condLayout->setContentsMargins(0, 0, 0, 0);
+    condLayout->addWidget(new QLabel(QStringLiteral("范围："), conds));
+    rgRange =
+        docRadio(conds, "rgRange",
+                 {QStringLiteral("个人"), QStringLiteral("科室"), QStringLiteral("全部")}, 180);
+    condLayout->addWidget(rgRange);
+    cbbSearchType = new QComboBox(conds);
+    cbbSearchType->setObjectName(QStringLiteral("cbbSearchType"));
+    condLayout->addWidget(cbbSearchType);
+    condLayout->addWidget(new QLabel(QStringLiteral("检索："), conds));
+    btnsearch = new TkivButtonedEdit(conds);
+    btnsearch->setObjectName(QStringLiteral("btnsearch"));
+    btnsearch->setMinimumWidth(100);
+    condLayout->addWidget(btnsearch, 1);
+    btnPatMore = new QToolButton(conds);
+    btnPatMore->setObjectName(QStringLiteral("btnPatMore"));
+    btnPatMore->setText(QStringLiteral("..."));
+    condLayout->addWidget(btnPatMore);
+    patLayout->addWidget(conds);
+    pnlPatMore = new QWidget(tsMyPatient);
+    pnlPatMore->setObjectName(QStringLiteral("pnlPatMore"));
+    auto *moreLayout = new QHBoxLayout(pnlPatMore);
+    moreLayout->setContentsMargins(0, 0, 0, 0);
+    moreLayout->addWidget(new QLabel(QStringLiteral("病区:"), pnlPatMore));
+    cbWard = new QComboBox(pnlPatMore);
+    cbWard->setObjectName(QStringLiteral("cbWard"));
+    moreLayout->addWidget(cbWard);
+    moreLayout->addStretch(1);
+    pnlPatMore->setVisible(false);
+    patLayout->addWidget(pnlPatMore);
+    pnlPatients = new QStackedWidget(tsMyPatient);
+    btgCard = new TqelButtonGroup(pnlPatients);
+    btgCard->setObjectName(QStringLiteral("btgCard"));
+    pnlPatients->addWidget(btgCard);
+    SGPatients = docGrid(pnlPatients, "SGPatients");
+    pnlPatients->addWidget(SGPatients);
+    patLayout->addWidget(pnlPatients, 1);
+    PC->addTab(tsMyPatient, QStringLiteral("我的病人  "));
+    // 执行记录
+    auto *tsEXE = new QWidget(PC);
+    tsEXE->setObjectName(QStringLiteral("tsEXE"));
+    auto *exeLayout = new QVBoxLayout(tsEXE);
+    exeLayout->setContentsMargins(2, 2, 2, 2);
+    auto *exeBar = new QWidget(tsEXE);
+    auto *exeBarLayout = new QHBoxLayout(exeBar);
+    exeBarLayout->setContentsMargins(0, 0, 0, 0);
+    chkAllPatExe = new QCheckBox(QStringLiteral("所有病人"), exeBar);
+    chkAllPatExe->setObjectName(QStringLiteral("chkAllPatExe"));
+    exeBarLayout->addWidget(chkAllPatExe);
+    exeBarLayout->addWidget(new QLabel(QStringLiteral("医嘱类型："), exeBar));
+    cbbexetype = docCombo(exeBar, "cbbexetype",
+                          {QStringLiteral("全部"), QStringLiteral("长期"), QStringLiteral("临时")});
+    exeBarLayout->addWidget(cbbexetype);
+    lstsg1options0 =
+        docCheckList(exeBar, "lstsg1options0", {QStringLiteral("长期"), QStringLiteral("临时")});
+    exeBarLayout->addWidget(lstsg1options0);
+    exeBarLayout->addStretch(1);
+    exeLayout->addWidget(exeBar);
+    sgAdviceExe = docGrid(tsEXE, "sgAdviceExe");
+    exeLayout->addWidget(sgAdviceExe, 1);
+    PC->addTab(tsEXE, QStringLiteral("执行记录  "));
+    // 医嘱记录
+    auto *tsAdvice = new QWidget(PC);
+    tsAdvice->setObjectName(QStringLiteral("tsAdvice"));
+    auto *advLayout = new QVBoxLayout(tsAdvice);
+    advLayout->setContentsMargins(2, 2, 2, 2);
+    auto *advBar = new QWidget(tsAdvice);
+    auto *advBarLayout = new QHBoxLayout(advBar);
+    advBarLayout->setContentsMargins(0, 0, 0, 0);
+    advBarLayout->addWidget(new QLabel(QStringLiteral("医嘱类型："), advBar));
+    cbbrrtype = docCombo(advBar, "cbbrrtype",
+                         {QStringLiteral("全部"), QStringLiteral("长期"), QStringLiteral("临时")});
+    advBarLayout->addWidget(cbbrrtype);
+    advBarLayout->addWidget(new QLabel(QStringLiteral("医嘱状态："), advBar));
+    QStringList states;
+    for (const AdviceFilter &f : AdviceStateFilters())
+        states << f.caption;
+    cbbrrstate = docCombo(advBar, "cbbrrstate", states);
+    advBarLayout->addWidget(cbbrrstate);
+    chkBoxLong =
+        docCheckList(advBar, "chkBoxLong", {QStringLiteral("长期"), QStringLiteral("临时")});
+    advBarLayout->addWidget(chkBoxLong);
+    ckListState = docCheckList(advBar, "ckListState",
+                               {QStringLiteral("待校对 "), QStringLiteral("己校对 "),
+                                QStringLiteral("己完成"), QStringLiteral("已停止")});
+    advBarLayout->addWidget(ckListState);
+    chkAllPatAdv = new QCheckBox(QStringLiteral("所有病人"), advBar);
+    chkAllPatAdv->setObjectName(QStringLiteral("chkAllPatAdv"));
+    advBarLayout->addWidget(chkAllPatAdv);
+    advBarLayout->addStretch(1);
+    advLayout->addWidget(advBar);
+    sgAdvice = docGrid(tsAdvice, "sgAdvice");
+    advLayout->addWidget(sgAdvice, 2);
+    advLayout->addWidget(new QLabel(QStringLiteral("医嘱执行记录："), tsAdvice));
+    SGrrexedetail = docGrid(tsAdvice, "SGrrexedetail");
+    advLayout->addWidget(SGrrexedetail, 1);
+    PC->addTab(tsAdvice, QStringLiteral("医嘱记录  "));
+    // The order pages.
+    auto orderPage = [this](const char *sheet, const char *grid, const QString &caption) {
+        auto *page = new QWidget(PC);
+        page->setObjectName(QLatin1String(sheet));
+        auto *l = new QVBoxLayout(page);
+        l->setContentsMargins(2, 2, 2, 2);
+        TkivInputGrid *g = docGrid(page, grid);
+        g->setQelRowSelect(false);
+        l->addWidget(g, 1);
+        PC->addTab(page, caption);
+        return g;
+    };
+    sgWST = orderPage("tsWst", "sgWST", QStringLiteral("西药处方"));
+    sgCst = orderPage("tsCst", "sgCst", QStringLiteral("中药处方"));
+    sgAll = orderPage("tsAll", "sgAll", QStringLiteral("检查治疗"));
+    sgNewAdvice = orderPage("tsNewAdvice", "sgNewAdvice", QStringLiteral("医嘱开立  "));
+    centreLayout->addWidget(PC, 1);
+    pnlBottom = new QWidget(centre);
+    pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+    auto *bottomLayout = new QHBoxLayout(pnlBottom);
+    bottomLayout->setContentsMargins(0, 0, 0, 0);
+    bottomLayout->addWidget(new QLabel(QStringLiteral("费用种类："), pnlBottom));
+    SGFeeClass = docGrid(pnlBottom, "SGFeeClass");
+    SGFeeClass->setMaximumHeight(70);
+    bottomLayout->addWidget(SGFeeClass, 1);
+    centreLayout->addWidget(pnlBottom);
+
+    // Right: history and favourites of the order pages.
+    fldrRight = new QWidget(split);
+    fldrRight->setObjectName(QStringLiteral("fldrRight"));
+    auto *rightLayout = new QVBoxLayout(fldrRight);
+    rightLayout->setContentsMargins(2, 2, 2, 2);
+    pcAdvEx = new QTabWidget(fldrRight);
+    pcAdvEx->setObjectName(QStringLiteral("pcAdvEx"));
+    pcAdvEx->addTab(new QWidget(pcAdvEx), QStringLiteral("操作历史  "));
+    pcAdvEx->addTab(new QWidget(pcAdvEx), QStringLiteral("协定/收藏  "));
+    rightLayout->addWidget(pcAdvEx, 1);
+    rightLayout->addWidget(new QLabel(QStringLiteral("项目说明："), fldrRight));
+    auto *memo = new QTextEdit(fldrRight);
+    memo->setObjectName(QStringLiteral("rdtMemo"));
+    memo->setMaximumHeight(80);
+    rightLayout->addWidget(memo);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 5);
+    split->setStretchFactor(2, 1);
+    split->setSizes({240, 820, 220});
+    layout->addWidget(split, 1);
+
+    SB = new TkivStatusBar(this);
+    SB->setObjectName(QStringLiteral("SB"));
+    SB->AddPanel(QString(), 330);
+    SB->AddPanel(QString(), 280);
+    SB->AddPanel(QString(), 300);
+    SB->AddPanel(QString(), 200);
+    SB->AddPanel(QString(), 200);
+    layout->addWidget(SB);
+
+    pmPatients = new QMenu(this);
+    pmPatients->setObjectName(QStringLiteral("pmPatients"));
+    miPick = pmPatients->addAction(QStringLiteral("选择病人"));
+    miView = pmPatients->addAction(QStringLiteral("查看病人"));
+    miAdvice = pmPatients->addAction(QStringLiteral("医嘱记录"));
+    miExe = pmPatients->addAction(QStringLiteral("执行记录"));
+    miSeparator = pmPatients->addSeparator();
+    miWst = pmPatients->addAction(QStringLiteral("西药开立"));
+    miCst = pmPatients->addAction(QStringLiteral("中药开立"));
+    miAll = pmPatients->addAction(QStringLiteral("检查治疗"));
+    miNew = pmPatients->addAction(QStringLiteral("医嘱开立"));
+
+    for (TkivInputGrid *g : {SGPatients, sgAdviceExe, sgAdvice, SGrrexedetail, sgWST, sgCst, sgAll,
+                             sgNewAdvice, SGFeeClass})
+        g->Loaded();
+    for (TkivButtonedEdit *e : {edtSearch, btnsearch, bteDoc, bteReason})
+        e->Loaded();
+    btgCard->viewport()->installEventFilter(this);
+    SGPatients->viewport()->installEventFilter(this);
+}
+
+void TfIhpDocView::bindHandlers()
+{
+    act_Refresh->OnExecute = [this](QObject *s) { act_RefreshExecute(s); };
+    act_tsQelAction->OnExecute = [this](QObject *s) { act_RefreshExecute(s); };
+    act_Add->OnExecute = [this](QObject *s) { act_AddExecute(s); };
+    act_New->OnExecute = [this](QObject *s) { act_NewExecute(s); };
+    act_Ihp_Patient->OnExecute = [this](QObject *s) { act_Ihp_PatientExecute(s); };
+    act_Ihp_PatientRecord->OnExecute = [this](QObject *s) { act_Ihp_PatientRecordExecute(s); };
+    ac_Ihp_OutHospital->OnExecute = [this](QObject *s) { ac_Ihp_OutHospitalExecute(s); };
+    act_DiedEdit->OnExecute = [this](QObject *s) { act_DiedEditExecute(s); };
+    ac_ShowCol->OnExecute = [this](QObject *s) { ac_ShowColExecute(s); };
+    act_CaseHistory->OnExecute = [this](QObject *) {
+        openHostWindow(80901000, RowId(m_sInid) ? m_sInid : QString());
+    };
+    act_InOut->OnExecute = [this](QObject *) { OpenHisMainForm(80401000, true); };
+    act_IhpRefundWindow->OnExecute = [this](QObject *) { OpenHisMainForm(80411000, true); };
+    act_Inp_SaveAndSub->OnExecute = [this](QObject *) {
+        WriteDocParam(QStringLiteral("SaveAndSub"),
+                      act_Inp_SaveAndSub->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    };
+    PC->setTabBarAutoHide(false);
+    connect(PC, &QTabWidget::currentChanged, this, [this](int) { PCChange(); });
+    connect(pcAdvEx, &QTabWidget::currentChanged, this, [this](int i) {
+        if (!m_Events)
+            WriteDocParam(QStringLiteral("pcAdvEx"), QString::number(i));
+    });
+
+    // Patient list conditions: each reloads unless the window is restoring its settings.
+    auto reloadOn = [this](const char *key, int index) {
+        if (m_Events)
+            return;
+        WriteDocParam(QLatin1String(key), QString::number(index));
+        loadPatients();
+    };
+    rgOrder->OnClick = [this, reloadOn](QObject *) { reloadOn("rgOrder", rgOrder->ItemIndex()); };
+    rgRange->OnClick = [this, reloadOn](QObject *) { reloadOn("rgRange", rgRange->ItemIndex()); };
+    connect(cbbSearchType, &QComboBox::currentIndexChanged, this,
+            [reloadOn](int i) { reloadOn("cbbSearchType", i); });
+    rgpLstorCard->OnClick = [this](QObject *) {
+        const int i = rgpLstorCard->ItemIndex();
+        WriteDocParam(QStringLiteral("rgpLstorCard"), QString::number(i == 1 ? 1 : 0));
+        // The view switches without reloading: it keeps what it last held.
+        setListOrCard(m_Events);
+    };
+    btnsearch->OnQelDelayChange = [this](QObject *) {
+        if (!m_Events)
+            loadPatients();
+    };
+    connect(cbWard, &QComboBox::currentIndexChanged, this, [this](int) {
+        if (!m_Events)
+            loadPatients();
+    });
+    connect(btnPatMore, &QToolButton::clicked, this,
+            [this] { pnlPatMore->setVisible(!pnlPatMore->isVisible()); });
+    connect(chkPatchg, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_Events)
+            WriteDocParam(QStringLiteral("chkPatchg"),
+                          on ? QStringLiteral("0") : QStringLiteral("1"));
+    });
+    // The list filters reload the lists and are remembered.
+    auto listCheck = [this](TkivCheckListBox *list) {
+        list->OnClickCheck = [this, list](int) {
+            if (m_Events)
+                return;
+            WriteDocParam(list->objectName(), CheckListToIndexText(list));
+            PCChange();
+        };
+    };
+    listCheck(chkBoxLong);
+    listCheck(ckListState);
+    listCheck(lstsg1options0);
+    lstSearch->OnClickCheck = [this](int) {
+        if (!m_Events)
+            WriteDocParam(QStringLiteral("lstSearch"), CheckListToIndexText(lstSearch));
+    };
+    for (QCheckBox *all : {chkAllPatExe, chkAllPatAdv})
+        connect(all, &QCheckBox::toggled, this, [this, all](bool on) {
+            if (m_Events)
+                return;
+            WriteDocParam(all->objectName(), on ? QStringLiteral("0") : QStringLiteral("1"));
+            PCChange();
+        });
+    for (QComboBox *box : {cbbexetype, cbbrrstate, cbbrrtype, cbbTV})
+        connect(box, &QComboBox::currentIndexChanged, this, [this, box](int i) {
+            if (m_Events)
+                return;
+            WriteDocParam(box->objectName(), QString::number(i));
+            PCChange();
+        });
+
+    // Patient search: the template's rows in the drop-down, a choice makes the stay current.
+    edtSearch->OnQelSetDataSQL = [this](QObject *, QString &sql) {
+        sql = SearchSql(edtSearch->text());
+    };
+    edtSearch->OnQelSelected = [this](QObject *) {
+        ChooseStay(edtSearch->getFieldByName(QStringLiteral("inid"), QString()),
+                   edtSearch->getFieldByName(QStringLiteral("patientid"), QString()),
+                   edtSearch->getFieldByName(QStringLiteral("姓名"), QString()));
+    };
+    edtSearch->OnQelButtonClick = [this](QObject *, int, int, QString &, QString &, bool &) {
+        edtSearch->SetText(QString());
+    };
+
+    connect(miPick, &QAction::triggered, this, [this] { pickPatient(); });
+    connect(miView, &QAction::triggered, this, [this] {
+        pickPatient();
+        if (!RequireDialog(nullptr, QStringLiteral("TfInHospital")) || !RowId(m_sInid))
+            return;
+        std::unique_ptr<TQelForm> dialog(CreateDialog(QStringLiteral("TfInHospital"), nullptr));
+        if (dialog && dialog->initFm(3, m_sInid, 80401001)) {
+            ShowModalDialog(dialog.get());
+            if (dialog->m_isOK)
+                act_RefreshExecute(nullptr);
+        }
+    });
+    // The menu items that pick the patient and go to a page; the two lists first untick
+    // "所有病人" (without writing the setting).
+    const std::pair<QAction *, int> pageItems[] = {{miAdvice, pgAdvice}, {miExe, pgExe},
+                                                   {miWst, pgWst},       {miCst, pgCst},
+                                                   {miAll, pgAll},       {miNew, pgNewAdvice}};
+    for (const auto &[item, page] : pageItems)
+        connect(item, &QAction::triggered, this, [this, page = page] {
+            pickPatient();
+            if (QCheckBox *all = page == pgAdvice ? chkAllPatAdv
+                                 : page == pgExe  ? chkAllPatExe
+                                                  : nullptr) {
+                m_Events = true;
+                all->setChecked(false);
+                m_Events = false;
+            }
+            showPage(page);
+        });
+    btgCard->OnDblClick = [this](QObject *) { pickPatient(); };
+
+    QelFormEx1->OnQelFormHint = [this](const QString &hint, const QString &) {
+        SB->setPanelText(3, QStringLiteral("    ") + hint);
+    };
+    QelFormEx1->OnQelShowHint = [this](const QString &hint, const QString &) {
+        SB->setPanelText(4, QStringLiteral("  ") + hint);
+    };
+}
+
+void TfIhpDocView::resetFirstTime()
+{
+    std::fill(std::begin(m_iFirstTime), std::end(m_iFirstTime), 0);
+}
+
+QString TfIhpDocView::ReadDocParam(const QString &key, const QString &def) const
+{
+    return GetQelParam()->qelIni()->readIni(QLatin1String(kDocParam), key, def);
+}
+
+void TfIhpDocView::WriteDocParam(const QString &key, const QString &value)
+{
+    GetQelParam()->qelIni()->writeIni(QLatin1String(kDocParam), key, value);
+}
+
+bool TfIhpDocView::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
+{
+    TQelIhpFrom::initFm(iOpt, sValue, iPrivilegeID);
+    const qint64 id = iPrivilegeID > 0 ? iPrivilegeID : kPrivilegeID;
+    SetComponentTag(act_Ihp_Patient, kPatientID);
+    SetComponentTag(act_Refresh, kRefreshID);
+    SetComponentTag(ac_ShowCol, kShowColID);
+    SetComponentTag(act_Ihp_PatientRecord, kPatientRecordID);
+    SetComponentTag(ac_Ihp_OutHospital, id + 6);
+    if (!setDespenDwh())
+        return false;
+    m_isTimePri = GetQelParam()->m_datePri;
+    m_Events = true;
+    initControl();
+    btgCard->m_sPath =
+        QFileInfo(QCoreApplication::applicationFilePath()).absolutePath() + QLatin1Char('/');
+    btgCard->ResolveStr(GetQelParam()->getSqlAppDetailByID(QStringLiteral("fIhpStationView_card")));
+    RestoreDocParams();
+    setListOrCard(true);
+    loadPatients();
+    PC->setTabText(pgWst, QStringLiteral("西药医嘱"));
+    PC->setTabText(pgCst, QStringLiteral("中药医嘱"));
+    PC->setTabText(pgAll, QStringLiteral("其它医嘱"));
+    sgCst->setQelCheckBoxed(true);
+    sgAll->setQelCheckBoxed(true);
+    btnNew->setPopupMode(QToolButton::DelayedPopup);
+    TqelParam *s = GetQelParam();
+    m_iCongStock52 = s->GetFlowParam(QStringLiteral("52"), 0);
+    m_iMZTocalculateType = StrToIntDef(
+        TqelParam::getLocalParam(QStringLiteral("ZYTocalculateType"), QStringLiteral("1")), 1);
+    m_iMZDefaultType = StrToIntDef(
+        TqelParam::getLocalParam(QStringLiteral("ZYDefaultType"), QStringLiteral("1")), 1);
+    applyPageMode();
+    m_sCfgHint = DocViewModeText(m_iMZTocalculateType, m_iMZDefaultType);
+    SB->setPanelText(1, m_sCfgHint);
+    // Save-then-submit exists only where the doctor submits.
+    if (m_isDocChk) {
+        btnSave->setMenu(pmSave);
+        btnSave->setPopupMode(QToolButton::MenuButtonPopup);
+        act_Inp_SaveAndSub->setVisible(true);
+        act_Inp_SaveAndSub->setEnabled(true);
+        act_Inp_SaveAndSub->setChecked(
+            ReadDocParam(QStringLiteral("SaveAndSub"), QStringLiteral("0")) == QLatin1String("1"));
+    } else {
+        act_Inp_SaveAndSub->setVisible(false);
+    }
+    m_Events = false;
+    PC->blockSignals(true);
+    PC->setCurrentIndex(pgPatients);
+    PC->blockSignals(false);
+    PCChange();
+    if (btgCard->Records().getRecordCount() > 0 && pnlPatients->currentWidget() == btgCard) {
+        MemoHint->setVisible(false);
+        btgCard->SetSelect(QString(), QString(), 0);
+        pickPatient();
+    } else {
+        MemoHint->setVisible(true);
+    }
+    return true;
+}
+
+void TfIhpDocView::applyPageMode()
+{
+    const bool simple = m_iMZTocalculateType == 0;
+    PC->setTabVisible(pgNewAdvice, simple);
+    PC->setTabVisible(pgWst, !simple);
+    PC->setTabVisible(pgCst, !simple);
+    PC->setTabVisible(pgAll, !simple);
+    miSeparator->setVisible(!simple);
+    miWst->setVisible(!simple);
+    miCst->setVisible(!simple);
+    miAll->setVisible(!simple);
+    miNew->setVisible(simple);
+}
+
+bool TfIhpDocView::setDespenDwh()
+{
+    const QString wst = TqelParam::getLocalParam(
+        QStringLiteral("zyWstDwh"),
+        TqelParam::getLocalParam(QStringLiteral("WstDwh"), QStringLiteral("1")));
+    const QString cst = TqelParam::getLocalParam(
+        QStringLiteral("zyCstDwh"),
+        TqelParam::getLocalParam(QStringLiteral("CstDwh"), QStringLiteral("1")));
+    // A warehouse id from the settings enters SQL only as an integer; one that is not names
+    // no warehouse and is refused like an empty one.
+    const auto wstId = RowId(wst), cstId = RowId(cst);
+    if (!wstId || !cstId) {
+        ShowHintMessage(QStringLiteral("划价仓库不能为空"), true, 1500);
+        return false;
+    }
+    auto nameOf = [this](qint64 id, QString *idText, QString *name) {
+        TADOQuery q;
+        if (!OpenSQL(QStringLiteral("select id,name from T_Bas_Drug_Warehouse where id =") +
+                         QString::number(id),
+                     &q))
+            return false;
+        *idText = QString::number(id);
+        *name = q.Eof() ? QString() : docField(q, "name");
+        return true;
+    };
+    if (!nameOf(*wstId, &m_sWstDwhid, &m_sWstDwhName) ||
+        !nameOf(*cstId, &m_sCstDwhid, &m_sCstDwhName))
+        return false;
+    SB->setPanelText(2, QStringLiteral(" 西药划价仓库：") + m_sWstDwhName +
+                            QStringLiteral(" 中药划价仓库：") + m_sCstDwhName);
+    const auto dispen =
+        RowId(TqelParam::getLocalParam(QStringLiteral("DispenDwh"), QStringLiteral("1")));
+    if (!dispen) {
+        ShowHintMessage(QStringLiteral("配药仓库不能为空"), true, 1500);
+        return false;
+    }
+    return nameOf(*dispen, &m_sDispenDwh, &m_sDispenDwhName);
+}
+
+void TfIhpDocView::initControl()
+{
+    TqelParam *s = GetQelParam();
+    SGFeeClass->OpenDict(GetDataDictSQL(QStringLiteral("T_ihp_Docstation_FeeClass"), true));
+    for (TkivInputGrid *g : {sgWST, sgCst, sgAll, sgNewAdvice})
+        g->ClearGrid(3);
+    SGrrexedetail->setQelSortTitle(s->GetFlowParam(QStringLiteral("49"), 0) == 1);
+    const bool reason = s->GetFlowParam(QStringLiteral("66"), 0) == 1;
+    bteReason->setVisible(reason);
+    if (reason) {
+        bteReason->QelHideColCount = 1;
+        bteReason->OnQelSetDataSQL = [](QObject *, QString &sql) {
+            sql = QStringLiteral("select code,name from t_bas_code_detail where classid = 1107 "
+                                 "and state = 0 order by orderno");
+        };
+    }
+    for (TkivCheckListBox *l : {ckListState, chkBoxLong, lstsg1options0})
+        SetCheckListChecks(l, -1, true);
+    LoadPatientDoctorAndDiagnosis(QString());
+    cbbTV->clear();
+    cbbTV->addItem(QStringLiteral("频率"), QStringLiteral("1"));
+    cbbTV->addItem(QStringLiteral("时间"), QStringLiteral("0"));
+    TADOQuery types;
+    if (OpenTemplate(this, QStringLiteral("IhpSearchFlag"), QStringLiteral("fmIhpDocView"), {},
+                     types))
+        for (types.First(); !types.Eof(); types.Next())
+            cbbSearchType->addItem(docField(types, "name"), docField(types, "code"));
+    cbWard->addItem(QStringLiteral("全部"), QStringLiteral("0"));
+    TADOQuery wards;
+    if (OpenTemplate(this, QStringLiteral("ward"), QStringLiteral("fOutHospitalBalance"),
+                     {{QStringLiteral("userid"), s->m_opterID}}, wards))
+        for (wards.First(); !wards.Eof(); wards.Next())
+            cbWard->addItem(docField(wards, "name"), docField(wards, "id"));
+}
+
+void TfIhpDocView::RestoreDocParams()
+{
+    const bool was = m_Events;
+    m_Events = true;
+    CheckListFromIndexText(lstSearch, ReadDocParam(QStringLiteral("lstSearch"), QString()));
+    auto index = [this](const char *key, int def, int count) {
+        const int i = StrToIntDef(ReadDocParam(QLatin1String(key), QString::number(def)), def);
+        return i >= 0 && i < count ? i : def;
+    };
+    rgpLstorCard->setItemIndex(index("rgpLstorCard", 0, 2));
+    rgOrder->setItemIndex(index("rgOrder", 0, 2));
+    rgRange->setItemIndex(index("rgRange", 0, 3));
+    if (cbbSearchType->count() > 0)
+        cbbSearchType->setCurrentIndex(index("cbbSearchType", 0, cbbSearchType->count()));
+    chkPatchg->setChecked(ReadDocParam(QStringLiteral("chkPatchg"), QString()) ==
+                          QLatin1String("0"));
+    if (m_isTimePri)
+        for (QComboBox *box : {cbbexetype, cbbrrstate, cbbrrtype})
+            box->setCurrentIndex(index(box->objectName().toLatin1().constData(), 0, box->count()));
+    for (TkivCheckListBox *l : {chkBoxLong, ckListState, lstsg1options0}) {
+        const QString kept = ReadDocParam(l->objectName(), QString());
+        if (!kept.isEmpty())
+            CheckListFromIndexText(l, kept);
+    }
+    chkAllPatExe->setChecked(ReadDocParam(chkAllPatExe->objectName(), QString()) ==
+                             QLatin1String("0"));
+    chkAllPatAdv->setChecked(ReadDocParam(chkAllPatAdv->objectName(), QString()) ==
+                             QLatin1String("0"));
+    pcAdvEx->setCurrentIndex(index("pcAdvEx", 0, pcAdvEx->count()));
+    m_Events = was;
+}
+
+void TfIhpDocView::setListOrCard(bool reapply)
+{
+    (void)reapply;
+    const bool list = rgpLstorCard->ItemIndex() == 1;
+    pnlPatients->setCurrentWidget(list ? static_cast<QWidget *>(SGPatients) : btgCard);
+    if (PC->currentIndex() == pgPatients)
+        QelFormEx1->SetActionEnabled(ac_ShowCol, list);
+}
+
+bool TfIhpDocView::loadPatients()
+{
+    TqelParam *s = GetQelParam();
+    if (!s->setSqlAppCode(QStringLiteral("cardPat"), QStringLiteral("fIhpStationView")))
+        return false;
+    TResSql *res = s->qelResSql();
+    res->AddParam(QStringLiteral("userid"), s->m_opterID, qelStrQuoted);
+    int order = rgOrder->ItemIndex();
+    if (order < 0)
+        order = StrToIntDef(ReadDocParam(QStringLiteral("rgOrder"), QStringLiteral("0")), 0);
+    res->AddParam(QStringLiteral("order"), order == 1 ? QStringLiteral("1") : QStringLiteral("0"),
+                  qelStrQuoted);
+    if (rgRange->ItemIndex() == 0)
+        res->AddParam(QStringLiteral("zsdocid"), s->m_opterID, qelStrQuoted);
+    else if (rgRange->ItemIndex() == 1)
+        res->AddParam(QStringLiteral("optdept"), s->m_deptID, qelStrQuoted);
+    if (cbbSearchType->currentIndex() >= 0)
+        res->AddParam(QStringLiteral("SearchFlag"), cbbSearchType->currentData().toString(),
+                      qelStrQuoted);
+    const QString ward = cbWard->currentData().toString();
+    if (!ward.isEmpty() && ward != QLatin1String("0"))
+        res->AddParam(QStringLiteral("wardid"), ward, qelStrQuoted);
+    const auto inid = RowId(m_sInid);
+    res->AddParam(QStringLiteral("inid"), inid ? QString::number(*inid) : QStringLiteral("0"),
+                  qelStrQuoted);
+    res->AddParam(QStringLiteral("condition"), btnsearch->text().trimmed(), qelStrQuoted);
+    const QString sql = res->getsql();
+    if (sql.isEmpty())
+        return false;
+    if (rgpLstorCard->ItemIndex() == 1) {
+        OpenGridDictByAppEnv(SGPatients, QStringLiteral("sgIhpDocViewPatients"));
+        SGPatients->OpenData(sql, true);
+    } else {
+        TADOQuery q;
+        if (OpenSQL(sql, &q))
+            btgCard->refreshDate(q);
+    }
+    return true;
+}
+
+void TfIhpDocView::showPage(int page)
+{
+    if (PC->currentIndex() == page)
+        PCChange();
+    else
+        PC->setCurrentIndex(page);
+}
+
+TkivInputGrid *TfIhpDocView::getEditSG() const
+{
+    switch (PC->currentIndex()) {
+    case pgWst:
+        return sgWST;
+    case pgCst:
+        return sgCst;
+    case pgAll:
+        return sgAll;
+    case pgNewAdvice:
+        return sgNewAdvice;
+    default:
+        return nullptr;
+    }
+}
+
+TkivInputGrid *TfIhpDocView::getPageSG() const
+{
+    switch (PC->currentIndex()) {
+    case pgPatients:
+        return pnlPatients->currentWidget() == SGPatients ? SGPatients : nullptr;
+    case pgExe:
+        return sgAdviceExe;
+    case pgAdvice:
+        return sgAdvice;
+    default:
+        return getEditSG();
+    }
+}
+
+void TfIhpDocView::PCChange()
+{
+    if (!isVisible())
+        return;
+    const int page = PC->currentIndex();
+    for (TkivInputGrid *g : {sgWST, sgCst, sgAll, sgNewAdvice})
+        g->setQelEdit(false);
+    const bool orderPage = page >= pgWst;
+    pnlDoc->setVisible(orderPage);
+    pnlBottom->setVisible(!orderPage);
+    fldrRight->setVisible(orderPage);
+    if (orderPage)
+        pnlDoc->setFixedHeight(page == pgCst ? 80 : 30);
+    const DocPageActions a = DocViewPageActions(page, pnlPatients->currentWidget() == SGPatients);
+    for (QAction *x : {static_cast<QAction *>(act_Modify), static_cast<QAction *>(act_Delete),
+                       static_cast<QAction *>(act_Print), static_cast<QAction *>(act_Stop),
+                       static_cast<QAction *>(act_UnStop), static_cast<QAction *>(act_Ihp_Check),
+                       static_cast<QAction *>(act_Ihp_UnCheck)})
+        QelFormEx1->SetActionEnabled(x, a.listActions);
+    QelFormEx1->SetActionEnabled(act_Save, a.entryActions);
+    QelFormEx1->SetActionEnabled(ac_Edit, a.entryActions);
+    QelFormEx1->SetActionEnabled(act_Ihp_Refund, a.refund);
+    QelFormEx1->SetActionEnabled(act_Group, a.group);
+    QelFormEx1->SetActionEnabled(act_UnGroup, a.group);
+    QelFormEx1->SetActionEnabled(ac_ShowCol, a.columns);
+    SetPrivilege();
+    switch (page) {
+    case pgPatients:
+        if (!m_Events)
+            setListOrCard(true);
+        break;
+    case pgExe:
+        ShowHintMessage(QStringLiteral("正在查询执行记录,请稍候..."), false, 500);
+        OpenGridDictByAppEnv(sgAdviceExe, QStringLiteral("T_ihp_ExcuteList"));
+        break;
+    case pgAdvice: {
+        ShowHintMessage(QStringLiteral("正在医嘱记录,请稍候..."), false, 500);
+        OpenGridDictByAppEnv(sgAdvice, QStringLiteral("T_ihp_Docstation_Adv"));
+        for (const char *field : {"stopdocname", "enddate"}) {
+            const int col = sgAdvice->GetFieldCol(QLatin1String(field));
+            if (col >= 0 && !m_isDocTermi)
+                sgAdvice->setColWidths(col, -1);
+        }
+        OpenGridDictByAppEnv(SGrrexedetail, QStringLiteral("T_ihp_advice_exe_Record"));
+        break;
+    }
+    case pgWst:
+        OpenGridDictByAppEnv(sgWST, QStringLiteral("T_ihp_Docstation_wst"));
+        break;
+    case pgCst:
+        OpenGridDictByAppEnv(sgCst, QStringLiteral("T_ihp_Docstation_cst"));
+        break;
+    case pgAll:
+        OpenGridDictByAppEnv(sgAll, QStringLiteral("T_ihp_Docstation_All"));
+        break;
+    case pgNewAdvice:
+        OpenGridDictByAppEnv(sgNewAdvice, QStringLiteral("T_ihp_Docstation_AdvRecord"));
+        break;
+    default:
+        break;
+    }
+    for (TkivInputGrid *g : {sgWST, sgCst, sgAll, sgNewAdvice})
+        g->setQelEdit(true);
+}
+
+void TfIhpDocView::act_RefreshExecute(QObject *)
+{
+    if (RowId(m_sInid))
+        ShowPatientHeader(m_sInid);
+    PCChange();
+    if (PC->currentIndex() == pgPatients)
+        SetControlFocus(btnsearch);
+}
+
+int TfIhpDocView::GetFmMess(QObject *Sender, TQelfmMess &ReMess)
+{
+    const int result = TQelIhpFrom::GetFmMess(Sender, ReMess);
+    if (result == 0 && ReMess.iMessType == 3) {
+        // Only the nurse station's changes refresh; the doctor's own ("80601000_...") do not.
+        const QString text = GetQelParam()->GetTCPMess(QStringLiteral("Ihp"), true);
+        if (text.section(QLatin1Char(','), 0, 0).trimmed() == QLatin1String("80602000"))
+            act_RefreshExecute(this);
+    }
+    return result;
+}
+
+bool TfIhpDocView::ShowPatientHeader(const QString &inid)
+{
+    const auto id = RowId(inid);
+    if (!id)
+        return false;
+    TADOQuery q;
+    if (!OpenTemplate(this, QStringLiteral("PatientInfo"), QStringLiteral("fIhpDocView"),
+                      {{QStringLiteral("Inid"), QString::number(*id)}}, q) ||
+        q.Eof())
+        return false;
+    dG->LoadData(&q, true);
+    dG->refreshData();
+    const int type = cePatienttype->findData(docField(q, "patienttype"));
+    if (type >= 0)
+        cePatienttype->setCurrentIndex(type);
+    cbBaby->clear();
+    TADOQuery babies;
+    if (OpenTemplate(this, QStringLiteral("cb"), QStringLiteral("fIhpBaby"),
+                     {{QStringLiteral("Inid"), QString::number(*id)}}, babies))
+        for (babies.First(); !babies.Eof(); babies.Next())
+            cbBaby->addItem(docField(babies, "name"), docField(babies, "id"));
+    const bool many = cbBaby->count() > 1;
+    lblBaby->setVisible(many);
+    cbBaby->setVisible(many);
+    return true;
+}
+
+void TfIhpDocView::LoadPatientDoctorAndDiagnosis(const QString &inid)
+{
+    const auto id = RowId(inid);
+    if (!id) {
+        m_DocId.clear();
+        m_DocName.clear();
+        m_Deptid.clear();
+        m_DeptName.clear();
+        bteDoc->SetText(QString());
+        m_sDocRule.clear();
+        SB->setPanelText(0, QString());
+        reZD->clear();
+        return;
+    }
+    TADOQuery q;
+    if (!OpenTemplate(this, QStringLiteral("fm"), QStringLiteral("fInhDocZd"),
+                      {{QStringLiteral("inid"), QString::number(*id)}}, q))
+        return;
+    TqelParam *s = GetQelParam();
+    if (m_isDocLimit) {
+        m_DocId = q.Eof() ? QString() : docField(q, "zsdocid");
+        m_DocName = q.Eof() ? QString() : docField(q, "name");
+        m_Deptid = q.Eof() ? QString() : docField(q, "deptid");
+        m_DeptName = q.Eof() ? QString() : docField(q, "deptName");
+        bteDoc->setEnabled(true);
+        m_sDocRule = QStringLiteral(" 处方医生默认经治医生【可修改】:") + m_DocName +
+                     QLatin1Char('(') + m_DeptName + QLatin1Char(')');
+    } else {
+        m_DocId = s->m_opterID;
+        m_DocName = s->m_opterName;
+        m_Deptid = s->m_deptID;
+        m_DeptName = s->m_deptName;
+        bteDoc->setEnabled(false);
+        m_sDocRule = QStringLiteral(" 处方医生默认操作员【不可修改】:") + m_DocName +
+                     QLatin1Char('(') + m_DeptName + QLatin1Char(')');
+    }
+    bteDoc->SetText(m_DocName);
+    SB->setPanelText(0, m_sDocRule);
+    reZD->setPlainText(QStringLiteral("门诊诊断：") + (q.Eof() ? QString() : docField(q, "mzzd")) +
+                       QLatin1Char('\n') + QStringLiteral("住院诊断：") +
+                       (q.Eof() ? QString() : docField(q, "zyzd")));
+}
+
+bool TfIhpDocView::isSGModified() const
+{
+    if (m_iMZTocalculateType == 0)
+        return sgNewAdvice->Row() >= 1 && sgNewAdvice->GetModified(sgNewAdvice->Row());
+    for (TkivInputGrid *g : {sgWST, sgCst, sgAll})
+        if (g->Row() >= 1 && g->GetModified(g->Row()))
+            return true;
+    return false;
+}
+
+void TfIhpDocView::SGClear()
+{
+    for (TkivInputGrid *g : {sgWST, sgCst, sgAll, sgNewAdvice})
+        g->ClearGrid(3);
+}
+
+void TfIhpDocView::clearOnPatientChange()
+{
+    if (m_sInid.trimmed().isEmpty())
+        return;
+    if (!chkPatchg->isChecked()) {
+        SGClear();
+        return;
+    }
+    if (!isSGModified())
+        return;
+    TAppPara *para = GetAppPara();
+    const int answer = para
+                           ? para->qelMessageBox(QStringLiteral("病人信息已经改变是否保留处方信息"),
+                                                 MB_YESNO | MB_ICONQUESTION)
+                           : IDNO;
+    if (answer != IDYES)
+        SGClear();
+}
+
+void TfIhpDocView::pickPatient()
+{
+    MemoHint->setVisible(false);
+    clearOnPatientChange();
+    m_iOpt = 1;
+    QString inid, patientId, name;
+    if (pnlPatients->currentWidget() == btgCard) {
+        const int i = btgCard->ItemIndex();
+        if (i >= 0) {
+            inid = btgCard->getValue(i, QStringLiteral("inid")).trimmed();
+            patientId = btgCard->getValue(i, QStringLiteral("patientid")).trimmed();
+            name = btgCard->getValue(i, QStringLiteral("patname")).trimmed();
+        }
+    } else if (SGPatients->Row() >= SGPatients->FixedRows()) {
+        inid = SGPatients->GetValue(QStringLiteral("inid")).trimmed();
+        patientId = SGPatients->GetValue(QStringLiteral("patientid")).trimmed();
+        name = SGPatients->GetValue(QStringLiteral("patname")).trimmed();
+    }
+    // A stay whose header cannot be read leaves the current patient as it was.
+    if (ShowPatientHeader(inid)) {
+        m_sInid = inid;
+        m_sPatientID = patientId;
+        m_sPatName = name;
+        edtSearch->SetText(m_sInid + QLatin1Char(' ') + m_sPatName);
+        PCChange();
+    }
+    LoadPatientDoctorAndDiagnosis(inid);
+}
+
+QString TfIhpDocView::SearchSql(const QString &text) const
+{
+    TqelParam *s = GetQelParam();
+    if (!s->setSqlAppCode(QStringLiteral("edtSearch"), QStringLiteral("fIhpDocView")))
+        return QString();
+    TResSql *res = s->qelResSql();
+    res->AddParam(QStringLiteral("userid"), s->m_opterID, qelStrQuoted);
+    res->AddParam(QStringLiteral("condition"), text.trimmed(), qelStrQuoted);
+    bool any = false;
+    for (int i = 0; i < lstSearch->count(); ++i)
+        any = any || lstSearch->State(i) == Qt::Checked;
+    const char *keys[] = {"py", "wb", "kh", "xm", "zyh"};
+    for (int i = 0; i < 5; ++i)
+        res->AddParam(QLatin1String(keys[i]),
+                      !any || (i < lstSearch->count() && lstSearch->State(i) == Qt::Checked)
+                          ? QStringLiteral("True")
+                          : QStringLiteral("False"),
+                      qelStrQuoted);
+    return res->getsql();
+}
+
+void TfIhpDocView::ChooseStay(const QString &inid, const QString &patientId, const QString &name)
+{
+    if (!RowId(inid))
+        return;
+    MemoHint->setVisible(false);
+    clearOnPatientChange();
+    if (!ShowPatientHeader(inid)) {
+        LoadPatientDoctorAndDiagnosis(inid);
+        return;
+    }
+    m_sInid = inid.trimmed();
+    m_sPatientID = patientId.trimmed();
+    m_sPatName = name.trimmed();
+    LoadPatientDoctorAndDiagnosis(m_sInid);
+    PCChange();
+}
+
+void TfIhpDocView::act_AddExecute(QObject *)
+{
+    TQelFormEx::TEventLock lock(QelFormEx1, act_Add);
+    if (lock.Skipped())
+        return;
+    resetFirstTime();
+    m_iOpt = 1;
+    m_sInid.clear();
+    m_sPatName.clear();
+    m_sPatientID.clear();
+    m_sAdviceID.clear();
+    m_sTS.clear();
+    edtSearch->SetText(QString());
+    LoadPatientDoctorAndDiagnosis(QString());
+    dG->Clear(true);
+    SGClear();
+    SetControlFocus(edtSearch);
+    SetPrivilege();
+    showPage(pgPatients);
+}
+
+void TfIhpDocView::act_NewExecute(QObject *)
+{
+    resetFirstTime();
+    showPage(m_iMZTocalculateType == 0 ? pgNewAdvice : pgWst);
+}
+
+void TfIhpDocView::act_Ihp_PatientExecute(QObject *)
+{
+    TQelFormEx::TEventLock lock(QelFormEx1, act_Ihp_Patient);
+    if (lock.Skipped())
+        return;
+    if (!RequireDialog(act_Ihp_Patient, QStringLiteral("TfHospitalPatient")))
+        return;
+    std::unique_ptr<TQelForm> picker(CreateDialog(QStringLiteral("TfHospitalPatient"), nullptr));
+    if (!picker || !picker->initFm(1, QString(), int(kPatientID)))
+        return;
+    ShowModalDialog(picker.get());
+    IIhpDialogFields *f = DialogFields(picker.get());
+    if (!picker->m_isOK || !f)
+        return;
+    ChooseStay(f->DialogValue(QStringLiteral("m_sInid")),
+               f->DialogValue(QStringLiteral("m_sPatientID")),
+               f->DialogValue(QStringLiteral("m_sPatName")));
+    if (m_sInid == f->DialogValue(QStringLiteral("m_sInid")).trimmed())
+        edtSearch->SetText(m_sInid + QLatin1Char(' ') + m_sPatName);
+}
+
+void TfIhpDocView::act_Ihp_PatientRecordExecute(QObject *)
+{
+    TQelFormEx::TEventLock lock(QelFormEx1, act_Ihp_PatientRecord);
+    if (lock.Skipped())
+        return;
+    const auto id = RowId(m_sInid);
+    if (!id) {
+        ShowHintMessage(QStringLiteral("请选择病人"), false, 1500);
+        return;
+    }
+    if (!RequireDialog(act_Ihp_PatientRecord, QStringLiteral("TfPatientRecord")))
+        return;
+    std::unique_ptr<TQelForm> dialog(CreateDialog(QStringLiteral("TfPatientRecord"), nullptr));
+    if (!dialog || !dialog->initFm(1, QString::number(*id), int(ComponentTag(ac_Ihp_OutHospital))))
+        return;
+    if (IIhpDialogFields *f = DialogFields(dialog.get())) {
+        f->SetDialogValue(QStringLiteral("m_sflag"), QStringLiteral("2"));
+        f->SetDialogValue(QStringLiteral("m_PatientID"), m_sPatientID);
+        f->SetDialogValue(QStringLiteral("m_Inid"), QString::number(*id));
+    }
+    ShowModalDialog(dialog.get());
+}
+
+void TfIhpDocView::act_DiedEditExecute(QObject *)
+{
+    const auto id = RowId(m_sInid);
+    if (!id) {
+        ShowHintMessage(QStringLiteral("请选择病人"), false, 1500);
+        return;
+    }
+    if (!RequireDialog(act_DiedEdit, QStringLiteral("TfIhpDiedEdit")))
+        return;
+    std::unique_ptr<TQelForm> dialog(CreateDialog(QStringLiteral("TfIhpDiedEdit"), nullptr));
+    if (dialog && dialog->initFm(1, QString::number(*id), int(ComponentTag(act_DiedEdit))))
+        ShowModalDialog(dialog.get());
+}
+
+void TfIhpDocView::ac_Ihp_OutHospitalExecute(QObject *)
+{
+    TQelFormEx::TEventLock lock(QelFormEx1, ac_Ihp_OutHospital);
+    if (lock.Skipped())
+        return;
+    const auto id = RowId(m_sInid);
+    if (!id) {
+        ShowHintMessage(QStringLiteral("请选择病人"), false, 1500);
+        return;
+    }
+    const QString sid = QString::number(*id);
+    TADOQuery out;
+    if (!OpenSQL(QStringLiteral("select * from t_ihp_inhospital  where state = 4 and id = ") + sid,
+                 &out))
+        return;
+    if (!out.Eof()) {
+        ShowHintMessage(QStringLiteral("已出院病人不允许重复出院"), true, 1500);
+        return;
+    }
+    const auto unpaid = UnpaidBedFeeDays(this, *id);
+    if (!unpaid)
+        return;
+    if (*unpaid > 0) {
+        ShowHintMessage(QStringLiteral("还有") + QString::number(*unpaid) +
+                            QStringLiteral("单未扣费的床位费, 请先到自动扣费处扣除床位费"),
+                        false, 1500);
+        return;
+    }
+    TADOQuery check;
+    if (!OpenSQL(CheckOutHospitalCall(*id), &check))
+        return;
+    const QString type = check.Eof() ? QStringLiteral("0") : docField(check, "type");
+    if (!type.isEmpty() && type != QLatin1String("0")) {
+        if (TfError *err = GetErrorForm())
+            err->clearLog(0)
+                ->addLog(QStringLiteral("出院申请审查："), docField(check, "err"))
+                ->qelShowModal(wsNormal);
+        return;
+    }
+    if (!RequireDialog(ac_Ihp_OutHospital, QStringLiteral("TfApplyLeavHospital")))
+        return;
+    std::unique_ptr<TQelForm> dialog(CreateDialog(QStringLiteral("TfApplyLeavHospital"), nullptr));
+    if (!dialog || !dialog->initFm(1, sid, int(ComponentTag(ac_Ihp_OutHospital))))
+        return;
+    ShowModalDialog(dialog.get());
+    if (!dialog->m_isOK)
+        return;
+    PCChange();
+    GetQelParam()->SendTCPMess(QStringLiteral("Ihp"), QStringLiteral("8040101"), true);
+}
+
+void TfIhpDocView::ac_ShowColExecute(QObject *)
+{
+    if (TkivInputGrid *g = getPageSG())
+        ShowGridColumnSettings(g, false, this);
+}
+
+void TfIhpDocView::openHostWindow(qint64 privilegeId, const QString &value301)
+{
+    auto *window = dynamic_cast<TQelForm *>(SendMainFormMess(privilegeId, 8, QString()));
+    if (!window) {
+        ShowHintMessage(QStringLiteral("请联系管理员是否有该窗体查看的权限"), true, 1500);
+        return;
+    }
+    TQelfmMess mess;
+    mess.iMessType = 301;
+    mess.iPrivilegeID = privilegeId;
+    mess.sValue = value301;
+    if (window->GetFmMess(this, mess) == 1)
+        GetQelParam()->AddFormTab(window, privilegeId);
+}
+
+bool TfIhpDocView::OpenExamRequest(const QString &lineId, const QString &itemId)
+{
+    const auto line = RowId(lineId), patient = RowId(m_sPatientID), item = RowId(itemId);
+    if (!patient || !item) {
+        ShowHintMessage(QStringLiteral("没取到病人信息或者项目信息"), true, 1500);
+        return false;
+    }
+    QString request;
+    if (line) {
+        TADOQuery q;
+        if (!OpenSQL(QStringLiteral("select id from T_MT_Report_Main where state in(0,1,4) and "
+                                    "ExeID=") +
+                         QString::number(*line) + QStringLiteral(" and patientid=") +
+                         QString::number(*patient),
+                     &q))
+            return false;
+        if (!q.Eof())
+            request = docField(q, "id");
+    }
+    auto *window = dynamic_cast<TQelForm *>(SendMainFormMess(82101002, 8, QString()));
+    if (!window) {
+        ShowHintMessage(QStringLiteral("无法创建报告申请窗体，请联系管理员是否有报告录入的权限"),
+                        true, 1500);
+        return false;
+    }
+    TQelfmMess mess;
+    mess.iMessType = 301;
+    mess.iPrivilegeID = 82101002;
+    mess.sValue = QStringLiteral("RdID:") + (line ? QString::number(*line) : QString()) +
+                  QStringLiteral(",PatID:") + QString::number(*patient) +
+                  QStringLiteral(",ItemID:") + QString::number(*item) + QStringLiteral(",InidID:") +
+                  m_sInid + QStringLiteral(",ReportID:") + request + QStringLiteral(",Flag:2");
+    if (window->GetFmMess(this, mess) == 1) {
+        GetQelParam()->AddFormTab(window, 82101002);
+        return true;
+    }
+    delete window;
+    return false;
+}
+
+bool TfIhpDocView::OpenReportViewer(const QString &lineId)
+{
+    const auto line = RowId(lineId);
+    if (!line)
+        return false;
+    auto *window = dynamic_cast<TQelForm *>(SendMainFormMess(82101030, 8, QString()));
+    if (!window) {
+        ShowHintMessage(QStringLiteral("无法创建报告查看窗体，请联系管理员是否有该窗体查看的权限"),
+                        true, 1500);
+        return false;
+    }
+    TQelfmMess mess;
+    mess.iMessType = 301;
+    mess.iPrivilegeID = 82101030;
+    mess.sValue = QStringLiteral("PatID:") + m_sPatientID + QStringLiteral(",ItemID:") +
+                  QString::number(*line) + QStringLiteral(",iFlag:1");
+    const bool shown = window->GetFmMess(this, mess) == 1;
+    if (shown)
+        window->qelShowModal(wsNormal);
+    delete window;
+    return shown;
+}
+
+void TfIhpDocView::InitInterfaceMenu()
+{
+    btnInterface->setVisible(btnInterface->isEnabled());
+    TQelfmMess mess;
+    mess.iMessType = 13;
+    mess.iPrivilegeID = ComponentTag(btnInterface);
+    mess.outPr = pmyb;
+    GetQelParam()->SendMessToMain(this, mess);
+    for (QAction *item : pmyb->actions())
+        connect(item, &QAction::triggered, this, [this, item] { RunInterfaceMenuItem(item); });
+}
+
+std::optional<int> TfIhpDocView::RunInterfaceMenuItem(QAction *item)
+{
+    const auto id = RowId(m_sInid);
+    if (!id) {
+        ShowHintMessage(QStringLiteral("请先选择住院病人"), true, 1500);
+        return std::nullopt;
+    }
+    TQelfmMess mess;
+    mess.iMessType = 14;
+    mess.iPrivilegeID = ComponentTag(item);
+    mess.sValue = QStringLiteral("memo");
+    GetQelParam()->SendMessToMain(this, mess);
+    QString connectNo, sflag;
+    for (const QString &pair : mess.sOut.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const QString name = pair.section(QLatin1Char('='), 0, 0).trimmed();
+        const QString value = pair.section(QLatin1Char('='), 1).trimmed();
+        if (name.compare(QLatin1String("ConnectNO"), Qt::CaseInsensitive) == 0)
+            connectNo = value;
+        else if (name.compare(QLatin1String("sflag"), Qt::CaseInsensitive) == 0)
+            sflag = value;
+    }
+    // The connector's number is an integer; anything else names no operation.
+    const auto number = RowId(connectNo);
+    if (!number)
+        return std::nullopt;
+    TConnector *conn =
+        OpenYbConnector ? OpenYbConnector(this, cePatienttype->currentData().toString())
+                        : openPatientTypeConnector();
+    if (!conn) {
+        ShowHintMessage(QStringLiteral("该病人性质没有配置医保接口"), true, 1500);
+        return std::nullopt;
+    }
+    TqelParam *s = GetQelParam();
+    conn->clearParam();
+    conn->AddParam(QStringLiteral("loginid"), s->m_opterID);
+    conn->AddParam(QStringLiteral("logincode"), s->m_opterCode);
+    conn->AddParam(QStringLiteral("loginname"), s->m_opterName);
+    conn->AddParam(QStringLiteral("sflag"), sflag);
+    conn->AddParam(QStringLiteral("inid"), QString::number(*id));
+    conn->AddParam(QStringLiteral("rrid"), m_sAdviceID);
+    conn->AddParam(QStringLiteral("PatientID"), m_sPatientID);
+    if (TkivInputGrid *g = getEditSG(); g && g->Row() >= g->FixedRows()) {
+        const QString itemId = g->GetValue(QStringLiteral("itemid")).trimmed();
+        if (!itemId.isEmpty()) {
+            conn->AddParam(QStringLiteral("itemid"), itemId);
+            conn->AddParam(QStringLiteral("Type"), g->GetValue(QStringLiteral("type")).trimmed());
+        }
+    }
+    return conn->Connectors(int(*number), QString());
+}
+
+TConnector *TfIhpDocView::openPatientTypeConnector()
+{
+    // A patient type's code row names its connector (class 15, value = connector id).
+    TADOQuery q;
+    if (!OpenSQL(QStringLiteral("select value from T_Bas_code_detail where classid = 15 and "
+                                "code = ") +
+                     SqlQuoted(cePatienttype->currentData().toString().trimmed()),
+                 &q) ||
+        q.Eof())
+        return nullptr;
+    const QString id = docField(q, "value");
+    return id.isEmpty() ? nullptr : OpenInsuranceConnector(id);
+}
+
+void TfIhpDocView::cardMenu(const QPoint &viewportPos)
+{
+    if (btgCard->SetIndexByXY(viewportPos.x(), viewportPos.y()) < 0)
+        return;
+    pmPatients->popup(btgCard->viewport()->mapToGlobal(viewportPos) + QPoint(1, 1));
+}
+
+bool TfIhpDocView::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent *>(e)->button() == Qt::RightButton &&
+        watched == btgCard->viewport()) {
+        cardMenu(static_cast<QMouseEvent *>(e)->position().toPoint());
+        return true;
+    }
+    if (e->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent *>(e)->button() == Qt::RightButton &&
+        watched == SGPatients->viewport()) {
+        pmPatients->popup(SGPatients->viewport()->mapToGlobal(
+                              static_cast<QMouseEvent *>(e)->position().toPoint()) +
+                          QPoint(1, 1));
+        return false;
+    }
+    if (e->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
+        if (watched == SGPatients->viewport()) {
+            pickPatient();
+            return true;
+        }
+        if (watched == reZD->viewport()) {
+            PC->setTabVisible(pgNewAdvice, !PC->isTabVisible(pgNewAdvice));
+            return true;
+        }
+    }
+    return TQelIhpFrom::eventFilter(watched, e);
+}
+
+bool TfIhpDocView::FormKeyDown(QKeyEvent *e)
+{
+    return TQelIhpFrom::FormKeyDown(e);
+}
+
+void TfIhpDocView::showEvent(QShowEvent *e)
+{
+    TQelIhpFrom::showEvent(e);
+    if (m_shown || e->spontaneous())
+        return;
+    m_shown = true;
+    m_Events = true;
+    PCChange();
+    m_Events = false;
+}

@@ -1,0 +1,203 @@
+#pragma once
+// TfIhpDocView ("住院医生工作站", privilege 80601000): the inpatient doctor's workstation.
+// Seven pages (我的病人, 执行记录, 医嘱记录, the three order pages of the advanced mode and
+// the single order page of the simple mode), the patient header and search on the left,
+// the history and favourites folder on the right of the order pages, the fee classes at the
+// bottom and a five-panel status bar (doctor rule, entry mode, warehouses, hints).
+//
+// Opening: the factory calls initFm, which refuses (false) when a pricing or dispensing
+// warehouse is missing; then the lookups, the patient list (cards or list), the page mode
+// ("ZYTocalculateType") and the default-usage rule ("ZYDefaultType"); the first card is
+// picked. The user's choices live in the settings file under [IhpDocParam] and are
+// restored while m_Events is set, which keeps the handlers from reloading.
+//
+// The order entry grids, saving and the order-list actions belong to later windows' code:
+// the grids start empty with their dictionaries (the page switch opens them once).
+// Dialogs of other features (TfApplyLeavHospital, TfHospitalPatient, TfPatientRecord,
+// TfIhpDiedEdit) come through the dialog registry; windows of other modules through the
+// host (message types 8 and 301).
+
+#include "modules/inpatient/registration/ihp_form.h"
+
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QTabWidget;
+class QTextEdit;
+class QToolButton;
+class TConnector;
+class TkivButtonedEdit;
+class TkivCheckListBox;
+class TkivInputGrid;
+class TkivRadioGroup;
+class TkivStatusBar;
+class TqelButtonGroup;
+class TQelDisplayGrid;
+
+namespace qel::inpatient
+{
+// The actions the page switch turns on and off, by page (before the user's rights): the
+// list actions, the entry actions, the fee return, "成组"/"解组" and "设置" (page 0 only
+// with the list shown).
+struct DocPageActions {
+    bool listActions;  // 修改, 撤消, 打印, 停止, 撤销停止, 校对, 撤销校对
+    bool entryActions; // 保存, 编辑
+    bool refund;       // 退费
+    bool group;        // 成组, 解组
+    bool columns;      // 设置
+};
+DocPageActions DocViewPageActions(int page, bool listShown);
+// The status text of the entry mode and the default-usage rule ("【高级模式】用法用量跟随：
+// 基础资料设定").
+QString DocViewModeText(int calculateType, int defaultType);
+} // namespace qel::inpatient
+
+class TfIhpDocView : public TQelIhpFrom
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 kPrivilegeID = 80601000;
+    static constexpr qint64 kPatientID = 80601005;
+    static constexpr qint64 kRefreshID = 80601011;
+    static constexpr qint64 kShowColID = 80601012;
+    static constexpr qint64 kPatientRecordID = 80501021;
+    static constexpr qint64 kOutHospitalID = 80601006;
+
+    // Page indexes of PC.
+    enum Page { pgPatients = 0, pgExe, pgAdvice, pgWst, pgCst, pgAll, pgNewAdvice };
+
+    explicit TfIhpDocView(QWidget *parent = nullptr);
+    ~TfIhpDocView() override;
+
+    bool initFm(int iOpt, const QString &sValue, int iPrivilegeID) override;
+    int GetFmMess(QObject *Sender, TQelfmMess &ReMess) override;
+
+    // ---- controls ----
+    QTabWidget *PC = nullptr;
+    TqelButtonGroup *btgCard = nullptr;
+    TkivInputGrid *SGPatients = nullptr;
+    QStackedWidget *pnlPatients = nullptr; // pnlCard / pnlSg
+    TkivRadioGroup *rgpLstorCard = nullptr, *rgOrder = nullptr, *rgRange = nullptr;
+    QComboBox *cbbSearchType = nullptr, *cbWard = nullptr;
+    TkivButtonedEdit *btnsearch = nullptr;
+    QToolButton *btnPatMore = nullptr;
+    QWidget *pnlPatMore = nullptr;
+    QCheckBox *chkPatchg = nullptr;
+    TkivInputGrid *sgAdviceExe = nullptr, *sgAdvice = nullptr, *SGrrexedetail = nullptr;
+    QCheckBox *chkAllPatExe = nullptr, *chkAllPatAdv = nullptr; // "所有病人"
+    TkivCheckListBox *chkBoxLong = nullptr, *ckListState = nullptr, *lstsg1options0 = nullptr;
+    QComboBox *cbbexetype = nullptr, *cbbrrstate = nullptr, *cbbrrtype = nullptr, *cbbTV = nullptr;
+    TkivInputGrid *sgWST = nullptr, *sgCst = nullptr, *sgAll = nullptr, *sgNewAdvice = nullptr;
+    TkivInputGrid *SGFeeClass = nullptr;
+    QWidget *pnlDoc = nullptr, *pnlBottom = nullptr, *fldrRight = nullptr;
+    QTabWidget *pcAdvEx = nullptr;
+    TkivButtonedEdit *bteDoc = nullptr, *bteReason = nullptr;
+    TQelDisplayGrid *dG = nullptr;
+    QTextEdit *reZD = nullptr;
+    TkivButtonedEdit *edtSearch = nullptr;
+    TkivCheckListBox *lstSearch = nullptr; // 拼音, 五笔, 卡号, 姓名, 住院号
+    QLabel *MemoHint = nullptr;
+    QLabel *lblBaby = nullptr;
+    QComboBox *cbBaby = nullptr; // 处方对象
+    QComboBox *cePatienttype = nullptr;
+    TkivStatusBar *SB = nullptr;
+    QMenu *pmPatients = nullptr, *pmJoin = nullptr, *pmyb = nullptr, *pmSave = nullptr;
+    QToolButton *btnSave = nullptr, *btnInterface = nullptr, *btnNew = nullptr;
+
+    // ---- actions the base has no names for ----
+    TQelAction *act_New = nullptr, *act_Ihp_Check = nullptr, *act_Ihp_UnCheck = nullptr;
+    TQelAction *act_Ihp_Patient = nullptr, *act_Ihp_Refund = nullptr;
+    TQelAction *act_Group = nullptr, *act_UnGroup = nullptr, *act_Stop = nullptr;
+    TQelAction *act_UnStop = nullptr, *act_Ihp_PatientRecord = nullptr;
+    TQelAction *act_Inp_SaveAndSub = nullptr, *act_ReCalcPrice = nullptr;
+    TQelAction *act_DiedEdit = nullptr, *act_CaseHistory = nullptr, *act_InOut = nullptr;
+    TQelAction *act_IhpRefundWindow = nullptr;
+    QAction *miPick = nullptr, *miView = nullptr, *miAdvice = nullptr, *miExe = nullptr;
+    QAction *miWst = nullptr, *miCst = nullptr, *miAll = nullptr, *miNew = nullptr;
+    QAction *miSeparator = nullptr;
+
+    // ---- window state ----
+    QString m_Deptid, m_DeptName, m_DocId, m_DocName;
+    QString m_sPatientID, m_sPatName, m_sInid, m_sAdviceID, m_sTS;
+    bool m_isDocLimit = true, m_isDocTermi = false, m_isDocChk = false;
+    int m_iOpt = 1;
+    int m_iMZTocalculateType = 1, m_iMZDefaultType = 1, m_iCongStock52 = 0;
+    QString m_sWstDwhid, m_sWstDwhName, m_sCstDwhid, m_sCstDwhName;
+    QString m_sDispenDwh, m_sDispenDwhName;
+    bool m_isTimePri = false;
+    QString m_sCfgHint;
+    bool m_Events = false;
+    int m_iFirstTime[101] = {};
+    // What the status bar's panel 0 says about the prescribing doctor.
+    QString m_sDocRule;
+
+    // ---- operations ----
+    bool setDespenDwh();
+    void initControl();
+    bool loadPatients();
+    void PCChange();
+    void pickPatient();
+    // Clears the order grids before the patient changes (see the clear-on-change rule).
+    void clearOnPatientChange();
+    bool isSGModified() const;
+    void SGClear();
+    bool ShowPatientHeader(const QString &inid);
+    void LoadPatientDoctorAndDiagnosis(const QString &inid);
+    void resetFirstTime();
+    TkivInputGrid *getEditSG() const;
+    TkivInputGrid *getPageSG() const;
+    QString ReadDocParam(const QString &key, const QString &def) const;
+    void WriteDocParam(const QString &key, const QString &value);
+    void RestoreDocParams();
+    // The patient search's SQL for a typed text; empty when the template cannot be built.
+    QString SearchSql(const QString &text) const;
+    // The stay chosen in the search (or any other way that gives a stay, patient and name).
+    void ChooseStay(const QString &inid, const QString &patientId, const QString &name);
+    void showPage(int page);
+
+    void act_RefreshExecute(QObject *Sender);
+    void act_AddExecute(QObject *Sender);
+    void act_NewExecute(QObject *Sender);
+    void act_Ihp_PatientExecute(QObject *Sender);
+    void act_Ihp_PatientRecordExecute(QObject *Sender);
+    void ac_Ihp_OutHospitalExecute(QObject *Sender);
+    void act_DiedEditExecute(QObject *Sender);
+    void ac_ShowColExecute(QObject *Sender);
+    // The examination request of an order line (the host's window 82101002, message 301);
+    // false when nothing opened (the hint says why).
+    bool OpenExamRequest(const QString &lineId, const QString &itemId);
+    // The report viewer of an order line (the host's window 82101030), shown modally.
+    bool OpenReportViewer(const QString &lineId);
+    // The host's interface menu item: its settings ("|"-separated name=value pairs, host
+    // message 14) name "ConnectNO"; the insurance connector of the stay's patient type gets
+    // the operator, the stay, the sheet and the entry row's item, then is called with that
+    // number. Answers the connector's answer, or nothing when it was not called.
+    std::optional<int> RunInterfaceMenuItem(QAction *item);
+    // How the workstation reaches the insurance connector of a patient type; unset, the
+    // connector its code row (class 15) names is opened as the admission opens it.
+    static inline std::function<TConnector *(TQelForm *form, const QString &patientType)>
+        OpenYbConnector;
+
+protected:
+    bool FormKeyDown(QKeyEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void buildLayout();
+    void bindHandlers();
+    void applyPageMode();
+    void setListOrCard(bool reapply);
+    void cardMenu(const QPoint &viewportPos);
+    void openHostWindow(qint64 privilegeId, const QString &value301);
+    void InitInterfaceMenu();
+    TConnector *openPatientTypeConnector();
+    bool m_shown = false;
+    bool m_listLoadedOnce = false;
+};
