@@ -144,13 +144,16 @@ const ImagesFolder &imagesFolder(const QString &programDir)
     return f;
 }
 
-// The first existing file of "images\" + name + one of the picture extensions.
-QString findImagesFile(const QString &programDir, const QString &name)
+// The first existing file of "images\" + name + one of the picture extensions, tried in
+// the order given.
+template <size_t N>
+QString findImagesFile(const QString &programDir, const QString &name,
+                       const char *const (&exts)[N])
 {
     const QString program = programFolder(programDir);
     if (name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/'))) {
         // A name with folders of its own: the path checker decides.
-        for (const char *ext : kPictureExts) {
+        for (const char *ext : exts) {
             const QString path = qel::path::ResolveUnder(
                 program, QStringLiteral("images\\") + name + QLatin1String(ext));
             if (!path.isEmpty() && QFileInfo(path).isFile())
@@ -161,7 +164,7 @@ QString findImagesFile(const QString &programDir, const QString &name)
     const ImagesFolder &f = imagesFolder(program);
     if (f.path.isEmpty())
         return {};
-    for (const char *ext : kPictureExts) {
+    for (const char *ext : exts) {
         const QString file = name + QLatin1String(ext);
         QString path = f.exact.value(file);
         if (path.isEmpty())
@@ -170,6 +173,11 @@ QString findImagesFile(const QString &programDir, const QString &name)
             return path;
     }
     return {};
+}
+
+QString findImagesFile(const QString &programDir, const QString &name)
+{
+    return findImagesFile(programDir, name, kPictureExts);
 }
 
 // Decoded pictures are kept below this size; larger ones are decoded for each use.
@@ -639,9 +647,19 @@ bool LoadSkinBitmap(QImage &bmp, TkivSkinData *skinData, const QString &name,
 {
     if (skinData && skinData->FirstSkin() && skinData->LoadDefaultBmp(bmp, name))
         return true;
-    QPixmap pixmap;
-    if (LoadPictureByNameIn(programFolder(programDir), pixmap, name) != 0) {
-        bmp = pixmap.toImage();
+    // The order of LoadPictureByName, through the kept listing of the images folder: every
+    // buttoned edit asks for its pictures as it is made, and a fresh lookup of a missing
+    // name lists the folder each time.
+    static const char *const byNameExts[] = {".png", ".jpg", ".gif", ".bmp"};
+    if (name.isEmpty())
+        return skinData && !skinData->FirstSkin() && skinData->LoadDefaultBmp(bmp, name);
+    const QString file = findImagesFile(programDir, name, byNameExts);
+    if (const QImage picture = file.isEmpty() ? QImage() : decodedFile(file); !picture.isNull()) {
+        bmp = picture;
+        return true;
+    }
+    if (const QImage picture = resourcePicture(name); !picture.isNull()) {
+        bmp = picture;
         return true;
     }
     return skinData && !skinData->FirstSkin() && skinData->LoadDefaultBmp(bmp, name);

@@ -3,6 +3,7 @@
 #include "framework/module_entry/module_entry.h"
 #include "modules/inpatient/billing/billing_windows.h"
 #include "modules/inpatient/orders/doctor/doctor_windows.h"
+#include "modules/inpatient/orders/nurse/nurse_windows.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/registration_windows.h"
 #include "modules/inpatient/orders/recipes/treaty_recipe_view.h"
@@ -12,6 +13,7 @@ TQelForm *QelModuleFindForm(const QString &sValue, int iType, bool &isFind, qint
     // The windows' creators go into the table once, before the first window is asked for.
     static const bool registered = [] {
         qel::inpatient::RegisterRegistrationWindows();
+        qel::inpatient::RegisterNurseWindows();
         qel::inpatient::RegisterDoctorWindows();
         qel::inpatient::RegisterBillingWindows();
         qel::inpatient::RegisterTreatyRecipeDialog();

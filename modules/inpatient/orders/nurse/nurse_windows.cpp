@@ -1,0 +1,14 @@
+#include "modules/inpatient/orders/nurse/nurse_windows.h"
+
+#include "modules/inpatient/orders/nurse/nurse_view.h"
+#include "modules/inpatient/registration/form_table.h"
+
+namespace qel::inpatient
+{
+
+void RegisterNurseWindows()
+{
+    RegisterWindow(QStringLiteral("TfNurseView"), [] { return new TfNurseView; });
+}
+
+} // namespace qel::inpatient
