@@ -6,6 +6,7 @@
 #include "modules/inpatient/orders/nurse/nurse_windows.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/registration_windows.h"
+#include "modules/inpatient/orders/recipes/treaty_recipe_view.h"
 
 TQelForm *QelModuleFindForm(const QString &sValue, int iType, bool &isFind, qint64 iPrivilegeID)
 {
@@ -15,6 +16,7 @@ TQelForm *QelModuleFindForm(const QString &sValue, int iType, bool &isFind, qint
         qel::inpatient::RegisterNurseWindows();
         qel::inpatient::RegisterDoctorWindows();
         qel::inpatient::RegisterBillingWindows();
+        qel::inpatient::RegisterTreatyRecipeDialog();
         return true;
     }();
     (void)registered;
