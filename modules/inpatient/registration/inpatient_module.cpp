@@ -7,6 +7,7 @@
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/orders/print/print_windows.h"
 #include "modules/inpatient/registration/registration_windows.h"
+#include "modules/inpatient/orders/recipes/treaty_recipe_view.h"
 
 TQelForm *QelModuleFindForm(const QString &sValue, int iType, bool &isFind, qint64 iPrivilegeID)
 {
@@ -17,6 +18,7 @@ TQelForm *QelModuleFindForm(const QString &sValue, int iType, bool &isFind, qint
         qel::inpatient::RegisterDoctorWindows();
         qel::inpatient::RegisterOrderPrintWindows();
         qel::inpatient::RegisterBillingWindows();
+        qel::inpatient::RegisterTreatyRecipeDialog();
         return true;
     }();
     (void)registered;
