@@ -5,6 +5,7 @@
 #include "modules/inpatient/orders/doctor/doctor_windows.h"
 #include "modules/inpatient/orders/nurse/nurse_windows.h"
 #include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/orders/print/print_windows.h"
 #include "modules/inpatient/registration/registration_windows.h"
 #include "modules/inpatient/orders/recipes/treaty_recipe_view.h"
 
@@ -15,6 +16,7 @@ TQelForm *QelModuleFindForm(const QString &sValue, int iType, bool &isFind, qint
         qel::inpatient::RegisterRegistrationWindows();
         qel::inpatient::RegisterNurseWindows();
         qel::inpatient::RegisterDoctorWindows();
+        qel::inpatient::RegisterOrderPrintWindows();
         qel::inpatient::RegisterBillingWindows();
         qel::inpatient::RegisterTreatyRecipeDialog();
         return true;
