@@ -4,6 +4,7 @@
 
 #include "modules/inpatient/orders/print/patient_record.h"
 #include "controls/grids/inputgrid/input_grid.h"
+#include "platform/vcl/timer.h"
 #include "tests/modules/inpatient/module_fixture.h"
 #include "tests/support/demo_server.h"
 
@@ -204,4 +205,25 @@ TEST_F(PatientRecordTest, LookupListsFilterByTypedTextAsData)
             << lookup->DataSet()->SQL().toStdString();
         EXPECT_EQ(lookup->QelHideColCount, 1);
     }
+}
+
+TEST_F(PatientRecordTest, TypedTextInAnAllergyCellPicksFromTheList)
+{
+    struct ManualTimers {
+        ManualTimers() { TimerControl::SetManual(true); }
+        ~ManualTimers() { TimerControl::SetManual(false); }
+    } manual;
+    auto d = open();
+    TkivInputGrid *grid = d->SGAllergy;
+    const int row = grid->FixedRows();
+    grid->setFocus();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      grid->CellRect(grid->GetFieldCol(QStringLiteral("allergyname")), row).center());
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_EQ(editor, grid->ButtonedEdit());
+    typeText(editor, QStringLiteral("女"));
+    TimerControl::FireAll();
+    EXPECT_TRUE(grid->ButtonedEdit()->QelDropVisible());
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(grid->GetValue(QStringLiteral("allergyname"), QString(), row), QStringLiteral("女"));
 }
