@@ -46,6 +46,11 @@ const QStringList kDiagnosisColumns = {
 const QStringList kOtherColumns = {QStringLiteral("AttackTime"), QStringLiteral("DBP"),
                                    QStringLiteral("SBP"), QStringLiteral("AnimalHeat")};
 const QString kRecordTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+// Grid fields picked from the drop-down list (template "fPatientRecord_allergy_Dropdown").
+const QStringList kRecordLookupFields = {
+    QStringLiteral("allergy"),         QStringLiteral("symptomName"), QStringLiteral("allergyname"),
+    QStringLiteral("allergydrugname"), QStringLiteral("xdiagname"),   QStringLiteral("zdiagname"),
+    QStringLiteral("ICDName")};
 
 // A grid value as a quoted literal, NULL when empty (a diagnosis of one kind only).
 QString quotedOrNull(const QString &text)
@@ -101,6 +106,27 @@ TfPatientRecord::TfPatientRecord(QWidget *parent) : TfIhpBase(parent, 0)
         grid->OnQelChangeEditCell = [this, grid](QObject *, int, int, bool &) {
             ensureEmptyLastRow(grid);
         };
+    for (TkivInputGrid *grid : {SGAllergy, SGDiag}) {
+        grid->OnQelInputType = [grid](QObject *, TInputType &it, int col, int) {
+            if (kRecordLookupFields.contains(grid->GetFieldName(col), Qt::CaseInsensitive))
+                it = itSearch;
+        };
+        grid->OnQelDropDownOpenData = [this, grid](QObject *, QWidget *editor, int col, int) {
+            auto *lookup = qobject_cast<TkivButtonedEdit *>(editor);
+            if (!lookup)
+                return;
+            const QString sql = LookupSql(grid->GetFieldName(col),
+                                          lookup->QelButtonClicking() ? QString() : lookup->text());
+            if (sql.isEmpty())
+                return;
+            lookup->QelShowTitle = false;
+            lookup->QelHideColCount = 1;
+            lookup->DataSet()->setSQL(sql);
+        };
+        // A cleared text clears the chosen value as well.
+        if (TkivButtonedEdit *lookup = grid->ButtonedEdit())
+            lookup->QelTextChange = true;
+    }
     act_Save->OnExecute = [this](QObject *) { SaveRecords(); };
     ac_Reload->OnExecute = [this](QObject *) { m_isNoErr = true; };
     FormCreate();
@@ -137,6 +163,20 @@ void TfPatientRecord::LoadPatient()
     else
         m_PatientID = edtPatInfo->getValue(QStringLiteral("patientid"), m_PatientID).trimmed();
     RefreshTab(pcMain->currentIndex());
+}
+
+QString TfPatientRecord::LookupSql(const QString &field, const QString &typed)
+{
+    TqelParam *session = GetQelParam();
+    if (!session || !session->setSqlAppCode(QStringLiteral("allergy_Dropdown"),
+                                            QStringLiteral("fPatientRecord")))
+        return QString();
+    TResSql *res = session->qelResSql();
+    // Typed text goes in quoted, never as SQL.
+    res->AddParam(QStringLiteral("FieldName"), field, qelStrQuoted);
+    if (!typed.isEmpty())
+        res->AddParam(QStringLiteral("condition"), typed, qelStrQuoted);
+    return res->getsql();
 }
 
 bool TfPatientRecord::openRecords(TkivInputGrid *grid, const QString &id, const QString &inid)

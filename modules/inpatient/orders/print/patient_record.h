@@ -48,6 +48,9 @@ public:
     // The statements of a save; false (with a shown error) when an id is no integer.
     bool BuildSaveStatements(TStringList &sqls) const;
     bool SaveRecords();
+    // The drop-down list query of a record field; `typed` filters by name (empty: all).
+    // Empty when the template cannot be built.
+    QString LookupSql(const QString &field, const QString &typed);
 
     QString DialogValue(const QString &field) const override;
     void SetDialogValue(const QString &field, const QString &value) override;

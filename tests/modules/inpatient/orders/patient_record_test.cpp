@@ -4,6 +4,7 @@
 
 #include "modules/inpatient/orders/print/patient_record.h"
 #include "controls/grids/inputgrid/input_grid.h"
+#include "platform/vcl/timer.h"
 #include "tests/modules/inpatient/module_fixture.h"
 #include "tests/support/demo_server.h"
 
@@ -171,4 +172,58 @@ TEST_F(PatientRecordTest, FailedInsertChangesNothing)
     EXPECT_EQ(scalar(QStringLiteral("select state from T_His_allergy_record where id = ") + old),
               QStringLiteral("0"));
     EXPECT_EQ(count("T_His_allergy_record", QStringLiteral("inid = 9001")), QStringLiteral("1"));
+}
+
+TEST_F(PatientRecordTest, LookupListsFilterByTypedTextAsData)
+{
+    auto d = open();
+    d->pcMain->setCurrentIndex(TfPatientRecord::tabDiagnosis);
+    struct Case {
+        TkivInputGrid *grid;
+        const char *field, *typed;
+        int rows;
+    } cases[] = {
+        {d->SGAllergy, "allergyname", "男", 1},
+        // A quote stays inside the pattern: no SQL error, no match, nothing else run.
+        {d->SGAllergy, "allergyname", "男' or '1'='1", 0},
+        {d->SGDiag, "xdiagname", "", 3}, // nothing typed: the whole list
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        TkivInputGrid *grid = c.grid;
+        const int col = grid->GetFieldCol(QLatin1String(c.field));
+        ASSERT_GE(col, 0);
+        EXPECT_EQ(grid->GetCellInputType(col, grid->FixedRows()), itSearch);
+        TkivButtonedEdit *lookup = grid->ButtonedEdit();
+        ASSERT_TRUE(lookup);
+        EXPECT_TRUE(lookup->QelTextChange);
+        lookup->setText(QString::fromUtf8(c.typed));
+        lookup->DataSet()->setSQL(QString());
+        grid->OnQelDropDownOpenData(grid, lookup, col, grid->FixedRows());
+        ASSERT_TRUE(grid->OnQelOpenData(lookup, lookup->DataSet()));
+        EXPECT_EQ(lookup->DataSet()->RecordCount(), c.rows)
+            << lookup->DataSet()->SQL().toStdString();
+        EXPECT_EQ(lookup->QelHideColCount, 1);
+    }
+}
+
+TEST_F(PatientRecordTest, TypedTextInAnAllergyCellPicksFromTheList)
+{
+    struct ManualTimers {
+        ManualTimers() { TimerControl::SetManual(true); }
+        ~ManualTimers() { TimerControl::SetManual(false); }
+    } manual;
+    auto d = open();
+    TkivInputGrid *grid = d->SGAllergy;
+    const int row = grid->FixedRows();
+    grid->setFocus();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      grid->CellRect(grid->GetFieldCol(QStringLiteral("allergyname")), row).center());
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_EQ(editor, grid->ButtonedEdit());
+    typeText(editor, QStringLiteral("女"));
+    TimerControl::FireAll();
+    EXPECT_TRUE(grid->ButtonedEdit()->QelDropVisible());
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(grid->GetValue(QStringLiteral("allergyname"), QString(), row), QStringLiteral("女"));
 }
