@@ -770,6 +770,7 @@ void TfNurseView::wireEvents()
         g->viewport()->installEventFilter(this);
     }
     SGPatients->viewport()->installEventFilter(this);
+    dG->viewport()->installEventFilter(this);
     sgAdviceExe1->OnQelClick = [this](QObject *) {
         QelFormEx1->SetEventEx(
             QLatin1String(kNurseCopyHistoryEvent), [this](QObject *) { LoadCopyHistory(); },
@@ -1499,6 +1500,10 @@ bool TfNurseView::eventFilter(QObject *watched, QEvent *e)
                 ToggleGroupCheck(g, g == SGPatients);
                 return true;
             }
+        if (watched == dG->viewport()) {
+            dG->setGridLineWidth(dG->GridLineWidth() == 0 ? 1 : 0);
+            return true;
+        }
     }
     return TQelIhpFrom::eventFilter(watched, e);
 }

@@ -5,6 +5,7 @@
 
 #include "controls/grids/edits/date_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
+#include "controls/skin/display_grid.h"
 #include "controls/skin/kiv_page_control.h"
 #include "controls/skin/skinned_controls.h"
 #include "core/session/qel_ini.h"
@@ -586,4 +587,18 @@ TEST_F(NurseStation, DatePresetsAreCutWithoutTheDatePrivilegeAndFillTheTabsDates
     ASSERT_TRUE(fire(v, "LoadSGData"));
     EXPECT_FALSE(lastWith(from.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).isEmpty());
     EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(NurseStation, DoubleClickOnThePatientPanelTogglesItsGridLines)
+{
+    nurseByOrdersOnly();
+    TfNurseView v;
+    open(v);
+    const int before = v.dG->GridLineWidth();
+    QTest::mouseDClick(v.dG->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    settle();
+    EXPECT_EQ(v.dG->GridLineWidth(), before == 0 ? 1 : 0);
+    QTest::mouseDClick(v.dG->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    settle();
+    EXPECT_EQ(v.dG->GridLineWidth(), before);
 }
