@@ -2,6 +2,7 @@
 
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/combo_edit.h"
+#include "controls/grids/edits/date_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_view.h"
 #include "controls/skin/display_grid.h"
@@ -25,6 +26,7 @@
 #include "platform/vcl/sysutils.h"
 
 #include <QCheckBox>
+#include <QScopedValueRollback>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGroupBox>
@@ -366,10 +368,17 @@ void TfNurseView::buildLayout()
         row->addWidget(box);
         return box;
     };
-    auto addRange = [](QWidget *page, QHBoxLayout *row, QDateTimeEdit *from, QDateTimeEdit *to) {
+    auto addRange = [](QWidget *page, QHBoxLayout *row, const char *name, QDateTimeEdit *from,
+                       QDateTimeEdit *to) {
+        auto *range = new TkivDateRange(page);
+        range->setObjectName(QLatin1String(name));
+        // Until a preset is chosen or restored the edits keep their week.
+        range->setCurrentIndex(3);
+        row->addWidget(range);
         row->addWidget(from);
         row->addWidget(new QLabel(QStringLiteral("至"), page));
         row->addWidget(to);
+        return range;
     };
     // 待校对
     {
@@ -381,7 +390,7 @@ void TfNurseView::buildLayout()
         cbbAdviceWait = addPeriod(page, row, "cbbAdviceWait");
         dtSWait = nurseDateEdit(page, "dtSWait", false);
         dtEWait = nurseDateEdit(page, "dtEWait", true);
-        addRange(page, row, dtSWait, dtEWait);
+        rgnNurWait = addRange(page, row, "rgnNurWait", dtSWait, dtEWait);
         row->addStretch(1);
         v->addLayout(row);
         sgAdvice0 = nurseGrid(page, "sgAdvice0", true);
@@ -407,7 +416,7 @@ void TfNurseView::buildLayout()
         row->addWidget(cbbAdviceTimeType);
         dtAdviceSdate = nurseDateEdit(page, "dtAdviceSdate", false);
         dtAdviceEdate = nurseDateEdit(page, "dtAdviceEdate", true);
-        addRange(page, row, dtAdviceSdate, dtAdviceEdate);
+        rgnNurAdvice = addRange(page, row, "rgnNurAdvice", dtAdviceSdate, dtAdviceEdate);
         btnUsage1 = new QToolButton(page);
         btnUsage1->setObjectName(QStringLiteral("btnUsage1"));
         btnUsage1->setText(QStringLiteral("..."));
@@ -452,7 +461,7 @@ void TfNurseView::buildLayout()
         row->addWidget(cbbListTimeType);
         dtSDate = nurseDateEdit(page, "dtSDate", false);
         dtEDate = nurseDateEdit(page, "dtEDate", true);
-        addRange(page, row, dtSDate, dtEDate);
+        rgnNurExe = addRange(page, row, "rgnNurExe", dtSDate, dtEDate);
         cmbPY = new QComboBox(page);
         cmbPY->setObjectName(QStringLiteral("cmbPY"));
         cmbPY->addItems({QStringLiteral("全部"), QStringLiteral("未配药"), QStringLiteral("已配药"),
@@ -480,7 +489,7 @@ void TfNurseView::buildLayout()
         cbbAdviceWhole = addPeriod(page, row, "cbbAdviceWhole");
         dtWhsdate = nurseDateEdit(page, "dtWhsdate", false);
         dtWhedate = nurseDateEdit(page, "dtWhedate", true);
-        addRange(page, row, dtWhsdate, dtWhedate);
+        rgnAdviceWhole = addRange(page, row, "rgnAdviceWhole", dtWhsdate, dtWhedate);
         row->addWidget(new QLabel(QStringLiteral("状态："), page));
         cmbStates = new TkivTreeView(page);
         cmbStates->setObjectName(QStringLiteral("cmbStates"));
@@ -728,6 +737,17 @@ void TfNurseView::wireEvents()
             RefreshDelayed();
         });
     connect(chkExeed, &QCheckBox::toggled, this, [this] { exeedChanged(m_restoring); });
+    for (const NurseRange &r : dateRanges())
+        r.range->OnQelRangeChange = [this, r](QObject *, TDateTime, TDateTime) {
+            if (m_restoring)
+                return;
+            WriteNurParam(r.range->objectName(), QString::number(r.range->currentIndex()));
+            {
+                const QScopedValueRollback<bool> quiet(m_restoring, true); // one load, not three
+                applyPreset(r);
+            }
+            RefreshDelayed();
+        };
     for (QToolButton *b : {btnUsage1, btnUsage2})
         connect(b, &QToolButton::clicked, this, [this] {
             if (cmbUsg->NodeCount() == 0) {
@@ -750,6 +770,7 @@ void TfNurseView::wireEvents()
         g->viewport()->installEventFilter(this);
     }
     SGPatients->viewport()->installEventFilter(this);
+    dG->viewport()->installEventFilter(this);
     sgAdviceExe1->OnQelClick = [this](QObject *) {
         QelFormEx1->SetEventEx(
             QLatin1String(kNurseCopyHistoryEvent), [this](QObject *) { LoadCopyHistory(); },
@@ -857,6 +878,14 @@ void TfNurseView::restoreSettings()
                             QLatin1String("1"));
     chkExeed->setChecked(ReadNurParam(QStringLiteral("chkExeed"), QString()) == QLatin1String("1"));
     exeedChanged(true);
+    if (m_isTimePri)
+        for (const NurseRange &r : dateRanges()) {
+            const int index = StrToIntDef(ReadNurParam(r.range->objectName(), QString()), -1);
+            if (index >= 0 && index < r.range->count()) {
+                r.range->ChangeIndex(index, false);
+                applyPreset(r);
+            }
+        }
     const int listType =
         StrToIntDef(ReadNurParam(QStringLiteral("cbbListTimeType"), QStringLiteral("0")), 0);
     cbbListTimeType->setCurrentIndex(listType < cbbListTimeType->count() && listType >= 0 ? listType
@@ -866,6 +895,20 @@ void TfNurseView::restoreSettings()
         for (const QString &id : m_sAdvState.split(QLatin1Char(','), Qt::SkipEmptyParts))
             if (TTreeNode *n = cmbStates->FindTreeNode(QStringLiteral("id"), id, 0))
                 cmbStates->SetNodeChecked(n, true);
+}
+
+QList<TfNurseView::NurseRange> TfNurseView::dateRanges() const
+{
+    return {{rgnNurWait, dtSWait, dtEWait},
+            {rgnNurAdvice, dtAdviceSdate, dtAdviceEdate},
+            {rgnNurExe, dtSDate, dtEDate},
+            {rgnAdviceWhole, dtWhsdate, dtWhedate}};
+}
+
+void TfNurseView::applyPreset(const NurseRange &r)
+{
+    r.from->setDateTime(DateTimeToQDateTime(r.range->QelFromDate()));
+    r.to->setDateTime(DateTimeToQDateTime(r.range->QelToDate()));
 }
 
 void TfNurseView::exeedChanged(bool restoring)
@@ -903,6 +946,15 @@ void TfNurseView::showEvent(QShowEvent *e)
          std::initializer_list<QWidget *>{dtSWait, dtEWait, dtAdviceSdate, dtAdviceEdate, dtSDate,
                                           dtEDate, dtWhsdate, dtWhedate})
         w->setEnabled(m_isTimePri);
+    // Without the date privilege only the allowed presets stay; the edits keep their
+    // dates until one of those is picked.
+    for (const NurseRange &r : dateRanges()) {
+        r.range->setEnabled(m_isTimePri);
+        if (TDM *dm = GetDM())
+            dm->SetDateRangeByDatePri(r.range);
+        if (!m_isTimePri && r.range->count() > 0)
+            r.range->setCurrentIndex(0);
+    }
     chkStopping->setVisible(m_modes.showStopping);
     SetHisMainUnEnabled(10);
     // The first lists come at once, so that the station opens showing its patients and
@@ -1448,6 +1500,10 @@ bool TfNurseView::eventFilter(QObject *watched, QEvent *e)
                 ToggleGroupCheck(g, g == SGPatients);
                 return true;
             }
+        if (watched == dG->viewport()) {
+            dG->setGridLineWidth(dG->GridLineWidth() == 0 ? 1 : 0);
+            return true;
+        }
     }
     return TQelIhpFrom::eventFilter(watched, e);
 }

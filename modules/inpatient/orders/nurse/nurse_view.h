@@ -33,6 +33,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
+class TkivDateRange;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -86,6 +87,9 @@ public:
     QDateTimeEdit *dtSWait = nullptr, *dtEWait = nullptr, *dtAdviceSdate = nullptr;
     QDateTimeEdit *dtAdviceEdate = nullptr, *dtSDate = nullptr, *dtEDate = nullptr;
     QDateTimeEdit *dtWhsdate = nullptr, *dtWhedate = nullptr;
+    // Date presets of the four tabs; each fills the two edits after it.
+    TkivDateRange *rgnNurWait = nullptr, *rgnNurAdvice = nullptr, *rgnNurExe = nullptr;
+    TkivDateRange *rgnAdviceWhole = nullptr;
     QCheckBox *chkCopyToday = nullptr, *chkStopping = nullptr, *chkExeed = nullptr;
     QToolButton *btnUsage1 = nullptr, *btnUsage2 = nullptr;
     QWidget *pnlAdvice = nullptr; // usage panel: prescribing doctor and usage tree
@@ -184,6 +188,13 @@ private:
     void usageTreeChecked();
     void statesTreeChecked();
     void exeedChanged(bool restoring);
+    // The four preset boxes with the edits they fill.
+    struct NurseRange {
+        TkivDateRange *range;
+        QDateTimeEdit *from, *to;
+    };
+    QList<NurseRange> dateRanges() const;
+    static void applyPreset(const NurseRange &r);
     void ensureDicts();
     void applyDialogGuards();
     void progressHint(const QString &text);

@@ -3,7 +3,9 @@
 // their parameters, merged groups and group marks, the planned stop of a group, the
 // doctors' pushes, and the pop-up pane that carries the more-conditions panel.
 
+#include "controls/grids/edits/date_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
+#include "controls/skin/display_grid.h"
 #include "controls/skin/kiv_page_control.h"
 #include "controls/skin/skinned_controls.h"
 #include "core/session/qel_ini.h"
@@ -16,7 +18,9 @@
 #include "platform/vcl/timer.h"
 #include "tests/modules/inpatient/module_fixture.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QListWidget>
 #include <QTest>
 
@@ -517,4 +521,84 @@ TEST_F(NurseStation, PaneHidesOnceTheMouseLeftAfterItLostTheFocus)
     EXPECT_FALSE(pane.isVisible());
     EXPECT_FALSE(pane.WatchTimer()->Enabled());
     EXPECT_EQ(panel->parentWidget(), &owner);
+}
+
+TEST_F(NurseStation, DatePresetsAreCutWithoutTheDatePrivilegeAndFillTheTabsDates)
+{
+    nurseByOrdersOnly();
+    session->m_datePri = false;
+    const QDate today = NowQ().date(); // the presets' clock
+    auto shown = [](const QDateTimeEdit *e) { return e->dateTime().toString(Qt::ISODate); };
+    auto at = [](QDate d, QTime t) { return QDateTime(d, t).toString(Qt::ISODate); };
+    // Chosen in the box's list, as a user picks it.
+    auto pickPreset = [](QComboBox *box, int row) {
+        box->showPopup();
+        QAbstractItemView *list = box->view();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualRect(list->model()->index(row, 0)).center());
+        settle();
+    };
+    session->qelIni()->writeIni(QStringLiteral("IhpNurParam"), QStringLiteral("rgnNurExe"),
+                                QStringLiteral("2"));
+    // Without the privilege the stored preset is ignored and the edits keep their week
+    // until an allowed preset is picked.
+    struct Case {
+        int flow119, presets;
+        bool enabled;
+    } cases[] = {{0, 1, false}, {3, 3, true}};
+    for (const Case &c : cases) {
+        flow(QStringLiteral("119"), c.flow119);
+        TfNurseView v;
+        open(v);
+        for (TkivDateRange *r : {v.rgnNurWait, v.rgnNurAdvice, v.rgnNurExe, v.rgnAdviceWhole}) {
+            EXPECT_EQ(r->count(), c.presets) << r->objectName().toStdString() << c.flow119;
+            EXPECT_EQ(r->isEnabled(), c.enabled) << r->objectName().toStdString() << c.flow119;
+        }
+        EXPECT_EQ(v.rgnNurExe->currentIndex(), 0) << c.flow119;
+        EXPECT_EQ(shown(v.dtSDate), at(today.addDays(-7), QTime(0, 0))) << c.flow119;
+        EXPECT_FALSE(v.dtSDate->isEnabled());
+        if (!c.enabled)
+            continue;
+        pickPreset(v.rgnNurExe, 1); // "昨天"
+        EXPECT_EQ(shown(v.dtSDate), at(today.addDays(-1), QTime(0, 0)));
+        EXPECT_EQ(shown(v.dtEDate), at(today.addDays(-1), QTime(23, 59, 59)));
+    }
+    flow(QStringLiteral("119"), 0);
+
+    // With it: the stored preset comes back, and a preset the user picks fills its tab's
+    // dates, is remembered and reloads the list.
+    session->m_datePri = true;
+    session->qelIni()->writeIni(QStringLiteral("IhpNurParam"), QStringLiteral("rgnNurExe"),
+                                QStringLiteral("2"));
+    TfNurseView v;
+    open(v);
+    EXPECT_EQ(v.rgnNurExe->count(), 7); // the host's own list
+    EXPECT_EQ(v.rgnNurExe->currentIndex(), 2);
+    EXPECT_EQ(shown(v.dtSDate), at(today.addDays(-2), QTime(0, 0)));
+    EXPECT_TRUE(v.dtSDate->isEnabled());
+    pickPreset(v.rgnNurWait, 4);
+    EXPECT_EQ(v.rgnNurWait->currentIndex(), 4);
+    const QDateTime from = DateTimeToQDateTime(v.rgnNurWait->QelFromDate());
+    EXPECT_NE(from.date(), today.addDays(-7));
+    EXPECT_EQ(v.dtSWait->dateTime(), from);
+    EXPECT_EQ(v.dtEWait->dateTime(), DateTimeToQDateTime(v.rgnNurWait->QelToDate()));
+    EXPECT_EQ(v.ReadNurParam(QStringLiteral("rgnNurWait"), QString()), QStringLiteral("4"));
+    sent.clear();
+    ASSERT_TRUE(fire(v, "LoadSGData"));
+    EXPECT_FALSE(lastWith(from.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).isEmpty());
+    EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(NurseStation, DoubleClickOnThePatientPanelTogglesItsGridLines)
+{
+    nurseByOrdersOnly();
+    TfNurseView v;
+    open(v);
+    const int before = v.dG->GridLineWidth();
+    QTest::mouseDClick(v.dG->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    settle();
+    EXPECT_EQ(v.dG->GridLineWidth(), before == 0 ? 1 : 0);
+    QTest::mouseDClick(v.dG->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    settle();
+    EXPECT_EQ(v.dG->GridLineWidth(), before);
 }
