@@ -7,11 +7,13 @@
 #include "core/session/qel_param.h"
 #include "core/transport/tcp_client.h"
 #include "framework/dm.h"
+#include "platform/ado/ado_query.h"
 #include "platform/appserver/app_server.h"
 #include "platform/vcl/widgets/app_state.h"
 #include "platform/vcl/widgets/message_box.h"
 #include "tests/support/source_paths.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -61,6 +63,21 @@ struct DemoHost {
         ok = session->initData(QStringLiteral("admin"), QStringLiteral("admin123")) &&
              session->LoadApp_detail();
         return ok;
+    }
+
+    // Runs each statement into a recordset as the windows read them and counts the rows;
+    // -1 when one is empty or fails.
+    int countRows(const QStringList &sqls) const
+    {
+        int rows = 0;
+        for (const QString &sql : sqls) {
+            TADOQuery q;
+            if (sql.isEmpty() || !client->TCPOpenSQL(sql, &q, QString(), false))
+                return -1;
+            for (q.First(); !q.Eof(); q.Next())
+                ++rows;
+        }
+        return rows;
     }
 
     ~DemoHost()

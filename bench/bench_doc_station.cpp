@@ -75,7 +75,7 @@ struct DoctorHost : qelbench::DemoHost {
         const QString first = QStringLiteral("50000");
         const QString warehouse =
             QStringLiteral("select id,name from T_Bas_Drug_Warehouse where id =1");
-        const QString sqls[] = {
+        const QStringList sqls = {
             warehouse,
             warehouse,
             warehouse,
@@ -93,15 +93,7 @@ struct DoctorHost : qelbench::DemoHost {
             templ(QStringLiteral("cb"), QStringLiteral("fIhpBaby"), {{"Inid", first}}),
             templ(QStringLiteral("fm"), QStringLiteral("fInhDocZd"), {{"inid", first}}),
         };
-        int rows = 0;
-        for (const QString &sql : sqls) {
-            TADOQuery q;
-            if (sql.isEmpty() || !client->TCPOpenSQL(sql, &q, QString(), false))
-                return -1;
-            for (q.First(); !q.Eof(); q.Next())
-                ++rows;
-        }
-        return rows;
+        return countRows(sqls);
     }
 };
 

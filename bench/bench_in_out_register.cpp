@@ -103,7 +103,7 @@ struct RegisterHost : qelbench::DemoHost {
     {
         const QString user = GetQelParam()->m_opterID;
         const QString wards = QStringLiteral("21,22,23");
-        const QString sqls[] = {
+        const QStringList sqls = {
             templ(QStringLiteral("WardInOut"), QStringLiteral("Ihp"), {{"userid", user}}),
             templ(QStringLiteral("WardBedCount"), QStringLiteral("Ihp"), {{"userid", user}}),
             templ(QStringLiteral("card"), QStringLiteral("fInOutHospitalView"),
@@ -118,15 +118,7 @@ struct RegisterHost : qelbench::DemoHost {
             templ(QStringLiteral("InpatientInfo"), QStringLiteral("fInOutHospitalView"),
                   {{"inid", "60000"}}),
         };
-        int rows = 0;
-        for (const QString &sql : sqls) {
-            TADOQuery q;
-            if (sql.isEmpty() || !client->TCPOpenSQL(sql, &q, QString(), false))
-                return -1;
-            for (q.First(); !q.Eof(); q.Next())
-                ++rows;
-        }
-        return rows;
+        return countRows(sqls);
     }
 };
 

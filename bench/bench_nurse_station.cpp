@@ -127,14 +127,7 @@ struct StationHost : qelbench::DemoHost {
         res->AddParam(QStringLiteral("cwstusg"), QStringLiteral("1"), qelStrQuoted);
         res->AddParam(QStringLiteral("cwstusgc"), QString(), qelStrQuoted);
         res->AddParam(QStringLiteral("cwstusgw"), QString(), qelStrQuoted);
-        const QString sql = res->getsql();
-        TADOQuery q;
-        if (sql.isEmpty() || !client->TCPOpenSQL(sql, &q, QString(), false))
-            return -1;
-        int rows = 0;
-        for (q.First(); !q.Eof(); q.Next())
-            ++rows;
-        return rows;
+        return countRows({res->getsql()});
     }
 };
 

@@ -189,13 +189,7 @@ TfInOutHospitalView::TfInOutHospitalView(QWidget *parent) : TQelIhpFrom(parent, 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // Seventeen buttons outgrow a narrow tab: a tool bar moves those that do not fit into its
-    // extension menu instead of squeezing every caption.
-    auto *bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("pnlTool"));
-    bar->setMovable(false);
-    bar->setFloatable(false);
-    bar->setContentsMargins(4, 2, 4, 2);
+    QToolBar *bar = NewWideToolBar(this);
     registerButton(bar, "btnAdd", act_Add);
     registerButton(bar, "btnModify", act_Modify);
     registerButton(bar, "btnPatient", act_Ihp_patient);

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -71,6 +72,16 @@ QWidget *NewListToolBar(QWidget *form)
     bar->setObjectName(QStringLiteral("pnlTool"));
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(4, 2, 4, 2);
+    return bar;
+}
+
+QToolBar *NewWideToolBar(QWidget *form)
+{
+    auto *bar = new QToolBar(form);
+    bar->setObjectName(QStringLiteral("pnlTool"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setContentsMargins(4, 2, 4, 2);
     return bar;
 }
 

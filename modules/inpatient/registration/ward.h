@@ -25,6 +25,7 @@ class TkivTreeView;
 class TTreeNode;
 
 class QAction;
+class QToolBar;
 class QToolButton;
 class QWidget;
 
@@ -42,6 +43,9 @@ QToolButton *ListToolButton(QWidget *parent, const char *name, QAction *action);
 // Those windows' toolbar row "pnlTool" (made by NewListToolBar, the buttons made on it)
 // holding the buttons in order and a stretch, added to the form's layout.
 QWidget *NewListToolBar(QWidget *form);
+// The toolbar row "pnlTool" of a window with many buttons: what does not fit a narrow tab
+// moves into the bar's extension menu instead of every caption being squeezed.
+QToolBar *NewWideToolBar(QWidget *form);
 void AddListToolBar(QVBoxLayout *formLayout, QWidget *bar,
                     std::initializer_list<QToolButton *> buttons);
 // Their search row "pnlSearch" with the search edit "bteSearch" showing hint, added to layout.

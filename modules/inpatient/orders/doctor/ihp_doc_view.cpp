@@ -31,6 +31,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QToolBar>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -244,13 +245,10 @@ void TfIhpDocView::buildLayout()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("pnlTool"));
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(4, 2, 4, 2);
+    QToolBar *bar = NewWideToolBar(this);
     auto add = [&](const char *name, QAction *a) {
         QToolButton *b = ListToolButton(bar, name, a);
-        barLayout->addWidget(b);
+        bar->addWidget(b);
         return b;
     };
     btnNew = add("btnNew", act_New);
@@ -276,7 +274,7 @@ void TfIhpDocView::buildLayout()
           static_cast<QAction *>(act_Ihp_PatientRecord), static_cast<QAction *>(act_DiedEdit)})
         pmJoin->addAction(a);
     btnJoin->setMenu(pmJoin);
-    barLayout->addWidget(btnJoin);
+    bar->addWidget(btnJoin);
     btnInterface = new QToolButton(bar);
     btnInterface->setObjectName(QStringLiteral("btnInterface"));
     btnInterface->setText(QStringLiteral("接口"));
@@ -285,7 +283,7 @@ void TfIhpDocView::buildLayout()
     pmyb->setObjectName(QStringLiteral("pmyb"));
     btnInterface->setMenu(pmyb);
     SetComponentTag(btnInterface, 81106000);
-    barLayout->addWidget(btnInterface);
+    bar->addWidget(btnInterface);
     add("btnPrint", act_Print);
     add("btnGroup", act_Group);
     add("btnUnGroup", act_UnGroup);
@@ -295,7 +293,6 @@ void TfIhpDocView::buildLayout()
     add("btnRefresh", act_Refresh);
     add("btnSet", ac_ShowCol);
     add("btnClose", act_Close);
-    barLayout->addStretch(1);
     layout->addWidget(bar);
 
     auto *split = new QSplitter(Qt::Horizontal, this);
