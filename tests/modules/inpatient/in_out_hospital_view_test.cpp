@@ -14,14 +14,18 @@
 #include "core/sql/res_sql.h"
 #include "framework/module_entry/module_entry.h"
 #include "modules/inpatient/registration/annul.h"
+#include "modules/inpatient/registration/apply_leave.h"
 #include "modules/inpatient/registration/baby_register.h"
 #include "modules/inpatient/registration/bed_change.h"
 #include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/registration/in_hospital.h"
 #include "modules/inpatient/registration/in_out_hospital_view.h"
+#include "modules/inpatient/registration/recall_change.h"
 #include "modules/inpatient/registration/registration_windows.h"
 #include "modules/inpatient/registration/shared/radio_group.h"
 #include "platform/ado/ado_types.h"
 #include "platform/appserver/procedure_registry.h"
+#include "platform/appserver/procedures/stay_movements.h"
 #include "platform/appserver/sql_engine.h"
 #include "platform/report/report.h"
 #include "tests/modules/inpatient/module_fixture.h"
@@ -757,4 +761,138 @@ TEST_F(InOutRegister, TheModulesBedDialogAllotsTheChosenStay)
               QStringLiteral("9003"));
     EXPECT_EQ(logTypes(QStringLiteral("9003")), QStringList{QStringLiteral("1")});
     EXPECT_FALSE(waitNames().contains(QStringLiteral("李强"))) << "no longer waiting";
+}
+
+namespace
+{
+// The register with the module's own dialogs and the server's own movement units.
+class InOutRegisterRealDialogs : public InOutRegister
+{
+protected:
+    void SetUp() override
+    {
+        InOutRegister::SetUp();
+        if (HasFatalFailure())
+            return;
+        qel::appserver::RegisterStayMovements(server->procedures());
+        RegisterRegistrationWindows();
+    }
+};
+} // namespace
+
+// Admit, allot a bed, apply for discharge and recall, each through the dialog the clerk uses,
+// with the database and the register's lists and board checked after each step.
+TEST_F(InOutRegisterRealDialogs, AStayMovesThroughTheModulesDialogs)
+{
+    session->qelIni()->writeIni(QStringLiteral("InhParam"), QStringLiteral("InOutWardFlag"),
+                                QStringLiteral("0")); // ward 1
+    session->qelIni()->writeIni(QStringLiteral("InhParam"), QStringLiteral("InOutBedFlag"),
+                                QStringLiteral("2"));
+    open();
+    ASSERT_EQ(view->setWardidListTV(), QStringLiteral("1"));
+    ASSERT_EQ(waitNames().size(), 2);
+
+    int shown = 0;
+    {
+        qelformtest::WhenShown<TfInHospital> admit([&](TfInHospital *d) {
+            ++shown;
+            activate(d);
+            EXPECT_EQ(d->cbbWard->QelValue(), QStringLiteral("1"));
+            typeText(d->btnName, QStringLiteral("赵新"));
+            d->edtage->setText(QStringLiteral("40"));
+            d->cbbInZk->setQelValue(QStringLiteral("3"));
+            d->cbbFee->setQelValue(QStringLiteral("104"));
+            d->cbbInway->setQelValue(QStringLiteral("1"));
+            d->cbbIntype->setQelValue(QStringLiteral("2"));
+            d->btnZsDoc->SetValue(QStringLiteral("6901"), true);
+            d->btnNurse->SetValue(QStringLiteral("6903"), true);
+            EXPECT_EQ(d->btnZsDoc->QelValue() + u'/' + d->btnNurse->QelValue(),
+                      QStringLiteral("6901/6903"));
+            QTest::keyClick(d->edtInCode, Qt::Key_S, Qt::ControlModifier);
+            EXPECT_TRUE(d->m_isOK) << hintText().toStdString();
+        });
+        QTest::keyClick(view.get(), Qt::Key_N, Qt::ControlModifier);
+    }
+    ASSERT_EQ(shown, 1);
+    const QString inid =
+        scalar(QStringLiteral("select inh.id from T_Ihp_Inhospital inh join t_cli_patient pat on "
+                              "pat.id = inh.patientid where pat.name = '赵新' and inh.state = 0 "
+                              "and inh.wardid = 1"));
+    ASSERT_FALSE(inid.isEmpty());
+    EXPECT_TRUE(waitNames().contains(QStringLiteral("赵新")));
+    EXPECT_EQ(view->TC->Tabs().value(0), QStringLiteral("待入院(3)位"));
+
+    clickWait(QStringLiteral("赵新"));
+    ASSERT_EQ(view->m_sInid, inid);
+    shown = 0;
+    {
+        qelformtest::WhenShown<TfBedsChanges> allot([&](TfBedsChanges *d) {
+            ++shown;
+            activate(d);
+            EXPECT_EQ(d->m_sInid, inid);
+            d->cbbWard->setQelValue(QStringLiteral("1"));
+            d->btnBed->SetValue(QStringLiteral("1"), false);
+            QTest::mouseClick(d->btnSave, Qt::LeftButton);
+        });
+        QTest::keyClick(view.get(), Qt::Key_B, Qt::ControlModifier);
+    }
+    ASSERT_EQ(shown, 1) << hintText().toStdString();
+    EXPECT_EQ(stayState(inid), QStringLiteral("1"));
+    EXPECT_EQ(scalar(QStringLiteral("select inid from T_Ihp_Bed where id = 1")), inid);
+    EXPECT_FALSE(waitNames().contains(QStringLiteral("赵新")));
+    EXPECT_TRUE(cardNames().contains(QStringLiteral("赵新")));
+    EXPECT_EQ(view->sbMain->Panel(3).Text, QStringLiteral("赵新  分床成功!"));
+
+    clickCard(QStringLiteral("inid"), inid);
+    shown = 0;
+    {
+        qelformtest::WhenShown<TfApplyLeavHospital> apply([&](TfApplyLeavHospital *d) {
+            ++shown;
+            activate(d);
+            d->cbbCytype->setQelValue(QStringLiteral("2"));
+            d->cbbCyqk->setQelValue(QStringLiteral("3"));
+            d->bteZyzd->setText(QStringLiteral("肺炎"));
+            d->SG->setRowCount(3);
+            d->SG->SetValue(QStringLiteral("id"), QStringLiteral("1"), 1);
+            d->SG->SetValue(QStringLiteral("ICD"), QStringLiteral("J18.9"), 1);
+            d->SG->SetValue(QStringLiteral("treatresult"), QStringLiteral("1"), 1);
+            QTest::mouseClick(d->btnSave, Qt::LeftButton);
+            EXPECT_TRUE(d->m_isOK) << hintText().toStdString();
+            if (d->isVisible())
+                QTest::mouseClick(d->btnClose, Qt::LeftButton);
+        });
+        QTest::keyClick(view.get(), Qt::Key_D, Qt::ControlModifier);
+    }
+    ASSERT_EQ(shown, 1);
+    EXPECT_EQ(stayState(inid), QStringLiteral("2"));
+    EXPECT_EQ(view->sbMain->Panel(3).Text, QStringLiteral("赵新  出院申请成功!"));
+    clickTab(view->TC, 1);
+    ASSERT_EQ(view->TC->TabIndex(), 1);
+    EXPECT_EQ(waitNames(), QStringList{QStringLiteral("赵新")});
+    EXPECT_EQ(view->TC->Tabs().value(1), QStringLiteral("待出院(1)位"));
+
+    clickWait(QStringLiteral("赵新"));
+    ASSERT_TRUE(view->ac_Ihp_Recall->isEnabled());
+    shown = 0;
+    {
+        qelformtest::WhenShown<TfRecallChanges> recall([&](TfRecallChanges *d) {
+            ++shown;
+            activate(d);
+            d->redtMemo->setText(QStringLiteral("病情反复"));
+            QTest::mouseClick(d->btnSave, Qt::LeftButton);
+            EXPECT_EQ(hintText(), QStringLiteral("【赵新】撤消成功! 返回到原床位【01】"));
+            if (d->isVisible())
+                QTest::mouseClick(d->btnClose, Qt::LeftButton);
+        });
+        QTest::keyClick(view.get(), Qt::Key_G, Qt::ControlModifier);
+    }
+    ASSERT_EQ(shown, 1);
+    EXPECT_EQ(stayState(inid), QStringLiteral("1"));
+    EXPECT_EQ(scalar(QStringLiteral("select inid from T_Ihp_Bed where id = 1")), inid);
+    EXPECT_TRUE(waitNames().isEmpty());
+    EXPECT_EQ(view->TC->Tabs().value(1), QStringLiteral("待出院(0)位"));
+    clickTab(view->TC, 0);
+    EXPECT_TRUE(cardNames().contains(QStringLiteral("赵新")));
+    EXPECT_EQ(logTypes(inid),
+              (QStringList{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("5")}));
 }
