@@ -26,6 +26,9 @@ namespace
 {
 
 const char *const kMenuActionProperty = "qelAction";
+// Set on an action that has menu items bound to it: SetActionEnabled, which the privilege
+// pass calls for every action of a form, looks for bound items only then.
+const char *const kHasBoundItemsProperty = "qelHasBoundItems";
 const char *const kFrameProperty = "qelFrame";
 
 // The companion's debounced events run on the injectable tick, so tests move time by hand.
@@ -526,6 +529,7 @@ void TQelFormEx::BindMenuItem(QAction *item, QAction *action)
     if (!item || !action)
         return;
     item->setProperty(kMenuActionProperty, QVariant::fromValue<QObject *>(action));
+    action->setProperty(kHasBoundItemsProperty, true);
     QObject::connect(item, &QAction::triggered, action, [action] { action->trigger(); });
 }
 
@@ -534,6 +538,8 @@ void TQelFormEx::SetActionEnabled(QAction *ac, bool isEnabled)
     if (!m_form || !ac)
         return;
     ac->setEnabled(isEnabled);
+    if (!ac->property(kHasBoundItemsProperty).toBool())
+        return;
     const auto actions = m_form->findChildren<QAction *>();
     for (QAction *item : actions) {
         if (item != ac && boundAction(item) == ac)
