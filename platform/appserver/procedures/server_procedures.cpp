@@ -2,6 +2,7 @@
 
 #include "platform/appserver/procedure_registry.h"
 #include "platform/appserver/procedures/advice_procedures.h"
+#include "platform/appserver/procedures/nurse_copy_procedures.h"
 #include "platform/appserver/procedures/card_check.h"
 #include "platform/appserver/procedures/charge_procedures.h"
 #include "platform/appserver/procedures/gen_only_code.h"
@@ -40,6 +41,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterAdmissionGuard(registry);
     RegisterAgeFunctions(registry);
     RegisterChargeProcedures(registry);
+    RegisterNurseCopyProcedures(registry);
 }
 
 } // namespace qel::appserver

@@ -546,6 +546,11 @@ void TfNurseView::buildLayout()
 
 void TfNurseView::wireEvents()
 {
+    // The nurse's steps on the orders (check, return, revoke, stop, entry, copy, execute).
+    Now = [] { return QDateTime::currentDateTime(); };
+    wireOrderActions();
+    wireCopyActions();
+    wireExecuteActions();
     act_Refresh->OnExecute = [this](QObject *) { RefreshDelayed(); };
     act_Print->OnExecute = [this](QObject *) {
         if (PC->TabIndex() == TabAdvice && cbbAdviceType->QelValue() != QLatin1String("0"))
