@@ -142,7 +142,7 @@ bool TfNurseView::CheckCopyTimes()
     const QString err = q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("err"))->AsString();
     if (err.trimmed().isEmpty())
         return true;
-    std::unique_ptr<TfmCopyHint> hint(new TfmCopyHint(this));
+    std::unique_ptr<TfmCopyHint> hint(new TfmCopyHint);
     hint->addLog(QStringLiteral("时间范围：【") + caption + QStringLiteral("：") + from +
                      QStringLiteral(" 至 ") + to + QStringLiteral("】"),
                  err);
@@ -168,13 +168,12 @@ void TfNurseView::copyAdvices()
     }
     if (!CheckCopyStock(ids) || !CheckCopyTimes())
         return;
-    delete m_copyDialog;
-    auto *dlg = new TfmNurAdviceCopy(this);
-    m_copyDialog = dlg;
+    auto *dlg = new TfmNurAdviceCopy;
+    m_copyDialog.reset(dlg);
     if (!dlg->initCopy(m_sOptseqID, ids))
         return;
     ShowModalDialog(dlg);
-    if (m_copyDialog && dlg->m_isOK)
+    if (dlg->m_isOK)
         RefreshDelayed();
 }
 

@@ -94,7 +94,11 @@ TfmNurAdviceCopy::TfmNurAdviceCopy(QWidget *parent) : TQelIhpFrom(parent)
         canEdit = SG->GetFieldName(col).compare(QLatin1String("qt"), Qt::CaseInsensitive) == 0 &&
                   !type.isEmpty() && type != QLatin1String("2");
     };
-    SG->OnQelChangedValue = [this](QObject *) { CalcAmt(SG->Row()); };
+    // A quantity typed in recomputes its row's amount when the editor leaves the cell.
+    SG->OnQelLeaveEditorCell = [this](QObject *, QWidget *, int col, int row) {
+        if (SG->GetFieldName(col).compare(QLatin1String("qt"), Qt::CaseInsensitive) == 0)
+            CalcAmt(row);
+    };
     FormCreate();
 }
 

@@ -32,6 +32,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -201,8 +202,8 @@ public:
     std::function<QDateTime()> Now;
     // Reservable stock after the last CheckCongStock, by "warehouse_item".
     QHash<QString, Currency> FDsCongstock;
-    // The copy dialog the copy action opened last (owned by the window).
-    QPointer<TQelForm> m_copyDialog;
+    // The copy dialog the copy action opened last (a window of its own, owned here).
+    std::unique_ptr<TQelForm> m_copyDialog;
 
 protected:
     void showEvent(QShowEvent *e) override;
