@@ -266,6 +266,8 @@ bool TfmNurAdviceCopy::act_SaveExecute()
                 ShowHintMessage(copyChangedText(), true, 1500);
                 break;
             }
+            if (OnBeforeCopyTransaction)
+                OnBeforeCopyTransaction();
             if (!TransSQL(sqls))
                 break;
         }

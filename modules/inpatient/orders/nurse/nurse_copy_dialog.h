@@ -16,6 +16,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <functional>
 
 class QCheckBox;
 class QGroupBox;
@@ -42,6 +43,9 @@ public:
     QStringList FInidList;          // the stays of the grid, in order of first appearance
     QHash<QString, QString> m_sTsMap; // order line -> row version, of the stay being written
     bool m_isOK = false;
+    // Runs after a stay's row versions were compared, just before its transaction: where
+    // another workstation's change lands in a test.
+    std::function<void()> OnBeforeCopyTransaction;
 
 private:
     // The statements of one stay's rows; -1 when a sheet number could not be drawn.

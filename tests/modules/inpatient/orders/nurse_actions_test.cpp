@@ -461,6 +461,19 @@ TEST_F(NurseActions, ASecondSaveOfTheSameLinesIsRefused)
     EXPECT_EQ(count(QStringLiteral("select count(*) from T_Ihp_Advice_Exe where advicedetailid = "
                                    "97912101")),
               1);
+
+    // A line revoked after the versions were compared: its own update refuses the stay.
+    line(97912102, 979121, 1);
+    auto third = copyDialog(QStringLiteral("97912102"));
+    third->OnBeforeCopyTransaction = [this] {
+        exec(QStringLiteral("update T_Ihp_Advice_Detail set state = 0 where id = 97912102"));
+    };
+    EXPECT_FALSE(third->act_SaveExecute());
+    EXPECT_FALSE(third->m_isOK);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from T_Ihp_Advice_Exe where advicedetailid = "
+                                   "97912102")),
+              0);
+    sessionErrors.clear();
 }
 
 namespace
