@@ -419,9 +419,10 @@ TEST_F(NurseActions, CopyTakesEachStayOnceInAnyRowOrderAndStopsAtALineChangedMea
     for (int i = 1; i <= 3; ++i) {
         sheet(979110 + i, 97900 + i);
         line(97911000 + i * 10 + 1, 979110 + i, 1);
+        line(97911000 + i * 10 + 2, 979110 + i, 1);
     }
-    line(97911012, 979111, 1);
-    auto dlg = copyDialog(QStringLiteral("97911011,97911012,97911021,97911031"));
+    const QString firstLines = QStringLiteral("97911011,97911012,97911021,97911031");
+    auto dlg = copyDialog(firstLines);
     TkivInputGrid *g = dlg->SG;
     ASSERT_EQ(g->GetUseRowCount(), 5);
     // Rows as another sort leaves them: 97901, 97902, 97901, 97903.
@@ -431,22 +432,33 @@ TEST_F(NurseActions, CopyTakesEachStayOnceInAnyRowOrderAndStopsAtALineChangedMea
     g->SetValueList(b, 2);
     g->SetValueList(a, 3);
     ASSERT_EQ(g->GetValue(QStringLiteral("inid"), QString(), 3), QStringLiteral("97901"));
+    EXPECT_TRUE(dlg->act_SaveExecute());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Advice_Exe where advicedetailid in "
+                                    "(%1) group by advicedetailid having count(*) <> 1")
+                         .arg(firstLines)),
+              QString());
+    EXPECT_EQ(count(QStringLiteral("select count(distinct inid) from T_Ihp_Advice_Exe where "
+                                   "advicedetailid in (%1)")
+                        .arg(firstLines)),
+              3);
+
     // The doctor stops the line of the second stay before the save.
-    exec(QStringLiteral("update T_Ihp_Advice_Detail set state = 5 where id = 97911021"));
-    EXPECT_FALSE(dlg->act_SaveExecute());
+    auto next = copyDialog(QStringLiteral("97911012,97911022,97911032"));
+    exec(QStringLiteral("update T_Ihp_Advice_Detail set state = 5 where id = 97911022"));
+    EXPECT_FALSE(next->act_SaveExecute());
     EXPECT_EQ(hintText(), QStringLiteral("医嘱有变化,请重新查询后再执行"));
-    EXPECT_TRUE(dlg->m_isOK);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from T_Ihp_Advice_Exe where inid = 97901")), 2);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from T_Ihp_Advice_Exe where inid in (97902, "
-                                   "97903)")),
+    EXPECT_TRUE(next->m_isOK);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from T_Ihp_Advice_Exe where advicedetailid = "
+                                   "97911012")),
+              2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from T_Ihp_Advice_Exe where advicedetailid in "
+                                   "(97911022, 97911032)")),
               0);
     // The dialog keeps the stays not copied.
     QStringList left;
-    for (int r = 1; r < g->GetUseRowCount(); ++r)
-        left << g->GetValue(QStringLiteral("inid"), QString(), r);
+    for (int r = 1; r < next->SG->GetUseRowCount(); ++r)
+        left << next->SG->GetValue(QStringLiteral("inid"), QString(), r);
     EXPECT_EQ(left, (QStringList{QStringLiteral("97902"), QStringLiteral("97903")}));
-
-    sessionErrors.clear();
 }
 
 TEST_F(NurseActions, ASecondSaveOfTheSameLinesIsRefused)
