@@ -708,3 +708,30 @@ TEST_F(NurseExecution, OrdersGoFromTheDoctorsSubmissionToExecutedChargesOnTheSta
     EXPECT_EQ(pushes, QStringList{QStringLiteral("Ihp:80602000,")});
     EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(QLatin1Char('\n')).toStdString();
 }
+
+TEST_F(NurseExecution, ServerRefusesDeletingExecutedLinesAndAsksWhenDispensingStockIsShort)
+{
+    sheet(979171, 97901);
+    line(97917101, 979171, 1, QStringLiteral("5000"));
+    copied(97981701, 97981700, 97901, 97917101, QStringLiteral("10"));
+    copied(97981702, 97981700, 97901, 97917101, QStringLiteral("10"));
+    exec(QStringLiteral("update T_Ihp_Advice_Exe set state = 1 where id = 97981701"));
+    TfNurseView v;
+    // All or none: the executed line keeps the other one too.
+    EXPECT_FALSE(v.exeCommProc(QStringLiteral("exec P_Ihp_NurDelReturnStock '97981701,97981702'"),
+                               true));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from T_Ihp_Advice_Exe where advexeid = 97981700")), 2);
+    sessionErrors.clear();
+
+    // With flow parameter 6 at 0 the copy asks when the warehouse is short.
+    flowValue(6, 0);
+    const std::optional<qint64> batch = StageAdviceBatch(&v, QStringLiteral("97917101"));
+    ASSERT_TRUE(batch.has_value());
+    v.m_sOptseqID = QString::number(*batch);
+    boxAnswer = 7;
+    EXPECT_FALSE(v.CheckCopyStock(QStringLiteral("97917101")));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().contains(QStringLiteral("配药库房库存不足"))) << boxes.first().toStdString();
+    boxAnswer = 6;
+    EXPECT_TRUE(v.CheckCopyStock(QStringLiteral("97917101")));
+}
