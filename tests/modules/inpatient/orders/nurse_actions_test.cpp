@@ -605,13 +605,18 @@ TEST_F(NurseExecution, ExecutesTheApprovedStayOnceAndMovesTheRestOfItsSheetToANe
     EXPECT_EQ(logRows(QStringLiteral("医嘱单执行成功")), 1);
 
     // The same rows again (the list not yet reloaded): the server refuses, nothing moves.
+    deposit(97901, QStringLiteral("1000"), QStringLiteral("0"));
     mark(g, QStringLiteral("exeid"), {"97981401"});
+    ASSERT_EQ(g->GetValue(QStringLiteral("estate"), QString(), rowOf(g, QStringLiteral("exeid"), "97981401")),
+              QStringLiteral("0"));
     g->SetChecked(false, rowOf(g, QStringLiteral("exeid"), "97981411"), false);
     g->SetChecked(false, rowOf(g, QStringLiteral("exeid"), "97981402"), false);
     v.act_Ihp_Advice_Exe->trigger();
     settle();
     EXPECT_EQ(logRows(QStringLiteral("医嘱单执行成功")), 1);
     EXPECT_EQ(executed(QStringLiteral("97981401,97981402,97981403")), 2);
+    EXPECT_TRUE(hintText().endsWith(QStringLiteral("费用明细已被执行或删除，请刷新后再试")))
+        << hintText().toStdString();
     sessionErrors.clear();
 }
 
