@@ -50,10 +50,12 @@ QString ProposePatientNumber(TkivTCPClient *client)
 
 std::optional<QDate> BirthdayFromIdCard(const QString &idCardNo)
 {
-    if (idCardNo.size() <= 14)
+    // A 15-character number holds its date as yymmdd at 7-12: characters 7-14 are no
+    // date there, whatever they happen to read as.
+    if (idCardNo.size() <= 14 || idCardNo.size() == 15)
         return std::nullopt;
     const QDate d = QDate::fromString(idCardNo.mid(6, 8), QStringLiteral("yyyyMMdd"));
-    if (!d.isValid())
+    if (!d.isValid() || d > QDate::currentDate())
         return std::nullopt;
     return d;
 }

@@ -23,8 +23,8 @@ QString PatientNumberQuery();
 QString ProposePatientNumber(TkivTCPClient *client);
 
 // The birthday an identity number gives: characters 7-14 as yyyymmdd, for a number longer
-// than 14 characters. Nothing (the birthday stays) for a shorter number or a date part
-// that is no date, as every 15-digit number has.
+// than 14 characters. Nothing (the birthday stays) for a shorter number, a date part that
+// is no date (every 15-character number: its date is yymmdd) or a date still to come.
 std::optional<QDate> BirthdayFromIdCard(const QString &idCardNo);
 
 // An age of more than 120 years (unit "1") goes back to "1"; anything else stays.
