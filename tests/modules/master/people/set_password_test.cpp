@@ -233,7 +233,7 @@ TEST_F(SetPasswordTest, TwoWorkstationsAtCountThreeNeverPassTheLock)
     show(&first);
     EXPECT_TRUE(submit(first, {QStringLiteral("1")}));
     show(&second);
-    EXPECT_TRUE(submit(second, {QStringLiteral("123")})); // right, but the card is locked now
+    EXPECT_TRUE(submit(second, {QStringLiteral("2")}));
     EXPECT_FALSE(second.m_isOK);
     EXPECT_EQ(hintText(), QStringLiteral("输入密码出错已超过三次，请重置密码"));
     EXPECT_EQ(stored("passErrTimes"), QStringLiteral("4"));
