@@ -252,3 +252,28 @@ TEST_F(PatientOnServer, DisableIsRefusedWhileAStayIsOpen)
     EXPECT_EQ(scalar(QStringLiteral("select state from t_cli_patient where id = 7901")),
               QStringLiteral("0"));
 }
+
+TEST_F(PatientOnServer, PhotoTravelsUnderTheDoubleFullStopName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
+    const QString picture = dir.filePath(QStringLiteral("x.JPG"));
+    {
+        QFile f(picture);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xFF\xD8 picture of 1234");
+    }
+    EXPECT_EQ(UploadPhoto(client.get(), QStringLiteral("1234"), picture),
+              QStringLiteral("1234..JPG"));
+    const QString local = FetchPhoto(client.get(), QStringLiteral("1234..JPG"));
+    EXPECT_TRUE(local.startsWith(dir.filePath(QStringLiteral("cache")))) << local.toStdString();
+    QFile back(local);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), QByteArray("\xFF\xD8 picture of 1234"));
+    // A stored name that climbs out lands in the cache folder by its base name, or nowhere.
+    const QString climbed = FetchPhoto(client.get(), QStringLiteral("..\\..\\1234..JPG"));
+    EXPECT_TRUE(climbed.isEmpty() || climbed == local) << climbed.toStdString();
+    qputenv("XDG_CACHE_HOME", oldCache);
+}
