@@ -228,3 +228,47 @@ TEST_F(MemberCardOnServer, MirrorStatementsKeepCardAndMembersTogether)
                                       Currency::fromRaw(-99))
                     .isEmpty());
 }
+
+TEST_F(MemberCardOnServer, PersonsAreReplacedTogetherAndPointsJournalled)
+{
+    auto run = [this](const QStringList &list) {
+        TStringList sqls;
+        for (const QString &s : list)
+            sqls.Add(s);
+        return client->TransSQL(sqls, QString());
+    };
+    ASSERT_TRUE(run(CardPersonsStatements(QStringLiteral("HY9100"),
+                                          {{QStringLiteral("7001"), QStringLiteral("父")},
+                                           {QStringLiteral("7002"), QStringLiteral("母")}},
+                                          QStringLiteral("1"))));
+    ASSERT_TRUE(run(CardPersonsStatements(QStringLiteral("HY9100"),
+                                          {{QStringLiteral("7004"), QStringLiteral("子")}},
+                                          QStringLiteral("1"))));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_Card_pat where cardno = "
+                                    "'HY9100'")),
+              QStringLiteral("1"));
+    EXPECT_EQ(scalar(QStringLiteral("select Memo from T_Bas_Card_pat where cardno = 'HY9100' "
+                                    "and PatientID = '7004'")),
+              QStringLiteral("子"));
+    ASSERT_TRUE(run(CardPersonsStatements(QStringLiteral("HY9100"), {}, QStringLiteral("1"))));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_Card_pat where cardno = "
+                                    "'HY9100'")),
+              QStringLiteral("0"));
+
+    TPointsMovement m;
+    m.patientId = QStringLiteral("7002");
+    m.cardNo = QStringLiteral("HY9100");
+    m.typeId = QStringLiteral("9011");
+    m.rate = Currency::fromInt(1);
+    m.points = Currency::fromInt(-12);
+    m.memo = QStringLiteral("会员转称积分");
+    m.opterId = QStringLiteral("1");
+    ASSERT_TRUE(run({PointsJournalInsert(m)}));
+    EXPECT_EQ(scalar(QStringLiteral("select jifen from T_Bas_Jifen_Record where cardno = "
+                                    "'HY9100'")),
+              QStringLiteral("-12"));
+    EXPECT_EQ(scalar(QStringLiteral("select Memo from T_Bas_Jifen_Record where cardno = "
+                                    "'HY9100'")),
+              QStringLiteral("会员转称积分"));
+    exec(QStringLiteral("delete from T_Bas_Jifen_Record where cardno = 'HY9100'"));
+}

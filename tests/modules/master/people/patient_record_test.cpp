@@ -277,3 +277,12 @@ TEST_F(PatientOnServer, PhotoTravelsUnderTheDoubleFullStopName)
     EXPECT_TRUE(climbed.isEmpty() || climbed == local) << climbed.toStdString();
     qputenv("XDG_CACHE_HOME", oldCache);
 }
+
+TEST_F(PatientOnServer, NumberProposalComesFromTheServer)
+{
+    const QString first = ProposePatientNumber(client.get());
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_cli_patient where code = '") + first +
+                     QStringLiteral("'")),
+              QStringLiteral("0"));
+}
