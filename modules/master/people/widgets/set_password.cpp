@@ -191,9 +191,12 @@ void TfSetPassword::setPin()
     const QString caption = windowTitle();
     if (m_iOpt == 2) {
         // Sent alone: the server's row count tells a wrong old PIN.
-        const bool sent = ExecSQL(qel::people::ChangePinStatement(m_sCardNo, oldPin, newPin));
-        if (!sent)
+        if (!ExecSQL(qel::people::ChangePinStatement(m_sCardNo, oldPin, newPin))) {
+            ShowHintMessage(QStringLiteral("设置密码失败"), true, 1500);
+            m_isOK = false;
+            close();
             return;
+        }
         if (qel::people::AffectedRows(sessionClient()->LastError()) != 1) {
             markError(edtOldPassword, QStringLiteral("原始密码有误，请重新输入"));
             SetControlFocus(edtOldPassword);

@@ -181,6 +181,16 @@ TEST_F(SetPasswordTest, AFailedSetIsNotLogged)
     EXPECT_EQ(hintText(), QStringLiteral("设置密码失败"));
     EXPECT_EQ(logLines(), QStringLiteral("0"));
     EXPECT_EQ(stored("password"), PasswordDigest(kCard, QStringLiteral("123")));
+
+    // A change that fails on the server closes the same way.
+    TfSetPassword change;
+    ASSERT_TRUE(change.initFm(2, kCard, 0));
+    show(&change);
+    EXPECT_TRUE(submit(change, {QStringLiteral("123"), QStringLiteral("9"), QStringLiteral("9")}));
+    EXPECT_EQ(fault.hits(), 2);
+    EXPECT_FALSE(change.m_isOK);
+    EXPECT_EQ(hintText(), QStringLiteral("设置密码失败"));
+    EXPECT_EQ(logLines(), QStringLiteral("0"));
 }
 
 TEST_F(SetPasswordTest, EntryCountsWrongPinsAndLocksAfterTheFourth)
