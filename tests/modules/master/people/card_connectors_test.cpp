@@ -131,6 +131,21 @@ TEST_F(CardConnectorTest, IdentityCardFieldsAreReadAsTheyCame)
     }
     EXPECT_TRUE(calls().contains(QStringLiteral("openDll:2\n"))) << calls().toStdString();
 
+    // A nation outside the BMP comes through as text on a site whose code page holds it,
+    // and bounding never splits it.
+    const QByteArray sitePage = qel::ansi::codePage();
+    ASSERT_TRUE(qel::ansi::setCodePage("GB18030"));
+    const QString rare = QString::fromUcs4(U"\U00020000");
+    for (const auto &[sent, kept] :
+         {std::pair{rare + QStringLiteral("族"), rare + QStringLiteral("族")},
+          std::pair{QString(9, u'汉') + rare, QString(9, u'汉')}}) {
+        fake->reset();
+        script(QStringLiteral("Connectors.10=1\nreply.10=name:赵六,birthday:19900307,nation:") +
+               sent);
+        EXPECT_EQ(ReadIdCard().nation, kept);
+    }
+    qel::ansi::setCodePage(sitePage);
+
     // A 3000-byte answer is read to its first 2048 bytes, and every field to its column.
     fake->reset();
     script(QStringLiteral("Connectors.10=1\nreply.10=name:") + QString(40, u'名') +
