@@ -197,7 +197,7 @@ void TfNurseView::openDoctorEntry(bool modify)
     const QString inid = SGPatients->GetValue(QStringLiteral("inid")).trimmed();
     const QString name = SGPatients->GetValue(QStringLiteral("name")).trimmed();
     std::unique_ptr<TQelForm> doc(CreateDialog(QStringLiteral("TfIhpDocView"), nullptr));
-    if (!doc || !doc->initFm(modify ? 2 : 1, QString(), static_cast<int>(kPrivilegeID)))
+    if (!doc || !doc->initFm(1, QString(), static_cast<int>(kPrivilegeID)))
         return;
     IIhpDialogFields *fields = DialogFields(doc.get());
     if (!fields)

@@ -1688,6 +1688,8 @@ void TfNurseView::applyDialogGuards()
     RequireDialog(act_Ihp_AdvicePrint, QStringLiteral("TfPrintAdvice"));
     RequireDialog(act_Ihp_PatientRecord, QStringLiteral("TfPatientRecord"));
     RequireDialog(act_Died, QStringLiteral("TfIhpDiedEdit"));
+    RequireDialog(act_Ihp_Add, QStringLiteral("TfIhpDocView"));
+    RequireDialog(act_Modify, QStringLiteral("TfIhpDocView"));
 }
 
 void TfNurseView::usageTreeChecked()

@@ -14,6 +14,7 @@
 #include "modules/inpatient/orders/nurse/nurse_copy_dialog.h"
 #include "modules/inpatient/orders/nurse/nurse_view.h"
 #include "modules/inpatient/orders/order_records.h"
+#include "modules/inpatient/registration/form_table.h"
 #include "platform/vcl/string_list.h"
 #include "platform/vcl/timer.h"
 #include "tests/modules/inpatient/module_fixture.h"
@@ -739,4 +740,67 @@ TEST_F(NurseExecution, ServerRefusesDeletingExecutedLinesAndAsksWhenDispensingSt
     EXPECT_TRUE(boxes.first().contains(QStringLiteral("配药库房库存不足"))) << boxes.first().toStdString();
     boxAnswer = 6;
     EXPECT_TRUE(v.CheckCopyStock(QStringLiteral("97917101")));
+}
+
+namespace
+{
+
+// The doctor's nurse entry points as the workstation lends them.
+class DocEntryDouble : public TQelIhpFrom, public IIhpDialogFields
+{
+public:
+    DocEntryDouble() { FormCreate(); }
+    bool initFm(int iOpt, const QString &, int iPrivilegeID) override
+    {
+        calls << QStringLiteral("initFm %1 %2").arg(iOpt).arg(iPrivilegeID);
+        return true;
+    }
+    QString DialogValue(const QString &) const override { return QStringLiteral("1"); }
+    void SetDialogValue(const QString &field, const QString &value) override
+    {
+        calls << field + QLatin1Char('=') + value;
+    }
+    static inline QStringList calls;
+};
+
+} // namespace
+
+TEST_F(NurseActions, EntryWaitsForTheDoctorsWorkstationAndModifyRespectsTheLock)
+{
+    sheet(979181, 97901);
+    line(97918101, 979181, 1);
+    sheet(979182, 97901);
+    line(97918201, 979182, 0);
+    if (!IsDialogRegistered(QStringLiteral("TfIhpDocView"))) {
+        TfNurseView before;
+        EXPECT_FALSE(before.act_Ihp_Add->isEnabled());
+        RegisterDialog(QStringLiteral("TfIhpDocView"), [](QWidget *) { return new DocEntryDouble; });
+    }
+    QList<QObject *> tabs;
+    session->onAddFormTab = [&tabs](qint64, QObject *f) {
+        tabs << f;
+        return 1;
+    };
+    TfNurseView v;
+    open(v, {QStringLiteral("97901")}, TfNurseView::TabWait);
+    DocEntryDouble::calls.clear();
+    v.SGPatients->setRow(rowOf(v.SGPatients, QStringLiteral("inid"), QStringLiteral("97901")));
+    v.act_Ihp_Add->trigger();
+    ASSERT_EQ(tabs.size(), 1);
+    EXPECT_EQ(DocEntryDouble::calls,
+              (QStringList{QStringLiteral("initFm 1 80602000"),
+                           QStringLiteral("nurNewAdvice=97901\t") +
+                               v.SGPatients->GetValue(QStringLiteral("name"))}));
+    // A sheet with a checked group stays locked; a draft sheet opens for modification.
+    v.sgAdvice0->setRow(rowOf(v.sgAdvice0, QStringLiteral("adviceid"), QStringLiteral("979182")));
+    exec(QStringLiteral("update T_Ihp_Advice_Detail set state = 1 where id = 97918201"));
+    v.act_Modify->trigger();
+    EXPECT_EQ(hintText(), QStringLiteral("该医嘱单已经有1组校对或者抄送执行过,无法再修改"));
+    EXPECT_EQ(tabs.size(), 1);
+    exec(QStringLiteral("update T_Ihp_Advice_Detail set state = 0 where id = 97918201"));
+    v.act_Modify->trigger();
+    ASSERT_EQ(tabs.size(), 2);
+    EXPECT_EQ(DocEntryDouble::calls.last(), QStringLiteral("nurUptAdvice=979182"));
+    qDeleteAll(tabs);
+    session->onAddFormTab = nullptr;
 }
