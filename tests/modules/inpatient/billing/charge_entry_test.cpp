@@ -1,0 +1,350 @@
+// The inpatient charge entry offscreen on the stand-in server: lines typed into the item
+// grid, saved, charged and modified, with the stay's balance identity checked after every
+// save and charge; the refusals before and inside the save's transaction; the unsaved-changes
+// question; the items' history.
+
+#include "controls/grids/edits/buttoned_edit.h"
+#include "controls/grids/inputgrid/input_grid.h"
+#include "core/session/app_para.h"
+#include "core/session/qel_param.h"
+#include "modules/inpatient/billing/charge_entry.h"
+#include "modules/inpatient/billing/charge_item_frame.h"
+#include "platform/appserver/procedure_registry.h"
+#include "platform/appserver/procedures/charge_procedures.h"
+#include "platform/ado/ado_query.h"
+#include "platform/ado/recordset.h"
+#include "platform/appserver/sql_engine.h"
+#include "platform/vcl/timer.h"
+#include "tests/modules/inpatient/billing/stay_balance.h"
+#include "tests/modules/inpatient/module_fixture.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace qelinpatienttest;
+using qelbillingtest::StayBalanceHolds;
+
+namespace
+{
+
+class ChargeEntry : public ModuleWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ModuleWindowTest::SetUp();
+        TimerControl::SetManual(true);
+        clean();
+        pushed.clear();
+        previousSend = session->OnSendFormMess;
+        session->OnSendFormMess = [this](QObject *sender, TQelfmMess &m) {
+            if (m.iMessType == 2) {
+                pushed << m.sValue;
+                return 1;
+            }
+            return previousSend ? previousSend(sender, m) : -1;
+        };
+        w = std::make_unique<TfPricingmanagement>();
+        show(w.get());
+        grid = w->frmPricing1->SG;
+    }
+    void TearDown() override
+    {
+        w->frmPricing1->SG->setQelModified(false);
+        w.reset();
+        session->OnSendFormMess = previousSend;
+        qel::appserver::RegisterChargeProcedures(server->procedures());
+        clean();
+        TimerControl::SetManual(false);
+        ModuleWindowTest::TearDown();
+    }
+    void clean()
+    {
+        exec(QStringLiteral("delete from T_Ihp_Advice_Exe where adviceid in (select id from "
+                            "T_Ihp_Advice where sflag = 2 and inid = 9001 and id > 1000000)"));
+        exec(QStringLiteral("delete from T_Ihp_Advice_Detail where adviceid in (select id from "
+                            "T_Ihp_Advice where sflag = 2 and inid = 9001 and id > 1000000)"));
+        exec(QStringLiteral("delete from T_Ihp_Advice where sflag = 2 and inid = 9001 and "
+                            "id > 1000000"));
+        exec(QStringLiteral("update T_Ihp_Inhospital set state = 1 where id = 9001"));
+        exec(QStringLiteral("exec p_Ihp_setAccount 9001"));
+    }
+    bool balanced()
+    {
+        return StayBalanceHolds([this](const QString &q) { return scalar(q); }, 9001);
+    }
+    static QWidget *focus() { return QApplication::focusWidget(); }
+    static void enter() { QTest::keyClick(focus(), Qt::Key_Return); }
+    // Types into the cell's editor as a user does; a lookup cell is searched and its first
+    // row taken.
+    void typeCell(const QString &field, int row, const QString &text, bool lookup = false)
+    {
+        // A hint shown by the last action may hold the activation.
+        if (QApplication::activeWindow() != grid->window())
+            activate(grid->window());
+        grid->setFocus();
+        grid->SetVisible(grid->GetFieldCol(field), row, true, false);
+        ASSERT_NE(focus(), nullptr);
+        typeText(focus(), text);
+        if (lookup)
+            TimerControl::FireAll();
+        enter();
+    }
+    // The patient as picked from the search box's drop-down.
+    void pickPatient(const QString &typed)
+    {
+        w->btnsearch->setFocus();
+        typeText(w->btnsearch, typed);
+        TimerControl::FireAll();
+        QTest::keyClick(w->btnsearch, Qt::Key_Return);
+    }
+    // 2 boxes of amoxicillin (18.50) and one blood count (20.00): 57.00.
+    void writeRecipe()
+    {
+        pickPatient(QStringLiteral("ZY260001"));
+        ASSERT_EQ(w->m_sInid, QStringLiteral("9001")) << sent.join('\n').toStdString();
+        typeCell(QStringLiteral("项目名称"), 1, QStringLiteral("阿莫西林"), true);
+        ASSERT_EQ(grid->GetValue(QStringLiteral("项目名称id"), QString(), 1), QStringLiteral("1001"));
+        typeCell(QStringLiteral("数量"), 1, QStringLiteral("2"));
+        typeCell(QStringLiteral("项目名称"), 2, QStringLiteral("血常规"), true);
+        ASSERT_EQ(grid->GetValue(QStringLiteral("项目名称id"), QString(), 2), QStringLiteral("100"));
+    }
+    QString recipeCount()
+    {
+        return scalar(QStringLiteral("select count(1) from T_Ihp_Advice where sflag = 2 and "
+                                     "inid = 9001 and id > 1000000"));
+    }
+    // The prescription's lines as "item:qt:dept", in order.
+    QString lines(const QString &id)
+    {
+        TADOQuery q;
+        EXPECT_TRUE(client->TCPOpenSQL(QStringLiteral("select itemid, qt, deptid from "
+                                                      "T_Ihp_Advice_Detail where adviceid = ") +
+                                           id + QStringLiteral(" order by seqno"),
+                                       &q, QString(), false));
+        QStringList out;
+        for (q.First(); !q.Eof(); q.Next())
+            out << q.FieldByName(QStringLiteral("itemid"))->AsString() + QLatin1Char(':') +
+                       QString::number(q.FieldByName(QStringLiteral("qt"))->AsString().toDouble()) +
+                       QLatin1Char(':') + q.FieldByName(QStringLiteral("deptid"))->AsString();
+        return out.join(QLatin1Char(','));
+    }
+    QString head(const QString &id)
+    {
+        return scalar(QStringLiteral("select convert(varchar(20), amount) + ',' + "
+                                     "convert(varchar(5), state) + ',' + convert(varchar(20), "
+                                     "docid) from T_Ihp_Advice where id = ") + id);
+    }
+
+    std::unique_ptr<TfPricingmanagement> w;
+    TkivInputGrid *grid = nullptr;
+    QStringList pushed;
+    std::function<int(QObject *, TQelfmMess &)> previousSend;
+};
+
+TEST_F(ChargeEntry, NewSaveAndChargeKeepTheBalance)
+{
+    flow(QStringLiteral("12"), 1);
+    writeRecipe();
+    EXPECT_EQ(grid->GetValue(QStringLiteral("金额"), QString(), 1), QStringLiteral("37.00"));
+    EXPECT_EQ(w->frmPricing1->grpSG1->title(), QStringLiteral("费用种类(合计：57.00):"));
+    EXPECT_FALSE(w->ac_Ihp_ChargeFree->isEnabled());
+    ASSERT_TRUE(balanced());
+
+    w->act_Save->trigger();
+    ASSERT_FALSE(w->m_RecipeId.isEmpty()) << hintText().toStdString();
+    EXPECT_TRUE(hintText().endsWith(QStringLiteral("增加保存成功"))) << hintText().toStdString();
+    EXPECT_EQ(recipeCount(), QStringLiteral("1"));
+    EXPECT_EQ(head(w->m_RecipeId), QStringLiteral("57.00,0,3"));
+    EXPECT_EQ(lines(w->m_RecipeId), QStringLiteral("1001:2:0,100:1:3"))
+        << "the fee item's executing department comes from T_Bas_Fee_Dept";
+    EXPECT_EQ(w->m_sStamp, QStringLiteral("Draft"));
+    EXPECT_EQ(pushed, QStringList{QStringLiteral("Ihp:8040201,")}) << "flow parameter 12 at 1";
+    EXPECT_TRUE(w->ac_Ihp_ChargeFree->isEnabled());
+    EXPECT_TRUE(balanced());
+
+    const QString depositBefore = w->edtUsb->text();
+    pushed.clear();
+    w->ac_Ihp_ChargeFree->trigger();
+    EXPECT_EQ(scalar(QStringLiteral("select count(1) from T_Ihp_Advice_Exe where state = 1 and "
+                                    "adviceid = ") + w->m_RecipeId),
+              QStringLiteral("2"));
+    EXPECT_EQ(w->m_sStamp, QStringLiteral("Review"));
+    EXPECT_TRUE(pushed.contains(QStringLiteral("Ihp:8040202,")));
+    EXPECT_FALSE(w->act_Save->isEnabled());
+    EXPECT_FALSE(w->ac_Ihp_ChargeFree->isEnabled());
+    EXPECT_TRUE(w->act_Print->isEnabled());
+    EXPECT_FALSE(grid->QelEdit()) << "a charged prescription is read-only";
+    EXPECT_NE(w->edtUsb->text(), depositBefore) << "the deposit shown is read again";
+    EXPECT_TRUE(balanced());
+}
+
+TEST_F(ChargeEntry, WorkstationPushFollowsFlowParameter12)
+{
+    flow(QStringLiteral("12"), 0);
+    writeRecipe();
+    w->act_Save->trigger();
+    EXPECT_EQ(pushed, (QStringList{QStringLiteral("Ihp:8040201,"), QStringLiteral("Ihp:80601000,")}));
+}
+
+TEST_F(ChargeEntry, SavesRefusedBeforeTheTransaction)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> setUp;
+        QString hint;
+    } cases[] = {
+        {"discharged stay",
+         [this] {
+             writeRecipe();
+             exec(QStringLiteral("update T_Ihp_Inhospital set state = 2 where id = 9001"));
+         },
+         QStringLiteral("病人已经不是在院状态，无法继续")},
+        {"only empty rows",
+         [this] { pickPatient(QStringLiteral("ZY260001")); },
+         QStringLiteral("未检测到处方明细，请选择药品项目")},
+        {"quantity 0.0005",
+         [this] {
+             writeRecipe();
+             typeCell(QStringLiteral("数量"), 2, QStringLiteral("0.0005"));
+         },
+         QStringLiteral("项目数量不可为零")},
+        {"no doctor",
+         [this] {
+             writeRecipe();
+             w->bteDoc->SetText(QString());
+             w->m_sDocid.clear();
+         },
+         QStringLiteral("处方医生不能为空")},
+        {"two rows of one drug over its stock",
+         [this] {
+             writeRecipe();
+             typeCell(QStringLiteral("项目名称"), 3, QStringLiteral("阿莫西林"), true);
+             typeCell(QStringLiteral("数量"), 3, QStringLiteral("29"));
+         },
+         QStringLiteral("第【3】行库存不足，请重新录入")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        w = std::make_unique<TfPricingmanagement>();
+        show(w.get());
+        grid = w->frmPricing1->SG;
+        c.setUp();
+        if (HasFatalFailure())
+            return;
+        w->act_Save->trigger();
+        EXPECT_TRUE(hintText().contains(c.hint)) << hintText().toStdString();
+        EXPECT_EQ(recipeCount(), QStringLiteral("0"));
+        EXPECT_TRUE(w->m_RecipeId.isEmpty());
+        grid->setQelModified(false);
+        clean();
+    }
+}
+
+TEST_F(ChargeEntry, StayDischargedDuringTheSaveRefusesItAll)
+{
+    writeRecipe();
+    w->act_Save->trigger();
+    const QString id = w->m_RecipeId;
+    ASSERT_FALSE(id.isEmpty());
+    typeCell(QStringLiteral("数量"), 1, QStringLiteral("3"));
+    // The window's own stay check has passed; the stay leaves during the release call, just
+    // before the rewrite's transaction.
+    server->procedures().addProcedure(
+        QStringLiteral("P_Ihp_Audit_InRecipe"),
+        [](qel::appserver::ProcContext &ctx, const qel::appserver::ProcedureCall &) {
+            ctx.session.run(QStringLiteral("update T_Ihp_Inhospital set state = 2 where id = 9001"));
+            return qel::appserver::ProcResult::Rows(qel::appserver::StatusRow(0, QString()));
+        });
+    w->act_Save->trigger();
+    EXPECT_EQ(lines(id), QStringLiteral("1001:2:0,100:1:3")) << "nothing rewritten";
+    EXPECT_EQ(w->m_sStamp, QStringLiteral("Draft"));
+    EXPECT_TRUE(balanced());
+}
+
+TEST_F(ChargeEntry, ModifyAfterAnotherClientChargedIsRefusedNeverOverwritten)
+{
+    writeRecipe();
+    w->act_Save->trigger();
+    const QString id = w->m_RecipeId;
+    ASSERT_FALSE(id.isEmpty());
+    typeCell(QStringLiteral("数量"), 1, QStringLiteral("3"));
+
+    // Another workstation charges it: the release refuses and the form starts anew.
+    exec(QStringLiteral("exec P_Ihp_Audit_InRecipe ") + id + QStringLiteral(",0,1,1,98590777"));
+    w->act_Save->trigger();
+    EXPECT_TRUE(w->m_RecipeId.isEmpty());
+    EXPECT_TRUE(grid->GetValue(QStringLiteral("项目名称id"), QString(), 1).isEmpty());
+    EXPECT_EQ(lines(id), QStringLiteral("1001:2:0,100:1:3"));
+    EXPECT_TRUE(balanced());
+
+    // Charged between a release that passed and the rewrite: the head's guard refuses.
+    ASSERT_TRUE(w->initFm(2, id, 80410000));
+    ASSERT_EQ(w->m_RecipeId, id);
+    typeCell(QStringLiteral("数量"), 1, QStringLiteral("4"));
+    server->procedures().addProcedure(
+        QStringLiteral("P_Ihp_Audit_InRecipe"),
+        [](qel::appserver::ProcContext &, const qel::appserver::ProcedureCall &) {
+            return qel::appserver::ProcResult::Rows(qel::appserver::StatusRow(0, QString()));
+        });
+    w->act_Save->trigger();
+    EXPECT_TRUE(hintText().contains(QStringLiteral("该处方已扣费，无法修改"))) << hintText().toStdString();
+    EXPECT_EQ(lines(id), QStringLiteral("1001:2:0,100:1:3"));
+    EXPECT_TRUE(balanced());
+}
+
+TEST_F(ChargeEntry, ModifyRewritesTheLinesAndCopyInsertsANewId)
+{
+    writeRecipe();
+    typeText(w->kivMemo, QStringLiteral("O'Brien 的备注"));
+    w->act_Save->trigger();
+    const QString id = w->m_RecipeId;
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("select memo from T_Ihp_Advice where id = ") + id),
+              QStringLiteral("O'Brien 的备注"));
+
+    typeCell(QStringLiteral("数量"), 1, QStringLiteral("3"));
+    w->act_Save->trigger();
+    EXPECT_EQ(hintText(), QStringLiteral("处方修改保存成功"));
+    EXPECT_EQ(w->m_RecipeId, id);
+    EXPECT_EQ(lines(id), QStringLiteral("1001:3:0,100:1:3"));
+    EXPECT_EQ(head(id), QStringLiteral("75.50,0,3"));
+    EXPECT_TRUE(balanced());
+
+    auto copy = std::make_unique<TfPricingmanagement>();
+    ASSERT_TRUE(copy->initFm(3, id, 80410000));
+    show(copy.get());
+    EXPECT_EQ(copy->m_sInid, QStringLiteral("9001"));
+    copy->act_Save->trigger();
+    ASSERT_FALSE(copy->m_RecipeId.isEmpty());
+    EXPECT_NE(copy->m_RecipeId, id);
+    EXPECT_EQ(lines(copy->m_RecipeId), lines(id));
+    EXPECT_EQ(recipeCount(), QStringLiteral("2"));
+    EXPECT_TRUE(balanced());
+}
+
+TEST_F(ChargeEntry, NoToTheUnsavedQuestionDiscardsTheLines)
+{
+    writeRecipe();
+    boxAnswer = 7; // IDNO
+    boxes.clear();
+    w->act_Add->trigger();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].endsWith(QStringLiteral("费用 57.00,是否先保存再退出？")))
+        << boxes[0].toStdString();
+    EXPECT_EQ(recipeCount(), QStringLiteral("0"));
+    EXPECT_TRUE(w->m_sInid.isEmpty());
+    EXPECT_TRUE(grid->GetValue(QStringLiteral("项目名称id"), QString(), 1).isEmpty());
+}
+
+TEST_F(ChargeEntry, HistoryAsksForTwentyItems)
+{
+    sent.clear();
+    ASSERT_TRUE(w->frmPricing1->LoadHistory());
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_TRUE(sent.last().contains(QStringLiteral("top 20"))) << sent.last().toStdString();
+}
+
+} // namespace
