@@ -149,3 +149,12 @@ insert or ignore into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag) values
   (1, 80410005, 1), (3, 80410005, 1),
   (1, 80410006, 1), (3, 80410006, 1),
   (1, 80410007, 1), (3, 80410007, 1);
+
+-- The insurer's prescription pre-check (flow parameter 85): connector 3000 of the connector
+-- list, the test connector library answering operations 6001 and 6002 from its script;
+-- param is the scrambled record
+-- 编号:3000,名称:保险处方预审,文件:qelfakeconn.dll,类型:1,报销:0,负担:0,自负:0.
+insert or ignore into t_sys_Connector(ID, pid, name, type, param, Explain) values
+  (3000, 1, '保险处方预审', 1,
+   'WlctTqLsYepmiYRXWJ4tWgRRB0S1aX7nFYvsiYXEHR3tfoNW21Kx2ouH013D2+TWiYehOYOtYS/T5YrtdApWDi5BLsLmiu6nDiLtYp==',
+   '住院计费的保险预审，接口号6001、6002；测试连接库 libqelfakeconn.so');

@@ -6,7 +6,9 @@
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/session/app_para.h"
+#include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
+#include "framework/tcp_client_ex.h"
 #include "modules/inpatient/billing/charge_entry.h"
 #include "modules/inpatient/billing/charge_item_frame.h"
 #include "platform/appserver/procedure_registry.h"
@@ -14,6 +16,7 @@
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
 #include "platform/appserver/sql_engine.h"
+#include "platform/vcl/ansi_codec.h"
 #include "platform/vcl/timer.h"
 #include "tests/modules/inpatient/billing/stay_balance.h"
 #include "tests/modules/inpatient/module_fixture.h"
@@ -32,6 +35,16 @@ namespace
 class ChargeEntry : public ModuleWindowTest
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        ModuleWindowTest::SetUpTestSuite();
+        // The admission date function belongs to the saving of order sheets: a stand-in
+        // answering the demo stay's date, registered before the suite's connections open.
+        server->procedures().addFunction(QStringLiteral("f_getDateCode"), 2,
+                                         [](const QVariantList &) {
+                                             return QVariant(QStringLiteral("20261208"));
+                                         });
+    }
     void SetUp() override
     {
         ModuleWindowTest::SetUp();
@@ -337,6 +350,59 @@ TEST_F(ChargeEntry, NoToTheUnsavedQuestionDiscardsTheLines)
     EXPECT_EQ(recipeCount(), QStringLiteral("0"));
     EXPECT_TRUE(w->m_sInid.isEmpty());
     EXPECT_TRUE(grid->GetValue(QStringLiteral("项目名称id"), QString(), 1).isEmpty());
+}
+
+TEST_F(ChargeEntry, InsurerPreCheckDecidesTheSave)
+{
+    flow(QStringLiteral("85"), 1);
+    session->qelIni()->writeIni(QStringLiteral("user"), QStringLiteral("Connector"),
+                                QStringLiteral("3000"), true);
+    TTCPClientEx ex;
+    ex.setTCPClient(client.get());
+    QString loaded;
+    ASSERT_TRUE(ex.LoadDBConnector(loaded));
+    FakeConnectorLib fake;
+    ASSERT_TRUE(fake.loaded());
+    struct Case {
+        const char *name;
+        const char *script;
+        bool saved;
+    } cases[] = {{"the insurer answers 0", "Connectors=0", false},
+                 {"the insurer passes it", "Connectors=1", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.reset();
+        fake.script(c.script);
+        w = std::make_unique<TfPricingmanagement>();
+        show(w.get());
+        grid = w->frmPricing1->SG;
+        writeRecipe();
+        w->act_Save->trigger();
+        EXPECT_EQ(!w->m_RecipeId.isEmpty(), c.saved) << hintText().toStdString();
+        EXPECT_EQ(recipeCount(), QString::number(c.saved ? 1 : 0));
+        const QString made = qel::ansi::decode(QByteArray(fake.calls()));
+        EXPECT_TRUE(made.contains(QStringLiteral("Connectors:6001:")) &&
+                    made.contains(QStringLiteral("\"patientid\":\"7001\"")))
+            << made.toStdString();
+        EXPECT_TRUE(made.contains(QStringLiteral("Connectors:6002:")) &&
+                    made.contains(QStringLiteral("\"desc\":\"社区获得性肺炎\"")) &&
+                    made.contains(QStringLiteral("\"itemid\":\"1001\"")))
+            << made.toStdString();
+        grid->setQelModified(false);
+        clean();
+    }
+
+    // No connector 3000 on this workstation: the hint, and nothing saved.
+    session->qelIni()->writeIni(QStringLiteral("user"), QStringLiteral("Connector"), QString(),
+                                true);
+    ASSERT_TRUE(ex.LoadDBConnector(loaded));
+    w = std::make_unique<TfPricingmanagement>();
+    show(w.get());
+    grid = w->frmPricing1->SG;
+    writeRecipe();
+    w->act_Save->trigger();
+    EXPECT_EQ(hintText(), QStringLiteral("【保险接口】未找到保险接口dll！"));
+    EXPECT_EQ(recipeCount(), QStringLiteral("0"));
 }
 
 TEST_F(ChargeEntry, HistoryAsksForTwentyItems)
