@@ -9,6 +9,7 @@
 #include "core/session/app_para.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
+#include "core/text/text_utils.h"
 #include "framework/connector.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
@@ -35,25 +36,12 @@
 #include <QVBoxLayout>
 
 using namespace qel::inpatient;
+using namespace qel::inpatient::pricing_fields;
 
 namespace
 {
 
-const QString kItemId = QStringLiteral("项目名称id");
-const QString kItemName = QStringLiteral("项目名称");
-const QString kKind = QStringLiteral("药品项目标志");
-const QString kQt = QStringLiteral("数量");
-const QString kUnit = QStringLiteral("单位");
-const QString kUnitId = QStringLiteral("单位id");
-const QString kAmount = QStringLiteral("金额");
 constexpr int kInsuranceConnector = 3000;
-
-QString quoted(const QString &text)
-{
-    QString t = text;
-    t.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + t + QLatin1Char('\'');
-}
 
 // An id that may enter SQL, "0" for anything else.
 QString idOr0(const QString &text)
@@ -244,7 +232,7 @@ TfPricingmanagement::TfPricingmanagement(QWidget *parent) : TQelIhpFrom(parent, 
         const bool atOnce = !s || s->getSysParam(QStringLiteral("49"), QStringLiteral("1"))
                                           .trimmed() == QLatin1String("1");
         const bool empty =
-            frmPricing1->SG->GetValue(kItemName, QString(), 1).trimmed().isEmpty();
+            frmPricing1->SG->GetValue(fName, QString(), 1).trimmed().isEmpty();
         if (!atOnce && isVisible() && !empty) {
             if (ShowMessageBox(QStringLiteral("是否更改处方类型且清空表格内数据 "),
                                QStringLiteral("提示"), MB_YESNO | MB_ICONQUESTION) != IDYES) {
@@ -567,25 +555,25 @@ bool TfPricingmanagement::recipePreCheck(const QString &recipeId)
     QJsonArray lines;
     TkivInputGrid *g = frmPricing1->SG;
     for (int r = 1; r < g->GetUseRowCount(); ++r) {
-        const QString item = g->GetValue(kItemId, QString(), r).trimmed();
+        const QString item = g->GetValue(fItem, QString(), r).trimmed();
         if (item.isEmpty() || item == QLatin1String("0"))
             continue;
         lines.append(QJsonObject{
             {QStringLiteral("itemid"), item},
             {QStringLiteral("recipeno"), recipeId},
             {QStringLiteral("price"), g->GetValue(QStringLiteral("单价"), QString(), r)},
-            {QStringLiteral("number"), g->GetValue(kQt, QString(), r)},
-            {QStringLiteral("unitname"), g->GetValue(kUnit, QString(), r)},
-            {QStringLiteral("amount"), g->GetValue(kAmount, QString(), r)},
+            {QStringLiteral("number"), g->GetValue(fQt, QString(), r)},
+            {QStringLiteral("unitname"), g->GetValue(fUnit, QString(), r)},
+            {QStringLiteral("amount"), g->GetValue(fAmount, QString(), r)},
             {QStringLiteral("useDays"), QStringLiteral("1")},
             {QStringLiteral("dosage"), QStringLiteral("1")},
-            {QStringLiteral("dosageunit"), g->GetValue(kUnitId, QString(), r)},
-            {QStringLiteral("qt"), g->GetValue(kQt, QString(), r)},
-            {QStringLiteral("unit"), g->GetValue(kUnitId, QString(), r)},
+            {QStringLiteral("dosageunit"), g->GetValue(fUnitId, QString(), r)},
+            {QStringLiteral("qt"), g->GetValue(fQt, QString(), r)},
+            {QStringLiteral("unit"), g->GetValue(fUnitId, QString(), r)},
             {QStringLiteral("doseDay"), QStringLiteral("1")},
             {QStringLiteral("usage"), QJsonValue()},
             {QStringLiteral("frequencyid"), QJsonValue()},
-            {QStringLiteral("type"), g->GetValue(kKind, QString(), r)}});
+            {QStringLiteral("type"), g->GetValue(fKind, QString(), r)}});
     }
     const QJsonObject o{
         {QStringLiteral("regid"), m_sInid},
@@ -628,28 +616,28 @@ bool TfPricingmanagement::CheckFMErr()
     };
     int lines = 0;
     for (int r = 1; r < g->GetUseRowCount(); ++r) {
-        if (g->GetValue(kItemId, QString(), r).trimmed().isEmpty())
+        if (g->GetValue(fItem, QString(), r).trimmed().isEmpty())
             continue;
         ++lines;
-        if (g->GetValue(kItemName, QString(), r).trimmed().isEmpty()) {
-            mark(kItemName, QStringLiteral("项目名称不可为空"), r);
+        if (g->GetValue(fName, QString(), r).trimmed().isEmpty()) {
+            mark(fName, QStringLiteral("项目名称不可为空"), r);
             errors = true;
         }
-        const QString qt = g->GetValue(kQt, QString(), r).trimmed();
+        const QString qt = g->GetValue(fQt, QString(), r).trimmed();
         if (qt.isEmpty()) {
-            mark(kQt, QStringLiteral("项目数量不可为空"), r);
+            mark(fQt, QStringLiteral("项目数量不可为空"), r);
             errors = true;
         } else if (const ExactDec v = ParseDec(qt).value_or(0); v > -100000 && v < 100000) {
-            mark(kQt, QStringLiteral("项目数量不可为零"), r);
+            mark(fQt, QStringLiteral("项目数量不可为零"), r);
             errors = true;
         }
-        if (g->GetValue(kUnit, QString(), r).trimmed().isEmpty()) {
-            mark(kUnit, QStringLiteral("单位不可为空"), r);
+        if (g->GetValue(fUnit, QString(), r).trimmed().isEmpty()) {
+            mark(fUnit, QStringLiteral("单位不可为空"), r);
             errors = true;
         }
     }
     if (lines == 0) {
-        mark(kItemName, QStringLiteral("处方信息不为空"), 1);
+        mark(fName, QStringLiteral("处方信息不为空"), 1);
         errors = true;
     }
     return errors;
@@ -661,18 +649,18 @@ bool TfPricingmanagement::drugQtChecks()
         return true;
     TkivInputGrid *g = frmPricing1->SG;
     for (int r = 1; r < g->GetUseRowCount(); ++r) {
-        if (g->GetValue(kKind, QString(), r).trimmed() != QLatin1String("0") ||
-            g->GetValue(kItemId, QString(), r).trimmed().isEmpty())
+        if (g->GetValue(fKind, QString(), r).trimmed() != QLatin1String("0") ||
+            g->GetValue(fItem, QString(), r).trimmed().isEmpty())
             continue;
         Currency qt;
-        Currency::tryParse(numberOr0(g->GetValue(kQt, QString(), r), 2), qt);
+        Currency::tryParse(numberOr0(g->GetValue(fQt, QString(), r), 2), qt);
         TADOQuery q;
-        const QString call = SaveQtCheckCall(qt, g->GetValue(kItemId, QString(), r), m_sDwhid,
-                                             g->GetValue(kUnit, QString(), r));
+        const QString call = SaveQtCheckCall(qt, g->GetValue(fItem, QString(), r), m_sDwhid,
+                                             g->GetValue(fUnit, QString(), r));
         if (call.isEmpty() || !OpenSQL(call, &q))
             return false;
         if (field(q, "value") != QLatin1String("1")) {
-            ShowHintMessage(g->GetValue(kItemName, QString(), r) +
+            ShowHintMessage(g->GetValue(fName, QString(), r) +
                                 QStringLiteral("   保存数据不能大于预库存数据(") +
                                 field(q, "预库存") + QLatin1Char(')'),
                             true);
@@ -702,8 +690,8 @@ bool TfPricingmanagement::saveSteps()
         return false;
     }
     QString message;
-    if (!CheckDisabledItems(this, frmPricing1->SG, kItemId, kKind, &message,
-                            std::max(frmPricing1->SG->GetFieldCol(kQt), 1)))
+    if (!CheckDisabledItems(this, frmPricing1->SG, fItem, fKind, &message,
+                            std::max(frmPricing1->SG->GetFieldCol(fQt), 1)))
         return false;
     if (!message.isEmpty()) {
         ShowMessageBox(message, QStringLiteral("药品项目停用检查"), MB_OK | MB_ICONERROR);
@@ -743,22 +731,22 @@ bool TfPricingmanagement::FunSave()
     TStringList sqls;
     sqls.Add(StayGuardStatement(m_sInid, -1));
     const QString opter = idOr0(s->m_opterID);
-    const QString memo = quoted(kivMemo->text().left(30));
+    const QString memo = SqlQuoted(kivMemo->text().left(30));
     QStringList lines;
     for (int r = 1; r < g->GetUseRowCount(); ++r) {
-        if (g->GetValue(kItemName, QString(), r).trimmed().isEmpty())
+        if (g->GetValue(fName, QString(), r).trimmed().isEmpty())
             continue;
-        sum += ParseDec(g->GetValue(kAmount, QString(), r)).value_or(0);
+        sum += ParseDec(g->GetValue(fAmount, QString(), r)).value_or(0);
         lines << QStringLiteral("insert into T_Ihp_Advice_Detail(id,adviceid,seqno,feeclassid,type,"
                                 "itemid,qt,unit,packingRatio,dwhid,uprice,enddate,state,opterid,"
                                 "AdviceType,xdid,deptid) values(") +
                      QString::number(para->GetKeyID()) + QLatin1Char(',') + recipeId +
                      QLatin1Char(',') + QString::number(r) + QLatin1Char(',') +
                      idOr0(g->GetValue(QStringLiteral("费用种类id"), QString(), r)) +
-                     QLatin1Char(',') + idOr0(g->GetValue(kKind, QString(), r)) + QLatin1Char(',') +
-                     idOr0(g->GetValue(kItemId, QString(), r)) + QLatin1Char(',') +
-                     numberOr0(g->GetValue(kQt, QString(), r), 2) + QLatin1Char(',') +
-                     quoted(g->GetValue(kUnitId, QString(), r).trimmed()) + QLatin1Char(',') +
+                     QLatin1Char(',') + idOr0(g->GetValue(fKind, QString(), r)) + QLatin1Char(',') +
+                     idOr0(g->GetValue(fItem, QString(), r)) + QLatin1Char(',') +
+                     numberOr0(g->GetValue(fQt, QString(), r), 2) + QLatin1Char(',') +
+                     SqlQuoted(g->GetValue(fUnitId, QString(), r).trimmed()) + QLatin1Char(',') +
                      numberOr0(g->GetValue(QStringLiteral("包装数"), QString(), r), 4) +
                      QLatin1Char(',') + idOr0(m_sDwhid) + QLatin1Char(',') +
                      numberOr0(g->GetValue(QStringLiteral("单价"), QString(), r), 4) +
@@ -769,7 +757,7 @@ bool TfPricingmanagement::FunSave()
     }
     if (lines.isEmpty()) {
         ShowHintMessage(QStringLiteral("未检测到处方明细，请选择药品项目"), true);
-        g->SetError(true, QStringLiteral("请选择药品项目"), std::max(g->GetFieldCol(kItemName), 1),
+        g->SetError(true, QStringLiteral("请选择药品项目"), std::max(g->GetFieldCol(fName), 1),
                     1);
         return false;
     }
@@ -788,7 +776,7 @@ bool TfPricingmanagement::FunSave()
     } else {
         sqls.Add(QStringLiteral("insert into T_Ihp_Advice(id,code,patientid,Babyid,inid,sflag,type,"
                                 "docid,memo,deptid,state,opterid,optdate,amount) values(") +
-                 recipeId + QLatin1Char(',') + quoted(code) + QLatin1Char(',') +
+                 recipeId + QLatin1Char(',') + SqlQuoted(code) + QLatin1Char(',') +
                  idOr0(m_sPatientID) + QStringLiteral(",0,") + idOr0(m_sInid) +
                  QStringLiteral(",2,") + type + QLatin1Char(',') + idOr0(m_sDocid) +
                  QLatin1Char(',') + memo + QLatin1Char(',') + idOr0(m_sDeptID) +

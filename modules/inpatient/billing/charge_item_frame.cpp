@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 using namespace qel::inpatient;
+using namespace qel::inpatient::pricing_fields;
 
 namespace
 {
@@ -32,22 +33,6 @@ namespace
 const QString kLineDict = QStringLiteral("处方划价明细");
 const QString kSumDict = QStringLiteral("处方划价汇总");
 
-const QString fName = QStringLiteral("项目名称");
-const QString fItem = QStringLiteral("项目名称id");
-const QString fKind = QStringLiteral("药品项目标志");
-const QString fClass = QStringLiteral("费用种类");
-const QString fClassId = QStringLiteral("费用种类id");
-const QString fQt = QStringLiteral("数量");
-const QString fOrigQt = QStringLiteral("原数量");
-const QString fUnit = QStringLiteral("单位");
-const QString fRatio = QStringLiteral("包装数");
-const QString fPrice = QStringLiteral("单价");
-const QString fAmount = QStringLiteral("金额");
-const QString fReal = QStringLiteral("实收金额");
-const QString fDiscount = QStringLiteral("优惠金额");
-const QString fFactor = QStringLiteral("折扣");
-const QString fExeDept = QStringLiteral("执行科室");
-const QString fStock = QStringLiteral("库存数量");
 
 // Ids of a list as they may enter SQL: each parsed as an integer, others dropped.
 QString idList(const QStringList &ids)

@@ -13,6 +13,28 @@
 
 #include <QWidget>
 
+// The line grid's fields that the frame and its owners read and write.
+namespace qel::inpatient::pricing_fields
+{
+inline const QString fName = QStringLiteral("项目名称");
+inline const QString fItem = QStringLiteral("项目名称id");
+inline const QString fKind = QStringLiteral("药品项目标志");
+inline const QString fClass = QStringLiteral("费用种类");
+inline const QString fClassId = QStringLiteral("费用种类id");
+inline const QString fQt = QStringLiteral("数量");
+inline const QString fOrigQt = QStringLiteral("原数量");
+inline const QString fUnit = QStringLiteral("单位");
+inline const QString fUnitId = QStringLiteral("单位id");
+inline const QString fRatio = QStringLiteral("包装数");
+inline const QString fPrice = QStringLiteral("单价");
+inline const QString fAmount = QStringLiteral("金额");
+inline const QString fReal = QStringLiteral("实收金额");
+inline const QString fDiscount = QStringLiteral("优惠金额");
+inline const QString fFactor = QStringLiteral("折扣");
+inline const QString fExeDept = QStringLiteral("执行科室");
+inline const QString fStock = QStringLiteral("库存数量");
+} // namespace qel::inpatient::pricing_fields
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
