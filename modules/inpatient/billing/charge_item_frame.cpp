@@ -5,6 +5,8 @@
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "framework/dm.h"
+#include "framework/form_ex.h"
+#include "framework/kiv_hint.h"
 #include "framework/qel_form.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/registration/guarded_write.h"
@@ -12,6 +14,7 @@
 #include "platform/vcl/message_box.h"
 
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -204,8 +207,67 @@ TfrmPricing::TfrmPricing(TQelForm *owner, QWidget *parent)
             SG->InsertRow(-2);
         }
     });
+    m_hint = new TkivHint(this);
+    m_hint->OnQelPrepareHint = [this](QWidget *, TkivHint *, QString &title, QString &text) {
+        title = m_hintText;
+        text.clear();
+    };
+    SG->viewport()->setMouseTracking(true);
+    SG->viewport()->installEventFilter(this);
     SG->Loaded();
     SG1->Loaded();
+}
+
+bool TfrmPricing::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == SG->viewport() && e->type() == QEvent::MouseMove && m_isFeedetailShow &&
+        m_owner && m_owner->QelFormEx1) {
+        m_mouseAt = static_cast<QMouseEvent *>(e)->position().toPoint();
+        m_owner->QelFormEx1->SetEventEx(
+            QStringLiteral("SGMouseMove"), [this](QObject *) { ShowPackageHint(m_mouseAt); }, 300,
+            SG);
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TfrmPricing::ShowPackageHint(const QPoint &at)
+{
+    static const QString kNone = QStringLiteral("SS^^套餐内容");
+    const TGridCoord cell = SG->MouseCoord(at.x(), at.y());
+    const int row = cell.Y;
+    QString error;
+    if (!m_isFeedetailShow || row < 1 || row >= SG->GetUseRowCount() ||
+        SG->GetFieldName(cell.X) != fName ||
+        SG->GetValue(fKind, QString(), row).trimmed() != QLatin1String("1") ||
+        SG->isErrorCell(cell.X, row, error)) {
+        m_hint->HideHint();
+        return;
+    }
+    const auto item = RowId(SG->GetValue(fItem, QString(), row));
+    if (!item)
+        return;
+    QString content = SG->GetValue(QStringLiteral("套餐内容"), QString(), row);
+    TqelParam *s = GetQelParam();
+    if (content.isEmpty() && s &&
+        s->setSqlAppCode(QStringLiteral("fm"), QStringLiteral("FeeDictDetail"))) {
+        TResSql *res = s->qelResSql();
+        res->AddParam(QStringLiteral("itemid"), QString::number(*item), qelStrQuoted);
+        res->AddParam(QStringLiteral("type"), QStringLiteral("1"), qelStrQuoted);
+        const QString sql = res->getsql();
+        TADOQuery q;
+        content = kNone;
+        if (!sql.isEmpty() && m_owner->OpenSQL(sql, &q) && !q.Eof() &&
+            !q.FieldByName(QStringLiteral("name"))->AsString().trimmed().isEmpty())
+            content = q.FieldByName(QStringLiteral("name"))->AsString().trimmed();
+        // Fetched once a row: the marker stands for "none".
+        SG->SetValue(QStringLiteral("套餐内容"), content, row);
+    }
+    if (content.isEmpty() || content == kNone) {
+        m_hint->HideHint();
+        return;
+    }
+    m_hintText = content;
+    m_hint->ShowHint(SG->viewport(), SG->viewport()->mapToGlobal(at));
 }
 
 TfrmPricing::~TfrmPricing() = default;
@@ -234,7 +296,7 @@ void TfrmPricing::init(int kind, const QString &type)
     m_isChangeDrugPrice = sysParam(QStringLiteral("11")) == QLatin1String("0");
     m_isChangeAmt = sysParam(QStringLiteral("12")) == QLatin1String("0");
     m_isFeedetailShow = sysParam(QStringLiteral("20")) == QLatin1String("0") &&
-                        SG->GetFieldCol(QStringLiteral("套餐内容")) >= 0;
+                        SG->FindDictRow(QStringLiteral("套餐内容")) >= 0;
     m_sCanZYFee = sysParam(QStringLiteral("55"));
     const bool inpatient = kind >= 10 && kind <= 19;
     m_sSflag = inpatient ? QStringLiteral("3,4") : QStringLiteral("2,4");

@@ -46,6 +46,7 @@ class QSpinBox;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TkivHint;
 class TkivInputGrid;
 class TQelForm;
 
@@ -115,6 +116,14 @@ public:
 
     // Set by the owner when the lines' edit should be allowed at all.
     void setEditable(bool on);
+    // The package content of the fee item under the mouse (viewport point of SG) as a
+    // balloon; fetched once per row. The grid's mouse moves run it through the owner's
+    // delayed event "SGMouseMove".
+    void ShowPackageHint(const QPoint &at);
+    TkivHint *PackageHint() const { return m_hint; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     bool canEdit(int col, int row) const;
@@ -127,6 +136,9 @@ private:
     int flowParam(const QString &code, int def) const;
 
     TQelForm *m_owner;
+    TkivHint *m_hint = nullptr;
+    QString m_hintText;
+    QPoint m_mouseAt;
     QString m_pendingXd;
     std::unique_ptr<class TADOQuery> m_DataSet;
 };

@@ -7,6 +7,9 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/session/app_para.h"
 #include "core/session/qel_ini.h"
+#include "core/system/event_ex.h"
+#include "framework/form_ex.h"
+#include "framework/kiv_hint.h"
 #include "core/session/qel_param.h"
 #include "framework/tcp_client_ex.h"
 #include "modules/inpatient/billing/charge_entry.h"
@@ -23,6 +26,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -403,6 +407,48 @@ TEST_F(ChargeEntry, InsurerPreCheckDecidesTheSave)
     w->act_Save->trigger();
     EXPECT_EQ(hintText(), QStringLiteral("【保险接口】未找到保险接口dll！"));
     EXPECT_EQ(recipeCount(), QStringLiteral("0"));
+}
+
+TEST_F(ChargeEntry, PackageBalloonShowsAfterTheMouseRests)
+{
+    qint64 now = 100000;
+    SetTickSource([&now] { return now; });
+    para->m_ParamMap.setValue(QStringLiteral("Param_20"), QStringLiteral("I:0"));
+    w = std::make_unique<TfPricingmanagement>();
+    show(w.get());
+    grid = w->frmPricing1->SG;
+    writeRecipe();
+    const auto moveTo = [this](int row) {
+        const QPoint at = grid->CellRect(grid->GetFieldCol(QStringLiteral("项目名称")), row).center();
+        QMouseEvent move(QEvent::MouseMove, at, grid->viewport()->mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &move);
+    };
+    // The delayed event's timer stepped after the given quiet time.
+    const auto rest = [&](int ms) {
+        now += ms;
+        TQelEventEx *e = w->QelFormEx1->QelEventList().GetEventEx(QStringLiteral("SGMouseMove"));
+        ASSERT_NE(e, nullptr);
+        e->Tick();
+    };
+    TkivHint *hint = w->frmPricing1->PackageHint();
+    moveTo(2); // the blood count, a fee item
+    sent.clear();
+    rest(100);
+    EXPECT_FALSE(hint->isVisible()) << "not while the mouse moves";
+    rest(300);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->Title, QStringLiteral("血常规"));
+    EXPECT_EQ(sent.filter(QStringLiteral("v_bas_fee_dict")).size(), 1);
+    moveTo(1); // a drug
+    rest(400);
+    EXPECT_FALSE(hint->isVisible());
+    moveTo(2);
+    rest(400);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(sent.filter(QStringLiteral("v_bas_fee_dict")).size(), 1) << "fetched once";
+    para->m_ParamMap.setValue(QStringLiteral("Param_20"), QString());
+    SetTickSource({});
 }
 
 TEST_F(ChargeEntry, HistoryAsksForTwentyItems)
