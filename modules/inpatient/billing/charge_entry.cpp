@@ -28,6 +28,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -185,6 +186,7 @@ TfPricingmanagement::TfPricingmanagement(QWidget *parent) : TQelIhpFrom(parent, 
     layout->addWidget(SB);
     btnsearch->Loaded();
     bteDoc->Loaded();
+    cbType->installEventFilter(this);
 
     // Taking items from pickers, agreed prescriptions, multipliers and re-pricing belong to
     // dialogs not built yet: their actions stay hidden.
@@ -978,6 +980,21 @@ void TfPricingmanagement::closeEvent(QCloseEvent *e)
         return;
     }
     TQelIhpFrom::closeEvent(e);
+}
+
+bool TfPricingmanagement::eventFilter(QObject *watched, QEvent *e)
+{
+    // Enter in the type box goes on to the first line's item.
+    if (watched == cbType && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            TkivInputGrid *g = frmPricing1->SG;
+            g->setFocus();
+            g->SetVisible(std::max(g->GetFieldCol(fName), 1), 1, true, false);
+            return true;
+        }
+    }
+    return TQelIhpFrom::eventFilter(watched, e);
 }
 
 namespace qel::inpatient

@@ -400,7 +400,12 @@ void TfrmPricing::openLookup(QWidget *editor, int col, int row)
         if (flowParam(QStringLiteral("38"), 0) == 1 && m_sCanZYFee != QLatin1String("1") &&
             typed.startsWith(QLatin1Char('.'))) {
             typed = typed.mid(1);
-            m_iDrugFee = m_iDrugFee == 1 ? 2 : 1;
+            // One switch per dotted text: the searches while it is typed keep the kind.
+            if (!m_dotTyped)
+                m_iDrugFee = m_iDrugFee == 1 ? 2 : 1;
+            m_dotTyped = true;
+        } else {
+            m_dotTyped = false;
         }
         if (m_iDrugFee == 1) {
             type = QStringLiteral("0");
@@ -455,6 +460,7 @@ void TfrmPricing::LineEdited(int col, int row)
     else if (field == fUnit)
         edit = PricingEdit::Unit;
     else if (field == fName) {
+        m_dotTyped = false;
         SG->SetValue(fFactor, QString(), row);
         // A chosen item starts at its quantity (1 when the search gave none).
         if (SG->GetValue(fQt, QString(), row).trimmed().isEmpty())

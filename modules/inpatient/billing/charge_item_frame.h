@@ -139,6 +139,7 @@ private:
     TkivHint *m_hint = nullptr;
     QString m_hintText;
     QPoint m_mouseAt;
+    bool m_dotTyped = false;
     QString m_pendingXd;
     std::unique_ptr<class TADOQuery> m_DataSet;
 };

@@ -451,6 +451,29 @@ TEST_F(ChargeEntry, PackageBalloonShowsAfterTheMouseRests)
     SetTickSource({});
 }
 
+TEST_F(ChargeEntry, DotSwitchesTheSearchBetweenDrugsAndFeeItems)
+{
+    flow(QStringLiteral("38"), 1);
+    pickPatient(QStringLiteral("ZY260001"));
+    // Enter in the type box goes on to the first line's item.
+    w->cbType->setFocus();
+    QTest::keyClick(w->cbType, Qt::Key_Return);
+    ASSERT_EQ(grid->Row(), 1);
+    ASSERT_EQ(grid->Col(), grid->GetFieldCol(QStringLiteral("项目名称")));
+    // The first dot narrows the search to drugs, the next one to fee items.
+    typeCell(QStringLiteral("项目名称"), 1, QStringLiteral(".阿莫"), true);
+    EXPECT_EQ(w->frmPricing1->m_iDrugFee, 1);
+    EXPECT_EQ(grid->GetValue(QStringLiteral("项目名称id"), QString(), 1), QStringLiteral("1001"));
+    sent.clear();
+    typeCell(QStringLiteral("项目名称"), 2, QStringLiteral(".血常规"), true);
+    EXPECT_EQ(w->frmPricing1->m_iDrugFee, 2);
+    EXPECT_EQ(grid->GetValue(QStringLiteral("项目名称id"), QString(), 2), QStringLiteral("100"));
+    const QStringList searches = sent.filter(QStringLiteral("血常规"));
+    ASSERT_FALSE(searches.isEmpty());
+    EXPECT_FALSE(searches.last().contains(QStringLiteral("'.血常规'"))) << "the dot is taken off";
+    EXPECT_TRUE(searches.last().contains(QStringLiteral("'-1'"))) << "no warehouse: fee items";
+}
+
 TEST_F(ChargeEntry, HistoryAsksForTwentyItems)
 {
     sent.clear();
