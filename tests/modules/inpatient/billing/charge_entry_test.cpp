@@ -461,7 +461,14 @@ TEST_F(ChargeEntry, DotSwitchesTheSearchBetweenDrugsAndFeeItems)
     ASSERT_EQ(grid->Row(), 1);
     ASSERT_EQ(grid->Col(), grid->GetFieldCol(QStringLiteral("项目名称")));
     // The first dot narrows the search to drugs, the next one to fee items.
-    typeCell(QStringLiteral("项目名称"), 1, QStringLiteral(".阿莫"), true);
+    // Typed with a pause: two searches of one dotted text switch once.
+    grid->setFocus();
+    grid->SetVisible(grid->GetFieldCol(QStringLiteral("项目名称")), 1, true, false);
+    typeText(focus(), QStringLiteral(".阿"));
+    TimerControl::FireAll();
+    typeText(focus(), QStringLiteral("莫"));
+    TimerControl::FireAll();
+    enter();
     EXPECT_EQ(w->frmPricing1->m_iDrugFee, 1);
     EXPECT_EQ(grid->GetValue(QStringLiteral("项目名称id"), QString(), 1), QStringLiteral("1001"));
     sent.clear();
