@@ -481,6 +481,47 @@ TEST_F(ChargeEntry, DotSwitchesTheSearchBetweenDrugsAndFeeItems)
     EXPECT_TRUE(searches.last().contains(QStringLiteral("'-1'"))) << "no warehouse: fee items";
 }
 
+TEST_F(ChargeEntry, SidePanelTakesRecentItemsAndAgreedPrescriptions)
+{
+    writeRecipe();
+    w->act_Save->trigger();
+    ASSERT_FALSE(w->m_RecipeId.isEmpty());
+    w->act_Add->trigger();
+    pickPatient(QStringLiteral("ZY260001"));
+    TfrmPricing *f = w->frmPricing1;
+    const auto doubleClick = [](QTreeWidget *tree, const QString &text) {
+        const QList<QTreeWidgetItem *> found = tree->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << text.toStdString();
+        ASSERT_TRUE(tree->isVisible());
+        const QPoint at = tree->visualItemRect(found[0]).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    f->pgcMore->setCurrentIndex(1);
+    f->pgcMore->setCurrentIndex(0); // the history page loads as it is shown
+    doubleClick(f->TVPosRecord, QStringLiteral("阿莫西林胶囊"));
+    EXPECT_EQ(grid->GetValue(QStringLiteral("项目名称id"), QString(), 1), QStringLiteral("1001"));
+    doubleClick(f->TVPosRecord, QStringLiteral("阿莫西林胶囊"));
+    EXPECT_EQ(hintText(), QStringLiteral("【阿莫西林胶囊】己存在"));
+    EXPECT_TRUE(grid->GetValue(QStringLiteral("项目名称id"), QString(), 2).isEmpty());
+
+    f->pgcMore->setCurrentIndex(1);
+    doubleClick(f->TVXD, QStringLiteral("入院检查"));
+    ASSERT_TRUE(f->pnlTimes->isVisible());
+    f->spenum->setValue(2);
+    QTest::mouseClick(f->btnXDOK, Qt::LeftButton);
+    EXPECT_FALSE(f->pnlTimes->isVisible());
+    EXPECT_EQ(f->m_sXdIDList, QStringLiteral("8030703,"));
+    QStringList taken;
+    for (int r = 1; r < grid->GetUseRowCount(); ++r)
+        if (!grid->GetValue(QStringLiteral("项目名称id"), QString(), r).isEmpty())
+            taken << grid->GetValue(QStringLiteral("项目名称id"), QString(), r) + QLatin1Char('x') +
+                         QString::number(grid->GetValue(QStringLiteral("数量"), QString(), r).toDouble());
+    EXPECT_EQ(taken, (QStringList{QStringLiteral("1001x1"), QStringLiteral("100x2"),
+                                  QStringLiteral("1001x2")}));
+    EXPECT_EQ(grid->GetValue(QStringLiteral("xdid"), QString(), 3), QStringLiteral("8030703"));
+}
+
 TEST_F(ChargeEntry, HistoryAsksForTwentyItems)
 {
     sent.clear();
