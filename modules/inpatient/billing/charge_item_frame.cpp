@@ -564,7 +564,7 @@ bool TfrmPricing::AgainStock(bool fill)
         return false;
     TResSql *res = s->qelResSql();
     res->AddParam(QStringLiteral("dwhid"), m_sDwhid, qelStrQuoted);
-    res->AddParam(QStringLiteral("goodsid"), list, qelStrBare);
+    res->AddParam(QStringLiteral("goodsid"), list, qelStrQuoted);
     if (flowParam(QStringLiteral("52"), 0) == 1)
         res->AddParam(QStringLiteral("WithHoldDhid"), m_sDwhid, qelStrQuoted);
     const QString sql = res->getsql();
@@ -623,7 +623,7 @@ bool TfrmPricing::checkSGPrice()
     if (!s || !s->setSqlAppCode(QStringLiteral("price"), QStringLiteral("frmPricing")))
         return false;
     TResSql *res = s->qelResSql();
-    res->AddParam(QStringLiteral("xmid"), list, qelStrBare);
+    res->AddParam(QStringLiteral("xmid"), list, qelStrQuoted);
     const QString sql = res->getsql();
     TADOQuery q;
     if (sql.isEmpty() || !m_owner->OpenSQL(sql, &q))
@@ -674,8 +674,8 @@ bool TfrmPricing::LoadItem(const QString &ids, bool isDrug, bool)
     res->AddParam(QStringLiteral("xmyes"), m_sCanZYFee, qelStrQuoted);
     res->AddParam(QStringLiteral("type"), isDrug ? QStringLiteral("0") : QStringLiteral("1"),
                   qelStrQuoted);
-    res->AddParam(QStringLiteral("DrugID"), isDrug ? list : QStringLiteral("0"), qelStrBare);
-    res->AddParam(QStringLiteral("feeID"), isDrug ? QStringLiteral("0") : list, qelStrBare);
+    res->AddParam(QStringLiteral("DrugID"), isDrug ? list : QStringLiteral("0"), qelStrQuoted);
+    res->AddParam(QStringLiteral("feeID"), isDrug ? QStringLiteral("0") : list, qelStrQuoted);
     return OpenSGData(res->getsql(), false);
 }
 
