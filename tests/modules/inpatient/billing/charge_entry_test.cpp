@@ -235,6 +235,12 @@ TEST_F(ChargeEntry, SavesRefusedBeforeTheTransaction)
              w->m_sDocid.clear();
          },
          QStringLiteral("处方医生不能为空")},
+        {"a drug twice",
+         [this] {
+             writeRecipe();
+             typeCell(QStringLiteral("项目名称"), 3, QStringLiteral("阿莫西林"), true);
+         },
+         QStringLiteral("第【3】行和 第【1】行重复")},
         {"two rows of one drug over its stock",
          [this] {
              writeRecipe();
@@ -258,6 +264,18 @@ TEST_F(ChargeEntry, SavesRefusedBeforeTheTransaction)
         grid->setQelModified(false);
         clean();
     }
+}
+
+TEST_F(ChargeEntry, SystemParameter19AllowsAnItemTwice)
+{
+    para->m_ParamMap.setValue(QStringLiteral("Param_19"), QStringLiteral("I:1"));
+    writeRecipe();
+    typeCell(QStringLiteral("项目名称"), 3, QStringLiteral("阿莫西林"), true);
+    w->act_Save->trigger();
+    para->m_ParamMap.setValue(QStringLiteral("Param_19"), QString());
+    ASSERT_FALSE(w->m_RecipeId.isEmpty()) << hintText().toStdString();
+    EXPECT_EQ(lines(w->m_RecipeId), QStringLiteral("1001:2:0,100:1:3,1001:1:0"));
+    EXPECT_TRUE(balanced());
 }
 
 TEST_F(ChargeEntry, StayDischargedDuringTheSaveRefusesItAll)
