@@ -213,7 +213,7 @@ TfPricingmanagement::TfPricingmanagement(QWidget *parent) : TQelIhpFrom(parent, 
         ChoosePatient(btnsearch->getFieldByName(QStringLiteral("inid"), QString()));
     };
     btnsearch->OnQelButtonClick = [this](QObject *, int, int, QString &, QString &, bool &) {
-        btnsearch->SetText(QString());
+        btnsearch->InitValue(QString(), QString());
     };
     bteDoc->OnQelSetDataSQL = [this](QObject *, QString &sql) {
         sql = searchSql(false, bteDoc->QelButtonClicking() ? QString() : bteDoc->text());
@@ -223,7 +223,7 @@ TfPricingmanagement::TfPricingmanagement(QWidget *parent) : TQelIhpFrom(parent, 
                      bteDoc->getFieldByName(QStringLiteral("name"), QString()));
     };
     bteDoc->OnQelButtonClick = [this](QObject *, int, int, QString &, QString &, bool &) {
-        bteDoc->SetText(QString());
+        bteDoc->InitValue(QString(), QString());
         m_sDocid.clear();
     };
     connect(cbType, qOverload<int>(&QComboBox::activated), this, [this](int) {
@@ -437,8 +437,8 @@ void TfPricingmanagement::initAdd()
     m_sDeptID.clear();
     m_sDocid.clear();
     m_fSumamt.clear();
-    btnsearch->SetText(QString());
-    bteDoc->SetText(QString());
+    btnsearch->InitValue(QString(), QString());
+    bteDoc->InitValue(QString(), QString());
     kivMemo->clear();
     for (QLineEdit *e : {edtPatName, edtSex, edtAge, edtUsb})
         e->clear();

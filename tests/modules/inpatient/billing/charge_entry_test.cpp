@@ -112,6 +112,8 @@ protected:
     // The patient as picked from the search box's drop-down.
     void pickPatient(const QString &typed)
     {
+        if (QApplication::activeWindow() != w.get())
+            activate(w.get());
         w->btnsearch->setFocus();
         typeText(w->btnsearch, typed);
         TimerControl::FireAll();
@@ -357,6 +359,28 @@ TEST_F(ChargeEntry, ModifyRewritesTheLinesAndCopyInsertsANewId)
     EXPECT_NE(copy->m_RecipeId, id);
     EXPECT_EQ(lines(copy->m_RecipeId), lines(id));
     EXPECT_EQ(recipeCount(), QStringLiteral("2"));
+    EXPECT_TRUE(balanced());
+}
+
+TEST_F(ChargeEntry, CalledLinesJoinTheCurrentPrescription)
+{
+    writeRecipe();
+    w->act_Save->trigger();
+    const QString old = w->m_RecipeId;
+    ASSERT_FALSE(old.isEmpty());
+    w->act_Add->trigger();
+    pickPatient(QStringLiteral("ZY260001"));
+    ASSERT_EQ(w->m_sInid, QStringLiteral("9001"));
+    typeCell(QStringLiteral("项目名称"), 1, QStringLiteral("布洛芬"), true);
+    ASSERT_TRUE(w->initFm(4, old, 80410000));
+    ASSERT_EQ(w->m_sInid, QStringLiteral("9001"));
+    EXPECT_TRUE(w->m_bCall);
+    EXPECT_TRUE(w->m_RecipeId.isEmpty()) << "still the new prescription";
+    w->act_Save->trigger();
+    ASSERT_FALSE(w->m_RecipeId.isEmpty()) << hintText().toStdString();
+    EXPECT_NE(w->m_RecipeId, old);
+    EXPECT_EQ(lines(w->m_RecipeId), QStringLiteral("1002:1:0,1001:2:0,100:1:3"));
+    EXPECT_EQ(lines(old), QStringLiteral("1001:2:0,100:1:3"));
     EXPECT_TRUE(balanced());
 }
 
