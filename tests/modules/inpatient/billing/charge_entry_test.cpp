@@ -384,18 +384,60 @@ TEST_F(ChargeEntry, CalledLinesJoinTheCurrentPrescription)
     EXPECT_TRUE(balanced());
 }
 
-TEST_F(ChargeEntry, NoToTheUnsavedQuestionDiscardsTheLines)
+TEST_F(ChargeEntry, UnsavedQuestionBeforeANewPrescription)
+{
+    struct Case {
+        const char *name;
+        int answer;
+        const char *saved;
+    } cases[] = {{"No discards the lines", 7, "0"}, {"Yes saves them first", 6, "1"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        w = std::make_unique<TfPricingmanagement>();
+        show(w.get());
+        grid = w->frmPricing1->SG;
+        writeRecipe();
+        boxAnswer = c.answer;
+        boxes.clear();
+        w->act_Add->trigger();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0], QStringLiteral("钱进 西药 费用 57.00,是否先保存再退出？"));
+        EXPECT_EQ(recipeCount(), QString::fromLatin1(c.saved));
+        EXPECT_TRUE(w->m_sInid.isEmpty()) << "a new prescription either way";
+        EXPECT_TRUE(grid->GetValue(QStringLiteral("项目名称id"), QString(), 1).isEmpty());
+        EXPECT_TRUE(balanced());
+        clean();
+    }
+}
+
+TEST_F(ChargeEntry, TypeChangeUnderSystemParameter49)
 {
     writeRecipe();
-    boxAnswer = 7; // IDNO
+    const auto choose = [this](const QString &type) {
+        w->cbType->setFocus();
+        const int index = w->cbType->findText(type);
+        ASSERT_GE(index, 0);
+        w->cbType->setCurrentIndex(index);
+        emit w->cbType->activated(index);
+    };
+    // At its default the type changes at once and the lines stay.
+    choose(QStringLiteral("中草药"));
+    EXPECT_EQ(w->m_sType, QStringLiteral("0"));
+    EXPECT_EQ(w->frmPricing1->m_sDwhid, w->m_sDwhid);
+    EXPECT_EQ(grid->GetValue(QStringLiteral("项目名称id"), QString(), 1), QStringLiteral("1001"));
+
+    para->m_ParamMap.setValue(QStringLiteral("Param_49"), QStringLiteral("I:0"));
+    boxAnswer = 7; // IDNO: the old type comes back
     boxes.clear();
-    w->act_Add->trigger();
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].endsWith(QStringLiteral("费用 57.00,是否先保存再退出？")))
-        << boxes[0].toStdString();
-    EXPECT_EQ(recipeCount(), QStringLiteral("0"));
-    EXPECT_TRUE(w->m_sInid.isEmpty());
+    choose(QStringLiteral("西药"));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("是否更改处方类型且清空表格内数据 ")});
+    EXPECT_EQ(w->m_sType, QStringLiteral("0"));
+    EXPECT_EQ(w->cbType->QelValue(), QStringLiteral("0"));
+    boxAnswer = 6; // IDYES: switched, the lines cleared
+    choose(QStringLiteral("西药"));
+    EXPECT_EQ(w->m_sType, QStringLiteral("1"));
     EXPECT_TRUE(grid->GetValue(QStringLiteral("项目名称id"), QString(), 1).isEmpty());
+    para->m_ParamMap.setValue(QStringLiteral("Param_49"), QString());
 }
 
 TEST_F(ChargeEntry, InsurerPreCheckDecidesTheSave)
