@@ -4,7 +4,8 @@
 namespace qel::inpatient
 {
 
-// Registers TfmRecipeInvalid and TfModifyDoc as dialogs (RegisterDialog).
+// Registers TfmRecipeInvalid and TfModifyDoc as dialogs (RegisterDialog) and the charge
+// entry window TfPricingmanagement (80410000).
 void RegisterBillingWindows();
 
 } // namespace qel::inpatient
