@@ -1,0 +1,127 @@
+#include "modules/master/dictionaries/dict_dialog.h"
+
+#include "controls/grids/edits/combo_edit.h"
+#include "controls/grids/edits/line_edits.h"
+#include "core/session/app_para.h"
+#include "core/sql/res_sql.h"
+#include "core/text/text_utils.h"
+#include "framework/dm.h"
+#include "platform/ado/ado_query.h"
+#include "platform/vcl/string_list.h"
+
+namespace qel::master
+{
+namespace
+{
+void markEditor(QWidget *editor, bool on, const QString &text)
+{
+    if (auto *line = dynamic_cast<TQelLineEdit *>(editor))
+        line->SetError(on, text);
+    else if (auto *combo = dynamic_cast<TkivComboEdit *>(editor))
+        combo->SetError(on, text);
+}
+} // namespace
+
+TFieldErrors::TFieldErrors(TQelForm *form, std::initializer_list<QWidget *> editors)
+    : m_form(form)
+{
+    for (QWidget *e : editors)
+        markEditor(e, false, QString());
+}
+
+void TFieldErrors::Add(QWidget *editor, const QString &text)
+{
+    if (m_marked.contains(editor))
+        return;
+    markEditor(editor, true, text);
+    m_marked << editor;
+}
+
+bool TFieldErrors::Finish()
+{
+    if (m_marked.isEmpty())
+        return false;
+    m_form->SetControlFocus(m_marked.first());
+    return true;
+}
+
+TfDictDialog::TfDictDialog(QWidget *parent, qint64 tag) : TfRecordDialog(parent, tag)
+{
+    // Tags only hide buttons: the save asks the session again with the opening privilege.
+    act_Save->setWrites(true);
+}
+
+QString TfDictDialog::ProposeCode()
+{
+    TDM *dm = GetDM();
+    if (!dm || !OpenSQL(QStringLiteral("exec p_genOnlyCode ") + TableName() +
+                            QStringLiteral(",code,'',0"),
+                        dm->qry1))
+        return QString();
+    return dm->getFieldByName(QStringLiteral("code")).trimmed();
+}
+
+bool TfDictDialog::SaveRow(const TColumnValues &values)
+{
+    const bool adding = m_iOpt != 2;
+    TResSql *res = GetQelParam()->qelResSql();
+    // m_sInitValues is the parsed id of the opened row (empty while adding).
+    res->setTable(TableName(), QStringLiteral(" id = ") + m_sInitValues, true);
+    for (const auto &[column, value] : values)
+        res->AddParam(column, value, qelStrQuoted);
+    const QString sql = adding ? res->getInsert(false) : res->getUpdate(false);
+    if (sql.isEmpty())
+        return false;
+    if (!ExecSQL(sql)) {
+        RecheckAfterFailedWrite();
+        return false;
+    }
+    return true;
+}
+
+QString TfDictDialog::InsertIdRef(qint64 key) const
+{
+    return QStringLiteral("(select id from ") + TableName() +
+           QStringLiteral(" where insertid = ") + QString::number(key) + QLatin1Char(')');
+}
+
+bool TfDictDialog::SaveWithChildren(
+    const TColumnValues &values,
+    const std::function<QStringList(const QString &parentId)> &childInserts)
+{
+    TAppPara *para = GetAppPara();
+    TDM *dm = GetDM();
+    if (!para || !dm)
+        return false;
+    const bool adding = m_iOpt != 2;
+    const qint64 key = para->GetKeyID();
+    TResSql *res = GetQelParam()->qelResSql();
+    res->setTable(TableName(), QStringLiteral(" id = ") + m_sInitValues, true);
+    for (const auto &[column, value] : values)
+        res->AddParam(column, value, qelStrQuoted);
+    res->AddParam(QStringLiteral("insertid"), QString::number(key), qelStrQuoted);
+    const QString parent = adding ? res->getInsert(false) : res->getUpdate(false);
+    if (parent.isEmpty())
+        return false;
+    TStringList sqls;
+    sqls.Add(parent);
+    for (const QString &child : childInserts(InsertIdRef(key)))
+        sqls.Add(child);
+    if (!TransSQL(sqls)) {
+        RecheckAfterFailedWrite();
+        return false;
+    }
+    if (OpenSQL(QStringLiteral("select id from ") + TableName() +
+                    QStringLiteral(" where insertid = ") + QString::number(key),
+                dm->qry1))
+        m_sOnlyid = dm->getFieldByName(QStringLiteral("id")).trimmed();
+    return true;
+}
+
+void TfDictDialog::RecheckAfterFailedWrite()
+{
+    if (CheckFMErr())
+        ShowFormErrors(QString());
+}
+
+} // namespace qel::master
