@@ -51,6 +51,12 @@ TfDictDialog::TfDictDialog(QWidget *parent, qint64 tag) : TfRecordDialog(parent,
     act_Save->setWrites(true);
 }
 
+bool TfDictDialog::initAltBySG(TkivInputGrid *sg, const QString &sValue, int iPrivilegeID)
+{
+    initControl();
+    return TfRecordDialog::initAltBySG(sg, sValue, iPrivilegeID);
+}
+
 QString TfDictDialog::ProposeCode()
 {
     TDM *dm = GetDM();
@@ -67,6 +73,9 @@ bool TfDictDialog::SaveRow(const TColumnValues &values)
     TResSql *res = GetQelParam()->qelResSql();
     // m_sInitValues is the parsed id of the opened row (empty while adding).
     res->setTable(TableName(), QStringLiteral(" id = ") + m_sInitValues, true);
+    TAppPara *para = GetAppPara();
+    if (adding && m_bKeyFromHost && para)
+        res->AddParam(QStringLiteral("id"), QString::number(para->GetKeyID()), qelStrQuoted);
     for (const auto &[column, value] : values)
         res->AddParam(column, value, qelStrQuoted);
     const QString sql = adding ? res->getInsert(false) : res->getUpdate(false);
@@ -97,6 +106,8 @@ bool TfDictDialog::SaveWithChildren(
     const qint64 key = para->GetKeyID();
     TResSql *res = GetQelParam()->qelResSql();
     res->setTable(TableName(), QStringLiteral(" id = ") + m_sInitValues, true);
+    if (adding && m_bKeyFromHost)
+        res->AddParam(QStringLiteral("id"), QString::number(para->GetKeyID()), qelStrQuoted);
     for (const auto &[column, value] : values)
         res->AddParam(column, value, qelStrQuoted);
     res->AddParam(QStringLiteral("insertid"), QString::number(key), qelStrQuoted);

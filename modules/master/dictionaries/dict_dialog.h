@@ -52,6 +52,10 @@ public:
     // The dialog's table (a constant of the dialog).
     virtual QString TableName() const = 0;
 
+    // Continuous modify over the list's rows: the dialog's combos and lookups are filled
+    // first, as initFm fills them, so the first row's codes find their entries.
+    bool initAltBySG(TkivInputGrid *sg, const QString &sValue, int iPrivilegeID) override;
+
     // "exec p_genOnlyCode <table>,code,'',0": the proposed code, empty when none came.
     QString ProposeCode();
 
@@ -66,6 +70,9 @@ public:
 
     // The parent's id expression of a record saved with its insertid key.
     QString InsertIdRef(qint64 key) const;
+
+    // The table's id is no identity column: a new row takes a fresh key of the host.
+    bool m_bKeyFromHost = false;
 
 protected:
     // After a failed write: the checks again, so a code taken meanwhile is marked.

@@ -9,6 +9,8 @@
 
 #include <QLabel>
 
+#include <cmath>
+
 using qel::baseforms::CountOf;
 using qel::baseforms::FillInitials;
 
@@ -17,6 +19,7 @@ TfFrequency::TfFrequency(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag
     setObjectName(QStringLiteral("fFrequency"));
     setWindowTitle(QStringLiteral("频次管理"));
     resize(600, 330);
+    m_bKeyFromHost = true;
     lblGroup = new QLabel(QStringLiteral("频次信息："), pnlClient);
     lblGroup->setObjectName(QStringLiteral("lblGroup"));
     lblGroup->setGeometry(16, 4, 200, 18);
@@ -90,8 +93,9 @@ QString TfFrequency::InRange(const QString &text, bool asInteger)
     if (t.isEmpty())
         return text;
     bool ok = false;
-    const double value = asInteger ? double(t.toLongLong(&ok)) : t.toDouble(&ok);
-    if (!ok || value > kRangeMax)
+    const double value = t.toDouble(&ok);
+    // A stored whole number may come back with decimals ("24.0000").
+    if (!ok || value > kRangeMax || (asInteger && value != std::floor(value)))
         return QStringLiteral("0");
     return text;
 }

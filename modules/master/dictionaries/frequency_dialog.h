@@ -45,8 +45,8 @@ public:
 
     // The hours of one unit shown as text, empty for a unit the rule does not know.
     static QString HoursOfUnit(const QString &unitName);
-    // A field's text after it was left: above 1000, or no number, gives "0"; asInteger
-    // reads whole numbers only.
+    // A field's text after it was left: above 1000, no number, or (asInteger) a fraction
+    // gives "0".
     static QString InRange(const QString &text, bool asInteger);
 
 private:
