@@ -1,7 +1,5 @@
 #include "modules/master/dictionaries/dict_dialog.h"
 
-#include "controls/grids/edits/combo_edit.h"
-#include "controls/grids/edits/line_edits.h"
 #include "core/session/app_para.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
@@ -11,39 +9,6 @@
 
 namespace qel::master
 {
-namespace
-{
-void markEditor(QWidget *editor, bool on, const QString &text)
-{
-    if (auto *line = dynamic_cast<TQelLineEdit *>(editor))
-        line->SetError(on, text);
-    else if (auto *combo = dynamic_cast<TkivComboEdit *>(editor))
-        combo->SetError(on, text);
-}
-} // namespace
-
-TFieldErrors::TFieldErrors(TQelForm *form, std::initializer_list<QWidget *> editors)
-    : m_form(form)
-{
-    for (QWidget *e : editors)
-        markEditor(e, false, QString());
-}
-
-void TFieldErrors::Add(QWidget *editor, const QString &text)
-{
-    if (m_marked.contains(editor))
-        return;
-    markEditor(editor, true, text);
-    m_marked << editor;
-}
-
-bool TFieldErrors::Finish()
-{
-    if (m_marked.isEmpty())
-        return false;
-    m_form->SetControlFocus(m_marked.first());
-    return true;
-}
 
 TfDictDialog::TfDictDialog(QWidget *parent, qint64 tag) : TfRecordDialog(parent, tag)
 {

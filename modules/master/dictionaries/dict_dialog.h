@@ -11,6 +11,7 @@
 //    "编号已存在" or its code question;
 //  - SaveWithChildren: a record and its child rows in one transaction, the children bound
 //    to the new record through a fresh insertid key, so a failing child leaves no record.
+// Input errors are marked with qel::baseforms::TEditErrors (line, lookup and combo edits).
 // A dialog names its table and its modify scene as its own constants. Main thread only.
 
 #include "core/sql/qel_ado.h"
@@ -19,26 +20,12 @@
 #include <QList>
 #include <QPair>
 #include <QStringList>
+#include <functional>
 
 class QWidget;
 
 namespace qel::master
 {
-
-// Input errors on any of the dialog's editors (line, lookup and combo edits): the editors
-// named at construction lose their old marks; Add marks one (its first text stays); Finish
-// focuses the first marked one and answers whether any was marked.
-class TFieldErrors
-{
-public:
-    TFieldErrors(TQelForm *form, std::initializer_list<QWidget *> editors);
-    void Add(QWidget *editor, const QString &text);
-    bool Finish();
-
-private:
-    TQelForm *m_form;
-    QList<QWidget *> m_marked;
-};
 
 // A column and its value as the editor holds it.
 using TColumnValues = QList<QPair<QString, QString>>;

@@ -155,8 +155,8 @@ bool TfFrequency::initModify(const QString &sId)
 
 bool TfFrequency::CheckFMErr()
 {
-    qel::master::TFieldErrors errors(this, {edtCode, edtName, btetype, edtclength, btecunit,
-                                            edtctimes, edtconversionclength});
+    qel::baseforms::TEditErrors errors(this, {edtCode, edtName, btetype, edtclength, btecunit,
+                                             edtctimes, edtconversionclength});
     const QString code = edtCode->text().trimmed();
     if (code.size() > kCodeMaxLength)
         errors.Add(edtCode, QStringLiteral("编号超出范围"));
