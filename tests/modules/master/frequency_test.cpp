@@ -254,3 +254,16 @@ TEST_F(Frequency, TheCodeGeneratorNeverProposesAUsedCode)
     // A table the database lacks is refused: its row carries no code.
     EXPECT_EQ(scalar(QStringLiteral("exec p_genOnlyCode T_Bas_Frequencies,code,'',0")), QString());
 }
+
+TEST_F(Frequency, ASaveWhoseRightWasTakenAwayWritesNothing)
+{
+    TfFrequency d;
+    ASSERT_TRUE(d.initFm(1, QString(), 80107001));
+    show(&d);
+    fill(&d, QStringLiteral("隔日一次"));
+    session->onGetPrivilege = [](qint64 id) { return id == 80107001 ? 0 : 1; };
+    ctrlKey(&d, Qt::Key_S);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_Frequency")), QStringLiteral("4"));
+    EXPECT_FALSE(d.m_isOK);
+    EXPECT_TRUE(hintText().startsWith(QStringLiteral("没有相关"))) << hintText().toStdString();
+}
