@@ -12,8 +12,8 @@ namespace qel::master
 
 TfDictDialog::TfDictDialog(QWidget *parent, qint64 tag) : TfRecordDialog(parent, tag)
 {
-    // Tags only hide buttons: the save asks the session again with the opening privilege.
-    act_Save->setWrites(true);
+    // The save is a writing action: it asks the session again for the privilege the dialog
+    // was opened with (m_iPrivilegeID) before it runs.
 }
 
 bool TfDictDialog::initAltBySG(TkivInputGrid *sg, const QString &sValue, int iPrivilegeID)

@@ -100,6 +100,17 @@ QString TfFrequency::InRange(const QString &text, bool asInteger)
     return text;
 }
 
+namespace
+{
+// A stored number as typed: "24.0000" reads "24", "1.5000" reads "1.5"; other text stays.
+QString plainNumber(const QString &stored)
+{
+    bool ok = false;
+    const double value = stored.trimmed().toDouble(&ok);
+    return ok ? QString::number(value, 'g', 15) : stored;
+}
+} // namespace
+
 void TfFrequency::unitChanged()
 {
     const QString hours = HoursOfUnit(btecunit->currentText());
@@ -139,11 +150,11 @@ bool TfFrequency::initModify(const QString &sId)
     edtName->setText(field("name"));
     edtChineseName->setText(field("ChineseName"));
     btetype->setQelValue(field("type").trimmed());
-    edtclength->setText(field("clength"));
+    edtclength->setText(plainNumber(field("clength")));
     btecunit->setQelValue(field("cunit").trimmed());
     edtctimes->setText(field("ctimes"));
     // The stored hours stand, whatever the unit's rule says.
-    edtconversionclength->setText(field("conversionclength"));
+    edtconversionclength->setText(plainNumber(field("conversionclength")));
     edtscode->setText(field("scode"));
     edtorderno->setText(field("orderno"));
     edtPinYin->setText(field("pinyin"));
