@@ -35,6 +35,7 @@ TfFrequency::TfFrequency(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag
     btetype->setQelLabelPosition(lpLeft);
     btetype->setQelCaption(QStringLiteral("频次类型："));
     btetype->setQelNeeded(true);
+    btetype->setQelLabelVisible(true);
     btetype->setGeometry(370, 62, 190, 22);
     btetype->Loaded();
     edtclength = NewEdit("edtclength", QStringLiteral("周期长度："), 10, QRect(90, 96, 170, 22));
@@ -45,6 +46,7 @@ TfFrequency::TfFrequency(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag
     btecunit->setQelLabelPosition(lpLeft);
     btecunit->setQelCaption(QStringLiteral("周期单位："));
     btecunit->setQelNeeded(true);
+    btecunit->setQelLabelVisible(true);
     btecunit->setGeometry(370, 96, 190, 22);
     btecunit->Loaded();
     edtctimes = NewEdit("edtctimes", QStringLiteral("执行次数："), 10, QRect(90, 130, 170, 22));
