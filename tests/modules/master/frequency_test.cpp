@@ -267,3 +267,28 @@ TEST_F(Frequency, ASaveWhoseRightWasTakenAwayWritesNothing)
     EXPECT_FALSE(d.m_isOK);
     EXPECT_TRUE(hintText().startsWith(QStringLiteral("没有相关"))) << hintText().toStdString();
 }
+
+TEST_F(Frequency, ACodeTakenMeanwhileByAnotherWorkstationIsMarkedLikeAnExistingOne)
+{
+    TfFrequency d;
+    ASSERT_TRUE(d.initFm(1, QString(), 80107001));
+    show(&d);
+    fill(&d, QStringLiteral("隔日一次"));
+    // Between the dialog's checks and its insert, another workstation saves the same code.
+    TkivTCPClient *c = client.get();
+    const auto exec = client->ExecSQL;
+    client->ExecSQL = [&, c](const QString &sql, const QString &memo) {
+        if (sql.startsWith(QStringLiteral("insert into T_Bas_Frequency"), Qt::CaseInsensitive))
+            c->TCPExecSQL(QStringLiteral("insert into T_Bas_Frequency(id, code, name) values "
+                                         "(30, '0001', '别处')"),
+                          QString());
+        return exec(sql, memo);
+    };
+    ctrlKey(&d, Qt::Key_S);
+    client->ExecSQL = exec;
+    EXPECT_FALSE(d.m_isOK);
+    EXPECT_TRUE(d.edtCode->QelErrorState());
+    EXPECT_EQ(d.edtCode->toolTip(), QStringLiteral("编号已存在"));
+    EXPECT_EQ(scalar(QStringLiteral("select name from T_Bas_Frequency where code = '0001'")),
+              QStringLiteral("别处"));
+}
