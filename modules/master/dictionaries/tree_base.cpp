@@ -86,7 +86,18 @@ void TfTreeBase::runQuery()
 {
     if (m_sClassid.isEmpty())
         m_sClassid = QStringLiteral("0");
-    RunListQuery();
+    const bool ran = RunListQuery();
+    if (ran && m_goToCell)
+        GoToRememberedCell();
+    m_goToCell = false;
+}
+
+void TfTreeBase::SetSelectedRow()
+{
+    iRow = m_iRow;
+    iCol = m_iCol;
+    m_goToCell = true;
+    bteSearchQelDelayChange();
 }
 
 QList<QPair<QString, QString>> TfTreeBase::ListValueParams() const

@@ -44,6 +44,8 @@ public:
 
     // Requests the list query (see the class comment); always true.
     bool bteSearchQelDelayChange() override;
+    // Requests the list query; the remembered cell is focused once it has run.
+    void SetSelectedRow() override;
     QList<QPair<QString, QString>> ListValueParams() const override;
 
     // Opens the tree from m_sTVInitSql, expanded; false when there is no SQL or it failed.
@@ -62,4 +64,5 @@ private:
     void runQuery();
 
     bool m_treeShown = false;
+    bool m_goToCell = false;
 };

@@ -1,6 +1,6 @@
 // The tree list base of the dictionary windows on a fixture window whose list template
-// echoes the parameters it got: one row (id 1, name "echo") with state, condition, classid,
-// page number and page size as columns, and the count 1.
+// echoes the parameters it got: a first row (id 1, name "echo") with state, condition,
+// classid, page number and isCount as columns and the count 1, then two more rows.
 
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/trees/tree_view.h"
@@ -49,7 +49,9 @@ protected:
             "insert into t_sys_app_detail(id, code, appCode, name, content, orderno) values "
             "('fFixTree_sg', 'sg', 'fFixTree', 'echo', '<sql><value>select 1 id, ''echo'' name, "
             "''#state#'' state, ''#condition#'' condition, ''#classid#'' classid, "
-            "''#PageNumber#'' pagenumber, ''#isCount#'' iscount, 1 count</value></sql>', 1)"));
+            "''#PageNumber#'' pagenumber, ''#isCount#'' iscount, 1 count union all select 2, "
+            "''two'', '''', '''', '''', '''', '''', 1 union all select 3, ''three'', '''', '''', "
+            "'''', '''', '''', 1</value></sql>', 1)"));
         ASSERT_TRUE(session->LoadApp_detail());
         SetTickSource([this] { return now; });
     }
@@ -150,4 +152,18 @@ TEST_F(TreeBase, TypedSearchTextStaysALiteral)
     fire(&w, TfTreeBase::kListWaitMs);
     EXPECT_EQ(echoed(&w, "condition"), typed);
     EXPECT_EQ(echoed(&w, "classid"), QStringLiteral("2"));
+}
+
+TEST_F(TreeBase, AfterASavedModifyTheRememberedCellIsFocusedOnceTheListIsBack)
+{
+    TfFixTree w;
+    show(&w);
+    fire(&w, TfTreeBase::kListWaitMs);
+    clickRow(w.SG, 3);
+    sent.clear();
+    w.SetSelectedRow();
+    fire(&w, TfTreeBase::kListWaitMs);
+    EXPECT_EQ(pageQueries(), 1);
+    EXPECT_EQ(w.SG->Row(), 3);
+    EXPECT_EQ(w.SB->Panel(1).Text, QStringLiteral("第3行  名称：three"));
 }

@@ -222,6 +222,11 @@ void TfFilterBase::SetSelectedRow()
     iRow = m_iRow;
     iCol = m_iCol;
     bteSearchQelDelayChange();
+    GoToRememberedCell();
+}
+
+void TfFilterBase::GoToRememberedCell()
+{
     if (SG->RowCount() <= SG->FixedRows())
         return;
     const int row = std::clamp(iRow, SG->FixedRows(), SG->RowCount() - 1);

@@ -96,8 +96,9 @@ public:
     // Parameters a descendant adds to every list query and print after SetCondition's, as
     // name and typed value (quoted where they stand); the base adds none.
     virtual QList<QPair<QString, QString>> ListValueParams() const { return {}; }
-    // Re-queries and returns to the remembered cell.
-    void SetSelectedRow();
+    // Re-queries and returns to the remembered cell (a deferring descendant returns to it
+    // when its query has run).
+    virtual void SetSelectedRow();
 
     void act_DisableExecute(QObject *Sender);
     void act_EnableExecute(QObject *Sender);
@@ -114,6 +115,9 @@ protected:
     void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
     bool FormKeyDown(QKeyEvent *e) override;
+
+    // Focuses the grid on iRow/iCol (clamped to the rows listed).
+    void GoToRememberedCell();
 
     // Grid and tab handlers (a click also runs after every query).
     virtual void SGClick();
