@@ -327,7 +327,7 @@ QString FeeClassText(const QList<FeeClassSum> &sums)
     for (const FeeClassSum &s : sums)
         lines << PadRightAnsi(s.name + QStringLiteral("："), 10) +
                      FormatFixedWidthNumber(5, 2, s.amount.toDouble());
-    return lines.join(QStringLiteral("\r\n"));
+    return lines.join(QLatin1Char('\n'));
 }
 
 Currency ShowFeeClasses(const QList<TkivInputGrid *> &grids, TkivInputGrid *feeGrid,

@@ -513,6 +513,9 @@ void TDocOrderEntry::buildHeader()
         auto *e = new TkivButtonedEdit(doc);
         e->setObjectName(QLatin1String(name));
         e->QelHideColCount = 1;
+        e->QelShowTitle = true;
+        e->QelInputPara()->setQelShowIndex(2);
+        e->QelInputPara()->DataIndex = 0;
         if (row)
             row->addWidget(e);
         return e;
@@ -529,8 +532,6 @@ void TDocOrderEntry::buildHeader()
     if (row)
         row->addWidget(fs);
     btnZyCk = box("btnZyCk", "仓库：");
-    btnZyCk->SetText(m_view->m_sCstDwhName);
-    btnZyCk->setQelValue(m_view->m_sCstDwhid);
     m_prevCkId = m_view->m_sCstDwhid;
     m_prevCkName = m_view->m_sCstDwhName;
     lblZZYHint = new QLabel(doc);
@@ -563,6 +564,8 @@ void TDocOrderEntry::buildHeader()
         };
         e->Loaded();
     }
+    // Shown without a lookup round trip; the chosen id is kept in m_sCstDwhid.
+    btnZyCk->setText(m_view->m_sCstDwhName);
     btnZyFrequency->OnQelSelected = [this](QObject *) { applyZyHeader(-1); };
     btnZyUsage->OnQelSelected = [this](QObject *) { applyZyHeader(-1); };
     btnZyFriedFrance->OnQelSelected = [this](QObject *) { applyZyHeader(-1); };
@@ -1078,8 +1081,7 @@ bool TDocOrderEntry::chooseHerbalWarehouse(const QString &id, const QString &nam
     if (hasValues) {
         if (ShowMessageBox(QStringLiteral("是否更改处方仓库且清空表格内数据 "), m_view->windowTitle(),
                            MB_YESNO | MB_ICONQUESTION) != IDYES) {
-            btnZyCk->SetText(m_prevCkName);
-            btnZyCk->setQelValue(m_prevCkId);
+            btnZyCk->setText(m_prevCkName);
             return false;
         }
         g->ClearGrid(2);
@@ -1179,7 +1181,7 @@ void TDocOrderEntry::retryPrice()
         return;
     int changed = 0;
     for (int r = 1; r < target->GetUseRowCount(); ++r) {
-        if (!target->GetChecked(r) || target->GetValue(QStringLiteral("ID")).isEmpty())
+        if (!target->GetChecked(r) || target->GetValue(QStringLiteral("ID"), QString(), r).isEmpty())
             continue;
         const QString name = target->GetValue(QStringLiteral("sgName"), QString(), r);
         TkivInputGrid *g = nullptr;
