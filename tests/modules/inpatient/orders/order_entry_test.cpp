@@ -65,7 +65,8 @@ TEST(OrderEntryQuantities, DoseFrequencyAndPackages)
     DoseInput fractionalHeld = fractional;
     fractionalHeld.currentQuantity = 3; // 3 packages of 1 already cover the need
     const Case cases[] = {
-        {"herbal dose 0.0005 counts as 1", {1, 1, "g"}, herbal(0.0005, 1), 1, 1, true, 1, false},
+        {"herbal dose 0.0005 counts as 1", {1, 1, "g"}, herbal(0.0005, 20), 20, 1, true, 20,
+         false},
         {"need 0.01 gives 1", {1, 1, "g"}, western(0.01, 0, 0), 1, 1, true, 1, false},
         {"20 doses of 60 is clamped", {1, 1, "g"}, herbal(60, 20), 1200, 1, true, 1, true},
         {"12-hour frequency doubles", {0.25, 24, "粒"}, western(0.5, 12, 1), 4, 24, true, 4,
