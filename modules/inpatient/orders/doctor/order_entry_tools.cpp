@@ -85,6 +85,15 @@ void forEachRun(TkivInputGrid *g, int first, int last, const GroupRowPredicate &
     }
 }
 
+// The last row holding an item or an entrust text (0 when none).
+int lastLineRow(const TkivInputGrid *g)
+{
+    for (int r = lastUsed(g); r >= 1; --r)
+        if (RowHasItem(g, r) || !entryVal(g, "名称", r).isEmpty())
+            return r;
+    return 0;
+}
+
 const char *const kGroupColumns[] = {"频次", "用法", "开始时间", "执行科室", "医嘱期效", "付数",
                                      "煎法"};
 } // namespace
@@ -838,9 +847,9 @@ void TDocOrderEntry::ApplyPickedItem(TkivInputGrid *g, int row, const QString &f
     const bool nameColumn = sameField(field, "名称");
     if (entryVal(g, "嘱托id", row) == QLatin1String("9")) {
         if (nameColumn || sameField(field, "嘱托name")) {
-            if (row == g->RowCount() - 2 || row == lastUsed(g)) {
-                const int next = lastUsed(g) + 1;
+            if (row >= lastUsed(g) - 1) {
                 g->InsertRow(-2);
+                const int next = lastUsed(g);
                 setEntry(g, "嘱托id", entryVal(g, "嘱托id", row), next);
                 setEntry(g, "嘱托name", entryVal(g, "嘱托name", row), next);
             }
@@ -897,9 +906,10 @@ void TDocOrderEntry::ApplyPickedItem(TkivInputGrid *g, int row, const QString &f
                                      : entryVal(g, "医嘱期效", row - 1, "长"),
                  row);
         setEntry(g, "开始时间", aboveStart.isEmpty() ? serverNow() : aboveStart, row);
-        if (row == lastUsed(g)) {
+        if (row >= lastLineRow(g)) {
             const int next = row + 1;
-            g->InsertRow(-2);
+            if (next > lastUsed(g))
+                g->InsertRow(-2);
             for (const char *f : {"嘱托id", "嘱托name", "处方类型", "处方类型code"})
                 setEntry(g, f, entryVal(g, f, row), next);
             if (isHerbal(g))

@@ -16,6 +16,7 @@
 #include "tests/modules/inpatient/module_fixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -545,4 +546,39 @@ TEST_F(OrderEntry, RePricingGoesThroughTheDialog)
     EXPECT_EQ(hintText(), QStringLiteral("重算价格成功，影响[1]行。"));
 }
 
+} // namespace
+
+namespace
+{
+// Typing a drug into the western grid: the lookup offers the western warehouse's drugs, the
+// pick fills the line (type, warehouse, kind, default usage and quantity), appends a row
+// and sums the fee class.
+TEST_F(OrderEntry, TypingADrugFillsTheLine)
+{
+    open();
+    TkivInputGrid *g = view->sgWST;
+    g->ClearGrid(3);
+    const int nameCol = g->GetFieldCol(QStringLiteral("名称"));
+    ASSERT_GE(nameCol, 1);
+    g->SetCellFocus(nameCol, 1);
+    g->EnterEditor(true);
+    QApplication::processEvents();
+    TkivButtonedEdit *e = g->ButtonedEdit();
+    ASSERT_TRUE(e->isVisible());
+    typeText(e, QStringLiteral("阿莫"));
+    TimerControl::FireAll();
+    ASSERT_TRUE(e->QelDropVisible());
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_EQ(val(g, "itemid", 1), QStringLiteral("1001"));
+    EXPECT_EQ(val(g, "处方类型code", 1), QStringLiteral("1"));
+    EXPECT_EQ(val(g, "嘱托name", 1), QStringLiteral("药品"));
+    EXPECT_EQ(val(g, "执行科室ID", 1), QStringLiteral("1"));
+    EXPECT_EQ(val(g, "医嘱期效", 1), QStringLiteral("长"));
+    EXPECT_EQ(val(g, "频次ID", 1), QStringLiteral("3"));
+    EXPECT_EQ(val(g, "剂量", 1), QStringLiteral("0.5"));
+    EXPECT_EQ(val(g, "数量", 1), QStringLiteral("1")); // 6 capsules: one box of 24
+    EXPECT_EQ(val(g, "金额", 1), QStringLiteral("18.5"));
+    EXPECT_EQ(val(g, "处方类型code", 2), QStringLiteral("1"));
+    EXPECT_EQ(entry->lblTotal->text(), QStringLiteral("合计：18.50"));
+}
 } // namespace
