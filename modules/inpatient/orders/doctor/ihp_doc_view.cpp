@@ -1173,6 +1173,8 @@ void TfIhpDocView::SGClear()
 {
     for (TkivInputGrid *g : {sgWST, sgCst, sgAll, sgNewAdvice})
         g->ClearGrid(3);
+    if (m_entry)
+        m_entry->clearEntry();
 }
 
 void TfIhpDocView::clearOnPatientChange()

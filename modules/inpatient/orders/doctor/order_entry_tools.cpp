@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -541,6 +542,29 @@ void TDocOrderEntry::buildHeader()
     if (row)
         row->addWidget(fs);
     btnZyCk = box("btnZyCk", "仓库：");
+    rcstsflag = new QComboBox(doc);
+    rcstsflag->setObjectName(QStringLiteral("rcstsflag"));
+    rcstsflag->addItems({QStringLiteral("长期"), QStringLiteral("临时")});
+    dtcststarttime = new QDateTimeEdit(doc);
+    dtcststarttime->setObjectName(QStringLiteral("dtcststarttime"));
+    dtcststarttime->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (row) {
+        row->addWidget(rcstsflag);
+        row->addWidget(new QLabel(QStringLiteral("开始时间："), doc));
+        row->addWidget(dtcststarttime);
+    }
+    connect(rcstsflag, &QComboBox::activated, this, [this](int index) {
+        TkivInputGrid *g = m_view->sgCst;
+        for (int r = 1; r <= lastUsed(g); ++r) {
+            setEntry(g, "医嘱期效code", QString::number(index), r);
+            setEntry(g, "医嘱期效", index == 0 ? QStringLiteral("长") : QStringLiteral("临"), r);
+        }
+    });
+    connect(dtcststarttime, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &at) {
+        TkivInputGrid *g = m_view->sgCst;
+        for (int r = 1; r <= lastUsed(g); ++r)
+            setEntry(g, "开始时间", at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r);
+    });
     m_prevCkId = m_view->m_sCstDwhid;
     m_prevCkName = m_view->m_sCstDwhName;
     lblZZYHint = new QLabel(doc);
@@ -660,6 +684,13 @@ void TDocOrderEntry::buildHeader()
     });
     act_ihp_zzy = action("act_ihp_zzy", "自制药", QKeySequence(Qt::Key_F8),
                          [this] { stepSelfMadeFilter(); });
+    auto *f6 = action("act_SGBatchNum", "开始时间向下复制", QKeySequence(Qt::Key_F6),
+                      [this] { setSGBatchNum(); });
+    Q_UNUSED(f6);
+    act_UpToSG = action("act_UpToSG", "添加", QKeySequence(Qt::SHIFT | Qt::Key_Insert), [this] {
+        if (PickedItem)
+            upToSG(PickedItem());
+    });
     act_RetryPrice = m_view->act_ReCalcPrice;
     connect(m_view->act_ReCalcPrice, &QAction::triggered, this, [this] { retryPrice(); });
     if (!RequireDialog(m_view->act_ReCalcPrice, QStringLiteral("TfRetryPrice")))
@@ -782,6 +813,28 @@ void TDocOrderEntry::bindGrid(TkivInputGrid *g)
         if (herbal)
             RemarkOrderGroups(g, true);
     };
+    g->OnQelDrawCell = [g](QObject *, int col, int row, QString &text, QPainter *) {
+        // "yyyy-mm-dd hh:nn:ss" is shown as "mm-dd hh:nn".
+        if (row >= 1 && text.size() >= 16 && sameField(g->GetFieldName(col), "开始时间"))
+            text = text.mid(5, 11);
+    };
+    g->OnQelEditEnter = [g](QObject *, QWidget *editor) {
+        const QString field = g->GetFieldName(g->Col());
+        const bool entrust = entryVal(g, "嘱托id", g->Row()) == QLatin1String("9");
+        // A name comes from the list, except the free text of an entrust line.
+        g->setQelCheckButtonedEdit(sameField(field, "名称") && !entrust);
+        if (auto *memo = qobject_cast<QLineEdit *>(editor);
+            memo && g->GetCellInputType(g->Col(), g->Row()) == itStringMemo)
+            memo->setMaxLength(50);
+    };
+    g->OnQelButtonClick = [this, g](QObject *, int col, int row) {
+        if (sameField(g->GetFieldName(col), "report"))
+            m_view->OpenExamRequest(entryVal(g, "id", row), entryVal(g, "itemid", row));
+    };
+    if (g == m_view->sgWST)
+        g->OnQelJumpCell = [g](QObject *, int col, int, bool &jumped) {
+            jumped = sameField(g->GetFieldName(col), "单位");
+        };
     g->OnQelMergedCell = [this, g](QObject *, const TGridRect &gr) {
         RecalcMergedRows(params(), g, gr.Top, gr.Bottom, g->GetFieldName(gr.Left));
     };
@@ -1317,6 +1370,63 @@ void TDocOrderEntry::formGroup()
             }
     }
     FormOrderGroup(m_view, g, g == m_view->sgCst);
+}
+
+void TDocOrderEntry::clearEntry()
+{
+    for (TkivButtonedEdit *e : {btnZyFrequency, btnZyUsage, btnZyFriedFrance})
+        e->clear();
+    if (auto *fs = qobject_cast<QLineEdit *>(edtZyFs))
+        fs->clear();
+    m_view->SGFeeClass->ClearGrid(2);
+    sumWholeSGFee();
+}
+
+bool TDocOrderEntry::setSGBatchNum()
+{
+    TkivInputGrid *g = m_view->getEditSG();
+    if (!g || g == m_view->sgNewAdvice || !g->Focused() || g->Row() < 1 ||
+        !sameField(g->GetFieldName(g->Col()), "开始时间"))
+        return false;
+    const QString value = entryVal(g, "开始时间", g->Row());
+    for (int r = g->Row() + 1; r <= lastUsed(g); ++r)
+        if (!entryVal(g, "名称", r).isEmpty())
+            setEntry(g, "开始时间", value, r);
+    g->Invalidate();
+    return true;
+}
+
+int TDocOrderEntry::upToSG(const QMap<QString, QString> &item)
+{
+    TkivInputGrid *g = m_view->getEditSG();
+    const auto id = RowId(item.value(QStringLiteral("itemid")));
+    if (!g || !id)
+        return 0;
+    int row = 1;
+    while (row <= lastUsed(g) && RowHasItem(g, row))
+        ++row;
+    if (row > lastUsed(g))
+        g->InsertRow(-2);
+    for (auto it = item.cbegin(); it != item.cend(); ++it)
+        g->SetValue(it.key(), it.value(), row);
+    const bool fee = item.value(QStringLiteral("类型"), QStringLiteral("0")) == QLatin1String("1");
+    const int page = m_view->PC->currentIndex();
+    if (page == TfIhpDocView::pgWst || page == TfIhpDocView::pgCst) {
+        const bool herbal = page == TfIhpDocView::pgCst;
+        setEntry(g, "执行科室ID", herbal ? m_view->m_sCstDwhid : m_view->m_sWstDwhid, row);
+        setEntry(g, "执行科室", herbal ? m_view->m_sCstDwhName : m_view->m_sWstDwhName, row);
+        setEntry(g, "处方类型", herbal ? QStringLiteral("中") : QStringLiteral("西药"), row);
+        setEntry(g, "处方类型code", herbal ? QStringLiteral("0") : QStringLiteral("1"), row);
+    }
+    setEntry(g, "嘱托id", fee ? QStringLiteral("1") : QStringLiteral("0"), row);
+    setEntry(g, "嘱托name", fee ? QStringLiteral("项目") : QStringLiteral("药品"), row);
+    setEntry(g, "皮试", item.value(QStringLiteral("皮试")) == QLatin1String("1")
+                            ? QStringLiteral("1")
+                            : QStringLiteral("0"),
+             row);
+    SetRowAmount(g, row);
+    sumWholeSGFee();
+    return row;
 }
 
 void TDocOrderEntry::dissolveGroup()

@@ -19,6 +19,8 @@
 #include <memory>
 
 class QAction;
+class QComboBox;
+class QDateTimeEdit;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -114,11 +116,17 @@ public:
     QWidget *edtZyFs = nullptr; // QLineEdit
     QWidget *pnlTimes = nullptr;
     QSpinBox *spenum = nullptr;
+    QComboBox *rcstsflag = nullptr; // 长期 / 临时 for every herbal row
+    QDateTimeEdit *dtcststarttime = nullptr;
     QPlainTextEdit *rFeeClass = nullptr;
     QLabel *lblFeeCaption = nullptr, *lblTotal = nullptr, *lblZZYHint = nullptr;
     QAction *act_Ihp_AddRow = nullptr, *act_Ihp_DelRow = nullptr, *act_Ihp_DeleteRows = nullptr;
     QAction *act_Ihp_FillInDown = nullptr, *act_Ihp_Mul = nullptr, *act_ihp_zzy = nullptr;
-    QAction *act_RetryPrice = nullptr;
+    QAction *act_RetryPrice = nullptr, *act_UpToSG = nullptr;
+    // The item "添加" (Shift+Insert) puts into the grid: fields by grid name ("itemid", "名称",
+    // "类型", "剂量", "数量", "单价", "皮试", ...), from the selected favourite or history
+    // entry of whoever provides that panel; unset, the action does nothing.
+    std::function<QMap<QString, QString>()> PickedItem;
     QMenu *pmEdit = nullptr;
     int m_izzyflag = 0;
     // The package hint's single-shot timer (tests fire it through the timer interface).
@@ -150,6 +158,12 @@ public:
     void formGroup();
     void dissolveGroup();
     void fillDown();
+    // Empties the herbal header and the fee classes (the window empties the grids).
+    void clearEntry();
+    // F6 in "开始时间" of a focused advanced-mode grid: the value into every later named row.
+    bool setSGBatchNum();
+    // Puts an item into the first row without one; answers the row (0 when none).
+    int upToSG(const QMap<QString, QString> &item);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override;

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -580,5 +581,70 @@ TEST_F(OrderEntry, TypingADrugFillsTheLine)
     EXPECT_EQ(val(g, "金额", 1), QStringLiteral("18.5"));
     EXPECT_EQ(val(g, "处方类型code", 2), QStringLiteral("1"));
     EXPECT_EQ(entry->lblTotal->text(), QStringLiteral("合计：18.50"));
+}
+} // namespace
+
+namespace
+{
+// The herbal header reaches every row: kind, start time, and doses typed into the header
+// recompute each quantity with the herbal rule.
+TEST_F(OrderEntry, HerbalHeaderReachesEveryRow)
+{
+    open(TfIhpDocView::pgCst);
+    TkivInputGrid *g = view->sgCst;
+    fill(g, {"1101|0|0|10||10|0.12|3|中草药费", "1102|0|0|15||15|0.08|3|中草药费"});
+    entry->rcstsflag->setFocus();
+    QTest::keyClick(entry->rcstsflag, Qt::Key_Down);
+    EXPECT_EQ(val(g, "医嘱期效code", 2), QStringLiteral("1"));
+    EXPECT_EQ(val(g, "医嘱期效", 1), QStringLiteral("临"));
+    entry->dtcststarttime->setDateTime(QDateTime(QDate(2026, 12, 1), QTime(8, 30)));
+    EXPECT_EQ(val(g, "开始时间", 2), QStringLiteral("2026-12-01 08:30:00"));
+    auto *doses = qobject_cast<QLineEdit *>(entry->edtZyFs);
+    doses->setFocus();
+    typeText(doses, QStringLiteral("7"));
+    QTest::keyClick(doses, Qt::Key_Return);
+    EXPECT_EQ(val(g, "付数", 1), QStringLiteral("7"));
+    EXPECT_EQ(val(g, "数量", 1), QStringLiteral("70"));
+    EXPECT_EQ(val(g, "数量", 2), QStringLiteral("105"));
+    EXPECT_EQ(entry->lblTotal->text(), QStringLiteral("合计：16.80"));
+}
+
+// F6 in "开始时间" copies the time to every later named row of the focused grid.
+TEST_F(OrderEntry, F6CopiesTheStartTimeDown)
+{
+    open();
+    TkivInputGrid *g = view->sgWST;
+    fill(g, {"1001|0|1", "1002|0|1", "|||", "1003|0|1"});
+    g->SetValue(QStringLiteral("名称"), QString(), 3);
+    g->SetValue(QStringLiteral("开始时间"), QStringLiteral("2026-12-02 09:00:00"), 2);
+    g->SetCellFocus(g->GetFieldCol(QStringLiteral("开始时间")), 2);
+    g->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    EXPECT_EQ(val(g, "开始时间", 4), QStringLiteral("2026-12-02 09:00:00"));
+    EXPECT_EQ(val(g, "开始时间", 3), QString());
+    EXPECT_EQ(val(g, "开始时间", 1), QString());
+}
+
+// Loaded lines are grouped again by their group numbers: each group of two or more gets
+// merged cells and a new number of its own; a single line keeps its own.
+TEST_F(OrderEntry, LoadedGroupsAreMarkedAgain)
+{
+    open();
+    TkivInputGrid *g = view->sgWST;
+    fill(g, {"1001|0|1", "1002|0|1", "1003|0|1", "1004|0|1"});
+    const char *groups[] = {"7", "7", "8", "9"};
+    for (int r = 1; r <= 4; ++r)
+        g->SetValue(QStringLiteral("groupno"), QLatin1String(groups[r - 1]), r);
+    RemarkOrderGroups(g, false);
+    EXPECT_EQ(val(g, "groupno", 1), val(g, "groupno", 2));
+    EXPECT_NE(val(g, "groupno", 1), QStringLiteral("7"));
+    EXPECT_EQ(val(g, "groupno", 3), QStringLiteral("8"));
+    TGridRect gr;
+    ASSERT_TRUE(g->GetMergeCell(g->GetFieldCol(QStringLiteral("用法")), 1, gr));
+    EXPECT_EQ(gr.Top, 1);
+    EXPECT_EQ(gr.Bottom, 2);
+    EXPECT_FALSE(g->GetMergeCell(g->GetFieldCol(QStringLiteral("用法")), 3, gr) &&
+                 gr.Bottom > gr.Top);
 }
 } // namespace
