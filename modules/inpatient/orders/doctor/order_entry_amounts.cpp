@@ -187,8 +187,8 @@ bool CalcQuantityByDose(const OrderEntryParams &p, TkivInputGrid *grid, int row,
     if (!qty)
         return false;
     grid->SetValue(QStringLiteral("数量"), quantityText(*qty), row);
-    const bool baseUnit = !facts.baseUnit.isEmpty() &&
-                          entryValue(grid, "单位code", row) == facts.baseUnit;
+    const bool baseUnit =
+        !facts.baseUnit.isEmpty() && entryValue(grid, "单位code", row) == facts.baseUnit;
     const Packages pk = PackagesFromBase(*qty, facts.packingRatio, baseUnit);
     grid->SetValue(QStringLiteral("包装数"), QString::number(qRound(pk.ratio)), row);
     writeQuantity(grid, row, pk.clamped ? kMaxLineQuantity + 1 : pk.quantity);
@@ -202,18 +202,18 @@ bool ConvertToPackages(const OrderEntryParams &p, TkivInputGrid *grid, int row)
     DoseFacts facts;
     if (!drug || !readDoseFacts(p, *drug, &facts))
         return false;
-    const bool baseUnit = !facts.baseUnit.isEmpty() &&
-                          entryValue(grid, "单位code", row) == facts.baseUnit;
-    const Packages pk = PackagesFromBase(entryNumber(grid, "数量", row), facts.packingRatio,
-                                         baseUnit);
+    const bool baseUnit =
+        !facts.baseUnit.isEmpty() && entryValue(grid, "单位code", row) == facts.baseUnit;
+    const Packages pk =
+        PackagesFromBase(entryNumber(grid, "数量", row), facts.packingRatio, baseUnit);
     grid->SetValue(QStringLiteral("包装数"), QString::number(qRound(pk.ratio)), row);
     writeQuantity(grid, row, pk.clamped ? kMaxLineQuantity + 1 : pk.quantity);
     SetRowAmount(grid, row);
     return true;
 }
 
-void RecalcRowAmounts(const OrderEntryParams &p, TkivInputGrid *grid, int row,
-                      const QString &field, QString *editorText)
+void RecalcRowAmounts(const OrderEntryParams &p, TkivInputGrid *grid, int row, const QString &field,
+                      QString *editorText)
 {
     if (row < 1 || isEntrust(grid, row))
         return;

@@ -32,12 +32,12 @@ struct DoseFacts {
     QString baseUnit;
 };
 struct DoseInput {
-    bool herbal = false;   // herbal rule, else western
+    bool herbal = false; // herbal rule, else western
     double dose = 0;
-    double doses = 1;      // herbal: the number of doses
+    double doses = 1; // herbal: the number of doses
     bool hasFrequency = false;
-    double times = 1;      // frequency: times per period
-    double hours = 24;     // frequency: period in hours
+    double times = 1;             // frequency: times per period
+    double hours = 24;            // frequency: period in hours
     bool ignoreFrequency = false; // flow parameter 16 at 1
     bool wholeOnly = true;        // flow parameter 44 at 1: never a fractional need
     double currentQuantity = 0;   // the row's quantity before
@@ -53,8 +53,8 @@ struct Packages {
 Packages PackagesFromBase(double baseQuantity, double ratio, bool rowUnitIsBase);
 
 inline constexpr double kMaxLineQuantity = 1000;
-QString QuantityLimitText();   // "总量不能超过1000"
-QString ClampFieldName();      // "_qtclamp"
+QString QuantityLimitText(); // "总量不能超过1000"
+QString ClampFieldName();    // "_qtclamp"
 
 // ---- grid routines ----
 struct OrderEntryParams {
@@ -74,8 +74,8 @@ bool ConvertToPackages(const OrderEntryParams &p, TkivInputGrid *grid, int row);
 void SetRowAmount(TkivInputGrid *grid, int row);
 // After an editor changed field of a non-entrust row; editorText (may be null) becomes "1"
 // when the quantity is clamped.
-void RecalcRowAmounts(const OrderEntryParams &p, TkivInputGrid *grid, int row,
-                      const QString &field, QString *editorText = nullptr);
+void RecalcRowAmounts(const OrderEntryParams &p, TkivInputGrid *grid, int row, const QString &field,
+                      QString *editorText = nullptr);
 // After a fill-down of field over rows (stops at an entrust row).
 void RecalcFilledRows(const OrderEntryParams &p, TkivInputGrid *grid, const QList<int> &rows,
                       const QString &field);

@@ -2,6 +2,7 @@
 
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
+#include "controls/skin/display_grid.h"
 #include "controls/skin/status_bar.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
@@ -22,14 +23,15 @@
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -95,8 +97,8 @@ int lastLineRow(const TkivInputGrid *g)
     return 0;
 }
 
-const char *const kGroupColumns[] = {"频次", "用法", "开始时间", "执行科室", "医嘱期效", "付数",
-                                     "煎法"};
+const char *const kGroupColumns[] = {"频次",     "用法", "开始时间", "执行科室",
+                                     "医嘱期效", "付数", "煎法"};
 } // namespace
 
 // ---- edit rules ----
@@ -110,7 +112,7 @@ bool OrderCellEditable(const TkivInputGrid *grid, int row, const QString &field,
         return oneOf(field, {"嘱托name", "名称", "医嘱期效", "开始时间", "处方类型"});
     if (sameField(field, "单价"))
         return entryVal(grid, "类型", row, "0") == QLatin1String("1") ? rules.feePriceEditable
-                                                                       : rules.drugPriceEditable;
+                                                                      : rules.drugPriceEditable;
     if (category == QLatin1String("1") && oneOf(field, {"处方类型", "用法"}))
         return false;
     if (sameField(field, "report")) {
@@ -176,11 +178,11 @@ AdviceLookup SetAdviceLookupSql(int lookup, int kind, const AdviceLookupParams &
         break;
     case 1:
         if (p.newAdvicePage)
-            l.appCode = p.itemLine ? QStringLiteral("ftreatyrecipedept")
-                                   : QStringLiteral("adviceWh");
+            l.appCode =
+                p.itemLine ? QStringLiteral("ftreatyrecipedept") : QStringLiteral("adviceWh");
         else
-            l.appCode = kind == 2 ? QStringLiteral("ftreatyrecipedept")
-                                  : QStringLiteral("adviceWh");
+            l.appCode =
+                kind == 2 ? QStringLiteral("ftreatyrecipedept") : QStringLiteral("adviceWh");
         break;
     case 2:
         l.appCode = QStringLiteral("adviceJFJZ");
@@ -242,9 +244,9 @@ int LookupForField(const TkivInputGrid *grid, int row, const QString &field)
     if (sameField(field, "名称"))
         return entryVal(grid, "嘱托id", row) == QLatin1String("9") ? 12 : 0;
     static const QList<QPair<const char *, int>> table = {
-        {"执行科室", 1}, {"煎服脚注", 2}, {"频次", 3},     {"用法", 4},     {"单位", 5},
-        {"处方类型", 6}, {"医嘱期效", 7}, {"剂量单位", 8}, {"嘱托name", 10}, {"煎法", 11},
-        {"滴速", 13}};
+        {"执行科室", 1},  {"煎服脚注", 2}, {"频次", 3},     {"用法", 4},
+        {"单位", 5},      {"处方类型", 6}, {"医嘱期效", 7}, {"剂量单位", 8},
+        {"嘱托name", 10}, {"煎法", 11},    {"滴速", 13}};
     for (const auto &[name, lookup] : table)
         if (sameField(field, name))
             return lookup == 5 && !(RowHasItem(grid, row) &&
@@ -341,12 +343,18 @@ bool FormOrderGroup(TQelForm *form, TkivInputGrid *grid, bool herbal)
         });
     }
     static const QList<QPair<const char *, GroupMark>> marks = {
-        {"频次", GroupMark::MergeNewGroup}, {"频次ID", GroupMark::CopyFirst},
-        {"用法", GroupMark::Merge},         {"用法code", GroupMark::CopyFirst},
-        {"开始时间", GroupMark::Merge},     {"执行科室", GroupMark::Merge},
-        {"执行科室ID", GroupMark::CopyFirst}, {"医嘱期效", GroupMark::Merge},
-        {"医嘱期效code", GroupMark::CopyFirst}, {"付数", GroupMark::Merge},
-        {"煎法", GroupMark::Merge},         {"煎法code", GroupMark::CopyFirst}};
+        {"频次", GroupMark::MergeNewGroup},
+        {"频次ID", GroupMark::CopyFirst},
+        {"用法", GroupMark::Merge},
+        {"用法code", GroupMark::CopyFirst},
+        {"开始时间", GroupMark::Merge},
+        {"执行科室", GroupMark::Merge},
+        {"执行科室ID", GroupMark::CopyFirst},
+        {"医嘱期效", GroupMark::Merge},
+        {"医嘱期效code", GroupMark::CopyFirst},
+        {"付数", GroupMark::Merge},
+        {"煎法", GroupMark::Merge},
+        {"煎法code", GroupMark::CopyFirst}};
     for (const auto &[field, kind] : marks)
         MarkGroupRuns(grid, QString::fromUtf8(field), kind, 0, 0, 0, same);
     for (int row = 1; row <= lastUsed(grid); ++row)
@@ -400,7 +408,8 @@ bool FillColumnDown(TkivInputGrid *grid)
     if (row < 1)
         return false;
     const QString field = grid->GetFieldName(grid->Col());
-    static const QString list = QStringLiteral("医嘱期效,数量,剂量,执行科室,频次,用法,开始时间,处方类型,煎服脚注");
+    static const QString list =
+        QStringLiteral("医嘱期效,数量,剂量,执行科室,频次,用法,开始时间,处方类型,煎服脚注");
     if (field.isEmpty() || !list.contains(field))
         return false;
     QString companion;
@@ -577,10 +586,9 @@ void TDocOrderEntry::buildHeader()
         const char *app;
         const char *stype;
     };
-    for (const HeaderBox &h : {HeaderBox{btnZyFrequency, "Frequency", "0"},
-                               HeaderBox{btnZyUsage, "Usage", "0"},
-                               HeaderBox{btnZyFriedFrance, "FriedFrance", "1"},
-                               HeaderBox{btnZyCk, "ExeDept", "0"}}) {
+    for (const HeaderBox &h :
+         {HeaderBox{btnZyFrequency, "Frequency", "0"}, HeaderBox{btnZyUsage, "Usage", "0"},
+          HeaderBox{btnZyFriedFrance, "FriedFrance", "1"}, HeaderBox{btnZyCk, "ExeDept", "0"}}) {
         TkivButtonedEdit *e = h.edit;
         const QString app = QString::fromUtf8(h.app), stype = QString::fromUtf8(h.stype);
         e->OnQelSetDataSQL = [this, e, app, stype](QObject *, QString &sql) {
@@ -588,11 +596,11 @@ void TDocOrderEntry::buildHeader()
             l.valid = true;
             l.appCode = app;
             l.key = QStringLiteral("IhpDocStation");
-            l.params = {{QStringLiteral("condition"),
-                         e->QelButtonClicking() ? QString() : e->text()},
-                        {QStringLiteral("SearchType"),
-                         TqelParam::getLocalParam(QStringLiteral("SearchType"), QStringLiteral("0"))},
-                        {QStringLiteral("stype"), stype}};
+            l.params = {
+                {QStringLiteral("condition"), e->QelButtonClicking() ? QString() : e->text()},
+                {QStringLiteral("SearchType"),
+                 TqelParam::getLocalParam(QStringLiteral("SearchType"), QStringLiteral("0"))},
+                {QStringLiteral("stype"), stype}};
             sql = AdviceLookupSql(m_view, l);
         };
         e->Loaded();
@@ -682,8 +690,8 @@ void TDocOrderEntry::buildHeader()
         spenum->setFocus();
         spenum->selectAll();
     });
-    act_ihp_zzy = action("act_ihp_zzy", "自制药", QKeySequence(Qt::Key_F8),
-                         [this] { stepSelfMadeFilter(); });
+    act_ihp_zzy =
+        action("act_ihp_zzy", "自制药", QKeySequence(Qt::Key_F8), [this] { stepSelfMadeFilter(); });
     auto *f6 = action("act_SGBatchNum", "开始时间向下复制", QKeySequence(Qt::Key_F6),
                       [this] { setSGBatchNum(); });
     Q_UNUSED(f6);
@@ -716,6 +724,16 @@ void TDocOrderEntry::buildHeader()
     for (QAction *a : {act_Ihp_AddRow, act_Ihp_DelRow, act_Ihp_DeleteRows, act_Ihp_FillInDown,
                        act_Ihp_Mul, act_RetryPrice})
         pmEdit->addAction(a);
+    // "编辑" opens the menu; so does a right click on an entry grid.
+    if (auto *btnEdit = m_view->findChild<QToolButton *>(QStringLiteral("btnEdit"))) {
+        btnEdit->setMenu(pmEdit);
+        btnEdit->setPopupMode(QToolButton::InstantPopup);
+    }
+    for (TkivInputGrid *g : entryGrids()) {
+        g->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(g, &QWidget::customContextMenuRequested, this,
+                [this, g](const QPoint &at) { pmEdit->popup(g->mapToGlobal(at)); });
+    }
     connect(pmEdit, &QMenu::aboutToShow, this, [this, up, down] {
         TkivInputGrid *g = m_view->getEditSG();
         act_Ihp_DeleteRows->setVisible(g && HasCheckedRows(g));
@@ -739,10 +757,10 @@ void TDocOrderEntry::bindGrid(TkivInputGrid *g)
         EntryEditRules rules;
         rules.newAdvice = newAdvice;
         TqelParam *s = GetQelParam();
-        rules.drugPriceEditable = s && s->getSysParam(QStringLiteral("11"), QStringLiteral("1")) ==
-                                           QLatin1String("0");
-        rules.feePriceEditable = s && s->getSysParam(QStringLiteral("10"), QStringLiteral("1")) ==
-                                          QLatin1String("0");
+        rules.drugPriceEditable =
+            s && s->getSysParam(QStringLiteral("11"), QStringLiteral("1")) == QLatin1String("0");
+        rules.feePriceEditable =
+            s && s->getSysParam(QStringLiteral("10"), QStringLiteral("1")) == QLatin1String("0");
         canEdit = canEdit && OrderCellEditable(g, row, g->GetFieldName(col), rules);
     };
     g->OnQelInputType = [g](QObject *, TInputType &it, int col, int row) {
@@ -752,8 +770,7 @@ void TDocOrderEntry::bindGrid(TkivInputGrid *g)
         else if (LookupForField(g, row, field) >= 0)
             it = itSearch;
     };
-    g->OnQelDropDownOpenData = [this, g, newAdvice](QObject *, QWidget *editor, int col,
-                                                    int row) {
+    g->OnQelDropDownOpenData = [this, g, newAdvice](QObject *, QWidget *editor, int col, int row) {
         auto *lookup = qobject_cast<TkivButtonedEdit *>(editor);
         if (!lookup)
             return;
@@ -798,13 +815,14 @@ void TDocOrderEntry::bindGrid(TkivInputGrid *g)
         sumWholeSGFee();
     };
     g->OnQelChangeEditCell = [this, g, herbal](QObject *, int col, int, bool &) {
-        QString list = QStringLiteral("医嘱期效_code,数量,剂量,执行科室_ID,频次_ID,用法_code,开始时间,"
-                                      "处方类型_code,煎服脚注_code,");
+        QString list =
+            QStringLiteral("医嘱期效_code,数量,剂量,执行科室_ID,频次_ID,用法_code,开始时间,"
+                           "处方类型_code,煎服脚注_code,");
         if (herbal || g == m_view->sgNewAdvice)
             list += QStringLiteral("煎法_code,付数,");
         list += QStringLiteral("嘱托id,嘱托name");
-        FillDownFields f{QStringLiteral("sflag"), QStringLiteral("嘱托id"), QStringLiteral("itemid"),
-                         QStringLiteral("处方类型code")};
+        FillDownFields f{QStringLiteral("sflag"), QStringLiteral("嘱托id"),
+                         QStringLiteral("itemid"), QStringLiteral("处方类型code")};
         FillDownGridColumn(g, list, col, 0, f,
                            [this](TkivInputGrid *grid, const QList<int> &rows, int c) {
                                RecalcFilledRows(params(), grid, rows, grid->GetFieldName(c));
@@ -847,9 +865,9 @@ void TDocOrderEntry::bindGrid(TkivInputGrid *g)
     };
     g->OnQelChangedValue = [this, g](QObject *) {
         const QString text =
-            GetQelParam() ? GetQelParam()->getSqlAppDetailByID(
-                                        QStringLiteral("fIhpDocView_SGChangedValue"))
-                                  : QString();
+            GetQelParam()
+                ? GetQelParam()->getSqlAppDetailByID(QStringLiteral("fIhpDocView_SGChangedValue"))
+                : QString();
         if (!text.trimmed().isEmpty())
             RefreshGridItemValues(m_view, g, QStringLiteral("itemid"), QStringLiteral("类型"),
                                   text);
@@ -888,7 +906,7 @@ void TDocOrderEntry::ApplyPickedItem(TkivInputGrid *g, int row, const QString &f
 {
     if (row < 1)
         return;
-    const int kind = g == m_view->sgWST  ? 1
+    const int kind = g == m_view->sgWST   ? 1
                      : g == m_view->sgCst ? 0
                      : g == m_view->sgAll ? -1
                                           : StrToIntDef(entryVal(g, "处方类型code", row), -1);
@@ -983,10 +1001,11 @@ void TDocOrderEntry::ApplyDefaultUsage(TkivInputGrid *g, int row)
     if (rule == 0) {
         if (row < 2)
             return;
-        QList<const char *> fields = {"用法code", "用法", "频次ID", "频次", "煎服脚注code",
-                                      "煎服脚注", "皮试"};
+        QList<const char *> fields = {"用法code",     "用法",     "频次ID", "频次",
+                                      "煎服脚注code", "煎服脚注", "皮试"};
         if (!herbal)
-            fields << "煎法code" << "煎法";
+            fields << "煎法code"
+                   << "煎法";
         for (const char *f : fields)
             setEntry(g, f, entryVal(g, f, row - 1), row);
         CalcQuantityByDose(params(), g, row, herbalType, entryVal(g, "剂量", row),
@@ -1088,14 +1107,15 @@ void TDocOrderEntry::ShowItemMemo(TkivInputGrid *g, int row)
     const bool fee = entryVal(g, "类型", row, "0") == QLatin1String("1");
     QString text = entryVal(g, "DicMemo", row), ps = entryVal(g, "PsRecord", row);
     if (text.isEmpty() && s->setSqlAppCode(QStringLiteral("sg"), QStringLiteral("DrugItemMemo"))) {
-        s->qelResSql()->AddParam(QStringLiteral("type"), fee ? QStringLiteral("1") : QStringLiteral("0"),
-                                 qelStrQuoted);
+        s->qelResSql()->AddParam(QStringLiteral("type"),
+                                 fee ? QStringLiteral("1") : QStringLiteral("0"), qelStrQuoted);
         s->qelResSql()->AddParam(QStringLiteral("itemid"), QString::number(*item), qelStrQuoted);
         TADOQuery q;
         if (m_view->OpenSQL(s->qelResSql()->getsql(), &q) && !q.Eof())
             text = entryQueryField(q, "name") + QStringLiteral("：") + entryQueryField(q, "memo");
         if (q.Eof() || entryQueryField(q, "memo").isEmpty())
-            text = fee ? QStringLiteral("(项目字典里暂无此说明)") : QStringLiteral("(药品字典里暂无此说明)");
+            text = fee ? QStringLiteral("(项目字典里暂无此说明)")
+                       : QStringLiteral("(药品字典里暂无此说明)");
         setEntry(g, "DicMemo", text, row);
     }
     if (ps.isEmpty() && RowId(m_view->m_sPatientID) &&
@@ -1142,8 +1162,8 @@ bool TDocOrderEntry::chooseHerbalWarehouse(const QString &id, const QString &nam
     for (int r = 1; r <= lastUsed(g) && !hasValues; ++r)
         hasValues = !g->IsEmptyRow(r);
     if (hasValues) {
-        if (ShowMessageBox(QStringLiteral("是否更改处方仓库且清空表格内数据 "), m_view->windowTitle(),
-                           MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        if (ShowMessageBox(QStringLiteral("是否更改处方仓库且清空表格内数据 "),
+                           m_view->windowTitle(), MB_YESNO | MB_ICONQUESTION) != IDYES) {
             btnZyCk->setText(m_prevCkName);
             return false;
         }
@@ -1201,14 +1221,18 @@ void TDocOrderEntry::retryPrice()
     TkivInputGrid *target = fields ? fields->DialogGrid() : nullptr;
     if (!dlg || !target)
         return;
-    const QString patient = m_view->m_sPatName;
-    fields->SetDialogValue(QStringLiteral("patienttype"),
+    // The patient as the header shows it: name (sex) age, and the inpatient number.
+    TqelMap &header = m_view->dG->QelDataSet();
+    const QString patient = m_view->m_sPatName + QStringLiteral("(") +
+                            header.getValue(QStringLiteral("性　　别")) + QStringLiteral(")") +
+                            header.getValue(QStringLiteral("年　　龄"));
+    fields->SetDialogValue(QStringLiteral("m_sPatientType"),
                            m_view->cePatienttype->currentData().toString());
-    fields->SetDialogValue(QStringLiteral("patient"), patient);
-    fields->SetDialogValue(QStringLiteral("kind"), QStringLiteral("1"));
-    fields->SetDialogValue(QStringLiteral("number"), m_view->m_sInid);
-    fields->SetDialogValue(QStringLiteral("patienttypename"), m_view->cePatienttype->currentText());
-    dlg->initFm(1, m_view->m_sInid, int(TfIhpDocView::kPrivilegeID));
+    fields->SetDialogValue(QStringLiteral("m_sPatName"), patient);
+    fields->SetDialogValue(QStringLiteral("m_iType"), QStringLiteral("1"));
+    fields->SetDialogValue(QStringLiteral("m_sNo"), header.getValue(QStringLiteral("住 院 号")));
+    fields->SetDialogValue(QStringLiteral("m_sPaienttypeName"),
+                           m_view->cePatienttype->currentText());
     target->ClearGrid(count + 1);
     int out = 1;
     for (TkivInputGrid *g : sources) {
@@ -1244,7 +1268,8 @@ void TDocOrderEntry::retryPrice()
         return;
     int changed = 0;
     for (int r = 1; r < target->GetUseRowCount(); ++r) {
-        if (!target->GetChecked(r) || target->GetValue(QStringLiteral("ID"), QString(), r).isEmpty())
+        if (!target->GetChecked(r) ||
+            target->GetValue(QStringLiteral("ID"), QString(), r).isEmpty())
             continue;
         const QString name = target->GetValue(QStringLiteral("sgName"), QString(), r);
         TkivInputGrid *g = nullptr;
@@ -1255,7 +1280,8 @@ void TDocOrderEntry::retryPrice()
         if (!g || row < 1 || row > lastUsed(g))
             continue;
         g->HideEditor();
-        setEntry(g, "单价", target->GetValue(QStringLiteral("reprice"), QStringLiteral("0"), r), row);
+        setEntry(g, "单价", target->GetValue(QStringLiteral("reprice"), QStringLiteral("0"), r),
+                 row);
         const int col = g->GetFieldCol(QStringLiteral("单价"));
         if (col >= 0)
             g->SetVisible(col, row, false, false);
@@ -1299,7 +1325,8 @@ void TDocOrderEntry::showNameCellHint()
     if (!g || row < 1 || col < 1 || row >= g->RowCount())
         return;
     const QString field = g->GetFieldName(col);
-    const QString own = g->GetValue(QStringLiteral("_") + field + QStringLiteral("_hint"), QString(), row);
+    const QString own =
+        g->GetValue(QStringLiteral("_") + field + QStringLiteral("_hint"), QString(), row);
     if (!own.isEmpty()) {
         lastHint = own;
         QToolTip::showText(QCursor::pos(), own, g);
@@ -1319,7 +1346,8 @@ void TDocOrderEntry::showNameCellHint()
         if (!s || !id || !s->setSqlAppCode(QStringLiteral("fm"), QStringLiteral("FeeDictDetail")))
             return;
         s->qelResSql()->AddParam(QStringLiteral("itemid"), QString::number(*id), qelStrQuoted);
-        s->qelResSql()->AddParam(QStringLiteral("type"), entryVal(g, "类型", row, "0"), qelStrQuoted);
+        s->qelResSql()->AddParam(QStringLiteral("type"), entryVal(g, "类型", row, "0"),
+                                 qelStrQuoted);
         TADOQuery q;
         if (!m_view->OpenSQL(s->qelResSql()->getsql(), &q))
             return;
@@ -1420,9 +1448,9 @@ int TDocOrderEntry::upToSG(const QMap<QString, QString> &item)
     }
     setEntry(g, "嘱托id", fee ? QStringLiteral("1") : QStringLiteral("0"), row);
     setEntry(g, "嘱托name", fee ? QStringLiteral("项目") : QStringLiteral("药品"), row);
-    setEntry(g, "皮试", item.value(QStringLiteral("皮试")) == QLatin1String("1")
-                            ? QStringLiteral("1")
-                            : QStringLiteral("0"),
+    setEntry(g, "皮试",
+             item.value(QStringLiteral("皮试")) == QLatin1String("1") ? QStringLiteral("1")
+                                                                      : QStringLiteral("0"),
              row);
     SetRowAmount(g, row);
     sumWholeSGFee();

@@ -38,7 +38,7 @@ struct OrderEntryParams;
 
 // ---- edit rules ----
 struct EntryEditRules {
-    bool newAdvice = false;   // the simple mode's single grid
+    bool newAdvice = false;         // the simple mode's single grid
     bool drugPriceEditable = false; // system parameter 11 at "0"
     bool feePriceEditable = false;  // system parameter 10 at "0"
 };
@@ -51,16 +51,16 @@ bool OrderCellEditable(const TkivInputGrid *grid, int row, const QString &field,
 // row (LookupKindForRow).
 int LookupKindForRow(const TkivInputGrid *grid, int row);
 struct AdviceLookupParams {
-    QString wstDwh, cstDwh;   // pricing warehouses (integer texts)
-    bool withHold = false;    // flow parameter 52 at 1
-    int selfMade = 0;         // self-made filter, 0 none
+    QString wstDwh, cstDwh; // pricing warehouses (integer texts)
+    bool withHold = false;  // flow parameter 52 at 1
+    int selfMade = 0;       // self-made filter, 0 none
     bool newAdvicePage = false;
-    bool itemLine = false;    // "嘱托id" 1 (simple mode: department lookup)
-    QString drugId;           // for the unit lookup
-    QString typed;            // empty when the drop-down button was clicked
+    bool itemLine = false; // "嘱托id" 1 (simple mode: department lookup)
+    QString drugId;        // for the unit lookup
+    QString typed;         // empty when the drop-down button was clicked
 };
 struct AdviceLookup {
-    QString appCode, key;     // the template (key "sg" unless another)
+    QString appCode, key;                  // the template (key "sg" unless another)
     QList<QPair<QString, QString>> params; // values, all quoted on substitution
     int hiddenColumns = 1;
     bool valid = false;

@@ -67,17 +67,21 @@ TEST(OrderEntryQuantities, DoseFrequencyAndPackages)
     DoseInput fractionalHeld = fractional;
     fractionalHeld.currentQuantity = 3; // 3 packages of 1 already cover the need
     const Case cases[] = {
-        {"herbal dose 0.0005 counts as 1", {1, 1, "g"}, herbal(0.0005, 20), 20, 1, true, 20,
-         false},
+        {"herbal dose 0.0005 counts as 1", {1, 1, "g"}, herbal(0.0005, 20), 20, 1, true, 20, false},
         {"need 0.01 gives 1", {1, 1, "g"}, western(0.01, 0, 0), 1, 1, true, 1, false},
         {"20 doses of 60 is clamped", {1, 1, "g"}, herbal(60, 20), 1200, 1, true, 1, true},
-        {"12-hour frequency doubles", {0.25, 24, "粒"}, western(0.5, 12, 1), 4, 24, true, 4,
-         false},
+        {"12-hour frequency doubles", {0.25, 24, "粒"}, western(0.5, 12, 1), 4, 24, true, 4, false},
         {"flow 16 ignores the frequency", {0.25, 24, "粒"}, flow16, 2, 24, true, 2, false},
         {"flow 44 at 0 keeps the fraction", {0.25, 1, "粒"}, fractional, 2.3, 1, false, 3, false},
         {"flow 44 at 0, quantity held", {0.25, 1, "粒"}, fractionalHeld, 3, 1, false, 3, false},
-        {"dose factor 0 leaves the row", {0, 24, "粒"}, western(0.5, 24, 1), std::nullopt, 0,
-         false, 0, false},
+        {"dose factor 0 leaves the row",
+         {0, 24, "粒"},
+         western(0.5, 24, 1),
+         std::nullopt,
+         0,
+         false,
+         0,
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,13 +109,13 @@ TEST(OrderEntryRules, CellsEditableByLineKind)
         bool editable;
     };
     const Case cases[] = {
-        {"9", "9", "名称", false, true},       {"9", "9", "剂量", false, false},
-        {"9", "9", "开始时间", false, true},   {"1", "2", "用法", false, false},
-        {"1", "2", "处方类型", false, false},  {"0", "1", "用法", false, true},
-        {"0", "0", "付数", true, true},        {"0", "1", "付数", true, false},
-        {"0", "1", "皮试", true, true},        {"0", "0", "皮试", true, false},
-        {"", "", "名称", true, false},         {"0", "", "名称", true, false},
-        {"0", "1", "名称", true, true},        {"0", "1", "单价", false, false},
+        {"9", "9", "名称", false, true},      {"9", "9", "剂量", false, false},
+        {"9", "9", "开始时间", false, true},  {"1", "2", "用法", false, false},
+        {"1", "2", "处方类型", false, false}, {"0", "1", "用法", false, true},
+        {"0", "0", "付数", true, true},       {"0", "1", "付数", true, false},
+        {"0", "1", "皮试", true, true},       {"0", "0", "皮试", true, false},
+        {"", "", "名称", true, false},        {"0", "", "名称", true, false},
+        {"0", "1", "名称", true, true},       {"0", "1", "单价", false, false},
     };
     TkivInputGrid grid;
     grid.InitDefaultDictHead();
@@ -119,8 +123,8 @@ TEST(OrderEntryRules, CellsEditableByLineKind)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.category) + "/" + c.type + "/" + c.field);
         grid.SetValue(QStringLiteral("嘱托id"), QLatin1String(c.category), 1);
-        grid.SetValue(QStringLiteral("嘱托name"),
-                      *c.category ? QStringLiteral("药品") : QString(), 1);
+        grid.SetValue(QStringLiteral("嘱托name"), *c.category ? QStringLiteral("药品") : QString(),
+                      1);
         grid.SetValue(QStringLiteral("处方类型code"), QLatin1String(c.type), 1);
         grid.SetValue(QStringLiteral("处方类型"), *c.type ? QStringLiteral("西药") : QString(), 1);
         grid.SetValue(QStringLiteral("itemid"), QStringLiteral("1001"), 1);
@@ -140,11 +144,13 @@ protected:
         if (HasFatalFailure())
             return;
         for (const auto &[key, value] :
-             QList<QPair<const char *, const char *>>{{"WstDwh", "1"}, {"zyWstDwh", ""},
-                                                       {"CstDwh", "2"}, {"zyCstDwh", ""},
-                                                       {"DispenDwh", "1"},
-                                                       {"ZYTocalculateType", "1"},
-                                                       {"ZYDefaultType", "1"}})
+             QList<QPair<const char *, const char *>>{{"WstDwh", "1"},
+                                                      {"zyWstDwh", ""},
+                                                      {"CstDwh", "2"},
+                                                      {"zyCstDwh", ""},
+                                                      {"DispenDwh", "1"},
+                                                      {"ZYTocalculateType", "1"},
+                                                      {"ZYDefaultType", "1"}})
             setLocal(key, QLatin1String(value));
         session->initParamMap();
     }
@@ -173,9 +179,8 @@ protected:
     // Rows of "itemid|类型|处方类型code|剂量|频次ID|数量|单价|费用种类id|费用种类".
     void fill(TkivInputGrid *g, const QStringList &rows)
     {
-        static const char *const fields[] = {"itemid", "类型", "处方类型code", "剂量",
-                                             "频次ID", "数量", "单价", "费用种类id",
-                                             "费用种类"};
+        static const char *const fields[] = {"itemid", "类型", "处方类型code", "剂量",    "频次ID",
+                                             "数量",   "单价", "费用种类id",   "费用种类"};
         g->ClearGrid(int(rows.size()) + 2);
         for (int i = 0; i < rows.size(); ++i) {
             const QStringList v = rows[i].split(QLatin1Char('|'));
@@ -260,8 +265,7 @@ TEST_F(OrderEntry, WesternQuantityFollowsDoseFrequencyAndUnit)
     // A drug that is no number never reaches SQL.
     g->SetValue(QStringLiteral("itemid"), QStringLiteral("1001 or 1=1"), 2);
     const int before = int(sent.size());
-    EXPECT_FALSE(CalcQuantityByDose(entry->params(), g, 2, false, QStringLiteral("1"),
-                                    QString()));
+    EXPECT_FALSE(CalcQuantityByDose(entry->params(), g, 2, false, QStringLiteral("1"), QString()));
     EXPECT_EQ(int(sent.size()), before);
 }
 
@@ -327,10 +331,10 @@ TEST_F(OrderEntry, DrugLookupsTakeTheirWarehouse)
 // defaults, 2 the doctor's remembered usage.
 TEST_F(OrderEntry, DefaultUsageFromThreeSources)
 {
-    ASSERT_TRUE(exec(QStringLiteral(
-                         "insert into t_ihp_docoptcustom(id, opterid, drugid, iIhpCli, usage, "
-                         "frequencyid, dosage) values (1, %1, 1002, 1, '2', 1, '0.6')")
-                         .arg(RowId(session->m_opterID).value_or(0))));
+    ASSERT_TRUE(
+        exec(QStringLiteral("insert into t_ihp_docoptcustom(id, opterid, drugid, iIhpCli, usage, "
+                            "frequencyid, dosage) values (1, %1, 1002, 1, '2', 1, '0.6')")
+                 .arg(RowId(session->m_opterID).value_or(0))));
     struct Case {
         int rule;
         int row;
@@ -408,8 +412,8 @@ TEST_F(OrderEntry, GroupFillDownAndMultiplierTools)
 {
     open();
     TkivInputGrid *g = view->sgWST;
-    fill(g, {"1001|0|1|||2|18.5|1|西药费", "1002|0|1|||1|22|1|西药费",
-             "1003|0|1|||3|26.8|1|西药费"});
+    fill(g,
+         {"1001|0|1|||2|18.5|1|西药费", "1002|0|1|||1|22|1|西药费", "1003|0|1|||3|26.8|1|西药费"});
     for (int r = 1; r <= 3; ++r)
         g->SetValue(QStringLiteral("groupno"), QStringLiteral("0"), r);
     g->SetChecked(true, 2, false);
@@ -510,6 +514,7 @@ public:
     }
     int qelShowModal(TWindowState) override
     {
+        lastValues = values;
         for (int r = 1; r < grid->GetUseRowCount(); ++r) {
             rowsIn << grid->GetValue(QStringLiteral("ID"), QString(), r) + QLatin1Char('=') +
                           grid->GetValue(QStringLiteral("price"), QString(), r);
@@ -525,6 +530,7 @@ public:
     TkivInputGrid *grid;
     QMap<QString, QString> values;
     static inline QStringList rowsIn;
+    static inline QMap<QString, QString> lastValues;
 };
 
 TEST_F(OrderEntry, RePricingGoesThroughTheDialog)
@@ -545,6 +551,11 @@ TEST_F(OrderEntry, RePricingGoesThroughTheDialog)
     EXPECT_EQ(val(view->sgWST, "金额", 1), QStringLiteral("20"));
     EXPECT_EQ(val(view->sgAll, "单价", 1), QStringLiteral("20")); // not ticked
     EXPECT_EQ(hintText(), QStringLiteral("重算价格成功，影响[1]行。"));
+    EXPECT_EQ(RetryPriceDouble::lastValues.value(QStringLiteral("m_iType")), QStringLiteral("1"));
+    EXPECT_TRUE(RetryPriceDouble::lastValues.value(QStringLiteral("m_sPatName"))
+                    .startsWith(QStringLiteral("张三(")));
+    EXPECT_EQ(RetryPriceDouble::lastValues.value(QStringLiteral("m_sPatientType")),
+              view->cePatienttype->currentData().toString());
 }
 
 } // namespace
