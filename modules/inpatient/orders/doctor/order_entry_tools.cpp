@@ -562,16 +562,51 @@ void TDocOrderEntry::buildHeader()
         row->addWidget(new QLabel(QStringLiteral("开始时间："), doc));
         row->addWidget(dtcststarttime);
     }
+    dtcststarttime->setDateTime(NowQ());
+    // The herbal header belongs to the herbal page; the doctor box stays on every page.
+    // Guarded: the tab control may switch pages while the window's children are freed.
+    const QList<QPointer<QWidget>> herbalOnly = [doc, this] {
+        QList<QPointer<QWidget>> out;
+        bool after = false;
+        for (int i = 0; doc->layout() && i < doc->layout()->count(); ++i) {
+            QWidget *w = doc->layout()->itemAt(i)->widget();
+            if (w == btnZyFrequency)
+                after = true;
+            if (after && w && w->objectName() != QLatin1String("lblZZYHint"))
+                out << w;
+        }
+        // Its caption was added just before the frequency box.
+        const int at = doc->layout()->indexOf(btnZyFrequency);
+        if (at > 0)
+            if (QWidget *caption = doc->layout()->itemAt(at - 1)->widget())
+                out << caption;
+        return out;
+    }();
+    const QPointer<QLabel> hint = lblZZYHint;
+    const auto showHeader = [this, herbalOnly, hint](int page) {
+        // Every page switch ends the self-made filter.
+        m_izzyflag = 0;
+        if (hint)
+            hint->setVisible(false);
+        const bool herbal = page == TfIhpDocView::pgCst;
+        for (const QPointer<QWidget> &w : herbalOnly)
+            if (w)
+                w->setVisible(herbal);
+    };
+    connect(m_view->PC, &QTabWidget::currentChanged, this, showHeader);
+    showHeader(m_view->PC->currentIndex());
     connect(rcstsflag, &QComboBox::activated, this, [this](int index) {
         TkivInputGrid *g = m_view->sgCst;
         for (int r = 1; r <= lastUsed(g); ++r) {
+            if (lastLineRow(g) < r)
+                break; // rows after the last line stay empty
             setEntry(g, "医嘱期效code", QString::number(index), r);
             setEntry(g, "医嘱期效", index == 0 ? QStringLiteral("长") : QStringLiteral("临"), r);
         }
     });
     connect(dtcststarttime, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &at) {
         TkivInputGrid *g = m_view->sgCst;
-        for (int r = 1; r <= lastUsed(g); ++r)
+        for (int r = 1; r <= lastLineRow(g); ++r)
             setEntry(g, "开始时间", at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r);
     });
     m_prevCkId = m_view->m_sCstDwhid;
@@ -607,9 +642,23 @@ void TDocOrderEntry::buildHeader()
     }
     // Shown without a lookup round trip; the chosen id is kept in m_sCstDwhid.
     btnZyCk->setText(m_view->m_sCstDwhName);
-    btnZyFrequency->OnQelSelected = [this](QObject *) { applyZyHeader(-1); };
-    btnZyUsage->OnQelSelected = [this](QObject *) { applyZyHeader(-1); };
-    btnZyFriedFrance->OnQelSelected = [this](QObject *) { applyZyHeader(-1); };
+    // A choice in one box goes into that box's pair of every herbal row with an item.
+    struct HeaderPair {
+        TkivButtonedEdit *box;
+        const char *name, *code;
+    };
+    for (const HeaderPair &h : {HeaderPair{btnZyFrequency, "频次", "频次ID"},
+                                HeaderPair{btnZyUsage, "用法", "用法code"},
+                                HeaderPair{btnZyFriedFrance, "煎法", "煎法code"}})
+        h.box->OnQelSelected = [this, h](QObject *) {
+            TkivInputGrid *g = m_view->sgCst;
+            for (int r = 1; r <= lastUsed(g); ++r) {
+                if (!RowHasItem(g, r))
+                    continue;
+                setEntry(g, h.name, h.box->text(), r);
+                setEntry(g, h.code, h.box->QelValue(), r);
+            }
+        };
     btnZyCk->OnQelSelected = [this](QObject *) {
         chooseHerbalWarehouse(btnZyCk->QelValue(), btnZyCk->text());
     };
