@@ -659,3 +659,33 @@ TEST_F(OrderEntry, LoadedGroupsAreMarkedAgain)
                  gr.Bottom > gr.Top);
 }
 } // namespace
+
+namespace
+{
+// F8 steps the self-made filter on the western and herbal pages only; the drug lookup gets
+// it less one; a page switch ends it. The herbal header shows on the herbal page only.
+TEST_F(OrderEntry, SelfMadeFilterAndHerbalHeaderFollowThePage)
+{
+    open(TfIhpDocView::pgWst);
+    EXPECT_FALSE(entry->btnZyCk->isVisible());
+    view->sgWST->setFocus();
+    for (int step : {1, 2}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+        EXPECT_EQ(entry->m_izzyflag, step);
+    }
+    EXPECT_TRUE(entry->lblZZYHint->isVisibleTo(view.get()));
+    EXPECT_EQ(entry->lblZZYHint->text(), QStringLiteral("自制药"));
+    AdviceLookupParams p;
+    p.wstDwh = QStringLiteral("1");
+    p.selfMade = entry->m_izzyflag;
+    const AdviceLookup l = SetAdviceLookupSql(0, 0, p);
+    EXPECT_TRUE(l.params.contains({QStringLiteral("zzyflag"), QStringLiteral("1")}));
+    view->PC->setCurrentIndex(TfIhpDocView::pgCst);
+    EXPECT_EQ(entry->m_izzyflag, 0);
+    EXPECT_TRUE(entry->btnZyCk->isVisible());
+    view->PC->setCurrentIndex(TfIhpDocView::pgAll);
+    view->sgAll->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+    EXPECT_EQ(entry->m_izzyflag, 0);
+}
+} // namespace
