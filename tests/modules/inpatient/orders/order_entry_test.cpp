@@ -689,3 +689,37 @@ TEST_F(OrderEntry, SelfMadeFilterAndHerbalHeaderFollowThePage)
     EXPECT_EQ(entry->m_izzyflag, 0);
 }
 } // namespace
+
+namespace
+{
+// Row tools: adding after a last line with an item, deleting the current row (the only row
+// is cleared), deleting ticked rows (offered only while a row is ticked); the sums follow.
+TEST_F(OrderEntry, RowToolsKeepTheSums)
+{
+    open(TfIhpDocView::pgAll);
+    TkivInputGrid *g = view->sgAll;
+    fill(g, {"100|1|2|||1|20|7|化验费", "101|1|2|||1|80|4|检查费", "102|1|2|||2|12.5|5|治疗费"});
+    // No spare row: the last row holds an item.
+    while (g->GetUseRowCount() > 4)
+        g->DeleteRow(g->GetUseRowCount() - 1);
+    for (int r = 1; r <= 3; ++r)
+        SetRowAmount(g, r);
+    entry->act_Ihp_AddRow->trigger();
+    EXPECT_EQ(g->GetUseRowCount(), 5);
+    EXPECT_EQ(g->Row(), 4);
+
+    g->SetCellFocus(g->GetFieldCol(QStringLiteral("名称")), 2);
+    entry->act_Ihp_DelRow->trigger();
+    EXPECT_EQ(val(g, "itemid", 2), QStringLiteral("102"));
+    EXPECT_EQ(entry->lblTotal->text(), QStringLiteral("合计：45.00"));
+
+    emit entry->pmEdit->aboutToShow();
+    EXPECT_FALSE(entry->act_Ihp_DeleteRows->isVisible());
+    g->SetChecked(true, 1, false);
+    emit entry->pmEdit->aboutToShow();
+    EXPECT_TRUE(entry->act_Ihp_DeleteRows->isVisible());
+    entry->act_Ihp_DeleteRows->trigger();
+    EXPECT_EQ(val(g, "itemid", 1), QStringLiteral("102"));
+    EXPECT_EQ(entry->lblTotal->text(), QStringLiteral("合计：25.00"));
+}
+} // namespace
