@@ -967,9 +967,11 @@ void TDocOrderEntry::ApplyPickedItem(TkivInputGrid *g, int row, const QString &f
     const bool nameColumn = sameField(field, "名称");
     if (entryVal(g, "嘱托id", row) == QLatin1String("9")) {
         if (nameColumn || sameField(field, "嘱托name")) {
-            if (row >= lastUsed(g) - 1) {
-                g->InsertRow(-2);
-                const int next = lastUsed(g);
+            // The next row carries the category, so entrust lines can be written on.
+            if (row >= lastLineRow(g)) {
+                const int next = row + 1;
+                if (next > lastUsed(g))
+                    g->InsertRow(-2);
                 setEntry(g, "嘱托id", entryVal(g, "嘱托id", row), next);
                 setEntry(g, "嘱托name", entryVal(g, "嘱托name", row), next);
             }

@@ -12,6 +12,7 @@
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "platform/ado/ado_query.h"
+#include "platform/vcl/date_time.h"
 #include "platform/vcl/timer.h"
 #include "tests/modules/inpatient/module_fixture.h"
 
@@ -721,5 +722,36 @@ TEST_F(OrderEntry, RowToolsKeepTheSums)
     entry->act_Ihp_DeleteRows->trigger();
     EXPECT_EQ(val(g, "itemid", 1), QStringLiteral("102"));
     EXPECT_EQ(entry->lblTotal->text(), QStringLiteral("合计：25.00"));
+}
+} // namespace
+
+namespace
+{
+// An entrust line: its text appends a row of the same category, takes the start time of the
+// row above (the clock's when there is none) and the grid's prescription type.
+TEST_F(OrderEntry, EntrustLineAppendsARowAndTakesItsTime)
+{
+    SetNowSource([] { return QDateTime(QDate(2026, 12, 3), QTime(7, 45)); });
+    open();
+    TkivInputGrid *g = view->sgWST;
+    g->ClearGrid(3);
+    for (int r : {1, 2}) {
+        g->SetValue(QStringLiteral("嘱托id"), QStringLiteral("9"), r);
+        g->SetValue(QStringLiteral("嘱托name"), QStringLiteral("嘱托"), r);
+    }
+    g->SetValue(QStringLiteral("名称"), QStringLiteral("卧床休息"), 1);
+    entry->ApplyPickedItem(g, 1, QStringLiteral("名称"));
+    SetNowSource([] { return QDateTime(QDate(2026, 12, 3), QTime(8, 0)); });
+    g->SetValue(QStringLiteral("名称"), QStringLiteral("低盐饮食"), 2);
+    entry->ApplyPickedItem(g, 2, QStringLiteral("名称"));
+    SetNowSource({});
+    EXPECT_EQ(val(g, "开始时间", 1), QStringLiteral("2026-12-03 07:45:00"));
+    EXPECT_EQ(val(g, "开始时间", 2), QStringLiteral("2026-12-03 07:45:00"));
+    EXPECT_EQ(val(g, "处方类型code", 2), QStringLiteral("1"));
+    EXPECT_EQ(val(g, "处方类型", 1), QStringLiteral("西药"));
+    ASSERT_EQ(g->GetUseRowCount(), 4);
+    EXPECT_EQ(val(g, "嘱托id", 3), QStringLiteral("9"));
+    EXPECT_EQ(val(g, "名称", 3), QString());
+    EXPECT_EQ(val(g, "itemid", 1), QString()); // the text stays a text
 }
 } // namespace
