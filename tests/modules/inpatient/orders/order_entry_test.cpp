@@ -563,36 +563,60 @@ TEST_F(OrderEntry, RePricingGoesThroughTheDialog)
 
 namespace
 {
-// Typing a drug into the western grid: the lookup offers the western warehouse's drugs, the
-// pick fills the line (type, warehouse, kind, default usage and quantity), appends a row
-// and sums the fee class.
+// Typing a drug: the lookup offers the line's warehouse (the western grid's, or in the
+// simple mode the one of the row's prescription type), the pick fills the line (type,
+// warehouse, kind, default usage, quantity by the western or herbal rule), a row follows
+// with the line's category and type, and the fee class is summed.
 TEST_F(OrderEntry, TypingADrugFillsTheLine)
 {
-    open();
-    TkivInputGrid *g = view->sgWST;
-    g->ClearGrid(3);
-    const int nameCol = g->GetFieldCol(QStringLiteral("名称"));
-    ASSERT_GE(nameCol, 1);
-    g->SetCellFocus(nameCol, 1);
-    g->EnterEditor(true);
-    QApplication::processEvents();
-    TkivButtonedEdit *e = g->ButtonedEdit();
-    ASSERT_TRUE(e->isVisible());
-    typeText(e, QStringLiteral("阿莫"));
-    TimerControl::FireAll();
-    ASSERT_TRUE(e->QelDropVisible());
-    QTest::keyClick(e, Qt::Key_Return);
-    EXPECT_EQ(val(g, "itemid", 1), QStringLiteral("1001"));
-    EXPECT_EQ(val(g, "处方类型code", 1), QStringLiteral("1"));
-    EXPECT_EQ(val(g, "嘱托name", 1), QStringLiteral("药品"));
-    EXPECT_EQ(val(g, "执行科室ID", 1), QStringLiteral("1"));
-    EXPECT_EQ(val(g, "医嘱期效", 1), QStringLiteral("长"));
-    EXPECT_EQ(val(g, "频次ID", 1), QStringLiteral("3"));
-    EXPECT_EQ(val(g, "剂量", 1), QStringLiteral("0.5"));
-    EXPECT_EQ(val(g, "数量", 1), QStringLiteral("1")); // 6 capsules: one box of 24
-    EXPECT_EQ(val(g, "金额", 1), QStringLiteral("18.5"));
-    EXPECT_EQ(val(g, "处方类型code", 2), QStringLiteral("1"));
-    EXPECT_EQ(entry->lblTotal->text(), QStringLiteral("合计：18.50"));
+    struct Case {
+        const char *name;
+        int calcType, page;
+        bool preset; // simple mode: category and type chosen first
+        const char *typed, *item, *type, *dwh, *frequency, *dose, *qty, *amount, *total;
+    };
+    const Case cases[] = {
+        {"western grid", 1, TfIhpDocView::pgWst, false, "阿莫", "1001", "1", "1", "3", "0.5",
+         "1", "18.5", "合计：18.50"}, // 6 capsules: one box of 24
+        {"simple mode, herbal", 0, TfIhpDocView::pgNewAdvice, true, "当归", "1101", "0", "2",
+         "1", "10", "10", "1.2", "合计：1.20"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setLocal("ZYTocalculateType", QString::number(c.calcType));
+        open(c.page);
+        TkivInputGrid *g = view->getEditSG();
+        g->ClearGrid(3);
+        if (c.preset) {
+            g->SetValue(QStringLiteral("嘱托id"), QStringLiteral("0"), 1);
+            g->SetValue(QStringLiteral("嘱托name"), QStringLiteral("药品"), 1);
+            g->SetValue(QStringLiteral("处方类型code"), QLatin1String(c.type), 1);
+            g->SetValue(QStringLiteral("处方类型"), QStringLiteral("中药"), 1);
+        }
+        const int nameCol = g->GetFieldCol(QStringLiteral("名称"));
+        ASSERT_GE(nameCol, 1);
+        g->SetCellFocus(nameCol, 1);
+        g->EnterEditor(true);
+        QApplication::processEvents();
+        TkivButtonedEdit *e = g->ButtonedEdit();
+        ASSERT_TRUE(e->isVisible());
+        typeText(e, QString::fromUtf8(c.typed));
+        TimerControl::FireAll();
+        ASSERT_TRUE(e->QelDropVisible());
+        QTest::keyClick(e, Qt::Key_Return);
+        EXPECT_EQ(val(g, "itemid", 1), QLatin1String(c.item));
+        EXPECT_EQ(val(g, "处方类型code", 1), QLatin1String(c.type));
+        EXPECT_EQ(val(g, "嘱托name", 1), QStringLiteral("药品"));
+        EXPECT_EQ(val(g, "执行科室ID", 1), QLatin1String(c.dwh));
+        EXPECT_EQ(val(g, "医嘱期效", 1), QStringLiteral("长"));
+        EXPECT_EQ(val(g, "频次ID", 1), QLatin1String(c.frequency));
+        EXPECT_EQ(val(g, "剂量", 1), QLatin1String(c.dose));
+        EXPECT_EQ(val(g, "数量", 1), QLatin1String(c.qty));
+        EXPECT_EQ(val(g, "金额", 1), QLatin1String(c.amount));
+        EXPECT_EQ(val(g, "处方类型code", 2), QLatin1String(c.type));
+        EXPECT_EQ(val(g, "嘱托name", 2), QStringLiteral("药品"));
+        EXPECT_EQ(entry->lblTotal->text(), QString::fromUtf8(c.total));
+    }
 }
 } // namespace
 
