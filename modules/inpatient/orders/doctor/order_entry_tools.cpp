@@ -647,9 +647,9 @@ void TDocOrderEntry::buildHeader()
         TkivButtonedEdit *box;
         const char *name, *code;
     };
-    for (const HeaderPair &h : {HeaderPair{btnZyFrequency, "频次", "频次ID"},
-                                HeaderPair{btnZyUsage, "用法", "用法code"},
-                                HeaderPair{btnZyFriedFrance, "煎法", "煎法code"}})
+    for (const HeaderPair &h :
+         {HeaderPair{btnZyFrequency, "频次", "频次ID"}, HeaderPair{btnZyUsage, "用法", "用法code"},
+          HeaderPair{btnZyFriedFrance, "煎法", "煎法code"}})
         h.box->OnQelSelected = [this, h](QObject *) {
             TkivInputGrid *g = m_view->sgCst;
             for (int r = 1; r <= lastUsed(g); ++r) {

@@ -576,10 +576,10 @@ TEST_F(OrderEntry, TypingADrugFillsTheLine)
         const char *typed, *item, *type, *dwh, *frequency, *dose, *qty, *amount, *total;
     };
     const Case cases[] = {
-        {"western grid", 1, TfIhpDocView::pgWst, false, "阿莫", "1001", "1", "1", "3", "0.5",
-         "1", "18.5", "合计：18.50"}, // 6 capsules: one box of 24
-        {"simple mode, herbal", 0, TfIhpDocView::pgNewAdvice, true, "当归", "1101", "0", "2",
-         "1", "10", "10", "1.2", "合计：1.20"},
+        {"western grid", 1, TfIhpDocView::pgWst, false, "阿莫", "1001", "1", "1", "3", "0.5", "1",
+         "18.5", "合计：18.50"}, // 6 capsules: one box of 24
+        {"simple mode, herbal", 0, TfIhpDocView::pgNewAdvice, true, "当归", "1101", "0", "2", "1",
+         "10", "10", "1.2", "合计：1.20"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
