@@ -4,7 +4,8 @@
 namespace qel::inpatient
 {
 
-// Registers TfmRecipeInvalid and TfModifyDoc as dialogs (RegisterDialog).
+// Registers TfmRecipeInvalid, TfModifyDoc, the deposit TfDeposit and the scan-code payment
+// TfThirdPartyPay as dialogs (RegisterDialog).
 void RegisterBillingWindows();
 
 } // namespace qel::inpatient
