@@ -216,7 +216,10 @@ TEST_F(ThirdPartyPayTest, ConfigurationsThatCannotPaySendNothing)
     QJsonObject noPublicKey = alipayMerchant();
     noPublicKey.remove(QStringLiteral("PublicKeyFile"));
     QJsonObject outsideKey = alipayMerchant();
-    outsideKey[QStringLiteral("PublicKeyFile")] = QStringLiteral("../gateway-public.pem");
+    // The file exists, but the path climbs out of the program folder on its way.
+    const QString inside = pkiName(QStringLiteral("gateway-public.pem"));
+    outsideKey[QStringLiteral("PublicKeyFile")] =
+        inside.section(QLatin1Char('/'), 0, 0) + QStringLiteral("/../") + inside;
     const struct {
         const char *name;
         const char *payType;
