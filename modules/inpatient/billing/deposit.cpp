@@ -28,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 using namespace qel::inpatient;
@@ -88,7 +89,7 @@ TfDeposit::TfDeposit(QWidget *parent) : TfIhpBase(parent)
     dG->setqeliHideCount(9);
     dG->setQeliCaptionWidth(70);
     dG->setQeliValueWidth(110);
-    dG->setMinimumHeight(70);
+    dG->setMinimumHeight(60);
     pl->addWidget(dG);
     layout->addWidget(patient);
 
@@ -119,7 +120,9 @@ TfDeposit::TfDeposit(QWidget *parent) : TfIhpBase(parent)
     SGtype->setQelLineNumber(true);
     SGtype->setQelSumVisible(true);
     SGtype->setQelFloatFormat(QStringLiteral("%4.2f"));
+    SGtype->setMinimumHeight(190);
     SGtype->Loaded();
+    SGtype->viewport()->installEventFilter(this); // a click on the current cell edits it
     layout->addWidget(SGtype, 1);
 
     auto *totals = new QFormLayout;
@@ -146,13 +149,20 @@ TfDeposit::TfDeposit(QWidget *parent) : TfIhpBase(parent)
     m_fReadCard = new TfReadCard(this);
     m_fReadCard->hide();
 
+    // Every pay type's amount may be typed, whichever rows above are still empty.
+    SGtype->OnQelCanEdit = [this](QObject *, int col, int row, bool &can) {
+        can = row >= SGtype->FixedRows() && row < SGtype->GetUseRowCount() &&
+              SGtype->GetFieldName(col) == QLatin1String("summary");
+    };
     rgType->OnClick = [this](QObject *) { rgTypeClick(); };
     SGtype->OnQelEditChange = [this](QObject *, QWidget *) { amountsChanged(); };
     SGtype->OnQelLeaveEditorCell = [this](QObject *, QWidget *, int, int row) {
         leaveAmountCell(row);
     };
+    SGtype->OnQelEditExit = [this](QObject *, QWidget *) { leaveAmountCell(SGtype->EditorRow()); };
     // Past the last pay type the save button takes the focus.
     SGtype->OnQelChangeEditCell = [this](QObject *, int, int row, bool &cancel) {
+        leaveAmountCell(SGtype->EditorRow());
         if (row >= SGtype->GetUseRowCount()) {
             cancel = true;
             if (btnSave)
@@ -165,6 +175,20 @@ TfDeposit::TfDeposit(QWidget *parent) : TfIhpBase(parent)
 }
 
 TfDeposit::~TfDeposit() = default;
+
+bool TfDeposit::eventFilter(QObject *watched, QEvent *e)
+{
+    // A click on the current cell selects nothing new, so its editor is placed here.
+    if (watched == SGtype->viewport() && e->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
+        const QPoint at = static_cast<QMouseEvent *>(e)->position().toPoint();
+        int col = -1, row = -1;
+        if (SGtype->MouseToCell(at.x(), at.y(), col, row) && col == SGtype->Col() &&
+            row == SGtype->Row() && SGtype->hasFocus())
+            SGtype->SetCellFocus(col, row);
+    }
+    return TfIhpBase::eventFilter(watched, e);
+}
 
 bool TfDeposit::initFm(int iOpt, const QString &sValue, int)
 {
@@ -345,6 +369,8 @@ void TfDeposit::amountsChanged()
 
 void TfDeposit::leaveAmountCell(int row)
 {
+    if (row < SGtype->FixedRows() || row >= SGtype->GetUseRowCount())
+        return;
     const Currency amount = rowAmount(row);
     if (amount != Currency())
         SGtype->SetValue(QStringLiteral("summary"), MoneyText(amount), row);

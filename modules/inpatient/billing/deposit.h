@@ -85,6 +85,9 @@ public:
     QCheckBox *chkPrint = nullptr;
     QComboBox *cbbPrintDesign = nullptr;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
 private:
     bool LoadPayTypes();
     // Each row's pay-type code and amount (rows whose text does not parse stop the caller).

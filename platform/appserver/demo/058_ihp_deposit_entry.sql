@@ -98,7 +98,7 @@ insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno
   ('uDeposit_HospitalPayment', 'HospitalPayment', 'uDeposit', '押金付款方式',
    '<sql><title>押金付款方式</title><value>select code, name, '''' summary from T_Bas_code_detail where classid = 14 and state = 0 and code &lt;&gt; ''2'' and (#paytype# = ''0'' or code &lt;&gt; ''7'') and (#ControlType# = ''1'' or (#ControlType# = ''2'' and code &lt;&gt; ''7'') or (#ControlType# = ''3'' and code in (''1'', ''101'', ''102''))) order by orderno, code</value></sql>', 1),
   ('fmDepositView_deposit', 'deposit', 'fmDepositView', '押金病人',
-   '<sql><title>押金病人</title><value>select inh.id, inh.patientid, inh.state, inh.wardid, inh.bedid, p.cardno, inh.useamt 可用押金, w.alertamt, inh.inamt, p.name "姓    名", inh.PatientNo 住院号, w.name 病区, b.bedno 床号, inh.inamt 预交合计, inh.feeamt 费用合计 from T_Ihp_Inhospital inh left join t_cli_patient p on p.id = inh.patientid left join T_Ihp_Ward w on w.id = inh.wardid left join T_Ihp_Bed b on b.id = inh.bedid where inh.id = #inid#</value></sql>', 1);
+   '<sql><title>押金病人</title><value>select inh.id, inh.patientid, inh.state, inh.wardid, inh.bedid, p.cardno, inh.useamt 可用押金, isnull(nullif(inh.alertamt, 0), w.alertamt) alertamt, inh.inamt, p.name "姓    名", inh.PatientNo 住院号, w.name 病区, b.bedno 床号, inh.inamt 预交合计, inh.feeamt 费用合计 from T_Ihp_Inhospital inh left join t_cli_patient p on p.id = inh.patientid left join T_Ihp_Ward w on w.id = inh.wardid left join T_Ihp_Bed b on b.id = inh.bedid where inh.id = #inid#</value></sql>', 1);
 
 insert or replace into t_sys_DataDict(t_Name, t_DisplayName, f_Order, f_ShowOrder, f_Name, f_DataType,
     f_Length, f_ShowLen, f_Scale, f_Required, f_Default, f_DisplayName, f_UseState, f_SQL,
@@ -107,9 +107,14 @@ insert or replace into t_sys_DataDict(t_Name, t_DisplayName, f_Order, f_ShowOrde
   ('T_Ihp_PayType', 'T_Ihp_PayType', 1, 10, 'code', 'varchar', '10', '0', '', '', '',
    '编码', '-1', '', '', '', '0', '', '', 10, '编码', '0', '0', '-1'),
   ('T_Ihp_PayType', 'T_Ihp_PayType', 2, 20, 'name', 'nvarchar', '20', '120', '', '', '',
-   '付款方式', '1', '', '', '', '0', '', '', 20, '付款方式', '0', '120', '1'),
-  ('T_Ihp_PayType', 'T_Ihp_PayType', 3, 30, 'summary', 'money', '', '120', '2', '', '',
-   '金额', '2', '', '', '', '1', '', '', 30, '金额', '1', '120', '2');
+   '付款方式', '2', '', '', '', '0', '', '', 20, '付款方式', '0', '120', '2'),
+  ('T_Ihp_PayType', 'T_Ihp_PayType', 3, 30, 'summary', 'varchar', '20', '120', '2', '', '',
+   '金额', '1', '', '', '', '1', '', '', 30, '金额', '1', '120', '1');
+
+-- The deposit's right (checked inside the dialog; the deposit list is not a window yet).
+insert or ignore into t_sys_privilege(id, code, name, parentid, pcode, appcode, orderno, type) values
+  (80408000, 80408000, '押金管理', 80200000, 80200000, 'IHP', 8, 2);
+insert or ignore into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag) values (1, 80408000, 1);
 
 -- The deposit receipts: the payment rows of the ids printed.
 insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno) values

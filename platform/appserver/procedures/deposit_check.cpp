@@ -26,8 +26,13 @@ ProcResult checkDeposit(ProcContext &ctx, const ProcedureCall &call)
     const qint64 inid = call.args.value(0).toString().trimmed().toLongLong(&idOk);
     if (!idOk || inid <= 0)
         return refuseDeposit(ctx, QStringLiteral("病人住院ID为空，无法继续"));
+    // A literal such as 1000000.00 may arrive as a double; its text then reads "1e+06".
+    const QVariant totalArg = call.args.value(1);
+    const QString totalText = totalArg.typeId() == QMetaType::Double
+                                  ? QString::number(totalArg.toDouble(), 'f', 4)
+                                  : totalArg.toString().trimmed();
     Currency total;
-    if (!Currency::tryParse(call.args.value(1).toString().trimmed(), total) ||
+    if (!Currency::tryParse(totalText, total) ||
         total <= Currency())
         return refuseDeposit(ctx, QStringLiteral("请输入付款金额"));
     bool dirOk = false;
