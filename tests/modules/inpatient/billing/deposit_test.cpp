@@ -129,6 +129,8 @@ TEST_F(DepositTest, AmountsTheCashierMayNotSave)
         {"over a million", {{"1", "1000000.01"}}, "单笔金额不能超过一百万"},
         {"both scan codes", {{"101", "10"}, {"102", "5"}}, "微信和支付宝支付同时只能支持一个！"},
     };
+    // A payment dialog would wait for a person: closed, and counted as a fault.
+    qelformtest::WhenShown<TfThirdPartyPay> stray([](TfThirdPartyPay *p) { p->close(); });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         auto d = open();
@@ -142,6 +144,7 @@ TEST_F(DepositTest, AmountsTheCashierMayNotSave)
     }
     EXPECT_EQ(rows(), QString());
     EXPECT_EQ(requests, 0);
+    EXPECT_EQ(stray.shown, 0);
     // A million exactly is asked for; No writes nothing.
     auto d = open();
     typeAmount(d.get(), "1", QStringLiteral("1000000"));
