@@ -40,6 +40,16 @@ const QString kWeChatPay = QStringLiteral("101");
 const QString kAlipayPay = QStringLiteral("102");
 const QString kBadAmount = QStringLiteral("数据不合法，必须为正的数字金额");
 
+// The stay's patient with the member card and outpatient prepaid balance.
+QString patientCardSql(const QString &inid)
+{
+    return QStringLiteral(" select pat.id patientid,crd.id cardid,crd.cardno,isnull(pat.cliamt, 0) "
+                       "cashmt from t_cli_patient pat  left join t_bas_card crd on pat.cardno = "
+                       "crd.cardno  left join t_ihp_inhospital ihp on ihp.patientid = pat.id  "
+                       "where ihp.id= ") +
+           inid;
+}
+
 QLineEdit *depositEdit(QWidget *parent, const char *name, bool readOnly)
 {
     auto *e = new QLineEdit(parent);
@@ -486,12 +496,7 @@ void TfDeposit::act_SaveExecute()
     if (!CheckInHospitalState(m_sInid, 0))
         return;
     TADOQuery pat;
-    if (!OpenSQL(QStringLiteral(" select pat.id patientid,crd.id cardid,crd.cardno,isnull(pat.cliamt, "
-                                "0) cashmt from t_cli_patient pat  left join t_bas_card crd on "
-                                "pat.cardno = crd.cardno  left join t_ihp_inhospital ihp on "
-                                "ihp.patientid = pat.id  where ihp.id= ") +
-                     m_sInid,
-                 &pat))
+    if (!OpenSQL(patientCardSql(m_sInid), &pat))
         return;
     const QString cardNo = pat.IsEmpty() ? QString()
                                          : pat.FieldByName(QStringLiteral("cardno"))->AsString();
@@ -533,8 +538,7 @@ void TfDeposit::act_SaveExecute()
     if (!GetPaymentSql(*m_sqlList, scanRowId))
         return;
     if (!refund && scanAmount > Currency::fromRaw(10)) {
-        std::unique_ptr<TfThirdPartyPay> pay(OnCreatePay ? OnCreatePay(this)
-                                                         : new TfThirdPartyPay(nullptr));
+        auto pay = std::make_unique<TfThirdPartyPay>();
         pay->setQelJe(MoneyText(scanAmount));
         pay->setQelPayType(scanType);
         pay->m_sPatientID = m_sPatientid;
@@ -594,12 +598,7 @@ bool TfDeposit::CliTurntoIhp(TStringList &, Currency amount)
 {
     if (amount <= Currency())
         return false;
-    const QString sql =
-        QStringLiteral(" select pat.id patientid,crd.id cardid,crd.cardno,isnull(pat.cliamt, 0) "
-                       "cashmt from t_cli_patient pat  left join t_bas_card crd on pat.cardno = "
-                       "crd.cardno  left join t_ihp_inhospital ihp on ihp.patientid = pat.id  "
-                       "where ihp.id= ") +
-        m_sInid;
+    const QString sql = patientCardSql(m_sInid);
     TADOQuery q;
     if (m_sInid.isEmpty() || !OpenSQL(sql, &q)) {
         ShowHintMessage(QStringLiteral("执行sql消息'") + sql + QStringLiteral("'失败"), true);

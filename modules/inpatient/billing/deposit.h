@@ -17,13 +17,10 @@
 #include "modules/inpatient/registration/ihp_base.h"
 #include "platform/vcl/currency.h"
 
-#include <functional>
-
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class TfReadCard;
-class TfThirdPartyPay;
 class TkivInputGrid;
 class TkivRadioGroup;
 class TQelDisplayGrid;
@@ -60,9 +57,6 @@ public:
     void rgTypeClick();
     // The amounts, totals and memo after an amount was typed.
     void amountsChanged();
-
-    // Creates the scan-code payment dialog of a save (tests answer it).
-    std::function<TfThirdPartyPay *(QWidget *owner)> OnCreatePay;
 
     QString m_sPreType = QStringLiteral("预交押金");
     QString m_sRtnType = QStringLiteral("押金退款");

@@ -8,11 +8,11 @@
 #include "core/session/qel_ini.h"
 #include "core/transport/qel_stream.h"
 #include "core/data/qel_data_set.h"
-#include "modules/inpatient/billing/payments/http_post.h"
 #include "platform/paypeer/pay_peer.h"
 #include "platform/vcl/ini_file.h"
 #include "platform/vcl/safe_path.h"
 #include "platform/vcl/timer.h"
+#include "tests/modules/inpatient/billing/payments/local_pay_hooks.h"
 #include "tests/modules/inpatient/module_fixture.h"
 #include "tests/support/payment_peer.h"
 
@@ -40,19 +40,12 @@ protected:
         QString error;
         peer = qeltest::startPayPeer({}, &error);
         ASSERT_TRUE(peer) << error.toStdString();
-        qel::pay::httpHooks().allowUrl = [](const QUrl &u, QString &reason) {
-            if (u.host() == QLatin1String("127.0.0.1"))
-                return true;
-            ADD_FAILURE() << "request bound elsewhere: " << u.toString().toStdString();
-            reason = QStringLiteral("refused by the test");
-            return false;
-        };
-        qel::pay::httpHooks().onWaiting = [this](TTimer &timer, const QUrl &url) {
+        KeepPaymentsLocal([this](TTimer &timer, const QUrl &url) {
             if (url.isEmpty())
                 timer.Fire();
             else
                 ++requests;
-        };
+        });
         TIniFile ini(session->qelIni()->IniFileName());
         ini.WriteString(QStringLiteral("Payment"), QStringLiteral("WeChatPayHost"), peer->baseUrl());
         ini.WriteString(QStringLiteral("Payment"), QStringLiteral("AlipayGateway"),
