@@ -89,7 +89,7 @@ TfDeposit::TfDeposit(QWidget *parent) : TfIhpBase(parent)
 {
     setObjectName(QStringLiteral("fDeposit"));
     setWindowTitle(QStringLiteral("预交押金"));
-    resize(640, 560);
+    resize(640, 620);
     auto *layout = new QVBoxLayout(pnlClient);
     auto *patient = new QGroupBox(QStringLiteral("病人信息："), pnlClient);
     auto *pl = new QVBoxLayout(patient);
@@ -135,7 +135,7 @@ TfDeposit::TfDeposit(QWidget *parent) : TfIhpBase(parent)
     SGtype->viewport()->installEventFilter(this); // a click on the current cell edits it
     layout->addWidget(SGtype, 1);
 
-    auto *totals = new QFormLayout;
+    auto *totals = m_totals = new QFormLayout;
     edtLowerCase = depositEdit(pnlClient, "edtLowerCase", false);
     edtUpperCase = depositEdit(pnlClient, "edtUpperCase", false);
     kivMemo = depositEdit(pnlClient, "kivMemo", true);
@@ -262,7 +262,7 @@ void TfDeposit::InitFrControl()
     kivMemo->setReadOnly(!typedMemo);
     edtLowerCase->setReadOnly(typedMemo);
     edtUpperCase->setReadOnly(typedMemo);
-    kivmemo2->setVisible(session->GetFlowParam(QStringLiteral("64"), 0) == 1);
+    m_totals->setRowVisible(kivmemo2, session->GetFlowParam(QStringLiteral("64"), 0) == 1);
 }
 
 bool TfDeposit::LoadPayTypes()
@@ -369,7 +369,8 @@ void TfDeposit::amountsChanged()
                          MoneyText(amount);
     }
     m_total = total();
-    SGtype->SumValue(QStringLiteral("summary"));
+    // The amounts are texts: the sum row shows the exact total, never a rounded one.
+    SGtype->SetSumText(SGtype->GetFieldCol(QStringLiteral("summary")), MoneyText(m_total));
     edtLowerCase->setText(m_total.toString());
     edtUpperCase->setText(NumToChar(m_total));
     if (GetQelParam()->GetFlowParam(QStringLiteral("21"), 1) != 1)

@@ -19,6 +19,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLineEdit;
 class TfReadCard;
 class TkivInputGrid;
@@ -91,4 +92,5 @@ private:
     void leaveAmountCell(int row);
 
     Currency m_total;
+    QFormLayout *m_totals = nullptr;
 };

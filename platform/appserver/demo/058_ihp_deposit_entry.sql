@@ -93,10 +93,11 @@ insert or ignore into t_sys_ListCode(appCode, name, prefix, noLength) values
 
 -- The deposit dialog's templates: the pay types of a direction (ControlType chooses the
 -- list: 1 every deposit pay type, 2 without bank cards, 3 cash and scan codes only) and the
--- stay's patient panel with its usable deposit and alert amount.
+-- stay's patient panel with its usable deposit and alert amount. Insurance cards, arrears and
+-- gift balances are no way to pay a deposit.
 insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno) values
   ('uDeposit_HospitalPayment', 'HospitalPayment', 'uDeposit', '押金付款方式',
-   '<sql><title>押金付款方式</title><value>select code, name, '''' summary from T_Bas_code_detail where classid = 14 and state = 0 and code &lt;&gt; ''2'' and (#paytype# = ''0'' or code &lt;&gt; ''7'') and (#ControlType# = ''1'' or (#ControlType# = ''2'' and code &lt;&gt; ''7'') or (#ControlType# = ''3'' and code in (''1'', ''101'', ''102''))) order by orderno, code</value></sql>', 1),
+   '<sql><title>押金付款方式</title><value>select code, name, '''' summary from T_Bas_code_detail where classid = 14 and state = 0 and code not in (''2'', ''6'', ''9'') and (#paytype# = ''0'' or code &lt;&gt; ''7'') and (#ControlType# = ''1'' or (#ControlType# = ''2'' and code &lt;&gt; ''7'') or (#ControlType# = ''3'' and code in (''1'', ''101'', ''102''))) order by orderno, code</value></sql>', 1),
   ('fmDepositView_deposit', 'deposit', 'fmDepositView', '押金病人',
    '<sql><title>押金病人</title><value>select inh.id, inh.patientid, inh.state, inh.wardid, inh.bedid, p.cardno, inh.useamt 可用押金, isnull(nullif(inh.alertamt, 0), w.alertamt) alertamt, inh.inamt, p.name "姓    名", inh.PatientNo 住院号, w.name 病区, b.bedno 床号, inh.inamt 预交合计, inh.feeamt 费用合计 from T_Ihp_Inhospital inh left join t_cli_patient p on p.id = inh.patientid left join T_Ihp_Ward w on w.id = inh.wardid left join T_Ihp_Bed b on b.id = inh.bedid where inh.id = #inid#</value></sql>', 1);
 

@@ -165,6 +165,8 @@ TEST_F(DepositTest, CashAndCardGoUnderOneReceiptAndTheCardPays)
     EXPECT_EQ(d->SGtype->GetValue(QStringLiteral("summary"), QString(), row(d.get(), "1")),
               QStringLiteral("12.50"));
     EXPECT_EQ(d->edtLowerCase->text(), QStringLiteral("62.5"));
+    EXPECT_EQ(d->SGtype->GetSumText(d->SGtype->GetFieldCol(QStringLiteral("summary"))),
+              QStringLiteral("62.50"));
     EXPECT_EQ(d->kivMemo->text(), QStringLiteral("钱进：预交押金62.5(现金:12.50;会员卡:50.00)。"));
     save(d.get());
     ASSERT_TRUE(d->m_isOK) << hintText().toStdString();
@@ -205,8 +207,12 @@ TEST_F(DepositTest, SwitchingDirectionKeepsAmountsAndATypedMemoStays)
     EXPECT_EQ(d->SGtype->GetValue(QStringLiteral("summary"), QString(), row(d.get(), "1")),
               QStringLiteral("30.00"));
 
+    EXPECT_FALSE(d->kivmemo2->isVisibleTo(d.get()));
+
     flow(QStringLiteral("21"), 1);
+    flow(QStringLiteral("64"), 1);
     auto typed = open();
+    EXPECT_TRUE(typed->kivmemo2->isVisibleTo(typed.get()));
     EXPECT_FALSE(typed->kivMemo->isReadOnly());
     typeText(typed->kivMemo, QStringLiteral("家属代交"));
     typeAmount(typed.get(), "1", QStringLiteral("30"));
