@@ -117,9 +117,17 @@ insert or ignore into t_sys_privilege(id, code, name, parentid, pcode, appcode, 
   (80408000, 80408000, '押金管理', 80200000, 80200000, 'IHP', 8, 2);
 insert or ignore into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag) values (1, 80408000, 1);
 
--- The deposit receipts: the payment rows of the ids printed.
+-- The deposit receipts (print styles of the two formats) and their data: the payment rows
+-- of the ids printed (payid: the ids joined by ",", matched as text so the list stays one
+-- literal).
+insert or ignore into t_sys_app_master(id, appcode, code, name, printName, DictPCode, DetailPCode,
+    DetailIDList, type, orderno) values
+  ('IhpDepositPrint1_1', 'IhpDepositPrint1', '1', '押金收据(格式一)', '收据.fr3', '',
+   'IhpDepositPrint1Sql', '', 0, 1),
+  ('IhpDepositPrint2_1', 'IhpDepositPrint2', '1', '押金收据(格式二)', '收据.fr3', '',
+   'IhpDepositPrint2Sql', '', 0, 1);
 insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno) values
-  ('IhpDepositPrint1', 'IhpDepositPrint1', 'IhpDepositPrint1', '押金收据(格式一)',
+  ('IhpDepositPrint1Sql_1', '1', 'IhpDepositPrint1Sql', '押金收据(格式一)',
    '<sql><title>押金收据</title><value>select pp.code, pp.amount, pp.memo, c.name payname, p.name, convert(varchar(19), pp.optdate, 120) optdate from t_cli_patient_payment pp left join t_cli_patient p on convert(varchar(20), p.id) = pp.patientid left join T_Bas_code_detail c on c.classid = 14 and c.code = pp.payflag where charindex('','' + convert(varchar(20), pp.id) + '','', '',#payid#,'') &gt; 0</value></sql>', 1),
-  ('IhpDepositPrint2', 'IhpDepositPrint2', 'IhpDepositPrint2', '押金收据(格式二)',
+  ('IhpDepositPrint2Sql_1', '1', 'IhpDepositPrint2Sql', '押金收据(格式二)',
    '<sql><title>押金收据</title><value>select pp.code, pp.amount, pp.memo, pp.memo2, c.name payname, p.name, convert(varchar(19), pp.optdate, 120) optdate from t_cli_patient_payment pp left join t_cli_patient p on convert(varchar(20), p.id) = pp.patientid left join T_Bas_code_detail c on c.classid = 14 and c.code = pp.payflag where charindex('','' + convert(varchar(20), pp.id) + '','', '',#payid#,'') &gt; 0</value></sql>', 1);

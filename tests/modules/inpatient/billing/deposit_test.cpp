@@ -222,15 +222,20 @@ TEST_F(DepositTest, SwitchingDirectionKeepsAmountsAndATypedMemoStays)
 
 TEST_F(DepositTest, ARefundWithAScanCodeRowIsWrittenLikeAnyOther)
 {
+    flow(QStringLiteral("21"), 1);
     auto d = open();
     d->rgType->Buttons(1)->click();
     typeAmount(d.get(), "101", QStringLiteral("10"));
+    typeText(d->kivMemo, QStringLiteral("家属'代退"));
     qelformtest::WhenShown<TfThirdPartyPay> pay([](TfThirdPartyPay *p) { p->close(); });
     save(d.get());
     ASSERT_TRUE(d->m_isOK) << hintText().toStdString();
     EXPECT_EQ(pay.shown, 0);
     EXPECT_EQ(requests, 0);
     EXPECT_EQ(rows(), QStringLiteral("101:1:-10.00"));
+    EXPECT_EQ(scalar(QStringLiteral("select memo from t_cli_patient_payment where payflag = "
+                                    "'101' and inid = 9001")),
+              QStringLiteral("家属'代退"));
     EXPECT_TRUE(balanced());
 }
 
