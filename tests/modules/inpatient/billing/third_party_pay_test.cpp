@@ -4,8 +4,10 @@
 // window enabled again on every way out, and the merchant key kept out of logs and records.
 
 #include "core/transport/log_thread.h"
+#include "modules/inpatient/billing/billing_windows.h"
 #include "modules/inpatient/billing/payments/pay_base.h"
 #include "modules/inpatient/billing/shared/third_party_pay.h"
+#include "modules/inpatient/registration/form_table.h"
 #include "tests/modules/inpatient/billing/scan_pay_fixture.h"
 
 #include <QComboBox>
@@ -270,6 +272,29 @@ TEST_F(ThirdPartyPayTest, TheHostIsEnabledAgainWhenTheCallThrows)
     // The order never reached the service; its row stays for the cashier to check.
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from v_Bas_ThirdPartyPay_Unsettled")),
               QStringLiteral("1"));
+}
+
+TEST_F(ThirdPartyPayTest, LentByClassNameToOtherCallers)
+{
+    using namespace qel::inpatient;
+    RegisterBillingWindows();
+    EXPECT_TRUE(IsDialogRegistered(QStringLiteral("TfDeposit")));
+    std::unique_ptr<TQelForm> form(CreateDialog(QStringLiteral("TfThirdPartyPay"), nullptr));
+    IIhpDialogFields *fields = DialogFields(form.get());
+    ASSERT_NE(fields, nullptr);
+    fields->SetDialogValue(QStringLiteral("QelJe"), QStringLiteral("6.5"));
+    fields->SetDialogValue(QStringLiteral("QelPayType"), QStringLiteral("102"));
+    fields->SetDialogValue(QStringLiteral("m_sPatientID"), QStringLiteral("7002"));
+    fields->SetDialogValue(QStringLiteral("m_iModule"), QStringLiteral("9"));
+    show(form.get());
+    auto *d = static_cast<TfThirdPartyPay *>(form.get());
+    d->leBarCode->setText(QStringLiteral("9900"));
+    QTest::mouseClick(d->btnConfirmPay, Qt::LeftButton);
+    ASSERT_TRUE(d->m_isOK);
+    EXPECT_EQ(fields->DialogValue(QStringLiteral("m_sTPRID")), record("ID"));
+    EXPECT_EQ(record("module"), QStringLiteral("9"));
+    EXPECT_EQ(record("patientid"), QStringLiteral("7002"));
+    EXPECT_TRUE(order(false, d->out_trade_no));
 }
 
 } // namespace
