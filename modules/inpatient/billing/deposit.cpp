@@ -200,10 +200,10 @@ bool TfDeposit::eventFilter(QObject *watched, QEvent *e)
     return TfIhpBase::eventFilter(watched, e);
 }
 
-bool TfDeposit::initFm(int iOpt, const QString &sValue, int)
+bool TfDeposit::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
 {
-    TfIhpBase::initFm(iOpt, sValue, kPrivilegeID);
-    m_iPrivilegeID = kPrivilegeID;
+    // The opener's right covers the save; 80408000 is the deposit list's own window.
+    TfIhpBase::initFm(iOpt, sValue, iPrivilegeID);
     const auto inid = RowId(sValue);
     m_sInid = inid ? QString::number(*inid) : QString();
     InitFrControl();
@@ -436,7 +436,7 @@ bool TfDeposit::GetPaymentSql(TStringList &sqls, QString &scanRowId)
     const QString optdate = session->getSrcDateTime(false, true);
     m_sPayids.clear();
     scanRowId.clear();
-    const QString receipt = session->genListCode(QString::number(kPrivilegeID), false);
+    const QString receipt = session->genListCode(QString::number(kReceiptRule), false);
     if (receipt.isEmpty()) {
         ShowHintMessage(QStringLiteral("生成收据号错误"), true);
         return false;

@@ -5,8 +5,8 @@
 // amounts are negative, as the card's rows and the stay's account take them), and the
 // stay's account is recomputed in the same transaction.
 //
-// Opened by the deposit list, the register and admission: initFm(iOpt, stay id, any
-// privilege) works under 80408000. The member-card part is paid through TfReadCard (the
+// Opened by the deposit list, the register and admission: initFm(iOpt, stay id, the
+// opener's privilege id; 0 for none beyond the opener's own action). The member-card part is paid through TfReadCard (the
 // card check leads its statements in the transaction). A WeChat Pay or Alipay part of a
 // deposit is taken through TfThirdPartyPay after every check passed and before the rows are
 // written, and refunded when the transaction fails. The transaction starts with
@@ -37,7 +37,8 @@ class TfDeposit : public TfIhpBase, public qel::inpatient::IIhpDialogFields
 {
     Q_OBJECT
 public:
-    static constexpr int kPrivilegeID = 80408000;
+    // The numbering rule of deposit receipts (the deposit list's id).
+    static constexpr int kReceiptRule = 80408000;
 
     explicit TfDeposit(QWidget *parent = nullptr);
     ~TfDeposit() override;

@@ -112,11 +112,6 @@ insert or replace into t_sys_DataDict(t_Name, t_DisplayName, f_Order, f_ShowOrde
   ('T_Ihp_PayType', 'T_Ihp_PayType', 3, 30, 'summary', 'varchar', '20', '120', '2', '', '',
    '金额', '1', '', '', '', '1', '', '', 30, '金额', '1', '120', '1');
 
--- The deposit's right (checked inside the dialog; the deposit list is not a window yet).
-insert or ignore into t_sys_privilege(id, code, name, parentid, pcode, appcode, orderno, type) values
-  (80408000, 80408000, '押金管理', 80200000, 80200000, 'IHP', 8, 2);
-insert or ignore into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag) values (1, 80408000, 1);
-
 -- The deposit receipts (print styles of the two formats) and their data: the payment rows
 -- of the ids printed (payid: the ids joined by ",", matched as text so the list stays one
 -- literal).

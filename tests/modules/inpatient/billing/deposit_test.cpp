@@ -156,6 +156,22 @@ TEST_F(DepositTest, AmountsTheCashierMayNotSave)
     EXPECT_TRUE(balanced());
 }
 
+TEST_F(DepositTest, SavesUnderTheOpenersRight)
+{
+    // The register's deposit right is the demo user's; a right nobody holds refuses.
+    for (const int right : {80401011, 80499999}) {
+        SCOPED_TRACE(right);
+        TfDeposit d;
+        ASSERT_TRUE(d.initFm(1, QStringLiteral("9001"), right));
+        show(&d);
+        typeAmount(&d, "1", QStringLiteral("5"));
+        save(&d);
+        EXPECT_EQ(d.m_isOK, right == 80401011) << hintText().toStdString();
+    }
+    EXPECT_EQ(rows(), QStringLiteral("1:0:5.00"));
+    EXPECT_TRUE(balanced());
+}
+
 TEST_F(DepositTest, CashAndCardGoUnderOneReceiptAndTheCardPays)
 {
     const QString before = usable();
