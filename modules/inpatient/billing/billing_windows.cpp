@@ -1,5 +1,6 @@
 #include "modules/inpatient/billing/billing_windows.h"
 
+#include "modules/inpatient/billing/charge_entry.h"
 #include "modules/inpatient/billing/deposit.h"
 #include "modules/inpatient/billing/modify_doc.h"
 #include "modules/inpatient/billing/recipe_invalid.h"
@@ -36,6 +37,7 @@ void RegisterBillingWindows()
                    [](QWidget *owner) { return new TfmRecipeInvalid(owner); });
     RegisterDialog(QStringLiteral("TfModifyDoc"),
                    [](QWidget *owner) { return new TfModifyDoc(owner); });
+    RegisterChargeEntryWindow();
 }
 
 } // namespace qel::inpatient

@@ -5,7 +5,8 @@ namespace qel::inpatient
 {
 
 // Registers TfmRecipeInvalid, TfModifyDoc, the deposit TfDeposit and the scan-code payment
-// TfThirdPartyPay as dialogs (RegisterDialog).
+// TfThirdPartyPay as dialogs (RegisterDialog) and the charge entry window
+// TfPricingmanagement (80410000).
 void RegisterBillingWindows();
 
 } // namespace qel::inpatient

@@ -351,9 +351,9 @@ TEST_F(SessionServer, OverrideTemplatesWinAndMissingOnesAreShown)
     // report, 33, 34 and 83 of card payments, 54 and 78 of the inpatient register, 5 and 80
     // of discharge and its cancel, 11, 35, 40, 45, 51, 56, 76, 87 and 116 of the admission,
     // 2, 3, 49, 52, 60, 66 and 118 of the doctor's workstation, 4, 12, 67 and 82 of the
-    // nurse's, 39 and 84 of the order sheet, 21, 31, 53, 64, 103 and 104 of deposits and
-    // scan-code payments.
-    EXPECT_EQ(q.RecordCount(), 44);
+    // nurse's, 39 and 84 of the order sheet, 23, 38 and 85 of charge entry, 21, 31, 53, 64,
+    // 103 and 104 of deposits and scan-code payments.
+    EXPECT_EQ(q.RecordCount(), 47);
 
     QList<QPair<QString, QString>> shown;
     SetSessionErrorPresenter([&](const QList<QPair<QString, QString>> &l) { shown = l; });
