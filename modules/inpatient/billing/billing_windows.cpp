@@ -2,6 +2,7 @@
 
 #include "modules/inpatient/billing/modify_doc.h"
 #include "modules/inpatient/billing/recipe_invalid.h"
+#include "modules/inpatient/billing/retry_price.h"
 #include "modules/inpatient/registration/form_table.h"
 
 namespace qel::inpatient
@@ -13,6 +14,8 @@ void RegisterBillingWindows()
                    [](QWidget *owner) { return new TfmRecipeInvalid(owner); });
     RegisterDialog(QStringLiteral("TfModifyDoc"),
                    [](QWidget *owner) { return new TfModifyDoc(owner); });
+    RegisterDialog(QStringLiteral("TfRetryPrice"),
+                   [](QWidget *owner) { return new TfRetryPrice(owner); });
 }
 
 } // namespace qel::inpatient

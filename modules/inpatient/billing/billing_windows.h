@@ -4,7 +4,7 @@
 namespace qel::inpatient
 {
 
-// Registers TfmRecipeInvalid and TfModifyDoc as dialogs (RegisterDialog).
+// Registers TfmRecipeInvalid, TfModifyDoc and TfRetryPrice as dialogs (RegisterDialog).
 void RegisterBillingWindows();
 
 } // namespace qel::inpatient

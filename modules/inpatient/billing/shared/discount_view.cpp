@@ -1,0 +1,1 @@
+#include "modules/inpatient/billing/shared/discount.h"
