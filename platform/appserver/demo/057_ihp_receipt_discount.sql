@@ -147,7 +147,7 @@ update T_Bas_Member_Type_Score set discountid = 5711 where id = 9011 and discoun
 
 insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno) values
   ('TfclidiscountView_sg', 'sg', 'TfclidiscountView', '优惠策略',
-   '<sql><title>优惠策略</title><value>select convert(varchar(20), id) id, name, case type when 0 then ''整单优惠'' else ''费用项目优惠'' end typename, convert(varchar(19), startdatetime, 120) startdatetime, convert(varchar(19), enddatetime, 120) enddatetime, memo, controltype from t_cli_discount where state = #state#</value><dynamic prepend="and"><param property="sflag!=@null">(sflag = 0 or #sflag# = 0 or sflag = #sflag#)</param><param property="condition!=@null">(name like ''%#condition#%'' or pinyin like ''%#condition#%'')</param><param property="invalid=@null">enddatetime > getdate()</param></dynamic><value>order by name</value></sql>', 1),
+   '<sql><title>优惠策略</title><value>select convert(varchar(20), id) id, name, case type when 0 then ''整单优惠'' else ''费用项目优惠'' end typename, convert(varchar(19), startdatetime, 120) startdatetime, convert(varchar(19), enddatetime, 120) enddatetime, memo, controltype from t_cli_discount where state = #state#</value><dynamic prepend="and"><param property="sflag!=@null">(sflag = 0 or #sflag# = 0 or sflag = #sflag#)</param><param prepend="and" property="condition!=@null">(name like ''%#condition#%'' or pinyin like ''%#condition#%'')</param><param prepend="and" property="invalid=@null">enddatetime &gt; getdate()</param></dynamic><value>order by name</value></sql>', 1),
   ('fDiscountSearch_sgMX', 'sgMX', 'fDiscountSearch', '优惠策略明细',
    '<sql><title>优惠策略明细</title><value>select h.name, h.sflag, h.type 类型编号, convert(varchar(19), h.startdatetime, 120) startdatetime, convert(varchar(19), h.enddatetime, 120) enddatetime, h.memo, h.controltype 权限科室, d.itemid 项目编号, case d.level when 0 then ''整单优惠'' when 1 then (select name from T_Bas_Fee_Class where id = d.itemid) when 2 then (select name from T_Bas_Commodities_Dict where id = d.itemid) else (select name from T_Bas_Fee_Dict where id = d.itemid) end 项目名称, case d.level when 0 then ''整单'' when 1 then ''费用类别'' when 2 then ''药品'' else ''费用项目'' end 级别, convert(varchar(2), d.level) level, d.discount 打折系数, case d.level when 2 then (select uprice from T_Bas_Commodities_Dict where id = d.itemid) when 3 then (select uprice from T_Bas_Fee_Dict where id = d.itemid) else 0 end 金额, 0 优惠金额, 0 实收金额 from t_cli_discount h join t_cli_discount_detail d on d.discountid = h.id where h.id = #id# order by d.level desc, d.id</value></sql>', 1),
   ('fDiscountSearch_Level', 'Level', 'fDiscountSearch', '优惠级别',
@@ -215,3 +215,18 @@ insert or replace into t_sys_DataDict(t_Name, t_DisplayName, f_Order, f_ShowOrde
    '优惠金额', '1', '', '', '', '1', '', '', 70, '优惠金额', '1', '70', '1'),
   ('t_Discount_detail_mx', 't_Discount_detail_mx', 8, 80, '实收金额', 'money', '', '70', '2', '', '',
    '实收金额', '2', '', '', '', '1', '', '', 80, '实收金额', '1', '70', '2');
+
+-- The discount editor's rights (no menu entry: the settlement and the member settings open
+-- it). Granted to the administrator, the inpatient cashier and the demo user.
+insert or ignore into t_sys_privilege(id, code, name, parentid, pcode, appcode, orderno, type) values
+  (80306000, 80306000, '优惠策略', 80300000, 80300000, 'IHP', 60, 2),
+  (80306001, 80306001, '新增', 80306000, 80306000, 'IHP', 61, 2),
+  (80306002, 80306002, '修改', 80306000, 80306000, 'IHP', 62, 2),
+  (80306003, 80306003, '停用', 80306000, 80306000, 'IHP', 63, 2),
+  (80306004, 80306004, '调用', 80306000, 80306000, 'IHP', 64, 2),
+  (80306005, 80306005, '保存', 80306000, 80306000, 'IHP', 65, 2),
+  (80306006, 80306006, '设置', 80306000, 80306000, 'IHP', 66, 2),
+  (80306007, 80306007, '导出', 80306000, 80306000, 'IHP', 67, 2);
+insert or ignore into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag)
+  select r.column1, p.id, 1 from (values (1), (2), (3)) r
+  join t_sys_privilege p on p.id between 80306000 and 80306007;

@@ -321,18 +321,29 @@ TfDiscountView::TfDiscountView(QWidget *parent) : TQelForm(parent, 80306000)
     sg->viewport()->installEventFilter(this);
     sgMX->OnQelCanEdit = [this](QObject *, int col, int row, bool &canEdit) {
         const QString field = sgMX->GetFieldName(col);
-        if (field == QLatin1String("级别"))
+        if (field == QStringLiteral("级别"))
             canEdit = canEdit && btntype->currentIndex() != 0;
-        else if (field == QLatin1String("项目名称"))
+        else if (field == QStringLiteral("项目名称"))
             canEdit = canEdit && btntype->currentIndex() == 1 &&
                       !sgMX->GetValue(QStringLiteral("level"), QString(), row).isEmpty();
     };
     sgMX->OnQelDropDownOpenData = [this](QObject *, QWidget *editor, int col, int row) {
         pickerSql(editor, col, row);
     };
-    sgMX->OnQelLeaveEditorCell = [this](QObject *, QWidget *, int col, int row) {
-        rowEdited(col, row);
+    // A typed cell is taken once its editor is left (a move in the grid or the focus going
+    // elsewhere); a cell only passed through changes nothing.
+    sgMX->OnQelEditChange = [this](QObject *, QWidget *) {
+        m_editedCol = sgMX->EditorCol();
+        m_editedRow = sgMX->EditorRow();
     };
+    auto takeEdited = [this] {
+        const int col = m_editedCol, row = m_editedRow;
+        m_editedCol = m_editedRow = -1;
+        if (col >= 0)
+            rowEdited(col, row);
+    };
+    sgMX->OnQelLeaveEditorCell = [takeEdited](QObject *, QWidget *, int, int) { takeEdited(); };
+    sgMX->OnQelEditExit = [takeEdited](QObject *, QWidget *) { takeEdited(); };
     Loaded();
     m_isflag = 0;
 }
@@ -387,6 +398,15 @@ QString TfDiscountView::selectedName() const
     const int row = sg->Row();
     return row >= sg->FixedRows() ? sg->GetValue(QStringLiteral("name"), QString(), row)
                                   : QString();
+}
+
+int TfDiscountView::listedSchemes() const
+{
+    int n = 0;
+    for (int r = sg->FixedRows(); r < sg->RowCount(); ++r)
+        if (!sg->GetValue(QStringLiteral("id"), QString(), r).trimmed().isEmpty())
+            ++n;
+    return n;
 }
 
 QString TfDiscountView::deptValue() const
@@ -488,8 +508,7 @@ bool TfDiscountView::SearchList()
 
 void TfDiscountView::ShowScheme()
 {
-    if (m_iOpt != 0)
-        SetEditMode(0);
+    SetEditMode(0);
     const int row = sg->Row();
     const QString id = selectedId();
     if (id.isEmpty()) {
@@ -587,9 +606,9 @@ void TfDiscountView::pickerSql(QWidget *editor, int col, int row)
     const QString field = sgMX->GetFieldName(col);
     TqelParam *session = GetQelParam();
     QString id;
-    if (field == QLatin1String("级别")) {
+    if (field == QStringLiteral("级别")) {
         id = QStringLiteral("fDiscountSearch_Level");
-    } else if (field == QLatin1String("项目名称")) {
+    } else if (field == QStringLiteral("项目名称")) {
         if (sgMX->GetValue(QStringLiteral("level"), QString(), row).isEmpty()) {
             hint(QStringLiteral("请选择级别"), true);
             sgMX->SetCellFocus(sgMX->GetFieldCol(QStringLiteral("级别")), row);
@@ -626,7 +645,7 @@ void TfDiscountView::rowEdited(int col, int row)
             sgMX->SetValue(QStringLiteral("实收金额"), v.realAmt, row);
         sgMX->Invalidate();
     };
-    if (field == QLatin1String("打折系数")) {
+    if (field == QStringLiteral("打折系数")) {
         const QString typed = sgMX->GetValue(field, QString(), row);
         if (typed.trimmed().isEmpty())
             return;
@@ -637,9 +656,9 @@ void TfDiscountView::rowEdited(int col, int row)
             return;
         }
         apply(v);
-    } else if (field == QLatin1String("优惠金额")) {
+    } else if (field == QStringLiteral("优惠金额")) {
         apply(RowFromDiscountAmount(amount, sgMX->GetValue(field, QString(), row)));
-    } else if (field == QLatin1String("项目名称")) {
+    } else if (field == QStringLiteral("项目名称")) {
         int last = -1;
         for (int r = sgMX->FixedRows(); r < sgMX->RowCount(); ++r)
             if (!sgMX->GetValue(QStringLiteral("项目编号"), QString(), r).isEmpty())
@@ -707,12 +726,9 @@ bool TfDiscountView::CheckFMErr()
             err = true;
         }
     }
-    if (!anyItem) {
+    // Marked only: the save itself refuses a scheme without rows ("请选择项目名称").
+    if (!anyItem)
         sgMX->SetError(true, QStringLiteral("项目名称不可为空"), nameCol, sgMX->FixedRows());
-        if (!focus)
-            focus = sgMX;
-        err = true;
-    }
     if (focus)
         SetControlFocus(focus);
     return err;
@@ -797,7 +813,6 @@ bool TfDiscountView::SaveScheme()
                  QStringLiteral(", state=0, memo=") + SqlQuoted(edtmemo->text()) +
                  QStringLiteral(", controltype=") + SqlQuoted(depts) + QStringLiteral(" where id=") +
                  id);
-    const int header = sqls.Count();
     if (!adding)
         sqls.Add(QStringLiteral("delete from t_cli_discount_detail where discountid=") + id);
     int rows = 0;
@@ -814,10 +829,6 @@ bool TfDiscountView::SaveScheme()
                  id + QLatin1Char(',') + SqlQuoted(item) + QLatin1Char(',') + f.toText() +
                  QLatin1Char(',') + QString::number(level ? *level : 0) + QLatin1Char(')'));
         ++rows;
-    }
-    if (rows == 0 && sqls.Count() == header) {
-        hint(QStringLiteral("请选择项目名称"), true);
-        return false;
     }
     if (rows == 0) {
         hint(QStringLiteral("请选择项目名称"), true);
@@ -952,7 +963,7 @@ bool TfDiscountView::FormKeyDown(QKeyEvent *e)
     // Enter in call mode picks the only scheme listed, through the same department check
     // as 调用.
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && iOpt == 4 &&
-        TC->TabIndex() == 0 && m_iOpt == 0 && sg->GetUseRowCount() <= 1 &&
+        TC->TabIndex() == 0 && m_iOpt == 0 && listedSchemes() <= 1 &&
         !selectedId().isEmpty()) {
         ac_CallExecute();
         return true;

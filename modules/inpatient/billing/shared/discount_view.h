@@ -99,6 +99,7 @@ private:
     void rowEdited(int col, int row);
     void pickerSql(QWidget *editor, int col, int row);
     QString deptValue() const;
+    int listedSchemes() const;
     QString selectedId() const;
     QString selectedName() const;
     void hint(const QString &text, bool isErr);
@@ -107,4 +108,5 @@ private:
     bool m_loadedOnce = false;
     QString m_sDeptIDList;
     int m_iRow = 1, m_iCol = 1;
+    int m_editedCol = -1, m_editedRow = -1; // the cell typed into, until its editor is left
 };
