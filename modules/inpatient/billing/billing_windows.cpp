@@ -1,5 +1,6 @@
 #include "modules/inpatient/billing/billing_windows.h"
 
+#include "modules/inpatient/billing/discount_dialog.h"
 #include "modules/inpatient/billing/modify_doc.h"
 #include "modules/inpatient/billing/recipe_invalid.h"
 #include "modules/inpatient/billing/retry_price.h"
@@ -16,6 +17,8 @@ void RegisterBillingWindows()
                    [](QWidget *owner) { return new TfModifyDoc(owner); });
     RegisterDialog(QStringLiteral("TfRetryPrice"),
                    [](QWidget *owner) { return new TfRetryPrice(owner); });
+    RegisterDialog(QStringLiteral("TfDiscountView"),
+                   [](QWidget *owner) { return new TfIhpDiscountView(owner); });
 }
 
 } // namespace qel::inpatient

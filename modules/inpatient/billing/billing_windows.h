@@ -4,7 +4,8 @@
 namespace qel::inpatient
 {
 
-// Registers TfmRecipeInvalid, TfModifyDoc and TfRetryPrice as dialogs (RegisterDialog).
+// Registers TfmRecipeInvalid, TfModifyDoc, TfRetryPrice and TfDiscountView as dialogs
+// (RegisterDialog).
 void RegisterBillingWindows();
 
 } // namespace qel::inpatient

@@ -12,6 +12,9 @@
 #include "modules/inpatient/billing/retry_price.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "platform/vcl/string_list.h"
+#include "core/system/event_ex.h"
+#include "framework/form_ex.h"
+#include "platform/vcl/timer.h"
 #include "tests/modules/inpatient/module_fixture.h"
 
 #include <QCheckBox>
@@ -229,6 +232,12 @@ protected:
         ModuleWindowTest::SetUp();
         RegisterBillingWindows();
     }
+    void TearDown() override
+    {
+        SetTickSource(nullptr);
+        ModuleWindowTest::TearDown();
+    }
+    qint64 tick = 1000;
     // Rows: ID, itemid, iType, qt.
     static void fill(TfRetryPrice &dlg, const QList<QStringList> &rows)
     {
@@ -247,6 +256,7 @@ protected:
 
 TEST_F(RetryPrice, ShowsThePatientKeepsRowsWithIdAndLooksUpNewPrices)
 {
+    SetTickSource([this] { return tick; });
     ASSERT_TRUE(IsDialogRegistered(QStringLiteral("TfRetryPrice")));
     std::unique_ptr<TQelForm> form(CreateDialog(QStringLiteral("TfRetryPrice"), nullptr));
     auto *dlg = dynamic_cast<TfRetryPrice *>(form.get());
@@ -270,7 +280,12 @@ TEST_F(RetryPrice, ShowsThePatientKeepsRowsWithIdAndLooksUpNewPrices)
     for (int r = dlg->SG->FixedRows(); r < dlg->SG->RowCount(); ++r)
         EXPECT_TRUE(dlg->SG->GetChecked(r)) << r;
 
-    dlg->LoadNewPrices();
+    // The prices come with the form's debounced show event.
+    EXPECT_EQ(dlg->SG->GetValue(QStringLiteral("reje"), QString(), 1), QString());
+    TQelEventEx *shown = dlg->QelFormEx1->QelEventList().GetEventEx(QStringLiteral("FormShow"));
+    ASSERT_TRUE(shown);
+    tick += 250;
+    shown->Tick();
     // Item 100 of kind 2 has a type-21 price of 18; the others keep their cells.
     EXPECT_EQ(dlg->SG->GetValue(QStringLiteral("reprice"), QString(), 1), QStringLiteral("18"));
     EXPECT_EQ(dlg->SG->GetValue(QStringLiteral("reje"), QString(), 1), QStringLiteral("54.00"));
@@ -300,6 +315,23 @@ TEST_F(RetryPrice, RefusesWithoutAPatientType)
     EXPECT_EQ(dlg.SG->GetValue(QStringLiteral("reprice"), QString(), 1), QStringLiteral("1"));
     QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
     EXPECT_FALSE(dlg.m_isOK);
+}
+
+TEST_F(RetryPrice, DiscountEditorIsLentByNameForCalling)
+{
+    ASSERT_TRUE(IsDialogRegistered(QStringLiteral("TfDiscountView")));
+    std::unique_ptr<TQelForm> form(CreateDialog(QStringLiteral("TfDiscountView"), nullptr));
+    IIhpDialogFields *fields = DialogFields(form.get());
+    ASSERT_TRUE(fields);
+    fields->SetDialogValue(QStringLiteral("iOpt"), QStringLiteral("4"));
+    fields->SetDialogValue(QStringLiteral("m_rrDeptId"), QStringLiteral("3"));
+    fields->SetDialogValue(QStringLiteral("m_isflag"), QStringLiteral("2"));
+    show(form.get());
+    QWidget *call = form->findChild<QWidget *>(QStringLiteral("btn_ac_Call"));
+    ASSERT_TRUE(call);
+    EXPECT_TRUE(call->isVisible());
+    form->ac_Call->trigger(); // the first scheme listed, open to every department
+    EXPECT_FALSE(fields->DialogValue(QStringLiteral("m_DisCountId")).isEmpty());
 }
 
 } // namespace
