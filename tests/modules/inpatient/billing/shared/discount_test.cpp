@@ -347,7 +347,7 @@ TEST_F(DiscountSchemes, SearchTextWithAQuoteIsJustText)
 {
     TfDiscountView view;
     show(&view);
-    view.btnSearch->setText(QStringLiteral("x' or name like '%"));
+    view.btnSearch->setText(QStringLiteral("x' or name <> '"));
     EXPECT_TRUE(view.SearchList());
     EXPECT_EQ(view.sg->FindRow(QStringLiteral("id"), QStringLiteral("5711")), -1);
 }
