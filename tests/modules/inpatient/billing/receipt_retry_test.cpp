@@ -207,6 +207,7 @@ TEST_F(ReceiptNumbers, TwoOperatorsConfirmingFromOneBatchNeverShareANumber)
     ASSERT_TRUE(b.m_isOK);
     // Sent after B, A's transaction is refused by the batch's row version.
     EXPECT_FALSE(a.TransSQL(late));
+    EXPECT_TRUE(hintText().contains(QStringLiteral("票据领用记录有变动"))) << hintText().toStdString();
     EXPECT_EQ(numbers(), 1);
     EXPECT_EQ(batchNext(), QStringLiteral("0006"));
     // A's own confirmation sees the batch moved and offers its next number.
@@ -221,7 +222,6 @@ TEST_F(ReceiptNumbers, TwoOperatorsConfirmingFromOneBatchNeverShareANumber)
                                     "convert(varchar(9), max(currNo)) from t_cli_receipt_invoice "
                                     "where invoiceID = 8601")),
               QStringLiteral("5,6"));
-    sessionErrors.clear(); // the refused transaction's error dialog
 }
 
 class RetryPrice : public ModuleWindowTest
