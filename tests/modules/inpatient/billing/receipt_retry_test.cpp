@@ -324,14 +324,18 @@ TEST_F(RetryPrice, DiscountEditorIsLentByNameForCalling)
     IIhpDialogFields *fields = DialogFields(form.get());
     ASSERT_TRUE(fields);
     fields->SetDialogValue(QStringLiteral("iOpt"), QStringLiteral("4"));
-    fields->SetDialogValue(QStringLiteral("m_rrDeptId"), QStringLiteral("3"));
+    fields->SetDialogValue(QStringLiteral("m_rrDeptId"), QStringLiteral("12"));
     fields->SetDialogValue(QStringLiteral("m_isflag"), QStringLiteral("2"));
+    exec(QStringLiteral("update t_cli_discount set controltype = '12' where id = 5712"));
     show(form.get());
     QWidget *call = form->findChild<QWidget *>(QStringLiteral("btn_ac_Call"));
     ASSERT_TRUE(call);
     EXPECT_TRUE(call->isVisible());
-    form->ac_Call->trigger(); // the first scheme listed, open to every department
-    EXPECT_FALSE(fields->DialogValue(QStringLiteral("m_DisCountId")).isEmpty());
+    auto *list = form->findChild<TkivInputGrid *>(QStringLiteral("sg"));
+    ASSERT_TRUE(list && list->LocationRow(QStringLiteral("id"), QStringLiteral("5712")));
+    form->ac_Call->trigger(); // limited to department 12, the caller's
+    exec(QStringLiteral("update t_cli_discount set controltype = '0' where id = 5712"));
+    EXPECT_EQ(fields->DialogValue(QStringLiteral("m_DisCountId")), QStringLiteral("5712"));
 }
 
 } // namespace
