@@ -81,7 +81,7 @@ insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno
   ('fSetReceiptInvoiceNO_GetCurrNo', 'GetCurrNo', 'fSetReceiptInvoiceNO', '票据号领用批次',
    '<sql><title>票据号领用批次</title><value>select top 1 id, CurrNo currNo, iLength, prefix, Suffix, Startno, Endno, dbo.f_varbin2hexstr(ts) ts from t_cli_invoice_record where 1 = 1</value><dynamic prepend="and"><param property="Invoiceid!=@null">id = #Invoiceid#</param><param property="userid!=@null">userid = #userid# and sotype = ''#sotype#'' and state = 0</param></dynamic><value>order by id</value></sql>', 1),
   ('fRetryPrice_MorePriceList', 'MorePriceList', 'fRetryPrice', '病人性质价格',
-   '<sql><title>病人性质价格</title><value>select itemid id, type, uprice from t_bas_moreprice where patienttype = ''#patienttype#'' and itemid in (#ids#)</value></sql>', 1);
+   '<sql><title>病人性质价格</title><value>select itemid id, type, uprice from t_bas_moreprice where patienttype = ''#patienttype#'' and '',#ids#,'' like ''%,'' + itemid + '',%''</value></sql>', 1);
 
 -- Patient-type prices the re-pricing demo uses (type 21).
 insert into t_bas_moreprice(itemid, patienttype, sflag, type, uprice)
@@ -127,8 +127,6 @@ alter table t_cli_discount_detail add column level int not null default 0;
 create index if not exists ix_cli_discount_detail on t_cli_discount_detail(discountid);
 
 alter table T_Bas_Member_Type_Score add column discountid bigint;
-
-insert or ignore into T_Bas_Dept(id, code, name) values (12, '12', '外科'), (15, '15', '儿科');
 
 insert or ignore into t_cli_discount(id, name, sflag, startdatetime, enddatetime, type, pinyin,
     wb, state, memo, controltype) values

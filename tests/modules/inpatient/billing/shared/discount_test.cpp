@@ -284,7 +284,7 @@ TEST_F(DiscountSchemes, ChangingDepartmentsOfAMemberSchemeAsksFirst)
     EXPECT_EQ(view.edtname->text(), QStringLiteral("整单八五折"));
     view.act_Modify->trigger();
     ASSERT_EQ(view.m_iOpt, 2);
-    view.cmbDepts->setQelValue(QStringLiteral("12"));
+    view.cmbDepts->setQelValue(QStringLiteral("3"));
     boxAnswer = 7; // No
     view.act_Save->trigger();
     ASSERT_FALSE(boxes.isEmpty());
@@ -296,7 +296,7 @@ TEST_F(DiscountSchemes, ChangingDepartmentsOfAMemberSchemeAsksFirst)
     view.act_Save->trigger();
     EXPECT_EQ(hintText(), QStringLiteral("保存成功"));
     EXPECT_EQ(scalar(QStringLiteral("select controltype from t_cli_discount where id = 5711")),
-              QStringLiteral("12"));
+              QStringLiteral("3"));
     exec(QStringLiteral("update t_cli_discount set controltype = '0' where id = 5711"));
 }
 
