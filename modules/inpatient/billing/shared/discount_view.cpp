@@ -318,7 +318,8 @@ TfDiscountView::TfDiscountView(QWidget *parent) : TQelForm(parent, 80306000)
     connect(DateBegin, &QDateTimeEdit::dateTimeChanged, this, dateCheck);
     connect(DateEnd, &QDateTimeEdit::dateTimeChanged, this, dateCheck);
     sg->OnQelRowChange = [this](QObject *, int) { ShowScheme(); };
-    sg->viewport()->installEventFilter(this);
+    sg->viewport()->installEventFilter(this); // double-click: call, or modify
+    edtmemo->installEventFilter(this);        // Enter goes on to the rows
     sgMX->OnQelCanEdit = [this](QObject *, int col, int row, bool &canEdit) {
         const QString field = sgMX->GetFieldName(col);
         if (field == QStringLiteral("级别"))
@@ -956,6 +957,25 @@ void TfDiscountView::ac_CallExecute()
     m_isOK = true;
     setModalResult(1);
     close();
+}
+
+bool TfDiscountView::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == sg->viewport() && e->type() == QEvent::MouseButtonDblClick) {
+        if (iOpt == 4)
+            ac_CallExecute();
+        else if (m_loadedOnce && TC->TabIndex() == 0 && act_Modify->isEnabled())
+            act_Modify->trigger();
+        return true;
+    }
+    if (watched == edtmemo && e->type() == QEvent::KeyPress && sgMX->QelEdit()) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            sgMX->SetCellFocus(sgMX->GetFieldCol(QStringLiteral("级别")), sgMX->FixedRows());
+            return true;
+        }
+    }
+    return TQelForm::eventFilter(watched, e);
 }
 
 bool TfDiscountView::FormKeyDown(QKeyEvent *e)

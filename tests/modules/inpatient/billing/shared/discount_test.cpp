@@ -282,7 +282,9 @@ TEST_F(DiscountSchemes, ChangingDepartmentsOfAMemberSchemeAsksFirst)
     show(&view);
     select(view, QStringLiteral("5711"));
     EXPECT_EQ(view.edtname->text(), QStringLiteral("整单八五折"));
-    view.act_Modify->trigger();
+    // A double-click on the list modifies the scheme shown.
+    const int row = view.sg->FindRow(QStringLiteral("id"), QStringLiteral("5711"));
+    QTest::mouseDClick(view.sg->viewport(), Qt::LeftButton, {}, view.sg->CellRect(1, row).center());
     ASSERT_EQ(view.m_iOpt, 2);
     view.cmbDepts->setQelValue(QStringLiteral("3"));
     boxAnswer = 7; // No
@@ -339,6 +341,11 @@ TEST_F(DiscountSchemes, CallModeChecksTheDepartmentByButtonAndByEnter)
             EXPECT_EQ(hintText(), QStringLiteral("处方科室无该优惠策略的调用权限，请使用其他优惠策略"));
             view.ac_Call->trigger();
             EXPECT_TRUE(view.m_DisCountId.isEmpty());
+            const int row = view.sg->FindRow(QStringLiteral("id"), QStringLiteral("5712"));
+            QTest::mouseDClick(view.sg->viewport(), Qt::LeftButton, {},
+                               view.sg->CellRect(1, row).center());
+            EXPECT_TRUE(view.m_DisCountId.isEmpty());
+            EXPECT_EQ(hintText(), QStringLiteral("处方科室无该优惠策略的调用权限，请使用其他优惠策略"));
         }
     }
 }
