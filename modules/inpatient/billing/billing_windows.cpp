@@ -1,5 +1,6 @@
 #include "modules/inpatient/billing/billing_windows.h"
 
+#include "modules/inpatient/billing/charge_entry.h"
 #include "modules/inpatient/billing/discount_dialog.h"
 #include "modules/inpatient/billing/modify_doc.h"
 #include "modules/inpatient/billing/recipe_invalid.h"
@@ -15,6 +16,7 @@ void RegisterBillingWindows()
                    [](QWidget *owner) { return new TfmRecipeInvalid(owner); });
     RegisterDialog(QStringLiteral("TfModifyDoc"),
                    [](QWidget *owner) { return new TfModifyDoc(owner); });
+    RegisterChargeEntryWindow();
     RegisterDialog(QStringLiteral("TfRetryPrice"),
                    [](QWidget *owner) { return new TfRetryPrice(owner); });
     RegisterDialog(QStringLiteral("TfDiscountView"),

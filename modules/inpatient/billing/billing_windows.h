@@ -5,7 +5,7 @@ namespace qel::inpatient
 {
 
 // Registers TfmRecipeInvalid, TfModifyDoc, TfRetryPrice and TfDiscountView as dialogs
-// (RegisterDialog).
+// (RegisterDialog) and the charge entry window TfPricingmanagement (80410000).
 void RegisterBillingWindows();
 
 } // namespace qel::inpatient

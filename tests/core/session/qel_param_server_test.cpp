@@ -351,8 +351,8 @@ TEST_F(SessionServer, OverrideTemplatesWinAndMissingOnesAreShown)
     // report, 33, 34 and 83 of card payments, 54 and 78 of the inpatient register, 5 and 80
     // of discharge and its cancel, 11, 35, 40, 45, 51, 56, 76, 87 and 116 of the admission,
     // 2, 3, 49, 52, 60, 66 and 118 of the doctor's workstation, 4, 12, 67 and 82 of the
-    // nurse's, 39 and 84 of the order sheet.
-    EXPECT_EQ(q.RecordCount(), 38);
+    // nurse's, 39 and 84 of the order sheet, 23, 38 and 85 of charge entry.
+    EXPECT_EQ(q.RecordCount(), 41);
 
     QList<QPair<QString, QString>> shown;
     SetSessionErrorPresenter([&](const QList<QPair<QString, QString>> &l) { shown = l; });
