@@ -28,6 +28,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -158,9 +159,10 @@ TfDiscountView::TfDiscountView(QWidget *parent) : TQelForm(parent, 80306000)
     left->addWidget(TC);
     btnSearch = new TkivLabeledEdit(this);
     btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    btnSearch->setLabelPosition(lpLeft);
-    btnSearch->setQelCaption(QStringLiteral("检索："));
-    left->addWidget(btnSearch);
+    auto *searchRow = new QHBoxLayout;
+    searchRow->addWidget(new QLabel(QStringLiteral("检索："), this));
+    searchRow->addWidget(btnSearch, 1);
+    left->addLayout(searchRow);
     chk1 = new QCheckBox(QStringLiteral("显示过期优惠策略"), this);
     chk1->setObjectName(QStringLiteral("chk1"));
     left->addWidget(chk1);
@@ -176,29 +178,35 @@ TfDiscountView::TfDiscountView(QWidget *parent) : TQelForm(parent, 80306000)
     auto *hl = new QGridLayout(head);
     edtname = new TkivLabeledEdit(head);
     edtname->setObjectName(QStringLiteral("edtname"));
-    edtname->setLabelPosition(lpLeft);
-    edtname->setQelCaption(QStringLiteral("名    称："));
     edtname->setMaxLength(20);
-    hl->addWidget(edtname, 0, 0);
+    // Captions stand in the grid beside their controls.
+    auto caption = [head, hl](const char *text, int row, int col) {
+        hl->addWidget(new QLabel(QString::fromUtf8(text), head), row, col);
+    };
+    caption("名    称：", 0, 0);
+    hl->addWidget(edtname, 0, 1);
     cbbScope1 = new QComboBox(head);
     cbbScope1->setObjectName(QStringLiteral("cbbScope1"));
     cbbScope1->addItems({QStringLiteral("全部"), QStringLiteral("门诊"), QStringLiteral("住院")});
-    hl->addWidget(cbbScope1, 0, 1);
+    caption("范    围：", 0, 2);
+    hl->addWidget(cbbScope1, 0, 3);
     btntype = new QComboBox(head);
     btntype->setObjectName(QStringLiteral("btntype"));
     btntype->addItems({QStringLiteral("整单优惠"), QStringLiteral("费用项目优惠")});
-    hl->addWidget(btntype, 0, 2);
+    caption("类    型：", 0, 4);
+    hl->addWidget(btntype, 0, 5);
     DateBegin = new TkivDateTimeEdit(head);
     DateBegin->setObjectName(QStringLiteral("DateBegin"));
-    DateBegin->setFormat(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    hl->addWidget(DateBegin, 1, 0);
+    DateBegin->QelSetDateFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    caption("开始日期：", 1, 0);
+    hl->addWidget(DateBegin, 1, 1);
     DateEnd = new TkivDateTimeEdit(head);
     DateEnd->setObjectName(QStringLiteral("DateEnd"));
-    DateEnd->setFormat(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    hl->addWidget(DateEnd, 1, 1);
+    DateEnd->QelSetDateFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    caption("结束日期：", 1, 2);
+    hl->addWidget(DateEnd, 1, 3);
     cmbDepts = new TkivTreeComboEdit(head);
     cmbDepts->setObjectName(QStringLiteral("cmbDepts"));
-    cmbDepts->setQelCaption(QStringLiteral("权限科室："));
     TkivTreeView *depts = cmbDepts->QelTreeView();
     depts->setQelIDName(QStringLiteral("id"));
     depts->setQelParentName(QStringLiteral("pid"));
@@ -206,13 +214,13 @@ TfDiscountView::TfDiscountView(QWidget *parent) : TQelForm(parent, 80306000)
     depts->setQelRootID(QStringLiteral("-1"));
     depts->setQelCheckBox(true);
     depts->setQelAutoCheckChild(true);
-    hl->addWidget(cmbDepts, 1, 2);
+    caption("权限科室：", 1, 4);
+    hl->addWidget(cmbDepts, 1, 5);
     edtmemo = new TkivLabeledEdit(head);
     edtmemo->setObjectName(QStringLiteral("edtmemo"));
-    edtmemo->setLabelPosition(lpLeft);
-    edtmemo->setQelCaption(QStringLiteral("说    明："));
     edtmemo->setMaxLength(50);
-    hl->addWidget(edtmemo, 2, 0, 1, 3);
+    caption("说    明：", 2, 0);
+    hl->addWidget(edtmemo, 2, 1, 1, 5);
     right->addWidget(head);
     gbRows = new QGroupBox(QString::fromUtf8(kRowCaption), this);
     gbRows->setObjectName(QStringLiteral("gbRows"));
