@@ -38,35 +38,63 @@ namespace qel::inpatient
 
 namespace
 {
-bool olSameGroup(TkivInputGrid *g, int head, int row)
+// Runs of two or more rows (first, last) over rows 1..n-1 where same(head, row) holds.
+template <typename Same> std::vector<std::pair<int, int>> olRuns(int n, Same same)
 {
-    const QString code = g->GetValue(QStringLiteral("code"), QString(), head);
-    const QString group = g->GetValue(QStringLiteral("groupno"), QString(), head);
-    if (code.isEmpty() || group.isEmpty())
-        return false;
-    return code == g->GetValue(QStringLiteral("code"), QString(), row) &&
-           group == g->GetValue(QStringLiteral("groupno"), QString(), row) &&
-           g->GetValue(QStringLiteral("execode"), QString(), head) ==
-               g->GetValue(QStringLiteral("execode"), QString(), row);
-}
-
-bool olSameSheet(TkivInputGrid *g, int head, int row)
-{
-    const QString code = g->GetValue(QStringLiteral("code"), QString(), head);
-    return !code.isEmpty() && code == g->GetValue(QStringLiteral("code"), QString(), row);
+    std::vector<std::pair<int, int>> runs;
+    int head = 1;
+    for (int r = 2; r <= n; ++r) {
+        if (r < n && same(head, r))
+            continue;
+        if (r - 1 > head)
+            runs.emplace_back(head, r - 1);
+        head = r;
+    }
+    return runs;
 }
 } // namespace
 
 void MergeDocListGroups(TkivInputGrid *grid, bool exeList)
 {
-    if (grid->GetFieldCol(QStringLiteral("code")) >= 0)
-        MarkGroupRuns(grid, QStringLiteral("code"), GroupMark::Merge, 0, 0, 0, olSameSheet);
+    // The keys are read once, before any cell is merged: reading or writing a value of a
+    // grid with merged cells looks through its merges, which is slow on long lists.
+    const int n = grid->GetUseRowCount();
+    std::vector<QString> code(size_t(std::max(n, 1))), group(code.size()), exe(code.size());
+    for (int r = 1; r < n; ++r) {
+        code[size_t(r)] = grid->GetValue(QStringLiteral("code"), QString(), r);
+        group[size_t(r)] = grid->GetValue(QStringLiteral("groupno"), QString(), r);
+        exe[size_t(r)] = grid->GetValue(QStringLiteral("execode"), QString(), r);
+    }
+    const auto sheets = olRuns(n, [&](int head, int r) {
+        return !code[size_t(head)].isEmpty() && code[size_t(head)] == code[size_t(r)];
+    });
+    // One group: the same sheet, the same group number and the same execution code.
+    const auto groups = olRuns(n, [&](int head, int r) {
+        const size_t h = size_t(head), x = size_t(r);
+        return !code[h].isEmpty() && !group[h].isEmpty() && code[h] == code[x] &&
+               group[h] == group[x] && exe[h] == exe[x];
+    });
+    for (const auto &[first, last] : groups)
+        for (int r = first; r <= last; ++r) {
+            const bool top = r == first, bottom = r == last;
+            grid->SetValue(QStringLiteral("lpaint"),
+                           top ? QStringLiteral("┏")
+                               : (bottom ? QStringLiteral("┗") : QStringLiteral("┃")),
+                           r);
+            grid->SetValue(QStringLiteral("rpaint"),
+                           top ? QStringLiteral("┓")
+                               : (bottom ? QStringLiteral("┛") : QStringLiteral("┃")),
+                           r);
+        }
+    if (const int col = grid->GetFieldCol(QStringLiteral("code")); col >= 0)
+        for (const auto &[first, last] : sheets)
+            grid->MergeCell(TGridRect{col, first, col, last});
     QString columns = QStringLiteral("patname|docname|frequencyname|usage|deptname|startdate|"
                                      "qxname|state|fcount|jfname");
     if (exeList)
         columns = QStringLiteral("patname|docname|frequencyname|usage|deptname|startdate|"
                                  "qxname|eopter|eopttime|state|fcount|jfname");
-    // The runs are found once on a carrier column and copied to the others: the check
+    // The group runs go on a carrier column and are copied to the others: the check
     // column for the order list (one tick covers a group), the first group column for
     // the execution records.
     int carrier = 0;
@@ -79,13 +107,9 @@ void MergeDocListGroups(TkivInputGrid *grid, bool exeList)
     } else if (!grid->QelCheckBoxed()) {
         return;
     }
-    const int key = grid->GetFieldCol(QStringLiteral("code"));
-    if (key < 0)
-        return;
-    MarkGroupRuns(grid, QStringLiteral("code"), GroupMark::Merge, 0, 0, carrier - key,
-                  olSameGroup);
+    for (const auto &[first, last] : groups)
+        grid->MergeCell(TGridRect{carrier, first, carrier, last});
     grid->MergeCell(carrier, columns);
-    DrawGroupBrackets(grid, carrier, QStringLiteral("lpaint"), QStringLiteral("rpaint"));
 }
 
 } // namespace qel::inpatient

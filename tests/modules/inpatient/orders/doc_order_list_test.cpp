@@ -367,29 +367,40 @@ TEST_F(DocOrderList, ExecutionRecordsAskForTheStayKindAndOrder)
 TEST_F(DocOrderList, CheckAndSubmitMoveDraftsAndPush)
 {
     open();
-    tick({"90540103"});
+    // The batch is staged by one transaction, the purge first.
+    QList<QStringList> staging;
+    auto previous = client->TransSQL;
+    client->TransSQL = [&staging, previous](const TStringList &sqls, const QString &memo) {
+        if (sqls.Text().contains(QStringLiteral("T_ihp_temp_listID"), Qt::CaseInsensitive)) {
+            QStringList lines;
+            for (int i = 0; i < sqls.Count(); ++i)
+                lines << sqls[i].trimmed();
+            staging << lines;
+        }
+        return previous(sqls, memo);
+    };
+    tick({"90540101", "90540103"}); // the infusion group and a single draft
     view->act_Ihp_Check->trigger();
-    EXPECT_EQ(lineState("90540103"), QStringLiteral("1"));
-    EXPECT_EQ(countSent(QStringLiteral("delete T_ihp_temp_listID where optDate")), 0)
-        << "the staging goes as one transaction, not statement by statement";
-    EXPECT_EQ(adviceCalls, 1);
-    // The call names a staged batch (bare), which holds the line.
+    client->TransSQL = previous;
+    ASSERT_EQ(staging.size(), 1);
+    ASSERT_EQ(staging[0].size(), 5); // two purges, then one insert per line
+    EXPECT_TRUE(staging[0][0].startsWith(QStringLiteral("delete ")));
+    EXPECT_TRUE(staging[0][1].startsWith(QStringLiteral("delete ")));
+    for (const char *id : {"90540101", "90540102", "90540103"})
+        EXPECT_EQ(lineState(id), QStringLiteral("1")) << id;
+    // The call names the staged batch (bare), which holds the lines.
     ASSERT_EQ(adviceArgs.size(), 1);
     const QString batch = adviceArgs.first().section(QLatin1Char(','), 0, 0);
     EXPECT_EQ(adviceArgs.first(), batch + QStringLiteral(",0"));
-    TADOQuery staged;
-    ASSERT_TRUE(client->TCPOpenSQL(QStringLiteral("select id from T_ihp_temp_listID where "
-                                                  "idtype = 0 and optseqid = ") +
-                                       QString::number(batch.toLongLong()),
-                                   &staged, QString(), false));
-    ASSERT_FALSE(staged.Eof());
-    EXPECT_EQ(staged.Fields(0)->AsString(), QStringLiteral("90540103"));
-    EXPECT_EQ(pushed, QStringList{QStringLiteral("Ihp:80601000_90540103,")});
+    for (int i = 2; i < 5; ++i)
+        EXPECT_TRUE(staging[0][i].contains(QStringLiteral("values('") + batch +
+                                           QStringLiteral("',")));
+    EXPECT_EQ(pushed, QStringList{QStringLiteral("Ihp:80601000_90540101,90540102,90540103,")});
     EXPECT_EQ(view->m_sAdvIDLineMap->getCount(), 0);
     TADOQuery log;
     ASSERT_TRUE(client->TCPOpenSQL(QStringLiteral("select count(*) from T_Sys_Opt_Log where "
                                                   "message = '医嘱单校对成功' and dblog = "
-                                                  "'90540103'"),
+                                                  "'90540101,90540102,90540103'"),
                                    &log, QString(), false));
     EXPECT_EQ(log.Fields(0)->AsString(), QStringLiteral("1"));
     view.reset();
