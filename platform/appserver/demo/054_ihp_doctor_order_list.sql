@@ -11,14 +11,14 @@ insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno
   ('fmIhpExeList_fm', 'fm', 'fmIhpExeList', '医生站执行记录',
    '<sql><title>执行记录</title><value>select exe.id exeid, exe.advexeid, adv.id advDtlID, exe.inid, case when i.state in (1, 2) then 1 else 0 end instate, exe.realamt amt, a.code, adv.groupno, exe.code execode, '''' lpaint, adv.ztMemo itemname, '''' rpaint, p.name patname, doc.name docname, f.name frequencyname, ug.name usage, dp.name deptname, convert(varchar(19), adv.startdate, 120) startdate, case adv.adviceSflag when 0 then ''长期'' else ''临时'' end qxname, eo.name eopter, convert(varchar(19), exe.chargetime, 120) eopttime, case exe.state when 1 then ''已执行'' when 2 then ''已作废'' else ''未执行'' end state, '''' fcount, case when exe.dispenseid &gt; 0 then ''已配药'' else '''' end jfname, convert(varchar(19), exe.opttime, 120) exedate, o.name exename, ''0'' report from T_Ihp_Advice_Exe exe join T_Ihp_Advice_Detail adv on adv.id = exe.advicedetailid join T_Ihp_Advice a on a.id = adv.adviceid left join T_Ihp_Inhospital i on i.id = exe.inid left join t_cli_patient p on p.id = a.patientid left join T_Bas_code_detail ug on ug.classid = 1102 and ug.code = adv.usage left join T_Bas_Frequency f on f.id = adv.frequencyid left join v_sys_User doc on doc.id = a.docid left join T_Bas_Dept dp on dp.id = adv.deptid left join v_sys_User eo on eo.id = exe.droperid left join v_sys_User o on o.id = exe.opterid where adv.adviceSflag in #type# and exe.opttime &gt;= #sdate# and exe.opttime &lt;= #edate#</value><dynamic prepend="and"><param property="inid!=@null">exe.inid = #inid#</param></dynamic><value>order by #sorderby#, exe.code, a.code, adv.groupno, adv.seqno</value></sql>', 2);
 
--- The other order print: one style over the same filters.
+-- The other order print: one style over the same filters (its parameters come quoted).
 insert or ignore into t_sys_app_master(id, appcode, code, name, printName, DictPCode, DetailPCode,
     DetailIDList, type, orderno) values
   ('ihp_DoctorPrint_other_1', 'ihp_DoctorPrint_other', '1', '医嘱清单', '列表.fr3', '',
    'ihp_DoctorPrint_otherSql', '', 0, 1);
 insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno) values
   ('ihp_DoctorPrint_otherSql_1', '1', 'ihp_DoctorPrint_otherSql', '医嘱清单',
-   '<sql><title>医嘱清单</title><value>select a.code 医嘱单号, d.ztMemo 医嘱内容, convert(varchar(19), d.startdate, 120) 开始时间 from T_Ihp_Advice_Detail d join T_Ihp_Advice a on a.id = d.adviceid where d.state in #state# and d.adviceSflag in #flag# and a.inid = #inid# order by a.code, d.groupno, d.seqno</value></sql>', 1);
+   '<sql><title>医嘱清单</title><value>select a.code 医嘱单号, d.ztMemo 医嘱内容, convert(varchar(19), d.startdate, 120) 开始时间 from T_Ihp_Advice_Detail d join T_Ihp_Advice a on a.id = d.adviceid where charindex('','' + convert(varchar(10), d.state) + '','', replace(replace(#state#, ''('', '',''), '')'', '','')) &gt; 0 and charindex('','' + convert(varchar(10), d.adviceSflag) + '','', replace(replace(#flag#, ''('', '',''), '')'', '','')) &gt; 0 and a.inid = #inid# order by a.code, d.groupno, d.seqno</value></sql>', 1);
 
 -- Columns the lists read, after those the workstation's grids already have.
 insert or ignore into t_sys_DataDict(t_Name, t_DisplayName, f_Order, f_ShowOrder, f_Name, f_DataType,

@@ -785,7 +785,7 @@ void TfIhpDocView::act_Ihp_AdvicePrintExecute(QObject *)
 
 void TfIhpDocView::otherPrint()
 {
-    if (cbbrrstate->currentText() == QLatin1String("停止")) {
+    if (cbbrrstate->currentText() == QStringLiteral("停止")) {
         ShowHintMessage(QStringLiteral("查无数据!"), false, 1500);
         return;
     }

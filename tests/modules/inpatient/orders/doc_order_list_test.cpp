@@ -8,6 +8,9 @@
 #include "core/session/qel_ini.h"
 #include "core/text/qel_map.h"
 #include "framework/dm.h"
+#include "framework/qel_print.h"
+#include "platform/report/report.h"
+#include "platform/report/report_expr.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/orders/doctor/order_list_rules.h"
 #include "modules/inpatient/registration/form_table.h"
@@ -15,11 +18,14 @@
 #include "platform/appserver/procedure_registry.h"
 #include "tests/modules/inpatient/module_fixture.h"
 #include "tests/support/demo_server.h"
+#include "tests/support/source_paths.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace qel::inpatient;
 using namespace qelinpatienttest;
@@ -582,4 +588,56 @@ TEST_F(DocOrderList, FeeReturnRequestChecksTheStayAndTheAmount)
         EXPECT_EQ(DocFakeReturnFee::opened.isEmpty(), !c.opens);
     }
     EXPECT_EQ(DocFakeReturnFee::opened, QStringLiteral("1:9005@80601000/90542002"));
+}
+
+// "其它打印" (flow parameter 60): "全部" prints states 0, 1, 2, 6 and 7; "停止" prints nothing.
+TEST_F(DocOrderList, OtherPrintSendsItsStatesAndRefusesTheStopFilter)
+{
+    flow(QStringLiteral("60"), 1);
+    open();
+    ASSERT_NE(view->miOtherPrint, nullptr);
+    int prints = 0;
+    QStringList printed;
+    // The print dialog has no meta-object: found among the shown windows by its type.
+    int shown = 0;
+    QTimer printing;
+    printing.setInterval(0);
+    QObject::connect(&printing, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *f = dynamic_cast<TfQelPrint *>(w); f && f->isVisible()) {
+                printing.stop();
+                ++shown;
+                f->m_appPath = qeltest::sourcePath(QStringLiteral("data")) + QLatin1Char('/');
+                f->OnPrintReport = [&prints](TfrxReport &, const QString &, bool, QString *) {
+                    return ++prints, true;
+                };
+                f->report(2, QString(), false);
+                if (f->Report())
+                    if (TfrxDataSet *a0 = f->Report()->FindDataSet("A0")) {
+                        for (a0->RecNo = 0; a0->RecNo < a0->RecordCount(); ++a0->RecNo)
+                            printed << frx::ToText(a0->Value("医嘱内容"));
+                    }
+                f->setModalResult(2);
+                return;
+            }
+    });
+    printing.start();
+    sent.clear();
+    view->miOtherPrint->trigger();
+    printing.stop();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(prints, 1);
+    // The stay's lines but the stopped one (state 5).
+    EXPECT_EQ(printed.size(), 8) << printed.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(printed.count(QStringLiteral("头孢克肟片")), 1); // the submitted one
+
+    const int stopped = view->cbbrrstate->findText(QStringLiteral("停止"));
+    ASSERT_GE(stopped, 0);
+    view->cbbrrstate->setCurrentIndex(stopped);
+    shown = 0;
+    printing.start();
+    view->miOtherPrint->trigger();
+    printing.stop();
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(hintText(), QStringLiteral("查无数据!"));
 }
