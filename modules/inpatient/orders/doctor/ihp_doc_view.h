@@ -11,8 +11,9 @@
 // picked. The user's choices live in the settings file under [IhpDocParam] and are
 // restored while m_Events is set, which keeps the handlers from reloading.
 //
-// The order entry grids, saving and the order-list actions belong to later windows' code:
-// the grids start empty with their dictionaries (the page switch opens them once).
+// The order entry grids and saving belong to later windows' code: the grids start empty
+// with their dictionaries (the page switch opens them once). The order list, the execution
+// records and the actions on ticked order lines are in order_list.cpp.
 // Dialogs of other features (TfApplyLeavHospital, TfHospitalPatient, TfPatientRecord,
 // TfIhpDiedEdit) come through the dialog registry; windows of other modules through the
 // host (message types 8 and 301).

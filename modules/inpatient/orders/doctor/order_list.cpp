@@ -24,6 +24,7 @@
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/string_list.h"
+#include "platform/vcl/sysutils.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -172,9 +173,7 @@ void TfIhpDocView::buildOrderList()
     m_sAdvIDLineMap = std::make_unique<TqelMap>();
     ac_Ihp_Invalid =
         new TQelAction(QStringLiteral("ac_Ihp_Invalid"), QStringLiteral("作废"), QKeySequence(), this);
-    // Its toolbar button is hidden; the action stays (a hidden action would be disabled).
-    if (QToolButton *refund = GetActionButton(act_Ihp_Refund))
-        refund->setVisible(false);
+    // "退费" keeps its toolbar button: the page has no other way to it.
     SetComponentTag(act_Delete, kDeleteID);
     SetComponentTag(act_Ihp_Refund, kRefundID);
     SetComponentTag(act_Stop, kStopID);
@@ -182,7 +181,6 @@ void TfIhpDocView::buildOrderList()
     SetComponentTag(act_Print, kPrintID);
     SetComponentTag(act_UnStop, kUnStopID);
     SetComponentTag(act_Ihp_UnCheck, kUnCheckID);
-    act_Delete->setText(QStringLiteral("撤消"));
 
     auto dateEdit = [](QWidget *parent, const char *name) {
         auto *e = new TkivDateTimeEdit(parent);
@@ -275,9 +273,9 @@ void TfIhpDocView::buildOrderList()
     exeLayout->insertWidget(exeLayout->count() - 1, btnExeSearch);
     for (TkivButtonedEdit *e : {btnAdviceSearch, btnExeSearch})
         e->Loaded();
-    // The ranges start at "today" as their first preset.
+    // The ranges start where the user left them ("今天" the first time).
     for (TkivDateRange *r : {rgnAdvice, rgnExe})
-        r->ChangeIndex(0, false);
+        r->ChangeIndex(StrToIntDef(ReadDocParam(r->objectName(), QStringLiteral("0")), 0), false);
 
     sgAdvice->setQelCheckBoxed(true);
     sgAdvice->OnQelCheckBox = [this](QObject *, int, bool) { rebuildAdvLineMap(); };

@@ -13,6 +13,7 @@
 #include "platform/report/report_expr.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/orders/doctor/order_list_rules.h"
+#include "modules/inpatient/orders/print/print_windows.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "platform/ado/ado_query.h"
 #include "platform/appserver/procedure_registry.h"
@@ -281,6 +282,7 @@ public:
                  QString::number(iPrivilegeID) + QLatin1Char('/') + exe;
         return true;
     }
+    int qelShowModal(TWindowState) override { return 1; }
     QString DialogValue(const QString &) const override { return QString(); }
     void SetDialogValue(const QString &field, const QString &value) override
     {
@@ -348,6 +350,10 @@ TEST_F(DocOrderList, ListsMergeGroupsSendFiltersAndSearchDownwards)
     const int last = g->Row();
     QTest::keyClick(view->btnAdviceSearch, Qt::Key_Return);
     EXPECT_EQ(g->Row(), last);
+    // F3 searches as Enter does.
+    g->SetCellFocus(g->GetFieldCol(QStringLiteral("itemname")), 1);
+    QTest::keyClick(view.get(), Qt::Key_F3);
+    EXPECT_EQ(g->Row(), found);
     EXPECT_EQ(hintText(), QStringLiteral("从第") + QString::number(last + 1) +
                               QStringLiteral("行往下没有检索到【布洛芬】相似的医嘱内容"));
 }
@@ -588,6 +594,14 @@ TEST_F(DocOrderList, FeeReturnRequestChecksTheStayAndTheAmount)
         EXPECT_EQ(DocFakeReturnFee::opened.isEmpty(), !c.opens);
     }
     EXPECT_EQ(DocFakeReturnFee::opened, QStringLiteral("1:9005@80601000/90542002"));
+
+    // "打印" hands the stay to the order-sheet window.
+    RegisterDialog(QStringLiteral("TfPrintAdvice"), [](QWidget *) { return new DocFakeReturnFee; });
+    DocFakeReturnFee::opened.clear();
+    view->PC->setCurrentIndex(TfIhpDocView::pgAdvice);
+    view->act_Print->trigger();
+    RegisterOrderPrintWindows(); // the real one again for the tests after this
+    EXPECT_EQ(DocFakeReturnFee::opened, QStringLiteral("1:9005@0/"));
 }
 
 // "其它打印" (flow parameter 60): "全部" prints states 0, 1, 2, 6 and 7; "停止" prints nothing.
