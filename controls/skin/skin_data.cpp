@@ -147,10 +147,17 @@ const ImagesFolder &imagesFolder(const QString &programDir)
 // The first existing file of "images\" + name + one of the picture extensions, tried in
 // the order given.
 template <size_t N>
-QString findImagesFile(const QString &programDir, const QString &name,
+QString findImagesFile(const QString &programDir, const QString &nameIn,
                        const char *const (&exts)[N])
 {
     const QString program = programFolder(programDir);
+    // Image lists ask for "\\name": a leading separator names no folder, and the kept
+    // listing answers without listing the folder again.
+    qsizetype lead = 0;
+    while (lead < nameIn.size() &&
+           (nameIn[lead] == QLatin1Char('\\') || nameIn[lead] == QLatin1Char('/')))
+        ++lead;
+    const QString name = nameIn.mid(lead);
     if (name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/'))) {
         // A name with folders of its own: the path checker decides.
         for (const char *ext : exts) {

@@ -141,9 +141,9 @@ TEST_F(TCPClientExTest, ConnectorsEnabledByIdOrNumber)
         EXPECT_EQ(ybName, QString::fromUtf8(k.ybName));
         TConnectorList *list = TConnectorList::GetInstance();
         TQelDataSet &ds = *list->qelDataSet();
-        // The row with an empty param (id 14) is gone; 12, 13, 15, the imaging row 16 and the
-        // card reader 2100 stay.
-        EXPECT_EQ(ds.getRecordCount(), 5);
+        // The row with an empty param (id 14) is gone; 12, 13, 15, the imaging row 16, the
+        // card reader 2100 and the identity-card reader 2102 stay.
+        EXPECT_EQ(ds.getRecordCount(), 6);
         EXPECT_EQ(ds.GetRowByValue(QStringLiteral("id"), QStringLiteral("14")), -1);
         for (const auto &[id, flag] : k.flags) {
             const int row = ds.GetRowByValue(QStringLiteral("id"), QString::fromUtf8(id));

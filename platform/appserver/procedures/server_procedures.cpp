@@ -17,6 +17,7 @@
 #include "platform/appserver/procedures/work_alert_procedures.h"
 #include "platform/appserver/procedures/admission_guard.h"
 #include "platform/appserver/procedures/age_functions.h"
+#include "platform/appserver/procedures/member_card_guard.h"
 
 namespace qel::appserver
 {
@@ -40,6 +41,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterAdmissionGuard(registry);
     RegisterAgeFunctions(registry);
     RegisterChargeProcedures(registry);
+    RegisterMemberCardGuard(registry);
 }
 
 } // namespace qel::appserver

@@ -2,6 +2,7 @@
 // It answers from a script the test sets through FakeConnectorScript (name=value lines):
 //   SetQelADO=<n> openDll=<n> closeDll=<n> configuration=<n> Connectors=<n>
 //   reply=<text>       the answer written to the output (default "no:<n>,in:<input>")
+//   reply.<no>=<text>, Connectors.<no>=<n>   the same for operation <no> only
 //   replyBytes=<n>     n bytes of 'A' followed by a zero (may overrun 2048)
 //   throw=<function>   that function raises
 // Connector number 99 runs its input as SQL through the database carrier (answer 1 or 0).
@@ -117,12 +118,15 @@ __attribute__((visibility("default"))) int Connectors(int no, const char *input,
         memset(output, 'A', size_t(n));
         output[n] = '\0';
     } else {
-        auto reply = g_script.find("reply");
+        auto reply = g_script.find("reply." + std::to_string(no));
+        if (reply == g_script.end())
+            reply = g_script.find("reply");
         const std::string text = reply != g_script.end()
                                      ? reply->second
                                      : "no:" + std::to_string(no) + ",in:" + input;
         memcpy(output, text.c_str(), text.size() + 1);
     }
-    return number("Connectors", 0);
+    const std::string own = "Connectors." + std::to_string(no);
+    return number(own.c_str(), number("Connectors", 0));
 }
 }

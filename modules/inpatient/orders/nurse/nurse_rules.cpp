@@ -131,4 +131,20 @@ QString CopyHistoryCaption(int usedRows, bool onlyRowEmpty)
     return QStringLiteral("抄送记录（") + QString::number(n) + QStringLiteral("）次");
 }
 
+SkinTestCellLook SkinTestCell(const QString &psflag, const QString &sktid)
+{
+    const QString value = psflag.isEmpty() ? QStringLiteral("0") : psflag;
+    const QString id = sktid.trimmed();
+    SkinTestCellLook look;
+    look.asImage = id.isEmpty() || id == QLatin1String("0");
+    if (value != QLatin1String("0")) {
+        look.picture = QStringLiteral("list_edit");
+        look.hint = QStringLiteral("皮试情况");
+    }
+    bool ok = false;
+    const qint64 n = value.trimmed().toLongLong(&ok);
+    look.handCursor = !ok || n == 0 || n == 1;
+    return look;
+}
+
 } // namespace qel::inpatient

@@ -60,4 +60,15 @@ QString MessageQueryStart(const QString &serverTime, const QString &sysParam34);
 // "抄送记录（n）次"; a single empty row counts 0.
 QString CopyHistoryCaption(int usedRows, bool onlyRowEmpty);
 
+// How the execution list shows a line's skin-test cell ("psflag": "0" needs no test,
+// otherwise the test is needed or its result is the text). Until a result is recorded
+// ("sktid" empty or 0) the cell is a picture; afterwards its text.
+struct SkinTestCellLook {
+    bool asImage = false;
+    QString picture;         // "list_edit" where a test is needed
+    bool handCursor = false; // the value read as a whole number is 0 or 1
+    QString hint;            // "皮试情况" where a test is needed
+};
+SkinTestCellLook SkinTestCell(const QString &psflag, const QString &sktid);
+
 } // namespace qel::inpatient

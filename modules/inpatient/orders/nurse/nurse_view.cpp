@@ -8,6 +8,7 @@
 #include "controls/skin/display_grid.h"
 #include "controls/skin/kiv_page_control.h"
 #include "controls/skin/skinned_controls.h"
+#include "controls/skin/status_bar.h"
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
@@ -532,16 +533,12 @@ void TfNurseView::buildLayout()
     cmbUsg->setQelCheckBox(true);
     usageLayout->addWidget(cmbUsg, 1);
 
-    auto *status = new QWidget(this);
-    status->setObjectName(QStringLiteral("SB"));
-    auto *sbLayout = new QHBoxLayout(status);
-    sbLayout->setContentsMargins(4, 0, 4, 0);
-    SB0 = new QLabel(status);
-    SB1 = new QLabel(status);
-    sbLayout->addWidget(SB0);
-    sbLayout->addWidget(SB1, 1);
-    status->hide();
-    layout->addWidget(status);
+    SB = new TkivStatusBar(this);
+    SB->setObjectName(QStringLiteral("SB"));
+    for (int width : {280, 320, 280, 800})
+        SB->AddPanel(QString(), width);
+    SB->hide();
+    layout->addWidget(SB);
 }
 
 void TfNurseView::wireEvents()
@@ -771,6 +768,13 @@ void TfNurseView::wireEvents()
     }
     SGPatients->viewport()->installEventFilter(this);
     dG->viewport()->installEventFilter(this);
+    wireSkinTestCells();
+    QelFormEx1->OnQelFormHint = [this](const QString &hint, const QString &) {
+        SB->setPanelText(2, QStringLiteral("    ") + hint);
+    };
+    QelFormEx1->OnQelShowHint = [this](const QString &hint, const QString &) {
+        SB->setPanelText(3, QStringLiteral("  ") + hint);
+    };
     sgAdviceExe1->OnQelClick = [this](QObject *) {
         QelFormEx1->SetEventEx(
             QLatin1String(kNurseCopyHistoryEvent), [this](QObject *) { LoadCopyHistory(); },
@@ -791,6 +795,34 @@ void TfNurseView::wireEvents()
     sgAdviceExe1->OnQelButtonClick = [this](QObject *, int col, int row) {
         if (col == sgAdviceExe1->GetFieldCol(QStringLiteral("周期")) && OnCyclePlan)
             OnCyclePlan(row);
+    };
+}
+
+void TfNurseView::wireSkinTestCells()
+{
+    TkivInputGrid *g = sgAdviceExeList2;
+    g->setQelMoveHint(true);
+    const auto look = [g](int col, int row) -> std::optional<SkinTestCellLook> {
+        if (row < 1 || col < 0 || col != g->GetFieldCol(QStringLiteral("psflag")))
+            return std::nullopt;
+        return SkinTestCell(g->GetValue(QStringLiteral("psflag"), QStringLiteral("0"), row),
+                            g->GetValue(QStringLiteral("sktid"), QString(), row));
+    };
+    g->OnQelCellDrawStyle = [look](QObject *, int col, int row, TCellDrawStyle &style) {
+        if (const auto l = look(col, row))
+            style = l->asImage ? cdsImage : cdsText;
+    };
+    g->OnQelShowImage = [look](QObject *, int col, int row, QString &name) {
+        if (const auto l = look(col, row))
+            name = l->picture;
+    };
+    g->OnQelMoveCursor = [look](QObject *, int col, int row, Qt::CursorShape &cursor) {
+        if (const auto l = look(col, row); l && l->handCursor)
+            cursor = Qt::PointingHandCursor;
+    };
+    g->OnQelCellHint = [look](QObject *, int col, int row, QString &hint, QPoint &) {
+        if (const auto l = look(col, row); l && !l->hint.isEmpty())
+            hint = l->hint;
     };
 }
 
@@ -968,11 +1000,11 @@ void TfNurseView::showEvent(QShowEvent *e)
 void TfNurseView::updateStatusPanels()
 {
     TqelParam *s = GetQelParam();
-    SB0->setText(QStringLiteral("操作员：") + s->m_opterName + QStringLiteral("  编号：") +
-                 s->m_opterCode + QStringLiteral(" 科室：") + s->m_deptName);
-    SB1->setText(QStringLiteral("住院病区：") + cbbWard->currentText() +
-                 QStringLiteral("  经治医生:") + btezsDoc->text() + QStringLiteral("  责任护士:") +
-                 btezsNur->text());
+    SB->setPanelText(0, QStringLiteral("操作员：") + s->m_opterName + QStringLiteral("  编号：") +
+                            s->m_opterCode + QStringLiteral(" 科室：") + s->m_deptName);
+    SB->setPanelText(1, QStringLiteral("住院病区：") + cbbWard->currentText() +
+                            QStringLiteral("  经治医生:") + btezsDoc->text() +
+                            QStringLiteral("  责任护士:") + btezsNur->text());
 }
 
 QString TfNurseView::ReadNurParam(const QString &key, const QString &def) const

@@ -44,6 +44,7 @@ class TkivButtonedEdit;
 class TkivCheckListBox;
 class TkivComboEdit;
 class TkivInputGrid;
+class TkivStatusBar;
 class TkivTabControl;
 class TkivTreeView;
 class TQelDisplayGrid;
@@ -73,7 +74,7 @@ public:
     TkivComboEdit *cbbWard = nullptr;
     TkivButtonedEdit *btezsDoc = nullptr, *btezsNur = nullptr;
     TkivCheckListBox *chkPatAdvice = nullptr;
-    QLabel *SB0 = nullptr, *SB1 = nullptr; // status panels (hidden in the form)
+    TkivStatusBar *SB = nullptr; // four panels, hidden in the form
 
     // ---- right side ----
     TkivTabControl *PC = nullptr;
@@ -179,6 +180,7 @@ private:
     void initControl();
     void restoreSettings();
     void applyModes();
+    void wireSkinTestCells();
     void updateStatusPanels();
     bool openGrid(TkivInputGrid *grid, const QString &sql);
     void mergeGroups(TkivInputGrid *grid, int tab);

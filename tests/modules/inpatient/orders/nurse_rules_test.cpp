@@ -146,3 +146,26 @@ TEST(NurseRules, CopyHistoryCaptionCountsASingleEmptyRowAsNone)
     EXPECT_EQ(CopyHistoryCaption(1, false), QStringLiteral("抄送记录（1）次"));
     EXPECT_EQ(CopyHistoryCaption(3, false), QStringLiteral("抄送记录（3）次"));
 }
+
+TEST(NurseRules, SkinTestCellLookByFlagAndRecordedResult)
+{
+    struct Case {
+        const char *psflag, *sktid;
+        bool image, picture, hand, hint;
+    } cases[] = {
+        {"0", "", true, false, true, false},
+        {"", "", true, false, true, false}, // missing counts as "0"
+        {"1", "", true, true, true, true},
+        {"皮试", "", true, true, true, true}, // no number counts 0
+        {"2", "0", true, true, false, true},
+        {"阳性", "15", false, true, true, true},
+    };
+    for (const Case &c : cases) {
+        const SkinTestCellLook l =
+            SkinTestCell(QString::fromUtf8(c.psflag), QString::fromUtf8(c.sktid));
+        EXPECT_EQ(l.asImage, c.image) << c.psflag;
+        EXPECT_EQ(l.picture == QLatin1String("list_edit"), c.picture) << c.psflag;
+        EXPECT_EQ(l.handCursor, c.hand) << c.psflag;
+        EXPECT_EQ(l.hint == QStringLiteral("皮试情况"), c.hint) << c.psflag;
+    }
+}

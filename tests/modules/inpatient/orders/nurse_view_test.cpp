@@ -6,6 +6,8 @@
 #include "controls/grids/edits/date_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/display_grid.h"
+#include "controls/skin/hint_popup.h"
+#include "controls/skin/skin_data.h"
 #include "controls/skin/kiv_page_control.h"
 #include "controls/skin/skinned_controls.h"
 #include "core/session/qel_ini.h"
@@ -403,6 +405,71 @@ TEST_F(NurseStation, OverviewColoursItsOwnSubmittedLines)
     EXPECT_GT(teal(g->CellRect(col, submitted)), 5);
     EXPECT_EQ(teal(g->CellRect(col, other)), 0);
     exec(QStringLiteral("update T_Ihp_Advice_Detail set state = 0 where id = 90780201"));
+}
+
+TEST_F(NurseStation, SkinTestCellsShowAPictureTheHandAndTheirHintUntilAResultIsRecorded)
+{
+    TimerControl::SetManual(true);
+    nurseByOrdersOnly();
+    TkivSkinData skin; // the pictures come from the skin pack, as at a workstation
+    skin.setSkinDataFile(QCoreApplication::applicationDirPath() +
+                         QStringLiteral("/skin/Default.skin"));
+    TfNurseView v;
+    open(v);
+    v.resize(1600, 700);
+    clickTab(v.PC, TfNurseView::TabExe);
+    ASSERT_TRUE(fire(v, "LoadSGData") || v.sgAdviceExeList2->GetUseRowCount() > 1);
+    TkivInputGrid *g = v.sgAdviceExeList2;
+    g->setQelSkinData(&skin);
+    const QStringList lines = column(g, "advdtlid");
+    const int needed = int(lines.indexOf(QStringLiteral("90780102"))) + 1; // "皮试"
+    const int none = int(lines.indexOf(QStringLiteral("90780101")));       // "0"
+    ASSERT_GT(needed, 0);
+    ASSERT_GE(none, 0);
+    const int ps = g->GetFieldCol(QStringLiteral("psflag"));
+    ASSERT_GT(ps, 1);
+    if (g->CellRect(ps, needed).isEmpty())
+        g->setLeftCol(ps - 1);
+    settle();
+    const int other = ps - 1;
+
+    // Pixels that differ from the cell's own background.
+    auto ink = [g](int col, int row) {
+        const QImage picture = g->viewport()->grab().toImage();
+        const QRect r = g->CellRect(col, row).adjusted(2, 2, -2, -2);
+        const QColor bg = picture.pixelColor(r.topLeft());
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += picture.pixelColor(x, y) != bg;
+        return n;
+    };
+    EXPECT_GT(ink(ps, needed), 10) << "the picture where a test is needed";
+    EXPECT_EQ(ink(ps, none + 1), 0) << "nothing where none is needed";
+    auto moveTo = [g](int col, int row) {
+        const QPoint p = g->CellRect(col, row).center();
+        QMouseEvent move(QEvent::MouseMove, p, g->viewport()->mapToGlobal(p), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(g->viewport(), &move);
+    };
+    moveTo(ps, needed);
+    EXPECT_EQ(g->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    if (g->QelBalloonHint()->Timer()->Enabled())
+        g->QelBalloonHint()->Timer()->Fire();
+    EXPECT_TRUE(g->QelBalloonHint()->QelHintVisible());
+    moveTo(other, needed);
+    EXPECT_NE(g->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_FALSE(g->QelBalloonHint()->QelHintVisible());
+
+    // Once a result is recorded the cell shows its text instead of the picture.
+    const int before = ink(ps, needed);
+    g->SetValue(QStringLiteral("sktid"), QStringLiteral("12"), needed);
+    g->SetValue(QStringLiteral("psflag"), QStringLiteral("阳性"), needed);
+    settle();
+    const int after = ink(ps, needed);
+    EXPECT_GT(after, 10);
+    EXPECT_NE(after, before);
+    TimerControl::SetManual(false);
 }
 
 namespace
