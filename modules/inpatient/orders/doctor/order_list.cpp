@@ -477,11 +477,15 @@ QList<DocSelectionEntry> olSelection(const TqelMap &map)
     return entries;
 }
 
-// Sorts the selection; false (the action ends) after the hint of an empty selection, a
+// Sorts the ticked lines; false (the action ends) after the hint of an empty selection, a
 // refusal or nothing left. *ids is the checked list of accepted lines.
 bool olSortOrRefuse(TfIhpDocView *view, DocListAction action, const QString &word,
                     const QSet<QString> &executed, const QSet<QString> &copied, QString *ids)
 {
+    if (view->m_sAdvIDLineMap->getCount() == 0) {
+        view->ShowHintMessage(DocListNothingTicked(action, word), false, 1500);
+        return false;
+    }
     const QList<DocSelectionEntry> entries = olSelection(*view->m_sAdvIDLineMap);
     const DocSortedSelection sorted =
         SortDocSelection(action, entries, word, executed, copied);
@@ -512,6 +516,29 @@ qint64 olNewKey()
     return para ? para->GetKeyID() : 0;
 }
 
+// After a call the server took: the ticks are gone, "<done>成功" shows and the log row
+// "医嘱单<done>成功" is keyed by the ids.
+void olSucceeded(TfIhpDocView *view, const QString &done, const QString &ids)
+{
+    view->m_sAdvIDLineMap->Clear();
+    view->ShowHintMessage(done + QStringLiteral("成功"), false, 1500);
+    view->SetLogByDB(QStringLiteral("医嘱单") + done + QStringLiteral("成功"), ids);
+}
+
+enum class OlSent { No, Failed, Done };
+// Asks the question, then sends the operation for the ids; a failed call has been shown.
+OlSent olAskAndSend(TfIhpDocView *view, const QString &question, AdviceOp op, const QString &ids,
+                    const QString &done)
+{
+    if (!olAsk(question))
+        return OlSent::No;
+    const QString call = AdviceCallForIds(op, ids, GetQelParam()->m_opterID, olNewKey());
+    if (call.isEmpty() || !view->exeCommProc(call, false))
+        return OlSent::Failed;
+    olSucceeded(view, done, ids);
+    return OlSent::Done;
+}
+
 void olPush(const QString &value)
 {
     GetQelParam()->SendTCPMess(IhpBroadcastKey(), value, true);
@@ -524,10 +551,6 @@ void TfIhpDocView::act_Ihp_CheckExecute(QObject *)
     if (lock.Skipped() || !act_Ihp_Check->isEnabled())
         return;
     const QString w = DocCheckWord(m_isDocChk);
-    if (m_sAdvIDLineMap->getCount() == 0) {
-        ShowHintMessage(DocListNothingTicked(DocListAction::Check, w), false, 1500);
-        return;
-    }
     QString ids;
     if (!olSortOrRefuse(this, DocListAction::Check, w, {}, {}, &ids)) {
         m_sOptseqID.clear();
@@ -550,9 +573,7 @@ void TfIhpDocView::act_Ihp_CheckExecute(QObject *)
     if (call.isEmpty() || !exeCommProc(call, false))
         return;
     m_sOptseqID.clear();
-    m_sAdvIDLineMap->Clear();
-    ShowHintMessage(w + QStringLiteral("成功"), false, 1500);
-    SetLogByDB(QStringLiteral("医嘱单") + w + QStringLiteral("成功"), ids);
+    olSucceeded(this, w, ids);
     PCChange();
     olPush(QStringLiteral("80601000_") + ids);
 }
@@ -589,17 +610,10 @@ void TfIhpDocView::act_Ihp_RtnCheckAdviceExecute(QObject *)
         }
     }
     QString ids;
-    if (!olSortOrRefuse(this, action, QString(), executed, copied, &ids))
+    if (!olSortOrRefuse(this, action, QString(), executed, copied, &ids) ||
+        olAskAndSend(this, QStringLiteral("是否撤销已校对的医嘱单到草稿状态"),
+                     AdviceOp::RevokeCheck, ids, QStringLiteral("撤销校对")) == OlSent::Failed)
         return;
-    if (olAsk(QStringLiteral("是否撤销已校对的医嘱单到草稿状态"))) {
-        const QString call =
-            AdviceCallForIds(AdviceOp::RevokeCheck, ids, GetQelParam()->m_opterID, olNewKey());
-        if (call.isEmpty() || !exeCommProc(call, false))
-            return;
-        m_sAdvIDLineMap->Clear();
-        ShowHintMessage(QStringLiteral("撤销校对成功"), false, 1500);
-        SetLogByDB(QStringLiteral("医嘱单撤销校对成功"), ids);
-    }
     PCChange();
 }
 
@@ -608,27 +622,16 @@ void TfIhpDocView::act_Ihp_TerminateExecute(QObject *)
     TQelFormEx::TEventLock lock(QelFormEx1, act_Stop);
     if (lock.Skipped() || !act_Stop->isEnabled())
         return;
-    const DocListAction action = DocListAction::Stop;
-    if (m_sAdvIDLineMap->getCount() == 0) {
-        ShowHintMessage(DocListNothingTicked(action, QString()), false, 1500);
-        return;
-    }
     QString ids;
-    if (!olSortOrRefuse(this, action, QString(), {}, {}, &ids))
+    if (!olSortOrRefuse(this, DocListAction::Stop, QString(), {}, {}, &ids))
         return;
     const AdviceOp op = m_isDocTermi ? AdviceOp::StopPending : AdviceOp::Stop;
     const QString question =
         m_isDocTermi ? QStringLiteral("停止后将标记该医嘱单为待停止状态，并由护士确认停用\n"
                                       "是否确认要停止该医嘱单")
                      : QStringLiteral("停止后该医嘱单将无法继续执行\n是否确认要停止该医嘱单");
-    if (olAsk(question)) {
-        const QString call = AdviceCallForIds(op, ids, GetQelParam()->m_opterID, olNewKey());
-        if (call.isEmpty() || !exeCommProc(call, false))
-            return;
-        m_sAdvIDLineMap->Clear();
-        ShowHintMessage(QStringLiteral("停止成功"), false, 1500);
-        SetLogByDB(QStringLiteral("医嘱单停止成功"), ids);
-    }
+    if (olAskAndSend(this, question, op, ids, QStringLiteral("停止")) == OlSent::Failed)
+        return;
     PCChange();
     olPush(QStringLiteral("80601000_") + ids);
 }
@@ -638,23 +641,11 @@ void TfIhpDocView::act_Ihp_Terminate_BackExecute(QObject *)
     TQelFormEx::TEventLock lock(QelFormEx1, act_UnStop);
     if (lock.Skipped() || !act_UnStop->isEnabled())
         return;
-    const DocListAction action = DocListAction::RevokeStop;
-    if (m_sAdvIDLineMap->getCount() == 0) {
-        ShowHintMessage(DocListNothingTicked(action, QString()), false, 1500);
-        return;
-    }
     QString ids;
-    if (!olSortOrRefuse(this, action, QString(), {}, {}, &ids))
+    if (!olSortOrRefuse(this, DocListAction::RevokeStop, QString(), {}, {}, &ids) ||
+        olAskAndSend(this, QStringLiteral("是否撤销已停止的医嘱单到校对状态"), AdviceOp::RevokeStop,
+                     ids, QStringLiteral("撤销停止")) == OlSent::Failed)
         return;
-    if (olAsk(QStringLiteral("是否撤销已停止的医嘱单到校对状态"))) {
-        const QString call =
-            AdviceCallForIds(AdviceOp::RevokeStop, ids, GetQelParam()->m_opterID, olNewKey());
-        if (call.isEmpty() || !exeCommProc(call, false))
-            return;
-        m_sAdvIDLineMap->Clear();
-        ShowHintMessage(QStringLiteral("撤销停止成功"), false, 1500);
-        SetLogByDB(QStringLiteral("医嘱单撤销停止成功"), ids);
-    }
     PCChange();
 }
 
@@ -663,13 +654,8 @@ void TfIhpDocView::delSelAdvice(QObject *)
     TQelFormEx::TEventLock lock(QelFormEx1, act_Delete);
     if (lock.Skipped() || !act_Delete->isEnabled())
         return;
-    const DocListAction action = DocListAction::Delete;
-    if (m_sAdvIDLineMap->getCount() == 0) {
-        ShowHintMessage(DocListNothingTicked(action, QString()), false, 1500);
-        return;
-    }
     QString ids;
-    if (!olSortOrRefuse(this, action, QString(), {}, {}, &ids))
+    if (!olSortOrRefuse(this, DocListAction::Delete, QString(), {}, {}, &ids))
         return;
     if (olAsk(QStringLiteral("删除该医嘱单将无法恢复，是否继续"))) {
         const QString call = DeleteDraftsCall(ids);
