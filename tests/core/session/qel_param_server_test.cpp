@@ -350,9 +350,9 @@ TEST_F(SessionServer, OverrideTemplatesWinAndMissingOnesAreShown)
     // The demo's flow parameters: five, 7, 27 and 42 of the start-up, 97 of the general
     // report, 33, 34 and 83 of card payments, 54 and 78 of the inpatient register, 5 and 80
     // of discharge and its cancel, 11, 35, 40, 45, 51, 56, 76, 87 and 116 of the admission,
-    // 2, 3, 49, 52, 60, 66 and 118 of the doctor's workstation, 4, 12, 67 and 82 of the
+    // 2, 3, 49, 52, 60, 66, 69 and 118 of the doctor's workstation, 4, 12, 67 and 82 of the
     // nurse's, 39 and 84 of the order sheet.
-    EXPECT_EQ(q.RecordCount(), 38);
+    EXPECT_EQ(q.RecordCount(), 39);
 
     QList<QPair<QString, QString>> shown;
     SetSessionErrorPresenter([&](const QList<QPair<QString, QString>> &l) { shown = l; });

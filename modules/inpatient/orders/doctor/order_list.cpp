@@ -363,17 +363,17 @@ bool TfIhpDocView::loadAdviceList()
     if (!all) {
         const auto inid = RowId(m_sInid);
         res->AddParam(QStringLiteral("inid"), inid ? QString::number(*inid) : QStringLiteral("-1"),
-                      qelStrBare);
+                      qelStrQuoted);
     }
     if (rdgorder->isVisible() && rdgorder->ItemIndex() == 0)
-        res->AddParam(QStringLiteral("sorderby"), QStringLiteral("asc"), qelStrBare);
+        res->AddParam(QStringLiteral("sorderby"), QStringLiteral("asc"), qelStrQuoted);
     res->AddParam(QStringLiteral("sdate"), olDate(dtSDate), qelStrQuoted);
     res->AddParam(QStringLiteral("edate"), olDate(dtEDate), qelStrQuoted);
     res->AddParam(QStringLiteral("userid"), s->m_opterID, qelStrQuoted);
     res->AddParam(QStringLiteral("state"),
-                  olFilterValues(AdviceStateFilters(), cbbrrstate->currentText()), qelStrBare);
+                  olFilterValues(AdviceStateFilters(), cbbrrstate->currentText()), qelStrQuoted);
     res->AddParam(QStringLiteral("flag"),
-                  olFilterValues(AdviceKindFilters(), cbbrrtype->currentText()), qelStrBare);
+                  olFilterValues(AdviceKindFilters(), cbbrrtype->currentText()), qelStrQuoted);
     const QString sql = res->getsql();
     if (sql.isEmpty())
         return false;
@@ -398,19 +398,19 @@ bool TfIhpDocView::loadExeList()
     if (!all) {
         const auto inid = RowId(m_sInid);
         res->AddParam(QStringLiteral("inid"), inid ? QString::number(*inid) : QStringLiteral("-1"),
-                      qelStrBare);
+                      qelStrQuoted);
     }
     const bool desc = rdgExeOrder->ItemIndex() != 0;
     const QString byStart = s->GetFlowParam(QStringLiteral("69"), 0) == 1
                                 ? QStringLiteral("adv.startdate")
                                 : QStringLiteral("exe.opttime");
     res->AddParam(QStringLiteral("sorderby"),
-                  byStart + (desc ? QStringLiteral(" desc") : QStringLiteral(" asc")), qelStrBare);
+                  byStart + (desc ? QStringLiteral(" desc") : QStringLiteral(" asc")), qelStrQuoted);
     res->AddParam(QStringLiteral("userid"), s->m_opterID, qelStrQuoted);
     res->AddParam(QStringLiteral("sdate"), olDate(dtExeStart), qelStrQuoted);
     res->AddParam(QStringLiteral("edate"), olDate(dtExeEdate), qelStrQuoted);
     res->AddParam(QStringLiteral("type"),
-                  olFilterValues(AdviceKindFilters(), cbbexetype->currentText()), qelStrBare);
+                  olFilterValues(AdviceKindFilters(), cbbexetype->currentText()), qelStrQuoted);
     const QString sql = res->getsql();
     if (sql.isEmpty())
         return false;

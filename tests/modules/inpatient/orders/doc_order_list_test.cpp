@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QApplication>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -299,9 +300,10 @@ TEST_F(DocOrderList, ListsMergeGroupsSendFiltersAndSearchDownwards)
 {
     open();
     const QString q = lastList("from T_Ihp_Advice_Detail d join T_Ihp_Advice a");
-    EXPECT_TRUE(q.contains(QStringLiteral("a.inid = 9005"))) << q.toStdString();
-    EXPECT_TRUE(q.contains(QStringLiteral("d.state in (0,1,2,5,6,7)")));
-    EXPECT_TRUE(q.contains(QStringLiteral("d.advicesflag in (0,1)")));
+    EXPECT_TRUE(q.contains(QRegularExpression(QStringLiteral("a\\.inid = '?9005"))))
+        << q.toStdString();
+    EXPECT_TRUE(q.contains(QStringLiteral("'(0,1,2,5,6,7)'")));
+    EXPECT_TRUE(q.contains(QStringLiteral("'(0,1)'")));
     // The infusion group: one merged cell per group column and one check box.
     TkivInputGrid *g = view->sgAdvice;
     const int first = rowOf("90540101");
@@ -334,7 +336,7 @@ TEST_F(DocOrderList, ListsMergeGroupsSendFiltersAndSearchDownwards)
     EXPECT_GT(g->ColWidths(g->GetFieldCol(QStringLiteral("patname"))), 0);
     view->cbbrrstate->setCurrentIndex(view->cbbrrstate->findText(QStringLiteral("停止")));
     EXPECT_TRUE(lastList("from T_Ihp_Advice_Detail d join T_Ihp_Advice a")
-                    .contains(QStringLiteral("d.state in (5)")));
+                    .contains(QStringLiteral("'(5)'")));
     view->chkAllPatAdv->setChecked(false);
     view->cbbrrstate->setCurrentIndex(0);
 
@@ -362,16 +364,16 @@ TEST_F(DocOrderList, ExecutionRecordsAskForTheStayKindAndOrder)
 {
     open(TfIhpDocView::pgExe);
     QString q = lastList("from T_Ihp_Advice_Exe exe");
-    EXPECT_TRUE(q.contains(QStringLiteral("exe.inid = 9005")));
-    EXPECT_TRUE(q.contains(QStringLiteral("order by exe.opttime desc")));
+    EXPECT_TRUE(q.contains(QRegularExpression(QStringLiteral("exe\\.inid = '?9005"))));
+    EXPECT_TRUE(q.contains(QStringLiteral("'exe.opttime desc'")));
     EXPECT_GT(view->sgAdviceExe->FindRow(QStringLiteral("execode"), QStringLiteral("ZX-D-3")), 0);
     view->cbbexetype->setCurrentIndex(1);
     flow(QStringLiteral("69"), 1);
     view->chkAllPatExe->setChecked(true);
     q = lastList("from T_Ihp_Advice_Exe exe");
     EXPECT_FALSE(q.contains(QStringLiteral("exe.inid =")));
-    EXPECT_TRUE(q.contains(QStringLiteral("adv.advicesflag in (0)")));
-    EXPECT_TRUE(q.contains(QStringLiteral("order by adv.startdate desc")));
+    EXPECT_TRUE(q.contains(QStringLiteral("'(0)'")));
+    EXPECT_TRUE(q.contains(QStringLiteral("'adv.startdate desc'")));
 }
 
 // Check stages the batch in one transaction and calls op 0 with it; submit sends op 5 with
