@@ -242,5 +242,7 @@ private:
     bool m_shown = false;
     bool m_listLoadedOnce = false;
     void buildOrderList();
+    // The filters and panels of both lists, made at the first load of either.
+    void ensureOrderListControls();
     bool orderListKey(QKeyEvent *e);
 };

@@ -182,6 +182,36 @@ void TfIhpDocView::buildOrderList()
     SetComponentTag(act_UnStop, kUnStopID);
     SetComponentTag(act_Ihp_UnCheck, kUnCheckID);
 
+    sgAdvice->setQelCheckBoxed(true);
+    sgAdvice->OnQelCheckBox = [this](QObject *, int, bool) { rebuildAdvLineMap(); };
+
+    // Handlers.
+    act_Ihp_Check->OnExecute = [this](QObject *s) { act_Ihp_CheckExecute(s); };
+    act_Ihp_UnCheck->OnExecute = [this](QObject *s) { act_Ihp_RtnCheckAdviceExecute(s); };
+    act_Stop->OnExecute = [this](QObject *s) { act_Ihp_TerminateExecute(s); };
+    act_UnStop->OnExecute = [this](QObject *s) { act_Ihp_Terminate_BackExecute(s); };
+    act_Delete->OnExecute = [this](QObject *s) { delSelAdvice(s); };
+    ac_Ihp_Invalid->OnExecute = [this](QObject *s) { ac_Ihp_InvalidExecute(s); };
+    act_Ihp_Refund->OnExecute = [this](QObject *s) { act_Ihp_ReturnExecute(s); };
+    act_Print->OnExecute = [this](QObject *s) { act_Ihp_AdvicePrintExecute(s); };
+
+    // "其它打印" in the print button's drop-down, with flow parameter 60 at 1.
+    if (GetQelParam()->GetFlowParam(QStringLiteral("60"), 0) == 1) {
+        if (QToolButton *print = GetActionButton(act_Print)) {
+            auto *menu = new QMenu(print);
+            miOtherPrint = menu->addAction(QStringLiteral("其它打印"));
+            connect(miOtherPrint, &QAction::triggered, this, [this] { otherPrint(); });
+            print->setMenu(menu);
+            print->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+    }
+}
+
+void TfIhpDocView::ensureOrderListControls()
+{
+    // Built at the first visit of either list page: the workstation opens on its patients.
+    if (rgnAdvice)
+        return;
     auto dateEdit = [](QWidget *parent, const char *name) {
         auto *e = new TkivDateTimeEdit(parent);
         e->setObjectName(QLatin1String(name));
@@ -277,18 +307,6 @@ void TfIhpDocView::buildOrderList()
     for (TkivDateRange *r : {rgnAdvice, rgnExe})
         r->ChangeIndex(StrToIntDef(ReadDocParam(r->objectName(), QStringLiteral("0")), 0), false);
 
-    sgAdvice->setQelCheckBoxed(true);
-    sgAdvice->OnQelCheckBox = [this](QObject *, int, bool) { rebuildAdvLineMap(); };
-
-    // Handlers.
-    act_Ihp_Check->OnExecute = [this](QObject *s) { act_Ihp_CheckExecute(s); };
-    act_Ihp_UnCheck->OnExecute = [this](QObject *s) { act_Ihp_RtnCheckAdviceExecute(s); };
-    act_Stop->OnExecute = [this](QObject *s) { act_Ihp_TerminateExecute(s); };
-    act_UnStop->OnExecute = [this](QObject *s) { act_Ihp_Terminate_BackExecute(s); };
-    act_Delete->OnExecute = [this](QObject *s) { delSelAdvice(s); };
-    ac_Ihp_Invalid->OnExecute = [this](QObject *s) { ac_Ihp_InvalidExecute(s); };
-    act_Ihp_Refund->OnExecute = [this](QObject *s) { act_Ihp_ReturnExecute(s); };
-    act_Print->OnExecute = [this](QObject *s) { act_Ihp_AdvicePrintExecute(s); };
     auto rangeChanged = [this](TkivDateRange *r, int page) {
         if (m_Events)
             return;
@@ -332,17 +350,6 @@ void TfIhpDocView::buildOrderList()
     btnExeSearch->OnQelDropDown = [this](QObject *, int, int, QString &, QString &, bool &) {
         loadExeList();
     };
-
-    // "其它打印" in the print button's drop-down, with flow parameter 60 at 1.
-    if (GetQelParam()->GetFlowParam(QStringLiteral("60"), 0) == 1) {
-        if (QToolButton *print = GetActionButton(act_Print)) {
-            auto *menu = new QMenu(print);
-            miOtherPrint = menu->addAction(QStringLiteral("其它打印"));
-            connect(miOtherPrint, &QAction::triggered, this, [this] { otherPrint(); });
-            print->setMenu(menu);
-            print->setPopupMode(QToolButton::MenuButtonPopup);
-        }
-    }
 }
 
 bool TfIhpDocView::orderListKey(QKeyEvent *e)
@@ -355,6 +362,7 @@ bool TfIhpDocView::orderListKey(QKeyEvent *e)
 
 bool TfIhpDocView::loadAdviceList()
 {
+    ensureOrderListControls();
     TqelParam *s = GetQelParam();
     if (!s->setSqlAppCode(QStringLiteral("fm"), QStringLiteral("adviceDetail")))
         return false;
@@ -390,6 +398,7 @@ bool TfIhpDocView::loadAdviceList()
 
 bool TfIhpDocView::loadExeList()
 {
+    ensureOrderListControls();
     TqelParam *s = GetQelParam();
     if (!s->setSqlAppCode(QStringLiteral("fm"), QStringLiteral("fmIhpExeList")))
         return false;
@@ -426,6 +435,7 @@ bool TfIhpDocView::loadExeList()
 
 bool TfIhpDocView::findNextAdvice()
 {
+    ensureOrderListControls();
     TkivInputGrid *grid = nullptr;
     QString text;
     if (PC->currentIndex() == pgExe) {
@@ -769,6 +779,7 @@ void TfIhpDocView::act_Ihp_AdvicePrintExecute(QObject *)
 
 void TfIhpDocView::otherPrint()
 {
+    ensureOrderListControls();
     if (cbbrrstate->currentText() == QStringLiteral("停止")) {
         ShowHintMessage(QStringLiteral("查无数据!"), false, 1500);
         return;
