@@ -47,6 +47,7 @@ class TQelDisplayGrid;
 
 namespace qel::inpatient
 {
+class TDocOrderEntry;
 // The actions the page switch turns on and off, by page (before the user's rights): the
 // list actions, the entry actions, the fee return, "成组"/"解组" and "设置" (page 0 only
 // with the list shown).
@@ -224,6 +225,10 @@ public:
     void act_Ihp_ReturnExecute(QObject *Sender);
     void act_Ihp_AdvicePrintExecute(QObject *Sender);
     void otherPrint();
+
+    // The order entry: grid rules, herbal header, fee classes and grid tools (made by initFm
+    // once the warehouses are known; a child of the window).
+    qel::inpatient::TDocOrderEntry *m_entry = nullptr;
 
 protected:
     bool FormKeyDown(QKeyEvent *e) override;
