@@ -176,7 +176,7 @@ TEST_F(CodeLists, ClassSearchWrapsOnceAndNeverTestsTheRoot)
     }
 }
 
-TEST_F(CodeLists, AddedCodeFollowsTheLargestDigitsOnlyCode)
+TEST_F(CodeLists, AddedCodeFollowsTheLargestDigitsOnlyCodeAndModifyKeepsIt)
 {
     TfCodeView v;
     show(&v);
@@ -195,7 +195,25 @@ TEST_F(CodeLists, AddedCodeFollowsTheLargestDigitsOnlyCode)
                                     "and code = '8'")),
               QStringLiteral("新增"));
     EXPECT_EQ(hostMessages.count(12), 1) << "the host reloads its code cache";
-    EXPECT_TRUE(listed(v.SG).contains(QStringLiteral("新增")));
+    ASSERT_TRUE(listed(v.SG).contains(QStringLiteral("新增")));
+
+    // Modify the selected row's code of this class.
+    clickRow(v.SG, int(listed(v.SG, "code").indexOf(QStringLiteral("7"))) + 1);
+    shown = false;
+    qeltest::WhenShown<TfCode> modify([&](TfCode *d) {
+        shown = true;
+        EXPECT_FALSE(d->edtCode->isEnabled());
+        EXPECT_EQ(d->edtName->text(), QStringLiteral("数字"));
+        d->edtName->setText(QStringLiteral("整数"));
+        save(d);
+    });
+    QTest::mouseClick(v.btnModify, Qt::LeftButton);
+    fire(&v);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(scalar(QStringLiteral("select name from T_Bas_code_detail where classid = 9901 "
+                                    "and code = '7'")),
+              QStringLiteral("整数"));
+    EXPECT_EQ(hostMessages.count(12), 2);
 }
 
 TEST_F(CodeLists, UnitTypeChangesOnlyWhileTheOldTypeHasNoUse)
