@@ -1268,7 +1268,8 @@ void TfNurseView::PCChange()
 {
     if (!isVisible())
         return;
-    progressHint(QStringLiteral("正在查询医嘱记录,请稍候..."));
+    if (!progressHint(QStringLiteral("正在查询医嘱记录,请稍候...")))
+        return;
     ensureDicts();
     if (!m_modes.docTermi)
         for (TkivInputGrid *g : {sgAdviceExe1, SGAdviceWhole})
@@ -1339,7 +1340,8 @@ void TfNurseView::LoadSGData()
     }
     // The hint may run queued events, and with them another handler that takes the
     // session's template: it goes first, the template is filled without a break.
-    progressHint(QStringLiteral("正在查询数据,请稍候..."));
+    if (!progressHint(QStringLiteral("正在查询数据,请稍候...")))
+        return;
     TqelParam *session = GetQelParam();
     const int tab = PC->TabIndex();
     static const char *const apps[] = {"fNurWaitVerify", "fNurAdvices", "fNurDone",
@@ -1412,7 +1414,8 @@ void TfNurseView::LoadSGData()
     TkivInputGrid *grid = CurrentGrid();
     if (sql.isEmpty() || !openGrid(grid, sql))
         return;
-    progressHint(QStringLiteral("正在合并成组医嘱记录,请稍候..."));
+    if (!progressHint(QStringLiteral("正在合并成组医嘱记录,请稍候...")))
+        return;
     mergeGroups(grid, tab);
     if (tab == TabAdvice)
         QelFormEx1->SetEventEx(
@@ -1676,10 +1679,14 @@ QString TfNurseView::setPrint(int printType, bool other)
     return code;
 }
 
-void TfNurseView::progressHint(const QString &text)
+bool TfNurseView::progressHint(const QString &text)
 {
-    if (!m_opening)
-        ShowHintMessage(text, false, 1500);
+    if (m_opening)
+        return true;
+    // Showing the hint runs queued events, among them one that may close this window.
+    const QPointer<TfNurseView> alive(this);
+    ShowHintMessage(text, false, 1500);
+    return !alive.isNull();
 }
 
 void TfNurseView::applyDialogGuards()

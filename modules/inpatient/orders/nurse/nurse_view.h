@@ -235,7 +235,8 @@ private:
     static void applyPreset(const NurseRange &r);
     void ensureDicts();
     void applyDialogGuards();
-    void progressHint(const QString &text);
+    // False when the window was freed while the hint ran queued events.
+    bool progressHint(const QString &text);
     // The order actions' handlers (nurse_actions_*.cpp).
     void wireOrderActions();
     void wireCopyActions();
