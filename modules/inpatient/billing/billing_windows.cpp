@@ -1,6 +1,7 @@
 #include "modules/inpatient/billing/billing_windows.h"
 
 #include "modules/inpatient/billing/charge_entry.h"
+#include "modules/inpatient/billing/dispensary/dispensary_view.h"
 #include "modules/inpatient/billing/modify_doc.h"
 #include "modules/inpatient/billing/recipe_invalid.h"
 #include "modules/inpatient/registration/form_table.h"
@@ -15,6 +16,8 @@ void RegisterBillingWindows()
     RegisterDialog(QStringLiteral("TfModifyDoc"),
                    [](QWidget *owner) { return new TfModifyDoc(owner); });
     RegisterChargeEntryWindow();
+    RegisterWindow(QStringLiteral("TfDispensaryHospitalView"),
+                   [] { return new TfDispensaryHospitalView(); });
 }
 
 } // namespace qel::inpatient
