@@ -511,10 +511,10 @@ ProcResult outStockDocument(ProcContext &ctx, qint64 doc, qint64 dwh, qint64 dis
                 return refuseCharge(QStringLiteral("库存不足，无法配药"));
             const Currency uprice = moneyOf(l.at(5)) / ratio;
             const SqlOutcome r = ctx.session.run(
-                QStringLiteral("insert into t_cli_clin_outstock_record(type, raId, rdid, "
+                QStringLiteral("insert into t_cli_clin_outstock_record(id, type, raId, rdid, "
                                "dispenseId, dwhId, drugid, qt, uprice, cprice, discount, "
                                "realamt, lotno, stockno, baseunitcode, packingunit, "
-                               "packingratio) values (0, ") +
+                               "packingratio) select isnull(max(id), 0) + 1, 0, ") +
                 QString::number(l.at(0).toLongLong()) + QLatin1Char(',') +
                 QString::number(l.at(0).toLongLong()) + QLatin1Char(',') +
                 QString::number(dispense) + QLatin1Char(',') + QString::number(dwh) +
@@ -529,7 +529,8 @@ ProcResult outStockDocument(ProcContext &ctx, qint64 doc, qint64 dwh, qint64 dis
                 l.at(8).toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
                 QStringLiteral("','") +
                 l.at(7).toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
-                QStringLiteral("',") + sqlMoney(ratio) + QLatin1Char(')'));
+                QStringLiteral("',") + sqlMoney(ratio) +
+                QStringLiteral(" from t_cli_clin_outstock_record"));
             if (!r.ok)
                 return ProcResult::Fail(r.error);
             need -= take;

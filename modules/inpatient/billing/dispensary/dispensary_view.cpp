@@ -577,7 +577,7 @@ void TfDispensaryHospitalView::DispenseExecute()
         ShowHintMessage(QStringLiteral("请选择要配药的处方单,在待发药前打勾"), true, 1500);
         return;
     }
-    auto *dlg = new TfMedicineDispensingRoom(this);
+    auto *dlg = new TfMedicineDispensingRoom();
     bool ok = false;
     QString keys;
     if (dlg->initFm(1, m_sAdviceList, m_sDwh, m_iPrivilegeID, btnDwh->QelValue(),
@@ -645,7 +645,7 @@ void TfDispensaryHospitalView::ReturnExecute()
             errors->qelShowModal(wsNormal);
             return;
         }
-        auto *dlg = new TfReturnDrug(this);
+        auto *dlg = new TfReturnDrug();
         bool ok = false;
         QString key;
         if (dlg->initFm(1, inid, id, m_sDwh, m_iPrivilegeID)) {
@@ -721,7 +721,7 @@ void TfDispensaryHospitalView::returnStep()
     if (m_returnAt >= m_returnRows.size())
         return;
     const int row = m_returnRows.at(m_returnAt++);
-    auto *dlg = new TfReturnDrug(this);
+    auto *dlg = new TfReturnDrug();
     if (dlg->initFm(2, SG1->GetValue(QStringLiteral("inid"), QString(), row).trimmed(),
                     SG1->GetValue(QStringLiteral("id"), QString(), row).trimmed(), m_sDwh,
                     m_iPrivilegeID) &&
