@@ -24,6 +24,7 @@
 #include "modules/inpatient/registration/ward.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
+#include "platform/vcl/string_list.h"
 #include "platform/vcl/timer.h"
 
 #include <QCheckBox>
@@ -434,6 +435,17 @@ void TfDispensaryHospitalView::DwhChanged()
 {
     const int kind = GetDispenDwhType(cbbDispenDwh, true);
     m_loading = true;
+    if (kind < 0) {
+        // All types: the type box offers it only where one warehouse serves every type.
+        TStringList types = btnDwh->QelValueList();
+        bool listed = false;
+        for (int i = 0; i < types.Count(); ++i)
+            listed = listed || types.ValueFromIndex(i).trimmed() == QLatin1String("9");
+        if (!listed) {
+            types.Add(QStringLiteral("全部=9"));
+            btnDwh->setQelValueList(types);
+        }
+    }
     btnDwh->setQelValue(kind == 0   ? QStringLiteral("0")
                         : kind == 1 ? QStringLiteral("1")
                                     : QStringLiteral("9"));

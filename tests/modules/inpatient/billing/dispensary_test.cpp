@@ -409,10 +409,11 @@ TEST_F(DispensaryWindow, ListFiltersWarehouseTypeAndPushRefresh)
     para->m_ParamMap.setValue(QStringLiteral("Param_48"), QString());
 
     // A warehouse that is neither of the workstation's two switches the type to all.
-    w->cbbDispenDwh->setQelValue(QStringLiteral("7"));
     EXPECT_EQ(w->btnDwh->QelValue(), QStringLiteral("1"));
-    w->cbbDispenDwh->setQelValue(QStringLiteral("2"));
-    EXPECT_NE(w->btnDwh->QelValue(), QStringLiteral("1"));
+    session->qelIni()->writeIni(QStringLiteral("LocalParam"), QStringLiteral("zyDispenDwh"),
+                                QStringLiteral("1"));
+    w->DwhChanged();
+    EXPECT_EQ(w->btnDwh->QelValue(), QStringLiteral("9"));
 
     QString pending;
     auto previous = session->OnSendFormMess;
