@@ -21,6 +21,8 @@
 #include "modules/inpatient/orders/order_records.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/shared/adv_query.h"
+#include "modules/inpatient/registration/stay_dialogs.h"
 #include "modules/inpatient/registration/ward.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
@@ -53,12 +55,7 @@ const char *const kTimeFormat = "yyyy-MM-dd HH:mm:ss";
 QString dispensaryTemplate(const QString &code, const QString &app,
                            const QList<QPair<QString, QString>> &params)
 {
-    TqelParam *session = GetQelParam();
-    if (!session || !session->setSqlAppCode(code, app))
-        return QString();
-    for (const auto &p : params)
-        session->qelResSql()->AddParam(p.first, p.second, qelStrQuoted);
-    return session->qelResSql()->getsql();
+    return StayTemplateSql(app, code, params);
 }
 
 QString localParam(const char *key, const char *def)
@@ -321,6 +318,7 @@ TfDispensaryHospitalView::TfDispensaryHospitalView(QWidget *parent) : TQelIhpFro
     printBy(act_PrintPreview, 1);
     printBy(act_PrintDesign, 0);
     ac_OtherPrint->OnExecute = [this](QObject *) { OtherPrint(); };
+    ac_AdvQuery->OnExecute = [this](QObject *) { AdvancedQuery(); };
     ac_ShowCol->OnExecute = [this](QObject *) {
         const bool detail = SG2->hasFocus();
         ShowDictShowSet(detail ? SG2 : SG1, detail ? m_sAppEnvNameSG2 : m_sAppEnvNameSG1, this);
@@ -896,6 +894,39 @@ void TfDispensaryHospitalView::ToggleConditionPanel()
     pnSeachCon->show();
     pnSeachCon->raise();
     btnDwh->setFocus();
+}
+
+void TfDispensaryHospitalView::AddAdvQueryParams(TResSql *res) const
+{
+    const int tab = TC->TabIndex();
+    if (!condValue(cbWard).isEmpty())
+        res->AddParam(QStringLiteral("Ward"), condValue(cbWard), qelStrQuoted);
+    const QString flag = DispensaryTabs(tab).flagParam;
+    if (tab <= 2 && !flag.isEmpty())
+        res->AddParam(flag, flag, qelStrQuoted);
+    TqelParam *session = GetQelParam();
+    if (!session->m_cashiPri)
+        res->AddParam(QStringLiteral("chargorid"), session->m_opterID.trimmed(), qelStrQuoted);
+    res->AddParam(QStringLiteral("advtype"), btnDwh->QelValue(), qelStrQuoted);
+    res->AddParam(QStringLiteral("userid"), session->m_opterID.trimmed(), qelStrQuoted);
+    if (!btnsearch->text().trimmed().isEmpty())
+        res->AddParam(QStringLiteral("condition"), btnsearch->text().trimmed(), qelStrQuoted);
+}
+
+void TfDispensaryHospitalView::AdvancedQuery()
+{
+    const int tab = TC->TabIndex();
+    const QString app = tab == 1   ? QStringLiteral("DispensaryHospitalVie_Return")
+                        : tab == 3 ? QStringLiteral("DispensingDrug_SG1_HS")
+                                   : QStringLiteral("DispensaryHospitalVie_SG1");
+    TfQelCondView view;
+    if (!view.initDict(SG1, app + QStringLiteral("_sg")))
+        return;
+    view.SetDateTime(dtEDate->dateTime(), dtSDate->dateTime());
+    view.FOnResBefore = [this](TfQelCondView *) {
+        AddAdvQueryParams(GetQelParam()->qelResSql());
+    };
+    view.qelShowModal(wsNormal);
 }
 
 int TfDispensaryHospitalView::GetFmMess(QObject *Sender, TQelfmMess &ReMess)

@@ -32,6 +32,7 @@ class TkivComboEdit;
 class TkivInputGrid;
 class TkivStatusBar;
 class TkivTabControl;
+class TResSql;
 class TTimer;
 
 namespace qel::inpatient
@@ -74,6 +75,9 @@ public:
     void TypeChanged();
     void DwhChanged();
     void ToggleConditionPanel();
+    // F12: the condition panel over SG1 for the tab's list template (node "advCondView").
+    void AdvancedQuery();
+    void AddAdvQueryParams(TResSql *res) const;
 
     // One print: application, parameters in order, type (0 design, 1 preview, 2 print),
     // printer and whether the current row is the report's default data.

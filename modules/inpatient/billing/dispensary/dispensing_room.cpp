@@ -9,6 +9,7 @@
 #include "framework/form_ex.h"
 #include "modules/inpatient/orders/order_records.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/stay_dialogs.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
 #include "platform/vcl/timer.h"
@@ -75,13 +76,10 @@ bool TfMedicineDispensingRoom::initFm(int iOpt, const QString &ids, const QStrin
     m_sDwh = dwh.trimmed();
     if (m_sDwh.isEmpty() || !setMemoInfo(m_sDwh))
         return false;
-    TqelParam *session = GetQelParam();
-    if (!session->setSqlAppCode(QStringLiteral("sg"), QStringLiteral("DispensingDrug_SG")))
-        return false;
-    session->qelResSql()->AddParam(QStringLiteral("dwhid"), m_sDwh, qelStrQuoted);
-    session->qelResSql()->AddParam(QStringLiteral("advicetype"), m_sAdviceType, qelStrQuoted);
-    session->qelResSql()->AddParam(QStringLiteral("advexeid"), m_sAdviceList, qelStrQuoted);
-    const QString sql = session->qelResSql()->getsql();
+    const QString sql = StayTemplateSql(QStringLiteral("DispensingDrug_SG"), QStringLiteral("sg"),
+                                        {{QStringLiteral("dwhid"), m_sDwh},
+                                         {QStringLiteral("advicetype"), m_sAdviceType},
+                                         {QStringLiteral("advexeid"), m_sAdviceList}});
     if (sql.isEmpty())
         return false;
     SG->OpenData(sql);

@@ -11,6 +11,7 @@
 #include "framework/form_ex.h"
 #include "modules/inpatient/orders/order_records.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/stay_dialogs.h"
 #include "platform/ado/recordset.h"
 #include "platform/vcl/string_list.h"
 
@@ -170,12 +171,11 @@ bool TfReturnDrug::initFm(int iOpt, const QString &inid, const QString &ids, con
         return false;
     }
     m_sAdvExeIDList = *list;
-    if (!session->setSqlAppCode(QStringLiteral("sg"), QStringLiteral("DispensingDrug_Return_SG")))
-        return false;
-    session->qelResSql()->AddParam(QStringLiteral("inid"), inid.trimmed(), qelStrQuoted);
-    session->qelResSql()->AddParam(QStringLiteral("advexeid"), m_sAdvExeIDList, qelStrQuoted);
-    session->qelResSql()->AddParam(QStringLiteral("dwhid"), dwh.trimmed(), qelStrQuoted);
-    const QString sql = session->qelResSql()->getsql();
+    const QString sql = StayTemplateSql(QStringLiteral("DispensingDrug_Return_SG"),
+                                        QStringLiteral("sg"),
+                                        {{QStringLiteral("inid"), inid.trimmed()},
+                                         {QStringLiteral("advexeid"), m_sAdvExeIDList},
+                                         {QStringLiteral("dwhid"), dwh.trimmed()}});
     TADOQuery first;
     if (sql.isEmpty() || !OpenSQL(sql, &first))
         return false;
