@@ -254,3 +254,11 @@ insert into t_cli_clin_outstock_record(id, type, raId, rdid, dispenseId, dwhId, 
 -- Document numbers of drug returns.
 insert or ignore into t_sys_ListCode(appCode, name, prefix, noLength) values
   ('80404000', '住院退药', 'TY', 4);
+
+-- Stay 9001's account with the drug lines above, as p_Ihp_setAccount keeps it.
+update T_Ihp_Inhospital set
+  feeamt = (select coalesce(sum(realamt), 0) from T_Ihp_Advice_Exe e
+            where e.state = 1 and e.inid = T_Ihp_Inhospital.id),
+  useamt = inamt - (select coalesce(sum(realamt), 0) from T_Ihp_Advice_Exe e
+                    where e.state = 1 and e.inid = T_Ihp_Inhospital.id)
+  where id = 9001;
