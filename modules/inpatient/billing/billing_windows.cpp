@@ -1,6 +1,7 @@
 #include "modules/inpatient/billing/billing_windows.h"
 
 #include "modules/inpatient/billing/charge_entry.h"
+#include "modules/inpatient/billing/dispensary/dispensary_view.h"
 #include "modules/inpatient/billing/deposit.h"
 #include "modules/inpatient/billing/discount_dialog.h"
 #include "modules/inpatient/billing/modify_doc.h"
@@ -44,6 +45,8 @@ void RegisterBillingWindows()
                    [](QWidget *owner) { return new TfRetryPrice(owner); });
     RegisterDialog(QStringLiteral("TfDiscountView"),
                    [](QWidget *owner) { return new TfIhpDiscountView(owner); });
+    RegisterWindow(QStringLiteral("TfDispensaryHospitalView"),
+                   [] { return new TfDispensaryHospitalView(); });
 }
 
 } // namespace qel::inpatient

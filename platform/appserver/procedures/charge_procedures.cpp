@@ -461,32 +461,36 @@ ProcResult auditReturn(ProcContext &ctx, const ProcedureCall &call)
 
 // ---- stock ----
 
-ProcResult outStock(ProcContext &ctx, const ProcedureCall &call)
+// Books one charge document's undispensed drug lines out of the warehouse under the
+// dispensing key, oldest stock number first, and records each batch taken.
+ProcResult outStockDocument(ProcContext &ctx, qint64 doc, qint64 dwh, qint64 dispense)
 {
-    const auto doc = chargeArgId(call, 0);
-    const auto dwh = chargeArgId(call, 2);
-    if (!doc || !dwh)
-        return refuseCharge(QStringLiteral("配药参数不完整"));
     QString error;
     const auto lines = chargeRows(
         ctx,
-        QStringLiteral("select id, itemid, cast(qt as varchar(40)), cast(packingratio as "
-                       "varchar(40)), dispenseid from T_Ihp_Advice_Exe where type = 0 and "
-                       "state = 1 and sflag <> 4 and advexeid = ") + QString::number(*doc),
+        QStringLiteral("select e.id, e.itemid, cast(e.qt as varchar(40)), cast(e.packingratio "
+                       "as varchar(40)), e.dispenseid, cast(e.uprice as varchar(40)), "
+                       "cast(e.discount as varchar(40)), e.unit, c.baseunitcode from "
+                       "T_Ihp_Advice_Exe e left join T_Bas_Commodities_Dict c on c.id = "
+                       "e.itemid where e.type = 0 and e.state = 1 and e.sflag <> 4 and "
+                       "e.advexeid = ") + QString::number(doc),
         &error);
     if (!lines)
         return ProcResult::Fail(error);
     if (lines->empty())
         return refuseCharge(QStringLiteral("该处方没有可发的药品"));
-    const qint64 dispense = chargeArgId(call, 4).value_or(*doc);
     for (const auto &l : *lines) {
         if (l.at(4).toLongLong() > 0)
             return refuseCharge(QStringLiteral("该处方药品已发药"));
-        Currency need = moneyOf(l.at(2)) * moneyOf(l.at(3));
+        Currency ratio = moneyOf(l.at(3));
+        if (ratio <= Currency())
+            ratio = Currency::fromInt(1);
+        Currency need = moneyOf(l.at(2)) * ratio;
         const auto stock = chargeRows(
             ctx,
-            QStringLiteral("select id, cast(stocknum as varchar(40)) from T_Stk_Stock where "
-                           "dwhId = ") + QString::number(*dwh) + QStringLiteral(" and goodsid = ") +
+            QStringLiteral("select id, cast(stocknum as varchar(40)), stockno, lotno, "
+                           "cast(realcPrice as varchar(40)) from T_Stk_Stock where dwhId = ") +
+                QString::number(dwh) + QStringLiteral(" and goodsid = ") +
                 QString::number(l.at(1).toLongLong()) +
                 QStringLiteral(" and stocknum > 0 order by stockno, id"),
             &error);
@@ -496,11 +500,39 @@ ProcResult outStock(ProcContext &ctx, const ProcedureCall &call)
             if (need <= Currency())
                 break;
             const Currency take = std::min(need, moneyOf(s.at(1)));
+            // The stock row must still hold what is taken: never below zero.
             const SqlOutcome u = ctx.session.run(
                 QStringLiteral("update T_Stk_Stock set stocknum = stocknum - ") + sqlMoney(take) +
-                QStringLiteral(" where id = ") + QString::number(s.at(0).toLongLong()));
+                QStringLiteral(" where id = ") + QString::number(s.at(0).toLongLong()) +
+                QStringLiteral(" and stocknum >= ") + sqlMoney(take));
             if (!u.ok)
                 return ProcResult::Fail(u.error);
+            if (u.rowsAffected != 1)
+                return refuseCharge(QStringLiteral("库存不足，无法配药"));
+            const Currency uprice = moneyOf(l.at(5)) / ratio;
+            const SqlOutcome r = ctx.session.run(
+                QStringLiteral("insert into t_cli_clin_outstock_record(id, type, raId, rdid, "
+                               "dispenseId, dwhId, drugid, qt, uprice, cprice, discount, "
+                               "realamt, lotno, stockno, baseunitcode, packingunit, "
+                               "packingratio) select isnull(max(id), 0) + 1, 0, ") +
+                QString::number(l.at(0).toLongLong()) + QLatin1Char(',') +
+                QString::number(l.at(0).toLongLong()) + QLatin1Char(',') +
+                QString::number(dispense) + QLatin1Char(',') + QString::number(dwh) +
+                QLatin1Char(',') + QString::number(l.at(1).toLongLong()) + QLatin1Char(',') +
+                sqlMoney(take) + QLatin1Char(',') + sqlMoney(uprice) + QLatin1Char(',') +
+                sqlMoney(moneyOf(s.at(4))) + QLatin1Char(',') + sqlMoney(moneyOf(l.at(6))) +
+                QLatin1Char(',') + sqlMoney((uprice * take).rounded(2)) + QStringLiteral(",'") +
+                s.at(3).toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
+                QStringLiteral("','") +
+                s.at(2).toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
+                QStringLiteral("','") +
+                l.at(8).toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
+                QStringLiteral("','") +
+                l.at(7).toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
+                QStringLiteral("',") + sqlMoney(ratio) +
+                QStringLiteral(" from t_cli_clin_outstock_record"));
+            if (!r.ok)
+                return ProcResult::Fail(r.error);
             need -= take;
         }
         if (need > Currency())
@@ -515,6 +547,57 @@ ProcResult outStock(ProcContext &ctx, const ProcedureCall &call)
             return refuseCharge(QStringLiteral("该处方药品已发药"));
     }
     return chargeDone();
+}
+
+} // namespace
+
+// The documents of a quoted comma list, each an integer; nothing when one is not.
+std::optional<QList<qint64>> DispenseDocuments(const QString &list)
+{
+    QList<qint64> docs;
+    for (const QString &part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 id = part.trimmed().toLongLong(&ok);
+        if (!ok || id <= 0)
+            return std::nullopt;
+        docs.append(id);
+    }
+    if (docs.isEmpty())
+        return std::nullopt;
+    return docs;
+}
+
+ProcResult DispenseDocumentsOut(ProcContext &ctx, const QList<qint64> &docs, qint64 dwh,
+                                qint64 dispense, qint64 opter)
+{
+    const QString key = QString::number(dispense);
+    const SqlOutcome h = ctx.session.run(
+        QStringLiteral("insert into t_cli_clin_outstock(id, type, code, dwhId, opter) select ") +
+        key + QStringLiteral(", 0, '") + key + QStringLiteral("', ") + QString::number(dwh) +
+        QStringLiteral(", ") + QString::number(opter) +
+        QStringLiteral(" where not exists (select 1 from t_cli_clin_outstock where id = ") + key +
+        QLatin1Char(')'));
+    if (!h.ok)
+        return ProcResult::Fail(h.error);
+    for (qint64 doc : docs) {
+        ProcResult r = outStockDocument(ctx, doc, dwh, dispense);
+        if (!r.ok)
+            return r;
+    }
+    return chargeDone();
+}
+
+namespace
+{
+
+ProcResult outStock(ProcContext &ctx, const ProcedureCall &call)
+{
+    const auto docs = DispenseDocuments(call.args.value(0).toString());
+    const auto dwh = chargeArgId(call, 2);
+    if (!docs || !dwh)
+        return refuseCharge(QStringLiteral("配药参数不完整"));
+    return DispenseDocumentsOut(ctx, *docs, *dwh, chargeArgId(call, 4).value_or(docs->front()),
+                                chargeArgId(call, 3).value_or(0));
 }
 
 ProcResult saveQtCheck(ProcContext &ctx, const ProcedureCall &call)

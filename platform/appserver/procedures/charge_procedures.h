@@ -21,10 +21,12 @@
 //     1 refund once: the lines 0 -> 1, then the account;
 //     2 delete: releases the reservations and deletes the lines;
 //     3 reverse a voided document: marks its lines returned (returnflag 1).
-//   P_Ihp_OutStock 'advexeid', type, dwhid [, opterId, key]
-//     books the document's charged drug lines out of T_Stk_Stock of the warehouse (base
-//     units = qt × packingratio, oldest stock number first) and stamps dispenseid; refuses a
-//     line dispensed already and stock that would go negative.
+//   P_Ihp_OutStock 'advexeid[,advexeid...]', type, dwhid [, opterId, key]
+//     books the documents' charged drug lines out of T_Stk_Stock of the warehouse (base
+//     units = qt × packingratio, oldest stock number first), records each batch taken in
+//     t_cli_clin_outstock_record (type 0, positive base units) under the dispensing
+//     document t_cli_clin_outstock `key` and stamps dispenseid; refuses an id that is no
+//     integer, a line dispensed already and stock that would go negative.
 //   P_inh_SaveQtCheck qt, itemid, dwhid, 'unit name'
 //     one row: value "1" when qt (in the drug's pack unit when the unit name is it, else base
 //     units) fits the reservable stock, "0" otherwise, and 预库存 the reservable base units
@@ -34,10 +36,22 @@
 //
 // The account is recomputed through "exec p_Ihp_setAccount <inid>" in the same transaction.
 
+#include "platform/appserver/procedure_registry.h"
+
+#include <QList>
+
+#include <optional>
+
 namespace qel::appserver
 {
 
 class ProcedureRegistry;
+
+// The ids of a comma list ("1,2"), each a positive integer; nothing when one is not.
+std::optional<QList<qint64>> DispenseDocuments(const QString &list);
+// The dispensing of P_Ihp_OutStock: the documents under one dispensing key, or a refusal.
+ProcResult DispenseDocumentsOut(ProcContext &ctx, const QList<qint64> &docs, qint64 dwh,
+                                qint64 dispense, qint64 opter);
 
 void RegisterChargeProcedures(ProcedureRegistry &registry);
 
