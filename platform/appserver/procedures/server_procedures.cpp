@@ -18,6 +18,7 @@
 #include "platform/appserver/procedures/admission_guard.h"
 #include "platform/appserver/procedures/age_functions.h"
 #include "platform/appserver/procedures/member_card_guard.h"
+#include "platform/appserver/procedures/dev_order_guard.h"
 
 namespace qel::appserver
 {
@@ -42,6 +43,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterAgeFunctions(registry);
     RegisterChargeProcedures(registry);
     RegisterMemberCardGuard(registry);
+    RegisterDevOrderGuard(registry);
 }
 
 } // namespace qel::appserver
