@@ -15,6 +15,7 @@
 #include "framework/form_ex.h"
 #include "framework/qel_print.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/message_box.h"
@@ -85,6 +86,28 @@ const TOrderKindInfo &OrderKind(TOrderKind kind)
         break;
     }
     return scrap;
+}
+
+QString AddToIdList(const QString &list, const QString &id)
+{
+    return list.isEmpty() ? id : list + QLatin1Char(',') + id;
+}
+
+QString RemoveFromIdList(const QString &list, const QString &id)
+{
+    QStringList kept;
+    for (const QString &piece : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (piece.trimmed() != id)
+            kept << piece.trimmed();
+    return kept.join(QLatin1Char(','));
+}
+
+bool IdListHas(const QString &list, const QString &id)
+{
+    for (const QString &piece : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (piece.trimmed() == id)
+            return true;
+    return false;
 }
 
 } // namespace qel::equipment
@@ -260,6 +283,13 @@ TfDevOrder::TfDevOrder(TOrderKind kind, QWidget *parent)
         SetComponentTag(ac_Verify, m_info.listID + 4);
         ac_Verify->setText(QStringLiteral("审核"));
         btnac_Verify = toolButton(ToolBar1, "btnac_Verify", ac_Verify);
+    }
+    if (m_info.kind == TOrderKind::Turnover) {
+        ac_DevUse = new TQelAction(QStringLiteral("ac_DevUse"), QStringLiteral("设备"),
+                                   QKeySequence(), this);
+        SetComponentTag(ac_DevUse, 81903011);
+        DevUse = toolButton(ToolBar1, "DevUse", ac_DevUse);
+        connect(ac_DevUse, &QAction::triggered, this, [this] { DevUseClick(); });
     }
     btnHelp = toolButton(ToolBar1, "btnHelp", ac_help);
     btnClose = toolButton(ToolBar1, "btnClose", act_Close);
@@ -850,6 +880,63 @@ bool TfDevOrder::ac_VerifyExecute()
     return true;
 }
 
+void TfDevOrder::DevUseClick()
+{
+    const std::optional<qint64> out = btnoutdept ? RowId(btnoutdept->QelValue()) : std::nullopt;
+    if (!out) {
+        ShowHintMessage(QStringLiteral("请选择调出科室"), false);
+        return;
+    }
+    for (int r = SG->RowCount() - 1; r > 1 && !lineFilled(r); --r)
+        SG->DeleteRow(r);
+    QString ids;
+    for (int r = 1; r < SG->RowCount(); ++r)
+        if (lineFilled(r))
+            ids = AddToIdList(ids, numberText(RowId(SG->GetValue(kAsset, QString(), r))));
+    auto *picker = new TfDevUseall(this);
+    picker->setWindowFlag(Qt::Window);
+    std::unique_ptr<TfDevUseall> owned(picker);
+    picker->m_sDevIdist = ids;
+    if (!picker->initFm(81903011, QString::number(*out), 81903011))
+        return;
+    if (OnShowPicker)
+        OnShowPicker(picker);
+    else
+        qel::baseforms::ShowModalDialog(picker);
+    if (!picker->m_actselect)
+        return;
+    for (int r = SG->RowCount() - 1; r >= 1; --r) {
+        const QString id = numberText(RowId(SG->GetValue(kAsset, QString(), r)));
+        if (id.isEmpty() || !IdListHas(picker->m_DeleDevIdList, id))
+            continue;
+        if (SG->RowCount() > 2)
+            SG->DeleteRow(r);
+        else
+            SG->ClearRowCells(r);
+    }
+    QString add;
+    for (const QString &piece : picker->m_sDevIdist.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const std::optional<qint64> id = RowId(piece);
+        if (!id)
+            continue;
+        bool onLine = false;
+        for (int r = 1; r < SG->RowCount() && !onLine; ++r)
+            onLine = RowId(SG->GetValue(kAsset, QString(), r)) == id;
+        if (!onLine)
+            add = AddToIdList(add, QString::number(*id));
+    }
+    m_unsaved = true;
+    if (add.isEmpty())
+        return;
+    bool anyLine = false;
+    for (int r = 1; r < SG->RowCount() && !anyLine; ++r)
+        anyLine = lineFilled(r);
+    const QString sql = orderTemplate(QStringLiteral("TfDevTurnoverViewuse"), QStringLiteral("fm"),
+                                      {{QStringLiteral("assetid"), add}});
+    if (!sql.isEmpty())
+        SG->OpenData(sql, !anyLine);
+}
+
 void TfDevOrder::deptSelected(TkivButtonedEdit *edit)
 {
     if (!m_ready)
@@ -898,6 +985,116 @@ void TfDevOrder::deptNameChanged(TkivButtonedEdit *edit, const QString &error)
         QStringLiteral("icount"));
     if (count == u"0")
         edit->SetError(true, error);
+}
+
+// ---------------------------------------------------------------------------------------
+// The asset picker
+
+TfDevUseall::TfDevUseall(QWidget *parent) : TQelForm(parent, 81903011)
+{
+    setObjectName(QStringLiteral("fDevUseall"));
+    setWindowTitle(QStringLiteral("设备信息"));
+    resize(900, 560);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new QToolBar(this);
+    bar->setIconSize(QSize(32, 32));
+    auto *confirm = new TQelAction(QStringLiteral("ac_Confirm"), QStringLiteral("确认"),
+                                   QKeySequence(), this);
+    btnconfirm = toolButton(bar, "btnconfirm", confirm);
+    toolButton(bar, "btnShowCol", ac_ShowCol);
+    act_Close->setText(QStringLiteral("退出  "));
+    btnClose = toolButton(bar, "btnClose", act_Close);
+    layout->addWidget(bar);
+    auto *filters = new QWidget(this);
+    auto *row = new QHBoxLayout(filters);
+    row->setContentsMargins(4, 4, 4, 4);
+    btnkeepdept = lookupEdit(filters, "btnkeepdept", QStringLiteral("保管科室："), 150);
+    addToRow(row, btnkeepdept, QStringLiteral("保管科室："));
+    bteSearch = lookupEdit(filters, "bteSearch", QStringLiteral("检索："), 180);
+    bteSearch->QelAutoOpen = false;
+    bteSearch->QelAutoSearch = false;
+    bteSearch->setQelSearchWaitMs(0);
+    addToRow(row, bteSearch, QStringLiteral("检索："));
+    row->addStretch(1);
+    layout->addWidget(filters);
+    SG = orderGrid(this, "SG", false);
+    SG->setQelCheckBoxed(true);
+    layout->addWidget(SG, 1);
+    SB = statusBar(this, {50, 250, 120, 350, 200});
+    layout->addWidget(SB);
+    connect(confirm, &QAction::triggered, this, [this] { btnconfirmClick(); });
+    btnkeepdept->OnQelSelected = [this](QObject *) { bteSearchQelChange(); };
+    bteSearch->OnQelChange = [this](QObject *) { bteSearchQelChange(); };
+    SG->OnQelCheckBox = [this](QObject *, int r, bool checked) { checkChanged(r, checked); };
+    SG->OnQelClick = [this](QObject *) {
+        SB->setPanelText(1, QStringLiteral("第") + QString::number(SG->Row()) +
+                                QStringLiteral("行  设备编号：") + SG->GetValue(kCode));
+    };
+    ac_ShowCol->OnExecute = [this](QObject *) {
+        ShowDictShowSet(SG, QStringLiteral("T_Dev_Turnover_Use"), this);
+    };
+    Loaded();
+}
+
+bool TfDevUseall::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
+{
+    TQelForm::initFm(iOpt, sValue, iPrivilegeID);
+    InitCodeLookupEdit(btnkeepdept, QStringLiteral("keepdeptid"), true);
+    SG->OpenDict(GetDataDictSQL(QStringLiteral("T_Dev_Turnover_Use"), true));
+    btnkeepdept->SetValue(sValue, false);
+    bteSearchQelChange();
+    return true;
+}
+
+bool TfDevUseall::bteSearchQelChange()
+{
+    QList<QPair<QString, QString>> params{{QStringLiteral("condition"), bteSearch->text().trimmed()}};
+    if (const std::optional<qint64> dept = RowId(btnkeepdept->QelValue()))
+        params.append({QStringLiteral("deptid"), QString::number(*dept)});
+    const QString sql = orderTemplate(QStringLiteral("TfDevTurnoverUseViewsg"), QStringLiteral("sg"),
+                                      params);
+    if (sql.isEmpty() || !SG->OpenData(sql, true))
+        return false;
+    recheck();
+    return true;
+}
+
+void TfDevUseall::recheck()
+{
+    m_listing = true;
+    for (int r = 1; r < SG->RowCount(); ++r)
+        SG->SetChecked(IdListHas(m_sDevIdist, SG->GetValue(kAsset, QString(), r).trimmed()), r,
+                       false);
+    m_listing = false;
+}
+
+void TfDevUseall::checkChanged(int row, bool checked)
+{
+    if (m_listing)
+        return;
+    const QString id = SG->GetValue(kAsset, QString(), row).trimmed();
+    if (id.isEmpty())
+        return;
+    if (checked) {
+        m_sDevIdist = AddToIdList(RemoveFromIdList(m_sDevIdist, id), id);
+        m_DeleDevIdList = RemoveFromIdList(m_DeleDevIdList, id);
+    } else {
+        m_sDevIdist = RemoveFromIdList(m_sDevIdist, id);
+        m_DeleDevIdList = AddToIdList(RemoveFromIdList(m_DeleDevIdList, id), id);
+    }
+}
+
+void TfDevUseall::btnconfirmClick()
+{
+    QString ids;
+    for (int r = 1; r < SG->RowCount(); ++r)
+        if (SG->GetChecked(r) && !SG->GetValue(kAsset, QString(), r).trimmed().isEmpty())
+            ids = AddToIdList(ids, SG->GetValue(kAsset, QString(), r).trimmed());
+    m_sDevIdist = ids;
+    m_actselect = true;
+    setModalResult(1);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1173,6 +1370,7 @@ TfDevOrderView::TfDevOrderView(TOrderKind kind, QWidget *parent)
     layout->addWidget(SB);
 
     TC->OnChange = [this](QObject *) { TCChange(); };
+    SG1->viewport()->installEventFilter(this);
     SG1->OnQelClick = [this](QObject *) { SG1Click(); };
     act_Add->OnExecute = [this](QObject *) { act_AddExecute(); };
     act_Modify->OnExecute = [this](QObject *) { act_ModifyExecute(); };
@@ -1210,6 +1408,14 @@ void TfDevOrderView::showEvent(QShowEvent *e)
     bind(btnbackdeptid, "btnbackdeptid", QStringLiteral("全部科室"));
     m_shown = true;
     bteSearchQelChange();
+}
+
+bool TfDevOrderView::eventFilter(QObject *watched, QEvent *e)
+{
+    if (SG1 && watched == SG1->viewport() && e->type() == QEvent::MouseButtonDblClick &&
+        tab() == 0 && hasOrder())
+        act_ModifyExecute();
+    return TQelForm::eventFilter(watched, e);
 }
 
 int TfDevOrderView::tab() const

@@ -55,6 +55,12 @@ struct TOrderKindInfo {
 
 const TOrderKindInfo &OrderKind(TOrderKind kind);
 
+// Comma-separated id lists: adding appends the id (with a "," when the list is not empty);
+// removing drops every occurrence of the id and the separators around it.
+QString AddToIdList(const QString &list, const QString &id);
+QString RemoveFromIdList(const QString &list, const QString &id);
+bool IdListHas(const QString &list, const QString &id);
+
 } // namespace qel::equipment
 
 // The order dialog of one kind, a host tab. initFm(1, "", privilege) starts a new order
@@ -79,6 +85,10 @@ public:
     bool act_CloseExecute();
     // The audit of turnover and scrap; answers whether it wrote.
     bool ac_VerifyExecute();
+    // "设备" (turnover): picks idle assets of the out department in bulk.
+    void DevUseClick();
+    // Shows a picker modally; unset: the shared modal showing. Tests drive the picker here.
+    std::function<void(TQelForm *picker)> OnShowPicker;
     void addrowClick();
     void delrowClick();
 
@@ -91,6 +101,8 @@ public:
     QToolBar *ToolBar1 = nullptr;
     QToolButton *btnAdd = nullptr, *btnSave = nullptr, *btnac_Verify = nullptr;
     QToolButton *btnHelp = nullptr, *btnClose = nullptr;
+    QToolButton *DevUse = nullptr; // turnover: "设备"
+    QAction *ac_DevUse = nullptr;
     TkivLabeledEdit *edtnumber = nullptr;
     TkivButtonedEdit *btnoutdept = nullptr, *btnindept = nullptr; // turnover
     TkivButtonedEdit *btnrepairdept = nullptr;                    // repair
@@ -118,6 +130,34 @@ private:
         QString value, text;
     };
     Remembered m_out, m_in, m_repairDept;
+};
+
+// The asset picker of a turnover order (TfDevUseall, "设备信息"): the idle assets of a
+// keeping department, those of the order's lines checked. initFm(tag, department id,
+// privilege) lists them; the caller puts the ids of its lines into m_sDevIdist first.
+// "确认" leaves the checked ids in m_sDevIdist, the ids the user unchecked in
+// m_DeleDevIdList, and sets m_actselect.
+class TfDevUseall : public TQelForm
+{
+    Q_OBJECT
+public:
+    explicit TfDevUseall(QWidget *parent = nullptr);
+    bool initFm(int iOpt, const QString &sValue, int iPrivilegeID) override;
+    bool bteSearchQelChange();
+    void btnconfirmClick();
+
+    QString m_sDevIdist, m_DeleDevIdList;
+    bool m_actselect = false;
+
+    QToolButton *btnconfirm = nullptr, *btnClose = nullptr;
+    TkivButtonedEdit *btnkeepdept = nullptr, *bteSearch = nullptr;
+    TkivInputGrid *SG = nullptr;
+    TkivStatusBar *SB = nullptr;
+
+private:
+    void checkChanged(int row, bool checked);
+    void recheck();
+    bool m_listing = false;
 };
 
 // The receive dialog of a repair order (TfDevRecieve, "接收信息"): initFm(3, number,
@@ -185,6 +225,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    // A double click on an order of the first tab modifies it.
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     bool hasOrder() const;

@@ -344,3 +344,18 @@ insert or replace into t_sys_DataDict(t_Name, t_DisplayName, f_Order, f_ShowOrde
   ('T_Dev_Recieve', 'T_Dev_Recieve', 5, 50, 'repairdept', 'varchar', '', '0', '', '', '', 'repairdept', '-1', '', '', '', '0', '', '', 50, 'repairdept', '0', '0', '-1'),
   ('T_Dev_Recieve', 'T_Dev_Recieve', 6, 60, 'akeeperrid', 'varchar', '', '0', '', '', '', 'akeeperrid', '-1', '', '', '', '0', '', '', 60, 'akeeperrid', '0', '0', '-1'),
   ('T_Dev_Recieve', 'T_Dev_Recieve', 7, 70, 'realamt', 'money', '', '90', '', '', '', '实付金额', '1', '', '', '', '2', '', '', 70, '实付金额', '2', '90', '1');
+
+-- The turnover's asset picker: idle assets of a keeping department.
+insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno) values
+  ('TfDevTurnoverUseViewsg_sg', 'sg', 'TfDevTurnoverUseViewsg', '设备信息',
+   '<sql><title>设备信息</title><value>select d.id 资产id, d.code 设备编号, m.name 设备名称, m.speccode 规格, t.name 保管科室, k.name 保管人 from T_Dev_Detail d left join T_Dev_Master m on m.id = d.devid left join T_Bas_Dept t on t.id = d.deptid left join T_Bas_Personnel_Files k on k.id = d.keeperid where d.state = 0</value><dynamic prepend="and"><param property="deptid!=@null">d.deptid = #deptid#</param></dynamic><value> and (d.code like ''#condition#%'' or m.name like ''%#condition#%'' or m.pinyin like ''#condition#%'') order by d.id</value></sql>', 1);
+insert or replace into t_sys_DataDict(t_Name, t_DisplayName, f_Order, f_ShowOrder, f_Name, f_DataType,
+    f_Length, f_ShowLen, f_Scale, f_Required, f_Default, f_DisplayName, f_UseState, f_SQL,
+    f_DataIndex, f_ShowIndex, f_Align, f_Tag, explain, f_DefaultOrder, f_DefaultName,
+    f_DefaultAlign, f_Len, f_DefaultState) values
+  ('T_Dev_Turnover_Use', 'T_Dev_Turnover_Use', 1, 10, '资产id', 'bigint', '', '0', '', '', '', '资产id', '-1', '', '', '', '0', '', '', 10, '资产id', '0', '0', '-1'),
+  ('T_Dev_Turnover_Use', 'T_Dev_Turnover_Use', 2, 20, '设备编号', 'varchar', '', '80', '', '', '', '设备编号', '2', '', '', '', '0', '', '', 20, '设备编号', '0', '80', '2'),
+  ('T_Dev_Turnover_Use', 'T_Dev_Turnover_Use', 3, 30, '设备名称', 'nvarchar', '', '150', '', '', '', '设备名称', '2', '', '', '', '0', '', '', 30, '设备名称', '0', '150', '2'),
+  ('T_Dev_Turnover_Use', 'T_Dev_Turnover_Use', 4, 40, '规格', 'nvarchar', '', '100', '', '', '', '规格', '2', '', '', '', '0', '', '', 40, '规格', '0', '100', '2'),
+  ('T_Dev_Turnover_Use', 'T_Dev_Turnover_Use', 5, 50, '保管科室', 'nvarchar', '', '100', '', '', '', '保管科室', '2', '', '', '', '0', '', '', 50, '保管科室', '0', '100', '2'),
+  ('T_Dev_Turnover_Use', 'T_Dev_Turnover_Use', 6, 60, '保管人', 'nvarchar', '', '80', '', '', '', '保管人', '2', '', '', '', '0', '', '', 60, '保管人', '0', '80', '2');

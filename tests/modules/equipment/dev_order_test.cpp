@@ -522,3 +522,35 @@ TEST_F(DevScrap, DeletingADraftLeavesTheAssetsAndAnOrderAuditedMeanwhileStays)
     EXPECT_EQ(rows(QStringLiteral("T_Dev_Scrap"), QStringLiteral("state")), QStringLiteral("2"));
     EXPECT_EQ(states(QStringLiteral("1")), QStringLiteral("0"));
 }
+
+TEST_F(DevTurnover, ThePickerOpensWithTheLinesCheckedAndUncheckingRemovesALine)
+{
+    TfDevOrder *d = turnover({1, 2, 3});
+    QStringList shown;
+    d->OnShowPicker = [&](TQelForm *form) {
+        auto *picker = qobject_cast<TfDevUseall *>(form);
+        ASSERT_NE(picker, nullptr);
+        show(picker);
+        TkivInputGrid *g = picker->SG;
+        for (int r = 1; r < g->RowCount(); ++r)
+            if (g->GetChecked(r))
+                shown << g->GetValue(QStringLiteral("资产id"), QString(), r);
+        // Unchecks asset 3 and checks asset 5 with clicks on their boxes.
+        for (const char *id : {"3", "5"}) {
+            const int r = g->FindRow(QStringLiteral("资产id"), QString::fromLatin1(id));
+            ASSERT_GT(r, 0) << id;
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              g->CellRect(0, r).center());
+            settle();
+        }
+        QTest::mouseClick(picker->btnconfirm, Qt::LeftButton);
+        settle();
+    };
+    QTest::mouseClick(d->DevUse, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shown, (QStringList{"1", "2", "3"}));
+    QStringList lines;
+    for (int r = 1; r < d->SG->RowCount(); ++r)
+        lines << d->SG->GetValue(QStringLiteral("资产id"), QString(), r);
+    EXPECT_EQ(lines, (QStringList{"1", "2", "5"}));
+}
