@@ -1294,13 +1294,19 @@ TfDevOrderView::TfDevOrderView(TOrderKind kind, QWidget *parent)
 
     auto *filters = new QWidget(this);
     filters->setObjectName(QStringLiteral("pnlFilter"));
-    auto *row = new QHBoxLayout(filters);
-    row->setContentsMargins(4, 4, 4, 4);
+    // Dates and search on the first line, the department filters on the second.
+    auto *lines = new QVBoxLayout(filters);
+    lines->setContentsMargins(4, 4, 4, 4);
+    auto *row = new QHBoxLayout();
+    auto *deptRow = new QHBoxLayout();
+    lines->addLayout(row);
+    lines->addLayout(deptRow);
     const auto dateEdit = [&](const char *name, const QString &caption) {
         auto *e = new TkivDateTimeEdit(filters);
         e->setObjectName(QString::fromLatin1(name));
         e->setQelCaption(caption);
         e->setQelLabelPosition(lpLeft);
+        e->setQelLabelVisible(true);
         e->setFixedWidth(120);
         e->Loaded();
         e->setDate(NowQ().date());
@@ -1315,8 +1321,8 @@ TfDevOrderView::TfDevOrderView(TOrderKind kind, QWidget *parent)
     DateEnd = dateEdit("DateEnd", QStringLiteral("结束"));
     const auto filter = [&](const char *name, const QString &caption, const QString &allText,
                             const QString &error) {
-        TkivButtonedEdit *e = lookupEdit(filters, name, caption, 140);
-        addToRow(row, e, caption);
+        TkivButtonedEdit *e = lookupEdit(filters, name, caption, 160);
+        addToRow(deptRow, e, caption);
         e->OnQelSelected = [this](QObject *) {
             if (m_shown)
                 bteSearchQelChange();
@@ -1355,6 +1361,7 @@ TfDevOrderView::TfDevOrderView(TOrderKind kind, QWidget *parent)
     };
     addToRow(row, bteSearch, QStringLiteral("检索："));
     row->addStretch(1);
+    deptRow->addStretch(1);
     layout->addWidget(filters);
 
     TC = new TkivTabControl(this);
