@@ -931,10 +931,14 @@ void TfDevOrder::DevUseClick()
     bool anyLine = false;
     for (int r = 1; r < SG->RowCount() && !anyLine; ++r)
         anyLine = lineFilled(r);
-    const QString sql = orderTemplate(QStringLiteral("TfDevTurnoverViewuse"), QStringLiteral("fm"),
-                                      {{QStringLiteral("assetid"), add}});
-    if (!sql.isEmpty())
-        SG->OpenData(sql, !anyLine);
+    // One asset at a time: the template takes one parsed id.
+    for (const QString &id : add.split(QLatin1Char(','))) {
+        const QString sql = orderTemplate(QStringLiteral("TfDevTurnoverViewuse"),
+                                          QStringLiteral("fm"), {{QStringLiteral("assetid"), id}});
+        if (sql.isEmpty() || !SG->OpenData(sql, !anyLine))
+            break;
+        anyLine = true;
+    }
 }
 
 void TfDevOrder::deptSelected(TkivButtonedEdit *edit)

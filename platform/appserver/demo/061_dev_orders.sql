@@ -144,7 +144,7 @@ insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno
   ('TfDevTurnoverViewModifysg_fm', 'fm', 'TfDevTurnoverViewModifysg', '调配信息',
    '<sql><title>调配信息</title><value>select t.assetid 资产id, d.code 设备编号, m.name 设备名称, k.name 保管人, t.keeperid 保管人id from T_Dev_Turnover t left join T_Dev_Detail d on d.id = t.assetid left join T_Dev_Master m on m.id = d.devid left join T_Bas_Personnel_Files k on k.id = t.keeperid where t.code = ''#code#'' and t.state in (0, 1) order by t.id</value></sql>', 1),
   ('TfDevTurnoverViewuse_fm', 'fm', 'TfDevTurnoverViewuse', '调配设备',
-   '<sql><title>调配设备</title><value>select d.id 资产id, d.code 设备编号, m.name 设备名称 from T_Dev_Detail d left join T_Dev_Master m on m.id = d.devid where d.id in (#assetid#) order by d.id</value></sql>', 1),
+   '<sql><title>调配设备</title><value>select d.id 资产id, d.code 设备编号, m.name 设备名称 from T_Dev_Detail d left join T_Dev_Master m on m.id = d.devid where d.id = #assetid#</value></sql>', 1),
   ('TfDevRepairSearch_sgsearch', 'sgsearch', 'TfDevRepairSearch', '维修设备检索',
    '<sql><title>维修设备检索</title><value>select d.id 资产id, d.code 设备编号, d.code code, m.name 设备名称, d.keeperid 保管人id, m.speccode 规格 from T_Dev_Detail d left join T_Dev_Master m on m.id = d.devid where d.state = 0</value><dynamic prepend="and"><param property="deptid!=@null">d.deptid = #deptid#</param></dynamic><value> and (d.code like ''#condition#%'' or m.name like ''%#condition#%'' or m.pinyin like ''#condition#%'') order by d.id</value></sql>', 1),
   ('TfDevrepairer_sgsearch', 'sgsearch', 'TfDevrepairer', '送修人员检索',
