@@ -75,8 +75,8 @@ protected:
                       QStringLiteral("127.0.0.1:%1=测试服务器").arg(server->port()), true);
         // The demo program folder's modules, whose windows the demo user is granted.
         ini->writeIni(QStringLiteral("Modules"), QStringLiteral("Names"),
-                      QStringLiteral("QelDemo.dll,QelStartup.dll,QelInpatient.dll,QelKnowledge.dll,"
-                                     "QelEquipment.dll"));
+                      QStringLiteral("QelDemo.dll,QelStartup.dll,QelInpatient.dll,QelMaster.dll,"
+                                     "QelKnowledge.dll,QelEquipment.dll"));
         SetMessageBoxAnswer([this](const QString &, const QString &text, int) {
             boxes << text;
             return 1;

@@ -1,18 +1,43 @@
 #include "modules/inpatient/billing/billing_windows.h"
 
+#include "modules/inpatient/billing/charge_entry.h"
+#include "modules/inpatient/billing/deposit.h"
 #include "modules/inpatient/billing/modify_doc.h"
 #include "modules/inpatient/billing/recipe_invalid.h"
+#include "modules/inpatient/billing/shared/third_party_pay.h"
 #include "modules/inpatient/registration/form_table.h"
 
 namespace qel::inpatient
 {
 
+namespace
+{
+// The payment dialog with the field access its callers use by class name.
+class TfThirdPartyPayLent : public TfThirdPartyPay, public IIhpDialogFields
+{
+public:
+    explicit TfThirdPartyPayLent(QWidget *owner) : TfThirdPartyPay(owner) {}
+    QString DialogValue(const QString &field) const override
+    {
+        return TfThirdPartyPay::DialogValue(field);
+    }
+    void SetDialogValue(const QString &field, const QString &value) override
+    {
+        TfThirdPartyPay::SetDialogValue(field, value);
+    }
+};
+} // namespace
+
 void RegisterBillingWindows()
 {
+    RegisterDialog(QStringLiteral("TfDeposit"), [](QWidget *owner) { return new TfDeposit(owner); });
+    RegisterDialog(QStringLiteral("TfThirdPartyPay"),
+                   [](QWidget *owner) { return new TfThirdPartyPayLent(owner); });
     RegisterDialog(QStringLiteral("TfmRecipeInvalid"),
                    [](QWidget *owner) { return new TfmRecipeInvalid(owner); });
     RegisterDialog(QStringLiteral("TfModifyDoc"),
                    [](QWidget *owner) { return new TfModifyDoc(owner); });
+    RegisterChargeEntryWindow();
 }
 
 } // namespace qel::inpatient

@@ -4,7 +4,9 @@
 namespace qel::inpatient
 {
 
-// Registers TfmRecipeInvalid and TfModifyDoc as dialogs (RegisterDialog).
+// Registers TfmRecipeInvalid, TfModifyDoc, the deposit TfDeposit and the scan-code payment
+// TfThirdPartyPay as dialogs (RegisterDialog) and the charge entry window
+// TfPricingmanagement (80410000).
 void RegisterBillingWindows();
 
 } // namespace qel::inpatient

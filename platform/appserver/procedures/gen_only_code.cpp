@@ -26,21 +26,30 @@ QString plainName(QString name)
     return plain.match(name).hasMatch() ? name : QString();
 }
 
-// The table's own spelling of the column, or empty when the table has no such column.
-QString columnOf(sqlite3 *db, const QString &table, const QString &column)
+// The database's own names of the table and the column (from its catalogue, so no text of
+// the caller reaches the SQL); empty when the table has no such column.
+struct CatalogName {
+    QString table, column;
+};
+CatalogName columnOf(sqlite3 *db, const QString &table, const QString &column)
 {
     sqlite3_stmt *st = nullptr;
-    QString found;
+    CatalogName found;
     if (sqlite3_prepare_v2(db,
-                           "select c.name from sqlite_master m join pragma_table_info(m.name) c "
+                           "select m.name, c.name from sqlite_master m "
+                           "join pragma_table_info(m.name) c "
                            "where m.type = 'table' and m.name = ?1 collate nocase "
                            "and c.name = ?2 collate nocase",
                            -1, &st, nullptr) == SQLITE_OK) {
         const QByteArray t = table.toUtf8(), c = column.toUtf8();
         sqlite3_bind_text(st, 1, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(st, 2, c.constData(), static_cast<int>(c.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(st) == SQLITE_ROW)
-            found = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            found.table =
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            found.column =
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+        }
     }
     sqlite3_finalize(st);
     return found;
@@ -55,18 +64,18 @@ ProcResult refuse(const QString &text)
 
 ProcResult genOnlyCode(ProcContext &ctx, const ProcedureCall &call)
 {
-    const QString table = plainName(call.args.value(0).toString());
-    const QString column = table.isEmpty() ? QString()
-                                           : columnOf(ctx.session.handle(), table,
-                                                      plainName(call.args.value(1).toString()));
-    if (column.isEmpty())
+    const QString asked = plainName(call.args.value(0).toString());
+    const CatalogName names = asked.isEmpty() ? CatalogName{}
+                                              : columnOf(ctx.session.handle(), asked,
+                                                         plainName(call.args.value(1).toString()));
+    if (names.column.isEmpty())
         return refuse(QStringLiteral("p_genOnlyCode: 表或列不存在：%1.%2")
                           .arg(call.args.value(0).toString(), call.args.value(1).toString()));
     const QString prefix = call.args.value(2).toString().trimmed();
     const bool patientRecord = call.args.value(3).toString().trimmed() == u"1";
-    // The names are the database's own (checked above), so they may stand in the text.
+    // The catalogue's own names (plain identifiers: letters, digits, "_").
     const SqlOutcome codes = ctx.session.run(
-        QStringLiteral("select %1 from %2 where %1 is not null").arg(column, table));
+        QStringLiteral("select %1 from %2 where %1 is not null").arg(names.column, names.table));
     if (!codes.ok)
         return ProcResult::Fail(codes.error);
     qint64 largest = 0;

@@ -25,11 +25,6 @@ QVariant pinyinInitials(sqlite3 *db, const QVariantList &args)
     }
     QString out;
     for (const QChar c : text) {
-        if (c.unicode() < 0x80) {
-            if (c.isLetterOrNumber())
-                out += c.toUpper();
-            continue;
-        }
         const QByteArray letter = QString(c).toUtf8();
         sqlite3_reset(st);
         sqlite3_bind_text(st, 1, letter.constData(), static_cast<int>(letter.size()),
@@ -38,7 +33,7 @@ QVariant pinyinInitials(sqlite3 *db, const QVariantList &args)
             continue;
         const QString code = QString::fromUtf8(
             reinterpret_cast<const char *>(sqlite3_column_text(st, wubi ? 1 : 0)));
-        out += code.left(1).toUpper();
+        out += code.toUpper();
     }
     sqlite3_finalize(st);
     return QVariant(out);

@@ -2,8 +2,10 @@
 
 #include "platform/appserver/procedure_registry.h"
 #include "platform/appserver/procedures/advice_procedures.h"
+#include "platform/appserver/procedures/nurse_copy_procedures.h"
 #include "platform/appserver/procedures/card_check.h"
 #include "platform/appserver/procedures/charge_procedures.h"
+#include "platform/appserver/procedures/deposit_check.h"
 #include "platform/appserver/procedures/gen_only_code.h"
 #include "platform/appserver/procedures/go_live.h"
 #include "platform/appserver/procedures/member_points.h"
@@ -42,7 +44,9 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterAdmissionGuard(registry);
     RegisterAgeFunctions(registry);
     RegisterChargeProcedures(registry);
+    RegisterDepositCheck(registry);
     RegisterMemberCardGuard(registry);
+    RegisterNurseCopyProcedures(registry);
     RegisterDevOrderGuard(registry);
 }
 

@@ -347,12 +347,14 @@ TEST_F(SessionServer, OverrideTemplatesWinAndMissingOnesAreShown)
     TADOQuery q;
     ASSERT_TRUE(client->OpenSQL(session->qelResSql()->getsql(), &q, QString(), false))
         << client->LastError().toStdString();
-    // The demo's flow parameters: five, 7, 27 and 42 of the start-up, 97 of the general
-    // report, 33, 34 and 83 of card payments, 54 and 78 of the inpatient register, 5 and 80
-    // of discharge and its cancel, 11, 35, 40, 45, 51, 56, 76, 87 and 116 of the admission,
-    // 2, 3, 49, 52, 60, 66 and 118 of the doctor's workstation, 4, 12, 67 and 82 of the
-    // nurse's, 39 and 84 of the order sheet.
-    EXPECT_EQ(q.RecordCount(), 38);
+    // Every flow parameter in use comes back (features add their own to the demo, so the
+    // figure is the table's own), and at least the start-up's five.
+    TADOQuery direct;
+    ASSERT_TRUE(client->OpenSQL(
+        QStringLiteral("select count(*) n from T_Bas_code_detail where state = 0 and classid = 36"),
+        &direct, QString(), false));
+    EXPECT_EQ(q.RecordCount(), direct.FieldByName(QStringLiteral("n"))->AsInteger());
+    EXPECT_GE(q.RecordCount(), 5);
 
     QList<QPair<QString, QString>> shown;
     SetSessionErrorPresenter([&](const QList<QPair<QString, QString>> &l) { shown = l; });

@@ -1,4 +1,5 @@
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
+#include "modules/inpatient/orders/doctor/order_entry_tools.h"
 
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
@@ -765,6 +766,8 @@ bool TfIhpDocView::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     m_iMZDefaultType = StrToIntDef(
         TqelParam::getLocalParam(QStringLiteral("ZYDefaultType"), QStringLiteral("1")), 1);
     applyPageMode();
+    if (!m_entry)
+        m_entry = new TDocOrderEntry(this);
     m_sCfgHint = DocViewModeText(m_iMZTocalculateType, m_iMZDefaultType);
     SB->setPanelText(1, m_sCfgHint);
     // Save-then-submit exists only where the doctor submits.
@@ -1170,6 +1173,8 @@ void TfIhpDocView::SGClear()
 {
     for (TkivInputGrid *g : {sgWST, sgCst, sgAll, sgNewAdvice})
         g->ClearGrid(3);
+    if (m_entry)
+        m_entry->clearEntry();
 }
 
 void TfIhpDocView::clearOnPatientChange()

@@ -42,6 +42,7 @@ class TQelDisplayGrid;
 
 namespace qel::inpatient
 {
+class TDocOrderEntry;
 // The actions the page switch turns on and off, by page (before the user's rights): the
 // list actions, the entry actions, the fee return, "成组"/"解组" and "设置" (page 0 only
 // with the list shown).
@@ -183,6 +184,10 @@ public:
     // connector its code row (class 15) names is opened as the admission opens it.
     static inline std::function<TConnector *(TQelForm *form, const QString &patientType)>
         OpenYbConnector;
+
+    // The order entry: grid rules, herbal header, fee classes and grid tools (made by initFm
+    // once the warehouses are known; a child of the window).
+    qel::inpatient::TDocOrderEntry *m_entry = nullptr;
 
 protected:
     bool FormKeyDown(QKeyEvent *e) override;

@@ -1,6 +1,7 @@
 #include "modules/inpatient/registration/shared/dialog_fields.h"
 
 #include "controls/grids/edits/buttoned_edit.h"
+#include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/edits/line_edits.h"
 #include "core/session/app_para.h"
 #include "core/session/qel_param.h"
@@ -12,18 +13,28 @@
 namespace qel::baseforms
 {
 
-TEditErrors::TEditErrors(TQelForm *form, std::initializer_list<TQelLineEdit *> editors)
-    : m_form(form)
+namespace
 {
-    for (TQelLineEdit *e : editors)
-        e->SetError(false, QString());
+void markEditor(QWidget *editor, bool on, const QString &text)
+{
+    if (auto *line = dynamic_cast<TQelLineEdit *>(editor))
+        line->SetError(on, text);
+    else if (auto *combo = dynamic_cast<TkivComboEdit *>(editor))
+        combo->SetError(on, text);
+}
+} // namespace
+
+TEditErrors::TEditErrors(TQelForm *form, std::initializer_list<QWidget *> editors) : m_form(form)
+{
+    for (QWidget *e : editors)
+        markEditor(e, false, QString());
 }
 
-void TEditErrors::Add(TQelLineEdit *editor, const QString &text)
+void TEditErrors::Add(QWidget *editor, const QString &text)
 {
     if (m_marked.contains(editor))
         return;
-    editor->SetError(true, text);
+    markEditor(editor, true, text);
     m_marked << editor;
 }
 

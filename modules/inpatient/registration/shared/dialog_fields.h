@@ -11,23 +11,25 @@ class TkivButtonedEdit;
 class TkivLabeledEdit;
 class TQelForm;
 class TQelLineEdit;
+class QWidget;
 
 namespace qel::baseforms
 {
 
-// Input errors of one check: the editors named at construction are cleared of old marks;
-// Add marks an editor with its text (the first text an editor gets stays); Finish focuses
-// the first marked editor and answers whether any was marked.
+// Input errors of one check on line, lookup and combo edits: the editors named at
+// construction are cleared of old marks; Add marks an editor with its text (the first text
+// an editor gets stays); Finish focuses the first marked editor and answers whether any was
+// marked. Other widgets are focused but carry no mark.
 class TEditErrors
 {
 public:
-    TEditErrors(TQelForm *form, std::initializer_list<TQelLineEdit *> editors);
-    void Add(TQelLineEdit *editor, const QString &text);
+    TEditErrors(TQelForm *form, std::initializer_list<QWidget *> editors);
+    void Add(QWidget *editor, const QString &text);
     bool Finish();
 
 private:
     TQelForm *m_form;
-    QList<TQelLineEdit *> m_marked;
+    QList<QWidget *> m_marked;
 };
 
 // Pinyin and wubi initials of the name editor's text into the two editors.

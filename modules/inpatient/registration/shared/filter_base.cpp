@@ -165,6 +165,11 @@ void TfFilterBase::AddCondition(const QString &sName, const QString &sComposedSq
 
 bool TfFilterBase::bteSearchQelDelayChange()
 {
+    return RunListQuery();
+}
+
+bool TfFilterBase::RunListQuery()
+{
     TqelParam *session = GetQelParam();
     if (m_sInitAppName.isEmpty() || !session->setSqlAppCode(QStringLiteral("sg"), m_sInitAppName))
         return false;
@@ -172,6 +177,8 @@ bool TfFilterBase::bteSearchQelDelayChange()
     res->AddParam(QStringLiteral("state"), QString::number(stateTab()), qelStrQuoted);
     res->AddParam(QStringLiteral("condition"), bteSearch->text().trimmed(), qelStrQuoted);
     SetCondition();
+    for (const auto &[name, value] : ListValueParams())
+        res->AddParam(name, value, qelStrQuoted);
     res->AddParam(QStringLiteral("PageNumber"), QString::number(frSetPage1->PageNumber()),
                   qelStrQuoted);
     res->AddParam(QStringLiteral("PageSize"), QString::number(frSetPage1->PageSize()),
@@ -215,6 +222,11 @@ void TfFilterBase::SetSelectedRow()
     iRow = m_iRow;
     iCol = m_iCol;
     bteSearchQelDelayChange();
+    GoToRememberedCell();
+}
+
+void TfFilterBase::GoToRememberedCell()
+{
     if (SG->RowCount() <= SG->FixedRows())
         return;
     const int row = std::clamp(iRow, SG->FixedRows(), SG->RowCount() - 1);
@@ -325,6 +337,8 @@ void TfFilterBase::PrintList(int iType)
     print->AddParam(QStringLiteral("state"), QString::number(stateTab()), true);
     print->AddParam(QStringLiteral("condition"), bteSearch->text().trimmed(), false);
     print->AddParamSeq(m_ConditionSeq, false);
+    for (const auto &[name, value] : ListValueParams())
+        print->AddParam(name, value, false);
     print->report(iType, QString(), true);
 }
 

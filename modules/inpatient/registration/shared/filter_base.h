@@ -31,6 +31,9 @@
 #include "core/sql/res_sql.h"
 #include "framework/qel_form.h"
 
+#include <QList>
+#include <QPair>
+
 class QToolBar;
 class QToolButton;
 class TfrSetPage;
@@ -86,10 +89,16 @@ public:
     void AddCondition(const QString &sName, const QString &sComposedSql);
 
     // The list query: the page into the grid, then the count into the paging frame (status
-    // panel 3). False when nothing was listed (no scene, no template, a failed query).
-    bool bteSearchQelDelayChange();
-    // Re-queries and returns to the remembered cell.
-    void SetSelectedRow();
+    // panel 3). False when nothing was listed (no scene, no template, a failed query). A
+    // descendant may defer it (the tree list base throttles it); RunListQuery is the body.
+    virtual bool bteSearchQelDelayChange();
+    bool RunListQuery();
+    // Parameters a descendant adds to every list query and print after SetCondition's, as
+    // name and typed value (quoted where they stand); the base adds none.
+    virtual QList<QPair<QString, QString>> ListValueParams() const { return {}; }
+    // Re-queries and returns to the remembered cell (a deferring descendant returns to it
+    // when its query has run).
+    virtual void SetSelectedRow();
 
     void act_DisableExecute(QObject *Sender);
     void act_EnableExecute(QObject *Sender);
@@ -106,6 +115,9 @@ protected:
     void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
     bool FormKeyDown(QKeyEvent *e) override;
+
+    // Focuses the grid on iRow/iCol (clamped to the rows listed).
+    void GoToRememberedCell();
 
     // Grid and tab handlers (a click also runs after every query).
     virtual void SGClick();

@@ -8,6 +8,7 @@
 #include "platform/paypeer/pay_peer.h"
 #include "platform/vcl/safe_path.h"
 #include "platform/vcl/timer.h"
+#include "tests/modules/inpatient/billing/payments/local_pay_hooks.h"
 #include "tests/support/payment_peer.h"
 
 #include <QDir>
@@ -35,21 +36,14 @@ protected:
         QString error;
         peer = qeltest::startPayPeer({}, &error);
         ASSERT_TRUE(peer) << error.toStdString();
-        qel::pay::httpHooks().allowUrl = [](const QUrl &u, QString &reason) {
-            if (u.host() == QLatin1String("127.0.0.1"))
-                return true;
-            ADD_FAILURE() << "request bound elsewhere: " << u.toString().toStdString();
-            reason = QStringLiteral("refused by the test");
-            return false;
-        };
-        qel::pay::httpHooks().onWaiting = [this](TTimer &timer, const QUrl &url) {
+        KeepPaymentsLocal([this](TTimer &timer, const QUrl &url) {
             if (url.isEmpty()) {
                 ++pauses;
                 timer.Fire();
             } else if (onRequest) {
                 onRequest(timer, url);
             }
-        };
+        });
     }
     void TearDown() override
     {

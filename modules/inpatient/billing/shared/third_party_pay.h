@@ -1,0 +1,86 @@
+#pragma once
+// TfThirdPartyPay ("第三方支付"): takes one WeChat Pay or Alipay payment from the payer's
+// payment code, and refunds it when the caller's own step then fails.
+//
+// Caller's protocol: create, set QelJe and QelPayType (each disables its box), set
+// m_sPatientID, m_iModule and m_sRelationid, show modally; m_isOK afterwards says the money
+// was taken and recorded as paid. When the caller's write then fails it calls Refund and
+// frees the dialog. Lent to other modules by class name ("TfThirdPartyPay", fields QelJe,
+// QelPayType, m_sPatientID, m_iModule, m_sRelationid, m_sTPRID, m_sTransactionId).
+//
+// Each press of "确认支付" builds a new client from flow parameter 103 (WeChat Pay) or 104
+// (Alipay), whose memo is packed JSON (AppID, MchID, AppKey, PemFile, KeyFile,
+// ProductBody; Alipay also PublicKeyFile, the service's key that verifies its replies), and
+// a new order number. The payment row of T_Bas_ThirdPartyPay_Record is written first
+// (status 0, outtradeno) and nothing is sent when that fails; the outcome then moves the row
+// from status 0 to 1 paid, 2 closed or 3 reversed. A payment taken whose row cannot be
+// marked paid is refunded at once. A refund is recorded once (its update requires
+// refundmoney 0). Rows left at 0, and paid rows whose business row never came, are listed
+// by v_Bas_ThirdPartyPay_Unsettled for the cashier to settle.
+//
+// The host's main window is disabled while a call runs and enabled again on every way out;
+// the button is disabled and holds its event lock meanwhile. The merchant API key is never
+// shown, logged or written to the record. Main thread only.
+
+#include "framework/qel_form.h"
+#include "platform/vcl/currency.h"
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class TQelPayBase;
+
+class TfThirdPartyPay : public TQelForm
+{
+    Q_OBJECT
+public:
+    explicit TfThirdPartyPay(QWidget *parent = nullptr);
+    ~TfThirdPartyPay() override;
+
+    // The amount text; setting it fills and disables the amount box.
+    QString QelJe() const;
+    void setQelJe(const QString &amount);
+    // "101" WeChat Pay or "102" Alipay; a non-empty value selects and disables the box.
+    QString QelPayType() const;
+    void setQelPayType(const QString &payType);
+
+    // Pays with the typed code; see the class comment. Also the button's handler.
+    void btnConfirmPayClick();
+    // Refunds the whole payment; false without a paid payment, or when the service refuses
+    // (its text shown) or the refund cannot be recorded.
+    bool Refund();
+
+    QString DialogValue(const QString &field) const;
+    void SetDialogValue(const QString &field, const QString &value);
+
+    QString m_sTransactionId;
+    QString out_trade_no;
+    QString m_sTPRID = QStringLiteral("0");
+    int m_iModule = 0;
+    QString m_sPatientID;
+    QString m_sRelationid;
+
+    // Sees each new client before it is used (tests hook its calls).
+    std::function<void(TQelPayBase &)> OnClientCreated;
+
+    QComboBox *cePayType = nullptr;
+    QLineEdit *leJe = nullptr;
+    QLineEdit *leBarCode = nullptr;
+    QPushButton *btnConfirmPay = nullptr;
+    QPushButton *btnCancel = nullptr;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    bool buildClient(const QString &payType, QString &error);
+    bool pay(const QString &code, Currency amount);
+    // The row's status moved from 0 alone; false when no row changed.
+    bool setStatus(int status, const QString &extra);
+    bool amountOf(Currency &amount);
+
+    std::unique_ptr<TQelPayBase> m_Pay;
+};

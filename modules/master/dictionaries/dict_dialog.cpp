@@ -1,0 +1,103 @@
+#include "modules/master/dictionaries/dict_dialog.h"
+
+#include "core/session/app_para.h"
+#include "core/sql/res_sql.h"
+#include "core/text/text_utils.h"
+#include "framework/dm.h"
+#include "platform/ado/ado_query.h"
+#include "platform/vcl/string_list.h"
+
+namespace qel::master
+{
+
+TfDictDialog::TfDictDialog(QWidget *parent, qint64 tag) : TfRecordDialog(parent, tag)
+{
+    // The save is a writing action: it asks the session again for the privilege the dialog
+    // was opened with (m_iPrivilegeID) before it runs.
+}
+
+bool TfDictDialog::initAltBySG(TkivInputGrid *sg, const QString &sValue, int iPrivilegeID)
+{
+    initControl();
+    return TfRecordDialog::initAltBySG(sg, sValue, iPrivilegeID);
+}
+
+QString TfDictDialog::ProposeCode()
+{
+    TDM *dm = GetDM();
+    if (!dm || !OpenSQL(QStringLiteral("exec p_genOnlyCode ") + TableName() +
+                            QStringLiteral(",code,'',0"),
+                        dm->qry1))
+        return QString();
+    return dm->getFieldByName(QStringLiteral("code")).trimmed();
+}
+
+bool TfDictDialog::SaveRow(const TColumnValues &values)
+{
+    const bool adding = m_iOpt != 2;
+    TResSql *res = GetQelParam()->qelResSql();
+    // m_sInitValues is the parsed id of the opened row (empty while adding).
+    res->setTable(TableName(), QStringLiteral(" id = ") + m_sInitValues, true);
+    TAppPara *para = GetAppPara();
+    if (adding && m_bKeyFromHost && para)
+        res->AddParam(QStringLiteral("id"), QString::number(para->GetKeyID()), qelStrQuoted);
+    for (const auto &[column, value] : values)
+        res->AddParam(column, value, qelStrQuoted);
+    const QString sql = adding ? res->getInsert(false) : res->getUpdate(false);
+    if (sql.isEmpty())
+        return false;
+    if (!ExecSQL(sql)) {
+        RecheckAfterFailedWrite();
+        return false;
+    }
+    return true;
+}
+
+QString TfDictDialog::InsertIdRef(qint64 key) const
+{
+    return QStringLiteral("(select id from ") + TableName() +
+           QStringLiteral(" where insertid = ") + QString::number(key) + QLatin1Char(')');
+}
+
+bool TfDictDialog::SaveWithChildren(
+    const TColumnValues &values,
+    const std::function<QStringList(const QString &parentId)> &childInserts)
+{
+    TAppPara *para = GetAppPara();
+    TDM *dm = GetDM();
+    if (!para || !dm)
+        return false;
+    const bool adding = m_iOpt != 2;
+    const qint64 key = para->GetKeyID();
+    TResSql *res = GetQelParam()->qelResSql();
+    res->setTable(TableName(), QStringLiteral(" id = ") + m_sInitValues, true);
+    if (adding && m_bKeyFromHost)
+        res->AddParam(QStringLiteral("id"), QString::number(para->GetKeyID()), qelStrQuoted);
+    for (const auto &[column, value] : values)
+        res->AddParam(column, value, qelStrQuoted);
+    res->AddParam(QStringLiteral("insertid"), QString::number(key), qelStrQuoted);
+    const QString parent = adding ? res->getInsert(false) : res->getUpdate(false);
+    if (parent.isEmpty())
+        return false;
+    TStringList sqls;
+    sqls.Add(parent);
+    for (const QString &child : childInserts(InsertIdRef(key)))
+        sqls.Add(child);
+    if (!TransSQL(sqls)) {
+        RecheckAfterFailedWrite();
+        return false;
+    }
+    if (OpenSQL(QStringLiteral("select id from ") + TableName() +
+                    QStringLiteral(" where insertid = ") + QString::number(key),
+                dm->qry1))
+        m_sOnlyid = dm->getFieldByName(QStringLiteral("id")).trimmed();
+    return true;
+}
+
+void TfDictDialog::RecheckAfterFailedWrite()
+{
+    if (CheckFMErr())
+        ShowFormErrors(QString());
+}
+
+} // namespace qel::master

@@ -1,0 +1,69 @@
+#pragma once
+// TfDictDialog: the edit dialog of the master-data dictionaries, on the shared record
+// dialog (open for add or modify, reload from the list's row, duplicate-name question,
+// operation log, hint, continuous add and modify). What it adds for every dictionary:
+//  - the save runs only while the session still grants the privilege the dialog was opened
+//    with (the list's add or modify id), as for any other writing action;
+//  - ProposeCode: the next free code of the dialog's table from the code generator;
+//  - SaveRow: one insert or update of the table, built from typed values that are always
+//    quoted; a save refused because the code was taken meanwhile (the code columns are
+//    unique) runs the dialog's checks again, so it reads like the dialog's own
+//    "编号已存在" or its code question;
+//  - SaveWithChildren: a record and its child rows in one transaction, the children bound
+//    to the new record through a fresh insertid key, so a failing child leaves no record.
+// Input errors are marked with qel::baseforms::TEditErrors (line, lookup and combo edits).
+// A dialog names its table and its modify scene as its own constants. Main thread only.
+
+#include "core/sql/qel_ado.h"
+#include "modules/inpatient/registration/shared/record_dialog.h"
+
+#include <QList>
+#include <QPair>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace qel::master
+{
+
+// A column and its value as the editor holds it.
+using TColumnValues = QList<QPair<QString, QString>>;
+
+class TfDictDialog : public TfRecordDialog
+{
+    Q_OBJECT
+public:
+    explicit TfDictDialog(QWidget *parent = nullptr, qint64 tag = 0);
+
+    // The dialog's table (a constant of the dialog).
+    virtual QString TableName() const = 0;
+
+    // Continuous modify over the list's rows: the dialog's combos and lookups are filled
+    // first, as initFm fills them, so the first row's codes find their entries.
+    bool initAltBySG(TkivInputGrid *sg, const QString &sValue, int iPrivilegeID) override;
+
+    // "exec p_genOnlyCode <table>,code,'',0": the proposed code, empty when none came.
+    QString ProposeCode();
+
+    // Inserts (add) or updates the opened row (modify) with the values; true when written.
+    bool SaveRow(const TColumnValues &values);
+
+    // Inserts the record with a new insertid key and the child rows in one transaction.
+    // childInsert makes one child statement from the parent's id expression
+    // "(select id from <table> where insertid = <key>)". m_sOnlyid gets the new id.
+    bool SaveWithChildren(const TColumnValues &values,
+                          const std::function<QStringList(const QString &parentId)> &childInserts);
+
+    // The parent's id expression of a record saved with its insertid key.
+    QString InsertIdRef(qint64 key) const;
+
+    // The table's id is no identity column: a new row takes a fresh key of the host.
+    bool m_bKeyFromHost = false;
+
+protected:
+    // After a failed write: the checks again, so a code taken meanwhile is marked.
+    void RecheckAfterFailedWrite();
+};
+
+} // namespace qel::master

@@ -1,0 +1,72 @@
+#pragma once
+// The list side of the dictionary-window pattern, written once for every list window of
+// the module (on TfFilterBase or TfTreeBase):
+//   act_Add->OnExecute = [this](QObject *) { qel::master::AddRecord<TfFrequency>(this); };
+//   act_Modify->OnExecute = [this](QObject *) {
+//       qel::master::ModifyRecord<TfFrequency>(this, QStringLiteral("请选择频次"));
+//   };
+// Both hold the action's event lock for their whole run (a held key opens no second
+// dialog), open the window's edit dialog (a TfInputBase descendant) without a parent, show
+// it modally and free it; after a saved add the list is queried again, after a saved modify
+// it is queried again and the remembered cell is focused. The actions run through
+// TQelAction::Execute, which asks the session for their privilege once more.
+
+#include "framework/dm.h"
+#include "framework/form_ex.h"
+#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/inpatient/registration/shared/filter_base.h"
+
+#include <memory>
+
+class QMenu;
+class QToolButton;
+
+namespace qel::master
+{
+
+// True when the list's grid has a data row selected whose "id" is set and not "0".
+bool HasSelectedRecord(TfFilterBase *list);
+
+template <typename D> bool AddRecord(TfFilterBase *list)
+{
+    TQelFormEx::TEventLock lock(list->QelFormEx1, list->act_Add);
+    if (lock.Skipped())
+        return false;
+    auto dialog = std::make_unique<D>();
+    if (dialog->initFm(1, QString(), int(ComponentTag(list->act_Add))))
+        qel::baseforms::ShowModalDialog(dialog.get());
+    const bool saved = dialog->m_isOK;
+    if (saved)
+        list->bteSearchQelDelayChange();
+    return saved;
+}
+
+template <typename D> bool ModifyRecord(TfFilterBase *list, const QString &chooseHint)
+{
+    TQelFormEx::TEventLock lock(list->QelFormEx1, list->act_Modify);
+    if (lock.Skipped())
+        return false;
+    if (!HasSelectedRecord(list)) {
+        list->ShowHintMessage(chooseHint, true, 1500);
+        return false;
+    }
+    auto dialog = std::make_unique<D>();
+    if (dialog->initAltBySG(list->SG, QString(), int(ComponentTag(list->act_Modify))))
+        qel::baseforms::ShowModalDialog(dialog.get());
+    const bool saved = dialog->m_isOK;
+    if (saved)
+        list->SetSelectedRow();
+    return saved;
+}
+
+// "拼音/五笔维护": the initials of every row's name of the table (a constant of the
+// window) from the database function; the hint says how it went. True when it ran.
+bool RebuildInitials(TfFilterBase *list, const QString &table);
+
+// A tool button for the action on the list's tool bar (before `before` when given).
+QToolButton *AddListButton(TfFilterBase *list, const char *name, QAction *action,
+                           QAction *before = nullptr);
+// A drop-down of further actions on a tool button.
+QMenu *AddButtonMenu(QToolButton *button, std::initializer_list<QAction *> actions);
+
+} // namespace qel::master

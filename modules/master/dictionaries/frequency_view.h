@@ -1,0 +1,32 @@
+#pragma once
+// TfFrequencyView ("频次管理", menu id 80107000): the dosing frequencies of T_Bas_Frequency in
+// the paged list of the dictionary-window pattern, edited through TfFrequency. Its own:
+// the list scene "fFrequencyView", the print code "fFrequencyViewPrint", the drop-down
+// "拼音/五笔维护" on the modify button (then the list is queried again), and its rights:
+// add 80107001, modify 80107002 (also the initials rebuild), disable and enable 80107003,
+// export 80107005, print 80107006, refresh 80107007, column settings 80107008.
+
+#include "modules/inpatient/registration/shared/filter_base.h"
+
+class QMenu;
+class QToolButton;
+
+class TfFrequencyView : public TfFilterBase
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 kMenuID = 80107000;
+    static constexpr const char *kTable = "T_Bas_Frequency";
+
+    explicit TfFrequencyView(QWidget *parent = nullptr);
+
+    QToolButton *btnAdd = nullptr, *btnModify = nullptr, *btnRefresh = nullptr;
+    QToolButton *btnExport = nullptr, *btnPrint = nullptr, *btnShowCol = nullptr;
+    QToolButton *btnHelp = nullptr, *btnClose = nullptr;
+    QMenu *pmModify = nullptr, *pmPrint = nullptr;
+    TQelAction *ac_PinYin = nullptr;
+
+    void act_AddExecute(QObject *Sender);
+    void act_ModifyExecute(QObject *Sender);
+    void ac_PinYinExecute(QObject *Sender);
+};

@@ -1,0 +1,121 @@
+#pragma once
+// The scan-code payment dialogs on the stand-in server with a payment peer of this process
+// on 127.0.0.1: the test PKI inside the program folder, the merchants packed into flow
+// parameters 103 and 104 as a site configures them, the client's [Payment] settings
+// pointing at the peer, waits between follow-up calls fired at once, any request bound
+// elsewhere failed, and the host's main-window messages recorded.
+
+#include "core/session/qel_ini.h"
+#include "core/transport/qel_stream.h"
+#include "core/data/qel_data_set.h"
+#include "platform/paypeer/pay_peer.h"
+#include "platform/vcl/ini_file.h"
+#include "platform/vcl/safe_path.h"
+#include "platform/vcl/timer.h"
+#include "tests/modules/inpatient/billing/payments/local_pay_hooks.h"
+#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/payment_peer.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+namespace qelbillingtest
+{
+
+class ScanPayTest : public qelinpatienttest::ModuleWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ModuleWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        TimerControl::SetManual(true);
+        m_dir = std::make_unique<QTemporaryDir>(qel::path::ProgramDir() +
+                                                QStringLiteral("/scanpay-XXXXXX"));
+        ASSERT_TRUE(m_dir->isValid());
+        ASSERT_TRUE(qeltest::writePaymentPki(m_dir->path()));
+        QString error;
+        peer = qeltest::startPayPeer({}, &error);
+        ASSERT_TRUE(peer) << error.toStdString();
+        KeepPaymentsLocal([this](TTimer &timer, const QUrl &url) {
+            if (url.isEmpty())
+                timer.Fire();
+            else
+                ++requests;
+        });
+        TIniFile ini(session->qelIni()->IniFileName());
+        ini.WriteString(QStringLiteral("Payment"), QStringLiteral("WeChatPayHost"), peer->baseUrl());
+        ini.WriteString(QStringLiteral("Payment"), QStringLiteral("AlipayGateway"),
+                        peer->baseUrl() + QStringLiteral("/gateway.do"));
+        ini.WriteString(QStringLiteral("Payment"), QStringLiteral("TrustedCAFile"),
+                        m_dir->filePath(QStringLiteral("ca.pem")));
+        setMerchant(QStringLiteral("103"), weChatMerchant());
+        setMerchant(QStringLiteral("104"), alipayMerchant());
+        session->OnSendFormMess = [this](QObject *, TQelfmMess &m) {
+            if (m.iMessType == 9)
+                hostMessages << static_cast<int>(m.iPrivilegeID);
+            return 0;
+        };
+    }
+    void TearDown() override
+    {
+        session->OnSendFormMess = nullptr;
+        qel::pay::httpHooks() = {};
+        TimerControl::SetManual(false);
+        peer.reset();
+        ModuleWindowTest::TearDown();
+    }
+    QString pkiName(const QString &file) const
+    {
+        return QDir(qel::path::ProgramDir()).relativeFilePath(m_dir->filePath(file));
+    }
+    QJsonObject weChatMerchant() const
+    {
+        return {{QStringLiteral("AppID"), qeltest::kWeChatAppId},
+                {QStringLiteral("MchID"), qeltest::kWeChatMchId},
+                {QStringLiteral("AppKey"), QString::fromLatin1(qeltest::kWeChatApiKey)},
+                {QStringLiteral("PemFile"), pkiName(QStringLiteral("merchant-cert.pem"))},
+                {QStringLiteral("KeyFile"), pkiName(QStringLiteral("merchant-key.pem"))},
+                {QStringLiteral("ProductBody"), QStringLiteral("住院押金")}};
+    }
+    QJsonObject alipayMerchant() const
+    {
+        return {{QStringLiteral("AppID"), qeltest::kAlipayApp1024},
+                {QStringLiteral("PemFile"), pkiName(QStringLiteral("rsa1024-private.pem"))},
+                {QStringLiteral("PublicKeyFile"), pkiName(QStringLiteral("gateway-public.pem"))},
+                {QStringLiteral("ProductBody"), QStringLiteral("住院押金")}};
+    }
+    // The flow parameter's memo as the site stores it: packed text.
+    void setMemo(const QString &code, const QString &text)
+    {
+        TQelDataSet *ds = session->FlowParamDs();
+        const int row = ds->GetRowByValue(QStringLiteral("code"), code);
+        ASSERT_GE(row, 0) << code.toStdString();
+        ds->setValueByName(QStringLiteral("memo"),
+                           text.isEmpty() ? QString() : TQelStream().ZipStr(text), false, row);
+    }
+    void setMerchant(const QString &code, const QJsonObject &o)
+    {
+        setMemo(code, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+    }
+    // The peer's order, if it has one.
+    std::optional<qel::paypeer::Order> order(bool weChat, const QString &outTradeNo) const
+    {
+        return peer->orders().order(weChat ? qel::paypeer::PayService::WeChat
+                                           : qel::paypeer::PayService::Alipay,
+                                    weChat ? qeltest::kWeChatMchId : qeltest::kAlipayApp1024,
+                                    outTradeNo);
+    }
+
+    std::unique_ptr<qel::paypeer::PayPeer> peer;
+    int requests = 0;          // requests sent to the peer
+    QList<int> hostMessages;   // the main window disabled (-123) and enabled (-120)
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+} // namespace qelbillingtest
