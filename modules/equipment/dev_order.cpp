@@ -290,6 +290,10 @@ TfDevOrder::TfDevOrder(TOrderKind kind, QWidget *parent)
         SetComponentTag(ac_DevUse, 81903011);
         DevUse = toolButton(ToolBar1, "DevUse", ac_DevUse);
         connect(ac_DevUse, &QAction::triggered, this, [this] { DevUseClick(); });
+        SetComponentTag(ac_Call, 81903010);
+        ac_Call->setText(QStringLiteral("调用"));
+        Toolcall = toolButton(ToolBar1, "Toolcall", ac_Call);
+        ac_Call->OnExecute = [this](QObject *) { ac_CallExecute(); };
     }
     btnHelp = toolButton(ToolBar1, "btnHelp", ac_help);
     btnClose = toolButton(ToolBar1, "btnClose", act_Close);
@@ -882,6 +886,23 @@ bool TfDevOrder::ac_VerifyExecute()
 
 void TfDevOrder::DevUseClick()
 {
+    auto *picker = new TfDevUseall(this);
+    std::unique_ptr<TfDevUseall> owned(picker);
+    pickLines(picker, QStringLiteral("81903011"), picker->m_sDevIdist, picker->m_DeleDevIdList,
+              picker->m_actselect);
+}
+
+void TfDevOrder::ac_CallExecute()
+{
+    auto *picker = new TfDevTurnovercall(this);
+    std::unique_ptr<TfDevTurnovercall> owned(picker);
+    pickLines(picker, QStringLiteral("81903010"), picker->m_sDevcallIdist,
+              picker->m_DeleDevcallIdList, picker->m_confir);
+}
+
+void TfDevOrder::pickLines(TQelForm *picker, const QString &tag, QString &checked,
+                           const QString &unchecked, const bool &confirmed)
+{
     const std::optional<qint64> out = btnoutdept ? RowId(btnoutdept->QelValue()) : std::nullopt;
     if (!out) {
         ShowHintMessage(QStringLiteral("请选择调出科室"), false);
@@ -893,21 +914,19 @@ void TfDevOrder::DevUseClick()
     for (int r = 1; r < SG->RowCount(); ++r)
         if (lineFilled(r))
             ids = AddToIdList(ids, numberText(RowId(SG->GetValue(kAsset, QString(), r))));
-    auto *picker = new TfDevUseall(this);
     picker->setWindowFlag(Qt::Window);
-    std::unique_ptr<TfDevUseall> owned(picker);
-    picker->m_sDevIdist = ids;
-    if (!picker->initFm(81903011, QString::number(*out), 81903011))
+    checked = ids;
+    if (!picker->initFm(tag.toInt(), QString::number(*out), tag.toInt()))
         return;
     if (OnShowPicker)
         OnShowPicker(picker);
     else
         qel::baseforms::ShowModalDialog(picker);
-    if (!picker->m_actselect)
+    if (!confirmed)
         return;
     for (int r = SG->RowCount() - 1; r >= 1; --r) {
         const QString id = numberText(RowId(SG->GetValue(kAsset, QString(), r)));
-        if (id.isEmpty() || !IdListHas(picker->m_DeleDevIdList, id))
+        if (id.isEmpty() || !IdListHas(unchecked, id))
             continue;
         if (SG->RowCount() > 2)
             SG->DeleteRow(r);
@@ -915,7 +934,7 @@ void TfDevOrder::DevUseClick()
             SG->ClearRowCells(r);
     }
     QString add;
-    for (const QString &piece : picker->m_sDevIdist.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString &piece : checked.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const std::optional<qint64> id = RowId(piece);
         if (!id)
             continue;
@@ -1098,6 +1117,163 @@ void TfDevUseall::btnconfirmClick()
             ids = AddToIdList(ids, SG->GetValue(kAsset, QString(), r).trimmed());
     m_sDevIdist = ids;
     m_actselect = true;
+    setModalResult(1);
+}
+
+// ---------------------------------------------------------------------------------------
+// The recall picker
+
+TfDevTurnovercall::TfDevTurnovercall(QWidget *parent) : TQelForm(parent, 81903010)
+{
+    setObjectName(QStringLiteral("fDevTurnovercall"));
+    setWindowTitle(QStringLiteral("调用信息"));
+    resize(1000, 600);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new QToolBar(this);
+    bar->setIconSize(QSize(32, 32));
+    ac_Call->setText(QStringLiteral("调用"));
+    btnCall = toolButton(bar, "btnCall", ac_Call);
+    act_Close->setText(QStringLiteral("退出  "));
+    btnClose = toolButton(bar, "btnClose", act_Close);
+    layout->addWidget(bar);
+    auto *filters = new QWidget(this);
+    auto *lines = new QVBoxLayout(filters);
+    lines->setContentsMargins(4, 4, 4, 4);
+    auto *row = new QHBoxLayout();
+    auto *deptRow = new QHBoxLayout();
+    lines->addLayout(row);
+    lines->addLayout(deptRow);
+    for (TkivDateTimeEdit **e : {&DateBegin, &DateEnd}) {
+        const QString caption = e == &DateBegin ? QStringLiteral("开始") : QStringLiteral("结束");
+        *e = new TkivDateTimeEdit(filters);
+        (*e)->setObjectName(e == &DateBegin ? QStringLiteral("DateBegin") : QStringLiteral("DateEnd"));
+        (*e)->setQelCaption(caption);
+        (*e)->setQelLabelPosition(lpLeft);
+        (*e)->setQelLabelVisible(true);
+        (*e)->setFixedWidth(120);
+        (*e)->Loaded();
+        (*e)->setDate(NowQ().date());
+        addToRow(row, *e, caption);
+        connect(*e, &QDateTimeEdit::dateChanged, this, [this] {
+            if (m_ready)
+                bteSearchQelChange();
+        });
+    }
+    bteSearch = lookupEdit(filters, "bteSearch", QStringLiteral("检索："), 180);
+    bteSearch->QelAutoOpen = false;
+    bteSearch->QelAutoSearch = false;
+    bteSearch->setQelSearchWaitMs(0);
+    addToRow(row, bteSearch, QStringLiteral("检索："));
+    btnoutdept = lookupEdit(filters, "btnoutdept", QStringLiteral("调出部门："), 160);
+    btnoutdept->setEnabled(false);
+    btnindept = lookupEdit(filters, "btnindept", QStringLiteral("调入部门："), 160);
+    addToRow(deptRow, btnoutdept, QStringLiteral("调出部门："));
+    addToRow(deptRow, btnindept, QStringLiteral("调入部门："));
+    row->addStretch(1);
+    deptRow->addStretch(1);
+    layout->addWidget(filters);
+    TC = new TkivTabControl(this);
+    TC->setTabs({QStringLiteral("草稿"), QStringLiteral("已审核")});
+    TC->setFixedHeight(TC->StripHeight());
+    layout->addWidget(TC);
+    SG1 = orderGrid(this, "SG1", false);
+    SG2 = orderGrid(this, "SG2", false);
+    SG2->setQelCheckBoxed(true);
+    layout->addWidget(SG1, 1);
+    layout->addWidget(SG2, 1);
+    SB = statusBar(this, {50, 250, 120, 350, 200});
+    layout->addWidget(SB);
+    const auto requery = [this](QObject *) {
+        if (m_ready)
+            bteSearchQelChange();
+    };
+    TC->OnChange = requery;
+    btnindept->OnQelSelected = requery;
+    bteSearch->OnQelChange = requery;
+    SG1->OnQelClick = [this](QObject *) { SG1Click(); };
+    SG2->OnQelCheckBox = [this](QObject *, int r, bool on) {
+        if (m_listing)
+            return;
+        const QString id = SG2->GetValue(QStringLiteral("assetid"), QString(), r).trimmed();
+        if (id.isEmpty())
+            return;
+        m_sDevcallIdist = RemoveFromIdList(m_sDevcallIdist, id);
+        m_DeleDevcallIdList = RemoveFromIdList(m_DeleDevcallIdList, id);
+        if (on)
+            m_sDevcallIdist = AddToIdList(m_sDevcallIdist, id);
+        else
+            m_DeleDevcallIdList = AddToIdList(m_DeleDevcallIdList, id);
+    };
+    ac_Call->OnExecute = [this](QObject *) { ac_CallExecute(); };
+    Loaded();
+}
+
+bool TfDevTurnovercall::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
+{
+    TQelForm::initFm(iOpt, sValue, iPrivilegeID);
+    SG1->OpenDict(GetDataDictSQL(QStringLiteral("T_Dev_Turnover_callsg1"), true));
+    SG2->OpenDict(GetDataDictSQL(QStringLiteral("T_Dev_Turnover2_callsg2"), true));
+    InitCodeLookupEdit(btnoutdept, QStringLiteral("btnoutdept"), false);
+    InitCodeLookupEdit(btnindept, QStringLiteral("btnindept1"), true);
+    btnindept->InitValue(QString(), QStringLiteral("全部部门"));
+    btnoutdept->SetValue(sValue, false);
+    m_ready = true;
+    return bteSearchQelChange();
+}
+
+bool TfDevTurnovercall::bteSearchQelChange()
+{
+    QList<QPair<QString, QString>> params{
+        {QStringLiteral("state"), QString::number(TC->TabIndex() == 1 ? 1 : 0)},
+        {QStringLiteral("condition"), bteSearch->text().trimmed()},
+        {QStringLiteral("begindate"),
+         DateBegin->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")},
+        {QStringLiteral("enddate"),
+         DateEnd->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59")}};
+    if (const std::optional<qint64> d = RowId(btnindept->QelValue()))
+        params.append({QStringLiteral("indeptid"), QString::number(*d)});
+    if (const std::optional<qint64> d = RowId(btnoutdept->QelValue()))
+        params.append({QStringLiteral("outdeptid"), QString::number(*d)});
+    const QString sql = orderTemplate(QStringLiteral("TfDevTurnoverView"), QStringLiteral("sg1"),
+                                      params);
+    if (sql.isEmpty() || !SG1->OpenData(sql, true))
+        return false;
+    SG1Click();
+    return true;
+}
+
+void TfDevTurnovercall::SG1Click()
+{
+    const bool hasRow = SG1->Row() >= 1 && SG1->Row() < SG1->RowCount();
+    const QString number = hasRow ? SG1->GetValue(QStringLiteral("code")).trimmed() : QString();
+    const QString sql = orderTemplate(
+        QStringLiteral("TfDevTurnoverView2"), QStringLiteral("sg2"),
+        {{QStringLiteral("condition"), bteSearch->text().trimmed()},
+         {QStringLiteral("code"), number.isEmpty() ? QStringLiteral("0") : number}});
+    if (!sql.isEmpty())
+        SG2->OpenData(sql, true);
+    m_listing = true;
+    for (int r = 1; r < SG2->RowCount(); ++r)
+        SG2->SetChecked(
+            IdListHas(m_sDevcallIdist, SG2->GetValue(QStringLiteral("assetid"), QString(), r)),
+            r, false);
+    m_listing = false;
+    SB->setPanelText(1, QStringLiteral("第") + QString::number(SG1->Row()) +
+                            QStringLiteral("行  单号：") + number);
+}
+
+void TfDevTurnovercall::ac_CallExecute()
+{
+    QString ids;
+    for (int r = 1; r < SG2->RowCount(); ++r) {
+        const QString id = SG2->GetValue(QStringLiteral("assetid"), QString(), r).trimmed();
+        if (SG2->GetChecked(r) && !id.isEmpty())
+            ids = AddToIdList(ids, id);
+    }
+    m_sDevcallIdist = ids;
+    m_confir = true;
     setModalResult(1);
 }
 

@@ -87,6 +87,8 @@ public:
     bool ac_VerifyExecute();
     // "设备" (turnover): picks idle assets of the out department in bulk.
     void DevUseClick();
+    // "调用" (turnover): picks the assets of earlier orders from the out department.
+    void ac_CallExecute();
     // Shows a picker modally; unset: the shared modal showing. Tests drive the picker here.
     std::function<void(TQelForm *picker)> OnShowPicker;
     void addrowClick();
@@ -102,6 +104,7 @@ public:
     QToolButton *btnAdd = nullptr, *btnSave = nullptr, *btnac_Verify = nullptr;
     QToolButton *btnHelp = nullptr, *btnClose = nullptr;
     QToolButton *DevUse = nullptr; // turnover: "设备"
+    QToolButton *Toolcall = nullptr; // turnover: "调用"
     QAction *ac_DevUse = nullptr;
     TkivLabeledEdit *edtnumber = nullptr;
     TkivButtonedEdit *btnoutdept = nullptr, *btnindept = nullptr; // turnover
@@ -112,6 +115,9 @@ public:
     TkivStatusBar *SB = nullptr;
 
 private:
+    // Shows a picker made for the out department and takes what the user checked.
+    void pickLines(TQelForm *picker, const QString &outDept, QString &checked,
+                   const QString &unchecked, const bool &confirmed);
     void dropDown(QWidget *editor, int col, int row);
     void editChanged();
     void sgClick();
@@ -158,6 +164,35 @@ private:
     void checkChanged(int row, bool checked);
     void recheck();
     bool m_listing = false;
+};
+
+// The recall picker of a turnover order (TfDevTurnovercall, "调用信息"): earlier orders
+// of the out department by state tab, date range, in department and search text, the
+// lines of the current one with check boxes. "调用" leaves the checked asset ids in
+// m_sDevcallIdist and sets m_confir; unchecked ids gather in m_DeleDevcallIdList.
+class TfDevTurnovercall : public TQelForm
+{
+    Q_OBJECT
+public:
+    explicit TfDevTurnovercall(QWidget *parent = nullptr);
+    bool initFm(int iOpt, const QString &sValue, int iPrivilegeID) override;
+    bool bteSearchQelChange();
+    void SG1Click();
+    void ac_CallExecute();
+
+    QString m_sDevcallIdist, m_DeleDevcallIdList;
+    bool m_confir = false;
+
+    QToolButton *btnCall = nullptr, *btnClose = nullptr;
+    TkivDateTimeEdit *DateBegin = nullptr, *DateEnd = nullptr;
+    TkivButtonedEdit *btnoutdept = nullptr, *btnindept = nullptr, *bteSearch = nullptr;
+    TkivTabControl *TC = nullptr;
+    TkivInputGrid *SG1 = nullptr, *SG2 = nullptr;
+    TkivStatusBar *SB = nullptr;
+
+private:
+    bool m_listing = false;
+    bool m_ready = false;
 };
 
 // The receive dialog of a repair order (TfDevRecieve, "接收信息"): initFm(3, number,

@@ -359,3 +359,16 @@ insert or replace into t_sys_DataDict(t_Name, t_DisplayName, f_Order, f_ShowOrde
   ('T_Dev_Turnover_Use', 'T_Dev_Turnover_Use', 4, 40, '规格', 'nvarchar', '', '100', '', '', '', '规格', '2', '', '', '', '0', '', '', 40, '规格', '0', '100', '2'),
   ('T_Dev_Turnover_Use', 'T_Dev_Turnover_Use', 5, 50, '保管科室', 'nvarchar', '', '100', '', '', '', '保管科室', '2', '', '', '', '0', '', '', 50, '保管科室', '0', '100', '2'),
   ('T_Dev_Turnover_Use', 'T_Dev_Turnover_Use', 6, 60, '保管人', 'nvarchar', '', '80', '', '', '', '保管人', '2', '', '', '', '0', '', '', 60, '保管人', '0', '80', '2');
+-- The turnover's recall picker: the list's orders and lines under names of their own.
+insert or replace into t_sys_DataDict(t_Name, t_DisplayName, f_Order, f_ShowOrder, f_Name, f_DataType,
+    f_Length, f_ShowLen, f_Scale, f_Required, f_Default, f_DisplayName, f_UseState, f_SQL,
+    f_DataIndex, f_ShowIndex, f_Align, f_Tag, explain, f_DefaultOrder, f_DefaultName,
+    f_DefaultAlign, f_Len, f_DefaultState)
+  select case t_DisplayName when 'T_Dev_Turnover' then 'T_Dev_Turnover_callsg1'
+           else 'T_Dev_Turnover2_callsg2' end,
+         case t_DisplayName when 'T_Dev_Turnover' then 'T_Dev_Turnover_callsg1'
+           else 'T_Dev_Turnover2_callsg2' end,
+         f_Order, f_ShowOrder, f_Name, f_DataType, f_Length, f_ShowLen, f_Scale, f_Required,
+         f_Default, f_DisplayName, f_UseState, f_SQL, f_DataIndex, f_ShowIndex, f_Align, f_Tag,
+         explain, f_DefaultOrder, f_DefaultName, f_DefaultAlign, f_Len, f_DefaultState
+  from t_sys_DataDict where t_DisplayName in ('T_Dev_Turnover', 'T_Dev_Turnover2');

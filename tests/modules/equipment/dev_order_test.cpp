@@ -554,3 +554,34 @@ TEST_F(DevTurnover, ThePickerOpensWithTheLinesCheckedAndUncheckingRemovesALine)
         lines << d->SG->GetValue(QStringLiteral("资产id"), QString(), r);
     EXPECT_EQ(lines, (QStringList{"1", "2", "5"}));
 }
+
+TEST_F(DevTurnover, TheRecallPickerAddsTheCheckedLinesOfAnEarlierOrder)
+{
+    TfDevOrder *earlier = turnover({4, 5});
+    const QString number = earlier->edtnumber->text();
+    ASSERT_TRUE(earlier->act_SaveExecute());
+    TfDevOrder *d = turnover({1});
+    d->OnShowPicker = [&](TQelForm *form) {
+        auto *picker = qobject_cast<TfDevTurnovercall *>(form);
+        ASSERT_NE(picker, nullptr);
+        show(picker);
+        ASSERT_EQ(picker->btnoutdept->QelValue(), QStringLiteral("1"));
+        int row = -1;
+        for (int r = 1; r < picker->SG1->RowCount(); ++r)
+            if (picker->SG1->GetValue(QStringLiteral("code"), QString(), r) == number)
+                row = r;
+        ASSERT_GT(row, 0);
+        clickRow(picker->SG1, row);
+        TkivInputGrid *g = picker->SG2;
+        ASSERT_EQ(g->GetUseRowCount(), 3);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, g->CellRect(0, 2).center());
+        settle();
+        QTest::mouseClick(picker->btnCall, Qt::LeftButton);
+        settle();
+    };
+    click(d->Toolcall);
+    QStringList lines;
+    for (int r = 1; r < d->SG->RowCount(); ++r)
+        lines << d->SG->GetValue(QStringLiteral("资产id"), QString(), r);
+    EXPECT_EQ(lines, (QStringList{"1", "5"}));
+}
