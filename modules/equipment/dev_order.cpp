@@ -251,6 +251,64 @@ TkivStatusBar *statusBar(QWidget *parent, const QList<int> &widths)
 }
 
 // Whether the focus is in the grid or in one of its editors.
+// The ids of field on the checked rows, comma-separated.
+QString checkedIds(const TkivInputGrid *g, const QString &field)
+{
+    QString ids;
+    for (int r = 1; r < g->RowCount(); ++r) {
+        const QString id = g->GetValue(field, QString(), r).trimmed();
+        if (g->GetChecked(r) && !id.isEmpty())
+            ids = AddToIdList(ids, id);
+    }
+    return ids;
+}
+
+// Checks the rows whose field is in the list, without raising the grid's check event.
+void checkListed(TkivInputGrid *g, const QString &field, const QString &list)
+{
+    for (int r = 1; r < g->RowCount(); ++r)
+        g->SetChecked(IdListHas(list, g->GetValue(field, QString(), r).trimmed()), r, false);
+}
+
+// The date range of a list query: the whole of both days.
+QList<QPair<QString, QString>> dateRange(const TkivDateTimeEdit *begin, const TkivDateTimeEdit *end)
+{
+    return {{QStringLiteral("begindate"),
+             begin->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")},
+            {QStringLiteral("enddate"),
+             end->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59")}};
+}
+
+// A date filter starting today, captioned on its left; changed runs onChange.
+TkivDateTimeEdit *dateFilter(QWidget *parent, QHBoxLayout *row, const char *name,
+                             const QString &caption, const std::function<void()> &onChange)
+{
+    auto *e = new TkivDateTimeEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setQelCaption(caption);
+    e->setQelLabelPosition(lpLeft);
+    e->setQelLabelVisible(true);
+    e->setFixedWidth(120);
+    e->Loaded();
+    e->setDate(NowQ().date());
+    addToRow(row, e, caption);
+    QObject::connect(e, &QDateTimeEdit::dateChanged, parent, onChange);
+    return e;
+}
+
+// The form's column of parts and its tool bar on top.
+QToolBar *formFrame(QWidget *form, QVBoxLayout *&layout)
+{
+    layout = new QVBoxLayout(form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new QToolBar(form);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setIconSize(QSize(32, 32));
+    layout->addWidget(bar);
+    return bar;
+}
+
 bool gridFocused(const TkivInputGrid *g)
 {
     QWidget *f = QApplication::focusWidget();
@@ -268,12 +326,8 @@ TfDevOrder::TfDevOrder(TOrderKind kind, QWidget *parent)
     setObjectName(m_info.dialogName);
     setWindowTitle(m_info.dialogCaption);
     resize(1000, 600);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setIconSize(QSize(32, 32));
+    QVBoxLayout *layout = nullptr;
+    ToolBar1 = formFrame(this, layout);
     SetComponentTag(act_Add, m_info.listID + 1);
     act_Add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     act_Save->setWrites(true);
@@ -297,7 +351,6 @@ TfDevOrder::TfDevOrder(TOrderKind kind, QWidget *parent)
     }
     btnHelp = toolButton(ToolBar1, "btnHelp", ac_help);
     btnClose = toolButton(ToolBar1, "btnClose", act_Close);
-    layout->addWidget(ToolBar1);
 
     auto *header = new QWidget(this);
     header->setObjectName(QStringLiteral("pnlHeader"));
@@ -1018,18 +1071,14 @@ TfDevUseall::TfDevUseall(QWidget *parent) : TQelForm(parent, 81903011)
     setObjectName(QStringLiteral("fDevUseall"));
     setWindowTitle(QStringLiteral("设备信息"));
     resize(900, 560);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *bar = new QToolBar(this);
-    bar->setIconSize(QSize(32, 32));
+    QVBoxLayout *layout = nullptr;
+    QToolBar *bar = formFrame(this, layout);
     auto *confirm = new TQelAction(QStringLiteral("ac_Confirm"), QStringLiteral("确认"),
                                    QKeySequence(), this);
     btnconfirm = toolButton(bar, "btnconfirm", confirm);
     toolButton(bar, "btnShowCol", ac_ShowCol);
     act_Close->setText(QStringLiteral("退出  "));
     btnClose = toolButton(bar, "btnClose", act_Close);
-    layout->addWidget(bar);
     auto *filters = new QWidget(this);
     auto *row = new QHBoxLayout(filters);
     row->setContentsMargins(4, 4, 4, 4);
@@ -1087,9 +1136,7 @@ bool TfDevUseall::bteSearchQelChange()
 void TfDevUseall::recheck()
 {
     m_listing = true;
-    for (int r = 1; r < SG->RowCount(); ++r)
-        SG->SetChecked(IdListHas(m_sDevIdist, SG->GetValue(kAsset, QString(), r).trimmed()), r,
-                       false);
+    checkListed(SG, kAsset, m_sDevIdist);
     m_listing = false;
 }
 
@@ -1111,11 +1158,7 @@ void TfDevUseall::checkChanged(int row, bool checked)
 
 void TfDevUseall::btnconfirmClick()
 {
-    QString ids;
-    for (int r = 1; r < SG->RowCount(); ++r)
-        if (SG->GetChecked(r) && !SG->GetValue(kAsset, QString(), r).trimmed().isEmpty())
-            ids = AddToIdList(ids, SG->GetValue(kAsset, QString(), r).trimmed());
-    m_sDevIdist = ids;
+    m_sDevIdist = checkedIds(SG, kAsset);
     m_actselect = true;
     setModalResult(1);
 }
@@ -1128,16 +1171,12 @@ TfDevTurnovercall::TfDevTurnovercall(QWidget *parent) : TQelForm(parent, 8190301
     setObjectName(QStringLiteral("fDevTurnovercall"));
     setWindowTitle(QStringLiteral("调用信息"));
     resize(1000, 600);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *bar = new QToolBar(this);
-    bar->setIconSize(QSize(32, 32));
+    QVBoxLayout *layout = nullptr;
+    QToolBar *bar = formFrame(this, layout);
     ac_Call->setText(QStringLiteral("调用"));
     btnCall = toolButton(bar, "btnCall", ac_Call);
     act_Close->setText(QStringLiteral("退出  "));
     btnClose = toolButton(bar, "btnClose", act_Close);
-    layout->addWidget(bar);
     auto *filters = new QWidget(this);
     auto *lines = new QVBoxLayout(filters);
     lines->setContentsMargins(4, 4, 4, 4);
@@ -1145,22 +1184,12 @@ TfDevTurnovercall::TfDevTurnovercall(QWidget *parent) : TQelForm(parent, 8190301
     auto *deptRow = new QHBoxLayout();
     lines->addLayout(row);
     lines->addLayout(deptRow);
-    for (TkivDateTimeEdit **e : {&DateBegin, &DateEnd}) {
-        const QString caption = e == &DateBegin ? QStringLiteral("开始") : QStringLiteral("结束");
-        *e = new TkivDateTimeEdit(filters);
-        (*e)->setObjectName(e == &DateBegin ? QStringLiteral("DateBegin") : QStringLiteral("DateEnd"));
-        (*e)->setQelCaption(caption);
-        (*e)->setQelLabelPosition(lpLeft);
-        (*e)->setQelLabelVisible(true);
-        (*e)->setFixedWidth(120);
-        (*e)->Loaded();
-        (*e)->setDate(NowQ().date());
-        addToRow(row, *e, caption);
-        connect(*e, &QDateTimeEdit::dateChanged, this, [this] {
-            if (m_ready)
-                bteSearchQelChange();
-        });
-    }
+    const auto dateChanged = [this] {
+        if (m_ready)
+            bteSearchQelChange();
+    };
+    DateBegin = dateFilter(filters, row, "DateBegin", QStringLiteral("开始"), dateChanged);
+    DateEnd = dateFilter(filters, row, "DateEnd", QStringLiteral("结束"), dateChanged);
     bteSearch = lookupEdit(filters, "bteSearch", QStringLiteral("检索："), 180);
     bteSearch->QelAutoOpen = false;
     bteSearch->QelAutoSearch = false;
@@ -1227,11 +1256,8 @@ bool TfDevTurnovercall::bteSearchQelChange()
 {
     QList<QPair<QString, QString>> params{
         {QStringLiteral("state"), QString::number(TC->TabIndex() == 1 ? 1 : 0)},
-        {QStringLiteral("condition"), bteSearch->text().trimmed()},
-        {QStringLiteral("begindate"),
-         DateBegin->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")},
-        {QStringLiteral("enddate"),
-         DateEnd->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59")}};
+        {QStringLiteral("condition"), bteSearch->text().trimmed()}};
+    params += dateRange(DateBegin, DateEnd);
     if (const std::optional<qint64> d = RowId(btnindept->QelValue()))
         params.append({QStringLiteral("indeptid"), QString::number(*d)});
     if (const std::optional<qint64> d = RowId(btnoutdept->QelValue()))
@@ -1255,10 +1281,7 @@ void TfDevTurnovercall::SG1Click()
     if (!sql.isEmpty())
         SG2->OpenData(sql, true);
     m_listing = true;
-    for (int r = 1; r < SG2->RowCount(); ++r)
-        SG2->SetChecked(
-            IdListHas(m_sDevcallIdist, SG2->GetValue(QStringLiteral("assetid"), QString(), r)),
-            r, false);
+    checkListed(SG2, QStringLiteral("assetid"), m_sDevcallIdist);
     m_listing = false;
     SB->setPanelText(1, QStringLiteral("第") + QString::number(SG1->Row()) +
                             QStringLiteral("行  单号：") + number);
@@ -1266,13 +1289,7 @@ void TfDevTurnovercall::SG1Click()
 
 void TfDevTurnovercall::ac_CallExecute()
 {
-    QString ids;
-    for (int r = 1; r < SG2->RowCount(); ++r) {
-        const QString id = SG2->GetValue(QStringLiteral("assetid"), QString(), r).trimmed();
-        if (SG2->GetChecked(r) && !id.isEmpty())
-            ids = AddToIdList(ids, id);
-    }
-    m_sDevcallIdist = ids;
+    m_sDevcallIdist = checkedIds(SG2, QStringLiteral("assetid"));
     m_confir = true;
     setModalResult(1);
 }
@@ -1285,16 +1302,12 @@ TfDevRecieve::TfDevRecieve(QWidget *parent) : TQelForm(parent, 81904004)
     setObjectName(QStringLiteral("fDevRecieve"));
     setWindowTitle(QStringLiteral("接收信息"));
     resize(900, 500);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setIconSize(QSize(32, 32));
+    QVBoxLayout *layout = nullptr;
+    ToolBar1 = formFrame(this, layout);
     act_Save->setWrites(true);
     btnSave = toolButton(ToolBar1, "btnSave", act_Save);
     toolButton(ToolBar1, "btnHelp", ac_help);
     btnClose = toolButton(ToolBar1, "btnClose", act_Close);
-    layout->addWidget(ToolBar1);
     auto *header = new QWidget(this);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(4, 6, 4, 6);
@@ -1420,12 +1433,8 @@ TfDevOrderView::TfDevOrderView(TOrderKind kind, QWidget *parent)
     setWindowTitle(m_info.listCaption);
     m_iPrivilegeID = int(m_info.listID);
     resize(1000, 640);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setIconSize(QSize(32, 32));
+    QVBoxLayout *layout = nullptr;
+    ToolBar1 = formFrame(this, layout);
     const qint64 id = m_info.listID;
     SetComponentTag(act_Add, id + 1);
     SetComponentTag(act_Modify, id + 2);
@@ -1470,7 +1479,6 @@ TfDevOrderView::TfDevOrderView(TOrderKind kind, QWidget *parent)
     btnShowCol = toolButton(ToolBar1, "btnShowCol", ac_ShowCol);
     toolButton(ToolBar1, "btnHelp", ac_help);
     btnClose = toolButton(ToolBar1, "btnClose", act_Close);
-    layout->addWidget(ToolBar1);
 
     auto *filters = new QWidget(this);
     filters->setObjectName(QStringLiteral("pnlFilter"));
@@ -1481,24 +1489,12 @@ TfDevOrderView::TfDevOrderView(TOrderKind kind, QWidget *parent)
     auto *deptRow = new QHBoxLayout();
     lines->addLayout(row);
     lines->addLayout(deptRow);
-    const auto dateEdit = [&](const char *name, const QString &caption) {
-        auto *e = new TkivDateTimeEdit(filters);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setQelCaption(caption);
-        e->setQelLabelPosition(lpLeft);
-        e->setQelLabelVisible(true);
-        e->setFixedWidth(120);
-        e->Loaded();
-        e->setDate(NowQ().date());
-        addToRow(row, e, caption);
-        connect(e, &QDateTimeEdit::dateChanged, this, [this] {
-            if (m_shown)
-                bteSearchQelChange();
-        });
-        return e;
+    const auto dateChanged = [this] {
+        if (m_shown)
+            bteSearchQelChange();
     };
-    DateBegin = dateEdit("DateBegin", QStringLiteral("开始"));
-    DateEnd = dateEdit("DateEnd", QStringLiteral("结束"));
+    DateBegin = dateFilter(filters, row, "DateBegin", QStringLiteral("开始"), dateChanged);
+    DateEnd = dateFilter(filters, row, "DateEnd", QStringLiteral("结束"), dateChanged);
     const auto filter = [&](const char *name, const QString &caption, const QString &allText,
                             const QString &error) {
         TkivButtonedEdit *e = lookupEdit(filters, name, caption, 160);
@@ -1626,11 +1622,8 @@ bool TfDevOrderView::bteSearchQelChange()
 {
     QList<QPair<QString, QString>> params{
         {QStringLiteral("state"), QString::number(tab())},
-        {QStringLiteral("condition"), bteSearch->text().trimmed()},
-        {QStringLiteral("begindate"),
-         DateBegin->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")},
-        {QStringLiteral("enddate"),
-         DateEnd->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59")}};
+        {QStringLiteral("condition"), bteSearch->text().trimmed()}};
+    params += dateRange(DateBegin, DateEnd);
     const auto deptFilter = [&](const char *name, TkivButtonedEdit *edit) {
         if (!edit)
             return;
