@@ -1,6 +1,7 @@
 #pragma once
 // QelEquipment's window table: 81901000 opens the equipment catalogue, 81902000 the asset
-// ledger; any other id answers nothing (the buttons' rights and the dialogs have no entry).
+// ledger, 81903000, 81904000 and 81905000 the turnover, repair and scrap order lists; any
+// other id answers nothing (the buttons' rights and the dialogs have no entry).
 // Windows are made without an owner (the host takes them as tabs); isFind always comes back
 // false.
 
@@ -13,6 +14,9 @@ namespace qel::equipment
 {
 constexpr qint64 kDevViewID = 81901000;
 constexpr qint64 kDevPurchViewID = 81902000;
+constexpr qint64 kDevTurnoverViewID = 81903000;
+constexpr qint64 kDevRepairViewID = 81904000;
+constexpr qint64 kDevScrapViewID = 81905000;
 
 TQelForm *FindForm(const QString &sValue, int iType, bool &isFind, qint64 iPrivilegeID);
 } // namespace qel::equipment

@@ -20,6 +20,7 @@
 #include "platform/appserver/procedures/admission_guard.h"
 #include "platform/appserver/procedures/age_functions.h"
 #include "platform/appserver/procedures/member_card_guard.h"
+#include "platform/appserver/procedures/dev_order_guard.h"
 #include "platform/appserver/procedures/dispensary_procedures.h"
 
 namespace qel::appserver
@@ -48,6 +49,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterMemberCardGuard(registry);
     RegisterDispensaryProcedures(registry);
     RegisterNurseCopyProcedures(registry);
+    RegisterDevOrderGuard(registry);
 }
 
 } // namespace qel::appserver

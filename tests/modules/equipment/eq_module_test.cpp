@@ -41,7 +41,8 @@ TEST_F(EqModule, TheBuiltLibraryAnswersItsWindowIdsAndNothingElse)
         const char *title; // null: no window
     };
     for (const Case c : {Case{81901000, "设备管理"}, Case{81902000, "设备购增"},
-                         Case{81901001, nullptr},
+                         Case{81903000, "设备调配"}, Case{81904000, "设备维修"},
+                         Case{81905000, "设备报废"}, Case{81901001, nullptr},
                          Case{81903001, nullptr}, Case{(qint64(1) << 32) + 81901000, nullptr}}) {
         SCOPED_TRACE(c.id);
         bool isFind = true;
@@ -56,10 +57,11 @@ TEST_F(EqModule, TheBuiltLibraryAnswersItsWindowIdsAndNothingElse)
     }
 }
 
-TEST_F(EqModule, TheDemoUserMayOpenBothWindowsAndTheirButtons)
+TEST_F(EqModule, TheDemoUserMayOpenTheWindowsAndTheirButtons)
 {
     // Role 3 is the demo user's.
-    for (const char *id : {"81901000", "81902000", "81902005", "81902106"})
+    for (const char *id : {"81901000", "81902000", "81902005", "81902106", "81903000", "81903011",
+                           "81904000", "81904009", "81905000", "81905009"})
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Sys_Role_Privilege where roleid = 3 "
                                         "and rfFlag = 1 and privilegeid = ") +
                          QLatin1String(id)),
