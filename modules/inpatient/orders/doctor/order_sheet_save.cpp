@@ -1,0 +1,650 @@
+#include "modules/inpatient/orders/doctor/order_sheet_save.h"
+
+#include "controls/grids/edits/buttoned_edit.h"
+#include "controls/grids/inputgrid/input_grid.h"
+#include "core/session/app_para.h"
+#include "core/session/qel_param.h"
+#include "core/text/text_utils.h"
+#include "modules/inpatient/orders/doctor/ihp_doc_view.h"
+#include "modules/inpatient/orders/doctor/order_entry_amounts.h"
+#include "modules/inpatient/orders/doctor/order_entry_tools.h"
+#include "modules/inpatient/orders/order_records.h"
+#include "modules/inpatient/registration/guarded_write.h"
+#include "platform/ado/ado_query.h"
+#include "platform/vcl/currency.h"
+#include "platform/vcl/message_box.h"
+#include "platform/vcl/string_list.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QSet>
+
+namespace qel::inpatient
+{
+
+namespace
+{
+
+QString lineVal(const EntryLine &l, const char *field)
+{
+    return l.value(QString::fromUtf8(field)).trimmed();
+}
+
+bool isEntrustLine(const EntryLine &l)
+{
+    return lineVal(l, "嘱托id") == QLatin1String("9");
+}
+
+// A number cell as SQL: text that is no number gives 0.
+QString sheetNumber(const QString &text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok ? QString::number(v, 'g', 15) : QStringLiteral("0");
+}
+
+// An id cell as SQL, or null when it is no integer (an empty cell included).
+QString sheetIdOrNull(const QString &text)
+{
+    const std::optional<qint64> id = RowId(text);
+    return id ? QString::number(*id) : QStringLiteral("null");
+}
+
+QString textOr(const QString &text, const char *fallback)
+{
+    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+}
+
+} // namespace
+
+QStringList SheetWriteStatements(const SheetWriteFacts &f, const QList<EntryLine> &lines,
+                                 SheetWriteKeys &keys, qint64 submitKey, QStringList *lineIds,
+                                 QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return QStringList();
+    };
+    const std::optional<qint64> sheet = RowId(f.sheetId);
+    if (!sheet)
+        return fail(QStringLiteral("医嘱单号错误"));
+    const QString sheetId = QString::number(*sheet);
+
+    bool herbal = false;
+    Currency amount;
+    for (const EntryLine &l : lines) {
+        if (RowId(lineVal(l, "itemid")).value_or(0) == 0)
+            continue;
+        herbal = herbal || lineVal(l, "处方类型code") == QLatin1String("0");
+        Currency a;
+        if (Currency::tryParse(lineVal(l, "金额"), a))
+            amount = amount + a;
+    }
+    const QString amountText = QString::number(amount.rounded(2).toDouble(), 'f', 2);
+
+    QStringList sqls;
+    const QString memo2 = SqlQuoted(f.withMemo2 ? f.memo2 : QString());
+    if (f.mode == 2) {
+        const QString guard = AdviceEditGuardStatement(sheetId);
+        const QString update = SheetUpdateStatement(
+            QStringLiteral("patientid = ") + sheetIdOrNull(f.patientId) +
+                QStringLiteral(", Babyid = ") + sheetIdOrNull(textOr(f.babyId, "0")) +
+                QStringLiteral(", inid = ") + sheetIdOrNull(f.inid) +
+                QStringLiteral(", sflag = 0, type = ") + (herbal ? u'0' : u'1') +
+                QStringLiteral(", docid = ") + sheetIdOrNull(f.docId) +
+                QStringLiteral(", memo = ") + SqlQuoted(f.memo) +
+                (f.withMemo2 ? QStringLiteral(", memo2 = ") + memo2 : QString()) +
+                QStringLiteral(", deptid = ") + sheetIdOrNull(f.deptId) +
+                QStringLiteral(", state = 0, opterid = ") + sheetIdOrNull(f.opterId) +
+                QStringLiteral(", optdate = ") + SqlQuoted(f.now) +
+                QStringLiteral(", amount = ") + amountText,
+            sheetId, f.acceptedTs);
+        if (guard.isEmpty() || update.isEmpty())
+            return fail(QStringLiteral("该医嘱单已被其它人修改，请重新打开后再保存"));
+        sqls << guard << update
+             << RowsGuardStatement(1, QStringLiteral("该医嘱单已被其它人修改，请重新打开后再保存"))
+             << QStringLiteral("delete from T_Ihp_Advice_Detail where adviceid = ") + sheetId;
+    } else {
+        if (f.code.isEmpty())
+            return fail(QStringLiteral("生成单号错误"));
+        sqls << QStringLiteral("insert into T_Ihp_Advice(id, code, patientid, Babyid, inid, "
+                               "sflag, type, docid, memo, memo2, deptid, state, opterid, "
+                               "optdate, amount) values (") +
+                    sheetId + u',' + SqlQuoted(f.code) + u',' + sheetIdOrNull(f.patientId) +
+                    u',' + sheetIdOrNull(textOr(f.babyId, "0")) + u',' +
+                    sheetIdOrNull(f.inid) + QStringLiteral(",0,") + (herbal ? u'0' : u'1') +
+                    u',' + sheetIdOrNull(f.docId) + u',' + SqlQuoted(f.memo) + u',' + memo2 +
+                    u',' + sheetIdOrNull(f.deptId) + QStringLiteral(",0,") +
+                    sheetIdOrNull(f.opterId) + u',' + SqlQuoted(f.now) + u',' + amountText +
+                    u')';
+    }
+
+    const QString herbalGroup = QString::number(keys.newKey());
+    QSet<QString> addedTexts;
+    QStringList ids;
+    QString typeAbove;
+    qint64 entrustCode = keys.lastEntrustCode;
+    for (const EntryLine &l : lines) {
+        const bool entrust = isEntrustLine(l);
+        QString adviceType = lineVal(l, "处方类型code");
+        if (entrust && adviceType.isEmpty())
+            adviceType = typeAbove;
+        typeAbove = adviceType;
+        const QString name = lineVal(l, "名称");
+        QString itemId = lineVal(l, "itemid");
+        if (entrust ? name.isEmpty() : RowId(itemId).value_or(0) == 0)
+            continue;
+        const std::optional<qint64> kept = RowId(lineVal(l, "id"));
+        const QString id = QString::number(kept && *kept != 0 ? *kept : keys.newKey());
+        const bool isHerbal = adviceType == QLatin1String("0");
+        QString group = lineVal(l, "groupno");
+        if (isHerbal)
+            group = herbalGroup;
+        else if (RowId(group).value_or(0) == 0)
+            group = QString::number(keys.newKey());
+        QStringList after;
+        if (entrust) {
+            const std::optional<bool> known = keys.knownText(name);
+            if (!known)
+                return fail(QStringLiteral("嘱托查询失败，请重试"));
+            if (*known || addedTexts.contains(name)) {
+                if (!RowId(itemId))
+                    itemId = QStringLiteral("0");
+            } else {
+                // The text's code comes from the line's position, as before; the unique
+                // code index refuses a second save that drew the same one.
+                entrustCode += l.value(QStringLiteral("_row")).toLongLong();
+                itemId = QString::number(entrustCode);
+                addedTexts.insert(name);
+                after << QStringLiteral("insert into t_bas_code_detail(code,classid,name,type,"
+                                        "state,orderno) values(") +
+                             SqlQuoted(itemId) + QStringLiteral(",1104,") + SqlQuoted(name) +
+                             QStringLiteral(",1,0,100)")
+                      << QStringLiteral("update t_bas_code_detail set pinyin = "
+                                        "dbo.f_getPinyin(name,0),wb = dbo.f_getPinyin(name,1) "
+                                        "where classid = 1104 and code = ") +
+                             SqlQuoted(itemId);
+            }
+        }
+        const QString kind =
+            isHerbal ? f.herbalKind : textOr(lineVal(l, "医嘱期效code"), "1");
+        QString dept = lineVal(l, "执行科室ID");
+        if (isHerbal && dept.isEmpty())
+            dept = f.herbalDept;
+        const QString start = lineVal(l, "开始时间");
+        sqls << QStringLiteral("insert into T_Ihp_Advice_Detail(id, adviceid, seqno, "
+                               "adviceSflag, type, ztMemo, feeclassid, AdviceType, count, "
+                               "ItemDef1, ItemDef2, ItemDef3, qt, unit, packingRatio, jl, "
+                               "ljunit, usage, frequencyid, psflag, footnote, decoction, "
+                               "deptid, memo, memo1, xdid, dwhid, InfusionRate, uprice, "
+                               "startdate, enddate, groupno, state, opterid, optdatetime, "
+                               "itemid) values (") +
+                    id + u',' + sheetId + u',' + sheetNumber(l.value(QStringLiteral("_row"))) +
+                    u',' + sheetIdOrNull(kind) + u',' +
+                    (entrust ? QStringLiteral("2") : sheetIdOrNull(textOr(lineVal(l, "类型"), "0"))) +
+                    u',' + SqlQuoted(name) + u',' +
+                    sheetIdOrNull(textOr(lineVal(l, "费用种类id"), "0")) + u',' +
+                    SqlQuoted(adviceType) + u',' +
+                    (isHerbal ? sheetNumber(lineVal(l, "付数")) : QStringLiteral("null")) + u',' +
+                    SqlQuoted(lineVal(l, "ItemDef1")) + u',' + SqlQuoted(lineVal(l, "ItemDef2")) +
+                    u',' + SqlQuoted(lineVal(l, "ItemDef3")) + u',' +
+                    sheetNumber(lineVal(l, "数量")) + u',' +
+                    SqlQuoted(textOr(lineVal(l, "单位code"), "0")) + u',' +
+                    sheetNumber(lineVal(l, "包装数")) + u',' + sheetNumber(lineVal(l, "剂量")) +
+                    u',' + SqlQuoted(lineVal(l, "剂量单位code")) + u',' +
+                    SqlQuoted(lineVal(l, "用法code")) + u',' + sheetIdOrNull(lineVal(l, "频次ID")) +
+                    u',' + SqlQuoted(lineVal(l, "皮试")) + u',' +
+                    SqlQuoted(lineVal(l, "煎服脚注code")) + u',' + SqlQuoted(lineVal(l, "煎法code")) +
+                    u',' + sheetIdOrNull(dept) + u',' + SqlQuoted(lineVal(l, "memo")) + u',' +
+                    SqlQuoted(lineVal(l, "备注")) + u',' +
+                    sheetIdOrNull(textOr(lineVal(l, "xdid"), "0")) + u',' +
+                    sheetIdOrNull(isHerbal ? f.cstDwh : f.wstDwh) + u',' +
+                    (adviceType == QLatin1String("1") ? SqlQuoted(lineVal(l, "滴速"))
+                                                      : QStringLiteral("null")) +
+                    u',' + sheetNumber(textOr(lineVal(l, "单价"), "0")) + u',' +
+                    (start.isEmpty() ? QStringLiteral("getdate()") : SqlQuoted(start)) +
+                    QStringLiteral(",getdate(),") + sheetIdOrNull(group) + QStringLiteral(",0,") +
+                    sheetIdOrNull(f.opterId) + u',' + SqlQuoted(f.now) + u',' +
+                    sheetIdOrNull(itemId) + u')';
+        sqls << after;
+        ids << id;
+    }
+    if (ids.isEmpty())
+        return fail(QStringLiteral("未检测到处方明细，请选择药品项目"));
+    if (submitKey != 0)
+        sqls << AdviceCallForIds(AdviceOp::Submit, ids.join(u','), f.opterId, submitKey);
+    sqls << QStringLiteral("UPDATE a SET a.applyid = isnull(b.id,0) FROM T_Ihp_Advice_Detail a, "
+                           "t_mt_report_main b WHERE a.id=b.ExeID and b.sflag=1 and "
+                           "b.state=0 and a.adviceid = ") +
+                sheetId;
+    if (lineIds)
+        *lineIds = ids;
+    return sqls;
+}
+
+// ---- checks ----
+
+namespace
+{
+
+void markCell(TkivInputGrid *g, const char *field, int row, const QString &text)
+{
+    const int col = g->GetFieldCol(QString::fromUtf8(field));
+    if (col >= 0)
+        g->SetError(true, text, col, row);
+}
+
+QString cell(const TkivInputGrid *g, const char *field, int row)
+{
+    return g->GetValue(QString::fromUtf8(field), QString(), row).trimmed();
+}
+
+QString sysParam(const char *key, const char *def)
+{
+    TqelParam *session = GetQelParam();
+    return session ? session->getSysParam(QString::fromUtf8(key), QString::fromUtf8(def))
+                   : QString::fromUtf8(def);
+}
+
+} // namespace
+
+bool CheckEntryGrid(TQelForm *form, TkivInputGrid *grid, bool herbalGrid, bool westernGrid,
+                    QString *zeroList)
+{
+    Q_UNUSED(form);
+    grid->ClearError();
+    bool ok = true;
+    const int last = grid->GetUseRowCount() - 1;
+    for (int row = 1; row <= last; ++row) {
+        const bool item = RowHasItem(grid, row);
+        const bool entrust = cell(grid, "嘱托id", row) == QLatin1String("9");
+        if (!item && !(entrust && !cell(grid, "名称", row).isEmpty()))
+            continue;
+        if (!herbalGrid && cell(grid, "医嘱期效code", row).isEmpty()) {
+            markCell(grid, "医嘱期效", row, QStringLiteral("期效不能为空"));
+            ok = false;
+        }
+        if (item && cell(grid, "类型", row) == QLatin1String("0") &&
+            cell(grid, "处方类型code", row).isEmpty()) {
+            markCell(grid, "处方类型", row, QStringLiteral("处方类型不能为空"));
+            ok = false;
+        }
+    }
+    if (!ok)
+        return false;
+    for (int row = 1; row <= last; ++row) {
+        if (!RowHasItem(grid, row))
+            continue;
+        const bool entrust = cell(grid, "嘱托id", row) == QLatin1String("9");
+        if (entrust)
+            continue;
+        if (cell(grid, "数量", row).toDouble() < 0.001 && zeroList)
+            *zeroList += QStringLiteral("\r    第") + QString::number(row) + QStringLiteral("行 ") +
+                         cell(grid, "名称", row);
+        if (cell(grid, "单位", row).isEmpty() && cell(grid, "单位code", row).isEmpty()) {
+            markCell(grid, "单位", row, QStringLiteral("单位不能为空"));
+            ok = false;
+        }
+        if (westernGrid && cell(grid, "执行科室", row).isEmpty() &&
+            cell(grid, "执行科室ID", row).isEmpty()) {
+            markCell(grid, "执行科室", row, QStringLiteral("执行科室不能为空"));
+            ok = false;
+        }
+        if (cell(grid, "类型", row) == QLatin1String("0") &&
+            grid->GetFieldCol(QStringLiteral("剂量")) >= 0 &&
+            cell(grid, "剂量", row).toDouble() == 0) {
+            markCell(grid, "剂量", row, QStringLiteral("剂量必须大于零"));
+            ok = false;
+        }
+    }
+    if (!ok)
+        return false;
+    if (CheckClampedQuantities(grid) > 0)
+        return false;
+    if (sysParam("19", "0") != QLatin1String("0"))
+        return true;
+    // Duplicates: one item once per group; an ungrouped line counts as group 0.
+    QStringList seen;
+    for (int row = 1; row <= last; ++row) {
+        if (!RowHasItem(grid, row))
+            continue;
+        QString group = QStringLiteral("0");
+        if (cell(grid, "类型", row) == QLatin1String("0") &&
+            cell(grid, "处方类型code", row) == QLatin1String("0"))
+            grid->SetValue(QStringLiteral("groupno"), group, row);
+        else if (RowId(cell(grid, "groupno", row)).value_or(0) != 0 &&
+                 [&] { TGridRect gr; return grid->GetMergeCell(0, row, gr); }())
+            group = cell(grid, "groupno", row);
+        const QString key = cell(grid, "嘱托id", row) + u'_' + cell(grid, "itemid", row) + u'_' +
+                            cell(grid, "类型", row) + u'_' + group;
+        const qsizetype at = seen.indexOf(key);
+        if (at >= 0) {
+            markCell(grid, "名称", row,
+                     QStringLiteral("和 第【") + QString::number(at + 1) +
+                         QStringLiteral("】行重复"));
+            ok = false;
+        }
+        seen << key;
+    }
+    return ok;
+}
+
+bool CheckSheetGrids(TfIhpDocView *view, QString *zeroMessage)
+{
+    QString zero;
+    if (view->m_iMZTocalculateType == 0) {
+        if (!CheckEntryGrid(view, view->sgNewAdvice, false, false, &zero)) {
+            view->ShowHintMessage(QStringLiteral("【医嘱开立】请检查标红的单元格"), true);
+            return false;
+        }
+        if (!zero.isEmpty() && zeroMessage)
+            *zeroMessage = QStringLiteral("【医嘱开立】") + zero + u'\r';
+        return true;
+    }
+    struct Part {
+        TkivInputGrid *grid;
+        const char *heading;
+        bool herbal, western;
+    };
+    const Part parts[] = {{view->sgWST, "【西药处方】", false, true},
+                          {view->sgCst, "【中药处方】", true, false},
+                          {view->sgAll, "【检查治疗】", false, false}};
+    QString message;
+    for (const Part &p : parts) {
+        QString z;
+        if (p.herbal && ItemRowCount(p.grid) > 0 && view->m_sCstDwhid.trimmed().isEmpty()) {
+            view->ShowHintMessage(QString::fromUtf8(p.heading) + QStringLiteral(" 仓库不能为空"),
+                                  true);
+            return false;
+        }
+        if (!CheckEntryGrid(view, p.grid, p.herbal, p.western, &z)) {
+            view->ShowHintMessage(QString::fromUtf8(p.heading) +
+                                      QStringLiteral("请检查标红的单元格"),
+                                  true);
+            return false;
+        }
+        if (!z.isEmpty())
+            message += QString::fromUtf8(p.heading) + z + QStringLiteral("\r\r");
+    }
+    if (zeroMessage)
+        *zeroMessage = message;
+    return true;
+}
+
+void MergeEntryGrids(TfIhpDocView *view)
+{
+    TkivInputGrid *target = view->sgNewAdvice;
+    QList<EntryLine> all;
+    for (TkivInputGrid *g : {view->sgAll, view->sgWST, view->sgCst})
+        all << EntryGridLines(g);
+    target->ClearGrid(int(all.size()) + 2);
+    int row = 1;
+    for (const EntryLine &l : all) {
+        for (auto it = l.constBegin(); it != l.constEnd(); ++it)
+            if (!it.key().startsWith(u'_'))
+                target->SetValue(it.key(), it.value(), row);
+        ++row;
+    }
+}
+
+// ---- the window's steps ----
+
+bool ChkBeforeSave(TfIhpDocView *view)
+{
+    if (!RowId(view->m_sInid)) {
+        view->ShowHintMessage(QStringLiteral("请先选择病人"));
+        view->SetControlFocus(view->edtSearch);
+        return true;
+    }
+    if (!RowId(view->m_DocId)) {
+        view->ShowHintMessage(QStringLiteral("请选择处方医生"));
+        view->SetControlFocus(view->bteDoc);
+        return true;
+    }
+    if (!RowId(view->m_Deptid)) {
+        view->ShowHintMessage(QStringLiteral("处方医生数据有问题,请重新选择"));
+        view->SetControlFocus(view->bteDoc);
+        return true;
+    }
+    QString zero;
+    if (!CheckSheetGrids(view, &zero))
+        return true;
+    if (!zero.isEmpty()) {
+        TAppPara *para = GetAppPara();
+        if (!para ||
+            para->qelMessageBox(QStringLiteral("医嘱内容数量为零，是否确认保存？\r") + zero,
+                                MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return true;
+    }
+    return false;
+}
+
+namespace
+{
+
+// Whether an entrust text is in code class 1104; nothing when the lookup failed.
+std::optional<bool> entrustTextKnown(TQelForm *form, const QString &text)
+{
+    TADOQuery q;
+    if (!form->OpenSQL(QStringLiteral("select count(1) num from t_bas_code_detail where "
+                                      "classid = 1104 and name = ") +
+                           SqlQuoted(text),
+                       &q) ||
+        q.Eof())
+        return std::nullopt;
+    return q.FieldByName(QStringLiteral("num"))->AsInteger() > 0;
+}
+
+} // namespace
+
+bool SaveAdviceSheet(TfIhpDocView *view)
+{
+    TqelParam *session = GetQelParam();
+    TAppPara *para = GetAppPara();
+    if (!session || !para)
+        return false;
+    const bool modify = view->m_iOpt == 2;
+    SheetWriteFacts f;
+    f.mode = modify ? 2 : 1;
+    if (modify) {
+        const int locked = SheetLockedStateCount(view, view->m_sAdviceID);
+        if (locked != 0) {
+            view->ShowHintMessage(locked < 0 ? QStringLiteral("该医嘱单无法读取")
+                                             : QStringLiteral("该医嘱单已经有") +
+                                                   QString::number(locked) +
+                                                   QStringLiteral("组校对或者抄送执行过,无法再修改"),
+                                  true);
+            return false;
+        }
+        if (!CheckSheetVersion(view, view->m_sAdviceID, view->m_sTS, &f.acceptedTs))
+            return false;
+        f.sheetId = view->m_sAdviceID;
+    } else {
+        f.sheetId = QString::number(para->GetKeyID());
+    }
+    const QList<EntryLine> lines = EntryGridLines(view->sgNewAdvice);
+    if (lines.isEmpty()) {
+        view->ShowHintMessage(QStringLiteral("未检测到处方明细，请选择药品项目"), true);
+        const int col = view->sgNewAdvice->GetFieldCol(QStringLiteral("名称"));
+        if (col >= 0)
+            view->sgNewAdvice->SetError(true, QStringLiteral("请选择药品项目"), col, 1);
+        return false;
+    }
+    if (!modify) {
+        f.code = session->genListCode(QStringLiteral("80601000"), false);
+        if (f.code.isEmpty()) {
+            view->ShowHintMessage(QStringLiteral("生成单号错误"), true);
+            return false;
+        }
+    }
+    f.now = session->getSrcDateTime(false, true);
+    f.patientId = view->m_sPatientID;
+    f.babyId = view->cbBaby->currentData().toString();
+    f.inid = view->m_sInid;
+    f.docId = view->m_DocId;
+    f.deptId = view->m_Deptid;
+    f.opterId = session->m_opterID;
+    f.withMemo2 = view->bteReason->isVisible();
+    f.memo2 = view->bteReason->text();
+    f.wstDwh = view->m_sWstDwhid;
+    f.cstDwh = view->m_sCstDwhid;
+    f.herbalDept = view->m_sCstDwhid;
+    if (view->m_entry && view->m_entry->rcstsflag)
+        f.herbalKind = QString::number(view->m_entry->rcstsflag->currentIndex() == 1 ? 1 : 0);
+
+    SheetWriteKeys keys;
+    keys.newKey = [para] { return para->GetKeyID(); };
+    keys.knownText = [view](const QString &t) { return entrustTextKnown(view, t); };
+    TADOQuery codes;
+    if (!view->OpenSQL(QStringLiteral("select isnull(max(convert(int,code)),0) code from "
+                                      "t_bas_code_detail where classid = 1104 "),
+                       &codes))
+        return false;
+    keys.lastEntrustCode = codes.Eof() ? 0 : codes.FieldByName(QStringLiteral("code"))->AsLargeInt();
+
+    const bool submit = view->act_Inp_SaveAndSub && view->act_Inp_SaveAndSub->isEnabled() &&
+                        view->act_Inp_SaveAndSub->isChecked();
+    QStringList ids;
+    QString error;
+    const QStringList sqls =
+        SheetWriteStatements(f, lines, keys, submit ? para->GetKeyID() : 0, &ids, &error);
+    if (sqls.isEmpty()) {
+        view->ShowHintMessage(error, true);
+        return false;
+    }
+    TStringList list;
+    for (const QString &s : sqls)
+        list.Add(s);
+    if (!view->TransSQL(list))
+        return false;
+    view->m_sAdviceID = f.sheetId;
+    view->SetLogByDB((modify ? QStringLiteral("修改 处方单：") : QStringLiteral("增加 处方单：")) +
+                         (modify ? f.sheetId : f.code),
+                     f.sheetId);
+    view->ShowHintMessage(modify ? QStringLiteral("处方修改保存成功")
+                                 : view->m_sPatName + QStringLiteral(" 新增处方单保存成功"));
+    ReadSheetVersion(view, f.sheetId, &view->m_sTS);
+    return true;
+}
+
+bool SaveSheet(TfIhpDocView *view)
+{
+    if (ChkBeforeSave(view))
+        return false;
+    if (view->m_iMZTocalculateType != 0)
+        MergeEntryGrids(view);
+    if (!SaveAdviceSheet(view))
+        return false; // grids, mode and sheet stay for a retry; nothing is announced
+    view->m_iOpt = 2;
+    for (TkivInputGrid *g : {view->sgWST, view->sgCst, view->sgAll, view->sgNewAdvice})
+        for (int r = 0; r < g->GetUseRowCount(); ++r)
+            g->SetModified(false, r);
+    const QString sheet = view->m_sAdviceID;
+    if (sysParam("54", "0") == QLatin1String("0")) {
+        view->SGClear();
+        view->m_iOpt = 1;
+        view->m_sAdviceID.clear();
+        view->m_sTS.clear();
+        view->showPage(view->m_iMZTocalculateType == 0 ? TfIhpDocView::pgNewAdvice
+                                                       : TfIhpDocView::pgWst);
+    }
+    if (TqelParam *session = GetQelParam())
+        session->SendTCPMess(IhpBroadcastKey(), QStringLiteral("80601000_") + sheet, true);
+    return true;
+}
+
+bool AskSaveChanges(TfIhpDocView *view, bool exit)
+{
+    if (!view->isSGModified())
+        return true;
+    TAppPara *para = GetAppPara();
+    const int answer =
+        para ? para->qelMessageBox(QStringLiteral("是否先保存病人【") + view->m_sPatName +
+                                       QStringLiteral("】该医嘱单") +
+                                       (exit ? QStringLiteral("再退出？") : QString()),
+                                   MB_YESNO | MB_ICONQUESTION)
+             : IDNO;
+    if (answer != IDYES)
+        return true;
+    if (!SaveSheet(view))
+        return false;
+    view->SGClear();
+    return true;
+}
+
+bool StartNewSheet(TfIhpDocView *view)
+{
+    if (!AskSaveChanges(view, false))
+        return false;
+    view->resetFirstTime();
+    view->m_iOpt = 1;
+    view->m_sAdviceID.clear();
+    view->m_sTS.clear();
+    view->SGClear();
+    view->showPage(view->m_iMZTocalculateType == 0 ? TfIhpDocView::pgNewAdvice
+                                                   : TfIhpDocView::pgWst);
+    return true;
+}
+
+void BindSheetSave(TfIhpDocView *view)
+{
+    view->act_Save->OnExecute = [view](QObject *) {
+        TQelFormEx::TEventLock lock(view->QelFormEx1, view->act_Save);
+        if (!lock.Skipped())
+            SaveSheet(view);
+    };
+    view->act_New->OnExecute = [view](QObject *) { StartNewSheet(view); };
+}
+
+// ---- nurse station entries ----
+
+bool NurNewAdvice(TfIhpDocView *view, const QString &inid, const QString &name)
+{
+    const std::optional<qint64> stay = RowId(inid);
+    if (!stay)
+        return false;
+    TADOQuery q;
+    if (!view->OpenSQL(QStringLiteral("select patientid from T_Ihp_Inhospital where id = ") +
+                           QString::number(*stay),
+                       &q) ||
+        q.Eof())
+        return false;
+    view->ChooseStay(QString::number(*stay), q.FieldByName(QStringLiteral("patientid"))->AsString(),
+                     name);
+    return view->m_sInid == QString::number(*stay);
+}
+
+bool NurUptAdvice(TfIhpDocView *view, int mode, const QString &sheetId)
+{
+    const std::optional<qint64> id = RowId(sheetId);
+    if (!id) {
+        view->ShowHintMessage(QStringLiteral("请先选择要修改的医嘱单"));
+        return false;
+    }
+    TADOQuery q;
+    if (!view->OpenSQL(QStringLiteral("select ad.inid, ad.patientid, pat.name from t_ihp_advice "
+                                      "ad left join t_cli_patient pat on pat.id = ad.patientid "
+                                      "where ad.id = ") +
+                           QString::number(*id),
+                       &q) ||
+        q.Eof())
+        return false;
+    const QString inid = q.FieldByName(QStringLiteral("inid"))->AsString().trimmed();
+    if (!RowId(inid))
+        return false;
+    QString ts;
+    if (ReadSheetVersion(view, QString::number(*id), &ts) != SheetVersionRead::Found)
+        return false;
+    view->ChooseStay(inid, q.FieldByName(QStringLiteral("patientid"))->AsString(),
+                     q.FieldByName(QStringLiteral("name"))->AsString());
+    if (view->m_sInid != inid)
+        return false;
+    view->SGClear();
+    view->m_iOpt = mode;
+    view->m_sAdviceID = QString::number(*id);
+    view->m_sTS = ts;
+    return true;
+}
+
+} // namespace qel::inpatient

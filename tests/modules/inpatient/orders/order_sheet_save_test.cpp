@@ -1,0 +1,334 @@
+// Saving the doctor's order sheets on the demo workstation and the stand-in server: a new
+// sheet from the advanced grids with its groups and entrust texts, a modified sheet under
+// the row version and the modification lock, a failed write that keeps everything, the
+// grid checks and the nurse station's entries.
+
+#include "controls/grids/inputgrid/input_grid.h"
+#include "core/session/app_para.h"
+#include "core/session/qel_ini.h"
+#include "core/session/qel_param.h"
+#include "modules/inpatient/orders/doctor/ihp_doc_view.h"
+#include "modules/inpatient/orders/doctor/order_entry_tools.h"
+#include "modules/inpatient/orders/doctor/order_sheet_save.h"
+#include "modules/inpatient/orders/order_records.h"
+#include "platform/ado/ado_query.h"
+#include "platform/vcl/message_box.h"
+#include "tests/modules/inpatient/module_fixture.h"
+
+#include <QAction>
+#include <QTest>
+#include <QToolButton>
+
+using namespace qel::inpatient;
+using namespace qelinpatienttest;
+
+namespace
+{
+
+class SheetSave : public ModuleWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ModuleWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (const auto &[key, value] :
+             QList<QPair<const char *, const char *>>{{"WstDwh", "1"},
+                                                      {"CstDwh", "2"},
+                                                      {"DispenDwh", "1"},
+                                                      {"ZYTocalculateType", "1"},
+                                                      {"ZYDefaultType", "1"}})
+            session->qelIni()->writeIni(QStringLiteral("LocalParam"), QLatin1String(key),
+                                        QLatin1String(value));
+        session->initParamMap();
+        previousMess = session->OnSendFormMess;
+        session->OnSendFormMess = [this](QObject *s, TQelfmMess &m) {
+            if (m.iMessType == 2) {
+                announced << m.sValue;
+                return 1;
+            }
+            return previousMess ? previousMess(s, m) : -1;
+        };
+        exec(QStringLiteral("delete from T_Ihp_Advice_Detail where adviceid in (select id "
+                            "from T_Ihp_Advice where inid = 9001 and sflag = 0 and code like "
+                            "'YZ%')"));
+    }
+    void TearDown() override
+    {
+        view.reset();
+        session->OnSendFormMess = previousMess;
+        ModuleWindowTest::TearDown();
+    }
+    void sysParam(const char *key, const char *value)
+    {
+        GetAppPara()->m_ParamMap.setValue(QStringLiteral("Param_") + QLatin1String(key),
+                                          QStringLiteral("I:") + QLatin1String(value));
+    }
+    void open()
+    {
+        view = std::make_unique<TfIhpDocView>();
+        ASSERT_TRUE(view->initFm(0, QString(), int(TfIhpDocView::kPrivilegeID)));
+        show(view.get());
+        view->PC->setCurrentIndex(TfIhpDocView::pgWst);
+        view->m_sInid = QStringLiteral("9001");
+        view->m_sPatientID = QStringLiteral("7001");
+        view->m_sPatName = QStringLiteral("张三");
+        view->m_DocId = QStringLiteral("1");
+        view->m_Deptid = QStringLiteral("1");
+    }
+    // Rows "itemid|名称|嘱托id|类型|处方类型code|数量|金额|groupno|id".
+    static void fill(TkivInputGrid *g, const QStringList &rows)
+    {
+        static const char *const fields[] = {"itemid", "名称", "嘱托id",  "类型", "处方类型code",
+                                             "数量",   "金额", "groupno", "id"};
+        g->ClearGrid(int(rows.size()) + 2);
+        for (int i = 0; i < rows.size(); ++i) {
+            const QStringList v = rows[i].split(u'|');
+            for (int f = 0; f < int(std::size(fields)); ++f)
+                g->SetValue(QString::fromUtf8(fields[f]), v.value(f), i + 1);
+            for (const auto &[field, value] : {std::pair{"医嘱期效code", "1"},
+                                               {"单位code", "盒"}, {"单位", "盒"},
+                                               {"剂量", "1"}, {"执行科室ID", "1"},
+                                               {"执行科室", "西药房"}, {"单价", "2"}})
+                g->SetValue(QString::fromUtf8(field), QString::fromUtf8(value), i + 1);
+            g->SetModified(true, i + 1);
+        }
+    }
+    void fillSheet()
+    {
+        fill(view->sgWST, {"1001|阿莫西林胶囊|0|0|1|2|37|0|", "1002|布洛芬缓释胶囊|0|0|1|1|22||"});
+        fill(view->sgCst, {"1101|当归|0|0|0|10|1.2||", "1102|黄芪|0|0|0|10|0.8||"});
+        fill(view->sgAll, {"|卧床休息，勿'下地|9|2|9|||||"});
+    }
+    void save()
+    {
+        QTest::mouseClick(view->btnSave, Qt::LeftButton);
+        settle();
+    }
+    QStringList column(const QString &sql)
+    {
+        TADOQuery q;
+        QStringList out;
+        if (!view->OpenSQL(sql, &q))
+            return out;
+        for (q.First(); !q.Eof(); q.Next())
+            out << q.Fields(0)->AsString();
+        return out;
+    }
+    QString firstRow(const QString &sql)
+    {
+        TADOQuery q;
+        QStringList out;
+        if (view->OpenSQL(sql, &q) && !q.Eof())
+            for (int i = 0; q.Fields(i); ++i)
+                out << q.Fields(i)->AsString();
+        return out.join(u'/');
+    }
+    QString lastSheet()
+    {
+        return scalar(QStringLiteral("select max(id) from T_Ihp_Advice where inid = 9001 and "
+                                     "code like 'YZ%'"));
+    }
+
+    std::unique_ptr<TfIhpDocView> view;
+    QStringList announced;
+    std::function<int(QObject *, TQelfmMess &)> previousMess;
+};
+
+// The main road: the three grids become one sheet; herbal lines share a group, ungrouped
+// western lines get one each, an entrust text with a quote joins class 1104 once; the grids
+// empty for the next sheet and the sheet is announced.
+TEST_F(SheetSave, ANewSheetIsWrittenFromTheEntryGrids)
+{
+    open();
+    fillSheet();
+    const QString before = lastSheet();
+    save();
+    const QString sheet = lastSheet();
+    ASSERT_NE(sheet, before) << hintText().toStdString();
+    EXPECT_EQ(firstRow(QStringLiteral("select type, amount, docid, patientid from T_Ihp_Advice "
+                                      "where id = ") +
+                       sheet),
+              QStringLiteral("0/61/1/7001"));
+    const QStringList lines =
+        column(QStringLiteral("select ztMemo from "
+                              "T_Ihp_Advice_Detail where adviceid = ") +
+               sheet + QStringLiteral(" order by seqno, AdviceType"));
+    EXPECT_EQ(lines.size(), 5) << lines.join(u';').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select count(distinct groupno) from T_Ihp_Advice_Detail "
+                                    "where AdviceType = '0' and adviceid = ") +
+                     sheet),
+              QStringLiteral("1"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(distinct groupno) from T_Ihp_Advice_Detail "
+                                    "where AdviceType = '1' and adviceid = ") +
+                     sheet),
+              QStringLiteral("2"));
+    const QString code = scalar(QStringLiteral("select itemid from T_Ihp_Advice_Detail where "
+                                               "type = 2 and adviceid = ") +
+                                sheet);
+    EXPECT_EQ(scalar(QStringLiteral("select name from t_bas_code_detail where classid = 1104 "
+                                    "and code = '") +
+                     code + u'\''),
+              QStringLiteral("卧床休息，勿'下地"));
+    EXPECT_EQ(ItemRowCount(view->sgWST), 0); // a new empty sheet follows
+    EXPECT_EQ(view->m_iOpt, 1);
+    EXPECT_EQ(announced, QStringList{QStringLiteral("Ihp:80601000_") + sheet + u','});
+
+    // The same text again keeps its code: the class holds it once.
+    fill(view->sgAll, {"|卧床休息，勿'下地|9|2|9|||||"});
+    save();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_bas_code_detail where classid = "
+                                    "1104 and name = '卧床休息，勿''下地'")),
+              QStringLiteral("1"));
+}
+
+// A modified sheet is written under its version: a change elsewhere is asked about, and a
+// nurse's check after the question refuses the whole write; the lines stay.
+TEST_F(SheetSave, AModifiedSheetKeepsWhatOthersChanged)
+{
+    sysParam("54", "1"); // the sheet stays open after saving
+    open();
+    fillSheet();
+    save();
+    ASSERT_EQ(view->m_iOpt, 2) << hintText().toStdString();
+    const QString sheet = view->m_sAdviceID;
+    const QString firstTs = view->m_sTS;
+    ASSERT_FALSE(firstTs.isEmpty());
+
+    // Saved again unchanged elsewhere: no question, the version moves on.
+    save();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u';').toStdString();
+    EXPECT_NE(view->m_sTS, firstTs);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Advice_Detail where adviceid = ") +
+                     sheet),
+              QStringLiteral("5"));
+
+    // Another client changed the memo: No keeps it.
+    exec(QStringLiteral("update T_Ihp_Advice set memo = '他人' where id = ") + sheet);
+    announced.clear();
+    boxAnswer = IDNO;
+    save();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select memo from T_Ihp_Advice where id = ") + sheet),
+              QStringLiteral("他人"));
+
+    // Yes, but the nurse checks a line between the question and the write.
+    boxes.clear();
+    onBox = [&](const QString &) {
+        exec(QStringLiteral("update T_Ihp_Advice_Detail set state = 1 where id = (select "
+                            "min(id) from T_Ihp_Advice_Detail where adviceid = ") +
+             sheet + u')');
+        return IDYES;
+    };
+    save();
+    onBox = nullptr;
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select memo from T_Ihp_Advice where id = ") + sheet),
+              QStringLiteral("他人"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Advice_Detail where adviceid = ") +
+                     sheet),
+              QStringLiteral("5"));
+    EXPECT_EQ(view->m_iOpt, 2);
+    EXPECT_EQ(ItemRowCount(view->sgNewAdvice), 4);
+    EXPECT_TRUE(announced.isEmpty());
+
+    // Once the line is checked the sheet cannot be modified at all.
+    boxes.clear();
+    save();
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(hintText().contains(QStringLiteral("校对或者抄送执行过"))) << hintText().toStdString();
+
+    // A deleted sheet is refused.
+    exec(QStringLiteral("delete from T_Ihp_Advice_Detail where adviceid = ") + sheet);
+    exec(QStringLiteral("delete from T_Ihp_Advice where id = ") + sheet);
+    save();
+    EXPECT_EQ(hintText(), QStringLiteral("该医嘱单已被他人删除，无法继续保存"));
+}
+
+// A line insert that fails rolls the sheet back; the grids and mode stay, no new sheet
+// starts and nothing is announced.
+TEST_F(SheetSave, AFailedWriteKeepsTheInput)
+{
+    open();
+    fillSheet();
+    exec(QStringLiteral("insert into T_Ihp_Advice_Detail(id, adviceid, seqno, itemid) values "
+                        "(97600001, 1, 1, 1001)"));
+    view->sgWST->SetValue(QStringLiteral("id"), QStringLiteral("97600001"), 2);
+    const QString before = lastSheet();
+    save();
+    EXPECT_EQ(lastSheet(), before);
+    EXPECT_EQ(ItemRowCount(view->sgWST), 2);
+    EXPECT_EQ(ItemRowCount(view->sgCst), 2);
+    EXPECT_EQ(view->m_iOpt, 1);
+    EXPECT_TRUE(announced.isEmpty());
+    exec(QStringLiteral("delete from T_Ihp_Advice_Detail where id = 97600001"));
+}
+
+// Grid checks: duplicates under system parameter 19, zero quantities listed, a missing
+// period refused.
+TEST_F(SheetSave, EntryGridChecks)
+{
+    open();
+    TkivInputGrid *g = view->sgWST;
+    struct Case {
+        const char *name;
+        QStringList rows;
+        const char *param19;
+        bool pass;
+        bool zero;
+    };
+    const Case cases[] = {
+        {"two ungrouped lines of one drug", {"1001|甲|0|0|1|1|1||", "1001|甲|0|0|1|1|1||"}, "0",
+         false, false},
+        {"allowed by parameter 19", {"1001|甲|0|0|1|1|1||", "1001|甲|0|0|1|1|1||"}, "1", true,
+         false},
+        {"different drugs", {"1001|甲|0|0|1|1|1||", "1002|乙|0|0|1|1|1||"}, "0", true, false},
+        {"zero quantity is only listed", {"1001|甲|0|0|1|0|0||"}, "0", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sysParam("19", c.param19);
+        fill(g, c.rows);
+        QString zero;
+        EXPECT_EQ(CheckEntryGrid(view.get(), g, false, true, &zero), c.pass);
+        EXPECT_EQ(!zero.isEmpty(), c.zero) << zero.toStdString();
+    }
+    // Two groups of one drug pass: the rows sit in merged blocks of different groups.
+    sysParam("19", "0");
+    fill(g, {"1001|甲|0|0|1|1|1|11|", "1002|乙|0|0|1|1|1|11|", "1001|甲|0|0|1|1|1|12|",
+             "1002|乙|0|0|1|1|1|12|"});
+    g->AddMerge(TGridRect{0, 1, 0, 2});
+    g->AddMerge(TGridRect{0, 3, 0, 4});
+    EXPECT_TRUE(CheckEntryGrid(view.get(), g, false, true, nullptr));
+
+    fill(g, {"1001|甲|0|0|1|1|1||"});
+    g->SetValue(QStringLiteral("医嘱期效code"), QString(), 1);
+    EXPECT_FALSE(CheckEntryGrid(view.get(), g, false, true, nullptr));
+    QString hint;
+    EXPECT_TRUE(g->isErrorCell(g->GetFieldCol(QStringLiteral("医嘱期效")), 1, hint));
+    EXPECT_EQ(hint, QStringLiteral("期效不能为空"));
+}
+
+// The nurse station's entries answer False for an unknown stay or sheet and open nothing.
+TEST_F(SheetSave, NurseEntries)
+{
+    open();
+    EXPECT_FALSE(NurNewAdvice(view.get(), QString(), QStringLiteral("张三")));
+    EXPECT_TRUE(NurNewAdvice(view.get(), QStringLiteral("9001"), QStringLiteral("张三")));
+    EXPECT_EQ(view->m_sPatientID, QStringLiteral("7001"));
+
+    exec(QStringLiteral("insert into T_Ihp_Advice(id, code, patientid, inid, state) values "
+                        "(97600010, 'T1', 7001, 99999999, 0)"));
+    exec(QStringLiteral("insert into T_Ihp_Advice(id, code, patientid, inid, state) values "
+                        "(97600011, 'T2', 7001, 9001, 0)"));
+    view->m_iOpt = 1;
+    EXPECT_FALSE(NurUptAdvice(view.get(), 2, QStringLiteral("97600010")));
+    EXPECT_EQ(view->m_iOpt, 1);
+    EXPECT_TRUE(NurUptAdvice(view.get(), 2, QStringLiteral("97600011")));
+    EXPECT_EQ(view->m_iOpt, 2);
+    EXPECT_FALSE(view->m_sTS.isEmpty());
+    exec(QStringLiteral("delete from T_Ihp_Advice where id in (97600010, 97600011)"));
+}
+
+} // namespace
