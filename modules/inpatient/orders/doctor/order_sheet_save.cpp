@@ -4,6 +4,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/session/app_para.h"
 #include "core/session/qel_param.h"
+#include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/orders/doctor/order_entry_amounts.h"
@@ -25,18 +26,18 @@ namespace qel::inpatient
 namespace
 {
 
-QString lineVal(const EntryLine &l, const char *field)
+QString sheetLineVal(const EntryLine &l, const char *field)
 {
     return l.value(QString::fromUtf8(field)).trimmed();
 }
 
-bool isEntrustLine(const EntryLine &l)
+bool sheetEntrustLine(const EntryLine &l)
 {
-    return lineVal(l, "嘱托id") == QLatin1String("9");
+    return sheetLineVal(l, "嘱托id") == QLatin1String("9");
 }
 
 // A number cell as SQL: text that is no number gives 0.
-QString sheetNumber(const QString &text)
+QString sheetNumberSql(const QString &text)
 {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
@@ -50,7 +51,7 @@ QString sheetIdOrNull(const QString &text)
     return id ? QString::number(*id) : QStringLiteral("null");
 }
 
-QString textOr(const QString &text, const char *fallback)
+QString sheetTextOr(const QString &text, const char *fallback)
 {
     return text.isEmpty() ? QString::fromUtf8(fallback) : text;
 }
@@ -74,11 +75,11 @@ QStringList SheetWriteStatements(const SheetWriteFacts &f, const QList<EntryLine
     bool herbal = false;
     Currency amount;
     for (const EntryLine &l : lines) {
-        if (RowId(lineVal(l, "itemid")).value_or(0) == 0)
+        if (RowId(sheetLineVal(l, "itemid")).value_or(0) == 0)
             continue;
-        herbal = herbal || lineVal(l, "处方类型code") == QLatin1String("0");
+        herbal = herbal || sheetLineVal(l, "处方类型code") == QLatin1String("0");
         Currency a;
-        if (Currency::tryParse(lineVal(l, "金额"), a))
+        if (Currency::tryParse(sheetLineVal(l, "金额"), a))
             amount = amount + a;
     }
     const QString amountText = QString::number(amount.rounded(2).toDouble(), 'f', 2);
@@ -89,7 +90,7 @@ QStringList SheetWriteStatements(const SheetWriteFacts &f, const QList<EntryLine
         const QString guard = AdviceEditGuardStatement(sheetId);
         const QString update = SheetUpdateStatement(
             QStringLiteral("patientid = ") + sheetIdOrNull(f.patientId) +
-                QStringLiteral(", Babyid = ") + sheetIdOrNull(textOr(f.babyId, "0")) +
+                QStringLiteral(", Babyid = ") + sheetIdOrNull(sheetTextOr(f.babyId, "0")) +
                 QStringLiteral(", inid = ") + sheetIdOrNull(f.inid) +
                 QStringLiteral(", sflag = 0, type = ") + (herbal ? u'0' : u'1') +
                 QStringLiteral(", docid = ") + sheetIdOrNull(f.docId) +
@@ -112,7 +113,7 @@ QStringList SheetWriteStatements(const SheetWriteFacts &f, const QList<EntryLine
                                "sflag, type, docid, memo, memo2, deptid, state, opterid, "
                                "optdate, amount) values (") +
                     sheetId + u',' + SqlQuoted(f.code) + u',' + sheetIdOrNull(f.patientId) +
-                    u',' + sheetIdOrNull(textOr(f.babyId, "0")) + u',' +
+                    u',' + sheetIdOrNull(sheetTextOr(f.babyId, "0")) + u',' +
                     sheetIdOrNull(f.inid) + QStringLiteral(",0,") + (herbal ? u'0' : u'1') +
                     u',' + sheetIdOrNull(f.docId) + u',' + SqlQuoted(f.memo) + u',' + memo2 +
                     u',' + sheetIdOrNull(f.deptId) + QStringLiteral(",0,") +
@@ -126,19 +127,19 @@ QStringList SheetWriteStatements(const SheetWriteFacts &f, const QList<EntryLine
     QString typeAbove;
     qint64 entrustCode = keys.lastEntrustCode;
     for (const EntryLine &l : lines) {
-        const bool entrust = isEntrustLine(l);
-        QString adviceType = lineVal(l, "处方类型code");
+        const bool entrust = sheetEntrustLine(l);
+        QString adviceType = sheetLineVal(l, "处方类型code");
         if (entrust && adviceType.isEmpty())
             adviceType = typeAbove;
         typeAbove = adviceType;
-        const QString name = lineVal(l, "名称");
-        QString itemId = lineVal(l, "itemid");
+        const QString name = sheetLineVal(l, "名称");
+        QString itemId = sheetLineVal(l, "itemid");
         if (entrust ? name.isEmpty() : RowId(itemId).value_or(0) == 0)
             continue;
-        const std::optional<qint64> kept = RowId(lineVal(l, "id"));
+        const std::optional<qint64> kept = RowId(sheetLineVal(l, "id"));
         const QString id = QString::number(kept && *kept != 0 ? *kept : keys.newKey());
         const bool isHerbal = adviceType == QLatin1String("0");
-        QString group = lineVal(l, "groupno");
+        QString group = sheetLineVal(l, "groupno");
         if (isHerbal)
             group = herbalGroup;
         else if (RowId(group).value_or(0) == 0)
@@ -168,11 +169,11 @@ QStringList SheetWriteStatements(const SheetWriteFacts &f, const QList<EntryLine
             }
         }
         const QString kind =
-            isHerbal ? f.herbalKind : textOr(lineVal(l, "医嘱期效code"), "1");
-        QString dept = lineVal(l, "执行科室ID");
+            isHerbal ? f.herbalKind : sheetTextOr(sheetLineVal(l, "医嘱期效code"), "1");
+        QString dept = sheetLineVal(l, "执行科室ID");
         if (isHerbal && dept.isEmpty())
             dept = f.herbalDept;
-        const QString start = lineVal(l, "开始时间");
+        const QString start = sheetLineVal(l, "开始时间");
         sqls << QStringLiteral("insert into T_Ihp_Advice_Detail(id, adviceid, seqno, "
                                "adviceSflag, type, ztMemo, feeclassid, AdviceType, count, "
                                "ItemDef1, ItemDef2, ItemDef3, qt, unit, packingRatio, jl, "
@@ -180,29 +181,29 @@ QStringList SheetWriteStatements(const SheetWriteFacts &f, const QList<EntryLine
                                "deptid, memo, memo1, xdid, dwhid, InfusionRate, uprice, "
                                "startdate, enddate, groupno, state, opterid, optdatetime, "
                                "itemid) values (") +
-                    id + u',' + sheetId + u',' + sheetNumber(l.value(QStringLiteral("_row"))) +
+                    id + u',' + sheetId + u',' + sheetNumberSql(l.value(QStringLiteral("_row"))) +
                     u',' + sheetIdOrNull(kind) + u',' +
-                    (entrust ? QStringLiteral("2") : sheetIdOrNull(textOr(lineVal(l, "类型"), "0"))) +
+                    (entrust ? QStringLiteral("2") : sheetIdOrNull(sheetTextOr(sheetLineVal(l, "类型"), "0"))) +
                     u',' + SqlQuoted(name) + u',' +
-                    sheetIdOrNull(textOr(lineVal(l, "费用种类id"), "0")) + u',' +
+                    sheetIdOrNull(sheetTextOr(sheetLineVal(l, "费用种类id"), "0")) + u',' +
                     SqlQuoted(adviceType) + u',' +
-                    (isHerbal ? sheetNumber(lineVal(l, "付数")) : QStringLiteral("null")) + u',' +
-                    SqlQuoted(lineVal(l, "ItemDef1")) + u',' + SqlQuoted(lineVal(l, "ItemDef2")) +
-                    u',' + SqlQuoted(lineVal(l, "ItemDef3")) + u',' +
-                    sheetNumber(lineVal(l, "数量")) + u',' +
-                    SqlQuoted(textOr(lineVal(l, "单位code"), "0")) + u',' +
-                    sheetNumber(lineVal(l, "包装数")) + u',' + sheetNumber(lineVal(l, "剂量")) +
-                    u',' + SqlQuoted(lineVal(l, "剂量单位code")) + u',' +
-                    SqlQuoted(lineVal(l, "用法code")) + u',' + sheetIdOrNull(lineVal(l, "频次ID")) +
-                    u',' + SqlQuoted(lineVal(l, "皮试")) + u',' +
-                    SqlQuoted(lineVal(l, "煎服脚注code")) + u',' + SqlQuoted(lineVal(l, "煎法code")) +
-                    u',' + sheetIdOrNull(dept) + u',' + SqlQuoted(lineVal(l, "memo")) + u',' +
-                    SqlQuoted(lineVal(l, "备注")) + u',' +
-                    sheetIdOrNull(textOr(lineVal(l, "xdid"), "0")) + u',' +
+                    (isHerbal ? sheetNumberSql(sheetLineVal(l, "付数")) : QStringLiteral("null")) + u',' +
+                    SqlQuoted(sheetLineVal(l, "ItemDef1")) + u',' + SqlQuoted(sheetLineVal(l, "ItemDef2")) +
+                    u',' + SqlQuoted(sheetLineVal(l, "ItemDef3")) + u',' +
+                    sheetNumberSql(sheetLineVal(l, "数量")) + u',' +
+                    SqlQuoted(sheetTextOr(sheetLineVal(l, "单位code"), "0")) + u',' +
+                    sheetNumberSql(sheetLineVal(l, "包装数")) + u',' + sheetNumberSql(sheetLineVal(l, "剂量")) +
+                    u',' + SqlQuoted(sheetLineVal(l, "剂量单位code")) + u',' +
+                    SqlQuoted(sheetLineVal(l, "用法code")) + u',' + sheetIdOrNull(sheetLineVal(l, "频次ID")) +
+                    u',' + SqlQuoted(sheetLineVal(l, "皮试")) + u',' +
+                    SqlQuoted(sheetLineVal(l, "煎服脚注code")) + u',' + SqlQuoted(sheetLineVal(l, "煎法code")) +
+                    u',' + sheetIdOrNull(dept) + u',' + SqlQuoted(sheetLineVal(l, "memo")) + u',' +
+                    SqlQuoted(sheetLineVal(l, "备注")) + u',' +
+                    sheetIdOrNull(sheetTextOr(sheetLineVal(l, "xdid"), "0")) + u',' +
                     sheetIdOrNull(isHerbal ? f.cstDwh : f.wstDwh) + u',' +
-                    (adviceType == QLatin1String("1") ? SqlQuoted(lineVal(l, "滴速"))
+                    (adviceType == QLatin1String("1") ? SqlQuoted(sheetLineVal(l, "滴速"))
                                                       : QStringLiteral("null")) +
-                    u',' + sheetNumber(textOr(lineVal(l, "单价"), "0")) + u',' +
+                    u',' + sheetNumberSql(sheetTextOr(sheetLineVal(l, "单价"), "0")) + u',' +
                     (start.isEmpty() ? QStringLiteral("getdate()") : SqlQuoted(start)) +
                     QStringLiteral(",getdate(),") + sheetIdOrNull(group) + QStringLiteral(",0,") +
                     sheetIdOrNull(f.opterId) + u',' + SqlQuoted(f.now) + u',' +
@@ -228,19 +229,19 @@ QStringList SheetWriteStatements(const SheetWriteFacts &f, const QList<EntryLine
 namespace
 {
 
-void markCell(TkivInputGrid *g, const char *field, int row, const QString &text)
+void sheetMark(TkivInputGrid *g, const char *field, int row, const QString &text)
 {
     const int col = g->GetFieldCol(QString::fromUtf8(field));
     if (col >= 0)
         g->SetError(true, text, col, row);
 }
 
-QString cell(const TkivInputGrid *g, const char *field, int row)
+QString sheetCell(const TkivInputGrid *g, const char *field, int row)
 {
     return g->GetValue(QString::fromUtf8(field), QString(), row).trimmed();
 }
 
-QString sysParam(const char *key, const char *def)
+QString sheetSysParam(const char *key, const char *def)
 {
     TqelParam *session = GetQelParam();
     return session ? session->getSysParam(QString::fromUtf8(key), QString::fromUtf8(def))
@@ -249,25 +250,142 @@ QString sysParam(const char *key, const char *def)
 
 } // namespace
 
-bool CheckEntryGrid(TQelForm *form, TkivInputGrid *grid, bool herbalGrid, bool westernGrid,
+namespace
+{
+
+// Runs a template of frmPricing with one quoted parameter per pair; false when it cannot
+// be built or run.
+bool sheetOpenPricing(TQelForm *form, const char *key, const QList<QPair<QString, QString>> &params,
+                 TADOQuery *q)
+{
+    TqelParam *session = GetQelParam();
+    if (!session || !session->setSqlAppCode(QString::fromUtf8(key), QStringLiteral("frmPricing")))
+        return false;
+    TResSql *res = session->qelResSql();
+    for (const auto &[name, value] : params)
+        res->AddParam(name, value, qelStrQuoted);
+    const QString sql = res->getsql();
+    return !sql.isEmpty() && form->OpenSQL(sql, q);
+}
+
+double sheetCellNumber(const TkivInputGrid *g, const char *field, int row)
+{
+    return g->GetValue(QString::fromUtf8(field), QString(), row).trimmed().toDouble();
+}
+
+bool sheetCheckStock(TQelForm *form, TkivInputGrid *grid, const QString &dwh)
+{
+    QStringList drugs;
+    const int last = grid->GetUseRowCount() - 1;
+    for (int row = 1; row <= last; ++row)
+        if (RowHasItem(grid, row) && sheetCell(grid, "类型", row) == QLatin1String("0") &&
+            sheetCell(grid, "嘱托id", row) != QLatin1String("9"))
+            drugs << QString::number(RowId(sheetCell(grid, "itemid", row)).value_or(0));
+    if (drugs.isEmpty())
+        return true;
+    TADOQuery q;
+    if (dwh.trimmed().isEmpty() ||
+        !sheetOpenPricing(form, "stock",
+                     {{QStringLiteral("dwhid"), dwh}, {QStringLiteral("Drugid"), drugs.join(u',')}},
+                     &q))
+        return false;
+    QMap<QString, double> stock;
+    for (q.First(); !q.Eof(); q.Next())
+        stock[q.FieldByName(QStringLiteral("goodsid"))->AsString().trimmed()] +=
+            q.FieldByName(QStringLiteral("stocknum"))->AsString().toDouble();
+    bool ok = true;
+    for (int row = 1; row <= last; ++row) {
+        if (!RowHasItem(grid, row) || sheetCell(grid, "类型", row) != QLatin1String("0") ||
+            sheetCell(grid, "嘱托id", row) == QLatin1String("9"))
+            continue;
+        const double qt = sheetCellNumber(grid, "数量", row);
+        if (qt < 0.001)
+            continue;
+        double ratio = sheetCellNumber(grid, "包装数", row);
+        if (ratio < 0.001)
+            ratio = 1;
+        const QString item = QString::number(RowId(sheetCell(grid, "itemid", row)).value_or(0));
+        const double need = qt * ratio;
+        // Rows of one drug draw on the same stock, in row order.
+        if (stock.value(item) < need) {
+            sheetMark(grid, "数量", row, QStringLiteral("库存不足，请重新录入"));
+            ok = false;
+        }
+        stock[item] = stock.value(item) - need;
+    }
+    return ok;
+}
+
+} // namespace
+
+bool CheckPriceLimits(TQelForm *form, TkivInputGrid *grid)
+{
+    if (sheetSysParam("38", "0") == QLatin1String("1"))
+        return true;
+    QStringList items;
+    const int last = grid->GetUseRowCount() - 1;
+    auto priced = [&](int row) {
+        return RowHasItem(grid, row) && sheetCell(grid, "类型", row) == QLatin1String("1") &&
+               sheetCellNumber(grid, "单价", row) >= 0.001;
+    };
+    for (int row = 1; row <= last; ++row)
+        if (priced(row))
+            items << QString::number(RowId(sheetCell(grid, "itemid", row)).value_or(0));
+    if (items.isEmpty())
+        return true;
+    TADOQuery q;
+    if (!sheetOpenPricing(form, "price", {{QStringLiteral("xmid"), items.join(u',')}}, &q))
+        return false;
+    QMap<QString, QPair<Currency, Currency>> limits;
+    for (q.First(); !q.Eof(); q.Next()) {
+        Currency max, min;
+        Currency::tryParse(q.FieldByName(QStringLiteral("maxamt"))->AsString(), max);
+        Currency::tryParse(q.FieldByName(QStringLiteral("minamt"))->AsString(), min);
+        limits.insert(q.FieldByName(QStringLiteral("id"))->AsString().trimmed(), {max, min});
+    }
+    bool ok = true;
+    for (int row = 1; row <= last; ++row) {
+        if (!priced(row))
+            continue;
+        const auto it = limits.constFind(QString::number(RowId(sheetCell(grid, "itemid", row)).value_or(0)));
+        if (it == limits.constEnd() || it->first == Currency())
+            continue;
+        Currency price;
+        Currency::tryParse(sheetCell(grid, "单价", row), price);
+        if (it->first < price) {
+            sheetMark(grid, "单价", row,
+                     QStringLiteral("单价不能超过价格上限【'") + it->first.toString() +
+                         QStringLiteral("'】，请重新录入"));
+            ok = false;
+        } else if (price < it->second) {
+            sheetMark(grid, "单价", row,
+                     QStringLiteral("单价不能低于价格下限【'") + it->second.toString() +
+                         QStringLiteral("'】，请重新录入"));
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool CheckEntryGrid(TQelForm *form, TkivInputGrid *grid, const EntryGridKind &gridKind,
                     QString *zeroList)
 {
-    Q_UNUSED(form);
+    const bool herbalGrid = gridKind.herbal, westernGrid = gridKind.western;
     grid->ClearError();
     bool ok = true;
     const int last = grid->GetUseRowCount() - 1;
     for (int row = 1; row <= last; ++row) {
         const bool item = RowHasItem(grid, row);
-        const bool entrust = cell(grid, "嘱托id", row) == QLatin1String("9");
-        if (!item && !(entrust && !cell(grid, "名称", row).isEmpty()))
+        const bool entrust = sheetCell(grid, "嘱托id", row) == QLatin1String("9");
+        if (!item && !(entrust && !sheetCell(grid, "名称", row).isEmpty()))
             continue;
-        if (!herbalGrid && cell(grid, "医嘱期效code", row).isEmpty()) {
-            markCell(grid, "医嘱期效", row, QStringLiteral("期效不能为空"));
+        if (!herbalGrid && sheetCell(grid, "医嘱期效code", row).isEmpty()) {
+            sheetMark(grid, "医嘱期效", row, QStringLiteral("期效不能为空"));
             ok = false;
         }
-        if (item && cell(grid, "类型", row) == QLatin1String("0") &&
-            cell(grid, "处方类型code", row).isEmpty()) {
-            markCell(grid, "处方类型", row, QStringLiteral("处方类型不能为空"));
+        if (item && sheetCell(grid, "类型", row) == QLatin1String("0") &&
+            sheetCell(grid, "处方类型code", row).isEmpty()) {
+            sheetMark(grid, "处方类型", row, QStringLiteral("处方类型不能为空"));
             ok = false;
         }
     }
@@ -276,25 +394,25 @@ bool CheckEntryGrid(TQelForm *form, TkivInputGrid *grid, bool herbalGrid, bool w
     for (int row = 1; row <= last; ++row) {
         if (!RowHasItem(grid, row))
             continue;
-        const bool entrust = cell(grid, "嘱托id", row) == QLatin1String("9");
+        const bool entrust = sheetCell(grid, "嘱托id", row) == QLatin1String("9");
         if (entrust)
             continue;
-        if (cell(grid, "数量", row).toDouble() < 0.001 && zeroList)
+        if (sheetCell(grid, "数量", row).toDouble() < 0.001 && zeroList)
             *zeroList += QStringLiteral("\r    第") + QString::number(row) + QStringLiteral("行 ") +
-                         cell(grid, "名称", row);
-        if (cell(grid, "单位", row).isEmpty() && cell(grid, "单位code", row).isEmpty()) {
-            markCell(grid, "单位", row, QStringLiteral("单位不能为空"));
+                         sheetCell(grid, "名称", row);
+        if (sheetCell(grid, "单位", row).isEmpty() && sheetCell(grid, "单位code", row).isEmpty()) {
+            sheetMark(grid, "单位", row, QStringLiteral("单位不能为空"));
             ok = false;
         }
-        if (westernGrid && cell(grid, "执行科室", row).isEmpty() &&
-            cell(grid, "执行科室ID", row).isEmpty()) {
-            markCell(grid, "执行科室", row, QStringLiteral("执行科室不能为空"));
+        if (westernGrid && sheetCell(grid, "执行科室", row).isEmpty() &&
+            sheetCell(grid, "执行科室ID", row).isEmpty()) {
+            sheetMark(grid, "执行科室", row, QStringLiteral("执行科室不能为空"));
             ok = false;
         }
-        if (cell(grid, "类型", row) == QLatin1String("0") &&
+        if (sheetCell(grid, "类型", row) == QLatin1String("0") &&
             grid->GetFieldCol(QStringLiteral("剂量")) >= 0 &&
-            cell(grid, "剂量", row).toDouble() == 0) {
-            markCell(grid, "剂量", row, QStringLiteral("剂量必须大于零"));
+            sheetCell(grid, "剂量", row).toDouble() == 0) {
+            sheetMark(grid, "剂量", row, QStringLiteral("剂量必须大于零"));
             ok = false;
         }
     }
@@ -302,39 +420,46 @@ bool CheckEntryGrid(TQelForm *form, TkivInputGrid *grid, bool herbalGrid, bool w
         return false;
     if (CheckClampedQuantities(grid) > 0)
         return false;
-    if (sysParam("19", "0") != QLatin1String("0"))
-        return true;
+    if (sheetSysParam("19", "0") != QLatin1String("0"))
+        return CheckPriceLimits(form, grid) &&
+               (sheetSysParam("32", "0") != QLatin1String("1") ||
+                sheetCheckStock(form, grid, gridKind.stockDwh));
     // Duplicates: one item once per group; an ungrouped line counts as group 0.
     QStringList seen;
     for (int row = 1; row <= last; ++row) {
         if (!RowHasItem(grid, row))
             continue;
         QString group = QStringLiteral("0");
-        if (cell(grid, "类型", row) == QLatin1String("0") &&
-            cell(grid, "处方类型code", row) == QLatin1String("0"))
+        if (sheetCell(grid, "类型", row) == QLatin1String("0") &&
+            sheetCell(grid, "处方类型code", row) == QLatin1String("0"))
             grid->SetValue(QStringLiteral("groupno"), group, row);
-        else if (RowId(cell(grid, "groupno", row)).value_or(0) != 0 &&
+        else if (RowId(sheetCell(grid, "groupno", row)).value_or(0) != 0 &&
                  [&] { TGridRect gr; return grid->GetMergeCell(0, row, gr); }())
-            group = cell(grid, "groupno", row);
-        const QString key = cell(grid, "嘱托id", row) + u'_' + cell(grid, "itemid", row) + u'_' +
-                            cell(grid, "类型", row) + u'_' + group;
+            group = sheetCell(grid, "groupno", row);
+        const QString key = sheetCell(grid, "嘱托id", row) + u'_' + sheetCell(grid, "itemid", row) + u'_' +
+                            sheetCell(grid, "类型", row) + u'_' + group;
         const qsizetype at = seen.indexOf(key);
         if (at >= 0) {
-            markCell(grid, "名称", row,
+            sheetMark(grid, "名称", row,
                      QStringLiteral("和 第【") + QString::number(at + 1) +
                          QStringLiteral("】行重复"));
             ok = false;
         }
         seen << key;
     }
-    return ok;
+    if (!ok || !CheckPriceLimits(form, grid))
+        return false;
+    if (sheetSysParam("32", "0") == QLatin1String("1"))
+        return sheetCheckStock(form, grid, gridKind.stockDwh);
+    return true;
 }
 
 bool CheckSheetGrids(TfIhpDocView *view, QString *zeroMessage)
 {
     QString zero;
     if (view->m_iMZTocalculateType == 0) {
-        if (!CheckEntryGrid(view, view->sgNewAdvice, false, false, &zero)) {
+        const EntryGridKind kind{false, false, view->m_sWstDwhid + u',' + view->m_sCstDwhid};
+        if (!CheckEntryGrid(view, view->sgNewAdvice, kind, &zero)) {
             view->ShowHintMessage(QStringLiteral("【医嘱开立】请检查标红的单元格"), true);
             return false;
         }
@@ -345,20 +470,21 @@ bool CheckSheetGrids(TfIhpDocView *view, QString *zeroMessage)
     struct Part {
         TkivInputGrid *grid;
         const char *heading;
-        bool herbal, western;
+        EntryGridKind kind;
     };
-    const Part parts[] = {{view->sgWST, "【西药处方】", false, true},
-                          {view->sgCst, "【中药处方】", true, false},
-                          {view->sgAll, "【检查治疗】", false, false}};
+    const Part parts[] = {
+        {view->sgWST, "【西药处方】", {false, true, view->m_sWstDwhid}},
+        {view->sgCst, "【中药处方】", {true, false, view->m_sCstDwhid}},
+        {view->sgAll, "【检查治疗】", {false, false, view->m_sWstDwhid + u',' + view->m_sCstDwhid}}};
     QString message;
     for (const Part &p : parts) {
         QString z;
-        if (p.herbal && ItemRowCount(p.grid) > 0 && view->m_sCstDwhid.trimmed().isEmpty()) {
+        if (p.kind.herbal && ItemRowCount(p.grid) > 0 && view->m_sCstDwhid.trimmed().isEmpty()) {
             view->ShowHintMessage(QString::fromUtf8(p.heading) + QStringLiteral(" 仓库不能为空"),
                                   true);
             return false;
         }
-        if (!CheckEntryGrid(view, p.grid, p.herbal, p.western, &z)) {
+        if (!CheckEntryGrid(view, p.grid, p.kind, &z)) {
             view->ShowHintMessage(QString::fromUtf8(p.heading) +
                                       QStringLiteral("请检查标红的单元格"),
                                   true);
@@ -424,7 +550,7 @@ namespace
 {
 
 // Whether an entrust text is in code class 1104; nothing when the lookup failed.
-std::optional<bool> entrustTextKnown(TQelForm *form, const QString &text)
+std::optional<bool> sheetEntrustKnown(TQelForm *form, const QString &text)
 {
     TADOQuery q;
     if (!form->OpenSQL(QStringLiteral("select count(1) num from t_bas_code_detail where "
@@ -495,7 +621,7 @@ bool SaveAdviceSheet(TfIhpDocView *view)
 
     SheetWriteKeys keys;
     keys.newKey = [para] { return para->GetKeyID(); };
-    keys.knownText = [view](const QString &t) { return entrustTextKnown(view, t); };
+    keys.knownText = [view](const QString &t) { return sheetEntrustKnown(view, t); };
     TADOQuery codes;
     if (!view->OpenSQL(QStringLiteral("select isnull(max(convert(int,code)),0) code from "
                                       "t_bas_code_detail where classid = 1104 "),
@@ -541,7 +667,7 @@ bool SaveSheet(TfIhpDocView *view)
         for (int r = 0; r < g->GetUseRowCount(); ++r)
             g->SetModified(false, r);
     const QString sheet = view->m_sAdviceID;
-    if (sysParam("54", "0") == QLatin1String("0")) {
+    if (sheetSysParam("54", "0") == QLatin1String("0")) {
         view->SGClear();
         view->m_iOpt = 1;
         view->m_sAdviceID.clear();

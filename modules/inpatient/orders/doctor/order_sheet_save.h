@@ -63,10 +63,22 @@ QStringList SheetWriteStatements(const SheetWriteFacts &facts, const QList<Entry
                                  QString *error);
 
 // ---- checks ----
+// Which grid is checked: the herbal grid needs no period, the western one an executing
+// department; stockDwh lists the warehouses (comma-separated) whose stock the drugs need.
+struct EntryGridKind {
+    bool herbal = false;
+    bool western = false;
+    QString stockDwh;
+};
 // One grid's checks: required fields, zero quantities (listed in *zeroList, not refused),
-// duplicate lines under system parameter 19 at "0". Marks offending cells; false refuses.
-bool CheckEntryGrid(TQelForm *form, TkivInputGrid *grid, bool herbalGrid, bool westernGrid,
+// duplicate lines under system parameter 19 at "0", fee-item price limits (unless 38 is
+// "1"), stock under 32 at "1" (rows of one drug share it). Marks offending cells; false
+// refuses.
+bool CheckEntryGrid(TQelForm *form, TkivInputGrid *grid, const EntryGridKind &kind,
                     QString *zeroList);
+// The fee items' prices against their limits (template frmPricing/price); a limit of 0
+// does not limit. False when a price is outside or the limits cannot be read.
+bool CheckPriceLimits(TQelForm *form, TkivInputGrid *grid);
 // All entry grids of the mode, with their headings; *zeroMessage lists zero quantities.
 bool CheckSheetGrids(TfIhpDocView *view, QString *zeroMessage);
 // The advanced mode's grids into sgNewAdvice: rows with an item or an entrust text, whole,

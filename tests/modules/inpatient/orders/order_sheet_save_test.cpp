@@ -12,6 +12,8 @@
 #include "modules/inpatient/orders/doctor/order_sheet_save.h"
 #include "modules/inpatient/orders/order_records.h"
 #include "platform/ado/ado_query.h"
+#include "platform/appserver/procedure_registry.h"
+#include "platform/appserver/procedures/advice_procedures.h"
 #include "platform/vcl/message_box.h"
 #include "tests/modules/inpatient/module_fixture.h"
 
@@ -70,7 +72,9 @@ protected:
         view = std::make_unique<TfIhpDocView>();
         ASSERT_TRUE(view->initFm(0, QString(), int(TfIhpDocView::kPrivilegeID)));
         show(view.get());
-        view->PC->setCurrentIndex(TfIhpDocView::pgWst);
+        // Each entry page opens its grid's dictionary once, as the user's first visit does.
+        for (int page : {TfIhpDocView::pgAll, TfIhpDocView::pgCst, TfIhpDocView::pgWst})
+            view->PC->setCurrentIndex(page);
         view->m_sInid = QStringLiteral("9001");
         view->m_sPatientID = QStringLiteral("7001");
         view->m_sPatName = QStringLiteral("张三");
@@ -271,6 +275,7 @@ TEST_F(SheetSave, EntryGridChecks)
 {
     open();
     TkivInputGrid *g = view->sgWST;
+    const EntryGridKind western{false, true, QStringLiteral("1")};
     struct Case {
         const char *name;
         QStringList rows;
@@ -291,7 +296,7 @@ TEST_F(SheetSave, EntryGridChecks)
         sysParam("19", c.param19);
         fill(g, c.rows);
         QString zero;
-        EXPECT_EQ(CheckEntryGrid(view.get(), g, false, true, &zero), c.pass);
+        EXPECT_EQ(CheckEntryGrid(view.get(), g, western, &zero), c.pass);
         EXPECT_EQ(!zero.isEmpty(), c.zero) << zero.toStdString();
     }
     // Two groups of one drug pass: the rows sit in merged blocks of different groups.
@@ -300,14 +305,100 @@ TEST_F(SheetSave, EntryGridChecks)
              "1002|乙|0|0|1|1|1|12|"});
     g->AddMerge(TGridRect{0, 1, 0, 2});
     g->AddMerge(TGridRect{0, 3, 0, 4});
-    EXPECT_TRUE(CheckEntryGrid(view.get(), g, false, true, nullptr));
+    EXPECT_TRUE(CheckEntryGrid(view.get(), g, western, nullptr));
 
     fill(g, {"1001|甲|0|0|1|1|1||"});
     g->SetValue(QStringLiteral("医嘱期效code"), QString(), 1);
-    EXPECT_FALSE(CheckEntryGrid(view.get(), g, false, true, nullptr));
+    EXPECT_FALSE(CheckEntryGrid(view.get(), g, western, nullptr));
     QString hint;
     EXPECT_TRUE(g->isErrorCell(g->GetFieldCol(QStringLiteral("医嘱期效")), 1, hint));
     EXPECT_EQ(hint, QStringLiteral("期效不能为空"));
+}
+
+// Fee-item prices against their limits (a limit of 0 does not limit, parameter 38 lifts
+// them) and stock under parameter 32, shared by two rows of one drug.
+TEST_F(SheetSave, PriceLimitsAndStock)
+{
+    open();
+    exec(QStringLiteral("update T_Bas_Fee_Dict set minamt = 50 where id = 101"));
+    TkivInputGrid *g = view->sgAll;
+    const EntryGridKind kind{false, false, QStringLiteral("1")};
+    sysParam("19", "1");
+    struct Case {
+        const char *name;
+        QStringList rows; // "itemid|类型|单价|数量|包装数"
+        const char *param38, *param32;
+        int refusedRow; // 0: passes
+        const char *text;
+    };
+    const Case cases[] = {
+        {"above the upper limit", {"102|1|35|1|1"}, "0", "0", 1, "单价不能超过价格上限【'30'】，请重新录入"},
+        {"below the lower limit", {"102|1|5|1|1"}, "0", "0", 1, "单价不能低于价格下限【'10'】，请重新录入"},
+        {"within the limits", {"102|1|20|1|1"}, "0", "0", 0, ""},
+        {"no upper limit, no lower one", {"101|1|5|1|1"}, "0", "0", 0, ""},
+        {"parameter 38 lifts the limits", {"102|1|35|1|1"}, "1", "0", 0, ""},
+        {"stock for one row", {"1003|0|1|6|6"}, "0", "1", 0, ""},
+        {"the second row finds the stock used", {"1003|0|1|6|6", "1003|0|1|6|6"}, "0", "1", 2,
+         "库存不足，请重新录入"},
+        {"no stock check without parameter 32", {"1003|0|1|6|6", "1003|0|1|6|6"}, "0", "0", 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sysParam("38", c.param38);
+        sysParam("32", c.param32);
+        QStringList rows;
+        for (const QString &r : c.rows) {
+            const QStringList v = r.split(u'|');
+            rows << v[0] + QStringLiteral("|项|0|") + v[1] + QStringLiteral("|1|") + v[3] +
+                        QStringLiteral("|1||");
+        }
+        fill(g, rows);
+        for (int i = 0; i < c.rows.size(); ++i) {
+            const QStringList v = c.rows[i].split(u'|');
+            g->SetValue(QStringLiteral("单价"), v[2], i + 1);
+            g->SetValue(QStringLiteral("包装数"), v[4], i + 1);
+        }
+        EXPECT_EQ(CheckEntryGrid(view.get(), g, kind, nullptr), c.refusedRow == 0);
+        if (c.refusedRow) {
+            const char *field = QString::fromUtf8(c.text).startsWith(QStringLiteral("库存"))
+                                    ? "数量"
+                                    : "单价";
+            QString hint;
+            EXPECT_TRUE(g->isErrorCell(g->GetFieldCol(QString::fromUtf8(field)), c.refusedRow,
+                                       hint));
+            EXPECT_EQ(hint, QString::fromUtf8(c.text));
+        }
+    }
+    exec(QStringLiteral("update T_Bas_Fee_Dict set minamt = 0 where id = 101"));
+}
+
+// Save-then-submit sends the submission in the same transaction: the lines are submitted,
+// and a refused submission writes no sheet.
+TEST_F(SheetSave, SubmitAfterSaveIsPartOfTheWrite)
+{
+    flow(QStringLiteral("3"), 0); // the doctor submits
+    open();
+    ASSERT_TRUE(view->act_Inp_SaveAndSub->isEnabled());
+    view->act_Inp_SaveAndSub->setChecked(true);
+    fillSheet();
+    save();
+    const QString sheet = lastSheet();
+    EXPECT_EQ(column(QStringLiteral("select distinct state from T_Ihp_Advice_Detail where "
+                                    "adviceid = ") +
+                     sheet),
+              QStringList{QStringLiteral("7")});
+
+    // A submission the server refuses takes the sheet with it.
+    server->procedures().addProcedure(
+        QStringLiteral("P_Ihp_DocNur_Advice"),
+        [](qel::appserver::ProcContext &, const qel::appserver::ProcedureCall &) {
+            return qel::appserver::ProcResult::Fail(QStringLiteral("提交被拒绝"));
+        });
+    fillSheet();
+    save();
+    qel::appserver::RegisterAdviceProcedures(server->procedures());
+    EXPECT_EQ(lastSheet(), sheet);
+    EXPECT_EQ(ItemRowCount(view->sgWST), 2);
 }
 
 // The nurse station's entries answer False for an unknown stay or sheet and open nothing.
