@@ -6,6 +6,7 @@
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
+#include "framework/connector.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/orders/doctor/order_entry_amounts.h"
 #include "modules/inpatient/orders/doctor/order_entry_tools.h"
@@ -15,9 +16,14 @@
 #include "platform/vcl/currency.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/string_list.h"
+#include "platform/vcl/sysutils.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
 #include <QSet>
 
 namespace qel::inpatient
@@ -564,6 +570,116 @@ std::optional<bool> sheetEntrustKnown(TQelForm *form, const QString &text)
 
 } // namespace
 
+// ---- insurance pre-check ----
+
+namespace
+{
+
+bool sheetPreCheckOn()
+{
+    TqelParam *s = GetQelParam();
+    return s && s->GetFlowParam(QStringLiteral("85"), 0) == 1;
+}
+
+// Compact JSON to connector 3000; the connector layer turns it into the ANSI code page.
+bool sheetCallInsurer(TfIhpDocView *view, int operation, const QJsonObject &o)
+{
+    int found = -1;
+    TConnector *c = TConnectorList::GetInstance()->GetConnector(QStringLiteral("3000"), found);
+    if (!c || found != 0) {
+        view->ShowHintMessage(QStringLiteral("【保险接口】未找到保险接口dll！"));
+        return false;
+    }
+    if (!c->OpenDll(StrToIntDef(c->GetValue(QStringLiteral("类型")), 1)))
+        return false;
+    return c->Connectors(operation,
+                         QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))) > 0;
+}
+
+} // namespace
+
+bool PreCheckDoctor(TfIhpDocView *view)
+{
+    if (!sheetPreCheckOn() || view->m_DocId.trimmed().isEmpty() ||
+        view->m_Deptid.trimmed().isEmpty() || view->m_sPatientID.trimmed().isEmpty())
+        return true;
+    return sheetCallInsurer(view, 6001,
+                            QJsonObject{{QStringLiteral("deptid"), view->m_Deptid},
+                                        {QStringLiteral("docid"), view->m_DocId},
+                                        {QStringLiteral("patientid"), view->m_sPatientID}});
+}
+
+bool PreCheckAdvice(TfIhpDocView *view, const QString &sheetId)
+{
+    const std::optional<qint64> stay = RowId(view->m_sInid);
+    if (!sheetPreCheckOn() || !stay)
+        return true;
+    int found = -1;
+    if (!TConnectorList::GetInstance()->GetConnector(QStringLiteral("3000"), found) ||
+        found != 0) {
+        view->ShowHintMessage(QStringLiteral("【保险接口】未找到保险接口dll！"));
+        return false;
+    }
+    TADOQuery q;
+    if (!view->OpenSQL(QStringLiteral("select dbo.f_getDateCode('yyyymmdd',indate) indate,zyzd "
+                                      "from T_Ihp_Inhospital where id=") +
+                           QString::number(*stay),
+                       &q) ||
+        q.Eof())
+        return false;
+    const QString diagnosis = q.FieldByName(QStringLiteral("zyzd"))->AsString().trimmed();
+    if (diagnosis.isEmpty()) {
+        view->ShowHintMessage(QStringLiteral("【保险接口】诊断不能为空！"));
+        return false;
+    }
+    QString days = QStringLiteral("1");
+    if (view->m_entry)
+        if (auto *doses = qobject_cast<QLineEdit *>(view->m_entry->edtZyFs)) {
+            bool ok = false;
+            const double n = doses->text().trimmed().toDouble(&ok);
+            if (ok)
+                days = QString::number(n);
+        }
+    QJsonArray details;
+    TkivInputGrid *g = view->sgNewAdvice;
+    for (int r = 1; r < g->GetUseRowCount(); ++r) {
+        const QString item = sheetCell(g, "itemid", r);
+        if (item.isEmpty() || item == QLatin1String("0"))
+            continue;
+        const QString kind = sheetTextOr(sheetCell(g, "类型", r), "0");
+        const QString rowDays = kind == QLatin1String("1") ? QStringLiteral("1") : days;
+        details.append(QJsonObject{
+            {QStringLiteral("itemid"), item},
+            {QStringLiteral("recipeno"), sheetId},
+            {QStringLiteral("price"), sheetTextOr(sheetCell(g, "单价", r), "0")},
+            {QStringLiteral("number"), sheetTextOr(sheetCell(g, "数量", r), "0")},
+            {QStringLiteral("unitname"), sheetCell(g, "单位", r)},
+            {QStringLiteral("amount"), sheetTextOr(sheetCell(g, "金额", r), "0")},
+            {QStringLiteral("useDays"), rowDays},
+            {QStringLiteral("dosage"), sheetCell(g, "剂量", r)},
+            {QStringLiteral("dosageunit"), sheetCell(g, "剂量单位code", r)},
+            {QStringLiteral("qt"), sheetTextOr(sheetCell(g, "数量", r), "0")},
+            {QStringLiteral("unit"), sheetCell(g, "单位code", r)},
+            {QStringLiteral("doseDay"), rowDays},
+            {QStringLiteral("usage"), sheetCell(g, "用法code", r)},
+            {QStringLiteral("frequencyid"), sheetCell(g, "频次ID", r)},
+            {QStringLiteral("type"), kind}});
+    }
+    const QJsonObject o{
+        {QStringLiteral("regid"), QString::number(*stay)},
+        {QStringLiteral("deptid"), view->m_Deptid},
+        {QStringLiteral("visittype"), QStringLiteral("2")},
+        {QStringLiteral("indate"), q.FieldByName(QStringLiteral("indate"))->AsString().trimmed()},
+        {QStringLiteral("patientid"), view->m_sPatientID},
+        {QStringLiteral("adviceno"), sheetId},
+        {QStringLiteral("docid"), view->m_DocId},
+        {QStringLiteral("diagnoses"),
+         QJsonArray{QJsonObject{{QStringLiteral("code"), QString()},
+                                {QStringLiteral("desc"), diagnosis}}}},
+        {QStringLiteral("advicedetails"), details}};
+    return sheetCallInsurer(view, 6002, o);
+}
+
 bool SaveAdviceSheet(TfIhpDocView *view)
 {
     TqelParam *session = GetQelParam();
@@ -589,6 +705,8 @@ bool SaveAdviceSheet(TfIhpDocView *view)
     } else {
         f.sheetId = QString::number(para->GetKeyID());
     }
+    if (!PreCheckAdvice(view, f.sheetId))
+        return false;
     const QList<EntryLine> lines = EntryGridLines(view->sgNewAdvice);
     if (lines.isEmpty()) {
         view->ShowHintMessage(QStringLiteral("未检测到处方明细，请选择药品项目"), true);
@@ -720,7 +838,10 @@ void BindSheetSave(TfIhpDocView *view)
         if (!lock.Skipped())
             SaveSheet(view);
     };
-    view->act_New->OnExecute = [view](QObject *) { StartNewSheet(view); };
+    view->act_New->OnExecute = [view](QObject *) {
+        if (StartNewSheet(view))
+            PreCheckDoctor(view); // the insurer only sees the context; its answer is not used
+    };
 }
 
 // ---- nurse station entries ----

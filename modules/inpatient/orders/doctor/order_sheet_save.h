@@ -99,6 +99,15 @@ bool AskSaveChanges(TfIhpDocView *view, bool exit);
 // Binds "保存" and "开立" of the window (called once its controls exist).
 void BindSheetSave(TfIhpDocView *view);
 
+// ---- insurance pre-check (connector "3000", flow parameter 85 at 1) ----
+// Operation 6001 with the doctor, department and patient; true when the check is off, one
+// of them is missing, or the connector answers above 0.
+bool PreCheckDoctor(TfIhpDocView *view);
+// Operation 6002 with the sheet and the rows of sgNewAdvice that have an item; true when
+// the check is off, no stay is chosen, or the connector answers above 0. A missing
+// connector or admission diagnosis refuses (the hint says which).
+bool PreCheckAdvice(TfIhpDocView *view, const QString &sheetId);
+
 // ---- nurse station entries ----
 // A new sheet for a stay; false for an empty or unknown stay.
 bool NurNewAdvice(TfIhpDocView *view, const QString &inid, const QString &name);

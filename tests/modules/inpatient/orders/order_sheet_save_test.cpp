@@ -7,6 +7,7 @@
 #include "core/session/app_para.h"
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
+#include "framework/tcp_client_ex.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/orders/doctor/order_entry_tools.h"
 #include "modules/inpatient/orders/doctor/order_sheet_save.h"
@@ -14,10 +15,15 @@
 #include "platform/ado/ado_query.h"
 #include "platform/appserver/procedure_registry.h"
 #include "platform/appserver/procedures/advice_procedures.h"
+#include "platform/vcl/ansi_codec.h"
 #include "platform/vcl/message_box.h"
 #include "tests/modules/inpatient/module_fixture.h"
 
 #include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -399,6 +405,80 @@ TEST_F(SheetSave, SubmitAfterSaveIsPartOfTheWrite)
     qel::appserver::RegisterAdviceProcedures(server->procedures());
     EXPECT_EQ(lastSheet(), sheet);
     EXPECT_EQ(ItemRowCount(view->sgWST), 2);
+}
+
+// The insurer sees the sheet before it is written and may refuse it: 6002 member by member,
+// drug rows taking the herbal doses as days, the fee item 1; a refusal, a missing
+// diagnosis and a missing connector write nothing; with flow 85 off nothing is called.
+TEST_F(SheetSave, TheInsurerPreChecksTheSheet)
+{
+    session->qelIni()->writeIni(QStringLiteral("user"), QStringLiteral("Connector"),
+                                QStringLiteral("3000"), true);
+    TTCPClientEx ex;
+    ex.setTCPClient(client.get());
+    QString loaded;
+    ASSERT_TRUE(ex.LoadDBConnector(loaded));
+    FakeConnectorLib fake;
+    ASSERT_TRUE(fake.loaded());
+    const QString diagnosis = scalar(QStringLiteral("select zyzd from T_Ihp_Inhospital where id = 9001"));
+    ASSERT_FALSE(diagnosis.isEmpty());
+    auto writeSheet = [&] {
+        open();
+        fill(view->sgWST, {"1001|阿莫西林胶囊|0|0|1|2|37||"});
+        fill(view->sgAll, {"102|换药|1|1|2|1|20||"});
+        view->sgAll->SetValue(QStringLiteral("单价"), QStringLiteral("20"), 1); // within limits
+        fill(view->sgCst, {"1101|当归|0|0|0|10|1.2||"});
+        qobject_cast<QLineEdit *>(view->m_entry->edtZyFs)->setText(QStringLiteral("3"));
+    };
+    struct Case {
+        const char *name;
+        int flow85;
+        const char *script;
+        bool clearDiagnosis;
+        bool saved;
+        bool called;
+    } cases[] = {{"flow 85 off", 0, "Connectors=0", false, true, false},
+                 {"the insurer refuses", 1, "Connectors=0", false, false, true},
+                 {"the insurer passes", 1, "Connectors=1", false, true, true},
+                 {"no admission diagnosis", 1, "Connectors=1", true, false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        flow(QStringLiteral("85"), c.flow85);
+        fake.reset();
+        fake.script(c.script);
+        if (c.clearDiagnosis)
+            exec(QStringLiteral("update T_Ihp_Inhospital set zyzd = '' where id = 9001"));
+        writeSheet();
+        const QString before = lastSheet();
+        save();
+        exec(QStringLiteral("update T_Ihp_Inhospital set zyzd = ") + u'\'' + diagnosis +
+             QStringLiteral("' where id = 9001"));
+        EXPECT_EQ(lastSheet() != before, c.saved) << hintText().toStdString();
+        const QStringList calls =
+            qel::ansi::decode(QByteArray(fake.calls())).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList sheetCalls = calls.filter(QStringLiteral("Connectors:6002:"));
+        EXPECT_EQ(sheetCalls.size(), c.called ? 1 : 0) << calls.join(u';').toStdString();
+        if (c.clearDiagnosis) {
+            EXPECT_EQ(hintText(), QStringLiteral("【保险接口】诊断不能为空！"));
+        }
+        if (sheetCalls.isEmpty())
+            continue;
+        const QJsonObject o =
+            QJsonDocument::fromJson(sheetCalls.front().mid(16).toUtf8()).object();
+        EXPECT_EQ(o.value(QStringLiteral("regid")).toString(), QStringLiteral("9001"));
+        EXPECT_EQ(o.value(QStringLiteral("visittype")).toString(), QStringLiteral("2"));
+        EXPECT_EQ(o.value(QStringLiteral("patientid")).toString(), QStringLiteral("7001"));
+        EXPECT_EQ(o.value(QStringLiteral("diagnoses")).toArray().at(0).toObject().value(
+                      QStringLiteral("desc")).toString(),
+                  diagnosis);
+        QStringList days;
+        for (const QJsonValue &d : o.value(QStringLiteral("advicedetails")).toArray())
+            days << d.toObject().value(QStringLiteral("itemid")).toString() + u'=' +
+                        d.toObject().value(QStringLiteral("useDays")).toString();
+        days.sort();
+        EXPECT_EQ(days, (QStringList{QStringLiteral("1001=3"), QStringLiteral("102=1"),
+                                     QStringLiteral("1101=3")}));
+    }
 }
 
 // The nurse station's entries answer False for an unknown stay or sheet and open nothing.
