@@ -100,7 +100,6 @@ QStringList SheetWriteStatements(const SheetWriteFacts &f, const QList<EntryLine
                 QStringLiteral(", inid = ") + sheetIdOrNull(f.inid) +
                 QStringLiteral(", sflag = 0, type = ") + (herbal ? u'0' : u'1') +
                 QStringLiteral(", docid = ") + sheetIdOrNull(f.docId) +
-                QStringLiteral(", memo = ") + SqlQuoted(f.memo) +
                 (f.withMemo2 ? QStringLiteral(", memo2 = ") + memo2 : QString()) +
                 QStringLiteral(", deptid = ") + sheetIdOrNull(f.deptId) +
                 QStringLiteral(", state = 0, opterid = ") + sheetIdOrNull(f.opterId) +
@@ -570,6 +569,148 @@ std::optional<bool> sheetEntrustKnown(TQelForm *form, const QString &text)
 
 } // namespace
 
+// ---- opening and copying stored sheets ----
+
+namespace
+{
+
+// The stay, patient and name of a stored sheet; false when the sheet or its stay is missing.
+bool sheetPatient(TfIhpDocView *view, qint64 sheet, QString *inid, QString *patientId,
+                  QString *name)
+{
+    TADOQuery q;
+    if (!view->OpenSQL(QStringLiteral("select ad.inid, ad.patientid, pat.name from t_ihp_advice "
+                                      "ad left join t_cli_patient pat on pat.id = ad.patientid "
+                                      "where ad.id = ") +
+                           QString::number(sheet),
+                       &q) ||
+        q.Eof())
+        return false;
+    *inid = q.FieldByName(QStringLiteral("inid"))->AsString().trimmed();
+    *patientId = q.FieldByName(QStringLiteral("patientid"))->AsString().trimmed();
+    *name = q.FieldByName(QStringLiteral("name"))->AsString().trimmed();
+    return RowId(*inid).has_value();
+}
+
+// Makes a sheet's stay the current patient; false when the header cannot show it.
+bool sheetTakePatient(TfIhpDocView *view, qint64 sheet)
+{
+    QString inid, patientId, name;
+    if (!sheetPatient(view, sheet, &inid, &patientId, &name))
+        return false;
+    view->ChooseStay(inid, patientId, name);
+    return view->m_sInid == inid;
+}
+
+} // namespace
+
+int SgModifyOpenData(TfIhpDocView *view, const QString &sheetId, const QString &lineIds,
+                     int mode)
+{
+    TqelParam *session = GetQelParam();
+    const std::optional<qint64> sheet = RowId(sheetId);
+    const std::optional<QString> lines = CheckedIdList(lineIds);
+    bool recalc = false;
+    if ((mode == 3 || mode == 4) && session &&
+        session->GetFlowParam(QStringLiteral("88"), 0) == 1) {
+        TAppPara *para = GetAppPara();
+        recalc = para && para->qelMessageBox(QStringLiteral("是否重算处方金额？"),
+                                             MB_YESNO | MB_ICONQUESTION) == IDYES;
+    }
+    Q_UNUSED(recalc); // the stored prices are what the templates give back
+    const QString both = view->m_sWstDwhid + u',' + view->m_sCstDwhid;
+    const struct {
+        const char *key;
+        TkivInputGrid *grid;
+        QList<QPair<QString, QString>> params;
+    } loads[] = {
+        {"wst", view->sgWST, {{QStringLiteral("Type"), QStringLiteral("0")},
+                              {QStringLiteral("adviceType"), QStringLiteral("1")},
+                              {QStringLiteral("dwhid"), view->m_sWstDwhid}}},
+        {"cst", view->sgCst, {{QStringLiteral("Type"), QStringLiteral("0")},
+                              {QStringLiteral("adviceType"), QStringLiteral("0")},
+                              {QStringLiteral("dwhid"), view->m_sCstDwhid}}},
+        {"all", view->sgAll, {{QStringLiteral("Type"), QStringLiteral("1")}}},
+        {"newadvice", view->sgNewAdvice, {{QStringLiteral("dwhid"), both}}},
+    };
+    for (const auto &l : loads) {
+        if (!session || !sheet ||
+            !session->setSqlAppCode(QString::fromUtf8(l.key), QStringLiteral("adviceModify")))
+            continue; // a template that cannot be loaded skips its grid
+        TResSql *res = session->qelResSql();
+        if (mode == 4 && lines)
+            res->AddParam(QStringLiteral("advicedetailid"), *lines, qelStrQuoted);
+        else
+            res->AddParam(QStringLiteral("adviceid"), QString::number(*sheet), qelStrQuoted);
+        for (const auto &[name, value] : l.params)
+            res->AddParam(name, value, qelStrQuoted);
+        const QString sql = res->getsql();
+        if (sql.isEmpty() || !l.grid->OpenData(sql))
+            continue;
+        for (int r = 1; r < l.grid->GetUseRowCount(); ++r) {
+            if (!RowHasItem(l.grid, r) || sheetCell(l.grid, "类型", r) == QLatin1String("1"))
+                continue;
+            const bool herbal = sheetCell(l.grid, "处方类型code", r) == QLatin1String("0");
+            l.grid->SetValue(QStringLiteral("执行科室ID"),
+                             herbal ? view->m_sCstDwhid : view->m_sWstDwhid, r);
+            l.grid->SetValue(QStringLiteral("执行科室"),
+                             herbal ? view->m_sCstDwhName : view->m_sWstDwhName, r);
+        }
+        RemarkOrderGroups(l.grid, l.grid == view->sgCst);
+    }
+    if (view->m_entry)
+        view->m_entry->sumWholeSGFee();
+    if (view->m_iMZTocalculateType == 0)
+        return TfIhpDocView::pgNewAdvice;
+    if (ItemRowCount(view->sgWST) > 0)
+        return TfIhpDocView::pgWst;
+    if (ItemRowCount(view->sgCst) > 0)
+        return TfIhpDocView::pgCst;
+    if (ItemRowCount(view->sgAll) > 0)
+        return TfIhpDocView::pgAll;
+    return TfIhpDocView::pgWst;
+}
+
+bool CalAdvice(TfIhpDocView *view, int mode, const QString &sheetId, const QString &lineIds)
+{
+    const std::optional<qint64> sheet = RowId(sheetId);
+    if (!sheet) {
+        view->ShowHintMessage(QStringLiteral("请先选择医嘱单"));
+        return false;
+    }
+    const QString id = QString::number(*sheet);
+    if (mode == 2 && SheetLockedStateCount(view, id) > 0) {
+        view->ShowHintMessage(QStringLiteral("该医嘱单已提交,无法再修改"));
+        return false;
+    }
+    if (mode == 4 && !CheckedIdList(lineIds)) {
+        view->ShowHintMessage(QStringLiteral("请选择要调用的医嘱单"));
+        return false;
+    }
+    QString ts;
+    if (ReadSheetVersion(view, id, &ts) != SheetVersionRead::Found)
+        return false;
+    if (mode == 2 && !sheetTakePatient(view, *sheet))
+        return false;
+    view->SGClear();
+    view->m_iOpt = mode;
+    view->m_sAdviceID = id;
+    view->m_sTS = ts;
+    const int page = SgModifyOpenData(view, id, lineIds, mode == 2 ? -1 : mode);
+    if (mode != 2) {
+        // A copy is a new sheet: its lines get new ids and start now.
+        const QString now = GetQelParam() ? GetQelParam()->getSrcDateTime(false, true) : QString();
+        for (TkivInputGrid *g : {view->sgWST, view->sgCst, view->sgAll, view->sgNewAdvice})
+            for (int r = 1; r < g->GetUseRowCount(); ++r)
+                if (RowHasItem(g, r)) {
+                    g->SetValue(QStringLiteral("开始时间"), now, r);
+                    g->SetValue(QStringLiteral("id"), QString(), r);
+                }
+    }
+    view->showPage(page);
+    return true;
+}
+
 // ---- insurance pre-check ----
 
 namespace
@@ -891,6 +1032,7 @@ bool NurUptAdvice(TfIhpDocView *view, int mode, const QString &sheetId)
     view->m_iOpt = mode;
     view->m_sAdviceID = QString::number(*id);
     view->m_sTS = ts;
+    view->showPage(SgModifyOpenData(view, view->m_sAdviceID, QString(), -1));
     return true;
 }
 

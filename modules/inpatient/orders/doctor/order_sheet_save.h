@@ -99,6 +99,18 @@ bool AskSaveChanges(TfIhpDocView *view, bool exit);
 // Binds "保存" and "开立" of the window (called once its controls exist).
 void BindSheetSave(TfIhpDocView *view);
 
+// ---- opening and copying stored sheets ----
+// Fills the four entry grids from a stored sheet through the templates adviceModify/wst,
+// cst, all and newadvice: mode -1 opens it for change, 3 copies the whole sheet, 4 the
+// lines lineIds (sent as "advicedetailid"). Copies with flow parameter 88 at 1 ask whether
+// to recalculate the amounts. Answers the page to show.
+int SgModifyOpenData(TfIhpDocView *view, const QString &sheetId, const QString &lineIds,
+                     int mode);
+// Opens a sheet in mode 2 (change: refused while locked, the sheet's patient becomes the
+// current one), 3 (copy) or 4 (copy the lines lineIds); copied rows lose their ids and
+// start now. False (the hint says why) when nothing was opened.
+bool CalAdvice(TfIhpDocView *view, int mode, const QString &sheetId, const QString &lineIds);
+
 // ---- insurance pre-check (connector "3000", flow parameter 85 at 1) ----
 // Operation 6001 with the doctor, department and patient; true when the check is off, one
 // of them is missing, or the connector answers above 0.

@@ -135,10 +135,17 @@ protected:
                 out << q.Fields(i)->AsString();
         return out.join(u'/');
     }
-    QString lastSheet()
+    // Sheet ids are keys, not a sequence: the newest is the one a save added.
+    QStringList sheets()
     {
-        return scalar(QStringLiteral("select max(id) from T_Ihp_Advice where inid = 9001 and "
-                                     "code like 'YZ%'"));
+        return column(QStringLiteral("select id from T_Ihp_Advice where inid = 9001"));
+    }
+    QString newSheet(const QStringList &before)
+    {
+        for (const QString &id : sheets())
+            if (!before.contains(id))
+                return id;
+        return QString();
     }
 
     std::unique_ptr<TfIhpDocView> view;
@@ -153,10 +160,10 @@ TEST_F(SheetSave, ANewSheetIsWrittenFromTheEntryGrids)
 {
     open();
     fillSheet();
-    const QString before = lastSheet();
+    const QStringList before = sheets();
     save();
-    const QString sheet = lastSheet();
-    ASSERT_NE(sheet, before) << hintText().toStdString();
+    const QString sheet = newSheet(before);
+    ASSERT_FALSE(sheet.isEmpty()) << hintText().toStdString();
     EXPECT_EQ(firstRow(QStringLiteral("select type, amount, docid, patientid from T_Ihp_Advice "
                                       "where id = ") +
                        sheet),
@@ -265,9 +272,9 @@ TEST_F(SheetSave, AFailedWriteKeepsTheInput)
     exec(QStringLiteral("insert into T_Ihp_Advice_Detail(id, adviceid, seqno, itemid) values "
                         "(97600001, 1, 1, 1001)"));
     view->sgWST->SetValue(QStringLiteral("id"), QStringLiteral("97600001"), 2);
-    const QString before = lastSheet();
+    const QStringList before = sheets();
     save();
-    EXPECT_EQ(lastSheet(), before);
+    EXPECT_EQ(newSheet(before), QString());
     EXPECT_EQ(ItemRowCount(view->sgWST), 2);
     EXPECT_EQ(ItemRowCount(view->sgCst), 2);
     EXPECT_EQ(view->m_iOpt, 1);
@@ -387,8 +394,9 @@ TEST_F(SheetSave, SubmitAfterSaveIsPartOfTheWrite)
     ASSERT_TRUE(view->act_Inp_SaveAndSub->isEnabled());
     view->act_Inp_SaveAndSub->setChecked(true);
     fillSheet();
+    QStringList before = sheets();
     save();
-    const QString sheet = lastSheet();
+    const QString sheet = newSheet(before);
     EXPECT_EQ(column(QStringLiteral("select distinct state from T_Ihp_Advice_Detail where "
                                     "adviceid = ") +
                      sheet),
@@ -401,9 +409,10 @@ TEST_F(SheetSave, SubmitAfterSaveIsPartOfTheWrite)
             return qel::appserver::ProcResult::Fail(QStringLiteral("提交被拒绝"));
         });
     fillSheet();
+    before = sheets();
     save();
     qel::appserver::RegisterAdviceProcedures(server->procedures());
-    EXPECT_EQ(lastSheet(), sheet);
+    EXPECT_EQ(newSheet(before), QString());
     EXPECT_EQ(ItemRowCount(view->sgWST), 2);
 }
 
@@ -449,11 +458,11 @@ TEST_F(SheetSave, TheInsurerPreChecksTheSheet)
         if (c.clearDiagnosis)
             exec(QStringLiteral("update T_Ihp_Inhospital set zyzd = '' where id = 9001"));
         writeSheet();
-        const QString before = lastSheet();
+        const QStringList before = sheets();
         save();
         exec(QStringLiteral("update T_Ihp_Inhospital set zyzd = ") + u'\'' + diagnosis +
              QStringLiteral("' where id = 9001"));
-        EXPECT_EQ(lastSheet() != before, c.saved) << hintText().toStdString();
+        EXPECT_EQ(!newSheet(before).isEmpty(), c.saved) << hintText().toStdString();
         const QStringList calls =
             qel::ansi::decode(QByteArray(fake.calls())).split(u'\n', Qt::SkipEmptyParts);
         const QStringList sheetCalls = calls.filter(QStringLiteral("Connectors:6002:"));
@@ -479,6 +488,80 @@ TEST_F(SheetSave, TheInsurerPreChecksTheSheet)
         EXPECT_EQ(days, (QStringList{QStringLiteral("1001=3"), QStringLiteral("102=1"),
                                      QStringLiteral("1101=3")}));
     }
+}
+
+// Stored sheets back into the grids: a change keeps the line ids and rewrites the same
+// lines; copies become new sheets, mode 4 by its line ids; the recalculation question in
+// copies only (flow 88); an items-only sheet on the items page; a locked sheet stays shut.
+TEST_F(SheetSave, OpeningAndCopyingStoredSheets)
+{
+    sysParam("54", "1");
+    open();
+    fillSheet();
+    save();
+    const QString sheet = view->m_sAdviceID;
+    ASSERT_EQ(view->m_iOpt, 2);
+    const QStringList ids = column(
+        QStringLiteral("select id from T_Ihp_Advice_Detail where adviceid = ") + sheet +
+        QStringLiteral(" and type <> 2 order by id"));
+    ASSERT_EQ(ids.size(), 4);
+
+    flow(QStringLiteral("88"), 1);
+    struct Case {
+        const char *name;
+        int mode;
+        int lines; // how many of the sheet's lines mode 4 takes
+        int asked;
+        int wst, cst, all; // item rows per grid
+    } cases[] = {{"change", 2, 0, 0, 2, 2, 0},
+                 {"copy the sheet", 3, 0, 1, 2, 2, 0},
+                 {"copy two lines", 4, 2, 1, -1, -1, -1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        sent.clear();
+        const QString lineIds = QStringList(ids.mid(0, c.lines)).join(u',');
+        ASSERT_TRUE(CalAdvice(view.get(), c.mode, sheet, lineIds)) << hintText().toStdString();
+        EXPECT_EQ(int(boxes.size()), c.asked);
+        EXPECT_EQ(view->m_iOpt, c.mode);
+        if (c.wst >= 0) {
+            EXPECT_EQ(ItemRowCount(view->sgWST), c.wst);
+            EXPECT_EQ(ItemRowCount(view->sgCst), c.cst);
+        } else {
+            EXPECT_EQ(ItemRowCount(view->sgWST) + ItemRowCount(view->sgCst) +
+                          ItemRowCount(view->sgAll),
+                      c.lines);
+            EXPECT_FALSE(sent.filter(ids.front()).isEmpty()) << sent.join(u';').toStdString();
+        }
+        const bool keepsIds = c.mode == 2;
+        EXPECT_EQ(view->sgWST->GetValue(QStringLiteral("id"), QString(), 1).isEmpty(), !keepsIds);
+    }
+
+    // Changed and saved: the same lines, rewritten under the sheet's id.
+    ASSERT_TRUE(CalAdvice(view.get(), 2, sheet, QString()));
+    EXPECT_EQ(view->PC->currentIndex(), int(TfIhpDocView::pgWst));
+    save();
+    EXPECT_EQ(column(QStringLiteral("select id from T_Ihp_Advice_Detail where adviceid = ") +
+                     sheet + QStringLiteral(" and type <> 2 order by id")),
+              ids)
+        << hintText().toStdString();
+
+    // An items-only sheet opens on the items page.
+    sysParam("54", "0");
+    fill(view->sgAll, {"101|静脉采血|1|1|2|1|5||"});
+    view->sgWST->ClearGrid(3);
+    view->sgCst->ClearGrid(3);
+    view->m_iOpt = 1;
+    const QStringList before = sheets();
+    save();
+    const QString items = newSheet(before);
+    ASSERT_TRUE(CalAdvice(view.get(), 3, items, QString()));
+    EXPECT_EQ(view->PC->currentIndex(), int(TfIhpDocView::pgAll));
+
+    // A checked line locks the sheet against change.
+    exec(QStringLiteral("update T_Ihp_Advice_Detail set state = 1 where adviceid = ") + items);
+    EXPECT_FALSE(CalAdvice(view.get(), 2, items, QString()));
+    EXPECT_EQ(hintText(), QStringLiteral("该医嘱单已提交,无法再修改"));
 }
 
 // The nurse station's entries answer False for an unknown stay or sheet and open nothing.
