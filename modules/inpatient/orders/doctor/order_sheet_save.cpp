@@ -7,10 +7,12 @@
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
 #include "framework/connector.h"
+#include "framework/form_ex.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/orders/doctor/order_entry_amounts.h"
 #include "modules/inpatient/orders/doctor/order_entry_tools.h"
 #include "modules/inpatient/orders/order_records.h"
+#include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/currency.h"
@@ -1034,6 +1036,42 @@ bool NurUptAdvice(TfIhpDocView *view, int mode, const QString &sheetId)
     view->m_sTS = ts;
     view->showPage(SgModifyOpenData(view, view->m_sAdviceID, QString(), -1));
     return true;
+}
+
+namespace
+{
+
+class TfIhpDocViewNurseEntry : public TfIhpDocView, public IIhpDialogFields
+{
+public:
+    explicit TfIhpDocViewNurseEntry(QWidget *owner) : TfIhpDocView(owner) {}
+    QString DialogValue(const QString &field) const override
+    {
+        const auto it = m_answers.constFind(field);
+        return it == m_answers.constEnd() ? QString() : *it;
+    }
+    void SetDialogValue(const QString &field, const QString &value) override
+    {
+        bool ok = false;
+        if (field == QLatin1String("nurUptAdvice"))
+            ok = NurUptAdvice(this, 2, value);
+        else if (field == QLatin1String("nurNewAdvice"))
+            ok = NurNewAdvice(this, value.section(u'\t', 0, 0), value.section(u'\t', 1));
+        else
+            return;
+        m_answers.insert(field, ok ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+
+private:
+    QMap<QString, QString> m_answers;
+};
+
+} // namespace
+
+void RegisterDoctorSheetDialog()
+{
+    RegisterDialog(QStringLiteral("TfIhpDocView"),
+                   [](QWidget *owner) { return new TfIhpDocViewNurseEntry(owner); });
 }
 
 } // namespace qel::inpatient

@@ -123,8 +123,12 @@ bool PreCheckAdvice(TfIhpDocView *view, const QString &sheetId);
 // ---- nurse station entries ----
 // A new sheet for a stay; false for an empty or unknown stay.
 bool NurNewAdvice(TfIhpDocView *view, const QString &inid, const QString &name);
-// Opens a stored sheet for change: its stay becomes the patient, its version is kept and
-// the mode is stored; false (nothing changed) when the sheet or its stay cannot be found.
+// Opens a stored sheet for change: its stay becomes the patient, its version is kept, the
+// mode is stored and the grids are filled; false when the sheet or its stay is missing.
 bool NurUptAdvice(TfIhpDocView *view, int mode, const QString &sheetId);
+// Lends the workstation to the nurse station as the dialog "TfIhpDocView": setting its
+// field "nurUptAdvice" (a sheet id) or "nurNewAdvice" ("<stay>\t<name>") runs that entry,
+// and reading the field back answers "1" when it succeeded, else "0".
+void RegisterDoctorSheetDialog();
 
 } // namespace qel::inpatient

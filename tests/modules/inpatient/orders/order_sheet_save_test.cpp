@@ -12,6 +12,7 @@
 #include "modules/inpatient/orders/doctor/order_entry_tools.h"
 #include "modules/inpatient/orders/doctor/order_sheet_save.h"
 #include "modules/inpatient/orders/order_records.h"
+#include "modules/inpatient/registration/form_table.h"
 #include "platform/ado/ado_query.h"
 #include "platform/appserver/procedure_registry.h"
 #include "platform/appserver/procedures/advice_procedures.h"
@@ -582,6 +583,21 @@ TEST_F(SheetSave, NurseEntries)
     EXPECT_TRUE(NurUptAdvice(view.get(), 2, QStringLiteral("97600011")));
     EXPECT_EQ(view->m_iOpt, 2);
     EXPECT_FALSE(view->m_sTS.isEmpty());
+
+    // The same entries as the nurse station reaches them: the lent dialog's fields.
+    RegisterDoctorSheetDialog();
+    std::unique_ptr<TQelForm> doc(CreateDialog(QStringLiteral("TfIhpDocView"), nullptr));
+    ASSERT_TRUE(doc && doc->initFm(1, QString(), int(TfIhpDocView::kPrivilegeID)));
+    IIhpDialogFields *fields = DialogFields(doc.get());
+    ASSERT_NE(fields, nullptr);
+    for (const auto &[sheet, answer] : {std::pair{"97600010", "0"}, {"97600011", "1"}}) {
+        fields->SetDialogValue(QStringLiteral("nurUptAdvice"), QLatin1String(sheet));
+        EXPECT_EQ(fields->DialogValue(QStringLiteral("nurUptAdvice")), QLatin1String(answer))
+            << sheet;
+    }
+    fields->SetDialogValue(QStringLiteral("nurNewAdvice"), QStringLiteral("9001\t张三"));
+    EXPECT_EQ(fields->DialogValue(QStringLiteral("nurNewAdvice")), QStringLiteral("1"));
+    RegisterDialog(QStringLiteral("TfIhpDocView"), nullptr);
     exec(QStringLiteral("delete from T_Ihp_Advice where id in (97600010, 97600011)"));
 }
 
