@@ -1012,23 +1012,9 @@ bool NurUptAdvice(TfIhpDocView *view, int mode, const QString &sheetId)
         view->ShowHintMessage(QStringLiteral("请先选择要修改的医嘱单"));
         return false;
     }
-    TADOQuery q;
-    if (!view->OpenSQL(QStringLiteral("select ad.inid, ad.patientid, pat.name from t_ihp_advice "
-                                      "ad left join t_cli_patient pat on pat.id = ad.patientid "
-                                      "where ad.id = ") +
-                           QString::number(*id),
-                       &q) ||
-        q.Eof())
-        return false;
-    const QString inid = q.FieldByName(QStringLiteral("inid"))->AsString().trimmed();
-    if (!RowId(inid))
-        return false;
     QString ts;
-    if (ReadSheetVersion(view, QString::number(*id), &ts) != SheetVersionRead::Found)
-        return false;
-    view->ChooseStay(inid, q.FieldByName(QStringLiteral("patientid"))->AsString(),
-                     q.FieldByName(QStringLiteral("name"))->AsString());
-    if (view->m_sInid != inid)
+    if (ReadSheetVersion(view, QString::number(*id), &ts) != SheetVersionRead::Found ||
+        !sheetTakePatient(view, *id))
         return false;
     view->SGClear();
     view->m_iOpt = mode;
