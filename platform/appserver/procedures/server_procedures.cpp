@@ -1,4 +1,5 @@
 #include "platform/appserver/procedures/server_procedures.h"
+#include "platform/appserver/procedures/date_code_function.h"
 
 #include "platform/appserver/procedure_registry.h"
 #include "platform/appserver/procedures/advice_procedures.h"
@@ -50,6 +51,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterDispensaryProcedures(registry);
     RegisterNurseCopyProcedures(registry);
     RegisterDevOrderGuard(registry);
+    RegisterDateCodeFunction(registry);
 }
 
 } // namespace qel::appserver

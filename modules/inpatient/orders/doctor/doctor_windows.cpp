@@ -1,6 +1,7 @@
 #include "modules/inpatient/orders/doctor/doctor_windows.h"
 
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
+#include "modules/inpatient/orders/doctor/order_sheet_save.h"
 #include "modules/inpatient/registration/form_table.h"
 
 namespace qel::inpatient
@@ -9,6 +10,7 @@ namespace qel::inpatient
 void RegisterDoctorWindows()
 {
     RegisterWindow(QStringLiteral("TfIhpDocView"), [] { return new TfIhpDocView; });
+    RegisterDoctorSheetDialog();
 }
 
 } // namespace qel::inpatient

@@ -1,5 +1,6 @@
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/orders/doctor/order_entry_tools.h"
+#include "modules/inpatient/orders/doctor/order_sheet_save.h"
 
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
@@ -598,6 +599,8 @@ void TfIhpDocView::bindHandlers()
         WriteDocParam(QStringLiteral("SaveAndSub"),
                       act_Inp_SaveAndSub->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     };
+    // Saving sheets and starting new ones (order_sheet_save.h).
+    BindSheetSave(this);
     PC->setTabBarAutoHide(false);
     connect(PC, &QTabWidget::currentChanged, this, [this](int) { PCChange(); });
     connect(pcAdvEx, &QTabWidget::currentChanged, this, [this](int i) {

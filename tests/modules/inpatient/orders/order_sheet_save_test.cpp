@@ -1,0 +1,604 @@
+// Saving the doctor's order sheets on the demo workstation and the stand-in server: a new
+// sheet from the advanced grids with its groups and entrust texts, a modified sheet under
+// the row version and the modification lock, a failed write that keeps everything, the
+// grid checks and the nurse station's entries.
+
+#include "controls/grids/inputgrid/input_grid.h"
+#include "core/session/app_para.h"
+#include "core/session/qel_ini.h"
+#include "core/session/qel_param.h"
+#include "framework/tcp_client_ex.h"
+#include "modules/inpatient/orders/doctor/ihp_doc_view.h"
+#include "modules/inpatient/orders/doctor/order_entry_tools.h"
+#include "modules/inpatient/orders/doctor/order_sheet_save.h"
+#include "modules/inpatient/orders/order_records.h"
+#include "modules/inpatient/registration/form_table.h"
+#include "platform/ado/ado_query.h"
+#include "platform/appserver/procedure_registry.h"
+#include "platform/appserver/procedures/advice_procedures.h"
+#include "platform/vcl/ansi_codec.h"
+#include "platform/vcl/message_box.h"
+#include "tests/modules/inpatient/module_fixture.h"
+
+#include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+using namespace qel::inpatient;
+using namespace qelinpatienttest;
+
+namespace
+{
+
+class SheetSave : public ModuleWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ModuleWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (const auto &[key, value] :
+             QList<QPair<const char *, const char *>>{{"WstDwh", "1"},
+                                                      {"CstDwh", "2"},
+                                                      {"DispenDwh", "1"},
+                                                      {"ZYTocalculateType", "1"},
+                                                      {"ZYDefaultType", "1"}})
+            session->qelIni()->writeIni(QStringLiteral("LocalParam"), QLatin1String(key),
+                                        QLatin1String(value));
+        session->initParamMap();
+        previousMess = session->OnSendFormMess;
+        session->OnSendFormMess = [this](QObject *s, TQelfmMess &m) {
+            if (m.iMessType == 2) {
+                announced << m.sValue;
+                return 1;
+            }
+            return previousMess ? previousMess(s, m) : -1;
+        };
+        exec(QStringLiteral("delete from T_Ihp_Advice_Detail where adviceid in (select id "
+                            "from T_Ihp_Advice where inid = 9001 and sflag = 0 and code like "
+                            "'YZ%')"));
+    }
+    void TearDown() override
+    {
+        view.reset();
+        session->OnSendFormMess = previousMess;
+        ModuleWindowTest::TearDown();
+    }
+    void sysParam(const char *key, const char *value)
+    {
+        GetAppPara()->m_ParamMap.setValue(QStringLiteral("Param_") + QLatin1String(key),
+                                          QStringLiteral("I:") + QLatin1String(value));
+    }
+    void open()
+    {
+        view = std::make_unique<TfIhpDocView>();
+        ASSERT_TRUE(view->initFm(0, QString(), int(TfIhpDocView::kPrivilegeID)));
+        show(view.get());
+        // Each entry page opens its grid's dictionary once, as the user's first visit does.
+        for (int page : {TfIhpDocView::pgAll, TfIhpDocView::pgCst, TfIhpDocView::pgWst})
+            view->PC->setCurrentIndex(page);
+        view->m_sInid = QStringLiteral("9001");
+        view->m_sPatientID = QStringLiteral("7001");
+        view->m_sPatName = QStringLiteral("张三");
+        view->m_DocId = QStringLiteral("1");
+        view->m_Deptid = QStringLiteral("1");
+    }
+    // Rows "itemid|名称|嘱托id|类型|处方类型code|数量|金额|groupno|id".
+    static void fill(TkivInputGrid *g, const QStringList &rows)
+    {
+        static const char *const fields[] = {"itemid", "名称", "嘱托id",  "类型", "处方类型code",
+                                             "数量",   "金额", "groupno", "id"};
+        g->ClearGrid(int(rows.size()) + 2);
+        for (int i = 0; i < rows.size(); ++i) {
+            const QStringList v = rows[i].split(u'|');
+            for (int f = 0; f < int(std::size(fields)); ++f)
+                g->SetValue(QString::fromUtf8(fields[f]), v.value(f), i + 1);
+            for (const auto &[field, value] : {std::pair{"医嘱期效code", "1"},
+                                               {"单位code", "盒"}, {"单位", "盒"},
+                                               {"剂量", "1"}, {"执行科室ID", "1"},
+                                               {"执行科室", "西药房"}, {"单价", "2"}})
+                g->SetValue(QString::fromUtf8(field), QString::fromUtf8(value), i + 1);
+            g->SetModified(true, i + 1);
+        }
+    }
+    void fillSheet()
+    {
+        fill(view->sgWST, {"1001|阿莫西林胶囊|0|0|1|2|37|0|", "1002|布洛芬缓释胶囊|0|0|1|1|22||"});
+        fill(view->sgCst, {"1101|当归|0|0|0|10|1.2||", "1102|黄芪|0|0|0|10|0.8||"});
+        fill(view->sgAll, {"|卧床休息，勿'下地|9|2|9|||||"});
+    }
+    void save()
+    {
+        QTest::mouseClick(view->btnSave, Qt::LeftButton);
+        settle();
+    }
+    QStringList column(const QString &sql)
+    {
+        TADOQuery q;
+        QStringList out;
+        if (!view->OpenSQL(sql, &q))
+            return out;
+        for (q.First(); !q.Eof(); q.Next())
+            out << q.Fields(0)->AsString();
+        return out;
+    }
+    QString firstRow(const QString &sql)
+    {
+        TADOQuery q;
+        QStringList out;
+        if (view->OpenSQL(sql, &q) && !q.Eof())
+            for (int i = 0; q.Fields(i); ++i)
+                out << q.Fields(i)->AsString();
+        return out.join(u'/');
+    }
+    // Sheet ids are keys, not a sequence: the newest is the one a save added.
+    QStringList sheets()
+    {
+        return column(QStringLiteral("select id from T_Ihp_Advice where inid = 9001"));
+    }
+    QString newSheet(const QStringList &before)
+    {
+        for (const QString &id : sheets())
+            if (!before.contains(id))
+                return id;
+        return QString();
+    }
+
+    std::unique_ptr<TfIhpDocView> view;
+    QStringList announced;
+    std::function<int(QObject *, TQelfmMess &)> previousMess;
+};
+
+// The main road: the three grids become one sheet; herbal lines share a group, ungrouped
+// western lines get one each, an entrust text with a quote joins class 1104 once; the grids
+// empty for the next sheet and the sheet is announced.
+TEST_F(SheetSave, ANewSheetIsWrittenFromTheEntryGrids)
+{
+    open();
+    fillSheet();
+    const QStringList before = sheets();
+    save();
+    const QString sheet = newSheet(before);
+    ASSERT_FALSE(sheet.isEmpty()) << hintText().toStdString();
+    EXPECT_EQ(firstRow(QStringLiteral("select type, amount, docid, patientid from T_Ihp_Advice "
+                                      "where id = ") +
+                       sheet),
+              QStringLiteral("0/61/1/7001"));
+    const QStringList lines =
+        column(QStringLiteral("select ztMemo from "
+                              "T_Ihp_Advice_Detail where adviceid = ") +
+               sheet + QStringLiteral(" order by seqno, AdviceType"));
+    EXPECT_EQ(lines.size(), 5) << lines.join(u';').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select count(distinct groupno) from T_Ihp_Advice_Detail "
+                                    "where AdviceType = '0' and adviceid = ") +
+                     sheet),
+              QStringLiteral("1"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(distinct groupno) from T_Ihp_Advice_Detail "
+                                    "where AdviceType = '1' and adviceid = ") +
+                     sheet),
+              QStringLiteral("2"));
+    const QString code = scalar(QStringLiteral("select itemid from T_Ihp_Advice_Detail where "
+                                               "type = 2 and adviceid = ") +
+                                sheet);
+    EXPECT_EQ(scalar(QStringLiteral("select name from t_bas_code_detail where classid = 1104 "
+                                    "and code = '") +
+                     code + u'\''),
+              QStringLiteral("卧床休息，勿'下地"));
+    EXPECT_EQ(ItemRowCount(view->sgWST), 0); // a new empty sheet follows
+    EXPECT_EQ(view->m_iOpt, 1);
+    EXPECT_EQ(announced, QStringList{QStringLiteral("Ihp:80601000_") + sheet + u','});
+
+    // The same text again keeps its code: the class holds it once.
+    fill(view->sgAll, {"|卧床休息，勿'下地|9|2|9|||||"});
+    save();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_bas_code_detail where classid = "
+                                    "1104 and name = '卧床休息，勿''下地'")),
+              QStringLiteral("1"));
+}
+
+// A modified sheet is written under its version: a change elsewhere is asked about, and a
+// nurse's check after the question refuses the whole write; the lines stay.
+TEST_F(SheetSave, AModifiedSheetKeepsWhatOthersChanged)
+{
+    sysParam("54", "1"); // the sheet stays open after saving
+    open();
+    fillSheet();
+    save();
+    ASSERT_EQ(view->m_iOpt, 2) << hintText().toStdString();
+    const QString sheet = view->m_sAdviceID;
+    const QString firstTs = view->m_sTS;
+    ASSERT_FALSE(firstTs.isEmpty());
+
+    // Saved again unchanged elsewhere: no question, the version moves on.
+    save();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u';').toStdString();
+    EXPECT_NE(view->m_sTS, firstTs);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Advice_Detail where adviceid = ") +
+                     sheet),
+              QStringLiteral("5"));
+
+    // Another client changed the memo: No keeps it.
+    exec(QStringLiteral("update T_Ihp_Advice set memo = '他人' where id = ") + sheet);
+    announced.clear();
+    boxAnswer = IDNO;
+    save();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select memo from T_Ihp_Advice where id = ") + sheet),
+              QStringLiteral("他人"));
+
+    // Yes, but the nurse checks a line between the question and the write.
+    boxes.clear();
+    onBox = [&](const QString &) {
+        exec(QStringLiteral("update T_Ihp_Advice_Detail set state = 1 where id = (select "
+                            "min(id) from T_Ihp_Advice_Detail where adviceid = ") +
+             sheet + u')');
+        return IDYES;
+    };
+    save();
+    onBox = nullptr;
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select memo from T_Ihp_Advice where id = ") + sheet),
+              QStringLiteral("他人"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Advice_Detail where adviceid = ") +
+                     sheet),
+              QStringLiteral("5"));
+    EXPECT_EQ(view->m_iOpt, 2);
+    EXPECT_EQ(ItemRowCount(view->sgNewAdvice), 4);
+    EXPECT_TRUE(announced.isEmpty());
+
+    // Once the line is checked the sheet cannot be modified at all.
+    boxes.clear();
+    save();
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(hintText().contains(QStringLiteral("校对或者抄送执行过"))) << hintText().toStdString();
+
+    // A deleted sheet is refused.
+    exec(QStringLiteral("delete from T_Ihp_Advice_Detail where adviceid = ") + sheet);
+    exec(QStringLiteral("delete from T_Ihp_Advice where id = ") + sheet);
+    save();
+    EXPECT_EQ(hintText(), QStringLiteral("该医嘱单已被他人删除，无法继续保存"));
+}
+
+// A line insert that fails rolls the sheet back; the grids and mode stay, no new sheet
+// starts and nothing is announced.
+TEST_F(SheetSave, AFailedWriteKeepsTheInput)
+{
+    open();
+    fillSheet();
+    exec(QStringLiteral("insert into T_Ihp_Advice_Detail(id, adviceid, seqno, itemid) values "
+                        "(97600001, 1, 1, 1001)"));
+    view->sgWST->SetValue(QStringLiteral("id"), QStringLiteral("97600001"), 2);
+    const QStringList before = sheets();
+    save();
+    EXPECT_EQ(newSheet(before), QString());
+    EXPECT_EQ(ItemRowCount(view->sgWST), 2);
+    EXPECT_EQ(ItemRowCount(view->sgCst), 2);
+    EXPECT_EQ(view->m_iOpt, 1);
+    EXPECT_TRUE(announced.isEmpty());
+    exec(QStringLiteral("delete from T_Ihp_Advice_Detail where id = 97600001"));
+}
+
+// Grid checks: duplicates under system parameter 19, zero quantities listed, a missing
+// period refused.
+TEST_F(SheetSave, EntryGridChecks)
+{
+    open();
+    TkivInputGrid *g = view->sgWST;
+    const EntryGridKind western{false, true, QStringLiteral("1")};
+    struct Case {
+        const char *name;
+        QStringList rows;
+        const char *param19;
+        bool pass;
+        bool zero;
+    };
+    const Case cases[] = {
+        {"two ungrouped lines of one drug", {"1001|甲|0|0|1|1|1||", "1001|甲|0|0|1|1|1||"}, "0",
+         false, false},
+        {"allowed by parameter 19", {"1001|甲|0|0|1|1|1||", "1001|甲|0|0|1|1|1||"}, "1", true,
+         false},
+        {"different drugs", {"1001|甲|0|0|1|1|1||", "1002|乙|0|0|1|1|1||"}, "0", true, false},
+        {"zero quantity is only listed", {"1001|甲|0|0|1|0|0||"}, "0", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sysParam("19", c.param19);
+        fill(g, c.rows);
+        QString zero;
+        EXPECT_EQ(CheckEntryGrid(view.get(), g, western, &zero), c.pass);
+        EXPECT_EQ(!zero.isEmpty(), c.zero) << zero.toStdString();
+    }
+    // Two groups of one drug pass: the rows sit in merged blocks of different groups.
+    sysParam("19", "0");
+    fill(g, {"1001|甲|0|0|1|1|1|11|", "1002|乙|0|0|1|1|1|11|", "1001|甲|0|0|1|1|1|12|",
+             "1002|乙|0|0|1|1|1|12|"});
+    g->AddMerge(TGridRect{0, 1, 0, 2});
+    g->AddMerge(TGridRect{0, 3, 0, 4});
+    EXPECT_TRUE(CheckEntryGrid(view.get(), g, western, nullptr));
+
+    fill(g, {"1001|甲|0|0|1|1|1||"});
+    g->SetValue(QStringLiteral("医嘱期效code"), QString(), 1);
+    EXPECT_FALSE(CheckEntryGrid(view.get(), g, western, nullptr));
+    QString hint;
+    EXPECT_TRUE(g->isErrorCell(g->GetFieldCol(QStringLiteral("医嘱期效")), 1, hint));
+    EXPECT_EQ(hint, QStringLiteral("期效不能为空"));
+}
+
+// Fee-item prices against their limits (a limit of 0 does not limit, parameter 38 lifts
+// them) and stock under parameter 32, shared by two rows of one drug.
+TEST_F(SheetSave, PriceLimitsAndStock)
+{
+    open();
+    exec(QStringLiteral("update T_Bas_Fee_Dict set minamt = 50 where id = 101"));
+    TkivInputGrid *g = view->sgAll;
+    const EntryGridKind kind{false, false, QStringLiteral("1")};
+    sysParam("19", "1");
+    struct Case {
+        const char *name;
+        QStringList rows; // "itemid|类型|单价|数量|包装数"
+        const char *param38, *param32;
+        int refusedRow; // 0: passes
+        const char *text;
+    };
+    const Case cases[] = {
+        {"above the upper limit", {"102|1|35|1|1"}, "0", "0", 1, "单价不能超过价格上限【'30'】，请重新录入"},
+        {"below the lower limit", {"102|1|5|1|1"}, "0", "0", 1, "单价不能低于价格下限【'10'】，请重新录入"},
+        {"within the limits", {"102|1|20|1|1"}, "0", "0", 0, ""},
+        {"no upper limit, no lower one", {"101|1|5|1|1"}, "0", "0", 0, ""},
+        {"parameter 38 lifts the limits", {"102|1|35|1|1"}, "1", "0", 0, ""},
+        {"stock for one row", {"1003|0|1|6|6"}, "0", "1", 0, ""},
+        {"the second row finds the stock used", {"1003|0|1|6|6", "1003|0|1|6|6"}, "0", "1", 2,
+         "库存不足，请重新录入"},
+        {"no stock check without parameter 32", {"1003|0|1|6|6", "1003|0|1|6|6"}, "0", "0", 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sysParam("38", c.param38);
+        sysParam("32", c.param32);
+        QStringList rows;
+        for (const QString &r : c.rows) {
+            const QStringList v = r.split(u'|');
+            rows << v[0] + QStringLiteral("|项|0|") + v[1] + QStringLiteral("|1|") + v[3] +
+                        QStringLiteral("|1||");
+        }
+        fill(g, rows);
+        for (int i = 0; i < c.rows.size(); ++i) {
+            const QStringList v = c.rows[i].split(u'|');
+            g->SetValue(QStringLiteral("单价"), v[2], i + 1);
+            g->SetValue(QStringLiteral("包装数"), v[4], i + 1);
+        }
+        EXPECT_EQ(CheckEntryGrid(view.get(), g, kind, nullptr), c.refusedRow == 0);
+        if (c.refusedRow) {
+            const char *field = QString::fromUtf8(c.text).startsWith(QStringLiteral("库存"))
+                                    ? "数量"
+                                    : "单价";
+            QString hint;
+            EXPECT_TRUE(g->isErrorCell(g->GetFieldCol(QString::fromUtf8(field)), c.refusedRow,
+                                       hint));
+            EXPECT_EQ(hint, QString::fromUtf8(c.text));
+        }
+    }
+    exec(QStringLiteral("update T_Bas_Fee_Dict set minamt = 0 where id = 101"));
+}
+
+// Save-then-submit sends the submission in the same transaction: the lines are submitted,
+// and a refused submission writes no sheet.
+TEST_F(SheetSave, SubmitAfterSaveIsPartOfTheWrite)
+{
+    flow(QStringLiteral("3"), 0); // the doctor submits
+    open();
+    ASSERT_TRUE(view->act_Inp_SaveAndSub->isEnabled());
+    view->act_Inp_SaveAndSub->setChecked(true);
+    fillSheet();
+    QStringList before = sheets();
+    save();
+    const QString sheet = newSheet(before);
+    EXPECT_EQ(column(QStringLiteral("select distinct state from T_Ihp_Advice_Detail where "
+                                    "adviceid = ") +
+                     sheet),
+              QStringList{QStringLiteral("7")});
+
+    // A submission the server refuses takes the sheet with it.
+    server->procedures().addProcedure(
+        QStringLiteral("P_Ihp_DocNur_Advice"),
+        [](qel::appserver::ProcContext &, const qel::appserver::ProcedureCall &) {
+            return qel::appserver::ProcResult::Fail(QStringLiteral("提交被拒绝"));
+        });
+    fillSheet();
+    before = sheets();
+    save();
+    qel::appserver::RegisterAdviceProcedures(server->procedures());
+    EXPECT_EQ(newSheet(before), QString());
+    EXPECT_EQ(ItemRowCount(view->sgWST), 2);
+}
+
+// The insurer sees the sheet before it is written and may refuse it: 6002 member by member,
+// drug rows taking the herbal doses as days, the fee item 1; a refusal, a missing
+// diagnosis and a missing connector write nothing; with flow 85 off nothing is called.
+TEST_F(SheetSave, TheInsurerPreChecksTheSheet)
+{
+    session->qelIni()->writeIni(QStringLiteral("user"), QStringLiteral("Connector"),
+                                QStringLiteral("3000"), true);
+    TTCPClientEx ex;
+    ex.setTCPClient(client.get());
+    QString loaded;
+    ASSERT_TRUE(ex.LoadDBConnector(loaded));
+    FakeConnectorLib fake;
+    ASSERT_TRUE(fake.loaded());
+    const QString diagnosis = scalar(QStringLiteral("select zyzd from T_Ihp_Inhospital where id = 9001"));
+    ASSERT_FALSE(diagnosis.isEmpty());
+    auto writeSheet = [&] {
+        open();
+        fill(view->sgWST, {"1001|阿莫西林胶囊|0|0|1|2|37||"});
+        fill(view->sgAll, {"102|换药|1|1|2|1|20||"});
+        view->sgAll->SetValue(QStringLiteral("单价"), QStringLiteral("20"), 1); // within limits
+        fill(view->sgCst, {"1101|当归|0|0|0|10|1.2||"});
+        qobject_cast<QLineEdit *>(view->m_entry->edtZyFs)->setText(QStringLiteral("3"));
+    };
+    struct Case {
+        const char *name;
+        int flow85;
+        const char *script;
+        bool clearDiagnosis;
+        bool saved;
+        bool called;
+    } cases[] = {{"flow 85 off", 0, "Connectors=0", false, true, false},
+                 {"the insurer refuses", 1, "Connectors=0", false, false, true},
+                 {"the insurer passes", 1, "Connectors=1", false, true, true},
+                 {"no admission diagnosis", 1, "Connectors=1", true, false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        flow(QStringLiteral("85"), c.flow85);
+        fake.reset();
+        fake.script(c.script);
+        if (c.clearDiagnosis)
+            exec(QStringLiteral("update T_Ihp_Inhospital set zyzd = '' where id = 9001"));
+        writeSheet();
+        const QStringList before = sheets();
+        save();
+        exec(QStringLiteral("update T_Ihp_Inhospital set zyzd = ") + u'\'' + diagnosis +
+             QStringLiteral("' where id = 9001"));
+        EXPECT_EQ(!newSheet(before).isEmpty(), c.saved) << hintText().toStdString();
+        const QStringList calls =
+            qel::ansi::decode(QByteArray(fake.calls())).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList sheetCalls = calls.filter(QStringLiteral("Connectors:6002:"));
+        EXPECT_EQ(sheetCalls.size(), c.called ? 1 : 0) << calls.join(u';').toStdString();
+        if (c.clearDiagnosis) {
+            EXPECT_EQ(hintText(), QStringLiteral("【保险接口】诊断不能为空！"));
+        }
+        if (sheetCalls.isEmpty())
+            continue;
+        const QJsonObject o =
+            QJsonDocument::fromJson(sheetCalls.front().mid(16).toUtf8()).object();
+        EXPECT_EQ(o.value(QStringLiteral("regid")).toString(), QStringLiteral("9001"));
+        EXPECT_EQ(o.value(QStringLiteral("visittype")).toString(), QStringLiteral("2"));
+        EXPECT_EQ(o.value(QStringLiteral("patientid")).toString(), QStringLiteral("7001"));
+        EXPECT_EQ(o.value(QStringLiteral("diagnoses")).toArray().at(0).toObject().value(
+                      QStringLiteral("desc")).toString(),
+                  diagnosis);
+        QStringList days;
+        for (const QJsonValue &d : o.value(QStringLiteral("advicedetails")).toArray())
+            days << d.toObject().value(QStringLiteral("itemid")).toString() + u'=' +
+                        d.toObject().value(QStringLiteral("useDays")).toString();
+        days.sort();
+        EXPECT_EQ(days, (QStringList{QStringLiteral("1001=3"), QStringLiteral("102=1"),
+                                     QStringLiteral("1101=3")}));
+    }
+}
+
+// Stored sheets back into the grids: a change keeps the line ids and rewrites the same
+// lines; copies become new sheets, mode 4 by its line ids; the recalculation question in
+// copies only (flow 88); an items-only sheet on the items page; a locked sheet stays shut.
+TEST_F(SheetSave, OpeningAndCopyingStoredSheets)
+{
+    sysParam("54", "1");
+    open();
+    fillSheet();
+    save();
+    const QString sheet = view->m_sAdviceID;
+    ASSERT_EQ(view->m_iOpt, 2);
+    const QStringList ids = column(
+        QStringLiteral("select id from T_Ihp_Advice_Detail where adviceid = ") + sheet +
+        QStringLiteral(" and type <> 2 order by id"));
+    ASSERT_EQ(ids.size(), 4);
+
+    flow(QStringLiteral("88"), 1);
+    struct Case {
+        const char *name;
+        int mode;
+        int lines; // how many of the sheet's lines mode 4 takes
+        int asked;
+        int wst, cst, all; // item rows per grid
+    } cases[] = {{"change", 2, 0, 0, 2, 2, 0},
+                 {"copy the sheet", 3, 0, 1, 2, 2, 0},
+                 {"copy two lines", 4, 2, 1, -1, -1, -1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        sent.clear();
+        const QString lineIds = QStringList(ids.mid(0, c.lines)).join(u',');
+        ASSERT_TRUE(CalAdvice(view.get(), c.mode, sheet, lineIds)) << hintText().toStdString();
+        EXPECT_EQ(int(boxes.size()), c.asked);
+        EXPECT_EQ(view->m_iOpt, c.mode);
+        if (c.wst >= 0) {
+            EXPECT_EQ(ItemRowCount(view->sgWST), c.wst);
+            EXPECT_EQ(ItemRowCount(view->sgCst), c.cst);
+        } else {
+            EXPECT_EQ(ItemRowCount(view->sgWST) + ItemRowCount(view->sgCst) +
+                          ItemRowCount(view->sgAll),
+                      c.lines);
+            EXPECT_FALSE(sent.filter(ids.front()).isEmpty()) << sent.join(u';').toStdString();
+        }
+        const bool keepsIds = c.mode == 2;
+        EXPECT_EQ(view->sgWST->GetValue(QStringLiteral("id"), QString(), 1).isEmpty(), !keepsIds);
+    }
+
+    // Changed and saved: the same lines, rewritten under the sheet's id.
+    ASSERT_TRUE(CalAdvice(view.get(), 2, sheet, QString()));
+    EXPECT_EQ(view->PC->currentIndex(), int(TfIhpDocView::pgWst));
+    save();
+    EXPECT_EQ(column(QStringLiteral("select id from T_Ihp_Advice_Detail where adviceid = ") +
+                     sheet + QStringLiteral(" and type <> 2 order by id")),
+              ids)
+        << hintText().toStdString();
+
+    // An items-only sheet opens on the items page.
+    sysParam("54", "0");
+    fill(view->sgAll, {"101|静脉采血|1|1|2|1|5||"});
+    view->sgWST->ClearGrid(3);
+    view->sgCst->ClearGrid(3);
+    view->m_iOpt = 1;
+    const QStringList before = sheets();
+    save();
+    const QString items = newSheet(before);
+    ASSERT_TRUE(CalAdvice(view.get(), 3, items, QString()));
+    EXPECT_EQ(view->PC->currentIndex(), int(TfIhpDocView::pgAll));
+
+    // A checked line locks the sheet against change.
+    exec(QStringLiteral("update T_Ihp_Advice_Detail set state = 1 where adviceid = ") + items);
+    EXPECT_FALSE(CalAdvice(view.get(), 2, items, QString()));
+    EXPECT_EQ(hintText(), QStringLiteral("该医嘱单已提交,无法再修改"));
+}
+
+// The nurse station's entries answer False for an unknown stay or sheet and open nothing.
+TEST_F(SheetSave, NurseEntries)
+{
+    open();
+    EXPECT_FALSE(NurNewAdvice(view.get(), QString(), QStringLiteral("张三")));
+    EXPECT_TRUE(NurNewAdvice(view.get(), QStringLiteral("9001"), QStringLiteral("张三")));
+    EXPECT_EQ(view->m_sPatientID, QStringLiteral("7001"));
+
+    exec(QStringLiteral("insert into T_Ihp_Advice(id, code, patientid, inid, state) values "
+                        "(97600010, 'T1', 7001, 99999999, 0)"));
+    exec(QStringLiteral("insert into T_Ihp_Advice(id, code, patientid, inid, state) values "
+                        "(97600011, 'T2', 7001, 9001, 0)"));
+    view->m_iOpt = 1;
+    EXPECT_FALSE(NurUptAdvice(view.get(), 2, QStringLiteral("97600010")));
+    EXPECT_EQ(view->m_iOpt, 1);
+    EXPECT_TRUE(NurUptAdvice(view.get(), 2, QStringLiteral("97600011")));
+    EXPECT_EQ(view->m_iOpt, 2);
+    EXPECT_FALSE(view->m_sTS.isEmpty());
+
+    // The same entries as the nurse station reaches them: the lent dialog's fields.
+    RegisterDoctorSheetDialog();
+    std::unique_ptr<TQelForm> doc(CreateDialog(QStringLiteral("TfIhpDocView"), nullptr));
+    ASSERT_TRUE(doc && doc->initFm(1, QString(), int(TfIhpDocView::kPrivilegeID)));
+    IIhpDialogFields *fields = DialogFields(doc.get());
+    ASSERT_NE(fields, nullptr);
+    for (const auto &[sheet, answer] : {std::pair{"97600010", "0"}, {"97600011", "1"}}) {
+        fields->SetDialogValue(QStringLiteral("nurUptAdvice"), QLatin1String(sheet));
+        EXPECT_EQ(fields->DialogValue(QStringLiteral("nurUptAdvice")), QLatin1String(answer))
+            << sheet;
+    }
+    fields->SetDialogValue(QStringLiteral("nurNewAdvice"), QStringLiteral("9001\t张三"));
+    EXPECT_EQ(fields->DialogValue(QStringLiteral("nurNewAdvice")), QStringLiteral("1"));
+    RegisterDialog(QStringLiteral("TfIhpDocView"), nullptr);
+    exec(QStringLiteral("delete from T_Ihp_Advice where id in (97600010, 97600011)"));
+}
+
+} // namespace
