@@ -1,5 +1,6 @@
 #include "modules/inpatient/billing/billing_windows.h"
 
+#include "modules/inpatient/billing/auto_fee.h"
 #include "modules/inpatient/billing/charge_entry.h"
 #include "modules/inpatient/billing/deposit.h"
 #include "modules/inpatient/billing/discount_dialog.h"
@@ -44,6 +45,7 @@ void RegisterBillingWindows()
                    [](QWidget *owner) { return new TfRetryPrice(owner); });
     RegisterDialog(QStringLiteral("TfDiscountView"),
                    [](QWidget *owner) { return new TfIhpDiscountView(owner); });
+    RegisterAutoFeeWindow();
 }
 
 } // namespace qel::inpatient

@@ -1,0 +1,151 @@
+// Daily fees and the fee-return check on the stand-in server: the missed-day list, a day
+// charged once however often it is asked, the void bringing the day back, and the check of
+// a saved return application against its owner lines; the stay's balance after each step.
+
+#include "modules/inpatient/registration/ihp_form.h"
+#include "modules/inpatient/registration/stay_summary.h"
+#include "platform/ado/ado_query.h"
+#include "tests/modules/inpatient/billing/stay_balance.h"
+#include "tests/modules/inpatient/module_fixture.h"
+
+#include <QDate>
+
+using namespace qel::inpatient;
+using namespace qelinpatienttest;
+using qelbillingtest::StayBalanceHolds;
+
+namespace
+{
+
+class DailyFeeWindow : public TQelIhpFrom
+{
+public:
+    DailyFeeWindow()
+    {
+        setWindowTitle(QStringLiteral("自动扣费"));
+        resize(300, 200);
+        FormCreate();
+    }
+};
+
+class DailyFee : public ModuleWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ModuleWindowTest::SetUp();
+        clear();
+        // Stay 9001 lies in bed 2 (grade 1: bed fee 30 a day) since three days ago.
+        exec(QStringLiteral("update T_Ihp_Inhospital set state = 1, bedid = 2, indate = '") +
+             day(-3) + QStringLiteral(" 09:30:00' where id = 9001"));
+        exec(QStringLiteral("exec p_Ihp_setAccount 9001"));
+    }
+    void TearDown() override
+    {
+        clear();
+        ModuleWindowTest::TearDown();
+    }
+    void clear()
+    {
+        exec(QStringLiteral("delete from T_Ihp_Advice_Exe where adviceid in (select id from "
+                            "T_Ihp_Advice where autofeedate is not null) or id between 98590000 "
+                            "and 98599999"));
+        exec(QStringLiteral("delete from T_Ihp_Advice_Detail where adviceid in (select id from "
+                            "T_Ihp_Advice where autofeedate is not null)"));
+        exec(QStringLiteral("delete from T_Ihp_Advice where autofeedate is not null"));
+        exec(QStringLiteral("update T_Ihp_Inhospital set state = 1 where id = 9001"));
+        exec(QStringLiteral("exec p_Ihp_setAccount 9001"));
+    }
+    static QString day(int offset)
+    {
+        return QDate::currentDate().addDays(offset).toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    QStringList missedDays(TQelForm &w)
+    {
+        TADOQuery q;
+        QStringList days;
+        if (!OpenTemplate(&w, QStringLiteral("AutoFeeDate"), QStringLiteral("fAutoFeeView"),
+                          {{QStringLiteral("inid"), QStringLiteral("9001")}}, q))
+            return {QStringLiteral("template failed")};
+        for (q.First(); !q.Eof(); q.Next())
+            days << q.FieldByName(QStringLiteral("InhospitalDate"))->AsString();
+        return days;
+    }
+    bool charge(TQelForm &w, const QString &d)
+    {
+        return w.exeCommProc(QStringLiteral("exec P_Ihp_AutoFee 9001,'") + d + QLatin1Char('\''),
+                             true);
+    }
+    bool balanced() { return StayBalanceHolds([this](const QString &q) { return scalar(q); }, 9001); }
+};
+
+TEST_F(DailyFee, EachMissedDayIsChargedOnceAndAVoidBringsItBack)
+{
+    DailyFeeWindow w;
+    EXPECT_EQ(missedDays(w), QStringList({day(-3), day(-2), day(-1)}));
+    ASSERT_TRUE(charge(w, day(-2)));
+    EXPECT_TRUE(balanced());
+    EXPECT_EQ(scalar(QStringLiteral("select cast(sum(ex.realamt) as varchar(20)) from "
+                                    "T_Ihp_Advice_Exe ex join T_Ihp_Advice a on a.id = "
+                                    "ex.adviceid where a.autofeedate = '") +
+                     day(-2) + QLatin1Char('\''))
+                  .toDouble(),
+              30.0);
+    // A second press, or a second workstation, for the same day.
+    EXPECT_FALSE(charge(w, day(-2)));
+    EXPECT_EQ(scalar(QStringLiteral("select count(1) from T_Ihp_Advice where autofeedate = '") +
+                     day(-2) + QLatin1Char('\'')),
+              QStringLiteral("1"));
+    EXPECT_TRUE(balanced());
+    EXPECT_EQ(missedDays(w), QStringList({day(-3), day(-1)}));
+
+    // Voiding the day's document makes the day missed again, and chargeable.
+    const QString doc = scalar(QStringLiteral("select max(ex.advexeid) from T_Ihp_Advice_Exe ex "
+                                              "join T_Ihp_Advice a on a.id = ex.adviceid where "
+                                              "a.autofeedate = '") + day(-2) + QLatin1Char('\''));
+    ASSERT_TRUE(w.exeCommProc(QStringLiteral("exec P_Ihp_Audit_InRecipe ") + doc +
+                                  QStringLiteral(",2,0"),
+                              true));
+    EXPECT_TRUE(balanced());
+    EXPECT_EQ(missedDays(w), QStringList({day(-3), day(-2), day(-1)}));
+    EXPECT_TRUE(charge(w, day(-2)));
+    EXPECT_TRUE(balanced());
+}
+
+TEST_F(DailyFee, RefusesWhatIsNoChargeableDay)
+{
+    DailyFeeWindow w;
+    EXPECT_FALSE(w.exeCommProc(QStringLiteral("exec P_Ihp_AutoFee 9001,'2026-02-30'"), true));
+    exec(QStringLiteral("update T_Ihp_Inhospital set state = 4 where id = 9001"));
+    EXPECT_FALSE(charge(w, day(-1)));
+    EXPECT_EQ(scalar(QStringLiteral("select count(1) from T_Ihp_Advice where autofeedate is not "
+                                    "null")),
+              QStringLiteral("0"));
+}
+
+TEST_F(DailyFee, ReturnApplicationCheckedAgainstItsOwners)
+{
+    DailyFeeWindow w;
+    ASSERT_TRUE(charge(w, day(-1)));
+    const QString owner = scalar(QStringLiteral("select min(ex.id) from T_Ihp_Advice_Exe ex join "
+                                                "T_Ihp_Advice a on a.id = ex.adviceid where "
+                                                "a.autofeedate is not null"));
+    const auto application = [&](const QString &id, const QString &doc, const QString &qt) {
+        return exec(QStringLiteral("insert into T_Ihp_Advice_Exe(id, advexeid, inid, patientid, "
+                                   "type, itemid, qt, returnqt, uprice, rtamt, realamt, state, "
+                                   "sflag, ownerid) values (") +
+                    id + QLatin1Char(',') + doc + QStringLiteral(", 9001, 7001, 1, 103, -") + qt +
+                    QLatin1Char(',') + qt + QStringLiteral(", 30, -30, -30, 0, 4, ") + owner +
+                    QLatin1Char(')'));
+    };
+    ASSERT_TRUE(application(QStringLiteral("98590001"), QStringLiteral("98590100"),
+                            QStringLiteral("1")));
+    ASSERT_TRUE(w.exeCommProc(QStringLiteral("exec P_Ihp_Audit_InRecipe_Return 98590100,0"), true));
+    EXPECT_TRUE(w.exeCommProc(QStringLiteral("exec P_Ihp_ChkAdvexeRturn 98590100"), true));
+    // Returned beyond what was charged behind the submit's back.
+    exec(QStringLiteral("update T_Ihp_Advice_Exe set returnqt = -2 where id = ") + owner);
+    EXPECT_FALSE(w.exeCommProc(QStringLiteral("exec P_Ihp_ChkAdvexeRturn 98590100"), true));
+    EXPECT_FALSE(w.exeCommProc(QStringLiteral("exec P_Ihp_ChkAdvexeRturn 98599999"), true));
+}
+
+} // namespace
