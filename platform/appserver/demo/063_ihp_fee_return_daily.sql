@@ -3,10 +3,10 @@
 -- dictionaries, code lists, parameters, document numbers, print styles and rights, and
 -- charged lines of a demo stay to return.
 
--- A daily-fee head (sflag 3) keeps the day it charges; one charged head per stay and day.
+-- A daily-fee head (sflag 3) keeps the day it charges; the day counts as charged while the
+-- head has charged lines (a void moves them to state 2 and the day is missed again).
 alter table T_Ihp_Advice add column autofeedate varchar(10);
-create unique index if not exists ux_ihp_advice_autofee on T_Ihp_Advice(inid, autofeedate)
-  where autofeedate is not null and state = '1';
+create index if not exists ix_ihp_advice_autofee on T_Ihp_Advice(inid, autofeedate);
 alter table T_Ihp_Advice add column ischarged int not null default 0;
 alter table T_Ihp_Inhospital add column alertamt numeric(18,2) not null default 0;
 alter table T_Ihp_Inhospital add column useamt money not null default 0;
@@ -151,7 +151,7 @@ insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno
 -- no charged daily-fee head of that day. The register counts them for one stay (inid); the
 -- list filters by ward, text and dates.
 update t_sys_app_detail set content =
-   '<sql><value>select i.id inid, p.name patname, i.incode, w.name wardname, b.bedno, date(julianday(date(i.indate)) + n.n) InhospitalDate, (select sum(bp.num * bp.uprice) from T_Ihp_Bed_Price bp where bp.bedrankid = b.bedrankid) sumamt from T_Ihp_Inhospital i join T_Ihp_Bed b on b.id = i.bedid join t_ihp_day_no n on julianday(date(i.indate)) + n.n &lt; julianday(date(getdate())) left join t_cli_patient p on p.id = i.patientid left join T_Ihp_Ward w on w.id = i.wardid where i.state = 1 and not exists (select 1 from T_Ihp_Advice a where a.inid = i.id and a.sflag = ''3'' and a.ischarged = 1 and a.state = ''1'' and a.autofeedate = date(julianday(date(i.indate)) + n.n))</value><dynamic prepend="and"><param property="inid!=@null">i.id = #inid#</param></dynamic><dynamic prepend="and"><param property="userid!=@null">i.wardid in (select wardId from t_ihp_user_ward where userId = #userid#)</param></dynamic><dynamic prepend="and"><param property="Wardid!=@null">i.wardid = #Wardid#</param></dynamic><dynamic prepend="and"><param property="sdate!=@null">date(julianday(date(i.indate)) + n.n) &gt;= substr(''#sdate#'', 1, 10)</param></dynamic><dynamic prepend="and"><param property="edate!=@null">date(julianday(date(i.indate)) + n.n) &lt;= substr(''#edate#'', 1, 10)</param></dynamic><dynamic prepend="and"><param property="condition!=@null">(i.incode like ''%#condition#%'' or p.name like ''%#condition#%'')</param></dynamic><value>order by i.id, n.n</value></sql>'
+   '<sql><value>select i.id inid, p.name patname, i.incode, w.name wardname, b.bedno, convert(varchar(10), dateadd(day, n.n, i.indate), 120) InhospitalDate, (select sum(bp.num * bp.uprice) from T_Ihp_Bed_Price bp where bp.bedrankid = b.bedrankid) sumamt from T_Ihp_Inhospital i join T_Ihp_Bed b on b.id = i.bedid join t_ihp_day_no n on n.n &lt; datediff(day, i.indate, getdate()) left join t_cli_patient p on p.id = i.patientid left join T_Ihp_Ward w on w.id = i.wardid where i.state = 1 and not exists (select 1 from T_Ihp_Advice a join T_Ihp_Advice_Exe ax on ax.adviceid = a.id and ax.state = 1 and ax.sflag &lt;&gt; 4 where a.inid = i.id and a.sflag = ''3'' and a.autofeedate = convert(varchar(10), dateadd(day, n.n, i.indate), 120))</value><dynamic prepend="and"><param property="inid!=@null">i.id = #inid#</param></dynamic><dynamic prepend="and"><param property="userid!=@null">i.wardid in (select wardId from t_ihp_user_ward where userId = #userid#)</param></dynamic><dynamic prepend="and"><param property="Wardid!=@null">i.wardid = #Wardid#</param></dynamic><dynamic prepend="and"><param property="sdate!=@null">convert(varchar(10), dateadd(day, n.n, i.indate), 120) &gt;= substring(''#sdate#'', 1, 10)</param></dynamic><dynamic prepend="and"><param property="edate!=@null">convert(varchar(10), dateadd(day, n.n, i.indate), 120) &lt;= substring(''#edate#'', 1, 10)</param></dynamic><dynamic prepend="and"><param property="condition!=@null">(i.incode like ''%#condition#%'' or p.name like ''%#condition#%'')</param></dynamic><value>order by i.id, n.n</value></sql>'
   where id in ('fAutoFeeView_AutoFeeDate', 'fAutoFeeView_AutoFeeDateDCY');
 
 -- Print styles.

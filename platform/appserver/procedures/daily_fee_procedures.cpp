@@ -90,9 +90,10 @@ ProcResult chargeDailyFee(ProcContext &ctx, const ProcedureCall &call)
         return refuseDailyFee(QStringLiteral("非在院病人无法扣费"));
     const auto &s = stay->front();
     const auto charged = dailyFeeRows(
-        ctx, QStringLiteral("select count(1) from T_Ihp_Advice where sflag = 3 and ischarged = 1 "
-                            "and state = 1 and inid = ") + sInid +
-                 QStringLiteral(" and autofeedate = '") + sDay + QLatin1Char('\''),
+        ctx, QStringLiteral("select count(1) from T_Ihp_Advice a join T_Ihp_Advice_Exe ex on "
+                            "ex.adviceid = a.id and ex.state = 1 and ex.sflag <> 4 where "
+                            "a.sflag = 3 and a.inid = ") + sInid +
+                 QStringLiteral(" and a.autofeedate = '") + sDay + QLatin1Char('\''),
         &error);
     if (!charged)
         return ProcResult::Fail(error);

@@ -12,7 +12,7 @@
 //     and one line per fee item of the bed's grade, charged through P_Ihp_Audit_InRecipe
 //     under the document `key`, then kept as a daily-fee head (sflag 3, ischarged 1). Refuses a stay not in bed, a text that
 //     is no date, a bed without daily fees and a day already charged for the stay (a
-//     charged head of that day; a voided one does not count).
+//     head of that day with charged lines; a voided one does not count).
 
 namespace qel::appserver
 {
