@@ -1,4 +1,4 @@
--- Fee return "住院退费" (80411000) and automatic daily fees "自动扣费" (80409000): the mark of
+-- Fee return and automatic daily fees "自动扣费" (80409000): the mark of
 -- a daily-fee head's day, the day numbers the missed-day list counts with, the templates,
 -- dictionaries, code lists, parameters, document numbers, print styles and rights, and
 -- charged lines of a demo stay to return.
@@ -160,18 +160,9 @@ insert or ignore into t_sys_app_master(id, appcode, code, name, printName, DictP
   ('IhpRecipePrint_1', 'IhpRecipePrint', '1', '住院退费单', '住院处方.fr3', '', 'IhpRecipePrintSql', '', 0, 1),
   ('fAutoFeeViewPrint_1', 'fAutoFeeViewPrint', '1', '床位费清单', '住院处方.fr3', '', 'fAutoFeeViewPrintSql', '', 0, 1);
 
--- The two windows under the inpatient folder (menu windows) and their action rights.
+-- The daily-fee window under the inpatient folder (a menu window).
 insert or ignore into t_sys_privilege(id, code, name, parentid, pcode, appcode, orderno, type) values
-  (80411000, 80411000, '住院退费', 80200000, 80200000, 'IHP', 50, 1),
-  (80411001, 80411001, '新增', 80411000, 80411000, 'IHP', 51, 2),
-  (80411002, 80411002, '保存', 80411000, 80411000, 'IHP', 52, 2),
-  (80411003, 80411003, '退费', 80411000, 80411000, 'IHP', 53, 2),
   (80409000, 80409000, '自动扣费', 80200000, 80200000, 'IHP', 55, 1);
-insert or ignore into t_sys_privilege_menu(id, type) values
-  (80411000, 1), (80411001, 2), (80411002, 2), (80411003, 2), (80409000, 1);
+insert or ignore into t_sys_privilege_menu(id, type) values (80409000, 1);
 insert or ignore into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag) values
-  (1, 80411000, 1), (3, 80411000, 1),
-  (1, 80411001, 1), (3, 80411001, 1),
-  (1, 80411002, 1), (3, 80411002, 1),
-  (1, 80411003, 1), (3, 80411003, 1),
   (1, 80409000, 1), (3, 80409000, 1);
