@@ -1,7 +1,6 @@
 -- Fee return and automatic daily fees "自动扣费" (80409000): the mark of
 -- a daily-fee head's day, the day numbers the missed-day list counts with, the templates,
--- dictionaries, code lists, parameters, document numbers, print styles and rights, and
--- charged lines of a demo stay to return.
+-- dictionaries, code lists, parameters, document numbers, print styles and rights.
 
 -- A daily-fee head (sflag 3) keeps the day it charges; the day counts as charged while the
 -- head has charged lines (a void moves them to state 2 and the day is missed again).
