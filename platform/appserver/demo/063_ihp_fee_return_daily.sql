@@ -39,7 +39,7 @@ insert or ignore into T_Bas_code_detail(classid, code, name, value, memo, ordern
 insert into T_Bas_code_detail(classid, code, name, value, memo, orderno)
   select 2, '85', '退费明细扩展', '1', '', 85 where not exists (select 1 from T_Bas_code_detail where classid = 2 and code = '85');
 insert into T_Bas_code_detail(classid, code, name, value, memo, orderno)
-  select 2, '93', '漏扣清单按床位日', '0', '', 93 where not exists (select 1 from T_Bas_code_detail where classid = 2 and code = '93');
+  select 2, '93', '漏扣清单按床位日', '1', '', 93 where not exists (select 1 from T_Bas_code_detail where classid = 2 and code = '93');
 
 -- Return document numbers.
 insert or ignore into t_sys_ListCode(appCode, name, prefix, noLength) values
@@ -146,12 +146,12 @@ insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno
   ('fAutoFeeViewPrintSql_1', '1', 'fAutoFeeViewPrintSql', '床位费清单',
    '<sql><title>床位费清单</title><value>select coalesce(c.name, f.name) 项目名称, ex.qt 数量, ex.uprice 单价, ex.realamt 金额 from T_Ihp_Advice_Exe ex left join T_Bas_Commodities_Dict c on ex.type = 0 and c.id = ex.itemid left join T_Bas_Fee_Dict f on ex.type = 1 and f.id = ex.itemid where ex.adviceid = #adviceid# and ex.state = 1 order by ex.seqno</value></sql>', 1);
 
--- The missed days: every day from the admission day up to yesterday of a stay in a bed with
--- no charged daily-fee head of that day. The register counts them for one stay (inid); the
--- list filters by ward, text and dates.
+-- The missed days by bed day (system parameter 93 at 1): every day from the admission day up
+-- to yesterday of a stay in a bed with no charged daily-fee head of that day, filtered by
+-- stay, ward, text and dates. "AutoFeeDate" keeps the pending daily-fee heads.
 update t_sys_app_detail set content =
    '<sql><value>select i.id inid, p.name patname, i.incode, w.name wardname, b.bedno, convert(varchar(10), dateadd(day, n.n, i.indate), 120) InhospitalDate, (select sum(bp.num * bp.uprice) from T_Ihp_Bed_Price bp where bp.bedrankid = b.bedrankid) sumamt from T_Ihp_Inhospital i join T_Ihp_Bed b on b.id = i.bedid join t_ihp_day_no n on n.n &lt; datediff(day, i.indate, getdate()) left join t_cli_patient p on p.id = i.patientid left join T_Ihp_Ward w on w.id = i.wardid where i.state = 1 and not exists (select 1 from T_Ihp_Advice a join T_Ihp_Advice_Exe ax on ax.adviceid = a.id and ax.state = 1 and ax.sflag &lt;&gt; 4 where a.inid = i.id and a.sflag = ''3'' and a.autofeedate = convert(varchar(10), dateadd(day, n.n, i.indate), 120))</value><dynamic prepend="and"><param property="inid!=@null">i.id = #inid#</param></dynamic><dynamic prepend="and"><param property="userid!=@null">i.wardid in (select wardId from t_ihp_user_ward where userId = #userid#)</param></dynamic><dynamic prepend="and"><param property="Wardid!=@null">i.wardid = #Wardid#</param></dynamic><dynamic prepend="and"><param property="sdate!=@null">convert(varchar(10), dateadd(day, n.n, i.indate), 120) &gt;= substring(''#sdate#'', 1, 10)</param></dynamic><dynamic prepend="and"><param property="edate!=@null">convert(varchar(10), dateadd(day, n.n, i.indate), 120) &lt;= substring(''#edate#'', 1, 10)</param></dynamic><dynamic prepend="and"><param property="condition!=@null">(i.incode like ''%#condition#%'' or p.name like ''%#condition#%'')</param></dynamic><value>order by i.id, n.n</value></sql>'
-  where id in ('fAutoFeeView_AutoFeeDate', 'fAutoFeeView_AutoFeeDateDCY');
+  where id = 'fAutoFeeView_AutoFeeDateDCY';
 
 -- Print styles.
 insert or ignore into t_sys_app_master(id, appcode, code, name, printName, DictPCode, DetailPCode,

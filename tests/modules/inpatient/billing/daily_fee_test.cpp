@@ -98,7 +98,7 @@ protected:
     {
         TADOQuery q;
         QStringList days;
-        if (!OpenTemplate(&w, QStringLiteral("AutoFeeDate"), QStringLiteral("fAutoFeeView"),
+        if (!OpenTemplate(&w, QStringLiteral("AutoFeeDateDCY"), QStringLiteral("fAutoFeeView"),
                           {{QStringLiteral("inid"), QStringLiteral("9001")}}, q))
         { scalar(sent.value(sent.size() - 1)); return {QStringLiteral("template failed")}; }
         for (q.First(); !q.Eof(); q.Next())
