@@ -1,5 +1,6 @@
 #include "modules/inpatient/billing/billing_windows.h"
 
+#include "modules/inpatient/billing/auto_fee.h"
 #include "modules/inpatient/billing/charge_entry.h"
 #include "modules/inpatient/billing/dispensary/dispensary_view.h"
 #include "modules/inpatient/billing/deposit.h"
@@ -47,6 +48,7 @@ void RegisterBillingWindows()
                    [](QWidget *owner) { return new TfIhpDiscountView(owner); });
     RegisterWindow(QStringLiteral("TfDispensaryHospitalView"),
                    [] { return new TfDispensaryHospitalView(); });
+    RegisterAutoFeeWindow();
 }
 
 } // namespace qel::inpatient

@@ -6,6 +6,7 @@
 #include "platform/appserver/procedures/nurse_copy_procedures.h"
 #include "platform/appserver/procedures/card_check.h"
 #include "platform/appserver/procedures/charge_procedures.h"
+#include "platform/appserver/procedures/daily_fee_procedures.h"
 #include "platform/appserver/procedures/deposit_check.h"
 #include "platform/appserver/procedures/gen_only_code.h"
 #include "platform/appserver/procedures/go_live.h"
@@ -52,6 +53,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterNurseCopyProcedures(registry);
     RegisterDevOrderGuard(registry);
     RegisterDateCodeFunction(registry);
+    RegisterDailyFeeProcedures(registry);
 }
 
 } // namespace qel::appserver
