@@ -19,6 +19,7 @@
 #include "platform/appserver/procedures/admission_guard.h"
 #include "platform/appserver/procedures/age_functions.h"
 #include "platform/appserver/procedures/member_card_guard.h"
+#include "platform/appserver/procedures/param_privilege.h"
 
 namespace qel::appserver
 {
@@ -44,6 +45,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterChargeProcedures(registry);
     RegisterDepositCheck(registry);
     RegisterMemberCardGuard(registry);
+    RegisterParamPrivilege(registry);
 }
 
 } // namespace qel::appserver
