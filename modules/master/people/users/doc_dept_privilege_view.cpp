@@ -108,8 +108,7 @@ TfDocDeptPrivilegeView::TfDocDeptPrivilegeView(QWidget *parent) : TQelForm(paren
     bteSearch->OnQelDelayChange = [this](QObject *) { Search(); };
     SG->OnQelRowChange = [this](QObject *, int) { LoadChecks(); };
     Loaded();
-    if (TDM *dm = GetDM())
-        dm->LoadSGDict(SG, QStringLiteral("t_dept_user"));
+    SG->OpenDict(GetDataDictSQL(QStringLiteral("t_dept_user"), true));
     Search();
 }
 

@@ -212,10 +212,9 @@ TfPrivilegeView::TfPrivilegeView(QWidget *parent) : TQelForm(parent, kMenuID)
 
     Loaded();
     ac_relative->setVisible(false);
-    if (TDM *dm = GetDM()) {
-        dm->LoadSGDict(SG, QStringLiteral("t_role"));
-        dm->LoadSGDict(SG1, QStringLiteral("t_role_SG1"));
-    }
+    // The column dictionaries from the data-dictionary cache.
+    SG->OpenDict(GetDataDictSQL(QStringLiteral("t_role"), true));
+    SG1->OpenDict(GetDataDictSQL(QStringLiteral("t_role_SG1"), true));
     if (TqelParam *session = GetQelParam(); session && session->GetFlowParam(QStringLiteral("48"), 0) == 1)
         ac_relative->setVisible(true);
     LoadRoles();
