@@ -320,10 +320,10 @@ TEST_F(PrivilegeWindow, DoctorScopeKeepsOnlyTickedEntriesOfTheShownDoctor)
     TkivTreeView tree;
     tree.Loaded();
     tree.setQelAutoCheckChild(false);
-    TTreeNode *group = tree.AddNode(nullptr, QStringLiteral("d1"), QStringLiteral("科室"));
+    TTreeNode *group = tree.AddNode(nullptr, QStringLiteral("500"), QStringLiteral("科室"));
     group->Data()->sParentID = QStringLiteral("0");
     TTreeNode *entry = tree.AddNode(group, QStringLiteral("7"), QStringLiteral("张三"));
-    entry->Data()->sParentID = QStringLiteral("d1");
+    entry->Data()->sParentID = QStringLiteral("500");
     tree.SetNodeChecked(group, true);
     EXPECT_EQ(TfDocDeptPrivilegeView::SaveStatements(&tree, 3),
               QStringList{QStringLiteral("delete T_Sys_dept_user_Privilege where classuserid=3")});
