@@ -115,36 +115,47 @@ const QString &changedText()
     return text;
 }
 
-// Charge lines of a staged batch 0 -> 1.
+// Charge lines of a staged batch 0 -> 1. An idtype-1 id names a charge line, or an
+// execution sheet whose lines of the batch's order lines (idtype 0) are meant.
 ProcResult executeBatch(ProcContext &ctx, qint64 batch, qint64 opterId)
 {
     QString err;
-    const auto charges = idColumn(
-        ctx,
-        QStringLiteral("select id from T_ihp_temp_listID where optseqid = %1 and idtype = 1")
-            .arg(batch),
-        &err);
+    const QString staged =
+        QStringLiteral("select id from T_ihp_temp_listID where optseqid = %1 and idtype = ")
+            .arg(batch);
+    const auto charges = idColumn(ctx, staged + QLatin1Char('1'), &err);
     if (!charges)
         return ProcResult::Fail(err);
     if (charges->isEmpty())
         return refuseAdvice(QStringLiteral("没有找到要执行的费用明细"));
-    const QString ids = joinIds(*charges);
-    const auto pending = idColumn(
-        ctx,
-        QStringLiteral("select id from T_Ihp_Advice_Exe where state = 0 and id in (%1)").arg(ids),
-        &err);
-    if (!pending)
-        return ProcResult::Fail(err);
-    if (QSet<qint64>(pending->begin(), pending->end()).size() !=
-        QSet<qint64>(charges->begin(), charges->end()).size())
-        return refuseAdvice(QStringLiteral("费用明细已被执行或删除，请刷新后再试"));
+    const QString named = QStringLiteral("(id in (%1) or (advexeid in (%1) and advicedetailid in "
+                                         "(%2)))")
+                              .arg(staged + QLatin1Char('1'), staged + QLatin1Char('0'));
+    const SqlOutcome found = ctx.session.run(
+        QStringLiteral("select id, advexeid, state from T_Ihp_Advice_Exe where ") + named);
+    if (!found.ok)
+        return ProcResult::Fail(found.error);
+    QSet<qint64> matched;
+    int lines = 0;
+    if (found.rows)
+        for (const auto &row : found.rows->rows) {
+            if (row.at(2).toInt() != 0)
+                return refuseAdvice(QStringLiteral("费用明细已被执行或删除，请刷新后再试"));
+            matched << row.at(0).toLongLong() << row.at(1).toLongLong();
+            ++lines;
+        }
+    for (qint64 id : *charges)
+        if (!matched.contains(id))
+            return refuseAdvice(QStringLiteral("费用明细已被执行或删除，请刷新后再试"));
     const SqlOutcome u = ctx.session.run(
         QStringLiteral("update T_Ihp_Advice_Exe set state = 1, chargetime = getdate(), "
-                       "opterid = %1 where state = 0 and id in (%2)")
-            .arg(opterId)
-            .arg(ids));
+                       "opterid = %1 where state = 0 and ")
+            .arg(opterId) +
+        named);
     if (!u.ok)
         return ProcResult::Fail(u.error);
+    if (u.rowsAffected != lines)
+        return refuseAdvice(QStringLiteral("费用明细已被执行或删除，请刷新后再试"));
     return ProcResult::Rows(StatusRow(0, QString()));
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/appserver/procedure_registry.h"
 #include "platform/appserver/procedures/advice_procedures.h"
+#include "platform/appserver/procedures/nurse_copy_procedures.h"
 #include "platform/appserver/procedures/card_check.h"
 #include "platform/appserver/procedures/charge_procedures.h"
 #include "platform/appserver/procedures/deposit_check.h"
@@ -45,6 +46,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterChargeProcedures(registry);
     RegisterDepositCheck(registry);
     RegisterMemberCardGuard(registry);
+    RegisterNurseCopyProcedures(registry);
     RegisterParamPrivilege(registry);
 }
 

@@ -543,6 +543,11 @@ void TfNurseView::buildLayout()
 
 void TfNurseView::wireEvents()
 {
+    // The nurse's steps on the orders (check, return, revoke, stop, entry, copy, execute).
+    Now = [] { return QDateTime::currentDateTime(); };
+    wireOrderActions();
+    wireCopyActions();
+    wireExecuteActions();
     act_Refresh->OnExecute = [this](QObject *) { RefreshDelayed(); };
     act_Print->OnExecute = [this](QObject *) {
         if (PC->TabIndex() == TabAdvice && cbbAdviceType->QelValue() != QLatin1String("0"))
@@ -1683,6 +1688,8 @@ void TfNurseView::applyDialogGuards()
     RequireDialog(act_Ihp_AdvicePrint, QStringLiteral("TfPrintAdvice"));
     RequireDialog(act_Ihp_PatientRecord, QStringLiteral("TfPatientRecord"));
     RequireDialog(act_Died, QStringLiteral("TfIhpDiedEdit"));
+    RequireDialog(act_Ihp_Add, QStringLiteral("TfIhpDocView"));
+    RequireDialog(act_Modify, QStringLiteral("TfIhpDocView"));
 }
 
 void TfNurseView::usageTreeChecked()

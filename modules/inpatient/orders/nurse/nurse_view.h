@@ -25,10 +25,14 @@
 #include "modules/inpatient/orders/nurse/nurse_rules.h"
 #include "modules/inpatient/registration/ihp_form.h"
 
+#include "platform/vcl/currency.h"
+
 #include <QDateTime>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -170,6 +174,38 @@ public:
     TfQelPopupPane *PopupPane() const { return FfQelPopupPane; }
     void ShowMoreConditions();
 
+    // ---- the nurse's steps on the orders (nurse_actions_*.cpp) ----
+    // Validates the marked lines of grid (a group is judged once, by its first marked row):
+    // true when at least one was marked and none refused; ids then holds the accepted
+    // order-line ids and m_sOptseqID the batch they were staged under. refused lists the
+    // refused states ("2|5|6"; empty: none). On refusal message says why (shown as an
+    // error hint when showMessage) and m_sOptseqID is cleared.
+    bool CheckSelectedAdvices(TkivInputGrid *grid, QString &ids, bool showMessage,
+                              const QString &refused, QString &message);
+    // " ," + operator id + "," + a new key: the tail of every P_Ihp_DocNur_Advice call.
+    QString GetProcSuffix();
+    // Purges the staging tables unless that was done less than 0.8 day ago (by Now).
+    bool DelYesterdayTempList();
+    // The numbers of a delimited list in ascending order, joined with the separator.
+    static QString SortRowNumbers(const QString &text, const QString &separator);
+    // The copy's pre-checks: stock (flow parameters 52 and 6) and the copy-count prompt.
+    bool CheckCopyStock(const QString &ids);
+    bool CheckCongStock(const QString &key, const QString &dwh, const QString &zyDwh);
+    bool CheckCopyTimes();
+    // The execution's deposit check over the checked rows of sgAdviceExeList2: stays
+    // becomes exactly the approved stays.
+    bool CheckExeDeposit(QStringList &stays);
+    // The laboratory hand-off of an executed batch; a failure is only shown.
+    void SaveToLis(const QString &key, const QString &source);
+    // Moves the not-executed lines of the executed sheets to new sheets, per stay.
+    bool UpdateExeListCode(const QString &lines, const QString &sheets);
+    // Clock of the staging purge; tests fix it.
+    std::function<QDateTime()> Now;
+    // Reservable stock after the last CheckCongStock, by "warehouse_item".
+    QHash<QString, Currency> FDsCongstock;
+    // The copy dialog the copy action opened last (a window of its own, owned here).
+    std::unique_ptr<TQelForm> m_copyDialog;
+
 protected:
     void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
@@ -200,6 +236,19 @@ private:
     void ensureDicts();
     void applyDialogGuards();
     void progressHint(const QString &text);
+    // The order actions' handlers (nurse_actions_*.cpp).
+    void wireOrderActions();
+    void wireCopyActions();
+    void wireExecuteActions();
+    // One state change of the lines: the call, its log row, one transaction; then the
+    // success hint, the refresh and, when announce, the "Ihp" push.
+    bool runAdviceChange(const QString &call, const QString &ids, const QString &logText,
+                         const QString &hint, bool announce);
+    void openDoctorEntry(bool modify);
+    void copyAdvices();
+    void executeSheets();
+    void deleteSheets();
+    bool m_stagingPurged = false;
 
     TfQelPopupPane *FfQelPopupPane = nullptr;
     bool m_shown = false;

@@ -5,6 +5,7 @@
 #include "platform/report/report_model.h"
 
 #include <QHash>
+#include <QVariant>
 #include <algorithm>
 #include <memory>
 

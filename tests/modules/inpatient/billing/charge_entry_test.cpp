@@ -522,15 +522,16 @@ TEST_F(ChargeEntry, PackageBalloonShowsAfterTheMouseRests)
     EXPECT_FALSE(hint->isVisible()) << "not while the mouse moves";
     rest(300);
     EXPECT_TRUE(hint->isVisible());
-    EXPECT_EQ(hint->Title, QStringLiteral("血常规"));
-    EXPECT_EQ(sent.filter(QStringLiteral("v_bas_fee_dict")).size(), 1);
+    // The package content of the order-entry demo: the blood count's four tests.
+    EXPECT_EQ(hint->Title, QStringLiteral("白细胞计数,红细胞计数,血红蛋白,血小板计数"));
+    EXPECT_EQ(sent.filter(QStringLiteral("T_Bas_Fee_Package"), Qt::CaseInsensitive).size(), 1);
     moveTo(1); // a drug
     rest(400);
     EXPECT_FALSE(hint->isVisible());
     moveTo(2);
     rest(400);
     EXPECT_TRUE(hint->isVisible());
-    EXPECT_EQ(sent.filter(QStringLiteral("v_bas_fee_dict")).size(), 1) << "fetched once";
+    EXPECT_EQ(sent.filter(QStringLiteral("T_Bas_Fee_Package"), Qt::CaseInsensitive).size(), 1) << "fetched once";
     para->m_ParamMap.setValue(QStringLiteral("Param_20"), QString());
     SetTickSource({});
 }
