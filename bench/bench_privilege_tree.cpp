@@ -6,6 +6,7 @@
 // Goal: the window at most 2 times the bare requests.
 #include "bench/bench_demo_host.h"
 #include "bench/bench_widgets.h"
+#include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_view.h"
 #include "modules/master/people/users/privilege_view.h"
 #include "platform/vcl/string_list.h"
