@@ -8,6 +8,7 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/master/people/users/tree_checks.h"
 #include "platform/ado/ado_query.h"
 
 #include <QHBoxLayout>
@@ -18,19 +19,10 @@
 #include <QVBoxLayout>
 
 using qel::inpatient::RowId;
+using namespace qel::master::users;
 
 namespace
 {
-QToolButton *scopeButton(QWidget *bar, const char *name, QAction *action)
-{
-    auto *b = new QToolButton(bar);
-    b->setObjectName(QLatin1String(name));
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setDefaultAction(action);
-    bar->layout()->addWidget(b);
-    return b;
-}
-
 bool isGroup(const TTreeNode *n)
 {
     return !n->Data() || n->Data()->sParentID.trimmed() == u"0";
@@ -52,11 +44,11 @@ TfDocDeptPrivilegeView::TfDocDeptPrivilegeView(QWidget *parent) : TQelForm(paren
     auto *bar = new QWidget(this);
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(4, 2, 4, 2);
-    btnRefresh = scopeButton(bar, "btnRefresh", act_Refresh);
-    btnSave = scopeButton(bar, "btnSave", act_Save);
-    btnExpand = scopeButton(bar, "btnExpand", ac_Expand);
-    btnCollapse = scopeButton(bar, "btnCollapse", ac_Collapse);
-    btnClose = scopeButton(bar, "btnClose", act_Close);
+    btnRefresh = ToolButton(bar, "btnRefresh", act_Refresh);
+    btnSave = ToolButton(bar, "btnSave", act_Save);
+    btnExpand = ToolButton(bar, "btnExpand", ac_Expand);
+    btnCollapse = ToolButton(bar, "btnCollapse", ac_Collapse);
+    btnClose = ToolButton(bar, "btnClose", act_Close);
     barLayout->addStretch(1);
     layout->addWidget(bar);
     auto *split = new QSplitter(this);
@@ -92,19 +84,7 @@ TfDocDeptPrivilegeView::TfDocDeptPrivilegeView(QWidget *parent) : TQelForm(paren
     act_Refresh->OnExecute = [this](QObject *) { Search(); };
     act_Save->setWrites(true);
     act_Save->OnExecute = [this](QObject *) { act_SaveExecute(); };
-    ac_Expand->OnExecute = [this](QObject *) {
-        TQelFormEx::TEventLock lock(QelFormEx1, ac_Expand);
-        if (!lock.Skipped())
-            TV->expandAll();
-    };
-    ac_Collapse->OnExecute = [this](QObject *) {
-        TQelFormEx::TEventLock lock(QelFormEx1, ac_Collapse);
-        if (lock.Skipped())
-            return;
-        if (TTreeNode *first = TV->GetFirstNode())
-            for (int i = 0; i < first->Count(); ++i)
-                first->Item(i)->setExpanded(false);
-    };
+    BindExpandCollapse(this, TV);
     bteSearch->OnQelDelayChange = [this](QObject *) { Search(); };
     SG->OnQelRowChange = [this](QObject *, int) { LoadChecks(); };
     Loaded();
@@ -145,14 +125,7 @@ void TfDocDeptPrivilegeView::LoadChecks()
     QSet<QString> granted;
     for (dm->qry1->First(); !dm->qry1->Eof(); dm->qry1->Next())
         granted.insert(dm->getFieldByName(QStringLiteral("userid")).trimmed());
-    const bool autoCheck = TV->QelAutoCheckChild();
-    TV->setQelAutoCheckChild(false);
-    for (int i = 0; i < TV->NodeCount(); ++i)
-        if (TTreeNode *n = TV->Node(i))
-            TV->SetNodeChecked(n, !isGroup(n) && granted.contains(n->Data()->sID.trimmed()));
-    TV->SetParentState();
-    TV->setQelAutoCheckChild(autoCheck);
-    TV->setQelCheckChanged(false);
+    ApplyChecks(TV, granted, isGroup);
 }
 
 QStringList TfDocDeptPrivilegeView::SaveStatements(TkivTreeView *tree, qint64 docId)

@@ -15,6 +15,7 @@
 #include "modules/master/people/users/doc_dept_privilege_view.h"
 #include "modules/master/people/users/privilege_ids.h"
 #include "modules/master/people/users/role_dialog.h"
+#include "modules/master/people/users/tree_checks.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 
@@ -39,16 +40,6 @@ namespace
 const QString kScopeMemo = QStringLiteral("1 全部 2 科室 其他 个人");
 constexpr int kOperatorClasses[] = {kCashClass, kDateClass, kPriceClass, kReportScopeClass,
                                     kPatientScopeClass};
-
-QToolButton *privilegeButton(QWidget *bar, const char *name, QAction *action)
-{
-    auto *b = new QToolButton(bar);
-    b->setObjectName(QLatin1String(name));
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setDefaultAction(action);
-    bar->layout()->addWidget(b);
-    return b;
-}
 
 bool isScopeField(const QString &field)
 {
@@ -82,15 +73,15 @@ TfPrivilegeView::TfPrivilegeView(QWidget *parent) : TQelForm(parent, kMenuID)
     bar->setObjectName(QStringLiteral("pnlTool"));
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(4, 2, 4, 2);
-    btnAdd = privilegeButton(bar, "btnAdd", act_Add);
-    btnModify = privilegeButton(bar, "btnModify", act_Modify);
-    btnDelete = privilegeButton(bar, "btnDelete", act_Delete);
-    btnSave = privilegeButton(bar, "btnSave", act_Save);
-    btnRelative = privilegeButton(bar, "btnRelative", ac_relative);
-    btnExpand = privilegeButton(bar, "btnExpand", ac_Expand);
-    btnCollapse = privilegeButton(bar, "btnCollapse", ac_Collapse);
-    btnHelp = privilegeButton(bar, "btnHelp", ac_help);
-    btnClose = privilegeButton(bar, "btnClose", act_Close);
+    btnAdd = ToolButton(bar, "btnAdd", act_Add);
+    btnModify = ToolButton(bar, "btnModify", act_Modify);
+    btnDelete = ToolButton(bar, "btnDelete", act_Delete);
+    btnSave = ToolButton(bar, "btnSave", act_Save);
+    btnRelative = ToolButton(bar, "btnRelative", ac_relative);
+    btnExpand = ToolButton(bar, "btnExpand", ac_Expand);
+    btnCollapse = ToolButton(bar, "btnCollapse", ac_Collapse);
+    btnHelp = ToolButton(bar, "btnHelp", ac_help);
+    btnClose = ToolButton(bar, "btnClose", act_Close);
     barLayout->addStretch(1);
     layout->addWidget(bar);
 
@@ -165,20 +156,7 @@ TfPrivilegeView::TfPrivilegeView(QWidget *parent) : TQelForm(parent, kMenuID)
     act_Modify->OnExecute = [this](QObject *) { act_ModifyExecute(); };
     act_Delete->OnExecute = [this](QObject *) { act_DeleteExecute(); };
     ac_relative->OnExecute = [this](QObject *) { ac_relativeExecute(); };
-    ac_Expand->OnExecute = [this](QObject *) {
-        TQelFormEx::TEventLock lock(QelFormEx1, ac_Expand);
-        if (!lock.Skipped())
-            TV->expandAll();
-    };
-    ac_Collapse->OnExecute = [this](QObject *) {
-        TQelFormEx::TEventLock lock(QelFormEx1, ac_Collapse);
-        if (lock.Skipped())
-            return;
-        if (TTreeNode *root = TV->GetFirstNode())
-            for (int i = 0; i < TV->NodeCount(); ++i)
-                if (TTreeNode *n = TV->Node(i); n && n != root)
-                    n->setExpanded(false);
-    };
+    BindExpandCollapse(this, TV);
     SG->OnQelRowChange = [this](QObject *, int) {
         if (!m_loadingTab)
             RoleClick();
@@ -322,17 +300,7 @@ void TfPrivilegeView::RoleClick()
     QSet<QString> granted;
     for (dm->qry1->First(); !dm->qry1->Eof(); dm->qry1->Next())
         granted.insert(dm->getFieldByName(QStringLiteral("privilegeid")).trimmed());
-    // States first, parents from their children after: one pass over the tree.
-    const bool autoCheck = TV->QelAutoCheckChild();
-    TV->setQelAutoCheckChild(false);
-    for (int i = 0; i < TV->NodeCount(); ++i) {
-        TTreeNode *n = TV->Node(i);
-        if (!n || n == root || !n->Data())
-            continue;
-        TV->SetNodeChecked(n, granted.contains(n->Data()->sID.trimmed()));
-    }
-    TV->SetParentState();
-    TV->setQelAutoCheckChild(autoCheck);
+    ApplyChecks(TV, granted, [root](const TTreeNode *n) { return n == root; });
     clearMarks();
 }
 
