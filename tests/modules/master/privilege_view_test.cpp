@@ -8,6 +8,8 @@
 #include "core/transport/tcp_client.h"
 #include "modules/master/people/users/doc_dept_privilege_view.h"
 #include "modules/master/people/users/privilege_view.h"
+#include "modules/master/people/users/role_dialog.h"
+#include "controls/grids/edits/line_edits.h"
 #include "tests/modules/master/master_fixture.h"
 
 #include <QAction>
@@ -355,4 +357,36 @@ TEST_F(PrivilegeWindow, DoctorScopeKeepsOnlyTickedEntriesOfTheShownDoctor)
     ctrlKey(scope.SG, Qt::Key_S);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Sys_dept_user_Privilege")),
               QStringLiteral("0"));
+}
+
+TEST_F(PrivilegeWindow, RoleDialogAddsAndRenamesARoleWithItsInitials)
+{
+    TfRole add;
+    ASSERT_TRUE(add.initFm(1, QString(), 80116001));
+    show(&add);
+    EXPECT_TRUE(add.CheckFMErr()) << "an empty name is refused";
+    EXPECT_EQ(add.edtName->toolTip(), QStringLiteral("名称不可为空"));
+    add.edtName->setText(QStringLiteral("医药"));
+    add.edtmemo->setText(QStringLiteral("发药"));
+    ASSERT_TRUE(add.FunSave());
+    EXPECT_EQ(add.m_isOK, 1);
+    const QString id = add.m_sOnlyid;
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("select name + '|' + type + '|' + memo + '|' + pinyin from "
+                                    "T_Sys_Role where id = ") +
+                     id),
+              QStringLiteral("医药|0|发药|YY"));
+
+    TfRole modify;
+    ASSERT_TRUE(modify.initFm(2, id, 80116002));
+    EXPECT_EQ(modify.edtName->text(), QStringLiteral("医药"));
+    EXPECT_EQ(modify.m_sRoleid, id);
+    show(&modify);
+    modify.edtName->setText(QStringLiteral("医药科"));
+    ASSERT_TRUE(modify.FunSave());
+    EXPECT_EQ(scalar(QStringLiteral("select name from T_Sys_Role where id = ") + id),
+              QStringLiteral("医药科"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Sys_Role where name like '医药%'")),
+              QStringLiteral("1"));
+    exec(QStringLiteral("delete from T_Sys_Role where id = ") + id);
 }
