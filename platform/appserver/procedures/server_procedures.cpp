@@ -24,6 +24,7 @@
 #include "platform/appserver/procedures/member_card_guard.h"
 #include "platform/appserver/procedures/dev_order_guard.h"
 #include "platform/appserver/procedures/dispensary_procedures.h"
+#include "platform/appserver/procedures/param_privilege.h"
 
 namespace qel::appserver
 {
@@ -54,6 +55,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterDevOrderGuard(registry);
     RegisterDateCodeFunction(registry);
     RegisterDailyFeeProcedures(registry);
+    RegisterParamPrivilege(registry);
 }
 
 } // namespace qel::appserver

@@ -207,6 +207,38 @@ TEST(DemoDatabase, CodeGeneratorProposesTheNextFreeCode)
     }
 }
 
+TEST(DemoDatabase, NewAccountGetsEachMissingOperatorRowOnce)
+{
+    DemoEngine d;
+    ASSERT_TRUE(d.ready) << d.error.toStdString();
+    // 'o''k' already holds a date right: it keeps that row and gets the others.
+    ASSERT_TRUE(d.s->exec(QStringLiteral("insert into T_Bas_code_detail(classid, code, name) "
+                                         "values (87, '900', 'o''k')")).ok);
+    const auto rows = [&d] {
+        const SqlOutcome out = d.s->open(QStringLiteral(
+            "select classid, value from T_Bas_code_detail where name = 'o''k' order by classid"));
+        QStringList cells;
+        if (out.ok && out.rows)
+            for (const auto &r : out.rows->rows)
+                cells << r.at(0).toString() + u':' + r.at(1).toString();
+        return cells.join(u',');
+    };
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const SqlOutcome out = d.s->trans({QStringLiteral("exec P_ParamPrivilege 'o''k'")});
+        ASSERT_TRUE(out.ok) << out.error.toStdString();
+        EXPECT_EQ(rows(), QStringLiteral("86:,87:,88:,89:,90:3,108:3"));
+    }
+    // Codes follow the largest of their class, so no two operators share one.
+    EXPECT_EQ(d.scalar(QStringLiteral("select count(*) from (select classid, code from "
+                                      "T_Bas_code_detail where classid in (86,87,88,89,90,108) "
+                                      "group by classid, code having count(*) > 1)")),
+              QStringLiteral("0"));
+    EXPECT_FALSE(d.s->trans({QStringLiteral("exec P_ParamPrivilege ''")}).ok);
+    EXPECT_EQ(d.scalar(QStringLiteral("select isnumeric('12') + isnumeric('1x') * 10")),
+              QStringLiteral("1"));
+}
+
 TEST(DemoDatabase, MemberBalanceLivesWhereTheCardClassSays)
 {
     DemoEngine d;
