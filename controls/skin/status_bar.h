@@ -7,6 +7,7 @@
 // Panels are laid out left to right by width; the last one reaches the right edge. Rectangles
 // use exclusive right and bottom edges, as the image rectangle list stores them.
 
+#include "controls/skin/skin_data.h" // QPointer needs the complete type
 #include "platform/vcl/color.h"
 
 #include <QPoint>
@@ -21,7 +22,6 @@
 class QToolButton;
 class TImageList;
 class TkivHintPopup;
-class TkivSkinData;
 class TStringList;
 class TTimer;
 
