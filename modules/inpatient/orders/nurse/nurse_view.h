@@ -170,6 +170,11 @@ public:
     static std::function<bool(TkivInputGrid *, int, int)> GroupTest(int tab);
     // The button of a "周期" cell: the cycle-plan feature sets it (row of sgAdviceExe1).
     std::function<void(int row)> OnCyclePlan;
+    // The cycle plan of a row's group (nurse_tactics.cpp): only with privilege 80133000 the
+    // plan list opens to pick one; AssignCyclePlan writes the picked plan into every line of
+    // the group (one transaction) and shows its id and name in the row.
+    void SetAdviceTactics(int row);
+    bool AssignCyclePlan(int row, const QString &planId);
 
     TfQelPopupPane *PopupPane() const { return FfQelPopupPane; }
     void ShowMoreConditions();
@@ -240,6 +245,7 @@ private:
     void wireOrderActions();
     void wireCopyActions();
     void wireExecuteActions();
+    void wirePlanAndSkinTestActions();
     // One state change of the lines: the call, its log row, one transaction; then the
     // success hint, the refresh and, when announce, the "Ihp" push.
     bool runAdviceChange(const QString &call, const QString &ids, const QString &logText,

@@ -1,5 +1,6 @@
 #include "modules/inpatient/orders/nurse/nurse_windows.h"
 
+#include "modules/inpatient/orders/nurse/ihp_tactics_view.h"
 #include "modules/inpatient/orders/nurse/nurse_view.h"
 #include "modules/inpatient/registration/form_table.h"
 
@@ -9,6 +10,7 @@ namespace qel::inpatient
 void RegisterNurseWindows()
 {
     RegisterWindow(QStringLiteral("TfNurseView"), [] { return new TfNurseView; });
+    RegisterWindow(QStringLiteral("TfIhpTacticsView"), [] { return new TfIhpTacticsView; });
 }
 
 } // namespace qel::inpatient
