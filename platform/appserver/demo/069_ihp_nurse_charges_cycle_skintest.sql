@@ -67,3 +67,41 @@ insert or ignore into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag)
   from t_sys_privilege p, (select 1 roleid union all select 3) r
   where p.id in (80603000, 80133000, 80107001, 80107002, 80107003, 80107005, 80107006, 80107007,
     80107008);
+
+-- Skin-test results: one current record per order line (type 1), the dialog's templates
+-- (the stored result; the patient panel whose first five fields are hidden), the history
+-- grid's columns, and the execution list showing the record and its result.
+create table if not exists t_cli_skintest_record (
+  id bigint primary key
+);
+alter table t_cli_skintest_record add column type int not null default 1;
+alter table t_cli_skintest_record add column drugid bigint;
+alter table t_cli_skintest_record add column patientid bigint;
+alter table t_cli_skintest_record add column rdid bigint;
+alter table t_cli_skintest_record add column state int not null default 0;
+alter table t_cli_skintest_record add column result nvarchar(500) not null default '';
+alter table t_cli_skintest_record add column lotno varchar(50) not null default '';
+alter table t_cli_skintest_record add column executorid bigint;
+alter table t_cli_skintest_record add column executetime datetime;
+alter table t_cli_skintest_record add column opterid bigint;
+alter table t_cli_skintest_record add column opttime datetime;
+create index if not exists ix_cli_skintest_record_rdid on t_cli_skintest_record(rdid, type);
+
+insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno) values
+  ('fIhpNurSkinTestResult_fm', 'fm', 'fIhpNurSkinTestResult', '皮试结果',
+   '<sql><title>皮试结果</title><value>select state, result, lotno from t_cli_skintest_record where rdid = #advDtlID# and type = 1</value></sql>', 1),
+  ('fIhpNurSkinTest_fm', 'fm', 'fIhpNurSkinTest', '皮试病人信息',
+   '<sql><title>皮试病人信息</title><value>select d.itemid, a.patientid, d.id advdtlid, d.ztMemo dicname, d.unit speccode, p.name [姓    名], s.name [性    别], i.incode [住 院 号], b.bedno [床    号], d.ztMemo [药    品], convert(varchar(19), d.startdate, 120) [开立时间] from T_Ihp_Advice_Detail d join T_Ihp_Advice a on a.id = d.adviceid left join T_Ihp_Inhospital i on i.id = a.inid left join t_cli_patient p on p.id = a.patientid left join T_Bas_code_detail s on s.classid = 13 and s.code = p.sex left join T_Ihp_Bed b on b.id = i.bedid where d.id = #advDtlID#</value></sql>', 1);
+
+insert or replace into t_sys_DataDict(t_Name, t_DisplayName, f_Order, f_ShowOrder, f_Name, f_DataType,
+    f_Length, f_ShowLen, f_Scale, f_Required, f_Default, f_DisplayName, f_UseState, f_SQL,
+    f_DataIndex, f_ShowIndex, f_Align, f_Tag, explain, f_DefaultOrder, f_DefaultName,
+    f_DefaultAlign, f_Len, f_DefaultState) values
+  ('fNurSktLog', 'fNurSktLog', 1, 10, 'result', 'nvarchar', '500', '280', '', '', '', '历史皮试情况', '2', '', '', '', '0', '', '', 10, '历史皮试情况', '0', '280', '2');
+
+-- The execution list carries the line's record and shows its result once there is one.
+update t_sys_app_detail set content = replace(replace(content, 'null sktid',
+    '(select max(s.id) from t_cli_skintest_record s where s.rdid = d.id and s.type = 1) sktid'),
+    'isnull(d.psflag, ''0'') psflag',
+    'case when isnull(d.psflag, ''0'') = ''0'' then ''0'' else isnull((select max(case s.state when 1 then ''阳性'' else ''阴性'' end) from t_cli_skintest_record s where s.rdid = d.id and s.type = 1), d.psflag) end psflag')
+  where id = 'fNurDone_sg2' and content like '%null sktid%';

@@ -14,9 +14,13 @@
 
 using qel::inpatient::RowId;
 
+// The execution list's skin-test press (nurse_skin_test.cpp).
+void wireSkinTestPress(TfNurseView *view);
+
 void TfNurseView::wirePlanAndSkinTestActions()
 {
     OnCyclePlan = [this](int row) { SetAdviceTactics(row); };
+    wireSkinTestPress(this);
 }
 
 void TfNurseView::SetAdviceTactics(int row)

@@ -175,6 +175,11 @@ public:
     // the group (one transaction) and shows its id and name in the row.
     void SetAdviceTactics(int row);
     bool AssignCyclePlan(int row, const QString &planId);
+    // "皮试" (nurse_skin_test.cpp): a press on a "psflag" cell of the execution list outside
+    // the first column opens the skin-test dialog for the row's line when the flag is not
+    // "0"; SkinTestEnter opens it in a mode (2 entry, 4 view) and refreshes after a save.
+    TQelAction *act_Nur_Skt = nullptr;
+    void SkinTestEnter(int row, int mode);
 
     TfQelPopupPane *PopupPane() const { return FfQelPopupPane; }
     void ShowMoreConditions();
