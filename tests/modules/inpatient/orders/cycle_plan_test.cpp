@@ -195,17 +195,24 @@ TEST_F(CyclePlan, ConcurrentCodeFailsTheSave)
     TfTactics d;
     ASSERT_TRUE(d.initFm(1, QString(), 80107001));
     d.chkSeries->setChecked(false);
-    save(d, [this](TfTactics *t) {
-        t->edtName->setText(QStringLiteral("晚间"));
+    const QString code = d.edtCode->text();
+    // The name is taken: while the save asks about it, another workstation saves a plan
+    // under the same proposed code, after this dialog's checks passed.
+    onBox = [&](const QString &) {
+        exec(QStringLiteral("insert into t_ihp_advice_tactics(id, code, name) values (6999, '") +
+             code + QStringLiteral("', '别处')"));
+        return 6;
+    };
+    save(d, [](TfTactics *t) {
+        t->edtName->setText(QStringLiteral("早晚输液"));
         ASSERT_TRUE(t->btecunit->QelSetText(QStringLiteral("天")));
         t->bteFreType->setQelValue(QStringLiteral("6"));
-        // Another workstation takes the proposed code after the check ran.
-        ASSERT_FALSE(t->CheckFMErr());
-        exec(QStringLiteral("insert into t_ihp_advice_tactics(id, code, name) values (6999, '") +
-             t->edtCode->text() + QStringLiteral("', '别处')"));
     });
+    onBox = nullptr;
     EXPECT_FALSE(d.m_isOK);
-    EXPECT_EQ(plan(QStringLiteral("count(*)"), QStringLiteral("name = '晚间'")), QStringLiteral("0"));
+    EXPECT_EQ(plan(QStringLiteral("count(*)"), QStringLiteral("code = '") + code + QLatin1Char('\'')),
+              QStringLiteral("1"));
+    EXPECT_EQ(plan(QStringLiteral("count(*)"), QStringLiteral("name = '早晚输液'")), QStringLiteral("1"));
 }
 
 TEST_F(CyclePlan, ListRebuildsInitialsAndPicksOnlyInPickMode)
