@@ -2,8 +2,10 @@
 
 #include "modules/inpatient/billing/charge_entry.h"
 #include "modules/inpatient/billing/deposit.h"
+#include "modules/inpatient/billing/discount_dialog.h"
 #include "modules/inpatient/billing/modify_doc.h"
 #include "modules/inpatient/billing/recipe_invalid.h"
+#include "modules/inpatient/billing/retry_price.h"
 #include "modules/inpatient/billing/shared/third_party_pay.h"
 #include "modules/inpatient/registration/form_table.h"
 
@@ -38,6 +40,10 @@ void RegisterBillingWindows()
     RegisterDialog(QStringLiteral("TfModifyDoc"),
                    [](QWidget *owner) { return new TfModifyDoc(owner); });
     RegisterChargeEntryWindow();
+    RegisterDialog(QStringLiteral("TfRetryPrice"),
+                   [](QWidget *owner) { return new TfRetryPrice(owner); });
+    RegisterDialog(QStringLiteral("TfDiscountView"),
+                   [](QWidget *owner) { return new TfIhpDiscountView(owner); });
 }
 
 } // namespace qel::inpatient

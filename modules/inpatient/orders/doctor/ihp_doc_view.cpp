@@ -11,6 +11,7 @@
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
+#include "core/text/qel_map.h"
 #include "core/text/text_utils.h"
 #include "framework/connector.h"
 #include "framework/dm.h"
@@ -153,6 +154,7 @@ TfIhpDocView::TfIhpDocView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     resize(1280, 760);
     buildLayout();
     bindHandlers();
+    buildOrderList();
 
     // Creation steps of the workstation, after the base form's.
     TqelParam *s = GetQelParam();
@@ -1037,10 +1039,12 @@ void TfIhpDocView::PCChange()
     case pgExe:
         ShowHintMessage(QStringLiteral("正在查询执行记录,请稍候..."), false, 500);
         OpenGridDictByAppEnv(sgAdviceExe, QStringLiteral("T_ihp_ExcuteList"));
+        loadExeList();
         break;
     case pgAdvice: {
         ShowHintMessage(QStringLiteral("正在医嘱记录,请稍候..."), false, 500);
         OpenGridDictByAppEnv(sgAdvice, QStringLiteral("T_ihp_Docstation_Adv"));
+        loadAdviceList();
         for (const char *field : {"stopdocname", "enddate"}) {
             const int col = sgAdvice->GetFieldCol(QLatin1String(field));
             if (col >= 0 && !m_isDocTermi)
@@ -1599,7 +1603,7 @@ bool TfIhpDocView::eventFilter(QObject *watched, QEvent *e)
 
 bool TfIhpDocView::FormKeyDown(QKeyEvent *e)
 {
-    return TQelIhpFrom::FormKeyDown(e);
+    return TQelIhpFrom::FormKeyDown(e) || orderListKey(e);
 }
 
 void TfIhpDocView::showEvent(QShowEvent *e)

@@ -11,8 +11,9 @@
 // picked. The user's choices live in the settings file under [IhpDocParam] and are
 // restored while m_Events is set, which keeps the handlers from reloading.
 //
-// The order entry grids, saving and the order-list actions belong to later windows' code:
-// the grids start empty with their dictionaries (the page switch opens them once).
+// The order entry grids and saving belong to later windows' code: the grids start empty
+// with their dictionaries (the page switch opens them once). The order list, the execution
+// records and the actions on ticked order lines are in order_list.cpp.
 // Dialogs of other features (TfApplyLeavHospital, TfHospitalPatient, TfPatientRecord,
 // TfIhpDiedEdit) come through the dialog registry; windows of other modules through the
 // host (message types 8 and 301).
@@ -21,6 +22,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -34,7 +36,10 @@ class QToolButton;
 class TConnector;
 class TkivButtonedEdit;
 class TkivCheckListBox;
+class TkivDateRange;
+class TkivDateTimeEdit;
 class TkivInputGrid;
+class TqelMap;
 class TkivRadioGroup;
 class TkivStatusBar;
 class TqelButtonGroup;
@@ -185,6 +190,42 @@ public:
     static inline std::function<TConnector *(TQelForm *form, const QString &patientType)>
         OpenYbConnector;
 
+    // ---- order list, execution records and the actions on order lines ----
+    // (order_list.cpp) The lists load their templates ("adviceDetail"/"fm",
+    // "fmIhpExeList"/"fm") with the filters below and merge sheets and groups; the ticked
+    // order lines are kept in m_sAdvIDLineMap (key line id, value "<state>|<row>"). Each
+    // action holds its event lock, so a second click while one runs sends nothing.
+    TkivDateRange *rgnAdvice = nullptr, *rgnExe = nullptr;
+    TkivDateTimeEdit *dtSDate = nullptr, *dtEDate = nullptr;
+    TkivDateTimeEdit *dtExeStart = nullptr, *dtExeEdate = nullptr;
+    QWidget *pnlMoreDate = nullptr, *pnlPopExe = nullptr;
+    QToolButton *btnMoreDate = nullptr, *btnExcuteMore = nullptr;
+    TkivButtonedEdit *btnAdviceSearch = nullptr, *btnExeSearch = nullptr;
+    TkivRadioGroup *rdgorder = nullptr, *rdgExeOrder = nullptr;
+    TQelAction *ac_Ihp_Invalid = nullptr; // "作废"
+    QAction *miOtherPrint = nullptr;      // "其它打印"
+    std::unique_ptr<TqelMap> m_sAdvIDLineMap;
+    QString m_sOptseqID;
+    static constexpr qint64 kDeleteID = 80601003, kRefundID = 80601006, kStopID = 80601013;
+    static constexpr qint64 kCheckID = 80601014, kPrintID = 80601015, kUnStopID = 80601016;
+    static constexpr qint64 kUnCheckID = 80602013;
+    bool loadAdviceList();
+    bool loadExeList();
+    // Searches the list of the current page below its current row; false when nothing
+    // was searched or found (the hint says so).
+    bool findNextAdvice();
+    // Rebuilds the line map from the ticked rows of the order list.
+    void rebuildAdvLineMap();
+    void act_Ihp_CheckExecute(QObject *Sender);
+    void act_Ihp_RtnCheckAdviceExecute(QObject *Sender);
+    void act_Ihp_TerminateExecute(QObject *Sender);
+    void act_Ihp_Terminate_BackExecute(QObject *Sender);
+    void delSelAdvice(QObject *Sender);
+    void ac_Ihp_InvalidExecute(QObject *Sender);
+    void act_Ihp_ReturnExecute(QObject *Sender);
+    void act_Ihp_AdvicePrintExecute(QObject *Sender);
+    void otherPrint();
+
     // The order entry: grid rules, herbal header, fee classes and grid tools (made by initFm
     // once the warehouses are known; a child of the window).
     qel::inpatient::TDocOrderEntry *m_entry = nullptr;
@@ -205,4 +246,8 @@ private:
     TConnector *openPatientTypeConnector();
     bool m_shown = false;
     bool m_listLoadedOnce = false;
+    void buildOrderList();
+    // The filters and panels of both lists, made at the first load of either.
+    void ensureOrderListControls();
+    bool orderListKey(QKeyEvent *e);
 };
