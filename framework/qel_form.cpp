@@ -683,6 +683,39 @@ bool TQelForm::LoadCacheData(TkivButtonedEdit *Ctrl, const QString &ACachName,
     return Ctrl->DataSet()->Active();
 }
 
+namespace
+{
+// The lookup SQL over a code table: from names the table and its class condition; the typed
+// text fills {QELHISV3} through the edit, which doubles its quotes.
+QString codeLookupSql(const QString &from, bool isSearch)
+{
+    QString sql = QStringLiteral("select code 编号,name 名称 from ") + from;
+    if (isSearch)
+        sql += QStringLiteral(" and (name  like '%{QELHISV3}%'  or pinyin  like "
+                              "'%{QELHISV3}%'  or wb  like '%{QELHISV3}%' )");
+    return sql + QStringLiteral("  order by orderno");
+}
+} // namespace
+
+bool TQelForm::LoadComboCodeDetail(TkivComboEdit *Ctrl, const QString &ClassID)
+{
+    return LoadCodeDetail(Ctrl, ClassID);
+}
+
+void TQelForm::InitHisCodeLookupEdit(TkivButtonedEdit *Edit, const QString &ClassCode,
+                                     bool isSearch)
+{
+    if (!Edit)
+        return;
+    Edit->QelInputPara()->setQelTag(ClassCode);
+    Edit->QelHideColCount = 1;
+    Edit->QelShowTitle = false;
+    Edit->QelInputPara()->s_SQL = codeLookupSql(
+        QStringLiteral("t_his_code_record  where state = 0  and classcode = ") +
+            SqlQuoted(ClassCode),
+        isSearch);
+}
+
 void TQelForm::InitCodeLookupEdit(TkivButtonedEdit *Edit, const QString &ClassID, bool isSearch)
 {
     if (!Edit)
@@ -703,15 +736,10 @@ void TQelForm::InitCodeLookupEdit(TkivButtonedEdit *Edit, const QString &ClassID
         const qint64 id = classId.trimmed().toLongLong(&idOk);
         LoadCodeDetail(Edit, classId);
         // The class id is a number by now; anything else would reach the SQL text.
-        if (idOk) {
-            sql = QStringLiteral("select code 编号,name 名称 from t_bas_code_detail  where state "
-                                 "= 0  and classid = ") +
-                  QString::number(id);
-            if (isSearch)
-                sql += QStringLiteral(" and (name  like '%{QELHISV3}%'  or pinyin  like "
-                                      "'%{QELHISV3}%'  or wb  like '%{QELHISV3}%' )");
-            sql += QStringLiteral("  order by orderno");
-        }
+        if (idOk)
+            sql = codeLookupSql(QStringLiteral("t_bas_code_detail  where state = 0  and classid = ") +
+                                    QString::number(id),
+                                isSearch);
     } else {
         sql = session->getSqlAppDetailByID(QStringLiteral("ParamSql_") + ClassID);
         // A named lookup kept as a template: the lookup runs its SQL text, not the XML.

@@ -173,6 +173,12 @@ public:
     // Binds a lookup edit to the codes of a class ("6", "@sys_6") or to the template
     // "ParamSql_" + class; with isSearch the typed text filters name, pinyin and wb.
     void InitCodeLookupEdit(TkivButtonedEdit *Edit, const QString &ClassID, bool isSearch);
+    // The combo's entries from the cached codes of the class (root entry first); false when
+    // the cache or the class is missing.
+    bool LoadComboCodeDetail(TkivComboEdit *Ctrl, const QString &ClassID);
+    // Binds a lookup edit to the codes of one class of t_his_code_record (no cache, no
+    // default); the class code enters the SQL as a quoted literal.
+    void InitHisCodeLookupEdit(TkivButtonedEdit *Edit, const QString &ClassCode, bool isSearch);
 
     // ---- hints and errors ----
     void ShowHintMessage(const QString &text, bool isErr = false, int ms = 1500);

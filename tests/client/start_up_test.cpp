@@ -450,7 +450,7 @@ TEST_F(StartUpTest, SmokeFailsWhenAWindowDoesNotOpen)
     main->show();
     main->FormShow();
     TSmokeRun run(main.get(), dir + QStringLiteral("/smoke"));
-    run.TimeoutMs = 300;
+    run.TimeoutMs = 3000; // real windows open well inside it even on a loaded machine
     EXPECT_EQ(run.Run(), 1);
     bool seen = false;
     for (const TSmokeEntry &e : run.Entries()) {

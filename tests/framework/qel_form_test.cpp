@@ -342,7 +342,7 @@ TEST_F(FormServer, CodeLookupEditBinding)
     // A named lookup kept as a template runs the template's SQL text.
     EXPECT_EQ(named.QelInputPara()->s_SQL,
               QStringLiteral("select id 编号, name 名称 from T_Bas_Dept where state = 0 order by code"));
-    for (const QString &cls : {QStringLiteral("0"), QStringLiteral("-3")}) {
+    for (const QString &cls : {QStringLiteral("0"), QStringLiteral("-3"), QStringLiteral("abc")}) {
         TkivButtonedEdit none(&form);
         form.InitCodeLookupEdit(&none, cls, true);
         EXPECT_TRUE(none.QelInputPara()->s_SQL.isEmpty()) << cls.toStdString();
@@ -363,6 +363,28 @@ TEST_F(FormServer, ComboCodeList)
     EXPECT_EQ(form.combo->QelValueList().Text(),
               QStringLiteral("全部=-1\r\n汉族=01\r\n蒙古族=02\r\n回族=03\r\n"));
     EXPECT_FALSE(form.LoadCodeDetail(form.combo, QStringLiteral("9999")));
+    ASSERT_TRUE(form.LoadComboCodeDetail(form.combo, QStringLiteral("17")));
+    EXPECT_FALSE(form.LoadComboCodeDetail(form.combo, QStringLiteral("9999")));
+}
+
+TEST_F(FormServer, HisCodeLookupQuotesItsClass)
+{
+    TestForm form;
+    form.Loaded();
+    TkivButtonedEdit plain(&form), searched(&form);
+    form.InitHisCodeLookupEdit(&plain, QStringLiteral("abo"), false);
+    EXPECT_EQ(plain.QelInputPara()->s_SQL,
+              QStringLiteral("select code 编号,name 名称 from t_his_code_record  where state = 0  "
+                             "and classcode = 'abo'  order by orderno"));
+    EXPECT_EQ(plain.QelInputPara()->QelTag(), QStringLiteral("abo"));
+    EXPECT_EQ(plain.QelHideColCount, 1);
+    EXPECT_FALSE(plain.QelShowTitle);
+    form.InitHisCodeLookupEdit(&searched, QStringLiteral("a' or '1'='1"), true);
+    EXPECT_EQ(searched.QelInputPara()->s_SQL,
+              QStringLiteral("select code 编号,name 名称 from t_his_code_record  where state = 0  "
+                             "and classcode = 'a'' or ''1''=''1' and (name  like '%{QELHISV3}%'  "
+                             "or pinyin  like '%{QELHISV3}%'  or wb  like '%{QELHISV3}%' )  order "
+                             "by orderno"));
 }
 
 TEST_F(FormServer, EscClosesOnlyAFrontFormWithoutLock)

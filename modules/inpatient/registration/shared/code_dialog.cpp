@@ -96,15 +96,11 @@ bool TfCode::setClassName(const QString &sClassid, const QString &sClass)
     const QString classId = classNumber();
     if (classId.isEmpty())
         return false;
-    TDM *dm = GetDM();
-    if (!dm ||
-        !OpenSQL(QStringLiteral("select isnull(max(convert(int,code)), 0)+1 code from "
-                                "t_bas_Code_detail where ISNUMERIC(code) = 1 and classid = ") +
-                     classId,
-                 dm->qry1))
+    const QString next = qel::baseforms::NextNumericCode(this, classId);
+    if (next.isEmpty())
         return false;
     if (edtCode->text().trimmed().isEmpty())
-        edtCode->setText(dm->getFieldByName(QStringLiteral("code")).trimmed());
+        edtCode->setText(next);
     m_sClass = sClass;
     grpCLass->setTitle(m_sClass + QStringLiteral("："));
     return true;

@@ -10,6 +10,8 @@
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 
+#include <algorithm>
+
 namespace qel::baseforms
 {
 
@@ -68,6 +70,32 @@ qint64 CountOf(TQelForm *form, const QString &sql)
     bool ok = false;
     const qint64 n = dm->getFieldByName(QStringLiteral("count")).trimmed().toLongLong(&ok);
     return ok ? n : -1;
+}
+
+QString NextNumericCode(TQelForm *form, const QString &classId)
+{
+    bool idOk = false;
+    const qint64 id = classId.trimmed().toLongLong(&idOk);
+    TDM *dm = GetDM();
+    if (!idOk || !dm ||
+        !form->OpenSQL(QStringLiteral("select code from t_bas_code_detail where classid = ") +
+                           QString::number(id),
+                       dm->qry1))
+        return QString();
+    // Filtered here: the server's numeric test takes exponents, signs and currency marks.
+    qint64 largest = 0;
+    TADOQuery *q = dm->qry1;
+    for (q->First(); !q->Eof(); q->Next()) {
+        const QString code = q->FieldByName(QStringLiteral("code"))->AsString().trimmed();
+        if (code.isEmpty() || code.size() > 18)
+            continue;
+        const bool digits = std::all_of(code.begin(), code.end(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
+        if (digits)
+            largest = std::max(largest, code.toLongLong());
+    }
+    return QString::number(largest + 1);
 }
 
 int ShowModalDialog(TQelForm *dialog)

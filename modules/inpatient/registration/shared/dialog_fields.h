@@ -43,6 +43,11 @@ void SetLookupValue(TkivButtonedEdit *edit, const QString &value, const QString 
 // failed or the count is no number.
 qint64 CountOf(TQelForm *form, const QString &sql);
 
+// The largest code of code class classId made of digits only, plus 1 ("1" when there is
+// none); codes such as "1e3", "$" or "1.5" are passed over. Empty when classId is no whole
+// number or the query fails.
+QString NextNumericCode(TQelForm *form, const QString &classId);
+
 // Shows a dialog modally in the shared style (through the host data module when there is
 // one) and answers its modal result; the caller then reads the dialog's m_isOK.
 int ShowModalDialog(TQelForm *dialog);
