@@ -548,6 +548,8 @@ void TfNurseView::wireEvents()
     wireOrderActions();
     wireCopyActions();
     wireExecuteActions();
+    // The cycle plan of a group and the skin-test result of a line.
+    wirePlanAndSkinTestActions();
     act_Refresh->OnExecute = [this](QObject *) { RefreshDelayed(); };
     act_Print->OnExecute = [this](QObject *) {
         if (PC->TabIndex() == TabAdvice && cbbAdviceType->QelValue() != QLatin1String("0"))

@@ -170,6 +170,16 @@ public:
     static std::function<bool(TkivInputGrid *, int, int)> GroupTest(int tab);
     // The button of a "周期" cell: the cycle-plan feature sets it (row of sgAdviceExe1).
     std::function<void(int row)> OnCyclePlan;
+    // The cycle plan of a row's group (nurse_tactics.cpp): only with privilege 80133000 the
+    // plan list opens to pick one; AssignCyclePlan writes the picked plan into every line of
+    // the group (one transaction) and shows its id and name in the row.
+    void SetAdviceTactics(int row);
+    bool AssignCyclePlan(int row, const QString &planId);
+    // "皮试" (nurse_skin_test.cpp): a press on a "psflag" cell of the execution list outside
+    // the first column opens the skin-test dialog for the row's line when the flag is not
+    // "0"; SkinTestEnter opens it in a mode (2 entry, 4 view) and refreshes after a save.
+    TQelAction *act_Nur_Skt = nullptr;
+    void SkinTestEnter(int row, int mode);
 
     TfQelPopupPane *PopupPane() const { return FfQelPopupPane; }
     void ShowMoreConditions();
@@ -241,6 +251,7 @@ private:
     void wireOrderActions();
     void wireCopyActions();
     void wireExecuteActions();
+    void wirePlanAndSkinTestActions();
     // One state change of the lines: the call, its log row, one transaction; then the
     // success hint, the refresh and, when announce, the "Ihp" push.
     bool runAdviceChange(const QString &call, const QString &ids, const QString &logText,
