@@ -9,6 +9,7 @@
 #include "platform/appserver/procedures/daily_fee_procedures.h"
 #include "platform/appserver/procedures/deposit_check.h"
 #include "platform/appserver/procedures/gen_only_code.h"
+#include "platform/appserver/procedures/class_searchpath.h"
 #include "platform/appserver/procedures/go_live.h"
 #include "platform/appserver/procedures/member_points.h"
 #include "platform/appserver/procedures/pinyin_function.h"
@@ -35,6 +36,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterSessionProcedures(registry);
     RegisterWorkAlertProcedures(registry);
     RegisterGenOnlyCode(registry);
+    RegisterClassSearchpath(registry);
     RegisterMemberPoints(registry);
     RegisterRowVersionFunctions(registry);
     RegisterStayGuard(registry);
