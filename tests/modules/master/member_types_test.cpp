@@ -2,6 +2,7 @@
 // of a whole setting, on the stand-in server.
 
 #include "modules/master/dictionaries/member_type_view.h"
+#include "modules/master/master_table.h"
 #include "tests/modules/master/master_fixture.h"
 #include "tests/support/demo_server.h"
 
@@ -80,4 +81,13 @@ TEST_F(MemberTypes, DisablingASettingDisablesEveryLevel)
     EXPECT_EQ(states(9010), QStringLiteral("1:0"));
     EXPECT_EQ(listed(v->SG).size(), 2);
 
+}
+
+TEST_F(MemberTypes, TheWindowTableOpensTheSettingsList)
+{
+    bool isFind = false;
+    std::unique_ptr<TQelForm> w(qel::master::FindForm(QString(), 0, isFind, 80113000));
+    EXPECT_TRUE(isFind);
+    ASSERT_NE(dynamic_cast<TfMarketingStrategy *>(w.get()), nullptr);
+    EXPECT_EQ(w->m_iPrivilegeID, 80113000);
 }
