@@ -68,15 +68,6 @@ void RegisterParamPrivilege(ProcedureRegistry &registry)
 {
     registry.addProcedure(QStringLiteral("P_ParamPrivilege"), {QStringLiteral("code")},
                           paramPrivilege);
-    // The numbering of the operator rows reads only codes that are numbers.
-    registry.addFunction(QStringLiteral("ISNUMERIC"), 1, [](const QVariantList &args) {
-        const QVariant &v = args.value(0);
-        if (v.isNull())
-            return QVariant(0);
-        bool number = false;
-        v.toString().trimmed().toDouble(&number);
-        return QVariant(number ? 1 : 0);
-    });
 }
 
 } // namespace qel::appserver
