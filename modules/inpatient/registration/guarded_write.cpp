@@ -10,13 +10,6 @@
 namespace qel::inpatient
 {
 
-qint64 AffectedRows(const QString &replyText)
-{
-    static const QRegularExpression reply(QStringLiteral("^执行成功,影响行数:(\\d{1,18})$"));
-    const QRegularExpressionMatch m = reply.match(replyText.trimmed());
-    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
-}
-
 std::optional<qint64> RowId(const QString &text)
 {
     bool ok = false;

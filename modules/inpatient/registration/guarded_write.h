@@ -19,6 +19,7 @@
 //
 // No guard is written as T-SQL control flow (if, @@rowcount, raiserror, variables).
 
+#include "core/transport/exec_reply.h"
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -28,9 +29,9 @@ class TQelForm;
 namespace qel::inpatient
 {
 
-// The count N of an ExecSQL reply "执行成功,影响行数:N"; -1 for any other text (an error,
-// or the direct-connection mode, which reports no count).
-qint64 AffectedRows(const QString &replyText);
+// The count N of an ExecSQL reply; -1 for any other text (an error, or the
+// direct-connection mode, which reports no count).
+using qel::transport::AffectedRows;
 
 // A stay id (or any row id) as it may enter SQL: a 64-bit integer, blanks around it
 // allowed; nothing for an empty text or anything else.

@@ -255,13 +255,6 @@ QString DisableRefusal()
     return QStringLiteral("该病人正在住院请出院后再做停用");
 }
 
-qint64 AffectedRows(const QString &replyText)
-{
-    static const QRegularExpression re(QStringLiteral("^执行成功,影响行数:(\\d+)\\s*$"));
-    const QRegularExpressionMatch m = re.match(replyText.trimmed());
-    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
-}
-
 QString DisablePatient(TkivTCPClient *client, const QString &patientId)
 {
     if (!client || !client->ExecSQL)

@@ -5,6 +5,7 @@
 // a save, the photo's names on the server and in the user's cache, and the disable
 // statement. Headless: SQL goes through the TCP client the caller hands in.
 
+#include "core/transport/exec_reply.h"
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -104,8 +105,7 @@ QString FetchPhoto(TkivTCPClient *client, const QString &photo);
 // counts. The statement must touch one row.
 QString DisablePatientStatement(const QString &patientId);
 QString DisableRefusal(); // "该病人正在住院请出院后再做停用"
-// The count N of an ExecSQL reply "执行成功,影响行数:N"; -1 for any other text.
-qint64 AffectedRows(const QString &replyText);
+using qel::transport::AffectedRows;
 // Sends the statement alone; empty when the patient was disabled, else the refusal or the
 // server's error.
 QString DisablePatient(TkivTCPClient *client, const QString &patientId);
