@@ -289,7 +289,8 @@ TEST_F(SheetSave, EntryGridChecks)
 {
     open();
     TkivInputGrid *g = view->sgWST;
-    const EntryGridKind western{false, true, QStringLiteral("1")};
+    const EntryGridKind western{false, true, QStringLiteral("1"), QStringLiteral("1"),
+                                QStringLiteral("2")};
     struct Case {
         const char *name;
         QStringList rows;
@@ -336,7 +337,8 @@ TEST_F(SheetSave, PriceLimitsAndStock)
     open();
     exec(QStringLiteral("update T_Bas_Fee_Dict set minamt = 50 where id = 101"));
     TkivInputGrid *g = view->sgAll;
-    const EntryGridKind kind{false, false, QStringLiteral("1")};
+    const EntryGridKind kind{false, false, QStringLiteral("1"), QStringLiteral("1"),
+                             QStringLiteral("2")};
     sysParam("19", "1");
     struct Case {
         const char *name;
