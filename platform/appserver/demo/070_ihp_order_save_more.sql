@@ -45,3 +45,10 @@ update t_sys_app_detail set content = replace(content,
     '</value><param property="MorePriceFlag=@null">d.uprice 单价, round(d.qt * d.uprice, 2) 金额</param><param property="MorePriceFlag!=@null">isnull(case when d.type = 0 then (select case when c.unitcode = d.unit then c.uprice else c.uprice / nullif(c.packingratio, 0) end from T_Bas_Commodities_Dict c where c.id = d.itemid) when d.type = 1 then (select f.uprice from T_Bas_Fee_Dict f where f.id = d.itemid) end, d.uprice) 单价, round(d.qt * isnull(case when d.type = 0 then (select case when c.unitcode = d.unit then c.uprice else c.uprice / nullif(c.packingratio, 0) end from T_Bas_Commodities_Dict c where c.id = d.itemid) when d.type = 1 then (select f.uprice from T_Bas_Fee_Dict f where f.id = d.itemid) end, d.uprice), 2) 金额</param><value>')
   where appCode = 'adviceModify' and code in ('wst', 'cst', 'all', 'newadvice')
     and content not like '%MorePriceFlag%';
+
+-- A stored herbal sheet gives its header back: the herbal lines carry the names of their
+-- frequency, route and decoction beside the codes.
+update t_sys_app_detail set content = replace(content,
+    'd.frequencyid 频次ID, d.frequencyid 频次id,',
+    'd.frequencyid 频次ID, d.frequencyid 频次id, (select f.name from T_Bas_Frequency f where f.id = d.frequencyid) 频次, (select u.name from T_Bas_code_detail u where u.classid = 1102 and u.code = d.usage) 用法, (select j.name from T_Bas_code_detail j where j.classid = 1105 and j.code = d.decoction) 煎法,')
+  where appCode = 'adviceModify' and code = 'cst' and content not like '%classid = 1105%';

@@ -840,6 +840,34 @@ bool sheetTakePatient(TfIhpDocView *view, qint64 sheet)
 
 } // namespace
 
+namespace
+{
+
+// An empty herbal header takes the usage of the loaded herbal lines (the last one wins);
+// true when it did, and the lines are to get it back. The warehouse box stays: the lines
+// move to the chosen warehouse anyway.
+bool sheetHeaderFromLines(TfIhpDocView *view)
+{
+    TDocOrderEntry *e = view->m_entry;
+    auto *doses = e ? qobject_cast<QLineEdit *>(e->edtZyFs) : nullptr;
+    if (!doses || !doses->text().trimmed().isEmpty())
+        return false;
+    TkivInputGrid *g = view->sgCst;
+    bool any = false;
+    for (int r = 1; r < g->GetUseRowCount(); ++r) {
+        if (!RowHasItem(g, r) || sheetCell(g, "嘱托id", r) == QLatin1String("9"))
+            continue;
+        any = true;
+        e->btnZyFrequency->InitValue(sheetCell(g, "频次id", r), sheetCell(g, "频次", r));
+        e->btnZyUsage->InitValue(sheetCell(g, "用法code", r), sheetCell(g, "用法", r));
+        e->btnZyFriedFrance->InitValue(sheetCell(g, "煎法code", r), sheetCell(g, "煎法", r));
+        doses->setText(sheetCell(g, "付数", r));
+    }
+    return any;
+}
+
+} // namespace
+
 bool GetZT(TfIhpDocView *view, const QString &sheetId)
 {
     TqelParam *session = GetQelParam();
@@ -853,9 +881,8 @@ bool GetZT(TfIhpDocView *view, const QString &sheetId)
     TADOQuery q;
     if (sql.isEmpty() || !view->OpenSQL(sql, &q))
         return false;
-    TkivButtonedEdit *box = view->m_entry->btnEntrust;
-    box->setText(q.Eof() ? QString() : q.FieldByName(QStringLiteral("嘱托"))->AsString());
-    box->QelInputPara()->DataValue.clear();
+    view->m_entry->btnEntrust->InitValue(
+        QString(), q.Eof() ? QString() : q.FieldByName(QStringLiteral("嘱托"))->AsString());
     return true;
 }
 
@@ -905,6 +932,8 @@ int SgModifyOpenData(TfIhpDocView *view, const QString &sheetId, const QString &
         const QString sql = res->getsql();
         if (sql.isEmpty() || !l.grid->OpenData(sql))
             continue;
+        // The header first: merging the herbal groups below fills their doses from it.
+        const bool header = l.grid == view->sgCst && sheetHeaderFromLines(view);
         for (int r = 1; r < l.grid->GetUseRowCount(); ++r) {
             if (!RowHasItem(l.grid, r) || sheetCell(l.grid, "类型", r) == QLatin1String("1"))
                 continue;
@@ -915,6 +944,8 @@ int SgModifyOpenData(TfIhpDocView *view, const QString &sheetId, const QString &
                              herbal ? view->m_sCstDwhName : view->m_sWstDwhName, r);
         }
         RemarkOrderGroups(l.grid, l.grid == view->sgCst);
+        if (header)
+            view->m_entry->applyZyHeader(-1);
     }
     if (sheet)
         GetZT(view, QString::number(*sheet));

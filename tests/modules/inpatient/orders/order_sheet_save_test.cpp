@@ -833,7 +833,8 @@ TEST_F(SheetSave, TheDoctorsUsageIsRemembered)
 }
 
 // The sheet's entrust text is written with it and comes back into the box when the sheet is
-// opened or copied; a copy recalculated at the question takes today's prices.
+// opened or copied, the herbal header from its herbal lines; a copy recalculated at the
+// question takes today's prices.
 TEST_F(SheetSave, EntrustTextAndTodaysPricesForCopies)
 {
     sysParam("54", "1");
@@ -841,6 +842,10 @@ TEST_F(SheetSave, EntrustTextAndTodaysPricesForCopies)
     fillSheet();
     TkivButtonedEdit *entrust = view->m_entry->btnEntrust;
     entrust->setText(QStringLiteral("饭后'服用"));
+    for (const auto &[field, value] :
+         {std::pair{"频次ID", "1"}, {"用法code", "1"}, {"煎法code", "2"}, {"付数", "3"}})
+        for (int row : {1, 2})
+            view->sgCst->SetValue(QString::fromUtf8(field), QString::fromUtf8(value), row);
     save();
     const QString sheet = view->m_sAdviceID;
     ASSERT_EQ(view->m_iOpt, 2) << hintText().toStdString();
@@ -863,6 +868,17 @@ TEST_F(SheetSave, EntrustTextAndTodaysPricesForCopies)
         boxAnswer = c.answer;
         ASSERT_TRUE(CalAdvice(view.get(), c.mode, sheet, QString())) << hintText().toStdString();
         EXPECT_EQ(entrust->text(), QStringLiteral("饭后'服用"));
+        // The herbal header comes back from the herbal lines, names and codes.
+        TDocOrderEntry *e = view->m_entry;
+        EXPECT_EQ(e->btnZyFrequency->text() + u'=' + e->btnZyFrequency->QelValue(),
+                  QStringLiteral("每日一次=1"));
+        EXPECT_EQ(e->btnZyUsage->text(), QStringLiteral("口服"));
+        EXPECT_EQ(e->btnZyFriedFrance->text() + u'=' + e->btnZyFriedFrance->QelValue(),
+                  QStringLiteral("后下=2"));
+        EXPECT_EQ(qobject_cast<QLineEdit *>(e->edtZyFs)->text().toDouble(), 3);
+        EXPECT_EQ(view->sgCst->GetValue(QStringLiteral("煎法"), QString(), 2),
+                  QStringLiteral("后下"));
+        EXPECT_EQ(view->sgCst->GetValue(QStringLiteral("付数"), QString(), 2).toDouble(), 3);
         int row = 1;
         while (row < view->sgWST->GetUseRowCount() &&
                view->sgWST->GetValue(QStringLiteral("itemid"), QString(), row) != "1001")
@@ -872,6 +888,13 @@ TEST_F(SheetSave, EntrustTextAndTodaysPricesForCopies)
         EXPECT_EQ(view->sgWST->GetValue(QStringLiteral("金额"), QString(), row).toDouble(),
                   QString::fromUtf8(c.amount).toDouble());
     }
+    // Saved again as opened, the herbal lines keep their doses.
+    save();
+    EXPECT_EQ(column(QStringLiteral("select distinct count from T_Ihp_Advice_Detail where "
+                                    "AdviceType = '0' and adviceid = ") +
+                     sheet),
+              QStringList{QStringLiteral("3")})
+        << hintText().toStdString();
     boxAnswer = IDYES;
     exec(QStringLiteral("update T_Bas_Commodities_Dict set uprice = 18.5 where id = 1001"));
 }
