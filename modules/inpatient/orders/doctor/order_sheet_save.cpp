@@ -764,13 +764,12 @@ bool ChkBeforeSave(TfIhpDocView *view)
         view->SetControlFocus(view->edtSearch);
         return true;
     }
-    if (!RowId(view->m_DocId)) {
-        view->ShowHintMessage(QStringLiteral("请选择处方医生"));
-        view->SetControlFocus(view->bteDoc);
-        return true;
-    }
-    if (!RowId(view->m_Deptid)) {
-        view->ShowHintMessage(QStringLiteral("处方医生数据有问题,请重新选择"));
+    const QString doctorFault = !RowId(view->m_DocId)    ? QStringLiteral("请选择处方医生")
+                                : !RowId(view->m_Deptid) ? QStringLiteral("处方医生数据有问题,请重新选择")
+                                                         : QString();
+    if (!doctorFault.isEmpty()) {
+        view->ShowHintMessage(doctorFault);
+        view->bteDoc->SetError(true, doctorFault);
         view->SetControlFocus(view->bteDoc);
         return true;
     }

@@ -288,6 +288,35 @@ TEST_F(SheetSave, AFailedWriteKeepsTheInput)
     exec(QStringLiteral("delete from T_Ihp_Advice_Detail where id = 97600001"));
 }
 
+// The save needs a stay and a prescribing doctor with a department; a doctor fault marks
+// the doctor box.
+TEST_F(SheetSave, NoSaveWithoutStayOrDoctor)
+{
+    const struct {
+        const char *name;
+        const char *clear; // inid, doc, dept
+        const char *hint;
+    } cases[] = {{"no stay", "inid", "请先选择病人"},
+                 {"no doctor", "doc", "请选择处方医生"},
+                 {"a doctor without department", "dept", "处方医生数据有问题,请重新选择"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        fillSheet();
+        const std::string_view clear = c.clear;
+        (clear == "inid" ? view->m_sInid : clear == "doc" ? view->m_DocId : view->m_Deptid).clear();
+        const QStringList before = sheets();
+        save();
+        EXPECT_EQ(newSheet(before), QString());
+        EXPECT_EQ(hintText(), QString::fromUtf8(c.hint));
+        EXPECT_EQ(view->bteDoc->QelErrorState(), clear != "inid");
+        if (clear != "inid") {
+            EXPECT_EQ(view->bteDoc->toolTip(), QString::fromUtf8(c.hint));
+        }
+        view.reset();
+    }
+}
+
 // Grid checks: duplicates under system parameter 19, zero quantities listed, a missing
 // period refused.
 TEST_F(SheetSave, EntryGridChecks)
