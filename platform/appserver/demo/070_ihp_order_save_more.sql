@@ -1,23 +1,8 @@
 -- Saving the doctor's order sheets, continued: the usage memory's remaining columns, the
 -- required-field parameters of the entry grids and today's prices for copied sheets.
 
--- The doctor's remembered usage: line type, route (kept twice, as the lookups read it) and
--- when it was written.
-create table if not exists t_ihp_docoptcustom (
-  id bigint primary key,
-  opterid bigint,
-  drugid bigint,
-  iIhpCli int not null default 1
-);
-alter table t_ihp_docoptcustom add column opterid bigint;
-alter table t_ihp_docoptcustom add column drugid bigint;
-alter table t_ihp_docoptcustom add column iIhpCli int not null default 1;
-alter table t_ihp_docoptcustom add column usage varchar(20);
-alter table t_ihp_docoptcustom add column frequencyid bigint;
-alter table t_ihp_docoptcustom add column footnote varchar(20);
-alter table t_ihp_docoptcustom add column dosage varchar(20);
-alter table t_ihp_docoptcustom add column dosagecode varchar(20);
-alter table t_ihp_docoptcustom add column skintestflag varchar(2);
+-- The doctor's remembered usage (the table is the order entry's): line type, route (kept
+-- twice, as the lookups read it) and when it was written.
 alter table t_ihp_docoptcustom add column stType int;
 alter table t_ihp_docoptcustom add column wayid varchar(20);
 alter table t_ihp_docoptcustom add column opttime datetime;

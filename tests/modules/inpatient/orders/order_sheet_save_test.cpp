@@ -721,10 +721,13 @@ TEST_F(SheetSave, WithheldStockUnderFlow52)
         {"what is left after it", "9", true, "1", true, ""},
         {"no warehouse to ask", "1", false, "", false, "未选择药房，无法检查预库存"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+    auto dropHeld = [this] {
         exec(QStringLiteral("delete from T_Ihp_Advice_Detail where id = 97600020"));
         exec(QStringLiteral("delete from T_Ihp_Advice where id = 97600021"));
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dropHeld();
         if (c.held) {
             exec(QStringLiteral("insert into T_Ihp_Advice(id, code, patientid, inid, sflag, "
                                 "state) values (97600021, 'H1', 7001, 9001, 2, 0)"));
@@ -741,8 +744,7 @@ TEST_F(SheetSave, WithheldStockUnderFlow52)
         view->sgWST->isErrorCell(view->sgWST->GetFieldCol(QStringLiteral("数量")), 1, hint);
         EXPECT_EQ(hint, QString::fromUtf8(c.text));
     }
-    exec(QStringLiteral("delete from T_Ihp_Advice_Detail where id = 97600020"));
-    exec(QStringLiteral("delete from T_Ihp_Advice where id = 97600021"));
+    dropHeld();
 }
 
 // The herbal page's own faults stop the save with the fields marked: the header fields the
