@@ -213,12 +213,14 @@ int TfmNurAdviceCopy::BuildCopySql(const QList<int> &rows, const QString &saveTi
     }
     if (written == 0)
         return 0;
-    sqls.Add(QStringLiteral(
-                 "insert into T_Ihp_Advice_Exe (id,advicedetailid,adviceid,ownerid,inid,"
-                 "patientid,seqno,AdviceType,opterid,opttime,sflag,executeflag,dwhid,type,"
-                 "feeclassid,itemid,qt,unit,packingratio,uprice,rtamt,realAmt,discount,"
-                 "disamt,state,mtflag,ExeDeptID,advexeid,code) values ") +
-             values.join(QLatin1Char(',')));
+    // At most 1000 rows to one VALUES list.
+    for (qsizetype from = 0; from < values.size(); from += 1000)
+        sqls.Add(QStringLiteral(
+                     "insert into T_Ihp_Advice_Exe (id,advicedetailid,adviceid,ownerid,inid,"
+                     "patientid,seqno,AdviceType,opterid,opttime,sflag,executeflag,dwhid,type,"
+                     "feeclassid,itemid,qt,unit,packingratio,uprice,rtamt,realAmt,discount,"
+                     "disamt,state,mtflag,ExeDeptID,advexeid,code) values ") +
+                 values.mid(from, 1000).join(QLatin1Char(',')));
     for (int once = 0; once < 2; ++once) {
         if (marked[once].isEmpty())
             continue;
