@@ -291,7 +291,10 @@ void TfArrearageAdd::act_SaveExecute()
     res.AddParam(QStringLiteral("plandatetime"), dtPlandatetime->dateTime().toString(kDateFmt),
                  qelStrQuoted);
     res.AddParam(QStringLiteral("memo"), Memo->text(), qelStrQuoted);
-    sqls.Add(res.getsql());
+    const QString write = add ? res.getInsert(false) : res.getUpdate(false);
+    if (write.isEmpty())
+        return;
+    sqls.Add(write);
     if (!add)
         sqls.Add(RowsGuardStatement(1, QStringLiteral("欠款单已审核或已删除,不能再修改")));
     if (!TransSQL(sqls))
@@ -508,7 +511,10 @@ bool TfRepayment::FunSave()
     pay.AddParam(QStringLiteral("optdate"), session->getSrcDateTime(false, true), qelStrQuoted);
     if (!stay)
         pay.AddParam(QStringLiteral("code"), invoice, qelStrQuoted);
-    sqls.Add(pay.getsql());
+    const QString payInsert = pay.getInsert(false);
+    if (payInsert.isEmpty())
+        return false;
+    sqls.Add(payInsert);
     TResSql rep;
     rep.setTable(QStringLiteral("t_cli_repayment"), QString(), true);
     rep.AddParam(QStringLiteral("id"), QString::number(para->GetKeyID()), qelStrQuoted);
@@ -522,7 +528,10 @@ bool TfRepayment::FunSave()
     rep.AddParam(QStringLiteral("checkoutid"), QStringLiteral("0"), qelStrQuoted);
     rep.AddParam(QStringLiteral("memo"), Memo->text(), qelStrQuoted);
     rep.AddParam(QStringLiteral("sflag"), QStringLiteral("1"), qelStrQuoted);
-    sqls.Add(rep.getsql());
+    const QString repInsert = rep.getInsert(false);
+    if (repInsert.isEmpty())
+        return false;
+    sqls.Add(repInsert);
     // Added on the server and kept within the amount owed, in cents: a second cashier's
     // repayment is added to this one, or refused, never overwritten.
     sqls.Add(QStringLiteral("update t_cli_arrearage set haircutsamt = haircutsamt + ") + r +

@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
@@ -146,7 +147,22 @@ TfDepositPayModify::TfDepositPayModify(QWidget *parent) : TQelIhpFrom(parent)
     SG->OnQelEditExit = [this](QObject *, QWidget *) { retotal(); };
     connect(btnSave, &QPushButton::clicked, this, [this] { act_SaveExecute(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
+    SG->viewport()->installEventFilter(this); // a click on the current cell edits it
     FormCreate();
+}
+
+bool TfDepositPayModify::eventFilter(QObject *watched, QEvent *e)
+{
+    // A click on the current cell selects nothing new, so its editor is placed here.
+    if (watched == SG->viewport() && e->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
+        const QPoint at = static_cast<QMouseEvent *>(e)->position().toPoint();
+        int col = -1, row = -1;
+        if (SG->MouseToCell(at.x(), at.y(), col, row) && col == SG->Col() && row == SG->Row() &&
+            SG->hasFocus() && CanEditRow(row) && col == m_iNewAmtCol)
+            SG->SetCellFocus(col, row);
+    }
+    return TQelIhpFrom::eventFilter(watched, e);
 }
 
 bool TfDepositPayModify::CanEditRow(int row) const
@@ -316,7 +332,10 @@ void TfDepositPayModify::act_SaveExecute()
         res.AddParam(QStringLiteral("optdate"), pay("optdate"), qelStrQuoted);
         if (!pay("signedunitid").isEmpty())
             res.AddParam(QStringLiteral("signedunitid"), pay("signedunitid"), qelStrQuoted);
-        sqls.Add(res.getsql());
+        const QString insert = res.getInsert(false);
+        if (insert.isEmpty())
+            return;
+        sqls.Add(insert);
     }
     const QString memo = m_sPatName + QStringLiteral(" 修改付款方式");
     TResSql log;
@@ -326,7 +345,10 @@ void TfDepositPayModify::act_SaveExecute()
     log.AddParam(QStringLiteral("type"), QStringLiteral("9"), qelStrQuoted);
     log.AddParam(QStringLiteral("memo"), memo, qelStrQuoted);
     log.AddParam(QStringLiteral("opterid"), session->m_opterID, qelStrQuoted);
-    sqls.Add(log.getsql());
+    const QString logInsert = log.getInsert(false);
+    if (logInsert.isEmpty())
+        return;
+    sqls.Add(logInsert);
     if (!TransSQL(sqls))
         return;
     SetLogByDB(memo, m_sPayID);

@@ -64,6 +64,9 @@ public:
     int m_iPaymentRow = -1;
     bool m_YBFlag = false;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
 private:
     void retotal();
     QString m_sInid, m_sPatName;
