@@ -756,8 +756,9 @@ void TfIhpArrearage::showEvent(QShowEvent *e)
     m_shown = true;
     sgDetail->OpenDict(GetDataDictSQL(QStringLiteral("feesummary"), true));
     TCChange();
+    // The settlement's stay applies once the window is up, not inside its show.
     if (!m_inid.isEmpty())
-        act_AddExecute();
+        QMetaObject::invokeMethod(this, [this] { act_AddExecute(); }, Qt::QueuedConnection);
 }
 
 QString TfIhpArrearage::cell(const char *field) const
@@ -888,7 +889,7 @@ void TfIhpArrearage::act_AddExecute()
         ShowHintMessage(QStringLiteral("请选择一条记录"));
         return;
     }
-    TfArrearageAdd dialog(this);
+    TfArrearageAdd dialog;
     if (!dialog.initFm(1, QString::number(*inid), QStringLiteral("0"),
                        static_cast<int>(ComponentTag(act_Add)), 1, amount))
         return;
@@ -917,7 +918,7 @@ void TfIhpArrearage::act_ModifyExecute()
         ShowHintMessage(QStringLiteral("请选择未审核费处方信息"));
         return;
     }
-    TfArrearageAdd dialog(this);
+    TfArrearageAdd dialog;
     if (!dialog.initFm(2, stay, cell("arrid"), static_cast<int>(ComponentTag(act_Modify)), 1))
         return;
     ShowModalDialog(&dialog);
@@ -1036,7 +1037,7 @@ void TfIhpArrearage::act_RerturnExecute()
     Currency::tryParse(cell("arramt"), owed);
     Currency::tryParse(cell("haircutsamt"), repaid);
     Currency::tryParse(cell("baddebtamt"), bad);
-    TfRepayment dialog(this);
+    TfRepayment dialog;
     // What is still owed: written-off debt is no longer owed either.
     dialog.m_Arramt = MoneyText(owed - repaid - bad);
     if (!dialog.initFm(1, QString::number(*arrid), static_cast<int>(ComponentTag(act_Rerturn)), 1))
