@@ -36,12 +36,6 @@ using namespace qel::inpatient;
 
 namespace
 {
-QString arrField(TADOQuery &q, const char *name)
-{
-    TField *f = q.FindField(QString::fromUtf8(name));
-    return f ? f->AsString().trimmed() : QString();
-}
-
 QLineEdit *arrEdit(QWidget *parent, const char *name, bool readOnly)
 {
     auto *e = new QLineEdit(parent);
@@ -167,40 +161,40 @@ bool TfArrearageAdd::loadRecord(int iTag)
                         true);
         return false;
     }
-    edtName->setText(arrField(q, "name"));
+    edtName->setText(QueryFieldText(q, "name"));
     m_sName = edtName->text();
-    edtAge->setText(arrField(q, "age"));
-    edtSign->setText(arrField(q, "signedunitidname"));
-    m_patient = arrField(q, "patientid");
-    m_sign = arrField(q, "signedunitid");
-    const QString total = stay ? arrField(q, "可欠总额") : arrField(q, "rtamt");
+    edtAge->setText(QueryFieldText(q, "age"));
+    edtSign->setText(QueryFieldText(q, "signedunitidname"));
+    m_patient = QueryFieldText(q, "patientid");
+    m_sign = QueryFieldText(q, "signedunitid");
+    const QString total = stay ? QueryFieldText(q, "可欠总额") : QueryFieldText(q, "rtamt");
     edtAmt->setText(twoDecimals(total));
-    const QString owed = arrField(q, "已欠金额").isEmpty() ? arrField(q, "alrarr")
-                                                            : arrField(q, "已欠金额");
+    const QString owed = QueryFieldText(q, "已欠金额").isEmpty() ? QueryFieldText(q, "alrarr")
+                                                            : QueryFieldText(q, "已欠金额");
     edtalrarr->setText(twoDecimals(owed));
     if (stay) {
         SetCaptionMark(modify ? QStringLiteral("【修改】") : QStringLiteral("【增加】"));
     } else {
-        m_ts = arrField(q, "ts");
-        if (!modify && arrField(q, "rtid").toLongLong() > 0) {
+        m_ts = QueryFieldText(q, "ts");
+        if (!modify && QueryFieldText(q, "rtid").toLongLong() > 0) {
             ShowHintMessage(QStringLiteral("该处方己收费,不能申请欠款"));
             return false;
         }
-        if (!modify && RowId(arrField(q, "arrid")).value_or(0) > 0) {
+        if (!modify && RowId(QueryFieldText(q, "arrid")).value_or(0) > 0) {
             ShowHintMessage(QStringLiteral("己申请过欠款记录,不能再申请"));
             return false;
         }
         SetCaptionMark(modify ? QStringLiteral("【修改】") : QStringLiteral("【增加】"));
     }
     if (modify) {
-        edtArramt->setText(twoDecimals(arrField(q, "arramt")));
-        bteGuarantorid->InitValue(arrField(q, "guarantorid"), arrField(q, "guarantoridname"));
+        edtArramt->setText(twoDecimals(QueryFieldText(q, "arramt")));
+        bteGuarantorid->InitValue(QueryFieldText(q, "guarantorid"), QueryFieldText(q, "guarantoridname"));
         const QDateTime plan =
-            QDateTime::fromString(arrField(q, "plandatetime").left(19), kDateFmt);
+            QDateTime::fromString(QueryFieldText(q, "plandatetime").left(19), kDateFmt);
         if (plan.isValid())
             dtPlandatetime->setDateTime(plan);
-        Memo->setText(arrField(q, "memo"));
-        m_arrid = arrField(q, "arrid");
+        Memo->setText(QueryFieldText(q, "memo"));
+        m_arrid = QueryFieldText(q, "arrid");
     } else {
         edtArramt->setText(QStringLiteral("0"));
         if (!m_sPayAmt.isEmpty())
@@ -405,16 +399,16 @@ bool TfRepayment::initAdd(const QString &arrid, int iSflag)
         ShowHintMessage(QStringLiteral("没找到欠款单"), true);
         return false;
     }
-    edtCard->setText(arrField(q, "cardno"));
-    edtName->setText(arrField(q, "name"));
+    edtCard->setText(QueryFieldText(q, "cardno"));
+    edtName->setText(QueryFieldText(q, "name"));
     m_sName = edtName->text();
-    edtArramt->setText(twoDecimals(arrField(q, "arramt")));
-    m_patientid = arrField(q, "patientid");
-    m_rrid = iSflag == 1 ? arrField(q, "inid") : arrField(q, "rrid");
+    edtArramt->setText(twoDecimals(QueryFieldText(q, "arramt")));
+    m_patientid = QueryFieldText(q, "patientid");
+    m_rrid = iSflag == 1 ? QueryFieldText(q, "inid") : QueryFieldText(q, "rrid");
     m_arrid = QString::number(*id);
-    m_rtid = iSflag == 1 ? QString() : arrField(q, "rtid");
-    m_haircutsamt = arrField(q, "haircutsamt");
-    m_baddebtamt = arrField(q, "baddebtamt");
+    m_rtid = iSflag == 1 ? QString() : QueryFieldText(q, "rtid");
+    m_haircutsamt = QueryFieldText(q, "haircutsamt");
+    m_baddebtamt = QueryFieldText(q, "baddebtamt");
     return true;
 }
 
@@ -736,7 +730,24 @@ bool TfIhpArrearage::eventFilter(QObject *watched, QEvent *e)
 
 bool TfIhpArrearage::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
 {
+    if (iOpt == 1 && !sValue.trimmed().isEmpty())
+        return initFm(iOpt, sValue, m_sPayAmt);
     return TQelIhpFrom::initFm(iOpt, sValue, iPrivilegeID);
+}
+
+QString TfIhpArrearage::DialogValue(const QString &field) const
+{
+    if (field == QLatin1String("m_inid"))
+        return m_inid;
+    if (field == QLatin1String("m_sPayAmt"))
+        return m_sPayAmt;
+    return QString();
+}
+
+void TfIhpArrearage::SetDialogValue(const QString &field, const QString &value)
+{
+    if (field == QLatin1String("m_sPayAmt"))
+        m_sPayAmt = value.trimmed();
 }
 
 bool TfIhpArrearage::initFm(int iOpt, const QString &stay, const QString &amount)
@@ -880,7 +891,7 @@ void TfIhpArrearage::act_AddExecute()
                                    "and rrid = ") +
                         QString::number(*inid),
                     &yb) &&
-            !yb.IsEmpty() && arrField(yb, "state") != QLatin1String("3")) {
+            !yb.IsEmpty() && QueryFieldText(yb, "state") != QLatin1String("3")) {
             ShowHintMessage(QStringLiteral("医农保病人请先结算"));
             return;
         }
@@ -1094,5 +1105,7 @@ namespace qel::inpatient
 void RegisterArrearageWindow()
 {
     RegisterWindow(QStringLiteral("TfIhpArrearage"), [] { return new TfIhpArrearage(); });
+    RegisterDialog(QStringLiteral("TfIhpArrearage"),
+                   [](QWidget *owner) { return new TfIhpArrearage(owner); });
 }
 } // namespace qel::inpatient

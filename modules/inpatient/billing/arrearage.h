@@ -17,6 +17,7 @@
 // would pass the amount owed; the record becomes repaid when they equal it to the cent.
 // Main thread only.
 
+#include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/ihp_base.h"
 #include "platform/vcl/currency.h"
 
@@ -95,7 +96,9 @@ private:
     QString m_sName;
 };
 
-class TfIhpArrearage : public TQelIhpFrom
+// Lent to the settlement as the dialog "TfIhpArrearage": set "m_sPayAmt" (the rest to pay),
+// call initFm(1, stay, 0), show it modally.
+class TfIhpArrearage : public TQelIhpFrom, public qel::inpatient::IIhpDialogFields
 {
     Q_OBJECT
 public:
@@ -109,9 +112,12 @@ public:
 
     explicit TfIhpArrearage(QWidget *parent = nullptr);
 
-    // From the settlement: the stay and its rest to pay; the window applies at once.
+    // From the settlement: the stay and its rest to pay; the window applies at once. The
+    // three-argument form takes a stay only for iOpt 1 (the amount from "m_sPayAmt").
     bool initFm(int iOpt, const QString &sValue, int iPrivilegeID) override;
     bool initFm(int iOpt, const QString &stay, const QString &amount);
+    QString DialogValue(const QString &field) const override;
+    void SetDialogValue(const QString &field, const QString &value) override;
 
     void RefreshList();
     void TCChange();

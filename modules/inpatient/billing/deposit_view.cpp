@@ -50,12 +50,6 @@ constexpr char kPrintFlagKey[] = "IhpDepositViewPrintFlag";
 // Receipts older than this stay as they are: the income reports have been drawn from them.
 constexpr int kPayModifyDays = 7;
 
-QString depositField(TADOQuery &q, const char *name)
-{
-    TField *f = q.FindField(QString::fromUtf8(name));
-    return f ? f->AsString().trimmed() : QString();
-}
-
 // Pay flags whose amounts stay: member card, arrears, gift balance, insurance account; the
 // insurer's two while the stay has an insurance result.
 bool payFlagLocked(const QString &flag, bool insured)
@@ -69,6 +63,12 @@ bool payFlagLocked(const QString &flag, bool insured)
 
 namespace qel::inpatient
 {
+QString QueryFieldText(TADOQuery &q, const char *name)
+{
+    TField *f = q.FindField(QString::fromUtf8(name));
+    return f ? f->AsString().trimmed() : QString();
+}
+
 std::optional<Currency> ParseCentAmount(const QString &text)
 {
     QString t = text.trimmed();
@@ -191,12 +191,12 @@ bool TfDepositPayModify::initFm(int iOpt, const QString &sValue, int iPrivilegeI
     }
     DG->LoadData(&head, true);
     DG->refreshData();
-    m_sPatName = depositField(head, "姓名");
-    if (depositField(head, "checkoutid").toLongLong() > 0) {
+    m_sPatName = QueryFieldText(head, "姓名");
+    if (QueryFieldText(head, "checkoutid").toLongLong() > 0) {
         ShowHintMessage(QStringLiteral("该收据单己经结账,无法再更改"), true);
         return false;
     }
-    const QDateTime opt = QDateTime::fromString(depositField(head, "optDate").left(19),
+    const QDateTime opt = QDateTime::fromString(QueryFieldText(head, "optDate").left(19),
                                                 QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!opt.isValid() || opt.addDays(kPayModifyDays) < QDateTime::currentDateTime()) {
         ShowHintMessage(QStringLiteral("不能修改超过【") + QString::number(kPayModifyDays) +
@@ -367,10 +367,8 @@ TfDepositVeiw::TfDepositVeiw(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID
     act_PreDeposit = new TQelAction(QStringLiteral("act_PreDeposit"), QStringLiteral("预交"),
                                     QKeySequence(Qt::Key_F2), this);
     SetComponentTag(act_PreDeposit, 80408001);
-    ac_AdvQuery = new TQelAction(QStringLiteral("ac_AdvQuery"), QStringLiteral("高级查询"),
-                                 QKeySequence(), this);
-    ac_ReadCard = new TQelAction(QStringLiteral("ac_ReadCard"), QStringLiteral("读卡"),
-                                 QKeySequence(Qt::Key_F4), this);
+    ac_AdvQuery->setText(QStringLiteral("高级查询"));
+    ac_ReadCard->setText(QStringLiteral("读卡"));
     act_Print->setText(QStringLiteral("打印"));
     act_Refresh->setText(QStringLiteral("刷新"));
     act_Close->setText(QStringLiteral("退出"));
@@ -522,6 +520,11 @@ TfDepositVeiw::TfDepositVeiw(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID
     };
     act_Refresh->OnExecute = [this](QObject *) { bteSearchQelDropDown(); };
     act_Close->OnExecute = [this](QObject *) { close(); };
+    // The tab came to the front: fresh rows, and the host's count of pushes is reset.
+    act_tsQelAction->OnExecute = [this](QObject *) {
+        bteSearchQelDropDown();
+        SetHisMainMess(4, m_iPrivilegeID);
+    };
     connect(bteSearch, &QLineEdit::returnPressed, this, [this] {
         bteSearchQelDropDown();
         bteSearch->selectAll();
@@ -652,7 +655,7 @@ void TfDepositVeiw::SGIhpClick()
                      {{QStringLiteral("inid"), m_sInid}}, q)) {
         dG->LoadData(&q, true);
         dG->refreshData();
-        m_sPatientid = depositField(q, "patientid");
+        m_sPatientid = QueryFieldText(q, "patientid");
     }
     TqelParam *session = GetQelParam();
     if (session->setSqlAppCode(QStringLiteral("sg"), QLatin1String(kChargeRecordApp))) {
@@ -693,6 +696,10 @@ void TfDepositVeiw::act_PreDepositExecute()
 
 void TfDepositVeiw::mniN3Click()
 {
+    if (GetQelParam()->GetRiFelyFlag(80408007) < 0) {
+        ShowHintMessage(QStringLiteral("没有权限"));
+        return;
+    }
     const QString receipt = SGCharge->GetValue(QStringLiteral("code")).trimmed();
     if (receipt.isEmpty()) {
         ShowHintMessage(QStringLiteral("请选择病人"));

@@ -20,6 +20,7 @@
 #include <optional>
 
 class QAction;
+class TADOQuery;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -34,6 +35,8 @@ namespace qel::inpatient
 {
 // A typed amount of money, sign allowed, at most two decimals; nothing for anything else.
 std::optional<Currency> ParseCentAmount(const QString &text);
+// The current row's field of q as trimmed text; empty when q has no such field.
+QString QueryFieldText(TADOQuery &q, const char *name);
 
 // What a print asks of TfQelPrint: report type 0 design, 1 preview, 2 print.
 struct DepositPrintRequest {
@@ -106,7 +109,7 @@ public:
     TkivInputGrid *SGIhp = nullptr, *SGCharge = nullptr;
     TQelDisplayGrid *dG = nullptr;
     TkivStatusBar *SB = nullptr;
-    TQelAction *act_PreDeposit = nullptr, *ac_AdvQuery = nullptr, *ac_ReadCard = nullptr;
+    TQelAction *act_PreDeposit = nullptr;
     QMenu *pmPrint = nullptr, *pmCharge = nullptr;
     QAction *mniN3 = nullptr;
 

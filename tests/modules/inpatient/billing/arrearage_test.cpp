@@ -9,6 +9,8 @@
 #include "controls/skin/kiv_page_control.h"
 #include "controls/skin/skinned_controls.h"
 #include "modules/inpatient/billing/arrearage.h"
+#include "modules/inpatient/billing/billing_windows.h"
+#include "modules/inpatient/registration/form_table.h"
 #include "tests/modules/inpatient/billing/stay_balance.h"
 #include "tests/modules/inpatient/module_fixture.h"
 
@@ -144,8 +146,15 @@ TEST_F(ArrearageTest, TheSettlementOpensTheApplicationUnlessTheInsurerHasNotSett
             if (!d->m_isOK)
                 d->close();
         });
-        TfIhpArrearage w;
-        ASSERT_TRUE(w.initFm(1, QStringLiteral("9005"), QStringLiteral("500")));
+        // As the settlement opens it: the lent dialog, its amount field, the stay.
+        qel::inpatient::RegisterBillingWindows();
+        std::unique_ptr<TQelForm> form(qel::inpatient::CreateDialog(QStringLiteral("TfIhpArrearage"), nullptr));
+        auto *lent = qobject_cast<TfIhpArrearage *>(form.get());
+        ASSERT_NE(lent, nullptr);
+        qel::inpatient::DialogFields(lent)->SetDialogValue(QStringLiteral("m_sPayAmt"),
+                                                           QStringLiteral("500"));
+        ASSERT_TRUE(lent->initFm(1, QStringLiteral("9005"), 0));
+        TfIhpArrearage &w = *lent;
         show(&w);
         EXPECT_EQ(applied.shown, c.applies ? 1 : 0);
         const QString made = scalar(QStringLiteral("select cast(arramt as varchar(20)) + ':' + "
@@ -360,8 +369,9 @@ TEST_F(ArrearageTest, APrescriptionChangedSinceTheApplicationOpenedIsNotApplied)
         EXPECT_EQ(d.m_isOK, !changed);
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_cli_arrearage where recipeid = 93952")),
                   changed ? QStringLiteral("0") : QStringLiteral("1"));
-        if (changed)
+        if (changed) {
             EXPECT_TRUE(hintText().contains(QStringLiteral("该处方有变化"))) << hintText().toStdString();
+        }
         sessionErrors.clear();
     }
 }

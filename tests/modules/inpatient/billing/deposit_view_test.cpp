@@ -6,6 +6,7 @@
 
 #include "controls/grids/inputgrid/input_grid.h"
 #include "modules/inpatient/billing/deposit_view.h"
+#include "modules/inpatient/registration/shared/adv_query.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/timer.h"
 #include "tests/modules/inpatient/billing/stay_balance.h"
@@ -167,6 +168,49 @@ TEST_F(DepositViewTest, ACardReadFiltersTheNextListOnce)
     EXPECT_LT(w->SGIhp->GetUseRowCount(), all);
     w->act_Refresh->trigger();
     EXPECT_EQ(w->SGIhp->GetUseRowCount(), all);
+}
+
+TEST_F(DepositViewTest, OnlyThePushOfStayChangesRefreshesTheList)
+{
+    auto w = openList();
+    QString pending;
+    auto previous = session->OnSendFormMess;
+    session->OnSendFormMess = [&](QObject *s, TQelfmMess &m) {
+        if (m.iMessType == 3 && m.sValue == QLatin1String("Ihp")) {
+            m.sOut = pending;
+            return 1;
+        }
+        return previous ? previous(s, m) : 0;
+    };
+    TQelfmMess mess;
+    mess.iMessType = 3;
+    for (const char *push : {"8040202", "8040101"}) {
+        pending = QString::fromLatin1(push);
+        sent.clear();
+        w->GetFmMess(nullptr, mess);
+        EXPECT_EQ(sent.filter(QStringLiteral("i.useamt usableamt")).size() > 0,
+                  pending == QLatin1String("8040101"))
+            << push;
+    }
+    session->OnSendFormMess = previous;
+}
+
+TEST_F(DepositViewTest, TheAdvancedQueryKeepsTheListsFilters)
+{
+    auto w = openList();
+    w->chkWarnning->setChecked(true); // a filter the advanced query must keep
+    int conditions = -1;
+    bool searched = false;
+    qelformtest::WhenShown<TfQelCondView> adv([&](TfQelCondView *v) {
+        conditions = v->m_fQelPupCond->Conditions().Seq().size();
+        searched = v->Search();
+        v->close();
+    });
+    sent.clear();
+    w->ac_AdvQuery->trigger();
+    EXPECT_EQ(conditions, 3);
+    EXPECT_TRUE(searched);
+    EXPECT_GT(sent.filter(QStringLiteral("i.useamt < isnull(nullif(i.alertamt, 0), w.alertamt)")).size(), 0);
 }
 
 TEST_F(DepositViewTest, PrintKindsAndTheDunningStamp)
