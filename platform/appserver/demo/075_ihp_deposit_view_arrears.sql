@@ -296,11 +296,16 @@ insert or ignore into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag) values
   (1, 80408005, 1), (1, 80408006, 1), (1, 80408007, 1), (1, 80422000, 1), (1, 80309001, 1),
   (1, 80309002, 1), (1, 80309003, 1), (1, 80309004, 1), (1, 80309005, 1), (1, 80309006, 1),
   (1, 80309007, 1), (1, 80309008, 1), (1, 80309009, 1), (1, 80309010, 1),
-  (3, 80408000, 1), (3, 80422000, 1);
+  (3, 80408000, 1), (3, 80408001, 1), (3, 80408002, 1), (3, 80408003, 1), (3, 80408004, 1),
+  (3, 80408005, 1), (3, 80408006, 1), (3, 80408007, 1), (3, 80422000, 1), (3, 80309001, 1),
+  (3, 80309002, 1), (3, 80309003, 1), (3, 80309004, 1), (3, 80309005, 1), (3, 80309006, 1),
+  (3, 80309007, 1), (3, 80309008, 1), (3, 80309009, 1), (3, 80309010, 1);
 
 -- Demo rows: a stay whose deposit is below its alert; arrears of stay 9002 in each state,
 -- one repaid in full.
 update T_Ihp_Inhospital set alertamt = 1000 where id = 9002 and alertamt < 1000;
+-- The demo user is no cashier: the list shows the stays that user admitted.
+update T_Ihp_Inhospital set opterid = 3 where id in (9002, 9003) and opterid = 1;
 insert into t_cli_arrearage(id, patientid, signedunitid, recipeid, rrtype, arramt, guarantorid,
     plandatetime, memo, opterid, opterdatetime, state, checkedid, checkeddatetime, haircutsamt,
     baddebtamt)
