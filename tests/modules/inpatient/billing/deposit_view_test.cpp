@@ -253,11 +253,18 @@ TEST_F(DepositViewTest, PrintKindsAndTheDunningStamp)
     // By query: every listed stay.
     ASSERT_TRUE(w->PrintKind(2, 2));
     EXPECT_EQ(prints.last().app, QStringLiteral("IhpDepositPatienPrint"));
-    EXPECT_EQ(prints.last().params.value(0).second.split(QLatin1Char(',')).size(),
-              w->SGIhp->GetUseRowCount() - w->SGIhp->FixedRows());
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Inhospital where dpPrintTime is null "
-                                    "and state in (0, 1, 2, 3)")),
-              QStringLiteral("0"));
+    QStringList listed;
+    for (int r = w->SGIhp->FixedRows(); r < w->SGIhp->GetUseRowCount(); ++r)
+        listed << w->SGIhp->GetValue(QStringLiteral("id"), QString(), r);
+    EXPECT_EQ(prints.last().params.value(0).second, listed.join(QLatin1Char(',')));
+    ASSERT_GT(listed.size(), 1);
+    // Every listed stay is stamped, and only those.
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Inhospital where dpPrintTime is not "
+                                    "null and id in (") +
+                     listed.join(QLatin1Char(',')) + QLatin1Char(')')),
+              QString::number(listed.size()));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Inhospital where dpPrintTime is not null")),
+              QString::number(listed.size()));
     EXPECT_TRUE(balanced());
 }
 
