@@ -6,6 +6,8 @@
 #include "modules/inpatient/billing/deposit.h"
 #include "modules/inpatient/billing/discount_dialog.h"
 #include "modules/inpatient/billing/modify_doc.h"
+#include "modules/inpatient/billing/prescription_list.h"
+#include "modules/inpatient/billing/recipe_pickers.h"
 #include "modules/inpatient/billing/recipe_invalid.h"
 #include "modules/inpatient/billing/retry_price.h"
 #include "modules/inpatient/billing/shared/third_party_pay.h"
@@ -49,6 +51,8 @@ void RegisterBillingWindows()
     RegisterWindow(QStringLiteral("TfDispensaryHospitalView"),
                    [] { return new TfDispensaryHospitalView(); });
     RegisterAutoFeeWindow();
+    RegisterPrescriptionListWindow();
+    RegisterRecipePickers();
 }
 
 } // namespace qel::inpatient
