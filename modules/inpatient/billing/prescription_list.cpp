@@ -709,7 +709,7 @@ void TfPrescriptionManagement::VoidExecute()
         ShowHintMessage(refusal, true);
         return;
     }
-    std::unique_ptr<TQelForm> dialog(CreateDialog(QStringLiteral("TfmRecipeInvalid"), this));
+    std::unique_ptr<TQelForm> dialog(CreateDialog(QStringLiteral("TfmRecipeInvalid"), nullptr));
     if (!dialog)
         return;
     const qint64 tag = ComponentTag(ac_Ihp_Invalid);
@@ -779,7 +779,7 @@ void TfPrescriptionManagement::ModifyDocExecute()
     const QString advice = recipeRowId(SG2->GetValue(QStringLiteral("adviceid")));
     if (advice.isEmpty() || advice == QLatin1String("0"))
         return;
-    std::unique_ptr<TQelForm> dialog(CreateDialog(QStringLiteral("TfModifyDoc"), this));
+    std::unique_ptr<TQelForm> dialog(CreateDialog(QStringLiteral("TfModifyDoc"), nullptr));
     if (!dialog || !dialog->initFm(1, advice, m_iPrivilegeID))
         return;
     ShowModalDialog(dialog.get());
