@@ -233,7 +233,7 @@ void TfPricingmanagement::TreatyExecute()
     TQelFormEx::TEventLock lock(QelFormEx1, ac_Ihp_Treaty);
     if (lock.Skipped() || !RequireDialog(ac_Ihp_Treaty, QStringLiteral("TfTreatyRecipeView")))
         return;
-    std::unique_ptr<TQelForm> chooser(CreateDialog(QStringLiteral("TfTreatyRecipeView"), this));
+    std::unique_ptr<TQelForm> chooser(CreateDialog(QStringLiteral("TfTreatyRecipeView"), nullptr));
     IIhpDialogFields *f = DialogFields(chooser.get());
     if (!chooser || !f)
         return;
@@ -365,7 +365,7 @@ void TfPricingmanagement::RetryPriceExecute()
     }
     if (!RequireDialog(act_RetryPrice, QStringLiteral("TfRetryPrice")))
         return;
-    std::unique_ptr<TQelForm> dlg(CreateDialog(QStringLiteral("TfRetryPrice"), this));
+    std::unique_ptr<TQelForm> dlg(CreateDialog(QStringLiteral("TfRetryPrice"), nullptr));
     IIhpDialogFields *fields = DialogFields(dlg.get());
     TkivInputGrid *target = fields ? fields->DialogGrid() : nullptr;
     if (!dlg || !target)
