@@ -81,7 +81,13 @@ void TfPricingmanagement::buildFillTools()
                                         {"btnTreaty", ac_Ihp_Treaty},
                                         {"btnMultiple", ac_Ihp_Multiple},
                                         {"btnRetryPrice", act_RetryPrice}})
-                bl->insertWidget(at++, ListToolButton(bar, name, action));
+            {
+                QToolButton *b = ListToolButton(bar, name, action);
+                // A button follows its action's visibility (re-pricing is off by default).
+                connect(action, &QAction::visibleChanged, b,
+                        [b, action] { b->setVisible(action->isVisible()); });
+                bl->insertWidget(at++, b);
+            }
         }
     }
     ac_Ihp_Treaty->setText(QStringLiteral("协定处方"));

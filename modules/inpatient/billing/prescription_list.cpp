@@ -333,6 +333,9 @@ TfPrescriptionManagement::TfPrescriptionManagement(QWidget *parent)
             session->SendMessToMain(this, mess);
     };
     FormCreate();
+    // Amounts in both grids with two decimals (the inpatient default drops them).
+    for (TkivInputGrid *g : {SG1, SG2})
+        g->setQelFloatFormat(QStringLiteral("%4.2f"));
 
     const QDate today = QDate::currentDate();
     m_loading = true;

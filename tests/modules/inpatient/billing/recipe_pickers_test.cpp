@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 
 using namespace qel::inpatient;
 using namespace qel::inpatient::pricing_fields;
@@ -314,6 +315,9 @@ TEST_F(PickerFill, AgreedPrescriptionsAskOnlyWhenItemsAreMissing)
 TEST_F(PickerFill, MultipliersScaleTheQuantitiesEnteredFirst)
 {
     openEntry();
+    const auto *repriceButton = entry->findChild<QToolButton *>(QStringLiteral("btnRetryPrice"));
+    ASSERT_NE(repriceButton, nullptr);
+    EXPECT_FALSE(repriceButton->isVisibleTo(entry.get())) << "re-pricing off (flow parameter 88)";
     ASSERT_TRUE(entry->LoadPicked(QStringLiteral("1001,1002"), QStringLiteral("0")));
     lines()->SetValue(fQt, QStringLiteral("2"), 1);
     lines()->SetValue(fQt, QStringLiteral("3"), 2);
@@ -332,6 +336,8 @@ TEST_F(PickerFill, NewPricesRunTheLineArithmeticAndAreLogged)
     flow(QStringLiteral("88"), 1);
     openEntry();
     EXPECT_TRUE(entry->act_RetryPrice->isVisible());
+    EXPECT_TRUE(entry->findChild<QToolButton *>(QStringLiteral("btnRetryPrice"))
+                    ->isVisibleTo(entry.get()));
     entry->ChoosePatient(QStringLiteral("9001"));
     ASSERT_TRUE(entry->LoadPicked(QStringLiteral("1001"), QStringLiteral("0")));
     ASSERT_TRUE(entry->LoadPicked(QStringLiteral("100"), QStringLiteral("1")));
