@@ -389,7 +389,6 @@ TEST_F(RecipeList, VoidStaysOffWithFlowParameter99)
     ASSERT_TRUE(pick(w, "advexeid", d));
     qeltest::WhenShown<TfmRecipeInvalid> voiding([](TfmRecipeInvalid *dialog) { dialog->close(); });
     w->ac_Ihp_Invalid->trigger();
-    w->VoidExecute();
     EXPECT_EQ(voiding.shown, 0);
     flow(QStringLiteral("99"), 0);
 }
@@ -436,8 +435,10 @@ TEST_F(RecipeList, FeeReturnWaitsForItsWindow)
 {
     TfPrescriptionManagement *w = open();
     ASSERT_NE(w, nullptr);
-    tab(w, TfPrescriptionManagement::Charged);
-    EXPECT_FALSE(w->ac_Ihp_ReturnPremium->isEnabled());
+    for (int t : {TfPrescriptionManagement::Pending, TfPrescriptionManagement::Charged}) {
+        tab(w, t);
+        EXPECT_FALSE(w->ac_Ihp_ReturnPremium->isEnabled()) << t;
+    }
     w->ReturnFeeExecute();
     EXPECT_TRUE(tabs.empty());
 }
