@@ -294,18 +294,11 @@ bool TfPricingmanagement::TreatyLoad(const QString &recipeId, const QString &lin
     if (dm && !dm->ChkPatTypeMatchTreaty(QString::number(*id), lines, cePatienttype->QelValue(),
                                          isPattype))
         return false;
-    if (!s->setSqlAppCode(QStringLiteral("sg"), QStringLiteral("ClintTreatyLoad")))
-        return false;
-    TResSql *res = s->qelResSql();
-    res->AddParam(QStringLiteral("recipeid"), QString::number(*id), qelStrQuoted);
-    res->AddParam(QStringLiteral("Mul"), QString::number(std::clamp(multiplier, 1, 1000)),
-                  qelStrQuoted);
-    res->AddParam(QStringLiteral("dwh"), m_sDwhid, qelStrQuoted);
-    res->AddParam(QStringLiteral("xdid"), lines, qelStrQuoted);
-    if (dm)
-        dm->SetMorePriceAndPatienttype(cePatienttype->QelValue(), isPattype, true);
-    const QString sql = res->getsql();
-    if (sql.isEmpty() || !frmPricing1->OpenSGData(sql, false))
+    const QString patientType = cePatienttype->QelValue();
+    if (!frmPricing1->AppendTreatyLines(QString::number(*id), lines, multiplier, [&] {
+            if (dm)
+                dm->SetMorePriceAndPatienttype(patientType, isPattype, true);
+        }))
         return false;
     frmPricing1->SG->InsertRow(-2);
     m_fSumamt = frmPricing1->sumFeeClass();
