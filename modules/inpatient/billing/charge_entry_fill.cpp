@@ -172,7 +172,7 @@ void TfPricingmanagement::SelectExecute()
 
 bool TfPricingmanagement::LoadPicked(const QString &ids, const QString &kind)
 {
-    // The list goes into the template bare, so it must be nothing but numbers.
+    // Only a plain list of numbers reaches the template.
     if (!qel::billing::IsIdList(ids))
         return false;
     TqelParam *s = GetQelParam();
@@ -181,7 +181,7 @@ bool TfPricingmanagement::LoadPicked(const QString &ids, const QString &kind)
         return false;
     TResSql *res = s->qelResSql();
     res->AddParam(QStringLiteral("dwhid"), m_sDwhid, qelStrQuoted);
-    res->AddParam(QStringLiteral("drugxmid"), ids, qelStrBare);
+    res->AddParam(QStringLiteral("drugxmid"), ids, qelStrQuoted);
     res->AddParam(QStringLiteral("sflag"), QStringLiteral("2,4"), qelStrQuoted);
     res->AddParam(QStringLiteral("type"), kind, qelStrQuoted);
     if (dm)

@@ -310,6 +310,12 @@ TEST_F(PickerFill, AgreedPrescriptionsAskOnlyWhenItemsAreMissing)
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("被停用的药品、项目：\n\r  安乃近片")));
     EXPECT_TRUE(boxes[0].endsWith(QStringLiteral("调用该协定处方将无法调用这些药品/项目，是否继续？")));
     EXPECT_EQ(lineText(), QStringLiteral("100:2:40.00,1001:2:37.00")) << "No takes nothing";
+    // Only the chosen lines are checked: one line id alone is a list too.
+    boxes.clear();
+    EXPECT_FALSE(entry->TreatyLoad(QStringLiteral("989900"), QStringLiteral("98990003"), 1));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("当归")));
+    EXPECT_FALSE(boxes[0].contains(QStringLiteral("安乃近片"))) << boxes[0].toStdString();
 }
 
 TEST_F(PickerFill, MultipliersScaleTheQuantitiesEnteredFirst)
