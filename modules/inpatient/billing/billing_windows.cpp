@@ -8,6 +8,8 @@
 #include "modules/inpatient/billing/deposit_view.h"
 #include "modules/inpatient/billing/discount_dialog.h"
 #include "modules/inpatient/billing/modify_doc.h"
+#include "modules/inpatient/billing/prescription_list.h"
+#include "modules/inpatient/billing/recipe_pickers.h"
 #include "modules/inpatient/billing/recipe_invalid.h"
 #include "modules/inpatient/billing/retry_price.h"
 #include "modules/inpatient/billing/shared/third_party_pay.h"
@@ -53,6 +55,8 @@ void RegisterBillingWindows()
     RegisterAutoFeeWindow();
     RegisterDepositViewWindow();
     RegisterArrearageWindow();
+    RegisterPrescriptionListWindow();
+    RegisterRecipePickers();
 }
 
 } // namespace qel::inpatient
