@@ -6,6 +6,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_view.h"
 #include "core/session/qel_ini.h"
+#include "core/transport/tcp_client.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/orders/doctor/order_entry_tools.h"
 #include "modules/inpatient/orders/doctor/order_sources.h"
@@ -14,6 +15,7 @@
 #include "modules/inpatient/orders/recipes/treaty_recipe_view.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "platform/ado/ado_query.h"
+#include "platform/ado/recordset.h"
 #include "tests/modules/inpatient/module_fixture.h"
 
 #include <QAction>
@@ -31,6 +33,12 @@ using namespace qelinpatienttest;
 
 namespace
 {
+
+// The fixture's node helpers for free functions and dialog callbacks.
+struct ModuleWindowTestAccess : ModuleWindowTest {
+    using ModuleWindowTest::clickNode;
+    using ModuleWindowTest::nodeById;
+};
 
 class OrderSources : public ModuleWindowTest
 {
@@ -221,6 +229,241 @@ TEST_F(OrderSources, TreeShowsThePageBranchTheScopeAndTheAgreedPrescriptions)
     src->prepareCollectMenu();
     EXPECT_TRUE(src->act_DeleteColect->isEnabled());
     EXPECT_TRUE(src->rdtMemo->toPlainText().startsWith(QStringLiteral("名称:布洛芬缓释胶囊")));
+}
+
+
+// A double click on a node's caption, as a user makes it.
+void dblNode(TkivTreeView *tree, TTreeNode *node)
+{
+    ASSERT_NE(node, nullptr);
+    tree->scrollTo(tree->TreeModel()->indexOf(node));
+    const QPoint at = tree->ItemParts(node).captionRect.center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QApplication::processEvents();
+}
+
+// Selects a node of the favourites tree as a user does (its class expanded).
+void pickNode(TkivTreeView *tree, const char *id)
+{
+    tree->expandAll();
+    TTreeNode *n = ModuleWindowTestAccess::nodeById(tree, QLatin1String(id));
+    ASSERT_NE(n, nullptr) << id;
+    ModuleWindowTestAccess::clickNode(tree, n);
+}
+
+// Add, rename and delete go through the class dialog; a name with "'" is data. Rows of
+// another operator are untouched by delete, rename and move even when asked directly.
+TEST_F(OrderSources, ClassesChangeOnlyTheOperatorsOwnRows)
+{
+    boxAnswer = 1; // IDOK to the questions before deleting
+    open(TfIhpDocView::pgWst);
+    folder(1);
+    pickNode(src->TVCollect, "101");
+    {
+        WhenShown<TfDocStationCollectClass> dialog([this](TfDocStationCollectClass *d) {
+            EXPECT_EQ(d->edtpid->text(), QStringLiteral("西药"));
+            EXPECT_FALSE(d->leCollectClassNewName->isVisible());
+            typeText(d->leCollectClassName, QStringLiteral("内科'常用"));
+            d->leCollectClassName->editingFinished();
+            d->act_Save->trigger();
+        });
+        src->act_AddClass->trigger();
+        EXPECT_EQ(dialog.shown, 1);
+    }
+    EXPECT_EQ(hintText(), QStringLiteral("增加成功！"));
+    const QString id = scalar(QStringLiteral(
+        "select id from T_Bas_Sf_Recipe where name = '内科''常用' and pid = 101 and rootid = 101 "
+        "and classType = 1 and opterid = 1"));
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_NE(nodeById(src->TVCollect, id), nullptr); // reloaded
+
+    pickNode(src->TVCollect, id.toLatin1().constData());
+    {
+        WhenShown<TfDocStationCollectClass> dialog([this](TfDocStationCollectClass *d) {
+            EXPECT_EQ(d->leCollectClassName->text(), QStringLiteral("内科'常用"));
+            EXPECT_TRUE(d->leCollectClassName->isReadOnly());
+            typeText(d->leCollectClassNewName, QStringLiteral("外科'甲"));
+            d->act_Save->trigger();
+        });
+        src->act_EditClass->trigger();
+        EXPECT_EQ(dialog.shown, 1);
+    }
+    EXPECT_EQ(hintText(), QStringLiteral("修改成功！"));
+    EXPECT_EQ(scalar(QStringLiteral("select name from T_Bas_Sf_Recipe where id = ") + id),
+              QStringLiteral("外科'甲"));
+
+    // The demo doctor's class and favourite, seen in the hospital's scope.
+    QTest::mouseClick(src->rgpRange->Buttons(2), Qt::LeftButton);
+    pickNode(src->TVCollect, "9701");
+    {
+        WhenShown<TfDocStationCollectClass> dialog([this](TfDocStationCollectClass *d) {
+            typeText(d->leCollectClassNewName, QStringLiteral("改名"));
+            d->act_Save->trigger();
+        });
+        src->editClass();
+    }
+    EXPECT_EQ(hintText(), QStringLiteral("修改失败！"));
+    EXPECT_EQ(scalar(QStringLiteral("select name from T_Bas_Sf_Recipe where id = 9701")),
+              QStringLiteral("抗感染"));
+    pickNode(src->TVCollect, "9711");
+    src->act_DeleteColect->setEnabled(true); // as a menu left enabled would offer it
+    src->deleteCollect();
+    EXPECT_EQ(hintText(), QStringLiteral("删除收藏失败！"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_Sf_Recipe where id = 9711")),
+              QStringLiteral("1"));
+    src->moveClass();
+    ASSERT_TRUE(src->popTV->isVisible());
+    clickNode(src->TVCollectClass, nodeById(src->TVCollectClass, id));
+    QTest::mouseClick(src->btnMoveOK, Qt::LeftButton);
+    EXPECT_EQ(hintText(), QStringLiteral("移动失败，请检查网络！"));
+    EXPECT_EQ(scalar(QStringLiteral("select pid from T_Bas_Sf_Recipe where id = 9711")),
+              QStringLiteral("9701"));
+
+    // A class with an own entry stays; one whose entries are another user's goes.
+    QTest::mouseClick(src->rgpRange->Buttons(0), Qt::LeftButton);
+    pickNode(src->TVCollect, "9703");
+    src->act_DeleteClass->trigger();
+    EXPECT_EQ(hintText(), QStringLiteral("该分类下有子节点，无法删除！"));
+    ASSERT_TRUE(exec(QStringLiteral(
+        "insert into T_Bas_Sf_Recipe(id, pid, rootid, classType, Itemid, type, opterid, docid, "
+        "deptid) values (9799, ") + id + QStringLiteral(", 101, 0, 1002, 0, 3, 3, 3)")));
+    pickNode(src->TVCollect, id.toLatin1().constData());
+    src->act_DeleteClass->trigger();
+    EXPECT_EQ(hintText(), QStringLiteral("删除分类成功！"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_Sf_Recipe where id = ") + id),
+              QStringLiteral("0"));
+    EXPECT_TRUE(boxes.last().contains(QStringLiteral("外科'甲")));
+}
+
+// A favourite in a group moves with the group members of the same class and operator.
+TEST_F(OrderSources, AGroupedFavouriteMovesWithItsGroup)
+{
+    ASSERT_TRUE(exec(QStringLiteral(
+        "insert into T_Bas_Sf_Recipe(id, pid, rootid, classType, name, opterid, docid, deptid) "
+        "values (9780, 101, 101, 1, '输液', 1, 1, 1);"
+        "insert into T_Bas_Sf_Recipe(id, pid, rootid, classType, Itemid, type, groupno, opterid, "
+        "docid, deptid) values (9781, 9703, 101, 0, 1005, 0, 77, 1, 1, 1), "
+        "(9782, 9703, 101, 0, 1003, 0, 77, 1, 1, 1), (9783, 9703, 101, 0, 1004, 0, 78, 1, 1, 1)")));
+    open(TfIhpDocView::pgWst);
+    folder(1);
+    pickNode(src->TVCollect, "9781");
+    src->prepareCollectMenu();
+    ASSERT_TRUE(src->act_MoveClass->isEnabled());
+    src->act_MoveClass->trigger();
+    ASSERT_TRUE(src->popTV->isVisible());
+    // The panel's right edge meets the tree's left edge.
+    EXPECT_EQ(src->popTV->geometry().right() + 1, src->TVCollect->mapTo(view.get(), QPoint()).x());
+    EXPECT_EQ(nodeById(src->TVCollectClass, QStringLiteral("9701")), nullptr); // not his
+    src->TVCollectClass->expandAll();
+    clickNode(src->TVCollectClass, nodeById(src->TVCollectClass, QStringLiteral("9780")));
+    QTest::mouseClick(src->btnMoveOK, Qt::LeftButton);
+    EXPECT_EQ(hintText(), QStringLiteral("移动成功！"));
+    EXPECT_FALSE(src->popTV->isVisible());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_Sf_Recipe where pid = 9780 and "
+                                    "id in (9781, 9782)")),
+              QStringLiteral("2"));
+    EXPECT_EQ(scalar(QStringLiteral("select pid from T_Bas_Sf_Recipe where id = 9783")),
+              QStringLiteral("9703"));
+}
+
+// "加入常用收藏" with "是" stores every member of the grouped infusion with its own dose and
+// replaces an earlier copy in the class; "否" stores only the current row's item.
+TEST_F(OrderSources, StoringAGroupKeepsEachDoseAndReplacesEarlierCopies)
+{
+    ASSERT_TRUE(exec(QStringLiteral(
+        "insert into T_Bas_Sf_Recipe(id, pid, rootid, classType, Itemid, type, jl, opterid, docid, "
+        "deptid) values (9785, 9703, 101, 0, 1005, 0, 9, 1, 1, 1)")));
+    open(TfIhpDocView::pgWst);
+    TkivInputGrid *g = view->sgWST;
+    g->ClearGrid(5);
+    const char *rows[][5] = {{"1005", "250", "66", "葡萄糖注射液", "1"},
+                             {"1003", "0.2", "66", "头孢克肟片", "1"},
+                             {"1001", "0.5", "0", "阿莫西林胶囊", "1"}};
+    for (int r = 0; r < 3; ++r) {
+        g->SetValue(QStringLiteral("itemid"), QLatin1String(rows[r][0]), r + 1);
+        g->SetValue(QStringLiteral("剂量"), QLatin1String(rows[r][1]), r + 1);
+        g->SetValue(QStringLiteral("groupno"), QLatin1String(rows[r][2]), r + 1);
+        g->SetValue(QStringLiteral("名称"), QString::fromUtf8(rows[r][3]), r + 1);
+        g->SetValue(QStringLiteral("处方类型code"), QLatin1String(rows[r][4]), r + 1);
+        g->SetValue(QStringLiteral("类型"), QStringLiteral("0"), r + 1);
+    }
+    g->SetCellFocus(g->GetFieldCol(QStringLiteral("名称")), 2);
+    struct Case {
+        int choice;
+        const char *expected;
+    } cases[] = {{1, "1003:0.2,1005:9"}, {0, "1003:0.2,1005:250"}};
+    for (const Case &c : cases) {
+        WhenShown<TfDocStationCollect> dialog([&c](TfDocStationCollect *d) {
+            // Only the branch root and the user's own classes; the root preselected.
+            EXPECT_EQ(d->TV->TopCount(), 1);
+            EXPECT_EQ(d->ClassId(), QStringLiteral("101"));
+            EXPECT_NE(ModuleWindowTestAccess::nodeById(d->TV, QStringLiteral("9703")), nullptr);
+            EXPECT_EQ(ModuleWindowTestAccess::nodeById(d->TV, QStringLiteral("9701")), nullptr);
+            d->TV->expandAll();
+            dblNode(d->TV, ModuleWindowTestAccess::nodeById(d->TV, QStringLiteral("9703")));
+            EXPECT_EQ(d->ClassId(), QStringLiteral("9703"));
+            // On the button's mark: a radio button answers clicks on its mark and text only.
+            QTest::mouseClick(d->rgGroupno->Buttons(c.choice), Qt::LeftButton, {}, QPoint(6, 12));
+            EXPECT_EQ(d->GroupChoice(), c.choice);
+            d->act_Save->trigger();
+        });
+        src->NAddToSelf->trigger();
+        EXPECT_EQ(dialog.shown, 1);
+        EXPECT_EQ(hintText(), QStringLiteral("收藏成功"));
+        QStringList stored;
+        TADOQuery q;
+        ASSERT_TRUE(client->TCPOpenSQL(
+            QStringLiteral("select Itemid, jl from T_Bas_Sf_Recipe where pid = 9703 and Itemid in "
+                           "(1003, 1005) order by Itemid"),
+            &q, QString(), false));
+        for (q.First(); !q.Eof(); q.Next())
+            stored << q.FieldByName(QStringLiteral("Itemid"))->AsString() + u':' +
+                          QString::number(q.FieldByName(QStringLiteral("jl"))->AsFloat());
+        EXPECT_EQ(stored.join(u','), QLatin1String(c.expected)) << c.choice;
+    }
+}
+
+// The dialogs: a user without classes sees only the root, preselected; blank names are
+// refused in both modes; renaming takes the codes from the new name.
+TEST_F(OrderSources, CollectDialogsOfferTheRootRefuseBlanksAndCodeTheNewName)
+{
+    TfDocStationCollect collect;
+    collect.m_sOpterid = QStringLiteral("99");
+    EXPECT_FALSE(collect.initFm(1, QString(), 0));
+    ASSERT_TRUE(collect.initFm(1, QStringLiteral("102"), 0));
+    show(&collect);
+    EXPECT_EQ(collect.TV->NodeCount(), 1);
+    EXPECT_EQ(collect.edtpid->text(), QStringLiteral("中草药"));
+    EXPECT_EQ(collect.ClassId(), QStringLiteral("102"));
+
+    struct Case {
+        int mode;
+        const char *value, *name, *newName, *hint;
+    } cases[] = {{1, "101", "   ", "", "分类名称不能为空！"},
+                 {2, "9703", "", "  ", "现分类名不能为空！"},
+                 {2, "9703", "", "外科", nullptr}};
+    for (const Case &c : cases) {
+        TfDocStationCollectClass d;
+        d.m_sPid = QStringLiteral("101");
+        ASSERT_TRUE(d.initFm(c.mode, QLatin1String(c.value), 0));
+        show(&d);
+        if (*c.name)
+            typeText(d.leCollectClassName, QLatin1String(c.name));
+        typeText(d.leCollectClassNewName, QString::fromUtf8(c.newName));
+        d.leCollectClassNewName->editingFinished();
+        EXPECT_EQ(d.checkError(), c.hint == nullptr) << c.mode;
+        if (c.hint)
+            EXPECT_EQ(hintText(), QString::fromUtf8(c.hint));
+        else {
+            QString wb;
+            EXPECT_EQ(d.Pinyin(), session->getPinyin(QStringLiteral("外科"), wb));
+            EXPECT_NE(d.Pinyin(), session->getPinyin(QStringLiteral("管理员常用"), wb));
+            EXPECT_EQ(d.edtpid->text(), QStringLiteral("西药"));
+            EXPECT_EQ(d.ClassName(), QStringLiteral("管理员常用"));
+        }
+        d.close();
+    }
 }
 
 } // namespace
