@@ -44,7 +44,7 @@ namespace
 
 QString srcField(TADOQuery &q, const char *name)
 {
-    TField *f = q.FieldByName(QLatin1String(name));
+    TField *f = q.FindField(QString::fromUtf8(name));
     return f ? f->AsString() : QString();
 }
 
@@ -1051,7 +1051,7 @@ bool TDocOrderSources::loadFavourite(TTreeNode *node)
     int kind = -1;
     if (advanced()) {
         m_view->showPage(src->page);
-        grid = gridOfKind(src->kind);
+        grid = m_view->getEditSG();
         kind = src->kind;
     } else {
         m_view->showPage(TfIhpDocView::pgNewAdvice);
@@ -1160,7 +1160,8 @@ bool TDocOrderSources::loadRecipeToSG(const QString &recipeId, const QString &de
     TResSql *res = session->qelResSql();
     res->AddParam(QStringLiteral("recipeid"), recipeId, qelStrQuoted);
     res->AddParam(QStringLiteral("Mul"), multiplier, qelStrQuoted);
-    res->AddParam(QStringLiteral("dtlID"), detailIds, qelStrQuoted);
+    if (!detailIds.isEmpty())
+        res->AddParam(QStringLiteral("dtlID"), detailIds, qelStrQuoted);
     if (kind == -1)
         res->AddParam(QStringLiteral("dwh"), m_view->m_sCstDwhid + u',' + m_view->m_sWstDwhid,
                       qelStrQuoted);
@@ -1226,7 +1227,8 @@ bool TDocOrderSources::recipePreCheck(const QString &appCode, const QString &rec
     res->AddParam(QStringLiteral("recipeid"), recipeId, qelStrQuoted);
     res->AddParam(QStringLiteral("cstdwhId"), m_view->m_sCstDwhid, qelStrQuoted);
     res->AddParam(QStringLiteral("wstdwhId"), m_view->m_sWstDwhid, qelStrQuoted);
-    res->AddParam(QStringLiteral("rdids"), rdids, qelStrQuoted);
+    if (!rdids.isEmpty())
+        res->AddParam(QStringLiteral("rdids"), rdids, qelStrQuoted);
     res->AddParam(QStringLiteral("socode"), QStringLiteral("1,2"), qelStrQuoted);
     const QString sql = res->getsql();
     TADOQuery rows;

@@ -466,4 +466,114 @@ TEST_F(OrderSources, CollectDialogsOfferTheRootRefuseBlanksAndCodeTheNewName)
     }
 }
 
+
+QStringList gridItems(TkivInputGrid *g)
+{
+    QStringList items;
+    for (int r = 1; r < g->GetUseRowCount(); ++r) {
+        const QString item = g->GetValue(QStringLiteral("itemid"), QString(), r).trimmed();
+        if (!item.isEmpty())
+            items << item;
+    }
+    return items;
+}
+
+// Favourites of each root into the grids of the advanced mode, or their hint when the
+// warehouse or the dictionary has nothing; a class node does nothing.
+TEST_F(OrderSources, FavouritesLoadIntoTheirPageOrSayWhyNot)
+{
+    ASSERT_TRUE(exec(QStringLiteral(
+        "insert into T_Bas_Sf_Recipe(id, pid, rootid, classType, Itemid, type, opterid, docid, "
+        "deptid) values (9786, 9702, 103, 0, 105, 1, 3, 3, 3)")));
+    struct Case {
+        const char *node;
+        int page;
+        const char *items; // the page grid's items afterwards, or the hint
+        bool loads;
+    } cases[] = {
+        {"9711", TfIhpDocView::pgWst, "1001", true},
+        {"9721", TfIhpDocView::pgCst, "1101", true},
+        {"9731", TfIhpDocView::pgAll, "100", true},
+        {"9715", TfIhpDocView::pgWst, "当前西药划价仓库：【住院西药房】请确认仓库中存在该药品！", false},
+        {"9786", TfIhpDocView::pgWst, "项目可能已经被删除或修改过！", false},
+    };
+    open(TfIhpDocView::pgNewAdvice);
+    folder(1);
+    QTest::mouseClick(src->rgpRange->Buttons(2), Qt::LeftButton);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.node);
+        const int boxesBefore = int(boxes.size());
+        view->PC->setCurrentIndex(TfIhpDocView::pgNewAdvice);
+        src->TVCollect->expandAll();
+        dblNode(src->TVCollect, nodeById(src->TVCollect, QLatin1String(c.node)));
+        if (c.loads) {
+            EXPECT_EQ(view->PC->currentIndex(), c.page);
+            TkivInputGrid *g = view->getEditSG();
+            EXPECT_EQ(gridItems(g).join(u','), QLatin1String(c.items));
+            // One empty row after the new rows, which start now as long-term orders.
+            EXPECT_TRUE(g->GetValue(QStringLiteral("itemid"), QString(), g->GetUseRowCount() - 1)
+                            .isEmpty());
+            EXPECT_FALSE(g->GetValue(QStringLiteral("开始时间"), QString(), 1).isEmpty());
+            EXPECT_FALSE(g->GetValue(QStringLiteral("医嘱期效code"), QString(), 1).isEmpty());
+        } else {
+            ASSERT_EQ(int(boxes.size()), boxesBefore + 1);
+            EXPECT_EQ(boxes.last(), QString::fromUtf8(c.items));
+        }
+    }
+    // A class node: nothing is asked for.
+    const int sentBefore = int(sent.size());
+    dblNode(src->TVCollect, nodeById(src->TVCollect, QStringLiteral("9701")));
+    EXPECT_EQ(int(sent.size()), sentBefore);
+    EXPECT_EQ(gridItems(view->sgWST).join(u','), QStringLiteral("1001"));
+}
+
+// An agreed prescription on the herbal page takes the doses box's 3 without asking; in the
+// advanced mode the hidden simple grid gets the rows too. Elsewhere the multiplier is asked.
+TEST_F(OrderSources, AgreedPrescriptionsLoadWithTheirMultiplier)
+{
+    open(TfIhpDocView::pgCst);
+    folder(1);
+    qobject_cast<QLineEdit *>(view->m_entry->edtZyFs)->setText(QStringLiteral("3"));
+    {
+        WhenShown<TInputQueryDialog> asked([](TInputQueryDialog *d) { d->reject(); });
+        src->TVCollect->expandAll();
+        dblNode(src->TVCollect, nodeById(src->TVCollect, QStringLiteral("8030702")));
+        EXPECT_EQ(asked.shown, 0);
+    }
+    TkivInputGrid *g = view->sgCst;
+    EXPECT_EQ(gridItems(g).join(u','), QStringLiteral("1101,1102"));
+    EXPECT_EQ(g->GetValue(QStringLiteral("付数"), QString(), 1), QStringLiteral("3"));
+    EXPECT_EQ(g->GetValue(QStringLiteral("数量"), QString(), 1), QStringLiteral("30"));
+    // One group of every herbal row.
+    EXPECT_EQ(g->GetValue(QStringLiteral("groupno"), QString(), 1),
+              g->GetValue(QStringLiteral("groupno"), QString(), 2));
+    EXPECT_EQ(gridItems(view->sgNewAdvice).join(u','), QStringLiteral("1101,1102"));
+
+    // The western page asks; a cancel loads nothing, "2" loads the drug and the fee item.
+    view->PC->setCurrentIndex(TfIhpDocView::pgWst);
+    folder(1);
+    src->TVCollect->expandAll();
+    for (const char *answer : {"", "2"}) {
+        WhenShown<TInputQueryDialog> asked([answer](TInputQueryDialog *d) {
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("调用协定处方倍数"));
+            EXPECT_FALSE(d->edit->isReadOnly());
+            if (!*answer) {
+                QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+                return;
+            }
+            d->edit->clear();
+            QTest::keyClicks(d->edit, QLatin1String(answer));
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        });
+        dblNode(src->TVCollect, nodeById(src->TVCollect, QStringLiteral("8030701")));
+        EXPECT_EQ(asked.shown, 1);
+        EXPECT_EQ(gridItems(view->sgWST).join(u','),
+                  *answer ? QStringLiteral("1001") : QString());
+    }
+    EXPECT_EQ(gridItems(view->sgAll).join(u','), QStringLiteral("100"));
+    EXPECT_EQ(view->sgAll->GetValue(QStringLiteral("数量"), QString(), 1).toDouble(), 2);
+    // The entrust line comes along.
+    EXPECT_EQ(view->sgAll->GetValue(QStringLiteral("名称"), QString(), 2), QStringLiteral("禁食"));
+}
+
 } // namespace
