@@ -5,8 +5,10 @@
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_view.h"
+#include "core/data/qel_data_set.h"
 #include "core/session/qel_ini.h"
 #include "core/transport/tcp_client.h"
+#include "framework/dm.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/orders/doctor/order_entry_tools.h"
 #include "modules/inpatient/orders/doctor/order_sources.h"
@@ -574,6 +576,70 @@ TEST_F(OrderSources, AgreedPrescriptionsLoadWithTheirMultiplier)
     EXPECT_EQ(view->sgAll->GetValue(QStringLiteral("数量"), QString(), 1).toDouble(), 2);
     // The entrust line comes along.
     EXPECT_EQ(view->sgAll->GetValue(QStringLiteral("名称"), QString(), 2), QStringLiteral("禁食"));
+}
+
+
+// A patient-type check answered "否" ends the load before any grid is touched.
+TEST_F(OrderSources, ARefusedPatientTypeCheckTouchesNoGrid)
+{
+    flow(QStringLiteral("89"), 1);
+    TADOQuery query;
+    ASSERT_TRUE(client->TCPOpenSQL(QStringLiteral("select 'B1' bcCode, '1' regFlag, 'YB' 类型"),
+                                   &query, QString(), false));
+    TQelDataSet connectors;
+    connectors.setADOQuery(&query, true);
+    dm->OnConnectorRows = [&connectors] { return &connectors; };
+    open(TfIhpDocView::pgWst);
+    view->cePatienttype->addItem(QStringLiteral("医保"), QStringLiteral("B1"));
+    view->cePatienttype->setCurrentIndex(view->cePatienttype->count() - 1);
+    view->sgWST->ClearGrid(3);
+    view->sgWST->SetValue(QStringLiteral("itemid"), QStringLiteral("1004"), 1);
+    const int rows = view->sgWST->GetUseRowCount();
+    folder(1);
+    QTest::mouseClick(src->rgpRange->Buttons(2), Qt::LeftButton);
+    src->TVCollect->expandAll();
+    boxAnswer = 7; // IDNO
+    dblNode(src->TVCollect, nodeById(src->TVCollect, QStringLiteral("9711")));
+    EXPECT_EQ(boxes.last(), QStringLiteral("该项目非病人性质对应项目，是否开立？"));
+    EXPECT_EQ(gridItems(view->sgWST).join(u','), QStringLiteral("1004"));
+    EXPECT_EQ(view->sgWST->GetUseRowCount(), rows);
+    dm->OnConnectorRows = nullptr;
+}
+
+// The history tree by page, filtered by quoted text; an entry out of stock keeps the grid.
+TEST_F(OrderSources, HistoryEntriesLoadOrSayTheWarehouses)
+{
+    ASSERT_TRUE(exec(QStringLiteral(
+        "insert into T_Ihp_Advice_Detail(id, adviceid, seqno, adviceSflag, type, ztMemo, "
+        "AdviceType, qt, opterid, optdatetime, itemid) values (90019901, 900101, 9, 0, 0, "
+        "'安乃近片', 1, 1, 1, '2026-12-01 09:00:00', 1006)")));
+    open(TfIhpDocView::pgWst);
+    folder(0);
+    ASSERT_GE(src->TVPickHsty->TopCount(), 1);
+    EXPECT_EQ(src->TVPickHsty->TopItem(0)->Data()->sID, QStringLiteral("drughistory"));
+    EXPECT_NE(nodeById(src->TVPickHsty, QStringLiteral("1006")), nullptr);
+    EXPECT_EQ(nodeById(src->TVPickHsty, QStringLiteral("100")), nullptr); // items on page 5
+
+    dblNode(src->TVPickHsty, nodeById(src->TVPickHsty, QStringLiteral("1001")));
+    EXPECT_EQ(gridItems(view->sgWST).join(u','), QStringLiteral("1001"));
+    dblNode(src->TVPickHsty, nodeById(src->TVPickHsty, QStringLiteral("1006")));
+    EXPECT_EQ(boxes.last(), QStringLiteral("当前西药划价仓库：【住院西药房】 中药划价仓库：【中药房】\r"
+                                           "请确认仓库中存在该药品，或者是否已经被停用"));
+    EXPECT_EQ(gridItems(view->sgWST).join(u','), QStringLiteral("1001"));
+    dblNode(src->TVPickHsty, src->TVPickHsty->TopItem(0)); // a group node: nothing
+    EXPECT_EQ(gridItems(view->sgWST).join(u','), QStringLiteral("1001"));
+
+    typeText(src->btnDrugHstry, QStringLiteral("安'"));
+    src->loadPickHistory();
+    EXPECT_TRUE(sent.contains(QStringLiteral("P_Ihp_DocVHstry '10',0,1,'1',2,'安'''")));
+    EXPECT_EQ(nodeById(src->TVPickHsty, QStringLiteral("1006")), nullptr);
+    EXPECT_TRUE(sessionErrors.isEmpty());
+
+    view->PC->setCurrentIndex(TfIhpDocView::pgAll);
+    src->btnDrugHstry->clear();
+    src->loadPickHistory();
+    EXPECT_NE(nodeById(src->TVPickHsty, QStringLiteral("100")), nullptr);
+    EXPECT_EQ(nodeById(src->TVPickHsty, QStringLiteral("1001")), nullptr);
 }
 
 } // namespace
