@@ -10,6 +10,7 @@
 #include "core/transport/tcp_client.h"
 #include "framework/dm.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
+#include "modules/inpatient/orders/doctor/order_entry_amounts.h"
 #include "modules/inpatient/orders/doctor/order_entry_tools.h"
 #include "modules/inpatient/orders/doctor/order_sources.h"
 #include "modules/inpatient/orders/doctor/prescription_calls.h"
@@ -23,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
@@ -36,9 +38,18 @@ using namespace qelinpatienttest;
 namespace
 {
 
+// An agreed-prescription window that cannot take the caller's rows (it has no grid).
+class NoGridTreatyWindow : public TQelIhpFrom, public IIhpDialogFields
+{
+public:
+    QString DialogValue(const QString &) const override { return QString(); }
+    void SetDialogValue(const QString &, const QString &) override {}
+};
+
 // The fixture's node helpers for free functions and dialog callbacks.
 struct ModuleWindowTestAccess : ModuleWindowTest {
     using ModuleWindowTest::clickNode;
+    using ModuleWindowTest::clickRow;
     using ModuleWindowTest::nodeById;
 };
 
@@ -640,6 +651,195 @@ TEST_F(OrderSources, HistoryEntriesLoadOrSayTheWarehouses)
     src->loadPickHistory();
     EXPECT_NE(nodeById(src->TVPickHsty, QStringLiteral("100")), nullptr);
     EXPECT_EQ(nodeById(src->TVPickHsty, QStringLiteral("1001")), nullptr);
+}
+
+
+// The outpatient call dialog: amounts of 0 refused, the end date sent as the next day,
+// CanZYFee only under system parameter 55 at "1", the state box, the doctor search quoted.
+TEST_F(OrderSources, PrescriptionCallsListByDateStateAndRefuseEmptyAmounts)
+{
+    for (const char *p55 : {"0", "1"}) {
+        GetAppPara()->m_ParamMap.setValue(QStringLiteral("Param_55"),
+                                          QStringLiteral("I:") + QLatin1String(p55));
+        TfPrescriptionCalls d;
+        QString recipe;
+        sent.clear();
+        WhenShown<TfPrescriptionCalls> call([this, &d, p55](TfPrescriptionCalls *w) {
+            const QString tomorrow =
+                QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+            const QString listSql = sent.filter(QStringLiteral("from t_cli_recipe r")).value(0);
+            EXPECT_TRUE(listSql.contains(QStringLiteral("r.recipedate < '") + tomorrow + u'\''))
+                << listSql.toStdString();
+            EXPECT_EQ(listSql.contains(QStringLiteral("and 1 = 1")), *p55 == '1');
+            EXPECT_EQ(w->sg->FindRow(QStringLiteral("id"), QStringLiteral("8803")), -1);
+            // 已作废 lists the voided one.
+            w->cbbState->setCurrentIndex(1);
+            EXPECT_GE(w->sg->FindRow(QStringLiteral("id"), QStringLiteral("8803")), 1);
+            w->cbbState->setCurrentIndex(0);
+            const int zero = w->sg->FindRow(QStringLiteral("id"), QStringLiteral("8802"));
+            if (zero < 1) {
+                ADD_FAILURE() << "no zero-amount prescription listed";
+                w->close();
+                return;
+            }
+            clickRow(w->sg, zero);
+            QTest::keyClick(w, Qt::Key_F3);
+            EXPECT_EQ(hintText(), QStringLiteral("不能选择金额小于0的处方"));
+            EXPECT_TRUE(w->isVisible());
+            // The detail of the clicked row.
+            EXPECT_EQ(w->SGDetail->GetValue(QStringLiteral("名称"), QString(), 1),
+                      QStringLiteral("复方甘草片"));
+            const int row = w->sg->FindRow(QStringLiteral("id"), QStringLiteral("8801"));
+            clickRow(w->sg, row);
+            const QRect cell = w->sg->CellRect(2, row);
+            QTest::mouseDClick(w->sg->viewport(), Qt::LeftButton, {}, cell.center());
+            Q_UNUSED(d);
+        });
+        EXPECT_TRUE(d.GetRecipeid(QStringLiteral("0,1"), QStringLiteral("全部处方"), recipe, true));
+        EXPECT_EQ(call.shown, 1);
+        EXPECT_EQ(recipe, QStringLiteral("8801"));
+        EXPECT_EQ(d.m_patientid, QStringLiteral("7001"));
+    }
+    GetAppPara()->m_ParamMap.setValue(QStringLiteral("Param_55"), QStringLiteral("I:0"));
+    TfPrescriptionCalls d;
+    EXPECT_EQ(d.DoctorSql(QStringLiteral("%'")).section(QStringLiteral(" and (a.name like "), 1),
+              QStringLiteral("'%[%]''%' or a.pinyin like '%[%]''%' or a.wb like '%[%]''%')"));
+    EXPECT_TRUE(d.DoctorSql(QString()).endsWith(QStringLiteral("a.id is not null")));
+}
+
+// "调用门诊处方": the chosen prescription's lines go into the page grids and the simple grid;
+// closing the dialog without a choice says so.
+TEST_F(OrderSources, OutpatientPrescriptionsLoadIntoTheGrids)
+{
+    open(TfIhpDocView::pgWst);
+    {
+        WhenShown<TfPrescriptionCalls> call([](TfPrescriptionCalls *w) { w->close(); });
+        src->act_Ihp_CallMzRecipe->trigger();
+        EXPECT_EQ(call.shown, 1);
+    }
+    EXPECT_EQ(boxes.last(), QStringLiteral("没有选择调用处方"));
+    {
+        WhenShown<TfPrescriptionCalls> call([](TfPrescriptionCalls *w) {
+            ModuleWindowTestAccess::clickRow(
+                w->sg, w->sg->FindRow(QStringLiteral("id"), QStringLiteral("8801")));
+            w->ac_Call->trigger();
+        });
+        src->act_Ihp_CallMzRecipe->trigger();
+        EXPECT_EQ(call.shown, 1);
+    }
+    EXPECT_EQ(gridItems(view->sgWST).join(u','), QStringLiteral("1001"));
+    EXPECT_EQ(gridItems(view->sgAll).join(u','), QStringLiteral("100"));
+    EXPECT_EQ(gridItems(view->sgNewAdvice).join(u','), QStringLiteral("1001,100"));
+    EXPECT_EQ(gridItems(view->sgCst).join(u','), QString());
+}
+
+// "调用协定处方": a prescription with problem lines asks first with the four lists; "否"
+// loads nothing. A confirmed window without a prescription says so.
+TEST_F(OrderSources, AgreedPrescriptionCallAsksAboutProblemLines)
+{
+    RegisterTreatyRecipeDialog();
+    ASSERT_TRUE(exec(QStringLiteral(
+        "insert into T_Bas_Commodities_Dict(id, code, name, speccode, jlxs, packingratio, "
+        "baseunitcode, unitcode, prescriptiontype, uprice, feeclassid, pinyin, wb, state) values "
+        "(1998, 'H998', '无库存草药', '片', 1, 1, 'g', 'g', 0, 1, 3, 'W', 'W', 0), "
+        "(1999, 'D999', '无库存西药', '片', 1, 1, '片', '片', 1, 1, 1, 'W', 'W', 0);"
+        "insert into T_Bas_Fee_Dict(id, code, name, spec, feeclassid, uprice, pinyin, socode) "
+        "values (1997, 'F997', '门诊挂号', '次', 5, 1, 'mzgh', '1');"
+        "insert into T_Cli_Xd_Recipe(id, custcode, name, flag, docid, deptid, type, sflag, state, "
+        "opterid, optdatetime, socode) values (8039901, '99', '问题处方', 2, 1, 1, 1, 1, 0, 1, "
+        "'2026-01-01 08:00:00', 0);"
+        "insert into T_Cli_Xd_Recipe_Detail(id, recipeid, name, qt, type, seqno, itemid, DrugType) "
+        "values (803990101, 8039901, '安乃近片', 1, 0, 1, 1006, 1), "
+        "(803990102, 8039901, '无库存西药', 1, 0, 2, 1999, 1), "
+        "(803990103, 8039901, '无库存草药', 1, 0, 3, 1998, 0), "
+        "(803990104, 8039901, '门诊挂号', 1, 1, 4, 1997, 2), "
+        "(803990105, 8039901, '阿莫西林胶囊', 1, 0, 5, 1001, 1)")));
+    open(TfIhpDocView::pgWst);
+    struct Case {
+        const char *recipe;
+        int answer;
+    } cases[] = {{"", 6}, {"8039901", 7}, {"8039901", 6}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.recipe);
+        boxAnswer = c.answer;
+        const int boxesBefore = int(boxes.size());
+        WhenShown<TfTreatyRecipeView> window([&c](TfTreatyRecipeView *w) {
+            EXPECT_TRUE(w->isStationFlag());
+            EXPECT_EQ(w->m_type, QStringLiteral("1"));
+            w->m_isOK = true;
+            w->m_Recipeid = QLatin1String(c.recipe);
+            w->m_Times = QStringLiteral("1");
+            w->setModalResult(1);
+        });
+        src->ac_Ihp_Treaty->trigger();
+        EXPECT_EQ(window.shown, 1);
+        if (!*c.recipe) {
+            EXPECT_EQ(hintText(), QStringLiteral("调用协定处方错误,请重新选择协定处方"));
+            EXPECT_EQ(int(boxes.size()), boxesBefore);
+            continue;
+        }
+        ASSERT_GT(int(boxes.size()), boxesBefore);
+        const QString asked = boxes.at(boxesBefore);
+        for (const char *part : {"划价仓库【住院西药房】中不存在以下药品：\n\r  无库存西药",
+                                 "划价仓库【中药房】中不存在以下药品：\n\r  无库存草药",
+                                 "被停用的药品、项目：\n\r  安乃近片",
+                                 "服务对象不属于住院的项目：\n\r  门诊挂号"})
+            EXPECT_TRUE(asked.contains(QString::fromUtf8(part))) << part;
+        EXPECT_EQ(gridItems(view->sgWST).join(u','),
+                  c.answer == 6 ? QStringLiteral("1001") : QString());
+    }
+}
+
+// "存为协定处方": the window gets the orders from temporary rows, which are gone afterwards,
+// after a cancel and when the window cannot take them as well.
+TEST_F(OrderSources, SavingAsAgreedPrescriptionLeavesNoTemporaryRows)
+{
+    setLocal("ZYTocalculateType", QStringLiteral("0"));
+    RegisterTreatyRecipeDialog();
+    open(TfIhpDocView::pgNewAdvice);
+    TkivInputGrid *g = view->sgNewAdvice;
+    g->ClearGrid(6);
+    const char *rows[][5] = {{"1001", "0", "1", "0", "阿莫西林胶囊"},
+                             {"100", "1", "2", "1", "血常规"},
+                             {"", "", "9", "9", "禁食"},
+                             {"1002", "0", "", "0", "无类型"}};
+    for (int r = 0; r < 4; ++r) {
+        g->SetValue(QStringLiteral("itemid"), QLatin1String(rows[r][0]), r + 1);
+        g->SetValue(QStringLiteral("类型"), QLatin1String(rows[r][1]), r + 1);
+        g->SetValue(QStringLiteral("处方类型code"), QLatin1String(rows[r][2]), r + 1);
+        g->SetValue(QStringLiteral("嘱托id"), QLatin1String(rows[r][3]), r + 1);
+        g->SetValue(QStringLiteral("名称"), QString::fromUtf8(rows[r][4]), r + 1);
+        g->SetValue(QStringLiteral("数量"), QStringLiteral("1"), r + 1);
+    }
+    const auto tmpRows = [this] {
+        return scalar(QStringLiteral("select count(*) from t_cli_xd_recipe_detail where recipeid = ") +
+                      src->m_sTmpRecipeID);
+    };
+    QString during;
+    int detailRows = 0;
+    {
+        WhenShown<TfTreatyRecipeView> window([&](TfTreatyRecipeView *w) {
+            during = tmpRows();
+            for (int r = 1; r < w->SGDetail->GetUseRowCount(); ++r)
+                detailRows += w->SGDetail->GetValue(QStringLiteral("名称"), QString(), r).isEmpty() ? 0 : 1;
+            EXPECT_TRUE(w->m_isAddToNewXD);
+            w->close(); // cancelled
+        });
+        src->NTreaty->trigger();
+        EXPECT_EQ(window.shown, 1);
+    }
+    EXPECT_EQ(during, QStringLiteral("3"));
+    EXPECT_EQ(detailRows, 3);
+    EXPECT_EQ(tmpRows(), QStringLiteral("0"));
+
+    // A window that cannot take the rows: still nothing stays behind.
+    RegisterDialog(QStringLiteral("TfTreatyRecipeView"),
+                   [](QWidget *) -> TQelForm * { return new NoGridTreatyWindow; });
+    const QString first = src->m_sTmpRecipeID;
+    src->NTreaty->trigger();
+    EXPECT_NE(src->m_sTmpRecipeID, first);
+    EXPECT_EQ(tmpRows(), QStringLiteral("0"));
+    RegisterTreatyRecipeDialog();
 }
 
 } // namespace
