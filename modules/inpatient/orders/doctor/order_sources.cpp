@@ -411,7 +411,9 @@ TDocOrderSources::TDocOrderSources(TfIhpDocView *view) : QObject(view), m_view(v
         if (page < TfIhpDocView::pgWst)
             return;
         loadPickHistory();
-        loadCollectTree();
+        // The favourites differ only by branch: pages of one branch keep the tree.
+        if (CollectRootsForPage(page) != m_treeRoots)
+            loadCollectTree();
     });
     connect(view->cbbTV, &QComboBox::currentIndexChanged, this, [this](int) {
         if (!m_view->m_Events)
@@ -464,6 +466,7 @@ TkivInputGrid *TDocOrderSources::gridOfKind(int kind) const
 bool TDocOrderSources::loadCollectTree()
 {
     const QString roots = CollectRootsForPage(m_view->PC->currentIndex());
+    m_treeRoots = roots;
     m_loading = true;
     TVCollect->ClearTree(nullptr, true);
     m_loading = false;

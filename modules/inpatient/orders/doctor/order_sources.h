@@ -172,6 +172,7 @@ private:
     bool recipePreCheck(const QString &appCode, const QString &recipeId, const QString &rdids);
     QString cellOf(TkivInputGrid *grid, const char *field, int row) const;
     bool m_loading = false;
+    QString m_treeRoots; // the branch the favourites tree holds
 };
 
 } // namespace qel::inpatient
