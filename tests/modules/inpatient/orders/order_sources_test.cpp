@@ -346,6 +346,7 @@ TEST_F(OrderSources, ClassesChangeOnlyTheOperatorsOwnRows)
     EXPECT_EQ(hintText(), QStringLiteral("删除分类成功！"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_Sf_Recipe where id = ") + id),
               QStringLiteral("0"));
+    ASSERT_FALSE(boxes.isEmpty());
     EXPECT_TRUE(boxes.last().contains(QStringLiteral("外科'甲")));
 }
 
@@ -611,6 +612,7 @@ TEST_F(OrderSources, ARefusedPatientTypeCheckTouchesNoGrid)
     src->TVCollect->expandAll();
     boxAnswer = 7; // IDNO
     dblNode(src->TVCollect, nodeById(src->TVCollect, QStringLiteral("9711")));
+    ASSERT_FALSE(boxes.isEmpty());
     EXPECT_EQ(boxes.last(), QStringLiteral("该项目非病人性质对应项目，是否开立？"));
     EXPECT_EQ(gridItems(view->sgWST).join(u','), QStringLiteral("1004"));
     EXPECT_EQ(view->sgWST->GetUseRowCount(), rows);
@@ -634,6 +636,7 @@ TEST_F(OrderSources, HistoryEntriesLoadOrSayTheWarehouses)
     dblNode(src->TVPickHsty, nodeById(src->TVPickHsty, QStringLiteral("1001")));
     EXPECT_EQ(gridItems(view->sgWST).join(u','), QStringLiteral("1001"));
     dblNode(src->TVPickHsty, nodeById(src->TVPickHsty, QStringLiteral("1006")));
+    ASSERT_FALSE(boxes.isEmpty());
     EXPECT_EQ(boxes.last(), QStringLiteral("当前西药划价仓库：【住院西药房】 中药划价仓库：【中药房】\r"
                                            "请确认仓库中存在该药品，或者是否已经被停用"));
     EXPECT_EQ(gridItems(view->sgWST).join(u','), QStringLiteral("1001"));
@@ -717,6 +720,7 @@ TEST_F(OrderSources, OutpatientPrescriptionsLoadIntoTheGrids)
         src->act_Ihp_CallMzRecipe->trigger();
         EXPECT_EQ(call.shown, 1);
     }
+    ASSERT_FALSE(boxes.isEmpty());
     EXPECT_EQ(boxes.last(), QStringLiteral("没有选择调用处方"));
     {
         WhenShown<TfPrescriptionCalls> call([](TfPrescriptionCalls *w) {
