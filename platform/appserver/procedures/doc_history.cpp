@@ -58,24 +58,24 @@ ProcResult docHistory(ProcContext &ctx, const ProcedureCall &call)
         else if (kind == 2)
             where += QStringLiteral(" and d.AdviceType = 0");
         const QString nameExpr = g.drugs ? QStringLiteral("c.name") : QStringLiteral("f.name");
-        const QString join = g.drugs
-                                 ? QStringLiteral("join T_Bas_Commodities_Dict c on c.id = d.itemid")
-                                 : QStringLiteral("join T_Bas_Fee_Dict f on f.id = d.itemid");
+        const QString join =
+            g.drugs ? QStringLiteral("join T_Bas_Commodities_Dict c on c.id = d.itemid")
+                    : QStringLiteral("join T_Bas_Fee_Dict f on f.id = d.itemid");
         QString sql = QStringLiteral("select top ") + QString::number(count) +
                       QStringLiteral(" d.itemid, max(") + nameExpr +
                       QStringLiteral(") from T_Ihp_Advice_Detail d ") + join +
                       QStringLiteral(" where d.opterid = ") + QString::number(opter) +
                       QStringLiteral(" and ") + where;
         if (!text.isEmpty())
-            sql += QStringLiteral(" and charindex('") + quoted + QStringLiteral("', ") +
-                   nameExpr + QStringLiteral(") > 0");
+            sql += QStringLiteral(" and charindex('") + quoted + QStringLiteral("', ") + nameExpr +
+                   QStringLiteral(") > 0");
         sql += QStringLiteral(" group by d.itemid order by ") + orderBy;
         const SqlOutcome r = ctx.session.run(sql);
         if (!r.ok)
             return ProcResult::Fail(r.error);
         const QString node = QLatin1String(g.node);
-        out.rows.push_back({node, QStringLiteral("0"), QString::fromUtf8(g.caption), node,
-                            QStringLiteral("0")});
+        out.rows.push_back(
+            {node, QStringLiteral("0"), QString::fromUtf8(g.caption), node, QStringLiteral("0")});
         if (!r.rows)
             continue;
         for (const auto &row : r.rows->rows) {

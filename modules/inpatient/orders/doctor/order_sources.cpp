@@ -216,9 +216,11 @@ QString RecipeProblemMessage(const QList<RecipeProblem> &rows, const QString &ws
     }
     QStringList parts;
     if (!wst.isEmpty())
-        parts << QStringLiteral("划价仓库【") + wstName + QStringLiteral("】中不存在以下药品：") + wst;
+        parts << QStringLiteral("划价仓库【") + wstName + QStringLiteral("】中不存在以下药品：") +
+                     wst;
     if (!cst.isEmpty())
-        parts << QStringLiteral("划价仓库【") + cstName + QStringLiteral("】中不存在以下药品：") + cst;
+        parts << QStringLiteral("划价仓库【") + cstName + QStringLiteral("】中不存在以下药品：") +
+                     cst;
     if (!stopped.isEmpty())
         parts << QStringLiteral("被停用的药品、项目：") + stopped;
     if (!notInpatient.isEmpty())
@@ -241,8 +243,8 @@ bool OrderRowKept(const TkivInputGrid *grid, int row)
 
 // ---- the input box ----
 
-TInputQueryDialog::TInputQueryDialog(QWidget *parent, const QString &caption,
-                                     const QString &prompt, const QString &value, bool editable)
+TInputQueryDialog::TInputQueryDialog(QWidget *parent, const QString &caption, const QString &prompt,
+                                     const QString &value, bool editable)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("InputQueryEx"));
@@ -265,8 +267,8 @@ TInputQueryDialog::TInputQueryDialog(QWidget *parent, const QString &caption,
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-bool InputQueryEx(QWidget *parent, const QString &caption, const QString &prompt,
-                  QString &value, bool editable)
+bool InputQueryEx(QWidget *parent, const QString &caption, const QString &prompt, QString &value,
+                  bool editable)
 {
     TInputQueryDialog box(parent, caption, prompt, value, editable);
     if (box.exec() != QDialog::Accepted)
@@ -350,8 +352,10 @@ TDocOrderSources::TDocOrderSources(TfIhpDocView *view) : QObject(view), m_view(v
         a->OnExecute = [run](QObject *) { run(); };
         return a;
     };
-    act_DeleteColect = action("act_DeleteColect", QStringLiteral("删除收藏"), [this] { deleteCollect(); });
-    act_DeleteClass = action("act_DeleteClass", QStringLiteral("删除分类"), [this] { deleteClass(); });
+    act_DeleteColect =
+        action("act_DeleteColect", QStringLiteral("删除收藏"), [this] { deleteCollect(); });
+    act_DeleteClass =
+        action("act_DeleteClass", QStringLiteral("删除分类"), [this] { deleteClass(); });
     act_EditClass = action("act_EditClass", QStringLiteral("编辑分类"), [this] { editClass(); });
     act_AddClass = action("act_AddClass", QStringLiteral("增加分类"), [this] { addClass(); });
     act_MoveClass = action("act_MoveClass", QStringLiteral("移至分类..."), [this] { moveClass(); });
@@ -371,7 +375,8 @@ TDocOrderSources::TDocOrderSources(TfIhpDocView *view) : QObject(view), m_view(v
     });
 
     // The order grids' menu.
-    ac_Ihp_Treaty = action("ac_Ihp_Treaty", QStringLiteral("调用协定处方"), [this] { callTreaty(); });
+    ac_Ihp_Treaty =
+        action("ac_Ihp_Treaty", QStringLiteral("调用协定处方"), [this] { callTreaty(); });
     act_Ihp_CallMzRecipe =
         action("act_Ihp_CallMzRecipe", QStringLiteral("调用门诊处方"), [this] { callMzRecipe(); });
     SetComponentTag(act_Ihp_CallMzRecipe, kCallMzRecipeID);
@@ -389,12 +394,10 @@ TDocOrderSources::TDocOrderSources(TfIhpDocView *view) : QObject(view), m_view(v
         if (!m_loading)
             selectCollectNode(n);
     };
-    connect(TVCollect, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
-        loadFavourite(TVCollect->TreeModel()->nodeOf(i));
-    });
-    connect(TVPickHsty, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
-        addPickedItem(TVPickHsty->TreeModel()->nodeOf(i));
-    });
+    connect(TVCollect, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &i) { loadFavourite(TVCollect->TreeModel()->nodeOf(i)); });
+    connect(TVPickHsty, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &i) { addPickedItem(TVPickHsty->TreeModel()->nodeOf(i)); });
     connect(TVCollectClass, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex &) { confirmMove(); });
     connect(btnMoveOK, &QPushButton::clicked, this, [this] { confirmMove(); });
@@ -402,7 +405,8 @@ TDocOrderSources::TDocOrderSources(TfIhpDocView *view) : QObject(view), m_view(v
     rgpRange->OnClick = [this](QObject *) {
         act_DeleteColect->setEnabled(rgpRange->ItemIndex() == 0);
         if (!m_view->m_Events)
-            m_view->WriteDocParam(QStringLiteral("rgpRange"), QString::number(rgpRange->ItemIndex()));
+            m_view->WriteDocParam(QStringLiteral("rgpRange"),
+                                  QString::number(rgpRange->ItemIndex()));
         loadCollectTree();
     };
     bteDrugSearch->OnQelDelayChange = [this](QObject *) { loadCollectTree(); };
@@ -429,7 +433,9 @@ TDocOrderSources::TDocOrderSources(TfIhpDocView *view) : QObject(view), m_view(v
     TVCollectClass->Loaded();
     for (TkivTreeView *t : {TVPickHsty, TVCollect, TVCollectClass})
         if (!t->OnQelOpenData)
-            t->OnQelOpenData = [view](QObject *s, TADOQuery *q) { return view->DoQelOpenData(s, q); };
+            t->OnQelOpenData = [view](QObject *s, TADOQuery *q) {
+                return view->DoQelOpenData(s, q);
+            };
 }
 
 QString TDocOrderSources::cellOf(TkivInputGrid *grid, const char *field, int row) const
@@ -476,7 +482,8 @@ bool TDocOrderSources::loadCollectTree()
     if (!s || !s->setSqlAppCode(QStringLiteral("TV"), QStringLiteral("StationPersonalCollect")))
         return false;
     TResSql *res = s->qelResSql();
-    res->AddParam(QStringLiteral("SearchScope"), QString::number(rgpRange->ItemIndex()), qelStrQuoted);
+    res->AddParam(QStringLiteral("SearchScope"), QString::number(rgpRange->ItemIndex()),
+                  qelStrQuoted);
     res->AddParam(QStringLiteral("opterid"), srcSessionId("opterid"), qelStrQuoted);
     res->AddParam(QStringLiteral("deptid"), srcSessionId("deptid"), qelStrQuoted);
     res->AddParam(QStringLiteral("mtypes"), roots, qelStrQuoted);
@@ -588,9 +595,8 @@ void TDocOrderSources::addClass()
         SqlQuoted(QString::number(para ? para->GetKeyID() : 0)) + QLatin1Char(',') +
         QString::number(*parent) + QLatin1Char(',') + QString::number(*root) +
         QStringLiteral(",1,") + SqlQuoted(dialog.ClassName()) + QLatin1Char(',') +
-        SqlQuoted(dialog.Pinyin()) + QLatin1Char(',') + SqlQuoted(dialog.Wb()) +
-        QLatin1Char(',') + op + QLatin1Char(',') + dept + QLatin1Char(',') + op +
-        QStringLiteral(",getdate())");
+        SqlQuoted(dialog.Pinyin()) + QLatin1Char(',') + SqlQuoted(dialog.Wb()) + QLatin1Char(',') +
+        op + QLatin1Char(',') + dept + QLatin1Char(',') + op + QStringLiteral(",getdate())");
     if (!para || !m_view->ExecSQL(sql)) {
         m_view->ShowHintMessage(QStringLiteral("增加分类失败！"), true);
         return;
@@ -599,9 +605,9 @@ void TDocOrderSources::addClass()
     m_view->ShowHintMessage(QStringLiteral("增加成功！"));
 }
 
-void TDocOrderSources::deleteClass()
+void TDocOrderSources::deleteOwnNode(QAction *action, bool isClass)
 {
-    TQelFormEx::TEventLock lock(m_view->QelFormEx1, act_DeleteClass);
+    TQelFormEx::TEventLock lock(m_view->QelFormEx1, action);
     if (lock.Skipped())
         return;
     const CollectNode n = CollectNodeOf(TVCollect, TVCollect->Selected());
@@ -611,50 +617,42 @@ void TDocOrderSources::deleteClass()
         return;
     }
     const QString op = srcSessionId("opterid");
-    TADOQuery q;
-    if (!m_view->OpenSQL(QStringLiteral("select id from T_Bas_Sf_Recipe where pid=") +
-                             QString::number(*id) + QStringLiteral(" and opterid=") + op,
-                         &q))
-        return;
-    if (!q.Eof()) {
-        m_view->ShowHintMessage(QStringLiteral("该分类下有子节点，无法删除！"), true);
-        return;
+    if (isClass) {
+        TADOQuery q;
+        if (!m_view->OpenSQL(QStringLiteral("select id from T_Bas_Sf_Recipe where pid=") +
+                                 QString::number(*id) + QStringLiteral(" and opterid=") + op,
+                             &q))
+            return;
+        if (!q.Eof()) {
+            m_view->ShowHintMessage(QStringLiteral("该分类下有子节点，无法删除！"), true);
+            return;
+        }
     }
-    if (srcAsk(QStringLiteral("确定删除【") + n.name + QStringLiteral("】分类?"),
-               MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    const QString question =
+        isClass ? QStringLiteral("确定删除【") + n.name + QStringLiteral("】分类?")
+                : QStringLiteral("确定删除收藏【") + n.name + QStringLiteral("】?");
+    if (srcAsk(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
-    // Only the operator's own class goes; another user's entries under it stay behind.
+    // Only the operator's own row goes; another user's entries under a class stay behind.
     if (!ExecGuarded(m_view,
                      QStringLiteral("delete from T_Bas_Sf_Recipe where id = ") +
                          QString::number(*id) + QStringLiteral(" and opterid = ") + op,
-                     1, QStringLiteral("删除分类失败！")))
+                     1,
+                     isClass ? QStringLiteral("删除分类失败！") : QStringLiteral("删除收藏失败！")))
         return;
     loadCollectTree();
-    m_view->ShowHintMessage(QStringLiteral("删除分类成功！"));
+    m_view->ShowHintMessage(isClass ? QStringLiteral("删除分类成功！")
+                                    : QStringLiteral("删除收藏成功！"));
+}
+
+void TDocOrderSources::deleteClass()
+{
+    deleteOwnNode(act_DeleteClass, true);
 }
 
 void TDocOrderSources::deleteCollect()
 {
-    TQelFormEx::TEventLock lock(m_view->QelFormEx1, act_DeleteColect);
-    if (lock.Skipped())
-        return;
-    const CollectNode n = CollectNodeOf(TVCollect, TVCollect->Selected());
-    const auto id = RowId(n.id);
-    if (!id) {
-        m_view->ShowHintMessage(QStringLiteral("非法操作！"), true);
-        return;
-    }
-    if (srcAsk(QStringLiteral("确定删除收藏【") + n.name + QStringLiteral("】?"),
-               MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
-        return;
-    if (!ExecGuarded(m_view,
-                     QStringLiteral("delete from T_Bas_Sf_Recipe where id = ") +
-                         QString::number(*id) + QStringLiteral(" and opterid = ") +
-                         srcSessionId("opterid"),
-                     1, QStringLiteral("删除收藏失败！")))
-        return;
-    loadCollectTree();
-    m_view->ShowHintMessage(QStringLiteral("删除收藏成功！"));
+    deleteOwnNode(act_DeleteColect, false);
 }
 
 void TDocOrderSources::editClass()
@@ -741,15 +739,16 @@ void TDocOrderSources::confirmMove()
     const QString op = srcSessionId("opterid");
     // Only the operator's own rows move: the node, and with a group number its group under
     // the same parent.
-    QString where = QStringLiteral(" where opterid=") + op + QStringLiteral(" and (id=") +
-                    QString::number(*id);
+    QString where =
+        QStringLiteral(" where opterid=") + op + QStringLiteral(" and (id=") + QString::number(*id);
     const auto group = RowId(n.groupno);
     if (group && *group != 0 && RowId(n.pid))
         where += QStringLiteral(" or (pid=") + QString::number(*RowId(n.pid)) +
                  QStringLiteral(" and groupno=") + QString::number(*group) + QLatin1Char(')');
     where += QLatin1Char(')');
     TADOQuery count;
-    if (!m_view->OpenSQL(QStringLiteral("select count(*) n from t_bas_sf_recipe") + where, &count) ||
+    if (!m_view->OpenSQL(QStringLiteral("select count(*) n from t_bas_sf_recipe") + where,
+                         &count) ||
         count.Eof()) {
         m_view->ShowHintMessage(QStringLiteral("移动失败，请检查网络！"), true);
         return;
@@ -973,8 +972,8 @@ bool TDocOrderSources::loadFavourite(TTreeNode *node)
     if (!id)
         return false;
     if (n.rootid == QLatin1String("201")) {
-        QLineEdit *doses = m_view->m_entry ? qobject_cast<QLineEdit *>(m_view->m_entry->edtZyFs)
-                                           : nullptr;
+        QLineEdit *doses =
+            m_view->m_entry ? qobject_cast<QLineEdit *>(m_view->m_entry->edtZyFs) : nullptr;
         const bool herbalPage = page == TfIhpDocView::pgCst;
         QString mul = QStringLiteral("1");
         const bool fromDoses = herbalPage && doses && !doses->text().trimmed().isEmpty();
@@ -1087,8 +1086,8 @@ bool TDocOrderSources::addPickedItem(TTreeNode *node)
     bool patFlag = true;
     if (!dm->ChkPatTypeMatch(lineType, QString::number(*item), patientType(), patFlag))
         return false;
-    const QString app = drug ? QStringLiteral("adviceItemDrugHstry")
-                             : QStringLiteral("adviceItemFeeHstry");
+    const QString app =
+        drug ? QStringLiteral("adviceItemDrugHstry") : QStringLiteral("adviceItemFeeHstry");
     if (!session->setSqlAppCode(QStringLiteral("sg"), app))
         return false;
     TResSql *res = session->qelResSql();
@@ -1239,8 +1238,8 @@ bool TDocOrderSources::recipePreCheck(const QString &appCode, const QString &rec
         return false;
     QList<RecipeProblem> problems;
     for (rows.First(); !rows.Eof(); rows.Next())
-        problems.append({srcField(rows, "name"), srcField(rows, "state"),
-                         srcField(rows, "DrugType")});
+        problems.append(
+            {srcField(rows, "name"), srcField(rows, "state"), srcField(rows, "DrugType")});
     const QString message =
         RecipeProblemMessage(problems, m_view->m_sWstDwhName, m_view->m_sCstDwhName);
     return message.isEmpty() || srcAsk(message, MB_YESNO | MB_ICONQUESTION) == IDYES;
@@ -1293,8 +1292,8 @@ void TDocOrderSources::callMzRecipe()
         return;
     }
     TqelParam *session = GetQelParam();
-    if (!session || !session->setSqlAppCode(QStringLiteral("DocStation"),
-                                            QStringLiteral("InhCallMzRecipe")))
+    if (!session ||
+        !session->setSqlAppCode(QStringLiteral("DocStation"), QStringLiteral("InhCallMzRecipe")))
         return;
     if (!recipePreCheck(QStringLiteral("InhCallMzRecipe"), recipe, QString()))
         return;
@@ -1314,10 +1313,10 @@ void TDocOrderSources::saveAsTreaty()
     fields->SetDialogValue(QStringLiteral("m_soCode"), QStringLiteral("2"));
     if (advanced()) {
         MergeEntryGrids(m_view);
-        fields->SetDialogValue(QStringLiteral("m_type"), m_view->PC->currentIndex() ==
-                                                                 TfIhpDocView::pgCst
-                                                             ? QStringLiteral("0")
-                                                             : QStringLiteral("1"));
+        fields->SetDialogValue(QStringLiteral("m_type"),
+                               m_view->PC->currentIndex() == TfIhpDocView::pgCst
+                                   ? QStringLiteral("0")
+                                   : QStringLiteral("1"));
     }
     TAppPara *para = GetAppPara();
     if (!para)
@@ -1366,10 +1365,10 @@ void TDocOrderSources::saveAsTreaty()
             {"memo", cellOf(g, "memo", r)},
         };
         // Columns the table keeps not null get their text even when empty.
-        static const QStringList notNull = {QStringLiteral("usage"), QStringLiteral("jlunit"),
-                                            QStringLiteral("footnote"), QStringLiteral("decoction"),
-                                            QStringLiteral("skintestflag"), QStringLiteral("memo"),
-                                            QStringLiteral("name")};
+        static const QStringList notNull = {
+            QStringLiteral("usage"),     QStringLiteral("jlunit"),       QStringLiteral("footnote"),
+            QStringLiteral("decoction"), QStringLiteral("skintestflag"), QStringLiteral("memo"),
+            QStringLiteral("name")};
         QStringList names, values;
         for (const auto &[name, value] : cols) {
             names << QLatin1String(name);

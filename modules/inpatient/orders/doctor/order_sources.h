@@ -92,8 +92,8 @@ public:
     QPushButton *btnOK = nullptr, *btnCancel = nullptr;
 };
 // True and the new value on "确定".
-bool InputQueryEx(QWidget *parent, const QString &caption, const QString &prompt,
-                  QString &value, bool editable);
+bool InputQueryEx(QWidget *parent, const QString &caption, const QString &prompt, QString &value,
+                  bool editable);
 
 // ---- the window's binding ----
 class TDocOrderSources : public QObject
@@ -144,9 +144,8 @@ public:
     bool addPickedItem(TTreeNode *node);
     bool callRecipe(const QString &recipeId, const QString &detailIds, const QString &appCode,
                     const QString &multiplier);
-    bool loadRecipeToSG(const QString &recipeId, const QString &detailIds,
-                        const QString &appCode, bool patTypeFlag, int kind,
-                        const QString &multiplier);
+    bool loadRecipeToSG(const QString &recipeId, const QString &detailIds, const QString &appCode,
+                        bool patTypeFlag, int kind, const QString &multiplier);
     void callTreaty();
     void callMzRecipe();
     // "存为协定处方"; the temporary rows are gone afterwards whatever happened.
@@ -171,6 +170,8 @@ private:
     // template exists but gives nothing to run).
     bool recipePreCheck(const QString &appCode, const QString &recipeId, const QString &rdids);
     QString cellOf(TkivInputGrid *grid, const char *field, int row) const;
+    // Deletes the selected class (after its own-entries check) or favourite of the operator.
+    void deleteOwnNode(QAction *action, bool isClass);
     bool m_loading = false;
     QString m_treeRoots; // the branch the favourites tree holds
 };

@@ -84,7 +84,8 @@ TfPrescriptionCalls::TfPrescriptionCalls(QWidget *parent) : TQelIhpFrom(parent)
     cl->addWidget(new QLabel(QStringLiteral("状态："), conds));
     cbbState = new QComboBox(conds);
     cbbState->setObjectName(QStringLiteral("cbbState"));
-    cbbState->addItems({QStringLiteral("已收费"), QStringLiteral("已作废"), QStringLiteral("未收费")});
+    cbbState->addItems(
+        {QStringLiteral("已收费"), QStringLiteral("已作废"), QStringLiteral("未收费")});
     cl->addWidget(cbbState);
     layout->addWidget(conds);
 
@@ -194,7 +195,8 @@ TfPrescriptionCalls::TfPrescriptionCalls(QWidget *parent) : TQelIhpFrom(parent)
 bool TfPrescriptionCalls::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
 {
     TQelIhpFrom::initFm(iOpt, sValue, iPrivilegeID);
-    if (!sg->IsDictLoaded() && !sg->OpenDict(GetDataDictSQL(QStringLiteral("fPrescriptionCalls"), true)))
+    if (!sg->IsDictLoaded() &&
+        !sg->OpenDict(GetDataDictSQL(QStringLiteral("fPrescriptionCalls"), true)))
         return false;
     if (!SGDetail->IsDictLoaded() &&
         !SGDetail->OpenDict(GetDataDictSQL(QStringLiteral("处方收费明细"), true)))
@@ -237,20 +239,23 @@ void TfPrescriptionCalls::showEvent(QShowEvent *e)
 QString TfPrescriptionCalls::DoctorSql(const QString &typed) const
 {
     const auto dept = RowId(bteDept->QelValue());
-    QString sql = dept ? QStringLiteral("select a.id,a.name from T_Bas_Personnel_Files a  left join "
-                                        "T_Bas_user b on b.personnelfilesid=a.id  where a.state = 0 "
-                                        "  and  b.socode in (2,4)    and a.deptid = ") +
-                             QString::number(*dept)
-                       : QStringLiteral("select a.id,a.name from  T_Bas_Personnel_Files   a   left "
-                                        "join T_Bas_user b on b.personnelfilesid=a.id where a.state "
-                                        "= 0   and  b.socode in (2,4) and  a.id is not null");
+    QString sql = dept
+                      ? QStringLiteral("select a.id,a.name from T_Bas_Personnel_Files a  left join "
+                                       "T_Bas_user b on b.personnelfilesid=a.id  where a.state = 0 "
+                                       "  and  b.socode in (2,4)    and a.deptid = ") +
+                            QString::number(*dept)
+                      : QStringLiteral("select a.id,a.name from  T_Bas_Personnel_Files   a   left "
+                                       "join T_Bas_user b on b.personnelfilesid=a.id where a.state "
+                                       "= 0   and  b.socode in (2,4) and  a.id is not null");
     const QString text = typed.trimmed();
     if (text.isEmpty())
         return sql;
     // Typed text as data: quoted, its wildcards made literal.
-    const QString like = SqlQuoted(QStringLiteral("%") + SqlLikeEscaped(text) + QStringLiteral("%"));
-    return sql + QStringLiteral(" and (a.name like ") + like + QStringLiteral(" or a.pinyin like ") +
-           like + QStringLiteral(" or a.wb like ") + like + QLatin1Char(')');
+    const QString like =
+        SqlQuoted(QStringLiteral("%") + SqlLikeEscaped(text) + QStringLiteral("%"));
+    return sql + QStringLiteral(" and (a.name like ") + like +
+           QStringLiteral(" or a.pinyin like ") + like + QStringLiteral(" or a.wb like ") + like +
+           QLatin1Char(')');
 }
 
 bool TfPrescriptionCalls::Search()
@@ -278,8 +283,7 @@ bool TfPrescriptionCalls::Search()
         res->AddParam(QStringLiteral("condition"), text, qelStrQuoted);
     res->AddParam(QStringLiteral("recipetype"), m_recipetype, qelStrQuoted);
     res->AddParam(QStringLiteral("cashpriv"),
-                  s->m_cashiPri ? QStringLiteral("-1") : QStringLiteral("0"),
-                  qelStrQuoted);
+                  s->m_cashiPri ? QStringLiteral("-1") : QStringLiteral("0"), qelStrQuoted);
     res->AddParam(QStringLiteral("state"), QString::number(cbbState->currentIndex()), qelStrQuoted);
     if (m_sCanZYFee.trimmed() == QLatin1String("1"))
         res->AddParam(QStringLiteral("CanZYFee"), QStringLiteral("1"), qelStrQuoted);

@@ -30,8 +30,8 @@ public:
     // Shows the dialog for the prescription types (a comma-separated code list) and answers
     // whether one was called; recipeid gets its id (empty otherwise) and, with isGetPat,
     // m_patientid its patient.
-    bool GetRecipeid(const QString &recipetype, const QString &recipetypeName,
-                     QString &recipeid, bool isGetPat);
+    bool GetRecipeid(const QString &recipetype, const QString &recipetypeName, QString &recipeid,
+                     bool isGetPat);
     bool initFm(int iOpt, const QString &sValue, int iPrivilegeID) override;
 
     QString m_recipetype, m_Recipeid, m_patientid, m_sCanZYFee;

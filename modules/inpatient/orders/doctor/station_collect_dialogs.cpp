@@ -78,11 +78,11 @@ bool TfDocStationCollect::initFm(int iOpt, const QString &sValue, int iPrivilege
         return false;
     const QString r = QString::number(*root);
     TV->ClearTree(nullptr, true);
-    const bool ok = TV->OpenData(QStringLiteral(" select id,name,pid from T_Bas_Sf_Recipe  where "
-                                                "classType=1  and (id=") +
-                                 r + QStringLiteral(" or (rootid=") + r +
-                                 QStringLiteral(" and opterid=") + QString::number(*opter) +
-                                 QStringLiteral(")) "));
+    const bool ok =
+        TV->OpenData(QStringLiteral(" select id,name,pid from T_Bas_Sf_Recipe  where "
+                                    "classType=1  and (id=") +
+                     r + QStringLiteral(" or (rootid=") + r + QStringLiteral(" and opterid=") +
+                     QString::number(*opter) + QStringLiteral(")) "));
     if (TTreeNode *first = TV->GetFirstNode())
         first->setExpanded(true);
     return ok;

@@ -103,7 +103,6 @@ protected:
     TDocOrderSources *src = nullptr;
 };
 
-
 // ---- rules without widgets ----
 
 CollectNode collectNode(const char *id, const char *pid, const char *root, const char *kind,
@@ -125,7 +124,8 @@ TEST(OrderSourceRules, RootsMenuAndDescription)
     EXPECT_EQ(CollectRootsForPage(TfIhpDocView::pgAdvice), QString());
     struct RootCase {
         const char *type, *drugType, *root;
-    } roots[] = {{"1", "2", "103"}, {"0", "0", "102"}, {"0", "1", "101"}, {"0", "", ""}, {"", "1", ""}};
+    } roots[] = {
+        {"1", "2", "103"}, {"0", "0", "102"}, {"0", "1", "101"}, {"0", "", ""}, {"", "1", ""}};
     for (const RootCase &c : roots)
         EXPECT_EQ(CollectRootForRow(QLatin1String(c.type), QLatin1String(c.drugType)),
                   QLatin1String(c.root))
@@ -139,9 +139,11 @@ TEST(OrderSourceRules, RootsMenuAndDescription)
     } menus[] = {
         {"root 101", collectNode("101", "0", "101", "1"), false, false, true, false, false, false},
         {"root 201", collectNode("201", "0", "201", "1"), false, false, false, false, false, false},
-        {"agreed prescription", collectNode("8030701", "201", "201", "0"), false, false, false, false, false, false},
+        {"agreed prescription", collectNode("8030701", "201", "201", "0"), false, false, false,
+         false, false, false},
         {"class", collectNode("9701", "101", "101", "1"), false, true, true, true, false, true},
-        {"favourite", collectNode("9711", "9701", "101", "0"), true, false, false, true, true, false},
+        {"favourite", collectNode("9711", "9701", "101", "0"), true, false, false, true, true,
+         false},
     };
     for (const MenuCase &c : menus) {
         SCOPED_TRACE(c.name);
@@ -155,7 +157,8 @@ TEST(OrderSourceRules, RootsMenuAndDescription)
         EXPECT_EQ(m.secondSeparator, c.sep2);
     }
 
-    CollectNode drug = collectNode("9711", "9701", "101", "0", QStringLiteral("阿莫西林胶囊 0.25g*24"));
+    CollectNode drug =
+        collectNode("9711", "9701", "101", "0", QStringLiteral("阿莫西林胶囊 0.25g*24"));
     EXPECT_EQ(CollectDescription(drug),
               QStringLiteral("名称:阿莫西林胶囊\r规格:0.25g*24\r【字典里暂无此说明】\r"));
     drug.name = QStringLiteral(" 血常规 ");
@@ -225,9 +228,8 @@ TEST_F(OrderSources, TreeShowsThePageBranchTheScopeAndTheAgreedPrescriptions)
     EXPECT_EQ(nodeById(src->TVCollect, QStringLiteral("9732"))->ImageIndex(), 5);
 
     view->PC->setCurrentIndex(TfIhpDocView::pgNewAdvice);
-    EXPECT_EQ(topIds(src->TVCollect),
-              (QStringList{QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("103"),
-                           QStringLiteral("201")}));
+    EXPECT_EQ(topIds(src->TVCollect), (QStringList{QStringLiteral("101"), QStringLiteral("102"),
+                                                   QStringLiteral("103"), QStringLiteral("201")}));
 
     // 全院 shows everyone's entries and takes "删除收藏" away; 个人 gives it back.
     QTest::mouseClick(src->rgpRange->Buttons(2), Qt::LeftButton);
@@ -243,7 +245,6 @@ TEST_F(OrderSources, TreeShowsThePageBranchTheScopeAndTheAgreedPrescriptions)
     EXPECT_TRUE(src->act_DeleteColect->isEnabled());
     EXPECT_TRUE(src->rdtMemo->toPlainText().startsWith(QStringLiteral("名称:布洛芬缓释胶囊")));
 }
-
 
 // A double click on a node's caption, as a user makes it.
 void dblNode(TkivTreeView *tree, TTreeNode *node)
@@ -338,9 +339,11 @@ TEST_F(OrderSources, ClassesChangeOnlyTheOperatorsOwnRows)
     pickNode(src->TVCollect, "9703");
     src->act_DeleteClass->trigger();
     EXPECT_EQ(hintText(), QStringLiteral("该分类下有子节点，无法删除！"));
-    ASSERT_TRUE(exec(QStringLiteral(
-        "insert into T_Bas_Sf_Recipe(id, pid, rootid, classType, Itemid, type, opterid, docid, "
-        "deptid) values (9799, ") + id + QStringLiteral(", 101, 0, 1002, 0, 3, 3, 3)")));
+    ASSERT_TRUE(exec(
+        QStringLiteral(
+            "insert into T_Bas_Sf_Recipe(id, pid, rootid, classType, Itemid, type, opterid, docid, "
+            "deptid) values (9799, ") +
+        id + QStringLiteral(", 101, 0, 1002, 0, 3, 3, 3)")));
     pickNode(src->TVCollect, id.toLatin1().constData());
     src->act_DeleteClass->trigger();
     EXPECT_EQ(hintText(), QStringLiteral("删除分类成功！"));
@@ -480,7 +483,6 @@ TEST_F(OrderSources, CollectDialogsOfferTheRootRefuseBlanksAndCodeTheNewName)
     }
 }
 
-
 QStringList gridItems(TkivInputGrid *g)
 {
     QStringList items;
@@ -508,7 +510,8 @@ TEST_F(OrderSources, FavouritesLoadIntoTheirPageOrSayWhyNot)
         {"9711", TfIhpDocView::pgWst, "1001", true},
         {"9721", TfIhpDocView::pgCst, "1101", true},
         {"9731", TfIhpDocView::pgAll, "100", true},
-        {"9715", TfIhpDocView::pgWst, "当前西药划价仓库：【住院西药房】请确认仓库中存在该药品！", false},
+        {"9715", TfIhpDocView::pgWst, "当前西药划价仓库：【住院西药房】请确认仓库中存在该药品！",
+         false},
         {"9786", TfIhpDocView::pgWst, "项目可能已经被删除或修改过！", false},
     };
     open(TfIhpDocView::pgNewAdvice);
@@ -581,15 +584,13 @@ TEST_F(OrderSources, AgreedPrescriptionsLoadWithTheirMultiplier)
         });
         dblNode(src->TVCollect, nodeById(src->TVCollect, QStringLiteral("8030701")));
         EXPECT_EQ(asked.shown, 1);
-        EXPECT_EQ(gridItems(view->sgWST).join(u','),
-                  *answer ? QStringLiteral("1001") : QString());
+        EXPECT_EQ(gridItems(view->sgWST).join(u','), *answer ? QStringLiteral("1001") : QString());
     }
     EXPECT_EQ(gridItems(view->sgAll).join(u','), QStringLiteral("100"));
     EXPECT_EQ(view->sgAll->GetValue(QStringLiteral("数量"), QString(), 1).toDouble(), 2);
     // The entrust line comes along.
     EXPECT_EQ(view->sgAll->GetValue(QStringLiteral("名称"), QString(), 2), QStringLiteral("禁食"));
 }
-
 
 // A patient-type check answered "否" ends the load before any grid is touched.
 TEST_F(OrderSources, ARefusedPatientTypeCheckTouchesNoGrid)
@@ -637,8 +638,9 @@ TEST_F(OrderSources, HistoryEntriesLoadOrSayTheWarehouses)
     EXPECT_EQ(gridItems(view->sgWST).join(u','), QStringLiteral("1001"));
     dblNode(src->TVPickHsty, nodeById(src->TVPickHsty, QStringLiteral("1006")));
     ASSERT_FALSE(boxes.isEmpty());
-    EXPECT_EQ(boxes.last(), QStringLiteral("当前西药划价仓库：【住院西药房】 中药划价仓库：【中药房】\r"
-                                           "请确认仓库中存在该药品，或者是否已经被停用"));
+    EXPECT_EQ(boxes.last(),
+              QStringLiteral("当前西药划价仓库：【住院西药房】 中药划价仓库：【中药房】\r"
+                             "请确认仓库中存在该药品，或者是否已经被停用"));
     EXPECT_EQ(gridItems(view->sgWST).join(u','), QStringLiteral("1001"));
     dblNode(src->TVPickHsty, src->TVPickHsty->TopItem(0)); // a group node: nothing
     EXPECT_EQ(gridItems(view->sgWST).join(u','), QStringLiteral("1001"));
@@ -655,7 +657,6 @@ TEST_F(OrderSources, HistoryEntriesLoadOrSayTheWarehouses)
     EXPECT_NE(nodeById(src->TVPickHsty, QStringLiteral("100")), nullptr);
     EXPECT_EQ(nodeById(src->TVPickHsty, QStringLiteral("1001")), nullptr);
 }
-
 
 // The outpatient call dialog: amounts of 0 refused, the end date sent as the next day,
 // CanZYFee only under system parameter 55 at "1", the state box, the doctor search quoted.
@@ -708,6 +709,9 @@ TEST_F(OrderSources, PrescriptionCallsListByDateStateAndRefuseEmptyAmounts)
     EXPECT_EQ(d.DoctorSql(QStringLiteral("%'")).section(QStringLiteral(" and (a.name like "), 1),
               QStringLiteral("'%[%]''%' or a.pinyin like '%[%]''%' or a.wb like '%[%]''%')"));
     EXPECT_TRUE(d.DoctorSql(QString()).endsWith(QStringLiteral("a.id is not null")));
+    // A chosen department limits the doctors to its staff.
+    d.bteDept->InitValue(QStringLiteral("3"), QStringLiteral("内科"));
+    EXPECT_TRUE(d.DoctorSql(QString()).endsWith(QStringLiteral("and a.deptid = 3")));
 }
 
 // "调用门诊处方": the chosen prescription's lines go into the page grids and the simple grid;
@@ -784,10 +788,10 @@ TEST_F(OrderSources, AgreedPrescriptionCallAsksAboutProblemLines)
         }
         ASSERT_GT(int(boxes.size()), boxesBefore);
         const QString asked = boxes.at(boxesBefore);
-        for (const char *part : {"划价仓库【住院西药房】中不存在以下药品：\n\r  无库存西药",
-                                 "划价仓库【中药房】中不存在以下药品：\n\r  无库存草药",
-                                 "被停用的药品、项目：\n\r  安乃近片",
-                                 "服务对象不属于住院的项目：\n\r  门诊挂号"})
+        for (const char *part :
+             {"划价仓库【住院西药房】中不存在以下药品：\n\r  无库存西药",
+              "划价仓库【中药房】中不存在以下药品：\n\r  无库存草药",
+              "被停用的药品、项目：\n\r  安乃近片", "服务对象不属于住院的项目：\n\r  门诊挂号"})
             EXPECT_TRUE(asked.contains(QString::fromUtf8(part))) << part;
         EXPECT_EQ(gridItems(view->sgWST).join(u','),
                   c.answer == 6 ? QStringLiteral("1001") : QString());
@@ -816,8 +820,9 @@ TEST_F(OrderSources, SavingAsAgreedPrescriptionLeavesNoTemporaryRows)
         g->SetValue(QStringLiteral("数量"), QStringLiteral("1"), r + 1);
     }
     const auto tmpRows = [this] {
-        return scalar(QStringLiteral("select count(*) from t_cli_xd_recipe_detail where recipeid = ") +
-                      src->m_sTmpRecipeID);
+        return scalar(
+            QStringLiteral("select count(*) from t_cli_xd_recipe_detail where recipeid = ") +
+            src->m_sTmpRecipeID);
     };
     QString during;
     int detailRows = 0;
@@ -825,7 +830,8 @@ TEST_F(OrderSources, SavingAsAgreedPrescriptionLeavesNoTemporaryRows)
         WhenShown<TfTreatyRecipeView> window([&](TfTreatyRecipeView *w) {
             during = tmpRows();
             for (int r = 1; r < w->SGDetail->GetUseRowCount(); ++r)
-                detailRows += w->SGDetail->GetValue(QStringLiteral("名称"), QString(), r).isEmpty() ? 0 : 1;
+                detailRows +=
+                    w->SGDetail->GetValue(QStringLiteral("名称"), QString(), r).isEmpty() ? 0 : 1;
             EXPECT_TRUE(w->m_isAddToNewXD);
             w->close(); // cancelled
         });
