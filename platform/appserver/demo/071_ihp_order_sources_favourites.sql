@@ -154,11 +154,17 @@ insert or ignore into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag) values
   (1, 80601017, 1), (1, 80302009, 1), (3, 80601017, 1), (3, 80302009, 1);
 
 -- Templates of the trees, the loads, the pre-checks and the call dialog.
-insert or ignore into t_sys_app_master(appcode, name) values
-  ('StationPersonalCollect', '常用收藏'), ('IhpSFDrug', '收藏药品'), ('IhpSFXM', '收藏项目'),
-  ('adviceItemDrugHstry', '历史药品'), ('adviceItemFeeHstry', '历史项目'), ('TreatyLoad', '协定处方调入'),
-  ('CallMzRecipe', '门诊处方调入'), ('AgreePreJudge', '协定处方调用检查'), ('InhCallMzRecipe', '门诊处方调用检查'),
-  ('fPrescriptionCalls', '门诊划价调用');
+insert or ignore into t_sys_app_master(id, appcode, name) values
+  ('StationPersonalCollect', 'StationPersonalCollect', '常用收藏'),
+  ('IhpSFDrug', 'IhpSFDrug', '收藏药品'),
+  ('IhpSFXM', 'IhpSFXM', '收藏项目'),
+  ('adviceItemDrugHstry', 'adviceItemDrugHstry', '历史药品'),
+  ('adviceItemFeeHstry', 'adviceItemFeeHstry', '历史项目'),
+  ('TreatyLoad', 'TreatyLoad', '协定处方调入'),
+  ('CallMzRecipe', 'CallMzRecipe', '门诊处方调入'),
+  ('AgreePreJudge', 'AgreePreJudge', '协定处方调用检查'),
+  ('InhCallMzRecipe', 'InhCallMzRecipe', '门诊处方调用检查'),
+  ('fPrescriptionCalls', 'fPrescriptionCalls', '门诊划价调用');
 
 insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno) values
   ('StationPersonalCollect_TV', 'TV', 'StationPersonalCollect', '常用收藏树',
