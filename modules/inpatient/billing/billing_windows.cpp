@@ -8,6 +8,7 @@
 #include "modules/inpatient/billing/modify_doc.h"
 #include "modules/inpatient/billing/recipe_invalid.h"
 #include "modules/inpatient/billing/retry_price.h"
+#include "modules/inpatient/billing/return_fee.h"
 #include "modules/inpatient/billing/shared/third_party_pay.h"
 #include "modules/inpatient/registration/form_table.h"
 
@@ -49,6 +50,7 @@ void RegisterBillingWindows()
     RegisterWindow(QStringLiteral("TfDispensaryHospitalView"),
                    [] { return new TfDispensaryHospitalView(); });
     RegisterAutoFeeWindow();
+    RegisterReturnFeeWindow();
 }
 
 } // namespace qel::inpatient

@@ -79,13 +79,8 @@ bool TFeeReturnSave::Prepare(const FeeReturnInput &in, QList<ReturnMatchError> *
                    returnField(q, "feeclassid"), returnField(q, "discount"),
                    returnField(q, "dwhid"),     returnField(q, "AdviceType"),
                    returnField(q, "cprice")};
-        // Numbers in the key as the grid shows them, so "2.5000" matches "2.5".
-        const auto num = [](const QString &t, int dec) {
-            const auto v = ParseDec(t);
-            return v ? DecText(*v, dec) : t;
-        };
-        l.itemKey = ReturnItemKey({d.itemid, d.type, d.feeclassid, d.unit, num(d.packingratio, 4),
-                                   num(d.uprice, 4), num(d.discount, 4)});
+        l.itemKey = ReturnLineKey(d.itemid, d.type, d.feeclassid, d.unit, d.packingratio,
+                                  d.uprice, d.discount);
         lines.append(l);
         m_data.append(d);
     }

@@ -15,6 +15,18 @@ QString ReturnItemKey(const QStringList &parts)
     return parts.join(QLatin1Char('_')).toLower();
 }
 
+QString ReturnLineKey(const QString &itemid, const QString &type, const QString &feeclassid,
+                      const QString &unit, const QString &packingratio, const QString &uprice,
+                      const QString &discount)
+{
+    const auto num = [](const QString &t) {
+        const auto v = ParseDec(t);
+        return v ? DecText(*v, 4) : t.trimmed();
+    };
+    return ReturnItemKey({itemid.trimmed(), type.trimmed(), feeclassid.trimmed(), unit.trimmed(),
+                          num(packingratio), num(uprice), num(discount)});
+}
+
 QString ReturnMatchText(ReturnMatchFault fault)
 {
     switch (fault) {

@@ -26,6 +26,11 @@ struct ReturnableLine {
 };
 // The parts joined by "_", lower-cased so keys compare without case.
 QString ReturnItemKey(const QStringList &parts);
+// The item key of a returnable line or a summed grid row: packing ratio, unit price and
+// discount written with four decimals when they are numbers, so "2.5" matches "2.5000".
+QString ReturnLineKey(const QString &itemid, const QString &type, const QString &feeclassid,
+                      const QString &unit, const QString &packingratio, const QString &uprice,
+                      const QString &discount);
 
 // One grid row with an entered quantity: matched by line id, or by item key when summed.
 struct ReturnRequest {
