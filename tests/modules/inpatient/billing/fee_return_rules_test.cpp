@@ -207,3 +207,35 @@ TEST(FeeReturnRules, MissedDayMustBeADate)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(FeeReturnRules, InsertBuilderSplitsLinesInOrder)
+{
+    TReturnInsertBuilder builder(2);
+    QStringList rows;
+    for (int i = 1; i <= 5; ++i) {
+        ReturnLineValues v;
+        v.id = 100 + i;
+        v.seqno = i;
+        v.taken = kDecOne;
+        v.uprice = kDecOne;
+        builder.Add(v);
+        // The row as the single insert writes it.
+        const QString single = ReturnLineInsert(v);
+        rows << single.mid(single.indexOf(QStringLiteral(" values (")) + 8);
+    }
+    EXPECT_EQ(builder.count(), 5);
+    const QStringList statements = builder.Take();
+    ASSERT_EQ(statements.size(), 3);
+    const QString head = ReturnLineInsert(ReturnLineValues())
+                             .left(ReturnLineInsert(ReturnLineValues()).indexOf(" values (") + 8);
+    EXPECT_EQ(statements[0], head + rows[0] + QLatin1Char(',') + rows[1]);
+    EXPECT_EQ(statements[1], head + rows[2] + QLatin1Char(',') + rows[3]);
+    EXPECT_EQ(statements[2], head + rows[4]);
+    EXPECT_EQ(builder.count(), 0);
+    EXPECT_TRUE(builder.Take().isEmpty());
+}
+
+} // namespace
