@@ -12,6 +12,7 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "framework/qel_print.h"
+#include "modules/inpatient/billing/charge_item_frame.h"
 #include "modules/inpatient/billing/charge_lines.h"
 #include "modules/inpatient/orders/order_records.h"
 #include "modules/inpatient/registration/guarded_write.h"
@@ -527,21 +528,7 @@ void TfReturnFee::BuildFeeClassSummary()
             lines.append({value("feeclassid", r), value("feeclass", r), amount});
     }
     ExactDec total = 0;
-    const QList<FeeClassRow> rows = PlaceFeeClasses(lines, &total);
-    SG1->ClearGrid(50);
-    for (int i = 0; i < rows.size(); ++i) {
-        const int r = i + 1;
-        while (SG1->GetUseRowCount() <= r)
-            SG1->InsertRow(-2);
-        SG1->SetValue(QStringLiteral("code"), rows[i].left.id, r);
-        SG1->SetValue(QStringLiteral("name"), rows[i].left.name, r);
-        SG1->SetValue(QStringLiteral("amount"), DecText(rows[i].left.amount, 2), r);
-        if (!rows[i].right.id.isEmpty()) {
-            SG1->SetValue(QStringLiteral("code1"), rows[i].right.id, r);
-            SG1->SetValue(QStringLiteral("name1"), rows[i].right.name, r);
-            SG1->SetValue(QStringLiteral("amount1"), DecText(rows[i].right.amount, 2), r);
-        }
-    }
+    ShowFeeClassRows(SG1, PlaceFeeClasses(lines, &total));
     gbSG1->setTitle(QStringLiteral("费用分类(合计：") + DecText(total, 2) + QStringLiteral(")："));
     SG->SumValue(QStringLiteral("rtAmt"));
     SG1->SumValue(QStringLiteral("amount"));
