@@ -1,8 +1,8 @@
 // Fee return for a stay with 5,000 returnable charge lines: "全部退费" (every row's quantity
 // set to what it may return), the save's matching of those quantities to the lines by id
 // (newest first), the return-line amounts and the inserts the save sends, against one pass
-// over the same lines that reads each and builds its key. One figure: the ratio to the pass. Goal: at
-// most 5.
+// over the same lines that reads each and builds its key. One figure: the ratio to the pass.
+// Goal: at most 5.
 #include "modules/inpatient/billing/fee_return_rules.h"
 
 #include <benchmark/benchmark.h>
@@ -105,7 +105,8 @@ double seconds(F &&f, int reps)
     for (int i = 0; i < reps; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(f());
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const auto t1 = std::chrono::steady_clock::now();
+        const double t = std::chrono::duration<double>(t1 - t0).count();
         best = i == 0 ? t : std::min(best, t);
     }
     return best;

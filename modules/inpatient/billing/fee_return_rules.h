@@ -48,10 +48,10 @@ struct ReturnMatchError {
 QString ReturnMatchText(ReturnMatchFault fault);
 
 // Index of the returnable lines (kept in the order given, newest first) by id or by item
-// key (lines need an itemKey only when indexed by it). Match takes each request's quantity from its matching lines in that order, the
-// newest first, never more than what a line has left, so a line shared by two requests is
-// not returned twice. One pass over the lines to build, then proportional to the lines a
-// request touches.
+// key (lines need an itemKey only when indexed by it). Match takes each request's quantity
+// from its matching lines in that order, the newest first, never more than what a line has
+// left, so a line shared by two requests is not returned twice. One pass over the lines to
+// build, then proportional to the lines a request touches.
 class TReturnableIndex
 {
 public:

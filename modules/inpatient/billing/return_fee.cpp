@@ -74,7 +74,8 @@ TfReturnFee::TfReturnFee(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     layout->setSpacing(0);
     auto *bar = NewListToolBar(this);
     AddListToolBar(layout, bar,
-                   {ListToolButton(bar, "btnAdd", act_Add), ListToolButton(bar, "btnSave", act_Save),
+                   {ListToolButton(bar, "btnAdd", act_Add),
+                    ListToolButton(bar, "btnSave", act_Save),
                     ListToolButton(bar, "btnRefund", ac_Ihp_ReturnPay),
                     ListToolButton(bar, "btnReturnAll", act_ReturnAll),
                     ListToolButton(bar, "btnClearQt", act_ClearQt),

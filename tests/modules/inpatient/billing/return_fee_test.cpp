@@ -80,7 +80,10 @@ protected:
         exec(QStringLiteral("update T_Ihp_Inhospital set state = 1 where id = 9001"));
         exec(QStringLiteral("exec p_Ihp_setAccount 9001"));
     }
-    bool balanced() { return StayBalanceHolds([this](const QString &q) { return scalar(q); }, 9001); }
+    bool balanced()
+    {
+        return StayBalanceHolds([this](const QString &q) { return scalar(q); }, 9001);
+    }
     QString returnLines()
     {
         return scalar(QStringLiteral("select count(1) from T_Ihp_Advice_Exe where sflag = 4 and "
