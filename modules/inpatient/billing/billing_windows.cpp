@@ -1,9 +1,11 @@
 #include "modules/inpatient/billing/billing_windows.h"
 
+#include "modules/inpatient/billing/arrearage.h"
 #include "modules/inpatient/billing/auto_fee.h"
 #include "modules/inpatient/billing/charge_entry.h"
 #include "modules/inpatient/billing/dispensary/dispensary_view.h"
 #include "modules/inpatient/billing/deposit.h"
+#include "modules/inpatient/billing/deposit_view.h"
 #include "modules/inpatient/billing/discount_dialog.h"
 #include "modules/inpatient/billing/modify_doc.h"
 #include "modules/inpatient/billing/recipe_invalid.h"
@@ -51,6 +53,8 @@ void RegisterBillingWindows()
                    [] { return new TfDispensaryHospitalView(); });
     RegisterAutoFeeWindow();
     RegisterReturnFeeWindow();
+    RegisterDepositViewWindow();
+    RegisterArrearageWindow();
 }
 
 } // namespace qel::inpatient
