@@ -257,6 +257,8 @@ void TfmAutoFee::ReloadList()
         return;
     }
     SG->OpenData(sql, true);
+    // The amounts are decimals in the dictionaries: the sum row is asked for by name.
+    SG->SumValue(QStringLiteral("sumamt"));
     if (!charged) {
         m_iNotCharge = DataRows();
         TC->setTabs({QStringLiteral("扣费清单"),
@@ -266,16 +268,24 @@ void TfmAutoFee::ReloadList()
     SetPrivilege();
 }
 
+void TfmAutoFee::SumDetail()
+{
+    for (const char *f : {"qt", "amount"})
+        SGDetail->SumValue(QString::fromLatin1(f));
+}
+
 void TfmAutoFee::selectRow(int row)
 {
     if (row < SG->FixedRows() || row >= SG->RowCount() || SG->IsEmptyRow(row)) {
         m_sInid.clear();
         SGDetail->ClearGrid(2);
+        SumDetail();
         return;
     }
     m_sInid = SG->GetValue(QStringLiteral("inid"), QString(), row);
     if (m_sInid.isEmpty()) {
         SGDetail->ClearGrid(2);
+        SumDetail();
         return;
     }
     SB->setPanelText(1, QStringLiteral(" 第") + QString::number(row) + QStringLiteral("行  姓名：") +
@@ -289,6 +299,7 @@ void TfmAutoFee::ReloadDetail()
     m_sAppDetail = QString::fromLatin1(kDetail[std::clamp(TCDetail->TabIndex(), 0, 2)]);
     SGDetail->OpenDict(GetDataDictSQL(m_sAppDetail, true));
     SGDetail->ClearGrid(2);
+    SumDetail();
     TqelParam *session = GetQelParam();
     const bool charged = TC->TabIndex() == Charged;
     QString sql;
@@ -309,6 +320,7 @@ void TfmAutoFee::ReloadDetail()
     sql = session->qelResSql()->getsql();
     if (!sql.isEmpty())
         SGDetail->OpenData(sql, true);
+    SumDetail();
 }
 
 bool TfmAutoFee::CheckDepositAlert(int row, DepositDecision decision)

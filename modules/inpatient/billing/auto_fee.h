@@ -60,6 +60,8 @@ protected:
 
 private:
     void selectRow(int row);
+    // The detail's sum row: quantities and amounts.
+    void SumDetail();
     bool m_loading = false;
 };
 

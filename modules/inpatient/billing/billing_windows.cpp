@@ -12,6 +12,7 @@
 #include "modules/inpatient/billing/recipe_pickers.h"
 #include "modules/inpatient/billing/recipe_invalid.h"
 #include "modules/inpatient/billing/retry_price.h"
+#include "modules/inpatient/billing/return_fee.h"
 #include "modules/inpatient/billing/shared/third_party_pay.h"
 #include "modules/inpatient/registration/form_table.h"
 
@@ -53,6 +54,7 @@ void RegisterBillingWindows()
     RegisterWindow(QStringLiteral("TfDispensaryHospitalView"),
                    [] { return new TfDispensaryHospitalView(); });
     RegisterAutoFeeWindow();
+    RegisterReturnFeeWindow();
     RegisterDepositViewWindow();
     RegisterArrearageWindow();
     RegisterPrescriptionListWindow();

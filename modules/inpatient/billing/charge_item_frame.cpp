@@ -724,6 +724,24 @@ bool TfrmPricing::AppendTreatyLines(const QString &recipeId, const QString &list
     return OpenSGData(res->getsql(), false);
 }
 
+void qel::inpatient::ShowFeeClassRows(TkivInputGrid *grid, const QList<FeeClassRow> &rows)
+{
+    grid->ClearGrid(50);
+    for (int i = 0; i < rows.size(); ++i) {
+        const int r = i + 1;
+        while (grid->GetUseRowCount() <= r)
+            grid->InsertRow(-2);
+        grid->SetValue(QStringLiteral("code"), rows[i].left.id, r);
+        grid->SetValue(QStringLiteral("name"), rows[i].left.name, r);
+        grid->SetValue(QStringLiteral("amount"), DecText(rows[i].left.amount, 2), r);
+        if (!rows[i].right.id.isEmpty()) {
+            grid->SetValue(QStringLiteral("code1"), rows[i].right.id, r);
+            grid->SetValue(QStringLiteral("name1"), rows[i].right.name, r);
+            grid->SetValue(QStringLiteral("amount1"), DecText(rows[i].right.amount, 2), r);
+        }
+    }
+}
+
 QString TfrmPricing::sumFeeClass()
 {
     QList<FeeClassAmount> lines;
@@ -732,21 +750,7 @@ QString TfrmPricing::sumFeeClass()
                       SG->GetValue(fClass, QString(), r),
                       ParseDec(SG->GetValue(fAmount, QString(), r)).value_or(0)});
     ExactDec total = 0;
-    const QList<FeeClassRow> rows = PlaceFeeClasses(lines, &total);
-    SG1->ClearGrid(50);
-    for (int i = 0; i < rows.size(); ++i) {
-        const int r = i + 1;
-        while (SG1->GetUseRowCount() <= r)
-            SG1->InsertRow(-2);
-        SG1->SetValue(QStringLiteral("code"), rows[i].left.id, r);
-        SG1->SetValue(QStringLiteral("name"), rows[i].left.name, r);
-        SG1->SetValue(QStringLiteral("amount"), DecText(rows[i].left.amount, 2), r);
-        if (!rows[i].right.id.isEmpty()) {
-            SG1->SetValue(QStringLiteral("code1"), rows[i].right.id, r);
-            SG1->SetValue(QStringLiteral("name1"), rows[i].right.name, r);
-            SG1->SetValue(QStringLiteral("amount1"), DecText(rows[i].right.amount, 2), r);
-        }
-    }
+    ShowFeeClassRows(SG1, PlaceFeeClasses(lines, &total));
     for (const QString &f : {fQt, fAmount, fReal})
         if (SG->GetFieldCol(f) >= 0)
             SG->SumValue(f);

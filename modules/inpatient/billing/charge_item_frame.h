@@ -37,6 +37,15 @@ inline const QString fExeDept = QStringLiteral("执行科室");
 inline const QString fStock = QStringLiteral("库存数量");
 } // namespace qel::inpatient::pricing_fields
 
+class TkivInputGrid;
+
+namespace qel::inpatient
+{
+// Writes placed fee classes into a fee-class grid (left "code", "name", "amount", right
+// "code1", "name1", "amount1", two decimals), cleared to 50 rows first.
+void ShowFeeClassRows(TkivInputGrid *grid, const QList<FeeClassRow> &rows);
+} // namespace qel::inpatient
+
 class QComboBox;
 class QGroupBox;
 class QLabel;

@@ -49,7 +49,7 @@ void amountsFrom(PricingLine &l, ExactDec qt, ExactDec factor)
 
 std::optional<ExactDec> ParseDec(const QString &text)
 {
-    const QString t = text.trimmed();
+    const QStringView t = QStringView(text).trimmed();
     if (t.isEmpty())
         return std::nullopt;
     int i = 0;
@@ -68,7 +68,7 @@ std::optional<ExactDec> ParseDec(const QString &text)
             point = true;
             continue;
         }
-        if (!c.isDigit() || c.unicode() > '9')
+        if (c.unicode() < '0' || c.unicode() > '9')
             return std::nullopt;
         ++digits;
         const int d = c.unicode() - '0';
@@ -93,22 +93,55 @@ ExactDec RoundDec(ExactDec value, int decimals)
 {
     decimals = std::clamp(decimals, 0, 8);
     const ExactDec unit = kPow10[8 - decimals];
+    // Every amount of a hospital bill fits 64 bits here; 128-bit division only near the ends.
+    constexpr ExactDec kFast = ExactDec(1) << 60;
+    if (value > -kFast && value < kFast) {
+        const ExactDec a = value * 2 + unit, b = unit * 2;
+        const ExactDec q = a / b;
+        return (a % b != 0 && a < 0 ? q - 1 : q) * unit;
+    }
     return floorDiv(static_cast<__int128>(value) * 2 + unit, static_cast<__int128>(unit) * 2) *
            unit;
 }
 
 QString DecText(ExactDec value, int decimals)
 {
+    return DecText(value, decimals, "");
+}
+
+QString DecText(ExactDec value, int decimals, const char *prefix)
+{
+    // Written into a buffer and made into a string once: amounts are formatted per line of
+    // large returns and lists.
+    char buf[64];
+    return QString::fromLatin1(buf, DecChars(value, decimals, prefix, buf));
+}
+
+int DecChars(ExactDec value, int decimals, const char *prefix, char (&buf)[64])
+{
     decimals = std::clamp(decimals, 0, 8);
     const ExactDec r = RoundDec(value, decimals) / kPow10[8 - decimals];
-    const bool negative = r < 0;
-    const quint64 a = negative ? quint64(-r) : quint64(r);
+    const quint64 a = r < 0 ? quint64(0) - quint64(r) : quint64(r);
     const quint64 scale = quint64(kPow10[decimals]);
-    QString text = (negative ? QStringLiteral("-") : QString()) + QString::number(a / scale);
-    if (decimals > 0)
-        text += QLatin1Char('.') +
-                QStringLiteral("%1").arg(a % scale, decimals, 10, QLatin1Char('0'));
-    return text;
+    char digits[24];
+    int n = 0;
+    for (quint64 whole = a / scale; n == 0 || whole > 0; whole /= 10)
+        digits[n++] = char('0' + whole % 10);
+    int len = 0;
+    for (const char *p = prefix; p && *p && len < 16; ++p)
+        buf[len++] = *p;
+    if (r < 0)
+        buf[len++] = '-';
+    while (n > 0)
+        buf[len++] = digits[--n];
+    if (decimals > 0) {
+        buf[len++] = '.';
+        quint64 frac = a % scale;
+        for (int i = decimals - 1; i >= 0; --i, frac /= 10)
+            buf[len + i] = char('0' + frac % 10);
+        len += decimals;
+    }
+    return len;
 }
 
 ExactDec MulDec(ExactDec a, ExactDec b)

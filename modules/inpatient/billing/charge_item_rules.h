@@ -26,6 +26,12 @@ std::optional<ExactDec> ParseDec(const QString &text);
 ExactDec RoundDec(ExactDec value, int decimals);
 // Fixed notation with `decimals` decimals, rounded as RoundDec.
 QString DecText(ExactDec value, int decimals);
+// The same text after `prefix` (Latin-1), made in one piece: "-" + DecText(v, 2) without a
+// second string.
+QString DecText(ExactDec value, int decimals, const char *prefix);
+// The characters of DecText(value, decimals, prefix) written into buf (a prefix of up to 16
+// characters); answers their number. For texts assembled without a string per number.
+int DecChars(ExactDec value, int decimals, const char *prefix, char (&buf)[64]);
 // a × b, rounded to the eighth decimal.
 ExactDec MulDec(ExactDec a, ExactDec b);
 

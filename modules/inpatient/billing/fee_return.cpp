@@ -79,13 +79,9 @@ bool TFeeReturnSave::Prepare(const FeeReturnInput &in, QList<ReturnMatchError> *
                    returnField(q, "feeclassid"), returnField(q, "discount"),
                    returnField(q, "dwhid"),     returnField(q, "AdviceType"),
                    returnField(q, "cprice")};
-        // Numbers in the key as the grid shows them, so "2.5000" matches "2.5".
-        const auto num = [](const QString &t, int dec) {
-            const auto v = ParseDec(t);
-            return v ? DecText(*v, dec) : t;
-        };
-        l.itemKey = ReturnItemKey({d.itemid, d.type, d.feeclassid, d.unit, num(d.packingratio, 4),
-                                   num(d.uprice, 4), num(d.discount, 4)});
+        if (in.byItemKey)
+            l.itemKey = ReturnLineKey(d.itemid, d.type, d.feeclassid, d.unit, d.packingratio,
+                                      d.uprice, d.discount);
         lines.append(l);
         m_data.append(d);
     }
@@ -111,7 +107,8 @@ bool TFeeReturnSave::Save(const FeeReturnInput &in)
     TStringList sqls;
     sqls.Add(StayGuardStatement(in.inid, -1));
     ExactDec sum = 0;
-    int written = 0;
+    TReturnInsertBuilder returns;
+    ReturnLineValues v;
     for (int i = 0; i < m_lines.size(); ++i) {
         const ReturnableLine &l = m_lines.at(i);
         if (l.taken < kDecOne / 1000)
@@ -131,36 +128,40 @@ bool TFeeReturnSave::Save(const FeeReturnInput &in)
                  QString::number(*lineId) + QStringLiteral(" and dbo.f_varbin2hexstr(ts) = ") +
                  quotedText(d.ts));
         sqls.Add(RowsGuardStatement(1, ConcurrentReturnText()));
-        const ReturnAmounts a = ReturnLineAmounts(l.taken, uprice, d.discount);
-        sqls.Add(
-            QStringLiteral("insert into T_Ihp_Advice_Exe(id,code,adviceid,advicedetailid,AdviceType,"
-                           "dwhid,unit,packingratio,cprice,feeclassid,itemid,advexeid,inid,"
-                           "patientid,seqno,sflag,state,executeflag,ownerid,type,qt,returnqt,"
-                           "uprice,opttime,opterid,rtamt,realamt,discount,disamt,returnflag,"
-                           "returnmemo) values (") +
-            QString::number(para->GetKeyID()) + QLatin1Char(',') + quotedText(m_code) +
-            QLatin1Char(',') + idOrNull(d.adviceid) + QLatin1Char(',') +
-            idOrNull(d.advicedetailid) + QLatin1Char(',') + idOrNull(d.adviceType) +
-            QLatin1Char(',') + idOrNull(d.dwhid) + QLatin1Char(',') + quotedText(d.unit) +
-            QLatin1Char(',') + decOr0(d.packingratio, 4) + QLatin1Char(',') +
-            decOr0(d.cprice, 4) + QLatin1Char(',') + idOrNull(d.feeclassid) + QLatin1Char(',') +
-            idOrNull(d.itemid) + QLatin1Char(',') + m_advExeId + QLatin1Char(',') +
-            QString::number(*stay) + QLatin1Char(',') + idOrNull(in.patientId) +
-            QLatin1Char(',') + QString::number(l.seqno) + QStringLiteral(",4,0,0,") +
-            QString::number(*lineId) + QLatin1Char(',') + d.type + QLatin1Char(',') + a.qt +
-            QLatin1Char(',') + a.returnqt + QLatin1Char(',') + DecText(uprice, 4) +
-            QLatin1Char(',') + quotedText(now) + QLatin1Char(',') + opter + QLatin1Char(',') +
-            a.rtamt + QLatin1Char(',') + a.realamt + QLatin1Char(',') +
-            decOr0(a.discount, 6) + QLatin1Char(',') + a.disamt + QLatin1Char(',') +
-            quotedText(in.reasonCode) + QLatin1Char(',') + quotedText(in.reasonText) +
-            QLatin1Char(')'));
-        ++written;
+        v.taken = l.taken;
+        v.uprice = uprice;
+        v.discount = d.discount;
+        v.id = para->GetKeyID();
+        v.code = m_code;
+        v.adviceid = idOrNull(d.adviceid);
+        v.advicedetailid = idOrNull(d.advicedetailid);
+        v.adviceType = idOrNull(d.adviceType);
+        v.dwhid = idOrNull(d.dwhid);
+        v.unit = d.unit;
+        v.packingratio = decOr0(d.packingratio, 4);
+        v.cprice = decOr0(d.cprice, 4);
+        v.feeclassid = idOrNull(d.feeclassid);
+        v.itemid = idOrNull(d.itemid);
+        v.advexeid = m_advExeId;
+        v.inid = QString::number(*stay);
+        v.patientid = idOrNull(in.patientId);
+        v.seqno = l.seqno;
+        v.ownerid = QString::number(*lineId);
+        v.type = d.type;
+        v.opttime = now;
+        v.opterid = opter;
+        v.reasonCode = in.reasonCode;
+        v.reasonText = in.reasonText;
+        returns.Add(v);
     }
-    if (written == 0) {
+    if (returns.count() == 0) {
         m_form->ShowHintMessage(QStringLiteral("请添加退费记录、退费数量必须大于零"), true);
         return false;
     }
     m_sumText = DecText(RoundDec(sum, 2), 2);
+    // After every line's guard: the return lines, many to an insert.
+    for (const QString &insert : returns.Take())
+        sqls.Add(insert);
     sqls.Add(QStringLiteral("exec P_Ihp_Audit_InRecipe_Return ") + m_advExeId +
              QStringLiteral(",0,") + opter + QLatin1Char(',') +
              QString::number(para->GetKeyID()));

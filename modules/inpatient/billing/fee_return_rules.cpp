@@ -2,6 +2,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <utility>
+
 namespace qel::inpatient
 {
 
@@ -13,6 +16,18 @@ constexpr ExactDec kMinReturnQt = kDecOne / 1000; // 0.001
 QString ReturnItemKey(const QStringList &parts)
 {
     return parts.join(QLatin1Char('_')).toLower();
+}
+
+QString ReturnLineKey(const QString &itemid, const QString &type, const QString &feeclassid,
+                      const QString &unit, const QString &packingratio, const QString &uprice,
+                      const QString &discount)
+{
+    const auto num = [](const QString &t) {
+        const auto v = ParseDec(t);
+        return v ? DecText(*v, 4) : t.trimmed();
+    };
+    return ReturnItemKey({itemid.trimmed(), type.trimmed(), feeclassid.trimmed(), unit.trimmed(),
+                          num(packingratio), num(uprice), num(discount)});
 }
 
 QString ReturnMatchText(ReturnMatchFault fault)
@@ -29,11 +44,16 @@ QString ReturnMatchText(ReturnMatchFault fault)
 }
 
 TReturnableIndex::TReturnableIndex(QList<ReturnableLine> lines, bool byItemKey)
-    : m_lines(std::move(lines))
+    : m_lines(std::move(lines)), m_next(m_lines.size(), -1)
 {
-    for (int i = 0; i < m_lines.size(); ++i) {
+    // Chains of line positions per key, built from the end so each chain keeps the lines'
+    // order (newest first).
+    m_first.reserve(m_lines.size());
+    for (qsizetype i = m_lines.size() - 1; i >= 0; --i) {
         const ReturnableLine &l = m_lines.at(i);
-        m_byKey[byItemKey ? l.itemKey.toLower() : l.id.toLower()].append(i);
+        int &head = m_first[byItemKey ? l.itemKey.toLower() : l.id.toLower()];
+        m_next[i] = head == 0 ? -1 : head - 1;
+        head = int(i) + 1;
     }
 }
 
@@ -45,22 +65,19 @@ QList<ReturnMatchError> TReturnableIndex::Match(const QList<ReturnRequest> &requ
             continue;
         ExactDec rest = req.qt;
         bool matched = false;
-        const auto found = m_byKey.constFind(req.key.toLower());
-        if (found != m_byKey.constEnd()) {
-            for (int i : *found) {
-                if (rest <= 0)
-                    break;
-                matched = true;
-                ReturnableLine &line = m_lines[i];
-                const ExactDec left = line.canReturn - line.taken;
-                if (left <= 0)
-                    continue;
-                const ExactDec t = std::min(rest, left);
-                if (line.taken == 0)
-                    line.seqno = m_nextSeq++;
-                line.taken += t;
-                rest -= t;
-            }
+        const auto found = m_first.constFind(req.key.toLower());
+        for (int i = found == m_first.constEnd() ? -1 : *found - 1; i >= 0 && rest > 0;
+             i = m_next.at(i)) {
+            matched = true;
+            ReturnableLine &line = m_lines[i];
+            const ExactDec left = line.canReturn - line.taken;
+            if (left <= 0)
+                continue;
+            const ExactDec t = std::min(rest, left);
+            if (line.taken == 0)
+                line.seqno = m_nextSeq++;
+            line.taken += t;
+            rest -= t;
         }
         if (rest > 0)
             errors.append({req.row, matched ? ReturnMatchFault::Exceeds
@@ -69,20 +86,184 @@ QList<ReturnMatchError> TReturnableIndex::Match(const QList<ReturnRequest> &requ
     return errors;
 }
 
+namespace
+{
+// The numbers behind a return line's texts; the texts of ReturnLineAmounts and of the insert
+// are both written from these.
+struct ReturnFigures {
+    ExactDec q = 0, rt = 0, real = 0, factor = kDecOne;
+    bool hasDiscount = false;
+};
+
+ReturnFigures returnFigures(ExactDec q, ExactDec uprice, const QString &discount)
+{
+    ReturnFigures f;
+    const std::optional<ExactDec> d = ParseDec(discount);
+    f.hasDiscount = d.has_value();
+    f.factor = d ? *d : kDecOne;
+    f.q = q;
+    f.rt = RoundDec(MulDec(q, uprice), 2);
+    f.real = RoundDec(MulDec(f.factor, MulDec(q, uprice)), 2);
+    return f;
+}
+} // namespace
+
 ReturnAmounts ReturnLineAmounts(ExactDec q, ExactDec uprice, const QString &discount)
 {
+    const ReturnFigures f = returnFigures(q, uprice, discount);
     ReturnAmounts a;
-    const std::optional<ExactDec> d = ParseDec(discount);
-    const ExactDec factor = d ? *d : kDecOne;
-    const ExactDec rt = RoundDec(MulDec(q, uprice), 2);
-    const ExactDec real = RoundDec(MulDec(factor, MulDec(q, uprice)), 2);
-    a.qt = DecText(-q, 2);
-    a.returnqt = DecText(q, 2);
-    a.rtamt = QStringLiteral("-") + DecText(rt, 2);
-    a.realamt = QStringLiteral("-") + DecText(real, 2);
-    a.discount = d ? discount.trimmed() : QStringLiteral("1.0000");
-    a.disamt = DecText(real - rt, 2);
+    a.qt = DecText(-f.q, 2);
+    a.returnqt = DecText(f.q, 2);
+    a.rtamt = DecText(f.rt, 2, "-");
+    a.realamt = DecText(f.real, 2, "-");
+    a.discount = f.hasDiscount ? discount.trimmed() : QStringLiteral("1.0000");
+    a.disamt = DecText(f.real - f.rt, 2);
     return a;
+}
+
+namespace
+{
+const QString &returnInsertHead()
+{
+    static const QString head = QStringLiteral(
+        "insert into T_Ihp_Advice_Exe(id,code,adviceid,advicedetailid,AdviceType,dwhid,unit,"
+        "packingratio,cprice,feeclassid,itemid,advexeid,inid,patientid,seqno,sflag,state,"
+        "executeflag,ownerid,type,qt,returnqt,uprice,opttime,opterid,rtamt,realamt,discount,"
+        "disamt,returnflag,returnmemo) values ");
+    return head;
+}
+
+// A whole number's digits into buf; their count.
+int intChars(qint64 value, char (&buf)[64])
+{
+    char digits[24];
+    int n = 0;
+    quint64 a = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+    do {
+        digits[n++] = char('0' + a % 10);
+        a /= 10;
+    } while (a > 0);
+    int len = 0;
+    if (value < 0)
+        buf[len++] = '-';
+    while (n > 0)
+        buf[len++] = digits[--n];
+    return len;
+}
+
+// Appends one line's "(…)": measured, then written in place without a string per number.
+void appendReturnRow(QString &out, const ReturnLineValues &v)
+{
+    const ReturnFigures f = returnFigures(v.taken, v.uprice, v.discount);
+    char id[64], seqno[64], qt[64], returnqt[64], uprice[64], rtamt[64], realamt[64], discount[64],
+        disamt[64];
+    const auto dec = [](char(&buf)[64], ExactDec value, int decimals, const char *prefix) {
+        return QLatin1StringView(buf, DecChars(value, decimals, prefix, buf));
+    };
+    const auto whole = [](char(&buf)[64], qint64 value) {
+        return QLatin1StringView(buf, intChars(value, buf));
+    };
+    static const QString open = QStringLiteral("("), flags = QStringLiteral("4,0,0,"),
+                         close = QStringLiteral(")");
+    enum Kind : char { Literal, Value, Quoted, LastQuoted };
+    struct Part {
+        QStringView text;
+        QLatin1StringView number;
+        Kind kind;
+        qsizetype quotes = 0;
+        Part(QStringView t, Kind k) : text(t), kind(k) {}
+        Part(QLatin1StringView n) : number(n), kind(Value) {}
+    };
+    Part parts[] = {
+        {open, Literal},
+        {whole(id, v.id)}, {v.code, Quoted}, {v.adviceid, Value}, {v.advicedetailid, Value},
+        {v.adviceType, Value}, {v.dwhid, Value}, {v.unit, Quoted}, {v.packingratio, Value},
+        {v.cprice, Value}, {v.feeclassid, Value}, {v.itemid, Value}, {v.advexeid, Value},
+        {v.inid, Value}, {v.patientid, Value}, {whole(seqno, v.seqno)},
+        {flags, Literal}, {v.ownerid, Value}, {v.type, Value}, {dec(qt, -f.q, 2, "")},
+        {dec(returnqt, f.q, 2, "")}, {dec(uprice, v.uprice, 4, "")}, {v.opttime, Quoted},
+        {v.opterid, Value}, {dec(rtamt, f.rt, 2, "-")}, {dec(realamt, f.real, 2, "-")},
+        {dec(discount, f.factor, 6, "")}, {dec(disamt, f.real - f.rt, 2, "")},
+        {v.reasonCode, Quoted}, {v.reasonText, LastQuoted}, {close, Literal},
+    };
+    qsizetype length = 0;
+    for (Part &p : parts) {
+        length += p.text.size() + p.number.size();
+        if (p.kind == Value) {
+            length += 1;
+        } else if (p.kind != Literal) {
+            p.quotes = p.text.count(QLatin1Char('\''));
+            length += p.quotes + (p.kind == Quoted ? 3 : 2);
+        }
+    }
+    const qsizetype from = out.size();
+    out.resize(from + length);
+    QChar *at = out.data() + from;
+    for (const Part &p : parts) {
+        if (p.kind == Quoted || p.kind == LastQuoted) {
+            *at++ = QLatin1Char('\'');
+            if (p.quotes == 0) {
+                at = std::copy(p.text.begin(), p.text.end(), at);
+            } else {
+                for (const QChar c : p.text) {
+                    *at++ = c;
+                    if (c == QLatin1Char('\''))
+                        *at++ = c;
+                }
+            }
+            *at++ = QLatin1Char('\'');
+        } else {
+            at = std::copy(p.text.begin(), p.text.end(), at);
+            for (const char c : p.number)
+                *at++ = QLatin1Char(c);
+        }
+        if (p.kind == Value || p.kind == Quoted)
+            *at++ = QLatin1Char(',');
+    }
+}
+} // namespace
+
+QString ReturnLineInsert(const ReturnLineValues &v)
+{
+    QString out;
+    out.reserve(returnInsertHead().size() + 320);
+    out += returnInsertHead();
+    appendReturnRow(out, v);
+    return out;
+}
+
+TReturnInsertBuilder::TReturnInsertBuilder(int perStatement)
+    : m_perStatement(std::max(perStatement, 1))
+{
+}
+
+void TReturnInsertBuilder::Add(const ReturnLineValues &v)
+{
+    // One column list for many lines: a large return sends far fewer bytes and statements,
+    // and the lines are written as they come, never held all at once.
+    if (m_inCurrent == m_perStatement) {
+        m_done.append(std::move(m_current));
+        m_current = QString();
+        m_inCurrent = 0;
+    }
+    if (m_inCurrent == 0) {
+        m_current.reserve(returnInsertHead().size() + qsizetype(m_perStatement) * 300);
+        m_current += returnInsertHead();
+    } else {
+        m_current += QLatin1Char(',');
+    }
+    appendReturnRow(m_current, v);
+    ++m_inCurrent;
+    ++m_count;
+}
+
+QStringList TReturnInsertBuilder::Take()
+{
+    if (m_inCurrent > 0)
+        m_done.append(std::move(m_current));
+    m_current = QString();
+    m_inCurrent = m_count = 0;
+    return std::exchange(m_done, {});
 }
 
 bool DepositAllows(const DepositState &deposit, ExactDec amount, DepositDecision decision,

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace qel::inpatient
@@ -26,6 +27,11 @@ struct ReturnableLine {
 };
 // The parts joined by "_", lower-cased so keys compare without case.
 QString ReturnItemKey(const QStringList &parts);
+// The item key of a returnable line or a summed grid row: packing ratio, unit price and
+// discount written with four decimals when they are numbers, so "2.5" matches "2.5000".
+QString ReturnLineKey(const QString &itemid, const QString &type, const QString &feeclassid,
+                      const QString &unit, const QString &packingratio, const QString &uprice,
+                      const QString &discount);
 
 // One grid row with an entered quantity: matched by line id, or by item key when summed.
 struct ReturnRequest {
@@ -42,10 +48,10 @@ struct ReturnMatchError {
 QString ReturnMatchText(ReturnMatchFault fault);
 
 // Index of the returnable lines (kept in the order given, newest first) by id or by item
-// key. Match takes each request's quantity from its matching lines in that order, the
-// newest first, never more than what a line has left, so a line shared by two requests is
-// not returned twice. One pass over the lines to build, then proportional to the lines a
-// request touches.
+// key (lines need an itemKey only when indexed by it). Match takes each request's quantity
+// from its matching lines in that order, the newest first, never more than what a line has
+// left, so a line shared by two requests is not returned twice. One pass over the lines to
+// build, then proportional to the lines a request touches.
 class TReturnableIndex
 {
 public:
@@ -57,7 +63,8 @@ public:
 
 private:
     QList<ReturnableLine> m_lines;
-    QHash<QString, QList<int>> m_byKey;
+    QHash<QString, int> m_first; // key -> first line's position + 1
+    QList<int> m_next;           // position -> next line of the same key, -1 at the end
     int m_nextSeq = 1;
 };
 
@@ -69,6 +76,38 @@ struct ReturnAmounts {
 // qt −q, returnqt q, rtamt "-" q×uprice and realamt "-" discount×q×uprice, each to two
 // decimals; disamt is rtamt minus realamt as written, so the three agree to the fen.
 ReturnAmounts ReturnLineAmounts(ExactDec q, ExactDec uprice, const QString &discount);
+
+// One return line's insert into T_Ihp_Advice_Exe (sflag 4, state 0, executeflag 0). Ids and
+// numbers go in as given: the caller has parsed them (an id that may be missing as "null").
+// code, unit, opttime and the reason's code and text are quoted here; qt, returnqt, rtamt,
+// realamt and disamt are those of ReturnLineAmounts(taken, uprice, discount), the unit price
+// with four decimals and the discount with six.
+struct ReturnLineValues {
+    qint64 id = 0; // the new line's key
+    QString code, adviceid, advicedetailid, adviceType, dwhid, unit, packingratio, cprice,
+        feeclassid, itemid, advexeid, inid, patientid, ownerid, type, opttime, opterid,
+        reasonCode, reasonText;
+    int seqno = 0;
+    ExactDec taken = 0, uprice = 0;
+    QString discount; // the charged line's, as read
+};
+QString ReturnLineInsert(const ReturnLineValues &v);
+// The inserts of many return lines in the order added, up to perStatement lines in each
+// (100 keeps a statement near 60 KB).
+class TReturnInsertBuilder
+{
+public:
+    explicit TReturnInsertBuilder(int perStatement = 100);
+    void Add(const ReturnLineValues &v);
+    int count() const { return m_count; }
+    // The statements so far; the builder starts empty again.
+    QStringList Take();
+
+private:
+    int m_perStatement, m_inCurrent = 0, m_count = 0;
+    QString m_current;
+    QStringList m_done;
+};
 
 // ---- daily fees ----
 // Decision remembered per stay during one supplementary run.

@@ -183,6 +183,23 @@ TEST(ChargeItemRules, DecimalTextsAreExact)
         EXPECT_FALSE(ParseDec(QString::fromLatin1(bad))) << bad;
     EXPECT_EQ(DecText(-12500000, 2), QStringLiteral("-0.12")) << "a half goes up";
     EXPECT_EQ(DecText(*ParseDec(QStringLiteral("2.675")), 2), QStringLiteral("2.68"));
+    // Padding, signs, whole numbers, the largest value, a prefix.
+    const struct {
+        const char *value;
+        int decimals;
+        const char *prefix, *text;
+    } texts[] = {
+        {"0", 2, "", "0.00"},          {"0.05", 2, "", "0.05"},
+        {"-0.004", 2, "", "0.00"},     {"-3.5", 0, "", "-3"},
+        {"7", 4, "", "7.0000"},        {"1234567.00000001", 8, "", "1234567.00000001"},
+        {"92233720368.54775807", 8, "", "92233720368.54775807"},
+        {"37.5", 2, "-", "-37.50"},    {"-1.25", 1, "-", "--1.2"},
+        {"0", 2, "-", "-0.00"},
+    };
+    for (const auto &t : texts)
+        EXPECT_EQ(DecText(*ParseDec(QString::fromLatin1(t.value)), t.decimals, t.prefix),
+                  QString::fromLatin1(t.text))
+            << t.value << " " << t.decimals;
 }
 
 } // namespace

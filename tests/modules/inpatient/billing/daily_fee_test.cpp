@@ -273,3 +273,50 @@ TEST_F(DailyFee, OpensOnTheChargedTabWithoutMissedDays)
 }
 
 } // namespace
+
+namespace
+{
+
+// The total of a grid's field over its data rows, two decimals.
+QString dailyFeeTotal(TkivInputGrid *g, const QString &field)
+{
+    ExactDec sum = 0;
+    for (int r = g->FixedRows(); r < g->GetUseRowCount(); ++r)
+        sum += ParseDec(g->GetValue(field, QString(), r)).value_or(0);
+    return DecText(sum, 2);
+}
+
+TEST_F(DailyFee, SumRowsFollowTheListAndTheDetail)
+{
+    depositRule(0, false);
+    TfmAutoFee w;
+    show(&w);
+    ASSERT_EQ(w.TC->TabIndex(), TfmAutoFee::Missed);
+    const int stayRow = w.SG->FindRow(QStringLiteral("inid"), QStringLiteral("9001"));
+    ASSERT_GT(stayRow, 0);
+    const auto sumOf = [](TkivInputGrid *g, const char *field) {
+        return ParseDec(g->GetSumText(g->GetFieldCol(QString::fromLatin1(field))));
+    };
+    ASSERT_NE(dailyFeeTotal(w.SG, QStringLiteral("sumamt")), QStringLiteral("0.00"));
+    EXPECT_EQ(sumOf(w.SG, "sumamt"), ParseDec(dailyFeeTotal(w.SG, QStringLiteral("sumamt"))));
+    clickRow(w.SG, stayRow);
+    ASSERT_GT(w.SGDetail->GetUseRowCount(), 1);
+    EXPECT_EQ(sumOf(w.SGDetail, "amount"), ParseDec(QStringLiteral("30")));
+    // Each detail tab sums its own rows; a charged day's document as well.
+    for (int tab : {1, 2}) {
+        SCOPED_TRACE(tab);
+        clickTab(w.TCDetail, tab);
+        EXPECT_EQ(sumOf(w.SGDetail, "amount"), ParseDec(QStringLiteral("30")));
+    }
+    checkStay(w);
+    w.act_Supplement->trigger();
+    clickTab(w.TC, TfmAutoFee::Charged);
+    ASSERT_GE(w.DataRows(), 3);
+    EXPECT_EQ(sumOf(w.SG, "sumamt"), ParseDec(dailyFeeTotal(w.SG, QStringLiteral("sumamt"))));
+    clickTab(w.TCDetail, 0);
+    clickRow(w.SG, w.SG->FindRow(QStringLiteral("inid"), QStringLiteral("9001")));
+    EXPECT_EQ(sumOf(w.SGDetail, "amount"), ParseDec(QStringLiteral("30")));
+    EXPECT_TRUE(balanced());
+}
+
+} // namespace

@@ -102,7 +102,57 @@ TEST(FeeReturnRules, ReturnLineAmountsAgreeToTheFen)
                                c.out.discount, c.out.disamt}));
         // The identity the mended amount keeps: rtamt − realamt = disamt.
         EXPECT_EQ(*ParseDec(a.rtamt) - *ParseDec(a.realamt), *ParseDec(a.disamt));
+        // The insert carries the same texts, the discount as a number.
+        ReturnLineValues v;
+        v.taken = dec(c.q);
+        v.uprice = dec(c.uprice);
+        v.discount = QString::fromLatin1(c.discount);
+        const QString insert = ReturnLineInsert(v);
+        const QString amounts = QLatin1Char(',') + a.qt + QLatin1Char(',') + a.returnqt +
+                                QLatin1Char(',') + DecText(dec(c.uprice), 4) +
+                                QStringLiteral(",'',,") + a.rtamt + QLatin1Char(',') +
+                                a.realamt + QLatin1Char(',') +
+                                DecText(ParseDec(a.discount).value_or(0), 6) + QLatin1Char(',') +
+                                a.disamt + QLatin1Char(',');
+        EXPECT_TRUE(insert.contains(amounts)) << insert.toStdString() << "\n"
+                                              << amounts.toStdString();
     }
+}
+
+TEST(FeeReturnRules, ReturnLineInsertQuotesTexts)
+{
+    ReturnLineValues v;
+    v.id = 9223372036854775807; // keys may use every digit
+    v.code = QStringLiteral("TF'1");
+    v.adviceid = v.advicedetailid = v.adviceType = v.dwhid = QStringLiteral("null");
+    v.unit = QStringLiteral("盒");
+    v.packingratio = QStringLiteral("1.0000");
+    v.cprice = QStringLiteral("2.0000");
+    v.feeclassid = QStringLiteral("6");
+    v.itemid = QStringLiteral("103");
+    v.advexeid = QStringLiteral("12");
+    v.inid = QStringLiteral("9001");
+    v.patientid = QStringLiteral("7001");
+    v.seqno = 2;
+    v.ownerid = QStringLiteral("13");
+    v.type = QStringLiteral("1");
+    v.opttime = QStringLiteral("2026-12-14 10:00:00");
+    v.opterid = QStringLiteral("3");
+    v.reasonCode = QStringLiteral("2");
+    v.reasonText = QStringLiteral("O'Brien 拒绝'");
+    v.taken = dec("1.5");
+    v.uprice = dec("2");
+    v.discount = QStringLiteral("0.9");
+    EXPECT_EQ(ReturnLineInsert(v),
+              QStringLiteral(
+                  "insert into T_Ihp_Advice_Exe(id,code,adviceid,advicedetailid,AdviceType,dwhid,"
+                  "unit,packingratio,cprice,feeclassid,itemid,advexeid,inid,patientid,seqno,sflag,"
+                  "state,executeflag,ownerid,type,qt,returnqt,uprice,opttime,opterid,rtamt,"
+                  "realamt,discount,disamt,returnflag,returnmemo) values (9223372036854775807,"
+                  "'TF''1',null,null,"
+                  "null,null,'盒',1.0000,2.0000,6,103,12,9001,7001,2,4,0,0,13,1,-1.50,1.50,"
+                  "2.0000,'2026-12-14 10:00:00',3,-3.00,-2.70,0.900000,-0.30,'2','O''Brien "
+                  "拒绝''')"));
 }
 
 TEST(FeeReturnRules, DepositRuleByModeAndDecision)
@@ -154,6 +204,38 @@ TEST(FeeReturnRules, MissedDayMustBeADate)
     EXPECT_EQ(MissedDayText("2026-12-01'; delete t_ihp_inhospital--"), "");
     EXPECT_EQ(MissedDayText("2026-02-30"), "");
     EXPECT_EQ(MissedDayText(""), "");
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(FeeReturnRules, InsertBuilderSplitsLinesInOrder)
+{
+    TReturnInsertBuilder builder(2);
+    QStringList rows;
+    for (int i = 1; i <= 5; ++i) {
+        ReturnLineValues v;
+        v.id = 100 + i;
+        v.seqno = i;
+        v.taken = kDecOne;
+        v.uprice = kDecOne;
+        builder.Add(v);
+        // The row as the single insert writes it.
+        const QString single = ReturnLineInsert(v);
+        rows << single.mid(single.indexOf(QStringLiteral(" values (")) + 8);
+    }
+    EXPECT_EQ(builder.count(), 5);
+    const QStringList statements = builder.Take();
+    ASSERT_EQ(statements.size(), 3);
+    const QString head = ReturnLineInsert(ReturnLineValues())
+                             .left(ReturnLineInsert(ReturnLineValues()).indexOf(" values (") + 8);
+    EXPECT_EQ(statements[0], head + rows[0] + QLatin1Char(',') + rows[1]);
+    EXPECT_EQ(statements[1], head + rows[2] + QLatin1Char(',') + rows[3]);
+    EXPECT_EQ(statements[2], head + rows[4]);
+    EXPECT_EQ(builder.count(), 0);
+    EXPECT_TRUE(builder.Take().isEmpty());
 }
 
 } // namespace
