@@ -123,8 +123,14 @@ void TkivInputGrid::fillFromRecords(int ARow, TQelRowObject &obj) const
     obj.ALoaded = !s->everyField;
     for (int i = 0; i < s->names.size(); ++i) {
         const QString text = s->text(record, i);
-        if (!text.isEmpty() || s->everyField)
-            obj.AValue.Add(s->names[i] + QLatin1Char('=') + text);
+        if (text.isEmpty() && !s->everyField)
+            continue;
+        // One allocation per line: every written row of a long list comes through here.
+        const QString &name = s->names[i];
+        QString line;
+        line.reserve(name.size() + 1 + text.size());
+        line.append(name).append(QLatin1Char('=')).append(text);
+        obj.AValue.Add(line);
     }
 }
 
