@@ -278,11 +278,13 @@ int TkivInputGrid::MergeCell(int FromCol, const QString &ToFieldName)
     TStringList names;
     names.setDelimiter(QLatin1Char('|'));
     SetDelimitedKeepSpace(ToFieldName, names, false);
+    std::vector<int> cols;
+    for (int k = 0; k < names.Count(); ++k)
+        cols.push_back(GetFieldCol(names[k]));
     for (int i = static_cast<int>(FMergeCell.size()) - 1; i >= 0; --i) {
         const TGridRect b = FMergeCell[size_t(i)];
         bool cancelled = false;
-        for (int k = 0; k < names.Count(); ++k) {
-            const int c = GetFieldCol(names[k]);
+        for (const int c : cols) {
             if (c < 0 || c == FromCol)
                 continue;
             if (b.Left == c && b.Right == c && !cancelled) {

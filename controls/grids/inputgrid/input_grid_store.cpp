@@ -8,6 +8,7 @@
 #include "core/data/recordset_row_field.h"
 #include "core/text/field_text.h"
 #include "platform/ado/ado_query.h"
+#include "platform/ado/ado_types.h"
 #include "platform/ado/recordset.h"
 
 struct TkivInputGrid::TLazySource {
@@ -28,7 +29,10 @@ struct TkivInputGrid::TLazySource {
             return (*texts)[size_t(record) * size_t(names.size()) + size_t(col)];
         if (rs->RawIsNull(record, col))
             return QString();
-        // Read as a field, so that the text is the one loading through the cursor gives.
+        // Character fields are shown as stored; the rest are read as a field, so that the
+        // text is the one loading through the cursor gives.
+        if (IsTextFieldType(rs->FieldDef(col).DataType))
+            return rs->RawText(record, col);
         return ADOFieldValueToText(TRecordsetRowField(*rs, record, col));
     }
 };
