@@ -35,6 +35,14 @@ struct TkivInputGrid::TLazySource {
             return rs->RawText(record, col);
         return ADOFieldValueToText(TRecordsetRowField(*rs, record, col));
     }
+    // The text of a character field where it is stored, without a copy; false for the rest.
+    bool storedText(int record, int col, QStringView &out) const
+    {
+        if (texts || rs->RawIsNull(record, col) || !IsTextFieldType(rs->FieldDef(col).DataType))
+            return false;
+        out = rs->RawTextView(record, col);
+        return true;
+    }
 };
 
 const TkivInputGrid::TLazySource *TkivInputGrid::lazySource(int ARow, int &record) const
@@ -126,7 +134,12 @@ void TkivInputGrid::fillFromRecords(int ARow, TQelRowObject &obj) const
         return;
     obj.ALoaded = !s->everyField;
     for (int i = 0; i < s->names.size(); ++i) {
-        const QString text = s->text(record, i);
+        QString copy;
+        QStringView text;
+        if (!s->storedText(record, i, text)) {
+            copy = s->text(record, i);
+            text = copy;
+        }
         if (text.isEmpty() && !s->everyField)
             continue;
         // One allocation per line: every written row of a long list comes through here.
