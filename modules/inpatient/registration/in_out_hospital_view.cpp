@@ -41,6 +41,7 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -128,10 +129,10 @@ const char kCardSet[] = "fInOutHospitalView_cardset";
 const char kAppCode[] = "fInOutHospitalView";
 const char kFeeAppCode[] = "OutHospitalBalance_MX";
 
-QToolButton *registerButton(QWidget *bar, const char *name, QAction *action)
+QToolButton *registerButton(QToolBar *bar, const char *name, QAction *action)
 {
     auto *b = ListToolButton(bar, name, action);
-    bar->layout()->addWidget(b);
+    bar->addWidget(b);
     return b;
 }
 
@@ -188,9 +189,7 @@ TfInOutHospitalView::TfInOutHospitalView(QWidget *parent) : TQelIhpFrom(parent, 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // A plain bar as the list windows have: a tool bar loads its overflow button's pictures
-    // for every window, which cost more than the rest of the bar.
-    QWidget *bar = NewListToolBar(this);
+    QToolBar *bar = NewWideToolBar(this);
     registerButton(bar, "btnAdd", act_Add);
     registerButton(bar, "btnModify", act_Modify);
     registerButton(bar, "btnPatient", act_Ihp_patient);
@@ -210,14 +209,13 @@ TfInOutHospitalView::TfInOutHospitalView(QWidget *parent) : TQelIhpFrom(parent, 
     pmInterface->addAction(act_Yb_cancel);
     btnInterface->setMenu(pmInterface);
     SetComponentTag(btnInterface, kInterfaceID);
-    bar->layout()->addWidget(btnInterface);
+    bar->addWidget(btnInterface);
     btnTable = registerButton(bar, "btnTable", ac_Ihp_Table);
     registerButton(bar, "btnPrint", act_Print);
     registerButton(bar, "btnPreview", act_PrintPreview);
     registerButton(bar, "btnSet", ac_ShowCol);
     registerButton(bar, "btnRefresh", act_Refresh);
     registerButton(bar, "btnClose", act_Close);
-    static_cast<QHBoxLayout *>(bar->layout())->addStretch(1);
     layout->addWidget(bar);
 
     auto *split = new QSplitter(Qt::Horizontal, this);
