@@ -26,6 +26,7 @@
 #include "platform/appserver/procedures/dev_order_guard.h"
 #include "platform/appserver/procedures/dispensary_procedures.h"
 #include "platform/appserver/procedures/param_privilege.h"
+#include "platform/appserver/procedures/doc_history.h"
 
 namespace qel::appserver
 {
@@ -58,6 +59,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterDateCodeFunction(registry);
     RegisterDailyFeeProcedures(registry);
     RegisterParamPrivilege(registry);
+    RegisterDocHistoryProcedure(registry);
 }
 
 } // namespace qel::appserver
