@@ -122,10 +122,17 @@ struct RegisterHost : qelbench::DemoHost {
     }
 };
 
+std::unique_ptr<RegisterHost> &registerHostSlot()
+{
+    static std::unique_ptr<RegisterHost> h;
+    return h;
+}
+
 RegisterHost &registerHost()
 {
-    static RegisterHost h;
-    return h;
+    if (!registerHostSlot())
+        registerHostSlot() = std::make_unique<RegisterHost>();
+    return *registerHostSlot();
 }
 
 void BM_RegisterOpensThreeWardsOf200Beds(benchmark::State &state)
@@ -173,5 +180,5 @@ BENCHMARK(BM_RegisterOpensThreeWardsOf200Beds)
 
 int main(int argc, char **argv)
 {
-    return qelbench::runWidgetBenchmarks(argc, argv);
+    return qelbench::runWidgetBenchmarks(argc, argv, [] { registerHostSlot().reset(); });
 }

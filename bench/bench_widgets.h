@@ -36,7 +36,10 @@ inline double bestMs(const std::function<void()> &run, int times)
     return best;
 }
 
-inline int runWidgetBenchmarks(int argc, char **argv)
+// beforeExit runs while the application still exists: hosts holding widgets go there, as
+// a static destroyed after the application would crash the program on its way out.
+inline int runWidgetBenchmarks(int argc, char **argv,
+                               const std::function<void()> &beforeExit = {})
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -44,6 +47,8 @@ inline int runWidgetBenchmarks(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (beforeExit)
+        beforeExit();
     return 0;
 }
 

@@ -209,10 +209,17 @@ int TStringList::IndexOf(const QString &s) const
 
 int TStringList::IndexOfName(const QString &name) const
 {
+    // A line's name runs to its first separator, so a name holding one matches nothing, and
+    // a matching line has the separator right after the name. Checked in place: row value
+    // lists are searched for every cell written or read.
+    if (name.contains(m_nameValueSeparator))
+        return -1;
+    const Qt::CaseSensitivity cs = m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const qsizetype n = name.size();
     for (int i = 0; i < Count(); ++i) {
         const QString &t = m_items[i].text;
-        int p = t.indexOf(m_nameValueSeparator);
-        if (p >= 0 && CompareStrings(t.left(p), name) == 0)
+        if (t.size() > n && t.at(n) == m_nameValueSeparator &&
+            QStringView(t).first(n).compare(name, cs) == 0)
             return i;
     }
     return -1;
@@ -267,10 +274,13 @@ void TStringList::setValues(const QString &name, const QString &value)
             Delete(i);
         return;
     }
+    QString line;
+    line.reserve(name.size() + 1 + value.size());
+    line.append(name).append(m_nameValueSeparator).append(value);
     if (i < 0)
-        Add(name + m_nameValueSeparator + value);
+        Add(line);
     else
-        setStrings(i, name + m_nameValueSeparator + value);
+        setStrings(i, line);
 }
 
 QString TStringList::Text() const

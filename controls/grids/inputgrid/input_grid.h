@@ -17,6 +17,7 @@
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/date_edits.h"
 #include "controls/grids/edits/plain_edits.h"
+#include "controls/grids/inputgrid/merge_blocks.h"
 #include "platform/vcl/color.h"
 #include "platform/vcl/currency.h"
 #include "platform/vcl/date_time.h"
@@ -283,7 +284,7 @@ public:
     // fixed rows. Empty without a parent.
     QRect GetCellRect(int ACol, int ARow) const;
     void TrimMerges(const TGridRect &gr);
-    const std::vector<TGridRect> &QelMergeCells() const { return FMergeCell; }
+    const std::vector<TGridRect> &QelMergeCells() const { return FMergeCell.blocks(); }
 
     // Sort keys: "Index<i>" = column, "Order<i>" = "1" ascending, "0" descending.
     void ClearSort();
@@ -825,7 +826,7 @@ private:
     int FHintRow = -1;
     QPoint FMovePos{-1, -1};
     TStringList FExcelHeadRow;
-    std::vector<TGridRect> FMergeCell;
+    TMergeBlocks FMergeCell;
     bool FMouseDown = false;
     QPoint FMouseDownCell{-1, -1};
     QPoint FMouseMoveCell{-1, -1};

@@ -204,7 +204,7 @@ void TkivInputGrid::writeSheet(TWorksheet &ws, bool checkedOnly)
         ws.SetRowHeight(k, std::max(RowHeights(rows[k - 1]) / 1.315, 0.0));
     for (int d = 1; d <= C; ++d)
         ws.SetColumnWidth(d, std::max(ColWidths(S + d - 1) / 8.0, 0.0));
-    for (const TGridRect &gr : FMergeCell)
+    for (const TGridRect &gr : FMergeCell.blocks())
         if (gr.Left >= S)
             ws.Merge({gr.Top + 1, gr.Left - S + 1, gr.Bottom + 1, gr.Right - S + 1});
 
@@ -218,7 +218,7 @@ void TkivInputGrid::writeSheet(TWorksheet &ws, bool checkedOnly)
                 if (file.isEmpty() || !QFileInfo::exists(file))
                     continue;
                 const TGridRect *block = nullptr;
-                for (const TGridRect &gr : FMergeCell)
+                for (const TGridRect &gr : FMergeCell.blocks())
                     if (gr.Contains(col, row))
                         block = &gr;
                 int targetRow = k, targetCol = d;

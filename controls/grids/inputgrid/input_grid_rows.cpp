@@ -171,11 +171,9 @@ const QCollator &TkivInputGrid::TextCollator()
 
 bool TkivInputGrid::GetMergeCell(int ACol, int ARow, TGridRect &gr) const
 {
-    for (const TGridRect &b : FMergeCell) {
-        if (b.Contains(ACol, ARow)) {
-            gr = b;
-            return spansCells(gr);
-        }
+    if (const int i = FMergeCell.findFirst(ACol, ARow); i >= 0) {
+        gr = FMergeCell[size_t(i)];
+        return spansCells(gr);
     }
     gr = {ACol, ARow, ACol, ARow};
     return false;
@@ -211,7 +209,7 @@ void TkivInputGrid::CancelMerge(int Index)
     const TGridRect gr = FMergeCell[size_t(Index)];
     if (OnQelCancelMerge)
         OnQelCancelMerge(this, gr);
-    FMergeCell.erase(FMergeCell.begin() + Index);
+    FMergeCell.erase(size_t(Index));
     if (OnQelCanceledMerge)
         OnQelCanceledMerge(this, gr);
 }
@@ -231,8 +229,10 @@ void TkivInputGrid::TrimMerges(const TGridRect &gr)
 {
     if (OnQelCancelRectMerge)
         OnQelCancelRectMerge(this, gr);
-    for (int i = static_cast<int>(FMergeCell.size()) - 1; i >= 0; --i) {
-        TGridRect &b = FMergeCell[size_t(i)];
+    // Only blocks reaching into the rectangle's rows can be cut; highest first as cutting
+    // removes blocks.
+    for (const int i : FMergeCell.reachingRows(gr.Top, gr.Bottom)) {
+        TGridRect b = FMergeCell[size_t(i)];
         const bool L = gr.Left <= b.Left && b.Left <= gr.Right;
         const bool R = gr.Left <= b.Right && b.Right <= gr.Right;
         const bool T = gr.Top <= b.Top && b.Top <= gr.Bottom;
@@ -251,6 +251,7 @@ void TkivInputGrid::TrimMerges(const TGridRect &gr)
             b.Top = gr.Bottom + 1;
         if (B)
             b.Bottom = gr.Top - 1;
+        FMergeCell.edit(size_t(i)) = b;
         // A block cut to a single cell, or cut across its whole width or height so that it
         // holds no cell at all, is no block any more.
         if (!spansCells(b) || b.Left > b.Right || b.Top > b.Bottom)
@@ -277,11 +278,13 @@ int TkivInputGrid::MergeCell(int FromCol, const QString &ToFieldName)
     TStringList names;
     names.setDelimiter(QLatin1Char('|'));
     SetDelimitedKeepSpace(ToFieldName, names, false);
+    std::vector<int> cols;
+    for (int k = 0; k < names.Count(); ++k)
+        cols.push_back(GetFieldCol(names[k]));
     for (int i = static_cast<int>(FMergeCell.size()) - 1; i >= 0; --i) {
         const TGridRect b = FMergeCell[size_t(i)];
         bool cancelled = false;
-        for (int k = 0; k < names.Count(); ++k) {
-            const int c = GetFieldCol(names[k]);
+        for (const int c : cols) {
             if (c < 0 || c == FromCol)
                 continue;
             if (b.Left == c && b.Right == c && !cancelled) {
@@ -307,12 +310,9 @@ void TkivInputGrid::UnMergeCell(int ACol, int ARow)
     HideEditor();
     if (ACol < 0 || ARow < 0)
         return;
-    for (int i = static_cast<int>(FMergeCell.size()) - 1; i >= 0; --i) {
-        if (FMergeCell[size_t(i)].Contains(ACol, ARow)) {
-            CancelMerge(i);
-            Invalidate();
-            return;
-        }
+    if (const int i = FMergeCell.findLast(ACol, ARow); i >= 0) {
+        CancelMerge(i);
+        Invalidate();
     }
 }
 
@@ -534,7 +534,7 @@ void TkivInputGrid::RebuildMergesAfterSort(const std::vector<int> &origin)
     // block, the rest become single rows again showing their own (equal) values.
     std::vector<TGridRect> rebuilt;
     bool changed = false;
-    for (const TGridRect &b : FMergeCell) {
+    for (const TGridRect &b : FMergeCell.blocks()) {
         std::vector<int> rows;
         for (int r = b.Top; r <= b.Bottom; ++r)
             rows.push_back(r >= 0 && size_t(r) < placed.size() ? placed[size_t(r)] : r);
@@ -614,13 +614,13 @@ void TkivInputGrid::DeleteRow(int ARow)
     if (target >= FixedRows() && target != Row())
         setRow(target);
     for (int i = static_cast<int>(FMergeCell.size()) - 1; i >= 0; --i) {
-        TGridRect &b = FMergeCell[size_t(i)];
+        TGridRect &b = FMergeCell.edit(size_t(i));
         if (b.Top > ARow)
             --b.Top;
         if (b.Bottom >= ARow)
             --b.Bottom;
         if (b.Top >= use || b.Bottom < b.Top || (b.Top == b.Bottom && b.Right <= b.Left))
-            FMergeCell.erase(FMergeCell.begin() + i);
+            FMergeCell.erase(size_t(i));
     }
     if (OnQelDeleteRow)
         OnQelDeleteRow(this, ARow);
@@ -684,7 +684,7 @@ void TkivInputGrid::RowMoved(int FromIndex, int ToIndex)
             TStringGrid::RowMoved(FromIndex, target);
         }
     }
-    for (TGridRect &b : FMergeCell) {
+    for (TGridRect &b : FMergeCell.editAll()) {
         if (up && b.Top >= target && b.Bottom < src.Top) {
             b.Top += h + 1;
             b.Bottom += h + 1;

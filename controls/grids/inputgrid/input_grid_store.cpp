@@ -8,6 +8,7 @@
 #include "core/data/recordset_row_field.h"
 #include "core/text/field_text.h"
 #include "platform/ado/ado_query.h"
+#include "platform/ado/ado_types.h"
 #include "platform/ado/recordset.h"
 
 struct TkivInputGrid::TLazySource {
@@ -28,8 +29,19 @@ struct TkivInputGrid::TLazySource {
             return (*texts)[size_t(record) * size_t(names.size()) + size_t(col)];
         if (rs->RawIsNull(record, col))
             return QString();
-        // Read as a field, so that the text is the one loading through the cursor gives.
+        // Character fields are shown as stored; the rest are read as a field, so that the
+        // text is the one loading through the cursor gives.
+        if (IsTextFieldType(rs->FieldDef(col).DataType))
+            return rs->RawText(record, col);
         return ADOFieldValueToText(TRecordsetRowField(*rs, record, col));
+    }
+    // The text of a character field where it is stored, without a copy; false for the rest.
+    bool storedText(int record, int col, QStringView &out) const
+    {
+        if (texts || rs->RawIsNull(record, col) || !IsTextFieldType(rs->FieldDef(col).DataType))
+            return false;
+        out = rs->RawTextView(record, col);
+        return true;
     }
 };
 
@@ -122,9 +134,20 @@ void TkivInputGrid::fillFromRecords(int ARow, TQelRowObject &obj) const
         return;
     obj.ALoaded = !s->everyField;
     for (int i = 0; i < s->names.size(); ++i) {
-        const QString text = s->text(record, i);
-        if (!text.isEmpty() || s->everyField)
-            obj.AValue.Add(s->names[i] + QLatin1Char('=') + text);
+        QString copy;
+        QStringView text;
+        if (!s->storedText(record, i, text)) {
+            copy = s->text(record, i);
+            text = copy;
+        }
+        if (text.isEmpty() && !s->everyField)
+            continue;
+        // One allocation per line: every written row of a long list comes through here.
+        const QString &name = s->names[i];
+        QString line;
+        line.reserve(name.size() + 1 + text.size());
+        line.append(name).append(QLatin1Char('=')).append(text);
+        obj.AValue.Add(line);
     }
 }
 

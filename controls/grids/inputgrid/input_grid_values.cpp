@@ -101,9 +101,8 @@ void TkivInputGrid::SetValue(const QString &f_Name, const QString &value, int AR
             FLockEdit = false;
             obj->AValue.setValues(f_Name, value);
             if (col >= 0) {
-                for (const TGridRect &gr : FMergeCell) {
-                    if (!gr.Contains(col, ARow))
-                        continue;
+                if (const int i = FMergeCell.findFirst(col, ARow); i >= 0) {
+                    const TGridRect gr = FMergeCell[size_t(i)];
                     for (int c = gr.Left; c <= gr.Right; ++c) {
                         const QString name = GetFieldName(c);
                         if (name.isEmpty())
@@ -114,7 +113,6 @@ void TkivInputGrid::SetValue(const QString &f_Name, const QString &value, int AR
                                 o->AValue.setValues(name, value);
                         }
                     }
-                    break;
                 }
             }
             if (!FInitValue) {
@@ -476,12 +474,9 @@ bool TkivInputGrid::ReadImage(int ACol, int ARow, QString &sImageFile)
 
 void TkivInputGrid::CheckMergeCell(int &ACol, int &ARow) const
 {
-    for (const TGridRect &gr : FMergeCell) {
-        if (gr.Contains(ACol, ARow)) {
-            ACol = gr.Left;
-            ARow = gr.Top;
-            return;
-        }
+    if (const int i = FMergeCell.findFirst(ACol, ARow); i >= 0) {
+        ACol = FMergeCell[size_t(i)].Left;
+        ARow = FMergeCell[size_t(i)].Top;
     }
 }
 

@@ -24,6 +24,32 @@ TEST(StringList, NameValueAccessIsCaseInsensitiveAndEmptyValueDeletes)
     EXPECT_EQ(l.IndexOf("NOSEPARATOR"), 1);
 }
 
+// A name runs to the line's first separator: longer and shorter names, a name holding the
+// separator, the empty name, and case only where the list ignores it.
+TEST(StringList, IndexOfNameMatchesTheWholeNameBeforeTheFirstSeparator)
+{
+    TStringList l;
+    for (const char *line : {"code=1", "codex=2", "a=b=c", "=empty", "plain", "Co=3", "x"})
+        l.Add(QString::fromUtf8(line));
+    const struct {
+        const char *name;
+        int insensitive, sensitive;
+    } cases[] = {
+        {"code", 0, 0},  {"CODE", 0, -1}, {"codex", 1, 1}, {"cod", -1, -1},
+        {"a", 2, 2},     {"a=b", -1, -1}, {"", 3, 3},      {"plain", -1, -1},
+        {"co", 5, -1},   {"Co", 5, 5},    {"x", -1, -1},   {"codex=2", -1, -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(l.IndexOfName(QString::fromUtf8(c.name)), c.insensitive) << c.name;
+    l.setCaseSensitive(true);
+    for (const auto &c : cases)
+        EXPECT_EQ(l.IndexOfName(QString::fromUtf8(c.name)), c.sensitive) << c.name;
+    l.setNameValueSeparator(QLatin1Char(':'));
+    l.Add(QStringLiteral("code:9"));
+    EXPECT_EQ(l.IndexOfName(QStringLiteral("code")), 7);
+    EXPECT_EQ(l.IndexOfName(QStringLiteral("code=1")), -1) << "the old separator is text now";
+}
+
 TEST(StringList, TextUsesCrLfAndReadsAnyLineBreak)
 {
     TStringList l;

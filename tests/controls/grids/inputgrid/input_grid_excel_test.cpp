@@ -226,7 +226,8 @@ TEST_F(Export, NewWorkbooksBySheetNameNumberAndHeading)
     heading.Add("2025-01-02");
     EXPECT_EQ(g.SaveToExcellSheet(headed, heading, false), headed);
     EXPECT_EQ(g.QelExcelHeadRow().toQStringList(), heading.toQStringList());
-    const TWorksheet *ws = open(headed).Sheet(1);
+    const TWorkbook book = open(headed);
+    const TWorksheet *ws = book.Sheet(1);
     EXPECT_EQ(ws->Text(1, 1), "住院费用清单");
     EXPECT_EQ(ws->Text(2, 1), "2025-01-02") << "kept as text";
     EXPECT_EQ(ws->Text(3, 1), "编码");
@@ -246,7 +247,8 @@ TEST_F(Export, CheckedRowsOnly)
     ASSERT_TRUE(g.CheckObject(3, obj));
     obj->CheckState = 1;
     ASSERT_EQ(g.SaveToExcellSheet(path, 1, false), path);
-    const TWorksheet *ws = open(path).Sheet(1);
+    const TWorkbook book = open(path);
+    const TWorksheet *ws = book.Sheet(1);
     EXPECT_EQ(ws->UsedRows(), 2);
     EXPECT_EQ(ws->Text(2, 1), "C");
 }
@@ -284,7 +286,8 @@ TEST_F(Export, DialogFileInUseAndPictures)
     g.OnQelShowImage = [](QObject *, int, int, QString &) {};
     const QString path = dir + "/pictures.xlsx";
     ASSERT_EQ(g.SaveToExcellSheet(path, 1, false), path);
-    const TWorksheet *ws = open(path).Sheet(1);
+    const TWorkbook book = open(path);
+    const TWorksheet *ws = book.Sheet(1);
     ASSERT_EQ(ws->Pictures().size(), 1u);
     const TSheetPicture &p = ws->Pictures()[0];
     EXPECT_EQ(p.Row, 2);

@@ -4,6 +4,7 @@
 #include "platform/vcl/widgets/message_box.h"
 
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -363,6 +364,57 @@ TEST_F(Rows, RowMovesCarryTheirBlock)
     g.RowMoveUp(1, 1);
     g.RowMoveDown(1, 6);
     EXPECT_EQ(column("ID"), (QStringList{"1", "3", "4", "2", "6", "5"}));
+}
+
+// Every way blocks change (added over others, trimmed, cancelled, rows deleted, moved and
+// sorted, stray blocks outside the rows) leaves each cell's block the first one in order that
+// holds it, and unmerging a cell takes the last one, as scanning the block list finds them.
+TEST_F(Rows, MergeLookupsFollowEveryChangeOfTheBlocks)
+{
+    fill({"a|1|1", "b|2|2", "c|3|3", "d|4|4", "e|5|5", "f|6|6", "g|7|7"});
+    const auto expectScanAgrees = [this](const char *step) {
+        const std::vector<TGridRect> &all = g.QelMergeCells();
+        for (int r = -2; r <= g.RowCount() + 2; ++r)
+            for (int c = -1; c <= g.ColCount(); ++c) {
+                TGridRect want{c, r, c, r};
+                for (const TGridRect &b : all)
+                    if (b.Contains(c, r)) {
+                        want = b;
+                        break;
+                    }
+                TGridRect got;
+                g.GetMergeCell(c, r, got);
+                ASSERT_EQ(str(got), str(want)) << step << " cell " << c << "," << r;
+            }
+    };
+    const std::vector<std::pair<const char *, std::function<void()>>> steps = {
+        {"overlapping adds", [&] { g.AddMerge({1, 1, 2, 3}); g.AddMerge({2, 2, 4, 4}); }},
+        {"stray blocks", [&] { g.AddMerge({5, -3, 5, 1}); g.AddMerge({3, 6, 3, 5}); }},
+        {"trim", [&] { g.MergeCell(TGridRect{1, 3, 3, 5}); }},
+        {"delete a row", [&] { g.DeleteRow(2); }},
+        {"move down", [&] { g.RowMoveDown(1, 1); }},
+        {"move up", [&] { g.RowMoveUp(2, 4); }},
+        {"insert", [&] { g.InsertRow(2); }},
+        {"sort", [&] { g.SetSort(1, true); g.QelSort("ID", "1", "1"); }},
+        {"copy to other fields", [&] { g.MergeCell(TGridRect{2, 5, 2, 6}); g.MergeCell(2, "A|B"); }},
+        {"unmerge the last holder", [&] {
+             g.AddMerge({4, 5, 5, 6});
+             g.AddMerge({3, 5, 4, 5});
+             std::vector<TGridRect> want = g.QelMergeCells();
+             for (size_t i = want.size(); i-- > 0;)
+                 if (want[i].Contains(4, 5)) {
+                     want.erase(want.begin() + std::ptrdiff_t(i));
+                     break;
+                 }
+             g.UnMergeCell(4, 5);
+             ASSERT_TRUE(g.QelMergeCells() == want);
+         }},
+        {"clear and add", [&] { g.ClearMerge(); g.AddMerge({1, 2, 1, 3}); }},
+    };
+    for (const auto &[step, run] : steps) {
+        run();
+        expectScanAgrees(step);
+    }
 }
 
 TEST_F(Rows, CheckBoxColumnAndTitleState)

@@ -1,5 +1,7 @@
 // Loaded rows read their records until something is written into them.
 #include "controls/grids/inputgrid/input_grid.h"
+#include "core/data/recordset_row_field.h"
+#include "core/text/field_text.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
 #include "platform/vcl/memory_stream.h"
@@ -149,4 +151,35 @@ TEST_F(Store, RowObjectsOfDroppedRowsAreFreed)
     EXPECT_EQ(freed, 1);
     g.DeleteRow(4);
     EXPECT_EQ(freed, 2);
+}
+
+// A written row's copy holds each field as reading it lazily showed it: character fields as
+// stored (padding and separators kept), stored-as-text numbers and dates through the field.
+TEST_F(Store, AWrittenRowKeepsTheTextsItsRecordShowed)
+{
+    auto rs = std::make_shared<TRecordset>(std::vector<TFieldDef>{
+        MakeFieldDef("CODE", adChar, 6), MakeFieldDef("NOTE", adVarWChar, 20),
+        MakeFieldDef("PRICE", adNumeric, 10), MakeFieldDef("AT", adDBTimeStamp),
+        MakeFieldDef("QTY", adDouble)});
+    rs->AddRawRow();
+    rs->SetRawText(0, 0, QStringLiteral("ab  "));
+    rs->SetRawText(0, 1, QStringLiteral("a=b 注"));
+    ASSERT_TRUE(rs->SetRawValue(0, 2, QStringLiteral("3.50")));
+    ASSERT_TRUE(rs->SetRawValue(0, 3, 46000.5));
+    rs->RawRowsChanged();
+    load(rs);
+    const QStringList fields = {"CODE", "NOTE", "PRICE", "AT"};
+    QStringList shown; // what reading the record as a field gives
+    for (int i = 0; i < fields.size(); ++i)
+        shown << ADOFieldValueToText(TRecordsetRowField(*rs, 0, i));
+    EXPECT_EQ(shown[0], "ab  ");
+    EXPECT_EQ(shown[1], "a=b 注");
+    for (int i = 0; i < fields.size(); ++i)
+        EXPECT_EQ(g.GetValue(fields[i], "<none>", 1).toStdString(), shown[i].toStdString())
+            << fields[i].toStdString();
+    g.SetValue("QTY", "2", 1);
+    ASSERT_FALSE(g.IsLazyRow(1));
+    for (int i = 0; i < fields.size(); ++i)
+        EXPECT_EQ(g.GetValue(fields[i], "<none>", 1).toStdString(), shown[i].toStdString())
+            << fields[i].toStdString();
 }
