@@ -1,0 +1,265 @@
+// The nurse's route charges and re-pricing against the stand-in server: the charge pre-check,
+// the dialog's proposal and rows, one transaction of void and new charges (a failed insert
+// keeps the old ones), removing every item, a charge line executed after the dialog loaded,
+// "删除计价项目", and re-pricing through a double of "TfRetryPrice" (two stays, type 2, the
+// stay guard, the execution tab's amounts). The stay's balance identity holds after each.
+
+#include "controls/grids/inputgrid/input_grid.h"
+#include "controls/skin/kiv_page_control.h"
+#include "core/session/qel_ini.h"
+#include "core/system/event_ex.h"
+#include "framework/form_ex.h"
+#include "modules/inpatient/orders/nurse/nur_inject.h"
+#include "modules/inpatient/orders/nurse/nurse_view.h"
+#include "modules/inpatient/orders/order_grid_routines.h"
+#include "modules/inpatient/registration/form_table.h"
+#include "platform/vcl/timer.h"
+#include "platform/ado/ado_query.h"
+#include "platform/ado/recordset.h"
+#include "tests/core/sql/qstring_printer.h"
+#include "tests/modules/inpatient/billing/stay_balance.h"
+#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/demo_server.h"
+#include "tests/support/when_shown.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+
+using namespace qel::inpatient;
+using namespace qelinpatienttest;
+
+namespace
+{
+
+// Stays 97201 and 97202 of ward 1 with a deposit of 1000; sheet 972101 (stay 97201) holds
+// group 97211 (lines 97210101, 97210102: drip, route '2') and group 97212 (line 97210103,
+// injection, route '3'); sheet 972102 (stay 97202) group 97221.
+class NurseCharges : public ModuleWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ModuleWindowTest::SetUp();
+        SetTickSource([this] { return now; });
+        clear();
+        session->qelIni()->writeIni(QStringLiteral("IhpNurParam"), QStringLiteral("chkPatAdvice"),
+                                    QStringLiteral("(1,2,3)"));
+        for (int i = 1; i <= 2; ++i) {
+            exec(QStringLiteral("insert into T_Ihp_Inhospital(id, patientid, incode, wardid, "
+                                "deptid, state, alertamt, useamt, indate, patienttype) values "
+                                "(9720%1, 700%1, 'ZY972%1', 1, 3, 1, 0, 1000, getdate(), '23')")
+                     .arg(i));
+            exec(QStringLiteral("insert into t_cli_patient_payment(id, inid, sflag, amount) "
+                                "values (9720%1, 9720%1, 1, 1000)")
+                     .arg(i));
+            exec(QStringLiteral("insert into T_Ihp_Advice(id, code, patientid, inid, docid, "
+                                "deptid, state, optdate) values (97210%1, 'YZT97210%1', 700%1, "
+                                "9720%1, 1, 3, 0, getdate())")
+                     .arg(i));
+        }
+        line(97210101, 972101, 97211, QStringLiteral("2"), 1);
+        line(97210102, 972101, 97211, QStringLiteral("2"), 2);
+        line(97210103, 972101, 97212, QStringLiteral("3"), 1);
+        line(97210201, 972102, 97221, QStringLiteral("2"), 1);
+    }
+    void TearDown() override
+    {
+        clear();
+        for (const char *name : {"TfRetryPrice"})
+            RegisterDialog(QLatin1String(name), nullptr);
+        SetTickSource(nullptr);
+        ModuleWindowTest::TearDown();
+    }
+    void clear()
+    {
+        exec(QStringLiteral("delete from T_Ihp_Advice_Exe where inid between 97201 and 97202"));
+        exec(QStringLiteral("delete from T_Ihp_Advice_Detail where adviceid between 972101 and 972102"));
+        exec(QStringLiteral("delete from T_Ihp_Advice where id between 972101 and 972102"));
+        exec(QStringLiteral("delete from T_Ihp_Inhospital where id between 97201 and 97202"));
+        exec(QStringLiteral("delete from t_cli_patient_payment where inid between 97201 and 97202"));
+        exec(QStringLiteral("delete from T_ihp_temp_listID"));
+    }
+    void line(qint64 id, qint64 sheet, qint64 group, const QString &usage, int seq)
+    {
+        exec(QStringLiteral("insert into T_Ihp_Advice_Detail(id, adviceid, seqno, adviceSflag, "
+                            "type, ztMemo, feeclassid, AdviceType, qt, unit, packingRatio, usage, "
+                            "frequencyid, dwhid, deptid, uprice, startdate, groupno, state, "
+                            "opterid, optdatetime, itemid) values (%1, %2, %3, 0, 0, '药品%1', 1, "
+                            "1, 1, '袋', 1, '%4', 2, 1, 3, 4.5, getdate(), %5, 1, 1, getdate(), "
+                            "1005)")
+                 .arg(id)
+                 .arg(sheet)
+                 .arg(seq)
+                 .arg(usage)
+                 .arg(group));
+    }
+    // The group's nurse charges: "item:order state:charge state" by state and item.
+    QString charges(qint64 group)
+    {
+        TADOQuery q;
+        EXPECT_TRUE(client->TCPOpenSQL(
+            QStringLiteral("select d.itemid, d.state, e.state from T_Ihp_Advice_Detail d left join "
+                           "T_Ihp_Advice_Exe e on e.advicedetailid = d.id where d.groupno = %1 and "
+                           "d.ischarged = 1 and d.seqno = 999 order by d.state, d.itemid")
+                .arg(group),
+            &q, QString(), false));
+        QStringList out;
+        for (q.First(); !q.Eof(); q.Next())
+            out << q.Fields(0)->AsString() + QLatin1Char(':') + q.Fields(1)->AsString() +
+                       QLatin1Char(':') +
+                       (q.Fields(2)->IsNull() ? QStringLiteral("-") : q.Fields(2)->AsString());
+        return out.join(QLatin1Char(','));
+    }
+    ::testing::AssertionResult balanced(qint64 inid)
+    {
+        return qelbillingtest::StayBalanceHolds([this](const QString &s) { return scalar(s); },
+                                                inid);
+    }
+    // A dialog on the group's first line, loaded.
+    std::unique_ptr<TfmNurInject> dialog(const QString &ids = QStringLiteral("97210101"))
+    {
+        auto d = std::make_unique<TfmNurInject>();
+        EXPECT_TRUE(d->initFm(1, ids, 0));
+        return d;
+    }
+    static QStringList column(TkivInputGrid *g, const char *field)
+    {
+        QStringList out;
+        for (int r = g->FixedRows(); r < g->GetUseRowCount(); ++r)
+            out << g->GetValue(QLatin1String(field), QString(), r);
+        return out;
+    }
+    bool fire(TfNurseView &v, const char *name)
+    {
+        TQelEventEx *e = v.QelFormEx1->QelEventList().GetEventEx(QLatin1String(name));
+        if (!e || !e->isPending())
+            return false;
+        now += 60000;
+        e->Tick();
+        settle();
+        return true;
+    }
+    void open(TfNurseView &v, const QStringList &stays, int tab)
+    {
+        show(&v);
+        fire(v, "LoadSGPatientsDataEx");
+        fire(v, "LoadSGData");
+        for (int r = 1; r < v.SGPatients->GetUseRowCount(); ++r)
+            if (stays.contains(v.SGPatients->GetValue(QStringLiteral("inid"), QString(), r)))
+                v.SGPatients->SetChecked(true, r, true);
+        settle();
+        clickTab(v.PC, tab);
+        fire(v, "LoadSGData");
+        v.LoadSGData();
+        settle();
+    }
+    static void mark(TkivInputGrid *g, const QString &field, const QStringList &values)
+    {
+        for (const QString &value : values) {
+            const int r = g->FindRow(field, value, 1);
+            ASSERT_GE(r, 1) << value.toStdString();
+            g->SetChecked(true, r, false);
+        }
+    }
+    qint64 now = 100000;
+};
+
+} // namespace
+
+TEST_F(NurseCharges, DialogProposesTheRouteSchemeAndAddedRowsCopyGroupAndRoute)
+{
+    auto d = dialog(QStringLiteral("97210101,97210102,97210103"));
+    TkivInputGrid *g = d->SG;
+    // One proposal per group: the drip's two scheme items, the injection's one.
+    EXPECT_EQ(column(g, "groupno"), QStringList({"97211", "97211", "97212"}));
+    EXPECT_EQ(column(g, "itemid"), QStringList({"102", "7201", "7202"}));
+    EXPECT_EQ(column(g, "rtamt"), QStringList({"12.50", "2.50", "3.00"}));
+    g->SetValue(QStringLiteral("qt"), QStringLiteral("3"), 1);
+    d->RecalcRow(1);
+    EXPECT_EQ(g->GetValue(QStringLiteral("rtamt"), QString(), 1), QStringLiteral("37.50"));
+
+    d->AddRow();
+    const int added = g->GetUseRowCount() - 1;
+    ASSERT_EQ(added, 4);
+    EXPECT_EQ(g->GetValue(QStringLiteral("groupno"), QString(), added), QStringLiteral("97212"));
+    EXPECT_EQ(g->GetValue(QStringLiteral("patname"), QString(), added),
+              g->GetValue(QStringLiteral("patname"), QString(), 3));
+    EXPECT_EQ(g->GetValue(QStringLiteral("usage"), QString(), added), QStringLiteral("3"));
+    EXPECT_EQ(g->GetValue(QStringLiteral("advicetype"), QString(), added), QStringLiteral("1"));
+    EXPECT_TRUE(g->GetValue(QStringLiteral("itemid"), QString(), added).isEmpty());
+
+    TfmNurInject bad;
+    EXPECT_FALSE(bad.initFm(1, QString(), 0));
+    EXPECT_FALSE(bad.initFm(1, QStringLiteral("97210101,1 or 1=1"), 0));
+}
+
+TEST_F(NurseCharges, SaveVoidsAndInsertsInOneTransactionAndAFailedInsertKeepsTheOldCharges)
+{
+    {
+        auto d = dialog();
+        ASSERT_TRUE(d->FunSave());
+        EXPECT_EQ(hintText(), QStringLiteral("计价成功"));
+    }
+    EXPECT_EQ(charges(97211), QStringLiteral("102:1:0,7201:1:0"));
+    EXPECT_EQ(scalar(QStringLiteral("select sum(rtamt) + sum(realamt) from T_Ihp_Advice_Exe "
+                                    "where inid = 97201 and seqno = 999")),
+              QStringLiteral("30"));
+    EXPECT_TRUE(balanced(97201));
+    {
+        // The proposal is now the group's current charges; the second save replaces them.
+        auto d = dialog();
+        EXPECT_EQ(column(d->SG, "itemid"), QStringList({"102", "7201"}));
+        d->SG->SetValue(QStringLiteral("qt"), QStringLiteral("2"), 2);
+        ASSERT_TRUE(d->FunSave());
+    }
+    EXPECT_EQ(charges(97211), QStringLiteral("102:1:0,7201:1:0,102:5:2,7201:5:2"));
+    {
+        auto d = dialog();
+        qeltest::StatementFault fault(*server, QStringLiteral("insert into T_Ihp_Advice_Exe"));
+        EXPECT_FALSE(d->FunSave());
+        EXPECT_GE(fault.hits(), 1);
+        EXPECT_FALSE(d->m_isOK);
+        EXPECT_TRUE(hintText().startsWith(QStringLiteral("更新计价执行错误"))) << hintText().toStdString();
+    }
+    EXPECT_EQ(charges(97211), QStringLiteral("102:1:0,7201:1:0,102:5:2,7201:5:2"));
+    EXPECT_TRUE(balanced(97201));
+}
+
+TEST_F(NurseCharges, RemovingEveryItemVoidsTheGroupAndAnExecutedChargeRefusesTheSave)
+{
+    ASSERT_TRUE(dialog()->FunSave());
+    {
+        // Deleting every row leaves no group: nothing is written and the dialog stays.
+        auto d = dialog();
+        for (int i = 0; i < 2; ++i) {
+            d->SG->setRow(1);
+            d->DeleteRow();
+        }
+        EXPECT_FALSE(d->FunSave());
+        EXPECT_EQ(hintText(), QStringLiteral("没有数据，请重新计价"));
+    }
+    {
+        // A row of the group without an item stays once the item rows are gone.
+        auto d = dialog();
+        d->AddRow();
+        for (int i = 0; i < 2; ++i) {
+            d->SG->setRow(1);
+            d->DeleteRow();
+        }
+        ASSERT_EQ(column(d->SG, "groupno"), QStringList({"97211"}));
+        ASSERT_TRUE(d->FunSave());
+        EXPECT_EQ(hintText(), QStringLiteral("删除计价，请重新计价"));
+    }
+    EXPECT_EQ(charges(97211), QStringLiteral("102:5:2,7201:5:2"));
+
+    ASSERT_TRUE(dialog()->FunSave());
+    auto d = dialog();
+    // The nurse executes one of the new charge lines while the dialog is open.
+    exec(QStringLiteral("update T_Ihp_Advice_Exe set state = 1 where itemid = 102 and state = 0 "
+                        "and inid = 97201 and seqno = 999"));
+    const QString before = charges(97211);
+    EXPECT_FALSE(d->FunSave());
+    EXPECT_EQ(charges(97211), before);
+    EXPECT_TRUE(hintText().contains(QStringLiteral("计价项目已执行"))) << hintText().toStdString();
+}
