@@ -94,7 +94,7 @@ void TfNurseView::ChargeGroups()
     QString ids, message;
     if (!CheckSelectedAdvices(g, ids, true, QStringLiteral("2|5|6"), message))
         return;
-    auto dialog = std::make_unique<TfmNurInject>(this);
+    auto dialog = std::make_unique<TfmNurInject>();
     if (dialog->initFm(1, ids, static_cast<int>(ComponentTag(act_Ihp_charge))))
         ShowModalDialog(dialog.get());
     dialog.reset();

@@ -263,3 +263,156 @@ TEST_F(NurseCharges, RemovingEveryItemVoidsTheGroupAndAnExecutedChargeRefusesThe
     EXPECT_EQ(charges(97211), before);
     EXPECT_TRUE(hintText().contains(QStringLiteral("计价项目已执行"))) << hintText().toStdString();
 }
+
+TEST_F(NurseCharges, ChargeActionRefusesUncheckedGroupsAndOpensTheDialogForCheckedOnes)
+{
+    flow(QStringLiteral("4"), 0);
+    exec(QStringLiteral("update T_Ihp_Advice_Detail set state = 6 where groupno = 97212"));
+    TfNurseView v;
+    open(v, {QStringLiteral("97201")}, TfNurseView::TabAdvice);
+    ASSERT_TRUE(v.act_Ihp_charge->isEnabled());
+    TkivInputGrid *g = v.sgAdviceExe1;
+    mark(g, QStringLiteral("advdtlid"), {QStringLiteral("97210101"), QStringLiteral("97210103")});
+    {
+        qeltest::WhenShown<TfmNurInject> none([](TfmNurInject *d) {
+            d->setModalResult(2);
+            d->close();
+        });
+        v.act_Ihp_charge->trigger();
+        settle();
+        EXPECT_EQ(none.shown, 0);
+    }
+    const int stopped = g->FindRow(QStringLiteral("advdtlid"), QStringLiteral("97210103"), 1);
+    EXPECT_EQ(hintText().remove(QLatin1Char('\r')), QStringLiteral("非【校对】状态的医嘱单无法计价\n第%1行医嘱单已经停止")
+                              .arg(stopped));
+
+    g->SetChecked(false, stopped, false);
+    qeltest::WhenShown<TfmNurInject> save([](TfmNurInject *d) {
+        if (!d->FunSave()) {
+            d->setModalResult(2);
+            d->close();
+        }
+    });
+    v.act_Ihp_charge->trigger();
+    settle();
+    EXPECT_EQ(save.shown, 1);
+    EXPECT_EQ(charges(97211), QStringLiteral("102:1:0,7201:1:0"));
+    EXPECT_EQ(charges(97212), QString());
+}
+
+TEST_F(NurseCharges, DeletingChargeItemsVoidsTheCurrentGroupUnlessACHargeWasExecuted)
+{
+    flow(QStringLiteral("4"), 0);
+    ASSERT_TRUE(dialog()->FunSave());
+    TfNurseView v;
+    open(v, {QStringLiteral("97201")}, TfNurseView::TabAdvice);
+    TkivInputGrid *g = v.sgAdviceExe1;
+    ASSERT_NE(v.N_DelCharge, nullptr);
+    EXPECT_EQ(v.N_DelCharge->text(), QStringLiteral("删除计价项目"));
+    g->setRow(g->FindRow(QStringLiteral("advdtlid"), QStringLiteral("97210101"), 1));
+    exec(QStringLiteral("update T_Ihp_Advice_Exe set state = 1 where itemid = 7201 and inid = "
+                        "97201 and seqno = 999"));
+    EXPECT_FALSE(v.DeleteChargeItems());
+    EXPECT_EQ(charges(97211), QStringLiteral("102:1:0,7201:1:1"));
+    EXPECT_TRUE(hintText().contains(QStringLiteral("计价项目已执行"))) << hintText().toStdString();
+
+    exec(QStringLiteral("update T_Ihp_Advice_Exe set state = 0 where itemid = 7201 and inid = "
+                        "97201 and seqno = 999"));
+    v.N_DelCharge->trigger();
+    EXPECT_EQ(hintText(), QStringLiteral("计价项目删除成功"));
+    EXPECT_EQ(charges(97211), QStringLiteral("102:5:2,7201:5:2"));
+    EXPECT_TRUE(balanced(97201));
+}
+
+namespace
+{
+// The re-pricing dialog as the billing feature lends it: its grid on the real columns; on
+// show it offers 2.5 for every row and confirms them all.
+class NurRetryPriceDouble : public TQelIhpFrom, public IIhpDialogFields
+{
+public:
+    NurRetryPriceDouble()
+    {
+        grid = new TkivInputGrid(this);
+        OpenGridDictByAppEnv(grid, QStringLiteral("TfRetryPrice"));
+        FormCreate();
+    }
+    int qelShowModal(TWindowState) override
+    {
+        lastValues = values;
+        rowsIn.clear();
+        for (int r = 1; r < grid->GetUseRowCount(); ++r) {
+            rowsIn << grid->GetValue(QStringLiteral("rdid"), QString(), r);
+            grid->SetValue(QStringLiteral("reprice"), QStringLiteral("2.5"), r);
+            grid->SetChecked(true, r, false);
+        }
+        m_isOK = true;
+        return 1;
+    }
+    QString DialogValue(const QString &f) const override { return values.value(f); }
+    void SetDialogValue(const QString &f, const QString &v) override { values[f] = v; }
+    TkivInputGrid *DialogGrid() const override { return grid; }
+    TkivInputGrid *grid;
+    QMap<QString, QString> values;
+    static inline QStringList rowsIn;
+    static inline QMap<QString, QString> lastValues;
+};
+} // namespace
+
+TEST_F(NurseCharges, RePricingTakesOneStaysLinesThroughTheDialogInOneGuardedWrite)
+{
+    flow(QStringLiteral("88"), 1);
+    RegisterDialog(QStringLiteral("TfRetryPrice"), nullptr);
+    // Copied, not executed charge lines: a drug of quantity 3 and an entrust line (type 2).
+    exec(QStringLiteral("insert into T_Ihp_Advice_Exe(id, advexeid, code, inid, patientid, "
+                        "adviceid, advicedetailid, type, itemid, qt, packingratio, uprice, rtamt, "
+                        "realamt, discount, disamt, dwhid, state, opttime, opterid) values "
+                        "(97280001, 97280000, 'ZXT9728', 97201, 7001, 972101, 97210101, 0, 1005, "
+                        "3, 1, 4.5, 13.5, 12, 0.9, 1.5, 1, 0, getdate(), 1), (97280002, 97280000, "
+                        "'ZXT9728', 97201, 7001, 972101, 97210102, 2, 1005, 1, 1, 0, 0, 0, 1, 0, "
+                        "1, 0, getdate(), 1), (97280003, 97280009, 'ZXT9729', 97202, 7002, 972102, "
+                        "97210201, 0, 1005, 1, 1, 4.5, 4.5, 4.5, 1, 0, 1, 0, getdate(), 1)"));
+    TfNurseView v;
+    open(v, {QStringLiteral("97201"), QStringLiteral("97202")}, TfNurseView::TabExe);
+    EXPECT_FALSE(v.act_RetryPrice->isEnabled()) << "off until the dialog is registered";
+    RegisterDialog(QStringLiteral("TfRetryPrice"), [](QWidget *) { return new NurRetryPriceDouble; });
+    v.PCChange();
+    ASSERT_TRUE(v.act_RetryPrice->isEnabled());
+    TkivInputGrid *g = v.sgAdviceExeList2;
+    ASSERT_GE(g->FindRow(QStringLiteral("exeid"), QStringLiteral("97280003"), 1), 1);
+
+    mark(g, QStringLiteral("exeid"), {QStringLiteral("97280001"), QStringLiteral("97280003")});
+    EXPECT_FALSE(v.RetryPrice());
+    EXPECT_EQ(hintText(), QStringLiteral("不同病人不能同时重算价格！"));
+    g->SetChecked(false, g->FindRow(QStringLiteral("exeid"), QStringLiteral("97280003"), 1), false);
+    mark(g, QStringLiteral("exeid"), {QStringLiteral("97280002")});
+
+    // A stay discharged after the rows were read: the guard refuses, nothing changes.
+    exec(QStringLiteral("update T_Ihp_Inhospital set state = 4 where id = 97201"));
+    EXPECT_FALSE(v.RetryPrice());
+    EXPECT_EQ(NurRetryPriceDouble::rowsIn, QStringList({QStringLiteral("97280001")}));
+    EXPECT_TRUE(hintText().endsWith(QStringLiteral("病人已经不是在院状态，无法继续")))
+        << hintText().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select rtamt from T_Ihp_Advice_Exe where id = 97280001")),
+              QStringLiteral("13.5"));
+    exec(QStringLiteral("update T_Ihp_Inhospital set state = 1 where id = 97201"));
+
+    NurRetryPriceDouble::rowsIn.clear();
+    ASSERT_TRUE(v.RetryPrice()) << hintText().toStdString();
+    EXPECT_EQ(NurRetryPriceDouble::rowsIn, QStringList({QStringLiteral("97280001")}))
+        << "the entrust line is not re-priced";
+    EXPECT_EQ(NurRetryPriceDouble::lastValues.value(QStringLiteral("m_iType")), QStringLiteral("1"));
+    EXPECT_EQ(NurRetryPriceDouble::lastValues.value(QStringLiteral("m_sNo")), QStringLiteral("ZY9721"));
+    EXPECT_EQ(NurRetryPriceDouble::lastValues.value(QStringLiteral("m_sPatientType")),
+              QStringLiteral("23"));
+    EXPECT_EQ(scalar(QStringLiteral("select convert(varchar(20), rtamt) + '|' + convert(varchar(20), "
+                                    "realamt) + '|' + convert(varchar(20), uprice) + '|' + "
+                                    "convert(varchar(20), discount) + '|' + convert(varchar(20), "
+                                    "disamt) from T_Ihp_Advice_Exe where id = 97280001")),
+              QStringLiteral("7.50|7.50|2.5000|1.000000|0.00"));
+    EXPECT_EQ(hintText(), QStringLiteral("重算价格成功，影响[1]行费用明细。"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Sys_Opt_Log where message like "
+                                    "'%自费病人(住院ID:97201)】重算了价格。'")),
+              QStringLiteral("1"));
+    EXPECT_TRUE(balanced(97201));
+}
