@@ -1,4 +1,5 @@
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
+#include "modules/inpatient/orders/doctor/doc_skin_test.h"
 #include "modules/inpatient/orders/doctor/order_entry_tools.h"
 #include "modules/inpatient/orders/doctor/order_sheet_save.h"
 
@@ -156,6 +157,8 @@ TfIhpDocView::TfIhpDocView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     buildLayout();
     bindHandlers();
     buildOrderList();
+    // Skin-test results open for viewing from the execution lists.
+    qel::inpatient::WireDocSkinTestCells(this);
 
     // Creation steps of the workstation, after the base form's.
     TqelParam *s = GetQelParam();
