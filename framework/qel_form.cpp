@@ -1081,6 +1081,10 @@ void TQelForm::FormShow()
 
 void TQelForm::closeEvent(QCloseEvent *e)
 {
+    if (OnCloseQuery && !OnCloseQuery(this)) {
+        e->ignore();
+        return;
+    }
     formExSetEsc(false);
     QWidget::closeEvent(e);
     if (!e->isAccepted())

@@ -102,6 +102,9 @@ public:
     bool m_isNoErr = false;
     int qelTab = 0;
     std::function<int(QObject *Sender, TQelfmMess &ReMess)> onGetFormMess;
+    // Asked before the form closes (its close action, the tab's close button, the host
+    // shutting down); false keeps it open. Unset, the form closes.
+    std::function<bool(TQelForm *Sender)> OnCloseQuery;
     TQelFormEx *QelFormEx1 = nullptr;
 
     TQelForm *qelParentForm() const { return m_ParentForm; }

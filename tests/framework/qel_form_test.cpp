@@ -417,6 +417,39 @@ TEST_F(FormServer, EscClosesOnlyAFrontFormWithoutLock)
     EXPECT_FALSE(alone.QelFormEx1->QelIsProcEsc());
 }
 
+// The close-query hook is asked however the form closes; a refusal keeps the form and its
+// tab, consent closes both.
+TEST_F(FormServer, CloseQueryCanKeepATabFormOpen)
+{
+    TDePageControl pages;
+    QPointer<TDeTabSheet> sheet = new TDeTabSheet(&pages);
+    TestForm hosted;
+    hosted.Loaded();
+    hosted.SetTabSheet(sheet, 3);
+    hosted.show();
+    int asked = 0;
+    bool allow = false;
+    hosted.OnCloseQuery = [&](TQelForm *sender) {
+        EXPECT_EQ(sender, &hosted);
+        ++asked;
+        return allow;
+    };
+    sheet->CloseTab(true);
+    hosted.act_Close->Execute();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(hosted.isVisible());
+    ASSERT_FALSE(sheet.isNull());
+    EXPECT_EQ(hosted.QelTabSheet, sheet);
+
+    allow = true;
+    sheet->CloseTab(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(hosted.isVisible());
+    EXPECT_TRUE(hosted.QelTabSheet.isNull());
+}
+
 TEST_F(FormServer, CompanionGetsHintsAndActionStates)
 {
     TestForm form;

@@ -1,6 +1,7 @@
 #include "modules/inpatient/orders/doctor/order_entry_tools.h"
 
 #include "controls/grids/edits/buttoned_edit.h"
+#include "controls/grids/edits/line_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/display_grid.h"
 #include "controls/skin/status_bar.h"
@@ -539,12 +540,13 @@ void TDocOrderEntry::buildHeader()
             row->addWidget(e);
         return e;
     };
+    btnEntrust = box("btnEntrust", "嘱托：");
     btnZyFrequency = box("btnZyFrequency", "频次：");
     btnZyUsage = box("btnZyUsage", "用法：");
     btnZyFriedFrance = box("btnZyFriedFrance", "煎法：");
     if (row)
         row->addWidget(new QLabel(QStringLiteral("付数："), doc));
-    auto *fs = new QLineEdit(doc);
+    auto *fs = new TkivEdit(doc); // can be marked in error
     fs->setObjectName(QStringLiteral("edtZyFs"));
     fs->setMaximumWidth(50);
     edtZyFs = fs;
@@ -1453,7 +1455,7 @@ void TDocOrderEntry::formGroup()
 
 void TDocOrderEntry::clearEntry()
 {
-    for (TkivButtonedEdit *e : {btnZyFrequency, btnZyUsage, btnZyFriedFrance})
+    for (TkivButtonedEdit *e : {btnZyFrequency, btnZyUsage, btnZyFriedFrance, btnEntrust})
         e->clear();
     if (auto *fs = qobject_cast<QLineEdit *>(edtZyFs))
         fs->clear();

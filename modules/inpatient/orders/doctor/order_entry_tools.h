@@ -113,7 +113,9 @@ public:
     // Herbal header and the multiplier panel.
     TkivButtonedEdit *btnZyFrequency = nullptr, *btnZyUsage = nullptr;
     TkivButtonedEdit *btnZyFriedFrance = nullptr, *btnZyCk = nullptr;
-    QWidget *edtZyFs = nullptr; // QLineEdit
+    QWidget *edtZyFs = nullptr; // TkivEdit
+    // The sheet's entrust text (on every page; the save writes it as the sheet's memo).
+    TkivButtonedEdit *btnEntrust = nullptr;
     QWidget *pnlTimes = nullptr;
     QSpinBox *spenum = nullptr;
     QComboBox *rcstsflag = nullptr; // 长期 / 临时 for every herbal row

@@ -1,6 +1,7 @@
 #include "modules/inpatient/orders/doctor/order_sheet_save.h"
 
 #include "controls/grids/edits/buttoned_edit.h"
+#include "controls/grids/edits/line_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/session/app_para.h"
 #include "core/session/qel_param.h"
@@ -8,9 +9,13 @@
 #include "core/text/text_utils.h"
 #include "framework/connector.h"
 #include "framework/form_ex.h"
+#include "framework/dm.h"
+#include "framework/error_form.h"
+#include "modules/inpatient/billing/charge_lines.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/orders/doctor/order_entry_amounts.h"
 #include "modules/inpatient/orders/doctor/order_entry_tools.h"
+#include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/orders/order_records.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
@@ -102,6 +107,7 @@ QStringList SheetWriteStatements(const SheetWriteFacts &f, const QList<EntryLine
                 QStringLiteral(", inid = ") + sheetIdOrNull(f.inid) +
                 QStringLiteral(", sflag = 0, type = ") + (herbal ? u'0' : u'1') +
                 QStringLiteral(", docid = ") + sheetIdOrNull(f.docId) +
+                QStringLiteral(", memo = ") + SqlQuoted(f.memo) +
                 (f.withMemo2 ? QStringLiteral(", memo2 = ") + memo2 : QString()) +
                 QStringLiteral(", deptid = ") + sheetIdOrNull(f.deptId) +
                 QStringLiteral(", state = 0, opterid = ") + sheetIdOrNull(f.opterId) +
@@ -323,7 +329,119 @@ bool sheetCheckStock(TQelForm *form, TkivInputGrid *grid, const QString &dwh)
     return ok;
 }
 
+// A drug line's quantity against the stock its warehouse has left after what other sheets
+// hold back; marks the quantity when it does not fit. Nothing when the check cannot run.
+std::optional<bool> sheetWithheldFits(TQelForm *form, TkivInputGrid *grid, int row,
+                                      const EntryGridKind &kind)
+{
+    const bool herbal = sheetCell(grid, "处方类型code", row) == QLatin1String("0");
+    Currency qt;
+    Currency::tryParse(sheetCell(grid, "数量", row), qt);
+    QString unit = sheetCell(grid, "单位code", row);
+    if (unit.isEmpty())
+        unit = sheetCell(grid, "单位", row);
+    const QString call = SaveQtCheckCall(qt, sheetCell(grid, "itemid", row),
+                                         herbal ? kind.cstDwh : kind.wstDwh, unit);
+    TADOQuery q;
+    if (call.isEmpty()) {
+        sheetMark(grid, "数量", row, QStringLiteral("未选择药房，无法检查预库存"));
+        return std::nullopt;
+    }
+    if (!form->OpenSQL(call, &q) || q.Eof())
+        return std::nullopt;
+    if (q.FieldByName(QStringLiteral("value"))->AsString().trimmed() == QLatin1String("1"))
+        return true;
+    sheetMark(grid, "数量", row,
+              QStringLiteral("数量不能大于预库存数(") +
+                  q.FieldByName(QStringLiteral("预库存"))->AsString().trimmed() + u')');
+    return false;
+}
+
+// One required field of a row: asked when the parameter is "1" and the grid shows the
+// column; a value in either the code or the shown field answers it.
+bool sheetRequired(TkivInputGrid *grid, int row, const char *param, const char *column,
+                   const char *codeField, const QString &text)
+{
+    if (sheetSysParam(param, "0") != QLatin1String("1") ||
+        grid->GetFieldCol(QString::fromUtf8(column)) < 0)
+        return true;
+    if (!sheetCell(grid, codeField, row).isEmpty() || !sheetCell(grid, column, row).isEmpty())
+        return true;
+    sheetMark(grid, column, row, text);
+    return false;
+}
+
 } // namespace
+
+bool CheckRequiredByParams(TkivInputGrid *grid, int row)
+{
+    if (sheetCell(grid, "嘱托id", row) == QLatin1String("9"))
+        return true;
+    const QString type = sheetCell(grid, "类型", row);
+    const QString recipe = sheetCell(grid, "处方类型code", row);
+    const QString frequency = QStringLiteral("频次不能为空");
+    const QString route = QStringLiteral("用法不能为空");
+    bool ok = true;
+    auto need = [&](const char *param, const char *column, const char *code, const QString &t) {
+        ok = sheetRequired(grid, row, param, column, code, t) && ok;
+    };
+    if (type == QLatin1String("1")) {
+        need("81", "频次", "频次ID", frequency);
+        need("82", "执行科室", "执行科室ID", QStringLiteral("执行科室不能为空"));
+    } else if (type == QLatin1String("0") && recipe == QLatin1String("1")) {
+        need("71", "频次", "频次ID", frequency);
+        need("72", "用法", "用法code", route);
+    } else if (type == QLatin1String("0") && recipe == QLatin1String("0")) {
+        need("75", "频次", "频次ID", frequency);
+        need("76", "用法", "用法code", route);
+        if (sheetSysParam("77", "0") == QLatin1String("1") &&
+            grid->GetFieldCol(QStringLiteral("付数")) >= 0 &&
+            !(sheetCellNumber(grid, "付数", row) > 0)) {
+            sheetMark(grid, "付数", row, QStringLiteral("付数必须大于零"));
+            ok = false;
+        }
+        need("79", "煎服脚注", "煎服脚注code", QStringLiteral("煎服脚不能为空"));
+        need("80", "煎法", "煎法code", QStringLiteral("煎法不能为空"));
+    }
+    return ok;
+}
+
+bool CheckChineseHeader(TfIhpDocView *view)
+{
+    TkivInputGrid *g = view->sgCst;
+    bool ok = true, lines = false;
+    for (int row = 1; row < g->GetUseRowCount(); ++row) {
+        if (!RowHasItem(g, row) || sheetCell(g, "嘱托id", row) == QLatin1String("9"))
+            continue;
+        lines = true;
+        if (sheetCell(g, "名称", row).isEmpty()) {
+            sheetMark(g, "名称", row, QStringLiteral("名称不可为空"));
+            ok = false;
+        }
+    }
+    TDocOrderEntry *e = view->m_entry;
+    if (!lines || !e)
+        return ok;
+    auto *doses = dynamic_cast<TQelLineEdit *>(e->edtZyFs);
+    const struct {
+        const char *param;
+        TQelLineEdit *edit;
+        const char *text;
+        bool filled;
+    } header[] = {
+        {"75", e->btnZyFrequency, "频次必填！", !e->btnZyFrequency->text().trimmed().isEmpty()},
+        {"76", e->btnZyUsage, "用法必填！", !e->btnZyUsage->text().trimmed().isEmpty()},
+        {"80", e->btnZyFriedFrance, "煎法必填！", !e->btnZyFriedFrance->text().trimmed().isEmpty()},
+        {"77", doses, "付数必填！", doses && doses->text().trimmed().toDouble() > 0},
+    };
+    for (const auto &h : header) {
+        if (!h.edit || h.filled || sheetSysParam(h.param, "0") != QLatin1String("1"))
+            continue;
+        h.edit->SetError(true, QString::fromUtf8(h.text));
+        ok = false;
+    }
+    return ok;
+}
 
 bool CheckPriceLimits(TQelForm *form, TkivInputGrid *grid)
 {
@@ -378,6 +496,8 @@ bool CheckEntryGrid(TQelForm *form, TkivInputGrid *grid, const EntryGridKind &gr
                     QString *zeroList)
 {
     const bool herbalGrid = gridKind.herbal, westernGrid = gridKind.western;
+    const bool withHold = GetQelParam() &&
+                          GetQelParam()->GetFlowParam(QStringLiteral("52"), 0) == 1;
     grid->ClearError();
     bool ok = true;
     const int last = grid->GetUseRowCount() - 1;
@@ -422,6 +542,14 @@ bool CheckEntryGrid(TQelForm *form, TkivInputGrid *grid, const EntryGridKind &gr
             sheetMark(grid, "剂量", row, QStringLiteral("剂量必须大于零"));
             ok = false;
         }
+        if (!CheckRequiredByParams(grid, row))
+            ok = false;
+        if (withHold && sheetCell(grid, "类型", row) == QLatin1String("0")) {
+            const std::optional<bool> fits = sheetWithheldFits(form, grid, row, gridKind);
+            if (!fits)
+                return false; // the check could not run: no save past it
+            ok = ok && *fits;
+        }
     }
     if (!ok)
         return false;
@@ -461,13 +589,46 @@ bool CheckEntryGrid(TQelForm *form, TkivInputGrid *grid, const EntryGridKind &gr
     return true;
 }
 
+namespace
+{
+
+// Stopped drugs and items of a grid under its heading; nothing when the check could not run.
+std::optional<QString> sheetStoppedItems(TfIhpDocView *view, TkivInputGrid *grid,
+                                         const char *heading)
+{
+    QString message;
+    if (!CheckDisabledItems(view, grid, QStringLiteral("itemid"), QStringLiteral("类型"),
+                            &message, grid->GetFieldCol(QStringLiteral("名称"))))
+        return std::nullopt;
+    return message.isEmpty() ? QString() : QString::fromUtf8(heading) + message;
+}
+
+void sheetShowStopped(const QString &message)
+{
+    if (TfError *err = GetErrorForm())
+        err->clearLog(TfError::BriefError)
+            ->addLog(QStringLiteral("药品项目停用检查"), message)
+            ->qelShowModal(wsNormal);
+}
+
+} // namespace
+
 bool CheckSheetGrids(TfIhpDocView *view, QString *zeroMessage)
 {
     QString zero;
     if (view->m_iMZTocalculateType == 0) {
-        const EntryGridKind kind{false, false, view->m_sWstDwhid + u',' + view->m_sCstDwhid};
+        const std::optional<QString> stopped =
+            sheetStoppedItems(view, view->sgNewAdvice, "【医嘱开立】");
+        if (!stopped)
+            return false;
+        if (!stopped->isEmpty()) {
+            sheetShowStopped(*stopped);
+            return false;
+        }
+        const EntryGridKind kind{false, false, view->m_sWstDwhid + u',' + view->m_sCstDwhid,
+                                 view->m_sWstDwhid, view->m_sCstDwhid};
         if (!CheckEntryGrid(view, view->sgNewAdvice, kind, &zero)) {
-            view->ShowHintMessage(QStringLiteral("【医嘱开立】请检查标红的单元格"), true);
+            view->ShowFormErrors(QStringLiteral("【医嘱开立】\r"));
             return false;
         }
         if (!zero.isEmpty() && zeroMessage)
@@ -479,22 +640,39 @@ bool CheckSheetGrids(TfIhpDocView *view, QString *zeroMessage)
         const char *heading;
         EntryGridKind kind;
     };
+    const QString wst = view->m_sWstDwhid, cst = view->m_sCstDwhid;
     const Part parts[] = {
-        {view->sgWST, "【西药处方】", {false, true, view->m_sWstDwhid}},
-        {view->sgCst, "【中药处方】", {true, false, view->m_sCstDwhid}},
-        {view->sgAll, "【检查治疗】", {false, false, view->m_sWstDwhid + u',' + view->m_sCstDwhid}}};
+        {view->sgWST, "【西药处方】", {false, true, wst, wst, cst}},
+        {view->sgCst, "【中药处方】", {true, false, cst, wst, cst}},
+        {view->sgAll, "【检查治疗】", {false, false, wst + u',' + cst, wst, cst}}};
+    QStringList stopped;
+    for (const Part &p : parts) {
+        const std::optional<QString> m = sheetStoppedItems(view, p.grid, p.heading);
+        if (!m)
+            return false;
+        if (!m->isEmpty())
+            stopped << *m;
+    }
+    if (!stopped.isEmpty()) {
+        sheetShowStopped(stopped.join(u'\r'));
+        return false;
+    }
     QString message;
     for (const Part &p : parts) {
         QString z;
-        if (p.kind.herbal && ItemRowCount(p.grid) > 0 && view->m_sCstDwhid.trimmed().isEmpty()) {
-            view->ShowHintMessage(QString::fromUtf8(p.heading) + QStringLiteral(" 仓库不能为空"),
-                                  true);
+        const QString heading = QString::fromUtf8(p.heading) + u'\r';
+        if (p.kind.herbal && ItemRowCount(p.grid) > 0 && cst.trimmed().isEmpty()) {
+            if (view->m_entry && view->m_entry->btnZyCk) {
+                view->m_entry->btnZyCk->setEnabled(true);
+                view->m_entry->btnZyCk->SetError(true, QStringLiteral(" 仓库不能为空"));
+            }
+            view->ShowFormErrors(heading);
             return false;
         }
-        if (!CheckEntryGrid(view, p.grid, p.kind, &z)) {
-            view->ShowHintMessage(QString::fromUtf8(p.heading) +
-                                      QStringLiteral("请检查标红的单元格"),
-                                  true);
+        // Both checks run so every fault of the herbal grid is marked at once.
+        const bool entered = CheckEntryGrid(view, p.grid, p.kind, &z);
+        if (!(p.kind.herbal ? CheckChineseHeader(view) && entered : entered)) {
+            view->ShowFormErrors(heading);
             return false;
         }
         if (!z.isEmpty())
@@ -521,6 +699,62 @@ void MergeEntryGrids(TfIhpDocView *view)
     }
 }
 
+bool RememberDoctorUsage(TQelForm *form, TkivInputGrid *grid)
+{
+    TqelParam *session = GetQelParam();
+    TAppPara *para = GetAppPara();
+    const std::optional<qint64> opter = session ? RowId(session->m_opterID) : std::nullopt;
+    if (!para || !opter)
+        return false;
+    QList<EntryLine> lines;
+    QStringList drugs;
+    for (const EntryLine &l : EntryGridLines(grid)) {
+        const qint64 item = RowId(sheetLineVal(l, "itemid")).value_or(0);
+        if (sheetEntrustLine(l) || item == 0)
+            continue; // an entrust text's code is no drug
+        lines << l;
+        drugs << QString::number(item);
+    }
+    if (lines.isEmpty())
+        return true;
+    const QString mine = QStringLiteral("iIhpCli = 1 and opterid = ") + QString::number(*opter);
+    TADOQuery q;
+    if (!form->OpenSQL(QStringLiteral("select drugid, count(1) num from t_ihp_docoptcustom "
+                                      "where ") +
+                           mine + QStringLiteral(" and drugid in (") + drugs.join(u',') +
+                           QStringLiteral(") group by drugid"),
+                       &q))
+        return false;
+    QSet<QString> crowded;
+    for (q.First(); !q.Eof(); q.Next())
+        if (q.FieldByName(QStringLiteral("num"))->AsInteger() > 1)
+            crowded.insert(q.FieldByName(QStringLiteral("drugid"))->AsString().trimmed());
+    const QString now = session->getSrcDateTime(false, true);
+    TStringList sqls;
+    for (int i = 0; i < lines.size(); ++i) {
+        const EntryLine &l = lines[i];
+        const QString &drug = drugs[i];
+        if (crowded.remove(drug))
+            sqls.Add(QStringLiteral("delete from t_ihp_docoptcustom where ") + mine +
+                     QStringLiteral(" and drugid = ") + drug);
+        const bool fee = sheetLineVal(l, "类型") == QLatin1String("1");
+        const QString usage = SqlQuoted(sheetLineVal(l, "用法code"));
+        sqls.Add(QStringLiteral("insert into t_ihp_docoptcustom(id, drugid, stType, "
+                                "skintestflag, usage, wayid, footnote, frequencyid, dosage, "
+                                "dosagecode, iIhpCli, opttime, opterid) values (") +
+                 QString::number(para->GetKeyID()) + u',' + drug + u',' +
+                 sheetIdOrNull(sheetTextOr(sheetLineVal(l, "类型"), "0")) + u',' +
+                 SqlQuoted(sheetLineVal(l, "皮试")) + u',' + usage + u',' + usage + u',' +
+                 SqlQuoted(sheetLineVal(l, "煎服脚注code")) + u',' +
+                 sheetIdOrNull(sheetLineVal(l, "频次ID")) + u',' +
+                 SqlQuoted(fee ? QString() : sheetLineVal(l, "剂量")) + u',' +
+                 SqlQuoted(fee ? QString() : sheetLineVal(l, "剂量单位code")) +
+                 QStringLiteral(",1,") + SqlQuoted(now) + u',' + QString::number(*opter) +
+                 u')');
+    }
+    return form->TransSQL(sqls);
+}
+
 // ---- the window's steps ----
 
 bool ChkBeforeSave(TfIhpDocView *view)
@@ -530,13 +764,12 @@ bool ChkBeforeSave(TfIhpDocView *view)
         view->SetControlFocus(view->edtSearch);
         return true;
     }
-    if (!RowId(view->m_DocId)) {
-        view->ShowHintMessage(QStringLiteral("请选择处方医生"));
-        view->SetControlFocus(view->bteDoc);
-        return true;
-    }
-    if (!RowId(view->m_Deptid)) {
-        view->ShowHintMessage(QStringLiteral("处方医生数据有问题,请重新选择"));
+    const QString doctorFault = !RowId(view->m_DocId)    ? QStringLiteral("请选择处方医生")
+                                : !RowId(view->m_Deptid) ? QStringLiteral("处方医生数据有问题,请重新选择")
+                                                         : QString();
+    if (!doctorFault.isEmpty()) {
+        view->ShowHintMessage(doctorFault);
+        view->bteDoc->SetError(true, doctorFault);
         view->SetControlFocus(view->bteDoc);
         return true;
     }
@@ -606,6 +839,52 @@ bool sheetTakePatient(TfIhpDocView *view, qint64 sheet)
 
 } // namespace
 
+namespace
+{
+
+// An empty herbal header takes the usage of the loaded herbal lines (the last one wins);
+// true when it did, and the lines are to get it back. The warehouse box stays: the lines
+// move to the chosen warehouse anyway.
+bool sheetHeaderFromLines(TfIhpDocView *view)
+{
+    TDocOrderEntry *e = view->m_entry;
+    auto *doses = e ? qobject_cast<QLineEdit *>(e->edtZyFs) : nullptr;
+    if (!doses || !doses->text().trimmed().isEmpty())
+        return false;
+    TkivInputGrid *g = view->sgCst;
+    bool any = false;
+    for (int r = 1; r < g->GetUseRowCount(); ++r) {
+        if (!RowHasItem(g, r) || sheetCell(g, "嘱托id", r) == QLatin1String("9"))
+            continue;
+        any = true;
+        e->btnZyFrequency->InitValue(sheetCell(g, "频次id", r), sheetCell(g, "频次", r));
+        e->btnZyUsage->InitValue(sheetCell(g, "用法code", r), sheetCell(g, "用法", r));
+        e->btnZyFriedFrance->InitValue(sheetCell(g, "煎法code", r), sheetCell(g, "煎法", r));
+        doses->setText(sheetCell(g, "付数", r));
+    }
+    return any;
+}
+
+} // namespace
+
+bool GetZT(TfIhpDocView *view, const QString &sheetId)
+{
+    TqelParam *session = GetQelParam();
+    const std::optional<qint64> sheet = RowId(sheetId);
+    if (!session || !sheet || !view->m_entry || !view->m_entry->btnEntrust ||
+        !session->setSqlAppCode(QStringLiteral("GetZT"), QStringLiteral("adviceModify")))
+        return false;
+    session->qelResSql()->AddParam(QStringLiteral("adviceid"), QString::number(*sheet),
+                                   qelStrQuoted);
+    const QString sql = session->qelResSql()->getsql();
+    TADOQuery q;
+    if (sql.isEmpty() || !view->OpenSQL(sql, &q))
+        return false;
+    view->m_entry->btnEntrust->InitValue(
+        QString(), q.Eof() ? QString() : q.FieldByName(QStringLiteral("嘱托"))->AsString());
+    return true;
+}
+
 int SgModifyOpenData(TfIhpDocView *view, const QString &sheetId, const QString &lineIds,
                      int mode)
 {
@@ -619,7 +898,6 @@ int SgModifyOpenData(TfIhpDocView *view, const QString &sheetId, const QString &
         recalc = para && para->qelMessageBox(QStringLiteral("是否重算处方金额？"),
                                              MB_YESNO | MB_ICONQUESTION) == IDYES;
     }
-    Q_UNUSED(recalc); // the stored prices are what the templates give back
     const QString both = view->m_sWstDwhid + u',' + view->m_sCstDwhid;
     const struct {
         const char *key;
@@ -646,9 +924,15 @@ int SgModifyOpenData(TfIhpDocView *view, const QString &sheetId, const QString &
             res->AddParam(QStringLiteral("adviceid"), QString::number(*sheet), qelStrQuoted);
         for (const auto &[name, value] : l.params)
             res->AddParam(name, value, qelStrQuoted);
+        // Yes to the question: the templates price the lines as of today.
+        if (TDM *dm = GetDM())
+            dm->SetMorePriceAndPatienttype(view->cePatienttype->currentData().toString(), false,
+                                           recalc);
         const QString sql = res->getsql();
         if (sql.isEmpty() || !l.grid->OpenData(sql))
             continue;
+        // The header first: merging the herbal groups below fills their doses from it.
+        const bool header = l.grid == view->sgCst && sheetHeaderFromLines(view);
         for (int r = 1; r < l.grid->GetUseRowCount(); ++r) {
             if (!RowHasItem(l.grid, r) || sheetCell(l.grid, "类型", r) == QLatin1String("1"))
                 continue;
@@ -659,7 +943,11 @@ int SgModifyOpenData(TfIhpDocView *view, const QString &sheetId, const QString &
                              herbal ? view->m_sCstDwhName : view->m_sWstDwhName, r);
         }
         RemarkOrderGroups(l.grid, l.grid == view->sgCst);
+        if (header)
+            view->m_entry->applyZyHeader(-1);
     }
+    if (sheet)
+        GetZT(view, QString::number(*sheet));
     if (view->m_entry)
         view->m_entry->sumWholeSGFee();
     if (view->m_iMZTocalculateType == 0)
@@ -872,6 +1160,8 @@ bool SaveAdviceSheet(TfIhpDocView *view)
     f.docId = view->m_DocId;
     f.deptId = view->m_Deptid;
     f.opterId = session->m_opterID;
+    if (view->m_entry && view->m_entry->btnEntrust)
+        f.memo = view->m_entry->btnEntrust->text().trimmed();
     f.withMemo2 = view->bteReason->isVisible();
     f.memo2 = view->bteReason->text();
     f.wstDwh = view->m_sWstDwhid;
@@ -919,8 +1209,14 @@ bool SaveSheet(TfIhpDocView *view)
 {
     if (ChkBeforeSave(view))
         return false;
-    if (view->m_iMZTocalculateType != 0)
+    // Habits are kept even when the write below fails: they are the doctor's, not the sheet's.
+    if (view->m_iMZTocalculateType != 0) {
+        for (TkivInputGrid *g : {view->sgWST, view->sgCst, view->sgAll})
+            RememberDoctorUsage(view, g);
         MergeEntryGrids(view);
+    } else {
+        RememberDoctorUsage(view, view->sgNewAdvice);
+    }
     if (!SaveAdviceSheet(view))
         return false; // grids, mode and sheet stay for a retry; nothing is announced
     view->m_iOpt = 2;
@@ -981,6 +1277,7 @@ void BindSheetSave(TfIhpDocView *view)
         if (!lock.Skipped())
             SaveSheet(view);
     };
+    view->OnCloseQuery = [view](TQelForm *) { return AskSaveChanges(view, true); };
     view->act_New->OnExecute = [view](QObject *) {
         if (StartNewSheet(view))
             PreCheckDoctor(view); // the insurer only sees the context; its answer is not used

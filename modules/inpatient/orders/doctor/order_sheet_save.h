@@ -5,8 +5,8 @@
 // entry points.
 //
 // Call order of the save (SaveSheet, bound to "保存"): ChkBeforeSave (patient, doctor,
-// CheckSheetGrids with the zero-quantity question), MergeEntryGrids in the advanced mode,
-// SaveAdviceSheet. Only a save that succeeded switches to mode 2, clears the grids'
+// CheckSheetGrids with the zero-quantity question), RememberDoctorUsage on the entry grids,
+// MergeEntryGrids in the advanced mode, SaveAdviceSheet. Only a save that succeeded switches to mode 2, clears the grids'
 // modified marks, starts a new sheet (system parameter 54 at "0") and announces the sheet.
 //
 // A modified sheet (mode 2) is written under both guards of the order records: the row
@@ -69,18 +69,39 @@ struct EntryGridKind {
     bool herbal = false;
     bool western = false;
     QString stockDwh;
+    // The withheld-stock check (flow parameter 52 at 1) asks the western warehouse for lines
+    // of prescription type other than 0, the herbal one for type 0.
+    QString wstDwh, cstDwh;
 };
-// One grid's checks: required fields, zero quantities (listed in *zeroList, not refused),
-// duplicate lines under system parameter 19 at "0", fee-item price limits (unless 38 is
+// One grid's checks: required fields (also those CheckRequiredByParams asks for), zero
+// quantities (listed in *zeroList, not refused), withheld stock under flow parameter 52 at 1
+// (P_inh_SaveQtCheck per drug line; a query that fails refuses), duplicate lines under system parameter 19 at "0", fee-item price limits (unless 38 is
 // "1"), stock under 32 at "1" (rows of one drug share it). Marks offending cells; false
 // refuses.
 bool CheckEntryGrid(TQelForm *form, TkivInputGrid *grid, const EntryGridKind &kind,
                     QString *zeroList);
+// The fields system parameters make required for row (frequency 71/75/81, route 72/76,
+// doses 77, footnote 79, decoction 80, executing department 82, each at "1"), by the row's
+// kind: fee item, western or herbal drug. Only fields the grid has a column for are asked;
+// entrust rows and rows of no kind pass. Marks the cells; false refuses.
+bool CheckRequiredByParams(TkivInputGrid *grid, int row);
+// The herbal grid's header: every herbal line needs a name, and while there are lines the
+// header's frequency (75), route (76), decoction (80) and doses (77) as the parameters ask.
+// Marks the cells and header fields; false refuses.
+bool CheckChineseHeader(TfIhpDocView *view);
 // The fee items' prices against their limits (template frmPricing/price); a limit of 0
 // does not limit. False when a price is outside or the limits cannot be read.
 bool CheckPriceLimits(TQelForm *form, TkivInputGrid *grid);
 // All entry grids of the mode, with their headings; *zeroMessage lists zero quantities.
+// Stopped items are listed in the shared error dialog ("药品项目停用检查"), other failures
+// in the form's error list under the grid's heading; a herbal grid with lines and no
+// warehouse marks the warehouse box.
 bool CheckSheetGrids(TfIhpDocView *view, QString *zeroMessage);
+// Remembers the usage of every drug or item line of grid in t_ihp_docoptcustom, in one
+// transaction: a doctor with more than one row for a drug loses them first, so each keeps
+// one or two per drug, the newest being the usage offered next time. False when it could
+// not be written; the save goes on without it.
+bool RememberDoctorUsage(TQelForm *form, TkivInputGrid *grid);
 // The advanced mode's grids into sgNewAdvice: rows with an item or an entrust text, whole,
 // in the order sgAll, sgWST, sgCst.
 void MergeEntryGrids(TfIhpDocView *view);
@@ -96,16 +117,22 @@ bool SaveSheet(TfIhpDocView *view);
 bool StartNewSheet(TfIhpDocView *view);
 // The unsaved-changes question; true when the caller may go on.
 bool AskSaveChanges(TfIhpDocView *view, bool exit);
-// Binds "保存" and "开立" of the window (called once its controls exist).
+// Binds "保存" and "开立" of the window and asks about unsaved changes when it closes
+// (called once its controls exist).
 void BindSheetSave(TfIhpDocView *view);
 
 // ---- opening and copying stored sheets ----
 // Fills the four entry grids from a stored sheet through the templates adviceModify/wst,
 // cst, all and newadvice: mode -1 opens it for change, 3 copies the whole sheet, 4 the
 // lines lineIds (sent as "advicedetailid"). Copies with flow parameter 88 at 1 ask whether
-// to recalculate the amounts. Answers the page to show.
+// to recalculate the amounts (Yes hands the templates the pricing parameters, so they give
+// today's prices). The sheet's entrust text goes into the entrust box. Answers the page
+// to show.
 int SgModifyOpenData(TfIhpDocView *view, const QString &sheetId, const QString &lineIds,
                      int mode);
+// The stored sheet's entrust text (template adviceModify/GetZT) into the entrust box, its
+// value empty; false when the template cannot be run.
+bool GetZT(TfIhpDocView *view, const QString &sheetId);
 // Opens a sheet in mode 2 (change: refused while locked, the sheet's patient becomes the
 // current one), 3 (copy) or 4 (copy the lines lineIds); copied rows lose their ids and
 // start now. False (the hint says why) when nothing was opened.

@@ -7,8 +7,13 @@
 #include "core/session/app_para.h"
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
+#include "controls/grids/edits/buttoned_edit.h"
+#include "controls/grids/edits/line_edits.h"
+#include "controls/skin/rich_edit.h"
+#include "framework/error_form.h"
 #include "framework/tcp_client_ex.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
+#include "modules/inpatient/orders/doctor/order_entry_amounts.h"
 #include "modules/inpatient/orders/doctor/order_entry_tools.h"
 #include "modules/inpatient/orders/doctor/order_sheet_save.h"
 #include "modules/inpatient/orders/order_records.h"
@@ -283,13 +288,43 @@ TEST_F(SheetSave, AFailedWriteKeepsTheInput)
     exec(QStringLiteral("delete from T_Ihp_Advice_Detail where id = 97600001"));
 }
 
+// The save needs a stay and a prescribing doctor with a department; a doctor fault marks
+// the doctor box.
+TEST_F(SheetSave, NoSaveWithoutStayOrDoctor)
+{
+    const struct {
+        const char *name;
+        const char *clear; // inid, doc, dept
+        const char *hint;
+    } cases[] = {{"no stay", "inid", "请先选择病人"},
+                 {"no doctor", "doc", "请选择处方医生"},
+                 {"a doctor without department", "dept", "处方医生数据有问题,请重新选择"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        fillSheet();
+        const std::string_view clear = c.clear;
+        (clear == "inid" ? view->m_sInid : clear == "doc" ? view->m_DocId : view->m_Deptid).clear();
+        const QStringList before = sheets();
+        save();
+        EXPECT_EQ(newSheet(before), QString());
+        EXPECT_EQ(hintText(), QString::fromUtf8(c.hint));
+        EXPECT_EQ(view->bteDoc->QelErrorState(), clear != "inid");
+        if (clear != "inid") {
+            EXPECT_EQ(view->bteDoc->toolTip(), QString::fromUtf8(c.hint));
+        }
+        view.reset();
+    }
+}
+
 // Grid checks: duplicates under system parameter 19, zero quantities listed, a missing
 // period refused.
 TEST_F(SheetSave, EntryGridChecks)
 {
     open();
     TkivInputGrid *g = view->sgWST;
-    const EntryGridKind western{false, true, QStringLiteral("1")};
+    const EntryGridKind western{false, true, QStringLiteral("1"), QStringLiteral("1"),
+                                QStringLiteral("2")};
     struct Case {
         const char *name;
         QStringList rows;
@@ -336,7 +371,8 @@ TEST_F(SheetSave, PriceLimitsAndStock)
     open();
     exec(QStringLiteral("update T_Bas_Fee_Dict set minamt = 50 where id = 101"));
     TkivInputGrid *g = view->sgAll;
-    const EntryGridKind kind{false, false, QStringLiteral("1")};
+    const EntryGridKind kind{false, false, QStringLiteral("1"), QStringLiteral("1"),
+                             QStringLiteral("2")};
     sysParam("19", "1");
     struct Case {
         const char *name;
@@ -599,6 +635,339 @@ TEST_F(SheetSave, NurseEntries)
     EXPECT_EQ(fields->DialogValue(QStringLiteral("nurNewAdvice")), QStringLiteral("1"));
     RegisterDialog(QStringLiteral("TfIhpDocView"), nullptr);
     exec(QStringLiteral("delete from T_Ihp_Advice where id in (97600010, 97600011)"));
+}
+
+// Fields system parameters make required, by line kind: each parameter asks only its kind's
+// lines, and a given value answers it.
+TEST_F(SheetSave, FieldsRequiredByParameters)
+{
+    open();
+    sysParam("32", "0");
+    const char *const params[] = {"71", "72", "75", "76", "77", "79", "80", "81", "82"};
+    struct Case {
+        const char *name;
+        int grid; // 0 western, 1 herbal, 2 items
+        const char *param;
+        const char *given; // "field=value" set on the row, or ""
+        const char *cleared;
+        const char *column; // the marked column, "" when the row passes
+        const char *text;
+    };
+    const char *western = "1001|甲|0|0|1|1|1||", *herbal = "1101|当归|0|0|0|10|1||",
+               *item = "101|静脉采血|1|1|2|1|5||";
+    const Case cases[] = {
+        {"western frequency", 0, "71", "", "", "频次", "频次不能为空"},
+        {"western frequency given", 0, "71", "频次ID=1", "", "", ""},
+        {"western route", 0, "72", "", "", "用法", "用法不能为空"},
+        {"herbal frequency", 1, "75", "", "", "频次", "频次不能为空"},
+        {"herbal route", 1, "76", "", "", "用法", "用法不能为空"},
+        {"herbal doses", 1, "77", "", "", "付数", "付数必须大于零"},
+        {"herbal doses given", 1, "77", "付数=3", "", "", ""},
+        {"herbal footnote", 1, "79", "", "", "煎服脚注", "煎服脚不能为空"},
+        {"herbal decoction", 1, "80", "", "", "煎法", "煎法不能为空"},
+        {"item frequency", 2, "81", "", "", "频次", "频次不能为空"},
+        {"item department", 2, "82", "", "执行科室", "执行科室", "执行科室不能为空"},
+        {"a western parameter leaves herbal lines", 1, "71", "", "", "", ""},
+        {"an herbal parameter leaves items", 2, "77", "", "", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *p : params)
+            sysParam(p, p == std::string_view(c.param) ? "1" : "0");
+        TkivInputGrid *g = c.grid == 0 ? view->sgWST : c.grid == 1 ? view->sgCst : view->sgAll;
+        fill(g, {c.grid == 0 ? western : c.grid == 1 ? herbal : item});
+        if (*c.given) {
+            const QString given = QString::fromUtf8(c.given);
+            g->SetValue(given.section(u'=', 0, 0), given.section(u'=', 1), 1);
+        }
+        if (*c.cleared) {
+            g->SetValue(QString::fromUtf8(c.cleared), QString(), 1);
+            g->SetValue(QString::fromUtf8(c.cleared) + QStringLiteral("ID"), QString(), 1);
+        }
+        const EntryGridKind kind{c.grid == 1, c.grid == 0,
+                                 c.grid == 1 ? QStringLiteral("2") : QStringLiteral("1"),
+                                 QStringLiteral("1"), QStringLiteral("2")};
+        const bool refused = *c.column;
+        EXPECT_EQ(CheckEntryGrid(view.get(), g, kind, nullptr), !refused);
+        if (refused) {
+            QString hint;
+            EXPECT_TRUE(g->isErrorCell(g->GetFieldCol(QString::fromUtf8(c.column)), 1, hint));
+            EXPECT_EQ(hint, QString::fromUtf8(c.text));
+        }
+    }
+    for (const char *p : params)
+        sysParam(p, "0");
+}
+
+// Flow parameter 52: a drug line may take only what its warehouse has left after the
+// stock other sheets hold back; a check that cannot run refuses.
+TEST_F(SheetSave, WithheldStockUnderFlow52)
+{
+    open();
+    sysParam("32", "0");
+    flow(QStringLiteral("52"), 1);
+    // Drug 1003 has 60 tablets (10 boxes of 6) in warehouse 1.
+    struct Case {
+        const char *name;
+        const char *qt;
+        bool held;
+        const char *wstDwh;
+        bool pass;
+        const char *text;
+    } cases[] = {
+        {"all the stock", "10", false, "1", true, ""},
+        {"more than the stock", "11", false, "1", false, "数量不能大于预库存数(60)"},
+        {"another sheet holds one box", "10", true, "1", false, "数量不能大于预库存数(54)"},
+        {"what is left after it", "9", true, "1", true, ""},
+        {"no warehouse to ask", "1", false, "", false, "未选择药房，无法检查预库存"},
+    };
+    auto dropHeld = [this] {
+        exec(QStringLiteral("delete from T_Ihp_Advice_Detail where id = 97600020"));
+        exec(QStringLiteral("delete from T_Ihp_Advice where id = 97600021"));
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dropHeld();
+        if (c.held) {
+            exec(QStringLiteral("insert into T_Ihp_Advice(id, code, patientid, inid, sflag, "
+                                "state) values (97600021, 'H1', 7001, 9001, 2, 0)"));
+            exec(QStringLiteral("insert into T_Ihp_Advice_Detail(id, adviceid, seqno, type, "
+                                "itemid, qt, packingRatio, dwhid, state) values (97600020, "
+                                "97600021, 1, 0, 1003, 1, 6, 1, 0)"));
+        }
+        fill(view->sgWST, {QStringLiteral("1003|头孢克肟片|0|0|1|") + QLatin1String(c.qt) +
+                           QStringLiteral("|1||")});
+        const EntryGridKind kind{false, true, QStringLiteral("1"), QLatin1String(c.wstDwh),
+                                 QStringLiteral("2")};
+        EXPECT_EQ(CheckEntryGrid(view.get(), view->sgWST, kind, nullptr), c.pass);
+        QString hint;
+        view->sgWST->isErrorCell(view->sgWST->GetFieldCol(QStringLiteral("数量")), 1, hint);
+        EXPECT_EQ(hint, QString::fromUtf8(c.text));
+    }
+    dropHeld();
+}
+
+// The herbal page's own faults stop the save with the fields marked: the header fields the
+// parameters ask for, a line without a name, and no herbal warehouse chosen.
+TEST_F(SheetSave, HerbalHeaderAndWarehouseAreChecked)
+{
+    open();
+    TDocOrderEntry *e = view->m_entry;
+    auto *doses = dynamic_cast<TkivEdit *>(e->edtZyFs);
+    ASSERT_NE(doses, nullptr);
+    sysParam("75", "1");
+    sysParam("77", "1");
+    fillSheet();
+    for (int row : {1, 2}) { // the lines have what the header would give them
+        view->sgCst->SetValue(QStringLiteral("频次ID"), QStringLiteral("1"), row);
+        view->sgCst->SetValue(QStringLiteral("付数"), QStringLiteral("3"), row);
+    }
+    QStringList before = sheets();
+    save();
+    EXPECT_EQ(newSheet(before), QString());
+    EXPECT_TRUE(e->btnZyFrequency->QelErrorState());
+    EXPECT_EQ(e->btnZyFrequency->toolTip(), QStringLiteral("频次必填！"));
+    EXPECT_TRUE(doses->QelErrorState());
+    EXPECT_FALSE(e->btnZyUsage->QelErrorState()); // parameter 76 is off
+    EXPECT_TRUE(hintText().contains(QStringLiteral("【中药处方】"))) << hintText().toStdString();
+
+    // Filled in, but a line lost its name.
+    e->btnZyFrequency->setText(QStringLiteral("每日一次"));
+    doses->setText(QStringLiteral("3"));
+    view->sgCst->SetValue(QStringLiteral("名称"), QString(), 2);
+    save();
+    EXPECT_EQ(newSheet(before), QString());
+    QString hint;
+    EXPECT_TRUE(view->sgCst->isErrorCell(view->sgCst->GetFieldCol(QStringLiteral("名称")), 2,
+                                         hint));
+    EXPECT_EQ(hint, QStringLiteral("名称不可为空"));
+
+    // No herbal warehouse: its box is offered and marked.
+    view->sgCst->SetValue(QStringLiteral("名称"), QStringLiteral("黄芪"), 2);
+    const QString herbalDwh = view->m_sCstDwhid;
+    view->m_sCstDwhid.clear();
+    e->btnZyCk->setEnabled(false);
+    save();
+    EXPECT_EQ(newSheet(before), QString());
+    EXPECT_TRUE(e->btnZyCk->isEnabled());
+    EXPECT_TRUE(e->btnZyCk->QelErrorState());
+    EXPECT_EQ(e->btnZyCk->toolTip(), QStringLiteral(" 仓库不能为空"));
+
+    view->m_sCstDwhid = herbalDwh;
+    save();
+    EXPECT_NE(newSheet(before), QString()) << hintText().toStdString();
+    sysParam("75", "0");
+    sysParam("77", "0");
+}
+
+// Stopped drugs or items are listed in the shared error dialog and nothing is written.
+TEST_F(SheetSave, StoppedItemsAreListedInTheErrorDialog)
+{
+    open();
+    fillSheet();
+    fill(view->sgWST, {"1006|安乃近片|0|0|1|1|3.2||"});
+    QString caption, log;
+    WhenShown<TfError> dialog([&](TfError *err) {
+        caption = err->m_HintList.Text();
+        log = err->edtLog->toPlainText();
+        err->btExitClick();
+    });
+    const QStringList before = sheets();
+    save();
+    EXPECT_EQ(dialog.shown, 1);
+    EXPECT_TRUE(caption.contains(QStringLiteral("药品项目停用检查"))) << caption.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("【西药处方】"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("安乃近片"))) << log.toStdString();
+    EXPECT_EQ(newSheet(before), QString());
+    EXPECT_EQ(ItemRowCount(view->sgWST), 1);
+}
+
+// Each save remembers the doctor's usage per drug or item: a drug the doctor already has
+// two rows for starts over with the new one, another doctor's rows stay, entrust texts are
+// no drugs.
+TEST_F(SheetSave, TheDoctorsUsageIsRemembered)
+{
+    const QString me = session->m_opterID;
+    ASSERT_FALSE(me.isEmpty());
+    exec(QStringLiteral("delete from t_ihp_docoptcustom"));
+    for (const auto &[id, opter, drug] : {std::tuple{1, "me", 1001}, {2, "me", 1001},
+                                          {3, "me", 1002}, {4, "other", 1001},
+                                          {5, "other", 1001}})
+        exec(QStringLiteral("insert into t_ihp_docoptcustom(id, opterid, drugid, iIhpCli, "
+                            "usage) values (") +
+             QString::number(id) + u',' +
+             (opter == std::string_view("me") ? me : QStringLiteral("99999")) + u',' +
+             QString::number(drug) + QStringLiteral(",1,'old')"));
+    open();
+    fillSheet();
+    view->sgWST->SetValue(QStringLiteral("用法code"), QStringLiteral("01"), 1);
+    view->sgWST->SetValue(QStringLiteral("频次ID"), QStringLiteral("2"), 1);
+    const QStringList before = sheets();
+    save();
+    ASSERT_NE(newSheet(before), QString()) << hintText().toStdString();
+    auto rows = [&](const QString &opter, const char *drug) {
+        return column(QStringLiteral("select usage from t_ihp_docoptcustom where opterid = ") +
+                      opter + QStringLiteral(" and drugid = ") + QLatin1String(drug) +
+                      QStringLiteral(" order by id"));
+    };
+    EXPECT_EQ(rows(me, "1001"), QStringList{QStringLiteral("01")});
+    EXPECT_EQ(rows(me, "1002").size(), 2);
+    EXPECT_EQ(rows(me, "1101").size(), 1);
+    EXPECT_EQ(rows(QStringLiteral("99999"), "1001").size(), 2);
+    EXPECT_EQ(firstRow(QStringLiteral("select stType, wayid, frequencyid, iIhpCli from "
+                                      "t_ihp_docoptcustom where opterid = ") +
+                       me + QStringLiteral(" and drugid = 1001")),
+              QStringLiteral("0/01/2/1"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_ihp_docoptcustom where drugid not "
+                                    "in (1001, 1002, 1101, 1102)")),
+              QStringLiteral("0"));
+}
+
+// The sheet's entrust text is written with it and comes back into the box when the sheet is
+// opened or copied, the herbal header from its herbal lines; a copy recalculated at the
+// question takes today's prices.
+TEST_F(SheetSave, EntrustTextAndTodaysPricesForCopies)
+{
+    sysParam("54", "1");
+    open();
+    fillSheet();
+    TkivButtonedEdit *entrust = view->m_entry->btnEntrust;
+    entrust->setText(QStringLiteral("饭后'服用"));
+    for (const auto &[field, value] :
+         {std::pair{"频次ID", "1"}, {"用法code", "1"}, {"煎法code", "2"}, {"付数", "3"}})
+        for (int row : {1, 2})
+            view->sgCst->SetValue(QString::fromUtf8(field), QString::fromUtf8(value), row);
+    save();
+    const QString sheet = view->m_sAdviceID;
+    ASSERT_EQ(view->m_iOpt, 2) << hintText().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select memo from T_Ihp_Advice where id = ") + sheet),
+              QStringLiteral("饭后'服用"));
+
+    flow(QStringLiteral("88"), 1);
+    exec(QStringLiteral("update T_Bas_Commodities_Dict set uprice = 20 where id = 1001"));
+    struct Case {
+        const char *name;
+        int mode;
+        int answer;
+        const char *price, *amount; // of the amoxicillin line, 2 boxes
+    } cases[] = {{"copy at the stored price", 3, IDNO, "2", "4"},
+                 {"copy at today's price", 3, IDYES, "20", "40"},
+                 {"a change keeps the stored price", 2, IDYES, "2", "4"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        entrust->clear();
+        boxAnswer = c.answer;
+        ASSERT_TRUE(CalAdvice(view.get(), c.mode, sheet, QString())) << hintText().toStdString();
+        EXPECT_EQ(entrust->text(), QStringLiteral("饭后'服用"));
+        // The herbal header comes back from the herbal lines, names and codes.
+        TDocOrderEntry *e = view->m_entry;
+        EXPECT_EQ(e->btnZyFrequency->text() + u'=' + e->btnZyFrequency->QelValue(),
+                  QStringLiteral("每日一次=1"));
+        EXPECT_EQ(e->btnZyUsage->text(), QStringLiteral("口服"));
+        EXPECT_EQ(e->btnZyFriedFrance->text() + u'=' + e->btnZyFriedFrance->QelValue(),
+                  QStringLiteral("后下=2"));
+        EXPECT_EQ(qobject_cast<QLineEdit *>(e->edtZyFs)->text().toDouble(), 3);
+        EXPECT_EQ(view->sgCst->GetValue(QStringLiteral("煎法"), QString(), 2),
+                  QStringLiteral("后下"));
+        EXPECT_EQ(view->sgCst->GetValue(QStringLiteral("付数"), QString(), 2).toDouble(), 3);
+        int row = 1;
+        while (row < view->sgWST->GetUseRowCount() &&
+               view->sgWST->GetValue(QStringLiteral("itemid"), QString(), row) != "1001")
+            ++row;
+        EXPECT_EQ(view->sgWST->GetValue(QStringLiteral("单价"), QString(), row).toDouble(),
+                  QString::fromUtf8(c.price).toDouble());
+        EXPECT_EQ(view->sgWST->GetValue(QStringLiteral("金额"), QString(), row).toDouble(),
+                  QString::fromUtf8(c.amount).toDouble());
+    }
+    // Saved again as opened, the herbal lines keep their doses.
+    save();
+    EXPECT_EQ(column(QStringLiteral("select distinct count from T_Ihp_Advice_Detail where "
+                                    "AdviceType = '0' and adviceid = ") +
+                     sheet),
+              QStringList{QStringLiteral("3")})
+        << hintText().toStdString();
+    boxAnswer = IDYES;
+    exec(QStringLiteral("update T_Bas_Commodities_Dict set uprice = 18.5 where id = 1001"));
+}
+
+// Closing the workstation with unsaved lines asks first: No closes without writing, Yes
+// closes only when the save went through.
+TEST_F(SheetSave, ClosingAsksAboutUnsavedLines)
+{
+    struct Case {
+        const char *name;
+        bool modified;
+        int answer;
+        bool saveFails;
+        bool closed;
+        int asked;
+        bool written;
+    } cases[] = {{"nothing changed", false, IDYES, false, true, 0, false},
+                 {"No discards the lines", true, IDNO, false, true, 1, false},
+                 {"Yes but the save is refused", true, IDYES, true, false, 1, false},
+                 {"Yes saves, then closes", true, IDYES, false, true, 1, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        if (c.modified)
+            fillSheet();
+        if (c.saveFails)
+            view->m_DocId.clear();
+        boxes.clear();
+        boxAnswer = c.answer;
+        const QStringList before = sheets();
+        EXPECT_EQ(view->close(), c.closed);
+        EXPECT_EQ(view->isVisible(), !c.closed);
+        EXPECT_EQ(int(boxes.size()), c.asked);
+        if (c.asked) {
+            EXPECT_TRUE(boxes.value(0).endsWith(QStringLiteral("再退出？")))
+                << boxes.value(0).toStdString();
+        }
+        EXPECT_EQ(!newSheet(before).isEmpty(), c.written) << hintText().toStdString();
+        view->OnCloseQuery = nullptr;
+        view.reset();
+    }
+    boxAnswer = IDYES;
 }
 
 } // namespace
