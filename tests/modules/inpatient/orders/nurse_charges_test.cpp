@@ -19,6 +19,7 @@
 #include "tests/core/sql/qstring_printer.h"
 #include "tests/modules/inpatient/billing/stay_balance.h"
 #include "tests/modules/inpatient/module_fixture.h"
+#include "tests/modules/inpatient/orders/nurse_steps.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/when_shown.h"
 
@@ -35,13 +36,12 @@ namespace
 // Stays 97201 and 97202 of ward 1 with a deposit of 1000; sheet 972101 (stay 97201) holds
 // group 97211 (lines 97210101, 97210102: drip, route '2') and group 97212 (line 97210103,
 // injection, route '3'); sheet 972102 (stay 97202) group 97221.
-class NurseCharges : public ModuleWindowTest
+class NurseCharges : public NurseWindowTest
 {
 protected:
     void SetUp() override
     {
-        ModuleWindowTest::SetUp();
-        SetTickSource([this] { return now; });
+        NurseWindowTest::SetUp();
         clear();
         session->qelIni()->writeIni(QStringLiteral("IhpNurParam"), QStringLiteral("chkPatAdvice"),
                                     QStringLiteral("(1,2,3)"));
@@ -68,8 +68,7 @@ protected:
         clear();
         for (const char *name : {"TfRetryPrice"})
             RegisterDialog(QLatin1String(name), nullptr);
-        SetTickSource(nullptr);
-        ModuleWindowTest::TearDown();
+        NurseWindowTest::TearDown();
     }
     void clear()
     {
@@ -130,30 +129,6 @@ protected:
             out << g->GetValue(QLatin1String(field), QString(), r);
         return out;
     }
-    bool fire(TfNurseView &v, const char *name)
-    {
-        TQelEventEx *e = v.QelFormEx1->QelEventList().GetEventEx(QLatin1String(name));
-        if (!e || !e->isPending())
-            return false;
-        now += 60000;
-        e->Tick();
-        settle();
-        return true;
-    }
-    void open(TfNurseView &v, const QStringList &stays, int tab)
-    {
-        show(&v);
-        fire(v, "LoadSGPatientsDataEx");
-        fire(v, "LoadSGData");
-        for (int r = 1; r < v.SGPatients->GetUseRowCount(); ++r)
-            if (stays.contains(v.SGPatients->GetValue(QStringLiteral("inid"), QString(), r)))
-                v.SGPatients->SetChecked(true, r, true);
-        settle();
-        clickTab(v.PC, tab);
-        fire(v, "LoadSGData");
-        v.LoadSGData();
-        settle();
-    }
     static void mark(TkivInputGrid *g, const QString &field, const QStringList &values)
     {
         for (const QString &value : values) {
@@ -162,7 +137,6 @@ protected:
             g->SetChecked(true, r, false);
         }
     }
-    qint64 now = 100000;
 };
 
 } // namespace
