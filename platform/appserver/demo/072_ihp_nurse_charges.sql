@@ -64,9 +64,12 @@ insert or replace into t_sys_DataDict(t_Name, t_DisplayName, f_Order, f_ShowOrde
   ('T_Ihp_NurChargeFee', 'T_Ihp_NurChargeFee', 6, 60, 'code', 'varchar', '20', '70', '', '', '', '编码', '2', '', '', '', '0', '', '', 60, '编码', '0', '70', '2'),
   ('T_Ihp_NurChargeFee', 'T_Ihp_NurChargeFee', 7, 70, 'spec', 'nvarchar', '40', '50', '', '', '', '规格', '2', '', '', '', '0', '', '', 70, '规格', '0', '50', '2'),
   ('TfRetryPrice', 'TfRetryPrice', 20, 200, 'rdid', 'varchar', '', '0', '', '', '', 'rdid', '-1', '', '', '', '0', '', '', 200, 'rdid', '0', '0', '-1'),
+  ('T_Nur_WaitVerify', 'T_Nur_WaitVerify', 95, 950, 'type', 'bigint', '50', '0', '', '', '', '类型', '-1', '', '', '', '0', '', '', 950, '类型', '0', '0', '-1'),
   ('T_Nur_ExcuteList', 'T_Nur_ExcuteList', 95, 950, 'type', 'bigint', '50', '0', '', '', '', '类型', '-1', '', '', '', '0', '', '', 950, '类型', '0', '0', '-1');
 
--- The execution list gives re-pricing each charge line's kind.
+-- The wait list and the execution list give re-pricing each line's kind.
+update t_sys_app_detail set content = replace(content, 'd.state istate, d.groupno,', 'd.state istate, d.type, d.groupno,')
+  where id = 'fNurWaitVerify_sg0' and content not like '%d.state istate, d.type,%';
 update t_sys_app_detail set content = replace(content, 'e.state estate,', 'e.state estate, e.type,')
   where id = 'fNurDone_sg2' and content not like '%e.state estate, e.type,%';
 

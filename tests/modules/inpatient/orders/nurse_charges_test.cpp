@@ -390,3 +390,18 @@ TEST_F(NurseCharges, RePricingTakesOneStaysLinesThroughTheDialogInOneGuardedWrit
               QStringLiteral("1"));
     EXPECT_TRUE(balanced(97201));
 }
+
+TEST_F(NurseCharges, RePricingOnTheWaitListWritesTheOrderLinesPrice)
+{
+    flow(QStringLiteral("88"), 1);
+    RegisterDialog(QStringLiteral("TfRetryPrice"), [](QWidget *) { return new NurRetryPriceDouble; });
+    exec(QStringLiteral("update T_Ihp_Advice_Detail set state = 0 where id = 97210201"));
+    TfNurseView v;
+    open(v, {QStringLiteral("97202")}, TfNurseView::TabWait);
+    mark(v.sgAdvice0, QStringLiteral("advDtlID"), {QStringLiteral("97210201")});
+    ASSERT_TRUE(v.RetryPrice()) << hintText().toStdString();
+    EXPECT_EQ(NurRetryPriceDouble::rowsIn, QStringList({QStringLiteral("97210201")}));
+    EXPECT_EQ(scalar(QStringLiteral("select convert(varchar(20), uprice) from T_Ihp_Advice_Detail "
+                                    "where id = 97210201")),
+              QStringLiteral("2.5000"));
+}
