@@ -13,14 +13,28 @@
 #include "platform/vcl/widgets/message_box.h"
 #include "tests/support/source_paths.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace qelbench
 {
 
 struct DemoHost {
+    // Hosts are function statics, destroyed after the application object; their forms must go
+    // while it still stands, so the application's post routine ends them first.
+    DemoHost()
+    {
+        static const bool hooked = (qAddPostRoutine(&endAll), true);
+        (void)hooked;
+        live().push_back(this);
+    }
+    DemoHost(const DemoHost &) = delete;
+    DemoHost &operator=(const DemoHost &) = delete;
+
     QTemporaryDir dir;
     std::unique_ptr<qel::appserver::QelAppServer> server;
     std::unique_ptr<TAppPara> para;
@@ -80,13 +94,34 @@ struct DemoHost {
         return rows;
     }
 
-    ~DemoHost()
+    void end()
     {
-        SetDM(nullptr);
+        if (dm)
+            SetDM(nullptr);
         dm.reset();
-        SetAppPara(nullptr);
+        if (para)
+            SetAppPara(nullptr);
         client.reset();
         SetMessageBoxAnswer(nullptr);
+    }
+
+    ~DemoHost()
+    {
+        end();
+        auto &l = live();
+        l.erase(std::remove(l.begin(), l.end(), this), l.end());
+    }
+
+private:
+    static std::vector<DemoHost *> &live()
+    {
+        static std::vector<DemoHost *> hosts;
+        return hosts;
+    }
+    static void endAll()
+    {
+        for (DemoHost *h : live())
+            h->end();
     }
 };
 

@@ -82,8 +82,8 @@ CopyHost &copyHost()
     return h;
 }
 
-// The workstation's execution of every copied line: staging by (line, sheet), then one
-// transaction of the call, the account and the log row.
+// The workstation's execution of every copied line: staging by (line, sheet) in a few
+// inserts, then one transaction of the call, the account and the log row.
 bool executeAll(TQelForm &form, TAppPara *para)
 {
     TADOQuery q;
@@ -93,15 +93,16 @@ bool executeAll(TQelForm &form, TAppPara *para)
         return false;
     const QString key = QString::number(para->GetKeyID());
     TStringList staging;
-    QStringList lines;
+    QStringList lines, staged;
     for (q.First(); !q.Eof(); q.Next()) {
         const QString line = q.FieldByName(QStringLiteral("advicedetailid"))->AsString();
         lines << line;
-        staging.Add(QStringLiteral(" insert into T_ihp_temp_listID (optseqid,id,idtype)  select '") +
-                    key + QStringLiteral("','") + line + QStringLiteral("',0  union all select '") +
-                    key + QStringLiteral("','") +
-                    q.FieldByName(QStringLiteral("advexeid"))->AsString() + QStringLiteral("',1"));
+        staged << QStringLiteral("('%1','%2',0),('%1','%3',1)")
+                      .arg(key, line, q.FieldByName(QStringLiteral("advexeid"))->AsString());
     }
+    for (int from = 0; from < staged.size(); from += 500)
+        staging.Add(QStringLiteral(" insert into T_ihp_temp_listID (optseqid,id,idtype)  values") +
+                    staged.mid(from, 500).join(QLatin1Char(',')));
     if (!form.TransSQL(staging))
         return false;
     TStringList exec;

@@ -113,19 +113,25 @@ qint64 TAppPara::GetKeyID()
     if (ATCPClient && !TakeClientNo())
         AClientNo = 255;
     FIDNumber = static_cast<quint8>((FIDNumber + 1) % 127);
-    if (FIDNumber == 0) {
-        // Keys of one millisecond must not repeat after the counter wraps.
-        if (SleepMs)
-            SleepMs(20);
-        else
-            QThread::msleep(20);
-    }
     // The key holds the time in 4 ms slots. Within one slot consecutive counter values
     // differ; a slot never comes round again, so a clock that steps back stays at the
     // last slot until it catches up, and a slot with all 127 counters used moves on.
-    const QDateTime corrected = DateTimeToQDateTime(CurrentDateTime());
-    qint64 slot = QDateTime(corrected.date(), corrected.time(), Qt::UTC).toMSecsSinceEpoch();
-    slot -= ((slot % 4) + 4) % 4;
+    auto clockSlot = [this] {
+        const QDateTime corrected = DateTimeToQDateTime(CurrentDateTime());
+        const qint64 ms = QDateTime(corrected.date(), corrected.time(), Qt::UTC).toMSecsSinceEpoch();
+        return ms - ((ms % 4) + 4) % 4;
+    };
+    qint64 slot = clockSlot();
+    // A burst of keys moves on faster than the clock; once it is a pause ahead, each wrap of
+    // the counter waits, so no key stands for a time far beyond now (a restarted workstation
+    // starts again from the clock).
+    if (FIDNumber == 0 && m_keySlotMs - slot >= kKeyWrapPauseMs) {
+        if (SleepMs)
+            SleepMs(kKeyWrapPauseMs);
+        else
+            QThread::msleep(kKeyWrapPauseMs);
+        slot = clockSlot();
+    }
     if (slot > m_keySlotMs) {
         m_keySlotMs = slot;
         m_keysInSlot = 1;

@@ -94,7 +94,8 @@ public:
     // The host-context key of these parts; the time is the corrected wall-clock time.
     static qint64 ComposeHostKeyID(int counter, int clientNo, int serverNo, const QDateTime &time);
 
-    // Pause taken when the counter wraps (20 ms); tests replace it.
+    // Pause taken when the counter wraps while keys run ahead of the clock (20 ms); tests
+    // replace it.
     std::function<void(int ms)> SleepMs;
 
     QString LocalParamFile() const { return AppPath + QStringLiteral("hisLocalParam.conf"); }
@@ -105,6 +106,7 @@ private:
 
     bool m_ownsLog = false;
     QMutex m_keyLock;
+    static constexpr int kKeyWrapPauseMs = 20;
     qint64 m_keySlotMs = -1; // wall-clock start (ms) of the 4 ms slot of the last key
     int m_keysInSlot = 0;
 };

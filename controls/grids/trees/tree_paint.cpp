@@ -243,6 +243,7 @@ void TkivTreeView::drawBranches(QPainter *painter, const QRect &rect,
 
 void TkivTreeView::paintEvent(QPaintEvent *e)
 {
+    m_repaintAsked = false;
     if (m_backGround.isEmpty() || m_interDrawing) {
         QTreeView::paintEvent(e);
         return;

@@ -47,9 +47,40 @@ std::unique_ptr<TNodeData> RecordOf(const QStringList &names, int idCol, int pid
             rec->sID = text;
         if (c == pidCol)
             rec->sParentID = text;
-        rec->value.Add(names[c] + QLatin1Char('=') + text);
+        QString line;
+        line.reserve(names[c].size() + 1 + text.size());
+        line.append(names[c]).append(QLatin1Char('=')).append(text);
+        rec->value.Add(line);
     }
     return rec;
+}
+
+// How a recordset column's values become node text: straight from storage for plain
+// integers and texts, through the field (as ADOFieldValueToText shows it) for the rest.
+enum class TColumnText { Field, Integer, Text };
+
+TColumnText ColumnTextOf(int adoType)
+{
+    switch (adoType) {
+    case adBoolean:
+    case adCurrency:
+    case adUnsignedBigInt:
+        return TColumnText::Field;
+    case adDecimal:
+    case adNumeric:
+    case adVarNumeric:
+        return TColumnText::Field;
+    default:
+        break;
+    }
+    switch (StorageKindOf(adoType)) {
+    case TStorageKind::Integer:
+        return TColumnText::Integer;
+    case TStorageKind::Text:
+        return TColumnText::Text;
+    default:
+        return TColumnText::Field;
+    }
 }
 
 } // namespace
@@ -428,6 +459,11 @@ void TkivTreeView::setQelOpenDelay(bool on)
 
 void TkivTreeView::RepaintNode(const TTreeNode *)
 {
+    // The whole area is repainted: one request stands until the paint, so ticking a
+    // subtree of thousands costs one, not one per node.
+    if (m_repaintAsked)
+        return;
+    m_repaintAsked = true;
     viewport()->update();
 }
 
@@ -447,6 +483,9 @@ struct TkivTreeView::TLoad {
     // (in final order), and of new nodes (attached as they are placed).
     std::vector<std::unique_ptr<TTreeNode>> anchorNew;
     std::vector<std::unique_ptr<TTreeNode>> topNew;
+    // The line of a record that holds the caption, when every record has the field lines
+    // in column order and no event may have changed them; -1 to look the name up.
+    int textLine = -1;
 };
 
 void TkivTreeView::BeginLoad(TLoad &load, TTreeNode *FromNode)
@@ -544,7 +583,9 @@ void TkivTreeView::PlaceNodes(TLoad &load, bool deferUnderFromNode)
             auto node = std::make_unique<TTreeNode>();
             node->m_tree = this;
             node->m_parent = current ? current : &m_root;
-            node->m_text = rec->GetFieldValue(m_textName);
+            node->m_text = load.textLine >= 0 && !OnQelNodeData
+                               ? rec->value.ValueFromIndex(load.textLine)
+                               : rec->GetFieldValue(m_textName);
             node->m_stateIndex = 1;
             const int level = levelOf(current);
             node->m_imageIndex = PictureIndexFor(level);
@@ -672,10 +713,25 @@ bool TkivTreeView::OpenData(const QString &sql, TTreeNode *FromNode, bool ASQLCa
         const QStringList names = rs->FieldNames();
         const int idCol = FirstFieldIndex(names, m_idName);
         const int pidCol = FirstFieldIndex(names, m_parentName);
+        load.textLine = FirstFieldIndex(names, m_textName);
+        std::vector<TColumnText> kinds;
+        for (int c = 0; c < names.size(); ++c)
+            kinds.push_back(ColumnTextOf(rs->FieldDef(c).DataType));
+        const bool raw = rs->State() == TDataSetState::dsBrowse;
         load.pending.reserve(size_t(rs->RecordCount()));
-        for (int k = rs->RecordCount(); k > 0 && !rs->Eof(); --k, rs->Next())
-            AddRecord(load, RecordOf(names, idCol, pidCol,
-                                     [&rs](int c) { return ADOFieldValueToText(*rs->Fields(c)); }));
+        for (int k = rs->RecordCount(); k > 0 && !rs->Eof(); --k, rs->Next()) {
+            const int row = raw ? rs->CurrentPhysicalRow() : -1;
+            AddRecord(load, RecordOf(names, idCol, pidCol, [&](int c) {
+                          const TColumnText kind = row < 0 ? TColumnText::Field : kinds[size_t(c)];
+                          if (kind != TColumnText::Field && rs->RawIsNull(row, c))
+                              return QString();
+                          if (kind == TColumnText::Integer)
+                              return QString::number(rs->RawInt(row, c));
+                          if (kind == TColumnText::Text)
+                              return rs->RawText(row, c);
+                          return ADOFieldValueToText(*rs->Fields(c));
+                      }));
+        }
     });
     return result;
 }
@@ -695,6 +751,7 @@ bool TkivTreeView::UpdateData(TADOQuery *DataSet, TTreeNode *FromNode)
             names << DataSet->Fields(c)->FieldName();
         const int idCol = FirstFieldIndex(names, m_idName);
         const int pidCol = FirstFieldIndex(names, m_parentName);
+        load.textLine = FirstFieldIndex(names, m_textName);
         load.pending.reserve(size_t(DataSet->RecordCount()));
         for (DataSet->First(); !DataSet->Eof(); DataSet->Next())
             AddRecord(load, RecordOf(names, idCol, pidCol,

@@ -379,6 +379,7 @@ private:
     bool m_checkBox = true;
     bool m_textChecked = false;
     bool m_interDrawing = false;
+    bool m_repaintAsked = false; // a node's repaint waits for the next paint
     TImageList m_stateImages{14, 14};
     bool m_nodeMoreColor = false;
     QString m_nodeTextField = QStringLiteral("ShowText");

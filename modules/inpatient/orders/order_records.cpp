@@ -10,6 +10,7 @@
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/string_list.h"
 
+#include <algorithm>
 #include <QRegularExpression>
 
 namespace qel::inpatient
@@ -216,13 +217,18 @@ bool AddStagingStatements(TStringList &sqls, qint64 batch, const QString &orderL
         return false;
     for (const QString &s : StagingPurgeStatements())
         sqls.Add(s);
+    // Rows go in groups, a few statements for a batch of thousands instead of one each
+    // (1000 rows is the most one VALUES list may hold).
     auto add = [&](const QString &list, StagedIdType type) {
-        for (const QString &id : list.split(QLatin1Char(',')))
-            sqls.Add(QStringLiteral(" insert into T_ihp_temp_listID (optseqid,id,idtype)  "
-                                    "values('%1','%2',%3)")
-                         .arg(batch)
-                         .arg(id)
-                         .arg(int(type)));
+        const QStringList ids = list.split(QLatin1Char(','));
+        constexpr int kRowsPerInsert = 1000;
+        for (int from = 0; from < ids.size(); from += kRowsPerInsert) {
+            QStringList rows;
+            for (int i = from; i < std::min<int>(from + kRowsPerInsert, ids.size()); ++i)
+                rows << QStringLiteral("('%1','%2',%3)").arg(batch).arg(ids[i]).arg(int(type));
+            sqls.Add(QStringLiteral(" insert into T_ihp_temp_listID (optseqid,id,idtype)  values") +
+                     rows.join(QLatin1Char(',')));
+        }
     };
     add(*lines, StagedIdType::OrderLine);
     if (charges)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
 #include <thread>
@@ -55,26 +56,47 @@ TEST_F(AppParaTest, KeyPartsSitAtTheirBits)
               2);
 }
 
-TEST_F(AppParaTest, KeysDifferWithinOneMillisecondAndWrapPauses)
+TEST_F(AppParaTest, KeyBurstsStayUniqueAndPauseOnlyWhenAheadOfTheClock)
 {
-    TAppPara para(qeltest::tempDir() + QStringLiteral("/keys"), false);
-    para.AClientNo = 3;
-    int pauses = 0;
-    para.SleepMs = [&](int ms) {
-        EXPECT_EQ(ms, 20);
-        ++pauses;
-        now = now.addMSecs(ms);
+    // Milliseconds within the minute that a key stands for.
+    auto keyMs = [](qint64 k) { return ((k >> 15) & 0x3F) * 1000 + (k & 0xFF) * 4; };
+    auto clockMs = [this] { return now.time().second() * 1000 + now.time().msec() / 4 * 4; };
+    struct Case {
+        const char *name;
+        int keys;
+        int keysPerMs; // 0: the clock stands still except for the pauses
+        int minPauses, maxPauses;
+    } cases[] = {
+        {"frozen clock", 3000, 0, 2, 6},
+        {"clock keeping up", 3000, 20, 0, 0},
     };
-    std::set<qint64> keys;
-    for (int i = 0; i < 300; ++i) {
-        const qint64 k = para.GetKeyID();
-        EXPECT_GT(k, 0);
-        EXPECT_EQ((k >> 8) & 0x7F, para.FIDNumber);
-        keys.insert(k);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        now = QDateTime(QDate(2026, 3, 14), QTime(15, 9, 26, 535));
+        TAppPara para(qeltest::tempDir() + QStringLiteral("/keys"), false);
+        para.AClientNo = 3;
+        int pauses = 0;
+        para.SleepMs = [&](int ms) {
+            EXPECT_EQ(ms, 20);
+            ++pauses;
+            now = now.addMSecs(ms);
+        };
+        std::set<qint64> keys;
+        qint64 mostAhead = 0;
+        for (int i = 0; i < c.keys; ++i) {
+            if (c.keysPerMs && i % c.keysPerMs == 0)
+                now = now.addMSecs(1);
+            const qint64 k = para.GetKeyID();
+            EXPECT_GT(k, 0);
+            EXPECT_EQ((k >> 8) & 0x7F, para.FIDNumber);
+            keys.insert(k);
+            mostAhead = std::max(mostAhead, keyMs(k) - clockMs());
+        }
+        EXPECT_EQ(keys.size(), size_t(c.keys));
+        EXPECT_GE(pauses, c.minPauses);
+        EXPECT_LE(pauses, c.maxPauses);
+        EXPECT_LE(mostAhead, 24) << "a burst runs at most a pause and a slot ahead";
     }
-    EXPECT_EQ(keys.size(), 300u);
-    EXPECT_GE(pauses, 2);
-    EXPECT_LE(pauses, 3);
 }
 
 TEST_F(AppParaTest, ServerTimeDeviationMovesKeysAndCorrectedTime)

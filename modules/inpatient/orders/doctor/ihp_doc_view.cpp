@@ -178,18 +178,13 @@ TfIhpDocView::TfIhpDocView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
         lstSearch->item(1)->setFlags(lstSearch->item(1)->flags() & ~Qt::ItemIsEnabled);
     m_iOpt = 1;
     // Flow parameter 2 at 0: the doctor's stop only asks for it.
+    // (The state filter of the order list takes both when its page is built.)
     m_isDocTermi = s->GetFlowParam(QStringLiteral("2"), 1) == 0;
-    if (m_isDocTermi) {
-        ckListState->item(3)->setText(QStringLiteral("待停止"));
-        ckListState->AddItem(QStringLiteral("已停止"));
-    }
     // Flow parameter 3 at 0: the doctor submits instead of checking.
     m_isDocChk = s->GetFlowParam(QStringLiteral("3"), 1) == 0;
     if (m_isDocChk) {
         act_Ihp_Check->setText(QStringLiteral("提交"));
         act_Ihp_Check->setToolTip(QStringLiteral("提交"));
-        ckListState->item(0)->setText(QStringLiteral("待提交"));
-        ckListState->item(1)->setText(QStringLiteral("已提交"));
     }
     SetPrivilege();
     cePatienttype->setEnabled(s->GetFlowParam(QStringLiteral("89"), 0) == 1);
@@ -445,65 +440,13 @@ void TfIhpDocView::buildLayout()
     pnlPatients->addWidget(SGPatients);
     patLayout->addWidget(pnlPatients, 1);
     PC->addTab(tsMyPatient, QStringLiteral("我的病人  "));
-    // 执行记录
-    auto *tsEXE = new QWidget(PC);
-    tsEXE->setObjectName(QStringLiteral("tsEXE"));
-    auto *exeLayout = new QVBoxLayout(tsEXE);
-    exeLayout->setContentsMargins(2, 2, 2, 2);
-    auto *exeBar = new QWidget(tsEXE);
-    auto *exeBarLayout = new QHBoxLayout(exeBar);
-    exeBarLayout->setContentsMargins(0, 0, 0, 0);
-    chkAllPatExe = new QCheckBox(QStringLiteral("所有病人"), exeBar);
-    chkAllPatExe->setObjectName(QStringLiteral("chkAllPatExe"));
-    exeBarLayout->addWidget(chkAllPatExe);
-    exeBarLayout->addWidget(new QLabel(QStringLiteral("医嘱类型："), exeBar));
-    cbbexetype = docCombo(exeBar, "cbbexetype",
-                          {QStringLiteral("全部"), QStringLiteral("长期"), QStringLiteral("临时")});
-    exeBarLayout->addWidget(cbbexetype);
-    lstsg1options0 =
-        docCheckList(exeBar, "lstsg1options0", {QStringLiteral("长期"), QStringLiteral("临时")});
-    exeBarLayout->addWidget(lstsg1options0);
-    exeBarLayout->addStretch(1);
-    exeLayout->addWidget(exeBar);
-    sgAdviceExe = docGrid(tsEXE, "sgAdviceExe");
-    exeLayout->addWidget(sgAdviceExe, 1);
-    PC->addTab(tsEXE, QStringLiteral("执行记录  "));
-    // 医嘱记录
-    auto *tsAdvice = new QWidget(PC);
-    tsAdvice->setObjectName(QStringLiteral("tsAdvice"));
-    auto *advLayout = new QVBoxLayout(tsAdvice);
-    advLayout->setContentsMargins(2, 2, 2, 2);
-    auto *advBar = new QWidget(tsAdvice);
-    auto *advBarLayout = new QHBoxLayout(advBar);
-    advBarLayout->setContentsMargins(0, 0, 0, 0);
-    advBarLayout->addWidget(new QLabel(QStringLiteral("医嘱类型："), advBar));
-    cbbrrtype = docCombo(advBar, "cbbrrtype",
-                         {QStringLiteral("全部"), QStringLiteral("长期"), QStringLiteral("临时")});
-    advBarLayout->addWidget(cbbrrtype);
-    advBarLayout->addWidget(new QLabel(QStringLiteral("医嘱状态："), advBar));
-    QStringList states;
-    for (const AdviceFilter &f : AdviceStateFilters())
-        states << f.caption;
-    cbbrrstate = docCombo(advBar, "cbbrrstate", states);
-    advBarLayout->addWidget(cbbrrstate);
-    chkBoxLong =
-        docCheckList(advBar, "chkBoxLong", {QStringLiteral("长期"), QStringLiteral("临时")});
-    advBarLayout->addWidget(chkBoxLong);
-    ckListState = docCheckList(advBar, "ckListState",
-                               {QStringLiteral("待校对 "), QStringLiteral("己校对 "),
-                                QStringLiteral("己完成"), QStringLiteral("已停止")});
-    advBarLayout->addWidget(ckListState);
-    chkAllPatAdv = new QCheckBox(QStringLiteral("所有病人"), advBar);
-    chkAllPatAdv->setObjectName(QStringLiteral("chkAllPatAdv"));
-    advBarLayout->addWidget(chkAllPatAdv);
-    advBarLayout->addStretch(1);
-    advLayout->addWidget(advBar);
-    sgAdvice = docGrid(tsAdvice, "sgAdvice");
-    advLayout->addWidget(sgAdvice, 2);
-    advLayout->addWidget(new QLabel(QStringLiteral("医嘱执行记录："), tsAdvice));
-    SGrrexedetail = docGrid(tsAdvice, "SGrrexedetail");
-    advLayout->addWidget(SGrrexedetail, 1);
-    PC->addTab(tsAdvice, QStringLiteral("医嘱记录  "));
+    // 执行记录 and 医嘱记录: built when first needed (ensureListPages).
+    m_tsExe = new QWidget(PC);
+    m_tsExe->setObjectName(QStringLiteral("tsEXE"));
+    PC->addTab(m_tsExe, QStringLiteral("执行记录  "));
+    m_tsAdvice = new QWidget(PC);
+    m_tsAdvice->setObjectName(QStringLiteral("tsAdvice"));
+    PC->addTab(m_tsAdvice, QStringLiteral("医嘱记录  "));
     // The order pages.
     auto orderPage = [this](const char *sheet, const char *grid, const QString &caption) {
         auto *page = new QWidget(PC);
@@ -573,13 +516,75 @@ void TfIhpDocView::buildLayout()
     miAll = pmPatients->addAction(QStringLiteral("检查治疗"));
     miNew = pmPatients->addAction(QStringLiteral("医嘱开立"));
 
-    for (TkivInputGrid *g : {SGPatients, sgAdviceExe, sgAdvice, SGrrexedetail, sgWST, sgCst, sgAll,
-                             sgNewAdvice, SGFeeClass})
+    for (TkivInputGrid *g : {SGPatients, sgWST, sgCst, sgAll, sgNewAdvice, SGFeeClass})
         g->Loaded();
     for (TkivButtonedEdit *e : {edtSearch, btnsearch, bteDoc, bteReason})
         e->Loaded();
     btgCard->viewport()->installEventFilter(this);
     SGPatients->viewport()->installEventFilter(this);
+}
+
+void TfIhpDocView::buildListPages()
+{
+    // 执行记录
+    QWidget *tsEXE = m_tsExe;
+    auto *exeLayout = new QVBoxLayout(tsEXE);
+    exeLayout->setContentsMargins(2, 2, 2, 2);
+    auto *exeBar = new QWidget(tsEXE);
+    auto *exeBarLayout = new QHBoxLayout(exeBar);
+    exeBarLayout->setContentsMargins(0, 0, 0, 0);
+    chkAllPatExe = new QCheckBox(QStringLiteral("所有病人"), exeBar);
+    chkAllPatExe->setObjectName(QStringLiteral("chkAllPatExe"));
+    exeBarLayout->addWidget(chkAllPatExe);
+    exeBarLayout->addWidget(new QLabel(QStringLiteral("医嘱类型："), exeBar));
+    cbbexetype = docCombo(exeBar, "cbbexetype",
+                          {QStringLiteral("全部"), QStringLiteral("长期"), QStringLiteral("临时")});
+    exeBarLayout->addWidget(cbbexetype);
+    lstsg1options0 =
+        docCheckList(exeBar, "lstsg1options0", {QStringLiteral("长期"), QStringLiteral("临时")});
+    exeBarLayout->addWidget(lstsg1options0);
+    exeBarLayout->addStretch(1);
+    exeLayout->addWidget(exeBar);
+    sgAdviceExe = docGrid(tsEXE, "sgAdviceExe");
+    exeLayout->addWidget(sgAdviceExe, 1);
+    // 医嘱记录
+    QWidget *tsAdvice = m_tsAdvice;
+    auto *advLayout = new QVBoxLayout(tsAdvice);
+    advLayout->setContentsMargins(2, 2, 2, 2);
+    auto *advBar = new QWidget(tsAdvice);
+    auto *advBarLayout = new QHBoxLayout(advBar);
+    advBarLayout->setContentsMargins(0, 0, 0, 0);
+    advBarLayout->addWidget(new QLabel(QStringLiteral("医嘱类型："), advBar));
+    cbbrrtype = docCombo(advBar, "cbbrrtype",
+                         {QStringLiteral("全部"), QStringLiteral("长期"), QStringLiteral("临时")});
+    advBarLayout->addWidget(cbbrrtype);
+    advBarLayout->addWidget(new QLabel(QStringLiteral("医嘱状态："), advBar));
+    QStringList states;
+    for (const AdviceFilter &f : AdviceStateFilters())
+        states << f.caption;
+    cbbrrstate = docCombo(advBar, "cbbrrstate", states);
+    advBarLayout->addWidget(cbbrrstate);
+    chkBoxLong =
+        docCheckList(advBar, "chkBoxLong", {QStringLiteral("长期"), QStringLiteral("临时")});
+    advBarLayout->addWidget(chkBoxLong);
+    ckListState = docCheckList(advBar, "ckListState",
+                               {QStringLiteral("待校对 "), QStringLiteral("己校对 "),
+                                QStringLiteral("己完成"), QStringLiteral("已停止")});
+    advBarLayout->addWidget(ckListState);
+    chkAllPatAdv = new QCheckBox(QStringLiteral("所有病人"), advBar);
+    chkAllPatAdv->setObjectName(QStringLiteral("chkAllPatAdv"));
+    advBarLayout->addWidget(chkAllPatAdv);
+    advBarLayout->addStretch(1);
+    advLayout->addWidget(advBar);
+    sgAdvice = docGrid(tsAdvice, "sgAdvice");
+    advLayout->addWidget(sgAdvice, 2);
+    advLayout->addWidget(new QLabel(QStringLiteral("医嘱执行记录："), tsAdvice));
+    SGrrexedetail = docGrid(tsAdvice, "SGrrexedetail");
+    advLayout->addWidget(SGrrexedetail, 1);
+    // Made while the window may be showing: the new controls show with their pages.
+    for (QWidget *page : {m_tsExe, m_tsAdvice})
+        for (QWidget *w : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            w->show();
 }
 
 void TfIhpDocView::bindHandlers()
@@ -605,7 +610,11 @@ void TfIhpDocView::bindHandlers()
     // Saving sheets and starting new ones (order_sheet_save.h).
     BindSheetSave(this);
     PC->setTabBarAutoHide(false);
-    connect(PC, &QTabWidget::currentChanged, this, [this](int) { PCChange(); });
+    connect(PC, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page == pgExe || page == pgAdvice)
+            ensureListPages();
+        PCChange();
+    });
     connect(pcAdvEx, &QTabWidget::currentChanged, this, [this](int i) {
         if (!m_Events)
             WriteDocParam(QStringLiteral("pcAdvEx"), QString::number(i));
@@ -643,36 +652,16 @@ void TfIhpDocView::bindHandlers()
             WriteDocParam(QStringLiteral("chkPatchg"),
                           on ? QStringLiteral("0") : QStringLiteral("1"));
     });
-    // The list filters reload the lists and are remembered.
-    auto listCheck = [this](TkivCheckListBox *list) {
-        list->OnClickCheck = [this, list](int) {
-            if (m_Events)
-                return;
-            WriteDocParam(list->objectName(), CheckListToIndexText(list));
-            PCChange();
-        };
-    };
-    listCheck(chkBoxLong);
-    listCheck(ckListState);
-    listCheck(lstsg1options0);
     lstSearch->OnClickCheck = [this](int) {
         if (!m_Events)
             WriteDocParam(QStringLiteral("lstSearch"), CheckListToIndexText(lstSearch));
     };
-    for (QCheckBox *all : {chkAllPatExe, chkAllPatAdv})
-        connect(all, &QCheckBox::toggled, this, [this, all](bool on) {
-            if (m_Events)
-                return;
-            WriteDocParam(all->objectName(), on ? QStringLiteral("0") : QStringLiteral("1"));
-            PCChange();
-        });
-    for (QComboBox *box : {cbbexetype, cbbrrstate, cbbrrtype, cbbTV})
-        connect(box, &QComboBox::currentIndexChanged, this, [this, box](int i) {
-            if (m_Events)
-                return;
-            WriteDocParam(box->objectName(), QString::number(i));
-            PCChange();
-        });
+    connect(cbbTV, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (m_Events)
+            return;
+        WriteDocParam(cbbTV->objectName(), QString::number(i));
+        PCChange();
+    });
 
     // Patient search: the template's rows in the drop-down, a choice makes the stay current.
     edtSearch->OnQelSetDataSQL = [this](QObject *, QString &sql) {
@@ -707,6 +696,8 @@ void TfIhpDocView::bindHandlers()
     for (const auto &[item, page] : pageItems)
         connect(item, &QAction::triggered, this, [this, page = page] {
             pickPatient();
+            if (page == pgAdvice || page == pgExe)
+                ensureListPages();
             if (QCheckBox *all = page == pgAdvice ? chkAllPatAdv
                                  : page == pgExe  ? chkAllPatExe
                                                   : nullptr) {
@@ -863,7 +854,6 @@ void TfIhpDocView::initControl()
     SGFeeClass->OpenDict(GetDataDictSQL(QStringLiteral("T_ihp_Docstation_FeeClass"), true));
     for (TkivInputGrid *g : {sgWST, sgCst, sgAll, sgNewAdvice})
         g->ClearGrid(3);
-    SGrrexedetail->setQelSortTitle(s->GetFlowParam(QStringLiteral("49"), 0) == 1);
     const bool reason = s->GetFlowParam(QStringLiteral("66"), 0) == 1;
     bteReason->setVisible(reason);
     if (reason) {
@@ -873,8 +863,6 @@ void TfIhpDocView::initControl()
                                  "and state = 0 order by orderno");
         };
     }
-    for (TkivCheckListBox *l : {ckListState, chkBoxLong, lstsg1options0})
-        SetCheckListChecks(l, -1, true);
     LoadPatientDoctorAndDiagnosis(QString());
     cbbTV->clear();
     cbbTV->addItem(QStringLiteral("频率"), QStringLiteral("1"));
@@ -908,9 +896,27 @@ void TfIhpDocView::RestoreDocParams()
         cbbSearchType->setCurrentIndex(index("cbbSearchType", 0, cbbSearchType->count()));
     chkPatchg->setChecked(ReadDocParam(QStringLiteral("chkPatchg"), QString()) ==
                           QLatin1String("0"));
+    pcAdvEx->setCurrentIndex(index("pcAdvEx", 0, pcAdvEx->count()));
+    m_Events = was;
+    // The list pages take their settings now, or when they are built.
+    m_listStateDue = true;
+    if (sgAdvice)
+        initListPageState();
+}
+
+void TfIhpDocView::initListPageState()
+{
+    const bool was = m_Events;
+    m_Events = true;
+    TqelParam *s = GetQelParam();
+    SGrrexedetail->setQelSortTitle(s->GetFlowParam(QStringLiteral("49"), 0) == 1);
+    for (TkivCheckListBox *l : {ckListState, chkBoxLong, lstsg1options0})
+        SetCheckListChecks(l, -1, true);
     if (m_isTimePri)
-        for (QComboBox *box : {cbbexetype, cbbrrstate, cbbrrtype})
-            box->setCurrentIndex(index(box->objectName().toLatin1().constData(), 0, box->count()));
+        for (QComboBox *box : {cbbexetype, cbbrrstate, cbbrrtype}) {
+            const int i = StrToIntDef(ReadDocParam(box->objectName(), QStringLiteral("0")), 0);
+            box->setCurrentIndex(i >= 0 && i < box->count() ? i : 0);
+        }
     for (TkivCheckListBox *l : {chkBoxLong, ckListState, lstsg1options0}) {
         const QString kept = ReadDocParam(l->objectName(), QString());
         if (!kept.isEmpty())
@@ -920,8 +926,55 @@ void TfIhpDocView::RestoreDocParams()
                              QLatin1String("0"));
     chkAllPatAdv->setChecked(ReadDocParam(chkAllPatAdv->objectName(), QString()) ==
                              QLatin1String("0"));
-    pcAdvEx->setCurrentIndex(index("pcAdvEx", 0, pcAdvEx->count()));
     m_Events = was;
+}
+
+void TfIhpDocView::ensureListPages()
+{
+    if (sgAdvice)
+        return;
+    buildListPages();
+    if (m_isDocTermi) {
+        ckListState->item(3)->setText(QStringLiteral("待停止"));
+        ckListState->AddItem(QStringLiteral("已停止"));
+    }
+    if (m_isDocChk) {
+        ckListState->item(0)->setText(QStringLiteral("待提交"));
+        ckListState->item(1)->setText(QStringLiteral("已提交"));
+    }
+    // The list filters reload the lists and are remembered.
+    for (TkivCheckListBox *list : {chkBoxLong, ckListState, lstsg1options0})
+        list->OnClickCheck = [this, list](int) {
+            if (m_Events)
+                return;
+            WriteDocParam(list->objectName(), CheckListToIndexText(list));
+            PCChange();
+        };
+    for (QCheckBox *all : {chkAllPatExe, chkAllPatAdv})
+        connect(all, &QCheckBox::toggled, this, [this, all](bool on) {
+            if (m_Events)
+                return;
+            WriteDocParam(all->objectName(), on ? QStringLiteral("0") : QStringLiteral("1"));
+            PCChange();
+        });
+    for (QComboBox *box : {cbbexetype, cbbrrstate, cbbrrtype})
+        connect(box, &QComboBox::currentIndexChanged, this, [this, box](int i) {
+            if (m_Events)
+                return;
+            WriteDocParam(box->objectName(), QString::number(i));
+            PCChange();
+        });
+    for (TkivInputGrid *g : {sgAdviceExe, sgAdvice, SGrrexedetail})
+        g->Loaded();
+    sgAdvice->setQelCheckBoxed(true);
+    sgAdvice->OnQelCheckBox = [this](QObject *, int, bool) { rebuildAdvLineMap(); };
+    if (m_listStateDue)
+        initListPageState();
+    // What the opening gave the other controls: the style, the owner's queries.
+    if (TDM *dm = GetDM())
+        for (QWidget *page : {m_tsExe, m_tsAdvice})
+            dm->InitFrameStyle(page);
+    InitDataControls();
 }
 
 void TfIhpDocView::setListOrCard(bool reapply)
@@ -1016,6 +1069,8 @@ void TfIhpDocView::PCChange()
     if (!isVisible())
         return;
     const int page = PC->currentIndex();
+    if (page == pgExe || page == pgAdvice)
+        ensureListPages();
     for (TkivInputGrid *g : {sgWST, sgCst, sgAll, sgNewAdvice})
         g->setQelEdit(false);
     const bool orderPage = page >= pgWst;

@@ -166,6 +166,10 @@ public:
     // The stay chosen in the search (or any other way that gives a stay, patient and name).
     void ChooseStay(const QString &inid, const QString &patientId, const QString &name);
     void showPage(int page);
+    // The two list pages (执行记录, 医嘱记录) and their controls are made the first time a page
+    // or an action needs them: the window opens on its patients. Until then their control
+    // pointers are null.
+    void ensureListPages();
 
     void act_RefreshExecute(QObject *Sender);
     void act_AddExecute(QObject *Sender);
@@ -245,6 +249,10 @@ private:
     void InitInterfaceMenu();
     TConnector *openPatientTypeConnector();
     bool m_shown = false;
+    QWidget *m_tsExe = nullptr, *m_tsAdvice = nullptr;
+    bool m_listStateDue = false; // the settings were restored: a late build takes them too
+    void buildListPages();
+    void initListPageState();
     bool m_listLoadedOnce = false;
     void buildOrderList();
     // The filters and panels of both lists, made at the first load of either.

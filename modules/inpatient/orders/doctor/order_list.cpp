@@ -182,18 +182,21 @@ void TfIhpDocView::buildOrderList()
     SetComponentTag(act_UnStop, kUnStopID);
     SetComponentTag(act_Ihp_UnCheck, kUnCheckID);
 
-    sgAdvice->setQelCheckBoxed(true);
-    sgAdvice->OnQelCheckBox = [this](QObject *, int, bool) { rebuildAdvLineMap(); };
-
-    // Handlers.
-    act_Ihp_Check->OnExecute = [this](QObject *s) { act_Ihp_CheckExecute(s); };
-    act_Ihp_UnCheck->OnExecute = [this](QObject *s) { act_Ihp_RtnCheckAdviceExecute(s); };
-    act_Stop->OnExecute = [this](QObject *s) { act_Ihp_TerminateExecute(s); };
-    act_UnStop->OnExecute = [this](QObject *s) { act_Ihp_Terminate_BackExecute(s); };
-    act_Delete->OnExecute = [this](QObject *s) { delSelAdvice(s); };
-    ac_Ihp_Invalid->OnExecute = [this](QObject *s) { ac_Ihp_InvalidExecute(s); };
-    act_Ihp_Refund->OnExecute = [this](QObject *s) { act_Ihp_ReturnExecute(s); };
-    act_Print->OnExecute = [this](QObject *s) { act_Ihp_AdvicePrintExecute(s); };
+    // Handlers; the lists they act on are made first when no page showed them yet.
+    const std::pair<TQelAction *, void (TfIhpDocView::*)(QObject *)> listActions[] = {
+        {act_Ihp_Check, &TfIhpDocView::act_Ihp_CheckExecute},
+        {act_Ihp_UnCheck, &TfIhpDocView::act_Ihp_RtnCheckAdviceExecute},
+        {act_Stop, &TfIhpDocView::act_Ihp_TerminateExecute},
+        {act_UnStop, &TfIhpDocView::act_Ihp_Terminate_BackExecute},
+        {act_Delete, &TfIhpDocView::delSelAdvice},
+        {ac_Ihp_Invalid, &TfIhpDocView::ac_Ihp_InvalidExecute},
+        {act_Ihp_Refund, &TfIhpDocView::act_Ihp_ReturnExecute},
+        {act_Print, &TfIhpDocView::act_Ihp_AdvicePrintExecute}};
+    for (const auto &[action, handler] : listActions)
+        action->OnExecute = [this, handler = handler](QObject *s) {
+            ensureListPages();
+            (this->*handler)(s);
+        };
 
     // "其它打印" in the print button's drop-down, with flow parameter 60 at 1.
     if (GetQelParam()->GetFlowParam(QStringLiteral("60"), 0) == 1) {
@@ -212,6 +215,7 @@ void TfIhpDocView::ensureOrderListControls()
     // Built at the first visit of either list page: the workstation opens on its patients.
     if (rgnAdvice)
         return;
+    ensureListPages();
     auto dateEdit = [](QWidget *parent, const char *name) {
         auto *e = new TkivDateTimeEdit(parent);
         e->setObjectName(QLatin1String(name));
@@ -464,6 +468,8 @@ bool TfIhpDocView::findNextAdvice()
 
 void TfIhpDocView::rebuildAdvLineMap()
 {
+    if (!sgAdvice)
+        return;
     m_sAdvIDLineMap->Clear();
     for (int r = sgAdvice->FixedRows(); r < sgAdvice->GetUseRowCount(); ++r) {
         if (!sgAdvice->GetChecked(r))

@@ -176,7 +176,7 @@ void TfNurseView::executeSheets()
         return;
     const QString key = QString::number(para->GetKeyID());
     TkivInputGrid *g = sgAdviceExeList2;
-    QStringList lines, sheets;
+    QStringList lines, sheets, staged, lis;
     TStringList sqls;
     for (int r = g->FixedRows(); r < g->GetUseRowCount(); ++r) {
         if (!g->GetChecked(r) || !stays.contains(exeId(g, "inid", r)))
@@ -187,13 +187,18 @@ void TfNurseView::executeSheets()
             continue;
         lines << line;
         sheets << sheet;
-        sqls.Add(QStringLiteral(" insert into T_ihp_temp_listID (optseqid,id,idtype)  select '") +
-                 key + QStringLiteral("','") + line + QStringLiteral("',0  union all select '") +
-                 key + QStringLiteral("','") + sheet + QStringLiteral("',1"));
+        staged << QStringLiteral("('%1','%2',0),('%1','%3',1)").arg(key, line, sheet);
         if (!order.isEmpty())
-            sqls.Add(QStringLiteral(" insert into t_lis_temp_listID (optseqid,id)  values('") +
-                     key + QStringLiteral("','") + order + QStringLiteral("')"));
+            lis << QStringLiteral("('%1','%2')").arg(key, order);
     }
+    // A few statements for the whole batch (500 lines, 1000 rows, to one VALUES list).
+    constexpr int kPerInsert = 500;
+    for (int from = 0; from < staged.size(); from += kPerInsert)
+        sqls.Add(QStringLiteral(" insert into T_ihp_temp_listID (optseqid,id,idtype)  values") +
+                 staged.mid(from, kPerInsert).join(QLatin1Char(',')));
+    for (int from = 0; from < lis.size(); from += 2 * kPerInsert)
+        sqls.Add(QStringLiteral(" insert into t_lis_temp_listID (optseqid,id)  values") +
+                 lis.mid(from, 2 * kPerInsert).join(QLatin1Char(',')));
     if (lines.isEmpty() || sheets.isEmpty()) {
         ShowHintMessage(QStringLiteral("没有选中可以执行的医嘱单"), true, 1500);
         return;

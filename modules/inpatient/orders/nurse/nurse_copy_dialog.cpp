@@ -158,6 +158,10 @@ int TfmNurAdviceCopy::BuildCopySql(const QList<int> &rows, const QString &saveTi
         return -1;
     const QString time = SqlQuoted(saveTime);
     QString lastSheet, exeId, exeCode;
+    // One insert of every charge line and one copy mark per kind of line (the stopping
+    // marks of one-time lines apart): a few statements per stay instead of three per line.
+    QStringList values;
+    QStringList marked[2]; // "(id = <line> and ts = <version>)" of other lines, of one-time lines
     int written = 0;
     for (int r : rows) {
         auto v = [&](const char *f) { return SG->GetValue(QLatin1String(f), QString(), r).trimmed(); };
@@ -186,36 +190,50 @@ int TfmNurAdviceCopy::BuildCopySql(const QList<int> &rows, const QString &saveTi
             return t.isEmpty() ? QStringLiteral("null") : t;
         };
         const QString deptId = id("deptid");
+        values << QLatin1Char('(') + QString::number(para->GetKeyID()) + QLatin1Char(',') + line +
+                      QLatin1Char(',') + sheet + QStringLiteral(",0,") + id("inid") +
+                      QLatin1Char(',') + id("patientid") + QLatin1Char(',') +
+                      QString::number(v("seqno").toInt()) + QLatin1Char(',') +
+                      QString::number(v("AdviceType").toInt()) + QLatin1Char(',') + opter +
+                      QLatin1Char(',') + time + QLatin1Char(',') +
+                      QString::number(v("adviceSflag").toInt()) + QStringLiteral(",1,") + deptId +
+                      QLatin1Char(',') + QString::number(v("type").toInt()) + QLatin1Char(',') +
+                      id("feeclassid") + QLatin1Char(',') + id("itemid") + QLatin1Char(',') +
+                      qt.toString() + QLatin1Char(',') +
+                      SqlQuoted(v("unit").isEmpty() ? QStringLiteral("0") : v("unit")) +
+                      QLatin1Char(',') + num(v("packingratio")) + QLatin1Char(',') +
+                      uprice.toString() + QLatin1Char(',') + amt.toString() + QLatin1Char(',') +
+                      amt.toString() + QStringLiteral(",1,0,0,1,") + deptId + QLatin1Char(',') +
+                      exeId + QLatin1Char(',') + SqlQuoted(exeCode) + QLatin1Char(')');
+        // The copy mark, only on the line as it was loaded (state and row version).
+        marked[v("adviceSflag") == QLatin1String("1") ? 1 : 0]
+            << QStringLiteral("(id = ") + line + QStringLiteral(" and ts = ") +
+                   (copyVersionText(ts) ? ts : QStringLiteral("0x00")) + QLatin1Char(')');
+        ++written;
+    }
+    if (written == 0)
+        return 0;
+    // At most 1000 rows to one VALUES list.
+    for (qsizetype from = 0; from < values.size(); from += 1000)
         sqls.Add(QStringLiteral(
                      "insert into T_Ihp_Advice_Exe (id,advicedetailid,adviceid,ownerid,inid,"
                      "patientid,seqno,AdviceType,opterid,opttime,sflag,executeflag,dwhid,type,"
                      "feeclassid,itemid,qt,unit,packingratio,uprice,rtamt,realAmt,discount,"
-                     "disamt,state,mtflag,ExeDeptID,advexeid,code) values (") +
-                 QString::number(para->GetKeyID()) + QLatin1Char(',') + line + QLatin1Char(',') +
-                 sheet + QStringLiteral(",0,") + id("inid") + QLatin1Char(',') + id("patientid") +
-                 QLatin1Char(',') + QString::number(v("seqno").toInt()) + QLatin1Char(',') +
-                 QString::number(v("AdviceType").toInt()) + QLatin1Char(',') + opter +
-                 QLatin1Char(',') + time + QLatin1Char(',') +
-                 QString::number(v("adviceSflag").toInt()) + QStringLiteral(",1,") + deptId +
-                 QLatin1Char(',') + QString::number(v("type").toInt()) + QLatin1Char(',') +
-                 id("feeclassid") + QLatin1Char(',') + id("itemid") + QLatin1Char(',') +
-                 qt.toString() + QLatin1Char(',') + SqlQuoted(v("unit").isEmpty() ? QStringLiteral("0") : v("unit")) +
-                 QLatin1Char(',') + num(v("packingratio")) + QLatin1Char(',') +
-                 uprice.toString() + QLatin1Char(',') + amt.toString() + QLatin1Char(',') +
-                 amt.toString() + QStringLiteral(",1,0,0,1,") + deptId + QLatin1Char(',') + exeId +
-                 QLatin1Char(',') + SqlQuoted(exeCode) + QLatin1Char(')'));
-        // The copy mark, only on the line as it was loaded (state and row version).
+                     "disamt,state,mtflag,ExeDeptID,advexeid,code) values ") +
+                 values.mid(from, 1000).join(QLatin1Char(',')));
+    for (int once = 0; once < 2; ++once) {
+        if (marked[once].isEmpty())
+            continue;
         QString mark = QStringLiteral("update\tt_ihp_advice_detail set lastcopyer = ") + opter +
                        QStringLiteral(",lastcopytime = ") + time;
-        if (v("adviceSflag") == QLatin1String("1"))
+        if (once)
             mark += QStringLiteral(",state = 2,stopid = ") + opter + QStringLiteral(",stopdate = ") +
                     time;
-        mark += QStringLiteral(" where adviceSflag in (0,1) and id=") + line +
-                QStringLiteral(" and state in (1,6) and ts = ") +
-                (copyVersionText(ts) ? ts : QStringLiteral("0x00"));
+        mark += QStringLiteral(" where adviceSflag in (0,1) and state in (1,6) and (") +
+                marked[once].join(QStringLiteral(" or ")) + QLatin1Char(')');
         sqls.Add(mark);
-        sqls.Add(RowsGuardStatement(1, copyChangedText()));
-        ++written;
+        // Every line as loaded, or the stay is refused.
+        sqls.Add(RowsGuardStatement(marked[once].size(), copyChangedText()));
     }
     return written;
 }
@@ -249,14 +267,15 @@ bool TfmNurAdviceCopy::act_SaveExecute()
     const int n = int(FInidList.size());
     QList<int> doneRows;
     int copied = 0;
+    // The rows of each stay in grid order, gathered in one pass.
+    QHash<QString, QList<int>> stayRows;
+    for (int r = SG->FixedRows(); r < SG->GetUseRowCount(); ++r)
+        stayRows[SG->GetValue(QStringLiteral("inid"), QString(), r).trimmed()] << r;
     for (int i = 0; i < n; ++i) {
         const QString &inid = FInidList.at(i);
         ShowHintMessage(QStringLiteral("正在抄送第【%1/%2】病人处方,请稍候...").arg(i + 1).arg(n),
                         false, 1500);
-        QList<int> rows;
-        for (int r = SG->FixedRows(); r < SG->GetUseRowCount(); ++r)
-            if (SG->GetValue(QStringLiteral("inid"), QString(), r).trimmed() == inid)
-                rows << r;
+        const QList<int> rows = stayRows.value(inid);
         m_sTsMap.clear();
         TStringList sqls;
         if (BuildCopySql(rows, saveTime, sqls) < 0)

@@ -6,9 +6,10 @@
 // "fmNurAdviceCopy_SG" (its Title lays out the grid) and computes the amounts; the
 // quantity is editable on lines of a type other than entrust ("2"). Saving writes one
 // transaction per stay: per line one charge line in state 0 (an execution sheet per order
-// sheet, id and number drawn together; entrust lines at 0) and the line's copy mark, each
-// mark guarded by the line's state (1 or 6) and the row version it was loaded with, so a
-// line changed meanwhile refuses that stay ("医嘱有变化,请重新查询后再执行"). Stays
+// sheet, id and number drawn together; entrust lines at 0), all in one insert, and the
+// lines' copy marks, one update per kind guarded by each line's state (1 or 6) and the row
+// version it was loaded with, so a line changed meanwhile refuses that stay
+// ("医嘱有变化,请重新查询后再执行"). Stays
 // copied before a refusal stay copied and leave the grid; the rest stays for another try.
 // m_isOK: at least one stay was copied.
 

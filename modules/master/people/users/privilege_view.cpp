@@ -284,9 +284,10 @@ void TfPrivilegeView::RoleClick()
     TTreeNode *root = TV->GetFirstNode();
     if (!root)
         return;
-    TV->SetNodeChecked(root, false);
+    // Loaded checks set every node; only a role without them leaves the tree cleared.
     const auto id = RowId(role);
     if (!id) {
+        TV->SetNodeChecked(root, false);
         clearMarks();
         return;
     }
@@ -295,8 +296,10 @@ void TfPrivilegeView::RoleClick()
         tab == tabWarehouse
             ? QStringLiteral("select dwhid privilegeid  from T_Sys_Role_Dwh where roleID = %1")
             : QStringLiteral("select privilegeid from t_sys_role_privilege where roleID = %1");
-    if (!dm || !OpenSQL(sql.arg(*id), dm->qry1))
+    if (!dm || !OpenSQL(sql.arg(*id), dm->qry1)) {
+        TV->SetNodeChecked(root, false);
         return;
+    }
     QSet<QString> granted;
     for (dm->qry1->First(); !dm->qry1->Eof(); dm->qry1->Next())
         granted.insert(dm->getFieldByName(QStringLiteral("privilegeid")).trimmed());

@@ -2,6 +2,7 @@
 // stand-in server; check states with propagation; ID lists, values and search; the delayed
 // selection change and the mouse and key rules.
 #include "controls/grids/trees/tree_view.h"
+#include "core/text/field_text.h"
 #include "core/transport/tcp_client.h"
 #include "platform/ado/ado_query.h"
 #include "platform/appserver/app_server.h"
@@ -138,6 +139,90 @@ TEST_F(TreeView, FromNodeRowsOfTheRootIDDroppedByOpenDataKeptByUpdateData)
     q.setRecordset(rowsOf(sub));
     ASSERT_TRUE(tree.UpdateData(&q, nodeByID(tree, "1")));
     EXPECT_EQ(shapeOf(tree).toStdString(), "Top,A(A3(A31)),B(B1)");
+}
+
+// Each column's value in a node's record is the text the field shows, whatever its type:
+// plain integers and texts are read straight from the rows, the rest through the field.
+TEST_F(TreeView, OpenDataKeepsEveryColumnAsTheFieldShowsIt)
+{
+    const std::vector<TFieldDef> defs = {
+        MakeFieldDef("id", adInteger),          MakeFieldDef("pid", adBigInt),
+        MakeFieldDef("name", adVarWChar, 40),   MakeFieldDef("note", adVarChar, 20),
+        MakeFieldDef("amt", adNumeric, 0, true, 10, 2), MakeFieldDef("flag", adBoolean),
+        MakeFieldDef("fee", adCurrency),        MakeFieldDef("day", adDBTimeStamp),
+        MakeFieldDef("rate", adDouble),         MakeFieldDef("small", adSmallInt),
+        MakeFieldDef("big", adUnsignedBigInt)};
+    const std::vector<QVariantList> rows = {
+        {1, 0, QStringLiteral("甲"), QStringLiteral("x"), QStringLiteral("12.5"), true,
+         QStringLiteral("3.25"), QStringLiteral("2026-12-01 08:30:00"), 0.1, -7,
+         QStringLiteral("18446744073709551615")},
+        {2, 1, QString(), QVariant(), QVariant(), false, QVariant(), QVariant(), QVariant(),
+         QVariant(), QVariant()},
+        {3, 1, QStringLiteral("丙"), QStringLiteral(""), QStringLiteral(".5"), QVariant(),
+         QStringLiteral("-1"), QVariant(), -2.5, 0, 0}};
+    auto rs = std::make_shared<TRecordset>(defs);
+    for (const QVariantList &r : rows)
+        ASSERT_TRUE(rs->AppendRecord(r));
+    // The texts expected, read through the fields before the tree sees the rows.
+    std::vector<QStringList> expected;
+    for (rs->First(); !rs->Eof(); rs->Next()) {
+        QStringList texts;
+        for (int c = 0; c < rs->FieldCount(); ++c)
+            texts << ADOFieldValueToText(*rs->Fields(c));
+        expected.push_back(texts);
+    }
+    rs->First();
+    tree.OnQelOpenData = [&](QObject *, TADOQuery *q) {
+        q->setRecordset(rs);
+        return true;
+    };
+    tree.setQelIDName("id");
+    tree.setQelParentName("pid");
+    tree.setQelTextName("NAME");
+    ASSERT_TRUE(tree.OpenData("select"));
+    ASSERT_EQ(tree.NodeCount(), 3);
+    for (size_t r = 0; r < expected.size(); ++r) {
+        const TTreeNode *node = nodeByID(tree, QString::number(r + 1));
+        ASSERT_NE(node, nullptr) << r;
+        for (int c = 0; c < int(defs.size()); ++c)
+            EXPECT_EQ(node->Data()->value.Strings(c).toStdString(),
+                      (defs[size_t(c)].Name + '=' + expected[r][c]).toStdString())
+                << "row " << r << ", column " << defs[size_t(c)].Name.toStdString();
+        EXPECT_EQ(node->Text(), expected[r][2]);
+    }
+    // A record changed by the node event gives the caption it now holds.
+    tree.OnQelNodeData = [](QObject *, TNodeData *d, bool &) {
+        d->SetFieldValue("name", "改" + d->sID);
+    };
+    rs->First();
+    ASSERT_TRUE(tree.OpenData("select"));
+    EXPECT_EQ(nodeByID(tree, "3")->Text(), "改3");
+}
+
+// Ticks in bulk ask for one repaint, and a tick after that paint asks again.
+TEST_F(TreeView, EveryTickAfterAPaintRepaints)
+{
+    ASSERT_TRUE(load(kDepts));
+    tree.resize(200, 200);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    tree.viewport()->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    for (const char *id : {"1", "2", "21"}) {
+        counter.paints = 0;
+        tree.SetNodeChecked(nodeByID(tree, id), true);
+        QCoreApplication::processEvents();
+        EXPECT_GE(counter.paints, 1) << id;
+    }
+    tree.viewport()->removeEventFilter(&counter);
 }
 
 TEST_F(TreeView, OpenDataWithoutOwnerOrOnAClosedQueryLeavesTheTreeCleared)

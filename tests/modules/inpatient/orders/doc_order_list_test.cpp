@@ -397,7 +397,7 @@ TEST_F(DocOrderList, CheckAndSubmitMoveDraftsAndPush)
     view->act_Ihp_Check->trigger();
     client->TransSQL = previous;
     ASSERT_EQ(staging.size(), 1);
-    ASSERT_EQ(staging[0].size(), 5); // two purges, then one insert per line
+    ASSERT_EQ(staging[0].size(), 3); // two purges, then one insert of every line
     EXPECT_TRUE(staging[0][0].startsWith(QStringLiteral("delete ")));
     EXPECT_TRUE(staging[0][1].startsWith(QStringLiteral("delete ")));
     for (const char *id : {"90540101", "90540102", "90540103"})
@@ -406,9 +406,10 @@ TEST_F(DocOrderList, CheckAndSubmitMoveDraftsAndPush)
     ASSERT_EQ(adviceArgs.size(), 1);
     const QString batch = adviceArgs.first().section(QLatin1Char(','), 0, 0);
     EXPECT_EQ(adviceArgs.first(), batch + QStringLiteral(",0"));
-    for (int i = 2; i < 5; ++i)
-        EXPECT_TRUE(staging[0][i].contains(QStringLiteral("values('") + batch +
-                                           QStringLiteral("',")));
+    for (const char *id : {"90540101", "90540102", "90540103"})
+        EXPECT_TRUE(staging[0][2].contains(QStringLiteral("('") + batch + QStringLiteral("','") +
+                                           QLatin1String(id) + QStringLiteral("',0)")))
+            << id;
     EXPECT_EQ(pushed, QStringList{QStringLiteral("Ihp:80601000_90540101,90540102,90540103,")});
     EXPECT_EQ(view->m_sAdvIDLineMap->getCount(), 0);
     TADOQuery log;

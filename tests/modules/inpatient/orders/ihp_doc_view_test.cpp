@@ -271,10 +271,36 @@ TEST_F(DoctorStation, PageModeAndDefaultUsageFollowTheLocalParameters)
     }
 }
 
+// The list pages are made when first needed: by an action on them before any visit, or by
+// the visit; made late, they are styled, bound to the window's queries and shown.
+TEST_F(DoctorStation, ListPagesAreMadeWhenFirstNeeded)
+{
+    ASSERT_TRUE(open());
+    EXPECT_EQ(view->sgAdvice, nullptr);
+    EXPECT_EQ(view->sgAdviceExe, nullptr);
+    // (The page disables the action; its handler is what a caller reaches.)
+    view->act_Ihp_Check->OnExecute(view->act_Ihp_Check); // nothing ticked: only the hint
+    ASSERT_NE(view->sgAdvice, nullptr);
+    view.reset();
+
+    ASSERT_TRUE(open());
+    view->PC->setCurrentIndex(TfIhpDocView::pgExe);
+    for (TkivInputGrid *g : {view->sgAdviceExe, view->sgAdvice, view->SGrrexedetail}) {
+        ASSERT_NE(g, nullptr);
+        EXPECT_TRUE(bool(g->OnQelOpenData)) << g->objectName().toStdString();
+        EXPECT_NE(g->QelSkinData(), nullptr) << g->objectName().toStdString();
+    }
+    EXPECT_TRUE(static_cast<QWidget *>(view->sgAdviceExe)->isVisible());
+    EXPECT_TRUE(view->chkAllPatExe->isVisible());
+    EXPECT_TRUE(view->sgAdvice->QelCheckBoxed());
+}
+
 // Flow parameter 2 at 0: stop requests and stop columns; 3 at 0: the doctor submits.
 TEST_F(DoctorStation, FlowParametersTwoAndThreeChangeCaptionsStatesAndColumns)
 {
     ASSERT_TRUE(open());
+    EXPECT_EQ(view->ckListState, nullptr) << "the list pages wait until they are needed";
+    view->ensureListPages();
     EXPECT_EQ(view->act_Ihp_Check->text(), QStringLiteral("校对"));
     EXPECT_EQ(view->ckListState->count(), 4);
     EXPECT_EQ(view->ckListState->item(0)->text(), QStringLiteral("待校对 "));
@@ -288,6 +314,7 @@ TEST_F(DoctorStation, FlowParametersTwoAndThreeChangeCaptionsStatesAndColumns)
     flow(QStringLiteral("2"), 0);
     flow(QStringLiteral("3"), 0);
     ASSERT_TRUE(open());
+    view->ensureListPages();
     EXPECT_TRUE(view->m_isDocTermi);
     EXPECT_EQ(view->act_Ihp_Check->text(), QStringLiteral("提交"));
     EXPECT_EQ(view->ckListState->item(0)->text(), QStringLiteral("待提交"));
@@ -350,6 +377,7 @@ TEST_F(DoctorStation, PagesSwitchTheirActionsAsTheTableSays)
 TEST_F(DoctorStation, ChoicesRoundTripThroughTheSettings)
 {
     ASSERT_TRUE(open());
+    view->ensureListPages();
     clickRadio(view->rgOrder, 1);
     clickRadio(view->rgRange, 2);
     view->chkPatchg->setChecked(true);
@@ -368,6 +396,8 @@ TEST_F(DoctorStation, ChoicesRoundTripThroughTheSettings)
 
     ASSERT_TRUE(open());
     EXPECT_EQ(view->rgOrder->ItemIndex(), 1);
+    // The list pages built after the opening take the kept choices as well.
+    view->ensureListPages();
     EXPECT_EQ(view->rgRange->ItemIndex(), 2);
     EXPECT_TRUE(view->chkPatchg->isChecked());
     EXPECT_EQ(CheckListToIndexText(view->ckListState), QStringLiteral("(0,2,3)"));
@@ -615,6 +645,7 @@ TEST_F(DoctorStation, InterfaceItemCallsTheConnectorWithTheStaysFields)
 TEST_F(DoctorStation, PatientMenuPicksThePatientAndGoesToItsPage)
 {
     ASSERT_TRUE(open());
+    view->ensureListPages();
     view->chkAllPatAdv->setChecked(true);
     struct Case {
         QAction *TfIhpDocView::*item;

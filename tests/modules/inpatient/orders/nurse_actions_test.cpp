@@ -489,6 +489,30 @@ TEST_F(NurseActions, ASecondSaveOfTheSameLinesIsRefused)
     sessionErrors.clear();
 }
 
+// The stay's lines are marked together: one of them changed after the compare refuses them
+// all, the temporary one included.
+TEST_F(NurseActions, OneLineChangedAfterTheCompareRefusesItsWholeStay)
+{
+    sheet(979131, 97901);
+    line(97913101, 979131, 1);
+    line(97913102, 979131, 1);
+    line(97913103, 979131, 1, QStringLiteral("1"), QStringLiteral("8"), 0, 1);
+    auto dlg = copyDialog(QStringLiteral("97913101,97913102,97913103"));
+    dlg->OnBeforeCopyTransaction = [this] {
+        exec(QStringLiteral("update T_Ihp_Advice_Detail set state = 0 where id = 97913102"));
+    };
+    EXPECT_FALSE(dlg->act_SaveExecute());
+    EXPECT_FALSE(dlg->m_isOK);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from T_Ihp_Advice_Exe where advicedetailid in "
+                                   "(97913101, 97913102, 97913103)")),
+              0);
+    EXPECT_EQ(lineState(97913103), QStringLiteral("1"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from T_Ihp_Advice_Detail where id in "
+                                   "(97913101, 97913103) and lastcopytime is null")),
+              2);
+    sessionErrors.clear();
+}
+
 namespace
 {
 

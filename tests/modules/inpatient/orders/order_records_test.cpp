@@ -312,6 +312,30 @@ TEST_F(OrderRecords, StagingPurgesYesterdaysRowsAndKeepsTodays)
     exec(QStringLiteral("delete from t_lis_temp_listID"));
 }
 
+// A large batch goes in a few statements, every id once, across the group boundaries.
+TEST_F(OrderRecords, ALargeBatchIsStagedWhole)
+{
+    OrderWindow window;
+    QStringList lines, charges;
+    for (int i = 1; i <= 2001; ++i)
+        lines << QString::number(80000000 + i);
+    for (int i = 1; i <= 1000; ++i)
+        charges << QString::number(90000000 + i);
+    TStringList sqls;
+    ASSERT_TRUE(AddStagingStatements(sqls, 31, lines.join(','), charges.join(',')));
+    EXPECT_EQ(sqls.Count(), 2 + 3 + 1); // the purges, the lines, the charge lines
+    ASSERT_TRUE(window.TransSQL(sqls)) << window.FLastError.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select cast(count(distinct id) as varchar(9)) + '/' + "
+                                    "cast(count(*) as varchar(9)) + '/' + cast(min(id) as "
+                                    "varchar(12)) + '/' + cast(max(id) as varchar(12)) from "
+                                    "T_ihp_temp_listID where optseqid = 31 and idtype = 0")),
+              QStringLiteral("2001/2001/80000001/80002001"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_ihp_temp_listID where optseqid = 31 "
+                                    "and idtype = 1 and id between 90000001 and 90001000")),
+              QStringLiteral("1000"));
+    exec(QStringLiteral("delete from T_ihp_temp_listID where optseqid = 31"));
+}
+
 TEST_F(OrderRecords, IdListsThatAreNoIntegersComposeNothing)
 {
     struct Case {
