@@ -157,8 +157,6 @@ TfIhpDocView::TfIhpDocView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     buildLayout();
     bindHandlers();
     buildOrderList();
-    // Skin-test results open for viewing from the execution lists.
-    qel::inpatient::WireDocSkinTestCells(this);
 
     // Creation steps of the workstation, after the base form's.
     TqelParam *s = GetQelParam();
@@ -585,6 +583,8 @@ void TfIhpDocView::buildListPages()
     for (QWidget *page : {m_tsExe, m_tsAdvice})
         for (QWidget *w : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             w->show();
+    // Skin-test results open for viewing from the execution lists.
+    qel::inpatient::WireDocSkinTestCells(this);
 }
 
 void TfIhpDocView::bindHandlers()

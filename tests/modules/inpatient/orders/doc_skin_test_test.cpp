@@ -88,6 +88,8 @@ TEST_F(DocSkinTest, PositiveResultIsRedAndOpensInViewModeOnlyWhereALineWasTested
     EXPECT_EQ(g->GetValue(QStringLiteral("psflag"), QString(), tested), QStringLiteral("阳性"));
     EXPECT_EQ(g->GetValue(QStringLiteral("psflag"), QString(), plain), QStringLiteral("0"));
 
+    g->setLeftCol(col);
+    settle();
     const QImage shot = g->grab().toImage();
     const QPoint offset = g->viewport()->mapTo(g, QPoint(0, 0));
     EXPECT_GT(redPixels(shot, g->CellRect(col, tested).translated(offset)), 0);
