@@ -47,11 +47,13 @@ function(qel_add_test_area name dir)
     # Long runs against the stand-in server: labelled "soak", left out with `-LE soak`.
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform/appserver/test_client.cpp)
     gtest_discover_tests(${name}
-      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS soak TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   else()
+    # Listing a binary's tests starts Qt; on a loaded two-core machine that outlasted the
+    # default five seconds.
     gtest_discover_tests(${name}
-      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen\\;LC_ALL=C.UTF-8")
   endif()
 endfunction()

@@ -20,8 +20,9 @@ using namespace qel::appserver;
 
 namespace
 {
-// Longest a stop may take before the process ends regardless.
-constexpr int kStopGraceMs = 1500;
+// Longest a stop may take before the process ends regardless. A stop takes milliseconds on
+// an idle machine; a loaded one (a test run beside a build) stretched it past 1.5 s.
+constexpr int kStopGraceMs = 5000;
 } // namespace
 
 int main(int argc, char **argv)

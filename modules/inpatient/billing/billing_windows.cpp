@@ -1,11 +1,15 @@
 #include "modules/inpatient/billing/billing_windows.h"
 
+#include "modules/inpatient/billing/arrearage.h"
 #include "modules/inpatient/billing/auto_fee.h"
 #include "modules/inpatient/billing/charge_entry.h"
 #include "modules/inpatient/billing/dispensary/dispensary_view.h"
 #include "modules/inpatient/billing/deposit.h"
+#include "modules/inpatient/billing/deposit_view.h"
 #include "modules/inpatient/billing/discount_dialog.h"
 #include "modules/inpatient/billing/modify_doc.h"
+#include "modules/inpatient/billing/prescription_list.h"
+#include "modules/inpatient/billing/recipe_pickers.h"
 #include "modules/inpatient/billing/recipe_invalid.h"
 #include "modules/inpatient/billing/retry_price.h"
 #include "modules/inpatient/billing/shared/third_party_pay.h"
@@ -49,6 +53,10 @@ void RegisterBillingWindows()
     RegisterWindow(QStringLiteral("TfDispensaryHospitalView"),
                    [] { return new TfDispensaryHospitalView(); });
     RegisterAutoFeeWindow();
+    RegisterDepositViewWindow();
+    RegisterArrearageWindow();
+    RegisterPrescriptionListWindow();
+    RegisterRecipePickers();
 }
 
 } // namespace qel::inpatient

@@ -188,14 +188,7 @@ TfPricingmanagement::TfPricingmanagement(QWidget *parent) : TQelIhpFrom(parent, 
     bteDoc->Loaded();
     cbType->installEventFilter(this);
 
-    // Taking items from pickers, agreed prescriptions, multipliers and re-pricing belong to
-    // dialogs not built yet: their actions stay hidden.
-    for (QAction *a : {static_cast<QAction *>(ac_Select), static_cast<QAction *>(ac_Ihp_Treaty),
-                       static_cast<QAction *>(ac_Ihp_Multiple),
-                       static_cast<QAction *>(ac_Ihp_Patient),
-                       static_cast<QAction *>(act_Ihp_AdviceCall),
-                       static_cast<QAction *>(act_RetryPrice)})
-        a->setVisible(false);
+    buildFillTools();
 
     act_Add->OnExecute = [this](QObject *) { act_AddExecute(); };
     act_Save->OnExecute = [this](QObject *) { act_SaveExecute(); };
@@ -286,7 +279,7 @@ QString TfPricingmanagement::searchSql(bool patients, const QString &typed) cons
 void TfPricingmanagement::initControl()
 {
     TqelParam *s = GetQelParam();
-    act_RetryPrice->setVisible(false); // with re-pricing (flow parameter 88) once it exists
+    act_RetryPrice->setVisible(s && s->GetFlowParam(QStringLiteral("88"), 0) == 1);
     frmPricing1->init(10, QStringLiteral("1"));
     cbType->OpenData(QStringLiteral("select code,name from t_bas_code_detail where classid=26 and "
                                     "state=0"),
@@ -446,6 +439,8 @@ void TfPricingmanagement::initAdd()
     if (cePatienttype->count() > 0)
         cePatienttype->setCurrentIndex(0);
     frmPricing1->spenum->setValue(1);
+    m_bTimesCopied = false;
+    m_sTreatyIds.clear();
     frmPricing1->SG->setQelModified(false);
     setStamp(QString());
 }

@@ -14,8 +14,12 @@
 
 #include "modules/inpatient/registration/ihp_form.h"
 
+#include <QList>
+
 class QLabel;
 class QLineEdit;
+class QPushButton;
+class QSpinBox;
 class TfrmPricing;
 class TkivButtonedEdit;
 class TkivComboEdit;
@@ -78,6 +82,27 @@ public:
     void PrintExecute(int kind);
     void RefreshExecute();
 
+    // ---- lines from pickers, agreed prescriptions, multipliers, new prices ----
+    // (charge_entry_fill.cpp)
+    QWidget *pnlTimes = nullptr;
+    QSpinBox *seTimes = nullptr;
+    QPushButton *bitnOK = nullptr, *bitnCancel = nullptr;
+    // The agreed prescriptions taken, each followed by ",".
+    QString m_sTreatyIds;
+    // Set once "原数量" holds the quantities entered before the first multiplier.
+    bool m_bTimesCopied = false;
+    void SelectExecute();
+    // Appends the picked items (a comma list of ids; kind "0" drugs, "1" fee items).
+    bool LoadPicked(const QString &ids, const QString &kind);
+    void PatientExecute();
+    void AdviceCallExecute();
+    void TreatyExecute();
+    bool TreatyLoad(const QString &recipeId, const QString &lineIds, int multiplier);
+    void MultipleExecute();
+    // Every line with an original quantity becomes times that quantity.
+    void ApplyMultiplier(int times);
+    void RetryPriceExecute();
+
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
@@ -94,6 +119,7 @@ private:
     QString typeText() const;
     QString searchSql(bool patients, const QString &typed) const;
 
+    void buildFillTools();
     bool m_shown = false;
     bool m_typeChanging = false;
     QString m_sOldType;
@@ -103,4 +129,15 @@ namespace qel::inpatient
 {
 // Registers the window's creator (80410000).
 void RegisterChargeEntryWindow();
+
+// What of an agreed prescription cannot be taken, as AgreePreJudge lists it.
+struct TreatyMissing {
+    QString state;    // "1": a disabled item
+    QString drugType; // "1", "0": missing from that warehouse type; "2": not inpatient
+    QString name;
+};
+// The question's body for the missing items (empty when none): a section per kind with
+// its names, joined by "\n\r"; the warehouse names are those of type "1" and "0".
+QString TreatyMissingMessage(const QList<TreatyMissing> &rows, const QString &wstName,
+                             const QString &cstName);
 } // namespace qel::inpatient

@@ -701,7 +701,15 @@ bool TfrmPricing::LoadTreaty(const QString &recipeId, const QString &list, int m
                 return false;
         }
     }
-    if (!s->setSqlAppCode(QStringLiteral("sg"), QStringLiteral("ClintTreatyLoad")))
+    return AppendTreatyLines(QString::number(*id), list, multiplier, nullptr);
+}
+
+bool TfrmPricing::AppendTreatyLines(const QString &recipeId, const QString &list, int multiplier,
+                                    const std::function<void()> &pricing)
+{
+    TqelParam *s = GetQelParam();
+    const auto id = RowId(recipeId);
+    if (!s || !id || !s->setSqlAppCode(QStringLiteral("sg"), QStringLiteral("ClintTreatyLoad")))
         return false;
     TResSql *res = s->qelResSql();
     res->AddParam(QStringLiteral("recipeid"), QString::number(*id), qelStrQuoted);
@@ -711,6 +719,8 @@ bool TfrmPricing::LoadTreaty(const QString &recipeId, const QString &list, int m
     res->AddParam(QStringLiteral("xdid"), idList(list.split(QLatin1Char(','))), qelStrQuoted);
     res->AddParam(QStringLiteral("socode"),
                   m_iOpt >= 10 ? QStringLiteral("2") : QStringLiteral("1"), qelStrQuoted);
+    if (pricing)
+        pricing();
     return OpenSGData(res->getsql(), false);
 }
 

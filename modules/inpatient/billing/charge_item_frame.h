@@ -13,6 +13,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 // The line grid's fields that the frame and its owners read and write.
 namespace qel::inpatient::pricing_fields
 {
@@ -99,6 +101,10 @@ public:
     bool UpadeSGExeDept(bool fill);
     bool LoadItem(const QString &ids, bool isDrug, bool patientTypeChecked);
     bool LoadTreaty(const QString &recipeId, const QString &idList, int multiplier);
+    // The agreed prescription's lines (template ClintTreatyLoad) appended without a check;
+    // `pricing` adds the patient-type pricing parameters to the template when given.
+    bool AppendTreatyLines(const QString &recipeId, const QString &idList, int multiplier,
+                           const std::function<void()> &pricing);
     bool OpenSGData(const QString &sql, bool clear);
     // The total of the summarised lines, two decimals.
     QString sumFeeClass();

@@ -27,6 +27,7 @@
 #include "platform/appserver/procedures/dev_order_guard.h"
 #include "platform/appserver/procedures/dispensary_procedures.h"
 #include "platform/appserver/procedures/param_privilege.h"
+#include "platform/appserver/procedures/doc_history.h"
 
 namespace qel::appserver
 {
@@ -60,6 +61,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterDailyFeeProcedures(registry);
     RegisterParamPrivilege(registry);
     RegisterNurseChargeGuard(registry);
+    RegisterDocHistoryProcedure(registry);
 }
 
 } // namespace qel::appserver

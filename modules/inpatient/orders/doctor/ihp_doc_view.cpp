@@ -1,6 +1,7 @@
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/orders/doctor/doc_skin_test.h"
 #include "modules/inpatient/orders/doctor/order_entry_tools.h"
+#include "modules/inpatient/orders/doctor/order_sources.h"
 #include "modules/inpatient/orders/doctor/order_sheet_save.h"
 
 #include "controls/grids/edits/buttoned_edit.h"
@@ -765,8 +766,10 @@ bool TfIhpDocView::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     m_iMZDefaultType = StrToIntDef(
         TqelParam::getLocalParam(QStringLiteral("ZYDefaultType"), QStringLiteral("1")), 1);
     applyPageMode();
-    if (!m_entry)
+    if (!m_entry) {
         m_entry = new TDocOrderEntry(this);
+        new qel::inpatient::TDocOrderSources(this); // favourites, history, prescriptions
+    }
     m_sCfgHint = DocViewModeText(m_iMZTocalculateType, m_iMZDefaultType);
     SB->setPanelText(1, m_sCfgHint);
     // Save-then-submit exists only where the doctor submits.
