@@ -5,6 +5,7 @@
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
+#include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/orders/nurse/nur_inject.h"
 #include "modules/inpatient/orders/nurse/nurse_view.h"
