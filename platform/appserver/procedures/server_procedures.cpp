@@ -17,6 +17,7 @@
 #include "platform/appserver/procedures/session_procedures.h"
 #include "platform/appserver/procedures/bed_guard.h"
 #include "platform/appserver/procedures/stay_guard.h"
+#include "platform/appserver/procedures/nurse_charge_guard.h"
 #include "platform/appserver/procedures/stay_movements.h"
 #include "platform/appserver/procedures/stay_stop.h"
 #include "platform/appserver/procedures/work_alert_procedures.h"
@@ -59,6 +60,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterDateCodeFunction(registry);
     RegisterDailyFeeProcedures(registry);
     RegisterParamPrivilege(registry);
+    RegisterNurseChargeGuard(registry);
     RegisterDocHistoryProcedure(registry);
 }
 

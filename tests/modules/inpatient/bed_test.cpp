@@ -820,7 +820,9 @@ TEST_F(GradeDialogTest, PickerKeepsItsChoiceAcrossPagesClassesAndSearches)
     auto go = [&](int button) { p.frSetPage1->SBQelNavigateClick(p.SB, button); };
 
     EXPECT_EQ(page(), QStringLiteral("100,101"));
-    EXPECT_TRUE(p.SB->Panel(3).Text.contains(QStringLiteral("共8条")))
+    // Every item in use is listed; other features add items to the demo.
+    const QString items = scalar(QStringLiteral("select count(*) from T_Bas_Fee_Dict where state = 0"));
+    EXPECT_TRUE(p.SB->Panel(3).Text.contains(QStringLiteral("共") + items + QStringLiteral("条")))
         << p.SB->Panel(3).Text.toStdString();
     clickBox(1);
     go(2);

@@ -166,3 +166,25 @@ TEST_F(MasterTable, TheFrequencyListOpensFromTheMenuThroughTheClientsModuleLoadi
                   QStringLiteral("1"))
             << id;
 }
+
+TEST_F(MasterTable, TheCyclePlanListOfTheSharedLibraryOpensThroughQelMastersFactory)
+{
+    std::unique_ptr<TfHisMain> main;
+    openMain(main, {QStringLiteral("QelDemo.dll"), QStringLiteral("QelMaster.dll")});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(GetDM()->LoadSQLCache(QStringLiteral("DataDict"), QString()));
+    EXPECT_EQ(findItem(main->MainMenu1, 80133000), nullptr) << "a right, no entry";
+    // The module library links the cycle-plan library: its factory answers 80133000.
+    std::unique_ptr<TQelForm> form(main->m_MainMenu->GetQelForm(80133000, QString()));
+    ASSERT_NE(form, nullptr) << hintText().toStdString();
+    EXPECT_STREQ(form->metaObject()->className(), "TfTacticsView");
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("周期管理"));
+    form->resize(900, 500);
+    show(form.get());
+    auto *grid = form->findChild<TkivInputGrid *>(QStringLiteral("SG"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(listed(grid).contains(QStringLiteral("早晚输液")))
+        << listed(grid).join(QLatin1Char(',')).toStdString();
+    form.reset();
+    closeMain(main);
+}

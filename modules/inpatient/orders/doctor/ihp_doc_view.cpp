@@ -1,4 +1,5 @@
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
+#include "modules/inpatient/orders/doctor/doc_skin_test.h"
 #include "modules/inpatient/orders/doctor/order_entry_tools.h"
 #include "modules/inpatient/orders/doctor/order_sources.h"
 #include "modules/inpatient/orders/doctor/order_sheet_save.h"
@@ -583,6 +584,8 @@ void TfIhpDocView::buildListPages()
     for (QWidget *page : {m_tsExe, m_tsAdvice})
         for (QWidget *w : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             w->show();
+    // Skin-test results open for viewing from the execution lists.
+    qel::inpatient::WireDocSkinTestCells(this);
 }
 
 void TfIhpDocView::bindHandlers()

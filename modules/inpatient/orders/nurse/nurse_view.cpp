@@ -550,6 +550,8 @@ void TfNurseView::wireEvents()
     wireExecuteActions();
     // The cycle plan of a group and the skin-test result of a line.
     wirePlanAndSkinTestActions();
+    // Route charges and re-pricing.
+    wireChargeActions();
     act_Refresh->OnExecute = [this](QObject *) { RefreshDelayed(); };
     act_Print->OnExecute = [this](QObject *) {
         if (PC->TabIndex() == TabAdvice && cbbAdviceType->QelValue() != QLatin1String("0"))
@@ -1699,6 +1701,8 @@ void TfNurseView::applyDialogGuards()
     RequireDialog(act_Died, QStringLiteral("TfIhpDiedEdit"));
     RequireDialog(act_Ihp_Add, QStringLiteral("TfIhpDocView"));
     RequireDialog(act_Modify, QStringLiteral("TfIhpDocView"));
+    if (act_RetryPrice->isVisible())
+        RequireDialog(act_RetryPrice, QStringLiteral("TfRetryPrice"));
 }
 
 void TfNurseView::usageTreeChecked()

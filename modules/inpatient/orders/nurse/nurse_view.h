@@ -180,6 +180,17 @@ public:
     // "0"; SkinTestEnter opens it in a mode (2 entry, 4 view) and refreshes after a save.
     TQelAction *act_Nur_Skt = nullptr;
     void SkinTestEnter(int row, int mode);
+    // The nurse's charges (nurse_charges.cpp). "计价" checks the marked groups of
+    // sgAdviceExe1 (only checked ones, state 1) and opens TfmNurInject; "删除计价项目" of
+    // sgAdviceExe1's pop-up voids the current group's nurse charges; "重算价格" re-prices
+    // the marked lines of one stay through the dialog "TfRetryPrice".
+    QMenu *pmAdviceExe1 = nullptr;
+    QAction *N_DelCharge = nullptr;
+    // Whether the route of row's line has a charge scheme (T_Bas_Inject_Price).
+    bool HasInjectPrice(int row);
+    void ChargeGroups();
+    bool DeleteChargeItems();
+    bool RetryPrice();
 
     TfQelPopupPane *PopupPane() const { return FfQelPopupPane; }
     void ShowMoreConditions();
@@ -252,6 +263,7 @@ private:
     void wireCopyActions();
     void wireExecuteActions();
     void wirePlanAndSkinTestActions();
+    void wireChargeActions();
     // One state change of the lines: the call, its log row, one transaction; then the
     // success hint, the refresh and, when announce, the "Ihp" push.
     bool runAdviceChange(const QString &call, const QString &ids, const QString &logText,
