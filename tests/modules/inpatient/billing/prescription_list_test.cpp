@@ -433,6 +433,8 @@ TEST_F(RecipeList, ADischargedStayNeitherReturnsNorCallsItsPrescription)
 
 TEST_F(RecipeList, FeeReturnWaitsForItsWindow)
 {
+    // A build whose module lends no fee-return window.
+    RegisterDialog(QStringLiteral("TfReturnFee"), nullptr);
     TfPrescriptionManagement *w = open();
     ASSERT_NE(w, nullptr);
     for (int t : {TfPrescriptionManagement::Pending, TfPrescriptionManagement::Charged}) {
