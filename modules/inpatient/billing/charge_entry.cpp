@@ -341,19 +341,7 @@ QString TfPricingmanagement::typeText() const
 void TfPricingmanagement::setStamp(const QString &stamp)
 {
     m_sStamp = stamp;
-    if (stamp.isEmpty()) {
-        Image1->hide();
-        return;
-    }
-    QImage picture;
-    TDM *dm = GetDM();
-    if (dm && dm->LoadPngFileByPicture(picture, QStringLiteral("Images\\") + stamp +
-                                                    QStringLiteral(".png")))
-        Image1->setPixmap(QPixmap::fromImage(picture));
-    else
-        Image1->setText(stamp == QLatin1String("Draft") ? QStringLiteral("草稿")
-                                                        : QStringLiteral("已扣费"));
-    Image1->show();
+    ShowStampPicture(Image1, stamp, QStringLiteral("草稿"), QStringLiteral("已扣费"));
 }
 
 void TfPricingmanagement::setEditing(bool on)

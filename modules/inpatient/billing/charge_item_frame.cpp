@@ -724,6 +724,23 @@ bool TfrmPricing::AppendTreatyLines(const QString &recipeId, const QString &list
     return OpenSGData(res->getsql(), false);
 }
 
+void qel::inpatient::ShowStampPicture(QLabel *image, const QString &stamp,
+                                      const QString &draftText, const QString &doneText)
+{
+    if (stamp.isEmpty()) {
+        image->hide();
+        return;
+    }
+    QImage picture;
+    TDM *dm = GetDM();
+    if (dm && dm->LoadPngFileByPicture(picture, QStringLiteral("Images\\") + stamp +
+                                                    QStringLiteral(".png")))
+        image->setPixmap(QPixmap::fromImage(picture));
+    else
+        image->setText(stamp == QLatin1String("Draft") ? draftText : doneText);
+    image->show();
+}
+
 void qel::inpatient::ShowFeeClassRows(TkivInputGrid *grid, const QList<FeeClassRow> &rows)
 {
     grid->ClearGrid(50);

@@ -37,10 +37,16 @@ inline const QString fExeDept = QStringLiteral("执行科室");
 inline const QString fStock = QStringLiteral("库存数量");
 } // namespace qel::inpatient::pricing_fields
 
+class QLabel;
 class TkivInputGrid;
 
 namespace qel::inpatient
 {
+// Shows a document's stamp ("Draft", "Review"...) as its picture in the Images folder, or as text
+// (draftText for "Draft", doneText otherwise) when the picture is missing; hidden when empty.
+void ShowStampPicture(QLabel *image, const QString &stamp, const QString &draftText,
+                      const QString &doneText);
+
 // Writes placed fee classes into a fee-class grid (left "code", "name", "amount", right
 // "code1", "name1", "amount1", two decimals), cleared to 50 rows first.
 void ShowFeeClassRows(TkivInputGrid *grid, const QList<FeeClassRow> &rows);

@@ -687,19 +687,7 @@ bool TfReturnFee::RefundReturn()
 void TfReturnFee::setStamp(const QString &stamp)
 {
     m_sStamp = stamp;
-    if (stamp.isEmpty()) {
-        Image1->hide();
-        return;
-    }
-    QImage picture;
-    TDM *dm = GetDM();
-    if (dm && dm->LoadPngFileByPicture(picture, QStringLiteral("Images\\") + stamp +
-                                                    QStringLiteral(".png")))
-        Image1->setPixmap(QPixmap::fromImage(picture));
-    else
-        Image1->setText(stamp == QLatin1String("Draft") ? QStringLiteral("已保存")
-                                                        : QStringLiteral("已退费"));
-    Image1->show();
+    ShowStampPicture(Image1, stamp, QStringLiteral("已保存"), QStringLiteral("已退费"));
 }
 
 void TfReturnFee::setEntering(bool on)
