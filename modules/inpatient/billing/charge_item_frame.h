@@ -42,8 +42,9 @@ class TkivInputGrid;
 
 namespace qel::inpatient
 {
-// Shows a document's stamp ("Draft", "Review"...) as its picture in the Images folder, or as text
-// (draftText for "Draft", doneText otherwise) when the picture is missing; hidden when empty.
+// Shows a document's stamp ("Draft", "Review"...) as its picture in the Images folder, or
+// as text (draftText for "Draft", doneText otherwise) when the picture is missing; hidden
+// when empty.
 void ShowStampPicture(QLabel *image, const QString &stamp, const QString &draftText,
                       const QString &doneText);
 
