@@ -627,6 +627,12 @@ bool TTCPThread::sendStatements(const TStringList &sqls, QString &Error, bool ba
         Error = QStringLiteral("未设定SQL语句");
         return false;
     }
+    // A blank statement is one a builder failed to make: the rest would commit without it.
+    for (int i = 0; i < sqls.Count(); ++i)
+        if (sqls[i].trimmed().isEmpty()) {
+            Error = QStringLiteral("第%1条SQL语句为空").arg(i + 1);
+            return false;
+        }
     Error = QStringLiteral("未连接服务器");
     if (!FConnected)
         return false;

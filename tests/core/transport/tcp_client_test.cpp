@@ -445,6 +445,12 @@ TEST(TcpClient, EmptySqlAndSecretsInLogs)
     ASSERT_TRUE(h.connect());
     EXPECT_FALSE(h.client->ExecSQL(QStringLiteral("  "), QString()));
     EXPECT_EQ(h.client->LastError(), QStringLiteral("未设定SQL语句"));
+    // A transaction missing a statement its builder could not make commits nothing.
+    TStringList lost;
+    lost.Add(QStringLiteral("delete from t_a where id = 1"));
+    lost.Add(QStringLiteral(" "));
+    EXPECT_FALSE(h.client->TCPTransSQL(lost, QString()));
+    EXPECT_EQ(h.client->LastError(), QStringLiteral("第2条SQL语句为空"));
     const QString digest = QStringLiteral("pbkdf2$00ff11ee22dd");
     ASSERT_TRUE(h.client->ExecSQL(
         QStringLiteral("update t_user set f_pass='%1' where f_code='a'").arg(digest), QString()));
