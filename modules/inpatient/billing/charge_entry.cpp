@@ -435,22 +435,12 @@ void TfPricingmanagement::initAdd()
 
 bool TfPricingmanagement::setInPatientInfo(const QString &stayId)
 {
-    TqelParam *s = GetQelParam();
-    TDM *dm = GetDM();
-    const auto inid = RowId(stayId);
-    if (!inid || !s || !dm ||
-        !s->setSqlAppCode(QStringLiteral("InpatientInfo"), QStringLiteral("fmPricing")))
-        return false;
-    TResSql *res = s->qelResSql();
-    res->AddParam(QStringLiteral("inid"), QString::number(*inid), qelStrQuoted);
-    const QString sql = res->getsql();
-    if (sql.isEmpty() || !dm->setRichEditValue(edtMemo, sql, 14, true))
+    const auto inid = LoadStayMemo(edtMemo, stayId, QStringLiteral("fmPricing"));
+    if (!inid)
         return false;
     const auto v = [this](const char *name) {
         return edtMemo->getValue(QString::fromUtf8(name), QString()).trimmed();
     };
-    if (v("inid").isEmpty())
-        return false;
     m_sInid = QString::number(*inid);
     m_sPatientID = v("patientid");
     m_sPatname = v("patname");

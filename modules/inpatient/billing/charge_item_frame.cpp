@@ -2,6 +2,7 @@
 
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
+#include "controls/skin/rich_edit.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "framework/dm.h"
@@ -722,6 +723,23 @@ bool TfrmPricing::AppendTreatyLines(const QString &recipeId, const QString &list
     if (pricing)
         pricing();
     return OpenSGData(res->getsql(), false);
+}
+
+std::optional<qint64> qel::inpatient::LoadStayMemo(TkivRichEdit *memo, const QString &stayId,
+                                                   const QString &appCode)
+{
+    TqelParam *s = GetQelParam();
+    TDM *dm = GetDM();
+    const auto inid = RowId(stayId);
+    if (!inid || !s || !dm || !s->setSqlAppCode(QStringLiteral("InpatientInfo"), appCode))
+        return std::nullopt;
+    TResSql *res = s->qelResSql();
+    res->AddParam(QStringLiteral("inid"), QString::number(*inid), qelStrQuoted);
+    const QString sql = res->getsql();
+    if (sql.isEmpty() || !dm->setRichEditValue(memo, sql, 14, true) ||
+        memo->getValue(QStringLiteral("inid"), QString()).trimmed().isEmpty())
+        return std::nullopt;
+    return inid;
 }
 
 void qel::inpatient::ShowStampPicture(QLabel *image, const QString &stamp,

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 // The line grid's fields that the frame and its owners read and write.
 namespace qel::inpatient::pricing_fields
@@ -39,6 +40,7 @@ inline const QString fStock = QStringLiteral("库存数量");
 
 class QLabel;
 class TkivInputGrid;
+class TkivRichEdit;
 
 namespace qel::inpatient
 {
@@ -47,6 +49,11 @@ namespace qel::inpatient
 // when empty.
 void ShowStampPicture(QLabel *image, const QString &stamp, const QString &draftText,
                       const QString &doneText);
+
+// Fills a window's patient memo with the stay's "InpatientInfo" template of the window
+// (`appCode`); the stay's id when the memo names it, nothing otherwise.
+std::optional<qint64> LoadStayMemo(TkivRichEdit *memo, const QString &stayId,
+                                   const QString &appCode);
 
 // Writes placed fee classes into a fee-class grid (left "code", "name", "amount", right
 // "code1", "name1", "amount1", two decimals), cleared to 50 rows first.

@@ -366,23 +366,13 @@ bool TfReturnFee::initFm(int iOpt, const QString &stayId, int iPrivilegeID, cons
 
 bool TfReturnFee::setInPatientInfo(const QString &stayId)
 {
-    TqelParam *s = GetQelParam();
-    TDM *dm = GetDM();
     edtmemo->clear();
-    const auto inid = RowId(stayId);
-    if (!inid || !s || !dm ||
-        !s->setSqlAppCode(QStringLiteral("InpatientInfo"), QStringLiteral("fmPricingReturn")))
-        return false;
-    TResSql *res = s->qelResSql();
-    res->AddParam(QStringLiteral("inid"), QString::number(*inid), qelStrQuoted);
-    const QString sql = res->getsql();
-    if (sql.isEmpty() || !dm->setRichEditValue(edtmemo, sql, 14, true))
+    const auto inid = LoadStayMemo(edtmemo, stayId, QStringLiteral("fmPricingReturn"));
+    if (!inid)
         return false;
     const auto v = [this](const char *name) {
         return edtmemo->getValue(QString::fromUtf8(name), QString()).trimmed();
     };
-    if (v("inid").isEmpty())
-        return false;
     m_sInid = QString::number(*inid);
     m_sPatientID = v("patientid");
     m_sPatName = v("patname");
