@@ -2,6 +2,7 @@
 // Benchmarks of module windows: the stand-in server on the demo database in process and a
 // client session logged in on it, as the windows find them in the program.
 
+#include "bench/strings_model.h"
 #include "core/session/app_para.h"
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
@@ -14,9 +15,13 @@
 #include "tests/support/source_paths.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QStringList>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
 
@@ -92,6 +97,27 @@ struct DemoHost {
                 ++rows;
         }
         return rows;
+    }
+
+    // The reference of a list window: the statement opened into a recordset, shown in a plain
+    // table view and painted. The rows shown; -1 when the statement fails.
+    int showInTable(const QString &sql) const
+    {
+        TADOQuery q;
+        if (!client->TCPOpenSQL(sql, &q, QString(), false))
+            return -1;
+        const int cols = q.FieldCount();
+        StringsModel model(q.RecordCount(), cols);
+        model.cells.reserve(size_t(q.RecordCount()) * size_t(cols));
+        for (q.First(); !q.Eof(); q.Next())
+            for (int c = 0; c < cols; ++c)
+                model.cells.push_back(q.Fields(c)->AsString());
+        QTableView tv;
+        tv.setModel(&model);
+        tv.resize(1280, 500);
+        tv.show();
+        benchmark::DoNotOptimize(tv.grab().toImage().constBits());
+        return model.rowCount();
     }
 
     void end()

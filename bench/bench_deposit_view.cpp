@@ -84,23 +84,7 @@ void BM_DepositList2000Stays(benchmark::State &state)
             benchmark::DoNotOptimize(page.constBits());
         });
         int rows = 0;
-        const double table = qelbench::msOf([&] {
-            TADOQuery q;
-            if (!h.client->TCPOpenSQL(h.listSql(), &q, QString(), false))
-                return;
-            const int cols = q.FieldCount();
-            StringsModel model(q.RecordCount(), cols);
-            model.cells.reserve(size_t(q.RecordCount()) * size_t(cols));
-            for (q.First(); !q.Eof(); q.Next())
-                for (int c = 0; c < cols; ++c)
-                    model.cells.push_back(q.Fields(c)->AsString());
-            QTableView tv;
-            tv.setModel(&model);
-            tv.resize(1280, 500);
-            tv.show();
-            rows = model.rowCount();
-            benchmark::DoNotOptimize(tv.grab().toImage().constBits());
-        });
+        const double table = qelbench::msOf([&] { rows = h.showInTable(h.listSql()); });
         if (listed < Stays || rows < Stays) {
             state.SkipWithError("the list did not show every stay");
             return;
