@@ -16,6 +16,7 @@
 #include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "modules/inpatient/registration/shared/filter_base.h"
 
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -27,14 +28,19 @@ namespace qel::master
 // True when the list's grid has a data row selected whose "id" is set and not "0".
 bool HasSelectedRecord(TfFilterBase *list);
 
-template <typename D> bool AddRecord(TfFilterBase *list)
+// prepare, when given, presets the new entry (a class chosen on the list) before it shows.
+template <typename D>
+bool AddRecord(TfFilterBase *list, const std::function<void(D &)> &prepare = {})
 {
     TQelFormEx::TEventLock lock(list->QelFormEx1, list->act_Add);
     if (lock.Skipped())
         return false;
     auto dialog = std::make_unique<D>();
-    if (dialog->initFm(1, QString(), int(ComponentTag(list->act_Add))))
+    if (dialog->initFm(1, QString(), int(ComponentTag(list->act_Add)))) {
+        if (prepare)
+            prepare(*dialog);
         qel::baseforms::ShowModalDialog(dialog.get());
+    }
     const bool saved = dialog->m_isOK;
     if (saved)
         list->bteSearchQelDelayChange();
