@@ -19,7 +19,9 @@
 #include <functional>
 #include <memory>
 
+class QHBoxLayout;
 class QMenu;
+class QToolBar;
 class QToolButton;
 
 namespace qel::master
@@ -74,5 +76,11 @@ QToolButton *AddListButton(TfFilterBase *list, const char *name, QAction *action
                            QAction *before = nullptr);
 // A drop-down of further actions on a tool button.
 QMenu *AddButtonMenu(QToolButton *button, std::initializer_list<QAction *> actions);
+// Takes a widget off the tool bar (its place goes with it): a list without the base's
+// state button, or an action the server cannot serve.
+void HideToolBarWidget(QToolBar *bar, QWidget *widget);
+// A second filter row under the list's search row (times, kinds), aligned with the search
+// box; its layout, for the caller's editors.
+QHBoxLayout *AddFilterRow(TfFilterBase *list);
 
 } // namespace qel::master

@@ -62,7 +62,7 @@ TfmOptlogView::TfmOptlogView(QWidget *parent) : TfTreeBase(parent, kMenuID)
     TV->setQelRootID(QStringLiteral("0"));
     // One tab, named after the chosen node; nothing here is disabled or enabled.
     TC->setTabs({QString::fromUtf8(kAllLogs)});
-    btnstate->hide();
+    qel::master::HideToolBarWidget(ToolBar2, btnstate);
     bteSearch->setPlaceholderText(QStringLiteral("按检索类型输入"));
     bteSearch->setToolTip(bteSearch->placeholderText());
 
@@ -87,25 +87,29 @@ TfmOptlogView::TfmOptlogView(QWidget *parent) : TfTreeBase(parent, kMenuID)
     cbeType = new TkivComboEdit(kivPanel1);
     cbeType->setObjectName(QStringLiteral("cbeType"));
     cbeType->setFixedWidth(100);
-    searchRow->insertWidget(0, cbeType);
-    dtDR = new TkivDateRange(kivPanel1);
+    bteSearch->setFixedWidth(180);
+    searchRow->insertWidget(searchRow->indexOf(bteSearch) + 1, cbeType);
+    // Presets and the two times on a row of their own.
+    QHBoxLayout *timeRow = qel::master::AddFilterRow(this);
+    QWidget *timePanel = timeRow->parentWidget();
+    dtDR = new TkivDateRange(timePanel);
     dtDR->setObjectName(QStringLiteral("dtDR"));
-    dtDR->setFixedWidth(90);
-    auto *beginLabel = new QLabel(QStringLiteral("时间："), kivPanel1);
-    DateBegin = new TkivDateTimeEdit(kivPanel1);
+    dtDR->setFixedWidth(80);
+    auto *beginLabel = new QLabel(QStringLiteral("时间："), timePanel);
+    DateBegin = new TkivDateTimeEdit(timePanel);
     DateBegin->setObjectName(QStringLiteral("DateBegin"));
     DateBegin->QelSetDateFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    auto *endLabel = new QLabel(QStringLiteral("至"), kivPanel1);
-    DateEnd = new TkivDateTimeEdit(kivPanel1);
+    auto *endLabel = new QLabel(QStringLiteral("至"), timePanel);
+    DateEnd = new TkivDateTimeEdit(timePanel);
     DateEnd->setObjectName(QStringLiteral("DateEnd"));
     DateEnd->QelSetDateFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const int at = searchRow->indexOf(bteSearch) + 1;
-    searchRow->insertWidget(at, dtDR);
-    searchRow->insertWidget(at + 1, beginLabel);
-    searchRow->insertWidget(at + 2, DateBegin);
-    searchRow->insertWidget(at + 3, endLabel);
-    searchRow->insertWidget(at + 4, DateEnd);
-    searchRow->setContentsMargins(4, 4, 4, 4);
+    for (TkivDateTimeEdit *edit : {DateBegin, DateEnd})
+        edit->setFixedWidth(170);
+    for (QWidget *w : {static_cast<QWidget *>(dtDR), static_cast<QWidget *>(beginLabel),
+                       static_cast<QWidget *>(DateBegin), static_cast<QWidget *>(endLabel),
+                       static_cast<QWidget *>(DateEnd)})
+        timeRow->addWidget(w);
+    timeRow->addStretch(1);
     for (TkivDateTimeEdit *edit : {DateBegin, DateEnd})
         connect(edit, &QDateTimeEdit::dateTimeChanged, this, [this] { datesChanged(); });
     dtDR->OnQelRangeChange = [this](QObject *, TDateTime, TDateTime) {
@@ -253,11 +257,11 @@ void TfmOptlogView::showEvent(QShowEvent *e)
         TkivTCPClient *client = serverClient();
         act_ImportLog->setVisible(
             client && IsVersionAtLeast(client->FetchServVersion(), QStringLiteral("1.0.24.")));
-        for (QAction *a : ToolBar2->actions())
-            if (ToolBar2->widgetForAction(a) == btnImport)
-                a->setVisible(act_ImportLog->isVisible());
+        if (!act_ImportLog->isVisible())
+            qel::master::HideToolBarWidget(ToolBar2, btnImport);
+        // Today so far, as the preset list shows it.
         m_datesBySystem = true;
-        DateBegin->setDateTime(Now());
+        DateBegin->setDateTime(Date());
         DateEnd->setDateTime(Now());
         m_datesBySystem = false;
     }

@@ -35,26 +35,28 @@ TfShortMessageView::TfShortMessageView(QWidget *parent) : TfFilterBase(parent, k
     bteSearch->setToolTip(bteSearch->placeholderText());
     // Nothing here is switched: the state tabs and button go.
     TC->hide();
-    btnstate->hide();
+    qel::master::HideToolBarWidget(ToolBar2, btnstate);
 
-    auto *row = static_cast<QHBoxLayout *>(kivPanel1->layout());
-    row->setContentsMargins(4, 4, 4, 4);
-    int at = row->indexOf(bteSearch) + 1;
-    dtDR = new TkivDateRange(kivPanel1);
+    // Presets, the two times and the type on a row of their own.
+    QHBoxLayout *row = qel::master::AddFilterRow(this);
+    QWidget *panel = row->parentWidget();
+    dtDR = new TkivDateRange(panel);
     dtDR->setObjectName(QStringLiteral("dtDR"));
-    dtDR->setFixedWidth(90);
-    row->insertWidget(at++, dtDR);
-    row->insertWidget(at++, new QLabel(QStringLiteral("时间："), kivPanel1));
-    dtSDate = new TkivDateTimeEdit(kivPanel1);
+    dtDR->setFixedWidth(80);
+    row->addWidget(dtDR);
+    row->addWidget(new QLabel(QStringLiteral("时间："), panel));
+    dtSDate = new TkivDateTimeEdit(panel);
     dtSDate->setObjectName(QStringLiteral("dtSDate"));
     dtSDate->QelSetDateFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    row->insertWidget(at++, dtSDate);
-    row->insertWidget(at++, new QLabel(QStringLiteral("至"), kivPanel1));
-    dtEDate = new TkivDateTimeEdit(kivPanel1);
+    row->addWidget(dtSDate);
+    row->addWidget(new QLabel(QStringLiteral("至"), panel));
+    dtEDate = new TkivDateTimeEdit(panel);
     dtEDate->setObjectName(QStringLiteral("dtEDate"));
     dtEDate->QelSetDateFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    row->insertWidget(at++, dtEDate);
-    trcmbType = new TkivTreeComboEdit(kivPanel1);
+    for (TkivDateTimeEdit *edit : {dtSDate, dtEDate})
+        edit->setFixedWidth(170);
+    row->addWidget(dtEDate);
+    trcmbType = new TkivTreeComboEdit(panel);
     trcmbType->setObjectName(QStringLiteral("trcmbType"));
     trcmbType->setQelLabelPosition(lpLeft);
     trcmbType->setQelCaption(QStringLiteral("类型："));
@@ -66,7 +68,9 @@ TfShortMessageView::TfShortMessageView(QWidget *parent) : TfFilterBase(parent, k
     types->setQelTextName(QStringLiteral("name"));
     types->setQelRootID(QStringLiteral("9"));
     types->setQelCheckBox(false);
-    row->insertWidget(at++, trcmbType);
+    row->addSpacing(44); // the type's caption stands left of its box
+    row->addWidget(trcmbType);
+    row->addStretch(1);
     trcmbType->Loaded();
 
     SetComponentTag(ac_Export, 80190001);

@@ -9,10 +9,12 @@
 #include "controls/grids/trees/tree_view.h"
 #include "controls/skin/kiv_page_control.h"
 #include "core/transport/tcp_client.h"
+#include "framework/form_ex.h"
 #include "modules/master/logs/message_template.h"
 #include "modules/master/logs/optlog_view.h"
 #include "modules/master/logs/short_message_view.h"
 #include "platform/vcl/date_time.h"
+#include "platform/vcl/timer.h"
 #include "tests/modules/master/master_fixture.h"
 #include "tests/support/demo_server.h"
 
@@ -36,8 +38,17 @@ protected:
         if (HasFatalFailure())
             return;
         SetNowSource([] { return kNow; });
+        SetTickSource([this] { return m_tick; });
         exec(QStringLiteral("delete from t_qel_business_log"));
         exec(QStringLiteral("delete from t_bas_ShortMessage"));
+        exec(QStringLiteral("delete from T_Bas_SMS_Template"));
+        exec(QString::fromUtf8(
+            "insert into T_Bas_SMS_Template(id, name, classid, memo, flag, state) values "
+            "(1, '入院通知', 5, '[姓名]您好，住院号[住院号]。', 1, 0), "
+            "(2, '入院提醒(简)', 5, '[姓名]请到病区。', 0, 0), "
+            "(3, '出院通知', 7, '[姓名]您好，出院手续已办完。', 1, 0), "
+            "(4, '欠费提醒', 8, '[姓名]请缴费。', 1, 0), (5, '预存到账', 1, '[姓名]预存成功。', 1, "
+            "0)"));
     }
     // The suite's server answers this version (the client fixture's answers 1.0.23.9).
     static void startServerAnswering(const QString &version)
@@ -53,6 +64,7 @@ protected:
     void TearDown() override
     {
         SetNowSource(nullptr);
+        SetTickSource(nullptr);
         MasterWindowTest::TearDown();
     }
     // A log row as a window writes it, in the table and (logged) in the server's log.
@@ -80,6 +92,16 @@ protected:
                           .arg(yyyymm))
             .join(u',');
     }
+    // Lets a tree list's query wait pass and fires it.
+    void fire(TfTreeBase *w)
+    {
+        m_tick += 1000;
+        if (TQelEventEx *e =
+                w->QelFormEx1->QelEventList().GetEventEx(QLatin1String(TfTreeBase::kQueryEvent)))
+            e->Tick();
+        settle();
+    }
+    qint64 m_tick = 1000000;
     // The first column of every row.
     QStringList column(const QString &sql)
     {
@@ -264,6 +286,19 @@ TEST_F(LogsAndSms, ANewDefaultUnticksTheOthersOfItsTypeInOneTransaction)
     expected.replace(QLatin1Char('1'), QLatin1Char('0'));
     EXPECT_EQ(flags(5), expected + QStringLiteral(",1"));
     EXPECT_EQ(flags(7), before7);
+}
+
+TEST_F(LogsAndSms, TemplateListShowsTheChosenType)
+{
+    TfMessageTemplateView view;
+    show(&view);
+    TTreeNode *admission = nodeById(view.TV, QStringLiteral("5"));
+    ASSERT_NE(admission, nullptr);
+    view.TV->setSelected(admission);
+    fire(&view);
+    EXPECT_EQ(listed(view.SG),
+              (QStringList{QStringLiteral("入院通知"), QStringLiteral("入院提醒(简)")}));
+    EXPECT_EQ(view.gbDetial->text(), QStringLiteral("明细信息【入院通知】："));
 }
 
 TEST_F(LogsAndSms, TemplateNamesPlaceholdersAndTheFilledMessage)
