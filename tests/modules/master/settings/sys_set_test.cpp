@@ -71,6 +71,14 @@ protected:
                             "(36, '104', '支付宝支付', '%3', '')")
                  .arg(weChat, weChatMemo, ali));
     }
+    // The transport's log lines and error details, as the main window writes them to the log.
+    void collectTransportLog()
+    {
+        client->OnLogging = [this](TkivTCPClient *, const QString &line) { transportLog << line; };
+        client->OnTCPError = [this](TkivTCPClient *, const QString &brief, const QString &detail,
+                                    int) { transportLog << brief + QLatin1Char('|') + detail; };
+    }
+    QStringList transportLog;
     std::unique_ptr<TfSysSet> open()
     {
         auto w = std::make_unique<TfSysSet>();
@@ -329,8 +337,10 @@ TEST_F(SysSetTest, APackedMemoFillsTheEditsAndASaveWritesCompactJsonWithTheKeyMa
     w->PayEdit(QStringLiteral("leAliProductBody"))->setText(QStringLiteral("住院费用"));
     takeLog(ltInfo);
     takeLog(ltSQLError);
+    collectTransportLog();
     save(w.get());
     ASSERT_EQ(hintText(), QStringLiteral("保存成功"));
+    ASSERT_FALSE(transportLog.isEmpty());
     auto memo = [this](const char *code) {
         return TQelStream().UnZipStr(scalar(QStringLiteral("select memo from T_Bas_code_detail "
                                                            "where classid = 36 and code = '%1'")
@@ -349,7 +359,7 @@ TEST_F(SysSetTest, APackedMemoFillsTheEditsAndASaveWritesCompactJsonWithTheKeyMa
     // Neither the key, nor the packed memo, nor the statement carrying it reached a log.
     const QString packed = scalar(QStringLiteral("select memo from T_Bas_code_detail where "
                                                  "classid = 36 and code = '103'"));
-    QStringList lines;
+    QStringList lines = transportLog;
     for (int t = 0; t < LogTypeCount; ++t)
         lines += takeLog(t);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Sys_Opt_Log where message like "
@@ -366,9 +376,18 @@ TEST_F(SysSetTest, AFailedSaveRollsBackAndItsErrorHoldsNoMemo)
     setting(150, QStringLiteral("kept"));
     payRows(QStringLiteral("1"), QStringLiteral("0"), QString::fromLatin1(kGoldenWeChatMemo));
     auto w = open();
+    // The packed memo this save sends.
+    TStringList sqls;
+    w->BuildSaveSql(sqls);
+    const QString update = sqls.toQStringList().last();
+    const qsizetype at = update.indexOf(QStringLiteral("memo='"));
+    ASSERT_GT(at, 0);
+    const QString packed = update.mid(at + 6, 24);
     {
         qeltest::StatementFault fault(*server, QStringLiteral("SET value = '1', memo"));
-        takeLog(ltSQLError);
+        for (int t = 0; t < LogTypeCount; ++t)
+            takeLog(t);
+        collectTransportLog();
         save(w.get());
         EXPECT_EQ(fault.hits(), 1);
     }
@@ -377,11 +396,15 @@ TEST_F(SysSetTest, AFailedSaveRollsBackAndItsErrorHoldsNoMemo)
     EXPECT_EQ(scalar(QStringLiteral("select memo from T_Bas_code_detail where classid = 36 and "
                                     "code = '103'")),
               QString::fromLatin1(kGoldenWeChatMemo));
-    QStringList seen = sessionErrors;
-    seen += takeLog(ltSQLError);
+    ASSERT_FALSE(transportLog.isEmpty());
+    QStringList seen = sessionErrors + transportLog;
+    for (int t = 0; t < LogTypeCount; ++t)
+        seen += takeLog(t);
     sessionErrors.clear();
-    for (const QString &l : seen)
-        EXPECT_FALSE(l.contains(QStringLiteral("eF6rVnIsKPB0"))) << l.toStdString();
+    for (const QString &l : seen) {
+        EXPECT_FALSE(l.contains(packed)) << l.toStdString();
+        EXPECT_FALSE(l.contains(QString::fromLatin1(kGoldenKey))) << l.toStdString();
+    }
 }
 
 TEST_F(SysSetTest, AFailedFirstReadRefusesTheSave)
