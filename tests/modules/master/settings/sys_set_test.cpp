@@ -426,3 +426,31 @@ TEST_F(SysSetTest, AFailedFirstReadRefusesTheSave)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_code_detail where classid = 2")),
               QStringLiteral("2"));
 }
+
+TEST_F(SysSetTest, TheTaskProcedureRefusesWhatIsNoDailyTask)
+{
+    struct Case {
+        const char *call;
+        bool ok;
+        const char *runtime;
+    } cases[] = {
+        {"exec p_AddTask @taskname='T1', @sql='exec P_Ihp_AutoExeAdvice', @time=000500", true,
+         "000500"},
+        {"exec p_AddTask @taskname='T1', @sql='exec P_Ihp_AutoExeAdvice', @time=235959", true,
+         "235959"}, // replaces the task
+        {"exec p_AddTask @taskname='T1', @sql='x', @time=240000", false, "235959"},
+        {"exec p_AddTask @taskname='T1', @sql='x', @time=126100", false, "235959"},
+        {"exec p_AddTask @taskname='', @sql='x', @time=120000", false, "235959"},
+        {"exec p_AddTask @taskname='T1', @sql='x', @time='12:00'", false, "235959"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(client->TCPExecSQL(QString::fromLatin1(c.call), QString()), c.ok);
+        EXPECT_EQ(scalar(QStringLiteral("select runtime from T_Sys_Task where taskname = 'T1'")),
+                  QString::fromLatin1(c.runtime));
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Sys_Task")), QStringLiteral("1"));
+    EXPECT_FALSE(client->TCPExecSQL(QStringLiteral("exec P_Ihp_isAutoFee 2"), QString()));
+    ASSERT_TRUE(client->TCPExecSQL(QStringLiteral("exec P_Ihp_AutoExeAdvice"), QString()));
+    EXPECT_NE(scalar(QStringLiteral("select count(*) from T_Sys_Task_Run")), QStringLiteral("0"));
+}
