@@ -20,6 +20,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -165,7 +166,7 @@ TfParam::TfParam(QWidget *parent) : TQelForm(parent, PrivilegeID)
 {
     setObjectName(QStringLiteral("fParam"));
     setWindowTitle(QStringLiteral("本机配置"));
-    resize(760, 520);
+    resize(760, 600);
     act_Save = new TQelAction(QStringLiteral("act_Save"), QStringLiteral("保存"),
                               QKeySequence(Qt::CTRL | Qt::Key_S), this);
     act_Save->setWrites(true);
@@ -193,7 +194,12 @@ void TfParam::buildControls()
         v->addLayout(form);
         pages << v;
         forms << form;
-        pc->addTab(page, t);
+        // A page taller than the window scrolls instead of squeezing its rows.
+        auto *scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(page);
+        pc->addTab(scroll, t);
     }
     tsConnector = new QWidget;
     tsConnector->setObjectName(QStringLiteral("tsConnector"));

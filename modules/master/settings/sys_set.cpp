@@ -200,9 +200,15 @@ QWidget *TfSysSet::makeControl(const TSysSetting &s, QWidget *page)
     QWidget *c = nullptr;
     switch (s.kind) {
     case TSetKind::Tick:
-    case TSetKind::InvTick:
-        c = new QCheckBox(s.name, page);
+    case TSetKind::InvTick: {
+        QString text = s.name;
+        // The required-field ticks show their station and field; the stored name is longer.
+        if (s.code >= 59 && s.code <= 82)
+            text = (s.code <= 70 ? QStringLiteral("门诊必填 ") : QStringLiteral("住院必填 ")) +
+                   text.mid(text.indexOf(QStringLiteral("：")) + 1);
+        c = new QCheckBox(text, page);
         break;
+    }
     case TSetKind::Time: {
         auto *t = new QTimeEdit(page);
         t->setDisplayFormat(QString::fromLatin1(kTimeFormat));
@@ -264,6 +270,8 @@ QWidget *TfSysSet::makeControl(const TSysSetting &s, QWidget *page)
     }
     }
     c->setObjectName(s.control);
+    if (s.kind != TSetKind::Tick && s.kind != TSetKind::InvTick && s.kind != TSetKind::Radio)
+        c->setMaximumWidth(s.code == 44 || s.code == 46 ? 240 : 160);
     return c;
 }
 
