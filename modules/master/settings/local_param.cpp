@@ -4,6 +4,7 @@
 #include "core/session/qel_param.h"
 #include "framework/connector.h"
 #include "modules/master/master_table.h"
+#include "modules/master/settings/settings_foot.h"
 #include "modules/master/settings/connector_view.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
@@ -167,11 +168,7 @@ TfParam::TfParam(QWidget *parent) : TQelForm(parent, PrivilegeID)
     setObjectName(QStringLiteral("fParam"));
     setWindowTitle(QStringLiteral("本机配置"));
     resize(760, 600);
-    act_Save = new TQelAction(QStringLiteral("act_Save"), QStringLiteral("保存"),
-                              QKeySequence(Qt::CTRL | Qt::Key_S), this);
-    act_Save->setWrites(true);
-    act_Save->OnExecute = [this](QObject *) { act_SaveExecute(); };
-    addAction(act_Save);
+    act_Save = NewSettingsSave(this, [this] { act_SaveExecute(); });
     buildControls();
 }
 
@@ -195,11 +192,7 @@ void TfParam::buildControls()
         pages << v;
         forms << form;
         // A page taller than the window scrolls instead of squeezing its rows.
-        auto *scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidget(page);
-        pc->addTab(scroll, t);
+        pc->addTab(ScrollingPage(page), t);
     }
     tsConnector = new QWidget;
     tsConnector->setObjectName(QStringLiteral("tsConnector"));
@@ -288,20 +281,9 @@ void TfParam::buildControls()
     TConnectorList *list = TConnectorList::GetInstance();
     pc->setTabVisible(pc->indexOf(tsConnector), list && list->GetConnectorCount() > 0);
 
-    auto *bottom = new QHBoxLayout;
-    auto *hint = new QLabel(QStringLiteral("提示：重启软件后生效"), this);
-    hint->setStyleSheet(QStringLiteral("color: red"));
-    bottom->addWidget(hint);
-    bottom->addStretch(1);
-    btnSave = new QPushButton(QStringLiteral("保存"), this);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    connect(btnSave, &QPushButton::clicked, this, [this] { act_Save->Execute(btnSave); });
-    bottom->addWidget(btnSave);
-    btnClose = new QPushButton(QStringLiteral("关闭"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    connect(btnClose, &QPushButton::clicked, this, [this] { act_Close->Execute(btnClose); });
-    bottom->addWidget(btnClose);
-    layout->addLayout(bottom);
+    const TSettingsFoot foot = AddSettingsFoot(this, layout, act_Save);
+    btnSave = foot.btnSave;
+    btnClose = foot.btnClose;
 }
 
 void TfParam::fillList(const TLocalKey &k)

@@ -5,6 +5,7 @@
 #include "core/text/text_utils.h"
 #include "core/transport/qel_stream.h"
 #include "modules/master/master_table.h"
+#include "modules/master/settings/settings_foot.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/safe_path.h"
 #include "platform/vcl/string_list.h"
@@ -88,11 +89,7 @@ TfSysSet::TfSysSet(QWidget *parent) : TQelForm(parent, PrivilegeID)
     setWindowTitle(QStringLiteral("系统设置"));
     resize(860, 600);
     m_qry = new TADOQuery(this);
-    act_Save = new TQelAction(QStringLiteral("act_Save"), QStringLiteral("保存"),
-                              QKeySequence(Qt::CTRL | Qt::Key_S), this);
-    act_Save->setWrites(true);
-    act_Save->OnExecute = [this](QObject *) { act_SaveExecute(); };
-    addAction(act_Save);
+    act_Save = NewSettingsSave(this, [this] { act_SaveExecute(); });
     buildControls();
 }
 
@@ -114,11 +111,7 @@ void TfSysSet::buildControls()
             pc->addTab(page, t.caption);
             continue;
         }
-        auto *scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidget(page);
-        pc->addTab(scroll, t.caption);
+        pc->addTab(ScrollingPage(page), t.caption);
         auto *grid = new QGridLayout(page);
         grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         grid->setHorizontalSpacing(16);
@@ -178,21 +171,9 @@ void TfSysSet::buildControls()
     }
     payLayout->addStretch(1);
 
-    auto *bottom = new QHBoxLayout;
-    auto *hint = new QLabel(QStringLiteral("提示：重启软件后生效"), this);
-    hint->setObjectName(QStringLiteral("lblRestart"));
-    hint->setStyleSheet(QStringLiteral("color: red"));
-    bottom->addWidget(hint);
-    bottom->addStretch(1);
-    btnSave = new QPushButton(QStringLiteral("保存"), this);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    connect(btnSave, &QPushButton::clicked, this, [this] { act_Save->Execute(btnSave); });
-    bottom->addWidget(btnSave);
-    btnClose = new QPushButton(QStringLiteral("关闭"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    connect(btnClose, &QPushButton::clicked, this, [this] { act_Close->Execute(btnClose); });
-    bottom->addWidget(btnClose);
-    layout->addLayout(bottom);
+    const TSettingsFoot foot = AddSettingsFoot(this, layout, act_Save);
+    btnSave = foot.btnSave;
+    btnClose = foot.btnClose;
 }
 
 QWidget *TfSysSet::makeControl(const TSysSetting &s, QWidget *page)

@@ -6,7 +6,7 @@
 #include "core/transport/qel_stream.h"
 #include "modules/master/settings/sys_set.h"
 #include "tests/core/sql/qstring_printer.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/modules/master/master_fixture.h"
 #include "tests/support/demo_server.h"
 
 #include <QCheckBox>
@@ -23,7 +23,7 @@
 #include <QTimeEdit>
 
 using namespace qel::master;
-using qelinpatienttest::ModuleWindowTest;
+using qelmastertest::MasterWindowTest;
 
 namespace
 {
@@ -35,17 +35,16 @@ const char *const kGoldenWeChatMemo =
     "WSU4tKYmLKK+JBDL2C1FygLFAXumx2aiVUMqAoP6U0ucQpPwVk9PWFV3Ztv3j5sFItALgxMUQ=";
 const char *const kGoldenKey = "K3y-Secret-0042";
 
-class SysSetTest : public ModuleWindowTest
+class SysSetTest : public MasterWindowTest
 {
 protected:
     void SetUp() override
     {
-        ModuleWindowTest::SetUp();
+        MasterWindowTest::SetUp();
         if (HasFatalFailure())
             return;
         exec(QStringLiteral("delete from T_Bas_code_detail where classid = 2"));
         exec(QStringLiteral("delete from T_Sys_Task"));
-        exec(QStringLiteral("delete from T_Sys_Opt_Log"));
         payRows(QStringLiteral("0"), QStringLiteral("0"));
         // Automatic charging off, so that three missing times (all "now") may be saved.
         setting(40, QStringLiteral("1"));
@@ -90,16 +89,6 @@ protected:
     {
         QTest::mouseClick(w->btnSave, Qt::LeftButton);
         settle();
-    }
-    // SQL sent since the last call that contains the text.
-    QStringList takeSent(const QString &containing)
-    {
-        QStringList out;
-        for (const QString &s : std::as_const(sent))
-            if (s.contains(containing, Qt::CaseInsensitive))
-                out << s;
-        sent.clear();
-        return out;
     }
     QString stored(int code)
     {
