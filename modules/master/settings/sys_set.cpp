@@ -261,7 +261,6 @@ bool TfSysSet::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     TQelForm::initFm(iOpt, sValue, iPrivilegeID);
     iCode = 0;
     m_bRead = readSettings();
-    tsPay->setProperty("qelShown", true);
     if (m_bRead)
         LoadPayConfig();
     loadControls();
@@ -490,10 +489,10 @@ bool TfSysSet::CheckPayConfig()
     return CheckPayGroup(grpWeChat, PayGroups()[0]) && CheckPayGroup(grpAli, PayGroups()[1]);
 }
 
-void TfSysSet::SavePayGroup(QGroupBox *group, const TPayGroup &g, TStringList &sqls)
+bool TfSysSet::SavePayGroup(QGroupBox *group, const TPayGroup &g, TStringList &sqls)
 {
     if (group->isHidden())
-        return;
+        return true;
     QJsonObject o;
     for (const QString &key : g.keys)
         o.insert(key, m_payEdits.value(g.prefix + key)->text());
@@ -506,10 +505,13 @@ void TfSysSet::SavePayGroup(QGroupBox *group, const TPayGroup &g, TStringList &s
     res->AddParam(QStringLiteral("memo"), packed, qelStrQuoted);
     const QString update = res->getUpdate(false);
     res->ClearParam();
+    if (update.trimmed().isEmpty())
+        return false;
     sqls.Add(QString::fromLatin1(kPayMemoMark) + update);
+    return true;
 }
 
-void TfSysSet::BuildSaveSql(TStringList &sqls)
+bool TfSysSet::BuildSaveSql(TStringList &sqls)
 {
     iCode = 0;
     sqls.Clear();
@@ -544,10 +546,10 @@ void TfSysSet::BuildSaveSql(TStringList &sqls)
         }
     }
     sqls.Add(QStringLiteral("exec P_Ihp_isAutoFee ") + ControlValue(40));
-    if (pc->isTabVisible(pc->indexOf(tsPay))) {
-        SavePayGroup(grpWeChat, PayGroups()[0], sqls);
-        SavePayGroup(grpAli, PayGroups()[1], sqls);
-    }
+    if (pc->isTabVisible(pc->indexOf(tsPay)))
+        return SavePayGroup(grpWeChat, PayGroups()[0], sqls) &&
+               SavePayGroup(grpAli, PayGroups()[1], sqls);
+    return true;
 }
 
 bool TfSysSet::act_SaveExecute()
@@ -571,7 +573,10 @@ bool TfSysSet::act_SaveExecute()
     if (pc->isTabVisible(pc->indexOf(tsPay)) && !CheckPayConfig())
         return false;
     TStringList sqls;
-    BuildSaveSql(sqls);
+    if (!BuildSaveSql(sqls)) {
+        ShowHintMessage(QStringLiteral("保存失败：支付配置语句生成失败"), true, 1500);
+        return false;
+    }
     if (TransSQL(sqls)) {
         ShowHintMessage(QStringLiteral("保存成功"), false, 1500);
         SetLogByDB(QStringLiteral("修改系统设置成功"), QString());

@@ -52,9 +52,11 @@ public:
     bool LoadPayConfig();
     bool CheckPayConfig();
     bool CheckPayGroup(QGroupBox *group, const TPayGroup &g);
-    void SavePayGroup(QGroupBox *group, const TPayGroup &g, TStringList &sqls);
-    // The save's statements in order (after the checks passed).
-    void BuildSaveSql(TStringList &sqls);
+    // Adds the group's memo update; false when the update could not be built.
+    bool SavePayGroup(QGroupBox *group, const TPayGroup &g, TStringList &sqls);
+    // The save's statements in order (after the checks passed); false when one could not
+    // be built.
+    bool BuildSaveSql(TStringList &sqls);
     bool act_SaveExecute();
     bool SettingsRead() const { return m_bRead; }
 

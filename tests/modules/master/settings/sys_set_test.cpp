@@ -162,7 +162,7 @@ TEST_F(SysSetTest, SaveReplacesClassTwoWithCodesOneToNinetySevenAndStoresTheTask
     setting(27, QStringLiteral("20:00:09"));
     auto w = open();
     TStringList sqls;
-    w->BuildSaveSql(sqls);
+    ASSERT_TRUE(w->BuildSaveSql(sqls));
     const QStringList list = sqls.toQStringList();
     // The tasks follow code 28's row, the charging switch code 97's.
     const int row28 = int(list.indexOf(QRegularExpression(QStringLiteral(".*values\\('2','28'.*"))));
@@ -367,7 +367,7 @@ TEST_F(SysSetTest, AFailedSaveRollsBackAndItsErrorHoldsNoMemo)
     auto w = open();
     // The packed memo this save sends.
     TStringList sqls;
-    w->BuildSaveSql(sqls);
+    ASSERT_TRUE(w->BuildSaveSql(sqls));
     const QString update = sqls.toQStringList().last();
     const qsizetype at = update.indexOf(QStringLiteral("memo='"));
     ASSERT_GT(at, 0);
