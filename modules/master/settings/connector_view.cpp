@@ -98,8 +98,7 @@ void TfConnector::FormCreate()
         if (path.isEmpty() || !QFile::exists(path)) {
             const QString shown =
                 path.isEmpty() ? qel::path::ProgramDir() + QLatin1Char('/') + file : path;
-            SG->SetError(true,
-                         QStringLiteral("接口文件【") + shown + QStringLiteral("】不存在"),
+            SG->SetError(true, QStringLiteral("接口文件【") + shown + QStringLiteral("】不存在"),
                          SG->GetFieldCol(QStringLiteral("文件")), row);
         }
         if (!modules.contains(pname))
@@ -178,9 +177,9 @@ void TfConnector::SGQelButtonClick(int col, int row)
     // Only a plain name in the program folder is ever loaded.
     const QString path = connectorFile(file);
     if (path.isEmpty() || !conn->LoadDll(path) || !conn->ISHndDLL(false)) {
-        ShowHintMessage(path.isEmpty() ? QStringLiteral("接口文件【") + file +
-                                             QStringLiteral("】不存在")
-                                       : conn->QelsError(),
+        ShowHintMessage(path.isEmpty()
+                            ? QStringLiteral("接口文件【") + file + QStringLiteral("】不存在")
+                            : conn->QelsError(),
                         true, 1500);
         return;
     }

@@ -4,8 +4,8 @@
 #include "core/session/qel_param.h"
 #include "framework/connector.h"
 #include "modules/master/master_table.h"
-#include "modules/master/settings/settings_foot.h"
 #include "modules/master/settings/connector_view.h"
+#include "modules/master/settings/settings_foot.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
 
@@ -100,19 +100,16 @@ QList<TLocalKey> buildKeys()
         key("MZRegPrintPreview", 1, "挂号打印", "预览", "cbbMZRegPrintPreView", K::Tick, "1"),
         key("MZChargeForm", 1, "收费打印", "默认格式：", "cbeMZChargeForm", K::Sql, "1", fmt),
         key("MZChargePrintName", 1, "收费打印", "格式一：", "cbbCliChargePrint", K::Printer, ""),
-        key("MZChargePrintName2", 1, "收费打印", "格式二：", "cbbCliChargePrint2", K::Printer,
-            ""),
+        key("MZChargePrintName2", 1, "收费打印", "格式二：", "cbbCliChargePrint2", K::Printer, ""),
         key("MZChargePrint", 1, "收费打印", "打印", "cbbMZChargePrint", K::Tick, "1"),
-        key("MZChargePrintPreview", 1, "收费打印", "预览", "cbbMZChargePrintPreView", K::Tick,
-            "1"),
+        key("MZChargePrintPreview", 1, "收费打印", "预览", "cbbMZChargePrintPreView", K::Tick, "1"),
         key("MZChargePrint2", 1, "收费打印", "打印", "cbbMZChargePrint2", K::Tick, "1"),
-        key("MZChargePrintPreview2", 1, "收费打印", "预览", "cbbMZChargePrintPreView2",
-            K::Tick, "1"),
+        key("MZChargePrintPreview2", 1, "收费打印", "预览", "cbbMZChargePrintPreView2", K::Tick,
+            "1"),
         key("MZDispenForm", 1, "发药打印", "默认格式：", "cbeMZDispenForm", K::Sql, "1", fmt),
         key("MZDispenPrintName", 1, "发药打印", "打印机：", "cbbCliDispensPrint", K::Printer, ""),
         key("MZDispenPrint", 1, "发药打印", "打印", "cbbMZDispenPrint", K::Tick, "1"),
-        key("MZDispenPrintPreview", 1, "发药打印", "预览", "cbbMZDispenPrintPreView", K::Tick,
-            "1"),
+        key("MZDispenPrintPreview", 1, "发药打印", "预览", "cbbMZDispenPrintPreView", K::Tick, "1"),
         key("SysReportPrintName", 1, "系统报表", "打印机：", "cbbSysReportPrint", K::Printer, ""),
         key("SysReportChoicePrint", 1, "系统报表", "弹出选择打印机", "chkSysReportPrint", K::Tick,
             "0"),
@@ -130,12 +127,11 @@ QList<TLocalKey> buildKeys()
         key("ZYDispenForm", 2, "发药打印", "默认格式：", "cbeZYDispenForm", K::Sql, "1", fmt),
         key("ZYDispenPrintName", 2, "发药打印", "打印机：", "cbbIhpDispensing", K::Printer, ""),
         key("ZYDispenPrint", 2, "发药打印", "打印", "cbbZYDispenPrint", K::Tick, "1"),
-        key("ZYDispenPrintPreview", 2, "发药打印", "预览", "cbbZYDispenPrintPreview", K::Tick,
-            "1"),
-        key("MZTocalculateType", 3, "", "处方开立模式：", "cbeMZTocalculateType", K::Fixed, "1",
-            "", mode),
-        key("ZYTocalculateType", 4, "", "处方开立模式：", "cbeZYTocalculateType", K::Fixed, "1",
-            "", mode),
+        key("ZYDispenPrintPreview", 2, "发药打印", "预览", "cbbZYDispenPrintPreview", K::Tick, "1"),
+        key("MZTocalculateType", 3, "", "处方开立模式：", "cbeMZTocalculateType", K::Fixed, "1", "",
+            mode),
+        key("ZYTocalculateType", 4, "", "处方开立模式：", "cbeZYTocalculateType", K::Fixed, "1", "",
+            mode),
         key("MZDefaultType", 3, "", "用法用量默认值跟随：", "cbeMZDefaultType", K::Fixed, "1", "",
             dflt),
         key("ZYDefaultType", 4, "", "用法用量默认值跟随：", "cbeZYDefaultType", K::Fixed, "1", "",
@@ -312,7 +308,8 @@ bool TfParam::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     pc->setCurrentIndex(0);
     TqelParam *session = GetQelParam();
     m_bRecipeFollowsDwh =
-        !session || session->getSysParam(QStringLiteral("48"), QStringLiteral("1")) != QLatin1String("1");
+        !session ||
+        session->getSysParam(QStringLiteral("48"), QStringLiteral("1")) != QLatin1String("1");
     Control(QStringLiteral("zyDisDwh"))->setVisible(m_bRecipeFollowsDwh);
     m_labels.value(QStringLiteral("zydisdwh"))->setVisible(m_bRecipeFollowsDwh);
     lblDispenDwh->setText(m_bRecipeFollowsDwh ? QStringLiteral("门诊西药默认：")
@@ -323,8 +320,8 @@ bool TfParam::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     InitPrint();
     TqelINI *ini = session ? session->qelIni() : nullptr;
     for (const TLocalKey &k : LocalKeys())
-        SetKeyValue(k.key, ini ? ini->readIni(QString::fromLatin1(kLocalSection), k.key, k.def)
-                               : k.def);
+        SetKeyValue(k.key,
+                    ini ? ini->readIni(QString::fromLatin1(kLocalSection), k.key, k.def) : k.def);
     for (const auto &pair : kPrintPairs)
         printPairClick(QString::fromLatin1(pair[0]));
     return true;

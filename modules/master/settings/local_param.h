@@ -30,14 +30,14 @@ enum class TLocalKind { Sql, Fixed, Printer, Tick, Spin, Edit, Radio };
 
 struct TLocalKey {
     QString key;
-    int tab = 0;           // 0 basic .. 4 inpatient station
-    QString group;         // caption of the group box, empty for none
+    int tab = 0;   // 0 basic .. 4 inpatient station
+    QString group; // caption of the group box, empty for none
     QString caption;
     QString control;
     TLocalKind kind = TLocalKind::Tick;
     QString def;
-    QString sql;           // Sql lists: code/id and name
-    QStringList items;     // Fixed lists and radio groups: item i has the value i
+    QString sql;       // Sql lists: code/id and name
+    QStringList items; // Fixed lists and radio groups: item i has the value i
 };
 
 // The 53 keys in the order the window writes them.

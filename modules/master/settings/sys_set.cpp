@@ -130,8 +130,8 @@ void TfSysSet::buildControls()
         const int n = counts[s.tab]++;
         const int rowAt = n / 2;
         const int colAt = (n % 2) * 3;
-        const bool captioned = s.kind != TSetKind::Tick && s.kind != TSetKind::InvTick &&
-                               s.kind != TSetKind::Radio;
+        const bool captioned =
+            s.kind != TSetKind::Tick && s.kind != TSetKind::InvTick && s.kind != TSetKind::Radio;
         if (captioned) {
             auto *label = new QLabel(s.name, page);
             label->setBuddy(c);
@@ -219,7 +219,8 @@ QWidget *TfSysSet::makeControl(const TSysSetting &s, QWidget *page)
         break;
     }
     case TSetKind::Radio: {
-        auto *box = new QGroupBox(s.code == 40 ? QStringLiteral("住院自动扣费时间：") : s.name, page);
+        auto *box =
+            new QGroupBox(s.code == 40 ? QStringLiteral("住院自动扣费时间：") : s.name, page);
         auto *group = new QButtonGroup(box);
         auto *row = new QHBoxLayout(box);
         for (int i = 0; i < s.items.size(); ++i) {
@@ -600,9 +601,10 @@ void TfSysSet::cbbSchemeChange()
     if (!cbb || cbb->currentIndex() < 0)
         return;
     TADOQuery q;
-    if (OpenSQL(QStringLiteral("select memo from dbo.T_Bas_code_detail where  classid=95 and code =") +
-                    SqlQuoted(cbb->currentData().toString()),
-                &q) &&
+    if (OpenSQL(
+            QStringLiteral("select memo from dbo.T_Bas_code_detail where  classid=95 and code =") +
+                SqlQuoted(cbb->currentData().toString()),
+            &q) &&
         !q.IsEmpty())
         lblSchemeMemo->setText(q.FieldByName(QStringLiteral("memo"))->AsString());
 }

@@ -64,8 +64,8 @@ void addRequiredFields(std::vector<TSysSetting> &out)
     for (const Kind &k : kinds) {
         int code = k.first;
         for (const char *f : k.fields) {
-            const QString name = QString::fromUtf8(k.group) + QString::fromUtf8(k.kind) +
-                                 QString::fromUtf8(f);
+            const QString name =
+                QString::fromUtf8(k.group) + QString::fromUtf8(k.kind) + QString::fromUtf8(f);
             TSysSetting s = row(code, 'C', "", Tick, "", "0");
             s.name = name;
             s.control = QString::fromLatin1(k.prefix) + QString::number(code);
@@ -81,7 +81,8 @@ std::vector<TSysSetting> buildSettings()
     std::vector<TSysSetting> v;
     v.reserve(97);
     v.push_back(row(1, 'T', "收费结账时间：", Time, "dtmdtAccountDate"));
-    v.push_back(row(2, 'X', "精确：", TSetKind::List, "cbbPrecise", "0", texts({"分", "角", "元"})));
+    v.push_back(
+        row(2, 'X', "精确：", TSetKind::List, "cbbPrecise", "0", texts({"分", "角", "元"})));
     v.push_back(row(3, 'X', "检索参数：", Edit, "edtSearchParam"));
     v.push_back(row(4, 'X', "药品字典 零售价=成本价× ", Edit, "edtRatio"));
     v.push_back(row(5, 'T', "挂号选医生提醒时间：", Edit, "edtWarnTime", "", {}, "", true));
@@ -116,13 +117,14 @@ std::vector<TSysSetting> buildSettings()
     v.push_back(row(31, 'R', "免费挂号，只免费挂号费", Inv, "chkCliRegAmt", "0"));
     v.push_back(row(32, 'O', "库存不足时，允许保存处方", Inv, "chkStockCheck", "0"));
     v.push_back(row(33, 'R', "开启按医生挂号（必须指定医生）", Inv, "chkCliRegDocMode", "0"));
-    v.push_back(row(34, 'T', "界面自动刷新时间：", Edit, "edtUpdateTime", "", {}, "0：为不自动刷新"));
+    v.push_back(
+        row(34, 'T', "界面自动刷新时间：", Edit, "edtUpdateTime", "", {}, "0：为不自动刷新"));
     v.push_back(row(35, 'O', "作废时，需要药房确认", Inv, "chkCliCancellation", "0"));
     v.push_back(row(36, 'X', "开启刷卡模式", Inv, "chkCardFlag", "0", {}, "-不支持手工检索"));
     v.push_back(row(37, 'R', "退号时，退还挂号金额", Inv, "chkCliReturnRegAmt", "0"));
     v.push_back(row(38, 'O', "开启判断最高价与最低价[项目]", Inv, "chkMaxMinuprice", "0"));
-    v.push_back(row(39, 'T', "本机与服务器时间不一致提示：", Edit, "edtSysTime", "", {},
-                    "0：为不提示"));
+    v.push_back(
+        row(39, 'T', "本机与服务器时间不一致提示：", Edit, "edtSysTime", "", {}, "0：为不提示"));
     v.push_back(row(40, 'T', "", Radio, "rdgrpIsAutoFee", "0", texts({"是", "否"})));
     v.push_back(row(41, 'X', "开启结账模式", Inv, "chkSettleAccounts", "0"));
     v.push_back(row(42, 'X', "新增用户时默认开启参数权限", Inv, "chkParamPrivilege", "0", {},
@@ -148,7 +150,8 @@ std::vector<TSysSetting> buildSettings()
     v.push_back(row(55, 'O', "中药处方允许开项目", Inv, "chkISRecipeOpenFee", "0"));
     v.push_back(row(56, 'X', "分床必选责任护士", Inv, "chkBedChargeNurse", "0"));
     v.push_back(row(57, 'R', "挂号费、诊查费为0时不显示", Tick, "chkghIS0AutoShow", "0"));
-    v.push_back(row(58, 'R', "挂号费、诊查费允许修改", Tick, "chkghAutoisAlter", "0", {}, "", true));
+    v.push_back(
+        row(58, 'R', "挂号费、诊查费允许修改", Tick, "chkghAutoisAlter", "0", {}, "", true));
     addRequiredFields(v);
     v.push_back(row(83, 'X', "库存启用药品字典系数不可修改", Tick, "chkBasYPRatioNotAlter", "0"));
     v.push_back(row(84, 'X', "库存启用药品字典单价不可修改", Tick, "chkBasYPUpriceNotAlter", "0"));
@@ -181,8 +184,10 @@ const std::vector<TSysSetting> &SysSettings()
 const std::vector<TSysSetTab> &SysSetTabs()
 {
     static const std::vector<TSysSetTab> tabs = {
-        {QLatin1Char('R'), QStringLiteral("挂号参数")}, {QLatin1Char('O'), QStringLiteral("门诊参数")},
-        {QLatin1Char('C'), QStringLiteral("临床配置")}, {QLatin1Char('T'), QStringLiteral("时间参数")},
+        {QLatin1Char('R'), QStringLiteral("挂号参数")},
+        {QLatin1Char('O'), QStringLiteral("门诊参数")},
+        {QLatin1Char('C'), QStringLiteral("临床配置")},
+        {QLatin1Char('T'), QStringLiteral("时间参数")},
         {QLatin1Char('X'), QStringLiteral("其它参数")},
         {QLatin1Char('P'), QStringLiteral("第三方支付配置")},
     };
@@ -204,14 +209,18 @@ QString GetAutoAdviceExe(const QString &taskName, const QString &time)
 const std::vector<TPayGroup> &PayGroups()
 {
     static const std::vector<TPayGroup> groups = {
-        {QStringLiteral("103"), QStringLiteral("leWeChat"), QStringLiteral("微信支付配置："),
+        {QStringLiteral("103"),
+         QStringLiteral("leWeChat"),
+         QStringLiteral("微信支付配置："),
          QStringLiteral("微信支付配置-"),
          {QStringLiteral("AppID"), QStringLiteral("MchID"), QStringLiteral("AppKey"),
           QStringLiteral("PemFile"), QStringLiteral("KeyFile"), QStringLiteral("ProductBody")},
          {QStringLiteral("公众账号ID："), QStringLiteral("微信支付商户号："),
           QStringLiteral("API密钥："), QStringLiteral("证书pem格式："),
           QStringLiteral("证书密钥pem格式："), QStringLiteral("商品描述：")}},
-        {QStringLiteral("104"), QStringLiteral("leAli"), QStringLiteral("支付宝支付配置："),
+        {QStringLiteral("104"),
+         QStringLiteral("leAli"),
+         QStringLiteral("支付宝支付配置："),
          QStringLiteral("支付宝支付配置-"),
          {QStringLiteral("AppID"), QStringLiteral("PemFile"), QStringLiteral("PublicKeyFile"),
           QStringLiteral("ProductBody")},

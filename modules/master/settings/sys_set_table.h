@@ -25,8 +25,8 @@ enum class TSetKind { Tick, InvTick, Time, IntEdit, Edit, Radio, List, Index, Sp
 
 struct TSysSetting {
     int code = 0;
-    QChar tab;         // R, O, C, T, X (see SysSetTabs)
-    QString name;      // the stored name: the control's caption
+    QChar tab;    // R, O, C, T, X (see SysSetTabs)
+    QString name; // the stored name: the control's caption
     TSetKind kind = TSetKind::Tick;
     QString control;   // object name of the control
     QString def;       // the value read when the row is missing or empty

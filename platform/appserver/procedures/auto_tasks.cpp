@@ -57,8 +57,7 @@ ProcResult addTask(ProcContext &ctx, const ProcedureCall &call)
     if (!isTimeOfDay(time))
         return taskRefused(QStringLiteral("p_AddTask: 时间【%1】不正确").arg(time));
     const SqlOutcome put = upsert(
-        ctx,
-        QStringLiteral("update T_Sys_Task set sqltext = %2, runtime = %3 where taskname = %1"),
+        ctx, QStringLiteral("update T_Sys_Task set sqltext = %2, runtime = %3 where taskname = %1"),
         QStringLiteral("insert into T_Sys_Task(taskname, sqltext, runtime) values (%1, %2, %3)"),
         {taskQuoted(name), taskQuoted(sql), taskQuoted(time)});
     if (!put.ok)
@@ -82,9 +81,9 @@ ProcResult isAutoFee(ProcContext &ctx, const ProcedureCall &call)
 
 ProcResult autoExeAdvice(ProcContext &ctx, const ProcedureCall &)
 {
-    const SqlOutcome put = ctx.session.run(
-        QStringLiteral("insert into T_Sys_Task_Run(taskname, rundate) values "
-                       "('P_Ihp_AutoExeAdvice', getdate())"));
+    const SqlOutcome put =
+        ctx.session.run(QStringLiteral("insert into T_Sys_Task_Run(taskname, rundate) values "
+                                       "('P_Ihp_AutoExeAdvice', getdate())"));
     if (!put.ok)
         return ProcResult::Fail(put.error);
     return ProcResult::Rows(StatusRow(0, QString()));
@@ -94,12 +93,10 @@ ProcResult autoExeAdvice(ProcContext &ctx, const ProcedureCall &)
 
 void RegisterAutoTasks(ProcedureRegistry &registry)
 {
-    registry.addProcedure(QStringLiteral("p_AddTask"),
-                          {QStringLiteral("taskname"), QStringLiteral("sql"),
-                           QStringLiteral("time")},
-                          addTask);
-    registry.addProcedure(QStringLiteral("P_Ihp_isAutoFee"), {QStringLiteral("flag")},
-                          isAutoFee);
+    registry.addProcedure(
+        QStringLiteral("p_AddTask"),
+        {QStringLiteral("taskname"), QStringLiteral("sql"), QStringLiteral("time")}, addTask);
+    registry.addProcedure(QStringLiteral("P_Ihp_isAutoFee"), {QStringLiteral("flag")}, isAutoFee);
     registry.addProcedure(QStringLiteral("P_Ihp_AutoExeAdvice"), QStringList(), autoExeAdvice);
 }
 

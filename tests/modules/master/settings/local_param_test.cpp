@@ -52,8 +52,8 @@ protected:
     }
     QString local(const QString &key) const
     {
-        return TIniFile(ini->IniFileName()).ReadString(QStringLiteral("LocalParam"), key,
-                                                       QStringLiteral("<none>"));
+        return TIniFile(ini->IniFileName())
+            .ReadString(QStringLiteral("LocalParam"), key, QStringLiteral("<none>"));
     }
     static void click(QCheckBox *box)
     {
@@ -81,8 +81,8 @@ TEST_F(LocalParamTest, AMissingSectionOpensWithDefaultsAndASaveWritesAllKeys)
     ASSERT_EQ(written.Count(), 53);
     for (int i = 0; i < 53; ++i) {
         EXPECT_EQ(written[i], LocalKeys()[i].key);
-        EXPECT_EQ(local(LocalKeys()[i].key), LocalKeys()[i].def.isEmpty() ? QStringLiteral("")
-                                                                           : LocalKeys()[i].def);
+        EXPECT_EQ(local(LocalKeys()[i].key),
+                  LocalKeys()[i].def.isEmpty() ? QStringLiteral("") : LocalKeys()[i].def);
     }
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Sys_Opt_Log where message = "
                                     "'修改系统参数设置成功'")),
@@ -233,7 +233,7 @@ TEST_F(ConnectorTest, TicksAreStoredAsIdsAndOldCodeListsAreRewritten)
     } cases[] = {
         {"", {}, "1_,"},
         {"", {QStringLiteral("3"), QStringLiteral("5")}, "1_,,3,5"},
-        {"3,7", {}, "1_,,3,7"},          // old code list, ticked by id
+        {"3,7", {}, "1_,,3,7"}, // old code list, ticked by id
         {"1_,,3,5", {QStringLiteral("3")}, "1_,,5"},
     };
     for (const Case &c : cases) {
@@ -250,8 +250,8 @@ TEST_F(ConnectorTest, TicksAreStoredAsIdsAndOldCodeListsAreRewritten)
 
 TEST_F(ConnectorTest, MissingAndOutsideLibrariesAreMarkedAndNeverLoaded)
 {
-    ini->writeIni(QStringLiteral("user"), QStringLiteral("Connector"),
-                  QStringLiteral("1_,,5,7,8"), true);
+    ini->writeIni(QStringLiteral("user"), QStringLiteral("Connector"), QStringLiteral("1_,,5,7,8"),
+                  true);
     auto w = openList();
     const int fileCol = w->SG->GetFieldCol(QStringLiteral("文件"));
     QString hint;

@@ -11,7 +11,8 @@ TQelForm *QelModuleFindForm(const QString &sValue, int iType, bool &isFind, qint
 
 TEST(SettingsTable, BothWindowsAreRegisteredAsModal)
 {
-    for (const auto &[id, name] : {std::pair{80126000, "TfSysSet"}, std::pair{80127000, "TfParam"}}) {
+    for (const auto &[id, name] :
+         {std::pair{80126000, "TfSysSet"}, std::pair{80127000, "TfParam"}}) {
         const auto w = qel::master::WindowFor(id);
         ASSERT_TRUE(w.has_value());
         EXPECT_STREQ(w->className, name);

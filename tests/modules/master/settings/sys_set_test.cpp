@@ -112,21 +112,21 @@ TEST_F(SysSetTest, LoadingReadsEveryEncodingAndASaveStoresItBack)
         int shownTick;      // -1: no tick
         const char *saved;
     } cases[] = {
-        {7, "1", 1, "1"},          // tick
-        {54, nullptr, 0, "0"},     // tick, missing: not ticked
-        {8, "1", 0, "1"},          // inverted tick: "1" is off
-        {9, nullptr, 1, "0"},      // inverted tick, missing: on, stored "0"
-        {97, nullptr, 0, "1"},     // read with default "1": off
+        {7, "1", 1, "1"},      // tick
+        {54, nullptr, 0, "0"}, // tick, missing: not ticked
+        {8, "1", 0, "1"},      // inverted tick: "1" is off
+        {9, nullptr, 1, "0"},  // inverted tick, missing: on, stored "0"
+        {97, nullptr, 0, "1"}, // read with default "1": off
         {1, "07:30:05", -1, "07:30:05"},
-        {53, nullptr, -1, "1"},    // radio, missing: 主治医生
-        {40, "1", -1, "1"},        // charging off
-        {2, "2", -1, "2"},         // list value: 元
-        {29, "1", -1, "1"},        // cash scheme code
-        {88, "2", -1, "2"},        // list index
-        {87, "7", -1, "7"},        // spin
-        {21, "abc", -1, "0"},      // integer edit, unreadable
+        {53, nullptr, -1, "1"}, // radio, missing: 主治医生
+        {40, "1", -1, "1"},     // charging off
+        {2, "2", -1, "2"},      // list value: 元
+        {29, "1", -1, "1"},     // cash scheme code
+        {88, "2", -1, "2"},     // list index
+        {87, "7", -1, "7"},     // spin
+        {21, "abc", -1, "0"},   // integer edit, unreadable
         {22, "-1", -1, "-1"},
-        {4, "1.15", -1, "1.15"},   // text
+        {4, "1.15", -1, "1.15"}, // text
     };
     for (const Case &c : cases)
         if (c.stored)
@@ -165,7 +165,8 @@ TEST_F(SysSetTest, SaveReplacesClassTwoWithCodesOneToNinetySevenAndStoresTheTask
     ASSERT_TRUE(w->BuildSaveSql(sqls));
     const QStringList list = sqls.toQStringList();
     // The tasks follow code 28's row, the charging switch code 97's.
-    const int row28 = int(list.indexOf(QRegularExpression(QStringLiteral(".*values\\('2','28'.*"))));
+    const int row28 =
+        int(list.indexOf(QRegularExpression(QStringLiteral(".*values\\('2','28'.*"))));
     ASSERT_GT(row28, 0);
     EXPECT_EQ(list.mid(row28 + 1, 3),
               QStringList({QStringLiteral("exec p_AddTask @taskname='AutoAdvice_25',  @sql='exec "
@@ -186,9 +187,9 @@ TEST_F(SysSetTest, SaveReplacesClassTwoWithCodesOneToNinetySevenAndStoresTheTask
     EXPECT_EQ(scalar(QStringLiteral("select name from T_Bas_code_detail where classid = 2 and "
                                     "code = '59'")),
               QStringLiteral("门诊工作站开立处方必填设置：西药：频次"));
-    for (const auto &[task, time] : {std::pair{"AutoAdvice_25", "080000"},
-                                     std::pair{"AutoAdvice_26", "123000"},
-                                     std::pair{"AutoAdvice_27", "200009"}})
+    for (const auto &[task, time] :
+         {std::pair{"AutoAdvice_25", "080000"}, std::pair{"AutoAdvice_26", "123000"},
+          std::pair{"AutoAdvice_27", "200009"}})
         EXPECT_EQ(scalar(QStringLiteral("select runtime + '|' + sqltext from T_Sys_Task where "
                                         "taskname = '%1'")
                              .arg(QLatin1String(task))),
@@ -306,7 +307,8 @@ TEST_F(SysSetTest, PaymentGroupsFollowTheirSwitchesAndTheFirstEmptyEditStopsTheS
     EXPECT_EQ(QApplication::focusWidget(), w->PayEdit(QStringLiteral("leAliPublicKeyFile")));
     w->PayEdit(QStringLiteral("leAliPublicKeyFile"))->setText(QStringLiteral("..\\gateway.pem"));
     save(w.get());
-    EXPECT_EQ(hintText(), QStringLiteral("支付宝支付配置-支付宝公钥文件：必须是程序目录下的文件！"));
+    EXPECT_EQ(hintText(),
+              QStringLiteral("支付宝支付配置-支付宝公钥文件：必须是程序目录下的文件！"));
 }
 
 TEST_F(SysSetTest, APackedMemoFillsTheEditsAndASaveWritesCompactJsonWithTheKeyMasked)
@@ -314,8 +316,10 @@ TEST_F(SysSetTest, APackedMemoFillsTheEditsAndASaveWritesCompactJsonWithTheKeyMa
     payRows(QStringLiteral("1"), QStringLiteral("1"), QString::fromLatin1(kGoldenWeChatMemo));
     auto w = open();
     EXPECT_EQ(w->PayEdit(QStringLiteral("leWeChatAppID"))->text(), QStringLiteral("wx0001"));
-    EXPECT_EQ(w->PayEdit(QStringLiteral("leWeChatKeyFile"))->text(), QStringLiteral("cert\\wx_key.pem"));
-    EXPECT_EQ(w->PayEdit(QStringLiteral("leWeChatProductBody"))->text(), QStringLiteral("住院费用"));
+    EXPECT_EQ(w->PayEdit(QStringLiteral("leWeChatKeyFile"))->text(),
+              QStringLiteral("cert\\wx_key.pem"));
+    EXPECT_EQ(w->PayEdit(QStringLiteral("leWeChatProductBody"))->text(),
+              QStringLiteral("住院费用"));
     QLineEdit *key = w->PayEdit(QStringLiteral("leWeChatAppKey"));
     EXPECT_EQ(key->text(), QString::fromLatin1(kGoldenKey));
     EXPECT_EQ(key->echoMode(), QLineEdit::Password);
@@ -340,10 +344,11 @@ TEST_F(SysSetTest, APackedMemoFillsTheEditsAndASaveWritesCompactJsonWithTheKeyMa
                              "\"cert\\\\wx_key.pem\",\"MchID\":\"1990000009\",\"PemFile\":"
                              "\"cert\\\\wx_cert.pem\",\"ProductBody\":\"住院费用\"}"));
     const QJsonObject ali = QJsonDocument::fromJson(memo("104").toUtf8()).object();
-    EXPECT_EQ(ali.keys(), QStringList({QStringLiteral("AppID"), QStringLiteral("PemFile"),
-                                       QStringLiteral("ProductBody"),
-                                       QStringLiteral("PublicKeyFile")}));
-    EXPECT_EQ(ali.value(QStringLiteral("PublicKeyFile")).toString(), QStringLiteral("cert\\gw.pem"));
+    EXPECT_EQ(ali.keys(),
+              QStringList({QStringLiteral("AppID"), QStringLiteral("PemFile"),
+                           QStringLiteral("ProductBody"), QStringLiteral("PublicKeyFile")}));
+    EXPECT_EQ(ali.value(QStringLiteral("PublicKeyFile")).toString(),
+              QStringLiteral("cert\\gw.pem"));
 
     // Neither the key, nor the packed memo, nor the statement carrying it reached a log.
     const QString packed = scalar(QStringLiteral("select memo from T_Bas_code_detail where "
