@@ -193,7 +193,9 @@ protected:
              {QStringLiteral("7"), QStringLiteral("读卡设备"), QStringLiteral("上级目录"),
               QStringLiteral("1"), QStringLiteral("..\\qelfakeconn.dll")},
              {QStringLiteral("8"), QStringLiteral("读卡设备"), QStringLiteral("绝对路径"),
-              QStringLiteral("1"), QStringLiteral("/tmp/libqelfakeconn.so")}});
+              QStringLiteral("1"), QStringLiteral("/tmp/libqelfakeconn.so")},
+             {QStringLiteral("9"), QStringLiteral("读卡设备"), QStringLiteral("无文件"),
+              QStringLiteral("1"), QString()}});
     }
     std::unique_ptr<TfConnector> openList()
     {
@@ -303,4 +305,16 @@ TEST_F(ConnectorTest, TheParametersWindowSavesTheListOnlyOnceItsTabWasOpened)
     TConnectorList::GetInstance()->qelDataSet()->Clear(false);
     w = open();
     EXPECT_FALSE(w->pc->isTabVisible(w->pc->indexOf(w->tsConnector)));
+}
+
+TEST_F(ConnectorTest, TheModuleListFindsItsRowsAndARowWithoutFileSaysSo)
+{
+    auto w = openList();
+    ASSERT_EQ(w->cbbType->count(), 2);
+    w->cbbType->setCurrentIndex(w->cbbType->findText(QStringLiteral("读卡设备")));
+    EXPECT_EQ(w->SG->Row(), rowOf(w.get(), QStringLiteral("7")));
+    clickCell(w.get(), "加载", QStringLiteral("9"));
+    clickCell(w.get(), "配置", QStringLiteral("9"));
+    EXPECT_EQ(hintText(), QStringLiteral("没有找到相关文件"));
+    EXPECT_FALSE(TConnectorList::GetInstance()->QelTestConn()->ISHndDLL(false));
 }
