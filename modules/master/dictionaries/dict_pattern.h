@@ -16,6 +16,7 @@
 #include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "modules/inpatient/registration/shared/filter_base.h"
 
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -27,12 +28,16 @@ namespace qel::master
 // True when the list's grid has a data row selected whose "id" is set and not "0".
 bool HasSelectedRecord(TfFilterBase *list);
 
-template <typename D> bool AddRecord(TfFilterBase *list)
+// prepare, when given, sets the dialog's fields before it is initialised.
+template <typename D>
+bool AddRecord(TfFilterBase *list, const std::function<void(D *)> &prepare = nullptr)
 {
     TQelFormEx::TEventLock lock(list->QelFormEx1, list->act_Add);
     if (lock.Skipped())
         return false;
     auto dialog = std::make_unique<D>();
+    if (prepare)
+        prepare(dialog.get());
     if (dialog->initFm(1, QString(), int(ComponentTag(list->act_Add))))
         qel::baseforms::ShowModalDialog(dialog.get());
     const bool saved = dialog->m_isOK;
@@ -41,7 +46,9 @@ template <typename D> bool AddRecord(TfFilterBase *list)
     return saved;
 }
 
-template <typename D> bool ModifyRecord(TfFilterBase *list, const QString &chooseHint)
+template <typename D>
+bool ModifyRecord(TfFilterBase *list, const QString &chooseHint,
+                  const std::function<void(D *)> &prepare = nullptr)
 {
     TQelFormEx::TEventLock lock(list->QelFormEx1, list->act_Modify);
     if (lock.Skipped())
@@ -51,6 +58,8 @@ template <typename D> bool ModifyRecord(TfFilterBase *list, const QString &choos
         return false;
     }
     auto dialog = std::make_unique<D>();
+    if (prepare)
+        prepare(dialog.get());
     if (dialog->initAltBySG(list->SG, QString(), int(ComponentTag(list->act_Modify))))
         qel::baseforms::ShowModalDialog(dialog.get());
     const bool saved = dialog->m_isOK;

@@ -1,0 +1,31 @@
+#pragma once
+// TfSupplierView ("供应商家", menu id 80101000): the suppliers of T_Bas_Suppliers in the paged
+// list of the dictionary-window pattern (scene "fSupplierView", print code
+// "fSupplierViewPrint"), edited through TfSupplier. Rights: add 80101001, modify 80101002
+// (also "拼音/五笔维护", after which the list is queried again), disable and enable
+// 80101003, export 80101005, print 80101006, refresh 80101007, column settings 80101008.
+
+#include "modules/inpatient/registration/shared/filter_base.h"
+
+class QMenu;
+class QToolButton;
+
+class TfSupplierView : public TfFilterBase
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 kMenuID = 80101000;
+    static constexpr const char *kTable = "T_Bas_Suppliers";
+
+    explicit TfSupplierView(QWidget *parent = nullptr);
+
+    QToolButton *btnAdd = nullptr, *btnModify = nullptr, *btnRefresh = nullptr;
+    QToolButton *btnExport = nullptr, *btnPrint = nullptr, *btnShowCol = nullptr;
+    QToolButton *btnHelp = nullptr, *btnClose = nullptr;
+    QMenu *pmModify = nullptr, *pmPrint = nullptr;
+    TQelAction *ac_PinYin = nullptr;
+
+    void act_AddExecute(QObject *Sender);
+    void act_ModifyExecute(QObject *Sender);
+    void ac_PinYinExecute(QObject *Sender);
+};
