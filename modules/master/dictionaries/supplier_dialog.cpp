@@ -43,14 +43,17 @@ TkivInputGrid *NewContactGrid(TQelForm *form, QWidget *parent, const QString &di
                 sg->InsertRow(-2);
         }
     });
-    if (form)
-        sg->OpenDict(GetDataDictSQL(dictName, true));
-    ClearContactGrid(sg);
+    // The columns are read when the dialog first fills its controls (the session is bound
+    // by then).
+    sg->setProperty("qelContactDict", dictName);
+    Q_UNUSED(form);
     return sg;
 }
 
 void ClearContactGrid(TkivInputGrid *grid)
 {
+    if (!grid->IsDictLoaded())
+        grid->OpenDict(GetDataDictSQL(grid->property("qelContactDict").toString(), true));
     grid->ClearGrid(2);
 }
 

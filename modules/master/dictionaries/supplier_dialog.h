@@ -21,9 +21,9 @@ class TkivLabeledEdit;
 namespace qel::master
 {
 // A contact grid on parent over the column dictionary dictName, editable, with the popup
-// commands "增加行" and "删除行"; two rows to start with.
+// commands "增加行" and "删除行".
 TkivInputGrid *NewContactGrid(TQelForm *form, QWidget *parent, const QString &dictName);
-// Empties the contact grid to its two starting rows.
+// Empties the contact grid to its two starting rows (its columns read on the first call).
 void ClearContactGrid(TkivInputGrid *grid);
 // A labelled edit on a page of a dialog (maxLength 0: no limit).
 TkivLabeledEdit *NewPageEdit(QWidget *page, const char *name, const QString &caption,
