@@ -72,6 +72,26 @@ bool ModifyRecord(TfFilterBase *list, const QString &chooseHint,
 // window) from the database function; the hint says how it went. True when it ran.
 bool RebuildInitials(TfFilterBase *list, const QString &table);
 
+// The tool bar and rights every dictionary list has, for a list whose menu id is menuId:
+// add (Ctrl+N, right menuId + 1), modify (Ctrl+E, + 2; its drop-down holds modifyMenu, which
+// take + 2 too), disable and enable (+ 3), export (+ 5), print with preview and design
+// (+ 6), refresh (+ 7), column settings (+ 8), help and close. A list window derives from
+// TListBar beside its list base and calls SetUpListBar(this, menuId, {...}) in its
+// constructor, before FormCreate().
+struct TListBar {
+    QToolButton *btnAdd = nullptr, *btnModify = nullptr, *btnRefresh = nullptr;
+    QToolButton *btnExport = nullptr, *btnPrint = nullptr, *btnShowCol = nullptr;
+    QToolButton *btnHelp = nullptr, *btnClose = nullptr;
+    QMenu *pmModify = nullptr, *pmPrint = nullptr;
+};
+void SetUpListBar(TfFilterBase *list, TListBar *bar, qint64 menuId,
+                  std::initializer_list<QAction *> modifyMenu);
+template <typename L>
+void SetUpListBar(L *list, qint64 menuId, std::initializer_list<QAction *> modifyMenu)
+{
+    SetUpListBar(list, static_cast<TListBar *>(list), menuId, modifyMenu);
+}
+
 // A tool button for the action on the list's tool bar (before `before` when given).
 QToolButton *AddListButton(TfFilterBase *list, const char *name, QAction *action,
                            QAction *before = nullptr);

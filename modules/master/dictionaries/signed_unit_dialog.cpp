@@ -20,15 +20,8 @@ TfSigndeUnit::TfSigndeUnit(QWidget *parent, qint64 tag) : TfDictDialog(parent, t
     setObjectName(QStringLiteral("fSigndeUnit"));
     setWindowTitle(QStringLiteral("签约单位"));
     resize(640, 420);
-    pcMain = new QTabWidget(pnlClient);
-    pcMain->setObjectName(QStringLiteral("pcMain"));
-    pcMain->setGeometry(4, 4, 624, 300);
-    tsInfo = new QWidget;
-    tsInfo->setObjectName(QStringLiteral("tsInfo"));
-    tsLinkman = new QWidget;
-    tsLinkman->setObjectName(QStringLiteral("tsLinkman"));
-    pcMain->addTab(tsInfo, QStringLiteral("基本信息  "));
-    pcMain->addTab(tsLinkman, QStringLiteral("联系人列表  "));
+    pcMain = qel::master::NewRecordPages(pnlClient, QStringLiteral("基本信息  "), &tsInfo,
+                                         &tsLinkman);
 
     const auto at = [](int col, int row) {
         return QRect(col == 0 ? 90 : 390, 12 + row * 34, 200, 22);
@@ -190,14 +183,9 @@ bool TfSigndeUnit::FunSave()
         QStringList out;
         if (!adding)
             out << QStringLiteral("delete T_Bas_Signed_Unit_linkman where signedunitid = ") + id;
-        TResSql *res = GetQelParam()->qelResSql();
         const auto insert = [&](const qel::master::TColumnValues &values) {
-            res->setTable(QStringLiteral("T_Bas_Signed_Unit_linkman"), QString(), true);
-            // The parent's id expression is composed here, never typed.
-            res->AddParam(QStringLiteral("signedunitid"), parentId, qelStrBare);
-            for (const auto &[column, value] : values)
-                res->AddParam(column, value, qelStrQuoted);
-            out << res->getInsert(false);
+            out << qel::master::ContactInsert(QStringLiteral("T_Bas_Signed_Unit_linkman"),
+                                              QStringLiteral("signedunitid"), parentId, values);
         };
         if (!text(edtLinkName).isEmpty())
             insert({{QStringLiteral("name"), text(edtLinkName)},

@@ -28,34 +28,8 @@ TfSigndeUnitView::TfSigndeUnitView(QWidget *parent) : TfFilterBase(parent, kMenu
     act_Add->setText(QStringLiteral("新增(N)"));
     act_Modify->setText(QStringLiteral("修改(E)"));
     act_Print->setText(QStringLiteral("打印(P)"));
-    act_Add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    act_Modify->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    SetComponentTag(act_Add, 80102001);
-    SetComponentTag(act_Modify, 80102002);
-    SetComponentTag(ac_PinYin, 80102002);
-    SetComponentTag(act_Disable, 80102003);
-    // Enabling writes the same state column as disabling: it asks for the same right.
-    SetComponentTag(act_Enable, 80102003);
+    qel::master::SetUpListBar(this, kMenuID, {ac_PinYin});
     SetComponentTag(ac_Import, 80102004);
-    SetComponentTag(ac_Export, 80102005);
-    for (QObject *print : {act_Print, act_PrintPreview, act_PrintDesign})
-        SetComponentTag(print, 80102006);
-    SetComponentTag(act_Refresh, 80102007);
-    SetComponentTag(ac_ShowCol, 80102008);
-
-    using qel::master::AddButtonMenu;
-    using qel::master::AddListButton;
-    QAction *stateButton = ToolBar2->actions().value(0);
-    btnAdd = AddListButton(this, "btnAdd", act_Add, stateButton);
-    btnModify = AddListButton(this, "btnModify", act_Modify, stateButton);
-    pmModify = AddButtonMenu(btnModify, {ac_PinYin});
-    btnRefresh = AddListButton(this, "btnRefresh", act_Refresh);
-    btnExport = AddListButton(this, "btnExport", ac_Export);
-    btnPrint = AddListButton(this, "btnPrint", act_Print);
-    pmPrint = AddButtonMenu(btnPrint, {act_Print, act_PrintPreview, act_PrintDesign});
-    btnShowCol = AddListButton(this, "btnShowCol", ac_ShowCol);
-    btnHelp = AddListButton(this, "btnHelp", ac_help);
-    btnClose = AddListButton(this, "btnClose", act_Close);
 
     act_Add->OnExecute = [this](QObject *s) { act_AddExecute(s); };
     act_Modify->OnExecute = [this](QObject *s) { act_ModifyExecute(s); };

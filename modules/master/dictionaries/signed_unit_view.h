@@ -6,12 +6,10 @@
 // 80102002 (also "拼音/五笔维护", after which the list stays as it is), disable and enable
 // 80102003, export 80102005, print 80102006, refresh 80102007, column settings 80102008.
 
-#include "modules/inpatient/registration/shared/filter_base.h"
+#include "modules/master/dictionaries/dict_pattern.h"
 
-class QMenu;
-class QToolButton;
 
-class TfSigndeUnitView : public TfFilterBase
+class TfSigndeUnitView : public TfFilterBase, public qel::master::TListBar
 {
     Q_OBJECT
 public:
@@ -20,10 +18,6 @@ public:
 
     explicit TfSigndeUnitView(QWidget *parent = nullptr);
 
-    QToolButton *btnAdd = nullptr, *btnModify = nullptr, *btnRefresh = nullptr;
-    QToolButton *btnExport = nullptr, *btnPrint = nullptr, *btnShowCol = nullptr;
-    QToolButton *btnHelp = nullptr, *btnClose = nullptr;
-    QMenu *pmModify = nullptr, *pmPrint = nullptr;
     TQelAction *ac_PinYin = nullptr;
     TQelAction *ac_Import = nullptr;
 

@@ -80,6 +80,32 @@ QList<int> NamedContactRows(TkivInputGrid *grid)
     return rows;
 }
 
+QTabWidget *NewRecordPages(QWidget *client, const QString &recordCaption, QWidget **record,
+                           QWidget **contacts)
+{
+    auto *tabs = new QTabWidget(client);
+    tabs->setObjectName(QStringLiteral("pcMain"));
+    tabs->setGeometry(4, 4, 624, 300);
+    *record = new QWidget;
+    (*record)->setObjectName(QStringLiteral("tsInfo"));
+    *contacts = new QWidget;
+    (*contacts)->setObjectName(QStringLiteral("tsLinkman"));
+    tabs->addTab(*record, recordCaption);
+    tabs->addTab(*contacts, QStringLiteral("联系人列表  "));
+    return tabs;
+}
+
+QString ContactInsert(const QString &table, const QString &parentColumn, const QString &parentId,
+                      const TColumnValues &values)
+{
+    TResSql *res = GetQelParam()->qelResSql();
+    res->setTable(table, QString(), true);
+    res->AddParam(parentColumn, parentId, qelStrBare);
+    for (const auto &[column, value] : values)
+        res->AddParam(column, value, qelStrQuoted);
+    return res->getInsert(false);
+}
+
 bool AskNewCode(const QString &code)
 {
     TAppPara *para = GetAppPara();
@@ -97,15 +123,8 @@ TfSupplier::TfSupplier(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     setObjectName(QStringLiteral("fSupplier"));
     setWindowTitle(QStringLiteral("供应商家"));
     resize(640, 420);
-    pcMain = new QTabWidget(pnlClient);
-    pcMain->setObjectName(QStringLiteral("pcMain"));
-    pcMain->setGeometry(4, 4, 624, 300);
-    tsInfo = new QWidget;
-    tsInfo->setObjectName(QStringLiteral("tsInfo"));
-    tsLinkman = new QWidget;
-    tsLinkman->setObjectName(QStringLiteral("tsLinkman"));
-    pcMain->addTab(tsInfo, QStringLiteral("供应商信息  "));
-    pcMain->addTab(tsLinkman, QStringLiteral("联系人列表  "));
+    pcMain = qel::master::NewRecordPages(pnlClient, QStringLiteral("供应商信息  "), &tsInfo,
+                                         &tsLinkman);
 
     const auto at = [](int col, int row) {
         return QRect(col == 0 ? 90 : 390, 12 + row * 34, 200, 22);
@@ -294,14 +313,9 @@ bool TfSupplier::FunSave()
         QStringList out;
         if (!adding)
             out << QStringLiteral("delete T_Bas_Suppliers_linkman where suppliersid = ") + id;
-        TResSql *res = GetQelParam()->qelResSql();
         const auto insert = [&](const qel::master::TColumnValues &values) {
-            res->setTable(QStringLiteral("T_Bas_Suppliers_linkman"), QString(), true);
-            // The parent's id expression is composed here, never typed.
-            res->AddParam(QStringLiteral("suppliersid"), parentId, qelStrBare);
-            for (const auto &[column, value] : values)
-                res->AddParam(column, value, qelStrQuoted);
-            out << res->getInsert(false);
+            out << qel::master::ContactInsert(QStringLiteral("T_Bas_Suppliers_linkman"),
+                                              QStringLiteral("suppliersid"), parentId, values);
         };
         insert({{QStringLiteral("name"), text(edtLinkName)},
                 {QStringLiteral("sex"), cbbLinkSex->QelValue().trimmed()},

@@ -28,6 +28,13 @@ void ClearContactGrid(TkivInputGrid *grid);
 // A labelled edit on a page of a dialog (maxLength 0: no limit).
 TkivLabeledEdit *NewPageEdit(QWidget *page, const char *name, const QString &caption,
                              int maxLength, const QRect &geometry);
+// The two pages of a contact dialog on its client panel: the record and the contact grid.
+QTabWidget *NewRecordPages(QWidget *client, const QString &recordCaption, QWidget **record,
+                           QWidget **contacts);
+// One contact row's insert: parentColumn takes the parent's id expression (composed by
+// SaveWithChildren, never typed), the values go in quoted.
+QString ContactInsert(const QString &table, const QString &parentColumn, const QString &parentId,
+                      const TColumnValues &values);
 // "编号【code】已存在！是否重新生成新编号？": true when the user answers Yes.
 bool AskNewCode(const QString &code);
 // The rows of the contact grid holding a name.

@@ -5,12 +5,10 @@
 // (also "拼音/五笔维护", after which the list is queried again), disable and enable
 // 80101003, export 80101005, print 80101006, refresh 80101007, column settings 80101008.
 
-#include "modules/inpatient/registration/shared/filter_base.h"
+#include "modules/master/dictionaries/dict_pattern.h"
 
-class QMenu;
-class QToolButton;
 
-class TfSupplierView : public TfFilterBase
+class TfSupplierView : public TfFilterBase, public qel::master::TListBar
 {
     Q_OBJECT
 public:
@@ -19,10 +17,6 @@ public:
 
     explicit TfSupplierView(QWidget *parent = nullptr);
 
-    QToolButton *btnAdd = nullptr, *btnModify = nullptr, *btnRefresh = nullptr;
-    QToolButton *btnExport = nullptr, *btnPrint = nullptr, *btnShowCol = nullptr;
-    QToolButton *btnHelp = nullptr, *btnClose = nullptr;
-    QMenu *pmModify = nullptr, *pmPrint = nullptr;
     TQelAction *ac_PinYin = nullptr;
 
     void act_AddExecute(QObject *Sender);

@@ -9,13 +9,10 @@
 // 80105002 (also "拼音/五笔维护"), disable and enable 80105003, export 80105005, print
 // 80105006, refresh 80105007, column settings 80105008.
 
-#include "modules/inpatient/registration/shared/filter_base.h"
-
-class QMenu;
-class QToolButton;
+#include "modules/master/dictionaries/dict_pattern.h"
 class TkivComboEdit;
 
-class TfDrugWhView : public TfFilterBase
+class TfDrugWhView : public TfFilterBase, public qel::master::TListBar
 {
     Q_OBJECT
 public:
@@ -27,10 +24,6 @@ public:
     explicit TfDrugWhView(QWidget *parent = nullptr);
 
     TkivComboEdit *cbeType = nullptr;
-    QToolButton *btnAdd = nullptr, *btnModify = nullptr, *btnRefresh = nullptr;
-    QToolButton *btnExport = nullptr, *btnPrint = nullptr, *btnShowCol = nullptr;
-    QToolButton *btnHelp = nullptr, *btnClose = nullptr;
-    QMenu *pmModify = nullptr, *pmPrint = nullptr;
     TQelAction *ac_PinYin = nullptr;
 
     void SetCondition() override;
