@@ -222,3 +222,24 @@ TEST_F(Warehouses, ASupplierAddedFromTheDialogKeepsEarlierTicks)
     EXPECT_EQ(d.SG->Row(), before);
     EXPECT_EQ(d.SG->GetValue(QStringLiteral("name"), QString(), before), QStringLiteral("新华药业"));
 }
+
+TEST_F(Warehouses, ClassesStillInUseAreTickedAgainOnSave)
+{
+    exec(QStringLiteral("update T_Bas_Commodities_Dict set commoditiesclassid = 11 where id = 1001"));
+    TfDrugWh d;
+    ASSERT_TRUE(d.initFm(2, QStringLiteral("1"), 80105002));
+    show(&d);
+    clickNode(d.TV, nodeById(d.TV, QStringLiteral("11")), true);
+    clickNode(d.TV, nodeById(d.TV, QStringLiteral("12")), true);
+    ASSERT_TRUE(d.FunSave()) << boxes.join(QLatin1Char('|')).toStdString() << " / "
+                             << hintText().toStdString() << " / "
+                             << sessionErrors.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("已存在的分类【西药,】 不可修改 已默认选中")});
+    const QString classes = QLatin1Char(',') +
+                            scalar(QStringLiteral("select classlist from T_Bas_Drug_Warehouse "
+                                                  "where id = 1")) +
+                            QLatin1Char(',');
+    EXPECT_TRUE(classes.contains(QStringLiteral(",11,"))) << classes.toStdString();
+    EXPECT_FALSE(classes.contains(QStringLiteral(",12,"))) << classes.toStdString();
+    exec(QStringLiteral("update T_Bas_Drug_Warehouse set classlist = '1,11,12,13' where id = 1"));
+}
