@@ -207,9 +207,10 @@ insert or ignore into T_Sys_Pinyin(letter, py1, wb) values
   ('库', 'K', 'YLK'), ('材', 'C', 'SFTT'), ('物', 'W', 'TRQR'), ('资', 'Z', 'UQWM'),
   ('西', 'X', 'SGHG'), ('房', 'F', 'YNYV');
 
+-- Under the general group, where the code-list file puts every class of its own.
 insert or ignore into t_bas_code_class(id, name, pid, type, orderno) values
-  (61, '供应商类型', 0, 1, 61),
-  (98, '仓库类型', 0, 1, 98);
+  (61, '供应商类型', 90001, 1, 61),
+  (98, '仓库类型', 90001, 1, 98);
 insert or ignore into T_Bas_code_detail(classid, code, name, value, memo, pinyin, wb, orderno) values
   (13, '1', '男', '', '', 'N', 'L', 1),
   (13, '2', '女', '', '', 'N', 'V', 2),
