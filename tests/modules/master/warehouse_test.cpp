@@ -9,16 +9,46 @@
 #include "modules/master/dictionaries/supplier_dialog.h"
 #include "modules/master/dictionaries/warehouse_dialog.h"
 #include "modules/master/dictionaries/warehouse_view.h"
+#include "modules/master/master_table.h"
+#include "modules/inpatient/registration/shared/input_base.h"
 #include "tests/modules/master/master_fixture.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/when_shown.h"
 
 #include <QCheckBox>
+#include <QTimer>
 
 using namespace qelmastertest;
 
 namespace
 {
+// The class dialog another window lends: records how it was opened and, once shown, runs
+// the test's step as the user's add and closes.
+class ClassDialogDouble : public TfInputBase
+{
+public:
+    ClassDialogDouble() { FormCreate(); }
+    bool initFm(int iOpt, const QString &sValue, int iPrivilegeID) override
+    {
+        TfInputBase::initFm(iOpt, sValue, iPrivilegeID);
+        opened = QStringLiteral("%1/%2/%3").arg(iOpt).arg(sValue).arg(iPrivilegeID);
+        return true;
+    }
+    static inline QString opened;
+    static inline std::function<void(ClassDialogDouble *)> onShown;
+
+protected:
+    void showEvent(QShowEvent *e) override
+    {
+        TfInputBase::showEvent(e);
+        QTimer::singleShot(0, this, [this] {
+            if (onShown)
+                onShown(this);
+            setModalResult(1);
+        });
+    }
+};
+
 class Warehouses : public MasterWindowTest
 {
 protected:
@@ -242,4 +272,36 @@ TEST_F(Warehouses, ClassesStillInUseAreTickedAgainOnSave)
     EXPECT_TRUE(classes.contains(QStringLiteral(",11,"))) << classes.toStdString();
     EXPECT_FALSE(classes.contains(QStringLiteral(",12,"))) << classes.toStdString();
     exec(QStringLiteral("update T_Bas_Drug_Warehouse set classlist = '1,11,12,13' where id = 1"));
+}
+
+TEST_F(Warehouses, AClassAddedFromTheDialogKeepsEarlierTicks)
+{
+    {
+        TfDrugWh without;
+        EXPECT_FALSE(without.btnClassAdd->isEnabled()) << "no class dialog registered";
+    }
+    qel::master::RegisterWindow(QStringLiteral("TfCommoditiesClass"),
+                                []() -> TQelForm * { return new ClassDialogDouble; });
+    ClassDialogDouble::onShown = [this](ClassDialogDouble *d) {
+        exec(QStringLiteral("insert into T_Bas_Commodities_Class(id, code, name, parentid, "
+                            "itemtype) values (23, '23', '缝合线', 2, 1)"));
+        d->m_sOnlyid = QStringLiteral("23");
+        d->m_isOK = true;
+    };
+    TfDrugWh d;
+    d.m_sItemType = QStringLiteral("1");
+    ASSERT_TRUE(d.initFm(1, QString(), 80105001));
+    show(&d);
+    ASSERT_TRUE(d.btnClassAdd->isEnabled());
+    clickNode(d.TV, nodeById(d.TV, QStringLiteral("21")), true);
+    QTest::mouseClick(d.btnClassAdd, Qt::LeftButton);
+    settle();
+    qel::master::RegisterWindow(QStringLiteral("TfCommoditiesClass"), nullptr);
+    ClassDialogDouble::onShown = nullptr;
+    exec(QStringLiteral("delete from T_Bas_Commodities_Class where id = 23"));
+    EXPECT_EQ(ClassDialogDouble::opened, QStringLiteral("1/2/80106001")) << "under top class 2";
+    ASSERT_NE(nodeById(d.TV, QStringLiteral("23")), nullptr) << "the tree read again";
+    EXPECT_EQ(d.TV->GetSelectNodeID(), QStringLiteral("23"));
+    EXPECT_TRUE(d.TV->GetNodeChecked(nodeById(d.TV, QStringLiteral("21"))));
+    EXPECT_FALSE(d.TV->GetNodeChecked(nodeById(d.TV, QStringLiteral("22"))));
 }
