@@ -305,3 +305,33 @@ TEST_F(Warehouses, AClassAddedFromTheDialogKeepsEarlierTicks)
     EXPECT_TRUE(d.TV->GetNodeChecked(nodeById(d.TV, QStringLiteral("21"))));
     EXPECT_FALSE(d.TV->GetNodeChecked(nodeById(d.TV, QStringLiteral("22"))));
 }
+
+TEST_F(Warehouses, SearchesFindTheNextMatchAndWrap)
+{
+    TfDrugWh d;
+    ASSERT_TRUE(d.initFm(1, QString(), 80105001));
+    show(&d);
+    ASSERT_EQ(d.TV->GetSelectNodeID(), QStringLiteral("11")) << "the second node to start with";
+    d.edtDrugClassSearch->setFocus();
+    typeText(d.edtDrugClassSearch, QStringLiteral("中"));
+    QStringList found;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(d.edtDrugClassSearch, Qt::Key_Return);
+        found << d.TV->GetSelectNodeID();
+    }
+    EXPECT_EQ(found, (QStringList{QStringLiteral("12"), QStringLiteral("13"), QStringLiteral("12")}));
+    d.TV->setFocus();
+    QTest::keyClick(d.TV, Qt::Key_Return);
+    EXPECT_TRUE(d.edtSupplierSearch->hasFocus()) << "Enter in the tree goes on to the suppliers";
+
+    typeText(d.edtSupplierSearch, QStringLiteral("器械"));
+    QTest::keyClick(d.edtSupplierSearch, Qt::Key_Return);
+    EXPECT_TRUE(d.SG->hasFocus());
+    EXPECT_EQ(d.SG->Row(), 2);
+    QTest::keyClick(d.SG, Qt::Key_F3);
+    EXPECT_EQ(d.SG->Row(), 2) << "no other match: the search stops where it started";
+    d.edtSupplierSearch->clear();
+    d.edtSupplierSearch->setFocus();
+    QTest::keyClick(d.edtSupplierSearch, Qt::Key_Return);
+    EXPECT_TRUE(d.SG->hasFocus());
+}
