@@ -60,7 +60,8 @@ void normaliseDrug(TColumns &columns)
         dosageUnit == valueOf(columns, QStringLiteral("baseunitcode")).trimmed())
         dosage = QStringLiteral("1");
     setValue(columns, QStringLiteral("dosage"), dosage);
-    setValue(columns, QStringLiteral("jlxs"), oneWhenEmpty(valueOf(columns, QStringLiteral("jlxs"))));
+    setValue(columns, QStringLiteral("jlxs"),
+             oneWhenEmpty(valueOf(columns, QStringLiteral("jlxs"))));
     setValue(columns, QStringLiteral("baseflag"),
              valueOf(columns, QStringLiteral("basecode")).trimmed().isEmpty()
                  ? QStringLiteral("0")
@@ -171,7 +172,8 @@ TColumns ItemTypeColumns(TItemType type, const QString &baseUnit)
                  {QStringLiteral("dosageunitcode"), one},
                  {QStringLiteral("dosage"), one}};
     if (type == TItemType::Material)
-        out << QPair{QStringLiteral("feeclassid"), one} << QPair{QStringLiteral("packingratio"), one}
+        out << QPair{QStringLiteral("feeclassid"), one}
+            << QPair{QStringLiteral("packingratio"), one}
             << QPair{QStringLiteral("packingunitcode"), baseUnit};
     return out;
 }
@@ -226,10 +228,9 @@ QStringList SaveStatements(const TCommodity &c, const TSaveKeys &keys, const TIn
             << QStringLiteral("delete %1 where drugid = %2").arg(QLatin1String(kUsage), sid)
             << QStringLiteral("delete %1 where goodsid = %2").arg(QLatin1String(kFloor), sid);
     }
-    const QString record =
-        statement(*res, QLatin1String(kDict),
-                  adding ? QString() : QStringLiteral(" id = ") + QString::number(*id), row,
-                  adding, error);
+    const QString record = statement(
+        *res, QLatin1String(kDict),
+        adding ? QString() : QStringLiteral(" id = ") + QString::number(*id), row, adding, error);
     if (record.isEmpty())
         return {};
     out << record;
@@ -260,17 +261,17 @@ QStringList SaveStatements(const TCommodity &c, const TSaveKeys &keys, const TIn
     }
     if (c.usage) {
         const TUsage &u = *c.usage;
-        const QString sql = statement(
-            *res, QLatin1String(kUsage), QString(),
-            {{QStringLiteral("drugid"), QStringLiteral("0")},
-             {QStringLiteral("skintestflag"), u.skintest ? QStringLiteral("1") : QStringLiteral("0")},
-             {QStringLiteral("usage"), u.usage},
-             {QStringLiteral("wayid"), u.wayid},
-             {QStringLiteral("footnote"), u.footnote},
-             {QStringLiteral("frequencyid"), u.frequencyid},
-             {QStringLiteral("orderno"), QStringLiteral("0")},
-             {QStringLiteral("insertid"), key}},
-            true, error);
+        const QString sql = statement(*res, QLatin1String(kUsage), QString(),
+                                      {{QStringLiteral("drugid"), QStringLiteral("0")},
+                                       {QStringLiteral("skintestflag"),
+                                        u.skintest ? QStringLiteral("1") : QStringLiteral("0")},
+                                       {QStringLiteral("usage"), u.usage},
+                                       {QStringLiteral("wayid"), u.wayid},
+                                       {QStringLiteral("footnote"), u.footnote},
+                                       {QStringLiteral("frequencyid"), u.frequencyid},
+                                       {QStringLiteral("orderno"), QStringLiteral("0")},
+                                       {QStringLiteral("insertid"), key}},
+                                      true, error);
         if (sql.isEmpty())
             return {};
         out << sql;

@@ -63,9 +63,9 @@ struct TStockFloor {
 
 struct TCommodity {
     TItemType itemType = TItemType::Drug;
-    QString id;        // the record's id when modifying; empty when adding
-    QString typedName; // the name as typed: stored trimmed, namelen counts it untrimmed
-    TColumns columns;  // the dialog's other columns (code, units, classes, ...)
+    QString id;             // the record's id when modifying; empty when adding
+    QString typedName;      // the name as typed: stored trimmed, namelen counts it untrimmed
+    TColumns columns;       // the dialog's other columns (code, units, classes, ...)
     QStringList tradeNames; // drugs: the trade-name grid in grid order
     QString producearea;    // the record's producing area; every unit row takes it
     QList<TPriceRow> prices;

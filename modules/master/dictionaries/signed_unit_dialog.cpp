@@ -20,8 +20,8 @@ TfSigndeUnit::TfSigndeUnit(QWidget *parent, qint64 tag) : TfDictDialog(parent, t
     setObjectName(QStringLiteral("fSigndeUnit"));
     setWindowTitle(QStringLiteral("签约单位"));
     resize(640, 420);
-    pcMain = qel::master::NewRecordPages(pnlClient, QStringLiteral("基本信息  "), &tsInfo,
-                                         &tsLinkman);
+    pcMain =
+        qel::master::NewRecordPages(pnlClient, QStringLiteral("基本信息  "), &tsInfo, &tsLinkman);
 
     const auto at = [](int col, int row) {
         return QRect(col == 0 ? 90 : 390, 12 + row * 34, 200, 22);
@@ -93,9 +93,9 @@ void TfSigndeUnit::initAdd()
     BeginAdd();
     pcMain->setCurrentIndex(0);
     edtCode->setText(ProposeCode());
-    for (TkivLabeledEdit *e : {edtName, edtScode, edtAddress, edtAccount, edtBank, edtEmail,
-                               edtOrderNo, edtPinYin, edtWB, edtMemo, edtLinkName, edtLinkPhone,
-                               edtLinkJob, edtLinkMmo})
+    for (TkivLabeledEdit *e :
+         {edtName, edtScode, edtAddress, edtAccount, edtBank, edtEmail, edtOrderNo, edtPinYin,
+          edtWB, edtMemo, edtLinkName, edtLinkPhone, edtLinkJob, edtLinkMmo})
         e->clear();
     qel::master::ClearContactGrid(SG);
 }

@@ -23,8 +23,8 @@ TfSigndeUnitView::TfSigndeUnitView(QWidget *parent) : TfFilterBase(parent, kMenu
 
     ac_PinYin = new TQelAction(QStringLiteral("ac_PinYin"), QStringLiteral("拼音/五笔维护"),
                                QKeySequence(), this);
-    ac_Import = new TQelAction(QStringLiteral("ac_Import"), QStringLiteral("导入"),
-                               QKeySequence(), this);
+    ac_Import =
+        new TQelAction(QStringLiteral("ac_Import"), QStringLiteral("导入"), QKeySequence(), this);
     act_Add->setText(QStringLiteral("新增(N)"));
     act_Modify->setText(QStringLiteral("修改(E)"));
     act_Print->setText(QStringLiteral("打印(P)"));

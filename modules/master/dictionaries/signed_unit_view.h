@@ -8,7 +8,6 @@
 
 #include "modules/master/dictionaries/dict_pattern.h"
 
-
 class TfSigndeUnitView : public TfFilterBase, public qel::master::TListBar
 {
     Q_OBJECT

@@ -4,11 +4,11 @@
 #include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
+#include "core/session/app_para.h"
 #include "core/sql/res_sql.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
-#include "core/session/app_para.h"
 #include "platform/vcl/message_box.h"
 
 #include <QAction>
@@ -57,8 +57,8 @@ void ClearContactGrid(TkivInputGrid *grid)
     grid->ClearGrid(2);
 }
 
-TkivLabeledEdit *NewPageEdit(QWidget *page, const char *name, const QString &caption,
-                             int maxLength, const QRect &geometry)
+TkivLabeledEdit *NewPageEdit(QWidget *page, const char *name, const QString &caption, int maxLength,
+                             const QRect &geometry)
 {
     auto *edit = new TkivLabeledEdit(page);
     edit->setObjectName(QLatin1String(name));
@@ -123,8 +123,8 @@ TfSupplier::TfSupplier(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     setObjectName(QStringLiteral("fSupplier"));
     setWindowTitle(QStringLiteral("供应商家"));
     resize(640, 420);
-    pcMain = qel::master::NewRecordPages(pnlClient, QStringLiteral("供应商信息  "), &tsInfo,
-                                         &tsLinkman);
+    pcMain =
+        qel::master::NewRecordPages(pnlClient, QStringLiteral("供应商信息  "), &tsInfo, &tsLinkman);
 
     const auto at = [](int col, int row) {
         return QRect(col == 0 ? 90 : 390, 12 + row * 34, 200, 22);
@@ -167,8 +167,8 @@ TfSupplier::TfSupplier(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     // A name typed into the last row opens one more row below it.
     SG->OnQelEditChange = [this](QObject *, QWidget *) {
         const int row = SG->EditorRow();
-        if (SG->GetFieldName(SG->EditorCol()).compare(QLatin1String("name"),
-                                                      Qt::CaseInsensitive) == 0 &&
+        if (SG->GetFieldName(SG->EditorCol()).compare(QLatin1String("name"), Qt::CaseInsensitive) ==
+                0 &&
             row == SG->GetUseRowCount() - 1)
             SG->InsertRow(-2);
     };
@@ -198,9 +198,9 @@ void TfSupplier::initAdd()
     pcMain->setCurrentIndex(0);
     edtCode->setText(ProposeCode());
     // The type keeps its value for the next supplier.
-    for (TkivLabeledEdit *e : {edtName, edtSCode, edtOrderNo, edtLinkName, edtLinkEmail,
-                               edtLinklFax, edtLinkMemo, edtLinkPhone, edtLinkCellPhone,
-                               edtAddress, edtPinYin, edtWB})
+    for (TkivLabeledEdit *e :
+         {edtName, edtSCode, edtOrderNo, edtLinkName, edtLinkEmail, edtLinklFax, edtLinkMemo,
+          edtLinkPhone, edtLinkCellPhone, edtAddress, edtPinYin, edtWB})
         e->clear();
     if (cbbLinkSex->count() > 0)
         cbbLinkSex->setCurrentIndex(0);
@@ -265,8 +265,8 @@ bool TfSupplier::NormaliseDefaultMark()
         return false;
     for (int r = SG->FixedRows(); r < SG->GetUseRowCount(); ++r)
         if (!SG->IsEmptyRow(r))
-            SG->SetValue(QStringLiteral("flag"), r == marked ? QStringLiteral("1") : QStringLiteral("0"),
-                         r);
+            SG->SetValue(QStringLiteral("flag"),
+                         r == marked ? QStringLiteral("1") : QStringLiteral("0"), r);
     return true;
 }
 

@@ -7,7 +7,6 @@
 
 #include "modules/master/dictionaries/dict_pattern.h"
 
-
 class TfSupplierView : public TfFilterBase, public qel::master::TListBar
 {
     Q_OBJECT

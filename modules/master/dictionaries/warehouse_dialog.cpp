@@ -20,7 +20,6 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
-
 #include <memory>
 #include <optional>
 
@@ -29,9 +28,9 @@ using qel::master::NewPageEdit;
 
 namespace
 {
-constexpr const char *kClassDialog = "TfCommoditiesClass";
+constexpr const char *kWarehouseClassDialog = "TfCommoditiesClass";
 
-std::optional<qint64> whInteger(const QString &text)
+std::optional<qint64> warehouseInteger(const QString &text)
 {
     bool ok = false;
     const qint64 v = text.trimmed().toLongLong(&ok);
@@ -53,7 +52,8 @@ TfDrugWh::TfDrugWh(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     edtName = NewPageEdit(p, "edtName", QStringLiteral("名  称："), 15, QRect(240, 8, 150, 22));
     edtName->setQelNeeded(true);
     edtSCode = NewPageEdit(p, "edtSCode", QStringLiteral("简码："), 1, QRect(450, 8, 60, 22));
-    edtOrderNo = NewPageEdit(p, "edtOrderNo", QStringLiteral("排序号："), 5, QRect(580, 8, 150, 22));
+    edtOrderNo =
+        NewPageEdit(p, "edtOrderNo", QStringLiteral("排序号："), 5, QRect(580, 8, 150, 22));
     chkLotNo = new QCheckBox(QStringLiteral("支持批号/有效期/产地"), p);
     chkLotNo->setObjectName(QStringLiteral("chkLotNo"));
     chkLotNo->setGeometry(20, 40, 180, 22);
@@ -71,8 +71,8 @@ TfDrugWh::TfDrugWh(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     gbClass = new QGroupBox(QStringLiteral("商品分类权限："), p);
     gbClass->setObjectName(QStringLiteral("gbClass"));
     gbClass->setGeometry(8, 70, 300, 340);
-    edtDrugClassSearch =
-        NewPageEdit(gbClass, "edtDrugClassSearch", QStringLiteral("检索："), 30, QRect(50, 20, 160, 22));
+    edtDrugClassSearch = NewPageEdit(gbClass, "edtDrugClassSearch", QStringLiteral("检索："), 30,
+                                     QRect(50, 20, 160, 22));
     btnClassAdd = new TkivBitBtn(gbClass);
     btnClassAdd->setObjectName(QStringLiteral("btnClassAdd"));
     btnClassAdd->setText(QStringLiteral("增加"));
@@ -92,8 +92,8 @@ TfDrugWh::TfDrugWh(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     gbSupplier = new QGroupBox(QStringLiteral("供应商列表："), p);
     gbSupplier->setObjectName(QStringLiteral("gbSupplier"));
     gbSupplier->setGeometry(316, 70, 430, 340);
-    edtSupplierSearch =
-        NewPageEdit(gbSupplier, "edtSupplierSearch", QStringLiteral("检索："), 30, QRect(50, 20, 200, 22));
+    edtSupplierSearch = NewPageEdit(gbSupplier, "edtSupplierSearch", QStringLiteral("检索："), 30,
+                                    QRect(50, 20, 200, 22));
     btnSupplierAdd = new TkivBitBtn(gbSupplier);
     btnSupplierAdd->setObjectName(QStringLiteral("btnSupplierAdd"));
     btnSupplierAdd->setText(QStringLiteral("增加"));
@@ -111,20 +111,19 @@ TfDrugWh::TfDrugWh(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     lblNotice->setGeometry(10, 414, 700, 20);
 
     connect(chkLotNo, &QCheckBox::toggled, this, [this] { flagToggled(chkLotNo, chkNegative); });
-    connect(chkNegative, &QCheckBox::toggled, this,
-            [this] { flagToggled(chkNegative, chkLotNo); });
+    connect(chkNegative, &QCheckBox::toggled, this, [this] { flagToggled(chkNegative, chkLotNo); });
     // Leaving the name makes its initials for the save; nothing is shown.
     connect(edtName, &QLineEdit::editingFinished, this,
             [this] { m_sPinyin = GetQelParam()->getPinyin(edtName->text().trimmed(), m_sWb); });
     connect(btnClassAdd, &QPushButton::clicked, this, [this] { btnClassAddClick(); });
     connect(btnSupplierAdd, &QPushButton::clicked, this, [this] { btnSupplierAddClick(); });
-    for (QObject *o : {static_cast<QObject *>(edtDrugClassSearch),
-                       static_cast<QObject *>(edtSupplierSearch), static_cast<QObject *>(TV),
-                       static_cast<QObject *>(SG)})
+    for (QObject *o :
+         {static_cast<QObject *>(edtDrugClassSearch), static_cast<QObject *>(edtSupplierSearch),
+          static_cast<QObject *>(TV), static_cast<QObject *>(SG)})
         o->installEventFilter(this);
     act_Save->OnExecute = [this](QObject *) { FunSave(); };
     FormCreate();
-    btnClassAdd->setEnabled(qel::master::IsRegistered(QLatin1String(kClassDialog)));
+    btnClassAdd->setEnabled(qel::master::IsRegistered(QLatin1String(kWarehouseClassDialog)));
 }
 
 QString TfDrugWh::KindCaption() const
@@ -165,7 +164,7 @@ void TfDrugWh::flagToggled(QCheckBox *box, QCheckBox *other)
 
 bool TfDrugWh::loadClasses()
 {
-    const std::optional<qint64> type = whInteger(m_sItemType);
+    const std::optional<qint64> type = warehouseInteger(m_sItemType);
     if (!type || !TV->OpenData(QStringLiteral("select ID,parentid pid ,name   from "
                                               "T_Bas_Commodities_Class where state =0 and "
                                               "itemtype=") +
@@ -219,14 +218,15 @@ void TfDrugWh::initAdd()
 
 bool TfDrugWh::initModify(const QString &sId)
 {
-    const std::optional<qint64> id = whInteger(sId);
+    const std::optional<qint64> id = warehouseInteger(sId);
     if (!id)
         return false;
     TDM *dm = GetDM();
     // The row's own kind decides the tree, the caption and the boxes.
-    if (dm && OpenSQL(QStringLiteral(" select top 1 itemtype  from V_Bas_Drug_Warehouse where id =  ") +
-                          QString::number(*id),
-                      dm->qry1) &&
+    if (dm &&
+        OpenSQL(QStringLiteral(" select top 1 itemtype  from V_Bas_Drug_Warehouse where id =  ") +
+                    QString::number(*id),
+                dm->qry1) &&
         !dm->qry1->IsEmpty()) {
         const QString kind = dm->getFieldByName(QStringLiteral("itemtype")).trimmed();
         if (kind != m_sItemType) {
@@ -280,7 +280,7 @@ QString TfDrugWh::SupplierList() const
     for (int r = SG->FixedRows(); r < SG->GetUseRowCount(); ++r)
         if (SG->GetChecked(r)) {
             const QString id = SG->GetValue(QStringLiteral("id"), QString(), r).trimmed();
-            if (whInteger(id))
+            if (warehouseInteger(id))
                 out += id + QLatin1Char(',');
         }
     return out;
@@ -310,15 +310,16 @@ bool TfDrugWh::CheckFMErr()
     if (edtName->text().trimmed().isEmpty())
         errors.Add(edtName, QStringLiteral("名称不可为空"));
     if (!code.isEmpty() && code != m_sOldCode &&
-        CountOf(this, QStringLiteral("select count(*) count from T_Bas_Drug_Warehouse where code = ") +
-                          SqlQuoted(code)) != 0)
+        CountOf(this,
+                QStringLiteral("select count(*) count from T_Bas_Drug_Warehouse where code = ") +
+                    SqlQuoted(code)) != 0)
         errors.Add(edtCode, QStringLiteral("编号已存在"));
     return errors.Finish();
 }
 
 void TfDrugWh::keepUsedClasses()
 {
-    const std::optional<qint64> dwh = whInteger(m_sInitValues);
+    const std::optional<qint64> dwh = warehouseInteger(m_sInitValues);
     if (m_iOpt != 2 || !dwh || m_sLoadedClassList.isEmpty())
         return;
     const QString checked = QLatin1Char(',') + TV->GetTreeID(true) + QLatin1Char(',');
@@ -326,14 +327,16 @@ void TfDrugWh::keepUsedClasses()
     TDM *dm = GetDM();
     QStringList names;
     for (const QString &piece : m_sLoadedClassList.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const std::optional<qint64> cls = whInteger(piece);
+        const std::optional<qint64> cls = warehouseInteger(piece);
         if (!cls || checked.contains(QLatin1Char(',') + QString::number(*cls) + QLatin1Char(',')))
             continue;
-        if (!dm || !session->setSqlAppCode(QStringLiteral("sql"), QStringLiteral("fWarehouseClass")))
+        if (!dm ||
+            !session->setSqlAppCode(QStringLiteral("sql"), QStringLiteral("fWarehouseClass")))
             return;
         session->qelResSql()->AddParam(QStringLiteral("commoditiesclassid"), QString::number(*cls),
                                        qelStrQuoted);
-        session->qelResSql()->AddParam(QStringLiteral("dwhid"), QString::number(*dwh), qelStrQuoted);
+        session->qelResSql()->AddParam(QStringLiteral("dwhid"), QString::number(*dwh),
+                                       qelStrQuoted);
         const QString sql = session->qelResSql()->getsql();
         if (sql.isEmpty() || !OpenSQL(sql, dm->qry1) || dm->qry1->IsEmpty())
             continue;
@@ -378,7 +381,8 @@ bool TfDrugWh::FunSave()
     const qel::master::TColumnValues values = {
         {QStringLiteral("code"), code},
         {QStringLiteral("name"), name},
-        {QStringLiteral("lotnoflag"), chkLotNo->isChecked() ? QStringLiteral("0") : QStringLiteral("1")},
+        {QStringLiteral("lotnoflag"),
+         chkLotNo->isChecked() ? QStringLiteral("0") : QStringLiteral("1")},
         {QStringLiteral("negativeflag"),
          chkNegative->isChecked() ? QStringLiteral("0") : QStringLiteral("1")},
         {QStringLiteral("classlist"), TV->GetTreeID(true)},
@@ -428,7 +432,8 @@ bool TfDrugWh::FunSave()
 
 void TfDrugWh::btnClassAddClick()
 {
-    std::unique_ptr<TQelForm> dialog(qel::master::CreateRegistered(QLatin1String(kClassDialog)));
+    std::unique_ptr<TQelForm> dialog(
+        qel::master::CreateRegistered(QLatin1String(kWarehouseClassDialog)));
     if (!dialog || !dialog->initFm(1, m_sType, 80106001))
         return;
     qel::baseforms::ShowModalDialog(dialog.get());
@@ -483,7 +488,8 @@ void TfDrugWh::SearchSupplier()
         const int r = first + (current - first + step) % (last - first + 1);
         if (r == current)
             break;
-        if (SG->GetValue(QStringLiteral("name"), QString(), r).contains(text, Qt::CaseInsensitive)) {
+        if (SG->GetValue(QStringLiteral("name"), QString(), r)
+                .contains(text, Qt::CaseInsensitive)) {
             SG->setFocus();
             SG->SetCellFocus(1, r);
             return;

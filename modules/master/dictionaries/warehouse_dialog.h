@@ -16,9 +16,9 @@
 // row by its unique code. The id of a new row is a key of the host.
 //
 // Quick adds: a class through the class dialog "TfCommoditiesClass" registered with the
-// module's table (the button stays disabled until one is), a supplier through TfSupplier; both keep the
-// earlier ticks. Searches: Enter in a search box (F3 in the tree or grid) finds the next
-// match after the current one, wrapping.
+// module's table (the button stays disabled until one is), a supplier through TfSupplier; both keep
+// the earlier ticks. Searches: Enter in a search box (F3 in the tree or grid) finds the next match
+// after the current one, wrapping.
 
 #include "modules/master/dictionaries/dict_dialog.h"
 

@@ -85,8 +85,7 @@ void TfDrugWhView::SetCondition()
 void TfDrugWhView::act_AddExecute(QObject *)
 {
     const QString type = ItemType();
-    qel::master::AddRecord<TfDrugWh>(
-        this, [type](TfDrugWh *d) { d->m_sItemType = type; });
+    qel::master::AddRecord<TfDrugWh>(this, [type](TfDrugWh *d) { d->m_sItemType = type; });
 }
 
 void TfDrugWhView::act_ModifyExecute(QObject *)

@@ -15,14 +15,14 @@ using qelmastertest::firstColumn;
 namespace
 {
 
-Currency money(const char *text)
+Currency commodityMoney(const char *text)
 {
     Currency c;
     EXPECT_TRUE(Currency::tryParse(QString::fromLatin1(text), c)) << text;
     return c;
 }
 
-TCommodity tabletDrug()
+TCommodity tabletDrugRecord()
 {
     TCommodity c;
     c.itemType = TItemType::Drug;
@@ -32,8 +32,8 @@ TCommodity tabletDrug()
                  {QStringLiteral("packingunitcode"), QStringLiteral("02")},
                  {QStringLiteral("packingratio"), QStringLiteral("10")},
                  {QStringLiteral("memo"), QString()}};
-    c.prices = BaseAndPackingRows(QStringLiteral("01"), QStringLiteral("02"), money("10"),
-                                  money("0.5"), money("0.3"));
+    c.prices = BaseAndPackingRows(QStringLiteral("01"), QStringLiteral("02"), commodityMoney("10"),
+                                  commodityMoney("0.5"), commodityMoney("0.3"));
     c.usage = TUsage{true, QString(), QStringLiteral("1"), QString(), QStringLiteral("2")};
     c.floors = {{QStringLiteral("1"), QStringLiteral("20"), QString()},
                 {QStringLiteral("2"), QString(), QString()}};
@@ -41,7 +41,7 @@ TCommodity tabletDrug()
 }
 
 // The statements of a save that start with the text.
-QStringList starting(const QStringList &sqls, const QString &head)
+QStringList statementsStarting(const QStringList &sqls, const QString &head)
 {
     QStringList out;
     for (const QString &s : sqls)
@@ -54,15 +54,16 @@ QStringList starting(const QStringList &sqls, const QString &head)
 
 TEST(CommodityRecord, PackingPricesAreRatioTimesBaseAtFourDecimalsHalfUp)
 {
-    const QList<TPriceRow> rows = BaseAndPackingRows(QStringLiteral("01"), QStringLiteral("02"),
-                                                     money("10"), money("0.5"), money("0.35"));
+    const QList<TPriceRow> rows =
+        BaseAndPackingRows(QStringLiteral("01"), QStringLiteral("02"), commodityMoney("10"),
+                           commodityMoney("0.5"), commodityMoney("0.35"));
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(PriceText(rows[0].uprice), QStringLiteral("0.5000"));
     EXPECT_EQ(PriceText(rows[1].uprice), QStringLiteral("5.0000"));
     EXPECT_EQ(PriceText(rows[1].cprice), QStringLiteral("3.5000"));
     EXPECT_EQ(rows[0].flag, pfBase);
     EXPECT_EQ(rows[1].flag, pfPacking);
-    EXPECT_EQ(rows[1].packingratio, money("10"));
+    EXPECT_EQ(rows[1].packingratio, commodityMoney("10"));
     struct Case {
         const char *price, *ratio, *packed;
     };
@@ -70,7 +71,7 @@ TEST(CommodityRecord, PackingPricesAreRatioTimesBaseAtFourDecimalsHalfUp)
                          Case{"0.0005", "0.5", "0.0003"}, Case{"1.2345", "3", "3.7035"},
                          Case{"12", "0.25", "3.0000"}}) {
         SCOPED_TRACE(c.price);
-        EXPECT_EQ(PriceText(PackingPrice(money(c.price), money(c.ratio))),
+        EXPECT_EQ(PriceText(PackingPrice(commodityMoney(c.price), commodityMoney(c.ratio))),
                   QString::fromLatin1(c.packed));
     }
 }
@@ -111,7 +112,7 @@ TEST(CommodityRecord, TradeNamesKeepGridOrderAndRoundTrip)
 
 TEST(CommodityRecord, StatementsOfAddAndModify)
 {
-    TCommodity c = tabletDrug();
+    TCommodity c = tabletDrugRecord();
     c.typedName = QStringLiteral("O'Neil 片 ");
     c.tradeNames = {QStringLiteral("A"), QStringLiteral("B")};
     QString error;
@@ -122,11 +123,13 @@ TEST(CommodityRecord, StatementsOfAddAndModify)
     EXPECT_TRUE(record.contains(QStringLiteral("'O''Neil 片'"))) << record.toStdString();
     EXPECT_TRUE(record.contains(QStringLiteral("'A,B,'"))) << record.toStdString();
     EXPECT_FALSE(record.contains(QStringLiteral("memo"))) << "an empty memo is left out";
-    EXPECT_EQ(starting(add, QStringLiteral("insert into T_Bas_Drug_Price")).size(), 2);
-    EXPECT_EQ(starting(add, QStringLiteral("insert into T_Bas_Drug_Warehouse_Stockminnum")).size(),
-              1)
+    EXPECT_EQ(statementsStarting(add, QStringLiteral("insert into T_Bas_Drug_Price")).size(), 2);
+    EXPECT_EQ(
+        statementsStarting(add, QStringLiteral("insert into T_Bas_Drug_Warehouse_Stockminnum"))
+            .size(),
+        1)
         << "a warehouse with both figures empty writes no row";
-    EXPECT_EQ(starting(add, QStringLiteral("update t1")).size(), 3);
+    EXPECT_EQ(statementsStarting(add, QStringLiteral("update t1")).size(), 3);
     EXPECT_TRUE(add.last().contains(QStringLiteral("where t2.insertid =77")));
 
     c.id = QStringLiteral("5001");
@@ -137,8 +140,9 @@ TEST(CommodityRecord, StatementsOfAddAndModify)
     EXPECT_TRUE(modify[3].contains(QStringLiteral("memo"))) << "an update writes it empty";
 
     c.floors = {{QStringLiteral("1"), QString(), QString()}};
-    EXPECT_TRUE(starting(SaveStatements(c, {79}), QStringLiteral("update t1 set t1.goodsid"))
-                    .isEmpty());
+    EXPECT_TRUE(
+        statementsStarting(SaveStatements(c, {79}), QStringLiteral("update t1 set t1.goodsid"))
+            .isEmpty());
 
     for (const auto &[id, warehouse] :
          {std::pair{"1 or 1=1", "1"}, std::pair{"5001", "1;drop table x"}}) {
@@ -213,8 +217,10 @@ protected:
     QString unbound()
     {
         return QString::number(
-            scalar(QStringLiteral("select count(*) from T_Bas_Drug_Price where drugid = 0")).toInt() +
-            scalar(QStringLiteral("select count(*) from T_Bas_Drug_Usage where drugid = 0")).toInt() +
+            scalar(QStringLiteral("select count(*) from T_Bas_Drug_Price where drugid = 0"))
+                .toInt() +
+            scalar(QStringLiteral("select count(*) from T_Bas_Drug_Usage where drugid = 0"))
+                .toInt() +
             scalar(QStringLiteral("select count(*) from T_Bas_Drug_Warehouse_Stockminnum where "
                                   "goodsid = 0"))
                 .toInt());
@@ -224,7 +230,7 @@ protected:
 
 TEST_F(CommoditySave, ChildRowsAreBoundToTheRecordOnAddAndModify)
 {
-    TCommodity c = tabletDrug();
+    TCommodity c = tabletDrugRecord();
     const qint64 id = GetAppPara()->GetKeyID();
     ASSERT_TRUE(save(c, 9101, id));
     const QString sid = QString::number(id);
@@ -257,7 +263,7 @@ TEST_F(CommoditySave, ChildRowsAreBoundToTheRecordOnAddAndModify)
 
 TEST_F(CommoditySave, AFailingLastBindingLeavesTheOldRows)
 {
-    TCommodity c = tabletDrug();
+    TCommodity c = tabletDrugRecord();
     const qint64 id = GetAppPara()->GetKeyID();
     ASSERT_TRUE(save(c, 9201, id));
     const QString sid = QString::number(id);

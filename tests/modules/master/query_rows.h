@@ -1,8 +1,8 @@
 #pragma once
 // The first column of every row a query answers, for checks over several rows.
 
-#include "platform/ado/ado_query.h"
 #include "core/transport/tcp_client.h"
+#include "platform/ado/ado_query.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -13,8 +13,7 @@ namespace qelmastertest
 inline QStringList firstColumn(TkivTCPClient *client, const QString &sql)
 {
     TADOQuery q;
-    EXPECT_TRUE(client->TCPOpenSQL(sql, &q, QString(), false))
-        << client->LastError().toStdString();
+    EXPECT_TRUE(client->TCPOpenSQL(sql, &q, QString(), false)) << client->LastError().toStdString();
     QStringList out;
     if (q.Active())
         for (q.First(); !q.Eof(); q.Next())

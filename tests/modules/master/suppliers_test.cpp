@@ -44,7 +44,8 @@ protected:
     static void fill(TfSupplier *d, const QString &name)
     {
         d->edtName->setText(name);
-        qel::baseforms::SetLookupValue(d->bteType, QStringLiteral("1"), QStringLiteral("药品供应商"));
+        qel::baseforms::SetLookupValue(d->bteType, QStringLiteral("1"),
+                                       QStringLiteral("药品供应商"));
     }
     QString contactsOf(const QString &supplierName)
     {
@@ -99,9 +100,11 @@ TEST_F(Suppliers, ModifyReplacesEveryContact)
     d.SG->SetValue(QStringLiteral("name"), QStringLiteral("赵出纳"), row);
     d.SG->SetValue(QStringLiteral("name"), QStringLiteral("钱库管"), row + 1);
     ASSERT_TRUE(d.FunSave());
-    EXPECT_EQ(contactsOf(QStringLiteral("华东医药公司")), QStringLiteral("王总:1 赵出纳:0 钱库管:0"));
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_Suppliers_linkman where id in (1, 2)")),
-              QStringLiteral("0"));
+    EXPECT_EQ(contactsOf(QStringLiteral("华东医药公司")),
+              QStringLiteral("王总:1 赵出纳:0 钱库管:0"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from T_Bas_Suppliers_linkman where id in (1, 2)")),
+        QStringLiteral("0"));
 }
 
 TEST_F(Suppliers, AFailingContactInsertWritesNoSupplier)
@@ -113,11 +116,13 @@ TEST_F(Suppliers, AFailingContactInsertWritesNoSupplier)
         show(&d);
         fill(&d, QStringLiteral("新供应商"));
         {
-            qeltest::StatementFault fault(*server, QStringLiteral("insert into T_Bas_Suppliers_linkman"));
+            qeltest::StatementFault fault(*server,
+                                          QStringLiteral("insert into T_Bas_Suppliers_linkman"));
             EXPECT_FALSE(d.FunSave());
             EXPECT_GE(fault.hits(), 1);
         }
-        EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_Suppliers")), QStringLiteral("1"));
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_Suppliers")),
+                  QStringLiteral("1"));
         EXPECT_EQ(scalar(QStringLiteral("select name from T_Bas_Suppliers")),
                   QStringLiteral("华东医药公司"));
         EXPECT_EQ(contactsOf(QStringLiteral("华东医药公司")), QStringLiteral("王经理:1 李会计:0"));
@@ -191,8 +196,9 @@ TEST_F(Suppliers, SignedUnitAccountContactsAndCodes)
     d.edtLinkName->setText(QStringLiteral("孙主任"));
     d.SG->SetValue(QStringLiteral("name"), QStringLiteral("周助理"), 1);
     ASSERT_TRUE(d.FunSave());
-    EXPECT_EQ(scalar(QStringLiteral("select account from T_Bas_Signed_Unit where name = '人寿保险'")),
-              QStringLiteral("6222 000 "));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select account from T_Bas_Signed_Unit where name = '人寿保险'")),
+        QStringLiteral("6222 000 "));
     EXPECT_EQ(firstColumn(client.get(),
                           QStringLiteral("select l.name + ':' + l.flag from "
                                          "T_Bas_Signed_Unit_linkman l join T_Bas_Signed_Unit u on "

@@ -6,11 +6,11 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_view.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/inpatient/registration/shared/input_base.h"
 #include "modules/master/dictionaries/supplier_dialog.h"
 #include "modules/master/dictionaries/warehouse_dialog.h"
 #include "modules/master/dictionaries/warehouse_view.h"
 #include "modules/master/master_table.h"
-#include "modules/inpatient/registration/shared/input_base.h"
 #include "tests/modules/master/master_fixture.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/when_shown.h"
@@ -64,8 +64,9 @@ protected:
         exec(QStringLiteral("delete from T_Stk_Stock where id >= 900"));
         exec(QStringLiteral("delete from T_Bas_Suppliers_linkman"));
         exec(QStringLiteral("delete from T_Bas_Suppliers"));
-        exec(QStringLiteral("insert into T_Bas_Suppliers(id, code, name, pinyin) values "
-                            "(1, '00001', '华东医药公司', 'HD'), (2, '00002', '康泰器械公司', 'KT')"));
+        exec(QStringLiteral(
+            "insert into T_Bas_Suppliers(id, code, name, pinyin) values "
+            "(1, '00001', '华东医药公司', 'HD'), (2, '00002', '康泰器械公司', 'KT')"));
     }
     int roles() { return scalar(QStringLiteral("select count(*) from T_Sys_Role")).toInt(); }
     QString warehouseCount()
@@ -87,7 +88,8 @@ TEST_F(Warehouses, NegativeStockExcludesLotKeeping)
     EXPECT_FALSE(d.chkLotNo->isChecked());
     EXPECT_FALSE(d.chkLotNo->isEnabled());
     const auto clickNegative = [&d] {
-        QTest::mouseClick(d.chkNegative, Qt::LeftButton, {}, QPoint(6, d.chkNegative->height() / 2));
+        QTest::mouseClick(d.chkNegative, Qt::LeftButton, {},
+                          QPoint(6, d.chkNegative->height() / 2));
     };
     clickNegative();
     EXPECT_TRUE(d.chkLotNo->isEnabled()) << "unticking gives the other box back";
@@ -102,7 +104,8 @@ TEST_F(Warehouses, NegativeStockExcludesLotKeeping)
 
 TEST_F(Warehouses, AWarehouseWithStockOpensWithLotKeepingLocked)
 {
-    ASSERT_GT(scalar(QStringLiteral("select count(*) from T_Stk_Stock where dwhId = 1")).toInt(), 0);
+    ASSERT_GT(scalar(QStringLiteral("select count(*) from T_Stk_Stock where dwhId = 1")).toInt(),
+              0);
     TfDrugWh d;
     ASSERT_TRUE(d.initFm(2, QStringLiteral("1"), 80105002));
     EXPECT_EQ(d.windowTitle(), QStringLiteral("药品仓库【修改】"));
@@ -184,11 +187,12 @@ TEST_F(Warehouses, AddGrantsEveryRoleInTheSameTransaction)
     const QString id =
         scalar(QStringLiteral("select id from T_Bas_Drug_Warehouse where name = '新药库'"));
     EXPECT_EQ(d.m_sOnlyid, id);
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Sys_Role_Dwh where dwhid = ") + id)
-                  .toInt(),
-              roles());
-    EXPECT_EQ(scalar(QStringLiteral("select supplierlist from T_Bas_Drug_Warehouse where id = ") + id),
-              QStringLiteral("2,"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from T_Sys_Role_Dwh where dwhid = ") + id).toInt(),
+        roles());
+    EXPECT_EQ(
+        scalar(QStringLiteral("select supplierlist from T_Bas_Drug_Warehouse where id = ") + id),
+        QStringLiteral("2,"));
     EXPECT_TRUE(scalar(QStringLiteral("select ',' + classlist + ',' from T_Bas_Drug_Warehouse "
                                       "where id = ") +
                        id)
@@ -240,7 +244,8 @@ TEST_F(Warehouses, ASupplierAddedFromTheDialogKeepsEarlierTicks)
     const int before = d.SG->GetUseRowCount();
     qeltest::WhenShown<TfSupplier> act([&](TfSupplier *s) {
         s->edtName->setText(QStringLiteral("新华药业"));
-        qel::baseforms::SetLookupValue(s->bteType, QStringLiteral("1"), QStringLiteral("药品供应商"));
+        qel::baseforms::SetLookupValue(s->bteType, QStringLiteral("1"),
+                                       QStringLiteral("药品供应商"));
         ctrlKey(s, Qt::Key_S);
         s->setModalResult(2);
     });
@@ -250,12 +255,14 @@ TEST_F(Warehouses, ASupplierAddedFromTheDialogKeepsEarlierTicks)
     EXPECT_EQ(d.SG->GetUseRowCount(), before + 1);
     EXPECT_TRUE(d.SG->GetChecked(1));
     EXPECT_EQ(d.SG->Row(), before);
-    EXPECT_EQ(d.SG->GetValue(QStringLiteral("name"), QString(), before), QStringLiteral("新华药业"));
+    EXPECT_EQ(d.SG->GetValue(QStringLiteral("name"), QString(), before),
+              QStringLiteral("新华药业"));
 }
 
 TEST_F(Warehouses, ClassesStillInUseAreTickedAgainOnSave)
 {
-    exec(QStringLiteral("update T_Bas_Commodities_Dict set commoditiesclassid = 11 where id = 1001"));
+    exec(QStringLiteral(
+        "update T_Bas_Commodities_Dict set commoditiesclassid = 11 where id = 1001"));
     TfDrugWh d;
     ASSERT_TRUE(d.initFm(2, QStringLiteral("1"), 80105002));
     show(&d);
@@ -319,7 +326,8 @@ TEST_F(Warehouses, SearchesFindTheNextMatchAndWrap)
         QTest::keyClick(d.edtDrugClassSearch, Qt::Key_Return);
         found << d.TV->GetSelectNodeID();
     }
-    EXPECT_EQ(found, (QStringList{QStringLiteral("12"), QStringLiteral("13"), QStringLiteral("12")}));
+    EXPECT_EQ(found,
+              (QStringList{QStringLiteral("12"), QStringLiteral("13"), QStringLiteral("12")}));
     d.TV->setFocus();
     QTest::keyClick(d.TV, Qt::Key_Return);
     EXPECT_TRUE(d.edtSupplierSearch->hasFocus()) << "Enter in the tree goes on to the suppliers";
