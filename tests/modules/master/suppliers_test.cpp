@@ -14,6 +14,9 @@
 #include "tests/support/demo_server.h"
 #include "tests/support/when_shown.h"
 
+#include "platform/vcl/timer.h"
+
+#include <QApplication>
 #include <QTabWidget>
 
 using namespace qelmastertest;
@@ -215,4 +218,26 @@ TEST_F(Suppliers, SignedUnitAccountContactsAndCodes)
     EXPECT_FALSE(m.CheckFMErr());
     EXPECT_TRUE(boxes.isEmpty());
     ASSERT_TRUE(m.FunSave());
+}
+
+TEST_F(Suppliers, ANameTypedIntoTheLastContactRowOpensAnother)
+{
+    TfSupplier d;
+    ASSERT_TRUE(d.initFm(1, QString(), 80101001));
+    show(&d);
+    d.pcMain->setCurrentIndex(1);
+    settle();
+    const int last = d.SG->GetUseRowCount() - 1;
+    ASSERT_EQ(last, 1);
+    for (const char *field : {"phoneno", "name"}) {
+        const int col = d.SG->GetFieldCol(QString::fromLatin1(field));
+        QTest::mouseClick(d.SG->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          d.SG->CellRect(col, last).center());
+        QWidget *editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        typeText(editor, QStringLiteral("甲"));
+        TimerControl::FireAll();
+        EXPECT_EQ(d.SG->GetUseRowCount(), QLatin1String(field) == QLatin1String("name") ? 3 : 2)
+            << field;
+    }
 }
