@@ -19,7 +19,9 @@
 #include <functional>
 #include <memory>
 
+class QHBoxLayout;
 class QMenu;
+class QToolBar;
 class QToolButton;
 
 namespace qel::master
@@ -28,27 +30,33 @@ namespace qel::master
 // True when the list's grid has a data row selected whose "id" is set and not "0".
 bool HasSelectedRecord(TfFilterBase *list);
 
-// prepare, when given, sets the dialog's fields before it is initialised.
+// prepare, when given, presets the new entry (a class chosen on the list) before it shows;
+// setUp sets the dialog's fields before it is initialised (a kind chosen on the list).
 template <typename D>
-bool AddRecord(TfFilterBase *list, const std::function<void(D *)> &prepare = nullptr)
+bool AddRecord(TfFilterBase *list, const std::function<void(D &)> &prepare = {},
+               const std::function<void(D &)> &setUp = {})
 {
     TQelFormEx::TEventLock lock(list->QelFormEx1, list->act_Add);
     if (lock.Skipped())
         return false;
     auto dialog = std::make_unique<D>();
-    if (prepare)
-        prepare(dialog.get());
-    if (dialog->initFm(1, QString(), int(ComponentTag(list->act_Add))))
+    if (setUp)
+        setUp(*dialog);
+    if (dialog->initFm(1, QString(), int(ComponentTag(list->act_Add)))) {
+        if (prepare)
+            prepare(*dialog);
         qel::baseforms::ShowModalDialog(dialog.get());
+    }
     const bool saved = dialog->m_isOK;
     if (saved)
         list->bteSearchQelDelayChange();
     return saved;
 }
 
+// setUp, when given, sets the dialog's fields before it is initialised.
 template <typename D>
 bool ModifyRecord(TfFilterBase *list, const QString &chooseHint,
-                  const std::function<void(D *)> &prepare = nullptr)
+                  const std::function<void(D &)> &setUp = {})
 {
     TQelFormEx::TEventLock lock(list->QelFormEx1, list->act_Modify);
     if (lock.Skipped())
@@ -58,8 +66,8 @@ bool ModifyRecord(TfFilterBase *list, const QString &chooseHint,
         return false;
     }
     auto dialog = std::make_unique<D>();
-    if (prepare)
-        prepare(dialog.get());
+    if (setUp)
+        setUp(*dialog);
     if (dialog->initAltBySG(list->SG, QString(), int(ComponentTag(list->act_Modify))))
         qel::baseforms::ShowModalDialog(dialog.get());
     const bool saved = dialog->m_isOK;
@@ -97,5 +105,11 @@ QToolButton *AddListButton(TfFilterBase *list, const char *name, QAction *action
                            QAction *before = nullptr);
 // A drop-down of further actions on a tool button.
 QMenu *AddButtonMenu(QToolButton *button, std::initializer_list<QAction *> actions);
+// Takes a widget off the tool bar (its place goes with it): a list without the base's
+// state button, or an action the server cannot serve.
+void HideToolBarWidget(QToolBar *bar, QWidget *widget);
+// A second filter row under the list's search row (times, kinds), aligned with the search
+// box; its layout, for the caller's editors.
+QHBoxLayout *AddFilterRow(TfFilterBase *list);
 
 } // namespace qel::master

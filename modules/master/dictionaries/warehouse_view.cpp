@@ -85,7 +85,7 @@ void TfDrugWhView::SetCondition()
 void TfDrugWhView::act_AddExecute(QObject *)
 {
     const QString type = ItemType();
-    qel::master::AddRecord<TfDrugWh>(this, [type](TfDrugWh *d) { d->m_sItemType = type; });
+    qel::master::AddRecord<TfDrugWh>(this, {}, [type](TfDrugWh &d) { d.m_sItemType = type; });
 }
 
 void TfDrugWhView::act_ModifyExecute(QObject *)
@@ -93,7 +93,7 @@ void TfDrugWhView::act_ModifyExecute(QObject *)
     // The reload reads the row's own kind.
     const QString type = ItemType();
     qel::master::ModifyRecord<TfDrugWh>(this, QStringLiteral("请选择仓库"),
-                                        [type](TfDrugWh *d) { d->m_sItemType = type; });
+                                        [type](TfDrugWh &d) { d.m_sItemType = type; });
 }
 
 void TfDrugWhView::act_WhDisableExecute(QObject *)
