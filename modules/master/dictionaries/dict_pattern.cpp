@@ -42,6 +42,38 @@ QToolButton *AddListButton(TfFilterBase *list, const char *name, QAction *action
     return b;
 }
 
+void SetUpListBar(TfFilterBase *list, TListBar *bar, qint64 menuId,
+                  std::initializer_list<QAction *> modifyMenu)
+{
+    list->act_Add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    list->act_Modify->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    SetComponentTag(list->act_Add, menuId + 1);
+    SetComponentTag(list->act_Modify, menuId + 2);
+    for (QAction *a : modifyMenu)
+        SetComponentTag(a, menuId + 2);
+    SetComponentTag(list->act_Disable, menuId + 3);
+    SetComponentTag(list->act_Enable, menuId + 3);
+    SetComponentTag(list->ac_Export, menuId + 5);
+    for (QObject *print : {list->act_Print, list->act_PrintPreview, list->act_PrintDesign})
+        SetComponentTag(print, menuId + 6);
+    SetComponentTag(list->act_Refresh, menuId + 7);
+    SetComponentTag(list->ac_ShowCol, menuId + 8);
+
+    QAction *stateButton = list->ToolBar2->actions().value(0);
+    bar->btnAdd = AddListButton(list, "btnAdd", list->act_Add, stateButton);
+    bar->btnModify = AddListButton(list, "btnModify", list->act_Modify, stateButton);
+    if (modifyMenu.size() > 0)
+        bar->pmModify = AddButtonMenu(bar->btnModify, modifyMenu);
+    bar->btnRefresh = AddListButton(list, "btnRefresh", list->act_Refresh);
+    bar->btnExport = AddListButton(list, "btnExport", list->ac_Export);
+    bar->btnPrint = AddListButton(list, "btnPrint", list->act_Print);
+    bar->pmPrint = AddButtonMenu(bar->btnPrint,
+                                 {list->act_Print, list->act_PrintPreview, list->act_PrintDesign});
+    bar->btnShowCol = AddListButton(list, "btnShowCol", list->ac_ShowCol);
+    bar->btnHelp = AddListButton(list, "btnHelp", list->ac_help);
+    bar->btnClose = AddListButton(list, "btnClose", list->act_Close);
+}
+
 QMenu *AddButtonMenu(QToolButton *button, std::initializer_list<QAction *> actions)
 {
     auto *menu = new QMenu(button);
