@@ -237,6 +237,12 @@ TfPersonnelFiles::TfPersonnelFiles(QWidget *parent, qint64 tag) : TfDictDialog(p
     m_isUser = false;
 }
 
+TfPersonnelFiles::~TfPersonnelFiles()
+{
+    // Hiding the dialog on its way out moves the focus off the code edit: no query then.
+    disconnect(edtcode, nullptr, this, nullptr);
+}
+
 bool TfPersonnelFiles::initFm(int iOpt, const QString &sValue, int)
 {
     showUserPage(false);
@@ -482,10 +488,15 @@ bool TfPersonnelFiles::CheckFMErr()
 {
     TEditErrors errors(this, {edtcode, edtname, cbbsex, dtebirt, btndeptid, dtentryday,
                               edtlogincode, edtpasswd, edtpwdok, btnsocode, btnroleid});
+    // The shared error marks know line, lookup and combo edits; the dates are marked here.
+    for (TkivDateTimeEdit *date : {dtebirt, dtentryday})
+        date->SetError(false, QString());
     QWidget *first = nullptr;
     auto add = [&](QWidget *w, const QString &text) {
         if (!first)
             first = w;
+        if (auto *date = dynamic_cast<TkivDateTimeEdit *>(w); date && !date->QelErrorState())
+            date->SetError(true, text);
         errors.Add(w, text);
     };
     auto finish = [&] {
@@ -507,10 +518,14 @@ bool TfPersonnelFiles::CheckFMErr()
         add(edtname, QStringLiteral("姓名不可为空"));
     if (cbbsex->QelValue().trimmed().isEmpty())
         add(cbbsex, QStringLiteral("性别不可为空"));
-    const QDate birth = dtebirt->date(), today = QDate::currentDate();
+    // Compared with the time now, as the dates are stored: a birth date 54750 days back is
+    // already too old, tomorrow's is still accepted.
+    const QDate birth = dtebirt->date();
+    const QDateTime now = QDateTime::currentDateTime();
     if (!birth.isValid())
         add(dtebirt, QStringLiteral("出生年月不可为空"));
-    else if (birth > today.addDays(1) || birth < today.addDays(-kOldestBirthDays))
+    else if (birth.startOfDay() > now.addDays(1) ||
+             birth.startOfDay() < now.addDays(-kOldestBirthDays))
         add(dtebirt, QStringLiteral("请确认出生年月是否正确"));
     if (btndeptid->text().trimmed().isEmpty() || !RowId(btndeptid->QelValue())) {
         add(btndeptid, QStringLiteral("科室不可为空"));

@@ -37,6 +37,7 @@ public:
     static constexpr int kOldestBirthDays = 54750;
 
     explicit TfPersonnelFiles(QWidget *parent = nullptr, qint64 tag = kMenuID);
+    ~TfPersonnelFiles() override;
 
     QString TableName() const override { return QStringLiteral("T_Bas_Personnel_Files"); }
 
