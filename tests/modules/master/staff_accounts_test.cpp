@@ -15,6 +15,7 @@
 #include "modules/master/people/staff_dialog.h"
 #include "modules/master/people/users/password_set.h"
 #include "modules/master/people/users/staff_view.h"
+#include "modules/master/people/users/user_dialog.h"
 #include "modules/master/people/users/user_view.h"
 #include "tests/modules/master/master_fixture.h"
 #include "framework/form_ex.h"
@@ -434,7 +435,7 @@ TEST_F(StaffAccounts, AnAccountIsEnabledOnlyWhileItsStaffRecordIsInService)
 
     // The staff record leaves while the question is open: the enable writes nothing.
     TfUserView &w = *openUsers("3", 1);
-    clickRow(w.SG, rowOf(v.SG, QStringLiteral("code"), QStringLiteral("T9001")));
+    clickRow(w.SG, rowOf(w.SG, QStringLiteral("code"), QStringLiteral("T9001")));
     onBox = [this](const QString &) {
         exec(QStringLiteral("update T_Bas_Personnel_Files set state = 1 where id = 9001"));
         return 6;
@@ -556,4 +557,46 @@ TEST_F(StaffAccounts, TheOwnChangeNeedsTheOldPasswordAndWinsOnlyOnce)
     EXPECT_TRUE(takeSent(QStringLiteral("update t_bas_user")).isEmpty());
     EXPECT_TRUE(logsIn(QStringLiteral("T9001"), QStringLiteral("Neu'1")));
     expectNoSecrets({QStringLiteral("Neu'1"), QStringLiteral("Other"), QStringLiteral("Abc")});
+}
+
+TEST_F(StaffAccounts, TheAccountDialogStoresADigestAndNeverReadsItBack)
+{
+    {
+        TfUser d;
+        ASSERT_TRUE(d.initFm(1, QString(), 80108001));
+        show(&d);
+        d.bteName->SetValue(QStringLiteral("9002"), true);
+        settle();
+        EXPECT_EQ(d.edtpcode->text(), QStringLiteral("T9002"));
+        EXPECT_EQ(d.edtdept->text(), QStringLiteral("内科"));
+        EXPECT_FALSE(d.btnsocode->QelValue().isEmpty()) << "the first service object";
+        d.btnroleid->InitValue(QStringLiteral("5"), QStringLiteral("临床人员"));
+        ctrlKey(&d, Qt::Key_S); // an empty password is accepted
+        EXPECT_EQ(hintText(), QStringLiteral("增加成功"));
+    }
+    EXPECT_EQ(stored(QStringLiteral("9002")), digest("T9002", QString()));
+    EXPECT_EQ(scalar(QStringLiteral("select roleid from T_Bas_Personnel_Files where id = 9002")),
+              QStringLiteral("5"));
+    EXPECT_TRUE(logsIn(QStringLiteral("T9002"), QString()));
+    {
+        TfUser d;
+        ASSERT_TRUE(d.initFm(2, QStringLiteral("9001"), 80108002));
+        show(&d);
+        for (TkivLabeledEdit *e : {d.edtpasswd, d.edtpasswd2}) {
+            EXPECT_TRUE(e->text().isEmpty());
+            EXPECT_FALSE(e->isEnabled());
+        }
+        d.btnroleid->InitValue(QStringLiteral("5"), QStringLiteral("临床人员"));
+        d.edtscode->setText(QStringLiteral("Y"));
+        ctrlKey(&d, Qt::Key_S);
+        EXPECT_EQ(hintText(), QStringLiteral("修改成功"));
+    }
+    EXPECT_EQ(stored(QStringLiteral("9001")), digest("T9001", QStringLiteral("Abc")));
+    EXPECT_EQ(scalar(QStringLiteral("select scode from T_Bas_user where personnelfilesid = 9001")),
+              QStringLiteral("Y"));
+
+    exec(QStringLiteral("update T_Bas_Personnel_Files set deptid = null where id = 9001"));
+    TfUser d;
+    EXPECT_FALSE(d.initFm(2, QStringLiteral("9001"), 80108002));
+    EXPECT_EQ(hintText(), QStringLiteral("科室不能为空，请到人事档案设置要科室！"));
 }

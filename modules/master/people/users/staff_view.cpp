@@ -81,7 +81,10 @@ TfPersonnelFilesView::TfPersonnelFilesView(QWidget *parent) : TfFilterBase(paren
 
 void TfPersonnelFilesView::tabChanged()
 {
-    ac_Dimission->setText(TC->TabIndex() == 1 ? QStringLiteral("复职") : QStringLiteral("离职"));
+    const bool left = TC->TabIndex() == 1;
+    ac_Dimission->setText(left ? QStringLiteral("复职") : QStringLiteral("离职"));
+    // Ctrl+L only leaves; rejoining takes the button.
+    ac_Dimission->setShortcut(left ? QKeySequence() : QKeySequence(Qt::CTRL | Qt::Key_L));
 }
 
 void TfPersonnelFilesView::SGClick()

@@ -16,6 +16,7 @@
 #include "platform/vcl/message_box.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
@@ -95,6 +96,20 @@ TfUserView::TfUserView(QWidget *parent) : TfTreeBase(parent, kMenuID)
     btnShowCol = AddListButton(this, "btnShowCol", ac_ShowCol);
     btnHelp = AddListButton(this, "btnHelp", ac_help);
     btnClose = AddListButton(this, "btnClose", act_Close);
+
+    // The grid's own menu: add, disable, enable and the two password commands.
+    pmSG = new QMenu(this);
+    pmSG->setObjectName(QStringLiteral("pmSG"));
+    pmSG->addAction(act_Add);
+    pmSG->addAction(act_Disable);
+    pmSG->addAction(act_Enable);
+    connect(pmSG->addAction(QStringLiteral("重设密码")), &QAction::triggered, this,
+            [this] { ac_Passwd->Execute(); });
+    connect(pmSG->addAction(QStringLiteral("密码清空")), &QAction::triggered, this,
+            [this] { ac_Clear->Execute(); });
+    SG->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SG, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { pmSG->popup(SG->mapToGlobal(pos)); });
 
     kivpanlpasswd = new QWidget(this);
     kivpanlpasswd->setObjectName(QStringLiteral("kivpanlpasswd"));

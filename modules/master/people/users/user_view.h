@@ -35,7 +35,7 @@ public:
                 *btnpasswd = nullptr, *btnClear = nullptr;
     QToolButton *btnExport = nullptr, *btnPrint = nullptr, *btnShowCol = nullptr;
     QToolButton *btnHelp = nullptr, *btnClose = nullptr;
-    QMenu *pmPrint = nullptr;
+    QMenu *pmPrint = nullptr, *pmSG = nullptr;
     TQelAction *ac_Passwd = nullptr, *ac_Clear = nullptr;
 
     // The password panel.
