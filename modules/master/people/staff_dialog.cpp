@@ -15,6 +15,7 @@
 #include "modules/inpatient/registration/shared/code_dialog.h"
 #include "modules/inpatient/registration/shared/dept_dialog.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/master/people/account_fields.h"
 #include "modules/master/people/account_password.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
@@ -28,6 +29,7 @@
 
 using namespace qel::baseforms;
 using qel::inpatient::RowId;
+using namespace qel::master::people;
 
 namespace
 {
@@ -63,19 +65,6 @@ TkivButtonedEdit *staffLookup(QWidget *page, const char *name, const QString &ca
     edit->setGeometry(geometry);
     edit->Loaded();
     return edit;
-}
-
-TkivComboEdit *staffCombo(QWidget *page, const char *name, const QString &caption,
-                          const QRect &geometry)
-{
-    auto *combo = new TkivComboEdit(page);
-    combo->setObjectName(QLatin1String(name));
-    combo->setQelLabelPosition(lpLeft);
-    combo->setQelCaption(caption);
-    combo->setQelLabelVisible(true);
-    combo->setGeometry(geometry);
-    combo->Loaded();
-    return combo;
 }
 
 TkivDateTimeEdit *staffDate(QWidget *page, const char *name, const QString &caption,
@@ -149,7 +138,7 @@ TfPersonnelFiles::TfPersonnelFiles(QWidget *parent, qint64 tag) : TfDictDialog(p
     edtcode->setQelNeeded(true);
     edtname = staffEdit(p, "edtname", QStringLiteral("姓　　名："), 15, at(x2, 0));
     edtname->setQelNeeded(true);
-    cbbsex = staffCombo(p, "cbbsex", QStringLiteral("性　　别："), at(x3, 0));
+    cbbsex = NewLabelledCombo(p, "cbbsex", QStringLiteral("性　　别："), at(x3, 0));
     cbbsex->setQelNeeded(true);
     edtpinyin = staffEdit(p, "edtpinyin", QStringLiteral("拼　　音："), 15, at(x1, 1));
     edtwb = staffEdit(p, "edtwb", QStringLiteral("五　　笔："), 15, at(x2, 1));
@@ -197,12 +186,12 @@ TfPersonnelFiles::TfPersonnelFiles(QWidget *parent, qint64 tag) : TfDictDialog(p
     btnroleid = staffLookup(p, "btnroleid", QStringLiteral("角　　色："), at(x1, 2).adjusted(0, 0, -24, 0));
     btnroleid->setQelNeeded(true);
     btnroleidadd = quickAddButton(p, "btnroleidadd", QRect(x1 + w - 22, 10 + 2 * 34, 22, h));
-    cbbrecipelevel = staffCombo(p, "cbbrecipelevel", QStringLiteral("处方级别："), at(x2, 2));
-    cbbpreciouslevel = staffCombo(p, "cbbpreciouslevel", QStringLiteral("贵重级别："), at(x3, 2));
+    cbbrecipelevel = NewLabelledCombo(p, "cbbrecipelevel", QStringLiteral("处方级别："), at(x2, 2));
+    cbbpreciouslevel = NewLabelledCombo(p, "cbbpreciouslevel", QStringLiteral("贵重级别："), at(x3, 2));
     cbbanesthesialevel =
-        staffCombo(p, "cbbanesthesialevel", QStringLiteral("麻醉级别："), at(x1, 3));
-    cbbdruglevel = staffCombo(p, "cbbdruglevel", QStringLiteral("毒品级别："), at(x2, 3));
-    cbbnervelevel = staffCombo(p, "cbbnervelevel", QStringLiteral("神经级别："), at(x3, 3));
+        NewLabelledCombo(p, "cbbanesthesialevel", QStringLiteral("麻醉级别："), at(x1, 3));
+    cbbdruglevel = NewLabelledCombo(p, "cbbdruglevel", QStringLiteral("毒品级别："), at(x2, 3));
+    cbbnervelevel = NewLabelledCombo(p, "cbbnervelevel", QStringLiteral("神经级别："), at(x3, 3));
 
     chkAddUser = new QCheckBox(QStringLiteral("新增为操作人员"), pnlBottom);
     chkAddUser->setObjectName(QStringLiteral("chkAddUser"));
@@ -277,14 +266,10 @@ void TfPersonnelFiles::initControl()
         QStringLiteral("select id,name from  T_Sys_Role  where state = 0 ") + kStaffSearch;
     presetFirstRow(btntitles);
     presetFirstRow(btnusertype);
-    const QString levels =
-        QStringLiteral("select code,name from t_bas_code_detail where classid = %1 and state =0");
-    cbbsex->OpenData(levels.arg(13) + QLatin1Char(' '), false);
-    cbbrecipelevel->OpenData(levels.arg(1087), false);
-    cbbpreciouslevel->OpenData(levels.arg(1083), false);
-    cbbanesthesialevel->OpenData(levels.arg(1084), false);
-    cbbdruglevel->OpenData(levels.arg(1085), false);
-    cbbnervelevel->OpenData(levels.arg(1086), false);
+    cbbsex->OpenData(QStringLiteral("select code,name from t_bas_code_detail where classid = 13 "
+                                    "and state =0 "),
+                     false);
+    OpenLevelCombos(accountEditors());
     btnroleidadd->setEnabled(bool(RoleDialogMaker()) && btnroleidadd->isEnabled());
 }
 
@@ -362,14 +347,7 @@ bool TfPersonnelFiles::initModify(const QString &sId)
         return false;
     m_accounts = dm->qry1->RecordCount();
     if (m_accounts > 0) {
-        SetLookupValue(btnsocode, field("soCode"));
-        edtscode->setText(field("scode"));
-        cbbrecipelevel->setQelValue(field("recipelevel"));
-        cbbpreciouslevel->setQelValue(field("preciouslevel"));
-        cbbanesthesialevel->setQelValue(field("anesthesialevel"));
-        cbbdruglevel->setQelValue(field("druglevel"));
-        cbbnervelevel->setQelValue(field("nervelevel"));
-        SetLookupValue(btntitles, field("titles"));
+        ShowAccountRow(accountEditors(), dm);
         btnroleid->InitValue(roleId, roleName);
         showUserPage(true);
         edtlogincode->setText(edtcode->text());
@@ -596,28 +574,10 @@ QString TfPersonnelFiles::staffStatement(qint64 insertId, const QString &id) con
     return adding ? res->getInsert(false) : res->getUpdate(false);
 }
 
-QString TfPersonnelFiles::accountStatement(const QString &staffId, bool insert) const
+TAccountEditors TfPersonnelFiles::accountEditors() const
 {
-    TResSql *res = GetQelParam()->qelResSql();
-    res->setTable(QStringLiteral("T_Bas_user"), QStringLiteral(" personnelfilesid = ") + staffId,
-                  true);
-    res->AddParam(QStringLiteral("personnelfilesid"), staffId, qelStrQuoted);
-    res->AddParam(QStringLiteral("soCode"), btnsocode->QelValue().trimmed(), qelStrQuoted);
-    res->AddParam(QStringLiteral("scode"), edtscode->text().trimmed(), qelStrQuoted);
-    // Only a new account gets a password here; an existing one keeps what it holds.
-    if (insert)
-        res->AddParam(QStringLiteral("password"),
-                      qel::master::people::AccountPassword(edtlogincode->text().trimmed(),
-                                                           edtpasswd->text()),
-                      qelStrQuoted);
-    res->AddParam(QStringLiteral("recipelevel"), cbbrecipelevel->QelValue(), qelStrQuoted);
-    res->AddParam(QStringLiteral("preciouslevel"), cbbpreciouslevel->QelValue(), qelStrQuoted);
-    res->AddParam(QStringLiteral("anesthesialevel"), cbbanesthesialevel->QelValue(),
-                  qelStrQuoted);
-    res->AddParam(QStringLiteral("druglevel"), cbbdruglevel->QelValue(), qelStrQuoted);
-    res->AddParam(QStringLiteral("nervelevel"), cbbnervelevel->QelValue(), qelStrQuoted);
-    res->AddParam(QStringLiteral("titles"), btntitles->QelValue().trimmed(), qelStrQuoted);
-    return insert ? res->getInsert(false) : res->getUpdate(false);
+    return {btnsocode,      btntitles,          edtscode,     cbbrecipelevel,
+            cbbpreciouslevel, cbbanesthesialevel, cbbdruglevel, cbbnervelevel};
 }
 
 bool TfPersonnelFiles::FunSave()
@@ -673,7 +633,11 @@ bool TfPersonnelFiles::FunSave()
         return false;
     sqls.Add(staff);
     if (writeAccount) {
-        sqls.Add(accountStatement(staffId, newAccount));
+        // Only a new account gets a password here; an existing one keeps what it holds.
+        sqls.Add(AccountStatement(
+            accountEditors(), staffId, newAccount,
+            newAccount ? AccountPassword(edtlogincode->text().trimmed(), edtpasswd->text())
+                       : QString()));
         sqls.Add(QStringLiteral("update  T_Bas_Personnel_Files set roleid =") +
                  QString::number(RowId(btnroleid->QelValue()).value_or(0)) +
                  QStringLiteral(" where insertid =") + SqlQuoted(QString::number(insertId)));

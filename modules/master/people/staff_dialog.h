@@ -12,6 +12,7 @@
 // password edits and its save leaves the stored password alone. Main thread only.
 
 #include "modules/master/dictionaries/dict_dialog.h"
+#include "modules/master/people/account_fields.h"
 
 #include <functional>
 
@@ -94,6 +95,6 @@ private:
     void quickAddRole();
     static void presetFirstRow(TkivButtonedEdit *edit);
     QString staffStatement(qint64 insertId, const QString &id) const;
-    QString accountStatement(const QString &staffId, bool insert) const;
+    qel::master::people::TAccountEditors accountEditors() const;
     int m_accounts = 0; // accounts of the opened record (modify)
 };

@@ -145,9 +145,19 @@ bool TfPersonnelFilesView::switchState(const QString &staffSet, int accountState
 
 void TfPersonnelFilesView::act_DisableExecute(QObject *)
 {
-    if (!act_Disable->isEnabled())
+    switchRow(act_Disable, 1);
+}
+
+void TfPersonnelFilesView::act_EnableExecute(QObject *)
+{
+    switchRow(act_Enable, 0);
+}
+
+void TfPersonnelFilesView::switchRow(TQelAction *action, int state)
+{
+    if (!action->isEnabled())
         return;
-    TQelFormEx::TEventLock lock(QelFormEx1, act_Disable);
+    TQelFormEx::TEventLock lock(QelFormEx1, action);
     if (lock.Skipped())
         return;
     qint64 id = 0;
@@ -159,35 +169,18 @@ void TfPersonnelFilesView::act_DisableExecute(QObject *)
     TAppPara *para = GetAppPara();
     if (!para)
         return;
-    if (SG->GetValue(QStringLiteral("code")).trimmed() == QLatin1String(kDefaultAccountCode) &&
+    if (state == 1 &&
+        SG->GetValue(QStringLiteral("code")).trimmed() == QLatin1String(kDefaultAccountCode) &&
         para->qelMessageBox(QStringLiteral("是否停用该账号752【") + name +
                                 QStringLiteral("】为系统默认账号？"),
                             MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    if (para->qelMessageBox(QStringLiteral("是否停用【") + name + QStringLiteral("】"),
+    const QString verb = state == 1 ? QStringLiteral("停用") : QStringLiteral("启用");
+    if (para->qelMessageBox(QStringLiteral("是否") + verb + QStringLiteral("【") + name +
+                                QStringLiteral("】"),
                             MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    switchState(QStringLiteral("state = 1"), 1, QStringLiteral("停用") + name, id);
-}
-
-void TfPersonnelFilesView::act_EnableExecute(QObject *)
-{
-    if (!act_Enable->isEnabled())
-        return;
-    TQelFormEx::TEventLock lock(QelFormEx1, act_Enable);
-    if (lock.Skipped())
-        return;
-    qint64 id = 0;
-    QString name;
-    if (!selected(id, name)) {
-        ShowHintMessage(QStringLiteral("选中行无信息"), false, 1500);
-        return;
-    }
-    TAppPara *para = GetAppPara();
-    if (!para || para->qelMessageBox(QStringLiteral("是否启用【") + name + QStringLiteral("】"),
-                                     MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return;
-    switchState(QStringLiteral("state = 0"), 0, QStringLiteral("启用") + name, id);
+    switchState(QStringLiteral("state = ") + QString::number(state), state, verb + name, id);
 }
 
 void TfPersonnelFilesView::ac_DimissionExecute(QObject *)

@@ -45,5 +45,7 @@ private:
     // The staff statement and the account following it, one transaction, then the log,
     // the refresh and the row again. True when written.
     bool switchState(const QString &staffSet, int accountState, const QString &log, qint64 id);
+    // Disable (1) or enable (0) the selected row, the default account asked about first.
+    void switchRow(TQelAction *action, int state);
     void tabChanged();
 };

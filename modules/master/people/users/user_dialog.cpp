@@ -12,6 +12,7 @@
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/master/people/account_fields.h"
 #include "modules/master/people/account_password.h"
 #include "modules/master/people/staff_dialog.h"
 #include "modules/master/people/users/role_dialog.h"
@@ -25,6 +26,7 @@
 
 using namespace qel::baseforms;
 using qel::inpatient::RowId;
+using namespace qel::master::people;
 
 namespace
 {
@@ -34,18 +36,6 @@ const bool kRoleMaker = [] {
     return true;
 }();
 
-TkivComboEdit *userCombo(QWidget *parent, const char *name, const QString &caption,
-                         const QRect &geometry)
-{
-    auto *combo = new TkivComboEdit(parent);
-    combo->setObjectName(QLatin1String(name));
-    combo->setQelLabelPosition(lpLeft);
-    combo->setQelCaption(caption);
-    combo->setQelLabelVisible(true);
-    combo->setGeometry(geometry);
-    combo->Loaded();
-    return combo;
-}
 } // namespace
 
 TfUser::TfUser(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
@@ -77,13 +67,13 @@ TfUser::TfUser(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     btntitles = NewLookup("btntitles", QStringLiteral("职　　称："), at(x2, 3));
     btnroleid = NewLookup("btnroleid", QStringLiteral("角　　色："), at(x1, 4));
     btnroleid->setQelNeeded(true);
-    cbbrecipelevel = userCombo(pnlClient, "cbbrecipelevel", QStringLiteral("处方级别："), at(x2, 4));
+    cbbrecipelevel = NewLabelledCombo(pnlClient, "cbbrecipelevel", QStringLiteral("处方级别："), at(x2, 4));
     cbbpreciouslevel =
-        userCombo(pnlClient, "cbbpreciouslevel", QStringLiteral("贵重级别："), at(x1, 5));
+        NewLabelledCombo(pnlClient, "cbbpreciouslevel", QStringLiteral("贵重级别："), at(x1, 5));
     cbbanesthesialevel =
-        userCombo(pnlClient, "cbbanesthesialevel", QStringLiteral("麻醉级别："), at(x2, 5));
-    cbbdruglevel = userCombo(pnlClient, "cbbdruglevel", QStringLiteral("毒品级别："), at(x1, 6));
-    cbbnervelevel = userCombo(pnlClient, "cbbnervelevel", QStringLiteral("神经级别："), at(x2, 6));
+        NewLabelledCombo(pnlClient, "cbbanesthesialevel", QStringLiteral("麻醉级别："), at(x2, 5));
+    cbbdruglevel = NewLabelledCombo(pnlClient, "cbbdruglevel", QStringLiteral("毒品级别："), at(x1, 6));
+    cbbnervelevel = NewLabelledCombo(pnlClient, "cbbnervelevel", QStringLiteral("神经级别："), at(x2, 6));
     SetComponentTag(btnNameAdd, kStaffAddID);
 
     bteName->OnQelSelected = [this](QObject *) { staffChosen(); };
@@ -124,13 +114,7 @@ void TfUser::initControl()
                        "'%{QELHISV3}%' or pinyin like '%{QELHISV3}%' or wb like '%{QELHISV3}%')");
     bteName->QelHideColCount = 1;
     setSearchSql();
-    const QString levels =
-        QStringLiteral("select code,name from t_bas_code_detail where classid = %1 and state =0");
-    cbbrecipelevel->OpenData(levels.arg(1087), false);
-    cbbpreciouslevel->OpenData(levels.arg(1083), false);
-    cbbanesthesialevel->OpenData(levels.arg(1084), false);
-    cbbdruglevel->OpenData(levels.arg(1085), false);
-    cbbnervelevel->OpenData(levels.arg(1086), false);
+    OpenLevelCombos(accountEditors());
 }
 
 void TfUser::initAdd()
@@ -167,14 +151,7 @@ bool TfUser::initModify(const QString &sId)
     edtpcode->setText(field("code"));
     bteName->InitValue(m_sInitValues, field("name"));
     edtdept->setText(field("dept"));
-    edtscode->setText(field("scode"));
-    cbbrecipelevel->setQelValue(field("recipelevel"));
-    cbbpreciouslevel->setQelValue(field("preciouslevel"));
-    cbbanesthesialevel->setQelValue(field("anesthesialevel"));
-    cbbdruglevel->setQelValue(field("druglevel"));
-    cbbnervelevel->setQelValue(field("nervelevel"));
-    SetLookupValue(btnsocode, field("socode"));
-    SetLookupValue(btntitles, field("titles"));
+    ShowAccountRow(accountEditors(), dm);
     btnroleid->InitValue(field("roleid"), field("rolename"));
     m_sOldName = bteName->text();
     if (field("deptid").isEmpty()) {
@@ -188,6 +165,12 @@ bool TfUser::initModify(const QString &sId)
                        static_cast<QWidget *>(bteName), static_cast<QWidget *>(btnNameAdd)})
         w->setEnabled(false);
     return true;
+}
+
+TAccountEditors TfUser::accountEditors() const
+{
+    return {btnsocode,      btntitles,          edtscode,     cbbrecipelevel,
+            cbbpreciouslevel, cbbanesthesialevel, cbbdruglevel, cbbnervelevel};
 }
 
 void TfUser::staffChosen()
@@ -275,24 +258,9 @@ bool TfUser::FunSave()
     const bool adding = m_iOpt != 2;
     const QString staffId = QString::number(RowId(m_sInitValues).value_or(0));
     const QString code = edtpcode->text().trimmed();
-    TResSql *res = GetQelParam()->qelResSql();
-    res->setTable(TableName(), QStringLiteral(" personnelfilesid = ") + staffId, true);
-    res->AddParam(QStringLiteral("personnelfilesid"), staffId, qelStrQuoted);
-    res->AddParam(QStringLiteral("soCode"), btnsocode->QelValue().trimmed(), qelStrQuoted);
-    res->AddParam(QStringLiteral("scode"), edtscode->text().trimmed(), qelStrQuoted);
-    if (adding)
-        res->AddParam(QStringLiteral("password"),
-                      qel::master::people::AccountPassword(code, edtpasswd->text()),
-                      qelStrQuoted);
-    res->AddParam(QStringLiteral("recipelevel"), cbbrecipelevel->QelValue(), qelStrQuoted);
-    res->AddParam(QStringLiteral("preciouslevel"), cbbpreciouslevel->QelValue(), qelStrQuoted);
-    res->AddParam(QStringLiteral("anesthesialevel"), cbbanesthesialevel->QelValue(),
-                  qelStrQuoted);
-    res->AddParam(QStringLiteral("druglevel"), cbbdruglevel->QelValue(), qelStrQuoted);
-    res->AddParam(QStringLiteral("nervelevel"), cbbnervelevel->QelValue(), qelStrQuoted);
-    res->AddParam(QStringLiteral("titles"), btntitles->QelValue().trimmed(), qelStrQuoted);
     TStringList sqls;
-    sqls.Add(adding ? res->getInsert(false) : res->getUpdate(false));
+    sqls.Add(AccountStatement(accountEditors(), staffId, adding,
+                              adding ? AccountPassword(code, edtpasswd->text()) : QString()));
     sqls.Add(QStringLiteral("update  T_Bas_Personnel_Files set roleid =") +
              QString::number(RowId(btnroleid->QelValue()).value_or(0)) +
              QStringLiteral(" where id =") + staffId);

@@ -7,6 +7,7 @@
 // password edits and leaves the stored password alone. m_sInitValues holds the staff id.
 
 #include "modules/master/dictionaries/dict_dialog.h"
+#include "modules/master/people/account_fields.h"
 
 class QToolButton;
 class TkivButtonedEdit;
@@ -40,6 +41,7 @@ public:
                   *cbbanesthesialevel = nullptr, *cbbdruglevel = nullptr, *cbbnervelevel = nullptr;
 
 private:
+    qel::master::people::TAccountEditors accountEditors() const;
     void staffChosen();
     void quickAddStaff();
     void setSearchSql();
