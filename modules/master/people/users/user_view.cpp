@@ -15,6 +15,7 @@
 #include "modules/master/people/users/user_dialog.h"
 #include "platform/vcl/message_box.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -111,7 +112,9 @@ TfUserView::TfUserView(QWidget *parent) : TfTreeBase(parent, kMenuID)
     connect(SG, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { pmSG->popup(SG->mapToGlobal(pos)); });
 
-    kivpanlpasswd = new QWidget(this);
+    auto *panel = new QFrame(this);
+    panel->setFrameShape(QFrame::Box);
+    kivpanlpasswd = panel;
     kivpanlpasswd->setObjectName(QStringLiteral("kivpanlpasswd"));
     kivpanlpasswd->setAutoFillBackground(true);
     kivpanlpasswd->resize(320, 290);
