@@ -1,7 +1,8 @@
 -- Staff records, login accounts and the own password change: the staff and account columns
 -- the two dialogs write, one account per staff record, the department and staff views the
 -- account dialog reads, the code classes of the staff dialog's lookups, demo staff in three
--- departments (752 the system's default account; S8004 without an account), the list,
+-- departments (the demo's own accounts in 信息科 and 住院处, these in 内科; 752 the system's
+-- default account; S8004 without an account), the list,
 -- modify, search and print templates, the two lists' columns and the three windows with
 -- their rights, granted to the demo user's role. Account passwords are digests: the demo
 -- staff log in with staff123.
@@ -100,11 +101,11 @@ insert into T_Bas_code_detail(classid, code, name, value, memo, orderno)
 insert or ignore into T_Sys_Role(id, name) values (5, '临床人员');
 insert or ignore into T_Bas_Personnel_Files(id, code, name, roleid, deptid, sex, birthday,
     usertype, entryday, convday, worktime, pinyin, state) values
-  (8001, '752', '系统默认', 1, 1, '1', '1980-01-01 00:00:00', '1', '2010-01-01 00:00:00',
+  (8001, '752', '系统默认', 1, 3, '1', '1980-01-01 00:00:00', '1', '2010-01-01 00:00:00',
    '2010-02-01 00:00:00', '2005-07-01 00:00:00', 'XTMR', 0),
   (8002, 'S8002', '周医生', 5, 3, '1', '1982-05-06 00:00:00', '3', '2012-03-01 00:00:00',
    '2012-04-01 00:00:00', '2008-07-01 00:00:00', 'ZYS', 0),
-  (8003, 'S8003', '吴护士', 5, 2, '2', '1990-09-12 00:00:00', '4', '2015-08-01 00:00:00',
+  (8003, 'S8003', '吴护士', 5, 3, '2', '1990-09-12 00:00:00', '4', '2015-08-01 00:00:00',
    '2015-09-01 00:00:00', '2012-07-01 00:00:00', 'WHS', 0),
   (8004, 'S8004', '郑会计', 0, 1, '2', '1988-11-20 00:00:00', '2', '2018-06-01 00:00:00',
    '2018-07-01 00:00:00', '2011-07-01 00:00:00', 'ZKJ', 0);
