@@ -22,9 +22,13 @@
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/timer.h"
 #include "tests/support/demo_server.h"
+#include "tests/support/when_shown.h"
 
 #include <QCheckBox>
 #include <QDate>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -95,17 +99,31 @@ protected:
         EXPECT_TRUE(session->initData(QStringLiteral("admin"), QStringLiteral("admin123"), false));
         return ok;
     }
-    // Neither the operation log nor a log line holds a typed password or a digest.
+    // Neither the operation log nor the log folder holds a typed password or a digest: the
+    // lines queued so far are written into a folder of their own and read back as bytes.
     void expectNoSecrets(const QStringList &typed)
     {
-        QStringList lines;
-        for (int t = 0; t < LogTypeCount; ++t)
-            lines << TLogThread::Instance().TakePending(TLogType(t));
-        lines << rows(QStringLiteral("select message + '|' + dblog from T_Sys_Opt_Log"));
-        for (const QString &line : std::as_const(lines)) {
-            EXPECT_FALSE(line.contains(QStringLiteral("pbkdf2$"))) << line.toStdString();
+        QTemporaryDir folder;
+        TLogThread &log = TLogThread::Instance();
+        const QString before = log.QelLogPath();
+        log.setQelLogPath(folder.path());
+        log.WriteLog();
+        log.setQelLogPath(before);
+        QList<QByteArray> lines;
+        QDirIterator files(folder.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile f(files.next());
+            if (f.open(QIODevice::ReadOnly))
+                lines << f.readAll().split('\n');
+        }
+        for (const QString &row : rows(QStringLiteral("select message + '|' + dblog from "
+                                                      "T_Sys_Opt_Log")))
+            lines << row.toUtf8();
+        EXPECT_FALSE(lines.isEmpty());
+        for (const QByteArray &line : std::as_const(lines)) {
+            EXPECT_FALSE(line.contains("pbkdf2$")) << line.toStdString();
             for (const QString &secret : typed)
-                EXPECT_FALSE(line.contains(secret)) << line.toStdString();
+                EXPECT_FALSE(line.contains(secret.toUtf8())) << line.toStdString();
         }
     }
     // The first column of every row, in order.
@@ -599,4 +617,42 @@ TEST_F(StaffAccounts, TheAccountDialogStoresADigestAndNeverReadsItBack)
     TfUser d;
     EXPECT_FALSE(d.initFm(2, QStringLiteral("9001"), 80108002));
     EXPECT_EQ(hintText(), QStringLiteral("科室不能为空，请到人事档案设置要科室！"));
+}
+
+TEST_F(StaffAccounts, TheAccountDialogAddsStaffOnTheSpot)
+{
+    struct Case {
+        const char *code;
+        bool withAccount;
+    };
+    for (const Case c : {Case{"T9120", false}, Case{"T9121", true}}) {
+        SCOPED_TRACE(c.code);
+        TfUser d;
+        ASSERT_TRUE(d.initFm(1, QString(), 80108001));
+        show(&d);
+        qeltest::WhenShown<TfPersonnelFiles> add([&](TfPersonnelFiles *s) {
+            fillStaff(s, QLatin1String(c.code), QStringLiteral("现加"));
+            if (c.withAccount)
+                fillAccount(s, QStringLiteral("p"));
+            ctrlKey(s, Qt::Key_S);
+            s->setModalResult(2);
+        });
+        QTest::mouseClick(d.btnNameAdd, Qt::LeftButton);
+        settle();
+        ASSERT_EQ(add.shown, 1);
+        const QString id = scalar(QStringLiteral("select id from T_Bas_Personnel_Files where "
+                                                 "code = '%1'")
+                                      .arg(QLatin1String(c.code)));
+        ASSERT_FALSE(id.isEmpty());
+        if (c.withAccount) {
+            EXPECT_TRUE(d.m_isOK) << "the staff dialog made the account: nothing left here";
+            EXPECT_EQ(stored(id), digest(c.code, QStringLiteral("p")));
+            continue;
+        }
+        EXPECT_FALSE(d.m_isOK);
+        EXPECT_EQ(d.bteName->text(), QStringLiteral("现加"));
+        EXPECT_EQ(d.edtpcode->text(), QLatin1String(c.code));
+        EXPECT_EQ(d.edtdept->text(), QStringLiteral("信息科"));
+        EXPECT_EQ(d.m_sInitValues, id);
+    }
 }
