@@ -7,6 +7,7 @@
 #include "core/transport/tcp_client.h"
 #include "framework/qel_form.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/shared/dialog_fields.h"
 
 namespace qel::master::people
 {
@@ -18,21 +19,33 @@ QString AccountPassword(const QString &staffCode, const QString &password)
 }
 
 QString PasswordChangeSql(const QString &keyCondition, const QString &staffCode,
-                          const QString &oldPassword, const QString &newPassword)
+                          const QString &oldPassword, const QString &newPassword, bool legacy)
 {
-    if (keyCondition.trimmed().isEmpty())
+    if (keyCondition.trimmed().isEmpty() || (legacy && oldPassword.startsWith(u"pbkdf2$")))
         return QString();
-    QString match = QStringLiteral("password = ") +
-                    SqlQuoted(AccountPassword(staffCode, oldPassword));
-    // A legacy clear row: the login's one clear try. A typed digest never counts as clear
-    // text, and a digest-shaped row is never compared with the typed text.
-    if (!oldPassword.startsWith(u"pbkdf2$"))
-        match = QLatin1Char('(') + match + QStringLiteral(" or (password = ") +
-                SqlQuoted(oldPassword) + QStringLiteral(" and password not like 'pbkdf2$%'))");
+    const QString match =
+        legacy ? QStringLiteral("password = ") + SqlQuoted(oldPassword) +
+                     QStringLiteral(" and password not like 'pbkdf2$%'")
+               : QStringLiteral("password = ") +
+                     SqlQuoted(AccountPassword(staffCode, oldPassword));
     return QStringLiteral("update t_bas_user set password = ") +
            SqlQuoted(AccountPassword(staffCode, newPassword)) + QStringLiteral(" where ") +
            keyCondition + QStringLiteral(" and ") + match;
 }
+
+namespace
+{
+// Sends sql alone: 1 when it changed one row, 0 when none, -1 when the server refused it.
+int changedRows(TQelForm *form, const QString &sql)
+{
+    if (!form->ExecSQL(sql))
+        return -1;
+    TAppPara *para = GetAppPara();
+    TkivTCPClient *client = para ? para->ATCPClient.data() : nullptr;
+    // A reply without a count cannot prove the old password matched.
+    return client && qel::inpatient::AffectedRows(client->LastError()) == 1 ? 1 : 0;
+}
+} // namespace
 
 TPasswordChange ChangePassword(TQelForm *form, const QString &keyCondition,
                                const QString &staffCode, const QString &oldPassword,
@@ -41,14 +54,21 @@ TPasswordChange ChangePassword(TQelForm *form, const QString &keyCondition,
     const QString sql = PasswordChangeSql(keyCondition, staffCode, oldPassword, newPassword);
     if (!form || sql.isEmpty())
         return TPasswordChange::WrongOld;
-    if (!form->ExecSQL(sql))
-        return TPasswordChange::Failed;
-    TAppPara *para = GetAppPara();
-    TkivTCPClient *client = para ? para->ATCPClient.data() : nullptr;
-    // A reply without a count cannot prove the old password matched.
-    return client && qel::inpatient::AffectedRows(client->LastError()) == 1
-               ? TPasswordChange::Changed
-               : TPasswordChange::WrongOld;
+    int changed = changedRows(form, sql);
+    if (changed == 0) {
+        // Whether the row still holds a clear password; the count reads no password.
+        const QString legacy =
+            PasswordChangeSql(keyCondition, staffCode, oldPassword, newPassword, true);
+        if (!legacy.isEmpty() &&
+            qel::baseforms::CountOf(form, QStringLiteral("select count(*) count from t_bas_user "
+                                                         "where ") +
+                                              keyCondition +
+                                              QStringLiteral(" and password not like "
+                                                             "'pbkdf2$%'")) > 0)
+            changed = changedRows(form, legacy);
+    }
+    return changed < 0 ? TPasswordChange::Failed
+                       : changed == 1 ? TPasswordChange::Changed : TPasswordChange::WrongOld;
 }
 
 } // namespace qel::master::people

@@ -564,6 +564,9 @@ TEST_F(StaffAccounts, TheOwnChangeNeedsTheOldPasswordAndWinsOnlyOnce)
     EXPECT_EQ(hintText(), QStringLiteral("原密码错误"));
     EXPECT_FALSE(second->m_isOK);
     EXPECT_EQ(stored(QStringLiteral("9001")), digest("T9001", QStringLiteral("Neu'1")));
+    for (const QString &sql : std::as_const(sent))
+        for (const char *typed : {"Abc", "Neu''1", "Other"})
+            EXPECT_FALSE(sql.contains(QLatin1String(typed))) << "typed into SQL: " << typed;
     EXPECT_EQ(scalar(QStringLiteral("select message + '/' + dblog from T_Sys_Opt_Log")),
               QStringLiteral("密码修改:T9001/T9001"));
 
