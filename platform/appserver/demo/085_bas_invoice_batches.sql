@@ -1,7 +1,7 @@
 -- Invoice-number batches "票据号领用管理" (80134000): the batch columns the dialog writes,
 -- the switchboard's types of code class 112 (state 0: batches needed), the list, lookup
 -- and type templates, the list's dictionary, a used batch, and the rights granted to the
--- demo roles.
+-- demo roles. Then the invoice print layout "票据设置" (80131000) below.
 
 alter table t_cli_invoice_record add column type varchar(2) not null default '0';
 alter table t_cli_invoice_record add column opterid bigint;
@@ -62,3 +62,53 @@ insert or ignore into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag) values
   (1, 80134003, 1), (3, 80134003, 1), (1, 80134004, 1), (3, 80134004, 1),
   (1, 80134005, 1), (3, 80134005, 1), (1, 80134006, 1), (3, 80134006, 1),
   (1, 80134007, 1), (3, 80134007, 1), (1, 80134008, 1), (3, 80134008, 1);
+
+-- ---- the invoice print layout "票据设置" (80131000): each invoice type's amount lines as
+-- formulas of type 2 over fee classes, and the print styles the designer opens.
+
+insert or replace into t_sys_app_detail(id, code, appCode, name, content, orderno) values
+  ('Invoices_SG', 'SG', 'Invoices', '票据分类',
+   '<sql><title>票据分类</title><value>select code, name, ''InvoicePrint'' + code appcode from T_Bas_code_detail where classid = 112 order by orderno, code</value></sql>', 1),
+  ('Invoices_Formula_SG', 'SG', 'Invoices_Formula', '票据公式',
+   '<sql><title>票据公式</title><value>select f.code, f.name, f.seqno, dbo.f_FormulaFeeClassIds(f.code) Formula, dbo.f_FormulaFeeClassNames(f.code) FormulaName from t_sys_Formula f where f.type = 2 and f.pcode = ''#Invoices#'' order by f.seqno, f.code</value></sql>', 1),
+  ('Invoice_FeeClass_SG', 'SG', 'Invoice_FeeClass', '费用分类',
+   '<sql><title>费用分类</title><value>select id, name from T_Bas_Fee_Class where state = 0 and charindex('','' + cast(id as varchar(20)) + '','', '',#FeeClassIdList#,'') = 0</value><dynamic prepend="and"><param property="condition!=@null" prepend="and">name like ''%#condition#%''</param></dynamic><value> order by id</value></sql>', 1),
+  ('Invoice_NotFeeClass_SQl', 'SQl', 'Invoice_NotFeeClass', '未设置的费用分类',
+   '<sql><title>未设置的费用分类</title><value>select dbo.f_FeeClassIdsNotIn(''#FeeClassIdList#'') id</value></sql>', 1);
+
+delete from t_sys_DataDict where t_DisplayName in ('Invoices_Class', 'Invoices_Formula', 'Invoices_Fee');
+insert or replace into t_sys_DataDict(t_Name, t_DisplayName, f_Order, f_ShowOrder, f_Name, f_DataType,
+    f_Length, f_ShowLen, f_Scale, f_Required, f_Default, f_DisplayName, f_UseState, f_SQL,
+    f_DataIndex, f_ShowIndex, f_Align, f_Tag, explain, f_DefaultOrder, f_DefaultName,
+    f_DefaultAlign, f_Len, f_DefaultState) values
+  ('Invoices_Class', 'Invoices_Class', 1, 10, 'code', 'varchar', '', '50', '', '', '', '编号', '2', '', '', '', '0', '', '', 10, '编号', '0', '50', '2'),
+  ('Invoices_Class', 'Invoices_Class', 2, 20, 'name', 'nvarchar', '', '170', '', '', '', '票据分类', '2', '', '', '', '0', '', '', 20, '票据分类', '0', '170', '2'),
+  ('Invoices_Class', 'Invoices_Class', 3, 30, 'appcode', 'varchar', '', '0', '', '', '', '打印代码', '-1', '', '', '', '0', '', '', 30, '打印代码', '0', '0', '-1'),
+  ('Invoices_Formula', 'Invoices_Formula', 1, 10, 'seqno', 'int', '', '50', '', '', '', '序号', '1', '', '', '', '1', '', '', 10, '序号', '1', '50', '1'),
+  ('Invoices_Formula', 'Invoices_Formula', 2, 20, 'name', 'nvarchar', '50', '140', '', '', '', '名称', '1', '', '', '', '0', '', '', 20, '名称', '0', '140', '1'),
+  ('Invoices_Formula', 'Invoices_Formula', 3, 30, 'FormulaName', 'nvarchar', '', '380', '', '', '', '费用分类', '2', '', '', '', '0', '', '', 30, '费用分类', '0', '380', '2'),
+  ('Invoices_Formula', 'Invoices_Formula', 4, 40, 'Formula', 'varchar', '', '0', '', '', '', '分类ID', '-1', '', '', '', '0', '', '', 40, '分类ID', '0', '0', '-1'),
+  ('Invoices_Formula', 'Invoices_Formula', 5, 50, 'code', 'varchar', '', '0', '', '', '', '公式号', '-1', '', '', '', '0', '', '', 50, '公式号', '0', '0', '-1'),
+  ('Invoices_Fee', 'Invoices_Fee', 1, 10, 'id', 'bigint', '', '50', '', '', '', 'ID', '2', '', '', '', '0', '', '', 10, 'ID', '0', '50', '2'),
+  ('Invoices_Fee', 'Invoices_Fee', 2, 20, 'name', 'nvarchar', '', '200', '', '', '', '费用分类', '2', '', '', '', '0', '', '', 20, '费用分类', '0', '200', '2');
+
+insert or ignore into t_sys_Formula(code, PCode, name, groupNo, type, seqno, sysFlag, listFlag) values
+  ('8513101', '11', '药品费', 0, 2, 1, 1, 0),
+  ('8513102', '11', '检查治疗费', 0, 2, 2, 1, 0),
+  ('8513103', '11', '床位护理费', 0, 2, 3, 1, 0);
+insert into t_sys_Formula_param(FormulaCode, feeClassID, type, itemID)
+  select v.c, v.f, '2', 0 from (select '8513101' c, 1 f union all select '8513101', 2
+    union all select '8513101', 3 union all select '8513102', 4 union all select '8513102', 5
+    union all select '8513103', 6 union all select '8513103', 8) v
+  where not exists (select 1 from t_sys_Formula_param p where p.FormulaCode = v.c and p.feeClassID = v.f);
+
+insert or ignore into t_sys_app_master(id, appcode, code, name, printName, DictPCode, DetailPCode,
+    DetailIDList, type, orderno) values
+  ('InvoicePrint11_1', 'InvoicePrint11', '1', '住院结算票据(格式一)', '收据.fr3', '', 'InvoicePrintSql', '', 0, 1),
+  ('InvoicePrint12_1', 'InvoicePrint12', '1', '住院结算票据(格式二)', '收据.fr3', '', 'InvoicePrintSql', '', 0, 1);
+insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno) values
+  ('InvoicePrintSql_1', '1', 'InvoicePrintSql', '票据公式金额',
+   '<sql><title>票据公式金额</title><value>select f.name, f.seqno from t_sys_Formula f where f.type = 2 order by f.seqno</value></sql>', 1);
+
+insert or ignore into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag) values
+  (1, 80131000, 1), (3, 80131000, 1);
