@@ -8,6 +8,7 @@
 #include "controls/skin/status_bar.h"
 #include "core/session/app_para.h"
 #include "core/sql/res_sql.h"
+#include "core/system/event_ex.h"
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
@@ -515,6 +516,10 @@ bool TfInvoiceView::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     SG->ClearGrid(2);
     SG->OpenDict(GetDataDictSQL(QStringLiteral("fInvoiceView_sg"), true));
     LoadSotypes();
+    // The window opens listed: the tab change's request is served at once.
+    if (TQelEventEx *e = QelFormEx1->QelEventList().GetEventEx(QLatin1String(kRefreshEvent)))
+        e->EndEvent();
+    RefreshList();
     return true;
 }
 
