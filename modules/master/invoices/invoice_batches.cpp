@@ -72,7 +72,7 @@ namespace
 using namespace qel::master::invoices;
 
 // The types that need batches (state "0") or all of them, from the site's template.
-QString sotypeSql(bool enabledOnly)
+QString invoiceSotypeSql(bool enabledOnly)
 {
     TqelParam *session = GetQelParam();
     if (!session->setSqlAppCode(QStringLiteral("SG"), QStringLiteral("fSetInvoiceSotype")))
@@ -82,13 +82,13 @@ QString sotypeSql(bool enabledOnly)
     return session->qelResSql()->getsql();
 }
 
-QString fieldOf(TADOQuery &q, const char *name)
+QString invoiceBatchField(TADOQuery &q, const char *name)
 {
     TField *f = q.FindField(QString::fromLatin1(name));
     return f ? f->AsString() : QString();
 }
 
-TkivComboEdit *newCombo(QWidget *parent, const char *name, const QString &caption)
+TkivComboEdit *invoiceCombo(QWidget *parent, const char *name, const QString &caption)
 {
     auto *c = new TkivComboEdit(parent);
     c->setObjectName(QLatin1String(name));
@@ -106,7 +106,7 @@ TfInvoiceEdit::TfInvoiceEdit(QWidget *parent, qint64 tag) : TfInputBase(parent, 
     setObjectName(QStringLiteral("fInvoiceEdit"));
     setWindowTitle(QStringLiteral("票据领用"));
     resize(560, 300);
-    cbbSotype = newCombo(pnlClient, "cbbSotype", QStringLiteral("票据类型："));
+    cbbSotype = invoiceCombo(pnlClient, "cbbSotype", QStringLiteral("票据类型："));
     cbbSotype->setGeometry(90, 12, 170, 22);
     cbbSotype->setQelNeeded(true);
     cbbSotype->Loaded();
@@ -173,7 +173,7 @@ bool TfInvoiceEdit::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
         return false;
     m_iOpt = iOpt == 2 ? 2 : 1;
     SetCaptionMark(m_iOpt == 1 ? QStringLiteral("【增加】") : QStringLiteral("【修改】"));
-    const QString types = sotypeSql(true);
+    const QString types = invoiceSotypeSql(true);
     if (!types.isEmpty() && cbbSotype->OpenData(types, false))
         cbbSotype->setCurrentIndex(0);
     lblCode->clear();
@@ -202,17 +202,18 @@ bool TfInvoiceEdit::loadBatch(const QString &id)
     const QString sql = session->qelResSql()->getsql();
     if (sql.isEmpty() || !OpenSQL(sql, &q) || q.IsEmpty())
         return false;
-    cbbSotype->setQelValue(fieldOf(q, "sotype").trimmed());
-    qel::baseforms::SetLookupValue(betUesr, fieldOf(q, "userid").trimmed(), fieldOf(q, "userName"));
-    edtPrefix->setText(fieldOf(q, "Prefix"));
-    edtSuffix->setText(fieldOf(q, "suffix"));
+    cbbSotype->setQelValue(invoiceBatchField(q, "sotype").trimmed());
+    qel::baseforms::SetLookupValue(betUesr, invoiceBatchField(q, "userid").trimmed(),
+                                   invoiceBatchField(q, "userName"));
+    edtPrefix->setText(invoiceBatchField(q, "Prefix"));
+    edtSuffix->setText(invoiceBatchField(q, "suffix"));
     // Start and end are numbers in the table; the batch's width pads them back.
-    const int width = std::max(fieldOf(q, "iLength").trimmed().toInt(),
-                               int(fieldOf(q, "CurrNo").trimmed().size()));
-    edtStartno->setText(Padded(fieldOf(q, "Startno"), width));
-    edtEndno->setText(Padded(fieldOf(q, "endno"), width));
-    edtCurrNo->setText(fieldOf(q, "CurrNo").trimmed());
-    FsTs = fieldOf(q, "ts").trimmed();
+    const int width = std::max(invoiceBatchField(q, "iLength").trimmed().toInt(),
+                               int(invoiceBatchField(q, "CurrNo").trimmed().size()));
+    edtStartno->setText(Padded(invoiceBatchField(q, "Startno"), width));
+    edtEndno->setText(Padded(invoiceBatchField(q, "endno"), width));
+    edtCurrNo->setText(invoiceBatchField(q, "CurrNo").trimmed());
+    FsTs = invoiceBatchField(q, "ts").trimmed();
     TADOQuery used;
     if (!OpenSQL(QStringLiteral("select top 1 * from t_cli_receipt_invoice where invoiceID=") + id,
                  &used))
@@ -358,7 +359,7 @@ bool TfSetInvoiceSotype::initFm(int iOpt, const QString &sValue, int iPrivilegeI
     SB->setPanelText(0, QStringLiteral("  在列表前面打勾为启用"));
     if (TDM *dm = GetDM())
         dm->LoadSGDictByApp(SG, QStringLiteral("fSetInvoiceSotype_SG"), 0);
-    const QString sql = sotypeSql(false);
+    const QString sql = invoiceSotypeSql(false);
     if (sql.isEmpty() || !SG->OpenData(sql))
         return false;
     for (int r = SG->FixedRows(); r < SG->RowCount(); ++r)
@@ -439,7 +440,7 @@ TfInvoiceView::TfInvoiceView(QWidget *parent) : TQelForm(parent, kMenuID)
     filters->setFixedHeight(30);
     auto *row = new QHBoxLayout(filters);
     row->setContentsMargins(70, 4, 4, 4);
-    cbbSotype = newCombo(filters, "cbbSotype", QStringLiteral("票据类型："));
+    cbbSotype = invoiceCombo(filters, "cbbSotype", QStringLiteral("票据类型："));
     cbbSotype->setQelRootText(QStringLiteral("所有票据"));
     cbbSotype->setQelRootValue(QStringLiteral("0"));
     cbbSotype->setFixedWidth(200);
@@ -537,7 +538,7 @@ void TfInvoiceView::showEvent(QShowEvent *e)
 void TfInvoiceView::LoadSotypes()
 {
     const QString kept = cbbSotype->QelValue();
-    const QString sql = sotypeSql(true);
+    const QString sql = invoiceSotypeSql(true);
     if (!sql.isEmpty())
         cbbSotype->OpenData(sql, false);
     cbbSotype->setQelValue(kept);

@@ -63,7 +63,7 @@ using qel::master::invoices::StrInOrDel;
 
 namespace
 {
-QToolButton *barButton(QToolBar *bar, const char *name, QAction *action, const QString &text)
+QToolButton *invoiceBarButton(QToolBar *bar, const char *name, QAction *action, const QString &text)
 {
     auto *b = new QToolButton(bar);
     b->setObjectName(QLatin1String(name));
@@ -76,8 +76,8 @@ QToolButton *barButton(QToolBar *bar, const char *name, QAction *action, const Q
 }
 
 // A scene's SQL with its parameters as typed values.
-QString sceneSql(const QString &code, const QString &app,
-                 const QList<QPair<QString, QString>> &params)
+QString invoiceSceneSql(const QString &code, const QString &app,
+                        const QList<QPair<QString, QString>> &params)
 {
     TqelParam *session = GetQelParam();
     if (!session->setSqlAppCode(code, app))
@@ -100,8 +100,8 @@ TfInvoicesFee::TfInvoicesFee(QWidget *parent, qint64 tag) : TQelForm(parent, tag
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QToolBar(this);
-    btnSelect = barButton(bar, "btnSelect", ac_Select, QString());
-    btnClose = barButton(bar, "btnClose", act_Close, QStringLiteral("退出"));
+    btnSelect = invoiceBarButton(bar, "btnSelect", ac_Select, QString());
+    btnClose = invoiceBarButton(bar, "btnClose", act_Close, QStringLiteral("退出"));
     layout->addWidget(bar);
     auto *row = new QWidget(this);
     auto *rowLayout = new QHBoxLayout(row);
@@ -153,9 +153,10 @@ bool TfInvoicesFee::initFm(int iTag, const QString &sValue, int iPrivilegeID)
 
 bool TfInvoicesFee::btnsearchQelDelayChange()
 {
-    const QString sql = sceneSql(QStringLiteral("SG"), QStringLiteral("Invoice_FeeClass"),
-                                 {{QStringLiteral("FeeClassIdList"), m_sFeeClassIDList},
-                                  {QStringLiteral("condition"), btnsearch->text().trimmed()}});
+    const QString sql =
+        invoiceSceneSql(QStringLiteral("SG"), QStringLiteral("Invoice_FeeClass"),
+                        {{QStringLiteral("FeeClassIdList"), m_sFeeClassIDList},
+                         {QStringLiteral("condition"), btnsearch->text().trimmed()}});
     m_listing = true;
     const bool ok = !sql.isEmpty() && sg->OpenData(sql);
     if (ok) {
@@ -214,13 +215,13 @@ TfInvoices::TfInvoices(QWidget *parent) : TQelForm(parent, kMenuID)
     layout->setSpacing(0);
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("ToolBar1"));
-    barButton(bar, "btnSave", act_Save, QString());
-    barButton(bar, "btnFee", ac_Bas_Fee, QStringLiteral("项目选择"));
-    barButton(bar, "btnClear", ac_Bas_clear, QStringLiteral("清除公式"));
-    barButton(bar, "btnOrderBy", ac_Bas_OrderBy, QStringLiteral("生成序号"));
-    barButton(bar, "btnDesign", act_PrintDesign, QString());
-    barButton(bar, "btnRefresh", act_Refresh, QString());
-    barButton(bar, "btnClose", act_Close, QString());
+    invoiceBarButton(bar, "btnSave", act_Save, QString());
+    invoiceBarButton(bar, "btnFee", ac_Bas_Fee, QStringLiteral("项目选择"));
+    invoiceBarButton(bar, "btnClear", ac_Bas_clear, QStringLiteral("清除公式"));
+    invoiceBarButton(bar, "btnOrderBy", ac_Bas_OrderBy, QStringLiteral("生成序号"));
+    invoiceBarButton(bar, "btnDesign", act_PrintDesign, QString());
+    invoiceBarButton(bar, "btnRefresh", act_Refresh, QString());
+    invoiceBarButton(bar, "btnClose", act_Close, QString());
     layout->addWidget(bar);
 
     auto *split = new QSplitter(Qt::Horizontal, this);
@@ -305,7 +306,7 @@ QString TfInvoices::classCode() const
 
 bool TfInvoices::act_RefreshExecute()
 {
-    const QString sql = sceneSql(QStringLiteral("SG"), QStringLiteral("Invoices"), {});
+    const QString sql = invoiceSceneSql(QStringLiteral("SG"), QStringLiteral("Invoices"), {});
     if (sql.isEmpty() || !SGList->OpenData(sql))
         return false;
     if (m_iSGListRow >= SGList->FixedRows() && m_iSGListRow < SGList->RowCount())
@@ -320,8 +321,8 @@ void TfInvoices::SGListClick()
     if (code.isEmpty())
         return;
     m_iSGListRow = SGList->Row();
-    const QString sql = sceneSql(QStringLiteral("SG"), QStringLiteral("Invoices_Formula"),
-                                 {{QStringLiteral("Invoices"), code}});
+    const QString sql = invoiceSceneSql(QStringLiteral("SG"), QStringLiteral("Invoices_Formula"),
+                                        {{QStringLiteral("Invoices"), code}});
     if (!sql.isEmpty() && SGDetail->OpenData(sql))
         CheckUnassigned();
 }
@@ -346,8 +347,9 @@ void TfInvoices::CheckUnassigned()
     for (const QString &id : FormulasExcept(-1).split(u',', Qt::SkipEmptyParts))
         if (const std::optional<qint64> n = RowId(id))
             ids << QString::number(*n);
-    const QString sql = sceneSql(QStringLiteral("SQl"), QStringLiteral("Invoice_NotFeeClass"),
-                                 {{QStringLiteral("FeeClassIdList"), ids.join(u',')}});
+    const QString sql =
+        invoiceSceneSql(QStringLiteral("SQl"), QStringLiteral("Invoice_NotFeeClass"),
+                        {{QStringLiteral("FeeClassIdList"), ids.join(u',')}});
     TDM *dm = GetDM();
     QString missing;
     if (dm && !sql.isEmpty() && OpenSQL(sql, dm->qry1))
