@@ -26,7 +26,7 @@ using qel::baseforms::FillInitials;
 
 namespace
 {
-const char *const kTypesSql =
+const char *const kSmsTemplateTypesSql =
     " select code,name from t_bas_code_detail where classid=122 and state=0 ";
 } // namespace
 
@@ -81,7 +81,7 @@ TfMessageTemplate::TfMessageTemplate(QWidget *parent, qint64 tag) : TfDictDialog
 
 void TfMessageTemplate::initControl()
 {
-    cbeType->OpenData(QString::fromUtf8(kTypesSql), false);
+    cbeType->OpenData(QString::fromUtf8(kSmsTemplateTypesSql), false);
 }
 
 void TfMessageTemplate::initAdd()

@@ -33,15 +33,15 @@ QEL_MASTER_WINDOW(TfmOptlogView);
 
 namespace
 {
-const char *const kAllLogs = "所有日志";
+const char *const kOptLogAllNodes = "所有日志";
 
-TkivTCPClient *serverClient()
+TkivTCPClient *optLogServerClient()
 {
     TAppPara *para = GetAppPara();
     return para ? para->ATCPClient.data() : nullptr;
 }
 
-QString nowText(const TkivDateTimeEdit *edit)
+QString optLogTimeText(const TkivDateTimeEdit *edit)
 {
     return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), edit->DateTime());
 }
@@ -61,7 +61,7 @@ TfmOptlogView::TfmOptlogView(QWidget *parent) : TfTreeBase(parent, kMenuID)
     grpClassFroup->setText(QStringLiteral("功能模块"));
     TV->setQelRootID(QStringLiteral("0"));
     // One tab, named after the chosen node; nothing here is disabled or enabled.
-    TC->setTabs({QString::fromUtf8(kAllLogs)});
+    TC->setTabs({QString::fromUtf8(kOptLogAllNodes)});
     qel::master::HideToolBarWidget(ToolBar2, btnstate);
     bteSearch->setPlaceholderText(QStringLiteral("按检索类型输入"));
     bteSearch->setToolTip(bteSearch->placeholderText());
@@ -183,7 +183,7 @@ bool TfmOptlogView::bteSearchQelDelayChange()
     if (!node)
         return false;
     const QString name = TV->GetValue(node, QStringLiteral("name"), node->Text());
-    TC->setTabs({name.isEmpty() ? QString::fromUtf8(kAllLogs) : name});
+    TC->setTabs({name.isEmpty() ? QString::fromUtf8(kOptLogAllNodes) : name});
     // The module filter is a digit prefix of the node's privilege code.
     bool ok = false;
     const qint64 code = TV->GetValue(node, QStringLiteral("id")).trimmed().toLongLong(&ok);
@@ -195,8 +195,8 @@ bool TfmOptlogView::bteSearchQelDelayChange()
         res->AddParam(QStringLiteral("optcode3"), digits.left(3), qelStrQuoted);
     else
         res->AddParam(QStringLiteral("optcode"), digits.left(6), qelStrQuoted);
-    res->AddParam(QStringLiteral("opstime"), nowText(DateBegin), qelStrQuoted);
-    res->AddParam(QStringLiteral("opetime"), nowText(DateEnd), qelStrQuoted);
+    res->AddParam(QStringLiteral("opstime"), optLogTimeText(DateBegin), qelStrQuoted);
+    res->AddParam(QStringLiteral("opetime"), optLogTimeText(DateEnd), qelStrQuoted);
     const QString text = bteSearch->text().trimmed();
     const QString param = SearchParamName(cbeType->QelValue());
     if (!text.isEmpty() && !param.isEmpty())
@@ -229,7 +229,7 @@ void TfmOptlogView::TVChange()
     const QString name =
         node ? TV->GetValue(node, QStringLiteral("name"), node->Text()) : QString();
     gbDetial->setText(QStringLiteral("明细信息【") +
-                      (name.isEmpty() ? QString::fromUtf8(kAllLogs) : name) +
+                      (name.isEmpty() ? QString::fromUtf8(kOptLogAllNodes) : name) +
                       QStringLiteral("】："));
     if (node)
         bteSearchQelDelayChange();
@@ -254,7 +254,7 @@ void TfmOptlogView::datesChanged()
 void TfmOptlogView::showEvent(QShowEvent *e)
 {
     if (!e->spontaneous() && !TV->GetFirstNode()) {
-        TkivTCPClient *client = serverClient();
+        TkivTCPClient *client = optLogServerClient();
         act_ImportLog->setVisible(
             client && IsVersionAtLeast(client->FetchServVersion(), QStringLiteral("1.0.24.")));
         if (!act_ImportLog->isVisible())
@@ -321,7 +321,7 @@ QStringList TfmOptlogView::ImportMonths(int tag, const QDate &today)
 
 bool TfmOptlogView::ImportLog(int tag)
 {
-    TkivTCPClient *client = serverClient();
+    TkivTCPClient *client = optLogServerClient();
     if (!client || !IsVersionAtLeast(client->FetchServVersion(), QStringLiteral("1.0.25."))) {
         ShowHintMessage(QStringLiteral("服务器版本不支持日志导入功能：1.0.25以上版本"), false,
                         1500);

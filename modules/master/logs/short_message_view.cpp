@@ -20,7 +20,7 @@ QEL_MASTER_WINDOW(TfShortMessageView);
 
 namespace
 {
-constexpr int kLastWeek = 3; // "近一周" among the presets
+constexpr int kSmsQueueLastWeek = 3; // "近一周" among the presets
 }
 
 TfShortMessageView::TfShortMessageView(QWidget *parent) : TfFilterBase(parent, kMenuID)
@@ -88,7 +88,7 @@ TfShortMessageView::TfShortMessageView(QWidget *parent) : TfFilterBase(parent, k
 
     dtSDate->setDateTime(IncDay(Now(), -7));
     dtEDate->setDateTime(Now());
-    dtDR->setCurrentIndex(kLastWeek);
+    dtDR->setCurrentIndex(kSmsQueueLastWeek);
     // A preset moves the times; the list waits for the next query.
     dtDR->OnQelRangeChange = [this](QObject *, TDateTime, TDateTime) {
         dtSDate->setDateTime(dtDR->QelFromDate());

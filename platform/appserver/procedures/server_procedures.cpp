@@ -8,6 +8,7 @@
 #include "platform/appserver/procedures/charge_procedures.h"
 #include "platform/appserver/procedures/daily_fee_procedures.h"
 #include "platform/appserver/procedures/deposit_check.h"
+#include "platform/appserver/procedures/formula_functions.h"
 #include "platform/appserver/procedures/gen_only_code.h"
 #include "platform/appserver/procedures/class_searchpath.h"
 #include "platform/appserver/procedures/go_live.h"
@@ -64,6 +65,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterNurseChargeGuard(registry);
     RegisterDocHistoryProcedure(registry);
     RegisterAutoTasks(registry);
+    RegisterFormulaFunctions(registry);
 }
 
 } // namespace qel::appserver
