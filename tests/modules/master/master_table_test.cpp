@@ -126,14 +126,14 @@ TEST_F(MasterTable, AModalIdShowsItsWindowAndAnswersNoWindowFound)
 
 TEST_F(MasterTable, AThrowingCreatorAnswersNoWindowFoundAndIsLogged)
 {
-    Registered reg("TfMarketingStrategy",
+    Registered reg("TfPhysicalCheckUpView",
                    []() -> TQelForm * { throw std::runtime_error("no memory"); });
     bool isFind = false;
-    EXPECT_EQ(qel::module::Form(QString(), 0, isFind, 80113000), nullptr);
+    EXPECT_EQ(qel::module::Form(QString(), 0, isFind, 80132000), nullptr);
     EXPECT_TRUE(isFind);
     const QStringList log = takeLog(ltSysError);
     ASSERT_EQ(log.size(), 1);
-    EXPECT_TRUE(log.first().contains(QStringLiteral("80113000"))) << log.first().toStdString();
+    EXPECT_TRUE(log.first().contains(QStringLiteral("80132000"))) << log.first().toStdString();
 }
 
 TEST_F(MasterTable, TheFrequencyListOpensFromTheMenuThroughTheClientsModuleLoading)

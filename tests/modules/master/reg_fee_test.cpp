@@ -127,3 +127,30 @@ TEST_F(RegFee, ModeOneNeedsADepartmentAndFeesStayWithinTenThousand)
     EXPECT_EQ(d.edtConfee->text(), QStringLiteral("12000.50"));
     EXPECT_EQ(d.edtConfee->toolTip(), QStringLiteral("诊金不能大于10000"));
 }
+
+TEST_F(RegFee, ModifyKeepsTheDefaultRowMarkedAndCanMoveTheMark)
+{
+    sysParam("8", "0");
+    ASSERT_TRUE(exec(QString::fromUtf8(
+        "insert into T_Bas_Reg_Fee(id, code, flag, deptid, paramcode, name, regfee, confee, "
+        "orderno, Setdefault) values (2, '00002', '1', 3, '1', '主任医师', 12, 36, 2, 0)")));
+    TfRegFee first;
+    ASSERT_TRUE(first.initFm(2, QStringLiteral("1"), 80112002));
+    EXPECT_TRUE(first.chkSetDefault->isChecked());
+    EXPECT_FALSE(first.chkSetDefault->isEnabled()) << "the default keeps its mark";
+    EXPECT_EQ(first.edtRegfee->text(), QStringLiteral("10.00"));
+    EXPECT_EQ(first.bteDept->QelValue(), QStringLiteral("3"));
+
+    TfRegFee second;
+    ASSERT_TRUE(second.initFm(2, QStringLiteral("2"), 80112002));
+    show(&second);
+    EXPECT_FALSE(second.chkSetDefault->isChecked());
+    ASSERT_TRUE(second.chkSetDefault->isEnabled());
+    EXPECT_EQ(second.edtConfee->text(), QStringLiteral("36.00"));
+    EXPECT_FALSE(second.CheckFMErr()) << "its own row is no duplicate";
+    second.chkSeries->setChecked(false);
+    second.chkSetDefault->setChecked(true);
+    ASSERT_TRUE(second.FunSave());
+    EXPECT_EQ(count(QStringLiteral("Setdefault = 1")), QStringLiteral("1"));
+    EXPECT_EQ(count(QStringLiteral("id = 2 and Setdefault = 1")), QStringLiteral("1"));
+}
