@@ -126,13 +126,14 @@ TEST_F(MasterTable, AModalIdShowsItsWindowAndAnswersNoWindowFound)
 
 TEST_F(MasterTable, AThrowingCreatorAnswersNoWindowFoundAndIsLogged)
 {
-    Registered reg("TfDeptView", []() -> TQelForm * { throw std::runtime_error("no memory"); });
+    Registered reg("TfPhysicalCheckUpView",
+                   []() -> TQelForm * { throw std::runtime_error("no memory"); });
     bool isFind = false;
-    EXPECT_EQ(qel::module::Form(QString(), 0, isFind, 80104000), nullptr);
+    EXPECT_EQ(qel::module::Form(QString(), 0, isFind, 80132000), nullptr);
     EXPECT_TRUE(isFind);
     const QStringList log = takeLog(ltSysError);
     ASSERT_EQ(log.size(), 1);
-    EXPECT_TRUE(log.first().contains(QStringLiteral("80104000"))) << log.first().toStdString();
+    EXPECT_TRUE(log.first().contains(QStringLiteral("80132000"))) << log.first().toStdString();
 }
 
 TEST_F(MasterTable, TheFrequencyListOpensFromTheMenuThroughTheClientsModuleLoading)
