@@ -5,6 +5,7 @@
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_view.h"
+#include "controls/skin/skinned_controls.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "modules/inpatient/registration/shared/input_base.h"
 #include "modules/master/dictionaries/supplier_dialog.h"
