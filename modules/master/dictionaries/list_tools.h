@@ -5,19 +5,13 @@
 // refresh. The rights follow the window's id: +1 add, +2 modify and the initials rebuild,
 // +3 disable and enable, +5 export, +6 print, +7 refresh, +8 column settings.
 
-#include "modules/inpatient/registration/shared/filter_base.h"
-
-class QMenu;
-class QToolButton;
+#include "modules/master/dictionaries/dict_pattern.h"
 
 namespace qel::master
 {
 
-struct TListTools {
-    QToolButton *btnAdd = nullptr, *btnModify = nullptr, *btnRefresh = nullptr;
-    QToolButton *btnExport = nullptr, *btnPrint = nullptr, *btnShowCol = nullptr;
-    QToolButton *btnHelp = nullptr, *btnClose = nullptr;
-    QMenu *pmModify = nullptr, *pmPrint = nullptr;
+// The list bar of SetUpListBar with the initials rebuild on the modify button.
+struct TListTools : TListBar {
     TQelAction *ac_PinYin = nullptr;
 };
 
