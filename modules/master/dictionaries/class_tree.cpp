@@ -42,6 +42,24 @@ QString ClassIdNumber(const QString &text)
     return ok ? QString::number(id) : QString();
 }
 
+void CheckCodeTaken(TQelForm *form, const QString &table, TkivLabeledEdit *edit,
+                    const QString &ownCode, qel::baseforms::TEditErrors &errors,
+                    const std::function<QString()> &propose)
+{
+    const QString code = edit->text().trimmed();
+    if (code == ownCode || CountOf(form, QStringLiteral("select count(*) count from ") + table +
+                                             QStringLiteral(" where code = ") +
+                                             SqlQuoted(code)) <= 0)
+        return;
+    TAppPara *para = GetAppPara();
+    if (para && para->qelMessageBox(QStringLiteral("编号【") + code +
+                                        QStringLiteral("】已存在！是否重新生成新编号？"),
+                                    MB_YESNO | MB_ICONQUESTION) == IDYES)
+        edit->setText(propose());
+    else
+        errors.Add(edit, QStringLiteral("编号已存在"));
+}
+
 } // namespace qel::master
 
 using qel::master::ClassIdNumber;
@@ -616,14 +634,8 @@ bool TfClassTreeDialog::CheckFMErr()
         errors.Add(edtCode, QStringLiteral("编号不可为空"));
     if (edtName->text().trimmed().isEmpty())
         errors.Add(edtName, QStringLiteral("名称不可为空"));
-    const qint64 used = CountOf(this, QStringLiteral("select count(*) count from ") + TableName() +
-                                          QStringLiteral(" where code = ") + SqlQuoted(code));
-    if (used > 0 && code != m_sOldCode) {
-        if (askYesNo(QStringLiteral("编号【") + code + QStringLiteral("】已存在！是否重新生成新编号？")))
-            edtCode->setText(ProposeClassCode());
-        else
-            errors.Add(edtCode, QStringLiteral("编号已存在"));
-    }
+    qel::master::CheckCodeTaken(this, TableName(), edtCode, m_sOldCode, errors,
+                                [this] { return ProposeClassCode(); });
     return errors.Finish();
 }
 

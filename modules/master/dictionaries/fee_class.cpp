@@ -297,17 +297,8 @@ bool TfFeeClass::CheckFMErr()
         errors.Add(bteSoCode, QStringLiteral("服务对象不可为空"));
     if (bteFinanceClass->QelValue().trimmed().isEmpty())
         errors.Add(bteFinanceClass, QStringLiteral("财务分类不可为空"));
-    if (CountOf(this, QStringLiteral("select count(*) count from T_Bas_Fee_Class where code = ") +
-                          SqlQuoted(code)) > 0 &&
-        code != m_sOldCode) {
-        TAppPara *para = GetAppPara();
-        if (para && para->qelMessageBox(QStringLiteral("编号【") + code +
-                                            QStringLiteral("】已存在！是否重新生成新编号？"),
-                                        MB_YESNO | MB_ICONQUESTION) == IDYES)
-            edtCode->setText(ProposeCode());
-        else
-            errors.Add(edtCode, QStringLiteral("编号已存在"));
-    }
+    qel::master::CheckCodeTaken(this, TableName(), edtCode, m_sOldCode, errors,
+                                [this] { return ProposeCode(); });
     return errors.Finish();
 }
 

@@ -61,8 +61,8 @@ update T_Bas_Fee_Class set pinyin = case id when 1 then 'XYF' when 2 then 'ZCYF'
   where pinyin = '';
 
 insert or ignore into t_bas_code_class(id, name, pid, type, orderno) values
-  (46, '财务分类', 0, 1, 46),
-  (58, '费用种类服务对象', 0, 1, 58);
+  (46, '财务分类', 90001, 1, 46),
+  (58, '费用种类服务对象', 90001, 1, 58);
 insert or ignore into T_Bas_code_detail(classid, code, name, value, memo, pinyin, wb, orderno) values
   (46, '01', '药品收入', '', '', 'YPSR', 'AKLL', 1),
   (46, '02', '材料收入', '', '', 'CLSR', 'SOLL', 2),
