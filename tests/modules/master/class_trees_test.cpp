@@ -526,3 +526,32 @@ TEST_F(ClassTrees, DrugClassUsedByADrugIsNotDeletedAndAFreeLeafIs)
               QStringLiteral("0"));
     EXPECT_EQ(nodeById(v.TV, QStringLiteral("12")), nullptr);
 }
+
+TEST_F(ClassTrees, DrugClassEnableSetsChildrenAndClassTogether)
+{
+    exec(QString::fromUtf8("insert into T_Bas_Drug_Class(ID, PID, parentid, Name, code, orderno, "
+                           "state) values ('31', '2', '2', '清热剂', '31', 1, 1)"));
+    TfDrugClassView v;
+    show(&v);
+    clickNode(v.TV, nodeById(v.TV, QStringLiteral("2")));
+    {
+        // The class's own update, after its children's.
+        qeltest::StatementFault fault(*server, QStringLiteral("qel_num(id, 'int') = 2"));
+        v.act_Enable->Execute(v.act_Enable);
+        settle();
+        EXPECT_EQ(fault.hits(), 1);
+    }
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("是否启用【中成药】")});
+    EXPECT_EQ(cell(QStringLiteral("select state from T_Bas_Drug_Class where ID = '31'")),
+              QStringLiteral("1")) << "the children's step rolled back with the class";
+    EXPECT_NE(nodeById(v.TV, QStringLiteral("2")), nullptr);
+    EXPECT_EQ(cell(QStringLiteral("select count(*) from T_Sys_Opt_Log")), QStringLiteral("0"));
+
+    v.act_Enable->Execute(v.act_Enable);
+    settle();
+    EXPECT_EQ(cell(QStringLiteral("select state from T_Bas_Drug_Class where ID = '31'")),
+              QStringLiteral("0"));
+    EXPECT_EQ(cell(QStringLiteral("select message from T_Sys_Opt_Log")),
+              QStringLiteral("启用中成药"));
+    EXPECT_EQ(nodeById(v.TV, QStringLiteral("2")), nullptr);
+}
