@@ -397,6 +397,8 @@ void TfClassTreeView::act_EnableExecute(QObject *)
 void TfClassTreeView::act_RefreshExecute(QObject *)
 {
     InitTV();
+    if (m_bSelectFirst && TV->GetFirstNode())
+        TV->setSelected(TV->GetFirstNode());
     SetControlFocus(bteSearch);
 }
 

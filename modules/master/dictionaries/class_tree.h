@@ -127,6 +127,8 @@ protected:
     // After a dialog saved: reload and select the saved class.
     virtual void AfterSave(const QString &savedId);
     bool m_bExpand = true;
+    // Refresh selects the first node again (else nothing).
+    bool m_bSelectFirst = false;
 
 private:
     bool m_shown = false;

@@ -35,6 +35,7 @@ TfCommoditiesClassView::TfCommoditiesClassView(QWidget *parent) : TfClassTreeVie
     m_sUsedHint = QStringLiteral("已使用的商品分类不可删除");
     m_sChooseHint = QStringLiteral("请选择商品分类");
     m_bSystemClasses = true;
+    m_bSelectFirst = true;
     TC->setTabs({QStringLiteral("药品"), QStringLiteral("卫材"), QStringLiteral("物资")});
     SetComponentTag(act_Add, 80106001);
     SetComponentTag(act_Modify, 80106002);

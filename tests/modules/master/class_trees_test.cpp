@@ -149,6 +149,11 @@ TEST_F(ClassTrees, TheTypeTabsShowOnlyWithTheirRight)
             clickTab(v.TC, 1);
             EXPECT_EQ(nodeNames(v.TV),
                       (QStringList{QStringLiteral("卫材"), QStringLiteral("注射材料")}));
+            EXPECT_EQ(v.SelectedId(), QStringLiteral("2")) << "a new tab selects its first node";
+            clickNode(v.TV, nodeById(v.TV, QStringLiteral("21")));
+            QTest::keyClick(v.TV, Qt::Key_F5);
+            settle();
+            EXPECT_EQ(v.SelectedId(), QStringLiteral("2")) << "so does a refresh";
         }
     }
 }
