@@ -87,13 +87,13 @@ QMenu *classButtonMenu(QToolButton *button, std::initializer_list<QAction *> act
     return menu;
 }
 
-bool askYesNo(const QString &text)
+bool classTreeAsk(const QString &text)
 {
     TAppPara *para = GetAppPara();
     return para && para->qelMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-QString nodeId(const TTreeNode *node)
+QString classNodeId(const TTreeNode *node)
 {
     return node && node->Data() ? node->Data()->sID.trimmed() : QString();
 }
@@ -233,7 +233,7 @@ bool TfClassTreeView::InitTV()
 
 QString TfClassTreeView::SelectedId() const
 {
-    return nodeId(TV->Selected());
+    return classNodeId(TV->Selected());
 }
 
 QString TfClassTreeView::SelectedValue(const char *field) const
@@ -323,7 +323,7 @@ void TfClassTreeView::act_DeleteExecute(QObject *)
         ShowHintMessage(QStringLiteral("有子分类不可删除！请先删除子分类再删除！"), false, 1500);
         return;
     }
-    const QString id = ClassIdNumber(nodeId(node));
+    const QString id = ClassIdNumber(classNodeId(node));
     if (id.isEmpty() || id == QLatin1String("0"))
         return;
     const qint64 used = CountOf(this, QStringLiteral("select count(*) count from "
@@ -336,7 +336,7 @@ void TfClassTreeView::act_DeleteExecute(QObject *)
         return;
     }
     const QString name = node->Text();
-    if (!askYesNo(QStringLiteral("是否删除【") + name + QStringLiteral("】")))
+    if (!classTreeAsk(QStringLiteral("是否删除【") + name + QStringLiteral("】")))
         return;
     // The checks above ran before the transaction: the guards repeat them inside it, so a
     // class or goods row added meanwhile refuses the whole delete.
@@ -372,11 +372,11 @@ void TfClassTreeView::act_EnableExecute(QObject *)
     TTreeNode *node = TV->Selected();
     if (!node || (m_bSystemClasses && SelectedValue("isdir") != QLatin1String("1")))
         return;
-    const QString id = ClassIdNumber(nodeId(node));
+    const QString id = ClassIdNumber(classNodeId(node));
     if (id.isEmpty() || id == QLatin1String("0"))
         return;
     const QString name = node->Text();
-    if (!askYesNo(QStringLiteral("是否启用【") + name + QStringLiteral("】")))
+    if (!classTreeAsk(QStringLiteral("是否启用【") + name + QStringLiteral("】")))
         return;
     TStringList sqls;
     if (m_bEnableChildren) {
@@ -494,7 +494,7 @@ TfClassTreeDialog::TfClassTreeDialog(QWidget *parent, qint64 tag) : TfInputBase(
     act_Save->OnExecute = [this](QObject *) { FunSave(); };
     ac_Reload->OnExecute = [this](QObject *) {
         TTreeNode *node = m_tv ? m_tv->Selected() : nullptr;
-        m_isNoErr = node && initFm(2, nodeId(node), m_iPrivilegeID);
+        m_isNoErr = node && initFm(2, classNodeId(node), m_iPrivilegeID);
     };
 }
 
@@ -600,7 +600,7 @@ void TfClassTreeDialog::LoadCommonFields()
 void TfClassTreeDialog::SelectTreeNode(const QString &id)
 {
     for (int i = 0; i < TV->NodeCount(); ++i)
-        if (nodeId(TV->Node(i)) == id) {
+        if (classNodeId(TV->Node(i)) == id) {
             TV->setSelected(TV->Node(i));
             return;
         }
@@ -615,10 +615,10 @@ bool TfClassTreeDialog::IsOwnSubtree(const QString &id) const
         return true;
     for (int i = 0; i < TV->NodeCount(); ++i) {
         TTreeNode *node = TV->Node(i);
-        if (nodeId(node) != id)
+        if (classNodeId(node) != id)
             continue;
         for (TTreeNode *up = node; up; up = up->Parent())
-            if (nodeId(up) == own)
+            if (classNodeId(up) == own)
                 return true;
     }
     return false;
