@@ -44,7 +44,7 @@ alter table T_Bas_Fee_Class add column orderno varchar(5) not null default '';
 alter table T_Bas_Fee_Class add column pinyin varchar(30) collate QELCI not null default '';
 alter table T_Bas_Fee_Class add column wb varchar(30) collate QELCI not null default '';
 alter table T_Bas_Fee_Dict add column category varchar(20) not null default '';
-insert or ignore into T_Bas_Fee_Class(id, name, sotype) values (9, '挂号费', 0), (10, '诊查费', 0);
+insert or ignore into T_Bas_Fee_Class(id, name, sotype) values (9, '挂号', 0), (10, '诊查', 0);
 update T_Bas_Fee_Class set code = printf('%04d', id) where code = '';
 -- Rows other features wrote without a code stay out of the unique key.
 create unique index if not exists ux_bas_fee_class_code on T_Bas_Fee_Class(code collate QELCI)
@@ -57,7 +57,7 @@ update T_Bas_Fee_Class set category = case when id in (1, 2, 3) then '1' else '3
 update T_Bas_Fee_Class set orderno = cast(id as varchar(5)) where orderno = '';
 update T_Bas_Fee_Class set pinyin = case id when 1 then 'XYF' when 2 then 'ZCYF' when 3 then 'ZCYF'
     when 4 then 'JCF' when 5 then 'ZLF' when 6 then 'CWF' when 7 then 'HYF' when 8 then 'HLF'
-    when 9 then 'GHF' when 10 then 'ZCF' else '' end
+    when 9 then 'GH' when 10 then 'ZC' else '' end
   where pinyin = '';
 
 insert or ignore into t_bas_code_class(id, name, pid, type, orderno) values
