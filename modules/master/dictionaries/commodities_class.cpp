@@ -17,6 +17,8 @@
 using qel::master::ClassIdNumber;
 
 QEL_MASTER_WINDOW(TfCommoditiesClassView);
+// Lent to the warehouse dialog for its class quick add.
+QEL_MASTER_WINDOW(TfCommoditiesClass);
 
 namespace
 {

@@ -10,9 +10,9 @@ alter table T_Bas_Commodities_Dict add column drugclassid varchar(20) collate QE
 alter table T_Bas_Commodities_Dict add column itemtype int not null default 0;
 create index if not exists ix_bas_commodities_dict_class on T_Bas_Commodities_Dict(commoditiesclassid);
 create index if not exists ix_bas_commodities_dict_drugclass on T_Bas_Commodities_Dict(drugclassid collate QELCI);
-update T_Bas_Commodities_Dict set commoditiesclassid = 11, drugclassid = '111'
+update T_Bas_Commodities_Dict set commoditiesclassid = 112, drugclassid = '111'
   where id in (1001, 1003) and commoditiesclassid = 0;
-update T_Bas_Commodities_Dict set commoditiesclassid = 11, drugclassid = '12'
+update T_Bas_Commodities_Dict set commoditiesclassid = 111, drugclassid = '12'
   where id in (1002, 1004, 1005, 1006) and commoditiesclassid = 0;
 update T_Bas_Commodities_Dict set commoditiesclassid = 13, drugclassid = '21'
   where id in (1101, 1102) and commoditiesclassid = 0;

@@ -6,6 +6,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_view.h"
 #include "controls/skin/skinned_controls.h"
+#include "modules/master/dictionaries/commodities_class.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "modules/inpatient/registration/shared/input_base.h"
 #include "modules/master/dictionaries/supplier_dialog.h"
@@ -182,7 +183,7 @@ TEST_F(Warehouses, AddGrantsEveryRoleInTheSameTransaction)
     ASSERT_TRUE(d.initFm(1, QString(), 80105001));
     show(&d);
     d.edtName->setText(QStringLiteral("新药库"));
-    d.TV->SetTreeID(QStringLiteral("11"));
+    d.TV->SetTreeID(QStringLiteral("111"));
     d.SG->SetChecked(true, 2);
     ASSERT_TRUE(d.FunSave());
     const QString id =
@@ -263,27 +264,30 @@ TEST_F(Warehouses, ASupplierAddedFromTheDialogKeepsEarlierTicks)
 TEST_F(Warehouses, ClassesStillInUseAreTickedAgainOnSave)
 {
     exec(QStringLiteral(
-        "update T_Bas_Commodities_Dict set commoditiesclassid = 11 where id = 1001"));
+        "update T_Bas_Commodities_Dict set commoditiesclassid = 13 where id = 1001"));
     TfDrugWh d;
     ASSERT_TRUE(d.initFm(2, QStringLiteral("1"), 80105002));
     show(&d);
-    clickNode(d.TV, nodeById(d.TV, QStringLiteral("11")), true);
+    clickNode(d.TV, nodeById(d.TV, QStringLiteral("13")), true);
     clickNode(d.TV, nodeById(d.TV, QStringLiteral("12")), true);
     ASSERT_TRUE(d.FunSave()) << boxes.join(QLatin1Char('|')).toStdString() << " / "
                              << hintText().toStdString() << " / "
                              << sessionErrors.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("已存在的分类【西药,】 不可修改 已默认选中")});
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("已存在的分类【中草药,】 不可修改 已默认选中")});
     const QString classes = QLatin1Char(',') +
                             scalar(QStringLiteral("select classlist from T_Bas_Drug_Warehouse "
                                                   "where id = 1")) +
                             QLatin1Char(',');
-    EXPECT_TRUE(classes.contains(QStringLiteral(",11,"))) << classes.toStdString();
+    EXPECT_TRUE(classes.contains(QStringLiteral(",13,"))) << classes.toStdString();
     EXPECT_FALSE(classes.contains(QStringLiteral(",12,"))) << classes.toStdString();
     exec(QStringLiteral("update T_Bas_Drug_Warehouse set classlist = '1,11,12,13' where id = 1"));
+    exec(QStringLiteral("update T_Bas_Commodities_Dict set commoditiesclassid = 112 where id = 1001"));
 }
 
 TEST_F(Warehouses, AClassAddedFromTheDialogKeepsEarlierTicks)
 {
+    // The module lends its class dialog; the test takes it away, then lends a double.
+    qel::master::RegisterWindow(QStringLiteral("TfCommoditiesClass"), nullptr);
     {
         TfDrugWh without;
         EXPECT_FALSE(without.btnClassAdd->isEnabled()) << "no class dialog registered";
@@ -304,7 +308,8 @@ TEST_F(Warehouses, AClassAddedFromTheDialogKeepsEarlierTicks)
     clickNode(d.TV, nodeById(d.TV, QStringLiteral("21")), true);
     QTest::mouseClick(d.btnClassAdd, Qt::LeftButton);
     settle();
-    qel::master::RegisterWindow(QStringLiteral("TfCommoditiesClass"), nullptr);
+    qel::master::RegisterWindow(QStringLiteral("TfCommoditiesClass"),
+                                []() -> TQelForm * { return new TfCommoditiesClass(); });
     ClassDialogDouble::onShown = nullptr;
     exec(QStringLiteral("delete from T_Bas_Commodities_Class where id = 23"));
     EXPECT_EQ(ClassDialogDouble::opened, QStringLiteral("1/2/80106001")) << "under top class 2";
