@@ -28,6 +28,7 @@
 #include "platform/appserver/procedures/dispensary_procedures.h"
 #include "platform/appserver/procedures/param_privilege.h"
 #include "platform/appserver/procedures/doc_history.h"
+#include "platform/appserver/procedures/settlement_procedures.h"
 
 namespace qel::appserver
 {
@@ -62,6 +63,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterParamPrivilege(registry);
     RegisterNurseChargeGuard(registry);
     RegisterDocHistoryProcedure(registry);
+    RegisterSettlementProcedures(registry);
 }
 
 } // namespace qel::appserver
