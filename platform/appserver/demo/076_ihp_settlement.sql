@@ -56,11 +56,13 @@ alter table t_yb_invoice add column sflag int not null default 30;
 alter table t_yb_invoice add column flag int not null default 1;
 create index if not exists ix_yb_invoice_rtid on t_yb_invoice(rtid);
 
--- Pay types the insurer's parts are booked under (code class 14), the settling insurance
--- patient type (class 15, bound to connector 18).
+-- Pay types the insurer's parts are booked under (code class 14; not offered for typing,
+-- state 1), the settling insurance patient type (class 15, bound to connector 18).
+insert or ignore into T_Bas_code_detail(classid, code, name, value, memo, pinyin, wb, orderno,
+    state) values
+  (14, '11', '医保统筹', '', '', 'ybtc', '', 11, 1),
+  (14, '12', '医院负担', '', '', 'yyfd', '', 12, 1);
 insert or ignore into T_Bas_code_detail(classid, code, name, value, memo, pinyin, wb, orderno) values
-  (14, '11', '医保统筹', '', '', 'ybtc', '', 11),
-  (14, '12', '医院负担', '', '', 'yyfd', '', 12),
   (15, '25', '医保结算病人', '18', '', 'ybjsbr', '', 5);
 
 -- Flow parameters: 37 the invoice number is typed at settlement, 61 lump sums, 77 the
