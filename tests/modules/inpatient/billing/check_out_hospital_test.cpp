@@ -52,6 +52,7 @@ TEST(SettlementAmounts, RoundingDepositsAndEarlierSettlementsKeepTheIdentity)
         {"1.005", "1.005", "0", "0", "0", "0", "0", "1", "1.01", "-0.005", "1.01"},
         {"2.675", "2.675", "0", "0", "0", "0", "0", "1", "2.68", "-0.005", "2.68"},
         {"0.125", "0.125", "0", "0", "0", "0", "0", "1", "0.13", "-0.005", "0.13"},
+        {"unknown mode", "1.005", "0", "0", "0", "0", "7", "1", "1.01", "-0.005", "1.01"},
         {"0.125 to 0.1", "0.125", "0", "0", "0", "0", "1", "0", "0.10", "0.025", "0.10"},
         {"discount", "100.29", "10", "0", "0", "0", "1", "2", "90.20", "0.09", "90.20"},
         {"deposits above fees", "500", "0", "600", "0", "0", "0", "1", "500", "0", "-100"},
@@ -558,7 +559,15 @@ TEST_F(CheckOutTest, RefusalsThatWriteNothing)
     auto d = open(2, 97601);
     save(d.get());
     EXPECT_FALSE(d->m_isOK);
+    EXPECT_EQ(hintText(), QStringLiteral("生成结算单号错误"));
     EXPECT_EQ(balances(97601), QStringLiteral("0"));
+    // Nor a period settlement, which has nothing but its record to write.
+    exec(QStringLiteral("update T_Ihp_Inhospital set state = 1 where id = 97603"));
+    auto p = open(1, 97603);
+    save(p.get());
+    EXPECT_FALSE(p->m_isOK);
+    EXPECT_EQ(hintText(), QStringLiteral("生成结算单号错误"));
+    EXPECT_EQ(balances(97603), QStringLiteral("0"));
     EXPECT_EQ(payments(97601), QString());
     EXPECT_EQ(scalar(QStringLiteral("select state from T_Ihp_Inhospital where id = 97601")),
               QStringLiteral("2"));
