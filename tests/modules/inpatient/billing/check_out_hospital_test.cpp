@@ -12,6 +12,7 @@
 #include "modules/inpatient/billing/settlement_records.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
+#include "platform/vcl/message_box.h"
 #include "tests/modules/inpatient/billing/stay_balance.h"
 #include "tests/modules/inpatient/module_fixture.h"
 
@@ -120,6 +121,13 @@ TEST(SettlementAmounts, StatementsQuoteTextsAndRefuseBadIds)
     EXPECT_EQ(BalanceRecordInsert({QStringLiteral("1"), QStringLiteral("7001"),
                                    QStringLiteral("97601"), QString(), 1, {}, {}, {}, {}, {}, {}}),
               QString());
+    EXPECT_EQ(InsuranceLogInsert(QStringLiteral("5"), QStringLiteral("97602"),
+                                 QStringLiteral("结算医保接口处方撤销成功'"), QStringLiteral("x")),
+              QString());
+    EXPECT_EQ(InsuranceLogInsert(QStringLiteral("5"), QStringLiteral("97602"),
+                                 QStringLiteral("撤销'成功"), QStringLiteral("3")),
+              QStringLiteral("insert into t_Ihp_Inchange_Log(id, inid, type, memo, digest, "
+                             "opterid, optdate) values (5,97602, 9, '撤销''成功', '', 3, getdate())"));
     EXPECT_EQ(ReceiptTemplate(QStringLiteral("1")), QStringLiteral("IhpOutPrint"));
     EXPECT_EQ(ReceiptTemplate(QStringLiteral("2")), QStringLiteral("IhpOutPrint2"));
 }
@@ -662,4 +670,57 @@ TEST_F(CheckOutTest, InsuranceTotalMustMatchWithinThreeCents)
     exec(QStringLiteral("update t_yb_result set state = 3 where rrid = 97602"));
     conn->script("Connectors=0\nConnectors.1000=1\nConnectors.2506=-1");
     open(2, 97602, false);
+}
+
+TEST_F(CheckOutTest, TaxInvoiceIsAskedForAndCalledWithTheStay)
+{
+    TfCheckOutHospital form;
+    conn->script("Connectors=0\nConnectors.1000=1\nConnectors.4010=1");
+    takeCalls();
+    // No: nothing is sent.
+    boxAnswer = IDNO;
+    EXPECT_FALSE(TaxInvoiceOperation(&form, kTaxIssue, QStringLiteral("97601"), false));
+    EXPECT_TRUE(takeCalls().isEmpty());
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes.last(), QStringLiteral("  检测到税务发票接口是否调用?  "));
+    boxAnswer = IDYES;
+    EXPECT_TRUE(TaxInvoiceOperation(&form, kTaxIssue, QStringLiteral("97601"), false));
+    QStringList calls = takeCalls();
+    ASSERT_EQ(calls.size(), 2) << calls.join(u'|').toStdString();
+    EXPECT_EQ(calls[1], QStringLiteral("4010:rtid:97601, flag:1,"));
+    EXPECT_TRUE(QString::fromLocal8Bit(conn->calls()).contains(QStringLiteral("openDll:30")));
+    // A void answering 0 fails.
+    EXPECT_FALSE(TaxInvoiceOperation(&form, kTaxVoid, QStringLiteral("97601"), true));
+    // Not loaded here: the list says so, the settlement window stays silent.
+    session->qelIni()->writeIni(QStringLiteral("user"), QStringLiteral("Connector"),
+                                QStringLiteral("3,18"), true);
+    TConnectorList::ReleaseInstance();
+    TTCPClientEx ex;
+    ex.setTCPClient(client.get());
+    QString loaded;
+    ASSERT_TRUE(ex.LoadDBConnector(loaded));
+    dm->ShowHint(QString(), 0, 0);
+    EXPECT_FALSE(TaxInvoiceOperation(&form, kTaxVoid, QStringLiteral("97601"), false));
+    EXPECT_EQ(hintText(), QString());
+    EXPECT_FALSE(TaxInvoiceOperation(&form, kTaxVoid, QStringLiteral("97601"), true));
+    EXPECT_EQ(hintText(), QStringLiteral("本机没有加载博思接口，无法操作"));
+}
+
+TEST_F(CheckOutTest, PatientTypeOfAnInsuredStayChangesOnlyWhenConfirmed)
+{
+    auto d = open(2, 97602);
+    EXPECT_FALSE(d->cbbPatype->isEnabled());
+    boxAnswer = IDNO;
+    boxes.clear();
+    d->cbbPatype->setCurrentIndex(d->cbbPatype->findData(QStringLiteral("23")));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first(), QStringLiteral("请先撤销医保信息，再修改病人性质\r是：修改；否：取消"));
+    EXPECT_EQ(d->cbbPatype->currentData().toString(), QStringLiteral("25"));
+    // Yes, with re-pricing by patient type on: the prescriptions must be redone.
+    flow(QStringLiteral("88"), 1);
+    boxAnswer = IDYES;
+    d->cbbPatype->setCurrentIndex(d->cbbPatype->findData(QStringLiteral("23")));
+    EXPECT_EQ(d->cbbPatype->currentData().toString(), QStringLiteral("23"));
+    EXPECT_EQ(hintText(), QStringLiteral("病人性质已改变 请重新修改处方"));
+    flow(QStringLiteral("88"), 0);
 }
