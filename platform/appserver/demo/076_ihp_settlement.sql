@@ -57,13 +57,13 @@ alter table t_yb_invoice add column flag int not null default 1;
 create index if not exists ix_yb_invoice_rtid on t_yb_invoice(rtid);
 
 -- Pay types the insurer's parts are booked under (code class 14; not offered for typing,
--- state 1), the settling insurance patient type (class 15, bound to connector 18).
+-- state 1), the settling insurance patient type 27 (class 15, bound to connector 18).
 insert or ignore into T_Bas_code_detail(classid, code, name, value, memo, pinyin, wb, orderno,
     state) values
   (14, '11', '医保统筹', '', '', 'ybtc', '', 11, 1),
   (14, '12', '医院负担', '', '', 'yyfd', '', 12, 1);
 insert or ignore into T_Bas_code_detail(classid, code, name, value, memo, pinyin, wb, orderno) values
-  (15, '25', '医保结算病人', '18', '', 'ybjsbr', '', 5);
+  (15, '27', '医保结算病人', '18', '', 'ybjsbr', '', 7);
 
 -- Flow parameters: 37 the invoice number is typed at settlement, 61 lump sums, 77 the
 -- discharge time is fixed, 86 no cash fill.
@@ -73,7 +73,7 @@ insert or ignore into T_Bas_code_detail(classid, code, name, value, memo, ordern
   (36, '77', '出院时间不可修改', '0', '', 77),
   (36, '86', '结账不自动填充现金', '0', '', 86);
 
--- Connectors on the test connector library: 18 settles insured stays (patient type 25;
+-- Connectors on the test connector library: 18 settles insured stays (patient type 27;
 -- records 编号:18,名称:结算医保接口,文件:qelfakeconn.dll,类型:11,报销:11,负担:12,自负:0),
 -- 9000 issues and voids tax invoices (编号:9000,名称:税务发票接口,文件:qelfakeconn.dll,
 -- 类型:30). Workstations enable them by number.
@@ -133,23 +133,18 @@ insert or replace into t_sys_DataDict(t_Name, t_DisplayName, f_Order, f_ShowOrde
   ('accountlist', 'accountlist', 6, 60, 'optdate', 'varchar', '19', '130', '', '', '', '缴款时间', '2', '', '', '', '0', '', '', 60, '缴款时间', '0', '130', '2');
 
 -- Demo stays settled by the dialog (ward 1): 97601 plain (fees above its deposit), 97602
--- insured through connector 18 (patient type 25), 97603 over-deposited, 97604 with an
--- approved arrears row. Beds 97601 to 97604 are theirs.
-insert or ignore into T_Ihp_Bed(id, wardid, bedno, roomno, deptid, type, orderno, bedrankid, state, inid) values
-  (97601, 1, 'J1', '120', 3, '1', 91, 1, 1, 97601),
-  (97602, 1, 'J2', '120', 3, '1', 92, 1, 1, 97602),
-  (97603, 1, 'J3', '120', 3, '1', 93, 1, 1, 97603),
-  (97604, 1, 'J4', '120', 3, '1', 94, 1, 1, 97604);
+-- insured through connector 18 (patient type 27), 97603 over-deposited, 97604 with an
+-- approved arrears row. Their discharge is applied and their beds already freed.
 insert or ignore into T_Ihp_Inhospital(id, patientid, incode, PatientNo, patienttype, iptimes,
     wardid, deptid, bedid, alertamt, feeid, indate, indocid, zsdocid, nurseid, opterid, optdate,
     state, isHavedOut, IhpBedTime, calculateamt) values
-  (97601, 7001, 'ZY269761', '00009761', '23', 1, 1, 3, 97601, 500, 104, '2026-12-01 09:00:00',
+  (97601, 7001, 'ZY269761', '00009761', '23', 1, 1, 3, null, 500, 104, '2026-12-01 09:00:00',
    1, 1, 3, 1, '2026-12-01 09:00:00', 2, 0, '2026-12-01 09:30:00', 0),
-  (97602, 7002, 'ZY269762', '00009762', '25', 1, 1, 3, 97602, 500, 104, '2026-12-02 09:00:00',
+  (97602, 7002, 'ZY269762', '00009762', '27', 1, 1, 3, null, 500, 104, '2026-12-02 09:00:00',
    1, 1, 3, 1, '2026-12-02 09:00:00', 2, 0, '2026-12-02 09:30:00', 0),
-  (97603, 7003, 'ZY269763', '00009763', '23', 1, 1, 3, 97603, 500, 104, '2026-12-03 09:00:00',
+  (97603, 7003, 'ZY269763', '00009763', '23', 1, 1, 3, null, 500, 104, '2026-12-03 09:00:00',
    1, 1, 3, 1, '2026-12-03 09:00:00', 2, 0, '2026-12-03 09:30:00', 0),
-  (97604, 7004, 'ZY269764', '00009764', '23', 1, 1, 3, 97604, 500, 104, '2026-12-04 09:00:00',
+  (97604, 7004, 'ZY269764', '00009764', '23', 1, 1, 3, null, 500, 104, '2026-12-04 09:00:00',
    1, 1, 3, 1, '2026-12-04 09:00:00', 2, 0, '2026-12-04 09:30:00', 0);
 insert or ignore into t_cli_patient_payment(id, patientid, sflag, code, type, payflag, amount,
     inid, opterid, optdate) values

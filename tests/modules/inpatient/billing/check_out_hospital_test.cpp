@@ -185,7 +185,8 @@ namespace
 
 // The demo's settlement stays 97601 (plain: 450.29 of fees, 300 deposit), 97602 (insured
 // through connector 18: 1000 of fees, 200 deposit), 97603 (600 deposit, 500 of fees) and
-// 97604 (700 of fees, 100 deposit, 300 approved arrears), reset before each test.
+// 97604 (700 of fees, 100 deposit, 300 approved arrears), reset before each test; each
+// holds a bed of its own here (beds 97601 to 97604).
 class CheckOutTest : public qelinpatienttest::ModuleWindowTest
 {
 protected:
@@ -200,6 +201,9 @@ protected:
     void TearDown() override
     {
         reset();
+        exec(QStringLiteral("delete from T_Ihp_Bed where id between 97601 and 97604"));
+        exec(QStringLiteral("update T_Ihp_Inhospital set bedid = null where id between 97601 "
+                            "and 97604"));
         TConnectorList::ReleaseInstance();
         ModuleWindowTest::TearDown();
     }
@@ -211,7 +215,12 @@ protected:
                  "not in (9760101, 9760201, 9760301, 9760401)",
                  "update T_Ihp_Inhospital set state = 2, outdate = null, checkamt = 0, outamt = 0, "
                  "InvoiceNo = '', calculateamt = 0 where id between 97601 and 97604",
-                 "update T_Ihp_Bed set state = 1, inid = id where id between 97601 and 97604",
+                 "delete from T_Ihp_Bed where id between 97601 and 97604",
+                 "insert into T_Ihp_Bed(id, wardid, bedno, roomno, deptid, type, orderno, "
+                 "bedrankid, state, inid) values (97601, 3, 'J1', '', 3, '1', 91, 1, 1, 97601), "
+                 "(97602, 3, 'J2', '', 3, '1', 92, 1, 1, 97602), (97603, 3, 'J3', '', 3, '1', 93, "
+                 "1, 1, 97603), (97604, 3, 'J4', '', 3, '1', 94, 1, 1, 97604)",
+                 "update T_Ihp_Inhospital set bedid = id where id between 97601 and 97604",
                  "delete from t_cli_arrearage where recipeid = 97604 and id <> 976041",
                  "update t_cli_arrearage set state = 1, cyjz = 0, arramt = 300 where id = 976041",
                  "delete from t_yb_result where rrid between 97601 and 97604",
@@ -715,7 +724,7 @@ TEST_F(CheckOutTest, PatientTypeOfAnInsuredStayChangesOnlyWhenConfirmed)
     d->cbbPatype->setCurrentIndex(d->cbbPatype->findData(QStringLiteral("23")));
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes.first(), QStringLiteral("请先撤销医保信息，再修改病人性质\r是：修改；否：取消"));
-    EXPECT_EQ(d->cbbPatype->currentData().toString(), QStringLiteral("25"));
+    EXPECT_EQ(d->cbbPatype->currentData().toString(), QStringLiteral("27"));
     // Yes, with re-pricing by patient type on: the prescriptions must be redone.
     flow(QStringLiteral("88"), 1);
     boxAnswer = IDYES;
