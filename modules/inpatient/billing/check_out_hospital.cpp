@@ -389,11 +389,13 @@ bool TfCheckOutHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeI
         SetFormCaption(QStringLiteral("中间结算"));
         setWindowTitle(QStringLiteral("中间结算"));
         act_Save->setText(QStringLiteral("结算"));
+        btnSave->setText(QStringLiteral("结算"));
         pnlPay->setVisible(false);
         act_yb_check->setEnabled(false);
     } else {
         resize(900, 700);
         setWindowTitle(QStringLiteral("出院结账"));
+        btnSave->setText(QStringLiteral("结账"));
         pnlTime->setVisible(false);
         DG->setVisible(false);
         act_yb_adviceAdd->setEnabled(false);

@@ -353,6 +353,7 @@ TEST_F(CheckOutTest, DischargeWithCashClosesTheStayAndFreesTheBed)
     EXPECT_EQ(d->edtCheckamt->text(), QStringLiteral("150.29"));
     EXPECT_EQ(d->edtpay[0]->text(), QStringLiteral("150.29"));
     EXPECT_EQ(d->btepaytype[0]->currentText(), QStringLiteral("现金"));
+    EXPECT_EQ(d->btnSave->text(), QStringLiteral("结账"));
     EXPECT_EQ(d->edtLastTime->text(), QStringLiteral("2026-12-01 09:00:00")); // admission
     // A second row left at 0.00 writes nothing; the cash tendered gives change.
     QTest::mouseClick(d->btnAddPay, Qt::LeftButton);
@@ -543,6 +544,7 @@ TEST_F(CheckOutTest, PeriodSettlementStartsAtTheLastOne)
     EXPECT_EQ(d->windowTitle(), QStringLiteral("中间结算"));
     d->dtEDate->setDateTime(d->dtEDate->dateTime().addSecs(-3600));
     EXPECT_TRUE(d->pnlPay->isHidden());
+    EXPECT_EQ(d->btnSave->text(), QStringLiteral("结算"));
     EXPECT_EQ(d->edtLastTime->text(), QStringLiteral("2026-12-01 09:00:00"));
     save(d.get());
     ASSERT_TRUE(d->m_isOK) << hintText().toStdString();
