@@ -345,6 +345,15 @@ TEST_F(CheckOutTest, DischargeWithCashClosesTheStayAndFreesTheBed)
     exec(QStringLiteral("insert into t_yb_result(rrid, flag, state) values (97601, 1, 9)"));
     const QString score = scalar(QStringLiteral("select count(*) from T_Bas_Jifen_Record where "
                                                 "PatientID = '7001'"));
+    QStringList pushed;
+    const auto previousSend = session->OnSendFormMess;
+    session->OnSendFormMess = [&](QObject *sender, TQelfmMess &m) {
+        if (m.iMessType == 2) {
+            pushed << m.sValue;
+            return 1;
+        }
+        return previousSend ? previousSend(sender, m) : -1;
+    };
     auto d = open(2, 97601);
     ASSERT_TRUE(d->m_isOK == false);
     EXPECT_EQ(d->lblRtAmt->text(), QStringLiteral("450.29"));
@@ -387,6 +396,9 @@ TEST_F(CheckOutTest, DischargeWithCashClosesTheStayAndFreesTheBed)
               score)
         << "no points booked";
     EXPECT_TRUE(settledExactly(97601));
+    // The settlement list of every workstation refreshes.
+    EXPECT_EQ(pushed, QStringList{QStringLiteral("Ihp:8040101,")});
+    session->OnSendFormMess = previousSend;
 }
 
 TEST_F(CheckOutTest, BedStaysWhenTheApplicationFreedIt)
