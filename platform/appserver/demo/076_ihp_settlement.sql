@@ -132,19 +132,20 @@ insert or replace into t_sys_DataDict(t_Name, t_DisplayName, f_Order, f_ShowOrde
   ('accountlist', 'accountlist', 5, 50, 'typename', 'nvarchar', '10', '60', '', '', '', '类型', '2', '', '', '', '0', '', '', 50, '类型', '0', '60', '2'),
   ('accountlist', 'accountlist', 6, 60, 'optdate', 'varchar', '19', '130', '', '', '', '缴款时间', '2', '', '', '', '0', '', '', 60, '缴款时间', '0', '130', '2');
 
--- Demo stays settled by the dialog (ward 1): 97601 plain (fees above its deposit), 97602
+-- Demo stays settled by the dialog (ward 3, listed after the wards in use): 97601 plain
+-- (fees above its deposit), 97602
 -- insured through connector 18 (patient type 27), 97603 over-deposited, 97604 with an
 -- approved arrears row. Their discharge is applied and their beds already freed.
 insert or ignore into T_Ihp_Inhospital(id, patientid, incode, PatientNo, patienttype, iptimes,
     wardid, deptid, bedid, alertamt, feeid, indate, indocid, zsdocid, nurseid, opterid, optdate,
     state, isHavedOut, IhpBedTime, calculateamt) values
-  (97601, 7001, 'ZY269761', '00009761', '23', 1, 1, 3, null, 500, 104, '2026-12-01 09:00:00',
+  (97601, 7001, 'ZY269761', '00009761', '23', 1, 3, 3, null, 500, 104, '2026-12-01 09:00:00',
    1, 1, 3, 1, '2026-12-01 09:00:00', 2, 0, '2026-12-01 09:30:00', 0),
-  (97602, 7002, 'ZY269762', '00009762', '27', 1, 1, 3, null, 500, 104, '2026-12-02 09:00:00',
+  (97602, 7002, 'ZY269762', '00009762', '27', 1, 3, 3, null, 500, 104, '2026-12-02 09:00:00',
    1, 1, 3, 1, '2026-12-02 09:00:00', 2, 0, '2026-12-02 09:30:00', 0),
-  (97603, 7003, 'ZY269763', '00009763', '23', 1, 1, 3, null, 500, 104, '2026-12-03 09:00:00',
+  (97603, 7003, 'ZY269763', '00009763', '23', 1, 3, 3, null, 500, 104, '2026-12-03 09:00:00',
    1, 1, 3, 1, '2026-12-03 09:00:00', 2, 0, '2026-12-03 09:30:00', 0),
-  (97604, 7004, 'ZY269764', '00009764', '23', 1, 1, 3, null, 500, 104, '2026-12-04 09:00:00',
+  (97604, 7004, 'ZY269764', '00009764', '23', 1, 3, 3, null, 500, 104, '2026-12-04 09:00:00',
    1, 1, 3, 1, '2026-12-04 09:00:00', 2, 0, '2026-12-04 09:30:00', 0);
 insert or ignore into t_cli_patient_payment(id, patientid, sflag, code, type, payflag, amount,
     inid, opterid, optdate) values
