@@ -3,6 +3,7 @@
 #include "modules/inpatient/billing/arrearage.h"
 #include "modules/inpatient/billing/auto_fee.h"
 #include "modules/inpatient/billing/charge_entry.h"
+#include "modules/inpatient/billing/check_out_hospital.h"
 #include "modules/inpatient/billing/dispensary/dispensary_view.h"
 #include "modules/inpatient/billing/deposit.h"
 #include "modules/inpatient/billing/deposit_view.h"
@@ -59,6 +60,8 @@ void RegisterBillingWindows()
     RegisterArrearageWindow();
     RegisterPrescriptionListWindow();
     RegisterRecipePickers();
+    RegisterDialog(QStringLiteral("TfCheckOutHospital"),
+                   [](QWidget *owner) { return new TfCheckOutHospital(owner); });
 }
 
 } // namespace qel::inpatient

@@ -29,6 +29,7 @@
 #include "platform/appserver/procedures/dispensary_procedures.h"
 #include "platform/appserver/procedures/param_privilege.h"
 #include "platform/appserver/procedures/doc_history.h"
+#include "platform/appserver/procedures/settlement_procedures.h"
 #include "platform/appserver/procedures/auto_tasks.h"
 
 namespace qel::appserver
@@ -64,6 +65,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterParamPrivilege(registry);
     RegisterNurseChargeGuard(registry);
     RegisterDocHistoryProcedure(registry);
+    RegisterSettlementProcedures(registry);
     RegisterAutoTasks(registry);
     RegisterFormulaFunctions(registry);
 }
