@@ -244,8 +244,7 @@ TfMarketingStrategy::TfMarketingStrategy(QWidget *parent) : TfFilterBase(parent,
         qel::baseforms::ShowModalDialog(code.get());
         if (!code->m_isOK)
             return;
-        btnMarket->OpenData(btnMarket->property("lookupSql").toString(), false);
-        qel::baseforms::SetLookupValue(btnMarket, code->m_sOnlyid);
+        btnMarket->SetValue(code->m_sOnlyid, true);
     });
 
     SG2->OnQelCanEdit = [this](QObject *, int col, int, bool &canEdit) {
@@ -262,8 +261,7 @@ TfMarketingStrategy::TfMarketingStrategy(QWidget *parent) : TfFilterBase(parent,
                             false);
     const QString markets = QStringLiteral("select code,name from t_bas_code_detail where "
                                            "classid = 94 and state =0");
-    btnMarket->setProperty("lookupSql", markets);
-    btnMarket->OpenData(markets, false);
+    btnMarket->QelInputPara()->setQelFieldSQL(markets);
     if (!SG2->IsDictLoaded())
         SG2->OpenDict(GetDataDictSQL(QStringLiteral("T_Bas_Member_Type_Score_SG2"), true));
     setMode(mView);
