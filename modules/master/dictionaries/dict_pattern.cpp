@@ -2,6 +2,7 @@
 
 #include "controls/grids/inputgrid/input_grid.h"
 
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -23,8 +24,8 @@ bool RebuildInitials(TfFilterBase *list, const QString &table)
     const bool ok = list->ExecSQL(QStringLiteral("update ") + table +
                                   QStringLiteral(" set pinyin = dbo.f_getPinyin(name,0),"
                                                  "wb = dbo.f_getPinyin(name,1)"));
-    list->ShowHintMessage(ok ? QStringLiteral("拼音五笔维护成功") : QStringLiteral("拼音五笔维护失败"),
-                          !ok, 1500);
+    list->ShowHintMessage(
+        ok ? QStringLiteral("拼音五笔维护成功") : QStringLiteral("拼音五笔维护失败"), !ok, 1500);
     return ok;
 }
 
@@ -49,6 +50,27 @@ QMenu *AddButtonMenu(QToolButton *button, std::initializer_list<QAction *> actio
     button->setMenu(menu);
     button->setPopupMode(QToolButton::MenuButtonPopup);
     return menu;
+}
+
+void HideToolBarWidget(QToolBar *bar, QWidget *widget)
+{
+    for (QAction *a : bar->actions())
+        if (bar->widgetForAction(a) == widget)
+            a->setVisible(false);
+}
+
+QHBoxLayout *AddFilterRow(TfFilterBase *list)
+{
+    QWidget *search = list->kivPanel1;
+    auto *owner = qobject_cast<QBoxLayout *>(search->parentWidget()->layout());
+    auto *row = new QWidget(search->parentWidget());
+    row->setObjectName(QStringLiteral("pnlFilter"));
+    row->setFixedHeight(search->height() > 0 ? search->height() : 30);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(search->layout()->contentsMargins());
+    if (owner)
+        owner->insertWidget(owner->indexOf(search) + 1, row);
+    return layout;
 }
 
 } // namespace qel::master

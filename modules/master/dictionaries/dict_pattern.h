@@ -16,9 +16,12 @@
 #include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "modules/inpatient/registration/shared/filter_base.h"
 
+#include <functional>
 #include <memory>
 
+class QHBoxLayout;
 class QMenu;
+class QToolBar;
 class QToolButton;
 
 namespace qel::master
@@ -27,14 +30,19 @@ namespace qel::master
 // True when the list's grid has a data row selected whose "id" is set and not "0".
 bool HasSelectedRecord(TfFilterBase *list);
 
-template <typename D> bool AddRecord(TfFilterBase *list)
+// prepare, when given, presets the new entry (a class chosen on the list) before it shows.
+template <typename D>
+bool AddRecord(TfFilterBase *list, const std::function<void(D &)> &prepare = {})
 {
     TQelFormEx::TEventLock lock(list->QelFormEx1, list->act_Add);
     if (lock.Skipped())
         return false;
     auto dialog = std::make_unique<D>();
-    if (dialog->initFm(1, QString(), int(ComponentTag(list->act_Add))))
+    if (dialog->initFm(1, QString(), int(ComponentTag(list->act_Add)))) {
+        if (prepare)
+            prepare(*dialog);
         qel::baseforms::ShowModalDialog(dialog.get());
+    }
     const bool saved = dialog->m_isOK;
     if (saved)
         list->bteSearchQelDelayChange();
@@ -68,5 +76,11 @@ QToolButton *AddListButton(TfFilterBase *list, const char *name, QAction *action
                            QAction *before = nullptr);
 // A drop-down of further actions on a tool button.
 QMenu *AddButtonMenu(QToolButton *button, std::initializer_list<QAction *> actions);
+// Takes a widget off the tool bar (its place goes with it): a list without the base's
+// state button, or an action the server cannot serve.
+void HideToolBarWidget(QToolBar *bar, QWidget *widget);
+// A second filter row under the list's search row (times, kinds), aligned with the search
+// box; its layout, for the caller's editors.
+QHBoxLayout *AddFilterRow(TfFilterBase *list);
 
 } // namespace qel::master
