@@ -118,7 +118,9 @@ TfMarketingStrategy::TfMarketingStrategy(QWidget *parent) : TfFilterBase(parent,
     btnRefresh = AddListButton(this, "btnRefresh", act_Refresh, nullptr);
     btnExport = AddListButton(this, "btnExport", ac_Export, nullptr);
     btnShowCol = AddListButton(this, "btnShowCol", ac_ShowCol, nullptr);
-    btnShowCol->hide();
+    for (QAction *a : ToolBar2->actions())
+        if (ToolBar2->widgetForAction(a) == btnShowCol)
+            a->setVisible(false);
     btnClose = AddListButton(this, "btnClose", act_Close, nullptr);
 
     // The list's class filter beside the search box.
@@ -128,8 +130,10 @@ TfMarketingStrategy::TfMarketingStrategy(QWidget *parent) : TfFilterBase(parent,
     cbbSearchType->setQelCaption(QStringLiteral("卡分类："));
     cbbSearchType->setQelLabelVisible(true);
     cbbSearchType->setFixedWidth(150);
-    if (auto *row = qobject_cast<QHBoxLayout *>(kivPanel1->layout()))
-        row->insertWidget(1, cbbSearchType);
+    if (auto *row = qobject_cast<QHBoxLayout *>(kivPanel1->layout())) {
+        row->insertSpacing(1, 70); // room for the combo's caption on its left
+        row->insertWidget(2, cbbSearchType);
+    }
     cbbSearchType->Loaded();
 
     // The levels of the selected setting on the right of the list.

@@ -159,5 +159,5 @@ update t_sys_privilege_menu set type = 2 where id in (80114001, 80114002);
 insert or ignore into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag)
   select r.roleid, p.id, 1
   from t_sys_privilege p, (select 1 roleid union all select 3) r
-  where p.id in (80100000, 80113000, 80113101, 80114000, 80114001, 80114002, 80102101)
+  where p.id in (80100000, 80113000, 80113101, 80114001, 80114002, 80102101)
      or p.id between 80120001 and 80120008 or p.id between 80109108 and 80109121;
