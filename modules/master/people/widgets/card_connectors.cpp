@@ -33,7 +33,22 @@ QString bounded(const QString &text, int n)
         t.chop(1);
     return t;
 }
+bool canWrite(TConnector *c)
+{
+    c->clearParam();
+    if (c->Connectors(kAbilityOperation, QString()) < 0)
+        return false;
+    TQelResolve ability;
+    ability.init(c->GetResult());
+    return ability.next() && ability.getValue(QStringLiteral("iswrite")).trimmed() == u"1";
+}
 } // namespace
+
+bool ReaderCanWrite()
+{
+    TConnector *c = openConnector(QStringLiteral("2100"), 1);
+    return c && canWrite(c);
+}
 
 TCardWrite WriteMemberCard(
     const QString &patientId, const QString &cardNo, TfReadCard *reader,
@@ -42,12 +57,7 @@ TCardWrite WriteMemberCard(
     TConnector *c = openConnector(QStringLiteral("2100"), 1);
     if (!c)
         return TCardWrite::NoReader;
-    c->clearParam();
-    if (c->Connectors(kAbilityOperation, QString()) < 0)
-        return TCardWrite::CannotWrite;
-    TQelResolve ability;
-    ability.init(c->GetResult());
-    if (!ability.next() || ability.getValue(QStringLiteral("iswrite")).trimmed() != u"1")
+    if (!canWrite(c))
         return TCardWrite::CannotWrite;
     if (reader && reader->ReadCard(false)) {
         const QString readCard = reader->GetValue(QStringLiteral("CardNO")).trimmed();

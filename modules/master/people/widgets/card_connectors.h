@@ -24,6 +24,9 @@ namespace qel::people
 
 enum class TCardWrite { NoReader, CannotWrite, Declined, Written, Failed };
 
+// True when connector 2100 is loaded, opens, and its operation 12 answers "iswrite" "1".
+bool ReaderCanWrite();
+
 // ask: the caller's overwrite question, given the card number and patient id read from the
 // reader; unset means no. reader: the caller's card dialog.
 TCardWrite WriteMemberCard(
