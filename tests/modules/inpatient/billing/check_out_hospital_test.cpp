@@ -64,8 +64,8 @@ TEST(SettlementAmounts, RoundingDepositsAndEarlierSettlementsKeepTheIdentity)
         SCOPED_TRACE(c.name);
         const SettlementFigures f{money(c.fees), money(c.discount), money(c.deposits),
                                   money(c.settled), money(c.insured)};
-        const SettlementDue d = ComputeSettlementDue(f, QString::fromLatin1(c.mode),
-                                                     QString::fromLatin1(c.direction));
+        const SettlementDue d =
+            ComputeSettlementDue(f, QString::fromLatin1(c.mode), QString::fromLatin1(c.direction));
         EXPECT_EQ(d.paid, money(c.paid)) << d.paid.toString().toStdString();
         EXPECT_EQ(d.roundOff, money(c.roundOff)) << d.roundOff.toString().toStdString();
         EXPECT_EQ(d.due, money(c.due)) << d.due.toString().toStdString();
@@ -85,15 +85,15 @@ TEST(SettlementAmounts, ChangeRowsAndCashFill)
     EXPECT_EQ(ChangeText(money("100"), money("150.29")), QStringLiteral("-50.29"));
 
     // The rows add up to the due exactly; 0.05 short is no longer let through.
-    const QList<PayRow> three{{"1", "现金", money("30")}, {"7", "银行卡", money("30")},
-                              {"3", "会员卡", money("40.05")}};
+    const QList<PayRow> three{
+        {"1", "现金", money("30")}, {"7", "银行卡", money("30")}, {"3", "会员卡", money("40.05")}};
     EXPECT_FALSE(PayRowsMatchDue(three, money("100")));
     EXPECT_TRUE(PayRowsMatchDue(three, money("100.05")));
     EXPECT_FALSE(PayRowsMatchDue({{"1", "现金", money("100.11")}}, money("100")));
 
     // Cash in row 2: it takes what the other rows leave.
-    const QList<PayRow> rows{{"7", "银行卡", money("100")}, {"1", "现金", money("0")},
-                             {"3", "会员卡", money("20")}};
+    const QList<PayRow> rows{
+        {"7", "银行卡", money("100")}, {"1", "现金", money("0")}, {"3", "会员卡", money("20")}};
     const auto fill = CashFill(rows, money("100"), money("150.29"));
     ASSERT_TRUE(fill.has_value());
     EXPECT_EQ(fill->first, 1);
@@ -117,17 +117,28 @@ TEST(SettlementAmounts, StatementsQuoteTextsAndRefuseBadIds)
               QStringLiteral("exec p_Ihp_CheckBalance 97601,'2026-12-14 10:00:00', 0"));
     EXPECT_EQ(OutCheckCall(QStringLiteral("2026-12-14 10:00:00"), QStringLiteral("97601")),
               QStringLiteral("exec p_Ihp_OutCheck '2026-12-14 10:00:00',97601"));
-    EXPECT_TRUE(MarkArrearsStatements(QStringLiteral("97604"), {{"1 or 1=1", money("5")}}).isEmpty());
-    EXPECT_EQ(BalanceRecordInsert({QStringLiteral("1"), QStringLiteral("7001"),
-                                   QStringLiteral("97601"), QString(), 1, {}, {}, {}, {}, {}, {}}),
+    EXPECT_TRUE(
+        MarkArrearsStatements(QStringLiteral("97604"), {{"1 or 1=1", money("5")}}).isEmpty());
+    EXPECT_EQ(BalanceRecordInsert({QStringLiteral("1"),
+                                   QStringLiteral("7001"),
+                                   QStringLiteral("97601"),
+                                   QString(),
+                                   1,
+                                   {},
+                                   {},
+                                   {},
+                                   {},
+                                   {},
+                                   {}}),
               QString());
     EXPECT_EQ(InsuranceLogInsert(QStringLiteral("5"), QStringLiteral("97602"),
                                  QStringLiteral("结算医保接口处方撤销成功'"), QStringLiteral("x")),
               QString());
-    EXPECT_EQ(InsuranceLogInsert(QStringLiteral("5"), QStringLiteral("97602"),
-                                 QStringLiteral("撤销'成功"), QStringLiteral("3")),
-              QStringLiteral("insert into t_Ihp_Inchange_Log(id, inid, type, memo, digest, "
-                             "opterid, optdate) values (5,97602, 9, '撤销''成功', '', 3, getdate())"));
+    EXPECT_EQ(
+        InsuranceLogInsert(QStringLiteral("5"), QStringLiteral("97602"),
+                           QStringLiteral("撤销'成功"), QStringLiteral("3")),
+        QStringLiteral("insert into t_Ihp_Inchange_Log(id, inid, type, memo, digest, "
+                       "opterid, optdate) values (5,97602, 9, '撤销''成功', '', 3, getdate())"));
     EXPECT_EQ(ReceiptTemplate(QStringLiteral("1")), QStringLiteral("IhpOutPrint"));
     EXPECT_EQ(ReceiptTemplate(QStringLiteral("2")), QStringLiteral("IhpOutPrint2"));
 }
@@ -139,7 +150,7 @@ TEST(SettlementConnector, ResultsMatchAndStateRules)
         int op, result;
         bool ok;
     } results[] = {{kYbCaseRecord, 0, false}, {kYbCaseRecord, 1, true}, {kYbUpload, 0, true},
-                   {kYbResult, -1, false},     {kTaxIssue, 0, false},    {kTaxVoid, 1, true}};
+                   {kYbResult, -1, false},    {kTaxIssue, 0, false},    {kTaxVoid, 1, true}};
     for (const auto &r : results)
         EXPECT_EQ(OperationSucceeded(r.op, r.result), r.ok) << r.op << " " << r.result;
 
@@ -209,28 +220,29 @@ protected:
     }
     void reset()
     {
-        for (const char *sql : {
-                 "delete from T_Ihp_Balance where inid between 97601 and 97604",
-                 "delete from t_cli_patient_payment where inid between 97601 and 97604 and id "
-                 "not in (9760101, 9760201, 9760301, 9760401)",
-                 "update T_Ihp_Inhospital set state = 2, outdate = null, checkamt = 0, outamt = 0, "
-                 "InvoiceNo = '', calculateamt = 0 where id between 97601 and 97604",
-                 "delete from T_Ihp_Bed where id between 97601 and 97604",
-                 "insert into T_Ihp_Bed(id, wardid, bedno, roomno, deptid, type, orderno, "
-                 "bedrankid, state, inid) values (97601, 3, 'J1', '', 3, '1', 91, 1, 1, 97601), "
-                 "(97602, 3, 'J2', '', 3, '1', 92, 1, 1, 97602), (97603, 3, 'J3', '', 3, '1', 93, "
-                 "1, 1, 97603), (97604, 3, 'J4', '', 3, '1', 94, 1, 1, 97604)",
-                 "update T_Ihp_Inhospital set bedid = id where id between 97601 and 97604",
-                 "delete from t_cli_arrearage where recipeid = 97604 and id <> 976041",
-                 "update t_cli_arrearage set state = 1, cyjz = 0, arramt = 300 where id = 976041",
-                 "delete from t_yb_result where rrid between 97601 and 97604",
-                 "insert into t_yb_result(rrid, flag, state) values (97602, 1, 0)",
-                 "update t_sys_ListCode set appCode = '80404000' where appCode = 'x80404000'",
-                 "update T_Bas_code_detail set orderno = 6 where classid = 14 and code = '6'",
-                 "update T_Bas_Card set amount = 220, cashmt = 200, state = 1 where cardno = 'JZ0001'",
-                 "update t_cli_patient set cliamt = 200, disamt = 20 where id = 7001",
-                 "exec p_Ihp_setAccount 97601", "exec p_Ihp_setAccount 97602",
-                 "exec p_Ihp_setAccount 97603", "exec p_Ihp_setAccount 97604"})
+        for (const char *sql :
+             {"delete from T_Ihp_Balance where inid between 97601 and 97604",
+              "delete from t_cli_patient_payment where inid between 97601 and 97604 and id "
+              "not in (9760101, 9760201, 9760301, 9760401)",
+              "update T_Ihp_Inhospital set state = 2, outdate = null, checkamt = 0, outamt = 0, "
+              "InvoiceNo = '', calculateamt = 0 where id between 97601 and 97604",
+              "delete from T_Ihp_Bed where id between 97601 and 97604",
+              "insert into T_Ihp_Bed(id, wardid, bedno, roomno, deptid, type, orderno, "
+              "bedrankid, state, inid) values (97601, 3, 'J1', '', 3, '1', 91, 1, 1, 97601), "
+              "(97602, 3, 'J2', '', 3, '1', 92, 1, 1, 97602), (97603, 3, 'J3', '', 3, '1', 93, "
+              "1, 1, 97603), (97604, 3, 'J4', '', 3, '1', 94, 1, 1, 97604)",
+              "update T_Ihp_Inhospital set bedid = id where id between 97601 and 97604",
+              "delete from t_cli_arrearage where recipeid = 97604 and id <> 976041",
+              "update t_cli_arrearage set state = 1, cyjz = 0, arramt = 300 where id = 976041",
+              "delete from t_yb_result where rrid between 97601 and 97604",
+              "insert into t_yb_result(rrid, flag, state) values (97602, 1, 0)",
+              "update t_sys_ListCode set appCode = '80404000', id = '80404000' where appCode = "
+              "'x80404000'",
+              "update T_Bas_code_detail set orderno = 6 where classid = 14 and code = '6'",
+              "update T_Bas_Card set amount = 220, cashmt = 200, state = 1 where cardno = 'JZ0001'",
+              "update t_cli_patient set cliamt = 200, disamt = 20 where id = 7001",
+              "exec p_Ihp_setAccount 97601", "exec p_Ihp_setAccount 97602",
+              "exec p_Ihp_setAccount 97603", "exec p_Ihp_setAccount 97604"})
             exec(QString::fromUtf8(sql));
     }
     // The insurance connectors as a workstation loads them: rows 12, 18 and 9000.
@@ -290,10 +302,11 @@ protected:
     QString payments(qint64 inid)
     {
         TADOQuery q;
-        const QString sql = QStringLiteral("select type, payflag, cast(amount as varchar(20)) amount "
-                                           "from t_cli_patient_payment where type in (3, 4) and "
-                                           "inid = ") +
-                            QString::number(inid) + QStringLiteral(" order by type, payflag");
+        const QString sql =
+            QStringLiteral("select type, payflag, cast(amount as varchar(20)) amount "
+                           "from t_cli_patient_payment where type in (3, 4) and "
+                           "inid = ") +
+            QString::number(inid) + QStringLiteral(" order by type, payflag");
         EXPECT_TRUE(client->TCPOpenSQL(sql, &q, QString(), false));
         QStringList out;
         for (q.First(); q.Active() && !q.Eof(); q.Next())
@@ -304,8 +317,9 @@ protected:
     }
     QString balances(qint64 inid)
     {
-        return scalar(QStringLiteral("select count(*) from T_Ihp_Balance where state = 0 and inid = ") +
-                      QString::number(inid));
+        return scalar(
+            QStringLiteral("select count(*) from T_Ihp_Balance where state = 0 and inid = ") +
+            QString::number(inid));
     }
     // Deposits + settlement payments + rounding-off = charges less discounts, and the
     // stay's account identity.
@@ -313,17 +327,20 @@ protected:
     {
         const QString id = QString::number(inid);
         Currency paid, roundOff, charged;
-        Currency::tryParse(scalar(QStringLiteral("select cast(isnull(sum(amount), 0) as varchar(40)) "
-                                                 "from t_cli_patient_payment where sflag = 1 and "
-                                                 "inid = ") + id),
-                           paid);
+        Currency::tryParse(
+            scalar(QStringLiteral("select cast(isnull(sum(amount), 0) as varchar(40)) "
+                                  "from t_cli_patient_payment where sflag = 1 and "
+                                  "inid = ") +
+                   id),
+            paid);
         Currency::tryParse(scalar(QStringLiteral("select cast(isnull(calculateamt, 0) as "
                                                  "varchar(40)) from T_Ihp_Inhospital where id = ") +
                                   id),
                            roundOff);
         Currency::tryParse(scalar(QStringLiteral("select cast(isnull(sum(realamt), 0) as "
                                                  "varchar(40)) from T_Ihp_Advice_Exe where state = "
-                                                 "1 and inid = ") + id),
+                                                 "1 and inid = ") +
+                                  id),
                            charged);
         if (paid + roundOff != charged)
             return ::testing::AssertionFailure()
@@ -409,8 +426,9 @@ TEST_F(CheckOutTest, BedStaysWhenTheApplicationFreedIt)
     save(d.get());
     ASSERT_TRUE(d->m_isOK) << hintText().toStdString();
     // Freed at the application: the settlement leaves the bed alone.
-    EXPECT_EQ(scalar(QStringLiteral("select cast(state as varchar(2)) from T_Ihp_Bed where id = 97601")),
-              QStringLiteral("1"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select cast(state as varchar(2)) from T_Ihp_Bed where id = 97601")),
+        QStringLiteral("1"));
     flow(QStringLiteral("5"), 1);
 }
 
@@ -477,8 +495,9 @@ TEST_F(CheckOutTest, MemberCardPaysFromItsBalance)
 
 TEST_F(CheckOutTest, ArrearsPresetCountsEveryApprovedRowAndMarksExactlyThose)
 {
-    exec(QStringLiteral("insert into t_cli_arrearage(id, patientid, recipeid, rrtype, arramt, state, "
-                        "cyjz) values (976042, 7004, 97604, '2', 50, 1, 0)"));
+    exec(QStringLiteral(
+        "insert into t_cli_arrearage(id, patientid, recipeid, rrtype, arramt, state, "
+        "cyjz) values (976042, 7004, 97604, '2', 50, 1, 0)"));
     auto d = open(2, 97604);
     EXPECT_EQ(d->btepaytype[0]->currentData().toString(), QStringLiteral("6"));
     EXPECT_EQ(d->edtpay[0]->text(), QStringLiteral("350.00"));
@@ -486,13 +505,14 @@ TEST_F(CheckOutTest, ArrearsPresetCountsEveryApprovedRowAndMarksExactlyThose)
     EXPECT_FALSE(d->payRow[1]->isHidden());
     EXPECT_EQ(d->edtpay[1]->text(), QStringLiteral("250.00"));
     // Approved after the dialog opened: not counted, so not marked.
-    exec(QStringLiteral("insert into t_cli_arrearage(id, patientid, recipeid, rrtype, arramt, state, "
-                        "cyjz) values (976043, 7004, 97604, '2', 20, 1, 0)"));
+    exec(QStringLiteral(
+        "insert into t_cli_arrearage(id, patientid, recipeid, rrtype, arramt, state, "
+        "cyjz) values (976043, 7004, 97604, '2', 20, 1, 0)"));
     typeInto(d.get(), d->edtCheckamt, QStringLiteral("250"));
     save(d.get());
     ASSERT_TRUE(d->m_isOK) << hintText().toStdString();
-    for (const auto &[id, settled] : {std::pair{"976041", "1"}, std::pair{"976042", "1"},
-                                      std::pair{"976043", "0"}})
+    for (const auto &[id, settled] :
+         {std::pair{"976041", "1"}, std::pair{"976042", "1"}, std::pair{"976043", "0"}})
         EXPECT_EQ(scalar(QStringLiteral("select cyjz from t_cli_arrearage where id = ") +
                          QString::fromLatin1(id)),
                   QString::fromLatin1(settled))
@@ -568,7 +588,8 @@ TEST_F(CheckOutTest, PeriodSettlementStartsAtTheLastOne)
               QStringLiteral("1"));
     // The next period starts where this one ended and holds no fee line.
     auto next = open(1, 97601);
-    EXPECT_EQ(next->edtLastTime->text(), d->dtEDate->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    EXPECT_EQ(next->edtLastTime->text(),
+              d->dtEDate->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     auto lines = [](TkivInputGrid *g) {
         int n = 0;
         for (int row = g->FixedRows(); row < g->GetUseRowCount(); ++row)
@@ -582,11 +603,14 @@ TEST_F(CheckOutTest, PeriodSettlementStartsAtTheLastOne)
 TEST_F(CheckOutTest, RefusalsThatWriteNothing)
 {
     // The pay-type list's default is arrears: mode 2 does not open.
-    exec(QStringLiteral("update T_Bas_code_detail set orderno = 0 where classid = 14 and code = '6'"));
+    exec(QStringLiteral(
+        "update T_Bas_code_detail set orderno = 0 where classid = 14 and code = '6'"));
     open(2, 97601, false);
-    exec(QStringLiteral("update T_Bas_code_detail set orderno = 6 where classid = 14 and code = '6'"));
+    exec(QStringLiteral(
+        "update T_Bas_code_detail set orderno = 6 where classid = 14 and code = '6'"));
     // No document number: nothing is saved.
-    exec(QStringLiteral("update t_sys_ListCode set appCode = 'x80404000' where appCode = '80404000'"));
+    exec(QStringLiteral("update t_sys_ListCode set appCode = 'x80404000', id = 'x80404000' where "
+                        "appCode = '80404000'"));
     auto d = open(2, 97601);
     save(d.get());
     EXPECT_FALSE(d->m_isOK);
@@ -602,7 +626,8 @@ TEST_F(CheckOutTest, RefusalsThatWriteNothing)
     EXPECT_EQ(payments(97601), QString());
     EXPECT_EQ(scalar(QStringLiteral("select state from T_Ihp_Inhospital where id = 97601")),
               QStringLiteral("2"));
-    exec(QStringLiteral("update t_sys_ListCode set appCode = '80404000' where appCode = 'x80404000'"));
+    exec(QStringLiteral("update t_sys_ListCode set appCode = '80404000', id = '80404000' where "
+                        "appCode = 'x80404000'"));
     // A discharge time before the last charge.
     auto e = open(2, 97601);
     e->dtOutDate->setDateTime(QDateTime(QDate(2026, 12, 4), QTime(8, 0)));
@@ -683,8 +708,9 @@ TEST_F(CheckOutTest, InsuranceTotalMustMatchWithinThreeCents)
         save(d.get());
         EXPECT_EQ(d->m_isOK, ok) << hintText().toStdString();
         if (!ok) {
-            EXPECT_EQ(hintText(), QStringLiteral("金额与医保返回总金额不相等，可能是医保处方没有完全"
-                                                 "上传，无法继续结账"));
+            EXPECT_EQ(hintText(),
+                      QStringLiteral("金额与医保返回总金额不相等，可能是医保处方没有完全"
+                                     "上传，无法继续结账"));
         }
         EXPECT_EQ(balances(97602), ok ? QStringLiteral("1") : QStringLiteral("0"));
     }
@@ -737,7 +763,8 @@ TEST_F(CheckOutTest, PatientTypeOfAnInsuredStayChangesOnlyWhenConfirmed)
     boxes.clear();
     d->cbbPatype->setCurrentIndex(d->cbbPatype->findData(QStringLiteral("23")));
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes.first(), QStringLiteral("请先撤销医保信息，再修改病人性质\r是：修改；否：取消"));
+    EXPECT_EQ(boxes.first(),
+              QStringLiteral("请先撤销医保信息，再修改病人性质\r是：修改；否：取消"));
     EXPECT_EQ(d->cbbPatype->currentData().toString(), QStringLiteral("27"));
     // Yes, with re-pricing by patient type on: the prescriptions must be redone.
     flow(QStringLiteral("88"), 1);
