@@ -83,6 +83,12 @@ bool IsRegistered(const QString &className)
     return creators().contains(className);
 }
 
+TQelForm *CreateWindow(const QString &className)
+{
+    const auto it = creators().constFind(className);
+    return it == creators().constEnd() ? nullptr : (*it)();
+}
+
 std::optional<TMasterWindow> WindowFor(qint64 iPrivilegeID)
 {
     const auto id = static_cast<quint32>(iPrivilegeID);

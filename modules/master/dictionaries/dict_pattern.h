@@ -61,7 +61,8 @@ template <typename D> bool ModifyRecord(TfFilterBase *list, const QString &choos
 
 // "拼音/五笔维护": the initials of every row's name of the table (a constant of the
 // window) from the database function; the hint says how it went. True when it ran.
-bool RebuildInitials(TfFilterBase *list, const QString &table);
+// alsoSet: further assignments of the window's own (constant text), e.g. "namelen=len(name)".
+bool RebuildInitials(TfFilterBase *list, const QString &table, const QString &alsoSet = {});
 
 // A tool button for the action on the list's tool bar (before `before` when given).
 QToolButton *AddListButton(TfFilterBase *list, const char *name, QAction *action,
