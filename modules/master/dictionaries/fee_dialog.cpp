@@ -331,12 +331,13 @@ void Tffee::searchSql(TkivInputGrid *g, QWidget *editor)
 
 void Tffee::gridEdited(TkivInputGrid *g, int col, int row)
 {
-    if (row < g->FixedRows())
-        return;
     if (g == SGCSPD)
         m_bCSPDEdited = true;
+    if (row < g->FixedRows())
+        return;
     const QString field = g->GetFieldName(col);
-    if (field == kName && row == g->RowCount() - 1 && g->GetValue(kName, QString(), row) != QString())
+    if (field == kName && row == g->GetUseRowCount() - 1 &&
+        !g->GetValue(kName, QString(), row).isEmpty())
         AddGridRow(g);
     if (g != SG)
         return;
@@ -357,16 +358,16 @@ void Tffee::gridEdited(TkivInputGrid *g, int col, int row)
 
 void Tffee::AddGridRow(TkivInputGrid *g)
 {
-    g->setRowCount(g->RowCount() + 1);
-    g->ClearRow(g->RowCount() - 1);
+    // Before the sum row, when the grid shows one.
+    g->InsertRow(-2);
 }
 
 void Tffee::DeleteGridRow(TkivInputGrid *g)
 {
     const int row = g->Row();
-    if (row < g->FixedRows() || row >= g->RowCount())
+    if (row < g->FixedRows() || row >= g->GetUseRowCount())
         return;
-    if (g->RowCount() - g->FixedRows() <= 1)
+    if (g->GetUseRowCount() - g->FixedRows() <= 1)
         g->ClearRow(row);
     else
         g->DeleteRow(row);
@@ -385,7 +386,7 @@ void Tffee::clearGrid(TkivInputGrid *g)
 QList<fee::TFeePart> Tffee::GridParts(TkivInputGrid *g) const
 {
     QList<fee::TFeePart> parts;
-    for (int r = g->FixedRows(); r < g->RowCount(); ++r) {
+    for (int r = g->FixedRows(); r < g->GetUseRowCount(); ++r) {
         if (g->GetValue(kName, QString(), r).trimmed().isEmpty())
             continue;
         fee::TFeePart p;
@@ -551,12 +552,12 @@ bool Tffee::loadGrid(TkivInputGrid *g, const QString &scene, const QString &vers
         return false;
     if (copy && !copy->OpenData(sql))
         return false;
-    num = g->RowCount() > g->FixedRows()
+    num = g->GetUseRowCount() > g->FixedRows()
               ? g->GetValue(versionField, QStringLiteral("0"), g->FixedRows()).trimmed().toInt()
               : 0;
     // One empty row to type the next component into.
-    if (g->RowCount() <= g->FixedRows() ||
-        !g->GetValue(kName, QString(), g->RowCount() - 1).trimmed().isEmpty())
+    if (g->GetUseRowCount() <= g->FixedRows() ||
+        !g->GetValue(kName, QString(), g->GetUseRowCount() - 1).trimmed().isEmpty())
         AddGridRow(g);
     g->ClearError();
     g->setQelEdit(true);
@@ -739,7 +740,7 @@ bool Tffee::CheckSGRtamt()
     PC->setCurrentWidget(ts4);
     const QString text = QStringLiteral("项目明细金额总和不等于项目金额");
     const int col = SG->GetFieldCol(kAmount);
-    for (int r = SG->FixedRows(); r < SG->RowCount(); ++r)
+    for (int r = SG->FixedRows(); r < SG->GetUseRowCount(); ++r)
         if (!SG->GetValue(kName, QString(), r).trimmed().isEmpty())
             SG->SetError(true, text, col, r);
     ShowHintMessage(text, true, 1500);
