@@ -85,7 +85,7 @@ Tffee::Tffee(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     ts5 = page("ts5", QStringLiteral("物质对照"));
 
     // 基本信息
-    edtCode = edit(ts1, "edtCode", QStringLiteral("编　　号："), 0, QRect(90, 10, 200, 22));
+    edtCode = edit(ts1, "edtCode", QStringLiteral("编　　号："), 0, QRect(90, 10, 190, 22));
     edtCode->setQelNeeded(true);
     btnCopy = new QToolButton(ts1);
     btnCopy->setObjectName(QStringLiteral("btnCopy"));

@@ -232,7 +232,7 @@ insert or replace into t_sys_DataDict(t_Name, t_DisplayName, f_Order, f_ShowOrde
    '', '', '', 'detailfeeid', '-1', '', '', '', '0', '', '', 20, 'detailfeeid', '0', '0', '-1'),
   ('T_Bas_Fee_Composition', 'T_Bas_Fee_Composition', 3, 30, '数量', 'int', '', '60', '', '', '',
    '数量', '1', '', '', '', '2', '', '', 30, '数量', '2', '60', '1'),
-  ('T_Bas_Fee_Composition', 'T_Bas_Fee_Composition', 4, 40, '单价', 'money', '', '80', '4', '',
+  ('T_Bas_Fee_Composition', 'T_Bas_Fee_Composition', 4, 40, '单价', 'numeric', '', '80', '4', '',
    '', '单价', '2', '', '', '', '2', '', '', 40, '单价', '2', '80', '2'),
   ('T_Bas_Fee_Composition', 'T_Bas_Fee_Composition', 5, 50, '金额', 'money', '', '80', '4', '',
    '', '金额', '1', '', '', '', '2', '', '', 50, '金额', '2', '80', '1'),

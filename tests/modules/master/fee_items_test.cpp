@@ -405,13 +405,14 @@ TEST_F(FeeItems, TheClassBoxRewritesEveryItemOfTheClassOnlyWithTheClassRight)
     EXPECT_TRUE(d->bteExeDept->isEnabled());
     d->bteExeDept->InitValue(QStringLiteral("3"), QStringLiteral("内科"));
     d->chk1->setChecked(true);
+    const auto granted = session->onGetPrivilege;
     session->onGetPrivilege = [](qint64 id) { return id == Tffee::kFeeClassModifyID ? 0 : 1; };
     save(d.get());
     EXPECT_FALSE(d->m_isOK);
     EXPECT_EQ(field(101, "technoloyflag"), QStringLiteral("0"));
     EXPECT_EQ(depts(QStringLiteral("feeid <> 130")), QString());
 
-    session->onGetPrivilege = [](qint64) { return 1; };
+    session->onGetPrivilege = granted;
     save(d.get());
     EXPECT_TRUE(d->m_isOK);
     // Every item of class 4 (101, 130 and the demo's others) now: by department 3.
@@ -694,3 +695,4 @@ TEST_F(FeeList, HidingAnItemAsksTogglesAndNeedsTheModifyRight)
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_EQ(field(100, "tx"), QStringLiteral("0"));
 }
+
