@@ -122,9 +122,9 @@ insert or ignore into T_MT_Report_Templet(id, name, type, sflag, state, webname,
 -- Code classes: 6 service objects (already there), 68 disposal kinds, 69 execution
 -- classes, 103 lab specimens; flow parameter 93 shows the material page.
 insert or ignore into t_bas_code_class(id, name, pid, type, orderno) values
-  (68, '处置性质', 0, 1, 68),
-  (69, '执行分类', 0, 1, 69),
-  (103, '检验标本', 0, 1, 103);
+  (68, '处置性质', 90002, 1, 68),
+  (69, '执行分类', 90002, 1, 69),
+  (103, '检验标本', 90002, 1, 103);
 insert or ignore into T_Bas_code_detail(classid, code, name, value, memo, pinyin, wb, orderno) values
   (68, '1', '一般处置', '', '', 'YBCZ', 'GTTT', 1),
   (68, '2', '手术处置', '', '', 'SSCZ', 'RSTT', 2),
