@@ -29,6 +29,19 @@ bool RebuildInitials(TfFilterBase *list, const QString &table, const QString &al
     return ok;
 }
 
+void SetListRights(TfFilterBase *list, qint64 menuId)
+{
+    SetComponentTag(list->act_Add, menuId + 1);
+    SetComponentTag(list->act_Modify, menuId + 2);
+    SetComponentTag(list->act_Disable, menuId + 3);
+    SetComponentTag(list->act_Enable, menuId + 3);
+    SetComponentTag(list->ac_Export, menuId + 5);
+    for (QObject *print : {list->act_Print, list->act_PrintPreview, list->act_PrintDesign})
+        SetComponentTag(print, menuId + 6);
+    SetComponentTag(list->act_Refresh, menuId + 7);
+    SetComponentTag(list->ac_ShowCol, menuId + 8);
+}
+
 QToolButton *AddListButton(TfFilterBase *list, const char *name, QAction *action, QAction *before)
 {
     auto *b = new QToolButton(list->ToolBar2);

@@ -64,6 +64,10 @@ template <typename D> bool ModifyRecord(TfFilterBase *list, const QString &choos
 // alsoSet: further assignments of the window's own (constant text), e.g. "namelen=len(name)".
 bool RebuildInitials(TfFilterBase *list, const QString &table, const QString &alsoSet = {});
 
+// The rights of a list's standard actions, numbered from its menu id: add +1, modify +2,
+// disable and enable +3, export +5, print (all three) +6, refresh +7, column settings +8.
+void SetListRights(TfFilterBase *list, qint64 menuId);
+
 // A tool button for the action on the list's tool bar (before `before` when given).
 QToolButton *AddListButton(TfFilterBase *list, const char *name, QAction *action,
                            QAction *before = nullptr);

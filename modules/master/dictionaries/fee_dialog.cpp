@@ -87,11 +87,8 @@ Tffee::Tffee(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     // 基本信息
     edtCode = edit(ts1, "edtCode", QStringLiteral("编　　号："), 0, QRect(90, 10, 190, 22));
     edtCode->setQelNeeded(true);
-    btnCopy = new QToolButton(ts1);
-    btnCopy->setObjectName(QStringLiteral("btnCopy"));
-    btnCopy->setText(QStringLiteral("复制"));
+    btnCopy = button(ts1, "btnCopy", QStringLiteral("复制"), QRect(295, 10, 50, 22), 0);
     btnCopy->setToolTip(QStringLiteral("复制(T)"));
-    btnCopy->setGeometry(295, 10, 50, 22);
     edtName = edit(ts1, "edtName", QStringLiteral("名　　称："), 100, QRect(450, 10, 280, 22));
     edtName->setQelNeeded(true);
     edtSpecCode = edit(ts1, "edtSpecCode", QStringLiteral("规　　格："), 30, QRect(90, 42, 255, 22));
@@ -106,17 +103,10 @@ Tffee::Tffee(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     for (TkivLabeledEdit *e : {edtMinAmt, edtMaxAmt})
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     bteFeeClass = lookup(ts1, "bteFeeClass", QStringLiteral("费用种类："), QRect(90, 138, 230, 22));
-    btnFeeClassAdd = new QToolButton(ts1);
-    btnFeeClassAdd->setObjectName(QStringLiteral("btnFeeClassAdd"));
-    btnFeeClassAdd->setText(QStringLiteral("+"));
-    btnFeeClassAdd->setGeometry(322, 138, 23, 22);
-    SetComponentTag(btnFeeClassAdd, 80103101);
+    btnFeeClassAdd =
+        button(ts1, "btnFeeClassAdd", QStringLiteral("+"), QRect(322, 138, 23, 22), 80103101);
     bteUnit = lookup(ts1, "bteUnit", QStringLiteral("单　　位："), QRect(450, 138, 255, 22));
-    btnUnitAdd = new QToolButton(ts1);
-    btnUnitAdd->setObjectName(QStringLiteral("btnUnitAdd"));
-    btnUnitAdd->setText(QStringLiteral("+"));
-    btnUnitAdd->setGeometry(707, 138, 23, 22);
-    SetComponentTag(btnUnitAdd, 80130009);
+    btnUnitAdd = button(ts1, "btnUnitAdd", QStringLiteral("+"), QRect(707, 138, 23, 22), 80130009);
     bteSoCode = lookup(ts1, "bteSoCode", QStringLiteral("服务对象："), QRect(90, 170, 255, 22));
     cmbdtCateGory = new TkivComboEdit(ts1);
     cmbdtCateGory->setObjectName(QStringLiteral("cmbdtCateGory"));
@@ -182,18 +172,12 @@ Tffee::Tffee(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     chk1->setObjectName(QStringLiteral("chk1"));
     chk1->setGeometry(360, 76, 380, 22);
     bteMtReport = lookup(ts3, "bteMtReport", QStringLiteral("医技报告："), QRect(90, 108, 230, 22));
-    bteMtReportAdd = new QToolButton(ts3);
-    bteMtReportAdd->setObjectName(QStringLiteral("bteMtReportAdd"));
-    bteMtReportAdd->setText(QStringLiteral("…"));
-    bteMtReportAdd->setGeometry(322, 108, 23, 22);
+    bteMtReportAdd = button(ts3, "bteMtReportAdd", QStringLiteral("…"), QRect(322, 108, 23, 22),
+                            kReportWindowID);
     bteApplyReport =
         lookup(ts3, "bteApplyReport", QStringLiteral("申请报告："), QRect(90, 140, 230, 22));
-    bteApplyReportAdd = new QToolButton(ts3);
-    bteApplyReportAdd->setObjectName(QStringLiteral("bteApplyReportAdd"));
-    bteApplyReportAdd->setText(QStringLiteral("…"));
-    bteApplyReportAdd->setGeometry(322, 140, 23, 22);
-    for (QToolButton *b : {bteMtReportAdd, bteApplyReportAdd})
-        SetComponentTag(b, kReportWindowID);
+    bteApplyReportAdd = button(ts3, "bteApplyReportAdd", QStringLiteral("…"),
+                               QRect(322, 140, 23, 22), kReportWindowID);
     chk2 = new QCheckBox(ts3);
     chk2->setObjectName(QStringLiteral("chk2"));
     chk2->setGeometry(360, 140, 380, 22);
@@ -231,6 +215,18 @@ TkivLabeledEdit *Tffee::edit(QWidget *page, const char *name, const QString &cap
     e->setGeometry(geometry);
     e->Loaded();
     return e;
+}
+
+QToolButton *Tffee::button(QWidget *page, const char *name, const QString &text,
+                           const QRect &geometry, qint64 privilegeId)
+{
+    auto *b = new QToolButton(page);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setGeometry(geometry);
+    if (privilegeId)
+        SetComponentTag(b, privilegeId);
+    return b;
 }
 
 TkivButtonedEdit *Tffee::lookup(QWidget *page, const char *name, const QString &caption,

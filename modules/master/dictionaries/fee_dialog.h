@@ -114,6 +114,9 @@ public:
 private:
     TkivLabeledEdit *edit(QWidget *page, const char *name, const QString &caption, int maxLength,
                           const QRect &geometry);
+    // A small button on a page; a privilege id other than 0 becomes its right.
+    QToolButton *button(QWidget *page, const char *name, const QString &text,
+                        const QRect &geometry, qint64 privilegeId);
     TkivButtonedEdit *lookup(QWidget *page, const char *name, const QString &caption,
                              const QRect &geometry);
     TkivInputGrid *grid(QWidget *page, const char *name, const QString &dict);

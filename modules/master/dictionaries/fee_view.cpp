@@ -38,18 +38,10 @@ TfFeeView::TfFeeView(QWidget *parent) : TfTreeBase(parent, kMenuID)
     act_Add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     act_Modify->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     act_Bas_Tx->setText(QStringLiteral("屏蔽/显示"));
-    SetComponentTag(act_Add, 80111001);
-    SetComponentTag(act_Modify, 80111002);
+    qel::master::SetListRights(this, kMenuID);
     SetComponentTag(N3, 80111002);
     // Hiding an item changes it as a modify does.
     SetComponentTag(act_Bas_Tx, 80111002);
-    SetComponentTag(act_Disable, 80111003);
-    SetComponentTag(act_Enable, 80111003);
-    SetComponentTag(ac_Export, 80111005);
-    for (QObject *print : {act_Print, act_PrintPreview, act_PrintDesign})
-        SetComponentTag(print, 80111006);
-    SetComponentTag(act_Refresh, 80111007);
-    SetComponentTag(ac_ShowCol, 80111008);
 
     using qel::master::AddButtonMenu;
     using qel::master::AddListButton;

@@ -25,16 +25,8 @@ TfFrequencyView::TfFrequencyView(QWidget *parent) : TfFilterBase(parent, kMenuID
                                QKeySequence(), this);
     act_Add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     act_Modify->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    SetComponentTag(act_Add, 80107001);
-    SetComponentTag(act_Modify, 80107002);
+    qel::master::SetListRights(this, kMenuID);
     SetComponentTag(ac_PinYin, 80107002);
-    SetComponentTag(act_Disable, 80107003);
-    SetComponentTag(act_Enable, 80107003);
-    SetComponentTag(ac_Export, 80107005);
-    for (QObject *print : {act_Print, act_PrintPreview, act_PrintDesign})
-        SetComponentTag(print, 80107006);
-    SetComponentTag(act_Refresh, 80107007);
-    SetComponentTag(ac_ShowCol, 80107008);
 
     using qel::master::AddButtonMenu;
     using qel::master::AddListButton;

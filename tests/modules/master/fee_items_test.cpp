@@ -17,6 +17,8 @@
 #include "modules/master/dictionaries/fee_composition.h"
 #include "modules/master/dictionaries/fee_dialog.h"
 #include "modules/master/dictionaries/fee_view.h"
+#include "modules/master/dictionaries/units_dialog.h"
+#include "modules/master/master_table.h"
 #include "platform/vcl/timer.h"
 #include "tests/modules/master/master_fixture.h"
 #include "tests/support/demo_server.h"
@@ -27,6 +29,7 @@
 #include <QMap>
 #include <QCheckBox>
 #include <QPointer>
+#include <QTimer>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -696,3 +699,71 @@ TEST_F(FeeList, HidingAnItemAsksTogglesAndNeedsTheModifyRight)
     EXPECT_EQ(field(100, "tx"), QStringLiteral("0"));
 }
 
+
+namespace
+{
+// The fee-class dialog of the class list, as the item dialog borrows it: it saves class 5.
+class FakeFeeClassDialog : public TfInputBase
+{
+public:
+    FakeFeeClassDialog() { FormCreate(); }
+    bool initFm(int iOpt, const QString &sValue, int iPrivilegeID) override
+    {
+        opened = QStringLiteral("%1,%2,%3").arg(iOpt).arg(sValue).arg(iPrivilegeID);
+        return TfInputBase::initFm(iOpt, sValue, iPrivilegeID);
+    }
+    static inline QString opened;
+
+protected:
+    // Saves class 6 as soon as it shows.
+    void showEvent(QShowEvent *e) override
+    {
+        TfInputBase::showEvent(e);
+        QTimer::singleShot(0, this, [this] {
+            m_isOK = true;
+            m_sOnlyid = QStringLiteral("6");
+            setModalResult(1);
+        });
+    }
+};
+} // namespace
+
+TEST_F(FeeItems, QuickAddsSelectTheNewUnitAndTheNewClass)
+{
+    auto d = add(QStringLiteral("换药"), QStringLiteral("5"));
+    QString type;
+    qeltest::WhenShown<TfUnitsManager> unit([&](TfUnitsManager *u) {
+        type = u->cbbType->QelValue();
+        u->chkSeries->setChecked(false);
+        u->edtName->setText(QStringLiteral("疗程"));
+        ctrlKey(u, Qt::Key_S);
+        if (u->isVisible())
+            u->setModalResult(2);
+    });
+    QTest::mouseClick(d->btnUnitAdd, Qt::LeftButton);
+    EXPECT_EQ(unit.shown, 1);
+    EXPECT_EQ(type, QStringLiteral("3"));
+    const QString code = scalar(
+        QStringLiteral("select code from T_Bas_code_detail where classid = 7 and name = '疗程'"));
+    ASSERT_FALSE(code.isEmpty());
+    EXPECT_EQ(d->bteUnit->QelValue(), code);
+    EXPECT_EQ(d->bteUnit->text(), QStringLiteral("疗程"));
+
+    // Without the class list's dialog the button is hidden and does nothing.
+    EXPECT_FALSE(d->btnFeeClassAdd->isVisible());
+    d->btnFeeClassAddClick();
+    EXPECT_EQ(hintText(), QStringLiteral("费用种类窗口不可用"));
+
+    qel::master::RegisterWindow(QStringLiteral("TfFeeClass"),
+                                [] { return new FakeFeeClassDialog; });
+    struct Unregister {
+        ~Unregister() { qel::master::RegisterWindow(QStringLiteral("TfFeeClass"), nullptr); }
+    } unregister;
+    auto withClasses = add(QStringLiteral("换药"), QStringLiteral("5"));
+    EXPECT_TRUE(withClasses->btnFeeClassAdd->isVisible());
+    withClasses->bteFeeClass->SetValue(QStringLiteral("4"), true);
+    QTest::mouseClick(withClasses->btnFeeClassAdd, Qt::LeftButton);
+    EXPECT_EQ(FakeFeeClassDialog::opened, QStringLiteral("1,,80103001"));
+    EXPECT_EQ(withClasses->bteFeeClass->QelValue(), QStringLiteral("6"));
+    EXPECT_EQ(withClasses->bteFeeClass->text(), QStringLiteral("床位费"));
+}
