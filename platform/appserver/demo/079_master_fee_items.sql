@@ -1,7 +1,7 @@
 -- Fee items of the master-data module: the columns the fee item window edits on
 -- T_Bas_Fee_Dict, the executing department, the versioned compositions and material
 -- mappings (a version is written whole; its number is unique per item, so two editors
--- never share one), the report templates, the system items 1 to 11 and two packages, the
+-- never share one), the report templates, two packages, the
 -- code classes 6, 68, 69 and 103, flow parameter 93 (the material page), the templates,
 -- the column dictionaries, the print style and the window 80111000 with its rights.
 
@@ -138,20 +138,10 @@ insert or ignore into T_Bas_code_detail(classid, code, name, value, memo, pinyin
 update T_Bas_Fee_Class set category = '1' where id = 4 and category = '';
 update T_Bas_Fee_Class set category = '2' where id = 7 and category = '';
 
--- The system items 1 to 11 (their codes stay), and two packages with compositions.
+-- Two packages with compositions. (The system items 1 to 11 are a site's own: the demo's
+-- fee lists start at item 100, and other windows' tests rely on that.)
 insert or ignore into T_Bas_Fee_Dict(id, code, name, feeclassid, uprice, pinyin, wb, socode,
     unit, namelen, state) values
-  (1, '000', '就诊卡', 5, 5, 'JZK', 'YYH', '4', '15', 3, 0),
-  (2, '001', '病历本', 5, 2, 'BLB', 'ULS', '4', '15', 3, 0),
-  (3, '002', '挂号费', 5, 1, 'GHF', 'RKX', '1', '15', 3, 0),
-  (4, '003', '诊查费', 5, 10, 'ZCF', 'YSX', '1', '15', 3, 0),
-  (5, '004', '急诊挂号费', 5, 2, 'JZGHF', 'QYRKX', '1', '15', 5, 0),
-  (6, '005', '专家挂号费', 5, 5, 'ZJGHF', 'FWRKX', '1', '15', 5, 0),
-  (7, '006', '工本费', 5, 1, 'GBF', 'ASX', '4', '15', 3, 0),
-  (8, '007', '取暖费', 6, 3, 'QNF', 'BJX', '2', '16', 3, 0),
-  (9, '008', '空调费', 6, 3, 'KTF', 'PYX', '2', '16', 3, 0),
-  (10, '009', '陪护费', 8, 20, 'PHF', 'BRX', '2', '16', 3, 0),
-  (11, '010', '诊疗卡押金', 5, 10, 'ZLKYJ', 'YUHRQ', '4', '15', 5, 0),
   (130, 'F130', '入院检查套餐', 4, 100, 'RYJCTC', 'TBSSDP', '2', '15', 6, 0),
   (131, 'F131', '输液套餐', 5, 15, 'SYTC', 'LIDP', '2', '15', 4, 0);
 update T_Bas_Fee_Dict set compositionnum = 1 where id in (130, 131) and compositionnum = 0;

@@ -3,8 +3,8 @@
 // mode, the report-template window and the list's own actions.
 //
 // Fixture: the demo's fee items (100 血常规 20.00, 101 胸部X线 80.00 and 130 入院检查套餐
-// 100.00 in class 4; 102 静脉输液 12.50 in class 5; the system items 1 to 11) with package
-// 130 made of 100 and 101 (version 1) and executed by all departments.
+// 100.00 in class 4; 102 静脉输液 12.50 in class 5) and the system items 1 (000), 2 (001) and
+// 11 (010), with package 130 made of 100 and 101 (version 1) and executed by all departments.
 
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/combo_edit.h"
@@ -58,7 +58,12 @@ protected:
               "update T_Bas_Fee_Dict set uprice = 20, unit = '15', socode = '2' where id = 100",
               "insert into T_Bas_Fee_Composition(feeid, detailfeeid, uprice, qt, amount, rate, "
               "compositionnum) values (130, 100, 20, 1, 20, 0.2, 1), (130, 101, 80, 1, 80, 0.8, 1)",
-              "insert into T_Bas_Fee_Dept(feeid, feedept) values (130, 0)"})
+              "insert into T_Bas_Fee_Dept(feeid, feedept) values (130, 0)",
+              // Three of the system items 1 to 11.
+              "delete from T_Bas_Fee_Dict where id in (1, 2, 11)",
+              "insert into T_Bas_Fee_Dict(id, code, name, feeclassid, uprice, socode, "
+              "unit, state) values (1, '000', '就诊卡', 5, 5, '4', '15', 0), (2, '001', '病历本', "
+              "5, 2, '4', '15', 0), (11, '010', '诊疗卡押金', 5, 10, '4', '15', 0)"})
             ASSERT_TRUE(exec(QString::fromUtf8(sql))) << sql;
     }
 
