@@ -98,13 +98,15 @@ QString TqelINI::ReadIniValues(const QString &key, const QString &delimiter) con
 
 bool TqelINI::writeIniValues(const QString &key, const TStringList &AList)
 {
-    TIniFile ini(m_sIniFileName);
-    bool ok = true;
+    // One replacement of the file: a failure leaves no half-written set behind.
+    QList<QPair<QString, QString>> pairs;
     for (int i = 0; i < AList.Count(); ++i) {
         const QString name = AList.Names(i);
         if (!name.isEmpty())
-            ok = ini.WriteString(key, name, iniOneLine(AList.ValueFromIndex(i))) && ok;
+            pairs.append({name, iniOneLine(AList.ValueFromIndex(i))});
     }
+    TIniFile ini(m_sIniFileName);
+    const bool ok = ini.WriteStrings(key, pairs);
     if (!ok)
         m_lastError = QStringLiteral("cannot write %1").arg(m_sIniFileName);
     return ok;

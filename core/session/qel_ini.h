@@ -44,6 +44,8 @@ public:
     void ReadIniValues(const QString &key, TStringList &AList) const;
     // The lines, each followed by the delimiter; empty for a missing section.
     QString ReadIniValues(const QString &key, const QString &delimiter) const;
+    // The name=value lines into section key with one replacement of the file: all of
+    // them, or (false) none.
     bool writeIniValues(const QString &key, const TStringList &AList);
 
     QString Encode(const QString &str) const;

@@ -83,10 +83,10 @@ bool IsRegistered(const QString &className)
     return creators().contains(className);
 }
 
-TQelForm *CreateWindow(const QString &className)
+TQelForm *CreateRegistered(const QString &className)
 {
     const auto it = creators().constFind(className);
-    return it == creators().constEnd() ? nullptr : (*it)();
+    return it == creators().cend() || !*it ? nullptr : (*it)();
 }
 
 std::optional<TMasterWindow> WindowFor(qint64 iPrivilegeID)

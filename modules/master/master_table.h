@@ -26,9 +26,9 @@ using TFormCreator = std::function<TQelForm *()>;
 // that it can initialise a static (QEL_MASTER_WINDOW).
 bool RegisterWindow(const QString &className, TFormCreator creator);
 bool IsRegistered(const QString &className);
-// A new window of a registered class (a dialog another window borrows), owned by the
-// caller; nullptr when the class is not registered.
-TQelForm *CreateWindow(const QString &className);
+// A new form of a registered class (a window or a dialog one window lends another), owned
+// by the caller; nullptr when the class is not registered.
+TQelForm *CreateRegistered(const QString &className);
 
 enum class TOpenKind { Tab, Modal };
 

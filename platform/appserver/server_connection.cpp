@@ -1098,7 +1098,15 @@ void ServerConnection::importBusinessLog(const TQelMessHead &h, const QByteArray
     if (skipped > 0)
         m_core.log(ServerLogLevel::Info,
                    QStringLiteral("导入业务日志：跳过%1条非操作日志语句").arg(skipped));
-    SqlOutcome r = stmts.isEmpty() ? SqlOutcome{} : m_sql->trans(stmts);
+    // The months' rows are replaced in one transaction: a failing import leaves them as
+    // they were, and importing twice leaves each row once.
+    QStringList replace;
+    for (const QString &m : std::as_const(months))
+        replace << QStringLiteral(
+                       "delete from T_Sys_Opt_Log where convert(varchar(6),optdate,112)=") +
+                       m;
+    replace += stmts;
+    SqlOutcome r = rows.ok ? m_sql->trans(replace) : SqlOutcome{};
     send(mtImportBusinessLog,
          ansi(r.ok && rows.ok ? QStringLiteral("导入%1条").arg(stmts.size())
                               : (rows.ok ? r.error : rows.error)),

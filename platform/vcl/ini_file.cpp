@@ -77,7 +77,41 @@ QString oneLine(QString s)
     return s;
 }
 
+TIniFile::TWriteCheck &writeCheck()
+{
+    static TIniFile::TWriteCheck check;
+    return check;
+}
+
+// Sets key in the section of lines, adding the section at the end when missing.
+void setKey(QStringList &lines, const QString &section, const QString &key, const QString &value)
+{
+    int head, end;
+    findSection(lines, section, head, end);
+    QString line = oneLine(key) + QLatin1Char('=') + oneLine(value);
+    if (head < 0) {
+        if (!lines.isEmpty() && !Trim(lines.last()).isEmpty())
+            lines << QString();
+        lines << QLatin1Char('[') + oneLine(section) + QLatin1Char(']') << line;
+        return;
+    }
+    int i = findKey(lines, head, end, key);
+    if (i >= 0) {
+        lines[i] = line;
+    } else {
+        int at = end;
+        while (at > head + 1 && Trim(lines[at - 1]).isEmpty())
+            --at;  // after the section's last line, before blank lines
+        lines.insert(at, line);
+    }
+}
+
 }  // namespace
+
+void TIniFile::setWriteCheck(TWriteCheck check)
+{
+    writeCheck() = std::move(check);
+}
 
 QStringList TIniFile::readLines() const
 {
@@ -109,6 +143,8 @@ bool TIniFile::writeLines(const QStringList &lines) const
     for (const QString &l : lines)
         text += l + QLatin1String("\r\n");
     QByteArray bytes = qel::ansi::encode(text);
+    if (writeCheck() && !writeCheck()(m_fileName, bytes))
+        return false;
     if (f.write(bytes) != bytes.size())
         return false;
     return f.commit();
@@ -142,24 +178,15 @@ bool TIniFile::ReadBool(const QString &section, const QString &key, bool def) co
 bool TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
     QStringList lines = readLines();
-    int head, end;
-    findSection(lines, section, head, end);
-    QString line = oneLine(key) + QLatin1Char('=') + oneLine(value);
-    if (head < 0) {
-        if (!lines.isEmpty() && !Trim(lines.last()).isEmpty())
-            lines << QString();
-        lines << QLatin1Char('[') + oneLine(section) + QLatin1Char(']') << line;
-        return writeLines(lines);
-    }
-    int i = findKey(lines, head, end, key);
-    if (i >= 0) {
-        lines[i] = line;
-    } else {
-        int at = end;
-        while (at > head + 1 && Trim(lines[at - 1]).isEmpty())
-            --at;  // after the section's last line, before blank lines
-        lines.insert(at, line);
-    }
+    setKey(lines, section, key, value);
+    return writeLines(lines);
+}
+
+bool TIniFile::WriteStrings(const QString &section, const QList<QPair<QString, QString>> &pairs)
+{
+    QStringList lines = readLines();
+    for (const auto &p : pairs)
+        setKey(lines, section, p.first, p.second);
     return writeLines(lines);
 }
 

@@ -8,8 +8,12 @@
 
 #include "platform/vcl/string_list.h"
 
+#include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class TIniFile
 {
@@ -24,6 +28,9 @@ public:
     bool ReadBool(const QString &section, const QString &key, bool def) const;
     // Writes or replaces the key; answers false when the file cannot be written.
     bool WriteString(const QString &section, const QString &key, const QString &value);
+    // Writes or replaces several keys of one section with one replacement of the file:
+    // either every key is written or the file stays as it was.
+    bool WriteStrings(const QString &section, const QList<QPair<QString, QString>> &pairs);
     bool WriteInteger(const QString &section, const QString &key, int value);
     bool WriteBool(const QString &section, const QString &key, bool value);
     bool DeleteKey(const QString &section, const QString &key);
@@ -36,6 +43,11 @@ public:
     // name=value lines of a section, in file order.
     void ReadSectionValues(const QString &section, TStringList &values) const;
     void ReadSections(TStringList &sections) const;
+
+    // A check every replacement of a file passes first (set-up of fault tests): false
+    // fails the write and leaves the file as it was. Empty: none.
+    using TWriteCheck = std::function<bool(const QString &fileName, const QByteArray &bytes)>;
+    static void setWriteCheck(TWriteCheck check);
 
 private:
     QStringList readLines() const;

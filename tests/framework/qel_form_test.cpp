@@ -236,6 +236,8 @@ TEST_F(FormServer, OperationLogGoesAsBusinessMessageFromVersion1_0_24)
 TEST_F(FormServer, TextMessageFromTemplates)
 {
     login(QStringLiteral("clerk"), QStringLiteral("clerk123"));
+    // Without the demo's queued messages.
+    ASSERT_TRUE(server->execSql(QStringLiteral("delete from t_bas_ShortMessage")));
     TestForm form;
     form.Loaded();
     // Message type 5: admission.

@@ -140,22 +140,10 @@ bool TfCodeView::eventFilter(QObject *watched, QEvent *e)
 
 bool TfCodeView::FindClass(const QString &text)
 {
-    const QString wanted = text.trimmed();
-    const int count = TV->NodeCount();
-    if (wanted.isEmpty() || count < 2)
-        return false;
-    // Nodes 1..count-1 form the ring (the root is never tested); start after the selection.
-    const int ring = count - 1;
-    const TTreeNode *selected = TV->Selected();
-    const int at = selected && selected->AbsoluteIndex() >= 1 ? selected->AbsoluteIndex() - 1 : -1;
-    for (int step = 1; step <= ring; ++step) {
-        TTreeNode *node = TV->Node((at + step) % ring + 1);
-        if (node && node->Text().contains(wanted, Qt::CaseInsensitive)) {
-            TV->setSelected(node);
-            return true;
-        }
-    }
-    return false;
+    TTreeNode *found = FindNodeAfterSelected(text, Qt::CaseInsensitive);
+    if (found)
+        TV->setSelected(found);
+    return found != nullptr;
 }
 
 void TfCodeView::act_AddExecute(QObject *)

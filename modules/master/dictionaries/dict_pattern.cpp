@@ -2,6 +2,7 @@
 
 #include "controls/grids/inputgrid/input_grid.h"
 
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -24,22 +25,9 @@ bool RebuildInitials(TfFilterBase *list, const QString &table, const QString &al
         QStringLiteral("update ") + table +
         QStringLiteral(" set pinyin = dbo.f_getPinyin(name,0),wb = dbo.f_getPinyin(name,1)") +
         (alsoSet.isEmpty() ? QString() : QLatin1Char(',') + alsoSet));
-    list->ShowHintMessage(ok ? QStringLiteral("拼音五笔维护成功") : QStringLiteral("拼音五笔维护失败"),
-                          !ok, 1500);
+    list->ShowHintMessage(
+        ok ? QStringLiteral("拼音五笔维护成功") : QStringLiteral("拼音五笔维护失败"), !ok, 1500);
     return ok;
-}
-
-void SetListRights(TfFilterBase *list, qint64 menuId)
-{
-    SetComponentTag(list->act_Add, menuId + 1);
-    SetComponentTag(list->act_Modify, menuId + 2);
-    SetComponentTag(list->act_Disable, menuId + 3);
-    SetComponentTag(list->act_Enable, menuId + 3);
-    SetComponentTag(list->ac_Export, menuId + 5);
-    for (QObject *print : {list->act_Print, list->act_PrintPreview, list->act_PrintDesign})
-        SetComponentTag(print, menuId + 6);
-    SetComponentTag(list->act_Refresh, menuId + 7);
-    SetComponentTag(list->ac_ShowCol, menuId + 8);
 }
 
 QToolButton *AddListButton(TfFilterBase *list, const char *name, QAction *action, QAction *before)
@@ -55,6 +43,38 @@ QToolButton *AddListButton(TfFilterBase *list, const char *name, QAction *action
     return b;
 }
 
+void SetUpListBar(TfFilterBase *list, TListBar *bar, qint64 menuId,
+                  std::initializer_list<QAction *> modifyMenu)
+{
+    list->act_Add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    list->act_Modify->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    SetComponentTag(list->act_Add, menuId + 1);
+    SetComponentTag(list->act_Modify, menuId + 2);
+    for (QAction *a : modifyMenu)
+        SetComponentTag(a, menuId + 2);
+    SetComponentTag(list->act_Disable, menuId + 3);
+    SetComponentTag(list->act_Enable, menuId + 3);
+    SetComponentTag(list->ac_Export, menuId + 5);
+    for (QObject *print : {list->act_Print, list->act_PrintPreview, list->act_PrintDesign})
+        SetComponentTag(print, menuId + 6);
+    SetComponentTag(list->act_Refresh, menuId + 7);
+    SetComponentTag(list->ac_ShowCol, menuId + 8);
+
+    QAction *stateButton = list->ToolBar2->actions().value(0);
+    bar->btnAdd = AddListButton(list, "btnAdd", list->act_Add, stateButton);
+    bar->btnModify = AddListButton(list, "btnModify", list->act_Modify, stateButton);
+    if (modifyMenu.size() > 0)
+        bar->pmModify = AddButtonMenu(bar->btnModify, modifyMenu);
+    bar->btnRefresh = AddListButton(list, "btnRefresh", list->act_Refresh);
+    bar->btnExport = AddListButton(list, "btnExport", list->ac_Export);
+    bar->btnPrint = AddListButton(list, "btnPrint", list->act_Print);
+    bar->pmPrint = AddButtonMenu(bar->btnPrint,
+                                 {list->act_Print, list->act_PrintPreview, list->act_PrintDesign});
+    bar->btnShowCol = AddListButton(list, "btnShowCol", list->ac_ShowCol);
+    bar->btnHelp = AddListButton(list, "btnHelp", list->ac_help);
+    bar->btnClose = AddListButton(list, "btnClose", list->act_Close);
+}
+
 QMenu *AddButtonMenu(QToolButton *button, std::initializer_list<QAction *> actions)
 {
     auto *menu = new QMenu(button);
@@ -63,6 +83,27 @@ QMenu *AddButtonMenu(QToolButton *button, std::initializer_list<QAction *> actio
     button->setMenu(menu);
     button->setPopupMode(QToolButton::MenuButtonPopup);
     return menu;
+}
+
+void HideToolBarWidget(QToolBar *bar, QWidget *widget)
+{
+    for (QAction *a : bar->actions())
+        if (bar->widgetForAction(a) == widget)
+            a->setVisible(false);
+}
+
+QHBoxLayout *AddFilterRow(TfFilterBase *list)
+{
+    QWidget *search = list->kivPanel1;
+    auto *owner = qobject_cast<QBoxLayout *>(search->parentWidget()->layout());
+    auto *row = new QWidget(search->parentWidget());
+    row->setObjectName(QStringLiteral("pnlFilter"));
+    row->setFixedHeight(search->height() > 0 ? search->height() : 30);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(search->layout()->contentsMargins());
+    if (owner)
+        owner->insertWidget(owner->indexOf(search) + 1, row);
+    return layout;
 }
 
 } // namespace qel::master

@@ -16,9 +16,12 @@
 #include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "modules/inpatient/registration/shared/filter_base.h"
 
+#include <functional>
 #include <memory>
 
+class QHBoxLayout;
 class QMenu;
+class QToolBar;
 class QToolButton;
 
 namespace qel::master
@@ -27,21 +30,33 @@ namespace qel::master
 // True when the list's grid has a data row selected whose "id" is set and not "0".
 bool HasSelectedRecord(TfFilterBase *list);
 
-template <typename D> bool AddRecord(TfFilterBase *list)
+// prepare, when given, presets the new entry (a class chosen on the list) before it shows;
+// setUp sets the dialog's fields before it is initialised (a kind chosen on the list).
+template <typename D>
+bool AddRecord(TfFilterBase *list, const std::function<void(D &)> &prepare = {},
+               const std::function<void(D &)> &setUp = {})
 {
     TQelFormEx::TEventLock lock(list->QelFormEx1, list->act_Add);
     if (lock.Skipped())
         return false;
     auto dialog = std::make_unique<D>();
-    if (dialog->initFm(1, QString(), int(ComponentTag(list->act_Add))))
+    if (setUp)
+        setUp(*dialog);
+    if (dialog->initFm(1, QString(), int(ComponentTag(list->act_Add)))) {
+        if (prepare)
+            prepare(*dialog);
         qel::baseforms::ShowModalDialog(dialog.get());
+    }
     const bool saved = dialog->m_isOK;
     if (saved)
         list->bteSearchQelDelayChange();
     return saved;
 }
 
-template <typename D> bool ModifyRecord(TfFilterBase *list, const QString &chooseHint)
+// setUp, when given, sets the dialog's fields before it is initialised.
+template <typename D>
+bool ModifyRecord(TfFilterBase *list, const QString &chooseHint,
+                  const std::function<void(D &)> &setUp = {})
 {
     TQelFormEx::TEventLock lock(list->QelFormEx1, list->act_Modify);
     if (lock.Skipped())
@@ -51,6 +66,8 @@ template <typename D> bool ModifyRecord(TfFilterBase *list, const QString &choos
         return false;
     }
     auto dialog = std::make_unique<D>();
+    if (setUp)
+        setUp(*dialog);
     if (dialog->initAltBySG(list->SG, QString(), int(ComponentTag(list->act_Modify))))
         qel::baseforms::ShowModalDialog(dialog.get());
     const bool saved = dialog->m_isOK;
@@ -64,14 +81,36 @@ template <typename D> bool ModifyRecord(TfFilterBase *list, const QString &choos
 // alsoSet: further assignments of the window's own (constant text), e.g. "namelen=len(name)".
 bool RebuildInitials(TfFilterBase *list, const QString &table, const QString &alsoSet = {});
 
-// The rights of a list's standard actions, numbered from its menu id: add +1, modify +2,
-// disable and enable +3, export +5, print (all three) +6, refresh +7, column settings +8.
-void SetListRights(TfFilterBase *list, qint64 menuId);
+// The tool bar and rights every dictionary list has, for a list whose menu id is menuId:
+// add (Ctrl+N, right menuId + 1), modify (Ctrl+E, + 2; its drop-down holds modifyMenu, which
+// take + 2 too), disable and enable (+ 3), export (+ 5), print with preview and design
+// (+ 6), refresh (+ 7), column settings (+ 8), help and close. A list window derives from
+// TListBar beside its list base and calls SetUpListBar(this, menuId, {...}) in its
+// constructor, before FormCreate().
+struct TListBar {
+    QToolButton *btnAdd = nullptr, *btnModify = nullptr, *btnRefresh = nullptr;
+    QToolButton *btnExport = nullptr, *btnPrint = nullptr, *btnShowCol = nullptr;
+    QToolButton *btnHelp = nullptr, *btnClose = nullptr;
+    QMenu *pmModify = nullptr, *pmPrint = nullptr;
+};
+void SetUpListBar(TfFilterBase *list, TListBar *bar, qint64 menuId,
+                  std::initializer_list<QAction *> modifyMenu);
+template <typename L>
+void SetUpListBar(L *list, qint64 menuId, std::initializer_list<QAction *> modifyMenu)
+{
+    SetUpListBar(list, static_cast<TListBar *>(list), menuId, modifyMenu);
+}
 
 // A tool button for the action on the list's tool bar (before `before` when given).
 QToolButton *AddListButton(TfFilterBase *list, const char *name, QAction *action,
                            QAction *before = nullptr);
 // A drop-down of further actions on a tool button.
 QMenu *AddButtonMenu(QToolButton *button, std::initializer_list<QAction *> actions);
+// Takes a widget off the tool bar (its place goes with it): a list without the base's
+// state button, or an action the server cannot serve.
+void HideToolBarWidget(QToolBar *bar, QWidget *widget);
+// A second filter row under the list's search row (times, kinds), aligned with the search
+// box; its layout, for the caller's editors.
+QHBoxLayout *AddFilterRow(TfFilterBase *list);
 
 } // namespace qel::master

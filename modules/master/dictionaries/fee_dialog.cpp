@@ -805,7 +805,7 @@ void Tffee::btnUnitAddClick()
 void Tffee::btnFeeClassAddClick()
 {
     // The fee-class dialog is a window of its own list; the item dialog only borrows it.
-    std::unique_ptr<TQelForm> form(qel::master::CreateWindow(QStringLiteral("TfFeeClass")));
+    std::unique_ptr<TQelForm> form(qel::master::CreateRegistered(QStringLiteral("TfFeeClass")));
     auto *dialog = dynamic_cast<TfInputBase *>(form.get());
     if (!dialog) {
         ShowHintMessage(QStringLiteral("费用种类窗口不可用"), true, 1500);

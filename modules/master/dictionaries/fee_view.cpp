@@ -35,28 +35,12 @@ TfFeeView::TfFeeView(QWidget *parent) : TfTreeBase(parent, kMenuID)
     bteSearch->setToolTip(bteSearch->placeholderText());
 
     N3 = new TQelAction(QStringLiteral("N3"), QStringLiteral("拼音/五笔维护"), QKeySequence(), this);
-    act_Add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    act_Modify->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     act_Bas_Tx->setText(QStringLiteral("屏蔽/显示"));
-    qel::master::SetListRights(this, kMenuID);
-    SetComponentTag(N3, 80111002);
+    QAction *stateButton = ToolBar2->actions().value(0);
+    qel::master::SetUpListBar(this, kMenuID, {N3});
     // Hiding an item changes it as a modify does.
     SetComponentTag(act_Bas_Tx, 80111002);
-
-    using qel::master::AddButtonMenu;
-    using qel::master::AddListButton;
-    QAction *stateButton = ToolBar2->actions().value(0);
-    btnAdd = AddListButton(this, "btnAdd", act_Add, stateButton);
-    btnModify = AddListButton(this, "btnModify", act_Modify, stateButton);
-    pmModify = AddButtonMenu(btnModify, {N3});
-    btnTx = AddListButton(this, "btnTx", act_Bas_Tx, stateButton);
-    btnRefresh = AddListButton(this, "btnRefresh", act_Refresh);
-    btnExport = AddListButton(this, "btnExport", ac_Export);
-    btnPrint = AddListButton(this, "btnPrint", act_Print);
-    pmPrint = AddButtonMenu(btnPrint, {act_Print, act_PrintPreview, act_PrintDesign});
-    btnShowCol = AddListButton(this, "btnShowCol", ac_ShowCol);
-    btnHelp = AddListButton(this, "btnHelp", ac_help);
-    btnClose = AddListButton(this, "btnClose", act_Close);
+    btnTx = qel::master::AddListButton(this, "btnTx", act_Bas_Tx, stateButton);
 
     act_Add->OnExecute = [this](QObject *s) { act_AddExecute(s); };
     act_Modify->OnExecute = [this](QObject *s) { act_ModifyExecute(s); };

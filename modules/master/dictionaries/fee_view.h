@@ -7,12 +7,13 @@
 // item. Rights: add 80111001, modify 80111002, disable and enable 80111003, export
 // 80111005, print 80111006, refresh 80111007, column settings 80111008.
 
+#include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/dictionaries/tree_base.h"
 
 class QMenu;
 class QToolButton;
 
-class TfFeeView : public TfTreeBase
+class TfFeeView : public TfTreeBase, public qel::master::TListBar
 {
     Q_OBJECT
 public:
@@ -22,10 +23,7 @@ public:
 
     explicit TfFeeView(QWidget *parent = nullptr);
 
-    QToolButton *btnAdd = nullptr, *btnModify = nullptr, *btnTx = nullptr;
-    QToolButton *btnRefresh = nullptr, *btnExport = nullptr, *btnPrint = nullptr;
-    QToolButton *btnShowCol = nullptr, *btnHelp = nullptr, *btnClose = nullptr;
-    QMenu *pmModify = nullptr, *pmPrint = nullptr;
+    QToolButton *btnTx = nullptr;
     TQelAction *N3 = nullptr;
 
     void act_AddExecute(QObject *Sender);

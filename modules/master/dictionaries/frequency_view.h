@@ -6,12 +6,10 @@
 // add 80107001, modify 80107002 (also the initials rebuild), disable and enable 80107003,
 // export 80107005, print 80107006, refresh 80107007, column settings 80107008.
 
-#include "modules/inpatient/registration/shared/filter_base.h"
+#include "modules/master/dictionaries/dict_pattern.h"
 
-class QMenu;
-class QToolButton;
 
-class TfFrequencyView : public TfFilterBase
+class TfFrequencyView : public TfFilterBase, public qel::master::TListBar
 {
     Q_OBJECT
 public:
@@ -20,10 +18,6 @@ public:
 
     explicit TfFrequencyView(QWidget *parent = nullptr);
 
-    QToolButton *btnAdd = nullptr, *btnModify = nullptr, *btnRefresh = nullptr;
-    QToolButton *btnExport = nullptr, *btnPrint = nullptr, *btnShowCol = nullptr;
-    QToolButton *btnHelp = nullptr, *btnClose = nullptr;
-    QMenu *pmModify = nullptr, *pmPrint = nullptr;
     TQelAction *ac_PinYin = nullptr;
 
     void act_AddExecute(QObject *Sender);

@@ -1,6 +1,7 @@
 #include "modules/master/dictionaries/member_type_view.h"
 
 #include "controls/grids/edits/buttoned_edit.h"
+#include "core/session/app_para.h"
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "modules/master/dictionaries/dict_pattern.h"

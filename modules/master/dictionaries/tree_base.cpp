@@ -140,6 +140,24 @@ void TfTreeBase::SelectFirstNode()
     TV->setSelected(first->HasChildren() ? first->getFirstChild() : first);
 }
 
+TTreeNode *TfTreeBase::FindNodeAfterSelected(const QString &text, Qt::CaseSensitivity cs) const
+{
+    const QString wanted = text.trimmed();
+    const int count = TV->NodeCount();
+    if (wanted.isEmpty() || count < 2)
+        return nullptr;
+    // Nodes 1..count-1 form the ring; start after the selection.
+    const int ring = count - 1;
+    const TTreeNode *selected = TV->Selected();
+    const int at = selected && selected->AbsoluteIndex() >= 1 ? selected->AbsoluteIndex() - 1 : -1;
+    for (int step = 1; step <= ring; ++step) {
+        TTreeNode *node = TV->Node((at + step) % ring + 1);
+        if (node && node->Text().contains(wanted, cs))
+            return node;
+    }
+    return nullptr;
+}
+
 void TfTreeBase::act_RefreshExecute(QObject *)
 {
     SG->show();

@@ -58,6 +58,10 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     virtual void TVChange();
+    // The tree search: from the node after the selected one through the last, then from
+    // the second node on (the first node is never tested), up to the selected one; the
+    // first node whose caption holds the text. Null for an empty text or none found.
+    TTreeNode *FindNodeAfterSelected(const QString &text, Qt::CaseSensitivity cs) const;
 
 private:
     void requestQuery(int waitMs, QObject *sender);

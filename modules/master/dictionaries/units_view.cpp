@@ -43,8 +43,16 @@ TfUnitsManagerView::TfUnitsManagerView(QWidget *parent) : TfFilterBase(parent, k
                                QKeySequence(), this);
     act_Add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     act_Modify->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    qel::master::SetListRights(this, kMenuID);
+    SetComponentTag(act_Add, 80130001);
+    SetComponentTag(act_Modify, 80130002);
     SetComponentTag(ac_PinYin, 80130002);
+    SetComponentTag(act_Disable, 80130003);
+    SetComponentTag(act_Enable, 80130003);
+    SetComponentTag(ac_Export, 80130005);
+    for (QObject *print : {act_Print, act_PrintPreview, act_PrintDesign})
+        SetComponentTag(print, 80130006);
+    SetComponentTag(act_Refresh, 80130007);
+    SetComponentTag(ac_ShowCol, 80130008);
 
     using qel::master::AddButtonMenu;
     using qel::master::AddListButton;

@@ -8,6 +8,7 @@
 #include "platform/appserver/procedures/charge_procedures.h"
 #include "platform/appserver/procedures/daily_fee_procedures.h"
 #include "platform/appserver/procedures/deposit_check.h"
+#include "platform/appserver/procedures/formula_functions.h"
 #include "platform/appserver/procedures/gen_only_code.h"
 #include "platform/appserver/procedures/class_searchpath.h"
 #include "platform/appserver/procedures/go_live.h"
@@ -28,6 +29,7 @@
 #include "platform/appserver/procedures/dispensary_procedures.h"
 #include "platform/appserver/procedures/param_privilege.h"
 #include "platform/appserver/procedures/doc_history.h"
+#include "platform/appserver/procedures/auto_tasks.h"
 
 namespace qel::appserver
 {
@@ -62,6 +64,8 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterParamPrivilege(registry);
     RegisterNurseChargeGuard(registry);
     RegisterDocHistoryProcedure(registry);
+    RegisterAutoTasks(registry);
+    RegisterFormulaFunctions(registry);
 }
 
 } // namespace qel::appserver

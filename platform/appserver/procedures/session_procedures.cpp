@@ -5,7 +5,10 @@
 #include "platform/appserver/procedure_registry.h"
 #include "platform/appserver/sql_engine.h"
 
-#include <QDate>
+#include "platform/vcl/date_time.h"
+#include "platform/vcl/format.h"
+
+#include <QDateTime>
 
 namespace qel::appserver
 {
@@ -64,33 +67,95 @@ ProcResult basicParams(ProcContext &ctx, const ProcedureCall &call)
     return ProcResult::Rows(rs);
 }
 
+// The running sequence restarts when the period of the reset type (code class 12: 1 day,
+// 2 month, 3 year; anything else never) differs between the last reset and now. A rule
+// without a readable reset time restarts on any periodic type.
+bool sequenceRestarts(const QString &loop, const QDateTime &lastReset, const QDateTime &now)
+{
+    const QString type = loop.trimmed();
+    if (type != u"1" && type != u"2" && type != u"3")
+        return false;
+    if (!lastReset.isValid())
+        return true;
+    const QDate a = lastReset.date(), b = now.date();
+    if (type == u"3")
+        return a.year() != b.year();
+    if (type == u"2")
+        return a.year() != b.year() || a.month() != b.month();
+    return a != b;
+}
+
+// The date part: the rule's format (a name of code class 10, "yyyymmdd" and the like) as a
+// date format; none gives none.
+QString datePart(const QString &format, const QDateTime &now)
+{
+    const QString f = format.trimmed();
+    return f.isEmpty() ? QString() : FormatDateTime(f, QDateTimeToDateTime(now));
+}
+
 ProcResult genListCode(ProcContext &ctx, const ProcedureCall &call)
 {
-    const QString appCode = call.args.value(0).toString().trimmed();
+    const QString ruleId = call.args.value(0).toString().trimmed();
     const bool take = call.args.size() < 3 || call.args.value(2).toString().trimmed() != u"0";
+    // Rules written the older way before their carry-over answer by their app code.
     SqlOutcome rule = ctx.session.run(
-        QStringLiteral("select prefix, noLength, lastDate, lastNo from t_sys_ListCode where "
-                       "appCode = ") +
-        SqlQuoted(appCode));
+        QStringLiteral("select coalesce(id, appCode), value, format, length, userjm, loop from "
+                       "t_sys_ListCode where id = ") +
+        SqlQuoted(ruleId) + QStringLiteral(" or (id is null and appCode = ") + SqlQuoted(ruleId) +
+        QStringLiteral(")"));
     if (!rule.ok)
         return ProcResult::Fail(rule.error);
     if (!rule.rows || rule.rows->rows.empty())
-        return ProcResult::Fail(QStringLiteral("单据号规则不存在：") + appCode);
+        return ProcResult::Fail(QStringLiteral("单据号规则不存在：") + ruleId);
     const auto &r = rule.rows->rows.front();
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
-    const int next = r.at(2).toString() == today ? r.at(3).toInt() + 1 : 1;
-    const int width = qBound(1, r.at(1).toInt(), 12);
+    const QString id = r.at(0).toString();
+    const QDateTime now = NowQ();
+    const QString nowText = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+
+    SqlOutcome seq = ctx.session.run(
+        QStringLiteral("select seqno, tmpvalue from t_sys_listcode_seqno where listID = ") +
+        SqlQuoted(id));
+    if (!seq.ok)
+        return ProcResult::Fail(seq.error);
+    const bool hasRow = seq.rows && !seq.rows->rows.empty();
+    const qint64 last = hasRow ? seq.rows->rows.front().at(0).toLongLong() : 0;
+    const QString lastReset = hasRow ? seq.rows->rows.front().at(1).toString().trimmed() : QString();
+    const bool restart =
+        !hasRow || sequenceRestarts(r.at(5).toString(),
+                                    QDateTime::fromString(lastReset.left(19),
+                                                          QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                    now);
+    const qint64 next = restart ? 1 : last + 1;
     if (take) {
-        SqlOutcome upd =
-            ctx.session.run(QStringLiteral("update t_sys_ListCode set lastDate = ") +
-                            SqlQuoted(today) + QStringLiteral(", lastNo = ") + QString::number(next) +
-                            QStringLiteral(" where appCode = ") + SqlQuoted(appCode));
+        const QString stamp = SqlQuoted(restart ? nowText : lastReset);
+        SqlOutcome upd = ctx.session.run(
+            hasRow ? QStringLiteral("update t_sys_listcode_seqno set seqno = ") +
+                         QString::number(next) + QStringLiteral(", tmpvalue = ") + stamp +
+                         QStringLiteral(" where listID = ") + SqlQuoted(id)
+                   : QStringLiteral("insert into t_sys_listcode_seqno(listID, seqno, tmpvalue) "
+                                    "values (") +
+                         SqlQuoted(id) + QStringLiteral(", 1, ") + stamp + QStringLiteral(")"));
         if (!upd.ok)
             return ProcResult::Fail(upd.error);
     }
+
+    QString shortCode;
+    bool opterOk = false;
+    const qint64 opterId = call.args.value(1).toString().trimmed().toLongLong(&opterOk);
+    if (r.at(4).toInt() == 1 && opterOk) {
+        SqlOutcome user = ctx.session.run(
+            QStringLiteral("select scode from T_Bas_user where personnelfilesid = ") +
+            QString::number(opterId));
+        if (!user.ok)
+            return ProcResult::Fail(user.error);
+        if (user.rows && !user.rows->rows.empty())
+            shortCode = user.rows->rows.front().at(0).toString().trimmed();
+    }
+    const int width = qBound(1, r.at(3).toInt(), 12);
     ResultSet rs;
     rs.columns = {textColumn(QStringLiteral("code"), 50)};
-    rs.rows.push_back({QVariant(r.at(0).toString() + today +
+    rs.rows.push_back({QVariant(r.at(1).toString().trimmed() + datePart(r.at(2).toString(), now) +
+                                shortCode +
                                 QStringLiteral("%1").arg(next, width, 10, QLatin1Char('0')))});
     return ProcResult::Rows(rs);
 }

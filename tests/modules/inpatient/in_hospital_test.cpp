@@ -52,8 +52,7 @@ protected:
                  "delete from t_yb_result",
                  "delete from t_Ihp_Inchange_Log",
                  "delete from T_Sys_Opt_Log",
-                 "update t_sys_ListCode set lastDate = '', lastNo = 0 where appCode in "
-                 "('8040030', '8040031')",
+                 "delete from t_sys_listcode_seqno where listID in ('8040030', '8040031')",
                  // Two more nursing grades, of both kinds.
                  "delete from T_Bas_Fee_Dict where id in (6931, 6932)",
                  "insert into T_Bas_Fee_Dict(id, code, name, spec, feeclassid, "

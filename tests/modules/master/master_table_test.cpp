@@ -74,8 +74,8 @@ TEST_F(MasterTable, RegisteredIdsOpenOnTheirLow32BitsOthersAreLeftToTheNextModul
     };
     for (const Case c : {Case{80107000, 0, true}, Case{(qint64(1) << 32) + 80107000, 0, true},
                          Case{80107000, 7, true}, Case{80107001, 0, false},
-                         Case{80115000, 0, false}, Case{80101000, 0, false},
-                         Case{80101000, 3, false}}) {
+                         Case{80115000, 0, false}, Case{80132000, 0, false},
+                         Case{80132000, 3, false}}) {
         SCOPED_TRACE(c.id);
         bool isFind = !c.opens;
         std::unique_ptr<TQelForm> w(qel::master::FindForm(QStringLiteral("频次"), c.iType, isFind,
@@ -96,12 +96,12 @@ TEST_F(MasterTable, RegisteredIdsOpenOnTheirLow32BitsOthersAreLeftToTheNextModul
 TEST_F(MasterTable, ARefusingWindowIsFreedAndTheHostStopsAsking)
 {
     QPointer<TQelForm> made;
-    Registered reg("TfSupplierView", [&made]() -> TQelForm * {
+    Registered reg("TfPhysicalCheckUpView", [&made]() -> TQelForm * {
         made = new TfFixRefusing;
         return made;
     });
     bool isFind = false;
-    EXPECT_EQ(qel::master::FindForm(QString(), 0, isFind, 80101000), nullptr);
+    EXPECT_EQ(qel::master::FindForm(QString(), 0, isFind, 80132000), nullptr);
     EXPECT_TRUE(isFind);
     EXPECT_TRUE(made.isNull()) << "the refusing window is freed";
 }
@@ -126,13 +126,14 @@ TEST_F(MasterTable, AModalIdShowsItsWindowAndAnswersNoWindowFound)
 
 TEST_F(MasterTable, AThrowingCreatorAnswersNoWindowFoundAndIsLogged)
 {
-    Registered reg("TfDeptView", []() -> TQelForm * { throw std::runtime_error("no memory"); });
+    Registered reg("TfPhysicalCheckUpView",
+                   []() -> TQelForm * { throw std::runtime_error("no memory"); });
     bool isFind = false;
-    EXPECT_EQ(qel::module::Form(QString(), 0, isFind, 80104000), nullptr);
+    EXPECT_EQ(qel::module::Form(QString(), 0, isFind, 80132000), nullptr);
     EXPECT_TRUE(isFind);
     const QStringList log = takeLog(ltSysError);
     ASSERT_EQ(log.size(), 1);
-    EXPECT_TRUE(log.first().contains(QStringLiteral("80104000"))) << log.first().toStdString();
+    EXPECT_TRUE(log.first().contains(QStringLiteral("80132000"))) << log.first().toStdString();
 }
 
 TEST_F(MasterTable, TheFrequencyListOpensFromTheMenuThroughTheClientsModuleLoading)

@@ -83,7 +83,9 @@ TEST(AdmissionUnits, SaveChecksRefuseOpenStaysLiveNumbersUsedCaseNumbersAndHeldC
 {
     AdmissionDemo d;
     ASSERT_TRUE(d.ready) << d.error.toStdString();
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    // Admitted yesterday morning: a time already past whenever the test runs.
+    const QString admitted =
+        QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
     struct Case {
         const char *call;
         const char *refusal; // empty: passes
@@ -106,7 +108,7 @@ TEST(AdmissionUnits, SaveChecksRefuseOpenStaysLiveNumbersUsedCaseNumbersAndHeldC
         {"exec p_Ihp_InHospitalGuard 'BA''X', 0, 'T69''NEW'", ""},
     };
     for (const Case &c : cases) {
-        const QString sql = QString::fromUtf8(c.call).arg(today);
+        const QString sql = QString::fromUtf8(c.call).arg(admitted);
         SCOPED_TRACE(sql.toStdString());
         const SqlOutcome out = d.s->open(sql);
         const QString refusal = QString::fromUtf8(c.refusal);

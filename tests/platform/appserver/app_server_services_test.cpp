@@ -265,9 +265,15 @@ TEST_F(ServicesFixture, CustomMessagesGoToTheHandlerOfTheirModule)
 TEST_F(ServicesFixture, BusinessLogIsStoredAndAppliesOperationLogRows)
 {
     auto c = client();
-    const QString row = QStringLiteral(
-        "insert into T_Sys_Opt_Log(optdate,optcode, opterid, message, mcode, loglevel, dblog)"
-        "values('2026-01-05 10:00:00',80125000,5,'登录成功','HIS',0,'k1')");
+    // Without the demo's log rows.
+    ASSERT_TRUE(c->exec(QStringLiteral("delete from T_Sys_Opt_Log")));
+    ASSERT_TRUE(c->exec(QStringLiteral("delete from t_qel_business_log")));
+    // Written today, so the month the server logs it under is its own.
+    const QString row =
+        QStringLiteral("insert into T_Sys_Opt_Log(optdate,optcode, opterid, message, mcode, "
+                       "loglevel, dblog)values('") +
+        QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+        QStringLiteral(" 00:00:01',80125000,5,'登录成功','HIS',0,'k1')");
     c->send(mtBusinessLog, Ansi(row), 0, true);
     TRecordset rs;
     ASSERT_TRUE(c->open(QStringLiteral("select message from T_Sys_Opt_Log"), rs));
@@ -276,13 +282,16 @@ TEST_F(ServicesFixture, BusinessLogIsStoredAndAppliesOperationLogRows)
     ASSERT_TRUE(c->open(QStringLiteral("select log_text from t_qel_business_log"), rs));
     EXPECT_EQ(rs.RecordCount(), 1);
 
-    // Re-importing this month after the client deleted it restores the row.
+    // Re-importing the month restores a deleted row; importing again keeps it once.
     ASSERT_TRUE(c->exec(QStringLiteral("delete from T_Sys_Opt_Log")));
-    Frame f = c->request(mtImportBusinessLog,
-                         Ansi(QDate::currentDate().toString(QStringLiteral("yyyyMM"))), 0, true);
-    EXPECT_EQ(f.head.Reverse, 1) << f.text().toStdString();
-    ASSERT_TRUE(c->open(QStringLiteral("select count(*) from T_Sys_Opt_Log"), rs));
-    EXPECT_EQ(rs.Fields(0)->AsInteger(), 1);
+    for (int run = 0; run < 2; ++run) {
+        Frame f =
+            c->request(mtImportBusinessLog,
+                       Ansi(QDate::currentDate().toString(QStringLiteral("yyyyMM"))), 0, true);
+        EXPECT_EQ(f.head.Reverse, 1) << f.text().toStdString();
+        ASSERT_TRUE(c->open(QStringLiteral("select count(*) from T_Sys_Opt_Log"), rs));
+        EXPECT_EQ(rs.Fields(0)->AsInteger(), 1) << run;
+    }
     EXPECT_EQ(c->request(mtImportBusinessLog, Ansi(QStringLiteral("2026'")), 0, true).head.Reverse,
               0);
 }

@@ -1,0 +1,47 @@
+#include "modules/master/dictionaries/reg_fee_view.h"
+
+#include "controls/grids/edits/buttoned_edit.h"
+#include "framework/form_ex.h"
+#include "modules/master/dictionaries/dict_pattern.h"
+#include "modules/master/dictionaries/reg_fee_dialog.h"
+#include "modules/master/master_table.h"
+
+QEL_MASTER_WINDOW(TfRegFeeView);
+
+TfRegFeeView::TfRegFeeView(QWidget *parent) : TfFilterBase(parent, kMenuID)
+{
+    setObjectName(QStringLiteral("fRegFeeView"));
+    setWindowTitle(QStringLiteral("挂号设置"));
+    m_iPrivilegeID = kMenuID;
+    s_AppEnvName = QLatin1String(kTable);
+    m_sInitAppName = QStringLiteral("fRegFeeView");
+    m_sPrintAppName = QStringLiteral("fRegFeeViewPrint");
+    bteSearch->setPlaceholderText(QStringLiteral("科室、职称、拼音、五笔"));
+    bteSearch->setToolTip(bteSearch->placeholderText());
+    tools = qel::master::BuildListTools(this, kMenuID);
+
+    act_Add->OnExecute = [this](QObject *s) { act_AddExecute(s); };
+    act_Modify->OnExecute = [this](QObject *s) { act_ModifyExecute(s); };
+    tools.ac_PinYin->OnExecute = [this](QObject *s) { ac_PinYinExecute(s); };
+    FormCreate();
+}
+
+void TfRegFeeView::act_AddExecute(QObject *)
+{
+    qel::master::AddRecord<TfRegFee>(this);
+}
+
+void TfRegFeeView::act_ModifyExecute(QObject *)
+{
+    // The hint is the one the window has always shown.
+    qel::master::ModifyRecord<TfRegFee>(this, QStringLiteral("请选择频次"));
+}
+
+void TfRegFeeView::ac_PinYinExecute(QObject *)
+{
+    TQelFormEx::TEventLock lock(QelFormEx1, tools.ac_PinYin);
+    if (lock.Skipped())
+        return;
+    qel::master::RebuildInitials(this, QLatin1String(kTable));
+    bteSearchQelDelayChange();
+}

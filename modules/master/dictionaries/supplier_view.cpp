@@ -1,0 +1,51 @@
+#include "modules/master/dictionaries/supplier_view.h"
+
+#include "controls/grids/edits/buttoned_edit.h"
+#include "framework/dm.h"
+#include "modules/master/dictionaries/dict_pattern.h"
+#include "modules/master/dictionaries/supplier_dialog.h"
+#include "modules/master/master_table.h"
+
+#include <QToolBar>
+
+QEL_MASTER_WINDOW(TfSupplierView);
+
+TfSupplierView::TfSupplierView(QWidget *parent) : TfFilterBase(parent, kMenuID)
+{
+    setObjectName(QStringLiteral("fSupplierView"));
+    setWindowTitle(QStringLiteral("供应商家"));
+    m_iPrivilegeID = kMenuID;
+    s_AppEnvName = QLatin1String(kTable);
+    m_sInitAppName = QStringLiteral("fSupplierView");
+    m_sPrintAppName = QStringLiteral("fSupplierViewPrint");
+    bteSearch->setPlaceholderText(QStringLiteral("编号、名称、拼音、五笔"));
+    bteSearch->setToolTip(bteSearch->placeholderText());
+
+    ac_PinYin = new TQelAction(QStringLiteral("ac_PinYin"), QStringLiteral("拼音/五笔维护"),
+                               QKeySequence(), this);
+    qel::master::SetUpListBar(this, kMenuID, {ac_PinYin});
+
+    act_Add->OnExecute = [this](QObject *s) { act_AddExecute(s); };
+    act_Modify->OnExecute = [this](QObject *s) { act_ModifyExecute(s); };
+    ac_PinYin->OnExecute = [this](QObject *s) { ac_PinYinExecute(s); };
+    FormCreate();
+}
+
+void TfSupplierView::act_AddExecute(QObject *)
+{
+    qel::master::AddRecord<TfSupplier>(this);
+}
+
+void TfSupplierView::act_ModifyExecute(QObject *)
+{
+    qel::master::ModifyRecord<TfSupplier>(this, QStringLiteral("请选择供应商"));
+}
+
+void TfSupplierView::ac_PinYinExecute(QObject *)
+{
+    TQelFormEx::TEventLock lock(QelFormEx1, ac_PinYin);
+    if (lock.Skipped())
+        return;
+    qel::master::RebuildInitials(this, QLatin1String(kTable));
+    bteSearchQelDelayChange();
+}

@@ -1,0 +1,22 @@
+// The settings windows answer their modal ids from QelMaster's table.
+#include "framework/module_entry/module_entry.h"
+#include "modules/master/master_table.h"
+
+#include <gtest/gtest.h>
+
+TQelForm *QelModuleFindForm(const QString &sValue, int iType, bool &isFind, qint64 iPrivilegeID)
+{
+    return qel::master::FindForm(sValue, iType, isFind, iPrivilegeID);
+}
+
+TEST(SettingsTable, BothWindowsAreRegisteredAsModal)
+{
+    for (const auto &[id, name] :
+         {std::pair{80126000, "TfSysSet"}, std::pair{80127000, "TfParam"}}) {
+        const auto w = qel::master::WindowFor(id);
+        ASSERT_TRUE(w.has_value());
+        EXPECT_STREQ(w->className, name);
+        EXPECT_EQ(w->kind, qel::master::TOpenKind::Modal);
+        EXPECT_TRUE(qel::master::IsRegistered(QString::fromLatin1(name)));
+    }
+}
