@@ -19,11 +19,12 @@ bool HasSelectedRecord(TfFilterBase *list)
     return !id.isEmpty() && id != QLatin1String("0");
 }
 
-bool RebuildInitials(TfFilterBase *list, const QString &table)
+bool RebuildInitials(TfFilterBase *list, const QString &table, const QString &alsoSet)
 {
-    const bool ok = list->ExecSQL(QStringLiteral("update ") + table +
-                                  QStringLiteral(" set pinyin = dbo.f_getPinyin(name,0),"
-                                                 "wb = dbo.f_getPinyin(name,1)"));
+    const bool ok = list->ExecSQL(
+        QStringLiteral("update ") + table +
+        QStringLiteral(" set pinyin = dbo.f_getPinyin(name,0),wb = dbo.f_getPinyin(name,1)") +
+        (alsoSet.isEmpty() ? QString() : QLatin1Char(',') + alsoSet));
     list->ShowHintMessage(
         ok ? QStringLiteral("拼音五笔维护成功") : QStringLiteral("拼音五笔维护失败"), !ok, 1500);
     return ok;

@@ -78,7 +78,8 @@ bool ModifyRecord(TfFilterBase *list, const QString &chooseHint,
 
 // "拼音/五笔维护": the initials of every row's name of the table (a constant of the
 // window) from the database function; the hint says how it went. True when it ran.
-bool RebuildInitials(TfFilterBase *list, const QString &table);
+// alsoSet: further assignments of the window's own (constant text), e.g. "namelen=len(name)".
+bool RebuildInitials(TfFilterBase *list, const QString &table, const QString &alsoSet = {});
 
 // The tool bar and rights every dictionary list has, for a list whose menu id is menuId:
 // add (Ctrl+N, right menuId + 1), modify (Ctrl+E, + 2; its drop-down holds modifyMenu, which
