@@ -29,6 +29,8 @@ using qel::baseforms::CountOf;
 using qel::master::ClassIdNumber;
 
 QEL_MASTER_WINDOW(TfFeeClassView);
+// Lent to the fee item dialog for its fee-class quick add.
+QEL_MASTER_WINDOW(TfFeeClass);
 
 namespace
 {

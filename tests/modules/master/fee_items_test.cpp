@@ -13,25 +13,26 @@
 #include "controls/grids/trees/tree_view.h"
 #include "controls/skin/status_bar.h"
 #include "framework/form_ex.h"
-#include "platform/ado/ado_query.h"
+#include "modules/master/dictionaries/fee_class.h"
 #include "modules/master/dictionaries/fee_composition.h"
 #include "modules/master/dictionaries/fee_dialog.h"
 #include "modules/master/dictionaries/fee_view.h"
 #include "modules/master/dictionaries/units_dialog.h"
 #include "modules/master/master_table.h"
+#include "platform/ado/ado_query.h"
 #include "platform/vcl/timer.h"
+#include "tests/controls/grids/edits/edit_test_support.h"
 #include "tests/modules/master/master_fixture.h"
 #include "tests/support/demo_server.h"
-#include "tests/controls/grids/edits/edit_test_support.h"
 #include "tests/support/when_shown.h"
 
 #include <QButtonGroup>
-#include <QMap>
 #include <QCheckBox>
+#include <QMap>
 #include <QPointer>
-#include <QTimer>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace qelmastertest;
@@ -87,8 +88,8 @@ protected:
         d->bteSoCode->SetValue(QStringLiteral("2"), true);
         return d;
     }
-    static void setPart(TkivInputGrid *g, int row, const char *id, const char *name,
-                        const char *qt, const char *price, const char *amount = "")
+    static void setPart(TkivInputGrid *g, int row, const char *id, const char *name, const char *qt,
+                        const char *price, const char *amount = "")
     {
         while (g->GetUseRowCount() <= row)
             g->InsertRow(-2);
@@ -164,7 +165,7 @@ protected:
     {
         QString hint;
         return g->isErrorCell(g->GetFieldCol(QString::fromUtf8(field)), row, hint) ? hint
-                                                                                    : QString();
+                                                                                   : QString();
     }
 };
 
@@ -206,20 +207,22 @@ TEST_F(FeeItems, EveryRequiredFieldAndPriceLimitIsChecked)
          [](Tffee *d) { return d->edtName; }, "名称不可为空"},
         {"no unit", [](Tffee *d) { d->bteUnit->InitValue(QString(), QString()); },
          [](Tffee *d) { return d->bteUnit; }, "单位不可为空"},
-        {"no price", [](Tffee *d) { d->edtUprice->clear(); },
-         [](Tffee *d) { return d->edtUprice; }, "单价不可为空"},
+        {"no price", [](Tffee *d) { d->edtUprice->clear(); }, [](Tffee *d) { return d->edtUprice; },
+         "单价不可为空"},
         {"no service object", [](Tffee *d) { d->bteSoCode->InitValue(QString(), QString()); },
          [](Tffee *d) { return d->bteSoCode; }, "服务对象不可为空"},
         {"lowest above price", [](Tffee *d) { d->edtMinAmt->setText(QStringLiteral("100.01")); },
          [](Tffee *d) { return d->edtMinAmt; }, "最小金额不能大于单价"},
         {"highest below price", [](Tffee *d) { d->edtMaxAmt->setText(QStringLiteral("99.99")); },
          [](Tffee *d) { return d->edtMaxAmt; }, "最大金额不能小于单价"},
-        {"limits 0", [](Tffee *d) {
+        {"limits 0",
+         [](Tffee *d) {
              d->edtMinAmt->setText(QStringLiteral("0.00"));
              d->edtMaxAmt->setText(QStringLiteral("0"));
          },
          nullptr, ""},
-        {"limits around the price", [](Tffee *d) {
+        {"limits around the price",
+         [](Tffee *d) {
              d->edtMinAmt->setText(QStringLiteral("100"));
              d->edtMaxAmt->setText(QStringLiteral("100.00"));
          },
@@ -258,8 +261,8 @@ TEST_F(FeeItems, AnExistingCodeIsRenewedOnYesAndMarkedOnNo)
 
 TEST_F(FeeItems, SystemItemsKeepTheirCodeAndPricesAreTidiedWhenLeft)
 {
-    for (const auto &[id, locked] : {std::pair{1, true}, std::pair{11, true},
-                                     std::pair{100, false}, std::pair{130, false}}) {
+    for (const auto &[id, locked] :
+         {std::pair{1, true}, std::pair{11, true}, std::pair{100, false}, std::pair{130, false}}) {
         SCOPED_TRACE(id);
         auto d = modify(id);
         EXPECT_EQ(d->edtCode->isEnabled(), !locked);
@@ -377,7 +380,8 @@ TEST_F(FeeItems, TwoEditorsSavingOneItemWriteTwoVersions)
 TEST_F(FeeItems, AFailedCompositionOrMappingLeavesItemDepartmentAndCompositionAsTheyWere)
 {
     flow(QStringLiteral("93"), 1);
-    for (const char *failing : {"insert into T_Bas_Fee_Composition", "insert into T_Bas_Fee_CSPD"}) {
+    for (const char *failing :
+         {"insert into T_Bas_Fee_Composition", "insert into T_Bas_Fee_CSPD"}) {
         SCOPED_TRACE(failing);
         auto d = modify(130);
         EXPECT_TRUE(d->PC->isTabVisible(d->PC->indexOf(d->ts5)));
@@ -506,7 +510,8 @@ TEST_F(FeeItems, AContinuousAddStartsWithoutTheLastItemsRows)
     d->bteUnit->SetValue(QStringLiteral("15"), true);
     d->bteSoCode->SetValue(QStringLiteral("2"), true);
     save(d.get());
-    const QString next = scalar(QStringLiteral("select id from T_Bas_Fee_Dict where name = '灌肠'"));
+    const QString next =
+        scalar(QStringLiteral("select id from T_Bas_Fee_Dict where name = '灌肠'"));
     ASSERT_FALSE(next.isEmpty());
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_Fee_CSPD where feeid = ") + next),
               QStringLiteral("0"));
@@ -556,7 +561,8 @@ TEST_F(FeeItems, AComponentIsChosenFromTheListWithoutTheItemItself)
     QStringList ids;
     for (rows->First(); !rows->Eof(); rows->Next())
         ids << rows->FieldByName(QStringLiteral("detailfeeid"))->AsString();
-    EXPECT_EQ(ids, QStringList{QStringLiteral("131")}) << "套餐 names 130 too, but that is the item";
+    EXPECT_EQ(ids, QStringList{QStringLiteral("131")})
+        << "套餐 names 130 too, but that is the item";
     edittest::typeEnter();
     EXPECT_EQ(g->GetValue(QStringLiteral("detailfeeid"), QString(), 3), QStringLiteral("131"));
     EXPECT_EQ(g->GetValue(QStringLiteral("名称"), QString(), 3), QStringLiteral("输液套餐"));
@@ -589,8 +595,9 @@ TEST_F(FeeItems, TheReportTemplateWindowGetsTheChosenTemplate)
     settle();
     QTest::mouseClick(d->bteMtReportAdd, Qt::LeftButton);
     QTest::mouseClick(d->bteApplyReportAdd, Qt::LeftButton);
-    EXPECT_EQ(FakeReportWindow::got, (QStringList{QStringLiteral("302:1"), QStringLiteral("shown"),
-                                                  QStringLiteral("301:2"), QStringLiteral("shown")}));
+    EXPECT_EQ(FakeReportWindow::got,
+              (QStringList{QStringLiteral("302:1"), QStringLiteral("shown"),
+                           QStringLiteral("301:2"), QStringLiteral("shown")}));
     settle();
     EXPECT_TRUE(window.isNull()) << "freed after its showing";
 
@@ -626,8 +633,8 @@ protected:
     void fire()
     {
         now += TfTreeBase::kListWaitMs;
-        if (TQelEventEx *e = view->QelFormEx1->QelEventList().GetEventEx(
-                QLatin1String(TfTreeBase::kQueryEvent)))
+        if (TQelEventEx *e =
+                view->QelFormEx1->QelEventList().GetEventEx(QLatin1String(TfTreeBase::kQueryEvent)))
             e->Tick();
         settle();
     }
@@ -676,7 +683,10 @@ TEST_F(FeeList, AddStartsInTheChosenClassWithItsCategory)
     view->act_Add->Execute(view.get());
     EXPECT_EQ(act.shown, 1);
     EXPECT_EQ(cls, QStringLiteral("4"));
-    EXPECT_EQ(category, QStringLiteral("1"));
+    const QString stored =
+        scalar(QStringLiteral("select category from T_Bas_Fee_Class where id = 4"));
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(category, stored);
 }
 
 TEST_F(FeeList, HidingAnItemAsksTogglesAndNeedsTheModifyRight)
@@ -703,7 +713,6 @@ TEST_F(FeeList, HidingAnItemAsksTogglesAndNeedsTheModifyRight)
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_EQ(field(100, "tx"), QStringLiteral("0"));
 }
-
 
 namespace
 {
@@ -735,6 +744,16 @@ protected:
 
 TEST_F(FeeItems, QuickAddsSelectTheNewUnitAndTheNewClass)
 {
+    // The module lends its fee-class dialog; the test takes it away, then lends a double,
+    // and gives the module's back at the end.
+    qel::master::RegisterWindow(QStringLiteral("TfFeeClass"), nullptr);
+    struct Restore {
+        ~Restore()
+        {
+            qel::master::RegisterWindow(QStringLiteral("TfFeeClass"),
+                                        []() -> TQelForm * { return new TfFeeClass(); });
+        }
+    } restore;
     auto d = add(QStringLiteral("换药"), QStringLiteral("5"));
     QString type;
     qeltest::WhenShown<TfUnitsManager> unit([&](TfUnitsManager *u) {
@@ -761,9 +780,6 @@ TEST_F(FeeItems, QuickAddsSelectTheNewUnitAndTheNewClass)
 
     qel::master::RegisterWindow(QStringLiteral("TfFeeClass"),
                                 [] { return new FakeFeeClassDialog; });
-    struct Unregister {
-        ~Unregister() { qel::master::RegisterWindow(QStringLiteral("TfFeeClass"), nullptr); }
-    } unregister;
     auto withClasses = add(QStringLiteral("换药"), QStringLiteral("5"));
     EXPECT_TRUE(withClasses->btnFeeClassAdd->isVisible());
     withClasses->bteFeeClass->SetValue(QStringLiteral("4"), true);
