@@ -6,8 +6,11 @@
 #include "controls/skin/navigate.h"
 #include "controls/skin/page_control.h"
 #include "core/session/qel_param.h"
+#include "core/system/event_ex.h"
 #include "framework/dm.h"
 #include "framework/error_form.h"
+#include "framework/form_ex.h"
+#include "framework/qel_form.h"
 #include "platform/vcl/widgets/app_state.h"
 #include "platform/vcl/widgets/message_box.h"
 
@@ -46,8 +49,7 @@ TSmokeEntry entryOf(qint64 id, const QString &caption, const QString &source)
 // Leaf items that open something; separators and folders are walked, not opened.
 bool opensSomething(const TMenuItem *item)
 {
-    return item->Visible && item->Enabled && !item->IsLine() && item->Count() == 0 &&
-           item->OnClick;
+    return item->Visible && item->Enabled && !item->IsLine() && item->Count() == 0 && item->OnClick;
 }
 } // namespace
 
@@ -139,7 +141,8 @@ QList<TSmokeRun::TStep> TSmokeRun::plan()
             if (id <= 9 || seen.contains(id) || m->GetPrivilegeValue(id) != 1)
                 continue;
             seen.insert(id);
-            steps << TStep{entryOf(id, module->Caption, QStringLiteral("desk")), [clickModule] { clickModule(); }};
+            steps << TStep{entryOf(id, module->Caption, QStringLiteral("desk")),
+                           [clickModule] { clickModule(); }};
             continue;
         }
         flows.ClearModule(false);
@@ -148,7 +151,8 @@ QList<TSmokeRun::TStep> TSmokeRun::plan()
             bool ok = false;
             const qint64 id = button->ATag.toLongLong(&ok);
             const bool desktopEditor = button->ATag == QLatin1String("SetMyWork");
-            if (!desktopEditor && (!ok || id <= 9 || seen.contains(id) || m->GetPrivilegeValue(id) != 1))
+            if (!desktopEditor &&
+                (!ok || id <= 9 || seen.contains(id) || m->GetPrivilegeValue(id) != 1))
                 continue;
             if (desktopEditor && seen.contains(-1))
                 continue;
@@ -175,8 +179,8 @@ QList<TSmokeRun::TStep> TSmokeRun::plan()
     }
     // The system menu's windows; cache, lock, re-login, exit, the self-check and the
     // external programs act on the running client instead of opening a window.
-    const QSet<TMenuItem *> skip{m->NDataCache, m->nLockLogIN, m->nAgainLogIn, m->nExit,
-                                 m->nMyQelProbe, m->nQelExeEx};
+    const QSet<TMenuItem *> skip{m->NDataCache, m->nLockLogIN,  m->nAgainLogIn,
+                                 m->nExit,      m->nMyQelProbe, m->nQelExeEx};
     QSet<qint64> systemSeen;
     collectMenu(steps, systemSeen, m->nSys, QStringLiteral("system"), skip);
     return steps;
@@ -222,7 +226,8 @@ QString TSmokeRun::failureSeen() const
             continue;
         if (auto *err = qobject_cast<TfError *>(w))
             return QStringLiteral("error dialog: ") + err->windowTitle();
-        if (auto *hint = qobject_cast<TfHintForm *>(w); hint && hint->FontColor() == QColor(Qt::red))
+        if (auto *hint = qobject_cast<TfHintForm *>(w);
+            hint && hint->FontColor() == QColor(Qt::red))
             return QStringLiteral("red hint: ") + hint->QelHintText().Text().trimmed();
     }
     return QString();
@@ -232,6 +237,10 @@ bool TSmokeRun::writePicture(QWidget *w, TSmokeEntry &entry)
 {
     if (!w)
         return false;
+    // A list's debounced first query runs now, so the picture shows what the user sees a
+    // moment after opening.
+    if (auto *form = qobject_cast<TQelForm *>(w); form && form->QelFormEx1)
+        form->QelFormEx1->QelEventList().RunPending();
     // Laid out and polished as it will be painted.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::processEvents();
@@ -312,7 +321,8 @@ void TSmokeRun::openOne(TStep &step)
         finished = true;
         if (found.widget && found.modal)
             closeWindow(found);
-        else if (QWidget *modalW = QApplication::activeModalWidget(); modalW && !m_before.contains(modalW))
+        else if (QWidget *modalW = QApplication::activeModalWidget();
+                 modalW && !m_before.contains(modalW))
             closeWindow({modalW, true, false});
         wait.quit();
     };
@@ -392,9 +402,8 @@ int TSmokeRun::Run()
     SetMessageBoxAnswer(nullptr);
     m_answering = false;
     SetApplicationActiveSource(nullptr);
-    const QString summary = SummaryText() + QStringLiteral("%1 windows, %2 failed\n")
-                                                .arg(m_entries.size())
-                                                .arg(failed);
+    const QString summary =
+        SummaryText() + QStringLiteral("%1 windows, %2 failed\n").arg(m_entries.size()).arg(failed);
     QFile file(QDir(m_folder).filePath(QStringLiteral("summary.txt")));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(summary.toUtf8());

@@ -68,6 +68,17 @@ void TQelEventEx::Tick()
         return;
     if (m_clock.nowMs() - m_lastRequestMs < m_eventWaitMs)
         return;
+    fire();
+}
+
+void TQelEventEx::RunNow()
+{
+    if (!m_locked && m_timer->isActive())
+        fire();
+}
+
+void TQelEventEx::fire()
+{
     m_timer->stop();
     m_locked = true;
     const std::shared_ptr<bool> alive = m_alive;
@@ -172,4 +183,15 @@ TQelEventEx *TQelEventList::GetEventEx(const QString &name) const
 void TQelEventList::Clear()
 {
     m_events.clear();
+}
+
+void TQelEventList::RunPending()
+{
+    QStringList names;
+    for (const auto &e : m_events)
+        if (e->isPending())
+            names << e->QelName();
+    for (const QString &name : std::as_const(names))
+        if (TQelEventEx *e = GetEventEx(name))
+            e->RunNow();
 }

@@ -54,11 +54,14 @@ public:
 
     // The timer's handler, public so that a test can step it with an injected clock.
     void Tick();
+    // Serves a pending request now, as if its quiet period had passed.
+    void RunNow();
     bool isPending() const; // a request waits for its quiet period to pass
     int requestCount() const { return m_requests; }
 
 private:
     void runHandler();
+    void fire();
 
     TQelEventClock m_clock;
     QString m_name;
@@ -95,6 +98,9 @@ public:
     TQelEventEx *GetEventEx(const QString &name) const;
     int Count() const { return static_cast<int>(m_events.size()); }
     void Clear();
+    // Serves every pending request now (a picture of a window as it will look once its
+    // debounced queries ran). A handler may add or remove events: names are read first.
+    void RunPending();
 
 private:
     TQelEventClock m_clock;

@@ -1,6 +1,7 @@
 #include "core/system/event_ex.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -194,9 +195,43 @@ TEST(EventList, NamesIgnoreCaseAndNegativeWaitTakesListDefault)
     EXPECT_EQ(list.GetEventEx("newone")->QelEventWaitMs(), 300);
 }
 
+TEST(EventList, RunPendingServesWaitingRequestsAtOnceAndOnlyThose)
+{
+    FakeTime time;
+    TQelEventList list(time.clock());
+    QStringList ran;
+    QObject sender;
+    list.addEventEx(
+        "list", [&](QObject *s) { ran << (s == &sender ? "list" : "?"); }, 500);
+    list.addEventEx(
+        "idle", [&](QObject *) { ran << "idle"; }, 500);
+    // A handler that removes the other pending event while the list is being served.
+    list.addEventEx(
+        "clear",
+        [&](QObject *) {
+            ran << "clear";
+            list.Clear();
+        },
+        500);
+    list.Execute(&sender, "list");
+    list.Execute(nullptr, "clear");
+    list.RunPending();
+    EXPECT_EQ(ran, (QStringList{"list", "clear"})) << "no wait passed; idle was not requested";
+    EXPECT_EQ(list.Count(), 0);
+
+    // A request served early does not run again when its wait passes.
+    TQelEventEx *once = list.addEventEx(
+        "once", [&](QObject *) { ran << "once"; }, 500);
+    list.Execute(nullptr, "once");
+    once->RunNow();
+    time.run(*once, 600);
+    EXPECT_EQ(ran.count("once"), 1);
+    EXPECT_FALSE(once->isPending());
+}
+
 TEST(EventEx, RealTimerServesTheRequest)
 {
-    TQelEventEx event;  // the system clock and a real 10 ms timer
+    TQelEventEx event; // the system clock and a real 10 ms timer
     int runs = 0;
     event.OnQelEvent = [&](QObject *) { ++runs; };
     event.Execute(nullptr);
