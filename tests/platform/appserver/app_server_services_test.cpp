@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
@@ -189,7 +190,10 @@ TEST_F(ServicesFixture, DataLockIsRefusedToASecondClientAndFreedWhenTheFirstLeav
 
     a->close();
     bool freed = false;
-    for (int i = 0; i < 200 && !freed; ++i) // the server notices the close on its own thread
+    // The server notices the close on its own thread: ask until it has, for up to 10 s (a
+    // count of tries ran out on a loaded machine).
+    const QDeadlineTimer deadline(10000);
+    while (!freed && !deadline.hasExpired())
         freed =
             b->request(mtDataLock, Ansi(QStringLiteral("1001=收费")), 0, true).head.Reverse == 1;
     EXPECT_TRUE(freed);
