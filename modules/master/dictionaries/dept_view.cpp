@@ -59,8 +59,8 @@ void TfDeptView::act_DeptDisableExecute(QObject *)
     const QString key = QString::number(*id);
     const QString inUse = QStringLiteral("已使用的科室不可停用");
     const qint64 staff = qel::baseforms::CountOf(
-        this, QStringLiteral("select count(*) count from T_Bas_Personnel_Files where deptid = ") +
-                  key);
+        this,
+        QStringLiteral("select count(*) count from T_Bas_Personnel_Files where deptid = ") + key);
     if (staff < 0)
         return;
     if (staff >= 1) {
@@ -86,8 +86,5 @@ void TfDeptView::act_DeptDisableExecute(QObject *)
 
 void TfDeptView::ac_PinYinExecute(QObject *)
 {
-    TQelFormEx::TEventLock lock(QelFormEx1, tools.ac_PinYin);
-    if (lock.Skipped())
-        return;
-    qel::master::RebuildInitials(this, QLatin1String(kTable));
+    qel::master::RebuildInitials(this, tools.ac_PinYin, QLatin1String(kTable), false);
 }

@@ -57,8 +57,8 @@ TfDiagnosisView::TfDiagnosisView(QWidget *parent) : TfFilterBase(parent, kMenuID
     for (QAction *a : ToolBar2->actions())
         if (ToolBar2->widgetForAction(a) == tools.btnRefresh)
             beforeRefresh = a;
-    btnPersonalvault = qel::master::AddListButton(this, "btnPersonalvault", ac_Personalvault,
-                                                  beforeRefresh);
+    btnPersonalvault =
+        qel::master::AddListButton(this, "btnPersonalvault", ac_Personalvault, beforeRefresh);
     pmPro = qel::master::AddButtonMenu(btnPersonalvault, {ac_AddPro, ac_DelPro});
     btnPersonalvault->setPopupMode(QToolButton::InstantPopup);
     connect(pmPro, &QMenu::aboutToShow, this, [this] { UpdateProActions(); });
@@ -138,7 +138,8 @@ void TfDiagnosisView::ac_AddProExecute()
     // in the library either way.
     if (ExecSQL(QStringLiteral("insert into T_Bas_Diagnosis_Pro(diagnosisid, userid) values (") +
                 id + QStringLiteral(", ") + opter + QLatin1Char(')'))) {
-        ShowHintMessage(QStringLiteral("【") + name + QStringLiteral("】成功加入个人库"), false, 1500);
+        ShowHintMessage(QStringLiteral("【") + name + QStringLiteral("】成功加入个人库"), false,
+                        1500);
         return;
     }
     ShowHintMessage(isExistPro() ? already
@@ -152,7 +153,8 @@ void TfDiagnosisView::ac_DelProExecute()
     if (id.isEmpty() || opter.isEmpty())
         return;
     if (!isExistPro()) {
-        ShowHintMessage(QStringLiteral("【") + name + QStringLiteral("】不存在个人库里"), false, 1500);
+        ShowHintMessage(QStringLiteral("【") + name + QStringLiteral("】不存在个人库里"), false,
+                        1500);
         return;
     }
     const bool ok = ExecSQL(QStringLiteral("delete T_Bas_Diagnosis_Pro where diagnosisid=") + id +
@@ -175,8 +177,5 @@ void TfDiagnosisView::act_ModifyExecute(QObject *)
 
 void TfDiagnosisView::ac_PinYinExecute(QObject *)
 {
-    TQelFormEx::TEventLock lock(QelFormEx1, tools.ac_PinYin);
-    if (lock.Skipped())
-        return;
-    qel::master::RebuildInitials(this, QLatin1String(kTable));
+    qel::master::RebuildInitials(this, tools.ac_PinYin, QLatin1String(kTable), false);
 }

@@ -30,6 +30,18 @@ bool RebuildInitials(TfFilterBase *list, const QString &table, const QString &al
     return ok;
 }
 
+bool RebuildInitials(TfFilterBase *list, QAction *action, const QString &table, bool requery,
+                     const QString &alsoSet)
+{
+    TQelFormEx::TEventLock lock(list->QelFormEx1, action);
+    if (lock.Skipped())
+        return false;
+    RebuildInitials(list, table, alsoSet);
+    if (requery)
+        list->bteSearchQelDelayChange();
+    return true;
+}
+
 QToolButton *AddListButton(TfFilterBase *list, const char *name, QAction *action, QAction *before)
 {
     auto *b = new QToolButton(list->ToolBar2);

@@ -80,6 +80,10 @@ bool ModifyRecord(TfFilterBase *list, const QString &chooseHint,
 // window) from the database function; the hint says how it went. True when it ran.
 // alsoSet: further assignments of the window's own (constant text), e.g. "namelen=len(name)".
 bool RebuildInitials(TfFilterBase *list, const QString &table, const QString &alsoSet = {});
+// The same as the list's action: under the action's event lock (a held key runs it once),
+// then, with requery, the list queried again. False when the lock was held.
+bool RebuildInitials(TfFilterBase *list, QAction *action, const QString &table, bool requery,
+                     const QString &alsoSet = {});
 
 // The tool bar and rights every dictionary list has, for a list whose menu id is menuId:
 // add (Ctrl+N, right menuId + 1), modify (Ctrl+E, + 2; its drop-down holds modifyMenu, which

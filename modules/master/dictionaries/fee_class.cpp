@@ -82,7 +82,7 @@ TfFeeClassView::TfFeeClassView(QWidget *parent) : TfFilterBase(parent, kMenuID)
     };
     act_Disable->OnExecute = [this](QObject *s) { act_FeeDisableExecute(s); };
     ac_PinYin->OnExecute = [this](QObject *) {
-        qel::master::RebuildInitials(this, QStringLiteral("T_Bas_Fee_Class"));
+        qel::master::RebuildInitials(this, ac_PinYin, QStringLiteral("T_Bas_Fee_Class"), false);
     };
     FormCreate();
 }

@@ -34,7 +34,8 @@ TfFeeView::TfFeeView(QWidget *parent) : TfTreeBase(parent, kMenuID)
     bteSearch->setPlaceholderText(QStringLiteral("编号、名称、拼音、五笔"));
     bteSearch->setToolTip(bteSearch->placeholderText());
 
-    N3 = new TQelAction(QStringLiteral("N3"), QStringLiteral("拼音/五笔维护"), QKeySequence(), this);
+    N3 =
+        new TQelAction(QStringLiteral("N3"), QStringLiteral("拼音/五笔维护"), QKeySequence(), this);
     act_Bas_Tx->setText(QStringLiteral("屏蔽/显示"));
     QAction *stateButton = ToolBar2->actions().value(0);
     qel::master::SetUpListBar(this, kMenuID, {N3});
@@ -106,8 +107,6 @@ void TfFeeView::act_Bas_TxExecute(QObject *)
 
 void TfFeeView::N3Click(QObject *)
 {
-    TQelFormEx::TEventLock lock(QelFormEx1, N3);
-    if (lock.Skipped())
-        return;
-    qel::master::RebuildInitials(this, QLatin1String(kTable), QStringLiteral("namelen=len(name)"));
+    qel::master::RebuildInitials(this, N3, QLatin1String(kTable), false,
+                                 QStringLiteral("namelen=len(name)"));
 }

@@ -43,9 +43,5 @@ void TfFrequencyView::act_ModifyExecute(QObject *)
 
 void TfFrequencyView::ac_PinYinExecute(QObject *)
 {
-    TQelFormEx::TEventLock lock(QelFormEx1, ac_PinYin);
-    if (lock.Skipped())
-        return;
-    qel::master::RebuildInitials(this, QLatin1String(kTable));
-    bteSearchQelDelayChange();
+    qel::master::RebuildInitials(this, ac_PinYin, QLatin1String(kTable), true);
 }

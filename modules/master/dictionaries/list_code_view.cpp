@@ -2,8 +2,8 @@
 
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
-#include "controls/skin/status_bar.h"
 #include "controls/skin/kiv_page_control.h"
+#include "controls/skin/status_bar.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
@@ -12,7 +12,6 @@
 #include "modules/master/master_table.h"
 
 #include <QToolBar>
-
 #include <memory>
 
 QEL_MASTER_WINDOW(TfListCodeView);
@@ -82,9 +81,5 @@ void TfListCodeView::act_ModifyExecute(QObject *)
 
 void TfListCodeView::ac_PinYinExecute(QObject *)
 {
-    TQelFormEx::TEventLock lock(QelFormEx1, ac_PinYin);
-    if (lock.Skipped())
-        return;
-    qel::master::RebuildInitials(this, QStringLiteral("t_sys_ListCode"));
-    bteSearchQelDelayChange();
+    qel::master::RebuildInitials(this, ac_PinYin, QStringLiteral("t_sys_ListCode"), true);
 }

@@ -39,9 +39,5 @@ void TfRegFeeView::act_ModifyExecute(QObject *)
 
 void TfRegFeeView::ac_PinYinExecute(QObject *)
 {
-    TQelFormEx::TEventLock lock(QelFormEx1, tools.ac_PinYin);
-    if (lock.Skipped())
-        return;
-    qel::master::RebuildInitials(this, QLatin1String(kTable));
-    bteSearchQelDelayChange();
+    qel::master::RebuildInitials(this, tools.ac_PinYin, QLatin1String(kTable), true);
 }

@@ -49,8 +49,5 @@ void TfSigndeUnitView::act_ModifyExecute(QObject *)
 
 void TfSigndeUnitView::ac_PinYinExecute(QObject *)
 {
-    TQelFormEx::TEventLock lock(QelFormEx1, ac_PinYin);
-    if (lock.Skipped())
-        return;
-    qel::master::RebuildInitials(this, QLatin1String(kTable));
+    qel::master::RebuildInitials(this, ac_PinYin, QLatin1String(kTable), false);
 }

@@ -139,9 +139,5 @@ void TfDrugWhView::act_WhDisableExecute(QObject *)
 
 void TfDrugWhView::ac_PinYinExecute(QObject *)
 {
-    TQelFormEx::TEventLock lock(QelFormEx1, ac_PinYin);
-    if (lock.Skipped())
-        return;
-    qel::master::RebuildInitials(this, QLatin1String(kTable));
-    bteSearchQelDelayChange();
+    qel::master::RebuildInitials(this, ac_PinYin, QLatin1String(kTable), true);
 }

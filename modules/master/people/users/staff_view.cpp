@@ -108,11 +108,7 @@ void TfPersonnelFilesView::act_ModifyExecute(QObject *)
 
 void TfPersonnelFilesView::ac_PinYinExecute(QObject *)
 {
-    TQelFormEx::TEventLock lock(QelFormEx1, ac_PinYin);
-    if (lock.Skipped())
-        return;
-    qel::master::RebuildInitials(this, QLatin1String(kTable));
-    bteSearchQelDelayChange();
+    qel::master::RebuildInitials(this, ac_PinYin, QLatin1String(kTable), true);
 }
 
 bool TfPersonnelFilesView::selected(qint64 &id, QString &name) const
