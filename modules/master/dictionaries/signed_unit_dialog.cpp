@@ -13,7 +13,6 @@
 
 using qel::baseforms::CountOf;
 using qel::baseforms::FillInitials;
-using qel::master::NewPageEdit;
 
 TfSigndeUnit::TfSigndeUnit(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
 {
@@ -26,23 +25,23 @@ TfSigndeUnit::TfSigndeUnit(QWidget *parent, qint64 tag) : TfDictDialog(parent, t
     const auto at = [](int col, int row) {
         return QRect(col == 0 ? 90 : 390, 12 + row * 34, 200, 22);
     };
-    edtCode = NewPageEdit(tsInfo, "edtCode", QStringLiteral("编　　号："), 0, at(0, 0));
+    edtCode = NewEditOn(tsInfo, "edtCode", QStringLiteral("编　　号："), 0, at(0, 0));
     edtCode->setQelNeeded(true);
-    edtName = NewPageEdit(tsInfo, "edtName", QStringLiteral("单位名称："), 50, at(1, 0));
+    edtName = NewEditOn(tsInfo, "edtName", QStringLiteral("单位名称："), 50, at(1, 0));
     edtName->setQelNeeded(true);
-    edtScode = NewPageEdit(tsInfo, "edtScode", QStringLiteral("简　　码："), 1, at(0, 1));
-    edtOrderNo = NewPageEdit(tsInfo, "edtOrderNo", QStringLiteral("排 序 号："), 2, at(1, 1));
-    edtAddress = NewPageEdit(tsInfo, "edtAddress", QStringLiteral("地　　址："), 50, at(0, 2));
-    edtEmail = NewPageEdit(tsInfo, "edtEmail", QStringLiteral("电子邮件："), 25, at(1, 2));
-    edtBank = NewPageEdit(tsInfo, "edtBank", QStringLiteral("开户银行："), 25, at(0, 3));
-    edtAccount = NewPageEdit(tsInfo, "edtAccount", QStringLiteral("银行账号："), 23, at(1, 3));
-    edtLinkName = NewPageEdit(tsInfo, "edtLinkName", QStringLiteral("联 系 人："), 25, at(0, 4));
-    edtLinkPhone = NewPageEdit(tsInfo, "edtLinkPhone", QStringLiteral("联系电话："), 30, at(1, 4));
-    edtLinkJob = NewPageEdit(tsInfo, "edtLinkJob", QStringLiteral("职　　务："), 25, at(0, 5));
-    edtLinkMmo = NewPageEdit(tsInfo, "edtLinkMmo", QStringLiteral("联系备注："), 60, at(1, 5));
-    edtPinYin = NewPageEdit(tsInfo, "edtPinYin", QStringLiteral("拼　　音："), 50, at(0, 6));
-    edtWB = NewPageEdit(tsInfo, "edtWB", QStringLiteral("五　　笔："), 50, at(1, 6));
-    edtMemo = NewPageEdit(tsInfo, "edtMemo", QStringLiteral("说　　明："), 60, at(0, 7));
+    edtScode = NewEditOn(tsInfo, "edtScode", QStringLiteral("简　　码："), 1, at(0, 1));
+    edtOrderNo = NewEditOn(tsInfo, "edtOrderNo", QStringLiteral("排 序 号："), 2, at(1, 1));
+    edtAddress = NewEditOn(tsInfo, "edtAddress", QStringLiteral("地　　址："), 50, at(0, 2));
+    edtEmail = NewEditOn(tsInfo, "edtEmail", QStringLiteral("电子邮件："), 25, at(1, 2));
+    edtBank = NewEditOn(tsInfo, "edtBank", QStringLiteral("开户银行："), 25, at(0, 3));
+    edtAccount = NewEditOn(tsInfo, "edtAccount", QStringLiteral("银行账号："), 23, at(1, 3));
+    edtLinkName = NewEditOn(tsInfo, "edtLinkName", QStringLiteral("联 系 人："), 25, at(0, 4));
+    edtLinkPhone = NewEditOn(tsInfo, "edtLinkPhone", QStringLiteral("联系电话："), 30, at(1, 4));
+    edtLinkJob = NewEditOn(tsInfo, "edtLinkJob", QStringLiteral("职　　务："), 25, at(0, 5));
+    edtLinkMmo = NewEditOn(tsInfo, "edtLinkMmo", QStringLiteral("联系备注："), 60, at(1, 5));
+    edtPinYin = NewEditOn(tsInfo, "edtPinYin", QStringLiteral("拼　　音："), 50, at(0, 6));
+    edtWB = NewEditOn(tsInfo, "edtWB", QStringLiteral("五　　笔："), 50, at(1, 6));
+    edtMemo = NewEditOn(tsInfo, "edtMemo", QStringLiteral("说　　明："), 60, at(0, 7));
     edtMemo->setGeometry(90, 12 + 7 * 34, 500, 22);
     SG = qel::master::NewContactGrid(this, tsLinkman, QStringLiteral("T_Bas_Signed_Unit_linkman"));
     SG->setGeometry(4, 4, 610, 260);

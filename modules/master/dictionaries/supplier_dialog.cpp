@@ -57,20 +57,6 @@ void ClearContactGrid(TkivInputGrid *grid)
     grid->ClearGrid(2);
 }
 
-TkivLabeledEdit *NewPageEdit(QWidget *page, const char *name, const QString &caption, int maxLength,
-                             const QRect &geometry)
-{
-    auto *edit = new TkivLabeledEdit(page);
-    edit->setObjectName(QLatin1String(name));
-    edit->setLabelPosition(lpLeft);
-    edit->setQelCaption(caption);
-    if (maxLength > 0)
-        edit->setMaxLength(maxLength);
-    edit->setGeometry(geometry);
-    edit->Loaded();
-    return edit;
-}
-
 QList<int> NamedContactRows(TkivInputGrid *grid)
 {
     QList<int> rows;
@@ -116,7 +102,6 @@ bool AskNewCode(const QString &code)
 
 } // namespace qel::master
 
-using qel::master::NewPageEdit;
 
 TfSupplier::TfSupplier(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
 {
@@ -130,13 +115,13 @@ TfSupplier::TfSupplier(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
         return QRect(col == 0 ? 90 : 390, 12 + row * 34, 200, 22);
     };
     // The code keeps what is typed or proposed: a longer code is refused by the check.
-    edtCode = NewPageEdit(tsInfo, "edtCode", QStringLiteral("编　　号："), 0, at(0, 0));
+    edtCode = NewEditOn(tsInfo, "edtCode", QStringLiteral("编　　号："), 0, at(0, 0));
     edtCode->setQelNeeded(true);
-    edtName = NewPageEdit(tsInfo, "edtName", QStringLiteral("名　　称："), 50, at(1, 0));
+    edtName = NewEditOn(tsInfo, "edtName", QStringLiteral("名　　称："), 50, at(1, 0));
     edtName->setQelNeeded(true);
-    edtSCode = NewPageEdit(tsInfo, "edtSCode", QStringLiteral("简　　码："), 1, at(0, 1));
-    edtOrderNo = NewPageEdit(tsInfo, "edtOrderNo", QStringLiteral("排 序 号："), 2, at(1, 1));
-    edtAddress = NewPageEdit(tsInfo, "edtAddress", QStringLiteral("地　　址："), 50, at(0, 2));
+    edtSCode = NewEditOn(tsInfo, "edtSCode", QStringLiteral("简　　码："), 1, at(0, 1));
+    edtOrderNo = NewEditOn(tsInfo, "edtOrderNo", QStringLiteral("排 序 号："), 2, at(1, 1));
+    edtAddress = NewEditOn(tsInfo, "edtAddress", QStringLiteral("地　　址："), 50, at(0, 2));
     bteType = new TkivButtonedEdit(tsInfo);
     bteType->setObjectName(QStringLiteral("bteType"));
     bteType->setQelLabelPosition(lpLeft);
@@ -146,7 +131,7 @@ TfSupplier::TfSupplier(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     bteType->setQelNeeded(true);
     bteType->setGeometry(at(1, 2));
     bteType->Loaded();
-    edtLinkName = NewPageEdit(tsInfo, "edtLinkName", QStringLiteral("联 系 人："), 25, at(0, 3));
+    edtLinkName = NewEditOn(tsInfo, "edtLinkName", QStringLiteral("联 系 人："), 25, at(0, 3));
     cbbLinkSex = new TkivComboEdit(tsInfo);
     cbbLinkSex->setObjectName(QStringLiteral("cbbLinkSex"));
     cbbLinkSex->setQelLabelPosition(lpLeft);
@@ -154,14 +139,14 @@ TfSupplier::TfSupplier(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     cbbLinkSex->setQelLabelVisible(true);
     cbbLinkSex->setGeometry(at(1, 3));
     cbbLinkSex->Loaded();
-    edtLinkPhone = NewPageEdit(tsInfo, "edtLinkPhone", QStringLiteral("移动电话："), 30, at(0, 4));
+    edtLinkPhone = NewEditOn(tsInfo, "edtLinkPhone", QStringLiteral("移动电话："), 30, at(0, 4));
     edtLinkCellPhone =
-        NewPageEdit(tsInfo, "edtLinkCellPhone", QStringLiteral("固定电话："), 30, at(1, 4));
-    edtLinkEmail = NewPageEdit(tsInfo, "edtLinkEmail", QStringLiteral("邮　　件："), 50, at(0, 5));
-    edtLinklFax = NewPageEdit(tsInfo, "edtLinklFax", QStringLiteral("传　　真："), 30, at(1, 5));
-    edtLinkMemo = NewPageEdit(tsInfo, "edtLinkMemo", QStringLiteral("说　　明："), 60, at(0, 6));
-    edtPinYin = NewPageEdit(tsInfo, "edtPinYin", QStringLiteral("拼　　音："), 50, at(1, 6));
-    edtWB = NewPageEdit(tsInfo, "edtWB", QStringLiteral("五　　笔："), 50, at(0, 7));
+        NewEditOn(tsInfo, "edtLinkCellPhone", QStringLiteral("固定电话："), 30, at(1, 4));
+    edtLinkEmail = NewEditOn(tsInfo, "edtLinkEmail", QStringLiteral("邮　　件："), 50, at(0, 5));
+    edtLinklFax = NewEditOn(tsInfo, "edtLinklFax", QStringLiteral("传　　真："), 30, at(1, 5));
+    edtLinkMemo = NewEditOn(tsInfo, "edtLinkMemo", QStringLiteral("说　　明："), 60, at(0, 6));
+    edtPinYin = NewEditOn(tsInfo, "edtPinYin", QStringLiteral("拼　　音："), 50, at(1, 6));
+    edtWB = NewEditOn(tsInfo, "edtWB", QStringLiteral("五　　笔："), 50, at(0, 7));
     SG = qel::master::NewContactGrid(this, tsLinkman, QStringLiteral("T_Bas_Suppliers_linkman"));
     SG->setGeometry(4, 4, 610, 260);
     // A name typed into the last row opens one more row below it.

@@ -25,9 +25,6 @@ namespace qel::master
 TkivInputGrid *NewContactGrid(TQelForm *form, QWidget *parent, const QString &dictName);
 // Empties the contact grid to its two starting rows (its columns read on the first call).
 void ClearContactGrid(TkivInputGrid *grid);
-// A labelled edit on a page of a dialog (maxLength 0: no limit).
-TkivLabeledEdit *NewPageEdit(QWidget *page, const char *name, const QString &caption, int maxLength,
-                             const QRect &geometry);
 // The two pages of a contact dialog on its client panel: the record and the contact grid.
 QTabWidget *NewRecordPages(QWidget *client, const QString &recordCaption, QWidget **record,
                            QWidget **contacts);

@@ -24,7 +24,6 @@
 #include <optional>
 
 using qel::baseforms::CountOf;
-using qel::master::NewPageEdit;
 
 namespace
 {
@@ -47,13 +46,13 @@ TfDrugWh::TfDrugWh(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     resize(760, 520);
     m_bKeyFromHost = true;
     QWidget *p = pnlClient;
-    edtCode = NewPageEdit(p, "edtCode", QStringLiteral("编号："), 0, QRect(60, 8, 110, 22));
+    edtCode = NewEditOn(p, "edtCode", QStringLiteral("编号："), 0, QRect(60, 8, 110, 22));
     edtCode->setQelNeeded(true);
-    edtName = NewPageEdit(p, "edtName", QStringLiteral("名  称："), 15, QRect(240, 8, 150, 22));
+    edtName = NewEditOn(p, "edtName", QStringLiteral("名  称："), 15, QRect(240, 8, 150, 22));
     edtName->setQelNeeded(true);
-    edtSCode = NewPageEdit(p, "edtSCode", QStringLiteral("简码："), 1, QRect(450, 8, 60, 22));
+    edtSCode = NewEditOn(p, "edtSCode", QStringLiteral("简码："), 1, QRect(450, 8, 60, 22));
     edtOrderNo =
-        NewPageEdit(p, "edtOrderNo", QStringLiteral("排序号："), 5, QRect(580, 8, 150, 22));
+        NewEditOn(p, "edtOrderNo", QStringLiteral("排序号："), 5, QRect(580, 8, 150, 22));
     chkLotNo = new QCheckBox(QStringLiteral("支持批号/有效期/产地"), p);
     chkLotNo->setObjectName(QStringLiteral("chkLotNo"));
     chkLotNo->setGeometry(20, 40, 180, 22);
@@ -71,7 +70,7 @@ TfDrugWh::TfDrugWh(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     gbClass = new QGroupBox(QStringLiteral("商品分类权限："), p);
     gbClass->setObjectName(QStringLiteral("gbClass"));
     gbClass->setGeometry(8, 70, 300, 340);
-    edtDrugClassSearch = NewPageEdit(gbClass, "edtDrugClassSearch", QStringLiteral("检索："), 30,
+    edtDrugClassSearch = NewEditOn(gbClass, "edtDrugClassSearch", QStringLiteral("检索："), 30,
                                      QRect(50, 20, 160, 22));
     btnClassAdd = new TkivBitBtn(gbClass);
     btnClassAdd->setObjectName(QStringLiteral("btnClassAdd"));
@@ -92,7 +91,7 @@ TfDrugWh::TfDrugWh(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     gbSupplier = new QGroupBox(QStringLiteral("供应商列表："), p);
     gbSupplier->setObjectName(QStringLiteral("gbSupplier"));
     gbSupplier->setGeometry(316, 70, 430, 340);
-    edtSupplierSearch = NewPageEdit(gbSupplier, "edtSupplierSearch", QStringLiteral("检索："), 30,
+    edtSupplierSearch = NewEditOn(gbSupplier, "edtSupplierSearch", QStringLiteral("检索："), 30,
                                     QRect(50, 20, 200, 22));
     btnSupplierAdd = new TkivBitBtn(gbSupplier);
     btnSupplierAdd->setObjectName(QStringLiteral("btnSupplierAdd"));

@@ -244,29 +244,13 @@ TfPatient::~TfPatient()
 TkivLabeledEdit *TfPatient::edit(QWidget *page, const char *name, const QString &caption,
                                  int maxLength, int x, int y, int w)
 {
-    auto *e = new TkivLabeledEdit(page);
-    e->setObjectName(QLatin1String(name));
-    e->setLabelPosition(lpLeft);
-    e->setQelCaption(caption);
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
-    e->setGeometry(x, y, w, 22);
-    e->Loaded();
-    return e;
+    return NewEditOn(page, name, caption, maxLength, QRect(x, y, w, 22));
 }
 
 TkivButtonedEdit *TfPatient::lookup(QWidget *page, const char *name, const QString &caption,
                                     int x, int y, int w)
 {
-    auto *e = new TkivButtonedEdit(page);
-    e->setObjectName(QLatin1String(name));
-    e->setQelLabelPosition(lpLeft);
-    e->setQelCaption(caption);
-    e->setQelLabelVisible(true);
-    e->setQelHasButton(true);
-    e->setGeometry(x, y, w, 22);
-    e->Loaded();
-    return e;
+    return NewLookupOn(page, name, caption, QRect(x, y, w, 22));
 }
 
 TkivComboEdit *TfPatient::combo(QWidget *page, const char *name, const QString &caption, int x,

@@ -39,34 +39,6 @@ const QString kStaffSearch =
                    "'%{QELHISV3}%')");
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-TkivLabeledEdit *staffEdit(QWidget *page, const char *name, const QString &caption, int maxLength,
-                           const QRect &geometry)
-{
-    auto *edit = new TkivLabeledEdit(page);
-    edit->setObjectName(QLatin1String(name));
-    edit->setLabelPosition(lpLeft);
-    edit->setQelCaption(caption);
-    if (maxLength > 0)
-        edit->setMaxLength(maxLength);
-    edit->setGeometry(geometry);
-    edit->Loaded();
-    return edit;
-}
-
-TkivButtonedEdit *staffLookup(QWidget *page, const char *name, const QString &caption,
-                              const QRect &geometry)
-{
-    auto *edit = new TkivButtonedEdit(page);
-    edit->setObjectName(QLatin1String(name));
-    edit->setQelLabelPosition(lpLeft);
-    edit->setQelCaption(caption);
-    edit->setQelLabelVisible(true);
-    edit->setQelHasButton(true);
-    edit->setGeometry(geometry);
-    edit->Loaded();
-    return edit;
-}
-
 TkivDateTimeEdit *staffDate(QWidget *page, const char *name, const QString &caption,
                             const QRect &geometry)
 {
@@ -134,56 +106,56 @@ TfPersonnelFiles::TfPersonnelFiles(QWidget *parent, qint64 tag) : TfDictDialog(p
     const int x1 = 100, x2 = 340, x3 = 580, w = 130, h = 22;
     auto at = [&](int x, int row) { return QRect(x, 10 + row * 34, w, h); };
     QWidget *p = tsStaff;
-    edtcode = staffEdit(p, "edtcode", QStringLiteral("工　　号："), 0, at(x1, 0));
+    edtcode = NewEditOn(p, "edtcode", QStringLiteral("工　　号："), 0, at(x1, 0));
     edtcode->setQelNeeded(true);
-    edtname = staffEdit(p, "edtname", QStringLiteral("姓　　名："), 15, at(x2, 0));
+    edtname = NewEditOn(p, "edtname", QStringLiteral("姓　　名："), 15, at(x2, 0));
     edtname->setQelNeeded(true);
     cbbsex = NewLabelledCombo(p, "cbbsex", QStringLiteral("性　　别："), at(x3, 0));
     cbbsex->setQelNeeded(true);
-    edtpinyin = staffEdit(p, "edtpinyin", QStringLiteral("拼　　音："), 15, at(x1, 1));
-    edtwb = staffEdit(p, "edtwb", QStringLiteral("五　　笔："), 15, at(x2, 1));
+    edtpinyin = NewEditOn(p, "edtpinyin", QStringLiteral("拼　　音："), 15, at(x1, 1));
+    edtwb = NewEditOn(p, "edtwb", QStringLiteral("五　　笔："), 15, at(x2, 1));
     dtebirt = staffDate(p, "dtebirt", QStringLiteral("出生年月："), at(x3, 1));
     dtebirt->setQelNeeded(true);
-    btnmarrage = staffLookup(p, "btnmarrage", QStringLiteral("婚姻状况："), at(x1, 2));
-    edthouseh = staffEdit(p, "edthouseh", QStringLiteral("户口所在地："), 40, at(x2, 2));
-    edtaddress = staffEdit(p, "edtaddress", QStringLiteral("联系地址："), 40, at(x3, 2));
-    btnnativep = staffLookup(p, "btnnativep", QStringLiteral("籍　　贯："), at(x1, 3).adjusted(0, 0, -24, 0));
+    btnmarrage = NewLookupOn(p, "btnmarrage", QStringLiteral("婚姻状况："), at(x1, 2));
+    edthouseh = NewEditOn(p, "edthouseh", QStringLiteral("户口所在地："), 40, at(x2, 2));
+    edtaddress = NewEditOn(p, "edtaddress", QStringLiteral("联系地址："), 40, at(x3, 2));
+    btnnativep = NewLookupOn(p, "btnnativep", QStringLiteral("籍　　贯："), at(x1, 3).adjusted(0, 0, -24, 0));
     btnnativepadd = quickAddButton(p, "btnnativepadd", QRect(x1 + w - 22, 10 + 3 * 34, 22, h));
-    edtfamily = staffEdit(p, "edtfamily", QStringLiteral("家庭情况："), 50, at(x2, 3));
-    edtphoneno = staffEdit(p, "edtphoneno", QStringLiteral("固定电话："), 20, at(x3, 3));
+    edtfamily = NewEditOn(p, "edtfamily", QStringLiteral("家庭情况："), 50, at(x2, 3));
+    edtphoneno = NewEditOn(p, "edtphoneno", QStringLiteral("固定电话："), 20, at(x3, 3));
     edtphoneno->setQelEditStyle(esInteger);
-    edtcellphoneno = staffEdit(p, "edtcellphoneno", QStringLiteral("手　　机："), 20, at(x1, 4));
+    edtcellphoneno = NewEditOn(p, "edtcellphoneno", QStringLiteral("手　　机："), 20, at(x1, 4));
     edtcellphoneno->setQelEditStyle(esInteger);
-    btnedu = staffLookup(p, "btnedu", QStringLiteral("学　　历："), at(x2, 4).adjusted(0, 0, -24, 0));
+    btnedu = NewLookupOn(p, "btnedu", QStringLiteral("学　　历："), at(x2, 4).adjusted(0, 0, -24, 0));
     btneduadd = quickAddButton(p, "btneduadd", QRect(x2 + w - 22, 10 + 4 * 34, 22, h));
-    edtexperience = staffEdit(p, "edtexperience", QStringLiteral("工作经历："), 50, at(x3, 4));
-    edtidcardno = staffEdit(p, "edtidcardno", QStringLiteral("身份证号："), 18, at(x1, 5));
-    btnidentity = staffLookup(p, "btnidentity", QStringLiteral("身份编制："), at(x2, 5));
-    btnpracticeLV = staffLookup(p, "btnpracticeLV", QStringLiteral("执业级别："), at(x3, 5));
+    edtexperience = NewEditOn(p, "edtexperience", QStringLiteral("工作经历："), 50, at(x3, 4));
+    edtidcardno = NewEditOn(p, "edtidcardno", QStringLiteral("身份证号："), 18, at(x1, 5));
+    btnidentity = NewLookupOn(p, "btnidentity", QStringLiteral("身份编制："), at(x2, 5));
+    btnpracticeLV = NewLookupOn(p, "btnpracticeLV", QStringLiteral("执业级别："), at(x3, 5));
     dtworktime = staffDate(p, "dtworktime", QStringLiteral("参加工作时间："), at(x1, 6));
-    btndeptid = staffLookup(p, "btndeptid", QStringLiteral("科　　室："), at(x2, 6).adjusted(0, 0, -24, 0));
+    btndeptid = NewLookupOn(p, "btndeptid", QStringLiteral("科　　室："), at(x2, 6).adjusted(0, 0, -24, 0));
     btndeptid->setQelNeeded(true);
     btndeptidadd = quickAddButton(p, "btndeptidadd", QRect(x2 + w - 22, 10 + 6 * 34, 22, h));
     dtentryday = staffDate(p, "dtentryday", QStringLiteral("入职时间："), at(x3, 6));
     dtconvday = staffDate(p, "dtconvday", QStringLiteral("转正时间："), at(x1, 7));
-    edtcertid = staffEdit(p, "edtcertid", QStringLiteral("资格证号："), 30, at(x2, 7));
-    edtmajor = staffEdit(p, "edtmajor", QStringLiteral("专　　业："), 10, at(x3, 7));
-    btnusertype = staffLookup(p, "btnusertype", QStringLiteral("员工类型："), at(x1, 8));
+    edtcertid = NewEditOn(p, "edtcertid", QStringLiteral("资格证号："), 30, at(x2, 7));
+    edtmajor = NewEditOn(p, "edtmajor", QStringLiteral("专　　业："), 10, at(x3, 7));
+    btnusertype = NewLookupOn(p, "btnusertype", QStringLiteral("员工类型："), at(x1, 8));
 
     p = tsUser;
-    edtlogincode = staffEdit(p, "edtlogincode", QStringLiteral("编　　号："), 0, at(x1, 0));
+    edtlogincode = NewEditOn(p, "edtlogincode", QStringLiteral("编　　号："), 0, at(x1, 0));
     edtlogincode->setEnabled(false);
-    edtpasswd = staffEdit(p, "edtpasswd", QStringLiteral("密　　码："), 15, at(x2, 0));
-    edtpwdok = staffEdit(p, "edtpwdok", QStringLiteral("确认密码："), 15, at(x3, 0));
+    edtpasswd = NewEditOn(p, "edtpasswd", QStringLiteral("密　　码："), 15, at(x2, 0));
+    edtpwdok = NewEditOn(p, "edtpwdok", QStringLiteral("确认密码："), 15, at(x3, 0));
     for (TkivLabeledEdit *e : {edtpasswd, edtpwdok}) {
         e->setEchoMode(QLineEdit::Password);
         e->setQelNeeded(true);
     }
-    btnsocode = staffLookup(p, "btnsocode", QStringLiteral("服务对象："), at(x1, 1));
+    btnsocode = NewLookupOn(p, "btnsocode", QStringLiteral("服务对象："), at(x1, 1));
     btnsocode->setQelNeeded(true);
-    edtscode = staffEdit(p, "edtscode", QStringLiteral("简　　码："), 5, at(x2, 1));
-    btntitles = staffLookup(p, "btntitles", QStringLiteral("职　　称："), at(x3, 1));
-    btnroleid = staffLookup(p, "btnroleid", QStringLiteral("角　　色："), at(x1, 2).adjusted(0, 0, -24, 0));
+    edtscode = NewEditOn(p, "edtscode", QStringLiteral("简　　码："), 5, at(x2, 1));
+    btntitles = NewLookupOn(p, "btntitles", QStringLiteral("职　　称："), at(x3, 1));
+    btnroleid = NewLookupOn(p, "btnroleid", QStringLiteral("角　　色："), at(x1, 2).adjusted(0, 0, -24, 0));
     btnroleid->setQelNeeded(true);
     btnroleidadd = quickAddButton(p, "btnroleidadd", QRect(x1 + w - 22, 10 + 2 * 34, 22, h));
     cbbrecipelevel = NewLabelledCombo(p, "cbbrecipelevel", QStringLiteral("处方级别："), at(x2, 2));

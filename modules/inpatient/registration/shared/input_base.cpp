@@ -100,7 +100,13 @@ void TfInputBase::LoadBackground()
 TkivLabeledEdit *TfInputBase::NewEdit(const char *name, const QString &caption, int maxLength,
                                       const QRect &geometry)
 {
-    auto *edit = new TkivLabeledEdit(pnlClient);
+    return NewEditOn(pnlClient, name, caption, maxLength, geometry);
+}
+
+TkivLabeledEdit *TfInputBase::NewEditOn(QWidget *parent, const char *name, const QString &caption,
+                                        int maxLength, const QRect &geometry)
+{
+    auto *edit = new TkivLabeledEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setLabelPosition(lpLeft);
     edit->setQelCaption(caption);
@@ -114,7 +120,13 @@ TkivLabeledEdit *TfInputBase::NewEdit(const char *name, const QString &caption, 
 TkivButtonedEdit *TfInputBase::NewLookup(const char *name, const QString &caption,
                                          const QRect &geometry)
 {
-    auto *edit = new TkivButtonedEdit(pnlClient);
+    return NewLookupOn(pnlClient, name, caption, geometry);
+}
+
+TkivButtonedEdit *TfInputBase::NewLookupOn(QWidget *parent, const char *name,
+                                           const QString &caption, const QRect &geometry)
+{
+    auto *edit = new TkivButtonedEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setQelLabelPosition(lpLeft);
     edit->setQelCaption(caption);

@@ -76,6 +76,11 @@ protected:
     TkivLabeledEdit *NewEdit(const char *name, const QString &caption, int maxLength,
                              const QRect &geometry);
     TkivButtonedEdit *NewLookup(const char *name, const QString &caption, const QRect &geometry);
+    // The same on another parent (a tab page or a group inside pnlClient).
+    static TkivLabeledEdit *NewEditOn(QWidget *parent, const char *name, const QString &caption,
+                                      int maxLength, const QRect &geometry);
+    static TkivButtonedEdit *NewLookupOn(QWidget *parent, const char *name, const QString &caption,
+                                         const QRect &geometry);
 
     void showEvent(QShowEvent *e) override;
 
