@@ -6,6 +6,7 @@
 #include "platform/vcl/currency.h"
 
 #include <QStringList>
+#include <sqlite3.h>
 
 namespace qel::appserver
 {
@@ -52,23 +53,34 @@ Currency patMergeMoney(const QVariant &v)
 // record aside) moves to the master.
 ProcResult patMergeMove(SqlSession &session, qint64 master, const QString &idText)
 {
-    const SqlOutcome tables = session.run(QStringLiteral(
-        "select m.name from sqlite_master m join pragma_table_info(m.name) c "
-        "where m.type = 'table' and lower(c.name) = 'patientid' "
-        "and lower(m.name) not in ('t_cli_patient', 't_cli_patient_merge')"));
-    if (!tables.ok)
-        return ProcResult::Fail(tables.error);
-    if (tables.rows)
-        for (const auto &row : tables.rows->rows) {
-            const QString table = row.at(0).toString();
-            // Names come from the schema; brackets keep an odd one whole.
-            const SqlOutcome moved = session.run(
-                QStringLiteral("update [") + table + QStringLiteral("] set patientid = ") +
-                QString::number(master) + QStringLiteral(" where patientid in (") + idText +
-                QLatin1Char(')'));
-            if (!moved.ok)
-                return ProcResult::Fail(moved.error);
-        }
+    // The catalogue is read on the connection itself (the dialect takes no pragma).
+    QStringList tables;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(session.handle(),
+                           "select m.name from sqlite_master m join pragma_table_info(m.name) c "
+                           "where m.type = 'table' and lower(c.name) = 'patientid' and "
+                           "lower(m.name) not in ('t_cli_patient', 't_cli_patient_merge')",
+                           -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return ProcResult::Fail(QString::fromUtf8(sqlite3_errmsg(session.handle())));
+    }
+    while (sqlite3_step(st) == SQLITE_ROW)
+        tables << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    QStringList quoted;
+    for (const QString &id : idText.split(QLatin1Char(',')))
+        quoted << QLatin1Char('\'') + id + QLatin1Char('\'');
+    const QString quotedIds = quoted.join(QLatin1Char(','));
+    for (const QString &table : tables) {
+        // Names come from the schema; brackets keep an odd one whole. Ids go in as text:
+        // some tables keep the patient id in a text column beside other kinds of ids.
+        const SqlOutcome moved = session.run(
+            QStringLiteral("update [") + table + QStringLiteral("] set patientid = '") +
+            QString::number(master) + QStringLiteral("' where patientid in (") + quotedIds +
+            QLatin1Char(')'));
+        if (!moved.ok)
+            return ProcResult::Fail(moved.error);
+    }
     return ProcResult::Rows(StatusRow(0, QString()));
 }
 

@@ -227,14 +227,14 @@ bool TfPatMerge::runMerge(const QString &idList)
 
 void TfPatMerge::MergeExecute()
 {
-    TQelFormEx::TEventLock lock(QelFormEx1, ac_Merge);
-    if (lock.Skipped())
-        return;
     TqelParam *session = GetQelParam();
     if (!session || session->getPrivilege(kMergeRight) != 1) {
         ShowHintMessage(QStringLiteral("您没有【合并】的权限"), true, 1500);
         return;
     }
+    TQelFormEx::TEventLock lock(QelFormEx1, ac_Merge);
+    if (lock.Skipped())
+        return;
     const QStringList ids = tickedIds();
     if (ids.isEmpty()) {
         ShowHintMessage(QStringLiteral("请选择合并的患者"), true, 1500);
@@ -278,14 +278,14 @@ void TfPatMerge::MergeExecute()
 
 void TfPatMerge::ReMergeExecute()
 {
-    TQelFormEx::TEventLock lock(QelFormEx1, ac_ReMerge);
-    if (lock.Skipped())
-        return;
     TqelParam *session = GetQelParam();
     if (!session || session->getPrivilege(kMergeRight) != 1) {
         ShowHintMessage(QStringLiteral("您没有【重算】的权限"), true, 1500);
         return;
     }
+    TQelFormEx::TEventLock lock(QelFormEx1, ac_ReMerge);
+    if (lock.Skipped())
+        return;
     if (!isPatMergeExist()) {
         ShowHintMessage(QStringLiteral("该患者没有合并记录无法重算"), true, 1500);
         return;

@@ -194,9 +194,10 @@ void TfPatientView::showEvent(QShowEvent *e)
             SG->AddSecretField(QStringLiteral("cellphoneno"));
             SG->AddSecretField(QStringLiteral("hometelno"));
         }
-        const bool merge = session && session->getPrivilege(kPatViewMergeRight) == 1;
-        act_Merge->setVisible(merge);
-        btnMerge->setVisible(merge);
+        if (!session || session->getPrivilege(kPatViewMergeRight) != 1) {
+            act_Merge->setVisible(false);
+            qel::master::HideToolBarWidget(ToolBar2, btnMerge);
+        }
         if (TDM *dm = GetDM())
             dm->SetDateRangeByDatePri(dtDR);
         updateRegisteredActions();
@@ -209,11 +210,7 @@ bool TfPatientView::eventFilter(QObject *watched, QEvent *e)
 {
     const bool onGrid = watched == SG || (SG && watched == SG->viewport());
     if (onGrid && e->type() == QEvent::MouseButtonDblClick && g_patViewRelateMode != 0) {
-        // The base double click is modify; relate mode links instead.
-        QMouseEvent *me = static_cast<QMouseEvent *>(e);
-        TfFilterBase::eventFilter(watched, new QMouseEvent(QEvent::MouseButtonPress, me->position(),
-                                                           me->globalPosition(), Qt::LeftButton,
-                                                           Qt::LeftButton, Qt::NoModifier));
+        // The base double click is modify; relate mode links the clicked row instead.
         Relate();
         return true;
     }
@@ -335,8 +332,10 @@ void TfPatientView::act_DisableExecute(QObject *)
 
 void TfPatientView::PrepayExecute(int opt, TQelAction *action)
 {
+    if (!allowed(action))
+        return;
     TQelFormEx::TEventLock lock(QelFormEx1, action);
-    if (lock.Skipped() || !allowed(action))
+    if (lock.Skipped())
         return;
     const QString id = selectedPatient();
     if (id.isEmpty())
@@ -376,8 +375,10 @@ bool TfPatientView::runRegistered(const char *className, int mode, const QString
 
 void TfPatientView::act_PriceExecute(QObject *)
 {
+    if (!allowed(act_Price))
+        return;
     TQelFormEx::TEventLock lock(QelFormEx1, act_Price);
-    if (lock.Skipped() || !allowed(act_Price))
+    if (lock.Skipped())
         return;
     const QString id = selectedPatient();
     if (id.isEmpty())
@@ -392,8 +393,10 @@ void TfPatientView::act_PriceExecute(QObject *)
 
 void TfPatientView::ac_ChangeCardExecute(QObject *)
 {
+    if (!allowed(ac_ChangeCard))
+        return;
     TQelFormEx::TEventLock lock(QelFormEx1, ac_ChangeCard);
-    if (lock.Skipped() || !allowed(ac_ChangeCard))
+    if (lock.Skipped())
         return;
     const QString id = selectedPatient();
     if (!id.isEmpty() && runRegistered("TfChangeCard", 1, id, ComponentTag(ac_ChangeCard)))
@@ -402,8 +405,10 @@ void TfPatientView::ac_ChangeCardExecute(QObject *)
 
 void TfPatientView::act_MergeExecute(QObject *)
 {
+    if (!allowed(act_Merge))
+        return;
     TQelFormEx::TEventLock lock(QelFormEx1, act_Merge);
-    if (lock.Skipped() || !allowed(act_Merge))
+    if (lock.Skipped())
         return;
     const QString id = selectedPatient();
     if (id.isEmpty())
@@ -417,8 +422,10 @@ void TfPatientView::act_MergeExecute(QObject *)
 
 void TfPatientView::ac_IntegralExecute(QObject *)
 {
+    if (!allowed(ac_Integral))
+        return;
     TQelFormEx::TEventLock lock(QelFormEx1, ac_Integral);
-    if (lock.Skipped() || !allowed(ac_Integral))
+    if (lock.Skipped())
         return;
     const QString id = selectedPatient();
     if (id.isEmpty())
@@ -496,16 +503,19 @@ void TfPatientView::ac_RecordQueryExecute(QObject *)
 
 void TfPatientView::ac_ReadCardExecute(QObject *)
 {
-    std::unique_ptr<TfReadCard> own;
-    TfReadCard *reader = OnCardReader ? OnCardReader() : nullptr;
-    if (!reader) {
-        own = std::make_unique<TfReadCard>();
-        reader = own.get();
+    QString patient, card;
+    if (OnReadCard) {
+        if (!OnReadCard(patient, card))
+            return;
+    } else {
+        TfReadCard reader;
+        if (!reader.ReadCard(false))
+            return;
+        patient = reader.GetValue(QStringLiteral("patientid"));
+        card = reader.GetValue(QStringLiteral("CardNO"));
     }
-    if (!reader->ReadCard(false))
-        return;
-    m_rPatienID = reader->GetValue(QStringLiteral("patientid")).trimmed();
-    m_rCardNO = reader->GetValue(QStringLiteral("CardNO")).trimmed();
+    m_rPatienID = patient.trimmed();
+    m_rCardNO = card.trimmed();
     bteSearch->setText(m_rCardNO);
     bteSearchQelDelayChange();
     activateWindow();

@@ -31,7 +31,6 @@
 class QMenu;
 class TkivDateRange;
 class TkivDateTimeEdit;
-class TfReadCard;
 
 namespace qel::people
 {
@@ -70,8 +69,9 @@ public:
     QToolButton *btnChangeCard = nullptr, *btnMerge = nullptr;
     QMenu *pmGrid = nullptr;
 
-    // The card reader the read-card key uses; unset: a TfReadCard of the window.
-    std::function<TfReadCard *()> OnCardReader;
+    // Reads a card for the read-card key: true with the card's patient id (may be empty)
+    // and number. Unset: TfReadCard (connector 2100, else the swipe dialog).
+    std::function<bool(QString &patientId, QString &cardNo)> OnReadCard;
 
     void SetCondition() override;
     QList<QPair<QString, QString>> ListValueParams() const override;
