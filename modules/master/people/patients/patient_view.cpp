@@ -23,6 +23,7 @@
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <cmath>
 #include <QLabel>
 #include <QMenu>
 #include <QToolBar>
@@ -152,9 +153,11 @@ TfPatientView::TfPatientView(QWidget *parent) : TfFilterBase(parent, kMenuID)
     ac_ReadCard->OnExecute = [this](QObject *s) { ac_ReadCardExecute(s); };
 
     // Last week, from 00:00:00 to 23:59:59.
+    // Seven days back from 00:00:00 to today at 23:59:59.
+    const double today = std::floor(double(Now()));
     dtDR->setCurrentIndex(kPatViewLastWeek);
-    dtSDate->setDateTime(dtDR->QelFromDate());
-    dtEDate->setDateTime(dtDR->QelToDate());
+    dtSDate->setDateTime(TDateTime(today - 7));
+    dtEDate->setDateTime(TDateTime(today + 86399.0 / 86400.0));
     dtDR->OnQelRangeChange = [this](QObject *, TDateTime, TDateTime) {
         dtSDate->setDateTime(dtDR->QelFromDate());
         dtEDate->setDateTime(dtDR->QelToDate());

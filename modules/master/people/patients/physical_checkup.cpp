@@ -177,6 +177,7 @@ bool TfPhysicalCheckUp::loadPatient(const QString &patientId)
         return false;
     }
     dG->LoadData(&q, true);
+    dG->refreshData();
     return true;
 }
 

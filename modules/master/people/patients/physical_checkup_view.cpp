@@ -9,6 +9,7 @@
 #include "platform/vcl/format.h"
 
 #include <QHBoxLayout>
+#include <cmath>
 #include <QLabel>
 
 QEL_MASTER_WINDOW(TfPhysicalCheckUpView);
@@ -60,9 +61,11 @@ TfPhysicalCheckUpView::TfPhysicalCheckUpView(QWidget *parent) : TfFilterBase(par
     act_Modify->OnExecute = [this](QObject *s) { act_ModifyExecute(s); };
 
     // Opens on the last seven days; a preset sets both times and queries.
+    // Seven days back from 00:00:00 to today at 23:59:59.
+    const double today = std::floor(double(Now()));
     dtDR->setCurrentIndex(kCheckUpViewLastWeek);
-    dtSDate->setDateTime(dtDR->QelFromDate());
-    dtEDate->setDateTime(dtDR->QelToDate());
+    dtSDate->setDateTime(TDateTime(today - 7));
+    dtEDate->setDateTime(TDateTime(today + 86399.0 / 86400.0));
     dtDR->OnQelRangeChange = [this](QObject *, TDateTime, TDateTime) {
         dtSDate->setDateTime(dtDR->QelFromDate());
         dtEDate->setDateTime(dtDR->QelToDate());
