@@ -13,6 +13,7 @@
 #include "modules/master/people/member_card.h"
 #include "modules/master/people/patient_dialog.h"
 #include "modules/master/people/patient_record.h"
+#include "modules/master/people/patients/date_filter.h"
 #include "modules/master/people/patients/pat_merge.h"
 #include "modules/master/people/widgets/set_password.h"
 #include "platform/vcl/currency.h"
@@ -23,7 +24,6 @@
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
-#include <cmath>
 #include <QLabel>
 #include <QMenu>
 #include <QToolBar>
@@ -36,7 +36,6 @@ namespace
 int g_patViewRelateMode = 0;
 QString g_patViewRelateCard;
 
-constexpr int kPatViewLastWeek = 3; // "近一周" among the presets
 constexpr qint64 kPatViewPhoneRight = 80114017;
 constexpr qint64 kPatViewMergeRight = 80114018;
 
@@ -86,22 +85,11 @@ TfPatientView::TfPatientView(QWidget *parent) : TfFilterBase(parent, kMenuID)
     BtnType->Loaded();
     row->addSpacing(70);
     row->addWidget(BtnType);
-    row->addWidget(new QLabel(QStringLiteral("建档时间："), panel));
-    dtSDate = new TkivDateTimeEdit(panel);
-    dtSDate->setObjectName(QStringLiteral("dtSDate"));
-    dtEDate = new TkivDateTimeEdit(panel);
-    dtEDate->setObjectName(QStringLiteral("dtEDate"));
-    for (TkivDateTimeEdit *e : {dtSDate, dtEDate}) {
-        e->QelSetDateFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        e->setFixedWidth(170);
-    }
-    row->addWidget(dtSDate);
-    row->addWidget(new QLabel(QStringLiteral("至"), panel));
-    row->addWidget(dtEDate);
-    dtDR = new TkivDateRange(panel);
-    dtDR->setObjectName(QStringLiteral("dtDR"));
-    dtDR->setFixedWidth(80);
-    row->addWidget(dtDR);
+    const qel::people::TDateFilter dates =
+        qel::people::AddDateFilter(row, QStringLiteral("建档时间："));
+    dtDR = dates.range;
+    dtSDate = dates.from;
+    dtEDate = dates.to;
     row->addStretch(1);
 
     const auto action = [this](const char *name, const QString &caption, qint64 tag) {
@@ -153,11 +141,6 @@ TfPatientView::TfPatientView(QWidget *parent) : TfFilterBase(parent, kMenuID)
     ac_ReadCard->OnExecute = [this](QObject *s) { ac_ReadCardExecute(s); };
 
     // Last week, from 00:00:00 to 23:59:59.
-    // Seven days back from 00:00:00 to today at 23:59:59.
-    const double today = std::floor(double(Now()));
-    dtDR->setCurrentIndex(kPatViewLastWeek);
-    dtSDate->setDateTime(TDateTime(today - 7));
-    dtEDate->setDateTime(TDateTime(today + 86399.0 / 86400.0));
     dtDR->OnQelRangeChange = [this](QObject *, TDateTime, TDateTime) {
         dtSDate->setDateTime(dtDR->QelFromDate());
         dtEDate->setDateTime(dtDR->QelToDate());
@@ -273,9 +256,7 @@ void TfPatientView::SetCondition()
                                                              : BtnType->QelValue().trimmed();
     if (!type.isEmpty())
         m_listParams.append({QStringLiteral("typeid"), type});
-    const auto text = [](const TkivDateTimeEdit *e) {
-        return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), e->DateTime());
-    };
+    const auto text = qel::people::DateFilterText;
     // A card read lists its patient whenever registered.
     if (patient.isEmpty() && m_rCardNO.trimmed().isEmpty()) {
         m_listParams.append({QStringLiteral("sdate"), text(dtSDate)});

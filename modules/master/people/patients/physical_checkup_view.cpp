@@ -4,20 +4,15 @@
 #include "controls/grids/edits/date_edits.h"
 #include "framework/dm.h"
 #include "modules/master/master_table.h"
+#include "modules/master/people/patients/date_filter.h"
 #include "modules/master/people/patients/physical_checkup.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/format.h"
 
 #include <QHBoxLayout>
-#include <cmath>
 #include <QLabel>
 
 QEL_MASTER_WINDOW(TfPhysicalCheckUpView);
-
-namespace
-{
-constexpr int kCheckUpViewLastWeek = 3; // "近一周" among the presets
-}
 
 TfPhysicalCheckUpView::TfPhysicalCheckUpView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {
@@ -31,23 +26,11 @@ TfPhysicalCheckUpView::TfPhysicalCheckUpView(QWidget *parent) : TfFilterBase(par
     bteSearch->setToolTip(bteSearch->placeholderText());
 
     QHBoxLayout *row = qel::master::AddFilterRow(this);
-    QWidget *panel = row->parentWidget();
-    row->addWidget(new QLabel(QStringLiteral("时间："), panel));
-    dtSDate = new TkivDateTimeEdit(panel);
-    dtSDate->setObjectName(QStringLiteral("dtSDate"));
-    dtEDate = new TkivDateTimeEdit(panel);
-    dtEDate->setObjectName(QStringLiteral("dtEDate"));
-    for (TkivDateTimeEdit *e : {dtSDate, dtEDate}) {
-        e->QelSetDateFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        e->setFixedWidth(170);
-    }
-    row->addWidget(dtSDate);
-    row->addWidget(new QLabel(QStringLiteral("至"), panel));
-    row->addWidget(dtEDate);
-    dtDR = new TkivDateRange(panel);
-    dtDR->setObjectName(QStringLiteral("dtDR"));
-    dtDR->setFixedWidth(80);
-    row->addWidget(dtDR);
+    const qel::people::TDateFilter dates =
+        qel::people::AddDateFilter(row, QStringLiteral("时间："));
+    dtDR = dates.range;
+    dtSDate = dates.from;
+    dtEDate = dates.to;
     row->addStretch(1);
 
     qel::master::SetUpListBar(this, kMenuID, {});
@@ -60,12 +43,7 @@ TfPhysicalCheckUpView::TfPhysicalCheckUpView(QWidget *parent) : TfFilterBase(par
     act_Add->OnExecute = [this](QObject *s) { act_AddExecute(s); };
     act_Modify->OnExecute = [this](QObject *s) { act_ModifyExecute(s); };
 
-    // Opens on the last seven days; a preset sets both times and queries.
-    // Seven days back from 00:00:00 to today at 23:59:59.
-    const double today = std::floor(double(Now()));
-    dtDR->setCurrentIndex(kCheckUpViewLastWeek);
-    dtSDate->setDateTime(TDateTime(today - 7));
-    dtEDate->setDateTime(TDateTime(today + 86399.0 / 86400.0));
+    // A preset sets both times and queries.
     dtDR->OnQelRangeChange = [this](QObject *, TDateTime, TDateTime) {
         dtSDate->setDateTime(dtDR->QelFromDate());
         dtEDate->setDateTime(dtDR->QelToDate());
@@ -78,9 +56,7 @@ TfPhysicalCheckUpView::TfPhysicalCheckUpView(QWidget *parent) : TfFilterBase(par
 void TfPhysicalCheckUpView::SetCondition()
 {
     TfFilterBase::SetCondition();
-    const auto text = [](const TkivDateTimeEdit *e) {
-        return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), e->DateTime());
-    };
+    const auto text = qel::people::DateFilterText;
     m_params = {{QStringLiteral("sdate"), text(dtSDate)}, {QStringLiteral("edate"), text(dtEDate)}};
 }
 
