@@ -344,6 +344,30 @@ TEST_F(PatientList, MoneyActionsGoThroughTheLentDialogsAndNeedACard)
     EXPECT_EQ(hintText(), QStringLiteral("您没有【预存】的权限"));
 }
 
+TEST_F(PatientList, TheRecordsQueryOpensAsATabOfTheHostOnceRegistered)
+{
+    PatUnregister unregister{{QStringLiteral("TfMemberRecordView")}};
+    qel::master::RegisterWindow(QStringLiteral("TfMemberRecordView"), {});
+    open();
+    EXPECT_FALSE(view->ac_RecordQuery->isEnabled());
+    qel::master::RegisterWindow(QStringLiteral("TfMemberRecordView"),
+                                [] { return new PatLentDouble; });
+    view.reset();
+    open();
+    ASSERT_TRUE(view->ac_RecordQuery->isEnabled());
+    QPointer<QObject> tab;
+    session->onAddFormTab = [&](qint64, QObject *form) {
+        tab = form;
+        form->setParent(view.get()); // the host owns its tabs
+        return 1;
+    };
+    view->ac_RecordQuery->Execute(view.get());
+    session->onAddFormTab = nullptr;
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(PatLentDouble::got, QStringList{QStringLiteral("init:1:0:0")});
+    EXPECT_EQ(static_cast<TQelForm *>(tab.data())->qelParentForm(), view.get());
+}
+
 TEST_F(PatientList, ReturnCardAsksThenFreesTheNumber)
 {
     open();
