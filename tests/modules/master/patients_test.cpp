@@ -386,6 +386,18 @@ TEST_F(PatientList, ReturnCardAsksThenFreesTheNumber)
     EXPECT_EQ(card(QStringLiteral("1109900")), QStringLiteral("1:1109002")); // the card's own
 }
 
+TEST_F(PatientList, TheInitialsRebuildRewritesEveryPatientsPinyin)
+{
+    exec(QStringLiteral("update t_cli_patient set pinyin = 'zz', wb = 'zz' where id = 1109001"));
+    open();
+    view->ac_PinYin->Execute(view.get());
+    settle();
+    EXPECT_EQ(hintText(), QStringLiteral("拼音五笔维护成功"));
+    EXPECT_EQ(patient(QStringLiteral("1109001"), "pinyin"),
+              scalar(QStringLiteral("select dbo.f_getPinyin('测甲', 0)")));
+    EXPECT_NE(patient(QStringLiteral("1109001"), "wb"), QStringLiteral("zz"));
+}
+
 TEST_F(PatientList, PhonesAreMaskedAndMergeHiddenWithoutTheirRights)
 {
     const auto shownPhone = [this] {
@@ -680,6 +692,7 @@ TEST_F(CheckUps, ARowWithoutPatientIsNotOpened)
     EXPECT_TRUE(d.initFm(2, QStringLiteral("1109701"), 80132002));
     EXPECT_EQ(d.m_sPatid, QStringLiteral("1109001"));
     EXPECT_EQ(d.labName->text(), QStringLiteral("测甲"));
+    activate(&d); // the drop-down had the keyboard
 }
 
 TEST_F(CheckUps, TheRemarkIsFilledOnlyWhenEmptyAndContinuousAddKeepsTheRecords)
@@ -689,8 +702,16 @@ TEST_F(CheckUps, TheRemarkIsFilledOnlyWhenEmptyAndContinuousAddKeepsTheRecords)
     d.chkSeries->setChecked(true);
     show(&d);
     EXPECT_FALSE(d.edtCode->text().isEmpty());
-    d.PatientChosen(QStringLiteral("1109001"));
+    // The patient is looked up by name and taken with Enter.
+    d.btnName->setFocus();
+    typeText(d.btnName, QStringLiteral("测甲"));
+    d.btnName->SearchTimer().Fire();
+    settle();
+    QTest::keyClick(d.btnName, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(d.m_sPatid, QStringLiteral("1109001"));
     EXPECT_EQ(d.labName->text(), QStringLiteral("测甲"));
+    activate(&d); // the drop-down had the keyboard
     EXPECT_EQ(listed(d.SG, "code"), QStringList{QStringLiteral("C1109701")});
 
     d.kivMemo->setText(QStringLiteral("自填"));
