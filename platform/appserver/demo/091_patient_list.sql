@@ -53,6 +53,11 @@ insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno
   ('fPhysicalCheckUpPrintSql_1', '1', 'fPhysicalCheckUpPrintSql', '体检清单',
    '<sql><title>体检清单</title><value>select c.code 体检单号, p.name 姓名, convert(varchar(19), c.sDate, 120) 体检日期, c.memo 备注 from T_Cli_PhysicalCheckUp c left join t_cli_patient p on p.id = c.PatientID where c.state = #state# order by c.sDate desc</value></sql>', 1);
 
+-- The card-password lookup compared the card number bare: a number of digits went in as a
+-- number and failed against the other cards' text. It is a literal now.
+update t_sys_app_detail set content = replace(content, 'c.cardno = #cardno#',
+    'c.cardno = ''#cardno#''') where id = 'fSetPassword_fm';
+
 insert or ignore into t_sys_app_master(id, appcode, code, name, printName, DictPCode, DetailPCode,
     DetailIDList, type, orderno) values
   ('fPatientViewPrint_1', 'fPatientViewPrint', '1', '病人清单', '清单.fr3', '',

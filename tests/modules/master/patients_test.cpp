@@ -10,6 +10,7 @@
 #include "modules/master/people/patients/patient_view.h"
 #include "modules/master/people/patients/physical_checkup.h"
 #include "modules/master/people/patients/physical_checkup_view.h"
+#include "modules/master/people/widgets/set_password.h"
 #include "tests/modules/master/master_fixture.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/timer.h"
@@ -342,6 +343,36 @@ TEST_F(PatientList, MoneyActionsGoThroughTheLentDialogsAndNeedACard)
     view->PrepayExecute(1, view->act_Presave);
     EXPECT_TRUE(PatLentDouble::got.isEmpty());
     EXPECT_EQ(hintText(), QStringLiteral("您没有【预存】的权限"));
+}
+
+TEST_F(PatientList, CardActionsOfTheGridReachTheirDialogs)
+{
+    PatUnregister unregister{{QStringLiteral("TfChangeCard"), QStringLiteral("TfIntegralConsume")}};
+    for (const char *name : {"TfChangeCard", "TfIntegralConsume"})
+        qel::master::RegisterWindow(QLatin1String(name), [] { return new PatLentDouble; });
+    open();
+    ASSERT_TRUE(select(QStringLiteral("1109002")));
+    QTest::mouseClick(view->btnChangeCard, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(select(QStringLiteral("1109002")));
+    view->ac_Integral->Execute(view.get());
+    settle();
+    EXPECT_EQ(PatLentDouble::got,
+              (QStringList{QStringLiteral("init:1:1109002:80114012"), QStringLiteral("shown"),
+                           QStringLiteral("init:1:1109002:80114013"), QStringLiteral("shown")}));
+
+    // The card passwords: mode 2 sets, mode 1 resets, for the row's card.
+    QStringList modes;
+    for (TQelAction *a : {view->ac_SetPassword, view->ac_ResetPassword}) {
+        ASSERT_TRUE(select(QStringLiteral("1109002")));
+        qeltest::WhenShown<TfSetPassword> shown([&](TfSetPassword *d) {
+            modes << QString::number(d->m_iOpt) + QLatin1Char(':') + d->m_sCardNo;
+            d->close();
+        });
+        a->Execute(view.get());
+        settle();
+    }
+    EXPECT_EQ(modes, (QStringList{QStringLiteral("2:1109900"), QStringLiteral("1:1109900")}));
 }
 
 TEST_F(PatientList, TheRecordsQueryOpensAsATabOfTheHostOnceRegistered)
