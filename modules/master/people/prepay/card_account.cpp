@@ -118,7 +118,7 @@ TfmCardAcount::TfmCardAcount(QWidget *parent) : TfInputBase(parent, kPrivilegeID
         if (TqelParam *session = GetQelParam())
             session->qelIni()->writeIni(QStringLiteral("LocalParam"),
                                         QStringLiteral("PreMoneyPrint"),
-                                        on ? QStringLiteral("1") : QStringLiteral("0"), true);
+                                        on ? QStringLiteral("1") : QStringLiteral("0"));
     });
     connect(btnDesign, &QPushButton::clicked, this, [this] { setPrint(0); });
     act_Save->OnExecute = [this](QObject *) { act_SaveExecute(); };
@@ -477,8 +477,9 @@ bool TfmCardAcount::saveVisitCard(const Currency &cash, const Currency &gift)
     const bool wroteCard = edtCardNo->isEnabled();
     if (wroteCard)
         writeCard();
-    finishSave(isNew ? QString::number(para->GetKeyID()) : QString());
+    // Queued before the outcome's hint, which the cashier should see last.
     setShortMessage(m_rrid, in.refund ? QStringLiteral("2") : QStringLiteral("1"));
+    finishSave(isNew ? QString::number(para->GetKeyID()) : QString());
     return true;
 }
 
