@@ -263,6 +263,9 @@ TEST_F(PrepayDialog, ChecksRefuseAndWriteNothing)
             type(d->edtCardNo, QString::fromLatin1(c.card));
         EXPECT_FALSE(save(d.get(), QString::fromLatin1(c.cash), QString::fromLatin1(c.gift)));
         EXPECT_TRUE(hintText().contains(QString::fromUtf8(c.hint))) << hintText().toStdString();
+        // Refused by the dialog itself, its box marked.
+        EXPECT_TRUE(d->edtPreMoney->QelErrorState() || d->edtDisamt->QelErrorState() ||
+                    d->edtCardNo->QelErrorState());
         EXPECT_EQ(rows(QStringLiteral("1080001")), QString());
         EXPECT_EQ(patient("1080001", "cliamt"), QStringLiteral("100"));
     }
