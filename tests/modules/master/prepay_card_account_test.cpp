@@ -539,6 +539,37 @@ TEST_F(PrepayDialog, SmsAndReceipt)
     EXPECT_TRUE(invariant());
 }
 
+// The card list lends itself as a picker; a double stands in for it here.
+class PrepayCardPickerDouble : public TQelForm
+{
+public:
+    int GetFmMess(QObject *, TQelfmMess &m) override
+    {
+        if (m.iMessType != 301)
+            return 0;
+        asked = m.sValue;
+        m.sValue = QStringLiteral("1080077");
+        return 1;
+    }
+    static inline QString asked;
+};
+
+TEST_F(PrepayDialog, DoubleClickOnTheCardBoxPicksACard)
+{
+    const QString picker = QStringLiteral("TfVIPCardView");
+    if (qel::master::IsRegistered(picker))
+        GTEST_SKIP() << "the card list itself is linked";
+    auto d = open(1, "1080002");
+    QTest::mouseDClick(d->edtCardNo, Qt::LeftButton);
+    EXPECT_EQ(hintText(), QStringLiteral("会员卡列表不可用"));
+    EXPECT_EQ(d->edtCardNo->text(), QString());
+    qel::master::RegisterWindow(picker, [] { return new PrepayCardPickerDouble(); });
+    QTest::mouseDClick(d->edtCardNo, Qt::LeftButton);
+    qel::master::RegisterWindow(picker, {});
+    EXPECT_EQ(PrepayCardPickerDouble::asked, QStringLiteral("0")) << "the card class asked for";
+    EXPECT_EQ(d->edtCardNo->text(), QStringLiteral("1080077"));
+}
+
 TEST(PrepayPlan, AmountsAndStatements)
 {
     const struct {
