@@ -585,8 +585,9 @@ TEST(PrepayPlan, AmountsAndStatements)
     for (const auto &a : amounts) {
         Currency c;
         EXPECT_EQ(qel::people::ParsePrepayAmount(QString::fromLatin1(a.text), c), a.ok) << a.text;
-        if (a.ok)
+        if (a.ok) {
             EXPECT_EQ(qel::people::PrepayMoneyText(c), QString::fromLatin1(a.canonical)) << a.text;
+        }
     }
     qint64 key = 500;
     qel::people::TPrepayInput in;

@@ -423,20 +423,9 @@ bool TfmCardAcount::saveVisitCard(const Currency &cash, const Currency &gift)
         ShowHintMessage(QStringLiteral("未找到该卡号的预存信息，无法退款"), true);
         return false;
     }
-    qel::people::TPrepayInput in;
-    in.refund = m_iOpt == 2;
-    in.cardNo = card;
-    in.cardClass = m_sCardClassID;
-    in.patientId = m_sInitValues;
+    qel::people::TPrepayInput in = prepayInput(cash, gift);
     in.typeId = btntypeid->QelValue().trimmed();
-    in.payFlag = cbbMethod->QelValue().trimmed();
-    in.memo = btnMemo->text().trimmed();
-    in.opterId = session->m_opterID;
-    in.serverTime = session->getSrcDateTime(false, true);
-    in.cash = cash;
-    in.gift = gift;
     in.newCard = isNew;
-    in.newKey = [para] { return para->GetKeyID(); };
     if (edtCardNo->isEnabled() && newCardGift > Currency() && !in.refund) {
         if (para->qelMessageBox(QStringLiteral("该卡号【") + card + QStringLiteral("】有赠送金额：") +
                                     qel::people::PrepayMoneyText(newCardGift),
@@ -445,15 +434,9 @@ bool TfmCardAcount::saveVisitCard(const Currency &cash, const Currency &gift)
         in.newCardGift = newCardGift;
     }
     const qel::people::TPrepayPlan plan = qel::people::PlanVisitCardPrepay(in);
-    if (!plan.ok) {
-        ShowHintMessage(plan.error, true);
-        return false;
-    }
-    m_rrid = plan.receiptCode;
-    m_sPayid = plan.cashRowId;
     TStringList sqls;
-    for (const QString &s : plan.statements)
-        sqls.Add(s);
+    if (!takePlan(plan, sqls))
+        return false;
     const QString method = in.payFlag;
     if (!in.refund && cash > Currency() && (method == kCardAccountWeChat || method == kCardAccountAlipay)) {
         auto pay = std::make_unique<TfThirdPartyPay>();
@@ -483,18 +466,16 @@ bool TfmCardAcount::saveVisitCard(const Currency &cash, const Currency &gift)
     return true;
 }
 
-bool TfmCardAcount::saveMemberCard(const Currency &cash, const Currency &gift)
+qel::people::TPrepayInput TfmCardAcount::prepayInput(const Currency &cash,
+                                                     const Currency &gift) const
 {
     TAppPara *para = GetAppPara();
     TqelParam *session = GetQelParam();
-    if (!para || !session)
-        return false;
     qel::people::TPrepayInput in;
     in.refund = m_iOpt == 2;
     in.cardNo = edtCardNo->text().trimmed();
     in.cardClass = m_sCardClassID;
     in.patientId = m_sInitValues;
-    in.payer = btnHandlerName->QelValue().trimmed();
     in.payFlag = cbbMethod->QelValue().trimmed();
     in.memo = btnMemo->text().trimmed();
     in.opterId = session->m_opterID;
@@ -502,17 +483,30 @@ bool TfmCardAcount::saveMemberCard(const Currency &cash, const Currency &gift)
     in.cash = cash;
     in.gift = gift;
     in.newKey = [para] { return para->GetKeyID(); };
-    const qel::people::TPrepayPlan plan = qel::people::PlanMemberCardPrepay(in);
+    return in;
+}
+
+bool TfmCardAcount::takePlan(const qel::people::TPrepayPlan &plan, TStringList &sqls)
+{
     if (!plan.ok) {
         ShowHintMessage(plan.error, true);
         return false;
     }
     m_rrid = plan.receiptCode;
     m_sPayid = plan.cashRowId;
-    TStringList sqls;
     for (const QString &s : plan.statements)
         sqls.Add(s);
-    if (!TransSQL(sqls))
+    return true;
+}
+
+bool TfmCardAcount::saveMemberCard(const Currency &cash, const Currency &gift)
+{
+    if (!GetAppPara() || !GetQelParam())
+        return false;
+    qel::people::TPrepayInput in = prepayInput(cash, gift);
+    in.payer = btnHandlerName->QelValue().trimmed();
+    TStringList sqls;
+    if (!takePlan(qel::people::PlanMemberCardPrepay(in), sqls) || !TransSQL(sqls))
         return false;
     finishSave(QString());
     return true;
@@ -583,6 +577,16 @@ void TfmCardAcount::print(const QString &appCode, const QList<QPair<QString, QSt
         OnPrint(appCode, params, iType);
         return;
     }
+    QString memo;
+    if (withLog)
+        memo = QStringLiteral("就诊卡号：【") + edtCardNo->text().trimmed() + QStringLiteral("】") +
+               m_sPatName + QStringLiteral(" 金额：") + edtPreMoney->text().trimmed();
+    PrintPrepayReceipt(appCode, params, iType, withLog ? m_rrid : QString(), memo);
+}
+
+void PrintPrepayReceipt(const QString &appCode, const QList<QPair<QString, QString>> &params,
+                        int iType, const QString &logCode, const QString &logMemo)
+{
     TfQelPrint p;
     if (!p.setAPPCode(appCode))
         return;
@@ -591,11 +595,7 @@ void TfmCardAcount::print(const QString &appCode, const QList<QPair<QString, QSt
         p.AddParam(name, value, first);
         first = false;
     }
-    if (withLog)
-        p.PrintLog(m_rrid, QStringLiteral("会员预存"),
-                   QStringLiteral("就诊卡号：【") + edtCardNo->text().trimmed() +
-                       QStringLiteral("】") + m_sPatName + QStringLiteral(" 金额：") +
-                       edtPreMoney->text().trimmed(),
-                   2);
+    if (!logCode.isEmpty())
+        p.PrintLog(logCode, QStringLiteral("会员预存"), logMemo, 2);
     p.report(iType, QString(), true);
 }

@@ -24,6 +24,19 @@ class QMenu;
 class QPushButton;
 class TkivComboEdit;
 class TfThirdPartyPay;
+class TStringList;
+
+namespace qel::people
+{
+struct TPrepayInput;
+struct TPrepayPlan;
+} // namespace qel::people
+
+// A receipt of the prepayment styles printed through the shared print dialog: the
+// parameters in order, print type 0 design or 1 preview; with logCode a print log is armed.
+void PrintPrepayReceipt(const QString &appCode, const QList<QPair<QString, QString>> &params,
+                        int iType, const QString &logCode = QString(),
+                        const QString &logMemo = QString());
 
 class TfmCardAcount : public TfInputBase
 {
@@ -78,6 +91,10 @@ private:
     void reformat(TkivLabeledEdit *e);
     bool saveVisitCard(const Currency &cash, const Currency &gift);
     bool saveMemberCard(const Currency &cash, const Currency &gift);
+    // The dialog's common input to the statements, and a plan taken into the list (its
+    // error shown when it has one).
+    qel::people::TPrepayInput prepayInput(const Currency &cash, const Currency &gift) const;
+    bool takePlan(const qel::people::TPrepayPlan &plan, TStringList &sqls);
     void finishSave(const QString &logKey);
     void writeCard();
     void print(const QString &appCode, const QList<QPair<QString, QString>> &params, int iType,

@@ -6,10 +6,10 @@
 #include "controls/grids/trees/tree_combo_edit.h"
 #include "controls/skin/kiv_page_control.h"
 #include "core/session/qel_param.h"
-#include "framework/qel_print.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/master_table.h"
+#include "modules/master/people/prepay/card_account.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/format.h"
 #include "platform/vcl/sysutils.h"
@@ -206,13 +206,5 @@ void TfMemberRecordView::ReprintSelected()
         OnPrint(QStringLiteral("CardPrePrint"), params, 1);
         return;
     }
-    TfQelPrint p;
-    if (!p.setAPPCode(QStringLiteral("CardPrePrint")))
-        return;
-    bool first = true;
-    for (const auto &[name, value] : params) {
-        p.AddParam(name, value, first);
-        first = false;
-    }
-    p.report(1, QString(), true);
+    PrintPrepayReceipt(QStringLiteral("CardPrePrint"), params, 1);
 }
