@@ -21,6 +21,7 @@
 #include "modules/master/people/prepay/prepay_plan.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
+#include "platform/vcl/string_list.h"
 #include "tests/modules/inpatient/billing/scan_pay_fixture.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/money_invariant.h"
@@ -408,8 +409,37 @@ TEST_F(PrepayDialog, TwoWorkstationsRefundingTheWholeBalance)
     EXPECT_EQ(patient("1080001", "cliamt"), QStringLiteral("0"));
     EXPECT_EQ(cardRow(QStringLiteral("1080001"), "cashmt"), QStringLiteral("0"));
     EXPECT_TRUE(invariant());
-    // The class-1 card the same way.
+    // The class-1 card: another workstation, on its own connection, refunds while this
+    // dialog is open.
     auto a = open(2, "0", "1080003");
+    {
+        const auto other = qeltest::connectClient(*server);
+        ASSERT_TRUE(other);
+        qint64 key = 1089500;
+        qel::people::TPrepayInput in;
+        in.refund = true;
+        in.cardNo = QStringLiteral("1080003");
+        in.cardClass = QStringLiteral("1");
+        in.patientId = QStringLiteral("1080003");
+        in.payFlag = QStringLiteral("1");
+        in.serverTime = QStringLiteral("2026-01-05 10:00:00");
+        in.cash = Currency::fromInt(100);
+        in.newKey = [&key] { return ++key; };
+        const auto plan = qel::people::PlanMemberCardPrepay(in);
+        ASSERT_TRUE(plan.ok);
+        TStringList sqls;
+        for (const QString &sql : plan.statements)
+            sqls.Add(sql);
+        ASSERT_TRUE(other->TransSQL(sqls, QString())) << other->LastError().toStdString();
+    }
+    EXPECT_FALSE(save(a.get(), QStringLiteral("60")));
+    EXPECT_TRUE(hintText().contains(QStringLiteral("退款不能超过可用款"))) << hintText().toStdString();
+    sessionErrors.clear();
+    EXPECT_EQ(cardRow(QStringLiteral("1080003"), "cashmt, amount"), QStringLiteral("0/50"));
+    EXPECT_TRUE(invariant());
+    exec(QStringLiteral("delete from t_cli_patient_payment where id between 1089501 and 1089509"));
+    exec(QStringLiteral("update T_Bas_Card set cashmt = 100, amount = 150 where cardno = '1080003'"));
+    a = open(2, "0", "1080003");
     auto b = open(2, "0", "1080003");
     ASSERT_TRUE(save(a.get(), QStringLiteral("60"), QStringLiteral("50"))) << hintText().toStdString();
     EXPECT_FALSE(save(b.get(), QStringLiteral("60")));
