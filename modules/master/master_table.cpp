@@ -83,6 +83,11 @@ bool IsRegistered(const QString &className)
     return creators().contains(className);
 }
 
+TFormCreator RegisteredCreator(const QString &className)
+{
+    return creators().value(className);
+}
+
 TQelForm *CreateRegistered(const QString &className)
 {
     const auto it = creators().constFind(className);

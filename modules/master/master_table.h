@@ -26,6 +26,8 @@ using TFormCreator = std::function<TQelForm *()>;
 // that it can initialise a static (QEL_MASTER_WINDOW).
 bool RegisterWindow(const QString &className, TFormCreator creator);
 bool IsRegistered(const QString &className);
+// The creator registered for the class (empty when none), e.g. to put it back after a stand-in.
+TFormCreator RegisteredCreator(const QString &className);
 // A new form of a registered class (a window or a dialog one window lends another), owned
 // by the caller; nullptr when the class is not registered.
 TQelForm *CreateRegistered(const QString &className);

@@ -46,13 +46,19 @@ public:
     static inline QStringList got;
 };
 
+// Puts back the creators the classes had, once a test has replaced them with doubles.
 struct PatUnregister {
-    QStringList names;
+    explicit PatUnregister(const QStringList &classes)
+    {
+        for (const QString &n : classes)
+            saved.emplace_back(n, qel::master::RegisteredCreator(n));
+    }
     ~PatUnregister()
     {
-        for (const QString &n : names)
-            qel::master::RegisterWindow(n, {});
+        for (const auto &[name, creator] : saved)
+            qel::master::RegisterWindow(name, creator);
     }
+    std::vector<std::pair<QString, qel::master::TFormCreator>> saved;
 };
 
 class PatientList : public MasterWindowTest

@@ -587,15 +587,19 @@ public:
 TEST_F(PrepayDialog, DoubleClickOnTheCardBoxPicksACard)
 {
     const QString picker = QStringLiteral("TfVIPCardView");
-    if (qel::master::IsRegistered(picker))
-        GTEST_SKIP() << "the card list itself is linked";
+    // The card list's own creator is put back afterwards; the test stands in for it.
+    struct PrepayRestorePicker {
+        QString name;
+        qel::master::TFormCreator creator = qel::master::RegisteredCreator(name);
+        ~PrepayRestorePicker() { qel::master::RegisterWindow(name, creator); }
+    } restore{picker};
+    qel::master::RegisterWindow(picker, {});
     auto d = open(1, "1080002");
     QTest::mouseDClick(d->edtCardNo, Qt::LeftButton);
     EXPECT_EQ(hintText(), QStringLiteral("会员卡列表不可用"));
     EXPECT_EQ(d->edtCardNo->text(), QString());
     qel::master::RegisterWindow(picker, [] { return new PrepayCardPickerDouble(); });
     QTest::mouseDClick(d->edtCardNo, Qt::LeftButton);
-    qel::master::RegisterWindow(picker, {});
     EXPECT_EQ(PrepayCardPickerDouble::asked, QStringLiteral("0")) << "the card class asked for";
     EXPECT_EQ(d->edtCardNo->text(), QStringLiteral("1080077"));
 }
