@@ -922,12 +922,19 @@ bool TfDrugDict::initModify(const QString &sId)
         while (UnitRowCount() < 2)
             SG->InsertRow(-2);
     }
+    // Prices in the grid hold four decimals.
+    for (int r = SG->FixedRows(); r < SG->GetUseRowCount(); ++r)
+        for (const char *price : {"uprice", "cprice", "mprice"})
+            if (!SG->GetValue(QLatin1String(price), QString(), r).trimmed().isEmpty())
+                SG->SetValue(QLatin1String(price),
+                             drug::Price4(SG->GetValue(QLatin1String(price), QString(), r)), r);
     SG->setQelEdit(true);
     m_filling = false;
+    // The stored initials stand until the name is changed.
+    m_sShownName = edtName->text();
     nameOrKindChanged();
     m_sOldName = edtName->text();
     m_sOldCode = edtCode->text();
-    m_sShownName = edtName->text();
     return true;
 }
 
@@ -1321,8 +1328,6 @@ bool TfDrugDict::act_SaveExecute()
     }
     if (ContinueAfterSave() && adding)
         initAdd();
-    else if (!chkSeries->isChecked())
-        return true;
     PC->setCurrentIndex(0);
     SetControlFocus(edtName);
     return true;

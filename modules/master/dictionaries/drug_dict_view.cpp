@@ -104,24 +104,24 @@ TfDrugDictView::TfDrugDictView(QWidget *parent) : TfTreeBase(parent, kMenuID)
 
 void TfDrugDictView::showEvent(QShowEvent *e)
 {
-    if (!m_filtersOpened && !e->spontaneous()) {
-        m_filtersOpened = true;
-        // Without the cost-price right the cost column stays off.
-        TqelParam *session = GetQelParam();
-        if (session && !session->m_cpPri)
-            SG->SetDict(QStringLiteral("cprice"), QStringLiteral("f_UseState"),
-                        QStringLiteral("0"));
-        cbbType->OpenData(QStringLiteral("select code,name from t_bas_code_detail where classid "
-                                         "= 9 and state =0"),
-                          false);
-        if (cbbType->QelValueList().Count() > 0)
-            cbbType->setQelValue(cbbType->QelValueList()[0]);
-        BtnForm->SetDefaultValue();
-        tv1->OpenData(QStringLiteral("select ID,parentid pid ,name,searchpath from "
-                                     "T_Bas_Drug_Class cl where  state = 0"));
-        tv1->expandAll();
-    }
+    // The base opens the grid's columns and requests the first (debounced) query.
     TfTreeBase::showEvent(e);
+    if (m_filtersOpened || e->spontaneous())
+        return;
+    m_filtersOpened = true;
+    // Without the cost-price right the cost column stays off.
+    TqelParam *session = GetQelParam();
+    if (session && !session->m_cpPri)
+        SG->SetDict(QStringLiteral("cprice"), QStringLiteral("f_UseState"), QStringLiteral("0"));
+    cbbType->OpenData(QStringLiteral("select code,name from t_bas_code_detail where classid = 9 "
+                                     "and state =0"),
+                      false);
+    if (cbbType->QelValueList().Count() > 0)
+        cbbType->setQelValue(cbbType->QelValueList()[0]);
+    BtnForm->SetDefaultValue();
+    tv1->OpenData(QStringLiteral("select ID,parentid pid ,name,searchpath from T_Bas_Drug_Class "
+                                 "cl where  state = 0"));
+    tv1->expandAll();
 }
 
 void TfDrugDictView::TVChange()

@@ -20,6 +20,7 @@
 #include "tests/controls/grids/edits/edit_test_support.h"
 #include "tests/modules/master/master_fixture.h"
 #include "tests/support/demo_server.h"
+#include "tests/support/when_shown.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -373,8 +374,9 @@ TEST_F(DrugDict, FurtherUnitRowsArePricedByTheirRatioAndMayNotRepeatAUnitOrRatio
         d->SG->SetValue(QStringLiteral("unit"), QLatin1String(c.unit), 3);
         d->SG->SetValue(QStringLiteral("packingratio"), QLatin1String(c.ratio), 3);
         EXPECT_EQ(d->CheckUnit(), !c.refused);
-        if (c.refused)
+        if (c.refused) {
             EXPECT_EQ(hintText(), QStringLiteral("【药品价格】中单位 包装数不能一致"));
+        }
     }
     d->SG->SetValue(QStringLiteral("unit"), QStringLiteral("11"), 3);
     save(d.get());
@@ -574,4 +576,111 @@ TEST_F(DrugDict, AKindsPathIsComparedAsAPrefixNotAPattern)
     exec(QStringLiteral("update T_Bas_Commodities_Dict set commoditiesclassid = 12 where id = "
                         "1010006"));
     exec(QStringLiteral("delete from T_Bas_Commodities_Class where id = 1010123"));
+}
+
+namespace
+{
+class DrugList : public DrugDict
+{
+protected:
+    void SetUp() override
+    {
+        DrugDict::SetUp();
+        if (HasFatalFailure())
+            return;
+        view = std::make_unique<TfDrugDictView>();
+        show(view.get());
+        fire(view.get());
+    }
+    void TearDown() override
+    {
+        view.reset();
+        DrugDict::TearDown();
+    }
+    // The kind 西药 listed, the drug's row clicked.
+    void selectDrug(const QString &id)
+    {
+        clickNode(view->TV, nodeById(view->TV, QStringLiteral("11")));
+        fire(view.get());
+        const int row = view->SG->FindRow(QStringLiteral("id"), id);
+        ASSERT_GT(row, 0) << id.toStdString();
+        clickRow(view->SG, row);
+    }
+    std::unique_ptr<TfDrugDictView> view;
+};
+} // namespace
+
+TEST_F(DrugList, TxAsksTogglesAndNeedsTheModifyRight)
+{
+    selectDrug(QStringLiteral("1010001"));
+    ctrlKey(view->SG, Qt::Key_T);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("是否屏蔽【二甲双胍片】")});
+    EXPECT_EQ(field(QStringLiteral("1010001"), "tx"), QStringLiteral("1"));
+    fire(view.get());
+    boxes.clear();
+    ctrlKey(view->SG, Qt::Key_T);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("是否显示【二甲双胍片】")});
+    EXPECT_EQ(field(QStringLiteral("1010001"), "tx"), QStringLiteral("0"));
+    EXPECT_EQ(rows(QStringLiteral("select message from T_Sys_Opt_Log order by id")),
+              (QStringList{QStringLiteral("是否屏蔽【二甲双胍片】"),
+                           QStringLiteral("是否显示【二甲双胍片】")}));
+
+    boxes.clear();
+    session->onGetPrivilege = [](qint64 id) { return id == 80121002 ? 0 : 1; };
+    fire(view.get());
+    ctrlKey(view->SG, Qt::Key_T);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(field(QStringLiteral("1010001"), "tx"), QStringLiteral("0"));
+}
+
+TEST_F(DrugList, DisableAndEnableAskLogAndNeedTheirRight)
+{
+    selectDrug(QStringLiteral("1010001"));
+    view->act_Disable->Execute(view.get());
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("是否停用【二甲双胍片】")});
+    EXPECT_EQ(field(QStringLiteral("1010001"), "state"), QStringLiteral("1"));
+    // Enabled from the disabled tab.
+    clickTab(view->TC, 1);
+    fire(view.get());
+    const int row = view->SG->FindRow(QStringLiteral("id"), QStringLiteral("1010001"));
+    ASSERT_GT(row, 0);
+    clickRow(view->SG, row);
+    view->act_Enable->Execute(view.get());
+    EXPECT_EQ(field(QStringLiteral("1010001"), "state"), QStringLiteral("0"));
+    EXPECT_EQ(rows(QStringLiteral("select message from T_Sys_Opt_Log order by id")),
+              (QStringList{QStringLiteral("停用二甲双胍片"), QStringLiteral("启用二甲双胍片")}));
+    // The right is asked again when the action runs.
+    exec(QStringLiteral("update T_Bas_Commodities_Dict set state = 1 where id = 1010001"));
+    fire(view.get());
+    clickRow(view->SG, view->SG->FindRow(QStringLiteral("id"), QStringLiteral("1010001")));
+    boxes.clear();
+    session->onGetPrivilege = [](qint64 id) { return id == 80121003 ? 0 : 1; };
+    view->SetState(0);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(field(QStringLiteral("1010001"), "state"), QStringLiteral("1"));
+}
+
+TEST_F(DrugList, AddPresetsTheChosenKindAndTheCostColumnNeedsItsRight)
+{
+    clickNode(view->TV, nodeById(view->TV, QStringLiteral("12")));
+    fire(view.get());
+    QString kind;
+    qeltest::WhenShown<TfDrugDict> act([&](TfDrugDict *d) {
+        kind = d->BtnCommoditiesclass->QelValue();
+        d->setModalResult(2);
+    });
+    view->act_Add->Execute(view.get());
+    EXPECT_EQ(act.shown, 1);
+    EXPECT_EQ(kind, QStringLiteral("12"));
+    EXPECT_GT(view->SG->GetFieldCol(QStringLiteral("cprice")), 0);
+
+    session->m_cpPri = false;
+    TfDrugDictView other;
+    show(&other);
+    fire(&other);
+    EXPECT_EQ(other.SG->GetFieldCol(QStringLiteral("cprice")), -1);
+    EXPECT_GT(other.SG->GetFieldCol(QStringLiteral("uprice")), 0);
+    auto d = modify(1010001);
+    EXPECT_FALSE(d->edtcprice->isVisible());
+    EXPECT_TRUE(d->edtcprice2->isVisible());
 }
