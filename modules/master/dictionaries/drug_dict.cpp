@@ -700,8 +700,10 @@ void TfDrugDict::initControl()
         kDrugSearch;
     for (TkivButtonedEdit *e : {BtnDrugclass, BtnCommoditiesclass, BtnFeeclass})
         e->SetDefaultValue();
+    // Stored: class and code joined by "_"; shown: the name.
     BtnWay->QelHideColCount = 3;
     BtnWay->QelShowTitle = false;
+    BtnWay->QelInputPara()->setQelShowIndex(3);
     BtnWay->QelInputPara()->s_SQL =
         QStringLiteral(" select convert(varchar(10),classid)+'_'+convert(varchar(10),code) code,  "
                        "code codeID,classid,name,case when classid=65 then '中药用法' else "

@@ -35,21 +35,32 @@ TfDrugDictView::TfDrugDictView(QWidget *parent) : TfTreeBase(parent, kMenuID)
     bteSearch->setPlaceholderText(QStringLiteral("编号、名称、拼音、五笔、商品名"));
     bteSearch->setToolTip(bteSearch->placeholderText());
 
-    // 条件查询: type, drug class and form.
+    // 条件查询: type and form in a row under the search; the drug class in a tree under the
+    // kinds. The captions stand left of their editors, in the spacing before them.
     QHBoxLayout *filters = qel::master::AddFilterRow(this);
-    filters->addWidget(new QLabel(QStringLiteral("条件查询："), this));
-    cbbType = new TkivComboEdit(this);
+    QWidget *filterPanel = filters->parentWidget();
+    filters->addWidget(new QLabel(QStringLiteral("条件查询："), filterPanel));
+    const auto captionSpace = [this, filters](const QString &caption) {
+        filters->addSpacing(fontMetrics().horizontalAdvance(caption) + 16);
+    };
+    const QString typeCaption = QStringLiteral("类    型：");
+    cbbType = new TkivComboEdit(filterPanel);
     cbbType->setObjectName(QStringLiteral("cbbType"));
     cbbType->setQelLabelPosition(lpLeft);
-    cbbType->setQelCaption(QStringLiteral("类    型："));
+    cbbType->setQelCaption(typeCaption);
     cbbType->setQelLabelVisible(true);
-    cbbType->setFixedWidth(180);
-    cbbType->Loaded();
+    // The first entry, "全部" with the value " ", filters no type.
+    cbbType->setQelRootText(QStringLiteral("全部"));
+    cbbType->setQelRootValue(QStringLiteral(" "));
+    cbbType->setFixedWidth(150);
+    captionSpace(typeCaption);
     filters->addWidget(cbbType);
-    BtnForm = new TkivButtonedEdit(this);
+    cbbType->Loaded();
+    const QString formCaption = QStringLiteral("剂    型：");
+    BtnForm = new TkivButtonedEdit(filterPanel);
     BtnForm->setObjectName(QStringLiteral("BtnForm"));
     BtnForm->setQelLabelPosition(lpLeft);
-    BtnForm->setQelCaption(QStringLiteral("剂    型："));
+    BtnForm->setQelCaption(formCaption);
     BtnForm->setQelLabelVisible(true);
     BtnForm->setQelHasButton(true);
     BtnForm->setFixedWidth(180);
@@ -58,8 +69,9 @@ TfDrugDictView::TfDrugDictView(QWidget *parent) : TfTreeBase(parent, kMenuID)
     BtnForm->QelInputPara()->s_SQL = QStringLiteral(
         "select null code,'所有剂型' name union all   select code,name from t_bas_code_detail "
         "where classid = 8 and state =0");
-    BtnForm->Loaded();
+    captionSpace(formCaption);
     filters->addWidget(BtnForm);
+    BtnForm->Loaded();
     filters->addStretch(1);
     // The drug-class tree under the kinds.
     auto *classCaption = new QLabel(QStringLiteral("药品分类："), pnlTree);
@@ -116,8 +128,8 @@ void TfDrugDictView::showEvent(QShowEvent *e)
     cbbType->OpenData(QStringLiteral("select code,name from t_bas_code_detail where classid = 9 "
                                      "and state =0"),
                       false);
-    if (cbbType->QelValueList().Count() > 0)
-        cbbType->setQelValue(cbbType->QelValueList()[0]);
+    if (cbbType->count() > 0)
+        cbbType->setCurrentIndex(0);
     BtnForm->SetDefaultValue();
     tv1->OpenData(QStringLiteral("select ID,parentid pid ,name,searchpath from T_Bas_Drug_Class "
                                  "cl where  state = 0"));

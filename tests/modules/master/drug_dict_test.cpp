@@ -503,6 +503,33 @@ TEST_F(DrugDict, SavingWritesTheRecordItsRowsAndItsLogLinesInOneTransaction)
               QStringLiteral("1"));
 }
 
+TEST_F(DrugDict, TheUsageDecidesFootnoteAndFrequencyAndIsSavedByItsClass)
+{
+    sysParam("83", "0");
+    auto d = modify(1010001);
+    EXPECT_EQ(d->BtnWay->text(), QStringLiteral("口服"));
+    EXPECT_TRUE(d->btnFootnote->isReadOnly());
+    EXPECT_EQ(d->BtnFrequency->QelValue(), QStringLiteral("1"));
+    // A Chinese-medicine usage: the footnote opens, the frequency goes and lists type 0.
+    d->BtnWay->SetValue(QStringLiteral("65_1"), true);
+    d->BtnWay->OnQelSelected(d->BtnWay);
+    EXPECT_EQ(d->BtnWay->text(), QStringLiteral("水煎服"));
+    EXPECT_FALSE(d->btnFootnote->isReadOnly());
+    EXPECT_TRUE(d->BtnFrequency->QelValue().isEmpty());
+    EXPECT_TRUE(d->BtnFrequency->QelInputPara()->s_SQL.contains(QStringLiteral("type = 0")));
+    d->btnFootnote->SetValue(QStringLiteral("2"), true);
+    save(d.get());
+    ASSERT_TRUE(d->m_isOK);
+    EXPECT_EQ(rows(QStringLiteral("select isnull(usage, ''), isnull(wayid, ''), footnote from "
+                                  "T_Bas_Drug_Usage where drugid = 1010001")),
+              QStringList{QStringLiteral("1||2")});
+    // A Western route empties the footnote again.
+    d->BtnWay->SetValue(QStringLiteral("66_2"), true);
+    d->BtnWay->OnQelSelected(d->BtnWay);
+    EXPECT_TRUE(d->btnFootnote->QelValue().isEmpty());
+    EXPECT_TRUE(d->btnFootnote->isReadOnly());
+}
+
 TEST_F(DrugDict, AContinuousAddKeepsKindTypeFormAndClassesAndProposesANewCode)
 {
     auto d = add(QStringLiteral("测试片"));
