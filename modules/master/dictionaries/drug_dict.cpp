@@ -992,8 +992,9 @@ void TfDrugDict::quickAddCode(TkivButtonedEdit *target, const QString &classId,
     qel::baseforms::ShowModalDialog(&dialog);
     if (!dialog.m_isOK)
         return;
+    // A code list cached before the add may lack the new code: its name comes along.
     target->SetDefaultValue();
-    SetLookupValue(target, dialog.m_sOnlyid);
+    SetLookupValue(target, dialog.m_sOnlyid, dialog.SavedName());
 }
 
 void TfDrugDict::quickAddUnit(TkivButtonedEdit *target)

@@ -12,8 +12,10 @@
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/trees/tree_view.h"
 #include "framework/form_ex.h"
+#include "modules/inpatient/registration/shared/code_dialog.h"
 #include "modules/master/dictionaries/drug_dict.h"
 #include "modules/master/dictionaries/drug_dict_view.h"
+#include "modules/master/dictionaries/units_dialog.h"
 #include "modules/master/master_table.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/timer.h"
@@ -551,6 +553,61 @@ TEST_F(DrugDict, AContinuousAddKeepsKindTypeFormAndClassesAndProposesANewCode)
     EXPECT_EQ(d->BtnForm->QelValue(), QStringLiteral("1"));
     EXPECT_EQ(d->BtnDrugclass->QelValue(), QStringLiteral("12"));
     EXPECT_EQ(d->UnitRowCount(), 3);
+}
+
+TEST_F(DrugDict, ANameAndSpecificationTakenAreAskedAboutUnlessTheNameIsTheLoadedOne)
+{
+    auto d = add(QStringLiteral("二甲双胍片"));
+    d->edtSpeccode->setText(QStringLiteral("10mg*10"));
+    boxAnswer = IDNO;
+    save(d.get());
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("名称【二甲双胍片】规格【10mg*10】已存在是否继续保存")});
+    EXPECT_FALSE(d->m_isOK);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_Commodities_Dict where name = "
+                                    "'二甲双胍片' and speccode = '10mg*10'")),
+              QStringLiteral("1"));
+    // The drug's own name, as loaded, is not asked about.
+    boxes.clear();
+    auto m = modify(1010001);
+    save(m.get());
+    EXPECT_TRUE(m->m_isOK);
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(DrugDict, QuickAddsSelectTheNewTypeAndUnit)
+{
+    auto d = add(QStringLiteral("测试片"));
+    qeltest::WhenShown<TfCode> code([&](TfCode *c) {
+        c->edtName->setText(QStringLiteral("生物药"));
+        ctrlKey(c, Qt::Key_S);
+        if (c->isVisible())
+            c->setModalResult(2);
+    });
+    QTest::mouseClick(d->BtnTypeadd, Qt::LeftButton);
+    EXPECT_EQ(code.shown, 1);
+    const QString type = scalar(
+        QStringLiteral("select code from T_Bas_code_detail where classid = 9 and name = '生物药'"));
+    ASSERT_FALSE(type.isEmpty());
+    EXPECT_EQ(d->BtnType->QelValue(), type);
+    EXPECT_EQ(d->BtnType->text(), QStringLiteral("生物药"));
+
+    QString unitType;
+    qeltest::WhenShown<TfUnitsManager> unit([&](TfUnitsManager *u) {
+        unitType = u->cbbType->QelValue();
+        u->chkSeries->setChecked(false);
+        u->edtName->setText(QStringLiteral("贴"));
+        ctrlKey(u, Qt::Key_S);
+        if (u->isVisible())
+            u->setModalResult(2);
+    });
+    QTest::mouseClick(d->BtnBaseunitadd, Qt::LeftButton);
+    EXPECT_EQ(unit.shown, 1);
+    EXPECT_EQ(unitType, QStringLiteral("0"));
+    EXPECT_EQ(d->BtnBaseunit->text(), QStringLiteral("贴"));
+    EXPECT_EQ(cell(d->SG, "unitname", 1), QStringLiteral("贴"));
+    EXPECT_EQ(cell(d->SG, "jbunit", 2), QStringLiteral("贴"));
+    exec(QStringLiteral("delete from T_Bas_code_detail where (classid = 9 and name = '生物药') or "
+                        "(classid = 7 and name = '贴')"));
 }
 
 // ---- the list ----
