@@ -115,21 +115,11 @@ TfDrugDict::TfDrugDict(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     resize(820, 600);
     m_bKeyFromHost = true;
 
-    auto *layout = new QVBoxLayout(pnlClient);
-    layout->setContentsMargins(4, 4, 4, 4);
-    PC = new QTabWidget(pnlClient);
-    PC->setObjectName(QStringLiteral("PC"));
-    layout->addWidget(PC);
-    const auto page = [this](const char *name, const QString &caption) {
-        auto *w = new QWidget(PC);
-        w->setObjectName(QLatin1String(name));
-        PC->addTab(w, caption);
-        return w;
-    };
-    ts1 = page("ts1", QStringLiteral("药品信息  "));
-    ts2 = page("ts2", QStringLiteral("药品价格  "));
-    ts3 = page("ts3", QStringLiteral("辅助信息  "));
-    ts4 = page("ts4", QStringLiteral("附加信息"));
+    PC = NewPages();
+    ts1 = NewPage(PC, "ts1", QStringLiteral("药品信息  "));
+    ts2 = NewPage(PC, "ts2", QStringLiteral("药品价格  "));
+    ts3 = NewPage(PC, "ts3", QStringLiteral("辅助信息  "));
+    ts4 = NewPage(PC, "ts4", QStringLiteral("附加信息"));
 
     // 药品信息: two columns of editors.
     const int l = 90, r = 470, w = 280, h = 22;
@@ -416,13 +406,7 @@ TkivButtonedEdit *TfDrugDict::lookup(QWidget *page, const char *name, const QStr
 QToolButton *TfDrugDict::button(QWidget *page, const char *name, const QString &text,
                                 const QRect &geometry, qint64 privilegeId)
 {
-    auto *b = new QToolButton(page);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setGeometry(geometry);
-    if (privilegeId)
-        SetComponentTag(b, privilegeId);
-    return b;
+    return NewButtonOn(page, name, text, geometry, privilegeId);
 }
 
 // ---- the unit grid ----
@@ -670,15 +654,7 @@ QString TfDrugDict::lookupText(TkivButtonedEdit *e) const
 
 QString TfDrugDict::genCode()
 {
-    TqelParam *session = GetQelParam();
-    TDM *dm = GetDM();
-    if (!dm || !session->setSqlAppCode(QStringLiteral("SQL"), QStringLiteral("genOnlyCode")))
-        return QString();
-    session->qelResSql()->AddParam(QStringLiteral("table"), TableName(), qelStrQuoted);
-    const QString sql = session->qelResSql()->getsql();
-    if (sql.isEmpty() || !OpenSQL(sql, dm->qry1))
-        return QString();
-    return dm->getFieldByName(QStringLiteral("code")).trimmed();
+    return CodeFromTemplate();
 }
 
 void TfDrugDict::initControl()
