@@ -1315,10 +1315,10 @@ bool TfDrugDict::act_SaveExecute()
 bool TfDrugDict::eventFilter(QObject *watched, QEvent *e)
 {
     if (SG && watched == SG->viewport() && e->type() == QEvent::MouseButtonDblClick) {
-        const int row = SG->Row();
-        QMetaObject::invokeMethod(
-            this, [this, row] { SetDefaultRow(SG->Row() >= SG->FixedRows() ? SG->Row() : row); },
-            Qt::QueuedConnection);
+        const QPoint at = static_cast<QMouseEvent *>(e)->position().toPoint();
+        int col = 0, row = 0;
+        if (SG->MouseToCell(at.x(), at.y(), col, row))
+            SetDefaultRow(row);
     }
     return TfDictDialog::eventFilter(watched, e);
 }

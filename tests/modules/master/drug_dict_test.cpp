@@ -403,7 +403,10 @@ TEST_F(DrugDict, ADoubleClickMarksTheDefaultAndOnlyFurtherRowsMayBeDeleted)
 {
     auto d = add(QStringLiteral("测试片"));
     d->SG->SetValue(QStringLiteral("unitname"), QStringLiteral("板"), 3);
-    d->SetDefaultRow(2);
+    d->PC->setCurrentWidget(d->ts2);
+    settle();
+    QTest::mouseDClick(d->SG->viewport(), Qt::LeftButton, {}, d->SG->CellRect(3, 2).center());
+    settle();
     EXPECT_EQ(cell(d->SG, "state", 1), QStringLiteral("0"));
     EXPECT_EQ(cell(d->SG, "state", 2), QStringLiteral("1"));
     d->setDefState();
