@@ -132,15 +132,14 @@ insert or ignore into t_his_code_record(classcode, code, name, pinyin, orderno) 
   ('sjdj', '1', '精神一类', 'JSYL', 1), ('sjdj', '2', '精神二类', 'JSEL', 2),
   ('mzdj', '3', '普通', 'PT', 3), ('gzypdj', '3', '特贵', 'TG', 3);
 
--- A drug kind of its own below the drug top class, and a fee class for drugs.
+-- A drug kind of its own below the drug top class.
 insert or ignore into T_Bas_Commodities_Class(id, code, name, parentid, orderno, pinyin, wb,
     searchpath, itemtype, isdir) values
   (1010001, '10101', '生物制品', 1, '4', 'SWZP', 'TTRK', '0_1_1010001_', 0, '1');
-insert or ignore into T_Bas_Fee_Class(id, name, sotype, state) values
-  (1010001, '西药费', 1, 0);
 
 -- Fifty drugs: ten medicines in five strengths, in the kinds 西药 (11), 中成药 (12) and
--- 生物制品, by 片 (11) packed in 盒 (17), a few in 瓶 (18).
+-- 生物制品, by 片 (11) packed in 盒 (17), fee class 西药费 (1). (瓶, 18, stays unused: the
+-- unit list's tests change its type.)
 insert or ignore into T_Bas_Commodities_Dict(id, code, name, namelen, commoditiesclassid,
     formcode, typecode, drugclassid, feeclassid, packingratio, baseunitcode, packingunitcode,
     dosageunitcode, dosage, jlxs, speccode, stockminnum, producearea, socode, pinyin, wb,
@@ -156,7 +155,7 @@ select 1010000 + n.i, '101' || printf('%03d', n.i + 1), names.name, length(names
   case when names.k between 6 and 8 then 12 when names.k = 9 then 1010001 else 11 end,
   '1', case when names.k between 6 and 8 then '2' else '1' end,
   case when names.k = 4 then '111' else '12' end, 1,
-  (n.i / 10 + 1) * 10, '11', case when n.i % 10 = 9 then '18' else '17' end, '11', 1, 1,
+  (n.i / 10 + 1) * 10, '11', '17', '11', 1, 1,
   (n.i / 10 + 1) || '0mg*' || ((n.i / 10 + 1) * 10), 0, '演示制药厂', '3', names.py, '', 0, '',
   0
 from n join names on names.k = n.i % 10;

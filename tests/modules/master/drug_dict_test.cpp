@@ -108,7 +108,7 @@ protected:
         d->BtnType->SetValue(QStringLiteral("1"), true);
         d->BtnForm->SetValue(QStringLiteral("1"), true);
         d->BtnDrugclass->SetValue(QStringLiteral("12"), true);
-        d->BtnFeeclass->SetValue(QStringLiteral("1010001"), true);
+        d->BtnFeeclass->SetValue(QStringLiteral("1"), true);
         d->BtnBaseunit->SetValue(QStringLiteral("11"), true);
         d->BtnPackingunit->SetValue(QStringLiteral("17"), true);
         d->edtPackingratio->setText(ratio);
