@@ -100,4 +100,17 @@ void TfDictDialog::RecheckAfterFailedWrite()
         ShowFormErrors(QString());
 }
 
+QString TfDictDialog::CodeFromTemplate()
+{
+    TqelParam *session = GetQelParam();
+    TDM *dm = GetDM();
+    if (!dm || !session->setSqlAppCode(QStringLiteral("SQL"), QStringLiteral("genOnlyCode")))
+        return QString();
+    session->qelResSql()->AddParam(QStringLiteral("table"), TableName(), qelStrQuoted);
+    const QString sql = session->qelResSql()->getsql();
+    if (sql.isEmpty() || !OpenSQL(sql, dm->qry1))
+        return QString();
+    return dm->getFieldByName(QStringLiteral("code")).trimmed();
+}
+
 } // namespace qel::master

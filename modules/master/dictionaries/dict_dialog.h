@@ -45,6 +45,9 @@ public:
 
     // "exec p_genOnlyCode <table>,code,'',0": the proposed code, empty when none came.
     QString ProposeCode();
+    // The next code of the table from the template "genOnlyCode" (key "SQL", parameter
+    // table); empty when it failed.
+    QString CodeFromTemplate();
 
     // Inserts (add) or updates the opened row (modify) with the values; true when written.
     bool SaveRow(const TColumnValues &values);

@@ -68,21 +68,11 @@ Tffee::Tffee(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
     resize(780, 560);
     m_bKeyFromHost = true;
 
-    auto *layout = new QVBoxLayout(pnlClient);
-    layout->setContentsMargins(4, 4, 4, 4);
-    PC = new QTabWidget(pnlClient);
-    PC->setObjectName(QStringLiteral("PC"));
-    layout->addWidget(PC);
-    const auto page = [this](const char *name, const QString &caption) {
-        auto *w = new QWidget(PC);
-        w->setObjectName(QLatin1String(name));
-        PC->addTab(w, caption);
-        return w;
-    };
-    ts1 = page("ts1", QStringLiteral("基本信息"));
-    ts4 = page("ts4", QStringLiteral("收费对照"));
-    ts3 = page("ts3", QStringLiteral("临床信息"));
-    ts5 = page("ts5", QStringLiteral("物质对照"));
+    PC = NewPages();
+    ts1 = NewPage(PC, "ts1", QStringLiteral("基本信息"));
+    ts4 = NewPage(PC, "ts4", QStringLiteral("收费对照"));
+    ts3 = NewPage(PC, "ts3", QStringLiteral("临床信息"));
+    ts5 = NewPage(PC, "ts5", QStringLiteral("物质对照"));
 
     // 基本信息
     edtCode = edit(ts1, "edtCode", QStringLiteral("编　　号："), 0, QRect(90, 10, 190, 22));
@@ -220,13 +210,7 @@ TkivLabeledEdit *Tffee::edit(QWidget *page, const char *name, const QString &cap
 QToolButton *Tffee::button(QWidget *page, const char *name, const QString &text,
                            const QRect &geometry, qint64 privilegeId)
 {
-    auto *b = new QToolButton(page);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setGeometry(geometry);
-    if (privilegeId)
-        SetComponentTag(b, privilegeId);
-    return b;
+    return NewButtonOn(page, name, text, geometry, privilegeId);
 }
 
 TkivButtonedEdit *Tffee::lookup(QWidget *page, const char *name, const QString &caption,
@@ -442,15 +426,7 @@ QString Tffee::lookupText(TkivButtonedEdit *e) const
 
 QString Tffee::genOnlyCode()
 {
-    TqelParam *session = GetQelParam();
-    TDM *dm = GetDM();
-    if (!dm || !session->setSqlAppCode(QStringLiteral("SQL"), QStringLiteral("genOnlyCode")))
-        return QString();
-    session->qelResSql()->AddParam(QStringLiteral("table"), TableName(), qelStrQuoted);
-    const QString sql = session->qelResSql()->getsql();
-    if (sql.isEmpty() || !OpenSQL(sql, dm->qry1))
-        return QString();
-    return dm->getFieldByName(QStringLiteral("code")).trimmed();
+    return CodeFromTemplate();
 }
 
 void Tffee::initControl()

@@ -9,6 +9,9 @@
 #include <QImage>
 #include <QPalette>
 #include <QShowEvent>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 TfInputBase::TfInputBase(QWidget *parent, qint64 tag)
     : TQelForm(parent, tag), m_frame(this, *this, QStringLiteral("BasParam"))
@@ -121,6 +124,36 @@ TkivButtonedEdit *TfInputBase::NewLookup(const char *name, const QString &captio
                                          const QRect &geometry)
 {
     return NewLookupOn(pnlClient, name, caption, geometry);
+}
+
+QTabWidget *TfInputBase::NewPages()
+{
+    auto *layout = new QVBoxLayout(pnlClient);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto *pages = new QTabWidget(pnlClient);
+    pages->setObjectName(QStringLiteral("PC"));
+    layout->addWidget(pages);
+    return pages;
+}
+
+QWidget *TfInputBase::NewPage(QTabWidget *pages, const char *name, const QString &caption)
+{
+    auto *page = new QWidget(pages);
+    page->setObjectName(QLatin1String(name));
+    pages->addTab(page, caption);
+    return page;
+}
+
+QToolButton *TfInputBase::NewButtonOn(QWidget *parent, const char *name, const QString &text,
+                                      const QRect &geometry, qint64 privilegeId)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setGeometry(geometry);
+    if (privilegeId)
+        SetComponentTag(b, privilegeId);
+    return b;
 }
 
 TkivButtonedEdit *TfInputBase::NewLookupOn(QWidget *parent, const char *name,

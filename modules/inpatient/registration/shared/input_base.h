@@ -23,6 +23,8 @@
 #include "modules/inpatient/registration/shared/edit_dialog_frame.h"
 
 class QCheckBox;
+class QTabWidget;
+class QToolButton;
 class TfrRecord;
 class TkivBitBtn;
 class TkivButtonedEdit;
@@ -81,6 +83,13 @@ protected:
                                       int maxLength, const QRect &geometry);
     static TkivButtonedEdit *NewLookupOn(QWidget *parent, const char *name, const QString &caption,
                                          const QRect &geometry);
+    // A page control filling pnlClient, and a page added to it.
+    QTabWidget *NewPages();
+    static QWidget *NewPage(QTabWidget *pages, const char *name, const QString &caption);
+    // A small button beside an editor ("+", "=", "复制"); a privilege id other than 0
+    // becomes its right.
+    static QToolButton *NewButtonOn(QWidget *parent, const char *name, const QString &text,
+                                    const QRect &geometry, qint64 privilegeId = 0);
 
     void showEvent(QShowEvent *e) override;
 
