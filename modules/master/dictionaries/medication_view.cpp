@@ -245,7 +245,10 @@ TfMedicationView::TfMedicationView(QWidget *parent) : TfFilterBase(parent, kMenu
     const QString kinds =
         QStringLiteral("select id code,name from dbo.T_Bas_code_class where id in(65,66)");
     cbbTypeID->OpenData(kinds, false);
-    cbbSearchType->OpenData(QStringLiteral("select '' code, '全部' name union all ") + kinds, false);
+    cbbSearchType->OpenData(QStringLiteral("select '' code, '全部' name union all select "
+                                           "convert(varchar(10), id) code,name from "
+                                           "dbo.T_Bas_code_class where id in(65,66)"),
+                            false);
     cbbClassID->OpenData(QStringLiteral("select code,name from dbo.T_Bas_code_detail where "
                                         "classid in(105) and state =0"),
                          false);
@@ -444,11 +447,8 @@ void TfMedicationView::appendItemRows(const QString &sql)
         const int row = ++last;
         while (SGDetail->GetUseRowCount() <= row)
             SGDetail->InsertRow(-2);
-        for (int i = 0; i < q->FieldCount(); ++i) {
-            const QString name = q->Fields(i)->FieldName();
-            if (SGDetail->GetFieldCol(name) >= 0)
-                SGDetail->SetValue(name, q->Fields(i)->AsString(), row);
-        }
+        for (int i = 0; i < q->FieldCount(); ++i)
+            SGDetail->SetValue(q->Fields(i)->FieldName(), q->Fields(i)->AsString(), row);
         if (SGDetail->GetValue(kRouteNum, QString(), row).trimmed().isEmpty())
             SGDetail->SetValue(kRouteNum, QStringLiteral("1"), row);
         gridEdited(SGDetail->GetFieldCol(kRouteNum), row);
