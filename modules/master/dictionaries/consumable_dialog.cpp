@@ -330,29 +330,13 @@ bool TfGoodsDictDialog::initModify(const QString &sId)
 
 void TfGoodsDictDialog::btnCopyClick()
 {
-    const QString caption = windowTitle();
-    if (!m_bCopy) {
-        // The loaded record's values stay; only the code is new.
-        m_bCopy = true;
-        m_iOpt = 1;
-        btnCopy->setText(QStringLiteral("取消"));
-        btnCopy->setToolTip(QStringLiteral("取消"));
-        SetCaptionMark(QStringLiteral("【增加】"));
-        chkSeries->setChecked(false);
-        chkSeries->setEnabled(false);
-        SetPrivilege();
+    // A copy keeps the loaded record's values; only the code is new.
+    m_bCopy = !m_bCopy;
+    SetCopyMode(btnCopy, m_bCopy);
+    if (m_bCopy)
         edtCode->setText(ProposeCode());
-        return;
-    }
-    m_bCopy = false;
-    m_iOpt = 2;
-    btnCopy->setText(QStringLiteral("复制"));
-    btnCopy->setToolTip(QStringLiteral("复制(T)"));
-    SetCaptionMark(QStringLiteral("【修改】"));
-    chkSeries->setChecked(true);
-    chkSeries->setEnabled(true);
-    SetPrivilege();
-    initModify(m_sInitValues);
+    else
+        initModify(m_sInitValues);
 }
 
 bool TfGoodsDictDialog::CheckFMErr()

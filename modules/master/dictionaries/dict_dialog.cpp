@@ -7,6 +7,9 @@
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
 
+#include <QCheckBox>
+#include <QToolButton>
+
 namespace qel::master
 {
 
@@ -98,6 +101,17 @@ void TfDictDialog::RecheckAfterFailedWrite()
 {
     if (CheckFMErr())
         ShowFormErrors(QString());
+}
+
+void TfDictDialog::SetCopyMode(QToolButton *button, bool on)
+{
+    m_iOpt = on ? 1 : 2;
+    button->setText(on ? QStringLiteral("取消") : QStringLiteral("复制"));
+    button->setToolTip(on ? QStringLiteral("取消") : QStringLiteral("复制(T)"));
+    SetCaptionMark(on ? QStringLiteral("【增加】") : QStringLiteral("【修改】"));
+    chkSeries->setChecked(!on);
+    chkSeries->setEnabled(!on);
+    SetPrivilege();
 }
 
 } // namespace qel::master

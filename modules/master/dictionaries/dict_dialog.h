@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <functional>
 
+class QToolButton;
 class QWidget;
 
 namespace qel::master
@@ -64,6 +65,11 @@ public:
 protected:
     // After a failed write: the checks again, so a code taken meanwhile is marked.
     void RecheckAfterFailedWrite();
+    // Copy mode of a loaded record (the copy button, Ctrl+T). On: the dialog adds (caption
+    // 【增加】, the continuous box off and locked, the button reads "取消"); off: it modifies
+    // again (【修改】, the box on, the button "复制" with its hint "复制(T)"). The caller then
+    // proposes the new code or reloads the record.
+    void SetCopyMode(QToolButton *button, bool on);
 };
 
 } // namespace qel::master

@@ -750,27 +750,13 @@ bool Tffee::CheckSGChange()
 
 void Tffee::btnCopyClick()
 {
-    if (!m_bCopy) {
-        m_bCopy = true;
-        m_iOpt = 1;
-        btnCopy->setText(QStringLiteral("取消"));
-        btnCopy->setToolTip(QStringLiteral("取消"));
-        SetCaptionMark(QStringLiteral("【增加】"));
-        chkSeries->setChecked(false);
-        chkSeries->setEnabled(false);
-        SetPrivilege();
+    m_bCopy = !m_bCopy;
+    SetCopyMode(btnCopy, m_bCopy);
+    if (m_bCopy) {
         edtCode->setEnabled(true);
         edtCode->setText(ProposeCode());
         return;
     }
-    m_bCopy = false;
-    m_iOpt = 2;
-    btnCopy->setText(QStringLiteral("复制"));
-    btnCopy->setToolTip(QStringLiteral("复制(T)"));
-    SetCaptionMark(QStringLiteral("【修改】"));
-    chkSeries->setChecked(true);
-    chkSeries->setEnabled(true);
-    SetPrivilege();
     initModify(m_sInitValues);
 }
 

@@ -574,6 +574,12 @@ bool TfMedicationView::act_SaveExecute()
     if (lock.Skipped())
         return false;
     const bool adding = m_mode == mAdd;
+    // The save has no right of its own: it asks again for the add or modify right.
+    TqelParam *session = GetQelParam();
+    if (!session || session->getPrivilege(adding ? 80140001 : 80140002) != 1) {
+        ShowHintMessage(QStringLiteral("没有操作权限"), true, 1500);
+        return false;
+    }
     const int row = SG->Row();
     const bool hasRow = row >= SG->FixedRows() && row < SG->RowCount();
     QString code = hasRow ? SG->GetValue(QStringLiteral("code")).trimmed() : QString();

@@ -96,6 +96,24 @@ TEST_F(Routes, TheFirstRouteOfAnEmptyClassGetsCodeOneAndOthersTheNextDigitsOnlyC
               QStringLiteral("3"));
 }
 
+TEST_F(Routes, TheSaveAsksAgainForTheAddOrModifyRight)
+{
+    addRoute(QStringLiteral("65"), QStringLiteral("先煎"));
+    // Taken away while the window was adding.
+    session->onGetPrivilege = [](qint64 id) { return id == 80140001 ? 0 : 1; };
+    save();
+    EXPECT_EQ(hintText(), QStringLiteral("没有操作权限"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_code_detail where classid = 65 "
+                                    "and name = '先煎'")),
+              QStringLiteral("0"));
+    selectRoute(QStringLiteral("静脉滴注"));
+    view->act_Modify->Execute(view.get());
+    view->btnName->setText(QStringLiteral("静脉滴注2"));
+    save();
+    EXPECT_EQ(hintText(), QStringLiteral("保存成功！"));
+    session->onGetPrivilege = nullptr;
+}
+
 TEST_F(Routes, TwoWorkstationsAddingToOneClassEndWithDistinctCodes)
 {
     addRoute(QStringLiteral("66"), QStringLiteral("静脉推注"));
