@@ -56,7 +56,7 @@ TfGoodsDictDialog::TfGoodsDictDialog(bool material, QWidget *parent, qint64 tag)
     : TfDictDialog(parent, tag), m_bMaterial(material)
 {
     m_bKeyFromHost = true;
-    resize(640, material ? 330 : 400);
+    resize(640, material ? 300 : 400);
     lblGroup = new QLabel(material ? QStringLiteral("物资信息：") : QStringLiteral("基本信息："),
                           pnlClient);
     lblGroup->setObjectName(QStringLiteral("lblGroup"));
@@ -108,12 +108,13 @@ TfGoodsDictDialog::TfGoodsDictDialog(bool material, QWidget *parent, qint64 tag)
     if (!material)
         edtCprice->setText(QStringLiteral("0.00"));
     edtScode = NewEdit("edtScode", QStringLiteral("简　　码："), 1, QRect(390, y, 220, 22));
-    y += 34;
+    y += material ? 30 : 34;
     lblGroup2 = new QLabel(QStringLiteral("辅助信息："), pnlClient);
     lblGroup2->setObjectName(QStringLiteral("lblGroup2"));
     lblGroup2->setGeometry(10, y, 200, 20);
     lblGroup2->setVisible(!material);
-    y += 24;
+    if (!material)
+        y += 24;
     if (!material) {
         // The fee class is kept but not shown: a new consumable takes the first class.
         BtnFeeclass = NewLookup("BtnFeeclass", QStringLiteral("费用分类："), QRect(90, y, 180, 22));

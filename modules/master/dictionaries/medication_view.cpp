@@ -5,7 +5,6 @@
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/kiv_page_control.h"
-#include "controls/skin/status_bar.h"
 #include "core/session/app_para.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
@@ -151,7 +150,6 @@ TfMedicationView::TfMedicationView(QWidget *parent) : TfFilterBase(parent, kMenu
     SGDetail->setQelLineNumber(true);
     SGDetail->setQelSetAllField(true);
     SGDetail->setQelSumVisible(true);
-    SGDetail->setQelAutoSum(true);
     SGDetail->setQelEdit(false);
     SGDetail->Loaded();
     right->addWidget(SGDetail, 1);
@@ -186,6 +184,7 @@ TfMedicationView::TfMedicationView(QWidget *parent) : TfFilterBase(parent, kMenu
         split->addWidget(gbType);
         split->setStretchFactor(0, 2);
         split->setStretchFactor(1, 3);
+        split->setSizes({320, 580});
     }
 
     SGDetail->OnQelInputType = [this](QObject *, TInputType &it, int col, int) {
@@ -338,7 +337,6 @@ void TfMedicationView::ShowRoute()
         btnName->clear();
     }
     setMode(mView);
-    SB->setPanelText(2, QStringLiteral("名称：") + name);
 }
 
 void TfMedicationView::act_AddExecute()
