@@ -208,7 +208,6 @@ TfMedicationView::TfMedicationView(QWidget *parent) : TfFilterBase(parent, kMenu
         e->QelShowTitle = true;
         e->DataSet()->setSQL(ItemSearchSql(e->text().trimmed()));
     };
-    SGDetail->setOnQelDropDowned([this](QObject *) { itemChosen(); });
     SGDetail->OnQelEditChange = [this](QObject *, QWidget *) {
         gridEdited(SGDetail->EditorCol(), SGDetail->EditorRow());
     };
@@ -395,28 +394,18 @@ QString TfMedicationView::ItemSearchSql(const QString &typed, const QString &ids
     return res->getsql();
 }
 
-void TfMedicationView::itemChosen()
-{
-    TkivButtonedEdit *e = SGDetail->ButtonedEdit();
-    const int row = SGDetail->EditorRow();
-    if (!e || row < SGDetail->FixedRows())
-        return;
-    for (const QString &f : {kRouteItemId, kRouteItem, kRouteFlag, kRoutePrice,
-                             QStringLiteral("规格"), QStringLiteral("单位"),
-                             QStringLiteral("priceflag")})
-        SGDetail->SetValue(f, e->getFieldByName(f, QString()), row);
-    if (SGDetail->GetValue(kRouteNum, QString(), row).trimmed().isEmpty())
-        SGDetail->SetValue(kRouteNum, QStringLiteral("1"), row);
-    gridEdited(SGDetail->GetFieldCol(kRouteNum), row);
-}
-
 void TfMedicationView::gridEdited(int col, int row)
 {
     if (row < SGDetail->FixedRows())
         return;
     const QString field = SGDetail->GetFieldName(col);
+    // A chosen item (its lookup row's columns fill the row's fields of the same names)
+    // starts at quantity 1.
+    if (field == kRouteItem && !SGDetail->GetValue(kRouteItemId, QString(), row).isEmpty() &&
+        SGDetail->GetValue(kRouteNum, QString(), row).trimmed().isEmpty())
+        SGDetail->SetValue(kRouteNum, QStringLiteral("1"), row);
     const QString num = SGDetail->GetValue(kRouteNum, QString(), row);
-    if (field == kRouteNum || field == kRoutePrice) {
+    if (field == kRouteNum || field == kRoutePrice || field == kRouteItem) {
         const QString amount =
             qel::master::RouteAmount(num, SGDetail->GetValue(kRoutePrice, QString(), row));
         if (!amount.isEmpty())

@@ -81,7 +81,6 @@ private:
     void setMode(TMode mode);
     void setRouteState(TQelAction *action, int state);
     void gridEdited(int col, int row);
-    void itemChosen();
     void appendItemRows(const QString &sql);
     // The class of the chosen kind (65 or 66), 0 when none.
     int chosenClass() const;

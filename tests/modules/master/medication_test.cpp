@@ -13,11 +13,13 @@
 #include "framework/form_ex.h"
 #include "modules/master/dictionaries/medication_view.h"
 #include "platform/vcl/message_box.h"
+#include "platform/vcl/timer.h"
 #include "tests/controls/grids/edits/edit_test_support.h"
 #include "tests/modules/master/master_fixture.h"
 #include "tests/modules/master/query_rows.h"
 
 #include <QApplication>
+#include "platform/ado/ado_query.h"
 
 using namespace qelmastertest;
 
@@ -248,4 +250,30 @@ TEST_F(Routes, TheTypedLookupTextEntersAsAQuotedLiteral)
     EXPECT_EQ(found, QStringList{QStringLiteral("1130901")}) << sql.toStdString();
     EXPECT_TRUE(firstColumn(client.get(), view->ItemSearchSql(QStringLiteral("x' or '1'='1")))
                     .isEmpty());
+}
+
+TEST_F(Routes, AnItemChosenFromTheLookupFillsItsRow)
+{
+    selectRoute(QStringLiteral("肌肉注射"));
+    view->act_Modify->Execute(view.get());
+    TkivInputGrid *g = view->SGDetail;
+    const int row = g->FixedRows();
+    g->setFocus();
+    TimerControl::SetManual(true);
+    g->SetVisible(g->GetFieldCol(QStringLiteral("项目名称")), row, true, false);
+    ASSERT_EQ(QApplication::focusWidget(), g->ButtonedEdit());
+    edittest::typeText(QStringLiteral("静脉输液"));
+    TimerControl::FireAll();
+    TimerControl::SetManual(false);
+    TADOQuery *rows = g->ButtonedEdit()->DataSet();
+    ASSERT_TRUE(rows->Active()) << rows->SQL().toStdString();
+    ASSERT_EQ(rows->RecordCount(), 1);
+    edittest::typeEnter();
+    settle();
+    EXPECT_EQ(g->GetValue(kItemId, QString(), row), QStringLiteral("102"));
+    EXPECT_EQ(g->GetValue(QStringLiteral("药品项目标志"), QString(), row), QStringLiteral("1"));
+    EXPECT_EQ(g->GetValue(QStringLiteral("数量"), QString(), row), QStringLiteral("1"));
+    EXPECT_EQ(g->GetValue(QStringLiteral("金额"), QString(), row), QStringLiteral("12.50")) << g->GetValue(QStringLiteral("单价"), QString(), row).toStdString() << "/" << g->GetValue(QStringLiteral("项目名称"), QString(), row).toStdString();
+    save();
+    EXPECT_EQ(items(QStringLiteral("2"), 1), QStringList{QStringLiteral("102")});
 }
