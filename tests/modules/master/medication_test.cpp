@@ -277,3 +277,21 @@ TEST_F(Routes, AnItemChosenFromTheLookupFillsItsRow)
     save();
     EXPECT_EQ(items(QStringLiteral("2"), 1), QStringList{QStringLiteral("102")});
 }
+
+TEST_F(Routes, DisableAsksSetsTheStateOfThatRouteOnlyAndLogsIt)
+{
+    selectRoute(QStringLiteral("静脉滴注"));
+    view->act_Disable->Execute(view.get());
+    settle();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("是否停用【静脉滴注】")});
+    EXPECT_EQ(scalar(QStringLiteral("select state from T_Bas_code_detail where classid = 66 and "
+                                    "code = '1'")),
+              QStringLiteral("1"));
+    EXPECT_EQ(scalar(QStringLiteral("select state from T_Bas_code_detail where classid = 65 and "
+                                    "code = '1'")),
+              QStringLiteral("0"))
+        << "the same code of the other class stays";
+    EXPECT_EQ(scalar(QStringLiteral("select message from T_Sys_Opt_Log")),
+              QStringLiteral("停用静脉滴注"));
+    EXPECT_EQ(view->SG->FindRow(QStringLiteral("name"), QStringLiteral("静脉滴注")), -1);
+}
