@@ -2,10 +2,10 @@
 // price edits, checks, in-use lock, copy and name question, the one-transaction save, and
 // the two lists' class filter, add, modify and disable.
 //
-// Fixture (rewritten per test): consumables 1130001 一次性注射器 5ml (class 21, 支 11301 /
-// 包 11302 × 100, 0.8 / 80) and 1130002 医用纱布 10cm (class 22, 包 / 箱 11303 × 10, 2.5 / 25),
+// Fixture (rewritten per test): consumables 1130001 一次性注射器 5ml (class 21, 根 11301 /
+// 包 11302 × 100, 0.8 / 80) and 1130002 医用纱布 10cm (class 22, 包 / 袋 11306 × 10, 2.5 / 25),
 // 1130001 charged with route 66/1 (so in use); material 1130101 A4打印纸 500张 (class 31,
-// 箱 11303, 180).
+// 令 11303, 180).
 
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/line_edits.h"
@@ -44,14 +44,14 @@ protected:
                  "pinyin) values "
                  "(1130001, 'W1130001', '一次性注射器', 21, 5, 100, '11301', '11302', '5ml', 1, "
                  "'1130001', 'YCXZSQ'), "
-                 "(1130002, 'W1130002', '医用纱布', 22, 5, 10, '11302', '11303', '10cm', 1, "
+                 "(1130002, 'W1130002', '医用纱布', 22, 5, 10, '11302', '11306', '10cm', 1, "
                  "'1130002', 'YYSB'), "
                  "(1130101, 'M1130101', 'A4打印纸', 31, 1, 1, '11303', '11303', '500张', 2, "
                  "'1130101', 'A4DYZ')",
                  "insert into T_Bas_Drug_Price(drugid, unit, uprice, cprice, packingratio, "
                  "state, flag) values (1130001, '11301', 0.8, 0.5, 1, 0, 0), "
                  "(1130001, '11302', 80, 50, 100, 1, 1), (1130002, '11302', 2.5, 1.2, 1, 0, 0), "
-                 "(1130002, '11303', 25, 12, 10, 1, 1), (1130101, '11303', 180, 150, 1, 0, 0), "
+                 "(1130002, '11306', 25, 12, 10, 1, 1), (1130101, '11303', 180, 150, 1, 0, 0), "
                  "(1130101, '11303', 180, 150, 1, 1, 1)",
                  "insert into T_Bas_Inject_Price(id, Injectcode, Injecttype, itemid, qt, itemtype, "
                  "num, uprice) values (1130001, '1', 1, 1130001, 1, 0, 1, 0.8)"})
@@ -270,7 +270,7 @@ TEST_F(Consumables, AFailedPriceRowLeavesNoCommodityOnAddAndTheOldPricesOnModify
     save(m.get());
     ASSERT_TRUE(m->m_isOK) << hintText().toStdString();
     EXPECT_EQ(prices(QStringLiteral("1130002")), (QStringList{QStringLiteral("11302 3 1.2 1 0 0"),
-                                                              QStringLiteral("11303 30 12 10 1 1")}));
+                                                              QStringLiteral("11306 30 12 10 1 1")}));
 }
 
 namespace
