@@ -129,11 +129,15 @@ insert or ignore into T_Bas_Drug_Price(id, drugid, unit, uprice, cprice, packing
   (1130009, 1130102, '11305', 35, 20, 1, 0, 0),
   (1130010, 1130102, '11305', 35, 20, 1, 1, 1);
 
--- The charges of route 66/1 (静脉滴注): a consumable and a fee item.
+-- The charges of route 66/1 (静脉滴注): a consumable and a fee item; of route 65/1 (水煎服)
+-- the decoction fee.
+insert or ignore into T_Bas_Fee_Dict(id, code, name, feeclassid, uprice, pinyin, state) values
+  (1130902, 'F1130902', '代煎费', 5, 2, 'DJF', 0);
 insert or ignore into T_Bas_Inject_Price(id, Injectcode, Injecttype, itemid, qt, itemtype, drugtype,
     num, uprice, priceflag) values
   (1130001, '1', 1, 1130001, 1, 0, 1, 1, 0.8, '0'),
-  (1130002, '1', 1, 102, 1, 1, null, 1, 12.5, '0');
+  (1130002, '1', 1, 102, 1, 1, null, 1, 12.5, '0'),
+  (1130003, '1', 0, 1130902, 1, 1, null, 1, 2, '0');
 
 insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno) values
   ('fBasCommoditiesDictViewNew_sg', 'sg', 'fBasCommoditiesDictViewNew', '卫材物资列表',
