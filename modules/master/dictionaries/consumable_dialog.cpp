@@ -412,19 +412,8 @@ bool TfGoodsDictDialog::act_SaveExecute()
     }
     const QString name = edtName->text().trimmed();
     const QString spec = edtSpeccode->text().trimmed();
-    const qint64 same =
-        CountOf(this, QStringLiteral("select count(*) count from T_Bas_Commodities_Dict where "
-                                     "name = ") +
-                          SqlQuoted(name) + QStringLiteral(" and speccode = ") + SqlQuoted(spec));
-    if (same < 0)
-        return false;
     TAppPara *para = GetAppPara();
-    if (!para)
-        return false;
-    if (same > 0 && name != m_sOldName.trimmed() &&
-        para->qelMessageBox(QStringLiteral("名称【") + name + QStringLiteral("】规格【") + spec +
-                                QStringLiteral("】已存在是否继续保存"),
-                            MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (!para || !ConfirmNameAndSpec(name, spec))
         return false;
 
     const bool adding = m_iOpt != 2;

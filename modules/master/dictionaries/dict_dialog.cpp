@@ -4,7 +4,9 @@
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
+#include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "platform/ado/ado_query.h"
+#include "platform/vcl/message_box.h"
 #include "platform/vcl/string_list.h"
 
 #include <QCheckBox>
@@ -101,6 +103,23 @@ void TfDictDialog::RecheckAfterFailedWrite()
 {
     if (CheckFMErr())
         ShowFormErrors(QString());
+}
+
+bool TfDictDialog::ConfirmNameAndSpec(const QString &name, const QString &spec)
+{
+    const qint64 same = qel::baseforms::CountOf(
+        this, QStringLiteral("select count(*) count from ") + TableName() +
+                  QStringLiteral(" where name = ") + SqlQuoted(name) +
+                  QStringLiteral(" and speccode = ") + SqlQuoted(spec));
+    if (same < 0)
+        return false;
+    TAppPara *para = GetAppPara();
+    if (!para)
+        return false;
+    return same == 0 || name == m_sOldName.trimmed() ||
+           para->qelMessageBox(QStringLiteral("名称【") + name + QStringLiteral("】规格【") + spec +
+                                   QStringLiteral("】已存在是否继续保存"),
+                               MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void TfDictDialog::SetCopyMode(QToolButton *button, bool on)

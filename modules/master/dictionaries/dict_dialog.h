@@ -56,6 +56,11 @@ public:
     bool SaveWithChildren(const TColumnValues &values,
                           const std::function<QStringList(const QString &parentId)> &childInserts);
 
+    // Before saving a name and specification that another row of the table already has
+    // (the record's own loaded name excepted): "名称【name】规格【spec】已存在是否继续保存".
+    // True when the save may go on; false also when the count cannot be read.
+    bool ConfirmNameAndSpec(const QString &name, const QString &spec);
+
     // The parent's id expression of a record saved with its insertid key.
     QString InsertIdRef(qint64 key) const;
 

@@ -817,18 +817,8 @@ bool Tffee::act_SaveExecute()
     }
     const QString name = edtName->text().trimmed();
     const QString spec = edtSpecCode->text().trimmed();
-    const qint64 sameName =
-        CountOf(this, QStringLiteral("select count(*) count from T_Bas_Fee_Dict where name = ") +
-                          SqlQuoted(name) + QStringLiteral(" and speccode = ") + SqlQuoted(spec));
-    if (sameName < 0)
-        return false;
     TAppPara *para = GetAppPara();
-    if (!para)
-        return false;
-    if (sameName > 0 && name != m_sOldName.trimmed() &&
-        para->qelMessageBox(QStringLiteral("名称【") + name + QStringLiteral("】规格【") + spec +
-                                QStringLiteral("】已存在是否继续保存"),
-                            MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (!para || !ConfirmNameAndSpec(name, spec))
         return false;
     if (!CheckSGRepeat() || !CheckSGRtamt())
         return false;
