@@ -4,8 +4,13 @@
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
+#include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "platform/ado/ado_query.h"
+#include "platform/vcl/message_box.h"
 #include "platform/vcl/string_list.h"
+
+#include <QCheckBox>
+#include <QToolButton>
 
 namespace qel::master
 {
@@ -111,6 +116,34 @@ QString TfDictDialog::CodeFromTemplate()
     if (sql.isEmpty() || !OpenSQL(sql, dm->qry1))
         return QString();
     return dm->getFieldByName(QStringLiteral("code")).trimmed();
+}
+
+bool TfDictDialog::ConfirmNameAndSpec(const QString &name, const QString &spec)
+{
+    const qint64 same = qel::baseforms::CountOf(
+        this, QStringLiteral("select count(*) count from ") + TableName() +
+                  QStringLiteral(" where name = ") + SqlQuoted(name) +
+                  QStringLiteral(" and speccode = ") + SqlQuoted(spec));
+    if (same < 0)
+        return false;
+    TAppPara *para = GetAppPara();
+    if (!para)
+        return false;
+    return same == 0 || name == m_sOldName.trimmed() ||
+           para->qelMessageBox(QStringLiteral("名称【") + name + QStringLiteral("】规格【") + spec +
+                                   QStringLiteral("】已存在是否继续保存"),
+                               MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void TfDictDialog::SetCopyMode(QToolButton *button, bool on)
+{
+    m_iOpt = on ? 1 : 2;
+    button->setText(on ? QStringLiteral("取消") : QStringLiteral("复制"));
+    button->setToolTip(on ? QStringLiteral("取消") : QStringLiteral("复制(T)"));
+    SetCaptionMark(on ? QStringLiteral("【增加】") : QStringLiteral("【修改】"));
+    chkSeries->setChecked(!on);
+    chkSeries->setEnabled(!on);
+    SetPrivilege();
 }
 
 } // namespace qel::master

@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <functional>
 
+class QToolButton;
 class QWidget;
 
 namespace qel::master
@@ -58,6 +59,11 @@ public:
     bool SaveWithChildren(const TColumnValues &values,
                           const std::function<QStringList(const QString &parentId)> &childInserts);
 
+    // Before saving a name and specification that another row of the table already has
+    // (the record's own loaded name excepted): "名称【name】规格【spec】已存在是否继续保存".
+    // True when the save may go on; false also when the count cannot be read.
+    bool ConfirmNameAndSpec(const QString &name, const QString &spec);
+
     // The parent's id expression of a record saved with its insertid key.
     QString InsertIdRef(qint64 key) const;
 
@@ -67,6 +73,11 @@ public:
 protected:
     // After a failed write: the checks again, so a code taken meanwhile is marked.
     void RecheckAfterFailedWrite();
+    // Copy mode of a loaded record (the copy button, Ctrl+T). On: the dialog adds (caption
+    // 【增加】, the continuous box off and locked, the button reads "取消"); off: it modifies
+    // again (【修改】, the box on, the button "复制" with its hint "复制(T)"). The caller then
+    // proposes the new code or reloads the record.
+    void SetCopyMode(QToolButton *button, bool on);
 };
 
 } // namespace qel::master

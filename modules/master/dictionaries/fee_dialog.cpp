@@ -726,27 +726,13 @@ bool Tffee::CheckSGChange()
 
 void Tffee::btnCopyClick()
 {
-    if (!m_bCopy) {
-        m_bCopy = true;
-        m_iOpt = 1;
-        btnCopy->setText(QStringLiteral("取消"));
-        btnCopy->setToolTip(QStringLiteral("取消"));
-        SetCaptionMark(QStringLiteral("【增加】"));
-        chkSeries->setChecked(false);
-        chkSeries->setEnabled(false);
-        SetPrivilege();
+    m_bCopy = !m_bCopy;
+    SetCopyMode(btnCopy, m_bCopy);
+    if (m_bCopy) {
         edtCode->setEnabled(true);
         edtCode->setText(ProposeCode());
         return;
     }
-    m_bCopy = false;
-    m_iOpt = 2;
-    btnCopy->setText(QStringLiteral("复制"));
-    btnCopy->setToolTip(QStringLiteral("复制(T)"));
-    SetCaptionMark(QStringLiteral("【修改】"));
-    chkSeries->setChecked(true);
-    chkSeries->setEnabled(true);
-    SetPrivilege();
     initModify(m_sInitValues);
 }
 
@@ -807,18 +793,8 @@ bool Tffee::act_SaveExecute()
     }
     const QString name = edtName->text().trimmed();
     const QString spec = edtSpecCode->text().trimmed();
-    const qint64 sameName =
-        CountOf(this, QStringLiteral("select count(*) count from T_Bas_Fee_Dict where name = ") +
-                          SqlQuoted(name) + QStringLiteral(" and speccode = ") + SqlQuoted(spec));
-    if (sameName < 0)
-        return false;
     TAppPara *para = GetAppPara();
-    if (!para)
-        return false;
-    if (sameName > 0 && name != m_sOldName.trimmed() &&
-        para->qelMessageBox(QStringLiteral("名称【") + name + QStringLiteral("】规格【") + spec +
-                                QStringLiteral("】已存在是否继续保存"),
-                            MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (!para || !ConfirmNameAndSpec(name, spec))
         return false;
     if (!CheckSGRepeat() || !CheckSGRtamt())
         return false;
