@@ -49,6 +49,8 @@ const std::vector<TCardTransition> &CardTransitions()
              false, false},
             {QStringLiteral("pay"), QStringLiteral("消费"), {csIssued}, csIssued,
              QStringLiteral("该卡未发行或已停用，不能用余额"), false, false},
+            {QStringLiteral("transfer"), QStringLiteral("转移"), {csIssued}, csIssued, issued,
+             false, false},
         };
     }();
     return table;

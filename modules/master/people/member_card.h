@@ -42,7 +42,8 @@ struct TCardTransition {
 };
 
 // The table, one row per operation: issue, relate, recall, lose, return, void, restore,
-// extend and pay (a payment from the balance, which keeps the card issued).
+// extend, pay (a payment from the balance, which keeps the card issued) and transfer
+// (points or cash moved between two issued cards; the giver's guard asks the amount).
 const std::vector<TCardTransition> &CardTransitions();
 const TCardTransition *FindCardTransition(const QString &op);
 

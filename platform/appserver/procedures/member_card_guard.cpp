@@ -35,6 +35,7 @@ const MemberGuardRule *memberGuardRule(const QString &op)
         {"restore", {2}, "请输入要恢复卡号", false, false},
         {"extend", {1}, issued, false, false},
         {"pay", {1}, "该卡未发行或已停用，不能用余额", false, false},
+        {"transfer", {1}, issued, false, false},
     };
     for (const MemberGuardRule &r : rules)
         if (op.compare(QLatin1String(r.op), Qt::CaseInsensitive) == 0)

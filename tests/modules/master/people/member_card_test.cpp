@@ -33,6 +33,7 @@ const TransitionCase kTransitions[] = {
     {"restore", {2}, "请输入要恢复卡号", false, false},
     {"extend", {1}, "请输入已发行卡号", false, false},
     {"pay", {1}, "该卡未发行或已停用，不能用余额", false, false},
+    {"transfer", {1}, "请输入已发行卡号", false, false},
 };
 
 class MemberCardOnServer : public ModuleWindowTest
