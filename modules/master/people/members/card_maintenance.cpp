@@ -138,12 +138,9 @@ bool TfCardMaintenance::eventFilter(QObject *watched, QEvent *e)
 void TfCardMaintenance::LoadMember()
 {
     DG->Clear(true);
-    TqelParam *session = GetQelParam();
-    if (!session || !session->setSqlAppCode(QStringLiteral("Info"), QStringLiteral("fCardPatient")))
-        return;
-    session->qelResSql()->AddParam(QStringLiteral("cardno"), btnCardNo->text().trimmed(),
-                                   qelStrQuoted);
-    const QString sql = session->qelResSql()->getsql();
+    const QString sql =
+        MemberTemplateSql(QStringLiteral("fCardPatient"), QStringLiteral("Info"),
+                          {{QStringLiteral("cardno"), btnCardNo->text().trimmed()}});
     TADOQuery q;
     if (!sql.isEmpty() && OpenSQL(sql, &q))
         DG->LoadData(&q, true);
@@ -153,13 +150,9 @@ std::optional<TfCardMaintenance::TCheckRow>
 TfCardMaintenance::check(const QString &card, const QString &state, bool &failed)
 {
     failed = true;
-    TqelParam *session = GetQelParam();
-    if (!session ||
-        !session->setSqlAppCode(QStringLiteral("Check"), QStringLiteral("fCardPatient")))
-        return std::nullopt;
-    session->qelResSql()->AddParam(QStringLiteral("cardno"), card.trimmed(), qelStrQuoted);
-    session->qelResSql()->AddParam(QStringLiteral("state"), state, qelStrQuoted);
-    const QString sql = session->qelResSql()->getsql();
+    const QString sql = MemberTemplateSql(
+        QStringLiteral("fCardPatient"), QStringLiteral("Check"),
+        {{QStringLiteral("cardno"), card.trimmed()}, {QStringLiteral("state"), state}});
     TADOQuery q;
     if (sql.isEmpty() || !OpenSQL(sql, &q))
         return std::nullopt;

@@ -18,19 +18,6 @@
 
 QEL_MASTER_WINDOW(TfCardPatient);
 
-namespace
-{
-QString cardPatTemplate(const QString &app, const QString &key, const QString &name,
-                        const QString &value, int type = qelStrQuoted)
-{
-    TqelParam *session = GetQelParam();
-    if (!session || !session->setSqlAppCode(key, app))
-        return QString();
-    session->qelResSql()->AddParam(name, value, type);
-    return session->qelResSql()->getsql();
-}
-} // namespace
-
 TfCardPatient::TfCardPatient(QWidget *parent, qint64 tag) : TfInputBase(parent, tag)
 {
     setObjectName(QStringLiteral("fCardPatient"));
@@ -77,8 +64,9 @@ bool TfCardPatient::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     m_sCard = sValue.trimmed();
     DG->Clear(true);
     if (!m_sCard.isEmpty()) {
-        const QString sql = cardPatTemplate(QStringLiteral("fCardPatient"), QStringLiteral("Info"),
-                                            QStringLiteral("cardno"), m_sCard);
+        const QString sql = qel::people::MemberTemplateSql(
+            QStringLiteral("fCardPatient"), QStringLiteral("Info"),
+            {{QStringLiteral("cardno"), m_sCard}});
         TADOQuery q;
         if (!sql.isEmpty() && OpenSQL(sql, &q))
             DG->LoadData(&q, true);
@@ -87,15 +75,15 @@ bool TfCardPatient::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
         SG->OpenDict(GetDataDictSQL(QStringLiteral("T_Cli_CardPatient"), true));
     // The name column searches patients by the typed text, which the lookup puts in as a
     // literal.
-    const QString search =
-        cardPatTemplate(QStringLiteral("CardPatient_Search"), QStringLiteral("sg"),
-                        QStringLiteral("VALUES"), LookupPlaceholder(), qelStrBare);
+    const QString search = qel::people::MemberTemplateSql(
+        QStringLiteral("CardPatient_Search"), QStringLiteral("sg"),
+        {{QStringLiteral("VALUES"), LookupPlaceholder()}});
     if (!search.isEmpty())
         SG->SetDict(QStringLiteral("name"), QStringLiteral("f_SQL"), search);
     SG->ClearGrid(2);
     if (iOpt == 2 && !m_sCard.isEmpty()) {
-        const QString sql = cardPatTemplate(QStringLiteral("fBasCardpat"), QStringLiteral("fm"),
-                                            QStringLiteral("cardno"), m_sCard);
+        const QString sql = qel::people::MemberTemplateSql(
+            QStringLiteral("fBasCardpat"), QStringLiteral("fm"), {{QStringLiteral("cardno"), m_sCard}});
         if (!sql.isEmpty())
             SG->OpenData(sql);
     }

@@ -1,5 +1,7 @@
 #include "modules/master/people/members/member_ops.h"
 
+#include "core/session/qel_param.h"
+#include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
 #include "modules/master/people/member_card.h"
 
@@ -186,6 +188,17 @@ QString MaintenanceLogText(const TMaintRequest &r)
                r.amount.toString();
     default: return QString();
     }
+}
+
+QString MemberTemplateSql(const QString &app, const QString &key,
+                          const QList<QPair<QString, QString>> &params)
+{
+    TqelParam *session = GetQelParam();
+    if (!session || !session->setSqlAppCode(key, app))
+        return QString();
+    for (const auto &p : params)
+        session->qelResSql()->AddParam(p.first, p.second, qelStrQuoted);
+    return session->qelResSql()->getsql();
 }
 
 QList<int> DuplicatePartners(const QStringList &ids)

@@ -24,20 +24,6 @@ using namespace qel::people;
 
 QEL_MASTER_WINDOW(TfMemberUpgrade);
 
-namespace
-{
-// The SQL of template <app>_<key> with its parameters (quoted), empty when it is missing.
-QString memUpgradeSql(const QString &key, const QList<QPair<QString, QString>> &params)
-{
-    TqelParam *session = GetQelParam();
-    if (!session || !session->setSqlAppCode(key, QStringLiteral("fMemberUpgrade")))
-        return QString();
-    for (const auto &p : params)
-        session->qelResSql()->AddParam(p.first, p.second, qelStrQuoted);
-    return session->qelResSql()->getsql();
-}
-} // namespace
-
 TfMemberUpgrade::TfMemberUpgrade(QWidget *parent, qint64 tag) : TQelForm(parent, tag)
 {
     setObjectName(QStringLiteral("fMemberUpgrade"));
@@ -111,7 +97,7 @@ bool TfMemberUpgrade::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     if (!dm || !dm->LoadSGDictByApp(sgType, QStringLiteral("fMemberUpgrade_sgType"), 0) ||
         !dm->LoadSGDictByApp(SG, QStringLiteral("fMemberUpgrade_SG"), 0))
         return false;
-    const QString sql = memUpgradeSql(QStringLiteral("cbeType"), {});
+    const QString sql = MemberTemplateSql(QStringLiteral("fMemberUpgrade"), QStringLiteral("cbeType"), {});
     TADOQuery q;
     if (sql.isEmpty() || !OpenSQL(sql, &q))
         return false;
@@ -150,7 +136,7 @@ void TfMemberUpgrade::typeChanged()
 
 bool TfMemberUpgrade::LoadLevels()
 {
-    const QString sql = memUpgradeSql(QStringLiteral("sgType"),
+    const QString sql = MemberTemplateSql(QStringLiteral("fMemberUpgrade"), QStringLiteral("sgType"),
                                       {{QStringLiteral("insertid"), MemberType()}});
     return !sql.isEmpty() && sgType->OpenData(sql);
 }
@@ -177,7 +163,7 @@ void TfMemberUpgrade::Detect()
         ShowHintMessage(QStringLiteral("请选择会员类型"), true, 1500);
         return;
     }
-    const QString sql = memUpgradeSql(QStringLiteral("SG"),
+    const QString sql = MemberTemplateSql(QStringLiteral("fMemberUpgrade"), QStringLiteral("SG"),
                                       {{QStringLiteral("LeveType"), LeveType()},
                                        {QStringLiteral("insertid"), MemberType()}});
     if (sql.isEmpty() || !SG->OpenData(sql))
