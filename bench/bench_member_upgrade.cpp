@@ -25,7 +25,10 @@ TQelForm *QelModuleFindForm(const QString &, int, bool &isFind, qint64)
 namespace
 {
 
-constexpr int kMembers = 100000;
+// QEL_BENCH_MEMBERS may ask for fewer, to see how the times grow.
+const int kMembers = qEnvironmentVariableIntValue("QEL_BENCH_MEMBERS") > 0
+                         ? qEnvironmentVariableIntValue("QEL_BENCH_MEMBERS")
+                         : 100000;
 
 // Members 20,000,000 upward of the demo's first level (0-1000), with totals across all
 // three levels, so every one is listed as a candidate.

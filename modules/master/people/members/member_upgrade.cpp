@@ -169,6 +169,9 @@ void TfMemberUpgrade::Detect()
     if (sql.isEmpty() || !SG->OpenData(sql))
         return;
     const std::vector<TUpgradeLevel> levels = Levels();
+    // Rows are ticked on their row objects and the title box once at the end: SetChecked
+    // counts every row for the title box each time.
+    int lastTicked = -1;
     SG->BeginUpdate();
     for (int r = SG->GetUseRowCount() - 1; r >= SG->FixedRows(); --r) {
         if (SG->IsEmptyRow(r))
@@ -182,8 +185,13 @@ void TfMemberUpgrade::Detect()
             continue;
         SG->SetValue(QStringLiteral("suggestLeve"), levels[size_t(level)].name, r);
         SG->SetValue(QStringLiteral("suggestLeveID"), levels[size_t(level)].id, r);
-        SG->SetChecked(true, r, false);
+        if (TQelRowObject *row = SG->RowObject(r)) {
+            row->CheckState = 1;
+            lastTicked = r;
+        }
     }
+    if (lastTicked >= 0)
+        SG->SetChecked(true, lastTicked, false);
     SG->EndUpdate();
 }
 
