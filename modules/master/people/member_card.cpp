@@ -53,6 +53,8 @@ const std::vector<TCardTransition> &CardTransitions()
              QStringLiteral("该卡已作废、挂失或回收，不能预存"), false, false},
             {QStringLiteral("refund"), QStringLiteral("退款"), {csIssued}, csIssued, issued,
              false, false},
+            {QStringLiteral("transfer"), QStringLiteral("转移"), {csIssued}, csIssued, issued,
+             false, false},
         };
     }();
     return table;

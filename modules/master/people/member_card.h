@@ -42,7 +42,8 @@ struct TCardTransition {
 };
 
 // The table, one row per operation: issue, relate, recall, lose, return, void, restore,
-// extend, pay (a payment from the balance, which keeps the card issued), prepay and refund.
+// extend, pay (a payment from the balance, which keeps the card issued), prepay, refund and
+// transfer (points or cash moved between two issued cards; the giver's guard asks the amount).
 const std::vector<TCardTransition> &CardTransitions();
 const TCardTransition *FindCardTransition(const QString &op);
 

@@ -41,6 +41,7 @@ const MemberGuardRule *memberGuardRule(const QString &op)
         // Money onto no card yet, a made or an issued card; back only from an issued one.
         {"prepay", {0, 1}, "该卡已作废、挂失或回收，不能预存", false, false},
         {"refund", {1}, issued, false, false, "退款不能超过可用款", "退赠不能超过可赠送金额"},
+        {"transfer", {1}, issued, false, false},
     };
     for (const MemberGuardRule &r : rules)
         if (op.compare(QLatin1String(r.op), Qt::CaseInsensitive) == 0)

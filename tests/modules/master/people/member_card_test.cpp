@@ -35,6 +35,7 @@ const TransitionCase kTransitions[] = {
     {"pay", {1}, "该卡未发行或已停用，不能用余额", false, false},
     {"prepay", {0, 1}, "该卡已作废、挂失或回收，不能预存", false, false},
     {"refund", {1}, "请输入已发行卡号", false, false},
+    {"transfer", {1}, "请输入已发行卡号", false, false},
 };
 
 class MemberCardOnServer : public ModuleWindowTest
