@@ -19,6 +19,7 @@
 #include "tests/modules/master/master_fixture.h"
 #include "tests/support/money_invariant.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTreeWidget>
