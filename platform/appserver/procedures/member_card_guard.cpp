@@ -20,6 +20,7 @@ struct MemberGuardRule {
     const char *refusal;
     bool noCash;
     bool toPatient;
+    const char *cashShort = nullptr; // the operation's own text for a short cash balance
 };
 
 const MemberGuardRule *memberGuardRule(const QString &op)
@@ -35,6 +36,13 @@ const MemberGuardRule *memberGuardRule(const QString &op)
         {"restore", {2}, "请输入要恢复卡号", false, false},
         {"extend", {1}, issued, false, false},
         {"pay", {1}, "该卡未发行或已停用，不能用余额", false, false},
+        // -1: a number without a card row (a visit card known only on the patient, a new
+        // card of a replacement not made yet).
+        {"charge", {1, -1}, "该卡未发行或已停用，不能用余额", false, false,
+         "预存不足，无法继续扣费"},
+        {"replace", {1, 3}, "原卡不是已发行或挂失的卡，不能换卡", false, false},
+        {"renew", {0, -1}, "新卡已存在", false, true},
+        {"redeem", {1, -1}, "该卡未发行或已停用，不能消费积分", false, false},
     };
     for (const MemberGuardRule &r : rules)
         if (op.compare(QLatin1String(r.op), Qt::CaseInsensitive) == 0)
@@ -91,9 +99,13 @@ ProcResult checkMemberCard(ProcContext &ctx, const ProcedureCall &call)
         QStringLiteral(" then 0 else 1 end, id"));
     if (!state.ok)
         return ProcResult::Fail(state.error);
-    if (card.isEmpty() || !state.rows || state.rows->rows.empty())
+    const bool noRow = card.isEmpty() || !state.rows || state.rows->rows.empty();
+    // Only the member's own money and points may go without a card number.
+    const bool noRowAllowed =
+        rule->from.contains(-1) && (!card.isEmpty() || !rule->toPatient);
+    if (noRow && !noRowAllowed)
         return refuseMemberCard(QStringLiteral("没找到卡【") + card + QStringLiteral("】信息"));
-    const int current = int(state.rows->rows.front().at(0).toLongLong());
+    const int current = noRow ? -1 : int(state.rows->rows.front().at(0).toLongLong());
     if (!rule->from.contains(current))
         return refuseMemberCard(QString::fromUtf8(rule->refusal));
     if (rule->toPatient) {
@@ -118,7 +130,9 @@ ProcResult checkMemberCard(ProcContext &ctx, const ProcedureCall &call)
     if (rule->noCash && member->cash > Currency())
         return refuseMemberCard(QStringLiteral("该卡号有余额不可操作,请先退款"));
     if (cash > member->cash)
-        return refuseMemberCard(QStringLiteral("现金余额不足：") + member->cash.rounded(2).toString());
+        return refuseMemberCard(rule->cashShort ? QString::fromUtf8(rule->cashShort)
+                                                : QStringLiteral("现金余额不足：") +
+                                                      member->cash.rounded(2).toString());
     if (gift > member->gift)
         return refuseMemberCard(QStringLiteral("赠送余额不足：") + member->gift.rounded(2).toString());
     if (points > member->points)
