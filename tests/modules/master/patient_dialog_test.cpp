@@ -13,7 +13,9 @@
 #include "modules/master/master_table.h"
 #include "modules/master/people/patient_dialog.h"
 #include "modules/master/people/widgets/set_password.h"
+#include "controls/skin/skinned_controls.h"
 #include "platform/vcl/ansi_codec.h"
+#include "platform/vcl/message_box.h"
 #include "tests/modules/master/master_fixture.h"
 #include "tests/support/money_invariant.h"
 

@@ -165,10 +165,9 @@ void TfChangeCard::newNumberChanged()
 
 void TfChangeCard::PickCard()
 {
-    const QString picker = QStringLiteral("TfVIPCardView");
-    if (!qel::master::IsRegistered(picker))
+    if (!qel::master::IsRegistered(m_sPickerClass))
         return;
-    std::unique_ptr<TQelForm> list(qel::master::CreateRegistered(picker));
+    std::unique_ptr<TQelForm> list(qel::master::CreateRegistered(m_sPickerClass));
     if (!list)
         return;
     TQelfmMess mess;
@@ -234,7 +233,10 @@ bool TfChangeCard::act_SaveExecute()
         res->AddParam(QStringLiteral("OleCardNo"), oldCard, qelStrQuoted);
         res->AddParam(QStringLiteral("NewCardNo"), newCard, qelStrQuoted);
         res->AddParam(QStringLiteral("opterid"), opter, qelStrQuoted);
-        return res->getsql();
+        const QString sql = res->getsql();
+        if (sql.isEmpty())
+            m_sTemplateError = res->GetErrmsg();
+        return sql;
     };
 
     TStringList sqls;
@@ -247,7 +249,8 @@ bool TfChangeCard::act_SaveExecute()
         // leaves nothing behind.
         const QString sql = cardSwitch("0");
         if (sql.isEmpty()) {
-            ShowHintMessage(QStringLiteral("换卡模板ChangeCard_SQL不可用"), true, 1500);
+            ShowHintMessage(QStringLiteral("换卡模板ChangeCard_SQL不可用：") + m_sTemplateError, true,
+                            1500);
             return false;
         }
         sqls.Add(sql);

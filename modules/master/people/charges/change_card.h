@@ -41,6 +41,8 @@ public:
     // Asks the card list for a card; its answer becomes the new number.
     void PickCard();
 
+    // The registered class asked for a card (the card list); not registered: typed only.
+    QString m_sPickerClass = QStringLiteral("TfVIPCardView");
     // The card reader the IC writing checks the card in; unset: a new TfReadCard.
     std::function<TfReadCard *()> OnCardReader;
 
@@ -61,4 +63,5 @@ private:
     void newNumberChanged();
     void writeCard(const QString &newCard);
     QString m_name, m_oldCard;
+    QString m_sTemplateError;
 };
