@@ -649,3 +649,21 @@ TEST_F(MemberCharges, TwoRedemptionsOfTheLastPointsRedeemOnce)
               QStringLiteral("1"));
 }
 
+
+TEST_F(MemberCharges, TheReceiptIsCompletedOnlyWhenItsPaymentsCoverIt)
+{
+    for (const bool paid : {false, true}) {
+        SCOPED_TRACE(paid);
+        TStringList sqls;
+        sqls.Add(QStringLiteral("insert into t_cli_receipt(id, patientid, realAmount) values "
+                                "(1091501, 1091501, 5)"));
+        if (paid)
+            sqls.Add(QStringLiteral("insert into t_cli_patient_payment(id, patientid, code, "
+                                    "type, payflag, amount) values (1091502, '1091501', "
+                                    "'1091501', 2, '1', 5)"));
+        sqls.Add(QStringLiteral("exec p_cli_Update_receipt 1091501 ,1,1091503"));
+        EXPECT_EQ(client->TCPTransSQL(sqls, QString()), paid);
+        EXPECT_EQ(cell(QStringLiteral("select rtstate from t_cli_receipt where id = 1091501")),
+                  paid ? QStringLiteral("1") : QString());
+    }
+}
