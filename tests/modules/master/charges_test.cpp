@@ -355,7 +355,7 @@ TEST_F(MemberCharges, ReplacementMovesBalancesOfEachCase)
     struct Case {
         const char *what;
         const char *cardClass;
-        int oldState;  // -1: the old number has no card row
+        int oldState;  // -1: the old number has no card row; -2: the patient has none
         int newState;  // -1: a new number
         int cash, gift, points;
         QString payments; // transfer rows: payflag:type:card, sorted
@@ -367,15 +367,19 @@ TEST_F(MemberCharges, ReplacementMovesBalancesOfEachCase)
         {"lost card, nothing on it", "0", 3, -1, 0, 0, 0, QString(), 0},
         {"old number without a card row", "0", -1, -1, 25, 0, 0,
          QStringLiteral("3:0:N,3:1:O"), 0},
+        // No old number: the patient's own cash goes onto the new card.
+        {"no card, a made card", "0", -2, 0, 15, 0, 0, QStringLiteral("3:0:N,3:1:O"), 0},
+        {"no card, a new number", "0", -2, -1, 15, 0, 0, QStringLiteral("3:0:N,3:1:O"), 0},
     };
     qint64 id = 1090700;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ++id;
         const QString pid = QString::number(id);
-        const QString oldCard = pid, newCard = QString::number(id + 50);
-        member(id, oldCard, QString::fromLatin1(c.cardClass), c.cash, c.gift, c.points,
-               c.oldState);
+        const QString oldCard = c.oldState == -2 ? QString() : pid;
+        const QString newCard = QString::number(id + 50);
+        member(id, oldCard.isEmpty() ? QStringLiteral(" ") : oldCard,
+               QString::fromLatin1(c.cardClass), c.cash, c.gift, c.points, std::max(c.oldState, -1));
         if (c.newState == 0)
             exec(QStringLiteral("insert into T_Bas_Card(cardno, CardClassID, typeid, state, "
                                 "patientid) values ('%1', '0', '9001', 0, '')")
@@ -457,7 +461,7 @@ TEST_F(MemberCharges, ANewNumberIssuedElsewhereAfterTheChecksRollsTheReplacement
 {
     // No old card: the made card's gift is asked about, and meanwhile another window issues
     // the number.
-    member(1090901, QStringLiteral(" "), QStringLiteral("0"), 0, 0, 0, -1);
+    member(1090901, QStringLiteral(" "), QStringLiteral("0"), 0, 3, 0, -1);
     member(1090902, QStringLiteral(" "), QStringLiteral("0"), 0, 0, 0, -1);
     exec(QStringLiteral("insert into T_Bas_Card(cardno, CardClassID, typeid, amount, disamt, "
                         "state, patientid) values ('1090950', '0', '9001', 10, 10, 0, '')"));
@@ -485,9 +489,13 @@ TEST_F(MemberCharges, ANewNumberIssuedElsewhereAfterTheChecksRollsTheReplacement
                   elsewhere ? QStringLiteral(" ") : QStringLiteral("1090950"));
         EXPECT_EQ(count(QStringLiteral("T_Cli_ChangeCard"), QStringLiteral("patientid = '1090901'")),
                   elsewhere ? QStringLiteral("0") : QStringLiteral("1"));
+        // His own gift 3 and the card's 10, counted once on him and on the card.
         EXPECT_EQ(money(QStringLiteral("select cast(disamt as varchar(30)) from t_cli_patient where "
                                       "id = 1090901")),
-                  elsewhere ? QStringLiteral("0") : QStringLiteral("10"));
+                  elsewhere ? QStringLiteral("3") : QStringLiteral("13"));
+        if (!elsewhere)
+            EXPECT_EQ(money(QStringLiteral("select disamt from T_Bas_Card where cardno = '1090950'")),
+                      QStringLiteral("13"));
         exec(QStringLiteral("update T_Bas_Card set state = 0, patientid = '' where cardno = "
                             "'1090950'"));
         exec(QStringLiteral("update t_cli_patient set cardno = ' ' where id = 1090902"));

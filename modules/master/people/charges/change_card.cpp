@@ -357,7 +357,13 @@ bool TfChangeCard::act_SaveExecute()
         para->qelMessageBox(QStringLiteral("该卡号【") + newCard + QStringLiteral("】有赠送金额：") +
                                 qel::people::ChargeMoneyText(madeGift),
                             MB_YESNO | MB_ICONQUESTION) == IDYES) {
-        sqls.Add(qel::people::IssueGiftStatement(newCard));
+        // The amount asked about, not the card row's gift: the switch has already added
+        // the patient's own gift to that row.
+        sqls.Add(QStringLiteral("update t_cli_patient set disamt = isnull(disamt, 0) + ") +
+                 madeGift.toString() +
+                 QStringLiteral(", typeid = (select max(typeid) from T_Bas_Card where cardno = ") +
+                 SqlQuoted(newCard) + QStringLiteral(") where id = ") + patient +
+                 QStringLiteral(" and cardno = ") + SqlQuoted(newCard));
         qel::people::TPaymentRow row;
         row.id = row.code = para->GetKeyID();
         row.patientId = patient;
