@@ -229,6 +229,11 @@ TEST_F(MemberCharges, ChargeRowsComeInOrderWithTheReceiptCompletedLast)
     // The record book is of fee class "0": charged, but without a detail row.
     exec(QStringLiteral("update T_Bas_Fee_Dict set feeclassid = 0 where id = 2"));
     auto d = charge(1090201, "3", true, true);
+    EXPECT_EQ(d->lblUsableAmt->text(), QStringLiteral("50.00"));
+    EXPECT_EQ(d->lblJzk->text(), QStringLiteral("5.00"));
+    // The doctor 张三 (id 2) of department 2.
+    d->btndoc->SetValue(QStringLiteral("2"), true);
+    EXPECT_EQ(d->btndoc->text(), QStringLiteral("张三"));
     transactions.clear();
     save(d.get());
     ASSERT_EQ(transactions.size(), 1);
@@ -250,6 +255,10 @@ TEST_F(MemberCharges, ChargeRowsComeInOrderWithTheReceiptCompletedLast)
                      }))
         << t.join(QLatin1Char('\n')).toStdString();
     const QString recipe = cell(QStringLiteral("select id from t_cli_recipe where patientid = 1090201"));
+    EXPECT_EQ(cell(QStringLiteral("select cast(deptid as varchar) + ':' + cast(docid as varchar) "
+                                  "from t_cli_recipe where id = ") +
+                   recipe),
+              QStringLiteral("2:2"));
     EXPECT_EQ(count(QStringLiteral("t_cli_recipe_detail"), QStringLiteral("recipeid = ") + recipe),
               QStringLiteral("1"));
     EXPECT_EQ(cell(QStringLiteral("select ItemID from t_cli_recipe_detail where recipeid = ") + recipe),
@@ -589,7 +598,13 @@ TEST_F(MemberCharges, RedeemingPointsLowersTheRightBalanceAndNeverBelowZero)
         EXPECT_EQ(money(pointsSql), QStringLiteral("20"));
         d->edtIntegral->clear();
         typeText(d->edtIntegral, QStringLiteral("20"));
+        sent.clear();
         save(d.get());
+        // The reload: a visit card's history by patient only, a member card's also by card.
+        const QStringList history = takeSent(QStringLiteral("from T_Bas_Jifen_Record"));
+        ASSERT_EQ(history.size(), 1);
+        EXPECT_EQ(history.first().contains(QStringLiteral("j.cardno =")), *c.cardClass != '0')
+            << history.first().toStdString();
         EXPECT_TRUE(d->m_isOK) << hintText().toStdString();
         EXPECT_EQ(money(pointsSql), QStringLiteral("0"));
         EXPECT_EQ(d->lblJifen->text(), QStringLiteral("可用积分：0")) << "reloaded";

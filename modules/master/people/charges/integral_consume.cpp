@@ -160,7 +160,9 @@ bool TfIntegralConsume::initFm(int iOpt, const QString &patientId, const QString
 bool TfIntegralConsume::act_SaveExecute()
 {
     TQelFormEx::TEventLock lock(QelFormEx1, act_Save);
-    if (lock.Skipped() || m_sPatientID.isEmpty())
+    bool isId = false;
+    m_sPatientID.toLongLong(&isId);
+    if (lock.Skipped() || !isId)
         return false;
     const QString typed = edtIntegral->text().trimmed();
     qint64 points = 0;
