@@ -9,6 +9,7 @@
 #include "platform/vcl/string_list.h"
 
 #include <QDateTime>
+#include <QLabel>
 
 namespace qel::people
 {
@@ -272,6 +273,22 @@ void ChargeDoctorOf(const TkivButtonedEdit *btndoc, QString &deptId, QString &do
             if (ok)
                 deptId = QString::number(dept);
         }
+}
+
+Currency ChargeMoneyField(TADOQuery &q, const char *field)
+{
+    Currency c;
+    if (TField *f = q.FieldByName(QString::fromLatin1(field)))
+        Currency::tryParse(f->AsString().trimmed(), c);
+    return c;
+}
+
+QLabel *ChargeLabel(QWidget *parent, const char *name, const QString &text, int x, int y, int w)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setGeometry(x, y, w, 20);
+    return l;
 }
 
 QString ChargeServerTime(TQelForm *form)

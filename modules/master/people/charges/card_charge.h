@@ -16,6 +16,9 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
+class QWidget;
+class TADOQuery;
 class TQelForm;
 class TStringList;
 class TkivButtonedEdit;
@@ -81,6 +84,11 @@ bool AddChargeStatements(TQelForm *form, const QList<TChargeItem> &items, TCharg
 bool SetUpChargeDoctor(TkivButtonedEdit *btndoc);
 // The chosen doctor's department and id; both "0" when the box has no text or no value.
 void ChargeDoctorOf(const TkivButtonedEdit *btndoc, QString &deptId, QString &docId);
+
+// A money field of the current row; 0 for a missing field or a text that is no number.
+Currency ChargeMoneyField(TADOQuery &q, const char *field);
+// A caption or value label of the dialogs at its place (height 20).
+QLabel *ChargeLabel(QWidget *parent, const char *name, const QString &text, int x, int y, int w);
 
 // The server's time as "yyyy-MM-dd HH:mm:ss"; empty when it cannot be read.
 QString ChargeServerTime(TQelForm *form);

@@ -22,20 +22,8 @@ const bool cpRegistered = qel::master::RegisterWindow(
 
 const QString cpDash = QStringLiteral("-----------------");
 
-QLabel *cpLabel(QWidget *parent, const char *name, const QString &text, int x, int y, int w)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setGeometry(x, y, w, 20);
-    return l;
-}
-
-Currency cpMoney(TADOQuery &q, const char *field)
-{
-    Currency c;
-    Currency::tryParse(q.FieldByName(QString::fromLatin1(field))->AsString().trimmed(), c);
-    return c;
-}
+using qel::people::ChargeLabel;
+using qel::people::ChargeMoneyField;
 } // namespace
 
 TfmCardPrice::TfmCardPrice(QWidget *parent, qint64 tag) : TfInputBase(parent, tag)
@@ -50,12 +38,12 @@ TfmCardPrice::TfmCardPrice(QWidget *parent, qint64 tag) : TfInputBase(parent, ta
         {"会 员 名：", 20}, {"卡    号：", 42}, {"总 余 款：", 64}, {"现金余款：", 86},
         {"可用优惠：", 108}};
     for (const auto &[text, y] : captions)
-        cpLabel(grpMember, "", QString::fromUtf8(text), 16, y, 80);
-    lblPatname = cpLabel(grpMember, "lblPatname", cpDash, 100, 20, 280);
-    lblCardNo = cpLabel(grpMember, "lblCardNo", cpDash, 100, 42, 280);
-    lblamount = cpLabel(grpMember, "lblamount", cpDash, 100, 64, 280);
-    lblUsableAmt = cpLabel(grpMember, "lblUsableAmt", cpDash, 100, 86, 280);
-    lblDisamt = cpLabel(grpMember, "lblDisamt", cpDash, 100, 108, 280);
+        ChargeLabel(grpMember, "", QString::fromUtf8(text), 16, y, 80);
+    lblPatname = ChargeLabel(grpMember, "lblPatname", cpDash, 100, 20, 280);
+    lblCardNo = ChargeLabel(grpMember, "lblCardNo", cpDash, 100, 42, 280);
+    lblamount = ChargeLabel(grpMember, "lblamount", cpDash, 100, 64, 280);
+    lblUsableAmt = ChargeLabel(grpMember, "lblUsableAmt", cpDash, 100, 86, 280);
+    lblDisamt = ChargeLabel(grpMember, "lblDisamt", cpDash, 100, 108, 280);
 
     grpCharge = new QGroupBox(QStringLiteral("收费信息"), pnlClient);
     grpCharge->setObjectName(QStringLiteral("grpCharge"));
@@ -64,11 +52,11 @@ TfmCardPrice::TfmCardPrice(QWidget *parent, qint64 tag) : TfInputBase(parent, ta
     chkJz->setObjectName(QStringLiteral("chkJz"));
     chkJz->setGeometry(16, 22, 80, 20);
     chkJz->setToolTip(QStringLiteral("项目字典里设置就诊卡费"));
-    lblJzk = cpLabel(grpCharge, "lblJzk", cpDash, 100, 22, 90);
+    lblJzk = ChargeLabel(grpCharge, "lblJzk", cpDash, 100, 22, 90);
     chkBL = new QCheckBox(QStringLiteral("病历本"), grpCharge);
     chkBL->setObjectName(QStringLiteral("chkBL"));
     chkBL->setGeometry(200, 22, 80, 20);
-    lblBlb = cpLabel(grpCharge, "lblBlb", cpDash, 284, 22, 90);
+    lblBlb = ChargeLabel(grpCharge, "lblBlb", cpDash, 284, 22, 90);
     cbbMethod = new TkivComboEdit(grpCharge);
     cbbMethod->setObjectName(QStringLiteral("cbbMethod"));
     cbbMethod->setQelLabelPosition(lpLeft);
@@ -106,17 +94,17 @@ bool TfmCardPrice::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
         // " " is the patient without a card; the number itself keeps its own blanks out.
         const QString card = pat.FieldByName(QStringLiteral("cardno"))->AsString();
         m_sCardNo = card == QLatin1String(" ") ? card : card.trimmed();
-        m_dUsbamt = cpMoney(pat, "cliamt");
+        m_dUsbamt = ChargeMoneyField(pat, "cliamt");
         lblPatname->setText(m_name);
         lblCardNo->setText(m_sCardNo);
-        lblamount->setText(qel::people::ChargeMoneyText(cpMoney(pat, "amount")));
+        lblamount->setText(qel::people::ChargeMoneyText(ChargeMoneyField(pat, "amount")));
         lblUsableAmt->setText(qel::people::ChargeMoneyText(m_dUsbamt));
-        lblDisamt->setText(qel::people::ChargeMoneyText(cpMoney(pat, "disamt")));
+        lblDisamt->setText(qel::people::ChargeMoneyText(ChargeMoneyField(pat, "disamt")));
     }
     TADOQuery prices;
     if (OpenSQL(qel::people::ChargePricesSql(), &prices) && !prices.IsEmpty()) {
-        lblJzk->setText(qel::people::ChargeMoneyText(cpMoney(prices, "jz")));
-        lblBlb->setText(qel::people::ChargeMoneyText(cpMoney(prices, "bl")));
+        lblJzk->setText(qel::people::ChargeMoneyText(ChargeMoneyField(prices, "jz")));
+        lblBlb->setText(qel::people::ChargeMoneyText(ChargeMoneyField(prices, "bl")));
     }
     if (m_sCardNo == QLatin1String(" ") || m_sCardNo.isEmpty())
         return false;

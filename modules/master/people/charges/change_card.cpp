@@ -28,21 +28,8 @@ namespace
 const bool ccdRegistered = qel::master::RegisterWindow(
     QStringLiteral("TfChangeCard"), []() -> TQelForm * { return new TfChangeCard(); });
 
-QLabel *ccdLabel(QWidget *parent, const char *name, const QString &text, int x, int y, int w)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setGeometry(x, y, w, 20);
-    return l;
-}
-
-Currency ccdMoney(TADOQuery &q, const char *field)
-{
-    Currency c;
-    if (TField *f = q.FieldByName(QString::fromLatin1(field)))
-        Currency::tryParse(f->AsString().trimmed(), c);
-    return c;
-}
+using qel::people::ChargeLabel;
+using qel::people::ChargeMoneyField;
 
 QString ccdText(TADOQuery &q, const char *field)
 {
@@ -59,10 +46,10 @@ TfChangeCard::TfChangeCard(QWidget *parent, qint64 tag) : TfInputBase(parent, ta
     grpChange = new QGroupBox(QStringLiteral("更换卡号："), pnlClient);
     grpChange->setObjectName(QStringLiteral("grpChange"));
     grpChange->setGeometry(8, 4, 596, 250);
-    ccdLabel(grpChange, "", QStringLiteral("姓    名："), 16, 22, 70);
-    lblPatname = ccdLabel(grpChange, "lblPatname", QString(), 90, 22, 180);
-    ccdLabel(grpChange, "", QStringLiteral("旧 卡 号："), 300, 22, 70);
-    lblCardNo = ccdLabel(grpChange, "lblCardNo", QString(), 374, 22, 200);
+    ChargeLabel(grpChange, "", QStringLiteral("姓    名："), 16, 22, 70);
+    lblPatname = ChargeLabel(grpChange, "lblPatname", QString(), 90, 22, 180);
+    ChargeLabel(grpChange, "", QStringLiteral("旧 卡 号："), 300, 22, 70);
+    lblCardNo = ChargeLabel(grpChange, "lblCardNo", QString(), 374, 22, 200);
     edtcliamt = NewEditOn(grpChange, "edtcliamt", QStringLiteral("余额："), 0,
                           QRect(90, 50, 180, 22));
     edtcliamt->setReadOnly(true);
@@ -80,13 +67,13 @@ TfChangeCard::TfChangeCard(QWidget *parent, qint64 tag) : TfInputBase(parent, ta
     chkJz = new QCheckBox(QStringLiteral("就诊卡"), grpChange);
     chkJz->setObjectName(QStringLiteral("chkJz"));
     chkJz->setGeometry(90, 162, 70, 20);
-    lblJzk = ccdLabel(grpChange, "lblJzk", QStringLiteral("0.00"), 162, 162, 60);
+    lblJzk = ChargeLabel(grpChange, "lblJzk", QStringLiteral("0.00"), 162, 162, 60);
     chkBL = new QCheckBox(QStringLiteral("病历本"), grpChange);
     chkBL->setObjectName(QStringLiteral("chkBL"));
     chkBL->setGeometry(230, 162, 70, 20);
-    lblBlb = ccdLabel(grpChange, "lblBlb", QStringLiteral("0.00"), 302, 162, 60);
+    lblBlb = ChargeLabel(grpChange, "lblBlb", QStringLiteral("0.00"), 302, 162, 60);
     btndoc = NewLookupOn(grpChange, "btndoc", QStringLiteral("医生："), QRect(374, 160, 200, 22));
-    lblFootnote = ccdLabel(grpChange, "lblFootnote",
+    lblFootnote = ChargeLabel(grpChange, "lblFootnote",
                            QStringLiteral("提示：保存后，原卡的金额转移到新卡，且原卡作废"), 16,
                            200, 560);
     lblFootnote->setStyleSheet(QStringLiteral("color: red"));
@@ -136,8 +123,8 @@ bool TfChangeCard::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     }
     TADOQuery prices;
     if (OpenSQL(qel::people::ChargePricesSql(), &prices) && !prices.IsEmpty()) {
-        lblJzk->setText(qel::people::ChargeMoneyText(ccdMoney(prices, "jz")));
-        lblBlb->setText(qel::people::ChargeMoneyText(ccdMoney(prices, "bl")));
+        lblJzk->setText(qel::people::ChargeMoneyText(ChargeMoneyField(prices, "jz")));
+        lblBlb->setText(qel::people::ChargeMoneyText(ChargeMoneyField(prices, "bl")));
     }
     TADOQuery pat;
     if (OpenSQL(QStringLiteral("select pat.name,pat.cardno,isnull(pat.cliamt,0) cliamt  from "
@@ -149,7 +136,7 @@ bool TfChangeCard::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
         m_oldCard = ccdText(pat, "cardno");
         lblPatname->setText(m_name);
         lblCardNo->setText(m_oldCard);
-        edtcliamt->setText(qel::people::ChargeMoneyText(ccdMoney(pat, "cliamt")));
+        edtcliamt->setText(qel::people::ChargeMoneyText(ChargeMoneyField(pat, "cliamt")));
     }
     chkSeries->setChecked(false);
     chkSeries->setVisible(false);
@@ -267,7 +254,7 @@ bool TfChangeCard::act_SaveExecute()
                  &newRow))
         return false;
     const bool made = !newRow.IsEmpty();
-    const Currency madeGift = made ? ccdMoney(newRow, "disamt") : Currency();
+    const Currency madeGift = made ? ChargeMoneyField(newRow, "disamt") : Currency();
     // The checks again inside the transaction: another window may have taken either card.
     if (!oldCard.isEmpty())
         sqls.Add(qel::people::MemberCardGuardStatement(oldCard, patient, QStringLiteral("replace")));
@@ -296,8 +283,8 @@ bool TfChangeCard::act_SaveExecute()
         return false;
     lblPatname->setText(ccdText(pat, "name"));
     lblCardNo->setText(ccdText(pat, "cardno"));
-    Currency cash = ccdMoney(pat, "cliamt"), gift = ccdMoney(pat, "disamt");
-    Currency points = ccdMoney(pat, "score");
+    Currency cash = ChargeMoneyField(pat, "cliamt"), gift = ChargeMoneyField(pat, "disamt");
+    Currency points = ChargeMoneyField(pat, "score");
     const QString typeId = ccdText(pat, "typeid");
     if (!oldCard.isEmpty()) {
         TADOQuery card;
@@ -309,11 +296,11 @@ bool TfChangeCard::act_SaveExecute()
         if (!card.IsEmpty()) {
             const QString cardClass = ccdText(card, "CardClassID");
             if (cardClass == u"1") {
-                cash = ccdMoney(card, "cashmt");
-                gift = ccdMoney(card, "amount") - cash;
+                cash = ChargeMoneyField(card, "cashmt");
+                gift = ChargeMoneyField(card, "amount") - cash;
             }
             if (cardClass != u"0")
-                points = ccdMoney(card, "score");
+                points = ChargeMoneyField(card, "score");
         }
     }
     if (points > Currency()) {
