@@ -89,10 +89,11 @@ insert or ignore into T_Bas_code_detail(classid, code, name, value, memo, pinyin
   (14, '1', '现金', '', '', 'xj', 'gq', 1),
   (14, '3', '会员卡', '', '', 'hyk', 'whh', 5);
 
--- The visit card and the record book: fixed items of the fee dictionary.
+-- The visit card and the record book: fixed items of the fee dictionary, read by id and
+-- code. Kept out of the lists of items in use (state 1): the demo's lists start at item 100.
 insert or ignore into T_Bas_Fee_Dict(id, code, name, feeclassid, uprice, pinyin, state) values
-  (1, '000', '就诊卡', 5, 5, 'jzk', 0),
-  (2, '001', '病历本', 5, 2, 'blb', 0);
+  (1, '000', '就诊卡', 5, 5, 'jzk', 1),
+  (2, '001', '病历本', 5, 2, 'blb', 1);
 
 insert or ignore into t_sys_ListCode(appCode, name, prefix, noLength) values
   ('803001', '会员扣费收据号', 'SF', 6);

@@ -212,6 +212,7 @@ bool TfChangeCard::act_SaveExecute()
     const QString opter = session->m_opterID;
     const QString patient = m_sInitValues;
     const auto cardSwitch = [&](const char *state) {
+        m_sTemplateError.clear();
         if (!session->setSqlAppCode(QStringLiteral("SQL"), QStringLiteral("ChangeCard")))
             return QString();
         TResSql *res = session->qelResSql();
@@ -278,9 +279,12 @@ bool TfChangeCard::act_SaveExecute()
     if (!OpenSQL(QStringLiteral("select pat.name,pat.cardno,isnull(pat.cliamt,0) cliamt,score,"
                                 "typeid,disamt from t_cli_patient pat where pat.id = ") +
                      patient,
-                 &pat) ||
-        pat.IsEmpty())
+                 &pat))
         return false;
+    if (pat.IsEmpty()) {
+        ShowHintMessage(QStringLiteral("找不到该病人信息"), true, 1500);
+        return false;
+    }
     lblPatname->setText(ccdText(pat, "name"));
     lblCardNo->setText(ccdText(pat, "cardno"));
     Currency cash = ChargeMoneyField(pat, "cliamt"), gift = ChargeMoneyField(pat, "disamt");
