@@ -129,8 +129,14 @@ protected:
     {
         return qeltest::MoneyInvariantBroken(*client, cards);
     }
+    // The test connector as reader-writer 2100 with its script; loaded once per test.
     void loadReader(const QString &text)
     {
+        if (fake) {
+            fake->reset();
+            fake->script(qel::ansi::encode(text).constData());
+            return;
+        }
         session->qelIni()->writeIni(QStringLiteral("user"), QStringLiteral("Connector"),
                                     QStringLiteral("2100"), true);
         TTCPClientEx ex;
@@ -513,30 +519,52 @@ TEST_F(MemberCharges, ANewNumberIssuedElsewhereAfterTheChecksRollsTheReplacement
 
 TEST_F(MemberCharges, TheNewNumberIsWrittenToTheICCardAfterTheCommit)
 {
+    const QString writes = QStringLiteral("reply.12=iswrite:1\nConnectors.12=0\nConnectors.11=1\n");
     struct Case {
         const char *what;
-        bool reader;
-        bool written;
-    } cases[] = {{"no connector 2100", false, false}, {"a reader that writes", true, true}};
+        QString script; // empty: no connector 2100 (first: the list is loaded once)
+        QString onCard; // what the reader reads, "%1" this patient
+        int answer;
+        bool asked, written;
+    } cases[] = {
+        {"no connector 2100", QString(), QString(), IDYES, false, false},
+        {"a blank card", writes + QStringLiteral("Connectors.10=0"), QString(), IDYES, false, true},
+        {"the patient's own card", writes + QStringLiteral("Connectors.10=1"),
+         QStringLiteral("CardNO:OLD,patientid:%1"), IDNO, false, true},
+        {"another patient's card, No", writes + QStringLiteral("Connectors.10=1"),
+         QStringLiteral("CardNO:HY0999,patientid:7002"), IDNO, true, false},
+        {"another patient's card, Yes", writes + QStringLiteral("Connectors.10=1"),
+         QStringLiteral("CardNO:HY0999,patientid:7002"), IDYES, true, true},
+    };
     qint64 id = 1091000;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ++id;
         const QString pid = QString::number(id), newCard = QString::number(id + 50);
         member(id, pid, QStringLiteral("0"), 0, 0, 0);
-        if (c.reader)
-            loadReader(QStringLiteral("reply.12=iswrite:1\nConnectors.12=0\nConnectors.10=0\n"
-                                      "Connectors.11=1"));
+        if (!c.script.isEmpty()) {
+            QString script = c.script;
+            if (!c.onCard.isEmpty())
+                script += QStringLiteral("\nreply.10=") +
+                          QString(c.onCard).replace(QStringLiteral("%1"), pid);
+            loadReader(script);
+        }
         auto d = created<TfChangeCard>("TfChangeCard");
         ASSERT_TRUE(d->initFm(1, pid, 80114012));
         show(d.get());
         typeText(d->edtNewCardNo, newCard);
+        boxes.clear();
+        boxAnswer = c.answer;
         save(d.get());
+        boxAnswer = IDYES;
         ASSERT_TRUE(d->m_isOK) << hintText().toStdString();
-        if (c.reader) {
+        EXPECT_EQ(boxes, c.asked ? QStringList{QStringLiteral("确定要把IC卡号【HY0999】该患者信息重写？")}
+                                 : QStringList());
+        if (fake) {
             const QString calls = QString::fromLocal8Bit(fake->calls());
-            EXPECT_TRUE(calls.contains(QStringLiteral("Connectors:11:patientid:") + pid +
-                                       QStringLiteral(", cardno:") + newCard))
+            EXPECT_EQ(calls.contains(QStringLiteral("Connectors:11:patientid:") + pid +
+                                     QStringLiteral(", cardno:") + newCard),
+                      c.written)
                 << calls.toStdString();
         }
         EXPECT_EQ(hintText(), QStringLiteral("更换新卡成功"));
