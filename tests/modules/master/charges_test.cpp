@@ -718,3 +718,4 @@ TEST_F(MemberCharges, TheReceiptIsCompletedOnlyWhenItsPaymentsCoverIt)
                   paid ? QStringLiteral("1") : QString());
     }
 }
+

@@ -71,8 +71,8 @@ TfChangeCard::TfChangeCard(QWidget *parent, qint64 tag) : TfInputBase(parent, ta
     chkBL = new QCheckBox(QStringLiteral("病历本"), grpChange);
     chkBL->setObjectName(QStringLiteral("chkBL"));
     chkBL->setGeometry(230, 162, 70, 20);
-    lblBlb = ChargeLabel(grpChange, "lblBlb", QStringLiteral("0.00"), 302, 162, 60);
-    btndoc = NewLookupOn(grpChange, "btndoc", QStringLiteral("医生："), QRect(374, 160, 200, 22));
+    lblBlb = ChargeLabel(grpChange, "lblBlb", QStringLiteral("0.00"), 302, 162, 50);
+    btndoc = NewLookupOn(grpChange, "btndoc", QStringLiteral("医生："), QRect(420, 160, 154, 22));
     lblFootnote = ChargeLabel(grpChange, "lblFootnote",
                            QStringLiteral("提示：保存后，原卡的金额转移到新卡，且原卡作废"), 16,
                            200, 560);

@@ -136,6 +136,8 @@ bool TfIntegralConsume::initFm(int iOpt, const QString &patientId, const QString
     m_sScoreRate = icField(member, QStringLiteral("scorerate"));
     m_sName = icField(member, QStringLiteral("姓名"));
     m_sInitValues = m_sPatientID;
+    chkSeries->setChecked(false);
+    chkSeries->setVisible(false);
     lblJifen->setText(QStringLiteral("可用积分：") + m_sScore);
     // Holders of the right may also add points (a negative redemption).
     const QString pattern = mayAddPoints() ? QStringLiteral("-?\\d{0,5}|\\d{0,6}")
