@@ -63,6 +63,22 @@ QString ChargePricesSql()
                           "name from t_bas_fee_dict where code = '001') b on a.did = b.did ");
 }
 
+void ShowChargePrices(TQelForm *form, QLabel *visitCard, QLabel *recordBook)
+{
+    TADOQuery prices;
+    if (!form->OpenSQL(ChargePricesSql(), &prices) || prices.IsEmpty())
+        return;
+    visitCard->setText(ChargeMoneyText(ChargeMoneyField(prices, "jz")));
+    recordBook->setText(ChargeMoneyText(ChargeMoneyField(prices, "bl")));
+}
+
+QString ChargePatientId(const QString &value)
+{
+    bool isId = false;
+    const qint64 id = value.trimmed().toLongLong(&isId);
+    return isId ? QString::number(id) : QString();
+}
+
 std::optional<QList<TChargeItem>> ReadChargeItems(TQelForm *form, bool visitCard,
                                                   bool recordBook)
 {

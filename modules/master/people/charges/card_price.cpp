@@ -77,9 +77,7 @@ bool TfmCardPrice::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     TQelForm::initFm(iOpt, sValue, iPrivilegeID);
     m_iOpt = iOpt;
     m_iPrivilegeID = iPrivilegeID;
-    bool isId = false;
-    const qint64 id = sValue.trimmed().toLongLong(&isId);
-    m_sInitValues = isId ? QString::number(id) : QString();
+    m_sInitValues = qel::people::ChargePatientId(sValue);
     if (m_sInitValues.isEmpty())
         return false;
     TADOQuery pat;
@@ -101,11 +99,7 @@ bool TfmCardPrice::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
         lblUsableAmt->setText(qel::people::ChargeMoneyText(m_dUsbamt));
         lblDisamt->setText(qel::people::ChargeMoneyText(ChargeMoneyField(pat, "disamt")));
     }
-    TADOQuery prices;
-    if (OpenSQL(qel::people::ChargePricesSql(), &prices) && !prices.IsEmpty()) {
-        lblJzk->setText(qel::people::ChargeMoneyText(ChargeMoneyField(prices, "jz")));
-        lblBlb->setText(qel::people::ChargeMoneyText(ChargeMoneyField(prices, "bl")));
-    }
+    qel::people::ShowChargePrices(this, lblJzk, lblBlb);
     if (m_sCardNo == QLatin1String(" ") || m_sCardNo.isEmpty())
         return false;
     cbbMethod->OpenData(QStringLiteral("select code ,name from t_bas_code_detail where code "

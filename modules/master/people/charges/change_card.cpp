@@ -107,9 +107,7 @@ bool TfChangeCard::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     TQelForm::initFm(iOpt, sValue, iPrivilegeID);
     m_iOpt = iOpt;
     m_iPrivilegeID = iPrivilegeID;
-    bool isId = false;
-    const qint64 id = sValue.trimmed().toLongLong(&isId);
-    m_sInitValues = isId ? QString::number(id) : QString();
+    m_sInitValues = qel::people::ChargePatientId(sValue);
     if (m_sInitValues.isEmpty())
         return false;
     TqelParam *session = GetQelParam();
@@ -121,11 +119,7 @@ bool TfChangeCard::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
         if (!sql.isEmpty())
             SG->OpenData(sql);
     }
-    TADOQuery prices;
-    if (OpenSQL(qel::people::ChargePricesSql(), &prices) && !prices.IsEmpty()) {
-        lblJzk->setText(qel::people::ChargeMoneyText(ChargeMoneyField(prices, "jz")));
-        lblBlb->setText(qel::people::ChargeMoneyText(ChargeMoneyField(prices, "bl")));
-    }
+    qel::people::ShowChargePrices(this, lblJzk, lblBlb);
     TADOQuery pat;
     if (OpenSQL(QStringLiteral("select pat.name,pat.cardno,isnull(pat.cliamt,0) cliamt  from "
                                "t_cli_patient pat where pat.id = ") +

@@ -10,6 +10,7 @@
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "modules/master/master_table.h"
+#include "modules/master/people/charges/card_charge.h"
 #include "modules/master/people/member_card.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
@@ -102,9 +103,7 @@ bool TfIntegralConsume::initFm(int iOpt, const QString &patientId, const QString
     TQelForm::initFm(iOpt, patientId, iPrivilegeID);
     m_iOpt = iOpt;
     m_iPrivilegeID = iPrivilegeID;
-    bool isId = false;
-    const qint64 id = patientId.trimmed().toLongLong(&isId);
-    const QString patient = isId ? QString::number(id) : QString();
+    const QString patient = qel::people::ChargePatientId(patientId);
     const QString card = cardNo.trimmed();
     if (patient.isEmpty() && card.isEmpty()) {
         ShowHintMessage(QStringLiteral("请选择病人"), true, 1500);
@@ -162,9 +161,7 @@ bool TfIntegralConsume::initFm(int iOpt, const QString &patientId, const QString
 bool TfIntegralConsume::act_SaveExecute()
 {
     TQelFormEx::TEventLock lock(QelFormEx1, act_Save);
-    bool isId = false;
-    m_sPatientID.toLongLong(&isId);
-    if (lock.Skipped() || !isId)
+    if (lock.Skipped() || qel::people::ChargePatientId(m_sPatientID).isEmpty())
         return false;
     const QString typed = edtIntegral->text().trimmed();
     qint64 points = 0;
