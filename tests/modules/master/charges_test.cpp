@@ -448,6 +448,8 @@ TEST_F(MemberCharges, ReplacementMovesBalancesOfEachCase)
                             .arg(pid, oldCard, newCard)),
                   QStringLiteral("1"));
         EXPECT_EQ(invariant({newCard}), "");
+        if (c.oldState >= 0)
+            EXPECT_EQ(invariant({oldCard}), "") << "the old card's journal ends at 0";
     }
 }
 
