@@ -31,6 +31,7 @@
 #include "platform/appserver/procedures/doc_history.h"
 #include "platform/appserver/procedures/settlement_procedures.h"
 #include "platform/appserver/procedures/auto_tasks.h"
+#include "platform/appserver/procedures/patient_merge.h"
 #include "platform/appserver/procedures/cli_receipt_update.h"
 
 namespace qel::appserver
@@ -69,6 +70,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterSettlementProcedures(registry);
     RegisterAutoTasks(registry);
     RegisterFormulaFunctions(registry);
+    RegisterPatientMerge(registry);
     RegisterCliReceiptUpdate(registry);
 }
 

@@ -62,6 +62,13 @@ protected:
                  "values (1, '000', '就诊卡', 5, 5, '15', 0), (2, '001', '病历本', 5, 2, '15', 0)",
              })
             ASSERT_TRUE(exec(QString::fromUtf8(sql))) << sql;
+        // Tests of the callers replace and remove these classes in the same process.
+        qel::master::RegisterWindow(QStringLiteral("TfmCardPrice"),
+                                    [] { return new TfmCardPrice(); });
+        qel::master::RegisterWindow(QStringLiteral("TfChangeCard"),
+                                    [] { return new TfChangeCard(); });
+        qel::master::RegisterWindow(QStringLiteral("TfIntegralConsume"),
+                                    [] { return new TfIntegralConsume(); });
         auto orig = client->TransSQL;
         client->TransSQL = [this, orig](const TStringList &sqls, const QString &memo) {
             transactions.append(QStringList());
