@@ -55,6 +55,14 @@ const std::vector<TCardTransition> &CardTransitions()
              false, false},
             {QStringLiteral("transfer"), QStringLiteral("转移"), {csIssued}, csIssued, issued,
              false, false},
+            {QStringLiteral("charge"), QStringLiteral("扣费"), {csIssued, csNoCardRow},
+             csIssued, QStringLiteral("该卡未发行或已停用，不能用余额"), false, false},
+            {QStringLiteral("replace"), QStringLiteral("换卡"), {csIssued, csLost}, csVoid,
+             QStringLiteral("原卡不是已发行或挂失的卡，不能换卡"), false, false},
+            {QStringLiteral("renew"), QStringLiteral("换新卡"), {csUnissued, csNoCardRow},
+             csIssued, QStringLiteral("新卡已存在"), false, true},
+            {QStringLiteral("redeem"), QStringLiteral("积分消费"), {csIssued, csNoCardRow},
+             csIssued, QStringLiteral("该卡未发行或已停用，不能消费积分"), false, false},
         };
     }();
     return table;

@@ -26,6 +26,7 @@ enum TCardState : int {
     csVoid = 2,
     csLost = 3,
     csRecalled = 4,
+    csNoCardRow = -1, // a number without a card row (allowed where `from` lists it)
 };
 
 // "未发行", "已发行", "作废", "挂失", "回收"; empty for another number.
@@ -43,7 +44,9 @@ struct TCardTransition {
 
 // The table, one row per operation: issue, relate, recall, lose, return, void, restore,
 // extend, pay (a payment from the balance, which keeps the card issued), prepay, refund and
-// transfer (points or cash moved between two issued cards; the giver's guard asks the amount).
+// transfer (points or cash moved between two issued cards; the giver's guard asks the amount);
+// charge (fee items from the cash balance) and redeem (points), which also serve a number
+// without a card row; replace (the old card of a replacement, voided) and renew (its new card).
 const std::vector<TCardTransition> &CardTransitions();
 const TCardTransition *FindCardTransition(const QString &op);
 

@@ -42,6 +42,13 @@ const MemberGuardRule *memberGuardRule(const QString &op)
         {"prepay", {0, 1}, "该卡已作废、挂失或回收，不能预存", false, false},
         {"refund", {1}, issued, false, false, "退款不能超过可用款", "退赠不能超过可赠送金额"},
         {"transfer", {1}, issued, false, false},
+        // -1: a number without a card row (a visit card known only on the patient, a new
+        // card of a replacement not made yet).
+        {"charge", {1, -1}, "该卡未发行或已停用，不能用余额", false, false,
+         "预存不足，无法继续扣费"},
+        {"replace", {1, 3}, "原卡不是已发行或挂失的卡，不能换卡", false, false},
+        {"renew", {0, -1}, "新卡已存在", false, true},
+        {"redeem", {1, -1}, "该卡未发行或已停用，不能消费积分", false, false},
     };
     for (const MemberGuardRule &r : rules)
         if (op.compare(QLatin1String(r.op), Qt::CaseInsensitive) == 0)
@@ -98,9 +105,13 @@ ProcResult checkMemberCard(ProcContext &ctx, const ProcedureCall &call)
         QStringLiteral(" then 0 else 1 end, id"));
     if (!state.ok)
         return ProcResult::Fail(state.error);
-    if (card.isEmpty() || !state.rows || state.rows->rows.empty())
+    const bool noRow = card.isEmpty() || !state.rows || state.rows->rows.empty();
+    // Only the member's own money and points may go without a card number.
+    const bool noRowAllowed =
+        rule->from.contains(-1) && (!card.isEmpty() || !rule->toPatient);
+    if (noRow && !noRowAllowed)
         return refuseMemberCard(QStringLiteral("没找到卡【") + card + QStringLiteral("】信息"));
-    const int current = int(state.rows->rows.front().at(0).toLongLong());
+    const int current = noRow ? -1 : int(state.rows->rows.front().at(0).toLongLong());
     if (!rule->from.contains(current))
         return refuseMemberCard(QString::fromUtf8(rule->refusal));
     if (rule->toPatient) {

@@ -11,7 +11,9 @@
 //   - a balance (ReadMemberBalance: the card row for class "1", else the patient row)
 //     below the cash, gift or points asked for, naming what fell short.
 // Operations and their states: issue (0), relate (0, 4), recall, lose, return, void,
-// extend and pay (1), restore (2).
+// extend and pay (1), restore (2); charge and redeem (1, or a number without a card row,
+// also none at all: the patient's own), replace (the old card of a replacement: 1, 3),
+// renew (its new card: 0 or no row, and no other patient carrying the number).
 
 namespace qel::appserver
 {

@@ -36,6 +36,11 @@ const TransitionCase kTransitions[] = {
     {"prepay", {0, 1}, "该卡已作废、挂失或回收，不能预存", false, false},
     {"refund", {1}, "请输入已发行卡号", false, false},
     {"transfer", {1}, "请输入已发行卡号", false, false},
+    // The allowed state first: the cases start from it. -1: no card row.
+    {"charge", {1, -1}, "该卡未发行或已停用，不能用余额", false, false},
+    {"replace", {1, 3}, "原卡不是已发行或挂失的卡，不能换卡", false, false},
+    {"renew", {0, -1}, "新卡已存在", false, true},
+    {"redeem", {1, -1}, "该卡未发行或已停用，不能消费积分", false, false},
 };
 
 class MemberCardOnServer : public ModuleWindowTest
@@ -141,6 +146,39 @@ TEST_F(MemberCardOnServer, GuardRefusesWhatTheTableRefuses)
               QStringLiteral("没找到卡【NOSUCH】信息"));
     EXPECT_EQ(guard(QStringLiteral("HY9100"), QString(), QStringLiteral("burn")).first,
               QStringLiteral("1"));
+}
+
+TEST_F(MemberCardOnServer, ANumberWithoutACardRowPassesOnlyWhereTheOperationAllowsIt)
+{
+    exec(QStringLiteral("insert into t_cli_patient(id, code, name, cardno, cliamt, score) "
+                        "values(7950, 'T7950', '持卡人', 'HY9100', 8, 3), (7951, 'T7951', '无卡', "
+                        "' ', 0, 0)"));
+    struct Case {
+        const char *card, *patient, *op;
+        Currency cash, points;
+        const char *refusal; // empty: passes
+    } cases[] = {
+        {"NOSUCH", "7950", "renew", {}, {}, ""},
+        {"NOSUCH", "7950", "issue", {}, {}, "没找到卡【NOSUCH】信息"},
+        {"NOSUCH", "7950", "replace", {}, {}, "没找到卡【NOSUCH】信息"},
+        {"", "7950", "renew", {}, {}, "没找到卡【】信息"},
+        // The visit card known only on the patient: his own money and points.
+        {"HY9100", "7950", "charge", Currency::fromInt(8), {}, ""},
+        {"HY9100", "7950", "charge", Currency::fromInt(8) + Currency::fromRaw(1), {},
+         "预存不足，无法继续扣费"},
+        {"HY9100", "7950", "redeem", {}, Currency::fromInt(3), ""},
+        {"HY9100", "7950", "redeem", {}, Currency::fromInt(4), "积分不足：3"},
+        {"", "7950", "redeem", {}, Currency::fromInt(3), ""},
+        // A new number another patient carries.
+        {"HY9100", "7951", "renew", {}, {}, "名称【HY9100】已经被使用"},
+    };
+    for (const Case &c : cases) {
+        const auto [type, text] =
+            guard(QString::fromLatin1(c.card), QString::fromLatin1(c.patient),
+                  QString::fromLatin1(c.op), c.cash, {}, c.points);
+        EXPECT_EQ(text, QString::fromUtf8(c.refusal)) << c.op << " " << c.card;
+        EXPECT_EQ(type, *c.refusal ? QStringLiteral("1") : QStringLiteral("0")) << c.op;
+    }
 }
 
 TEST_F(MemberCardOnServer, GuardRefusesABalanceBelowWhatIsAsked)
