@@ -419,11 +419,17 @@ TEST_F(Members, ArchiveHintsReadCardAndLentWindows)
         a->Execute(nullptr);
         EXPECT_EQ(hintText(), QStringLiteral("请选择病人"));
     }
-    // Replacement waits for its window.
-    qel::master::RegisterWindow(QStringLiteral("TfChangeCard"), {});
-    show(&v);
-    EXPECT_FALSE(v.act_ChangeCard->isEnabled());
-    EXPECT_EQ(ComponentTag(v.act_ChangeCard), TfMembersView::kChangeCardID);
+    // Replacement waits for its window (the real one is put back afterwards).
+    {
+        const QString changeCard = QStringLiteral("TfChangeCard");
+        const qel::master::TFormCreator real = qel::master::RegisteredCreator(changeCard);
+        qel::master::RegisterWindow(changeCard, {});
+        TfMembersView waiting;
+        show(&waiting);
+        EXPECT_FALSE(waiting.act_ChangeCard->isEnabled());
+        EXPECT_EQ(ComponentTag(waiting.act_ChangeCard), TfMembersView::kChangeCardID);
+        qel::master::RegisterWindow(changeCard, real);
+    }
 
     // A read card filters one query; the next one lists by the search text only.
     v.ApplyReadCard(QStringLiteral("1119002"), kSource);

@@ -8,6 +8,7 @@
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
+#include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "modules/inpatient/registration/shared/read_card.h"
