@@ -7,6 +7,7 @@
 #include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/edits/date_edits.h"
 #include "controls/grids/edits/line_edits.h"
+#include "controls/skin/skinned_controls.h"
 #include "core/session/qel_ini.h"
 #include "framework/connector.h"
 #include "framework/tcp_client_ex.h"
@@ -14,6 +15,7 @@
 #include "modules/master/people/patient_dialog.h"
 #include "modules/master/people/widgets/set_password.h"
 #include "platform/vcl/ansi_codec.h"
+#include "platform/vcl/message_box.h"
 #include "tests/modules/master/master_fixture.h"
 #include "tests/support/money_invariant.h"
 
