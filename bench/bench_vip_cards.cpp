@@ -8,7 +8,9 @@
 #include "controls/grids/edits/line_edits.h"
 #include "modules/master/people/cards/card_batch.h"
 #include "modules/master/people/cards/vip_card.h"
+#include "platform/sqldialect/sqlite_functions.h"
 
+#include <QCheckBox>
 #include <sqlite3.h>
 
 // The module entry linked with the dialogs wants a window table; this program has none.
@@ -23,33 +25,24 @@ namespace
 
 constexpr int kCards = 10000;
 
-// The same rows, each its own statement bound by SQLite, in one transaction on a table of
-// the same columns and unique key.
+// The same rows (in another card class), each its own statement bound by SQLite, in one
+// transaction on the same table, its indexes and collation.
 bool insertStraight(const QString &dbPath, const QString &prefix, double &ms)
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open(dbPath.toUtf8().constData(), &db) != SQLITE_OK)
         return false;
     sqlite3_busy_timeout(db, 5000);
-    bool ok = sqlite3_exec(db,
-                           "create table if not exists t_bench_card (id integer primary key "
-                           "autoincrement, cardno varchar(20) not null, CardClassID varchar(10) "
-                           "not null, typeid varchar(20), groupno bigint, amount money, cashmt "
-                           "money, disamt money, opterid varchar(20), selfflag varchar(1), "
-                           "validity varchar(1), startdate datetime, enddate datetime, limitType "
-                           "varchar(1), state int not null default 0);"
-                           "create unique index if not exists ux_bench_card on "
-                           "t_bench_card(CardClassID, cardno);",
-                           nullptr, nullptr, nullptr) == SQLITE_OK;
+    bool ok = qel::sqldialect::registerFunctions(db);
     const QStringList numbers = qel::people::cards::BatchNumbers(prefix, QStringLiteral("00001"),
                                                                  QString::number(kCards));
     ms = qelbench::msOf([&] {
         sqlite3_stmt *st = nullptr;
         ok = ok && sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) == SQLITE_OK &&
              sqlite3_prepare_v2(db,
-                                "insert into t_bench_card(cardno, CardClassID, typeid, groupno, "
+                                "insert into T_Bas_Card(cardno, CardClassID, typeid, groupno, "
                                 "amount, cashmt, disamt, opterid, selfflag, validity, startdate, "
-                                "enddate, limitType) values (?, '2', '9021', 1, '0', '0', '0', "
+                                "enddate, limitType) values (?, '3', '9021', 1, '0', '0', '0', "
                                 "'1', '0', '0', null, null, '0')",
                                 -1, &st, nullptr) == SQLITE_OK;
         for (const QString &n : numbers) {

@@ -73,6 +73,7 @@ TfVIPCardView::TfVIPCardView(QWidget *parent) : TfFilterBase(parent, kMenuID)
     states->setQelTextName(QStringLiteral("name"));
     states->setQelRootID(QStringLiteral("9"));
     states->setQelCheckBox(true);
+    row->addSpacing(12); // the class caption stands left of its box
     row->addWidget(cbbClassID);
     row->addSpacing(70);
     row->addWidget(BtnType);
