@@ -49,6 +49,10 @@ const std::vector<TCardTransition> &CardTransitions()
              false, false},
             {QStringLiteral("pay"), QStringLiteral("消费"), {csIssued}, csIssued,
              QStringLiteral("该卡未发行或已停用，不能用余额"), false, false},
+            {QStringLiteral("prepay"), QStringLiteral("预存"), {csUnissued, csIssued}, csIssued,
+             QStringLiteral("该卡已作废、挂失或回收，不能预存"), false, false},
+            {QStringLiteral("refund"), QStringLiteral("退款"), {csIssued}, csIssued, issued,
+             false, false},
         };
     }();
     return table;

@@ -42,7 +42,7 @@ struct TCardTransition {
 };
 
 // The table, one row per operation: issue, relate, recall, lose, return, void, restore,
-// extend and pay (a payment from the balance, which keeps the card issued).
+// extend, pay (a payment from the balance, which keeps the card issued), prepay and refund.
 const std::vector<TCardTransition> &CardTransitions();
 const TCardTransition *FindCardTransition(const QString &op);
 

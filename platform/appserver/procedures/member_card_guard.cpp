@@ -20,6 +20,9 @@ struct MemberGuardRule {
     const char *refusal;
     bool noCash;
     bool toPatient;
+    // Refusals of amounts the member no longer holds; null: the general ones.
+    const char *cashShort = nullptr;
+    const char *giftShort = nullptr;
 };
 
 const MemberGuardRule *memberGuardRule(const QString &op)
@@ -35,6 +38,9 @@ const MemberGuardRule *memberGuardRule(const QString &op)
         {"restore", {2}, "请输入要恢复卡号", false, false},
         {"extend", {1}, issued, false, false},
         {"pay", {1}, "该卡未发行或已停用，不能用余额", false, false},
+        // Money onto no card yet, a made or an issued card; back only from an issued one.
+        {"prepay", {0, 1}, "该卡已作废、挂失或回收，不能预存", false, false},
+        {"refund", {1}, issued, false, false, "退款不能超过可用款", "退赠不能超过可赠送金额"},
     };
     for (const MemberGuardRule &r : rules)
         if (op.compare(QLatin1String(r.op), Qt::CaseInsensitive) == 0)
@@ -118,9 +124,13 @@ ProcResult checkMemberCard(ProcContext &ctx, const ProcedureCall &call)
     if (rule->noCash && member->cash > Currency())
         return refuseMemberCard(QStringLiteral("该卡号有余额不可操作,请先退款"));
     if (cash > member->cash)
-        return refuseMemberCard(QStringLiteral("现金余额不足：") + member->cash.rounded(2).toString());
+        return refuseMemberCard(rule->cashShort ? QString::fromUtf8(rule->cashShort)
+                                                : QStringLiteral("现金余额不足：") +
+                                                      member->cash.rounded(2).toString());
     if (gift > member->gift)
-        return refuseMemberCard(QStringLiteral("赠送余额不足：") + member->gift.rounded(2).toString());
+        return refuseMemberCard(rule->giftShort ? QString::fromUtf8(rule->giftShort)
+                                                : QStringLiteral("赠送余额不足：") +
+                                                      member->gift.rounded(2).toString());
     if (points > member->points)
         return refuseMemberCard(QStringLiteral("积分不足：") + member->points.rounded(2).toString());
     return ProcResult::Rows(memberGuardRow(0, QString()));

@@ -31,6 +31,7 @@
 #include "platform/appserver/procedures/doc_history.h"
 #include "platform/appserver/procedures/settlement_procedures.h"
 #include "platform/appserver/procedures/auto_tasks.h"
+#include "platform/appserver/procedures/patient_merge.h"
 
 namespace qel::appserver
 {
@@ -68,6 +69,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterSettlementProcedures(registry);
     RegisterAutoTasks(registry);
     RegisterFormulaFunctions(registry);
+    RegisterPatientMerge(registry);
 }
 
 } // namespace qel::appserver

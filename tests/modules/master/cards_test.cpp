@@ -17,6 +17,7 @@
 #include "modules/master/people/cards/vip_card.h"
 #include "modules/master/people/cards/vip_card_view.h"
 #include "modules/master/people/patient_dialog.h"
+#include "modules/master/people/patients/patient_view.h"
 #include "platform/vcl/ansi_codec.h"
 #include "platform/vcl/message_box.h"
 #include "tests/modules/master/master_fixture.h"
@@ -400,6 +401,7 @@ TEST_F(CardList, RelateTellsThePatientListItsModeOrSaysItIsNotAvailable)
 {
     TfVIPCardView *v = open();
     clickRow(v->SG, rowOf(QStringLiteral("107A003")));
+    qel::master::RegisterWindow(QStringLiteral("TfPatientView"), {});
     v->ac_Relate->Execute(v);
     EXPECT_EQ(hintText(), QStringLiteral("病人列表不可用，不能关联"));
 
@@ -413,8 +415,8 @@ TEST_F(CardList, RelateTellsThePatientListItsModeOrSaysItIsNotAvailable)
         explicit TfRelateDouble(Told *t) : m_t(t) {}
         int qelShowModal(TWindowState) override
         {
-            m_t->mode = property("relateMode").toInt();
-            m_t->card = property("relateCardNo").toString();
+            m_t->mode = qel::people::PatientRelateMode();
+            m_t->card = qel::people::PatientRelateCardNo();
             m_isOK = true;
             return 1;
         }
@@ -436,7 +438,9 @@ TEST_F(CardList, RelateTellsThePatientListItsModeOrSaysItIsNotAvailable)
                                                      : QStringLiteral("107C002"));
         EXPECT_EQ(hintText(), QStringLiteral("会员卡关联成功"));
     }
-    qel::master::RegisterWindow(QStringLiteral("TfPatientView"), {});
+    qel::master::RegisterWindow(QStringLiteral("TfPatientView"),
+                                []() -> TQelForm * { return new TfPatientView(); });
+    EXPECT_EQ(qel::people::PatientRelateMode(), 0) << "set back after the list";
     EXPECT_EQ(TfVIPCardView::RelateMode(QString()), 0);
 }
 

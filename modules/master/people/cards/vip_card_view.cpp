@@ -15,6 +15,7 @@
 #include "modules/master/master_table.h"
 #include "modules/master/people/cards/vip_card.h"
 #include "modules/master/people/patient_dialog.h"
+#include "modules/master/people/patients/patient_view.h"
 #include "platform/ado/ado_query.h"
 
 #include <QHBoxLayout>
@@ -369,10 +370,9 @@ void TfVIPCardView::ac_RelateExecute()
     std::unique_ptr<TQelForm> list(qel::master::CreateRegistered(QStringLiteral("TfPatientView")));
     if (!list)
         return;
-    list->setProperty("relateMode", RelateMode(cbbClassID->QelValue()));
-    list->setProperty("relateCardNo", card);
+    qel::people::SetPatientRelate(RelateMode(cbbClassID->QelValue()), card);
     qel::baseforms::ShowModalDialog(list.get());
-    list->setProperty("relateMode", 0);
+    qel::people::SetPatientRelate(0, QString());
     if (!list->m_isOK)
         return;
     TCChange();

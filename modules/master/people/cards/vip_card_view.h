@@ -3,8 +3,8 @@
 // or card by card ("单卡浏览"), filtered by card class, member type, states and number. Cards
 // are made (TfVIPSingleCard, TfVIPCard), edited, issued to a new patient (TfPatient in mode
 // 4, unissued cards only) and related to an existing one through the patient list
-// ("TfPatientView" of the window table, told the relate mode and card number through its
-// properties "relateMode" and "relateCardNo"; not available while it is not registered).
+// ("TfPatientView" of the window table, told the relate mode and card number through
+// qel::people::SetPatientRelate; not available while it is not registered).
 //
 // Relate mode: 1 for visit cards (class "0"), 2 for any other class, 0 without a class.
 //
