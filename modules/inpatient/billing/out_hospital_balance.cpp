@@ -630,7 +630,18 @@ void TfOutHospitalBalance::loadMoreConditions()
     fillCodeBox(cbMore[1], codes(1097));
     fillCodeBox(cbMore[2], codes(41));
     fillCodeBox(cbMore[3], inh("NursingFee"));
-    fillCodeBox(cbMore[7], inh("dept"));
+    // The admission departments are those of the chosen ward (the first when none is).
+    QString ward = cbWard->currentData().toString();
+    if (ward.isEmpty() && cbWard->count() > 1)
+        ward = cbWard->itemData(1).toString();
+    QString deptSql;
+    TqelParam *session = GetQelParam();
+    if (session->setSqlAppCode(QStringLiteral("dept"), QStringLiteral("Inh"))) {
+        session->qelResSql()->AddParam(QStringLiteral("wardID"),
+                                       QString::number(RowId(ward).value_or(0)), qelStrQuoted);
+        deptSql = session->qelResSql()->getsql();
+    }
+    fillCodeBox(cbMore[7], deptSql);
     fillCodeBox(cbMore[4], GetDoctorSql(0));
     fillCodeBox(cbMore[5], GetDoctorSql(1));
     fillCodeBox(cbMore[6], GetDoctorSql(2));

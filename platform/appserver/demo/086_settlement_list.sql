@@ -59,7 +59,7 @@ insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno
   ('fOutHospitalBalance_pattype', 'pattype', 'fOutHospitalBalance', '病人性质',
    '<sql><title>病人性质</title><value>select code, name from T_Bas_code_detail where classid = 15 and state = 0 order by orderno, code</value></sql>', 9),
   ('CancelOutBalance_fm', 'fm', 'CancelOutBalance', '结账操作员',
-   '<sql><title>结账操作员</title><value>select top 1 convert(varchar(20), b.opterid) opterid, isnull(u.name, '''') opter, convert(varchar(19), b.optdate, 120) optdate from T_Ihp_Balance b left join v_sys_User u on u.id = b.opterid where b.state = 0 and b.type = 1 and b.inid = #inid# order by b.balancetime desc, b.id desc</value></sql>', 1),
+   '<sql><title>结账操作员</title><value>select top 1 convert(varchar(20), b.opterid) opterid, isnull(u.name, '''') opter, convert(varchar(19), b.optdate, 120) optdate from T_Ihp_Balance b left join v_sys_User u on u.id = b.opterid where b.state = 0 and b.inid = #inid# order by b.balancetime desc, b.id desc</value></sql>', 1),
   ('fRetryPrice_fCheckOutHospital', 'fCheckOutHospital', 'fRetryPrice', '结账重算价格',
    '<sql><title>结账重算价格</title><value>select convert(varchar(20), e.id) ID, convert(varchar(20), e.id) rdid, convert(varchar(20), isnull(e.advicedetailid, 0)) advicedetailid, convert(varchar(20), e.itemid) itemid, convert(varchar(2), e.type) iType, e.code OrderNo, isnull(f.name, '''') item, e.qt, e.unit, e.uprice price, e.rtamt je from T_Ihp_Advice_Exe e left join T_Bas_Fee_Dict f on e.type &lt;&gt; 0 and f.id = e.itemid where e.state = 1 and e.ownerid = 0 and e.sflag &lt;&gt; 9 and e.inid = #inid# order by e.id</value></sql>', 1),
   ('fRetryPrice_fOutHospitalBalance', 'fOutHospitalBalance', 'fRetryPrice', '结账列表重算价格',

@@ -127,14 +127,13 @@ ProcResult cancelOutGuard(ProcContext &ctx, const ProcedureCall &call)
         ctx,
         QStringLiteral("select b.opterid, isnull(u.name, ''), convert(varchar(19), b.optdate, "
                        "120) from T_Ihp_Balance b left join v_sys_User u on u.id = b.opterid "
-                       "where b.state = 0 and b.type = 1 and b.inid = ") +
+                       "where b.state = 0 and b.inid = ") +
             QString::number(inid) + QStringLiteral(" order by b.balancetime desc, b.id desc"),
         &error);
     if (!last)
         return ProcResult::Fail(error);
-    if (last->isEmpty())
-        return ProcResult::Refuse(StatusRow(1, none), none);
-    if (last->value(0).toLongLong() == opter)
+    // Without a valid settlement the cancel's own guards refuse with their text.
+    if (last->isEmpty() || last->value(0).toLongLong() == opter)
         return ProcResult::Rows(StatusRow(0, QString()));
     const auto role = sdpRow(ctx,
                              QStringLiteral("select roleid from v_sys_User where id = ") +

@@ -16,8 +16,9 @@
 //
 //   p_Ihp_CancelOutGuard inid, opterid -> one row: the guard of cancelling a discharge
 //   settlement. With flow parameter 10 (code class 36) at 0 only the operator of the stay's
-//   last valid discharge settlement or a user of role 1 may cancel it; otherwise a refusal
-//   naming that operator.
+//   last valid settlement or a user of role 1 may cancel it; otherwise a refusal
+//   naming that operator. Without a valid settlement it passes: the cancel's own guards
+//   refuse.
 //
 //   dbo.f_Division(a, b) -> a / b, 0 for a zero or missing divisor.
 
