@@ -24,6 +24,7 @@
 #include "modules/inpatient/orders/order_records.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/shared/adv_query.h"
 #include "modules/inpatient/registration/shared/read_card.h"
 #include "modules/inpatient/registration/stay_summary.h"
 #include "modules/inpatient/registration/ward.h"
@@ -185,8 +186,11 @@ TfOutHospitalBalance::TfOutHospitalBalance(QWidget *parent) : TQelIhpFrom(parent
     auto *bar = NewListToolBar(this);
     btnSettle = ListToolButton(bar, "btnSettle", act_Ihp_PeriodAcount);
     btnCancel = ListToolButton(bar, "btnCancel", act_Ihp_PeriodCancel);
-    QToolButton *btnYb = ListToolButton(bar, "btnYb", act_ybCancelAdvice);
+    auto *btnYb = new QToolButton(bar);
+    btnYb->setObjectName(QStringLiteral("btnYb"));
     btnYb->setText(QStringLiteral("接口"));
+    SetComponentTag(btnYb, 81107000);
+    connect(btnYb, &QToolButton::clicked, this, [this] { ExecYbAction(kYbCancelUpload); });
     auto *ybMenu = new QMenu(this);
     for (QAction *a : {act_ybCancelAdvice, act_ybCancelSettle, act_ybCaseRecord, act_ybMidSettle,
                        act_ybMidCancel})
@@ -224,8 +228,10 @@ TfOutHospitalBalance::TfOutHospitalBalance(QWidget *parent) : TQelIhpFrom(parent
     dtSDate->setObjectName(QStringLiteral("dtSDate"));
     dtEDate = new TkivDateTimeEdit(search);
     dtEDate->setObjectName(QStringLiteral("dtEDate"));
-    for (TkivDateTimeEdit *e : {dtSDate, dtEDate})
+    for (TkivDateTimeEdit *e : {dtSDate, dtEDate}) {
         e->QelSetDateFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        e->setMinimumWidth(160);
+    }
     row->addWidget(dtSDate);
     row->addWidget(new QLabel(QStringLiteral("至"), search));
     row->addWidget(dtEDate);
@@ -317,6 +323,7 @@ TfOutHospitalBalance::TfOutHospitalBalance(QWidget *parent) : TQelIhpFrom(parent
     dtEDate1->setObjectName(QStringLiteral("dtEDate1"));
     for (TkivDateTimeEdit *e : {dtSDate1, dtEDate1}) {
         e->QelSetDateFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        e->setMinimumWidth(160);
         e->setEnabled(false);
     }
     db->addWidget(dtSDate1);
@@ -454,6 +461,7 @@ TfOutHospitalBalance::TfOutHospitalBalance(QWidget *parent) : TQelIhpFrom(parent
             ShowModalDialog(d.get());
     };
     ac_ReadCard->OnExecute = [this](QObject *) { ac_ReadCardExecute(); };
+    ac_AdvQuery->OnExecute = [this](QObject *) { ac_AdvQueryExecute(); };
     ac_Export->OnExecute = [this](QObject *) {
         TQelFormEx::TEventLock lock(QelFormEx1, ac_Export);
         if (lock.Skipped())
@@ -1118,6 +1126,31 @@ void TfOutHospitalBalance::act_RetryPriceExecute()
                     rowValue("incode"), rowValue("pattname"), rowValue("pattype"),
                     m_iPrivilegeID, act_RetryPrice))
         LoadDetail();
+}
+
+void TfOutHospitalBalance::ac_AdvQueryExecute()
+{
+    const int tab = std::max(0, TC->TabIndex());
+    if (tab > 2)
+        return;
+    TfQelCondView view;
+    if (!view.initDict(SG, QLatin1String(kOhbApp) + QLatin1Char('_') +
+                               QString::fromLatin1(kOhbTemplates[tab])))
+        return;
+    view.SetDateTime(dtEDate->dateTime(), dtSDate->dateTime());
+    // AddAdvQueryParam: the ward, the operator and the invoice-format limit.
+    view.FOnResBefore = [this, tab](TfQelCondView *) {
+        TqelParam *session = GetQelParam();
+        TResSql *res = session->qelResSql();
+        const QString ward = cbWard->currentData().toString();
+        if (!ward.isEmpty())
+            res->AddParam(QStringLiteral("Ward"), ward, qelStrQuoted);
+        res->AddParam(QStringLiteral("userid"), session->m_opterID, qelStrQuoted);
+        if (tab == 2 && !session->m_codePri)
+            res->AddParam(QStringLiteral("invoicetype"), QStringLiteral("1"), qelStrQuoted);
+    };
+    view.qelShowModal(wsNormal);
+    ShowCurrentStay();
 }
 
 void TfOutHospitalBalance::ac_ReadCardExecute()

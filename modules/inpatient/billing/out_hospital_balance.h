@@ -91,6 +91,7 @@ public:
     void act_RetryPriceExecute();
     void ExecYbAction(int operation);
     void ac_ReadCardExecute();
+    void ac_AdvQueryExecute();
     // type 0 design, 1 preview, 2 print.
     bool PrintFeeList(int type);
     bool PrintOutReceipt(int type);
