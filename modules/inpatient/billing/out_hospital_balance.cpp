@@ -240,6 +240,12 @@ TfOutHospitalBalance::TfOutHospitalBalance(QWidget *parent) : TQelIhpFrom(parent
     kivDateRange1->setQelFromDateEdit(dtSDate);
     kivDateRange1->setQelToDateEdit(dtEDate);
     row->addWidget(kivDateRange1);
+    row->addStretch(1);
+    layout->addWidget(search);
+    // The search fields on a row of their own: a narrow tab keeps the dates readable.
+    search = new QWidget(this);
+    row = new QHBoxLayout(search);
+    row->setContentsMargins(6, 0, 6, 4);
     row->addWidget(new QLabel(QStringLiteral("检索："), search));
     btnSearch = new TkivButtonedEdit(search);
     btnSearch->setObjectName(QStringLiteral("btnSearch"));
