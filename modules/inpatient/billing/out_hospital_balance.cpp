@@ -16,6 +16,7 @@
 #include "framework/form_ex.h"
 #include "framework/qel_print.h"
 #include "modules/inpatient/billing/charge_lines.h"
+#include "modules/inpatient/billing/deposit_view.h"
 #include "modules/inpatient/billing/receipt_invoice.h"
 #include "modules/inpatient/billing/settlement_connector.h"
 #include "modules/inpatient/billing/settlement_records.h"
@@ -538,6 +539,14 @@ TfOutHospitalBalance::TfOutHospitalBalance(QWidget *parent) : TQelIhpFrom(parent
     m_loading = false;
 }
 
+std::optional<qint64> TfOutHospitalBalance::chosenStay(const QString &hint)
+{
+    const auto inid = RowId(rowValue("inid"));
+    if (!inid)
+        ShowHintMessage(hint, true);
+    return inid;
+}
+
 QString TfOutHospitalBalance::rowValue(const char *field) const
 {
     if (SG->Row() < SG->FixedRows() || SG->Row() >= SG->RowCount())
@@ -874,13 +883,10 @@ bool TfOutHospitalBalance::runDialog(const QString &className, int iOpt, const Q
 void TfOutHospitalBalance::settle(int mode)
 {
     QAction *action = mode == 1 ? act_Ihp_PeriodAcount : act_Ihp_OutAcount;
-    const auto inid = RowId(rowValue("inid"));
-    if (!inid) {
-        ShowHintMessage(mode == 1 ? QStringLiteral("请选择在院病人")
-                                  : QStringLiteral("请选择待出院病人"),
-                        true);
+    const auto inid = chosenStay(mode == 1 ? QStringLiteral("请选择在院病人")
+                                           : QStringLiteral("请选择待出院病人"));
+    if (!inid)
         return;
-    }
     m_iRow = SG->Row();
     m_isUpRow = false;
     const bool ok = runDialog(QStringLiteral("TfCheckOutHospital"), mode, QString::number(*inid),
@@ -990,11 +996,9 @@ void TfOutHospitalBalance::ac_Ihp_OutHospitalExecute()
     TQelFormEx::TEventLock lock(QelFormEx1, ac_Ihp_OutHospital);
     if (lock.Skipped() || !ac_Ihp_OutHospital->isEnabled())
         return;
-    const auto inid = RowId(rowValue("inid"));
-    if (!inid) {
-        ShowHintMessage(QStringLiteral("请选择病人"), true);
+    const auto inid = chosenStay(QStringLiteral("请选择病人"));
+    if (!inid)
         return;
-    }
     const QString sid = QString::number(*inid);
     TADOQuery q;
     if (!OpenSQL(QStringLiteral("select state from T_Ihp_Inhospital where id = ") + sid, &q))
@@ -1035,11 +1039,9 @@ void TfOutHospitalBalance::ac_Ihp_RecallExecute()
     TQelFormEx::TEventLock lock(QelFormEx1, ac_Ihp_Recall);
     if (lock.Skipped() || !ac_Ihp_Recall->isEnabled())
         return;
-    const auto inid = RowId(rowValue("inid"));
-    if (!inid) {
-        ShowHintMessage(QStringLiteral("请选择病人"), true);
+    const auto inid = chosenStay(QStringLiteral("请选择病人"));
+    if (!inid)
         return;
-    }
     const QString sid = QString::number(*inid);
     if (!exeCommProc(QStringLiteral("exec p_Ihp_CheckOutHospital ") + sid + QStringLiteral(",1"),
                      true)) {
@@ -1060,11 +1062,9 @@ void TfOutHospitalBalance::ExecYbAction(int operation)
                                                      : act_ybMidCancel;
     if (!action->isEnabled())
         return;
-    const auto inid = RowId(rowValue("inid"));
-    if (!inid) {
-        ShowHintMessage(QStringLiteral("请选择病人"), true);
+    const auto inid = chosenStay(QStringLiteral("请选择病人"));
+    if (!inid)
         return;
-    }
     const QString sid = QString::number(*inid);
     int state = -1;
     if (!ReadInsuranceState(this, sid, state))
@@ -1163,21 +1163,11 @@ void TfOutHospitalBalance::ac_ReadCardExecute()
 {
     if (!ac_ReadCard->isEnabled() || TC->TabIndex() != 1)
         return;
-    QString patient, card;
-    if (OnReadCard) {
-        if (!OnReadCard(patient, card))
-            return;
-    } else {
-        TfReadCard reader(this);
-        if (!reader.ReadCard(false))
-            return;
-        patient = reader.GetValue(QStringLiteral("patientid"));
-        card = reader.GetValue(QStringLiteral("CardNO"));
-    }
-    if (!patient.trimmed().isEmpty())
-        SetOneShotSearch(1, patient.trimmed());
-    else
-        SetOneShotSearch(2, card.trimmed());
+    int kind = 0;
+    QString value;
+    if (!ReadCardSearch(this, OnReadCard, kind, value))
+        return;
+    SetOneShotSearch(kind, value);
     RefreshList();
 }
 

@@ -15,6 +15,7 @@
 #include <QPair>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -144,6 +145,8 @@ protected:
 private:
     // The current row's field (trimmed).
     QString rowValue(const char *field) const;
+    // The current row's stay; nothing (with the hint shown) without one.
+    std::optional<qint64> chosenStay(const QString &hint);
     // Opens a dialog by class name after initFm; answers m_isOK.
     bool runDialog(const QString &className, int iOpt, const QString &inid, qint64 tag,
                    QAction *action);

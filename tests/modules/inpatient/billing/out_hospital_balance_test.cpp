@@ -344,8 +344,10 @@ TEST_F(OutHospitalBalanceTest, CancellingADischargeSettlementNamesTheSettlingOpe
         OhbDialogDouble::opened.clear();
         w->act_Ihp_OutCancelExecute();
         EXPECT_EQ(!OhbDialogDouble::opened.isEmpty(), c.opens) << c.flow10 << c.opter << c.role;
-        if (!c.opens)
-            EXPECT_TRUE(hintText().startsWith(QStringLiteral("该病人是由【演示用户】"))) << hintText().toStdString();
+        if (!c.opens) {
+            EXPECT_TRUE(hintText().startsWith(QStringLiteral("该病人是由【演示用户】")))
+                << hintText().toStdString();
+        }
     }
     session->m_opterID = me;
     session->m_roleid = role;
