@@ -50,7 +50,7 @@ std::unique_ptr<TNodeData> RecordOf(const QStringList &names, int idCol, int pid
         QString line;
         line.reserve(names[c].size() + 1 + text.size());
         line.append(names[c]).append(QLatin1Char('=')).append(text);
-        rec->value.Add(line);
+        rec->Values().Add(line);
     }
     return rec;
 }
@@ -84,6 +84,84 @@ TColumnText ColumnTextOf(int adoType)
 }
 
 } // namespace
+
+// ---- TNodeData
+
+// A loaded result whose rows node records read their fields from. It holds a clone of the
+// recordset: the rows stay when the tree's own query is opened again.
+class TNodeRowSource
+{
+public:
+    TRecordsetPtr rs;
+    QStringList names;
+    std::vector<char> integer; // per column: an integer column, else a text column
+
+    QString Text(int row, int column) const
+    {
+        if (rs->RawIsNull(row, column))
+            return QString();
+        if (integer[size_t(column)])
+            return QString::number(rs->RawInt(row, column));
+        return rs->RawText(row, column);
+    }
+};
+
+void TNodeData::BindRow(std::shared_ptr<const TNodeRowSource> source, int row)
+{
+    m_value.Clear();
+    m_source = std::move(source);
+    m_row = row;
+}
+
+void TNodeData::Materialize() const
+{
+    if (!m_source)
+        return;
+    const TNodeRowSource &src = *m_source;
+    for (int c = 0; c < src.names.size(); ++c) {
+        const QString text = src.Text(m_row, c);
+        QString line;
+        line.reserve(src.names[c].size() + 1 + text.size());
+        line.append(src.names[c]).append(QLatin1Char('=')).append(text);
+        m_value.Add(line);
+    }
+    m_source.reset();
+}
+
+QString TNodeData::GetFieldValue(const QString &Key) const
+{
+    if (m_source) {
+        // The first field of that name, as the lines would answer.
+        for (int c = 0; c < m_source->names.size(); ++c)
+            if (m_source->names[c].compare(Key, Qt::CaseInsensitive) == 0)
+                return m_source->Text(m_row, c);
+        return QString();
+    }
+    return m_value.Values(Key);
+}
+
+void TNodeData::SetFieldValue(const QString &Key, const QString &Value)
+{
+    Materialize();
+    m_value.setValues(Key, Value);
+}
+
+TStringList &TNodeData::Values()
+{
+    Materialize();
+    return m_value;
+}
+
+const TStringList &TNodeData::Values() const
+{
+    Materialize();
+    return m_value;
+}
+
+QString TNodeData::RowField(int column) const
+{
+    return m_source ? m_source->Text(m_row, column) : m_value.ValueFromIndex(column);
+}
 
 // ---- TTreeNode
 
@@ -538,12 +616,49 @@ void TkivTreeView::PlaceNodes(TLoad &load, bool deferUnderFromNode)
     const int n = static_cast<int>(load.pending.size());
     if (n == 0)
         return;
-    QHash<QString, std::vector<int>> waiting; // parent key -> records, ascending
+    // Every distinct key becomes a small number once (the records' own keys, their parents'
+    // keys and those of the nodes placed already); the passes below look nothing up by text.
+    QHash<QString, int> keyIds;
+    keyIds.reserve(2 * n + load.map.size());
+    auto intern = [&keyIds](const QString &key) {
+        int &slot = keyIds[key];
+        if (slot == 0)
+            slot = int(keyIds.size());
+        return slot - 1;
+    };
+    std::vector<int> parentOf(static_cast<size_t>(n)), keyOf(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        // Siblings mostly come together: the previous row's parent key is tried first.
+        const QString &parentKey = load.pending[size_t(i)].parentKey;
+        parentOf[size_t(i)] = i > 0 && parentKey == load.pending[size_t(i) - 1].parentKey
+                                  ? parentOf[size_t(i) - 1]
+                                  : intern(parentKey);
+        keyOf[size_t(i)] = intern(IdKey(load.pending[size_t(i)].rec->sID));
+    }
+    std::vector<int> placedKeys; // keys of nodes placed before this load, in map order
+    for (auto it = load.map.cbegin(); it != load.map.cend(); ++it)
+        placedKeys.push_back(intern(it.key()));
+    std::vector<TTreeNode *> nodeOf(static_cast<size_t>(keyIds.size()), nullptr);
+    {
+        int k = 0;
+        for (auto it = load.map.cbegin(); it != load.map.cend(); ++it)
+            nodeOf[size_t(placedKeys[size_t(k++)])] = it.value();
+    }
+    // The records waiting for each key, ascending: one array cut by key.
+    std::vector<int> waitStart(nodeOf.size() + 1, 0), waiting(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
-        waiting[load.pending[size_t(i)].parentKey].push_back(i);
+        ++waitStart[size_t(parentOf[size_t(i)]) + 1];
+    for (size_t k = 1; k < waitStart.size(); ++k)
+        waitStart[k] += waitStart[k - 1];
+    {
+        std::vector<int> fill(waitStart.begin(), waitStart.end() - 1);
+        for (int i = 0; i < n; ++i)
+            waiting[size_t(fill[size_t(parentOf[size_t(i)])]++)] = i;
+    }
     std::vector<char> placed(size_t(n), 0);
     // Levels of the nodes that can be parents here: the anchor and the new nodes.
     QHash<const TTreeNode *, int> levels;
+    levels.reserve(n + 1);
     if (load.anchor)
         levels.insert(load.anchor, load.anchor->Level());
     auto levelOf = [&levels](const TTreeNode *node) { return node ? levels.value(node) + 1 : 0; };
@@ -551,9 +666,9 @@ void TkivTreeView::PlaceNodes(TLoad &load, bool deferUnderFromNode)
     // Pass 1 starts with the children of what is placed already and, unless deferred, the
     // rows of the root ID (top-level when no placed node has that ID).
     std::vector<int> next;
-    for (auto it = load.map.cbegin(); it != load.map.cend(); ++it)
-        for (int i : waiting.value(it.key()))
-            next.push_back(i);
+    for (int k : placedKeys)
+        next.insert(next.end(), waiting.begin() + waitStart[size_t(k)],
+                    waiting.begin() + waitStart[size_t(k) + 1]);
     if (!deferUnderFromNode)
         for (int i = 0; i < n; ++i)
             if (load.pending[size_t(i)].rec->sParentID == m_rootID)
@@ -574,7 +689,7 @@ void TkivTreeView::PlaceNodes(TLoad &load, bool deferUnderFromNode)
                 continue;
             last = i;
             TLoad::TPending &pending = load.pending[size_t(i)];
-            TTreeNode *current = load.map.value(pending.parentKey, nullptr);
+            TTreeNode *current = nodeOf[size_t(parentOf[size_t(i)])];
             if (!current && (pending.rec->sParentID != m_rootID || deferUnderFromNode))
                 continue; // waits for its parent's key
             placed[size_t(i)] = 1;
@@ -584,19 +699,20 @@ void TkivTreeView::PlaceNodes(TLoad &load, bool deferUnderFromNode)
             node->m_tree = this;
             node->m_parent = current ? current : &m_root;
             node->m_text = load.textLine >= 0 && !OnQelNodeData
-                               ? rec->value.ValueFromIndex(load.textLine)
+                               ? rec->RowField(load.textLine)
                                : rec->GetFieldValue(m_textName);
             node->m_stateIndex = 1;
             const int level = levelOf(current);
             node->m_imageIndex = PictureIndexFor(level);
             node->m_selectedIndex = m_selectedIndex;
             levels.insert(node.get(), level);
-            const QString key = IdKey(rec->sID);
             node->m_ownData = std::move(rec);
             node->m_data = node->m_ownData.get();
-            if (!load.map.contains(key)) {
-                load.map.insert(key, node.get());
-                for (int j : waiting.value(key)) {
+            const int key = keyOf[size_t(i)];
+            if (!nodeOf[size_t(key)]) {
+                nodeOf[size_t(key)] = node.get();
+                for (int w = waitStart[size_t(key)]; w < waitStart[size_t(key) + 1]; ++w) {
+                    const int j = waiting[size_t(w)];
                     if (placed[size_t(j)])
                         continue;
                     if (j < i)
@@ -719,8 +835,31 @@ bool TkivTreeView::OpenData(const QString &sql, TTreeNode *FromNode, bool ASQLCa
             kinds.push_back(ColumnTextOf(rs->FieldDef(c).DataType));
         const bool raw = rs->State() == TDataSetState::dsBrowse;
         load.pending.reserve(size_t(rs->RecordCount()));
+        // Integer and text columns are read straight from storage when a record is first
+        // asked for; the other types go through the field now, as the cursor shows them.
+        std::shared_ptr<TNodeRowSource> rows;
+        if (raw && std::all_of(kinds.begin(), kinds.end(),
+                               [](TColumnText k) { return k != TColumnText::Field; }) &&
+            std::none_of(names.begin(), names.end(),
+                         [](const QString &n) { return n.contains(QLatin1Char('=')); })) {
+            rows = std::make_shared<TNodeRowSource>();
+            rows->rs = rs->Clone();
+            rows->names = names;
+            for (TColumnText k : kinds)
+                rows->integer.push_back(k == TColumnText::Integer ? 1 : 0);
+        }
         for (int k = rs->RecordCount(); k > 0 && !rs->Eof(); --k, rs->Next()) {
             const int row = raw ? rs->CurrentPhysicalRow() : -1;
+            if (rows) {
+                auto rec = std::make_unique<TNodeData>();
+                if (idCol >= 0)
+                    rec->sID = rows->Text(row, idCol);
+                if (pidCol >= 0)
+                    rec->sParentID = rows->Text(row, pidCol);
+                rec->BindRow(rows, row);
+                AddRecord(load, std::move(rec));
+                continue;
+            }
             AddRecord(load, RecordOf(names, idCol, pidCol, [&](int c) {
                           const TColumnText kind = row < 0 ? TColumnText::Field : kinds[size_t(c)];
                           if (kind != TColumnText::Field && rs->RawIsNull(row, c))
@@ -770,9 +909,9 @@ bool TkivTreeView::UpdateData(TQelDB *DataSet, TTreeNode *FromNode)
         load.pending.reserve(count);
         for (quint32 i = 0; i < count; ++i) {
             auto rec = std::make_unique<TNodeData>();
-            DataSet->GetValueList(rec->value, true);
-            rec->sID = rec->value.Values(m_idName);
-            rec->sParentID = rec->value.Values(m_parentName);
+            DataSet->GetValueList(rec->Values(), true);
+            rec->sID = rec->Values().Values(m_idName);
+            rec->sParentID = rec->Values().Values(m_parentName);
             AddRecord(load, std::move(rec));
             DataSet->Next();
         }
@@ -818,7 +957,7 @@ bool TkivTreeView::InitTreeLevel(const QString &sql)
         node->m_data->sID = GetFieldString(q, m_idName);
         node->m_data->sParentID = m_rootID;
         for (int c = 0; c < q.FieldCount(); ++c)
-            node->m_data->value.Add(q.Fields(c)->FieldName() + QLatin1Char('=') +
+            node->m_data->Values().Add(q.Fields(c)->FieldName() + QLatin1Char('=') +
                                     q.Fields(c)->AsString());
         nodes.push_back(std::move(node));
     }

@@ -29,6 +29,8 @@ class TkivSkinData;
 class TkivTreeView;
 class TTreeNode;
 
+class TNodeRowSource;
+
 // The record kept with a node: the row's values as "name=value" lines (names ignore case,
 // the first line wins, storing an empty value removes the line).
 class TNodeData
@@ -38,11 +40,23 @@ public:
     bool FReadOnly = false; // True freezes it as well
     QString sID;
     QString sParentID;
-    TStringList value;
     bool SubLoaded = false;
 
-    QString GetFieldValue(const QString &Key) const { return value.Values(Key); }
-    void SetFieldValue(const QString &Key, const QString &Value) { value.setValues(Key, Value); }
+    QString GetFieldValue(const QString &Key) const;
+    void SetFieldValue(const QString &Key, const QString &Value);
+    // The record's lines, in field order.
+    TStringList &Values();
+    const TStringList &Values() const;
+    // The fields of a row of a loaded result, read when first asked for: a large tree
+    // builds no record lines it never shows.
+    void BindRow(std::shared_ptr<const TNodeRowSource> source, int row);
+    QString RowField(int column) const;
+
+private:
+    void Materialize() const;
+    mutable TStringList m_value;
+    mutable std::shared_ptr<const TNodeRowSource> m_source;
+    int m_row = -1;
 };
 
 class TTreeNode

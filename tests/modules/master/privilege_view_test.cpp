@@ -9,6 +9,9 @@
 #include "modules/master/people/users/doc_dept_privilege_view.h"
 #include "modules/master/people/users/privilege_view.h"
 #include "modules/master/people/users/role_dialog.h"
+#include "modules/master/people/users/tree_checks.h"
+#include "platform/ado/ado_query.h"
+#include "tests/controls/grids/trees/tree_test_support.h"
 #include "controls/grids/edits/line_edits.h"
 #include "tests/modules/master/master_fixture.h"
 
@@ -389,4 +392,27 @@ TEST_F(PrivilegeWindow, RoleDialogAddsAndRenamesARoleWithItsInitials)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Sys_Role where name like '医药%'")),
               QStringLiteral("1"));
     exec(QStringLiteral("delete from T_Sys_Role where id = ") + id);
+}
+
+// Stored ids tick the nodes whose id is the same text (around spaces): numbers are looked up
+// as numbers, so texts that only read as the same number stay unticked.
+TEST(PrivilegeTreeChecks, StoredIdsTickNodesOfTheSameText)
+{
+    TkivTreeView tree;
+    TADOQuery q;
+    q.setRecordset(treetest::rowsOf({{"1", "0", "a"}, {"12", "1", "b"}, {"012", "1", "c"},
+                                     {" 7 ", "1", "d"}, {"-3", "1", "e"}, {"G1", "1", "f"},
+                                     {"g2", "1", "g"}, {"+5", "1", "h"}, {"0", "1", "i"}}));
+    ASSERT_TRUE(tree.UpdateData(&q, nullptr));
+    tree.setQelAutoCheckChild(true);
+    qel::master::users::ApplyChecks(&tree,
+                                    {"12", "7", "-3", "G1", "G2", "5", "00"},
+                                    [](const TTreeNode *) { return false; });
+    QStringList ticked;
+    for (int i = 0; i < tree.NodeCount(); ++i)
+        if (tree.Node(i)->StateIndex() == 2)
+            ticked << tree.Node(i)->Data()->sID;
+    EXPECT_EQ(ticked.join(u'|').toStdString(), "12| 7 |-3|G1");
+    EXPECT_TRUE(tree.QelAutoCheckChild());
+    EXPECT_FALSE(tree.QelCheckChanged());
 }

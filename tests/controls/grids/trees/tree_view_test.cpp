@@ -185,7 +185,7 @@ TEST_F(TreeView, OpenDataKeepsEveryColumnAsTheFieldShowsIt)
         const TTreeNode *node = nodeByID(tree, QString::number(r + 1));
         ASSERT_NE(node, nullptr) << r;
         for (int c = 0; c < int(defs.size()); ++c)
-            EXPECT_EQ(node->Data()->value.Strings(c).toStdString(),
+            EXPECT_EQ(node->Data()->Values().Strings(c).toStdString(),
                       (defs[size_t(c)].Name + '=' + expected[r][c]).toStdString())
                 << "row " << r << ", column " << defs[size_t(c)].Name.toStdString();
         EXPECT_EQ(node->Text(), expected[r][2]);
@@ -197,6 +197,53 @@ TEST_F(TreeView, OpenDataKeepsEveryColumnAsTheFieldShowsIt)
     rs->First();
     ASSERT_TRUE(tree.OpenData("select"));
     EXPECT_EQ(nodeByID(tree, "3")->Text(), "改3");
+}
+
+// Records of integer and text rows are read from the rows when first asked for: they answer
+// as the lines would (first field of a name, any case; null as empty), keep what they held
+// when the tree's query opens again, and a stored value turns them into lines.
+TEST_F(TreeView, RowBoundRecordsAnswerAsTheirLines)
+{
+    const std::vector<TFieldDef> defs = {MakeFieldDef("id", adInteger),
+                                         MakeFieldDef("pid", adInteger),
+                                         MakeFieldDef("name", adVarWChar, 40),
+                                         MakeFieldDef("NAME", adVarWChar, 40),
+                                         MakeFieldDef("note", adVarWChar, 40)};
+    auto rowsWith = [&](const QString &note) {
+        auto rs = std::make_shared<TRecordset>(defs);
+        EXPECT_TRUE(rs->AppendRecord({1, 0, QStringLiteral("甲"), QStringLiteral("二"), note}));
+        EXPECT_TRUE(rs->AppendRecord({2, 1, QStringLiteral("乙"), QVariant(), QVariant()}));
+        rs->First();
+        return rs;
+    };
+    TRecordsetPtr current = rowsWith(QStringLiteral("旧"));
+    tree.OnQelOpenData = [&](QObject *, TADOQuery *q) {
+        q->setRecordset(current);
+        return true;
+    };
+    tree.setQelIDName("ID");
+    tree.setQelParentName("pid");
+    tree.setQelTextName("name");
+    ASSERT_TRUE(tree.OpenData("select"));
+    ASSERT_EQ(shapeOf(tree).toStdString(), "甲(乙)");
+    TNodeData *first = nodeByID(tree, "1")->Data();
+    TNodeData *second = nodeByID(tree, "2")->Data();
+    EXPECT_EQ(first->GetFieldValue("Name"), "甲");
+    EXPECT_EQ(first->GetFieldValue("note"), "旧");
+    EXPECT_EQ(first->GetFieldValue("none"), "");
+    EXPECT_EQ(second->GetFieldValue("note"), "");
+    EXPECT_EQ(second->sParentID, "1");
+
+    // The tree's own rows closed and its query given others: the records keep theirs.
+    tree.DataSet()->Recordset()->Close();
+    tree.DataSet()->setRecordset(rowsWith(QStringLiteral("新")));
+    EXPECT_EQ(first->GetFieldValue("note"), "旧");
+
+    EXPECT_EQ(first->Values().Text().toStdString(),
+              "id=1\r\npid=0\r\nname=甲\r\nNAME=二\r\nnote=旧\r\n");
+    second->SetFieldValue("note", "补");
+    EXPECT_EQ(second->Values().Text().toStdString(), "id=2\r\npid=1\r\nname=乙\r\nNAME=\r\nnote=补\r\n");
+    EXPECT_EQ(second->GetFieldValue("NOTE"), "补");
 }
 
 // Ticks in bulk ask for one repaint, and a tick after that paint asks again.
