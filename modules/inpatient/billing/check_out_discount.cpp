@@ -583,8 +583,9 @@ void TfCheckOutHospital::act_FavorCancelExecute()
     act_Favor->setEnabled(true);
     chkBG->setEnabled(true);
     TStringList sqls;
-    for (const QString &s :
-         DiscountCancelStatements(*inid, m_lines, chkBG->isChecked() && m_iConfig == 1))
+    // Booked lump-sum lines go whatever the box shows now: a dialog opened again has it
+    // unticked, and the lines would keep the discount that is being cancelled.
+    for (const QString &s : DiscountCancelStatements(*inid, m_lines, true))
         sqls.Add(s);
     if (!TransSQL(sqls, 600)) {
         ShowHintMessage(QStringLiteral("保存优惠信息出错"), true);

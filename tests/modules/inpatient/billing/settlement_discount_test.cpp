@@ -246,6 +246,10 @@ TEST_F(DiscountDialogTest, ALumpSumWithFlow61IsBookedAsSeparateLines)
     EXPECT_EQ(line("950010001", "realamt"), QStringLiteral("60")) << "the line itself stays";
     EXPECT_NE(line("950010001", "DutchDisAmt"), QStringLiteral("0"));
     EXPECT_TRUE(balanced());
+    // Cancelled from a dialog opened again, whose "包干" box is unticked.
+    d.reset();
+    d = open(2);
+    ASSERT_FALSE(d->chkBG->isChecked());
     d->act_FavorCancel->trigger();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Advice_Exe where sflag = 9 and "
                                     "inid = 950001")),
