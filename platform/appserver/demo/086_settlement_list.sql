@@ -119,8 +119,15 @@ insert or ignore into t_sys_DataDict(t_Name, t_DisplayName, f_Order, f_ShowOrder
   ('T_ihp_cancelhospital', 'T_ihp_cancelhospital', 4, 40, 'wardname', 'nvarchar', '30', '90', '', '', '', '病区', '1', '', '', '', '0', '', '', 40, '病区', '0', '90', '1'),
   ('T_Ihp_FeeList', 'T_Ihp_FeeList', 12, 95, 'discount', 'numeric', '', '60', '4', '', '', '折扣', '2', '', '', '', '1', '', '', 95, '折扣', '1', '60', '2'),
   ('T_Ihp_FeeSummary', 'T_Ihp_FeeSummary', 6, 45, 'discount', 'numeric', '', '60', '4', '', '', '折扣', '2', '', '', '', '1', '', '', 45, '折扣', '1', '60', '2');
+-- The summary's amount columns under their summary names (loading again finds both).
+delete from t_sys_DataDict where t_Name = 'T_Ihp_FeeSummary' and f_Name = 'rtamt' and exists
+  (select 1 from t_sys_DataDict d where d.t_Name = 'T_Ihp_FeeSummary' and d.f_Name = 'rtamtsum');
 update t_sys_DataDict set f_Name = 'rtamtsum' where t_Name = 'T_Ihp_FeeSummary' and f_Name = 'rtamt';
+delete from t_sys_DataDict where t_Name = 'T_Ihp_FeeSummary' and f_Name = 'realamt' and exists
+  (select 1 from t_sys_DataDict d where d.t_Name = 'T_Ihp_FeeSummary' and d.f_Name = 'realamtsum');
 update t_sys_DataDict set f_Name = 'realamtsum' where t_Name = 'T_Ihp_FeeSummary' and f_Name = 'realamt';
+delete from t_sys_DataDict where t_Name = 'T_Ihp_FeeSummary' and f_Name = 'disamt' and exists
+  (select 1 from t_sys_DataDict d where d.t_Name = 'T_Ihp_FeeSummary' and d.f_Name = 'disamtsum');
 update t_sys_DataDict set f_Name = 'disamtsum' where t_Name = 'T_Ihp_FeeSummary' and f_Name = 'disamt';
 
 -- The list on the inpatient menu with its rights, granted to the demo roles.
