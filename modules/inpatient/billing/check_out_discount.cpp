@@ -551,7 +551,7 @@ bool TfCheckOutHospital::ConfirmDiscount()
                      false))
         return false;
     m_bdisflag = 0;
-    initPgSG();
+    // The grids show what was written: the cache and the lines' snapshot start again here.
     InitDiscountInfo();
     if (m_iOpt == 2)
         setRchEdt();
