@@ -32,6 +32,7 @@
 #include "platform/appserver/procedures/doc_history.h"
 #include "platform/appserver/procedures/settlement_procedures.h"
 #include "platform/appserver/procedures/auto_tasks.h"
+#include "platform/appserver/procedures/patient_merge.h"
 
 namespace qel::appserver
 {
@@ -70,6 +71,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterSettlementDiscountProcedures(registry);
     RegisterAutoTasks(registry);
     RegisterFormulaFunctions(registry);
+    RegisterPatientMerge(registry);
 }
 
 } // namespace qel::appserver

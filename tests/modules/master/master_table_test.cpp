@@ -8,6 +8,7 @@
 #include "framework/module_entry/module_entry.h"
 #include "modules/master/dictionaries/frequency_view.h"
 #include "modules/master/master_table.h"
+#include "modules/master/people/patients/physical_checkup_view.h"
 #include "tests/modules/master/master_fixture.h"
 #include "tests/support/when_shown.h"
 
@@ -72,6 +73,15 @@ TEST_F(MasterTable, RegisteredIdsOpenOnTheirLow32BitsOthersAreLeftToTheNextModul
         int iType;
         bool opens;
     };
+    // 80132000 stands for an id of the table whose class is not registered.
+    qel::master::RegisterWindow(QStringLiteral("TfPhysicalCheckUpView"), {});
+    struct Restore {
+        ~Restore()
+        {
+            qel::master::RegisterWindow(QStringLiteral("TfPhysicalCheckUpView"),
+                                        [] { return new TfPhysicalCheckUpView; });
+        }
+    } restore;
     for (const Case c : {Case{80107000, 0, true}, Case{(qint64(1) << 32) + 80107000, 0, true},
                          Case{80107000, 7, true}, Case{80107001, 0, false},
                          Case{80115000, 0, false}, Case{80132000, 0, false},
