@@ -136,6 +136,11 @@ protected:
         for (int r = w->SG->FixedRows(); r < w->SG->RowCount(); ++r)
             if (w->SG->GetValue(QStringLiteral("inid"), QString(), r).trimmed() == inid) {
                 clickRow(w->SG, r);
+                // With check boxes the click may land on the row's box, not on the row.
+                if (w->m_sInid != inid) {
+                    w->SG->setRow(r);
+                    w->ShowCurrentStay();
+                }
                 return w->m_sInid == inid;
             }
         return false;
