@@ -9,6 +9,7 @@
 #include "modules/inpatient/billing/deposit_view.h"
 #include "modules/inpatient/billing/discount_dialog.h"
 #include "modules/inpatient/billing/modify_doc.h"
+#include "modules/inpatient/billing/out_hospital_balance.h"
 #include "modules/inpatient/billing/prescription_list.h"
 #include "modules/inpatient/billing/recipe_pickers.h"
 #include "modules/inpatient/billing/recipe_invalid.h"
@@ -60,8 +61,13 @@ void RegisterBillingWindows()
     RegisterArrearageWindow();
     RegisterPrescriptionListWindow();
     RegisterRecipePickers();
-    RegisterDialog(QStringLiteral("TfCheckOutHospital"),
-                   [](QWidget *owner) { return new TfCheckOutHospital(owner); });
+    RegisterDialog(QStringLiteral("TfCheckOutHospital"), [](QWidget *owner) {
+        auto *d = new TfCheckOutHospital(owner);
+        // A member's scheme applies (and is confirmed) as the lent dialog opens.
+        d->OnMemberDiscount = [](TfCheckOutHospital *dialog) { dialog->LoadMemberDiscount(); };
+        return d;
+    });
+    RegisterOutHospitalBalanceWindow();
 }
 
 } // namespace qel::inpatient

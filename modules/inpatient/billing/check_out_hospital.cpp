@@ -255,10 +255,10 @@ TfCheckOutHospital::TfCheckOutHospital(QWidget *parent) : TfIhpBase(parent, kPri
     m_fReadCard = new TfReadCard(this);
     m_fReadCard->hide();
 
-    // Discounts, lump sums, re-pricing and receipts come with their own steps.
     for (TQelAction *a : {act_Ihp_Discount, act_Favor, act_FavorCancel, act_RetryPrice})
         a->setEnabled(false);
     act_RetryPrice->setVisible(false);
+    buildDiscounts();
 
     act_Save->OnExecute = [this](QObject *) { ac_Ihp_CheackOutExecute(); };
     ac_Ihp_CheackOut->OnExecute = [this](QObject *) { ac_Ihp_CheackOutExecute(); };
@@ -442,6 +442,7 @@ bool TfCheckOutHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeI
         return false;
     if (iOpt == 2)
         LoadArrearsPay();
+    openDiscounts();
     if (OnMemberDiscount)
         OnMemberDiscount(this);
     SetPrivilege();
@@ -563,10 +564,8 @@ bool TfCheckOutHospital::setRchEdt()
     m_sRtamt = money(QStringLiteral("应收金额"));
     m_dDiscount = money(QStringLiteral("优惠金额"));
     m_dSettled = money(QStringLiteral("已结金额"));
-    const bool discounted = m_dDiscount != Currency();
-    act_Favor->setEnabled(false);
-    act_FavorCancel->setEnabled(false);
-    (void)discounted;
+    // Confirmed discounts can be put back.
+    act_FavorCancel->setEnabled(m_dDiscount != Currency());
     TqelParam *session = GetQelParam();
     const SettlementDue d = ComputeSettlementDue(
         {m_sRtamt, m_dDiscount, m_dDeposit, m_dSettled, m_dYbAmt + m_dYyAmt},
@@ -1032,7 +1031,7 @@ void TfCheckOutHospital::ac_Ihp_CheackOutExecute()
             }
         }
     }
-    if (!insuranceSettled() || !CheckArrearage() || !CheckPatient())
+    if (!insuranceSettled() || !CheckArrearage() || !CheckPatient() || !CheckUnsavedDiscount())
         return;
     TqelParam *session = GetQelParam();
     m_config80 = session->GetFlowParam(QStringLiteral("80"), 0);
@@ -1131,6 +1130,11 @@ void TfCheckOutHospital::ac_Ihp_CheackOutExecute()
         setShortMessage(m_sInid, QStringLiteral("7"));
         ShowHintMessage(QStringLiteral("出院结账成功"));
         SetLogByDB(m_sPatientName + QStringLiteral(" 出院结账成功"), m_sInid);
+        if (chkPrint->isChecked())
+            setPrint(TqelParam::getLocalParam(QStringLiteral("ZYAmtPrintPreview"),
+                                              QStringLiteral("1")) == QLatin1String("1")
+                         ? 1
+                         : 2);
     } else {
         ShowHintMessage(QStringLiteral("中间结算成功"));
         SetLogByDB(m_sPatientName + QStringLiteral(" 中间结算成功"), m_sInid);

@@ -19,13 +19,23 @@
 // rows that were preset, each only while unchanged. Two cashiers or a double press write
 // one settlement. Payment rows must add up to the amount due exactly.
 //
-// Discounts and receipts are later steps: their actions stay disabled and the member
-// discount is the seam OnMemberDiscount. Main thread only.
+// Discounts (check_out_discount.cpp): a scheme ("优惠策略", TfDiscountView in call mode), a
+// lump sum ("包干") or line edits in either grid change the per-line cache with exact rates;
+// rounding differences go to one line; "确认优惠" writes the lines, the drug stock-out
+// records and the account in one transaction guarded by the stay (state 1 or 2) and the
+// stay's charged lines as loaded, "取消优惠" puts every line back to full price the same
+// way. Confirmed discounts outlive the dialog. OnMemberDiscount runs at opening (the lent
+// dialog sets it to LoadMemberDiscount: a member's scheme is confirmed at once).
+// Receipts (setPrint): the receipt number, the tax invoice by flow parameter 55, one
+// print-log row, then the print. Main thread only.
 
 #include "modules/inpatient/billing/settlement_connector.h"
 #include "modules/inpatient/billing/settlement_records.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/ihp_base.h"
+
+#include "modules/inpatient/billing/out_hospital_balance.h"
+#include "modules/inpatient/billing/settlement_discount.h"
 
 #include <functional>
 
@@ -73,8 +83,46 @@ public:
     // Operation 2506 and the amounts it gives; false when the operation failed.
     bool ReadInsuranceResult(TConnector *conn);
 
-    // The member discount applied at opening (a later step); unset: none.
+    // The member discount applied at opening; unset: none.
     std::function<void(TfCheckOutHospital *)> OnMemberDiscount;
+
+    // ---- discounts ----
+    void act_Ihp_DiscountExecute();
+    void act_FavorExecute();
+    void act_FavorCancelExecute();
+    void chkBGClick();
+    void SGListQelEditChange(int col, int row);
+    void SGSummaryQelEditChange(int col, int row);
+    bool InitDiscountInfo();
+    bool outDiscount();
+    void calculateRealAmt();
+    void setSGList();
+    void setSGSummary();
+    void calAndUpdAmt();
+    int getErrorRectifyRow();
+    void act_RetryPriceExecute();
+    bool LoadMemberDiscount();
+    void SumFeeGrids();
+    // The question before a save; false: the save stops (the discount was confirmed).
+    bool CheckUnsavedDiscount();
+    // Confirms the discounts shown; false when refused or the write failed.
+    bool ConfirmDiscount();
+    // type 0 design, 1 preview, 2 print.
+    bool setPrint(int type);
+    // Printing goes through this; tests see each request instead of a print run.
+    std::function<bool(const qel::inpatient::BalancePrintRequest &)> OnPrint;
+    // The tax-invoice operation 4010 goes through this; unset: connector "9000".
+    std::function<bool(const QString &inid)> OnTaxInvoice;
+
+    QList<qel::inpatient::DiscountLine> m_DiscountSeq;
+    int m_iDisFlag = 0;       // 1 picker opened, 2 lump sum, 3 manual edit, 4 scheme applied
+    QString m_ChangFlag;      // "List" or "Summary": the grid edited last
+    int m_bdisflag = 1;       // 1 while discounts are not confirmed
+    QString m_sDisconutID;
+    qel::inpatient::ChargeLinesSnapshot m_lines; // the charged lines as loaded
+    Currency m_listRtTotal, m_listRealTotal, m_listDisTotal, m_sumRealTotal, m_sumDisTotal;
+    QLineEdit *edtBG = nullptr; // the lump-sum amount
+    TQelAction *act_Print2 = nullptr, *act_Preview = nullptr, *act_Design = nullptr;
 
     // ---- state ----
     QString m_sInid, m_sPatientid, m_sPatientName, m_sBId, m_sUsableamt;
@@ -130,6 +178,12 @@ private:
     bool runStep(TConnector *conn, int operation, const QString &name);
 
     QList<QPair<QString, QString>> m_payTypes; // code, name; the first is the default
+    // The discount part of the dialog's construction and opening.
+    void buildDiscounts();
+    void openDiscounts();
+    // Grids an edit may change: both while not confirmed and not locked.
+    bool m_listLocked = false, m_summaryLocked = false;
+    bool m_applyingEdit = false;
     bool m_bPayChanging = false;
     int m_iPatypeIndex = -1;
 };

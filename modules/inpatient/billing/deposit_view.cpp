@@ -69,6 +69,26 @@ QString QueryFieldText(TADOQuery &q, const char *name)
     return f ? f->AsString().trimmed() : QString();
 }
 
+bool ReadCardSearch(TQelForm *form,
+                    const std::function<bool(QString &patientid, QString &cardNo)> &read,
+                    int &kind, QString &value)
+{
+    QString patient, card;
+    if (read) {
+        if (!read(patient, card))
+            return false;
+    } else {
+        TfReadCard reader(form);
+        if (!reader.ReadCard(false))
+            return false;
+        patient = reader.GetValue(QStringLiteral("patientid"));
+        card = reader.GetValue(QStringLiteral("CardNO"));
+    }
+    kind = patient.trimmed().isEmpty() ? 2 : 1;
+    value = kind == 1 ? patient.trimmed() : card.trimmed();
+    return true;
+}
+
 std::optional<Currency> ParseCentAmount(const QString &text)
 {
     QString t = text.trimmed();
@@ -715,21 +735,11 @@ void TfDepositVeiw::ac_ReadCardExecute()
 {
     if (!ac_ReadCard->isEnabled())
         return;
-    QString patient, card;
-    if (OnReadCard) {
-        if (!OnReadCard(patient, card))
-            return;
-    } else {
-        TfReadCard reader(this);
-        if (!reader.ReadCard(false))
-            return;
-        patient = reader.GetValue(QStringLiteral("patientid"));
-        card = reader.GetValue(QStringLiteral("CardNO"));
-    }
-    if (!patient.trimmed().isEmpty())
-        SetOneShotSearch(1, patient.trimmed());
-    else
-        SetOneShotSearch(2, card.trimmed());
+    int kind = 0;
+    QString value;
+    if (!ReadCardSearch(this, OnReadCard, kind, value))
+        return;
+    SetOneShotSearch(kind, value);
     bteSearchQelDropDown();
 }
 

@@ -37,6 +37,11 @@ namespace qel::inpatient
 std::optional<Currency> ParseCentAmount(const QString &text);
 // The current row's field of q as trimmed text; empty when q has no such field.
 QString QueryFieldText(TADOQuery &q, const char *name);
+// A member card read for a list's one-shot search: through read when set, else TfReadCard
+// on form. kind 1 with the patient id, else 2 with the card number; false when none was read.
+bool ReadCardSearch(TQelForm *form,
+                    const std::function<bool(QString &patientid, QString &cardNo)> &read,
+                    int &kind, QString &value);
 
 // What a print asks of TfQelPrint: report type 0 design, 1 preview, 2 print.
 struct DepositPrintRequest {

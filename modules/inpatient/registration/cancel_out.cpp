@@ -321,6 +321,10 @@ bool TfCancelOutHospital::saveLocked()
     }
     const QString when = session->getSrcDateTime(false, true);
     m_sqlList->Clear();
+    // The settling-operator rule of the list holds for a direct call too.
+    if (m_iopt == 2)
+        m_sqlList->Add(QStringLiteral("exec p_Ihp_CancelOutGuard ") + m_sInid +
+                       QLatin1Char(',') + QString::number(opter.toLongLong()));
     const QString changed = QStringLiteral("数据有变动请刷新后再试");
     m_sqlList->Add(QStringLiteral("update T_Ihp_Balance set state='1', type='") +
                    (m_iopt == 2 ? u'1' : u'0') + QStringLiteral("', cancelid=") + opter +

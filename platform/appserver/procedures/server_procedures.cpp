@@ -28,6 +28,7 @@
 #include "platform/appserver/procedures/dev_order_guard.h"
 #include "platform/appserver/procedures/dispensary_procedures.h"
 #include "platform/appserver/procedures/param_privilege.h"
+#include "platform/appserver/procedures/settlement_discount_procs.h"
 #include "platform/appserver/procedures/doc_history.h"
 #include "platform/appserver/procedures/settlement_procedures.h"
 #include "platform/appserver/procedures/auto_tasks.h"
@@ -68,6 +69,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterNurseChargeGuard(registry);
     RegisterDocHistoryProcedure(registry);
     RegisterSettlementProcedures(registry);
+    RegisterSettlementDiscountProcedures(registry);
     RegisterAutoTasks(registry);
     RegisterFormulaFunctions(registry);
     RegisterPatientMerge(registry);

@@ -50,6 +50,21 @@ ProcResult checkOutHospital(ProcContext &ctx, const ProcedureCall &call)
         return ProcResult::Rows(
             StatusRow(1, state == 4 ? QStringLiteral("病人已出院结账，请先撤消出院")
                                     : QStringLiteral("病人不是出院申请状态，不能召回")));
+    // Returns not yet confirmed would change the bill after the discharge; a valid discharge
+    // settlement means the stay is paid and is cancelled, not recalled.
+    const QString pending =
+        mode == 0 ? QStringLiteral("select count(*) from T_Ihp_Advice_Exe where ownerid <> 0 and "
+                                   "state = 0 and inid = ")
+                  : QStringLiteral("select count(*) from T_Ihp_Balance where state = 0 and type = 1 "
+                                   "and inid = ");
+    const SqlOutcome p = ctx.session.run(pending + QString::number(inid));
+    if (!p.ok)
+        return ProcResult::Fail(p.error);
+    if (p.rows && !p.rows->rows.empty() && !p.rows->rows.front().empty() &&
+        p.rows->rows.front().at(0).toLongLong() > 0)
+        return ProcResult::Rows(
+            StatusRow(1, mode == 0 ? QStringLiteral("病人还有未确认的退费，不能申请出院")
+                                   : QStringLiteral("病人已出院结账，请先撤消出院")));
     return ProcResult::Rows(StatusRow(0, QString()));
 }
 

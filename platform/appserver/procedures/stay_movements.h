@@ -11,7 +11,9 @@
 //   p_Ihp_CheckOutHospital inid, mode [, opterid, key] -> one row (type, err), writes
 //   nothing: mode 0 (before a discharge application) type 0 for a stay waiting for a bed or
 //   in bed (state 0 or 1); mode 1 (before a recall) type 0 for a stay whose discharge is
-//   applied (state 2); otherwise type 1 and why. Not a guard: the writes that follow carry
+//   applied (state 2); otherwise type 1 and why. Mode 0 also refuses a stay with return
+//   lines not yet confirmed (ownerid <> 0, state 0), mode 1 one with a valid discharge
+//   settlement. Not a guard: the writes that follow carry
 //   their own state checks.
 //
 //   p_Ihp_setAccount inid -> no rows: recomputes the stay's account in T_Ihp_Inhospital:

@@ -205,8 +205,10 @@ TEST_F(Dispensary, ReturnRefusals)
         d.act_SaveExecute();
         EXPECT_FALSE(d.m_isOK);
         EXPECT_TRUE(hintText().contains(QString::fromUtf8(c.hint))) << hintText().toStdString();
+        // Records of this stay's lines only: the demo holds other stays' records.
         EXPECT_EQ(scalar(QStringLiteral("select count(1) from t_cli_clin_outstock_record where "
-                                        "type = 1")),
+                                        "type = 1 and raId in (select id from "
+                                        "T_Ihp_Advice_Exe where inid = 9001)")),
                   QStringLiteral("0"));
         EXPECT_EQ(stock("B1"), QStringLiteral("0.00"));
         EXPECT_TRUE(stockKept());
