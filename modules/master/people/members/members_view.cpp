@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QToolBar>
+#include <QToolButton>
 #include <memory>
 
 QEL_MASTER_WINDOW(TfMembersView);
