@@ -113,6 +113,10 @@ void ModuleWindowTest::clickTab(TkivTabControl *tabs, int index)
 
 void ModuleWindowTest::clickRow(TkivInputGrid *grid, int row)
 {
+    // A row below the visible ones is scrolled up first, as a user would.
+    if (row >= grid->FixedRows() &&
+        (row < grid->TopRow() || row >= grid->TopRow() + grid->VisibleRowCount()))
+        grid->setTopRow(row);
     const QRect cell = grid->CellRect(grid->FixedCols(), row);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     settle();
