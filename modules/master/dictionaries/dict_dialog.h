@@ -59,7 +59,7 @@ public:
     bool SaveWithChildren(const TColumnValues &values,
                           const std::function<QStringList(const QString &parentId)> &childInserts);
 
-    // Before saving a name and specification that another row of the table already has
+    // Before saving a name and pack size (规格) that another row of the table already has
     // (the record's own loaded name excepted): "名称【name】规格【spec】已存在是否继续保存".
     // True when the save may go on; false also when the count cannot be read.
     bool ConfirmNameAndSpec(const QString &name, const QString &spec);

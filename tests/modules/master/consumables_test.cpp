@@ -209,7 +209,7 @@ TEST_F(Consumables, AnItemInUseKeepsItsUnitsAndPackingNumber)
     }
 }
 
-TEST_F(Consumables, TheNameAndSpecificationQuestionSkipsAnUnchangedCopy)
+TEST_F(Consumables, TheNameAndPackSizeQuestionSkipsAnUnchangedCopy)
 {
     {
         auto d = open<TfConsumable>(2, QStringLiteral("1130002"));
@@ -230,7 +230,7 @@ TEST_F(Consumables, TheNameAndSpecificationQuestionSkipsAnUnchangedCopy)
                   .size(),
               2);
 
-    // A new record with another record's name and specification asks; No stops it.
+    // A new record with another record's name and pack size asks; No stops it.
     boxAnswer = IDNO;
     auto d = newConsumable(QStringLiteral("一次性注射器"), QStringLiteral("10"),
                            QStringLiteral("1"), QStringLiteral("1"));

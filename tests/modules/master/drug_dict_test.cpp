@@ -558,7 +558,7 @@ TEST_F(DrugDict, AContinuousAddKeepsKindTypeFormAndClassesAndProposesANewCode)
     EXPECT_EQ(d->UnitRowCount(), 3);
 }
 
-TEST_F(DrugDict, ANameAndSpecificationTakenAreAskedAboutUnlessTheNameIsTheLoadedOne)
+TEST_F(DrugDict, ANameAndPackSizeTakenAreAskedAboutUnlessTheNameIsTheLoadedOne)
 {
     auto d = add(QStringLiteral("二甲双胍片"));
     d->edtSpeccode->setText(QStringLiteral("10mg*10"));
