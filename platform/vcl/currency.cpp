@@ -210,6 +210,18 @@ QString Currency::toString() const
     return m_raw < 0 ? QLatin1Char('-') + s : s;
 }
 
+QString Currency::toFixed(int decimals) const
+{
+    decimals = decimals < 0 ? 0 : (decimals > 4 ? 4 : decimals);
+    const std::int64_t r = rounded(decimals).m_raw;
+    const std::uint64_t a = r < 0 ? 0 - static_cast<std::uint64_t>(r) : static_cast<std::uint64_t>(r);
+    QString s = QString::number(a / Scale);
+    if (decimals > 0)
+        s += QLatin1Char('.') +
+             QString::number(a % Scale).rightJustified(4, QLatin1Char('0')).left(decimals);
+    return r < 0 ? QLatin1Char('-') + s : s;
+}
+
 Currency Currency::rounded(int decimals) const
 {
     if (decimals >= 4)

@@ -24,6 +24,8 @@ public:
     QString toString() const;
     // Rounded to `decimals` (0..4) half away from zero.
     Currency rounded(int decimals) const;
+    // Rounded the same way and written with exactly `decimals` places: "12.50", "-0.01", "3".
+    QString toFixed(int decimals) const;
 
     constexpr Currency operator+(Currency o) const { return fromRaw(m_raw + o.m_raw); }
     constexpr Currency operator-(Currency o) const { return fromRaw(m_raw - o.m_raw); }

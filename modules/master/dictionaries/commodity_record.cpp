@@ -96,16 +96,6 @@ Currency PackingPrice(Currency basePrice, Currency ratio)
     return basePrice * ratio;
 }
 
-QString PriceText(Currency value)
-{
-    const qint64 raw = value.raw();
-    const qint64 abs = raw < 0 ? -raw : raw;
-    return QStringLiteral("%1%2.%3")
-        .arg(raw < 0 ? QStringLiteral("-") : QString())
-        .arg(abs / Currency::Scale)
-        .arg(abs % Currency::Scale, 4, 10, QLatin1Char('0'));
-}
-
 QList<TPriceRow> BaseAndPackingRows(const QString &baseUnit, const QString &packingUnit,
                                     Currency ratio, Currency uprice, Currency cprice)
 {
@@ -243,8 +233,8 @@ QStringList SaveStatements(const TCommodity &c, const TSaveKeys &keys, const TIn
             *res, QLatin1String(kPrice), QString(),
             {{QStringLiteral("drugid"), QStringLiteral("0")},
              {QStringLiteral("unit"), p.unit},
-             {QStringLiteral("uprice"), PriceText(p.uprice)},
-             {QStringLiteral("cprice"), PriceText(p.cprice)},
+             {QStringLiteral("uprice"), p.uprice.toFixed(4)},
+             {QStringLiteral("cprice"), p.cprice.toFixed(4)},
              {QStringLiteral("mprice"), p.mprice},
              {QStringLiteral("packingratio"), p.packingratio.toString()},
              {QStringLiteral("state"), p.isDefault ? QStringLiteral("1") : QStringLiteral("0")},

@@ -75,8 +75,6 @@ struct TCommodity {
 
 // ratio × base price, rounded half up at the fourth decimal.
 Currency PackingPrice(Currency basePrice, Currency ratio);
-// A price as stored and shown: four decimals ("5.0000").
-QString PriceText(Currency value);
 
 // The base row (ratio 1) and the packing row (the commodity's ratio, prices multiplied) of
 // the base unit's prices.

@@ -37,7 +37,7 @@ QString goodsFourDecimals(const QString &text)
     Currency c;
     if (!Currency::tryParse(text.trimmed(), c))
         return text.trimmed();
-    return commodity::PriceText(c);
+    return c.toFixed(4);
 }
 
 Currency goodsMoney(const QString &text)
@@ -195,7 +195,7 @@ QString TfGoodsDictDialog::PriceLeft(const QString &text, Currency limit)
     Currency c;
     if (!Currency::tryParse(text.trimmed(), c) || c > limit)
         c = Currency();
-    return commodity::PriceText(c);
+    return c.toFixed(4);
 }
 
 void TfGoodsDictDialog::bindUnitLookup(TkivButtonedEdit *e)

@@ -59,7 +59,7 @@ QString drugShortDecimal(const QString &text)
     Currency c;
     if (!Currency::tryParse(text.trimmed(), c) || c == Currency())
         return QStringLiteral("1");
-    QString s = commodity::PriceText(c);
+    QString s = c.toFixed(4);
     while (s.endsWith(QLatin1Char('0')))
         s.chop(1);
     if (s.endsWith(QLatin1Char('.')))
@@ -72,7 +72,7 @@ namespace qel::master::drug
 {
 QString Price4(const QString &text)
 {
-    return commodity::PriceText(drugMoney(text));
+    return (drugMoney(text)).toFixed(4);
 }
 
 QString UnitPriceLeft(const QString &text)
@@ -80,7 +80,7 @@ QString UnitPriceLeft(const QString &text)
     Currency c = drugMoney(text);
     if (c > Currency::fromInt(100000))
         c = Currency();
-    return commodity::PriceText(c);
+    return c.toFixed(4);
 }
 
 int RatioNumber(const QString &text)
@@ -506,9 +506,9 @@ void TfDrugDict::setSgValues()
     SG->SetValue(QStringLiteral("unit"), BtnPackingunit->QelValue().trimmed(), 2);
     SG->SetValue(QStringLiteral("unitname"), lookupText(BtnPackingunit), 2);
     SG->SetValue(QStringLiteral("uprice"),
-                 commodity::PriceText(commodity::PackingPrice(drugMoney(uprice), ratio)), 2);
+                 (commodity::PackingPrice(drugMoney(uprice), ratio)).toFixed(4), 2);
     SG->SetValue(QStringLiteral("cprice"),
-                 commodity::PriceText(commodity::PackingPrice(drugMoney(cprice), ratio)), 2);
+                 (commodity::PackingPrice(drugMoney(cprice), ratio)).toFixed(4), 2);
     SG->SetValue(QStringLiteral("packingratio"), ratioText, 2);
     SG->SetValue(QStringLiteral("flag"), QStringLiteral("1"), 2);
     SG->SetValue(QStringLiteral("type"), kPackType, 2);
@@ -619,12 +619,12 @@ void TfDrugDict::UnitRowEdited(int col, int row)
     } else if (field == QLatin1String("packingratio")) {
         const Currency ratio = drugMoney(ratioText);
         SG->SetValue(QStringLiteral("uprice"),
-                     commodity::PriceText(commodity::PackingPrice(
-                         drugMoney(edtUprice->text()), ratio)),
+                     (commodity::PackingPrice(
+                         drugMoney(edtUprice->text()), ratio)).toFixed(4),
                      row);
         SG->SetValue(QStringLiteral("cprice"),
-                     commodity::PriceText(commodity::PackingPrice(
-                         drugMoney(edtcprice->text()), ratio)),
+                     (commodity::PackingPrice(
+                         drugMoney(edtcprice->text()), ratio)).toFixed(4),
                      row);
     }
     if (field == QLatin1String("state"))

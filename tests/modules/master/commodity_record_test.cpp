@@ -58,9 +58,9 @@ TEST(CommodityRecord, PackingPricesAreRatioTimesBaseAtFourDecimalsHalfUp)
         BaseAndPackingRows(QStringLiteral("01"), QStringLiteral("02"), commodityMoney("10"),
                            commodityMoney("0.5"), commodityMoney("0.35"));
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(PriceText(rows[0].uprice), QStringLiteral("0.5000"));
-    EXPECT_EQ(PriceText(rows[1].uprice), QStringLiteral("5.0000"));
-    EXPECT_EQ(PriceText(rows[1].cprice), QStringLiteral("3.5000"));
+    EXPECT_EQ(rows[0].uprice.toFixed(4), QStringLiteral("0.5000"));
+    EXPECT_EQ(rows[1].uprice.toFixed(4), QStringLiteral("5.0000"));
+    EXPECT_EQ(rows[1].cprice.toFixed(4), QStringLiteral("3.5000"));
     EXPECT_EQ(rows[0].flag, pfBase);
     EXPECT_EQ(rows[1].flag, pfPacking);
     EXPECT_EQ(rows[1].packingratio, commodityMoney("10"));
@@ -71,7 +71,7 @@ TEST(CommodityRecord, PackingPricesAreRatioTimesBaseAtFourDecimalsHalfUp)
                          Case{"0.0005", "0.5", "0.0003"}, Case{"1.2345", "3", "3.7035"},
                          Case{"12", "0.25", "3.0000"}}) {
         SCOPED_TRACE(c.price);
-        EXPECT_EQ(PriceText(PackingPrice(commodityMoney(c.price), commodityMoney(c.ratio))),
+        EXPECT_EQ((PackingPrice(commodityMoney(c.price), commodityMoney(c.ratio))).toFixed(4),
                   QString::fromLatin1(c.packed));
     }
 }

@@ -620,7 +620,7 @@ TEST(PrepayPlan, AmountsAndStatements)
         Currency c;
         EXPECT_EQ(qel::people::ParsePrepayAmount(QString::fromLatin1(a.text), c), a.ok) << a.text;
         if (a.ok) {
-            EXPECT_EQ(qel::people::PrepayMoneyText(c), QString::fromLatin1(a.canonical)) << a.text;
+            EXPECT_EQ(c.toFixed(2), QString::fromLatin1(a.canonical)) << a.text;
         }
     }
     qint64 key = 500;

@@ -190,6 +190,16 @@ TEST(CurrencyType, ParsingRoundingAndArithmetic)
     EXPECT_EQ(Currency::fromRaw(12345).rounded(2).toString(), "1.23");
     EXPECT_EQ(Currency::fromRaw(-12350).rounded(2).toString(), "-1.24");
     EXPECT_EQ(FormatCurr("#,##0.00", Currency::fromInt(1234)), "1,234.00");
+    // Fixed places: rounded half away from zero, trailing zeros kept, no "-0.00".
+    const struct {
+        std::int64_t raw;
+        int decimals;
+        const char *text;
+    } fixed[] = {{125000, 2, "12.50"}, {-50, 2, "-0.01"},   {-49, 2, "0.00"},
+                 {30000, 0, "3"},      {-15000, 0, "-2"},   {50000, 4, "5.0000"},
+                 {12345, 3, "1.235"},  {99995, 2, "10.00"}, {7, 9, "0.0007"}};
+    for (const auto &f : fixed)
+        EXPECT_EQ(Currency::fromRaw(f.raw).toFixed(f.decimals), f.text) << f.raw << " " << f.decimals;
 }
 
 TEST(DateTime, DatesBefore1899RoundAndCountForward)

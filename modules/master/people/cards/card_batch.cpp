@@ -71,19 +71,10 @@ QStringList BatchNumbers(const QString &prefix, const QString &start, const QStr
     return out;
 }
 
-QString MoneyText(const Currency &value)
-{
-    const qint64 raw = value.rounded(2).raw();
-    const qint64 a = raw < 0 ? -raw : raw;
-    return (raw < 0 ? QStringLiteral("-") : QString()) + QString::number(a / Currency::Scale) +
-           QLatin1Char('.') +
-           QStringLiteral("%1").arg((a % Currency::Scale) / 100, 2, 10, QLatin1Char('0'));
-}
-
 QString BatchSummary(qint64 count, const Currency &gift)
 {
     return QStringLiteral("共生成") + QString::number(count) + QStringLiteral("张卡，赠送金额：") +
-           MoneyText(gift * count);
+           (gift * count).toFixed(2);
 }
 
 QString DuplicateCheckSql(const QString &cardClass, const QStringList &numbers)

@@ -46,8 +46,6 @@ QStringList BatchNumbers(const QString &prefix, const QString &start, const QStr
 
 // "共生成<n>张卡，赠送金额：<gift × n, two decimals>".
 QString BatchSummary(qint64 count, const Currency &gift);
-// Money with two decimals ("12.50").
-QString MoneyText(const Currency &value);
 
 // "select cardno from T_Bas_Card where  cardclassid='<class>' and cardno in ('a','b',...)".
 QString DuplicateCheckSql(const QString &cardClass, const QStringList &numbers);

@@ -146,7 +146,7 @@ void TfVIPCardBase::placeFields(int y)
 
     connect(edtCashmt, &QLineEdit::editingFinished, this, [this] {
         if (!edtCashmt->text().trimmed().isEmpty())
-            edtCashmt->setText(qel::people::cards::MoneyText(Gift()));
+            edtCashmt->setText((Gift()).toFixed(2));
     });
     connect(chkLimitTime, &QCheckBox::toggled, this, [this](bool on) {
         dtStartdate->setEnabled(on);
@@ -354,7 +354,7 @@ void TfVIPCard::ac_BrowseExecute()
     lblSummary->setText(qel::people::cards::BatchSummary(n, Gift()));
     const int shown = int(n <= 11 ? n : 10);
     sgBrowse->ClearGrid(shown + 1);
-    const QString gift = qel::people::cards::MoneyText(Gift());
+    const QString gift = (Gift()).toFixed(2);
     const QString from = dtStartdate->dateTime().toString(QLatin1String(kVipDateFormat));
     const QString to = dtEnddate->dateTime().toString(QLatin1String(kVipDateFormat));
     for (int i = 0; i < shown; ++i) {
@@ -541,7 +541,7 @@ bool TfVIPSingleCard::initModify(const QString &sId)
         qel::baseforms::SetLookupValue(BtnType, type, vipCardField(q, "typename"));
     Currency gift;
     Currency::tryParse(vipCardField(q, "disamt"), gift);
-    edtCashmt->setText(qel::people::cards::MoneyText(gift));
+    edtCashmt->setText(gift.toFixed(2));
     // The money columns are not the edit's: the gift stays as made.
     edtCashmt->setEnabled(false);
     const bool limited = vipCardField(q, "validity") == QLatin1String("1");

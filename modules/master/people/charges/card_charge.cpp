@@ -68,8 +68,8 @@ void ShowChargePrices(TQelForm *form, QLabel *visitCard, QLabel *recordBook)
     TADOQuery prices;
     if (!form->OpenSQL(ChargePricesSql(), &prices) || prices.IsEmpty())
         return;
-    visitCard->setText(ChargeMoneyText(ChargeMoneyField(prices, "jz")));
-    recordBook->setText(ChargeMoneyText(ChargeMoneyField(prices, "bl")));
+    visitCard->setText((ChargeMoneyField(prices, "jz")).toFixed(2));
+    recordBook->setText((ChargeMoneyField(prices, "bl")).toFixed(2));
 }
 
 QString ChargePatientId(const QString &value)
@@ -109,14 +109,6 @@ Currency ChargeFee(const QList<TChargeItem> &items)
     return fee;
 }
 
-QString ChargeMoneyText(const Currency &c)
-{
-    const qint64 cents = c.rounded(2).raw() / 100;
-    const qint64 whole = cents < 0 ? -cents : cents;
-    return (cents < 0 ? QStringLiteral("-") : QString()) + QString::number(whole / 100) +
-           QLatin1Char('.') + QStringLiteral("%1").arg(whole % 100, 2, 10, QLatin1Char('0'));
-}
-
 QString PaymentRowInsert(const TPaymentRow &row)
 {
     return CcInsert(QStringLiteral("t_cli_patient_payment"))
@@ -139,7 +131,7 @@ QStringList ChargeRowStatements(const TChargeInput &in, const QList<TChargeItem>
 {
     if (items.isEmpty())
         return {};
-    const QString fee = ChargeMoneyText(ChargeFee(items));
+    const QString fee = (ChargeFee(items)).toFixed(2);
     const QString r = ccKey(in.receiptKey), p = ccKey(in.paymentKey);
     const QString dept = in.deptId.isEmpty() ? QStringLiteral("0") : in.deptId;
     const QString doc = in.docId.isEmpty() ? QStringLiteral("0") : in.docId;
@@ -180,7 +172,7 @@ QStringList ChargeRowStatements(const TChargeInput &in, const QList<TChargeItem>
     for (const TChargeItem &item : items) {
         if (item.feeClassId == u"0")
             continue;
-        const QString price = ChargeMoneyText(item.price);
+        const QString price = item.price.toFixed(2);
         out << CcInsert(QStringLiteral("t_cli_recipe_detail"))
                    .number("id", ccKey(in.newKey ? in.newKey() : 0))
                    .number("seqno", QString::number(seqno++))

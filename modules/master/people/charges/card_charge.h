@@ -45,8 +45,6 @@ QString ChargePatientId(const QString &value);
 std::optional<QList<TChargeItem>> ReadChargeItems(TQelForm *form, bool visitCard,
                                                   bool recordBook);
 Currency ChargeFee(const QList<TChargeItem> &items);
-// Money as the charge rows carry it: two decimals, halves away from zero ("12.50").
-QString ChargeMoneyText(const Currency &c);
 
 struct TChargeInput {
     QString patientId;

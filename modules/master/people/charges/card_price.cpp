@@ -95,9 +95,9 @@ bool TfmCardPrice::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
         m_dUsbamt = ChargeMoneyField(pat, "cliamt");
         lblPatname->setText(m_name);
         lblCardNo->setText(m_sCardNo);
-        lblamount->setText(qel::people::ChargeMoneyText(ChargeMoneyField(pat, "amount")));
-        lblUsableAmt->setText(qel::people::ChargeMoneyText(m_dUsbamt));
-        lblDisamt->setText(qel::people::ChargeMoneyText(ChargeMoneyField(pat, "disamt")));
+        lblamount->setText((ChargeMoneyField(pat, "amount")).toFixed(2));
+        lblUsableAmt->setText(m_dUsbamt.toFixed(2));
+        lblDisamt->setText((ChargeMoneyField(pat, "disamt")).toFixed(2));
     }
     qel::people::ShowChargePrices(this, lblJzk, lblBlb);
     if (m_sCardNo == QLatin1String(" ") || m_sCardNo.isEmpty())
@@ -171,7 +171,7 @@ bool TfmCardPrice::act_SaveExecute()
         return false;
     ShowHintMessage(QStringLiteral("扣费成功"), false, 1500);
     SetLogByDB(QStringLiteral("会员扣费 ") + m_name + QLatin1Char(':') +
-                   qel::people::ChargeMoneyText(m_dUsbamt) + QStringLiteral(" 卡号：") + m_sCardNo,
+                   m_dUsbamt.toFixed(2) + QStringLiteral(" 卡号：") + m_sCardNo,
                QString::number(in.paymentKey));
     m_isOK = true;
     close();

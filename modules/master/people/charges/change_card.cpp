@@ -131,7 +131,7 @@ bool TfChangeCard::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
         m_oldCard = ccdText(pat, "cardno");
         lblPatname->setText(m_name);
         lblCardNo->setText(m_oldCard);
-        edtcliamt->setText(qel::people::ChargeMoneyText(ChargeMoneyField(pat, "cliamt")));
+        edtcliamt->setText((ChargeMoneyField(pat, "cliamt")).toFixed(2));
     }
     chkSeries->setChecked(false);
     chkSeries->setVisible(false);
@@ -341,7 +341,7 @@ bool TfChangeCard::act_SaveExecute()
     // (as when a card is issued with the patient record).
     if (oldCard.isEmpty() && made && madeGift > Currency() &&
         para->qelMessageBox(QStringLiteral("该卡号【") + newCard + QStringLiteral("】有赠送金额：") +
-                                qel::people::ChargeMoneyText(madeGift),
+                                madeGift.toFixed(2),
                             MB_YESNO | MB_ICONQUESTION) == IDYES) {
         // The amount asked about, not the card row's gift: the switch has already added
         // the patient's own gift to that row.

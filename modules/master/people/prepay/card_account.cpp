@@ -165,7 +165,7 @@ void TfmCardAcount::reformat(TkivLabeledEdit *e)
 {
     Currency c;
     if (!e->text().trimmed().isEmpty() && qel::people::ParsePrepayAmount(e->text(), c))
-        e->setText(qel::people::PrepayMoneyText(c));
+        e->setText(c.toFixed(2));
 }
 
 int TfmCardAcount::GetFmMess(QObject *Sender, TQelfmMess &ReMess)
@@ -279,9 +279,9 @@ bool TfmCardAcount::loadSummary()
     const QString card = field("cardno");
     m_shownCash = cardAccountMoney(field("cliamt"));
     m_shownGift = cardAccountMoney(field("disamt"));
-    lblUsableAmt->setText(qel::people::PrepayMoneyText(m_shownCash));
-    lblDisamt->setText(qel::people::PrepayMoneyText(m_shownGift));
-    lblamount->setText(qel::people::PrepayMoneyText(cardAccountMoney(field("amount"))));
+    lblUsableAmt->setText(m_shownCash.toFixed(2));
+    lblDisamt->setText(m_shownGift.toFixed(2));
+    lblamount->setText((cardAccountMoney(field("amount"))).toFixed(2));
     m_sScore = field("Score");
     const QString typeId = field("typeid");
     if (!typeId.isEmpty() && typeId != QLatin1String("0"))
@@ -428,7 +428,7 @@ bool TfmCardAcount::saveVisitCard(const Currency &cash, const Currency &gift)
     in.newCard = isNew;
     if (edtCardNo->isEnabled() && newCardGift > Currency() && !in.refund) {
         if (para->qelMessageBox(QStringLiteral("该卡号【") + card + QStringLiteral("】有赠送金额：") +
-                                    qel::people::PrepayMoneyText(newCardGift),
+                                    newCardGift.toFixed(2),
                                 MB_YESNO | MB_ICONQUESTION) != IDYES)
             return false;
         in.newCardGift = newCardGift;
@@ -440,7 +440,7 @@ bool TfmCardAcount::saveVisitCard(const Currency &cash, const Currency &gift)
     const QString method = in.payFlag;
     if (!in.refund && cash > Currency() && (method == kCardAccountWeChat || method == kCardAccountAlipay)) {
         auto pay = std::make_unique<TfThirdPartyPay>();
-        pay->setQelJe(qel::people::PrepayMoneyText(cash));
+        pay->setQelJe(cash.toFixed(2));
         pay->setQelPayType(method);
         pay->m_sPatientID = m_sInitValues;
         pay->m_iModule = 0;

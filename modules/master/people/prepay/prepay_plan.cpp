@@ -14,7 +14,7 @@ namespace
 // "+100.00" for a prepayment, "-100.00" for a refund.
 QString prepaySigned(const Currency &c, bool refund)
 {
-    return (refund ? QStringLiteral("-") : QStringLiteral("+")) + PrepayMoneyText(c);
+    return (refund ? QStringLiteral("-") : QStringLiteral("+")) + c.toFixed(2);
 }
 
 bool prepayWholeId(const QString &text, QString &out)
@@ -38,7 +38,7 @@ QString prepayRowInsert(const TPrepayInput &in, const QString &receipt, const Pr
                           "amount,checkoutid,memo,opterid,optdate,cardno) values(") +
            SqlQuoted(r.id) + u',' + SqlQuoted(r.patientId) + QStringLiteral(",'3',") +
            SqlQuoted(receipt) + u',' + (in.refund ? QStringLiteral("'1'") : QStringLiteral("'0'")) +
-           u',' + SqlQuoted(r.payFlag) + u',' + SqlQuoted(PrepayMoneyText(r.amount)) +
+           u',' + SqlQuoted(r.payFlag) + u',' + SqlQuoted(r.amount.toFixed(2)) +
            QStringLiteral(",'0',") + SqlQuoted(r.memo) + u',' + SqlQuoted(in.opterId) + u',' +
            SqlQuoted(in.serverTime) + u',' + SqlQuoted(in.cardNo) + u')';
 }
@@ -86,14 +86,6 @@ bool ParsePrepayAmount(const QString &text, Currency &out)
     if (!shape.match(t).hasMatch())
         return false;
     return Currency::tryParse(t, out);
-}
-
-QString PrepayMoneyText(const Currency &c)
-{
-    const std::int64_t cents = c.rounded(2).raw() / 100;
-    const std::int64_t whole = cents < 0 ? -cents : cents;
-    return (cents < 0 ? QStringLiteral("-") : QString()) + QString::number(whole / 100) + u'.' +
-           QStringLiteral("%1").arg(whole % 100, 2, 10, QLatin1Char('0'));
 }
 
 TPrepayPlan PlanVisitCardPrepay(const TPrepayInput &in)

@@ -25,8 +25,6 @@ namespace qel::people
 // Empty text is 0; else up to seven whole digits and at most two decimals, no sign, no
 // exponent. False for anything else.
 bool ParsePrepayAmount(const QString &text, Currency &out);
-// Two decimals, no grouping: "100.00", "-5.50".
-QString PrepayMoneyText(const Currency &c);
 
 struct TPrepayInput {
     bool refund = false;
