@@ -172,13 +172,16 @@ protected:
     {
         return scalar(QStringLiteral("select state from T_Ihp_Inhospital where id = ") + id);
     }
+    // Types in the order the rows were written: keys are not in time order within a
+    // second (their counter wraps) and the server stamps whole seconds, so the table's
+    // row order decides.
     QStringList logTypes(const QString &id)
     {
         QStringList types;
         TADOQuery q;
         EXPECT_TRUE(
             client->TCPOpenSQL(QStringLiteral("select type from t_Ihp_Inchange_Log where inid = ") +
-                                   id + QStringLiteral(" order by optdate, id"),
+                                   id + QStringLiteral(" order by rowid"),
                                &q, QString(), false));
         for (q.First(); !q.Eof(); q.Next())
             types << q.Fields(0)->AsString();
