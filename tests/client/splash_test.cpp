@@ -1,5 +1,6 @@
 #include "client/splash.h"
 #include "core/session/qel_ini.h"
+#include "core/transport/tcp_client.h"
 #include "framework/dm.h"
 #include "tests/client/client_fixture.h"
 
@@ -189,10 +190,14 @@ TEST_F(SplashTest, StartUpEndsWithTheServerListWhenTheNetworkFails)
 TEST_F(SplashTest, UpdateAndSkinCheck)
 {
     auto s = splash();
-    client->setTCPPort(5); // a port below 10 skips both
+    // A port below 10 skips both. A client of its own: changing the port of the fixture's
+    // client would drop its connection, which comes back only some time later.
+    TkivTCPClient offline;
+    offline.setTCPPort(5);
+    s->stcpc = &offline;
     EXPECT_FALSE(s->CheckUpdateAndSkin());
     EXPECT_TRUE(boxes.isEmpty());
-    client->setTCPPort(server->port());
+    s->stcpc = client.get();
     // Skip the update; the host folder has no skin pack.
     setIni(QStringLiteral("user"), QStringLiteral("CheckUpdate"), QStringLiteral("8460352"));
     const QString appPath = dm->AppPath;
