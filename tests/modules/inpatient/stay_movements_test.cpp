@@ -145,13 +145,14 @@ protected:
         return fields(QStringLiteral("select state, inid from T_Ihp_Bed where id = ") +
                       QString::number(id));
     }
-    // The stay's movement-log rows in their order, "type:memo" joined by "|".
+    // The stay's movement-log rows in the order they were written (keys are not in time
+    // order within a second), "type:memo" joined by "|".
     QString logRows(int inid)
     {
         TADOQuery q;
         EXPECT_TRUE(client->TCPOpenSQL(
             QStringLiteral("select type, memo from t_Ihp_Inchange_Log where inid = ") +
-                QString::number(inid) + QStringLiteral(" order by id"),
+                QString::number(inid) + QStringLiteral(" order by rowid"),
             &q, QString(), false));
         QStringList rows;
         for (q.First(); q.Active() && !q.Eof(); q.Next())
