@@ -219,7 +219,7 @@ TfPatient::TfPatient(QWidget *parent, qint64 tag) : TfInputBase(parent, tag)
         if (TqelParam *session = GetQelParam())
             session->qelIni()->writeIni(QStringLiteral("BasParam"),
                                         QStringLiteral("ICCardSetPassword"),
-                                        on ? QStringLiteral("1") : QStringLiteral("0"), true);
+                                        on ? QStringLiteral("1") : QStringLiteral("0"));
     });
     act_Save->OnExecute = [this](QObject *) { act_SaveExecute(); };
     ac_Reload->OnExecute = [this](QObject *) {

@@ -62,7 +62,7 @@ protected:
         session->qelIni()->writeIni(QStringLiteral("user"), QStringLiteral("Connector"),
                                     QStringLiteral("2100,2102"), true);
         session->qelIni()->writeIni(QStringLiteral("BasParam"),
-                                    QStringLiteral("ICCardSetPassword"), QStringLiteral("0"), true);
+                                    QStringLiteral("ICCardSetPassword"), QStringLiteral("0"));
         TTCPClientEx ex;
         ex.setTCPClient(client.get());
         QString loaded;
@@ -324,6 +324,21 @@ TEST_F(PatientWindow, AfterAnAddTheCardIsWrittenAndItsPasswordSet)
     EXPECT_FALSE(idOf(QStringLiteral("测试不写")).isEmpty());
     EXPECT_FALSE(calls().contains(QStringLiteral("Connectors:11:"))) << calls().toStdString();
     EXPECT_EQ(hintText(), QStringLiteral("增加成功"));
+}
+
+// The password box is a workstation choice: a click is remembered for the next dialog.
+TEST_F(PatientWindow, ThePasswordChoiceIsRememberedForTheNextDialog)
+{
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        auto d = open(1, QString(), QStringLiteral("测试记住"));
+        if (d->chkSetPassword->isChecked() == on)
+            QTest::mouseClick(d->chkSetPassword, Qt::LeftButton); // away from the wanted state
+        QTest::mouseClick(d->chkSetPassword, Qt::LeftButton);
+        ASSERT_EQ(d->chkSetPassword->isChecked(), on);
+        d.reset();
+        EXPECT_EQ(open(1, QString(), QStringLiteral("测试记住"))->chkSetPassword->isChecked(), on);
+    }
 }
 
 TEST_F(PatientWindow, APatientTypeChangeIsNotedWhileEitherFlowIsOn)
