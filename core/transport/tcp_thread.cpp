@@ -181,6 +181,7 @@ bool TTCPThread::connectSocket(QString &error)
         QMutexLocker g(&m_cfgLock);
         host = FHost;
         port = FPort;
+        m_connectingEpoch = m_addrEpoch.load();
     }
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -258,10 +259,11 @@ void TTCPThread::closeSocket()
 
 bool TTCPThread::WaitConnected(int ms)
 {
+    auto current = [this] { return FConnected.load() && m_connEpoch.load() == m_addrEpoch.load(); };
     std::unique_lock<std::mutex> g(m_runLock);
     m_runCond.wait_for(g, std::chrono::milliseconds(ms),
-                       [this] { return FConnected.load() || FAbort.load(); });
-    return FConnected;
+                       [&] { return current() || FAbort.load(); });
+    return current();
 }
 
 void TTCPThread::onConnected()
@@ -276,6 +278,7 @@ void TTCPThread::onConnected()
     forgetServerNumbers();
     {
         std::lock_guard<std::mutex> g(m_runLock);
+        m_connEpoch = m_connectingEpoch;
         FConnected = true;
     }
     m_runCond.notify_all();
@@ -339,6 +342,7 @@ void TTCPThread::SetHostPort(const QString &AHost, quint16 APort)
         QMutexLocker g(&m_cfgLock);
         FHost = AHost;
         FPort = APort;
+        ++m_addrEpoch;
         FSecondHost.clear();
         FSecondPort = 0;
     }
@@ -361,6 +365,7 @@ void TTCPThread::SetQelIP(const QString &host)
     {
         QMutexLocker g(&m_cfgLock);
         FHost = host;
+        ++m_addrEpoch;
     }
     ResetConnect();
     kick();
@@ -371,6 +376,7 @@ void TTCPThread::SetQelPort(quint16 port)
     {
         QMutexLocker g(&m_cfgLock);
         FPort = port;
+        ++m_addrEpoch;
     }
     ResetConnect();
     kick();
@@ -712,6 +718,11 @@ void TTCPThread::Execute()
             closeSocket();
             QString error;
             if (connectSocket(error)) {
+                if (m_connectingEpoch != m_addrEpoch.load()) {
+                    // The address changed while connecting: this one is not wanted.
+                    closeSocket();
+                    continue;
+                }
                 onConnected();
                 QMutexLocker g(&m_cfgLock);
                 bool vpn = FClientStyle == csVPNClient;

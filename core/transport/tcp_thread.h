@@ -111,7 +111,9 @@ public:
     void ShowLog(const QString &ALog, bool TCPError = false);
 
     bool Connected() const { return FConnected.load(); }
-    // Waits up to ms for a connection (no polling); answers the state.
+    // Waits up to ms for a connection to the address set last (no polling); answers
+    // whether there is one. A connection to an address set before does not count, even
+    // while the worker has not yet seen it end.
     bool WaitConnected(int ms);
     bool Idle() const { return FIdle.load(); }
     QString LocalIP() const;
@@ -188,6 +190,11 @@ private:
     QString FLog;
 
     std::atomic<bool> FConnected{false};
+    // Address generations: bumped by every address change; the connection carries the
+    // generation of the address it was made to.
+    std::atomic<quint64> m_addrEpoch{0};
+    quint64 m_connectingEpoch = 0; // worker only
+    std::atomic<quint64> m_connEpoch{0};
     std::atomic<bool> FIdle{true};
     std::atomic<bool> FAbort{false};
     std::atomic<int> m_pendingType{-1};  // type of the request that waits

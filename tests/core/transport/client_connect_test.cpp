@@ -169,6 +169,27 @@ TEST(ClientConnect, ServerChangeOnlyToListedServers)
     EXPECT_EQ(cl.c->TCPPort(), 6608);
 }
 
+// Right after an address change the old connection, not yet seen to end, is no answer to
+// "connected?": a caller would send its next request into a closed socket.
+TEST(ClientConnect, AfterAnAddressChangeOnlyTheNewAddressCountsAsConnected)
+{
+    Server s;
+    ASSERT_TRUE(s.server->start());
+    quint16 nobody = 0;
+    {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+        nobody = closed.serverPort();
+    }
+    Client cl;
+    cl.c->SetHostPort(QStringLiteral("127.0.0.1"), s.server->port());
+    ASSERT_TRUE(cl.c->SyncConnected(5000));
+    cl.c->SetHostPort(QStringLiteral("127.0.0.1"), nobody);
+    EXPECT_FALSE(cl.c->SyncConnected(300));
+    cl.c->SetHostPort(QStringLiteral("127.0.0.1"), s.server->port());
+    EXPECT_TRUE(cl.c->SyncConnected(5000));
+}
+
 TEST(ClientConnect, ConnectFramesCarryStringVersionAndLocalAddress)
 {
     std::vector<std::pair<TQelMess, QByteArray>> seen;
