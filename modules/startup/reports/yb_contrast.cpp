@@ -514,9 +514,10 @@ bool TfContrast::eventFilter(QObject *watched, QEvent *e)
         if (from) {
             MapCurrent();
         } else if (SGTo->Row() >= SGTo->FixedRows()) {
-            const QString name = SGTo->GetValue(QStringLiteral("name"));
-            if (chkAuto->isChecked())
-                SearchFromHospital(name, QStringLiteral("1"));
+            // By name; the name itself only with auto-fill.
+            SearchFromHospital(chkAuto->isChecked() ? SGTo->GetValue(QStringLiteral("name"))
+                                                    : btnFromSearch->text(),
+                               QStringLiteral("1"));
         }
         return true;
     }

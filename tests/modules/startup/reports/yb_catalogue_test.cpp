@@ -85,7 +85,7 @@ protected:
     {
         int n = 0;
         for (const QString &s : sent)
-            n += s.startsWith(prefix);
+            n += s.trimmed().startsWith(prefix);
         return n;
     }
 
@@ -406,4 +406,136 @@ TEST_F(ContentsTest, DisablingTwiceLeavesTheRowStoppedAndEnablingBringsItBack)
         << boxes.last().toStdString();
 }
 
+} // namespace
+
+namespace
+{
+TEST_F(YbTest, TheCatalogueListsEveryInterfaceOfTypeTenAndAbove)
+{
+    TfmybContents contents;
+    QStringList values;
+    for (int i = 0; i < contents.cbbesflag->QelValueList().Count(); ++i)
+        values << contents.cbbesflag->QelValueList().ValueFromIndex(i);
+    // Loaded or not; valued by type code.
+    EXPECT_TRUE(values.contains(QStringLiteral("10")));
+    EXPECT_TRUE(values.contains(QStringLiteral("11")));
+    for (const QString &type : values)
+        EXPECT_GE(type.toInt(), 10);
+    Tfmybitype launcher;
+    EXPECT_EQ(launcher.cbbesflag->count(), 1);
+    EXPECT_GT(values.size(), 1);
+}
+
+TEST_F(ContrastTest, TheConfiguredSyncItemsShowWithTheirTemplatesCaptions)
+{
+    open();
+    EXPECT_TRUE(view->NsyncDrugFee->isVisible());
+    EXPECT_EQ(view->NsyncDrugFee->text(), QStringLiteral("药品项目同步"));
+    EXPECT_FALSE(view->NsyncCliPay->isVisible());
+    EXPECT_FALSE(view->NsyncHosPay->isVisible());
+}
+
+TEST_F(ContrastTest, ACodeListEntryIsMappedWithSpaceAndUnmappedWithDelete)
+{
+    open();
+    clickTab(view->TC, 2);
+    ASSERT_EQ(view->TabEntries().ValueFromIndex(view->TC->TabIndex()), QStringLiteral("dept"));
+    EXPECT_FALSE(view->cbbefeeclass->isVisibleTo(view.get()));
+    ASSERT_GE(view->SGTo->GetUseRowCount(), 2);
+    const int to = 1;
+    const QString hisid = view->SGTo->GetValue(QStringLiteral("id"), QString(), to);
+    const int from = fromRow(QStringLiteral("K02"));
+    ASSERT_GE(from, 1);
+    clickRow(view->SGTo, to);
+    clickRow(view->SGFrom, from);
+    view->SGFrom->setFocus();
+    QTest::keyClick(view->SGFrom, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(view->SGTo->GetValue(QStringLiteral("interfacename"), QString(), to),
+              QStringLiteral("外科"));
+    ASSERT_TRUE(view->act_SaveExecute());
+    const QString mapping = QStringLiteral("select code + '|' + name + '|' + sflag from "
+                                           "T_yb_list_site where histable = 'dept' and hisid = '") +
+                            hisid + QLatin1Char('\'');
+    EXPECT_EQ(column(mapping), QStringLiteral("K02|外科|10"));
+
+    // Shown again with its mapping, Delete drops it and the save removes the row.
+    view->cbbeshow->setQelValue(QStringLiteral("1"));
+    settle();
+    const int again = view->SGTo->GetRowByValue(QStringLiteral("id"), hisid);
+    ASSERT_GE(again, 1);
+    clickRow(view->SGTo, again);
+    QTest::keyClick(view->SGTo, Qt::Key_Delete);
+    settle();
+    EXPECT_TRUE(view->SGTo->GetValue(QStringLiteral("interfacecode"), QString(), again).isEmpty());
+    ASSERT_TRUE(view->act_SaveExecute());
+    EXPECT_EQ(column(mapping), QString());
+}
+
+TEST_F(ContrastTest, TypeSyncRunsInBlocksOverTheUntypedMappings)
+{
+    for (int from = 1; from <= 10001; from += 1000) {
+        QStringList values;
+        for (int i = from; i < std::min(from + 1000, 10002); ++i)
+            values << QStringLiteral("('T%1', '10', '1', 'YB135001', 'A')").arg(i);
+        ASSERT_TRUE(exec(QStringLiteral("insert into t_yb_site(hisid, sflag, histype, code, "
+                                        "invoicetype) values ") +
+                         values.join(QLatin1Char(','))));
+    }
+    open();
+    sent.clear();
+    EXPECT_EQ(view->SyncInvoiceType(), 2);
+    EXPECT_EQ(sentStarting(QStringLiteral("update t_yb_site set invoicetypename")), 2);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_yb_site where invoicetypename is "
+                                    "null or (hisid like 'T%' and invoicetypename <> '药品')")),
+              QStringLiteral("0"));
+    EXPECT_TRUE(hintText().endsWith(QStringLiteral("操作成功！"))) << hintText().toStdString();
+}
+
+TEST_F(ContentsTest, OnlyTheEditRowEditsAndAnAddOnAnEmptyGridReusesItsRow)
+{
+    open();
+    const int col = view->SG->GetFieldCol(QStringLiteral("name"));
+    ASSERT_GE(col, 1);
+    EXPECT_FALSE(view->SG->CanEditCell(col, 1, false));
+    clickRow(view->SG, 2);
+    view->act_ModifyExecute();
+    EXPECT_EQ(view->EditRow(), 2);
+    EXPECT_TRUE(view->SG->CanEditCell(col, 2, false));
+    EXPECT_FALSE(view->SG->CanEditCell(col, 1, false));
+    EXPECT_FALSE(view->SG->GetDict(QStringLiteral("typename"), QStringLiteral("f_SQL")).isEmpty());
+    // The interface has the kind "invoicetype": its display column drops the kind down.
+    EXPECT_TRUE(view->SG->GetDict(QStringLiteral("invoicetypename"), QStringLiteral("f_SQL"))
+                    .contains(QStringLiteral("kindid='invoicetype'")));
+
+    view->btnFromSearch->setText(QStringLiteral("没有这个目录"));
+    view->LoadGrid();
+    ASSERT_TRUE(view->SG->GetValue(QStringLiteral("code"), QString(), 1).isEmpty());
+    const int used = view->SG->GetUseRowCount();
+    view->act_AddExecute();
+    EXPECT_EQ(view->EditRow(), 1);
+    EXPECT_EQ(view->SG->GetUseRowCount(), used);
+}
+
+TEST_F(ContentsTest, ACodeWithoutKindNameIsMarkedOnTheCodeTab)
+{
+    open();
+    clickTab(view->TC, 1);
+    ASSERT_EQ(view->TabTable(), QStringLiteral("t_yb_codedict"));
+    ASSERT_GE(view->SG->GetRowByValue(QStringLiteral("code"), QStringLiteral("K01")), 1);
+    view->act_AddExecute();
+    const int row = view->EditRow();
+    ASSERT_GE(row, 1);
+    view->SG->SetValue(QStringLiteral("kindid"), QStringLiteral("dept"), row);
+    view->SG->SetValue(QStringLiteral("code"), QStringLiteral("K03"), row);
+    view->SG->SetValue(QStringLiteral("name"), QStringLiteral("儿科"), row);
+    EXPECT_FALSE(view->act_SaveExecute());
+    EXPECT_EQ(hintText(), QStringLiteral("分类名称不能为空"));
+    view->SG->SetValue(QStringLiteral("kindname"), QStringLiteral("科室"), row);
+    ASSERT_TRUE(view->act_SaveExecute());
+    EXPECT_EQ(scalar(QStringLiteral("select kindname + '|' + sflag from t_yb_codedict where "
+                                    "code = 'K03'")),
+              QStringLiteral("科室|10"));
+    exec(QStringLiteral("delete from t_yb_codedict where code = 'K03'"));
+}
 } // namespace
