@@ -187,6 +187,11 @@ TEST_F(ContrastTest, ADoubleClickMapsAndSavingCopiesTheCatalogueRow)
     EXPECT_EQ(view->SGTo->GetValue(QStringLiteral("interfaceid"), QString(), to),
               QStringLiteral("1350002"));
     ASSERT_TRUE(view->SGTo->GetModified(to));
+    // The next row is current and its name is the catalogue's search.
+    ASSERT_LT(to + 1, view->SGTo->GetUseRowCount());
+    EXPECT_EQ(view->SGTo->Row(), to + 1);
+    EXPECT_EQ(view->btnFromSearch->text(),
+              view->SGTo->GetValue(QStringLiteral("name"), QString(), to + 1));
     const QString hisid = view->SGTo->GetValue(QStringLiteral("id"), QString(), to);
 
     sent.clear();
@@ -200,6 +205,22 @@ TEST_F(ContrastTest, ADoubleClickMapsAndSavingCopiesTheCatalogueRow)
     // Saved rows are clean: a second save has nothing to write.
     EXPECT_FALSE(view->act_SaveExecute());
     EXPECT_EQ(hintText(), QStringLiteral("无新对应数据，不需要保存！"));
+}
+
+TEST_F(ContrastTest, ADoubleClickOnAHospitalRowSearchesTheCatalogueByItsName)
+{
+    open();
+    const int to = toRow(QStringLiteral("D003"));
+    ASSERT_GE(to, 1);
+    clickRow(view->SGTo, to);
+    const QRect cell = view->SGTo->CellRect(view->SGTo->FixedCols(), to);
+    QTest::mouseDClick(view->SGTo->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    settle();
+    EXPECT_EQ(view->btnFromSearch->text(), QStringLiteral("头孢克肟片"));
+    EXPECT_EQ(view->cbbeSearchfrom->QelValue(), QStringLiteral("1"));
+    EXPECT_EQ(view->SGFrom->GetUseRowCount(), 2);
+    EXPECT_EQ(view->SGFrom->GetValue(QStringLiteral("code"), QString(), 1),
+              QStringLiteral("YB135003"));
 }
 
 TEST_F(ContrastTest, ACatalogueIdMatchingNoRowDropsTheOldMappingAndWritesNone)
