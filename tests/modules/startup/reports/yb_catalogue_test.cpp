@@ -560,3 +560,44 @@ TEST_F(ContentsTest, ACodeWithoutKindNameIsMarkedOnTheCodeTab)
     exec(QStringLiteral("delete from t_yb_codedict where code = 'K03'"));
 }
 } // namespace
+
+namespace
+{
+TEST_F(ContentsTest, AChosenClassAndARowAreDeletedAfterTheirQuestions)
+{
+    open();
+    const QString restore = QStringLiteral(
+        "insert into t_yb(id, type, sflag, code, name, namelen, servicenetcode, invoiceitem, "
+        "invoicetype, spec, unit, uprice, ifybitem, state) values (1350006, '2', '10', "
+        "'YB135006', '一次性注射器', 6, '2', '02', 'B', '5ml', '支', '0.8', 'N', 0)");
+    view->btneclass->InitValue(QStringLiteral("2"), QStringLiteral("卫材"));
+    view->DeleteClass();
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes.last(),
+              QStringLiteral("是否删除分类为【卫材】记录\r\n是：删除\r\n否：保留 "));
+    EXPECT_EQ(hintText(), QStringLiteral("删除成功！"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_yb where type = '2'")),
+              QStringLiteral("0"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_yb where id between 1350001 and "
+                                    "1350005")),
+              QStringLiteral("5"));
+    EXPECT_TRUE(view->btneclass->QelValue().isEmpty());
+    exec(restore);
+
+    view->LoadGrid();
+    const int row = view->SG->GetRowByValue(QStringLiteral("code"), QStringLiteral("YB135006"));
+    ASSERT_GE(row, 1);
+    clickRow(view->SG, row);
+    boxAnswer = IDNO;
+    view->act_DeleteExecute();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_yb where id = 1350006")),
+              QStringLiteral("1"));
+    boxAnswer = IDYES;
+    view->act_DeleteExecute();
+    EXPECT_TRUE(boxes.last().startsWith(QStringLiteral("是否删除卫材记录\r\n中心编号为【YB135006】")))
+        << boxes.last().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_yb where id = 1350006")),
+              QStringLiteral("0"));
+    exec(restore);
+}
+} // namespace
