@@ -118,10 +118,7 @@ void BM_CatalogueGrid50000Rows(benchmark::State &state)
         state.counters["rows"] = rows;
     }
 }
-BENCHMARK(BM_CatalogueGrid50000Rows)
-    ->UseManualTime()
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogueGrid50000Rows)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -31,9 +31,8 @@ const QString kContentsLike = QStringLiteral(" like '%{QELHISV3}%' ");
 
 // The t_yb columns copied from the row's fields of the same names.
 const char *const kContentsItemColumns[] = {
-    "spec",     "unit",     "uprice",      "druglevel", "ifybitem", "ifrecipe",
-    "ifprice",  "basecode", "producearea", "tname",     "zfbl1",    "zfbl2",
-    "zfbl3",    "memo",     "memo1",       "memo2"};
+    "spec",        "unit",  "uprice", "druglevel", "ifybitem", "ifrecipe", "ifprice", "basecode",
+    "producearea", "tname", "zfbl1",  "zfbl2",     "zfbl3",    "memo",     "memo1",   "memo2"};
 } // namespace
 
 TfmybContents::TfmybContents(QWidget *parent) : TQelForm(parent, kPrivilegeID)
@@ -150,8 +149,8 @@ TfmybContents::TfmybContents(QWidget *parent) : TQelForm(parent, kPrivilegeID)
     cbbesflag->setCurrentIndex(0);
     m_sflag = YbNumber(cbbesflag->QelValue());
     TqelParam *session = GetQelParam();
-    const std::pair<TkivComboEdit *, const char *> combos[] = {
-        {cbbeSearchfrom, "yb_searchflag"}, {cbbeFromState, "yb_state"}};
+    const std::pair<TkivComboEdit *, const char *> combos[] = {{cbbeSearchfrom, "yb_searchflag"},
+                                                               {cbbeFromState, "yb_state"}};
     for (const auto &[combo, id] : combos) {
         if (!YbHasTemplate(QLatin1String(id)) ||
             !session->setSqlAppCodeByID(QLatin1String(id), true))
@@ -440,8 +439,8 @@ bool TfmybContents::act_SaveExecute()
         };
         if (table == QLatin1String("t_yb_codedict")) {
             add(QStringLiteral("sflag"), m_sflag);
-            for (const char *f : {"kindid", "kindname", "code", "name", "memo1", "memo2",
-                                  "memo3", "memo4"})
+            for (const char *f :
+                 {"kindid", "kindname", "code", "name", "memo1", "memo2", "memo3", "memo4"})
                 add(QLatin1String(f), value(QLatin1String(f)));
         } else {
             add(QStringLiteral("type"), value(QStringLiteral("type")));
@@ -458,8 +457,8 @@ bool TfmybContents::act_SaveExecute()
                   {"form", "formname"}}) {
                 const bool lookup =
                     !SG->GetDict(QLatin1String(display), QStringLiteral("f_SQL")).isEmpty();
-                add(QLatin1String(code), lookup ? value(QLatin1String(code))
-                                                : value(QLatin1String(display)));
+                add(QLatin1String(code),
+                    lookup ? value(QLatin1String(code)) : value(QLatin1String(display)));
             }
             for (const char *f : kContentsItemColumns)
                 add(QLatin1String(f), value(QLatin1String(f)));
@@ -506,8 +505,9 @@ void TfmybContents::act_DeleteExecute()
     if (kind.isEmpty())
         kind = SG->GetValue(QStringLiteral("kindname"), QString(), row);
     if (!ask(QStringLiteral("是否删除") + kind + QStringLiteral("记录") + QStringLiteral("\r\n") +
-                 QStringLiteral("中心编号为【") + SG->GetValue(QStringLiteral("code"), QString(), row) +
-                 QStringLiteral("】") + QStringLiteral(" 中心名称为【") +
+                 QStringLiteral("中心编号为【") +
+                 SG->GetValue(QStringLiteral("code"), QString(), row) + QStringLiteral("】") +
+                 QStringLiteral(" 中心名称为【") +
                  SG->GetValue(QStringLiteral("name"), QString(), row) + QStringLiteral("】") +
                  QStringLiteral("\r\n") + QStringLiteral("是：删除") + QStringLiteral("\r\n") +
                  QStringLiteral("否：保留 "),
@@ -531,9 +531,10 @@ void TfmybContents::SetState(int state)
     if (kind.isEmpty())
         kind = SG->GetValue(QStringLiteral("kindname"), QString(), row);
     const QString verb = state == 0 ? QStringLiteral("启用") : QStringLiteral("停用");
-    if (!ask(QStringLiteral("是否") + verb + kind + QStringLiteral("记录") + QStringLiteral("\r\n") +
-                 QStringLiteral("中心编号为【") + SG->GetValue(QStringLiteral("code"), QString(), row) +
-                 QStringLiteral("】") + QStringLiteral(" 中心名称为【") +
+    if (!ask(QStringLiteral("是否") + verb + kind + QStringLiteral("记录") +
+                 QStringLiteral("\r\n") + QStringLiteral("中心编号为【") +
+                 SG->GetValue(QStringLiteral("code"), QString(), row) + QStringLiteral("】") +
+                 QStringLiteral(" 中心名称为【") +
                  SG->GetValue(QStringLiteral("name"), QString(), row) + QStringLiteral("】") +
                  QStringLiteral("\r\n") + QStringLiteral("是：") + verb + QStringLiteral("\r\n") +
                  QStringLiteral("否：不操作 "),

@@ -29,13 +29,12 @@ namespace qel::startup
 {
 namespace
 {
-const QString kYbAskSave =
-    QStringLiteral("数据有更改，是否保存数据？\r\n是：保存\r\n否：不保存 ");
+const QString kYbAskSave = QStringLiteral("数据有更改，是否保存数据？\r\n是：保存\r\n否：不保存 ");
 
 // Catalogue columns that are the catalogue's own bookkeeping, not copied into a mapping.
-const QString kYbOwnColumnsSql = QStringLiteral(
-    "Select name from syscolumns Where ID=OBJECT_ID('t_yb')  and name not in "
-    "('id','creatdate','namelen','pinyin','wb','type') ");
+const QString kYbOwnColumnsSql =
+    QStringLiteral("Select name from syscolumns Where ID=OBJECT_ID('t_yb')  and name not in "
+                   "('id','creatdate','namelen','pinyin','wb','type') ");
 
 TkivComboEdit *ybCombo(QWidget *parent, const char *name, const QString &caption, int x, int w)
 {
@@ -149,8 +148,8 @@ TfContrast::TfContrast(QWidget *parent) : TQelForm(parent, kPrivilegeID)
     connect(SGTo, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { pmSGTo->popup(SGTo->mapToGlobal(at)); });
 
-    for (TkivComboEdit *c : {cbbesflag, cbbeshow, cbbestate, cbbefeeclass, cbbeSearchfrom,
-                             cbbeFromState})
+    for (TkivComboEdit *c :
+         {cbbesflag, cbbeshow, cbbestate, cbbefeeclass, cbbeSearchfrom, cbbeFromState})
         c->Loaded();
     btnToSearch->Loaded();
     btnFromSearch->Loaded();
@@ -175,12 +174,10 @@ TfContrast::TfContrast(QWidget *parent) : TQelForm(parent, kPrivilegeID)
             [this] { SyncTemplate(QStringLiteral("syncHosPay")); });
     connect(NCancle, &QAction::triggered, this, [this] { CancelMapping(); });
     connect(NSearch, &QAction::triggered, this, [this] {
-        SearchFromHospital(SGTo->GetValue(QStringLiteral("interfacename")),
-                           QStringLiteral("1"));
+        SearchFromHospital(SGTo->GetValue(QStringLiteral("interfacename")), QStringLiteral("1"));
     });
     connect(NcodeS, &QAction::triggered, this, [this] {
-        SearchFromHospital(SGTo->GetValue(QStringLiteral("interfacecode")),
-                           QStringLiteral("2"));
+        SearchFromHospital(SGTo->GetValue(QStringLiteral("interfacecode")), QStringLiteral("2"));
     });
     TC->OnChange = [this](QObject *) { tabChanged(); };
     OnCloseQuery = [this](TQelForm *) {
@@ -644,8 +641,8 @@ bool TfContrast::OfferSave()
     if (!SGTo->QelModified())
         return false;
     TAppPara *para = GetAppPara();
-    if (!para || para->qelMessageBox(kYbAskSave, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) !=
-                     IDYES) {
+    if (!para ||
+        para->qelMessageBox(kYbAskSave, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
         SGTo->setQelModified(false);
         return false;
     }
@@ -699,10 +696,10 @@ qint64 TfContrast::countOf(const QString &sql)
 int TfContrast::DeleteMappings()
 {
     TAppPara *para = GetAppPara();
-    if (!para ||
-        para->qelMessageBox(QStringLiteral("慎重操作【确保接口数据存在】\r\n将删除接口数据与对应数据"
-                                           "不一致的记录!"),
-                            MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK)
+    if (!para || para->qelMessageBox(
+                     QStringLiteral("慎重操作【确保接口数据存在】\r\n将删除接口数据与对应数据"
+                                    "不一致的记录!"),
+                     MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDOK)
         return 0;
     if (!runTemplate(QStringLiteral("deleteset"), QString()))
         return 0;
@@ -721,14 +718,13 @@ int TfContrast::SyncSame()
 
 int TfContrast::SyncInvoiceType()
 {
-    const qint64 num =
-        countOf(QStringLiteral("select count(1) num from t_yb_site where  invoicetypename is null "));
+    const qint64 num = countOf(
+        QStringLiteral("select count(1) num from t_yb_site where  invoicetypename is null "));
     if (num < 0)
         return 0;
     const QString topnum = QString::number(kBlock);
-    const int runs = YbRunBlocks(num, kBlock, [&] {
-        return runTemplate(QStringLiteral("invoicetype"), topnum);
-    });
+    const int runs = YbRunBlocks(
+        num, kBlock, [&] { return runTemplate(QStringLiteral("invoicetype"), topnum); });
     if (runs == (num + kBlock - 1) / kBlock)
         showOk(true);
     return runs;

@@ -132,8 +132,7 @@ protected:
         clickRow(view->SGTo, to);
         clickRow(view->SGFrom, from);
         const QRect cell = view->SGFrom->CellRect(view->SGFrom->FixedCols(), from);
-        QTest::mouseDClick(view->SGFrom->viewport(), Qt::LeftButton, Qt::NoModifier,
-                           cell.center());
+        QTest::mouseDClick(view->SGFrom->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
         settle();
     }
     std::unique_ptr<TfContrast> view;
@@ -154,8 +153,8 @@ TEST_F(YbTest, NoInterfaceRefusesAllThreeWindows)
 TEST_F(ContrastTest, GenericTabsUnlessTheInterfaceHasItsOwnWithTheGenericCatalogue)
 {
     open();
-    EXPECT_EQ(view->TC->Tabs(),
-              (QStringList{QStringLiteral("药品"), QStringLiteral("项目"), QStringLiteral("科室")}));
+    EXPECT_EQ(view->TC->Tabs(), (QStringList{QStringLiteral("药品"), QStringLiteral("项目"),
+                                             QStringLiteral("科室")}));
     EXPECT_EQ(view->TabEntries().Names(2), QStringLiteral("t_yb_codedict"));
     EXPECT_TRUE(view->cbbefeeclass->isVisibleTo(view.get()));
     EXPECT_GE(fromRow(QStringLiteral("YB135002")), 1);
@@ -241,8 +240,8 @@ TEST_F(ContrastTest, ACatalogueIdMatchingNoRowDropsTheOldMappingAndWritesNone)
         view->SGTo->SetValue(QStringLiteral("interfacename"), QStringLiteral("无"), to);
         view->SGTo->SetModified(true, to);
         ASSERT_TRUE(view->act_SaveExecute()) << bad;
-        EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_yb_site where hisid = '") +
-                         hisid + QLatin1Char('\'')),
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_yb_site where hisid = '") + hisid +
+                         QLatin1Char('\'')),
                   QStringLiteral("0"))
             << bad;
     }
@@ -325,7 +324,8 @@ TEST_F(YbTest, TheLauncherListsLoadedInterfacesAndSignsInBeforeItsCall)
     fake->reset();
     fake->script("Connectors=0");
     EXPECT_EQ(view.act_SaveExecute(), 0);
-    EXPECT_FALSE(qel::ansi::decode(QByteArray(fake->calls())).contains(QStringLiteral("Connectors:3001")));
+    EXPECT_FALSE(
+        qel::ansi::decode(QByteArray(fake->calls())).contains(QStringLiteral("Connectors:3001")));
     Tfmybitype other;
     EXPECT_FALSE(other.initFm(0, QString(), 81105000));
 }
@@ -369,8 +369,8 @@ TEST_F(ContentsTest, ANewItemWithoutClassIsMarkedAndWritesNothing)
     EXPECT_FALSE(view->act_SaveExecute());
     EXPECT_EQ(hintText(), QStringLiteral("目录大类不能为空"));
     QString hint;
-    EXPECT_TRUE(view->SG->isErrorCell(view->SG->GetFieldCol(QStringLiteral("typename")), row,
-                                       hint));
+    EXPECT_TRUE(
+        view->SG->isErrorCell(view->SG->GetFieldCol(QStringLiteral("typename")), row, hint));
     EXPECT_EQ(hint, QStringLiteral("目录大类不能为空"));
     EXPECT_EQ(rows(), before);
 
@@ -573,8 +573,7 @@ TEST_F(ContentsTest, AChosenClassAndARowAreDeletedAfterTheirQuestions)
     view->btneclass->InitValue(QStringLiteral("2"), QStringLiteral("卫材"));
     view->DeleteClass();
     ASSERT_FALSE(boxes.isEmpty());
-    EXPECT_EQ(boxes.last(),
-              QStringLiteral("是否删除分类为【卫材】记录\r\n是：删除\r\n否：保留 "));
+    EXPECT_EQ(boxes.last(), QStringLiteral("是否删除分类为【卫材】记录\r\n是：删除\r\n否：保留 "));
     EXPECT_EQ(hintText(), QStringLiteral("删除成功！"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_yb where type = '2'")),
               QStringLiteral("0"));
@@ -594,7 +593,8 @@ TEST_F(ContentsTest, AChosenClassAndARowAreDeletedAfterTheirQuestions)
               QStringLiteral("1"));
     boxAnswer = IDYES;
     view->act_DeleteExecute();
-    EXPECT_TRUE(boxes.last().startsWith(QStringLiteral("是否删除卫材记录\r\n中心编号为【YB135006】")))
+    EXPECT_TRUE(
+        boxes.last().startsWith(QStringLiteral("是否删除卫材记录\r\n中心编号为【YB135006】")))
         << boxes.last().toStdString();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_yb where id = 1350006")),
               QStringLiteral("0"));
