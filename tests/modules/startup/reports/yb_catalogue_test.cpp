@@ -601,3 +601,48 @@ TEST_F(ContentsTest, AChosenClassAndARowAreDeletedAfterTheirQuestions)
     exec(restore);
 }
 } // namespace
+
+namespace
+{
+TEST_F(YbTest, TheLauncherNamesAnInterfaceNotSetUpAndOneThatDoesNotOpen)
+{
+    ASSERT_TRUE(fake->loaded());
+    Tfmybitype view;
+    ASSERT_TRUE(view.initFm(0, QString(), 81103000));
+    EXPECT_EQ(view.windowTitle(), QStringLiteral("目录下载"));
+    fake->reset();
+    fake->script("openDll=0\nConnectors=1");
+    EXPECT_EQ(view.act_SaveExecute(), 0);
+    EXPECT_EQ(hintText(), QStringLiteral("接口打开失败！"));
+    EXPECT_FALSE(qel::ansi::decode(QByteArray(fake->calls())).contains(u"Connectors:"));
+
+    TQelDataSet *ds = TConnectorList::GetInstance()->qelDataSet();
+    const int row = ds->GetRowByValue(QStringLiteral("id"), kYbConnector);
+    ASSERT_GE(row, 0);
+    ds->setValueByName(QStringLiteral("regFlag"), QStringLiteral("2"), false, row);
+    EXPECT_EQ(view.act_SaveExecute(), 0);
+    EXPECT_EQ(hintText(), QStringLiteral("演示目录接口接口未配置！"));
+}
+
+TEST_F(ContrastTest, ChangingTheTabOffersToSaveTheMappedRows)
+{
+    open();
+    const int to = toRow(QStringLiteral("D004"));
+    const int from = fromRow(QStringLiteral("YB135001"));
+    ASSERT_GE(to, 1);
+    ASSERT_GE(from, 1);
+    mapByDoubleClick(to, from);
+    const QString hisid = view->SGTo->GetValue(QStringLiteral("id"), QString(), to);
+    boxes.clear();
+    clickTab(view->TC, 1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first(),
+              QStringLiteral("数据有更改，是否保存数据？\r\n是：保存\r\n否：不保存 "));
+    EXPECT_EQ(view->TC->TabIndex(), 1);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select code from t_yb_site where histype = '1' and hisid = '") +
+               hisid + QLatin1Char('\'')),
+        QStringLiteral("YB135001"));
+    EXPECT_GE(toRow(QStringLiteral("F100")), 1); // the fee items' tab
+}
+} // namespace
