@@ -20,4 +20,6 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # check the client starts; the stand-in payment peer); the tests are built by ./test.sh.
 cmake --build "$BUILD_DIR" -j"$(nproc)" --target qelappserver qelpaypeer qelclient qel_modules \
   QelImaging demo_skin demo_reports qelreportsvc qelprobe
+# The test connector library stands in for the demo interface of the catalogue windows.
+cmake --build "$BUILD_DIR" -j"$(nproc)" --target qelfakeconn
 exec ./scripts/run-demo.sh "$BUILD_DIR" "$@"

@@ -112,6 +112,9 @@ ini_set "$CONF" Payment WeChatPayHost "https://127.0.0.1:$PAY_PORT"
 ini_set "$CONF" Payment AlipayGateway "https://127.0.0.1:$PAY_PORT/gateway.do"
 ini_set "$CONF" Payment TrustedCAFile "$PAYPEER/ca.pem"
 ini_set "$CONF" Payment AlipayPublicKeyFile "$PAYPEER/alipay/gateway_public_key.pem"
+# The demo interface of the catalogue windows (connector number 135 on the test connector
+# library) loads at login when the library is built; the value is the scrambled "135".
+if [ -f "$BIN/libqelfakeconn.so" ]; then ini_set "$CONF" user Connector "YqYB"; fi
 LOCAL="$SETTINGS/hisLocalParam.conf"
 [ -f "$LOCAL" ] || printf 'SearchType=1\nlockScreenTimes=30\n' >"$LOCAL"
 
