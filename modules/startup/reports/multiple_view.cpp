@@ -80,9 +80,12 @@ void TfMultipleView::buildForm()
     top->addWidget(new QLabel(QStringLiteral("结束:"), this));
     top->addWidget(dtEDate);
     top->addWidget(drDate);
-    top->addWidget(new QLabel(QStringLiteral("展开级数:"), this));
-    top->addWidget(cbbLevel);
     top->addStretch(1);
+    // The level list and the buttons on a second line, so that narrow tabs keep the dates whole.
+    auto *second = new QHBoxLayout;
+    second->addWidget(new QLabel(QStringLiteral("展开级数:"), this));
+    second->addWidget(cbbLevel);
+    second->addStretch(1);
     btnDesign = new QPushButton(QStringLiteral("设计"), this);
     btnDesign->setObjectName(QStringLiteral("btnDesign"));
     btnPreview = new QPushButton(QStringLiteral("预览"), this);
@@ -90,8 +93,9 @@ void TfMultipleView::buildForm()
     btnPrint = new QPushButton(QStringLiteral("打印"), this);
     btnPrint->setObjectName(QStringLiteral("btnPrint"));
     for (QPushButton *b : {btnDesign, btnPreview, btnPrint})
-        top->addWidget(b);
+        second->addWidget(b);
     lay->addLayout(top);
+    lay->addLayout(second);
 
     auto *split = new QSplitter(Qt::Horizontal, this);
     auto *gbTree = new QGroupBox(QStringLiteral("医院结构图"), split);
@@ -236,16 +240,9 @@ void TfMultipleView::showEvent(QShowEvent *e)
         return;
     m_datesShown = true;
     defaultDates();
-    // The first load follows the dates as soon as the window is up; later changes of the
-    // dates wait for the timer.
-    tmLoad->start();
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (tmLoad->Enabled() && !m_isLock)
-                LoadStructure();
-        },
-        Qt::QueuedConnection);
+    // The first load follows the dates as the window comes up, so that it is never seen
+    // empty; later changes of the dates wait for the timer.
+    LoadStructure();
 }
 
 void TfMultipleView::defaultDates()
@@ -523,8 +520,7 @@ void TfMultipleView::PrintRun(int iType)
     m_qelFrxRepEx->setFrxDateEnabled();
     rebuildVariables();
     // Templates are files of the designer's own kind.
-    m_qelFrxRepEx->report(&m_report, m_sPrintName + QStringLiteral(".fr3"), iType, QString(),
-                          true);
+    m_qelFrxRepEx->report(&m_report, m_sPrintName + QStringLiteral(".fr3"), iType, QString(), true);
 }
 
 void TfMultipleView::Refresh()

@@ -118,8 +118,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(f.get()));
         forms.push_back(std::move(f));
         TfMultipleView *w = forms.back().get();
-        // The first load runs once the window has been shown.
-        QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
+        EXPECT_FALSE(w->tmLoad->Enabled()) << "showing loads at once";
         settle(w);
         return w;
     }
