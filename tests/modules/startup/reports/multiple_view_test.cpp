@@ -40,7 +40,7 @@ using namespace qel::startup;
 namespace
 {
 
-const QDateTime kStart(QDate(2026, 12, 8), QTime(10, 0, 0));
+const QDateTime kMultipleStart(QDate(2026, 12, 8), QTime(10, 0, 0));
 
 class MultipleView : public ::testing::Test
 {
@@ -63,7 +63,7 @@ protected:
     {
         TimerControl::SetManual(true);
         SetApplicationActiveSource([] { return true; });
-        clock = kStart;
+        clock = kMultipleStart;
         SetNowSource([this] { return clock; });
         SetTickSource([this] { return tick; });
         SetMessageBoxAnswer([this](const QString &, const QString &text, int) {
@@ -342,6 +342,31 @@ TEST_F(MultipleView, DetailQueriesCarryTheCodesOfTheNodeAndItsAncestors)
     EXPECT_GE(f->SG->GetFieldCol(QStringLiteral("amount")), 0);
 }
 
+TEST_F(MultipleView, AnAncestorsFieldNameNamesItsParameter)
+{
+    // 住院 names its parameter "kind": a department's query then gets no "id1".
+    const QString from = QStringLiteral("''I'', 1, '''', ''8038001_Stays");
+    const QString to = QStringLiteral("''I'', 1, ''kind'', ''8038001_Stays");
+    auto scene = [&](const QString &a, const QString &b) {
+        return server->execSql(QStringLiteral("update t_sys_app_detail set content = replace("
+                                              "content, '%1', '%2') where id = "
+                                              "'8038001_Multiple'")
+                                   .arg(a, b));
+    };
+    ASSERT_TRUE(scene(from, to));
+    ASSERT_TRUE(session->LoadApp_detail());
+    TfMultipleView *f = open();
+    ASSERT_TRUE(scene(to, from));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->StructureTemplate().contains(QStringLiteral("'kind'")));
+    wideRange(f);
+    f->cbbLevel->setCurrentIndex(2);
+    choose(f, QStringLiteral("3"));
+    EXPECT_TRUE(f->LastDetailSql().contains(QStringLiteral("i.deptid = 3")));
+    EXPECT_FALSE(f->LastDetailSql().contains(QStringLiteral("'I' = 'I'")))
+        << f->LastDetailSql().toStdString();
+}
+
 TEST_F(MultipleView, PrintingUsesTheTabAndTheLevelWithTheNodesVariables)
 {
     TfMultipleView *f = open();
@@ -418,14 +443,14 @@ TEST_F(MultipleView, OldStructureDataIsHintedAfterFiveMinutes)
         {6, false, false}, // an end time already past cannot drift
     };
     for (const auto &c : cases) {
-        clock = kStart;
+        clock = kMultipleStart;
         TfMultipleView *f = open();
         ASSERT_NE(f, nullptr);
         if (!c.endAhead) {
             f->dtEDate->setDateTime(QDateTime(QDate(2026, 12, 8), QTime(9, 0)));
             load(f);
         }
-        clock = kStart.addSecs(c.minutes * 60);
+        clock = kMultipleStart.addSecs(c.minutes * 60);
         choose(f, QStringLiteral("I"));
         const bool shown = f->lbHint->text().contains(QStringLiteral("数据超过5分钟"));
         EXPECT_EQ(shown, c.hinted)
@@ -449,15 +474,15 @@ TEST_F(MultipleView, F5MovesANearEndTimeToTheLoadTimeAndReloads)
         {120, false},
     };
     for (const auto &c : cases) {
-        clock = kStart;
+        clock = kMultipleStart;
         TfMultipleView *f = open();
         ASSERT_NE(f, nullptr);
-        const TDateTime end = QDateTimeToDateTime(kStart.addSecs(c.endMinutes * 60));
+        const TDateTime end = QDateTimeToDateTime(kMultipleStart.addSecs(c.endMinutes * 60));
         f->dtEDate->setDateTime(end);
         load(f);
         const TDateTime loaded = f->LoadTime();
         EXPECT_EQ(DateTimeToStr(loaded), QStringLiteral("2026-12-08 10:00:00"));
-        clock = kStart.addSecs(10 * 60);
+        clock = kMultipleStart.addSecs(10 * 60);
         QTest::keyClick(f->TV, Qt::Key_F5);
         settle(f);
         EXPECT_EQ(DateTimeToStr(f->dtEDate->DateTime()), DateTimeToStr(c.moved ? loaded : end))
