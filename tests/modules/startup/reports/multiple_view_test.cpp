@@ -230,6 +230,37 @@ TEST_F(MultipleView, OpensForItsStatisticsPrivilegeAndRefusesOthers)
     EXPECT_TRUE(g->btnPrint->isEnabled());
 }
 
+TEST_F(MultipleView, DefaultDatesFollowSystemParameter88)
+{
+    const struct {
+        const char *mode;
+        int preset;
+        const char *from, *to;
+    } cases[] = {
+        {"0", 0, "2026-12-08 00:00:00", "2026-12-08 23:59:59"},
+        {"1", -1, "2026-12-08 00:00:00", "2026-12-08 23:59:59"},
+        // Any other value: the last report's dates of this workstation.
+        {"2", 0, "2026-11-01 08:00:00", "2026-11-30 18:00:00"},
+    };
+    for (const auto &c : cases) {
+        para->m_ParamMap.setValue(QStringLiteral("Param_88"),
+                                  QStringLiteral("I:") + QLatin1String(c.mode));
+        para->m_ParamMap.setValue(QStringLiteral("fReport_sDate"),
+                                  QStringLiteral("2026-11-01 08:00:00"));
+        para->m_ParamMap.setValue(QStringLiteral("fReport_eDate"),
+                                  QStringLiteral("2026-11-30 18:00:00"));
+        ASSERT_EQ(session->getSysParam(QStringLiteral("88")), QLatin1String(c.mode));
+        TfMultipleView *f = open();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->drDate->currentIndex(), c.preset) << c.mode;
+        EXPECT_EQ(DateTimeToStr(f->dtSDate->DateTime()), QLatin1String(c.from)) << c.mode;
+        EXPECT_EQ(DateTimeToStr(f->dtEDate->DateTime()), QLatin1String(c.to)) << c.mode;
+        // The load stores the dates it used for the next report.
+        EXPECT_EQ(para->m_ParamMap.getValue(QStringLiteral("fReport_sDate")),
+                  QLatin1String(c.from));
+    }
+}
+
 TEST_F(MultipleView, ANodeWithoutDetailsClearsTheDetailArea)
 {
     TfMultipleView *f = open();
