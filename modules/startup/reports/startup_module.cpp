@@ -6,6 +6,7 @@
 #include "modules/startup/reports/general_report.h"
 #include "modules/startup/reports/ini_enabled.h"
 #include "modules/startup/reports/init_imp.h"
+#include "modules/startup/reports/multiple_view.h"
 #include "modules/startup/reports/relation_dialog.h"
 #include "modules/startup/reports/report_help.h"
 #include "modules/startup/reports/startup_table.h"
@@ -26,6 +27,7 @@ namespace
     qel::startup::RegisterPopConditionDialog();
     qel::startup::RegisterReportHelpDialog();
     qel::startup::RegisterYbWindows();
+    qel::startup::RegisterMultipleViewWindows();
     return true;
 }();
 } // namespace
