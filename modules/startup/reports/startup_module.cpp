@@ -10,6 +10,7 @@
 #include "modules/startup/reports/report_help.h"
 #include "modules/startup/reports/startup_table.h"
 #include "modules/startup/reports/step_report_form.h"
+#include "modules/startup/reports/user_to_use.h"
 
 namespace
 {
@@ -24,6 +25,7 @@ namespace
     qel::startup::RegisterRelationDialog();
     qel::startup::RegisterPopConditionDialog();
     qel::startup::RegisterReportHelpDialog();
+    qel::startup::RegisterUserToUseWindows();
     return true;
 }();
 } // namespace
