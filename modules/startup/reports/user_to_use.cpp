@@ -114,6 +114,9 @@ TfmUserToUse::TfmUserToUse(QWidget *parent)
     filters->addWidget(new QLabel(QStringLiteral("标签:"), this));
     cbbmark = new TkivComboEdit(this);
     cbbmark->setObjectName(QStringLiteral("cbbmark"));
+    // The first entry, chosen when the tags load, filters nothing.
+    cbbmark->setQelRootText(QStringLiteral("全部"));
+    cbbmark->setQelRootValue(QStringLiteral("0"));
     filters->addWidget(cbbmark, 1);
     layout->addLayout(filters);
 
@@ -350,7 +353,9 @@ bool TfmUserToUse::loadList()
     // Typed and chosen values go in as typed values: the template quotes them.
     m_uResSql->AddParam(QStringLiteral("condition"), edtSearch->text().trimmed(), qelStrQuoted);
     m_uResSql->AddParam(QStringLiteral("mouldid"), btnMould->QelValue(), qelStrQuoted);
-    m_uResSql->AddParam(QStringLiteral("markid"), cbbmark->QelValue(), qelStrQuoted);
+    const QString mark = cbbmark->QelValue();
+    m_uResSql->AddParam(QStringLiteral("markid"), mark == QLatin1String("0") ? QString() : mark,
+                        qelStrQuoted);
     m_uResSql->AddParam(QStringLiteral("roleid"), btnrole->QelValue(), qelStrQuoted);
     m_uResSql->AddParam(QStringLiteral("state"), QStringLiteral("3"), qelStrQuoted);
     const QString sql = m_uResSql->getsql();
@@ -386,6 +391,8 @@ bool TfmUserToUse::fetch(const QString &serverPath, QString &local)
 
 bool TfmUserToUse::PreviewRow(int row)
 {
+    if (row < sgMould->FixedRows() || row >= sgMould->RowCount())
+        return false;
     const QString document = sgMould->GetValue(QStringLiteral("document"), QString(), row);
     QString local;
     if (document.isEmpty() || !fetch(document, local)) {
@@ -402,6 +409,8 @@ bool TfmUserToUse::PreviewRow(int row)
 
 int TfmUserToUse::DownloadRow(int row, const QString &folder)
 {
+    if (row < sgMould->FixedRows() || row >= sgMould->RowCount())
+        return -1;
     bool ok = false;
     const qint64 id = sgMould->GetValue(QStringLiteral("ID"), QString(), row).trimmed().toLongLong(&ok);
     if (!ok)

@@ -63,3 +63,6 @@ insert or ignore into t_sys_privilege(id, code, name, parentid, pcode, appcode, 
   (80129001, 80129001, '用户使用', 80100000, 80100000, 'SYS', 66, 1, 0);
 insert or ignore into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag) values
   (1, 80129001, 1), (3, 80129001, 1);
+
+-- The template export reads the kind of each app-detail row it packs.
+alter table t_sys_app_detail add column type int not null default 0;
