@@ -51,6 +51,7 @@ void writeRows(const QString &file, const QByteArray &input)
     sqlite3 *db = nullptr;
     if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK)
         abort();
+    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
     sqlite3_stmt *script = nullptr;
     sqlite3_prepare_v2(db, "insert into t_UpdateSql(type, sql) values(1, ?)", -1, &script,
                        nullptr);
@@ -59,7 +60,8 @@ void writeRows(const QString &file, const QByteArray &input)
     sqlite3_step(script);
     sqlite3_finalize(script);
     const QList<QByteArray> parts = input.split('\0');
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    // A few dozen rows reach every path; thousands would only slow each run down.
+    for (qsizetype i = 0; i + 1 < parts.size() && i < 128; i += 2) {
         QByteArray blob = parts[i + 1];
         if (blob.startsWith('Z'))
             blob = zipped(blob.mid(1));
@@ -72,6 +74,7 @@ void writeRows(const QString &file, const QByteArray &input)
         sqlite3_step(row);
         sqlite3_finalize(row);
     }
+    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }
 
