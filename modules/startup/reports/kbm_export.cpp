@@ -78,7 +78,7 @@ TfKBMExport::TfKBMExport(QWidget *parent) : TQelForm(parent)
     progressRow->addWidget(new QLabel(QStringLiteral("导出进度："), this));
     pb1 = new QProgressBar(this);
     pb1->setObjectName(QStringLiteral("pb1"));
-    pb1->setRange(0, 0);
+    pb1->setRange(0, 1);
     pb1->setValue(0);
     progressRow->addWidget(pb1, 1);
     layout->addLayout(progressRow);

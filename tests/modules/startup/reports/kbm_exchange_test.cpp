@@ -158,6 +158,10 @@ protected:
         ASSERT_TRUE(session->initData(QStringLiteral("admin"), QStringLiteral("admin123")))
             << session->getErrMsg().toStdString();
         session->m_sHospitalName = QStringLiteral("演示医院");
+        // The host's answer: untagged controls and the download window are granted.
+        session->onGetPrivilege = [](qint64 id) {
+            return id < 700 || id == TfmUserToUse::PrivilegeID ? 1 : 0;
+        };
         setKbAddress(QStringLiteral("ip:127.0.0.1,Port:%1").arg(kb->port()));
         appDir = qeltest::tempDir() + QStringLiteral("/app");
         QDir(appDir).removeRecursively();
@@ -171,6 +175,7 @@ protected:
         forms.clear();
         SetMessageBoxAnswer(nullptr);
         session->qelIni()->setIniFileName(savedIniName);
+        session->onGetPrivilege = nullptr;
         SetDM(nullptr);
         dm.reset();
         SetAppPara(nullptr);
@@ -209,6 +214,15 @@ protected:
         f->show();
         forms.push_back(std::move(f));
         return static_cast<TfmUserToUse *>(forms.back().get());
+    }
+
+    // A click on the button drawn in the cell of that column, as the user clicks it.
+    static void clickCell(TfmUserToUse *f, const char *field, int row)
+    {
+        const int col = f->sgMould->GetFieldCol(QString::fromLatin1(field));
+        const QRect r = f->sgMould->CellRect(col, row);
+        ASSERT_FALSE(r.isEmpty()) << field << " row " << row;
+        QTest::mouseClick(f->sgMould->viewport(), Qt::LeftButton, {}, r.center());
     }
 
     int rowOf(TfmUserToUse *f, const QString &id)
@@ -268,7 +282,7 @@ TEST_F(KbmExchange, ExportPacksReceiptsAndReportsAndSendsThemUp)
 
     check(f, {QStringLiteral("TfRecipeView2Print_fr3"), QStringLiteral("8039180"),
               QStringLiteral("8039181")});
-    f->ac_ExportExecute();
+    QTest::mouseClick(f->btnExport, Qt::LeftButton);
     const QString pack = appDir + QStringLiteral("/pack");
     EXPECT_EQ(kbmFilesUnder(pack), (QStringList{QStringLiteral("报表/无明细报表.rDB"),
                                              QStringLiteral("报表/有明细报表.rDB"),
@@ -333,7 +347,7 @@ TEST_F(KbmExchange, DownloadListsTemplatesAndFetchesPublishedOnes)
     EXPECT_EQ(f->LastHint(), QStringLiteral("未发布无法下载"));
     // Published: document, thumbnail and package; twice overwrites the copies.
     const QString folder = target + QStringLiteral("/住院收入日报表");
-    f->sgMouldQelButtonClick(f->sgMould->GetFieldCol(QStringLiteral("templatepacktmp")), published);
+    clickCell(f, "templatepacktmp", published);
     EXPECT_EQ(kbmFilesUnder(folder), (QStringList{QStringLiteral("daily.rDB"),
                                                QStringLiteral("readme.txt"),
                                                QStringLiteral("thumb.png")}));
@@ -352,8 +366,7 @@ TEST_F(KbmExchange, PreviewOpensDocumentsButNoPrograms)
     TfmUserToUse *f = openDownload();
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(f->ConnectState(), TfmUserToUse::TConnectState::Ready);
-    f->sgMouldQelButtonClick(f->sgMould->GetFieldCol(QStringLiteral("documenttmp")),
-                             rowOf(f, QStringLiteral("1355101")));
+    clickCell(f, "documenttmp", rowOf(f, QStringLiteral("1355101")));
     EXPECT_EQ(opened, QStringList{appDir + QStringLiteral("/KBM/mould/1355101/readme.txt")});
     opened.clear();
     EXPECT_FALSE(f->PreviewRow(rowOf(f, QStringLiteral("1355104"))));
