@@ -154,6 +154,15 @@ void TfKBMExport::edtSearchKeyDown()
     TVTemplet->setFocus();
 }
 
+bool TfKBMExport::FormKeyDown(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_F3 && e->modifiers() == Qt::NoModifier) {
+        edtSearchKeyDown();
+        return true;
+    }
+    return TQelForm::FormKeyDown(e);
+}
+
 void TfKBMExport::hint(const QString &text, bool isErr)
 {
     m_lastHint = text;

@@ -53,6 +53,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    // F3 searches on from the selected node with the text of the search edit.
+    bool FormKeyDown(QKeyEvent *e) override;
 
 private:
     bool exportReceipt(const QString &id, const QString &folder);

@@ -319,6 +319,24 @@ TEST_F(KbmExchange, ExportWithoutKnowledgeBaseOnlyPacks)
     EXPECT_TRUE(QFile::exists(appDir + QStringLiteral("/pack/报表/无明细报表.rDB")));
 }
 
+TEST_F(KbmExchange, ExportSearchSelectsTheNextMatchingTemplate)
+{
+    TfKBMExport *f = openExport(nullptr);
+    auto selected = [f] {
+        return f->TVTemplet->GetValue(f->TVTemplet->Selected(), QStringLiteral("ID"));
+    };
+    f->edtSearch->setFocus();
+    f->edtSearch->setText(QStringLiteral("明细报表"));
+    QTest::keyClick(f->edtSearch, Qt::Key_Return);
+    EXPECT_EQ(selected(), QStringLiteral("8039180"));
+    EXPECT_TRUE(f->TVTemplet->hasFocus());
+    QTest::keyClick(f->TVTemplet, Qt::Key_F3);
+    EXPECT_EQ(selected(), QStringLiteral("8039181"));
+    // Past the last match the search starts again from the top.
+    QTest::keyClick(f->TVTemplet, Qt::Key_F3);
+    EXPECT_EQ(selected(), QStringLiteral("8039180"));
+}
+
 TEST_F(KbmExchange, DownloadListsTemplatesAndFetchesPublishedOnes)
 {
     TfmUserToUse *f = openDownload();
