@@ -12,6 +12,7 @@
 #include <QFile>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <sqlite3.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -26,6 +27,10 @@ QString fuzzRoot()
         QDir(r).removeRecursively();
         QDir().mkpath(r + QStringLiteral("/pkg"));
         QDir().mkpath(r + QStringLiteral("/out/inside"));
+        // The work folder goes with the process (libFuzzer ends it through exit()); its name
+        // outlives the static text, which may be gone when the handler runs.
+        static const std::string *gone = new std::string(r.toStdString());
+        std::atexit([] { QDir(QString::fromStdString(*gone)).removeRecursively(); });
         return r;
     }();
     return root;
