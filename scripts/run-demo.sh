@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Runs the built programs: the stand-in server on the demo database (on a free port), the
 # stand-in payment peer (WeChat Pay and Alipay over HTTPS on 127.0.0.1, demo CA and
-# merchants in "paypeer" beside the database, made on first use) and the client against
-# them; stops both when the client ends and exits with the client's status. Without a
+# merchants in "paypeer" beside the database, made on first use), a second stand-in server
+# as the knowledge-base server (its own database "<db>-kb.db" and file store "<db>-kbfiles"
+# beside the database, filled by the same demo files, the template files of data/kbm) and
+# the client against them; stops them when the client ends and exits with the client's
+# status. Without a
 # display (or with --smoke) the client runs its smoke mode.
 #   scripts/run-demo.sh BUILD_DIR [--db FILE] [--settings DIR] [--smoke [DIR]]
 set -euo pipefail
@@ -32,8 +35,9 @@ export LC_CTYPE="${LC_CTYPE:-C.UTF-8}"
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/qelhis-run.XXXXXX")"
 SERVER_PID=""
 PAYPEER_PID=""
+KB_PID=""
 cleanup() {
-  for pid in $SERVER_PID $PAYPEER_PID; do
+  for pid in $SERVER_PID $PAYPEER_PID $KB_PID; do
     kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true
   done
   rm -rf "$WORK"
@@ -83,6 +87,19 @@ SERVER_PID=$!
 PORT="$(wait_for_port "The server" "$WORK/server.log" "$SERVER_PID")"
 echo "qelappserver on $DB, port $PORT"
 
+# The knowledge-base server: the template library the download window (80129001) browses
+# and the template export sends packages to; its files are the demo's template files.
+KB_DB="${DB%.db}-kb.db"
+KB_FILES="${DB%.db}-kbfiles"
+mkdir -p "$KB_FILES/KBM/mould"
+cp -R "$(cd "$(dirname "$0")/.." && pwd)/data/kbm/." "$KB_FILES/KBM/mould/"
+: >"$WORK/kb-server.log"
+"$BIN/qelappserver" --db "$KB_DB" --files "$KB_FILES" --port 0 --log-level error \
+  2>"$WORK/kb-server.log" &
+KB_PID=$!
+KB_PORT="$(wait_for_port "The knowledge-base server" "$WORK/kb-server.log" "$KB_PID")"
+echo "qelappserver (knowledge base) on $KB_DB, port $KB_PORT"
+
 # The payment peer: its demo folder beside the database (CA, certificates, keys,
 # merchants.json) is made once; its log of every call stays there until the next run.
 PAYPEER="$(cd "$(dirname "$DB")" && pwd)/paypeer"
@@ -115,6 +132,9 @@ ini_set "$CONF" Payment AlipayPublicKeyFile "$PAYPEER/alipay/gateway_public_key.
 # The demo interface of the catalogue windows (connector number 135 on the test connector
 # library) loads at login when the library is built; the value is the scrambled "135".
 if [ -f "$BIN/libqelfakeconn.so" ]; then ini_set "$CONF" user Connector "YqYB"; fi
+# Every run: the knowledge-base server of this site (a site setting; there is no built-in
+# address).
+ini_set "$CONF" KnowledgeBase Server "ip:127.0.0.1,Port:$KB_PORT,"
 LOCAL="$SETTINGS/hisLocalParam.conf"
 [ -f "$LOCAL" ] || printf 'SearchType=1\nlockScreenTimes=30\n' >"$LOCAL"
 

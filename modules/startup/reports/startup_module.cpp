@@ -12,6 +12,7 @@
 #include "modules/startup/reports/startup_table.h"
 #include "modules/startup/reports/step_report_form.h"
 #include "modules/startup/reports/yb_common.h"
+#include "modules/startup/reports/user_to_use.h"
 
 namespace
 {
@@ -28,6 +29,7 @@ namespace
     qel::startup::RegisterReportHelpDialog();
     qel::startup::RegisterYbWindows();
     qel::startup::RegisterMultipleViewWindows();
+    qel::startup::RegisterUserToUseWindows();
     return true;
 }();
 } // namespace
