@@ -2,6 +2,7 @@
 
 #include "core/data/qel_data_set.h"
 #include "core/session/qel_param.h"
+#include "core/sql/res_sql.h"
 #include "modules/startup/reports/startup_table.h"
 #include "modules/startup/reports/yb_contents.h"
 #include "modules/startup/reports/yb_contrast.h"
@@ -37,6 +38,15 @@ bool YbHasTemplate(const QString &id)
     TqelParam *session = GetQelParam();
     TQelDataSet *ds = session ? session->appDetailDs() : nullptr;
     return ds && ds->GetRowByValue(QStringLiteral("id"), id) >= 0;
+}
+
+TResSql *YbListTemplate(const QString &id)
+{
+    TqelParam *session = GetQelParam();
+    if (!session || !YbHasTemplate(id) || !session->setSqlAppCodeByID(id, true))
+        return nullptr;
+    TResSql *res = session->qelResSql();
+    return res->QelSTitle().isEmpty() ? nullptr : res;
 }
 
 void YbAppRows(const QString &appCode, TStringList &entries, QStringList &names)

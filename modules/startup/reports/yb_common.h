@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class TResSql;
 class TStringList;
 
 namespace qel::startup
@@ -18,6 +19,9 @@ QString YbNumber(const QString &text);
 QString YbTable(const QString &text);
 // Whether the session's cached app-detail rows hold this id (no error dialog when not).
 bool YbHasTemplate(const QString &id);
+// The session's statement builder set to that template when it is there and has a title
+// (the grid's dictionary name); null otherwise.
+TResSql *YbListTemplate(const QString &id);
 // The cached app-detail rows of one application code in their order, as "appCode=code"
 // entries with their names (case of the code ignored).
 void YbAppRows(const QString &appCode, TStringList &entries, QStringList &names);

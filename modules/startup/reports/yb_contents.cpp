@@ -275,13 +275,10 @@ void TfmybContents::LoadGrid()
     if (m_app.isEmpty())
         return;
     const QString id = m_app + QLatin1Char('_') + m_code;
-    TqelParam *session = GetQelParam();
-    if (!YbHasTemplate(id) || !session->setSqlAppCodeByID(id, true))
+    TResSql *res = YbListTemplate(id);
+    if (!res)
         return;
-    TResSql *res = session->qelResSql();
     const QString title = res->QelSTitle();
-    if (title.isEmpty())
-        return;
     res->AddParam(QStringLiteral("sflag"), m_sflag, qelStrQuoted);
     res->AddParam(QStringLiteral("state"), cbbeFromState->QelValue(), qelStrQuoted);
     res->AddParam(QStringLiteral("SearchFlag"), cbbeSearchfrom->QelValue(), qelStrQuoted);

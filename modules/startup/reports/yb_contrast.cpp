@@ -388,13 +388,10 @@ void TfContrast::LoadSGTo()
     if (app.isEmpty())
         return;
     const QString id = app + QLatin1Char('_') + m_histable;
-    TqelParam *session = GetQelParam();
-    if (!YbHasTemplate(id) || !session->setSqlAppCodeByID(id, true))
+    TResSql *res = YbListTemplate(id);
+    if (!res)
         return;
-    TResSql *res = session->qelResSql();
     const QString title = res->QelSTitle();
-    if (title.isEmpty())
-        return;
     res->AddParam(QStringLiteral("sflag"), m_OldSflag, qelStrQuoted);
     res->AddParam(QStringLiteral("state"), cbbestate->QelValue(), qelStrQuoted);
     res->AddParam(QStringLiteral("contrast"), cbbeshow->QelValue(), qelStrQuoted);
@@ -410,7 +407,7 @@ void TfContrast::LoadSGTo()
         ShowHintMessage(QStringLiteral("加载表格字段失败！"), true, 1500);
         return;
     }
-    if (m_PatientType.isEmpty() || session->GetFlowParam(QStringLiteral("88"), 0) == 0)
+    if (m_PatientType.isEmpty() || GetQelParam()->GetFlowParam(QStringLiteral("88"), 0) == 0)
         SGTo->SetDict(QStringLiteral("moreuprice"), QStringLiteral("f_UseState"),
                       QStringLiteral("0"));
     if (!sql.isEmpty())
@@ -427,13 +424,10 @@ void TfContrast::LoadSGFrom()
     if (!YbHasTemplate(QStringLiteral("ContrastFrom_") + name))
         name.remove(QStringLiteral("_") + m_OldSflag);
     const QString id = QStringLiteral("ContrastFrom_") + name;
-    TqelParam *session = GetQelParam();
-    if (!YbHasTemplate(id) || !session->setSqlAppCodeByID(id, true))
+    TResSql *res = YbListTemplate(id);
+    if (!res)
         return;
-    TResSql *res = session->qelResSql();
     const QString title = res->QelSTitle();
-    if (title.isEmpty())
-        return;
     if (name == QLatin1String("t_yb_codedict"))
         res->AddParam(QStringLiteral("kindid"), tabCode(), qelStrQuoted);
     res->AddParam(QStringLiteral("sflag"), m_OldSflag, qelStrQuoted);
