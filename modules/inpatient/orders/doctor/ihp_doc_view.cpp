@@ -616,6 +616,7 @@ void TfIhpDocView::bindHandlers()
             ensureListPages();
         PCChange();
     });
+
     connect(pcAdvEx, &QTabWidget::currentChanged, this, [this](int i) {
         if (!m_Events)
             WriteDocParam(QStringLiteral("pcAdvEx"), QString::number(i));
@@ -730,7 +731,10 @@ QString TfIhpDocView::ReadDocParam(const QString &key, const QString &def) const
 
 void TfIhpDocView::WriteDocParam(const QString &key, const QString &value)
 {
-    GetQelParam()->qelIni()->writeIni(QLatin1String(kDocParam), key, value);
+    // Each write rewrites the settings file: a value kept already is not written again.
+    TqelINI *ini = GetQelParam()->qelIni();
+    if (ini->readIni(QLatin1String(kDocParam), key, QString()) != value)
+        ini->writeIni(QLatin1String(kDocParam), key, value);
 }
 
 bool TfIhpDocView::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
@@ -766,10 +770,8 @@ bool TfIhpDocView::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     m_iMZDefaultType = StrToIntDef(
         TqelParam::getLocalParam(QStringLiteral("ZYDefaultType"), QStringLiteral("1")), 1);
     applyPageMode();
-    if (!m_entry) {
+    if (!m_entry)
         m_entry = new TDocOrderEntry(this);
-        new qel::inpatient::TDocOrderSources(this); // favourites, history, prescriptions
-    }
     m_sCfgHint = DocViewModeText(m_iMZTocalculateType, m_iMZDefaultType);
     SB->setPanelText(1, m_sCfgHint);
     // Save-then-submit exists only where the doctor submits.
@@ -1134,6 +1136,26 @@ void TfIhpDocView::PCChange()
     }
     for (TkivInputGrid *g : {sgWST, sgCst, sgAll, sgNewAdvice})
         g->setQelEdit(true);
+    if (orderPage)
+        ensureOrderSources();
+}
+
+void TfIhpDocView::ensureOrderSources()
+{
+    if (m_sources || !m_entry)
+        return;
+    const bool was = m_Events;
+    m_Events = true;
+    m_sources = new qel::inpatient::TDocOrderSources(this);
+    m_Events = was;
+    // Made under a shown folder, the pages' new controls show with them.
+    for (int i = 0; i < pcAdvEx->count(); ++i)
+        for (QWidget *w : pcAdvEx->widget(i)->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (!(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+                w->show();
+    // Its menu items are rights too.
+    SetPrivilege();
+    m_sources->pageShown(PC->currentIndex());
 }
 
 void TfIhpDocView::act_RefreshExecute(QObject *)

@@ -48,6 +48,7 @@ class TQelDisplayGrid;
 namespace qel::inpatient
 {
 class TDocOrderEntry;
+class TDocOrderSources;
 // The actions the page switch turns on and off, by page (before the user's rights): the
 // list actions, the entry actions, the fee return, "成组"/"解组" and "设置" (page 0 only
 // with the list shown).
@@ -233,6 +234,10 @@ public:
     // The order entry: grid rules, herbal header, fee classes and grid tools (made by initFm
     // once the warehouses are known; a child of the window).
     qel::inpatient::TDocOrderEntry *m_entry = nullptr;
+    // Favourites, history and prescriptions of the right-hand folder: made the first time an
+    // order page shows (null until then), the window opens on its patients.
+    qel::inpatient::TDocOrderSources *m_sources = nullptr;
+    void ensureOrderSources();
 
 protected:
     bool FormKeyDown(QKeyEvent *e) override;
