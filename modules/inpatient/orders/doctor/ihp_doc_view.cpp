@@ -770,8 +770,9 @@ bool TfIhpDocView::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     m_iMZDefaultType = StrToIntDef(
         TqelParam::getLocalParam(QStringLiteral("ZYDefaultType"), QStringLiteral("1")), 1);
     applyPageMode();
-    if (!m_entry)
-        m_entry = new TDocOrderEntry(this);
+    // The entry's recalculation needs its dialog; the button shows that from the start.
+    RequireDialog(act_ReCalcPrice, QStringLiteral("TfRetryPrice"));
+    m_entryDue = true;
     m_sCfgHint = DocViewModeText(m_iMZTocalculateType, m_iMZDefaultType);
     SB->setPanelText(1, m_sCfgHint);
     // Save-then-submit exists only where the doctor submits.
@@ -1079,6 +1080,8 @@ void TfIhpDocView::PCChange()
     for (TkivInputGrid *g : {sgWST, sgCst, sgAll, sgNewAdvice})
         g->setQelEdit(false);
     const bool orderPage = page >= pgWst;
+    if (orderPage)
+        ensureOrderEntry(); // under the hidden header panel: its controls show with it
     pnlDoc->setVisible(orderPage);
     pnlBottom->setVisible(!orderPage);
     fldrRight->setVisible(orderPage);
@@ -1140,8 +1143,19 @@ void TfIhpDocView::PCChange()
         ensureOrderSources();
 }
 
+void TfIhpDocView::ensureOrderEntry()
+{
+    if (m_entry || !m_entryDue)
+        return;
+    const bool was = m_Events;
+    m_Events = true;
+    m_entry = new TDocOrderEntry(this);
+    m_Events = was;
+}
+
 void TfIhpDocView::ensureOrderSources()
 {
+    ensureOrderEntry();
     if (m_sources || !m_entry)
         return;
     const bool was = m_Events;
