@@ -585,8 +585,7 @@ bool TfInOutHospitalView::initFm(int iOpt, const QString &sValue, int iPrivilege
     if (!tree)
         return false;
     m_treeFresh = !m_shown;
-    ShowStay(QString(), 0);
-    SetPrivilege();
+    ShowStay(QString(), 0); // ends with the rights applied
     return true;
 }
 
