@@ -616,7 +616,6 @@ void TfIhpDocView::bindHandlers()
             ensureListPages();
         PCChange();
     });
-
     connect(pcAdvEx, &QTabWidget::currentChanged, this, [this](int i) {
         if (!m_Events)
             WriteDocParam(QStringLiteral("pcAdvEx"), QString::number(i));

@@ -8,7 +8,8 @@
 // TDocOrderSources is made by the workstation the first time an order page shows, after
 // its entry (a child of the window); it builds the two pages of the right-hand folder, the
 // favourites' context menu and the move panel popTV, adds its items to the order grids' menu
-// and follows the page switch itself (pageShown). Every source ends in the same appending steps (AppendOrderRows).
+// and follows the page switch itself (pageShown). Every source ends in the same appending
+// steps (AppendOrderRows).
 //
 // Typed text and ids enter SQL through the quoting functions; deleting, renaming and moving
 // a favourite or class touches only the operator's own rows. Main thread only.
