@@ -84,6 +84,15 @@ struct DemoHost {
         return ok;
     }
 
+    // The dictionary and code caches the client's login loads; without them a window's grids
+    // find no dictionary and show an error hint instead of their columns.
+    bool loadLoginCaches()
+    {
+        ok = ok && dm && dm->LoadSQLCache(QStringLiteral("DataDict"), QString()) &&
+             dm->LoadSQLCache(QStringLiteral("CodeDetail"), QString());
+        return ok;
+    }
+
     // Runs each statement into a recordset as the windows read them and counts the rows;
     // -1 when one is empty or fails.
     int countRows(const QStringList &sqls) const

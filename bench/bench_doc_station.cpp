@@ -54,7 +54,8 @@ struct DoctorHost : qelbench::DemoHost {
                                        "wardid, deptid, bedid, indate, zsdocid, state, Mzzd, "
                                        "Zyzd) values ") +
                         stays.join(QLatin1Char(',')));
-        logIn(false);
+        if (logIn(false))
+            loadLoginCaches();
     }
 
     QString templ(const QString &code, const QString &app,

@@ -78,7 +78,7 @@ struct RegisterHost : qelbench::DemoHost {
                                        "wardid, deptid, bedid, alertamt, feeid, indate, zsdocid, "
                                        "nurseid, state, calculateamt) values ") +
                         stays.join(QLatin1Char(',')));
-        if (!logIn(false))
+        if (!logIn(false) || !loadLoginCaches())
             return;
         TqelINI *ini = GetQelParam()->qelIni();
         ini->writeIni(QStringLiteral("InhParam"), QStringLiteral("InOutWardFlag"),

@@ -71,7 +71,9 @@ void BM_OrderEntryCellEdit300Lines(benchmark::State &state)
         return;
     }
     auto view = std::make_unique<TfIhpDocView>();
-    if (!view->initFm(0, QString(), int(TfIhpDocView::kPrivilegeID)) || !view->m_entry) {
+    if (view->initFm(0, QString(), int(TfIhpDocView::kPrivilegeID)))
+        view->ensureOrderEntry(); // as the first order page does
+    if (!view->m_entry) {
         state.SkipWithError("the workstation did not open");
         return;
     }

@@ -85,6 +85,7 @@ void TqelButtonGroup::ResolveStr(const QString &text)
 {
     m_items.clear();
     m_params.clear();
+    m_pictures.clear();
     TQelResolve rows;
     rows.init(text, false);
     const QFontInfo fi(font());
@@ -245,14 +246,19 @@ const TqelCardParamet *TqelButtonGroup::ItemParam(const TqelCardDict &item, int 
     return nullptr;
 }
 
-bool TqelButtonGroup::drawPicture(const TqelCardDict &, const QString &name, QPainter &canvas,
-                                  const QRect &rect)
+QImage TqelButtonGroup::picture(const QString &name)
 {
-    if (name.isEmpty())
-        return false;
-    QByteArray bytes;
     const QString folder =
         (m_sPath.isEmpty() || m_sPath == QLatin1String(".\\")) ? QString() : m_sPath;
+    if (m_picturesSkin != QelSkinData()) {
+        m_pictures.clear();
+        m_picturesSkin = QelSkinData();
+    }
+    const QString key = folder + QLatin1Char('\n') + name;
+    if (const auto it = m_pictures.constFind(key); it != m_pictures.constEnd())
+        return *it;
+    QImage &image = m_pictures[key];
+    QByteArray bytes;
     const QString file = qel::path::ProgramPath(folder + name);
     QFile f(file);
     if (!file.isEmpty() && f.exists() && f.open(QIODevice::ReadOnly)) {
@@ -261,19 +267,27 @@ bool TqelButtonGroup::drawPicture(const TqelCardDict &, const QString &name, QPa
         TMemoryStream stream;
         if (!QelSkinData()->GetFileStream(name, stream) &&
             !QelSkinData()->GetFileStream(QStringLiteral("\\images\\") + name, stream))
-            return false;
+            return image;
         bytes = stream.Bytes();
     } else {
-        return false;
+        return image;
     }
     if (bytes.size() < 2)
-        return false;
+        return image;
     const qint16 kind = qFromLittleEndian<qint16>(bytes.constData());
     const char *format = kind == 19778 ? "BMP" : kind == 20617 ? "PNG" : nullptr;
-    if (!format)
+    if (format && !image.loadFromData(bytes, format))
+        image = QImage();
+    return image;
+}
+
+bool TqelButtonGroup::drawPicture(const TqelCardDict &, const QString &name, QPainter &canvas,
+                                  const QRect &rect)
+{
+    if (name.isEmpty())
         return false;
-    QImage image;
-    if (!image.loadFromData(bytes, format))
+    const QImage image = picture(name);
+    if (image.isNull())
         return false;
     canvas.drawImage(rect, image);
     return true;

@@ -16,6 +16,8 @@
 #include "controls/skin/button_group.h"
 #include "core/data/qel_data_set.h"
 
+#include <QHash>
+#include <QImage>
 #include <QString>
 #include <vector>
 
@@ -100,6 +102,13 @@ private:
     void drawItems(int index, QPainter &canvas, const QRect &card);
     bool drawPicture(const TqelCardDict &item, const QString &name, QPainter &canvas,
                      const QRect &rect);
+
+    // A card picture decoded once per board (every card and every paint draws the same few),
+    // by folder and name; a null image when it was not found or not readable. A new template
+    // or skin reads them again.
+    QImage picture(const QString &name);
+    QHash<QString, QImage> m_pictures;
+    const TkivSkinData *m_picturesSkin = nullptr;
 
     TColor m_cardColor;
     TColor m_selectedColor;

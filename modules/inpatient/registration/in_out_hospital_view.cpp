@@ -584,8 +584,8 @@ bool TfInOutHospitalView::initFm(int iOpt, const QString &sValue, int iPrivilege
     m_bInit = false;
     if (!tree)
         return false;
-    ShowStay(QString(), 0);
-    SetPrivilege();
+    m_treeFresh = !m_shown;
+    ShowStay(QString(), 0); // ends with the rights applied
     return true;
 }
 
@@ -595,7 +595,8 @@ void TfInOutHospitalView::showEvent(QShowEvent *e)
     if (m_shown || e->spontaneous())
         return;
     m_shown = true;
-    RefreshAll();
+    RefreshAll(!m_treeFresh);
+    m_treeFresh = false;
     InOutHint();
 }
 
@@ -834,17 +835,19 @@ void TfInOutHospitalView::LoadFeeDetail()
         SGDetail->OpenData(sql, true);
 }
 
-void TfInOutHospitalView::RefreshAll()
+void TfInOutHospitalView::RefreshAll(bool reloadTree)
 {
-    const QString ward =
-        TV->Selected() && TV->Selected()->Data() ? TV->Selected()->Data()->sID : QString();
-    m_bInit = true;
-    LoadWardTree();
-    if (TTreeNode *root = TV->GetFirstNode())
-        for (int i = 0; i < root->Count(); ++i)
-            if (root->Item(i)->Data() && root->Item(i)->Data()->sID == ward)
-                TV->setSelected(root->Item(i));
-    m_bInit = false;
+    if (reloadTree) {
+        const QString ward =
+            TV->Selected() && TV->Selected()->Data() ? TV->Selected()->Data()->sID : QString();
+        m_bInit = true;
+        LoadWardTree();
+        if (TTreeNode *root = TV->GetFirstNode())
+            for (int i = 0; i < root->Count(); ++i)
+                if (root->Item(i)->Data() && root->Item(i)->Data()->sID == ward)
+                    TV->setSelected(root->Item(i));
+        m_bInit = false;
+    }
     SearchBeds();
     LoadWaitList();
     updateBedCaption();

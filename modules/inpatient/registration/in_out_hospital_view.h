@@ -130,7 +130,9 @@ public:
     void SearchBeds();
     void LoadFeeDetail();
     // Ward tree, board or bed list, waiting list.
-    void RefreshAll();
+    // Reloads the tree (keeping the chosen ward), the board, the waiting list and the bed
+    // caption; reloadTree false keeps the tree as it is.
+    void RefreshAll(bool reloadTree = true);
     void ShowStay(const QString &sInid, int source);
     void Reselect();
     void ToggleView();
@@ -176,4 +178,5 @@ private:
     void applyDialogGuards();
 
     bool m_shown = false;
+    bool m_treeFresh = false; // initFm has just loaded the tree: the first show keeps it
 };

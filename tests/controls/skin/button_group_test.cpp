@@ -344,6 +344,44 @@ TEST(CardBoard, PicturesComeOnlyFromInsideThePictureFolder)
     }
 }
 
+TEST(CardBoard, PicturesAreReadOncePerTemplate)
+{
+    // Every card of a board draws the same few pictures: they are read once, and again when
+    // the template is read anew (the way a changed picture reaches the board).
+    QTemporaryDir tmp(qel::path::ProgramDir() + QStringLiteral("/cardboard_XXXXXX"));
+    ASSERT_TRUE(tmp.isValid());
+    const QString file = tmp.filePath(QStringLiteral("bed.png"));
+    auto picture = [&file](Qt::GlobalColor colour) {
+        QImage img(20, 20, QImage::Format_RGB32);
+        img.fill(colour);
+        ASSERT_TRUE(img.save(file, "PNG"));
+    };
+    const QString layout = QStringLiteral("CL:0,H:60,W:60,Gap:0;CL:1,ID:p,IT:1,L:10,T:10,R:30,"
+                                          "B:30;CL:2,ID:p,TX:bed.png;");
+    TqelButtonGroup board;
+    board.m_isSkinColor = false;
+    board.m_sPath = QFileInfo(tmp.path()).fileName() + QStringLiteral("\\");
+    board.ResolveStr(layout);
+    RowsCursor rows({QStringLiteral("id")}, {{QStringLiteral("1")}, {QStringLiteral("2")}});
+    board.refreshDate(rows);
+    auto centre = [&board](int index) {
+        QImage img(60, 60, QImage::Format_RGB32);
+        QPainter p(&img);
+        board.PaintButton(index, p, 0, QRect(0, 0, 60, 60));
+        p.end();
+        return QColor(img.pixel(20, 20));
+    };
+    picture(Qt::green);
+    EXPECT_EQ(centre(0), QColor(Qt::green));
+    picture(Qt::blue);
+    EXPECT_EQ(centre(1), QColor(Qt::green)) << "the second card reads the file again";
+    board.ResolveStr(layout);
+    EXPECT_EQ(centre(0), QColor(Qt::blue)) << "a new template keeps the old picture";
+    QFile::remove(file);
+    board.ResolveStr(layout);
+    EXPECT_EQ(centre(0), QColor(196, 218, 241)) << "a missing picture leaves the card plain";
+}
+
 TEST(CardBoard, SelectedAndHotCardsShowTheirColours)
 {
     TqelButtonGroup board;

@@ -36,6 +36,7 @@
 #include <QMap>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 
 using namespace qel::inpatient;
 using namespace qelinpatienttest;
@@ -295,6 +296,23 @@ TEST_F(InOutRegister, TheRootSearchesAllWardsAndNoWardRefusesTheWindow)
     EXPECT_TRUE(isFind);
     EXPECT_EQ(boxes,
               QStringList{QStringLiteral("没找到病区权限,请联系管理员到【病区管理】分配权限")});
+}
+
+TEST_F(InOutRegister, OpeningReadsTheWardTreeOnceAndRefreshReadsItAgain)
+{
+    const auto treeReads = [this] {
+        return std::count_if(sent.begin(), sent.end(), [](const QString &sql) {
+            return sql.contains(QStringLiteral("所有病区"));
+        });
+    };
+    sent.clear();
+    open();
+    EXPECT_EQ(treeReads(), 1);
+    EXPECT_TRUE(view->TV->GetFirstNode()->Text().startsWith(QStringLiteral("所有病区(占用 ")));
+    EXPECT_TRUE(cardNames().contains(QStringLiteral("钱进")));
+    view->act_Refresh->Execute(view.get());
+    EXPECT_EQ(treeReads(), 2);
+    EXPECT_TRUE(cardNames().contains(QStringLiteral("钱进")));
 }
 
 TEST_F(InOutRegister, TheStoredBedFilterIsUsedWhenItIsAnItem)

@@ -730,7 +730,10 @@ QString TfIhpDocView::ReadDocParam(const QString &key, const QString &def) const
 
 void TfIhpDocView::WriteDocParam(const QString &key, const QString &value)
 {
-    GetQelParam()->qelIni()->writeIni(QLatin1String(kDocParam), key, value);
+    // Each write rewrites the settings file: a value kept already is not written again.
+    TqelINI *ini = GetQelParam()->qelIni();
+    if (ini->readIni(QLatin1String(kDocParam), key, QString()) != value)
+        ini->writeIni(QLatin1String(kDocParam), key, value);
 }
 
 bool TfIhpDocView::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
@@ -766,10 +769,9 @@ bool TfIhpDocView::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     m_iMZDefaultType = StrToIntDef(
         TqelParam::getLocalParam(QStringLiteral("ZYDefaultType"), QStringLiteral("1")), 1);
     applyPageMode();
-    if (!m_entry) {
-        m_entry = new TDocOrderEntry(this);
-        new qel::inpatient::TDocOrderSources(this); // favourites, history, prescriptions
-    }
+    // The entry's recalculation needs its dialog; the button shows that from the start.
+    RequireDialog(act_ReCalcPrice, QStringLiteral("TfRetryPrice"));
+    m_entryDue = true;
     m_sCfgHint = DocViewModeText(m_iMZTocalculateType, m_iMZDefaultType);
     SB->setPanelText(1, m_sCfgHint);
     // Save-then-submit exists only where the doctor submits.
@@ -1077,6 +1079,8 @@ void TfIhpDocView::PCChange()
     for (TkivInputGrid *g : {sgWST, sgCst, sgAll, sgNewAdvice})
         g->setQelEdit(false);
     const bool orderPage = page >= pgWst;
+    if (orderPage)
+        ensureOrderEntry(); // under the hidden header panel: its controls show with it
     pnlDoc->setVisible(orderPage);
     pnlBottom->setVisible(!orderPage);
     fldrRight->setVisible(orderPage);
@@ -1134,6 +1138,37 @@ void TfIhpDocView::PCChange()
     }
     for (TkivInputGrid *g : {sgWST, sgCst, sgAll, sgNewAdvice})
         g->setQelEdit(true);
+    if (orderPage)
+        ensureOrderSources();
+}
+
+void TfIhpDocView::ensureOrderEntry()
+{
+    if (m_entry || !m_entryDue)
+        return;
+    const bool was = m_Events;
+    m_Events = true;
+    m_entry = new TDocOrderEntry(this);
+    m_Events = was;
+}
+
+void TfIhpDocView::ensureOrderSources()
+{
+    ensureOrderEntry();
+    if (m_sources || !m_entry)
+        return;
+    const bool was = m_Events;
+    m_Events = true;
+    m_sources = new qel::inpatient::TDocOrderSources(this);
+    m_Events = was;
+    // Made under a shown folder, the pages' new controls show with them.
+    for (int i = 0; i < pcAdvEx->count(); ++i)
+        for (QWidget *w : pcAdvEx->widget(i)->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (!(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+                w->show();
+    // Its menu items are rights too.
+    SetPrivilege();
+    m_sources->pageShown(PC->currentIndex());
 }
 
 void TfIhpDocView::act_RefreshExecute(QObject *)

@@ -48,6 +48,7 @@ class TQelDisplayGrid;
 namespace qel::inpatient
 {
 class TDocOrderEntry;
+class TDocOrderSources;
 // The actions the page switch turns on and off, by page (before the user's rights): the
 // list actions, the entry actions, the fee return, "成组"/"解组" and "设置" (page 0 only
 // with the list shown).
@@ -230,9 +231,15 @@ public:
     void act_Ihp_AdvicePrintExecute(QObject *Sender);
     void otherPrint();
 
-    // The order entry: grid rules, herbal header, fee classes and grid tools (made by initFm
-    // once the warehouses are known; a child of the window).
+    // The order entry: grid rules, herbal header, fee classes and grid tools (a child of the
+    // window), made the first time an order page shows or a sheet is loaded or saved, after
+    // initFm has the warehouses: the window opens on its patients. Null until then.
     qel::inpatient::TDocOrderEntry *m_entry = nullptr;
+    void ensureOrderEntry();
+    // Favourites, history and prescriptions of the right-hand folder: made the first time an
+    // order page shows (null until then), the window opens on its patients.
+    qel::inpatient::TDocOrderSources *m_sources = nullptr;
+    void ensureOrderSources();
 
 protected:
     bool FormKeyDown(QKeyEvent *e) override;
@@ -249,6 +256,7 @@ private:
     void InitInterfaceMenu();
     TConnector *openPatientTypeConnector();
     bool m_shown = false;
+    bool m_entryDue = false; // initFm passed: the entry may be made
     QWidget *m_tsExe = nullptr, *m_tsAdvice = nullptr;
     bool m_listStateDue = false; // the settings were restored: a late build takes them too
     void buildListPages();

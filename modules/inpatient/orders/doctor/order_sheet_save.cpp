@@ -888,6 +888,7 @@ bool GetZT(TfIhpDocView *view, const QString &sheetId)
 int SgModifyOpenData(TfIhpDocView *view, const QString &sheetId, const QString &lineIds,
                      int mode)
 {
+    view->ensureOrderEntry();
     TqelParam *session = GetQelParam();
     const std::optional<qint64> sheet = RowId(sheetId);
     const std::optional<QString> lines = CheckedIdList(lineIds);
@@ -1207,6 +1208,7 @@ bool SaveAdviceSheet(TfIhpDocView *view)
 
 bool SaveSheet(TfIhpDocView *view)
 {
+    view->ensureOrderEntry();
     if (ChkBeforeSave(view))
         return false;
     // Habits are kept even when the write below fails: they are the doctor's, not the sheet's.

@@ -411,14 +411,7 @@ TDocOrderSources::TDocOrderSources(TfIhpDocView *view) : QObject(view), m_view(v
     };
     bteDrugSearch->OnQelDelayChange = [this](QObject *) { loadCollectTree(); };
     btnDrugHstry->OnQelDelayChange = [this](QObject *) { loadPickHistory(); };
-    connect(view->PC, &QTabWidget::currentChanged, this, [this](int page) {
-        if (page < TfIhpDocView::pgWst)
-            return;
-        loadPickHistory();
-        // The favourites differ only by branch: pages of one branch keep the tree.
-        if (CollectRootsForPage(page) != m_treeRoots)
-            loadCollectTree();
-    });
+    connect(view->PC, &QTabWidget::currentChanged, this, [this](int page) { pageShown(page); });
     connect(view->cbbTV, &QComboBox::currentIndexChanged, this, [this](int) {
         if (!m_view->m_Events)
             loadPickHistory();
@@ -436,6 +429,16 @@ TDocOrderSources::TDocOrderSources(TfIhpDocView *view) : QObject(view), m_view(v
             t->OnQelOpenData = [view](QObject *s, TADOQuery *q) {
                 return view->DoQelOpenData(s, q);
             };
+}
+
+void TDocOrderSources::pageShown(int page)
+{
+    if (page < TfIhpDocView::pgWst)
+        return;
+    loadPickHistory();
+    // The favourites differ only by branch: pages of one branch keep the tree.
+    if (CollectRootsForPage(page) != m_treeRoots)
+        loadCollectTree();
 }
 
 QString TDocOrderSources::cellOf(TkivInputGrid *grid, const char *field, int row) const

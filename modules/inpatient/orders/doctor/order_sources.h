@@ -5,10 +5,11 @@
 // prescriptions (TfPrescriptionCalls), and the reverse: the current orders stored as a new
 // agreed prescription through temporary rows of t_cli_xd_recipe_detail.
 //
-// TDocOrderSources is made by the workstation once its entry exists (a child of the
-// window); it builds the two pages of the right-hand folder, the favourites' context menu
-// and the move panel popTV, adds its items to the order grids' menu and follows the page
-// switch itself. Every source ends in the same appending steps (AppendOrderRows).
+// TDocOrderSources is made by the workstation the first time an order page shows, after
+// its entry (a child of the window); it builds the two pages of the right-hand folder, the
+// favourites' context menu and the move panel popTV, adds its items to the order grids' menu
+// and follows the page switch itself (pageShown). Every source ends in the same appending
+// steps (AppendOrderRows).
 //
 // Typed text and ids enter SQL through the quoting functions; deleting, renaming and moving
 // a favourite or class touches only the operator's own rows. Main thread only.
@@ -123,6 +124,8 @@ public:
 
     static constexpr qint64 kCallMzRecipeID = 80601017;
 
+    // An order page came to the front: the history of its kind, the favourites of its branch.
+    void pageShown(int page);
     bool loadCollectTree();
     bool loadPickHistory();
     void selectCollectNode(TTreeNode *node);
