@@ -85,7 +85,8 @@ bool cliJzLookupSql(TkivButtonedEdit *edit, int kind)
     const QString title = res->QelSTitle();
     if (!title.isEmpty())
         QelControlEx().SetButtonedEditGrid(edit, title);
-    edit->DataSet()->setSQL(sql);
+    // The edit's own search runs this text; the typed value is already inside it.
+    edit->QelInputPara()->setQelFieldSQL(sql);
     return true;
 }
 
@@ -626,7 +627,7 @@ TfCliReceiptjzView::TfCliReceiptjzView(QWidget *parent) : TQelForm(parent, 80311
     dtSDate->setGeometry(370, 4, 150, 22);
     dtEDate = cliJzLabelled(new TkivDateTimeEdit(filter), "dtEDate", QStringLiteral("至 "));
     dtEDate->QelSetDateFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    dtEDate->setGeometry(545, 4, 150, 22);
+    dtEDate->setGeometry(565, 4, 150, 22);
     kivDateRange1->setQelFromDateEdit(dtSDate);
     kivDateRange1->setQelToDateEdit(dtEDate);
     layout->addWidget(filter);

@@ -442,6 +442,39 @@ TEST_F(Cashier, PendingVoidsRefuseOutpatientSettlement)
     EXPECT_TRUE(w->btnSettleClick());
 }
 
+TEST_F(Cashier, PayerLookupTakesTypedTextAsAValue)
+{
+    auto w = openSettle(2);
+    sent.clear();
+    w->edtUser->clear();
+    activate(w.get());
+    w->edtUser->setFocus();
+    typeText(w->edtUser, QStringLiteral("演' or '1'='1"));
+    w->edtUser->SearchTimer().Fire();
+    settle();
+    const QStringList searches = sent.filter(QStringLiteral("v_sys_User"), Qt::CaseInsensitive);
+    ASSERT_FALSE(searches.isEmpty());
+    EXPECT_TRUE(searches.last().contains(QStringLiteral("'%演'' or ''1''=''1%'")))
+        << searches.last().toStdString();
+    // No user's name or code holds the text: nothing is offered.
+    EXPECT_FALSE(w->edtUser->QelDropVisible() && w->edtUser->DataSet()->RecordCount() > 0);
+
+    // The demo user found by name and taken with Enter is the payer of the next calculation.
+    w->edtUser->clear();
+    activate(w.get());
+    w->edtUser->setFocus();
+    typeText(w->edtUser, QStringLiteral("演示"));
+    w->edtUser->SearchTimer().Fire();
+    settle();
+    ASSERT_TRUE(w->edtUser->QelDropVisible());
+    QTest::keyClick(w->edtUser, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(w->edtUser->QelValue(), QStringLiteral("3"));
+    QTest::mouseClick(w->btnCalc, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(w->SummaryValue(QStringLiteral("userid")), QStringLiteral("3"));
+}
+
 TEST_F(Cashier, WindowsOpenFromTheTableByPrivilege)
 {
     RegisterCliReceiptjzWindows();
