@@ -420,6 +420,75 @@ TEST_P(CashierKinds, SecondClientReversingTheSameSettlementIsRefused)
               QStringLiteral("1"));
 }
 
+TEST_P(CashierKinds, FailingReversalLeavesEveryRowUnchanged)
+{
+    const int kind = GetParam();
+    const qint64 payer = payerOf(kind, 9);
+    const qint64 t = 1328000 + kind * 100;
+    taking(kind, t + 1, payer, QStringLiteral("2026-12-01 08:00:00"), QStringLiteral("10"));
+    settlement(kind, t + 51, payer, QStringLiteral("2026-12-01 18:00:00"), {t + 1});
+    auto w = openQuery(kind, payer);
+    clickRow(w->SG, rowOf(w.get(), t + 51));
+    {
+        // The last statement fails after the takings were already unstamped.
+        qeltest::StatementFault fault(*server, QStringLiteral("t_Cli_recipe_jz where id"));
+        EXPECT_FALSE(w->btnAntiChenkClick());
+        EXPECT_EQ(fault.hits(), 1);
+    }
+    EXPECT_EQ(stamps(kind, payer), QString::number(t + 51));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_cli_recipe_jz where id = %1")
+                         .arg(t + 51)),
+              QStringLiteral("1"));
+    // The user tries again: it goes through.
+    ASSERT_GE(rowOf(w.get(), t + 51), 0);
+    clickRow(w->SG, rowOf(w.get(), t + 51));
+    EXPECT_TRUE(w->btnAntiChenkClick());
+    EXPECT_EQ(stamps(kind, payer), QStringLiteral("0"));
+}
+
+TEST_P(CashierKinds, QueryWindowPrintsTheChosenSettlementsVoucherAndReconciliation)
+{
+    const int kind = GetParam();
+    const qint64 payer = payerOf(kind, 10);
+    const qint64 t = 1328500 + kind * 100;
+    taking(kind, t + 1, payer, QStringLiteral("2026-12-05 08:00:00"), QStringLiteral("21.5"));
+    auto desk = openSettle(kind);
+    calc(desk.get(), payer, QStringLiteral("2026-12-15 09:00:00"));
+    ASSERT_TRUE(desk->btnSettleClick()) << hintText().toStdString();
+    const QString id = desk->m_sCheckoutid;
+
+    auto w = openQuery(kind, payer);
+    const int row = rowOf(w.get(), id.toLongLong());
+    ASSERT_GE(row, 0);
+    clickRow(w->SG, row);
+
+    // The print dialog goes away after printing directly: each print gets a new one.
+    auto printed = [&](QAction *item, const QString &name) {
+        const QString pdf = qeltest::tempDir() + QStringLiteral("/%1%2.pdf").arg(name).arg(kind);
+        QFile::remove(pdf);
+        TfQelPrint *print = GetPrintStyleForm();
+        print->m_appPath = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+        print->OnPrintReport = [pdf](TfrxReport &report, const QString &, bool, QString *error) {
+            return report.ExportToPdf(pdf, error);
+        };
+        item->trigger();
+        settle();
+        EXPECT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        EXPECT_TRUE(text.waitForFinished(30000));
+        return QString::fromUtf8(text.readAllStandardOutput());
+    };
+    const QString code =
+        scalar(QStringLiteral("select code from t_cli_recipe_jz where id = ") + id);
+    EXPECT_TRUE(printed(w->nCheckPrint, QStringLiteral("rowvoucher")).contains(code))
+        << code.toStdString();
+    // The reconciliation lists the payer's takings of the settled period.
+    const QString taken = (kind == 1 ? QStringLiteral("R%1") : QStringLiteral("P%1")).arg(t + 1);
+    EXPECT_TRUE(printed(w->nPrint, QStringLiteral("rowcheck")).contains(taken))
+        << taken.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, CashierKinds, ::testing::Values(1, 2, 3),
                          [](const ::testing::TestParamInfo<int> &info) {
                              return info.param == 1   ? std::string("Outpatient")
