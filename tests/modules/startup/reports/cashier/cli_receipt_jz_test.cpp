@@ -13,6 +13,7 @@
 #include "platform/ado/ado_query.h"
 #include "platform/report/report.h"
 #include "platform/vcl/date_time.h"
+#include "platform/vcl/format.h"
 #include "tests/modules/inpatient/module_fixture.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/test_support.h"
@@ -509,6 +510,37 @@ TEST_F(Cashier, PendingVoidsRefuseOutpatientSettlement)
     EXPECT_EQ(stamps(1, payer), QStringLiteral("0"));
     ASSERT_TRUE(exec(QStringLiteral("update t_cli_recipe_detail set state = 0 where id = 1326982")));
     EXPECT_TRUE(w->btnSettleClick());
+}
+
+TEST_F(Cashier, DefaultCutOffFollowsCodeClass120)
+{
+    // A non-zero name: the server's date at the time of day in value; an unreadable time
+    // falls back to the server's time (name 0, the demo's, keeps the server's time).
+    struct Restore {
+        std::function<void()> run;
+        ~Restore() { run(); }
+    } restore{[this] {
+        exec(QStringLiteral("update T_Bas_code_detail set name = '0', value = '18:00:00' "
+                            "where classid = 120 and code = '1'"));
+    }};
+    const struct {
+        const char *name;
+        const char *value;
+        const char *cutOff;
+    } cases[] = {
+        {"1", "18:00:00", "2026-12-15 18:00:00"},
+        {"1", "6:30", "2026-12-15 06:30:00"},
+        {"1", "晚上", "2026-12-15 10:00:00"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(exec(QStringLiteral("update T_Bas_code_detail set name = '%1', value = '%2' "
+                                        "where classid = 120 and code = '1'")
+                             .arg(QString::fromUtf8(c.name), QString::fromUtf8(c.value))));
+        auto w = openSettle(1);
+        EXPECT_EQ(FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), w->dtSDate->DateTime()),
+                  QString::fromUtf8(c.cutOff))
+            << c.name << " " << c.value;
+    }
 }
 
 TEST_F(Cashier, PayerLookupTakesTypedTextAsAValue)
