@@ -385,6 +385,9 @@ TEST_P(CashierKinds, OnlyTheLatestSettlementOfTheKindIsReversed)
     EXPECT_TRUE(w->btnAntiChenkClick()) << hintText().toStdString();
     EXPECT_EQ(boxes, QStringList{QStringLiteral("是否反结账单号为：【JZ%1】").arg(t + 52)});
     EXPECT_EQ(hintText(), QStringLiteral("反结账成功！"));
+    EXPECT_EQ(scalar(QStringLiteral("select message from T_Sys_Opt_Log where dblog = '%1'")
+                         .arg(t + 52)),
+              CliJzKindFor(queryId(kind)).caption + QStringLiteral(":反结账成功"));
     EXPECT_EQ(stamps(kind, payer), QStringLiteral("%1,0").arg(t + 51));
     EXPECT_EQ(cells(QStringLiteral("select id from t_cli_recipe_jz where payerid = %1 order by id")
                         .arg(payer)),
