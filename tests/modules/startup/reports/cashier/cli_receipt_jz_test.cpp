@@ -450,22 +450,12 @@ TEST_P(CashierKinds, FailingReversalLeavesEveryRowUnchanged)
     EXPECT_EQ(stamps(kind, payer), QStringLiteral("0"));
 }
 
-TEST_P(CashierKinds, QueryWindowPrintsTheChosenSettlementsVoucherAndReconciliation)
+TEST_P(CashierKinds, ReconciliationsAndTheQueryWindowsVoucherPrintToPdf)
 {
     const int kind = GetParam();
     const qint64 payer = payerOf(kind, 10);
     const qint64 t = 1328500 + kind * 100;
     taking(kind, t + 1, payer, QStringLiteral("2026-12-05 08:00:00"), QStringLiteral("21.5"));
-    auto desk = openSettle(kind);
-    calc(desk.get(), payer, QStringLiteral("2026-12-15 09:00:00"));
-    ASSERT_TRUE(desk->btnSettleClick()) << hintText().toStdString();
-    const QString id = desk->m_sCheckoutid;
-
-    auto w = openQuery(kind, payer);
-    const int row = rowOf(w.get(), id.toLongLong());
-    ASSERT_GE(row, 0);
-    clickRow(w->SG, row);
-
     // The print dialog goes away after printing directly: each print gets a new one.
     auto printed = [&](QAction *item, const QString &name) {
         const QString pdf = qeltest::tempDir() + QStringLiteral("/%1%2.pdf").arg(name).arg(kind);
@@ -483,12 +473,25 @@ TEST_P(CashierKinds, QueryWindowPrintsTheChosenSettlementsVoucherAndReconciliati
         EXPECT_TRUE(text.waitForFinished(30000));
         return QString::fromUtf8(text.readAllStandardOutput());
     };
+    const QString taken = (kind == 1 ? QStringLiteral("R%1") : QStringLiteral("P%1")).arg(t + 1);
+
+    // The settlement window reconciles the summary's period before settling.
+    auto desk = openSettle(kind);
+    calc(desk.get(), payer, QStringLiteral("2026-12-15 09:00:00"));
+    EXPECT_TRUE(printed(desk->nCheckPrint, QStringLiteral("deskcheck")).contains(taken))
+        << taken.toStdString();
+    ASSERT_TRUE(desk->btnSettleClick()) << hintText().toStdString();
+    const QString id = desk->m_sCheckoutid;
+
+    // The query window prints the chosen settlement's voucher and reconciliation.
+    auto w = openQuery(kind, payer);
+    const int row = rowOf(w.get(), id.toLongLong());
+    ASSERT_GE(row, 0);
+    clickRow(w->SG, row);
     const QString code =
         scalar(QStringLiteral("select code from t_cli_recipe_jz where id = ") + id);
     EXPECT_TRUE(printed(w->nCheckPrint, QStringLiteral("rowvoucher")).contains(code))
         << code.toStdString();
-    // The reconciliation lists the payer's takings of the settled period.
-    const QString taken = (kind == 1 ? QStringLiteral("R%1") : QStringLiteral("P%1")).arg(t + 1);
     EXPECT_TRUE(printed(w->nPrint, QStringLiteral("rowcheck")).contains(taken))
         << taken.toStdString();
 }
