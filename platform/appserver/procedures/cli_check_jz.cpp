@@ -51,19 +51,19 @@ ProcResult checkCliJz(ProcContext &ctx, const ProcedureCall &call)
         mode = -1;
     const QString refusal = mode == 1 ? notLatest : changed;
     if (!cliJzInteger(call.args.value(0), id) || id <= 0 ||
-        !cliJzInteger(call.args.value(1), kind) || kind < 1 || kind > 3 ||
-        (mode != 0 && mode != 1))
+        !cliJzInteger(call.args.value(1), kind) || kind < 1 || kind > 3 || (mode != 0 && mode != 1))
         return refuseCliJz(ctx, refusal);
     QString cell, error;
     if (mode == 0) {
         if (!cliJzInteger(call.args.value(2), count) || count <= 0)
             return refuseCliJz(ctx, refusal);
         const QString sql =
-            kind == 1 ? QStringLiteral("select count(*) from t_cli_receipt where checkoutid = ") +
-                            QString::number(id)
-                      : QStringLiteral("select count(*) from t_cli_patient_payment where sflag = ") +
-                            (kind == 2 ? QStringLiteral("1") : QStringLiteral("3")) +
-                            QStringLiteral(" and checkoutid = ") + QString::number(id);
+            kind == 1
+                ? QStringLiteral("select count(*) from t_cli_receipt where checkoutid = ") +
+                      QString::number(id)
+                : QStringLiteral("select count(*) from t_cli_patient_payment where sflag = ") +
+                      (kind == 2 ? QStringLiteral("1") : QStringLiteral("3")) +
+                      QStringLiteral(" and checkoutid = ") + QString::number(id);
         if (!cliJzCell(ctx, sql, cell, error))
             return ProcResult::Fail(error);
         if (cell.toLongLong() != count)
@@ -72,8 +72,7 @@ ProcResult checkCliJz(ProcContext &ctx, const ProcedureCall &call)
     }
     if (!cliJzCell(ctx,
                    QStringLiteral("select payerid from t_cli_recipe_jz where id = ") +
-                       QString::number(id) + QStringLiteral(" and type = ") +
-                       QString::number(kind),
+                       QString::number(id) + QStringLiteral(" and type = ") + QString::number(kind),
                    cell, error))
         return ProcResult::Fail(error);
     qint64 payer = 0;
@@ -82,7 +81,8 @@ ProcResult checkCliJz(ProcContext &ctx, const ProcedureCall &call)
     if (!cliJzCell(ctx,
                    QStringLiteral("select top 1 id from t_cli_recipe_jz where type = ") +
                        QString::number(kind) + QStringLiteral(" and payerid = ") +
-                       QString::number(payer) + QStringLiteral(" order by jzDateTime desc, id desc"),
+                       QString::number(payer) +
+                       QStringLiteral(" order by jzDateTime desc, id desc"),
                    cell, error))
         return ProcResult::Fail(error);
     if (cell.toLongLong() != id)

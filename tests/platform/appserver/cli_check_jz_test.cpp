@@ -70,17 +70,18 @@ TEST(CliCheckJz, CountsTheKindsStampedRowsAndFindsThePayersLatestSettlement)
     }
 
     // A later settlement of the same payer and kind makes the older one unreversible.
-    ASSERT_TRUE(d.s->run(QStringLiteral(
-                             "insert into t_cli_recipe_jz(id, code, type, opterId, payerid, "
-                             "jzDateTime) values(1325911, 'MZJZT', 1, 1, 2, '2026-12-14 18:00:00')"))
-                    .ok);
+    ASSERT_TRUE(
+        d.s->run(QStringLiteral(
+                     "insert into t_cli_recipe_jz(id, code, type, opterId, payerid, "
+                     "jzDateTime) values(1325911, 'MZJZT', 1, 1, 2, '2026-12-14 18:00:00')"))
+            .ok);
     const SqlOutcome older = d.s->open(QStringLiteral("exec p_cli_CheckJz 1325901, 1, 0, 1"));
     EXPECT_FALSE(older.ok);
     EXPECT_TRUE(older.error.contains(notLatest)) << older.error.toStdString();
     // Inside a transaction the refusal rolls back what went before it.
-    const SqlOutcome inTrans = d.s->exec(QStringLiteral(
-        "update t_cli_receipt set checkoutid = 0 where checkoutid = 1325901; "
-        "exec p_cli_CheckJz 1325901, 1, 2"));
+    const SqlOutcome inTrans = d.s->exec(
+        QStringLiteral("update t_cli_receipt set checkoutid = 0 where checkoutid = 1325901; "
+                       "exec p_cli_CheckJz 1325901, 1, 2"));
     EXPECT_FALSE(inTrans.ok);
     EXPECT_TRUE(inTrans.error.contains(changed)) << inTrans.error.toStdString();
     const SqlOutcome kept =

@@ -73,8 +73,8 @@ QString cliJzStamp(TDateTime t)
 bool cliJzLookupSql(TkivButtonedEdit *edit, int kind)
 {
     TqelParam *session = GetQelParam();
-    if (!session || !session->setSqlAppCode(QStringLiteral("edtSearch"),
-                                            QStringLiteral("fCliReceiptjz")))
+    if (!session ||
+        !session->setSqlAppCode(QStringLiteral("edtSearch"), QStringLiteral("fCliReceiptjz")))
         return false;
     TResSql *res = session->qelResSql();
     res->AddParam(QStringLiteral("condition"), edit->text().trimmed(), qelStrQuoted);
@@ -115,8 +115,8 @@ TCliJzKind CliJzKindFor(qint64 privilegeId)
         k.settleId = 80311000;
         k.checkTag = 80311011;
         k.antiCheckTag = 80311012;
-        k.caption = privilegeId == 80311000 ? QStringLiteral("门诊结账")
-                                            : QStringLiteral("门诊结账查询");
+        k.caption =
+            privilegeId == 80311000 ? QStringLiteral("门诊结账") : QStringLiteral("门诊结账查询");
         break;
     case 80412000:
     case 80412100:
@@ -137,8 +137,8 @@ TCliJzKind CliJzKindFor(qint64 privilegeId)
         k.settleId = 80150016;
         k.checkTag = 80150018;
         k.antiCheckTag = 80150019;
-        k.caption = privilegeId == 80150016 ? QStringLiteral("会员结账")
-                                            : QStringLiteral("会员结账查询");
+        k.caption =
+            privilegeId == 80150016 ? QStringLiteral("会员结账") : QStringLiteral("会员结账查询");
         break;
     default:
         return k;
@@ -249,7 +249,7 @@ TfCliReceiptjz::TfCliReceiptjz(QWidget *parent) : TQelForm(parent, 80311000)
     // The note's data set "A" goes with every template the frame loads.
     TqelFrxRepEx *repEx = frRpPreview1->FrxRepEx();
     repEx->OnSetReportDataSet = [this, base = repEx->OnSetReportDataSet](TfrxReport *frx,
-                                                                          int iType) {
+                                                                         int iType) {
         if (base)
             base(frx, iType);
         if (!frx->FindDataSet(fDs1->DataSet.UserName))
@@ -303,9 +303,9 @@ bool TfCliReceiptjz::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     }
     if (session) {
         if (TQelDataSet *ds = session->appDetailDs())
-            m_printRange = ds->GetDataRange(QStringLiteral("appcode"),
-                                            CliJzName(QStringLiteral("fCliReceiptjz_Print"),
-                                                      k.kind));
+            m_printRange =
+                ds->GetDataRange(QStringLiteral("appcode"),
+                                 CliJzName(QStringLiteral("fCliReceiptjz_Print"), k.kind));
         edtUser->InitValue(session->m_opterID, session->m_opterName);
     }
     Calculate(QString(), 1);
@@ -404,8 +404,8 @@ bool TfCliReceiptjz::btnSettleClick()
     bool ok = false;
     const int total = SummaryValue(QStringLiteral("合计张数")).toInt(&ok);
     if (!ok || total <= 0) {
-        ShowHintMessage(QStringLiteral("【") + edtUser->text() + QStringLiteral("】没有可结账的数据"),
-                        true);
+        ShowHintMessage(
+            QStringLiteral("【") + edtUser->text() + QStringLiteral("】没有可结账的数据"), true);
         return false;
     }
     if (!settleKind())
@@ -425,9 +425,8 @@ bool TfCliReceiptjz::settleKind()
         ShowHintMessage(kCliJzNoSummary, true);
         return false;
     }
-    const QString period =
-        QStringLiteral(" and optdate between ") + SqlQuoted(start) + QStringLiteral(" and ") +
-        SqlQuoted(end);
+    const QString period = QStringLiteral(" and optdate between ") + SqlQuoted(start) +
+                           QStringLiteral(" and ") + SqlQuoted(end);
     TADOQuery q;
     if (m_iJZType == 1) {
         if (!OpenSQL(QStringLiteral("select count(1) num from t_cli_recipe_detail d left join "
@@ -447,7 +446,8 @@ bool TfCliReceiptjz::settleKind()
         select = QStringLiteral("select id from t_cli_receipt where state = 0 and checkoutid = 0 "
                                 "and opterId =") +
                  payer + period;
-        stamp = QStringLiteral(" where checkoutid = 0 and state = 0 and opterid =") + payer + period;
+        stamp =
+            QStringLiteral(" where checkoutid = 0 and state = 0 and opterid =") + payer + period;
     } else {
         const QString sflag = m_iJZType == 2 ? QStringLiteral("1") : QStringLiteral("3");
         select = QStringLiteral("select id from t_cli_patient_payment pay  where pay.sflag =") +
@@ -517,8 +517,9 @@ bool TfCliReceiptjz::settleKind()
         return false;
     m_sqlList->Clear();
     m_sqlList->Add(insert);
-    m_sqlList->Add((m_iJZType == 1 ? QStringLiteral("update t_cli_receipt set checkoutid=")
-                                   : QStringLiteral("update t_cli_patient_payment set checkoutid=")) +
+    m_sqlList->Add((m_iJZType == 1
+                        ? QStringLiteral("update t_cli_receipt set checkoutid=")
+                        : QStringLiteral("update t_cli_patient_payment set checkoutid=")) +
                    id + stamp);
     // The rows stamped must be the rows selected: a row another client settled or added
     // meanwhile rolls the settlement back.
@@ -586,8 +587,8 @@ TfCliReceiptjzView::TfCliReceiptjzView(QWidget *parent) : TQelForm(parent, 80311
     bar->setObjectName(QStringLiteral("pnlTool"));
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(4, 2, 4, 2);
-    act_Check = new TQelAction(QStringLiteral("act_Check"), QStringLiteral("对账"), QKeySequence(),
-                               this);
+    act_Check =
+        new TQelAction(QStringLiteral("act_Check"), QStringLiteral("对账"), QKeySequence(), this);
     act_AntiCheck = new TQelAction(QStringLiteral("act_AntiCheck"), QStringLiteral("反结账"),
                                    QKeySequence(), this);
     act_AntiCheck->setWrites(true);
@@ -718,9 +719,8 @@ void TfCliReceiptjzView::Refresh()
     } done{m_refreshing};
     SG->ClearGrid(2);
     TqelParam *session = GetQelParam();
-    if (!session ||
-        !session->setSqlAppCodeByID(CliJzName(QStringLiteral("fCliReceiptjzView_SG"), m_iJZType),
-                                    true))
+    if (!session || !session->setSqlAppCodeByID(
+                        CliJzName(QStringLiteral("fCliReceiptjzView_SG"), m_iJZType), true))
         return;
     TResSql *res = session->qelResSql();
     res->AddParam(QStringLiteral("sDate"), cliJzStamp(dtSDate->DateTime()), qelStrQuoted);
@@ -742,9 +742,9 @@ void TfCliReceiptjzView::PrintRow(bool isCheck, int iType)
         return;
     }
     TfQelPrint *print = GetPrintStyleForm();
-    const QString style = CliJzName(
-        isCheck ? QStringLiteral("fCliReceiptjz_check") : QStringLiteral("fCliReceiptjz_JZ"),
-        m_iJZType);
+    const QString style = CliJzName(isCheck ? QStringLiteral("fCliReceiptjz_check")
+                                            : QStringLiteral("fCliReceiptjz_JZ"),
+                                    m_iJZType);
     if (!print || !print->setAPPCode(style))
         return;
     const QString start = SG->GetValue(QStringLiteral("起始日期"));
@@ -771,8 +771,8 @@ bool TfCliReceiptjzView::btnAntiChenkClick()
         ShowHintMessage(QStringLiteral("请选择反结账单"), true);
         return false;
     }
-    if (ShowMessageBox(QStringLiteral("是否反结账单号为：【") + SG->GetValue(QStringLiteral("编号")) +
-                           QStringLiteral("】"),
+    if (ShowMessageBox(QStringLiteral("是否反结账单号为：【") +
+                           SG->GetValue(QStringLiteral("编号")) + QStringLiteral("】"),
                        MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
     TADOQuery q;

@@ -39,12 +39,12 @@ namespace qel::startup
 // payments; kind 0 for an id of neither window.
 struct TCliJzKind {
     int kind = 0;
-    bool query = false;     // the query window's id
-    QString caption;        // the window's caption
-    QString printName;      // the summary template
-    QString dictName;       // the query grid's dictionary
-    qint64 settleId = 0;    // the settlement window's privilege (its document numbers)
-    qint64 checkTag = 0;    // query window: "对账"
+    bool query = false;      // the query window's id
+    QString caption;         // the window's caption
+    QString printName;       // the summary template
+    QString dictName;        // the query grid's dictionary
+    qint64 settleId = 0;     // the settlement window's privilege (its document numbers)
+    qint64 checkTag = 0;     // query window: "对账"
     qint64 antiCheckTag = 0; // query window: "反结账"
 };
 TCliJzKind CliJzKindFor(qint64 privilegeId);
@@ -67,7 +67,7 @@ public:
     QMenu *pmCalc = nullptr, *pmCheck = nullptr, *pmPrint = nullptr;
     QAction *nDesign = nullptr, *nPrint = nullptr;           // 计算's menu
     QAction *nCheckDesign = nullptr, *nCheckPrint = nullptr; // 对账's menu
-    QAction *mniD = nullptr, *mniP = nullptr;                 // 打印's menu
+    QAction *mniD = nullptr, *mniP = nullptr;                // 打印's menu
     TkivButtonedEdit *edtUser = nullptr;
     TkivDateTimeEdit *dtSDate = nullptr;
     TfrRpPreview *frRpPreview1 = nullptr;
@@ -76,10 +76,10 @@ public:
     int m_iJZType = 1;
     QString m_printName;
     QString m_PrintAppCode;
-    QPoint m_printRange;              // 1-based first app-detail row, row after the last
-    TQelDataSet *m_jzDS = nullptr;     // the summary rows (report data set 0), borrowed
-    QString m_sCheckoutid;            // the settlement just made
-    bool m_isEnabled = false;          // the settle buttons are enabled
+    QPoint m_printRange;           // 1-based first app-detail row, row after the last
+    TQelDataSet *m_jzDS = nullptr; // the summary rows (report data set 0), borrowed
+    QString m_sCheckoutid;         // the settlement just made
+    bool m_isEnabled = false;      // the settle buttons are enabled
     QString m_OptMemo;
 
     // The server's current time as "yyyy-MM-dd HH:mm:ss"; unset, the session asks the server.

@@ -2,13 +2,12 @@
 // server on the demo database, with the server's clock injected into the settlement window.
 // Each test takes its own cashiers (payer ids), so the suite's shared database stays apart.
 
-#include "modules/startup/reports/cashier/cli_receipt_jz.h"
-
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/date_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "framework/qel_print.h"
 #include "framework/rp_preview.h"
+#include "modules/startup/reports/cashier/cli_receipt_jz.h"
 #include "modules/startup/reports/startup_table.h"
 #include "platform/ado/ado_query.h"
 #include "platform/report/report.h"
@@ -223,8 +222,8 @@ TEST_P(CashierKinds, SettlesOnlyTheKindsUnsettledRowsUpToTheCutOff)
                                    "where id = ") +
                     id),
               QStringLiteral("1,%1,%2,%3,1").arg(payer).arg(kind).arg(kind == 3 ? 2 : 1));
-    EXPECT_FALSE(scalar(QStringLiteral("select code from t_cli_recipe_jz where id = ") + id)
-                     .isEmpty());
+    EXPECT_FALSE(
+        scalar(QStringLiteral("select code from t_cli_recipe_jz where id = ") + id).isEmpty());
     // Only the kind's open rows carry it; earlier settled and voided rows keep theirs.
     const QString mine =
         kind == 1 ? QStringLiteral("555,0,%1,%1").arg(id) : QStringLiteral("555,%1,%1").arg(id);
@@ -249,9 +248,10 @@ TEST_P(CashierKinds, SecondSettlementOfTheSameSummaryFindsNothing)
     ASSERT_TRUE(first->btnSettleClick());
     EXPECT_FALSE(second->btnSettleClick());
     EXPECT_EQ(hintText(), QStringLiteral("没有结账记录，请重新计算"));
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_cli_recipe_jz where payerid = %1")
-                         .arg(payer)),
-              QStringLiteral("1"));
+    EXPECT_EQ(
+        scalar(
+            QStringLiteral("select count(*) from t_cli_recipe_jz where payerid = %1").arg(payer)),
+        QStringLiteral("1"));
 }
 
 TEST_P(CashierKinds, RowSettledByAnotherClientMeanwhileRollsTheSettlementBack)
@@ -273,9 +273,10 @@ TEST_P(CashierKinds, RowSettledByAnotherClientMeanwhileRollsTheSettlementBack)
         << hintText().toStdString();
     EXPECT_TRUE(w->btnSettle->isEnabled());
     EXPECT_EQ(stamps(kind, payer), QStringLiteral("0,777"));
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_cli_recipe_jz where payerid = %1")
-                         .arg(payer)),
-              QStringLiteral("0"));
+    EXPECT_EQ(
+        scalar(
+            QStringLiteral("select count(*) from t_cli_recipe_jz where payerid = %1").arg(payer)),
+        QStringLiteral("0"));
 }
 
 TEST_P(CashierKinds, FailingStatementLeavesEveryRowUnchanged)
@@ -287,16 +288,17 @@ TEST_P(CashierKinds, FailingStatementLeavesEveryRowUnchanged)
     auto w = openSettle(kind);
     calc(w.get(), payer, QStringLiteral("2026-12-15 09:00:00"));
     {
-        qeltest::StatementFault fault(*server, kind == 1
-                                                   ? QStringLiteral("update t_cli_receipt")
-                                                   : QStringLiteral("update t_cli_patient_payment"));
+        qeltest::StatementFault fault(*server,
+                                      kind == 1 ? QStringLiteral("update t_cli_receipt")
+                                                : QStringLiteral("update t_cli_patient_payment"));
         EXPECT_FALSE(w->btnSettleClick());
         EXPECT_EQ(fault.hits(), 1);
     }
     EXPECT_EQ(stamps(kind, payer), QStringLiteral("0"));
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_cli_recipe_jz where payerid = %1")
-                         .arg(payer)),
-              QStringLiteral("0"));
+    EXPECT_EQ(
+        scalar(
+            QStringLiteral("select count(*) from t_cli_recipe_jz where payerid = %1").arg(payer)),
+        QStringLiteral("0"));
     EXPECT_TRUE(w->btnSettle->isEnabled());
     // The user tries again: it goes through.
     EXPECT_TRUE(w->btnSettleClick());
@@ -313,9 +315,10 @@ TEST_P(CashierKinds, DoubleClickSettlesOnceAndTheVoucherPrintsToPdf)
     QTest::mouseDClick(w->btnSettle, Qt::LeftButton);
     QTest::mouseClick(w->btnSettle, Qt::LeftButton);
     settle();
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_cli_recipe_jz where payerid = %1")
-                         .arg(payer)),
-              QStringLiteral("1"));
+    EXPECT_EQ(
+        scalar(
+            QStringLiteral("select count(*) from t_cli_recipe_jz where payerid = %1").arg(payer)),
+        QStringLiteral("1"));
     ASSERT_FALSE(w->m_sCheckoutid.isEmpty());
 
     const QString pdf = qeltest::tempDir() + QStringLiteral("/voucher%1.pdf").arg(kind);
@@ -331,8 +334,8 @@ TEST_P(CashierKinds, DoubleClickSettlesOnceAndTheVoucherPrintsToPdf)
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(30000));
-    const QString code = scalar(QStringLiteral("select code from t_cli_recipe_jz where id = ") +
-                                w->m_sCheckoutid);
+    const QString code =
+        scalar(QStringLiteral("select code from t_cli_recipe_jz where id = ") + w->m_sCheckoutid);
     EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(code))
         << code.toStdString();
 }
@@ -355,7 +358,8 @@ TEST_P(CashierKinds, NoPayerShowsTheSummaryWithTheNoteAndNeverSettles)
            QStringLiteral("5"));
     calc(w.get(), payer, QStringLiteral("2026-12-15 09:00:00"));
     EXPECT_TRUE(w->btnSettle->isEnabled());
-    EXPECT_EQ(reportTexts(w.get(), QStringLiteral("F2")), QStringList{QStringLiteral("合计张数：1")});
+    EXPECT_EQ(reportTexts(w.get(), QStringLiteral("F2")),
+              QStringList{QStringLiteral("合计张数：1")});
     EXPECT_FALSE(reportTexts(w.get(), QStringLiteral("Memo")).contains(w->m_OptMemo));
 }
 
@@ -385,9 +389,9 @@ TEST_P(CashierKinds, OnlyTheLatestSettlementOfTheKindIsReversed)
     EXPECT_TRUE(w->btnAntiChenkClick()) << hintText().toStdString();
     EXPECT_EQ(boxes, QStringList{QStringLiteral("是否反结账单号为：【JZ%1】").arg(t + 52)});
     EXPECT_EQ(hintText(), QStringLiteral("反结账成功！"));
-    EXPECT_EQ(scalar(QStringLiteral("select message from T_Sys_Opt_Log where dblog = '%1'")
-                         .arg(t + 52)),
-              CliJzKindFor(queryId(kind)).caption + QStringLiteral(":反结账成功"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select message from T_Sys_Opt_Log where dblog = '%1'").arg(t + 52)),
+        CliJzKindFor(queryId(kind)).caption + QStringLiteral(":反结账成功"));
     EXPECT_EQ(stamps(kind, payer), QStringLiteral("%1,0").arg(t + 51));
     EXPECT_EQ(cells(QStringLiteral("select id from t_cli_recipe_jz where payerid = %1 order by id")
                         .arg(payer)),
@@ -419,9 +423,9 @@ TEST_P(CashierKinds, SecondClientReversingTheSameSettlementIsRefused)
         << hintText().toStdString();
     // The older settlement was not undone in its place.
     EXPECT_EQ(stamps(kind, payer), QStringLiteral("%1,0").arg(t + 51));
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_cli_recipe_jz where id = %1")
-                         .arg(t + 51)),
-              QStringLiteral("1"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from t_cli_recipe_jz where id = %1").arg(t + 51)),
+        QStringLiteral("1"));
 }
 
 TEST_P(CashierKinds, FailingReversalLeavesEveryRowUnchanged)
@@ -440,9 +444,9 @@ TEST_P(CashierKinds, FailingReversalLeavesEveryRowUnchanged)
         EXPECT_EQ(fault.hits(), 1);
     }
     EXPECT_EQ(stamps(kind, payer), QString::number(t + 51));
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_cli_recipe_jz where id = %1")
-                         .arg(t + 51)),
-              QStringLiteral("1"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from t_cli_recipe_jz where id = %1").arg(t + 51)),
+        QStringLiteral("1"));
     // The user tries again: it goes through.
     ASSERT_GE(rowOf(w.get(), t + 51), 0);
     clickRow(w->SG, rowOf(w.get(), t + 51));
@@ -514,7 +518,8 @@ TEST_F(Cashier, PendingVoidsRefuseOutpatientSettlement)
     EXPECT_FALSE(w->btnSettleClick());
     EXPECT_EQ(hintText(), QStringLiteral("有待作废处方无法结账"));
     EXPECT_EQ(stamps(1, payer), QStringLiteral("0"));
-    ASSERT_TRUE(exec(QStringLiteral("update t_cli_recipe_detail set state = 0 where id = 1326982")));
+    ASSERT_TRUE(
+        exec(QStringLiteral("update t_cli_recipe_detail set state = 0 where id = 1326982")));
     EXPECT_TRUE(w->btnSettleClick());
 }
 
@@ -590,9 +595,12 @@ TEST_F(Cashier, WindowsOpenFromTheTableByPrivilege)
         const char *cls;
         const char *caption;
     } cases[] = {
-        {80311000, "TfCliReceiptjz", "门诊结账"},       {80412000, "TfCliReceiptjz", "住院押金结账"},
-        {80150016, "TfCliReceiptjz", "会员结账"},       {80311010, "TfCliReceiptjzView", "门诊结账查询"},
-        {80412100, "TfCliReceiptjzView", "押金结账查询"}, {80150017, "TfCliReceiptjzView", "会员结账查询"},
+        {80311000, "TfCliReceiptjz", "门诊结账"},
+        {80412000, "TfCliReceiptjz", "住院押金结账"},
+        {80150016, "TfCliReceiptjz", "会员结账"},
+        {80311010, "TfCliReceiptjzView", "门诊结账查询"},
+        {80412100, "TfCliReceiptjzView", "押金结账查询"},
+        {80150017, "TfCliReceiptjzView", "会员结账查询"},
     };
     for (const auto &c : cases) {
         bool found = false;
