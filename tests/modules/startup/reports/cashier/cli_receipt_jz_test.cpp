@@ -211,7 +211,7 @@ TEST_P(CashierKinds, SettlesOnlyTheKindsUnsettledRowsUpToTheCutOff)
     // One in the past is accepted.
     calc(w.get(), payer, QStringLiteral("2026-12-15 09:59:00"));
     ASSERT_TRUE(w->btnSettle->isEnabled());
-    EXPECT_TRUE(w->btnSettleClick());
+    EXPECT_TRUE(w->btnSettleClick()) << hintText().toStdString();
     EXPECT_EQ(hintText(), QStringLiteral("结账成功"));
     EXPECT_FALSE(w->btnSettle->isEnabled());
     EXPECT_TRUE(w->btnPrint->isEnabled());
@@ -245,7 +245,7 @@ TEST_P(CashierKinds, SecondSettlementOfTheSameSummaryFindsNothing)
     auto second = openSettle(kind);
     calc(first.get(), payer, QStringLiteral("2026-12-15 09:00:00"));
     calc(second.get(), payer, QStringLiteral("2026-12-15 09:00:00"));
-    ASSERT_TRUE(first->btnSettleClick());
+    ASSERT_TRUE(first->btnSettleClick()) << hintText().toStdString();
     EXPECT_FALSE(second->btnSettleClick());
     EXPECT_EQ(hintText(), QStringLiteral("没有结账记录，请重新计算"));
     EXPECT_EQ(
@@ -301,7 +301,7 @@ TEST_P(CashierKinds, FailingStatementLeavesEveryRowUnchanged)
         QStringLiteral("0"));
     EXPECT_TRUE(w->btnSettle->isEnabled());
     // The user tries again: it goes through.
-    EXPECT_TRUE(w->btnSettleClick());
+    EXPECT_TRUE(w->btnSettleClick()) << hintText().toStdString();
 }
 
 TEST_P(CashierKinds, DoubleClickSettlesOnceAndTheVoucherPrintsToPdf)
@@ -318,7 +318,8 @@ TEST_P(CashierKinds, DoubleClickSettlesOnceAndTheVoucherPrintsToPdf)
     EXPECT_EQ(
         scalar(
             QStringLiteral("select count(*) from t_cli_recipe_jz where payerid = %1").arg(payer)),
-        QStringLiteral("1"));
+        QStringLiteral("1"))
+        << hintText().toStdString();
     ASSERT_FALSE(w->m_sCheckoutid.isEmpty());
 
     const QString pdf = qeltest::tempDir() + QStringLiteral("/voucher%1.pdf").arg(kind);
@@ -520,7 +521,7 @@ TEST_F(Cashier, PendingVoidsRefuseOutpatientSettlement)
     EXPECT_EQ(stamps(1, payer), QStringLiteral("0"));
     ASSERT_TRUE(
         exec(QStringLiteral("update t_cli_recipe_detail set state = 0 where id = 1326982")));
-    EXPECT_TRUE(w->btnSettleClick());
+    EXPECT_TRUE(w->btnSettleClick()) << hintText().toStdString();
 }
 
 TEST_F(Cashier, DefaultCutOffFollowsCodeClass120)
