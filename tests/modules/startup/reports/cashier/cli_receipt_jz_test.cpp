@@ -5,6 +5,7 @@
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/date_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
+#include "core/session/app_para.h"
 #include "framework/qel_print.h"
 #include "framework/rp_preview.h"
 #include "modules/startup/reports/cashier/cli_receipt_jz.h"
@@ -39,6 +40,15 @@ const QString kNow = QStringLiteral("2026-12-15 10:00:00");
 class Cashier : public qelinpatienttest::ModuleWindowTest
 {
 protected:
+    void SetUp() override
+    {
+        ModuleWindowTest::SetUp();
+        // The stand-in server tells its time in whole seconds, so each test's login sets the
+        // workstation clock back by up to a second and a settlement id (a time-based key)
+        // could repeat one of an earlier test. The server runs on this machine's clock.
+        if (para)
+            para->FDeviationDateTime = 0;
+    }
     // One row of the kind's takings: receipts (kind 1) or payments (sflag 1 or 3).
     void taking(int kind, qint64 id, qint64 payer, const QString &date, const QString &amount,
                 qint64 checkoutid = 0, int state = 0)
