@@ -511,6 +511,53 @@ TEST_P(CashierKinds, ReconciliationsAndTheQueryWindowsVoucherPrintToPdf)
         << taken.toStdString();
 }
 
+TEST_P(CashierKinds, QueryListFollowsKindPayerAndDates)
+{
+    const int kind = GetParam();
+    const int other = kind == 3 ? 2 : 3;
+    const qint64 payer = payerOf(kind, 11);
+    const qint64 t = 1329000 + kind * 100;
+    // Each kind's settlements in its own ten days of November.
+    auto day = [kind](int d) {
+        return QStringLiteral("2026-11-%1 18:00:00")
+            .arg(kind * 10 - 10 + d, 2, 10, QLatin1Char('0'));
+    };
+    settlement(kind, t + 51, payer, day(1), {});
+    settlement(kind, t + 52, payerOf(kind, 12), day(2), {});
+    settlement(other, t + 53, payer, day(3), {});
+    settlement(kind, t + 54, 3, day(4), {});
+    auto listed = [](TfCliReceiptjzView *w) {
+        QStringList ids;
+        for (int r = w->SG->FixedRows(); r < w->SG->RowCount(); ++r)
+            if (!w->SG->GetValue(QStringLiteral("ID"), QString(), r).isEmpty())
+                ids << w->SG->GetValue(QStringLiteral("ID"), QString(), r);
+        return ids;
+    };
+    auto w = openQuery(kind, payer);
+    EXPECT_EQ(listed(w.get()), QStringList{QString::number(t + 51)});
+
+    // Without a payer every payer's settlements of the kind in the range are listed.
+    w->edtUser->InitValue(QString(), QString());
+    TDateTime s = 0, e = 0;
+    ASSERT_TRUE(TryStrToDateTime(day(2).left(10), s));
+    ASSERT_TRUE(TryStrToDateTime(day(9), e));
+    w->dtSDate->setDateTime(s);
+    w->dtEDate->setDateTime(e);
+    w->Refresh();
+    EXPECT_EQ(listed(w.get()), (QStringList{QString::number(t + 52), QString::number(t + 54)}));
+
+    // The demo user chosen in the lookup lists the demo user's settlements at once.
+    activate(w.get());
+    w->edtUser->setFocus();
+    typeText(w->edtUser, QStringLiteral("演示"));
+    w->edtUser->SearchTimer().Fire();
+    settle();
+    ASSERT_TRUE(w->edtUser->QelDropVisible());
+    QTest::keyClick(w->edtUser, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(listed(w.get()), QStringList{QString::number(t + 54)});
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, CashierKinds, ::testing::Values(1, 2, 3),
                          [](const ::testing::TestParamInfo<int> &info) {
                              return info.param == 1   ? std::string("Outpatient")
