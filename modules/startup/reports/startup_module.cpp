@@ -2,6 +2,7 @@
 
 #include "framework/module_entry/module_entry.h"
 #include "modules/startup/reports/admin_windows.h"
+#include "modules/startup/reports/cashier/cli_receipt_jz.h"
 #include "modules/startup/reports/class_report.h"
 #include "modules/startup/reports/general_report.h"
 #include "modules/startup/reports/ini_enabled.h"
@@ -30,6 +31,7 @@ namespace
     qel::startup::RegisterYbWindows();
     qel::startup::RegisterMultipleViewWindows();
     qel::startup::RegisterUserToUseWindows();
+    qel::startup::RegisterCliReceiptjzWindows();
     return true;
 }();
 } // namespace

@@ -34,6 +34,7 @@
 #include "platform/appserver/procedures/auto_tasks.h"
 #include "platform/appserver/procedures/patient_merge.h"
 #include "platform/appserver/procedures/cli_receipt_update.h"
+#include "platform/appserver/procedures/cli_check_jz.h"
 
 namespace qel::appserver
 {
@@ -74,6 +75,7 @@ void RegisterServerProcedures(ProcedureRegistry &registry)
     RegisterFormulaFunctions(registry);
     RegisterPatientMerge(registry);
     RegisterCliReceiptUpdate(registry);
+    RegisterCliCheckJz(registry);
 }
 
 } // namespace qel::appserver

@@ -1,0 +1,103 @@
+#include "platform/appserver/procedures/cli_check_jz.h"
+
+#include "platform/appserver/procedure_registry.h"
+#include "platform/appserver/sql_engine.h"
+
+#include <sqlite3.h>
+
+namespace qel::appserver
+{
+
+namespace
+{
+
+const char *const kCliJzChanged = "结账数据已变化，请重新计算";
+const char *const kCliJzNotLatest = "请选择最后一次结账单进行反结账！";
+
+ProcResult refuseCliJz(ProcContext &ctx, const QString &text)
+{
+    if (sqlite3_get_autocommit(ctx.session.handle()) == 0)
+        return ProcResult::Refuse(StatusRow(1, text), text);
+    return ProcResult::Rows(StatusRow(1, text));
+}
+
+bool cliJzInteger(const QVariant &v, qint64 &out)
+{
+    bool ok = false;
+    out = v.toString().trimmed().toLongLong(&ok);
+    return ok;
+}
+
+// The first cell of the first row as text; empty when there is no row.
+bool cliJzCell(ProcContext &ctx, const QString &sql, QString &cell, QString &error)
+{
+    const SqlOutcome r = ctx.session.run(sql);
+    if (!r.ok) {
+        error = r.error;
+        return false;
+    }
+    cell.clear();
+    if (r.rows && !r.rows->rows.empty() && !r.rows->rows.front().empty())
+        cell = r.rows->rows.front().at(0).toString().trimmed();
+    return true;
+}
+
+ProcResult checkCliJz(ProcContext &ctx, const ProcedureCall &call)
+{
+    qint64 id = 0, kind = 0, count = 0, mode = 0;
+    const QString changed = QString::fromUtf8(kCliJzChanged);
+    const QString notLatest = QString::fromUtf8(kCliJzNotLatest);
+    if (call.args.size() > 3 && !cliJzInteger(call.args.value(3), mode))
+        mode = -1;
+    const QString refusal = mode == 1 ? notLatest : changed;
+    if (!cliJzInteger(call.args.value(0), id) || id <= 0 ||
+        !cliJzInteger(call.args.value(1), kind) || kind < 1 || kind > 3 || (mode != 0 && mode != 1))
+        return refuseCliJz(ctx, refusal);
+    QString cell, error;
+    if (mode == 0) {
+        if (!cliJzInteger(call.args.value(2), count) || count <= 0)
+            return refuseCliJz(ctx, refusal);
+        const QString sql =
+            kind == 1
+                ? QStringLiteral("select count(*) from t_cli_receipt where checkoutid = ") +
+                      QString::number(id)
+                : QStringLiteral("select count(*) from t_cli_patient_payment where sflag = ") +
+                      (kind == 2 ? QStringLiteral("1") : QStringLiteral("3")) +
+                      QStringLiteral(" and checkoutid = ") + QString::number(id);
+        if (!cliJzCell(ctx, sql, cell, error))
+            return ProcResult::Fail(error);
+        if (cell.toLongLong() != count)
+            return refuseCliJz(ctx, refusal);
+        return ProcResult::Rows(StatusRow(0, QString()));
+    }
+    if (!cliJzCell(ctx,
+                   QStringLiteral("select payerid from t_cli_recipe_jz where id = ") +
+                       QString::number(id) + QStringLiteral(" and type = ") + QString::number(kind),
+                   cell, error))
+        return ProcResult::Fail(error);
+    qint64 payer = 0;
+    if (cell.isEmpty() || !cliJzInteger(cell, payer))
+        return refuseCliJz(ctx, refusal);
+    if (!cliJzCell(ctx,
+                   QStringLiteral("select top 1 id from t_cli_recipe_jz where type = ") +
+                       QString::number(kind) + QStringLiteral(" and payerid = ") +
+                       QString::number(payer) +
+                       QStringLiteral(" order by jzDateTime desc, id desc"),
+                   cell, error))
+        return ProcResult::Fail(error);
+    if (cell.toLongLong() != id)
+        return refuseCliJz(ctx, refusal);
+    return ProcResult::Rows(StatusRow(0, QString()));
+}
+
+} // namespace
+
+void RegisterCliCheckJz(ProcedureRegistry &registry)
+{
+    registry.addProcedure(QStringLiteral("p_cli_CheckJz"),
+                          {QStringLiteral("id"), QStringLiteral("kind"), QStringLiteral("count"),
+                           QStringLiteral("mode")},
+                          checkCliJz);
+}
+
+} // namespace qel::appserver
