@@ -12,12 +12,26 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 namespace
 {
 TAppPara *g_appPara = nullptr;
+
+// The latest key slot any session of this program used, and which session used it: a new
+// session (a new login, whose clock may come back by part of a second) starts after it.
+// Sessions are told apart by number, as a new one may sit at a freed one's address.
+QMutex g_keySlotLock;
+qint64 g_keySlotMs = -1;
+quint64 g_keySlotSession = 0;
+std::atomic<quint64> g_sessionCount{0};
+// How far ahead of a session's clock another session's slot may be and still be taken as
+// the same clock (a login's whole-second correction); beyond it the other clock is another
+// time altogether and its keys cannot meet ours.
+constexpr qint64 kKeySlotCarryMs = 3000;
 
 QString withSlash(QString path)
 {
@@ -50,7 +64,7 @@ void SetAppPara(TAppPara *para)
     g_appPara = para;
 }
 
-TAppPara::TAppPara(const QString &AAppPath, bool startLog)
+TAppPara::TAppPara(const QString &AAppPath, bool startLog) : m_keySession(++g_sessionCount)
 {
     AppPath = withSlash(AAppPath.isEmpty() ? QCoreApplication::applicationDirPath() : AAppPath);
     if (QFileInfo::exists(LocalParamFile()))
@@ -132,6 +146,13 @@ qint64 TAppPara::GetKeyID()
             QThread::msleep(kKeyWrapPauseMs);
         slot = clockSlot();
     }
+    QMutexLocker processLock(&g_keySlotLock);
+    if (g_keySlotSession != m_keySession && g_keySlotMs >= std::max(slot, m_keySlotMs) &&
+        g_keySlotMs - slot <= kKeySlotCarryMs) {
+        // Another session's counter ran in that slot: go on in a slot nobody used.
+        m_keySlotMs = g_keySlotMs + 4;
+        m_keysInSlot = 0;
+    }
     if (slot > m_keySlotMs) {
         m_keySlotMs = slot;
         m_keysInSlot = 1;
@@ -139,6 +160,11 @@ qint64 TAppPara::GetKeyID()
         m_keySlotMs += 4;
         m_keysInSlot = 1;
     }
+    if (m_keySlotMs >= g_keySlotMs || g_keySlotMs - m_keySlotMs > kKeySlotCarryMs) {
+        g_keySlotMs = m_keySlotMs;
+        g_keySlotSession = m_keySession;
+    }
+    processLock.unlock();
     return ComposeHostKeyID(FIDNumber, AClientNo, AServerNo,
                             QDateTime::fromMSecsSinceEpoch(m_keySlotMs, Qt::UTC));
 }

@@ -109,6 +109,7 @@ private:
     static constexpr int kKeyWrapPauseMs = 20;
     qint64 m_keySlotMs = -1; // wall-clock start (ms) of the 4 ms slot of the last key
     int m_keysInSlot = 0;
+    quint64 m_keySession = 0; // this session's number among the program's sessions
 };
 
 // The process's host context (none until the host or a test sets one; not owned).

@@ -70,9 +70,13 @@ TEST_F(AppParaTest, KeyBurstsStayUniqueAndPauseOnlyWhenAheadOfTheClock)
         {"frozen clock", 3000, 0, 2, 6},
         {"clock keeping up", 3000, 20, 0, 0},
     };
+    int second = 16;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        now = QDateTime(QDate(2026, 3, 14), QTime(15, 9, 26, 535));
+        // Each case a program of its own: ten seconds after the case before, so the keys of
+        // that one are no slots of this one's.
+        second += 10;
+        now = QDateTime(QDate(2026, 3, 14), QTime(15, 9, second, 535));
         TAppPara para(qeltest::tempDir() + QStringLiteral("/keys"), false);
         para.AClientNo = 3;
         int pauses = 0;
@@ -132,6 +136,28 @@ TEST_F(AppParaTest, KeysNeverRepeatWhenALoginMovesTheClockBack)
         run(1500);
         para.SetCurrentDateTime(para.CurrentDateTime() - backMs / MSecsPerDay);
         run(1500);
+    }
+    EXPECT_EQ(keys.size(), static_cast<size_t>(issued));
+}
+
+// A new session of the same workstation in the same program (a new login, a test's next
+// fixture) whose login set its clock back by part of a second: its keys never repeat one of
+// the session before, though each session counts afresh.
+TEST_F(AppParaTest, KeysNeverRepeatAcrossSessionsWhenTheNextLoginSetsTheClockBack)
+{
+    std::set<qint64> keys;
+    int issued = 0;
+    // 600 keys take 200 ms; going back 73 or 327 ms lines the counters up with the
+    // session before (127 keys a round).
+    for (const int backMs : {0, 73, 327, 999}) {
+        TAppPara para(qeltest::tempDir() + QStringLiteral("/sessions"), false);
+        para.SleepMs = [&](int ms) { now = now.addMSecs(ms); };
+        para.SetCurrentDateTime(QDateTimeToDateTime(now.addMSecs(-backMs)));
+        for (int i = 0; i < 600; ++i, ++issued) {
+            if (i % 3 == 0)
+                now = now.addMSecs(1);
+            keys.insert(para.GetKeyID());
+        }
     }
     EXPECT_EQ(keys.size(), static_cast<size_t>(issued));
 }
