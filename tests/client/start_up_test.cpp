@@ -77,6 +77,13 @@ protected:
         ini->writeIni(QStringLiteral("Modules"), QStringLiteral("Names"),
                       QStringLiteral("QelDemo.dll,QelStartup.dll,QelInpatient.dll,QelMaster.dll,"
                                      "QelKnowledge.dll,QelEquipment.dll"));
+        // The site settings the demo run writes: the knowledge-base server (here the same
+        // server: the demo scripts fill both) and the catalogue interface on the test
+        // connector library.
+        ini->writeIni(QStringLiteral("KnowledgeBase"), QStringLiteral("Server"),
+                      QStringLiteral("ip:127.0.0.1,Port:%1,").arg(server->port()));
+        ini->writeIni(QStringLiteral("user"), QStringLiteral("Connector"), QStringLiteral("135"),
+                      true);
         SetMessageBoxAnswer([this](const QString &, const QString &text, int) {
             boxes << text;
             return 1;

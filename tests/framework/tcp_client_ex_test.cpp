@@ -143,8 +143,9 @@ TEST_F(TCPClientExTest, ConnectorsEnabledByIdOrNumber)
         TQelDataSet &ds = *list->qelDataSet();
         // The row with an empty param (id 14) is gone; 12, 13, 15, the imaging row 16, the
         // card reader 2100, the identity-card reader 2102, the insurer's prescription
-        // pre-check 3000, the settling insurer 18 and the tax invoices 9000 stay.
-        EXPECT_EQ(ds.getRecordCount(), 9);
+        // pre-check 3000, the settling insurer 18, the tax invoices 9000 and the catalogue
+        // interface 1350001 stay.
+        EXPECT_EQ(ds.getRecordCount(), 10);
         EXPECT_EQ(ds.GetRowByValue(QStringLiteral("id"), QStringLiteral("14")), -1);
         for (const auto &[id, flag] : k.flags) {
             const int row = ds.GetRowByValue(QStringLiteral("id"), QString::fromUtf8(id));
