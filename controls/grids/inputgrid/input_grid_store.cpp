@@ -1,8 +1,10 @@
 // Compact row storage. Loading points each grid row at its record (the row's tag) instead
 // of copying every value into a row object: the records stay in the recordset the owner
 // delivered (a clone of it, so closing or reopening the data set does not take them away),
-// values are read from there when painted or asked for, and a row gets its row object, a
-// copy of its record's values, the first time anything is written into it.
+// values are read from there when painted or asked for. A row written through the grid's
+// setters gets a row object that lays over its record: it holds the check state, flags,
+// parameters and only the values written, and the record's values are copied into it
+// only when someone asks for the plain object (CheckObject).
 #include "controls/grids/inputgrid/input_grid.h"
 
 #include "core/data/recordset_row_field.h"
@@ -10,6 +12,8 @@
 #include "platform/ado/ado_query.h"
 #include "platform/ado/ado_types.h"
 #include "platform/ado/recordset.h"
+
+#include <utility>
 
 struct TkivInputGrid::TLazySource {
     qint64 base = 0;  // tag of physical record 0
@@ -20,6 +24,67 @@ struct TkivInputGrid::TLazySource {
     // Rows handed over by a record cursor list every field, empty ones too, and do not
     // count as loaded from a query.
     bool everyField = false;
+
+    // A row object may lay over these records: every field has a name that a name=value
+    // lookup finds as itself (none empty, none holding the separator).
+    bool overlayable = true;
+    // Two fields share a name (in any case).
+    bool twinNames = false;
+    // The first field of each name asked for so far: a handful of names are asked for
+    // over and over, and comparing them whole is cheaper than hashing them.
+    mutable std::vector<std::pair<QString, int>> asked;
+
+    // The first field of that name (any case), or -1.
+    int fieldNamed(const QString &name) const
+    {
+        for (const auto &[n, i] : asked)
+            if (n.size() == name.size() && n == name)
+                return i;
+        int found = -1;
+        for (int i = 0; i < names.size() && found < 0; ++i)
+            if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+                found = i;
+        if (asked.size() < 64)
+            asked.emplace_back(name, found);
+        return found;
+    }
+    // The next field after field `after` of that name, or -1.
+    int nextFieldNamed(const QString &name, int after) const
+    {
+        if (!twinNames)
+            return -1;
+        for (int i = after + 1; i < names.size(); ++i)
+            if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+    // Whether the record's field reads as a non-empty text.
+    bool hasText(int record, int col) const
+    {
+        if (texts)
+            return !(*texts)[size_t(record) * size_t(names.size()) + size_t(col)].isEmpty();
+        if (rs->RawIsNull(record, col))
+            return false;
+        const int type = rs->FieldDef(col).DataType;
+        if (IsTextFieldType(type))
+            return !rs->RawTextView(record, col).isEmpty();
+        // A number always reads as some text; the rest are read to know.
+        if (type == adSingle || type == adDouble ||
+            StorageKindOf(type) == TStorageKind::Integer)
+            return true;
+        return !text(record, col).isEmpty();
+    }
+    // Whether the record's field is stored as exactly that text (character fields and
+    // cursor texts only; false for the rest).
+    bool storedAs(int record, int col, const QString &value) const
+    {
+        if (texts)
+            return (*texts)[size_t(record) * size_t(names.size()) + size_t(col)] == value;
+        QStringView stored;
+        return storedText(record, col, stored) && stored == value;
+    }
+    // Whether a plain row object made from the record holds a pair of the field.
+    bool listed(int record, int col) const { return everyField || hasText(record, col); }
 
     // Records still there (a recordset reset in place drops them).
     int available() const { return rs ? rs->PhysicalRowCount() : records; }
@@ -45,10 +110,53 @@ struct TkivInputGrid::TLazySource {
     }
 };
 
+namespace
+{
+using LazyStoreEdit = TQelRowObject::TRecordEdit;
+
+LazyStoreEdit *lazyStoreEditOf(std::vector<LazyStoreEdit> &edits, int field)
+{
+    for (LazyStoreEdit &e : edits)
+        if (e.field == field)
+            return &e;
+    return nullptr;
+}
+
+const LazyStoreEdit *lazyStoreEditOf(const TQelRowObject *obj, int field)
+{
+    if (!obj)
+        return nullptr;
+    for (const LazyStoreEdit &e : obj->AEdits)
+        if (e.field == field)
+            return &e;
+    return nullptr;
+}
+
+bool lazyStoreOverlayable(const QStringList &names)
+{
+    for (const QString &n : names)
+        if (n.isEmpty() || n.contains(QLatin1Char('=')))
+            return false;
+    return true;
+}
+
+bool lazyStoreTwinNames(const QStringList &names)
+{
+    // Once per load, over a query's few fields.
+    for (int i = 0; i < names.size(); ++i)
+        for (int j = i + 1; j < names.size(); ++j)
+            if (names[i].compare(names[j], Qt::CaseInsensitive) == 0)
+                return true;
+    return false;
+}
+} // namespace
+
 const TkivInputGrid::TLazySource *TkivInputGrid::lazySource(int ARow, int &record) const
 {
     const qint64 tag = RowTag(ARow);
-    if (tag <= 0 || RowObject(ARow))
+    if (tag <= 0)
+        return nullptr;
+    if (const TQelRowObject *obj = RowObject(ARow); obj && !obj->AOverRecord)
         return nullptr;
     for (auto it = FLazySources.rbegin(); it != FLazySources.rend(); ++it) {
         const TLazySource &s = **it;
@@ -64,7 +172,7 @@ const TkivInputGrid::TLazySource *TkivInputGrid::lazySource(int ARow, int &recor
 bool TkivInputGrid::IsLazyRow(int ARow) const
 {
     int record = 0;
-    return lazySource(ARow, record) != nullptr;
+    return !RowObject(ARow) && lazySource(ARow, record) != nullptr;
 }
 
 int TkivInputGrid::attachLazyRows(int FromRow)
@@ -90,6 +198,8 @@ int TkivInputGrid::AttachRecords(int FromRow, const std::shared_ptr<const TRecor
     source->rs = rs->Clone();
     source->records = rs->PhysicalRowCount();
     source->names = rs->FieldNames();
+    source->overlayable = lazyStoreOverlayable(source->names);
+    source->twinNames = lazyStoreTwinNames(source->names);
     source->everyField = EveryField;
     return linkRows(FromRow, std::move(source), rs->RecordCount(),
                     [&rs](int i) { return rs->PhysicalRow(i); });
@@ -104,6 +214,8 @@ int TkivInputGrid::AttachTexts(int FromRow, const QStringList &names,
     source->records = int(texts.size() / size_t(names.size()));
     source->texts = std::make_shared<const std::vector<QString>>(std::move(texts));
     source->names = names;
+    source->overlayable = lazyStoreOverlayable(names);
+    source->twinNames = lazyStoreTwinNames(names);
     source->everyField = true;
     const int count = source->records;
     return linkRows(FromRow, std::move(source), count, [](int i) { return i; });
@@ -126,29 +238,87 @@ int TkivInputGrid::linkRows(int FromRow, std::shared_ptr<TLazySource> source, in
     return row;
 }
 
-void TkivInputGrid::fillFromRecords(int ARow, TQelRowObject &obj) const
+void TkivInputGrid::fillFromRecords(int ARow, TQelRowObject &obj,
+                                    const TQelRowObject *over) const
 {
     int record = 0;
     const TLazySource *s = lazySource(ARow, record);
-    if (!s)
-        return;
-    obj.ALoaded = !s->everyField;
-    for (int i = 0; i < s->names.size(); ++i) {
-        QString copy;
-        QStringView text;
-        if (!s->storedText(record, i, text)) {
-            copy = s->text(record, i);
-            text = copy;
+    if (s) {
+        obj.ALoaded = !s->everyField;
+        for (int i = 0; i < s->names.size(); ++i) {
+            if (const LazyStoreEdit *e = lazyStoreEditOf(over, i)) {
+                // Written over: in place, or removed when emptied.
+                if (!e->value.isEmpty())
+                    obj.AValue.Add(e->name + QLatin1Char('=') + e->value);
+                continue;
+            }
+            QString copy;
+            QStringView text;
+            if (!s->storedText(record, i, text)) {
+                copy = s->text(record, i);
+                text = copy;
+            }
+            if (text.isEmpty() && !s->everyField)
+                continue;
+            // One allocation per line: every written row of a long list comes through here.
+            const QString &name = s->names[i];
+            QString line;
+            line.reserve(name.size() + 1 + text.size());
+            line.append(name).append(QLatin1Char('=')).append(text);
+            obj.AValue.Add(line);
         }
-        if (text.isEmpty() && !s->everyField)
-            continue;
-        // One allocation per line: every written row of a long list comes through here.
-        const QString &name = s->names[i];
-        QString line;
-        line.reserve(name.size() + 1 + text.size());
-        line.append(name).append(QLatin1Char('=')).append(text);
-        obj.AValue.Add(line);
     }
+    if (over)
+        for (int i = 0; i < over->AValue.Count(); ++i)
+            obj.AValue.Add(over->AValue[i]);
+}
+
+TQelRowObject *TkivInputGrid::rowStore(int ARow)
+{
+    if (ARow < 0 || ARow >= RowCount())
+        return nullptr;
+    if (TQelRowObject *obj = RowObject(ARow))
+        return obj;
+    int record = 0;
+    const TLazySource *s = lazySource(ARow, record);
+    TQelRowObject *obj = nullptr;
+    if (!s || !s->overlayable)
+        return CheckObject(ARow, obj) ? obj : nullptr;
+    // The row keeps its tag and goes on reading its record.
+    obj = new TQelRowObject;
+    obj->ALoaded = !s->everyField;
+    obj->AOverRecord = true;
+    setObjects(0, ARow, obj);
+    ++FMaxObjectCount;
+    return obj;
+}
+
+void TkivInputGrid::storeValue(TQelRowObject *obj, int ARow, const QString &name,
+                               const QString &value)
+{
+    int record = 0;
+    const TLazySource *s = obj->AOverRecord ? lazySource(ARow, record) : nullptr;
+    if (s) {
+        // The first of the record's pairs of that name still in the list takes the value,
+        // as in the row's full list; without one the pair goes after the record's.
+        for (int i = s->fieldNamed(name); i >= 0; i = s->nextFieldNamed(name, i)) {
+            LazyStoreEdit *e = lazyStoreEditOf(obj->AEdits, i);
+            if (e ? e->value.isEmpty() : !s->listed(record, i))
+                continue;
+            // Writing back what the record holds, named as the record names it, changes
+            // nothing (merging equal cells of a group does that on every row).
+            if (!e && !value.isEmpty() && name == s->names[i] && s->storedAs(record, i, value))
+                return;
+            if (e) {
+                e->name = name;
+                e->value = value;
+            } else {
+                obj->AEdits.push_back({i, name, value});
+            }
+            return;
+        }
+    }
+    obj->AValue.setValues(name, value);
 }
 
 void TkivInputGrid::resetRowStore(int ARow)
@@ -160,45 +330,54 @@ void TkivInputGrid::resetRowStore(int ARow)
 
 QString TkivInputGrid::RowValue(int ARow, const QString &f_Name) const
 {
-    if (const TQelRowObject *obj = RowObject(ARow))
+    const TQelRowObject *obj = RowObject(ARow);
+    if (obj && !obj->AOverRecord)
         return obj->AValue.Values(f_Name);
     int record = 0;
     const TLazySource *s = lazySource(ARow, record);
-    if (!s || f_Name.isEmpty())
-        return QString();
-    // The first field of that name with a value, as the name=value list would answer.
-    for (int i = 0; i < s->names.size(); ++i) {
-        if (s->names[i].compare(f_Name, Qt::CaseInsensitive) != 0)
-            continue;
-        const QString text = s->text(record, i);
-        if (!text.isEmpty() || s->everyField)
-            return text;
+    if (s && !f_Name.isEmpty()) {
+        // The first pair of that name still listed, as the name=value list would answer.
+        for (int i = s->fieldNamed(f_Name); i >= 0; i = s->nextFieldNamed(f_Name, i)) {
+            if (const LazyStoreEdit *e = lazyStoreEditOf(obj, i)) {
+                if (!e->value.isEmpty())
+                    return e->value;
+                continue;
+            }
+            const QString text = s->text(record, i);
+            if (!text.isEmpty() || s->everyField)
+                return text;
+        }
     }
-    return QString();
+    return obj ? obj->AValue.Values(f_Name) : QString();
 }
 
 TStringList TkivInputGrid::RowValues(int ARow) const
 {
-    if (const TQelRowObject *obj = RowObject(ARow))
+    const TQelRowObject *obj = RowObject(ARow);
+    if (obj && !obj->AOverRecord)
         return obj->AValue;
     TQelRowObject copy;
-    fillFromRecords(ARow, copy);
+    fillFromRecords(ARow, copy, obj);
     return copy.AValue;
 }
 
 bool TkivInputGrid::RowHasValues(int ARow) const
 {
-    if (const TQelRowObject *obj = RowObject(ARow))
+    const TQelRowObject *obj = RowObject(ARow);
+    if (obj && (!obj->AOverRecord || !obj->AValue.IsEmpty()))
         return !obj->AValue.IsEmpty();
     int record = 0;
     const TLazySource *s = lazySource(ARow, record);
     if (!s)
         return false;
-    if (s->everyField)
-        return !s->names.isEmpty();
-    for (int i = 0; i < s->names.size(); ++i)
-        if (!s->text(record, i).isEmpty())
+    for (int i = 0; i < s->names.size(); ++i) {
+        if (const LazyStoreEdit *e = lazyStoreEditOf(obj, i)) {
+            if (!e->value.isEmpty())
+                return true;
+        } else if (s->listed(record, i)) {
             return true;
+        }
+    }
     return false;
 }
 

@@ -129,11 +129,10 @@ TStringGrid::RowData *TStringGrid::rowData(int row, bool create)
     if (row < 0 || row >= RowCount())
         return nullptr;
     auto &slot = m_data[row].data;
+    // Both vectors grow to the last column written: a row holding an object in column 0
+    // or a text in a few columns does not pay for every column.
     if (!slot && create)
         slot = std::make_unique<RowData>();
-    // Objects are rare beside texts: their vector is made by the first setObjects.
-    if (slot && create && static_cast<int>(slot->cells.size()) < ColCount())
-        slot->cells.resize(ColCount());
     return slot.get();
 }
 
@@ -166,13 +165,19 @@ void TStringGrid::setCells(int col, int row, const QString &text)
     if (col < 0 || col >= ColCount())
         return;
     if (RowData *d = rowData(row, true)) {
-        d->cells[col] = text;
+        // A null text past the stored ones is what reading there gives already.
+        if (static_cast<int>(d->cells.size()) <= col && !text.isNull())
+            d->cells.resize(col + 1);
+        if (col < static_cast<int>(d->cells.size()))
+            d->cells[col] = text;
         InvalidateCell(col, row);
     }
 }
 
 TObject *TStringGrid::Objects(int col, int row) const
 {
+    if (col == 0)
+        return row >= 0 && row < RowCount() ? m_data[row].object0 : nullptr;
     const RowData *d = rowData(row);
     if (!d || col < 0 || col >= static_cast<int>(d->objects.size()))
         return nullptr;
@@ -183,13 +188,18 @@ void TStringGrid::setObjects(int col, int row, TObject *obj)
 {
     if (col < 0 || col >= ColCount())
         return;
+    if (col == 0) {
+        if (row >= 0 && row < RowCount())
+            m_data[row].object0 = obj;
+        return;
+    }
     RowData *d = rowData(row, obj != nullptr);
     if (!d)
         return;
     if (static_cast<int>(d->objects.size()) <= col) {
         if (!obj)
             return;
-        d->objects.resize(ColCount(), nullptr);
+        d->objects.resize(col + 1, nullptr);
     }
     d->objects[col] = obj;
 }

@@ -116,7 +116,12 @@ public:
     QString Cells(int col, int row) const;
     void setCells(int col, int row, const QString &text);
     // Whether the row has storage for texts or objects; a row without reads empty.
-    bool RowHasStorage(int row) const { return rowData(row) != nullptr; }
+    bool RowHasStorage(int row) const
+    {
+        return rowData(row) != nullptr || (row >= 0 && row < RowCount() && m_data[row].object0);
+    }
+    // Whether the row has storage for texts (a row without reads empty texts).
+    bool RowHasTexts(int row) const { return rowData(row) != nullptr; }
     TObject *Objects(int col, int row) const;
     void setObjects(int col, int row, TObject *obj);
     // A number per row that moves, swaps and goes with the row (0 on new rows); grids that
@@ -234,6 +239,9 @@ private:
     struct RowSlot {
         std::unique_ptr<RowData> data; // allocated on the first cell or object written
         qint64 tag = 0;
+        // Column 0's object lives here: grids keep a row object there on every row written,
+        // and it costs no row allocation.
+        TObject *object0 = nullptr;
     };
     RowData *rowData(int row, bool create);
     const RowData *rowData(int row) const;
