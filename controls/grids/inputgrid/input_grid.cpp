@@ -449,7 +449,18 @@ int TkivInputGrid::GetFieldCol(const QString &AFieldName) const
 {
     if (!IsDictLoaded())
         return -1;
-    const int i = FFieldSelected.IndexOf(AFieldName);
+    int i = -1;
+    if (FFieldSelected.Sorted() || FFieldSelected.CaseSensitive()) {
+        i = FFieldSelected.IndexOf(AFieldName);
+    } else {
+        // IndexOf without comparing names of another length (which never match in any
+        // case): every value written by name looks its column up here.
+        for (int k = 0; k < FFieldSelected.Count() && i < 0; ++k) {
+            const QString &n = FFieldSelected[k];
+            if (n.size() == AFieldName.size() && n.compare(AFieldName, Qt::CaseInsensitive) == 0)
+                i = k;
+        }
+    }
     return i < 0 ? -1 : i + GetSysColCount();
 }
 

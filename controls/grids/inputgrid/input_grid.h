@@ -66,12 +66,13 @@ public:
     quint8 CheckState = 0;
 
     // A loaded row written through the grid's setters keeps reading its record: then
-    // AOverRecord is set, AValue holds only the pairs that follow the record's, and AEdits
-    // the record's own pairs written over (as named by the writer; an empty value removes
-    // the pair). The grid folds both into a plain AValue (CheckObject) before anyone else
-    // gets the object to work on.
+    // AOverRecord is set, and the row's pairs are the record's own (AEdits with a field
+    // index write over them as named by the writer; an empty value removes the pair),
+    // then the pairs added after them (AEdits with field -1, in order), then AValue's.
+    // The grid folds them all into a plain AValue (CheckObject) before anyone else gets
+    // the object to work on.
     struct TRecordEdit {
-        int field = 0;
+        int field = 0; // the record's field, -1 for a pair added after the record's
         QString name;
         QString value;
     };

@@ -74,14 +74,15 @@ struct TkivInputGrid::TLazySource {
             return true;
         return !text(record, col).isEmpty();
     }
-    // Whether the record's field is stored as exactly that text (character fields and
-    // cursor texts only; false for the rest).
-    bool storedAs(int record, int col, const QString &value) const
+    // The text of a cursor text or of a character field, without a copy; false for the
+    // rest (NULLs included).
+    bool view(int record, int col, QStringView &out) const
     {
-        if (texts)
-            return (*texts)[size_t(record) * size_t(names.size()) + size_t(col)] == value;
-        QStringView stored;
-        return storedText(record, col, stored) && stored == value;
+        if (texts) {
+            out = (*texts)[size_t(record) * size_t(names.size()) + size_t(col)];
+            return true;
+        }
+        return storedText(record, col, out);
     }
     // Whether a plain row object made from the record holds a pair of the field.
     bool listed(int record, int col) const { return everyField || hasText(record, col); }
@@ -130,6 +131,25 @@ const LazyStoreEdit *lazyStoreEditOf(const TQelRowObject *obj, int field)
         if (e.field == field)
             return &e;
     return nullptr;
+}
+
+// A pair added after the record's answers to name as its name=value line would (names
+// holding the separator are never kept there).
+bool lazyStoreAddedIs(const LazyStoreEdit &e, const QString &name)
+{
+    return e.field < 0 && e.name.size() == name.size() &&
+           e.name.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+// The value of the first pair of that name after the record's, as a name=value list
+// answers.
+QString lazyStoreAddedValue(const TQelRowObject &obj, const QString &name)
+{
+    if (!obj.AValue.IsEmpty() || !obj.AEdits.empty())
+        for (const LazyStoreEdit &e : obj.AEdits)
+            if (lazyStoreAddedIs(e, name))
+                return e.value;
+    return obj.AValue.Values(name);
 }
 
 bool lazyStoreOverlayable(const QStringList &names)
@@ -268,9 +288,13 @@ void TkivInputGrid::fillFromRecords(int ARow, TQelRowObject &obj,
             obj.AValue.Add(line);
         }
     }
-    if (over)
-        for (int i = 0; i < over->AValue.Count(); ++i)
-            obj.AValue.Add(over->AValue[i]);
+    if (!over)
+        return;
+    for (const LazyStoreEdit &e : over->AEdits)
+        if (e.field < 0)
+            obj.AValue.Add(e.name + QLatin1Char('=') + e.value);
+    for (int i = 0; i < over->AValue.Count(); ++i)
+        obj.AValue.Add(over->AValue[i]);
 }
 
 TQelRowObject *TkivInputGrid::rowStore(int ARow)
@@ -296,27 +320,52 @@ TQelRowObject *TkivInputGrid::rowStore(int ARow)
 void TkivInputGrid::storeValue(TQelRowObject *obj, int ARow, const QString &name,
                                const QString &value)
 {
+    if (!obj->AOverRecord) {
+        obj->AValue.setValues(name, value);
+        return;
+    }
     int record = 0;
-    const TLazySource *s = obj->AOverRecord ? lazySource(ARow, record) : nullptr;
-    if (s) {
+    if (const TLazySource *s = lazySource(ARow, record)) {
         // The first of the record's pairs of that name still in the list takes the value,
-        // as in the row's full list; without one the pair goes after the record's.
+        // as in the row's full list.
         for (int i = s->fieldNamed(name); i >= 0; i = s->nextFieldNamed(name, i)) {
-            LazyStoreEdit *e = lazyStoreEditOf(obj->AEdits, i);
-            if (e ? e->value.isEmpty() : !s->listed(record, i))
+            if (LazyStoreEdit *e = lazyStoreEditOf(obj->AEdits, i)) {
+                if (e->value.isEmpty())
+                    continue; // removed before
+                e->name = name;
+                e->value = value;
+                return;
+            }
+            QStringView now;
+            const bool viewed = s->view(record, i, now);
+            if (viewed ? now.isEmpty() && !s->everyField : !s->listed(record, i))
                 continue;
             // Writing back what the record holds, named as the record names it, changes
             // nothing (merging equal cells of a group does that on every row).
-            if (!e && !value.isEmpty() && name == s->names[i] && s->storedAs(record, i, value))
+            if (viewed && !value.isEmpty() && now == value && name == s->names[i])
                 return;
-            if (e) {
-                e->name = name;
-                e->value = value;
-            } else {
-                obj->AEdits.push_back({i, name, value});
-            }
+            obj->AEdits.push_back({i, name, value});
             return;
         }
+    }
+    // Without one the pair goes after the record's: among the added pairs while the row
+    // holds no pair whose name holds the separator, in AValue from then on.
+    const bool plainName = !name.contains(QLatin1Char('='));
+    if (plainName)
+        for (auto it = obj->AEdits.begin(); it != obj->AEdits.end(); ++it)
+            if (lazyStoreAddedIs(*it, name)) {
+                if (value.isEmpty()) {
+                    obj->AEdits.erase(it);
+                } else {
+                    it->name = name;
+                    it->value = value;
+                }
+                return;
+            }
+    if (plainName && obj->AValue.IsEmpty()) {
+        if (!value.isEmpty())
+            obj->AEdits.push_back({-1, name, value});
+        return;
     }
     obj->AValue.setValues(name, value);
 }
@@ -348,7 +397,7 @@ QString TkivInputGrid::RowValue(int ARow, const QString &f_Name) const
                 return text;
         }
     }
-    return obj ? obj->AValue.Values(f_Name) : QString();
+    return obj ? lazyStoreAddedValue(*obj, f_Name) : QString();
 }
 
 TStringList TkivInputGrid::RowValues(int ARow) const
@@ -364,8 +413,14 @@ TStringList TkivInputGrid::RowValues(int ARow) const
 bool TkivInputGrid::RowHasValues(int ARow) const
 {
     const TQelRowObject *obj = RowObject(ARow);
-    if (obj && (!obj->AOverRecord || !obj->AValue.IsEmpty()))
+    if (obj && !obj->AOverRecord)
         return !obj->AValue.IsEmpty();
+    if (obj && !obj->AValue.IsEmpty())
+        return true;
+    if (obj)
+        for (const LazyStoreEdit &e : obj->AEdits)
+            if (e.field < 0)
+                return true; // an added pair is never empty
     int record = 0;
     const TLazySource *s = lazySource(ARow, record);
     if (!s)

@@ -34,9 +34,9 @@ void TStringGrid::setColCount(int n)
         m_fixedCols = n - 1;
     m_colWidths.resize(n, m_defaultColWidth);
     for (auto &slot : m_data) {
+        if (static_cast<int>(slot.cells.size()) > n)
+            slot.cells.resize(n);
         RowData *row = slot.data.get();
-        if (row && static_cast<int>(row->cells.size()) > n)
-            row->cells.resize(n);
         if (row && static_cast<int>(row->objects.size()) > n)
             row->objects.resize(n);
     }
@@ -129,8 +129,6 @@ TStringGrid::RowData *TStringGrid::rowData(int row, bool create)
     if (row < 0 || row >= RowCount())
         return nullptr;
     auto &slot = m_data[row].data;
-    // Both vectors grow to the last column written: a row holding an object in column 0
-    // or a text in a few columns does not pay for every column.
     if (!slot && create)
         slot = std::make_unique<RowData>();
     return slot.get();
@@ -154,24 +152,25 @@ void TStringGrid::setRowTag(int row, qint64 tag)
 
 QString TStringGrid::Cells(int col, int row) const
 {
-    const RowData *d = rowData(row);
-    if (!d || col < 0 || col >= static_cast<int>(d->cells.size()))
+    if (row < 0 || row >= RowCount())
         return QString();
-    return d->cells[col];
+    const std::vector<QString> &cells = m_data[row].cells;
+    if (col < 0 || col >= static_cast<int>(cells.size()))
+        return QString();
+    return cells[col];
 }
 
 void TStringGrid::setCells(int col, int row, const QString &text)
 {
-    if (col < 0 || col >= ColCount())
+    if (col < 0 || col >= ColCount() || row < 0 || row >= RowCount())
         return;
-    if (RowData *d = rowData(row, true)) {
-        // A null text past the stored ones is what reading there gives already.
-        if (static_cast<int>(d->cells.size()) <= col && !text.isNull())
-            d->cells.resize(col + 1);
-        if (col < static_cast<int>(d->cells.size()))
-            d->cells[col] = text;
-        InvalidateCell(col, row);
-    }
+    std::vector<QString> &cells = m_data[row].cells;
+    // A null text past the stored ones is what reading there gives already.
+    if (static_cast<int>(cells.size()) <= col && !text.isNull())
+        cells.resize(col + 1);
+    if (col < static_cast<int>(cells.size()))
+        cells[col] = text;
+    InvalidateCell(col, row);
 }
 
 TObject *TStringGrid::Objects(int col, int row) const

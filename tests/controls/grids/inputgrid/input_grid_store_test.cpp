@@ -217,8 +217,12 @@ void expectWritesMatchAPlainRow(TkivInputGrid &over, TkivInputGrid &plain, int r
         {"NEW", "m"},
         {"a=b", "x"},   // a name holding the separator
         {"QTY", "6"},
+        {"LATE", "l"},  // after the one holding the separator
+        {"NEW", ""},
+        {"late", "L"},
     };
-    const QStringList asked = {"NAME", "name", "QTY", "qty", "EXTRA", "NEW", "a", "a=b", "none"};
+    const QStringList asked = {"NAME", "name", "QTY", "qty", "EXTRA", "NEW", "a", "a=b", "LATE",
+                               "none"};
     for (const StoreWrite &w : writes) {
         over.SetValue(QString::fromUtf8(w.name), QString::fromUtf8(w.value), row);
         plain.SetValue(QString::fromUtf8(w.name), QString::fromUtf8(w.value), row);

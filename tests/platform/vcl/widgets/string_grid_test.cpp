@@ -193,7 +193,7 @@ TEST_F(GridFixture, CellsAndObjectsOfAnyColumnOfARow)
     EXPECT_TRUE(grid.Cells(8, 4).isEmpty());
     EXPECT_FALSE(grid.Cells(8, 4).isNull()) << "an empty text is kept as written";
     grid.setCells(9, 5, QString());
-    EXPECT_TRUE(grid.RowHasStorage(5));
+    EXPECT_EQ(grid.Cells(9, 5), "");
     grid.setObjects(7, 4, &b);
     grid.setCells(9, 4, "nine");
     EXPECT_EQ(grid.Cells(2, 4), "two");
