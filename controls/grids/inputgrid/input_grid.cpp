@@ -457,7 +457,9 @@ int TkivInputGrid::GetFieldCol(const QString &AFieldName) const
         // case): every value written by name looks its column up here.
         for (int k = 0; k < FFieldSelected.Count() && i < 0; ++k) {
             const QString &n = FFieldSelected[k];
-            if (n.size() == AFieldName.size() && n.compare(AFieldName, Qt::CaseInsensitive) == 0)
+            if (n.size() == AFieldName.size() &&
+                (n.constData() == AFieldName.constData() ||
+                 n.compare(AFieldName, Qt::CaseInsensitive) == 0))
                 i = k;
         }
     }

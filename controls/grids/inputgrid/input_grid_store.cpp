@@ -37,6 +37,10 @@ struct TkivInputGrid::TLazySource {
     // The first field of that name (any case), or -1.
     int fieldNamed(const QString &name) const
     {
+        // Names mostly come as copies of the grid's own field names: the same text.
+        for (const auto &[n, i] : asked)
+            if (n.constData() == name.constData() && n.size() == name.size())
+                return i;
         for (const auto &[n, i] : asked)
             if (n.size() == name.size() && n == name)
                 return i;
@@ -342,7 +346,9 @@ void TkivInputGrid::storeValue(TQelRowObject *obj, int ARow, const QString &name
                 continue;
             // Writing back what the record holds, named as the record names it, changes
             // nothing (merging equal cells of a group does that on every row).
-            if (viewed && !value.isEmpty() && now == value && name == s->names[i])
+            if (viewed && !value.isEmpty() && now == value &&
+                (name.constData() == s->names[i].constData() ? name.size() == s->names[i].size()
+                                                             : name == s->names[i]))
                 return;
             obj->AEdits.push_back({i, name, value});
             return;
