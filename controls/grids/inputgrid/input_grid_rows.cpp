@@ -179,28 +179,7 @@ bool TkivInputGrid::GetMergeCell(int ACol, int ARow, TGridRect &gr) const
     return false;
 }
 
-void TkivInputGrid::AddMerge(const TGridRect &gr)
-{
-    if (OnQelMergeCell)
-        OnQelMergeCell(this, TGridRect(gr));
-    FMergeCell.push_back(gr);
-    const QString text = GetCellData(gr.Left, gr.Top);
-    const TQelRowObject *top = RowObject(gr.Top);
-    const quint8 state = top ? top->CheckState : 0;
-    for (int c = gr.Left; c <= gr.Right; ++c) {
-        const QString field = GetFieldName(c);
-        for (int r = gr.Top; r <= gr.Bottom; ++r) {
-            TQelRowObject *obj = rowStore(r);
-            if (!obj)
-                continue;
-            if (!field.isEmpty())
-                storeValue(obj, r, field, text);
-            obj->CheckState = state;
-        }
-    }
-    if (OnQelMergedCell)
-        OnQelMergedCell(this, gr);
-}
+// AddMerge lives with the compact row storage (input_grid_store.cpp).
 
 void TkivInputGrid::CancelMerge(int Index)
 {

@@ -13,6 +13,8 @@
 #include "platform/ado/ado_types.h"
 #include "platform/ado/recordset.h"
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 struct TkivInputGrid::TLazySource {
@@ -33,23 +35,39 @@ struct TkivInputGrid::TLazySource {
     // The first field of each name asked for so far: a handful of names are asked for
     // over and over, and comparing them whole is cheaper than hashing them.
     mutable std::vector<std::pair<QString, int>> asked;
+    // The last answers by where the asked text is stored: names mostly come as copies of
+    // a few texts (the grid's own field names, a caller's literals). The copies kept here
+    // keep those texts alive and unchanged, so a text stored at the same place is the same.
+    struct Recent {
+        QString name;
+        int field = -1;
+    };
+    mutable std::array<Recent, 32> recent;
 
     // The first field of that name (any case), or -1.
     int fieldNamed(const QString &name) const
     {
-        // Names mostly come as copies of the grid's own field names: the same text.
-        for (const auto &[n, i] : asked)
-            if (n.constData() == name.constData() && n.size() == name.size())
-                return i;
-        for (const auto &[n, i] : asked)
-            if (n.size() == name.size() && n == name)
-                return i;
+        Recent &slot = recent[(reinterpret_cast<quintptr>(name.constData()) >> 4) % recent.size()];
+        if (slot.name.constData() == name.constData() && slot.name.size() == name.size() &&
+            !slot.name.isNull())
+            return slot.field;
         int found = -1;
-        for (int i = 0; i < names.size() && found < 0; ++i)
-            if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+        bool known = false;
+        for (const auto &[n, i] : asked)
+            if (n.size() == name.size() && n == name) {
                 found = i;
-        if (asked.size() < 64)
-            asked.emplace_back(name, found);
+                known = true;
+                break;
+            }
+        if (!known) {
+            for (int i = 0; i < names.size() && found < 0; ++i)
+                if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+                    found = i;
+            if (asked.size() < 64)
+                asked.emplace_back(name, found);
+        }
+        slot.name = name;
+        slot.field = found;
         return found;
     }
     // The next field after field `after` of that name, or -1.
@@ -100,10 +118,32 @@ struct TkivInputGrid::TLazySource {
         if (rs->RawIsNull(record, col))
             return QString();
         // Character fields are shown as stored; the rest are read as a field, so that the
-        // text is the one loading through the cursor gives.
-        if (IsTextFieldType(rs->FieldDef(col).DataType))
+        // text is the one loading through the cursor gives: whole numbers and floats
+        // are written here as the field writes them, without making a field.
+        const int type = rs->FieldDef(col).DataType;
+        if (IsTextFieldType(type))
             return rs->RawText(record, col);
-        return ADOFieldValueToText(TRecordsetRowField(*rs, record, col));
+        switch (type) {
+        case adTinyInt:
+        case adUnsignedTinyInt:
+        case adSmallInt:
+        case adUnsignedSmallInt:
+        case adInteger:
+        case adUnsignedInt:
+        case adBigInt:
+            return QString::number(rs->RawInt(record, col));
+        case adSingle:
+        case adDouble: {
+            const QString t =
+                QString::number(rs->RawFloat(record, col), 'g', type == adSingle ? 7 : 15);
+            for (const QChar ch : t)
+                if (ch.isLower())
+                    return t.toUpper(); // "1E+20", "INF"
+            return t;
+        }
+        default:
+            return ADOFieldValueToText(TRecordsetRowField(*rs, record, col));
+        }
     }
     // The text of a character field where it is stored, without a copy; false for the rest.
     bool storedText(int record, int col, QStringView &out) const
@@ -137,12 +177,33 @@ const LazyStoreEdit *lazyStoreEditOf(const TQelRowObject *obj, int field)
     return nullptr;
 }
 
+// Equal in any case, as QString::compare(..., Qt::CaseInsensitive) == 0 answers: Latin
+// letters are compared here, texts differing elsewhere by Qt.
+bool lazyStoreSameAnyCase(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype k = 0; k < a.size(); ++k) {
+        char16_t x = a[k].unicode(), y = b[k].unicode();
+        if (x == y)
+            continue;
+        if (x >= 0x80 || y >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        if (x >= u'A' && x <= u'Z')
+            x = char16_t(x + (u'a' - u'A'));
+        if (y >= u'A' && y <= u'Z')
+            y = char16_t(y + (u'a' - u'A'));
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
 // A pair added after the record's answers to name as its name=value line would (names
 // holding the separator are never kept there).
 bool lazyStoreAddedIs(const LazyStoreEdit &e, const QString &name)
 {
-    return e.field < 0 && e.name.size() == name.size() &&
-           e.name.compare(name, Qt::CaseInsensitive) == 0;
+    return e.field < 0 && lazyStoreSameAnyCase(e.name, name);
 }
 
 // The value of the first pair of that name after the record's, as a name=value list
@@ -154,6 +215,12 @@ QString lazyStoreAddedValue(const TQelRowObject &obj, const QString &name)
             if (lazyStoreAddedIs(e, name))
                 return e.value;
     return obj.AValue.Values(name);
+}
+
+// The same text, case included (names mostly share the grid's own copies).
+bool lazyStoreSameName(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
 }
 
 bool lazyStoreOverlayable(const QStringList &names)
@@ -346,10 +413,10 @@ void TkivInputGrid::storeValue(TQelRowObject *obj, int ARow, const QString &name
                 continue;
             // Writing back what the record holds, named as the record names it, changes
             // nothing (merging equal cells of a group does that on every row).
-            if (viewed && !value.isEmpty() && now == value &&
-                (name.constData() == s->names[i].constData() ? name.size() == s->names[i].size()
-                                                             : name == s->names[i]))
+            if (viewed && !value.isEmpty() && now == value && lazyStoreSameName(name, s->names[i]))
                 return;
+            if (obj->AEdits.empty())
+                obj->AEdits.reserve(4); // a row is written in a few fields at most
             obj->AEdits.push_back({i, name, value});
             return;
         }
@@ -369,11 +436,80 @@ void TkivInputGrid::storeValue(TQelRowObject *obj, int ARow, const QString &name
                 return;
             }
     if (plainName && obj->AValue.IsEmpty()) {
-        if (!value.isEmpty())
+        if (!value.isEmpty()) {
+            if (obj->AEdits.empty())
+                obj->AEdits.reserve(4);
             obj->AEdits.push_back({-1, name, value});
+        }
         return;
     }
     obj->AValue.setValues(name, value);
+}
+
+void TkivInputGrid::AddMerge(const TGridRect &gr)
+{
+    if (OnQelMergeCell)
+        OnQelMergeCell(this, TGridRect(gr));
+    FMergeCell.push_back(gr);
+    const QString text = GetCellData(gr.Left, gr.Top);
+    const TQelRowObject *top = RowObject(gr.Top);
+    const quint8 state = top ? top->CheckState : 0;
+    for (int c = gr.Left; c <= gr.Right; ++c) {
+        const QString field = GetFieldName(c);
+        // A block's rows mostly read one set of records: its field is looked up once.
+        const TLazySource *known = nullptr;
+        int knownField = -1;
+        bool knownName = false; // the record names the field as the block does
+        for (int r = gr.Top; r <= gr.Bottom; ++r) {
+            TQelRowObject *obj = rowStore(r);
+            if (!obj)
+                continue;
+            obj->CheckState = state;
+            if (field.isEmpty())
+                continue;
+            int record = 0;
+            const TLazySource *s = nullptr;
+            if (obj->AOverRecord) {
+                // Tags of different loads never overlap: a row of the last load's tags
+                // reads that load.
+                const qint64 tag = RowTag(r);
+                if (known && tag >= known->base && tag < known->base + known->records) {
+                    record = static_cast<int>(tag - known->base);
+                    s = record < known->available() ? known : nullptr;
+                } else {
+                    s = lazySource(r, record);
+                }
+            }
+            if (s && !s->twinNames) {
+                if (s != known) {
+                    known = s;
+                    knownField = s->fieldNamed(field);
+                    knownName = knownField >= 0 && lazyStoreSameName(field, s->names[knownField]);
+                }
+                // Skipped where storeValue would change nothing: the row reads the block's
+                // value from its record already, under the record's name, or the block
+                // is empty and so is the row's field, which has no pair anywhere.
+                const bool edited = knownField >= 0 && lazyStoreEditOf(obj, knownField);
+                QStringView now;
+                const bool viewed = knownField >= 0 && !edited && s->view(record, knownField, now);
+                if (!text.isEmpty()) {
+                    if (viewed && knownName && now == text)
+                        continue;
+                } else if (!edited && (knownField < 0 || (viewed && now.isEmpty() &&
+                                                          !s->everyField)) &&
+                           obj->AValue.IsEmpty() &&
+                           std::none_of(obj->AEdits.begin(), obj->AEdits.end(),
+                                        [&field](const LazyStoreEdit &e) {
+                                            return lazyStoreAddedIs(e, field);
+                                        })) {
+                    continue;
+                }
+            }
+            storeValue(obj, r, field, text);
+        }
+    }
+    if (OnQelMergedCell)
+        OnQelMergedCell(this, gr);
 }
 
 void TkivInputGrid::resetRowStore(int ARow)

@@ -20,6 +20,28 @@
 namespace {
 constexpr qint64 kDictTag = 65535;
 
+// "C<col>_<key>", built in one allocation: painting asks for two of these per cell.
+QString cellParaKey(int col, const QString &key)
+{
+    char16_t digits[12];
+    int n = 0;
+    unsigned long long v = col < 0 ? 0ULL - static_cast<unsigned long long>(col)
+                                   : static_cast<unsigned long long>(col);
+    do {
+        digits[n++] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    QString out;
+    out.reserve(n + 2 + (col < 0 ? 1 : 0) + key.size());
+    out.append(QLatin1Char('C'));
+    if (col < 0)
+        out.append(QLatin1Char('-'));
+    while (n > 0)
+        out.append(QChar(digits[--n]));
+    out.append(QLatin1Char('_')).append(key);
+    return out;
+}
+
 double textToFloat(const QString &text)
 {
     bool ok = false;
@@ -276,14 +298,14 @@ void TkivInputGrid::SetParas(const QString &Name, const QString &Value, int ARow
 QString TkivInputGrid::GetCellPara(int ACol, int ARow, const QString &Key,
                                    const QString &def) const
 {
-    const QString v = GetParas(QStringLiteral("C%1_%2").arg(ACol).arg(Key), ARow);
+    const QString v = GetParas(cellParaKey(ACol, Key), ARow);
     return v.isEmpty() ? def : v;
 }
 
 void TkivInputGrid::SetCellPara(int ACol, int ARow, const QString &Key, const QString &Value)
 {
     if (FUseCellPara)
-        SetParas(QStringLiteral("C%1_%2").arg(ACol).arg(Key), Value, ARow);
+        SetParas(cellParaKey(ACol, Key), Value, ARow);
 }
 
 bool TkivInputGrid::GetModified(int ARow) const
@@ -369,14 +391,14 @@ QString TkivInputGrid::GetCellData(int ACol, int ARow) const
     } else {
         int c = ACol, r = ARow;
         CheckMergeCell(c, r);
-        text = Cells(c, r);
-        if (r > 0 && r < GetUseRowCount()) {
-            const QString field = GetFieldName(c);
-            if (c >= GetSysColCount() && !field.isEmpty())
-                text = RowValue(r, field);
-            else if (FLineNumber && c == GetSysColCount() - 1)
-                text = QString::number(r);
-        }
+        const bool dataRow = r > 0 && r < GetUseRowCount();
+        const QString field = dataRow ? GetFieldName(c) : QString();
+        if (dataRow && c >= GetSysColCount() && !field.isEmpty())
+            text = RowValue(r, field); // a field's value, never its cell text
+        else if (dataRow && FLineNumber && c == GetSysColCount() - 1)
+            text = QString::number(r);
+        else
+            text = Cells(c, r);
     }
     if (ARow > 0 && FFormatAllFloat && !text.isEmpty() && isFloat(ACol))
         text = FormatFloatText(text);

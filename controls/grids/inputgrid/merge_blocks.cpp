@@ -140,7 +140,7 @@ void TMergeBlocks::indexBlock(int i) const
         // Merged lists lay a block on a row in several columns: room for a few at once.
         std::vector<int> &list = m_rows[size_t(r)];
         if (list.capacity() == 0)
-            list.reserve(8);
+            list.reserve(16);
         list.push_back(i);
     }
 }

@@ -165,9 +165,10 @@ void TStringGrid::setCells(int col, int row, const QString &text)
     if (col < 0 || col >= ColCount() || row < 0 || row >= RowCount())
         return;
     std::vector<QString> &cells = m_data[row].cells;
-    // A null text past the stored ones is what reading there gives already.
+    // A null text past the stored ones is what reading there gives already; the first
+    // text makes room for every column at once.
     if (static_cast<int>(cells.size()) <= col && !text.isNull())
-        cells.resize(col + 1);
+        cells.resize(ColCount());
     if (col < static_cast<int>(cells.size()))
         cells[col] = text;
     InvalidateCell(col, row);

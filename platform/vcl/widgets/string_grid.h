@@ -239,8 +239,8 @@ private:
     struct RowData {
         std::vector<TObject *> objects; // columns past 0
     };
-    // Texts and objects grow to the last column written: a row holding a text in a few
-    // columns does not pay for every column.
+    // A row pays for its texts when it gets its first one and for objects past column 0
+    // when it gets one of those.
     struct RowSlot {
         std::vector<QString> cells;
         std::unique_ptr<RowData> data; // made for the first object past column 0

@@ -324,3 +324,46 @@ TEST_F(Store, StateAndMergesOnLoadedRowsKeepReadingTheRecords)
     EXPECT_EQ(g.GetParas("P", 1), "");
     EXPECT_EQ(g.GetValue("QTY", "", 1), "9");
 }
+
+// Cell parameters are row parameters named after their column; setting them on a loaded
+// row keeps its values reading the record.
+TEST_F(Store, CellParametersAreRowParametersNamedByColumn)
+{
+    load(records({{"a", 1, nullptr}}));
+    g.SetCellPara(12, 1, "Mark", "1");
+    g.SetCellPara(3, 1, "Mark", "2");
+    EXPECT_EQ(g.GetParas("C12_Mark", 1), "1");
+    EXPECT_EQ(g.GetParas("C3_Mark", 1), "2");
+    EXPECT_EQ(g.GetCellPara(12, 1, "Mark"), "1");
+    EXPECT_EQ(g.GetCellPara(4, 1, "Mark", "none"), "none");
+    EXPECT_EQ(g.GetValue("NAME", "", 1), "a");
+    EXPECT_EQ(g.RowValues(1).Text(), "NAME=a\r\nQTY=1\r\n");
+}
+
+// Numbers read from a loaded row are the texts reading them as a field gives.
+TEST_F(Store, NumbersReadAsTheFieldWritesThem)
+{
+    const int types[] = {adInteger, adBigInt, adSmallInt, adDouble, adSingle, adCurrency};
+    const qint64 whole[] = {0, 7, -12, 255, 123456789012, -9223372036854775807LL};
+    const double floats[] = {0, 2.5, -0.1, 1e20, 1.0 / 3, 1e-7};
+    std::vector<TFieldDef> defs;
+    for (int t : types)
+        defs.push_back(MakeFieldDef(QStringLiteral("F%1").arg(t), t));
+    auto rs = std::make_shared<TRecordset>(defs);
+    for (size_t k = 0; k < std::size(whole); ++k) {
+        const int row = rs->AddRawRow();
+        for (int c = 0; c < int(std::size(types)); ++c) {
+            if (types[c] == adDouble || types[c] == adSingle)
+                rs->SetRawFloat(row, c, floats[k]);
+            else
+                rs->SetRawInt(row, c, whole[k]);
+        }
+    }
+    rs->RawRowsChanged();
+    load(rs);
+    for (int r = 0; r < int(std::size(whole)); ++r)
+        for (int c = 0; c < int(std::size(types)); ++c)
+            EXPECT_EQ(g.GetValue(defs[size_t(c)].Name, "-", r + 1).toStdString(),
+                      ADOFieldValueToText(TRecordsetRowField(*rs, r, c)).toStdString())
+                << "type " << types[c] << " row " << r;
+}
