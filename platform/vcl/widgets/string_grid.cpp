@@ -594,7 +594,9 @@ void TStringGrid::resizeEvent(QResizeEvent *e)
 
 void TStringGrid::InvalidateCell(int col, int row)
 {
-    if (!isVisible())
+    // Nothing to find while the viewport takes no updates (a long fill in an update
+    // bracket writes every row's cells).
+    if (!isVisible() || !viewport()->updatesEnabled())
         return;
     const QRect r = CellRect(col, row);
     if (!r.isEmpty())
@@ -603,6 +605,8 @@ void TStringGrid::InvalidateCell(int col, int row)
 
 void TStringGrid::InvalidateRow(int row)
 {
+    if (!viewport()->updatesEnabled())
+        return;
     const QRect r = CellRect(0, row);
     if (!r.isEmpty())
         viewport()->update(0, r.top(), viewport()->width(), r.height() + m_gridLineWidth);
