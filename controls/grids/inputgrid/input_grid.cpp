@@ -449,7 +449,36 @@ int TkivInputGrid::GetFieldCol(const QString &AFieldName) const
 {
     if (!IsDictLoaded())
         return -1;
-    const int i = FFieldSelected.IndexOf(AFieldName);
+    int i = -1;
+    if (FFieldSelected.Sorted() || FFieldSelected.CaseSensitive()) {
+        i = FFieldSelected.IndexOf(AFieldName);
+    } else {
+        // IndexOf, comparing Latin letters in place (every value written by name looks
+        // its column up here); texts differing elsewhere are compared by Qt.
+        const auto same = [&AFieldName](const QString &n) {
+            if (n.size() != AFieldName.size())
+                return false;
+            if (n.constData() == AFieldName.constData())
+                return true;
+            for (qsizetype k = 0; k < n.size(); ++k) {
+                char16_t x = n[k].unicode(), y = AFieldName[k].unicode();
+                if (x == y)
+                    continue;
+                if (x >= 0x80 || y >= 0x80)
+                    return n.compare(AFieldName, Qt::CaseInsensitive) == 0;
+                if (x >= u'A' && x <= u'Z')
+                    x = char16_t(x + (u'a' - u'A'));
+                if (y >= u'A' && y <= u'Z')
+                    y = char16_t(y + (u'a' - u'A'));
+                if (x != y)
+                    return false;
+            }
+            return true;
+        };
+        for (int k = 0; k < FFieldSelected.Count() && i < 0; ++k)
+            if (same(FFieldSelected[k]))
+                i = k;
+    }
     return i < 0 ? -1 : i + GetSysColCount();
 }
 

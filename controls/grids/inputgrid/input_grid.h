@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QCollator;
 class QFrame;
@@ -52,6 +53,8 @@ public:
         ALoaded = false;
         AModified = false;
         AValue.Clear();
+        AEdits.clear();
+        AOverRecord = false;
         if (InitParas)
             AParas.Clear();
     }
@@ -61,6 +64,20 @@ public:
     bool ALoaded = false;
     bool AModified = false;
     quint8 CheckState = 0;
+
+    // A loaded row written through the grid's setters keeps reading its record: then
+    // AOverRecord is set, and the row's pairs are the record's own (AEdits with a field
+    // index write over them as named by the writer; an empty value removes the pair),
+    // then the pairs added after them (AEdits with field -1, in order), then AValue's.
+    // The grid folds them all into a plain AValue (CheckObject) before anyone else gets
+    // the object to work on.
+    struct TRecordEdit {
+        int field = 0; // the record's field, -1 for a pair added after the record's
+        QString name;
+        QString value;
+    };
+    std::vector<TRecordEdit> AEdits;
+    bool AOverRecord = false;
 };
 
 enum TCellDrawStyle { cdsText, cdsImage, cdsCheckBox, cdsButton, cdsProcess, cdsColor, cdsCustomer };
@@ -942,7 +959,15 @@ private:
     // (a negative answer ends the rows); returns the row after the last.
     int linkRows(int FromRow, std::shared_ptr<TLazySource> source, int count,
                  const std::function<int(int)> &physicalOf);
-    void fillFromRecords(int ARow, TQelRowObject &obj) const;
+    // The row's name=value pairs as a plain row object holds them: its record's (with the
+    // edits of over, when given) followed by over's own pairs.
+    void fillFromRecords(int ARow, TQelRowObject &obj, const TQelRowObject *over = nullptr) const;
+    // The row's object for its check state, parameters, flags and values written through
+    // storeValue: a loaded row's object lays over its record instead of copying it.
+    TQelRowObject *rowStore(int ARow);
+    // Writes name=value into the row's object (from rowStore or CheckObject) as
+    // AValue.setValues would into the row's full list of pairs.
+    void storeValue(TQelRowObject *obj, int ARow, const QString &name, const QString &value);
     // Drops the row's record link and empties its object: the row reads as empty.
     void resetRowStore(int ARow);
     // Deletes the row's object, if any. A row without one is left untouched: clearing

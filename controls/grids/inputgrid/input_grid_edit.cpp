@@ -390,8 +390,8 @@ void TkivInputGrid::ApplyEditorValue(QWidget *Editor, int ACol, int ARow, const 
         TQelRowObject *obj = nullptr;
         if (field.isEmpty()) {
             setCells(ACol, row, Value);
-        } else if (CheckObject(row, obj)) {
-            obj->AValue.setValues(field, Value);
+        } else if ((obj = rowStore(row))) {
+            storeValue(obj, row, field, Value);
             if (!FInitValue)
                 obj->AModified = true;
         }

@@ -179,28 +179,7 @@ bool TkivInputGrid::GetMergeCell(int ACol, int ARow, TGridRect &gr) const
     return false;
 }
 
-void TkivInputGrid::AddMerge(const TGridRect &gr)
-{
-    if (OnQelMergeCell)
-        OnQelMergeCell(this, TGridRect(gr));
-    FMergeCell.push_back(gr);
-    const QString text = GetCellData(gr.Left, gr.Top);
-    const TQelRowObject *top = RowObject(gr.Top);
-    const quint8 state = top ? top->CheckState : 0;
-    for (int c = gr.Left; c <= gr.Right; ++c) {
-        const QString field = GetFieldName(c);
-        for (int r = gr.Top; r <= gr.Bottom; ++r) {
-            TQelRowObject *obj = nullptr;
-            if (!CheckObject(r, obj))
-                continue;
-            if (!field.isEmpty())
-                obj->AValue.setValues(field, text);
-            obj->CheckState = state;
-        }
-    }
-    if (OnQelMergedCell)
-        OnQelMergedCell(this, gr);
-}
+// AddMerge lives with the compact row storage (input_grid_store.cpp).
 
 void TkivInputGrid::CancelMerge(int Index)
 {
@@ -737,8 +716,8 @@ void TkivInputGrid::SetChecked(bool bCheck, int ARow, bool DoEvent)
 {
     if (ARow < 0)
         ARow = Row();
-    TQelRowObject *obj = nullptr;
-    if (!CheckObject(ARow, obj))
+    TQelRowObject *obj = rowStore(ARow);
+    if (!obj)
         return;
     quint8 state = bCheck ? 1 : 0;
     if (OnQelCellCheckState)
@@ -747,7 +726,7 @@ void TkivInputGrid::SetChecked(bool bCheck, int ARow, bool DoEvent)
     TGridRect gr;
     if (GetMergeCell(0, ARow, gr))
         for (int r = gr.Top; r <= gr.Bottom; ++r)
-            if (TQelRowObject *o = nullptr; CheckObject(r, o))
+            if (TQelRowObject *o = rowStore(r))
                 o->CheckState = state;
     InvalidateCell(0, ARow);
     if (ARow < 1) {
@@ -755,8 +734,7 @@ void TkivInputGrid::SetChecked(bool bCheck, int ARow, bool DoEvent)
             quint8 s = bCheck ? 1 : 0;
             if (OnQelCellCheckState)
                 OnQelCellCheckState(this, 0, r, s);
-            TQelRowObject *o = nullptr;
-            if (CheckObject(r, o))
+            if (TQelRowObject *o = rowStore(r))
                 o->CheckState = s;
         }
         InvalidateCol(0);
@@ -769,8 +747,7 @@ void TkivInputGrid::SetChecked(bool bCheck, int ARow, bool DoEvent)
         } else if (unchecked == 0) {
             SetChecked(true, 0, true);
         } else {
-            TQelRowObject *title = nullptr;
-            if (CheckObject(0, title))
+            if (TQelRowObject *title = rowStore(0))
                 title->CheckState = 2;
         }
         InvalidateCell(0, 0);

@@ -20,6 +20,28 @@
 namespace {
 constexpr qint64 kDictTag = 65535;
 
+// "C<col>_<key>", built in one allocation: painting asks for two of these per cell.
+QString cellParaKey(int col, const QString &key)
+{
+    char16_t digits[12];
+    int n = 0;
+    unsigned long long v = col < 0 ? 0ULL - static_cast<unsigned long long>(col)
+                                   : static_cast<unsigned long long>(col);
+    do {
+        digits[n++] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    QString out;
+    out.reserve(n + 2 + (col < 0 ? 1 : 0) + key.size());
+    out.append(QLatin1Char('C'));
+    if (col < 0)
+        out.append(QLatin1Char('-'));
+    while (n > 0)
+        out.append(QChar(digits[--n]));
+    out.append(QLatin1Char('_')).append(key);
+    return out;
+}
+
 double textToFloat(const QString &text)
 {
     bool ok = false;
@@ -65,6 +87,14 @@ bool TkivInputGrid::CheckObject(int ARow, TQelRowObject *&obj, int)
         setRowTag(ARow, 0);
         setObjects(0, ARow, obj);
         ++FMaxObjectCount;
+    } else if (obj->AOverRecord) {
+        // Whoever gets the object works on its plain list: the record's values join it.
+        TQelRowObject full;
+        fillFromRecords(ARow, full, obj);
+        obj->AValue = std::move(full.AValue);
+        obj->AEdits.clear();
+        obj->AOverRecord = false;
+        setRowTag(ARow, 0);
     }
     return true;
 }
@@ -92,14 +122,14 @@ void TkivInputGrid::SetValue(const QString &f_Name, const QString &value, int AR
     const bool wasUpdating = FUpdating;
     FUpdating = true;
     TQelRowObject *obj = nullptr;
-    if (ARow >= 0 && ARow < RowCount() && !f_Name.isEmpty() && CheckObject(ARow, obj)) {
+    if (ARow >= 0 && ARow < RowCount() && !f_Name.isEmpty() && (obj = rowStore(ARow))) {
         const int col = GetFieldCol(f_Name);
         bool valid = true;
         if (OnQelCheckData)
             OnQelCheckData(this, f_Name, value, col, ARow, valid);
         if (valid) {
             FLockEdit = false;
-            obj->AValue.setValues(f_Name, value);
+            storeValue(obj, ARow, f_Name, value);
             if (col >= 0) {
                 if (const int i = FMergeCell.findFirst(col, ARow); i >= 0) {
                     const TGridRect gr = FMergeCell[size_t(i)];
@@ -107,11 +137,9 @@ void TkivInputGrid::SetValue(const QString &f_Name, const QString &value, int AR
                         const QString name = GetFieldName(c);
                         if (name.isEmpty())
                             continue;
-                        for (int r = gr.Top; r <= gr.Bottom; ++r) {
-                            TQelRowObject *o = nullptr;
-                            if (CheckObject(r, o))
-                                o->AValue.setValues(name, value);
-                        }
+                        for (int r = gr.Top; r <= gr.Bottom; ++r)
+                            if (TQelRowObject *o = rowStore(r))
+                                storeValue(o, r, name, value);
                     }
                 }
             }
@@ -263,22 +291,21 @@ QString TkivInputGrid::GetParas(const QString &Name, int ARow) const
 
 void TkivInputGrid::SetParas(const QString &Name, const QString &Value, int ARow)
 {
-    TQelRowObject *obj = nullptr;
-    if (CheckObject(ARow < 0 ? Row() : ARow, obj))
+    if (TQelRowObject *obj = rowStore(ARow < 0 ? Row() : ARow))
         obj->AParas.setValues(Name, Value);
 }
 
 QString TkivInputGrid::GetCellPara(int ACol, int ARow, const QString &Key,
                                    const QString &def) const
 {
-    const QString v = GetParas(QStringLiteral("C%1_%2").arg(ACol).arg(Key), ARow);
+    const QString v = GetParas(cellParaKey(ACol, Key), ARow);
     return v.isEmpty() ? def : v;
 }
 
 void TkivInputGrid::SetCellPara(int ACol, int ARow, const QString &Key, const QString &Value)
 {
     if (FUseCellPara)
-        SetParas(QStringLiteral("C%1_%2").arg(ACol).arg(Key), Value, ARow);
+        SetParas(cellParaKey(ACol, Key), Value, ARow);
 }
 
 bool TkivInputGrid::GetModified(int ARow) const
@@ -296,7 +323,7 @@ void TkivInputGrid::SetModified(bool Modified, int ARow)
     if (ARow < 0)
         ARow = Row();
     TQelRowObject *obj = nullptr;
-    if (ARow < 1 || (!Modified && !RowObject(ARow)) || !CheckObject(ARow, obj))
+    if (ARow < 1 || (!Modified && !RowObject(ARow)) || !(obj = rowStore(ARow)))
         return; // a row without its object is unmodified already
     obj->AModified = Modified;
     if (Modified)
@@ -364,14 +391,14 @@ QString TkivInputGrid::GetCellData(int ACol, int ARow) const
     } else {
         int c = ACol, r = ARow;
         CheckMergeCell(c, r);
-        text = Cells(c, r);
-        if (r > 0 && r < GetUseRowCount()) {
-            const QString field = GetFieldName(c);
-            if (c >= GetSysColCount() && !field.isEmpty())
-                text = RowValue(r, field);
-            else if (FLineNumber && c == GetSysColCount() - 1)
-                text = QString::number(r);
-        }
+        const bool dataRow = r > 0 && r < GetUseRowCount();
+        const QString field = dataRow ? GetFieldName(c) : QString();
+        if (dataRow && c >= GetSysColCount() && !field.isEmpty())
+            text = RowValue(r, field); // a field's value, never its cell text
+        else if (dataRow && FLineNumber && c == GetSysColCount() - 1)
+            text = QString::number(r);
+        else
+            text = Cells(c, r);
     }
     if (ARow > 0 && FFormatAllFloat && !text.isEmpty() && isFloat(ACol))
         text = FormatFloatText(text);
@@ -386,9 +413,8 @@ void TkivInputGrid::SetCells(int ACol, int ARow, const QString &Value)
     if (ARow <= 0 || ACol < GetSysColCount() || ARow >= GetUseRowCount())
         return;
     const QString field = GetFieldName(ACol);
-    TQelRowObject *obj = nullptr;
-    if (!field.isEmpty() && CheckObject(ARow, obj))
-        obj->AValue.setValues(field, Value);
+    if (TQelRowObject *obj = field.isEmpty() ? nullptr : rowStore(ARow))
+        storeValue(obj, ARow, field, Value);
 }
 
 QString TkivInputGrid::GetSumText(int ACol) const
@@ -484,8 +510,8 @@ void TkivInputGrid::ClearError()
 {
     for (int r = 0; r < RowCount(); ++r) {
         TQelRowObject *obj = RowObject(r);
-        if (!obj)
-            continue;
+        if (!obj || obj->AParas.IsEmpty())
+            continue; // nothing to clear: a long list has objects without parameters
         for (int c = 0; c < ColCount(); ++c) {
             obj->AParas.setValues(QStringLiteral("Error_%1").arg(c), QString());
             obj->AParas.setValues(QStringLiteral("Hint_%1").arg(c), QString());
@@ -501,7 +527,7 @@ void TkivInputGrid::ClearRowCells(int ARow)
     HideEditor();
     resetRowStore(ARow);
     // Rows read from loaded records have no cell texts to clear.
-    if (RowHasStorage(ARow))
+    if (RowHasTexts(ARow))
         for (int c = 0; c < ColCount(); ++c)
             if (!Cells(c, ARow).isEmpty())
                 setCells(c, ARow, QString());

@@ -136,6 +136,11 @@ void TMergeBlocks::indexBlock(int i) const
     }
     if (m_rows.size() <= size_t(b.Bottom))
         m_rows.resize(size_t(b.Bottom) + 1);
-    for (int r = b.Top; r <= b.Bottom; ++r)
-        m_rows[size_t(r)].push_back(i);
+    for (int r = b.Top; r <= b.Bottom; ++r) {
+        // Merged lists lay a block on a row in several columns: room for a few at once.
+        std::vector<int> &list = m_rows[size_t(r)];
+        if (list.capacity() == 0)
+            list.reserve(16);
+        list.push_back(i);
+    }
 }

@@ -34,9 +34,9 @@ void TStringGrid::setColCount(int n)
         m_fixedCols = n - 1;
     m_colWidths.resize(n, m_defaultColWidth);
     for (auto &slot : m_data) {
+        if (static_cast<int>(slot.cells.size()) > n)
+            slot.cells.resize(n);
         RowData *row = slot.data.get();
-        if (row && static_cast<int>(row->cells.size()) > n)
-            row->cells.resize(n);
         if (row && static_cast<int>(row->objects.size()) > n)
             row->objects.resize(n);
     }
@@ -131,9 +131,6 @@ TStringGrid::RowData *TStringGrid::rowData(int row, bool create)
     auto &slot = m_data[row].data;
     if (!slot && create)
         slot = std::make_unique<RowData>();
-    // Objects are rare beside texts: their vector is made by the first setObjects.
-    if (slot && create && static_cast<int>(slot->cells.size()) < ColCount())
-        slot->cells.resize(ColCount());
     return slot.get();
 }
 
@@ -155,24 +152,32 @@ void TStringGrid::setRowTag(int row, qint64 tag)
 
 QString TStringGrid::Cells(int col, int row) const
 {
-    const RowData *d = rowData(row);
-    if (!d || col < 0 || col >= static_cast<int>(d->cells.size()))
+    if (row < 0 || row >= RowCount())
         return QString();
-    return d->cells[col];
+    const std::vector<QString> &cells = m_data[row].cells;
+    if (col < 0 || col >= static_cast<int>(cells.size()))
+        return QString();
+    return cells[col];
 }
 
 void TStringGrid::setCells(int col, int row, const QString &text)
 {
-    if (col < 0 || col >= ColCount())
+    if (col < 0 || col >= ColCount() || row < 0 || row >= RowCount())
         return;
-    if (RowData *d = rowData(row, true)) {
-        d->cells[col] = text;
-        InvalidateCell(col, row);
-    }
+    std::vector<QString> &cells = m_data[row].cells;
+    // A null text past the stored ones is what reading there gives already; the first
+    // text makes room for every column at once.
+    if (static_cast<int>(cells.size()) <= col && !text.isNull())
+        cells.resize(ColCount());
+    if (col < static_cast<int>(cells.size()))
+        cells[col] = text;
+    InvalidateCell(col, row);
 }
 
 TObject *TStringGrid::Objects(int col, int row) const
 {
+    if (col == 0)
+        return row >= 0 && row < RowCount() ? m_data[row].object0 : nullptr;
     const RowData *d = rowData(row);
     if (!d || col < 0 || col >= static_cast<int>(d->objects.size()))
         return nullptr;
@@ -183,13 +188,18 @@ void TStringGrid::setObjects(int col, int row, TObject *obj)
 {
     if (col < 0 || col >= ColCount())
         return;
+    if (col == 0) {
+        if (row >= 0 && row < RowCount())
+            m_data[row].object0 = obj;
+        return;
+    }
     RowData *d = rowData(row, obj != nullptr);
     if (!d)
         return;
     if (static_cast<int>(d->objects.size()) <= col) {
         if (!obj)
             return;
-        d->objects.resize(ColCount(), nullptr);
+        d->objects.resize(col + 1, nullptr);
     }
     d->objects[col] = obj;
 }
@@ -584,7 +594,9 @@ void TStringGrid::resizeEvent(QResizeEvent *e)
 
 void TStringGrid::InvalidateCell(int col, int row)
 {
-    if (!isVisible())
+    // Nothing to find while the viewport takes no updates (a long fill in an update
+    // bracket writes every row's cells).
+    if (!isVisible() || !viewport()->updatesEnabled())
         return;
     const QRect r = CellRect(col, row);
     if (!r.isEmpty())
@@ -593,6 +605,8 @@ void TStringGrid::InvalidateCell(int col, int row)
 
 void TStringGrid::InvalidateRow(int row)
 {
+    if (!viewport()->updatesEnabled())
+        return;
     const QRect r = CellRect(0, row);
     if (!r.isEmpty())
         viewport()->update(0, r.top(), viewport()->width(), r.height() + m_gridLineWidth);

@@ -116,7 +116,16 @@ public:
     QString Cells(int col, int row) const;
     void setCells(int col, int row, const QString &text);
     // Whether the row has storage for texts or objects; a row without reads empty.
-    bool RowHasStorage(int row) const { return rowData(row) != nullptr; }
+    bool RowHasStorage(int row) const
+    {
+        return row >= 0 && row < RowCount() &&
+               (!m_data[row].cells.empty() || m_data[row].data || m_data[row].object0);
+    }
+    // Whether the row stores texts (a row without reads empty texts).
+    bool RowHasTexts(int row) const
+    {
+        return row >= 0 && row < RowCount() && !m_data[row].cells.empty();
+    }
     TObject *Objects(int col, int row) const;
     void setObjects(int col, int row, TObject *obj);
     // A number per row that moves, swaps and goes with the row (0 on new rows); grids that
@@ -228,12 +237,17 @@ protected:
 
 private:
     struct RowData {
-        std::vector<QString> cells;
-        std::vector<TObject *> objects;
+        std::vector<TObject *> objects; // columns past 0
     };
+    // A row pays for its texts when it gets its first one and for objects past column 0
+    // when it gets one of those.
     struct RowSlot {
-        std::unique_ptr<RowData> data; // allocated on the first cell or object written
+        std::vector<QString> cells;
+        std::unique_ptr<RowData> data; // made for the first object past column 0
         qint64 tag = 0;
+        // Column 0's object lives here: grids keep a row object there on every row written,
+        // and it costs no allocation of its own.
+        TObject *object0 = nullptr;
     };
     RowData *rowData(int row, bool create);
     const RowData *rowData(int row) const;

@@ -183,3 +183,187 @@ TEST_F(Store, AWrittenRowKeepsTheTextsItsRecordShowed)
         EXPECT_EQ(g.GetValue(fields[i], "<none>", 1).toStdString(), shown[i].toStdString())
             << fields[i].toStdString();
 }
+
+namespace
+{
+// Exposes the attaching steps a grid fed by its caller uses.
+struct AttachingGrid : TkivInputGrid {
+    using TkivInputGrid::AttachRecords;
+    using TkivInputGrid::AttachTexts;
+};
+
+struct StoreWrite {
+    const char *name;
+    const char *value;
+};
+
+// The same writes go into a row laid over its record (written through the setters) and
+// into a row made plain first; after each, both rows read the same, pairs and order
+// included, and so does the overlaid row once made plain.
+void expectWritesMatchAPlainRow(TkivInputGrid &over, TkivInputGrid &plain, int row)
+{
+    TQelRowObject *obj = nullptr;
+    ASSERT_TRUE(plain.CheckObject(row, obj));
+    const StoreWrite writes[] = {
+        {"qty", "5"},   // a NULL field: the pair goes after the record's
+        {"Name", "b"},  // in place, named as written
+        {"NAME", ""},   // removed: the field's second column answers now
+        {"name", "c"},  // that second column, in place
+        {"NAME", "z"},
+        {"EXTRA", ""},  // removed, then back after the rest
+        {"EXTRA", "e2"},
+        {"NEW", "n"},   // outside the record: added, removed, added again
+        {"NEW", ""},
+        {"NEW", "m"},
+        {"a=b", "x"},   // a name holding the separator
+        {"QTY", "6"},
+        {"LATE", "l"},  // after the one holding the separator
+        {"NEW", ""},
+        {"late", "L"},
+    };
+    const QStringList asked = {"NAME", "name", "QTY", "qty", "EXTRA", "NEW", "a", "a=b", "LATE",
+                               "none"};
+    for (const StoreWrite &w : writes) {
+        over.SetValue(QString::fromUtf8(w.name), QString::fromUtf8(w.value), row);
+        plain.SetValue(QString::fromUtf8(w.name), QString::fromUtf8(w.value), row);
+        const std::string step = std::string(w.name) + "=" + w.value;
+        EXPECT_EQ(over.RowValues(row).Text().toStdString(),
+                  plain.RowValues(row).Text().toStdString())
+            << step;
+        for (const QString &n : asked)
+            EXPECT_EQ(over.GetValue(n, "-", row).toStdString(),
+                      plain.GetValue(n, "-", row).toStdString())
+                << step << " reading " << n.toStdString();
+        EXPECT_EQ(over.IsEmptyRow(row), plain.IsEmptyRow(row)) << step;
+    }
+    EXPECT_EQ(over.GetModified(row), plain.GetModified(row));
+    ASSERT_NE(over.RowObject(row), nullptr);
+    EXPECT_EQ(over.RowObject(row)->ALoaded, plain.RowObject(row)->ALoaded);
+    const QString before = over.RowValues(row).Text();
+    ASSERT_TRUE(over.CheckObject(row, obj));
+    EXPECT_EQ(obj->AValue.Text().toStdString(), before.toStdString());
+    EXPECT_EQ(obj->AValue.Text().toStdString(), plain.RowObject(row)->AValue.Text().toStdString());
+}
+
+TRecordsetPtr storeTwinNames()
+{
+    auto rs = std::make_shared<TRecordset>(std::vector<TFieldDef>{
+        MakeFieldDef("NAME", adVarWChar, 20), MakeFieldDef("QTY", adDouble),
+        MakeFieldDef("EXTRA", adVarWChar, 20), MakeFieldDef("name", adVarWChar, 20)});
+    for (int r = 0; r < 2; ++r) {
+        rs->AddRawRow();
+        rs->SetRawText(r, 0, QStringLiteral("a%1").arg(r));
+        rs->SetRawText(r, 2, QStringLiteral("e"));
+        rs->SetRawText(r, 3, QStringLiteral("dup"));
+    }
+    rs->RawRowsChanged();
+    return rs;
+}
+} // namespace
+
+TEST_F(Store, WritesOverALoadedRecordReadAsInAPlainRow)
+{
+    TkivInputGrid plain;
+    TStringList dict;
+    dict.Add("f_Name|f_DisplayName|f_UseState|f_ShowOrder|f_ShowLen|f_DataType");
+    dict.Add("NAME|名称|1|1|80|varchar");
+    dict.Add("QTY|数量|1|2|60|float");
+    plain.InitDict(dict);
+    const TRecordsetPtr rs = storeTwinNames();
+    plain.OnQelOpenData = [&rs](QObject *, TADOQuery *q) {
+        q->setRecordset(rs);
+        return true;
+    };
+    ASSERT_TRUE(plain.OpenData("select * from t_order"));
+    load(rs);
+    expectWritesMatchAPlainRow(g, plain, 2);
+    EXPECT_TRUE(g.IsLazyRow(1)) << "the other row is untouched";
+    EXPECT_EQ(g.GetValue("NAME", "", 1), "a0");
+}
+
+// Rows handed over by a record cursor list every field, empty ones too.
+TEST_F(Store, WritesOverCursorTextsReadAsInAPlainRow)
+{
+    AttachingGrid over, plain;
+    const QStringList names = {"NAME", "QTY", "EXTRA", "name"};
+    for (AttachingGrid *a : {&over, &plain}) {
+        a->setRowCount(3);
+        a->AttachTexts(1, names, {"a0", "", "e", "dup", "a1", "", "", "dup"});
+    }
+    expectWritesMatchAPlainRow(over, plain, 1);
+    expectWritesMatchAPlainRow(over, plain, 2);
+}
+
+// Marks, parameters and merges go on a row without taking its record's values along; a
+// merged block's values and check state reach every row of it.
+TEST_F(Store, StateAndMergesOnLoadedRowsKeepReadingTheRecords)
+{
+    load(records({{"a", 1, "x1"}, {"a", 2, nullptr}, {"b", 3, "x3"}}));
+    g.SetParas("P", "1", 1);
+    g.SetChecked(true, 2, false);
+    g.MergeCell(TGridRect{1, 1, 1, 2});
+    EXPECT_EQ(g.RowObjectCount(), 3) << "the title box and two rows";
+    for (int r = 1; r <= 2; ++r) {
+        ASSERT_NE(g.RowObject(r), nullptr);
+        EXPECT_EQ(g.RowObject(r)->CheckState, 0) << "the block takes its top row's state";
+        EXPECT_EQ(g.GetValue("NAME", "", r), "a");
+    }
+    EXPECT_EQ(g.GetValue("QTY", "", 2), "2");
+    EXPECT_EQ(g.GetValue("EXTRA", "-", 1), "x1");
+    EXPECT_EQ(g.GetParas("P", 1), "1");
+    EXPECT_FALSE(g.GetModified(1)) << "merging marks nothing modified";
+    g.SetValue("NAME", "c", 1);
+    EXPECT_EQ(g.GetValue("NAME", "", 2), "c") << "a write reaches the whole block";
+    EXPECT_EQ(g.RowValues(2).Text(), "NAME=c\r\nQTY=2\r\n");
+    EXPECT_EQ(g.GetCellData(1, 2), "c");
+
+    // Reloading lets go of the objects, their marks and the records alike.
+    load(records({{"z", 9, nullptr}}));
+    EXPECT_TRUE(g.IsLazyRow(1));
+    EXPECT_FALSE(g.GetChecked(0));
+    EXPECT_EQ(g.GetParas("P", 1), "");
+    EXPECT_EQ(g.GetValue("QTY", "", 1), "9");
+}
+
+// Cell parameters are row parameters named after their column; setting them on a loaded
+// row keeps its values reading the record.
+TEST_F(Store, CellParametersAreRowParametersNamedByColumn)
+{
+    load(records({{"a", 1, nullptr}}));
+    g.SetCellPara(12, 1, "Mark", "1");
+    g.SetCellPara(3, 1, "Mark", "2");
+    EXPECT_EQ(g.GetParas("C12_Mark", 1), "1");
+    EXPECT_EQ(g.GetParas("C3_Mark", 1), "2");
+    EXPECT_EQ(g.GetCellPara(12, 1, "Mark"), "1");
+    EXPECT_EQ(g.GetCellPara(4, 1, "Mark", "none"), "none");
+    EXPECT_EQ(g.GetValue("NAME", "", 1), "a");
+    EXPECT_EQ(g.RowValues(1).Text(), "NAME=a\r\nQTY=1\r\n");
+}
+
+// Numbers read from a loaded row are the texts reading them as a field gives.
+TEST_F(Store, NumbersReadAsTheFieldWritesThem)
+{
+    const int types[] = {adInteger, adBigInt, adSmallInt, adDouble, adSingle, adCurrency};
+    const qint64 whole[] = {0, 7, -12, 255, 123456789012, -9223372036854775807LL};
+    const double floats[] = {0, 2.5, -0.1, 1e20, 1.0 / 3, 1e-7};
+    std::vector<TFieldDef> defs;
+    for (int t : types)
+        defs.push_back(MakeFieldDef(QStringLiteral("F%1").arg(t), t));
+    auto rs = std::make_shared<TRecordset>(defs);
+    for (size_t k = 0; k < std::size(whole); ++k) {
+        const int row = rs->AddRawRow();
+        for (int c = 0; c < int(std::size(types)); ++c) {
+            if (types[c] == adDouble || types[c] == adSingle)
+                rs->SetRawFloat(row, c, floats[k]);
+            else
+                rs->SetRawInt(row, c, whole[k]);
+        }
+    }
+    rs->RawRowsChanged();
+    load(rs);
+    for (int r = 0; r < int(std::size(whole)); ++r)
+        for (int c = 0; c < int(std::size(types)); ++c)
+            EXPECT_EQ(g.GetValue(defs[size_t(c)].Name, "-", r + 1).toStdString(),
+                      ADOFieldValueToText(TRecordsetRowField(*rs, r, c)).toStdString())
+                << "type " << types[c] << " row " << r;
+}

@@ -179,6 +179,44 @@ TEST_F(GridFixture, RowMovedMovesCellsAndObjects)
     EXPECT_EQ(grid.Objects(0, 99), nullptr);
 }
 
+// A row stores texts and objects up to the last column written; the rest read empty, and
+// columns cut off and added back come back empty.
+TEST_F(GridFixture, CellsAndObjectsOfAnyColumnOfARow)
+{
+    TObject a, b;
+    grid.setObjects(0, 4, &a);
+    EXPECT_TRUE(grid.RowHasStorage(4));
+    EXPECT_EQ(grid.Cells(9, 4), "");
+    EXPECT_EQ(grid.Objects(9, 4), nullptr);
+    grid.setCells(2, 4, "two");
+    grid.setCells(8, 4, "");
+    EXPECT_TRUE(grid.Cells(8, 4).isEmpty());
+    EXPECT_FALSE(grid.Cells(8, 4).isNull()) << "an empty text is kept as written";
+    grid.setCells(9, 5, QString());
+    EXPECT_EQ(grid.Cells(9, 5), "");
+    grid.setObjects(7, 4, &b);
+    grid.setCells(9, 4, "nine");
+    EXPECT_EQ(grid.Cells(2, 4), "two");
+    EXPECT_EQ(grid.Cells(9, 4), "nine");
+    EXPECT_EQ(grid.Objects(0, 4), &a);
+    EXPECT_EQ(grid.Objects(7, 4), &b);
+    EXPECT_EQ(grid.Objects(5, 4), nullptr);
+    grid.setObjects(9, 4, nullptr);
+    EXPECT_EQ(grid.Objects(9, 4), nullptr);
+    grid.setColCount(5);
+    EXPECT_EQ(grid.Objects(7, 4), nullptr);
+    grid.setColCount(10);
+    EXPECT_EQ(grid.Cells(9, 4), "");
+    EXPECT_EQ(grid.Objects(7, 4), nullptr);
+    EXPECT_EQ(grid.Cells(2, 4), "two");
+    grid.setCells(9, 4, "back");
+    EXPECT_EQ(grid.Cells(9, 4), "back");
+    grid.ExchangeRows(4, 6);
+    EXPECT_EQ(grid.Cells(9, 6), "back");
+    EXPECT_EQ(grid.Objects(0, 6), &a);
+    EXPECT_FALSE(grid.RowHasStorage(4));
+}
+
 // Rows with texts get their objects only when one is set; column changes keep both in step.
 TEST_F(GridFixture, ObjectsBesideTextsAndColumnChanges)
 {
