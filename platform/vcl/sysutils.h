@@ -2,6 +2,7 @@
 // Number and text helpers with the original names and edge rules.
 
 #include <QString>
+#include <QStringView>
 
 // Integers: optional blanks around, optional sign, decimal or "$"/"0x" hexadecimal.
 bool TryStrToInt(const QString &s, int &out);
@@ -25,6 +26,9 @@ QString Trim(const QString &s);
 QString TrimLeft(const QString &s);
 QString TrimRight(const QString &s);
 bool SameText(const QString &a, const QString &b);
+// The same answer as Qt's case-insensitive comparison; Latin letters are compared in place
+// (the hot case: field names), texts differing elsewhere go to Qt.
+bool SameText(QStringView a, QStringView b);
 int CompareText(const QString &a, const QString &b);
 QString QuotedStr(const QString &s, QChar quote = QLatin1Char('\''));
 // Original's Copy: 1-based start, count cut at the end; start < 1 counts from 1.

@@ -458,22 +458,8 @@ int TkivInputGrid::GetFieldCol(const QString &AFieldName) const
         const auto same = [&AFieldName](const QString &n) {
             if (n.size() != AFieldName.size())
                 return false;
-            if (n.constData() == AFieldName.constData())
-                return true;
-            for (qsizetype k = 0; k < n.size(); ++k) {
-                char16_t x = n[k].unicode(), y = AFieldName[k].unicode();
-                if (x == y)
-                    continue;
-                if (x >= 0x80 || y >= 0x80)
-                    return n.compare(AFieldName, Qt::CaseInsensitive) == 0;
-                if (x >= u'A' && x <= u'Z')
-                    x = char16_t(x + (u'a' - u'A'));
-                if (y >= u'A' && y <= u'Z')
-                    y = char16_t(y + (u'a' - u'A'));
-                if (x != y)
-                    return false;
-            }
-            return true;
+            return n.constData() == AFieldName.constData() ||
+                   SameText(QStringView(n), QStringView(AFieldName));
         };
         for (int k = 0; k < FFieldSelected.Count() && i < 0; ++k)
             if (same(FFieldSelected[k]))

@@ -12,6 +12,7 @@
 #include "platform/ado/ado_query.h"
 #include "platform/ado/ado_types.h"
 #include "platform/ado/recordset.h"
+#include "platform/vcl/sysutils.h"
 
 #include <algorithm>
 #include <array>
@@ -177,33 +178,11 @@ const LazyStoreEdit *lazyStoreEditOf(const TQelRowObject *obj, int field)
     return nullptr;
 }
 
-// Equal in any case, as QString::compare(..., Qt::CaseInsensitive) == 0 answers: Latin
-// letters are compared here, texts differing elsewhere by Qt.
-bool lazyStoreSameAnyCase(QStringView a, QStringView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype k = 0; k < a.size(); ++k) {
-        char16_t x = a[k].unicode(), y = b[k].unicode();
-        if (x == y)
-            continue;
-        if (x >= 0x80 || y >= 0x80)
-            return a.compare(b, Qt::CaseInsensitive) == 0;
-        if (x >= u'A' && x <= u'Z')
-            x = char16_t(x + (u'a' - u'A'));
-        if (y >= u'A' && y <= u'Z')
-            y = char16_t(y + (u'a' - u'A'));
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // A pair added after the record's answers to name as its name=value line would (names
 // holding the separator are never kept there).
 bool lazyStoreAddedIs(const LazyStoreEdit &e, const QString &name)
 {
-    return e.field < 0 && lazyStoreSameAnyCase(e.name, name);
+    return e.field < 0 && SameText(QStringView(e.name), QStringView(name));
 }
 
 // The value of the first pair of that name after the record's, as a name=value list
