@@ -32,6 +32,10 @@ struct QelAppServerOptions {
     QString filesDir;      // empty: "files" beside the database
     QString demoDir;       // empty: "demo" beside the program
     bool applyDemo = true; // apply the demo schema and seed files
+    // A folder of built demo databases (tests set QEL_DEMO_CACHE): a fresh database is a
+    // copy of the one built from the same demo files within the last ten minutes, built
+    // and kept there when missing. Empty: every fresh database runs the demo files.
+    QString demoCacheDir = qEnvironmentVariable("QEL_DEMO_CACHE");
     // Start with the server parameters of the database's t_qel_server_para (the program
     // does; tests that count parameters start without them).
     bool loadServerParams = false;

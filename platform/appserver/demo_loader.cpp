@@ -2,11 +2,14 @@
 
 #include "platform/appserver/sql_engine.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <dlfcn.h>
 #include <sqlite3.h>
 
 namespace qel::appserver
@@ -206,13 +209,53 @@ bool EnsureRowVersions(SqlSession &session, QString *error)
     return true;
 }
 
+namespace
+{
+
+const QRegularExpression &numberedFile()
+{
+    static const QRegularExpression numbered(QStringLiteral("^\\d+_.*\\.sql$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    return numbered;
+}
+
+} // namespace
+
+QString DemoCacheName(const QString &folder)
+{
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData("qel-demo-cache-1\n");
+    // The program (or library) holding this loader: a rebuilt server may build differently.
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(&DemoCacheName), &info) && info.dli_fname) {
+        const QFileInfo self(QString::fromLocal8Bit(info.dli_fname));
+        h.addData(self.absoluteFilePath().toUtf8());
+        h.addData(QByteArray::number(self.lastModified().toMSecsSinceEpoch()));
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    h.addData(now.toString(QStringLiteral("yyyyMMddHH")).toUtf8());
+    h.addData(QByteArray::number(now.time().minute() / 10));
+    QDir dir(folder);
+    for (const QString &name :
+         dir.entryList(QStringList{QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+        if (!numberedFile().match(name).hasMatch())
+            continue;
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray text = f.readAll();
+        h.addData(name.toUtf8() + '\0' + QByteArray::number(text.size()) + '\0');
+        h.addData(text);
+    }
+    return QStringLiteral("demo-%1.db").arg(QString::fromLatin1(h.result().toHex().left(32)));
+}
+
 bool ApplySchemaFolder(SqlSession &session, const QString &folder, QStringList *applied,
                        QString *error)
 {
     if (!EnsureServerTables(session, error))
         return false;
-    static const QRegularExpression numbered(QStringLiteral("^\\d+_.*\\.sql$"),
-                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression &numbered = numberedFile();
     QDir dir(folder);
     QStringList names =
         dir.entryList(QStringList{QStringLiteral("*.sql")}, QDir::Files, QDir::Name);

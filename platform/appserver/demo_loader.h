@@ -31,6 +31,11 @@ bool EnsureServerTables(SqlSession &session, QString *error);
 bool ApplySchemaFolder(SqlSession &session, const QString &folder, QStringList *applied,
                        QString *error);
 
+// The name a built database of folder's files keeps in a cache of demo databases: it
+// changes with any numbered file's name or text, with the server program, and every ten
+// minutes (seed rows stamped "now" stay close to the clock of the tests that use them).
+QString DemoCacheName(const QString &folder);
+
 // Runs one file's text statement by statement (with the add-column rule above) inside
 // whatever transaction is open.
 bool ApplySchemaText(SqlSession &session, const QString &sql, QString *error);

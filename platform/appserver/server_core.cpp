@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <arpa/inet.h>
@@ -103,6 +105,34 @@ void ServerCore::log(ServerLogLevel level, const QString &text) const
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stderr);
 }
 
+void ServerCore::keepDemoCache(SqlSession &session, const QString &file)
+{
+    // Written beside its final name and renamed, so a reader never copies half a file;
+    // servers building the same one at once each rename a whole copy over the other's.
+    const QDir dir = QFileInfo(file).dir();
+    if (!QDir().mkpath(dir.path()))
+        return;
+    static std::atomic<int> parts{0};
+    const QString part = file + QStringLiteral(".%1-%2.part").arg(::getpid()).arg(++parts);
+    QFile::remove(part);
+    QString err;
+    if (!session.execRaw(QStringLiteral("vacuum into '%1'")
+                             .arg(QString(part).replace(u'\'', QStringLiteral("''"))),
+                         &err) ||
+        std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) !=
+            0) {
+        QFile::remove(part);
+        log(ServerLogLevel::Error, QStringLiteral("演示数据库缓存未保存：") + err);
+        return;
+    }
+    // Builds of earlier clocks or files are not used again.
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QFileInfo &f : dir.entryInfoList(QStringList{QStringLiteral("demo-*.db*")},
+                                                QDir::Files))
+        if (f.lastModified() < old)
+            QFile::remove(f.absoluteFilePath());
+}
+
 bool ServerCore::openDatabase()
 {
     if (engine)
@@ -126,6 +156,19 @@ bool ServerCore::openDatabase()
         error = QStringLiteral("无法创建目录：%1").arg(QFileInfo(options.dbPath).path());
         return false;
     }
+    // A fresh demo database is copied from the cache when one was built from the same files.
+    QString demoCache;
+    bool fromCache = false;
+    if (options.applyDemo && !options.demoCacheDir.isEmpty() &&
+        !QFileInfo::exists(options.dbPath) && QFileInfo(options.demoDir).isDir()) {
+        const QString name = DemoCacheName(options.demoDir);
+        if (!name.isEmpty()) {
+            demoCache = QDir(options.demoCacheDir).filePath(name);
+            fromCache = QFile::copy(demoCache, options.dbPath);
+            if (!fromCache)
+                QFile::remove(options.dbPath);
+        }
+    }
     if (!dialect)
         dialect = MakeSqlServerDialect();
     auto e = std::make_unique<SqlEngine>(options.dbPath, dialect, registry);
@@ -145,6 +188,8 @@ bool ServerCore::openDatabase()
             if (!applied.isEmpty())
                 log(ServerLogLevel::Info,
                     QStringLiteral("已应用数据库脚本：") + applied.join(u','));
+            if (!demoCache.isEmpty() && !fromCache)
+                keepDemoCache(*s, demoCache);
         } else {
             log(ServerLogLevel::Error, QStringLiteral("找不到演示数据库目录：") + options.demoDir);
         }

@@ -59,6 +59,8 @@ public:
     }
 
     bool openDatabase();
+    // Keeps a copy of the freshly built demo database as file of the demo cache.
+    void keepDemoCache(SqlSession &session, const QString &file);
     bool listen();
     void stop();
 

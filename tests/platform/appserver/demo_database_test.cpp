@@ -15,6 +15,7 @@
 #include "tests/support/test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMap>
 #include <sqlite3.h>
 
@@ -412,3 +413,113 @@ TEST_F(DemoServerConventions, ArmedFaultRollsAMultiStatementWriteBackWhole)
 }
 
 } // namespace
+
+namespace
+{
+
+// A server on a demo folder of its own with a demo cache, and the lines it logged.
+struct CachedDemo {
+    QStringList logged;
+    QString db;
+    std::unique_ptr<QelAppServer> server;
+
+    CachedDemo(const QString &demo, const QString &cache, const QString &dbPath) : db(dbPath)
+    {
+        QelAppServerOptions o;
+        o.port = 0;
+        o.demoDir = demo;
+        o.demoCacheDir = cache;
+        o.dbPath = db;
+        o.log = [this](ServerLogLevel, const QString &line) { logged << line; };
+        server = std::make_unique<QelAppServer>(o);
+    }
+    bool ranTheFiles() const
+    {
+        return logged.filter(QStringLiteral("已应用数据库脚本")).size() == 1;
+    }
+    // t_x's values in key order, read from the database file.
+    QString values() const
+    {
+        sqlite3 *h = nullptr;
+        QString out;
+        if (sqlite3_open_v2(db.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(h, "select group_concat(v, ',') from (select v from t_x "
+                                      "order by id)",
+                                   -1, &st, nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW)
+                out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(h);
+        return out;
+    }
+};
+
+void writeFile(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+} // namespace
+
+TEST(DemoCache, AFreshDatabaseIsACopyOfTheOneBuiltFromTheSameFiles)
+{
+    const QDir root(qeltest::tempDir());
+    const QString demo = root.filePath(QStringLiteral("demo"));
+    const QString cache = root.filePath(QStringLiteral("cache"));
+    ASSERT_TRUE(QDir().mkpath(demo));
+    writeFile(demo + QStringLiteral("/001_x.sql"),
+              "create table t_x (id int primary key, v varchar(10));\n"
+              "insert into t_x values (1, 'a');\n");
+
+    CachedDemo first(demo, cache, root.filePath(QStringLiteral("one/his.db")));
+    ASSERT_TRUE(first.server->start()) << first.server->errorString().toStdString();
+    EXPECT_TRUE(first.ranTheFiles());
+    EXPECT_EQ(QDir(cache).entryList({QStringLiteral("demo-*.db")}, QDir::Files).size(), 1);
+
+    // The same files: the second database is the cached copy, the files do not run again.
+    CachedDemo second(demo, cache, root.filePath(QStringLiteral("two/his.db")));
+    ASSERT_TRUE(second.server->start()) << second.server->errorString().toStdString();
+    EXPECT_FALSE(second.ranTheFiles());
+    EXPECT_EQ(second.values(), QStringLiteral("a"));
+
+    // A database that exists is never replaced by the cache.
+    ASSERT_TRUE(second.server->execSql(QStringLiteral("update t_x set v = 'mine'")));
+    second.server->stop();
+    CachedDemo again(demo, cache, second.db);
+    ASSERT_TRUE(again.server->start());
+    EXPECT_FALSE(again.ranTheFiles());
+    EXPECT_EQ(again.values(), QStringLiteral("mine"));
+
+    // Changed files make another cached database; the old one does not serve them.
+    writeFile(demo + QStringLiteral("/002_y.sql"), "insert into t_x values (2, 'b');\n");
+    CachedDemo third(demo, cache, root.filePath(QStringLiteral("three/his.db")));
+    ASSERT_TRUE(third.server->start());
+    EXPECT_TRUE(third.ranTheFiles());
+    EXPECT_EQ(third.values(), QStringLiteral("a,b"));
+    EXPECT_EQ(QDir(cache).entryList({QStringLiteral("demo-*.db")}, QDir::Files).size(), 2);
+    CachedDemo fourth(demo, cache, root.filePath(QStringLiteral("four/his.db")));
+    ASSERT_TRUE(fourth.server->start());
+    EXPECT_FALSE(fourth.ranTheFiles());
+    EXPECT_EQ(fourth.values(), QStringLiteral("a,b"));
+}
+
+TEST(DemoCache, WithoutACacheFolderEveryFreshDatabaseRunsTheFiles)
+{
+    const QDir root(qeltest::tempDir());
+    const QString demo = root.filePath(QStringLiteral("demo"));
+    ASSERT_TRUE(QDir().mkpath(demo));
+    writeFile(demo + QStringLiteral("/001_x.sql"),
+              "create table t_x (id int primary key, v varchar(10));\n"
+              "insert into t_x values (1, 'a');\n");
+    for (const char *name : {"one/his.db", "two/his.db"}) {
+        CachedDemo d(demo, QString(), root.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(d.server->start());
+        EXPECT_TRUE(d.ranTheFiles()) << name;
+        EXPECT_EQ(d.values(), QStringLiteral("a"));
+    }
+}
