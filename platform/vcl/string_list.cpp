@@ -162,12 +162,10 @@ void TStringList::Assign(const TStringList &other)
         sortItems();
 }
 
-const QString &TStringList::Strings(int index) const
+const QString &TStringList::EmptyText()
 {
     static const QString empty;
-    if (index < 0 || index >= Count())
-        return empty;
-    return m_items[index].text;
+    return empty;
 }
 
 void TStringList::setStrings(int index, const QString &s)

@@ -39,7 +39,11 @@ public:
     void Move(int from, int to);
     void Assign(const TStringList &other);
 
-    const QString &Strings(int index) const;
+    // Inline: lookups by name walk lists line by line.
+    const QString &Strings(int index) const
+    {
+        return index >= 0 && index < Count() ? m_items[size_t(index)].text : EmptyText();
+    }
     const QString &operator[](int index) const { return Strings(index); }
     void setStrings(int index, const QString &s);
     TObject *Objects(int index) const;
@@ -103,6 +107,7 @@ public:
     int CompareStrings(const QString &a, const QString &b) const;
 
 private:
+    static const QString &EmptyText();
     struct Item {
         QString text;
         TObject *object = nullptr;

@@ -211,6 +211,10 @@ public:
     // ---- values by field name ----
     QString GetValue(const QString &f_Name, const QString &DefaultValue = QString(),
                      int ARow = -1) const;
+    // Row ARow's value as GetValue reads it (empty for none), seen where the grid keeps
+    // it when that is its loaded text, else copied into buffer: for reading long lists.
+    // It stays valid until the grid or buffer changes.
+    QStringView ValueView(int ARow, const QString &f_Name, QString &buffer) const;
     void SetValue(const QString &f_Name, const QString &value, int ARow = -1);
     void SetValueAll(const QString &f_Name, const QString &value);
     bool CopyRowValue(int FromRow, int ToRow);
@@ -968,6 +972,17 @@ private:
     // Writes name=value into the row's object (from rowStore or CheckObject) as
     // AValue.setValues would into the row's full list of pairs.
     void storeValue(TQelRowObject *obj, int ARow, const QString &name, const QString &value);
+    // What a run of merged blocks over the same columns shares: the columns' field names.
+    struct TMergeRun {
+        std::vector<QString> fields;
+        std::vector<bool> known;
+        const QString &field(const TkivInputGrid &grid, int col);
+    };
+    // AddMerge; run, when given, keeps what the blocks of one run share.
+    void addMerge(const TGridRect &gr, TMergeRun *run);
+    // The text GetCellData gives the top left cell of a block (whose column holds field),
+    // when that is the stored text of the top row's record, viewed in place.
+    bool topRecordText(const TGridRect &gr, const QString &field, QStringView &out) const;
     // Drops the row's record link and empties its object: the row reads as empty.
     void resetRowStore(int ARow);
     // Deletes the row's object, if any. A row without one is left untouched: clearing

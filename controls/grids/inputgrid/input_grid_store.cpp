@@ -425,16 +425,85 @@ void TkivInputGrid::storeValue(TQelRowObject *obj, int ARow, const QString &name
     obj->AValue.setValues(name, value);
 }
 
+
+const QString &TkivInputGrid::TMergeRun::field(const TkivInputGrid &grid, int col)
+{
+    if (col < 0)
+        col = 0;
+    if (size_t(col) >= fields.size()) {
+        // Sized once for every column: the texts handed out stay where they are.
+        const size_t n = size_t(std::max(col + 1, grid.ColCount()));
+        fields.resize(n);
+        known.resize(n);
+    }
+    if (!known[size_t(col)]) {
+        fields[size_t(col)] = grid.GetFieldName(col);
+        known[size_t(col)] = true;
+    }
+    return fields[size_t(col)];
+}
+
+bool TkivInputGrid::topRecordText(const TGridRect &gr, const QString &field,
+                                  QStringView &out) const
+{
+    // Only where GetCellData would answer the record's text unchanged: no hook, no
+    // formatting, no sum row, the block's own top cell, a field read from its record.
+    if (OnQelGetCellData || (FFormatAllFloat && isFloat(gr.Left)) || gr.Top <= 0 ||
+        gr.Top >= GetUseRowCount() || (FSumVisible && gr.Top == RowCount() - 1) ||
+        gr.Left < GetSysColCount() || field.isEmpty())
+        return false;
+    int c = gr.Left, r = gr.Top;
+    CheckMergeCell(c, r);
+    if (c != gr.Left || r != gr.Top)
+        return false;
+    const TQelRowObject *obj = RowObject(gr.Top);
+    if (obj && !obj->AOverRecord)
+        return false;
+    int record = 0;
+    const TLazySource *s = lazySource(gr.Top, record);
+    if (!s || s->twinNames)
+        return false;
+    const int f = s->fieldNamed(field);
+    QStringView v;
+    if (f < 0 || lazyStoreEditOf(obj, f) || !s->view(record, f, v))
+        return false;
+    // An empty field of a query's record reads as the row's added pair of that name.
+    if (v.isEmpty() && !s->everyField && obj && !lazyStoreAddedValue(*obj, field).isEmpty())
+        return false;
+    out = v;
+    return true;
+}
+
 void TkivInputGrid::AddMerge(const TGridRect &gr)
+{
+    addMerge(gr, nullptr);
+}
+
+void TkivInputGrid::addMerge(const TGridRect &gr, TMergeRun *run)
 {
     if (OnQelMergeCell)
         OnQelMergeCell(this, TGridRect(gr));
     FMergeCell.push_back(gr);
-    const QString text = GetCellData(gr.Left, gr.Top);
+    TMergeRun own;
+    if (!run)
+        run = &own;
+    // The block's text as GetCellData reads its top cell; where that is the top record's
+    // own stored text it is read in place, and copied only if some row must store it.
+    QString textCopy;
+    QStringView text;
+    if (!topRecordText(gr, run->field(*this, gr.Left), text)) {
+        textCopy = GetCellData(gr.Left, gr.Top);
+        text = textCopy;
+    }
+    const auto storedText = [&]() -> const QString & {
+        if (textCopy.size() != text.size())
+            textCopy = text.toString();
+        return textCopy;
+    };
     const TQelRowObject *top = RowObject(gr.Top);
     const quint8 state = top ? top->CheckState : 0;
     for (int c = gr.Left; c <= gr.Right; ++c) {
-        const QString field = GetFieldName(c);
+        const QString &field = run->field(*this, c);
         // A block's rows mostly read one set of records: its field is looked up once.
         const TLazySource *known = nullptr;
         int knownField = -1;
@@ -484,7 +553,7 @@ void TkivInputGrid::AddMerge(const TGridRect &gr)
                     continue;
                 }
             }
-            storeValue(obj, r, field, text);
+            storeValue(obj, r, field, storedText());
         }
     }
     if (OnQelMergedCell)
@@ -519,6 +588,25 @@ QString TkivInputGrid::RowValue(int ARow, const QString &f_Name) const
         }
     }
     return obj ? lazyStoreAddedValue(*obj, f_Name) : QString();
+}
+
+QStringView TkivInputGrid::ValueView(int ARow, const QString &f_Name, QString &buffer) const
+{
+    const TQelRowObject *obj = RowObject(ARow);
+    int record = 0;
+    const TLazySource *s =
+        (!obj || obj->AOverRecord) && !f_Name.isEmpty() ? lazySource(ARow, record) : nullptr;
+    if (s && !s->twinNames) {
+        const int i = s->fieldNamed(f_Name);
+        QStringView v;
+        // An empty field of a query's record reads as the row's added pair of that name.
+        if (i >= 0 && !lazyStoreEditOf(obj, i) && s->view(record, i, v) &&
+            (!v.isEmpty() || s->everyField || !obj ||
+             lazyStoreAddedValue(*obj, f_Name).isEmpty()))
+            return v;
+    }
+    buffer = RowValue(ARow, f_Name);
+    return buffer;
 }
 
 TStringList TkivInputGrid::RowValues(int ARow) const

@@ -230,10 +230,17 @@ void expectWritesMatchAPlainRow(TkivInputGrid &over, TkivInputGrid &plain, int r
         EXPECT_EQ(over.RowValues(row).Text().toStdString(),
                   plain.RowValues(row).Text().toStdString())
             << step;
-        for (const QString &n : asked)
+        for (const QString &n : asked) {
             EXPECT_EQ(over.GetValue(n, "-", row).toStdString(),
                       plain.GetValue(n, "-", row).toStdString())
                 << step << " reading " << n.toStdString();
+            for (TkivInputGrid *grid : {&over, &plain}) {
+                QString copy;
+                EXPECT_EQ(grid->ValueView(row, n, copy).toString().toStdString(),
+                          grid->GetValue(n, QString(), row).toStdString())
+                    << step << " viewing " << n.toStdString();
+            }
+        }
         EXPECT_EQ(over.IsEmptyRow(row), plain.IsEmptyRow(row)) << step;
     }
     EXPECT_EQ(over.GetModified(row), plain.GetModified(row));
@@ -323,6 +330,60 @@ TEST_F(Store, StateAndMergesOnLoadedRowsKeepReadingTheRecords)
     EXPECT_FALSE(g.GetChecked(0));
     EXPECT_EQ(g.GetParas("P", 1), "");
     EXPECT_EQ(g.GetValue("QTY", "", 1), "9");
+}
+
+// Merging loaded rows stores what merging plain rows stores: the block's top value in
+// every row, whether the top reads its record, was written, or is empty.
+TEST_F(Store, MergedLoadedRowsTakeWhatMergedPlainRowsTake)
+{
+    const auto rs = records({{"a", 1, "x1"}, {"b", 2, nullptr}, {nullptr, 3, "x3"},
+                             {"d", 4, "x4"}, {"e", 0, "x5"}, {"e", 6, "x6"}});
+    TkivInputGrid plain;
+    TStringList dict;
+    dict.Add("f_Name|f_DisplayName|f_UseState|f_ShowOrder|f_ShowLen|f_DataType");
+    dict.Add("NAME|名称|1|1|80|varchar");
+    dict.Add("QTY|数量|1|2|60|float");
+    dict.Add("EXTRA|附加|1|3|60|varchar");
+    plain.InitDict(dict);
+    g.InitDict(dict);
+    plain.OnQelOpenData = [&rs](QObject *, TADOQuery *q) {
+        q->setRecordset(rs);
+        return true;
+    };
+    ASSERT_TRUE(plain.OpenData("select * from t_order"));
+    load(rs);
+    TQelRowObject *obj = nullptr;
+    for (int r = 1; r < plain.GetUseRowCount(); ++r)
+        ASSERT_TRUE(plain.CheckObject(r, obj));
+    const int name = g.GetFieldCol("NAME"), qty = g.GetFieldCol("QTY"),
+              extra = g.GetFieldCol("EXTRA");
+    for (TkivInputGrid *grid : {&g, &plain}) {
+        grid->SetValue("EXTRA", "w", 4);                // a written top
+        grid->MergeCell(TGridRect{name, 1, name, 2});   // a top reading its record
+        grid->MergeCell(TGridRect{name, 3, name, 4});   // a NULL top
+        grid->MergeCell(TGridRect{extra, 4, extra, 6}); // the written top
+        grid->MergeCell(TGridRect{qty, 5, qty, 6});     // a NULL number
+        grid->MergeCell(name, "EXTRA|QTY");             // copies over the other columns
+    }
+    for (int r = 1; r < g.GetUseRowCount(); ++r) {
+        EXPECT_EQ(g.RowValues(r).Text().toStdString(), plain.RowValues(r).Text().toStdString())
+            << "row " << r;
+        for (const char *f : {"NAME", "QTY", "EXTRA", "NONE"}) {
+            if (g.GetFieldCol(f) >= 0)
+                EXPECT_EQ(g.GetCellData(g.GetFieldCol(f), r).toStdString(),
+                          plain.GetCellData(plain.GetFieldCol(f), r).toStdString())
+                    << "row " << r << " " << f;
+            QString copy;
+            EXPECT_EQ(g.ValueView(r, f, copy).toString().toStdString(),
+                      g.GetValue(f, QString(), r).toStdString())
+                << "viewing row " << r << " " << f;
+        }
+    }
+    QString copy;
+    EXPECT_EQ(g.ValueView(6, "extra", copy), u"w") << "a stored value, named in any case";
+    EXPECT_EQ(g.GetValue("NAME", "-", 2), "a");
+    EXPECT_EQ(g.GetValue("NAME", "-", 4), "-") << "the NULL top empties the row below";
+    EXPECT_EQ(g.GetValue("EXTRA", "-", 6), "w");
 }
 
 // Cell parameters are row parameters named after their column; setting them on a loaded
