@@ -92,20 +92,23 @@ double loadOnce(const TRecordsetPtr &rows, bool merge)
     return ms;
 }
 
+// The two loads alternate and each figure is the median of its rounds: one round on a
+// loaded machine moves a lot.
 void BM_DocOrderListMergedAgainstPlainFill(benchmark::State &state)
 {
     const TRecordsetPtr rows = makeLines();
-    double merged = 0, plain = 0;
+    std::vector<double> merged, plain;
     for (auto _ : state) {
-        plain = loadOnce(rows, false);
-        merged = loadOnce(rows, true);
+        plain.push_back(loadOnce(rows, false));
+        merged.push_back(loadOnce(rows, true));
     }
-    state.counters["plain_ms"] = plain;
-    state.counters["merged_ms"] = merged;
-    state.counters["ratio"] = merged / plain; // goal: <= 2
+    const double p = qelbench::median(plain), m = qelbench::median(merged);
+    state.counters["plain_ms"] = p;
+    state.counters["merged_ms"] = m;
+    state.counters["ratio"] = m / p; // goal: <= 2
 }
 
-BENCHMARK(BM_DocOrderListMergedAgainstPlainFill)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DocOrderListMergedAgainstPlainFill)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 } // namespace
 

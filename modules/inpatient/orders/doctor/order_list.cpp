@@ -59,12 +59,19 @@ void MergeDocListGroups(TkivInputGrid *grid, bool exeList)
 {
     // The keys are read once, before any cell is merged: reading or writing a value of a
     // grid with merged cells looks through its merges, which is slow on long lists.
+    // They are views of the loaded texts where the grid has them: nothing is written
+    // before the runs are known.
     const int n = grid->GetUseRowCount();
-    std::vector<QString> code(size_t(std::max(n, 1))), group(code.size()), exe(code.size());
+    const size_t rows = size_t(std::max(n, 1));
+    std::vector<QString> copies(rows * 3);
+    std::vector<QStringView> code(rows), group(rows), exe(rows);
+    const QString codeName = QStringLiteral("code"), groupName = QStringLiteral("groupno"),
+                  exeName = QStringLiteral("execode");
     for (int r = 1; r < n; ++r) {
-        code[size_t(r)] = grid->GetValue(QStringLiteral("code"), QString(), r);
-        group[size_t(r)] = grid->GetValue(QStringLiteral("groupno"), QString(), r);
-        exe[size_t(r)] = grid->GetValue(QStringLiteral("execode"), QString(), r);
+        const size_t i = size_t(r);
+        code[i] = grid->ValueView(r, codeName, copies[i * 3]);
+        group[i] = grid->ValueView(r, groupName, copies[i * 3 + 1]);
+        exe[i] = grid->ValueView(r, exeName, copies[i * 3 + 2]);
     }
     const auto sheets = olRuns(n, [&](int head, int r) {
         return !code[size_t(head)].isEmpty() && code[size_t(head)] == code[size_t(r)];
