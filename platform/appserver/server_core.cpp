@@ -122,7 +122,7 @@ void ServerCore::keepDemoCache(SqlSession &session, const QString &file)
         std::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) !=
             0) {
         QFile::remove(part);
-        log(ServerLogLevel::Error, QStringLiteral("演示数据库缓存未保存：") + err);
+        log(ServerLogLevel::Info, QStringLiteral("演示数据库缓存未保存：") + err);
         return;
     }
     // Builds of earlier clocks or files are not used again.
