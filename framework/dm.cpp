@@ -142,7 +142,12 @@ void SetDM(TDM *dm)
 
 qint64 ComponentTag(const QObject *c)
 {
-    return c ? c->property(kDmTagProperty).toLongLong() : 0;
+    // The tag is a dynamic property. Most components carry none: their dynamic names say so
+    // without the search through every class's declared properties that property() makes
+    // first (no class declares a "Tag" property).
+    if (!c || !c->dynamicPropertyNames().contains(QByteArrayView(kDmTagProperty)))
+        return 0;
+    return c->property(kDmTagProperty).toLongLong();
 }
 
 void SetComponentTag(QObject *c, qint64 tag)

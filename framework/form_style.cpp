@@ -422,6 +422,12 @@ void TkivFormStyle::InitFormFrame(QWidget *form)
                       QVariant::fromValue<QObject *>(m_customHint ? m_hint.get() : nullptr));
 }
 
+void TkivFormStyle::InitFormColor(QWidget *form)
+{
+    if (m_updateStyle && form)
+        setWindowColor(form, m_backGroundColor);
+}
+
 void TkivFormStyle::styleComponent(QObject *c, QWidget *form)
 {
     const TColor back = m_backGroundColor;

@@ -20,6 +20,7 @@
 #include "framework/dm.h"
 #include "framework/error_form.h"
 #include "framework/form_ex.h"
+#include "framework/form_style.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
@@ -155,6 +156,9 @@ TfIhpDocView::TfIhpDocView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     setObjectName(QStringLiteral("fIhpDocView"));
     setWindowTitle(QStringLiteral("住院医生工作站"));
     resize(1280, 760);
+    // The form's colour before its controls exist (FormCreate styles the rest).
+    if (TDM *dm = GetDM(); dm && dm->kivFormStyle1)
+        dm->kivFormStyle1->InitFormColor(this);
     buildLayout();
     bindHandlers();
     buildOrderList();
