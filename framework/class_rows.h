@@ -4,9 +4,14 @@
 // against a couple of dozen classes; a failing dynamic_cast searches the whole class tree
 // each time, while the answer depends on the object's dynamic class alone.
 //
-// One table per thread (thread_local at the user): the cache is not locked.
+// One table per thread (thread_local at the user): the cache is not locked. Classes are
+// known by their type name, not by the address of their type information: a connector
+// library that is unloaded leaves that address free for another class.
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
@@ -21,12 +26,12 @@ public:
     {
         if (!o)
             return 0;
-        const std::type_info *type = &typeid(*o);
+        const std::string_view type = typeid(*o).name();
         if (const auto it = m_rows.find(type); it != m_rows.end())
             return it->second;
         std::uint64_t rows = 0, bit = 1;
         ((rows |= dynamic_cast<const Ts *>(o) ? bit : 0, bit <<= 1), ...);
-        m_rows.emplace(type, rows);
+        m_rows.emplace(std::string(type), rows);
         return rows;
     }
 
@@ -45,5 +50,12 @@ public:
     }
 
 private:
-    std::unordered_map<const std::type_info *, std::uint64_t> m_rows;
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const
+        {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    std::unordered_map<std::string, std::uint64_t, NameHash, std::equal_to<>> m_rows;
 };
