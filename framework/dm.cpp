@@ -21,6 +21,7 @@
 #include "core/session/app_para.h"
 #include "core/session/qel_param.h"
 #include "core/text/text_utils.h"
+#include "framework/class_rows.h"
 #include "framework/control_ex.h"
 #include "framework/qel_form.h"
 #include "platform/ado/ado_query.h"
@@ -43,6 +44,12 @@ namespace
 TDM *g_dm = nullptr;
 
 const char *const kDmTagProperty = "Tag";
+
+// The classes InitControlStyle tests, each control's answers kept per class.
+using TDmStyleRows =
+    TClassRows<TFrame, TkivDateRange, TkivCheckBox, TkivRichEdit, TkivPanel, TQelDisplayGrid,
+               TkivInputGrid, TDePageControl, TkivTreeView, TkivSpeedButton, TkivButtonedEdit,
+               TkivToolBar, TkivDateTimeEdit, TkivButtonGroup, TkivTabControl>;
 
 int scaledBy(int value, int p)
 {
@@ -135,7 +142,12 @@ void SetDM(TDM *dm)
 
 qint64 ComponentTag(const QObject *c)
 {
-    return c ? c->property(kDmTagProperty).toLongLong() : 0;
+    // The tag is a dynamic property. Most components carry none: their dynamic names say so
+    // without the search through every class's declared properties that property() makes
+    // first (no class declares a "Tag" property).
+    if (!c || !c->dynamicPropertyNames().contains(QByteArrayView(kDmTagProperty)))
+        return 0;
+    return c->property(kDmTagProperty).toLongLong();
 }
 
 void SetComponentTag(QObject *c, qint64 tag)
@@ -146,15 +158,16 @@ void SetComponentTag(QObject *c, qint64 tag)
 
 bool OwnsParts(const QObject *o)
 {
-    return dynamic_cast<const IQelEdit *>(o) || dynamic_cast<const TStringGrid *>(o) ||
-           dynamic_cast<const QAbstractSpinBox *>(o) || dynamic_cast<const QComboBox *>(o) ||
-           dynamic_cast<const QTextEdit *>(o) || dynamic_cast<const QPlainTextEdit *>(o) ||
-           dynamic_cast<const QAbstractItemView *>(o);
+    thread_local TClassRows<IQelEdit, TStringGrid, QAbstractSpinBox, QComboBox, QTextEdit,
+                            QPlainTextEdit, QAbstractItemView>
+        partsRows;
+    return partsRows.of(o) != 0;
 }
 
 bool IsFrame(const QObject *c)
 {
-    return dynamic_cast<const TFrame *>(c) != nullptr;
+    thread_local TClassRows<TFrame> frameRows;
+    return frameRows.of(c) != 0;
 }
 
 void ForEachComponent(QObject *root, const std::function<void(QObject *)> &fn, bool intoFrames)
@@ -266,24 +279,26 @@ void TDM::InitFrameStyle(QWidget *frame)
 void TDM::InitControlStyle(QObject *c)
 {
     const QColor back = ToQColor(ColorToRGB(kivFormStyle1->QelBackGroundColor()));
-    if (auto *frame = dynamic_cast<TFrame *>(c)) {
+    thread_local TDmStyleRows styleRows;
+    const std::uint64_t rows = styleRows.of(c);
+    if (auto *frame = TDmStyleRows::cast<TFrame>(c, rows)) {
         InitFrameStyle(frame);
-    } else if (auto *range = dynamic_cast<TkivDateRange *>(c)) {
+    } else if (auto *range = TDmStyleRows::cast<TkivDateRange>(c, rows)) {
         InitDateRange(range);
-    } else if (auto *check = dynamic_cast<TkivCheckBox *>(c)) {
+    } else if (auto *check = TDmStyleRows::cast<TkivCheckBox>(c, rows)) {
         check->setQelkivStyle(true);
-    } else if (auto *rich = dynamic_cast<TkivRichEdit *>(c)) {
+    } else if (auto *rich = TDmStyleRows::cast<TkivRichEdit>(c, rows)) {
         if (rich->isReadOnly()) {
             QPalette pal = rich->palette();
             pal.setColor(QPalette::Base, back);
             rich->setPalette(pal);
         }
-    } else if (auto *panel = dynamic_cast<TkivPanel *>(c)) {
+    } else if (auto *panel = TDmStyleRows::cast<TkivPanel>(c, rows)) {
         panel->setColor(kivFormStyle1->QelBackGroundColor());
-    } else if (auto *display = dynamic_cast<TQelDisplayGrid *>(c)) {
+    } else if (auto *display = TDmStyleRows::cast<TQelDisplayGrid>(c, rows)) {
         display->ApplyStyle(kivSkinData1, kivFormStyle1->QelBackGroundColor(),
                             kivFormStyle1->QelDefaultFont());
-    } else if (auto *grid = dynamic_cast<TkivInputGrid *>(c)) {
+    } else if (auto *grid = TDmStyleRows::cast<TkivInputGrid>(c, rows)) {
         grid->setQelSkinData(kivSkinData1);
         if (grid->QelBackGround().isEmpty() && !grid->QelSumVisible())
             grid->setQelBackGround(QStringLiteral("BackGround"));
@@ -291,24 +306,24 @@ void TDM::InitControlStyle(QObject *c)
             grid->setQelLockHeight(false);
             grid->setDefaultRowHeight(m_iSGRowHeight);
         }
-    } else if (auto *pages = dynamic_cast<TDePageControl *>(c)) {
+    } else if (auto *pages = TDmStyleRows::cast<TDePageControl>(c, rows)) {
         pages->setQelSkinData(kivSkinData1);
-    } else if (auto *tree = dynamic_cast<TkivTreeView *>(c)) {
+    } else if (auto *tree = TDmStyleRows::cast<TkivTreeView>(c, rows)) {
         tree->setQelSkinData(kivSkinData1);
-    } else if (auto *speed = dynamic_cast<TkivSpeedButton *>(c)) {
+    } else if (auto *speed = TDmStyleRows::cast<TkivSpeedButton>(c, rows)) {
         speed->setQelSkinData(kivSkinData1);
-    } else if (auto *edit = dynamic_cast<TkivButtonedEdit *>(c)) {
+    } else if (auto *edit = TDmStyleRows::cast<TkivButtonedEdit>(c, rows)) {
         edit->setQelSkinData(kivSkinData1);
         edit->setQelHideIcon(false);
-    } else if (auto *bar = dynamic_cast<TkivToolBar *>(c)) {
+    } else if (auto *bar = TDmStyleRows::cast<TkivToolBar>(c, rows)) {
         if (!bar->Images())
             bar->setImages(&ilToolBar32);
-    } else if (auto *dt = dynamic_cast<TkivDateTimeEdit *>(c)) {
+    } else if (auto *dt = TDmStyleRows::cast<TkivDateTimeEdit>(c, rows)) {
         styleDateTimeEdit(dt);
-    } else if (auto *group = dynamic_cast<TkivButtonGroup *>(c)) {
+    } else if (auto *group = TDmStyleRows::cast<TkivButtonGroup>(c, rows)) {
         group->setQelColor(clWhite);
         group->setQelSkinData(kivSkinData1);
-    } else if (auto *tabs = dynamic_cast<TkivTabControl *>(c)) {
+    } else if (auto *tabs = TDmStyleRows::cast<TkivTabControl>(c, rows)) {
         // Room for the tab row and the line under it.
         if (tabs->height() < 27) {
             tabs->resize(tabs->width(), 27);

@@ -24,6 +24,7 @@
 #include "core/text/md5_digest.h"
 #include "core/ui/canvas_draw.h"
 #include "framework/change_scale.h"
+#include "framework/class_rows.h"
 #include "framework/dm.h"
 #include "framework/qel_form.h"
 #include "platform/vcl/string_list.h"
@@ -58,6 +59,14 @@ QPointer<QWidget> g_mainForm;
 
 const char *const kCustomHintProperty = "qelCustomHint";
 const char *const kMenuImagesProperty = "qelMenuImages";
+
+// The classes the style rows below test, each control's answers kept per class.
+using TStyleRows =
+    TClassRows<TkivFormBar, TkivToolBar, TkivInputBox, TStringGrid, TkivPanel, TkivGroupbox,
+               TkivImage, TkivInputGrid, TkivSpeedButton, TkivButtonedEdit, TkivTreeComboEdit,
+               TkivStatusBar, TkivTabControl, TkivPageControl, TkivRGNButton, TkivNavigate,
+               TkivButtonGroup, TCrmFolderBox, TCrmFlagPanel, TkivDockTabSet, TkivPopupPanel,
+               TkivRadioButton, TkivCheckBox, TDePageControl>;
 
 // A menu item's own handlers live on a child object of the action.
 class TMenuItemHandlers : public QObject
@@ -413,24 +422,32 @@ void TkivFormStyle::InitFormFrame(QWidget *form)
                       QVariant::fromValue<QObject *>(m_customHint ? m_hint.get() : nullptr));
 }
 
+void TkivFormStyle::InitFormColor(QWidget *form)
+{
+    if (m_updateStyle && form)
+        setWindowColor(form, m_backGroundColor);
+}
+
 void TkivFormStyle::styleComponent(QObject *c, QWidget *form)
 {
     const TColor back = m_backGroundColor;
     TkivSkinData *skin = m_skinData;
+    thread_local TStyleRows styleRows;
+    const std::uint64_t rows = styleRows.of(c);
     // Every row that matches applies.
-    if (auto *bar = dynamic_cast<TkivFormBar *>(c)) {
+    if (auto *bar = TStyleRows::cast<TkivFormBar>(c, rows)) {
         bar->SetBarColor(back);
         bar->setQelCaptionFont(bar->QelCaptionFont());
     }
-    if (auto *bar = dynamic_cast<TkivToolBar *>(c)) {
+    if (auto *bar = TStyleRows::cast<TkivToolBar>(c, rows)) {
         bar->setGradientStartColor(form == ApplicationMainForm() ? back : clWhite);
         const int d = bar->QelDeltaColor();
         bar->setGradientEndColor(OffsetColorRGB(back, d, d, d));
         bar->update();
     }
-    if (auto *box = dynamic_cast<TkivInputBox *>(c))
+    if (auto *box = TStyleRows::cast<TkivInputBox>(c, rows))
         giveSkin(box, skin);
-    if (auto *grid = dynamic_cast<TStringGrid *>(c)) {
+    if (auto *grid = TStyleRows::cast<TStringGrid>(c, rows)) {
         grid->setGradientStartColor(m_gradientStartColor);
         grid->setGradientEndColor(back);
     }
@@ -440,12 +457,12 @@ void TkivFormStyle::styleComponent(QObject *c, QWidget *form)
             style->setQelGradientStartColor(m_gradientStartColor);
     };
     const TColor containerColor = skin ? skin->FaceColor() : back;
-    if (auto *panel = dynamic_cast<TkivPanel *>(c)) {
+    if (auto *panel = TStyleRows::cast<TkivPanel>(c, rows)) {
         gradientStart(panel->QelSkinStyle());
         if (panel->Color() != containerColor)
             panel->setColor(containerColor);
     }
-    if (auto *box = dynamic_cast<TkivGroupbox *>(c)) {
+    if (auto *box = TStyleRows::cast<TkivGroupbox>(c, rows)) {
         gradientStart(box->QelSkinStyle());
         if (!box->ParentBackground())
             box->setParentBackground(true);
@@ -456,57 +473,57 @@ void TkivFormStyle::styleComponent(QObject *c, QWidget *form)
         menu->setStyle(m_menuStyle.get());
     if (auto *menuBar = qobject_cast<QMenuBar *>(c))
         menuBar->setStyle(m_menuStyle.get());
-    if (auto *image = dynamic_cast<TkivImage *>(c))
+    if (auto *image = TStyleRows::cast<TkivImage>(c, rows))
         giveSkin(image, skin);
-    if (auto *grid = dynamic_cast<TkivInputGrid *>(c))
+    if (auto *grid = TStyleRows::cast<TkivInputGrid>(c, rows))
         giveSkin(grid, skin);
-    if (auto *button = dynamic_cast<TkivSpeedButton *>(c))
+    if (auto *button = TStyleRows::cast<TkivSpeedButton>(c, rows))
         giveSkin(button, skin);
-    if (auto *edit = dynamic_cast<TkivButtonedEdit *>(c))
+    if (auto *edit = TStyleRows::cast<TkivButtonedEdit>(c, rows))
         giveSkin(edit, skin);
-    if (auto *edit = dynamic_cast<TkivTreeComboEdit *>(c))
+    if (auto *edit = TStyleRows::cast<TkivTreeComboEdit>(c, rows))
         giveSkin(edit, skin);
-    if (auto *bar = dynamic_cast<TkivFormBar *>(c))
+    if (auto *bar = TStyleRows::cast<TkivFormBar>(c, rows))
         giveSkin(bar, skin);
-    if (auto *bar = dynamic_cast<TkivStatusBar *>(c)) {
+    if (auto *bar = TStyleRows::cast<TkivStatusBar>(c, rows)) {
         giveSkin(bar, skin);
         bar->setColor(back);
     }
-    if (auto *tabs = dynamic_cast<TkivTabControl *>(c)) {
+    if (auto *tabs = TStyleRows::cast<TkivTabControl>(c, rows)) {
         if (skin && tabs->Color() != skin->FaceColor())
             tabs->setColor(skin->FaceColor());
         if (tabs->QelTabColor() != back)
             tabs->setQelTabColor(back);
     }
-    if (auto *pages = dynamic_cast<TkivPageControl *>(c)) {
+    if (auto *pages = TStyleRows::cast<TkivPageControl>(c, rows)) {
         if (pages->QelTabColor() != back)
             pages->setQelTabColor(back);
         giveSkin(pages, skin);
     }
-    if (auto *button = dynamic_cast<TkivRGNButton *>(c))
+    if (auto *button = TStyleRows::cast<TkivRGNButton>(c, rows))
         giveSkin(button, skin);
-    if (auto *bar = dynamic_cast<TkivNavigate *>(c)) {
+    if (auto *bar = TStyleRows::cast<TkivNavigate>(c, rows)) {
         gradientStart(bar->QelSkinStyle());
         if (bar->Color() != containerColor)
             bar->setColor(containerColor);
         giveSkin(bar, skin);
         bar->PaintModule(true);
     }
-    if (auto *group = dynamic_cast<TkivButtonGroup *>(c))
+    if (auto *group = TStyleRows::cast<TkivButtonGroup>(c, rows))
         giveSkin(group, skin);
-    if (auto *box = dynamic_cast<TCrmFolderBox *>(c))
+    if (auto *box = TStyleRows::cast<TCrmFolderBox>(c, rows))
         giveSkin(box, skin);
-    if (auto *flags = dynamic_cast<TCrmFlagPanel *>(c))
+    if (auto *flags = TStyleRows::cast<TCrmFlagPanel>(c, rows))
         giveSkin(flags, skin);
-    if (auto *dock = dynamic_cast<TkivDockTabSet *>(c))
+    if (auto *dock = TStyleRows::cast<TkivDockTabSet>(c, rows))
         giveSkin(dock, skin);
-    if (auto *panel = dynamic_cast<TkivPopupPanel *>(c))
+    if (auto *panel = TStyleRows::cast<TkivPopupPanel>(c, rows))
         panel->setColor(back);
-    if (auto *radio = dynamic_cast<TkivRadioButton *>(c))
+    if (auto *radio = TStyleRows::cast<TkivRadioButton>(c, rows))
         radio->setColor(back);
-    if (auto *check = dynamic_cast<TkivCheckBox *>(c))
+    if (auto *check = TStyleRows::cast<TkivCheckBox>(c, rows))
         setWindowColor(check, back);
-    if (auto *pages = dynamic_cast<TDePageControl *>(c))
+    if (auto *pages = TStyleRows::cast<TDePageControl>(c, rows))
         setWindowColor(pages, back);
 }
 

@@ -86,6 +86,10 @@ public:
     void InitFrameStyle(QWidget *frame) { InitFormFrame(frame); }
     // Styles one form or frame and everything it owns, frames recursively.
     void InitFormFrame(QWidget *form);
+    // Only the form's own colour, which InitFormFrame gives first: a form that takes it
+    // before building its controls spares the palette change that InitFormFrame would
+    // otherwise pass down through all of them. InitFormFrame must still follow.
+    void InitFormColor(QWidget *form);
     // The form's menus become owner-drawn; their items get the style's handlers unless they
     // have their own.
     void setDrawMenu(QWidget *form);

@@ -10,6 +10,9 @@
 
 #include <QDate>
 
+#include <functional>
+#include <memory>
+
 using namespace qelformtest;
 
 namespace
@@ -249,4 +252,37 @@ TEST_F(FormServer, ControlStyleGivesButtonGroupsWhiteAndTheSkinPack)
     dm->InitFrameStyle(&host);
     EXPECT_EQ(group->QelColor(), clWhite);
     EXPECT_EQ(group->QelSkinData(), dm->kivSkinData1);
+}
+
+// The walks' class tests are kept per class: each answer must be the one dynamic_cast gives,
+// the same for a second object of a class as for the first, for an interface as well
+// (line edits are IQelEdit), and a tag set after a first look must still be read.
+TEST(ComponentClassTests, PartsFramesAndTagsAnswerPerObject)
+{
+    struct Case {
+        const char *name;
+        std::function<QObject *()> make;
+        bool parts, frame;
+    };
+    const Case cases[] = {
+        {"plain widget", [] { return new QWidget; }, false, false},
+        {"frame", [] { return new TFrame; }, false, true},
+        {"lookup edit", [] { return new TkivButtonedEdit; }, true, false},
+        {"input grid", [] { return new TkivInputGrid; }, true, false},
+        {"date edit", [] { return new TkivDateTimeEdit; }, true, false},
+        {"button group", [] { return new TkivButtonGroup; }, false, false},
+        {"object", [] { return new QObject; }, false, false},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const Case &c : cases) {
+            std::unique_ptr<QObject> o(c.make());
+            EXPECT_EQ(OwnsParts(o.get()), c.parts) << c.name << " round " << round;
+            EXPECT_EQ(IsFrame(o.get()), c.frame) << c.name << " round " << round;
+            EXPECT_EQ(ComponentTag(o.get()), 0) << c.name;
+            SetComponentTag(o.get(), 80601005);
+            EXPECT_EQ(ComponentTag(o.get()), 80601005) << c.name;
+        }
+    EXPECT_FALSE(OwnsParts(nullptr));
+    EXPECT_FALSE(IsFrame(nullptr));
+    EXPECT_EQ(ComponentTag(nullptr), 0);
 }

@@ -20,6 +20,7 @@
 #include "framework/dm.h"
 #include "framework/error_form.h"
 #include "framework/form_ex.h"
+#include "framework/form_style.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
@@ -155,6 +156,9 @@ TfIhpDocView::TfIhpDocView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     setObjectName(QStringLiteral("fIhpDocView"));
     setWindowTitle(QStringLiteral("住院医生工作站"));
     resize(1280, 760);
+    // The form's colour before its controls exist (FormCreate styles the rest).
+    if (TDM *dm = GetDM(); dm && dm->kivFormStyle1)
+        dm->kivFormStyle1->InitFormColor(this);
     buildLayout();
     bindHandlers();
     buildOrderList();
@@ -1322,10 +1326,20 @@ void TfIhpDocView::pickPatient()
         m_sInid = inid;
         m_sPatientID = patientId;
         m_sPatName = name;
-        edtSearch->SetText(m_sInid + QLatin1Char(' ') + m_sPatName);
+        ShowStayInSearch();
         PCChange();
     }
     LoadPatientDoctorAndDiagnosis(inid);
+}
+
+void TfIhpDocView::ShowStayInSearch()
+{
+    // The search shows a row by its shown column, which in the search's template is
+    // "patientid": "<stay> <name>" matches no row there, and opening the rows for it would
+    // only run the whole search once more at every pick. Rows the box already holds are
+    // still walked (a site template may show that text).
+    if (edtSearch->DataSet()->Active())
+        edtSearch->SetText(m_sInid + QLatin1Char(' ') + m_sPatName);
 }
 
 QString TfIhpDocView::SearchSql(const QString &text) const
@@ -1411,7 +1425,7 @@ void TfIhpDocView::act_Ihp_PatientExecute(QObject *)
                f->DialogValue(QStringLiteral("m_sPatientID")),
                f->DialogValue(QStringLiteral("m_sPatName")));
     if (m_sInid == f->DialogValue(QStringLiteral("m_sInid")).trimmed())
-        edtSearch->SetText(m_sInid + QLatin1Char(' ') + m_sPatName);
+        ShowStayInSearch();
 }
 
 void TfIhpDocView::act_Ihp_PatientRecordExecute(QObject *)

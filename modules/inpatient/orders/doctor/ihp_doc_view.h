@@ -164,6 +164,9 @@ public:
     void RestoreDocParams();
     // The patient search's SQL for a typed text; empty when the template cannot be built.
     QString SearchSql(const QString &text) const;
+    // Offers "<stay> <name>" of the current patient to the patient search, which takes it
+    // only from a row it already holds: a pick runs no search.
+    void ShowStayInSearch();
     // The stay chosen in the search (or any other way that gives a stay, patient and name).
     void ChooseStay(const QString &inid, const QString &patientId, const QString &name);
     void showPage(int page);

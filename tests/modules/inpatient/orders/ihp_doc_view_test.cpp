@@ -446,6 +446,9 @@ TEST_F(DoctorStation, PickingAPatientLoadsHeaderDoctorAndNewborns)
     EXPECT_TRUE(view->reZD->toPlainText().contains(QStringLiteral("住院诊断：社区获得性肺炎")));
     EXPECT_TRUE(
         view->SB->Panel(0).Text.startsWith(QStringLiteral(" 处方医生默认经治医生【可修改】:")));
+    // The pick runs no patient search, and the search box shows what it showed.
+    EXPECT_FALSE(view->edtSearch->DataSet()->Active());
+    EXPECT_TRUE(view->edtSearch->text().isEmpty());
 
     int second = -1;
     for (int i = 0; i < int(view->btgCard->Records().getRecordCount()); ++i)
