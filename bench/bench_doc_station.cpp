@@ -111,6 +111,9 @@ void BM_DoctorStationOpensWith200Patients(benchmark::State &state)
         state.SkipWithError("server or login failed");
         return;
     }
+    // The window and the bare queries alternate; each figure is the median of its rounds
+    // (one round on a loaded machine moves a lot).
+    std::vector<double> windows, creates, directs;
     for (auto _ : state) {
         int cards = 0;
         double create = 0;
@@ -134,16 +137,22 @@ void BM_DoctorStationOpensWith200Patients(benchmark::State &state)
             return;
         }
         state.SetIterationTime(window / 1000.0);
-        state.counters["window_ms"] = window;
-        state.counters["create_ms"] = create;
-        state.counters["queries_ms"] = direct;
-        state.counters["ratio"] = window / direct;
+        windows.push_back(window);
+        creates.push_back(create);
+        directs.push_back(direct);
         state.counters["cards"] = cards;
     }
+    if (windows.empty())
+        return;
+    const double window = qelbench::median(windows), direct = qelbench::median(directs);
+    state.counters["window_ms"] = window;
+    state.counters["create_ms"] = qelbench::median(creates);
+    state.counters["queries_ms"] = direct;
+    state.counters["ratio"] = window / direct; // goal: <= 3
 }
 BENCHMARK(BM_DoctorStationOpensWith200Patients)
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(9)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
