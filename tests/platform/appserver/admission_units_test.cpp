@@ -4,6 +4,7 @@
 #include "platform/appserver/procedures/age_functions.h"
 #include "platform/appserver/procedures/server_procedures.h"
 #include "platform/appserver/sql_engine.h"
+#include "tests/platform/appserver/demo_engine.h"
 #include "tests/platform/appserver/server_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -15,18 +16,8 @@ using namespace qel::appserver;
 
 namespace
 {
-struct AdmissionDemo {
-    std::shared_ptr<ProcedureRegistry> registry = [] {
-        auto r = std::make_shared<ProcedureRegistry>();
-        RegisterServerProcedures(*r);
-        return r;
-    }();
-    SqlEngine engine{QDir(qeltest::tempDir()).filePath(QStringLiteral("admission.sqlite")),
-                     MakeSqlServerDialect(), registry};
-    std::unique_ptr<SqlSession> s;
-    QString error;
-    bool ready =
-        (s = engine.openSession(&error)) && ApplySchemaFolder(*s, DemoDir(), nullptr, &error);
+struct AdmissionDemo : DemoEngine {
+    AdmissionDemo() : DemoEngine(QStringLiteral("admission.sqlite")) {}
 };
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "platform/appserver/demo_loader.h"
 #include "platform/appserver/procedures/server_procedures.h"
 #include "platform/appserver/sql_engine.h"
+#include "tests/platform/appserver/demo_engine.h"
 #include "tests/platform/appserver/server_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -14,18 +15,8 @@ using namespace qel::appserver;
 
 namespace
 {
-struct CliCheckJzDemo {
-    std::shared_ptr<ProcedureRegistry> registry = [] {
-        auto r = std::make_shared<ProcedureRegistry>();
-        RegisterServerProcedures(*r);
-        return r;
-    }();
-    SqlEngine engine{QDir(qeltest::tempDir()).filePath(QStringLiteral("cli_check_jz.sqlite")),
-                     MakeSqlServerDialect(), registry};
-    std::unique_ptr<SqlSession> s;
-    QString error;
-    bool ready =
-        (s = engine.openSession(&error)) && ApplySchemaFolder(*s, DemoDir(), nullptr, &error);
+struct CliCheckJzDemo : DemoEngine {
+    CliCheckJzDemo() : DemoEngine(QStringLiteral("cli_check_jz.sqlite")) {}
 };
 } // namespace
 

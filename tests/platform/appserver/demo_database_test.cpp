@@ -9,6 +9,7 @@
 #include "platform/appserver/procedures/server_procedures.h"
 #include "platform/appserver/sql_engine.h"
 #include "platform/vcl/string_list.h"
+#include "tests/platform/appserver/demo_engine.h"
 #include "tests/platform/appserver/server_fixture.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/demo_suite.h"
@@ -68,28 +69,6 @@ QMap<QString, QStringList> contents(SqlSession &s)
     }
     return out;
 }
-
-struct DemoEngine {
-    std::shared_ptr<ProcedureRegistry> registry = [] {
-        auto r = std::make_shared<ProcedureRegistry>();
-        RegisterServerProcedures(*r);
-        return r;
-    }();
-    SqlEngine engine{QDir(qeltest::tempDir()).filePath(QStringLiteral("demo.sqlite")),
-                     MakeSqlServerDialect(), registry};
-    std::unique_ptr<SqlSession> s;
-    QString error;
-    bool ready =
-        (s = engine.openSession(&error)) && ApplySchemaFolder(*s, DemoDir(), nullptr, &error);
-
-    QString scalar(const QString &sql)
-    {
-        const SqlOutcome out = s->open(sql);
-        EXPECT_TRUE(out.ok) << sql.toStdString() << ": " << out.error.toStdString();
-        return out.ok && out.rows && !out.rows->rows.empty() ? out.rows->rows[0][0].toString()
-                                                             : QString();
-    }
-};
 
 TEST(DemoDatabase, EveryFileLoadsAgainOverItsOwnResult)
 {
