@@ -490,25 +490,33 @@ bool TfmybContents::OfferSave()
     return act_SaveExecute();
 }
 
-void TfmybContents::act_DeleteExecute()
+bool TfmybContents::confirmRowAction(const QString &verb, const QString &yes, const QString &no,
+                                     QString &table, QString &id)
 {
     OfferSave();
-    const QString table = YbTable(m_code);
+    table = YbTable(m_code);
     const int row = SG->Row();
-    const QString id = YbNumber(SG->GetValue(QStringLiteral("id"), QString(), row));
+    id = YbNumber(SG->GetValue(QStringLiteral("id"), QString(), row));
     if (table.isEmpty() || row < SG->FixedRows() || id.isEmpty())
-        return;
+        return false;
     QString kind = SG->GetValue(QStringLiteral("typename"), QString(), row);
     if (kind.isEmpty())
         kind = SG->GetValue(QStringLiteral("kindname"), QString(), row);
-    if (!ask(QStringLiteral("是否删除") + kind + QStringLiteral("记录") + QStringLiteral("\r\n") +
-                 QStringLiteral("中心编号为【") +
-                 SG->GetValue(QStringLiteral("code"), QString(), row) + QStringLiteral("】") +
-                 QStringLiteral(" 中心名称为【") +
-                 SG->GetValue(QStringLiteral("name"), QString(), row) + QStringLiteral("】") +
-                 QStringLiteral("\r\n") + QStringLiteral("是：删除") + QStringLiteral("\r\n") +
-                 QStringLiteral("否：保留 "),
-             MB_YESNO | MB_ICONQUESTION))
+    return ask(QStringLiteral("是否") + verb + kind + QStringLiteral("记录") +
+                   QStringLiteral("\r\n") + QStringLiteral("中心编号为【") +
+                   SG->GetValue(QStringLiteral("code"), QString(), row) + QStringLiteral("】") +
+                   QStringLiteral(" 中心名称为【") +
+                   SG->GetValue(QStringLiteral("name"), QString(), row) + QStringLiteral("】") +
+                   QStringLiteral("\r\n") + QStringLiteral("是：") + yes +
+                   QStringLiteral("\r\n") + QStringLiteral("否：") + no + QStringLiteral(" "),
+               MB_YESNO | MB_ICONQUESTION);
+}
+
+void TfmybContents::act_DeleteExecute()
+{
+    QString table, id;
+    if (!confirmRowAction(QStringLiteral("删除"), QStringLiteral("删除"), QStringLiteral("保留"),
+                          table, id))
         return;
     if (!ExecSQL(QStringLiteral("delete ") + table + QStringLiteral(" where id=") + id))
         return;
@@ -518,24 +526,9 @@ void TfmybContents::act_DeleteExecute()
 
 void TfmybContents::SetState(int state)
 {
-    OfferSave();
-    const QString table = YbTable(m_code);
-    const int row = SG->Row();
-    const QString id = YbNumber(SG->GetValue(QStringLiteral("id"), QString(), row));
-    if (table.isEmpty() || row < SG->FixedRows() || id.isEmpty())
-        return;
-    QString kind = SG->GetValue(QStringLiteral("typename"), QString(), row);
-    if (kind.isEmpty())
-        kind = SG->GetValue(QStringLiteral("kindname"), QString(), row);
     const QString verb = state == 0 ? QStringLiteral("启用") : QStringLiteral("停用");
-    if (!ask(QStringLiteral("是否") + verb + kind + QStringLiteral("记录") +
-                 QStringLiteral("\r\n") + QStringLiteral("中心编号为【") +
-                 SG->GetValue(QStringLiteral("code"), QString(), row) + QStringLiteral("】") +
-                 QStringLiteral(" 中心名称为【") +
-                 SG->GetValue(QStringLiteral("name"), QString(), row) + QStringLiteral("】") +
-                 QStringLiteral("\r\n") + QStringLiteral("是：") + verb + QStringLiteral("\r\n") +
-                 QStringLiteral("否：不操作 "),
-             MB_YESNO | MB_ICONQUESTION))
+    QString table, id;
+    if (!confirmRowAction(verb, verb, QStringLiteral("不操作"), table, id))
         return;
     // Whatever the state was: running it twice leaves the same row.
     if (!ExecSQL(QStringLiteral("update ") + table + QStringLiteral(" set state =") +

@@ -72,6 +72,10 @@ private:
     bool hasKind(const QString &kind) const;
     bool checkRow(int row);
     bool ask(const QString &text, int flags);
+    // Offers unsaved rows, then asks whether to <verb> the current row (answers yes / no);
+    // false when there is no row to act on or the user says no.
+    bool confirmRowAction(const QString &verb, const QString &yes, const QString &no,
+                          QString &table, QString &id);
 
     TADOQuery *qry2 = nullptr;
     int m_Tabindex = -1;
