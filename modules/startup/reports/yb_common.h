@@ -40,4 +40,17 @@ template <class Run> int YbRunBlocks(qint64 count, qint64 block, Run run)
     }
     return done;
 }
+// A tab change offers the rows of the tab being left while the grid still holds them: the
+// tabs show `left` again for the offer, then `now`. loading is set while the tabs move in code
+// and stays set on return.
+template <class Tabs, class Offer>
+void YbOfferLeftTab(Tabs *tabs, int left, int now, bool &loading, Offer offer)
+{
+    loading = true;
+    tabs->SetTabIndex(left);
+    loading = false;
+    offer();
+    loading = true;
+    tabs->SetTabIndex(now);
+}
 } // namespace qel::startup

@@ -233,12 +233,7 @@ void TfmybContents::tabChanged()
     if (m_loading || TC->TabIndex() == m_Tabindex)
         return;
     const int now = TC->TabIndex();
-    m_loading = true;
-    TC->SetTabIndex(m_Tabindex);
-    m_loading = false;
-    OfferSave();
-    m_loading = true;
-    TC->SetTabIndex(now);
+    YbOfferLeftTab(TC, m_Tabindex, now, m_loading, [this] { OfferSave(); });
     m_loading = false;
     m_Tabindex = now;
     m_app = m_TCAppCode.Names(now);

@@ -319,12 +319,7 @@ void TfContrast::tabChanged()
         return;
     // The rows of the tab left behind are offered while the grid still holds them.
     const int now = TC->TabIndex();
-    m_loading = true;
-    TC->SetTabIndex(m_Tabindex);
-    m_loading = false;
-    OfferSave();
-    m_loading = true;
-    TC->SetTabIndex(now);
+    YbOfferLeftTab(TC, m_Tabindex, now, m_loading, [this] { OfferSave(); });
     m_Tabindex = now;
     setFeeClassFilter();
     btnFromSearch->setText(QString());
