@@ -983,6 +983,9 @@ private:
     // The text GetCellData gives the top left cell of a block (whose column holds field),
     // when that is the stored text of the top row's record, viewed in place.
     bool topRecordText(const TGridRect &gr, const QString &field, QStringView &out) const;
+    // Row ARow's value of f_Name as RowValue answers it, where that is its record's stored
+    // text, seen in place.
+    bool recordText(int ARow, const QString &f_Name, QStringView &out) const;
     // Drops the row's record link and empties its object: the row reads as empty.
     void resetRowStore(int ARow);
     // Deletes the row's object, if any. A row without one is left untouched: clearing

@@ -456,22 +456,7 @@ bool TkivInputGrid::topRecordText(const TGridRect &gr, const QString &field,
     CheckMergeCell(c, r);
     if (c != gr.Left || r != gr.Top)
         return false;
-    const TQelRowObject *obj = RowObject(gr.Top);
-    if (obj && !obj->AOverRecord)
-        return false;
-    int record = 0;
-    const TLazySource *s = lazySource(gr.Top, record);
-    if (!s || s->twinNames)
-        return false;
-    const int f = s->fieldNamed(field);
-    QStringView v;
-    if (f < 0 || lazyStoreEditOf(obj, f) || !s->view(record, f, v))
-        return false;
-    // An empty field of a query's record reads as the row's added pair of that name.
-    if (v.isEmpty() && !s->everyField && obj && !lazyStoreAddedValue(*obj, field).isEmpty())
-        return false;
-    out = v;
-    return true;
+    return recordText(gr.Top, field, out);
 }
 
 void TkivInputGrid::AddMerge(const TGridRect &gr)
@@ -590,21 +575,31 @@ QString TkivInputGrid::RowValue(int ARow, const QString &f_Name) const
     return obj ? lazyStoreAddedValue(*obj, f_Name) : QString();
 }
 
-QStringView TkivInputGrid::ValueView(int ARow, const QString &f_Name, QString &buffer) const
+bool TkivInputGrid::recordText(int ARow, const QString &f_Name, QStringView &out) const
 {
     const TQelRowObject *obj = RowObject(ARow);
+    if ((obj && !obj->AOverRecord) || f_Name.isEmpty())
+        return false;
     int record = 0;
-    const TLazySource *s =
-        (!obj || obj->AOverRecord) && !f_Name.isEmpty() ? lazySource(ARow, record) : nullptr;
-    if (s && !s->twinNames) {
-        const int i = s->fieldNamed(f_Name);
-        QStringView v;
-        // An empty field of a query's record reads as the row's added pair of that name.
-        if (i >= 0 && !lazyStoreEditOf(obj, i) && s->view(record, i, v) &&
-            (!v.isEmpty() || s->everyField || !obj ||
-             lazyStoreAddedValue(*obj, f_Name).isEmpty()))
-            return v;
-    }
+    const TLazySource *s = lazySource(ARow, record);
+    if (!s || s->twinNames)
+        return false;
+    const int i = s->fieldNamed(f_Name);
+    QStringView v;
+    if (i < 0 || lazyStoreEditOf(obj, i) || !s->view(record, i, v))
+        return false;
+    // An empty field of a query's record reads as the row's added pair of that name.
+    if (v.isEmpty() && !s->everyField && obj && !lazyStoreAddedValue(*obj, f_Name).isEmpty())
+        return false;
+    out = v;
+    return true;
+}
+
+QStringView TkivInputGrid::ValueView(int ARow, const QString &f_Name, QString &buffer) const
+{
+    QStringView v;
+    if (recordText(ARow, f_Name, v))
+        return v;
     buffer = RowValue(ARow, f_Name);
     return buffer;
 }
