@@ -972,14 +972,6 @@ private:
     // Writes name=value into the row's object (from rowStore or CheckObject) as
     // AValue.setValues would into the row's full list of pairs.
     void storeValue(TQelRowObject *obj, int ARow, const QString &name, const QString &value);
-    // What a run of merged blocks over the same columns shares: the columns' field names.
-    struct TMergeRun {
-        std::vector<QString> fields;
-        std::vector<bool> known;
-        const QString &field(const TkivInputGrid &grid, int col);
-    };
-    // AddMerge; run, when given, keeps what the blocks of one run share.
-    void addMerge(const TGridRect &gr, TMergeRun *run);
     // The text GetCellData gives the top left cell of a block (whose column holds field),
     // when that is the stored text of the top row's record, viewed in place.
     bool topRecordText(const TGridRect &gr, const QString &field, QStringView &out) const;

@@ -260,7 +260,6 @@ int TkivInputGrid::MergeCell(int FromCol, const QString &ToFieldName)
     std::vector<int> cols;
     for (int k = 0; k < names.Count(); ++k)
         cols.push_back(GetFieldCol(names[k]));
-    TMergeRun run;
     for (int i = static_cast<int>(FMergeCell.size()) - 1; i >= 0; --i) {
         const TGridRect b = FMergeCell[size_t(i)];
         bool cancelled = false;
@@ -272,7 +271,7 @@ int TkivInputGrid::MergeCell(int FromCol, const QString &ToFieldName)
                 cancelled = true;
             }
             if (b.Left == FromCol && b.Right == FromCol)
-                addMerge({c, b.Top, c, b.Bottom}, &run);
+                AddMerge({c, b.Top, c, b.Bottom});
         }
     }
     Invalidate();

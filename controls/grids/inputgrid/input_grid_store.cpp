@@ -426,23 +426,6 @@ void TkivInputGrid::storeValue(TQelRowObject *obj, int ARow, const QString &name
 }
 
 
-const QString &TkivInputGrid::TMergeRun::field(const TkivInputGrid &grid, int col)
-{
-    if (col < 0)
-        col = 0;
-    if (size_t(col) >= fields.size()) {
-        // Sized once for every column: the texts handed out stay where they are.
-        const size_t n = size_t(std::max(col + 1, grid.ColCount()));
-        fields.resize(n);
-        known.resize(n);
-    }
-    if (!known[size_t(col)]) {
-        fields[size_t(col)] = grid.GetFieldName(col);
-        known[size_t(col)] = true;
-    }
-    return fields[size_t(col)];
-}
-
 bool TkivInputGrid::topRecordText(const TGridRect &gr, const QString &field,
                                   QStringView &out) const
 {
@@ -461,22 +444,14 @@ bool TkivInputGrid::topRecordText(const TGridRect &gr, const QString &field,
 
 void TkivInputGrid::AddMerge(const TGridRect &gr)
 {
-    addMerge(gr, nullptr);
-}
-
-void TkivInputGrid::addMerge(const TGridRect &gr, TMergeRun *run)
-{
     if (OnQelMergeCell)
         OnQelMergeCell(this, TGridRect(gr));
     FMergeCell.push_back(gr);
-    TMergeRun own;
-    if (!run)
-        run = &own;
     // The block's text as GetCellData reads its top cell; where that is the top record's
     // own stored text it is read in place, and copied only if some row must store it.
     QString textCopy;
     QStringView text;
-    if (!topRecordText(gr, run->field(*this, gr.Left), text)) {
+    if (!topRecordText(gr, GetFieldName(gr.Left), text)) {
         textCopy = GetCellData(gr.Left, gr.Top);
         text = textCopy;
     }
@@ -488,7 +463,7 @@ void TkivInputGrid::addMerge(const TGridRect &gr, TMergeRun *run)
     const TQelRowObject *top = RowObject(gr.Top);
     const quint8 state = top ? top->CheckState : 0;
     for (int c = gr.Left; c <= gr.Right; ++c) {
-        const QString &field = run->field(*this, c);
+        const QString field = GetFieldName(c);
         // A block's rows mostly read one set of records: its field is looked up once.
         const TLazySource *known = nullptr;
         int knownField = -1;
