@@ -58,8 +58,9 @@ TkivInputGrid::TkivInputGrid(QWidget *parent, const TLookupFactory &makeLookup)
     FFixedColColor = Color();
     setGridLineColor(FGridLineColor);
     FDataDict->setTag(65535);
-    FQelButtonedEdit = makeLookup(viewport());
-    CreateEditors();
+    FMakeLookup = makeLookup;
+    FLookupHeight = DefaultRowHeight();
+    CreateTimerAndSumBar();
     connectScrollBars();
     FBalloonHint = std::make_unique<TkivHintPopup>();
     if (parent)
@@ -85,10 +86,11 @@ bool TkivInputGrid::ExportsCheckedOnly() const
 
 void TkivInputGrid::ResetLookupRows()
 {
-    FQelButtonedEdit->DataSet()->Close();
+    if (FQelButtonedEdit)
+        FQelButtonedEdit->DataSet()->Close();
 }
 
-void TkivInputGrid::CreateEditors()
+void TkivInputGrid::CreateTimerAndSumBar()
 {
     FDelayTimer = new TTimer(this);
     FDelayTimer->setInterval(300);
@@ -105,11 +107,6 @@ void TkivInputGrid::CreateEditors()
     FSumImage = new QLabel(FSumPanel);
     FSumImage->setGeometry(FSumPanel->rect());
     FSumPanel->setVisible(false);
-
-    // Editors lie over a cell, so they are children of the cell area.
-    FQelDateTimeEdit = new TkivDateTimeEdit(viewport());
-    FQelMemo = new TkivMemo(viewport());
-    WireEditors();
 }
 
 void TkivInputGrid::moveSumPanelToParent()

@@ -417,9 +417,13 @@ public:
     bool QelEditorFocused() const { return FEditorFocused; }
     int QelMouseRow() const { return FMouseRow; }
     int QelMouseCol() const { return FMouseCol; }
-    TkivDateTimeEdit *DateTimeEdit() const { return FQelDateTimeEdit; }
-    TkivMemo *MemoEdit() const { return FQelMemo; }
-    TkivButtonedEdit *ButtonedEdit() const { return FQelButtonedEdit; }
+    // Makes the in-cell lookup editor, once, when the grid first needs it.
+    using TLookupFactory = std::function<TkivButtonedEdit *(QWidget *parent)>;
+    // The in-cell editors, each made when first asked for: most grids never edit a cell, and
+    // the three editors were a large part of building a window's grids.
+    TkivDateTimeEdit *DateTimeEdit() const;
+    TkivMemo *MemoEdit() const;
+    TkivButtonedEdit *ButtonedEdit() const;
     QFrame *QelSumPanel() const { return FSumPanel; }
     TkivHintPopup *QelBalloonHint() const { return FBalloonHint.get(); }
     TTimer *DelayTimer() const { return FDelayTimer; }
@@ -484,7 +488,8 @@ public:
     void setQelSkinData(TkivSkinData *v)
     {
         FSkinData = v;
-        FQelButtonedEdit->setQelSkinData(v);
+        if (FQelButtonedEdit)
+            FQelButtonedEdit->setQelSkinData(v);
         Invalidate();
     }
     QString QelBackGround() const { return FBackGround; }
@@ -655,7 +660,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
-    void WireEditors();
+    // Makes an editor and gives it what the grid has set so far.
+    void makeDateTimeEdit();
+    void makeMemo();
+    void makeLookupEdit();
+    // The editors made so far.
+    std::vector<QWidget *> madeEditors() const;
     QRect EditorRect(const TGridRect &gr) const;
     void PlaceEditor(int ACol, int ARow, const QRect &r);
     void ShowEditorAt(QWidget *editor, const QRect &r);
@@ -743,7 +753,7 @@ protected:
     bool event(QEvent *e) override;
 
 private:
-    void CreateEditors();
+    void CreateTimerAndSumBar();
     void moveSumPanelToParent();
     // Width of the line-number column when fitted to the row count.
     int fittedLineNumberWidth() const;
@@ -796,6 +806,9 @@ private:
     TkivDateTimeEdit *FQelDateTimeEdit = nullptr;
     TkivMemo *FQelMemo = nullptr;
     TkivButtonedEdit *FQelButtonedEdit = nullptr;
+    TLookupFactory FMakeLookup;
+    int FLookupHeight = 0;        // the lookup editor keeps the row height of the grid's start
+    bool FDateFormatSet = false;  // Loaded gave the date editor its display format
     bool FAutoTigerRowChange = false;
     TColor FFixedColColor = clWindow;
     TColor FReadOnlyColor = cl3DLight;
@@ -988,10 +1001,6 @@ private:
     // ---- end of compact row storage ----
 
     // ---- data-grid hooks: what a grid fed by its caller changes in the shared behaviour ----
-public:
-    // Makes the in-cell lookup editor; called once by the constructor.
-    using TLookupFactory = std::function<TkivButtonedEdit *(QWidget *parent)>;
-
 protected:
     TkivInputGrid(QWidget *parent, const TLookupFactory &makeLookup);
     // Re-initialising a row object clears its parameters unless this answers true.

@@ -202,18 +202,17 @@ void TkivInputGrid::PlaceEditor(int ACol, int ARow, const QRect &r)
         }
         return;
     }
-    QWidget *target = it == itSearch ? static_cast<QWidget *>(FQelButtonedEdit)
+    QWidget *target = it == itSearch ? static_cast<QWidget *>(ButtonedEdit())
                       : (it == itDateTime || it == itDate || it == itTime)
-                          ? static_cast<QWidget *>(FQelDateTimeEdit)
-                          : static_cast<QWidget *>(FQelMemo);
-    for (QWidget *e : {static_cast<QWidget *>(FQelButtonedEdit),
-                       static_cast<QWidget *>(FQelDateTimeEdit), static_cast<QWidget *>(FQelMemo)})
+                          ? static_cast<QWidget *>(DateTimeEdit())
+                          : static_cast<QWidget *>(MemoEdit());
+    for (QWidget *e : madeEditors())
         if (e != target && !e->isHidden()) {
             if (e->hasFocus())
                 setFocus(Qt::OtherFocusReason);
             e->hide();
         }
-    if (FQelButtonedEdit != target)
+    if (FQelButtonedEdit && FQelButtonedEdit != target)
         FQelButtonedEdit->CloseUp(false, false, Qt::NoModifier);
     FEditorCol = ACol;
     FEditorRow = ARow;
@@ -269,8 +268,10 @@ void TkivInputGrid::PlaceEditor(int ACol, int ARow, const QRect &r)
 void TkivInputGrid::HideEditor()
 {
     // Row clearing calls this once per row: nothing shown is the common case.
-    if (!FActiveEdior && FQelMemo->isHidden() && FQelDateTimeEdit->isHidden() &&
-        FQelButtonedEdit->isHidden() && !FQelButtonedEdit->QelDropVisible()) {
+    if (!FActiveEdior && (!FQelMemo || FQelMemo->isHidden()) &&
+        (!FQelDateTimeEdit || FQelDateTimeEdit->isHidden()) &&
+        (!FQelButtonedEdit ||
+         (FQelButtonedEdit->isHidden() && !FQelButtonedEdit->QelDropVisible()))) {
         FEditorFocused = false;
         return;
     }
@@ -278,14 +279,17 @@ void TkivInputGrid::HideEditor()
         OnQelLeaveEditorCell(this, FActiveEdior, FEditorCol, FEditorRow);
     FActiveEdior = nullptr;
     // The focus stays with the grid instead of jumping to the form's next control.
-    for (QWidget *e : {static_cast<QWidget *>(FQelButtonedEdit),
-                       static_cast<QWidget *>(FQelDateTimeEdit), static_cast<QWidget *>(FQelMemo)})
+    for (QWidget *e : madeEditors())
         if (e->hasFocus() && focusPolicy() != Qt::NoFocus)
             setFocus(Qt::OtherFocusReason);
-    FQelMemo->hide();
-    FQelDateTimeEdit->hide();
-    FQelButtonedEdit->CloseUp(false, false, Qt::NoModifier);
-    FQelButtonedEdit->hide();
+    if (FQelMemo)
+        FQelMemo->hide();
+    if (FQelDateTimeEdit)
+        FQelDateTimeEdit->hide();
+    if (FQelButtonedEdit) {
+        FQelButtonedEdit->CloseUp(false, false, Qt::NoModifier);
+        FQelButtonedEdit->hide();
+    }
     FEditorFocused = false;
 }
 
@@ -297,9 +301,7 @@ void TkivInputGrid::EnterEditor(bool Force)
         OnQelLeaveEditorCell(this, FActiveEdior, FEditorCol, FEditorRow);
     FActiveEdior = nullptr;
     FEditorFocused = false;
-    for (QWidget *e :
-         {static_cast<QWidget *>(FQelButtonedEdit), static_cast<QWidget *>(FQelDateTimeEdit),
-          static_cast<QWidget *>(FQelMemo)}) {
+    for (QWidget *e : madeEditors()) {
         if (!e->isVisible() || !e->isEnabled() || e->focusPolicy() == Qt::NoFocus)
             continue;
         FActiveEdior = e;
@@ -331,8 +333,9 @@ bool TkivInputGrid::Focused() const
 {
     if (hasFocus())
         return true;
-    return FQelButtonedEdit->EditFocused() || FQelDateTimeEdit->hasFocus() ||
-           FQelMemo->hasFocus() || (FSumPanel && FSumPanel->hasFocus());
+    return (FQelButtonedEdit && FQelButtonedEdit->EditFocused()) ||
+           (FQelDateTimeEdit && FQelDateTimeEdit->hasFocus()) ||
+           (FQelMemo && FQelMemo->hasFocus()) || (FSumPanel && FSumPanel->hasFocus());
 }
 
 // ---- error marks ----
@@ -354,11 +357,11 @@ void TkivInputGrid::SetError(bool isError, const QString &sHintText, int ACol, i
     };
     mark(ACol, ARow);
     if (ACol == FEditorCol && ARow == FEditorRow) {
-        if (FQelButtonedEdit->isVisible())
+        if (FQelButtonedEdit && FQelButtonedEdit->isVisible())
             FQelButtonedEdit->SetError(isError, sHintText);
-        if (FQelDateTimeEdit->isVisible())
+        if (FQelDateTimeEdit && FQelDateTimeEdit->isVisible())
             FQelDateTimeEdit->SetError(isError, sHintText);
-        if (FQelMemo->isVisible())
+        if (FQelMemo && FQelMemo->isVisible())
             FQelMemo->SetError(isError, sHintText);
     }
     TGridRect gr;
@@ -647,39 +650,83 @@ void TkivInputGrid::EditorKeyUp(QObject *Sender, int &Key, Qt::KeyboardModifiers
 
 // ---- wiring ----
 
-void TkivInputGrid::WireEditors()
+// Editors lie over a cell, so they are children of the cell area. Each is hidden until a
+// cell shows it, watched for keys, and takes the settings the grid was given before it.
+
+TkivDateTimeEdit *TkivInputGrid::DateTimeEdit() const
 {
-    FQelMemo->setQelkivGrid(true);
-    FQelMemo->setWantReturns(false);
-    FQelMemo->setWantTabs(false);
-    FQelMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    FQelDateTimeEdit->setQelkivGrid(true);
-    FQelDateTimeEdit->setQelLockHeight(false);
-    FQelButtonedEdit->setQelkivGrid(true);
-    FQelButtonedEdit->QelAutoLocate = true;
-    FQelButtonedEdit->QelShowTitle = false;
-    FQelButtonedEdit->setQelLockHeight(false);
-    FQelButtonedEdit->setFixedHeight(DefaultRowHeight());
-    for (QWidget *e :
-         {static_cast<QWidget *>(FQelButtonedEdit), static_cast<QWidget *>(FQelDateTimeEdit),
-          static_cast<QWidget *>(FQelMemo)}) {
-        e->installEventFilter(this);
-        e->hide();
-    }
-    FQelMemo->setQelWantTabs(FWantTabs);
-    FQelDateTimeEdit->setQelWantTabs(FWantTabs);
-    FQelButtonedEdit->setQelWantTabs(FWantTabs);
-    auto tab = [this](QObject *sender, bool shiftPressed) {
+    if (!FQelDateTimeEdit)
+        const_cast<TkivInputGrid *>(this)->makeDateTimeEdit();
+    return FQelDateTimeEdit;
+}
+
+TkivMemo *TkivInputGrid::MemoEdit() const
+{
+    if (!FQelMemo)
+        const_cast<TkivInputGrid *>(this)->makeMemo();
+    return FQelMemo;
+}
+
+TkivButtonedEdit *TkivInputGrid::ButtonedEdit() const
+{
+    if (!FQelButtonedEdit)
+        const_cast<TkivInputGrid *>(this)->makeLookupEdit();
+    return FQelButtonedEdit;
+}
+
+std::vector<QWidget *> TkivInputGrid::madeEditors() const
+{
+    std::vector<QWidget *> made;
+    for (QWidget *e : {static_cast<QWidget *>(FQelButtonedEdit),
+                       static_cast<QWidget *>(FQelDateTimeEdit), static_cast<QWidget *>(FQelMemo)})
+        if (e)
+            made.push_back(e);
+    return made;
+}
+
+namespace
+{
+void watchEditor(QWidget *editor, TkivInputGrid *grid)
+{
+    editor->installEventFilter(grid);
+    editor->hide();
+}
+} // namespace
+
+void TkivInputGrid::makeDateTimeEdit()
+{
+    auto *e = new TkivDateTimeEdit(viewport());
+    FQelDateTimeEdit = e;
+    e->setQelkivGrid(true);
+    e->setQelLockHeight(false);
+    watchEditor(e, this);
+    if (FDateFormatSet)
+        e->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    e->setQelWantTabs(FWantTabs);
+    e->OnQelTabKeyDown = [this](QObject *sender, bool shiftPressed) {
         EditorTabKeyDown(sender, shiftPressed);
     };
-    FQelMemo->OnQelTabKeyDown = tab;
-    FQelDateTimeEdit->OnQelTabKeyDown = tab;
-    FQelButtonedEdit->OnQelTabKeyDown = tab;
-    FQelButtonedEdit->OnQelSelected = [this](QObject *sender) { LookupSelected(sender); };
-    FQelButtonedEdit->OnQelOpenData = [this](QObject *sender, TADOQuery *q) {
-        return LookupOpenData(sender, q);
+    connect(e, &QDateTimeEdit::dateTimeChanged, this, [this] {
+        if (editorStores(FQelDateTimeEdit))
+            ApplyEditorValue(FQelDateTimeEdit, FEditorCol, FEditorRow,
+                             FQelDateTimeEdit->GetValue());
+    });
+}
+
+void TkivInputGrid::makeMemo()
+{
+    auto *e = new TkivMemo(viewport());
+    FQelMemo = e;
+    e->setQelkivGrid(true);
+    e->setWantReturns(false);
+    e->setWantTabs(false);
+    e->setLineWrapMode(QPlainTextEdit::NoWrap);
+    watchEditor(e, this);
+    e->setQelWantTabs(FWantTabs);
+    e->OnQelTabKeyDown = [this](QObject *sender, bool shiftPressed) {
+        EditorTabKeyDown(sender, shiftPressed);
     };
-    connect(FQelMemo, &QPlainTextEdit::textChanged, this, [this] {
+    connect(e, &QPlainTextEdit::textChanged, this, [this] {
         if (!editorStores(FQelMemo))
             return;
         QString text = FQelMemo->Text();
@@ -687,11 +734,26 @@ void TkivInputGrid::WireEditors()
             text.remove(QLatin1Char('\t'));
         ApplyEditorValue(FQelMemo, FEditorCol, FEditorRow, text);
     });
-    connect(FQelDateTimeEdit, &QDateTimeEdit::dateTimeChanged, this, [this] {
-        if (editorStores(FQelDateTimeEdit))
-            ApplyEditorValue(FQelDateTimeEdit, FEditorCol, FEditorRow,
-                             FQelDateTimeEdit->GetValue());
-    });
+}
+
+void TkivInputGrid::makeLookupEdit()
+{
+    TkivButtonedEdit *e = FMakeLookup(viewport());
+    FQelButtonedEdit = e;
+    e->setQelkivGrid(true);
+    e->QelAutoLocate = true;
+    e->QelShowTitle = false;
+    e->setQelLockHeight(false);
+    e->setFixedHeight(FLookupHeight);
+    watchEditor(e, this);
+    e->setQelWantTabs(FWantTabs);
+    if (FSkinData)
+        e->setQelSkinData(FSkinData);
+    e->OnQelTabKeyDown = [this](QObject *sender, bool shiftPressed) {
+        EditorTabKeyDown(sender, shiftPressed);
+    };
+    e->OnQelSelected = [this](QObject *sender) { LookupSelected(sender); };
+    e->OnQelOpenData = [this](QObject *sender, TADOQuery *q) { return LookupOpenData(sender, q); };
 }
 
 bool TkivInputGrid::eventFilter(QObject *watched, QEvent *e)
@@ -755,8 +817,7 @@ void TkivInputGrid::RowHeightsChanged()
     if (FEditorRow != Row() || FEditorRow < 0)
         return;
     const int h = RowHeights(FEditorRow);
-    for (QWidget *e : {static_cast<QWidget *>(FQelButtonedEdit),
-                       static_cast<QWidget *>(FQelDateTimeEdit), static_cast<QWidget *>(FQelMemo)})
+    for (QWidget *e : madeEditors())
         if (e->isVisible() && h > 0)
             e->resize(e->width(), h);
 }

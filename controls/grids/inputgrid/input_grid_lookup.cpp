@@ -4,30 +4,30 @@
 
 void TkivInputGrid::setOnQelShowGridSize(const TOnShowGridSize &h)
 {
-    FQelButtonedEdit->OnQelShowGridSize = h;
+    ButtonedEdit()->OnQelShowGridSize = h;
 }
 
 void TkivInputGrid::setOnQelDropDownShowGrid(const TOnShowHideGrid &h)
 {
-    FQelButtonedEdit->OnQelShowGrid = h;
+    ButtonedEdit()->OnQelShowGrid = h;
 }
 
 void TkivInputGrid::setOnQelDropDownHideGrid(const TOnShowHideGrid &h)
 {
-    FQelButtonedEdit->OnQelHideGrid = h;
+    ButtonedEdit()->OnQelHideGrid = h;
 }
 
 void TkivInputGrid::setOnQelDropDowned(const TNotifyEvent &h)
 {
-    FQelButtonedEdit->OnShowDropDown = h;
+    ButtonedEdit()->OnShowDropDown = h;
 }
 
 void TkivInputGrid::setOnQelDDButtonClick(const TQelPopupWindow &h)
 {
-    FQelButtonedEdit->OnQelButtonClick = h;
+    ButtonedEdit()->OnQelButtonClick = h;
 }
 
 void TkivInputGrid::setOnQelSearchClick(const TQelPopupWindow &h)
 {
-    FQelButtonedEdit->OnQelButtonClick = h;
+    ButtonedEdit()->OnQelButtonClick = h;
 }

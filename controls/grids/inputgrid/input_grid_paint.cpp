@@ -966,7 +966,9 @@ void TkivInputGrid::Loaded()
     FEditorRow = Row();
     setOptions((Options() & ~goEditing) | goColSizing | goThumbTracking);
     ResizeSumBar();
-    FQelDateTimeEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    FDateFormatSet = true;
+    if (FQelDateTimeEdit)
+        FQelDateTimeEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     setQelNewScrollBar(FNewScrollBar);
     SizeChanged(0, 0);
     FMouseCol = Col();
@@ -986,7 +988,10 @@ void TkivInputGrid::setQelAutoColWidth(bool v)
 void TkivInputGrid::setQelWantTabs(bool v)
 {
     FWantTabs = v;
-    FQelMemo->setQelWantTabs(v);
-    FQelDateTimeEdit->setQelWantTabs(v);
-    FQelButtonedEdit->setQelWantTabs(v);
+    if (FQelMemo)
+        FQelMemo->setQelWantTabs(v);
+    if (FQelDateTimeEdit)
+        FQelDateTimeEdit->setQelWantTabs(v);
+    if (FQelButtonedEdit)
+        FQelButtonedEdit->setQelWantTabs(v);
 }

@@ -1,6 +1,7 @@
 // Editing in the input grid as a user does it: a shown form, rows and lookups through a
 // test owner against the in-process stand-in server, keys sent as key events.
 #include "controls/grids/inputgrid/input_grid.h"
+#include "controls/skin/skin_data.h"
 #include "core/transport/tcp_client.h"
 #include "platform/ado/ado_query.h"
 #include "platform/appserver/app_server.h"
@@ -652,6 +653,39 @@ TEST_F(EditGrid, WantTabsReachesAllThreeEditors)
         EXPECT_EQ(g->MemoEdit()->QelWantTabs(), on);
         EXPECT_EQ(g->DateTimeEdit()->QelWantTabs(), on);
         EXPECT_EQ(g->ButtonedEdit()->QelWantTabs(), on);
+    }
+}
+
+// A grid makes its in-cell editors when first needed; each then takes what the grid was
+// given before it existed.
+TEST(InputGridEditors, AreMadeOnFirstUseWithTheGridsSettings)
+{
+    for (bool tabs : {false, true}) {
+        QWidget form;
+        TkivInputGrid g(&form);
+        EXPECT_TRUE(g.findChildren<TkivMemo *>().isEmpty());
+        EXPECT_TRUE(g.findChildren<TkivDateTimeEdit *>().isEmpty());
+        EXPECT_TRUE(g.findChildren<TkivButtonedEdit *>().isEmpty());
+        TkivSkinData skin;
+        g.setQelSkinData(&skin);
+        g.setQelWantTabs(tabs);
+        g.Loaded();
+        form.show();
+        TkivMemo *memo = g.MemoEdit();
+        TkivDateTimeEdit *date = g.DateTimeEdit();
+        TkivButtonedEdit *lookup = g.ButtonedEdit();
+        for (QWidget *e : {static_cast<QWidget *>(memo), static_cast<QWidget *>(date),
+                           static_cast<QWidget *>(lookup)}) {
+            EXPECT_EQ(e->parentWidget(), g.viewport());
+            EXPECT_FALSE(e->isVisible()) << "no cell shows it yet";
+        }
+        EXPECT_EQ(memo->QelWantTabs(), tabs);
+        EXPECT_EQ(date->QelWantTabs(), tabs);
+        EXPECT_EQ(lookup->QelWantTabs(), tabs);
+        EXPECT_EQ(lookup->QelSkinData(), &skin);
+        EXPECT_EQ(date->displayFormat(), "yyyy-MM-dd HH:mm:ss");
+        EXPECT_EQ(g.MemoEdit(), memo) << "made once";
+        EXPECT_EQ(g.ButtonedEdit(), lookup);
     }
 }
 
