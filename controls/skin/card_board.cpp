@@ -367,8 +367,7 @@ void TqelButtonGroup::PaintButton(int Index, QPainter &Canvas, TButtonDrawState 
     QRect card = Rect.adjusted(m_iGap, m_iGap, -m_iGap, -m_iGap);
     Canvas.fillRect(card, ToQColorRGB(brush));
     const QRect framed = card.adjusted(3, 3, -3, -3);
-    Canvas.setPen(ToQColorRGB(frame));
-    Canvas.drawRect(framed.adjusted(0, 0, -1, -1));
+    FrameRectPixels(Canvas, framed, ToQColorRGB(frame));
     if (!m_items.empty()) {
         drawItems(Index, Canvas, card);
     } else {

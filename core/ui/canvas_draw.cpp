@@ -124,6 +124,21 @@ void CanvasDrawLine(QPainter &canvas, int x1, int y1, int x2, int y2)
     canvas.drawLine(x1, y1, x2, y2);
 }
 
+void FrameRectPixels(QPainter &canvas, const QRect &rect, const QColor &color)
+{
+    if (rect.isEmpty())
+        return;
+    canvas.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), color);
+    if (rect.height() > 1)
+        canvas.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), color);
+    if (rect.height() > 2) {
+        const int inner = rect.height() - 2;
+        canvas.fillRect(QRect(rect.left(), rect.top() + 1, 1, inner), color);
+        if (rect.width() > 1)
+            canvas.fillRect(QRect(rect.right(), rect.top() + 1, 1, inner), color);
+    }
+}
+
 void StretchDrawDIB(QPainter &canvas, const QRect &rect, const QImage &bitmap)
 {
     canvas.save();

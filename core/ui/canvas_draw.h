@@ -25,6 +25,10 @@ bool GrayscaleCanvas(QPainter &canvas);
 // 0.30 R + 0.59 G + 0.11 B in every colour part, alpha kept.
 bool GrayscaleBitmap(QImage &bitmap);
 void CanvasDrawLine(QPainter &canvas, int x1, int y1, int x2, int y2);
+// The pixels on the rectangle's own edge in one colour: what drawRect of
+// rect.adjusted(0, 0, -1, -1) paints with a one-pixel pen, drawn as four fills (the pen's
+// stroker costs about a hundred instructions a pixel). Nothing for an empty rectangle.
+void FrameRectPixels(QPainter &canvas, const QRect &rect, const QColor &color);
 // The bitmap stretched into the rectangle, plain copy without smoothing.
 void StretchDrawDIB(QPainter &canvas, const QRect &rect, const QImage &bitmap);
 // State 0 unchecked, 1 checked, 2 mixed, drawn by the application style.

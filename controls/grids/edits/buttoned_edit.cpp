@@ -285,8 +285,6 @@ TkivButtonedEdit::TkivButtonedEdit(QWidget *parent)
 {
     m_dataDict->setTag(kDictCacheTag);
     setQelMinLength(5);
-    m_grid = new TkivGridView(this);
-    m_grid->resize(QelDropDownWidth, QelDropDownHeight);
     m_button = new QToolButton(this);
     m_button->setCursor(Qt::ArrowCursor);
     m_button->setFocusPolicy(Qt::NoFocus);
@@ -364,8 +362,25 @@ void TkivButtonedEdit::Loaded()
     UpdateButtonVisible();
     if (m_qelHeight > 0)
         resize(width(), m_qelHeight);
-    m_grid->setGradientStartColor(clWhite);
-    m_grid->setOptions(m_grid->Options() | goRowSelect | goColSizing);
+    m_gridLooksLoaded = true;
+    if (m_grid) {
+        m_grid->setGradientStartColor(clWhite);
+        m_grid->setOptions(m_grid->Options() | goRowSelect | goColSizing);
+    }
+}
+
+TkivGridView *TkivButtonedEdit::QelDropDownGrid() const
+{
+    if (!m_grid) {
+        auto *self = const_cast<TkivButtonedEdit *>(this);
+        self->m_grid = new TkivGridView(self);
+        m_grid->resize(QelDropDownWidth, QelDropDownHeight);
+        if (m_gridLooksLoaded) {
+            m_grid->setGradientStartColor(clWhite);
+            m_grid->setOptions(m_grid->Options() | goRowSelect | goColSizing);
+        }
+    }
+    return m_grid;
 }
 
 void TkivButtonedEdit::setQelSearchWaitMs(int ms)
@@ -431,11 +446,11 @@ void TkivButtonedEdit::DoDblClickNext(QObject *)
         return;
     int start = 0;
     if (m_dataSet->Active())
-        start = m_grid->Row();
+        start = QelDropDownGrid()->Row();
     else
         RunSearch(TSearchSource::None, true, false);
-    if (start + 1 < m_grid->RowCount()) {
-        m_grid->setRow(start + 1);
+    if (start + 1 < QelDropDownGrid()->RowCount()) {
+        QelDropDownGrid()->setRow(start + 1);
         ReadData(true, Qt::NoModifier);
     }
 }
@@ -629,8 +644,8 @@ bool TkivButtonedEdit::OpenRows(const QString &sql, const QString &searchText)
     bool go = true;
     if (OnQelOpenedData) {
         LoadListData(searchText);
-        if (m_grid->Row() > int(m_rows.size()) && m_grid->RowCount() > 1)
-            m_grid->setRow(1);
+        if (QelDropDownGrid()->Row() > int(m_rows.size()) && QelDropDownGrid()->RowCount() > 1)
+            QelDropDownGrid()->setRow(1);
         OnQelOpenedData(this, go);
     }
     return go;
@@ -829,8 +844,8 @@ void TkivButtonedEdit::LocateValue(const QString &value)
                 for (int c = 0; c < m_listNames.size(); ++c)
                     m_values << m_listNames[c] + QLatin1Char('=') + m_rows[r][c];
                 SetError(false, m_oldHint);
-                if (int(r) + 1 < m_grid->RowCount())
-                    m_grid->setRow(int(r) + 1);
+                if (int(r) + 1 < QelDropDownGrid()->RowCount())
+                    QelDropDownGrid()->setRow(int(r) + 1);
                 Selected();
                 break;
             }
@@ -842,8 +857,8 @@ void TkivButtonedEdit::LocateValue(const QString &value)
             FillDropDownGrid(QString());
             for (size_t r = 0; r < m_rows.size(); ++r) {
                 const bool on = wrapped.contains(QelSplitChar + RowValue(m_rows[r], p->DataIndex) + QelSplitChar);
-                if (int(r) + 1 < m_grid->RowCount())
-                    m_grid->setCells(0, int(r) + 1, on ? QStringLiteral("1") : QStringLiteral("0"));
+                if (int(r) + 1 < QelDropDownGrid()->RowCount())
+                    QelDropDownGrid()->setCells(0, int(r) + 1, on ? QStringLiteral("1") : QStringLiteral("0"));
                 if (on) {
                     texts << RowValue(m_rows[r], p->ShowIndex);
                     any = true;
@@ -852,7 +867,7 @@ void TkivButtonedEdit::LocateValue(const QString &value)
             shown = texts.join(QelSplitChar);
             if (any)
                 SetError(false, m_oldHint);
-            m_grid->CheckAllChecked();
+            QelDropDownGrid()->CheckAllChecked();
             p->FieldValue = value;
             Selected();
         }
@@ -926,7 +941,7 @@ void TkivButtonedEdit::SetDefaultValue()
 void TkivButtonedEdit::ReadData(bool bNext, Qt::KeyboardModifiers Shift)
 {
     TInputPara *p = QelInputPara();
-    const int r = m_grid->Row();
+    const int r = QelDropDownGrid()->Row();
     if (!m_dataSet->Active() || r <= 0 || int(m_rows.size()) < r)
         return;
     const bool was = m_updating;
@@ -935,7 +950,7 @@ void TkivButtonedEdit::ReadData(bool bNext, Qt::KeyboardModifiers Shift)
     QStringList values;
     if (QelMultiSelect) {
         for (size_t i = 0; i < m_rows.size(); ++i) {
-            if (int(i) + 1 >= m_grid->RowCount() || m_grid->Cells(0, int(i) + 1) != QLatin1String("1"))
+            if (int(i) + 1 >= QelDropDownGrid()->RowCount() || QelDropDownGrid()->Cells(0, int(i) + 1) != QLatin1String("1"))
                 continue;
             const QString k = RowValue(m_rows[i], p->DataIndex);
             const QString t = RowValue(m_rows[i], p->ShowIndex);
@@ -1044,7 +1059,7 @@ QString TkivButtonedEdit::FloatText(const QString &value) const
 void TkivButtonedEdit::FillDropDownGrid(const QString &SearchText)
 {
     PrepareRows();
-    TkivGridView *g = m_grid;
+    TkivGridView *g = QelDropDownGrid();
     g->setFont(font());
     // The title row and the first data row are cleared here. The rows past them are
     // written whole by the fill or dropped, so a fill reuses the rows the last one made.
@@ -1193,7 +1208,7 @@ void TkivButtonedEdit::DropDown()
 {
     if (!isVisible() || isReadOnly())
         return;
-    TkivGridView *g = m_grid;
+    TkivGridView *g = QelDropDownGrid();
     g->setColor(clWindow);
     g->setFont(font());
     const int line = g->GridLineWidth();
@@ -1269,7 +1284,8 @@ void TkivButtonedEdit::CloseUp(bool Accept, bool bNext, Qt::KeyboardModifiers Sh
     if (OnQelHideGrid && isVisible())
         OnQelHideGrid(this, cancel);
     if (!cancel) {
-        m_grid->hide();
+        if (m_grid)
+            m_grid->hide();
         if (OnQelFormFocus)
             OnQelFormFocus(this, QelFocusForm);
         QWidget *form = window();
@@ -1327,10 +1343,10 @@ void TkivButtonedEdit::RunSearch(TSearchSource Source, bool Open, bool Show)
             CloseUp(false, false, Qt::NoModifier);
         return;
     }
-    m_grid->setColor(QelDropBoxColor);
+    QelDropDownGrid()->setColor(QelDropBoxColor);
     FillDropDownGrid(search);
     if (m_dataSet->Active()) {
-        m_grid->setFont(font());
+        QelDropDownGrid()->setFont(font());
         if (Source != TSearchSource::None && Show)
             DropDown();
     } else {
@@ -1344,7 +1360,7 @@ void TkivButtonedEdit::QelButtonClick(bool withSender)
         CloseUp(false, false, Qt::NoModifier);
         return;
     }
-    if (m_grid->isVisible() && QelMultiSelect)
+    if (m_grid && m_grid->isVisible() && QelMultiSelect)
         ReadData(false, Qt::NoModifier);
     if (isEnabled())
         setFocus();
@@ -1496,9 +1512,9 @@ void TkivButtonedEdit::keyPressEvent(QKeyEvent *e)
             return;
         }
         if (m_gridVisible) {
-            const int r = m_grid->Row() + (k == Qt::Key_Down ? 1 : -1);
-            if (r >= 1 && r < m_grid->RowCount())
-                m_grid->KeySelectRow(r);
+            const int r = QelDropDownGrid()->Row() + (k == Qt::Key_Down ? 1 : -1);
+            if (r >= 1 && r < QelDropDownGrid()->RowCount())
+                QelDropDownGrid()->KeySelectRow(r);
         }
         // In a grid cell with the list closed the grid moves on the key's release; the press
         // must not reach the grid as well, or the cell moves twice.
@@ -1531,11 +1547,11 @@ void TkivButtonedEdit::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
-    if (k == Qt::Key_Space && m_gridVisible && QelMultiSelect && m_grid->Row() > 0) {
-        const int r = m_grid->Row();
-        m_grid->setCells(0, r, m_grid->Cells(0, r) == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1"));
-        m_grid->CheckAllChecked();
-        m_grid->Invalidate();
+    if (k == Qt::Key_Space && m_gridVisible && QelMultiSelect && QelDropDownGrid()->Row() > 0) {
+        const int r = QelDropDownGrid()->Row();
+        QelDropDownGrid()->setCells(0, r, QelDropDownGrid()->Cells(0, r) == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1"));
+        QelDropDownGrid()->CheckAllChecked();
+        QelDropDownGrid()->Invalidate();
         e->accept();
         return;
     }

@@ -117,7 +117,8 @@ public:
     TADOQuery *DataDict() const { return m_dataDict.get(); }
     TQelCacheParam *QelDataCacheParam() { return &m_dataCache; }
     TQelCacheParam *QelDictCacheParam() { return &m_dictCache; }
-    TkivGridView *QelDropDownGrid() const { return m_grid; }
+    // The drop-down list, made when first needed (many edits never drop down).
+    TkivGridView *QelDropDownGrid() const;
     TTimer &SearchTimer() { return m_timer; }
     QToolButton *Button() const { return m_button; }
 
@@ -322,6 +323,7 @@ private:
     TQelCacheParam m_dataCache;
     TQelCacheParam m_dictCache;
     TkivGridView *m_grid = nullptr;
+    bool m_gridLooksLoaded = false; // Loaded gave the drop-down its look
     bool m_kivGrid = false;
     QToolButton *m_button = nullptr;
     TTimer m_timer;
