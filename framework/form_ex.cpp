@@ -51,9 +51,13 @@ struct ReceiverPeek : QObject {
 
 bool isFrame(const QObject *o)
 {
-    // TFrame has no meta-object of its own, so inherits() alone misses it.
-    return o->isWidgetType() && (o->inherits("TFrame") || IsFrame(o) ||
-                                 o->property(kFrameProperty).toBool());
+    // TFrame has no meta-object of its own, so inherits() alone misses it. The marker is a
+    // dynamic property that few widgets carry; property() would first search every
+    // declared property of the class by name.
+    return o->isWidgetType() &&
+           (IsFrame(o) || o->inherits("TFrame") ||
+            (o->dynamicPropertyNames().contains(QByteArrayView(kFrameProperty)) &&
+             o->property(kFrameProperty).toBool()));
 }
 
 QAction *boundAction(const QObject *o)

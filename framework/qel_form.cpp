@@ -1,5 +1,6 @@
 #include "framework/qel_form.h"
 
+#include "framework/class_rows.h"
 #include "framework/form_ex.h"
 
 #include "controls/grids/edits/buttoned_edit.h"
@@ -339,10 +340,16 @@ TkivTCPClient *TQelForm::tcpClient() const
 void TQelForm::InitDataControls()
 {
     TqelParam *session = GetQelParam();
+    using TDataRows = TClassRows<TkivButtonedEdit, TkivInputGrid, TkivComboEdit, TkivTreeView,
+                                 TkivTreeComboEdit>;
+    thread_local TDataRows dataRows;
     ForEachComponent(
         this,
         [this, session](QObject *c) {
-            if (auto *edit = dynamic_cast<TkivButtonedEdit *>(c)) {
+            const std::uint64_t rows = dataRows.of(c);
+            if (!rows)
+                return;
+            if (auto *edit = TDataRows::cast<TkivButtonedEdit>(c, rows)) {
                 const QString key = edit->QelInputPara()->QelTag();
                 if (edit->QelValue().isEmpty() && !key.isEmpty() &&
                     session->findBasicParamByKey(key))
@@ -352,7 +359,7 @@ void TQelForm::InitDataControls()
                     edit->OnQelOpenData = [this](QObject *s, TADOQuery *q) {
                         return DoQelOpenData(s, q);
                     };
-            } else if (auto *grid = dynamic_cast<TkivInputGrid *>(c)) {
+            } else if (auto *grid = TDataRows::cast<TkivInputGrid>(c, rows)) {
                 if (!grid->OnQelOpenData)
                     grid->OnQelOpenData = [this](QObject *s, TADOQuery *q) {
                         return DoQelOpenData(s, q);
@@ -361,16 +368,16 @@ void TQelForm::InitDataControls()
                     grid->OnQelOpenedData = [this](QObject *s) { DoQelOpenedData(s); };
                 if (!grid->OnQelEditEnter)
                     grid->OnQelEditEnter = [this](QObject *s, QWidget *e) { DoQelEditEnter(s, e); };
-            } else if (auto *combo = dynamic_cast<TkivComboEdit *>(c)) {
+            } else if (auto *combo = TDataRows::cast<TkivComboEdit>(c, rows)) {
                 combo->OnQelOpenData = [this](QObject *s, TADOQuery *q) {
                     return DoQelOpenData(s, q);
                 };
-            } else if (auto *tree = dynamic_cast<TkivTreeView *>(c)) {
+            } else if (auto *tree = TDataRows::cast<TkivTreeView>(c, rows)) {
                 if (!tree->OnQelOpenData)
                     tree->OnQelOpenData = [this](QObject *s, TADOQuery *q) {
                         return DoQelOpenData(s, q);
                     };
-            } else if (auto *treeCombo = dynamic_cast<TkivTreeComboEdit *>(c)) {
+            } else if (auto *treeCombo = TDataRows::cast<TkivTreeComboEdit>(c, rows)) {
                 if (!treeCombo->OnQelOpenData())
                     treeCombo->setOnQelOpenData([this](QObject *s, TADOQuery *q) {
                         return DoQelOpenData(s, q);

@@ -4,6 +4,7 @@
 #include "controls/skin/display_grid.h"
 #include "controls/skin/kiv_page_control.h"
 #include "controls/skin/page_control.h"
+#include "framework/class_rows.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/guarded_write.h"
@@ -83,20 +84,25 @@ void TQelIhpFrom::FormCreate()
 {
     Loaded();
     m_isWaitOutBedNull = GetQelParam()->GetFlowParam(QStringLiteral("5"), 1) == 0;
+    using TPartRows = TClassRows<TQelDisplayGrid, TDePageControl, TkivTabControl, TkivInputGrid>;
+    thread_local TPartRows partRows;
     QelFormEx1->LoadFormComponents([](QObject *c, const QString &) {
-        if (auto *dg = dynamic_cast<TQelDisplayGrid *>(c)) {
+        const std::uint64_t rows = partRows.of(c);
+        if (!rows)
+            return false;
+        if (auto *dg = TPartRows::cast<TQelDisplayGrid>(c, rows)) {
             dg->OnGetQelDisplayFont = &TQelIhpFrom::dGDisplayFont;
             dg->setQelsNameSuffix(QStringLiteral(":"));
             dg->setQeliCaptionWidth(dg->QeliCaptionWidth() + 5);
-        } else if (auto *pc = dynamic_cast<TDePageControl *>(c)) {
+        } else if (auto *pc = TPartRows::cast<TDePageControl>(c, rows)) {
             pc->OnQelDrawTabText = [](TDePageControl *s, QPainter &p, int i, QRect &r, int &f) {
                 DrawTabText(s, p, i, r, f);
             };
-        } else if (auto *tc = dynamic_cast<TkivTabControl *>(c)) {
+        } else if (auto *tc = TPartRows::cast<TkivTabControl>(c, rows)) {
             tc->OnQelDrawTabText = [](TkivTabControl *s, QPainter &p, int i, QRect &r, int &f) {
                 DrawTabText(s, p, i, r, f);
             };
-        } else if (auto *sg = dynamic_cast<TkivInputGrid *>(c)) {
+        } else if (auto *sg = TPartRows::cast<TkivInputGrid>(c, rows)) {
             sg->setQelFloatFormat(QStringLiteral("%g"));
             sg->setQelFormatAllFloat(true);
         }
