@@ -37,6 +37,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QToolBar>
 #include <QKeyEvent>
 #include <QLabel>
@@ -302,8 +303,12 @@ void TfIhpDocView::buildLayout()
 
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("splMain"));
-    // Left: patient header, diagnoses, search, hint, fee box and patient type.
+    // The three panes join the splitter while empty: each pane joining works out the sizes
+    // of the panes already there, with everything in them.
     auto *left = new QWidget(split);
+    auto *centre = new QWidget(split);
+    fldrRight = new QWidget(split);
+    // Left: patient header, diagnoses, search, hint, fee box and patient type.
     left->setMinimumWidth(230);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(2, 2, 2, 2);
@@ -361,7 +366,6 @@ void TfIhpDocView::buildLayout()
     leftLayout->addStretch(1);
 
     // Centre: the seven pages, the doctor panel over the order pages, the fee classes.
-    auto *centre = new QWidget(split);
     auto *centreLayout = new QVBoxLayout(centre);
     centreLayout->setContentsMargins(2, 2, 2, 2);
     pnlDoc = new QWidget(centre);
@@ -478,7 +482,6 @@ void TfIhpDocView::buildLayout()
     centreLayout->addWidget(pnlBottom);
 
     // Right: history and favourites of the order pages.
-    fldrRight = new QWidget(split);
     fldrRight->setObjectName(QStringLiteral("fldrRight"));
     auto *rightLayout = new QVBoxLayout(fldrRight);
     rightLayout->setContentsMargins(2, 2, 2, 2);
@@ -833,14 +836,20 @@ bool TfIhpDocView::setDespenDwh()
         ShowHintMessage(QStringLiteral("划价仓库不能为空"), true, 1500);
         return false;
     }
-    auto nameOf = [this](qint64 id, QString *idText, QString *name) {
-        TADOQuery q;
-        if (!OpenSQL(QStringLiteral("select id,name from T_Bas_Drug_Warehouse where id =") +
-                         QString::number(id),
-                     &q))
-            return false;
+    // The settings usually name one warehouse for all three: each is asked for once.
+    QHash<qint64, QString> names;
+    auto nameOf = [this, &names](qint64 id, QString *idText, QString *name) {
+        auto known = names.constFind(id);
+        if (known == names.constEnd()) {
+            TADOQuery q;
+            if (!OpenSQL(QStringLiteral("select id,name from T_Bas_Drug_Warehouse where id =") +
+                             QString::number(id),
+                         &q))
+                return false;
+            known = names.insert(id, q.Eof() ? QString() : docField(q, "name"));
+        }
         *idText = QString::number(id);
-        *name = q.Eof() ? QString() : docField(q, "name");
+        *name = *known;
         return true;
     };
     if (!nameOf(*wstId, &m_sWstDwhid, &m_sWstDwhName) ||
