@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStaticText>
 #include <QStyleOptionButton>
 #include <QtEndian>
 
@@ -85,6 +86,7 @@ void TqelButtonGroup::ResolveStr(const QString &text)
 {
     m_items.clear();
     m_params.clear();
+    m_paramFonts.clear();
     m_pictures.clear();
     TQelResolve rows;
     rows.init(text, false);
@@ -293,6 +295,55 @@ bool TqelButtonGroup::drawPicture(const TqelCardDict &, const QString &name, QPa
     return true;
 }
 
+namespace
+{
+// A card text laid out once for the whole program: a board paints every visible card again
+// on each hover and selection, and beds, names and doctors come back in every window. Laying
+// a text out is about half of drawing it. Main thread only (painting).
+const QStaticText &cardText(const QString &text, const QFont &font, const QString &fontKey)
+{
+    static QHash<QString, QStaticText> texts;
+    const QString key = fontKey + QChar(0) + text;
+    if (const auto it = texts.constFind(key); it != texts.constEnd())
+        return *it;
+    if (texts.size() >= 4096) // a bound, not a working set: a board shows a few hundred
+        texts.clear();
+    QStaticText laid(text);
+    laid.setTextFormat(Qt::PlainText);
+    laid.setPerformanceHint(QStaticText::AggressiveCaching);
+    laid.prepare(QTransform(), font);
+    return *texts.insert(key, laid);
+}
+
+// Line breaks and tabs are what a one-line drawText treats specially; such a text is drawn
+// that way instead.
+bool plainLine(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
+            c.unicode() == 0x85)
+            return false;
+    return true;
+}
+} // namespace
+
+const TqelButtonGroup::TParamFont &TqelButtonGroup::paramFont(const TqelCardParamet &p)
+{
+    if (m_paramFonts.size() != m_params.size() || m_paramFontsFor != font()) {
+        m_paramFontsFor = font();
+        m_paramFonts.clear();
+        m_paramFonts.reserve(m_params.size());
+        for (const TqelCardParamet &q : m_params) {
+            QFont f = font();
+            if (q.FH > 0)
+                f.setPointSize(q.FH);
+            f.setBold(q.FB);
+            m_paramFonts.push_back({f, f.key()});
+        }
+    }
+    return m_paramFonts[size_t(&p - m_params.data())];
+}
+
 void TqelButtonGroup::drawItems(int index, QPainter &canvas, const QRect &card)
 {
     canvas.save();
@@ -306,10 +357,8 @@ void TqelButtonGroup::drawItems(int index, QPainter &canvas, const QRect &card)
         const TqelCardParamet *p = ItemParam(d, index, &text);
         if (!p)
             continue;
-        QFont f = font();
-        if (p->FH > 0)
-            f.setPointSize(p->FH);
-        f.setBold(p->FB);
+        const TParamFont &pf = paramFont(*p);
+        const QFont &f = pf.font;
         switch (d.IT) {
         case 0:
             if (text.isEmpty())
@@ -318,8 +367,11 @@ void TqelButtonGroup::drawItems(int index, QPainter &canvas, const QRect &card)
             canvas.setPen(ToQColorRGB(p->C));
             canvas.save();
             canvas.setClipRect(r);
-            canvas.drawText(r.adjusted(2, 2, 0, 0),
-                            Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+            if (plainLine(text))
+                canvas.drawStaticText(r.topLeft() + QPoint(2, 2), cardText(text, f, pf.key));
+            else
+                canvas.drawText(r.adjusted(2, 2, 0, 0),
+                                Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
             canvas.restore();
             break;
         case 1:

@@ -16,6 +16,7 @@
 #include "controls/skin/button_group.h"
 #include "core/data/qel_data_set.h"
 
+#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QString>
@@ -109,6 +110,15 @@ private:
     QImage picture(const QString &name);
     QHash<QString, QImage> m_pictures;
     const TkivSkinData *m_picturesSkin = nullptr;
+    // Each parameter row's font (the board's font with the row's size and weight) and that
+    // font's key, made again when the board's font or the template changes.
+    struct TParamFont {
+        QFont font;
+        QString key;
+    };
+    const TParamFont &paramFont(const TqelCardParamet &p);
+    std::vector<TParamFont> m_paramFonts;
+    QFont m_paramFontsFor;
 
     TColor m_cardColor;
     TColor m_selectedColor;

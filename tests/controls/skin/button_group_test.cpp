@@ -253,6 +253,61 @@ TEST(CardBoard, TemplateConditionsChooseTheParameterRow)
     EXPECT_EQ(QColor(img.pixel(5, 50)), QColor(196, 218, 241)) << "the card colour";
 }
 
+// Card texts are laid out once and kept; what a card shows stays what a one-line drawText
+// in the item's box shows, texts with tabs or line breaks included.
+TEST(CardBoard, CardTextsAreWhatOneLineTextInTheItemBoxShows)
+{
+    TqelButtonGroup board;
+    board.m_isSkinColor = false;
+    board.ResolveStr(QStringLiteral(
+        "CL:0,H:96,W:120,Gap:4;CL:1,ID:a,IT:0,L:6,T:6,R:60,B:24;"
+        "CL:1,ID:b,IT:0,L:6,T:28,R:114,B:48;CL:2,ID:a,TX:f1,I:1,FB:1;"
+        "CL:2,ID:b,TX:f2,I:1,FH:11,C:clRed;"));
+    const std::vector<QStringList> rows = {
+        {QStringLiteral("012"), QStringLiteral("钱进")},
+        {QStringLiteral("床位很长很长的名字"), QStringLiteral("Wgjpqy long enough to overflow")},
+        {QStringLiteral("a\tb"), QStringLiteral("第一行\n第二行")},
+        {QString(), QString()},
+    };
+    RowsCursor cursor({QStringLiteral("f1"), QStringLiteral("f2")}, rows);
+    board.refreshDate(cursor);
+    auto paint = [&](int index) {
+        QImage img(124, 100, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        board.PaintButton(index, p, 0, QRect(0, 0, 124, 100));
+        return img;
+    };
+    const QImage blank = paint(3);
+    for (int round = 0; round < 2; ++round) // the second round draws what was kept
+        for (int i = 0; i < 3; ++i) {
+            QImage expected = blank;
+            QPainter p(&expected);
+            QFont bold = board.font();
+            bold.setBold(true);
+            QFont big = board.font();
+            big.setPointSize(11);
+            const struct {
+                QRect box;
+                QFont font;
+                QColor colour;
+                QString text;
+            } items[] = {{QRect(QPoint(10, 10), QPoint(63, 27)), bold, Qt::black, rows[i][0]},
+                         {QRect(QPoint(10, 32), QPoint(117, 51)), big, Qt::red, rows[i][1]}};
+            for (const auto &item : items) {
+                p.setFont(item.font);
+                p.setPen(item.colour);
+                p.save();
+                p.setClipRect(item.box);
+                p.drawText(item.box.adjusted(2, 2, 0, 0),
+                           Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, item.text);
+                p.restore();
+            }
+            p.end();
+            EXPECT_EQ(paint(i), expected) << "row " << i << " round " << round;
+        }
+}
+
 TEST(CardBoard, TemplateRowsWithoutKeysKeepDefaultsAndLongTemplatesAreCut)
 {
     // Each template on a fresh board of 120 x 150 cards (gap 3).
