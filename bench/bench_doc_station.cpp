@@ -1,7 +1,8 @@
 // The inpatient doctor's workstation opened for a doctor with 200 patients in bed, shown as
 // cards, and the first card picked (header, newborns, doctor and diagnoses), against running
 // the same queries into recordsets. One figure: the ratio of the time to the painted page to
-// the queries' time; goal: at most 3. create_ms shows the part spent creating the window.
+// the queries' time; goal: at most 3. create_ms, init_ms (the opening queries included),
+// show_ms and grab_ms show the parts of the window's time.
 #include "bench/bench_demo_host.h"
 #include "bench/bench_widgets.h"
 #include "controls/skin/card_board.h"
@@ -69,17 +70,18 @@ struct DoctorHost : qelbench::DemoHost {
         return session->qelResSql()->getsql();
     }
 
-    // The workstation's opening queries and the first patient's, run into recordsets.
+    // The workstation's opening queries and the first patient's, run into recordsets: the
+    // patient types, the warehouse (the demo settings name warehouse 1 for all three), the
+    // search kinds, the wards, the patients, and the first patient's header, newborns,
+    // doctor and diagnoses.
     int runQueries()
     {
         const QString user = GetQelParam()->m_opterID;
         const QString first = QStringLiteral("50000");
-        const QString warehouse =
-            QStringLiteral("select id,name from T_Bas_Drug_Warehouse where id =1");
         const QStringList sqls = {
-            warehouse,
-            warehouse,
-            warehouse,
+            QStringLiteral("select code, name from T_Bas_code_detail where classid = 15 and "
+                           "state = 0 order by orderno, code"),
+            QStringLiteral("select id,name from T_Bas_Drug_Warehouse where id =1"),
             templ(QStringLiteral("IhpSearchFlag"), QStringLiteral("fmIhpDocView"), {}),
             templ(QStringLiteral("ward"), QStringLiteral("fOutHospitalBalance"),
                   {{"userid", user}}),
@@ -113,7 +115,7 @@ void BM_DoctorStationOpensWith200Patients(benchmark::State &state)
     }
     // The window and the bare queries alternate; each figure is the median of its rounds
     // (one round on a loaded machine moves a lot).
-    std::vector<double> windows, creates, directs;
+    std::vector<double> windows, creates, inits, shows, grabs, directs;
     for (auto _ : state) {
         int cards = 0;
         double create = 0;
@@ -121,11 +123,17 @@ void BM_DoctorStationOpensWith200Patients(benchmark::State &state)
         std::unique_ptr<TfIhpDocView> view;
         const double window = qelbench::msOf([&] {
             create = qelbench::msOf([&] { view = std::make_unique<TfIhpDocView>(); });
-            if (!view->initFm(0, QString(), int(TfIhpDocView::kPrivilegeID)))
+            bool opened = false;
+            inits.push_back(qelbench::msOf([&] {
+                opened = view->initFm(0, QString(), int(TfIhpDocView::kPrivilegeID));
+            }));
+            if (!opened)
                 return;
             view->resize(1280, 760);
-            view->show();
-            const QImage page = view->PC->currentWidget()->grab().toImage();
+            shows.push_back(qelbench::msOf([&] { view->show(); }));
+            QImage page;
+            grabs.push_back(
+                qelbench::msOf([&] { page = view->PC->currentWidget()->grab().toImage(); }));
             cards = int(view->btgCard->Records().getRecordCount());
             picked = view->m_sInid;
             benchmark::DoNotOptimize(page.constBits());
@@ -148,6 +156,9 @@ void BM_DoctorStationOpensWith200Patients(benchmark::State &state)
     state.counters["window_ms"] = window;
     state.counters["create_ms"] = qelbench::median(creates);
     state.counters["queries_ms"] = direct;
+    state.counters["init_ms"] = qelbench::median(inits);
+    state.counters["show_ms"] = qelbench::median(shows);
+    state.counters["grab_ms"] = qelbench::median(grabs);
     state.counters["ratio"] = window / direct; // goal: <= 3
 }
 BENCHMARK(BM_DoctorStationOpensWith200Patients)
