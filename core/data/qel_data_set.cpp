@@ -685,13 +685,29 @@ void readQuery(const TADOQuery &query, QStringList &names, std::vector<QStringLi
         return;
     names = rs->FieldNames();
     const int count = rs->RecordCount();
+    const int fields = rs->FieldCount();
+    // Columns of plain text read as they are stored: every way of reading a cell as text
+    // answers a text column's own text (decimals, kept as text too, are written anew).
+    std::vector<bool> plain(static_cast<size_t>(fields));
+    for (int col = 0; col < fields; ++col) {
+        const int type = rs->FieldDef(col).DataType;
+        plain[size_t(col)] = StorageKindOf(type) == TStorageKind::Text && type != adDecimal &&
+                             type != adNumeric && type != adVarNumeric;
+    }
     rows.reserve(static_cast<size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i) {
         const int row = rs->PhysicalRow(i);
         QStringList cells;
-        cells.reserve(rs->FieldCount());
-        for (int col = 0; col < rs->FieldCount(); ++col)
-            cells.append(toText(TRecordsetRowField(*rs, row, col)));
+        cells.reserve(fields);
+        for (int col = 0; col < fields; ++col) {
+            if (plain[size_t(col)]) {
+                const QStringView text =
+                    rs->RawIsNull(row, col) ? QStringView() : rs->RawTextView(row, col);
+                cells.append(text.isEmpty() ? QString() : text.toString());
+            } else {
+                cells.append(toText(TRecordsetRowField(*rs, row, col)));
+            }
+        }
         rows.push_back(std::move(cells));
     }
 }

@@ -1,5 +1,6 @@
 #include "core/data/qel_data_set.h"
 #include "core/data/qel_db.h"
+#include "core/data/recordset_row_field.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/memory_stream.h"
 #include "platform/vcl/string_list.h"
@@ -618,4 +619,49 @@ TEST(QelDataSet, LoadsFromQueriesAndUpdatesByKey)
     ds.refreshDate();
     EXPECT_EQ(ds.getRecordCount(), 0);
     EXPECT_EQ(ds.getFieldCount(), 0);
+}
+
+// Every kind of column reads into the table as its field reads as text: text columns as
+// they are stored (null and empty alike), decimals, numbers, dates and bytes converted.
+TEST(QelDataSet, QueryCellsReadAsTheirFieldsRead)
+{
+    auto rs = std::make_shared<TRecordset>(std::vector<TFieldDef>{
+        MakeFieldDef("v", adVarChar, 20), MakeFieldDef("w", adVarWChar, 20),
+        MakeFieldDef("c", adChar, 4), MakeFieldDef("g", adGUID, 38),
+        MakeFieldDef("n", adNumeric, 0, true, 10, 2), MakeFieldDef("d", adDecimal, 0, true, 9, 3),
+        MakeFieldDef("i", adInteger), MakeFieldDef("f", adDouble),
+        MakeFieldDef("t", adDBTimeStamp), MakeFieldDef("b", adBoolean),
+        MakeFieldDef("m", adCurrency), MakeFieldDef("y", adVarBinary, 8)});
+    ASSERT_TRUE(rs->AppendRecord({"钱进", "ZY0001", "ab", "{6F9619FF-8B86-D011-B42D-00CF4FC964FF}", "1.5",
+                      "2.250", 7, 0.1, QDateTime(QDate(2026, 12, 1), QTime(8, 0)), true, "3.5",
+                      QByteArray("\x01\xff", 2)}));
+    ASSERT_TRUE(rs->AppendRecord(
+        {"", "", "", QVariant(), "0", "0", 0, 0.0, QVariant(), false, "0", QByteArray()}));
+    ASSERT_TRUE(rs->AppendRecord({QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                                  QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                                  QVariant(), QVariant()}));
+    TADOQuery query;
+    query.setRecordset(rs);
+    TQelDataSet ds;
+    ds.setADOQuery(&query, true);
+    ASSERT_EQ(ds.getRecordCount(), 3);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < rs->FieldCount(); ++col)
+            EXPECT_EQ(ds.getValue(col, "-", row),
+                      TQelDataSet::getValueByField(TRecordsetRowField(*rs, row, col), "-"))
+                << "row " << row << " column " << rs->FieldDef(col).Name.toStdString();
+    // Keyed updates read cells as stored text.
+    TQelDataSet keyed;
+    QStringList first(rs->FieldCount(), QStringLiteral("x"));
+    keyed.LoadRows(rs->FieldNames(), {first});
+    QString error;
+    ASSERT_TRUE(keyed.UpdateData(query, "V", &error)) << error.toStdString();
+    ASSERT_GE(keyed.getRecordCount(), 2);
+    ASSERT_EQ(keyed.getValue(0, "", 1), "钱进");
+    for (int col = 0; col < rs->FieldCount(); ++col)
+        EXPECT_EQ(keyed.getValue(col, "-", 1),
+                  rs->RawIsNull(0, col) ? QString("-")
+                                        : TRecordset::StorageToString(rs->FieldDef(col).DataType,
+                                                                      rs->RawValue(0, col)))
+            << rs->FieldDef(col).Name.toStdString();
 }
