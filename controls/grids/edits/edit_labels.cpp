@@ -16,12 +16,17 @@ TEditLabels::TEditLabels(QWidget *control, bool createCaption)
         m_caption->adjustSize();
         m_caption->hide();
     }
-    m_mark = new QLabel(QStringLiteral("*"), control);
+    // The "needed" mark is made when a control is first marked: most never are.
+}
+
+void TEditLabels::makeMark()
+{
+    m_mark = new QLabel(QStringLiteral("*"), m_control);
     QPalette pal = m_mark->palette();
     pal.setColor(QPalette::WindowText, Qt::red);
     m_mark->setPalette(pal);
     m_mark->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_mark->setBuddy(control);
+    m_mark->setBuddy(m_control);
     m_mark->adjustSize();
     m_mark->hide();
 }
@@ -68,6 +73,8 @@ void TEditLabels::SetCaptionVisible(bool on)
 
 void TEditLabels::SetNeeded(bool on)
 {
+    if (on && !m_mark)
+        makeMark();
     m_needed = on;
     UpdateVisibility();
     Layout();

@@ -22,6 +22,7 @@ public:
     TEditLabels &operator=(const TEditLabels &) = delete;
 
     QLabel *Caption() const { return m_caption; }
+    // Null until the control is first marked as needed.
     QLabel *Mark() const { return m_mark; }
 
     QString CaptionText() const;
@@ -54,6 +55,7 @@ public:
 
 private:
     void place(QLabel *label, bool on);
+    void makeMark();
 
     QWidget *m_control;
     QPointer<QLabel> m_caption;

@@ -296,10 +296,20 @@ TEST_F(EditBehaviour, LabelsShowWithAFormBuiltBeforeShowing)
     form.show();
     EXPECT_TRUE(spin->QelEditLabel()->isVisible());
     EXPECT_FALSE(hidden->QelEditLabel()->isVisible());
-    int marks = 0;
-    for (QLabel *l : form.findChildren<QLabel *>())
+    int marks = 0, made = 0;
+    for (QLabel *l : form.findChildren<QLabel *>()) {
         marks += l->text() == "*" && l->isVisible();
+        made += l->text() == "*";
+    }
     EXPECT_EQ(marks, 1);
+    EXPECT_EQ(made, 1) << "a control never marked as needed makes no mark";
+    hidden->setQelNeeded(true);
+    hidden->setQelNeeded(false);
+    hidden->show();
+    made = 0;
+    for (QLabel *l : form.findChildren<QLabel *>())
+        made += l->text() == "*" && l->isVisible();
+    EXPECT_EQ(made, 1) << "a mark no longer needed stays hidden";
 }
 
 TEST_F(EditBehaviour, LabelsGoWithTheControl)
