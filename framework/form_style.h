@@ -86,6 +86,9 @@ public:
     void InitFrameStyle(QWidget *frame) { InitFormFrame(frame); }
     // Styles one form or frame and everything it owns, frames recursively.
     void InitFormFrame(QWidget *form);
+    // One control of form, as InitFormFrame styles each control: for a control built after
+    // its form was styled.
+    void InitLateControl(QObject *c, QWidget *form) { styleComponent(c, form); }
     // Only the form's own colour, which InitFormFrame gives first: a form that takes it
     // before building its controls spares the palette change that InitFormFrame would
     // otherwise pass down through all of them. InitFormFrame must still follow.

@@ -982,8 +982,18 @@ void TfIhpDocView::ensureListPages()
             WriteDocParam(box->objectName(), QString::number(i));
             PCChange();
         });
-    for (TkivInputGrid *g : {sgAdviceExe, sgAdvice, SGrrexedetail})
+    // Built after the window's creation: the form style, the data module's style and the
+    // number format the window's creation gives the grids built with it.
+    TDM *dm = GetDM();
+    for (TkivInputGrid *g : {sgAdviceExe, sgAdvice, SGrrexedetail}) {
         g->Loaded();
+        if (dm && dm->kivFormStyle1)
+            dm->kivFormStyle1->InitLateControl(g, this);
+        if (dm)
+            dm->InitControlStyle(g);
+        g->setQelFloatFormat(QStringLiteral("%g"));
+        g->setQelFormatAllFloat(true);
+    }
     sgAdvice->setQelCheckBoxed(true);
     sgAdvice->OnQelCheckBox = [this](QObject *, int, bool) { rebuildAdvLineMap(); };
     if (m_listStateDue)

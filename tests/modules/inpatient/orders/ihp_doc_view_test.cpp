@@ -299,6 +299,26 @@ TEST_F(DoctorStation, ListPagesAreMadeWhenFirstNeeded)
     EXPECT_TRUE(view->sgAdvice->QelCheckBoxed());
 }
 
+// The list pages' grids, built when first needed, get what the grids built with the window
+// got at its creation: number format, title colours, skin, background and row height.
+TEST_F(DoctorStation, LateListGridsLookLikeTheWindowsOwn)
+{
+    ASSERT_TRUE(open());
+    view->ensureListPages();
+    const TkivInputGrid *own = view->sgWST;
+    for (const TkivInputGrid *g : {view->sgAdvice, view->sgAdviceExe, view->SGrrexedetail}) {
+        SCOPED_TRACE(g->objectName().toStdString());
+        EXPECT_EQ(g->QelFloatFormat(), QStringLiteral("%g"));
+        EXPECT_TRUE(g->QelFormatAllFloat());
+        EXPECT_EQ(g->QelSkinData(), own->QelSkinData());
+        EXPECT_NE(g->QelSkinData(), nullptr);
+        EXPECT_EQ(g->QelBackGround(), own->QelBackGround());
+        EXPECT_EQ(g->GradientStartColor(), own->GradientStartColor());
+        EXPECT_EQ(g->GradientEndColor(), own->GradientEndColor());
+        EXPECT_EQ(g->DefaultRowHeight(), own->DefaultRowHeight());
+    }
+}
+
 // Flow parameter 2 at 0: stop requests and stop columns; 3 at 0: the doctor submits.
 TEST_F(DoctorStation, FlowParametersTwoAndThreeChangeCaptionsStatesAndColumns)
 {
