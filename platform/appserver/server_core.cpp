@@ -90,10 +90,14 @@ ServerCore::~ServerCore()
 
 void ServerCore::log(ServerLogLevel level, const QString &text) const
 {
+    // Logged SQL may compare or set passwords, and login SQL carries digests.
+    logOwnLine(level, RedactSecrets(text));
+}
+
+void ServerCore::logOwnLine(ServerLogLevel level, const QString &line) const
+{
     if (static_cast<int>(level) > static_cast<int>(options.logLevel))
         return;
-    // Logged SQL may compare or set passwords, and login SQL carries digests.
-    const QString line = RedactSecrets(text);
     if (options.log) {
         options.log(level, line);
         return;
@@ -186,8 +190,8 @@ bool ServerCore::openDatabase()
                 return false;
             }
             if (!applied.isEmpty())
-                log(ServerLogLevel::Info,
-                    QStringLiteral("已应用数据库脚本：") + applied.join(u','));
+                logOwnLine(ServerLogLevel::Info,
+                           QStringLiteral("已应用数据库脚本：") + applied.join(u','));
             if (!demoCache.isEmpty() && !fromCache)
                 keepDemoCache(*s, demoCache);
         } else {

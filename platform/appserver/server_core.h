@@ -53,6 +53,9 @@ public:
     ~ServerCore();
 
     void log(ServerLogLevel level, const QString &text) const;
+    // A line the server writes itself without any SQL or outside text in it (file names of
+    // its own folders): not run through the secret masking, which reads every line as SQL.
+    void logOwnLine(ServerLogLevel level, const QString &text) const;
     bool logs(ServerLogLevel level) const
     {
         return static_cast<int>(level) <= static_cast<int>(options.logLevel);

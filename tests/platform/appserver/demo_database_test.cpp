@@ -495,10 +495,17 @@ TEST(DemoCache, WithoutACacheFolderEveryFreshDatabaseRunsTheFiles)
     writeFile(demo + QStringLiteral("/001_x.sql"),
               "create table t_x (id int primary key, v varchar(10));\n"
               "insert into t_x values (1, 'a');\n");
+    // A name the secret masking reads as naming a key keeps its number.
+    writeFile(demo + QStringLiteral("/002_sys_text_keys.sql"), "select 1;\n");
     for (const char *name : {"one/his.db", "two/his.db"}) {
         CachedDemo d(demo, QString(), root.filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(d.server->start());
         EXPECT_TRUE(d.ranTheFiles()) << name;
         EXPECT_EQ(d.values(), QStringLiteral("a"));
+        EXPECT_EQ(
+            d.logged.filter(QStringLiteral("已应用数据库脚本：001_x.sql,002_sys_text_keys.sql"))
+                .size(),
+            1)
+            << d.logged.join('\n').toStdString();
     }
 }
