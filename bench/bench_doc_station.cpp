@@ -124,9 +124,8 @@ void BM_DoctorStationOpensWith200Patients(benchmark::State &state)
         const double window = qelbench::msOf([&] {
             create = qelbench::msOf([&] { view = std::make_unique<TfIhpDocView>(); });
             bool opened = false;
-            inits.push_back(qelbench::msOf([&] {
-                opened = view->initFm(0, QString(), int(TfIhpDocView::kPrivilegeID));
-            }));
+            inits.push_back(qelbench::msOf(
+                [&] { opened = view->initFm(0, QString(), int(TfIhpDocView::kPrivilegeID)); }));
             if (!opened)
                 return;
             view->resize(1280, 760);

@@ -1,8 +1,5 @@
 #include "framework/qel_form.h"
 
-#include "framework/class_rows.h"
-#include "framework/form_ex.h"
-
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/edits/date_edits.h"
@@ -13,12 +10,14 @@
 #include "controls/grids/trees/tree_view.h"
 #include "controls/skin/page_control.h"
 #include "core/data/query_cache.h"
+#include "core/data/query_tags.h"
 #include "core/session/app_para.h"
 #include "core/sql/res_sql.h"
 #include "core/system/system_functions.h"
 #include "core/text/text_utils.h"
 #include "core/text/token_text.h"
 #include "core/transport/tcp_client.h"
+#include "framework/class_rows.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "platform/ado/ado_query.h"
@@ -27,7 +26,6 @@
 #include "platform/vcl/safe_path.h"
 #include "platform/vcl/sysutils.h"
 #include "platform/win/desktop.h"
-#include "core/data/query_tags.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -340,8 +338,8 @@ TkivTCPClient *TQelForm::tcpClient() const
 void TQelForm::InitDataControls()
 {
     TqelParam *session = GetQelParam();
-    using TDataRows = TClassRows<TkivButtonedEdit, TkivInputGrid, TkivComboEdit, TkivTreeView,
-                                 TkivTreeComboEdit>;
+    using TDataRows =
+        TClassRows<TkivButtonedEdit, TkivInputGrid, TkivComboEdit, TkivTreeView, TkivTreeComboEdit>;
     thread_local TDataRows dataRows;
     ForEachComponent(
         this,

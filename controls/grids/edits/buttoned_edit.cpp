@@ -858,7 +858,8 @@ void TkivButtonedEdit::LocateValue(const QString &value)
             for (size_t r = 0; r < m_rows.size(); ++r) {
                 const bool on = wrapped.contains(QelSplitChar + RowValue(m_rows[r], p->DataIndex) + QelSplitChar);
                 if (int(r) + 1 < QelDropDownGrid()->RowCount())
-                    QelDropDownGrid()->setCells(0, int(r) + 1, on ? QStringLiteral("1") : QStringLiteral("0"));
+                    QelDropDownGrid()->setCells(0, int(r) + 1,
+                                                on ? QStringLiteral("1") : QStringLiteral("0"));
                 if (on) {
                     texts << RowValue(m_rows[r], p->ShowIndex);
                     any = true;
@@ -950,7 +951,8 @@ void TkivButtonedEdit::ReadData(bool bNext, Qt::KeyboardModifiers Shift)
     QStringList values;
     if (QelMultiSelect) {
         for (size_t i = 0; i < m_rows.size(); ++i) {
-            if (int(i) + 1 >= QelDropDownGrid()->RowCount() || QelDropDownGrid()->Cells(0, int(i) + 1) != QLatin1String("1"))
+            if (int(i) + 1 >= QelDropDownGrid()->RowCount() ||
+                QelDropDownGrid()->Cells(0, int(i) + 1) != QLatin1String("1"))
                 continue;
             const QString k = RowValue(m_rows[i], p->DataIndex);
             const QString t = RowValue(m_rows[i], p->ShowIndex);
@@ -1549,7 +1551,10 @@ void TkivButtonedEdit::keyPressEvent(QKeyEvent *e)
     }
     if (k == Qt::Key_Space && m_gridVisible && QelMultiSelect && QelDropDownGrid()->Row() > 0) {
         const int r = QelDropDownGrid()->Row();
-        QelDropDownGrid()->setCells(0, r, QelDropDownGrid()->Cells(0, r) == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1"));
+        QelDropDownGrid()->setCells(0, r,
+                                    QelDropDownGrid()->Cells(0, r) == QLatin1String("1")
+                                        ? QStringLiteral("0")
+                                        : QStringLiteral("1"));
         QelDropDownGrid()->CheckAllChecked();
         QelDropDownGrid()->Invalidate();
         e->accept();

@@ -807,8 +807,8 @@ private:
     TkivMemo *FQelMemo = nullptr;
     TkivButtonedEdit *FQelButtonedEdit = nullptr;
     TLookupFactory FMakeLookup;
-    int FLookupHeight = 0;        // the lookup editor keeps the row height of the grid's start
-    bool FDateFormatSet = false;  // Loaded gave the date editor its display format
+    int FLookupHeight = 0;       // the lookup editor keeps the row height of the grid's start
+    bool FDateFormatSet = false; // Loaded gave the date editor its display format
     bool FAutoTigerRowChange = false;
     TColor FFixedColColor = clWindow;
     TColor FReadOnlyColor = cl3DLight;

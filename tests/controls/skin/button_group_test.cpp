@@ -259,10 +259,9 @@ TEST(CardBoard, CardTextsAreWhatOneLineTextInTheItemBoxShows)
 {
     TqelButtonGroup board;
     board.m_isSkinColor = false;
-    board.ResolveStr(QStringLiteral(
-        "CL:0,H:96,W:120,Gap:4;CL:1,ID:a,IT:0,L:6,T:6,R:60,B:24;"
-        "CL:1,ID:b,IT:0,L:6,T:28,R:114,B:48;CL:2,ID:a,TX:f1,I:1,FB:1;"
-        "CL:2,ID:b,TX:f2,I:1,FH:11,C:clRed;"));
+    board.ResolveStr(QStringLiteral("CL:0,H:96,W:120,Gap:4;CL:1,ID:a,IT:0,L:6,T:6,R:60,B:24;"
+                                    "CL:1,ID:b,IT:0,L:6,T:28,R:114,B:48;CL:2,ID:a,TX:f1,I:1,FB:1;"
+                                    "CL:2,ID:b,TX:f2,I:1,FH:11,C:clRed;"));
     const std::vector<QStringList> rows = {
         {QStringLiteral("012"), QStringLiteral("钱进")},
         {QStringLiteral("床位很长很长的名字"), QStringLiteral("Wgjpqy long enough to overflow")},

@@ -629,17 +629,17 @@ TEST(QelDataSet, QueryCellsReadAsTheirFieldsRead)
         MakeFieldDef("v", adVarChar, 20), MakeFieldDef("w", adVarWChar, 20),
         MakeFieldDef("c", adChar, 4), MakeFieldDef("g", adGUID, 38),
         MakeFieldDef("n", adNumeric, 0, true, 10, 2), MakeFieldDef("d", adDecimal, 0, true, 9, 3),
-        MakeFieldDef("i", adInteger), MakeFieldDef("f", adDouble),
-        MakeFieldDef("t", adDBTimeStamp), MakeFieldDef("b", adBoolean),
-        MakeFieldDef("m", adCurrency), MakeFieldDef("y", adVarBinary, 8)});
-    ASSERT_TRUE(rs->AppendRecord({"钱进", "ZY0001", "ab", "{6F9619FF-8B86-D011-B42D-00CF4FC964FF}", "1.5",
-                      "2.250", 7, 0.1, QDateTime(QDate(2026, 12, 1), QTime(8, 0)), true, "3.5",
-                      QByteArray("\x01\xff", 2)}));
+        MakeFieldDef("i", adInteger), MakeFieldDef("f", adDouble), MakeFieldDef("t", adDBTimeStamp),
+        MakeFieldDef("b", adBoolean), MakeFieldDef("m", adCurrency),
+        MakeFieldDef("y", adVarBinary, 8)});
+    ASSERT_TRUE(rs->AppendRecord(
+        {"钱进", "ZY0001", "ab", "{6F9619FF-8B86-D011-B42D-00CF4FC964FF}", "1.5", "2.250", 7, 0.1,
+         QDateTime(QDate(2026, 12, 1), QTime(8, 0)), true, "3.5", QByteArray("\x01\xff", 2)}));
     ASSERT_TRUE(rs->AppendRecord(
         {"", "", "", QVariant(), "0", "0", 0, 0.0, QVariant(), false, "0", QByteArray()}));
-    ASSERT_TRUE(rs->AppendRecord({QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
-                                  QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
-                                  QVariant(), QVariant()}));
+    ASSERT_TRUE(
+        rs->AppendRecord({QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                          QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}));
     TADOQuery query;
     query.setRecordset(rs);
     TQelDataSet ds;

@@ -96,9 +96,9 @@ TEST(PictureDraw, ColourArithmetic)
 TEST(PictureDraw, FramePixelsAreWhatAOnePixelPenDraws)
 {
     // Cards and edit borders draw their frames with fills; the pixels must stay the pen's.
-    for (const QRect &r : {QRect(3, 4, 20, 11), QRect(0, 0, 30, 20), QRect(5, 5, 2, 2),
-                           QRect(5, 5, 2, 9), QRect(5, 5, 9, 2), QRect(5, 5, 3, 3),
-                           QRect(25, 15, 12, 10)}) {
+    for (const QRect &r :
+         {QRect(3, 4, 20, 11), QRect(0, 0, 30, 20), QRect(5, 5, 2, 2), QRect(5, 5, 2, 9),
+          QRect(5, 5, 9, 2), QRect(5, 5, 3, 3), QRect(25, 15, 12, 10)}) {
         for (const QPoint &shift : {QPoint(0, 0), QPoint(7, -2)}) {
             QImage pen = Canvas(30, 20), fills = Canvas(30, 20);
             {
@@ -112,8 +112,8 @@ TEST(PictureDraw, FramePixelsAreWhatAOnePixelPenDraws)
                 p.translate(shift);
                 FrameRectPixels(p, r, QColor(200, 30, 60));
             }
-            EXPECT_EQ(pen, fills) << r.x() << "," << r.y() << " " << r.width() << "x"
-                                  << r.height() << " shifted " << shift.x();
+            EXPECT_EQ(pen, fills) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height()
+                                  << " shifted " << shift.x();
         }
     }
     QImage empty = Canvas(10, 10);

@@ -1,8 +1,4 @@
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
-#include "modules/inpatient/orders/doctor/doc_skin_test.h"
-#include "modules/inpatient/orders/doctor/order_entry_tools.h"
-#include "modules/inpatient/orders/doctor/order_sources.h"
-#include "modules/inpatient/orders/doctor/order_sheet_save.h"
 
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
@@ -21,6 +17,10 @@
 #include "framework/error_form.h"
 #include "framework/form_ex.h"
 #include "framework/form_style.h"
+#include "modules/inpatient/orders/doctor/doc_skin_test.h"
+#include "modules/inpatient/orders/doctor/order_entry_tools.h"
+#include "modules/inpatient/orders/doctor/order_sheet_save.h"
+#include "modules/inpatient/orders/doctor/order_sources.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
@@ -38,7 +38,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
-#include <QToolBar>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -48,6 +47,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 

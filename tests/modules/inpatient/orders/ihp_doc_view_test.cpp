@@ -234,7 +234,8 @@ TEST_F(DoctorStation, WarehousesComeFromTheLocalParameters)
         if (c.opens) {
             // Each warehouse is asked for once, however many settings name it.
             const QStringList asked = sent.filter(QStringLiteral("T_Bas_Drug_Warehouse"));
-            EXPECT_EQ(asked.size(), c.wstId == QLatin1String("1") ? 1 : 2) << asked.join('\n').toStdString();
+            EXPECT_EQ(asked.size(), c.wstId == QLatin1String("1") ? 1 : 2)
+                << asked.join('\n').toStdString();
             EXPECT_EQ(view->m_sWstDwhid, c.wstId);
             EXPECT_EQ(view->m_sDispenDwh, QStringLiteral("1"));
             EXPECT_TRUE(view->SB->Panel(2).Text.contains(QStringLiteral(" 西药划价仓库：") +
