@@ -686,10 +686,16 @@ std::vector<QWidget *> TkivInputGrid::madeEditors() const
 
 namespace
 {
-void watchEditor(QWidget *editor, TkivInputGrid *grid)
+// What every in-cell editor gets: the grid watches its keys, it stays hidden until a cell
+// shows it, and Tab moves on as the grid says.
+template <class Editor> void adoptEditor(Editor *editor, TkivInputGrid *grid, bool wantTabs)
 {
     editor->installEventFilter(grid);
     editor->hide();
+    editor->setQelWantTabs(wantTabs);
+    editor->OnQelTabKeyDown = [grid](QObject *sender, bool shiftPressed) {
+        grid->EditorTabKeyDown(sender, shiftPressed);
+    };
 }
 } // namespace
 
@@ -699,13 +705,9 @@ void TkivInputGrid::makeDateTimeEdit()
     FQelDateTimeEdit = e;
     e->setQelkivGrid(true);
     e->setQelLockHeight(false);
-    watchEditor(e, this);
+    adoptEditor(e, this, FWantTabs);
     if (FDateFormatSet)
         e->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    e->setQelWantTabs(FWantTabs);
-    e->OnQelTabKeyDown = [this](QObject *sender, bool shiftPressed) {
-        EditorTabKeyDown(sender, shiftPressed);
-    };
     connect(e, &QDateTimeEdit::dateTimeChanged, this, [this] {
         if (editorStores(FQelDateTimeEdit))
             ApplyEditorValue(FQelDateTimeEdit, FEditorCol, FEditorRow,
@@ -721,11 +723,7 @@ void TkivInputGrid::makeMemo()
     e->setWantReturns(false);
     e->setWantTabs(false);
     e->setLineWrapMode(QPlainTextEdit::NoWrap);
-    watchEditor(e, this);
-    e->setQelWantTabs(FWantTabs);
-    e->OnQelTabKeyDown = [this](QObject *sender, bool shiftPressed) {
-        EditorTabKeyDown(sender, shiftPressed);
-    };
+    adoptEditor(e, this, FWantTabs);
     connect(e, &QPlainTextEdit::textChanged, this, [this] {
         if (!editorStores(FQelMemo))
             return;
@@ -745,13 +743,9 @@ void TkivInputGrid::makeLookupEdit()
     e->QelShowTitle = false;
     e->setQelLockHeight(false);
     e->setFixedHeight(FLookupHeight);
-    watchEditor(e, this);
-    e->setQelWantTabs(FWantTabs);
+    adoptEditor(e, this, FWantTabs);
     if (FSkinData)
         e->setQelSkinData(FSkinData);
-    e->OnQelTabKeyDown = [this](QObject *sender, bool shiftPressed) {
-        EditorTabKeyDown(sender, shiftPressed);
-    };
     e->OnQelSelected = [this](QObject *sender) { LookupSelected(sender); };
     e->OnQelOpenData = [this](QObject *sender, TADOQuery *q) { return LookupOpenData(sender, q); };
 }

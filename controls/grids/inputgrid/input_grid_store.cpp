@@ -425,7 +425,6 @@ void TkivInputGrid::storeValue(TQelRowObject *obj, int ARow, const QString &name
     obj->AValue.setValues(name, value);
 }
 
-
 bool TkivInputGrid::topRecordText(const TGridRect &gr, const QString &field,
                                   QStringView &out) const
 {
