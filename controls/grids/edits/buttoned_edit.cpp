@@ -363,10 +363,14 @@ void TkivButtonedEdit::Loaded()
     if (m_qelHeight > 0)
         resize(width(), m_qelHeight);
     m_gridLooksLoaded = true;
-    if (m_grid) {
-        m_grid->setGradientStartColor(clWhite);
-        m_grid->setOptions(m_grid->Options() | goRowSelect | goColSizing);
-    }
+    if (m_grid)
+        giveLoadedLook(m_grid);
+}
+
+void TkivButtonedEdit::giveLoadedLook(TkivGridView *grid)
+{
+    grid->setGradientStartColor(clWhite);
+    grid->setOptions(grid->Options() | goRowSelect | goColSizing);
 }
 
 TkivGridView *TkivButtonedEdit::QelDropDownGrid() const
@@ -375,10 +379,8 @@ TkivGridView *TkivButtonedEdit::QelDropDownGrid() const
         auto *self = const_cast<TkivButtonedEdit *>(this);
         self->m_grid = new TkivGridView(self);
         m_grid->resize(QelDropDownWidth, QelDropDownHeight);
-        if (m_gridLooksLoaded) {
-            m_grid->setGradientStartColor(clWhite);
-            m_grid->setOptions(m_grid->Options() | goRowSelect | goColSizing);
-        }
+        if (m_gridLooksLoaded)
+            giveLoadedLook(m_grid);
     }
     return m_grid;
 }
@@ -449,8 +451,8 @@ void TkivButtonedEdit::DoDblClickNext(QObject *)
         start = QelDropDownGrid()->Row();
     else
         RunSearch(TSearchSource::None, true, false);
-    if (start + 1 < QelDropDownGrid()->RowCount()) {
-        QelDropDownGrid()->setRow(start + 1);
+    if (TkivGridView *g = QelDropDownGrid(); start + 1 < g->RowCount()) {
+        g->setRow(start + 1);
         ReadData(true, Qt::NoModifier);
     }
 }
@@ -644,8 +646,9 @@ bool TkivButtonedEdit::OpenRows(const QString &sql, const QString &searchText)
     bool go = true;
     if (OnQelOpenedData) {
         LoadListData(searchText);
-        if (QelDropDownGrid()->Row() > int(m_rows.size()) && QelDropDownGrid()->RowCount() > 1)
-            QelDropDownGrid()->setRow(1);
+        TkivGridView *g = QelDropDownGrid();
+        if (g->Row() > int(m_rows.size()) && g->RowCount() > 1)
+            g->setRow(1);
         OnQelOpenedData(this, go);
     }
     return go;
@@ -844,8 +847,8 @@ void TkivButtonedEdit::LocateValue(const QString &value)
                 for (int c = 0; c < m_listNames.size(); ++c)
                     m_values << m_listNames[c] + QLatin1Char('=') + m_rows[r][c];
                 SetError(false, m_oldHint);
-                if (int(r) + 1 < QelDropDownGrid()->RowCount())
-                    QelDropDownGrid()->setRow(int(r) + 1);
+                if (TkivGridView *g = QelDropDownGrid(); int(r) + 1 < g->RowCount())
+                    g->setRow(int(r) + 1);
                 Selected();
                 break;
             }
@@ -855,11 +858,11 @@ void TkivButtonedEdit::LocateValue(const QString &value)
             QStringList texts;
             bool any = false;
             FillDropDownGrid(QString());
+            TkivGridView *g = QelDropDownGrid();
             for (size_t r = 0; r < m_rows.size(); ++r) {
                 const bool on = wrapped.contains(QelSplitChar + RowValue(m_rows[r], p->DataIndex) + QelSplitChar);
-                if (int(r) + 1 < QelDropDownGrid()->RowCount())
-                    QelDropDownGrid()->setCells(0, int(r) + 1,
-                                                on ? QStringLiteral("1") : QStringLiteral("0"));
+                if (int(r) + 1 < g->RowCount())
+                    g->setCells(0, int(r) + 1, on ? QStringLiteral("1") : QStringLiteral("0"));
                 if (on) {
                     texts << RowValue(m_rows[r], p->ShowIndex);
                     any = true;
@@ -868,7 +871,7 @@ void TkivButtonedEdit::LocateValue(const QString &value)
             shown = texts.join(QelSplitChar);
             if (any)
                 SetError(false, m_oldHint);
-            QelDropDownGrid()->CheckAllChecked();
+            g->CheckAllChecked();
             p->FieldValue = value;
             Selected();
         }
@@ -942,7 +945,8 @@ void TkivButtonedEdit::SetDefaultValue()
 void TkivButtonedEdit::ReadData(bool bNext, Qt::KeyboardModifiers Shift)
 {
     TInputPara *p = QelInputPara();
-    const int r = QelDropDownGrid()->Row();
+    TkivGridView *g = QelDropDownGrid();
+    const int r = g->Row();
     if (!m_dataSet->Active() || r <= 0 || int(m_rows.size()) < r)
         return;
     const bool was = m_updating;
@@ -951,8 +955,7 @@ void TkivButtonedEdit::ReadData(bool bNext, Qt::KeyboardModifiers Shift)
     QStringList values;
     if (QelMultiSelect) {
         for (size_t i = 0; i < m_rows.size(); ++i) {
-            if (int(i) + 1 >= QelDropDownGrid()->RowCount() ||
-                QelDropDownGrid()->Cells(0, int(i) + 1) != QLatin1String("1"))
+            if (int(i) + 1 >= g->RowCount() || g->Cells(0, int(i) + 1) != QLatin1String("1"))
                 continue;
             const QString k = RowValue(m_rows[i], p->DataIndex);
             const QString t = RowValue(m_rows[i], p->ShowIndex);
@@ -1345,10 +1348,11 @@ void TkivButtonedEdit::RunSearch(TSearchSource Source, bool Open, bool Show)
             CloseUp(false, false, Qt::NoModifier);
         return;
     }
-    QelDropDownGrid()->setColor(QelDropBoxColor);
+    TkivGridView *g = QelDropDownGrid();
+    g->setColor(QelDropBoxColor);
     FillDropDownGrid(search);
     if (m_dataSet->Active()) {
-        QelDropDownGrid()->setFont(font());
+        g->setFont(font());
         if (Source != TSearchSource::None && Show)
             DropDown();
     } else {
@@ -1514,9 +1518,10 @@ void TkivButtonedEdit::keyPressEvent(QKeyEvent *e)
             return;
         }
         if (m_gridVisible) {
-            const int r = QelDropDownGrid()->Row() + (k == Qt::Key_Down ? 1 : -1);
-            if (r >= 1 && r < QelDropDownGrid()->RowCount())
-                QelDropDownGrid()->KeySelectRow(r);
+            TkivGridView *g = QelDropDownGrid();
+            const int r = g->Row() + (k == Qt::Key_Down ? 1 : -1);
+            if (r >= 1 && r < g->RowCount())
+                g->KeySelectRow(r);
         }
         // In a grid cell with the list closed the grid moves on the key's release; the press
         // must not reach the grid as well, or the cell moves twice.
@@ -1550,13 +1555,12 @@ void TkivButtonedEdit::keyPressEvent(QKeyEvent *e)
         return;
     }
     if (k == Qt::Key_Space && m_gridVisible && QelMultiSelect && QelDropDownGrid()->Row() > 0) {
-        const int r = QelDropDownGrid()->Row();
-        QelDropDownGrid()->setCells(0, r,
-                                    QelDropDownGrid()->Cells(0, r) == QLatin1String("1")
-                                        ? QStringLiteral("0")
-                                        : QStringLiteral("1"));
-        QelDropDownGrid()->CheckAllChecked();
-        QelDropDownGrid()->Invalidate();
+        TkivGridView *g = QelDropDownGrid();
+        const int r = g->Row();
+        g->setCells(
+            0, r, g->Cells(0, r) == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1"));
+        g->CheckAllChecked();
+        g->Invalidate();
         e->accept();
         return;
     }

@@ -324,6 +324,7 @@ private:
     TQelCacheParam m_dictCache;
     TkivGridView *m_grid = nullptr;
     bool m_gridLooksLoaded = false; // Loaded gave the drop-down its look
+    static void giveLoadedLook(TkivGridView *grid);
     bool m_kivGrid = false;
     QToolButton *m_button = nullptr;
     TTimer m_timer;
