@@ -7,6 +7,7 @@
 #include "framework/class_rows.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "framework/form_style.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "platform/ado/ado_query.h"
@@ -80,6 +81,16 @@ QList<TQelAction *> TQelIhpFrom::IhpActions() const
     return out;
 }
 
+namespace
+{
+// Inpatient grids show every float shortest ("%g").
+void useIhpNumberFormat(TkivInputGrid *grid)
+{
+    grid->setQelFloatFormat(QStringLiteral("%g"));
+    grid->setQelFormatAllFloat(true);
+}
+} // namespace
+
 void TQelIhpFrom::FormCreate()
 {
     Loaded();
@@ -103,11 +114,20 @@ void TQelIhpFrom::FormCreate()
                 DrawTabText(s, p, i, r, f);
             };
         } else if (auto *sg = TPartRows::cast<TkivInputGrid>(c, rows)) {
-            sg->setQelFloatFormat(QStringLiteral("%g"));
-            sg->setQelFormatAllFloat(true);
+            useIhpNumberFormat(sg);
         }
         return false;
     });
+}
+
+void TQelIhpFrom::InitLateGrid(TkivInputGrid *grid)
+{
+    if (TDM *dm = GetDM()) {
+        if (dm->kivFormStyle1)
+            dm->kivFormStyle1->InitLateControl(grid, this);
+        dm->InitControlStyle(grid);
+    }
+    useIhpNumberFormat(grid);
 }
 
 void TQelIhpFrom::dGDisplayFont(QFont &font, TColor &color, const QString &sName, bool isValue)

@@ -982,17 +982,9 @@ void TfIhpDocView::ensureListPages()
             WriteDocParam(box->objectName(), QString::number(i));
             PCChange();
         });
-    // Built after the window's creation: the form style, the data module's style and the
-    // number format the window's creation gives the grids built with it.
-    TDM *dm = GetDM();
     for (TkivInputGrid *g : {sgAdviceExe, sgAdvice, SGrrexedetail}) {
         g->Loaded();
-        if (dm && dm->kivFormStyle1)
-            dm->kivFormStyle1->InitLateControl(g, this);
-        if (dm)
-            dm->InitControlStyle(g);
-        g->setQelFloatFormat(QStringLiteral("%g"));
-        g->setQelFormatAllFloat(true);
+        InitLateGrid(g);
     }
     sgAdvice->setQelCheckBoxed(true);
     sgAdvice->OnQelCheckBox = [this](QObject *, int, bool) { rebuildAdvLineMap(); };
