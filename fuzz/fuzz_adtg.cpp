@@ -1,8 +1,14 @@
 // libFuzzer target for the ADTG reader: any input must decode or fail cleanly; what
-// decodes must encode again and decode to the same shape.
+// decodes must encode again and decode to the same shape, and read into a data set with
+// every cell as its field reads as text.
+#include "core/data/qel_data_set.h"
+#include "core/data/recordset_row_field.h"
 #include "platform/ado/adtg.h"
+#include "platform/ado/ado_query.h"
 
 #include <QtGlobal>
+#include <algorithm>
+#include <memory>
 #include <cstdint>
 #include <cstdlib>
 
@@ -17,7 +23,8 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    TRecordset rs;
+    const auto shared = std::make_shared<TRecordset>();
+    TRecordset &rs = *shared;
     QString error;
     qel::adtg::ReadOptions options;
     options.maxDecodedBytes = 16 << 20;
@@ -26,6 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (error.isEmpty() || rs.Active())
             abort();
         return 0;
+    }
+    {
+        TADOQuery query;
+        query.setRecordset(shared);
+        TQelDataSet ds;
+        ds.setADOQuery(&query, true);
+        if (ds.getRecordCount() != rs.RecordCount())
+            abort();
+        for (int i = 0; i < std::min(rs.RecordCount(), 16); ++i)
+            for (int col = 0; col < rs.FieldCount(); ++col)
+                if (ds.getValue(col, QString(), i) !=
+                    TQelDataSet::getValueByField(
+                        TRecordsetRowField(rs, rs.PhysicalRow(i), col), QString()))
+                    abort();
     }
     QByteArray again;
     if (!qel::adtg::Write(rs, again, error))
