@@ -247,6 +247,19 @@ TEST_F(DoctorStation, WarehousesComeFromTheLocalParameters)
     }
 }
 
+// A warehouse that cannot be read refuses the window with the server's reason; asked once.
+TEST_F(DoctorStation, AFailedWarehouseQueryRefusesTheWindow)
+{
+    ASSERT_TRUE(exec(QStringLiteral("alter table T_Bas_Drug_Warehouse rename to t_wh_away")));
+    view = std::make_unique<TfIhpDocView>();
+    sent.clear();
+    EXPECT_FALSE(view->initFm(0, QString(), int(TfIhpDocView::kPrivilegeID)));
+    EXPECT_FALSE(hintText().isEmpty());
+    EXPECT_EQ(sent.filter(QStringLiteral("T_Bas_Drug_Warehouse")).size(), 1);
+    view.reset();
+    ASSERT_TRUE(exec(QStringLiteral("alter table t_wh_away rename to T_Bas_Drug_Warehouse")));
+}
+
 TEST_F(DoctorStation, PageModeAndDefaultUsageFollowTheLocalParameters)
 {
     EXPECT_EQ(DocViewModeText(0, 0), QStringLiteral("【精简模式】用法用量跟随：上条记录信息"));
