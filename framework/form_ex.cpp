@@ -1,14 +1,14 @@
 #include "framework/form_ex.h"
 
-#include "framework/dm.h"
-#include "framework/qel_form.h"
-
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/date_edits.h"
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
+#include "framework/dm.h"
+#include "framework/qel_form.h"
 #include "platform/vcl/timer.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -16,6 +16,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
+#include <QStackedWidget>
 #include <QThread>
 #include <QToolButton>
 #include <QWidget>
@@ -490,6 +491,17 @@ QString TQelFormEx::GetShortCutText(quint16 Key, Qt::KeyboardModifiers Shift)
     return parts.join(QLatin1Char('+'));
 }
 
+namespace
+{
+bool holdsFormControls(const QObject *qtPart)
+{
+    if (qobject_cast<const QStackedWidget *>(qtPart))
+        return true;
+    const auto *area = qobject_cast<const QAbstractScrollArea *>(qtPart->parent());
+    return area && !OwnsParts(area) && area->viewport() == qtPart;
+}
+} // namespace
+
 void TQelFormEx::walkComponents(QObject *parent, const QString &prefix, bool inFrame,
                                 const TSetComponentInfo &cb, bool &stop)
 {
@@ -497,11 +509,18 @@ void TQelFormEx::walkComponents(QObject *parent, const QString &prefix, bool inF
     for (QObject *o : children) {
         if (stop)
             return;
-        if (o == this || o->objectName().startsWith(QLatin1String("qt_")))
-            continue; // Qt's own parts (tool-bar extension buttons, viewports, ...)
+        if (o == this)
+            continue;
         // Other windows are not this form's components; menus are, with their items.
         if (auto *w = qobject_cast<QWidget *>(o); w && w->isWindow() && !qobject_cast<QMenu *>(w))
             continue;
+        // Qt's own parts (tab bars, extension buttons, viewports...) are no components, but
+        // two hold the form's: a tab widget's page stack and a scroll box's viewport.
+        if (o->objectName().startsWith(QLatin1String("qt_"))) {
+            if (holdsFormControls(o))
+                walkComponents(o, prefix, inFrame, cb, stop);
+            continue;
+        }
         if (isFrame(o)) {
             walkComponents(o, prefix + o->objectName() + QLatin1Char('_'), true, cb, stop);
             continue;

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -26,9 +28,10 @@ public:
     qint64 now = 1000;
 };
 
-QWidget *named(QWidget *parent, const char *name)
+QWidget *named(QWidget *parent, const char *name, QWidget *w = nullptr)
 {
-    auto *w = new QWidget(parent);
+    if (!w)
+        w = new QWidget(parent);
     w->setObjectName(QLatin1String(name));
     return w;
 }
@@ -330,14 +333,28 @@ TEST(FormEx, ComponentsOfFramesCarryTheirPrefixes)
     named(frInner, "edB");
     QWidget *panel = named(&host, "pnlBottom");
     named(panel, "btnOk");
+    // Controls on tab pages and in scroll boxes are the form's; Qt's parts around them are not.
+    auto *tabs = new QTabWidget(&host);
+    named(&host, "pcMain", tabs);
+    QWidget *tsOne = named(tabs, "tsOne");
+    named(tsOne, "edC");
+    tabs->addTab(tsOne, QStringLiteral("一"));
+    auto *box = new QScrollArea(&host);
+    named(&host, "sbBox", box);
+    QWidget *content = named(box, "pnlContent");
+    named(content, "edD");
+    box->setWidget(content);
 
     QStringList seen;
     ex.LoadFormComponents([&](QObject *c, const QString &prefix) {
         seen << prefix + c->objectName();
         return c->objectName() == QLatin1String("edA"); // ignored inside a frame
     });
-    EXPECT_EQ(seen,
-              (QStringList{"edName", "frPage_edA", "frPage_frInner_edB", "pnlBottom", "btnOk"}));
+    EXPECT_EQ(seen.join(u' ').toStdString(),
+              (QStringList{"edName", "frPage_edA", "frPage_frInner_edB", "pnlBottom", "btnOk",
+                           "pcMain", "tsOne", "edC", "sbBox", "pnlContent", "edD"})
+                  .join(u' ')
+                  .toStdString());
 
     seen.clear();
     ex.LoadFormComponents([&](QObject *c, const QString &) {
