@@ -365,14 +365,25 @@ void TqelButtonGroup::drawItems(int index, QPainter &canvas, const QRect &card)
                 break;
             canvas.setFont(f);
             canvas.setPen(ToQColorRGB(p->C));
-            canvas.save();
-            canvas.setClipRect(r);
-            if (plainLine(text))
-                canvas.drawStaticText(r.topLeft() + QPoint(2, 2), cardText(text, f, pf.key));
-            else
+            if (!plainLine(text)) {
+                canvas.save();
+                canvas.setClipRect(r);
                 canvas.drawText(r.adjusted(2, 2, 0, 0),
                                 Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
-            canvas.restore();
+                canvas.restore();
+                break;
+            }
+            // A text well inside its box needs no clip (two pixels spare on the right for a
+            // glyph reaching past its advance); setting one costs more than the text.
+            if (const QStaticText &laid = cardText(text, f, pf.key);
+                laid.size().width() + 4 <= r.width() && laid.size().height() + 2 <= r.height()) {
+                canvas.drawStaticText(r.topLeft() + QPoint(2, 2), laid);
+            } else {
+                canvas.save();
+                canvas.setClipRect(r);
+                canvas.drawStaticText(r.topLeft() + QPoint(2, 2), laid);
+                canvas.restore();
+            }
             break;
         case 1:
             if (!drawPicture(d, p->TX, canvas, r) && Images() && p->I >= 0 &&
