@@ -129,7 +129,12 @@ void BM_DoctorStationOpensWith200Patients(benchmark::State &state)
             if (!opened)
                 return;
             view->resize(1280, 760);
-            shows.push_back(qelbench::msOf([&] { view->show(); }));
+            // Shown as on a screen: the layouts asked for while showing are done before the
+            // first paint.
+            shows.push_back(qelbench::msOf([&] {
+                view->show();
+                QCoreApplication::sendPostedEvents();
+            }));
             QImage page;
             grabs.push_back(
                 qelbench::msOf([&] { page = view->PC->currentWidget()->grab().toImage(); }));
