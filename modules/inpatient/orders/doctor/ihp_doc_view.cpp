@@ -308,6 +308,13 @@ void TfIhpDocView::buildLayout()
     auto *left = new QWidget(split);
     auto *centre = new QWidget(split);
     fldrRight = new QWidget(split);
+    // Sizes too while empty: setting them works out each pane's smallest size.
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 5);
+    split->setStretchFactor(2, 1);
+    split->setSizes({240, 820, 220});
+    // The patients' page comes first: the order pages' panels show with those pages.
+    fldrRight->setVisible(false);
     // Left: patient header, diagnoses, search, hint, fee box and patient type.
     left->setMinimumWidth(230);
     auto *leftLayout = new QVBoxLayout(left);
@@ -383,6 +390,7 @@ void TfIhpDocView::buildLayout()
     cbbTV = docCombo(pnlDoc, "cbbTV", {});
     docLayout->addWidget(cbbTV);
     docLayout->addStretch(1);
+    pnlDoc->setVisible(false);
     centreLayout->addWidget(pnlDoc);
     PC = new QTabWidget(centre);
     PC->setObjectName(QStringLiteral("PC"));
@@ -495,10 +503,6 @@ void TfIhpDocView::buildLayout()
     memo->setObjectName(QStringLiteral("rdtMemo"));
     memo->setMaximumHeight(80);
     rightLayout->addWidget(memo);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 5);
-    split->setStretchFactor(2, 1);
-    split->setSizes({240, 820, 220});
     layout->addWidget(split, 1);
 
     SB = new TkivStatusBar(this);
