@@ -81,10 +81,10 @@ void BM_OrderEntryCellEdit300Lines(benchmark::State &state)
     view->show();
     view->PC->setCurrentIndex(TfIhpDocView::pgWst);
     TDocOrderEntry *entry = view->m_entry;
-    fillGrid(view->sgWST, "1001", "1", "1", "18.5");
-    fillGrid(view->sgCst, "1101", "0", "3", "0.12");
-    fillGrid(view->sgAll, "1002", "1", "1", "22");
-    TkivInputGrid *g = view->sgWST;
+    fillGrid(view->sgWST(), "1001", "1", "1", "18.5");
+    fillGrid(view->sgCst(), "1101", "0", "3", "0.12");
+    fillGrid(view->sgAll(), "1002", "1", "1", "22");
+    TkivInputGrid *g = view->sgWST();
     int dose = 0;
     for (auto _ : state) {
         const double edit = qelbench::msOf([&] {

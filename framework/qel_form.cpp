@@ -335,14 +335,14 @@ TkivTCPClient *TQelForm::tcpClient() const
 
 // ---- data binding ----
 
-void TQelForm::InitDataControls()
+void TQelForm::InitDataControls(QObject *root)
 {
     TqelParam *session = GetQelParam();
     using TDataRows =
         TClassRows<TkivButtonedEdit, TkivInputGrid, TkivComboEdit, TkivTreeView, TkivTreeComboEdit>;
     thread_local TDataRows dataRows;
     ForEachComponent(
-        this,
+        root ? root : this,
         [this, session](QObject *c) {
             const std::uint64_t rows = dataRows.of(c);
             if (!rows)

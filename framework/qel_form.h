@@ -162,7 +162,8 @@ public:
     void setShortMessage(const QString &sCode, const QString &sMessType);
 
     // ---- data binding ----
-    void InitDataControls();
+    // root: the form, or a part of it built after the form's creation.
+    void InitDataControls(QObject *root = nullptr);
     bool DoQelOpenData(QObject *Sender, TADOQuery *Query);
     void DoQelOpenedData(QObject *Sender);
     void DoQelEditEnter(QObject *Sender, QWidget *Editor);

@@ -462,22 +462,17 @@ void TfIhpDocView::buildLayout()
     m_tsAdvice = new QWidget(PC);
     m_tsAdvice->setObjectName(QStringLiteral("tsAdvice"));
     PC->addTab(m_tsAdvice, QStringLiteral("医嘱记录  "));
-    // The order pages.
-    auto orderPage = [this](const char *sheet, const char *grid, const QString &caption) {
-        auto *page = new QWidget(PC);
-        page->setObjectName(QLatin1String(sheet));
-        auto *l = new QVBoxLayout(page);
-        l->setContentsMargins(2, 2, 2, 2);
-        TkivInputGrid *g = docGrid(page, grid);
-        g->setQelRowSelect(false);
-        l->addWidget(g, 1);
-        PC->addTab(page, caption);
-        return g;
-    };
-    sgWST = orderPage("tsWst", "sgWST", QStringLiteral("西药处方"));
-    sgCst = orderPage("tsCst", "sgCst", QStringLiteral("中药处方"));
-    sgAll = orderPage("tsAll", "sgAll", QStringLiteral("检查治疗"));
-    sgNewAdvice = orderPage("tsNewAdvice", "sgNewAdvice", QStringLiteral("医嘱开立  "));
+    // The order pages: their grids are made when first needed (buildOrderPages).
+    const std::pair<const char *, QString> orderPages[] = {
+        {"tsWst", QStringLiteral("西药处方")},
+        {"tsCst", QStringLiteral("中药处方")},
+        {"tsAll", QStringLiteral("检查治疗")},
+        {"tsNewAdvice", QStringLiteral("医嘱开立  ")}};
+    for (std::size_t i = 0; i < m_orderPages.size(); ++i) {
+        m_orderPages[i] = new QWidget(PC);
+        m_orderPages[i]->setObjectName(QLatin1String(orderPages[i].first));
+        PC->addTab(m_orderPages[i], orderPages[i].second);
+    }
     centreLayout->addWidget(PC, 1);
     pnlBottom = new QWidget(centre);
     pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
@@ -526,7 +521,7 @@ void TfIhpDocView::buildLayout()
     miAll = pmPatients->addAction(QStringLiteral("检查治疗"));
     miNew = pmPatients->addAction(QStringLiteral("医嘱开立"));
 
-    for (TkivInputGrid *g : {SGPatients, sgWST, sgCst, sgAll, sgNewAdvice, SGFeeClass})
+    for (TkivInputGrid *g : {SGPatients, SGFeeClass})
         g->Loaded();
     for (TkivButtonedEdit *e : {edtSearch, btnsearch, bteDoc, bteReason})
         e->Loaded();
@@ -770,8 +765,6 @@ bool TfIhpDocView::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     PC->setTabText(pgWst, QStringLiteral("西药医嘱"));
     PC->setTabText(pgCst, QStringLiteral("中药医嘱"));
     PC->setTabText(pgAll, QStringLiteral("其它医嘱"));
-    sgCst->setQelCheckBoxed(true);
-    sgAll->setQelCheckBoxed(true);
     btnNew->setPopupMode(QToolButton::DelayedPopup);
     TqelParam *s = GetQelParam();
     m_iCongStock52 = s->GetFlowParam(QStringLiteral("52"), 0);
@@ -874,7 +867,7 @@ void TfIhpDocView::initControl()
 {
     TqelParam *s = GetQelParam();
     SGFeeClass->OpenDict(GetDataDictSQL(QStringLiteral("T_ihp_Docstation_FeeClass"), true));
-    for (TkivInputGrid *g : {sgWST, sgCst, sgAll, sgNewAdvice})
+    for (TkivInputGrid *g : madeOrderGrids())
         g->ClearGrid(3);
     const bool reason = s->GetFlowParam(QStringLiteral("66"), 0) == 1;
     bteReason->setVisible(reason);
@@ -995,10 +988,52 @@ void TfIhpDocView::ensureListPages()
     if (m_listStateDue)
         initListPageState();
     // What the opening gave the other controls: the style, the owner's queries.
-    if (TDM *dm = GetDM())
-        for (QWidget *page : {m_tsExe, m_tsAdvice})
+    TDM *dm = GetDM();
+    for (QWidget *page : {m_tsExe, m_tsAdvice}) {
+        if (dm)
             dm->InitFrameStyle(page);
-    InitDataControls();
+        InitDataControls(page);
+    }
+}
+
+const std::array<TkivInputGrid *, 4> &TfIhpDocView::orderGrids() const
+{
+    // Made on first use, as a cache is: asking for a grid changes nothing a caller sees.
+    if (!m_orderGrids[0])
+        const_cast<TfIhpDocView *>(this)->buildOrderPages();
+    return m_orderGrids;
+}
+
+QList<TkivInputGrid *> TfIhpDocView::madeOrderGrids() const
+{
+    if (!m_orderGrids[0])
+        return {};
+    return {m_orderGrids.begin(), m_orderGrids.end()};
+}
+
+void TfIhpDocView::buildOrderPages()
+{
+    // All four first: whatever the set-up below reaches finds them.
+    static const char *const names[] = {"sgWST", "sgCst", "sgAll", "sgNewAdvice"};
+    for (std::size_t i = 0; i < m_orderPages.size(); ++i) {
+        auto *l = new QVBoxLayout(m_orderPages[i]);
+        l->setContentsMargins(2, 2, 2, 2);
+        m_orderGrids[i] = docGrid(m_orderPages[i], names[i]);
+        m_orderGrids[i]->setQelRowSelect(false);
+        l->addWidget(m_orderGrids[i], 1);
+    }
+    for (std::size_t i = 0; i < m_orderPages.size(); ++i) {
+        TkivInputGrid *g = m_orderGrids[i];
+        g->Loaded();
+        InitLateGrid(g);
+        InitDataControls(m_orderPages[i]);
+        // What the opening and the first showing leave on the grids.
+        g->ClearGrid(3);
+        g->setQelEdit(m_shown);
+        g->show(); // the page may be showing
+    }
+    m_orderGrids[1]->setQelCheckBoxed(true);
+    m_orderGrids[2]->setQelCheckBoxed(true);
 }
 
 void TfIhpDocView::setListOrCard(bool reapply)
@@ -1062,13 +1097,13 @@ TkivInputGrid *TfIhpDocView::getEditSG() const
 {
     switch (PC->currentIndex()) {
     case pgWst:
-        return sgWST;
+        return sgWST();
     case pgCst:
-        return sgCst;
+        return sgCst();
     case pgAll:
-        return sgAll;
+        return sgAll();
     case pgNewAdvice:
-        return sgNewAdvice;
+        return sgNewAdvice();
     default:
         return nullptr;
     }
@@ -1095,9 +1130,11 @@ void TfIhpDocView::PCChange()
     const int page = PC->currentIndex();
     if (page == pgExe || page == pgAdvice)
         ensureListPages();
-    for (TkivInputGrid *g : {sgWST, sgCst, sgAll, sgNewAdvice})
-        g->setQelEdit(false);
     const bool orderPage = page >= pgWst;
+    if (orderPage)
+        orderGrids();
+    for (TkivInputGrid *g : madeOrderGrids())
+        g->setQelEdit(false);
     if (orderPage)
         ensureOrderEntry(); // under the hidden header panel: its controls show with it
     pnlDoc->setVisible(orderPage);
@@ -1141,21 +1178,21 @@ void TfIhpDocView::PCChange()
         break;
     }
     case pgWst:
-        OpenGridDictByAppEnv(sgWST, QStringLiteral("T_ihp_Docstation_wst"));
+        OpenGridDictByAppEnv(sgWST(), QStringLiteral("T_ihp_Docstation_wst"));
         break;
     case pgCst:
-        OpenGridDictByAppEnv(sgCst, QStringLiteral("T_ihp_Docstation_cst"));
+        OpenGridDictByAppEnv(sgCst(), QStringLiteral("T_ihp_Docstation_cst"));
         break;
     case pgAll:
-        OpenGridDictByAppEnv(sgAll, QStringLiteral("T_ihp_Docstation_All"));
+        OpenGridDictByAppEnv(sgAll(), QStringLiteral("T_ihp_Docstation_All"));
         break;
     case pgNewAdvice:
-        OpenGridDictByAppEnv(sgNewAdvice, QStringLiteral("T_ihp_Docstation_AdvRecord"));
+        OpenGridDictByAppEnv(sgNewAdvice(), QStringLiteral("T_ihp_Docstation_AdvRecord"));
         break;
     default:
         break;
     }
-    for (TkivInputGrid *g : {sgWST, sgCst, sgAll, sgNewAdvice})
+    for (TkivInputGrid *g : madeOrderGrids())
         g->setQelEdit(true);
     if (orderPage)
         ensureOrderSources();
@@ -1283,9 +1320,11 @@ void TfIhpDocView::LoadPatientDoctorAndDiagnosis(const QString &inid)
 
 bool TfIhpDocView::isSGModified() const
 {
+    if (madeOrderGrids().isEmpty())
+        return false;
     if (m_iMZTocalculateType == 0)
-        return sgNewAdvice->Row() >= 1 && sgNewAdvice->GetModified(sgNewAdvice->Row());
-    for (TkivInputGrid *g : {sgWST, sgCst, sgAll})
+        return sgNewAdvice()->Row() >= 1 && sgNewAdvice()->GetModified(sgNewAdvice()->Row());
+    for (TkivInputGrid *g : {sgWST(), sgCst(), sgAll()})
         if (g->Row() >= 1 && g->GetModified(g->Row()))
             return true;
     return false;
@@ -1293,7 +1332,7 @@ bool TfIhpDocView::isSGModified() const
 
 void TfIhpDocView::SGClear()
 {
-    for (TkivInputGrid *g : {sgWST, sgCst, sgAll, sgNewAdvice})
+    for (TkivInputGrid *g : madeOrderGrids())
         g->ClearGrid(3);
     if (m_entry)
         m_entry->clearEntry();

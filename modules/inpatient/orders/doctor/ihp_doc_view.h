@@ -21,6 +21,7 @@
 #include "modules/inpatient/registration/ihp_form.h"
 
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -100,7 +101,15 @@ public:
     QCheckBox *chkAllPatExe = nullptr, *chkAllPatAdv = nullptr; // "所有病人"
     TkivCheckListBox *chkBoxLong = nullptr, *ckListState = nullptr, *lstsg1options0 = nullptr;
     QComboBox *cbbexetype = nullptr, *cbbrrstate = nullptr, *cbbrrtype = nullptr, *cbbTV = nullptr;
-    TkivInputGrid *sgWST = nullptr, *sgCst = nullptr, *sgAll = nullptr, *sgNewAdvice = nullptr;
+    // The order pages' grids, made with their pages the first time anything asks for one:
+    // the window opens on its patients.
+    TkivInputGrid *sgWST() const { return orderGrids()[0]; }
+    TkivInputGrid *sgCst() const { return orderGrids()[1]; }
+    TkivInputGrid *sgAll() const { return orderGrids()[2]; }
+    TkivInputGrid *sgNewAdvice() const { return orderGrids()[3]; }
+    // The order grids made so far (none, or all four): clearing and asking about lines need
+    // not make them.
+    QList<TkivInputGrid *> madeOrderGrids() const;
     TkivInputGrid *SGFeeClass = nullptr;
     QWidget *pnlDoc = nullptr, *pnlBottom = nullptr, *fldrRight = nullptr;
     QTabWidget *pcAdvEx = nullptr;
@@ -261,6 +270,10 @@ private:
     bool m_shown = false;
     bool m_entryDue = false; // initFm passed: the entry may be made
     QWidget *m_tsExe = nullptr, *m_tsAdvice = nullptr;
+    std::array<QWidget *, 4> m_orderPages{};
+    std::array<TkivInputGrid *, 4> m_orderGrids{};
+    const std::array<TkivInputGrid *, 4> &orderGrids() const;
+    void buildOrderPages();
     bool m_listStateDue = false; // the settings were restored: a late build takes them too
     void buildListPages();
     void initListPageState();

@@ -498,12 +498,12 @@ TDocOrderEntry::~TDocOrderEntry() = default;
 
 QList<TkivInputGrid *> TDocOrderEntry::entryGrids() const
 {
-    return {m_view->sgWST, m_view->sgCst, m_view->sgAll, m_view->sgNewAdvice};
+    return {m_view->sgWST(), m_view->sgCst(), m_view->sgAll(), m_view->sgNewAdvice()};
 }
 
 bool TDocOrderEntry::isHerbal(const TkivInputGrid *g) const
 {
-    return g == m_view->sgCst;
+    return g == m_view->sgCst();
 }
 
 OrderEntryParams TDocOrderEntry::params() const
@@ -598,7 +598,7 @@ void TDocOrderEntry::buildHeader()
     connect(m_view->PC, &QTabWidget::currentChanged, this, showHeader);
     showHeader(m_view->PC->currentIndex());
     connect(rcstsflag, &QComboBox::activated, this, [this](int index) {
-        TkivInputGrid *g = m_view->sgCst;
+        TkivInputGrid *g = m_view->sgCst();
         for (int r = 1; r <= lastUsed(g); ++r) {
             if (lastLineRow(g) < r)
                 break; // rows after the last line stay empty
@@ -607,7 +607,7 @@ void TDocOrderEntry::buildHeader()
         }
     });
     connect(dtcststarttime, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &at) {
-        TkivInputGrid *g = m_view->sgCst;
+        TkivInputGrid *g = m_view->sgCst();
         for (int r = 1; r <= lastLineRow(g); ++r)
             setEntry(g, "开始时间", at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r);
     });
@@ -653,7 +653,7 @@ void TDocOrderEntry::buildHeader()
          {HeaderPair{btnZyFrequency, "频次", "频次ID"}, HeaderPair{btnZyUsage, "用法", "用法code"},
           HeaderPair{btnZyFriedFrance, "煎法", "煎法code"}})
         h.box->OnQelSelected = [this, h](QObject *) {
-            TkivInputGrid *g = m_view->sgCst;
+            TkivInputGrid *g = m_view->sgCst();
             for (int r = 1; r <= lastUsed(g); ++r) {
                 if (!RowHasItem(g, r))
                     continue;
@@ -665,7 +665,7 @@ void TDocOrderEntry::buildHeader()
         chooseHerbalWarehouse(btnZyCk->QelValue(), btnZyCk->text());
     };
     connect(fs, &QLineEdit::editingFinished, this, [this] {
-        TkivInputGrid *g = m_view->sgCst;
+        TkivInputGrid *g = m_view->sgCst();
         for (int r = 1; r <= lastUsed(g); ++r) {
             if (!RowHasItem(g, r) || entryVal(g, "嘱托id", r) == QLatin1String("9"))
                 continue;
@@ -790,7 +790,7 @@ void TDocOrderEntry::buildHeader()
         act_Ihp_DeleteRows->setVisible(g && HasCheckedRows(g));
         // A row inside a merged kind cell of the western grid would leave its group.
         bool merged = false;
-        if (g == m_view->sgWST) {
+        if (g == m_view->sgWST()) {
             TGridRect gr;
             const int col = g->GetFieldCol(QStringLiteral("医嘱期效"));
             merged = col >= 0 && g->GetMergeCell(col, g->Row(), gr) && gr.Bottom > gr.Top;
@@ -803,7 +803,7 @@ void TDocOrderEntry::buildHeader()
 void TDocOrderEntry::bindGrid(TkivInputGrid *g)
 {
     const bool herbal = isHerbal(g);
-    const bool newAdvice = g == m_view->sgNewAdvice;
+    const bool newAdvice = g == m_view->sgNewAdvice();
     g->OnQelCanEdit = [this, g, newAdvice](QObject *, int col, int row, bool &canEdit) {
         EntryEditRules rules;
         rules.newAdvice = newAdvice;
@@ -831,7 +831,7 @@ void TDocOrderEntry::bindGrid(TkivInputGrid *g)
         const int which = LookupForField(g, row, g->GetFieldName(col));
         if (which < 0)
             return;
-        int kind = g == m_view->sgWST ? 0 : g == m_view->sgCst ? 1 : 2;
+        int kind = g == m_view->sgWST() ? 0 : g == m_view->sgCst() ? 1 : 2;
         if (newAdvice)
             kind = LookupKindForRow(g, row);
         AdviceLookupParams p;
@@ -869,7 +869,7 @@ void TDocOrderEntry::bindGrid(TkivInputGrid *g)
         QString list =
             QStringLiteral("医嘱期效_code,数量,剂量,执行科室_ID,频次_ID,用法_code,开始时间,"
                            "处方类型_code,煎服脚注_code,");
-        if (herbal || g == m_view->sgNewAdvice)
+        if (herbal || g == m_view->sgNewAdvice())
             list += QStringLiteral("煎法_code,付数,");
         list += QStringLiteral("嘱托id,嘱托name");
         FillDownFields f{QStringLiteral("sflag"), QStringLiteral("嘱托id"),
@@ -900,7 +900,7 @@ void TDocOrderEntry::bindGrid(TkivInputGrid *g)
         if (sameField(g->GetFieldName(col), "report"))
             m_view->OpenExamRequest(entryVal(g, "id", row), entryVal(g, "itemid", row));
     };
-    if (g == m_view->sgWST)
+    if (g == m_view->sgWST())
         g->OnQelJumpCell = [g](QObject *, int col, int, bool &jumped) {
             jumped = sameField(g->GetFieldName(col), "单位");
         };
@@ -944,9 +944,9 @@ bool TDocOrderEntry::eventFilter(QObject *watched, QEvent *e)
 
 void TDocOrderEntry::sumWholeSGFee()
 {
-    QList<TkivInputGrid *> grids{m_view->sgWST, m_view->sgCst, m_view->sgAll};
+    QList<TkivInputGrid *> grids{m_view->sgWST(), m_view->sgCst(), m_view->sgAll()};
     if (m_view->m_iMZTocalculateType == 0)
-        grids << m_view->sgNewAdvice;
+        grids << m_view->sgNewAdvice();
     for (TkivInputGrid *g : entryGrids())
         if (g->IsSumBarShown())
             g->SumValue(QStringLiteral("金额"));
@@ -957,10 +957,10 @@ void TDocOrderEntry::ApplyPickedItem(TkivInputGrid *g, int row, const QString &f
 {
     if (row < 1)
         return;
-    const int kind = g == m_view->sgWST   ? 1
-                     : g == m_view->sgCst ? 0
-                     : g == m_view->sgAll ? -1
-                                          : StrToIntDef(entryVal(g, "处方类型code", row), -1);
+    const int kind = g == m_view->sgWST()   ? 1
+                     : g == m_view->sgCst() ? 0
+                     : g == m_view->sgAll() ? -1
+                                            : StrToIntDef(entryVal(g, "处方类型code", row), -1);
     if (m_view->m_sInid.isEmpty()) {
         m_view->ShowHintMessage(QStringLiteral("请先选择病人"), true);
         m_view->btnsearch->setFocus();
@@ -1078,7 +1078,7 @@ void TDocOrderEntry::ApplyDefaultUsage(TkivInputGrid *g, int row)
             return;
         s->qelResSql()->AddParam(QStringLiteral("drugid"), QString::number(*drug), qelStrQuoted);
         s->qelResSql()->AddParam(QStringLiteral("opterID"), s->m_opterID, qelStrQuoted);
-        if (g != m_view->sgNewAdvice)
+        if (g != m_view->sgNewAdvice())
             s->qelResSql()->AddParam(QStringLiteral("stType"), entryVal(g, "类型", row, "0"),
                                      qelStrQuoted);
     }
@@ -1187,7 +1187,7 @@ void TDocOrderEntry::ShowItemMemo(TkivInputGrid *g, int row)
 
 void TDocOrderEntry::applyZyHeader(int row)
 {
-    TkivInputGrid *g = m_view->sgCst;
+    TkivInputGrid *g = m_view->sgCst();
     struct Pair {
         TkivButtonedEdit *box;
         const char *name, *code;
@@ -1210,7 +1210,7 @@ void TDocOrderEntry::applyZyHeader(int row)
 
 bool TDocOrderEntry::chooseHerbalWarehouse(const QString &id, const QString &name)
 {
-    TkivInputGrid *g = m_view->sgCst;
+    TkivInputGrid *g = m_view->sgCst();
     bool hasValues = false;
     for (int r = 1; r <= lastUsed(g) && !hasValues; ++r)
         hasValues = !g->IsEmptyRow(r);
@@ -1235,7 +1235,7 @@ void TDocOrderEntry::multiply(int factor)
     TkivInputGrid *g = m_view->getEditSG();
     if (!g)
         return;
-    if (g == m_view->sgCst) {
+    if (g == m_view->sgCst()) {
         auto *fs = qobject_cast<QLineEdit *>(edtZyFs);
         bool ok = false;
         int doses = fs->text().toInt(&ok);
@@ -1254,8 +1254,8 @@ void TDocOrderEntry::retryPrice()
 {
     const bool simple = m_view->m_iMZTocalculateType == 0;
     const QList<TkivInputGrid *> sources =
-        simple ? QList<TkivInputGrid *>{m_view->sgNewAdvice}
-               : QList<TkivInputGrid *>{m_view->sgWST, m_view->sgCst, m_view->sgAll};
+        simple ? QList<TkivInputGrid *>{m_view->sgNewAdvice()}
+               : QList<TkivInputGrid *>{m_view->sgWST(), m_view->sgCst(), m_view->sgAll()};
     int count = 0;
     for (TkivInputGrid *g : sources)
         count += ItemRowCount(g);
@@ -1443,14 +1443,14 @@ void TDocOrderEntry::formGroup()
     TkivInputGrid *g = m_view->getEditSG();
     if (!g)
         return;
-    if (g == m_view->sgCst) {
+    if (g == m_view->sgCst()) {
         for (int r = 1; r <= lastUsed(g); ++r)
             if (RowHasItem(g, r) && entryVal(g, "嘱托id", r, "1") != QLatin1String("9")) {
                 m_view->ShowHintMessage(QStringLiteral("中药已经是一组，无需再成组！"));
                 return;
             }
     }
-    FormOrderGroup(m_view, g, g == m_view->sgCst);
+    FormOrderGroup(m_view, g, g == m_view->sgCst());
 }
 
 void TDocOrderEntry::clearEntry()
@@ -1466,7 +1466,7 @@ void TDocOrderEntry::clearEntry()
 bool TDocOrderEntry::setSGBatchNum()
 {
     TkivInputGrid *g = m_view->getEditSG();
-    if (!g || g == m_view->sgNewAdvice || !g->Focused() || g->Row() < 1 ||
+    if (!g || g == m_view->sgNewAdvice() || !g->Focused() || g->Row() < 1 ||
         !sameField(g->GetFieldName(g->Col()), "开始时间"))
         return false;
     const QString value = entryVal(g, "开始时间", g->Row());

@@ -408,7 +408,7 @@ bool CheckRequiredByParams(TkivInputGrid *grid, int row)
 
 bool CheckChineseHeader(TfIhpDocView *view)
 {
-    TkivInputGrid *g = view->sgCst;
+    TkivInputGrid *g = view->sgCst();
     bool ok = true, lines = false;
     for (int row = 1; row < g->GetUseRowCount(); ++row) {
         if (!RowHasItem(g, row) || sheetCell(g, "嘱托id", row) == QLatin1String("9"))
@@ -618,7 +618,7 @@ bool CheckSheetGrids(TfIhpDocView *view, QString *zeroMessage)
     QString zero;
     if (view->m_iMZTocalculateType == 0) {
         const std::optional<QString> stopped =
-            sheetStoppedItems(view, view->sgNewAdvice, "【医嘱开立】");
+            sheetStoppedItems(view, view->sgNewAdvice(), "【医嘱开立】");
         if (!stopped)
             return false;
         if (!stopped->isEmpty()) {
@@ -627,7 +627,7 @@ bool CheckSheetGrids(TfIhpDocView *view, QString *zeroMessage)
         }
         const EntryGridKind kind{false, false, view->m_sWstDwhid + u',' + view->m_sCstDwhid,
                                  view->m_sWstDwhid, view->m_sCstDwhid};
-        if (!CheckEntryGrid(view, view->sgNewAdvice, kind, &zero)) {
+        if (!CheckEntryGrid(view, view->sgNewAdvice(), kind, &zero)) {
             view->ShowFormErrors(QStringLiteral("【医嘱开立】\r"));
             return false;
         }
@@ -642,9 +642,9 @@ bool CheckSheetGrids(TfIhpDocView *view, QString *zeroMessage)
     };
     const QString wst = view->m_sWstDwhid, cst = view->m_sCstDwhid;
     const Part parts[] = {
-        {view->sgWST, "【西药处方】", {false, true, wst, wst, cst}},
-        {view->sgCst, "【中药处方】", {true, false, cst, wst, cst}},
-        {view->sgAll, "【检查治疗】", {false, false, wst + u',' + cst, wst, cst}}};
+        {view->sgWST(), "【西药处方】", {false, true, wst, wst, cst}},
+        {view->sgCst(), "【中药处方】", {true, false, cst, wst, cst}},
+        {view->sgAll(), "【检查治疗】", {false, false, wst + u',' + cst, wst, cst}}};
     QStringList stopped;
     for (const Part &p : parts) {
         const std::optional<QString> m = sheetStoppedItems(view, p.grid, p.heading);
@@ -685,9 +685,9 @@ bool CheckSheetGrids(TfIhpDocView *view, QString *zeroMessage)
 
 void MergeEntryGrids(TfIhpDocView *view)
 {
-    TkivInputGrid *target = view->sgNewAdvice;
+    TkivInputGrid *target = view->sgNewAdvice();
     QList<EntryLine> all;
-    for (TkivInputGrid *g : {view->sgAll, view->sgWST, view->sgCst})
+    for (TkivInputGrid *g : {view->sgAll(), view->sgWST(), view->sgCst()})
         all << EntryGridLines(g);
     target->ClearGrid(int(all.size()) + 2);
     int row = 1;
@@ -851,7 +851,7 @@ bool sheetHeaderFromLines(TfIhpDocView *view)
     auto *doses = e ? qobject_cast<QLineEdit *>(e->edtZyFs) : nullptr;
     if (!doses || !doses->text().trimmed().isEmpty())
         return false;
-    TkivInputGrid *g = view->sgCst;
+    TkivInputGrid *g = view->sgCst();
     bool any = false;
     for (int r = 1; r < g->GetUseRowCount(); ++r) {
         if (!RowHasItem(g, r) || sheetCell(g, "嘱托id", r) == QLatin1String("9"))
@@ -905,14 +905,18 @@ int SgModifyOpenData(TfIhpDocView *view, const QString &sheetId, const QString &
         TkivInputGrid *grid;
         QList<QPair<QString, QString>> params;
     } loads[] = {
-        {"wst", view->sgWST, {{QStringLiteral("Type"), QStringLiteral("0")},
-                              {QStringLiteral("adviceType"), QStringLiteral("1")},
-                              {QStringLiteral("dwhid"), view->m_sWstDwhid}}},
-        {"cst", view->sgCst, {{QStringLiteral("Type"), QStringLiteral("0")},
-                              {QStringLiteral("adviceType"), QStringLiteral("0")},
-                              {QStringLiteral("dwhid"), view->m_sCstDwhid}}},
-        {"all", view->sgAll, {{QStringLiteral("Type"), QStringLiteral("1")}}},
-        {"newadvice", view->sgNewAdvice, {{QStringLiteral("dwhid"), both}}},
+        {"wst",
+         view->sgWST(),
+         {{QStringLiteral("Type"), QStringLiteral("0")},
+          {QStringLiteral("adviceType"), QStringLiteral("1")},
+          {QStringLiteral("dwhid"), view->m_sWstDwhid}}},
+        {"cst",
+         view->sgCst(),
+         {{QStringLiteral("Type"), QStringLiteral("0")},
+          {QStringLiteral("adviceType"), QStringLiteral("0")},
+          {QStringLiteral("dwhid"), view->m_sCstDwhid}}},
+        {"all", view->sgAll(), {{QStringLiteral("Type"), QStringLiteral("1")}}},
+        {"newadvice", view->sgNewAdvice(), {{QStringLiteral("dwhid"), both}}},
     };
     for (const auto &l : loads) {
         if (!session || !sheet ||
@@ -933,7 +937,7 @@ int SgModifyOpenData(TfIhpDocView *view, const QString &sheetId, const QString &
         if (sql.isEmpty() || !l.grid->OpenData(sql))
             continue;
         // The header first: merging the herbal groups below fills their doses from it.
-        const bool header = l.grid == view->sgCst && sheetHeaderFromLines(view);
+        const bool header = l.grid == view->sgCst() && sheetHeaderFromLines(view);
         for (int r = 1; r < l.grid->GetUseRowCount(); ++r) {
             if (!RowHasItem(l.grid, r) || sheetCell(l.grid, "类型", r) == QLatin1String("1"))
                 continue;
@@ -943,7 +947,7 @@ int SgModifyOpenData(TfIhpDocView *view, const QString &sheetId, const QString &
             l.grid->SetValue(QStringLiteral("执行科室"),
                              herbal ? view->m_sCstDwhName : view->m_sWstDwhName, r);
         }
-        RemarkOrderGroups(l.grid, l.grid == view->sgCst);
+        RemarkOrderGroups(l.grid, l.grid == view->sgCst());
         if (header)
             view->m_entry->applyZyHeader(-1);
     }
@@ -953,11 +957,11 @@ int SgModifyOpenData(TfIhpDocView *view, const QString &sheetId, const QString &
         view->m_entry->sumWholeSGFee();
     if (view->m_iMZTocalculateType == 0)
         return TfIhpDocView::pgNewAdvice;
-    if (ItemRowCount(view->sgWST) > 0)
+    if (ItemRowCount(view->sgWST()) > 0)
         return TfIhpDocView::pgWst;
-    if (ItemRowCount(view->sgCst) > 0)
+    if (ItemRowCount(view->sgCst()) > 0)
         return TfIhpDocView::pgCst;
-    if (ItemRowCount(view->sgAll) > 0)
+    if (ItemRowCount(view->sgAll()) > 0)
         return TfIhpDocView::pgAll;
     return TfIhpDocView::pgWst;
 }
@@ -991,7 +995,7 @@ bool CalAdvice(TfIhpDocView *view, int mode, const QString &sheetId, const QStri
     if (mode != 2) {
         // A copy is a new sheet: its lines get new ids and start now.
         const QString now = GetQelParam() ? GetQelParam()->getSrcDateTime(false, true) : QString();
-        for (TkivInputGrid *g : {view->sgWST, view->sgCst, view->sgAll, view->sgNewAdvice})
+        for (TkivInputGrid *g : {view->sgWST(), view->sgCst(), view->sgAll(), view->sgNewAdvice()})
             for (int r = 1; r < g->GetUseRowCount(); ++r)
                 if (RowHasItem(g, r)) {
                     g->SetValue(QStringLiteral("开始时间"), now, r);
@@ -1073,7 +1077,7 @@ bool PreCheckAdvice(TfIhpDocView *view, const QString &sheetId)
                 days = QString::number(n);
         }
     QJsonArray details;
-    TkivInputGrid *g = view->sgNewAdvice;
+    TkivInputGrid *g = view->sgNewAdvice();
     for (int r = 1; r < g->GetUseRowCount(); ++r) {
         const QString item = sheetCell(g, "itemid", r);
         if (item.isEmpty() || item == QLatin1String("0"))
@@ -1139,12 +1143,12 @@ bool SaveAdviceSheet(TfIhpDocView *view)
     }
     if (!PreCheckAdvice(view, f.sheetId))
         return false;
-    const QList<EntryLine> lines = EntryGridLines(view->sgNewAdvice);
+    const QList<EntryLine> lines = EntryGridLines(view->sgNewAdvice());
     if (lines.isEmpty()) {
         view->ShowHintMessage(QStringLiteral("未检测到处方明细，请选择药品项目"), true);
-        const int col = view->sgNewAdvice->GetFieldCol(QStringLiteral("名称"));
+        const int col = view->sgNewAdvice()->GetFieldCol(QStringLiteral("名称"));
         if (col >= 0)
-            view->sgNewAdvice->SetError(true, QStringLiteral("请选择药品项目"), col, 1);
+            view->sgNewAdvice()->SetError(true, QStringLiteral("请选择药品项目"), col, 1);
         return false;
     }
     if (!modify) {
@@ -1213,16 +1217,16 @@ bool SaveSheet(TfIhpDocView *view)
         return false;
     // Habits are kept even when the write below fails: they are the doctor's, not the sheet's.
     if (view->m_iMZTocalculateType != 0) {
-        for (TkivInputGrid *g : {view->sgWST, view->sgCst, view->sgAll})
+        for (TkivInputGrid *g : {view->sgWST(), view->sgCst(), view->sgAll()})
             RememberDoctorUsage(view, g);
         MergeEntryGrids(view);
     } else {
-        RememberDoctorUsage(view, view->sgNewAdvice);
+        RememberDoctorUsage(view, view->sgNewAdvice());
     }
     if (!SaveAdviceSheet(view))
         return false; // grids, mode and sheet stay for a retry; nothing is announced
     view->m_iOpt = 2;
-    for (TkivInputGrid *g : {view->sgWST, view->sgCst, view->sgAll, view->sgNewAdvice})
+    for (TkivInputGrid *g : {view->sgWST(), view->sgCst(), view->sgAll(), view->sgNewAdvice()})
         for (int r = 0; r < g->GetUseRowCount(); ++r)
             g->SetModified(false, r);
     const QString sheet = view->m_sAdviceID;

@@ -460,13 +460,13 @@ TkivInputGrid *TDocOrderSources::gridOfKind(int kind) const
 {
     switch (kind) {
     case 0:
-        return m_view->sgCst;
+        return m_view->sgCst();
     case 1:
-        return m_view->sgWST;
+        return m_view->sgWST();
     case 2:
-        return m_view->sgAll;
+        return m_view->sgAll();
     default:
-        return m_view->sgNewAdvice;
+        return m_view->sgNewAdvice();
     }
 }
 
@@ -943,7 +943,7 @@ int TDocOrderSources::AppendOrderRows(TkivInputGrid *grid, const QString &sql, i
     if (!grid->OpenData(sql, false))
         return 0;
     tidyRows(grid);
-    const bool herbal = grid == m_view->sgCst;
+    const bool herbal = grid == m_view->sgCst();
     if (advanced() && m_view->m_entry && (kind == 0 || kind == 1)) {
         const OrderEntryParams p = m_view->m_entry->params();
         for (int r = first; r < grid->GetUseRowCount(); ++r) {
@@ -1052,7 +1052,7 @@ bool TDocOrderSources::loadFavourite(TTreeNode *node)
         srcInfo(src->none);
         return false;
     }
-    TkivInputGrid *grid = m_view->sgNewAdvice;
+    TkivInputGrid *grid = m_view->sgNewAdvice();
     int kind = -1;
     if (advanced()) {
         m_view->showPage(src->page);
@@ -1097,21 +1097,21 @@ bool TDocOrderSources::addPickedItem(TTreeNode *node)
     res->AddParam(QStringLiteral("itemid"), QString::number(*item), qelStrQuoted);
     res->AddParam(QStringLiteral("dwhId"), m_view->m_sWstDwhid + u',' + m_view->m_sCstDwhid,
                   qelStrQuoted);
-    TkivInputGrid *grid = m_view->sgNewAdvice;
+    TkivInputGrid *grid = m_view->sgNewAdvice();
     int kind = -1;
     if (page == TfIhpDocView::pgWst) {
         res->AddParam(QStringLiteral("type"), QStringLiteral("0"), qelStrQuoted);
         res->AddParam(QStringLiteral("drugtype"), QStringLiteral("1"), qelStrQuoted);
-        grid = m_view->sgWST;
+        grid = m_view->sgWST();
         kind = 1;
     } else if (page == TfIhpDocView::pgCst) {
         res->AddParam(QStringLiteral("type"), QStringLiteral("0"), qelStrQuoted);
         res->AddParam(QStringLiteral("drugtype"), QStringLiteral("0"), qelStrQuoted);
-        grid = m_view->sgCst;
+        grid = m_view->sgCst();
         kind = 0;
     } else if (page == TfIhpDocView::pgAll) {
         res->AddParam(QStringLiteral("type"), QStringLiteral("1"), qelStrQuoted);
-        grid = m_view->sgAll;
+        grid = m_view->sgAll();
         kind = 2;
     }
     dm->SetMorePriceAndPatienttype(patientType(), patFlag, true);
@@ -1326,7 +1326,7 @@ void TDocOrderSources::saveAsTreaty()
         return;
     const QString tmp = QString::number(para->GetKeyID());
     m_sTmpRecipeID = tmp;
-    TkivInputGrid *g = m_view->sgNewAdvice;
+    TkivInputGrid *g = m_view->sgNewAdvice();
     QStringList sqls;
     for (int r = 1; r < g->GetUseRowCount(); ++r) {
         const QString type = cellOf(g, "类型", r), drugType = cellOf(g, "处方类型code", r);

@@ -313,14 +313,56 @@ TEST_F(DoctorStation, ListPagesAreMadeWhenFirstNeeded)
     EXPECT_TRUE(view->sgAdvice->QelCheckBoxed());
 }
 
-// The list pages' grids, built when first needed, get what the grids built with the window
-// got at its creation: number format, title colours, skin, background and row height.
-TEST_F(DoctorStation, LateListGridsLookLikeTheWindowsOwn)
+// The order pages' grids are made with the first order page or the first caller that asks
+// for one; until then the patient change neither asks about nor makes them.
+TEST_F(DoctorStation, OrderPagesAreMadeWhenFirstNeeded)
+{
+    ASSERT_TRUE(open());
+    EXPECT_TRUE(view->madeOrderGrids().isEmpty());
+    EXPECT_EQ(view->PC->count(), 7);
+    EXPECT_EQ(view->PC->tabText(TfIhpDocView::pgWst), QStringLiteral("西药医嘱"));
+    view->chkPatchg->setChecked(true);
+    boxes.clear();
+    view->clearOnPatientChange();
+    view->chkPatchg->setChecked(false);
+    view->clearOnPatientChange();
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(view->madeOrderGrids().isEmpty());
+
+    view->PC->setCurrentIndex(TfIhpDocView::pgCst);
+    ASSERT_EQ(view->madeOrderGrids().size(), 4);
+    for (TkivInputGrid *g : view->madeOrderGrids()) {
+        SCOPED_TRACE(g->objectName().toStdString());
+        EXPECT_TRUE(bool(g->OnQelOpenData));
+        EXPECT_TRUE(g->QelEdit());
+        EXPECT_FALSE(g->QelRowSelect());
+        EXPECT_EQ(g->parentWidget(),
+                  view->PC->widget(view->madeOrderGrids().indexOf(g) + TfIhpDocView::pgWst));
+    }
+    EXPECT_TRUE(static_cast<QWidget *>(view->sgCst())->isVisible());
+    EXPECT_TRUE(view->sgCst()->QelCheckBoxed());
+    EXPECT_TRUE(view->sgAll()->QelCheckBoxed());
+    EXPECT_FALSE(view->sgWST()->QelCheckBoxed());
+    // Asked for by a caller first (a sheet loaded from the lists): the same grids.
+    view.reset();
+    ASSERT_TRUE(open());
+    TkivInputGrid *g = view->sgNewAdvice();
+    EXPECT_EQ(view->madeOrderGrids().size(), 4);
+    EXPECT_TRUE(g->QelEdit());
+    EXPECT_EQ(g->objectName(), QStringLiteral("sgNewAdvice"));
+}
+
+// The grids of the list and order pages, built when first needed, get what the grids built
+// with the window got at its creation: number format, title colours, skin, background and
+// row height.
+TEST_F(DoctorStation, LateGridsLookLikeTheWindowsOwn)
 {
     ASSERT_TRUE(open());
     view->ensureListPages();
-    const TkivInputGrid *own = view->sgWST;
-    for (const TkivInputGrid *g : {view->sgAdvice, view->sgAdviceExe, view->SGrrexedetail}) {
+    const TkivInputGrid *own = view->SGPatients;
+    for (const TkivInputGrid *g :
+         {view->sgAdvice, view->sgAdviceExe, view->SGrrexedetail, view->sgWST(), view->sgCst(),
+          view->sgAll(), view->sgNewAdvice()}) {
         SCOPED_TRACE(g->objectName().toStdString());
         EXPECT_EQ(g->QelFloatFormat(), QStringLiteral("%g"));
         EXPECT_TRUE(g->QelFormatAllFloat());
@@ -510,11 +552,11 @@ TEST_F(DoctorStation, PatientChangeClearsOrKeepsTheOrderGrids)
     ASSERT_TRUE(open());
     view->PC->setCurrentIndex(TfIhpDocView::pgWst);
     auto edit = [this] {
-        view->sgWST->setRow(1);
-        view->sgWST->SetValue(QStringLiteral("itemname"), QStringLiteral("阿莫西林"), 1);
+        view->sgWST()->setRow(1);
+        view->sgWST()->SetValue(QStringLiteral("itemname"), QStringLiteral("阿莫西林"), 1);
     };
     auto kept = [this] {
-        return view->sgWST->GetValue(QStringLiteral("itemname"), QString(), 1) ==
+        return view->sgWST()->GetValue(QStringLiteral("itemname"), QString(), 1) ==
                QStringLiteral("阿莫西林");
     };
     struct Case {

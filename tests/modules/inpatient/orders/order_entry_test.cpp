@@ -215,7 +215,7 @@ protected:
 TEST_F(OrderEntry, AClampedQuantityStaysMarkedUntilEditedAgain)
 {
     open(TfIhpDocView::pgCst);
-    TkivInputGrid *g = view->sgCst;
+    TkivInputGrid *g = view->sgCst();
     fill(g, {"1101|0|0|60||0|0.12|3|中草药费"});
     g->SetValue(QStringLiteral("付数"), QStringLiteral("20"), 1);
     QString editor;
@@ -245,7 +245,7 @@ TEST_F(OrderEntry, AClampedQuantityStaysMarkedUntilEditedAgain)
 TEST_F(OrderEntry, WesternQuantityFollowsDoseFrequencyAndUnit)
 {
     open();
-    TkivInputGrid *g = view->sgWST;
+    TkivInputGrid *g = view->sgWST();
     fill(g, {"1001|0|1|0.5|5|0|18.5|1|西药费", "1001|0|1|0.5|5|0|0.78|1|西药费"});
     g->SetValue(QStringLiteral("单位code"), QStringLiteral("盒"), 1);
     g->SetValue(QStringLiteral("单位code"), QStringLiteral("粒"), 2);
@@ -274,9 +274,9 @@ TEST_F(OrderEntry, WesternQuantityFollowsDoseFrequencyAndUnit)
 TEST_F(OrderEntry, FeeClassesSumOverTheGrids)
 {
     open();
-    fill(view->sgWST, {"1001|0|1|||2|18.5|1|西药费"});
-    fill(view->sgAll, {"100|1|2|||1|20|7|化验费", "1002|0|1|||1|22|1|西药费"});
-    for (TkivInputGrid *g : {view->sgWST, view->sgAll})
+    fill(view->sgWST(), {"1001|0|1|||2|18.5|1|西药费"});
+    fill(view->sgAll(), {"100|1|2|||1|20|7|化验费", "1002|0|1|||1|22|1|西药费"});
+    for (TkivInputGrid *g : {view->sgWST(), view->sgAll()})
         for (int r = 1; r < g->GetUseRowCount(); ++r)
             SetRowAmount(g, r);
     entry->sumWholeSGFee();
@@ -347,7 +347,7 @@ TEST_F(OrderEntry, DefaultUsageFromThreeSources)
         SCOPED_TRACE(c.rule * 10 + c.row);
         setLocal("ZYDefaultType", QString::number(c.rule));
         open();
-        TkivInputGrid *g = view->sgWST;
+        TkivInputGrid *g = view->sgWST();
         fill(g, {"1001|0|1||||18.5|1|西药费", "1002|0|1||||22|1|西药费"});
         g->SetValue(QStringLiteral("用法code"), QStringLiteral("9"), 1);
         g->SetValue(QStringLiteral("频次ID"), QStringLiteral("3"), 1);
@@ -380,7 +380,7 @@ TEST_F(OrderEntry, GroupRulesRefuseMixedLines)
         {"accepted", {"1001|0|1", "1002|0|1"}, "0", ""},
     };
     open();
-    TkivInputGrid *g = view->sgWST;
+    TkivInputGrid *g = view->sgWST();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         fill(g, c.rows);
@@ -412,7 +412,7 @@ TEST_F(OrderEntry, GroupRulesRefuseMixedLines)
 TEST_F(OrderEntry, GroupFillDownAndMultiplierTools)
 {
     open();
-    TkivInputGrid *g = view->sgWST;
+    TkivInputGrid *g = view->sgWST();
     fill(g,
          {"1001|0|1|||2|18.5|1|西药费", "1002|0|1|||1|22|1|西药费", "1003|0|1|||3|26.8|1|西药费"});
     for (int r = 1; r <= 3; ++r)
@@ -469,7 +469,7 @@ TEST_F(OrderEntry, GroupFillDownAndMultiplierTools)
 TEST_F(OrderEntry, HerbalWarehouseChangeAsksFirst)
 {
     open(TfIhpDocView::pgCst);
-    TkivInputGrid *g = view->sgCst;
+    TkivInputGrid *g = view->sgCst();
     fill(g, {"1101|0|0|10||10|0.12|3|中草药费"});
     boxAnswer = 7; // IDNO
     EXPECT_FALSE(entry->chooseHerbalWarehouse(QStringLiteral("1"), QStringLiteral("住院西药房")));
@@ -488,7 +488,7 @@ TEST_F(OrderEntry, HerbalWarehouseChangeAsksFirst)
 TEST_F(OrderEntry, PackageHintQueriesOnce)
 {
     open(TfIhpDocView::pgAll);
-    TkivInputGrid *g = view->sgAll;
+    TkivInputGrid *g = view->sgAll();
     fill(g, {"100|1|2|||1|20|7|化验费", "102|1|2|||1|12.5|5|治疗费"});
     const int nameCol = g->GetFieldCol(QStringLiteral("名称"));
     for (int row : {1, 1, 2, 2}) {
@@ -541,16 +541,16 @@ TEST_F(OrderEntry, RePricingGoesThroughTheDialog)
     EXPECT_FALSE(view->act_ReCalcPrice->isEnabled());
     RegisterDialog(QStringLiteral("TfRetryPrice"), [](QWidget *) { return new RetryPriceDouble; });
     RetryPriceDouble::rowsIn.clear();
-    fill(view->sgWST, {"1001|0|1|||2|18.5|1|西药费"});
-    fill(view->sgAll, {"100|1|2|||3|20|7|化验费"});
+    fill(view->sgWST(), {"1001|0|1|||2|18.5|1|西药费"});
+    fill(view->sgAll(), {"100|1|2|||3|20|7|化验费"});
     view->cePatienttype->setCurrentIndex(0);
     ASSERT_FALSE(view->cePatienttype->currentData().toString().isEmpty());
     entry->retryPrice();
     EXPECT_EQ(RetryPriceDouble::rowsIn,
               (QStringList{QStringLiteral("sgWST&&1=18.5"), QStringLiteral("sgAll&&1=20")}));
-    EXPECT_EQ(val(view->sgWST, "单价", 1), QStringLiteral("10"));
-    EXPECT_EQ(val(view->sgWST, "金额", 1), QStringLiteral("20"));
-    EXPECT_EQ(val(view->sgAll, "单价", 1), QStringLiteral("20")); // not ticked
+    EXPECT_EQ(val(view->sgWST(), "单价", 1), QStringLiteral("10"));
+    EXPECT_EQ(val(view->sgWST(), "金额", 1), QStringLiteral("20"));
+    EXPECT_EQ(val(view->sgAll(), "单价", 1), QStringLiteral("20")); // not ticked
     EXPECT_EQ(hintText(), QStringLiteral("重算价格成功，影响[1]行。"));
     EXPECT_EQ(RetryPriceDouble::lastValues.value(QStringLiteral("m_iType")), QStringLiteral("1"));
     EXPECT_TRUE(RetryPriceDouble::lastValues.value(QStringLiteral("m_sPatName"))
@@ -627,7 +627,7 @@ namespace
 TEST_F(OrderEntry, HerbalHeaderReachesEveryRow)
 {
     open(TfIhpDocView::pgCst);
-    TkivInputGrid *g = view->sgCst;
+    TkivInputGrid *g = view->sgCst();
     fill(g, {"1101|0|0|10||10|0.12|3|中草药费", "1102|0|0|15||15|0.08|3|中草药费"});
     entry->rcstsflag->setFocus();
     QTest::keyClick(entry->rcstsflag, Qt::Key_Down);
@@ -649,7 +649,7 @@ TEST_F(OrderEntry, HerbalHeaderReachesEveryRow)
 TEST_F(OrderEntry, F6CopiesTheStartTimeDown)
 {
     open();
-    TkivInputGrid *g = view->sgWST;
+    TkivInputGrid *g = view->sgWST();
     fill(g, {"1001|0|1", "1002|0|1", "|||", "1003|0|1"});
     g->SetValue(QStringLiteral("名称"), QString(), 3);
     g->SetValue(QStringLiteral("开始时间"), QStringLiteral("2026-12-02 09:00:00"), 2);
@@ -667,7 +667,7 @@ TEST_F(OrderEntry, F6CopiesTheStartTimeDown)
 TEST_F(OrderEntry, LoadedGroupsAreMarkedAgain)
 {
     open();
-    TkivInputGrid *g = view->sgWST;
+    TkivInputGrid *g = view->sgWST();
     fill(g, {"1001|0|1", "1002|0|1", "1003|0|1", "1004|0|1"});
     const char *groups[] = {"7", "7", "8", "9"};
     for (int r = 1; r <= 4; ++r)
@@ -693,7 +693,7 @@ TEST_F(OrderEntry, SelfMadeFilterAndHerbalHeaderFollowThePage)
 {
     open(TfIhpDocView::pgWst);
     EXPECT_FALSE(entry->btnZyCk->isVisible());
-    view->sgWST->setFocus();
+    view->sgWST()->setFocus();
     for (int step : {1, 2}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
         EXPECT_EQ(entry->m_izzyflag, step);
@@ -709,7 +709,7 @@ TEST_F(OrderEntry, SelfMadeFilterAndHerbalHeaderFollowThePage)
     EXPECT_EQ(entry->m_izzyflag, 0);
     EXPECT_TRUE(entry->btnZyCk->isVisible());
     view->PC->setCurrentIndex(TfIhpDocView::pgAll);
-    view->sgAll->setFocus();
+    view->sgAll()->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
     EXPECT_EQ(entry->m_izzyflag, 0);
 }
@@ -722,7 +722,7 @@ namespace
 TEST_F(OrderEntry, RowToolsKeepTheSums)
 {
     open(TfIhpDocView::pgAll);
-    TkivInputGrid *g = view->sgAll;
+    TkivInputGrid *g = view->sgAll();
     fill(g, {"100|1|2|||1|20|7|化验费", "101|1|2|||1|80|4|检查费", "102|1|2|||2|12.5|5|治疗费"});
     // No spare row: the last row holds an item.
     while (g->GetUseRowCount() > 4)
@@ -757,7 +757,7 @@ TEST_F(OrderEntry, EntrustLineAppendsARowAndTakesItsTime)
 {
     SetNowSource([] { return QDateTime(QDate(2026, 12, 3), QTime(7, 45)); });
     open();
-    TkivInputGrid *g = view->sgWST;
+    TkivInputGrid *g = view->sgWST();
     g->ClearGrid(3);
     for (int r : {1, 2}) {
         g->SetValue(QStringLiteral("嘱托id"), QStringLiteral("9"), r);

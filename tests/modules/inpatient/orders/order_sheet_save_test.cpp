@@ -113,9 +113,10 @@ protected:
     }
     void fillSheet()
     {
-        fill(view->sgWST, {"1001|阿莫西林胶囊|0|0|1|2|37|0|", "1002|布洛芬缓释胶囊|0|0|1|1|22||"});
-        fill(view->sgCst, {"1101|当归|0|0|0|10|1.2||", "1102|黄芪|0|0|0|10|0.8||"});
-        fill(view->sgAll, {"|卧床休息，勿'下地|9|2|9|||||"});
+        fill(view->sgWST(),
+             {"1001|阿莫西林胶囊|0|0|1|2|37|0|", "1002|布洛芬缓释胶囊|0|0|1|1|22||"});
+        fill(view->sgCst(), {"1101|当归|0|0|0|10|1.2||", "1102|黄芪|0|0|0|10|0.8||"});
+        fill(view->sgAll(), {"|卧床休息，勿'下地|9|2|9|||||"});
     }
     void save()
     {
@@ -194,12 +195,12 @@ TEST_F(SheetSave, ANewSheetIsWrittenFromTheEntryGrids)
                                     "and code = '") +
                      code + u'\''),
               QStringLiteral("卧床休息，勿'下地"));
-    EXPECT_EQ(ItemRowCount(view->sgWST), 0); // a new empty sheet follows
+    EXPECT_EQ(ItemRowCount(view->sgWST()), 0); // a new empty sheet follows
     EXPECT_EQ(view->m_iOpt, 1);
     EXPECT_EQ(announced, QStringList{QStringLiteral("Ihp:80601000_") + sheet + u','});
 
     // The same text again keeps its code: the class holds it once.
-    fill(view->sgAll, {"|卧床休息，勿'下地|9|2|9|||||"});
+    fill(view->sgAll(), {"|卧床休息，勿'下地|9|2|9|||||"});
     save();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_bas_code_detail where classid = "
                                     "1104 and name = '卧床休息，勿''下地'")),
@@ -253,7 +254,7 @@ TEST_F(SheetSave, AModifiedSheetKeepsWhatOthersChanged)
                      sheet),
               QStringLiteral("5"));
     EXPECT_EQ(view->m_iOpt, 2);
-    EXPECT_EQ(ItemRowCount(view->sgNewAdvice), 4);
+    EXPECT_EQ(ItemRowCount(view->sgNewAdvice()), 4);
     EXPECT_TRUE(announced.isEmpty());
 
     // Once the line is checked the sheet cannot be modified at all.
@@ -277,12 +278,12 @@ TEST_F(SheetSave, AFailedWriteKeepsTheInput)
     fillSheet();
     exec(QStringLiteral("insert into T_Ihp_Advice_Detail(id, adviceid, seqno, itemid) values "
                         "(97600001, 1, 1, 1001)"));
-    view->sgWST->SetValue(QStringLiteral("id"), QStringLiteral("97600001"), 2);
+    view->sgWST()->SetValue(QStringLiteral("id"), QStringLiteral("97600001"), 2);
     const QStringList before = sheets();
     save();
     EXPECT_EQ(newSheet(before), QString());
-    EXPECT_EQ(ItemRowCount(view->sgWST), 2);
-    EXPECT_EQ(ItemRowCount(view->sgCst), 2);
+    EXPECT_EQ(ItemRowCount(view->sgWST()), 2);
+    EXPECT_EQ(ItemRowCount(view->sgCst()), 2);
     EXPECT_EQ(view->m_iOpt, 1);
     EXPECT_TRUE(announced.isEmpty());
     exec(QStringLiteral("delete from T_Ihp_Advice_Detail where id = 97600001"));
@@ -322,7 +323,7 @@ TEST_F(SheetSave, NoSaveWithoutStayOrDoctor)
 TEST_F(SheetSave, EntryGridChecks)
 {
     open();
-    TkivInputGrid *g = view->sgWST;
+    TkivInputGrid *g = view->sgWST();
     const EntryGridKind western{false, true, QStringLiteral("1"), QStringLiteral("1"),
                                 QStringLiteral("2")};
     struct Case {
@@ -370,7 +371,7 @@ TEST_F(SheetSave, PriceLimitsAndStock)
 {
     open();
     exec(QStringLiteral("update T_Bas_Fee_Dict set minamt = 50 where id = 101"));
-    TkivInputGrid *g = view->sgAll;
+    TkivInputGrid *g = view->sgAll();
     const EntryGridKind kind{false, false, QStringLiteral("1"), QStringLiteral("1"),
                              QStringLiteral("2")};
     sysParam("19", "1");
@@ -450,7 +451,7 @@ TEST_F(SheetSave, SubmitAfterSaveIsPartOfTheWrite)
     save();
     qel::appserver::RegisterAdviceProcedures(server->procedures());
     EXPECT_EQ(newSheet(before), QString());
-    EXPECT_EQ(ItemRowCount(view->sgWST), 2);
+    EXPECT_EQ(ItemRowCount(view->sgWST()), 2);
 }
 
 // The insurer sees the sheet before it is written and may refuse it: 6002 member by member,
@@ -470,10 +471,10 @@ TEST_F(SheetSave, TheInsurerPreChecksTheSheet)
     ASSERT_FALSE(diagnosis.isEmpty());
     auto writeSheet = [&] {
         open();
-        fill(view->sgWST, {"1001|阿莫西林胶囊|0|0|1|2|37||"});
-        fill(view->sgAll, {"102|换药|1|1|2|1|20||"});
-        view->sgAll->SetValue(QStringLiteral("单价"), QStringLiteral("20"), 1); // within limits
-        fill(view->sgCst, {"1101|当归|0|0|0|10|1.2||"});
+        fill(view->sgWST(), {"1001|阿莫西林胶囊|0|0|1|2|37||"});
+        fill(view->sgAll(), {"102|换药|1|1|2|1|20||"});
+        view->sgAll()->SetValue(QStringLiteral("单价"), QStringLiteral("20"), 1); // within limits
+        fill(view->sgCst(), {"1101|当归|0|0|0|10|1.2||"});
         qobject_cast<QLineEdit *>(view->m_entry->edtZyFs)->setText(QStringLiteral("3"));
     };
     struct Case {
@@ -562,16 +563,16 @@ TEST_F(SheetSave, OpeningAndCopyingStoredSheets)
         EXPECT_EQ(int(boxes.size()), c.asked);
         EXPECT_EQ(view->m_iOpt, c.mode);
         if (c.wst >= 0) {
-            EXPECT_EQ(ItemRowCount(view->sgWST), c.wst);
-            EXPECT_EQ(ItemRowCount(view->sgCst), c.cst);
+            EXPECT_EQ(ItemRowCount(view->sgWST()), c.wst);
+            EXPECT_EQ(ItemRowCount(view->sgCst()), c.cst);
         } else {
-            EXPECT_EQ(ItemRowCount(view->sgWST) + ItemRowCount(view->sgCst) +
-                          ItemRowCount(view->sgAll),
+            EXPECT_EQ(ItemRowCount(view->sgWST()) + ItemRowCount(view->sgCst()) +
+                          ItemRowCount(view->sgAll()),
                       c.lines);
             EXPECT_FALSE(sent.filter(ids.front()).isEmpty()) << sent.join(u';').toStdString();
         }
         const bool keepsIds = c.mode == 2;
-        EXPECT_EQ(view->sgWST->GetValue(QStringLiteral("id"), QString(), 1).isEmpty(), !keepsIds);
+        EXPECT_EQ(view->sgWST()->GetValue(QStringLiteral("id"), QString(), 1).isEmpty(), !keepsIds);
     }
 
     // Changed and saved: the same lines, rewritten under the sheet's id.
@@ -585,9 +586,9 @@ TEST_F(SheetSave, OpeningAndCopyingStoredSheets)
 
     // An items-only sheet opens on the items page.
     sysParam("54", "0");
-    fill(view->sgAll, {"101|静脉采血|1|1|2|1|5||"});
-    view->sgWST->ClearGrid(3);
-    view->sgCst->ClearGrid(3);
+    fill(view->sgAll(), {"101|静脉采血|1|1|2|1|5||"});
+    view->sgWST()->ClearGrid(3);
+    view->sgCst()->ClearGrid(3);
     view->m_iOpt = 1;
     const QStringList before = sheets();
     save();
@@ -674,7 +675,9 @@ TEST_F(SheetSave, FieldsRequiredByParameters)
         SCOPED_TRACE(c.name);
         for (const char *p : params)
             sysParam(p, p == std::string_view(c.param) ? "1" : "0");
-        TkivInputGrid *g = c.grid == 0 ? view->sgWST : c.grid == 1 ? view->sgCst : view->sgAll;
+        TkivInputGrid *g = c.grid == 0   ? view->sgWST()
+                           : c.grid == 1 ? view->sgCst()
+                                         : view->sgAll();
         fill(g, {c.grid == 0 ? western : c.grid == 1 ? herbal : item});
         if (*c.given) {
             const QString given = QString::fromUtf8(c.given);
@@ -735,13 +738,13 @@ TEST_F(SheetSave, WithheldStockUnderFlow52)
                                 "itemid, qt, packingRatio, dwhid, state) values (97600020, "
                                 "97600021, 1, 0, 1003, 1, 6, 1, 0)"));
         }
-        fill(view->sgWST, {QStringLiteral("1003|头孢克肟片|0|0|1|") + QLatin1String(c.qt) +
-                           QStringLiteral("|1||")});
+        fill(view->sgWST(), {QStringLiteral("1003|头孢克肟片|0|0|1|") + QLatin1String(c.qt) +
+                             QStringLiteral("|1||")});
         const EntryGridKind kind{false, true, QStringLiteral("1"), QLatin1String(c.wstDwh),
                                  QStringLiteral("2")};
-        EXPECT_EQ(CheckEntryGrid(view.get(), view->sgWST, kind, nullptr), c.pass);
+        EXPECT_EQ(CheckEntryGrid(view.get(), view->sgWST(), kind, nullptr), c.pass);
         QString hint;
-        view->sgWST->isErrorCell(view->sgWST->GetFieldCol(QStringLiteral("数量")), 1, hint);
+        view->sgWST()->isErrorCell(view->sgWST()->GetFieldCol(QStringLiteral("数量")), 1, hint);
         EXPECT_EQ(hint, QString::fromUtf8(c.text));
     }
     dropHeld();
@@ -759,8 +762,8 @@ TEST_F(SheetSave, HerbalHeaderAndWarehouseAreChecked)
     sysParam("77", "1");
     fillSheet();
     for (int row : {1, 2}) { // the lines have what the header would give them
-        view->sgCst->SetValue(QStringLiteral("频次ID"), QStringLiteral("1"), row);
-        view->sgCst->SetValue(QStringLiteral("付数"), QStringLiteral("3"), row);
+        view->sgCst()->SetValue(QStringLiteral("频次ID"), QStringLiteral("1"), row);
+        view->sgCst()->SetValue(QStringLiteral("付数"), QStringLiteral("3"), row);
     }
     QStringList before = sheets();
     save();
@@ -774,16 +777,16 @@ TEST_F(SheetSave, HerbalHeaderAndWarehouseAreChecked)
     // Filled in, but a line lost its name.
     e->btnZyFrequency->setText(QStringLiteral("每日一次"));
     doses->setText(QStringLiteral("3"));
-    view->sgCst->SetValue(QStringLiteral("名称"), QString(), 2);
+    view->sgCst()->SetValue(QStringLiteral("名称"), QString(), 2);
     save();
     EXPECT_EQ(newSheet(before), QString());
     QString hint;
-    EXPECT_TRUE(view->sgCst->isErrorCell(view->sgCst->GetFieldCol(QStringLiteral("名称")), 2,
-                                         hint));
+    EXPECT_TRUE(
+        view->sgCst()->isErrorCell(view->sgCst()->GetFieldCol(QStringLiteral("名称")), 2, hint));
     EXPECT_EQ(hint, QStringLiteral("名称不可为空"));
 
     // No herbal warehouse: its box is offered and marked.
-    view->sgCst->SetValue(QStringLiteral("名称"), QStringLiteral("黄芪"), 2);
+    view->sgCst()->SetValue(QStringLiteral("名称"), QStringLiteral("黄芪"), 2);
     const QString herbalDwh = view->m_sCstDwhid;
     view->m_sCstDwhid.clear();
     e->btnZyCk->setEnabled(false);
@@ -805,7 +808,7 @@ TEST_F(SheetSave, StoppedItemsAreListedInTheErrorDialog)
 {
     open();
     fillSheet();
-    fill(view->sgWST, {"1006|安乃近片|0|0|1|1|3.2||"});
+    fill(view->sgWST(), {"1006|安乃近片|0|0|1|1|3.2||"});
     QString caption, log;
     WhenShown<TfError> dialog([&](TfError *err) {
         caption = err->m_HintList.Text();
@@ -819,7 +822,7 @@ TEST_F(SheetSave, StoppedItemsAreListedInTheErrorDialog)
     EXPECT_TRUE(log.contains(QStringLiteral("【西药处方】"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("安乃近片"))) << log.toStdString();
     EXPECT_EQ(newSheet(before), QString());
-    EXPECT_EQ(ItemRowCount(view->sgWST), 1);
+    EXPECT_EQ(ItemRowCount(view->sgWST()), 1);
 }
 
 // Each save remembers the doctor's usage per drug or item: a drug the doctor already has
@@ -840,8 +843,8 @@ TEST_F(SheetSave, TheDoctorsUsageIsRemembered)
              QString::number(drug) + QStringLiteral(",1,'old')"));
     open();
     fillSheet();
-    view->sgWST->SetValue(QStringLiteral("用法code"), QStringLiteral("01"), 1);
-    view->sgWST->SetValue(QStringLiteral("频次ID"), QStringLiteral("2"), 1);
+    view->sgWST()->SetValue(QStringLiteral("用法code"), QStringLiteral("01"), 1);
+    view->sgWST()->SetValue(QStringLiteral("频次ID"), QStringLiteral("2"), 1);
     const QStringList before = sheets();
     save();
     ASSERT_NE(newSheet(before), QString()) << hintText().toStdString();
@@ -876,7 +879,7 @@ TEST_F(SheetSave, EntrustTextAndTodaysPricesForCopies)
     for (const auto &[field, value] :
          {std::pair{"频次ID", "1"}, {"用法code", "1"}, {"煎法code", "2"}, {"付数", "3"}})
         for (int row : {1, 2})
-            view->sgCst->SetValue(QString::fromUtf8(field), QString::fromUtf8(value), row);
+            view->sgCst()->SetValue(QString::fromUtf8(field), QString::fromUtf8(value), row);
     save();
     const QString sheet = view->m_sAdviceID;
     ASSERT_EQ(view->m_iOpt, 2) << hintText().toStdString();
@@ -907,16 +910,16 @@ TEST_F(SheetSave, EntrustTextAndTodaysPricesForCopies)
         EXPECT_EQ(e->btnZyFriedFrance->text() + u'=' + e->btnZyFriedFrance->QelValue(),
                   QStringLiteral("后下=2"));
         EXPECT_EQ(qobject_cast<QLineEdit *>(e->edtZyFs)->text().toDouble(), 3);
-        EXPECT_EQ(view->sgCst->GetValue(QStringLiteral("煎法"), QString(), 2),
+        EXPECT_EQ(view->sgCst()->GetValue(QStringLiteral("煎法"), QString(), 2),
                   QStringLiteral("后下"));
-        EXPECT_EQ(view->sgCst->GetValue(QStringLiteral("付数"), QString(), 2).toDouble(), 3);
+        EXPECT_EQ(view->sgCst()->GetValue(QStringLiteral("付数"), QString(), 2).toDouble(), 3);
         int row = 1;
-        while (row < view->sgWST->GetUseRowCount() &&
-               view->sgWST->GetValue(QStringLiteral("itemid"), QString(), row) != "1001")
+        while (row < view->sgWST()->GetUseRowCount() &&
+               view->sgWST()->GetValue(QStringLiteral("itemid"), QString(), row) != "1001")
             ++row;
-        EXPECT_EQ(view->sgWST->GetValue(QStringLiteral("单价"), QString(), row).toDouble(),
+        EXPECT_EQ(view->sgWST()->GetValue(QStringLiteral("单价"), QString(), row).toDouble(),
                   QString::fromUtf8(c.price).toDouble());
-        EXPECT_EQ(view->sgWST->GetValue(QStringLiteral("金额"), QString(), row).toDouble(),
+        EXPECT_EQ(view->sgWST()->GetValue(QStringLiteral("金额"), QString(), row).toDouble(),
                   QString::fromUtf8(c.amount).toDouble());
     }
     // Saved again as opened, the herbal lines keep their doses.

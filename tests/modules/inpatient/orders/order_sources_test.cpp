@@ -392,7 +392,7 @@ TEST_F(OrderSources, StoringAGroupKeepsEachDoseAndReplacesEarlierCopies)
         "insert into T_Bas_Sf_Recipe(id, pid, rootid, classType, Itemid, type, jl, opterid, docid, "
         "deptid) values (9785, 9703, 101, 0, 1005, 0, 9, 1, 1, 1)")));
     open(TfIhpDocView::pgWst);
-    TkivInputGrid *g = view->sgWST;
+    TkivInputGrid *g = view->sgWST();
     g->ClearGrid(5);
     const char *rows[][5] = {{"1005", "250", "66", "葡萄糖注射液", "1"},
                              {"1003", "0.2", "66", "头孢克肟片", "1"},
@@ -541,7 +541,7 @@ TEST_F(OrderSources, FavouritesLoadIntoTheirPageOrSayWhyNot)
     const int sentBefore = int(sent.size());
     dblNode(src->TVCollect, nodeById(src->TVCollect, QStringLiteral("9701")));
     EXPECT_EQ(int(sent.size()), sentBefore);
-    EXPECT_EQ(gridItems(view->sgWST).join(u','), QStringLiteral("1001"));
+    EXPECT_EQ(gridItems(view->sgWST()).join(u','), QStringLiteral("1001"));
 }
 
 // An agreed prescription on the herbal page takes the doses box's 3 without asking; in the
@@ -557,14 +557,14 @@ TEST_F(OrderSources, AgreedPrescriptionsLoadWithTheirMultiplier)
         dblNode(src->TVCollect, nodeById(src->TVCollect, QStringLiteral("8030702")));
         EXPECT_EQ(asked.shown, 0);
     }
-    TkivInputGrid *g = view->sgCst;
+    TkivInputGrid *g = view->sgCst();
     EXPECT_EQ(gridItems(g).join(u','), QStringLiteral("1101,1102"));
     EXPECT_EQ(g->GetValue(QStringLiteral("付数"), QString(), 1), QStringLiteral("3"));
     EXPECT_EQ(g->GetValue(QStringLiteral("数量"), QString(), 1), QStringLiteral("30"));
     // One group of every herbal row.
     EXPECT_EQ(g->GetValue(QStringLiteral("groupno"), QString(), 1),
               g->GetValue(QStringLiteral("groupno"), QString(), 2));
-    EXPECT_EQ(gridItems(view->sgNewAdvice).join(u','), QStringLiteral("1101,1102"));
+    EXPECT_EQ(gridItems(view->sgNewAdvice()).join(u','), QStringLiteral("1101,1102"));
 
     // The western page asks; a cancel loads nothing, "2" loads the drug and the fee item.
     view->PC->setCurrentIndex(TfIhpDocView::pgWst);
@@ -584,12 +584,14 @@ TEST_F(OrderSources, AgreedPrescriptionsLoadWithTheirMultiplier)
         });
         dblNode(src->TVCollect, nodeById(src->TVCollect, QStringLiteral("8030701")));
         EXPECT_EQ(asked.shown, 1);
-        EXPECT_EQ(gridItems(view->sgWST).join(u','), *answer ? QStringLiteral("1001") : QString());
+        EXPECT_EQ(gridItems(view->sgWST()).join(u','),
+                  *answer ? QStringLiteral("1001") : QString());
     }
-    EXPECT_EQ(gridItems(view->sgAll).join(u','), QStringLiteral("100"));
-    EXPECT_EQ(view->sgAll->GetValue(QStringLiteral("数量"), QString(), 1).toDouble(), 2);
+    EXPECT_EQ(gridItems(view->sgAll()).join(u','), QStringLiteral("100"));
+    EXPECT_EQ(view->sgAll()->GetValue(QStringLiteral("数量"), QString(), 1).toDouble(), 2);
     // The entrust line comes along.
-    EXPECT_EQ(view->sgAll->GetValue(QStringLiteral("名称"), QString(), 2), QStringLiteral("禁食"));
+    EXPECT_EQ(view->sgAll()->GetValue(QStringLiteral("名称"), QString(), 2),
+              QStringLiteral("禁食"));
 }
 
 // A patient-type check answered "否" ends the load before any grid is touched.
@@ -605,9 +607,9 @@ TEST_F(OrderSources, ARefusedPatientTypeCheckTouchesNoGrid)
     open(TfIhpDocView::pgWst);
     view->cePatienttype->addItem(QStringLiteral("医保"), QStringLiteral("B1"));
     view->cePatienttype->setCurrentIndex(view->cePatienttype->count() - 1);
-    view->sgWST->ClearGrid(3);
-    view->sgWST->SetValue(QStringLiteral("itemid"), QStringLiteral("1004"), 1);
-    const int rows = view->sgWST->GetUseRowCount();
+    view->sgWST()->ClearGrid(3);
+    view->sgWST()->SetValue(QStringLiteral("itemid"), QStringLiteral("1004"), 1);
+    const int rows = view->sgWST()->GetUseRowCount();
     folder(1);
     QTest::mouseClick(src->rgpRange->Buttons(2), Qt::LeftButton);
     src->TVCollect->expandAll();
@@ -615,8 +617,8 @@ TEST_F(OrderSources, ARefusedPatientTypeCheckTouchesNoGrid)
     dblNode(src->TVCollect, nodeById(src->TVCollect, QStringLiteral("9711")));
     ASSERT_FALSE(boxes.isEmpty());
     EXPECT_EQ(boxes.last(), QStringLiteral("该项目非病人性质对应项目，是否开立？"));
-    EXPECT_EQ(gridItems(view->sgWST).join(u','), QStringLiteral("1004"));
-    EXPECT_EQ(view->sgWST->GetUseRowCount(), rows);
+    EXPECT_EQ(gridItems(view->sgWST()).join(u','), QStringLiteral("1004"));
+    EXPECT_EQ(view->sgWST()->GetUseRowCount(), rows);
     dm->OnConnectorRows = nullptr;
 }
 
@@ -635,15 +637,15 @@ TEST_F(OrderSources, HistoryEntriesLoadOrSayTheWarehouses)
     EXPECT_EQ(nodeById(src->TVPickHsty, QStringLiteral("100")), nullptr); // items on page 5
 
     dblNode(src->TVPickHsty, nodeById(src->TVPickHsty, QStringLiteral("1001")));
-    EXPECT_EQ(gridItems(view->sgWST).join(u','), QStringLiteral("1001"));
+    EXPECT_EQ(gridItems(view->sgWST()).join(u','), QStringLiteral("1001"));
     dblNode(src->TVPickHsty, nodeById(src->TVPickHsty, QStringLiteral("1006")));
     ASSERT_FALSE(boxes.isEmpty());
     EXPECT_EQ(boxes.last(),
               QStringLiteral("当前西药划价仓库：【住院西药房】 中药划价仓库：【中药房】\r"
                              "请确认仓库中存在该药品，或者是否已经被停用"));
-    EXPECT_EQ(gridItems(view->sgWST).join(u','), QStringLiteral("1001"));
+    EXPECT_EQ(gridItems(view->sgWST()).join(u','), QStringLiteral("1001"));
     dblNode(src->TVPickHsty, src->TVPickHsty->TopItem(0)); // a group node: nothing
-    EXPECT_EQ(gridItems(view->sgWST).join(u','), QStringLiteral("1001"));
+    EXPECT_EQ(gridItems(view->sgWST()).join(u','), QStringLiteral("1001"));
 
     typeText(src->btnDrugHstry, QStringLiteral("安'"));
     src->loadPickHistory();
@@ -735,10 +737,10 @@ TEST_F(OrderSources, OutpatientPrescriptionsLoadIntoTheGrids)
         src->act_Ihp_CallMzRecipe->trigger();
         EXPECT_EQ(call.shown, 1);
     }
-    EXPECT_EQ(gridItems(view->sgWST).join(u','), QStringLiteral("1001"));
-    EXPECT_EQ(gridItems(view->sgAll).join(u','), QStringLiteral("100"));
-    EXPECT_EQ(gridItems(view->sgNewAdvice).join(u','), QStringLiteral("1001,100"));
-    EXPECT_EQ(gridItems(view->sgCst).join(u','), QString());
+    EXPECT_EQ(gridItems(view->sgWST()).join(u','), QStringLiteral("1001"));
+    EXPECT_EQ(gridItems(view->sgAll()).join(u','), QStringLiteral("100"));
+    EXPECT_EQ(gridItems(view->sgNewAdvice()).join(u','), QStringLiteral("1001,100"));
+    EXPECT_EQ(gridItems(view->sgCst()).join(u','), QString());
 }
 
 // "调用协定处方": a prescription with problem lines asks first with the four lists; "否"
@@ -793,7 +795,7 @@ TEST_F(OrderSources, AgreedPrescriptionCallAsksAboutProblemLines)
               "划价仓库【中药房】中不存在以下药品：\n\r  无库存草药",
               "被停用的药品、项目：\n\r  安乃近片", "服务对象不属于住院的项目：\n\r  门诊挂号"})
             EXPECT_TRUE(asked.contains(QString::fromUtf8(part))) << part;
-        EXPECT_EQ(gridItems(view->sgWST).join(u','),
+        EXPECT_EQ(gridItems(view->sgWST()).join(u','),
                   c.answer == 6 ? QStringLiteral("1001") : QString());
     }
 }
@@ -805,7 +807,7 @@ TEST_F(OrderSources, SavingAsAgreedPrescriptionLeavesNoTemporaryRows)
     setLocal("ZYTocalculateType", QStringLiteral("0"));
     RegisterTreatyRecipeDialog();
     open(TfIhpDocView::pgNewAdvice);
-    TkivInputGrid *g = view->sgNewAdvice;
+    TkivInputGrid *g = view->sgNewAdvice();
     g->ClearGrid(6);
     const char *rows[][5] = {{"1001", "0", "1", "0", "阿莫西林胶囊"},
                              {"100", "1", "2", "1", "血常规"},
