@@ -484,20 +484,8 @@ void TfIhpDocView::buildLayout()
     bottomLayout->addWidget(SGFeeClass, 1);
     centreLayout->addWidget(pnlBottom);
 
-    // Right: history and favourites of the order pages.
+    // Right: history and favourites of the order pages (ensureRightPanel).
     fldrRight->setObjectName(QStringLiteral("fldrRight"));
-    auto *rightLayout = new QVBoxLayout(fldrRight);
-    rightLayout->setContentsMargins(2, 2, 2, 2);
-    pcAdvEx = new QTabWidget(fldrRight);
-    pcAdvEx->setObjectName(QStringLiteral("pcAdvEx"));
-    pcAdvEx->addTab(new QWidget(pcAdvEx), QStringLiteral("操作历史  "));
-    pcAdvEx->addTab(new QWidget(pcAdvEx), QStringLiteral("协定/收藏  "));
-    rightLayout->addWidget(pcAdvEx, 1);
-    rightLayout->addWidget(new QLabel(QStringLiteral("项目说明："), fldrRight));
-    auto *memo = new QTextEdit(fldrRight);
-    memo->setObjectName(QStringLiteral("rdtMemo"));
-    memo->setMaximumHeight(80);
-    rightLayout->addWidget(memo);
     layout->addWidget(split, 1);
 
     SB = new TkivStatusBar(this);
@@ -621,10 +609,6 @@ void TfIhpDocView::bindHandlers()
         if (page == pgExe || page == pgAdvice)
             ensureListPages();
         PCChange();
-    });
-    connect(pcAdvEx, &QTabWidget::currentChanged, this, [this](int i) {
-        if (!m_Events)
-            WriteDocParam(QStringLiteral("pcAdvEx"), QString::number(i));
     });
 
     // Patient list conditions: each reloads unless the window is restoring its settings.
@@ -911,7 +895,8 @@ void TfIhpDocView::RestoreDocParams()
         cbbSearchType->setCurrentIndex(index("cbbSearchType", 0, cbbSearchType->count()));
     chkPatchg->setChecked(ReadDocParam(QStringLiteral("chkPatchg"), QString()) ==
                           QLatin1String("0"));
-    pcAdvEx->setCurrentIndex(index("pcAdvEx", 0, pcAdvEx->count()));
+    if (m_pcAdvEx)
+        m_pcAdvEx->setCurrentIndex(index("pcAdvEx", 0, m_pcAdvEx->count()));
     m_Events = was;
     // The list pages take their settings now, or when they are built.
     m_listStateDue = true;
@@ -994,6 +979,40 @@ void TfIhpDocView::ensureListPages()
             dm->InitFrameStyle(page);
         InitDataControls(page);
     }
+}
+
+QTabWidget *TfIhpDocView::pcAdvEx()
+{
+    ensureRightPanel();
+    return m_pcAdvEx;
+}
+
+void TfIhpDocView::ensureRightPanel()
+{
+    if (m_pcAdvEx)
+        return;
+    auto *rightLayout = new QVBoxLayout(fldrRight);
+    rightLayout->setContentsMargins(2, 2, 2, 2);
+    m_pcAdvEx = new QTabWidget(fldrRight);
+    m_pcAdvEx->setObjectName(QStringLiteral("pcAdvEx"));
+    m_pcAdvEx->addTab(new QWidget(m_pcAdvEx), QStringLiteral("操作历史  "));
+    m_pcAdvEx->addTab(new QWidget(m_pcAdvEx), QStringLiteral("协定/收藏  "));
+    rightLayout->addWidget(m_pcAdvEx, 1);
+    rightLayout->addWidget(new QLabel(QStringLiteral("项目说明："), fldrRight));
+    auto *memo = new QTextEdit(fldrRight);
+    memo->setObjectName(QStringLiteral("rdtMemo"));
+    memo->setMaximumHeight(80);
+    rightLayout->addWidget(memo);
+    if (TDM *dm = GetDM())
+        dm->InitFrameStyle(fldrRight);
+    // The remembered page, then each change remembered.
+    const int page = StrToIntDef(ReadDocParam(QStringLiteral("pcAdvEx"), QStringLiteral("0")), 0);
+    if (page >= 0 && page < m_pcAdvEx->count())
+        m_pcAdvEx->setCurrentIndex(page);
+    connect(m_pcAdvEx, &QTabWidget::currentChanged, this, [this](int i) {
+        if (!m_Events)
+            WriteDocParam(QStringLiteral("pcAdvEx"), QString::number(i));
+    });
 }
 
 const std::array<TkivInputGrid *, 4> &TfIhpDocView::orderGrids() const
@@ -1202,6 +1221,7 @@ void TfIhpDocView::ensureOrderEntry()
 {
     if (m_entry || !m_entryDue)
         return;
+    ensureRightPanel();
     const bool was = m_Events;
     m_Events = true;
     m_entry = new TDocOrderEntry(this);
@@ -1218,8 +1238,8 @@ void TfIhpDocView::ensureOrderSources()
     m_sources = new qel::inpatient::TDocOrderSources(this);
     m_Events = was;
     // Made under a shown folder, the pages' new controls show with them.
-    for (int i = 0; i < pcAdvEx->count(); ++i)
-        for (QWidget *w : pcAdvEx->widget(i)->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+    for (int i = 0; i < m_pcAdvEx->count(); ++i)
+        for (QWidget *w : m_pcAdvEx->widget(i)->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             if (!(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)))
                 w->show();
     // Its menu items are rights too.

@@ -112,7 +112,9 @@ public:
     QList<TkivInputGrid *> madeOrderGrids() const;
     TkivInputGrid *SGFeeClass = nullptr;
     QWidget *pnlDoc = nullptr, *pnlBottom = nullptr, *fldrRight = nullptr;
-    QTabWidget *pcAdvEx = nullptr;
+    // The right-hand folder of the order pages (history, favourites), with the item
+    // description under it: made with the order entry or when asked for.
+    QTabWidget *pcAdvEx();
     TkivButtonedEdit *bteDoc = nullptr, *bteReason = nullptr;
     TQelDisplayGrid *dG = nullptr;
     QTextEdit *reZD = nullptr;
@@ -271,6 +273,8 @@ private:
     bool m_entryDue = false; // initFm passed: the entry may be made
     QWidget *m_tsExe = nullptr, *m_tsAdvice = nullptr;
     std::array<QWidget *, 4> m_orderPages{};
+    QTabWidget *m_pcAdvEx = nullptr;
+    void ensureRightPanel();
     std::array<TkivInputGrid *, 4> m_orderGrids{};
     const std::array<TkivInputGrid *, 4> &orderGrids() const;
     void buildOrderPages();

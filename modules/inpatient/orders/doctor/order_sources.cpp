@@ -293,7 +293,7 @@ TDocOrderSources::TDocOrderSources(TfIhpDocView *view) : QObject(view), m_view(v
         return t;
     };
     // 操作历史
-    QWidget *history = view->pcAdvEx->widget(0);
+    QWidget *history = view->pcAdvEx()->widget(0);
     auto *hl = new QVBoxLayout(history);
     hl->setContentsMargins(0, 0, 0, 0);
     auto *hrow = new QHBoxLayout;
@@ -305,7 +305,7 @@ TDocOrderSources::TDocOrderSources(TfIhpDocView *view) : QObject(view), m_view(v
     TVPickHsty = makeTree(history, "TVPickHsty");
     hl->addWidget(TVPickHsty, 1);
     // 协定/收藏
-    QWidget *collect = view->pcAdvEx->widget(1);
+    QWidget *collect = view->pcAdvEx()->widget(1);
     auto *cl = new QVBoxLayout(collect);
     cl->setContentsMargins(0, 0, 0, 0);
     rgpRange = new TkivRadioGroup(collect);

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -466,6 +467,12 @@ TEST_F(DoctorStation, ChoicesRoundTripThroughTheSettings)
     view->lstSearch->setChecked(4, true);
     view->lstSearch->OnClickCheck(4);
     view->chkAllPatAdv->setChecked(true);
+    // The right-hand folder is made with the first order page.
+    EXPECT_EQ(view->findChild<QTabWidget *>(QStringLiteral("pcAdvEx")), nullptr);
+    view->PC->setCurrentIndex(TfIhpDocView::pgWst);
+    QTabBar *folder = view->pcAdvEx()->tabBar();
+    QTest::mouseClick(folder, Qt::LeftButton, {}, folder->tabRect(1).center());
+    EXPECT_EQ(docParam("pcAdvEx"), QStringLiteral("1"));
     EXPECT_EQ(docParam("rgOrder"), QStringLiteral("1"));
     EXPECT_EQ(docParam("rgRange"), QStringLiteral("2"));
     EXPECT_EQ(docParam("chkPatchg"), QStringLiteral("0"));
@@ -483,8 +490,10 @@ TEST_F(DoctorStation, ChoicesRoundTripThroughTheSettings)
     EXPECT_EQ(CheckListToIndexText(view->ckListState), QStringLiteral("(0,2,3)"));
     EXPECT_EQ(CheckListToIndexText(view->lstSearch), QStringLiteral("(4)"));
     EXPECT_TRUE(view->chkAllPatAdv->isChecked());
+    EXPECT_EQ(view->pcAdvEx()->currentIndex(), 1);
     // Restoring writes only the format (as a click on it would).
     EXPECT_EQ(docParam("rgpLstorCard"), QStringLiteral("0"));
+    EXPECT_EQ(docParam("pcAdvEx"), QStringLiteral("1"));
 }
 
 // The list's parameters by range, sort and ward; typed text stays a quoted literal.

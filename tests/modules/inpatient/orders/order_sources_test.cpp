@@ -95,7 +95,7 @@ protected:
     // A click on a tab of the right-hand folder: 0 操作历史, 1 协定/收藏.
     void folder(int index)
     {
-        QTabBar *bar = view->pcAdvEx->tabBar();
+        QTabBar *bar = view->pcAdvEx()->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
         QApplication::processEvents();
     }
