@@ -454,25 +454,30 @@ void TfIhpDocView::buildLayout()
     SGPatients = docGrid(pnlPatients, "SGPatients");
     pnlPatients->addWidget(SGPatients);
     patLayout->addWidget(pnlPatients, 1);
-    PC->addTab(tsMyPatient, QStringLiteral("我的病人  "));
-    // 执行记录 and 医嘱记录: built when first needed (ensureListPages).
+    // 执行记录 and 医嘱记录 are built when first needed (ensureListPages), the order pages'
+    // grids too (buildOrderPages).
     m_tsExe = new QWidget(PC);
     m_tsExe->setObjectName(QStringLiteral("tsEXE"));
-    PC->addTab(m_tsExe, QStringLiteral("执行记录  "));
     m_tsAdvice = new QWidget(PC);
     m_tsAdvice->setObjectName(QStringLiteral("tsAdvice"));
-    PC->addTab(m_tsAdvice, QStringLiteral("医嘱记录  "));
-    // The order pages: their grids are made when first needed (buildOrderPages).
-    const std::pair<const char *, QString> orderPages[] = {
-        {"tsWst", QStringLiteral("西药处方")},
-        {"tsCst", QStringLiteral("中药处方")},
-        {"tsAll", QStringLiteral("检查治疗")},
-        {"tsNewAdvice", QStringLiteral("医嘱开立  ")}};
+    const char *const orderPages[] = {"tsWst", "tsCst", "tsAll", "tsNewAdvice"};
     for (std::size_t i = 0; i < m_orderPages.size(); ++i) {
         m_orderPages[i] = new QWidget(PC);
-        m_orderPages[i]->setObjectName(QLatin1String(orderPages[i].first));
-        PC->addTab(m_orderPages[i], orderPages[i].second);
+        m_orderPages[i]->setObjectName(QLatin1String(orderPages[i]));
     }
+    // The tabs go in without captions: the bar lays every tab out again on each insertion,
+    // and a caption set later only marks it for the next layout.
+    const std::pair<QWidget *, QString> pages[] = {{tsMyPatient, QStringLiteral("我的病人  ")},
+                                                   {m_tsExe, QStringLiteral("执行记录  ")},
+                                                   {m_tsAdvice, QStringLiteral("医嘱记录  ")},
+                                                   {m_orderPages[0], QStringLiteral("西药处方")},
+                                                   {m_orderPages[1], QStringLiteral("中药处方")},
+                                                   {m_orderPages[2], QStringLiteral("检查治疗")},
+                                                   {m_orderPages[3], QStringLiteral("医嘱开立  ")}};
+    for (const auto &page : pages)
+        PC->addTab(page.first, QString());
+    for (const auto &page : pages)
+        PC->setTabText(PC->indexOf(page.first), page.second);
     centreLayout->addWidget(PC, 1);
     pnlBottom = new QWidget(centre);
     pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
