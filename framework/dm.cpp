@@ -299,7 +299,7 @@ void TDM::InitControlStyle(QObject *c)
         display->ApplyStyle(kivSkinData1, kivFormStyle1->QelBackGroundColor(),
                             kivFormStyle1->QelDefaultFont());
     } else if (auto *grid = TDmStyleRows::cast<TkivInputGrid>(c, rows)) {
-        grid->setQelSkinData(kivSkinData1);
+        GiveSkin(grid, kivSkinData1);
         if (grid->QelBackGround().isEmpty() && !grid->QelSumVisible())
             grid->setQelBackGround(QStringLiteral("BackGround"));
         if (grid->QelTag().trimmed().toInt() == 0 && m_iSGRowHeight >= 20) {
@@ -307,13 +307,13 @@ void TDM::InitControlStyle(QObject *c)
             grid->setDefaultRowHeight(m_iSGRowHeight);
         }
     } else if (auto *pages = TDmStyleRows::cast<TDePageControl>(c, rows)) {
-        pages->setQelSkinData(kivSkinData1);
+        GiveSkin(pages, kivSkinData1);
     } else if (auto *tree = TDmStyleRows::cast<TkivTreeView>(c, rows)) {
-        tree->setQelSkinData(kivSkinData1);
+        GiveSkin(tree, kivSkinData1);
     } else if (auto *speed = TDmStyleRows::cast<TkivSpeedButton>(c, rows)) {
-        speed->setQelSkinData(kivSkinData1);
+        GiveSkin(speed, kivSkinData1);
     } else if (auto *edit = TDmStyleRows::cast<TkivButtonedEdit>(c, rows)) {
-        edit->setQelSkinData(kivSkinData1);
+        GiveSkin(edit, kivSkinData1);
         edit->setQelHideIcon(false);
     } else if (auto *bar = TDmStyleRows::cast<TkivToolBar>(c, rows)) {
         if (!bar->Images())
@@ -322,7 +322,7 @@ void TDM::InitControlStyle(QObject *c)
         styleDateTimeEdit(dt);
     } else if (auto *group = TDmStyleRows::cast<TkivButtonGroup>(c, rows)) {
         group->setQelColor(clWhite);
-        group->setQelSkinData(kivSkinData1);
+        GiveSkin(group, kivSkinData1);
     } else if (auto *tabs = TDmStyleRows::cast<TkivTabControl>(c, rows)) {
         // Room for the tab row and the line under it.
         if (tabs->height() < 27) {

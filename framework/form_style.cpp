@@ -136,13 +136,6 @@ void setWindowColor(QWidget *w, TColor c)
     w->setPalette(pal);
 }
 
-// Controls reload their pictures when given a pack: only a different one is handed over.
-template <class T> void giveSkin(T *control, TkivSkinData *skin)
-{
-    if (control->QelSkinData() != skin)
-        control->setQelSkinData(skin);
-}
-
 // Owner-drawn menus: items with a handler draw and measure through it.
 class TkivMenuStyle : public QProxyStyle
 {
@@ -446,7 +439,7 @@ void TkivFormStyle::styleComponent(QObject *c, QWidget *form)
         bar->update();
     }
     if (auto *box = TStyleRows::cast<TkivInputBox>(c, rows))
-        giveSkin(box, skin);
+        GiveSkin(box, skin);
     if (auto *grid = TStyleRows::cast<TStringGrid>(c, rows)) {
         grid->setGradientStartColor(m_gradientStartColor);
         grid->setGradientEndColor(back);
@@ -474,19 +467,19 @@ void TkivFormStyle::styleComponent(QObject *c, QWidget *form)
     if (auto *menuBar = qobject_cast<QMenuBar *>(c))
         menuBar->setStyle(m_menuStyle.get());
     if (auto *image = TStyleRows::cast<TkivImage>(c, rows))
-        giveSkin(image, skin);
+        GiveSkin(image, skin);
     if (auto *grid = TStyleRows::cast<TkivInputGrid>(c, rows))
-        giveSkin(grid, skin);
+        GiveSkin(grid, skin);
     if (auto *button = TStyleRows::cast<TkivSpeedButton>(c, rows))
-        giveSkin(button, skin);
+        GiveSkin(button, skin);
     if (auto *edit = TStyleRows::cast<TkivButtonedEdit>(c, rows))
-        giveSkin(edit, skin);
+        GiveSkin(edit, skin);
     if (auto *edit = TStyleRows::cast<TkivTreeComboEdit>(c, rows))
-        giveSkin(edit, skin);
+        GiveSkin(edit, skin);
     if (auto *bar = TStyleRows::cast<TkivFormBar>(c, rows))
-        giveSkin(bar, skin);
+        GiveSkin(bar, skin);
     if (auto *bar = TStyleRows::cast<TkivStatusBar>(c, rows)) {
-        giveSkin(bar, skin);
+        GiveSkin(bar, skin);
         bar->setColor(back);
     }
     if (auto *tabs = TStyleRows::cast<TkivTabControl>(c, rows)) {
@@ -498,25 +491,25 @@ void TkivFormStyle::styleComponent(QObject *c, QWidget *form)
     if (auto *pages = TStyleRows::cast<TkivPageControl>(c, rows)) {
         if (pages->QelTabColor() != back)
             pages->setQelTabColor(back);
-        giveSkin(pages, skin);
+        GiveSkin(pages, skin);
     }
     if (auto *button = TStyleRows::cast<TkivRGNButton>(c, rows))
-        giveSkin(button, skin);
+        GiveSkin(button, skin);
     if (auto *bar = TStyleRows::cast<TkivNavigate>(c, rows)) {
         gradientStart(bar->QelSkinStyle());
         if (bar->Color() != containerColor)
             bar->setColor(containerColor);
-        giveSkin(bar, skin);
+        GiveSkin(bar, skin);
         bar->PaintModule(true);
     }
     if (auto *group = TStyleRows::cast<TkivButtonGroup>(c, rows))
-        giveSkin(group, skin);
+        GiveSkin(group, skin);
     if (auto *box = TStyleRows::cast<TCrmFolderBox>(c, rows))
-        giveSkin(box, skin);
+        GiveSkin(box, skin);
     if (auto *flags = TStyleRows::cast<TCrmFlagPanel>(c, rows))
-        giveSkin(flags, skin);
+        GiveSkin(flags, skin);
     if (auto *dock = TStyleRows::cast<TkivDockTabSet>(c, rows))
-        giveSkin(dock, skin);
+        GiveSkin(dock, skin);
     if (auto *panel = TStyleRows::cast<TkivPopupPanel>(c, rows))
         panel->setColor(back);
     if (auto *radio = TStyleRows::cast<TkivRadioButton>(c, rows))

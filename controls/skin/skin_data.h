@@ -124,6 +124,13 @@ private:
     QHash<QString, QImage> m_pictures; // PackPicture's answers by lower-cased name
 };
 
+// Controls reload their pictures when given a pack: only a different one is handed over.
+template <class T> void GiveSkin(T *control, TkivSkinData *skin)
+{
+    if (control->QelSkinData() != skin)
+        control->setQelSkinData(skin);
+}
+
 // The skin's picture lookups. skinData may be null (the pack steps are skipped); programDir
 // empty means the running program's folder. With FirstSkin on the pack is searched first,
 // else after the program's "images" folder; the built-in resources come last.
