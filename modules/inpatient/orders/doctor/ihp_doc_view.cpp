@@ -1008,6 +1008,8 @@ void TfIhpDocView::ensureRightPanel()
     memo->setObjectName(QStringLiteral("rdtMemo"));
     memo->setMaximumHeight(80);
     rightLayout->addWidget(memo);
+    for (QWidget *w : fldrRight->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        w->show(); // the folder may be showing
     if (TDM *dm = GetDM())
         dm->InitFrameStyle(fldrRight);
     // The remembered page, then each change remembered.
@@ -1243,8 +1245,9 @@ void TfIhpDocView::ensureOrderSources()
     m_sources = new qel::inpatient::TDocOrderSources(this);
     m_Events = was;
     // Made under a shown folder, the pages' new controls show with them.
-    for (int i = 0; i < m_pcAdvEx->count(); ++i)
-        for (QWidget *w : m_pcAdvEx->widget(i)->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+    QTabWidget *folder = pcAdvEx();
+    for (int i = 0; i < folder->count(); ++i)
+        for (QWidget *w : folder->widget(i)->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             if (!(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)))
                 w->show();
     // Its menu items are rights too.
