@@ -686,13 +686,20 @@ void readQuery(const TADOQuery &query, QStringList &names, std::vector<QStringLi
     names = rs->FieldNames();
     const int count = rs->RecordCount();
     const int fields = rs->FieldCount();
-    // Columns of plain text read as they are stored: every way of reading a cell as text
-    // answers a text column's own text (decimals, kept as text too, are written anew).
-    std::vector<bool> plain(static_cast<size_t>(fields));
+    // Columns of plain text read as they are stored, plain integers as their digits: every
+    // way of reading such a cell as text answers that (decimals, kept as text too, are
+    // written anew; truth values, money and unsigned 64-bit numbers have texts of their own).
+    enum class Read : unsigned char { Field, Text, Integer };
+    std::vector<Read> reads(static_cast<size_t>(fields), Read::Field);
     for (int col = 0; col < fields; ++col) {
         const int type = rs->FieldDef(col).DataType;
-        plain[size_t(col)] = StorageKindOf(type) == TStorageKind::Text && type != adDecimal &&
-                             type != adNumeric && type != adVarNumeric;
+        const TStorageKind kind = StorageKindOf(type);
+        if (kind == TStorageKind::Text && type != adDecimal && type != adNumeric &&
+            type != adVarNumeric)
+            reads[size_t(col)] = Read::Text;
+        else if (kind == TStorageKind::Integer && type != adBoolean && type != adCurrency &&
+                 type != adUnsignedBigInt)
+            reads[size_t(col)] = Read::Integer;
     }
     rows.reserve(static_cast<size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i) {
@@ -700,12 +707,20 @@ void readQuery(const TADOQuery &query, QStringList &names, std::vector<QStringLi
         QStringList cells;
         cells.reserve(fields);
         for (int col = 0; col < fields; ++col) {
-            if (plain[size_t(col)]) {
+            switch (reads[size_t(col)]) {
+            case Read::Text: {
                 const QStringView text =
                     rs->RawIsNull(row, col) ? QStringView() : rs->RawTextView(row, col);
                 cells.append(text.isEmpty() ? QString() : text.toString());
-            } else {
+                break;
+            }
+            case Read::Integer:
+                cells.append(rs->RawIsNull(row, col) ? QString()
+                                                     : QString::number(rs->RawInt(row, col)));
+                break;
+            case Read::Field:
                 cells.append(toText(TRecordsetRowField(*rs, row, col)));
+                break;
             }
         }
         rows.push_back(std::move(cells));

@@ -631,15 +631,17 @@ TEST(QelDataSet, QueryCellsReadAsTheirFieldsRead)
         MakeFieldDef("n", adNumeric, 0, true, 10, 2), MakeFieldDef("d", adDecimal, 0, true, 9, 3),
         MakeFieldDef("i", adInteger), MakeFieldDef("f", adDouble), MakeFieldDef("t", adDBTimeStamp),
         MakeFieldDef("b", adBoolean), MakeFieldDef("m", adCurrency),
-        MakeFieldDef("y", adVarBinary, 8)});
+        MakeFieldDef("y", adVarBinary, 8), MakeFieldDef("s", adSmallInt),
+        MakeFieldDef("l", adBigInt), MakeFieldDef("u", adUnsignedBigInt)});
     ASSERT_TRUE(rs->AppendRecord(
         {"钱进", "ZY0001", "ab", "{6F9619FF-8B86-D011-B42D-00CF4FC964FF}", "1.5", "2.250", 7, 0.1,
-         QDateTime(QDate(2026, 12, 1), QTime(8, 0)), true, "3.5", QByteArray("\x01\xff", 2)}));
+         QDateTime(QDate(2026, 12, 1), QTime(8, 0)), true, "3.5", QByteArray("\x01\xff", 2), -12,
+         Q_INT64_C(-9007199254740993), QVariant::fromValue(Q_UINT64_C(18446744073709551615))}));
     ASSERT_TRUE(rs->AppendRecord(
-        {"", "", "", QVariant(), "0", "0", 0, 0.0, QVariant(), false, "0", QByteArray()}));
-    ASSERT_TRUE(
-        rs->AppendRecord({QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
-                          QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}));
+        {"", "", "", QVariant(), "0", "0", 0, 0.0, QVariant(), false, "0", QByteArray(), 0, 0, 0}));
+    ASSERT_TRUE(rs->AppendRecord({QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                                  QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                                  QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}));
     TADOQuery query;
     query.setRecordset(rs);
     TQelDataSet ds;
