@@ -723,6 +723,12 @@ QString TfIhpDocView::ReadDocParam(const QString &key, const QString &def) const
     return GetQelParam()->qelIni()->readIni(QLatin1String(kDocParam), key, def);
 }
 
+int TfIhpDocView::ReadDocIndex(const QString &key, int count) const
+{
+    const int i = StrToIntDef(ReadDocParam(key, QStringLiteral("0")), 0);
+    return i >= 0 && i < count ? i : 0;
+}
+
 void TfIhpDocView::WriteDocParam(const QString &key, const QString &value)
 {
     // Each write rewrites the settings file: a value kept already is not written again.
@@ -889,19 +895,16 @@ void TfIhpDocView::RestoreDocParams()
     const bool was = m_Events;
     m_Events = true;
     CheckListFromIndexText(lstSearch, ReadDocParam(QStringLiteral("lstSearch"), QString()));
-    auto index = [this](const char *key, int def, int count) {
-        const int i = StrToIntDef(ReadDocParam(QLatin1String(key), QString::number(def)), def);
-        return i >= 0 && i < count ? i : def;
-    };
-    rgpLstorCard->setItemIndex(index("rgpLstorCard", 0, 2));
-    rgOrder->setItemIndex(index("rgOrder", 0, 2));
-    rgRange->setItemIndex(index("rgRange", 0, 3));
+    rgpLstorCard->setItemIndex(ReadDocIndex(QStringLiteral("rgpLstorCard"), 2));
+    rgOrder->setItemIndex(ReadDocIndex(QStringLiteral("rgOrder"), 2));
+    rgRange->setItemIndex(ReadDocIndex(QStringLiteral("rgRange"), 3));
     if (cbbSearchType->count() > 0)
-        cbbSearchType->setCurrentIndex(index("cbbSearchType", 0, cbbSearchType->count()));
+        cbbSearchType->setCurrentIndex(
+            ReadDocIndex(QStringLiteral("cbbSearchType"), cbbSearchType->count()));
     chkPatchg->setChecked(ReadDocParam(QStringLiteral("chkPatchg"), QString()) ==
                           QLatin1String("0"));
     if (m_pcAdvEx)
-        m_pcAdvEx->setCurrentIndex(index("pcAdvEx", 0, m_pcAdvEx->count()));
+        m_pcAdvEx->setCurrentIndex(ReadDocIndex(QStringLiteral("pcAdvEx"), m_pcAdvEx->count()));
     m_Events = was;
     // The list pages take their settings now, or when they are built.
     m_listStateDue = true;
@@ -918,10 +921,8 @@ void TfIhpDocView::initListPageState()
     for (TkivCheckListBox *l : {ckListState, chkBoxLong, lstsg1options0})
         SetCheckListChecks(l, -1, true);
     if (m_isTimePri)
-        for (QComboBox *box : {cbbexetype, cbbrrstate, cbbrrtype}) {
-            const int i = StrToIntDef(ReadDocParam(box->objectName(), QStringLiteral("0")), 0);
-            box->setCurrentIndex(i >= 0 && i < box->count() ? i : 0);
-        }
+        for (QComboBox *box : {cbbexetype, cbbrrstate, cbbrrtype})
+            box->setCurrentIndex(ReadDocIndex(box->objectName(), box->count()));
     for (TkivCheckListBox *l : {chkBoxLong, ckListState, lstsg1options0}) {
         const QString kept = ReadDocParam(l->objectName(), QString());
         if (!kept.isEmpty())
@@ -1013,9 +1014,7 @@ void TfIhpDocView::ensureRightPanel()
     if (TDM *dm = GetDM())
         dm->InitFrameStyle(fldrRight);
     // The remembered page, then each change remembered.
-    const int page = StrToIntDef(ReadDocParam(QStringLiteral("pcAdvEx"), QStringLiteral("0")), 0);
-    if (page >= 0 && page < m_pcAdvEx->count())
-        m_pcAdvEx->setCurrentIndex(page);
+    m_pcAdvEx->setCurrentIndex(ReadDocIndex(QStringLiteral("pcAdvEx"), m_pcAdvEx->count()));
     connect(m_pcAdvEx, &QTabWidget::currentChanged, this, [this](int i) {
         if (!m_Events)
             WriteDocParam(QStringLiteral("pcAdvEx"), QString::number(i));

@@ -171,6 +171,8 @@ public:
     TkivInputGrid *getEditSG() const;
     TkivInputGrid *getPageSG() const;
     QString ReadDocParam(const QString &key, const QString &def) const;
+    // A remembered choice among count: 0 when none is kept or it is out of range.
+    int ReadDocIndex(const QString &key, int count) const;
     void WriteDocParam(const QString &key, const QString &value);
     void RestoreDocParams();
     // The patient search's SQL for a typed text; empty when the template cannot be built.
