@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QWidget>
 #include <memory>
@@ -25,7 +26,11 @@
 template <class Base> class TQelEditBase : public Base, public IQelEdit
 {
 public:
-    explicit TQelEditBase(QWidget *parent) : Base(parent) {}
+    explicit TQelEditBase(QWidget *parent) : Base(parent)
+    {
+        if constexpr (std::is_base_of_v<QLineEdit, Base>)
+            this->QWidget::setStyle(EditFrameStyle());
+    }
 
     // Background colour (the original's Color).
     TColor Color() const { return m_color; }
@@ -65,6 +70,15 @@ public:
     }
 
     bool EditFocused() const override { return this->hasFocus(); }
+    bool PaintsOwnBorder() const override
+    {
+        if (!PaintsBorderInPaintEvent() || !m_kivFocus || !this->parentWidget())
+            return false;
+        // Only a check box's border depends on the colour.
+        return EditBorderPainted(*this, this->EditKind() == TEditKind::CheckBox
+                                            ? StateBorderColor(this, this->QelErrorState())
+                                            : clHighlight);
+    }
 
     // End of setting up: the stored focus colours go back to the system's.
     virtual void Loaded()

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QWidget>
 #include <algorithm>
 
@@ -205,33 +207,29 @@ void PaintStateBorder(QWidget *control, bool /*isError*/)
         control->update();
 }
 
+bool EditBorderPainted(const IQelEdit &edit, TColor color)
+{
+    switch (edit.EditKind()) {
+    case TEditKind::Memo:
+    case TEditKind::DateTimeEdit:
+        return !edit.QelkivGrid();
+    case TEditKind::ButtonedEdit:
+        return !edit.QelkivGrid() && edit.HasEditFrame();
+    case TEditKind::Edit:
+    case TEditKind::LabeledEdit:
+        return edit.HasEditFrame();
+    case TEditKind::CheckBox:
+        return color == clHighlight;
+    default:
+        return true;
+    }
+}
+
 void PaintEditBorder(QWidget *control, QPainter &painter, TColor color)
 {
     const IQelEdit *edit = dynamic_cast<const IQelEdit *>(control);
-    if (edit) {
-        switch (edit->EditKind()) {
-        case TEditKind::Memo:
-        case TEditKind::DateTimeEdit:
-            if (edit->QelkivGrid())
-                return;
-            break;
-        case TEditKind::ButtonedEdit:
-            if (edit->QelkivGrid() || !edit->HasEditFrame())
-                return;
-            break;
-        case TEditKind::Edit:
-        case TEditKind::LabeledEdit:
-            if (!edit->HasEditFrame())
-                return;
-            break;
-        case TEditKind::CheckBox:
-            if (color != clHighlight)
-                return;
-            break;
-        default:
-            break;
-        }
-    }
+    if (edit && !EditBorderPainted(*edit, color))
+        return;
     const TColor rgb = ColorToRGB(color);
     TColor inner = clWindow;
     if (color == clHighlight) {
@@ -322,4 +320,36 @@ TInputPara *GetControlInputPara(QWidget *control, bool copyValue)
 bool IsEnterKey(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+namespace
+{
+class TEditFrameStyle : public QProxyStyle
+{
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_PanelLineEdit) {
+            const auto *edit = dynamic_cast<const IQelEdit *>(widget);
+            if (edit && edit->PaintsOwnBorder()) {
+                painter->fillRect(option->rect, option->palette.brush(QPalette::Base));
+                return;
+            }
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+} // namespace
+
+QStyle *EditFrameStyle()
+{
+    // One for the application, gone with it; an edit that outlives it falls back to the
+    // application's style.
+    static QPointer<QStyle> style;
+    if (!style && qApp) {
+        style = new TEditFrameStyle;
+        style->setParent(qApp);
+    }
+    return style;
 }

@@ -11,6 +11,7 @@
 
 class QKeyEvent;
 class QPainter;
+class QStyle;
 class QWidget;
 
 // The members of the family, for the few rules that differ between them.
@@ -48,6 +49,8 @@ public:
     virtual bool HasEditFrame() const { return true; }
     // The lookup edit also counts as focused while its drop-down has the focus.
     virtual bool EditFocused() const = 0;
+    // Whether the control's next paint draws the state border over its whole edge.
+    virtual bool PaintsOwnBorder() const { return false; }
 };
 
 constexpr TColor kErrorColor = 0xD9D9FF;    // light red
@@ -91,6 +94,12 @@ void PaintStateBorder(QWidget *control, bool isError);
 // Draws the two one-pixel frames on a painter opened on the control, following the
 // class rules (nothing on in-cell editors or frameless edits; a check box only highlights).
 void PaintEditBorder(QWidget *control, QPainter &painter, TColor color);
+// Whether PaintEditBorder draws on this member of the family in that colour.
+bool EditBorderPainted(const IQelEdit &edit, TColor color);
+// The style of the family's line edits: the platform's, except that an edit whose own
+// border covers its edge gets only its background under it (the platform's antialiased
+// frame there would be painted over anyway, and costs more than the rest of the edit).
+QStyle *EditFrameStyle();
 
 // Moves the focus to the next (or previous) control in the tab order of the control's
 // form. Nothing happens for an in-cell editor of a string grid or without a form.

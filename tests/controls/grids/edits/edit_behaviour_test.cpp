@@ -1,8 +1,8 @@
 // Shared behaviour of the edit family on a shown form: error marking, state border,
 // labels, focus colours, Enter and Tab navigation, the card guard and the paste filter.
+#include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/date_edits.h"
 #include "controls/grids/edits/line_edits.h"
-#include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/plain_edits.h"
 #include "platform/vcl/ansi_codec.h"
 #include "platform/vcl/timer.h"
@@ -12,6 +12,8 @@
 #include <QCursor>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QStyleOptionFrame>
 #include <gtest/gtest.h>
 
 using namespace edittest;
@@ -186,6 +188,62 @@ TEST_F(EditBehaviour, GridEditorsKeepTheirColoursAndPaintNoBorder)
     memo->SetError(true, "x");
     focusOn(memo);
     EXPECT_EQ(memo->Color(), clYellow);
+}
+
+// Line edits leave out the platform's frame only where their own border covers it: each
+// looks as it did over the platform's style, and the frame goes only under that border.
+TEST_F(EditBehaviour, LineEditsDropThePlatformFrameOnlyUnderTheirBorder)
+{
+    Form form;
+    auto *plain = new TkivEdit(&form);
+    auto *marked = new TkivLabeledEdit(&form);
+    marked->SetError(true, "x");
+    auto *disabled = new TkivEdit(&form);
+    disabled->setEnabled(false);
+    auto *lookup = new TkivButtonedEdit(&form);
+    auto *frameless = new TkivEdit(&form);
+    frameless->setFrame(false);
+    auto *noBorder = new TkivEdit(&form);
+    noBorder->setQelkivFocus(false);
+    auto *cell = new TkivButtonedEdit(&form);
+    cell->setQelkivGrid(true);
+    const struct {
+        TQelLineEdit *edit;
+        bool ownBorder;
+        const char *what;
+    } cases[] = {{plain, true, "plain"},          {marked, true, "in error"},
+                 {disabled, true, "disabled"},    {lookup, true, "lookup"},
+                 {frameless, false, "frameless"}, {noBorder, false, "no state border"},
+                 {cell, false, "grid editor"}};
+    int y = 10;
+    for (const auto &c : cases) {
+        c.edit->setText(QStringLiteral("住院 123"));
+        c.edit->setGeometry(10, y, 160, 21);
+        c.edit->show();
+        y += 30;
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.edit->QWidget::style(), EditFrameStyle());
+        EXPECT_EQ(c.edit->PaintsOwnBorder(), c.ownBorder);
+        // The panel alone: the background only where the border goes over it.
+        QStyleOptionFrame opt;
+        opt.initFrom(c.edit);
+        opt.lineWidth = 1;
+        QImage panel(c.edit->size(), QImage::Format_RGB32);
+        panel.fill(Qt::magenta);
+        {
+            QPainter p(&panel);
+            EditFrameStyle()->drawPrimitive(QStyle::PE_PanelLineEdit, &opt, &p, c.edit);
+        }
+        const bool edgeIsBase =
+            panel.pixelColor(0, panel.height() / 2) == opt.palette.color(QPalette::Base);
+        EXPECT_EQ(edgeIsBase, c.ownBorder);
+        // The whole edit, as over the platform's style.
+        const QImage ours = c.edit->grab().toImage();
+        c.edit->QWidget::setStyle(nullptr);
+        EXPECT_TRUE(ours == c.edit->grab().toImage()) << "not as over the platform's style";
+    }
 }
 
 TEST_F(EditBehaviour, LabelPositionsFollowTheControl)
