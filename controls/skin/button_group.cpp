@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPanGesture>
+#include <QRegion>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolTip>
@@ -186,6 +187,8 @@ TkivButtonGroup::TkivButtonGroup(QWidget *parent) : QAbstractScrollArea(parent)
     viewport()->setAcceptDrops(true);
     viewport()->setMouseTracking(true);
     viewport()->grabGesture(Qt::PanGesture);
+    // The paint event fills every pixel of the viewport.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setBorderSingle(true);
@@ -662,10 +665,20 @@ void TkivButtonGroup::PaintButton(int Index, QPainter &Canvas, TButtonDrawState 
 void TkivButtonGroup::paintEvent(QPaintEvent *)
 {
     QPainter p(viewport());
-    p.fillRect(viewport()->rect(), ToQColorRGB(m_color));
     const int c = Columns();
     const int first = c * m_hiddenRows;
     const int last = qMin(m_items->Count(), first + c * (VisibleRows() + 1)) - 1;
+    // The background shows only where no button paints: right of the columns, under the
+    // last row and after the last button.
+    QRegion background(viewport()->rect());
+    if (last >= first && PaintsWholeButton()) {
+        const int count = last - first + 1;
+        const int width = (m_options & gboFullSize) ? viewport()->width() : m_buttonWidth;
+        background -= QRect(0, 0, width * c, m_buttonHeight * (count / c));
+        background -= QRect(0, m_buttonHeight * (count / c), width * (count % c), m_buttonHeight);
+    }
+    for (const QRect &r : background)
+        p.fillRect(r, ToQColorRGB(m_color));
     for (int i = first; i <= last; ++i) {
         TButtonDrawState state = 0;
         if (i == m_hotIndex) {

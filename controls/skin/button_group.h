@@ -220,6 +220,9 @@ public:
     virtual TGrpButtonItem *NewButton();
     virtual void PaintButton(int Index, QPainter &Canvas, TButtonDrawState State,
                              const QRect &Rect);
+    // Whether PaintButton covers all of its rectangle, so the paint event need not fill
+    // under the buttons first.
+    virtual bool PaintsWholeButton() const { return !OnDrawButton; }
     virtual void ButtonClicked(int Index);
 
     // The collection's notifications.

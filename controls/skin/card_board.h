@@ -93,6 +93,7 @@ public:
 
     void PaintButton(int Index, QPainter &Canvas, TButtonDrawState State,
                      const QRect &Rect) override;
+    bool PaintsWholeButton() const override { return true; }
     void setQelSkinData(TkivSkinData *skin) override;
 
 protected:

@@ -109,6 +109,17 @@ TEST_F(ButtonGroupTest, LayoutAndScrollRange)
     EXPECT_EQ(from, -1);
 }
 
+TEST_F(ButtonGroupTest, ButtonsDrawnByTheirOwnerHaveTheBackgroundUnder)
+{
+    group.setQelColor(0x0000FF); // red
+    fill(5);
+    group.OnDrawButton = [](QObject *, int, QPainter &, const QRect &, int) {};
+    group.resize(100, 50);
+    const QImage shot = group.viewport()->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(group.GetButtonRect(0).center())).name(), "#ff0000");
+    EXPECT_EQ(QColor(shot.pixel(group.GetButtonRect(4).center())).name(), "#ff0000");
+}
+
 TEST_F(ButtonGroupTest, SizesAndSelectionNeedTheirOptions)
 {
     group.setButtonWidth(0);
@@ -464,4 +475,37 @@ TEST(CardBoard, SelectedAndHotCardsShowTheirColours)
     EXPECT_NE(plainFrame, QColor(196, 218, 241)) << "the frame is drawn";
     EXPECT_LT(hotFrame.lightness(), plainFrame.lightness()) << "the hot card's frame is darker";
     EXPECT_LT(frame(1).red(), 255) << "the selected card's frame is a shade of its colour";
+}
+
+// The viewport's colour shows right of the columns, in the slots after the last card and
+// under the last row; the cards cover their own places.
+TEST(CardBoard, BackgroundShowsWhereNoCardIs)
+{
+    TqelButtonGroup board;
+    board.m_isSkinColor = false;
+    board.setBorderSingle(false);
+    board.setQelColor(0x00FF00); // green
+    board.ResolveStr(QStringLiteral("CL:0,H:60,W:60,Gap:4,C:$00F1DAC4,SC:$000000FF;"
+                                    "CL:1,ID:t,IT:0,L:30,T:30,R:50,B:50;CL:2,ID:t,TX:;"));
+    std::vector<QStringList> ids;
+    for (int i = 1; i <= 8; ++i)
+        ids.push_back({QString::number(i)});
+    RowsCursor rows({QStringLiteral("id")}, ids);
+    board.refreshDate(rows);
+    board.resize(400, 200);
+    board.show();
+    ASSERT_EQ(board.Columns(), 6);
+    const QImage shot = board.viewport()->grab().toImage();
+    const QColor green(0, 255, 0), card(196, 218, 241);
+    const struct {
+        QPoint at;
+        QColor colour;
+        const char *what;
+    } cases[] = {{{385, 10}, green, "right of the columns"},
+                 {{150, 90}, green, "the slot after the last card"},
+                 {{10, 150}, green, "under the last row"},
+                 {{61, 61}, green, "a card's gap"},
+                 {{70, 70}, card, "inside a card of the second row"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(QColor(shot.pixel(c.at)).name(), c.colour.name()) << c.what;
 }
