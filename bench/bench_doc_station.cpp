@@ -167,7 +167,7 @@ void BM_DoctorStationOpensWith200Patients(benchmark::State &state)
 }
 BENCHMARK(BM_DoctorStationOpensWith200Patients)
     ->UseManualTime()
-    ->Iterations(9)
+    ->Iterations(31)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
