@@ -3,14 +3,14 @@
 // every cell as its field reads as text.
 #include "core/data/qel_data_set.h"
 #include "core/data/recordset_row_field.h"
-#include "platform/ado/adtg.h"
 #include "platform/ado/ado_query.h"
+#include "platform/ado/adtg.h"
 
 #include <QtGlobal>
 #include <algorithm>
-#include <memory>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 namespace
 {
@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (int i = 0; i < std::min(rs.RecordCount(), 16); ++i)
             for (int col = 0; col < rs.FieldCount(); ++col)
                 if (ds.getValue(col, QString(), i) !=
-                    TQelDataSet::getValueByField(
-                        TRecordsetRowField(rs, rs.PhysicalRow(i), col), QString()))
+                    TQelDataSet::getValueByField(TRecordsetRowField(rs, rs.PhysicalRow(i), col),
+                                                 QString()))
                     abort();
     }
     QByteArray again;

@@ -281,9 +281,9 @@ TEST_F(DoctorStation, PageModeAndDefaultUsageFollowTheLocalParameters)
         for (int p : {TfIhpDocView::pgWst, TfIhpDocView::pgCst, TfIhpDocView::pgAll})
             EXPECT_EQ(view->PC->isTabVisible(p), !c.simple);
         EXPECT_EQ(view->PC->tabText(TfIhpDocView::pgPatients), QStringLiteral("我的病人  "));
-    EXPECT_EQ(view->PC->tabText(TfIhpDocView::pgAdvice), QStringLiteral("医嘱记录  "));
-    EXPECT_EQ(view->PC->tabText(TfIhpDocView::pgWst), QStringLiteral("西药医嘱"));
-    EXPECT_EQ(view->PC->tabText(TfIhpDocView::pgNewAdvice), QStringLiteral("医嘱开立  "));
+        EXPECT_EQ(view->PC->tabText(TfIhpDocView::pgAdvice), QStringLiteral("医嘱记录  "));
+        EXPECT_EQ(view->PC->tabText(TfIhpDocView::pgWst), QStringLiteral("西药医嘱"));
+        EXPECT_EQ(view->PC->tabText(TfIhpDocView::pgNewAdvice), QStringLiteral("医嘱开立  "));
         EXPECT_EQ(view->SB->Panel(1).Text, DocViewModeText(c.simple ? 0 : 1, 2));
         EXPECT_EQ(view->miNew->isVisible(), c.simple);
         EXPECT_EQ(view->miWst->isVisible(), !c.simple);
