@@ -3,10 +3,13 @@
 // transfers with the source PIN and the money invariant), persons on a card, the level
 // upgrade and the archive's own rules (selection hints, read card, lent windows).
 
+#include "controls/grids/edits/buttoned_edit.h"
+#include "controls/grids/edits/line_edits.h"
 #include "controls/skin/display_grid.h"
+#include "controls/skin/skinned_controls.h"
 #include "core/session/password_digest.h"
 #include "core/session/qel_param.h"
-#include "platform/ado/ado_query.h"
+#include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "modules/master/master_table.h"
 #include "modules/master/people/members/card_maintenance.h"
@@ -14,7 +17,9 @@
 #include "modules/master/people/members/member_ops.h"
 #include "modules/master/people/members/member_upgrade.h"
 #include "modules/master/people/members/members_view.h"
+#include "modules/master/people/patient_dialog.h"
 #include "modules/master/people/widgets/set_password.h"
+#include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
 #include "tests/modules/master/master_fixture.h"
 #include "tests/support/money_invariant.h"
@@ -437,6 +442,55 @@ TEST_F(Members, ArchiveHintsReadCardAndLentWindows)
     v.bteSearch->setText(QStringLiteral("T11190"));
     v.RunListQuery();
     EXPECT_GE(listed(v.SG, "id").size(), 2);
+}
+
+TEST_F(Members, ModifyEditsAMemberOfEveryCardClass)
+{
+    // The archive's 修改 on a member of each class: the window takes the class from the
+    // card, offers that class's types with the member's own, and saves.
+    const struct {
+        const char *patient, *card, *cardClass, *caption, *type;
+    } cases[] = {
+        {"7002", "HY1001", "1", "会员卡号：", "9011"},
+        {"1110001", "1110001", "2", "就诊卡号：", "1110201"},
+        {"7001", "JZ0001", "0", "就诊卡号：", "9001"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.patient);
+        const QString id = QLatin1String(c.patient);
+        const QString address = scalar(QStringLiteral("select isnull(homeaddr, '') from "
+                                                      "t_cli_patient where id = ") +
+                                       id);
+        TfMembersView v;
+        show(&v);
+        v.ApplyReadCard(id, QLatin1String(c.card));
+        ASSERT_EQ(listed(v.SG, "id"), QStringList{id});
+        clickRow(v.SG, v.SG->FixedRows());
+        QString seen;
+        qeltest::WhenShown<TfPatient> edit([&](TfPatient *d) {
+            seen = d->m_sCardClass + u'|' + d->edtcardno->QelCaption() + u'|' +
+                   d->btntypeid->QelValue() + u'|' +
+                   (d->btntypeid->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
+            d->edthomeaddr->setText(QStringLiteral("测试路1号"));
+            QTest::mouseClick(d->btnSave, Qt::LeftButton);
+            settle();
+            if (d->isVisible())
+                d->close();
+        });
+        v.act_Modify->Execute(nullptr);
+        EXPECT_EQ(edit.shown, 1);
+        EXPECT_EQ(seen, QLatin1String(c.cardClass) + u'|' + QString::fromUtf8(c.caption) + u'|' +
+                            QLatin1String(c.type) + QStringLiteral("|off"));
+        EXPECT_TRUE(hintText().startsWith(QStringLiteral("修改成功。")))
+            << hintText().toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("select homeaddr from t_cli_patient where id = ") + id),
+                  QStringLiteral("测试路1号"));
+        EXPECT_EQ(scalar(QStringLiteral("select typeid from T_Bas_Card where cardno = '") +
+                         QLatin1String(c.card) + QLatin1Char('\'')),
+                  QLatin1String(c.type));
+        exec(QStringLiteral("update t_cli_patient set homeaddr = ") + SqlQuoted(address) +
+             QStringLiteral(" where id = ") + id);
+    }
 }
 
 TEST_F(Members, PrepaymentGoesThroughTheHostsWindow)
