@@ -379,35 +379,59 @@ TEST_F(Members, PersonsOnACard)
 
 TEST_F(Members, UpgradeSuggestsAndWritesTickedLevelsOnly)
 {
-    exec(QStringLiteral("update t_cli_patient set state = 1 where typeid like '11102%' and id "
-                        "not between 1119001 and 1119099"));
-    exec(QStringLiteral("insert into t_cli_patient(id, code, name, cardno, typeid, score) values "
-                        "(1119011, 'T1119011', '甲', ' ', '1110203', 999), (1119012, 'T1119012', "
-                        "'乙', ' ', '1110201', 1000), (1119013, 'T1119013', '丙', ' ', '1110201', "
-                        "20000)"));
-    TfMemberUpgrade d;
-    ASSERT_TRUE(d.initFm(1, QStringLiteral("0"), 80150020));
-    d.cbeType->setCurrentIndex(d.cbeType->findData(QStringLiteral("1110200")));
-    ASSERT_EQ(d.Levels().size(), 3u);
-    d.rdgLeveType->button(0)->click();
-    d.Detect();
-    QStringList suggested;
-    for (int r = d.SG->FixedRows(); r < d.SG->GetUseRowCount(); ++r)
-        if (!d.SG->IsEmptyRow(r))
-            suggested << d.SG->GetValue(QStringLiteral("code"), QString(), r) + QLatin1Char('=') +
-                             d.SG->GetValue(QStringLiteral("suggestLeveID"), QString(), r);
-    for (const char *want : {"T1119011=1110201", "T1119012=1110202", "T1119013=1110203"})
-        EXPECT_TRUE(suggested.contains(QString::fromUtf8(want))) << want;
-    // Untick 乙: his level stays.
-    const int row = d.SG->FindRow(QStringLiteral("code"), QStringLiteral("T1119012"));
-    ASSERT_GT(row, 0);
-    d.SG->SetChecked(false, row, false);
-    ASSERT_TRUE(d.act_UpdateExecute());
-    EXPECT_EQ(rows(QStringLiteral("select typeid from t_cli_patient where id between 1119011 "
-                                  "and 1119013 order by id")),
-              QStringLiteral("1110201,1110201,1110203"));
-    EXPECT_EQ(card(kTarget, "typeid"), QStringLiteral("1110201")) << "cards keep their type";
-    exec(QStringLiteral("update t_cli_patient set state = 0 where typeid like '11102%'"));
+    // The demo's member template gives the suggestion columns, written in its records; a
+    // template without them has the suggestions written through the grid.
+    const QString original = scalar(
+        QStringLiteral("select content from t_sys_app_detail where id = 'fMemberUpgrade_SG'"));
+    for (const bool columns : {true, false}) {
+        SCOPED_TRACE(columns ? "suggestion columns in the records" : "without them");
+        restore();
+        if (!columns) {
+            QString content = original;
+            content.replace(QStringLiteral(", '' suggestleve, '' suggestLeveID"), QString());
+            ASSERT_NE(content, original);
+            exec(QStringLiteral("update t_sys_app_detail set content = ") + SqlQuoted(content) +
+                 QStringLiteral(" where id = 'fMemberUpgrade_SG'"));
+            ASSERT_TRUE(session->LoadApp_detail());
+        }
+        exec(QStringLiteral("update t_cli_patient set state = 1 where typeid like '11102%' and "
+                            "id not between 1119001 and 1119099"));
+        exec(QStringLiteral("insert into t_cli_patient(id, code, name, cardno, typeid, score) "
+                            "values (1119011, 'T1119011', '甲', ' ', '1110203', 999), "
+                            "(1119012, 'T1119012', '乙', ' ', '1110201', 1000), (1119013, "
+                            "'T1119013', '丙', ' ', '1110201', 20000)"));
+        TfMemberUpgrade d;
+        ASSERT_TRUE(d.initFm(1, QStringLiteral("0"), 80150020));
+        d.cbeType->setCurrentIndex(d.cbeType->findData(QStringLiteral("1110200")));
+        ASSERT_EQ(d.Levels().size(), 3u);
+        d.rdgLeveType->button(0)->click();
+        d.Detect();
+        QStringList suggested;
+        for (int r = d.SG->FixedRows(); r < d.SG->GetUseRowCount(); ++r)
+            if (!d.SG->IsEmptyRow(r) && d.SG->GetChecked(r))
+                suggested << d.SG->GetValue(QStringLiteral("code"), QString(), r) +
+                                 QLatin1Char('=') +
+                                 d.SG->GetValue(QStringLiteral("suggestLeve"), QString(), r) +
+                                 QLatin1Char(':') +
+                                 d.SG->GetValue(QStringLiteral("suggestLeveID"), QString(), r);
+        for (const char *want :
+             {"T1119011=普卡:1110201", "T1119012=银卡:1110202", "T1119013=金卡:1110203"})
+            EXPECT_TRUE(suggested.contains(QString::fromUtf8(want))) << want;
+        // Untick 乙: his level stays.
+        const int row = d.SG->FindRow(QStringLiteral("code"), QStringLiteral("T1119012"));
+        ASSERT_GT(row, 0);
+        d.SG->SetChecked(false, row, false);
+        ASSERT_TRUE(d.act_UpdateExecute());
+        EXPECT_EQ(rows(QStringLiteral("select typeid from t_cli_patient where id between "
+                                      "1119011 and 1119013 order by id")),
+                  QStringLiteral("1110201,1110201,1110203"));
+        EXPECT_EQ(card(kTarget, "typeid"), QStringLiteral("1110201")) << "cards keep their type";
+        exec(QStringLiteral("update t_cli_patient set state = 0 where typeid like '11102%'"));
+        exec(QStringLiteral("delete from t_cli_patient where id between 1119011 and 1119013"));
+    }
+    exec(QStringLiteral("update t_sys_app_detail set content = ") + SqlQuoted(original) +
+         QStringLiteral(" where id = 'fMemberUpgrade_SG'"));
+    ASSERT_TRUE(session->LoadApp_detail());
 }
 
 TEST_F(Members, ArchiveHintsReadCardAndLentWindows)
