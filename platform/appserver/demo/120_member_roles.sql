@@ -1,15 +1,15 @@
 -- Rights the demo roles lacked around member cards and accounts: the administrator merges
 -- duplicate patients as the demo user does, every role that logs in changes its own
--- password (the window's save asks its own right, under the system menu), and the
--- clinicians' role (staff S8002 and S8003) opens the ward windows a clinician's menu holds.
--- The doctor scope's entries become texts.
+-- password (the window's save asks the window's own right), and the clinicians' role
+-- (staff S8002 and S8003) opens the ward windows a clinician's menu holds. The doctor
+-- scope's entries become texts.
 
 insert or ignore into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag)
   select 1, p.id, 1 from t_sys_privilege p where p.id = 80114018;
 
 insert or ignore into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag)
   select r.id, p.id, 1 from T_Sys_Role r, t_sys_privilege p
-  where r.state = 0 and p.id in (80100000, 80128000);
+  where r.state = 0 and p.id = 80128000;
 
 -- The doctor's and the nurse's workstations with their actions, the order print and the
 -- diagnoses, as the demo user holds them.
