@@ -1,10 +1,11 @@
-#include "platform/vcl/ansi_codec.h"
+#include "core/sql/sql_redact.h"
 #include "core/text/text_utils.h"
 #include "core/transport/file_transfer.h"
 #include "core/transport/qel_stream.h"
 #include "core/transport/sql_request.h"
 #include "platform/appserver/recordset_reply.h"
 #include "platform/appserver/server_core.h"
+#include "platform/vcl/ansi_codec.h"
 
 #include <QRegularExpression>
 #include <QtEndian>
@@ -714,10 +715,12 @@ bool ServerConnection::takeSql(const TQelMessHead &h, const QByteArray &body, QS
         err = QStringLiteral("SQL请求格式错误：备注长度无效");
     else if (sql.trimmed().isEmpty())
         err = QStringLiteral("未设定SQL语句");
+    // Masked whole before it is shortened: a cut could leave a secret's value without the
+    // name that marks its statement secret.
     if (m_core.logs(ServerLogLevel::Debug))
-        m_core.log(ServerLogLevel::Debug, QStringLiteral("%1[%2]:%3")
-                                              .arg(MessageTypeName(h.MessType), memo,
-                                                   clipped(sql)));
+        m_core.log(ServerLogLevel::Debug,
+                   QStringLiteral("%1[%2]:%3")
+                       .arg(MessageTypeName(h.MessType), memo, clipped(RedactSqlSecrets(sql))));
     if (err.isEmpty() && ensureSql(&err))
         return true;
     send(h.MessType, ansi(err), 0, h.MessNumber);

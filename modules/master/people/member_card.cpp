@@ -50,7 +50,7 @@ const std::vector<TCardTransition> &CardTransitions()
             {QStringLiteral("pay"), QStringLiteral("消费"), {csIssued}, csIssued,
              QStringLiteral("该卡未发行或已停用，不能用余额"), false, false},
             {QStringLiteral("prepay"), QStringLiteral("预存"), {csUnissued, csIssued}, csIssued,
-             QStringLiteral("该卡已作废、挂失或回收，不能预存"), false, false},
+             QStringLiteral("该卡已作废、挂失或回收，不能预存"), false, true},
             {QStringLiteral("refund"), QStringLiteral("退款"), {csIssued}, csIssued, issued,
              false, false},
             {QStringLiteral("transfer"), QStringLiteral("转移"), {csIssued}, csIssued, issued,
@@ -151,11 +151,16 @@ QStringList PrepaymentStatements(const QString &cardNo, const QString &patientId
 QStringList BalanceChargeStatements(const QString &cardNo, const QString &patientId,
                                     const Currency &cash)
 {
+    const QString card = SqlQuoted(cardNo);
+    // Every holder of the number mirrors the card (a shared card has several); the payer
+    // alone for a blank number.
+    const QString holders = cardNo.trimmed().isEmpty()
+                                ? QStringLiteral(" where id=") + SqlQuoted(patientId)
+                                : QStringLiteral(" where cardno=") + card;
     return {QStringLiteral("update T_Bas_Card set amount=amount-") + money(cash) +
                 QStringLiteral(",cashmt=cashmt-") + money(cash) +
-                QStringLiteral(" where cardno=") + SqlQuoted(cardNo),
-            QStringLiteral("update t_cli_patient set cliamt=cliamt-") + money(cash) +
-                QStringLiteral(" where id=") + SqlQuoted(patientId)};
+                QStringLiteral(" where cardno=") + card,
+            QStringLiteral("update t_cli_patient set cliamt=cliamt-") + money(cash) + holders};
 }
 
 QStringList BalanceTransferStatements(const QString &fromCard, const QString &toCard,

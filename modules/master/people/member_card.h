@@ -77,7 +77,8 @@ QStringList CardPaymentStatements(const QString &cardNo, const Currency &cash,
 // points procedure with the patient and the signed amount.
 QStringList PrepaymentStatements(const QString &cardNo, const QString &patientId,
                                  const Currency &cash, const Currency &gift);
-// Items charged from the balance: card and member lose the cash.
+// Items charged from the balance: the card and every patient row carrying its number (the
+// mirror of a shared card) lose the cash.
 QStringList BalanceChargeStatements(const QString &cardNo, const QString &patientId,
                                     const Currency &cash);
 // Cash moved from the members of one card to those of another.

@@ -13,9 +13,11 @@
 #include "core/transport/tcp_client.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "modules/inpatient/registration/shared/code_dialog.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "modules/inpatient/registration/shared/read_card.h"
 #include "modules/master/dictionaries/member_type_view.h"
+#include "modules/master/dictionaries/signed_unit_dialog.h"
 #include "modules/master/master_table.h"
 #include "modules/master/people/member_card.h"
 #include "modules/master/people/patient_record.h"
@@ -97,12 +99,16 @@ TfPatient::TfPatient(QWidget *parent, qint64 tag) : TfInputBase(parent, tag)
     cbbsex->setQelNeeded(true);
     btnmarriage = lookup(ts1, "btnmarriage", QStringLiteral("婚姻状况："), c1, 74, 150);
     btnbloodtype = lookup(ts1, "btnbloodtype", QStringLiteral("血　　型："), c2, 74, 150);
-    btncountry = lookup(ts1, "btncountry", QStringLiteral("国　　籍："), c3, 74, 150);
-    btnnation = lookup(ts1, "btnnation", QStringLiteral("民　　族："), c1, 106, 150);
+    btncountry = lookup(ts1, "btncountry", QStringLiteral("国　　籍："), c3, 74, 128);
+    btnCountryAdd = addButton(ts1, "btnCountryAdd", c3 + 130, 74, 80109109);
+    btnnation = lookup(ts1, "btnnation", QStringLiteral("民　　族："), c1, 106, 128);
+    btnNationAdd = addButton(ts1, "btnNationAdd", c1 + 130, 106, 80109110);
     btnpatienttype = lookup(ts1, "btnpatienttype", QStringLiteral("病人性质："), c2, 106, 150);
-    btnmstype = lookup(ts1, "btnmstype", QStringLiteral("媒介来源："), c3, 106, 150);
+    btnmstype = lookup(ts1, "btnmstype", QStringLiteral("媒介来源："), c3, 106, 128);
+    btnMstypeAdd = addButton(ts1, "btnMstypeAdd", c3 + 130, 106, 80109108);
     edtcardno = edit(ts1, "edtcardno", QStringLiteral("就诊卡号："), 20, c1, 138, 150);
-    btnsignedunitid = lookup(ts1, "btnsignedunitid", QStringLiteral("签约单位："), c2, 138, 150);
+    btnsignedunitid = lookup(ts1, "btnsignedunitid", QStringLiteral("签约单位："), c2, 138, 128);
+    btnSignedUnitAdd = addButton(ts1, "btnSignedUnitAdd", c2 + 130, 138, 80102101);
     btnsignedunitid->QelHideColCount = 1;
     btntypeid = lookup(ts1, "btntypeid", QStringLiteral("会员类型："), c3, 138, 130);
     btntypeid->QelHideColCount = 1;
@@ -125,8 +131,10 @@ TfPatient::TfPatient(QWidget *parent, qint64 tag) : TfInputBase(parent, tag)
     edtunitname = edit(ts2, "edtunitname", QStringLiteral("工作单位："), 50, c2, 10, 150);
     edtworkaddr = edit(ts2, "edtworkaddr", QStringLiteral("工作地址："), 50, c3, 10, 150);
     edtemail = edit(ts2, "edtemail", QStringLiteral("电子邮箱："), 50, c1, 42, 150);
-    btnprofession = lookup(ts2, "btnprofession", QStringLiteral("职　　业："), c2, 42, 150);
-    edtareaid = lookup(ts2, "edtareaid", QStringLiteral("区　　域："), c3, 42, 150);
+    btnprofession = lookup(ts2, "btnprofession", QStringLiteral("职　　业："), c2, 42, 128);
+    btnProfessionAdd = addButton(ts2, "btnProfessionAdd", c2 + 130, 42, 80109111);
+    edtareaid = lookup(ts2, "edtareaid", QStringLiteral("区　　域："), c3, 42, 128);
+    btnAreaAdd = addButton(ts2, "btnAreaAdd", c3 + 130, 42, 80109117);
     btnsalesman = lookup(ts2, "btnsalesman", QStringLiteral("业 务 员："), c1, 74, 150);
     edtqq = edit(ts2, "edtqq", QStringLiteral("Q     Q："), 20, c2, 74, 150);
     edthomezip = edit(ts2, "edthomezip", QStringLiteral("家庭邮编："), 10, c3, 74, 150);
@@ -211,6 +219,24 @@ TfPatient::TfPatient(QWidget *parent, qint64 tag) : TfInputBase(parent, tag)
     connect(btnPatm, &QToolButton::clicked, this, [this] { showNotePanel(); });
     connect(btnNoteOk, &QPushButton::clicked, this, [this] { SaveNoteNames(); });
     connect(btnNoteCancel, &QPushButton::clicked, pnNoteCon, &QWidget::hide);
+    const struct {
+        QToolButton *button;
+        TkivButtonedEdit *lookup;
+        const char *classId, *className;
+    } codeAdds[] = {
+        {btnMstypeAdd, btnmstype, "16", "媒介来源"},
+        {btnNationAdd, btnnation, "17", "民族"},
+        {btnCountryAdd, btncountry, "18", "国家"},
+        {btnProfessionAdd, btnprofession, "19", "职业"},
+        {btnAreaAdd, edtareaid, "64", "区域"},
+    };
+    for (const auto &a : codeAdds)
+        connect(a.button, &QToolButton::clicked, this, [this, a] {
+            qel::baseforms::AddCodeToLookup(this, a.lookup, ComponentTag(a.button),
+                                            QString::fromLatin1(a.classId),
+                                            QString::fromUtf8(a.className));
+        });
+    connect(btnSignedUnitAdd, &QToolButton::clicked, this, [this] { addSignedUnit(); });
     connect(btnTypeSet, &QToolButton::clicked, this, [this] {
         auto settings = std::make_unique<TfMarketingStrategy>();
         qel::baseforms::ShowModalDialog(settings.get());
@@ -245,6 +271,30 @@ TkivLabeledEdit *TfPatient::edit(QWidget *page, const char *name, const QString 
                                  int maxLength, int x, int y, int w)
 {
     return NewEditOn(page, name, caption, maxLength, QRect(x, y, w, 22));
+}
+
+QToolButton *TfPatient::addButton(QWidget *page, const char *name, int x, int y, qint64 tag)
+{
+    auto *b = new QToolButton(page);
+    b->setObjectName(QLatin1String(name));
+    b->setText(QStringLiteral("+"));
+    b->setGeometry(x, y, 22, 22);
+    SetComponentTag(b, tag);
+    return b;
+}
+
+void TfPatient::addSignedUnit()
+{
+    auto unit = std::make_unique<TfSigndeUnit>(nullptr, ComponentTag(btnSignedUnitAdd));
+    if (!unit->initFm(1, QString(), 80102000))
+        return;
+    qel::baseforms::ShowModalDialog(unit.get());
+    if (!unit->m_isOK)
+        return;
+    // The units in use again, the new one among them.
+    btnsignedunitid->QelInputPara()->setQelFieldSQL(
+        QStringLiteral("select id,name from dbo.T_Bas_Signed_Unit where state=0"));
+    btnsignedunitid->SetValue(unit->m_sOnlyid.trimmed(), true);
 }
 
 TkivButtonedEdit *TfPatient::lookup(QWidget *page, const char *name, const QString &caption,
@@ -462,8 +512,9 @@ bool TfPatient::initModify(const QString &sId)
     m_spatienttypename = btnpatienttype->text();
     ckbreceivemsgflag->setChecked(f("receivemsgflag").trimmed() == QLatin1String("0"));
     ckbreceiveqqflag->setChecked(f("receiveqqflag").trimmed() == QLatin1String("0"));
+    QString typeId = f("typeid").trimmed();
+    takeCardClass(edtcardno->text().trimmed(), typeId);
     btntypeid->SetDefaultValue();
-    const QString typeId = f("typeid").trimmed();
     if (!typeId.isEmpty() && typeId != QLatin1String("0"))
         btntypeid->SetValue(typeId, true);
     const bool hasCard = !edtcardno->text().trimmed().isEmpty();
@@ -482,6 +533,40 @@ bool TfPatient::initModify(const QString &sId)
     cbbbirthday->blockSignals(wasBlocked);
     birthdayChanged();
     return true;
+}
+
+void TfPatient::takeCardClass(const QString &cardNo, QString &typeId)
+{
+    // Without a card row the patient is a visit-card patient, whatever the last row was.
+    QString cardClass = QStringLiteral("0");
+    TADOQuery q;
+    if (!cardNo.isEmpty() &&
+        OpenSQL(QStringLiteral("select CardClassID, typeid from T_Bas_Card where cardno = ") +
+                    SqlQuoted(cardNo) + QStringLiteral(" order by case when patientid = ") +
+                    SqlQuoted(m_sInitValues) +
+                    QStringLiteral(" then 0 else 1 end, case when state = 1 then 0 else 1 "
+                                   "end, id"),
+                &q) &&
+        !q.IsEmpty()) {
+        const QString rowClass = q.FieldByName(QStringLiteral("CardClassID"))->AsString().trimmed();
+        if (!rowClass.isEmpty())
+            cardClass = rowClass;
+        const QString cardType = q.FieldByName(QStringLiteral("typeid"))->AsString().trimmed();
+        if (cardClass != QLatin1String("0") && !cardType.isEmpty())
+            typeId = cardType;
+    }
+    if (cardClass != m_sCardClass.trimmed()) {
+        m_sCardClass = cardClass;
+        loadMemberTypes();
+    }
+    applyCardClass();
+}
+
+void TfPatient::applyCardClass()
+{
+    edtcardno->setQelCaption(m_sCardClass.trimmed() == QLatin1String("1")
+                                 ? QStringLiteral("会员卡号：")
+                                 : QStringLiteral("就诊卡号："));
 }
 
 void TfPatient::initNotere()
@@ -674,8 +759,7 @@ void TfPatient::showEvent(QShowEvent *e)
     TqelParam *session = GetQelParam();
     if (session && session->getPrivilege(80114020) == 1)
         edtscore->setEchoMode(QLineEdit::Password);
-    if (m_sCardClass.trimmed() == QLatin1String("1"))
-        edtcardno->setQelCaption(QStringLiteral("会员卡号："));
+    applyCardClass();
     SetControlFocus(edtcardno->isEnabled() ? static_cast<QWidget *>(edtcardno) : edtname);
 }
 

@@ -81,6 +81,9 @@ public:
     TkivButtonedEdit *btnnation = nullptr, *btnpatienttype = nullptr, *btnmstype = nullptr;
     TkivButtonedEdit *btnsignedunitid = nullptr, *btntypeid = nullptr;
     QToolButton *btnTypeSet = nullptr, *kivSpeedButton1 = nullptr;
+    // Add buttons: code items through TfCode, a contracted unit through TfSigndeUnit.
+    QToolButton *btnCountryAdd = nullptr, *btnNationAdd = nullptr, *btnMstypeAdd = nullptr;
+    QToolButton *btnSignedUnitAdd = nullptr, *btnProfessionAdd = nullptr, *btnAreaAdd = nullptr;
     // tab 2
     TkivLabeledEdit *edtcertificateno = nullptr, *edtunitname = nullptr, *edtworkaddr = nullptr;
     TkivLabeledEdit *edtemail = nullptr, *edtqq = nullptr, *edthomezip = nullptr;
@@ -113,6 +116,13 @@ private:
                              int w = 190);
     TkivComboEdit *combo(QWidget *page, const char *name, const QString &caption, int x, int y,
                          int w = 190);
+    QToolButton *addButton(QWidget *page, const char *name, int x, int y, qint64 tag);
+    void addSignedUnit();
+    // Modify mode: the class of the card the patient carries becomes the window's class
+    // (caption and member types follow); typeId gets the card's member type for classes
+    // other than "0", whose type lives on the card.
+    void takeCardClass(const QString &cardNo, QString &typeId);
+    void applyCardClass();
     void emptyAddBoxes();
     void proposeNumber();
     void cardLeft();

@@ -120,7 +120,11 @@ void TfSysSet::buildControls()
     for (const TSysSetting &s : SysSettings()) {
         QGridLayout *grid = grids.value(s.tab);
         QWidget *page = grid->parentWidget();
-        QWidget *c = makeControl(s, page);
+        // A tick with a group caption of its own sits in that group.
+        QGroupBox *group = s.group.isEmpty() ? nullptr : new QGroupBox(s.group, page);
+        QWidget *c = makeControl(s, group ? static_cast<QWidget *>(group) : page);
+        if (group)
+            (new QHBoxLayout(group))->addWidget(c);
         m_controls.insert(s.code, c);
         // Hidden settings are loaded and saved like the others but not placed.
         if (s.hidden) {
@@ -132,7 +136,9 @@ void TfSysSet::buildControls()
         const int colAt = (n % 2) * 3;
         const bool captioned =
             s.kind != TSetKind::Tick && s.kind != TSetKind::InvTick && s.kind != TSetKind::Radio;
-        if (captioned) {
+        if (group) {
+            grid->addWidget(group, rowAt, colAt, 1, 2);
+        } else if (captioned) {
             auto *label = new QLabel(s.name, page);
             label->setBuddy(c);
             grid->addWidget(label, rowAt, colAt, Qt::AlignRight);

@@ -150,12 +150,14 @@ std::vector<TSysSetting> buildSettings()
     v.push_back(row(55, 'O', "中药处方允许开项目", Inv, "chkISRecipeOpenFee", "0"));
     v.push_back(row(56, 'X', "分床必选责任护士", Inv, "chkBedChargeNurse", "0"));
     v.push_back(row(57, 'R', "挂号费、诊查费为0时不显示", Tick, "chkghIS0AutoShow", "0"));
+    v.back().group = QStringLiteral("快捷收费自动生成挂号费：");
     v.push_back(
         row(58, 'R', "挂号费、诊查费允许修改", Tick, "chkghAutoisAlter", "0", {}, "", true));
     addRequiredFields(v);
     v.push_back(row(83, 'X', "库存启用药品字典系数不可修改", Tick, "chkBasYPRatioNotAlter", "0"));
     v.push_back(row(84, 'X', "库存启用药品字典单价不可修改", Tick, "chkBasYPUpriceNotAlter", "0"));
     v.push_back(row(85, 'C', "已执行项目支持退费", Inv, "chkEXeReturnableFee", "0"));
+    v.back().group = QStringLiteral("医技工作站：");
     v.push_back(row(86, 'R', "挂号使用自定义界面", Tick, "chkRegUseCustomUI", "0", {}, "", true));
     v.push_back(row(87, 'C', "门诊简明病历自动归档：", TSetKind::Spin,
                     "speMedicalHistoryAUTOInterval", "0", {}, "备注：0为不归档，>0 自动归档间隔"));

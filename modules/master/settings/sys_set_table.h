@@ -32,6 +32,7 @@ struct TSysSetting {
     QString def;       // the value read when the row is missing or empty
     QStringList items; // radio and drop-down items
     QString note;      // shown beside the control
+    QString group;     // caption of the group box around the control; empty: none
     bool hidden = false;
 };
 

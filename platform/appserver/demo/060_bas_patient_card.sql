@@ -37,10 +37,11 @@ insert or ignore into T_Bas_code_detail(classid, code, name, value, memo, pinyin
   (1092, '2', '推荐人', '', '', 'tjr', '', 2),
   (1092, '3', '备注', '', '', 'bz', '', 3);
 
--- The card password dialog's card row: never the PIN.
+-- The card password dialog's card row with its class (the PIN statements name both), an
+-- issued card first: never the PIN.
 insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno) values
   ('fSetPassword_fm', 'fm', 'fSetPassword', '会员卡密码',
-   '<sql><title>会员卡密码</title><value>select c.cardno CardNo, p.name, m.name MemberType, c.passErrTimes from T_Bas_Card c left join t_cli_patient p on p.id = c.patientid left join T_Bas_Member_Type_Score m on m.id = c.typeid where c.cardno = ''#cardno#'' order by c.id</value></sql>', 1);
+   '<sql><title>会员卡密码</title><value>select c.cardno CardNo, c.CardClassID, p.name, m.name MemberType, c.passErrTimes from T_Bas_Card c left join t_cli_patient p on p.id = c.patientid left join T_Bas_Member_Type_Score m on m.id = c.typeid where c.cardno = ''#cardno#'' order by case when c.state = 1 then 0 else 1 end, c.id</value></sql>', 1);
 
 -- The identity-card reader: row 2102 on the test connector library; param is the scrambled
 -- record 编号:2102,名称:身份证读卡器,文件:qelfakeconn.dll,类型:2,报销:0,负担:0,自负:0.

@@ -10,8 +10,14 @@ namespace qel::appserver
 namespace
 {
 
-// A money or decimal cell: currency columns carry ten-thousandths, others text or numbers.
-Currency moneyCell(const ResultSet &rs, const std::vector<QVariant> &row, int col)
+QString textCell(const std::vector<QVariant> &row, int col)
+{
+    return row.at(col).toString().trimmed();
+}
+
+} // namespace
+
+Currency MemberMoneyCell(const ResultSet &rs, const std::vector<QVariant> &row, int col)
 {
     const QVariant &v = row.at(col);
     if (!v.isValid() || v.isNull())
@@ -21,13 +27,6 @@ Currency moneyCell(const ResultSet &rs, const std::vector<QVariant> &row, int co
     Currency c;
     return Currency::tryParse(v.toString().trimmed(), c) ? c : Currency();
 }
-
-QString textCell(const std::vector<QVariant> &row, int col)
-{
-    return row.at(col).toString().trimmed();
-}
-
-} // namespace
 
 std::optional<MemberBalance> ReadMemberBalance(SqlSession &session, const QString &patientId,
                                                const QString &cardNo, QString *error)
@@ -105,16 +104,16 @@ std::optional<MemberBalance> ReadMemberBalance(SqlSession &session, const QStrin
     b.moneyOnCard = !cardRow.empty() && b.cardClass == u"1";
     b.pointsOnCard = !cardRow.empty() && b.cardClass != u"0";
     if (b.moneyOnCard) {
-        b.cash = moneyCell(cardRs, cardRow, 3);
-        b.gift = moneyCell(cardRs, cardRow, 4) - b.cash;
+        b.cash = MemberMoneyCell(cardRs, cardRow, 3);
+        b.gift = MemberMoneyCell(cardRs, cardRow, 4) - b.cash;
     } else if (!patientRow.empty()) {
-        b.cash = moneyCell(patient, patientRow, 3);
-        b.gift = moneyCell(patient, patientRow, 4);
+        b.cash = MemberMoneyCell(patient, patientRow, 3);
+        b.gift = MemberMoneyCell(patient, patientRow, 4);
     }
     if (b.pointsOnCard)
-        b.points = moneyCell(cardRs, cardRow, 5);
+        b.points = MemberMoneyCell(cardRs, cardRow, 5);
     else if (!patientRow.empty())
-        b.points = moneyCell(patient, patientRow, 5);
+        b.points = MemberMoneyCell(patient, patientRow, 5);
     return b;
 }
 

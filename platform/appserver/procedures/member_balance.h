@@ -11,12 +11,19 @@
 #include "platform/vcl/currency.h"
 
 #include <QString>
+#include <QVariant>
 #include <optional>
+#include <vector>
 
 namespace qel::appserver
 {
 
 class SqlSession;
+struct ResultSet;
+
+// A money or decimal cell of a query's row: currency columns carry ten-thousandths, other
+// columns text or numbers; 0 for null or a text that is no number.
+Currency MemberMoneyCell(const ResultSet &rs, const std::vector<QVariant> &row, int col);
 
 struct MemberBalance {
     QString patientId; // empty when no patient row was found

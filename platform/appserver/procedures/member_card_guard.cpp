@@ -38,8 +38,9 @@ const MemberGuardRule *memberGuardRule(const QString &op)
         {"restore", {2}, "请输入要恢复卡号", false, false},
         {"extend", {1}, issued, false, false},
         {"pay", {1}, "该卡未发行或已停用，不能用余额", false, false},
-        // Money onto no card yet, a made or an issued card; back only from an issued one.
-        {"prepay", {0, 1}, "该卡已作废、挂失或回收，不能预存", false, false},
+        // Money onto no card yet, a made or an issued card (never one another patient
+        // carries); back only from an issued one.
+        {"prepay", {0, 1}, "该卡已作废、挂失或回收，不能预存", false, true},
         {"refund", {1}, issued, false, false, "退款不能超过可用款", "退赠不能超过可赠送金额"},
         {"transfer", {1}, issued, false, false},
         // -1: a number without a card row (a visit card known only on the patient, a new

@@ -160,10 +160,42 @@ ProcResult genListCode(ProcContext &ctx, const ProcedureCall &call)
     return ProcResult::Rows(rs);
 }
 
+// A receipt's number taken inside the writer's transaction: a transaction that rolls back
+// gives the number back, so a refused write uses none.
+ProcResult takeReceiptCode(ProcContext &ctx, const ProcedureCall &call)
+{
+    bool ok = false;
+    const qint64 receipt = call.args.value(0).toString().trimmed().toLongLong(&ok);
+    if (!ok) {
+        const QString text = QStringLiteral("收据编号不正确");
+        return ProcResult::Refuse(StatusRow(1, text), text);
+    }
+    ProcedureCall taking;
+    taking.args = {call.args.value(1), call.args.value(2)};
+    ProcResult code = genListCode(ctx, taking);
+    if (!code.ok || !code.rows || code.rows->rows.empty())
+        return code.ok ? ProcResult::Fail(QStringLiteral("取收据号失败")) : code;
+    const QString number = code.rows->rows.front().at(0).toString();
+    const SqlOutcome set =
+        ctx.session.run(QStringLiteral("update t_cli_receipt set rtcode = ") + SqlQuoted(number) +
+                        QStringLiteral(" where id = ") + QString::number(receipt));
+    if (!set.ok)
+        return ProcResult::Fail(set.error);
+    if (set.rowsAffected != 1) {
+        const QString text = QStringLiteral("找不到收据：") + QString::number(receipt);
+        return ProcResult::Refuse(StatusRow(1, text), text);
+    }
+    return code;
+}
+
 } // namespace
 
 void RegisterSessionProcedures(ProcedureRegistry &registry)
 {
+    registry.addProcedure(
+        QStringLiteral("p_cli_TakeReceiptCode"),
+        {QStringLiteral("receiptid"), QStringLiteral("appCode"), QStringLiteral("opterId")},
+        takeReceiptCode);
     registry.addProcedure(QStringLiteral("p_sys_getBasicParam"), {QStringLiteral("opterId")},
                           basicParams);
     registry.addProcedure(

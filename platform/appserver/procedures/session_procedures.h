@@ -10,6 +10,10 @@
 //     2 month, 3 year, else never) has changed since the last reset. "Now" is the
 //     process clock (Now()), so tests can fix it. A third argument 0 shows the next
 //     number without taking it.
+//   p_cli_TakeReceiptCode receiptId, ruleId, opterId -> one row (code): takes the rule's
+//     next number as p_genListCode does and writes it as rtcode of that t_cli_receipt row,
+//     inside the caller's transaction, so a rollback gives the number back; refuses a
+//     receipt id that is no number or names no receipt.
 
 namespace qel::appserver
 {

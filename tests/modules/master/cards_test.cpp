@@ -7,6 +7,7 @@
 #include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/trees/tree_combo_edit.h"
+#include "controls/grids/trees/tree_view.h"
 #include "controls/skin/kiv_page_control.h"
 #include "core/session/qel_ini.h"
 #include "framework/connector.h"
@@ -359,6 +360,11 @@ TEST_F(CardList, TheCardMenuFollowsTheStateAndModifyNeedsTheCardsTab)
         EXPECT_EQ(v->ac_Issue->isVisible(), c.issue);
         EXPECT_EQ(v->ac_Relate->isVisible(), c.relate);
     }
+    // The state tree hangs under its root "所有状态".
+    TkivTreeView *states = v->kivtrcmbdt1->QelTreeView();
+    ASSERT_GT(states->NodeCount(), 0);
+    EXPECT_EQ(states->Node(0)->Text(), QStringLiteral("所有状态"));
+    EXPECT_EQ(states->NodeCount(), 6);
     clickTab(v->TC, TfVIPCardView::kBatchTab);
     EXPECT_FALSE(v->kivtrcmbdt1->isEnabled());
     EXPECT_GT(listed(v->SG, "begincardno").size(), 0);

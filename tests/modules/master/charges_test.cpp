@@ -8,17 +8,21 @@
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/edits/plain_edits.h"
 #include "controls/skin/skinned_controls.h"
+#include "core/session/password_digest.h"
 #include "core/session/qel_ini.h"
+#include "core/session/qel_param.h"
 #include "framework/connector.h"
 #include "framework/tcp_client_ex.h"
 #include "modules/master/master_table.h"
 #include "modules/master/people/charges/card_price.h"
 #include "modules/master/people/charges/change_card.h"
 #include "modules/master/people/charges/integral_consume.h"
+#include "modules/master/people/widgets/set_password.h"
 #include "platform/vcl/ansi_codec.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/string_list.h"
 #include "tests/modules/master/master_fixture.h"
+#include "tests/support/demo_server.h"
 #include "tests/support/money_invariant.h"
 
 #include <QCheckBox>
@@ -254,18 +258,26 @@ TEST_F(MemberCharges, ChargeRowsComeInOrderWithTheReceiptCompletedLast)
     QStringList kinds;
     // Each statement by its first words; the receipt call by its name (its key varies).
     for (const QString &s : t)
-        kinds << s.section(QLatin1Char('('), 0, 0).simplified().section(
-            QLatin1Char(' '), 0, s.contains(QLatin1String("Update_receipt")) ? 1 : 2);
-    EXPECT_EQ(kinds, (QStringList{
-                         QStringLiteral("exec p_cli_CheckMemberCard '1090201','1090201','charge',7.0001,0,0"),
-                         QStringLiteral("insert into t_cli_patient_payment"),
-                         QStringLiteral("insert into t_cli_recipe"),
-                         QStringLiteral("insert into t_cli_recipe_detail"),
-                         QStringLiteral("insert into t_cli_receipt"),
-                         QStringLiteral("update T_Bas_Card set"),
-                         QStringLiteral("update t_cli_patient set"),
-                         QStringLiteral("exec p_cli_Update_receipt"),
-                     }))
+        kinds << s.section(QLatin1Char('('), 0, 0)
+                     .simplified()
+                     .section(QLatin1Char(' '), 0,
+                              s.contains(QLatin1String("Update_receipt")) ||
+                                      s.contains(QLatin1String("TakeReceipt"))
+                                  ? 1
+                                  : 2);
+    EXPECT_EQ(
+        kinds,
+        (QStringList{
+            QStringLiteral("exec p_cli_CheckMemberCard '1090201','1090201','charge',7.0001,0,0"),
+            QStringLiteral("insert into t_cli_patient_payment"),
+            QStringLiteral("insert into t_cli_recipe"),
+            QStringLiteral("insert into t_cli_recipe_detail"),
+            QStringLiteral("insert into t_cli_receipt"),
+            QStringLiteral("exec p_cli_TakeReceiptCode"),
+            QStringLiteral("update T_Bas_Card set"),
+            QStringLiteral("update t_cli_patient set"),
+            QStringLiteral("exec p_cli_Update_receipt"),
+        }))
         << t.join(QLatin1Char('\n')).toStdString();
     const QString recipe = cell(QStringLiteral("select id from t_cli_recipe where patientid = 1090201"));
     EXPECT_EQ(cell(QStringLiteral("select cast(deptid as varchar) + ':' + cast(docid as varchar) "
@@ -307,6 +319,53 @@ TEST_F(MemberCharges, TwoWorkstationsChargingTheLastBalanceChargeOnce)
     EXPECT_EQ(count(QStringLiteral("t_cli_receipt"), QStringLiteral("patientid = 1090301")),
               QStringLiteral("1"));
     EXPECT_EQ(invariant({QStringLiteral("1090301")}), "");
+}
+
+TEST_F(MemberCharges, AChargeOnASharedCardLowersEveryHolder)
+{
+    member(1090901, QStringLiteral("1090901"), QStringLiteral("2"), 300, 0, 0);
+    exec(QStringLiteral("insert into t_cli_patient(id, code, name, sex, cardno, typeid, cliamt, "
+                        "disamt, score, state) values (1090902, 'T1090902', '测试家属', '1', "
+                        "'1090901', '9001', 300, 0, 0, 0)"));
+    ASSERT_EQ(invariant({QStringLiteral("1090901")}), "");
+    auto d = charge(1090901, "3", true, false);
+    save(d.get());
+    ASSERT_TRUE(d->m_isOK) << hintText().toStdString();
+    EXPECT_EQ(money(QStringLiteral("select cast(cashmt as varchar(30)) from T_Bas_Card where "
+                                   "cardno = '1090901'")),
+              QStringLiteral("295"));
+    for (const char *id : {"1090901", "1090902"})
+        EXPECT_EQ(money(QStringLiteral("select cast(cliamt as varchar(30)) from t_cli_patient "
+                                       "where id = ") +
+                        QLatin1String(id)),
+                  QStringLiteral("295"))
+            << id;
+    EXPECT_EQ(invariant({QStringLiteral("1090901")}), "");
+}
+
+TEST_F(MemberCharges, ARefusedChargeUsesNoReceiptNumber)
+{
+    member(1091001, QStringLiteral("1091001"), QStringLiteral("0"), 50, 0, 0);
+    const QString next = session->genListCode(QStringLiteral("803001"), true);
+    ASSERT_FALSE(next.isEmpty());
+    {
+        auto d = charge(1091001, "3", true, false);
+        qeltest::StatementFault fault(*server, QStringLiteral("exec p_cli_Update_receipt"));
+        save(d.get());
+        EXPECT_EQ(fault.hits(), 1);
+        EXPECT_FALSE(d->m_isOK);
+        sessionErrors.clear();
+    }
+    EXPECT_EQ(session->genListCode(QStringLiteral("803001"), true), next);
+    EXPECT_EQ(count(QStringLiteral("t_cli_receipt"), QStringLiteral("patientid = 1091001")),
+              QStringLiteral("0"));
+    auto d = charge(1091001, "3", true, false);
+    save(d.get());
+    ASSERT_TRUE(d->m_isOK) << hintText().toStdString();
+    EXPECT_EQ(cell(QStringLiteral("select rtcode from t_cli_receipt where patientid = 1091001")),
+              next);
+    EXPECT_NE(session->genListCode(QStringLiteral("803001"), true), next);
+    EXPECT_EQ(invariant({QStringLiteral("1091001")}), "");
 }
 
 TEST_F(MemberCharges, ChargeOpensOnlyForAPatientWithACard)
@@ -457,6 +516,40 @@ TEST_F(MemberCharges, ReplacementMovesBalancesOfEachCase)
         EXPECT_EQ(invariant({newCard}), "");
         if (c.oldState >= 0)
             EXPECT_EQ(invariant({oldCard}), "") << "the old card's journal ends at 0";
+    }
+}
+
+TEST_F(MemberCharges, AReplacedCardWithAPinAsksForTheNewCardsPin)
+{
+    for (const bool hadPin : {true, false}) {
+        SCOPED_TRACE(hadPin ? "with a PIN" : "without one");
+        const qint64 id = hadPin ? 1091101 : 1091102;
+        const QString pid = QString::number(id), newCard = QString::number(id + 50);
+        member(id, pid, QStringLiteral("0"), 0, 0, 0);
+        if (hadPin)
+            exec(QStringLiteral("update T_Bas_Card set password = '%1' where cardno = '%2'")
+                     .arg(PasswordDigest(pid, QStringLiteral("2468")), pid));
+        auto d = created<TfChangeCard>("TfChangeCard");
+        ASSERT_TRUE(d->initFm(1, pid, 80114012));
+        show(d.get());
+        typeText(d->edtNewCardNo, newCard);
+        QString asked;
+        qeltest::WhenShown<TfSetPassword> pin([&](TfSetPassword *p) {
+            asked = p->windowTitle() + u':' + p->lblCardNo->text();
+            for (TkivLabeledEdit *e : {p->edtNewPassword, p->edtConfirmPassword})
+                typeText(e, QStringLiteral("1357"));
+            QTest::mouseClick(p->kivBitBtn1, Qt::LeftButton);
+            settle();
+        });
+        save(d.get());
+        ASSERT_TRUE(d->m_isOK) << hintText().toStdString();
+        EXPECT_EQ(pin.shown, hadPin ? 1 : 0);
+        if (hadPin) {
+            EXPECT_EQ(asked, QStringLiteral("密码重置:") + newCard);
+            EXPECT_EQ(cell(QStringLiteral("select password from T_Bas_Card where cardno = '") +
+                           newCard + QLatin1Char('\'')),
+                      PasswordDigest(newCard, QStringLiteral("1357")));
+        }
     }
 }
 

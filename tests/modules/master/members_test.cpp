@@ -3,10 +3,13 @@
 // transfers with the source PIN and the money invariant), persons on a card, the level
 // upgrade and the archive's own rules (selection hints, read card, lent windows).
 
+#include "controls/grids/edits/buttoned_edit.h"
+#include "controls/grids/edits/line_edits.h"
 #include "controls/skin/display_grid.h"
+#include "controls/skin/skinned_controls.h"
 #include "core/session/password_digest.h"
 #include "core/session/qel_param.h"
-#include "platform/ado/ado_query.h"
+#include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "modules/master/master_table.h"
 #include "modules/master/people/members/card_maintenance.h"
@@ -14,7 +17,9 @@
 #include "modules/master/people/members/member_ops.h"
 #include "modules/master/people/members/member_upgrade.h"
 #include "modules/master/people/members/members_view.h"
+#include "modules/master/people/patient_dialog.h"
 #include "modules/master/people/widgets/set_password.h"
+#include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
 #include "tests/modules/master/master_fixture.h"
 #include "tests/support/money_invariant.h"
@@ -374,35 +379,59 @@ TEST_F(Members, PersonsOnACard)
 
 TEST_F(Members, UpgradeSuggestsAndWritesTickedLevelsOnly)
 {
-    exec(QStringLiteral("update t_cli_patient set state = 1 where typeid like '11102%' and id "
-                        "not between 1119001 and 1119099"));
-    exec(QStringLiteral("insert into t_cli_patient(id, code, name, cardno, typeid, score) values "
-                        "(1119011, 'T1119011', '甲', ' ', '1110203', 999), (1119012, 'T1119012', "
-                        "'乙', ' ', '1110201', 1000), (1119013, 'T1119013', '丙', ' ', '1110201', "
-                        "20000)"));
-    TfMemberUpgrade d;
-    ASSERT_TRUE(d.initFm(1, QStringLiteral("0"), 80150020));
-    d.cbeType->setCurrentIndex(d.cbeType->findData(QStringLiteral("1110200")));
-    ASSERT_EQ(d.Levels().size(), 3u);
-    d.rdgLeveType->button(0)->click();
-    d.Detect();
-    QStringList suggested;
-    for (int r = d.SG->FixedRows(); r < d.SG->GetUseRowCount(); ++r)
-        if (!d.SG->IsEmptyRow(r))
-            suggested << d.SG->GetValue(QStringLiteral("code"), QString(), r) + QLatin1Char('=') +
-                             d.SG->GetValue(QStringLiteral("suggestLeveID"), QString(), r);
-    for (const char *want : {"T1119011=1110201", "T1119012=1110202", "T1119013=1110203"})
-        EXPECT_TRUE(suggested.contains(QString::fromUtf8(want))) << want;
-    // Untick 乙: his level stays.
-    const int row = d.SG->FindRow(QStringLiteral("code"), QStringLiteral("T1119012"));
-    ASSERT_GT(row, 0);
-    d.SG->SetChecked(false, row, false);
-    ASSERT_TRUE(d.act_UpdateExecute());
-    EXPECT_EQ(rows(QStringLiteral("select typeid from t_cli_patient where id between 1119011 "
-                                  "and 1119013 order by id")),
-              QStringLiteral("1110201,1110201,1110203"));
-    EXPECT_EQ(card(kTarget, "typeid"), QStringLiteral("1110201")) << "cards keep their type";
-    exec(QStringLiteral("update t_cli_patient set state = 0 where typeid like '11102%'"));
+    // The demo's member template gives the suggestion columns, written in its records; a
+    // template without them has the suggestions written through the grid.
+    const QString original = scalar(
+        QStringLiteral("select content from t_sys_app_detail where id = 'fMemberUpgrade_SG'"));
+    for (const bool columns : {true, false}) {
+        SCOPED_TRACE(columns ? "suggestion columns in the records" : "without them");
+        restore();
+        if (!columns) {
+            QString content = original;
+            content.replace(QStringLiteral(", '' suggestleve, '' suggestLeveID"), QString());
+            ASSERT_NE(content, original);
+            exec(QStringLiteral("update t_sys_app_detail set content = ") + SqlQuoted(content) +
+                 QStringLiteral(" where id = 'fMemberUpgrade_SG'"));
+            ASSERT_TRUE(session->LoadApp_detail());
+        }
+        exec(QStringLiteral("update t_cli_patient set state = 1 where typeid like '11102%' and "
+                            "id not between 1119001 and 1119099"));
+        exec(QStringLiteral("insert into t_cli_patient(id, code, name, cardno, typeid, score) "
+                            "values (1119011, 'T1119011', '甲', ' ', '1110203', 999), "
+                            "(1119012, 'T1119012', '乙', ' ', '1110201', 1000), (1119013, "
+                            "'T1119013', '丙', ' ', '1110201', 20000)"));
+        TfMemberUpgrade d;
+        ASSERT_TRUE(d.initFm(1, QStringLiteral("0"), 80150020));
+        d.cbeType->setCurrentIndex(d.cbeType->findData(QStringLiteral("1110200")));
+        ASSERT_EQ(d.Levels().size(), 3u);
+        d.rdgLeveType->button(0)->click();
+        d.Detect();
+        QStringList suggested;
+        for (int r = d.SG->FixedRows(); r < d.SG->GetUseRowCount(); ++r)
+            if (!d.SG->IsEmptyRow(r) && d.SG->GetChecked(r))
+                suggested << d.SG->GetValue(QStringLiteral("code"), QString(), r) +
+                                 QLatin1Char('=') +
+                                 d.SG->GetValue(QStringLiteral("suggestLeve"), QString(), r) +
+                                 QLatin1Char(':') +
+                                 d.SG->GetValue(QStringLiteral("suggestLeveID"), QString(), r);
+        for (const char *want :
+             {"T1119011=普卡:1110201", "T1119012=银卡:1110202", "T1119013=金卡:1110203"})
+            EXPECT_TRUE(suggested.contains(QString::fromUtf8(want))) << want;
+        // Untick 乙: his level stays.
+        const int row = d.SG->FindRow(QStringLiteral("code"), QStringLiteral("T1119012"));
+        ASSERT_GT(row, 0);
+        d.SG->SetChecked(false, row, false);
+        ASSERT_TRUE(d.act_UpdateExecute());
+        EXPECT_EQ(rows(QStringLiteral("select typeid from t_cli_patient where id between "
+                                      "1119011 and 1119013 order by id")),
+                  QStringLiteral("1110201,1110201,1110203"));
+        EXPECT_EQ(card(kTarget, "typeid"), QStringLiteral("1110201")) << "cards keep their type";
+        exec(QStringLiteral("update t_cli_patient set state = 0 where typeid like '11102%'"));
+        exec(QStringLiteral("delete from t_cli_patient where id between 1119011 and 1119013"));
+    }
+    exec(QStringLiteral("update t_sys_app_detail set content = ") + SqlQuoted(original) +
+         QStringLiteral(" where id = 'fMemberUpgrade_SG'"));
+    ASSERT_TRUE(session->LoadApp_detail());
 }
 
 TEST_F(Members, ArchiveHintsReadCardAndLentWindows)
@@ -437,6 +466,55 @@ TEST_F(Members, ArchiveHintsReadCardAndLentWindows)
     v.bteSearch->setText(QStringLiteral("T11190"));
     v.RunListQuery();
     EXPECT_GE(listed(v.SG, "id").size(), 2);
+}
+
+TEST_F(Members, ModifyEditsAMemberOfEveryCardClass)
+{
+    // The archive's 修改 on a member of each class: the window takes the class from the
+    // card, offers that class's types with the member's own, and saves.
+    const struct {
+        const char *patient, *card, *cardClass, *caption, *type;
+    } cases[] = {
+        {"7002", "HY1001", "1", "会员卡号：", "9011"},
+        {"1110001", "1110001", "2", "就诊卡号：", "1110201"},
+        {"7001", "JZ0001", "0", "就诊卡号：", "9001"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.patient);
+        const QString id = QLatin1String(c.patient);
+        const QString address = scalar(QStringLiteral("select isnull(homeaddr, '') from "
+                                                      "t_cli_patient where id = ") +
+                                       id);
+        TfMembersView v;
+        show(&v);
+        v.ApplyReadCard(id, QLatin1String(c.card));
+        ASSERT_EQ(listed(v.SG, "id"), QStringList{id});
+        clickRow(v.SG, v.SG->FixedRows());
+        QString seen;
+        qeltest::WhenShown<TfPatient> edit([&](TfPatient *d) {
+            seen = d->m_sCardClass + u'|' + d->edtcardno->QelCaption() + u'|' +
+                   d->btntypeid->QelValue() + u'|' +
+                   (d->btntypeid->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
+            d->edthomeaddr->setText(QStringLiteral("测试路1号"));
+            QTest::mouseClick(d->btnSave, Qt::LeftButton);
+            settle();
+            if (d->isVisible())
+                d->close();
+        });
+        v.act_Modify->Execute(nullptr);
+        EXPECT_EQ(edit.shown, 1);
+        EXPECT_EQ(seen, QLatin1String(c.cardClass) + u'|' + QString::fromUtf8(c.caption) + u'|' +
+                            QLatin1String(c.type) + QStringLiteral("|off"));
+        EXPECT_TRUE(hintText().startsWith(QStringLiteral("修改成功。")))
+            << hintText().toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("select homeaddr from t_cli_patient where id = ") + id),
+                  QStringLiteral("测试路1号"));
+        EXPECT_EQ(scalar(QStringLiteral("select typeid from T_Bas_Card where cardno = '") +
+                         QLatin1String(c.card) + QLatin1Char('\'')),
+                  QLatin1String(c.type));
+        exec(QStringLiteral("update t_cli_patient set homeaddr = ") + SqlQuoted(address) +
+             QStringLiteral(" where id = ") + id);
+    }
 }
 
 TEST_F(Members, PrepaymentGoesThroughTheHostsWindow)

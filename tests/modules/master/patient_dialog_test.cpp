@@ -11,19 +11,20 @@
 #include "core/session/qel_ini.h"
 #include "framework/connector.h"
 #include "framework/tcp_client_ex.h"
+#include "modules/inpatient/registration/shared/code_dialog.h"
+#include "modules/master/dictionaries/signed_unit_dialog.h"
 #include "modules/master/master_table.h"
 #include "modules/master/people/patient_dialog.h"
 #include "modules/master/people/widgets/set_password.h"
-#include "controls/skin/skinned_controls.h"
 #include "platform/vcl/ansi_codec.h"
 #include "platform/vcl/message_box.h"
 #include "tests/modules/master/master_fixture.h"
 #include "tests/support/money_invariant.h"
 
 #include <QCheckBox>
-#include <QTest>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 using namespace qelmastertest;
@@ -403,4 +404,72 @@ TEST_F(PatientWindow, AttributeNamesAreSavedTogetherAndBecomeCaptions)
               QStringLiteral("介绍人"));
     EXPECT_EQ(d->edtPnote1->QelCaption(), QStringLiteral("工号："));
     EXPECT_EQ(d->edtPnote3->QelCaption(), QStringLiteral("说明："));
+}
+
+TEST_F(PatientWindow, AddButtonsAddACodeOrAContractedUnitAndSelectIt)
+{
+    exec(QStringLiteral("delete from t_bas_code_detail where name like '测试新码%'"));
+    exec(QStringLiteral("delete from T_Bas_Signed_Unit where name = '测试单位'"));
+    const struct {
+        QToolButton *TfPatient::*button;
+        TkivButtonedEdit *TfPatient::*lookup;
+        const char *classId;
+        qint64 tag;
+    } cases[] = {
+        {&TfPatient::btnMstypeAdd, &TfPatient::btnmstype, "16", 80109108},
+        {&TfPatient::btnCountryAdd, &TfPatient::btncountry, "18", 80109109},
+        {&TfPatient::btnNationAdd, &TfPatient::btnnation, "17", 80109110},
+        {&TfPatient::btnProfessionAdd, &TfPatient::btnprofession, "19", 80109111},
+        {&TfPatient::btnAreaAdd, &TfPatient::edtareaid, "64", 80109117},
+    };
+    auto d = open(1, QString(), QStringLiteral("测试加码"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.classId);
+        QToolButton *button = (*d).*c.button;
+        EXPECT_EQ(ComponentTag(button), c.tag);
+        d->PageControl1->setCurrentWidget(button->parentWidget());
+        QString classId, code;
+        const QString name = QStringLiteral("测试新码") + QLatin1String(c.classId);
+        qeltest::WhenShown<TfCode> add([&](TfCode *dialog) {
+            classId = dialog->m_sClassid;
+            dialog->edtName->setText(name);
+            QTest::mouseClick(dialog->btnSave, Qt::LeftButton);
+            settle();
+            code = dialog->m_sOnlyid;
+            if (dialog->isVisible())
+                dialog->close();
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(add.shown, 1);
+        EXPECT_EQ(classId, QLatin1String(c.classId));
+        ASSERT_FALSE(code.isEmpty());
+        EXPECT_EQ(((*d).*c.lookup)->QelValue(), code);
+        EXPECT_EQ(((*d).*c.lookup)->text(), name);
+    }
+    // The contracted unit through its own dialog.
+    EXPECT_EQ(ComponentTag(d->btnSignedUnitAdd), 80102101);
+    d->PageControl1->setCurrentIndex(0);
+    QString unitId;
+    qeltest::WhenShown<TfSigndeUnit> unit([&](TfSigndeUnit *dialog) {
+        dialog->edtName->setText(QStringLiteral("测试单位"));
+        QTest::mouseClick(dialog->btnSave, Qt::LeftButton);
+        settle();
+        unitId = dialog->m_sOnlyid;
+        if (dialog->isVisible())
+            dialog->close();
+    });
+    QTest::mouseClick(d->btnSignedUnitAdd, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(unit.shown, 1);
+    ASSERT_FALSE(unitId.isEmpty());
+    EXPECT_EQ(d->btnsignedunitid->QelValue(), unitId);
+    EXPECT_EQ(d->btnsignedunitid->text(), QStringLiteral("测试单位"));
+    // Saved with the patient: the codes and the unit as picked.
+    save(d.get());
+    EXPECT_EQ(scalar(QStringLiteral("select nation + '/' + cast(signedunitid as varchar(20)) from "
+                                    "t_cli_patient where name = '测试加码'")),
+              d->btnnation->QelValue() + u'/' + unitId);
+    exec(QStringLiteral("delete from t_bas_code_detail where name like '测试新码%'"));
+    exec(QStringLiteral("delete from T_Bas_Signed_Unit where name = '测试单位'"));
 }

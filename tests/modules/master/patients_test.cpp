@@ -11,9 +11,11 @@
 #include "modules/master/people/patients/physical_checkup.h"
 #include "modules/master/people/patients/physical_checkup_view.h"
 #include "modules/master/people/widgets/set_password.h"
-#include "tests/modules/master/master_fixture.h"
+#include "platform/ado/ado_query.h"
+#include "platform/vcl/currency.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/timer.h"
+#include "tests/modules/master/master_fixture.h"
 #include "tests/support/money_invariant.h"
 
 #include <QCheckBox>
@@ -550,6 +552,20 @@ protected:
                                r);
     }
     static QStringList candidates(TfPatMerge *m) { return listed(m->SG2, "id"); }
+    // The first row's amounts in their shortest form, joined by "/".
+    QString amounts(const QString &sql)
+    {
+        TADOQuery q;
+        if (!client->TCPOpenSQL(sql, &q, QString(), false) || q.IsEmpty())
+            return client->LastError();
+        QStringList out;
+        for (int i = 0; i < q.FieldCount(); ++i) {
+            Currency c;
+            Currency::tryParse(q.Fields(i)->AsString().trimmed(), c);
+            out << c.toString();
+        }
+        return out.join(QLatin1Char('/'));
+    }
     QString exists(const char *ids)
     {
         return scalar(QStringLiteral("select count(*) from t_cli_patient where id in (") +
@@ -648,6 +664,128 @@ TEST_F(PatientMerge, MovesTheCandidatesRecordsWithOneOpenStayAndKeepsAMergeRow)
     EXPECT_EQ(hintText(), QStringLiteral("合并病人信息重算成功"));
     EXPECT_EQ(scalar(QStringLiteral("select patientid from T_Ihp_Inhospital where id = 1109613")),
               QStringLiteral("1109011"));
+}
+
+TEST_F(PatientMerge, EveryYuanAndPointMovesWithAndWithoutCards)
+{
+    // Each case: the rows (master first), what the merge then shows and leaves. Cards carry
+    // their cash journal, so the money invariant holds before the merge.
+    struct Case {
+        const char *what;
+        std::vector<const char *> rows;
+        const char *hint;
+        const char *master; // cliamt/disamt/score of the master afterwards
+        const char *card;   // cashmt/amount/score of the master's card, empty: none
+        const char *other;  // cliamt of another holder of the master's card, empty: none
+    } cases[] = {
+        {"two without cards",
+         {"(1109021, ' ', 10, 0, 0)", "(1109022, ' ', 40, 12.5, 3)"},
+         "合并病人信息成功",
+         "50/12.5/3",
+         "",
+         ""},
+        {"a card-less candidate into a shared visit card",
+         {"(1109021, '1109931', 100, 0, 1)", "(1109022, ' ', 30, 5, 2)",
+          "(1109023, '1109931', 100, 0, 0)", "card ('1109931', '0', 100, 100, 0)"},
+         "合并病人信息成功",
+         "130/5/3",
+         "130/135/0",
+         "130"},
+        {"a card-less candidate into a class-1 member",
+         {"(1109021, '1109941', 0, 0, 0)", "(1109022, ' ', 30, 5, 2)",
+          "card ('1109941', '1', 100, 150, 7)"},
+         "合并病人信息成功",
+         "0/0/0",
+         "130/185/9",
+         ""},
+        {"a candidate on the master's card leaves its mirror",
+         {"(1109021, '1109951', 60, 0, 1)", "(1109022, '1109951', 60, 0, 4)",
+          "card ('1109951', '0', 60, 60, 0)"},
+         "合并病人信息成功",
+         "60/0/5",
+         "60/60/0",
+         ""},
+        {"a candidate whose own class-1 card holds money",
+         {"(1109021, '1109961', 0, 0, 0)", "(1109022, '1109962', 0, 0, 0)",
+          "card ('1109961', '0', 0, 0, 0)", "card ('1109962', '1', 20, 20, 0)"},
+         "合并病人信息失败",
+         "0/0/0",
+         "0/0/0",
+         ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        seed();
+        QString masterCard;
+        for (const char *row : c.rows) {
+            QString r = QString::fromUtf8(row);
+            if (r.startsWith(QLatin1String("card "))) {
+                // (number, class, cash, amount, score): issued to the master, journalled.
+                const QStringList f = r.mid(6, r.size() - 7).split(QLatin1Char(','));
+                const QString no = f[0].trimmed();
+                exec(QStringLiteral("insert into T_Bas_Card(cardno, CardClassID, typeid, cashmt, "
+                                    "amount, score, selfflag, validity, state, patientid) "
+                                    "values (") +
+                     no + u',' + f[1] + u',' + QStringLiteral("'9001',") + f[2] + u',' + f[3] +
+                     u',' + f[4] +
+                     QStringLiteral(", '1', '0', 1, (select cast(max(id) as varchar(20)) from "
+                                    "t_cli_patient where cardno = ") +
+                     no + QStringLiteral("))"));
+                exec(QStringLiteral("insert into t_cli_patient_payment(id, code, patientid, "
+                                    "sflag, type, payflag, amount, cardno) values ((select "
+                                    "isnull(max(id), 1109700) + 1 from t_cli_patient_payment), "
+                                    "'1109700', '1109021', 3, 0, '1', ") +
+                     f[2] + u',' + no + u')');
+                continue;
+            }
+            const QStringList f = r.mid(1, r.size() - 2).split(QLatin1Char(','));
+            if (masterCard.isNull())
+                masterCard = f[1].trimmed().remove(QLatin1Char('\'')).trimmed();
+            exec(QStringLiteral("insert into t_cli_patient(id, code, name, pinyin, sex, cardno, "
+                                "typeid, cliamt, disamt, score, optdate, state) values (") +
+                 f[0] + QStringLiteral(", 'M") + f[0].trimmed() +
+                 QStringLiteral("', '并钱甲', 'bqj', '1',") + f[1] + QStringLiteral(", '9001',") +
+                 f[2] + u',' + f[3] + u',' + f[4] + QStringLiteral(", getdate(), 0)"));
+        }
+        // The card whose row the master's does not carry any more ("退会卡号" leaves it).
+        exec(QStringLiteral("insert into T_Bas_Card(cardno, CardClassID, typeid, cashmt, amount, "
+                            "selfflag, validity, state, patientid) values ('1109979', '0', "
+                            "'9001', 0, 0, '1', '0', 1, '1109022')"));
+        const QStringList cards = masterCard.isEmpty() ? QStringList() : QStringList{masterCard};
+        ASSERT_EQ(qeltest::MoneyInvariantBroken(*client, cards), "");
+        auto m = openMerge(QStringLiteral("1109021"));
+        QStringList ticked;
+        for (const QString &id : candidates(m.get()))
+            if (id.trimmed() == u"1109022")
+                ticked << id.trimmed();
+        ASSERT_EQ(ticked, QStringList{QStringLiteral("1109022")});
+        tick(m.get(), ticked);
+        boxAnswer = IDYES;
+        QTest::mouseClick(m->btnMerge, Qt::LeftButton);
+        settle();
+        sessionErrors.clear();
+        EXPECT_EQ(hintText(), QString::fromUtf8(c.hint));
+        const bool merged = QString::fromUtf8(c.hint) == QStringLiteral("合并病人信息成功");
+        EXPECT_EQ(exists("1109022"), merged ? QStringLiteral("0") : QStringLiteral("1"));
+        EXPECT_EQ(amounts(QStringLiteral("select cliamt, disamt, score from t_cli_patient where "
+                                         "id = 1109021")),
+                  QString::fromUtf8(c.master));
+        if (*c.card) {
+            EXPECT_EQ(amounts(QStringLiteral("select cashmt, amount, score from T_Bas_Card where "
+                                             "cardno = '") +
+                              masterCard + QLatin1Char('\'')),
+                      QString::fromUtf8(c.card));
+            EXPECT_NE(card(masterCard), QStringLiteral("1:1109022"));
+        }
+        if (*c.other) {
+            EXPECT_EQ(amounts(QStringLiteral("select cliamt from t_cli_patient where id = "
+                                             "1109023")),
+                      QString::fromUtf8(c.other));
+        }
+        EXPECT_EQ(qeltest::MoneyInvariantBroken(*client, cards), "");
+        // Only the card a candidate's row carries goes to the master.
+        EXPECT_EQ(card(QStringLiteral("1109979")), QStringLiteral("1:1109022"));
+    }
 }
 
 TEST_F(PatientMerge, TheServerRepeatsTheGuardsInsideItsTransaction)

@@ -397,6 +397,73 @@ TEST_F(PrepayDialog, MemberCardMovesOnlyTheCard)
     }
 }
 
+TEST_F(PrepayDialog, OpenedWithThePatientOnlyTheCardsClassDecides)
+{
+    // As the patient list and the member archive open it: message 301 with the patient.
+    const struct {
+        const char *patient, *cardClass, *caption, *cash, *gift;
+        const char *cardAfter, *patientAfter; // cashmt/amount, cliamt/disamt
+    } cases[] = {
+        {"1080003", "1", "会员卡【预存】", "100.00", "50.00", "200/260", "0/0"},
+        {"1080004", "2", "会员卡【预存】", "50.00", "0.00", "150/160", "150/10"},
+        {"1080001", "0", "就诊卡【预存】", "100.00", "20.00", "200/230", "200/30"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.patient);
+        auto d = open(1, c.patient);
+        EXPECT_EQ(d->m_sCardClassID, QLatin1String(c.cardClass));
+        EXPECT_EQ(d->windowTitle(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(d->edtCardNo->text(), QLatin1String(c.patient));
+        EXPECT_FALSE(d->edtCardNo->isEnabled());
+        EXPECT_EQ(d->lblUsableAmt->text(), QLatin1String(c.cash));
+        EXPECT_EQ(d->lblDisamt->text(), QLatin1String(c.gift));
+        ASSERT_TRUE(save(d.get(), QStringLiteral("100"), QStringLiteral("10")))
+            << hintText().toStdString();
+        EXPECT_EQ(cardRow(QLatin1String(c.patient), "cashmt, amount"), QLatin1String(c.cardAfter));
+        EXPECT_EQ(patient(c.patient, "cliamt, disamt"), QLatin1String(c.patientAfter));
+        EXPECT_TRUE(invariant());
+    }
+    // A refund of the class-1 card, opened the same way, is bounded by the card's cash.
+    auto r = open(2, "1080003");
+    EXPECT_EQ(r->lblUsableAmt->text(), QStringLiteral("200.00"));
+    ASSERT_TRUE(save(r.get(), QStringLiteral("150"))) << hintText().toStdString();
+    EXPECT_EQ(cardRow(QStringLiteral("1080003"), "cashmt"), QStringLiteral("50"));
+    EXPECT_EQ(patient("1080003", "cliamt"), QStringLiteral("0"));
+    EXPECT_TRUE(invariant());
+}
+
+TEST_F(PrepayDialog, ACardUpdateThatFindsNoRowRefusesTheWholeSave)
+{
+    // The statements of a save that took the wrong class for card 1080004 (class "2"):
+    // nothing may land on the member's row alone.
+    qint64 key = 1089600;
+    qel::people::TPrepayInput in;
+    in.cardNo = QStringLiteral("1080004");
+    in.cardClass = QStringLiteral("0");
+    in.patientId = QStringLiteral("1080004");
+    in.typeId = QStringLiteral("9021");
+    in.payFlag = QStringLiteral("1");
+    in.serverTime = QStringLiteral("2026-01-05 10:00:00");
+    in.cash = Currency::fromInt(100);
+    in.newKey = [&key] { return ++key; };
+    for (const bool memberPath : {false, true}) {
+        SCOPED_TRACE(memberPath ? "class 1 path" : "visit card path");
+        const auto plan = memberPath ? qel::people::PlanMemberCardPrepay(in)
+                                     : qel::people::PlanVisitCardPrepay(in);
+        ASSERT_TRUE(plan.ok);
+        TStringList sqls;
+        for (const QString &sql : plan.statements)
+            sqls.Add(sql);
+        EXPECT_FALSE(client->TransSQL(sqls, QString()));
+        EXPECT_TRUE(client->LastError().contains(QStringLiteral("没找到卡【1080004】信息")))
+            << client->LastError().toStdString();
+        EXPECT_EQ(cardRow(QStringLiteral("1080004"), "cashmt"), QStringLiteral("50"));
+        EXPECT_EQ(patient("1080004", "cliamt"), QStringLiteral("50"));
+        EXPECT_EQ(rows(QStringLiteral("1080004")), QString());
+    }
+    EXPECT_TRUE(invariant());
+}
+
 TEST_F(PrepayDialog, TwoWorkstationsRefundingTheWholeBalance)
 {
     // Both opened on a cash balance of 100; the second save finds it spent.

@@ -1,6 +1,7 @@
 // Roles, their privileges of each kind, operator rights and doctor scopes, kept through the
 // privilege window and the doctor-scope window on the stand-in server.
 
+#include "controls/grids/edits/line_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_view.h"
 #include "controls/skin/kiv_page_control.h"
@@ -11,8 +12,8 @@
 #include "modules/master/people/users/role_dialog.h"
 #include "modules/master/people/users/tree_checks.h"
 #include "platform/ado/ado_query.h"
+#include "platform/vcl/string_list.h"
 #include "tests/controls/grids/trees/tree_test_support.h"
-#include "controls/grids/edits/line_edits.h"
 #include "tests/modules/master/master_fixture.h"
 
 #include <QAction>
@@ -360,6 +361,36 @@ TEST_F(PrivilegeWindow, DoctorScopeKeepsOnlyTickedEntriesOfTheShownDoctor)
     ctrlKey(scope.SG, Qt::Key_S);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Sys_dept_user_Privilege")),
               QStringLiteral("0"));
+}
+
+TEST_F(PrivilegeWindow, DoctorScopeStoresEntryIdsAsTheTreeGivesThem)
+{
+    TkivTreeView tree;
+    tree.Loaded();
+    tree.setQelAutoCheckChild(false);
+    TTreeNode *group = tree.AddNode(nullptr, QStringLiteral("d500"), QStringLiteral("科室"));
+    group->Data()->sParentID = QStringLiteral("0");
+    for (const char *id : {"u7", "8", "o'k"}) {
+        TTreeNode *entry = tree.AddNode(group, QString::fromLatin1(id), QString::fromLatin1(id));
+        entry->Data()->sParentID = QStringLiteral("d500");
+        tree.SetNodeChecked(entry, true);
+    }
+    const QStringList sqls = TfDocDeptPrivilegeView::SaveStatements(&tree, 3);
+    ASSERT_EQ(sqls.size(), 4) << sqls.join(u'\n').toStdString();
+    TStringList list;
+    for (const QString &sql : sqls)
+        list.Add(sql);
+    ASSERT_TRUE(client->TransSQL(list, QString())) << client->LastError().toStdString();
+    TADOQuery q;
+    ASSERT_TRUE(client->TCPOpenSQL(QStringLiteral("select userId from T_Sys_dept_user_Privilege "
+                                                  "where classuserid = 3 order by id"),
+                                   &q, QString(), false));
+    QStringList stored;
+    for (q.First(); !q.Eof(); q.Next())
+        stored << q.Fields(0)->AsString();
+    EXPECT_EQ(stored,
+              (QStringList{QStringLiteral("u7"), QStringLiteral("8"), QStringLiteral("o'k")}));
+    exec(QStringLiteral("delete from T_Sys_dept_user_Privilege where classuserid = 3"));
 }
 
 TEST_F(PrivilegeWindow, RoleDialogAddsAndRenamesARoleWithItsInitials)

@@ -10,17 +10,18 @@
 #include "controls/grids/trees/tree_view.h"
 #include "controls/skin/kiv_page_control.h"
 #include "core/session/password_digest.h"
+#include "core/session/qel_param.h"
 #include "core/text/text_utils.h"
 #include "core/transport/log_thread.h"
+#include "framework/form_ex.h"
 #include "modules/master/people/staff_dialog.h"
 #include "modules/master/people/users/password_set.h"
 #include "modules/master/people/users/staff_view.h"
 #include "modules/master/people/users/user_dialog.h"
 #include "modules/master/people/users/user_view.h"
-#include "tests/modules/master/master_fixture.h"
-#include "framework/form_ex.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/timer.h"
+#include "tests/modules/master/master_fixture.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/when_shown.h"
 
@@ -28,9 +29,9 @@
 #include <QDate>
 #include <QDirIterator>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 using namespace qelmastertest;
 
@@ -578,6 +579,35 @@ TEST_F(StaffAccounts, TheOwnChangeNeedsTheOldPasswordAndWinsOnlyOnce)
     EXPECT_TRUE(takeSent(QStringLiteral("update t_bas_user")).isEmpty());
     EXPECT_TRUE(logsIn(QStringLiteral("T9001"), QStringLiteral("Neu'1")));
     expectNoSecrets({QStringLiteral("Neu'1"), QStringLiteral("Other"), QStringLiteral("Abc")});
+}
+
+TEST_F(StaffAccounts, EveryDemoRoleChangesItsOwnPasswordAndClinicansOpenTheWardWindows)
+{
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Sys_Role r where r.state = 0 and not "
+                                    "exists (select 1 from T_Sys_Role_Privilege p where "
+                                    "p.roleid = r.id and p.privilegeid = 80128000)")),
+              QStringLiteral("0"));
+    EXPECT_EQ(session->getPrivilege(80114018), 1) << "the administrator merges patients";
+    // T9001 holds the clinicians' role 5, as the demo staff S8002 and S8003 do.
+    ASSERT_TRUE(session->initData(QStringLiteral("T9001"), QStringLiteral("Abc"), false));
+    struct RestoreAdmin {
+        TqelParam *session;
+        ~RestoreAdmin()
+        {
+            session->initData(QStringLiteral("admin"), QStringLiteral("admin123"), false);
+        }
+    } restore{session};
+    for (const qint64 id : {80128000LL, 80601000LL, 80602000LL})
+        EXPECT_EQ(session->getPrivilege(id), 1) << id;
+    auto d = std::make_unique<TfPasswardSet>();
+    ASSERT_TRUE(d->initFm(0, QString(), 80128000));
+    show(d.get());
+    d->edtoldpwd->setText(QStringLiteral("Abc"));
+    d->edtnewpwd->setText(QStringLiteral("Xyz9"));
+    d->edtconfpwd->setText(QStringLiteral("Xyz9"));
+    ctrlKey(d.get(), Qt::Key_S);
+    EXPECT_EQ(hintText(), QStringLiteral("修改密码成功"));
+    EXPECT_EQ(stored(QStringLiteral("9001")), digest("T9001", QStringLiteral("Xyz9")));
 }
 
 TEST_F(StaffAccounts, TheAccountDialogStoresADigestAndNeverReadsItBack)

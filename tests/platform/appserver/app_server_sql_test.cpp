@@ -232,6 +232,31 @@ TEST_F(SqlFixture, ErrorsComeBackAsTextAndKeepTheConnection)
     EXPECT_EQ(count(), 3);
 }
 
+TEST_F(SqlFixture, DebugLogShowsStatementsWithTheirSecretsMasked)
+{
+    // A PIN change as the card password dialog sends it, and a statement longer than the
+    // logged part whose secret name stands beyond it while the value stands before.
+    QString filler;
+    for (int i = 0; i < 300; ++i)
+        filler += QStringLiteral("id = id and ");
+    const struct {
+        const char *name;
+        QString sql;
+    } cases[] = {
+        {"a PIN change",
+         QStringLiteral("update t_sql set name = 'pbkdf2$00aa' where id = 1 and name = '024681'")},
+        {"a long statement", QStringLiteral("update t_sql set name = '024681' where ") + filler +
+                                 QStringLiteral("name <> 'password'")},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        c->exec(k.sql);
+        EXPECT_TRUE(logged(QStringLiteral("update t_sql set name")));
+        EXPECT_FALSE(logged(QStringLiteral("024681")));
+        EXPECT_FALSE(logged(QStringLiteral("pbkdf2$00aa")));
+    }
+}
+
 TEST_F(SqlFixture, WriterHeldElsewhereAnswersTheDeadlockText)
 {
     // Another process holds the database's write lock past the busy time-out.

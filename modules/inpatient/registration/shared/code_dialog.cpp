@@ -1,5 +1,6 @@
 #include "modules/inpatient/registration/shared/code_dialog.h"
 
+#include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/edits/plain_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
@@ -15,6 +16,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QShowEvent>
+#include <memory>
 
 using namespace qel::baseforms;
 
@@ -242,5 +244,19 @@ bool TfCode::act_SaveExecute()
     }
     SetControlFocus(edtCode->isEnabled() ? static_cast<QWidget *>(edtCode)
                                          : static_cast<QWidget *>(edtName));
+    return true;
+}
+
+bool qel::baseforms::AddCodeToLookup(TQelForm *form, TkivButtonedEdit *lookup, qint64 tag,
+                                     const QString &classId, const QString &className)
+{
+    auto dialog = std::make_unique<TfCode>(nullptr, tag);
+    if (!dialog->setClassName(classId, className))
+        return false;
+    ShowModalDialog(dialog.get());
+    if (!dialog->m_isOK)
+        return false;
+    form->InitCodeLookupEdit(lookup, classId, true);
+    SetLookupValue(lookup, dialog->m_sOnlyid, dialog->SavedName());
     return true;
 }

@@ -15,6 +15,7 @@
 
 class QGroupBox;
 class QLabel;
+class TkivButtonedEdit;
 class TkivLabeledEdit;
 class TkivMemo;
 
@@ -68,3 +69,12 @@ private:
     QString m_sOldName;
     QString m_sSavedName;
 };
+
+namespace qel::baseforms
+{
+// The add button beside a code lookup: TfCode for the class (tag: the button's privilege),
+// shown modally; after a save the lookup is bound to the class again (the new item among
+// its rows) and holds the new item. True when an item was added.
+bool AddCodeToLookup(TQelForm *form, TkivButtonedEdit *lookup, qint64 tag, const QString &classId,
+                     const QString &className);
+} // namespace qel::baseforms

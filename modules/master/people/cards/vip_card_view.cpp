@@ -73,6 +73,7 @@ TfVIPCardView::TfVIPCardView(QWidget *parent) : TfFilterBase(parent, kMenuID)
     states->setQelParentName(QStringLiteral("pid"));
     states->setQelTextName(QStringLiteral("name"));
     states->setQelRootID(QStringLiteral("9"));
+    states->setQelRootName(QStringLiteral("所有状态"));
     states->setQelCheckBox(true);
     row->addSpacing(12); // the class caption stands left of its box
     row->addWidget(cbbClassID);

@@ -4,6 +4,7 @@
 #include "core/session/app_para.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
+#include "core/text/text_utils.h"
 #include "framework/qel_form.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
@@ -196,7 +197,6 @@ QStringList ChargeRowStatements(const TChargeInput &in, const QList<TChargeItem>
 
     out << CcInsert(QStringLiteral("t_cli_receipt"))
                .number("id", r)
-               .text("rtcode", in.receiptNo)
                .text("patientid", in.patientId)
                .number("qelAmount", fee)
                .number("realAmount", fee)
@@ -231,11 +231,6 @@ bool AddChargeStatements(TQelForm *form, const QList<TChargeItem> &items, TCharg
     in.receiptKey = para->GetKeyID();
     in.paymentKey = para->GetKeyID();
     in.newKey = [para] { return para->GetKeyID(); };
-    in.receiptNo = session->genListCode(QStringLiteral("803001"), false);
-    if (in.receiptNo.trimmed().isEmpty()) {
-        form->ShowHintMessage(QStringLiteral("取收据号失败"), true, 1500);
-        return false;
-    }
     const QStringList rows = ChargeRowStatements(in, items);
     if (rows.isEmpty()) {
         form->ShowHintMessage(QStringLiteral("扣费语句生成失败"), true, 1500);
@@ -243,6 +238,9 @@ bool AddChargeStatements(TQelForm *form, const QList<TChargeItem> &items, TCharg
     }
     for (const QString &s : rows)
         sqls.Add(s);
+    // The number is taken inside the transaction: a refused charge uses none.
+    sqls.Add(QStringLiteral("exec p_cli_TakeReceiptCode ") + ccKey(in.receiptKey) +
+             QStringLiteral(",'803001',") + SqlQuoted(session->m_opterID));
     form->exeCommProc(QStringLiteral("exec p_cli_Update_receipt ") + ccKey(in.receiptKey), true,
                       &sqls);
     return true;

@@ -2,7 +2,8 @@
 // The charge of the visit card (fee item 1, code "000") and the record book (item 2, code
 // "001") that the member charge and the card replacement write in their transactions: a
 // payment row, an outpatient recipe, one detail row per item whose fee class is not "0",
-// a receipt numbered by rule "803001", and last the call of p_cli_Update_receipt, which
+// a receipt numbered by rule "803001" inside the transaction (p_cli_TakeReceiptCode, so a
+// refused charge uses no number), and last the call of p_cli_Update_receipt, which
 // completes the receipt from its rows.
 //
 // The fee is the sum of the items' prices as the dictionary gives them by id, on the money
@@ -53,7 +54,6 @@ struct TChargeInput {
     QString deptId, docId;  // of the chosen doctor; "0" when none
     QString opterId;
     QString serverTime;     // "yyyy-MM-dd HH:mm:ss"
-    QString receiptNo;      // next number of rule "803001"
     qint64 receiptKey = 0;  // R: the receipt, and the detail rows' qelID
     qint64 paymentKey = 0;  // P: the payment row and the recipe
     std::function<qint64()> newKey; // one per detail row
@@ -74,10 +74,10 @@ QString PaymentRowInsert(const TPaymentRow &row);
 // when a statement cannot be built (the builder refused a value) or there is no item.
 QStringList ChargeRowStatements(const TChargeInput &in, const QList<TChargeItem> &items);
 
-// Everything a window adds for the items read: takes the keys and the receipt number,
-// appends the rows and then the receipt procedure (through the form's queued procedure
-// call, which adds the operator and a key). False, with nothing added and the reason shown,
-// when there is no item, no number or a statement fails. in gets the keys and the number.
+// Everything a window adds for the items read: takes the keys, appends the rows, the
+// taking of the receipt's number and then the receipt procedure (through the form's queued
+// procedure call, which adds the operator and a key). False, with nothing added and the
+// reason shown, when there is no item or a statement fails. in gets the keys.
 bool AddChargeStatements(TQelForm *form, const QList<TChargeItem> &items, TChargeInput &in,
                          TStringList &sqls);
 

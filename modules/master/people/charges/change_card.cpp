@@ -16,6 +16,7 @@
 #include "modules/master/people/charges/card_charge.h"
 #include "modules/master/people/member_card.h"
 #include "modules/master/people/widgets/card_connectors.h"
+#include "modules/master/people/widgets/set_password.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
 
@@ -379,12 +380,24 @@ bool TfChangeCard::act_SaveExecute()
     for (int i = 0; i < sqls.Count(); ++i)
         if (sqls[i].isEmpty())
             return false;
+    // A PIN cannot move (its digest is salted with the card number): a card that had one
+    // asks for a new one.
+    const bool hadPin =
+        !oldCard.isEmpty() &&
+        qel::baseforms::CountOf(this, QStringLiteral("select count(*) count from T_Bas_Card "
+                                                     "where password<>'' and cardno = ") +
+                                          SqlQuoted(oldCard)) > 0;
     if (!TransSQL(sqls))
         return false;
     writeCard(newCard);
     ShowHintMessage(QStringLiteral("更换新卡成功"), false, 1500);
     SetLogByDB(QStringLiteral("更换新卡 旧卡") + oldCard + QStringLiteral(" 新卡：") + newCard, patient);
     m_isOK = true;
+    if (hadPin) {
+        auto pin = std::make_unique<TfSetPassword>();
+        if (pin->initFm(1, newCard, int(m_iPrivilegeID)))
+            qel::baseforms::ShowModalDialog(pin.get());
+    }
     close();
     return true;
 }

@@ -15,7 +15,8 @@
 // card switch (state "1" for a made card, "2" for a new number), the replacement row, the
 // transfer rows of points, cash and gift where they are not zero, the gift of a made card
 // for a patient who had no card (asked), and the charge rows. After the commit the new
-// number is written to an IC card through connector 2100 when it can write.
+// number is written to an IC card through connector 2100 when it can write, and when the
+// old card had a PIN the card password dialog asks for the new card's (reset mode).
 // Main thread only.
 
 #include "modules/inpatient/registration/shared/input_base.h"

@@ -8,6 +8,8 @@
 #include "modules/master/master_table.h"
 #include "modules/master/people/members/member_ops.h"
 #include "platform/ado/ado_query.h"
+#include "platform/ado/ado_types.h"
+#include "platform/ado/recordset.h"
 #include "platform/vcl/string_list.h"
 
 #include <QButtonGroup>
@@ -156,6 +158,40 @@ std::vector<TUpgradeLevel> TfMemberUpgrade::Levels() const
     return out;
 }
 
+namespace
+{
+// Each member's suggested level written into the loaded records before the grid shows
+// them, so that a row goes on reading its record instead of carrying written values of
+// its own. False, with nothing written, when the records lack a text column the
+// suggestion goes into or cannot be written; the caller then writes through the grid.
+bool upgradeSuggestInRecords(TADOQuery &q, const std::vector<TUpgradeLevel> &levels)
+{
+    const TRecordsetPtr rs = q.Recordset();
+    if (!rs || !rs->Active() || rs->Frozen())
+        return false;
+    const int total = rs->FieldIndex(QStringLiteral("totalscore"));
+    const int name = rs->FieldIndex(QStringLiteral("suggestLeve"));
+    const int id = rs->FieldIndex(QStringLiteral("suggestLeveID"));
+    if (total < 0 || name < 0 || id < 0 || !IsTextFieldType(rs->FieldDef(name).DataType) ||
+        !IsTextFieldType(rs->FieldDef(id).DataType))
+        return false;
+    const int totalType = rs->FieldDef(total).DataType;
+    for (int r = 0; r < rs->PhysicalRowCount(); ++r) {
+        if (rs->RowDeleted(r) || rs->RawIsNull(r, total))
+            continue;
+        const double value =
+            LevelNumber(TRecordset::StorageToString(totalType, rs->RawValue(r, total)));
+        const int level = value < 0 ? -1 : LevelForTotal(levels, value);
+        if (level < 0)
+            continue;
+        rs->SetRawText(r, name, levels[size_t(level)].name);
+        rs->SetRawText(r, id, levels[size_t(level)].id);
+    }
+    rs->RawRowsChanged();
+    return true;
+}
+} // namespace
+
 void TfMemberUpgrade::Detect()
 {
     SG->ClearGrid(2);
@@ -163,12 +199,29 @@ void TfMemberUpgrade::Detect()
         ShowHintMessage(QStringLiteral("请选择会员类型"), true, 1500);
         return;
     }
-    const QString sql = MemberTemplateSql(QStringLiteral("fMemberUpgrade"), QStringLiteral("SG"),
-                                      {{QStringLiteral("LeveType"), LeveType()},
-                                       {QStringLiteral("insertid"), MemberType()}});
-    if (sql.isEmpty() || !SG->OpenData(sql))
-        return;
+    const QString sql = MemberTemplateSql(
+        QStringLiteral("fMemberUpgrade"), QStringLiteral("SG"),
+        {{QStringLiteral("LeveType"), LeveType()}, {QStringLiteral("insertid"), MemberType()}});
     const std::vector<TUpgradeLevel> levels = Levels();
+    bool inRecords = false;
+    const TQelGridGetData open = SG->OnQelOpenData;
+    SG->OnQelOpenData = [&](QObject *sender, TADOQuery *q) {
+        const bool opened = open && open(sender, q);
+        inRecords = q->Active() && upgradeSuggestInRecords(*q, levels);
+        return opened;
+    };
+    const bool opened = !sql.isEmpty() && SG->OpenData(sql);
+    SG->OnQelOpenData = open;
+    if (!opened)
+        return;
+    if (inRecords) {
+        // The rows with a suggestion are ticked, the others not; the title box once.
+        QStringList ids;
+        for (const TUpgradeLevel &l : levels)
+            ids << l.id;
+        SG->SetCheckedValue(QStringLiteral("suggestLeveID"), ids.join(QLatin1Char(',')));
+        return;
+    }
     // Rows are ticked on their row objects and the title box once at the end: SetChecked
     // counts every row for the title box each time.
     int lastTicked = -1;

@@ -219,13 +219,18 @@ bool TfmCardAcount::initFm(int iOpt, const QString &sValue, int iPrivilegeID,
     m_sInitValues.toLongLong(&idOk);
     if (!idOk)
         return false;
+    // Opened with the patient only (the patient list, the member archive): the class is
+    // the one of the card the patient carries, so the money takes that class's path.
+    QString patientCard = m_sCardNo;
+    if (patientCard.isEmpty() && !patientCardClass(patientCard))
+        return false;
     TqelParam *session = GetQelParam();
     if (!session)
         return false;
     InitCodeLookupEdit(btnMemo, QStringLiteral("100"), false);
     if (session->setSqlAppCode(QStringLiteral("btn"), QStringLiteral("CardPat"))) {
         TResSql *res = session->qelResSql();
-        res->AddParam(QStringLiteral("cardno"), m_sCardNo, qelStrQuoted);
+        res->AddParam(QStringLiteral("cardno"), patientCard, qelStrQuoted);
         res->AddParam(QStringLiteral("patientid"), m_sInitValues, qelStrQuoted);
         res->AddParam(QStringLiteral("cardclass"), m_sCardClassID, qelStrQuoted);
         btnHandlerName->QelInputPara()->setQelFieldSQL(res->getsql());
@@ -252,6 +257,24 @@ bool TfmCardAcount::initFm(int iOpt, const QString &sValue, int iPrivilegeID,
     chkSeries->hide();
     chkPrint->setChecked(TqelParam::getLocalParam(QStringLiteral("PreMoneyPrint"),
                                                   QStringLiteral("0")) == QLatin1String("1"));
+    return true;
+}
+
+bool TfmCardAcount::patientCardClass(QString &cardNo)
+{
+    const QString id = QString::number(m_sInitValues.toLongLong());
+    TADOQuery q;
+    if (!OpenSQL(QStringLiteral("select c.CardClassID, c.cardno from t_cli_patient p join "
+                                "T_Bas_Card c on c.cardno = p.cardno where p.id = ") +
+                     id + QStringLiteral(" order by case when c.patientid = ") + SqlQuoted(id) +
+                     QStringLiteral(" then 0 else 1 end, case when c.state = 1 then 0 else 1 "
+                                    "end, c.id"),
+                 &q))
+        return false;
+    if (q.IsEmpty())
+        return true; // no card, or a number without a card row: a visit card
+    m_sCardClassID = q.FieldByName(QStringLiteral("CardClassID"))->AsString().trimmed();
+    cardNo = q.FieldByName(QStringLiteral("cardno"))->AsString().trimmed();
     return true;
 }
 
@@ -394,6 +417,17 @@ bool TfmCardAcount::act_SaveExecute()
     Currency cash, gift;
     qel::people::ParsePrepayAmount(edtPreMoney->text(), cash);
     qel::people::ParsePrepayAmount(edtDisamt->text(), gift);
+    if (edtCardNo->isEnabled()) {
+        // A number typed for a patient without a card: a card made already keeps its class.
+        TADOQuery q;
+        if (!OpenSQL(QStringLiteral("select distinct CardClassID from T_Bas_Card where cardno = ") +
+                         SqlQuoted(edtCardNo->text().trimmed()),
+                     &q))
+            return false;
+        m_sCardClassID = q.RecordCount() == 1
+                             ? q.FieldByName(QStringLiteral("CardClassID"))->AsString().trimmed()
+                             : QStringLiteral("0");
+    }
     return m_sCardClassID == QLatin1String("1") ? saveMemberCard(cash, gift)
                                                  : saveVisitCard(cash, gift);
 }

@@ -84,6 +84,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    // The class of the card the patient carries into m_sCardClassID, its number into
+    // cardNo; both unchanged for a patient without a card row. False when the query failed.
+    bool patientCardClass(QString &cardNo);
     bool loadSummary();
     void loadRecords();
     void applyMode();

@@ -1,6 +1,7 @@
 #include "modules/master/people/prepay/prepay_plan.h"
 
 #include "core/text/text_utils.h"
+#include "modules/inpatient/registration/guarded_write.h"
 #include "modules/master/people/member_card.h"
 
 #include <QRegularExpression>
@@ -54,6 +55,14 @@ QString prepayGuard(const TPrepayInput &in, const QString &patient)
     return in.refund ? MemberCardGuardStatement(in.cardNo, patient, QStringLiteral("refund"),
                                                 in.cash, in.gift)
                      : MemberCardGuardStatement(in.cardNo, patient, QStringLiteral("prepay"));
+}
+
+// Right after the card update: the money goes onto one card row or nowhere, never onto
+// the member's row alone (a number of another class updates no card row).
+QString prepayCardRowGuard(const TPrepayInput &in)
+{
+    return qel::inpatient::RowsGuardStatement(1, QStringLiteral("没找到卡【") + in.cardNo +
+                                                     QStringLiteral("】信息"));
 }
 
 bool prepayCommonChecks(const TPrepayInput &in, TPrepayPlan &plan, QString &patient)
@@ -123,6 +132,7 @@ TPrepayPlan PlanVisitCardPrepay(const TPrepayInput &in)
              QStringLiteral(",amount=isnull(amount,0)") + money + gift +
              QStringLiteral(",cashmt=isnull(cashmt,0)") + money + QStringLiteral(" where cardno=") +
              card + QStringLiteral(" and CardClassID=") + SqlQuoted(cardClass);
+    s << prepayCardRowGuard(in);
     s << QStringLiteral("update t_cli_patient set cardno=") + card + QStringLiteral(",typeid=") +
              SqlQuoted(type) + QStringLiteral(",cliamt=isnull(cliamt,0)") + money +
              QStringLiteral(",disamt=isnull(disamt,0)") + gift + QStringLiteral(" where id = ") +
@@ -166,6 +176,7 @@ TPrepayPlan PlanMemberCardPrepay(const TPrepayInput &in)
     s << QStringLiteral("update T_Bas_Card set amount=isnull(amount,0)") + money + gift +
              QStringLiteral(",cashmt=isnull(cashmt,0)") + money + QStringLiteral(" where cardno=") +
              SqlQuoted(in.cardNo) + QStringLiteral(" and CardClassID='1'");
+    s << prepayCardRowGuard(in);
     plan.receiptCode = QString::number(in.newKey());
     plan.cashRowId = QString::number(in.newKey());
     s << prepayRowInsert(in, plan.receiptCode,

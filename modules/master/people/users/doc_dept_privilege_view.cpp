@@ -5,6 +5,7 @@
 #include "controls/grids/trees/tree_view.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
+#include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/guarded_write.h"
@@ -136,11 +137,13 @@ QStringList TfDocDeptPrivilegeView::SaveStatements(TkivTreeView *tree, qint64 do
         TTreeNode *n = tree->Node(i);
         if (!n || isGroup(n) || tree->GetNodeCheckeState(n) != 2)
             continue;
-        if (const auto id = RowId(n->Data()->sID))
+        // The entry's id as the scope tree's template gives it, numeric or not.
+        const QString id = n->Data()->sID.trimmed();
+        if (!id.isEmpty())
             out << QStringLiteral("insert into T_Sys_dept_user_Privilege (classuserid,userId) "
                                   "values (%1,%2)")
                        .arg(docId)
-                       .arg(*id);
+                       .arg(SqlQuoted(id));
     }
     return out;
 }

@@ -29,7 +29,8 @@ public:
     void Search();
     void LoadChecks();
     void act_SaveExecute();
-    // The save's statements for a doctor: the delete, then one insert per ticked entry.
+    // The save's statements for a doctor: the delete, then one insert per ticked entry,
+    // whose id goes in as the tree's template gives it (a quoted text, numeric or not).
     static QStringList SaveStatements(TkivTreeView *tree, qint64 docId);
     int m_isOK = 0;
 };

@@ -78,6 +78,7 @@ bool TfSetPassword::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     TQelForm::initFm(iOpt, sValue, iPrivilegeID);
     m_isOK = false;
     m_sCardNo = sValue;
+    m_sCardClass.clear();
     TqelParam *session = GetQelParam();
     TDM *dm = GetDM();
     if (session && dm &&
@@ -94,6 +95,7 @@ bool TfSetPassword::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
                 return false;
             }
             m_sCardNo = card;
+            m_sCardClass = dm->getFieldByName(QStringLiteral("CardClassID")).trimmed();
             lblMemberName->setText(dm->getFieldByName(QStringLiteral("name")));
             lblCardNo->setText(card);
             lblMemberType->setText(dm->getFieldByName(QStringLiteral("MemberType")));
@@ -129,6 +131,11 @@ bool TfSetPassword::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     return true;
 }
 
+qel::people::TPinCard TfSetPassword::pinCard() const
+{
+    return {m_sCardNo, m_sCardClass};
+}
+
 void TfSetPassword::markError(TkivLabeledEdit *edit, const QString &text)
 {
     edit->clear();
@@ -147,7 +154,7 @@ void TfSetPassword::enter()
 {
     const QString typed = edtNewPassword->text();
     edtNewPassword->clear();
-    switch (qel::people::EnterPin(sessionClient(), m_sCardNo, typed)) {
+    switch (qel::people::EnterPin(sessionClient(), pinCard(), typed)) {
     case qel::people::TPinEntry::Right:
         m_isOK = true;
         close();
@@ -191,13 +198,15 @@ void TfSetPassword::setPin()
     const QString caption = windowTitle();
     if (m_iOpt == 2) {
         // Sent alone: the server's row count tells a wrong old PIN.
-        if (!ExecSQL(qel::people::ChangePinStatement(m_sCardNo, oldPin, newPin))) {
+        const qel::people::TPinChange changed =
+            qel::people::ChangePin(sessionClient(), pinCard(), oldPin, newPin);
+        if (changed == qel::people::TPinChange::Failed) {
             ShowHintMessage(QStringLiteral("设置密码失败"), true, 1500);
             m_isOK = false;
             close();
             return;
         }
-        if (qel::people::AffectedRows(sessionClient()->LastError()) != 1) {
+        if (changed == qel::people::TPinChange::WrongOld) {
             markError(edtOldPassword, QStringLiteral("原始密码有误，请重新输入"));
             SetControlFocus(edtOldPassword);
             ShowFormErrors(QString());
@@ -205,7 +214,7 @@ void TfSetPassword::setPin()
         }
     } else {
         TStringList sqls;
-        sqls.Add(qel::people::SetPinStatement(m_sCardNo, newPin));
+        sqls.Add(qel::people::SetPinStatement(pinCard(), newPin));
         if (!TransSQL(sqls)) {
             ShowHintMessage(QStringLiteral("设置密码失败"), true, 1500);
             m_isOK = false;

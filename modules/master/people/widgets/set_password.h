@@ -4,7 +4,8 @@
 //   initFm(2, card, privilege): "设置密码", old, new and confirmation;
 //   initFm(3, card, privilege): "输入密码", the PIN before an operation.
 // initFm loads the card through the template "fSetPassword" key "fm" (parameter cardno;
-// columns CardNo, name, MemberType, passErrTimes: the template never answers the PIN) and
+// columns CardNo, CardClassID, name, MemberType, passErrTimes: the template never answers
+// the PIN; the PIN statements address the card by number and class) and
 // answers false, so the caller does not show the dialog, when the query fails, the card
 // has no number, option 3 meets a card with more than 3 wrong entries, or the option is
 // not 1 to 3. After the modal show m_isOK is true when the PIN was set or entered right.
@@ -15,6 +16,7 @@
 // successful set only. Main thread only; created, shown and freed by its caller.
 
 #include "framework/qel_form.h"
+#include "modules/master/people/card_pin.h"
 
 class QLabel;
 class QPushButton;
@@ -38,12 +40,14 @@ public:
     QPushButton *kivBitBtn2 = nullptr; // "退出"
 
     QString m_sCardNo;
+    QString m_sCardClass; // the template's CardClassID; empty when it gives none
     int m_iPassErrTimes = 0;
 
 private:
     void confirm();
     void enter();
     void setPin();
+    qel::people::TPinCard pinCard() const;
     // Marks an edit in error with its text, emptying it.
     static void markError(TkivLabeledEdit *edit, const QString &text);
 };

@@ -33,7 +33,7 @@ const TransitionCase kTransitions[] = {
     {"restore", {2}, "请输入要恢复卡号", false, false},
     {"extend", {1}, "请输入已发行卡号", false, false},
     {"pay", {1}, "该卡未发行或已停用，不能用余额", false, false},
-    {"prepay", {0, 1}, "该卡已作废、挂失或回收，不能预存", false, false},
+    {"prepay", {0, 1}, "该卡已作废、挂失或回收，不能预存", false, true},
     {"refund", {1}, "请输入已发行卡号", false, false},
     {"transfer", {1}, "请输入已发行卡号", false, false},
     // The allowed state first: the cases start from it. -1: no card row.

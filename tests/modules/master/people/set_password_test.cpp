@@ -247,8 +247,144 @@ TEST_F(SetPasswordTest, TwoWorkstationsAtCountThreeNeverPassTheLock)
     EXPECT_FALSE(second.m_isOK);
     EXPECT_EQ(hintText(), QStringLiteral("输入密码出错已超过三次，请重置密码"));
     EXPECT_EQ(stored("passErrTimes"), QStringLiteral("4"));
-    // No reply carried the PIN or its digest.
+    // No reply carried the PIN or its digest (a count of legacy rows reads neither).
     for (const QString &sql : sent)
-        EXPECT_FALSE(sql.startsWith(QStringLiteral("select")) && sql.contains(u"password"))
+        EXPECT_FALSE(sql.startsWith(QStringLiteral("select")) && sql.contains(u"password") &&
+                     !sql.startsWith(QStringLiteral("select count(*) count from")))
             << sql.toStdString();
+}
+
+TEST_F(SetPasswordTest, PinsTravelAsDigestsWithOneClearTryForALegacyRowOnly)
+{
+    // What went to the server with the typed PIN quoted in clear.
+    const auto clearSent = [this](const char *pin) {
+        QStringList out;
+        for (const QString &sql : std::as_const(sent))
+            if (sql.contains(u'\'' + QLatin1String(pin) + u'\''))
+                out << sql;
+        return out;
+    };
+    struct Case {
+        const char *name;
+        QString storedPin; // as the row holds it
+        int option;
+        QStringList typed;
+        const char *clear; // the typed PIN looked for on the wire
+        int clearTries;    // statements carrying it
+        bool ok;
+    } cases[] = {
+        {"entry, wrong",
+         PasswordDigest(kCard, QStringLiteral("024680")),
+         3,
+         {QStringLiteral("135799")},
+         "135799",
+         0,
+         false},
+        {"entry, right",
+         PasswordDigest(kCard, QStringLiteral("024680")),
+         3,
+         {QStringLiteral("024680")},
+         "024680",
+         0,
+         true},
+        {"change",
+         PasswordDigest(kCard, QStringLiteral("024680")),
+         2,
+         {QStringLiteral("024680"), QStringLiteral("135799"), QStringLiteral("135799")},
+         "024680",
+         0,
+         true},
+        {"entry on a legacy row, right",
+         QStringLiteral("4321"),
+         3,
+         {QStringLiteral("4321")},
+         "4321",
+         1,
+         true},
+        {"entry on a legacy row, wrong",
+         QStringLiteral("4321"),
+         3,
+         {QStringLiteral("4329")},
+         "4329",
+         1,
+         false},
+        {"change on a legacy row",
+         QStringLiteral("4321"),
+         2,
+         {QStringLiteral("4321"), QStringLiteral("55"), QStringLiteral("55")},
+         "4321",
+         1,
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setStored(c.storedPin, 1);
+        TfSetPassword d;
+        ASSERT_TRUE(d.initFm(c.option, kCard, 0));
+        show(&d);
+        sent.clear();
+        EXPECT_EQ(submit(d, c.typed), c.ok || c.option == 3);
+        EXPECT_EQ(d.m_isOK, c.ok);
+        const QStringList clear = clearSent(c.clear);
+        EXPECT_EQ(clear.size(), c.clearTries) << clear.join(u'\n').toStdString();
+        // The clear try follows the digest's miss, never precedes it.
+        if (!clear.isEmpty()) {
+            EXPECT_GT(sent.indexOf(clear.first()), 0);
+            EXPECT_TRUE(sent.first().contains(QStringLiteral("pbkdf2$")))
+                << sent.first().toStdString();
+        }
+        for (const QString &pin : c.typed) {
+            if (pin != QLatin1String(c.clear)) {
+                EXPECT_TRUE(clearSent(pin.toLatin1().constData()).isEmpty()) << pin.toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(SetPasswordTest, AStatementTouchesTheCardOfItsClassOnly)
+{
+    // The same number made in class "0" too, not issued, with a PIN of its own.
+    const QString otherPin = PasswordDigest(kCard, QStringLiteral("999"));
+    exec(QStringLiteral("insert into T_Bas_Card(cardno, CardClassID, typeid, state, patientid, "
+                        "password, passErrTimes) values('HY9200', '0', '9001', 0, '', '%1', 0)")
+             .arg(otherPin));
+    const auto classZero = [this](const char *column) {
+        return scalar(QStringLiteral("select ") + QLatin1String(column) +
+                      QStringLiteral(" from T_Bas_Card where cardno = 'HY9200' and "
+                                     "CardClassID = '0'"));
+    };
+    const auto issued = [this](const char *column) {
+        return scalar(QStringLiteral("select ") + QLatin1String(column) +
+                      QStringLiteral(" from T_Bas_Card where cardno = 'HY9200' and "
+                                     "CardClassID = '2'"));
+    };
+    {
+        TfSetPassword d;
+        ASSERT_TRUE(d.initFm(3, kCard, 0));
+        EXPECT_EQ(d.m_sCardClass, QStringLiteral("2"));
+        show(&d);
+        EXPECT_TRUE(submit(d, {QStringLiteral("999")}));
+        EXPECT_FALSE(d.m_isOK) << "the other class's PIN opens nothing";
+    }
+    EXPECT_EQ(issued("passErrTimes"), QStringLiteral("3"));
+    EXPECT_EQ(classZero("passErrTimes"), QStringLiteral("0"));
+    {
+        TfSetPassword d;
+        ASSERT_TRUE(d.initFm(2, kCard, 0));
+        show(&d);
+        EXPECT_TRUE(
+            submit(d, {QStringLiteral("123"), QStringLiteral("777"), QStringLiteral("777")}));
+        EXPECT_TRUE(d.m_isOK);
+    }
+    EXPECT_EQ(issued("password"), PasswordDigest(kCard, QStringLiteral("777")));
+    EXPECT_EQ(classZero("password"), otherPin);
+    {
+        TfSetPassword d;
+        ASSERT_TRUE(d.initFm(1, kCard, 0));
+        show(&d);
+        EXPECT_TRUE(submit(d, {QStringLiteral("55"), QStringLiteral("55")}));
+    }
+    EXPECT_EQ(issued("password"), PasswordDigest(kCard, QStringLiteral("55")));
+    EXPECT_EQ(classZero("password"), otherPin);
+    exec(QStringLiteral("delete from T_Bas_Card where cardno = 'HY9200' and CardClassID = '0'"));
 }

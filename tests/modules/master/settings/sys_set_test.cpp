@@ -153,6 +153,28 @@ TEST_F(SysSetTest, LoadingReadsEveryEncodingAndASaveStoresItBack)
     }
 }
 
+TEST_F(SysSetTest, TicksWithAGroupCaptionStandInTheirGroup)
+{
+    auto w = open();
+    const struct {
+        int code;
+        const char *group;
+    } cases[] = {{57, "快捷收费自动生成挂号费："}, {85, "医技工作站："}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        auto *box = qobject_cast<QGroupBox *>(w->Control(c.code)->parentWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->title(), QString::fromUtf8(c.group));
+        EXPECT_TRUE(w->Control(c.code)->isVisibleTo(box));
+        EXPECT_FALSE(box->isHidden());
+    }
+    // The stored name stays the tick's own caption.
+    save(w.get());
+    EXPECT_EQ(scalar(QStringLiteral("select name from T_Bas_code_detail where classid = 2 and "
+                                    "code = '85'")),
+              QStringLiteral("已执行项目支持退费"));
+}
+
 TEST_F(SysSetTest, SaveReplacesClassTwoWithCodesOneToNinetySevenAndStoresTheTasks)
 {
     setting(150, QStringLiteral("unknown"));
