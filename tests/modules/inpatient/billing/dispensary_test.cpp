@@ -7,6 +7,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/kiv_page_control.h"
 #include "core/session/qel_param.h"
+#include "modules/inpatient/billing/charge_lines.h"
 #include "modules/inpatient/billing/dispensary/dispensary_view.h"
 #include "modules/inpatient/billing/dispensary/dispensing_room.h"
 #include "modules/inpatient/billing/dispensary/drug_return.h"
@@ -59,6 +60,7 @@ protected:
         exec(QStringLiteral("delete from t_cli_clin_outstock where dwhId = 7"));
         exec(QStringLiteral("delete from T_Stk_Stock where dwhId = 7"));
         exec(QStringLiteral("delete from T_Ihp_Advice_Exe where id between 98950000 and 98959999"));
+        exec(QStringLiteral("exec p_Ihp_setAccount 9001"));
         exec(QStringLiteral("update T_Bas_Drug_Warehouse set lotnoflag = 0 where id = 7"));
     }
     // A charged document `doc` of one line of drug 1005 (qt packs of one unit).
@@ -72,6 +74,33 @@ protected:
                  .arg(id)
                  .arg(doc)
                  .arg(qt));
+    }
+    // A return application `doc` (line owner + 500) of `packs` on charge line `owner`,
+    // submitted through the charge unit, and refunded when `refund`.
+    void applyReturn(qint64 doc, qint64 owner, int packs, bool refund)
+    {
+        exec(QStringLiteral("insert into T_Ihp_Advice_Exe(id, advexeid, code, inid, patientid, "
+                            "adviceid, type, itemid, feeclassid, qt, returnqt, unit, "
+                            "packingratio, uprice, rtamt, realamt, dwhid, state, sflag, ownerid, "
+                            "executeflag) values (%1, %2, 'TF%2', 9001, 7001, 962001, 0, 1005, "
+                            "1, -%3, %3, '袋', 1, 4.5, 0, 0, 7, 0, 4, %4, 0)")
+                 .arg(owner + 500)
+                 .arg(doc)
+                 .arg(packs)
+                 .arg(owner));
+        ASSERT_EQ(scalar(QStringLiteral("exec P_Ihp_Audit_InRecipe_Return %1,0,1,1").arg(doc)),
+                  QStringLiteral("0"));
+        if (refund) {
+            ASSERT_EQ(scalar(QStringLiteral("exec P_Ihp_Audit_InRecipe_Return %1,1,1,1").arg(doc)),
+                      QStringLiteral("0"));
+        }
+    }
+    QString lineQt(const char *column, qint64 id)
+    {
+        return QtText(QtOf(scalar(QStringLiteral("select cast(%1 as varchar(20)) from "
+                                                 "T_Ihp_Advice_Exe where id = %2")
+                                      .arg(QString::fromLatin1(column))
+                                      .arg(id))));
     }
     // Line 98950001 of document 98951 with 10 dispensed from B1 (6) and B2 (4), and a
     // return of `owed` applied for.
@@ -262,6 +291,79 @@ TEST_F(Dispensary, PreCollectionCallsOneDocumentPerTimerStep)
     EXPECT_TRUE(stockKept());
 }
 
+// A box refunded once goes back on the shelf once: two pharmacists open the return of the
+// same refunded box, the second save is refused and the stock counts the box once.
+TEST_F(Dispensary, TwoPharmacistsReturningOneRefundedBoxTheSecondIsRefused)
+{
+    line(98950001, 98951, 10);
+    ASSERT_EQ(scalar(QStringLiteral("exec P_Ihp_OutStock '98951',1,7,1,98951")),
+              QStringLiteral("0"));
+    applyReturn(98952, 98950001, 1, true);
+    TfReturnDrug first, second;
+    for (TfReturnDrug *d : {&first, &second})
+        ASSERT_TRUE(d->initFm(1, QStringLiteral("9001"), QStringLiteral("98951"),
+                              QString::fromLatin1(kDwh), 80403002));
+    first.act_SaveExecute();
+    EXPECT_TRUE(first.m_isOK) << hintText().toStdString();
+    second.act_SaveExecute();
+    EXPECT_FALSE(second.m_isOK);
+    EXPECT_TRUE(hintText().contains(QStringLiteral("退药数量超过可退数量")) ||
+                sessionErrors.join(QString()).contains(QStringLiteral("退药数量超过可退数量")))
+        << hintText().toStdString();
+    EXPECT_EQ(stock("B1"), QStringLiteral("1.00"));
+    EXPECT_EQ(stock("B2"), QStringLiteral("0.00"));
+    EXPECT_EQ(lineQt("drugreturnqt", 98950001), QStringLiteral("1.00"));
+    EXPECT_EQ(lineQt("returnqt", 98950001), QStringLiteral("-1.00"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(1) from t_cli_clin_outstock_record where type = 1 "
+                              "and raId = 98950001")),
+        QStringLiteral("1"));
+    EXPECT_TRUE(stockKept());
+    sessionErrors.clear();
+}
+
+// The pharmacy took the drug of a pending return application back: the application can no
+// longer be deleted (the patient would pay for stock on the shelf), only refunded.
+TEST_F(Dispensary, AnApplicationWhoseDrugIsBackOnTheShelfIsRefundedNotDeleted)
+{
+    line(98950001, 98951, 2);
+    ASSERT_EQ(scalar(QStringLiteral("exec P_Ihp_OutStock '98951',1,7,1,98951")),
+              QStringLiteral("0"));
+    applyReturn(98952, 98950001, 1, false);
+    TfReturnDrug d;
+    ASSERT_TRUE(d.initFm(2, QStringLiteral("9001"), QStringLiteral("98951"),
+                         QString::fromLatin1(kDwh), 80403002));
+    ASSERT_TRUE(d.m_isOK) << hintText().toStdString();
+    EXPECT_EQ(stock("B1"), QStringLiteral("5.00"));
+
+    TChargeFlow flow(&d); // the cashier's delete, from a form of the module
+    EXPECT_FALSE(flow.DeleteReturn(QStringLiteral("98952"), QStringLiteral("9001")));
+    EXPECT_TRUE(hintText().contains(QStringLiteral("该退费单的药品已退回药房")))
+        << hintText().toStdString();
+    EXPECT_EQ(lineQt("returnqt", 98950001), QStringLiteral("-1.00"));
+    EXPECT_EQ(lineQt("drugreturnqt", 98950001), QStringLiteral("1.00"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(1) from T_Ihp_Advice_Exe where advexeid = 98952 "
+                                    "and state = 0")),
+              QStringLiteral("1"));
+    EXPECT_EQ(stock("B1"), QStringLiteral("5.00"));
+    sessionErrors.clear();
+    // Refunding it is what is left: the stay pays for the one box it kept.
+    ASSERT_EQ(scalar(QStringLiteral("exec P_Ihp_Audit_InRecipe_Return 98952,1,1,1")),
+              QStringLiteral("0"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(1) from T_Ihp_Advice_Exe where advexeid = 98952 "
+                                    "and state = 1")),
+              QStringLiteral("1"));
+    EXPECT_TRUE(stockKept());
+
+    // An application with nothing taken back yet is still deleted as before.
+    line(98950002, 98953, 2);
+    ASSERT_EQ(scalar(QStringLiteral("exec P_Ihp_OutStock '98953',1,7,1,98953")),
+              QStringLiteral("0"));
+    applyReturn(98954, 98950002, 1, false);
+    EXPECT_TRUE(flow.DeleteReturn(QStringLiteral("98954"), QStringLiteral("9001")));
+    EXPECT_EQ(lineQt("returnqt", 98950002), QStringLiteral("0.00"));
+}
+
 class DispensaryWindow : public Dispensary
 {
 protected:
@@ -355,6 +457,39 @@ TEST_F(DispensaryWindow, DispensingNeedsATickAndReturnTakesTheCurrentRowOnTabOne
               QStringLiteral("2.00"));
     EXPECT_EQ(w->SG1->FindRow(QStringLiteral("id"), QStringLiteral("98951")), -1)
         << "refreshed";
+    EXPECT_TRUE(stockKept());
+}
+
+// Refunded before it was dispensed: the pharmacist dispenses only what is still charged, a
+// document refunded in full is not listed, and nothing waits on "待退药" afterwards.
+TEST_F(DispensaryWindow, OnlyWhatIsStillChargedIsListedAndDispensed)
+{
+    line(98950001, 98951, 3);
+    applyReturn(98952, 98950001, 2, true);
+    line(98950002, 98953, 2);
+    applyReturn(98954, 98950002, 2, true);
+    w->act_Refresh->trigger();
+    EXPECT_EQ(w->SG1->FindRow(QStringLiteral("id"), QStringLiteral("98953")), -1);
+    const int row = w->SG1->FindRow(QStringLiteral("id"), QStringLiteral("98951"));
+    ASSERT_GT(row, 0);
+    w->SG1->SetChecked(true, row);
+    QString shownQt;
+    qeltest::WhenShown<TfMedicineDispensingRoom> act([&shownQt](TfMedicineDispensingRoom *d) {
+        shownQt = QtText(QtOf(d->SG->GetValue(QStringLiteral("qt"), QString(), 1)));
+        d->act_SaveExecute();
+        if (d->isVisible())
+            d->setModalResult(2);
+    });
+    w->DispenseExecute();
+    ASSERT_EQ(act.shown, 1);
+    EXPECT_EQ(shownQt, QStringLiteral("1.00"));
+    EXPECT_EQ(stock("B1"), QStringLiteral("5.00"));
+    EXPECT_EQ(stock("B2"), QStringLiteral("4.00"));
+    EXPECT_NE(scalar(QStringLiteral("select dispenseid from T_Ihp_Advice_Exe where id = 98950001")),
+              QStringLiteral("0"));
+    EXPECT_EQ(lineQt("drugreturnqt", 98950001), QStringLiteral("2.00"));
+    clickTab(w->TC, 1);
+    EXPECT_EQ(w->SG1->FindRow(QStringLiteral("id"), QStringLiteral("98951")), -1);
     EXPECT_TRUE(stockKept());
 }
 
