@@ -5,6 +5,8 @@
 
 #include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
+#include "controls/grids/trees/tree_combo_edit.h"
+#include "controls/grids/trees/tree_view.h"
 #include "controls/skin/kiv_page_control.h"
 #include "core/session/qel_param.h"
 #include "modules/inpatient/billing/charge_lines.h"
@@ -491,6 +493,78 @@ TEST_F(DispensaryWindow, OnlyWhatIsStillChargedIsListedAndDispensed)
     clickTab(w->TC, 1);
     EXPECT_EQ(w->SG1->FindRow(QStringLiteral("id"), QStringLiteral("98951")), -1);
     EXPECT_TRUE(stockKept());
+}
+
+// The admission-department tree of the search bar and, with flow parameters 120 and 73, the
+// condition panel's ward and doctor trees filter the list by what is checked in them.
+TEST_F(DispensaryWindow, DepartmentWardAndDoctorTreesFilterTheList)
+{
+    line(98950001, 98951, 2); // stay 9001: ward 1, department 3; its sheet's doctor is 1
+    const auto listed = [this] {
+        return w->SG1->FindRow(QStringLiteral("id"), QStringLiteral("98951")) > 0;
+    };
+    const auto pick = [this](TkivTreeComboEdit *tree, const QString &id) {
+        tree->DropDown();
+        clickNode(tree->QelTreeView(), nodeById(tree->QelTreeView(), id), true);
+        tree->CloseUp();
+    };
+    w->act_Refresh->trigger();
+    ASSERT_TRUE(listed());
+    TkivTreeView *depts = w->edtPnote3Docs->QelTreeView();
+    ASSERT_NE(nodeById(depts, QStringLiteral("2")), nullptr);
+    EXPECT_EQ(depts->Node(0)->Text(), QStringLiteral("所有科室"));
+    pick(w->edtPnote3Docs, QStringLiteral("2"));
+    EXPECT_FALSE(listed());
+    pick(w->edtPnote3Docs, QStringLiteral("3"));
+    EXPECT_TRUE(listed());
+    pick(w->edtPnote3Docs, QStringLiteral("2"));
+    pick(w->edtPnote3Docs, QStringLiteral("3"));
+    EXPECT_TRUE(listed()) << "nothing checked: every department";
+
+    flow(QStringLiteral("120"), 1);
+    flow(QStringLiteral("73"), 1);
+    QTest::mouseClick(w->btnCon, Qt::LeftButton);
+    ASSERT_TRUE(w->pnSeachCon->isVisible());
+    EXPECT_TRUE(w->cbWard->isHidden());
+    EXPECT_FALSE(w->tceWard2->isHidden());
+    EXPECT_TRUE(w->cbbDoc->isHidden());
+    EXPECT_FALSE(w->cbbDoc2->isHidden());
+    pick(w->tceWard2, QStringLiteral("2"));
+    EXPECT_FALSE(listed());
+    pick(w->tceWard2, QStringLiteral("1"));
+    EXPECT_TRUE(listed());
+    const QString other = scalar(QStringLiteral("select min(id) from T_Bas_Personnel_Files where "
+                                                "state = 0 and id <> 1"));
+    ASSERT_FALSE(other.isEmpty());
+    pick(w->cbbDoc2, other);
+    EXPECT_FALSE(listed());
+    pick(w->cbbDoc2, QStringLiteral("1"));
+    EXPECT_TRUE(listed());
+    flow(QStringLiteral("120"), 0);
+    flow(QStringLiteral("73"), 0);
+}
+
+// The quantity of the detail stands out: a blue title over larger bold figures.
+TEST_F(DispensaryWindow, TheDetailsQuantityHasABlueTitle)
+{
+    line(98950001, 98951, 2);
+    w->act_Refresh->trigger();
+    clickRow(w->SG1, w->SG1->FindRow(QStringLiteral("id"), QStringLiteral("98951")));
+    w->ReloadDetail();
+    ASSERT_GT(w->SG2->GetUseRowCount(), 1);
+    const QImage picture = w->SG2->viewport()->grab().toImage();
+    const auto blue = [&picture](const QRect &r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor px = picture.pixelColor(x, y);
+                n += px.blue() > 180 && px.red() < 80 && px.green() < 80;
+            }
+        return n;
+    };
+    const int qtCol = w->SG2->GetFieldCol(QStringLiteral("qt"));
+    EXPECT_GT(blue(w->SG2->CellRect(qtCol, 0)), 0);
+    EXPECT_EQ(blue(w->SG2->CellRect(qtCol - 1, 0)), 0);
 }
 
 TEST_F(DispensaryWindow, BatchReturnOfTickedRowsStopsWhereTheCheckFails)
