@@ -59,52 +59,6 @@ Currency recipeAmount(const QString &text)
 }
 } // namespace
 
-TfuHospitalViewBase::TfuHospitalViewBase(QWidget *parent, qint64 tag) : TQelIhpFrom(parent, tag)
-{
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    kivToolBar1 = NewListToolBar(this);
-    kivToolBar1->setObjectName(QStringLiteral("kivToolBar1"));
-    kivPanel1 = new QWidget(this);
-    kivPanel1->setObjectName(QStringLiteral("kivPanel1"));
-    kivPanel1->setMinimumHeight(50);
-    kivPanel2 = new QWidget(this);
-    kivPanel2->setObjectName(QStringLiteral("kivPanel2"));
-    auto *inner = new QVBoxLayout(kivPanel2);
-    inner->setContentsMargins(0, 0, 0, 0);
-    inner->setSpacing(0);
-    TC = new TkivTabControl(kivPanel2);
-    TC->setObjectName(QStringLiteral("TC"));
-    TC->setFixedHeight(26);
-    inner->addWidget(TC);
-    Splitter1 = new QSplitter(Qt::Vertical, kivPanel2);
-    SG1 = new TkivInputGrid(Splitter1);
-    SG1->setObjectName(QStringLiteral("SG1"));
-    kivGroupbox1 = new QGroupBox(QStringLiteral("处方明细："), Splitter1);
-    kivGroupbox1->setObjectName(QStringLiteral("kivGroupbox1"));
-    auto *gl = new QVBoxLayout(kivGroupbox1);
-    gl->setContentsMargins(2, 2, 2, 2);
-    SG2 = new TkivInputGrid(kivGroupbox1);
-    SG2->setObjectName(QStringLiteral("SG2"));
-    gl->addWidget(SG2);
-    for (TkivInputGrid *g : {SG1, SG2}) {
-        g->setQelRowSelect(true);
-        g->setQelSumVisible(true);
-    }
-    Splitter1->addWidget(SG1);
-    Splitter1->addWidget(kivGroupbox1);
-    inner->addWidget(Splitter1, 1);
-    SB = new TkivStatusBar(this);
-    SB->setObjectName(QStringLiteral("SB"));
-    for (int w : {360, 300, 400})
-        SB->AddPanel(QString(), w);
-    // The tool bar goes in first when the leaf fills it (AddListToolBar).
-    layout->addWidget(kivPanel1);
-    layout->addWidget(kivPanel2, 1);
-    layout->addWidget(SB);
-}
-
 namespace qel::inpatient
 {
 const PrescriptionTab &PrescriptionTabActions(int tab)

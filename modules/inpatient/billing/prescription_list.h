@@ -14,7 +14,7 @@
 // event "SG1Click". A push "Ihp" = "8040201" (a saved charge entry) or a form message 301
 // refreshes the list. Main thread only.
 
-#include "modules/inpatient/registration/ihp_form.h"
+#include "modules/inpatient/billing/hospital_view_base.h"
 
 #include <array>
 #include <functional>
@@ -31,26 +31,6 @@ class TkivDateTimeEdit;
 class TkivInputGrid;
 class TkivStatusBar;
 class TkivTabControl;
-
-// The list-window layout the prescription list and the pharmacy lists share: a tool bar, a
-// condition panel, the tab strip over the master grid SG1 and the detail group with SG2.
-// No behaviour; the leaf fills the tool bar and calls FormCreate().
-class TfuHospitalViewBase : public TQelIhpFrom
-{
-    Q_OBJECT
-public:
-    explicit TfuHospitalViewBase(QWidget *parent = nullptr, qint64 tag = 0);
-
-    QWidget *kivToolBar1 = nullptr;
-    QWidget *kivPanel1 = nullptr, *kivPanel2 = nullptr;
-    TkivTabControl *TC = nullptr;
-    TkivInputGrid *SG1 = nullptr, *SG2 = nullptr;
-    QSplitter *Splitter1 = nullptr;
-    QGroupBox *kivGroupbox1 = nullptr;
-    TkivStatusBar *SB = nullptr;
-
-    QString m_sAppEnvNameSG1, m_sAppEnvNameSG2, m_sPrintAppName;
-};
 
 namespace qel::inpatient
 {

@@ -14,6 +14,7 @@
 #include "framework/qel_print.h"
 #include "modules/inpatient/billing/charge_item_frame.h"
 #include "modules/inpatient/billing/charge_lines.h"
+#include "modules/inpatient/billing/hospital_view_base.h"
 #include "modules/inpatient/orders/order_records.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "platform/vcl/message_box.h"
@@ -25,7 +26,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -255,21 +255,7 @@ TfReturnFee::TfReturnFee(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
         SG->SetValue(kQt, returnFeeDec(value("qt", row), 2), row);
     };
     // The quantity to return stands out: a blue title and larger bold figures.
-    SG->OnQelDrawCell = [this](QObject *, int col, int row, QString &, QPainter *canvas) {
-        if (col != SG->GetFieldCol(kQt))
-            return;
-        if (row == 0) {
-            canvas->setPen(QColor(Qt::blue));
-            return;
-        }
-        QFont f = canvas->font();
-        f.setBold(true);
-        if (f.pointSizeF() > 0)
-            f.setPointSizeF(f.pointSizeF() + 1);
-        else if (f.pixelSize() > 0)
-            f.setPixelSize(f.pixelSize() + 1);
-        canvas->setFont(f);
-    };
+    EmphasizeQtColumn(SG, kQt);
     QelFormEx1->OnQelFormHint = [this](const QString &hint, const QString &) {
         SB->setPanelText(1, QStringLiteral("    ") + hint);
     };

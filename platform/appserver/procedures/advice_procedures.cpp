@@ -1,6 +1,7 @@
 #include "platform/appserver/procedures/advice_procedures.h"
 
 #include "platform/appserver/procedure_registry.h"
+#include "platform/appserver/procedures/unit_helpers.h"
 #include "platform/appserver/sql_engine.h"
 
 #include <QSet>
@@ -12,47 +13,18 @@ namespace qel::appserver
 namespace
 {
 
-ProcResult refuseAdvice(const QString &text)
-{
-    return ProcResult::Refuse(StatusRow(1, text), text);
-}
-
-// "1,2,3" as ids; nothing when a piece is no positive 64-bit integer or none is given.
-std::optional<QList<qint64>> parseAdviceIds(const QString &text)
-{
-    QList<qint64> ids;
-    for (const QString &piece : text.split(QLatin1Char(','))) {
-        bool ok = false;
-        const qint64 id = piece.trimmed().toLongLong(&ok);
-        if (!ok || id <= 0)
-            return std::nullopt;
-        ids << id;
-    }
-    if (ids.isEmpty())
-        return std::nullopt;
-    return ids;
-}
-
-QString joinIds(const QList<qint64> &ids)
-{
-    QStringList parts;
-    for (qint64 id : ids)
-        parts << QString::number(id);
-    return parts.join(QLatin1Char(','));
-}
+using unit::IdList;
+using unit::Refuse;
 
 // The first column of every row of a query, as integers.
 std::optional<QList<qint64>> idColumn(ProcContext &ctx, const QString &sql, QString *error)
 {
-    const SqlOutcome r = ctx.session.run(sql);
-    if (!r.ok) {
-        *error = r.error;
+    const auto rows = unit::QueryRows(ctx, sql, error);
+    if (!rows)
         return std::nullopt;
-    }
     QList<qint64> out;
-    if (r.rows)
-        for (const auto &row : r.rows->rows)
-            out << (row.empty() ? 0 : row.at(0).toLongLong());
+    for (const auto &row : *rows)
+        out << (row.empty() ? 0 : row.at(0).toLongLong());
     return out;
 }
 
@@ -115,8 +87,10 @@ const QString &changedText()
     return text;
 }
 
-// Charge lines of a staged batch 0 -> 1. An idtype-1 id names a charge line, or an
-// execution sheet whose lines of the batch's order lines (idtype 0) are meant.
+// Charge lines of a staged batch 0 -> 1, all or none. The batch names each charge line
+// (idtype 1) and the order line it was copied from (idtype 0); exactly the named charge
+// lines are executed. A line no longer pending, an order line stopped for good or voided
+// since the copy, or a stay no longer in hospital refuses the whole batch.
 ProcResult executeBatch(ProcContext &ctx, qint64 batch, qint64 opterId)
 {
     QString err;
@@ -124,39 +98,53 @@ ProcResult executeBatch(ProcContext &ctx, qint64 batch, qint64 opterId)
         QStringLiteral("select id from T_ihp_temp_listID where optseqid = %1 and idtype = ")
             .arg(batch);
     const auto charges = idColumn(ctx, staged + QLatin1Char('1'), &err);
-    if (!charges)
+    const auto lines = idColumn(ctx, staged + QLatin1Char('0'), &err);
+    if (!charges || !lines)
         return ProcResult::Fail(err);
     if (charges->isEmpty())
-        return refuseAdvice(QStringLiteral("没有找到要执行的费用明细"));
-    const QString named = QStringLiteral("(id in (%1) or (advexeid in (%1) and advicedetailid in "
-                                         "(%2)))")
-                              .arg(staged + QLatin1Char('1'), staged + QLatin1Char('0'));
-    const SqlOutcome found = ctx.session.run(
-        QStringLiteral("select id, advexeid, state from T_Ihp_Advice_Exe where ") + named);
-    if (!found.ok)
-        return ProcResult::Fail(found.error);
-    QSet<qint64> matched;
-    int lines = 0;
-    if (found.rows)
-        for (const auto &row : found.rows->rows) {
-            if (row.at(2).toInt() != 0)
-                return refuseAdvice(QStringLiteral("费用明细已被执行或删除，请刷新后再试"));
-            matched << row.at(0).toLongLong() << row.at(1).toLongLong();
-            ++lines;
-        }
-    for (qint64 id : *charges)
-        if (!matched.contains(id))
-            return refuseAdvice(QStringLiteral("费用明细已被执行或删除，请刷新后再试"));
+        return Refuse(QStringLiteral("没有找到要执行的费用明细"));
+    const QString changed = QStringLiteral("费用明细已被执行或删除，请刷新后再试");
+    const QSet<qint64> wanted(charges->begin(), charges->end());
+    const QSet<qint64> ordered(lines->begin(), lines->end());
+    const auto found = unit::QueryRows(
+        ctx,
+        QStringLiteral("select e.id, e.state, e.advicedetailid, e.inid, d.state from "
+                       "T_Ihp_Advice_Exe e left join T_Ihp_Advice_Detail d on d.id = "
+                       "e.advicedetailid where e.id in (") +
+            staged + QStringLiteral("1)"),
+        &err);
+    if (!found)
+        return ProcResult::Fail(err);
+    QList<qint64> stays;
+    for (const auto &row : *found) {
+        if (row.at(1).toInt() != 0 || !ordered.contains(row.at(2).toLongLong()))
+            return Refuse(changed);
+        const int lineState = row.at(4).isNull() ? -1 : row.at(4).toInt();
+        if (lineState == 5 || lineState == 8)
+            return Refuse(QStringLiteral("医嘱已停止或作废，不能执行，请刷新后再试"));
+        const qint64 inid = row.at(3).toLongLong();
+        if (!stays.contains(inid))
+            stays << inid;
+    }
+    if (found->size() != std::size_t(wanted.size()))
+        return Refuse(changed);
+    // The stay guard of every money write: each stay must still be in hospital.
+    for (qint64 inid : stays) {
+        const SqlOutcome g =
+            ctx.session.run(QStringLiteral("exec p_Ihp_StayGuard %1, -1").arg(inid));
+        if (!g.ok)
+            return Refuse(g.error);
+    }
     const SqlOutcome u = ctx.session.run(
         QStringLiteral("update T_Ihp_Advice_Exe set state = 1, chargetime = getdate(), "
-                       "opterid = %1 where state = 0 and ")
+                       "opterid = %1 where state = 0 and id in (")
             .arg(opterId) +
-        named);
+        staged + QStringLiteral("1)"));
     if (!u.ok)
         return ProcResult::Fail(u.error);
-    if (u.rowsAffected != lines)
-        return refuseAdvice(QStringLiteral("费用明细已被执行或删除，请刷新后再试"));
-    return ProcResult::Rows(StatusRow(0, QString()));
+    if (u.rowsAffected != wanted.size())
+        return Refuse(changed);
+    return unit::Done();
 }
 
 ProcResult docNurAdvice(ProcContext &ctx, const ProcedureCall &call)
@@ -166,7 +154,7 @@ ProcResult docNurAdvice(ProcContext &ctx, const ProcedureCall &call)
     bool opterOk = false;
     const qint64 opterId = call.args.value(2).toString().trimmed().toLongLong(&opterOk);
     if (!opOk || !opterOk)
-        return refuseAdvice(QStringLiteral("医嘱操作参数不正确"));
+        return Refuse(QStringLiteral("医嘱操作参数不正确"));
 
     // A quoted argument names the lines; a bare number is a staged batch.
     const QVariant &first = call.args.value(0);
@@ -177,7 +165,7 @@ ProcResult docNurAdvice(ProcContext &ctx, const ProcedureCall &call)
         bool ok = false;
         batch = first.toString().trimmed().toLongLong(&ok);
         if (!ok)
-            return refuseAdvice(QStringLiteral("医嘱操作参数不正确"));
+            return Refuse(QStringLiteral("医嘱操作参数不正确"));
         if (op == 2)
             return executeBatch(ctx, batch, opterId);
         QString err;
@@ -191,20 +179,20 @@ ProcResult docNurAdvice(ProcContext &ctx, const ProcedureCall &call)
         lines = *staged;
     } else {
         if (op == 2)
-            return refuseAdvice(QStringLiteral("医嘱操作参数不正确"));
-        const auto parsed = parseAdviceIds(first.toString());
+            return Refuse(QStringLiteral("医嘱操作参数不正确"));
+        const auto parsed = unit::ParseIdList(first.toString());
         if (!parsed)
-            return refuseAdvice(QStringLiteral("医嘱ID不正确"));
+            return Refuse(QStringLiteral("医嘱ID不正确"));
         lines = *parsed;
     }
     if (lines.isEmpty())
-        return refuseAdvice(QStringLiteral("没有找到要处理的医嘱"));
+        return Refuse(QStringLiteral("没有找到要处理的医嘱"));
     const auto move = moveOf(ctx, op);
     if (!move)
-        return refuseAdvice(QStringLiteral("医嘱操作参数不正确"));
+        return Refuse(QStringLiteral("医嘱操作参数不正确"));
 
     const QSet<qint64> wanted(lines.begin(), lines.end());
-    const QString ids = joinIds(lines);
+    const QString ids = IdList(lines);
     const SqlOutcome states = ctx.session.run(
         QStringLiteral("select id, state from T_Ihp_Advice_Detail where id in (%1)").arg(ids));
     if (!states.ok)
@@ -217,10 +205,10 @@ ProcResult docNurAdvice(ProcContext &ctx, const ProcedureCall &call)
             const bool accepted = move->from.isEmpty() ? !move->except.contains(state)
                                                        : move->from.contains(state);
             if (!accepted)
-                return refuseAdvice(changedText());
+                return Refuse(changedText());
         }
     if (found.size() != wanted.size())
-        return refuseAdvice(QStringLiteral("医嘱已被他人删除，请刷新后再试"));
+        return Refuse(QStringLiteral("医嘱已被他人删除，请刷新后再试"));
 
     if (op == 8) {
         QString err;
@@ -233,7 +221,7 @@ ProcResult docNurAdvice(ProcContext &ctx, const ProcedureCall &call)
         if (!charged)
             return ProcResult::Fail(err);
         if (!charged->isEmpty() && charged->front() > 0)
-            return refuseAdvice(QStringLiteral("医嘱已经生成费用，无法撤销校对"));
+            return Refuse(QStringLiteral("医嘱已经生成费用，无法撤销校对"));
     }
 
     const QString guard = move->from.isEmpty()
@@ -248,16 +236,16 @@ ProcResult docNurAdvice(ProcContext &ctx, const ProcedureCall &call)
     if (!u.ok)
         return ProcResult::Fail(u.error);
     if (u.rowsAffected != wanted.size())
-        return refuseAdvice(changedText());
-    return ProcResult::Rows(StatusRow(0, QString()));
+        return Refuse(changedText());
+    return unit::Done();
 }
 
 ProcResult deleteDrafts(ProcContext &ctx, const ProcedureCall &call)
 {
-    const auto parsed = parseAdviceIds(call.args.value(0).toString());
+    const auto parsed = unit::ParseIdList(call.args.value(0).toString());
     if (!parsed)
-        return refuseAdvice(QStringLiteral("医嘱ID不正确"));
-    const QString ids = joinIds(*parsed);
+        return Refuse(QStringLiteral("医嘱ID不正确"));
+    const QString ids = IdList(*parsed);
     const QSet<qint64> wanted(parsed->begin(), parsed->end());
     QString err;
     const auto drafts = idColumn(
@@ -268,7 +256,7 @@ ProcResult deleteDrafts(ProcContext &ctx, const ProcedureCall &call)
     if (!drafts)
         return ProcResult::Fail(err);
     if (QSet<qint64>(drafts->begin(), drafts->end()).size() != wanted.size())
-        return refuseAdvice(QStringLiteral("只能删除草稿状态的医嘱，请刷新后再试"));
+        return Refuse(QStringLiteral("只能删除草稿状态的医嘱，请刷新后再试"));
     const auto sheets = idColumn(
         ctx,
         QStringLiteral("select distinct adviceid from T_Ihp_Advice_Detail where id in (%1)")
@@ -284,11 +272,11 @@ ProcResult deleteDrafts(ProcContext &ctx, const ProcedureCall &call)
         const SqlOutcome empty = ctx.session.run(
             QStringLiteral("delete from T_Ihp_Advice where id in (%1) and not exists (select 1 "
                            "from T_Ihp_Advice_Detail d where d.adviceid = T_Ihp_Advice.id)")
-                .arg(joinIds(*sheets)));
+                .arg(IdList(*sheets)));
         if (!empty.ok)
             return ProcResult::Fail(empty.error);
     }
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 ProcResult adviceEditGuard(ProcContext &ctx, const ProcedureCall &call)
@@ -297,7 +285,7 @@ ProcResult adviceEditGuard(ProcContext &ctx, const ProcedureCall &call)
     bool ok = false;
     const qint64 sheet = call.args.value(0).toString().trimmed().toLongLong(&ok);
     if (!ok)
-        return refuseAdvice(locked);
+        return Refuse(locked);
     QString err;
     const auto n = idColumn(ctx,
                             QStringLiteral("select count(*) from T_Ihp_Advice_Detail where "
@@ -307,8 +295,8 @@ ProcResult adviceEditGuard(ProcContext &ctx, const ProcedureCall &call)
     if (!n)
         return ProcResult::Fail(err);
     if (!n->isEmpty() && n->front() > 0)
-        return refuseAdvice(locked);
-    return ProcResult::Rows(StatusRow(0, QString()));
+        return Refuse(locked);
+    return unit::Done();
 }
 
 } // namespace

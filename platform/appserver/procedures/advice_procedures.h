@@ -13,10 +13,11 @@
 //       3 stop            any but 2 and 5 (and 1 when flow parameter 2 is 0) -> 5
 //       7 revoke stop     5, 6 -> 1
 //       6 back to doctor  7 -> 0
-//       2 execute         the batch's charge lines 0 -> 1 (charged now, by opterId):
-//                         idtype 1 names a charge line, or an execution sheet whose
-//                         lines of the batch's order lines are meant; a line no longer
-//                         in state 0 refuses them all
+//       2 execute         exactly the batch's charge lines (idtype 1) 0 -> 1, charged
+//                         now by opterId; each must come from one of the batch's order
+//                         lines (idtype 0). A charge line no longer in state 0, an order
+//                         line stopped for good (5) or voided (8), or a stay no longer in
+//                         hospital (the stay guard p_Ihp_StayGuard) refuses them all
 //     A line in another state, an unknown line, an empty batch or an id that is no
 //     integer refuses the whole call.
 //   P_Ihp_DocNDelete_AdviceCheckDone 'lines'

@@ -19,11 +19,14 @@
 //     0 submit: the application's lines (sflag 4, state 0) reserve their quantities on the
 //       owner lines (returnqt), never beyond qt + returnqt;
 //     1 refund once: the lines 0 -> 1, then the account;
-//     2 delete: releases the reservations and deletes the lines;
+//     2 delete: releases the reservations and deletes the lines; refuses when the pharmacy
+//       took back more of an owner line's drug (drugreturnqt) than would stay returned;
 //     3 reverse a voided document: marks its lines returned (returnflag 1).
 //   P_Ihp_OutStock 'advexeid[,advexeid...]', type, dwhid [, opterId, key]
 //     books the documents' charged drug lines out of T_Stk_Stock of the warehouse (base
-//     units = qt × packingratio, oldest stock number first), records each batch taken in
+//     units = what is still charged, qt less the refunded return lines, × packingratio,
+//     oldest stock number first; the refunded part counts as back in drugreturnqt),
+//     records each batch taken in
 //     t_cli_clin_outstock_record (type 0, positive base units) under the dispensing
 //     document t_cli_clin_outstock `key` and stamps dispenseid; refuses an id that is no
 //     integer, a line dispensed already and stock that would go negative.

@@ -9,10 +9,13 @@
 //     is returned beyond its quantity (qt + returnqt below zero).
 //   P_Ihp_AutoFee inid, 'yyyy-MM-dd' [, opterId, key]
 //     charges one stay's daily fees for one day: a head marked with the day (autofeedate)
-//     and one line per fee item of the bed's grade, charged through P_Ihp_Audit_InRecipe
-//     under the document `key`, then kept as a daily-fee head (sflag 3, ischarged 1). Refuses a stay not in bed, a text that
-//     is no date, a bed without daily fees and a day already charged for the stay (a
-//     head of that day with charged lines; a voided one does not count).
+//     and one line per fee item of the bed's grade and one for the stay's nursing grade
+//     (its fee item, unless the bed's grade carries it), charged through
+//     P_Ihp_Audit_InRecipe under the document `key`, then kept as a daily-fee head
+//     (sflag 3, ischarged 1). Refuses a stay not in bed, a text that is no date, a day
+//     outside the stay (before the admission day or after today), a stay without daily
+//     fees and a day already charged for the stay (a head of that day with charged lines;
+//     a voided one does not count).
 
 namespace qel::appserver
 {

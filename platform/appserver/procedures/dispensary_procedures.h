@@ -11,7 +11,8 @@
 //   P_Ihp_ReturnStock key [, opterId, newKey]
 //     books the return document `key` (its t_cli_clin_outstock_record rows of type 1)
 //     against the charge lines: each line's drugreturnqt grows by the pack quantity
-//     returned, refusing one that would pass what was dispensed (qt).
+//     returned, refusing one that would pass what was returned on the line (-returnqt,
+//     applied for or refunded) or its quantity: two returns of one box cannot both pass.
 
 namespace qel::appserver
 {

@@ -4,7 +4,8 @@
 //
 //   P_Ihp_NurCopy_ChkDispen batch, dispenDwh, zyDisDwh, sysParam48
 //     one row (type, err): type 0, or type 2 asking "是否继续" when the batch's drug lines
-//     need more than the dispensing warehouse dispenDwh holds for reservation.
+//     need more than their dispensing warehouse holds for reservation: herbal lines
+//     (prescription type 0) zyDisDwh, the others dispenDwh.
 //   P_Ihp_GetCong_stock batch, dispenDwh, zyDisDwh
 //     rows (id, stocknum): "warehouse_item" for every drug item of the batch's lines, with
 //     the stock of that warehouse less what copied, not yet dispensed charge lines hold.
@@ -13,7 +14,9 @@
 //     counts, one per line of text; empty when none was.
 //   P_Ihp_NurDelReturnStock 'charge line ids', opterId, key
 //     deletes the listed charge lines, all or none: a line executed (state 1) or unknown
-//     refuses; a dispensed line gives its stock back to its warehouse first.
+//     refuses. A dispensed drug line first puts back into each batch it left what its
+//     dispensing records still show out (a batch gone since is made again) and reverses
+//     those records (type 1) under the return document `key`.
 
 namespace qel::appserver
 {

@@ -3,6 +3,8 @@
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
+#include "controls/grids/trees/tree_combo_edit.h"
+#include "controls/grids/trees/tree_view.h"
 #include "controls/skin/kiv_page_control.h"
 #include "controls/skin/status_bar.h"
 #include "core/session/app_para.h"
@@ -62,6 +64,28 @@ QString localParam(const char *key, const char *def)
 {
     return TqelParam::getLocalParam(QString::fromLatin1(key), QString::fromLatin1(def));
 }
+
+// A multi-select tree of ids ("id", "name", "pid") under a root of its own with id "0"; a
+// row without a parent hangs under the root.
+TkivTreeComboEdit *newIdTree(QWidget *parent, const char *name, const QString &rootText)
+{
+    auto *tree = new TkivTreeComboEdit(parent);
+    tree->setObjectName(QString::fromLatin1(name));
+    TkivTreeView *view = tree->QelTreeView();
+    view->setQelIDName(QStringLiteral("id"));
+    view->setQelParentName(QStringLiteral("pid"));
+    view->setQelTextName(QStringLiteral("name"));
+    view->setQelRootID(QStringLiteral("0"));
+    view->setQelRootName(rootText);
+    view->setQelCheckBox(true);
+    view->setQelAutoCheckChild(true);
+    view->OnQelNodeData = [](QObject *, TNodeData *data, bool &) {
+        if (data->sParentID.trimmed().isEmpty())
+            data->sParentID = QStringLiteral("0");
+    };
+    tree->Loaded();
+    return tree;
+}
 } // namespace
 
 namespace qel::inpatient
@@ -100,7 +124,8 @@ const DispensaryTab &DispensaryTabs(int index)
 }
 } // namespace qel::inpatient
 
-TfDispensaryHospitalView::TfDispensaryHospitalView(QWidget *parent) : TQelIhpFrom(parent, 80403000)
+TfDispensaryHospitalView::TfDispensaryHospitalView(QWidget *parent)
+    : TfuHospitalViewBase(parent, 80403000)
 {
     setObjectName(QStringLiteral("fDispensaryHospitalView"));
     setWindowTitle(QStringLiteral("住院配药"));
@@ -122,10 +147,8 @@ TfDispensaryHospitalView::TfDispensaryHospitalView(QWidget *parent) : TQelIhpFro
     ac_OtherPrint = new TQelAction(QStringLiteral("ac_OtherPrint"), QStringLiteral("其他打印"),
                                    QKeySequence(), this);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *bar = NewListToolBar(this);
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    QWidget *bar = kivToolBar1;
     QToolButton *printButton = ListToolButton(bar, "btnPrint", act_Print);
     AddListToolBar(layout, bar,
                    {ListToolButton(bar, "btnDispense", ac_Ihp_DispensingDrug),
@@ -145,8 +168,11 @@ TfDispensaryHospitalView::TfDispensaryHospitalView(QWidget *parent) : TQelIhpFro
     printButton->setMenu(pmPrint);
     printButton->setPopupMode(QToolButton::MenuButtonPopup);
 
-    auto *search = new QWidget(this);
+    auto *panel = new QVBoxLayout(kivPanel1);
+    panel->setContentsMargins(0, 0, 0, 0);
+    auto *search = new QWidget(kivPanel1);
     search->setObjectName(QStringLiteral("pnlSearch"));
+    panel->addWidget(search);
     auto *sl = new QGridLayout(search);
     sl->setContentsMargins(6, 4, 6, 4);
     btnsearch = new TkivButtonedEdit(search);
@@ -173,6 +199,8 @@ TfDispensaryHospitalView::TfDispensaryHospitalView(QWidget *parent) : TQelIhpFro
     cbbPrintDesign = new TkivComboEdit(search);
     cbbPrintDesign->setObjectName(QStringLiteral("cbbPrintDesign"));
     cbbPrintDesign->hide();
+    edtPnote3Docs = newIdTree(search, "edtPnote3Docs", QStringLiteral("所有科室"));
+    edtPnote3Docs->setQelListHeight(200);
     int c = 0;
     sl->addWidget(new QLabel(QStringLiteral("检索："), search), 0, c++);
     sl->addWidget(btnsearch, 0, c++);
@@ -185,10 +213,11 @@ TfDispensaryHospitalView::TfDispensaryHospitalView(QWidget *parent) : TQelIhpFro
     sl->addWidget(cbbDispenDwh, 0, c++);
     sl->addWidget(new QLabel(QStringLiteral("处方类型："), search), 0, c++);
     sl->addWidget(btnDwh, 0, c++);
+    sl->addWidget(new QLabel(QStringLiteral("入院科室："), search), 0, c++);
+    sl->addWidget(edtPnote3Docs, 0, c++);
     sl->addWidget(chkPrint, 0, c++);
     sl->addWidget(chstate, 0, c++);
     sl->setColumnStretch(c, 1);
-    layout->addWidget(search);
 
     // The condition panel floats over the lists under the search row.
     pnSeachCon = new QGroupBox(this);
@@ -204,43 +233,33 @@ TfDispensaryHospitalView::TfDispensaryHospitalView(QWidget *parent) : TQelIhpFro
         box->setQelRootText(QStringLiteral("全部"));
         box->setQelRootValue(QStringLiteral("0"));
     }
+    tceWard2 = newIdTree(pnSeachCon, "tceWard2", QStringLiteral("全部"));
+    cbbDoc2 = newIdTree(pnSeachCon, "cbbDoc2", QStringLiteral("全部"));
+    tceWard2->hide();
+    cbbDoc2->hide();
     btnConOK = new QPushButton(QStringLiteral("确定"), pnSeachCon);
     btnConOK->setObjectName(QStringLiteral("btnConOK"));
     btnConCancel = new QPushButton(QStringLiteral("取消"), pnSeachCon);
     btnConCancel->setObjectName(QStringLiteral("btnConCancel"));
-    cl->addWidget(new QLabel(QStringLiteral("病    区:"), pnSeachCon), 0, 0);
+    lblWard = new QLabel(QStringLiteral("病    区:"), pnSeachCon);
+    cl->addWidget(lblWard, 0, 0);
     cl->addWidget(cbWard, 0, 1);
+    cl->addWidget(tceWard2, 0, 1);
     cl->addWidget(new QLabel(QStringLiteral("处方科室："), pnSeachCon), 1, 0);
     cl->addWidget(cbbDept2, 1, 1);
-    cl->addWidget(new QLabel(QStringLiteral("处方医生："), pnSeachCon), 2, 0);
+    lblDoc = new QLabel(QStringLiteral("处方医生："), pnSeachCon);
+    cl->addWidget(lblDoc, 2, 0);
     cl->addWidget(cbbDoc, 2, 1);
+    cl->addWidget(cbbDoc2, 2, 1);
     cl->addWidget(btnConOK, 3, 0);
     cl->addWidget(btnConCancel, 3, 1);
     pnSeachCon->resize(300, 140);
     pnSeachCon->hide();
 
-    TC = new TkivTabControl(this);
-    TC->setObjectName(QStringLiteral("TC"));
     TC->setTabs({QStringLiteral("待发药"), QStringLiteral("待退药"), QStringLiteral("已发处方"),
                  QStringLiteral("已发药单")});
-    TC->setFixedHeight(26);
-    layout->addWidget(TC);
-    auto *split = new QSplitter(Qt::Vertical, this);
-    SG1 = new TkivInputGrid(split);
-    SG1->setObjectName(QStringLiteral("SG1"));
-    auto *detail = new QGroupBox(QStringLiteral("处方明细："), split);
-    auto *dl = new QVBoxLayout(detail);
-    SG2 = new TkivInputGrid(detail);
-    SG2->setObjectName(QStringLiteral("SG2"));
-    dl->addWidget(SG2);
-    split->addWidget(SG1);
-    split->addWidget(detail);
-    layout->addWidget(split, 1);
-    SB = new TkivStatusBar(this);
-    SB->setObjectName(QStringLiteral("SB"));
-    for (int w : {360, 300, 400})
-        SB->AddPanel(QString(), w);
-    layout->addWidget(SB);
+    // The quantity to hand out or take back stands out.
+    EmphasizeQtColumn(SG2, QStringLiteral("qt"));
     btnsearch->Loaded();
 
     ReturnTimer = new TTimer(this);
@@ -286,6 +305,11 @@ TfDispensaryHospitalView::TfDispensaryHospitalView(QWidget *parent) : TQelIhpFro
             if (!m_loading)
                 ReloadList();
         });
+    for (TkivTreeComboEdit *tree : {edtPnote3Docs, tceWard2, cbbDoc2})
+        tree->OnCloseUp = [this](QObject *) {
+            if (!m_loading)
+                ReloadList();
+        };
     connect(chstate, &QCheckBox::toggled, this, [this] { ReloadList(); });
     connect(chkPrint, &QCheckBox::toggled, this, [this](bool on) {
         if (m_loading)
@@ -356,6 +380,12 @@ QString TfDispensaryHospitalView::condValue(TkivComboEdit *box) const
     return v == QLatin1String("0") ? QString() : v;
 }
 
+QString TfDispensaryHospitalView::treeValue(TkivTreeComboEdit *tree) const
+{
+    const QString v = tree->QelValue().trimmed();
+    return v == QLatin1String("0") ? QString() : v;
+}
+
 bool TfDispensaryHospitalView::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
 {
     TQelIhpFrom::initFm(iOpt, sValue, iPrivilegeID);
@@ -383,6 +413,11 @@ bool TfDispensaryHospitalView::initFm(int iOpt, const QString &sValue, int iPriv
         m_loading = false;
         return false;
     }
+    // The admission departments, when the site's template gives them.
+    const QString depts =
+        dispensaryTemplate(QStringLiteral("Multiselect"), QStringLiteral("Dept"), {});
+    if (!depts.isEmpty() && edtPnote3Docs->OpenData(depts))
+        edtPnote3Docs->QelTreeView()->expandAll();
     TC->setTabs(TC->Tabs() << QStringLiteral("医嘱预领") << QStringLiteral("预领退药"));
     const bool codePri = session && session->m_codePri;
     cbbPrintDesign->OpenData(
@@ -405,6 +440,9 @@ void TfDispensaryHospitalView::showEvent(QShowEvent *e)
         return;
     btnsearch->setFocus();
     m_iConf73 = 3;
+    lblDoc->setText(QStringLiteral("处方医生："));
+    cbbDoc->show();
+    cbbDoc2->hide();
     TqelParam *session = GetQelParam();
     const bool datePri = session && session->m_datePri;
     dtSDate->setEnabled(datePri);
@@ -485,6 +523,7 @@ void TfDispensaryHospitalView::TabChanged()
                  t.stockShown ? QStringLiteral("1") : QStringLiteral("0"));
     ReloadList();
     btnDwh->setEnabled(tab != 3);
+    edtPnote3Docs->setEnabled(tab != 3);
 }
 
 void TfDispensaryHospitalView::ReloadList()
@@ -506,8 +545,13 @@ void TfDispensaryHospitalView::ReloadList()
         p.append({t.flagParam, t.flagParam});
     if (!condValue(cbWard).isEmpty())
         p.append({QStringLiteral("Ward"), condValue(cbWard)});
-    if (!condValue(cbbDoc).isEmpty())
-        p.append({QStringLiteral("docid_advice"), condValue(cbbDoc)});
+    if (!tceWard2->isHidden() && !treeValue(tceWard2).isEmpty())
+        p.append({QStringLiteral("Ward_Multiselect"), treeValue(tceWard2)});
+    if (edtPnote3Docs->isEnabled() && !treeValue(edtPnote3Docs).isEmpty())
+        p.append({QStringLiteral("deptid_Multiselect"), treeValue(edtPnote3Docs)});
+    const QString doctors = m_iConf73 == 1 ? treeValue(cbbDoc2) : condValue(cbbDoc);
+    if (!doctors.isEmpty())
+        p.append({QStringLiteral("docid_advice"), doctors});
     if (!condValue(cbbDept2).isEmpty())
         p.append({QStringLiteral("deptid_advice"), condValue(cbbDept2)});
     TqelParam *session = GetQelParam();
@@ -883,8 +927,28 @@ bool TfDispensaryHospitalView::PrintDispensingSlip(int printType)
 
 void TfDispensaryHospitalView::ToggleConditionPanel()
 {
-    if (m_iConf73 == 3)
-        m_iConf73 = GetQelParam()->GetFlowParam(QStringLiteral("73"), 0);
+    TqelParam *session = GetQelParam();
+    if (m_iConf73 == 3) {
+        m_iConf73 = session->GetFlowParam(QStringLiteral("73"), 0);
+        if (m_iConf73 == 1) {
+            cbbDoc->hide();
+            cbbDoc2->show();
+            const QString sql =
+                dispensaryTemplate(QStringLiteral("Multiselect"), QStringLiteral("docid"), {});
+            if (sql.isEmpty() || !cbbDoc2->OpenData(sql))
+                return;
+        }
+        if (session->GetFlowParam(QStringLiteral("120"), 0) == 1) {
+            cbWard->hide();
+            tceWard2->show();
+            lblWard->setText(QStringLiteral("病　　区："));
+            const QString sql =
+                dispensaryTemplate(QStringLiteral("ward"), QStringLiteral("Ihp"),
+                                   {{QStringLiteral("userid"), session->m_opterID.trimmed()}});
+            if (sql.isEmpty() || !tceWard2->OpenData(sql))
+                return;
+        }
+    }
     if (pnSeachCon->isVisible()) {
         pnSeachCon->hide();
         return;

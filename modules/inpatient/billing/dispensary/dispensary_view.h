@@ -15,7 +15,7 @@
 // Printing goes through PrintRequest; tests set OnPrint to see each request instead of a
 // print run.
 
-#include "modules/inpatient/registration/ihp_form.h"
+#include "modules/inpatient/billing/hospital_view_base.h"
 
 #include <QMap>
 #include <QStringList>
@@ -29,9 +29,7 @@ class QPushButton;
 class QWidget;
 class TkivButtonedEdit;
 class TkivComboEdit;
-class TkivInputGrid;
-class TkivStatusBar;
-class TkivTabControl;
+class TkivTreeComboEdit;
 class TResSql;
 class TTimer;
 
@@ -50,7 +48,7 @@ struct DispensaryTab {
 const DispensaryTab &DispensaryTabs(int index);
 } // namespace qel::inpatient
 
-class TfDispensaryHospitalView : public TQelIhpFrom
+class TfDispensaryHospitalView : public TfuHospitalViewBase
 {
     Q_OBJECT
 public:
@@ -92,26 +90,26 @@ public:
     };
     std::function<void(const PrintRequest &)> OnPrint;
 
-    TkivTabControl *TC = nullptr;
-    TkivInputGrid *SG1 = nullptr, *SG2 = nullptr;
     TkivButtonedEdit *btnsearch = nullptr;
     QDateTimeEdit *dtSDate = nullptr, *dtEDate = nullptr;
     TkivComboEdit *cbbDispenDwh = nullptr, *btnDwh = nullptr, *cbbPrintDesign = nullptr;
     TkivComboEdit *cbWard = nullptr, *cbbDept2 = nullptr, *cbbDoc = nullptr;
+    // The admission-department tree of the search bar, and the condition panel's
+    // multi-select ward tree (flow parameter 120) and doctor tree (flow parameter 73) that
+    // stand in for the ward and doctor boxes.
+    TkivTreeComboEdit *edtPnote3Docs = nullptr, *tceWard2 = nullptr, *cbbDoc2 = nullptr;
     QCheckBox *chkPrint = nullptr, *chstate = nullptr;
     QWidget *pnSeachCon = nullptr;
+    QLabel *lblWard = nullptr, *lblDoc = nullptr;
     QPushButton *btnCon = nullptr, *btnConOK = nullptr, *btnConCancel = nullptr;
     QMenu *pmPrint = nullptr;
     QAction *miDesignPrint = nullptr;
     TQelAction *ac_OtherPrint = nullptr;
-    TkivStatusBar *SB = nullptr;
     TTimer *ReturnTimer = nullptr;
 
     QString m_sAdviceList;
     QString m_sDwh;
     QString m_sPrintMachineName;
-    QString m_sPrintAppName;
-    QString m_sAppEnvNameSG1, m_sAppEnvNameSG2;
     int m_iConf72 = 0;
     int m_iConf73 = 3;
 
@@ -124,6 +122,8 @@ private:
     void returnStep();
     void returnWalkDone();
     QString condValue(TkivComboEdit *box) const;
+    // The checked ids of a multi-select tree; empty when none is checked or only the root.
+    QString treeValue(TkivTreeComboEdit *tree) const;
 
     bool m_loading = false;
     // The batch return under way.

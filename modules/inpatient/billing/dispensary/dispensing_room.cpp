@@ -7,6 +7,7 @@
 #include "core/sql/res_sql.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "modules/inpatient/billing/hospital_view_base.h"
 #include "modules/inpatient/orders/order_records.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/stay_dialogs.h"
@@ -38,6 +39,7 @@ TfMedicineDispensingRoom::TfMedicineDispensingRoom(QWidget *parent) : TfIhpBase(
     auto *gl = new QVBoxLayout(group);
     SG = new TkivInputGrid(group);
     SG->setObjectName(QStringLiteral("SG"));
+    EmphasizeQtColumn(SG, QStringLiteral("qt"));
     gl->addWidget(SG);
     layout->addWidget(group, 1);
     SB->setVisible(true);

@@ -9,6 +9,7 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "modules/inpatient/billing/hospital_view_base.h"
 #include "modules/inpatient/orders/order_records.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/stay_dialogs.h"
@@ -85,6 +86,7 @@ TfReturnDrug::TfReturnDrug(QWidget *parent) : TfIhpBase(parent)
     auto *gl = new QVBoxLayout(group);
     SG = new TkivInputGrid(group);
     SG->setObjectName(QStringLiteral("SG"));
+    EmphasizeQtColumn(SG, QStringLiteral("qt"));
     gl->addWidget(SG);
     layout->addWidget(group, 1);
     lblWarning = new QLabel(

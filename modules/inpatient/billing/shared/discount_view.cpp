@@ -15,6 +15,7 @@
 #include "framework/dict_show_set.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
 #include "platform/vcl/currency.h"
@@ -235,6 +236,8 @@ TfDiscountView::TfDiscountView(QWidget *parent) : TQelForm(parent, 80306000)
     body->addLayout(right, 3);
     StatusBar1 = new TkivStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    for (int w : {200, 250, 500, 400})
+        StatusBar1->AddPanel(QString(), w);
     layout->addWidget(StatusBar1);
 
     act_Cancell = new TQelAction(QStringLiteral("act_Cancell"), QStringLiteral("取消"),
@@ -339,6 +342,10 @@ TfDiscountView::TfDiscountView(QWidget *parent) : TQelForm(parent, 80306000)
     sgMX->OnQelDropDownOpenData = [this](QObject *, QWidget *editor, int col, int row) {
         pickerSql(editor, col, row);
     };
+    // A lookup cell whose lookup holds no chosen value keeps what it had.
+    sgMX->OnQelBeforeEditChange = [this](QObject *, int col, int, bool &cancel) {
+        cancel = qel::baseforms::LookupHoldsNoChoice(sgMX, col);
+    };
     // A typed cell is taken once its editor is left (a move in the grid or the focus going
     // elsewhere); a cell only passed through changes nothing.
     sgMX->OnQelEditChange = [this](QObject *, QWidget *) {
@@ -353,6 +360,20 @@ TfDiscountView::TfDiscountView(QWidget *parent) : TQelForm(parent, 80306000)
     };
     sgMX->OnQelLeaveEditorCell = [takeEdited](QObject *, QWidget *, int, int) { takeEdited(); };
     sgMX->OnQelEditExit = [takeEdited](QObject *, QWidget *) { takeEdited(); };
+    // The form hint goes to panel 2, every other hint to panel 0.
+    QelFormEx1->OnQelFormHint = [this](const QString &text, const QString &) {
+        StatusBar1->setPanelText(2, text);
+    };
+    QelFormEx1->OnQelShowHint = [this](const QString &text, const QString &) {
+        StatusBar1->setPanelText(0, text);
+    };
+    // No department checked means every department: "所有科室", value "0".
+    cmbDepts->OnQelChange = [](QObject *, QString &text, QString &value) {
+        if (value.trimmed().isEmpty()) {
+            text = QStringLiteral("所有科室");
+            value = QStringLiteral("0");
+        }
+    };
     Loaded();
     m_isflag = 0;
 }

@@ -98,6 +98,12 @@ void TfTactics::initControl()
                          false);
 }
 
+bool TfTactics::initAltBySG(TkivInputGrid *sg, const QString &sValue, int iPrivilegeID)
+{
+    initControl();
+    return TfRecordDialog::initAltBySG(sg, sValue, iPrivilegeID);
+}
+
 void TfTactics::initAdd()
 {
     BeginAdd();
@@ -166,9 +172,10 @@ void TfTactics::SetExeTime(const QString &text)
     const QList<QCheckBox *> &boxes = unit == TacticsUnit::Week ? weekBoxes : hourBoxes;
     const QList<int> cells = UnitSlots(unit);
     const QList<int> named = ExeTimeSlots(unit, text);
+    // Every box of the unit follows the text: a plan loaded after another of the same unit
+    // keeps none of the other's times.
     for (int i = 0; i < cells.size() && i < boxes.size(); ++i)
-        if (named.contains(cells[i]))
-            boxes[i]->setChecked(true);
+        boxes[i]->setChecked(named.contains(cells[i]));
 }
 
 bool TfTactics::CheckFMErr()

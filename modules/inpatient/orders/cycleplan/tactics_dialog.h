@@ -13,6 +13,7 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class TkivComboEdit;
+class TkivInputGrid;
 class TkivLabeledEdit;
 
 class TfTactics : public TfRecordDialog
@@ -32,13 +33,16 @@ public:
     QLabel *lblNote = nullptr;
 
     void initControl() override;
+    // Modify from the plan list: the unit and frequency lookups are loaded before the first
+    // row is, as initFm loads them.
+    bool initAltBySG(TkivInputGrid *sg, const QString &sValue, int iPrivilegeID) override;
     void initAdd() override;
     bool initModify(const QString &sId) override;
     bool CheckFMErr() override;
     bool FunSave();
 
-    // The checked times of the current unit as stored; SetExeTime checks the boxes the
-    // stored text names.
+    // The checked times of the current unit as stored; SetExeTime checks exactly the boxes
+    // the stored text names and unchecks the unit's others.
     QString GetExeTime() const;
     void SetExeTime(const QString &text);
     // Enables and clears the boxes by the unit's name.

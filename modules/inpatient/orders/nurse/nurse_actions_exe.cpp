@@ -176,20 +176,25 @@ void TfNurseView::executeSheets()
         return;
     const QString key = QString::number(para->GetKeyID());
     TkivInputGrid *g = sgAdviceExeList2;
-    QStringList lines, sheets, staged, lis;
+    QStringList lines, sheets, staged, lis, charged;
     TStringList sqls;
     for (int r = g->FixedRows(); r < g->GetUseRowCount(); ++r) {
-        if (!g->GetChecked(r) || !stays.contains(exeId(g, "inid", r)))
+        const QString inid = exeId(g, "inid", r);
+        if (!g->GetChecked(r) || !stays.contains(inid))
             continue;
         const QString line = exeId(g, "advdtlid", r), sheet = exeId(g, "advexeid", r);
-        const QString order = exeId(g, "adviceid", r);
-        if (line.isEmpty() || sheet.isEmpty())
+        const QString charge = exeId(g, "exeid", r), order = exeId(g, "adviceid", r);
+        if (line.isEmpty() || sheet.isEmpty() || charge.isEmpty())
             continue;
         lines << line;
         sheets << sheet;
-        staged << QStringLiteral("('%1','%2',0),('%1','%3',1)").arg(key, line, sheet);
+        // The ticked charge line itself, not its sheet: two sheets may hold copies of the
+        // same order lines, and only the ticked (line, sheet) pairs are executed.
+        staged << QStringLiteral("('%1','%2',0),('%1','%3',1)").arg(key, line, charge);
         if (!order.isEmpty())
             lis << QStringLiteral("('%1','%2')").arg(key, order);
+        if (!charged.contains(inid))
+            charged << inid;
     }
     // A few statements for the whole batch (500 lines, 1000 rows, to one VALUES list).
     constexpr int kPerInsert = 500;
@@ -211,7 +216,9 @@ void TfNurseView::executeSheets()
     TStringList exec;
     exec.Add(QStringLiteral("exec P_Ihp_DocNur_Advice ") + key + QStringLiteral(", 2") +
              GetProcSuffix() + QLatin1Char(',') + key);
-    exec.Add(QStringLiteral("exec p_Ihp_setAccount 0"));
+    // The accounts of the batch's stays only: the writer's lock is not held for the census.
+    for (const QString &inid : charged)
+        exec.Add(QStringLiteral("exec p_Ihp_setAccount ") + inid);
     const QString lineList = lines.join(QLatin1Char(','));
     SetLogByDB(QStringLiteral("医嘱单执行成功"), lineList, &exec);
     if (!TransSQL(exec))

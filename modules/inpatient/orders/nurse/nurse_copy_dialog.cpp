@@ -67,6 +67,8 @@ TfmNurAdviceCopy::TfmNurAdviceCopy(QWidget *parent) : TQelIhpFrom(parent)
     layout->addWidget(new QLabel(QStringLiteral("医嘱明细："), this));
     SG = new TkivInputGrid(this);
     SG->setObjectName(QStringLiteral("SG"));
+    // Editable: OnQelCanEdit opens the quantity cell of drug and item rows only.
+    SG->setQelEdit(true);
     layout->addWidget(SG, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -261,8 +263,33 @@ bool TfmNurAdviceCopy::CheckAdviceTs()
     return true;
 }
 
+bool TfmNurAdviceCopy::CheckQuantities()
+{
+    const int col = SG->GetFieldCol(QStringLiteral("qt"));
+    bool ok = true;
+    for (int r = SG->FixedRows(); r < SG->GetUseRowCount(); ++r) {
+        const QString type = SG->GetValue(QStringLiteral("type"), QString(), r).trimmed();
+        if (type == QLatin1String("2") ||
+            copyIdText(SG->GetValue(QStringLiteral("advdtlid"), QString(), r)).isEmpty())
+            continue;
+        Currency qt;
+        const bool number =
+            Currency::tryParse(SG->GetValue(QStringLiteral("qt"), QString(), r).trimmed(), qt);
+        const bool bad = !number || qt <= Currency();
+        SG->SetError(bad, bad ? QStringLiteral("数量必须是大于零的数字") : QString(), col, r);
+        if (bad && ok) {
+            ok = false;
+            SG->SetVisible(col, r, true, false);
+            ShowHintMessage(QStringLiteral("第%1行数量必须是大于零的数字").arg(r), true, 1500);
+        }
+    }
+    return ok;
+}
+
 bool TfmNurAdviceCopy::act_SaveExecute()
 {
+    if (!CheckQuantities())
+        return false;
     const QString saveTime = GetQelParam()->getSrcDateTime(false, true);
     const int n = int(FInidList.size());
     QList<int> doneRows;

@@ -52,6 +52,9 @@ private:
     // The statements of one stay's rows; -1 when a sheet number could not be drawn.
     int BuildCopySql(const QList<int> &rows, const QString &saveTime, TStringList &sqls);
     bool CheckAdviceTs();
+    // Every quantity that will be written is a number above zero; the first that is not is
+    // marked and shown, and the save stops before any statement is built.
+    bool CheckQuantities();
     QString m_ids;
 };
 

@@ -2,6 +2,7 @@
 
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/combo_edit.h"
+#include "controls/grids/edits/line_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/kiv_page_control.h"
 #include "controls/skin/skin_data.h"
@@ -16,6 +17,7 @@
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/orders/recipes/treaty_recipe_rules.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "modules/inpatient/registration/ward.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
@@ -135,10 +137,10 @@ TfTreatyRecipeView::TfTreatyRecipeView(QWidget *parent) : TQelIhpFrom(parent, kP
     rightLayout->setContentsMargins(4, 4, 4, 4);
     auto *head = new QWidget(right);
     auto *form = new QFormLayout(head);
-    edtname = new QLineEdit(head);
+    edtname = new TkivLabeledEdit(head);
     edtname->setObjectName(QStringLiteral("edtname"));
     edtname->setMaxLength(30);
-    edtcode = new QLineEdit(head);
+    edtcode = new TkivLabeledEdit(head);
     edtcode->setObjectName(QStringLiteral("edtcode"));
     edtcode->setMaxLength(10);
     edtmemo = new QLineEdit(head);
@@ -251,7 +253,17 @@ TfTreatyRecipeView::TfTreatyRecipeView(QWidget *parent) : TQelIhpFrom(parent, kP
         lookup->QelHideColCount = l.hiddenColumns;
         lookup->DataSet()->setSQL(l.sql);
     };
-    SGDetail->OnQelBeforeEditChange = [this](QObject *, int col, int row, bool &) {
+    SGDetail->OnQelBeforeEditChange = [this](QObject *, int col, int row, bool &cancel) {
+        // A lookup that holds no chosen value leaves the cell as it was; an entrust note's
+        // text may be a new one.
+        const bool entrustName =
+            SGDetail->GetFieldName(col).compare(QStringLiteral("名称"), Qt::CaseInsensitive) == 0 &&
+            SGDetail->GetValue(QStringLiteral("处方类型code"), QString(), row).trimmed() ==
+                QLatin1String("9");
+        if (!entrustName && qel::baseforms::LookupHoldsNoChoice(SGDetail, col)) {
+            cancel = true;
+            return;
+        }
         DetailBeforeEdit(col, row);
     };
     SGDetail->OnQelEditEnter = [this](QObject *, QWidget *) {
@@ -644,8 +656,9 @@ void TfTreatyRecipeView::act_ModifyExecute()
 
 void TfTreatyRecipeView::act_cancellExecute()
 {
-    for (QLineEdit *e : {edtname, edtcode})
-        e->setToolTip(QString());
+    // The header's error marks go with the edit they belonged to.
+    qel::baseforms::TEditErrors cleared(
+        this, {edtname, edtcode, bteStylepick, bteRecipeStylePick, bteStatePick});
     SGDetail->ClearError();
     SGList->setEnabled(true);
     tabLogic();
@@ -653,26 +666,32 @@ void TfTreatyRecipeView::act_cancellExecute()
 
 bool TfTreatyRecipeView::CheckFMErr()
 {
+    // Each error marks its edit; the first marked edit takes the focus.
+    qel::baseforms::TEditErrors marks(
+        this, {edtname, edtcode, bteStylepick, bteStatePick, bteSubPick, bteRecipeStylePick});
     QStringList errors;
-    const auto need = [&errors](bool empty, const char *text) {
-        if (empty)
-            errors << QString::fromUtf8(text);
+    const auto need = [&](QWidget *edit, bool empty, const char *text) {
+        if (!empty)
+            return;
+        errors << QString::fromUtf8(text);
+        marks.Add(edit, QString::fromUtf8(text));
     };
-    need(edtname->text().trimmed().isEmpty(), "名称不可为空");
-    need(edtcode->text().trimmed().isEmpty(), "编号不可为空");
-    need(bteStylepick->QelValue().trimmed().isEmpty(), "所属不可为空");
-    need(bteStatePick->QelValue().trimmed().isEmpty(), "状态不可为空");
-    need(bteSubPick->QelValue().trimmed().isEmpty(), "科室不可为空");
-    need(bteRecipeStylePick->QelValue().trimmed().isEmpty(), "类型不可为空");
+    need(edtname, edtname->text().trimmed().isEmpty(), "名称不可为空");
+    need(edtcode, edtcode->text().trimmed().isEmpty(), "编号不可为空");
+    need(bteStylepick, bteStylepick->QelValue().trimmed().isEmpty(), "所属不可为空");
+    need(bteStatePick, bteStatePick->QelValue().trimmed().isEmpty(), "状态不可为空");
+    need(bteSubPick, bteSubPick->QelValue().trimmed().isEmpty(), "科室不可为空");
+    need(bteRecipeStylePick, bteRecipeStylePick->QelValue().trimmed().isEmpty(), "类型不可为空");
     TDM *dm = GetDM();
     if (iOpt == 1 && !edtcode->text().trimmed().isEmpty() && dm &&
         OpenSQL(QStringLiteral("SELECT count(id) id from t_cli_xd_recipe where custcode =") +
                     SqlQuoted(edtcode->text().trimmed()),
                 dm->qry1) &&
         dm->getFieldByName(QStringLiteral("id")).toInt() > 0)
-        errors << QStringLiteral("编号已存在，请重新输入编号");
+        need(edtcode, true, "编号已存在，请重新输入编号");
     if (!errors.isEmpty())
         ShowFormErrors(errors.join(QLatin1Char('\r')));
+    marks.Finish();
     return errors.isEmpty();
 }
 

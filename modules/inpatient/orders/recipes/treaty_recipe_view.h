@@ -28,6 +28,7 @@ class QMenu;
 class QSpinBox;
 class QToolButton;
 class TkivButtonedEdit;
+class TkivLabeledEdit;
 class TkivComboEdit;
 class TkivInputGrid;
 class TkivStatusBar;
@@ -61,7 +62,8 @@ public:
     TkivButtonedEdit *bteSearch = nullptr;
     TkivTabControl *TC = nullptr;
     TkivInputGrid *SGList = nullptr;
-    QLineEdit *edtname = nullptr, *edtcode = nullptr, *edtmemo = nullptr;
+    TkivLabeledEdit *edtname = nullptr, *edtcode = nullptr;
+    QLineEdit *edtmemo = nullptr;
     TkivButtonedEdit *bteRecipeStylePick = nullptr, *bteSubPick = nullptr;
     TkivButtonedEdit *bteStylepick = nullptr, *bteStatePick = nullptr;
     TkivComboEdit *cbbScode = nullptr;

@@ -3,6 +3,7 @@
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/edits/line_edits.h"
+#include "controls/grids/inputgrid/input_grid.h"
 #include "core/session/app_para.h"
 #include "core/session/qel_param.h"
 #include "framework/dm.h"
@@ -60,6 +61,12 @@ void SetLookupValue(TkivButtonedEdit *edit, const QString &value, const QString 
     edit->SetValue(value, false);
     if (edit->QelValue() != value)
         edit->InitValue(value, text.isEmpty() ? value : text);
+}
+
+bool LookupHoldsNoChoice(const TkivInputGrid *grid, int col)
+{
+    const auto *lookup = qobject_cast<const TkivButtonedEdit *>(grid->ActiveEditor());
+    return lookup && grid->EditorCol() == col && lookup->QelValue().trimmed().isEmpty();
 }
 
 qint64 CountOf(TQelForm *form, const QString &sql)

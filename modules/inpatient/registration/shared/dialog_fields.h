@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 class TkivButtonedEdit;
+class TkivInputGrid;
 class TkivLabeledEdit;
 class TQelForm;
 class TQelLineEdit;
@@ -38,6 +39,11 @@ void FillInitials(const TkivLabeledEdit *name, TkivLabeledEdit *pinyin, TkivLabe
 // Selects value in a code lookup; a value its rows lack (a code added since they were
 // cached) is taken with the text given (the value itself when none).
 void SetLookupValue(TkivButtonedEdit *edit, const QString &value, const QString &text = QString());
+
+// The rule of lookup cells in editable grids: an edit applied by the grid's lookup editor in
+// column col while that lookup holds no chosen value (typed text that picked no row) is to
+// be cancelled. For the grid's OnQelBeforeEditChange.
+bool LookupHoldsNoChoice(const TkivInputGrid *grid, int col);
 
 // The column "count" of the first row of sql (opened through the form); -1 when the query
 // failed or the count is no number.

@@ -40,7 +40,8 @@ protected:
     {
         ModuleWindowTest::SetUp();
         clear();
-        // Stay 9001 lies in bed 2 (grade 1: bed fee 30 a day) since three days ago.
+        // Stay 9001 lies in bed 2 (grade 1: bed fee 30 a day) since three days ago, with the
+        // nursing grade 一级护理 (28 a day): a day comes to 58.
         exec(QStringLiteral("update T_Ihp_Inhospital set state = 1, bedid = 2, indate = '") +
              day(-3) + QStringLiteral(" 09:30:00' where id = 9001"));
         exec(QStringLiteral("exec p_Ihp_setAccount 9001"));
@@ -62,7 +63,7 @@ protected:
         exec(QStringLiteral("update T_Bas_code_detail set name = '现金' where classid = 91"));
         exec(QStringLiteral("exec p_Ihp_setAccount 9001"));
     }
-    // Deposit mode (class 91) and an alert amount that each day of 30 breaches (or not).
+    // Deposit mode (class 91) and an alert amount that each day of 58 breaches (or not).
     void depositRule(int mode, bool breach)
     {
         exec(QStringLiteral("update T_Bas_code_detail set name = '") + QString::number(mode) +
@@ -124,7 +125,7 @@ TEST_F(DailyFee, EachMissedDayIsChargedOnceAndAVoidBringsItBack)
                                     "ex.adviceid where a.autofeedate = '") +
                      day(-2) + QLatin1Char('\''))
                   .toDouble(),
-              30.0);
+              58.0);
     // A second press, or a second workstation, for the same day.
     EXPECT_FALSE(charge(w, day(-2)));
     sessionErrors.clear();
@@ -157,6 +158,60 @@ TEST_F(DailyFee, RefusesWhatIsNoChargeableDay)
                                     "null")),
               QStringLiteral("0"));
     sessionErrors.clear();
+}
+
+// Only days of the stay are charged: from the admission day to today; a day before the
+// admission, a day to come and days far off are refused and write nothing.
+TEST_F(DailyFee, OnlyDaysOfTheStayAreCharged)
+{
+    DailyFeeWindow w;
+    for (const QString &d :
+         {day(-4), day(1), QStringLiteral("1990-01-01"), QStringLiteral("2099-01-01")}) {
+        SCOPED_TRACE(d.toStdString());
+        EXPECT_FALSE(charge(w, d));
+        EXPECT_TRUE(sessionErrors.join(QString()).contains(QStringLiteral("不在住院期间")) ||
+                    hintText().contains(QStringLiteral("不在住院期间")))
+            << hintText().toStdString();
+        sessionErrors.clear();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select count(1) from T_Ihp_Advice where autofeedate is not "
+                                    "null")),
+              QStringLiteral("0"));
+    EXPECT_TRUE(charge(w, day(-3)));
+    EXPECT_TRUE(charge(w, day(0)));
+    EXPECT_EQ(chargedDays(), QStringLiteral("2"));
+    EXPECT_TRUE(balanced());
+}
+
+// The nursing grade is a daily fee of its own, unless the bed's grade carries the same item.
+TEST_F(DailyFee, ADayCarriesTheNursingGradeOnce)
+{
+    DailyFeeWindow w;
+    const auto items = [&w](const QString &d) {
+        TADOQuery q;
+        QStringList out;
+        if (!w.OpenSQL(QStringLiteral("select e.itemid, cast(e.realamt as varchar(20)) amt from "
+                                      "T_Ihp_Advice_Exe e join T_Ihp_Advice a on a.id = "
+                                      "e.adviceid where a.autofeedate = '") +
+                           d + QStringLiteral("' order by e.itemid"),
+                       &q))
+            return QStringLiteral("query failed");
+        for (q.First(); !q.Eof(); q.Next())
+            out << q.FieldByName(QStringLiteral("itemid"))->AsString() + QLatin1Char(':') +
+                       q.FieldByName(QStringLiteral("amt"))->AsString();
+        return out.join(QLatin1Char(','));
+    };
+    ASSERT_TRUE(charge(w, day(-2)));
+    EXPECT_EQ(items(day(-2)), QStringLiteral("103:30.00,104:28.00"));
+    // In a bed whose grade (3) carries item 104 itself, the nursing fee is not doubled.
+    const QString rank = scalar(QStringLiteral("select bedrankid from T_Ihp_Bed where id = 2"));
+    exec(QStringLiteral("update T_Ihp_Bed set bedrankid = 3 where id = 2"));
+    const bool charged = charge(w, day(-1));
+    exec(QStringLiteral("update T_Ihp_Bed set bedrankid = ") + rank +
+         QStringLiteral(" where id = 2"));
+    ASSERT_TRUE(charged);
+    EXPECT_EQ(items(day(-1)), QStringLiteral("103:100.00,104:20.00"));
+    EXPECT_TRUE(balanced());
 }
 
 TEST_F(DailyFee, ReturnApplicationCheckedAgainstItsOwners)
@@ -301,12 +356,12 @@ TEST_F(DailyFee, SumRowsFollowTheListAndTheDetail)
     EXPECT_EQ(sumOf(w.SG, "sumamt"), ParseDec(dailyFeeTotal(w.SG, QStringLiteral("sumamt"))));
     clickRow(w.SG, stayRow);
     ASSERT_GT(w.SGDetail->GetUseRowCount(), 1);
-    EXPECT_EQ(sumOf(w.SGDetail, "amount"), ParseDec(QStringLiteral("30")));
+    EXPECT_EQ(sumOf(w.SGDetail, "amount"), ParseDec(QStringLiteral("58")));
     // Each detail tab sums its own rows; a charged day's document as well.
     for (int tab : {1, 2}) {
         SCOPED_TRACE(tab);
         clickTab(w.TCDetail, tab);
-        EXPECT_EQ(sumOf(w.SGDetail, "amount"), ParseDec(QStringLiteral("30")));
+        EXPECT_EQ(sumOf(w.SGDetail, "amount"), ParseDec(QStringLiteral("58")));
     }
     checkStay(w);
     w.act_Supplement->trigger();
@@ -315,7 +370,7 @@ TEST_F(DailyFee, SumRowsFollowTheListAndTheDetail)
     EXPECT_EQ(sumOf(w.SG, "sumamt"), ParseDec(dailyFeeTotal(w.SG, QStringLiteral("sumamt"))));
     clickTab(w.TCDetail, 0);
     clickRow(w.SG, w.SG->FindRow(QStringLiteral("inid"), QStringLiteral("9001")));
-    EXPECT_EQ(sumOf(w.SGDetail, "amount"), ParseDec(QStringLiteral("30")));
+    EXPECT_EQ(sumOf(w.SGDetail, "amount"), ParseDec(QStringLiteral("58")));
     EXPECT_TRUE(balanced());
 }
 

@@ -5,8 +5,11 @@
 
 #include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
+#include "controls/grids/trees/tree_combo_edit.h"
+#include "controls/grids/trees/tree_view.h"
 #include "controls/skin/kiv_page_control.h"
 #include "core/session/qel_param.h"
+#include "modules/inpatient/billing/charge_lines.h"
 #include "modules/inpatient/billing/dispensary/dispensary_view.h"
 #include "modules/inpatient/billing/dispensary/dispensing_room.h"
 #include "modules/inpatient/billing/dispensary/drug_return.h"
@@ -59,6 +62,7 @@ protected:
         exec(QStringLiteral("delete from t_cli_clin_outstock where dwhId = 7"));
         exec(QStringLiteral("delete from T_Stk_Stock where dwhId = 7"));
         exec(QStringLiteral("delete from T_Ihp_Advice_Exe where id between 98950000 and 98959999"));
+        exec(QStringLiteral("exec p_Ihp_setAccount 9001"));
         exec(QStringLiteral("update T_Bas_Drug_Warehouse set lotnoflag = 0 where id = 7"));
     }
     // A charged document `doc` of one line of drug 1005 (qt packs of one unit).
@@ -72,6 +76,33 @@ protected:
                  .arg(id)
                  .arg(doc)
                  .arg(qt));
+    }
+    // A return application `doc` (line owner + 500) of `packs` on charge line `owner`,
+    // submitted through the charge unit, and refunded when `refund`.
+    void applyReturn(qint64 doc, qint64 owner, int packs, bool refund)
+    {
+        exec(QStringLiteral("insert into T_Ihp_Advice_Exe(id, advexeid, code, inid, patientid, "
+                            "adviceid, type, itemid, feeclassid, qt, returnqt, unit, "
+                            "packingratio, uprice, rtamt, realamt, dwhid, state, sflag, ownerid, "
+                            "executeflag) values (%1, %2, 'TF%2', 9001, 7001, 962001, 0, 1005, "
+                            "1, -%3, %3, '袋', 1, 4.5, 0, 0, 7, 0, 4, %4, 0)")
+                 .arg(owner + 500)
+                 .arg(doc)
+                 .arg(packs)
+                 .arg(owner));
+        ASSERT_EQ(scalar(QStringLiteral("exec P_Ihp_Audit_InRecipe_Return %1,0,1,1").arg(doc)),
+                  QStringLiteral("0"));
+        if (refund) {
+            ASSERT_EQ(scalar(QStringLiteral("exec P_Ihp_Audit_InRecipe_Return %1,1,1,1").arg(doc)),
+                      QStringLiteral("0"));
+        }
+    }
+    QString lineQt(const char *column, qint64 id)
+    {
+        return QtText(QtOf(scalar(QStringLiteral("select cast(%1 as varchar(20)) from "
+                                                 "T_Ihp_Advice_Exe where id = %2")
+                                      .arg(QString::fromLatin1(column))
+                                      .arg(id))));
     }
     // Line 98950001 of document 98951 with 10 dispensed from B1 (6) and B2 (4), and a
     // return of `owed` applied for.
@@ -262,6 +293,79 @@ TEST_F(Dispensary, PreCollectionCallsOneDocumentPerTimerStep)
     EXPECT_TRUE(stockKept());
 }
 
+// A box refunded once goes back on the shelf once: two pharmacists open the return of the
+// same refunded box, the second save is refused and the stock counts the box once.
+TEST_F(Dispensary, TwoPharmacistsReturningOneRefundedBoxTheSecondIsRefused)
+{
+    line(98950001, 98951, 10);
+    ASSERT_EQ(scalar(QStringLiteral("exec P_Ihp_OutStock '98951',1,7,1,98951")),
+              QStringLiteral("0"));
+    applyReturn(98952, 98950001, 1, true);
+    TfReturnDrug first, second;
+    for (TfReturnDrug *d : {&first, &second})
+        ASSERT_TRUE(d->initFm(1, QStringLiteral("9001"), QStringLiteral("98951"),
+                              QString::fromLatin1(kDwh), 80403002));
+    first.act_SaveExecute();
+    EXPECT_TRUE(first.m_isOK) << hintText().toStdString();
+    second.act_SaveExecute();
+    EXPECT_FALSE(second.m_isOK);
+    EXPECT_TRUE(hintText().contains(QStringLiteral("退药数量超过可退数量")) ||
+                sessionErrors.join(QString()).contains(QStringLiteral("退药数量超过可退数量")))
+        << hintText().toStdString();
+    EXPECT_EQ(stock("B1"), QStringLiteral("1.00"));
+    EXPECT_EQ(stock("B2"), QStringLiteral("0.00"));
+    EXPECT_EQ(lineQt("drugreturnqt", 98950001), QStringLiteral("1.00"));
+    EXPECT_EQ(lineQt("returnqt", 98950001), QStringLiteral("-1.00"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(1) from t_cli_clin_outstock_record where type = 1 "
+                              "and raId = 98950001")),
+        QStringLiteral("1"));
+    EXPECT_TRUE(stockKept());
+    sessionErrors.clear();
+}
+
+// The pharmacy took the drug of a pending return application back: the application can no
+// longer be deleted (the patient would pay for stock on the shelf), only refunded.
+TEST_F(Dispensary, AnApplicationWhoseDrugIsBackOnTheShelfIsRefundedNotDeleted)
+{
+    line(98950001, 98951, 2);
+    ASSERT_EQ(scalar(QStringLiteral("exec P_Ihp_OutStock '98951',1,7,1,98951")),
+              QStringLiteral("0"));
+    applyReturn(98952, 98950001, 1, false);
+    TfReturnDrug d;
+    ASSERT_TRUE(d.initFm(2, QStringLiteral("9001"), QStringLiteral("98951"),
+                         QString::fromLatin1(kDwh), 80403002));
+    ASSERT_TRUE(d.m_isOK) << hintText().toStdString();
+    EXPECT_EQ(stock("B1"), QStringLiteral("5.00"));
+
+    TChargeFlow flow(&d); // the cashier's delete, from a form of the module
+    EXPECT_FALSE(flow.DeleteReturn(QStringLiteral("98952"), QStringLiteral("9001")));
+    EXPECT_TRUE(hintText().contains(QStringLiteral("该退费单的药品已退回药房")))
+        << hintText().toStdString();
+    EXPECT_EQ(lineQt("returnqt", 98950001), QStringLiteral("-1.00"));
+    EXPECT_EQ(lineQt("drugreturnqt", 98950001), QStringLiteral("1.00"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(1) from T_Ihp_Advice_Exe where advexeid = 98952 "
+                                    "and state = 0")),
+              QStringLiteral("1"));
+    EXPECT_EQ(stock("B1"), QStringLiteral("5.00"));
+    sessionErrors.clear();
+    // Refunding it is what is left: the stay pays for the one box it kept.
+    ASSERT_EQ(scalar(QStringLiteral("exec P_Ihp_Audit_InRecipe_Return 98952,1,1,1")),
+              QStringLiteral("0"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(1) from T_Ihp_Advice_Exe where advexeid = 98952 "
+                                    "and state = 1")),
+              QStringLiteral("1"));
+    EXPECT_TRUE(stockKept());
+
+    // An application with nothing taken back yet is still deleted as before.
+    line(98950002, 98953, 2);
+    ASSERT_EQ(scalar(QStringLiteral("exec P_Ihp_OutStock '98953',1,7,1,98953")),
+              QStringLiteral("0"));
+    applyReturn(98954, 98950002, 1, false);
+    EXPECT_TRUE(flow.DeleteReturn(QStringLiteral("98954"), QStringLiteral("9001")));
+    EXPECT_EQ(lineQt("returnqt", 98950002), QStringLiteral("0.00"));
+}
+
 class DispensaryWindow : public Dispensary
 {
 protected:
@@ -356,6 +460,111 @@ TEST_F(DispensaryWindow, DispensingNeedsATickAndReturnTakesTheCurrentRowOnTabOne
     EXPECT_EQ(w->SG1->FindRow(QStringLiteral("id"), QStringLiteral("98951")), -1)
         << "refreshed";
     EXPECT_TRUE(stockKept());
+}
+
+// Refunded before it was dispensed: the pharmacist dispenses only what is still charged, a
+// document refunded in full is not listed, and nothing waits on "待退药" afterwards.
+TEST_F(DispensaryWindow, OnlyWhatIsStillChargedIsListedAndDispensed)
+{
+    line(98950001, 98951, 3);
+    applyReturn(98952, 98950001, 2, true);
+    line(98950002, 98953, 2);
+    applyReturn(98954, 98950002, 2, true);
+    w->act_Refresh->trigger();
+    EXPECT_EQ(w->SG1->FindRow(QStringLiteral("id"), QStringLiteral("98953")), -1);
+    const int row = w->SG1->FindRow(QStringLiteral("id"), QStringLiteral("98951"));
+    ASSERT_GT(row, 0);
+    w->SG1->SetChecked(true, row);
+    QString shownQt;
+    qeltest::WhenShown<TfMedicineDispensingRoom> act([&shownQt](TfMedicineDispensingRoom *d) {
+        shownQt = QtText(QtOf(d->SG->GetValue(QStringLiteral("qt"), QString(), 1)));
+        d->act_SaveExecute();
+        if (d->isVisible())
+            d->setModalResult(2);
+    });
+    w->DispenseExecute();
+    ASSERT_EQ(act.shown, 1);
+    EXPECT_EQ(shownQt, QStringLiteral("1.00"));
+    EXPECT_EQ(stock("B1"), QStringLiteral("5.00"));
+    EXPECT_EQ(stock("B2"), QStringLiteral("4.00"));
+    EXPECT_NE(scalar(QStringLiteral("select dispenseid from T_Ihp_Advice_Exe where id = 98950001")),
+              QStringLiteral("0"));
+    EXPECT_EQ(lineQt("drugreturnqt", 98950001), QStringLiteral("2.00"));
+    clickTab(w->TC, 1);
+    EXPECT_EQ(w->SG1->FindRow(QStringLiteral("id"), QStringLiteral("98951")), -1);
+    EXPECT_TRUE(stockKept());
+}
+
+// The admission-department tree of the search bar and, with flow parameters 120 and 73, the
+// condition panel's ward and doctor trees filter the list by what is checked in them.
+TEST_F(DispensaryWindow, DepartmentWardAndDoctorTreesFilterTheList)
+{
+    line(98950001, 98951, 2); // stay 9001: ward 1, department 3; its sheet's doctor is 1
+    const auto listed = [this] {
+        return w->SG1->FindRow(QStringLiteral("id"), QStringLiteral("98951")) > 0;
+    };
+    const auto pick = [this](TkivTreeComboEdit *tree, const QString &id) {
+        tree->DropDown();
+        clickNode(tree->QelTreeView(), nodeById(tree->QelTreeView(), id), true);
+        tree->CloseUp();
+    };
+    w->act_Refresh->trigger();
+    ASSERT_TRUE(listed());
+    TkivTreeView *depts = w->edtPnote3Docs->QelTreeView();
+    ASSERT_NE(nodeById(depts, QStringLiteral("2")), nullptr);
+    EXPECT_EQ(depts->Node(0)->Text(), QStringLiteral("所有科室"));
+    pick(w->edtPnote3Docs, QStringLiteral("2"));
+    EXPECT_FALSE(listed());
+    pick(w->edtPnote3Docs, QStringLiteral("3"));
+    EXPECT_TRUE(listed());
+    pick(w->edtPnote3Docs, QStringLiteral("2"));
+    pick(w->edtPnote3Docs, QStringLiteral("3"));
+    EXPECT_TRUE(listed()) << "nothing checked: every department";
+
+    flow(QStringLiteral("120"), 1);
+    flow(QStringLiteral("73"), 1);
+    QTest::mouseClick(w->btnCon, Qt::LeftButton);
+    ASSERT_TRUE(w->pnSeachCon->isVisible());
+    EXPECT_TRUE(w->cbWard->isHidden());
+    EXPECT_FALSE(w->tceWard2->isHidden());
+    EXPECT_TRUE(w->cbbDoc->isHidden());
+    EXPECT_FALSE(w->cbbDoc2->isHidden());
+    pick(w->tceWard2, QStringLiteral("2"));
+    EXPECT_FALSE(listed());
+    pick(w->tceWard2, QStringLiteral("1"));
+    EXPECT_TRUE(listed());
+    const QString other = scalar(QStringLiteral("select min(id) from T_Bas_Personnel_Files where "
+                                                "state = 0 and id <> 1"));
+    ASSERT_FALSE(other.isEmpty());
+    pick(w->cbbDoc2, other);
+    EXPECT_FALSE(listed());
+    pick(w->cbbDoc2, QStringLiteral("1"));
+    EXPECT_TRUE(listed());
+    flow(QStringLiteral("120"), 0);
+    flow(QStringLiteral("73"), 0);
+}
+
+// The quantity of the detail stands out: a blue title over larger bold figures.
+TEST_F(DispensaryWindow, TheDetailsQuantityHasABlueTitle)
+{
+    line(98950001, 98951, 2);
+    w->act_Refresh->trigger();
+    clickRow(w->SG1, w->SG1->FindRow(QStringLiteral("id"), QStringLiteral("98951")));
+    w->ReloadDetail();
+    ASSERT_GT(w->SG2->GetUseRowCount(), 1);
+    const QImage picture = w->SG2->viewport()->grab().toImage();
+    const auto blue = [&picture](const QRect &r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor px = picture.pixelColor(x, y);
+                n += px.blue() > 180 && px.red() < 80 && px.green() < 80;
+            }
+        return n;
+    };
+    const int qtCol = w->SG2->GetFieldCol(QStringLiteral("qt"));
+    EXPECT_GT(blue(w->SG2->CellRect(qtCol, 0)), 0);
+    EXPECT_EQ(blue(w->SG2->CellRect(qtCol - 1, 0)), 0);
 }
 
 TEST_F(DispensaryWindow, BatchReturnOfTickedRowsStopsWhereTheCheckFails)

@@ -6,18 +6,18 @@
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/kiv_page_control.h"
+#include "controls/skin/skinned_controls.h"
+#include "core/session/qel_ini.h"
 #include "core/system/event_ex.h"
 #include "framework/form_ex.h"
+#include "framework/fr_record.h"
 #include "modules/inpatient/orders/cycleplan/tactics_dialog.h"
 #include "modules/inpatient/orders/cycleplan/tactics_rules.h"
 #include "modules/inpatient/orders/cycleplan/tactics_view.h"
 #include "modules/inpatient/orders/nurse/nurse_view.h"
 #include "platform/vcl/timer.h"
-#include "core/session/qel_ini.h"
 #include "tests/modules/inpatient/module_fixture.h"
 #include "tests/support/when_shown.h"
-
-#include "controls/skin/skinned_controls.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -188,6 +188,38 @@ TEST_F(CyclePlan, ModifyKeepsItsCodeAndAsksWhenLinesUseThePlan)
     d.edtCode->setText(QStringLiteral("00002"));
     EXPECT_TRUE(d.CheckFMErr());
     EXPECT_EQ(d.edtCode->toolTip(), QStringLiteral("编号已存在"));
+}
+
+// "连续修改" from the plan list: the navigator loads another plan of the same unit into the
+// open dialog, which then shows that plan's times only.
+TEST_F(CyclePlan, TheNavigatorsOtherPlanKeepsNoneOfTheLastPlansTimes)
+{
+    exec(QStringLiteral("insert into t_ihp_advice_tactics(id, code, name, unit, freid, exetime) "
+                        "select 6903, '00000', '晚间', unit, freid, '20h' from "
+                        "t_ihp_advice_tactics where id = 6901"));
+    TfTacticsView v;
+    ASSERT_TRUE(v.initFm(0, QString(), 80133000));
+    show(&v);
+    const int row = v.SG->FindRow(QStringLiteral("id"), QStringLiteral("6901"), 1);
+    ASSERT_GE(row, 1);
+    clickRow(v.SG, row);
+    QString first, next = QStringLiteral("not loaded");
+    QList<int> hours;
+    qeltest::WhenShown<TfTactics> act([&](TfTactics *t) {
+        first = t->GetExeTime();
+        // The navigator goes back to plan 6903, the row before (no plan of another unit
+        // between them).
+        t->frRecord1->imgPrevious->OnClick();
+        ASSERT_EQ(t->edtCode->text(), QStringLiteral("00000"));
+        next = t->GetExeTime();
+        hours = checkedOf(t->hourBoxes);
+        t->close();
+    });
+    v.act_Modify->trigger();
+    ASSERT_EQ(act.shown, 1);
+    EXPECT_EQ(first, QStringLiteral("08h,16h"));
+    EXPECT_EQ(next, QStringLiteral("20h"));
+    EXPECT_EQ(hours, QList<int>{20});
 }
 
 TEST_F(CyclePlan, ConcurrentCodeFailsTheSave)

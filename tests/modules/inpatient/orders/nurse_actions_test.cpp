@@ -20,6 +20,7 @@
 #include "tests/modules/inpatient/module_fixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QTest>
 
 using namespace qel::inpatient;
@@ -764,6 +765,193 @@ TEST_F(NurseExecution, ServerRefusesDeletingExecutedLinesAndAsksWhenDispensingSt
     EXPECT_TRUE(boxes.first().contains(QStringLiteral("配药库房库存不足"))) << boxes.first().toStdString();
     boxAnswer = 6;
     EXPECT_TRUE(v.CheckCopyStock(QStringLiteral("97917101")));
+}
+
+// Two days' copies of the same two order lines on two sheets: ticking line 1 on the first
+// and line 2 on the second executes and charges exactly those two, not the four the sheets
+// and lines would pair into; the account follows only the charged two.
+TEST_F(NurseExecution, TickedPairsOfTwoSheetsAreExactlyWhatIsExecuted)
+{
+    sheet(979191, 97901);
+    line(97919101, 979191, 1);
+    line(97919102, 979191, 1);
+    copied(97981911, 97981910, 97901, 97919101, QStringLiteral("10"));
+    copied(97981912, 97981910, 97901, 97919102, QStringLiteral("10"));
+    copied(97981921, 97981920, 97901, 97919101, QStringLiteral("10"));
+    copied(97981922, 97981920, 97901, 97919102, QStringLiteral("10"));
+    deposit(97901, QStringLiteral("1000"), QStringLiteral("0"));
+    TfNurseView v;
+    open(v, {QStringLiteral("97901")}, TfNurseView::TabExe);
+    mark(v.sgAdviceExeList2, QStringLiteral("exeid"), {"97981911", "97981922"});
+    v.act_Ihp_Advice_Exe->trigger();
+    settle();
+    EXPECT_EQ(hintText(), QStringLiteral("执行成功"));
+    EXPECT_EQ(executed(QStringLiteral("97981911,97981922")), 2);
+    EXPECT_EQ(executed(QStringLiteral("97981912,97981921")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select cast(feeamt as varchar(20)) from T_Ihp_Inhospital "
+                                    "where id = 97901")),
+              QStringLiteral("20.00"));
+    // Only the batch's stay is recomputed: another stay's stored figures are left alone.
+    EXPECT_EQ(scalar(QStringLiteral("select cast(useamt as varchar(20)) from T_Ihp_Inhospital "
+                                    "where id = 97902")),
+              QStringLiteral("1000.00"));
+}
+
+// Between loading the list and executing, an order line is stopped for good, or the stay
+// leaves the ward: the execution refuses the whole batch and charges nothing.
+TEST_F(NurseExecution, StoppedOrdersAndStaysOutOfHospitalRefuseTheBatch)
+{
+    struct Case {
+        const char *name;
+        const char *change;
+        const char *text;
+    } cases[] = {
+        {"a line stopped (op 3)", "exec P_Ihp_DocNur_Advice '97919202', 3, 1, 1",
+         "医嘱已停止或作废，不能执行，请刷新后再试"},
+        {"a line voided", "update T_Ihp_Advice_Detail set state = 8 where id = 97919202",
+         "医嘱已停止或作废，不能执行，请刷新后再试"},
+        {"the stay discharged", "update T_Ihp_Inhospital set state = 4 where id = 97901",
+         "病人已经不是在院状态，无法继续"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        exec(QStringLiteral("insert into T_Ihp_Inhospital(id, patientid, incode, wardid, deptid, "
+                            "state, alertamt, useamt, indate) values (97901, 7001, 'ZY97901', 1, "
+                            "3, 1, 0, 1000, getdate())"));
+        sheet(979192, 97901);
+        line(97919201, 979192, 1);
+        line(97919202, 979192, 1);
+        copied(97981931, 97981930, 97901, 97919201, QStringLiteral("10"));
+        copied(97981932, 97981930, 97901, 97919202, QStringLiteral("10"));
+        const QString account = scalar(QStringLiteral("select cast(feeamt as varchar(20)) + '/' + "
+                                                      "cast(useamt as varchar(20)) from "
+                                                      "T_Ihp_Inhospital where id = 97901"));
+        TfNurseView v;
+        open(v, {QStringLiteral("97901")}, TfNurseView::TabExe);
+        mark(v.sgAdviceExeList2, QStringLiteral("exeid"), {"97981931", "97981932"});
+        exec(QString::fromUtf8(c.change));
+        v.act_Ihp_Advice_Exe->trigger();
+        settle();
+        EXPECT_NE(hintText(), QStringLiteral("执行成功"));
+        EXPECT_TRUE(sessionErrors.join(QLatin1Char('\n')).contains(QString::fromUtf8(c.text)) ||
+                    hintText().contains(QString::fromUtf8(c.text)))
+            << hintText().toStdString() << sessionErrors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(executed(QStringLiteral("97981931,97981932")), 0);
+        EXPECT_EQ(scalar(QStringLiteral("select cast(feeamt as varchar(20)) + '/' + "
+                                        "cast(useamt as varchar(20)) from T_Ihp_Inhospital where "
+                                        "id = 97901")),
+                  account);
+        sessionErrors.clear();
+    }
+}
+
+// A dispensed, not executed line deleted at the nurse station: its stock goes back into the
+// batches it left, the batch that has gone meanwhile is made again, and its dispensing records
+// are reversed.
+TEST_F(NurseExecution, DeletingADispensedLineReturnsEachBatchAndReversesItsRecords)
+{
+    sheet(979193, 97901);
+    line(97919301, 979193, 1, QStringLiteral("5"));
+    copied(97981941, 97981940, 97901, 97919301, QStringLiteral("10"));
+    exec(QStringLiteral("update T_Ihp_Advice_Exe set qt = 5, dispenseid = 97981949 where id = "
+                        "97981941"));
+    exec(QStringLiteral("delete from T_Stk_Stock where dwhId = 1 and goodsid = 1003 and stockno in "
+                        "('N1', 'N2')"));
+    exec(QStringLiteral("insert into T_Stk_Stock(id, dwhId, goodsid, stockno, lotno, stocknum, "
+                        "realcPrice) values (97981951, 1, 1003, 'N1', 'L1', 7, 2)"));
+    // 3 from N1, 2 from N2; N2 has left the warehouse since.
+    exec(QStringLiteral("insert into t_cli_clin_outstock_record(id, type, raId, rdid, dispenseId, "
+                        "dwhId, drugid, qt, uprice, cprice, discount, realamt, lotno, stockno, "
+                        "packingratio) values (97981961, 0, 97981941, 97981941, 97981949, 1, "
+                        "1003, 3, 10, 2, 1, 30, 'L1', 'N1', 1), (97981962, 0, 97981941, 97981941, "
+                        "97981949, 1, 1003, 2, 10, 2, 1, 20, 'L2', 'N2', 1)"));
+    TfNurseView v;
+    open(v, {QStringLiteral("97901")}, TfNurseView::TabExe);
+    mark(v.sgAdviceExeList2, QStringLiteral("exeid"), {"97981941"});
+    boxAnswer = 6;
+    v.act_ihp_NoExe->trigger();
+    settle();
+    EXPECT_EQ(hintText(), QStringLiteral("执行单删除成功"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from T_Ihp_Advice_Exe where id = 97981941")),
+              0);
+    EXPECT_EQ(scalar(QStringLiteral("select cast(stocknum as int) from T_Stk_Stock where dwhId = "
+                                    "1 and goodsid = 1003 and stockno = 'N1'")),
+              QStringLiteral("10"));
+    EXPECT_EQ(scalar(QStringLiteral("select cast(stocknum as int) from T_Stk_Stock where dwhId = "
+                                    "1 and goodsid = 1003 and stockno = 'N2'")),
+              QStringLiteral("2"));
+    EXPECT_EQ(scalar(QStringLiteral("select cast(sum(qt) as int) from t_cli_clin_outstock_record "
+                                    "where raId = 97981941")),
+              QStringLiteral("0"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from t_cli_clin_outstock_record where raId = "
+                                   "97981941 and type = 1")),
+              2);
+    exec(QStringLiteral("delete from T_Stk_Stock where dwhId = 1 and goodsid = 1003 and stockno in "
+                        "('N1', 'N2')"));
+    exec(QStringLiteral("delete from t_cli_clin_outstock where type = 1 and id in (select "
+                        "dispenseId from t_cli_clin_outstock_record where raId = 97981941)"));
+    exec(QStringLiteral("delete from t_cli_clin_outstock_record where raId = 97981941"));
+}
+
+// A quantity typed into the copy dialog that is no number above zero stops the save before
+// anything is written, with the cell marked.
+TEST_F(NurseActions, CopyRefusesAQuantityThatIsNoNumberAboveZero)
+{
+    sheet(979194, 97901);
+    line(97919401, 979194, 1, QStringLiteral("2"), QStringLiteral("10"));
+    for (const char *typed : {"-5", "0", ""}) {
+        SCOPED_TRACE(typed);
+        auto dlg = copyDialog(QStringLiteral("97919401"));
+        show(dlg.get());
+        activate(dlg.get());
+        TkivInputGrid *g = dlg->SG;
+        const int col = g->GetFieldCol(QStringLiteral("qt"));
+        // The user comes to the quantity from another cell of the row.
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          g->CellRect(col + 1, 1).center());
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          g->CellRect(col, 1).center());
+        QWidget *editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        typeText(editor, QString::fromLatin1(typed));
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_EQ(g->GetValue(QStringLiteral("qt"), QString(), 1), QString::fromLatin1(typed));
+        dlg->act_Save->trigger();
+        EXPECT_EQ(hintText(), QStringLiteral("第1行数量必须是大于零的数字"));
+        QString mark;
+        EXPECT_TRUE(g->isErrorCell(col, 1, mark));
+        EXPECT_FALSE(dlg->m_isOK);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from T_Ihp_Advice_Exe where "
+                                       "advicedetailid = 97919401")),
+                  0);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Advice_Detail where id = "
+                                        "97919401 and lastcopytime is null")),
+                  QStringLiteral("1"));
+    }
+}
+
+// The copy's dispensing check takes herbal lines against the herbal warehouse.
+TEST_F(NurseActions, DispensingCheckTakesHerbalLinesFromTheHerbalWarehouse)
+{
+    flowValue(6, 0);
+    sheet(979195, 97901);
+    line(97919501, 979195, 1, QStringLiteral("3"));
+    exec(QStringLiteral("update T_Ihp_Advice_Detail set AdviceType = 0 where id = 97919501"));
+    exec(QStringLiteral("delete from T_Stk_Stock where dwhId in (97, 98) and goodsid = 1003"));
+    exec(QStringLiteral("insert into T_Stk_Stock(id, dwhId, goodsid, stockno, lotno, stocknum, "
+                        "realcPrice) values (97981971, 97, 1003, 'W1', 'L1', 100, 1), (97981972, "
+                        "98, 1003, 'H1', 'L1', 2, 1)"));
+    TfNurseView v;
+    const std::optional<qint64> batch = StageAdviceBatch(&v, QStringLiteral("97919501"));
+    ASSERT_TRUE(batch.has_value());
+    const QString call = QStringLiteral("exec P_Ihp_NurCopy_ChkDispen %1,97,98,1").arg(*batch);
+    EXPECT_EQ(scalar(call), QStringLiteral("2")) << "3 needed, the herbal warehouse holds 2";
+    exec(QStringLiteral("update T_Stk_Stock set stocknum = 3 where id = 97981972"));
+    EXPECT_EQ(scalar(call), QStringLiteral("0"));
+    exec(QStringLiteral("delete from T_Stk_Stock where dwhId in (97, 98) and goodsid = 1003"));
 }
 
 namespace

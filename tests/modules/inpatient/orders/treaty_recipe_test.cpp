@@ -2,24 +2,27 @@
 // executing department, group and save checks) and the window on the stand-in server
 // (saving, numbers, entrust texts, the other user's right, calls, load marks).
 
+#include "controls/grids/edits/line_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/kiv_page_control.h"
 #include "core/session/app_para.h"
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
+#include "framework/dm.h"
 #include "modules/inpatient/orders/recipes/treaty_recipe_rules.h"
 #include "modules/inpatient/orders/recipes/treaty_recipe_view.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/ihp_form.h"
-#include "framework/dm.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
 #include "platform/vcl/string_list.h"
 #include "tests/modules/inpatient/module_fixture.h"
 #include "tests/support/demo_server.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTest>
 
 using namespace qel::inpatient;
 using namespace qelinpatienttest;
@@ -481,6 +484,27 @@ TEST_F(TreatyRecipes, AddingSavesANewPrescriptionAndTheListShowsIt)
     EXPECT_EQ(view.iOpt, 3);
 }
 
+// The header's errors mark their edits, and 取消 takes the marks away.
+TEST_F(TreatyRecipes, HeaderErrorsMarkTheirEditsUntilCancelled)
+{
+    TfTreatyRecipeView view;
+    view.SetisStationFlag(true);
+    show(&view);
+    activate(&view);
+    view.act_Add->trigger();
+    view.edtname->clear();
+    view.edtcode->setText(QStringLiteral("1")); // the number of a stored prescription
+    view.act_Save->trigger();
+    EXPECT_EQ(view.edtname->toolTip(), QStringLiteral("名称不可为空"));
+    EXPECT_EQ(view.edtcode->toolTip(), QStringLiteral("编号已存在，请重新输入编号"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Cli_Xd_Recipe where custcode = '1'")),
+              QStringLiteral("1"));
+    sessionErrors.clear();
+    view.act_cancell->trigger();
+    EXPECT_EQ(view.edtname->toolTip(), QString());
+    EXPECT_EQ(view.edtcode->toolTip(), QString());
+}
+
 TEST_F(TreatyRecipes, DisablingAndEnablingSetTheStateWhateverItWas)
 {
     TfTreatyRecipeView view;
@@ -543,6 +567,39 @@ TEST_F(TreatyRecipes, DetailLookupsKeepQuotesInNamesAndTypedTextAsData)
     EXPECT_EQ(rows(view.DetailLookupFor(name, 1, QStringLiteral("阿莫'")).sql), QStringList());
     EXPECT_EQ(rows(view.DetailLookupFor(name, 1, QStringLiteral("阿莫")).sql).size(), 1);
     exec(QStringLiteral("update T_Bas_Drug_Warehouse set name = '住院西药房' where id = 1"));
+}
+
+// A lookup cell whose lookup holds no chosen value keeps what it had: a drug's name typed
+// over without picking a row of the list.
+TEST_F(TreatyRecipes, ANameTypedWithoutAChoiceLeavesTheCellAsItWas)
+{
+    TfTreatyRecipeView view;
+    view.SetisStationFlag(true);
+    show(&view);
+    view.act_Add->trigger();
+    view.SGDetail->ClearGrid(3);
+    for (const auto &[f, v] : {std::pair{"名称", "阿莫西林胶囊"},
+                               {"itemid", "1001"},
+                               {"类型", "0"},
+                               {"处方类型", "西药"},
+                               {"处方类型code", "1"},
+                               {"数量", "6"}})
+        view.SGDetail->SetValue(QString::fromUtf8(f), QString::fromUtf8(v), 1);
+    activate(&view);
+    TkivInputGrid *g = view.SGDetail;
+    const int name = g->GetFieldCol(QStringLiteral("名称"));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      g->CellRect(g->GetFieldCol(QStringLiteral("数量")), 1).center());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, g->CellRect(name, 1).center());
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor, g);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    typeText(editor, QStringLiteral("zzz"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(g->GetValue(QStringLiteral("名称"), QString(), 1), QStringLiteral("阿莫西林胶囊"));
+    EXPECT_EQ(g->GetValue(QStringLiteral("itemid"), QString(), 1), QStringLiteral("1001"));
 }
 
 TEST_F(TreatyRecipes, ANewTypeEmptiesTheRowAndTheRowMenuMovesRows)

@@ -6,7 +6,9 @@
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_combo_edit.h"
+#include "controls/grids/trees/tree_view.h"
 #include "controls/skin/kiv_page_control.h"
+#include "controls/skin/status_bar.h"
 #include "framework/module_entry/module_entry.h"
 #include "modules/inpatient/billing/shared/discount.h"
 #include "modules/inpatient/billing/shared/discount_view.h"
@@ -348,6 +350,37 @@ TEST_F(DiscountSchemes, CallModeChecksTheDepartmentByButtonAndByEnter)
             EXPECT_EQ(hintText(), QStringLiteral("处方科室无该优惠策略的调用权限，请使用其他优惠策略"));
         }
     }
+}
+
+// The status bar's four panels with the hints on panel 0, and an empty department selection
+// shown as "所有科室" with the value "0".
+TEST_F(DiscountSchemes, StatusPanelsHintsAndAllDepartments)
+{
+    TfDiscountView view;
+    show(&view);
+    ASSERT_EQ(view.StatusBar1->PanelCount(), 4);
+    QList<int> widths;
+    for (int i = 0; i < 4; ++i)
+        widths << view.StatusBar1->Panel(i).Width;
+    EXPECT_EQ(widths, (QList<int>{200, 250, 500, 400}));
+    view.sg->ClearGrid(2);
+    view.act_Modify->trigger();
+    EXPECT_EQ(view.StatusBar1->Panel(0).Text, QStringLiteral("请先选择要修改的优惠策略"));
+
+    view.act_Add->trigger();
+    EXPECT_EQ(view.cmbDepts->text(), QStringLiteral("所有科室"));
+    EXPECT_EQ(view.cmbDepts->QelValue(), QStringLiteral("0"));
+    TkivTreeView *tree = view.cmbDepts->QelTreeView();
+    view.cmbDepts->DropDown();
+    clickNode(tree, nodeById(tree, QStringLiteral("3")), true);
+    view.cmbDepts->CloseUp();
+    EXPECT_EQ(view.cmbDepts->QelValue(), QStringLiteral("3"));
+    EXPECT_NE(view.cmbDepts->text(), QStringLiteral("所有科室"));
+    view.cmbDepts->DropDown();
+    clickNode(tree, nodeById(tree, QStringLiteral("3")), true);
+    view.cmbDepts->CloseUp();
+    EXPECT_EQ(view.cmbDepts->text(), QStringLiteral("所有科室"));
+    EXPECT_EQ(view.cmbDepts->QelValue(), QStringLiteral("0"));
 }
 
 TEST_F(DiscountSchemes, SearchTextWithAQuoteIsJustText)
