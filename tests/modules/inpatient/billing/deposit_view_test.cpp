@@ -352,7 +352,7 @@ TEST_F(DepositViewTest, AmountsThatDoNotSplitTheReceiptExactlyAreRefused)
     sessionErrors.clear();
 }
 
-TEST_F(DepositViewTest, MemberCardAndInsurancePayTypesStayLocked)
+TEST_F(DepositViewTest, MemberCardInsuranceAndScanCodePayTypesStayLocked)
 {
     receipt(QStringLiteral("T93L1"), {{93441, {"1", "100"}}});
     for (const char *code : {"4", "5", "8"})
@@ -367,9 +367,15 @@ TEST_F(DepositViewTest, MemberCardAndInsurancePayTypesStayLocked)
         TfDepositPayModify d;
         ASSERT_TRUE(d.initFm(1, QStringLiteral("T93L1"), 0));
         const int col = d.m_iNewAmtCol;
-        for (const auto &[code, editable] : QList<QPair<const char *, bool>>{
-                 {"1", true}, {"2", true}, {"3", false}, {"4", !insured}, {"5", !insured},
-                 {"8", false}}) {
+        // Scan-code rows stay too: their money is at the service, a relabel would not move it.
+        for (const auto &[code, editable] : QList<QPair<const char *, bool>>{{"1", true},
+                                                                             {"2", true},
+                                                                             {"3", false},
+                                                                             {"4", !insured},
+                                                                             {"5", !insured},
+                                                                             {"8", false},
+                                                                             {"101", false},
+                                                                             {"102", false}}) {
             const int r = payRow(&d, code);
             ASSERT_GT(r, 0) << code;
             EXPECT_EQ(d.SG->CanEditCell(col, r, false), editable) << code;
