@@ -700,14 +700,30 @@ bool TfCheckOutHospital::setPrint(int type)
     const QString format = cbbPrintDesign->currentData().toString().isEmpty()
                                ? QStringLiteral("1")
                                : cbbPrintDesign->currentData().toString();
+    const QString sid = inid ? QString::number(*inid) : QString();
+    const QString number = DgPay->QelDataSet().getValue(QStringLiteral("住 院 号")).trimmed();
+    const BalancePrintRequest r =
+        ReceiptPrintRequest(format, sid, number, m_sPatientName, lblRealAmt->text(), type);
+    TfQelPrint *p = nullptr;
+    if (!OnPrint && inid) {
+        // The style is set up and tried first: a receipt that cannot print takes no number.
+        p = GetPrintStyleForm();
+        if (!p || !p->setAPPCode(r.app)) {
+            ShowHintMessage(QStringLiteral("设置打印场景出现错误"), true);
+            return false;
+        }
+        bool first = true;
+        for (const auto &param : r.params) {
+            p->AddParam(param.first, param.second, first);
+            first = false;
+        }
+        if (type != 0 && !p->CanPrint())
+            return false;
+    }
     if (!ConfirmReceiptInvoiceNO(format.toInt() + 10, m_sInid, this))
         return false;
     if (!inid)
         return false;
-    const QString sid = QString::number(*inid);
-    const QString number = DgPay->QelDataSet().getValue(QStringLiteral("住 院 号")).trimmed();
-    const BalancePrintRequest r =
-        ReceiptPrintRequest(format, sid, number, m_sPatientName, lblRealAmt->text(), type);
     if (ReceiptAsksTaxInvoice(format, GetQelParam()->GetFlowParam(QStringLiteral("55"), 0))) {
         // Whatever the tax office answers, the receipt prints.
         if (OnTaxInvoice)
@@ -717,16 +733,6 @@ bool TfCheckOutHospital::setPrint(int type)
     }
     if (OnPrint)
         return OnPrint(r);
-    TfQelPrint *p = GetPrintStyleForm();
-    if (!p || !p->setAPPCode(r.app)) {
-        ShowHintMessage(QStringLiteral("设置打印场景出现错误"), true);
-        return false;
-    }
-    bool first = true;
-    for (const auto &param : r.params) {
-        p->AddParam(param.first, param.second, first);
-        first = false;
-    }
     p->PrintLog(r.logRecord, QStringLiteral("住院票据"), r.logMemo, 2);
     p->report(type, TqelParam::getLocalParam(QStringLiteral("ZYCheckoutPrintName")), true);
     return true;
