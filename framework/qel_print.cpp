@@ -593,9 +593,14 @@ void TfQelPrint::report(int iTypt, const QString &PrinterName, bool PrintShowDia
 
 void TfQelPrint::finishReport()
 {
-    // A dialog used only to print directly goes away; the next caller starts fresh.
-    if (!isVisible())
+    // A dialog used only to print directly goes away; the next caller starts fresh, and is
+    // never handed this one while its deletion is pending (a caller may hold its form across
+    // a modal dialog, whose loop would delete it).
+    if (!isVisible()) {
+        if (testAttribute(Qt::WA_DeleteOnClose) && g_printForm == this)
+            g_printForm = nullptr;
         close();
+    }
 }
 
 void TfQelPrint::PrintLog(const QString &sExeID, const QString &digest, const QString &memo,

@@ -19,8 +19,8 @@
 #include "modules/inpatient/billing/deposit_view.h"
 #include "modules/inpatient/billing/receipt_invoice.h"
 #include "modules/inpatient/billing/settlement_connector.h"
-#include "modules/inpatient/billing/settlement_records.h"
 #include "modules/inpatient/billing/settlement_discount.h"
+#include "modules/inpatient/billing/settlement_records.h"
 #include "modules/inpatient/billing/settlement_reprice.h"
 #include "modules/inpatient/orders/order_records.h"
 #include "modules/inpatient/registration/form_table.h"
@@ -40,6 +40,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
@@ -1274,7 +1275,8 @@ bool TfOutHospitalBalance::PrintOutReceipt(int type)
     const BalancePrintRequest r = ReceiptPrintRequest(format, sid, rowValue("incode"),
                                                       rowValue("patname"), rowValue("inamt"), type);
     // A receipt that cannot print takes no number: the style is set up and tried first.
-    TfQelPrint *p = nullptr;
+    // Held across the number dialog: should the form go meanwhile, the print sets one up anew.
+    QPointer<TfQelPrint> p;
     if (!OnPrint && type != 0) {
         p = preparePrint(r);
         if (!p || !p->CanPrint())
@@ -1285,7 +1287,7 @@ bool TfOutHospitalBalance::PrintOutReceipt(int type)
         return false;
     if (ReceiptAsksTaxInvoice(format, GetQelParam()->GetFlowParam(QStringLiteral("55"), 0)))
         taxInvoice(kTaxIssue, sid); // the print goes on whatever it answers
-    return print(r, p);
+    return print(r, p.data());
 }
 
 void TfOutHospitalBalance::ChangeInvoiceType()
