@@ -98,6 +98,13 @@ void SetSearchBoxMode(TkivButtonedEdit *box, bool typeAhead, const std::function
     box->QelAutoOpen = typeAhead;
     box->setQelEditStyle(typeAhead ? esDefault : esCard);
     box->OnQelDropDown = nullptr;
+    // Enter searches in either mode; the box keeps the focus for the next one.
+    box->OnQelNextCtrl = [box, refresh](QObject *, bool, bool &cancel) {
+        cancel = true;
+        refresh();
+        box->selectAll();
+        box->setFocus();
+    };
     if (typeAhead)
         box->OnQelDropDown = [refresh](QObject *, int, int, QString &, QString &, bool &cancel) {
             // The list below is what the typed text finds: it is refreshed instead of a
@@ -568,11 +575,6 @@ TfDepositVeiw::TfDepositVeiw(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID
         bteSearchQelDropDown();
         SetHisMainMess(4, m_iPrivilegeID);
     };
-    connect(bteSearch, &QLineEdit::returnPressed, this, [this] {
-        bteSearchQelDropDown();
-        bteSearch->selectAll();
-        bteSearch->setFocus();
-    });
     QelFormEx1->OnQelFormHint = [this](const QString &hint, const QString &) {
         SB->setPanelText(2, QStringLiteral("    ") + hint);
     };

@@ -46,7 +46,7 @@ bool ReadCardSearch(TQelForm *form,
 
 // The search box of a cashier's list under system parameter 36: typeAhead (non-zero)
 // searches while typing, refreshing the list; otherwise the box takes a card number (edit
-// style 6) and is searched with Enter only.
+// style 6) and is searched with Enter only. Enter searches in either mode.
 void SetSearchBoxMode(TkivButtonedEdit *box, bool typeAhead, const std::function<void()> &refresh);
 
 // What a print asks of TfQelPrint: report type 0 design, 1 preview, 2 print.

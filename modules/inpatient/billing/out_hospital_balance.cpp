@@ -429,10 +429,6 @@ TfOutHospitalBalance::TfOutHospitalBalance(QWidget *parent) : TQelIhpFrom(parent
         connect(e, &QDateTimeEdit::dateTimeChanged, this, [this] { RefreshList(); });
     for (QComboBox *b : {kivComboBox1, cbWard, cbbPayType})
         connect(b, &QComboBox::currentIndexChanged, this, [this] { RefreshList(); });
-    connect(btnSearch, &QLineEdit::returnPressed, this, [this] {
-        RefreshList();
-        btnSearch->selectAll();
-    });
 
     act_Ihp_PeriodAcount->OnExecute = [this](QObject *) { act_Ihp_PeriodAcountExecute(); };
     act_Ihp_OutAcount->OnExecute = [this](QObject *) { act_Ihp_OutAcountExecute(); };
