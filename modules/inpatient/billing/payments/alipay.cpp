@@ -388,17 +388,9 @@ bool TQelAliPay::PostRequest()
     }
     // Only the signed member is kept: nothing outside the sign is ever read.
     m_retJson = {{member, QJsonDocument::fromJson(raw).object()}, {QStringLiteral("sign"), sign}};
-    m_retVerified = !m_gatewayKeyPem.isEmpty() && !sign.isEmpty() &&
-                    RSAVerifyBytes(m_gatewayKeyPem, raw, sign.toLatin1());
-    m_retProblem = m_retVerified ? QString() : QStringLiteral("应答签名验证失败");
-    if (m_retVerified) {
-        const QString wrong = bindingProblem();
-        if (!wrong.isEmpty()) {
-            m_retVerified = false;
-            m_retProblem = QStringLiteral("应答与请求不符（%1）").arg(wrong);
-        }
-    }
-    m_lastAnswered = m_retVerified;
+    m_retVerified = acceptReply(!m_gatewayKeyPem.isEmpty() && !sign.isEmpty() &&
+                                    RSAVerifyBytes(m_gatewayKeyPem, raw, sign.toLatin1()),
+                                m_retProblem);
     return IsRetSuccess();
 }
 

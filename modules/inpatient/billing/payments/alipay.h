@@ -77,8 +77,7 @@ protected:
 private:
     bool PostRequest();
     void failLocally(const QString &message);
-    // Why a signed reply does not belong to the request; empty when it does.
-    QString bindingProblem() const;
+    QString bindingProblem() const override;
     QJsonObject response() const;
     bool finishRequest(); // biz_content, sign, post
     static QString yuanText(qint64 fen);

@@ -81,6 +81,20 @@ qint64 TQelPayBase::expectedFen(const QString &out_trade_no) const
     return !out_trade_no.isEmpty() && out_trade_no == m_expectedOrder ? m_expectedFen : -1;
 }
 
+bool TQelPayBase::acceptReply(bool signOk, QString &problem)
+{
+    problem = signOk ? QString() : QStringLiteral("应答签名验证失败");
+    if (signOk) {
+        const QString wrong = bindingProblem();
+        if (!wrong.isEmpty()) {
+            signOk = false;
+            problem = QStringLiteral("应答与请求不符（%1）").arg(wrong);
+        }
+    }
+    m_lastAnswered = signOk;
+    return signOk;
+}
+
 TQelPayOutcome TQelPayBase::FollowUp(const QString &out_trade_no)
 {
     switch (queryOrder(out_trade_no)) {

@@ -164,6 +164,11 @@ protected:
     static bool toFen(Currency amount, qint64 &fen);
     // The amount in fen expected for the order; -1 when none was set.
     qint64 expectedFen(const QString &out_trade_no) const;
+    // Why a signed reply does not belong to the request; empty when it does.
+    virtual QString bindingProblem() const = 0;
+    // Whether a reply stands: its sign checked (signOk) and it answers the request; problem
+    // says why not. The call counts as answered when it stands.
+    bool acceptReply(bool signOk, QString &problem);
     // The contents of a key file of the key folder (at most 1 MiB); empty when unreadable.
     QByteArray readKeyFile(const QString &name) const;
 

@@ -219,16 +219,8 @@ bool TQelWeChatPay::PostRequest(bool useCert)
     }
     const QString sign = valueOf(m_ret, QStringLiteral("sign"));
     const bool hmac = valueOf(m_ret, QStringLiteral("sign_type")) == QLatin1String("HMAC-SHA256");
-    m_retVerified = !sign.isEmpty() && sign == WeChatSign(m_ret, m_appKey, hmac);
-    m_retProblem = m_retVerified ? QString() : QStringLiteral("应答签名验证失败");
-    if (m_retVerified) {
-        const QString wrong = bindingProblem();
-        if (!wrong.isEmpty()) {
-            m_retVerified = false;
-            m_retProblem = QStringLiteral("应答与请求不符（%1）").arg(wrong);
-        }
-    }
-    m_lastAnswered = m_retVerified;
+    m_retVerified =
+        acceptReply(!sign.isEmpty() && sign == WeChatSign(m_ret, m_appKey, hmac), m_retProblem);
     return IsRetSuccess();
 }
 

@@ -66,8 +66,7 @@ private:
     void startRequest(const QString &path);
     bool PostRequest(bool useCert);
     void failLocally(const QString &message);
-    // Why a signed reply does not belong to the request; empty when it does.
-    QString bindingProblem() const;
+    QString bindingProblem() const override;
     static QString xmlText(const TQelParams &params);
 
     QString m_host = QStringLiteral("https://api.mch.weixin.qq.com");
