@@ -48,7 +48,9 @@ protected:
         qel::inpatient::RegisterBillingWindows();
         qel::inpatient::RegisterRegistrationWindows();
         clean();
-        // A stay in hospital: two charged lines of 72.50 and a cash deposit of 500.
+        // A stay in hospital with a cash deposit of 500 and two charged lines of 72.50: a
+        // daily fee of 60 under its head (whose own amount stays 0) and a nurse's charge of
+        // 12.50 under an order sheet nothing marks charged.
         for (const char *sql : {
                  "insert into T_Ihp_Inhospital(id, patientid, incode, PatientNo, patienttype, "
                  "iptimes, wardid, deptid, alertamt, feeid, indate, indocid, zsdocid, nurseid, "
@@ -65,6 +67,12 @@ protected:
                  "'2026-12-07 08:00:00', '2026-12-07 08:00:00', 1), (951510002, 95151, "
                  "'CF951501', 951501, 7001, 102, 1, 8, 1, '次', 1, 12.5, 12.5, 12.5, 1, 0, 3, 1, "
                  "1, '2026-12-07 08:00:00', '2026-12-07 08:00:00', 1)",
+                 "insert into T_Ihp_Advice(id, code, patientid, inid, sflag, type, deptid, "
+                 "state, opterid, optdate, amount, ischarged) values (951520, 'AF951501', 7001, "
+                 "951501, 3, 1, 3, 1, 1, '2026-12-07 08:00:00', 0, 1), (951521, 'YZ951501', "
+                 "7001, 951501, 0, 1, 3, 1, 1, '2026-12-07 08:00:00', 0, 0)",
+                 "update T_Ihp_Advice_Exe set adviceid = 951520 where id = 951510001",
+                 "update T_Ihp_Advice_Exe set adviceid = 951521 where id = 951510002",
                  "exec p_Ihp_setAccount 951501",
                  "update T_Bas_code_detail set value = '0' where classid = 2 and code = '40'",
              })
@@ -89,6 +97,7 @@ protected:
         for (const char *sql : {
                  "delete from t_cli_patient_payment where inid = 951501",
                  "delete from T_Ihp_Advice_Exe where inid = 951501",
+                 "delete from T_Ihp_Advice where inid = 951501",
                  "delete from T_Ihp_Balance where inid = 951501",
                  "delete from t_cli_receipt_invoice where rtid = 951501",
                  "delete from t_Ihp_Inchange_Log where inid = 951501",
@@ -138,6 +147,16 @@ protected:
                     texts << item.Text;
         qDeleteAll(shown);
         return texts.join(QLatin1Char('|'));
+    }
+    // The values of a column of the list's detail tab, one a row, sorted.
+    static QString detail(TfOutHospitalBalance &list, int tab, const char *field)
+    {
+        clickTab(list.TCDetail, tab);
+        QStringList out;
+        for (int r = list.SGDetail->FixedRows(); r < list.SGDetail->GetUseRowCount(); ++r)
+            out << list.SGDetail->GetValue(QString::fromLatin1(field), QString(), r).trimmed();
+        out.sort();
+        return out.join(QLatin1Char(','));
     }
     static void chooseRow(TkivInputGrid *grid, const char *field, const QString &value)
     {
@@ -199,6 +218,13 @@ TEST_F(CashierRoadTest, DepositByScanCodeDischargeSettlementReceiptCancelRecallR
     list.initFm(0, QString(), 80404000);
     clickTab(list.TC, 0);
     chooseRow(list.SG, "inid", kStay);
+    // Its detail tabs show every charged line and every deposit of the stay.
+    EXPECT_EQ(detail(list, 0, "amount"), QStringLiteral("12.50,60.00"));
+    EXPECT_EQ(detail(list, 0, "typename"), QStringLiteral("医嘱,自动扣费"));
+    EXPECT_EQ(detail(list, 1, "amount"), QStringLiteral("12.50,60.00"));
+    EXPECT_EQ(detail(list, 2, "amount"), QStringLiteral("200,500"));
+    EXPECT_EQ(detail(list, 2, "type"), QStringLiteral("住院押金,住院押金"));
+    EXPECT_EQ(detail(list, 2, "payname"), QStringLiteral("微信支付,现金"));
     {
         qeltest::WhenShown<TfApplyLeavHospital> apply([](TfApplyLeavHospital *d) {
             activate(d);
