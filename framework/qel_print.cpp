@@ -13,6 +13,7 @@
 #include "framework/control_ex.h"
 #include "framework/dm.h"
 #include "framework/frx_rep_ex.h"
+#include "framework/report_functions.h"
 #include "platform/ado/ado_query.h"
 #include "platform/report/report.h"
 #include "platform/report/report_expr.h"
@@ -441,13 +442,8 @@ int TfQelPrint::fillRepData(int n, const Source &source, int)
 
 // ---- in-process report -----------------------------------------------------------------------
 
-void TfQelPrint::report(int iTypt, const QString &PrinterName, bool PrintShowDialog)
+std::shared_ptr<TfQelPrint::Run> TfQelPrint::loadRun(int iTypt, QString &file)
 {
-    struct Finally {
-        TfQelPrint *f;
-        ~Finally() { f->finishReport(); }
-    } finally{this};
-
     auto run = std::make_shared<Run>();
     m_run = run;
     fillDefaultDs();
@@ -456,14 +452,20 @@ void TfQelPrint::report(int iTypt, const QString &PrinterName, bool PrintShowDia
         ShowHintMessage(QStringLiteral("没找到可打印的sql【") + m_DetailPCode +
                             QStringLiteral("】，请更新表结构"),
                         true, 1500);
-        return;
+        return nullptr;
     }
     const int first = fillRepData(0, sources[0], iTypt);
-    if (first < 0 || (first == 0 && iTypt != 0))
-        return;
+    if (first < 0)
+        return nullptr;
+    if (first == 0 && iTypt != 0) {
+        // Nothing to print, and the cashier is told so rather than left waiting.
+        ShowHintMessage(QStringLiteral("没找到可打印的数据【") + m_sAPPCode + QStringLiteral("】"),
+                        false, 1500);
+        return nullptr;
+    }
     for (int n = 1; n < static_cast<int>(sources.size()) && n < MaxDataSets; ++n)
         if (fillRepData(n, sources[static_cast<size_t>(n)], iTypt) < 0)
-            return;
+            return nullptr;
 
     // A preview outlives this dialog: the data set keeps its own copy of the values.
     QHash<QString, QString> values;
@@ -480,13 +482,62 @@ void TfQelPrint::report(int iTypt, const QString &PrinterName, bool PrintShowDia
 
     const QString folder = m_appPath + QStringLiteral("reports");
     const QString name = plainFileName(m_printName);
-    QString file = frx::ResolveTemplate(folder, name);
+    file = frx::ResolveTemplate(folder, name);
     if (iTypt == 0) {
         if (file.isEmpty() && !name.isEmpty())
             file = QDir(folder).filePath(name);
+        return run;
+    }
+    if (file.isEmpty()) {
+        showError(
+            QStringLiteral("票据格式 【") + m_printName +
+            QStringLiteral("】 不存在,您可以\r\n1.重新设计这个票据格式.\r\n 2.从其它地方拷到【") +
+            folder + QStringLiteral("】这个目录"));
+        return nullptr;
+    }
+    QString why;
+    if (!run->report.LoadFromFile(file, &why)) {
+        showError(why);
+        return nullptr;
+    }
+    // The system's report functions (money words and the like), as every print has them.
+    AddSystemReportFunctions(run->report);
+    for (auto &ds : run->sets)
+        run->report.AddDataSet(ds.get());
+    run->report.AddDataSet(&run->defaultDs);
+    return run;
+}
+
+bool TfQelPrint::CanPrint()
+{
+    QString file;
+    const std::shared_ptr<Run> run = loadRun(1, file);
+    if (!run)
+        return false;
+    QString why;
+    if (!run->report.PrepareReport(&why)) {
+        showError(QStringLiteral("打印格式【") + m_printName + QStringLiteral("】无法生成：") +
+                  why);
+        return false;
+    }
+    return true;
+}
+
+void TfQelPrint::report(int iTypt, const QString &PrinterName, bool PrintShowDialog)
+{
+    struct Finally {
+        TfQelPrint *f;
+        ~Finally() { f->finishReport(); }
+    } finally{this};
+
+    QString file;
+    const std::shared_ptr<Run> run = loadRun(iTypt, file);
+    if (!run)
+        return;
+    QString why;
+    if (iTypt == 0) {
         auto *design = new TfrxDesignView;
         design->setAttribute(Qt::WA_DeleteOnClose, true);
-        QString why;
         if (!design->Open(file, &why)) {
             delete design;
             ShowHintMessage(why, true, 1500);
@@ -495,20 +546,6 @@ void TfQelPrint::report(int iTypt, const QString &PrinterName, bool PrintShowDia
         design->show();
         return;
     }
-    if (file.isEmpty()) {
-        showError(QStringLiteral("票据格式 【") + m_printName +
-                       QStringLiteral("】 不存在,您可以\r\n1.重新设计这个票据格式.\r\n 2.从其它地方拷到【") +
-                       folder + QStringLiteral("】这个目录"));
-        return;
-    }
-    QString why;
-    if (!run->report.LoadFromFile(file, &why)) {
-        showError(why);
-        return;
-    }
-    for (auto &ds : run->sets)
-        run->report.AddDataSet(ds.get());
-    run->report.AddDataSet(&run->defaultDs);
     QPointer<TfQelPrint> self(this);
     run->report.OnBeginDoc = [self] {
         if (self)
@@ -530,7 +567,11 @@ void TfQelPrint::report(int iTypt, const QString &PrinterName, bool PrintShowDia
         // Printing goes through this dialog's print action, never the preview's.
         preview->Preview()->RemovePrintButton();
         if (!preview->Preview()->SetReport(&run->report)) {
+            // The reason stood only in the preview's own bar: it is shown before it goes.
+            const QString reason = preview->Preview()->StatusText();
             delete preview;
+            showError(QStringLiteral("打印格式【") + m_printName + QStringLiteral("】无法生成：") +
+                      reason);
             return;
         }
         // The preview reads the run's pages and data until it closes.
@@ -552,9 +593,14 @@ void TfQelPrint::report(int iTypt, const QString &PrinterName, bool PrintShowDia
 
 void TfQelPrint::finishReport()
 {
-    // A dialog used only to print directly goes away; the next caller starts fresh.
-    if (!isVisible())
+    // A dialog used only to print directly goes away; the next caller starts fresh, and is
+    // never handed this one while its deletion is pending (a caller may hold its form across
+    // a modal dialog, whose loop would delete it).
+    if (!isVisible()) {
+        if (testAttribute(Qt::WA_DeleteOnClose) && g_printForm == this)
+            g_printForm = nullptr;
         close();
+    }
 }
 
 void TfQelPrint::PrintLog(const QString &sExeID, const QString &digest, const QString &memo,

@@ -70,8 +70,13 @@ public:
     void setDefaultDsBySG(TkivInputGrid *SG, int iRow, bool isClear);
     TqelMap &qelDefaultDs() { return m_qelDefaultDs; }
     // Runs the selected style in process: 0 design, 1 preview, 2 print, 3 print with the
-    // printer dialog.
+    // printer dialog. Whatever stops it is said: no source, no rows ("没找到可打印的数据"), a
+    // template that is missing or does not load, or a report that cannot be prepared.
     void report(int iTypt, const QString &PrinterName, bool PrintShowDialog);
+    // Whether the selected style would print now: its data read and its report prepared
+    // (nothing shown but the reason it would not). Callers that take a number for a print
+    // (a receipt number) ask this first, so a print that cannot happen takes none.
+    bool CanPrint();
     // Arms the log entry every completed print of this instance writes.
     void PrintLog(const QString &sExeID, const QString &digest, const QString &memo, int iType);
     // Whether prints go to the local print service (pings it, starting it when needed).
@@ -120,8 +125,12 @@ private:
     struct Source {
         QString content;
     };
+    struct Run;
     void rowSelected();
     bool selectSources(std::vector<Source> &sources);
+    // A fresh run of the selected style with its data sets and, for a print or preview, its
+    // template loaded (file: the template's path); null after the reason was shown.
+    std::shared_ptr<Run> loadRun(int iTypt, QString &file);
     void fillDefaultDs();
     int fillRepData(int n, const Source &source, int iType);
     bool sendPrintJob();
@@ -137,7 +146,6 @@ private:
     std::unique_ptr<TResSql> FResSql;
     TqelMap m_qelDefaultDs;
     TOnQelBulkPrinMove FOnQelBulkPrinMove;
-    struct Run;
     std::shared_ptr<Run> m_run;
 };
 

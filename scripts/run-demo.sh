@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the built programs: the stand-in server on the demo database (on a free port), the
-# stand-in payment peer (WeChat Pay and Alipay over HTTPS on 127.0.0.1, demo CA and
-# merchants in "paypeer" beside the database, made on first use), a second stand-in server
+# Runs the built programs: the stand-in server on the demo database (on a free port, the
+# payment peer's merchants written into its payment settings), the stand-in payment peer
+# (WeChat Pay and Alipay over HTTPS on 127.0.0.1, demo CA and merchants in "paypeer"
+# beside the database, made on first use), a second stand-in server
 # as the knowledge-base server (its own database "<db>-kb.db" and file store "<db>-kbfiles"
 # beside the database, filled by the same demo files, the template files of data/kbm) and
 # the client against them; stops them when the client ends and exits with the client's
@@ -79,10 +80,17 @@ ini_set() {
   ' "$file" >"$file.tmp" && mv "$file.tmp" "$file"
 }
 
+# The payment peer's demo folder beside the database (CA, certificates, keys,
+# merchants.json) is made once; the server writes its merchants into the demo's payment
+# settings (flow parameters 103 and 104) on every start.
+PAYPEER="$(cd "$(dirname "$DB")" && pwd)/paypeer"
+"$BIN/qelpaypeer" --init-demo "$PAYPEER"
+
 # The log exists before the server starts: the background child opens its redirection
 # only after the fork, and a first look that found no file ended the script under set -e.
 : >"$WORK/server.log"
-"$BIN/qelappserver" --db "$DB" --port 0 --log-level error 2>"$WORK/server.log" &
+"$BIN/qelappserver" --db "$DB" --port 0 --log-level error --pay-merchants "$PAYPEER" \
+  2>"$WORK/server.log" &
 SERVER_PID=$!
 PORT="$(wait_for_port "The server" "$WORK/server.log" "$SERVER_PID")"
 echo "qelappserver on $DB, port $PORT"
@@ -100,10 +108,7 @@ KB_PID=$!
 KB_PORT="$(wait_for_port "The knowledge-base server" "$WORK/kb-server.log" "$KB_PID")"
 echo "qelappserver (knowledge base) on $KB_DB, port $KB_PORT"
 
-# The payment peer: its demo folder beside the database (CA, certificates, keys,
-# merchants.json) is made once; its log of every call stays there until the next run.
-PAYPEER="$(cd "$(dirname "$DB")" && pwd)/paypeer"
-"$BIN/qelpaypeer" --init-demo "$PAYPEER"
+# The payment peer on its demo folder; its log of every call stays there until the next run.
 : >"$PAYPEER/paypeer.log"
 "$BIN/qelpaypeer" --port 0 --cert "$PAYPEER/server.pem" --key "$PAYPEER/server-key.pem" \
   --ca "$PAYPEER/ca.pem" --merchants "$PAYPEER/merchants.json" 2>"$PAYPEER/paypeer.log" &
@@ -129,6 +134,7 @@ ini_set "$CONF" Payment WeChatPayHost "https://127.0.0.1:$PAY_PORT"
 ini_set "$CONF" Payment AlipayGateway "https://127.0.0.1:$PAY_PORT/gateway.do"
 ini_set "$CONF" Payment TrustedCAFile "$PAYPEER/ca.pem"
 ini_set "$CONF" Payment AlipayPublicKeyFile "$PAYPEER/alipay/gateway_public_key.pem"
+ini_set "$CONF" Payment MerchantKeyFolder "$PAYPEER"
 # The demo interface of the catalogue windows (connector number 135 on the test connector
 # library) loads at login when the library is built; the value is the scrambled "135".
 if [ -f "$BIN/libqelfakeconn.so" ]; then ini_set "$CONF" user Connector "YqYB"; fi

@@ -32,6 +32,9 @@ struct QelAppServerOptions {
     QString filesDir;      // empty: "files" beside the database
     QString demoDir;       // empty: "demo" beside the program
     bool applyDemo = true; // apply the demo schema and seed files
+    // The payment peer's demo folder: after the demo files, its merchants become flow
+    // parameters 103 and 104 (demo_merchants.h). Empty: they stay as the files left them.
+    QString payMerchantsDir;
     // A folder of built demo databases (tests set QEL_DEMO_CACHE): a fresh database is a
     // copy of the one built from the same demo files within the last ten minutes, built
     // and kept there when missing. Empty: every fresh database runs the demo files.

@@ -106,9 +106,15 @@ int main(int argc, char **argv)
                                   QStringLiteral("folder"));
     const QCommandLineOption empty(QStringLiteral("empty"),
                                    QStringLiteral("Start without the demo content."));
+    const QCommandLineOption payMerchants(
+        QStringLiteral("pay-merchants"),
+        QStringLiteral("The payment peer's demo folder (qelpaypeer --init-demo): its WeChat "
+                       "Pay merchant and Alipay application become the demo's payment "
+                       "merchants (flow parameters 103 and 104)."),
+        QStringLiteral("folder"));
     p.addOptions({address, port, db, files, logLevel, idle, serverNo, serverVersion, maxRequest,
-                  maxResult, maxMemory, minBodyRate, headSeconds, perAddress, maxFiles, demo,
-                  empty});
+                  maxResult, maxMemory, minBodyRate, headSeconds, perAddress, maxFiles, demo, empty,
+                  payMerchants});
     p.process(app);
 
     QelAppServerOptions o;
@@ -180,6 +186,7 @@ int main(int argc, char **argv)
                               : QDir(QCoreApplication::applicationDirPath()).filePath(
                                     QStringLiteral("demo"));
     o.applyDemo = !p.isSet(empty);
+    o.payMerchantsDir = p.value(payMerchants);
     o.loadServerParams = true;
     if (o.applyDemo && !QFileInfo(o.demoDir).isDir()) {
         std::fprintf(stderr,

@@ -2,11 +2,12 @@
 
 #include "core/transport/log_thread.h"
 #include "platform/appserver/demo_loader.h"
+#include "platform/appserver/demo_merchants.h"
 #include "platform/appserver/procedures/server_procedures.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -194,6 +195,9 @@ bool ServerCore::openDatabase()
                            QStringLiteral("已应用数据库脚本：") + applied.join(u','));
             if (!demoCache.isEmpty() && !fromCache)
                 keepDemoCache(*s, demoCache);
+            if (!options.payMerchantsDir.isEmpty() &&
+                !ApplyDemoMerchants(*s, options.payMerchantsDir, &error))
+                return false;
         } else {
             log(ServerLogLevel::Error, QStringLiteral("找不到演示数据库目录：") + options.demoDir);
         }

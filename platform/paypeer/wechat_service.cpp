@@ -105,10 +105,13 @@ public:
     PeerReply finish(const Order *order = nullptr) const
     {
         PayParams out = p;
+        // A reply signed otherwise than with MD5 says how, so the client checks it so.
+        if (m_call.signType == WeChatSignType::HmacSha256)
+            out.set(QStringLiteral("sign_type"), QStringLiteral("HMAC-SHA256"));
         QByteArray key = m_call.merchant.apiKey;
         if (order && order->scenario.badSign)
             key += "-wrong";
-        out.set(QStringLiteral("sign"), weChatSign(p, key, m_call.signType));
+        out.set(QStringLiteral("sign"), weChatSign(out, key, m_call.signType));
         PeerReply r;
         r.contentType = kXmlType;
         r.body = writeWeChatXml(out);

@@ -1,6 +1,7 @@
 #pragma once
-// Acting on a modal window from inside the loop that shows it: the first visible top-level
-// window of type T gets the action once (a zero-time timer looks for it).
+// Acting on a modal window from inside the loop that shows it: the first visible widget of
+// type T gets the action once (a zero-time timer looks for it). It need not be a top-level
+// window: a form shown modally inside its caption bar is found as well.
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -16,7 +17,7 @@ public:
     {
         m_timer.setInterval(0);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            for (QWidget *w : QApplication::topLevelWidgets())
+            for (QWidget *w : QApplication::allWidgets())
                 if (auto *f = qobject_cast<T *>(w); f && f->isVisible()) {
                     m_timer.stop();
                     ++shown;

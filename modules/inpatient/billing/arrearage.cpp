@@ -695,11 +695,12 @@ TfIhpArrearage::TfIhpArrearage(QWidget *parent) : TQelIhpFrom(parent, kPrivilege
     TC->OnChange = [this](QObject *) { TCChange(); };
     sg->OnQelRowChange = [this](QObject *, int) { sgClick(); };
     sg->viewport()->installEventFilter(this);
-    connect(btnSearch, &QLineEdit::returnPressed, this, [this] {
-        RefreshList();
-        btnSearch->selectAll();
-        btnSearch->setFocus();
-    });
+    QelFormEx1->OnQelFormHint = [this](const QString &hint, const QString &) {
+        SB->setPanelText(2, hint);
+    };
+    QelFormEx1->OnQelShowHint = [this](const QString &hint, const QString &) {
+        SB->setPanelText(0, QStringLiteral("  ") + hint);
+    };
     connect(dtStart, &QDateTimeEdit::editingFinished, this, [this] { RefreshList(); });
     connect(dtEnd, &QDateTimeEdit::editingFinished, this, [this] { RefreshList(); });
     connect(cbRange, &QComboBox::activated, this, [this] {
@@ -766,6 +767,8 @@ void TfIhpArrearage::showEvent(QShowEvent *e)
         return;
     m_shown = true;
     sgDetail->OpenDict(GetDataDictSQL(QStringLiteral("feesummary"), true));
+    SetSearchBoxMode(btnSearch, GetQelParam()->getSysParam(QStringLiteral("36")).toInt() != 0,
+                     [this] { RefreshList(); });
     TCChange();
     // The settlement's stay applies once the window is up, not inside its show.
     if (!m_inid.isEmpty())

@@ -1,7 +1,5 @@
 // The settlement dialog's discounts, re-pricing and receipts.
 
-#include "modules/inpatient/billing/check_out_hospital.h"
-
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/display_grid.h"
 #include "core/session/app_para.h"
@@ -9,6 +7,7 @@
 #include "framework/form_ex.h"
 #include "framework/qel_print.h"
 #include "modules/inpatient/billing/charge_lines.h"
+#include "modules/inpatient/billing/check_out_hospital.h"
 #include "modules/inpatient/billing/receipt_invoice.h"
 #include "modules/inpatient/billing/settlement_connector.h"
 #include "modules/inpatient/billing/settlement_reprice.h"
@@ -24,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -700,14 +700,35 @@ bool TfCheckOutHospital::setPrint(int type)
     const QString format = cbbPrintDesign->currentData().toString().isEmpty()
                                ? QStringLiteral("1")
                                : cbbPrintDesign->currentData().toString();
+    const QString sid = inid ? QString::number(*inid) : QString();
+    const QString number = DgPay->QelDataSet().getValue(QStringLiteral("住 院 号")).trimmed();
+    const BalancePrintRequest r =
+        ReceiptPrintRequest(format, sid, number, m_sPatientName, lblRealAmt->text(), type);
+    auto prepare = [this, &r]() -> TfQelPrint * {
+        TfQelPrint *p = GetPrintStyleForm();
+        if (!p || !p->setAPPCode(r.app)) {
+            ShowHintMessage(QStringLiteral("设置打印场景出现错误"), true);
+            return nullptr;
+        }
+        bool first = true;
+        for (const auto &param : r.params) {
+            p->AddParam(param.first, param.second, first);
+            first = false;
+        }
+        return p;
+    };
+    // Held across the number dialog: should the form go meanwhile, it is set up anew.
+    QPointer<TfQelPrint> p;
+    if (!OnPrint && inid) {
+        // The style is set up and tried first: a receipt that cannot print takes no number.
+        p = prepare();
+        if (!p || (type != 0 && !p->CanPrint()))
+            return false;
+    }
     if (!ConfirmReceiptInvoiceNO(format.toInt() + 10, m_sInid, this))
         return false;
     if (!inid)
         return false;
-    const QString sid = QString::number(*inid);
-    const QString number = DgPay->QelDataSet().getValue(QStringLiteral("住 院 号")).trimmed();
-    const BalancePrintRequest r =
-        ReceiptPrintRequest(format, sid, number, m_sPatientName, lblRealAmt->text(), type);
     if (ReceiptAsksTaxInvoice(format, GetQelParam()->GetFlowParam(QStringLiteral("55"), 0))) {
         // Whatever the tax office answers, the receipt prints.
         if (OnTaxInvoice)
@@ -717,16 +738,8 @@ bool TfCheckOutHospital::setPrint(int type)
     }
     if (OnPrint)
         return OnPrint(r);
-    TfQelPrint *p = GetPrintStyleForm();
-    if (!p || !p->setAPPCode(r.app)) {
-        ShowHintMessage(QStringLiteral("设置打印场景出现错误"), true);
+    if (!p && !(p = prepare()))
         return false;
-    }
-    bool first = true;
-    for (const auto &param : r.params) {
-        p->AddParam(param.first, param.second, first);
-        first = false;
-    }
     p->PrintLog(r.logRecord, QStringLiteral("住院票据"), r.logMemo, 2);
     p->report(type, TqelParam::getLocalParam(QStringLiteral("ZYCheckoutPrintName")), true);
     return true;

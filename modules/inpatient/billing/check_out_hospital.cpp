@@ -3,11 +3,13 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/display_grid.h"
 #include "controls/skin/skinned_controls.h"
+#include "controls/skin/status_bar.h"
 #include "core/session/app_para.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
 #include "framework/connector.h"
+#include "framework/dict_show_set.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/billing/arrearage.h"
@@ -28,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -97,10 +100,11 @@ TfCheckOutHospital::TfCheckOutHospital(QWidget *parent) : TfIhpBase(parent, kPri
     act_RetryPrice = new TQelAction(QStringLiteral("act_RetryPrice"), QStringLiteral("重算价格"),
                                     QKeySequence(), this);
 
+    ac_ShowCol->setText(QStringLiteral("列设置"));
     auto *layout = new QVBoxLayout(pnlClient);
     auto *bar = new QHBoxLayout;
     for (TQelAction *a : {act_Ihp_Discount, act_yb_adviceAdd, act_yb_check, act_Favor,
-                          act_FavorCancel, actQK, act_RetryPrice}) {
+                          act_FavorCancel, actQK, act_RetryPrice, ac_ShowCol}) {
         auto *b = new QToolButton(pnlClient);
         b->setObjectName(QStringLiteral("btn") + a->objectName());
         b->setDefaultAction(a);
@@ -260,6 +264,28 @@ TfCheckOutHospital::TfCheckOutHospital(QWidget *parent) : TfIhpBase(parent, kPri
     act_RetryPrice->setVisible(false);
     buildDiscounts();
 
+    // The column settings of the fee page on top.
+    ac_ShowCol->OnExecute = [this](QObject *) {
+        TQelFormEx::TEventLock lock(QelFormEx1, ac_ShowCol);
+        if (lock.Skipped())
+            return;
+        QWidget *page = pcFee->currentWidget();
+        const QString dict = page == SGList      ? QStringLiteral("T_Ihp_FeeList")
+                             : page == SGSummary ? QStringLiteral("T_Ihp_FeeSummary")
+                                                 : QStringLiteral("accountlist");
+        ShowDictShowSet(static_cast<TkivInputGrid *>(page), dict, this);
+    };
+    // A fee line that takes money back (a return) reads red.
+    SGList->OnQelDrawCell = [this](QObject *, int col, int row, QString &text, QPainter *canvas) {
+        if (row >= SGList->FixedRows() && SGList->GetFieldName(col) == QLatin1String("rtamt") &&
+            moneyOf(SGList->GetValue(QStringLiteral("rtamt"), text, row)) < Currency())
+            canvas->setPen(Qt::red);
+    };
+    // The status bar (hidden unless shown): the cashier, the form's hint, the hints shown.
+    SB->AddPanel(QString(), 400);
+    QelFormEx1->OnQelShowHint = [this](const QString &hint, const QString &) {
+        SB->setPanelText(2, QStringLiteral("  ") + hint);
+    };
     act_Save->OnExecute = [this](QObject *) { ac_Ihp_CheackOutExecute(); };
     ac_Ihp_CheackOut->OnExecute = [this](QObject *) { ac_Ihp_CheackOutExecute(); };
     actQK->OnExecute = [this](QObject *) { actQKExecute(); };
@@ -313,6 +339,8 @@ void TfCheckOutHospital::SetDialogValue(const QString &, const QString &) {}
 void TfCheckOutHospital::showEvent(QShowEvent *e)
 {
     TfIhpBase::showEvent(e);
+    SB->setPanelText(1, QStringLiteral("  ") + QStringLiteral("要切换优惠方式，请先点击取消优惠，"
+                                                              "优惠完成请点击确认优惠以完成"));
     pcFee->setCurrentWidget(SGSummary);
     if (m_iOpt == 2)
         edtCheckamt->setFocus();
@@ -445,6 +473,7 @@ bool TfCheckOutHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeI
     openDiscounts();
     if (OnMemberDiscount)
         OnMemberDiscount(this);
+    SB->setPanelText(0, QStringLiteral("收费员：") + session->m_opterName);
     SetPrivilege();
     return true;
 }
@@ -917,8 +946,10 @@ void TfCheckOutHospital::act_yb_checkExecute()
             ShowHintMessage(yb.name + QStringLiteral("接口未配置！"), true);
         return;
     }
-    if (!StartConnector(yb.conn)) {
-        ShowHintMessage(QStringLiteral("接口打开失败！"));
+    bool opened = false;
+    if (!StartConnector(yb.conn, 0, &opened)) {
+        if (!opened) // a failed login ends the action without a word
+            ShowHintMessage(QStringLiteral("接口打开失败！"));
         return;
     }
     // A registered stay skips the registration.
@@ -962,8 +993,10 @@ void TfCheckOutHospital::act_yb_adviceAddExecute()
         ShowHintMessage(yb.name + QStringLiteral("接口未配置！"), true);
         return;
     }
-    if (!StartConnector(yb.conn)) {
-        ShowHintMessage(QStringLiteral("接口打开失败！"));
+    bool opened = false;
+    if (!StartConnector(yb.conn, 0, &opened)) {
+        if (!opened) // a failed login ends the action without a word
+            ShowHintMessage(QStringLiteral("接口打开失败！"));
         return;
     }
     runStep(yb.conn, kYbUpload, yb.name);
@@ -1064,6 +1097,19 @@ void TfCheckOutHospital::ac_Ihp_CheackOutExecute()
         Currency fees;
         for (int row = SGList->FixedRows(); row < SGList->GetUseRowCount(); ++row)
             fees += moneyOf(SGList->GetValue(QStringLiteral("realamt"), QString(), row));
+        // A lump sum booked as discount lines (flow parameter 61) is not in the fee list,
+        // but its lines of the period lower what the period cost.
+        TADOQuery booked;
+        if (!OpenSQL(QStringLiteral("select isnull(sum(realamt), 0) amount from "
+                                    "T_Ihp_Advice_Exe where state = 1 and sflag = 9 and inid = ") +
+                         m_sInid + QStringLiteral(" and coalesce(chargetime, opttime) > ") +
+                         SqlQuoted(edtLastTime->text()) +
+                         QStringLiteral(" and coalesce(chargetime, opttime) <= ") +
+                         SqlQuoted(settlementTime()),
+                     &booked))
+            return;
+        if (!booked.IsEmpty())
+            fees += moneyOf(booked.FieldByName(QStringLiteral("amount"))->AsString());
         record.deposit = moneyOf(m_sUsableamt);
         record.fees = fees.rounded(2);
     } else {

@@ -12,6 +12,8 @@
 #include "framework/qel_print.h"
 #include "framework/report_functions.h"
 #include "modules/inpatient/billing/charge_lines.h"
+#include "modules/inpatient/billing/payments/pay_base.h"
+#include "modules/inpatient/billing/shared/scan_pay_record.h"
 #include "modules/inpatient/billing/shared/third_party_pay.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/shared/radio_group.h"
@@ -522,6 +524,17 @@ void TfDeposit::act_SaveExecute()
             scanType = code;
         }
     }
+    // A scan-code refund goes back to the payer through the service, from one earlier
+    // payment of the stay; a member-card part could not be undone with it.
+    ScanPayRecord scanSource;
+    if (refund && scanAmount > Currency::fromRaw(10)) {
+        if (cardAmount != Currency()) {
+            ShowHintMessage(QStringLiteral("扫码支付退款不能与会员卡退款同时办理"), true);
+            return;
+        }
+        if (!findScanRefundSource(scanType, scanAmount, scanSource))
+            return;
+    }
     TAppPara *para = GetAppPara();
     if (!para || para->qelMessageBox(confirm, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
@@ -538,7 +551,27 @@ void TfDeposit::act_SaveExecute()
     QString scanRowId;
     if (!GetPaymentSql(*m_sqlList, scanRowId))
         return;
-    if (!refund && scanAmount > Currency::fromRaw(10)) {
+    bool printReceipt = chkPrint->isChecked();
+    if (refund && !scanSource.id.isEmpty()) {
+        std::unique_ptr<TQelPayBase> client;
+        QString error;
+        if (!BuildScanPayClient(scanType, client, error)) {
+            ShowHintMessage(error, true);
+            return;
+        }
+        client->ExpectOrder(scanSource.outTradeNo, scanSource.payMoney);
+        // The refund's rows are written with the mark, before the money is asked back: the
+        // account never shows more deposit than the payer still has with the hospital.
+        SetHisMainUnEnabled(-123);
+        const ScanRefund r = RefundScanPay(this, *client, scanSource, scanAmount, m_sqlList.get(),
+                                           scanRowId.toLongLong(), m_sInid);
+        SetHisMainUnEnabled(-120);
+        if (r == ScanRefund::Refused || r == ScanRefund::NotStarted)
+            return;
+        // Written, with its outcome at the service still to be settled: no receipt yet.
+        if (r != ScanRefund::Refunded)
+            printReceipt = false;
+    } else if (!refund && scanAmount > Currency::fromRaw(10)) {
         auto pay = std::make_unique<TfThirdPartyPay>();
         pay->setQelJe(MoneyText(scanAmount));
         pay->setQelPayType(scanType);
@@ -561,14 +594,37 @@ void TfDeposit::act_SaveExecute()
     SetLogByDB(m_sPatName + QLatin1Char(' ') + directionWord() + MoneyText(m_total) +
                    QStringLiteral("成功"),
                m_sInid);
-    ShowHintMessage(QStringLiteral("保存成功"));
+    if (printReceipt || !chkPrint->isChecked())
+        ShowHintMessage(QStringLiteral("保存成功"));
     setShortMessage(m_sPayids, QStringLiteral("6"));
-    if (chkPrint->isChecked())
+    if (printReceipt)
         DepositPrint(TqelParam::getLocalParam(QStringLiteral("ZYAccountPrintPreview"),
                                               QStringLiteral("1")) == QLatin1String("1")
                          ? 1
                          : 2);
     setModalResult(1);
+}
+
+bool TfDeposit::findScanRefundSource(const QString &payType, Currency amount, ScanPayRecord &record)
+{
+    TADOQuery q;
+    if (!OpenSQL(QStringLiteral("select top 1 r.ID from T_Bas_ThirdPartyPay_Record r join "
+                                "t_cli_patient_payment p on p.id = r.relationid where r.status "
+                                "= 1 and r.module = 4 and r.refundno = '' and r.paycode = ") +
+                     SqlQuoted(payType) + QStringLiteral(" and p.inid = ") + m_sInid +
+                     QStringLiteral(" and r.paymoney - r.refundmoney >= ") + amount.toString() +
+                     QStringLiteral(" order by r.optdate desc, r.ID desc"),
+                 &q))
+        return false;
+    if (q.IsEmpty() || !LoadScanPayRecord(this, q.Fields(0)->AsString(), record)) {
+        ShowHintMessage(QStringLiteral("没有可原路退回的") +
+                            (payType == kScanPayAlipay ? QStringLiteral("支付宝")
+                                                       : QStringLiteral("微信支付")) +
+                            QStringLiteral("押金：退款不能超过该病人一笔扫码支付未退的金额"),
+                        true);
+        return false;
+    }
+    return true;
 }
 
 bool TfDeposit::DepositPrint(int type)

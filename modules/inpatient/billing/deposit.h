@@ -6,12 +6,15 @@
 // stay's account is recomputed in the same transaction.
 //
 // Opened by the deposit list, the register and admission: initFm(iOpt, stay id, the
-// opener's privilege id; 0 for none beyond the opener's own action). The member-card part is paid through TfReadCard (the
-// card check leads its statements in the transaction). A WeChat Pay or Alipay part of a
-// deposit is taken through TfThirdPartyPay after every check passed and before the rows are
-// written, and refunded when the transaction fails. The transaction starts with
-// p_Ihp_CheckDeposit again, so a stay settled meanwhile takes nothing and two cashiers
-// cannot pay back the same money.
+// opener's privilege id; 0 for none beyond the opener's own action). The member-card part is paid
+// through TfReadCard (the card check leads its statements in the transaction). A WeChat Pay or
+// Alipay part of a deposit is taken through TfThirdPartyPay after every check passed and before the
+// rows are written, and refunded when the transaction fails. A WeChat Pay or Alipay part of a
+// refund goes back to the payer through the service, from the stay's newest scan-code payment of
+// that kind with enough left: the refund's rows are written with the payment's refund mark
+// first, then the service is asked, and a refusal takes the rows away again
+// (scan_pay_record.h). The transaction starts with p_Ihp_CheckDeposit again, so a stay
+// settled meanwhile takes nothing and two cashiers cannot pay back the same money.
 
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/ihp_base.h"
@@ -25,6 +28,10 @@ class TfReadCard;
 class TkivInputGrid;
 class TkivRadioGroup;
 class TQelDisplayGrid;
+namespace qel::inpatient
+{
+struct ScanPayRecord;
+}
 
 namespace qel::inpatient
 {
@@ -86,6 +93,10 @@ protected:
 
 private:
     bool LoadPayTypes();
+    // The stay's scan-code payment a refund of amount goes back through; false (with the
+    // hint) when none has enough left.
+    bool findScanRefundSource(const QString &payType, Currency amount,
+                              qel::inpatient::ScanPayRecord &record);
     // Each row's pay-type code and amount (rows whose text does not parse stop the caller).
     Currency rowAmount(int row) const;
     Currency total() const;

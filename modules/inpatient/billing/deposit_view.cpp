@@ -14,6 +14,7 @@
 #include "framework/form_ex.h"
 #include "framework/qel_print.h"
 #include "modules/inpatient/billing/charge_lines.h"
+#include "modules/inpatient/billing/scan_pay_unsettled.h"
 #include "modules/inpatient/orders/order_records.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
@@ -50,12 +51,14 @@ constexpr char kPrintFlagKey[] = "IhpDepositViewPrintFlag";
 // Receipts older than this stay as they are: the income reports have been drawn from them.
 constexpr int kPayModifyDays = 7;
 
-// Pay flags whose amounts stay: member card, arrears, gift balance, insurance account; the
+// Pay flags whose amounts stay: member card, arrears, gift balance, insurance account, the
+// scan-code payments (their money is at the service, which a relabel would not move); the
 // insurer's two while the stay has an insurance result.
 bool payFlagLocked(const QString &flag, bool insured)
 {
-    static const QStringList kLocked = {QStringLiteral("3"), QStringLiteral("6"),
-                                        QStringLiteral("8"), QStringLiteral("9")};
+    static const QStringList kLocked = {QStringLiteral("3"),   QStringLiteral("6"),
+                                        QStringLiteral("8"),   QStringLiteral("9"),
+                                        QStringLiteral("101"), QStringLiteral("102")};
     return kLocked.contains(flag) ||
            (insured && (flag == QLatin1String("4") || flag == QLatin1String("5")));
 }
@@ -87,6 +90,28 @@ bool ReadCardSearch(TQelForm *form,
     kind = patient.trimmed().isEmpty() ? 2 : 1;
     value = kind == 1 ? patient.trimmed() : card.trimmed();
     return true;
+}
+
+void SetSearchBoxMode(TkivButtonedEdit *box, bool typeAhead, const std::function<void()> &refresh)
+{
+    box->QelAutoSearch = typeAhead;
+    box->QelAutoOpen = typeAhead;
+    box->setQelEditStyle(typeAhead ? esDefault : esCard);
+    box->OnQelDropDown = nullptr;
+    // Enter searches in either mode; the box keeps the focus for the next one.
+    box->OnQelNextCtrl = [box, refresh](QObject *, bool, bool &cancel) {
+        cancel = true;
+        refresh();
+        box->selectAll();
+        box->setFocus();
+    };
+    if (typeAhead)
+        box->OnQelDropDown = [refresh](QObject *, int, int, QString &, QString &, bool &cancel) {
+            // The list below is what the typed text finds: it is refreshed instead of a
+            // lookup of the box's own.
+            refresh();
+            cancel = true;
+        };
 }
 
 std::optional<Currency> ParseCentAmount(const QString &text)
@@ -387,6 +412,9 @@ TfDepositVeiw::TfDepositVeiw(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID
     act_PreDeposit = new TQelAction(QStringLiteral("act_PreDeposit"), QStringLiteral("预交"),
                                     QKeySequence(Qt::Key_F2), this);
     SetComponentTag(act_PreDeposit, 80408001);
+    act_ScanPaySettle = new TQelAction(QStringLiteral("act_ScanPaySettle"),
+                                       QStringLiteral("支付核对"), QKeySequence(), this);
+    SetComponentTag(act_ScanPaySettle, TfScanPayUnsettled::kPrivilegeID);
     ac_AdvQuery->setText(QStringLiteral("高级查询"));
     ac_ReadCard->setText(QStringLiteral("读卡"));
     act_Print->setText(QStringLiteral("打印"));
@@ -420,6 +448,7 @@ TfDepositVeiw::TfDepositVeiw(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID
     btnPrint->setPopupMode(QToolButton::MenuButtonPopup);
     AddListToolBar(layout, bar,
                    {ListToolButton(bar, "btnPreDeposit", act_PreDeposit), btnPrint,
+                    ListToolButton(bar, "btnScanPaySettle", act_ScanPaySettle),
                     ListToolButton(bar, "btnAdvQuery", ac_AdvQuery),
                     ListToolButton(bar, "btnReadCard", ac_ReadCard),
                     ListToolButton(bar, "btnExport", ac_Export),
@@ -525,6 +554,7 @@ TfDepositVeiw::TfDepositVeiw(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID
     SGIhp->OnQelRowChange = [this](QObject *, int) { SGIhpClick(); };
     SGIhp->viewport()->installEventFilter(this);
     act_PreDeposit->OnExecute = [this](QObject *) { act_PreDepositExecute(); };
+    act_ScanPaySettle->OnExecute = [this](QObject *) { act_ScanPaySettleExecute(); };
     act_Print->OnExecute = [this](QObject *) { PrintKind(m_printKind, 2); };
     ac_AdvQuery->OnExecute = [this](QObject *) { ac_AdvQueryExecute(); };
     ac_ReadCard->OnExecute = [this](QObject *) { ac_ReadCardExecute(); };
@@ -545,11 +575,12 @@ TfDepositVeiw::TfDepositVeiw(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID
         bteSearchQelDropDown();
         SetHisMainMess(4, m_iPrivilegeID);
     };
-    connect(bteSearch, &QLineEdit::returnPressed, this, [this] {
-        bteSearchQelDropDown();
-        bteSearch->selectAll();
-        bteSearch->setFocus();
-    });
+    QelFormEx1->OnQelFormHint = [this](const QString &hint, const QString &) {
+        SB->setPanelText(2, QStringLiteral("    ") + hint);
+    };
+    QelFormEx1->OnQelShowHint = [this](const QString &hint, const QString &) {
+        SB->setPanelText(3, QStringLiteral("  ") + hint);
+    };
     btnWard->OnQelSelected = [this](QObject *) { bteSearchQelDropDown(); };
     bteState->OnQelSelected = [this](QObject *) { bteSearchQelDropDown(); };
     connect(chkWarnning, &QCheckBox::clicked, this, [this] { bteSearchQelDropDown(); });
@@ -557,6 +588,8 @@ TfDepositVeiw::TfDepositVeiw(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID
 
     FormCreate();
     m_sPrintMachineName = TqelParam::getLocalParam(QStringLiteral("ZYDepositPrintName"));
+    SetSearchBoxMode(bteSearch, GetQelParam()->getSysParam(QStringLiteral("36")).toInt() != 0,
+                     [this] { bteSearchQelDropDown(); });
 }
 
 bool TfDepositVeiw::eventFilter(QObject *watched, QEvent *e)
@@ -712,6 +745,17 @@ void TfDepositVeiw::act_PreDepositExecute()
         SGIhp->setRow(row);
         SGIhpClick();
     }
+}
+
+void TfDepositVeiw::act_ScanPaySettleExecute()
+{
+    TQelFormEx::TEventLock lock(QelFormEx1, act_ScanPaySettle);
+    if (lock.Skipped() || !act_ScanPaySettle->isEnabled())
+        return;
+    TfScanPayUnsettled dialog;
+    if (dialog.initFm(1, QString(), static_cast<int>(TfScanPayUnsettled::kPrivilegeID)))
+        ShowModalDialog(&dialog);
+    SGIhpClick();
 }
 
 void TfDepositVeiw::mniN3Click()

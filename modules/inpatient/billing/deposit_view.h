@@ -3,13 +3,14 @@
 // deposit (red below the warning amount), the deposit and refund records of the selected
 // stay, TfDeposit from the toolbar or a double click, receipts and dunning notes printed
 // through TfQelPrint (a printed dunning note stamps dpPrintTime on its stays), the advanced
-// query and the pay-type change of a receipt, TfDepositPayModify.
+// query, the pay-type change of a receipt, TfDepositPayModify, and the scan-code payments
+// to settle by hand, TfScanPayUnsettled ("支付核对").
 //
 // TfDepositPayModify ("付款方式修改") rewrites the pay types of an unsettled deposit receipt
-// of the last 7 days: new amounts take at most two decimals and must total the old amount
-// exactly. The rewrite is one transaction that first deletes the receipt's rows with
-// checkoutid 0 and refuses unless all of them went, so a receipt settled after the dialog
-// opened is never rewritten. Main thread only.
+// of the last 7 days (never a scan-code row: that money is at the service): new amounts take at
+// most two decimals and must total the old amount exactly. The rewrite is one transaction that
+// first deletes the receipt's rows with checkoutid 0 and refuses unless all of them went, so a
+// receipt settled after the dialog opened is never rewritten. Main thread only.
 
 #include "modules/inpatient/registration/ihp_form.h"
 #include "platform/vcl/currency.h"
@@ -42,6 +43,11 @@ QString QueryFieldText(TADOQuery &q, const char *name);
 bool ReadCardSearch(TQelForm *form,
                     const std::function<bool(QString &patientid, QString &cardNo)> &read,
                     int &kind, QString &value);
+
+// The search box of a cashier's list under system parameter 36: typeAhead (non-zero)
+// searches while typing, refreshing the list; otherwise the box takes a card number (edit
+// style 6) and is searched with Enter only. Enter searches in either mode.
+void SetSearchBoxMode(TkivButtonedEdit *box, bool typeAhead, const std::function<void()> &refresh);
 
 // What a print asks of TfQelPrint: report type 0 design, 1 preview, 2 print.
 struct DepositPrintRequest {
@@ -93,6 +99,8 @@ public:
     void bteSearchQelDropDown();
     void SGIhpClick();
     void act_PreDepositExecute();
+    // The scan-code payments to settle by hand (TfScanPayUnsettled).
+    void act_ScanPaySettleExecute();
     void mniN3Click();
     void ac_ReadCardExecute();
     void ac_AdvQueryExecute();
@@ -114,7 +122,7 @@ public:
     TkivInputGrid *SGIhp = nullptr, *SGCharge = nullptr;
     TQelDisplayGrid *dG = nullptr;
     TkivStatusBar *SB = nullptr;
-    TQelAction *act_PreDeposit = nullptr;
+    TQelAction *act_PreDeposit = nullptr, *act_ScanPaySettle = nullptr;
     QMenu *pmPrint = nullptr, *pmCharge = nullptr;
     QAction *mniN3 = nullptr;
 

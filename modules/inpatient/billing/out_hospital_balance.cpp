@@ -19,8 +19,8 @@
 #include "modules/inpatient/billing/deposit_view.h"
 #include "modules/inpatient/billing/receipt_invoice.h"
 #include "modules/inpatient/billing/settlement_connector.h"
-#include "modules/inpatient/billing/settlement_records.h"
 #include "modules/inpatient/billing/settlement_discount.h"
+#include "modules/inpatient/billing/settlement_records.h"
 #include "modules/inpatient/billing/settlement_reprice.h"
 #include "modules/inpatient/orders/order_records.h"
 #include "modules/inpatient/registration/form_table.h"
@@ -40,6 +40,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
@@ -428,10 +429,6 @@ TfOutHospitalBalance::TfOutHospitalBalance(QWidget *parent) : TQelIhpFrom(parent
         connect(e, &QDateTimeEdit::dateTimeChanged, this, [this] { RefreshList(); });
     for (QComboBox *b : {kivComboBox1, cbWard, cbbPayType})
         connect(b, &QComboBox::currentIndexChanged, this, [this] { RefreshList(); });
-    connect(btnSearch, &QLineEdit::returnPressed, this, [this] {
-        RefreshList();
-        btnSearch->selectAll();
-    });
 
     act_Ihp_PeriodAcount->OnExecute = [this](QObject *) { act_Ihp_PeriodAcountExecute(); };
     act_Ihp_OutAcount->OnExecute = [this](QObject *) { act_Ihp_OutAcountExecute(); };
@@ -534,7 +531,8 @@ TfOutHospitalBalance::TfOutHospitalBalance(QWidget *parent) : TQelIhpFrom(parent
         }
         TCDetail->setTabs(captions);
     }
-    btnSearch->QelAutoSearch = session->getSysParam(QStringLiteral("36")).toInt() != 0;
+    SetSearchBoxMode(btnSearch, session->getSysParam(QStringLiteral("36")).toInt() != 0,
+                     [this] { RefreshList(); });
     LoadDatePri();
     m_loading = false;
 }
@@ -1083,14 +1081,20 @@ void TfOutHospitalBalance::ExecYbAction(int operation)
         }
     }
     const YbConnector yb = OpenYbConnector(rowValue("pattype"));
-    if (yb.result != 0) {
-        ShowHintMessage(yb.result == 2 ? yb.name + QStringLiteral("接口未配置！")
-                                       : QStringLiteral("请确认该病人是否为医(农)保病人"),
-                        true);
+    if (yb.result == -1) {
+        ShowHintMessage(QStringLiteral("请确认病人性质是否正确"), true);
         return;
     }
-    if (!StartConnector(yb.conn)) {
-        ShowHintMessage(QStringLiteral("接口打开失败！"));
+    if (yb.result == 1) // a connector row the list does not know: nothing to say
+        return;
+    if (yb.result == 2) {
+        ShowHintMessage(yb.name + QStringLiteral("接口未配置！"), true);
+        return;
+    }
+    bool opened = false;
+    if (!StartConnector(yb.conn, 0, &opened)) {
+        if (!opened) // a failed login ends the action without a word
+            ShowHintMessage(QStringLiteral("接口打开失败！"));
         return;
     }
     if (!OperationSucceeded(operation, StayOperation(yb.conn, operation, sid)))
@@ -1171,22 +1175,32 @@ void TfOutHospitalBalance::ac_ReadCardExecute()
     RefreshList();
 }
 
-bool TfOutHospitalBalance::print(const BalancePrintRequest &request)
+TfQelPrint *TfOutHospitalBalance::preparePrint(const BalancePrintRequest &request)
 {
-    if (OnPrint)
-        return OnPrint(request);
     TfQelPrint *p = GetPrintStyleForm();
     if (!p || !p->setAPPCode(request.app)) {
         ShowHintMessage(QStringLiteral("设置打印场景出现错误"), true);
-        return false;
+        return nullptr;
     }
     if (TC->TabIndex() >= 0 && SG->Row() >= SG->FixedRows())
         p->setDefaultDsBySG(SG, SG->Row(), true);
+    for (const auto &[name, value] : request.variables)
+        p->qelDefaultDs().setValue(name, value);
     bool first = true;
     for (const auto &param : request.params) {
         p->AddParam(param.first, param.second, first);
         first = false;
     }
+    return p;
+}
+
+bool TfOutHospitalBalance::print(const BalancePrintRequest &request, TfQelPrint *prepared)
+{
+    if (OnPrint)
+        return OnPrint(request);
+    TfQelPrint *p = prepared ? prepared : preparePrint(request);
+    if (!p)
+        return false;
     if (!request.logMemo.isEmpty())
         p->PrintLog(request.logRecord, QStringLiteral("住院票据"), request.logMemo, 2);
     p->report(request.type, QString(), true);
@@ -1233,6 +1247,12 @@ bool TfOutHospitalBalance::PrintFeeList(int type)
     if (chk1->isChecked()) {
         r.params.append({QStringLiteral("sdate"), dtSDate1->dateTime().toString(kOhbTimeFmt)});
         r.params.append({QStringLiteral("edate"), dtEDate1->dateTime().toString(kOhbTimeFmt)});
+        if (tab > 1) {
+            r.variables.append(
+                {QStringLiteral("开始时间"), dtSDate1->dateTime().toString(kOhbTimeFmt)});
+            r.variables.append(
+                {QStringLiteral("结束时间"), dtEDate1->dateTime().toString(kOhbTimeFmt)});
+        }
     }
     if (tab == 0 && act_PrintLimited->isChecked())
         r.params.append({QStringLiteral("limited"), QStringLiteral("1")});
@@ -1248,14 +1268,22 @@ bool TfOutHospitalBalance::PrintOutReceipt(int type)
     }
     const QString sid = QString::number(*inid);
     const QString format = mniFormat1->isChecked() ? QStringLiteral("1") : QStringLiteral("2");
+    const BalancePrintRequest r = ReceiptPrintRequest(format, sid, rowValue("incode"),
+                                                      rowValue("patname"), rowValue("inamt"), type);
+    // A receipt that cannot print takes no number: the style is set up and tried first.
+    // Held across the number dialog: should the form go meanwhile, the print sets one up anew.
+    QPointer<TfQelPrint> p;
+    if (!OnPrint && type != 0) {
+        p = preparePrint(r);
+        if (!p || !p->CanPrint())
+            return false;
+    }
     // Design needs no number; printing and previewing take one first.
     if (type != 0 && !ConfirmReceiptInvoiceNO(format == u"1" ? 11 : 12, sid, this))
         return false;
-    const BalancePrintRequest r = ReceiptPrintRequest(format, sid, rowValue("incode"),
-                                                      rowValue("patname"), rowValue("inamt"), type);
     if (ReceiptAsksTaxInvoice(format, GetQelParam()->GetFlowParam(QStringLiteral("55"), 0)))
         taxInvoice(kTaxIssue, sid); // the print goes on whatever it answers
-    return print(r);
+    return print(r, p.data());
 }
 
 void TfOutHospitalBalance::ChangeInvoiceType()

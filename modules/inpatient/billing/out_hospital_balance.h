@@ -29,6 +29,7 @@ class TkivDateTimeEdit;
 class TkivInputGrid;
 class TkivStatusBar;
 class TkivTabControl;
+class TfQelPrint;
 
 namespace qel::inpatient
 {
@@ -39,6 +40,7 @@ struct BalancePrintRequest {
     int type = 2;
     QString logMemo; // the print-log text; empty: no log row
     QString logRecord;
+    QList<QPair<QString, QString>> variables; // report variables beside the list row's
 };
 
 // The actions each list tab enables (flow parameter 57 adds the check boxes on tab 0).
@@ -150,7 +152,10 @@ private:
     // Opens a dialog by class name after initFm; answers m_isOK.
     bool runDialog(const QString &className, int iOpt, const QString &inid, qint64 tag,
                    QAction *action);
-    bool print(const qel::inpatient::BalancePrintRequest &request);
+    // The print dialog with the request's style and values; null (hint shown) without one.
+    TfQelPrint *preparePrint(const qel::inpatient::BalancePrintRequest &request);
+    // Prints through prepared, or a dialog prepared here.
+    bool print(const qel::inpatient::BalancePrintRequest &request, TfQelPrint *prepared = nullptr);
     bool taxInvoice(int operation, const QString &inid);
     void settle(int mode);
     void loadMoreConditions();

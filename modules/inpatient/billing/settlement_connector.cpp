@@ -32,11 +32,13 @@ YbConnector OpenYbConnector(const QString &patientType)
     return c;
 }
 
-bool StartConnector(TConnector *conn, int defaultType)
+bool StartConnector(TConnector *conn, int defaultType, bool *opened)
 {
-    if (!conn || !conn->OpenDll(StrToIntDef(conn->GetValue(QStringLiteral("类型")), defaultType)))
-        return false;
-    return LoginInsuranceConnector(conn);
+    const bool open =
+        conn && conn->OpenDll(StrToIntDef(conn->GetValue(QStringLiteral("类型")), defaultType));
+    if (opened)
+        *opened = open;
+    return open && LoginInsuranceConnector(conn);
 }
 
 int StayOperation(TConnector *conn, int operation, const QString &inid)

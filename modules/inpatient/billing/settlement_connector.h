@@ -43,8 +43,9 @@ struct YbConnector {
 YbConnector OpenYbConnector(const QString &patientType);
 
 // Opens the connector with its "类型" (defaultType when missing or no number) and logs the
-// operator in (operation 1000 above 0).
-bool StartConnector(TConnector *conn, int defaultType = 0);
+// operator in (operation 1000 above 0). opened (when given) says whether it opened: a
+// connector that does not open is reported ("接口打开失败！"), a login that fails is not.
+bool StartConnector(TConnector *conn, int defaultType = 0, bool *opened = nullptr);
 // Parameters cleared, then the stay ("rrid", or "rtid" for tax operations) and "flag" 1,
 // then the operation; answers the connector's result.
 int StayOperation(TConnector *conn, int operation, const QString &inid);

@@ -67,6 +67,9 @@ public:
     bool HasPrintButton() const;
     QAction *PrintAction() const { return m_print; }
 
+    // The pages shown (null before a report was set).
+    std::shared_ptr<const TfrxPreparedReport> Pages() const { return m_pages; }
+
     bool ExportPdf(const QString &fileName, QString *error = nullptr);
     bool ExportXlsx(const QString &fileName, QString *error = nullptr);
     QString StatusText() const;

@@ -403,8 +403,10 @@ TEST_F(InOutRegister, BedListDrawsTheDepositRedOnlyBelowTheAlertAndPrintsChecked
         exec(QStringLiteral("update T_Ihp_Inhospital set state = 1, bedid = 7 where id = 9003")));
     ASSERT_TRUE(exec(QStringLiteral("update T_Ihp_Bed set state = 1, inid = 9003 where id = 7")));
     ASSERT_TRUE(
-        exec(QStringLiteral("insert into T_Ihp_Advice(id, code, inid, sflag, optdate, amount) "
-                            "values (80, 'CF01', 9001, '0', '2026-12-08 11:00:00', 86.5)")));
+        exec(QStringLiteral("insert into T_Ihp_Advice_Exe(id, code, inid, patientid, type, "
+                            "itemid, state, realamt, chargetime, opttime) values (80, 'CF01', "
+                            "9001, 7001, 1, 100, 1, 86.5, '2026-12-08 11:00:00', "
+                            "'2026-12-08 11:00:00')")));
     open();
     clickNode(view->TV, view->TV->GetFirstNode());
     view->ac_Ihp_Table->Execute(view.get());
@@ -419,10 +421,9 @@ TEST_F(InOutRegister, BedListDrawsTheDepositRedOnlyBelowTheAlertAndPrintsChecked
     EXPECT_EQ(redPixels(shot, view->SGbtg->CellRect(col, equal)), 0);
     EXPECT_GT(redPixels(shot, view->SGbtg->CellRect(col, below)), 0);
 
-    // The chosen row's fee details, within the date box's range when it is checked.
+    // The chosen row's charged lines, within the date box's range when it is checked.
     clickRow(view->SGbtg, equal);
-    EXPECT_EQ(view->SGDetail->GetValue(QStringLiteral("code"), QString(), 1),
-              QStringLiteral("CF01"));
+    EXPECT_GT(view->SGDetail->FindRow(QStringLiteral("code"), QStringLiteral("CF01")), 0);
     view->dtSDate1->setDateTime(QDateTime(QDate(2026, 12, 9), QTime(0, 0)));
     view->dtEDate1->setDateTime(QDateTime(QDate(2026, 12, 9), QTime(23, 59, 59)));
     QTest::mouseClick(view->chk1, Qt::LeftButton);

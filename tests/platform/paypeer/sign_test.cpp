@@ -154,7 +154,9 @@ TEST(WeChatSignature, PeerChecksRequestSignsAndSignsItsReplies)
             EXPECT_FALSE(reply.contains(QStringLiteral("sign"))); // nobody to sign for
             continue;
         }
-        // The reply is signed the way the request was.
+        // The reply is signed the way the request was, and says so when not with MD5.
+        EXPECT_EQ(reply.value(QStringLiteral("sign_type")),
+                  c.hmac ? QStringLiteral("HMAC-SHA256") : QString());
         const QByteArray replyText = weChatSignText(reply, qeltest::kWeChatApiKey);
         EXPECT_EQ(reply.value(QStringLiteral("sign")).toLatin1(),
                   c.hmac ? opensslHmac(qeltest::kWeChatApiKey, replyText) : opensslMd5(replyText));

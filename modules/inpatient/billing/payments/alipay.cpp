@@ -6,12 +6,11 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-
+#include <QSet>
 #include <algorithm>
 #include <memory>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 
 namespace
 {
@@ -133,7 +132,7 @@ bool RSASignText(const QString &keyFile, const QString &text, QString &sign, QSt
     sign.clear();
     if (keyFile.isEmpty())
         return true;
-    const KeyPtr key = readRsaKey(readSmallFile(qel::path::ProgramPath(keyFile)), true);
+    const KeyPtr key = readRsaKey(readSmallFile(keyFile), true);
     if (!key) {
         error = kKeyUnreadable;
         return false;
@@ -183,14 +182,15 @@ bool ReadAlipayReply(const QByteArray &reply, const QString &member, QByteArray 
 {
     rawValue.clear();
     sign.clear();
-    const QJsonDocument doc = QJsonDocument::fromJson(reply);
-    if (!doc.isObject()) {
+    // The parser checks the text; the values are then taken from its bytes, member by
+    // member, so what is read is exactly what the sign covers.
+    if (!QJsonDocument::fromJson(reply).isObject()) {
         error = QStringLiteral("应答不是JSON对象");
         return false;
     }
-    sign = doc.object().value(QStringLiteral("sign")).toString();
-    // The parser above checked the text; now find the member's bytes in it.
     const QByteArray wanted = member.toUtf8();
+    QSet<QString> names;
+    bool found = false;
     qsizetype pos = 0;
     skipBlanks(reply, pos);
     if (pos >= reply.size() || reply[pos] != '{') {
@@ -200,10 +200,22 @@ bool ReadAlipayReply(const QByteArray &reply, const QString &member, QByteArray 
     ++pos;
     for (;;) {
         skipBlanks(reply, pos);
+        if (pos < reply.size() && reply[pos] == '}')
+            break;
         const qsizetype nameStart = pos;
         if (!skipString(reply, pos))
             break;
-        const QJsonDocument name = QJsonDocument::fromJson("[" + reply.mid(nameStart, pos - nameStart) + "]");
+        const QJsonDocument nameDoc =
+            QJsonDocument::fromJson("[" + reply.mid(nameStart, pos - nameStart) + "]");
+        const QString name = nameDoc.isArray() ? nameDoc.array().at(0).toString() : QString();
+        // A name given twice could carry an unsigned twin of the signed member.
+        if (names.contains(name)) {
+            error = QStringLiteral("应答含有重复的成员%1").arg(name);
+            rawValue.clear();
+            sign.clear();
+            return false;
+        }
+        names.insert(name);
         skipBlanks(reply, pos);
         if (pos >= reply.size() || reply[pos] != ':')
             break;
@@ -212,17 +224,25 @@ bool ReadAlipayReply(const QByteArray &reply, const QString &member, QByteArray 
         const qsizetype valueStart = pos;
         if (!skipValue(reply, pos, 1))
             break;
-        if (name.isArray() && name.array().at(0).toString().toUtf8() == wanted) {
-            rawValue = reply.mid(valueStart, pos - valueStart);
-            return true;
+        const QByteArray value = reply.mid(valueStart, pos - valueStart);
+        if (name.toUtf8() == wanted) {
+            rawValue = value;
+            found = true;
+        } else if (name == QLatin1String("sign")) {
+            const QJsonDocument v = QJsonDocument::fromJson("[" + value + "]");
+            sign = v.isArray() ? v.array().at(0).toString() : QString();
         }
         skipBlanks(reply, pos);
         if (pos >= reply.size() || reply[pos] != ',')
             break;
         ++pos;
     }
-    error = QStringLiteral("应答缺少%1").arg(member);
-    return false;
+    if (!found || !QJsonDocument::fromJson(rawValue).isObject()) {
+        rawValue.clear();
+        error = QStringLiteral("应答缺少%1").arg(member);
+        return false;
+    }
+    return true;
 }
 
 TQelAliPay::TQelAliPay()
@@ -299,8 +319,15 @@ bool TQelAliPay::GetSign(QString &sign)
             pieces << n + QLatin1Char('=') + v;
     }
     QString error;
-    if (!RSASignText(m_pemFile, pieces.join(QLatin1Char('&')), sign, error)) {
+    const QString keyPath = KeyFilePath(m_pemFile);
+    if (!m_pemFile.isEmpty() && keyPath.isEmpty()) {
+        failLocally(QStringLiteral("读取RSA私钥文件失败！"));
+        m_lastAnswered = true;
+        return false;
+    }
+    if (!RSASignText(keyPath, pieces.join(QLatin1Char('&')), sign, error)) {
         failLocally(error);
+        m_lastAnswered = true;
         return false;
     }
     return true;
@@ -321,6 +348,7 @@ void TQelAliPay::failLocally(const QString &message)
                            QStringLiteral("_response");
     m_retJson = {{member, QJsonObject{{QStringLiteral("msg"), message}}}};
     m_retVerified = false;
+    m_retProblem.clear();
 }
 
 bool TQelAliPay::finishRequest()
@@ -338,6 +366,7 @@ bool TQelAliPay::PostRequest()
 {
     m_retJson = {};
     m_retVerified = false;
+    m_retProblem.clear();
     QByteArray reply;
     if (!post(m_intUrl, m_sendPara.toUtf8(), reply, false)) {
         failLocally(LastHttpError());
@@ -349,16 +378,52 @@ bool TQelAliPay::PostRequest()
     QString sign;
     QString error;
     if (!ReadAlipayReply(reply, member, raw, sign, error)) {
+        QString second;
         member = QStringLiteral("error_response");
-        if (!ReadAlipayReply(reply, member, raw, sign, error)) {
+        if (error.startsWith(QStringLiteral("应答含有重复")) ||
+            !ReadAlipayReply(reply, member, raw, sign, second)) {
             failLocally(QStringLiteral("应答无法读取：") + error);
             return false;
         }
     }
-    m_retJson = QJsonDocument::fromJson(reply).object();
-    m_retVerified = !m_gatewayKeyPem.isEmpty() && !sign.isEmpty() &&
-                    RSAVerifyBytes(m_gatewayKeyPem, raw, sign.toLatin1());
+    // Only the signed member is kept: nothing outside the sign is ever read.
+    m_retJson = {{member, QJsonDocument::fromJson(raw).object()}, {QStringLiteral("sign"), sign}};
+    m_retVerified = acceptReply(!m_gatewayKeyPem.isEmpty() && !sign.isEmpty() &&
+                                    RSAVerifyBytes(m_gatewayKeyPem, raw, sign.toLatin1()),
+                                m_retProblem);
     return IsRetSuccess();
+}
+
+QString TQelAliPay::bindingProblem() const
+{
+    const QJsonObject biz = m_contentJson;
+    const QJsonObject r = response();
+    auto text = [](const QJsonValue &v) {
+        return v.isDouble() ? QString::number(v.toDouble(), 'f', 2) : v.toString();
+    };
+    for (const char *name : {"out_trade_no", "trade_no", "out_request_no"}) {
+        const QString key = QString::fromLatin1(name);
+        const QString asked = biz.value(key).toString();
+        const QString told = text(r.value(key));
+        if (!asked.isEmpty() && !told.isEmpty() && asked != told)
+            return key;
+    }
+    const QString status = r.value(QStringLiteral("trade_status")).toString();
+    const bool paid =
+        text(r.value(QStringLiteral("code"))) == QLatin1String("10000") &&
+        (m_method == QLatin1String("alipay.trade.pay") ||
+         status == QLatin1String("TRADE_SUCCESS") || status == QLatin1String("TRADE_FINISHED"));
+    const QString order = biz.value(QStringLiteral("out_trade_no")).toString();
+    if (paid && !order.isEmpty() && text(r.value(QStringLiteral("out_trade_no"))) != order)
+        return QStringLiteral("out_trade_no");
+    const QString total = text(r.value(QStringLiteral("total_amount")));
+    const QString askedTotal = biz.value(QStringLiteral("total_amount")).toString();
+    if (!askedTotal.isEmpty() && !total.isEmpty() && askedTotal != total)
+        return QStringLiteral("total_amount");
+    const qint64 fen = expectedFen(order);
+    if (fen >= 0 && (paid || !total.isEmpty()) && total != yuanText(fen))
+        return QStringLiteral("total_amount");
+    return {};
 }
 
 QString TQelAliPay::GetSendContent() const
@@ -391,8 +456,10 @@ QString TQelAliPay::GetRetCode() const
 QString TQelAliPay::GetRetStr() const
 {
     const QString msg = GetRetValue(QStringLiteral("msg"));
+    if (!m_retVerified && !m_retProblem.isEmpty())
+        return m_retProblem;
     if (msg.compare(QLatin1String("SUCCESS"), Qt::CaseInsensitive) == 0)
-        return m_retVerified ? msg : QStringLiteral("应答签名验证失败");
+        return msg;
     return msg + QLatin1Char('\n') + GetRetValue(QStringLiteral("sub_msg"));
 }
 
@@ -412,6 +479,8 @@ bool TQelAliPay::API_micropay(const QString &out_trade_no, const QString &auth_c
                               Currency total_fee)
 {
     m_outcome = TQelPayOutcome::None;
+    m_refusal.clear();
+    ExpectOrder(out_trade_no, total_fee);
     InitRequest(QStringLiteral("alipay.trade.pay"));
     qint64 fen = 0;
     if (!toFen(total_fee, fen)) {
@@ -445,6 +514,9 @@ bool TQelAliPay::API_micropay(const QString &out_trade_no, const QString &auth_c
                       code == QLatin1String("10000") ||
                       GetRetValue(QStringLiteral("sub_code")) == QLatin1String("ACQ.TRADE_HAS_SUCCESS");
     if (m_retVerified && !open) {
+        m_refusal = GetRetValue(QStringLiteral("sub_msg"));
+        if (m_refusal.isEmpty())
+            m_refusal = GetRetValue(QStringLiteral("msg"));
         m_outcome = TQelPayOutcome::Refused;
         return false;
     }
@@ -476,6 +548,24 @@ TQelPayBase::ReverseResult TQelAliPay::reverseOrder(const QString &out_trade_no)
     if (lastPostFailure() != PostFailure::None)
         return ReverseResult::Retry;
     return ReverseResult::Failed;
+}
+
+TQelPayBase::RefundState TQelAliPay::QueryRefund(const QString &transaction_id,
+                                                 const QString &out_trade_no,
+                                                 const QString &out_refund_no)
+{
+    if (!API_refundquery(QString(), out_trade_no, transaction_id, out_refund_no)) {
+        if (m_retVerified &&
+            GetRetValue(QStringLiteral("sub_code")) == QLatin1String("ACQ.TRADE_NOT_EXIST"))
+            return RefundState::No;
+        return RefundState::Unknown;
+    }
+    // A refund the gateway does not know is answered as success without an amount.
+    if (GetRetValue(QStringLiteral("refund_amount")).isEmpty())
+        return RefundState::No;
+    const QString status = GetRetValue(QStringLiteral("refund_status"));
+    return status.isEmpty() || status == QLatin1String("REFUND_SUCCESS") ? RefundState::Yes
+                                                                         : RefundState::No;
 }
 
 bool TQelAliPay::API_orderquery(const QString &transaction_id, const QString &out_trade_no)

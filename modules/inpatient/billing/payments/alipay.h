@@ -2,14 +2,16 @@
 // TQelAliPay: the Alipay open API (form-encoded public parameters, the business fields as
 // JSON in biz_content, RSA-SHA1 signs made with the application's private key). Every reply
 // is checked against the gateway's public key over the response member exactly as it
-// stands in the reply text; an unverified reply never counts as success.
+// stands in the reply text, and only that member is read; a reply naming a member twice is
+// refused, and one whose order number or amount is not the request's does not verify. An
+// unverified reply never counts as success.
 
 #include "modules/inpatient/billing/payments/pay_base.h"
 
 #include <QJsonObject>
 
 // Signs the UTF-8 bytes of text with RSA PKCS #1 v1.5 over SHA-1 using the private key in
-// keyFile (a program-folder name), Base64 without line breaks. An empty name gives an empty
+// keyFile (a path), Base64 without line breaks. An empty name gives an empty
 // sign. False with "读取RSA私钥文件失败！" when the key cannot be read.
 bool RSASignText(const QString &keyFile, const QString &text, QString &sign, QString &error);
 // True when signBase64 is an RSA-SHA1 sign of data by the public key (SubjectPublicKeyInfo).
@@ -18,8 +20,8 @@ bool RSAVerifyBytes(const QByteArray &publicKeyPem, const QByteArray &data,
 
 // Finds in a reply text the member named member and "sign" of the top-level object:
 // rawValue gets the member's value exactly as its bytes stand (what the gateway signed).
-// False with a reason when the text is no JSON object, nests past 64 levels or lacks the
-// member.
+// False with a reason when the text is no JSON object, nests past 64 levels, names a
+// top-level member twice or lacks the member (or it is no object).
 bool ReadAlipayReply(const QByteArray &reply, const QString &member, QByteArray &rawValue,
                      QString &sign, QString &error);
 
@@ -52,6 +54,8 @@ public:
                     Currency refund_fee) override;
     bool API_refundquery(const QString &transaction_id, const QString &out_trade_no,
                          const QString &refund_id, const QString &out_refund_no) override;
+    RefundState QueryRefund(const QString &transaction_id, const QString &out_trade_no,
+                            const QString &out_refund_no) override;
 
     QString GetRetCode() const override;
     bool IsRetSuccess() const override;
@@ -73,6 +77,7 @@ protected:
 private:
     bool PostRequest();
     void failLocally(const QString &message);
+    QString bindingProblem() const override;
     QJsonObject response() const;
     bool finishRequest(); // biz_content, sign, post
     static QString yuanText(qint64 fen);
@@ -85,4 +90,5 @@ private:
     QJsonObject m_kivJson;
     QJsonObject m_contentJson;
     bool m_retVerified = false;
+    QString m_retProblem; // why the last reply did not verify
 };

@@ -119,6 +119,36 @@ bool failedBeforeSending(QNetworkReply::NetworkError e)
     }
 }
 
+// What a cashier is told of a transport failure.
+QString cashierText(QNetworkReply::NetworkError e)
+{
+    switch (e) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("无法连接支付服务（服务未启动或被拒绝），请稍后再试");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("找不到支付服务的服务器，请检查网络设置");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("支付服务的证书不受信任或与地址不符，未发送任何数据");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("支付服务中途断开了连接");
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("支付服务没有及时应答");
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::UnknownNetworkError:
+        return QStringLiteral("网络故障，无法与支付服务通信");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("代理服务器故障，无法与支付服务通信");
+    default:
+        return QStringLiteral("与支付服务通信失败");
+    }
+}
+
 } // namespace
 
 void WaitForReply(QEventLoop &loop, int ms, const QUrl &url, const std::function<void()> &onTimeout)
@@ -141,6 +171,7 @@ bool HttpPostStream(HttpClient &client, const QString &url, const QByteArray &so
                     QByteArray &target)
 {
     client.lastError.clear();
+    client.lastErrorDetail.clear();
     client.lastFailure = PostFailure::None;
     client.lastContentEncoding.clear();
     target.clear();
@@ -161,10 +192,35 @@ bool HttpPostStream(HttpClient &client, const QString &url, const QByteArray &so
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     for (const auto &h : client.headers)
         request.setRawHeader(h.first, h.second);
-    QPointer<QNetworkReply> reply = client.manager(!client.tls.localCertificate().isNull()).post(request, source);
+    QPointer<QNetworkReply> reply =
+        client.manager(!client.tls.localCertificate().isNull()).post(request, source);
     bool timedOut = false;
+    bool tooLong = false;
+    QByteArray body;
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // The body is taken as it arrives and refused once it passes the bound, so a hostile
+    // reply never fills the memory.
+    auto refuseLong = [&] {
+        tooLong = true;
+        body.clear();
+        if (reply)
+            reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+        bool known = false;
+        const qint64 declared =
+            reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && declared > kMaxReplyBytes)
+            refuseLong();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        if (tooLong || !reply || !reply->isOpen())
+            return;
+        body += reply->read(kMaxReplyBytes + 1 - body.size());
+        if (body.size() > kMaxReplyBytes)
+            refuseLong();
+    });
     if (!reply->isFinished())
         WaitForReply(loop, client.readTimeoutMs, u, [&] {
             timedOut = true;
@@ -177,26 +233,40 @@ bool HttpPostStream(HttpClient &client, const QString &url, const QByteArray &so
         client.lastFailure = PostFailure::Unknown;
         return false;
     }
+    if (!tooLong && reply->isOpen()) {
+        body += reply->read(kMaxReplyBytes + 1 - body.size());
+        tooLong = body.size() > kMaxReplyBytes;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (timedOut) {
-        client.lastError = QStringLiteral("读取超时（%1毫秒）").arg(client.readTimeoutMs);
+    if (tooLong) {
+        client.lastError =
+            QStringLiteral("支付服务的应答过长（超过%1字节），已拒收").arg(kMaxReplyBytes);
+        client.lastFailure = PostFailure::Unknown;
+    } else if (timedOut) {
+        client.lastError =
+            QStringLiteral("支付服务%1秒内没有应答").arg(client.readTimeoutMs / 1000);
+        client.lastErrorDetail = QStringLiteral("读取超时（%1毫秒）").arg(client.readTimeoutMs);
         client.lastFailure = PostFailure::Unknown;
     } else if (reply->error() != QNetworkReply::NoError && status == 0) {
-        client.lastError = reply->errorString();
+        client.lastError = cashierText(reply->error());
+        client.lastErrorDetail = reply->errorString();
         client.lastFailure = failedBeforeSending(reply->error()) ? PostFailure::NotSent
                                                                   : PostFailure::Unknown;
     } else if (status < 200 || status > 299) {
-        client.lastError = QStringLiteral("HTTP %1 %2").arg(status).arg(
-            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+        client.lastError = QStringLiteral("支付服务拒绝了请求（HTTP %1）").arg(status);
+        client.lastErrorDetail =
+            QStringLiteral("HTTP %1 %2")
+                .arg(status)
+                .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
         client.lastFailure = PostFailure::Unknown;
     } else {
-        const QByteArray body = reply->readAll();
         client.lastContentEncoding = reply->rawHeader("Content-Encoding");
         if (client.lastContentEncoding == "gzip") {
             QString error;
             ok = GunzipBytes(body, target, error);
             if (!ok) {
-                client.lastError = error;
+                client.lastError = QStringLiteral("支付服务的应答无法解压");
+                client.lastErrorDetail = error;
                 client.lastFailure = PostFailure::Unknown;
             }
         } else {

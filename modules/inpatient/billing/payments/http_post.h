@@ -1,7 +1,9 @@
 #pragma once
 // The form URL-encoder and the HTTPS POST every payment call goes through. A post is
 // synchronous for the caller: it waits in a local event loop that excludes user input, so
-// no window handler re-enters while a payment is on the wire.
+// no window handler re-enters while a payment is on the wire. A reply body is bounded
+// while it arrives (kMaxReplyBytes, packed and unpacked), and a failure is told in words a
+// cashier understands, the transport's own text kept beside it for the log.
 
 #include <QByteArray>
 #include <QList>
@@ -23,10 +25,14 @@ namespace qel::pay
 // every other byte as "%" and two upper-case hexadecimal digits.
 QString URLEncodeUTF8(const QString &text);
 
+// The largest reply body a payment call reads, as it comes and after unpacking: the
+// services' replies are a few kilobytes.
+inline constexpr qint64 kMaxReplyBytes = 1024 * 1024;
+
 // Unpacks a gzip body (RFC 1952). False with a reason on a broken body or one that would
 // unpack past maxBytes.
 bool GunzipBytes(const QByteArray &packed, QByteArray &out, QString &error,
-                 qint64 maxBytes = 16 * 1024 * 1024);
+                 qint64 maxBytes = kMaxReplyBytes);
 
 // How a failed post ended: before the request could reach the service (nothing to
 // resolve), or after it may have (the service may have acted on it).
@@ -45,7 +51,8 @@ public:
     QList<QPair<QByteArray, QByteArray>> headers; // sent with every request, in order
     QSslConfiguration tls;                        // server verified, TLS 1.2 or later
     int readTimeoutMs = 30000;
-    QString lastError;                            // emptied by every post
+    QString lastError;       // emptied by every post; the words a cashier is shown
+    QString lastErrorDetail; // the transport's own text of the same failure, for the log
     PostFailure lastFailure = PostFailure::None;
     QByteArray lastContentEncoding;               // of the last reply, as it came
 
@@ -68,7 +75,8 @@ HttpHooks &httpHooks();
 
 // Posts source to url (blanks in the URL as "%20") and puts the reply body into target:
 // unpacked when its Content-Encoding is exactly "gzip", else as it came. False with
-// client.lastError on a connection, TLS, time-out, HTTP status or gzip failure.
+// client.lastError on a connection, TLS, time-out, HTTP status or gzip failure, and on a
+// body past kMaxReplyBytes (refused by its Content-Length or as soon as it grows past).
 bool HttpPostStream(HttpClient &client, const QString &url, const QByteArray &source,
                     QByteArray &target);
 

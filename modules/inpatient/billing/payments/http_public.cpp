@@ -52,6 +52,16 @@ bool TkivHttpPublic::ChangeJoson(QJsonObject &object, const QString &text)
     return error.isEmpty();
 }
 
+QByteArray TkivHttpPublic::CreateStream(const QString &)
+{
+    return {};
+}
+
+QString TkivHttpPublic::ToJson(const QString &) const
+{
+    return QString::fromUtf8(QJsonDocument(QJsonObject()).toJson(QJsonDocument::Compact));
+}
+
 void TkivHttpPublic::SetValue(QJsonObject &o, const QString &p, const QString &f, const QString &v)
 {
     setMember(o, p, f, v);

@@ -21,6 +21,10 @@ public:
     // Replaces the object's members by those parsed from text; false when it does not parse
     // (the object is then empty).
     static bool ChangeJoson(QJsonObject &object, const QString &text);
+    // A new, empty stream for UTF-8 text (the argument is not read).
+    static QByteArray CreateStream(const QString &text);
+    // The object itself as JSON: "{}", the class keeping nothing (context is not read).
+    QString ToJson(const QString &context = QString()) const;
 
     static void SetValue(QJsonObject &object, const QString &path, const QString &field,
                          const QString &value);

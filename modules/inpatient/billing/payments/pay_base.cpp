@@ -19,6 +19,8 @@ TQelPaySettings TQelPaySettings::read(const QString &iniFile)
     out.trustedCAFile = ini.ReadString(s, QStringLiteral("TrustedCAFile"), QString()).trimmed();
     out.alipayPublicKeyFile =
         ini.ReadString(s, QStringLiteral("AlipayPublicKeyFile"), QString()).trimmed();
+    out.merchantKeyFolder =
+        ini.ReadString(s, QStringLiteral("MerchantKeyFolder"), QString()).trimmed();
     return out;
 }
 
@@ -44,7 +46,73 @@ bool TQelPayBase::setTrustedCAFile(const QString &path)
 
 bool TQelPayBase::applySettings(const TQelPaySettings &settings)
 {
+    m_keyFolder = settings.merchantKeyFolder;
     return setTrustedCAFile(settings.trustedCAFile);
+}
+
+QString TQelPayBase::KeyFilePath(const QString &name) const
+{
+    if (name.trimmed().isEmpty())
+        return {};
+    return qel::path::ConfinedPath(m_keyFolder.isEmpty() ? qel::path::ProgramDir() : m_keyFolder,
+                                   name.trimmed());
+}
+
+QByteArray TQelPayBase::readKeyFile(const QString &name) const
+{
+    const QString path = KeyFilePath(name);
+    if (path.isEmpty())
+        return {};
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > 1024 * 1024)
+        return {};
+    return f.readAll();
+}
+
+void TQelPayBase::ExpectOrder(const QString &out_trade_no, Currency amount)
+{
+    qint64 fen = 0;
+    m_expectedOrder = out_trade_no;
+    m_expectedFen = toFen(amount, fen) ? fen : -1;
+}
+
+qint64 TQelPayBase::expectedFen(const QString &out_trade_no) const
+{
+    return !out_trade_no.isEmpty() && out_trade_no == m_expectedOrder ? m_expectedFen : -1;
+}
+
+bool TQelPayBase::acceptReply(bool signOk, QString &problem)
+{
+    problem = signOk ? QString() : QStringLiteral("应答签名验证失败");
+    if (signOk) {
+        const QString wrong = bindingProblem();
+        if (!wrong.isEmpty()) {
+            signOk = false;
+            problem = QStringLiteral("应答与请求不符（%1）").arg(wrong);
+        }
+    }
+    m_lastAnswered = signOk;
+    return signOk;
+}
+
+TQelPayOutcome TQelPayBase::FollowUp(const QString &out_trade_no)
+{
+    switch (queryOrder(out_trade_no)) {
+    case OrderState::Paid:
+        m_outcome = TQelPayOutcome::Paid;
+        break;
+    case OrderState::Closed:
+        m_outcome = TQelPayOutcome::Closed;
+        break;
+    case OrderState::Open:
+    case OrderState::NotPaid:
+        m_outcome = reverseUntilDone(out_trade_no);
+        break;
+    case OrderState::Unknown:
+        m_outcome = TQelPayOutcome::Unresolved;
+        break;
+    }
+    return m_outcome;
 }
 
 QString TQelPayBase::GetRetValue(const QString &) const
@@ -106,20 +174,6 @@ bool TQelPayBase::toFen(Currency amount, qint64 &fen)
     return true;
 }
 
-namespace
-{
-QByteArray readProgramFile(const QString &name)
-{
-    const QString path = qel::path::ProgramPath(name);
-    if (path.isEmpty())
-        return {};
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > 1024 * 1024)
-        return {};
-    return f.readAll();
-}
-} // namespace
-
 bool TQelPayBase::post(const QString &url, const QByteArray &body, QByteArray &reply, bool useCert)
 {
     m_intUrl = url;
@@ -127,6 +181,7 @@ bool TQelPayBase::post(const QString &url, const QByteArray &body, QByteArray &r
         ResetHttp(true);
         m_http->lastError = QStringLiteral("受信任的证书颁发机构文件无法读取");
         m_http->lastFailure = m_lastFailure = PostFailure::NotSent;
+        m_lastAnswered = true;
         return false;
     }
     QSslConfiguration tls = m_http->tls;
@@ -137,8 +192,8 @@ bool TQelPayBase::post(const QString &url, const QByteArray &body, QByteArray &r
     if (useCert && m_payMethod == TQelPayMethod::rpmWeChat && !m_pemFile.isEmpty() &&
         !m_keyFile.isEmpty()) {
         const QList<QSslCertificate> certs =
-            QSslCertificate::fromData(readProgramFile(m_pemFile), QSsl::Pem);
-        const QByteArray keyPem = readProgramFile(m_keyFile);
+            QSslCertificate::fromData(readKeyFile(m_pemFile), QSsl::Pem);
+        const QByteArray keyPem = readKeyFile(m_keyFile);
         const QByteArray password = m_mchId.toLatin1();
         QSslKey key(keyPem, QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey, password);
         if (key.isNull())
@@ -153,10 +208,13 @@ bool TQelPayBase::post(const QString &url, const QByteArray &body, QByteArray &r
         OnQelPostData(body);
     const bool ok = qel::pay::HttpPostStream(*m_http, url, body, reply);
     m_lastFailure = m_http->lastFailure;
+    m_lastAnswered = m_lastFailure == PostFailure::NotSent;
     if (!ok) {
         const QString error = m_http->lastError;
+        const QString detail = m_http->lastErrorDetail;
         ResetHttp(true);
         m_http->lastError = error;
+        m_http->lastErrorDetail = detail;
         m_http->lastFailure = m_lastFailure;
     }
     return ok;

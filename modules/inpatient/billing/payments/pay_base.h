@@ -7,7 +7,10 @@
 //
 // A payment ends known: API_micropay answers true only when the service says the order is
 // paid, and LastOutcome() tells paid, refused, closed, reversed, or unresolved (the service
-// stayed unreachable or its replies could not be verified).
+// stayed unreachable or its replies could not be verified). An unresolved order is settled
+// later by FollowUp, never by a new order. A reply counts only when its sign verifies and it
+// speaks of the request: the order number, the amount and the merchant it names must be
+// the ones asked about.
 
 #include "modules/inpatient/billing/payments/http_post.h"
 #include "platform/vcl/currency.h"
@@ -39,6 +42,9 @@ struct TQelPaySettings {
     QString alipayGateway;       // the full gateway URL
     QString trustedCAFile;       // PEM of the CAs to trust instead of the system's
     QString alipayPublicKeyFile; // the gateway's public key for reply signs
+    // The folder the merchants' key files are named in (a local administrator's folder, as
+    // the CA file is); empty: the program folder.
+    QString merchantKeyFolder;
     static TQelPaySettings read(const QString &iniFile);
 };
 
@@ -53,7 +59,7 @@ public:
     TQelPayMethod QelPayMethod() const { return m_payMethod; }
     void setQelPayMethod(TQelPayMethod m) { m_payMethod = m; }
     // Client certificate (WeChat) or RSA private key (Alipay) file; client key file (WeChat).
-    // Relative names, resolved inside the program folder (absolute ones and ".." refused).
+    // Relative names, resolved inside the key folder (absolute ones, ".." and links refused).
     QString QelPemFile() const { return m_pemFile; }
     virtual void SetQelPemFile(const QString &name) { m_pemFile = name; }
     QString QelKeyFile() const { return m_keyFile; }
@@ -74,8 +80,14 @@ public:
     // The CAs trusted instead of the system's (a local administrator's file, any folder).
     // False when it holds no certificate; every post then fails until another is set.
     bool setTrustedCAFile(const QString &path);
-    // Applies the settings this client uses (hosts, trusted CAs, reply key).
+    // Applies the settings this client uses (hosts, trusted CAs, reply key, key folder).
     virtual bool applySettings(const TQelPaySettings &settings);
+    // The folder key file names resolve in; empty: the program folder.
+    QString KeyFolder() const { return m_keyFolder; }
+    void setKeyFolder(const QString &folder) { m_keyFolder = folder; }
+    // A key file name of the merchant settings as a path inside the key folder; empty when
+    // the name is refused.
+    QString KeyFilePath(const QString &name) const;
 
     // Raised with the finished request body just before it is posted.
     std::function<void(const QByteArray &)> OnQelPostData;
@@ -102,8 +114,27 @@ public:
     virtual QString GetRetStr() const;
 
     TQelPayOutcome LastOutcome() const { return m_outcome; }
-    // The last transport error of this client's HTTP client.
+    // The service's own reason of the last refused payment (empty when none was given): a
+    // refusal's reason survives the reverse that follows it.
+    QString RefusalText() const { return m_refusal; }
+    // The last transport error of this client's HTTP client, and its technical text.
     QString LastHttpError() const { return m_http ? m_http->lastError : QString(); }
+    QString LastHttpErrorDetail() const { return m_http ? m_http->lastErrorDetail : QString(); }
+
+    // The amount an order must carry in the replies about it (API_micropay sets it).
+    void ExpectOrder(const QString &out_trade_no, Currency amount);
+    // Settles an order whose outcome is unknown, once: a query; paid or closed as it says,
+    // an open or unpaid order reversed (cancelled). Unresolved while the service stays
+    // unreachable or unverified. LastOutcome() tells the same.
+    TQelPayOutcome FollowUp(const QString &out_trade_no);
+    // Whether the service holds the refund out_refund_no of the order: Yes, No (the service
+    // says it has none), or Unknown.
+    enum class RefundState { Yes, No, Unknown };
+    virtual RefundState QueryRefund(const QString &transaction_id, const QString &out_trade_no,
+                                    const QString &out_refund_no) = 0;
+    // True when the last call failed before reaching the service or the service answered
+    // (a verified refusal): its outcome is known.
+    bool LastCallAnswered() const { return m_lastAnswered; }
     void ResetHttp(bool force);
     QString GetNonceStr() const;
     static QString GetLocalIP();
@@ -131,6 +162,15 @@ protected:
     PostFailure lastPostFailure() const { return m_lastFailure; }
     // The amount in fen; false when it has a fraction of a fen.
     static bool toFen(Currency amount, qint64 &fen);
+    // The amount in fen expected for the order; -1 when none was set.
+    qint64 expectedFen(const QString &out_trade_no) const;
+    // Why a signed reply does not belong to the request; empty when it does.
+    virtual QString bindingProblem() const = 0;
+    // Whether a reply stands: its sign checked (signOk) and it answers the request; problem
+    // says why not. The call counts as answered when it stands.
+    bool acceptReply(bool signOk, QString &problem);
+    // The contents of a key file of the key folder (at most 1 MiB); empty when unreadable.
+    QByteArray readKeyFile(const QString &name) const;
 
     TQelPayMethod m_payMethod = TQelPayMethod::rpmWeChat;
     QString m_pemFile;
@@ -144,6 +184,11 @@ protected:
     QString m_intUrl;
     QStringList m_para; // names with a non-empty value: the signing list
     TQelPayOutcome m_outcome = TQelPayOutcome::None;
+    QString m_refusal;
+    QString m_keyFolder;
+    bool m_lastAnswered = false;
+    QString m_expectedOrder;
+    qint64 m_expectedFen = -1;
 
 private:
     std::unique_ptr<qel::pay::HttpClient> m_http;

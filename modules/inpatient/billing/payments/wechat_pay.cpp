@@ -170,6 +170,34 @@ void TQelWeChatPay::failLocally(const QString &message)
 {
     m_ret = {{kReturnMsg, message}};
     m_retVerified = false;
+    m_retProblem.clear();
+}
+
+QString TQelWeChatPay::bindingProblem() const
+{
+    // A communication failure names nothing; everything a business reply names must be
+    // what was asked.
+    if (valueOf(m_ret, QStringLiteral("return_code")) != QLatin1String("SUCCESS"))
+        return {};
+    for (const char *name : {"appid", "mch_id", "out_trade_no", "out_refund_no", "total_fee",
+                             "refund_fee", "transaction_id"}) {
+        const QString key = QString::fromLatin1(name);
+        const QString asked = valueOf(m_send, key);
+        const QString told = valueOf(m_ret, key);
+        if (!asked.isEmpty() && !told.isEmpty() && asked != told)
+            return key;
+    }
+    const bool paid = valueOf(m_ret, QStringLiteral("result_code")) == QLatin1String("SUCCESS") &&
+                      (m_intUrl.endsWith(QLatin1String("/pay/micropay")) ||
+                       valueOf(m_ret, QStringLiteral("trade_state")) == QLatin1String("SUCCESS"));
+    const QString order = valueOf(m_send, QStringLiteral("out_trade_no"));
+    if (paid && valueOf(m_ret, QStringLiteral("out_trade_no")) != order && !order.isEmpty())
+        return QStringLiteral("out_trade_no");
+    const qint64 fen = expectedFen(order);
+    const QString total = valueOf(m_ret, QStringLiteral("total_fee"));
+    if (fen >= 0 && (!total.isEmpty() || paid) && total != QString::number(fen))
+        return QStringLiteral("total_fee");
+    return {};
 }
 
 bool TQelWeChatPay::PostRequest(bool useCert)
@@ -191,7 +219,8 @@ bool TQelWeChatPay::PostRequest(bool useCert)
     }
     const QString sign = valueOf(m_ret, QStringLiteral("sign"));
     const bool hmac = valueOf(m_ret, QStringLiteral("sign_type")) == QLatin1String("HMAC-SHA256");
-    m_retVerified = !sign.isEmpty() && sign == WeChatSign(m_ret, m_appKey, hmac);
+    m_retVerified =
+        acceptReply(!sign.isEmpty() && sign == WeChatSign(m_ret, m_appKey, hmac), m_retProblem);
     return IsRetSuccess();
 }
 
@@ -218,7 +247,7 @@ QString TQelWeChatPay::GetRetStr() const
     if (GetRetValue(QStringLiteral("return_code")).compare(QLatin1String("SUCCESS"),
                                                              Qt::CaseInsensitive) == 0) {
         if (!m_retVerified)
-            return QStringLiteral("应答签名验证失败");
+            return m_retProblem;
         return GetRetValue(QStringLiteral("err_code_des"));
     }
     return GetRetValue(kReturnMsg);
@@ -233,6 +262,8 @@ bool TQelWeChatPay::API_micropay(const QString &out_trade_no, const QString &aut
                                  Currency total_fee)
 {
     m_outcome = TQelPayOutcome::None;
+    m_refusal.clear();
+    ExpectOrder(out_trade_no, total_fee);
     qint64 fen = 0;
     if (!toFen(total_fee, fen)) {
         m_send.clear();
@@ -264,6 +295,10 @@ bool TQelWeChatPay::API_micropay(const QString &out_trade_no, const QString &aut
                          GetRetCode().compare(QLatin1String("FAIL"), Qt::CaseInsensitive) == 0 &&
                          !open.contains(GetRetValue(QStringLiteral("err_code")));
     if (refused) {
+        // The service's reason, before the reverse's reply replaces it.
+        m_refusal = GetRetValue(QStringLiteral("err_code_des"));
+        if (GetRetValue(QStringLiteral("err_code")) == QLatin1String("AUTHCODEEXPIRE"))
+            m_refusal = QStringLiteral("支付授权码已过期！");
         reverseUntilDone(out_trade_no);
         m_outcome = TQelPayOutcome::Refused;
         return false;
@@ -352,6 +387,29 @@ bool TQelWeChatPay::API_refundquery(const QString &transaction_id, const QString
     AddPara(QStringLiteral("refund_id"), refund_id);
     AddPara(QStringLiteral("out_refund_no"), out_refund_no);
     return PostRequest(true);
+}
+
+TQelPayBase::RefundState TQelWeChatPay::QueryRefund(const QString &transaction_id,
+                                                    const QString &out_trade_no,
+                                                    const QString &out_refund_no)
+{
+    if (!API_refundquery(transaction_id, out_trade_no, QString(), out_refund_no)) {
+        if (m_retVerified &&
+            GetRetValue(QStringLiteral("err_code")) == QLatin1String("REFUNDNOTEXIST"))
+            return RefundState::No;
+        return RefundState::Unknown;
+    }
+    const int count = GetRetValue(QStringLiteral("refund_count")).toInt();
+    for (int i = 0; i < count && i < 50; ++i) {
+        const QString n = QString::number(i);
+        if (GetRetValue(QStringLiteral("out_refund_no_") + n) != out_refund_no)
+            continue;
+        const QString status = GetRetValue(QStringLiteral("refund_status_") + n);
+        if (status == QLatin1String("SUCCESS") || status == QLatin1String("PROCESSING"))
+            return RefundState::Yes;
+        return status == QLatin1String("CHANGE") ? RefundState::Unknown : RefundState::No;
+    }
+    return RefundState::No;
 }
 
 bool TQelWeChatPay::API_downloadbill(const QString &bill_date)

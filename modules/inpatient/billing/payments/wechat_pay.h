@@ -1,7 +1,8 @@
 #pragma once
 // TQelWeChatPay: the WeChat Pay merchant API, version 2 (flat XML bodies signed with MD5 of
 // the sorted parameters and the merchant's API key). Every reply's sign is checked with the
-// API key by the reply's sign_type; an unverified reply never counts as success.
+// API key by the reply's sign_type, and its appid, mch_id, out_trade_no, out_refund_no and
+// amounts against the request; an unverified reply never counts as success.
 
 #include "modules/inpatient/billing/payments/pay_base.h"
 
@@ -42,13 +43,16 @@ public:
     bool API_refundquery(const QString &transaction_id, const QString &out_trade_no,
                          const QString &refund_id, const QString &out_refund_no) override;
     bool API_downloadbill(const QString &bill_date);
+    RefundState QueryRefund(const QString &transaction_id, const QString &out_trade_no,
+                            const QString &out_refund_no) override;
 
     QString GetRetCode() const override;
     bool IsRetSuccess() const override;
     QString GetRetValue(const QString &sKey) const override;
     QString GetRetTransaction_id() const override;
     QString GetRetStr() const override;
-    // True when the last reply carried a sign that matches its values.
+    // True when the last reply carried a sign that matches its values and spoke of the
+    // request.
     bool IsRetVerified() const { return m_retVerified; }
 
     void AddPara(const QString &name, const QString &value);
@@ -62,10 +66,12 @@ private:
     void startRequest(const QString &path);
     bool PostRequest(bool useCert);
     void failLocally(const QString &message);
+    QString bindingProblem() const override;
     static QString xmlText(const TQelParams &params);
 
     QString m_host = QStringLiteral("https://api.mch.weixin.qq.com");
     TQelParams m_send;
     TQelParams m_ret;
     bool m_retVerified = false;
+    QString m_retProblem; // why the last reply did not verify
 };

@@ -8,8 +8,9 @@
 #include "framework/form_ex.h"
 #include "modules/inpatient/billing/payments/alipay.h"
 #include "modules/inpatient/billing/payments/wechat_pay.h"
-#include "platform/vcl/safe_path.h"
+#include "modules/inpatient/billing/shared/scan_pay_record.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -21,6 +22,8 @@
 #include <QSysInfo>
 #include <QUuid>
 #include <QVBoxLayout>
+
+using namespace qel::inpatient;
 
 namespace
 {
@@ -103,6 +106,7 @@ void TfThirdPartyPay::setQelJe(const QString &amount)
 {
     leJe->setText(amount);
     leJe->setEnabled(false);
+    m_jeFixed = true;
 }
 
 QString TfThirdPartyPay::QelPayType() const
@@ -118,6 +122,7 @@ void TfThirdPartyPay::setQelPayType(const QString &payType)
     if (i >= 0)
         cePayType->setCurrentIndex(i);
     cePayType->setEnabled(false);
+    m_typeFixed = true;
 }
 
 QString TfThirdPartyPay::DialogValue(const QString &field) const
@@ -170,12 +175,59 @@ bool TfThirdPartyPay::amountOf(Currency &amount)
     return true;
 }
 
+void TfThirdPartyPay::closeEvent(QCloseEvent *e)
+{
+    // An order of unknown outcome is asked about once more: paid, it is the payment.
+    if (m_pending && !m_closing) {
+        m_closing = true;
+        bool settled = false;
+        {
+            HostDisabled host(this);
+            settled = settleUnknown();
+        }
+        m_closing = false;
+        if (settled && m_isOK)
+            setModalResult(1);
+        else if (m_pending)
+            ShowHintMessage(QStringLiteral("支付结果未知，请在扫码支付核对中核对，请勿重复收款"),
+                            true);
+    }
+    TQelForm::closeEvent(e);
+}
+
+void TfThirdPartyPay::setPending(bool pending)
+{
+    m_pending = pending;
+    // The unknown order's amount and pay type stay what it was asked with.
+    leJe->setEnabled(!pending && !m_jeFixed);
+    cePayType->setEnabled(!pending && !m_typeFixed);
+}
+
 void TfThirdPartyPay::btnConfirmPayClick()
 {
     TQelFormEx::TEventLock lock(QelFormEx1, btnConfirmPay);
     if (lock.Skipped())
         return;
     m_isOK = false;
+    if (m_pending) {
+        bool settled = false;
+        btnConfirmPay->setEnabled(false);
+        {
+            HostDisabled host(this);
+            settled = settleUnknown();
+        }
+        btnConfirmPay->setEnabled(true);
+        if (!settled) {
+            ShowHintMessage(kScanPayUnknown, true);
+            return;
+        }
+        if (m_isOK) {
+            setModalResult(1);
+            close();
+            return;
+        }
+        // The old order did not pay: a new one may be taken now.
+    }
     const QString code = leBarCode->text().trimmed();
     if (code.isEmpty()) {
         ShowHintMessage(QStringLiteral("支付码不可为空！"));
@@ -209,79 +261,9 @@ void TfThirdPartyPay::btnConfirmPayClick()
 
 bool TfThirdPartyPay::buildClient(const QString &payType, QString &error)
 {
-    const bool weChat = payType != kAlipay;
-    const QString param = weChat ? QStringLiteral("103") : QStringLiteral("104");
-    const QString missing = weChat ? QStringLiteral("未配置微信支付参数，无法支付！")
-                                   : QStringLiteral("未配置支付宝支付参数，无法支付！");
-    TqelParam *session = GetQelParam();
-    const QString packed =
-        session ? session->GetFlowParamMemo(param, QStringLiteral("memo")).trimmed() : QString();
-    if (packed.isEmpty()) {
-        error = missing;
-        return false;
-    }
-    const QString bad = weChat ? QStringLiteral("微信支付参数不正确，无法支付！")
-                               : QStringLiteral("支付宝支付参数不正确，无法支付！");
-    QString text;
-    try {
-        text = TQelStream().UnZipStr(packed, 64 * 1024);
-    } catch (...) {
-        error = bad;
-        return false;
-    }
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-    if (!doc.isObject()) {
-        error = bad;
-        return false;
-    }
-    const QJsonObject o = doc.object();
-    auto member = [&o](const char *name) {
-        return o.value(QLatin1String(name)).toString().trimmed();
-    };
-    const QStringList needed =
-        weChat ? QStringList{QStringLiteral("AppID"), QStringLiteral("MchID"),
-                             QStringLiteral("AppKey"), QStringLiteral("PemFile"),
-                             QStringLiteral("KeyFile")}
-               : QStringList{QStringLiteral("AppID"), QStringLiteral("PemFile"),
-                             QStringLiteral("PublicKeyFile")};
-    for (const QString &name : needed)
-        if (o.value(name).toString().trimmed().isEmpty()) {
-            error = bad;
-            return false;
-        }
-    const TQelPaySettings settings =
-        TQelPaySettings::read(session->qelIni() ? session->qelIni()->IniFileName() : QString());
     std::unique_ptr<TQelPayBase> client;
-    if (weChat) {
-        auto c = std::make_unique<TQelWeChatPay>();
-        c->applySettings(settings);
-        c->setQelPayMethod(TQelPayMethod::rpmWeChat);
-        c->setQelAppID(member("AppID"));
-        c->setQelmchID(member("MchID"));
-        c->setQelDeviceInfo(QStringLiteral("kiv"));
-        c->setQelAppKey(member("AppKey").toUtf8());
-        c->SetQelPemFile(member("PemFile"));
-        c->SetQelKeyFile(member("KeyFile"));
-        c->setQelProductBody(member("ProductBody"));
-        c->setQelProductDetail(QString());
-        client = std::move(c);
-    } else {
-        auto c = std::make_unique<TQelAliPay>();
-        c->applySettings(settings);
-        // The reply key comes with the merchant, confined to the program folder.
-        const QString key = qel::path::ConfinedPath(qel::path::ProgramDir(),
-                                                    member("PublicKeyFile"));
-        if (key.isEmpty() || !c->setAlipayPublicKeyFile(key)) {
-            error = bad;
-            return false;
-        }
-        c->setQelPayMethod(TQelPayMethod::rpmAli);
-        c->setQelAppID(member("AppID"));
-        c->setQelmchID(session->m_opterCode);
-        c->setQelProductBody(member("ProductBody"));
-        c->SetQelPemFile(member("PemFile"));
-        client = std::move(c);
-    }
+    if (!BuildScanPayClient(payType, client, error))
+        return false;
     if (OnClientCreated)
         OnClientCreated(*client);
     m_Pay = std::move(client);
@@ -317,12 +299,42 @@ bool TfThirdPartyPay::pay(const QString &code, Currency amount)
         m_sTPRID = QStringLiteral("0");
         return false;
     }
-    const bool paid = m_Pay->API_micropay(out_trade_no, code, amount);
+    m_Pay->API_micropay(out_trade_no, code, amount);
+    const TQelPayOutcome outcome = m_Pay->LastOutcome();
+    if (outcome == TQelPayOutcome::Paid)
+        return finishOrder(outcome);
+    if (outcome == TQelPayOutcome::Unresolved) {
+        // Never forgotten: the money may be taken; this order is settled before another.
+        setPending(true);
+        const QString detail = m_Pay->LastHttpErrorDetail();
+        if (!detail.isEmpty())
+            if (TAppPara *p = GetAppPara())
+                p->ShowLog(
+                    QStringLiteral("扫码支付 ") + out_trade_no + QStringLiteral("：") + detail, 0);
+        ShowHintMessage(kScanPayUnknown + QStringLiteral("\r\n") + m_Pay->GetRetStr(), true);
+        return false;
+    }
+    finishOrder(outcome);
+    // The service's own reason, also when a reverse followed the refusal.
+    const QString refusal = m_Pay->RefusalText();
+    if (!refusal.isEmpty())
+        ShowHintMessage(refusal, true);
+    else if (m_Pay->GetRetValue(QStringLiteral("recall"))
+                 .compare(QLatin1String("N"), Qt::CaseInsensitive) == 0)
+        ShowHintMessage(QStringLiteral("支付授权码已过期！"), true);
+    else
+        ShowHintMessage(m_Pay->GetRetStr(), true);
+    return false;
+}
+
+bool TfThirdPartyPay::finishOrder(TQelPayOutcome outcome)
+{
     const QString io = QStringLiteral(", micropayin = ") + SqlQuoted(m_Pay->GetSendContent()) +
                        QStringLiteral(", micropayout = ") + SqlQuoted(m_Pay->GetRetContent());
-    if (paid) {
+    switch (outcome) {
+    case TQelPayOutcome::Paid: {
         m_sTransactionId = m_Pay->GetRetTransaction_id();
-        if (setStatus(1, io + QStringLiteral(", transactionid = ") + SqlQuoted(m_sTransactionId)))
+        if (RecordScanPayOutcome(this, m_sTPRID, 1, io, m_sTransactionId))
             return true;
         // Taken but not recorded as paid: give the money back at once.
         if (Refund())
@@ -330,28 +342,34 @@ bool TfThirdPartyPay::pay(const QString &code, Currency amount)
         m_sTransactionId.clear();
         return false;
     }
-    const TQelPayOutcome outcome = m_Pay->LastOutcome();
-    if (outcome == TQelPayOutcome::Closed || outcome == TQelPayOutcome::Refused)
-        setStatus(2, io);
-    else if (outcome == TQelPayOutcome::Reversed)
-        setStatus(3, io);
-    if (m_Pay->GetRetValue(QStringLiteral("recall")).compare(QLatin1String("N"),
-                                                              Qt::CaseInsensitive) == 0)
-        ShowHintMessage(QStringLiteral("支付授权码已过期！"), true);
-    else
-        ShowHintMessage(m_Pay->GetRetStr(), true);
-    return false;
+    case TQelPayOutcome::Closed:
+    case TQelPayOutcome::Refused:
+        RecordScanPayOutcome(this, m_sTPRID, 2, io, QString());
+        return false;
+    case TQelPayOutcome::Reversed:
+        RecordScanPayOutcome(this, m_sTPRID, 3, io, QString());
+        return false;
+    default:
+        return false;
+    }
 }
 
-bool TfThirdPartyPay::setStatus(int status, const QString &extra)
+bool TfThirdPartyPay::settleUnknown()
 {
-    TStringList sqls;
-    sqls.Add(QStringLiteral("update T_Bas_ThirdPartyPay_Record set status = ") +
-             QString::number(status) + extra + QStringLiteral(" where ID = ") + m_sTPRID +
-             QStringLiteral(" and status = 0"));
-    sqls.Add(QStringLiteral("exec p_Ihp_RowsGuard 1, ") +
-             SqlQuoted(QStringLiteral("支付记录已被修改，请核对支付记录")));
-    return TransSQL(sqls);
+    if (!m_pending || !m_Pay)
+        return true;
+    const TQelPayOutcome outcome = m_Pay->FollowUp(out_trade_no);
+    if (outcome == TQelPayOutcome::Unresolved)
+        return false;
+    setPending(false);
+    if (outcome == TQelPayOutcome::Paid) {
+        m_isOK = finishOrder(outcome);
+        if (m_isOK)
+            ShowHintMessage(QStringLiteral("上一笔支付已成功，按已收款处理"));
+        return true;
+    }
+    finishOrder(outcome);
+    return true;
 }
 
 bool TfThirdPartyPay::Refund()
@@ -361,6 +379,30 @@ bool TfThirdPartyPay::Refund()
     Currency amount;
     if (!amountOf(amount))
         return false;
+    ScanPayRecord record;
+    if (LoadScanPayRecord(this, m_sTPRID, record)) {
+        if (record.refundMoney != Currency() || !record.refundNo.isEmpty()) {
+            ShowHintMessage(QStringLiteral("支付记录已退款或已被修改"), true);
+            return false;
+        }
+        // A row still at status 0 (its paid mark failed) is marked paid first.
+        if (record.status == 0)
+            RecordScanPayOutcome(this, m_sTPRID, 1, QString(), m_sTransactionId);
+        record.status = 1;
+        record.transactionId = m_sTransactionId;
+        switch (RefundScanPay(this, *m_Pay, record, amount)) {
+        case ScanRefund::Refunded:
+        case ScanRefund::Unrecorded:
+            return true;
+        case ScanRefund::NotStarted:
+            ShowHintMessage(QStringLiteral("支付记录已退款或已被修改"), true);
+            return false;
+        default:
+            return false;
+        }
+    }
+    // The row cannot even be read: the payer's money goes back all the same, and the row
+    // is settled on a later look.
     if (!m_Pay->API_refund(m_sTransactionId, out_trade_no, newOrderNo(), amount, amount)) {
         ShowHintMessage(m_Pay->GetRetStr(), true);
         return false;
@@ -374,5 +416,8 @@ bool TfThirdPartyPay::Refund()
              QStringLiteral(" and refundmoney = 0"));
     sqls.Add(QStringLiteral("exec p_Ihp_RowsGuard 1, ") +
              SqlQuoted(QStringLiteral("支付记录已退款或已被修改")));
-    return TransSQL(sqls);
+    if (!TransSQL(sqls))
+        ShowHintMessage(
+            QStringLiteral("已退回支付金额，但支付记录未能更新，请在扫码支付核对中核对"), true);
+    return true;
 }

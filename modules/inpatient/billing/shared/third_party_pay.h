@@ -14,9 +14,16 @@
 // a new order number. The payment row of T_Bas_ThirdPartyPay_Record is written first
 // (status 0, outtradeno) and nothing is sent when that fails; the outcome then moves the row
 // from status 0 to 1 paid, 2 closed or 3 reversed. A payment taken whose row cannot be
-// marked paid is refunded at once. A refund is recorded once (its update requires
-// refundmoney 0). Rows left at 0, and paid rows whose business row never came, are listed
-// by v_Bas_ThirdPartyPay_Unsettled for the cashier to settle.
+// marked paid is refunded at once.
+//
+// An order whose outcome stays unknown (the service unreachable or unverified) is kept: the
+// amount and pay type are fixed to it, the next press and closing the dialog ask the
+// service again first, a paid order is then accepted as the payment, an unpaid one reversed
+// or closed, and no new order is taken while it stays unknown ("支付结果未知，请勿重复收款").
+// A row left at status 0 is listed by v_Bas_ThirdPartyPay_Unsettled for the cashier to
+// settle (scan_pay_record.h), as are paid rows whose business row never came and refunds
+// whose outcome is unknown. A refund marks its row before it asks the service, so one
+// that went through but could not be recorded is finished on the next look.
 //
 // The host's main window is disabled while a call runs and enabled again on every way out;
 // the button is disabled and holds its event lock meanwhile. The merchant API key is never
@@ -32,6 +39,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class TQelPayBase;
+enum class TQelPayOutcome;
 
 class TfThirdPartyPay : public TQelForm
 {
@@ -49,9 +57,12 @@ public:
 
     // Pays with the typed code; see the class comment. Also the button's handler.
     void btnConfirmPayClick();
-    // Refunds the whole payment; false without a paid payment, or when the service refuses
-    // (its text shown) or the refund cannot be recorded.
+    // Refunds the whole payment; false without a paid payment, when the service refuses
+    // (its text shown) or its answer is unknown (the row keeps the refund's mark). True when
+    // the money went back, recorded or left for the next look to record.
     bool Refund();
+    // True while an order's outcome is unknown.
+    bool HasUnknownOrder() const { return m_pending; }
 
     QString DialogValue(const QString &field) const;
     void SetDialogValue(const QString &field, const QString &value);
@@ -74,13 +85,20 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     bool buildClient(const QString &payType, QString &error);
     bool pay(const QString &code, Currency amount);
-    // The row's status moved from 0 alone; false when no row changed.
-    bool setStatus(int status, const QString &extra);
+    // The outcome of the current order on its row; true when it was paid and is recorded.
+    bool finishOrder(TQelPayOutcome outcome);
+    // Asks the service about the unknown order; true when it is settled (paid: m_isOK).
+    bool settleUnknown();
+    void setPending(bool pending);
     bool amountOf(Currency &amount);
 
     std::unique_ptr<TQelPayBase> m_Pay;
+    bool m_pending = false;
+    bool m_closing = false;
+    bool m_jeFixed = false, m_typeFixed = false; // set by the caller
 };

@@ -5,7 +5,9 @@
 // identity still holds.
 
 #include "controls/grids/inputgrid/input_grid.h"
+#include "controls/skin/status_bar.h"
 #include "framework/connector.h"
+#include "framework/dict_show_set.h"
 #include "framework/tcp_client_ex.h"
 #include "modules/inpatient/billing/check_out_hospital.h"
 #include "modules/inpatient/billing/settlement_connector.h"
@@ -15,12 +17,14 @@
 #include "platform/vcl/message_box.h"
 #include "tests/modules/inpatient/billing/stay_balance.h"
 #include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/when_shown.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace qel::inpatient;
@@ -356,6 +360,46 @@ protected:
 
 } // namespace
 
+TEST_F(CheckOutTest, FeePagesColumnSettingsStatusBarAndReturnsInRed)
+{
+    // A returned line (negative amount) beside the stay's charges.
+    exec(QStringLiteral("insert into T_Ihp_Advice_Exe(id, inid, patientid, itemid, type, "
+                        "feeclassid, qt, uprice, rtamt, realamt, disamt, state, sflag, ownerid, "
+                        "chargetime, opttime) values (976019002, 97601, 7001, 104, 1, 8, -1, 20, "
+                        "-20, -20, 0, 1, 1, 0, '2026-12-05 10:00:00', '2026-12-05 10:00:00')"));
+    auto d = open(2, 97601);
+    exec(QStringLiteral("delete from T_Ihp_Advice_Exe where id = 976019002"));
+    EXPECT_EQ(d->SB->Panel(0).Text, QStringLiteral("收费员：") + session->m_opterName);
+    EXPECT_EQ(d->SB->Panel(1).Text,
+              QStringLiteral("  要切换优惠方式，请先点击取消优惠，优惠完成请点击确认优惠以完成"));
+    d->ShowHintMessage(QStringLiteral("提示"));
+    EXPECT_EQ(d->SB->Panel(2).Text, QStringLiteral("  提示"));
+
+    d->pcFee->setCurrentWidget(d->SGList);
+    const int col = d->SGList->GetFieldCol(QStringLiteral("rtamt"));
+    const int back = d->SGList->FindRow(QStringLiteral("id"), QStringLiteral("976019002"));
+    ASSERT_GT(back, 0);
+    const int charged = back == 1 ? 2 : 1;
+    const QImage picture = d->SGList->viewport()->grab().toImage();
+    EXPECT_GT(redPixels(picture, d->SGList->CellRect(col, back)), 0);
+    EXPECT_EQ(redPixels(picture, d->SGList->CellRect(col, charged)), 0);
+
+    // The column settings are those of the page on top.
+    QStringList dicts;
+    for (QWidget *page : {static_cast<QWidget *>(d->SGList), static_cast<QWidget *>(d->SGSummary),
+                          static_cast<QWidget *>(d->SGDeposit)}) {
+        d->pcFee->setCurrentWidget(page);
+        qeltest::WhenShown<TfDictShowSet> settings([&](TfDictShowSet *s) {
+            dicts << s->edtTName->text();
+            s->close();
+        });
+        d->ac_ShowCol->trigger();
+    }
+    EXPECT_EQ(dicts,
+              (QStringList{QStringLiteral("T_Ihp_FeeList"), QStringLiteral("T_Ihp_FeeSummary"),
+                           QStringLiteral("accountlist")}));
+}
+
 TEST_F(CheckOutTest, DischargeWithCashClosesTheStayAndFreesTheBed)
 {
     // A void insurance row does not make the stay insured.
@@ -578,11 +622,18 @@ TEST_F(CheckOutTest, PeriodSettlementStartsAtTheLastOne)
     EXPECT_TRUE(d->pnlPay->isHidden());
     EXPECT_EQ(d->btnSave->text(), QStringLiteral("结算"));
     EXPECT_EQ(d->edtLastTime->text(), QStringLiteral("2026-12-01 09:00:00"));
+    // A lump sum booked in the period as a discount line (flow parameter 61) is no fee line
+    // of the list, but it lowers what the period cost.
+    exec(QStringLiteral("insert into T_Ihp_Advice_Exe(id, inid, patientid, itemid, type, "
+                        "feeclassid, qt, uprice, rtamt, realamt, disamt, state, sflag, "
+                        "chargetime, opttime) values (976019001, 97601, 0, 0, 1, 0, 0, 0, 0, "
+                        "-20.29, 20.29, 1, 9, '2026-12-05 10:00:00', '2026-12-05 10:00:00')"));
     save(d.get());
+    exec(QStringLiteral("delete from T_Ihp_Advice_Exe where id = 976019001"));
     ASSERT_TRUE(d->m_isOK) << hintText().toStdString();
     EXPECT_EQ(scalar(QStringLiteral("select cast(type as varchar(2)) + '/' + cast(balancefees as "
                                     "varchar(20)) from T_Ihp_Balance where inid = 97601")),
-              QStringLiteral("0/450.29"));
+              QStringLiteral("0/430.00"));
     EXPECT_EQ(payments(97601), QString());
     EXPECT_EQ(scalar(QStringLiteral("select state from T_Ihp_Inhospital where id = 97601")),
               QStringLiteral("1"));

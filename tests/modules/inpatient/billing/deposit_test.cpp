@@ -1,8 +1,9 @@
 // The deposit dialog on the stand-in server and the payment peer, typed into as a cashier
 // does: the amounts it refuses, cash and member card under one receipt, the direction switch,
-// the memo, a refund with a scan-code row, WeChat Pay and Alipay deposits taken before the
-// rows are written and refunded when they cannot be, and two cashiers or a settlement racing
-// a save. The stay's balance identity is checked after every save.
+// the memo, a scan-code refund that goes back to the payer through the service, WeChat Pay
+// and Alipay deposits taken before the rows are written and refunded when they cannot be,
+// and two cashiers or a settlement racing a save. The stay's balance identity is checked after
+// every save.
 
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/skinned_controls.h"
@@ -71,22 +72,7 @@ protected:
     // Types an amount into the pay type's cell and leaves it.
     void typeAmount(TfDeposit *d, const char *code, const QString &text)
     {
-        activate(d);
-        const int r = row(d, code);
-        ASSERT_GT(r, 0) << code;
-        const int c = d->SGtype->GetFieldCol(QStringLiteral("summary"));
-        QTest::mouseClick(d->SGtype->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          d->SGtype->CellRect(c, r).center());
-        if (QApplication::focusWidget() == d->SGtype) // selected: a second click edits
-            QTest::mouseClick(d->SGtype->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              d->SGtype->CellRect(c, r).center());
-        QWidget *editor = QApplication::focusWidget();
-        ASSERT_NE(editor, d->SGtype) << code;
-        ASSERT_NE(editor, nullptr);
-        QTest::keyClick(editor, Qt::Key_Delete);
-        typeText(editor, text);
-        TimerControl::FireAll();
-        QTest::keyClick(editor, Qt::Key_Return);
+        typeDepositAmount(d, code, text);
     }
     void save(TfDeposit *d) { QTest::mouseClick(d->btnSave, Qt::LeftButton); }
     // The stay's new payment rows as "payflag:type:amount", by pay type.
@@ -236,22 +222,87 @@ TEST_F(DepositTest, SwitchingDirectionKeepsAmountsAndATypedMemoStays)
     EXPECT_EQ(typed->kivMemo->text(), QStringLiteral("家属代交"));
 }
 
-TEST_F(DepositTest, ARefundWithAScanCodeRowIsWrittenLikeAnyOther)
+TEST_F(DepositTest, AScanCodeRefundGoesBackToThePayerThroughTheService)
 {
     flow(QStringLiteral("21"), 1);
-    auto d = open();
-    d->rgType->Buttons(1)->click();
-    typeAmount(d.get(), "101", QStringLiteral("10"));
-    typeText(d->kivMemo, QStringLiteral("家属'代退"));
-    qelformtest::WhenShown<TfThirdPartyPay> pay([](TfThirdPartyPay *p) { p->close(); });
-    save(d.get());
-    ASSERT_TRUE(d->m_isOK) << hintText().toStdString();
-    EXPECT_EQ(pay.shown, 0);
-    EXPECT_EQ(requests, 0);
-    EXPECT_EQ(rows(), QStringLiteral("101:1:-10.00"));
+    {
+        // Without a WeChat payment of the stay to take it from, nothing is written, and no
+        // payment dialog is ever opened for a refund.
+        qelformtest::WhenShown<TfThirdPartyPay> stray([](TfThirdPartyPay *p) { p->close(); });
+        auto none = open();
+        none->rgType->Buttons(1)->click();
+        typeAmount(none.get(), "101", QStringLiteral("10"));
+        save(none.get());
+        EXPECT_FALSE(none->m_isOK);
+        EXPECT_TRUE(hintText().startsWith(QStringLiteral("没有可原路退回的微信支付押金")))
+            << hintText().toStdString();
+        EXPECT_EQ(rows(), QString());
+        EXPECT_EQ(requests, 0);
+        EXPECT_EQ(stray.shown, 0);
+    }
+
+    // A WeChat deposit of 50, then 10 of it back to the payer.
+    auto in = open();
+    typeAmount(in.get(), "101", QStringLiteral("50"));
+    QString outTradeNo;
+    qelformtest::WhenShown<TfThirdPartyPay> pay([&](TfThirdPartyPay *p) {
+        activate(p);
+        p->leBarCode->setText(QStringLiteral("9900"));
+        QTest::mouseClick(p->btnConfirmPay, Qt::LeftButton);
+        outTradeNo = p->out_trade_no;
+    });
+    save(in.get());
+    ASSERT_TRUE(in->m_isOK) << hintText().toStdString();
+    auto back = open();
+    back->rgType->Buttons(1)->click();
+    typeAmount(back.get(), "101", QStringLiteral("10"));
+    typeText(back->kivMemo, QStringLiteral("家属'代退"));
+    save(back.get());
+    ASSERT_TRUE(back->m_isOK) << hintText().toStdString();
+    EXPECT_EQ(pay.shown, 1);
+    EXPECT_EQ(order(true, outTradeNo)->refunded(), 1000);
+    EXPECT_EQ(rows(), QStringLiteral("101:0:50.00,101:1:-10.00"));
     EXPECT_EQ(scalar(QStringLiteral("select memo from t_cli_patient_payment where payflag = "
-                                    "'101' and inid = 9001")),
+                                    "'101' and type = 1 and inid = 9001")),
               QStringLiteral("家属'代退"));
+    EXPECT_EQ(scalar(QStringLiteral("select cast(refundmoney as varchar(20)) + '|' + refundno "
+                                    "from T_Bas_ThirdPartyPay_Record")),
+              QStringLiteral("10.00|"));
+    EXPECT_TRUE(balanced());
+
+    // More than the payment has left is refused before anything moves.
+    auto tooMuch = open();
+    tooMuch->rgType->Buttons(1)->click();
+    typeAmount(tooMuch.get(), "101", QStringLiteral("40.01"));
+    save(tooMuch.get());
+    EXPECT_FALSE(tooMuch->m_isOK);
+    EXPECT_EQ(order(true, outTradeNo)->refunded(), 1000);
+
+    // A refund the service refuses takes its rows away again, in the service's words.
+    exec(QStringLiteral("delete from t_cli_patient_payment where inid = 9001 and id <> 9401"));
+    exec(QStringLiteral("delete from T_Bas_ThirdPartyPay_Record"));
+    exec(QStringLiteral("exec p_Ihp_setAccount 9001"));
+    auto in2 = open();
+    typeAmount(in2.get(), "101", QStringLiteral("30"));
+    qelformtest::WhenShown<TfThirdPartyPay> pay2([&](TfThirdPartyPay *p) {
+        activate(p);
+        p->leBarCode->setText(QStringLiteral("9908")); // paid; refunds refused
+        QTest::mouseClick(p->btnConfirmPay, Qt::LeftButton);
+    });
+    save(in2.get());
+    ASSERT_TRUE(in2->m_isOK) << hintText().toStdString();
+    const QString before = usable();
+    auto refused = open();
+    refused->rgType->Buttons(1)->click();
+    typeAmount(refused.get(), "101", QStringLiteral("30"));
+    save(refused.get());
+    EXPECT_FALSE(refused->m_isOK);
+    EXPECT_EQ(hintText(), QStringLiteral("基本账户余额不足，请充值后重新发起"));
+    EXPECT_EQ(rows(), QStringLiteral("101:0:30.00"));
+    EXPECT_EQ(usable(), before);
+    EXPECT_EQ(scalar(QStringLiteral("select cast(refundmoney as varchar(20)) + '|' + refundno "
+                                    "from T_Bas_ThirdPartyPay_Record")),
+              QStringLiteral("0.00|"));
     EXPECT_TRUE(balanced());
 }
 

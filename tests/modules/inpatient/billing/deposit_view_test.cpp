@@ -5,6 +5,7 @@
 // write.
 
 #include "controls/grids/inputgrid/input_grid.h"
+#include "core/session/app_para.h"
 #include "modules/inpatient/billing/deposit_view.h"
 #include "modules/inpatient/registration/shared/adv_query.h"
 #include "platform/ado/ado_query.h"
@@ -14,6 +15,7 @@
 
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace qelbillingtest;
@@ -195,6 +197,44 @@ TEST_F(DepositViewTest, OnlyThePushOfStayChangesRefreshesTheList)
     session->OnSendFormMess = previous;
 }
 
+TEST_F(DepositViewTest, ParameterThirtySixDecidesWhetherTheSearchBoxSearchesWhileTyping)
+{
+    // The digits of stay 9001's number find it in either box.
+    QString incode = scalar(QStringLiteral("select incode from T_Ihp_Inhospital where id = 9001"));
+    incode.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    ASSERT_GE(incode.size(), 4);
+    auto &params = GetAppPara()->m_ParamMap;
+    const QString key = QStringLiteral("Param_36");
+    const QString before = params.getValue(key);
+    for (const bool typeAhead : {true, false}) {
+        SCOPED_TRACE(typeAhead);
+        params.setValue(key, typeAhead ? QStringLiteral("I:1") : QStringLiteral("I:0"));
+        auto w = openList();
+        const int all = w->SGIhp->GetUseRowCount();
+        ASSERT_GT(all, 2);
+        EXPECT_EQ(w->bteSearch->QelEditStyle(), typeAhead ? esDefault : esCard);
+        w->bteSearch->setFocus();
+        // A card box takes digits only.
+        QTest::keyClicks(w->bteSearch, QStringLiteral("x") + incode);
+        EXPECT_EQ(w->bteSearch->text(), typeAhead ? QStringLiteral("x") + incode : incode);
+        if (typeAhead) {
+            QTest::keyClick(w->bteSearch, Qt::Key_Home);
+            QTest::keyClick(w->bteSearch, Qt::Key_Delete);
+        }
+        w->bteSearch->SearchTimer().Fire();
+        // While typing only the type-ahead box searches; Enter searches either.
+        EXPECT_EQ(w->SGIhp->GetUseRowCount() < all, typeAhead);
+        QTest::keyClick(w->bteSearch, Qt::Key_Return);
+        ASSERT_LT(w->SGIhp->GetUseRowCount(), all);
+        EXPECT_GT(w->SGIhp->FindRow(QStringLiteral("id"), QStringLiteral("9001")), 0);
+        EXPECT_TRUE(w->bteSearch->hasFocus());
+    }
+    if (before.isEmpty())
+        params.qelDelete(key);
+    else
+        params.setValue(key, before);
+}
+
 TEST_F(DepositViewTest, TheAdvancedQueryKeepsTheListsFilters)
 {
     auto w = openList();
@@ -352,7 +392,7 @@ TEST_F(DepositViewTest, AmountsThatDoNotSplitTheReceiptExactlyAreRefused)
     sessionErrors.clear();
 }
 
-TEST_F(DepositViewTest, MemberCardAndInsurancePayTypesStayLocked)
+TEST_F(DepositViewTest, MemberCardInsuranceAndScanCodePayTypesStayLocked)
 {
     receipt(QStringLiteral("T93L1"), {{93441, {"1", "100"}}});
     for (const char *code : {"4", "5", "8"})
@@ -367,9 +407,15 @@ TEST_F(DepositViewTest, MemberCardAndInsurancePayTypesStayLocked)
         TfDepositPayModify d;
         ASSERT_TRUE(d.initFm(1, QStringLiteral("T93L1"), 0));
         const int col = d.m_iNewAmtCol;
-        for (const auto &[code, editable] : QList<QPair<const char *, bool>>{
-                 {"1", true}, {"2", true}, {"3", false}, {"4", !insured}, {"5", !insured},
-                 {"8", false}}) {
+        // Scan-code rows stay too: their money is at the service, a relabel would not move it.
+        for (const auto &[code, editable] : QList<QPair<const char *, bool>>{{"1", true},
+                                                                             {"2", true},
+                                                                             {"3", false},
+                                                                             {"4", !insured},
+                                                                             {"5", !insured},
+                                                                             {"8", false},
+                                                                             {"101", false},
+                                                                             {"102", false}}) {
             const int r = payRow(&d, code);
             ASSERT_GT(r, 0) << code;
             EXPECT_EQ(d.SG->CanEditCell(col, r, false), editable) << code;

@@ -295,6 +295,18 @@ TEST_F(OutHospitalBalanceTest, FeeListWithTicksAndReceiptsByFormat)
     w->SG->SetChecked(true, w->SG->Row());
     EXPECT_TRUE(w->PrintFeeList(1));
     EXPECT_EQ(printed.value(0), QStringLiteral("IhpFeeListPrint/1"));
+    // A detail print past the second tab carries the detail dates as report variables.
+    w->chk1->setChecked(true);
+    w->TCDetail->SetTabIndex(2);
+    EXPECT_TRUE(w->PrintFeeList(1));
+    EXPECT_EQ(lastPrint.app, QStringLiteral("IhpDepositPrint"));
+    const QString fmt = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    EXPECT_EQ(lastPrint.variables,
+              (QList<QPair<QString, QString>>{
+                  {QStringLiteral("开始时间"), w->dtSDate1->dateTime().toString(fmt)},
+                  {QStringLiteral("结束时间"), w->dtEDate1->dateTime().toString(fmt)}}));
+    w->chk1->setChecked(false);
+    w->TCDetail->SetTabIndex(0);
 
     // Receipts: numbering on for the invoice with no batch refuses printing, not design.
     printed.clear();
@@ -327,6 +339,28 @@ TEST_F(OutHospitalBalanceTest, FeeListWithTicksAndReceiptsByFormat)
     w->ChangeInvoiceType();
     EXPECT_EQ(scalar(QStringLiteral("select Invoicetype from T_Ihp_Inhospital where id = 950002")),
               QStringLiteral("1"));
+}
+
+TEST_F(OutHospitalBalanceTest, AnInsuranceActionForAPatientTypeWithoutConnectorSaysSo)
+{
+    // A site that grants the case-record right of the "接口" menu.
+    exec(QStringLiteral("insert into t_sys_privilege(id, code, name, parentid, pcode, appcode, "
+                        "orderno, type) select 81107003, 81107003, '病案首页', 80404000, "
+                        "80404000, 'IHP', 90, 2 where not exists (select 1 from "
+                        "t_sys_privilege where id = 81107003)"));
+    exec(QStringLiteral("insert into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag) select 1, "
+                        "81107003, 1 where not exists (select 1 from T_Sys_Role_Privilege where "
+                        "roleid = 1 and privilegeid = 81107003)"));
+    ASSERT_TRUE(session->initData(QStringLiteral("admin"), QStringLiteral("admin123")));
+    exec(QStringLiteral("update T_Ihp_Inhospital set patienttype = '' where id = 950001"));
+    auto w = open();
+    ASSERT_TRUE(choose(w.get(), 0, QStringLiteral("950001")));
+    ASSERT_TRUE(w->act_ybCaseRecord->isEnabled());
+    w->act_ybCaseRecord->trigger();
+    EXPECT_EQ(hintText(), QStringLiteral("请确认病人性质是否正确"));
+    exec(QStringLiteral("update T_Ihp_Inhospital set patienttype = '23' where id = 950001"));
+    exec(QStringLiteral("delete from T_Sys_Role_Privilege where privilegeid = 81107003"));
+    exec(QStringLiteral("delete from t_sys_privilege where id = 81107003"));
 }
 
 TEST_F(OutHospitalBalanceTest, CancellingADischargeSettlementNamesTheSettlingOperator)

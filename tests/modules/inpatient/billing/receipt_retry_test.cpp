@@ -183,6 +183,12 @@ TEST_F(ReceiptNumbers, ReprintKeepingItsNumberOnlyUpdatesTheNote)
 
 TEST_F(ReceiptNumbers, FirstPrintWithoutABatchOffersNothing)
 {
+    // The operator's own batches are out of use.
+    exec(QStringLiteral("update t_cli_invoice_record set state = 1 where userid = 1"));
+    const std::unique_ptr<void, std::function<void(void *)>> restore(this, [this](void *) {
+        exec(
+            QStringLiteral("update t_cli_invoice_record set state = 0 where id in (11703, 11704)"));
+    });
     TfSetReceiptInvoiceNO dlg;
     EXPECT_FALSE(dlg.SetReceipt(12, QStringLiteral("6921")));
     EXPECT_FALSE(dlg.m_isOK);

@@ -21,6 +21,7 @@
 #include "tests/modules/inpatient/billing/stay_balance.h"
 #include "tests/modules/inpatient/module_fixture.h"
 
+#include <QGroupBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRadioButton>

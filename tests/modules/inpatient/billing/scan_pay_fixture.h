@@ -5,9 +5,11 @@
 // pointing at the peer, waits between follow-up calls fired at once, any request bound
 // elsewhere failed, and the host's main-window messages recorded.
 
+#include "controls/grids/inputgrid/input_grid.h"
+#include "core/data/qel_data_set.h"
 #include "core/session/qel_ini.h"
 #include "core/transport/qel_stream.h"
-#include "core/data/qel_data_set.h"
+#include "modules/inpatient/billing/deposit.h"
 #include "platform/paypeer/pay_peer.h"
 #include "platform/vcl/ini_file.h"
 #include "platform/vcl/safe_path.h"
@@ -20,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace qelbillingtest
 {
@@ -100,6 +103,27 @@ protected:
     void setMerchant(const QString &code, const QJsonObject &o)
     {
         setMemo(code, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+    }
+    // Types an amount into the deposit dialog's row of a pay type and leaves the cell, as
+    // the cashier does.
+    void typeDepositAmount(TfDeposit *d, const char *code, const QString &text)
+    {
+        activate(d);
+        const int r = d->SGtype->FindRow(QStringLiteral("code"), QString::fromLatin1(code));
+        ASSERT_GT(r, 0) << code;
+        const int c = d->SGtype->GetFieldCol(QStringLiteral("summary"));
+        QTest::mouseClick(d->SGtype->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          d->SGtype->CellRect(c, r).center());
+        if (QApplication::focusWidget() == d->SGtype) // selected: a second click edits
+            QTest::mouseClick(d->SGtype->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              d->SGtype->CellRect(c, r).center());
+        QWidget *editor = QApplication::focusWidget();
+        ASSERT_NE(editor, d->SGtype) << code;
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        typeText(editor, text);
+        TimerControl::FireAll();
+        QTest::keyClick(editor, Qt::Key_Return);
     }
     // The peer's order, if it has one.
     std::optional<qel::paypeer::Order> order(bool weChat, const QString &outTradeNo) const

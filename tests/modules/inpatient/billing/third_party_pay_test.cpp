@@ -1,14 +1,24 @@
 // The scan-code payment dialog against the payment peer: what the cashier may type, the
-// record written before money is asked for and moved to its outcome, a taken payment whose
-// record cannot be marked paid refunded at once, configurations that cannot pay, the host
-// window enabled again on every way out, and the merchant key kept out of logs and records.
+// record written before money is asked for and moved to its outcome, an order of unknown
+// outcome settled before any new one (on the next press or on closing), refusals in the
+// service's own words, a taken payment whose record cannot be marked paid refunded at once,
+// a refund the service made but the record missed finished from the settling page,
+// configurations that cannot pay, the host window enabled again on every way out, and the
+// merchant key kept out of logs and records.
 
 #include "core/transport/log_thread.h"
 #include "modules/inpatient/billing/billing_windows.h"
+#include "modules/inpatient/billing/deposit_view.h"
 #include "modules/inpatient/billing/payments/pay_base.h"
+#include "modules/inpatient/billing/scan_pay_unsettled.h"
+#include "modules/inpatient/billing/shared/scan_pay_record.h"
 #include "modules/inpatient/billing/shared/third_party_pay.h"
 #include "modules/inpatient/registration/form_table.h"
+#include "platform/appserver/demo_merchants.h"
+#include "platform/paypeer/demo_setup.h"
 #include "tests/modules/inpatient/billing/scan_pay_fixture.h"
+#include "tests/support/demo_server.h"
+#include "tests/support/when_shown.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -27,6 +37,21 @@ protected:
     {
         ScanPayTest::SetUp();
         exec(QStringLiteral("delete from T_Bas_ThirdPartyPay_Record"));
+        // The peer can be made unreachable after a number of requests (-1: never).
+        qel::pay::httpHooks().allowUrl = [this](const QUrl &u, QString &reason) {
+            if (u.host() != QLatin1String("127.0.0.1")) {
+                ADD_FAILURE() << "request bound elsewhere: " << u.toString().toStdString();
+                reason = QStringLiteral("refused by the test");
+                return false;
+            }
+            if (reachable == 0) {
+                reason = QStringLiteral("支付服务暂时无法连接");
+                return false;
+            }
+            if (reachable > 0)
+                --reachable;
+            return true;
+        };
     }
     void TearDown() override
     {
@@ -57,6 +82,8 @@ protected:
                       QStringLiteral(" from T_Bas_ThirdPartyPay_Record"));
     }
     int records() { return scalar(QStringLiteral("select count(*) from T_Bas_ThirdPartyPay_Record")).toInt(); }
+    int orders() { return static_cast<int>(peer->orders().orders().size()); }
+    int reachable = -1; // requests that still reach the peer; -1: all
 };
 
 TEST_F(ThirdPartyPayTest, TypedAmountAndCodeAreCheckedBeforeAnythingIsWritten)
@@ -161,8 +188,7 @@ TEST_F(ThirdPartyPayTest, RefusedPaymentsStayOpenAndASecondPressIsANewOrder)
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(hintText(), QStringLiteral("支付授权码已过期！"));
     const QString first = d->out_trade_no;
-    EXPECT_NE(record("status"), QStringLiteral("0"));
-    EXPECT_NE(record("status"), QStringLiteral("1"));
+    EXPECT_EQ(record("status"), QStringLiteral("2")); // refused: closed unpaid
     press(d.get(), QStringLiteral("9900"));
     EXPECT_TRUE(d->m_isOK);
     EXPECT_NE(d->out_trade_no, first);
@@ -170,6 +196,245 @@ TEST_F(ThirdPartyPayTest, RefusedPaymentsStayOpenAndASecondPressIsANewOrder)
     EXPECT_TRUE(order(true, first));
     EXPECT_TRUE(order(true, d->out_trade_no));
     EXPECT_EQ(records(), 2);
+}
+
+TEST_F(ThirdPartyPayTest, RefusalsAreToldInTheServicesOwnWords)
+{
+    const struct {
+        const char *payType;
+        const char *code;
+        const char *hint;
+    } cases[] = {
+        {"101", "9902", "支付授权码已过期！"},
+        {"101", "9903", "余额不足"},
+        {"102", "9902", "支付失败，付款码已过期，请顾客刷新付款码后重新收款"},
+        {"102", "9903", "买家余额不足"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.payType) + " " + c.code);
+        auto d = dialog(QStringLiteral("20"), QString::fromLatin1(c.payType));
+        press(d.get(), QString::fromLatin1(c.code));
+        EXPECT_FALSE(d->m_isOK);
+        EXPECT_EQ(hintText(), QString::fromUtf8(c.hint));
+    }
+    // A peer that is not there is said so in a cashier's words; nothing was sent.
+    peer->stop();
+    auto d = dialog(QStringLiteral("20"), QStringLiteral("101"));
+    press(d.get(), QStringLiteral("9900"));
+    EXPECT_EQ(hintText(), QStringLiteral("无法连接支付服务（服务未启动或被拒绝），请稍后再试"));
+    EXPECT_FALSE(d->HasUnknownOrder());
+}
+
+TEST_F(ThirdPartyPayTest, AnOrderOfUnknownOutcomeIsSettledBeforeAnyNewOne)
+{
+    for (const bool weChat : {true, false}) {
+        SCOPED_TRACE(weChat ? "WeChat" : "Alipay");
+        exec(QStringLiteral("delete from T_Bas_ThirdPartyPay_Record"));
+        const int ordersBefore = orders();
+        auto d =
+            dialog(QStringLiteral("77"), weChat ? QStringLiteral("101") : QStringLiteral("102"));
+        // The payer pays, the reply is lost, and the peer stays out of reach for the follow-up.
+        reachable = 1;
+        press(d.get(), QStringLiteral("9905"));
+        EXPECT_FALSE(d->m_isOK);
+        EXPECT_TRUE(d->HasUnknownOrder());
+        EXPECT_TRUE(hintText().startsWith(qel::inpatient::kScanPayUnknown))
+            << hintText().toStdString();
+        EXPECT_EQ(record("status"), QStringLiteral("0"));
+        const QString first = d->out_trade_no;
+        ASSERT_TRUE(order(weChat, first));
+        EXPECT_EQ(order(weChat, first)->amount, 7700);
+        // Still out of reach: a second press takes no new order.
+        press(d.get(), QStringLiteral("9900"));
+        EXPECT_FALSE(d->m_isOK);
+        EXPECT_EQ(hintText(), qel::inpatient::kScanPayUnknown);
+        EXPECT_EQ(records(), 1);
+        EXPECT_EQ(orders(), ordersBefore + 1);
+        // Back in reach: the old order is asked about, and it is the payment.
+        reachable = -1;
+        press(d.get(), QStringLiteral("9900"));
+        ASSERT_TRUE(d->m_isOK) << hintText().toStdString();
+        EXPECT_EQ(d->out_trade_no, first);
+        EXPECT_EQ(d->m_sTransactionId, order(weChat, first)->transactionId);
+        EXPECT_EQ(records(), 1);
+        EXPECT_EQ(record("status"), QStringLiteral("1"));
+        EXPECT_EQ(orders(), ordersBefore + 1); // the payer was charged once
+        EXPECT_EQ(hostMessages.count(-123), hostMessages.count(-120));
+    }
+    // An unknown order that did not pay is cancelled first; then the new code pays.
+    exec(QStringLiteral("delete from T_Bas_ThirdPartyPay_Record"));
+    auto d = dialog(QStringLiteral("30"), QStringLiteral("101"));
+    reachable = 1;
+    press(d.get(), QStringLiteral("99010"));
+    ASSERT_TRUE(d->HasUnknownOrder());
+    const QString unpaid = d->out_trade_no;
+    reachable = -1;
+    press(d.get(), QStringLiteral("9900"));
+    ASSERT_TRUE(d->m_isOK) << hintText().toStdString();
+    EXPECT_NE(d->out_trade_no, unpaid);
+    EXPECT_EQ(order(true, unpaid)->state, qel::paypeer::TradeState::Revoked);
+    EXPECT_EQ(scalar(QStringLiteral("select status from T_Bas_ThirdPartyPay_Record where "
+                                    "outtradeno = '") +
+                     unpaid + QLatin1Char('\'')),
+              QStringLiteral("3"));
+    EXPECT_EQ(records(), 2);
+}
+
+TEST_F(ThirdPartyPayTest, ClosingOnAnUnknownOrderAsksOnceMore)
+{
+    for (const bool backInReach : {true, false}) {
+        SCOPED_TRACE(backInReach ? "paid" : "still unknown");
+        exec(QStringLiteral("delete from T_Bas_ThirdPartyPay_Record"));
+        auto d = dialog(QStringLiteral("12"), QStringLiteral("101"));
+        reachable = 1;
+        press(d.get(), QStringLiteral("9905"));
+        ASSERT_TRUE(d->HasUnknownOrder());
+        reachable = backInReach ? -1 : 0;
+        QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+        EXPECT_EQ(d->m_isOK, backInReach);
+        EXPECT_EQ(record("status"), backInReach ? QStringLiteral("1") : QStringLiteral("0"));
+        if (!backInReach) {
+            EXPECT_TRUE(hintText().contains(QStringLiteral("支付结果未知")));
+        }
+        reachable = -1;
+    }
+    // The row left unknown is listed for the cashier.
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from v_Bas_ThirdPartyPay_Unsettled")),
+              QStringLiteral("1"));
+}
+
+TEST_F(ThirdPartyPayTest, ARefundTheRecordMissedIsFinishedFromTheSettlingPage)
+{
+    auto d = dialog(QStringLiteral("15"), QStringLiteral("102"));
+    press(d.get(), QStringLiteral("9900"));
+    ASSERT_TRUE(d->m_isOK);
+    {
+        // The service gives the money back; the row cannot take the news.
+        qeltest::StatementFault fault(*server, QStringLiteral("refundpending = 0"));
+        EXPECT_TRUE(d->Refund());
+        EXPECT_EQ(fault.hits(), 1);
+    }
+    sessionErrors.clear();
+    EXPECT_TRUE(hintText().contains(QStringLiteral("退款已成功"))) << hintText().toStdString();
+    EXPECT_EQ(order(false, d->out_trade_no)->refunded(), 1500);
+    EXPECT_EQ(record("refundmoney"), QStringLiteral("0"));
+    EXPECT_FALSE(record("refundno").isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from v_Bas_ThirdPartyPay_Unsettled")),
+              QStringLiteral("1"));
+    // A second refund of the same payment is never asked for while the first is open.
+    EXPECT_FALSE(d->Refund());
+    EXPECT_EQ(order(false, d->out_trade_no)->refunded(), 1500);
+
+    // The cashier opens the page from the deposit list; a fresh row waits, an older one is
+    // settled with the service.
+    TfDepositVeiw list;
+    show(&list);
+    ASSERT_TRUE(list.act_ScanPaySettle->isEnabled());
+    QStringList seen;
+    for (const bool young : {true, false}) {
+        if (!young)
+            exec(QStringLiteral("update T_Bas_ThirdPartyPay_Record set optdate = "
+                                "dateadd(minute, -10, getdate())"));
+        qeltest::WhenShown<TfScanPayUnsettled> page([&](TfScanPayUnsettled *p) {
+            activate(p);
+            seen << p->SG->GetValue(QStringLiteral("problem"), QString(), 1);
+            clickRow(p->SG, 1);
+            QTest::mouseClick(p->btnSettle, Qt::LeftButton);
+            seen << hintText();
+            p->close();
+        });
+        list.act_ScanPaySettle->trigger();
+        EXPECT_EQ(page.shown, 1);
+    }
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_EQ(seen[0], QStringLiteral("退款结果未知"));
+    EXPECT_TRUE(seen[1].contains(QStringLiteral("三分钟"))) << seen[1].toStdString();
+    EXPECT_EQ(seen[3], QStringLiteral("退款已到账，已记录"));
+    EXPECT_EQ(record("refundmoney"), QStringLiteral("15"));
+    EXPECT_EQ(record("refundno"), QString());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from v_Bas_ThirdPartyPay_Unsettled")),
+              QStringLiteral("0"));
+    EXPECT_EQ(order(false, d->out_trade_no)->refunded(), 1500); // asked, never paid twice
+}
+
+TEST_F(ThirdPartyPayTest, TheDemoMerchantsPayAgainstTheDemoPeer)
+{
+    // The peer's demo folder and the peer on it, as the demo script makes and starts them.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QString error;
+    ASSERT_TRUE(qel::paypeer::ensureDemoFolder(folder.path(), error)) << error.toStdString();
+    auto file = [&](const char *name) {
+        QFile f(QDir(folder.path()).filePath(QString::fromLatin1(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    qel::paypeer::PayPeerOptions o;
+    o.certificatePem = file("server.pem");
+    o.privateKeyPem = file("server-key.pem");
+    o.clientCaPem = file("ca.pem");
+    o.log = [](qel::paypeer::PeerLogLevel, const QString &) {};
+    ASSERT_TRUE(qel::paypeer::loadMerchants(
+        QDir(folder.path()).filePath(QStringLiteral("merchants.json")), o.merchants, error))
+        << error.toStdString();
+    qel::paypeer::PayPeer demoPeer(o);
+    ASSERT_TRUE(demoPeer.start()) << demoPeer.errorString().toStdString();
+
+    // The server writes the merchants into flow parameters 103 and 104 as a client's
+    // update would (the packed settings with the API key pass 200 characters) ...
+    const QString saved103 = scalar(
+        QStringLiteral("select memo from T_Bas_code_detail where classid = 36 and code = '103'"));
+    const QString saved104 = scalar(
+        QStringLiteral("select memo from T_Bas_code_detail where classid = 36 and code = '104'"));
+    const QStringList sqls = qel::appserver::DemoMerchantStatements(folder.path(), &error);
+    ASSERT_EQ(sqls.size(), 2) << error.toStdString();
+    for (const QString &sql : sqls)
+        ASSERT_TRUE(exec(sql));
+    for (const char *code : {"103", "104"}) {
+        const QString memo = scalar(QStringLiteral("select memo from T_Bas_code_detail where "
+                                                   "classid = 36 and code = '%1'")
+                                        .arg(QLatin1String(code)));
+        if (QByteArray(code) == "103") {
+            EXPECT_GT(memo.size(), 200);
+        }
+        // ... which the session reads at login.
+        TQelDataSet *ds = session->FlowParamDs();
+        ds->setValueByName(QStringLiteral("memo"), memo, false,
+                           ds->GetRowByValue(QStringLiteral("code"), QLatin1String(code)));
+    }
+    // The client's settings as the demo script writes them: the key files stay in the
+    // peer's folder, outside the program folder.
+    TIniFile ini(session->qelIni()->IniFileName());
+    const QString s = QStringLiteral("Payment");
+    ini.WriteString(s, QStringLiteral("WeChatPayHost"), demoPeer.baseUrl());
+    ini.WriteString(s, QStringLiteral("AlipayGateway"),
+                    demoPeer.baseUrl() + QStringLiteral("/gateway.do"));
+    ini.WriteString(s, QStringLiteral("TrustedCAFile"),
+                    QDir(folder.path()).filePath(QStringLiteral("ca.pem")));
+    ini.WriteString(s, QStringLiteral("AlipayPublicKeyFile"),
+                    QDir(folder.path()).filePath(QStringLiteral("alipay/gateway_public_key.pem")));
+    ini.WriteString(s, QStringLiteral("MerchantKeyFolder"), folder.path());
+    for (const bool weChat : {true, false}) {
+        SCOPED_TRACE(weChat ? "WeChat" : "Alipay");
+        auto d =
+            dialog(QStringLiteral("20"), weChat ? QStringLiteral("101") : QStringLiteral("102"));
+        press(d.get(), QStringLiteral("9900"));
+        ASSERT_TRUE(d->m_isOK) << hintText().toStdString();
+        const auto paid = demoPeer.orders().order(
+            weChat ? qel::paypeer::PayService::WeChat : qel::paypeer::PayService::Alipay,
+            QString::fromLatin1(weChat ? qel::paypeer::kDemoWeChatMchId
+                                       : qel::paypeer::kDemoAlipayAppId),
+            d->out_trade_no);
+        ASSERT_TRUE(paid);
+        EXPECT_EQ(paid->amount, 2000);
+        // The refund goes over the merchant's client certificate from that folder.
+        EXPECT_TRUE(d->Refund());
+    }
+    exec(QStringLiteral(
+             "update T_Bas_code_detail set memo = '%1' where classid = 36 and code = '103'")
+             .arg(saved103));
+    exec(QStringLiteral(
+             "update T_Bas_code_detail set memo = '%1' where classid = 36 and code = '104'")
+             .arg(saved104));
 }
 
 TEST_F(ThirdPartyPayTest, NothingIsSentWhenTheRecordCannotBeWritten)

@@ -88,6 +88,9 @@ TEST(PayHttpUtils, JsonValuesAreReadAndWrittenByLowerCasedNames)
     QString error;
     EXPECT_TRUE(TkivHttpPublic::CreateJS(QStringLiteral("{broken"), &error).isEmpty());
     EXPECT_FALSE(error.isEmpty());
+    // A stream starts empty whatever it is given; the stateless object is an empty one.
+    EXPECT_TRUE(TkivHttpPublic::CreateStream(QStringLiteral("ignored")).isEmpty());
+    EXPECT_EQ(TkivHttpPublic().ToJson(), QStringLiteral("{}"));
 }
 
 TEST(PayHttpUtils, BinaryFramesRoundTripAndShortFramesAreRefused)

@@ -1,0 +1,340 @@
+#include "modules/inpatient/billing/shared/scan_pay_record.h"
+
+#include "core/session/app_para.h"
+#include "core/session/qel_ini.h"
+#include "core/session/qel_param.h"
+#include "core/text/text_utils.h"
+#include "core/transport/qel_stream.h"
+#include "framework/qel_form.h"
+#include "modules/inpatient/billing/payments/alipay.h"
+#include "modules/inpatient/billing/payments/wechat_pay.h"
+#include "platform/ado/ado_query.h"
+#include "platform/vcl/string_list.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+namespace qel::inpatient
+{
+
+namespace
+{
+QString newNumber()
+{
+    return QUuid::createUuid().toString(QUuid::Id128).toUpper();
+}
+
+QString guard(const QString &refusal)
+{
+    return QStringLiteral("exec p_Ihp_RowsGuard 1, ") + SqlQuoted(refusal);
+}
+
+QString field(TADOQuery &q, const char *name)
+{
+    TField *f = q.FindField(QString::fromLatin1(name));
+    return f ? f->AsString().trimmed() : QString();
+}
+
+Currency money(TADOQuery &q, const char *name)
+{
+    Currency c;
+    if (!Currency::tryParse(field(q, name), c))
+        c = Currency();
+    return c;
+}
+
+// The refund's mark taken away again, with the rows written for it.
+TStringList undoRefund(const ScanPayRecord &r, const QString &refundNo, qint64 refundRelation,
+                       const QString &inid)
+{
+    TStringList sqls;
+    if (refundRelation != 0) {
+        sqls.Add(QStringLiteral("delete from t_cli_patient_payment where sflag = 1 and "
+                                "checkoutid = 0 and code = (select code from "
+                                "t_cli_patient_payment where id = ") +
+                 QString::number(refundRelation) + QLatin1Char(')'));
+        if (!inid.isEmpty())
+            sqls.Add(QStringLiteral("exec p_Ihp_setAccount ") + inid);
+    }
+    sqls.Add(QStringLiteral("update T_Bas_ThirdPartyPay_Record set refundno = '', "
+                            "refundpending = 0, refundrelationid = 0 where ID = ") +
+             r.id + QStringLiteral(" and refundno = ") + SqlQuoted(refundNo));
+    sqls.Add(guard(QStringLiteral("退款记录已被修改，请核对支付记录")));
+    return sqls;
+}
+
+// The refund recorded on its row: the amount moves from the mark into refundmoney.
+TStringList finishRefund(const ScanPayRecord &r, const QString &refundNo, const QString &in,
+                         const QString &out)
+{
+    TStringList sqls;
+    sqls.Add(QStringLiteral("update T_Bas_ThirdPartyPay_Record set retdatetime = getdate(), "
+                            "status = 1, refundmoney = refundmoney + refundpending, "
+                            "refundpending = 0, refundno = '', refundrelationid = 0") +
+             (in.isEmpty() ? QString()
+                           : QStringLiteral(", refundin = ") + SqlQuoted(in) +
+                                 QStringLiteral(", refundout = ") + SqlQuoted(out)) +
+             QStringLiteral(" where ID = ") + r.id + QStringLiteral(" and refundno = ") +
+             SqlQuoted(refundNo));
+    sqls.Add(guard(QStringLiteral("退款记录已被修改，请核对支付记录")));
+    return sqls;
+}
+
+// The stay of a payment row, to recompute its account; empty without one.
+QString stayOfPayment(TQelForm *form, qint64 paymentRow)
+{
+    TADOQuery q;
+    if (paymentRow == 0 ||
+        !form->OpenSQL(QStringLiteral("select inid from t_cli_patient_payment where id = ") +
+                           QString::number(paymentRow),
+                       &q) ||
+        q.IsEmpty())
+        return {};
+    return QString::number(field(q, "inid").toLongLong());
+}
+} // namespace
+
+bool BuildScanPayClient(const QString &payType, std::unique_ptr<TQelPayBase> &client,
+                        QString &error)
+{
+    const bool weChat = payType != kScanPayAlipay;
+    const QString param = weChat ? QStringLiteral("103") : QStringLiteral("104");
+    TqelParam *session = GetQelParam();
+    const QString packed =
+        session ? session->GetFlowParamMemo(param, QStringLiteral("memo")).trimmed() : QString();
+    if (packed.isEmpty()) {
+        error = weChat ? QStringLiteral("未配置微信支付参数，无法支付！")
+                       : QStringLiteral("未配置支付宝支付参数，无法支付！");
+        return false;
+    }
+    error = weChat ? QStringLiteral("微信支付参数不正确，无法支付！")
+                   : QStringLiteral("支付宝支付参数不正确，无法支付！");
+    QString text;
+    try {
+        text = TQelStream().UnZipStr(packed, 64 * 1024);
+    } catch (...) {
+        return false;
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (!doc.isObject())
+        return false;
+    const QJsonObject o = doc.object();
+    auto member = [&o](const char *name) {
+        return o.value(QLatin1String(name)).toString().trimmed();
+    };
+    const QStringList needed =
+        weChat ? QStringList{QStringLiteral("AppID"), QStringLiteral("MchID"),
+                             QStringLiteral("AppKey"), QStringLiteral("PemFile"),
+                             QStringLiteral("KeyFile")}
+               : QStringList{QStringLiteral("AppID"), QStringLiteral("PemFile"),
+                             QStringLiteral("PublicKeyFile")};
+    for (const QString &name : needed)
+        if (o.value(name).toString().trimmed().isEmpty())
+            return false;
+    const TQelPaySettings settings =
+        TQelPaySettings::read(session->qelIni() ? session->qelIni()->IniFileName() : QString());
+    if (weChat) {
+        auto c = std::make_unique<TQelWeChatPay>();
+        c->applySettings(settings);
+        c->setQelPayMethod(TQelPayMethod::rpmWeChat);
+        c->setQelAppID(member("AppID"));
+        c->setQelmchID(member("MchID"));
+        c->setQelDeviceInfo(QStringLiteral("kiv"));
+        c->setQelAppKey(member("AppKey").toUtf8());
+        c->SetQelPemFile(member("PemFile"));
+        c->SetQelKeyFile(member("KeyFile"));
+        c->setQelProductBody(member("ProductBody"));
+        c->setQelProductDetail(QString());
+        client = std::move(c);
+    } else {
+        auto c = std::make_unique<TQelAliPay>();
+        c->applySettings(settings);
+        // The reply key comes with the merchant, confined to the key folder.
+        const QString key = c->KeyFilePath(member("PublicKeyFile"));
+        if (key.isEmpty() || !c->setAlipayPublicKeyFile(key))
+            return false;
+        c->setQelPayMethod(TQelPayMethod::rpmAli);
+        c->setQelAppID(member("AppID"));
+        c->setQelmchID(session->m_opterCode);
+        c->setQelProductBody(member("ProductBody"));
+        c->SetQelPemFile(member("PemFile"));
+        client = std::move(c);
+    }
+    error.clear();
+    return true;
+}
+
+bool LoadScanPayRecord(TQelForm *form, const QString &id, ScanPayRecord &r)
+{
+    const qint64 key = id.trimmed().toLongLong();
+    TADOQuery q;
+    if (key == 0 ||
+        !form->OpenSQL(QStringLiteral("select r.ID, r.outtradeno, r.transactionid, r.paycode, "
+                                      "r.refundno, r.status, r.module, r.paymoney, "
+                                      "r.refundmoney, r.refundpending, r.patientid, "
+                                      "r.relationid, r.refundrelationid, case when exists "
+                                      "(select 1 from t_cli_patient_payment p where p.id = "
+                                      "r.relationid) then 1 else 0 end written from "
+                                      "T_Bas_ThirdPartyPay_Record r where r.ID = ") +
+                           QString::number(key),
+                       &q) ||
+        q.IsEmpty())
+        return false;
+    r.id = QString::number(key);
+    r.outTradeNo = field(q, "outtradeno");
+    r.transactionId = field(q, "transactionid");
+    r.payCode = field(q, "paycode");
+    r.refundNo = field(q, "refundno");
+    r.status = field(q, "status").toInt();
+    r.module = field(q, "module").toInt();
+    r.payMoney = money(q, "paymoney");
+    r.refundMoney = money(q, "refundmoney");
+    r.refundPending = money(q, "refundpending");
+    r.patientId = field(q, "patientid").toLongLong();
+    r.relationId = field(q, "relationid").toLongLong();
+    r.refundRelationId = field(q, "refundrelationid").toLongLong();
+    r.depositWritten = field(q, "written") == QLatin1String("1");
+    return true;
+}
+
+bool RecordScanPayOutcome(TQelForm *form, const QString &id, int outcome, const QString &io,
+                          const QString &transactionId)
+{
+    if (outcome < 1 || outcome > 3)
+        return false;
+    TStringList sqls;
+    sqls.Add(QStringLiteral("update T_Bas_ThirdPartyPay_Record set status = ") +
+             QString::number(outcome) + io +
+             (outcome == 1 ? QStringLiteral(", transactionid = ") + SqlQuoted(transactionId)
+                           : QString()) +
+             QStringLiteral(" where ID = ") + QString::number(id.toLongLong()) +
+             QStringLiteral(" and status = 0"));
+    sqls.Add(guard(QStringLiteral("支付记录已被修改，请核对支付记录")));
+    return form->TransSQL(sqls);
+}
+
+ScanRefund RefundScanPay(TQelForm *form, TQelPayBase &client, const ScanPayRecord &r,
+                         Currency amount, const TStringList *rowsFirst, qint64 refundRelation,
+                         const QString &inid)
+{
+    const QString refundNo = newNumber();
+    TStringList mark;
+    if (rowsFirst)
+        mark.AddStrings(*rowsFirst);
+    // The mark first: what goes back is never more than what came, and never asked twice.
+    mark.Add(QStringLiteral("update T_Bas_ThirdPartyPay_Record set refundno = ") +
+             SqlQuoted(refundNo) + QStringLiteral(", refundpending = ") + amount.toString() +
+             QStringLiteral(", refundrelationid = ") + QString::number(refundRelation) +
+             QStringLiteral(" where ID = ") + r.id +
+             QStringLiteral(" and status = 1 and refundno = '' and refundmoney + ") +
+             amount.toString() + QStringLiteral(" <= paymoney"));
+    mark.Add(guard(QStringLiteral("支付记录已退款或已被修改")));
+    if (!form->TransSQL(mark))
+        return ScanRefund::NotStarted;
+    ScanPayRecord marked = r;
+    marked.refundNo = refundNo;
+    if (client.API_refund(r.transactionId, r.outTradeNo, refundNo, r.payMoney, amount)) {
+        if (form->TransSQL(
+                finishRefund(marked, refundNo, client.GetSendContent(), client.GetRetContent())))
+            return ScanRefund::Refunded;
+        form->ShowHintMessage(QStringLiteral("退款已成功，但记录未能保存，请在扫码支付核对中核对"),
+                              true);
+        return ScanRefund::Unrecorded;
+    }
+    if (!client.LastCallAnswered()) {
+        form->ShowHintMessage(
+            QStringLiteral("退款结果未知，请勿重复退款，请在扫码支付核对中核对：") +
+                client.GetRetStr(),
+            true);
+        return ScanRefund::Unknown;
+    }
+    const QString reason = client.GetRetStr();
+    form->TransSQL(undoRefund(marked, refundNo, refundRelation, inid));
+    form->ShowHintMessage(reason, true);
+    return ScanRefund::Refused;
+}
+
+ScanSettle SettleScanPayRecord(TQelForm *form, const QString &id, bool refundUnwritten)
+{
+    ScanSettle out;
+    ScanPayRecord r;
+    if (!LoadScanPayRecord(form, id, r)) {
+        out.message = QStringLiteral("没找到该支付记录");
+        return out;
+    }
+    std::unique_ptr<TQelPayBase> client;
+    QString error;
+    if (!BuildScanPayClient(r.payCode, client, error)) {
+        out.message = error;
+        return out;
+    }
+    client->ExpectOrder(r.outTradeNo, r.payMoney);
+    if (!r.refundNo.isEmpty()) {
+        switch (client->QueryRefund(r.transactionId, r.outTradeNo, r.refundNo)) {
+        case TQelPayBase::RefundState::Yes:
+            out.changed = form->TransSQL(finishRefund(r, r.refundNo, QString(), QString()));
+            out.message = out.changed ? QStringLiteral("退款已到账，已记录")
+                                      : QStringLiteral("退款已到账，但记录未能保存");
+            return out;
+        case TQelPayBase::RefundState::No:
+            out.changed = form->TransSQL(undoRefund(r, r.refundNo, r.refundRelationId,
+                                                    stayOfPayment(form, r.refundRelationId)));
+            out.message = out.changed ? QStringLiteral("退款未成功，已撤回退款记录")
+                                      : QStringLiteral("退款未成功，但撤回退款记录失败");
+            return out;
+        case TQelPayBase::RefundState::Unknown:
+            out.message = QStringLiteral("退款结果仍未知：") + client->GetRetStr();
+            return out;
+        }
+    }
+    if (r.status == 0) {
+        const TQelPayOutcome o = client->FollowUp(r.outTradeNo);
+        const QString io = QStringLiteral(", micropayout = ") + SqlQuoted(client->GetRetContent());
+        switch (o) {
+        case TQelPayOutcome::Paid:
+            out.changed = RecordScanPayOutcome(form, r.id, 1, io, client->GetRetTransaction_id());
+            out.message = QStringLiteral("已支付，已记录为已收款");
+            break;
+        case TQelPayOutcome::Closed:
+            out.changed = RecordScanPayOutcome(form, r.id, 2, io, QString());
+            out.message = QStringLiteral("未支付，订单已关闭");
+            return out;
+        case TQelPayOutcome::Reversed:
+            out.changed = RecordScanPayOutcome(form, r.id, 3, io, QString());
+            out.message = QStringLiteral("未支付，订单已撤销");
+            return out;
+        default:
+            out.message = kScanPayUnknown + QStringLiteral("：") + client->GetRetStr();
+            return out;
+        }
+        if (!out.changed || !LoadScanPayRecord(form, id, r))
+            return out;
+    }
+    const bool unwritten =
+        r.status == 1 && r.module == 4 && !r.depositWritten && r.refundMoney == Currency();
+    if (!unwritten)
+        return out;
+    if (!refundUnwritten) {
+        out.message += (out.message.isEmpty() ? QString() : QStringLiteral("；")) +
+                       QStringLiteral("该笔支付未入账押金，可原路退回");
+        return out;
+    }
+    switch (RefundScanPay(form, *client, r, r.payMoney - r.refundMoney)) {
+    case ScanRefund::Refunded:
+        out.changed = true;
+        out.message = QStringLiteral("该笔支付未入账押金，已原路退回");
+        break;
+    case ScanRefund::Unrecorded:
+    case ScanRefund::Unknown:
+        out.changed = true;
+        out.message = QStringLiteral("退款结果待核对");
+        break;
+    default:
+        out.message = QStringLiteral("退款未成功");
+        break;
+    }
+    return out;
+}
+
+} // namespace qel::inpatient
