@@ -2,14 +2,21 @@
 // unit, a legend) redrawn by the panel, against drawing the same lines and markers straight
 // onto a QImage with QPainter from points computed beforehand. The ratio counter is the
 // panel's time over the plain drawing's time per redraw; goal: at most 2.
+//
+// Hostile configurations within the stream reader's limits, each loaded and drawn once by a
+// panel: 5,000 data areas that claim 100 x 100 cells, 100,000 page-sized text areas of 100
+// wrapped characters, and 2,000 grid lines a billionth of a unit apart. Goal: each load and
+// each redraw at most 1,000 ms (they took 8 s, 126 s with 113 s a redraw, and 4.4 s).
 #include "bench/bench_widgets.h"
 #include "modules/startup/charts/graph_image.h"
+#include "modules/startup/charts/graph_stream.h"
 #include "platform/vcl/widgets/qt_color.h"
 
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace
@@ -190,6 +197,93 @@ void BM_GraphImageRedraw(benchmark::State &state)
 }
 
 BENCHMARK(BM_GraphImageRedraw)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+QByteArray CellsStream()
+{
+    TGraphConfig config;
+    config.origWidth = 798;
+    config.origHeight = 1128;
+    for (int i = 0; i < 5000; ++i) {
+        TSelectArea a = DefaultArea();
+        a.sName = QStringLiteral("格%1").arg(i);
+        a.rRect = {0, 0, 798, 1128};
+        a.RowCount = a.ColCount = 100;
+        config.areas.push_back(a);
+    }
+    return WriteGraphConfig(config);
+}
+
+QByteArray TextAreasStream()
+{
+    TGraphConfig config;
+    config.origWidth = 798;
+    config.origHeight = 1128;
+    const QString text = QString(100, QChar(0x5B57)); // 字
+    for (int i = 0; i < 100000; ++i) {
+        TSelectArea a = DefaultArea();
+        a.sName = QStringLiteral("文%1").arg(i);
+        a.sValue = text;
+        a.rRect = {0, 0, 798, 1128};
+        a.FontSize = 72;
+        a.WordBreak = true;
+        config.areas.push_back(a);
+    }
+    return WriteGraphConfig(config);
+}
+
+QByteArray FineGridStream()
+{
+    TGraphConfig config;
+    config.origWidth = 798;
+    config.origHeight = 1128;
+    TSelectArea chart = DefaultArea();
+    chart.SelectType = stGraph;
+    chart.sName = QStringLiteral("图");
+    chart.rRect = kChart;
+    config.areas.push_back(chart);
+    TGraphGroup g = DefaultGroup();
+    g.Name = QStringLiteral("体温");
+    g.GraphAreaName = chart.sName;
+    config.groups.push_back(g);
+    for (int i = 0; i < 2000; ++i) {
+        TGridLine l = DefaultGridLine();
+        l.GroupName = g.Name;
+        l.GraphAreaName = chart.sName;
+        l.fromValue = 0;
+        l.ToValue = 100;
+        l.DeltaValue = 1e-9;
+        l.isXLine = i % 2 == 0;
+        config.gridLines.push_back(l);
+    }
+    return WriteGraphConfig(config);
+}
+
+void BM_HostileGraphStreams(benchmark::State &state)
+{
+    const struct {
+        const char *name;
+        QByteArray stream;
+    } streams[] = {{"cells", CellsStream()},
+                   {"text_areas", TextAreasStream()},
+                   {"fine_grid", FineGridStream()}};
+    for (auto _ : state) {
+        for (const auto &s : streams) {
+            TGraphImage panel;
+            panel.setDesignMode(false);
+            int loaded = -1;
+            const double loadMs = qelbench::msOf([&] { loaded = panel.LoadConfigBytes(s.stream); });
+            if (loaded < 0) {
+                state.SkipWithError("a stream was refused");
+                return;
+            }
+            const double redrawMs = qelbench::msOf([&panel] { panel.InitImage(); });
+            state.counters[std::string(s.name) + "_load_ms"] = loadMs;     // goal: <= 1000
+            state.counters[std::string(s.name) + "_redraw_ms"] = redrawMs; // goal: <= 1000
+        }
+    }
+}
+
+BENCHMARK(BM_HostileGraphStreams)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

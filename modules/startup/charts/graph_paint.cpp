@@ -19,8 +19,10 @@
 #include <QPrinter>
 #include <QScopeGuard>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -28,9 +30,14 @@ namespace
 // Pen widths and font sizes a configuration may ask for are held to these.
 constexpr int kMaxGraphPenWidth = 64;
 constexpr int kMaxGraphFontPixels = 500;
-// Lines one grid record may draw, and all grid records of one redraw.
+// Lines one grid record may draw, and the grid-line work of one redraw: a step counts one,
+// a line drawn kGridLineCost (a line across the area costs that many steps).
 constexpr int kMaxLinesPerGrid = 20000;
-constexpr qint64 kMaxGridLinesPerRedraw = 1000000;
+constexpr qint64 kMaxGridLinesPerRedraw = 2000000;
+constexpr qint64 kGridLineCost = 40;
+// Data-area work of one redraw: an area with its four borders counts five, a character of
+// its text one.
+constexpr qint64 kMaxAreaWorkPerRedraw = 200000;
 // Printing renders at most this resolution (the page bitmap is printer-sized).
 constexpr int kMaxPrintDpi = 300;
 
@@ -182,6 +189,7 @@ void TGraphImage::RenderPage()
             QPainter canvas(&bmp);
             PrepareCanvas(canvas);
             FGridBudget = kMaxGridLinesPerRedraw;
+            FAreaBudget = kMaxAreaWorkPerRedraw;
             for (size_t i = 0; i < FQelAreaList.size(); ++i) {
                 const TSelectArea &area = *FQelAreaList[i];
                 if (area.PageNo != FCurrentPage)
@@ -217,6 +225,15 @@ void TGraphImage::DrawArea(QPainter &canvas, const TSelectArea &area, bool selec
 {
     if (FPrinting && !area.isPrintArea)
         return;
+    if (area.SelectType != stGraph && area.SelectType != stPoint) {
+        if (FAreaBudget <= 0) {
+            if (!std::exchange(FAreaBudgetLogged, true))
+                qInfo().noquote() << QStringLiteral("图形页的数据区域过多，超出的部分未绘制：")
+                                  << FQelAreaList.size();
+            return;
+        }
+        FAreaBudget -= 5;
+    }
     const TRectL dr = ScaleRectL(area.rRect);
     const QRect r = ToQRect(dr);
     canvas.setFont(AreaFont(area));
@@ -282,6 +299,7 @@ void TGraphImage::DrawAreaBorders(QPainter &canvas, const TSelectArea &a, const 
 
 void TGraphImage::DrawAreaText(QPainter &canvas, const TSelectArea &a, QRect r, const QString &text)
 {
+    FAreaBudget -= text.size();
     canvas.setPen(ToQColorRGB(a.FontColor));
     const QFontMetrics fm(canvas.font());
     if (a.TextDirection == tdVert) {
@@ -409,14 +427,16 @@ void TGraphImage::DrawGridLine(QPainter &canvas, const TGridLine &grid)
         l.fromValue == -1 ? (l.isXLine ? group->rMinYValue : group->rMinXValue) : l.fromValue;
     const double to =
         l.ToValue == -1 ? (l.isXLine ? group->rMaxYValue : group->rMaxXValue) : l.ToValue;
-    for (int k = 0; k < kMaxLinesPerGrid && FGridBudget > 0; ++k) {
+    // A line on the pixel of the one before adds nothing to the picture: it is not drawn.
+    int lastAt = INT_MIN;
+    for (int k = 0; k < kMaxLinesPerGrid && FGridBudget > 0; ++k, --FGridBudget) {
         const double value = from + k * l.DeltaValue;
         if (!(value <= to))
             break;
         if (l.isXLine) {
             const int row =
                 ScalePoint(StoredValuePoint(*garea, *group, group->rMinXValue, value)).y();
-            if (row >= dr.Top) {
+            if (row >= dr.Top && row != std::exchange(lastAt, row)) {
                 if (solid) {
                     canvas.setPen(wide);
                     LineTo(canvas, dr.Left + 1, row, dr.Right - 1, row);
@@ -425,12 +445,12 @@ void TGraphImage::DrawGridLine(QPainter &canvas, const TGridLine &grid)
                     for (int i = 1 - w / 2 - w % 2; i <= w / 2; ++i)
                         LineTo(canvas, dr.Left + 1, row - i, dr.Right - 1, row - i);
                 }
-                FGridBudget -= qMax(1, w);
+                FGridBudget -= qMax(1, w) * kGridLineCost;
             }
         } else {
             const int col =
                 ScalePoint(StoredValuePoint(*garea, *group, value, group->rMinYValue)).x();
-            if (col <= dr.Right) {
+            if (col <= dr.Right && col != std::exchange(lastAt, col)) {
                 if (solid) {
                     canvas.setPen(wide);
                     LineTo(canvas, col, dr.Top, col, dr.Bottom);
@@ -439,7 +459,7 @@ void TGraphImage::DrawGridLine(QPainter &canvas, const TGridLine &grid)
                     for (int i = 0; i < w; ++i)
                         LineTo(canvas, col + i, dr.Top, col + i, dr.Bottom);
                 }
-                FGridBudget -= qMax(1, w);
+                FGridBudget -= qMax(1, w) * kGridLineCost;
             }
         }
         if (value >= to)

@@ -2,6 +2,7 @@
 // placement, grid lines, series joins, error values, legends, the filled band, printing.
 
 #include "modules/startup/charts/graph_image.h"
+#include "modules/startup/charts/graph_stream.h"
 #include "platform/vcl/widgets/qt_color.h"
 #include "tests/support/test_support.h"
 
@@ -450,6 +451,32 @@ TEST(GraphPaint, TextCentresVerticallyAndStacksVerticalText)
             EXPECT_LT(ColumnsOf(panel, clBlue, 0, 99).size(), 20u);
         }
     }
+}
+
+// 100,000 text areas over one page: a redraw draws what its bound allows and leaves the rest
+// (here the blue last area, on top of all) out, instead of taking minutes.
+TEST(GraphPaint, ARedrawOfTooManyTextAreasStopsAtItsBound)
+{
+    TGraphConfig config;
+    config.origWidth = 100;
+    config.origHeight = 100;
+    for (int i = 0; i < 100000; ++i) {
+        TSelectArea a = DefaultArea();
+        a.sName = QStringLiteral("t%1").arg(i);
+        a.sValue = QStringLiteral("字");
+        a.rRect = {0, 0, 100, 100};
+        a.FontSize = 40;
+        a.FontColor = i == 99999 ? clBlue : clBlack;
+        a.LineShow = false;
+        config.areas.push_back(a);
+    }
+    TGraphImage panel;
+    panel.setDesignMode(false);
+    ASSERT_EQ(panel.LoadConfigBytes(WriteGraphConfig(config)), 0);
+    ASSERT_EQ(panel.QelAreaList().size(), 100000u);
+    panel.InitImage();
+    EXPECT_FALSE(RowsOf(panel, clBlack, 0, 99).empty()) << "the first areas are drawn";
+    EXPECT_TRUE(RowsOf(panel, clBlue, 0, 99).empty()) << "the last is past the bound";
 }
 
 TEST(GraphPaint, BordersDrawEachSideInItsOwnStyle)
