@@ -240,14 +240,24 @@ int TPrintThread::WaitingCount() const
 
 void TPrintThread::Log(const QString &text)
 {
+    TakeClientLines();
     if (m_log)
         m_log(text, false);
 }
 
 void TPrintThread::DebugLog(const QString &text)
 {
+    TakeClientLines();
     if (m_log)
         m_log(text, true);
+}
+
+void TPrintThread::TakeClientLines()
+{
+    // The client's own lines (connected, lost, rows read) were made before this one: they
+    // are handed on first, so the log keeps the order of events.
+    if (m_tcp && std::this_thread::get_id() == m_workerId)
+        m_tcp->DispatchNotices();
 }
 
 qint64 TPrintThread::Now() const
@@ -267,6 +277,7 @@ void TPrintThread::Execute()
     // thread needs the event dispatcher that a QEventLoop creates for a thread Qt did not
     // start. Queued notices are handled between tasks.
     { QEventLoop dispatcher; }
+    m_workerId = std::this_thread::get_id();
     auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
 
     QObject owner;
@@ -340,7 +351,12 @@ void TPrintThread::Execute()
                         checkIdle = true;
                         break;
                     }
-                    m_taskCond.wait_for(lock, std::chrono::milliseconds(left));
+                    // While connected the client reports on its own (drops, reconnects):
+                    // its lines are handed on every LinePumpMs, not only with the next task.
+                    const auto slice =
+                        std::chrono::milliseconds(std::min<qint64>(left, LinePumpMs));
+                    if (m_taskCond.wait_for(lock, slice) == std::cv_status::timeout)
+                        break;
                 }
                 if (m_stop)
                     break;
