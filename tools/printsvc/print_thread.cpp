@@ -290,9 +290,11 @@ void TPrintThread::Execute()
     tcp->setTCPPort(m_config.pinnedPort ? m_config.pinnedPort : DefaultServerPort);
     tcp->OnConnected = [this](TkivTCPClient *) {
         m_dropLogged = false;
+        m_connectionReported = true;
         Log(QStringLiteral("服务器连接成功！"));
     };
     tcp->OnDisconnected = [this](TkivTCPClient *) {
+        m_connectionReported = false;
         // The cut for idleness was logged when it was made.
         if (std::exchange(m_dropLogged, false))
             return;
@@ -400,6 +402,7 @@ void TPrintThread::DropConnection()
     // Deactivating only pauses the client's worker; the socket is cut so that the server
     // holds no idle connection. The worker is paused first, so it does not dial again.
     SetActive(false);
+    m_connectionReported = false;
     if (TTCPThread *socket = m_tcp->TCPThread())
         socket->ResetConnect();
     // A paused worker reports the cut only when it runs again: the line is written now,
@@ -506,8 +509,14 @@ bool TPrintThread::ConnectWithin(qint64 start, int ms)
     if (!m_tcp->Active())
         SetActive(true);
     for (;;) {
-        if (m_tcp->Connected())
-            return true;
+        const bool connected = m_tcp->Connected();
+        if (connected) {
+            // The client reports a new connection through its notice queue, right after its
+            // worker made it: taken in here, so that its line comes before the task's.
+            TakeClientLines();
+            if (m_connectionReported)
+                return true;
+        }
         const qint64 left = ms - (Now() - start);
         bool stopping = false;
         {
@@ -522,7 +531,10 @@ bool TPrintThread::ConnectWithin(qint64 start, int ms)
             return false;
         }
         ++m_connectWaits;
-        m_tcp->TCPThread()->WaitConnected(static_cast<int>(std::min<qint64>(left, 100)));
+        if (connected)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the report is on its way
+        else
+            m_tcp->TCPThread()->WaitConnected(static_cast<int>(std::min<qint64>(left, 100)));
     }
 }
 

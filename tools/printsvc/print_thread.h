@@ -139,6 +139,7 @@ private:
     TkivTCPClient *m_tcp = nullptr;
     std::thread::id m_workerId;
     bool m_dropLogged = false;  // the idle cut's line is written; the client's report is not
+    bool m_connectionReported = false; // the client has reported the connection it holds
     TPrintFR3 *m_fr3 = nullptr;
     qint64 m_idleTime = 0;
 };
