@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -198,37 +199,37 @@ void BM_GraphImageRedraw(benchmark::State &state)
 
 BENCHMARK(BM_GraphImageRedraw)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-QByteArray CellsStream()
+// A page of n page-sized data areas named prefix + number, each given its looks by `look`.
+QByteArray PageAreasStream(int n, const QString &prefix,
+                           const std::function<void(TSelectArea &)> &look)
 {
     TGraphConfig config;
     config.origWidth = 798;
     config.origHeight = 1128;
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < n; ++i) {
         TSelectArea a = DefaultArea();
-        a.sName = QStringLiteral("格%1").arg(i);
+        a.sName = prefix + QString::number(i);
         a.rRect = {0, 0, 798, 1128};
-        a.RowCount = a.ColCount = 100;
+        look(a);
         config.areas.push_back(a);
     }
     return WriteGraphConfig(config);
 }
 
+QByteArray CellsStream()
+{
+    return PageAreasStream(5000, QStringLiteral("格"),
+                           [](TSelectArea &a) { a.RowCount = a.ColCount = 100; });
+}
+
 QByteArray TextAreasStream()
 {
-    TGraphConfig config;
-    config.origWidth = 798;
-    config.origHeight = 1128;
     const QString text = QString(100, QChar(0x5B57)); // 字
-    for (int i = 0; i < 100000; ++i) {
-        TSelectArea a = DefaultArea();
-        a.sName = QStringLiteral("文%1").arg(i);
+    return PageAreasStream(100000, QStringLiteral("文"), [&text](TSelectArea &a) {
         a.sValue = text;
-        a.rRect = {0, 0, 798, 1128};
         a.FontSize = 72;
         a.WordBreak = true;
-        config.areas.push_back(a);
-    }
-    return WriteGraphConfig(config);
+    });
 }
 
 QByteArray FineGridStream()
