@@ -504,8 +504,8 @@ private:
     std::unique_ptr<SeriesIndex> FSeries;
     // Grid-line work left in this redraw (a bound on what a configuration can cost).
     qint64 FGridBudget = 0;
-    // Data-area work left in this redraw: each area, border line and character of text
-    // counts one; data areas past it are not drawn (graph areas and legends always are).
+    // Data-area work left in this redraw (areas by their outline, texts by their characters
+    // and size); data areas past it are not drawn (graph areas and legends always are).
     qint64 FAreaBudget = 0;
     bool FAreaBudgetLogged = false; // once per configuration
     // Drawn shape markers kept by their look, blitted instead of drawn again.

@@ -35,9 +35,23 @@ constexpr int kMaxGraphFontPixels = 500;
 constexpr int kMaxLinesPerGrid = 20000;
 constexpr qint64 kMaxGridLinesPerRedraw = 2000000;
 constexpr qint64 kGridLineCost = 40;
-// Data-area work of one redraw: an area with its four borders counts five, a character of
-// its text one.
-constexpr qint64 kMaxAreaWorkPerRedraw = 200000;
+// Data-area work of one redraw, in units of about a microsecond of drawing on the development
+// machine: an area counts 5 and one more per 200 pixels of its outline (its font, fill and
+// borders), a character of its text by its pixel size (large glyphs are drawn as outlines,
+// tiny ones are looked up the slow way).
+constexpr qint64 kMaxAreaWorkPerRedraw = 300000;
+
+// r: the part of the area on the page (drawing outside it costs little).
+qint64 AreaWork(const QRect &r)
+{
+    return 5 + (qint64(r.width()) + r.height()) / 100;
+}
+
+qint64 TextWork(const QString &text, int pixels)
+{
+    const qint64 perChar = pixels < 6 ? 17 : pixels <= 32 ? 1 : pixels <= 128 ? 10 : 3;
+    return text.size() * perChar;
+}
 // Printing renders at most this resolution (the page bitmap is printer-sized).
 constexpr int kMaxPrintDpi = 300;
 
@@ -225,6 +239,8 @@ void TGraphImage::DrawArea(QPainter &canvas, const TSelectArea &area, bool selec
 {
     if (FPrinting && !area.isPrintArea)
         return;
+    const TRectL dr = ScaleRectL(area.rRect);
+    const QRect r = ToQRect(dr);
     if (area.SelectType != stGraph && area.SelectType != stPoint) {
         if (FAreaBudget <= 0) {
             if (!std::exchange(FAreaBudgetLogged, true))
@@ -232,10 +248,8 @@ void TGraphImage::DrawArea(QPainter &canvas, const TSelectArea &area, bool selec
                                   << FQelAreaList.size();
             return;
         }
-        FAreaBudget -= 5;
+        FAreaBudget -= AreaWork(r.intersected(FImage->Bitmap().rect()));
     }
-    const TRectL dr = ScaleRectL(area.rRect);
-    const QRect r = ToQRect(dr);
     canvas.setFont(AreaFont(area));
     if (FSolidDraw)
         canvas.fillRect(r, Qt::white);
@@ -299,7 +313,7 @@ void TGraphImage::DrawAreaBorders(QPainter &canvas, const TSelectArea &a, const 
 
 void TGraphImage::DrawAreaText(QPainter &canvas, const TSelectArea &a, QRect r, const QString &text)
 {
-    FAreaBudget -= text.size();
+    FAreaBudget -= TextWork(text, canvas.font().pixelSize());
     canvas.setPen(ToQColorRGB(a.FontColor));
     const QFontMetrics fm(canvas.font());
     if (a.TextDirection == tdVert) {
