@@ -5,8 +5,9 @@
 //
 // Hostile configurations within the stream reader's limits, each loaded and drawn once by a
 // panel: 5,000 data areas that claim 100 x 100 cells, 100,000 page-sized text areas of 100
-// wrapped characters, and 2,000 grid lines a billionth of a unit apart. Goal: each load and
-// each redraw at most 1,000 ms (they took 8 s, 126 s with 113 s a redraw, and 4.4 s).
+// wrapped characters, 100,000 page-sized areas with 64-pixel borders, and 2,000 grid lines a
+// billionth of a unit apart. Goal: each load and each redraw at most 1,000 ms (the cells, text
+// areas and grid lines took 8 s, 126 s with 113 s a redraw, and 4.4 s).
 #include "bench/bench_widgets.h"
 #include "modules/startup/charts/graph_image.h"
 #include "modules/startup/charts/graph_stream.h"
@@ -232,6 +233,14 @@ QByteArray TextAreasStream()
     });
 }
 
+QByteArray ThickBordersStream()
+{
+    return PageAreasStream(100000, QStringLiteral("框"), [](TSelectArea &a) {
+        a.LineShow = true;
+        a.PenWidth = 64;
+    });
+}
+
 QByteArray FineGridStream()
 {
     TGraphConfig config;
@@ -266,6 +275,7 @@ void BM_HostileGraphStreams(benchmark::State &state)
         QByteArray stream;
     } streams[] = {{"cells", CellsStream()},
                    {"text_areas", TextAreasStream()},
+                   {"thick_borders", ThickBordersStream()},
                    {"fine_grid", FineGridStream()}};
     for (auto _ : state) {
         for (const auto &s : streams) {

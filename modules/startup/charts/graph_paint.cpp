@@ -36,22 +36,27 @@ constexpr int kMaxLinesPerGrid = 20000;
 constexpr qint64 kMaxGridLinesPerRedraw = 2000000;
 constexpr qint64 kGridLineCost = 40;
 // Data-area work of one redraw, in units of about a microsecond of drawing on the development
-// machine: an area counts 5 and one more per 200 pixels of its outline (its font, fill and
-// borders), a character of its text by its pixel size (large glyphs are drawn as outlines,
-// tiny ones are looked up the slow way).
-constexpr qint64 kMaxAreaWorkPerRedraw = 300000;
+// machine: an area counts 5, one more per 1,000 pixels of its width and height times its pen
+// width (its borders) and per 10,000 of its pixels (its fill; a hatched selection ten times
+// that), a character of its text one and more by the square of its pixel size (large glyphs
+// are rasterised afresh, tiny ones looked up the slow way). The bound keeps a redraw within
+// about 60 ms whatever a file asks for; a page of 2,000 cells of 20 characters fits.
+constexpr qint64 kMaxAreaWorkPerRedraw = 60000;
 
 // r: the part of the area on the page (drawing outside it costs little).
-qint64 AreaWork(const QRect &r)
+qint64 AreaWork(const QRect &r, int penWidth, bool hatched)
 {
-    return 5 + (qint64(r.width()) + r.height()) / 100;
+    const qint64 pixels = qint64(r.width()) * r.height();
+    const qint64 pen = std::clamp(penWidth, 1, kMaxGraphPenWidth);
+    return 5 + (qint64(r.width()) + r.height()) * pen / 1000 + pixels / (hatched ? 1000 : 10000);
 }
 
 qint64 TextWork(const QString &text, int pixels)
 {
-    const qint64 perChar = pixels < 6 ? 17 : pixels <= 32 ? 1 : pixels <= 128 ? 10 : 3;
+    const qint64 perChar = pixels < 6 ? 17 : 1 + qint64(pixels) * pixels / 1000;
     return text.size() * perChar;
 }
+
 // Printing renders at most this resolution (the page bitmap is printer-sized).
 constexpr int kMaxPrintDpi = 300;
 
@@ -248,7 +253,8 @@ void TGraphImage::DrawArea(QPainter &canvas, const TSelectArea &area, bool selec
                                   << FQelAreaList.size();
             return;
         }
-        FAreaBudget -= AreaWork(r.intersected(FImage->Bitmap().rect()));
+        FAreaBudget -= AreaWork(r.intersected(FImage->Bitmap().rect()),
+                                area.LineShow ? area.PenWidth : 0, selected && FDesignMode);
     }
     canvas.setFont(AreaFont(area));
     if (FSolidDraw)

@@ -453,30 +453,42 @@ TEST(GraphPaint, TextCentresVerticallyAndStacksVerticalText)
     }
 }
 
-// 100,000 text areas over one page: a redraw draws what its bound allows and leaves the rest
-// (here the blue last area, on top of all) out, instead of taking minutes.
-TEST(GraphPaint, ARedrawOfTooManyTextAreasStopsAtItsBound)
+// Many areas over one page: a redraw draws what its bound allows and leaves the rest (here
+// the blue last area, on top of all) out, instead of taking minutes. Thick borders weigh by
+// their width: ten thousand of them cost as much as a hundred thousand small characters.
+TEST(GraphPaint, ARedrawOfTooManyAreasStopsAtItsBound)
 {
-    TGraphConfig config;
-    config.origWidth = 100;
-    config.origHeight = 100;
-    for (int i = 0; i < 100000; ++i) {
-        TSelectArea a = DefaultArea();
-        a.sName = QStringLiteral("t%1").arg(i);
-        a.sValue = QStringLiteral("字");
-        a.rRect = {0, 0, 100, 100};
-        a.FontSize = 40;
-        a.FontColor = i == 99999 ? clBlue : clBlack;
-        a.LineShow = false;
-        config.areas.push_back(a);
+    const struct {
+        const char *what;
+        int count;
+        const char *text;
+        int penWidth; // 0: no borders
+    } cases[] = {{"characters", 100000, "字", 0}, {"thick borders", 10000, "", 64}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TGraphConfig config;
+        config.origWidth = 100;
+        config.origHeight = 100;
+        for (int i = 0; i < c.count; ++i) {
+            const TColor color = i == c.count - 1 ? clBlue : clBlack;
+            TSelectArea a = DefaultArea();
+            a.sName = QStringLiteral("t%1").arg(i);
+            a.sValue = QString::fromUtf8(c.text);
+            a.rRect = {0, 0, 100, 100};
+            a.FontSize = 40;
+            a.FontColor = a.PenColor = color;
+            a.LineShow = c.penWidth > 0;
+            a.PenWidth = c.penWidth;
+            config.areas.push_back(a);
+        }
+        TGraphImage panel;
+        panel.setDesignMode(false);
+        ASSERT_EQ(panel.LoadConfigBytes(WriteGraphConfig(config)), 0);
+        ASSERT_EQ(panel.QelAreaList().size(), size_t(c.count));
+        panel.InitImage();
+        EXPECT_FALSE(RowsOf(panel, clBlack, 0, 99).empty()) << "the first areas are drawn";
+        EXPECT_TRUE(RowsOf(panel, clBlue, 0, 99).empty()) << "the last is past the bound";
     }
-    TGraphImage panel;
-    panel.setDesignMode(false);
-    ASSERT_EQ(panel.LoadConfigBytes(WriteGraphConfig(config)), 0);
-    ASSERT_EQ(panel.QelAreaList().size(), 100000u);
-    panel.InitImage();
-    EXPECT_FALSE(RowsOf(panel, clBlack, 0, 99).empty()) << "the first areas are drawn";
-    EXPECT_TRUE(RowsOf(panel, clBlue, 0, 99).empty()) << "the last is past the bound";
 }
 
 TEST(GraphPaint, BordersDrawEachSideInItsOwnStyle)
