@@ -267,6 +267,21 @@ TEST(GraphEdit, PasteTakesOnlyWholeRecordsOfItsOwnFormat)
     EXPECT_EQ(read[0].RowCount * read[0].ColCount, 1);
     EXPECT_EQ(read[0].SelectType, stData);
     EXPECT_EQ(read[0].rRect.Right, 1 << 30);
+    // Pasted looks are held to what drawing can use.
+    for (const int size : {100000, -100000}) {
+        TSelectArea huge = Cell(QStringLiteral("H"), {0, 0, 50, 50});
+        huge.FontSize = size;
+        huge.PenWidth = 1 << 20;
+        auto *mime = new QMimeData;
+        mime->setData(QStringLiteral("kiv TGraphImage"), EncodeRecord(huge));
+        QGuiApplication::clipboard()->setMimeData(mime);
+        TGraphImage panel;
+        panel.PasteSelect();
+        ASSERT_EQ(panel.QelAreaList().size(), 1u);
+        EXPECT_EQ(panel.QelAreaList()[0]->FontSize,
+                  size > 0 ? kMaxAreaFontSize : -kMaxAreaFontSize);
+        EXPECT_EQ(panel.QelAreaList()[0]->PenWidth, kMaxAreaPenWidth);
+    }
 }
 
 TEST(GraphEdit, KeysMoveResizeAndDeleteTheSelectionWithoutSnapshots)
