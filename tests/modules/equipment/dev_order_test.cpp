@@ -94,6 +94,26 @@ protected:
         QTest::mouseClick(b, Qt::LeftButton);
         settle();
     }
+    // Types `text` into line 1's cell of `field` as a user does, the drop-down searched.
+    TkivButtonedEdit *typeInLine1(TfDevOrder *d, const QString &field, const QString &text)
+    {
+        TkivInputGrid *g = d->SG;
+        const int col = g->GetFieldCol(field);
+        EXPECT_GT(col, 0) << field.toStdString();
+        activate(d);
+        clickRow(g, 1);
+        g->setFocus();
+        g->SetVisible(col, 1, true, false);
+        TkivButtonedEdit *editor = g->ButtonedEdit();
+        if (!editor || !editor->isVisible())
+            return nullptr;
+        editor->setFocus();
+        editor->clear();
+        typeText(editor, text);
+        editor->SearchTimer().Fire();
+        settle();
+        return editor;
+    }
     static QString cellError(TkivInputGrid *g, const char *field, int row)
     {
         QString hint;
@@ -199,20 +219,9 @@ TEST_F(DevOrderPattern, ADeviceNameTypedInTheLastLineAppendsALine)
     TfDevOrder *d = dialog(TOrderKind::Turnover);
     d->btnoutdept->InitValue(QStringLiteral("1"), QStringLiteral("信息科"));
     TkivInputGrid *g = d->SG;
-    const int col = g->GetFieldCol(QStringLiteral("设备名称"));
-    ASSERT_GT(col, 0);
     ASSERT_EQ(g->RowCount(), 2);
-    activate(d);
-    clickRow(g, 1);
-    g->setFocus();
-    g->SetVisible(col, 1, true, false);
-    TkivButtonedEdit *editor = g->ButtonedEdit();
-    ASSERT_TRUE(editor && editor->isVisible());
-    editor->setFocus();
-    editor->clear();
-    typeText(editor, QStringLiteral("4"));
-    editor->SearchTimer().Fire();
-    settle();
+    TkivButtonedEdit *editor = typeInLine1(d, QStringLiteral("设备名称"), QStringLiteral("4"));
+    ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(editor->QelDropVisible());
     EXPECT_EQ(editor->QelDropDownWidth, 900);
     QTest::keyClick(editor, Qt::Key_Return);
@@ -519,19 +528,8 @@ TEST_F(DevRepair, TheSenderLookupOffersTheSendingDepartmentsStaff)
     // A site's dictionary row of the column with a list behind it.
     g->SetDict(QStringLiteral("送修人员"), QStringLiteral("f_SQL"),
                QStringLiteral("select 1 where 1 = 0"));
-    const int col = g->GetFieldCol(QStringLiteral("送修人员"));
-    ASSERT_GT(col, 0);
-    activate(d);
-    clickRow(g, 1);
-    g->setFocus();
-    g->SetVisible(col, 1, true, false);
-    TkivButtonedEdit *editor = g->ButtonedEdit();
-    ASSERT_TRUE(editor && editor->isVisible());
-    editor->setFocus();
-    editor->clear();
-    typeText(editor, QStringLiteral("医"));
-    editor->SearchTimer().Fire();
-    settle();
+    TkivButtonedEdit *editor = typeInLine1(d, QStringLiteral("送修人员"), QStringLiteral("医"));
+    ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(editor->QelDropVisible());
     TkivGridView *list = editor->QelDropDownGrid();
     QStringList offered;
