@@ -37,7 +37,7 @@ constexpr qint64 kMaxGridLinesPerRedraw = 2000000;
 constexpr qint64 kGridLineCost = 40;
 // Data-area work of one redraw, in units of about a microsecond of drawing on the development
 // machine: an area counts 5, one more per 1,000 pixels of its width and height times its pen
-// width (its borders) and per 10,000 of its pixels (its fill; a hatched selection ten times
+// width (its borders) and per 10,000 of its pixels (its fill; a hatched selection fifty times
 // that), a character of its text one and more by the square of its pixel size (large glyphs
 // are rasterised afresh, tiny ones looked up the slow way). The bound keeps a redraw within
 // about 60 ms whatever a file asks for; a page of 2,000 cells of 20 characters fits.
@@ -48,7 +48,7 @@ qint64 AreaWork(const QRect &r, int penWidth, bool hatched)
 {
     const qint64 pixels = qint64(r.width()) * r.height();
     const qint64 pen = std::clamp(penWidth, 1, kMaxGraphPenWidth);
-    return 5 + (qint64(r.width()) + r.height()) * pen / 1000 + pixels / (hatched ? 1000 : 10000);
+    return 5 + (qint64(r.width()) + r.height()) * pen / 1000 + pixels / (hatched ? 200 : 10000);
 }
 
 qint64 TextWork(const QString &text, int pixels)

@@ -284,6 +284,37 @@ TEST(GraphEdit, PasteTakesOnlyWholeRecordsOfItsOwnFormat)
     }
 }
 
+// A paste selects what it put down, so each pasted area is drawn hatched: three hundred
+// page-sized ones redraw within the bound, the last (blue, on top) left out.
+TEST(GraphEdit, APasteOfManyPageSizedAreasRedrawsWithinItsBound)
+{
+    QByteArray block;
+    for (int i = 0; i < 300; ++i) {
+        TSelectArea a = Cell(QStringLiteral("P%1").arg(i), {0, 0, 400, 300});
+        a.sValue = QStringLiteral("字");
+        a.FontSize = 40;
+        a.FontColor = i == 299 ? clBlue : clBlack;
+        block += EncodeRecord(a);
+    }
+    auto *mime = new QMimeData;
+    mime->setData(QStringLiteral("kiv TGraphImage"), block);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    TGraphImage panel;
+    panel.SetPageSize(400, 300);
+    panel.setDesignMode(true);
+    panel.PasteSelect();
+    ASSERT_EQ(panel.QelSelectAreaList().size(), 300u);
+    const QImage page = panel.Image()->Bitmap();
+    int black = 0, blue = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            black += page.pixelColor(x, y) == ToQColor(clBlack);
+            blue += page.pixelColor(x, y) == ToQColor(clBlue);
+        }
+    EXPECT_GT(black, 0) << "the first areas are drawn";
+    EXPECT_EQ(blue, 0) << "the last is past the bound";
+}
+
 TEST(GraphEdit, KeysMoveResizeAndDeleteTheSelectionWithoutSnapshots)
 {
     Designer d;
