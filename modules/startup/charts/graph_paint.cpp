@@ -38,9 +38,9 @@ constexpr qint64 kGridLineCost = 40;
 // Data-area work of one redraw, in units of about a microsecond of drawing on the development
 // machine: an area counts 5, one more per 1,000 pixels of its width and height times its pen
 // width (its borders) and per 10,000 of its pixels (its fill; a hatched selection fifty times
-// that), a character of its text one and more by the square of its pixel size (large glyphs
-// are rasterised afresh, tiny ones looked up the slow way). The bound keeps a redraw within
-// about 60 ms whatever a file asks for; a page of 2,000 cells of 20 characters fits.
+// that), a character of its text one and more by the square of its pixel size (glyphs over
+// 64 pixels are filled as outlines each time, tiny ones looked up the slow way). The bound keeps a
+// redraw within about 60 ms whatever a file asks for; a page of 2,000 cells of 20 characters fits.
 constexpr qint64 kMaxAreaWorkPerRedraw = 60000;
 
 // r: the part of the area on the page (drawing outside it costs little).
@@ -53,7 +53,10 @@ qint64 AreaWork(const QRect &r, int penWidth, bool hatched)
 
 qint64 TextWork(const QString &text, int pixels)
 {
-    const qint64 perChar = pixels < 6 ? 17 : 1 + qint64(pixels) * pixels / 1000;
+    const qint64 square = qint64(pixels) * pixels;
+    const qint64 perChar = pixels < 6     ? 17
+                           : pixels <= 64 ? 1 + square / 1000
+                                          : 20 + square / 250; // no glyph cache: drawn as paths
     return text.size() * perChar;
 }
 

@@ -454,16 +454,20 @@ TEST(GraphPaint, TextCentresVerticallyAndStacksVerticalText)
 }
 
 // Many areas over one page: a redraw draws what its bound allows and leaves the rest (here
-// the blue last area, on top of all) out, instead of taking minutes. Thick borders weigh by
-// their width: ten thousand of them cost as much as a hundred thousand small characters.
+// the blue last area, on top of all) out, instead of taking minutes. Large characters and
+// thick borders weigh by their size: fifty areas of a hundred 96-pixel characters or ten
+// thousand of 64-pixel borders cost as much as a hundred thousand small characters.
 TEST(GraphPaint, ARedrawOfTooManyAreasStopsAtItsBound)
 {
     const struct {
         const char *what;
         int count;
-        const char *text;
+        QString text;
+        int fontSize;
         int penWidth; // 0: no borders
-    } cases[] = {{"characters", 100000, "字", 0}, {"thick borders", 10000, "", 64}};
+    } cases[] = {{"characters", 100000, QStringLiteral("字"), 40, 0},
+                 {"characters drawn as outlines", 50, QString(100, QChar(0x5B57)), 72, 0},
+                 {"thick borders", 10000, QString(), 40, 64}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         TGraphConfig config;
@@ -473,9 +477,9 @@ TEST(GraphPaint, ARedrawOfTooManyAreasStopsAtItsBound)
             const TColor color = i == c.count - 1 ? clBlue : clBlack;
             TSelectArea a = DefaultArea();
             a.sName = QStringLiteral("t%1").arg(i);
-            a.sValue = QString::fromUtf8(c.text);
+            a.sValue = c.text;
             a.rRect = {0, 0, 100, 100};
-            a.FontSize = 40;
+            a.FontSize = c.fontSize;
             a.FontColor = a.PenColor = color;
             a.LineShow = c.penWidth > 0;
             a.PenWidth = c.penWidth;
