@@ -93,7 +93,7 @@ def graph_seeds():
           graph.stream(400, 300, 1, graph.GROUPS, [], [], chart + many_cells, [], b''))
     text = '字' * 100
     page_text = [graph.area(0, (0, 0, 400, 300), 't%d' % i, text, wrap=1, font_size=72)
-                 for i in range(300)]
+                 for i in range(100)]
     write('fuzz_graph_config', 'page_text_areas.graph',
           graph.stream(400, 300, 1, [], [], [], page_text, [], b''))
     fine = [graph.grid('体温', 0, 42, 1e-9, i % 2, graph_area=g) for i in range(200)]
@@ -107,11 +107,11 @@ def paste_seeds():
         'two.areas': graph.AREAS[:2],
         'six.areas': graph.AREAS,
         'font_minus_100000.areas': [graph.area(0, (0, 0, 400, 300), 'f%d' % i, '字' * 50,
-                                               font_size=-100000, wrap=1) for i in range(250)],
+                                               font_size=-100000, wrap=1) for i in range(50)],
         'font_plus_100000.areas': [graph.area(0, (0, 0, 400, 300), 'f%d' % i, '字' * 50,
-                                              font_size=100000, wrap=1) for i in range(250)],
+                                              font_size=100000, wrap=1) for i in range(50)],
         'pen_2_20.areas': [graph.area(0, (0, 0, 400, 300), 'p%d' % i, 'x', pen_width=1 << 20)
-                           for i in range(250)],
+                           for i in range(50)],
     }
     for name, records in blocks.items():
         write('fuzz_graph_paste', name, b''.join(records))
