@@ -2,6 +2,11 @@
 // annotated-ECG file and drawn by the panel, against splitting the same digits with
 // QString::split and drawing twelve polylines with QPainter on a page of the same size.
 // The ratio counter is the panel's time over the plain drawing's; goal: at most 2.
+//
+// Hostile files near the reader's 64 MiB cap, each read by a panel: one lead of 60 MB, 2,400
+// sequences of one lead of 5,000 samples, 300,000 measurements, and 100,000 references to an
+// entity in a document type declaration (refused). Goal: each at most 1,000 ms (they took
+// 8.5 s, 15 s, 21 s and 42 s).
 #include "bench/bench_widgets.h"
 #include "modules/startup/charts/ecg_panel.h"
 #include "platform/vcl/widgets/qt_color.h"
@@ -14,6 +19,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace
@@ -136,6 +142,52 @@ void BM_EcgLoadAndDraw(benchmark::State &state)
 }
 
 BENCHMARK(BM_EcgLoadAndDraw)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+QByteArray HostileDocument(const QByteArray &leads, const QByteArray &measures)
+{
+    return "<AnnotatedECG><component><series><component><sequenceSet>" + leads +
+           "</sequenceSet></component><derivation><derivedSeries><subjectOf><annotationSet>"
+           "<component><annotation>" +
+           measures +
+           "</annotation></component></annotationSet></subjectOf></derivedSeries></derivation>"
+           "</series></component></AnnotatedECG>";
+}
+
+QByteArray LeadXml(const QByteArray &digits)
+{
+    return "<component><sequence><code code=\"MDC_ECG_LEAD_I\"/><value><digits>" + digits +
+           "</digits></value></sequence></component>";
+}
+
+void BM_HostileEcgFiles(benchmark::State &state)
+{
+    const QByteArray fiveThousand = QByteArray("123 ").repeated(kSamples);
+    const QByteArray measure =
+        "<component><annotation><code code=\"MDC_ECG_TIME_PD_QT\"/><value value=\"400\" "
+        "unit=\"ms\"/></annotation></component>";
+    const QByteArray entity =
+        "<!DOCTYPE AnnotatedECG [<!ENTITY s \"" + QByteArray("1 ").repeated(2000) + "\">]>";
+    const struct {
+        const char *name;
+        QByteArray document;
+    } files[] = {
+        {"one_lead_60mb", HostileDocument(LeadXml(QByteArray("1 ").repeated(30000000)), {})},
+        {"sequences_2400", HostileDocument(LeadXml(fiveThousand).repeated(2400), {})},
+        {"measurements_300000", HostileDocument(LeadXml("1"), measure.repeated(300000))},
+        {"entity_refs_100000",
+         entity + HostileDocument(LeadXml(QByteArray("&s;").repeated(100000)), {})},
+    };
+    TkivECG ecg;
+    SetUpPanel(ecg);
+    for (auto _ : state) {
+        for (const auto &f : files) {
+            const double ms = qelbench::msOf([&] { ecg.ECGLoadXMLData(f.document); });
+            state.counters[std::string(f.name) + "_ms"] = ms; // goal: <= 1000
+        }
+    }
+}
+
+BENCHMARK(BM_HostileEcgFiles)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -2,14 +2,23 @@
 // unit, a legend) redrawn by the panel, against drawing the same lines and markers straight
 // onto a QImage with QPainter from points computed beforehand. The ratio counter is the
 // panel's time over the plain drawing's time per redraw; goal: at most 2.
+//
+// Hostile configurations within the stream reader's limits, each loaded and drawn once by a
+// panel: 5,000 data areas that claim 100 x 100 cells, 100,000 page-sized text areas of 100
+// wrapped characters, 100,000 page-sized areas with 64-pixel borders, and 2,000 grid lines a
+// billionth of a unit apart. Goal: each load and each redraw at most 1,000 ms (the cells, text
+// areas and grid lines took 8 s, 126 s with 113 s a redraw, and 4.4 s).
 #include "bench/bench_widgets.h"
 #include "modules/startup/charts/graph_image.h"
+#include "modules/startup/charts/graph_stream.h"
 #include "platform/vcl/widgets/qt_color.h"
 
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -190,6 +199,102 @@ void BM_GraphImageRedraw(benchmark::State &state)
 }
 
 BENCHMARK(BM_GraphImageRedraw)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A page of n page-sized data areas named prefix + number, each given its looks by `look`.
+QByteArray PageAreasStream(int n, const QString &prefix,
+                           const std::function<void(TSelectArea &)> &look)
+{
+    TGraphConfig config;
+    config.origWidth = 798;
+    config.origHeight = 1128;
+    for (int i = 0; i < n; ++i) {
+        TSelectArea a = DefaultArea();
+        a.sName = prefix + QString::number(i);
+        a.rRect = {0, 0, 798, 1128};
+        look(a);
+        config.areas.push_back(a);
+    }
+    return WriteGraphConfig(config);
+}
+
+QByteArray CellsStream()
+{
+    return PageAreasStream(5000, QStringLiteral("格"),
+                           [](TSelectArea &a) { a.RowCount = a.ColCount = 100; });
+}
+
+QByteArray TextAreasStream()
+{
+    const QString text = QString(100, QChar(0x5B57)); // 字
+    return PageAreasStream(100000, QStringLiteral("文"), [&text](TSelectArea &a) {
+        a.sValue = text;
+        a.FontSize = 72;
+        a.WordBreak = true;
+    });
+}
+
+QByteArray ThickBordersStream()
+{
+    return PageAreasStream(100000, QStringLiteral("框"), [](TSelectArea &a) {
+        a.LineShow = true;
+        a.PenWidth = 64;
+    });
+}
+
+QByteArray FineGridStream()
+{
+    TGraphConfig config;
+    config.origWidth = 798;
+    config.origHeight = 1128;
+    TSelectArea chart = DefaultArea();
+    chart.SelectType = stGraph;
+    chart.sName = QStringLiteral("图");
+    chart.rRect = kChart;
+    config.areas.push_back(chart);
+    TGraphGroup g = DefaultGroup();
+    g.Name = QStringLiteral("体温");
+    g.GraphAreaName = chart.sName;
+    config.groups.push_back(g);
+    for (int i = 0; i < 2000; ++i) {
+        TGridLine l = DefaultGridLine();
+        l.GroupName = g.Name;
+        l.GraphAreaName = chart.sName;
+        l.fromValue = 0;
+        l.ToValue = 100;
+        l.DeltaValue = 1e-9;
+        l.isXLine = i % 2 == 0;
+        config.gridLines.push_back(l);
+    }
+    return WriteGraphConfig(config);
+}
+
+void BM_HostileGraphStreams(benchmark::State &state)
+{
+    const struct {
+        const char *name;
+        QByteArray stream;
+    } streams[] = {{"cells", CellsStream()},
+                   {"text_areas", TextAreasStream()},
+                   {"thick_borders", ThickBordersStream()},
+                   {"fine_grid", FineGridStream()}};
+    for (auto _ : state) {
+        for (const auto &s : streams) {
+            TGraphImage panel;
+            panel.setDesignMode(false);
+            int loaded = -1;
+            const double loadMs = qelbench::msOf([&] { loaded = panel.LoadConfigBytes(s.stream); });
+            if (loaded < 0) {
+                state.SkipWithError("a stream was refused");
+                return;
+            }
+            const double redrawMs = qelbench::msOf([&panel] { panel.InitImage(); });
+            state.counters[std::string(s.name) + "_load_ms"] = loadMs;     // goal: <= 1000
+            state.counters[std::string(s.name) + "_redraw_ms"] = redrawMs; // goal: <= 1000
+        }
+    }
+}
+
+BENCHMARK(BM_HostileGraphStreams)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

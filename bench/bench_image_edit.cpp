@@ -2,6 +2,10 @@
 // picture, with its undo snapshot, against the bare BitmapSmooth of the same bitmap plus one
 // PackStream of its pixels, in the same run. Goal: ratio_vs_bare at most 1.2.
 // ratio_vs_bare_smoothed packs the smoothed pixels instead (they pack faster).
+// "任意角度旋转" of a long strip (8,000 x 500, 30 degrees, into a square of 8,000) against one
+// invert pass over a square of that size, in the same run: the rotation is linear in the
+// square's pixels. Goal: ratio_vs_invert at most 15 (about 1 s here; it took 35 s when every
+// pixel had its own arc tangent, cosine and sine).
 #include "bench/bench_widgets.h"
 #include "charts/bitmap_filters.h"
 #include "core/transport/qel_stream.h"
@@ -80,6 +84,27 @@ void BM_SmoothThroughTheEditWindow(benchmark::State &state)
 }
 
 BENCHMARK(BM_SmoothThroughTheEditWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_RotateALongStrip(benchmark::State &state)
+{
+    QImage strip(8000, 500, QImage::Format_RGB888);
+    strip.fill(QColor(40, 90, 160));
+    double rotateMs = 1e18, invertMs = 1e18;
+    for (auto _ : state) {
+        QImage turned = strip;
+        rotateMs = std::min(rotateMs, qelbench::msOf([&turned] { BitmapRotate(turned, 30); }));
+        if (turned.size() != QSize(8000, 8000)) {
+            state.SkipWithError("the rotation gave another size");
+            return;
+        }
+        invertMs = std::min(invertMs, qelbench::msOf([&turned] { BitmapInvert(turned); }));
+    }
+    state.counters["rotate_ms"] = rotateMs;
+    state.counters["invert_ms"] = invertMs;
+    state.counters["ratio_vs_invert"] = rotateMs / invertMs; // goal: <= 15
+}
+
+BENCHMARK(BM_RotateALongStrip)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

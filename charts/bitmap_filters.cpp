@@ -403,15 +403,19 @@ void BitmapRotate(QImage &bitmap, double angle)
         const uchar *s = p ? p : black;
         std::copy(s, s + 3, dest.scanLine(y) + 3 * x);
     };
+    // r·cos(θ + φ) = (r / ρ)·(i·cos θ − j·sin θ) and r·sin(θ + φ) = (r / ρ)·(i·sin θ +
+    // j·cos θ), with ρ = √(i² + j²) and r = round(ρ): the same samples without an arc
+    // tangent, a cosine and a sine per pixel. At the centre (ρ = 0) r is 0 as well.
+    const long double cosT = std::cos(theta);
+    const long double sinT = std::sin(theta);
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
-            const long double phi =
-                i == 0 ? pi / 2
-                       : std::atan2(static_cast<long double>(j), static_cast<long double>(i));
-            const long double r =
-                std::nearbyint(std::sqrt(static_cast<long double>(i * i + j * j)));
-            const int e = static_cast<int>(std::nearbyint(r * std::cos(theta + phi)));
-            const int f = static_cast<int>(std::nearbyint(r * std::sin(theta + phi)));
+            const long double rho =
+                std::sqrt(static_cast<long double>(qint64(i) * i + qint64(j) * j));
+            const long double r = std::nearbyint(rho);
+            const long double k = rho > 0 ? r / rho : 0;
+            const int e = static_cast<int>(std::nearbyint(k * (i * cosT - j * sinT)));
+            const int f = static_cast<int>(std::nearbyint(k * (i * sinT + j * cosT)));
             const uchar *p1, *p2, *p3, *p4;
             read(sx + e, sy + f, p1);
             read(sx - e, sy - f, p2);

@@ -318,6 +318,10 @@ QImage TkivImageSelect::ReadScaled(const QString &fileName, int w, int h)
 {
     QImageReader reader(fileName);
     const QSize full = reader.size();
+    // JPEG decodes at a fraction of its size; the other formats decode every pixel first.
+    const qint64 bound = reader.format() == "jpeg" ? MaxScaledPixels : MaxSourcePixels;
+    if (full.isValid() && qint64(full.width()) * full.height() > bound)
+        return QImage();
     if (full.isValid() && !full.isEmpty()) {
         const QSize fit = full.scaled(w, h, Qt::KeepAspectRatio);
         reader.setScaledSize(QSize(std::max(1, fit.width()), std::max(1, fit.height())));

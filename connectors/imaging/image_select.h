@@ -107,7 +107,15 @@ public:
     int MaxThumbnails() const { return m_maxThumbnails; }
     void setMaxThumbnails(int n) { m_maxThumbnails = std::max(1, n); }
 
-    // The picture file read to fit w x h keeping its aspect ratio; null when it cannot be read.
+    // The picture file read to fit w x h keeping its aspect ratio; null when it cannot be read
+    // or its header claims more pixels than its format decodes quickly: MaxScaledPixels for
+    // JPEG, which decodes at the smaller size, MaxSourcePixels for the others, which decode
+    // every pixel. A small file can claim a picture whose decoding takes seconds:
+    // such a file is not drawn, as a damaged one is not.
+    // Budget: a picture at the bounds decodes in about half a second on the development
+    // machine, within Qt's image allocation limit (128 MB).
+    static constexpr qint64 MaxSourcePixels = 16ll * 1000 * 1000;
+    static constexpr qint64 MaxScaledPixels = 100ll * 1000 * 1000;
     static QImage ReadScaled(const QString &fileName, int w, int h);
 
     // Drawing of one item (the list's delegate calls it).

@@ -17,6 +17,12 @@ TCaptureDeviceFactory &deviceFactory()
     return factory;
 }
 
+TAudioSourceFactory &audioFactory()
+{
+    static TAudioSourceFactory factory;
+    return factory;
+}
+
 QByteArray jpegOf(const QImage &frame)
 {
     QByteArray bytes;
@@ -30,6 +36,11 @@ QByteArray jpegOf(const QImage &frame)
 void SetCaptureDeviceFactory(TCaptureDeviceFactory factory)
 {
     deviceFactory() = std::move(factory);
+}
+
+void SetAudioSourceFactory(TAudioSourceFactory factory)
+{
+    audioFactory() = std::move(factory);
 }
 
 TQelImagingTM3000::TQelImagingTM3000(TQelVideoPanel *video, std::unique_ptr<CaptureDevice> device,
@@ -46,6 +57,7 @@ TQelImagingTM3000::TQelImagingTM3000(TQelVideoPanel *video, std::unique_ptr<Capt
         };
         m_device->OnLog = [this](const QString &line) { log(line); };
     }
+    m_audio = audioFactory() ? audioFactory()() : std::make_unique<AlsaAudioSource>();
     m_burstTimer = new TTimer(this);
     m_burstTimer->setInterval(BurstStepMs);
     m_burstTimer->OnTimer = [this] { burstStep(); };
@@ -199,8 +211,17 @@ bool TQelImagingTM3000::QelCaptureVideoStart(QString &AFile)
         return false;
     endRecording();
     const TFrameFormat format = m_device->format();
-    if (!m_recorder.open(AFile, format.size, format.frameRate)) {
+    const TAudioFormat sound = AudioFormat();
+    bool withSound = false;
+    if (m_audioWanted && m_audio) {
+        withSound = m_audio->open(sound);
+        if (!withSound)
+            log(QStringLiteral("无法录制声音，录像没有声音：") + m_audio->lastError());
+    }
+    if (!m_recorder.open(AFile, format.size, format.frameRate, withSound ? &sound : nullptr)) {
         log(m_recorder.lastError());
+        if (withSound)
+            m_audio->close();
         return false;
     }
     m_recordingStarted = true;
@@ -208,10 +229,21 @@ bool TQelImagingTM3000::QelCaptureVideoStart(QString &AFile)
     return true;
 }
 
+void TQelImagingTM3000::writeSound()
+{
+    if (!m_recorder.hasAudio() || !m_audio || !m_audio->isOpen())
+        return;
+    if (!m_recorder.addAudio(m_audio->take()))
+        log(m_recorder.lastError());
+}
+
 void TQelImagingTM3000::endRecording()
 {
     if (!m_recorder.isOpen())
         return;
+    writeSound();
+    if (m_audio)
+        m_audio->close();
     m_recordingComplete = m_recorder.close();
     if (!m_recordingComplete)
         log(m_recorder.lastError());
@@ -243,6 +275,8 @@ void TQelImagingTM3000::onFrame(const QImage &frame, const QByteArray &jpeg)
         } else if (!m_recorder.addFrame(jpeg.isEmpty() ? jpegOf(frame) : jpeg)) {
             log(m_recorder.lastError() + QStringLiteral("，录像结束：") + file);
             endRecording();
+        } else {
+            writeSound();
         }
     }
     if (FShowVideoHandle)

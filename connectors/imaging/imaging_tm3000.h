@@ -11,8 +11,15 @@
 // interface (BurstTimer, which tests fire), then calls its done callback. A recording that
 // reaches the AVI size limit ends itself with a log line; stopping it reconnects the device.
 //
+// Sound: with an audio compressor chosen (SetAudioCompressorNum 0, the capture dialog's
+// "录制音频" when the system has an audio capture device) a recording opens the audio source
+// (by default ALSA's default capture device; tests set a factory) in AudioFormat and writes
+// what it captured after every frame, and once more when the recording ends. A source that
+// cannot open is logged and the recording goes on without sound.
+//
 // Log lines go to the data module's connector log. Main thread only.
 
+#include "connectors/imaging/capture/audio_source.h"
 #include "connectors/imaging/capture/avi_writer.h"
 #include "connectors/imaging/capture/capture_device.h"
 #include "connectors/imaging/imaging_base.h"
@@ -26,6 +33,9 @@ class TTimer;
 // Makes the device of each new device object (empty: the Linux video device).
 using TCaptureDeviceFactory = std::function<std::unique_ptr<CaptureDevice>()>;
 void SetCaptureDeviceFactory(TCaptureDeviceFactory factory);
+// Makes the audio source of each new device object (empty: ALSA's default capture device).
+using TAudioSourceFactory = std::function<std::unique_ptr<AudioSource>()>;
+void SetAudioSourceFactory(TAudioSourceFactory factory);
 
 class TQelImagingTM3000 : public TQelImagingBase
 {
@@ -50,6 +60,14 @@ public:
     void ResetDefaults();
 
     CaptureDevice *Device() const { return m_device.get(); }
+    AudioSource *Audio() const { return m_audio.get(); }
+    // The sound of recordings: 22,050 samples a second, one channel, 16 bits.
+    static TAudioFormat AudioFormat() { return {}; }
+    // Audio capture devices of the system (0: no sound can be recorded).
+    int AudioDeviceCount() const { return m_audio ? m_audio->deviceCount() : 0; }
+    // -1: recordings without sound; 0: with sound (the only compressor, plain PCM).
+    void SetAudioCompressorNum(int number) { m_audioWanted = number >= 0; }
+    bool AudioWanted() const { return m_audioWanted; }
     QImage LatestFrame() const { return m_latest; }
     TTimer *BurstTimer() const { return m_burstTimer; }
     bool BurstRunning() const { return m_burst.count > 0; }
@@ -73,9 +91,12 @@ private:
     void onFrame(const QImage &frame, const QByteArray &jpeg);
     void burstStep();
     void endRecording();
+    void writeSound();
     void log(const QString &line) const;
 
     std::unique_ptr<CaptureDevice> m_device;
+    std::unique_ptr<AudioSource> m_audio;
+    bool m_audioWanted = false;
     QImage m_latest;
     AviWriter m_recorder;
     bool m_recordingStarted = false; // a recording ran since the last stop

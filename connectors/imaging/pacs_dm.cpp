@@ -9,6 +9,7 @@
 #include "core/session/qel_ini.h"
 #include "core/sql/qel_ado.h"
 #include "core/sql/res_sql.h"
+#include "core/sql/sql_redact.h"
 #include "core/system/func_manager.h"
 #include "core/text/qel_resolve.h"
 #include "framework/control_ex.h"
@@ -237,21 +238,21 @@ bool TPacsDM::OpenSQL(const QString &sql, TADOQuery *query)
 {
     const bool ok = m_DB ? (m_DB->OpenSQL && m_DB->OpenSQL(sql, query))
                          : m_QelADO->OpenSQL(sql, query);
-    Log(sql, !ok);
+    Log(RedactSqlSecrets(sql), !ok);
     return ok;
 }
 
 bool TPacsDM::ExecSQL(const QString &sql)
 {
     const bool ok = m_DB ? (m_DB->ExecSQL && m_DB->ExecSQL(sql)) : m_QelADO->ExecSQL(sql);
-    Log(sql, !ok);
+    Log(RedactSqlSecrets(sql), !ok);
     return ok;
 }
 
 bool TPacsDM::TransSQL(const QStringList &sqls)
 {
     const bool ok = m_DB ? (m_DB->TransSQL && m_DB->TransSQL(sqls)) : m_QelADO->TransSQL(sqls);
-    Log(sqls.join(QStringLiteral("\r\n")), !ok);
+    Log(RedactSqlSecrets(sqls.join(QStringLiteral("\r\n"))), !ok);
     return ok;
 }
 
@@ -341,7 +342,9 @@ bool TPacsDM::LoadSGDict(TkivInputGrid *grid, const QString &title)
 {
     if (!grid)
         return false;
-    if (title.trimmed().isEmpty()) {
+    // The column text applies to a grid that holds dictionary entries; without any the grid
+    // gets the default head, whatever the text.
+    if (grid->GetDictCount() <= 0) {
         grid->InitDefaultDictHead();
         return false;
     }

@@ -98,8 +98,8 @@ public:
     // Two upper-case hexadecimal digits; anything else raises std::invalid_argument with
     // "<s> 不是有效果的字节".
     static int HexToByte(const QString &s);
-    // A non-empty column text goes to the grid through a temporary TQelControlEx (true);
-    // otherwise the grid gets its default dictionary head (false).
+    // When the grid holds dictionary entries, the column text goes to it through a temporary
+    // TQelControlEx (true); otherwise the grid gets its default dictionary head (false).
     bool LoadSGDict(TkivInputGrid *grid, const QString &title);
 
 private:

@@ -25,6 +25,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <exception>
+#include <utility>
 
 namespace
 {
@@ -329,17 +330,35 @@ void TfTM3000Browser::capture10Photos()
         ShowStatus(QStringLiteral("连续拍照失败：") + name);
     };
     const bool started = APacs->QelCaptureImages(file, 10, [this, file, failed](bool ok) {
+        act_Save->setEnabled(true);
         if (!ok) {
             failed(file);
-            return;
+        } else {
+            QList<QPair<QString, QString>> entries;
+            for (const QString &f : APacs->QelCaptureFileList())
+                entries.append({QFileInfo(f).completeBaseName(), f});
+            sis->AddImageEntries(entries, true);
         }
-        QList<QPair<QString, QString>> entries;
-        for (const QString &f : APacs->QelCaptureFileList())
-            entries.append({QFileInfo(f).completeBaseName(), f});
-        sis->AddImageEntries(entries, true);
+        // A close that waited for the burst goes on now, with its pictures listed.
+        if (std::exchange(m_closeAfterBurst, false))
+            QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
     });
-    if (!started)
+    if (!started) {
         failed(file);
+        return;
+    }
+    // The burst's pictures join the list only when it ends: nothing is confirmed before.
+    if (APacs->BurstRunning())
+        act_Save->setEnabled(false);
+}
+
+bool TfTM3000Browser::burstHoldsClose()
+{
+    if (!APacs || !APacs->BurstRunning())
+        return false;
+    m_closeAfterBurst = true;
+    ShowStatus(QStringLiteral("正在连续拍照，结束后关闭"));
+    return true;
 }
 
 void TfTM3000Browser::captureVideoStart()
@@ -424,7 +443,7 @@ bool TfTM3000Browser::closeQuery()
 
 void TfTM3000Browser::closeEvent(QCloseEvent *event)
 {
-    if (!closeQuery()) {
+    if (burstHoldsClose() || !closeQuery()) {
         event->ignore();
         return;
     }
@@ -436,7 +455,7 @@ void TfTM3000Browser::closeEvent(QCloseEvent *event)
 void TfTM3000Browser::reject()
 {
     if (!m_inClose) {
-        if (!closeQuery())
+        if (burstHoldsClose() || !closeQuery())
             return;
         FCloseIng = true;
     }

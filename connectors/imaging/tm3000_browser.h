@@ -14,7 +14,8 @@
 // The device connects 100 ms after the window shows, and again 100 ms after the last resize
 // of the live panel while connected (a debounced event, clocked by TickCountMs). The device
 // actions also sit in the live panel's context menu. Closing with pictures listed but not
-// confirmed asks whether to keep them.
+// confirmed asks whether to keep them. While a burst runs "确定" is disabled and a close
+// waits for the burst to end, so its pictures are listed (and asked about) first.
 
 #include "connectors/imaging/browser_mb.h"
 
@@ -97,4 +98,6 @@ private:
     bool closeQuery();
 
     bool m_inClose = false;
+    bool m_closeAfterBurst = false; // a close came while a burst ran
+    bool burstHoldsClose();
 };

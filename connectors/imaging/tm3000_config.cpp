@@ -111,6 +111,9 @@ TfTM3000Config::TfTM3000Config(TQelImagingTM3000 *pacs, QWidget *parent)
     connect(btnDefault, &QPushButton::clicked, this, [this] { btnDefaultClick(); });
     connect(editFrameRate, &QLineEdit::textEdited, this, [this] { markFrameRate(false); });
     ResetPrevious();
+    // The box starts as recordings are now: a dialog made afresh would otherwise show sound
+    // off while it is on, and unticking the box could never turn it off.
+    m_prevAudio = m_pacs && m_pacs->AudioWanted();
 }
 
 TfTM3000Config::~TfTM3000Config() = default;
@@ -138,8 +141,7 @@ void TfTM3000Config::showEvent(QShowEvent *event)
     checkAudio->setChecked(m_prevAudio);
     if (m_bFirstShow) {
         m_bFirstShow = false;
-        // No audio capture on this system: no audio device is ever counted.
-        m_bHasAudioDev = false;
+        m_bHasAudioDev = m_pacs && m_pacs->AudioDeviceCount() > 0;
         comboVideoComp->clear();
         comboVideoComp->addItems(TQelImagingTM3000::Compressors());
         const int preset = comboVideoComp->findText(
@@ -196,8 +198,13 @@ void TfTM3000Config::btnOkClick()
     }
     if (frameRate != m_pacs->g_nFrameRate)
         m_pacs->g_nFrameRate = frameRate;
-    if (checkAudio->isChecked() != m_prevAudio)
+    if (checkAudio->isChecked() != m_prevAudio) {
+        if (!checkAudio->isChecked())
+            m_pacs->SetAudioCompressorNum(-1);
+        else if (m_bHasAudioDev)
+            m_pacs->SetAudioCompressorNum(0);
         m_prevAudio = checkAudio->isChecked();
+    }
     accept();
 }
 

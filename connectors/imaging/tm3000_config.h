@@ -1,15 +1,17 @@
 #pragma once
 // TfTM3000Config: the capture parameter dialog "捕获参数设置" of a device object. The video
 // size (a fixed list, showing the object's current size), the recording format (MJPEG), the
-// frame rate, the audio box (no audio is recorded: it changes nothing) and five sliders on
-// the device's picture controls with the device's ranges; a slider moves the control at once,
-// "默认颜色" puts all five back to the device's defaults (a control the device lacks keeps its
-// slider disabled).
+// frame rate, the audio box (ticked while recordings carry sound; it gives them sound when
+// the system has an audio capture device, counted at the first show) and five sliders on the
+// device's picture controls with the device's ranges; a slider moves the control at once,
+// "默认颜色" puts all five back to the device's defaults (a control the device lacks keeps
+// its slider disabled).
 //
 // "确定" first checks the frame rate (a whole number from 1 to 120; otherwise the edit is
 // marked and nothing is applied), then applies in this order: a size other than the
 // previously chosen one (the first time: the list's first entry) reconnects the device at
-// that size; the format; the frame rate, used at the next connect; the audio box. "取消"
+// that size; the format; the frame rate, used at the next connect; a changed audio box
+// (unticked: no sound; ticked with a device: sound in the next recordings). "取消"
 // applies nothing (slider moves have already reached the device).
 
 #include <QDialog>

@@ -249,6 +249,11 @@ void TkivTCPClient::setOnCustomerMess(TOnClientQelMess f)
 
 // ---- logging, events, wait window ------------------------------------------------
 
+int TkivTCPClient::DispatchNotices()
+{
+    return m_notices ? m_notices->Dispatch() : 0;
+}
+
 void TkivTCPClient::Log(const QString &text)
 {
     if (OnLogging)

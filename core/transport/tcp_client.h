@@ -188,6 +188,9 @@ public:
     QString WaitProgramName = qel::waitprogram::DefaultName;
     // Every log line of the client and its worker.
     void Log(const QString &text);
+    // Client thread: handles the worker's queued notices (its log lines among them) now,
+    // so that they come before what the caller reports next; answers how many.
+    int DispatchNotices();
 
     // ---- server services (server_services.cpp) ----------------------------------
     // Frames go out through the worker; every sender answers 0 / false when the

@@ -139,6 +139,35 @@ void TTCPThread::Abort()
     m_runCond.notify_all();
 }
 
+namespace
+{
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+void TTCPThread::pauseAfterDrop()
+{
+    // A connection that ends right after it was made (a server that accepts and hangs up,
+    // a refusal of a crowded address) is dialled again at once the first time, then after
+    // a growing pause; one that lasted resets that. A new address (kick) ends the pause.
+    if (m_kick || steadyMs() - m_connectedAtMs >= ShortLivedMs) {
+        m_shortDrops = 0;
+        return;
+    }
+    if (m_shortDrops++ == 0)
+        return;
+    const int grown = FirstDropPauseMs << std::min(m_shortDrops - 2, 8);
+    const int wanted = std::min(grown, MaxDropPauseMs);
+    const int ms = OnDropPause ? OnDropPause(wanted) : wanted;
+    log(QStringLiteral("连接建立后随即断开，%1毫秒后再连接").arg(wanted));
+    if (ms > 0 && !FAbort && !m_kick)
+        pause(ms);
+}
+
 bool TTCPThread::pause(int ms)
 {
     std::unique_lock<std::mutex> g(m_runLock);
@@ -268,6 +297,7 @@ bool TTCPThread::WaitConnected(int ms)
 
 void TTCPThread::onConnected()
 {
+    m_connectedAtMs = steadyMs();
     // Keep-alive: 5 s of idleness, then probes; the kernel counts whole seconds. Only
     // this thread sets the descriptor, so no lock is needed to use it here.
     const int fd = m_fd.load();
@@ -690,6 +720,7 @@ void TTCPThread::Execute()
                 continue;
             if (r.status == FrameStatus::Lost) {
                 connectionLost(r.detail);
+                pauseAfterDrop();
                 continue;
             }
             if (FDebugLog)

@@ -1,7 +1,11 @@
 #pragma once
 // The worker of one application-server client. It owns the socket: connects (again
-// every 3 s after a failure), reads frames with time-outs, answers idle checks, stores
-// replies in the two request records and reports to its client through a notice queue.
+// every 3 s after a failure; after connections that each ended within ShortLivedMs of being
+// made, at once the first time, then after a pause that doubles from FirstDropPauseMs up to
+// MaxDropPauseMs, so a server that accepts and hangs up is not dialled thousands of times
+// a second; a connection that lasted resets the pause), reads frames with time-outs,
+// answers idle checks, stores replies in the two request records and reports to its client
+// through a notice queue.
 // Requests are written by the caller's thread through the methods below; a caller's
 // number and its write go out under one lock, and its wait is tied to that number.
 
@@ -145,6 +149,13 @@ public:
     // Runs on the caller's thread while the writer holds its lock, right after a
     // waiting request took its number (tests use it to provoke races).
     std::function<void(quint32)> OnNumberTaken;
+    // Runs on the worker before it pauses after a short-lived connection, with the pause
+    // it is about to make; answers the pause to make (tests record and shorten it).
+    std::function<int(int ms)> OnDropPause;
+
+    static constexpr int ShortLivedMs = 2000;
+    static constexpr int FirstDropPauseMs = 250;
+    static constexpr int MaxDropPauseMs = 3000;
 
 private:
     void Execute();
@@ -156,6 +167,7 @@ private:
     void onDisconnected();
     void forgetServerNumbers();
     void connectionLost(const QString &detail);
+    void pauseAfterDrop();
     void DoClientMess(TQelMess &mess, QByteArray &body);
     void handleReply(TQelMess &mess, QByteArray &body);
     void handleOpenSQL(const TQelMess &mess, const QByteArray &body);
@@ -199,6 +211,10 @@ private:
     std::atomic<bool> FAbort{false};
     std::atomic<int> m_pendingType{-1};  // type of the request that waits
     std::atomic<bool> m_kick{false};     // a new address is to be tried at once
+    // Worker only: when the current connection was made (steady clock), and how many
+    // connections in a row ended within ShortLivedMs.
+    qint64 m_connectedAtMs = 0;
+    int m_shortDrops = 0;
     std::mutex m_runLock;
     std::condition_variable m_runCond;
     bool m_suspended = true;

@@ -155,6 +155,46 @@ QString guardStatement(const TOrderKindInfo &info, const QString &number, const 
            SqlQuoted(ids);
 }
 
+// Sets back to idle the assets still in repair (state 3) on the repair order's draft rows; a
+// scrapped asset stays scrapped.
+QString releaseRepairAssets(const QString &number)
+{
+    return QStringLiteral("update T_Dev_Detail set state = 0 where state = 3 and id in (select "
+                          "assetid from T_Dev_Repair where state = 0 and code = ") +
+           SqlQuoted(number) + QLatin1Char(')');
+}
+
+// The statements of an audit, in one transaction: the guard, the assets of the order's draft
+// rows as the database holds them (a grid may show lines another client has replaced since),
+// then the rows themselves. A turnover moves each asset to its row's in department and
+// keeper; a scrap scraps each asset, the dialog's audit also writing "0" for a missing keeper.
+QStringList auditStatements(const TOrderKindInfo &info, const QString &number, const QString &opter,
+                            bool fromDialog)
+{
+    const bool turnover = info.kind == TOrderKind::Turnover;
+    const QString rows = QStringLiteral(" from T_Dev_Detail d inner join ") + info.table +
+                         QStringLiteral(" o on o.assetid = d.id where o.state = 0 and o.code = ") +
+                         SqlQuoted(number);
+    QStringList out{guardStatement(info, number, "audit")};
+    if (turnover)
+        out << QStringLiteral(
+                   "update d set keeperid = o.keeperid, deptid = o.indeptid, state = 1") +
+                   rows;
+    else if (fromDialog)
+        out << QStringLiteral("update d set keeperid = case when isnull(d.keeperid, '') = '' then "
+                              "'0' else d.keeperid end, state = 4") +
+                   rows;
+    else
+        out << QStringLiteral("update d set state = 4") + rows;
+    out << QStringLiteral("update ") + info.table + QStringLiteral(" set state = 1, ") +
+               (turnover ? QStringLiteral("comfirmerid = ") : QStringLiteral("confirmerid = ")) +
+               SqlQuoted(opter) +
+               (turnover ? QStringLiteral(", comfirmtime = getdate()")
+                         : QStringLiteral(", confirmdate = getdate()")) +
+               QStringLiteral(" where state = 0 and code = ") + SqlQuoted(number);
+    return out;
+}
+
 bool askYes(const QString &text)
 {
     return GetAppPara()->qelMessageBox(text, MB_YESNO | MB_ICONQUESTION) == 6;
@@ -261,6 +301,24 @@ QString checkedIds(const TkivInputGrid *g, const QString &field)
             ids = AddToIdList(ids, id);
     }
     return ids;
+}
+
+// A check box of a picker's grid changed: the row's id moves between the checked and the
+// unchecked list. The title's box (row 0) checks or unchecks every listed row at once.
+void markChecked(const TkivInputGrid *g, const QString &field, int row, bool checked,
+                 QString &checkedIds, QString &uncheckedIds)
+{
+    const int first = row == 0 ? 1 : row;
+    const int last = row == 0 ? g->RowCount() - 1 : row;
+    for (int r = first; r <= last; ++r) {
+        const QString id = g->GetValue(field, QString(), r).trimmed();
+        if (id.isEmpty())
+            continue;
+        QString &to = checked ? checkedIds : uncheckedIds;
+        QString &from = checked ? uncheckedIds : checkedIds;
+        to = AddToIdList(RemoveFromIdList(to, id), id);
+        from = RemoveFromIdList(from, id);
+    }
 }
 
 // Checks the rows whose field is in the list, without raising the grid's check event.
@@ -561,6 +619,14 @@ void TfDevOrder::dropDown(QWidget *editor, int col, int)
         lookup->QelHideColCount = 1;
         lookup->QelDropDownWidth = 220;
         lookup->QelDropDownHeight = 300;
+    } else if (field == u"送修人员" && btnrepairdept) {
+        // Offered where the site's line dictionary makes the column a lookup.
+        sql = orderTemplate(
+            QStringLiteral("TfDevrepairer"), QStringLiteral("sgsearch"),
+            {{QStringLiteral("condition"), typed},
+             {QStringLiteral("deptid"), numberText(RowId(btnrepairdept->QelValue()))}});
+        lookup->QelShowTitle = false;
+        lookup->QelHideColCount = 1;
     } else if (field == u"资产去向") {
         sql = orderTemplate(QStringLiteral("TfDevscraptypeSearch"), QStringLiteral("sgsearch"), {});
         lookup->QelShowTitle = false;
@@ -762,18 +828,13 @@ bool TfDevOrder::act_SaveExecute()
         ShowHintMessage(m_info.noLineText, true);
         return false;
     }
-    const QString repairOrder = QStringLiteral("(select assetid from T_Dev_Repair where state = 0 "
-                                               "and code = ") +
-                                SqlQuoted(number) + QLatin1Char(')');
     m_sqlList->Clear();
     m_sqlList->Add(guardStatement(m_info, number, "save",
                                   m_info.kind == TOrderKind::Repair ? ids.join(QLatin1Char(','))
                                                                     : QString()));
     // A line taken off a repair order gives its asset back before the order is rewritten.
     if (m_info.kind == TOrderKind::Repair)
-        m_sqlList->Add(QStringLiteral("update T_Dev_Detail set state = 0 where state = 3 and id "
-                                      "in ") +
-                       repairOrder);
+        m_sqlList->Add(releaseRepairAssets(number));
     m_sqlList->Add(QStringLiteral("delete ") + m_info.table + QStringLiteral(" where code = ") +
                    SqlQuoted(number));
     for (const QString &insert : inserts)
@@ -901,33 +962,9 @@ bool TfDevOrder::ac_VerifyExecute()
                                        QStringLiteral("】 的数据");
     if (!askYes(question))
         return false;
-    const QString opter = opterText();
-    const bool turnover = m_info.kind == TOrderKind::Turnover;
     m_sqlList->Clear();
-    m_sqlList->Add(guardStatement(m_info, number, "audit"));
-    m_sqlList->Add(QStringLiteral("update ") + m_info.table + QStringLiteral(" set state = 1, ") +
-                   (turnover ? QStringLiteral("comfirmerid = ") : QStringLiteral("confirmerid = ")) +
-                   SqlQuoted(opter) +
-                   (turnover ? QStringLiteral(", comfirmtime = getdate()")
-                             : QStringLiteral(", confirmdate = getdate()")) +
-                   QStringLiteral(" where state = 0 and code = ") + SqlQuoted(number));
-    const QString inDept = turnover ? numberText(RowId(btnindept->QelValue())) : QString();
-    for (int r = 1; r < SG->RowCount(); ++r) {
-        const std::optional<qint64> id = RowId(SG->GetValue(kAsset, QString(), r));
-        if (!id)
-            continue;
-        QString keeper = SG->GetValue(turnover ? QStringLiteral("保管人id")
-                                               : QStringLiteral("keeperid"),
-                                      QString(), r)
-                             .trimmed();
-        if (keeper.isEmpty() && !turnover)
-            keeper = QStringLiteral("0");
-        m_sqlList->Add(QStringLiteral("update T_Dev_Detail set keeperid = ") + SqlQuoted(keeper) +
-                       (turnover ? QStringLiteral(", deptid = ") + SqlQuoted(inDept) +
-                                       QStringLiteral(", state = 1")
-                                 : QStringLiteral(", state = 4")) +
-                       QStringLiteral(" where id = ") + QString::number(*id));
-    }
+    for (const QString &sql : auditStatements(m_info, number, opterText(), true))
+        m_sqlList->Add(sql);
     if (!TransSQL(*m_sqlList))
         return false;
     ShowHintMessage(QStringLiteral("审核成功"), true);
@@ -1144,16 +1181,7 @@ void TfDevUseall::checkChanged(int row, bool checked)
 {
     if (m_listing)
         return;
-    const QString id = SG->GetValue(kAsset, QString(), row).trimmed();
-    if (id.isEmpty())
-        return;
-    if (checked) {
-        m_sDevIdist = AddToIdList(RemoveFromIdList(m_sDevIdist, id), id);
-        m_DeleDevIdList = RemoveFromIdList(m_DeleDevIdList, id);
-    } else {
-        m_sDevIdist = RemoveFromIdList(m_sDevIdist, id);
-        m_DeleDevIdList = AddToIdList(RemoveFromIdList(m_DeleDevIdList, id), id);
-    }
+    markChecked(SG, kAsset, row, checked, m_sDevIdist, m_DeleDevIdList);
 }
 
 void TfDevUseall::btnconfirmClick()
@@ -1223,17 +1251,9 @@ TfDevTurnovercall::TfDevTurnovercall(QWidget *parent) : TQelForm(parent, 8190301
     bteSearch->OnQelChange = requery;
     SG1->OnQelClick = [this](QObject *) { SG1Click(); };
     SG2->OnQelCheckBox = [this](QObject *, int r, bool on) {
-        if (m_listing)
-            return;
-        const QString id = SG2->GetValue(QStringLiteral("assetid"), QString(), r).trimmed();
-        if (id.isEmpty())
-            return;
-        m_sDevcallIdist = RemoveFromIdList(m_sDevcallIdist, id);
-        m_DeleDevcallIdList = RemoveFromIdList(m_DeleDevcallIdList, id);
-        if (on)
-            m_sDevcallIdist = AddToIdList(m_sDevcallIdist, id);
-        else
-            m_DeleDevcallIdList = AddToIdList(m_DeleDevcallIdList, id);
+        if (!m_listing)
+            markChecked(SG2, QStringLiteral("assetid"), r, on, m_sDevcallIdist,
+                        m_DeleDevcallIdList);
     };
     ac_Call->OnExecute = [this](QObject *) { ac_CallExecute(); };
     Loaded();
@@ -1404,13 +1424,16 @@ bool TfDevRecieve::act_SaveExecute()
         if (update.isEmpty())
             return false;
         m_sqlList->Add(update);
+        // A line another client took off the order since this window read it.
+        m_sqlList->Add(qel::inpatient::RowsGuardStatement(1, kChanged));
         const QString type = line("typecode");
         const QString state = type == u"0" ? QStringLiteral("state = 0, ")
                               : type == u"1" ? QStringLiteral("state = 2, ")
                                              : QString();
+        // Only an asset still in repair comes back; one scrapped meanwhile stays scrapped.
         assets << QStringLiteral("update T_Dev_Detail set ") + state + QStringLiteral("opter = ") +
                       SqlQuoted(opter) + QStringLiteral(", opttime = getdate() where id = ") +
-                      QString::number(*id);
+                      QString::number(*id) + QStringLiteral(" and state = 3");
     }
     // Order lines first, then the assets, in one transaction.
     for (const QString &a : assets)
@@ -1739,14 +1762,10 @@ bool TfDevOrderView::act_DeleteExecute()
     } else {
         m_sqlList->Clear();
         m_sqlList->Add(guardStatement(m_info, number, "delete"));
-        m_sqlList->Add(update);
+        // The order's own rows say which assets go back, before they leave the drafts.
         if (m_info.kind == TOrderKind::Repair)
-            for (int r = 1; r < SG2->RowCount(); ++r) {
-                const QString code = SG2->GetValue(QStringLiteral("bcode"), QString(), r).trimmed();
-                if (!code.isEmpty())
-                    m_sqlList->Add(QStringLiteral("update T_Dev_Detail set state = 0 where code = ") +
-                                   SqlQuoted(code));
-            }
+            m_sqlList->Add(releaseRepairAssets(number));
+        m_sqlList->Add(update);
         ok = TransSQL(*m_sqlList);
     }
     if (!ok)
@@ -1816,30 +1835,9 @@ bool TfDevOrderView::ac_VerifyExecute()
                  : QStringLiteral("是否审核报废单号为：【") + number + QStringLiteral("】的数据");
     if (!askYes(question))
         return false;
-    const QString opter = opterText();
     m_sqlList->Clear();
-    m_sqlList->Add(guardStatement(m_info, number, "audit"));
-    m_sqlList->Add(QStringLiteral("update ") + m_info.table + QStringLiteral(" set state = 1, ") +
-                   (turnover ? QStringLiteral("comfirmerid = ") : QStringLiteral("confirmerid = ")) +
-                   SqlQuoted(opter) +
-                   (turnover ? QStringLiteral(", comfirmtime = getdate()")
-                             : QStringLiteral(", confirmdate = getdate()")) +
-                   QStringLiteral(" where state = 0 and code = ") + SqlQuoted(number));
-    for (int r = 1; r < SG2->RowCount(); ++r) {
-        const std::optional<qint64> id = RowId(SG2->GetValue(QStringLiteral("assetid"), QString(), r));
-        if (!id)
-            continue;
-        if (turnover)
-            m_sqlList->Add(
-                QStringLiteral("update T_Dev_Detail set keeperid = ") +
-                SqlQuoted(SG2->GetValue(QStringLiteral("akeeperid"), QString(), r).trimmed()) +
-                QStringLiteral(", deptid = ") +
-                SqlQuoted(numberText(RowId(SG2->GetValue(QStringLiteral("indeptid"), QString(), r)))) +
-                QStringLiteral(", state = 1 where id = ") + QString::number(*id));
-        else
-            m_sqlList->Add(QStringLiteral("update T_Dev_Detail set state = 4 where id = ") +
-                           QString::number(*id));
-    }
+    for (const QString &sql : auditStatements(m_info, number, opterText(), false))
+        m_sqlList->Add(sql);
     if (!TransSQL(*m_sqlList))
         return false;
     SetLogByDB(QStringLiteral("审核") + number, QStringLiteral("0"));

@@ -30,8 +30,8 @@ class TkivMemo;
 
 namespace qel::equipment
 {
-// The staff-record dialog comes from the staff module; the program that links it hands a
-// maker here. Without one the keeper's and buyer's "+" buttons stay disabled.
+// The staff-record dialog comes from the shared library qelstaffdialog; QelEquipment hands
+// its maker here when it is loaded. Without one the keeper's and buyer's "+" stay disabled.
 using TStaffDialogMaker = std::function<TfInputBase *()>;
 void SetStaffDialogMaker(TStaffDialogMaker maker);
 } // namespace qel::equipment

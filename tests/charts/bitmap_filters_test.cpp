@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <queue>
@@ -319,6 +320,57 @@ TEST(BitmapFilters, FloodFillLeavesThePictureAloneOnFillColourOrOutside)
     // A system colour fills with the colour it stands for.
     BitmapFloodFill(image, {3, 3}, clBtnFace);
     EXPECT_EQ(Px(image, 0, 0), qRgb(0xF0, 0xF0, 0xF0) & 0xFFFFFF);
+}
+
+// The rotation as its steps are written: the arc tangent, radius, cosine and sine of every
+// destination pixel, in extended precision.
+static QImage RotatedStepByStep(const QImage &source, double angle)
+{
+    const QImage bitmap = source.convertToFormat(QImage::Format_RGB888);
+    const int w = bitmap.width(), h = bitmap.height(), side = std::max(w, h);
+    QImage dest(side, side, QImage::Format_RGB888);
+    dest.fill(Qt::black);
+    const long double pi = 3.14159265358979323846264338327950288L;
+    const long double theta = (360.0L - angle) * pi / 180.0L;
+    const auto copy = [&](int x, int y, int dx, int dy) {
+        if (dx < 0 || dy < 0 || dx >= side || dy >= side)
+            return;
+        const bool inside = x >= 0 && y >= 0 && x < w && y < h;
+        dest.setPixel(dx, dy, inside ? bitmap.pixel(x, y) : qRgb(0, 0, 0));
+    };
+    const int n = side / 2;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const long double phi = i == 0 ? pi / 2 : std::atan2((long double)j, (long double)i);
+            const long double r = std::nearbyint(std::sqrt((long double)(i * i + j * j)));
+            const int e = int(std::nearbyint(r * std::cos(theta + phi)));
+            const int f = int(std::nearbyint(r * std::sin(theta + phi)));
+            copy(w / 2 + e, h / 2 + f, side / 2 + i, side / 2 + j);
+            copy(w / 2 - e, h / 2 - f, side / 2 - i, side / 2 - j);
+            copy(w / 2 + f, h / 2 - e, side / 2 + j, side / 2 - i);
+            copy(w / 2 - f, h / 2 + e, side / 2 - j, side / 2 + i);
+        }
+    return dest;
+}
+
+// The same samples as the steps give. (Where the exact value is a half, as on the diagonal
+// at 15 degrees, the rotation rounds it to even as the steps say; the step-by-step cosine's
+// own error decides those few pixels either way, so such angles are left out here.)
+TEST(BitmapFilters, RotationSamplesExactlyAsItsStepsSay)
+{
+    const QImage source = Noise(61, 37);
+    for (const double angle : {0.0, 1.0, 30.0, 45.0, 90.0, 123.4, 180.0, 270.0, 359.9, -17.0}) {
+        SCOPED_TRACE(angle);
+        QImage rotated = source;
+        BitmapRotate(rotated, angle);
+        const QImage expected = RotatedStepByStep(source, angle);
+        ASSERT_EQ(rotated.size(), expected.size());
+        int differing = 0;
+        for (int y = 0; y < rotated.height(); ++y)
+            for (int x = 0; x < rotated.width(); ++x)
+                differing += Px(rotated, x, y) != Px(expected, x, y);
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST(BitmapFilters, RotateByNinetyTurnsClockwiseIntoASquare)

@@ -240,14 +240,24 @@ int TPrintThread::WaitingCount() const
 
 void TPrintThread::Log(const QString &text)
 {
+    TakeClientLines();
     if (m_log)
         m_log(text, false);
 }
 
 void TPrintThread::DebugLog(const QString &text)
 {
+    TakeClientLines();
     if (m_log)
         m_log(text, true);
+}
+
+void TPrintThread::TakeClientLines()
+{
+    // The client's own lines (connected, lost, rows read) were made before this one: they
+    // are handed on first, so the log keeps the order of events.
+    if (m_tcp && std::this_thread::get_id() == m_workerId)
+        m_tcp->DispatchNotices();
 }
 
 qint64 TPrintThread::Now() const
@@ -267,6 +277,7 @@ void TPrintThread::Execute()
     // thread needs the event dispatcher that a QEventLoop creates for a thread Qt did not
     // start. Queued notices are handled between tasks.
     { QEventLoop dispatcher; }
+    m_workerId = std::this_thread::get_id();
     auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
 
     QObject owner;
@@ -279,9 +290,11 @@ void TPrintThread::Execute()
     tcp->setTCPPort(m_config.pinnedPort ? m_config.pinnedPort : DefaultServerPort);
     tcp->OnConnected = [this](TkivTCPClient *) {
         m_dropLogged = false;
+        m_connectionReported = true;
         Log(QStringLiteral("服务器连接成功！"));
     };
     tcp->OnDisconnected = [this](TkivTCPClient *) {
+        m_connectionReported = false;
         // The cut for idleness was logged when it was made.
         if (std::exchange(m_dropLogged, false))
             return;
@@ -340,7 +353,12 @@ void TPrintThread::Execute()
                         checkIdle = true;
                         break;
                     }
-                    m_taskCond.wait_for(lock, std::chrono::milliseconds(left));
+                    // While connected the client reports on its own (drops, reconnects):
+                    // its lines are handed on every LinePumpMs, not only with the next task.
+                    const auto slice =
+                        std::chrono::milliseconds(std::min<qint64>(left, LinePumpMs));
+                    if (m_taskCond.wait_for(lock, slice) == std::cv_status::timeout)
+                        break;
                 }
                 if (m_stop)
                     break;
@@ -384,6 +402,7 @@ void TPrintThread::DropConnection()
     // Deactivating only pauses the client's worker; the socket is cut so that the server
     // holds no idle connection. The worker is paused first, so it does not dial again.
     SetActive(false);
+    m_connectionReported = false;
     if (TTCPThread *socket = m_tcp->TCPThread())
         socket->ResetConnect();
     // A paused worker reports the cut only when it runs again: the line is written now,
@@ -490,8 +509,14 @@ bool TPrintThread::ConnectWithin(qint64 start, int ms)
     if (!m_tcp->Active())
         SetActive(true);
     for (;;) {
-        if (m_tcp->Connected())
-            return true;
+        const bool connected = m_tcp->Connected();
+        if (connected) {
+            // The client reports a new connection through its notice queue, right after its
+            // worker made it: taken in here, so that its line comes before the task's.
+            TakeClientLines();
+            if (m_connectionReported)
+                return true;
+        }
         const qint64 left = ms - (Now() - start);
         bool stopping = false;
         {
@@ -506,7 +531,10 @@ bool TPrintThread::ConnectWithin(qint64 start, int ms)
             return false;
         }
         ++m_connectWaits;
-        m_tcp->TCPThread()->WaitConnected(static_cast<int>(std::min<qint64>(left, 100)));
+        if (connected)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the report is on its way
+        else
+            m_tcp->TCPThread()->WaitConnected(static_cast<int>(std::min<qint64>(left, 100)));
     }
 }
 

@@ -13,7 +13,8 @@
 //
 // Call order: construct, set OnPrintReport, Start; AddTask / SetServer from any thread;
 // Terminate (or destroy) stops after the task in progress and drops the waiting ones.
-// Log lines leave through the log function, from the worker thread, in order.
+// Log lines leave through the log function, from the worker thread, in order: the client's
+// queued lines are handed on before each of the worker's own.
 
 #include "tools/printsvc/print_task.h"
 
@@ -62,6 +63,9 @@ public:
         std::function<bool(TfrxReport &report, const QString &printer, bool showDialog,
                            QString *error)>;
 
+    // While connected and idle, the client's log lines are handed on this often.
+    static constexpr int LinePumpMs = 200;
+
     TPrintThread(TPrintWorkerConfig config, TLog log);
     ~TPrintThread();  // Terminate
     TPrintThread(const TPrintThread &) = delete;
@@ -106,6 +110,7 @@ private:
     void ApplyServer();
     void SetActive(bool on);
     void DropConnection();
+    void TakeClientLines();
 
     TPrintWorkerConfig m_config;
     TLog m_log;
@@ -132,7 +137,9 @@ private:
     // Worker-owned; m_report is set and cleared under m_taskLock (Terminate stops it).
     TfrxReport *m_report = nullptr;
     TkivTCPClient *m_tcp = nullptr;
+    std::thread::id m_workerId;
     bool m_dropLogged = false;  // the idle cut's line is written; the client's report is not
+    bool m_connectionReported = false; // the client has reported the connection it holds
     TPrintFR3 *m_fr3 = nullptr;
     qint64 m_idleTime = 0;
 };

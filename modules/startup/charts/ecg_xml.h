@@ -9,6 +9,16 @@
 //                 component/annotation/component/annotation (code@code or methodCode@code,
 //                 value@value, value@unit)
 // Origins, scales and increments are not read: samples are the numbers as written.
+//
+// The document is outside input (electrocardiographs, shared folders) and is read in one
+// streaming pass: a document type declaration is refused (an aECG file never needs one, and
+// its entities are how a small file grows without bound), so is an entity reference. Only
+// the first sequence of each of the twelve leads is kept and at most kMaxEcgMeasurements
+// measurements are read; what a file asks for beyond that is left out with one log line.
+// Attribute texts are kept to 256 characters, the interpretation to 4096, each sample to 64.
+// Budget: the 64 MiB a file may have (TkivECG::kMaxEcgXmlFile) reads in about 1 s on the
+// development machine (8 cores, one used), with memory of about three times the file (the
+// bytes, the reader's text) plus 12 leads of at most maxSamples samples.
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -16,8 +26,10 @@
 #include <utility>
 #include <vector>
 
-// Documents nested deeper than this are refused before they are built.
+// Documents nested deeper than this are refused.
 constexpr int kMaxEcgXmlDepth = 256;
+// Measurements read from one document; a real file has a few dozen.
+constexpr int kMaxEcgMeasurements = 1000;
 
 struct TAnnotatedEcg {
     bool hasSequenceSet = false;
@@ -26,10 +38,13 @@ struct TAnnotatedEcg {
     std::vector<std::pair<int, QString>> leads;
     // Measurement name = rounded value and name + "_unit" = unit, as strings.
     QJsonObject measurements;
+    // What the reader left out (repeated leads, measurements past the bound), for the log.
+    QString leftOut;
 };
 
-// Reads a whole document. False, with the parser's reason, for text that is no well-formed
-// XML or nests deeper than kMaxEcgXmlDepth. Each lead keeps at most maxSamples samples.
+// Reads a whole document. False, with the reason, for text that is no well-formed XML,
+// carries a document type declaration or an entity reference, or nests deeper than
+// kMaxEcgXmlDepth. Each lead keeps at most maxSamples samples.
 bool ReadAnnotatedEcg(const QByteArray &document, int maxSamples, TAnnotatedEcg &out,
                       QString *error = nullptr);
 

@@ -27,6 +27,7 @@ bool ReadClipboardAreas(const QByteArray &block, std::vector<TSelectArea> &out, 
         a.ColCount = 1;
         for (qint32 *edge : {&a.rRect.Left, &a.rRect.Top, &a.rRect.Right, &a.rRect.Bottom})
             *edge = std::clamp(*edge, -kLimit, kLimit);
+        BoundAreaLooks(a);
         out.push_back(std::move(a));
     }
     return true;

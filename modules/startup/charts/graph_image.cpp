@@ -531,8 +531,12 @@ PSelectArea TGraphImage::AddArea(const TSelectArea &SelectArea)
         const auto coord = [](qint64 v) {
             return int(std::clamp<qint64>(v, -(1ll << 30), 1ll << 30));
         };
-        for (int c = 0; c < cols; ++c) {
-            for (int r = 0; r < rows; ++r) {
+        // While a stream is read every cell keeps the stored name, so only the first can be
+        // stored (the others would find it): one cell, whatever the record claims.
+        const int makeCols = FInitImage ? cols : 1;
+        const int makeRows = FInitImage ? rows : 1;
+        for (int c = 0; c < makeCols; ++c) {
+            for (int r = 0; r < makeRows; ++r) {
                 TSelectArea cell = SelectArea;
                 if (FInitImage)
                     cell.sName = qel::ansi::leftBytes(
@@ -894,6 +898,7 @@ void TGraphImage::ApplyConfig(TGraphConfig &config)
     FPageCount = config.pageCount;
     FCurrentPage = 0;
     FLoadIndex = std::make_unique<LoadIndex>();
+    FAreaBudgetLogged = false;
     for (const TGraphGroup &g : config.groups)
         AddGroup(g);
     for (TGraphPoint &p : config.points) {

@@ -6,6 +6,12 @@
 // the configuration stream (graph_stream.h), and renders its current page into the bitmap
 // of its child picture control whenever the content changes. Main thread only.
 //
+// A redraw is bounded whatever the configuration asks: grid lines that fall on a pixel
+// already drawn are not drawn again and each redraw draws at most so many grid lines and
+// so much data-area work (areas, borders, characters); what lies past that bound is left
+// out with one log line. Budget: no configuration within the stream reader's limits takes
+// more than about a second to load or to redraw on the development machine.
+//
 // Records refer to each other by name, never by position: values name their group and
 // point style, groups, point styles, grid lines and values name their graph area, legend
 // areas name the graph area whose point styles they list.
@@ -496,8 +502,12 @@ private:
     struct SeriesIndex;
     SeriesIndex &Series();
     std::unique_ptr<SeriesIndex> FSeries;
-    // Grid lines left to draw in this redraw (a bound on what a configuration can cost).
+    // Grid-line work left in this redraw (a bound on what a configuration can cost).
     qint64 FGridBudget = 0;
+    // Data-area work left in this redraw (areas by their outline, texts by their characters
+    // and size); data areas past it are not drawn (graph areas and legends always are).
+    qint64 FAreaBudget = 0;
+    bool FAreaBudgetLogged = false; // once per configuration
     // Drawn shape markers kept by their look, blitted instead of drawn again.
     struct MarkSprites;
     std::unique_ptr<MarkSprites> FMarkSprites;

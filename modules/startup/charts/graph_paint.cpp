@@ -19,8 +19,10 @@
 #include <QPrinter>
 #include <QScopeGuard>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -28,9 +30,36 @@ namespace
 // Pen widths and font sizes a configuration may ask for are held to these.
 constexpr int kMaxGraphPenWidth = 64;
 constexpr int kMaxGraphFontPixels = 500;
-// Lines one grid record may draw, and all grid records of one redraw.
+// Lines one grid record may draw, and the grid-line work of one redraw: a step counts one,
+// a line drawn kGridLineCost (a line across the area costs that many steps).
 constexpr int kMaxLinesPerGrid = 20000;
-constexpr qint64 kMaxGridLinesPerRedraw = 1000000;
+constexpr qint64 kMaxGridLinesPerRedraw = 2000000;
+constexpr qint64 kGridLineCost = 40;
+// Data-area work of one redraw, in units of about a microsecond of drawing on the development
+// machine: an area counts 5, one more per 1,000 pixels of its width and height times its pen
+// width (its borders) and per 10,000 of its pixels (its fill; a hatched selection fifty times
+// that), a character of its text one and more by the square of its pixel size (glyphs over
+// 64 pixels are filled as outlines each time, tiny ones looked up the slow way). The bound keeps a
+// redraw within about 60 ms whatever a file asks for; a page of 2,000 cells of 20 characters fits.
+constexpr qint64 kMaxAreaWorkPerRedraw = 60000;
+
+// r: the part of the area on the page (drawing outside it costs little).
+qint64 AreaWork(const QRect &r, int penWidth, bool hatched)
+{
+    const qint64 pixels = qint64(r.width()) * r.height();
+    const qint64 pen = std::clamp(penWidth, 1, kMaxGraphPenWidth);
+    return 5 + (qint64(r.width()) + r.height()) * pen / 1000 + pixels / (hatched ? 200 : 10000);
+}
+
+qint64 TextWork(const QString &text, int pixels)
+{
+    const qint64 square = qint64(pixels) * pixels;
+    const qint64 perChar = pixels < 6     ? 17
+                           : pixels <= 64 ? 1 + square / 1000
+                                          : 20 + square / 250; // no glyph cache: drawn as paths
+    return text.size() * perChar;
+}
+
 // Printing renders at most this resolution (the page bitmap is printer-sized).
 constexpr int kMaxPrintDpi = 300;
 
@@ -182,6 +211,7 @@ void TGraphImage::RenderPage()
             QPainter canvas(&bmp);
             PrepareCanvas(canvas);
             FGridBudget = kMaxGridLinesPerRedraw;
+            FAreaBudget = kMaxAreaWorkPerRedraw;
             for (size_t i = 0; i < FQelAreaList.size(); ++i) {
                 const TSelectArea &area = *FQelAreaList[i];
                 if (area.PageNo != FCurrentPage)
@@ -219,6 +249,16 @@ void TGraphImage::DrawArea(QPainter &canvas, const TSelectArea &area, bool selec
         return;
     const TRectL dr = ScaleRectL(area.rRect);
     const QRect r = ToQRect(dr);
+    if (area.SelectType != stGraph && area.SelectType != stPoint) {
+        if (FAreaBudget <= 0) {
+            if (!std::exchange(FAreaBudgetLogged, true))
+                qInfo().noquote() << QStringLiteral("图形页的数据区域过多，超出的部分未绘制：")
+                                  << FQelAreaList.size();
+            return;
+        }
+        FAreaBudget -= AreaWork(r.intersected(FImage->Bitmap().rect()),
+                                area.LineShow ? area.PenWidth : 0, selected && FDesignMode);
+    }
     canvas.setFont(AreaFont(area));
     if (FSolidDraw)
         canvas.fillRect(r, Qt::white);
@@ -282,6 +322,7 @@ void TGraphImage::DrawAreaBorders(QPainter &canvas, const TSelectArea &a, const 
 
 void TGraphImage::DrawAreaText(QPainter &canvas, const TSelectArea &a, QRect r, const QString &text)
 {
+    FAreaBudget -= TextWork(text, canvas.font().pixelSize());
     canvas.setPen(ToQColorRGB(a.FontColor));
     const QFontMetrics fm(canvas.font());
     if (a.TextDirection == tdVert) {
@@ -409,14 +450,16 @@ void TGraphImage::DrawGridLine(QPainter &canvas, const TGridLine &grid)
         l.fromValue == -1 ? (l.isXLine ? group->rMinYValue : group->rMinXValue) : l.fromValue;
     const double to =
         l.ToValue == -1 ? (l.isXLine ? group->rMaxYValue : group->rMaxXValue) : l.ToValue;
-    for (int k = 0; k < kMaxLinesPerGrid && FGridBudget > 0; ++k) {
+    // A line on the pixel of the one before adds nothing to the picture: it is not drawn.
+    int lastAt = INT_MIN;
+    for (int k = 0; k < kMaxLinesPerGrid && FGridBudget > 0; ++k, --FGridBudget) {
         const double value = from + k * l.DeltaValue;
         if (!(value <= to))
             break;
         if (l.isXLine) {
             const int row =
                 ScalePoint(StoredValuePoint(*garea, *group, group->rMinXValue, value)).y();
-            if (row >= dr.Top) {
+            if (row >= dr.Top && row != std::exchange(lastAt, row)) {
                 if (solid) {
                     canvas.setPen(wide);
                     LineTo(canvas, dr.Left + 1, row, dr.Right - 1, row);
@@ -425,12 +468,12 @@ void TGraphImage::DrawGridLine(QPainter &canvas, const TGridLine &grid)
                     for (int i = 1 - w / 2 - w % 2; i <= w / 2; ++i)
                         LineTo(canvas, dr.Left + 1, row - i, dr.Right - 1, row - i);
                 }
-                FGridBudget -= qMax(1, w);
+                FGridBudget -= qMax(1, w) * kGridLineCost;
             }
         } else {
             const int col =
                 ScalePoint(StoredValuePoint(*garea, *group, value, group->rMinYValue)).x();
-            if (col <= dr.Right) {
+            if (col <= dr.Right && col != std::exchange(lastAt, col)) {
                 if (solid) {
                     canvas.setPen(wide);
                     LineTo(canvas, col, dr.Top, col, dr.Bottom);
@@ -439,7 +482,7 @@ void TGraphImage::DrawGridLine(QPainter &canvas, const TGridLine &grid)
                     for (int i = 0; i < w; ++i)
                         LineTo(canvas, col + i, dr.Top, col + i, dr.Bottom);
                 }
-                FGridBudget -= qMax(1, w);
+                FGridBudget -= qMax(1, w) * kGridLineCost;
             }
         }
         if (value >= to)

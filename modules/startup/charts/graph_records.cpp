@@ -337,3 +337,9 @@ int RoundHalfUp(double value)
         ++result;
     return result;
 }
+
+void BoundAreaLooks(TSelectArea &area)
+{
+    area.FontSize = std::clamp(area.FontSize, -kMaxAreaFontSize, kMaxAreaFontSize);
+    area.PenWidth = std::clamp(area.PenWidth, 0, kMaxAreaPenWidth);
+}

@@ -159,6 +159,13 @@ void DecodeRecord(const char *data, int size, TGraphGroup &into);
 void DecodeRecord(const char *data, int size, TGraphValue &into);
 void DecodeRecord(const char *data, int size, TGridLine &into);
 
+// The font size (points; a negative one a pixel height) and border pen width an area read
+// from outside bytes may keep: drawing holds them to less, so nothing larger means anything.
+constexpr int kMaxAreaFontSize = 500;
+constexpr int kMaxAreaPenWidth = 64;
+// Holds an area's font size to +-kMaxAreaFontSize and its pen width to 0..kMaxAreaPenWidth.
+void BoundAreaLooks(TSelectArea &area);
+
 // The templates, set on first use from a clock-seeded source unless set before.
 const TSelectArea &DefaultArea();
 const TGraphGroup &DefaultGroup();

@@ -144,6 +144,8 @@ bool ReadGraphConfig(const QByteArray &stream, TGraphConfig &out, QString *error
         !in.records("area", areas, areaSize, DefaultArea(), out.areas) ||
         !in.records("value", values, HeaderInt(header, ghValueSize), DefaultValue(), out.values))
         return false;
+    for (TSelectArea &a : out.areas)
+        BoundAreaLooks(a);
 
     const qint32 textLength = HeaderInt(header, ghTextLength);
     if (textLength < 0 || textLength > in.left())

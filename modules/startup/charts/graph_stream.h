@@ -43,7 +43,11 @@ struct TGraphConfig {
 // kMaxGraphPages or a page side outside 0..kMaxGraphPageSide refuse the stream (False,
 // with the reason). A header or record larger than the current layout is read for its
 // known part and the rest skipped; a shorter record keeps the template's content beyond
-// its stored bytes. A page count below 1 reads as 1.
+// its stored bytes. A page count below 1 reads as 1. Areas keep font sizes and pen widths
+// within BoundAreaLooks.
+// Budget: a stream at the record cap (200,000 records, about 80 MB) reads in about a second
+// on the development machine, into memory of about twice its size; what the panel then
+// builds and draws from it is bounded by the panel (graph_image.h).
 bool ReadGraphConfig(const QByteArray &stream, TGraphConfig &out, QString *error = nullptr);
 
 // The stream in the current layout; the header text is empty.

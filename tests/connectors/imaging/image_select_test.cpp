@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTest>
+#include <QtEndian>
+#include <zlib.h>
 
 using imagingtest::writeBytes;
 using imagingtest::writePicture;
@@ -33,6 +36,45 @@ struct ShownList {
     }
     TkivImageSelect list;
 };
+// A whole grey PNG of w x h pixels, 8 bits a pixel: a few kilobytes for millions of pixels.
+QByteArray greyPng(quint32 w, quint32 h)
+{
+    const auto chunk = [](const char *type, const QByteArray &data) {
+        QByteArray out(4, '\0');
+        qToBigEndian<quint32>(quint32(data.size()), out.data());
+        const QByteArray body = QByteArray(type) + data;
+        QByteArray crc(4, '\0');
+        qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()),
+                                            uInt(body.size()))),
+                              crc.data());
+        return out + body + crc;
+    };
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(w, header.data());
+    qToBigEndian<quint32>(h, header.data() + 4);
+    header[8] = 8; // bit depth; colour type 0 (grey)
+    const QByteArray row = QByteArray(1, '\0') + QByteArray(int(w), char(0x40));
+    // Row after row into one deflate stream, as the encoder of any program writes it.
+    z_stream z{};
+    deflateInit(&z, 9);
+    QByteArray packed;
+    char buffer[65536];
+    for (quint32 y = 0; y <= h; ++y) {
+        const bool last = y == h;
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(row.constData()));
+        z.avail_in = last ? 0 : uInt(row.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            packed.append(buffer, int(sizeof buffer - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) +
+           chunk("IEND", {});
+}
+
 } // namespace
 
 TEST(ThumbnailList, FolderAddsItsPicturesCheckedAndOncePerFile)
@@ -182,6 +224,31 @@ TEST(ThumbnailList, ThumbnailsOfEachKindOfFile)
             EXPECT_EQ(thumb, plain) << "left in the list's colour";
         }
     }
+}
+
+// A small file of a picture with more pixels than a thumbnail may decode is not drawn (its
+// decoding would hold the list for seconds); one just within the bound is.
+TEST(ThumbnailList, PicturesOfTooManyPixelsAreNotDecoded)
+{
+    const QString dir = qeltest::tempDir();
+    // 25 million pixels in about 30 KB: a second of decoding for a thumbnail.
+    writeBytes(dir + "/many.png", greyPng(5000, 5000));
+    writeBytes(dir + "/fits.png", greyPng(2000, 2000));
+    ASSERT_LT(QFileInfo(dir + "/many.png").size(), 100 * 1024);
+    ShownList shown;
+    TkivImageSelect &list = shown.list;
+    list.LoadImagePath(dir, false);
+    ASSERT_EQ(list.count(), 2);
+    list.grab();
+    const QColor base = list.palette().color(QPalette::Base);
+    for (int i = 0; i < list.count(); ++i) {
+        QListWidgetItem *item = list.item(i);
+        SCOPED_TRACE(item->text().toStdString());
+        const QImage thumb = list.Image(item->data(TkivImageSelect::ImageIndexRole).toInt());
+        ASSERT_FALSE(thumb.isNull());
+        EXPECT_EQ(QColor(thumb.pixel(64, 64)) == base, item->text() == "many");
+    }
+    EXPECT_TRUE(TkivImageSelect::ReadScaled(dir + "/many.png", 128, 128).isNull());
 }
 
 TEST(ThumbnailList, OnlyDrawnItemsGetThumbnails)

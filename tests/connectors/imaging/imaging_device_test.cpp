@@ -1,5 +1,6 @@
 // The capture device object on the fake device: file names and folders, states, bursts on
 // fired timers, recordings, and the capture parameter dialog.
+#include "connectors/imaging/capture/audio_source.h"
 #include "connectors/imaging/capture/fake_capture_device.h"
 #include "connectors/imaging/imaging_tm3000.h"
 #include "connectors/imaging/pacs_dm.h"
@@ -18,18 +19,25 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QtEndian>
 
 namespace
 {
 struct DeviceObject : ::testing::Test {
     DeviceObject() : dm(qeltest::tempDir())
     {
+        SetAudioSourceFactory([this] {
+            auto source = std::make_unique<FakeAudioSource>();
+            sound = source.get();
+            return source;
+        });
         auto device = std::make_unique<FakeCaptureDevice>();
         fake = device.get();
         pacs = std::make_unique<TQelImagingTM3000>(nullptr, std::move(device));
         folder = qeltest::tempDir() + "/采集/";
         pacs->setQelCapturePath(folder);
     }
+    ~DeviceObject() override { SetAudioSourceFactory({}); }
     QString capture()
     {
         QString file;
@@ -42,6 +50,7 @@ struct DeviceObject : ::testing::Test {
 
     TPacsDM dm;
     FakeCaptureDevice *fake = nullptr;
+    FakeAudioSource *sound = nullptr;
     std::unique_ptr<TQelImagingTM3000> pacs;
     QString folder;
 };
@@ -185,6 +194,72 @@ TEST_F(DeviceObject, StoppingARecordingReconnectsToStateOne)
     EXPECT_FALSE(pacs->QelCaptureVideoStart(none)) << "no recording without a connection";
 }
 
+// "录制音频" ticked in the capture dialog: the next recordings carry what the audio device
+// captured, in order; unticked, or without a device, they are silent.
+TEST_F(DeviceObject, TheAudioBoxGivesRecordingsTheirSound)
+{
+    ASSERT_TRUE(pacs->QelConnectDevice());
+    const auto confirm = [this](bool audio) {
+        TfTM3000Config dialog(pacs.get());
+        dialog.show();
+        if (dialog.checkAudio->isChecked() != audio)
+            QTest::mouseClick(dialog.checkAudio, Qt::LeftButton);
+        QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    };
+    // The samples of the recording's sound chunks, in the file's order.
+    const auto samplesOf = [](const QString &file) {
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QList<qint16> out;
+        // The chunks of the "movi" list, one after the other, up to the index.
+        qsizetype at = bytes.indexOf("movi") + 4;
+        while (at > 3 && at + 8 <= bytes.size() && bytes.mid(at, 4) != "idx1") {
+            const quint32 size = qFromLittleEndian<quint32>(bytes.constData() + at + 4);
+            if (at + 8 + qint64(size) > bytes.size())
+                break;
+            if (bytes.mid(at, 4) == "01wb")
+                for (quint32 k = 0; k + 1 < size; k += 2)
+                    out << qFromLittleEndian<qint16>(bytes.constData() + at + 8 + k);
+            at += 8 + qsizetype(size) + qsizetype(size & 1);
+        }
+        return out;
+    };
+    const auto record = [&](int frames) {
+        QString file;
+        EXPECT_TRUE(pacs->QelCaptureVideoStart(file));
+        for (int i = 0; i < frames; ++i) {
+            sound->capture(40);
+            fake->deliverFrames(1);
+        }
+        sound->capture(20); // taken when the recording ends
+        EXPECT_TRUE(pacs->QelCaptureVideoStop());
+        return file;
+    };
+
+    confirm(true);
+    EXPECT_TRUE(pacs->AudioWanted());
+    const QString withSound = record(3);
+    const QList<qint16> samples = samplesOf(withSound);
+    ASSERT_EQ(samples.size(), 3 * 882 + 441) << "22,050 a second: 882 in 40 ms, 441 in 20";
+    for (int k = 0; k < samples.size(); ++k)
+        ASSERT_EQ(samples[k], FakeAudioSource::Sample(quint64(k))) << k;
+    EXPECT_FALSE(sound->isOpen()) << "closed with the recording";
+
+    confirm(false); // a new dialog shows the box ticked, as recordings are now
+    EXPECT_FALSE(pacs->AudioWanted());
+    EXPECT_TRUE(samplesOf(record(2)).isEmpty());
+
+    // Without an audio device the box changes nothing.
+    TQelImagingTM3000 other(nullptr, std::make_unique<FakeCaptureDevice>());
+    sound->devices = 0; // the source of `other`
+    TfTM3000Config dialog(&other);
+    dialog.show();
+    QTest::mouseClick(dialog.checkAudio, Qt::LeftButton);
+    QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+    EXPECT_FALSE(other.AudioWanted());
+}
+
 TEST_F(DeviceObject, ConfirmingASizeReconnectsAtIt)
 {
     ASSERT_TRUE(pacs->QelConnectDevice());
@@ -265,5 +340,5 @@ TEST_F(DeviceObject, AFrameRateThatIsNoNumberIsRefusedAndNothingApplied)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(fake->format().size, QSize(352, 288));
     EXPECT_EQ(pacs->g_nFrameRate, 30);
-    EXPECT_FALSE(dialog.HasAudioDevice());
+    EXPECT_TRUE(dialog.HasAudioDevice()) << "the test's audio source has one";
 }

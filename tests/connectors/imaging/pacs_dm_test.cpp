@@ -4,6 +4,7 @@
 #include "connectors/imaging/qel_log.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/sql/qel_ado.h"
+#include "framework/control_ex.h"
 #include "platform/vcl/ansi_codec.h"
 #include "platform/vcl/widgets/message_box.h"
 #include "platform/vcl/widgets/qt_color.h"
@@ -63,9 +64,18 @@ TEST(ConnectorDataModule, TheHostInterfaceIsUsedAndTheSettingsNeverRead)
     EXPECT_FALSE(dm.ExecSQL("bad"));
     EXPECT_EQ(boxes.shown, QStringList{"接口提示|bad"}) << "a failure shows its SQL";
     EXPECT_EQ(ran, (QStringList{"update t set a=1", "bad"}));
+    // Statements reach the log, and a failure's box, with their secrets masked.
+    host.TransSQL = [&ran](const QStringList &sqls) { return ran << sqls, false; };
+    const QString secret = "update t_user set password = 'geheim1' where id = 1";
+    EXPECT_FALSE(dm.TransSQL({secret, "update t set a=2"}));
+    EXPECT_EQ(ran.mid(2), (QStringList{secret, "update t set a=2"})) << "sent as written";
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_FALSE(boxes.shown[1].contains("geheim1"));
     const QString log = logText(dm);
     EXPECT_TRUE(log.contains("  Pacs:update t set a=1\r\n"));
     EXPECT_TRUE(log.contains("  Pacs:bad\r\n"));
+    EXPECT_TRUE(log.contains("password = '***'")) << log.toStdString();
+    EXPECT_FALSE(log.contains("geheim1"));
     qunsetenv(TPacsDM::PasswordEnv);
 }
 
@@ -165,10 +175,17 @@ TEST(ConnectorDataModule, MessagesGoToTheLogAndTheBox)
     EXPECT_EQ(boxes.shown, QStringList{"接口提示|也要提示"});
     EXPECT_EQ(logText(dm), "[Info] 2016-05-04 09:30:12.345  Pacs:只记日志\r\n"
                            "[Info] 2016-05-04 09:30:12.345  Pacs:也要提示\r\n");
-    // Column texts reach an input grid; none gives the default head.
+    // A column text reaches a grid that holds dictionary entries; a grid without any gets
+    // the default head, whatever the text.
     TkivInputGrid grid;
+    EXPECT_FALSE(dm.LoadSGDict(&grid, "f:name,n:名称,w:80;f:code,w:60"));
+    EXPECT_EQ(grid.GetDictCount(), 0);
+    EXPECT_EQ(grid.GetFieldCol("name"), -1);
+    QString result;
+    TQelControlEx().SetSGDataDict(&grid, "f:id,w:40", result, true);
+    ASSERT_EQ(grid.GetDictCount(), 1);
     EXPECT_TRUE(dm.LoadSGDict(&grid, "f:name,n:名称,w:80;f:code,w:60"));
     EXPECT_EQ(grid.GetDictCount(), 2);
-    EXPECT_FALSE(dm.LoadSGDict(&grid, ""));
-    EXPECT_NE(grid.GetDictCount(), 2);
+    EXPECT_GE(grid.GetFieldCol("name"), 0);
+    EXPECT_TRUE(dm.LoadSGDict(&grid, ""));
 }

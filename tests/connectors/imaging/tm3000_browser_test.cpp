@@ -208,6 +208,41 @@ TEST_F(Workstation, ClosingWithPicturesAsksWhetherToKeepThem)
     EXPECT_FALSE(empty->isVisible());
 }
 
+// A burst of ten runs on its timer: "确定" waits until it ends, and a close (button or
+// Esc) waits too, then asks about the pictures with the burst's among them.
+TEST_F(Workstation, ConfirmAndCloseWaitForARunningBurst)
+{
+    imagingtest::ManualTimers manual;
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Esc" : "close");
+        auto w = connected({{"config", QJsonObject{{"本地路径", qeltest::tempDir()}}}});
+        w->act_CapturePhoto->trigger();
+        w->act_Capture10Photos->trigger();
+        ASSERT_TRUE(w->APacs->BurstRunning());
+        EXPECT_FALSE(w->act_Save->isEnabled());
+        w->act_Save->trigger();
+        EXPECT_TRUE(w->isVisible()) << "confirmed before the burst ended";
+        boxes.clear();
+        answer = IDYES;
+        if (escape)
+            QTest::keyClick(w.get(), Qt::Key_Escape);
+        else
+            w->act_Close->trigger();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(boxes.isEmpty()) << "asked before the burst ended";
+        for (int i = 0; i < 9; ++i)
+            w->APacs->BurstTimer()->Fire();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(boxes, QStringList{"提示|已采集图片，是否需要保存？"});
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(w->result(), QDialog::Accepted);
+        const QJsonObject result = QJsonDocument::fromJson(w->GetPacsResult().toUtf8()).object();
+        EXPECT_EQ(result.value("file_Count").toInt(), 11);
+        EXPECT_EQ(result.value("file10").toString(),
+                  w->APacs->QelCapturePath() + "Pic00002_010.jpg");
+    }
+}
+
 TEST_F(Workstation, ResizingReconnectsOnce100msAfterTheLastResize)
 {
     auto w = connected();

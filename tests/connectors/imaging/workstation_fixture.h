@@ -1,8 +1,8 @@
 #pragma once
 // The capture workstation as its tests drive it: a data module in a folder of the test's own
-// (the host program's folder), fake capture devices for every device object, the tick of the
-// debounced reconnect and the clock under the test's control, and message boxes answered by
-// the test. No foot-switch port opens unless a test maps one.
+// (the host program's folder), fake capture devices (and sound) for every device object, the
+// tick of the debounced reconnect and the clock under the test's control, and message boxes
+// answered by the test. No foot-switch port opens unless a test maps one.
 #include "connectors/imaging/capture/fake_capture_device.h"
 #include "connectors/imaging/foot_switch.h"
 #include "connectors/imaging/imaging_tm3000.h"
@@ -35,6 +35,7 @@ struct Workstation : ::testing::Test {
             fake = device.get();
             return device;
         });
+        SetAudioSourceFactory([] { return std::make_unique<FakeAudioSource>(); });
         SetTickSource([this] { return tick; });
         SetMessageBoxAnswer([this](const QString &caption, const QString &text, int) {
             boxes << caption + "|" + text;
@@ -44,6 +45,7 @@ struct Workstation : ::testing::Test {
     ~Workstation() override
     {
         SetCaptureDeviceFactory({});
+        SetAudioSourceFactory({});
         SetTickSource({});
         SetMessageBoxAnswer({});
     }

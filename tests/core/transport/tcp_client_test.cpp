@@ -14,10 +14,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -575,6 +578,43 @@ TEST(TcpClient, StandbyServerIsTakenOnDisconnectOrAtOnce)
     EXPECT_TRUE(waitUntil([&] { return !switches.isEmpty(); }));
     EXPECT_EQ(switches, QStringList{QStringLiteral("10.0.0.7:7000")});
     EXPECT_EQ(h.client->TCPHost(), QStringLiteral("10.0.0.7"));
+}
+
+// A server that accepts and hangs up at once: the worker dials again at once the first time,
+// then only after a pause that doubles up to 3 s (the test takes the pauses it asks for and
+// skips them), instead of thousands of times a second.
+TEST(TcpClient, ConnectionsThatEndAtOnceAreDialledAgainAfterAGrowingPause)
+{
+    QTcpServer hangUp;
+    ASSERT_TRUE(hangUp.listen(QHostAddress::LocalHost, 0));
+    int accepted = 0;
+    QObject::connect(&hangUp, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *s = hangUp.nextPendingConnection()) {
+            ++accepted;
+            s->abort();
+            s->deleteLater();
+        }
+    });
+    Harness h(hangUp.serverPort());
+    std::mutex lock;
+    std::vector<int> pauses;
+    h.client->TCPThread()->OnDropPause = [&](int ms) {
+        std::lock_guard g(lock);
+        pauses.push_back(ms);
+        return 0;
+    };
+    h.client->SetHostPort(QStringLiteral("127.0.0.1"), hangUp.serverPort());
+    const auto asked = [&] {
+        std::lock_guard g(lock);
+        return pauses.size();
+    };
+    ASSERT_TRUE(waitUntil([&] { return asked() >= 7; }, 10000));
+    h.client->TCPThread()->Abort();
+    std::lock_guard g(lock);
+    EXPECT_EQ(std::vector<int>(pauses.begin(), pauses.begin() + 7),
+              (std::vector<int>{250, 500, 1000, 2000, 3000, 3000, 3000}));
+    // One connection before the first pause, one after each.
+    EXPECT_LE(accepted, int(pauses.size()) + 2);
 }
 
 TEST(TcpClient, AServerThatStopsReadingHoldsAnUploadNeitherPastItsTimeOutNorPastAbort)

@@ -94,6 +94,26 @@ protected:
         QTest::mouseClick(b, Qt::LeftButton);
         settle();
     }
+    // Types `text` into line 1's cell of `field` as a user does, the drop-down searched.
+    TkivButtonedEdit *typeInLine1(TfDevOrder *d, const QString &field, const QString &text)
+    {
+        TkivInputGrid *g = d->SG;
+        const int col = g->GetFieldCol(field);
+        EXPECT_GT(col, 0) << field.toStdString();
+        activate(d);
+        clickRow(g, 1);
+        g->setFocus();
+        g->SetVisible(col, 1, true, false);
+        TkivButtonedEdit *editor = g->ButtonedEdit();
+        if (!editor || !editor->isVisible())
+            return nullptr;
+        editor->setFocus();
+        editor->clear();
+        typeText(editor, text);
+        editor->SearchTimer().Fire();
+        settle();
+        return editor;
+    }
     static QString cellError(TkivInputGrid *g, const char *field, int row)
     {
         QString hint;
@@ -199,20 +219,9 @@ TEST_F(DevOrderPattern, ADeviceNameTypedInTheLastLineAppendsALine)
     TfDevOrder *d = dialog(TOrderKind::Turnover);
     d->btnoutdept->InitValue(QStringLiteral("1"), QStringLiteral("信息科"));
     TkivInputGrid *g = d->SG;
-    const int col = g->GetFieldCol(QStringLiteral("设备名称"));
-    ASSERT_GT(col, 0);
     ASSERT_EQ(g->RowCount(), 2);
-    activate(d);
-    clickRow(g, 1);
-    g->setFocus();
-    g->SetVisible(col, 1, true, false);
-    TkivButtonedEdit *editor = g->ButtonedEdit();
-    ASSERT_TRUE(editor && editor->isVisible());
-    editor->setFocus();
-    editor->clear();
-    typeText(editor, QStringLiteral("4"));
-    editor->SearchTimer().Fire();
-    settle();
+    TkivButtonedEdit *editor = typeInLine1(d, QStringLiteral("设备名称"), QStringLiteral("4"));
+    ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(editor->QelDropVisible());
     EXPECT_EQ(editor->QelDropDownWidth, 900);
     QTest::keyClick(editor, Qt::Key_Return);
@@ -348,6 +357,37 @@ TEST_F(DevTurnover, ASecondAuditRacingTheFirstFailsWhole)
               QStringLiteral("999/0;811/0"));
 }
 
+// Another user replaces a draft's asset while this user's list and dialog still show the
+// old line: either audit moves the asset the order now holds, never the one on the screen.
+TEST_F(DevTurnover, BothAuditsMoveTheAssetsOfTheOrderRowsNotOfAStaleGrid)
+{
+    for (const bool fromList : {true, false}) {
+        SCOPED_TRACE(fromList ? "list" : "dialog");
+        exec(QStringLiteral("delete from T_Dev_Turnover"));
+        exec(QStringLiteral("update T_Dev_Detail set state = 0, deptid = '1', keeperid = '813'"));
+        TfDevOrder *d = turnover({1});
+        const QString number = d->edtnumber->text();
+        ASSERT_TRUE(d->act_SaveExecute());
+        TfDevOrderView *v = list(TOrderKind::Turnover);
+        select(v, number);
+        ASSERT_EQ(v->SG2->GetValue(QStringLiteral("assetid"), QString(), 1), QStringLiteral("1"));
+
+        TfDevOrder *other = dialog(TOrderKind::Turnover, 2, number);
+        line(other, 1, 4, QStringLiteral("812"));
+        click(other->btnSave);
+        ASSERT_EQ(hintText(), QStringLiteral("修改成功"));
+
+        click(fromList ? v->btnVerify : d->btnac_Verify);
+        EXPECT_EQ(hintText(), QStringLiteral("审核成功"));
+        EXPECT_EQ(rows(QStringLiteral("T_Dev_Detail"),
+                       QStringLiteral("id, deptid, keeperid, state"),
+                       QStringLiteral("id in (1, 4)")),
+                  QStringLiteral("1/1/813/0;4/3/812/1"));
+        EXPECT_EQ(rows(QStringLiteral("T_Dev_Turnover"), QStringLiteral("assetid, state")),
+                  QStringLiteral("4/1"));
+    }
+}
+
 TEST_F(DevTurnover, ChangingTheInDepartmentAnsweredNoKeepsBothDepartments)
 {
     TfDevOrder *d = turnover({1});
@@ -383,6 +423,128 @@ TEST_F(DevRepair, SavingSetsTheAssetsInRepairAndDeletingGivesThemBack)
     click(v->btnDelete);
     EXPECT_EQ(hintText(), QStringLiteral("删除成功"));
     EXPECT_EQ(states(QStringLiteral("1,2")), QStringLiteral("0,0"));
+}
+
+// The dialog re-saves the order with another asset while the list still shows the first:
+// the list's delete gives back the asset the order holds now.
+TEST_F(DevRepair, TheListsDeleteGivesBackTheAssetsOfTheOrderRowsNotOfAStaleGrid)
+{
+    TfDevOrder *d = dialog(TOrderKind::Repair);
+    d->edtmemo->setText(QStringLiteral("检修"));
+    line(d, 1, 5);
+    ASSERT_TRUE(d->act_SaveExecute());
+    TfDevOrderView *v = list(TOrderKind::Repair);
+    select(v, d->edtnumber->text());
+    ASSERT_EQ(v->SG2->GetValue(QStringLiteral("bcode"), QString(), 1), QStringLiteral("5"));
+    line(d, 1, 6);
+    ASSERT_TRUE(d->act_SaveExecute());
+    ASSERT_EQ(states(QStringLiteral("5,6")), QStringLiteral("0,3"));
+    click(v->btnDelete);
+    EXPECT_EQ(hintText(), QStringLiteral("删除成功"));
+    EXPECT_EQ(states(QStringLiteral("5,6")), QStringLiteral("0,0"));
+    EXPECT_EQ(rows(QStringLiteral("T_Dev_Repair"), QStringLiteral("assetid, state")),
+              QStringLiteral("6/2"));
+}
+
+// An asset in repair may be scrapped; deleting or receiving its repair order afterwards
+// leaves it scrapped and gives back only the others.
+TEST_F(DevRepair, AnAssetScrappedWhileInRepairStaysScrapped)
+{
+    const struct {
+        const char *action, *states;
+    } cases[] = {{"delete", "4,0"}, {"0", "4,0"}, {"1", "4,2"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        for (const char *t : {"T_Dev_Repair", "T_Dev_Scrap"})
+            exec(QStringLiteral("delete from ") + QLatin1String(t));
+        exec(QStringLiteral("update T_Dev_Detail set state = 0"));
+        TfDevOrder *repair = dialog(TOrderKind::Repair);
+        repair->edtmemo->setText(QStringLiteral("检修"));
+        line(repair, 1, 4);
+        line(repair, 2, 5);
+        ASSERT_TRUE(repair->act_SaveExecute());
+        TfDevOrder *scrap = dialog(TOrderKind::Scrap);
+        scrap->edtreason->setText(QStringLiteral("修不好"));
+        line(scrap, 1, 4, QStringLiteral("1"));
+        click(scrap->btnSave);
+        click(scrap->btnac_Verify);
+        ASSERT_EQ(hintText(), QStringLiteral("审核成功"));
+        ASSERT_EQ(states(QStringLiteral("4,5")), QStringLiteral("4,3"));
+
+        TfDevOrderView *v = list(TOrderKind::Repair);
+        select(v, repair->edtnumber->text());
+        if (QLatin1String(c.action) == QLatin1String("delete")) {
+            click(v->btnDelete);
+            EXPECT_EQ(hintText(), QStringLiteral("删除成功"));
+        } else {
+            click(v->btnRecieve);
+            auto *r = qobject_cast<TfDevRecieve *>(v->LastDialog.data());
+            ASSERT_NE(r, nullptr);
+            std::unique_ptr<TfDevRecieve> owned(r);
+            for (int row = 1; row <= 2; ++row) {
+                r->SG->SetValue(QStringLiteral("typecode"), QString::fromLatin1(c.action), row);
+                r->SG->SetValue(QStringLiteral("realamt"), QStringLiteral("10"), row);
+            }
+            EXPECT_TRUE(r->act_SaveExecute()) << hintText().toStdString();
+        }
+        EXPECT_EQ(states(QStringLiteral("4,5")), QString::fromLatin1(c.states));
+    }
+}
+
+// A receive window opened before the order lost a line cannot receive that line.
+TEST_F(DevRepair, AReceiveOfALineTakenOffTheOrderMeanwhileIsRefusedWhole)
+{
+    TfDevOrder *d = dialog(TOrderKind::Repair);
+    d->edtmemo->setText(QStringLiteral("检修"));
+    line(d, 1, 1);
+    line(d, 2, 2);
+    ASSERT_TRUE(d->act_SaveExecute());
+    TfDevRecieve r;
+    ASSERT_TRUE(r.initFm(3, d->edtnumber->text(), 81904004));
+    ASSERT_EQ(r.SG->RowCount(), 3);
+    d->SG->setRow(2);
+    d->delrowClick();
+    ASSERT_TRUE(d->act_SaveExecute());
+    ASSERT_EQ(states(QStringLiteral("1,2")), QStringLiteral("3,0"));
+    for (int row = 1; row <= 2; ++row) {
+        r.SG->SetValue(QStringLiteral("typecode"), QStringLiteral("1"), row);
+        r.SG->SetValue(QStringLiteral("realamt"), QStringLiteral("10"), row);
+    }
+    EXPECT_FALSE(r.act_SaveExecute());
+    EXPECT_TRUE(hintText().contains(QStringLiteral("数据有变动请刷新后再试")))
+        << hintText().toStdString();
+    EXPECT_EQ(states(QStringLiteral("1,2")), QStringLiteral("3,0"));
+    EXPECT_EQ(rows(QStringLiteral("T_Dev_Repair"), QStringLiteral("assetid, state")),
+              QStringLiteral("1/0"));
+}
+
+// Where the line dictionary makes "送修人员" a lookup, it offers the staff of the sending
+// department whose names hold the typed text.
+TEST_F(DevRepair, TheSenderLookupOffersTheSendingDepartmentsStaff)
+{
+    TfDevOrder *d = dialog(TOrderKind::Repair);
+    d->btnrepairdept->InitValue(QStringLiteral("3"), QStringLiteral("内科"));
+    TkivInputGrid *g = d->SG;
+    // A site's dictionary row of the column with a list behind it.
+    g->SetDict(QStringLiteral("送修人员"), QStringLiteral("f_SQL"),
+               QStringLiteral("select 1 where 1 = 0"));
+    TkivButtonedEdit *editor = typeInLine1(d, QStringLiteral("送修人员"), QStringLiteral("医"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->QelDropVisible());
+    TkivGridView *list = editor->QelDropDownGrid();
+    QStringList offered;
+    for (int r = list->FixedRows(); r < list->RowCount(); ++r)
+        offered << list->Cells(list->ColCount() - 1, r);
+    EXPECT_TRUE(offered.contains(QStringLiteral("王医生"))) << offered.join('|').toStdString();
+    EXPECT_FALSE(offered.contains(QStringLiteral("李护士"))) << "no 医 in the name";
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from V_BAS_Personnel_Files where state = 0 "
+                                    "and deptid = 3 and name like '%医%'")),
+              QString::number(offered.size()))
+        << "the sending department's staff only";
+    list->setRow(list->FixedRows() + int(offered.indexOf(QStringLiteral("王医生"))));
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(g->GetValue(QStringLiteral("送修人员"), QString(), 1), QStringLiteral("王医生"));
 }
 
 TEST_F(DevRepair, ANewOrderPresetsTheDepartmentAndAnAssetSentMeanwhileIsRefused)
@@ -426,7 +588,7 @@ TEST_F(DevRepair, ReceivingSetsIdleOrFaultByTypeInOneTransactionAndOnlyOnce)
     }
     {
         // A failure on the second asset leaves everything as it was.
-        qeltest::StatementFault fault(*server, QStringLiteral("where id = 2"));
+        qeltest::StatementFault fault(*server, QStringLiteral("(id = 2)"));
         EXPECT_FALSE(r->act_SaveExecute());
         EXPECT_GT(fault.hits(), 0);
     }
@@ -502,6 +664,32 @@ TEST_F(DevScrap, AnAssetScrappedByAnotherOrderStopsBothAudits)
     EXPECT_EQ(rows(QStringLiteral("T_Dev_Scrap"), QStringLiteral("state")), QStringLiteral("0;0"));
 }
 
+TEST_F(DevScrap, BothAuditsScrapTheAssetsOfTheOrderRowsNotOfAStaleGrid)
+{
+    for (const bool fromList : {true, false}) {
+        SCOPED_TRACE(fromList ? "list" : "dialog");
+        exec(QStringLiteral("delete from T_Dev_Scrap"));
+        exec(QStringLiteral("update T_Dev_Detail set state = 0, keeperid = ''"));
+        TfDevOrder *d = dialog(TOrderKind::Scrap);
+        d->edtreason->setText(QStringLiteral("老化"));
+        line(d, 1, 1, QStringLiteral("1"));
+        click(d->btnSave);
+        TfDevOrderView *v = list(TOrderKind::Scrap);
+        select(v, d->edtnumber->text());
+        TfDevOrder *other = dialog(TOrderKind::Scrap, 2, d->edtnumber->text());
+        line(other, 1, 2, QStringLiteral("1"));
+        click(other->btnSave);
+        ASSERT_EQ(hintText(), QStringLiteral("修改成功"));
+        click(fromList ? v->btnVerify : d->btnac_Verify);
+        EXPECT_EQ(hintText(), QStringLiteral("审核成功"));
+        EXPECT_EQ(rows(QStringLiteral("T_Dev_Detail"), QStringLiteral("id, keeperid, state"),
+                       QStringLiteral("id in (1, 2)")),
+                  fromList ? QStringLiteral("1//0;2//4") : QStringLiteral("1//0;2/0/4"));
+        EXPECT_EQ(rows(QStringLiteral("T_Dev_Scrap"), QStringLiteral("assetid, state")),
+                  QStringLiteral("2/1"));
+    }
+}
+
 TEST_F(DevScrap, DeletingADraftLeavesTheAssetsAndAnOrderAuditedMeanwhileStays)
 {
     TfDevOrder *d = dialog(TOrderKind::Scrap);
@@ -553,6 +741,48 @@ TEST_F(DevTurnover, ThePickerOpensWithTheLinesCheckedAndUncheckingRemovesALine)
     for (int r = 1; r < d->SG->RowCount(); ++r)
         lines << d->SG->GetValue(QStringLiteral("资产id"), QString(), r);
     EXPECT_EQ(lines, (QStringList{"1", "2", "5"}));
+}
+
+// The title's box of the check column checks or unchecks every listed asset; confirming
+// then drops every line, or takes every listed asset.
+TEST_F(DevTurnover, ThePickersTitleBoxChecksOrUnchecksEveryAsset)
+{
+    TfDevOrder *d = turnover({1, 2, 3});
+    const auto titleBox = [this](TkivInputGrid *g) {
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          g->CellRect(0, 0).center());
+        settle();
+    };
+    const auto lines = [d] {
+        QStringList out;
+        for (int r = 1; r < d->SG->RowCount(); ++r)
+            out << d->SG->GetValue(QStringLiteral("资产id"), QString(), r);
+        return out;
+    };
+    d->OnShowPicker = [&](TQelForm *form) {
+        auto *picker = qobject_cast<TfDevUseall *>(form);
+        ASSERT_NE(picker, nullptr);
+        show(picker);
+        titleBox(picker->SG); // some were checked: all are now
+        titleBox(picker->SG); // and none
+        QTest::mouseClick(picker->btnconfirm, Qt::LeftButton);
+        settle();
+    };
+    QTest::mouseClick(d->DevUse, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(lines(), QStringList{QString()}) << "every line unchecked: one empty line left";
+
+    d->OnShowPicker = [&](TQelForm *form) {
+        auto *picker = qobject_cast<TfDevUseall *>(form);
+        ASSERT_NE(picker, nullptr);
+        show(picker);
+        titleBox(picker->SG);
+        QTest::mouseClick(picker->btnconfirm, Qt::LeftButton);
+        settle();
+    };
+    QTest::mouseClick(d->DevUse, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(lines(), (QStringList{"1", "2", "3", "4", "5", "6"}));
 }
 
 TEST_F(DevTurnover, TheRecallPickerAddsTheCheckedLinesOfAnEarlierOrder)

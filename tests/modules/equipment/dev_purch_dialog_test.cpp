@@ -8,6 +8,7 @@
 #include "controls/skin/skinned_controls.h"
 #include "core/session/qel_ini.h"
 #include "modules/equipment/drive_dialog.h"
+#include "modules/master/people/staff_dialog.h"
 #include "tests/modules/equipment/ledger_fixture.h"
 
 #include <QCheckBox>
@@ -64,32 +65,6 @@ protected:
     }
 };
 
-// A stand-in for the staff module's record dialog: shown, it adds one staff member as if
-// the user had filled it and saved.
-class StaffDouble : public TfInputBase
-{
-public:
-    StaffDouble() : TfInputBase(nullptr, 80119000) { FormCreate(); }
-    static inline int shown = 0;
-
-protected:
-    void showEvent(QShowEvent *e) override
-    {
-        TfInputBase::showEvent(e);
-        ++shown;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                TQelForm::ExecSQL(QString::fromUtf8(
-                    "insert into T_Bas_Personnel_Files(id, code, name, deptid) values "
-                    "(901, 'dev901', '孙护士', 3)"));
-                m_sOnlyid = QStringLiteral("901");
-                m_isOK = true;
-                close();
-            },
-            Qt::QueuedConnection);
-    }
-};
 } // namespace
 
 TEST_F(AssetDialog, ANewAssetNeedsAKnownKindAndAKeeperAndSavesAnEmptyAmountAsZero)
@@ -218,7 +193,7 @@ TEST_F(AssetDialog, LookupNamesAreCheckedOnlyAfterARecordIsLoaded)
 TEST_F(AssetDialog, PlusButtonsSelectWhatTheyAdded)
 {
     auto d = adding();
-    EXPECT_FALSE(d->btnkeeperidadd->isEnabled()) << "no staff dialog in this program";
+    EXPECT_FALSE(d->btnkeeperidadd->isEnabled()) << "no staff dialog installed";
 
     WhenShown<TfDrive> addKind([&](TfDrive *kind) {
         activate(kind);
@@ -231,15 +206,29 @@ TEST_F(AssetDialog, PlusButtonsSelectWhatTheyAdded)
               scalar(QStringLiteral("select id from T_Dev_Master where name = '除颤仪'")));
     EXPECT_EQ(d->btnname->text(), QStringLiteral("除颤仪"));
 
+    // The staff-record dialog, as QelEquipment installs it when loaded.
     d.reset();
-    qel::equipment::SetStaffDialogMaker([] { return new StaffDouble; });
+    qel::equipment::SetStaffDialogMaker([] { return new TfPersonnelFiles(); });
     d = adding();
     pick(d->btndeptid, QStringLiteral("内科"));
     ASSERT_TRUE(d->btnkeeperidadd->isEnabled());
-    StaffDouble::shown = 0;
+    ASSERT_TRUE(d->btnpurchaseradd->isEnabled());
+    WhenShown<TfPersonnelFiles> addStaff([&](TfPersonnelFiles *staff) {
+        activate(staff);
+        staff->chkSeries->setChecked(false);
+        staff->edtcode->setText(QStringLiteral("dev901"));
+        staff->edtname->setText(QStringLiteral("孙护士"));
+        staff->cbbsex->setQelValue(QStringLiteral("2"));
+        staff->dtebirt->setDate(QDate(1990, 3, 4));
+        staff->btndeptid->InitValue(QStringLiteral("3"), QStringLiteral("内科"));
+        save(staff);
+    });
     QTest::mouseClick(d->btnkeeperidadd, Qt::LeftButton);
-    ASSERT_EQ(StaffDouble::shown, 1);
-    EXPECT_EQ(d->btnkeeperid->QelValue(), QStringLiteral("901"));
+    ASSERT_EQ(addStaff.shown, 1);
+    const QString id =
+        scalar(QStringLiteral("select id from T_Bas_Personnel_Files where code = 'dev901'"));
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(d->btnkeeperid->QelValue(), id);
     EXPECT_EQ(d->btnkeeperid->text(), QStringLiteral("孙护士"));
     EXPECT_EQ(offered(d->btnkeeperid), (QStringList{"李护士", "王医生", "孙护士"}));
 }

@@ -5,7 +5,9 @@
 #include "framework/qel_form.h"
 #include "tests/modules/equipment/eq_fixture.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QTimer>
+#include <QToolButton>
 #include <dlfcn.h>
 
 using namespace qeleqtest;
@@ -55,6 +57,65 @@ TEST_F(EqModule, TheBuiltLibraryAnswersItsWindowIdsAndNothingElse)
         EXPECT_EQ(w->parent(), nullptr) << "the host owns it";
         EXPECT_EQ(w->m_iPrivilegeID, c.id);
     }
+}
+
+// The loaded module hands its asset dialog the shared staff-record dialog: the keeper's and
+// the buyer's "+" are enabled there, and the keeper's opens that dialog.
+TEST_F(EqModule, TheLoadedModulesAssetDialogAddsStaffWithTheStaffDialog)
+{
+    const QByteArray path =
+        (QCoreApplication::applicationDirPath() + QStringLiteral("/libQelEquipment.so"))
+            .toLocal8Bit();
+    void *handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    auto enter = reinterpret_cast<TDLLEnterFn>(dlsym(handle, kQelModuleSymEnter));
+    auto form = reinterpret_cast<TDLLFormFn>(dlsym(handle, kQelModuleSymForm));
+    ASSERT_TRUE(enter && form);
+    ASSERT_TRUE(enter(nullptr, para.get()));
+    bool isFind = false;
+    std::unique_ptr<TQelForm> ledger(form(QString(), 0, isFind, 81902000));
+    ASSERT_NE(ledger, nullptr);
+    show(ledger.get());
+
+    // The module's own classes are hidden from this binary: windows are found by name.
+    const auto shownWindow = [](const char *name) -> QWidget * {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == QLatin1String(name))
+                return w;
+        return nullptr;
+    };
+    bool keeperAdd = false, buyerAdd = false, clicked = false, staffShown = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget *staff = shownWindow("fPersonnelFiles")) {
+            staffShown = true;
+            staff->close();
+        } else if (QWidget *asset = shownWindow("fDevPurch")) {
+            auto *keeper = asset->findChild<QToolButton *>(QStringLiteral("btnkeeperidadd"));
+            auto *buyer = asset->findChild<QToolButton *>(QStringLiteral("btnpurchaseradd"));
+            keeperAdd = keeper && keeper->isEnabled();
+            buyerAdd = buyer && buyer->isEnabled();
+            if (keeperAdd && !clicked) {
+                // Clicked after this tick, so the watch goes on inside the staff dialog.
+                clicked = true;
+                QMetaObject::invokeMethod(
+                    keeper, [keeper] { QTest::mouseClick(keeper, Qt::LeftButton); },
+                    Qt::QueuedConnection);
+            } else if (!keeperAdd || staffShown) {
+                watch.stop();
+                asset->close();
+            }
+        }
+    });
+    watch.start();
+    auto *add = ledger->findChild<QToolButton *>(QStringLiteral("btnAdd"));
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(keeperAdd);
+    EXPECT_TRUE(buyerAdd);
+    EXPECT_TRUE(staffShown);
 }
 
 TEST_F(EqModule, TheDemoUserMayOpenTheWindowsAndTheirButtons)

@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QPlainTextEdit>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QUdpSocket>
 #include <QtEndian>
@@ -419,6 +420,49 @@ TEST_F(PrintService, UnreachableServerIsLoggedAfterFiveSecondsOnTheClock)
     // Well below the 5 s a wait on the real clock would take.
     EXPECT_TRUE(waitFor([&] { return count(failed) == 1; }, 3000));
     EXPECT_TRUE(prints().isEmpty());
+}
+
+// The client's own lines reach the log before the lines of the task step that follows.
+TEST_F(PrintService, TheClientsLinesComeInTheOrderOfEvents)
+{
+    start();
+    bool ok = false;
+    const QStringList made = runTask(json(receipt()), &ok);
+    ASSERT_TRUE(ok) << made.join('\n').toStdString();
+    const qsizetype connected = made.indexOf(QStringLiteral("服务器连接成功！"));
+    ASSERT_GE(connected, 0) << made.join('\n').toStdString();
+    EXPECT_LT(connected, made.indexOf(QStringLiteral("正在打印：收据.fr3...")))
+        << made.join('\n').toStdString();
+}
+
+// A server that accepts and hangs up at once: the client dials it again after growing
+// pauses, so a few lines stand for the attempts and the task's own lines stay in the log.
+TEST_F(PrintService, AServerThatHangsUpAtOnceIsNotDialledInATightLoop)
+{
+    QTcpServer hangUp;
+    ASSERT_TRUE(hangUp.listen(QHostAddress::LocalHost, 0));
+    int accepted = 0;
+    QObject::connect(&hangUp, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *s = hangUp.nextPendingConnection()) {
+            ++accepted;
+            s->abort();
+            s->deleteLater();
+        }
+    });
+    start();
+    QJsonObject task = receipt();
+    task.insert("TCPPort", int(hangUp.serverPort()));
+    send(smTask, json(task));
+    // Four connections: at once, at once again, then after 250 and 500 ms.
+    ASSERT_TRUE(waitFor([&] { return accepted >= 4; }, 10000));
+    // The task gives up (on the service's clock); the client's lines come with its end.
+    *clock += 5000;
+    ASSERT_TRUE(waitFor([&] { return count(QStringLiteral("任务执行失败！")) == 1; }));
+    const qsizetype pauses = lines().filter(QStringLiteral("毫秒后再连接")).size();
+    EXPECT_GE(pauses, 2);
+    EXPECT_LE(accepted, pauses + 3);
+    EXPECT_LT(lines().size(), 100);
+    EXPECT_EQ(count(QStringLiteral("取到任务，正在准备执行...")), 1);
 }
 
 TEST_F(PrintService, TheThousandAndFirstWaitingTaskIsDropped)

@@ -156,3 +156,76 @@ TEST(AviRecording, AFrameThatWouldPassTheLimitIsRefusedAndTheFileStaysWhole)
     EXPECT_EQ(movi->children.size(), 2u);
     EXPECT_FALSE(file.contains('z'));
 }
+
+// A recording with sound: a second stream of PCM whose pieces lie between the frames in the
+// order they came, each in the index, the stream's length counting its sample frames.
+TEST(AviRecording, SoundIsASecondStreamOfPcmBetweenTheFrames)
+{
+    const QString path = qeltest::tempDir() + "/vid00002.avi";
+    const TAudioFormat sound{22050, 1};
+    AviWriter writer;
+    ASSERT_TRUE(writer.open(path, QSize(320, 240), 10, &sound));
+    ASSERT_TRUE(writer.hasAudio());
+    const QByteArray pieces[] = {QByteArray(882, 'a'), QByteArray(4410, 'b')};
+    ASSERT_TRUE(writer.addFrame(QByteArray(101, 'f')));
+    ASSERT_TRUE(writer.addAudio(pieces[0]));
+    ASSERT_TRUE(writer.addAudio(QByteArray())) << "nothing captured is fine";
+    ASSERT_TRUE(writer.addFrame(QByteArray(100, 'g')));
+    ASSERT_TRUE(writer.addAudio(pieces[1]));
+    EXPECT_FALSE(writer.addAudio(QByteArray(3, 'c'))) << "half a sample";
+    ASSERT_TRUE(writer.close());
+
+    const QByteArray file = readAll(path);
+    std::vector<Chunk> top;
+    ASSERT_TRUE(readChunks(file, 0, file.size(), top)) << "chunk sizes add up to the file";
+    const Chunk *hdrl = find(top[0].children, "LIST", "hdrl");
+    ASSERT_NE(hdrl, nullptr);
+    const Chunk *avih = find(hdrl->children, "avih");
+    ASSERT_NE(avih, nullptr);
+    EXPECT_EQ(le32(avih->data, 16), 2u) << "total frames";
+    EXPECT_EQ(le32(avih->data, 24), 2u) << "streams";
+    std::vector<const Chunk *> streams;
+    for (const Chunk &c : hdrl->children)
+        if (c.id == "LIST" && c.type == "strl")
+            streams.push_back(&c);
+    ASSERT_EQ(streams.size(), 2u);
+    const Chunk *strh = find(streams[1]->children, "strh");
+    const Chunk *strf = find(streams[1]->children, "strf");
+    ASSERT_TRUE(strh && strf);
+    EXPECT_EQ(strh->data.left(4), "auds");
+    EXPECT_EQ(le32(strh->data, 20), 2u) << "scale: bytes a sample frame";
+    EXPECT_EQ(le32(strh->data, 24), 44100u) << "rate: bytes a second";
+    EXPECT_EQ(le32(strh->data, 32), quint32((882 + 4410) / 2)) << "length in sample frames";
+    EXPECT_EQ(le32(strh->data, 44), 2u) << "sample size";
+    ASSERT_EQ(strf->data.size(), 18);
+    EXPECT_EQ(qFromLittleEndian<quint16>(strf->data.constData()), 1) << "PCM";
+    EXPECT_EQ(qFromLittleEndian<quint16>(strf->data.constData() + 2), 1) << "channels";
+    EXPECT_EQ(le32(strf->data, 4), 22050u);
+    EXPECT_EQ(le32(strf->data, 8), 44100u);
+    EXPECT_EQ(qFromLittleEndian<quint16>(strf->data.constData() + 12), 2) << "block";
+    EXPECT_EQ(qFromLittleEndian<quint16>(strf->data.constData() + 14), 16) << "bits";
+
+    const Chunk *movi = find(top[0].children, "LIST", "movi");
+    ASSERT_NE(movi, nullptr);
+    QList<QByteArray> ids;
+    for (const Chunk &c : movi->children)
+        ids << c.id;
+    EXPECT_EQ(ids, (QList<QByteArray>{"00dc", "01wb", "00dc", "01wb"}));
+    EXPECT_EQ(movi->children[1].data, pieces[0]);
+    EXPECT_EQ(movi->children[3].data, pieces[1]);
+    const Chunk *idx1 = find(top[0].children, "idx1");
+    ASSERT_NE(idx1, nullptr);
+    ASSERT_EQ(idx1->data.size(), 4 * 16);
+    const qint64 moviType = movi->at + 8;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(idx1->data.mid(i * 16, 4), ids[i]);
+        EXPECT_EQ(moviType + le32(idx1->data, i * 16 + 8), movi->children[size_t(i)].at);
+    }
+
+    // Without sound the stream has no room for it.
+    AviWriter silent;
+    ASSERT_TRUE(silent.open(qeltest::tempDir() + "/vid00003.avi", QSize(320, 240), 10));
+    EXPECT_FALSE(silent.addAudio(pieces[0]));
+    EXPECT_TRUE(silent.close());
+}

@@ -434,6 +434,104 @@ TEST(EcgXml, BrokenDeepMissingAndOversizedFiles)
     EXPECT_FALSE(read.hasSequenceSet);
 }
 
+// A document with the given lead sequences (code, digits) and measurements (code, value).
+static QByteArray EcgDocument(const QList<QPair<QByteArray, QByteArray>> &leads,
+                              const QList<QPair<QByteArray, QByteArray>> &measures = {})
+{
+    QByteArray doc = "<AnnotatedECG><component><series><component><sequenceSet>";
+    for (const auto &[code, digits] : leads)
+        doc += "<component><sequence><code code=\"" + code + "\"/><value><digits>" + digits +
+               "</digits></value></sequence></component>";
+    doc += "</sequenceSet></component><derivation><derivedSeries><subjectOf><annotationSet>"
+           "<component><annotation>";
+    for (const auto &[code, value] : measures)
+        doc += "<component><annotation><code code=\"" + code + "\"/><value value=\"" + value +
+               "\" unit=\"ms\"/></annotation></component>";
+    return doc + "</annotation></component></annotationSet></subjectOf></derivedSeries>"
+                 "</derivation></series></component></AnnotatedECG>";
+}
+
+// Files that declare a document type are refused whole, however they use it: entities
+// repeated in the samples or in an attribute, a declaration alone, an outside file.
+TEST(EcgXml, ADocumentTypeDeclarationIsRefusedBeforeAnyEntityGrows)
+{
+    const QByteArray ones = QByteArray("1 ").repeated(2000);
+    const QByteArray rest = EcgFixture("ecg_rest.xml");
+    const auto withDoctype = [&](const QByteArray &doctype, const QByteArray &from,
+                                 const QByteArray &to) {
+        QByteArray text = rest;
+        if (!from.isEmpty())
+            text.replace(from, to);
+        return text.replace("<AnnotatedECG ", doctype + "<AnnotatedECG ");
+    };
+    const struct {
+        const char *name;
+        QByteArray document;
+    } cases[] = {
+        {"an entity repeated in the samples",
+         withDoctype("<!DOCTYPE AnnotatedECG [<!ENTITY s \"" + ones + "\">]>",
+                     "<digits>8 0 -8</digits>",
+                     "<digits>" + QByteArray("&s;").repeated(10000) + "</digits>")},
+        {"an entity repeated in an attribute",
+         withDoctype("<!DOCTYPE AnnotatedECG [<!ENTITY u \"" + QByteArray("m").repeated(2000) +
+                         "\">]>",
+                     "unit=\"/min\"", "unit=\"" + QByteArray("&u;").repeated(20000) + "\"")},
+        {"a declaration alone", withDoctype("<!DOCTYPE AnnotatedECG>", "", "")},
+        {"an outside entity",
+         withDoctype("<!DOCTYPE AnnotatedECG [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>",
+                     "<digits>8 0 -8</digits>", "<digits>&x;</digits>")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TkivECG ecg;
+        SetUpEcg(ecg);
+        ASSERT_TRUE(ecg.ECGLoadXML(qeltest::dataPath(QStringLiteral("ecg_rest.xml"))));
+        QString error;
+        EXPECT_FALSE(ecg.ECGLoadXMLData(c.document, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("document type declaration")))
+            << error.toStdString();
+        EXPECT_TRUE(ecg.GraphValueList().empty());
+    }
+    // An entity nobody declared is no sample either.
+    TAnnotatedEcg read;
+    QString error;
+    EXPECT_FALSE(ReadAnnotatedEcg(EcgDocument({{"MDC_ECG_LEAD_I", "&x;"}}), 10, read, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+// A file that repeats a lead 2,400 times draws that lead once; measurements past the bound
+// are left out; both with a note for the log.
+TEST(EcgXml, RepeatedLeadsAndMeasurementsPastTheBoundAreLeftOut)
+{
+    QList<QPair<QByteArray, QByteArray>> leads;
+    const QByteArray samples = QByteArray("5 ").repeated(100);
+    for (int i = 0; i < 2400; ++i)
+        leads.append(qMakePair(QByteArray("MDC_ECG_LEAD_I"), samples));
+    leads.append(qMakePair(QByteArray("mdc_ecg_lead_ii"), QByteArray("7 7")));
+    QList<QPair<QByteArray, QByteArray>> measures;
+    for (int i = 0; i < kMaxEcgMeasurements + 500; ++i)
+        measures.append(qMakePair("C" + QByteArray::number(i), QByteArray::number(i)));
+    const QByteArray doc = EcgDocument(leads, measures);
+
+    TAnnotatedEcg read;
+    ASSERT_TRUE(ReadAnnotatedEcg(doc, 5000, read));
+    ASSERT_EQ(read.leads.size(), 2u);
+    EXPECT_EQ(read.leads[0].first, 1);
+    EXPECT_EQ(read.leads[1].first, 3);
+    EXPECT_EQ(read.measurements.size(), 2 * kMaxEcgMeasurements);
+    EXPECT_EQ(read.measurements.value(QStringLiteral("C999")).toString(), QStringLiteral("999"));
+    EXPECT_FALSE(read.measurements.contains(QStringLiteral("C1000")));
+    EXPECT_EQ(read.leftOut, QStringLiteral("2399 further sequences of leads already read; 500 "
+                                           "measurements beyond the first 1000"));
+
+    TkivECG ecg;
+    SetUpEcg(ecg);
+    ASSERT_TRUE(ecg.ECGLoadXMLData(doc));
+    EXPECT_EQ(Lead(ecg, 1).size(), 100u);
+    EXPECT_EQ(Lead(ecg, 3).size(), 2u);
+    EXPECT_EQ(ecg.GraphValueList().size(), 102u);
+}
+
 // ---- The picture control and QelStartup ---------------------------------------------------
 
 TEST(EcgPicture, ThePictureControlDrawsQelecgFilesWhileQelStartupIsEntered)

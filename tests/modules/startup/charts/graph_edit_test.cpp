@@ -267,6 +267,52 @@ TEST(GraphEdit, PasteTakesOnlyWholeRecordsOfItsOwnFormat)
     EXPECT_EQ(read[0].RowCount * read[0].ColCount, 1);
     EXPECT_EQ(read[0].SelectType, stData);
     EXPECT_EQ(read[0].rRect.Right, 1 << 30);
+    // Pasted looks are held to what drawing can use.
+    for (const int size : {100000, -100000}) {
+        TSelectArea huge = Cell(QStringLiteral("H"), {0, 0, 50, 50});
+        huge.FontSize = size;
+        huge.PenWidth = 1 << 20;
+        auto *mime = new QMimeData;
+        mime->setData(QStringLiteral("kiv TGraphImage"), EncodeRecord(huge));
+        QGuiApplication::clipboard()->setMimeData(mime);
+        TGraphImage panel;
+        panel.PasteSelect();
+        ASSERT_EQ(panel.QelAreaList().size(), 1u);
+        EXPECT_EQ(panel.QelAreaList()[0]->FontSize,
+                  size > 0 ? kMaxAreaFontSize : -kMaxAreaFontSize);
+        EXPECT_EQ(panel.QelAreaList()[0]->PenWidth, kMaxAreaPenWidth);
+    }
+}
+
+// A paste selects what it put down, so each pasted area is drawn hatched: three hundred
+// page-sized ones redraw within the bound, the last (blue, on top) left out.
+TEST(GraphEdit, APasteOfManyPageSizedAreasRedrawsWithinItsBound)
+{
+    QByteArray block;
+    for (int i = 0; i < 300; ++i) {
+        TSelectArea a = Cell(QStringLiteral("P%1").arg(i), {0, 0, 400, 300});
+        a.sValue = QStringLiteral("字");
+        a.FontSize = 40;
+        a.FontColor = i == 299 ? clBlue : clBlack;
+        block += EncodeRecord(a);
+    }
+    auto *mime = new QMimeData;
+    mime->setData(QStringLiteral("kiv TGraphImage"), block);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    TGraphImage panel;
+    panel.SetPageSize(400, 300);
+    panel.setDesignMode(true);
+    panel.PasteSelect();
+    ASSERT_EQ(panel.QelSelectAreaList().size(), 300u);
+    const QImage page = panel.Image()->Bitmap();
+    int black = 0, blue = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            black += page.pixelColor(x, y) == ToQColor(clBlack);
+            blue += page.pixelColor(x, y) == ToQColor(clBlue);
+        }
+    EXPECT_GT(black, 0) << "the first areas are drawn";
+    EXPECT_EQ(blue, 0) << "the last is past the bound";
 }
 
 TEST(GraphEdit, KeysMoveResizeAndDeleteTheSelectionWithoutSnapshots)

@@ -2,6 +2,7 @@
 // placement, grid lines, series joins, error values, legends, the filled band, printing.
 
 #include "modules/startup/charts/graph_image.h"
+#include "modules/startup/charts/graph_stream.h"
 #include "platform/vcl/widgets/qt_color.h"
 #include "tests/support/test_support.h"
 
@@ -449,6 +450,48 @@ TEST(GraphPaint, TextCentresVerticallyAndStacksVerticalText)
         if (c.direction == tdVert) {
             EXPECT_LT(ColumnsOf(panel, clBlue, 0, 99).size(), 20u);
         }
+    }
+}
+
+// Many areas over one page: a redraw draws what its bound allows and leaves the rest (here
+// the blue last area, on top of all) out, instead of taking minutes. Large characters and
+// thick borders weigh by their size: fifty areas of a hundred 96-pixel characters or ten
+// thousand of 64-pixel borders cost as much as a hundred thousand small characters.
+TEST(GraphPaint, ARedrawOfTooManyAreasStopsAtItsBound)
+{
+    const struct {
+        const char *what;
+        int count;
+        QString text;
+        int fontSize;
+        int penWidth; // 0: no borders
+    } cases[] = {{"characters", 100000, QStringLiteral("字"), 40, 0},
+                 {"characters drawn as outlines", 50, QString(100, QChar(0x5B57)), 72, 0},
+                 {"thick borders", 10000, QString(), 40, 64}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TGraphConfig config;
+        config.origWidth = 100;
+        config.origHeight = 100;
+        for (int i = 0; i < c.count; ++i) {
+            const TColor color = i == c.count - 1 ? clBlue : clBlack;
+            TSelectArea a = DefaultArea();
+            a.sName = QStringLiteral("t%1").arg(i);
+            a.sValue = c.text;
+            a.rRect = {0, 0, 100, 100};
+            a.FontSize = c.fontSize;
+            a.FontColor = a.PenColor = color;
+            a.LineShow = c.penWidth > 0;
+            a.PenWidth = c.penWidth;
+            config.areas.push_back(a);
+        }
+        TGraphImage panel;
+        panel.setDesignMode(false);
+        ASSERT_EQ(panel.LoadConfigBytes(WriteGraphConfig(config)), 0);
+        ASSERT_EQ(panel.QelAreaList().size(), size_t(c.count));
+        panel.InitImage();
+        EXPECT_FALSE(RowsOf(panel, clBlack, 0, 99).empty()) << "the first areas are drawn";
+        EXPECT_TRUE(RowsOf(panel, clBlue, 0, 99).empty()) << "the last is past the bound";
     }
 }
 

@@ -178,6 +178,37 @@ TEST(GraphStream, BrokenStreamsLeaveThePanelAsItWas)
     }
 }
 
+// A stored data area that claims rows and columns of cells is one cell, as the writer makes
+// them: the first cell's rectangle under the stored name; its looks within their bounds.
+TEST(GraphStream, AStoredAreaIsOneCellWhateverItsRowsAndColumnsSay)
+{
+    TGraphConfig config;
+    config.origWidth = 400;
+    config.origHeight = 300;
+    for (int i = 0; i < 200; ++i) {
+        TSelectArea a = DefaultArea();
+        a.sName = QStringLiteral("格%1").arg(i);
+        a.rRect = {0, 0, 400, 300};
+        a.RowCount = 100;
+        a.ColCount = 100;
+        a.FontSize = i % 2 ? 100000 : -100000;
+        a.PenWidth = 1 << 20;
+        config.areas.push_back(a);
+    }
+    TGraphImage panel;
+    ASSERT_EQ(panel.LoadConfigBytes(WriteGraphConfig(config)), 0);
+    ASSERT_EQ(panel.QelAreaList().size(), 200u);
+    const TSelectArea *first = AreaNamed(panel, QStringLiteral("格0"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->RowCount, 1);
+    EXPECT_EQ(first->ColCount, 1);
+    EXPECT_EQ(first->rRect.Right, 5) << "4 wide, one more for the next column";
+    EXPECT_EQ(first->rRect.Bottom, 4);
+    EXPECT_EQ(first->FontSize, -kMaxAreaFontSize);
+    EXPECT_EQ(AreaNamed(panel, QStringLiteral("格1"))->FontSize, kMaxAreaFontSize);
+    EXPECT_EQ(first->PenWidth, kMaxAreaPenWidth);
+}
+
 TEST(GraphRecords, TextsAreCutAtACharacterAndReadWithinTheirCapacity)
 {
     TSelectArea area = DefaultArea();
