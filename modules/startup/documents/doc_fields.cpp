@@ -5,12 +5,12 @@
 #include "platform/vcl/sysutils.h"
 
 #include <QSet>
-#include <QVarLengthArray>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QVarLengthArray>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -466,6 +466,7 @@ bool SetFieldText(TQelDocument &doc, const TTextFieldInfo &field, const QString 
     const TDocPartKind part = field.RVData.part;
     QTextDocument *d = doc.document(part);
     const QString text = normalizedText(value);
+    doc.noteLongWords(part, text);
     switch (field.FieldType) {
     case rvftText: {
         // The snapshot must still point at the field's markers.

@@ -1,5 +1,6 @@
 #include "modules/startup/documents/doc_model.h"
 
+#include "modules/startup/documents/doc_limits.h"
 #include "modules/startup/documents/doc_objects.h"
 #include "platform/vcl/sysutils.h"
 
@@ -9,6 +10,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTextOption>
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
@@ -114,6 +116,61 @@ QString SetHintLine(const QString &hint, const QString &name, const QString &val
     lines.setText(hint);
     lines.setValues(name, value);
     return lines.Text();
+}
+
+int LongestUnbreakable(const QString &text, int &carry)
+{
+    int longest = carry;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool breaks = c.isSpace() || (u >= 0x2E80 && u < 0xD800) ||
+                            (u >= 0xF900 && u < 0xFB00) || (u >= 0xFF00 && u < 0xFFF0);
+        carry = breaks ? 0 : carry + 1;
+        longest = std::max(longest, carry);
+    }
+    return longest;
+}
+
+void TQelDocument::wrapLongWords(TDocPartKind kind)
+{
+    QTextDocument *d = document(kind);
+    bool anywhere = false;
+    for (QTextBlock b = d->begin(); b.isValid() && !anywhere; b = b.next()) {
+        if (b.length() <= QelLongWordChars)
+            continue;
+        int carry = 0;
+        anywhere = LongestUnbreakable(b.text(), carry) > QelLongWordChars;
+    }
+    QTextOption o = d->defaultTextOption();
+    const auto mode =
+        anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (o.wrapMode() != mode) {
+        o.setWrapMode(mode);
+        d->setDefaultTextOption(o);
+    }
+}
+
+void TQelDocument::noteLongWords(TDocPartKind kind, const QString &text)
+{
+    int carry = 0;
+    if (text.size() > QelLongWordChars && !wrapsAnywhere(kind) &&
+        LongestUnbreakable(text, carry) > QelLongWordChars)
+        setWrapAnywhere(kind);
+}
+
+void TQelDocument::setWrapAnywhere(TDocPartKind kind)
+{
+    QTextDocument *d = document(kind);
+    QTextOption o = d->defaultTextOption();
+    if (o.wrapMode() == QTextOption::WrapAnywhere)
+        return;
+    o.setWrapMode(QTextOption::WrapAnywhere);
+    d->setDefaultTextOption(o);
+}
+
+bool TQelDocument::wrapsAnywhere(TDocPartKind kind) const
+{
+    return document(kind)->defaultTextOption().wrapMode() == QTextOption::WrapAnywhere;
 }
 
 TQelDocument::TQelDocument() : m_handler(std::make_unique<TDocControlHandler>())
@@ -309,6 +366,9 @@ void TQelDocument::clear()
         p.para.assign(1, TParaStyle{});
         p.doc->setUndoRedoEnabled(false);
         p.doc->clear();
+        QTextOption o = p.doc->defaultTextOption();
+        o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        p.doc->setDefaultTextOption(o);
         QTextCursor c(p.doc.get());
         c.setBlockFormat(paraFormat(kind, 0));
         setEmptyRunFormat(c, runFormat(kind, 0));
@@ -322,9 +382,12 @@ void TQelDocument::clear()
 void TQelDocument::setPageSetup(const TPageSetup &page)
 {
     m_page = page;
-    const double width = (page.width - page.left - page.right) * QelPixelsPerMm;
+    const double width = std::max(1.0, (page.width - page.left - page.right) * QelPixelsPerMm);
+    // Setting it lays the whole part out again, and drops a view's page height: only a
+    // change does.
     for (auto &p : m_parts)
-        p->doc->setTextWidth(width > 1 ? width : 1);
+        if (p->doc->textWidth() != width)
+            p->doc->setTextWidth(width);
 }
 
 QTextCharFormat TQelDocument::emptyRunFormat(const QTextBlock &block)

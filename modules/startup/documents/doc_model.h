@@ -171,6 +171,10 @@ struct TFieldColors {
 // Controls by kind letter (the first character of a control item's name).
 enum class TControlKind { Button, CheckBox, Formula, Picture, Radio, Unknown };
 TControlKind ControlKindOf(const QString &itemName);
+// The longest stretch of text without a place to break a line (white space, or CJK text,
+// which breaks between any two characters); carry continues a stretch from text before.
+int LongestUnbreakable(const QString &text, int &carry);
+
 // Default size of a new control of a kind (check box 14 x 14, button 50 x 21, others 80 x 40).
 QSize DefaultControlSize(TControlKind kind);
 
@@ -327,6 +331,16 @@ public:
     bool isLoading() const { return m_loadingDepth > 0; }
     void beginLoading() { ++m_loadingDepth; }
     void endLoading() { m_loadingDepth = m_loadingDepth > 0 ? m_loadingDepth - 1 : 0; }
+
+    // Lines with a stretch of more than QelLongWordChars characters and no place to break cost
+    // Qt's line breaking the square of that stretch, once for every line: a part that holds
+    // one breaks its lines anywhere instead. wrapLongWords looks at a whole part again (after
+    // it was rebuilt); noteLongWords switches a part over before text that has such a stretch
+    // goes in, which keeps its insertion linear too.
+    void wrapLongWords(TDocPartKind part);
+    void noteLongWords(TDocPartKind part, const QString &text);
+    void setWrapAnywhere(TDocPartKind part);
+    bool wrapsAnywhere(TDocPartKind part) const;
 
     // Registers the control drawer on a part's document layout again (after a view
     // installed a layout of its own).

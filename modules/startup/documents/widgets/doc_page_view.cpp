@@ -123,7 +123,9 @@ void TDocPageView::pageSetupChanged()
         if (doc(part)->textWidth() != width)
             doc(part)->setTextWidth(width);
     const Geometry g = geometry();
-    doc(TDocPartKind::Body)->setPageSize(QSizeF(g.contentW, g.contentH));
+    // A new page size lays the body out again: only when it changed.
+    if (doc(TDocPartKind::Body)->pageSize() != QSizeF(g.contentW, g.contentH))
+        doc(TDocPartKind::Body)->setPageSize(QSizeF(g.contentW, g.contentH));
     updateScrollBars();
     viewport()->update();
 }
@@ -603,6 +605,7 @@ bool TDocPageView::insertText(const QString &text)
     QString t = text;
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    m_doc->noteLongWords(m_active, t);
     return replaceSelection([&](QTextCursor &c) { c.insertText(t, typingFormat(c)); });
 }
 

@@ -113,18 +113,19 @@ bool TkivRichview::QelLoadDoc(TMemoryStream &stream)
     return ok;
 }
 
-bool TkivRichview::readFile(const QString &fileName, TMemoryStream &stream)
+bool TkivRichview::readFile(const QString &fileName, qint64 maxBytes, TMemoryStream &stream)
 {
-    if (stream.LoadFromFile(fileName))
+    QString error;
+    if (ReadDocFile(fileName, maxBytes, stream, &error))
         return true;
-    document().setLastError(QStringLiteral("无法读取文件 %1").arg(fileName));
+    document().setLastError(error);
     return false;
 }
 
 bool TkivRichview::QelLoadDoc(const QString &fileName)
 {
     TMemoryStream stream;
-    return readFile(fileName, stream) && QelLoadDoc(stream);
+    return readFile(fileName, QelDocMaxBytes, stream) && QelLoadDoc(stream);
 }
 
 bool TkivRichview::QelLoadRTF(TMemoryStream &stream)
@@ -161,7 +162,7 @@ bool TkivRichview::QelLoadRTF(TMemoryStream &stream)
 bool TkivRichview::QelLoadRTF(const QString &fileName)
 {
     TMemoryStream stream;
-    return readFile(fileName, stream) && QelLoadRTF(stream);
+    return readFile(fileName, QelRtfMaxBytes, stream) && QelLoadRTF(stream);
 }
 
 bool TkivRichview::QelRTFToText(TMemoryStream &stream)

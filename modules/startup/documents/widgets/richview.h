@@ -91,8 +91,10 @@ public:
     // clears the protection of all but marker styles, puts the caret at the start and leaves
     // the unlocked state. False (the reason in QelLastError) leaves the document as it was.
     bool QelLoadDoc(TMemoryStream &stream);
+    // A file past QelDocMaxBytes is refused before it is read.
     bool QelLoadDoc(const QString &fileName);
-    // Replaces the body with RTF (see doc_rtf.h); false and no change for malformed RTF.
+    // Replaces the body with RTF (see doc_rtf.h); false and no change for malformed RTF, or
+    // RTF past the limits (a file past QelRtfMaxBytes is not read).
     bool QelLoadRTF(TMemoryStream &stream);
     bool QelLoadRTF(const QString &fileName);
     // Turns the RTF held in the stream into its plain text, in place (ANSI bytes).
@@ -500,7 +502,8 @@ private:
     // The innermost table field under a viewport point, or null.
     QTextTable *tableFieldAt(const QPoint &point) const;
     void tableMouse(const TOnTableMouseEvent &handler, const QMouseEvent *event) const;
-    bool readFile(const QString &fileName, TMemoryStream &stream);
+    // The whole file when it is at most maxBytes long (checked before reading).
+    bool readFile(const QString &fileName, qint64 maxBytes, TMemoryStream &stream);
     bool caretField(TTextFieldInfo &info) const;
     // The items just before and just after the caret in its paragraph (invalid at its ends).
     void caretNeighbours(TDocItem &before, TDocItem &after) const;
