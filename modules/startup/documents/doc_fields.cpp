@@ -1,5 +1,6 @@
 #include "modules/startup/documents/doc_fields.h"
 
+#include "modules/startup/documents/doc_item_params.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/format.h"
 #include "platform/vcl/sysutils.h"
@@ -249,10 +250,12 @@ bool IsPanelControl(const TDocItem &item)
 
 int HintFixedChars(const QString &hint, int space)
 {
-    const int fixed = StrToIntDef(HintLineValue(hint, QStringLiteral("FixedChars")), 0);
+    // A marker that carries parameters keeps its lines in the "kivHint" member.
+    const QString lines = KivHint(hint);
+    const int fixed = StrToIntDef(HintLineValue(lines, QStringLiteral("FixedChars")), 0);
     if (fixed != 0)
         return fixed;
-    const int minWidth = StrToIntDef(HintLineValue(hint, QStringLiteral("MinWidth")), 0);
+    const int minWidth = StrToIntDef(HintLineValue(lines, QStringLiteral("MinWidth")), 0);
     if (minWidth == 0)
         return 0;
     return static_cast<int>(std::nearbyint(double(minWidth) / (space > 0 ? space : 8)));
