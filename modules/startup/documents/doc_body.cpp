@@ -341,6 +341,16 @@ private:
         optional(QStringLiteral("hint"), f.stringProperty(qeldoc::Hint));
         m_w.writeAttribute(QStringLiteral("w"), QString::number(f.intProperty(qeldoc::ObjectWidth)));
         m_w.writeAttribute(QStringLiteral("h"), QString::number(f.intProperty(qeldoc::ObjectHeight)));
+        // A picture's look, where it is not the default.
+        const TPictureLook look = TQelDocument::pictureLookOf(f), def;
+        if (look.scale != def.scale)
+            m_w.writeAttribute(QStringLiteral("scale"), QString::number(look.scale));
+        if (look.keyColor != def.keyColor)
+            m_w.writeAttribute(QStringLiteral("key"), colorText(look.keyColor));
+        if (look.border != def.border)
+            m_w.writeAttribute(QStringLiteral("border"), QStringLiteral("0"));
+        if (look.autoSize != def.autoSize)
+            m_w.writeAttribute(QStringLiteral("autosize"), QStringLiteral("1"));
         const QString res = f.stringProperty(qeldoc::ObjectImage);
         if (m_embed && !res.isEmpty()) {
             const QImage image = resourceImage(res);
@@ -658,6 +668,10 @@ private:
                 run.hint = textAttr("hint");
                 run.w = std::clamp(intAttr("w", -1), -1, 32767);
                 run.h = std::clamp(intAttr("h", -1), -1, 32767);
+                run.look.scale = std::clamp(intAttr("scale", 0), 0, 4);
+                run.look.keyColor = colorAttr("key", run.look.keyColor);
+                run.look.border = intAttr("border", 1) != 0;
+                run.look.autoSize = intAttr("autosize", 0) != 0;
                 run.image = readPicture();
                 if (picture && run.image.isNull())
                     continue;  // a picture whose pixels are lost is left out
@@ -899,6 +913,8 @@ private:
         f.setProperty(qeldoc::ObjectHeight, std::max(0, size.height()));
         if (kind == TControlKind::Picture && !image.isNull())
             f.setProperty(qeldoc::ObjectImage, m_doc.addImageResource(m_kind, image));
+        if (kind == TControlKind::Picture)
+            TQelDocument::applyPictureLook(f, run.look);
         c.insertText(QString(QChar(QChar::ObjectReplacementCharacter)), f);
     }
 

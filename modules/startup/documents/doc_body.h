@@ -10,7 +10,9 @@
 //     <items> paragraphs and tables:
 //       <p s=paraNo> runs: <t s=styleNo tag= hint=>text</t>
 //                          <img name= w= h= tag= hint=>base64 PNG</img>
-//                          <ctl name= tag= hint= w= h=/>   (kind letter + name; tag = value)
+//                          <ctl name= tag= hint= w= h= scale= key= border= autosize=/>
+//                              (kind letter + name; tag = value; a picture's look where it is
+//                              not the default: scale 1-4, key colour, border 0, autosize 1)
 //       <table rows= cols= tag= hint= border= bordercolor= cellborder= cellbordercolor=
 //              spacing= width=><tr><td hint= color= borders= pad="l,t,r,b" bw= bh= rs= cs=>
 //              paragraphs and tables</td>...</tr>...</table>
@@ -51,6 +53,7 @@ struct TBodyRun {
     int w = -1;
     int h = -1;
     QImage image;  // a picture's pixels; a picture control's when the bytes carried them
+    TPictureLook look; // a picture control's
 };
 
 struct TBodyTable;

@@ -911,6 +911,46 @@ void TQelDocument::setControlImage(const TDocItem &item, const QImage &image)
                  [&](QTextCharFormat &f) { setPropertyOrClear(f, qeldoc::ObjectImage, res); });
 }
 
+void TQelDocument::applyPictureLook(QTextFormat &f, const TPictureLook &look)
+{
+    const TPictureLook def;
+    auto put = [&](int property, bool keep, const QVariant &value) {
+        if (keep)
+            f.setProperty(property, value);
+        else
+            f.clearProperty(property);
+    };
+    put(qeldoc::PictureScale, look.scale != def.scale, look.scale);
+    put(qeldoc::PictureKeyColor, look.keyColor != def.keyColor, look.keyColor);
+    put(qeldoc::PictureNoBorder, !look.border, true);
+    put(qeldoc::PictureAutoSize, look.autoSize, true);
+}
+
+TPictureLook TQelDocument::pictureLookOf(const QTextFormat &f)
+{
+    TPictureLook look;
+    if (f.hasProperty(qeldoc::PictureScale))
+        look.scale = std::clamp(f.intProperty(qeldoc::PictureScale), 0, 4);
+    if (f.hasProperty(qeldoc::PictureKeyColor))
+        look.keyColor = f.intProperty(qeldoc::PictureKeyColor);
+    look.border = !f.boolProperty(qeldoc::PictureNoBorder);
+    look.autoSize = f.boolProperty(qeldoc::PictureAutoSize);
+    return look;
+}
+
+TPictureLook TQelDocument::pictureLook(const TDocItem &item) const
+{
+    return pictureLookOf(charFormatAt(document(item.list.part), item.position));
+}
+
+void TQelDocument::setPictureLook(const TDocItem &item, const TPictureLook &look)
+{
+    if (item.kind != TItemKind::Control)
+        return;
+    changeObject(document(item.list.part), item,
+                 [&](QTextCharFormat &f) { applyPictureLook(f, look); });
+}
+
 // --- Tables ------------------------------------------------------------------------------
 
 TTableInfo TQelDocument::tableInfo(const QTextTable *table) const

@@ -45,18 +45,18 @@ constexpr std::array<TDocPartKind, 3> QelDocParts{TDocPartKind::Body, TDocPartKi
 namespace qeldoc {
 // User properties of the formats the model writes.
 enum Property : int {
-    StyleNo = QTextFormat::UserProperty + 1,  // run: text style number
-    Tag,                                      // run, object, table: the item's tag
-    Hint,                                     // run, object, table, cell: the item's hint
-    ParaNo,                                   // block: paragraph style number
-    ObjectName,    // control: kind letter + name; picture: its name
-    ObjectWidth,   // control: width in pixels
-    ObjectHeight,  // control: height in pixels
-    ObjectColor,   // control: background colour (TColor)
-    ObjectImage,   // picture control: resource name of its picture
-    CellColor,     // cell: colour (TColor; clNone for none)
-    BestWidth,     // cell: best width (pixels; negative: percent); table: the same
-    BestHeight,    // cell: best height in pixels (0: none)
+    StyleNo = QTextFormat::UserProperty + 1, // run: text style number
+    Tag,                                     // run, object, table: the item's tag
+    Hint,                                    // run, object, table, cell: the item's hint
+    ParaNo,                                  // block: paragraph style number
+    ObjectName,                              // control: kind letter + name; picture: its name
+    ObjectWidth,                             // control: width in pixels
+    ObjectHeight,                            // control: height in pixels
+    ObjectColor,                             // control: background colour (TColor)
+    ObjectImage,                             // picture control: resource name of its picture
+    CellColor,                               // cell: colour (TColor; clNone for none)
+    BestWidth,       // cell: best width (pixels; negative: percent); table: the same
+    BestHeight,      // cell: best height in pixels (0: none)
     VisibleBorders,  // cell: TCellBorder bits
     BasePadding,     // cell: bottom padding before a locked row height added to it
     BorderWidth,     // table: outer border width
@@ -64,6 +64,11 @@ enum Property : int {
     CellBorderWidth, // table: width of the cells' borders
     CellBorderColor, // table: colour of the cells' borders
     SizeLocked,      // table: rows and columns may not be sized by the user
+    // Picture controls: how the picture is drawn (TPictureLook; absent: the defaults).
+    PictureScale,    // 0 fit keeping the aspect ratio, 1 stretch, 2 centre, 3 left, 4 right
+    PictureKeyColor, // TColor drawn transparent
+    PictureNoBorder, // true: no teal edit border
+    PictureAutoSize, // true: the picture at its own size from the top left corner
 };
 // Object type of control items (QTextCharFormat::objectType).
 constexpr int ControlObjectType = QTextFormat::UserObject + 1;
@@ -166,6 +171,15 @@ struct TFieldColors {
     TColor fieldFont = clMoneyGreen;
     TColor activeField = clLime;
     TColor activeFieldFont = clLime;
+};
+
+// How a picture control draws its picture (the picture control's settings).
+struct TPictureLook {
+    int scale = 0;             // 0 fit, 1 stretch, 2 centre, 3 left, 4 right
+    TColor keyColor = clWhite; // drawn transparent
+    bool border = true;        // the teal edit border (not printed)
+    bool autoSize = false;     // at its own size from the top left corner
+    bool operator==(const TPictureLook &) const = default;
 };
 
 // Controls by kind letter (the first character of a control item's name).
@@ -285,6 +299,11 @@ public:
     // The pixels of a picture control (or of a picture item).
     QImage itemImage(const TDocItem &item) const;
     void setControlImage(const TDocItem &item, const QImage &image);
+    TPictureLook pictureLook(const TDocItem &item) const;
+    void setPictureLook(const TDocItem &item, const TPictureLook &look);
+    // The format properties of a look (the defaults leave them out), and the look they give.
+    static void applyPictureLook(QTextFormat &format, const TPictureLook &look);
+    static TPictureLook pictureLookOf(const QTextFormat &format);
 
     // Tables and cells. Setting a hint applies its "LockWidth" and "LockHeight" lines.
     TTableInfo tableInfo(const QTextTable *table) const;
@@ -341,6 +360,10 @@ public:
     void noteLongWords(TDocPartKind part, const QString &text);
     void setWrapAnywhere(TDocPartKind part);
     bool wrapsAnywhere(TDocPartKind part) const;
+
+    // The drawer of control items, shared by the three parts: whether it draws for print
+    // (no edit borders) and how it places pictures (set by the editor).
+    TDocControlHandler &controlHandler() const { return *m_handler; }
 
     // Registers the control drawer on a part's document layout again (after a view
     // installed a layout of its own).

@@ -88,6 +88,10 @@ public:
     void setWantReturns(bool on) { m_wantReturns = on; }
     bool isShowHiddenText() const { return m_showHidden; }
     void setShowHiddenText(bool on);
+    // While on (printing, pages as pictures, preview), hidden-style text keeps its width but
+    // is neither drawn nor written into printed files as text.
+    bool printLook() const { return m_printLook; }
+    void setPrintLook(bool on);
     // The text style that typing uses next (of the active part).
     int typingStyle() const { return m_typingStyle; }
     void setTypingStyle(int styleNo) { m_typingStyle = styleNo; }
@@ -177,6 +181,7 @@ private:
                    bool screen) const;
     void paintPageAt(QPainter &p, int page, const QPointF &origin, double zoom, bool screen);
     void syncTypingStyle();
+    void updateHiddenLook();
     QTextCharFormat typingFormat(const QTextCursor &c) const;
     void edited(const QTextCursor &c);
     bool canInsertAt(const QTextCursor &c) const;
@@ -208,6 +213,7 @@ private:
     bool m_readOnly = false;
     bool m_wantReturns = true;
     bool m_showHidden = true;
+    bool m_printLook = false;
     bool m_copyFragments = false;
     bool m_pageNoVisible = true;
     bool m_marginsVisible = false;

@@ -1,11 +1,13 @@
 #include "modules/startup/documents/widgets/richview.h"
-#include "modules/startup/documents/widgets/formula_editor.h"
-#include "modules/startup/documents/widgets/rv_controls.h"
 
+#include "core/ui/picture_draw.h"
 #include "core/ui/toast.h"
 #include "modules/startup/documents/doc_body.h"
+#include "modules/startup/documents/doc_objects.h"
 #include "modules/startup/documents/doc_rtf.h"
 #include "modules/startup/documents/doc_stream.h"
+#include "modules/startup/documents/widgets/formula_editor.h"
+#include "modules/startup/documents/widgets/rv_controls.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/ansi_codec.h"
 
@@ -19,6 +21,11 @@
 TkivRichview::TkivRichview(QWidget *parent)
     : TDocPageView(parent), m_dataSet(new TADOQuery(this)), m_dataDict(new TADOQuery(this))
 {
+    // Pictures inline are placed as the picture controls place them.
+    document().controlHandler().drawPicture = [](const QImage &picture, QPainter &painter,
+                                                 const QRect &rect, int mode, TColor key) {
+        return DrawBitmapPicture(picture, painter, rect, mode, key);
+    };
     for (TDocPartKind part : QelDocParts)
         connect(document().document(part), &QTextDocument::contentsChanged, this, [this] {
             if (!isLoading() && OnQelChange)
@@ -714,8 +721,13 @@ void TkivRichview::mousePressEvent(QMouseEvent *event)
 void TkivRichview::mouseReleaseEvent(QMouseEvent *event)
 {
     TDocPageView::mouseReleaseEvent(event);
-    if (QWidget *control = controlAt(event->position().toPoint()))
+    if (QWidget *control = controlAt(event->position().toPoint())) {
         activateControl(control);
+        // A picture's menu opens where the right button was released.
+        if (m_editMode != emView && qobject_cast<TkivRVImage *>(control) &&
+            event->button() == Qt::RightButton)
+            forwardMouse(control, event);
+    }
     if (event->button() == Qt::LeftButton)
         placeLine(event->position().toPoint());
     tableMouse(OnQelTableMouseUp, event);
@@ -734,9 +746,22 @@ void TkivRichview::mouseMoveEvent(QMouseEvent *event)
         OnQelFieldMouseMove(this, field, item, p.x(), p.y());
 }
 
+void TkivRichview::forwardMouse(QWidget *control, const QMouseEvent *event)
+{
+    QMouseEvent copy(event->type(), QPointF(1, 1), event->globalPosition(), event->button(),
+                     event->buttons(), event->modifiers());
+    QCoreApplication::sendEvent(control, &copy);
+}
+
 void TkivRichview::mouseDoubleClickEvent(QMouseEvent *event)
 {
     TDocPageView::mouseDoubleClickEvent(event);
+    // A picture opens its settings.
+    if (auto *picture = qobject_cast<TkivRVImage *>(controlAt(event->position().toPoint()))) {
+        if (m_editMode != emView)
+            forwardMouse(picture, event);
+        return;
+    }
     if (auto *formula = qobject_cast<TkivRVFomula *>(controlAt(event->position().toPoint()))) {
         // Without the owner's handler the formula's own editor opens.
         if (m_editMode != emView &&

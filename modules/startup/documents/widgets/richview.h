@@ -497,6 +497,8 @@ private:
     // The live control under a viewport point, with its item.
     QWidget *controlAt(const QPoint &point, TDocItem *item = nullptr) const;
     bool forwardControlKey(QKeyEvent *event);
+    // The mouse event to a live control, as if on its top left corner.
+    void forwardMouse(QWidget *control, const QMouseEvent *event);
     // A formula's data (and its auto size) into its item.
     void storeFormula(TkivRVPanel *formula);
     // The innermost table field under a viewport point, or null.

@@ -106,9 +106,14 @@ QWidget *TkivRichview::makeControl(TControlKind kind, const QString &itemName,
             const TDocItem item = controlItem(picture->objectName());
             if (!item.valid())
                 return;
+            TDocEditGroup group(document(), item.list.part);
             document().setControlImage(item, picture->bitmap());
             document().setControlSize(controlItem(picture->objectName()), picture->size());
             document().setItemTag(controlItem(picture->objectName()), picture->QelImageFile());
+            document().setPictureLook(controlItem(picture->objectName()),
+                                      TPictureLook{picture->QelImageScale(),
+                                                   picture->QelIgnoreColor(), picture->QelBorder(),
+                                                   picture->QelImageAutoSize()});
             contentChanged();
         };
         hookPanel(image);
@@ -230,7 +235,14 @@ QWidget *TkivRichview::createControl(const TDocItem &item)
     }
     if (auto *image = qobject_cast<TkivRVImage *>(control)) {
         // The stored pixels replace what the file gave; none leaves the picture empty.
+        const TPictureLook look = document().pictureLook(item);
+        image->BeginUpdate();
         image->setStoredPicture(document().itemImage(item));
+        image->setQelImageScale(look.scale);
+        image->setQelIgnoreColor(look.keyColor);
+        image->setQelBorder(look.border);
+        image->setQelImageAutoSize(look.autoSize);
+        image->EndUpdate();
     }
     return control;
 }

@@ -356,8 +356,7 @@ void TkivRichview::paintOverlays(TDocPartKind part, QPainter &painter) const
             const TDocItem item = doc.itemAtPosition(part, pos);
             QTextCharFormat f = shown->control.charFormat();
             f.setProperty(qeldoc::ObjectColor, static_cast<int>(shown->color));
-            TDocControlHandler handler;
-            handler.drawObject(&painter, doc.itemRect(item), d, pos, f);
+            doc.controlHandler().drawObject(&painter, doc.itemRect(item), d, pos, f);
         }
     }
 }
