@@ -19,7 +19,8 @@
 #include <QTextTable>
 
 TkivRichview::TkivRichview(QWidget *parent)
-    : TDocPageView(parent), m_dataSet(new TADOQuery(this)), m_dataDict(new TADOQuery(this))
+    : TDocPageView(parent), m_dataSet(new TADOQuery(this)), m_dataDict(new TADOQuery(this)),
+      m_pictureFolder(DocPictureFolder())
 {
     // Pictures inline are placed as the picture controls place them.
     document().controlHandler().drawPicture = [](const QImage &picture, QPainter &painter,

@@ -384,6 +384,10 @@ public:
     // of the pictures only, of body, header and footer, CtrlName filled.
     std::vector<TTextFieldInfo> ListRVControl() const;
     std::vector<TTextFieldInfo> ListRVImage() const;
+    // Where the pictures' files are (DocPictureFolder() unless set); their names are
+    // relative to it, and what lies outside is never read or written.
+    QString QelPictureFolder() const { return m_pictureFolder; }
+    void setQelPictureFolder(const QString &folder) { m_pictureFolder = folder; }
     // The live control of a control item (by its item name), or null.
     QWidget *LiveControl(const QString &itemName) const;
     QWidget *QelActiveCtrl() const { return m_activeCtrl; }
@@ -581,6 +585,7 @@ private:
     TDictArr m_dataArr;
     TQelRowObject m_rowObject;
     QHash<QString, QPointer<QWidget>> m_liveControls;  // by item name, lower case
+    QString m_pictureFolder;
     QPointer<QWidget> m_activeCtrl;
     QDateTime m_lastStamp;
     bool m_activating = false;

@@ -99,6 +99,7 @@ QWidget *TkivRichview::makeControl(TControlKind kind, const QString &itemName,
     }
     case TControlKind::Picture: {
         auto *image = new TkivRVImage(this);
+        image->setQelPictureFolder(m_pictureFolder);
         if (!value.isEmpty())
             image->setQelImageFile(value);
         image->OnQelPictureChanged = [this](QObject *sender) {
