@@ -394,6 +394,9 @@ private:
                                                               .arg(ci.padding[3]));
                 m_w.writeAttribute(QStringLiteral("bw"), QString::number(ci.bestWidth));
                 m_w.writeAttribute(QStringLiteral("bh"), QString::number(ci.bestHeight));
+                if (ci.vAlign != TCellVAlign::Top)
+                    m_w.writeAttribute(QStringLiteral("valign"),
+                                       QString::number(static_cast<int>(ci.vAlign)));
                 if (cell.rowSpan() > 1)
                     m_w.writeAttribute(QStringLiteral("rs"), QString::number(cell.rowSpan()));
                 if (cell.columnSpan() > 1)
@@ -754,6 +757,7 @@ private:
                         ci.padding[i] = std::clamp(pad[i].toInt(), 0, 1000);
                 ci.bestWidth = std::clamp(intAttr("bw", 0), -100, 100000);
                 ci.bestHeight = std::clamp(intAttr("bh", 0), 0, 100000);
+                ci.vAlign = static_cast<TCellVAlign>(std::clamp(intAttr("valign", 0), 0, 2));
                 if (!readItems(cell.blocks, depth + 2))
                     return false;
                 col += cell.colSpan;

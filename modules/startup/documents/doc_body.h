@@ -14,14 +14,15 @@
 //                              (kind letter + name; tag = value; a picture's look where it is
 //                              not the default: scale 1-4, key colour, border 0, autosize 1)
 //       <table rows= cols= tag= hint= border= bordercolor= cellborder= cellbordercolor=
-//              spacing= width=><tr><td hint= color= borders= pad="l,t,r,b" bw= bh= rs= cs=>
+//              spacing= width=><tr><td hint= color= borders= pad="l,t,r,b" bw= bh= valign=
+//              rs= cs=>
 //              paragraphs and tables</td>...</tr>...</table>
 //   </qeldoc> and a line feed.
 // Colours are eight hexadecimal digits of the 0x00BBGGRR value; tag and hint (and rs, cs
-// when 1) are left out when empty; an empty paragraph holds one empty run naming its style.
-// The fragment form <qelfrag version="1"> holds one item range with the styles it uses,
-// renumbered in ascending order of their numbers; its picture controls carry their pixels
-// as a base64 PNG inside <ctl>.
+// when 1, valign when 0 for top, 1 middle, 2 bottom) are left out when empty; an empty paragraph
+// holds one empty run naming its style. The fragment form <qelfrag version="1"> holds one item
+// range with the styles it uses, renumbered in ascending order of their numbers; its picture
+// controls carry their pixels as a base64 PNG inside <ctl>.
 //
 // Reading is all-or-nothing: bytes are parsed into a TBodyTree first and the model changes
 // only after that succeeded.

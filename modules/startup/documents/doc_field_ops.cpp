@@ -97,6 +97,7 @@ QTextTable *InsertTableField(TQelDocument &doc, QTextCursor &cursor, const QStri
     doc.setTableInfo(t, info);
     TCellInfo cell = doc.cellInfo(t, 0, 0);
     cell.color = cellColor;
+    cell.vAlign = TCellVAlign::Middle; // the row is vertically centred
     doc.setCellInfo(t, 0, 0, cell);
     QTextCursor in = t->cellAt(0, 0).firstCursorPosition();
     QString value = text;

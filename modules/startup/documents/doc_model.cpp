@@ -1035,7 +1035,9 @@ TCellInfo TQelDocument::cellInfo(const QTextTable *table, int row, int column) c
         info.visibleBorders = f.intProperty(qeldoc::VisibleBorders);
     if (f.hasProperty(QTextFormat::TableCellLeftPadding))
         info.padding[0] = qRound(f.leftPadding());
-    if (f.hasProperty(QTextFormat::TableCellTopPadding))
+    if (f.hasProperty(qeldoc::BaseTopPadding))
+        info.padding[1] = f.intProperty(qeldoc::BaseTopPadding);
+    else if (f.hasProperty(QTextFormat::TableCellTopPadding))
         info.padding[1] = qRound(f.topPadding());
     if (f.hasProperty(QTextFormat::TableCellRightPadding))
         info.padding[2] = qRound(f.rightPadding());
@@ -1045,6 +1047,10 @@ TCellInfo TQelDocument::cellInfo(const QTextTable *table, int row, int column) c
         info.padding[3] = qRound(f.bottomPadding());
     info.bestWidth = f.intProperty(qeldoc::BestWidth);
     info.bestHeight = f.intProperty(qeldoc::BestHeight);
+    if (f.verticalAlignment() == QTextCharFormat::AlignMiddle)
+        info.vAlign = TCellVAlign::Middle;
+    else if (f.verticalAlignment() == QTextCharFormat::AlignBottom)
+        info.vAlign = TCellVAlign::Bottom;
     return info;
 }
 
@@ -1136,8 +1142,10 @@ void TQelDocument::applyLocks(QTextTable *table, TDocPartKind kind)
             if (!ownCell(r, c, cell))
                 continue;
             const QTextTableCellFormat f = cell.format().toTableCellFormat();
-            hadExtra = f.hasProperty(qeldoc::BasePadding) &&
-                       qRound(f.bottomPadding()) != f.intProperty(qeldoc::BasePadding);
+            hadExtra = (f.hasProperty(qeldoc::BasePadding) &&
+                        qRound(f.bottomPadding()) != f.intProperty(qeldoc::BasePadding)) ||
+                       (f.hasProperty(qeldoc::BaseTopPadding) &&
+                        qRound(f.topPadding()) != f.intProperty(qeldoc::BaseTopPadding));
         }
     if (!anyLock && !hadExtra)
         return;
@@ -1155,20 +1163,26 @@ void TQelDocument::applyLocks(QTextTable *table, TDocPartKind kind)
                 extra = std::max(0, locks[r] - qRound(content) - ci.padding[1] - ci.padding[3]);
             }
             const QTextTableCellFormat f = cell.format().toTableCellFormat();
-            if (qRound(f.bottomPadding()) != ci.padding[3] + extra)
-                cell.setFormat(cellFormat(ci, info, extra));
+            const QTextTableCellFormat want = cellFormat(ci, info, extra);
+            if (qRound(f.bottomPadding()) != qRound(want.bottomPadding()) ||
+                qRound(f.topPadding()) != qRound(want.topPadding()))
+                cell.setFormat(want);
         }
 }
 
 QTextTableCellFormat TQelDocument::cellFormat(const TCellInfo &info, const TTableInfo &table,
-                                              int extraBottom)
+                                              int extra)
 {
+    const int above = info.vAlign == TCellVAlign::Middle   ? extra / 2
+                      : info.vAlign == TCellVAlign::Bottom ? extra
+                                                           : 0;
     QTextTableCellFormat f;
     f.setLeftPadding(info.padding[0]);
-    f.setTopPadding(info.padding[1]);
+    f.setTopPadding(info.padding[1] + above);
     f.setRightPadding(info.padding[2]);
-    f.setBottomPadding(info.padding[3] + extraBottom);
+    f.setBottomPadding(info.padding[3] + extra - above);
     f.setProperty(qeldoc::BasePadding, info.padding[3]);
+    f.setProperty(qeldoc::BaseTopPadding, info.padding[1]);
     if (info.color != clNone) {
         f.setBackground(QelColor(info.color));
         f.setProperty(qeldoc::CellColor, info.color);
@@ -1179,6 +1193,10 @@ QTextTableCellFormat TQelDocument::cellFormat(const TCellInfo &info, const TTabl
     if (info.bestHeight)
         f.setProperty(qeldoc::BestHeight, info.bestHeight);
     f.setProperty(qeldoc::VisibleBorders, info.visibleBorders);
+    if (info.vAlign == TCellVAlign::Middle)
+        f.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+    else if (info.vAlign == TCellVAlign::Bottom)
+        f.setVerticalAlignment(QTextCharFormat::AlignBottom);
     const QBrush brush(QelColor(table.cellBorderColor));
     const qreal w = table.cellBorderWidth;
     f.setLeftBorder((info.visibleBorders & cbLeft) ? w : 0);

@@ -69,6 +69,7 @@ enum Property : int {
     PictureKeyColor, // TColor drawn transparent
     PictureNoBorder, // true: no teal edit border
     PictureAutoSize, // true: the picture at its own size from the top left corner
+    BaseTopPadding,  // cell: top padding before a locked row height added to it
 };
 // Object type of control items (QTextCharFormat::objectType).
 constexpr int ControlObjectType = QTextFormat::UserObject + 1;
@@ -142,6 +143,8 @@ struct TTableInfo {
     bool operator==(const TTableInfo &) const = default;
 };
 
+enum class TCellVAlign : int { Top = 0, Middle = 1, Bottom = 2 };
+
 struct TCellInfo {
     QString hint;
     TColor color = clNone;
@@ -149,6 +152,7 @@ struct TCellInfo {
     int padding[4] = {1, 1, 1, 1};  // left, top, right, bottom
     int bestWidth = 0;
     int bestHeight = 0;
+    TCellVAlign vAlign = TCellVAlign::Top; // where the content sits in a taller row
     bool operator==(const TCellInfo &) const = default;
 };
 
@@ -227,10 +231,11 @@ public:
                               const QString &hint = QString()) const;
     // The complete format of a paragraph of that style.
     QTextBlockFormat paraFormat(TDocPartKind part, int paraNo) const;
-    // The formats that carry table and cell settings (extraBottom: padding a row lock adds).
+    // The formats that carry table and cell settings (extra: padding a row lock adds, below
+    // the content, or split around it for a centred cell, or above it for one at the bottom).
     static QTextTableFormat tableFormat(const TTableInfo &info, QTextTableFormat base = {});
     static QTextTableCellFormat cellFormat(const TCellInfo &info, const TTableInfo &table,
-                                           int extraBottom = 0);
+                                           int extra = 0);
     // The part a QTextDocument of this model holds (the body for any other document).
     TDocPartKind partOf(const QTextDocument *doc) const;
     // The run of an empty paragraph: its style number, tag and hint live in the paragraph's

@@ -462,8 +462,11 @@ void TkivRichview::CheckSameName()
 bool TkivRichview::QelGetFieldText(const QString &field, QString &text)
 {
     TTextFieldInfo info;
-    if (!FindField(document(), field, info))
-        return false;
+    return FindField(document(), field, info) && QelGetFieldText(info, text);
+}
+
+bool TkivRichview::QelGetFieldText(const TTextFieldInfo &info, QString &text)
+{
     BeginSetting();
     text = FieldText(document(), info);
     if (OnQelFieldGet)
