@@ -1,6 +1,11 @@
 #pragma once
 // Pictures of documents as bytes: the Windows bitmap file image that picture controls are
 // stored as, and the bounded reading of picture bytes from documents (outside input).
+//
+// Budget (doc_limits.h): the size a picture's header states is checked against
+// QelMaxPictureSide, QelMaxPicturePixels and the pixels left of the load's QelMaxLoadPixels
+// before it is decoded, so one load decodes at most 64 M pixels (256 MB), in time linear in
+// them.
 
 #include "modules/startup/documents/doc_limits.h"
 

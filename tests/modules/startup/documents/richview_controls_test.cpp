@@ -161,11 +161,8 @@ TEST(RichviewControls, ControlsRoundTripThroughTheDocumentStream)
     EXPECT_TRUE(box->QelChecked());
     // Clearing the picture from its menu clears it in the document too.
     loaded->popupMenu()->actions().at(3)->trigger();
-    TMemoryStream again;
-    ASSERT_TRUE(back.view.QelSaveDoc(again));
-    again.setPosition(0);
     Editor third;
-    ASSERT_TRUE(third.view.QelLoadDoc(again));
+    ASSERT_TRUE(third.loadSavedFrom(back.view));
     auto *cleared = qobject_cast<TkivRVImage *>(third.view.LiveControl(QStringLiteral("Ii")));
     ASSERT_TRUE(cleared);
     EXPECT_FALSE(cleared->QelImageLoaded());

@@ -50,6 +50,15 @@ int inkIn(const QImage &image, const QRect &r)
     return n;
 }
 
+// A printer writing a PDF file at 150 dots per inch.
+void toPdf(QPrinter &printer, const QString &file)
+{
+    QFile::remove(file);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    printer.setResolution(150);
+}
+
 // Pixels of one colour inside a rectangle of an image.
 int pixelsOf(const QImage &image, const QRect &r, QColor color)
 {
@@ -148,11 +157,8 @@ TEST(RichviewPrint, PicturesAndFormulasDrawWithTheirSettingsAndPrintWithoutFrame
     EXPECT_EQ(pixelsOf(shown, onPage("Ip"), teal), 0) << "the border switched off";
 
     // The look is kept with the document and given to the rebuilt control.
-    TMemoryStream s;
-    ASSERT_TRUE(e.view.QelSaveDoc(s));
-    s.setPosition(0);
     Editor back;
-    ASSERT_TRUE(back.view.QelLoadDoc(s));
+    ASSERT_TRUE(back.loadSavedFrom(e.view));
     auto *loaded = qobject_cast<TkivRVImage *>(back.view.LiveControl(QStringLiteral("Ip")));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->QelImageScale(), 1);
@@ -263,11 +269,8 @@ TEST(RichviewPrint, PageRangesPrintToPdf)
     for (const Case &tc : cases) {
         SCOPED_TRACE(tc.name);
         const QString file = qeltest::tempDir() + QStringLiteral("/print.pdf");
-        QFile::remove(file);
         QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(file);
-        printer.setResolution(150);
+        toPdf(printer, file);
         e.view.setQelPrinter(&printer);
         int asked = 0;
         e.view.OnQelPrintDialog = [&](QPrinter &, Choice &choice) {
@@ -307,11 +310,8 @@ TEST(RichviewPrint, PrintedMarkersLeaveNoTextInThePdf)
     Editor e;
     ASSERT_TRUE(e.load(QStringLiteral("姓名：[a:张三 ]完{t:表格值}")));
     const QString file = qeltest::tempDir() + QStringLiteral("/markers.pdf");
-    QFile::remove(file);
     QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file);
-    printer.setResolution(150);
+    toPdf(printer, file);
     e.view.setQelPrinter(&printer);
     ASSERT_TRUE(e.view.QelPrint(false));
     e.view.setQelPrinter(nullptr);
