@@ -675,8 +675,9 @@ private:
                 run.look.keyColor = colorAttr("key", run.look.keyColor);
                 run.look.border = intAttr("border", 1) != 0;
                 run.look.autoSize = intAttr("autosize", 0) != 0;
-                run.image = readPicture();
-                if (picture && run.image.isNull())
+                if (QImage image = readPicture(); !image.isNull())
+                    run.image = std::move(image);
+                if (picture && !run.image)
                     continue;  // a picture whose pixels are lost is left out
             } else {
                 m_r.skipCurrentElement();
@@ -873,9 +874,10 @@ private:
     void picture(QTextCursor &c, const TBodyRun &run)
     {
         QTextImageFormat f;
-        f.setName(m_doc.addImageResource(m_kind, run.image));
-        f.setWidth(run.w >= 0 ? run.w : run.image.width());
-        f.setHeight(run.h >= 0 ? run.h : run.image.height());
+        const QImage image = run.image.value_or(QImage());
+        f.setName(m_doc.addImageResource(m_kind, image));
+        f.setWidth(run.w >= 0 ? run.w : image.width());
+        f.setHeight(run.h >= 0 ? run.h : image.height());
         if (!run.name.isEmpty())
             f.setProperty(qeldoc::ObjectName, run.name);
         if (!run.tag.isEmpty())
@@ -890,7 +892,7 @@ private:
         const TControlKind kind = ControlKindOf(run.name);
         const QString base = run.name.mid(1);
         QSize size = run.w >= 0 && run.h >= 0 ? QSize(run.w, run.h) : DefaultControlSize(kind);
-        QImage image = run.image;
+        QImage image = run.image.value_or(QImage());
         if (kind != TControlKind::Unknown && m_pool) {
             const QString sizeKey = base + QStringLiteral("_Para");
             if (m_pool->contains(sizeKey)) {

@@ -42,6 +42,7 @@
 #include <QImage>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct TBodyRun {
@@ -53,7 +54,9 @@ struct TBodyRun {
     QString name;
     int w = -1;
     int h = -1;
-    QImage image;  // a picture's pixels; a picture control's when the bytes carried them
+    // A picture's pixels; a picture control's when the bytes carried them. Held apart from
+    // runs of text: every QImage destroyed takes Qt's global paint-device lock.
+    std::optional<QImage> image;
     TPictureLook look; // a picture control's
 };
 

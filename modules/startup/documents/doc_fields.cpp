@@ -568,21 +568,36 @@ void CheckFieldTextStyle(TQelDocument &doc)
 {
     for (TDocPartKind part : QelDocParts) {
         StyleChanges changes(doc, part);
-        doc.forEachItem(part, [&](const TDocItem &item, int, int) {
-            if (item.kind != TItemKind::Text || !changes.valid(item.styleNo))
+        // Every item list once, runs read without building items (documents of many runs).
+        auto visit = [&](const TItemRef &ref) {
+            if (ref.kind != TItemKind::Text)
                 return true;
-            if (IsMarkerItem(doc, item)) {
-                changes.at(item.styleNo).protection |=
-                    tpStyleProtect | tpDeleteProtect | tpConcateProtect;
+            const int n = ref.format->intProperty(qeldoc::StyleNo);
+            if (!changes.valid(n))
+                return true;
+            const bool marker = ref.length == 1 && ref.fragment.isValid() &&
+                                IsMarkerStyle(doc, part, n) &&
+                                (ref.fragment.text() == QLatin1String("[") ||
+                                 ref.fragment.text() == QLatin1String("]"));
+            if (marker) {
+                changes.at(n).protection |= tpStyleProtect | tpDeleteProtect | tpConcateProtect;
             } else {
-                TTextStyle &s = changes.at(item.styleNo);
+                TTextStyle &s = changes.at(n);
                 s.protection = tpNone;
                 s.hidden = false;
                 if (s.color == clSilver)
                     s.color = clWindowText;
             }
             return true;
-        });
+        };
+        doc.scanItems(TItemList{part}, visit);
+        for (QTextTable *t : doc.tables(part))
+            for (int r = 0; r < t->rows(); ++r)
+                for (int c = 0; c < t->columns(); ++c) {
+                    const QTextTableCell cell = t->cellAt(r, c);
+                    if (cell.row() == r && cell.column() == c)
+                        doc.scanItems(TItemList{part, t, r, c}, visit);
+                }
         changes.apply();
         // In table fields' cells, later runs of style 0 get a copy of their own.
         std::vector<TDocItem> later;

@@ -204,8 +204,10 @@ private:
     // hfPage: the page (from 0) a header or footer cursor is edited on; -1 keeps or derives it.
     void moveCaret(const QTextCursor &cursor, int hfPage);
 
-    std::unique_ptr<TQelDocument> m_doc;
+    // The highlighters go after the document (members end in reverse order): ending first they
+    // would clear their formats, paragraph by paragraph, from a document about to go.
     std::array<std::unique_ptr<TDocHiddenText>, 3> m_hidden;
+    std::unique_ptr<TQelDocument> m_doc;
     TDocPartKind m_active = TDocPartKind::Body;
     QTextCursor m_cursor;
     int m_hfPage = 0;
