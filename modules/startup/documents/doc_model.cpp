@@ -675,6 +675,30 @@ void TQelDocument::forEachItem(
     walk(TItemList{kind}, 0);
 }
 
+void TQelDocument::forEachObject(TDocPartKind kind,
+                                 const std::function<bool(const TDocItem &)> &visit) const
+{
+    std::function<bool(const TItemList &)> walk = [&](const TItemList &list) {
+        bool go = true;
+        scanItems(list, [&](const TItemRef &ref) {
+            if (ref.kind == TItemKind::Control || ref.kind == TItemKind::Picture) {
+                go = visit(makeItem(list, ref));
+            } else if (ref.kind == TItemKind::Table) {
+                QTextTable *t = ref.table;
+                for (int r = 0; r < t->rows() && go; ++r)
+                    for (int c = 0; c < t->columns() && go; ++c) {
+                        const QTextTableCell cell = t->cellAt(r, c);
+                        if (cell.row() == r && cell.column() == c)
+                            go = walk(TItemList{kind, t, r, c});
+                    }
+            }
+            return go;
+        });
+        return go;
+    };
+    walk(TItemList{kind});
+}
+
 QVector<QTextTable *> TQelDocument::tables(TDocPartKind kind) const
 {
     // Child frames are kept in document order, and a table's nested tables follow its cells'

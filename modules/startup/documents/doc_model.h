@@ -266,6 +266,9 @@ public:
     void forEachItem(TDocPartKind part,
                      const std::function<bool(const TDocItem &, int number, int depth)> &visit)
         const;
+    // The same for the control and picture items alone: other items are passed over without
+    // being built (cheap in documents of many runs).
+    void forEachObject(TDocPartKind part, const std::function<bool(const TDocItem &)> &visit) const;
     // Every table of a part at any depth, in listing order.
     QVector<QTextTable *> tables(TDocPartKind part) const;
 

@@ -171,7 +171,7 @@ TkivHead currentHead(const TQelDocument &doc)
 template <typename Visit> void forEachControl(const TQelDocument &doc, Visit visit)
 {
     for (TDocPartKind kind : QelDocParts)
-        doc.forEachItem(kind, [&](const TDocItem &item, int, int) {
+        doc.forEachObject(kind, [&](const TDocItem &item) {
             if (item.kind == TItemKind::Control)
                 visit(item);
             return true;

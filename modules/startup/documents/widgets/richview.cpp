@@ -80,7 +80,7 @@ void TkivRichview::afterLoad()
     // Controls are rebuilt by their kind letter; the owner hears of each one.
     clearLiveControls();
     for (TDocPartKind part : QelDocParts)
-        doc.forEachItem(part, [&](const TDocItem &item, int, int) {
+        doc.forEachObject(part, [&](const TDocItem &item) {
             if (item.kind != TItemKind::Control)
                 return true;
             QWidget *control = createControl(item);

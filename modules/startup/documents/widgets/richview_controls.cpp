@@ -33,7 +33,7 @@ TDocItem TkivRichview::controlItem(const QString &itemName) const
 {
     TDocItem found;
     for (TDocPartKind part : QelDocParts) {
-        document().forEachItem(part, [&](const TDocItem &item, int, int) {
+        document().forEachObject(part, [&](const TDocItem &item) {
             if (item.kind == TItemKind::Control &&
                 item.name.compare(itemName, Qt::CaseInsensitive) == 0) {
                 found = item;
@@ -51,7 +51,7 @@ QString TkivRichview::CheckRVControlName(const QString &name)
 {
     bool taken = false;
     for (TDocPartKind part : QelDocParts)
-        document().forEachItem(part, [&](const TDocItem &item, int, int) {
+        document().forEachObject(part, [&](const TDocItem &item) {
             if (item.kind == TItemKind::Control &&
                 item.name.compare(name, Qt::CaseInsensitive) == 0)
                 taken = true;

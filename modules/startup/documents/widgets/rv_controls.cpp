@@ -196,17 +196,25 @@ void TkivRVFomula::paintEvent(QPaintEvent *)
 TkivRVImage::TkivRVImage(QWidget *parent) : TkivRVPanel(parent)
 {
     resize(80, 40);
-    m_menu = new QMenu(this);
-    m_menu->addAction(QStringLiteral("图片设置"), this, [this] { ShowImageConfig(); });
-    m_menu->addAction(QStringLiteral("编辑图片"), this, [this] { ShowImageEdit(); });
-    m_menu->addSeparator();
-    m_menu->addAction(QStringLiteral("清除图片"), this, [this] {
-        setQelImageFile(QString());
-        notifyPicture();
-    });
 }
 
 TkivRVImage::~TkivRVImage() = default;
+
+QMenu *TkivRVImage::popupMenu()
+{
+    // Made when first wanted: a document may hold many pictures, few of them ever clicked.
+    if (!m_menu) {
+        m_menu = new QMenu(this);
+        m_menu->addAction(QStringLiteral("图片设置"), this, [this] { ShowImageConfig(); });
+        m_menu->addAction(QStringLiteral("编辑图片"), this, [this] { ShowImageEdit(); });
+        m_menu->addSeparator();
+        m_menu->addAction(QStringLiteral("清除图片"), this, [this] {
+            setQelImageFile(QString());
+            notifyPicture();
+        });
+    }
+    return m_menu;
+}
 
 void TkivRVImage::changed()
 {
@@ -392,7 +400,7 @@ void TkivRVImage::mouseReleaseEvent(QMouseEvent *event)
 {
     TkivRVPanel::mouseReleaseEvent(event);
     if (event->button() == Qt::RightButton && event->modifiers() == Qt::NoModifier)
-        m_menu->popup(event->globalPosition().toPoint());
+        popupMenu()->popup(event->globalPosition().toPoint());
 }
 
 void TkivRVImage::mouseDoubleClickEvent(QMouseEvent *event)

@@ -142,7 +142,8 @@ public:
     void setStoredPicture(const QImage &image);
     void BeginUpdate() { ++m_updates; }
     void EndUpdate();
-    QMenu *popupMenu() const { return m_menu; }
+    // The pop-up menu ("图片设置", "编辑图片", "清除图片").
+    QMenu *popupMenu();
     // The picture settings: the dialog filled from the control, and its choices taken on OK.
     // A file the user chose by its full path is copied into the picture folder as a new file.
     void FillImageConfig(TfrmImageConfig &dialog) const;
