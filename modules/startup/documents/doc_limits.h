@@ -45,7 +45,7 @@ constexpr qint64 QelBodyMaxCells = 20000;
 constexpr int QelBodyMaxStyles = 100000;
 // Distinct fonts (face, size, bold, italic) of one read: each is a font engine Qt keeps and
 // walks whenever its font cache is over size, so thousands of them stall the whole client.
-constexpr int QelBodyMaxFonts = 256;
+constexpr int QelBodyMaxFonts = 128;
 // Characters of text, items (runs, pictures, controls) and paragraphs of one read.
 constexpr qint64 QelBodyMaxChars = 8LL * 1024 * 1024;
 constexpr qint64 QelBodyMaxItems = 500000;
