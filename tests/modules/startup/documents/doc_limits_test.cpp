@@ -144,8 +144,9 @@ TEST(DocLimits, FilesPastTheLimitAreRefusedBeforeReading)
 }
 
 // Each hostile shape, loaded as users load it, against a control of the same size whose
-// lines can break (or whose runs share a style): Qt's line breaking looked for the end of an
-// unbreakable stretch once per line, and pasting matched every style against all before it.
+// lines can break (for the paste, the same shape a tenth the size): Qt's line breaking looked
+// for the end of an unbreakable stretch once per line, and pasting matched every style
+// against all before it.
 TEST(DocLimits, HostileShapesLoadInTimeLinearInTheirSize)
 {
     Editor e;
@@ -171,15 +172,19 @@ TEST(DocLimits, HostileShapesLoadInTimeLinearInTheirSize)
     };
     const int runs = QelPartMaxItems / 2;
     const QByteArray twoStyles = "<ts font=\"A\"/><ts font=\"A\" style=\"1\"/>";
-    QByteArray manyStyles, manyRuns, oneStyleRuns;
+    QByteArray manyStyles, manyRuns, fewStyles, fewRuns;
     for (int i = 0; i < 20000; ++i) {
         manyStyles += "<ts color=\"" + QByteArray::number(i, 16) + "\"/>";
         manyRuns += "<t s=\"" + QByteArray::number(i) + "\">a </t>";
-        oneStyleRuns += "<t s=\"0\">a </t>";
+        if (i == 1999) {
+            fewStyles = manyStyles;
+            fewRuns = manyRuns;
+        }
     }
     struct Case {
         const char *name;
         std::function<void()> hostile, control;
+        int times = 5; // the hostile shape's time at most this many times the control's
     } cases[] = {
         {"a 512 KB run without a break",
          [&] { body("<p><t>" + QByteArray(512 * 1024, 'a') + "</t></p>"); },
@@ -205,16 +210,13 @@ TEST(DocLimits, HostileShapesLoadInTimeLinearInTheirSize)
          }},
         {"pasting a fragment of 20,000 styles",
          [&] { paste(fragmentOf(manyStyles, "<p>" + manyRuns + "</p>")); },
-         [&] {
-             paste(fragmentOf(manyStyles.left(manyStyles.indexOf("/>") + 2) + twoStyles,
-                              "<p>" + oneStyleRuns + "</p>"));
-         }},
+         [&] { paste(fragmentOf(fewStyles, "<p>" + fewRuns + "</p>")); }, 30},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const qint64 control = bestMs(c.control);
         const qint64 hostile = bestMs(c.hostile);
-        EXPECT_LE(hostile, 5 * control + 300)
+        EXPECT_LE(hostile, c.times * control + 300)
             << "hostile " << hostile << " ms, control " << control << " ms";
     }
 }
