@@ -1,10 +1,12 @@
 // Rebuilds control items from arbitrary pool entries, sizes and formula data, then draws the
-// part: never crash, and every embedded control ends with sides of 1 to 10,000 pixels (a
-// button may be empty). Input: fields separated by NUL bytes: item name (kind letter +
-// name), tag (a formula's data), size entry, picture data. Run with
-// ASAN_OPTIONS=detect_leaks=0 (font caches outlive the process).
+// part on screen and for print: never crash, and every embedded control ends with sides of 1
+// to 10,000 pixels (a button may be empty). Input: fields separated by NUL bytes: item name
+// (kind letter + name), tag (a formula's data), size entry, picture data, a picture's look
+// (scale mode, key colour bytes, border, auto size). Runs with leak detection on
+// (lsan_suppressions.cpp lists the font caches that outlive the process).
 #include "modules/startup/documents/doc_body.h"
 #include "modules/startup/documents/doc_formula.h"
+#include "modules/startup/documents/doc_objects.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -41,6 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     run.kind = TItemKind::Control;
     run.name = name;
     run.tag = QString::fromUtf8(field(1));
+    const QByteArray look = field(4);
+    auto byte = [&](int i) { return i < look.size() ? static_cast<uchar>(look.at(i)) : 0; };
+    run.look.scale = byte(0) % 5;
+    run.look.keyColor = TColor(byte(1) | byte(2) << 8 | byte(3) << 16);
+    run.look.border = !(byte(4) & 1);
+    run.look.autoSize = byte(4) & 2;
     block.runs.push_back(run);
     // The same data as a formula, drawn inline.
     TBodyRun formula = run;
@@ -71,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     d.setText(QString::fromUtf8(field(1)));
     QSize want;
     DrawFormulaElement(p, QRect(0, 0, 200, 100), d, FormulaBaseFont(), Qt::black, false, &want);
+    doc.document(TDocPartKind::Body)->drawContents(&p, QRectF(0, 0, 200, 100));
+    doc.controlHandler().printing = true;
     doc.document(TDocPartKind::Body)->drawContents(&p, QRectF(0, 0, 200, 100));
     return 0;
 }

@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as a document stream (and as a fragment): never crash, stay within
-// the caps, and a document that loaded must save and load again to the same bytes. A failed
-// load must leave the document as it was. Run with ASAN_OPTIONS=detect_leaks=0: the font
-// libraries under the layout keep their caches past the end of the process.
+// the caps (doc_limits.h), and a document that loaded must save and load again to the same
+// bytes. A failed load must leave the document as it was and say why. Runs with leak
+// detection on (lsan_suppressions.cpp lists the font caches that outlive the process). Seeds:
+// seeds/fuzz_document_stream and tests/modules/startup/documents/data.
 #include "modules/startup/documents/doc_body.h"
 #include "modules/startup/documents/doc_stream.h"
 
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray before = saved(doc);
     TMemoryStream stream(bytes);
     if (!QelLoadDoc(doc, stream)) {
-        if (saved(doc) != before)
+        if (saved(doc) != before || doc.lastError().isEmpty())
             std::abort();
     } else {
         const QByteArray first = saved(doc);

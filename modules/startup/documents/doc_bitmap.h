@@ -1,16 +1,17 @@
 #pragma once
 // Pictures of documents as bytes: the Windows bitmap file image that picture controls are
 // stored as, and the bounded reading of picture bytes from documents (outside input).
+//
+// Budget (doc_limits.h): the size a picture's header states is checked against
+// QelMaxPictureSide, QelMaxPicturePixels and the pixels left of the load's QelMaxLoadPixels
+// before it is decoded, so one load decodes at most 64 M pixels (256 MB), in time linear in
+// them.
+
+#include "modules/startup/documents/doc_limits.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
-
-// Caps on pictures read from a document: each side, each picture, and all pictures of one
-// load together (pixels).
-constexpr int QelMaxPictureSide = 16384;
-constexpr qint64 QelMaxPicturePixels = 32LL * 1024 * 1024;
-constexpr qint64 QelMaxLoadPixels = 64LL * 1024 * 1024;
 
 // A 24-bit bottom-up bitmap file: 14-byte file header, 40-byte info header (no resolution,
 // no palette), rows of blue, green, red padded to 4 bytes. Empty for a null image.

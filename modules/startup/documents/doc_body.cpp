@@ -4,8 +4,8 @@
 
 #include <QBuffer>
 #include <QJsonDocument>
-#include <cmath>
 #include <QJsonObject>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -15,6 +15,7 @@
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -340,6 +341,16 @@ private:
         optional(QStringLiteral("hint"), f.stringProperty(qeldoc::Hint));
         m_w.writeAttribute(QStringLiteral("w"), QString::number(f.intProperty(qeldoc::ObjectWidth)));
         m_w.writeAttribute(QStringLiteral("h"), QString::number(f.intProperty(qeldoc::ObjectHeight)));
+        // A picture's look, where it is not the default.
+        const TPictureLook look = TQelDocument::pictureLookOf(f), def;
+        if (look.scale != def.scale)
+            m_w.writeAttribute(QStringLiteral("scale"), QString::number(look.scale));
+        if (look.keyColor != def.keyColor)
+            m_w.writeAttribute(QStringLiteral("key"), colorText(look.keyColor));
+        if (look.border != def.border)
+            m_w.writeAttribute(QStringLiteral("border"), QStringLiteral("0"));
+        if (look.autoSize != def.autoSize)
+            m_w.writeAttribute(QStringLiteral("autosize"), QStringLiteral("1"));
         const QString res = f.stringProperty(qeldoc::ObjectImage);
         if (m_embed && !res.isEmpty()) {
             const QImage image = resourceImage(res);
@@ -383,6 +394,9 @@ private:
                                                               .arg(ci.padding[3]));
                 m_w.writeAttribute(QStringLiteral("bw"), QString::number(ci.bestWidth));
                 m_w.writeAttribute(QStringLiteral("bh"), QString::number(ci.bestHeight));
+                if (ci.vAlign != TCellVAlign::Top)
+                    m_w.writeAttribute(QStringLiteral("valign"),
+                                       QString::number(static_cast<int>(ci.vAlign)));
                 if (cell.rowSpan() > 1)
                     m_w.writeAttribute(QStringLiteral("rs"), QString::number(cell.rowSpan()));
                 if (cell.columnSpan() > 1)
@@ -408,11 +422,16 @@ private:
 class BodyReader
 {
 public:
-    BodyReader(const QByteArray &bytes, qint64 &budget) : m_r(bytes), m_budget(budget) {}
+    BodyReader(const QByteArray &bytes, qint64 &budget, const TDocLimits &limits)
+        : m_r(bytes), m_budget(budget), m_limits(limits), m_size(bytes.size())
+    {
+    }
 
     bool read(TBodyTree &tree, bool fragment, QString *error)
     {
-        const bool ok = readRoot(tree, fragment);
+        const bool ok = m_size > QelDocMaxBytes ? fail(QStringLiteral("文档内容过大：超过 %1 MB")
+                                                           .arg(QelDocMaxBytes / (1024 * 1024)))
+                                                : readRoot(tree, fragment);
         if (!ok && error)
             *error = m_error.isEmpty()
                          ? QStringLiteral("文档内容已损坏：%1（第%2行第%3列）")
@@ -429,6 +448,23 @@ private:
         if (m_error.isEmpty())
             m_error = why;
         return false;
+    }
+
+    // Counts what the input makes the builder build against the limits.
+    bool countParagraph()
+    {
+        if (++m_paragraphs > m_limits.paragraphs)
+            return fail(QStringLiteral("文档内容的段落过多（超过%1段）").arg(m_limits.paragraphs));
+        return true;
+    }
+    bool countItem(qint64 chars)
+    {
+        if (++m_items > m_limits.items)
+            return fail(QStringLiteral("文档内容的项目过多（超过%1个）").arg(m_limits.items));
+        m_chars += chars;
+        if (m_chars > m_limits.chars)
+            return fail(QStringLiteral("文档内容的文字过多（超过%1个字符）").arg(m_limits.chars));
+        return true;
     }
 
     int intAttr(const char *name, int def) const
@@ -535,6 +571,11 @@ private:
             if (named("textstyles")) {
                 if (!styles("ts", part.textStyles, [this] { return readTextStyle(); }))
                     return false;
+                for (const TTextStyle &t : part.textStyles)
+                    m_fonts.insert(FontKey(t));
+                if (m_fonts.size() > QelBodyMaxFonts)
+                    return fail(
+                        QStringLiteral("文档内容的字体过多（超过%1种）").arg(QelBodyMaxFonts));
             } else if (named("parastyles")) {
                 if (!styles("ps", part.paraStyles, [this] { return readParaStyle(); }))
                     return false;
@@ -586,7 +627,7 @@ private:
             if (named("p")) {
                 TBodyBlock b;
                 b.paraNo = intAttr("s", 0);
-                if (!readRuns(b.runs))
+                if (!countParagraph() || !readRuns(b.runs))
                     return false;
                 blocks.push_back(std::move(b));
             } else if (named("table")) {
@@ -630,14 +671,19 @@ private:
                 run.hint = textAttr("hint");
                 run.w = std::clamp(intAttr("w", -1), -1, 32767);
                 run.h = std::clamp(intAttr("h", -1), -1, 32767);
-                run.image = readPicture();
-                if (picture && run.image.isNull())
+                run.look.scale = std::clamp(intAttr("scale", 0), 0, 4);
+                run.look.keyColor = colorAttr("key", run.look.keyColor);
+                run.look.border = intAttr("border", 1) != 0;
+                run.look.autoSize = intAttr("autosize", 0) != 0;
+                if (QImage image = readPicture(); !image.isNull())
+                    run.image = std::move(image);
+                if (picture && !run.image)
                     continue;  // a picture whose pixels are lost is left out
             } else {
                 m_r.skipCurrentElement();
                 continue;
             }
-            if (m_r.hasError())
+            if (m_r.hasError() || !countItem(run.text.size()))
                 return false;
             runs.push_back(std::move(run));
         }
@@ -652,11 +698,12 @@ private:
         table.cols = intAttr("cols", 0);
         if (table.rows < 1 || table.cols < 1 || table.rows > QelBodyMaxTableRows ||
             table.cols > QelBodyMaxTableCols ||
-            qint64(table.rows) * table.cols > QelBodyMaxTableCells ||
-            m_cells + qint64(table.rows) * table.cols > QelBodyMaxCells)
+            qint64(table.rows) * table.cols > QelBodyMaxTableCells)
             return fail(QStringLiteral("文档内容的表格过大：%1行%2列")
                             .arg(textAttr("rows"), textAttr("cols")));
         m_cells += qint64(table.rows) * table.cols;
+        if (m_cells > m_limits.cells)
+            return fail(QStringLiteral("文档内容的表格单元格过多（超过%1个）").arg(m_limits.cells));
         TTableInfo &info = table.info;
         info.tag = textAttr("tag");
         info.hint = textAttr("hint");
@@ -711,6 +758,7 @@ private:
                         ci.padding[i] = std::clamp(pad[i].toInt(), 0, 1000);
                 ci.bestWidth = std::clamp(intAttr("bw", 0), -100, 100000);
                 ci.bestHeight = std::clamp(intAttr("bh", 0), 0, 100000);
+                ci.vAlign = static_cast<TCellVAlign>(std::clamp(intAttr("valign", 0), 0, 2));
                 if (!readItems(cell.blocks, depth + 2))
                     return false;
                 col += cell.colSpan;
@@ -719,13 +767,25 @@ private:
             if (m_r.hasError())
                 return false;
         }
-        return !m_r.hasError();
+        if (m_r.hasError())
+            return false;
+        // Our writer writes every cell: a table whose cells are not all in the bytes is damaged,
+        // and building the cells it only declares would cost far more than its bytes.
+        if (std::find(covered.begin(), covered.end(), 0) != covered.end())
+            return fail(QStringLiteral("文档内容的表格缺少单元格"));
+        return true;
     }
 
     QXmlStreamReader m_r;
     qint64 &m_budget;
+    const TDocLimits m_limits;
+    const qint64 m_size;
     QString m_error;
     qint64 m_cells = 0;
+    qint64 m_chars = 0;
+    qint64 m_items = 0;
+    qint64 m_paragraphs = 0;
+    QSet<QString> m_fonts;
 };
 
 // --- Building ----------------------------------------------------------------------------
@@ -814,9 +874,10 @@ private:
     void picture(QTextCursor &c, const TBodyRun &run)
     {
         QTextImageFormat f;
-        f.setName(m_doc.addImageResource(m_kind, run.image));
-        f.setWidth(run.w >= 0 ? run.w : run.image.width());
-        f.setHeight(run.h >= 0 ? run.h : run.image.height());
+        const QImage image = run.image.value_or(QImage());
+        f.setName(m_doc.addImageResource(m_kind, image));
+        f.setWidth(run.w >= 0 ? run.w : image.width());
+        f.setHeight(run.h >= 0 ? run.h : image.height());
         if (!run.name.isEmpty())
             f.setProperty(qeldoc::ObjectName, run.name);
         if (!run.tag.isEmpty())
@@ -831,7 +892,7 @@ private:
         const TControlKind kind = ControlKindOf(run.name);
         const QString base = run.name.mid(1);
         QSize size = run.w >= 0 && run.h >= 0 ? QSize(run.w, run.h) : DefaultControlSize(kind);
-        QImage image = run.image;
+        QImage image = run.image.value_or(QImage());
         if (kind != TControlKind::Unknown && m_pool) {
             const QString sizeKey = base + QStringLiteral("_Para");
             if (m_pool->contains(sizeKey)) {
@@ -858,6 +919,8 @@ private:
         f.setProperty(qeldoc::ObjectHeight, std::max(0, size.height()));
         if (kind == TControlKind::Picture && !image.isNull())
             f.setProperty(qeldoc::ObjectImage, m_doc.addImageResource(m_kind, image));
+        if (kind == TControlKind::Picture)
+            TQelDocument::applyPictureLook(f, run.look);
         c.insertText(QString(QChar(QChar::ObjectReplacementCharacter)), f);
     }
 
@@ -938,12 +1001,13 @@ bool LooksLikeBody(const QByteArray &bytes)
 
 bool ParseBody(const QByteArray &bytes, TBodyTree &tree, qint64 &budget, QString *error)
 {
-    return BodyReader(bytes, budget).read(tree, false, error);
+    return BodyReader(bytes, budget, QelBodyLimits).read(tree, false, error);
 }
 
-bool ParseFragment(const QByteArray &bytes, TBodyTree &tree, qint64 &budget, QString *error)
+bool ParseFragment(const QByteArray &bytes, TBodyTree &tree, qint64 &budget, QString *error,
+                   const TDocLimits &limits)
 {
-    return BodyReader(bytes, budget).read(tree, true, error);
+    return BodyReader(bytes, budget, limits).read(tree, true, error);
 }
 
 void BuildPart(TQelDocument &doc, TDocPartKind kind, const TBodyPart &src,
@@ -962,6 +1026,8 @@ void BuildPart(TQelDocument &doc, TDocPartKind kind, const TBodyPart &src,
         TQelDocument::setEmptyRunFormat(c, doc.runFormat(kind, 0));
         BodyBuilder builder(doc, kind, pool, budget);
         builder.blocks(c, src.blocks, false);
+        // Before the layout resumes: it lays out once, and in linear time.
+        doc.wrapLongWords(kind);
     }
     doc.applyTableLocks(kind);
     d->setUndoRedoEnabled(true);
@@ -985,27 +1051,68 @@ bool ReadPart(TQelDocument &doc, TDocPartKind kind, const QByteArray &bytes, QSt
 {
     TBodyTree tree;
     qint64 budget = QelMaxLoadPixels;
-    if (!ParseFragment(bytes, tree, budget, error))
+    if (!ParseFragment(bytes, tree, budget, error,
+                       kind == TDocPartKind::Body ? QelBodyLimits : QelPartLimits))
         return false;
     BuildPart(doc, kind, tree.parts[0], nullptr, budget);
     return true;
 }
 
+namespace
+{
+
+// Switches the part to breaking lines anywhere when a paragraph of the blocks (in table cells
+// too) has an unbreakable stretch past QelLongWordChars.
+void noteLongWords(TQelDocument &doc, TDocPartKind kind, const std::vector<TBodyBlock> &blocks)
+{
+    for (const TBodyBlock &b : blocks) {
+        if (doc.wrapsAnywhere(kind))
+            return;
+        if (b.table) {
+            for (const TBodyCell &cell : b.table->cells)
+                noteLongWords(doc, kind, cell.blocks);
+            continue;
+        }
+        int carry = 0;
+        for (const TBodyRun &run : b.runs)
+            if (LongestUnbreakable(run.text, carry) > QelLongWordChars) {
+                doc.setWrapAnywhere(kind);
+                return;
+            }
+    }
+}
+
+} // namespace
+
 void InsertFragment(TQelDocument &doc, QTextCursor &cursor, const TBodyTree &fragment)
 {
     const TDocPartKind kind = doc.partOf(cursor.document());
     const TBodyPart &src = fragment.parts[0];
-    std::vector<int> textMap, paraMap;
-    for (const TTextStyle &s : src.textStyles) {
-        const auto &have = doc.textStyles(kind);
-        const auto it = std::find(have.begin(), have.end(), s);
-        textMap.push_back(it != have.end() ? int(it - have.begin()) : doc.addTextStyle(kind, s));
-    }
-    for (const TParaStyle &s : src.paraStyles) {
-        const auto &have = doc.paraStyles(kind);
-        const auto it = std::find(have.begin(), have.end(), s);
-        paraMap.push_back(it != have.end() ? int(it - have.begin()) : doc.addParaStyle(kind, s));
-    }
+    noteLongWords(doc, kind, src.blocks);
+    // Each of the fragment's styles becomes the part's first equal style, or a new one: looked
+    // up by hash, so a fragment of many styles costs one pass over both tables.
+    auto mapStyles = [](const auto &have, const auto &wanted, auto add) {
+        using Style = std::decay_t<decltype(have[0])>;
+        QHash<Style, int> index;
+        index.reserve(static_cast<qsizetype>(have.size() + wanted.size()));
+        for (size_t i = have.size(); i-- > 0;)
+            index.insert(have[i], static_cast<int>(i)); // the first of equal ones wins
+        std::vector<int> map;
+        map.reserve(wanted.size());
+        for (const Style &s : wanted) {
+            auto it = index.constFind(s);
+            if (it == index.constEnd())
+                it = index.insert(s, add(s));
+            map.push_back(*it);
+        }
+        return map;
+    };
+    std::vector<int> textMap =
+        mapStyles(doc.textStyles(kind), src.textStyles,
+                  [&](const TTextStyle &s) { return doc.addTextStyle(kind, s); });
+    std::vector<int> paraMap =
+        mapStyles(doc.paraStyles(kind), src.paraStyles,
+                  [&](const TParaStyle &s) { return doc.addParaStyle(kind, s); });
     if (textMap.empty())
         textMap.push_back(0);
     if (paraMap.empty())

@@ -10,20 +10,31 @@
 //     <items> paragraphs and tables:
 //       <p s=paraNo> runs: <t s=styleNo tag= hint=>text</t>
 //                          <img name= w= h= tag= hint=>base64 PNG</img>
-//                          <ctl name= tag= hint= w= h=/>   (kind letter + name; tag = value)
+//                          <ctl name= tag= hint= w= h= scale= key= border= autosize=/>
+//                              (kind letter + name; tag = value; a picture's look where it is
+//                              not the default: scale 1-4, key colour, border 0, autosize 1)
 //       <table rows= cols= tag= hint= border= bordercolor= cellborder= cellbordercolor=
-//              spacing= width=><tr><td hint= color= borders= pad="l,t,r,b" bw= bh= rs= cs=>
+//              spacing= width=><tr><td hint= color= borders= pad="l,t,r,b" bw= bh= valign=
+//              rs= cs=>
 //              paragraphs and tables</td>...</tr>...</table>
 //   </qeldoc> and a line feed.
 // Colours are eight hexadecimal digits of the 0x00BBGGRR value; tag and hint (and rs, cs
-// when 1) are left out when empty; an empty paragraph holds one empty run naming its style.
-// The fragment form <qelfrag version="1"> holds one item range with the styles it uses,
-// renumbered in ascending order of their numbers; its picture controls carry their pixels
-// as a base64 PNG inside <ctl>.
+// when 1, valign when 0 for top, 1 middle, 2 bottom) are left out when empty; an empty paragraph
+// holds one empty run naming its style. The fragment form <qelfrag version="1"> holds one item
+// range with the styles it uses, renumbered in ascending order of their numbers; its picture
+// controls carry their pixels as a base64 PNG inside <ctl>.
 //
-// Reading is bounded (element depth, table size, cells, styles, pictures) and all-or-nothing:
-// bytes are parsed into a TBodyTree first and the model changes only after that succeeded.
+// Reading is all-or-nothing: bytes are parsed into a TBodyTree first and the model changes
+// only after that succeeded.
+//
+// Budget (doc_limits.h): one pass over the bytes, refusing with a message what passes the
+// caps: element depth, table size, the cells of a read (every declared cell must be in the
+// bytes), styles, pictures' pixels, and the characters, items and paragraphs of a read
+// (QelBodyLimits; a header or footer read alone: QelPartLimits). Building what was read is
+// linear in it, laying it out too (long unbreakable lines wrap anywhere), so a body at the
+// caps loads in about two seconds and 400 MB.
 
+#include "modules/startup/documents/doc_limits.h"
 #include "modules/startup/documents/doc_model.h"
 
 #include <QByteArray>
@@ -31,15 +42,8 @@
 #include <QImage>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
-
-// Caps of the body reader.
-constexpr int QelBodyMaxDepth = 64;
-constexpr int QelBodyMaxTableRows = 10000;
-constexpr int QelBodyMaxTableCols = 256;
-constexpr qint64 QelBodyMaxTableCells = 100000;
-constexpr qint64 QelBodyMaxCells = 200000;
-constexpr int QelBodyMaxStyles = 100000;
 
 struct TBodyRun {
     TItemKind kind = TItemKind::Text;
@@ -50,7 +54,10 @@ struct TBodyRun {
     QString name;
     int w = -1;
     int h = -1;
-    QImage image;  // a picture's pixels; a picture control's when the bytes carried them
+    // A picture's pixels; a picture control's when the bytes carried them. Held apart from
+    // runs of text: every QImage destroyed takes Qt's global paint-device lock.
+    std::optional<QImage> image;
+    TPictureLook look; // a picture control's
 };
 
 struct TBodyTable;
@@ -119,7 +126,8 @@ QByteArray WriteFragment(const TQelDocument &doc, const TItemList &list, int fro
 bool LooksLikeBody(const QByteArray &bytes);
 // Parses a body; budget: pixels pictures may still take. False with the reason.
 bool ParseBody(const QByteArray &bytes, TBodyTree &tree, qint64 &budget, QString *error);
-bool ParseFragment(const QByteArray &bytes, TBodyTree &tree, qint64 &budget, QString *error);
+bool ParseFragment(const QByteArray &bytes, TBodyTree &tree, qint64 &budget, QString *error,
+                   const TDocLimits &limits = QelBodyLimits);
 
 // Replaces the three parts, their styles and the page setup with the tree. Controls take
 // sizes and picture data from the pool first (an unreadable picture stays empty).
@@ -130,8 +138,9 @@ void BuildPart(TQelDocument &doc, TDocPartKind kind, const TBodyPart &src,
                const TPicturePool *pool, qint64 &budget);
 // One part alone, as hosts keep header and footer templates: a fragment of the whole part.
 QByteArray WritePart(const TQelDocument &doc, TDocPartKind kind);
-// Replaces the part and its styles with such bytes, read with the fragment reader's bounds;
-// false with the reason and no change when they do not parse.
+// Replaces the part and its styles with such bytes, read with the fragment reader's bounds
+// (QelPartLimits for the header and footer); false with the reason and no change when they do
+// not parse.
 bool ReadPart(TQelDocument &doc, TDocPartKind kind, const QByteArray &bytes, QString *error);
 // Inserts a parsed fragment at the cursor as one undo step; its styles are matched with the
 // part's (equal styles reused, others added).

@@ -2,6 +2,7 @@
 
 #include "modules/startup/documents/doc_bitmap.h"
 #include "modules/startup/documents/doc_body.h"
+#include "modules/startup/documents/doc_item_params.h"
 #include "modules/startup/documents/doc_rtf.h"
 #include "platform/vcl/ansi_codec.h"
 
@@ -96,6 +97,7 @@ QTextTable *InsertTableField(TQelDocument &doc, QTextCursor &cursor, const QStri
     doc.setTableInfo(t, info);
     TCellInfo cell = doc.cellInfo(t, 0, 0);
     cell.color = cellColor;
+    cell.vAlign = TCellVAlign::Middle; // the row is vertically centred
     doc.setCellInfo(t, 0, 0, cell);
     QTextCursor in = t->cellAt(0, 0).firstCursorPosition();
     QString value = text;
@@ -387,9 +389,14 @@ void SetFieldWidth(TQelDocument &doc, const TTextFieldInfo &field, int width)
 {
     if (width < 0)
         width = FieldWidth(doc, field, false);
-    QString hint = SetHintLine(field.Item.hint, QStringLiteral("FixedChars"),
-                               QString::number(width));
-    doc.setItemHint(field.Item, SetHintLine(hint, QStringLiteral("MinWidth"), QString()));
+    // The lines live in the plain hint, or in "kivHint" once the marker carries parameters.
+    QString lines =
+        SetHintLine(KivHint(field.Item.hint), QStringLiteral("FixedChars"), QString::number(width));
+    lines = SetHintLine(lines, QStringLiteral("MinWidth"), QString());
+    doc.setItemHint(field.Item,
+                    IsJsonHint(field.Item.hint)
+                        ? HintWithPara(field.Item.hint, QStringLiteral("kivHint"), lines, false)
+                        : lines);
 }
 
 bool FitFieldWidth(TQelDocument &doc, const TTextFieldInfo &field)

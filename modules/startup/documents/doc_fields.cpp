@@ -1,16 +1,17 @@
 #include "modules/startup/documents/doc_fields.h"
 
+#include "modules/startup/documents/doc_item_params.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/format.h"
 #include "platform/vcl/sysutils.h"
 
 #include <QSet>
-#include <QVarLengthArray>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QVarLengthArray>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -249,10 +250,12 @@ bool IsPanelControl(const TDocItem &item)
 
 int HintFixedChars(const QString &hint, int space)
 {
-    const int fixed = StrToIntDef(HintLineValue(hint, QStringLiteral("FixedChars")), 0);
+    // A marker that carries parameters keeps its lines in the "kivHint" member.
+    const QString lines = KivHint(hint);
+    const int fixed = StrToIntDef(HintLineValue(lines, QStringLiteral("FixedChars")), 0);
     if (fixed != 0)
         return fixed;
-    const int minWidth = StrToIntDef(HintLineValue(hint, QStringLiteral("MinWidth")), 0);
+    const int minWidth = StrToIntDef(HintLineValue(lines, QStringLiteral("MinWidth")), 0);
     if (minWidth == 0)
         return 0;
     return static_cast<int>(std::nearbyint(double(minWidth) / (space > 0 ? space : 8)));
@@ -466,6 +469,7 @@ bool SetFieldText(TQelDocument &doc, const TTextFieldInfo &field, const QString 
     const TDocPartKind part = field.RVData.part;
     QTextDocument *d = doc.document(part);
     const QString text = normalizedText(value);
+    doc.noteLongWords(part, text);
     switch (field.FieldType) {
     case rvftText: {
         // The snapshot must still point at the field's markers.
@@ -564,21 +568,36 @@ void CheckFieldTextStyle(TQelDocument &doc)
 {
     for (TDocPartKind part : QelDocParts) {
         StyleChanges changes(doc, part);
-        doc.forEachItem(part, [&](const TDocItem &item, int, int) {
-            if (item.kind != TItemKind::Text || !changes.valid(item.styleNo))
+        // Every item list once, runs read without building items (documents of many runs).
+        auto visit = [&](const TItemRef &ref) {
+            if (ref.kind != TItemKind::Text)
                 return true;
-            if (IsMarkerItem(doc, item)) {
-                changes.at(item.styleNo).protection |=
-                    tpStyleProtect | tpDeleteProtect | tpConcateProtect;
+            const int n = ref.format->intProperty(qeldoc::StyleNo);
+            if (!changes.valid(n))
+                return true;
+            const bool marker = ref.length == 1 && ref.fragment.isValid() &&
+                                IsMarkerStyle(doc, part, n) &&
+                                (ref.fragment.text() == QLatin1String("[") ||
+                                 ref.fragment.text() == QLatin1String("]"));
+            if (marker) {
+                changes.at(n).protection |= tpStyleProtect | tpDeleteProtect | tpConcateProtect;
             } else {
-                TTextStyle &s = changes.at(item.styleNo);
+                TTextStyle &s = changes.at(n);
                 s.protection = tpNone;
                 s.hidden = false;
                 if (s.color == clSilver)
                     s.color = clWindowText;
             }
             return true;
-        });
+        };
+        doc.scanItems(TItemList{part}, visit);
+        for (QTextTable *t : doc.tables(part))
+            for (int r = 0; r < t->rows(); ++r)
+                for (int c = 0; c < t->columns(); ++c) {
+                    const QTextTableCell cell = t->cellAt(r, c);
+                    if (cell.row() == r && cell.column() == c)
+                        doc.scanItems(TItemList{part, t, r, c}, visit);
+                }
         changes.apply();
         // In table fields' cells, later runs of style 0 get a copy of their own.
         std::vector<TDocItem> later;

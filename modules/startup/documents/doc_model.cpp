@@ -1,5 +1,6 @@
 #include "modules/startup/documents/doc_model.h"
 
+#include "modules/startup/documents/doc_limits.h"
 #include "modules/startup/documents/doc_objects.h"
 #include "platform/vcl/sysutils.h"
 
@@ -9,6 +10,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTextOption>
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
@@ -114,6 +116,61 @@ QString SetHintLine(const QString &hint, const QString &name, const QString &val
     lines.setText(hint);
     lines.setValues(name, value);
     return lines.Text();
+}
+
+int LongestUnbreakable(const QString &text, int &carry)
+{
+    int longest = carry;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool breaks = c.isSpace() || (u >= 0x2E80 && u < 0xD800) ||
+                            (u >= 0xF900 && u < 0xFB00) || (u >= 0xFF00 && u < 0xFFF0);
+        carry = breaks ? 0 : carry + 1;
+        longest = std::max(longest, carry);
+    }
+    return longest;
+}
+
+void TQelDocument::wrapLongWords(TDocPartKind kind)
+{
+    QTextDocument *d = document(kind);
+    bool anywhere = false;
+    for (QTextBlock b = d->begin(); b.isValid() && !anywhere; b = b.next()) {
+        if (b.length() <= QelLongWordChars)
+            continue;
+        int carry = 0;
+        anywhere = LongestUnbreakable(b.text(), carry) > QelLongWordChars;
+    }
+    QTextOption o = d->defaultTextOption();
+    const auto mode =
+        anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (o.wrapMode() != mode) {
+        o.setWrapMode(mode);
+        d->setDefaultTextOption(o);
+    }
+}
+
+void TQelDocument::noteLongWords(TDocPartKind kind, const QString &text)
+{
+    int carry = 0;
+    if (text.size() > QelLongWordChars && !wrapsAnywhere(kind) &&
+        LongestUnbreakable(text, carry) > QelLongWordChars)
+        setWrapAnywhere(kind);
+}
+
+void TQelDocument::setWrapAnywhere(TDocPartKind kind)
+{
+    QTextDocument *d = document(kind);
+    QTextOption o = d->defaultTextOption();
+    if (o.wrapMode() == QTextOption::WrapAnywhere)
+        return;
+    o.setWrapMode(QTextOption::WrapAnywhere);
+    d->setDefaultTextOption(o);
+}
+
+bool TQelDocument::wrapsAnywhere(TDocPartKind kind) const
+{
+    return document(kind)->defaultTextOption().wrapMode() == QTextOption::WrapAnywhere;
 }
 
 TQelDocument::TQelDocument() : m_handler(std::make_unique<TDocControlHandler>())
@@ -309,6 +366,9 @@ void TQelDocument::clear()
         p.para.assign(1, TParaStyle{});
         p.doc->setUndoRedoEnabled(false);
         p.doc->clear();
+        QTextOption o = p.doc->defaultTextOption();
+        o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        p.doc->setDefaultTextOption(o);
         QTextCursor c(p.doc.get());
         c.setBlockFormat(paraFormat(kind, 0));
         setEmptyRunFormat(c, runFormat(kind, 0));
@@ -322,9 +382,12 @@ void TQelDocument::clear()
 void TQelDocument::setPageSetup(const TPageSetup &page)
 {
     m_page = page;
-    const double width = (page.width - page.left - page.right) * QelPixelsPerMm;
+    const double width = std::max(1.0, (page.width - page.left - page.right) * QelPixelsPerMm);
+    // Setting it lays the whole part out again, and drops a view's page height: only a
+    // change does.
     for (auto &p : m_parts)
-        p->doc->setTextWidth(width > 1 ? width : 1);
+        if (p->doc->textWidth() != width)
+            p->doc->setTextWidth(width);
 }
 
 QTextCharFormat TQelDocument::emptyRunFormat(const QTextBlock &block)
@@ -612,6 +675,30 @@ void TQelDocument::forEachItem(
     walk(TItemList{kind}, 0);
 }
 
+void TQelDocument::forEachObject(TDocPartKind kind,
+                                 const std::function<bool(const TDocItem &)> &visit) const
+{
+    std::function<bool(const TItemList &)> walk = [&](const TItemList &list) {
+        bool go = true;
+        scanItems(list, [&](const TItemRef &ref) {
+            if (ref.kind == TItemKind::Control || ref.kind == TItemKind::Picture) {
+                go = visit(makeItem(list, ref));
+            } else if (ref.kind == TItemKind::Table) {
+                QTextTable *t = ref.table;
+                for (int r = 0; r < t->rows() && go; ++r)
+                    for (int c = 0; c < t->columns() && go; ++c) {
+                        const QTextTableCell cell = t->cellAt(r, c);
+                        if (cell.row() == r && cell.column() == c)
+                            go = walk(TItemList{kind, t, r, c});
+                    }
+            }
+            return go;
+        });
+        return go;
+    };
+    walk(TItemList{kind});
+}
+
 QVector<QTextTable *> TQelDocument::tables(TDocPartKind kind) const
 {
     // Child frames are kept in document order, and a table's nested tables follow its cells'
@@ -848,6 +935,46 @@ void TQelDocument::setControlImage(const TDocItem &item, const QImage &image)
                  [&](QTextCharFormat &f) { setPropertyOrClear(f, qeldoc::ObjectImage, res); });
 }
 
+void TQelDocument::applyPictureLook(QTextFormat &f, const TPictureLook &look)
+{
+    const TPictureLook def;
+    auto put = [&](int property, bool keep, const QVariant &value) {
+        if (keep)
+            f.setProperty(property, value);
+        else
+            f.clearProperty(property);
+    };
+    put(qeldoc::PictureScale, look.scale != def.scale, look.scale);
+    put(qeldoc::PictureKeyColor, look.keyColor != def.keyColor, look.keyColor);
+    put(qeldoc::PictureNoBorder, !look.border, true);
+    put(qeldoc::PictureAutoSize, look.autoSize, true);
+}
+
+TPictureLook TQelDocument::pictureLookOf(const QTextFormat &f)
+{
+    TPictureLook look;
+    if (f.hasProperty(qeldoc::PictureScale))
+        look.scale = std::clamp(f.intProperty(qeldoc::PictureScale), 0, 4);
+    if (f.hasProperty(qeldoc::PictureKeyColor))
+        look.keyColor = f.intProperty(qeldoc::PictureKeyColor);
+    look.border = !f.boolProperty(qeldoc::PictureNoBorder);
+    look.autoSize = f.boolProperty(qeldoc::PictureAutoSize);
+    return look;
+}
+
+TPictureLook TQelDocument::pictureLook(const TDocItem &item) const
+{
+    return pictureLookOf(charFormatAt(document(item.list.part), item.position));
+}
+
+void TQelDocument::setPictureLook(const TDocItem &item, const TPictureLook &look)
+{
+    if (item.kind != TItemKind::Control)
+        return;
+    changeObject(document(item.list.part), item,
+                 [&](QTextCharFormat &f) { applyPictureLook(f, look); });
+}
+
 // --- Tables ------------------------------------------------------------------------------
 
 TTableInfo TQelDocument::tableInfo(const QTextTable *table) const
@@ -932,7 +1059,9 @@ TCellInfo TQelDocument::cellInfo(const QTextTable *table, int row, int column) c
         info.visibleBorders = f.intProperty(qeldoc::VisibleBorders);
     if (f.hasProperty(QTextFormat::TableCellLeftPadding))
         info.padding[0] = qRound(f.leftPadding());
-    if (f.hasProperty(QTextFormat::TableCellTopPadding))
+    if (f.hasProperty(qeldoc::BaseTopPadding))
+        info.padding[1] = f.intProperty(qeldoc::BaseTopPadding);
+    else if (f.hasProperty(QTextFormat::TableCellTopPadding))
         info.padding[1] = qRound(f.topPadding());
     if (f.hasProperty(QTextFormat::TableCellRightPadding))
         info.padding[2] = qRound(f.rightPadding());
@@ -942,6 +1071,10 @@ TCellInfo TQelDocument::cellInfo(const QTextTable *table, int row, int column) c
         info.padding[3] = qRound(f.bottomPadding());
     info.bestWidth = f.intProperty(qeldoc::BestWidth);
     info.bestHeight = f.intProperty(qeldoc::BestHeight);
+    if (f.verticalAlignment() == QTextCharFormat::AlignMiddle)
+        info.vAlign = TCellVAlign::Middle;
+    else if (f.verticalAlignment() == QTextCharFormat::AlignBottom)
+        info.vAlign = TCellVAlign::Bottom;
     return info;
 }
 
@@ -1033,8 +1166,10 @@ void TQelDocument::applyLocks(QTextTable *table, TDocPartKind kind)
             if (!ownCell(r, c, cell))
                 continue;
             const QTextTableCellFormat f = cell.format().toTableCellFormat();
-            hadExtra = f.hasProperty(qeldoc::BasePadding) &&
-                       qRound(f.bottomPadding()) != f.intProperty(qeldoc::BasePadding);
+            hadExtra = (f.hasProperty(qeldoc::BasePadding) &&
+                        qRound(f.bottomPadding()) != f.intProperty(qeldoc::BasePadding)) ||
+                       (f.hasProperty(qeldoc::BaseTopPadding) &&
+                        qRound(f.topPadding()) != f.intProperty(qeldoc::BaseTopPadding));
         }
     if (!anyLock && !hadExtra)
         return;
@@ -1052,20 +1187,26 @@ void TQelDocument::applyLocks(QTextTable *table, TDocPartKind kind)
                 extra = std::max(0, locks[r] - qRound(content) - ci.padding[1] - ci.padding[3]);
             }
             const QTextTableCellFormat f = cell.format().toTableCellFormat();
-            if (qRound(f.bottomPadding()) != ci.padding[3] + extra)
-                cell.setFormat(cellFormat(ci, info, extra));
+            const QTextTableCellFormat want = cellFormat(ci, info, extra);
+            if (qRound(f.bottomPadding()) != qRound(want.bottomPadding()) ||
+                qRound(f.topPadding()) != qRound(want.topPadding()))
+                cell.setFormat(want);
         }
 }
 
 QTextTableCellFormat TQelDocument::cellFormat(const TCellInfo &info, const TTableInfo &table,
-                                              int extraBottom)
+                                              int extra)
 {
+    const int above = info.vAlign == TCellVAlign::Middle   ? extra / 2
+                      : info.vAlign == TCellVAlign::Bottom ? extra
+                                                           : 0;
     QTextTableCellFormat f;
     f.setLeftPadding(info.padding[0]);
-    f.setTopPadding(info.padding[1]);
+    f.setTopPadding(info.padding[1] + above);
     f.setRightPadding(info.padding[2]);
-    f.setBottomPadding(info.padding[3] + extraBottom);
+    f.setBottomPadding(info.padding[3] + extra - above);
     f.setProperty(qeldoc::BasePadding, info.padding[3]);
+    f.setProperty(qeldoc::BaseTopPadding, info.padding[1]);
     if (info.color != clNone) {
         f.setBackground(QelColor(info.color));
         f.setProperty(qeldoc::CellColor, info.color);
@@ -1076,6 +1217,10 @@ QTextTableCellFormat TQelDocument::cellFormat(const TCellInfo &info, const TTabl
     if (info.bestHeight)
         f.setProperty(qeldoc::BestHeight, info.bestHeight);
     f.setProperty(qeldoc::VisibleBorders, info.visibleBorders);
+    if (info.vAlign == TCellVAlign::Middle)
+        f.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+    else if (info.vAlign == TCellVAlign::Bottom)
+        f.setVerticalAlignment(QTextCharFormat::AlignBottom);
     const QBrush brush(QelColor(table.cellBorderColor));
     const qreal w = table.cellBorderWidth;
     f.setLeftBorder((info.visibleBorders & cbLeft) ? w : 0);

@@ -45,18 +45,18 @@ constexpr std::array<TDocPartKind, 3> QelDocParts{TDocPartKind::Body, TDocPartKi
 namespace qeldoc {
 // User properties of the formats the model writes.
 enum Property : int {
-    StyleNo = QTextFormat::UserProperty + 1,  // run: text style number
-    Tag,                                      // run, object, table: the item's tag
-    Hint,                                     // run, object, table, cell: the item's hint
-    ParaNo,                                   // block: paragraph style number
-    ObjectName,    // control: kind letter + name; picture: its name
-    ObjectWidth,   // control: width in pixels
-    ObjectHeight,  // control: height in pixels
-    ObjectColor,   // control: background colour (TColor)
-    ObjectImage,   // picture control: resource name of its picture
-    CellColor,     // cell: colour (TColor; clNone for none)
-    BestWidth,     // cell: best width (pixels; negative: percent); table: the same
-    BestHeight,    // cell: best height in pixels (0: none)
+    StyleNo = QTextFormat::UserProperty + 1, // run: text style number
+    Tag,                                     // run, object, table: the item's tag
+    Hint,                                    // run, object, table, cell: the item's hint
+    ParaNo,                                  // block: paragraph style number
+    ObjectName,                              // control: kind letter + name; picture: its name
+    ObjectWidth,                             // control: width in pixels
+    ObjectHeight,                            // control: height in pixels
+    ObjectColor,                             // control: background colour (TColor)
+    ObjectImage,                             // picture control: resource name of its picture
+    CellColor,                               // cell: colour (TColor; clNone for none)
+    BestWidth,       // cell: best width (pixels; negative: percent); table: the same
+    BestHeight,      // cell: best height in pixels (0: none)
     VisibleBorders,  // cell: TCellBorder bits
     BasePadding,     // cell: bottom padding before a locked row height added to it
     BorderWidth,     // table: outer border width
@@ -64,6 +64,12 @@ enum Property : int {
     CellBorderWidth, // table: width of the cells' borders
     CellBorderColor, // table: colour of the cells' borders
     SizeLocked,      // table: rows and columns may not be sized by the user
+    // Picture controls: how the picture is drawn (TPictureLook; absent: the defaults).
+    PictureScale,    // 0 fit keeping the aspect ratio, 1 stretch, 2 centre, 3 left, 4 right
+    PictureKeyColor, // TColor drawn transparent
+    PictureNoBorder, // true: no teal edit border
+    PictureAutoSize, // true: the picture at its own size from the top left corner
+    BaseTopPadding,  // cell: top padding before a locked row height added to it
 };
 // Object type of control items (QTextCharFormat::objectType).
 constexpr int ControlObjectType = QTextFormat::UserObject + 1;
@@ -137,6 +143,8 @@ struct TTableInfo {
     bool operator==(const TTableInfo &) const = default;
 };
 
+enum class TCellVAlign : int { Top = 0, Middle = 1, Bottom = 2 };
+
 struct TCellInfo {
     QString hint;
     TColor color = clNone;
@@ -144,6 +152,7 @@ struct TCellInfo {
     int padding[4] = {1, 1, 1, 1};  // left, top, right, bottom
     int bestWidth = 0;
     int bestHeight = 0;
+    TCellVAlign vAlign = TCellVAlign::Top; // where the content sits in a taller row
     bool operator==(const TCellInfo &) const = default;
 };
 
@@ -168,9 +177,22 @@ struct TFieldColors {
     TColor activeFieldFont = clLime;
 };
 
+// How a picture control draws its picture (the picture control's settings).
+struct TPictureLook {
+    int scale = 0;             // 0 fit, 1 stretch, 2 centre, 3 left, 4 right
+    TColor keyColor = clWhite; // drawn transparent
+    bool border = true;        // the teal edit border (not printed)
+    bool autoSize = false;     // at its own size from the top left corner
+    bool operator==(const TPictureLook &) const = default;
+};
+
 // Controls by kind letter (the first character of a control item's name).
 enum class TControlKind { Button, CheckBox, Formula, Picture, Radio, Unknown };
 TControlKind ControlKindOf(const QString &itemName);
+// The longest stretch of text without a place to break a line (white space, or CJK text,
+// which breaks between any two characters); carry continues a stretch from text before.
+int LongestUnbreakable(const QString &text, int &carry);
+
 // Default size of a new control of a kind (check box 14 x 14, button 50 x 21, others 80 x 40).
 QSize DefaultControlSize(TControlKind kind);
 
@@ -209,10 +231,11 @@ public:
                               const QString &hint = QString()) const;
     // The complete format of a paragraph of that style.
     QTextBlockFormat paraFormat(TDocPartKind part, int paraNo) const;
-    // The formats that carry table and cell settings (extraBottom: padding a row lock adds).
+    // The formats that carry table and cell settings (extra: padding a row lock adds, below
+    // the content, or split around it for a centred cell, or above it for one at the bottom).
     static QTextTableFormat tableFormat(const TTableInfo &info, QTextTableFormat base = {});
     static QTextTableCellFormat cellFormat(const TCellInfo &info, const TTableInfo &table,
-                                           int extraBottom = 0);
+                                           int extra = 0);
     // The part a QTextDocument of this model holds (the body for any other document).
     TDocPartKind partOf(const QTextDocument *doc) const;
     // The run of an empty paragraph: its style number, tag and hint live in the paragraph's
@@ -243,6 +266,9 @@ public:
     void forEachItem(TDocPartKind part,
                      const std::function<bool(const TDocItem &, int number, int depth)> &visit)
         const;
+    // The same for the control and picture items alone: other items are passed over without
+    // being built (cheap in documents of many runs).
+    void forEachObject(TDocPartKind part, const std::function<bool(const TDocItem &)> &visit) const;
     // Every table of a part at any depth, in listing order.
     QVector<QTextTable *> tables(TDocPartKind part) const;
 
@@ -281,6 +307,11 @@ public:
     // The pixels of a picture control (or of a picture item).
     QImage itemImage(const TDocItem &item) const;
     void setControlImage(const TDocItem &item, const QImage &image);
+    TPictureLook pictureLook(const TDocItem &item) const;
+    void setPictureLook(const TDocItem &item, const TPictureLook &look);
+    // The format properties of a look (the defaults leave them out), and the look they give.
+    static void applyPictureLook(QTextFormat &format, const TPictureLook &look);
+    static TPictureLook pictureLookOf(const QTextFormat &format);
 
     // Tables and cells. Setting a hint applies its "LockWidth" and "LockHeight" lines.
     TTableInfo tableInfo(const QTextTable *table) const;
@@ -327,6 +358,20 @@ public:
     bool isLoading() const { return m_loadingDepth > 0; }
     void beginLoading() { ++m_loadingDepth; }
     void endLoading() { m_loadingDepth = m_loadingDepth > 0 ? m_loadingDepth - 1 : 0; }
+
+    // Lines with a stretch of more than QelLongWordChars characters and no place to break cost
+    // Qt's line breaking the square of that stretch, once for every line: a part that holds
+    // one breaks its lines anywhere instead. wrapLongWords looks at a whole part again (after
+    // it was rebuilt); noteLongWords switches a part over before text that has such a stretch
+    // goes in, which keeps its insertion linear too.
+    void wrapLongWords(TDocPartKind part);
+    void noteLongWords(TDocPartKind part, const QString &text);
+    void setWrapAnywhere(TDocPartKind part);
+    bool wrapsAnywhere(TDocPartKind part) const;
+
+    // The drawer of control items, shared by the three parts: whether it draws for print
+    // (no edit borders) and how it places pictures (set by the editor).
+    TDocControlHandler &controlHandler() const { return *m_handler; }
 
     // Registers the control drawer on a part's document layout again (after a view
     // installed a layout of its own).

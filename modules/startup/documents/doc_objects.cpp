@@ -49,19 +49,35 @@ void TDocControlHandler::drawObject(QPainter *painter, const QRectF &rect, QText
         }
         break;
     case TControlKind::Picture: {
+        // On white, in the control's mode and transparent colour; the border while editing.
+        painter->fillRect(rect, Qt::white);
+        const TPictureLook look = TQelDocument::pictureLookOf(format);
         const QString res = format.stringProperty(qeldoc::ObjectImage);
         const QImage image = res.isEmpty()
                                  ? QImage()
                                  : doc->resource(QTextDocument::ImageResource, QUrl(res))
                                        .value<QImage>();
         if (!image.isNull()) {
-            const QSizeF s = QSizeF(image.size()).scaled(rect.size(), Qt::KeepAspectRatio);
-            const QRectF target(rect.center().x() - s.width() / 2,
-                                rect.center().y() - s.height() / 2, s.width(), s.height());
-            painter->drawImage(target, image);
+            painter->save();
+            painter->setClipRect(rect, Qt::IntersectClip);
+            if (look.autoSize) {
+                painter->drawImage(rect.topLeft(), image);
+            } else if (drawPicture) {
+                drawPicture(image, *painter, rect.toRect(), look.scale, look.keyColor);
+            } else {
+                const QSizeF s = QSizeF(image.size()).scaled(rect.size(), Qt::KeepAspectRatio);
+                painter->drawImage(QRectF(rect.center().x() - s.width() / 2,
+                                          rect.center().y() - s.height() / 2, s.width(),
+                                          s.height()),
+                                   image);
+            }
+            painter->restore();
         }
-        painter->setPen(QPen(QColor(0, 128, 128), 1));
-        painter->drawRect(inner);
+        if (look.border && !printing) {
+            painter->setPen(QPen(QColor(0, 128, 128), 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(inner);
+        }
         break;
     }
     case TControlKind::Formula: {
@@ -70,7 +86,7 @@ void TDocControlHandler::drawObject(QPainter *painter, const QRectF &rect, QText
         QFont font = FormulaBaseFont();
         QColor color = Qt::black;
         data.applyFont(font, color);
-        DrawFormulaElement(*painter, rect.toRect(), data, font, color, false, nullptr);
+        DrawFormulaElement(*painter, rect.toRect(), data, font, color, printing, nullptr);
         break;
     }
     case TControlKind::Button:

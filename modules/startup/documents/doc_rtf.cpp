@@ -3,6 +3,7 @@
 #include "platform/vcl/ansi_codec.h"
 
 #include <QHash>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -59,13 +60,16 @@ public:
 
     bool read(TBodyTree &tree, QStringList *leftOut, QString *error)
     {
-        const bool ok = parse();
+        bool ok = parse() && m_error.isEmpty();
+        if (ok) {
+            finishParagraph(false);
+            ok = m_error.isEmpty();
+        }
         if (!ok) {
             if (error)
                 *error = m_error;
             return false;
         }
-        finishParagraph(false);
         if (m_blocks.empty())
             m_blocks.push_back(emptyBlock());
         TBodyPart &part = tree.parts[0];
@@ -80,7 +84,8 @@ public:
 private:
     bool fail(const QString &why)
     {
-        m_error = why;
+        if (m_error.isEmpty())
+            m_error = why;
         return false;
     }
 
@@ -94,7 +99,7 @@ private:
         if (!m_in.mid(i, 5).startsWith("{\\rtf"))
             return fail(QStringLiteral("不是 RTF 数据"));
         m_pos = i;
-        while (m_pos < m_in.size()) {
+        while (m_pos < m_in.size() && m_error.isEmpty()) {
             const char c = m_in.at(m_pos++);
             if (c == '{') {
                 flushBytes();
@@ -130,7 +135,7 @@ private:
                 continue;
             textByte(static_cast<uchar>(c));
         }
-        return fail(QStringLiteral("RTF 数据不完整：分组未结束"));
+        return m_error.isEmpty() ? fail(QStringLiteral("RTF 数据不完整：分组未结束")) : false;
     }
 
     // A control word or symbol after the backslash.
@@ -387,12 +392,18 @@ private:
                                                                             : clWindowText;
         s.fontStyle = (c.bold ? fsBold : 0) | (c.italic ? fsItalic : 0) |
                       (c.underline ? fsUnderline : 0);
-        const auto it = std::find(m_styles.begin(), m_styles.end(), s);
-        if (it != m_styles.end())
-            return static_cast<int>(it - m_styles.begin());
+        const auto it = m_styleIndex.constFind(s);
+        if (it != m_styleIndex.constEnd())
+            return *it;
         if (static_cast<int>(m_styles.size()) >= QelRtfMaxStyles)
             return 0;
+        m_fontKeys.insert(FontKey(s));
+        if (m_fontKeys.size() > QelBodyMaxFonts) {
+            fail(QStringLiteral("RTF 的字体过多（超过%1种）").arg(QelBodyMaxFonts));
+            return 0;
+        }
         m_styles.push_back(s);
+        m_styleIndex.insert(s, static_cast<int>(m_styles.size()) - 1);
         return static_cast<int>(m_styles.size()) - 1;
     }
 
@@ -400,11 +411,24 @@ private:
     {
         TParaStyle s;
         s.align = p.align;
-        const auto it = std::find(m_paras.begin(), m_paras.end(), s);
+        const auto it = std::find(m_paras.begin(), m_paras.end(), s); // one per alignment
         if (it != m_paras.end())
             return static_cast<int>(it - m_paras.begin());
         m_paras.push_back(s);
         return static_cast<int>(m_paras.size()) - 1;
+    }
+
+    // What the import builds, counted against the body's limits.
+    bool countText(qint64 chars, bool newRun)
+    {
+        m_chars += chars;
+        if (newRun)
+            ++m_items;
+        if (m_chars > QelBodyLimits.chars)
+            return fail(QStringLiteral("RTF 的文字过多（超过%1个字符）").arg(QelBodyLimits.chars));
+        if (m_items > QelBodyLimits.items)
+            return fail(QStringLiteral("RTF 的格式段过多（超过%1个）").arg(QelBodyLimits.items));
+        return true;
     }
 
     void appendText(const QString &text)
@@ -415,7 +439,11 @@ private:
             return;
         const int style = styleOf(m_state.chr);
         std::vector<TBodyRun> &runs = m_current.runs;
-        if (!runs.empty() && runs.back().kind == TItemKind::Text && runs.back().style == style) {
+        const bool join =
+            !runs.empty() && runs.back().kind == TItemKind::Text && runs.back().style == style;
+        if (!countText(text.size(), !join))
+            return;
+        if (join) {
             runs.back().text += text;
         } else {
             TBodyRun run;
@@ -456,6 +484,10 @@ private:
                 return;
             m_current = emptyBlock();
         }
+        if (++m_paragraphs > QelBodyLimits.paragraphs) {
+            fail(QStringLiteral("RTF 的段落过多（超过%1段）").arg(QelBodyLimits.paragraphs));
+            return;
+        }
         m_blocks.push_back(std::move(m_current));
         m_current = TBodyBlock{};
     }
@@ -480,6 +512,11 @@ private:
     bool m_rgbSet = false;
     // Output.
     std::vector<TTextStyle> m_styles;
+    QHash<TTextStyle, int> m_styleIndex;
+    QSet<QString> m_fontKeys;
+    qint64 m_chars = 0;
+    qint64 m_items = 0;
+    qint64 m_paragraphs = 0;
     std::vector<TParaStyle> m_paras;
     std::vector<TBodyBlock> m_blocks;
     TBodyBlock m_current;

@@ -8,17 +8,17 @@
 //
 // RTF is outside input: group depth, input size, font and colour table entries and styles
 // are capped, and malformed input (no "{\rtf" start, unbalanced groups) answers false.
+//
+// Budget (doc_limits.h): one pass over at most QelRtfMaxBytes, styles looked up by hash; the
+// characters, runs and paragraphs it makes count against the body's limits (refused past
+// them). Inserting what it read is the fragment insertion's (linear; long unbreakable lines
+// wrap anywhere): 512 KB of RTF text loads in well under a second.
 
 #include "modules/startup/documents/doc_body.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
-constexpr int QelRtfMaxDepth = 100;
-constexpr qint64 QelRtfMaxBytes = 64LL * 1024 * 1024;
-constexpr int QelRtfMaxTableEntries = 4096;  // fonts, colours
-constexpr int QelRtfMaxStyles = 4096;        // distinct text styles of one import
 
 // Parses RTF into a fragment tree (parts[0]: styles and paragraphs). leftOut receives the
 // names of what was left out ("表格", "图片", "对象"), each once. False with the reason.

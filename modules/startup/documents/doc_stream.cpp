@@ -7,6 +7,7 @@
 #include "platform/vcl/sysutils.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTextDocument>
 #include <QtEndian>
@@ -106,23 +107,32 @@ public:
 
     QString error;
 
-    // A section of `size` stored bytes at the current position, unpacked.
-    bool section(const char *name, qint64 size, QByteArray &out)
+    // The size a section of `size` stored bytes at position `at` declares unpacked, checked
+    // against the bytes present and the caps; the sections are checked together before any
+    // is unpacked.
+    bool declared(const char *name, qint64 at, qint64 size, qint64 cap, qint64 &length)
     {
         const QString what = QString::fromLatin1(name);
-        if (size > m_bytes.size() - m_pos)
+        if (size > m_bytes.size() - at)
             return fail(QStringLiteral("文档数据不完整：%1 段超出数据末尾").arg(what));
         if (size > QelDocMaxSection)
             return fail(QStringLiteral("文档数据过大：%1 段").arg(what));
+        if (size < 4)
+            return fail(QStringLiteral("文档数据已损坏：%1 段无法解压").arg(what));
+        length = qFromLittleEndian<qint32>(m_bytes.constData() + at);
+        if (length < 0 || length > cap)
+            return fail(QStringLiteral("文档数据过大：%1 段").arg(what));
+        return true;
+    }
+
+    // A section of `size` stored bytes at the current position, unpacked.
+    bool section(const char *name, qint64 size, QByteArray &out)
+    {
         const QByteArray packed = m_bytes.mid(m_pos, static_cast<qsizetype>(size));
         m_pos += size;
-        if (packed.size() < 4)
-            return fail(QStringLiteral("文档数据已损坏：%1 段无法解压").arg(what));
-        const qint32 length = qFromLittleEndian<qint32>(packed.constData());
-        if (length < 0 || length > QelDocMaxSection)
-            return fail(QStringLiteral("文档数据过大：%1 段").arg(what));
         if (!UnpackBytes(packed, out))
-            return fail(QStringLiteral("文档数据已损坏：%1 段无法解压").arg(what));
+            return fail(
+                QStringLiteral("文档数据已损坏：%1 段无法解压").arg(QString::fromLatin1(name)));
         return true;
     }
 
@@ -161,7 +171,7 @@ TkivHead currentHead(const TQelDocument &doc)
 template <typename Visit> void forEachControl(const TQelDocument &doc, Visit visit)
 {
     for (TDocPartKind kind : QelDocParts)
-        doc.forEachItem(kind, [&](const TDocItem &item, int, int) {
+        doc.forEachObject(kind, [&](const TDocItem &item) {
             if (item.kind == TItemKind::Control)
                 visit(item);
             return true;
@@ -188,6 +198,33 @@ bool readTagged(const QByteArray &bytes, const TQelDocument &doc, LoadState &sta
     std::memcpy(headBytes.data(), bytes.constData() + QelDocHeadTagSize, taken);
     head = HeadFromBytes(headBytes);
     reader.seek(QelDocHeadTagSize + headSize);
+
+    // What the sections unpack to, from the sizes they declare, before any is unpacked.
+    const struct {
+        const char *name;
+        qint64 size;
+        qint64 cap;
+    } sections[] = {{"ListData", head.listDataSize, QelDocMaxListData},
+                    {"RVImageData", head.imageDataSize, QelDocMaxSection},
+                    {"RVControlPara", head.controlParaSize, QelDocMaxSection}};
+    qint64 at = QelDocHeadTagSize + headSize;
+    qint64 unpacked = 0;
+    for (const auto &section : sections) {
+        if (section.size <= 0)
+            continue;
+        qint64 length = 0;
+        if (!reader.declared(section.name, at, section.size, section.cap, length)) {
+            error = reader.error;
+            return false;
+        }
+        at += section.size;
+        unpacked += length;
+        if (unpacked > QelDocMaxSections) {
+            error = QStringLiteral("文档数据过大：附加数据段合计超过 %1 MB")
+                        .arg(QelDocMaxSections / (1024 * 1024));
+            return false;
+        }
+    }
 
     QByteArray data;
     if (head.listDataSize > 0) {
@@ -216,6 +253,7 @@ bool readTagged(const QByteArray &bytes, const TQelDocument &doc, LoadState &sta
         QString suffix;
     } pooled[] = {{"RVImageData", head.imageDataSize, QString()},
                   {"RVControlPara", head.controlParaSize, QStringLiteral("_Para")}};
+    qint64 entryCount = 0;
     for (const auto &section : pooled) {
         if (section.size <= 0)
             continue;
@@ -231,10 +269,21 @@ bool readTagged(const QByteArray &bytes, const TQelDocument &doc, LoadState &sta
                 error = reader.error;
                 return false;
             }
+            if (++entryCount > QelDocMaxPoolEntries) {
+                error = QStringLiteral("文档数据过大：%1 段的条目过多")
+                            .arg(QString::fromLatin1(section.name));
+                return false;
+            }
             state.pool.set(qel::ansi::decode(name) + section.suffix, value);
         }
     }
     body = reader.rest();
+    // Our writer always writes a body: a tagged stream without one was cut short, and loading
+    // it as an empty document would let a host save the emptied record over the real one.
+    if (body.isEmpty()) {
+        error = QStringLiteral("文档数据不完整");
+        return false;
+    }
     return true;
 }
 
@@ -361,6 +410,11 @@ bool QelLoadDoc(TQelDocument &doc, TMemoryStream &stream)
     } leave{doc};
 
     const QByteArray &bytes = stream.Bytes();
+    if (bytes.size() > QelDocMaxBytes) {
+        doc.setLastError(
+            QStringLiteral("文档数据过大：超过 %1 MB").arg(QelDocMaxBytes / (1024 * 1024)));
+        return false;
+    }
     LoadState state;
     int version = QelDocFormatVersion;
     QString pageNo = doc.formPageNoString();
@@ -412,11 +466,40 @@ bool QelLoadDoc(TQelDocument &doc, TMemoryStream &stream)
     return true;
 }
 
+bool ReadDocFile(const QString &fileName, qint64 maxBytes, TMemoryStream &stream, QString *error)
+{
+    const QString tooLarge =
+        QStringLiteral("文件 %1 过大：超过 %2 MB").arg(fileName).arg(maxBytes / (1024 * 1024));
+    // The size is checked before the file is read: a huge file is never taken into memory.
+    const QFileInfo info(fileName);
+    if (info.exists() && info.size() > maxBytes) {
+        if (error)
+            *error = tooLarge;
+        return false;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("无法读取文件 %1").arg(fileName);
+        return false;
+    }
+    // What was added since the size was asked is not read.
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes) {
+        if (error)
+            *error = tooLarge;
+        return false;
+    }
+    stream.setBytes(std::move(bytes));
+    return true;
+}
+
 bool QelLoadDoc(TQelDocument &doc, const QString &fileName)
 {
     TMemoryStream stream;
-    if (!stream.LoadFromFile(fileName)) {
-        doc.setLastError(QStringLiteral("无法读取文件 %1").arg(fileName));
+    QString error;
+    if (!ReadDocFile(fileName, QelDocMaxBytes, stream, &error)) {
+        doc.setLastError(error);
         return false;
     }
     return QelLoadDoc(doc, stream);

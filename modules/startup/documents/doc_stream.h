@@ -7,10 +7,16 @@
 // page. A stream without the tag is a plain body; an empty stream an empty document.
 //
 // Loading is all-or-nothing: head, sections and body are read and checked into temporaries
-// (lengths against the bytes present and QelDocMaxSection before anything is allocated) and
-// the document changes only when everything was read. A failed load answers false and
-// leaves the reason in the document's lastError().
+// and the document changes only when everything was read. A failed load answers false and
+// leaves the reason in the document's lastError(). A tagged stream without a body is cut
+// short and refused ("文档数据不完整").
+//
+// Budget (doc_limits.h): streams up to QelDocMaxBytes. The sizes the three sections declare
+// unpacked are checked together, against the bytes present, QelDocMaxListData and
+// QelDocMaxSections, before any is unpacked; entries are counted against
+// QelDocMaxPoolEntries. The body then has the body reader's budget.
 
+#include "modules/startup/documents/doc_limits.h"
 #include "modules/startup/documents/doc_model.h"
 #include "platform/vcl/memory_stream.h"
 
@@ -20,9 +26,7 @@
 constexpr int QelDocFormatVersion = 81;
 constexpr int QelDocHeadTagSize = 14;
 constexpr int QelDocHeadSize = 145;
-constexpr int QelPageNoCapacity = 100;  // bytes of the page-number text
-// Largest section, packed or unpacked, a stream may carry.
-constexpr qint64 QelDocMaxSection = 256LL * 1024 * 1024;
+constexpr int QelPageNoCapacity = 100; // bytes of the page-number text
 
 struct TkivHead {
     QString pageNoString;
@@ -50,7 +54,11 @@ bool QelSaveDoc(TQelDocument &doc, const QString &fileName);
 // Replaces the document with the one in the stream (see above). Documents of versions 1 to
 // 78 are upgraded (UpgradeDocument).
 bool QelLoadDoc(TQelDocument &doc, TMemoryStream &stream);
+// Refuses, before reading anything, a file larger than QelDocMaxBytes.
 bool QelLoadDoc(TQelDocument &doc, const QString &fileName);
+// Reads a whole file into the stream when it is at most maxBytes long (checked before
+// reading); false with the reason otherwise.
+bool ReadDocFile(const QString &fileName, qint64 maxBytes, TMemoryStream &stream, QString *error);
 
 // Brings a document of an old format version up to date: the active field's font colour
 // becomes blue; every table row whose cell has a best height is locked at it, a cell hint

@@ -56,3 +56,21 @@ QTextBlockFormat TParaStyle::blockFormat() const
     f.setBottomMargin(spaceAfter);
     return f;
 }
+
+size_t qHash(const TTextStyle &s, size_t seed) noexcept
+{
+    return qHashMulti(seed, s.fontName, s.size, s.color, s.backColor, s.fontStyle, s.hidden,
+                      s.protection, s.unicode, s.charset);
+}
+
+size_t qHash(const TParaStyle &s, size_t seed) noexcept
+{
+    return qHashMulti(seed, static_cast<int>(s.align), s.lineSpacing, s.firstIndent, s.leftIndent,
+                      s.rightIndent, s.spaceBefore, s.spaceAfter);
+}
+
+QString FontKey(const TTextStyle &s)
+{
+    return s.fontName + QLatin1Char('/') + QString::number(s.size) + QLatin1Char('/') +
+           QString::number(s.fontStyle & (fsBold | fsItalic));
+}

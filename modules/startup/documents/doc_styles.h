@@ -65,5 +65,13 @@ struct TParaStyle {
     QTextBlockFormat blockFormat() const;
 };
 
+// What makes a font engine of a style (face, size, bold, italic), as one text.
+QString FontKey(const TTextStyle &style);
+
+// Hashes of styles, so that tables of many styles are matched in one pass (equal styles hash
+// equally).
+size_t qHash(const TTextStyle &style, size_t seed = 0) noexcept;
+size_t qHash(const TParaStyle &style, size_t seed = 0) noexcept;
+
 // QColor of a colour value (system colours through the fixed palette); clNone is invalid.
 QColor QelColor(TColor c);

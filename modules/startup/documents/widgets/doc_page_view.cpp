@@ -33,24 +33,41 @@ QString paragraphText(QString text)
 
 }  // namespace
 
-// Lays hidden-style runs out at (almost) no width and draws them transparent, through the
-// layout's additional formats: the document, its undo steps and modified flag stay as they are.
+// The look of hidden-style runs (field markers), through the layout's additional formats: the
+// document, its undo steps and modified flag stay as they are. While hidden text is not shown
+// they are laid out at (almost) no width; while printing they keep their width. Either way they
+// are drawn as an empty outline, never as text, so printed files carry no markers. Changing
+// the look formats again only the paragraphs that hold markers.
 class TDocHiddenText : public QSyntaxHighlighter
 {
 public:
+    enum Look { Shown, Hidden, Printed };
+
     TDocHiddenText(const TQelDocument &model, TDocPartKind part)
         : QSyntaxHighlighter(static_cast<QObject *>(nullptr)), m_model(model), m_part(part)
     {
-        m_format.setFontPointSize(1);
-        m_format.setFontStretch(1);
-        m_format.setForeground(Qt::transparent);
+        m_printed.setForeground(Qt::transparent);
+        m_printed.setTextOutline(QPen(Qt::transparent));
+        m_hidden = m_printed;
+        m_hidden.setFontPointSize(1);
+        m_hidden.setFontStretch(1);
         setDocument(model.document(part));
+    }
+
+    void setLook(Look look)
+    {
+        if (look == m_look)
+            return;
+        m_look = look;
         rehighlight();
     }
 
 protected:
     void highlightBlock(const QString &) override
     {
+        if (m_look == Shown)
+            return;
+        const QTextCharFormat &format = m_look == Hidden ? m_hidden : m_printed;
         const QTextBlock block = currentBlock();
         const auto &styles = m_model.textStyles(m_part);
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
@@ -58,14 +75,16 @@ protected:
             const int n = frag.charFormat().intProperty(qeldoc::StyleNo);
             if (n >= 0 && n < static_cast<int>(styles.size()) && styles[n].hidden &&
                 frag.charFormat().objectType() == QTextFormat::NoObject)
-                setFormat(frag.position() - block.position(), frag.length(), m_format);
+                setFormat(frag.position() - block.position(), frag.length(), format);
         }
     }
 
 private:
     const TQelDocument &m_model;
     TDocPartKind m_part;
-    QTextCharFormat m_format;
+    Look m_look = Shown;
+    QTextCharFormat m_hidden;
+    QTextCharFormat m_printed;
 };
 
 TDocPageView::TDocPageView(QWidget *parent)
@@ -123,7 +142,9 @@ void TDocPageView::pageSetupChanged()
         if (doc(part)->textWidth() != width)
             doc(part)->setTextWidth(width);
     const Geometry g = geometry();
-    doc(TDocPartKind::Body)->setPageSize(QSizeF(g.contentW, g.contentH));
+    // A new page size lays the body out again: only when it changed.
+    if (doc(TDocPartKind::Body)->pageSize() != QSizeF(g.contentW, g.contentH))
+        doc(TDocPartKind::Body)->setPageSize(QSizeF(g.contentW, g.contentH));
     updateScrollBars();
     viewport()->update();
 }
@@ -603,6 +624,7 @@ bool TDocPageView::insertText(const QString &text)
     QString t = text;
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    m_doc->noteLongWords(m_active, t);
     return replaceSelection([&](QTextCursor &c) { c.insertText(t, typingFormat(c)); });
 }
 
@@ -729,16 +751,28 @@ void TDocPageView::clearUndo()
 void TDocPageView::setShowHiddenText(bool on)
 {
     m_showHidden = on;
+    updateHiddenLook();
+    pageSetupChanged();
+}
+
+void TDocPageView::setPrintLook(bool on)
+{
+    m_printLook = on;
+    updateHiddenLook();
+    viewport()->update();
+}
+
+void TDocPageView::updateHiddenLook()
+{
+    const auto look = !m_showHidden ? TDocHiddenText::Hidden
+                      : m_printLook ? TDocHiddenText::Printed
+                                    : TDocHiddenText::Shown;
     for (TDocPartKind part : QelDocParts) {
         auto &h = m_hidden[static_cast<int>(part)];
-        if (on)
-            h.reset();
-        else if (!h)
+        if (!h)
             h = std::make_unique<TDocHiddenText>(*m_doc, part);
-        else
-            h->rehighlight();
+        h->setLook(look);
     }
-    pageSetupChanged();
 }
 
 // --- Keys and mouse ------------------------------------------------------------------------

@@ -88,6 +88,10 @@ public:
     void setWantReturns(bool on) { m_wantReturns = on; }
     bool isShowHiddenText() const { return m_showHidden; }
     void setShowHiddenText(bool on);
+    // While on (printing, pages as pictures, preview), hidden-style text keeps its width but
+    // is neither drawn nor written into printed files as text.
+    bool printLook() const { return m_printLook; }
+    void setPrintLook(bool on);
     // The text style that typing uses next (of the active part).
     int typingStyle() const { return m_typingStyle; }
     void setTypingStyle(int styleNo) { m_typingStyle = styleNo; }
@@ -177,6 +181,7 @@ private:
                    bool screen) const;
     void paintPageAt(QPainter &p, int page, const QPointF &origin, double zoom, bool screen);
     void syncTypingStyle();
+    void updateHiddenLook();
     QTextCharFormat typingFormat(const QTextCursor &c) const;
     void edited(const QTextCursor &c);
     bool canInsertAt(const QTextCursor &c) const;
@@ -199,8 +204,10 @@ private:
     // hfPage: the page (from 0) a header or footer cursor is edited on; -1 keeps or derives it.
     void moveCaret(const QTextCursor &cursor, int hfPage);
 
-    std::unique_ptr<TQelDocument> m_doc;
+    // The highlighters go after the document (members end in reverse order): ending first they
+    // would clear their formats, paragraph by paragraph, from a document about to go.
     std::array<std::unique_ptr<TDocHiddenText>, 3> m_hidden;
+    std::unique_ptr<TQelDocument> m_doc;
     TDocPartKind m_active = TDocPartKind::Body;
     QTextCursor m_cursor;
     int m_hfPage = 0;
@@ -208,6 +215,7 @@ private:
     bool m_readOnly = false;
     bool m_wantReturns = true;
     bool m_showHidden = true;
+    bool m_printLook = false;
     bool m_copyFragments = false;
     bool m_pageNoVisible = true;
     bool m_marginsVisible = false;

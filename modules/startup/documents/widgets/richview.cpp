@@ -1,11 +1,13 @@
 #include "modules/startup/documents/widgets/richview.h"
-#include "modules/startup/documents/widgets/formula_editor.h"
-#include "modules/startup/documents/widgets/rv_controls.h"
 
+#include "core/ui/picture_draw.h"
 #include "core/ui/toast.h"
 #include "modules/startup/documents/doc_body.h"
+#include "modules/startup/documents/doc_objects.h"
 #include "modules/startup/documents/doc_rtf.h"
 #include "modules/startup/documents/doc_stream.h"
+#include "modules/startup/documents/widgets/formula_editor.h"
+#include "modules/startup/documents/widgets/rv_controls.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/ansi_codec.h"
 
@@ -17,8 +19,14 @@
 #include <QTextTable>
 
 TkivRichview::TkivRichview(QWidget *parent)
-    : TDocPageView(parent), m_dataSet(new TADOQuery(this)), m_dataDict(new TADOQuery(this))
+    : TDocPageView(parent), m_dataSet(new TADOQuery(this)), m_dataDict(new TADOQuery(this)),
+      m_pictureFolder(DocPictureFolder())
 {
+    // Pictures inline are placed as the picture controls place them.
+    document().controlHandler().drawPicture = [](const QImage &picture, QPainter &painter,
+                                                 const QRect &rect, int mode, TColor key) {
+        return DrawBitmapPicture(picture, painter, rect, mode, key);
+    };
     for (TDocPartKind part : QelDocParts)
         connect(document().document(part), &QTextDocument::contentsChanged, this, [this] {
             if (!isLoading() && OnQelChange)
@@ -72,7 +80,7 @@ void TkivRichview::afterLoad()
     // Controls are rebuilt by their kind letter; the owner hears of each one.
     clearLiveControls();
     for (TDocPartKind part : QelDocParts)
-        doc.forEachItem(part, [&](const TDocItem &item, int, int) {
+        doc.forEachObject(part, [&](const TDocItem &item) {
             if (item.kind != TItemKind::Control)
                 return true;
             QWidget *control = createControl(item);
@@ -113,18 +121,19 @@ bool TkivRichview::QelLoadDoc(TMemoryStream &stream)
     return ok;
 }
 
-bool TkivRichview::readFile(const QString &fileName, TMemoryStream &stream)
+bool TkivRichview::readFile(const QString &fileName, qint64 maxBytes, TMemoryStream &stream)
 {
-    if (stream.LoadFromFile(fileName))
+    QString error;
+    if (ReadDocFile(fileName, maxBytes, stream, &error))
         return true;
-    document().setLastError(QStringLiteral("无法读取文件 %1").arg(fileName));
+    document().setLastError(error);
     return false;
 }
 
 bool TkivRichview::QelLoadDoc(const QString &fileName)
 {
     TMemoryStream stream;
-    return readFile(fileName, stream) && QelLoadDoc(stream);
+    return readFile(fileName, QelDocMaxBytes, stream) && QelLoadDoc(stream);
 }
 
 bool TkivRichview::QelLoadRTF(TMemoryStream &stream)
@@ -161,7 +170,7 @@ bool TkivRichview::QelLoadRTF(TMemoryStream &stream)
 bool TkivRichview::QelLoadRTF(const QString &fileName)
 {
     TMemoryStream stream;
-    return readFile(fileName, stream) && QelLoadRTF(stream);
+    return readFile(fileName, QelRtfMaxBytes, stream) && QelLoadRTF(stream);
 }
 
 bool TkivRichview::QelRTFToText(TMemoryStream &stream)
@@ -713,8 +722,13 @@ void TkivRichview::mousePressEvent(QMouseEvent *event)
 void TkivRichview::mouseReleaseEvent(QMouseEvent *event)
 {
     TDocPageView::mouseReleaseEvent(event);
-    if (QWidget *control = controlAt(event->position().toPoint()))
+    if (QWidget *control = controlAt(event->position().toPoint())) {
         activateControl(control);
+        // A picture's menu opens where the right button was released.
+        if (m_editMode != emView && qobject_cast<TkivRVImage *>(control) &&
+            event->button() == Qt::RightButton)
+            forwardMouse(control, event);
+    }
     if (event->button() == Qt::LeftButton)
         placeLine(event->position().toPoint());
     tableMouse(OnQelTableMouseUp, event);
@@ -733,9 +747,22 @@ void TkivRichview::mouseMoveEvent(QMouseEvent *event)
         OnQelFieldMouseMove(this, field, item, p.x(), p.y());
 }
 
+void TkivRichview::forwardMouse(QWidget *control, const QMouseEvent *event)
+{
+    QMouseEvent copy(event->type(), QPointF(1, 1), event->globalPosition(), event->button(),
+                     event->buttons(), event->modifiers());
+    QCoreApplication::sendEvent(control, &copy);
+}
+
 void TkivRichview::mouseDoubleClickEvent(QMouseEvent *event)
 {
     TDocPageView::mouseDoubleClickEvent(event);
+    // A picture opens its settings.
+    if (auto *picture = qobject_cast<TkivRVImage *>(controlAt(event->position().toPoint()))) {
+        if (m_editMode != emView)
+            forwardMouse(picture, event);
+        return;
+    }
     if (auto *formula = qobject_cast<TkivRVFomula *>(controlAt(event->position().toPoint()))) {
         // Without the owner's handler the formula's own editor opens.
         if (m_editMode != emView &&

@@ -91,8 +91,10 @@ public:
     // clears the protection of all but marker styles, puts the caret at the start and leaves
     // the unlocked state. False (the reason in QelLastError) leaves the document as it was.
     bool QelLoadDoc(TMemoryStream &stream);
+    // A file past QelDocMaxBytes is refused before it is read.
     bool QelLoadDoc(const QString &fileName);
-    // Replaces the body with RTF (see doc_rtf.h); false and no change for malformed RTF.
+    // Replaces the body with RTF (see doc_rtf.h); false and no change for malformed RTF, or
+    // RTF past the limits (a file past QelRtfMaxBytes is not read).
     bool QelLoadRTF(TMemoryStream &stream);
     bool QelLoadRTF(const QString &fileName);
     // Turns the RTF held in the stream into its plain text, in place (ANSI bytes).
@@ -248,6 +250,46 @@ public:
     QString GetFieldText(const QString &field);
     // One space for an empty value.
     void SetFieldText(const QString &field, const QString &value);
+    // The same for the field of a descriptor.
+    bool QelGetFieldText(const TTextFieldInfo &field, QString &text);
+    QString GetTextFieldText(const TTextFieldInfo &field);
+    void SetTextFieldText(const TTextFieldInfo &field, const QString &value);
+    // The text fields of body, header and footer, into a list emptied first; the count.
+    int GetTextFieldList(std::vector<TTextFieldInfo> &list) const;
+    void ClearTextFieldList(std::vector<TTextFieldInfo> &list) const { list.clear(); }
+    // Writes the text (the stream's ANSI bytes) into the field of that name, searched in all
+    // three parts (range and allowLR are not used); true when written.
+    bool SetTableFieldText(TRVRange range, const QString &field, const QString &value,
+                           bool allowLR);
+    bool SetTableFieldText(TRVRange range, const QString &field, const TMemoryStream &data);
+    // The text of the table field of that name in the range (defaultValue is not used), or of
+    // a descriptor's table field.
+    QString GetTableFieldText(TRVRange range, const QString &field, const QString &defaultValue);
+    QString GetTableFieldText(const TTextFieldInfo &field);
+    // The cell of the named table field in the fragment format, into data; its byte count, 0
+    // when the range has no such table.
+    qint64 GetTableFieldText(TRVRange range, const QString &field, TMemoryStream &data);
+    // True, with its descriptor, when the caret's field is a text field.
+    bool isTextField(TTextFieldInfo &field) const;
+    // The descriptor of the named field among one item list's items (every part when null).
+    bool GetTextFieldInfo(const TItemList *list, const QString &field, TTextFieldInfo &info) const;
+    // A table around an item of the active editor: the outermost for depth 0 or less, else the
+    // depth-th counted from the innermost; null when there are fewer.
+    QTextTable *ItemInTable(const TDocItem &item, int depth) const;
+    // The item belongs to a field (a marker, a text field's content, a table field's cell, a
+    // control field).
+    bool isFieldItem(const TDocItem &item) const;
+    // The style is a field marker's.
+    bool isFieldFontInfo(const TTextStyle &style) const { return style.isMarker(); }
+    // A text field's extent (the union of its lines) or another field's item, in viewport
+    // coordinates.
+    QRect TextFieldRect(const TTextFieldInfo &field) const { return fieldRect(field); }
+    // An item's rectangle in viewport coordinates (empty when there is no such item).
+    QRect GetItemRect(const TItemList &list, int itemNo) const;
+    // In input mode and outside print mode, shows the table field in the active (or the
+    // normal) field colour; like the caret's field, a view state that leaves the document
+    // unchanged.
+    void ActiveTableField(QTextTable *table, bool active);
     // Of one item list; the active editor's top level when null.
     void ClearTableFieldText(const TItemList *list = nullptr);
     bool SetTableFieldAlign(const TItemList *list, const QString &field, TParaAlign align);
@@ -382,6 +424,10 @@ public:
     // of the pictures only, of body, header and footer, CtrlName filled.
     std::vector<TTextFieldInfo> ListRVControl() const;
     std::vector<TTextFieldInfo> ListRVImage() const;
+    // Where the pictures' files are (DocPictureFolder() unless set); their names are
+    // relative to it, and what lies outside is never read or written.
+    QString QelPictureFolder() const { return m_pictureFolder; }
+    void setQelPictureFolder(const QString &folder) { m_pictureFolder = folder; }
     // The live control of a control item (by its item name), or null.
     QWidget *LiveControl(const QString &itemName) const;
     QWidget *QelActiveCtrl() const { return m_activeCtrl; }
@@ -495,12 +541,15 @@ private:
     // The live control under a viewport point, with its item.
     QWidget *controlAt(const QPoint &point, TDocItem *item = nullptr) const;
     bool forwardControlKey(QKeyEvent *event);
+    // The mouse event to a live control, as if on its top left corner.
+    void forwardMouse(QWidget *control, const QMouseEvent *event);
     // A formula's data (and its auto size) into its item.
     void storeFormula(TkivRVPanel *formula);
     // The innermost table field under a viewport point, or null.
     QTextTable *tableFieldAt(const QPoint &point) const;
     void tableMouse(const TOnTableMouseEvent &handler, const QMouseEvent *event) const;
-    bool readFile(const QString &fileName, TMemoryStream &stream);
+    // The whole file when it is at most maxBytes long (checked before reading).
+    bool readFile(const QString &fileName, qint64 maxBytes, TMemoryStream &stream);
     bool caretField(TTextFieldInfo &info) const;
     // The items just before and just after the caret in its paragraph (invalid at its ends).
     void caretNeighbours(TDocItem &before, TDocItem &after) const;
@@ -576,6 +625,7 @@ private:
     TDictArr m_dataArr;
     TQelRowObject m_rowObject;
     QHash<QString, QPointer<QWidget>> m_liveControls;  // by item name, lower case
+    QString m_pictureFolder;
     QPointer<QWidget> m_activeCtrl;
     QDateTime m_lastStamp;
     bool m_activating = false;

@@ -33,7 +33,7 @@ TDocItem TkivRichview::controlItem(const QString &itemName) const
 {
     TDocItem found;
     for (TDocPartKind part : QelDocParts) {
-        document().forEachItem(part, [&](const TDocItem &item, int, int) {
+        document().forEachObject(part, [&](const TDocItem &item) {
             if (item.kind == TItemKind::Control &&
                 item.name.compare(itemName, Qt::CaseInsensitive) == 0) {
                 found = item;
@@ -51,7 +51,7 @@ QString TkivRichview::CheckRVControlName(const QString &name)
 {
     bool taken = false;
     for (TDocPartKind part : QelDocParts)
-        document().forEachItem(part, [&](const TDocItem &item, int, int) {
+        document().forEachObject(part, [&](const TDocItem &item) {
             if (item.kind == TItemKind::Control &&
                 item.name.compare(name, Qt::CaseInsensitive) == 0)
                 taken = true;
@@ -99,6 +99,7 @@ QWidget *TkivRichview::makeControl(TControlKind kind, const QString &itemName,
     }
     case TControlKind::Picture: {
         auto *image = new TkivRVImage(this);
+        image->setQelPictureFolder(m_pictureFolder);
         if (!value.isEmpty())
             image->setQelImageFile(value);
         image->OnQelPictureChanged = [this](QObject *sender) {
@@ -106,9 +107,14 @@ QWidget *TkivRichview::makeControl(TControlKind kind, const QString &itemName,
             const TDocItem item = controlItem(picture->objectName());
             if (!item.valid())
                 return;
+            TDocEditGroup group(document(), item.list.part);
             document().setControlImage(item, picture->bitmap());
             document().setControlSize(controlItem(picture->objectName()), picture->size());
             document().setItemTag(controlItem(picture->objectName()), picture->QelImageFile());
+            document().setPictureLook(controlItem(picture->objectName()),
+                                      TPictureLook{picture->QelImageScale(),
+                                                   picture->QelIgnoreColor(), picture->QelBorder(),
+                                                   picture->QelImageAutoSize()});
             contentChanged();
         };
         hookPanel(image);
@@ -230,7 +236,14 @@ QWidget *TkivRichview::createControl(const TDocItem &item)
     }
     if (auto *image = qobject_cast<TkivRVImage *>(control)) {
         // The stored pixels replace what the file gave; none leaves the picture empty.
+        const TPictureLook look = document().pictureLook(item);
+        image->BeginUpdate();
         image->setStoredPicture(document().itemImage(item));
+        image->setQelImageScale(look.scale);
+        image->setQelIgnoreColor(look.keyColor);
+        image->setQelBorder(look.border);
+        image->setQelImageAutoSize(look.autoSize);
+        image->EndUpdate();
     }
     return control;
 }

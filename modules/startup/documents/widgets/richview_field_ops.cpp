@@ -2,6 +2,7 @@
 // field operations (doc_field_ops.h), inside the editor's brackets and with its events.
 #include "modules/startup/documents/doc_field_ops.h"
 #include "modules/startup/documents/widgets/richview.h"
+#include "platform/vcl/ansi_codec.h"
 
 #include <QTextTable>
 #include <set>
@@ -393,4 +394,122 @@ void TkivRichview::InitFieldColor(TColor bkColor, TColor ftColor)
         doc.setTextStyles(part, changes);
     }
     QelReformat(true);
+}
+
+// --- Values by descriptor and of table fields --------------------------------------------------
+
+QString TkivRichview::GetTextFieldText(const TTextFieldInfo &field)
+{
+    QString text;
+    QelGetFieldText(field, text);
+    return text;
+}
+
+void TkivRichview::SetTextFieldText(const TTextFieldInfo &field, const QString &value)
+{
+    writeField(field, value);
+}
+
+int TkivRichview::GetTextFieldList(std::vector<TTextFieldInfo> &list) const
+{
+    list = ::ListTextField(document());
+    return static_cast<int>(list.size());
+}
+
+bool TkivRichview::SetTableFieldText(TRVRange, const QString &field, const QString &value, bool)
+{
+    return QelSetFieldText(field, value);
+}
+
+bool TkivRichview::SetTableFieldText(TRVRange range, const QString &field,
+                                     const TMemoryStream &data)
+{
+    return SetTableFieldText(range, field, qel::ansi::decode(data.Bytes()), false);
+}
+
+QString TkivRichview::GetTableFieldText(TRVRange range, const QString &field, const QString &)
+{
+    TTextFieldInfo info;
+    return FindField(document(), field, info, range, rvftTable) ? GetTableFieldText(info)
+                                                                : QString();
+}
+
+QString TkivRichview::GetTableFieldText(const TTextFieldInfo &field)
+{
+    return field.FieldType == rvftTable ? GetTextFieldText(field) : QString();
+}
+
+qint64 TkivRichview::GetTableFieldText(TRVRange range, const QString &field, TMemoryStream &data)
+{
+    TTextFieldInfo info;
+    if (!FindField(document(), field, info, range, rvftTable)) {
+        data.Clear();
+        return 0;
+    }
+    data.setBytes(FieldData(document(), info));
+    return data.Size();
+}
+
+// --- Fields at the caret, items and rectangles -------------------------------------------------
+
+bool TkivRichview::isTextField(TTextFieldInfo &field) const
+{
+    TTextFieldInfo info;
+    if (!caretField(info) || info.FieldType != rvftText)
+        return false;
+    field = info;
+    return true;
+}
+
+bool TkivRichview::GetTextFieldInfo(const TItemList *list, const QString &field,
+                                    TTextFieldInfo &info) const
+{
+    if (!list)
+        return GetFieldInfo(field, info);
+    std::vector<TTextFieldInfo> fields;
+    ::ListFieldObject(document(), *list, fields);
+    for (TTextFieldInfo &f : fields)
+        if (f.TagName.compare(field, Qt::CaseInsensitive) == 0) {
+            info = std::move(f);
+            return true;
+        }
+    return false;
+}
+
+QTextTable *TkivRichview::ItemInTable(const TDocItem &item, int depth) const
+{
+    if (!item.valid() || item.list.part != activePart())
+        return nullptr;
+    QVector<QTextTable *> around; // innermost first
+    for (QTextFrame *f = item.list.table; f; f = f->parentFrame())
+        if (auto *t = qobject_cast<QTextTable *>(f))
+            around.append(t);
+    if (around.isEmpty())
+        return nullptr;
+    if (depth <= 0)
+        return around.last();
+    return depth <= around.size() ? around[depth - 1] : nullptr;
+}
+
+bool TkivRichview::isFieldItem(const TDocItem &item) const
+{
+    QString field;
+    return item.valid() && IsField(document(), item, field) != rvftNone;
+}
+
+QRect TkivRichview::GetItemRect(const TItemList &list, int itemNo) const
+{
+    const TDocItem item = document().item(list, itemNo);
+    if (!item.valid())
+        return QRect();
+    return toViewport(list.part, document().itemRect(item)).toAlignedRect();
+}
+
+void TkivRichview::ActiveTableField(QTextTable *table, bool active)
+{
+    TTextFieldInfo info;
+    if (!table || m_editMode != emInput || m_printMode ||
+        !LocateField(document(), TableItem(document(), table), info) || info.FieldType != rvftTable)
+        return;
+    showFieldColor(info, active ? fsActive : fsNormal);
 }

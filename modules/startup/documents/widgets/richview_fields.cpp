@@ -356,8 +356,7 @@ void TkivRichview::paintOverlays(TDocPartKind part, QPainter &painter) const
             const TDocItem item = doc.itemAtPosition(part, pos);
             QTextCharFormat f = shown->control.charFormat();
             f.setProperty(qeldoc::ObjectColor, static_cast<int>(shown->color));
-            TDocControlHandler handler;
-            handler.drawObject(&painter, doc.itemRect(item), d, pos, f);
+            doc.controlHandler().drawObject(&painter, doc.itemRect(item), d, pos, f);
         }
     }
 }
@@ -463,8 +462,11 @@ void TkivRichview::CheckSameName()
 bool TkivRichview::QelGetFieldText(const QString &field, QString &text)
 {
     TTextFieldInfo info;
-    if (!FindField(document(), field, info))
-        return false;
+    return FindField(document(), field, info) && QelGetFieldText(info, text);
+}
+
+bool TkivRichview::QelGetFieldText(const TTextFieldInfo &info, QString &text)
+{
     BeginSetting();
     text = FieldText(document(), info);
     if (OnQelFieldGet)

@@ -1,9 +1,10 @@
 // TkivRichview: print mode, pages as pictures and printing page ranges.
+#include "modules/startup/documents/doc_objects.h"
 #include "modules/startup/documents/widgets/richview.h"
 
 #include <QApplication>
-#include <QPainter>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -11,12 +12,16 @@
 void TkivRichview::QelBeginPrint()
 {
     m_printMode = true;
+    document().controlHandler().printing = true;
+    setPrintLook(true);
     InitTableFieldColor();
 }
 
 void TkivRichview::QelEndPrint()
 {
     m_printMode = false;
+    document().controlHandler().printing = false;
+    setPrintLook(false);
     InitTableFieldColor();
 }
 

@@ -4,15 +4,21 @@
 #include "controls/grids/edits/plain_edits.h"
 #include "controls/skin/skinned_controls.h"
 #include "core/ui/picture_draw.h"
+#include "modules/startup/documents/doc_styles.h"
 #include "modules/startup/documents/widgets/image_edit.h"
 #include "modules/startup/documents/widgets/picture_dialogs.h"
-#include "modules/startup/documents/doc_styles.h"
+#include "platform/vcl/safe_path.h"
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
@@ -190,17 +196,25 @@ void TkivRVFomula::paintEvent(QPaintEvent *)
 TkivRVImage::TkivRVImage(QWidget *parent) : TkivRVPanel(parent)
 {
     resize(80, 40);
-    m_menu = new QMenu(this);
-    m_menu->addAction(QStringLiteral("图片设置"), this, [this] { ShowImageConfig(); });
-    m_menu->addAction(QStringLiteral("编辑图片"), this, [this] { ShowImageEdit(); });
-    m_menu->addSeparator();
-    m_menu->addAction(QStringLiteral("清除图片"), this, [this] {
-        setQelImageFile(QString());
-        notifyPicture();
-    });
 }
 
 TkivRVImage::~TkivRVImage() = default;
+
+QMenu *TkivRVImage::popupMenu()
+{
+    // Made when first wanted: a document may hold many pictures, few of them ever clicked.
+    if (!m_menu) {
+        m_menu = new QMenu(this);
+        m_menu->addAction(QStringLiteral("图片设置"), this, [this] { ShowImageConfig(); });
+        m_menu->addAction(QStringLiteral("编辑图片"), this, [this] { ShowImageEdit(); });
+        m_menu->addSeparator();
+        m_menu->addAction(QStringLiteral("清除图片"), this, [this] {
+            setQelImageFile(QString());
+            notifyPicture();
+        });
+    }
+    return m_menu;
+}
 
 void TkivRVImage::changed()
 {
@@ -220,14 +234,27 @@ void TkivRVImage::takePictureSize()
         resize(m_bitmap.size());
 }
 
+QString DocPictureFolder()
+{
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!QDir::isAbsolutePath(data))
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(data) + QStringLiteral("/qelhis/DocPictures/");
+}
+
 void TkivRVImage::setQelImageFile(const QString &file)
 {
     m_file = file;
     m_bitmap = QImage();
     m_loaded = false;
     if (!file.isEmpty()) {
+        const QString path = qel::path::ConfinedPath(m_folder, file);
         QImage picture;
-        m_loaded = LoadPictureToBitmap(file, picture);
+        if (path.isEmpty())
+            qWarning().noquote()
+                << QStringLiteral("图片文件名不在图片目录内，不予读取：%1").arg(file);
+        else
+            m_loaded = LoadPictureToBitmap(path, picture);
         if (m_loaded)
             m_bitmap = picture.convertToFormat(QImage::Format_RGB888);
     }
@@ -295,12 +322,45 @@ bool TkivRVImage::SaveImageData(QByteArray &data) const
     return !data.isEmpty();
 }
 
+QString TkivRVImage::newPictureName(const QString &like, const QString &suffix) const
+{
+    if (!QDir().mkpath(m_folder))
+        return QString();
+    QString base = QFileInfo(like).completeBaseName();
+    base.remove(QRegularExpression(QStringLiteral("[^\\w\\-]")));
+    if (base.isEmpty())
+        base = QStringLiteral("picture");
+    const QString ext = suffix.isEmpty() ? QStringLiteral("bmp") : suffix.toLower();
+    const QString stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+    for (int n = 0; n < 1000; ++n) {
+        const QString name = base + QLatin1Char('_') + stamp +
+                             (n ? QStringLiteral("_%1").arg(n) : QString()) + QLatin1Char('.') +
+                             ext;
+        const QString path = qel::path::ConfinedPath(m_folder, name);
+        if (!path.isEmpty() && !QFileInfo::exists(path))
+            return name;
+    }
+    return QString();
+}
+
 void TkivRVImage::ApplyEditedPicture(const QImage &image)
 {
     BeginUpdate();
     m_bitmap = image.convertToFormat(QImage::Format_RGB888);
-    if (!m_file.isEmpty() && !m_bitmap.isNull())
-        m_bitmap.save(m_file, QFileInfo(m_file).suffix().toLatin1().constData());
+    if (!m_file.isEmpty() && !m_bitmap.isNull()) {
+        // A new file beside the others: a name from a document never decides what is written.
+        QString suffix = QFileInfo(m_file).suffix().toLower();
+        if (!QImageWriter::supportedImageFormats().contains(suffix.toLatin1()))
+            suffix = QStringLiteral("bmp");
+        const QString name = newPictureName(m_file, suffix);
+        const QString path = name.isEmpty() ? QString() : qel::path::ConfinedPath(m_folder, name);
+        if (!path.isEmpty() && m_bitmap.save(path, suffix.toLatin1().constData()))
+            m_file = name;
+        else
+            qWarning().noquote()
+                << QStringLiteral("编辑后的图片无法保存到图片目录：%1").arg(m_folder);
+    }
     // Shown at once, also when the control had no picture before.
     m_loaded = !m_bitmap.isNull();
     EndUpdate();
@@ -340,7 +400,7 @@ void TkivRVImage::mouseReleaseEvent(QMouseEvent *event)
 {
     TkivRVPanel::mouseReleaseEvent(event);
     if (event->button() == Qt::RightButton && event->modifiers() == Qt::NoModifier)
-        m_menu->popup(event->globalPosition().toPoint());
+        popupMenu()->popup(event->globalPosition().toPoint());
 }
 
 void TkivRVImage::mouseDoubleClickEvent(QMouseEvent *event)
@@ -363,8 +423,20 @@ void TkivRVImage::FillImageConfig(TfrmImageConfig &d) const
 void TkivRVImage::ApplyImageConfig(const TfrmImageConfig &d)
 {
     BeginUpdate();
-    if (!d.sle_File->text().isEmpty())
-        setQelImageFile(d.sle_File->text());
+    QString file = d.sle_File->text().trimmed();
+    if (QDir::isAbsolutePath(file) && file != m_file) {
+        // The user's own choice: taken in as a new file of the picture folder.
+        const QString name = newPictureName(file, QFileInfo(file).suffix());
+        const QString path = name.isEmpty() ? QString() : qel::path::ConfinedPath(m_folder, name);
+        if (!path.isEmpty() && QFile::copy(file, path)) {
+            file = name;
+        } else {
+            qWarning().noquote() << QStringLiteral("图片无法复制到图片目录：%1").arg(file);
+            file.clear();
+        }
+    }
+    if (!file.isEmpty())
+        setQelImageFile(file);
     bool okW = false, okH = false;
     const int w = d.sle_Width->text().trimmed().toInt(&okW);
     const int h = d.sle_Height->text().trimmed().toInt(&okH);
@@ -391,5 +463,5 @@ void TkivRVImage::ShowImageEdit()
     if (!m_bitmap.isNull())
         dialog.simg->LoadImage(m_bitmap);
     if (dialog.exec() == QDialog::Accepted)
-        ApplyEditedPicture(dialog.simg->QelCurrBmp());
+        ApplyEditedPicture(dialog.simg->QelBackBmp()); // the editing control's result
 }

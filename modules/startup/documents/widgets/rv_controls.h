@@ -101,13 +101,24 @@ private:
     QColor m_color = Qt::black;
 };
 
+// The folder of document pictures: a data folder of the user's ($XDG_DATA_HOME or
+// ~/.local/share, then "qelhis/DocPictures/").
+QString DocPictureFolder();
+
 class TkivRVImage : public TkivRVPanel
 {
     Q_OBJECT
 public:
     explicit TkivRVImage(QWidget *parent = nullptr);
     ~TkivRVImage() override;
+    // Picture file names are relative names inside this folder (DocPictureFolder() unless
+    // set): names from documents are outside input, so an absolute name, ".." or a link
+    // leading out is never read, and nothing is ever written over an existing file.
+    QString QelPictureFolder() const { return m_folder; }
+    void setQelPictureFolder(const QString &folder) { m_folder = folder; }
     QString QelImageFile() const { return m_file; }
+    // Loads the file of that name inside the picture folder; a name refused there leaves the
+    // picture empty (with a warning in the log).
     void setQelImageFile(const QString &file);
     bool QelImageAutoSize() const { return m_autoSize; }
     void setQelImageAutoSize(bool on);
@@ -123,15 +134,18 @@ public:
     void LoadImageData(const QByteArray &data);
     // Empties data, writes the picture when there is one; true when data is not empty.
     bool SaveImageData(QByteArray &data) const;
-    // The result of the picture editing: saved over the file when there is one, and shown
-    // at once (a control that had no picture counts as loaded now).
+    // The result of the picture editing, shown at once (a control that had no picture counts
+    // as loaded now). A control with a file name saves it as a new file in the picture
+    // folder, which becomes its file name; the old file stays as it was.
     void ApplyEditedPicture(const QImage &image);
     // Pixels the document stored for the control (the file name is cleared).
     void setStoredPicture(const QImage &image);
     void BeginUpdate() { ++m_updates; }
     void EndUpdate();
-    QMenu *popupMenu() const { return m_menu; }
+    // The pop-up menu ("图片设置", "编辑图片", "清除图片").
+    QMenu *popupMenu();
     // The picture settings: the dialog filled from the control, and its choices taken on OK.
+    // A file the user chose by its full path is copied into the picture folder as a new file.
     void FillImageConfig(TfrmImageConfig &dialog) const;
     void ApplyImageConfig(const TfrmImageConfig &dialog);
     // Opens the settings or the edit dialog modally (a double click opens the settings).
@@ -149,6 +163,10 @@ private:
     void changed();
     void takePictureSize();
     void notifyPicture();
+    // A new file name in the picture folder from a name (its base name and suffix), with the
+    // folder made; empty when none can be made.
+    QString newPictureName(const QString &like, const QString &suffix) const;
+    QString m_folder = DocPictureFolder();
     bool m_loaded = false;
     int m_updates = 0;
     QImage m_bitmap;

@@ -1,6 +1,7 @@
 // Field operations on the model without widgets: inserting, renaming and listing fields,
 // fixed widths in ANSI bytes, the fill progress, and the structure check with its repairs.
 #include "modules/startup/documents/doc_field_ops.h"
+#include "modules/startup/documents/doc_item_params.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/sysutils.h"
 #include "tests/modules/startup/documents/editor_test_util.h"
@@ -155,6 +156,9 @@ TEST(DocFieldOps, FixedWidthsInAnsiBytes)
         {"too long loses at most 80", "FixedChars=10", hundred, 10, QString(20, 'x')},
         {"trimmed below, padded again", "FixedChars=3", "病历", 3, "病 "},
         {"no width", "", "ab", 0, "ab"},
+        {"lines in kivHint once the marker has parameters",
+         R"({"kivHint":"MinWidth=100\r\nFixedChars=10","k":"v"})", "ab", 10,
+         "ab" + QString(8, ' ')},
     };
     for (const Case &tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -181,6 +185,16 @@ TEST(DocFieldOps, FixedWidthsInAnsiBytes)
     ASSERT_TRUE(FindField(doc, QStringLiteral("f"), f));
     EXPECT_EQ(HintLineValue(f.Item.hint, "FixedChars"), QStringLiteral("6"));
     EXPECT_EQ(HintLineValue(f.Item.hint, "MinWidth"), QString());
+
+    // A parameter makes the hint JSON: the width stays and is set inside "kivHint".
+    SetHintPara(doc, f.Item, QStringLiteral("k"), QStringLiteral("v"), false);
+    ASSERT_TRUE(FindField(doc, QStringLiteral("f"), f));
+    EXPECT_EQ(f.FixedChars, 6);
+    SetFieldWidth(doc, f, 8);
+    ASSERT_TRUE(FindField(doc, QStringLiteral("f"), f));
+    EXPECT_EQ(FieldWidth(doc, f, true), 8);
+    EXPECT_EQ(HintPara(f.Item.hint, QStringLiteral("k"), false), QStringLiteral("v"));
+    EXPECT_EQ(HintLineValue(KivHint(f.Item.hint), "FixedChars"), QStringLiteral("8"));
 }
 
 TEST(DocFieldOps, FillProgress)

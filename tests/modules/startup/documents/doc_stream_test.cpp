@@ -326,6 +326,19 @@ TEST(DocStreamReader, DamagedStreamsFailWithTheirReasonAndChangeNothing)
     qToLittleEndian<qint32>(300 * 1024 * 1024, overCap.data() + 159);
     QByteArray moreEntries = lists;
     qToLittleEndian<quint16>(3, moreEntries.data() + 14 + 125);  // 3 + 1 entries, 3 stored
+    // Sizes declared past the caps are refused from the head, before anything is unpacked.
+    const QByteArray bigLists =
+        withSection(lists, 0, packed(QByteArray(QelDocMaxListData + 1, '\0')));
+    const QByteArray bigSections =
+        withSection(withSection(lists, 1, packed(QByteArray(QelDocMaxSections / 2 + 8, '\0'))), 2,
+                    packed(QByteArray(QelDocMaxSections / 2 + 8, '\0')));
+    const QByteArray manyEntries =
+        withSection(lists, 1, packed(entry("", "").repeated(QelDocMaxPoolEntries + 1)));
+    qint64 bodyAt = 159;
+    for (int at : {14 + 117, 14 + 129, 14 + 137})
+        bodyAt += qFromLittleEndian<qint64>(lists.constData() + at);
+    QByteArray huge(QelDocMaxBytes + 1, ' ');
+    huge.replace(0, 6, "<?xml ");
     QByteArray bigTable = fields;
     bigTable.replace("<table rows=\"1\" cols=\"1\"", "<table rows=\"10000\" cols=\"100\"");
     struct Case {
@@ -333,20 +346,28 @@ TEST(DocStreamReader, DamagedStreamsFailWithTheirReasonAndChangeNothing)
         QByteArray bytes;
         const char *reason;
     } cases[] = {
-        {"foreign body after a tag", fixture(QStringLiteral("foreign.qeldoc")), "文档内容格式不受支持"},
-        {"foreign plain body", QByteArray("{\\rtf1\\ansi old explanation}"), "文档内容格式不受支持"},
+        {"foreign body after a tag", fixture(QStringLiteral("foreign.qeldoc")),
+         "文档内容格式不受支持"},
+        {"foreign plain body", QByteArray("{\\rtf1\\ansi old explanation}"),
+         "文档内容格式不受支持"},
         {"head past the end", lists.left(100), "文档头超出数据末尾"},
         {"section cut short", lists.left(159 + listSize - 3), "ListData 段超出数据末尾"},
         {"section size past the end", setInt64(lists, 14 + 117, qint64(1) << 40),
          "ListData 段超出数据末尾"},
         {"section not zlib", notZlib, "ListData 段无法解压"},
         {"unpacked size over the cap", overCap, "文档数据过大：ListData"},
+        {"lists over their cap", bigLists, "文档数据过大：ListData"},
+        {"sections together over the cap", bigSections, "附加数据段合计超过"},
+        {"too many pictures and sizes", manyEntries, "文档数据过大：RVImageData 段的条目过多"},
+        {"a stream over the cap", huge, "文档数据过大：超过 64 MB"},
         {"list count beyond its entries", moreEntries, "ListData 段的条目超出段末尾"},
         {"picture entry longer than its section",
          withSection(lists, 1, packed(entry("Photo", "BM", 1000))), "RVImageData 段的条目"},
         {"size entry name longer than its section",
-         withSection(lists, 2, packed(QByteArray("\xff\xff\x00\x00", 4))), "RVControlPara 段的条目"},
+         withSection(lists, 2, packed(QByteArray("\xff\xff\x00\x00", 4))),
+         "RVControlPara 段的条目"},
         {"body cut short", lists.left(lists.size() - 30), "文档内容已损坏"},
+        {"cut right after the sections", lists.left(bodyAt), "文档数据不完整"},
         {"table too large", bigTable, "表格过大"},
         {"tables nested too deep", nestedTables(30), "嵌套过深"},
         {"other root element", QByteArray("<?xml version=\"1.0\"?><html><body/></html>"),

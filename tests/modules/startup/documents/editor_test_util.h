@@ -95,6 +95,15 @@ public:
         TMemoryStream s = markupStream(markup);
         return view.QelLoadDoc(s);
     }
+    // Loads what another editor saves, as a second workstation opens a stored document.
+    bool loadSavedFrom(TkivRichview &other)
+    {
+        TMemoryStream s;
+        if (!other.QelSaveDoc(s))
+            return false;
+        s.setPosition(0);
+        return view.QelLoadDoc(s);
+    }
     QTextDocument *body() { return view.document().document(TDocPartKind::Body); }
     QString text() { return body()->toPlainText(); }
     // The document position where text first occurs (its start).

@@ -1,14 +1,20 @@
 // The editor's embedded controls: names, the checked state, the user's clicks and keys, and
 // the controls surviving the document stream.
 
+#include "controls/grids/edits/line_edits.h"
 #include "editor_test_util.h"
 #include "modules/startup/documents/doc_body.h"
 #include "modules/startup/documents/doc_item_params.h"
+#include "modules/startup/documents/widgets/picture_dialogs.h"
 #include "modules/startup/documents/widgets/rv_controls.h"
 #include "platform/vcl/date_time.h"
+#include "tests/support/when_shown.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
+#include <QTemporaryDir>
 
 using edtest::Editor;
 
@@ -155,11 +161,8 @@ TEST(RichviewControls, ControlsRoundTripThroughTheDocumentStream)
     EXPECT_TRUE(box->QelChecked());
     // Clearing the picture from its menu clears it in the document too.
     loaded->popupMenu()->actions().at(3)->trigger();
-    TMemoryStream again;
-    ASSERT_TRUE(back.view.QelSaveDoc(again));
-    again.setPosition(0);
     Editor third;
-    ASSERT_TRUE(third.view.QelLoadDoc(again));
+    ASSERT_TRUE(third.loadSavedFrom(back.view));
     auto *cleared = qobject_cast<TkivRVImage *>(third.view.LiveControl(QStringLiteral("Ii")));
     ASSERT_TRUE(cleared);
     EXPECT_FALSE(cleared->QelImageLoaded());
@@ -362,4 +365,78 @@ TEST(RichviewControls, ItemListAndFieldParameterListsThroughTheEditor)
     EXPECT_EQ(back.Count(), 2);
     EXPECT_EQ(back.Values(QStringLiteral("a")), "mmHg");
     EXPECT_EQ(back.Values(QStringLiteral("t")), "次/分");
+}
+
+TEST(RichviewControls, PictureFilesStayInsideThePictureFolder)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString folder = root.path() + QStringLiteral("/pictures");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
+    QImage red(4, 2, QImage::Format_RGB888);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(folder + QStringLiteral("/sub/in.bmp")));
+    ASSERT_TRUE(red.save(root.path() + QStringLiteral("/out.bmp")));
+    ASSERT_TRUE(QFile::link(root.path() + QStringLiteral("/out.bmp"),
+                            folder + QStringLiteral("/link.bmp")));
+    const QByteArray outside = [&] {
+        QFile f(root.path() + QStringLiteral("/out.bmp"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    Editor e;
+    ASSERT_TRUE(e.load(QString()));
+    e.view.setQelPictureFolder(folder);
+    struct Case {
+        const char *name;
+        QString file;
+        bool read;
+    } cases[] = {
+        {"a name inside, in any letter case", QStringLiteral("SUB\\In.bmp"), true},
+        {"climbing out", QStringLiteral("../out.bmp"), false},
+        {"absolute", root.path() + QStringLiteral("/out.bmp"), false},
+        {"through a link", QStringLiteral("link.bmp"), false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *image =
+            qobject_cast<TkivRVImage *>(e.view.InsertImage(QStringLiteral("p%1").arg(n++), c.file));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->QelImageLoaded(), c.read);
+    }
+
+    // Editing a picture saves a new file in the folder and names it; nothing else changes.
+    auto *image = qobject_cast<TkivRVImage *>(e.view.LiveControl(QStringLiteral("Ip0")));
+    ASSERT_TRUE(image);
+    qeltest::WhenShown<TfrmRVImageEdit> edit([](TfrmRVImageEdit *dialog) { dialog->accept(); });
+    image->popupMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(edit.shown, 1);
+    EXPECT_EQ(image->bitmap().size(), QSize(4, 2)) << "the edited picture is the result";
+    const QString edited = image->QelImageFile();
+    EXPECT_NE(edited, QStringLiteral("SUB\\In.bmp"));
+    EXPECT_FALSE(edited.contains(QLatin1Char('/')) || edited.contains(QLatin1Char('\\')));
+    EXPECT_TRUE(QFileInfo::exists(folder + QLatin1Char('/') + edited)) << edited.toStdString();
+    EXPECT_TRUE(controlItems(e.view).contains(QStringLiteral("Ip0=") + edited));
+    QImage again;
+    ASSERT_TRUE(again.load(folder + QStringLiteral("/sub/in.bmp")));
+    EXPECT_EQ(again.size(), QSize(4, 2));
+    // A picture named from outside never writes there.
+    auto *outsider = qobject_cast<TkivRVImage *>(e.view.LiveControl(QStringLiteral("Ip1")));
+    ASSERT_TRUE(outsider);
+    outsider->ApplyEditedPicture(QImage(8, 8, QImage::Format_RGB888));
+    QFile out(root.path() + QStringLiteral("/out.bmp"));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), outside);
+
+    // A file the user picks by its full path is taken in as a file of the folder.
+    qeltest::WhenShown<TfrmImageConfig> settings([&](TfrmImageConfig *dialog) {
+        dialog->sle_File->setText(root.path() + QStringLiteral("/out.bmp"));
+        dialog->accept();
+    });
+    image->ShowImageConfig();
+    EXPECT_EQ(settings.shown, 1);
+    EXPECT_TRUE(image->QelImageLoaded());
+    EXPECT_TRUE(image->QelImageFile().startsWith(QStringLiteral("out_")));
+    EXPECT_TRUE(QFileInfo::exists(folder + QLatin1Char('/') + image->QelImageFile()));
 }

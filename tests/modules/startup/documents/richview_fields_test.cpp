@@ -2,6 +2,8 @@
 // fixed widths kept while typing, rich and plain values, moving among text and table fields,
 // the fill progress and the document check.
 #include "modules/startup/documents/doc_field_ops.h"
+#include "platform/vcl/ansi_codec.h"
+#include "tests/modules/startup/documents/doc_test_util.h"
 #include "tests/modules/startup/documents/editor_test_util.h"
 
 using edtest::Editor;
@@ -148,4 +150,117 @@ TEST(RichviewFieldOps, ProgressAndCheckThroughTheEditor)
     EXPECT_EQ(e.view.QelLastError(), QStringLiteral("域名重名：x"));
     EXPECT_EQ(e.view.CheckDocFormat(true), 0);
     EXPECT_EQ(e.view.CheckDocFormat(false), 0);
+}
+
+TEST(RichviewFieldOps, ValuesByDescriptorTableFieldsAndItemsAroundTheCaret)
+{
+    Editor e;
+    ASSERT_TRUE(e.load(QStringLiteral("前[a:甲]中{t:表值}后[b:乙]")));
+    std::vector<TTextFieldInfo> list(3);
+    EXPECT_EQ(e.view.GetTextFieldList(list), 2);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].TagName, QStringLiteral("b"));
+    EXPECT_EQ(e.view.GetTextFieldText(list[0]), QStringLiteral("甲"));
+    e.view.SetTextFieldText(list[1], QStringLiteral("丙"));
+    EXPECT_EQ(e.fieldText(QStringLiteral("b")), QStringLiteral("丙"));
+    e.view.ClearTextFieldList(list);
+    EXPECT_TRUE(list.empty());
+
+    // Table fields by name: text, a stream's ANSI text, and the cell as a fragment.
+    EXPECT_EQ(e.view.GetTableFieldText(0, QStringLiteral("T"), QStringLiteral("缺省")),
+              QStringLiteral("表值"));
+    EXPECT_EQ(e.view.GetTableFieldText(rvrHead, QStringLiteral("t"), QString()), QString());
+    EXPECT_TRUE(
+        e.view.SetTableFieldText(rvrHead, QStringLiteral("t"), QStringLiteral("新值"), true));
+    EXPECT_FALSE(e.view.SetTableFieldText(0, QStringLiteral("无"), QStringLiteral("x"), false));
+    EXPECT_EQ(e.fieldText(QStringLiteral("t")), QStringLiteral("新值"));
+    EXPECT_TRUE(e.view.SetTableFieldText(0, QStringLiteral("t"),
+                                         TMemoryStream(qel::ansi::encode(QStringLiteral("流值")))));
+    TTextFieldInfo t;
+    ASSERT_TRUE(e.view.GetTextFieldInfo(nullptr, QStringLiteral("t"), t));
+    EXPECT_EQ(e.view.GetTableFieldText(t), QStringLiteral("流值"));
+    TMemoryStream cell;
+    const qint64 bytes = e.view.GetTableFieldText(0, QStringLiteral("t"), cell);
+    EXPECT_EQ(bytes, cell.Size());
+    EXPECT_GT(bytes, 0);
+    EXPECT_TRUE(cell.Bytes().contains("流值")) << cell.Bytes().toStdString();
+    EXPECT_EQ(e.view.GetTableFieldText(0, QStringLiteral("无"), cell), 0);
+
+    // Descriptors within one item list; the caret's text field.
+    const TItemList top{TDocPartKind::Body};
+    EXPECT_TRUE(e.view.GetTextFieldInfo(&top, QStringLiteral("A"), t));
+    EXPECT_EQ(t.FieldType, rvftText);
+    const TItemList inCell{TDocPartKind::Body, e.table(QStringLiteral("t")), 0, 0};
+    EXPECT_FALSE(e.view.GetTextFieldInfo(&inCell, QStringLiteral("a"), t));
+    e.clickAt(e.posOf(QStringLiteral("甲")));
+    EXPECT_TRUE(e.view.isTextField(t));
+    EXPECT_EQ(t.TagName, QStringLiteral("a"));
+    EXPECT_TRUE(e.view.TextFieldRect(t).contains(e.pointAt(e.posOf(QStringLiteral("甲")))));
+    e.clickAt(e.posOf(QStringLiteral("前")));
+    EXPECT_FALSE(e.view.isTextField(t));
+
+    // Items: in a field or not, their rectangles, and the tables around them.
+    const QVector<TDocItem> items = e.view.document().items(top);
+    int value = -1, plain = -1;
+    for (int i = 0; i < items.size(); ++i) {
+        if (items[i].text == QStringLiteral("甲"))
+            value = i;
+        if (items[i].text == QStringLiteral("中"))
+            plain = i;
+    }
+    ASSERT_GE(value, 0);
+    EXPECT_TRUE(e.view.isFieldItem(items[value]));
+    EXPECT_FALSE(e.view.isFieldItem(items[plain]));
+    EXPECT_TRUE(e.view.isFieldFontInfo(
+        e.view.document().textStyles(TDocPartKind::Body)[items[value - 1].styleNo]));
+    EXPECT_FALSE(e.view.isFieldFontInfo(
+        e.view.document().textStyles(TDocPartKind::Body)[items[value].styleNo]));
+    EXPECT_TRUE(e.view.GetItemRect(top, value).contains(e.pointAt(e.posOf(QStringLiteral("甲")))));
+    EXPECT_TRUE(e.view.GetItemRect(top, 99).isEmpty());
+    const TDocItem cellItem = e.view.document().item(inCell, 0);
+    EXPECT_EQ(e.view.ItemInTable(cellItem, 0), e.table(QStringLiteral("t")));
+    EXPECT_EQ(e.view.ItemInTable(cellItem, 1), e.table(QStringLiteral("t")));
+    EXPECT_EQ(e.view.ItemInTable(cellItem, 2), nullptr);
+    EXPECT_EQ(e.view.ItemInTable(items[value], 0), nullptr);
+}
+
+TEST(RichviewFieldOps, ActiveTableFieldIsViewStateAndNewTableFieldsAreCentred)
+{
+    Editor e;
+    ASSERT_TRUE(e.load(QStringLiteral("前")));
+    e.view.JumpDocHead();
+    QTextTable *u = e.view.InsertTableField(QStringLiteral("u"), QStringLiteral("值"), false);
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(e.view.document().cellInfo(u, 0, 0).vAlign, TCellVAlign::Middle);
+    // In a taller row the value sits in the middle.
+    TCellInfo ci = e.view.document().cellInfo(u, 0, 0);
+    ci.hint = SetHintLine(ci.hint, QStringLiteral("LockHeight"), QStringLiteral("90"));
+    e.view.document().setCellInfo(u, 0, 0, ci);
+    e.view.contentChanged();
+    const QRectF cellRect = e.view.document().cellRect(u, 0, 0);
+    const QRectF text =
+        e.view.document().itemRect(e.view.document().item({TDocPartKind::Body, u, 0, 0}, 0));
+    EXPECT_GE(cellRect.height(), 89);
+    EXPECT_NEAR(text.center().y(), cellRect.center().y(), 3);
+    // ... and stays there through the document stream.
+    TMemoryStream s;
+    ASSERT_TRUE(e.view.QelSaveDoc(s));
+    s.setPosition(0);
+    ASSERT_TRUE(e.view.QelLoadDoc(s));
+    u = e.table(QStringLiteral("u"));
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(e.view.document().cellInfo(u, 0, 0).vAlign, TCellVAlign::Middle);
+
+    // Activating a table field shows its colour without touching the document.
+    e.view.ActiveTableField(u, true);
+    EXPECT_EQ(e.view.ShownFieldColor(rvftTable, QStringLiteral("u")), clNone) << "design mode";
+    e.view.setQelEditMode(emInput);
+    const QString inInput = doctest::dump(e.view.document());
+    e.view.ActiveTableField(u, true);
+    EXPECT_EQ(e.view.ShownFieldColor(rvftTable, QStringLiteral("u")), e.view.QelActiveFieldColor());
+    EXPECT_EQ(doctest::dump(e.view.document()), inInput);
+    EXPECT_FALSE(e.body()->isModified());
+    EXPECT_FALSE(e.body()->isUndoAvailable());
+    e.view.ActiveTableField(u, false);
+    EXPECT_EQ(e.view.ShownFieldColor(rvftTable, QStringLiteral("u")), clNone);
 }

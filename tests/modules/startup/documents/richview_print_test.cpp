@@ -1,15 +1,21 @@
 // Printing documents: print mode's field colours, pages as pictures, and page ranges printed
 // to PDF through the print choice, read back with the poppler tools.
+#include "controls/grids/edits/line_edits.h"
+#include "controls/grids/edits/plain_edits.h"
+#include "controls/skin/skinned_controls.h"
+#include "modules/startup/documents/widgets/picture_dialogs.h"
+#include "modules/startup/documents/widgets/rv_controls.h"
 #include "tests/modules/startup/documents/editor_test_util.h"
 #include "tests/support/test_support.h"
+#include "tests/support/when_shown.h"
 
 #include <QGraphicsView>
 #include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
-#include <QScrollBar>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStandardPaths>
 
 using edtest::Editor;
@@ -44,7 +50,122 @@ int inkIn(const QImage &image, const QRect &r)
     return n;
 }
 
+// A printer writing a PDF file at 150 dots per inch.
+void toPdf(QPrinter &printer, const QString &file)
+{
+    QFile::remove(file);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    printer.setResolution(150);
+}
+
+// Pixels of one colour inside a rectangle of an image.
+int pixelsOf(const QImage &image, const QRect &r, QColor color)
+{
+    int n = 0;
+    for (int y = std::max(0, r.top()); y <= std::min(image.height() - 1, r.bottom()); ++y)
+        for (int x = std::max(0, r.left()); x <= std::min(image.width() - 1, r.right()); ++x)
+            if (image.pixelColor(x, y) == color)
+                ++n;
+    return n;
+}
+
+// The control item of a name in the body.
+TDocItem controlNamed(TkivRichview &view, const QString &name)
+{
+    TDocItem found;
+    view.document().forEachItem(TDocPartKind::Body, [&](const TDocItem &it, int, int) {
+        if (it.kind == TItemKind::Control && it.name == name)
+            found = it;
+        return !found.valid();
+    });
+    return found;
+}
+
 }  // namespace
+
+TEST(RichviewPrint, PicturesAndFormulasDrawWithTheirSettingsAndPrintWithoutFrames)
+{
+    Editor e;
+    ASSERT_TRUE(e.load(QStringLiteral("前")));
+    e.view.setTextCursor(QTextCursor(e.body()));
+    e.view.InsertFomula(QStringLiteral("f"), QStringLiteral("Style=分数|TopStr=1|BottomStr=2"));
+    e.view.InsertImage(QStringLiteral("p"), QString());
+    e.view.InsertImage(QStringLiteral("q"), QString());
+    QImage square(2, 2, QImage::Format_RGB888);
+    square.fill(Qt::red);
+    for (const char *name : {"Ip", "Iq"}) {
+        auto *live = qobject_cast<TkivRVImage *>(e.view.LiveControl(QString::fromLatin1(name)));
+        ASSERT_TRUE(live);
+        live->ApplyEditedPicture(square);
+    }
+    e.view.contentChanged();
+    const TPageSetup &ps = e.view.document().pageSetup();
+    auto onPage = [&](const QString &name) {
+        return e.view.document()
+            .itemRect(controlNamed(e.view, name))
+            .translated(ps.left * QelPixelsPerMm, ps.top * QelPixelsPerMm)
+            .toAlignedRect()
+            .adjusted(1, 1, -1, -1);
+    };
+    const QColor teal(0, 128, 128);
+    auto page = [&] {
+        QImage image;
+        EXPECT_TRUE(e.view.QelPaintBmp(1, image));
+        return image;
+    };
+    auto screen = [&] {
+        QImage image = page();
+        image.fill(Qt::white);
+        QPainter p(&image);
+        e.view.paintPage(p, 1, 1.0);
+        return image;
+    };
+    // Fitted keeping its aspect, a square leaves the sides of an 80 x 40 control white.
+    const QRect p = onPage(QStringLiteral("Ip"));
+    const QRect leftSide(p.left() + 3, p.top() + 5, 10, p.height() - 10);
+    EXPECT_EQ(pixelsOf(page(), leftSide, Qt::red), 0);
+
+    // The user double-clicks the picture: stretched, without border.
+    qeltest::WhenShown<TfrmImageConfig> settings([](TfrmImageConfig *dialog) {
+        dialog->scbb_Scale->setCurrentIndex(1);
+        dialog->scb_Border->setChecked(false);
+        QTest::mouseClick(dialog->kivBitBtn2, Qt::LeftButton);
+    });
+    const QPoint at =
+        e.view
+            .toViewport(TDocPartKind::Body, e.view.document().itemRect(controlNamed(e.view, "Ip")))
+            .center()
+            .toPoint();
+    QTest::mouseDClick(e.view.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(settings.shown, 1);
+    EXPECT_EQ(e.view.document().pictureLook(controlNamed(e.view, "Ip")),
+              (TPictureLook{1, clWhite, false, false}));
+    // The other picture draws its red as transparent.
+    e.view.document().setPictureLook(controlNamed(e.view, "Iq"),
+                                     TPictureLook{1, clRed, true, false});
+    e.view.contentChanged();
+
+    const QImage printed = page();
+    EXPECT_GT(pixelsOf(printed, leftSide, Qt::red), 200) << "stretched over the control";
+    EXPECT_EQ(pixelsOf(printed, onPage("Iq"), Qt::red), 0) << "red is transparent";
+    for (const char *name : {"Ff", "Ip", "Iq"})
+        EXPECT_EQ(pixelsOf(printed, onPage(name), teal), 0) << name << ": no frame on paper";
+    const QImage shown = screen();
+    EXPECT_GT(pixelsOf(shown, onPage("Ff"), teal), 20) << "the formula's frame shows";
+    EXPECT_GT(pixelsOf(shown, onPage("Iq"), teal), 20) << "a bordered picture's frame shows";
+    EXPECT_EQ(pixelsOf(shown, onPage("Ip"), teal), 0) << "the border switched off";
+
+    // The look is kept with the document and given to the rebuilt control.
+    Editor back;
+    ASSERT_TRUE(back.loadSavedFrom(e.view));
+    auto *loaded = qobject_cast<TkivRVImage *>(back.view.LiveControl(QStringLiteral("Ip")));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->QelImageScale(), 1);
+    EXPECT_FALSE(loaded->QelBorder());
+    EXPECT_EQ(back.view.document().pictureLook(controlNamed(back.view, "Iq")),
+              (TPictureLook{1, clRed, true, false}));
+}
 
 TEST(RichviewPrint, PrintModeGivesFieldsTheDocumentColour)
 {
@@ -148,11 +269,8 @@ TEST(RichviewPrint, PageRangesPrintToPdf)
     for (const Case &tc : cases) {
         SCOPED_TRACE(tc.name);
         const QString file = qeltest::tempDir() + QStringLiteral("/print.pdf");
-        QFile::remove(file);
         QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(file);
-        printer.setResolution(150);
+        toPdf(printer, file);
         e.view.setQelPrinter(&printer);
         int asked = 0;
         e.view.OnQelPrintDialog = [&](QPrinter &, Choice &choice) {
@@ -182,6 +300,28 @@ TEST(RichviewPrint, PageRangesPrintToPdf)
         EXPECT_TRUE(QString(first).remove(QLatin1Char(' ')).contains(tc.firstPageNo))
             << first.right(120).toStdString();
     }
+}
+
+TEST(RichviewPrint, PrintedMarkersLeaveNoTextInThePdf)
+{
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "poppler-utils not installed";
+    Editor e;
+    ASSERT_TRUE(e.load(QStringLiteral("姓名：[a:张三 ]完{t:表格值}")));
+    const QString file = qeltest::tempDir() + QStringLiteral("/markers.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    toPdf(printer, file);
+    e.view.setQelPrinter(&printer);
+    ASSERT_TRUE(e.view.QelPrint(false));
+    e.view.setQelPrinter(nullptr);
+    const QString text = runTool(pdftotext, {file, "-"}).remove(QLatin1Char(' '));
+    EXPECT_TRUE(text.contains(QStringLiteral("姓名：张三完"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("表格值"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1Char('[')) || text.contains(QLatin1Char(']')))
+        << text.toStdString();
+    // On screen the markers show again.
+    EXPECT_FALSE(e.view.printLook());
 }
 
 TEST(RichviewPrint, ContinuationLinesArePlacedWithTheMouseAndKeys)
