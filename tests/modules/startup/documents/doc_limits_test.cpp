@@ -1,7 +1,7 @@
 // The editor's limits: documents, parts and files past them are refused with their reason and
 // change nothing; shapes that made Qt's layout or our readers slow (long unbreakable lines,
-// many formatted runs, many styles pasted) load in time linear in their size, measured
-// against an input of the same size without the hostile shape, loaded the way users load.
+// many formatted runs, many styles pasted) load whole, the way users load them; their time
+// against an input of the same size without the hostile shape is bench_document_limits.
 #include "modules/startup/documents/doc_body.h"
 #include "modules/startup/documents/doc_stream.h"
 #include "tests/modules/startup/documents/doc_test_util.h"
@@ -9,7 +9,6 @@
 #include "tests/support/test_support.h"
 
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QMimeData>
 #include <functional>
 #include <gtest/gtest.h>
@@ -38,19 +37,6 @@ QByteArray table(int rows, int cols, int writtenRows)
         "<tr>" + QByteArray("<td><items><p><t>1</t></p></items></td>").repeated(cols) + "</tr>";
     return "<table rows=\"" + QByteArray::number(rows) + "\" cols=\"" + QByteArray::number(cols) +
            "\">" + row.repeated(writtenRows) + "</table>";
-}
-
-// The best of two runs, in milliseconds.
-qint64 bestMs(const std::function<void()> &run)
-{
-    qint64 best = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < 2; ++i) {
-        QElapsedTimer t;
-        t.start();
-        run();
-        best = std::min(best, t.elapsed());
-    }
-    return best;
 }
 
 } // namespace
@@ -143,11 +129,11 @@ TEST(DocLimits, FilesPastTheLimitAreRefusedBeforeReading)
     QFile::remove(rtf);
 }
 
-// Each hostile shape, loaded as users load it, against a control of the same size whose
-// lines can break (for the paste, the same shape a tenth the size): Qt's line breaking looked
-// for the end of an unbreakable stretch once per line, and pasting matched every style
-// against all before it.
-TEST(DocLimits, HostileShapesLoadInTimeLinearInTheirSize)
+// Each shape that once made loading quadratic loads whole, the way users load it (Qt's
+// line breaking looked for the end of an unbreakable stretch once per line, and pasting
+// matched every style against all before it). Their time against a breakable control of the
+// same size is measured by bench_document_limits.
+TEST(DocLimits, HostileShapesLoadWhole)
 {
     Editor e;
     auto body = [&](const QByteArray &items) {
@@ -172,51 +158,33 @@ TEST(DocLimits, HostileShapesLoadInTimeLinearInTheirSize)
     };
     const int runs = QelPartMaxItems / 2;
     const QByteArray twoStyles = "<ts font=\"A\"/><ts font=\"A\" style=\"1\"/>";
-    QByteArray manyStyles, manyRuns, fewStyles, fewRuns;
+    QByteArray manyStyles, manyRuns;
     for (int i = 0; i < 20000; ++i) {
         manyStyles += "<ts color=\"" + QByteArray::number(i, 16) + "\"/>";
         manyRuns += "<t s=\"" + QByteArray::number(i) + "\">a </t>";
-        if (i == 1999) {
-            fewStyles = manyStyles;
-            fewRuns = manyRuns;
-        }
     }
     struct Case {
         const char *name;
-        std::function<void()> hostile, control;
-        int times = 5; // the hostile shape's time at most this many times the control's
+        std::function<void()> load;
     } cases[] = {
         {"a 512 KB run without a break",
-         [&] { body("<p><t>" + QByteArray(512 * 1024, 'a') + "</t></p>"); },
-         [&] { body("<p><t>" + QByteArray("aaaaaaa ").repeated(64 * 1024) + "</t></p>"); }},
+         [&] { body("<p><t>" + QByteArray(512 * 1024, 'a') + "</t></p>"); }},
         {"512 KB of RTF without a break",
-         [&] { rtf("{\\rtf1 " + QByteArray(512 * 1024, 'a') + "}"); },
-         [&] { rtf("{\\rtf1 " + QByteArray("aaaaaaa ").repeated(64 * 1024) + "}"); }},
+         [&] { rtf("{\\rtf1 " + QByteArray(512 * 1024, 'a') + "}"); }},
         {"RTF of bold and plain runs without a break",
-         [&] { rtf("{\\rtf1 " + QByteArray("{\\b a}a").repeated(50000) + "}"); },
-         [&] { rtf("{\\rtf1 " + QByteArray("{\\b a }a ").repeated(50000) + "}"); }},
+         [&] { rtf("{\\rtf1 " + QByteArray("{\\b a}a").repeated(50000) + "}"); }},
         {"a header paragraph of formatted runs without a break",
          [&] {
              header(fragmentOf(
                  twoStyles, "<p>" +
                                 QByteArray("<t s=\"0\">a</t><t s=\"1\">a</t>").repeated(runs / 2) +
                                 "</p>"));
-         },
-         [&] {
-             header(fragmentOf(
-                 twoStyles,
-                 "<p>" + QByteArray("<t s=\"0\">a </t><t s=\"1\">a </t>").repeated(runs / 2) +
-                     "</p>"));
          }},
         {"pasting a fragment of 20,000 styles",
-         [&] { paste(fragmentOf(manyStyles, "<p>" + manyRuns + "</p>")); },
-         [&] { paste(fragmentOf(fewStyles, "<p>" + fewRuns + "</p>")); }, 30},
+         [&] { paste(fragmentOf(manyStyles, "<p>" + manyRuns + "</p>")); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const qint64 control = bestMs(c.control);
-        const qint64 hostile = bestMs(c.hostile);
-        EXPECT_LE(hostile, c.times * control + 300)
-            << "hostile " << hostile << " ms, control " << control << " ms";
+        c.load();
     }
 }

@@ -1,0 +1,127 @@
+// Shapes that once made the editor's loading quadratic (a long line without a break, RTF and
+// header paragraphs of formatted runs without a break, a pasted fragment of many styles),
+// each loaded the way users load it, against a control: an input of the same size whose
+// lines can break (for the paste, the same shape a tenth the size). Goal: every ratio at
+// most 5 (the paste at most 30, it is ten times the control's size).
+#include "bench/bench_widgets.h"
+#include "modules/startup/documents/doc_body.h"
+#include "modules/startup/documents/doc_stream.h"
+#include "modules/startup/documents/widgets/richview.h"
+
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+
+namespace
+{
+
+QByteArray bodyOf(const QByteArray &items)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><qeldoc version=\"1\"><body><items>" + items +
+           "</items></body></qeldoc>\n";
+}
+
+QByteArray fragmentOf(const QByteArray &styles, const QByteArray &items)
+{
+    return "<qelfrag version=\"1\"><textstyles>" + styles + "</textstyles><items>" + items +
+           "</items></qelfrag>";
+}
+
+struct Shape {
+    const char *name;
+    std::function<void(TkivRichview &)> hostile, control;
+};
+
+std::vector<Shape> shapes()
+{
+    auto body = [](QByteArray items) {
+        return [items = bodyOf(items)](TkivRichview &v) {
+            TMemoryStream s(items);
+            v.QelLoadDoc(s);
+        };
+    };
+    auto rtf = [](QByteArray bytes) {
+        return [bytes](TkivRichview &v) {
+            TMemoryStream s(bytes);
+            v.QelLoadRTF(s);
+        };
+    };
+    auto header = [](QByteArray bytes) {
+        return [bytes](TkivRichview &v) {
+            TMemoryStream s(bytes);
+            v.LoadHeader(s);
+        };
+    };
+    // Pasted with Ctrl+V into an empty editor, as a user pastes.
+    auto paste = [](QByteArray fragment) {
+        return [fragment](TkivRichview &v) {
+            v.Clear();
+            auto *mime = new QMimeData;
+            mime->setData(QLatin1String(QelFragmentMime), fragment);
+            QApplication::clipboard()->setMimeData(mime);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+            QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                                : static_cast<QWidget *>(&v),
+                                    &press);
+        };
+    };
+    const int runs = QelPartMaxItems / 2;
+    const QByteArray twoStyles = "<ts font=\"A\"/><ts font=\"A\" style=\"1\"/>";
+    QByteArray manyStyles, manyRuns, fewStyles, fewRuns;
+    for (int i = 0; i < 20000; ++i) {
+        manyStyles += "<ts color=\"" + QByteArray::number(i, 16) + "\"/>";
+        manyRuns += "<t s=\"" + QByteArray::number(i) + "\">a </t>";
+        if (i == 1999) {
+            fewStyles = manyStyles;
+            fewRuns = manyRuns;
+        }
+    }
+    return {
+        {"long_run", body("<p><t>" + QByteArray(512 * 1024, 'a') + "</t></p>"),
+         body("<p><t>" + QByteArray("aaaaaaa ").repeated(64 * 1024) + "</t></p>")},
+        {"rtf_long_run", rtf("{\\rtf1 " + QByteArray(512 * 1024, 'a') + "}"),
+         rtf("{\\rtf1 " + QByteArray("aaaaaaa ").repeated(64 * 1024) + "}")},
+        {"rtf_runs", rtf("{\\rtf1 " + QByteArray("{\\b a}a").repeated(50000) + "}"),
+         rtf("{\\rtf1 " + QByteArray("{\\b a }a ").repeated(50000) + "}")},
+        {"header_runs",
+         header(fragmentOf(
+             twoStyles,
+             "<p>" + QByteArray("<t s=\"0\">a</t><t s=\"1\">a</t>").repeated(runs / 2) + "</p>")),
+         header(fragmentOf(twoStyles,
+                           "<p>" +
+                               QByteArray("<t s=\"0\">a </t><t s=\"1\">a </t>").repeated(runs / 2) +
+                               "</p>"))},
+        {"paste_styles", paste(fragmentOf(manyStyles, "<p>" + manyRuns + "</p>")),
+         paste(fragmentOf(fewStyles, "<p>" + fewRuns + "</p>"))},
+    };
+}
+
+void BM_HostileShapeAgainstControl(benchmark::State &state)
+{
+    const Shape shape = shapes().at(size_t(state.range(0)));
+    state.SetLabel(shape.name);
+    TkivRichview view;
+    view.resize(900, 700);
+    view.Loaded();
+    view.show();
+    view.setFocus();
+    std::vector<double> hostile, control;
+    for (auto _ : state) {
+        control.push_back(qelbench::msOf([&] { shape.control(view); }));
+        hostile.push_back(qelbench::msOf([&] { shape.hostile(view); }));
+    }
+    state.counters["hostile_ms"] = qelbench::median(hostile);
+    state.counters["control_ms"] = qelbench::median(control);
+    state.counters["ratio"] = qelbench::median(hostile) / qelbench::median(control);
+}
+BENCHMARK(BM_HostileShapeAgainstControl)
+    ->DenseRange(0, 4)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return qelbench::runWidgetBenchmarks(argc, argv);
+}
