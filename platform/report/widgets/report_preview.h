@@ -66,6 +66,9 @@ public:
     void RemovePrintButton();
     bool HasPrintButton() const;
     QAction *PrintAction() const { return m_print; }
+    // The two export buttons, for owners that put them under an export right.
+    QAction *ExportPdfAction() const { return m_exportPdf; }
+    QAction *ExportXlsxAction() const { return m_exportXlsx; }
 
     bool ExportPdf(const QString &fileName, QString *error = nullptr);
     bool ExportXlsx(const QString &fileName, QString *error = nullptr);
@@ -84,6 +87,8 @@ private:
     std::shared_ptr<const TfrxPreparedReport> m_pages;
     QToolBar *m_bar = nullptr;
     QAction *m_print = nullptr;
+    QAction *m_exportPdf = nullptr;
+    QAction *m_exportXlsx = nullptr;
     QLabel *m_status = nullptr;
     QPrinter *m_printer = nullptr;
     QPrintPreviewWidget *m_view = nullptr;
