@@ -283,6 +283,8 @@ bool TQelImpData::ResolveXml(const QString &sXml)
     sErrHint.clear();
     m_root = QDomElement();
     m_selected = QDomElement();
+    m_selectedName.clear();
+    m_children.clear();
     if (sXml.size() > MaxRuleChars) {
         sErrHint = QStringLiteral("XML参数过长,请联系管理员");
         return false;
@@ -320,13 +322,19 @@ bool TQelImpData::HasNode(const QString &NodeName)
 
 int TQelImpData::GetNodeCount(const QString &NodeName)
 {
-    m_selected = m_root.isNull() ? QDomElement() : m_root.firstChildElement(NodeName.toLower());
+    // The container's children are collected once, in one pass; the index accessors read
+    // them from the list, and selecting the same container again costs nothing.
+    const QString name = NodeName.toLower();
+    if (!m_selected.isNull() && name == m_selectedName)
+        return int(m_children.size());
+    m_selected = m_root.isNull() ? QDomElement() : m_root.firstChildElement(name);
+    m_selectedName = m_selected.isNull() ? QString() : name;
+    m_children.clear();
     if (m_selected.isNull())
         return -1;
-    int n = 0;
     for (QDomElement e = m_selected.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        ++n;
-    return n;
+        m_children.push_back(e);
+    return int(m_children.size());
 }
 
 QString TQelImpData::GetNodeValue(const QString &NodeName)
@@ -336,29 +344,18 @@ QString TQelImpData::GetNodeValue(const QString &NodeName)
     return m_xml->getValue(m_root.firstChildElement(NodeName.toLower()));
 }
 
-namespace
-{
-QDomElement impChildAt(const QDomElement &parent, int index)
-{
-    if (parent.isNull() || index < 0)
-        return QDomElement();
-    QDomElement e = parent.firstChildElement();
-    for (int i = 0; i < index && !e.isNull(); ++i)
-        e = e.nextSiblingElement();
-    return e;
-}
-} // namespace
-
 QString TQelImpData::GetXMLAttrValue(int index, const QString &sName) const
 {
-    const QDomElement e = impChildAt(m_selected, index);
-    return e.isNull() ? QString() : m_xml->getAttrValue(e, sName.toLower());
+    if (index < 0 || index >= int(m_children.size()))
+        return QString();
+    return m_xml->getAttrValue(m_children[size_t(index)], sName.toLower());
 }
 
 QString TQelImpData::GetXMLValue(int index) const
 {
-    const QDomElement e = impChildAt(m_selected, index);
-    return e.isNull() ? QString() : m_xml->getValue(e);
+    if (index < 0 || index >= int(m_children.size()))
+        return QString();
+    return m_xml->getValue(m_children[size_t(index)]);
 }
 
 QString TQelImpData::GetXMLSaveAfterBySql()
@@ -557,7 +554,6 @@ bool TQelImpData::SetXMLToSGParamByID()
         return false;
     const int n = GetNodeCount(QStringLiteral("setkeyid"));
     for (int i = 0; i < n; ++i) {
-        GetNodeCount(QStringLiteral("setkeyid"));
         const QString sgList = GetXMLAttrValue(i, QStringLiteral("sgfnamelist"));
         const QString byId = GetXMLAttrValue(i, QStringLiteral("sgfnamebyid"));
         const QString dbList = GetXMLAttrValue(i, QStringLiteral("dbfnamelist"));
@@ -661,7 +657,6 @@ bool TQelImpData::CheckXMLEmpty()
     bool ok = true;
     const int n = GetNodeCount(QStringLiteral("checkempty"));
     for (int i = 0; i < n; ++i) {
-        GetNodeCount(QStringLiteral("checkempty"));
         const QString list = GetXMLAttrValue(i, QStringLiteral("sgfnamelist"));
         if (list.trimmed().isEmpty())
             continue;
@@ -739,7 +734,6 @@ bool TQelImpData::CheckXMLRepeat()
     bool ok = true;
     const int n = GetNodeCount(QStringLiteral("checkrepeat"));
     for (int i = 0; i < n; ++i) {
-        GetNodeCount(QStringLiteral("checkrepeat"));
         const QString list = GetXMLAttrValue(i, QStringLiteral("sgfnamelist"));
         const QString errList = GetXMLAttrValue(i, QStringLiteral("sgerrfnamelist"));
         const QString hit = GetXMLAttrValue(i, QStringLiteral("errhit"));
@@ -819,7 +813,6 @@ int TQelImpData::getInsertXMLValue(TStringList &sqlList)
     int added = 0;
     const int n = GetNodeCount(QStringLiteral("insertvalue"));
     for (int i = 0; i < n; ++i) {
-        GetNodeCount(QStringLiteral("insertvalue"));
         const QString list = GetXMLAttrValue(i, QStringLiteral("sgfnamelist"));
         const QString byId = GetXMLAttrValue(i, QStringLiteral("sgfnamebyid"));
         const QString hit = GetXMLAttrValue(i, QStringLiteral("errhit"));
