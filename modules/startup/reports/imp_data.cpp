@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -234,19 +235,46 @@ void TQelImpData::LoadSheet(const TWorksheet &sheet)
         return;
     Hint(QStringLiteral("加载数据总记录:") + QString::number(records), QStringLiteral("LoadDate"));
     // Rows whose values are all empty are dropped, so only rows holding a value are kept;
-    // the walk is over the cells present, whatever the sheet's extent.
-    std::vector<TStringList> rows;
+    // the walk is over the cells present, whatever the sheet's extent. A first walk counts
+    // those rows (a row counts when a cell of a field has text after Trim, as below), so the
+    // grid is sized once and each row's values go straight into it.
+    auto hasText = [](const QVariant &v) {
+        if (v.typeId() == QMetaType::Double)
+            return true;
+        const QString t = v.toString();
+        return std::any_of(t.begin(), t.end(), [](QChar c) { return c > QLatin1Char(' '); });
+    };
+    int kept = 0;
+    {
+        int row = 0;
+        bool counted = false;
+        for (auto it = cells.lower_bound({2, 0}); it != cells.end(); ++it) {
+            if (it->first.first != row) {
+                row = it->first.first;
+                counted = false;
+            }
+            if (!counted && fieldsOfCol.contains(it->first.second) && hasText(it->second)) {
+                counted = true;
+                ++kept;
+            }
+        }
+    }
+    if (kept == 0)
+        return;
+    TkivInputGrid::UpdateScope scope(g);
+    g->ClearGrid(kept + 1);
+    int target = 0;
     int currentRow = 0;
     TStringList values;
     auto flush = [&] {
         if (currentRow > 1 && values.Count() > 0)
-            rows.push_back(values);
+            g->SetValueList(values, ++target);
         values.Clear();
         if (currentRow > 1)
             if (HintDue())
                 Hint(QStringLiteral("加载记录:") + QString::number(currentRow - 1) +
-                     QLatin1Char('/') + QString::number(records),
-                 QStringLiteral("LoadDate"));
+                         QLatin1Char('/') + QString::number(records),
+                     QStringLiteral("LoadDate"));
     };
     for (auto it = cells.lower_bound({2, 0}); it != cells.end(); ++it) {
         if (it->first.first != currentRow) {
@@ -259,16 +287,18 @@ void TQelImpData::LoadSheet(const TWorksheet &sheet)
         const QString text = Trim(impCellText(it->second));
         if (text.isEmpty())
             continue;
-        for (const QString &name : *f)
-            values.setValues(name, text);
+        // A field comes from one column only, so each is set once per row: added, not
+        // looked up.
+        for (const QString &name : *f) {
+            QString line;
+            line.reserve(name.size() + 1 + text.size());
+            line += name;
+            line += QLatin1Char('=');
+            line += text;
+            values.Add(line);
+        }
     }
     flush();
-    if (rows.empty())
-        return;
-    TkivInputGrid::UpdateScope scope(g);
-    g->ClearGrid(static_cast<int>(rows.size()) + 1);
-    for (size_t r = 0; r < rows.size(); ++r)
-        g->SetValueList(rows[r], static_cast<int>(r) + 1);
 }
 
 // ---- rule text ----
