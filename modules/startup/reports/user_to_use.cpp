@@ -18,6 +18,7 @@
 #include "platform/vcl/safe_path.h"
 #include "platform/vcl/sysutils.h"
 #include "platform/vcl/timer.h"
+#include "platform/vcl/widgets/qt_color.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QUrl>
@@ -330,6 +332,13 @@ void TfmUserToUse::setupGrid()
         if (field.compare(kUtuDocumentButton, Qt::CaseInsensitive) == 0 ||
             field.compare(kUtuPackButton, Qt::CaseInsensitive) == 0)
             style = cdsButton;
+    };
+    // A thumbnail sits on the grid's own colour, not the row's.
+    sgMould->OnQelDrawCell = [this](QObject *, int col, int row, QString &, QPainter *canvas) {
+        if (row >= sgMould->FixedRows() &&
+            sgMould->GetFieldName(col).compare(QLatin1String("thumbnail"), Qt::CaseInsensitive) ==
+                0)
+            canvas->setBrush(ToQColor(sgMould->Color()));
     };
     sgMould->OnQelShowImage = [this](QObject *, int, int row, QString &fileName) {
         const QString thumb = sgMould->GetValue(QStringLiteral("thumbnail"), QString(), row);

@@ -19,6 +19,7 @@
 #include "platform/vcl/timer.h"
 #include "platform/vcl/widgets/app_state.h"
 #include "platform/vcl/widgets/message_box.h"
+#include "platform/vcl/widgets/qt_color.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/test_support.h"
 
@@ -451,6 +452,16 @@ TEST_F(KbmExchange, ServerNamesReachOnlyTheUsersCacheAndOnlyTheirKinds)
     for (const QString &file : cached)
         EXPECT_TRUE(file.startsWith(QLatin1String("KBM/mould/")) && file.endsWith(".png"))
             << file.toStdString();
+    // A refused thumbnail leaves its cell on the grid's colour, also in the chosen row.
+    const int refusedRow = rowOf(f, QStringLiteral("1355106"));
+    const QRect nameCell = f->sgMould->CellRect(f->sgMould->GetFieldCol("name"), refusedRow);
+    QTest::mouseClick(f->sgMould->viewport(), Qt::LeftButton, {}, nameCell.center());
+    const QImage shot = f->sgMould->viewport()->grab().toImage();
+    const QRect thumbCell = f->sgMould->CellRect(f->sgMould->GetFieldCol("thumbnail"), refusedRow);
+    EXPECT_EQ(shot.pixelColor(thumbCell.center()), ToQColor(f->sgMould->Color()));
+    EXPECT_NE(shot.pixelColor(nameCell.center() + QPoint(nameCell.width() / 2 - 3, 0)),
+              ToQColor(f->sgMould->Color()))
+        << "the chosen row's other cells are marked";
     // Nothing beside the cache folder, nothing in the program folder.
     EXPECT_EQ(QDir(cacheDir + QStringLiteral("/../.."))
                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
