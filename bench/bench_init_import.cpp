@@ -103,8 +103,9 @@ void BM_ImportRatio(benchmark::State &state)
     QTemporaryDir dir;
     const QString file = writeWorkbook(dir.path());
     for (auto _ : state) {
-        const double reference = qelbench::bestMs([&] { readReference(file); }, 3);
-        const double import = qelbench::bestMs([&] { importAll(file); }, 3);
+        // Best of five: the machine is shared, the best run is the one least disturbed.
+        const double reference = qelbench::bestMs([&] { readReference(file); }, 5);
+        const double import = qelbench::bestMs([&] { importAll(file); }, 5);
         state.counters["reference_ms"] = reference;
         state.counters["import_ms"] = import;
         state.counters["ratio"] = import / reference;

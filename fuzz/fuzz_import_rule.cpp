@@ -1,6 +1,8 @@
 // Import rule texts come from the database and cell values from outside workbooks: parse
 // arbitrary rules and walk every container as the import does, fill their templates with
-// hostile values, and check arbitrary values against arbitrary data types.
+// hostile values, and check arbitrary values against arbitrary data types. A seed carries a
+// container of 5,000 siblings (walked by index from the first child each, it once grew with
+// the square of their number).
 #include "modules/startup/reports/check_str.h"
 #include "modules/startup/reports/imp_data.h"
 #include "modules/startup/reports/startup_table.h"

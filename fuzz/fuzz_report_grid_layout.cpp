@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a report grid's stored layout, writes it back and reads the
 // written text again: a layout from the database may ask for anything, the grid must
-// neither crash nor grow beyond its caps, and what it writes must read back the same.
+// neither crash nor grow beyond its caps, and what it writes must read back the same. A seed
+// carries a hundred large blocks below the rows in view (each once cost a paint seconds).
 #include "modules/startup/reports/startup_table.h"
 #include "modules/startup/reports/report_grid.h"
 
@@ -24,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!grid.SetLayout(text))
         return 0;
     if (grid.ColCount() > TQelReportGrid::MaxColCount ||
-        grid.RowCount() > TQelReportGrid::MaxRowCount)
+        grid.RowCount() > TQelReportGrid::MaxRowCount ||
+        grid.MergeInfos().Count() > TQelReportGrid::MaxMergeBlocks)
         std::abort();
     grid.resize(300, 200);
     grid.viewport()->grab(); // draws blocks and cells

@@ -2,17 +2,20 @@
 // outside its target folder. Inputs starting with 'S' are the package file's own bytes (a
 // damaged SQLite file); any other input is cut at NUL bytes into rows of t_file: a name,
 // then its blob, packed with zlib when the blob starts with 'Z' (so the inflater is reached
-// past its header) and stored raw otherwise, plus one script row per input.
+// past its header) and stored raw otherwise, plus one script row per input. Seeds carry the
+// hostile shapes: generated columns that would yield hundreds of MB per row, a view in place
+// of a table, and names outside the target folder or given twice.
 #include "modules/startup/reports/qel_pack.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 #include <sqlite3.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -20,21 +23,33 @@
 namespace
 {
 
+// The work folder of this process, made fresh for every input and removed after it. A run
+// that libFuzzer ends on a timeout or out of memory (through _Exit, no handler runs) leaves
+// its folder; the next run removes the folders of processes that are gone.
 QString fuzzRoot()
 {
     static const QString root = [] {
-        const QString r = QDir::temp().filePath(QStringLiteral("fuzz_template_pack.%1").arg(getpid()));
-        QDir(r).removeRecursively();
-        QDir().mkpath(r + QStringLiteral("/pkg"));
-        QDir().mkpath(r + QStringLiteral("/out/inside"));
-        // The work folder goes with the process (libFuzzer ends it through exit()); its name
-        // outlives the static text, which may be gone when the handler runs.
-        static const std::string *gone = new std::string(r.toStdString());
-        std::atexit([] { QDir(QString::fromStdString(*gone)).removeRecursively(); });
-        return r;
+        const QString prefix = QStringLiteral("fuzz_template_pack.");
+        for (const QString &old : QDir::temp().entryList({prefix + QLatin1Char('*')}, QDir::Dirs)) {
+            bool ok = false;
+            const pid_t pid = pid_t(old.mid(prefix.size()).toLongLong(&ok));
+            if (ok && pid > 0 && kill(pid, 0) != 0 && errno == ESRCH)
+                QDir(QDir::temp().filePath(old)).removeRecursively();
+        }
+        return QDir::temp().filePath(prefix + QString::number(getpid()));
     }();
     return root;
 }
+
+struct WorkFolder {
+    WorkFolder()
+    {
+        QDir(fuzzRoot()).removeRecursively();
+        QDir().mkpath(fuzzRoot() + QStringLiteral("/pkg"));
+        QDir().mkpath(fuzzRoot() + QStringLiteral("/out/inside"));
+    }
+    ~WorkFolder() { QDir(fuzzRoot()).removeRecursively(); }
+};
 
 QByteArray zipped(const QByteArray &raw)
 {
@@ -89,12 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 64 * 1024)
         return 0;
+    const WorkFolder work;
     const QString root = fuzzRoot();
     const QString pkg = root + QStringLiteral("/pkg/p.rDB");
     const QString out = root + QStringLiteral("/out/inside");
-    QFile::remove(pkg);
-    QDir(out).removeRecursively();
-    QDir().mkpath(out);
     const QByteArray input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     if (input.startsWith('S')) {
         QFile f(pkg);
@@ -103,11 +116,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } else {
         writeRows(pkg, input);
     }
+    bool refused = false;
     {
         TQelPack pack;
-        if (pack.PackInit(root + QStringLiteral("/pkg"), QStringLiteral("p.rDB"), QString(), false))
-            pack.UnPack(out, QStringLiteral("s"));
+        if (pack.PackInit(root + QStringLiteral("/pkg"), QStringLiteral("p.rDB"), QString(),
+                          false)) {
+            refused = !pack.UnPack(out, QStringLiteral("s"));
+            // A refusal carries its reason.
+            if (refused && pack.LastError().isEmpty())
+                abort();
+        }
     }
+    // A refused package is refused whole: nothing of it was written.
+    if (refused && !QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        abort();
     // Nothing lands beside the target folder: only "inside" is in "out", only the package
     // (and SQLite's journal) in "pkg", and the target holds plain files.
     const QStringList outside = QDir(root + QStringLiteral("/out"))

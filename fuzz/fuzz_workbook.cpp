@@ -2,7 +2,9 @@
 // with '<' are the XML parts of a package instead, separated by lines "#part" in the order of
 // kPartNames: they are zipped here with correct checksums, so mutations reach the workbook,
 // relationship, shared-string, sheet and drawing readers (a mutated zip entry fails its
-// checksum and never gets that far).
+// checksum and never gets that far). The seeds carry the hostile shapes: elements nested past
+// the reader's depth bound in an inline string, a shared string and a sheet, a sheet broken
+// halfway, a cut shared-string part and entity declarations.
 #include "platform/excel/workbook.h"
 
 #include <archive.h>
@@ -59,7 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (bytes.startsWith('<'))
         bytes = zipParts(bytes);
     TWorkbook wb;
-    wb.OpenXlsx(bytes);
+    QString error;
+    // A refusal always carries its reason and leaves the workbook as it was.
+    if (!wb.OpenXlsx(bytes, &error) && (error.isEmpty() || wb.Count() != 1))
+        __builtin_trap();
     for (int i = 1; i <= wb.Count(); ++i) {
         const TWorksheet *ws = wb.Sheet(i);
         ws->UsedRows();

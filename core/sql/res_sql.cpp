@@ -875,21 +875,46 @@ QString TResSql::insertSql(bool isInsertEmpty, bool oracle)
         return QString();
     if (!checkStatementParts("insert"))
         return QString();
-    QString columns;
-    QString values;
+    // Built in one buffer sized up front: an import builds tens of thousands of these.
+    qsizetype size = m_sTabelName.size() + 24;
+    bool any = false;
     for (const TqelData &d : m_ParamSeq) {
         if (d.value.isEmpty() && !isInsertEmpty)
             continue;
-        QString literal;
+        any = true;
+        size += d.name.size() + d.value.size() + 4;
+    }
+    if (!any)
+        return QString();
+    QString out;
+    out.reserve(size);
+    out += QLatin1String("insert into ");
+    out += m_sTabelName;
+    out += QLatin1Char('(');
+    bool first = true;
+    for (const TqelData &d : m_ParamSeq) {
+        if (d.value.isEmpty() && !isInsertEmpty)
+            continue;
+        if (!first)
+            out += QLatin1Char(',');
+        first = false;
+        out += d.name;
+    }
+    out += QLatin1String(")\r\nvalues(");
+    first = true;
+    QString literal;
+    for (const TqelData &d : m_ParamSeq) {
+        if (d.value.isEmpty() && !isInsertEmpty)
+            continue;
+        if (!first)
+            out += QLatin1Char(',');
+        first = false;
         if (!literalOf(d, oracle, literal))
             return QString();
-        columns += QLatin1Char(',') + d.name;
-        values += QLatin1Char(',') + literal;
+        out += literal;
     }
-    if (columns.isEmpty())
-        return QString();
-    return QStringLiteral("insert into ") + m_sTabelName + QLatin1Char('(') + columns.mid(1) +
-           QStringLiteral(")\r\nvalues(") + values.mid(1) + QLatin1Char(')');
+    out += QLatin1Char(')');
+    return out;
 }
 
 QString TResSql::getInsert(bool isInsertEmpty)

@@ -65,11 +65,17 @@ bool IsSqlIdentifier(const QString &v)
 {
     if (v.isEmpty())
         return false;
-    for (QStringView part : QStringView(v).split(QLatin1Char('.'))) {
-        if (!isIdentifierPart(part))
+    // Each "."-separated part, without a list of them (statement builders ask per column).
+    const QStringView all(v);
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype dot = all.indexOf(QLatin1Char('.'), from);
+        if (!isIdentifierPart(all.mid(from, dot < 0 ? -1 : dot - from)))
             return false;
+        if (dot < 0)
+            return true;
+        from = dot + 1;
     }
-    return true;
 }
 
 namespace

@@ -104,8 +104,7 @@ bool readPackage(const QByteArray &bytes, std::map<QString, QByteArray> &parts, 
     archive_read_support_format_zip(g.a);
     if (archive_read_open_memory(g.a, bytes.constData(), static_cast<size_t>(bytes.size())) !=
         ARCHIVE_OK) {
-        setError(error, QStringLiteral("not a workbook package: %1")
-                            .arg(QString::fromUtf8(archive_error_string(g.a))));
+        setError(error, QStringLiteral("文件不是工作簿（无法按压缩包读取）"));
         return false;
     }
     qint64 total = 0;
@@ -115,12 +114,11 @@ bool readPackage(const QByteArray &bytes, std::map<QString, QByteArray> &parts, 
         if (rc == ARCHIVE_EOF)
             break;
         if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) {
-            setError(error, QStringLiteral("damaged workbook package: %1")
-                                .arg(QString::fromUtf8(archive_error_string(g.a))));
+            setError(error, QStringLiteral("工作簿文件已损坏"));
             return false;
         }
         if (n >= MaxEntries) {
-            setError(error, QStringLiteral("too many parts in the workbook package"));
+            setError(error, QStringLiteral("工作簿的部件超过%1个，不能读取").arg(MaxEntries));
             return false;
         }
         const char *rawName = archive_entry_pathname(entry);
@@ -135,15 +133,14 @@ bool readPackage(const QByteArray &bytes, std::map<QString, QByteArray> &parts, 
         for (;;) {
             const la_ssize_t got = archive_read_data(g.a, buf, sizeof buf);
             if (got < 0) {
-                setError(error, QStringLiteral("damaged part %1: %2")
-                                    .arg(name, QString::fromUtf8(archive_error_string(g.a))));
+                setError(error, QStringLiteral("工作簿部件%1已损坏").arg(name));
                 return false;
             }
             if (got == 0)
                 break;
             total += got;
             if (data.size() + got > MaxPartBytes || total > MaxPackageBytes) {
-                setError(error, QStringLiteral("part %1 is too large").arg(name));
+                setError(error, QStringLiteral("工作簿部件%1过大，不能读取").arg(name));
                 return false;
             }
             data.append(buf, got);
@@ -153,82 +150,225 @@ bool readPackage(const QByteArray &bytes, std::map<QString, QByteArray> &parts, 
     return true;
 }
 
-// Id -> target part of a relationships part (targets resolved against baseDir).
-// Walks every start element, calling f(reader); stops on a malformed document.
-template <typename F> bool walk(QXmlStreamReader &r, F &&f)
+// Deepest element nesting a part may have; the parts of real workbooks stay below 12.
+constexpr int MaxXmlDepth = 64;
+
+// A token reader over one XML part. It keeps the element depth, refuses nesting deeper than
+// MaxXmlDepth and any document type declaration (workbook parts have none; entity
+// definitions only serve to blow text up), and words a malformed part with its name and
+// position. The readers below walk tokens through it and never recurse, so the depth a
+// file may claim costs nothing on the stack.
+class PartReader
 {
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isStartElement())
-            f(r);
+public:
+    PartReader(const QByteArray &xml, const QString &part) : m_r(xml), m_part(part) {}
+
+    // The next token; false at the end of the part or at the first fault (see failed()).
+    // depth() counts the open elements, the one a start or end token names included.
+    bool next()
+    {
+        if (m_popPending) {
+            --m_depth;
+            m_popPending = false;
+        }
+        if (!m_error.isEmpty() || m_r.atEnd())
+            return false;
+        switch (m_r.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++m_depth > MaxXmlDepth) {
+                m_error = QStringLiteral("工作簿部件%1的层次超过%2层，不能读取")
+                              .arg(m_part)
+                              .arg(MaxXmlDepth);
+                return false;
+            }
+            return true;
+        case QXmlStreamReader::EndElement:
+            m_popPending = true;
+            return true;
+        case QXmlStreamReader::DTD:
+            m_error = QStringLiteral("工作簿部件%1含有文档类型声明，不能读取").arg(m_part);
+            return false;
+        case QXmlStreamReader::Invalid:
+            return false;
+        default:
+            return true;
+        }
     }
-    return !r.hasError();
-}
 
-// Text of the element at the reader (all text below it).
-QString elementText(QXmlStreamReader &r)
-{
-    return r.readElementText(QXmlStreamReader::IncludeChildElements);
-}
+    QXmlStreamReader &r() { return m_r; }
+    int depth() const { return m_depth; }
+    bool isStart(QLatin1String name) const { return m_r.isStartElement() && m_r.name() == name; }
+    bool isEnd(QLatin1String name) const { return m_r.isEndElement() && m_r.name() == name; }
+    bool failed() const { return !m_error.isEmpty() || m_r.hasError(); }
+    // Call after next() answered false: true when the part was read whole, else false with
+    // the reason.
+    bool finish(QString *error) const
+    {
+        if (!failed())
+            return true;
+        setError(error, !m_error.isEmpty()
+                            ? m_error
+                            : QStringLiteral("工作簿部件%1的内容有误（第%2行第%3列），不能读取")
+                                  .arg(m_part)
+                                  .arg(m_r.lineNumber())
+                                  .arg(m_r.columnNumber()));
+        return false;
+    }
 
-std::map<QString, QString> readRels(const QByteArray &xml, const QString &baseDir)
+private:
+    QXmlStreamReader m_r;
+    QString m_part;
+    QString m_error;
+    int m_depth = 0;
+    bool m_popPending = false;
+};
+
+// Id -> target part of a relationships part (targets resolved against baseDir).
+bool readRels(const QByteArray &xml, const QString &part, const QString &baseDir,
+              std::map<QString, QString> &out, QString *error)
 {
-    std::map<QString, QString> out;
-    QXmlStreamReader r(xml);
-    walk(r, [&](QXmlStreamReader &x) {
-        const auto a = x.attributes();
-        if (x.name() == QLatin1String("Relationship") && out.size() < 100000 &&
+    PartReader pr(xml, part);
+    while (pr.next()) {
+        const auto a = pr.r().attributes();
+        if (pr.isStart(QLatin1String("Relationship")) && out.size() < 100000 &&
             a.value(QLatin1String("TargetMode")) != QLatin1String("External"))
             out[a.value(QLatin1String("Id")).toString()] =
                 resolvePart(baseDir, a.value(QLatin1String("Target")).toString());
-    });
-    return out;
+    }
+    return pr.finish(error);
 }
 
-QStringList readSharedStrings(const QByteArray &xml)
+// The texts of a shared-string part: every <t> of an <si>, phonetic runs left out.
+bool readSharedStrings(const QByteArray &xml, const QString &part, QStringList &out, QString *error)
 {
-    QStringList out;
-    QXmlStreamReader r(xml);
-    int depth = 0;
+    PartReader pr(xml, part);
     QString current;
-    bool inSi = false;
-    while (!r.atEnd()) {
-        r.readNext();
+    int inSi = 0, inT = 0, inPhonetic = 0;
+    while (pr.next()) {
+        QXmlStreamReader &r = pr.r();
         if (r.isStartElement()) {
-            ++depth;
             if (r.name() == QLatin1String("si")) {
-                inSi = true;
-                current.clear();
+                if (inSi++ == 0)
+                    current.clear();
             } else if (inSi && r.name() == QLatin1String("rPh")) {
-                r.skipCurrentElement(); // phonetic runs are not part of the text
-                --depth;
+                ++inPhonetic;
             } else if (inSi && r.name() == QLatin1String("t")) {
-                current += r.readElementText();
-                --depth;
+                ++inT;
             }
         } else if (r.isEndElement()) {
-            --depth;
-            if (r.name() == QLatin1String("si")) {
-                inSi = false;
-                out << current;
-                if (out.size() > TWorkbook::MaxCells)
-                    break;
+            if (r.name() == QLatin1String("si") && inSi > 0) {
+                if (--inSi == 0) {
+                    out << current;
+                    if (out.size() > TWorkbook::MaxCells) {
+                        setError(error, QStringLiteral("工作簿的共享文本超过%1条，不能读取")
+                                            .arg(TWorkbook::MaxCells));
+                        return false;
+                    }
+                }
+            } else if (r.name() == QLatin1String("rPh") && inPhonetic > 0) {
+                --inPhonetic;
+            } else if (r.name() == QLatin1String("t") && inT > 0) {
+                --inT;
             }
+        } else if (r.isCharacters() && inSi && inT && !inPhonetic) {
+            current += r.text();
         }
     }
-    return out;
+    return pr.finish(error);
 }
 
 struct Reading {
     qint64 cells = 0;
-    bool tooMany = false;
 };
 
-void readSheet(const QByteArray &xml, const QStringList &strings, TWorksheet &ws, Reading &rd)
+QString tooManyCells()
 {
-    QXmlStreamReader r(xml);
+    return QStringLiteral("工作簿的单元格超过%1个，不能读取").arg(TWorkbook::MaxCells);
+}
+
+// One cell of a sheet part while its element is open.
+struct CellReading {
+    int depth = 0; // depth of the <c> element; 0 outside a cell
+    int row = 0, col = 0;
+    bool valid = false;
+    QString type;
+    QString text;
+    bool hasValue = false;
+    int inV = 0, inInline = 0, inT = 0, inPhonetic = 0;
+};
+
+void storeCell(const CellReading &c, const QStringList &strings, TWorksheet &ws)
+{
+    const QString &v = c.text;
+    if (c.type == QLatin1String("s")) {
+        bool ok = false;
+        const int i = v.toInt(&ok);
+        if (ok && i >= 0 && i < strings.size())
+            ws.SetValue(c.row, c.col, strings[i]);
+    } else if (c.type == QLatin1String("str") || c.type == QLatin1String("inlineStr") ||
+               c.type == QLatin1String("e")) {
+        ws.SetValue(c.row, c.col, v);
+    } else if (c.type == QLatin1String("b")) {
+        ws.SetValue(c.row, c.col,
+                    v == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    } else {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        ws.SetValue(c.row, c.col, ok && std::isfinite(d) ? QVariant(d) : QVariant(v));
+    }
+}
+
+bool readSheet(const QByteArray &xml, const QString &part, const QStringList &strings,
+               TWorksheet &ws, Reading &rd, QString *error)
+{
+    PartReader pr(xml, part);
     int curRow = 0, nextCol = 1;
-    walk(r, [&](QXmlStreamReader &x) {
+    CellReading cell;
+    while (pr.next()) {
+        QXmlStreamReader &x = pr.r();
+        if (cell.depth > 0) {
+            // Inside a cell: the value is the text of <v>, or of the <t>s of an inline
+            // string (phonetic runs left out); formulas and the rest are not read.
+            const QStringView name = x.name();
+            if (x.isStartElement()) {
+                if (name == QLatin1String("v")) {
+                    ++cell.inV;
+                    cell.hasValue = true;
+                } else if (name == QLatin1String("is")) {
+                    ++cell.inInline;
+                    cell.hasValue = true;
+                } else if (name == QLatin1String("t")) {
+                    ++cell.inT;
+                } else if (name == QLatin1String("rPh")) {
+                    ++cell.inPhonetic;
+                }
+            } else if (x.isEndElement()) {
+                if (pr.depth() == cell.depth) {
+                    if (cell.hasValue && cell.valid) {
+                        if (++rd.cells > TWorkbook::MaxCells) {
+                            setError(error, tooManyCells());
+                            return false;
+                        }
+                        storeCell(cell, strings, ws);
+                    }
+                    cell = CellReading();
+                } else if (name == QLatin1String("v")) {
+                    cell.inV = std::max(0, cell.inV - 1);
+                } else if (name == QLatin1String("is")) {
+                    cell.inInline = std::max(0, cell.inInline - 1);
+                } else if (name == QLatin1String("t")) {
+                    cell.inT = std::max(0, cell.inT - 1);
+                } else if (name == QLatin1String("rPh")) {
+                    cell.inPhonetic = std::max(0, cell.inPhonetic - 1);
+                }
+            } else if (x.isCharacters() &&
+                       (cell.inV || (cell.inInline && cell.inT && !cell.inPhonetic))) {
+                cell.text += x.text();
+            }
+            continue;
+        }
+        if (!x.isStartElement())
+            continue;
         const auto a = x.attributes();
         const QStringView name = x.name();
         if (name == QLatin1String("row")) {
@@ -253,48 +393,15 @@ void readSheet(const QByteArray &xml, const QStringList &strings, TWorksheet &ws
                     ws.SetColumnWidth(c, chars);
             }
         } else if (name == QLatin1String("c")) {
-            int row = curRow, col = nextCol;
+            cell.depth = pr.depth();
+            cell.row = curRow;
+            cell.col = nextCol;
             const QString ref = a.value(QLatin1String("r")).toString();
-            if (!ref.isEmpty() && !parseCellRef(ref, row, col))
-                return;
-            nextCol = col + 1;
-            const QString type = a.value(QLatin1String("t")).toString();
-            QString v;
-            bool hasValue = false;
-            while (x.readNextStartElement()) {
-                if (x.name() == QLatin1String("v")) {
-                    v = x.readElementText();
-                    hasValue = true;
-                } else if (x.name() == QLatin1String("is")) {
-                    v = elementText(x);
-                    hasValue = true;
-                } else {
-                    x.skipCurrentElement();
-                }
-            }
-            if (!hasValue || !validCell(row, col))
-                return;
-            if (++rd.cells > TWorkbook::MaxCells) {
-                rd.tooMany = true;
-                return;
-            }
-            if (type == QLatin1String("s")) {
-                bool ok = false;
-                const int i = v.toInt(&ok);
-                if (ok && i >= 0 && i < strings.size())
-                    ws.SetValue(row, col, strings[i]);
-            } else if (type == QLatin1String("str") || type == QLatin1String("inlineStr") ||
-                       type == QLatin1String("e")) {
-                ws.SetValue(row, col, v);
-            } else if (type == QLatin1String("b")) {
-                ws.SetValue(row, col,
-                            v == QLatin1String("1") ? QStringLiteral("TRUE")
-                                                    : QStringLiteral("FALSE"));
-            } else {
-                bool ok = false;
-                const double d = v.toDouble(&ok);
-                ws.SetValue(row, col, ok && std::isfinite(d) ? QVariant(d) : QVariant(v));
-            }
+            cell.valid = ref.isEmpty() || parseCellRef(ref, cell.row, cell.col);
+            if (cell.valid)
+                nextCol = cell.col + 1;
+            cell.valid = cell.valid && validCell(cell.row, cell.col);
+            cell.type = a.value(QLatin1String("t")).toString();
         } else if (name == QLatin1String("mergeCell")) {
             const QStringList ends = a.value(QLatin1String("ref")).toString().split(':');
             TSheetMerge m;
@@ -303,42 +410,39 @@ void readSheet(const QByteArray &xml, const QStringList &strings, TWorksheet &ws
                 m.Right >= m.Left && ws.Merges().size() < 100000)
                 ws.Merge(m);
         }
-    });
+    }
+    return pr.finish(error);
 }
 
 // Picture anchors of a drawing part, with the pictures' bytes from the package.
-void readDrawing(const QByteArray &xml, const std::map<QString, QString> &rels,
-                 const std::map<QString, QByteArray> &parts, TWorksheet &ws)
+bool readDrawing(const QByteArray &xml, const QString &part, const std::map<QString, QString> &rels,
+                 const std::map<QString, QByteArray> &parts, TWorksheet &ws, QString *error)
 {
-    QXmlStreamReader r(xml);
+    PartReader pr(xml, part);
     TSheetPicture pic;
     bool inAnchor = false, inFrom = false, isPic = false, haveExt = false;
-    while (!r.atEnd()) {
-        r.readNext();
+    // The position element of <from> being read, its depth and text.
+    QString field, fieldText;
+    int fieldDepth = 0;
+    while (pr.next()) {
+        QXmlStreamReader &r = pr.r();
         const QStringView name = r.name();
-        if (r.isStartElement()) {
+        if (r.isCharacters()) {
+            if (fieldDepth > 0 && fieldText.size() < 64)
+                fieldText += r.text();
+        } else if (r.isStartElement()) {
             if (name == QLatin1String("twoCellAnchor") || name == QLatin1String("oneCellAnchor")) {
                 pic = TSheetPicture();
                 inAnchor = true;
                 isPic = haveExt = false;
             } else if (inAnchor && name == QLatin1String("from")) {
                 inFrom = true;
-            } else if (inFrom &&
+            } else if (inFrom && fieldDepth == 0 &&
                        (name == QLatin1String("col") || name == QLatin1String("row") ||
                         name == QLatin1String("colOff") || name == QLatin1String("rowOff"))) {
-                const qint64 v = r.readElementText().toLongLong();
-                const qint64 px =
-                    (std::clamp<qint64>(v, 0, 1LL << 40) + EmuPerPixel / 2) / EmuPerPixel;
-                if (name == QLatin1String("col"))
-                    pic.Col =
-                        static_cast<int>(std::clamp<qint64>(v, 0, TWorksheet::MaxColumns - 1)) + 1;
-                else if (name == QLatin1String("row"))
-                    pic.Row =
-                        static_cast<int>(std::clamp<qint64>(v, 0, TWorksheet::MaxRows - 1)) + 1;
-                else if (name == QLatin1String("colOff"))
-                    pic.OffsetX = static_cast<int>(std::min<qint64>(px, 1 << 20));
-                else
-                    pic.OffsetY = static_cast<int>(std::min<qint64>(px, 1 << 20));
+                field = name.toString();
+                fieldText.clear();
+                fieldDepth = pr.depth();
             } else if (inAnchor && name == QLatin1String("pic")) {
                 isPic = true;
             } else if (inAnchor && name == QLatin1String("ext") && !haveExt) {
@@ -364,7 +468,22 @@ void readDrawing(const QByteArray &xml, const std::map<QString, QString> &rels,
                     }
             }
         } else if (r.isEndElement()) {
-            if (name == QLatin1String("from")) {
+            if (fieldDepth > 0 && pr.depth() == fieldDepth) {
+                fieldDepth = 0;
+                const qint64 v = fieldText.trimmed().toLongLong();
+                const qint64 px =
+                    (std::clamp<qint64>(v, 0, 1LL << 40) + EmuPerPixel / 2) / EmuPerPixel;
+                if (field == QLatin1String("col"))
+                    pic.Col =
+                        static_cast<int>(std::clamp<qint64>(v, 0, TWorksheet::MaxColumns - 1)) + 1;
+                else if (field == QLatin1String("row"))
+                    pic.Row =
+                        static_cast<int>(std::clamp<qint64>(v, 0, TWorksheet::MaxRows - 1)) + 1;
+                else if (field == QLatin1String("colOff"))
+                    pic.OffsetX = static_cast<int>(std::min<qint64>(px, 1 << 20));
+                else
+                    pic.OffsetY = static_cast<int>(std::min<qint64>(px, 1 << 20));
+            } else if (name == QLatin1String("from")) {
                 inFrom = false;
             } else if (name == QLatin1String("twoCellAnchor") ||
                        name == QLatin1String("oneCellAnchor")) {
@@ -374,6 +493,7 @@ void readDrawing(const QByteArray &xml, const std::map<QString, QString> &rels,
             }
         }
     }
+    return pr.finish(error);
 }
 
 // Cell values of a plain BIFF2 worksheet stream (as this system's direct export writes
@@ -386,7 +506,7 @@ bool readBiff2(const QByteArray &b, TWorksheet &ws, QString *error)
         const quint16 len = qFromLittleEndian<quint16>(b.constData() + at + 2);
         const char *d = b.constData() + at + 4;
         if (at + 4 + len > b.size()) {
-            setError(error, QStringLiteral("record cut short at offset %1").arg(at));
+            setError(error, QStringLiteral("工作表数据在第%1字节处不完整").arg(at));
             return false;
         }
         at += 4 + len;
@@ -395,7 +515,7 @@ bool readBiff2(const QByteArray &b, TWorksheet &ws, QString *error)
         if ((type < 0x0002 || type > 0x0004) || len < 7)
             continue;
         if (++cells > TWorkbook::MaxCells) {
-            setError(error, QStringLiteral("the workbook holds too many cells"));
+            setError(error, tooManyCells());
             return false;
         }
         const int row = qFromLittleEndian<quint16>(d) + 1;
@@ -609,7 +729,7 @@ bool TWorkbook::RenameSheet(int index, const QString &name, QString *error)
         return false;
     const int other = FindSheet(name);
     if (!validSheetName(name) || (other && other != index)) {
-        setError(error, QStringLiteral("invalid sheet name: %1").arg(name));
+        setError(error, QStringLiteral("工作表名称无效：%1").arg(name));
         return false;
     }
     ws->setName(name);
@@ -620,11 +740,11 @@ bool TWorkbook::Open(const QString &fileName, QString *error)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) {
-        setError(error, f.errorString());
+        setError(error, QStringLiteral("无法打开工作簿%1：%2").arg(fileName, f.errorString()));
         return false;
     }
     if (f.size() > MaxFileBytes) {
-        setError(error, QStringLiteral("workbook file too large"));
+        setError(error, QStringLiteral("工作簿文件过大，不能读取"));
         return false;
     }
     const QByteArray head = f.peek(8);
@@ -641,52 +761,73 @@ bool TWorkbook::OpenXlsx(const QByteArray &bytes, QString *error)
         return false;
     const auto wbIt = parts.find(QStringLiteral("xl/workbook.xml"));
     if (wbIt == parts.end()) {
-        setError(error, QStringLiteral("the package holds no workbook"));
+        setError(error, QStringLiteral("文件中没有工作簿"));
         return false;
     }
-    const auto part = [&](const QString &name) {
+    // A part that is absent reads as empty; one that is present must read whole.
+    const auto rels = [&](const QString &name, const QString &baseDir,
+                          std::map<QString, QString> &out) {
         const auto it = parts.find(name);
-        return it == parts.end() ? QByteArray() : it->second;
+        return it == parts.end() || readRels(it->second, name, baseDir, out, error);
     };
-    const std::map<QString, QString> wbRels =
-        readRels(part(QStringLiteral("xl/_rels/workbook.xml.rels")), QStringLiteral("xl"));
-    const QStringList strings = readSharedStrings(part(QStringLiteral("xl/sharedStrings.xml")));
+    const auto required = [&](const QString &name) -> const QByteArray * {
+        const auto it = parts.find(name);
+        if (it != parts.end())
+            return &it->second;
+        setError(error, QStringLiteral("工作簿缺少部件%1，不能读取").arg(name));
+        return nullptr;
+    };
+    std::map<QString, QString> wbRels;
+    if (!rels(QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("xl"), wbRels))
+        return false;
+    QStringList strings;
+    const QString sstName = QStringLiteral("xl/sharedStrings.xml");
+    if (const auto sst = parts.find(sstName);
+        sst != parts.end() && !readSharedStrings(sst->second, sstName, strings, error))
+        return false;
 
-    std::vector<std::unique_ptr<TWorksheet>> sheets;
-    Reading rd;
-    QXmlStreamReader r(wbIt->second);
     std::vector<std::pair<QString, QString>> order; // name, part
-    walk(r, [&](QXmlStreamReader &x) {
-        if (x.name() != QLatin1String("sheet") || order.size() >= 4096)
-            return;
+    PartReader pr(wbIt->second, wbIt->first);
+    while (pr.next()) {
+        if (!pr.isStart(QLatin1String("sheet")) || order.size() >= 4096)
+            continue;
         QString id;
-        for (const auto &attr : x.attributes())
+        for (const auto &attr : pr.r().attributes())
             if (attr.name() == QLatin1String("id"))
                 id = attr.value().toString();
         const auto it = wbRels.find(id);
-        order.emplace_back(x.attributes().value(QLatin1String("name")).toString(),
+        order.emplace_back(pr.r().attributes().value(QLatin1String("name")).toString(),
                            it == wbRels.end() ? QString() : it->second);
-    });
-    if (r.hasError() || order.empty()) {
-        setError(error, QStringLiteral("the workbook lists no sheets"));
+    }
+    if (!pr.finish(error))
+        return false;
+    if (order.empty()) {
+        setError(error, QStringLiteral("工作簿中没有工作表"));
         return false;
     }
+    std::vector<std::unique_ptr<TWorksheet>> sheets;
+    Reading rd;
     for (const auto &[name, partName] : order) {
         auto ws = std::make_unique<TWorksheet>(name);
-        if (!partName.isEmpty()) {
-            readSheet(part(partName), strings, *ws, rd);
-            if (rd.tooMany) {
-                setError(error, QStringLiteral("the workbook holds too many cells"));
+        if (partName.isEmpty()) {
+            setError(error, QStringLiteral("工作表【%1】没有对应的部件，不能读取").arg(name));
+            return false;
+        }
+        const QByteArray *sheetXml = required(partName);
+        if (!sheetXml || !readSheet(*sheetXml, partName, strings, *ws, rd, error))
+            return false;
+        // Pictures: sheet -> drawing -> media.
+        std::map<QString, QString> sheetRels;
+        if (!rels(relsOf(partName), dirOf(partName), sheetRels))
+            return false;
+        for (const auto &[id, target] : sheetRels) {
+            if (!target.contains(QLatin1String("drawings/")) || target.contains("/_rels/"))
+                continue;
+            std::map<QString, QString> drawingRels;
+            const QByteArray *drawing = required(target);
+            if (!drawing || !rels(relsOf(target), dirOf(target), drawingRels) ||
+                !readDrawing(*drawing, target, drawingRels, parts, *ws, error))
                 return false;
-            }
-            // Pictures: sheet -> drawing -> media.
-            const auto sheetRels = readRels(part(relsOf(partName)), dirOf(partName));
-            for (const auto &[id, target] : sheetRels) {
-                if (!target.contains(QLatin1String("drawings/")) || target.contains("/_rels/"))
-                    continue;
-                readDrawing(part(target), readRels(part(relsOf(target)), dirOf(target)), parts,
-                            *ws);
-            }
         }
         sheets.push_back(std::move(ws));
     }
@@ -715,7 +856,7 @@ bool TWorkbook::openXls(const QString &fileName, QString *error)
     if (freexl_open(fileName.toLocal8Bit().constData(), &h) != FREEXL_OK) {
         if (h)
             freexl_close(h);
-        setError(error, QStringLiteral("not a readable workbook: %1").arg(fileName));
+        setError(error, QStringLiteral("无法读取工作簿%1").arg(fileName));
         return false;
     }
     struct Closer {
@@ -724,7 +865,7 @@ bool TWorkbook::openXls(const QString &fileName, QString *error)
     } closer{h};
     unsigned int count = 0;
     if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0) {
-        setError(error, QStringLiteral("the workbook lists no sheets"));
+        setError(error, QStringLiteral("工作簿中没有工作表"));
         return false;
     }
     std::vector<std::unique_ptr<TWorksheet>> sheets;
@@ -744,7 +885,7 @@ bool TWorkbook::openXls(const QString &fileName, QString *error)
                     if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK)
                         continue;
                     if (++cells > MaxCells) {
-                        setError(error, QStringLiteral("the workbook holds too many cells"));
+                        setError(error, tooManyCells());
                         return false;
                     }
                     switch (v.type) {
@@ -793,8 +934,7 @@ bool WriteXlsxReplacing(const QString &fileName,
     {
         QTemporaryFile temp(fileName + QStringLiteral(".XXXXXX"));
         if (!temp.open()) {
-            setError(error,
-                     QStringLiteral("cannot create %1: %2").arg(fileName, temp.errorString()));
+            setError(error, QStringLiteral("无法创建%1：%2").arg(fileName, temp.errorString()));
             return false;
         }
         temp.setAutoRemove(false);
@@ -803,18 +943,18 @@ bool WriteXlsxReplacing(const QString &fileName,
     lxw_workbook *wb = workbook_new_opt(tempName.toLocal8Bit().constData(), &options);
     if (!wb) {
         QFile::remove(tempName);
-        setError(error, QStringLiteral("cannot create %1").arg(fileName));
+        setError(error, QStringLiteral("无法创建%1").arg(fileName));
         return false;
     }
     QString failure;
     fill(wb, &failure);
     const lxw_error rc = workbook_close(wb);
     if (failure.isEmpty() && rc != LXW_NO_ERROR)
-        failure = QStringLiteral("cannot write %1: %2")
-                      .arg(fileName, QString::fromUtf8(lxw_strerror(rc)));
+        failure =
+            QStringLiteral("无法写入%1（%2）").arg(fileName, QString::fromUtf8(lxw_strerror(rc)));
     if (failure.isEmpty() && std::rename(QFile::encodeName(tempName).constData(),
                                          QFile::encodeName(fileName).constData()) != 0)
-        failure = QStringLiteral("cannot replace %1").arg(fileName);
+        failure = QStringLiteral("无法替换%1").arg(fileName);
     if (!failure.isEmpty()) {
         QFile::remove(tempName);
         setError(error, failure);
@@ -833,7 +973,7 @@ bool TWorkbook::SaveAs(const QString &fileName, QString *error) const
             for (const auto &sheet : m_sheets) {
                 lxw_worksheet *ws = workbook_add_worksheet(wb, sheet->Name().toUtf8().constData());
                 if (!ws) {
-                    failure = QStringLiteral("invalid sheet name: %1").arg(sheet->Name());
+                    failure = QStringLiteral("工作表名称无效：%1").arg(sheet->Name());
                     break;
                 }
                 for (const auto &[r, h] : sheet->RowHeights())
@@ -869,8 +1009,8 @@ bool TWorkbook::SaveAs(const QString &fileName, QString *error) const
                     if (v.typeId() == QMetaType::Double)
                         worksheet_write_number(ws, r, c, v.toDouble(), fmt);
                     else
-                        worksheet_write_string(
-                            ws, r, c, v.toString().left(32767).toUtf8().constData(), fmt);
+                        worksheet_write_string(ws, r, c,
+                                               v.toString().left(32767).toUtf8().constData(), fmt);
                 }
                 for (const TSheetPicture &p : sheet->Pictures()) {
                     QImage img;
@@ -923,8 +1063,8 @@ QByteArray withGridLines(QByteArray xml, bool show)
         return xml.insert(view + qsizetype(sizeof("<sheetView")) - 1,
                           " showGridLines=\"" + value + "\"");
     }
-    const QByteArray views =
-        "<sheetViews><sheetView showGridLines=\"" + value + "\" workbookViewId=\"0\"/></sheetViews>";
+    const QByteArray views = "<sheetViews><sheetView showGridLines=\"" + value +
+                             "\" workbookViewId=\"0\"/></sheetViews>";
     for (const char *before : {"<sheetFormatPr", "<cols>", "<sheetData"}) {
         const qsizetype at = xml.indexOf(before);
         if (at >= 0)
@@ -933,13 +1073,21 @@ QByteArray withGridLines(QByteArray xml, bool show)
     return xml;
 }
 
+QString writeFailed(const QString &fileName, archive *a)
+{
+    return QStringLiteral("无法写入%1（%2）")
+        .arg(fileName, QString::fromUtf8(archive_error_string(a)));
+}
+
 } // namespace
 
 bool SetXlsxGridLines(const QString &fileName, bool show, QString *error)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly) || f.size() > MaxFileBytes)
-        return setError(error, QStringLiteral("%1: %2").arg(fileName, f.errorString())), false;
+        return setError(error,
+                        QStringLiteral("无法打开工作簿%1：%2").arg(fileName, f.errorString())),
+               false;
     std::map<QString, QByteArray> parts;
     std::vector<QString> order;
     if (!readPackage(f.readAll(), parts, error, &order))
@@ -952,14 +1100,15 @@ bool SetXlsxGridLines(const QString &fileName, bool show, QString *error)
 
     QTemporaryFile out(fileName + QStringLiteral(".XXXXXX"));
     if (!out.open())
-        return setError(error, out.errorString()), false;
+        return setError(error, QStringLiteral("无法创建%1：%2").arg(fileName, out.errorString())),
+               false;
     struct WriteGuard {
         archive *a = archive_write_new();
         ~WriteGuard() { archive_write_free(a); }
     } w;
     archive_write_set_format_zip(w.a);
     if (archive_write_open_fd(w.a, out.handle()) != ARCHIVE_OK)
-        return setError(error, QString::fromUtf8(archive_error_string(w.a))), false;
+        return setError(error, writeFailed(fileName, w.a)), false;
     for (const QString &name : order) {
         const QByteArray &data = parts[name];
         archive_entry *e = archive_entry_new();
@@ -973,15 +1122,15 @@ bool SetXlsxGridLines(const QString &fileName, bool show, QString *error)
                             la_ssize_t(data.size());
         archive_entry_free(e);
         if (!ok)
-            return setError(error, QString::fromUtf8(archive_error_string(w.a))), false;
+            return setError(error, writeFailed(fileName, w.a)), false;
     }
     if (archive_write_close(w.a) != ARCHIVE_OK)
-        return setError(error, QString::fromUtf8(archive_error_string(w.a))), false;
+        return setError(error, writeFailed(fileName, w.a)), false;
     // Replaces the old file in one step, so a failure keeps it.
     out.close();
     if (std::rename(QFile::encodeName(out.fileName()).constData(),
                     QFile::encodeName(fileName).constData()) != 0)
-        return setError(error, QStringLiteral("%1: cannot replace").arg(fileName)), false;
+        return setError(error, QStringLiteral("无法替换%1").arg(fileName)), false;
     out.setAutoRemove(false);
     return true;
 }

@@ -6,7 +6,12 @@
 // of an opened workbook keep their values and sizes but not their formatting.
 //
 // Rows and columns are 1-based as on a sheet. Readers of outside files bound what a file
-// can make them allocate (see MaxCells and the entry caps in the source).
+// can make them do: 256 MiB per file and package, 64 MiB per part, 20,000 parts, MaxCells
+// cells and shared texts, 64 levels of element nesting, no document type declarations; a
+// part that is not well-formed refuses the whole workbook (nothing is half read), and every
+// reason is worded for the user. Budget: a refused or accepted .xlsx of up to 3 MB reads in
+// under a second and within 200 MB on a 2020s desktop; the largest accepted parts (64 MiB)
+// take tens of seconds and about 1 GB, proportional to their size.
 
 #include <QString>
 #include <QVariant>

@@ -1,6 +1,7 @@
 #include "platform/vcl/sysutils.h"
 
 #include <QLocale>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -79,8 +80,47 @@ qint64 StrToInt64Def(const QString &s, qint64 def)
     return TryStrToInt64(s, v) ? v : def;
 }
 
+namespace
+{
+// A plain decimal ("-12.50": an optional minus, digits, optionally a point and digits), the
+// shape nearly every call gets, read without the locale's machinery; false for any other
+// shape, which then goes the general way.
+bool plainDecimal(QStringView t, double &out)
+{
+    char buf[32];
+    if (t.isEmpty() || t.size() > qsizetype(sizeof buf))
+        return false;
+    qsizetype i = 0, n = 0;
+    if (t[0] == QLatin1Char('-'))
+        buf[n++] = '-', ++i;
+    const auto digitsFrom = [&](qsizetype from) {
+        qsizetype k = from;
+        while (k < t.size() && t[k].unicode() >= '0' && t[k].unicode() <= '9')
+            buf[n++] = char(t[k++].unicode());
+        return k - from;
+    };
+    qsizetype used = digitsFrom(i);
+    if (used == 0)
+        return false;
+    i += used;
+    if (i < t.size() && t[i] == QLatin1Char('.')) {
+        buf[n++] = '.';
+        used = digitsFrom(++i);
+        if (used == 0)
+            return false;
+        i += used;
+    }
+    if (i != t.size())
+        return false;
+    const auto [end, error] = std::from_chars(buf, buf + n, out);
+    return error == std::errc() && end == buf + n && std::isfinite(out);
+}
+} // namespace
+
 bool TryStrToFloat(const QString &input, double &out)
 {
+    if (plainDecimal(QStringView(input).trimmed(), out))
+        return true;
     QString s = input.trimmed();
     // The original refuses thousands separators: "1,500" is no number.
     if (s.isEmpty() || s.contains(QLatin1Char(',')))
@@ -128,9 +168,28 @@ QString FloatToStr(double v)
         return QStringLiteral("NAN");
     if (std::isinf(v))
         return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    // Fifteen significant digits, as the original shows doubles.
-    QString g = QString::number(v, 'g', 15);
     double a = std::fabs(v);
+    // Fifteen significant digits, as the original shows doubles. Most values have a
+    // shortest form of at most fifteen: that form is the rounded one, found without the
+    // slow exact rounding (an import turns every number of a sheet into text).
+    if (a >= 1e-4 && a < 1e15) {
+        QString s = QString::number(v, 'f', QLocale::FloatingPointShortest);
+        qsizetype first = -1, last = -1, digits = 0;
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const QChar c = s.at(i);
+            if (!c.isDigit())
+                continue;
+            if (c != QLatin1Char('0')) {
+                if (first < 0)
+                    first = digits;
+                last = digits;
+            }
+            ++digits;
+        }
+        if (first >= 0 && last - first < 15)
+            return s;
+    }
+    QString g = QString::number(v, 'g', 15);
     if (a != 0 && (a < 1e-5 || a >= 1e15)) {
         // Exponent form "1.5E-6" / "1E15".
         QString e = QString::number(v, 'e', 14);
@@ -224,7 +283,10 @@ int CompareText(const QString &a, const QString &b)
 
 QString QuotedStr(const QString &s, QChar quote)
 {
-    QString out(quote);
+    // One allocation: the text, its quotes doubled, between two quotes.
+    QString out;
+    out.reserve(s.size() + s.count(quote) + 2);
+    out += quote;
     for (QChar c : s) {
         out += c;
         if (c == quote)

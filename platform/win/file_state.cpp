@@ -5,13 +5,18 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 namespace qel::win
 {
@@ -43,53 +48,113 @@ struct FileId {
     bool operator<(const FileId &o) const { return dev != o.dev ? dev < o.dev : ino < o.ino; }
 };
 
+// Reads a small /proc file whole (maps of a process: some KB); empty when unreadable.
+std::string readProcFile(const char *path)
+{
+    std::string out;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return out;
+    char buf[16384];
+    for (;;) {
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got <= 0)
+            break;
+        out.append(buf, size_t(got));
+    }
+    ::close(fd);
+    return out;
+}
+
+// The next blank-separated field of a maps line from p (p moves past it); false at the end
+// of the line.
+bool mapsField(const char *&p, const char *end, const char *&from, const char *&to)
+{
+    while (p < end && *p == ' ')
+        ++p;
+    from = p;
+    while (p < end && *p != ' ')
+        ++p;
+    to = p;
+    return to > from;
+}
+
 // Each process's open descriptors and mapped files, as far as /proc shows them to this
 // user. onFile gets the process id and the file; returning true skips the rest of that
-// process.
-void scanProcesses(const std::function<bool(qint64, const FileId &)> &onFile)
+// process. Read with the plain directory and file calls: a desktop runs hundreds of
+// processes with thousands of descriptors, and this runs while a user waits.
+void scanProcesses(const std::function<bool(qint64, const FileId &)> &onFile,
+                   const std::vector<FileId> &wanted = {})
 {
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &pid : pids) {
-        bool isPid = false;
-        const qint64 id = pid.toLongLong(&isPid);
-        if (!isPid)
+    // With a few files wanted, a process's maps are parsed only when one of their inode
+    // numbers shows in them at all (many files: each line is parsed once instead).
+    std::vector<std::string> needles;
+    if (wanted.size() <= 16)
+        for (const FileId &f : wanted)
+            needles.push_back(' ' + std::to_string(static_cast<unsigned long long>(f.ino)) + ' ');
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return;
+    while (dirent *pe = ::readdir(proc)) {
+        char *endp = nullptr;
+        const long long id = std::strtoll(pe->d_name, &endp, 10);
+        if (!endp || *endp != '\0' || id <= 0)
             continue;
-        const QString base = QStringLiteral("/proc/") + pid;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%lld/fd", id);
         bool done = false;
         // Other users' processes are not readable; they are left out.
-        const QStringList fds =
-            QDir(base + QStringLiteral("/fd")).entryList(QDir::Files | QDir::System);
-        for (const QString &fd : fds) {
-            struct stat held {
-            };
-            const QByteArray link = QFile::encodeName(base + QStringLiteral("/fd/") + fd);
-            if (::stat(link.constData(), &held) == 0 && onFile(id, {held.st_dev, held.st_ino})) {
-                done = true;
-                break;
+        if (DIR *fds = ::opendir(path)) {
+            const int dfd = ::dirfd(fds);
+            while (dirent *fe = ::readdir(fds)) {
+                if (fe->d_name[0] == '.')
+                    continue;
+                struct stat held {
+                };
+                if (::fstatat(dfd, fe->d_name, &held, 0) == 0 &&
+                    onFile(id, {held.st_dev, held.st_ino})) {
+                    done = true;
+                    break;
+                }
             }
+            ::closedir(fds);
         }
         if (done)
             continue;
         // A mapped file (a loaded library, a mapped data file) stays in use after its
         // descriptor is closed. Lines: address perms offset major:minor inode [path].
-        QFile maps(base + QStringLiteral("/maps"));
-        if (!maps.open(QIODevice::ReadOnly))
+        std::snprintf(path, sizeof path, "/proc/%lld/maps", id);
+        const std::string maps = readProcFile(path);
+        if (!needles.empty() &&
+            std::none_of(needles.begin(), needles.end(), [&maps](const std::string &n) {
+                return maps.find(n) != std::string::npos;
+            }))
             continue;
-        const QList<QByteArray> lines = maps.readAll().split('\n');
-        for (const QByteArray &line : lines) {
-            const QList<QByteArray> f = line.simplified().split(' ');
-            if (f.size() < 6)
+        const char *p = maps.data();
+        const char *const end = p + maps.size();
+        while (p < end) {
+            const char *eol = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+            if (!eol)
+                eol = end;
+            const char *f[5][2];
+            const char *q = p;
+            bool whole = true;
+            for (auto &field : f)
+                whole = whole && mapsField(q, eol, field[0], field[1]);
+            p = eol + 1;
+            if (!whole)
                 continue;
-            const QList<QByteArray> dev = f[3].split(':');
-            bool okIno = false, okMajor = false, okMinor = false;
-            const qulonglong ino = f[4].toULongLong(&okIno);
-            if (dev.size() != 2 || !okIno || ino == 0)
+            const std::string dev(f[3][0], size_t(f[3][1] - f[3][0]));
+            const std::string ino(f[4][0], size_t(f[4][1] - f[4][0]));
+            const unsigned long long inode = std::strtoull(ino.c_str(), nullptr, 10);
+            unsigned int major = 0, minor = 0;
+            if (inode == 0 || std::sscanf(dev.c_str(), "%x:%x", &major, &minor) != 2)
                 continue;
-            const uint major = dev[0].toUInt(&okMajor, 16), minor = dev[1].toUInt(&okMinor, 16);
-            if (okMajor && okMinor && onFile(id, {makedev(major, minor), static_cast<ino_t>(ino)}))
+            if (onFile(id, {makedev(major, minor), static_cast<ino_t>(inode)}))
                 break;
         }
     }
+    ::closedir(proc);
 }
 
 bool statFile(const QString &path, struct stat &st)
@@ -121,12 +186,14 @@ QList<qint64> processesHoldingFile(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &target) != 0)
         return result;
     const FileId wanted{target.st_dev, target.st_ino};
-    scanProcesses([&](qint64 pid, const FileId &file) {
-        if (file.dev != wanted.dev || file.ino != wanted.ino)
-            return false;
-        result << pid;
-        return true;
-    });
+    scanProcesses(
+        [&](qint64 pid, const FileId &file) {
+            if (file.dev != wanted.dev || file.ino != wanted.ino)
+                return false;
+            result << pid;
+            return true;
+        },
+        {wanted});
     return result;
 }
 
@@ -154,12 +221,17 @@ QStringList filesInUse(const QStringList &paths)
     // One scan of the processes for all the files.
     const bool anyOpen = std::any_of(files.begin(), files.end(), [](auto &f) { return !f.second; });
     if (anyOpen) {
-        scanProcesses([&](qint64, const FileId &file) {
-            const auto it = files.find(file);
-            if (it != files.end())
-                it->second = true;
-            return false;
-        });
+        std::vector<FileId> wanted;
+        for (const auto &f : files)
+            wanted.push_back(f.first);
+        scanProcesses(
+            [&](qint64, const FileId &file) {
+                const auto it = files.find(file);
+                if (it != files.end())
+                    it->second = true;
+                return false;
+            },
+            wanted);
     }
     QStringList inUse;
     for (const QString &path : paths) {

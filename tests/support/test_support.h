@@ -1,9 +1,11 @@
 #pragma once
 // Small helpers shared by the test binaries.
-#include <QByteArray>
-#include <QString>
-
 #include "tests/support/source_paths.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
 
 namespace qeltest {
 
@@ -19,6 +21,10 @@ QString tempDir();
 // The unpacked bytes of one part of a zip file (a workbook's sheet, say); empty when the
 // file or the part is missing.
 QByteArray zipPart(const QString &file, const QByteArray &part);
+
+// A zip package holding the named parts (name, bytes) in order, deflated; hostile fixtures
+// (deeply nested or broken workbook parts) are made with it.
+QByteArray zipBytes(const QList<QPair<QByteArray, QByteArray>> &parts);
 
 }  // namespace qeltest
 

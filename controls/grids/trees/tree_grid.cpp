@@ -9,6 +9,7 @@
 #include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -109,7 +110,32 @@ public:
             return m_grid->GetText(node(index), index.column());
         if (role == Qt::SizeHintRole)
             return QSize(-1, node(index)->NodeHeight);
+        if (role == Qt::CheckStateRole && index.column() == 0 &&
+            node(index)->CheckType != TCheckType::ctNone)
+            return int(node(index)->CheckState);
         return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        const PVirtualNode n = node(index);
+        if (n->Disabled)
+            return Qt::NoItemFlags;
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (index.column() == 0 && n->CheckType != TCheckType::ctNone)
+            f |= Qt::ItemIsUserCheckable;
+        return f;
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (!index.isValid() || role != Qt::CheckStateRole ||
+            !(flags(index) & Qt::ItemIsUserCheckable))
+            return false;
+        m_grid->SetCheckState(node(index), Qt::CheckState(value.toInt()));
+        return true;
     }
 
     QVariant headerData(int section, Qt::Orientation o, int role) const override
@@ -195,14 +221,20 @@ public:
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         opt.text.clear();
+        // A disabled node looks it: the palette's disabled colours, also for its check box.
+        const bool enabled = index.flags() & Qt::ItemIsEnabled;
+        if (!enabled)
+            opt.state &= ~QStyle::State_Enabled;
         const QWidget *w = opt.widget;
         QStyle *style = w ? w->style() : nullptr;
         if (style)
             style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
         painter->save();
         const bool selected = opt.state & QStyle::State_Selected;
-        const QPalette::ColorGroup group =
-            (opt.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+        const QPalette::ColorGroup group = !enabled ? QPalette::Disabled
+                                           : (opt.state & QStyle::State_Active)
+                                               ? QPalette::Active
+                                               : QPalette::Inactive;
         painter->setBrush(selected ? opt.palette.brush(group, QPalette::Highlight)
                                    : opt.palette.brush(group, QPalette::Base));
         painter->setPen(selected ? opt.palette.color(group, QPalette::HighlightedText)
@@ -578,6 +610,91 @@ void TkivTreeGrid::SetExpanded(PVirtualNode Node, bool Expanded)
         setExpanded(index, Expanded);
 }
 
+// ---- check boxes and disabled nodes ----
+
+void TkivTreeGrid::SetCheckType(PVirtualNode Node, TCheckType Value)
+{
+    if (!Node || Node == FRoot.get())
+        return;
+    Node->CheckType = Value;
+    Node->CheckState = Qt::Unchecked;
+    FModel->nodeChanged(Node);
+}
+
+Qt::CheckState TkivTreeGrid::GetCheckState(PVirtualNode Node) const
+{
+    return Node && Node->CheckType != TCheckType::ctNone ? Node->CheckState : Qt::Unchecked;
+}
+
+void TkivTreeGrid::SetDisabled(PVirtualNode Node, bool Value)
+{
+    if (!Node || Node == FRoot.get())
+        return;
+    Node->Disabled = Value;
+    FModel->nodeChanged(Node);
+}
+
+Qt::CheckState TkivTreeGrid::childrenCheckState(PVirtualNode Node) const
+{
+    bool any = false, checked = false, unchecked = false;
+    for (const auto &child : Node->Children) {
+        // A disabled box takes no part, as it takes none of its parent's changes.
+        if (child->CheckType == TCheckType::ctNone || child->Disabled)
+            continue;
+        any = true;
+        checked = checked || child->CheckState != Qt::Unchecked;
+        unchecked = unchecked || child->CheckState != Qt::Checked;
+    }
+    if (!any)
+        return Node->CheckState;
+    return checked && unchecked ? Qt::PartiallyChecked : checked ? Qt::Checked : Qt::Unchecked;
+}
+
+void TkivTreeGrid::SetCheckState(PVirtualNode Node, Qt::CheckState Value)
+{
+    if (!Node || Node == FRoot.get() || Node->CheckType == TCheckType::ctNone || Node->Disabled)
+        return;
+    Node->CheckState = Value;
+    FModel->nodeChanged(Node);
+    // Down: every box below takes a definite state (walked without recursion).
+    if (Value != Qt::PartiallyChecked) {
+        std::vector<PVirtualNode> todo;
+        for (const auto &child : Node->Children)
+            todo.push_back(child.get());
+        while (!todo.empty()) {
+            PVirtualNode n = todo.back();
+            todo.pop_back();
+            if (n->CheckType != TCheckType::ctNone && !n->Disabled && n->CheckState != Value) {
+                n->CheckState = Value;
+                FModel->nodeChanged(n);
+            }
+            for (const auto &child : n->Children)
+                todo.push_back(child.get());
+        }
+    }
+    // Up: each box above shows its children's states.
+    for (PVirtualNode p = Node->Parent; p && p != FRoot.get(); p = p->Parent) {
+        if (p->CheckType == TCheckType::ctNone)
+            continue;
+        const Qt::CheckState state = childrenCheckState(p);
+        if (state == p->CheckState)
+            break;
+        p->CheckState = state;
+        FModel->nodeChanged(p);
+    }
+}
+
+int TkivTreeGrid::CheckIndent(PVirtualNode Node) const
+{
+    if (!Node || Node->CheckType == TCheckType::ctNone)
+        return 0;
+    QStyleOptionViewItem opt;
+    opt.initFrom(this);
+    opt.rect = QRect(0, 0, 200, std::max(Node->NodeHeight, 1));
+    opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+    return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, this).right() + 1;
+}
+
 void TkivTreeGrid::nodeHeightChanged(PVirtualNode Node)
 {
     if (auto *d = static_cast<TkivTreeGridDelegate *>(itemDelegate()))
@@ -649,11 +766,15 @@ void TkivTreeGrid::DrawCellText(QPainter *painter, PVirtualNode Node, int Column
         return;
     const int margin = TextMargin();
     QString text = GetText(Node, Column);
-    QRect r = rect.adjusted(margin, 0, -margin, 0);
+    // The first column's check box keeps its place before the text.
+    const int indent = CheckIndent(Node);
+    QRect r = rect.adjusted(margin + (Column == 0 ? indent : 0), 0, -margin, 0);
     if (const PMergeRec m = GetMerge(Node, Column)) {
         text = GetText(Node, m->FromCol);
-        const QRect from = visualRect(IndexOf(Node, m->FromCol));
+        QRect from = visualRect(IndexOf(Node, m->FromCol));
         const QRect to = visualRect(IndexOf(Node, m->ToCol));
+        if (m->FromCol == 0)
+            from.setLeft(from.left() + indent);
         r.setLeft(from.left() + margin);
         if (to.right() > 0)
             r.setRight(to.right() - margin);

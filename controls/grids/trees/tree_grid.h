@@ -5,7 +5,10 @@
 // and free parameters (AParas). Children are loaded when a node expands: the form answers
 // OnQelExpanding by opening the children's rows and handing them to UpdateData. Cells of
 // one level can be merged across columns; multi-line nodes wrap their texts and, with
-// QelAutoNodeHeight, grow to fit them.
+// QelAutoNodeHeight, grow to fit them. A node may carry a three-state check box (in its
+// first column: checking a node checks the boxes below it, and a parent shows checked,
+// unchecked or mixed as its children's boxes are) and may be disabled (drawn in the
+// palette's disabled colours, neither selectable nor checkable).
 //
 // The nodes belong to the grid; a node's value object goes with the node.
 
@@ -24,6 +27,9 @@ class THashObject;
 class TkivTreeGrid;
 class TkivTreeGridModel;
 
+// The check box a node carries: none, or one with the three states.
+enum class TCheckType { ctNone, ctTriStateCheckBox };
+
 // One node of the tree. Level 0 are the top-level nodes.
 struct TVirtualNode {
     TVirtualNode *Parent = nullptr;
@@ -33,6 +39,9 @@ struct TVirtualNode {
     bool MultiLine = false;
     bool HasChildren = false;   // shows the expand button
     bool ChildrenAsked = false; // the children were initialised since the last count
+    TCheckType CheckType = TCheckType::ctNone;
+    Qt::CheckState CheckState = Qt::Unchecked;
+    bool Disabled = false;
     ~TVirtualNode();
 };
 using PVirtualNode = TVirtualNode *;
@@ -109,6 +118,19 @@ public:
     PVirtualNode NodeOf(const QModelIndex &index) const;
     // Expands or collapses through the same path as a click on the expand button.
     void SetExpanded(PVirtualNode Node, bool Expanded);
+
+    // ---- check boxes and disabled nodes ----
+    // Gives a node a check box or takes it away (unchecked either way).
+    void SetCheckType(PVirtualNode Node, TCheckType Value);
+    // Sets a check box as a click does: checked or unchecked goes down to every box below
+    // the node, and the boxes above show the state of their children (mixed when they
+    // differ). Nodes without a box are passed through; a disabled node's box stays and
+    // counts for no parent.
+    void SetCheckState(PVirtualNode Node, Qt::CheckState Value);
+    Qt::CheckState GetCheckState(PVirtualNode Node) const;
+    void SetDisabled(PVirtualNode Node, bool Value);
+    // Width the first column gives a node's check box before its text (0 without a box).
+    int CheckIndent(PVirtualNode Node) const;
     int TextMargin() const { return 4; }
 
     // ---- merged cells ----
@@ -143,6 +165,8 @@ private:
     void initChildren(PVirtualNode Node);
     void setChildCount(PVirtualNode Node, int count);
     void nodeHeightChanged(PVirtualNode Node);
+    // The state a box shows from its children's boxes (its own when none below has one).
+    Qt::CheckState childrenCheckState(PVirtualNode Node) const;
 
     std::unique_ptr<TVirtualNode> FRoot;
     TkivTreeGridModel *FModel = nullptr;

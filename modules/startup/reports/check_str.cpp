@@ -75,10 +75,12 @@ bool isAscii(const QString &s)
 QString CheckValueByKind(const QString &value, TCheckKind kind, int iLength)
 {
     // The value as the database gets it: in the ANSI code page (plain ASCII is the same).
+    // Made only where it is read: a text within its length needs no copy.
     const bool ascii = isAscii(value);
-    const QString ansi = ascii ? value : qel::ansi::decode(qel::ansi::encode(value));
+    const auto asAnsi = [&] { return ascii ? value : qel::ansi::decode(qel::ansi::encode(value)); };
     switch (kind) {
     case TCheckKind::Number: {
+        const QString ansi = asAnsi();
         double v = 0;
         if (!TryStrToFloat(ansi, v) || !std::isfinite(v))
             return quotedValue(ansi) + QStringLiteral("不是一个有效的数字");
@@ -89,13 +91,13 @@ QString CheckValueByKind(const QString &value, TCheckKind kind, int iLength)
         return QString();
     }
     case TCheckKind::DateTime:
-        return checkDate(ansi, true, iLength);
+        return checkDate(asAnsi(), true, iLength);
     case TCheckKind::Date:
-        return checkDate(ansi, false, iLength);
+        return checkDate(asAnsi(), false, iLength);
     case TCheckKind::Text:
         if (iLength >= 1 && (ascii ? value.size() : qel::ansi::byteLength(value)) > iLength)
-            return quotedValue(ansi) + QStringLiteral("长度不能超过") + QString::number(iLength) +
-                   QStringLiteral("位");
+            return quotedValue(asAnsi()) + QStringLiteral("长度不能超过") +
+                   QString::number(iLength) + QStringLiteral("位");
         return QString();
     }
     return QString();

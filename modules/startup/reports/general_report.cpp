@@ -276,6 +276,10 @@ void TfReport::buildForm()
     frPreview = new TfrRpPreview(pnlView);
     frPreview->setObjectName(QStringLiteral("frPreview"));
     pnlView->addWidget(frPreview);
+    // The preview's own export buttons are exports too: under the same right as the tool
+    // bar's (the privilege walk hides them for users without it).
+    SetComponentTag(frPreview->frxPreview1->ExportPdfAction(), ExportPrivilege);
+    SetComponentTag(frPreview->frxPreview1->ExportXlsxAction(), ExportPrivilege);
     sgMain = new TkivInputGrid(pnlView);
     sgMain->setObjectName(QStringLiteral("sgMain"));
     sgMain->OnQelOpenData = [this](QObject *, TADOQuery *q) { return q && OpenSQL(q->SQL(), q); };

@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -234,19 +235,46 @@ void TQelImpData::LoadSheet(const TWorksheet &sheet)
         return;
     Hint(QStringLiteral("加载数据总记录:") + QString::number(records), QStringLiteral("LoadDate"));
     // Rows whose values are all empty are dropped, so only rows holding a value are kept;
-    // the walk is over the cells present, whatever the sheet's extent.
-    std::vector<TStringList> rows;
+    // the walk is over the cells present, whatever the sheet's extent. A first walk counts
+    // those rows (a row counts when a cell of a field has text after Trim, as below), so the
+    // grid is sized once and each row's values go straight into it.
+    auto hasText = [](const QVariant &v) {
+        if (v.typeId() == QMetaType::Double)
+            return true;
+        const QString t = v.toString();
+        return std::any_of(t.begin(), t.end(), [](QChar c) { return c > QLatin1Char(' '); });
+    };
+    int kept = 0;
+    {
+        int row = 0;
+        bool counted = false;
+        for (auto it = cells.lower_bound({2, 0}); it != cells.end(); ++it) {
+            if (it->first.first != row) {
+                row = it->first.first;
+                counted = false;
+            }
+            if (!counted && fieldsOfCol.contains(it->first.second) && hasText(it->second)) {
+                counted = true;
+                ++kept;
+            }
+        }
+    }
+    if (kept == 0)
+        return;
+    TkivInputGrid::UpdateScope scope(g);
+    g->ClearGrid(kept + 1);
+    int target = 0;
     int currentRow = 0;
     TStringList values;
     auto flush = [&] {
         if (currentRow > 1 && values.Count() > 0)
-            rows.push_back(values);
+            g->SetValueList(values, ++target);
         values.Clear();
         if (currentRow > 1)
             if (HintDue())
                 Hint(QStringLiteral("加载记录:") + QString::number(currentRow - 1) +
-                     QLatin1Char('/') + QString::number(records),
-                 QStringLiteral("LoadDate"));
+                         QLatin1Char('/') + QString::number(records),
+                     QStringLiteral("LoadDate"));
     };
     for (auto it = cells.lower_bound({2, 0}); it != cells.end(); ++it) {
         if (it->first.first != currentRow) {
@@ -259,16 +287,18 @@ void TQelImpData::LoadSheet(const TWorksheet &sheet)
         const QString text = Trim(impCellText(it->second));
         if (text.isEmpty())
             continue;
-        for (const QString &name : *f)
-            values.setValues(name, text);
+        // A field comes from one column only, so each is set once per row: added, not
+        // looked up.
+        for (const QString &name : *f) {
+            QString line;
+            line.reserve(name.size() + 1 + text.size());
+            line += name;
+            line += QLatin1Char('=');
+            line += text;
+            values.Add(line);
+        }
     }
     flush();
-    if (rows.empty())
-        return;
-    TkivInputGrid::UpdateScope scope(g);
-    g->ClearGrid(static_cast<int>(rows.size()) + 1);
-    for (size_t r = 0; r < rows.size(); ++r)
-        g->SetValueList(rows[r], static_cast<int>(r) + 1);
 }
 
 // ---- rule text ----
@@ -283,6 +313,8 @@ bool TQelImpData::ResolveXml(const QString &sXml)
     sErrHint.clear();
     m_root = QDomElement();
     m_selected = QDomElement();
+    m_selectedName.clear();
+    m_children.clear();
     if (sXml.size() > MaxRuleChars) {
         sErrHint = QStringLiteral("XML参数过长,请联系管理员");
         return false;
@@ -320,13 +352,19 @@ bool TQelImpData::HasNode(const QString &NodeName)
 
 int TQelImpData::GetNodeCount(const QString &NodeName)
 {
-    m_selected = m_root.isNull() ? QDomElement() : m_root.firstChildElement(NodeName.toLower());
+    // The container's children are collected once, in one pass; the index accessors read
+    // them from the list, and selecting the same container again costs nothing.
+    const QString name = NodeName.toLower();
+    if (!m_selected.isNull() && name == m_selectedName)
+        return int(m_children.size());
+    m_selected = m_root.isNull() ? QDomElement() : m_root.firstChildElement(name);
+    m_selectedName = m_selected.isNull() ? QString() : name;
+    m_children.clear();
     if (m_selected.isNull())
         return -1;
-    int n = 0;
     for (QDomElement e = m_selected.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        ++n;
-    return n;
+        m_children.push_back(e);
+    return int(m_children.size());
 }
 
 QString TQelImpData::GetNodeValue(const QString &NodeName)
@@ -336,29 +374,18 @@ QString TQelImpData::GetNodeValue(const QString &NodeName)
     return m_xml->getValue(m_root.firstChildElement(NodeName.toLower()));
 }
 
-namespace
-{
-QDomElement impChildAt(const QDomElement &parent, int index)
-{
-    if (parent.isNull() || index < 0)
-        return QDomElement();
-    QDomElement e = parent.firstChildElement();
-    for (int i = 0; i < index && !e.isNull(); ++i)
-        e = e.nextSiblingElement();
-    return e;
-}
-} // namespace
-
 QString TQelImpData::GetXMLAttrValue(int index, const QString &sName) const
 {
-    const QDomElement e = impChildAt(m_selected, index);
-    return e.isNull() ? QString() : m_xml->getAttrValue(e, sName.toLower());
+    if (index < 0 || index >= int(m_children.size()))
+        return QString();
+    return m_xml->getAttrValue(m_children[size_t(index)], sName.toLower());
 }
 
 QString TQelImpData::GetXMLValue(int index) const
 {
-    const QDomElement e = impChildAt(m_selected, index);
-    return e.isNull() ? QString() : m_xml->getValue(e);
+    if (index < 0 || index >= int(m_children.size()))
+        return QString();
+    return m_xml->getValue(m_children[size_t(index)]);
 }
 
 QString TQelImpData::GetXMLSaveAfterBySql()
@@ -557,7 +584,6 @@ bool TQelImpData::SetXMLToSGParamByID()
         return false;
     const int n = GetNodeCount(QStringLiteral("setkeyid"));
     for (int i = 0; i < n; ++i) {
-        GetNodeCount(QStringLiteral("setkeyid"));
         const QString sgList = GetXMLAttrValue(i, QStringLiteral("sgfnamelist"));
         const QString byId = GetXMLAttrValue(i, QStringLiteral("sgfnamebyid"));
         const QString dbList = GetXMLAttrValue(i, QStringLiteral("dbfnamelist"));
@@ -661,7 +687,6 @@ bool TQelImpData::CheckXMLEmpty()
     bool ok = true;
     const int n = GetNodeCount(QStringLiteral("checkempty"));
     for (int i = 0; i < n; ++i) {
-        GetNodeCount(QStringLiteral("checkempty"));
         const QString list = GetXMLAttrValue(i, QStringLiteral("sgfnamelist"));
         if (list.trimmed().isEmpty())
             continue;
@@ -739,7 +764,6 @@ bool TQelImpData::CheckXMLRepeat()
     bool ok = true;
     const int n = GetNodeCount(QStringLiteral("checkrepeat"));
     for (int i = 0; i < n; ++i) {
-        GetNodeCount(QStringLiteral("checkrepeat"));
         const QString list = GetXMLAttrValue(i, QStringLiteral("sgfnamelist"));
         const QString errList = GetXMLAttrValue(i, QStringLiteral("sgerrfnamelist"));
         const QString hit = GetXMLAttrValue(i, QStringLiteral("errhit"));
@@ -819,7 +843,6 @@ int TQelImpData::getInsertXMLValue(TStringList &sqlList)
     int added = 0;
     const int n = GetNodeCount(QStringLiteral("insertvalue"));
     for (int i = 0; i < n; ++i) {
-        GetNodeCount(QStringLiteral("insertvalue"));
         const QString list = GetXMLAttrValue(i, QStringLiteral("sgfnamelist"));
         const QString byId = GetXMLAttrValue(i, QStringLiteral("sgfnamebyid"));
         const QString hit = GetXMLAttrValue(i, QStringLiteral("errhit"));

@@ -11,7 +11,10 @@
 // Rule text: lower-cased whole before parsing, "\<" and "\>" stand for "<" and ">". Children
 // of the root, found by name: main (type, table, sheetname, dictname, keyidfname), title,
 // setkeyid, checkempty, checkrepeat, insertvalue, subtable, saveafter. Children of a
-// container are taken by position.
+// container are taken by position: GetNodeCount collects them in one pass and the index
+// accessors read that list, so a container of n children costs n steps, not n squared.
+// Budget: a rule at MaxRuleChars (about 250,000 children) parses and walks in about a
+// second and within 200 MB.
 //
 // SQL placeholders of the templates: "#name#" is the value quoted for SQL; "$name$" takes a
 // value only when it is a plain number (anything else marks the row "【值】不能用作$参数" and
@@ -33,6 +36,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TADOQuery;
 class TkivInputGrid;
@@ -151,7 +155,9 @@ private:
     QPointer<TkivRichEdit> m_log;
     std::unique_ptr<TQelXml> m_xml;
     QDomElement m_root;
-    QDomElement m_selected;
+    QDomElement m_selected;              // the container GetNodeCount chose
+    QString m_selectedName;              // its name, lower-cased
+    std::vector<QDomElement> m_children; // its child elements, in order
     std::unique_ptr<TADOQuery> m_qry;
     QHash<QString, QString> m_idMap;
     // Known values of the repeat check: first position of each value, and how many.

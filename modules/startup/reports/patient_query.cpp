@@ -101,8 +101,12 @@ void TfPatientTreeBase::setUpNodes(TVirtualNode *parent)
     for (const auto &child : level->Children) {
         TVirtualNode *node = child.get();
         node->MultiLine = true;
+        // A group can expand and carries a three-state check box; any other node is disabled
+        // and has none.
         const bool group = !TG->GetValue(node, m_groupField).trimmed().isEmpty();
         TG->SetHasChildren(node, group);
+        TG->SetCheckType(node, group ? TCheckType::ctTriStateCheckBox : TCheckType::ctNone);
+        TG->SetDisabled(node, !group);
         if (group)
             node->NodeHeight = 40;
     }

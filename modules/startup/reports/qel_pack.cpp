@@ -8,11 +8,14 @@
 #include "platform/vcl/sysutils.h"
 
 #include <QDir>
-#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
+#include <QUrl>
+#include <algorithm>
 #include <sqlite3.h>
+#include <vector>
 
 namespace
 {
@@ -276,62 +279,174 @@ bool TQelPack::Pack()
     return true;
 }
 
+namespace
+{
+
+// A read-only, immutable connection to a package from outside, with SQLite's value-length
+// limit below what any stored value may be, so no column (a generated one, say) can make
+// SQLite build a larger value. The package file is never written, nor anything beside it.
+struct TPackReader {
+    sqlite3 *db = nullptr;
+    ~TPackReader() { sqlite3_close_v2(db); }
+
+    bool open(const QString &file, QString &error)
+    {
+        const QByteArray uri = "file:" + QUrl::toPercentEncoding(file, "/") + "?immutable=1";
+        if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                            nullptr) != SQLITE_OK) {
+            error = QStringLiteral("无法打开模版包 ") + file;
+            return false;
+        }
+        sqlite3_limit(db, SQLITE_LIMIT_LENGTH, int(TQelPack::MaxStoredValueBytes));
+        sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, 4096);
+        return true;
+    }
+    QString message() const { return QString::fromUtf8(sqlite3_errmsg(db)); }
+};
+
+// The package's two tables must be plain stored tables: no view, no virtual table, no
+// generated column (whose values SQLite would compute on every read).
+bool packTablesArePlain(sqlite3 *db, QString &error)
+{
+    for (const char *table : {"t_UpdateSql", "t_file"}) {
+        TPackStatement q;
+        const QByteArray sql =
+            QByteArray("select type, sql from sqlite_master where lower(name) = lower('") + table +
+            "')";
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &q.stmt, nullptr) != SQLITE_OK ||
+            sqlite3_step(q.stmt) != SQLITE_ROW ||
+            qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(q.stmt, 0)), "table") != 0 ||
+            QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(q.stmt, 1)))
+                .trimmed()
+                .toLower()
+                .startsWith("create virtual")) {
+            error = QStringLiteral("模版包中没有数据表 %1").arg(QLatin1String(table));
+            return false;
+        }
+        TPackStatement cols;
+        const QByteArray info = QByteArray("pragma table_xinfo(") + table + ")";
+        if (sqlite3_prepare_v2(db, info.constData(), -1, &cols.stmt, nullptr) != SQLITE_OK) {
+            error = QStringLiteral("无法读取模版包的数据表 %1").arg(QLatin1String(table));
+            return false;
+        }
+        int rc;
+        while ((rc = sqlite3_step(cols.stmt)) == SQLITE_ROW) {
+            // Column 6 ("hidden"): 2 and 3 are generated columns.
+            if (sqlite3_column_int(cols.stmt, 6) >= 2) {
+                error = QStringLiteral("模版包的数据表 %1 含有计算列，不能读取")
+                            .arg(QLatin1String(table));
+                return false;
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            error = QStringLiteral("无法读取模版包的数据表 %1").arg(QLatin1String(table));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool TQelPack::UnPack(const QString &sPath, const QString &sname)
 {
     if (!m_sldb)
         return fail(QStringLiteral("模版包未打开"));
+    m_lastError.clear();
     const QString folder = packNativePath(sPath);
     const QString txtName = StoredBaseName(sname + QStringLiteral(".txt"));
     if (txtName.isEmpty())
         return fail(QStringLiteral("脚本文件名无效 ") + sname);
+    const QString packFile = dbPath(m_sPath, m_sName);
+    TPackReader reader;
+    QString error;
+    if (!reader.open(packFile, error) || !packTablesArePlain(reader.db, error)) {
+        m_lastError = error;
+        return false;
+    }
+    auto failRead = [&](const QString &what) {
+        m_lastError = what + QStringLiteral(": ") + reader.message();
+        return false;
+    };
+
+    // Everything is read and checked before anything is written: a package that names a
+    // file outside its folder, or holds more than it may, is refused whole.
     QByteArray scripts;
     {
         TPackStatement q;
-        if (sqlite3_prepare_v2(m_sldb, "select sql from t_UpdateSql where type = 1 order by ID",
+        if (sqlite3_prepare_v2(reader.db, "select sql from t_UpdateSql where type = 1 order by ID",
                                -1, &q.stmt, nullptr) != SQLITE_OK)
-            return fail(QStringLiteral("无法读取模版包脚本"));
+            return failRead(QStringLiteral("无法读取模版包脚本"));
         int rc;
         while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
             const char *text = reinterpret_cast<const char *>(sqlite3_column_text(q.stmt, 0));
-            scripts.append(text ? text : "", sqlite3_column_bytes(q.stmt, 0));
+            const int bytes = sqlite3_column_bytes(q.stmt, 0);
+            if (scripts.size() + bytes + 2 > MaxScriptBytes)
+                return fail(QStringLiteral("模版包的脚本超过%1字节，不能解包").arg(MaxScriptBytes));
+            scripts.append(text ? text : "", bytes);
             scripts.append("\r\n");
         }
         if (rc != SQLITE_DONE)
-            return fail(QStringLiteral("无法读取模版包脚本"));
+            return failRead(QStringLiteral("无法读取模版包脚本"));
     }
+    struct Unpacked {
+        QString target;
+        QByteArray bytes;
+    };
+    std::vector<Unpacked> files;
     {
-        QSaveFile out(QDir(folder).filePath(txtName));
-        if (!out.open(QIODevice::WriteOnly) || out.write(scripts) != scripts.size() ||
-            !out.commit())
-            return fail(QStringLiteral("无法写入 ") + QDir(folder).filePath(txtName));
-    }
-    TPackStatement q;
-    if (sqlite3_prepare_v2(m_sldb, "select name, File from t_file order by rowid", -1, &q.stmt,
-                           nullptr) != SQLITE_OK)
-        return fail(QStringLiteral("无法读取模版包文件"));
-    int rc;
-    bool ok = true;
-    while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
-        const char *rawName = reinterpret_cast<const char *>(sqlite3_column_text(q.stmt, 0));
-        const QString base = StoredBaseName(QString::fromUtf8(rawName ? rawName : ""));
-        if (base.isEmpty())
-            continue;
-        const char *blob = static_cast<const char *>(sqlite3_column_blob(q.stmt, 1));
-        TMemoryStream stream(QByteArray(blob ? blob : "", sqlite3_column_bytes(q.stmt, 1)));
-        try {
-            TQelStream().UnZipStream(stream, MaxUnpackedFileBytes);
-        } catch (const std::exception &) {
-            continue; // a damaged or oversized file is left out, the others still come
+        TPackStatement q;
+        if (sqlite3_prepare_v2(reader.db, "select name, File from t_file order by rowid", -1,
+                               &q.stmt, nullptr) != SQLITE_OK)
+            return failRead(QStringLiteral("无法读取模版包文件"));
+        QSet<QString> names;
+        qint64 total = 0;
+        int rc;
+        while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
+            const char *rawName = reinterpret_cast<const char *>(sqlite3_column_text(q.stmt, 0));
+            const QString name = QString::fromUtf8(rawName ? rawName : "");
+            const QString base = StoredBaseName(name);
+            // A stored name is a plain file name: no folder, drive or climbing part.
+            if (base.isEmpty() || base != name || base.contains(QLatin1Char('/')) ||
+                base.contains(QLatin1Char('\\')))
+                return fail(QStringLiteral("模版包中的文件名“%1”不是单纯的文件名，不能解包")
+                                .arg(name.left(MaxNameBytes)));
+            if (names.contains(base.toLower()))
+                return fail(QStringLiteral("模版包中的文件“%1”出现了两次，不能解包").arg(base));
+            names.insert(base.toLower());
+            if (int(files.size()) >= MaxFiles)
+                return fail(QStringLiteral("模版包中的文件超过%1个，不能解包").arg(MaxFiles));
+            const QString target = qel::path::ConfinedPath(folder, base);
+            if (target.isEmpty())
+                return fail(QStringLiteral("无法在目标文件夹中写入“%1”").arg(base));
+            const char *blob = static_cast<const char *>(sqlite3_column_blob(q.stmt, 1));
+            TMemoryStream stream(QByteArray(blob ? blob : "", sqlite3_column_bytes(q.stmt, 1)));
+            try {
+                TQelStream().UnZipStream(stream, MaxUnpackedFileBytes);
+            } catch (const std::exception &) {
+                return fail(QStringLiteral("模版包中的文件“%1”已损坏或解压后超过%2字节，不能解包")
+                                .arg(base)
+                                .arg(MaxUnpackedFileBytes));
+            }
+            total += stream.Size();
+            if (total > MaxUnpackedTotalBytes)
+                return fail(
+                    QStringLiteral("模版包解压后超过%1字节，不能解包").arg(MaxUnpackedTotalBytes));
+            files.push_back({target, stream.Bytes()});
         }
-        const QString target = qel::path::ConfinedPath(folder, base);
-        if (target.isEmpty())
-            continue;
-        QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly) ||
-            out.write(stream.Bytes()) != stream.Bytes().size() || !out.commit())
-            ok = fail(QStringLiteral("无法写入 ") + target);
+        if (rc != SQLITE_DONE)
+            return failRead(QStringLiteral("无法读取模版包文件"));
     }
-    if (rc != SQLITE_DONE)
-        return fail(QStringLiteral("无法读取模版包文件"));
-    return ok;
+    auto write = [&](const QString &target, const QByteArray &bytes) {
+        QSaveFile out(target);
+        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+            return true;
+        return fail(QStringLiteral("无法写入 ") + target);
+    };
+    if (!write(QDir(folder).filePath(txtName), scripts))
+        return false;
+    for (const Unpacked &f : files)
+        if (!write(f.target, f.bytes))
+            return false;
+    return true;
 }

@@ -6,7 +6,8 @@
 //
 // Call order for writing: PackInit (bClear set) -> GetInsertSql / InsertFile per source
 // query -> Pack. File rows are in the file as soon as InsertFile returns, the SQL rows only
-// after Pack. Reading: PackInit (bClear unset) on an existing file -> UnPack.
+// after Pack. Reading: PackInit (bClear unset) on an existing file -> UnPack (which reads
+// the file again read-only; see there).
 // Errors are values: false with LastError(); nothing throws. Not thread-safe.
 
 #include "platform/vcl/date_time.h"
@@ -22,8 +23,17 @@ class TMemoryStream;
 class TQelPack
 {
 public:
-    // Largest file one package row may inflate to when unpacked (a template is a few MB).
+    // What unpacking a package from outside may cost (a template is a few MB): one file
+    // inflates to at most MaxUnpackedFileBytes, all of them together to MaxUnpackedTotalBytes;
+    // at most MaxFiles files and MaxScriptBytes of script; no stored value (a file as packed,
+    // a script row) above MaxStoredValueBytes, a limit SQLite itself keeps while reading.
+    // Budget: a hostile package is refused within a second and 200 MB plus what it is allowed
+    // to hold (the files it carries are kept in memory until all are checked).
     static constexpr qint64 MaxUnpackedFileBytes = 64LL * 1024 * 1024;
+    static constexpr qint64 MaxUnpackedTotalBytes = 128LL * 1024 * 1024;
+    static constexpr qint64 MaxStoredValueBytes = 32LL * 1024 * 1024;
+    static constexpr qint64 MaxScriptBytes = 32LL * 1024 * 1024;
+    static constexpr int MaxFiles = 1000;
     // Largest package name or stored file name (bytes of UTF-8).
     static constexpr int MaxNameBytes = 255;
 
@@ -58,8 +68,13 @@ public:
     // Runs the waiting statements as one transaction.
     bool Pack();
     // Writes sPath/sname + ".txt" (every type-1 script in row order, each followed by
-    // CRLF) and every stored file into sPath under its base name; a file that would inflate
-    // past MaxUnpackedFileBytes, or whose stored name is no plain file name, is skipped.
+    // CRLF) and every stored file into sPath under its name. The package (the file PackInit
+    // named) is read again through a read-only connection that never writes to it, and read
+    // whole before anything is written: a stored name that is no plain file name (a folder,
+    // "..", an absolute path, a drive letter, a backslash) or appears twice, a damaged file,
+    // a table that is no plain stored table (a view, a virtual table, a generated column)
+    // or anything past the caps above refuses the whole package: false with the reason,
+    // nothing written.
     bool UnPack(const QString &sPath, const QString &sname);
 
     // The script text GetInsertSql queues as type 1 (for tests and callers that show it).

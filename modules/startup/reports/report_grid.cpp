@@ -445,6 +445,10 @@ bool TQelReportGrid::SetLayout(const QString &text, QString *error)
     const int colCount = cols ? int(cols) : ColCount();
     const int rowCount = rows ? int(rows) : RowCount();
 
+    const QJsonValue merge = o.value(QLatin1String("MergeCells"));
+    if (merge.isArray() && merge.toArray().size() > MaxMergeBlocks)
+        return fail(QStringLiteral("more than %1 merged blocks").arg(MaxMergeBlocks));
+
     if (cols)
         setColCount(colCount);
     if (rows)
@@ -454,7 +458,6 @@ bool TQelReportGrid::SetLayout(const QString &text, QString *error)
     if (rowHeight)
         setDefaultRowHeight(int(rowHeight));
 
-    const QJsonValue merge = o.value(QLatin1String("MergeCells"));
     if (merge.isArray()) {
         m_mergeInfos.Clear();
         for (const QJsonValue &v : merge.toArray()) {
@@ -490,34 +493,68 @@ bool TQelReportGrid::SetLayout(const QString &text, QString *error)
     return true;
 }
 
+namespace
+{
+// The cells of one axis that can show: the fixed ones and the scrolled ones from the first
+// shown up to the one the viewport cuts (two ranges, first..last, empty when last < first).
+struct TRgShownSpans {
+    int fixedLast = -1;
+    int first = 0, last = -1;
+    // The parts of [from, to] that can show.
+    void clip(int from, int to, int out[2][2]) const
+    {
+        out[0][0] = from;
+        out[0][1] = std::min(to, fixedLast);
+        out[1][0] = std::max(from, first);
+        out[1][1] = std::min(to, last);
+    }
+};
+} // namespace
+
 QRect TQelReportGrid::BlockRect(const TQelMergeInfo &m) const
 {
-    // Only cells that show can bound the rectangle: search from each end for one.
-    auto shown = [this](int c, int r) { return !CellRect(c, r).isEmpty(); };
+    // Only cells that show can bound the rectangle: search from each end for one, and only
+    // among the rows and columns the viewport can show, so a block far off screen costs
+    // nothing however large it is.
     const int c1 = std::min(m.Col + m.ColSpan, ColCount() - 1);
     const int r1 = std::min(m.Row + m.RowSpan, RowCount() - 1);
-    auto firstShown = [&](int from, int to, auto probe) {
-        for (int i = from; i <= to; ++i)
-            if (probe(i))
-                return i;
+    const TRgShownSpans colsShown{FixedCols() - 1, LeftCol(),
+                                  std::min(ColCount() - 1, LeftCol() + VisibleColCount())};
+    const TRgShownSpans rowsShown{FixedRows() - 1, TopRow(),
+                                  std::min(RowCount() - 1, TopRow() + VisibleRowCount())};
+    int cols[2][2], rows[2][2];
+    colsShown.clip(m.Col, c1, cols);
+    rowsShown.clip(m.Row, r1, rows);
+    if ((cols[0][1] < cols[0][0] && cols[1][1] < cols[1][0]) ||
+        (rows[0][1] < rows[0][0] && rows[1][1] < rows[1][0]))
+        return {};
+    auto shown = [this](int c, int r) { return !CellRect(c, r).isEmpty(); };
+    auto firstShown = [](const int spans[2][2], auto probe) {
+        for (int s = 0; s < 2; ++s)
+            for (int i = spans[s][0]; i <= spans[s][1]; ++i)
+                if (probe(i))
+                    return i;
         return -1;
     };
-    auto lastShown = [&](int from, int to, auto probe) {
-        for (int i = to; i >= from; --i)
-            if (probe(i))
-                return i;
+    auto lastShown = [](const int spans[2][2], auto probe) {
+        for (int s = 1; s >= 0; --s)
+            for (int i = spans[s][1]; i >= spans[s][0]; --i)
+                if (probe(i))
+                    return i;
         return -1;
     };
     // Probing a column needs a row that shows, and the other way round.
-    for (int r = m.Row; r <= r1; ++r) {
-        const int fc = firstShown(m.Col, c1, [&](int c) { return shown(c, r); });
-        if (fc < 0)
-            continue;
-        const int lc = lastShown(m.Col, c1, [&](int c) { return shown(c, r); });
-        const int fr = firstShown(m.Row, r1, [&](int rr) { return shown(fc, rr); });
-        const int lr = lastShown(m.Row, r1, [&](int rr) { return shown(fc, rr); });
-        // The lines inside the block belong to it; its outer lines stay.
-        return CellRect(fc, fr).united(CellRect(lc, lr));
+    for (int s = 0; s < 2; ++s) {
+        for (int r = rows[s][0]; r <= rows[s][1]; ++r) {
+            const int fc = firstShown(cols, [&](int c) { return shown(c, r); });
+            if (fc < 0)
+                continue;
+            const int lc = lastShown(cols, [&](int c) { return shown(c, r); });
+            const int fr = firstShown(rows, [&](int rr) { return shown(fc, rr); });
+            const int lr = lastShown(rows, [&](int rr) { return shown(fc, rr); });
+            // The lines inside the block belong to it; its outer lines stay.
+            return CellRect(fc, fr).united(CellRect(lc, lr));
+        }
     }
     return {};
 }
@@ -528,11 +565,27 @@ bool TQelReportGrid::SelectCell(int col, int row)
     return TStringGrid::SelectCell(col, row);
 }
 
+bool TQelReportGrid::blockMeetsView(const TQelMergeInfo &m) const
+{
+    auto meets = [](int from, int to, int fixedLast, int first, int last) {
+        return (from <= fixedLast) || (to >= first && from <= last);
+    };
+    return meets(m.Col, m.Col + m.ColSpan, FixedCols() - 1, LeftCol(),
+                 LeftCol() + VisibleColCount()) &&
+           meets(m.Row, m.Row + m.RowSpan, FixedRows() - 1, TopRow(), TopRow() + VisibleRowCount());
+}
+
 void TQelReportGrid::DrawCell(int col, int row, const QRect &rect, TGridDrawState state)
 {
-    // Cells of a block draw nothing of their own: the block is drawn once per pass.
-    if (m_mergeInfos.IsMergeCell(col, row))
+    // Cells of a block draw nothing of their own: the block is drawn once per pass. While
+    // painting, only the blocks in view can hold a cell being drawn.
+    if (m_painting) {
+        for (int i : m_blocksInView)
+            if (m_mergeInfos[i].IsRange(col, row))
+                return;
+    } else if (m_mergeInfos.IsMergeCell(col, row)) {
         return;
+    }
     drawContent(*Canvas(), col, row, rect, state, false);
 }
 
@@ -575,11 +628,17 @@ void TQelReportGrid::drawContent(QPainter &p, int col, int row, const QRect &rec
 
 void TQelReportGrid::paintEvent(QPaintEvent *e)
 {
+    m_blocksInView.clear();
+    for (int i = 0; i < m_mergeInfos.Count(); ++i)
+        if (blockMeetsView(m_mergeInfos[i]))
+            m_blocksInView.push_back(i);
+    m_painting = true;
     TStringGrid::paintEvent(e);
+    m_painting = false;
     QPainter p(viewport());
     p.setFont(font());
     const TGridRect sel = Selection();
-    for (int i = 0; i < m_mergeInfos.Count(); ++i) {
+    for (int i : m_blocksInView) {
         TQelMergeInfo &m = m_mergeInfos[i];
         if (m.PaintId == m_paintId)
             continue;

@@ -6,9 +6,12 @@
 // text (asJsStr) written in a fixed key order, so a table designed once is kept in the
 // database and filled with fresh values at run time.
 //
-// The layout text comes from the database: sizes and spans are checked against the caps
-// below before the grid grows (a layout over a cap is refused and changes nothing), and
-// blocks or cells outside the grid are dropped. Main thread only.
+// The layout text comes from the database: sizes, spans and the number of blocks are checked
+// against the caps below before the grid grows (a layout over a cap is refused and changes
+// nothing), and blocks or cells outside the grid are dropped. A paint does work only for the
+// blocks that meet the rows and columns in view (none for a block off screen, whatever its
+// size). Budget: a layout at the caps reads in under a second and 200 MB; a paint takes
+// milliseconds for the blocks in view. Main thread only.
 
 #include "platform/vcl/string_list.h"
 #include "platform/vcl/widgets/string_grid.h"
@@ -123,6 +126,7 @@ public:
     static constexpr int MaxColCount = 256;
     static constexpr int MaxRowCount = 10000;
     static constexpr int MaxCellSize = 2000; // default column width and row height
+    static constexpr int MaxMergeBlocks = 10000;
 
     explicit TQelReportGrid(QWidget *parent = nullptr);
     ~TQelReportGrid() override;
@@ -181,6 +185,8 @@ protected:
 private:
     void drawContent(QPainter &p, int col, int row, const QRect &rect, TGridDrawState state,
                      bool inBlock);
+    // Whether the block's rows and columns meet those the viewport can show.
+    bool blockMeetsView(const TQelMergeInfo &m) const;
 
     TStringList m_valueList;
     std::vector<std::unique_ptr<TQelCellParam>> m_params;
@@ -189,6 +195,9 @@ private:
     TColor m_fontColor = clWindowText;
     int m_activeType = 1;
     qint64 m_paintId = 0;
+    // The blocks meeting the view, listed at the start of each paint.
+    std::vector<int> m_blocksInView;
+    bool m_painting = false;
     QFont m_fixedFont;
     Qt::CursorShape m_oldCursor;
 };

@@ -458,9 +458,8 @@ void TfStepReportTagForm::SetupGrid(TStepGrid *g, int side)
             OpenLinkedReport(grid, side, grid->PressedCol(), grid->PressedRow());
     };
     g->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(g, &QWidget::customContextMenuRequested, this, [this, g, side](const QPoint &at) {
-        GridMenu(g, side)->popup(g->mapToGlobal(at));
-    });
+    connect(g, &QWidget::customContextMenuRequested, this,
+            [this, g, side](const QPoint &at) { ContextMenu(g, side)->popup(g->mapToGlobal(at)); });
 }
 
 QMenu *TfStepReportTagForm::GridMenu(TStepGrid *g, int side)
@@ -869,11 +868,46 @@ TfStepReportTagMaster::TfStepReportTagMaster(int kind, QWidget *parent)
     splitter->setStretchFactor(1, 1);
     SetupGrid(SG1, 0);
     SetupGrid(SG2, 1);
+    // Any press makes its grid the one the page's menu acts on.
+    for (TStepGrid *g : {SG1, SG2}) {
+        auto linked = g->OnMouseDown;
+        g->OnMouseDown = [this, linked](TStepGrid *grid, Qt::MouseButton button) {
+            m_SG = grid;
+            if (linked)
+                linked(grid, button);
+        };
+    }
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("pmGrid"));
+    QAction *exportAction = m_menu->addAction(QStringLiteral("导出"));
+    exportAction->setObjectName(QStringLiteral("miExport"));
+    connect(exportAction, &QAction::triggered, this, [this] {
+        if (m_SG)
+            ExportGrid(m_SG, m_SG == SG2 ? 1 : 0);
+    });
+    QAction *setting = m_menu->addAction(QStringLiteral("设置"));
+    setting->setObjectName(QStringLiteral("miSetting"));
+    connect(setting, &QAction::triggered, this, [this] {
+        if (m_SG)
+            ShowGridSetting(m_SG, m_SG == SG2 ? 1 : 0);
+    });
     SG1->OnQelOpenedData = [this](QObject *) { LoadDetail(); };
     SG1->OnQelRowChange = [this](QObject *, int) {
         if (!m_loading)
             LoadDetail();
     };
+}
+
+QMenu *TfStepReportTagMaster::ContextMenu(TStepGrid *, int)
+{
+    QAction *exportAction = m_menu->findChild<QAction *>(QStringLiteral("miExport"));
+    QAction *setting = m_menu->findChild<QAction *>(QStringLiteral("miSetting"));
+    // Export comes back once a grid was pressed (a popup shown before any press would
+    // otherwise leave it hidden for good).
+    exportAction->setVisible(m_SG != nullptr);
+    const QStringList &dicts = m_SG == SG2 ? m_DictAppList02 : m_DictAppList01;
+    setting->setVisible(m_SG && sceneAt(dicts, m_iAngleIndex).isEmpty());
+    return m_menu;
 }
 
 bool TfStepReportTagMaster::InitData()

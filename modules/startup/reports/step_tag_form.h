@@ -87,6 +87,8 @@ public:
     void ShowGridSetting(TStepGrid *g, int side);
     // The grid's popup menu as it is about to show.
     QMenu *GridMenu(TStepGrid *g, int side);
+    // The menu a grid's context-menu request shows (the grid's own, GridMenu).
+    virtual QMenu *ContextMenu(TStepGrid *g, int side) { return GridMenu(g, side); }
     // Builds the condition panel of the selected angle; fromUser runs the search.
     void ceSearchAngleChange(bool fromUser);
 
@@ -208,6 +210,11 @@ public:
     bool InitData() override;
     // Loads SG2 for the current row of SG1.
     void LoadDetail();
+    // One popup for both grids, acting on the grid last pressed (m_SG): before any press
+    // both items hide; afterwards "导出" shows and "设置" shows for a side without a
+    // dictionary scene at the angle.
+    QMenu *ContextMenu(TStepGrid *g, int side) override;
+    TStepGrid *PressedGrid() const { return m_SG; }
 
     QSplitter *splitter = nullptr;
     TStepGrid *SG1 = nullptr;
@@ -221,6 +228,8 @@ protected:
 
 private:
     QObject *m_Obj = nullptr;
+    TStepGrid *m_SG = nullptr; // the grid last pressed
+    QMenu *m_menu = nullptr;
     bool m_loading = false;
 };
 

@@ -18,6 +18,7 @@
 #include "platform/vcl/safe_path.h"
 #include "platform/vcl/sysutils.h"
 #include "platform/vcl/timer.h"
+#include "platform/vcl/widgets/qt_color.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -28,7 +29,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -49,6 +52,20 @@ QString utuConnectValue(const QString &text, const QString &key)
     const int from = at + int(key.size());
     const int end = text.indexOf(QLatin1Char(','), from);
     return text.mid(from, end < 0 ? -1 : end - from).trimmed();
+}
+
+// Whether a path lies in the program folder, also through links of the part that exists.
+bool utuInProgramFolder(const QString &path)
+{
+    const QString program = qel::path::ProgramDir();
+    if (qel::path::IsInside(program, path))
+        return true;
+    QString existing = QDir::cleanPath(QDir(path).absolutePath());
+    while (!QFileInfo::exists(existing) && existing != QFileInfo(existing).path())
+        existing = QFileInfo(existing).path();
+    const QString real = QFileInfo(existing).canonicalFilePath();
+    const QString realProgram = QFileInfo(program).canonicalFilePath();
+    return !real.isEmpty() && !realProgram.isEmpty() && qel::path::IsInside(realProgram, real);
 }
 
 TkivBitBtn *utuButton(QWidget *parent, const char *name, const QString &caption)
@@ -182,10 +199,36 @@ bool TfmUserToUse::IsPreviewable(const QString &fileName)
     return kinds.contains(QFileInfo(fileName).suffix().toLower());
 }
 
+bool TfmUserToUse::IsFetchable(const QString &field, const QString &fileName)
+{
+    static const QStringList pictures{QStringLiteral("png"), QStringLiteral("jpg"),
+                                      QStringLiteral("jpeg"), QStringLiteral("bmp"),
+                                      QStringLiteral("gif")};
+    const QString kind = QFileInfo(fileName).suffix().toLower();
+    if (field.compare(QLatin1String("thumbnail"), Qt::CaseInsensitive) == 0)
+        return pictures.contains(kind);
+    if (field.compare(QLatin1String("templatepack"), Qt::CaseInsensitive) == 0)
+        return kind == QLatin1String("rdb");
+    if (field.compare(QLatin1String("document"), Qt::CaseInsensitive) == 0)
+        return IsPreviewable(fileName);
+    return false;
+}
+
+QString TfmUserToUse::DefaultCacheDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/qelhis/KBM");
+}
+
 QString TfmUserToUse::LocalFile(const QString &serverPath) const
 {
-    const QString base = m_sAppDir.isEmpty() ? qel::path::ProgramDir() : m_sAppDir;
-    return qel::path::ConfinedPath(base, serverPath);
+    const QString base = m_sCacheDir.isEmpty() ? DefaultCacheDir() : m_sCacheDir;
+    const QString local = qel::path::ConfinedPath(base, serverPath);
+    // A cache folder set inside the program folder would put server files beside its
+    // libraries.
+    if (local.isEmpty() || utuInProgramFolder(local))
+        return QString();
+    return local;
 }
 
 void TfmUserToUse::hint(const QString &text, bool isErr)
@@ -290,10 +333,27 @@ void TfmUserToUse::setupGrid()
             field.compare(kUtuPackButton, Qt::CaseInsensitive) == 0)
             style = cdsButton;
     };
+    // A thumbnail sits on the grid's own colour, not the row's.
+    sgMould->OnQelDrawCell = [this](QObject *, int col, int row, QString &, QPainter *canvas) {
+        if (row >= sgMould->FixedRows() &&
+            sgMould->GetFieldName(col).compare(QLatin1String("thumbnail"), Qt::CaseInsensitive) ==
+                0)
+            canvas->setBrush(ToQColor(sgMould->Color()));
+    };
     sgMould->OnQelShowImage = [this](QObject *, int, int row, QString &fileName) {
         const QString thumb = sgMould->GetValue(QStringLiteral("thumbnail"), QString(), row);
+        if (thumb.isEmpty()) {
+            fileName.clear();
+            return;
+        }
+        const auto known = m_thumbnails.constFind(thumb);
+        if (known != m_thumbnails.constEnd()) {
+            fileName = *known;
+            return;
+        }
         QString local;
-        fileName = !thumb.isEmpty() && fetch(thumb, local) ? local : QString();
+        fileName = fetch(QStringLiteral("thumbnail"), thumb, local) ? local : QString();
+        m_thumbnails.insert(thumb, fileName);
     };
     sgMould->OnQelButtonClick = [this](QObject *, int col, int row) {
         sgMouldQelButtonClick(col, row);
@@ -363,6 +423,7 @@ bool TfmUserToUse::loadList()
         hint(m_uResSql->GetErrmsg(), true);
         return false;
     }
+    m_thumbnails.clear();
     if (!sgMould->OpenData(sql))
         return false;
     for (int r = sgMould->FixedRows(); r < sgMould->RowCount() - sgMould->GetSysRowCount(); ++r) {
@@ -379,9 +440,9 @@ bool TfmUserToUse::act_RefreshExecute()
     return m_state == TConnectState::Ready && loadList();
 }
 
-bool TfmUserToUse::fetch(const QString &serverPath, QString &local)
+bool TfmUserToUse::fetch(const QString &field, const QString &serverPath, QString &local)
 {
-    local = LocalFile(serverPath);
+    local = IsFetchable(field, serverPath) ? LocalFile(serverPath) : QString();
     if (local.isEmpty())
         return false;
     QDir().mkpath(QFileInfo(local).absolutePath());
@@ -395,12 +456,9 @@ bool TfmUserToUse::PreviewRow(int row)
         return false;
     const QString document = sgMould->GetValue(QStringLiteral("document"), QString(), row);
     QString local;
-    if (document.isEmpty() || !fetch(document, local)) {
-        hint(QStringLiteral("无法预览") + document, true);
-        return false;
-    }
-    // Only documents and pictures go to the desktop's opener; a program never runs.
-    if (!IsPreviewable(local)) {
+    // Only documents and pictures come down and go to the desktop's opener; a program is
+    // neither fetched nor run.
+    if (document.isEmpty() || !fetch(QStringLiteral("document"), document, local)) {
         hint(QStringLiteral("无法预览") + document, true);
         return false;
     }
@@ -429,6 +487,10 @@ int TfmUserToUse::DownloadRow(int row, const QString &folder)
     }
     const QString name = sgMould->GetValue(QStringLiteral("name"), QString(), row);
     const QString target = qel::path::ConfinedPath(folder, name);
+    if (!target.isEmpty() && utuInProgramFolder(target)) {
+        hint(QStringLiteral("不能下载到程序文件夹，请另选文件夹"), true);
+        return -1;
+    }
     if (target.isEmpty() || !QDir().mkpath(target)) {
         hint(QStringLiteral("无法创建文件夹【") + name + QStringLiteral("】"), true);
         return -1;
@@ -437,7 +499,7 @@ int TfmUserToUse::DownloadRow(int row, const QString &folder)
     for (const char *field : {"document", "thumbnail", "templatepack"}) {
         const QString path = sgMould->GetValue(QString::fromLatin1(field), QString(), row);
         QString local;
-        if (path.isEmpty() || !fetch(path, local))
+        if (path.isEmpty() || !fetch(QString::fromLatin1(field), path, local))
             continue;
         const QString copy = QDir(target).filePath(QFileInfo(local).fileName());
         QFile::remove(copy);

@@ -12,8 +12,14 @@
 // opening when the connection is up (ConnectState Ready) or, after ConnectSteps steps without
 // one, shows the red hint and closes the window a second later (ConnectState Failed).
 //
-// Files fetched from the server stay inside the program folder (m_sAppDir) under their
-// server-relative names. Main thread only.
+// Files fetched from the server go only into a cache folder of the user's data (m_sCacheDir,
+// never the program folder, where the client's libraries are loaded from) under their
+// server-relative names, and only files of the kind their column holds: pictures for
+// thumbnails, documents and pictures for documents, template packages for packages. A name
+// that climbs out of the folder, is absolute (also "\\host\x" or "C:\x") or passes a
+// symbolic link is refused; backslashes separate its parts as the server writes them.
+// Downloads copy from the cache into the user's folder, never into the program folder.
+// Main thread only.
 
 #include "framework/qel_form.h"
 
@@ -62,11 +68,17 @@ public:
     TkivTCPClient *KBClient() const { return kivtcpclnt1.get(); }
     TTimer *ConnectTimer() const { return tmConnect; }
     TTimer *CloseTimer() const { return tmClose; }
+    // Whether a server file of a grid column (document, thumbnail, templatepack) may come
+    // down: by the kind its name ends in.
+    static bool IsFetchable(const QString &field, const QString &fileName);
     // The local copy of a server-relative file (empty when the name is refused).
     QString LocalFile(const QString &serverPath) const;
+    // The user's cache folder for the knowledge base's files: "qelhis/KBM" in the user's
+    // data folder (~/.local/share).
+    static QString DefaultCacheDir();
 
-    // The program folder fetched files go under (tests point it elsewhere).
-    QString m_sAppDir;
+    // The folder fetched files go under (DefaultCacheDir; tests point it elsewhere).
+    QString m_sCacheDir;
     // The desktop's opener for previews, and the folder question of downloads; tests
     // replace both.
     std::function<bool(const QString &file)> OnOpenDocument;
@@ -100,7 +112,9 @@ private:
     bool prepare();
     bool loadList();
     bool openOnKB(const QString &sql, TADOQuery *query);
-    bool fetch(const QString &serverPath, QString &local);
+    // Fetches the file of a column's value into the cache; false (nothing written) for a
+    // refused name or kind.
+    bool fetch(const QString &field, const QString &serverPath, QString &local);
     void hint(const QString &text, bool isErr);
     void setupGrid();
 
@@ -114,6 +128,8 @@ private:
     TConnectState m_state = TConnectState::Idle;
     QString m_sConnectText;
     QString m_lastHint;
+    // Thumbnails fetched since the list loaded (the grid paints them often).
+    QHash<QString, QString> m_thumbnails;
 };
 
 void RegisterUserToUseWindows();

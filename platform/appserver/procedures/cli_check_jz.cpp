@@ -1,5 +1,6 @@
 #include "platform/appserver/procedures/cli_check_jz.h"
 
+#include "core/text/text_utils.h"
 #include "platform/appserver/procedure_registry.h"
 #include "platform/appserver/sql_engine.h"
 
@@ -68,6 +69,27 @@ ProcResult checkCliJz(ProcContext &ctx, const ProcedureCall &call)
             return ProcResult::Fail(error);
         if (cell.toLongLong() != count)
             return refuseCliJz(ctx, refusal);
+        // With the payer and the period: no unsettled row of the payer may be left in it (one
+        // taken meanwhile would sit in a settled period, in no settlement).
+        if (call.args.size() > 4) {
+            qint64 payer = 0;
+            const QString start = call.args.value(5).toString().trimmed();
+            const QString end = call.args.value(6).toString().trimmed();
+            if (!cliJzInteger(call.args.value(4), payer) || start.isEmpty() || end.isEmpty())
+                return refuseCliJz(ctx, refusal);
+            const QString open =
+                (kind == 1 ? QStringLiteral("select count(*) from t_cli_receipt where state = 0")
+                           : QStringLiteral("select count(*) from t_cli_patient_payment where "
+                                            "sflag = ") +
+                                 (kind == 2 ? QStringLiteral("1") : QStringLiteral("3"))) +
+                QStringLiteral(" and checkoutid = 0 and opterId = ") + QString::number(payer) +
+                QStringLiteral(" and optdate between ") + SqlQuoted(start) +
+                QStringLiteral(" and ") + SqlQuoted(end);
+            if (!cliJzCell(ctx, open, cell, error))
+                return ProcResult::Fail(error);
+            if (cell.toLongLong() != 0)
+                return refuseCliJz(ctx, refusal);
+        }
         return ProcResult::Rows(StatusRow(0, QString()));
     }
     if (!cliJzCell(ctx,
@@ -96,7 +118,8 @@ void RegisterCliCheckJz(ProcedureRegistry &registry)
 {
     registry.addProcedure(QStringLiteral("p_cli_CheckJz"),
                           {QStringLiteral("id"), QStringLiteral("kind"), QStringLiteral("count"),
-                           QStringLiteral("mode")},
+                           QStringLiteral("mode"), QStringLiteral("payer"), QStringLiteral("start"),
+                           QStringLiteral("end")},
                           checkCliJz);
 }
 

@@ -149,8 +149,8 @@ TfrxPreviewWidget::TfrxPreviewWidget(QWidget *parent) : QWidget(parent)
             !why.isEmpty())
             m_status->setText(why);
     });
-    m_bar->addAction(QStringLiteral("导出PDF"), this, [this] { exportAs(true); });
-    m_bar->addAction(QStringLiteral("导出Excel"), this, [this] { exportAs(false); });
+    m_exportPdf = m_bar->addAction(QStringLiteral("导出PDF"), this, [this] { exportAs(true); });
+    m_exportXlsx = m_bar->addAction(QStringLiteral("导出Excel"), this, [this] { exportAs(false); });
     m_bar->addSeparator();
     m_bar->addAction(QStringLiteral("放大"), this, [this] { ZoomIn(); });
     m_bar->addAction(QStringLiteral("缩小"), this, [this] { ZoomOut(); });

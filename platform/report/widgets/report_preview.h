@@ -66,6 +66,9 @@ public:
     void RemovePrintButton();
     bool HasPrintButton() const;
     QAction *PrintAction() const { return m_print; }
+    // The two export buttons, for owners that put them under an export right.
+    QAction *ExportPdfAction() const { return m_exportPdf; }
+    QAction *ExportXlsxAction() const { return m_exportXlsx; }
 
     // The pages shown (null before a report was set).
     std::shared_ptr<const TfrxPreparedReport> Pages() const { return m_pages; }
@@ -87,6 +90,8 @@ private:
     std::shared_ptr<const TfrxPreparedReport> m_pages;
     QToolBar *m_bar = nullptr;
     QAction *m_print = nullptr;
+    QAction *m_exportPdf = nullptr;
+    QAction *m_exportXlsx = nullptr;
     QLabel *m_status = nullptr;
     QPrinter *m_printer = nullptr;
     QPrintPreviewWidget *m_view = nullptr;

@@ -47,6 +47,15 @@ TEST(CliCheckJz, CountsTheKindsStampedRowsAndFindsThePayersLatestSettlement)
         {"exec p_cli_CheckJz 1329999, 1, 0, 1", notLatest},
         {"exec p_cli_CheckJz '1325901 or 1=1', 1, 0, 1", notLatest},
         {"exec p_cli_CheckJz 1325901, 1, 2, 2", changed},
+        // With the payer and the period: no unsettled row of the payer may be left in it
+        // (clerk 2 took 60.00 on the second day, still open; clerk 3's rows do not count).
+        {"exec p_cli_CheckJz 1325901, 1, 2, 0, 2, '2026-12-13 00:00:00', '2026-12-13 23:59:59'",
+         QString()},
+        {"exec p_cli_CheckJz 1325901, 1, 2, 0, 2, '2026-12-13 00:00:00', '2026-12-14 23:59:59'",
+         changed},
+        {"exec p_cli_CheckJz 1325901, 1, 2, 0, 'x', '2026-12-13 00:00:00', '2026-12-13 23:59:59'",
+         changed},
+        {"exec p_cli_CheckJz 1325901, 1, 2, 0, 2, '', ''", changed},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.call);

@@ -153,3 +153,175 @@ TEST(Workbook, SaveFailureKeepsTheOldFile)
     ASSERT_TRUE(back.Open(dir + "/keep.xlsx"));
     EXPECT_EQ(back.Sheet(1)->Text(1, 1), "old");
 }
+
+namespace
+{
+
+// A one-sheet package with the given sheet part (and shared strings, and further parts).
+QByteArray package(const QByteArray &sheet, const QByteArray &strings = {},
+                   const QList<QPair<QByteArray, QByteArray>> &more = {})
+{
+    QList<QPair<QByteArray, QByteArray>> parts{
+        {"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"数据\" "
+                            "r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
+         "</Relationships>"},
+        {"xl/worksheets/sheet1.xml", sheet},
+    };
+    if (!strings.isNull())
+        parts.append({"xl/sharedStrings.xml", strings});
+    parts.append(more);
+    return qeltest::zipBytes(parts);
+}
+
+QByteArray rows(int count, const QByteArray &cellOfRow51 = {})
+{
+    QByteArray xml = "<worksheet><sheetData>";
+    for (int r = 1; r <= count; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        xml += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c>";
+        if (r == 51)
+            xml += cellOfRow51;
+        xml += "</row>";
+    }
+    return xml + "</sheetData></worksheet>";
+}
+
+QByteArray nested(const char *open, const char *close, int depth, const QByteArray &inner)
+{
+    return QByteArray(open).repeated(depth) + inner + QByteArray(close).repeated(depth);
+}
+
+} // namespace
+
+// Text in cells comes from <v>, or from the <t>s of an inline or shared string, phonetic
+// runs left out; rich runs join.
+TEST(Workbook, InlineAndSharedStringsJoinTheirRuns)
+{
+    const QByteArray strings = "<sst><si><t>住院</t></si><si><r><t>张</t></r><r><t>三</t></r>"
+                               "<rPh><t>zhang</t></rPh></si></sst>";
+    const QByteArray sheet =
+        "<worksheet><sheetData><row r=\"1\">"
+        "<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+        "<c r=\"C1\" t=\"inlineStr\"><is><r><t>李</t></r><r><rPr><b/></rPr><t>四</t></r>"
+        "<rPh><t>li</t></rPh></is></c>"
+        "<c r=\"D1\"><f>1+1</f><v>2</v></c></row></sheetData></worksheet>";
+    TWorkbook wb;
+    QString error;
+    ASSERT_TRUE(wb.OpenXlsx(package(sheet, strings), &error)) << error.toStdString();
+    EXPECT_EQ(wb.Sheet(1)->Name(), "数据");
+    EXPECT_EQ(wb.Sheet(1)->Text(1, 1), "住院");
+    EXPECT_EQ(wb.Sheet(1)->Text(1, 2), "张三");
+    EXPECT_EQ(wb.Sheet(1)->Text(1, 3), "李四");
+    EXPECT_EQ(wb.Sheet(1)->Text(1, 4), "2");
+}
+
+// Deep nesting in any part is refused with a reason, quickly and without recursion (100,000
+// levels of runs in one inline string once ended the process).
+TEST(Workbook, DeepNestingIsRefusedInEveryPart)
+{
+    const int deep = 100000;
+    const QByteArray okSheet = rows(2);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *part;
+    } cases[] = {
+        {"inline string",
+         package("<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" +
+                 nested("<r>", "</r>", deep, "<t>x</t>") +
+                 "</is></c></row></sheetData></worksheet>"),
+         "xl/worksheets/sheet1.xml"},
+        {"shared string",
+         package(okSheet, "<sst><si>" + nested("<r>", "</r>", deep, "<t>x</t>") + "</si></sst>"),
+         "xl/sharedStrings.xml"},
+        {"sheet elements",
+         package("<worksheet>" + nested("<x>", "</x>", deep, {}) + "</worksheet>"),
+         "xl/worksheets/sheet1.xml"},
+        {"cell value",
+         package("<worksheet><sheetData><row><c><v>" + nested("<v>", "</v>", deep, "1") +
+                 "</v></c></row></sheetData></worksheet>"),
+         "xl/worksheets/sheet1.xml"},
+        {"drawing",
+         package(
+             okSheet, {},
+             {{"xl/worksheets/_rels/sheet1.xml.rels",
+               "<Relationships><Relationship Id=\"d\" Target=\"../drawings/drawing1.xml\"/>"
+               "</Relationships>"},
+              {"xl/drawings/drawing1.xml",
+               "<wsDr>" + nested("<twoCellAnchor>", "</twoCellAnchor>", deep, {}) + "</wsDr>"}}),
+         "xl/drawings/drawing1.xml"},
+    };
+    for (const auto &c : cases) {
+        TWorkbook wb;
+        QString error;
+        EXPECT_FALSE(wb.OpenXlsx(c.bytes, &error)) << c.name;
+        EXPECT_TRUE(error.contains(QStringLiteral("工作簿部件%1的层次超过64层").arg(c.part)))
+            << c.name << ": " << error.toStdString();
+        EXPECT_EQ(wb.Sheet(1)->UsedRows(), 0) << c.name << ": nothing half read";
+    }
+    // Nesting a real workbook uses is read.
+    TWorkbook wb;
+    const QByteArray fine = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" +
+                            nested("<r>", "</r>", 40, "<t>x</t>") +
+                            "</is></c></row></sheetData></worksheet>";
+    ASSERT_TRUE(wb.OpenXlsx(package(fine)));
+    EXPECT_EQ(wb.Sheet(1)->Text(1, 1), "x");
+}
+
+// A part that is not well-formed, cut short, missing or declaring entities refuses the whole
+// workbook with a reason in the user's language; the workbook keeps what it held.
+TEST(Workbook, BrokenPartsRefuseTheWorkbook)
+{
+    const QByteArray good = rows(100);
+    const QByteArray strings = "<sst><si><t>a</t></si><si><t>b</t></si></sst>";
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *reason;
+    } cases[] = {
+        {"unescaped & in row 51", package(rows(100, "<c r=\"B51\" t=\"str\"><v>A&B</v></c>")),
+         "工作簿部件xl/worksheets/sheet1.xml的内容有误（第1行"},
+        {"sheet cut short", package(good.left(good.size() / 2)),
+         "工作簿部件xl/worksheets/sheet1.xml的内容有误"},
+        {"shared strings cut short", package(good, strings.left(strings.size() - 12)),
+         "工作簿部件xl/sharedStrings.xml的内容有误"},
+        {"entity declarations",
+         package("<!DOCTYPE w [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
+                 "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"str\"><v>&b;</v></c>"
+                 "</row></sheetData></worksheet>"),
+         "工作簿部件xl/worksheets/sheet1.xml含有文档类型声明"},
+        {"relationships broken",
+         qeltest::zipBytes(
+             {{"xl/workbook.xml",
+               "<workbook><sheets><sheet name=\"s\" id=\"rId1\"/></sheets></workbook>"},
+              {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship"},
+              {"xl/worksheets/sheet1.xml", good}}),
+         "工作簿部件xl/_rels/workbook.xml.rels的内容有误"},
+        {"sheet part missing",
+         qeltest::zipBytes(
+             {{"xl/workbook.xml",
+               "<workbook><sheets><sheet name=\"s\" id=\"rId1\"/></sheets></workbook>"},
+              {"xl/_rels/workbook.xml.rels",
+               "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet9.xml\"/>"
+               "</Relationships>"}}),
+         "工作簿缺少部件xl/worksheets/sheet9.xml"},
+        {"workbook part broken",
+         qeltest::zipBytes({{"xl/workbook.xml", "<workbook><sheets><sheet name=\"s\""}}),
+         "工作簿部件xl/workbook.xml的内容有误"},
+    };
+    for (const auto &c : cases) {
+        TWorkbook wb;
+        wb.Sheet(1)->SetText(1, 1, "kept");
+        QString error;
+        EXPECT_FALSE(wb.OpenXlsx(c.bytes, &error)) << c.name;
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.reason)))
+            << c.name << ": " << error.toStdString();
+        EXPECT_EQ(wb.Count(), 1) << c.name;
+        EXPECT_EQ(wb.Sheet(1)->Text(1, 1), "kept") << c.name;
+    }
+    TWorkbook wb;
+    ASSERT_TRUE(wb.OpenXlsx(package(good, strings)));
+    EXPECT_EQ(wb.Sheet(1)->UsedRows(), 100);
+}

@@ -3,6 +3,8 @@
 #include "platform/vcl/format.h"
 #include "platform/vcl/sysutils.h"
 
+#include <QLocale>
+#include <cmath>
 #include <gtest/gtest.h>
 
 TEST(Format, IntegerFloatAndTextCodes)
@@ -165,6 +167,23 @@ TEST(SysUtils, NumbersAndTexts)
     EXPECT_EQ(FloatToStr(0.1), "0.1");
     EXPECT_EQ(FloatToStr(1e20), "1E20");
     EXPECT_EQ(FloatToStr(-2.5), "-2.5");
+    // Fifteen significant digits, rounded, whichever way the text is found.
+    const std::pair<double, const char *> shown[] = {
+        {0.1 + 0.2, "0.3"},
+        {0.1 + 0.7, "0.8"},
+        {1.0 / 3, "0.333333333333333"},
+        {-2.0 / 3, "-0.666666666666667"},
+        {123456789012345.0, "123456789012345"},
+        {1234567890123456.0, "1.23456789012346E15"},
+        {1e-4, "0.0001"},
+        {5e-5, "0.00005"},
+        {100.0, "100"},
+        {-1234.5, "-1234.5"},
+        {1e14 + 0.75, "100000000000001"},
+        {-0.0, "0"},
+    };
+    for (const auto &[value, text] : shown)
+        EXPECT_EQ(FloatToStr(value), QString::fromLatin1(text)) << value;
     EXPECT_EQ(Trim("\t a b \r\n"), "a b");
     EXPECT_EQ(QuotedStr("O'Brien"), "'O''Brien'");
     EXPECT_EQ(Copy("abcdef", 2, 3), "bcd");
@@ -230,6 +249,42 @@ TEST(SysUtils, FloatsRefuseThousandsSeparators)
         EXPECT_FALSE(TryStrToFloat(text, v)) << text;
     EXPECT_TRUE(TryStrToFloat(" 1500.25 ", v));
     EXPECT_DOUBLE_EQ(v, 1500.25);
+    // Whatever way a text is read, it reads as the C locale reads it.
+    for (const char *text : {"0",
+                             "-0",
+                             "007",
+                             "12.50",
+                             "-3.25",
+                             "0.1",
+                             "123456789012345678901234567890",
+                             "0.30000000000000004",
+                             "1.",
+                             ".5",
+                             "-.5",
+                             "+2",
+                             "1e5",
+                             "1E-3",
+                             "--1",
+                             "1.2.3",
+                             "-",
+                             "1 2",
+                             "\t-7.5\n",
+                             "nan",
+                             "inf",
+                             "1e400",
+                             "１２",
+                             "0x10",
+                             "12a",
+                             ""}) {
+        bool expectOk = false;
+        const double expected = QLocale::c().toDouble(QString::fromUtf8(text).trimmed(), &expectOk);
+        expectOk = expectOk && std::isfinite(expected);
+        double got = -1;
+        EXPECT_EQ(TryStrToFloat(QString::fromUtf8(text), got), expectOk) << text;
+        if (expectOk) {
+            EXPECT_EQ(got, expected) << text;
+        }
+    }
 }
 
 TEST(CurrencyType, OutOfRangeAndMisplacedCommasAreRefused)

@@ -31,6 +31,7 @@ namespace qel::startup
 namespace
 {
 
+const char *const kCliJzChanged = "结账数据已变化，请重新计算";
 const QString kCliJzNoSummary =
     QStringLiteral("没有可结账的数据,请先选择缴款人,点【计算】后再操作");
 
@@ -339,6 +340,7 @@ bool TfCliReceiptjz::Calculate(const QString &payerArg, int iType)
     frRpPreview1->ClearRep();
     setSettleEnabled(false);
     m_jzDS = nullptr;
+    m_calcIds.clear();
     const QString payer = payerArg.isEmpty() ? edtUser->QelValue().trimmed() : payerArg;
     if (payer.isEmpty()) {
         ShowHintMessage(QStringLiteral("请选择缴款员"));
@@ -377,10 +379,13 @@ bool TfCliReceiptjz::Calculate(const QString &payerArg, int iType)
                 return false;
         }
     }
+    // What "结账" may stamp: the rows this summary counted.
+    m_calcIds.clear();
+    const bool settleable = payer != QLatin1String("0") && selectSettleIds(m_calcIds);
     // The note shows on summaries that cannot be settled only.
-    m_isEnabled = payer != QLatin1String("0");
+    m_isEnabled = settleable;
     frRpPreview1->report(m_printName, iType);
-    setSettleEnabled(payer != QLatin1String("0"));
+    setSettleEnabled(settleable);
     return true;
 }
 
@@ -416,6 +421,45 @@ bool TfCliReceiptjz::btnSettleClick()
     return true;
 }
 
+// The rows of the summary's period that a settlement of the kind takes, by the summary's
+// payer; as the update that stamps them reads the same conditions.
+QString TfCliReceiptjz::settleConditions() const
+{
+    const QString start = SummaryValue(QStringLiteral("起始日期"));
+    const QString end = SummaryValue(QStringLiteral("终止日期"));
+    const QString payer = CliJzId(SummaryValue(QStringLiteral("userid")));
+    if (payer.isEmpty() || start.isEmpty())
+        return QString();
+    const QString period = QStringLiteral(" and optdate between ") + SqlQuoted(start) +
+                           QStringLiteral(" and ") + SqlQuoted(end);
+    if (m_iJZType == 1)
+        return QStringLiteral(" state = 0 and checkoutid = 0 and opterId =") + payer + period;
+    return QStringLiteral(" sflag =") +
+           (m_iJZType == 2 ? QStringLiteral("1") : QStringLiteral("3")) +
+           QStringLiteral(" and checkoutid = 0 and opterId =") + payer + period;
+}
+
+bool TfCliReceiptjz::selectSettleIds(QList<qint64> &ids)
+{
+    ids.clear();
+    const QString where = settleConditions();
+    if (where.isEmpty())
+        return false;
+    TADOQuery q;
+    if (!OpenSQL((m_iJZType == 1 ? QStringLiteral("select id from t_cli_receipt where")
+                                 : QStringLiteral("select id from t_cli_patient_payment where")) +
+                     where + QStringLiteral(" order by id"),
+                 &q))
+        return false;
+    for (q.First(); !q.Eof(); q.Next()) {
+        bool ok = false;
+        const qint64 id = q.FieldByName(QStringLiteral("id"))->AsString().trimmed().toLongLong(&ok);
+        if (ok)
+            ids << id;
+    }
+    return true;
+}
+
 bool TfCliReceiptjz::settleKind()
 {
     const QString start = SummaryValue(QStringLiteral("起始日期"));
@@ -425,14 +469,15 @@ bool TfCliReceiptjz::settleKind()
         ShowHintMessage(kCliJzNoSummary, true);
         return false;
     }
-    const QString period = QStringLiteral(" and optdate between ") + SqlQuoted(start) +
-                           QStringLiteral(" and ") + SqlQuoted(end);
-    TADOQuery q;
     if (m_iJZType == 1) {
+        // Voids waiting on this cashier's receipts only: another cashier's do not hold up
+        // this hand-over.
+        TADOQuery q;
         if (!OpenSQL(QStringLiteral("select count(1) num from t_cli_recipe_detail d left join "
                                     "t_cli_receipt r on r.id = d.rtid where d.state in (3, 4) "
-                                    "and r.optdate between ") +
-                         SqlQuoted(start) + QStringLiteral(" and ") + SqlQuoted(end),
+                                    "and r.opterId =") +
+                         payer + QStringLiteral(" and r.optdate between ") + SqlQuoted(start) +
+                         QStringLiteral(" and ") + SqlQuoted(end),
                      &q))
             return false;
         if (!q.IsEmpty() && q.FieldByName(QStringLiteral("num"))->AsString().toInt() > 0) {
@@ -440,29 +485,18 @@ bool TfCliReceiptjz::settleKind()
             return false;
         }
     }
-    QString select;
-    QString stamp; // the update after " set checkoutid=" + id
-    if (m_iJZType == 1) {
-        select = QStringLiteral("select id from t_cli_receipt where state = 0 and checkoutid = 0 "
-                                "and opterId =") +
-                 payer + period;
-        stamp =
-            QStringLiteral(" where checkoutid = 0 and state = 0 and opterid =") + payer + period;
-    } else {
-        const QString sflag = m_iJZType == 2 ? QStringLiteral("1") : QStringLiteral("3");
-        select = QStringLiteral("select id from t_cli_patient_payment pay  where pay.sflag =") +
-                 sflag + QStringLiteral(" and pay.checkoutid =0 and pay.opterId =") + payer +
-                 QStringLiteral(" and pay.optdate between ") + SqlQuoted(start) +
-                 QStringLiteral(" and ") + SqlQuoted(end);
-        stamp = QStringLiteral(" where sflag=") + sflag +
-                QStringLiteral(" and checkoutid = 0 and opterid =") + payer + period;
-    }
-    q.Close();
-    if (!OpenSQL(select, &q))
+    // The settlement takes exactly the rows "计算" counted: a row taken, voided or settled
+    // since then means the summary no longer shows what would be stamped.
+    QList<qint64> now;
+    if (!selectSettleIds(now))
         return false;
-    const int selected = q.RecordCount();
-    if (selected <= 0) {
+    if (now.isEmpty()) {
         ShowHintMessage(QStringLiteral("没有结账记录，请重新计算"), true);
+        return false;
+    }
+    if (now != m_calcIds) {
+        setSettleEnabled(false);
+        ShowHintMessage(QString::fromUtf8(kCliJzChanged), true);
         return false;
     }
     TqelParam *session = GetQelParam();
@@ -515,21 +549,30 @@ bool TfCliReceiptjz::settleKind()
     const QString insert = res->getInsert(false);
     if (insert.isEmpty())
         return false;
+    QStringList ids;
+    for (qint64 row : m_calcIds)
+        ids << QString::number(row);
     m_sqlList->Clear();
     m_sqlList->Add(insert);
+    // Stamped by the ids counted, each only while still unsettled (and a receipt not voided).
     m_sqlList->Add((m_iJZType == 1
                         ? QStringLiteral("update t_cli_receipt set checkoutid=")
                         : QStringLiteral("update t_cli_patient_payment set checkoutid=")) +
-                   id + stamp);
-    // The rows stamped must be the rows selected: a row another client settled or added
-    // meanwhile rolls the settlement back.
+                   id + QStringLiteral(" where id in (") + ids.join(QLatin1Char(',')) +
+                   QStringLiteral(") and") + settleConditions());
+    // The guard, last in the transaction: every counted row carries the new id, and no
+    // unsettled row of the cashier is left in the period (a receipt another workstation took
+    // or voided meanwhile rolls the settlement back).
     m_sqlList->Add(QStringLiteral("exec p_cli_CheckJz ") + id + QLatin1Char(',') +
-                   QString::number(m_iJZType) + QLatin1Char(',') + QString::number(selected));
+                   QString::number(m_iJZType) + QLatin1Char(',') +
+                   QString::number(m_calcIds.size()) + QStringLiteral(",0,") + payer +
+                   QLatin1Char(',') + SqlQuoted(start) + QLatin1Char(',') + SqlQuoted(end));
     if (OnBeforeTrans)
         OnBeforeTrans();
     if (!TransSQL(*m_sqlList))
         return false;
     m_sCheckoutid = id;
+    m_calcIds.clear();
     return true;
 }
 

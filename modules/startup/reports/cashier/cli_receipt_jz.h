@@ -6,9 +6,12 @@
 // reverses the payer's latest settlement of a kind. Three kinds share both windows, chosen
 // by the privilege id the window is opened with (CliJzKindFor).
 //
-// Writes: a settlement stamps only unsettled rows, and its transaction ends with the guard
-// p_cli_CheckJz (settlement id, kind, rows selected), which refuses when the rows carrying
-// the new id are not the ones selected (another client settled or added rows meanwhile). A
+// Writes: "计算" keeps the ids of the rows its summary counted; "结账" refuses (recalculate)
+// when the settleable rows are no longer exactly those, stamps those ids only (each while
+// still unsettled), and its transaction ends with the guard p_cli_CheckJz (settlement id,
+// kind, rows counted, 0, payer, period), which refuses when the rows carrying the new id are
+// not all counted ones or an unsettled row of the payer is left in the period (another
+// client settled, voided or took one meanwhile). A
 // reversal's transaction starts with the same guard in reversal mode: only a settlement that
 // still exists and is its payer's latest of its kind is undone. Payer, settlement and row ids
 // enter SQL only as parsed 64-bit integers; dates and summary texts as quoted literals.
@@ -18,6 +21,7 @@
 
 #include "framework/qel_form.h"
 
+#include <QList>
 #include <QPoint>
 #include <functional>
 
@@ -80,6 +84,7 @@ public:
     TQelDataSet *m_jzDS = nullptr; // the summary rows (report data set 0), borrowed
     QString m_sCheckoutid;         // the settlement just made
     bool m_isEnabled = false;      // the settle buttons are enabled
+    QList<qint64> m_calcIds;       // the rows the summary counted, in id order
     QString m_OptMemo;
 
     // The server's current time as "yyyy-MM-dd HH:mm:ss"; unset, the session asks the server.
@@ -104,6 +109,9 @@ private:
     QString serverNow() const;
     void setSettleEnabled(bool on);
     bool settleKind();
+    // The summary's settleable rows of the kind (after "where"); empty without a summary.
+    QString settleConditions() const;
+    bool selectSettleIds(QList<qint64> &ids);
     void lookupDropDown(bool &cancel);
 };
 

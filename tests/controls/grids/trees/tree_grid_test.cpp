@@ -292,3 +292,91 @@ TEST_F(TreeGrid, MergedCellsAndGrowingNodes)
 }
 
 } // namespace
+
+namespace
+{
+// Dark pixels inside a node's row as the grid draws it.
+int darkPixelsOfRow(TkivTreeGrid *tree, PVirtualNode node)
+{
+    const QImage shot = tree->viewport()->grab().toImage();
+    const QRect row = tree->visualRect(tree->IndexOf(node, 0))
+                          .united(tree->visualRect(tree->IndexOf(node, 2)))
+                          .adjusted(1, 1, -2, -2);
+    int n = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x <= row.right(); ++x)
+            n += qGray(shot.pixel(x, y)) < 96;
+    return n;
+}
+} // namespace
+
+// Three-state check boxes as a user works them: a click on a day's box checks the charges
+// below it, Space on one charge unchecks it and leaves the day mixed, and a disabled charge
+// keeps its box, takes no click, cannot be chosen and is drawn in the disabled colours.
+TEST_F(TreeGrid, ThreeStateCheckBoxesAndDisabledNodes)
+{
+    loadDays();
+    for (const auto &n : tree->RootNode()->Children)
+        tree->SetCheckType(n.get(), TCheckType::ctTriStateCheckBox);
+    const auto expanding = tree->OnQelExpanding;
+    tree->OnQelExpanding = [&](TkivTreeGrid *t, PVirtualNode node, bool &allowed) {
+        expanding(t, node, allowed);
+        for (const auto &child : node->Children)
+            t->SetCheckType(child.get(), TCheckType::ctTriStateCheckBox);
+        t->SetDisabled(node->Children.back().get(), true);
+    };
+    tree->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
+    PVirtualNode day = tree->RootNode()->Children[0].get();
+    tree->SetExpanded(day, true);
+    QApplication::processEvents();
+    ASSERT_EQ(day->Children.size(), 3u);
+    PVirtualNode first = day->Children[0].get();
+    PVirtualNode second = day->Children[1].get();
+    PVirtualNode disabled = day->Children[2].get();
+
+    auto clickBox = [&](PVirtualNode n) {
+        const QRect cell = tree->visualRect(tree->IndexOf(n, 0));
+        const QPoint at(cell.left() + tree->CheckIndent(n) / 2, cell.center().y());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+    };
+    clickBox(day);
+    EXPECT_EQ(tree->GetCheckState(day), Qt::Checked);
+    EXPECT_EQ(tree->GetCheckState(first), Qt::Checked);
+    EXPECT_EQ(tree->GetCheckState(second), Qt::Checked);
+    EXPECT_EQ(tree->GetCheckState(disabled), Qt::Unchecked) << "a disabled box stays";
+
+    tree->setFocus();
+    tree->setCurrentIndex(tree->IndexOf(second));
+    QTest::keyClick(tree.get(), Qt::Key_Space);
+    EXPECT_EQ(tree->GetCheckState(second), Qt::Unchecked);
+    EXPECT_EQ(tree->GetCheckState(day), Qt::PartiallyChecked);
+    EXPECT_EQ(tree->model()->data(tree->IndexOf(day), Qt::CheckStateRole).toInt(),
+              int(Qt::PartiallyChecked));
+    clickBox(second);
+    EXPECT_EQ(tree->GetCheckState(day), Qt::Checked);
+    clickBox(day);
+    EXPECT_EQ(tree->GetCheckState(day), Qt::Unchecked);
+    EXPECT_EQ(tree->GetCheckState(first), Qt::Unchecked);
+
+    // The disabled charge: no click reaches its box, it cannot be chosen.
+    clickBox(disabled);
+    EXPECT_EQ(tree->GetCheckState(disabled), Qt::Unchecked);
+    EXPECT_EQ(tree->GetCheckState(day), Qt::Unchecked);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      tree->visualRect(tree->IndexOf(disabled, 1)).center());
+    EXPECT_NE(tree->currentIndex(), tree->IndexOf(disabled, 1));
+    EXPECT_FALSE(tree->model()->flags(tree->IndexOf(disabled)) & Qt::ItemIsEnabled);
+    // Its text is drawn in the disabled colour, not the dark one of an enabled charge.
+    tree->clearSelection();
+    tree->setCurrentIndex({});
+    EXPECT_GT(darkPixelsOfRow(tree.get(), first), 0);
+    EXPECT_EQ(darkPixelsOfRow(tree.get(), disabled), 0);
+    // Its text starts after the box; a node without one starts at the cell's edge.
+    EXPECT_GT(tree->CheckIndent(first), 0);
+    EXPECT_EQ(tree->CheckIndent(tree->RootNode()->Children[1]->Children.empty()
+                                    ? nullptr
+                                    : tree->RootNode()->Children[1]->Children[0].get()),
+              0);
+}

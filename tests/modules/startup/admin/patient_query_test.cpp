@@ -79,6 +79,13 @@ TEST_F(PatientQueryTest, ADayLoadsItsChargesOnItsFirstExpansionOnly)
     ASSERT_EQ(day->Children.size(), 3u);
     EXPECT_TRUE(day->Children[0]->MultiLine);
     EXPECT_FALSE(day->Children[0]->HasChildren) << "a charge is no group";
+    // A day has a three-state check box; a charge is disabled and has none.
+    EXPECT_EQ(day->CheckType, TCheckType::ctTriStateCheckBox);
+    EXPECT_TRUE(g->model()->flags(g->IndexOf(day)) & Qt::ItemIsUserCheckable);
+    for (const auto &charge : day->Children) {
+        EXPECT_EQ(charge->CheckType, TCheckType::ctNone);
+        EXPECT_FALSE(g->model()->flags(g->IndexOf(charge.get())) & Qt::ItemIsEnabled);
+    }
 
     // Cells are drawn bold: without the window's drawing they take less ink.
     const int bold = inkOf(g, day, 1);
@@ -108,6 +115,9 @@ TEST_F(PatientQueryTest, TheBillListSearchesAndNamesThePatientOverItsGroups)
     ASSERT_EQ(group->Children.size(), 1u);
     EXPECT_EQ(g->GetValue(group->Children[0].get(), QStringLiteral("itemname")),
               QStringLiteral("床位费"));
+    EXPECT_EQ(group->CheckType, TCheckType::ctTriStateCheckBox);
+    EXPECT_TRUE(group->Children[0]->Disabled);
+    EXPECT_EQ(group->Children[0]->CheckType, TCheckType::ctNone);
 
     view.btnSearch->clear();
     typeText(view.btnSearch, QStringLiteral("' or '1'='1"));

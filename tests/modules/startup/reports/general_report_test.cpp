@@ -5,8 +5,8 @@
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/edits/date_edits.h"
-#include "controls/grids/trees/tree_view.h"
 #include "controls/grids/inputgrid/input_grid.h"
+#include "controls/grids/trees/tree_view.h"
 #include "controls/skin/folder.h"
 #include "controls/skin/hint_form.h"
 #include "controls/skin/rich_edit.h"
@@ -21,8 +21,8 @@
 #include "framework/dm.h"
 #include "framework/error_form.h"
 #include "framework/form_ex.h"
-#include "framework/pop_condition.h"
 #include "framework/frx_rep_ex.h"
+#include "framework/pop_condition.h"
 #include "framework/rp_preview.h"
 #include "modules/startup/reports/general_report.h"
 #include "modules/startup/reports/pop_condition_dialog.h"
@@ -40,6 +40,7 @@
 #include "tests/support/when_shown.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -893,9 +894,23 @@ TEST_F(GeneralReport, WithoutTheRightsExportDesignAndPrintAreOff)
     EXPECT_FALSE(f->act_Print->isEnabled());
     EXPECT_FALSE(f->act_PrintDesign->isEnabled());
     EXPECT_FALSE(f->frPreview->frxPreview1->HasPrintButton());
+    // The preview's own export buttons follow the export right too.
+    QAction *pdf = f->frPreview->frxPreview1->ExportPdfAction();
+    QAction *xlsx = f->frPreview->frxPreview1->ExportXlsxAction();
+    EXPECT_FALSE(pdf->isVisible() && pdf->isEnabled());
+    EXPECT_FALSE(xlsx->isVisible() && xlsx->isEnabled());
     dates(f);
     query(f);
     EXPECT_FALSE(f->ac_Export->isEnabled()) << "leaving the busy state keeps the rights";
+    EXPECT_FALSE(pdf->isVisible() && pdf->isEnabled());
+    EXPECT_FALSE(xlsx->isVisible() && xlsx->isEnabled());
+
+    // With the right, they are there.
+    session->onGetPrivilege = [](qint64) { return 1; };
+    TfReport *granted = open();
+    ASSERT_NE(granted, nullptr);
+    EXPECT_TRUE(granted->frPreview->frxPreview1->ExportPdfAction()->isVisible());
+    EXPECT_TRUE(granted->frPreview->frxPreview1->ExportXlsxAction()->isEnabled());
 }
 
 } // namespace

@@ -190,6 +190,26 @@ TEST_F(ImpData, KeysGoToEmptyRowsOnly)
     EXPECT_EQ(engine.qelKeyId, 5002);
 }
 
+// A container's children are walked once: a rule of 100,000 children (400 KB, within the
+// rule cap) runs through as fast as a short one, and its last child still counts.
+TEST_F(ImpData, ContainersOfManyChildrenAreWalkedInOnePass)
+{
+    setDict({"id|ID|1|1|80|bigint|20|1", "code|编码|1|2|80|varchar|20|1"});
+    setRows({"id", "code"}, {{"", "a"}, {"", "b"}});
+    ASSERT_TRUE(rule(QStringLiteral("<setKeyID>") + QStringLiteral("<k/>").repeated(100000) +
+                     QStringLiteral("<k SGFNameByID=\"ID\" SGValueByID=\"$KEYID$\"/></setKeyID>")))
+        << engine.sErrHint.toStdString();
+    engine.qelKeyId = 7000;
+    EXPECT_TRUE(engine.SetXMLToSGParamByID());
+    EXPECT_EQ(column("id"), (QStringList{"7000", "7001"}));
+    EXPECT_EQ(engine.GetNodeCount(QStringLiteral("SETKEYID")), 100001);
+    EXPECT_EQ(engine.GetXMLAttrValue(100000, QStringLiteral("sgvaluebyid")), "$keyid$");
+    EXPECT_EQ(engine.GetXMLAttrValue(100001, QStringLiteral("sgvaluebyid")), "");
+    EXPECT_EQ(engine.GetXMLValue(-1), "");
+    EXPECT_EQ(engine.GetNodeCount(QStringLiteral("checkempty")), -1);
+    EXPECT_EQ(engine.GetXMLAttrValue(0, QStringLiteral("sgvaluebyid")), "");
+}
+
 TEST_F(ImpData, IdsComeFromTheQueryByName)
 {
     setDict({"deptname|科室|1|1|80|varchar|20|0", "deptid|科室ID|1|2|80|bigint|20|1"});

@@ -27,6 +27,7 @@
 #include "tests/support/test_support.h"
 #include "tests/support/when_shown.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 #include <QTextBlock>
@@ -407,6 +408,70 @@ TEST_F(ImportWindow, DemoTypesImportAndSaveEndToEnd)
     EXPECT_EQ(scalar("select d.name from T_Bas_Personnel_Files p join T_Bas_Dept d on d.id = "
                      "p.deptid where p.code = 'S003'"),
               "内科");
+}
+
+// A workbook from outside that is nested too deep (it once ended the client) or broken halfway
+// is refused by "导入" with its reason in the user's language; no row of it reaches the grid.
+TEST_F(ImportWindow, HostileWorkbooksAreRefusedWhole)
+{
+    TfInitImp *f = open();
+    ASSERT_NE(f, nullptr);
+    chooseType(f, QStringLiteral("科室"));
+    const int emptyRows = f->SG->GetUseRowCount();
+    auto book = [](const QByteArray &sheet) {
+        return qeltest::zipBytes(
+            {{"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"科室\" "
+                                 "r:id=\"rId1\"/></sheets></workbook>"},
+             {"xl/_rels/workbook.xml.rels",
+              "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
+              "</Relationships>"},
+             {"xl/worksheets/sheet1.xml", sheet}});
+    };
+    QByteArray rows = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>"
+                      "<t>*科室编码</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>科室名称</t>"
+                      "</is></c></row>";
+    for (int r = 2; r <= 60; ++r)
+        rows += QStringLiteral("<row r=\"%1\"><c r=\"A%1\"><v>%1</v></c><c r=\"B%1\" "
+                               "t=\"str\"><v>科%1%2</v></c></row>")
+                    .arg(r)
+                    .arg(r == 51 ? "&" : "")
+                    .toUtf8();
+    rows += "</sheetData></worksheet>";
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *reason;
+    } cases[] = {
+        {"deep inline string",
+         book("<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" +
+              QByteArray("<r>").repeated(100000) + "<t>x</t>" +
+              QByteArray("</r>").repeated(100000) + "</is></c></row></sheetData></worksheet>"),
+         "工作簿部件xl/worksheets/sheet1.xml的层次超过64层，不能读取"},
+        {"broken in row 51", book(rows), "工作簿部件xl/worksheets/sheet1.xml的内容有误"},
+    };
+    for (const auto &c : cases) {
+        chosenFile = qeltest::tempDir() + QStringLiteral("/hostile.xlsx");
+        QFile out(chosenFile);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.bytes);
+        out.close();
+        hints.clear();
+        clickAction(f, f->ac_import);
+        EXPECT_EQ(f->SG->GetUseRowCount(), emptyRows) << c.name;
+        EXPECT_EQ(f->SG->GetValue(QStringLiteral("name"), QString(), 1), "") << c.name;
+        const QString shown = hints.join('\n');
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.reason)))
+            << c.name << ": " << shown.toStdString();
+        EXPECT_TRUE(f->isEnabled()) << c.name;
+    }
+    // The same sheet whole loads every row.
+    QFile out(chosenFile);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(book(QByteArray(rows).replace("&", "")));
+    out.close();
+    clickAction(f, f->ac_import);
+    EXPECT_EQ(f->SG->GetUseRowCount(), 60) << hints.join('\n').toStdString();
+    EXPECT_EQ(f->SG->GetValue(QStringLiteral("name"), QString(), 50), "科51");
 }
 
 TEST_F(ImportWindow, SearchDeleteAndErrorLines)

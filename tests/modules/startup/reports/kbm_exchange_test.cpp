@@ -15,18 +15,21 @@
 #include "modules/startup/reports/user_to_use.h"
 #include "platform/ado/ado_query.h"
 #include "platform/appserver/app_server.h"
+#include "platform/vcl/safe_path.h"
 #include "platform/vcl/timer.h"
 #include "platform/vcl/widgets/app_state.h"
 #include "platform/vcl/widgets/message_box.h"
+#include "platform/vcl/widgets/qt_color.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QImage>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -165,6 +168,8 @@ protected:
         setKbAddress(QStringLiteral("ip:127.0.0.1,Port:%1").arg(kb->port()));
         appDir = qeltest::tempDir() + QStringLiteral("/app");
         QDir(appDir).removeRecursively();
+        cacheDir = qeltest::tempDir() + QStringLiteral("/user/data/kbm");
+        QDir(cacheDir + QStringLiteral("/../..")).removeRecursively();
         kbmPutFile(appDir + QStringLiteral("/reports/住院处方.fr3"), "<TfrxReport/>");
         kbmPutFile(appDir + QStringLiteral("/reports/Report_InpIncome_Item.fr3"), "<TfrxReport/>");
         SetMessageBoxAnswer([](const QString &, const QString &, int) { return 1; });
@@ -194,7 +199,7 @@ protected:
     TfmUserToUse *openDownload()
     {
         auto f = std::make_unique<TfmUserToUse>();
-        f->m_sAppDir = appDir;
+        f->m_sCacheDir = cacheDir;
         f->KBClient()->QelShowWaitForm = false;
         f->OnOpenDocument = [this](const QString &file) {
             opened << file;
@@ -261,6 +266,7 @@ protected:
     std::unique_ptr<TDM> dm;
     TqelParam *session = nullptr;
     QString savedIniName;
+    QString cacheDir;
     QString appDir;
     QString target;
     QStringList opened;
@@ -375,8 +381,8 @@ TEST_F(KbmExchange, DownloadListsTemplatesAndFetchesPublishedOnes)
     // Only a thumbnail: that one file.
     EXPECT_EQ(f->DownloadRow(thumbOnly, target), 1);
     EXPECT_EQ(kbmFilesUnder(target + QStringLiteral("/科室工作量")), QStringList{QStringLiteral("thumb.png")});
-    // Fetched files stay inside the program folder under their server names.
-    EXPECT_TRUE(QFile::exists(appDir + QStringLiteral("/KBM/mould/1355101/daily.rDB")));
+    // Fetched files stay in the user's cache folder under their server names.
+    EXPECT_TRUE(QFile::exists(cacheDir + QStringLiteral("/KBM/mould/1355101/daily.rDB")));
 }
 
 TEST_F(KbmExchange, PreviewOpensDocumentsButNoPrograms)
@@ -385,11 +391,13 @@ TEST_F(KbmExchange, PreviewOpensDocumentsButNoPrograms)
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(f->ConnectState(), TfmUserToUse::TConnectState::Ready);
     clickCell(f, "documenttmp", rowOf(f, QStringLiteral("1355101")));
-    EXPECT_EQ(opened, QStringList{appDir + QStringLiteral("/KBM/mould/1355101/readme.txt")});
+    EXPECT_EQ(opened, QStringList{cacheDir + QStringLiteral("/KBM/mould/1355101/readme.txt")});
     opened.clear();
     EXPECT_FALSE(f->PreviewRow(rowOf(f, QStringLiteral("1355104"))));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(f->LastHint(), QStringLiteral("无法预览KBM\\mould\\1355104\\tool.exe"));
+    // The program is not even fetched.
+    EXPECT_FALSE(QFile::exists(cacheDir + QStringLiteral("/KBM/mould/1355104/tool.exe")));
     const struct {
         const char *name;
         bool previewable;
@@ -397,6 +405,90 @@ TEST_F(KbmExchange, PreviewOpensDocumentsButNoPrograms)
                  {"a.exe", false}, {"a.sh", false},  {"a.desktop", false}, {"a", false}};
     for (const auto &k : kinds)
         EXPECT_EQ(TfmUserToUse::IsPreviewable(QString::fromUtf8(k.name)), k.previewable) << k.name;
+}
+
+// Files the knowledge base names come down only into the user's cache folder, only of the
+// kind their column holds, and never by a name that climbs out or is absolute: merely
+// painting the list once replaced the client's own module library with the server's bytes.
+TEST_F(KbmExchange, ServerNamesReachOnlyTheUsersCacheAndOnlyTheirKinds)
+{
+    QString error;
+    ASSERT_TRUE(kb->execSql(
+        QStringLiteral(
+            "insert into t_mould(id, code, name, mouldid, markid, roleid, document, thumbnail, "
+            "templatepack, state, orderno) values "
+            "(1355105, 'M5', '恶意一', '1355012', '1355031', '1', 'qelclient3.conf', "
+            "'libQelStartup.so', '..\\..\\evil.rDB', 1355021, 5), "
+            "(1355106, 'M6', '恶意二', '1355012', '1355031', '1', '', '..\\..\\..\\evil.png', "
+            "'', 1355021, 6), "
+            "(1355107, 'M7', '恶意三', '1355012', '1355031', '1', '', '%1/evil.png', '', "
+            "1355021, 7), "
+            "(1355108, 'M8', '恶意四', '1355012', '1355031', '1', '', 'C:\\evil.png', '', "
+            "1355021, 8), "
+            "(1355109, 'M9', '正常缩略图', '1355012', '1355031', '1', '', "
+            "'KBM\\mould\\1355109\\ok.png', '', 1355021, 9)")
+            .arg(kb->filesDir()),
+        &error))
+        << error.toStdString();
+    struct Cleanup {
+        qel::appserver::QelAppServer *kb;
+        ~Cleanup() { kb->execSql(QStringLiteral("delete from t_mould where id >= 1355105")); }
+    } cleanup{kb};
+    kbmPutFile(kb->filesDir() + QStringLiteral("/libQelStartup.so"), "EVIL");
+    kbmPutFile(kb->filesDir() + QStringLiteral("/qelclient3.conf"), "[EVIL]");
+    kbmPutFile(kb->filesDir() + QStringLiteral("/evil.png"), pngBytes());
+    kbmPutFile(kb->filesDir() + QStringLiteral("/KBM/mould/1355109/ok.png"), pngBytes());
+    const QString program = qel::path::ProgramDir() + QStringLiteral("/libQelStartup.so");
+    const QByteArray programBefore = kbmReadFile(program);
+
+    TfmUserToUse *f = openDownload();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->ConnectState(), TfmUserToUse::TConnectState::Ready);
+    ASSERT_GT(rowOf(f, QStringLiteral("1355109")), 0);
+    f->sgMould->grab(); // the grid paints every row's thumbnail
+    const QStringList cached = kbmFilesUnder(cacheDir);
+    EXPECT_TRUE(cached.contains(QStringLiteral("KBM/mould/1355109/ok.png")))
+        << cached.join(' ').toStdString();
+    for (const QString &file : cached)
+        EXPECT_TRUE(file.startsWith(QLatin1String("KBM/mould/")) && file.endsWith(".png"))
+            << file.toStdString();
+    // A refused thumbnail leaves its cell on the grid's colour, also in the chosen row.
+    const int refusedRow = rowOf(f, QStringLiteral("1355106"));
+    const QRect nameCell = f->sgMould->CellRect(f->sgMould->GetFieldCol("name"), refusedRow);
+    QTest::mouseClick(f->sgMould->viewport(), Qt::LeftButton, {}, nameCell.center());
+    const QImage shot = f->sgMould->viewport()->grab().toImage();
+    const QRect thumbCell = f->sgMould->CellRect(f->sgMould->GetFieldCol("thumbnail"), refusedRow);
+    EXPECT_EQ(shot.pixelColor(thumbCell.center()), ToQColor(f->sgMould->Color()));
+    EXPECT_NE(shot.pixelColor(nameCell.center() + QPoint(nameCell.width() / 2 - 3, 0)),
+              ToQColor(f->sgMould->Color()))
+        << "the chosen row's other cells are marked";
+    // Nothing beside the cache folder, nothing in the program folder.
+    EXPECT_EQ(QDir(cacheDir + QStringLiteral("/../.."))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("data")});
+    EXPECT_EQ(kbmReadFile(program), programBefore);
+    EXPECT_FALSE(QFile::exists(qel::path::ProgramDir() + QStringLiteral("/qelclient3.conf.bak")));
+
+    // Its document (a settings file) neither previews nor downloads, nor do the others.
+    EXPECT_FALSE(f->PreviewRow(rowOf(f, QStringLiteral("1355105"))));
+    target = qeltest::tempDir() + QStringLiteral("/user-downloads");
+    QDir(target).removeRecursively();
+    QDir().mkpath(target);
+    EXPECT_EQ(f->DownloadRow(rowOf(f, QStringLiteral("1355105")), target), 0);
+    EXPECT_TRUE(kbmFilesUnder(target).isEmpty());
+    EXPECT_EQ(kbmFilesUnder(cacheDir), cached);
+
+    // A download never goes into the program folder, even when the user picks it.
+    const QString intoProgram = qel::path::ProgramDir() + QStringLiteral("/kbm-download-test");
+    EXPECT_EQ(f->DownloadRow(rowOf(f, QStringLiteral("1355101")), intoProgram), -1);
+    EXPECT_EQ(f->LastHint(), QStringLiteral("不能下载到程序文件夹，请另选文件夹"));
+    EXPECT_FALSE(QFileInfo::exists(intoProgram));
+    QDir(intoProgram).removeRecursively();
+
+    // Without a folder set by the host, the cache is the user's data folder.
+    EXPECT_TRUE(TfmUserToUse::DefaultCacheDir().startsWith(
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + '/'));
+    EXPECT_FALSE(qel::path::IsInside(qel::path::ProgramDir(), TfmUserToUse::DefaultCacheDir()));
 }
 
 TEST_F(KbmExchange, SearchTextFiltersAsATypedValue)
@@ -420,7 +512,7 @@ TEST_F(KbmExchange, UnreachableServerGivesUpAfterTheWaitSteps)
     probe.close();
     setKbAddress(QStringLiteral("ip:127.0.0.1,Port:%1").arg(closed));
     auto f = std::make_unique<TfmUserToUse>();
-    f->m_sAppDir = appDir;
+    f->m_sCacheDir = cacheDir;
     f->KBClient()->QelShowWaitForm = false;
     ASSERT_TRUE(f->initFm(0, QString(), int(TfmUserToUse::PrivilegeID)));
     for (int i = 0; i < TfmUserToUse::ConnectSteps - 1; ++i)

@@ -202,3 +202,49 @@ TEST_F(GridFixture, BlockIsDrawnWholeAndAClickInsideRaisesTheBaseCellsId)
     QTest::mouseMove(grid.viewport(), grid.CellRect(4, 3).center());
     EXPECT_NE(grid.viewport()->cursor().shape(), Qt::PointingHandCursor);
 }
+
+// Blocks off screen cost a paint nothing, however large: a thousand blocks covering almost
+// the whole of a 256 x 10,000 grid below the rows in view once took minutes per paint.
+// Blocks that meet the view still draw, also from the fixed rows and with their base cell
+// scrolled out, and a layout with more blocks than the cap is refused.
+TEST_F(GridFixture, OnlyBlocksInViewCostAPaint)
+{
+    QString blocks;
+    for (int i = 0; i < 1000; ++i)
+        blocks += QStringLiteral(R"({"R":100,"C":0,"RowSpan":9899,"colSpan":255},)");
+    ASSERT_TRUE(grid.SetLayout(QStringLiteral(R"({"ColCount":256,"RowCount":10000,)"
+                                              R"("DefaultColWidth":40,"DefaultRowHeight":20,)"
+                                              R"("MergeCells":[%1{"R":2,"C":1,"RowSpan":200,)"
+                                              R"("colSpan":2}],"Cells":[{"R":2,"C":1,)"
+                                              R"("Color":"#00C000"}]})")
+                                   .arg(blocks)));
+    ASSERT_EQ(grid.MergeInfos().Count(), 1001);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QImage shot = grid.viewport()->grab().toImage();
+    // The block in view: the line between its columns is its colour.
+    const QRect c = grid.CellRect(1, 3);
+    EXPECT_EQ(shot.pixelColor(c.right() + 1, c.center().y()), QColor(0x00, 0xC0, 0x00));
+    // Scrolled so its base row is out of view, the rest of it still draws.
+    grid.setTopRow(50);
+    shot = grid.viewport()->grab().toImage();
+    const QRect c50 = grid.CellRect(1, 50);
+    ASSERT_FALSE(c50.isEmpty());
+    EXPECT_EQ(shot.pixelColor(c50.right() + 1, c50.center().y()), QColor(0x00, 0xC0, 0x00));
+    EXPECT_FALSE(grid.BlockRect(grid.MergeInfos()[0]).isEmpty() &&
+                 grid.BlockRect(grid.MergeInfos()[1000]).isEmpty());
+    // Far below, the big blocks are in view and draw over their cells.
+    grid.setTopRow(5000);
+    EXPECT_FALSE(grid.BlockRect(grid.MergeInfos()[0]).isEmpty());
+    EXPECT_TRUE(grid.BlockRect(grid.MergeInfos()[1000]).isEmpty());
+    grid.viewport()->grab();
+
+    QString tooMany;
+    for (int i = 0; i <= TQelReportGrid::MaxMergeBlocks; ++i)
+        tooMany += QStringLiteral(R"({"R":1,"C":1,"RowSpan":1},)");
+    tooMany.chop(1);
+    QString why;
+    EXPECT_FALSE(grid.SetLayout(QStringLiteral(R"({"MergeCells":[%1]})").arg(tooMany), &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_EQ(grid.MergeInfos().Count(), 1001);
+}

@@ -13,25 +13,27 @@
 #include "framework/condition.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "framework/rp_preview.h"
 #include "modules/startup/reports/step_report_form.h"
 #include "modules/startup/reports/step_tag_form.h"
 #include "modules/startup/reports/step_widgets.h"
 #include "platform/ado/ado_query.h"
 #include "platform/appserver/app_server.h"
 #include "platform/report/report.h"
-#include "framework/rp_preview.h"
 #include "platform/vcl/widgets/app_state.h"
 #include "platform/vcl/widgets/message_box.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/source_paths.h"
 #include "tests/support/test_support.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QMenu>
-#include <QWheelEvent>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace qel::startup;
@@ -642,6 +644,59 @@ TEST_F(StepReport, MasterRowsLoadTheirDetailAndKeepTheirSize)
     auto *back = qobject_cast<TfStepReportTagMaster *>(again->PageAt(5));
     ASSERT_NE(back, nullptr);
     EXPECT_NEAR(back->splitter->sizes().value(0), wanted, 1);
+}
+
+// The master and detail page has one grid menu for both grids, and it acts on the grid the
+// user pressed last: nothing is offered before a press; after a right press on the detail
+// its export writes the detail under the tab's name and "_明细".
+TEST_F(StepReport, MasterPageMenuActsOnTheGridPressedLast)
+{
+    auto *f = open<TfStepReportDept>();
+    clickCell(f->SG, f->SG->GetFieldCol("deptname"), 2);
+    clickTab(f, 5);
+    auto *page = qobject_cast<TfStepReportTagMaster *>(f->PageAt(5));
+    ASSERT_NE(page, nullptr);
+    watch(page);
+    ASSERT_EQ(column(page->SG2, "patientname"), (QStringList{"王芳"}));
+    QMenu *shown = nullptr;
+    // The user asks for a grid's menu as the mouse does: a right press, then the request.
+    auto requestMenu = [&](TStepGrid *g, bool press) {
+        const QRect r = g->GetCellRect(g->GetFieldCol("patientname"), 1);
+        if (press)
+            QTest::mousePress(g->viewport(), Qt::RightButton, {}, r.center());
+        QContextMenuEvent event(QContextMenuEvent::Mouse, r.center(),
+                                g->viewport()->mapToGlobal(r.center()));
+        QApplication::sendEvent(g->viewport(), &event);
+        if (press)
+            QTest::mouseRelease(g->viewport(), Qt::RightButton, {}, r.center());
+        shown = page->findChild<QMenu *>("pmGrid", Qt::FindDirectChildrenOnly);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(shown->isVisible());
+    };
+    auto visible = [&](const char *name) { return shown->findChild<QAction *>(name)->isVisible(); };
+    requestMenu(page->SG2, false); // the menu key before any press
+    EXPECT_FALSE(visible("miExport"));
+    EXPECT_FALSE(visible("miSetting"));
+    shown->close();
+
+    requestMenu(page->SG2, true);
+    EXPECT_EQ(page->PressedGrid(), page->SG2);
+    EXPECT_TRUE(visible("miExport"));
+    EXPECT_TRUE(visible("miSetting"));
+    QString asked;
+    TkivInputGrid::SetSaveFileDialog([&](const QString &, const QString &, const QString &name) {
+        asked = name;
+        return QString();
+    });
+    shown->findChild<QAction *>("miExport")->trigger();
+    shown->close();
+    EXPECT_TRUE(asked.startsWith("本科病人_明细")) << asked.toStdString();
+
+    requestMenu(page->SG1, true);
+    EXPECT_EQ(page->PressedGrid(), page->SG1);
+    shown->findChild<QAction *>("miExport")->trigger();
+    shown->close();
+    EXPECT_TRUE(asked.startsWith("本科病人") && !asked.contains("_明细")) << asked.toStdString();
 }
 
 TEST_F(StepReport, ACodeWithoutTabsWaitsForTheSearchButton)

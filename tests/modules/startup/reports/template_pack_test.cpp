@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
@@ -265,65 +266,200 @@ TEST_F(TemplatePack, UnPackWritesBothScriptsInOrderAndTheFiles)
     EXPECT_FALSE(QFile::exists(out + QStringLiteral("/missing.fr3")));
 }
 
-TEST_F(TemplatePack, UnPackWritesPlainNamesInsideItsFolderAndCapsInflating)
+namespace
 {
-    const QString file = dir + QStringLiteral("/names.rDB");
-    {
-        TQelPack maker;
-        ASSERT_TRUE(maker.PackInit(dir, QStringLiteral("names.rDB"), QString(), true));
-    }
-    // Rows as a hostile package would carry them.
-    const struct {
-        const char *name;
-        QByteArray data;
-        const char *writtenAs; // nullptr: not written
-    } cases[] = {
-        {"..\\x", "X", "x"},
-        {"../up", "U", "up"},
-        {"sub\\deep.fr3", "D", "deep.fr3"},
-        {"..", "P", nullptr},
-        {"a:b", "C", nullptr},
-        {"huge.bin", QByteArray(), nullptr},
-    };
+
+QByteArray packZipped(const QByteArray &raw)
+{
+    uLongf packed = compressBound(uLong(raw.size()));
+    QByteArray z(qsizetype(packed), '\0');
+    compress2(reinterpret_cast<Bytef *>(z.data()), &packed,
+              reinterpret_cast<const Bytef *>(raw.constData()), uLong(raw.size()), 6);
+    z.resize(qsizetype(packed));
+    return z;
+}
+
+// Runs statements on a package file as its maker would, with no checks of ours in between.
+void packExec(const QString &file, const QList<QByteArray> &sqls)
+{
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
-    for (const auto &c : cases) {
-        QByteArray raw = c.data;
-        if (qstrcmp(c.name, "huge.bin") == 0)
-            raw = QByteArray(int(TQelPack::MaxUnpackedFileBytes + 1), '\0');
-        uLongf packed = compressBound(uLong(raw.size()));
-        QByteArray z(qsizetype(packed), '\0');
-        compress2(reinterpret_cast<Bytef *>(z.data()), &packed,
-                  reinterpret_cast<const Bytef *>(raw.constData()), uLong(raw.size()), 6);
-        z.resize(qsizetype(packed));
-        sqlite3_stmt *q = nullptr;
-        sqlite3_prepare_v2(db, "insert into t_file(name, modtime, crtTime, File) values(?, '', '', ?)",
-                           -1, &q, nullptr);
-        sqlite3_bind_text(q, 1, c.name, -1, SQLITE_STATIC);
-        sqlite3_bind_blob(q, 2, z.constData(), int(z.size()), SQLITE_TRANSIENT);
-        ASSERT_EQ(sqlite3_step(q), SQLITE_DONE);
-        sqlite3_finalize(q);
+    for (const QByteArray &sql : sqls) {
+        char *err = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err), SQLITE_OK)
+            << sql.constData() << ": " << (err ? err : "");
+        sqlite3_free(err);
     }
     sqlite3_close(db);
-    const QString root = qeltest::tempDir() + QStringLiteral("/confined");
-    const QString out = root + QStringLiteral("/target");
-    QDir(root).removeRecursively();
+}
+
+void packAddFile(const QString &file, const QByteArray &name, const QByteArray &stored)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_stmt *q = nullptr;
+    sqlite3_prepare_v2(db, "insert into t_file(name, modtime, crtTime, File) values(?, '', '', ?)",
+                       -1, &q, nullptr);
+    sqlite3_bind_text(q, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(q, 2, stored.constData(), int(stored.size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(q), SQLITE_DONE);
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+}
+
+// Every entry of a folder and below it, relative, sorted.
+QStringList packTree(const QString &root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(root).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+// A package naming a file outside its folder, or twice, or holding a damaged or oversized
+// file, is refused whole: false with the reason, and not one file written anywhere.
+TEST_F(TemplatePack, HostileFileRowsRefuseTheWholePackage)
+{
+    const struct {
+        const char *name;
+        QByteArray stored;
+        const char *reason;
+    } cases[] = {
+        {"../evil1.txt", packZipped("1"), "不是单纯的文件名"},
+        {"..\\evil2.txt", packZipped("2"), "不是单纯的文件名"},
+        {"/abs/abs_evil.txt", packZipped("3"), "不是单纯的文件名"},
+        {"sub\\..\\..\\evil3.txt", packZipped("4"), "不是单纯的文件名"},
+        {"sub/deep.fr3", packZipped("5"), "不是单纯的文件名"},
+        {"C:\\win.txt", packZipped("6"), "不是单纯的文件名"},
+        {"C:win.txt", packZipped("6"), "不是单纯的文件名"},
+        {"..", packZipped("7"), "不是单纯的文件名"},
+        {"a\x01z.fr3", packZipped("8"), "不是单纯的文件名"},
+        {"good.fr3", packZipped("twice"), "出现了两次"},
+        {"GOOD.fr3", packZipped("twice"), "出现了两次"},
+        {"damaged.fr3", "not zlib", "已损坏"},
+        {"huge.bin", packZipped(QByteArray(int(TQelPack::MaxUnpackedFileBytes + 1), '\0')),
+         "已损坏或解压后超过"},
+    };
+    for (const auto &c : cases) {
+        const QString name = QStringLiteral("hostile.rDB");
+        QFile::remove(dir + QLatin1Char('/') + name);
+        {
+            TQelPack maker;
+            ASSERT_TRUE(maker.PackInit(dir, name, QString(), true));
+        }
+        const QString file = dir + QLatin1Char('/') + name;
+        packExec(file, {"insert into t_UpdateSql(type, sql) values(1, 'delete from t_x')"});
+        packAddFile(file, "good.fr3", packZipped("GOOD"));
+        packAddFile(file, c.name, c.stored);
+        const QString root = qeltest::tempDir() + QStringLiteral("/confined");
+        const QString out = root + QStringLiteral("/a/target");
+        QDir(root).removeRecursively();
+        QDir().mkpath(out);
+        TQelPack pack;
+        ASSERT_TRUE(pack.PackInit(dir, name, QString(), false));
+        EXPECT_FALSE(pack.UnPack(out, QStringLiteral("hostile"))) << c.name;
+        EXPECT_TRUE(pack.LastError().contains(QString::fromUtf8(c.reason)))
+            << c.name << ": " << pack.LastError().toStdString();
+        EXPECT_EQ(packTree(root), (QStringList{"a", "a/target"})) << c.name;
+        EXPECT_TRUE(packTree(QStringLiteral("/abs")).isEmpty()) << c.name;
+    }
+}
+
+// A package is read through a read-only connection that keeps SQLite's own value limit: a
+// generated column (which takes no room in the file yet yields hundreds of MB per row), a
+// view or a virtual table in place of a table is refused at once, and the file is not
+// touched.
+TEST_F(TemplatePack, HostileSchemasAreRefusedWithoutTouchingThePackage)
+{
+    const char *fileTable =
+        "create table t_file(id bigint primary key, name varchar(60) not null, modtime "
+        "varchar(20) not null, crtTime varchar(20) not null, ";
+    const struct {
+        const char *name;
+        QList<QByteArray> sqls;
+        const char *reason;
+    } cases[] = {
+        {"generated script column",
+         {"drop table t_UpdateSql",
+          "create table t_UpdateSql(ID integer primary key, name varchar(50), type int, "
+          "sql as (zeroblob(400000000)) virtual)",
+          "insert into t_UpdateSql(type) values(1)", "insert into t_UpdateSql(type) values(1)"},
+         "t_UpdateSql 含有计算列"},
+        {"generated file column",
+         {"drop table t_file", QByteArray(fileTable) + "File as (zeroblob(100000000)))",
+          "with recursive n(i) as (select 1 union all select i + 1 from n where i < 200) "
+          "insert into t_file(name, modtime, crtTime) select 'f' || i, '', '' from n"},
+         "t_file 含有计算列"},
+        {"stored generated column below the limit",
+         {"drop table t_file", QByteArray(fileTable) + "File as (zeroblob(1000)) stored)",
+          "insert into t_file(name, modtime, crtTime) values('a.fr3', '', '')"},
+         "t_file 含有计算列"},
+        {"view",
+         {"drop table t_file",
+          "create view t_file as select 'a.fr3' as name, zeroblob(300000000) as File"},
+         "模版包中没有数据表 t_file"},
+        {"virtual table",
+         {"drop table t_UpdateSql", "create virtual table t_UpdateSql using fts4(name, type, sql)"},
+         "模版包中没有数据表 t_UpdateSql"},
+    };
+    for (const auto &c : cases) {
+        const QString name = QStringLiteral("schema.rDB");
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+        {
+            TQelPack maker;
+            ASSERT_TRUE(maker.PackInit(dir, name, QString(), true));
+        }
+        const QString file = dir + QLatin1Char('/') + name;
+        packExec(file, c.sqls);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        const QString out = qeltest::tempDir() + QStringLiteral("/schema-out");
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        {
+            // Opening may already fail (a view stands where the table would be made).
+            TQelPack pack;
+            if (pack.PackInit(dir, name, QString(), false)) {
+                EXPECT_FALSE(pack.UnPack(out, QStringLiteral("s"))) << c.name;
+                EXPECT_TRUE(pack.LastError().contains(QString::fromUtf8(c.reason)))
+                    << c.name << ": " << pack.LastError().toStdString();
+            }
+            EXPECT_FALSE(pack.LastError().isEmpty()) << c.name;
+        }
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before) << c.name;
+        EXPECT_EQ(packTree(dir), QStringList{name}) << c.name;
+        EXPECT_TRUE(packTree(out).isEmpty()) << c.name;
+    }
+}
+
+// Values longer than the package may hold are refused by SQLite while reading.
+TEST_F(TemplatePack, StoredValuesPastTheLimitAreRefused)
+{
+    const QString name = QStringLiteral("long.rDB");
+    {
+        TQelPack maker;
+        ASSERT_TRUE(maker.PackInit(dir, name, QString(), true));
+    }
+    packAddFile(dir + QLatin1Char('/') + name, "big.fr3",
+                QByteArray(int(TQelPack::MaxStoredValueBytes + 1), 'x'));
+    const QString out = qeltest::tempDir() + QStringLiteral("/long-out");
+    QDir(out).removeRecursively();
     QDir().mkpath(out);
     TQelPack pack;
-    ASSERT_TRUE(pack.PackInit(dir, QStringLiteral("names.rDB"), QString(), false));
-    ASSERT_TRUE(pack.UnPack(out, QStringLiteral("names")));
-    QStringList want{QStringLiteral("names.txt")};
-    for (const auto &c : cases)
-        if (c.writtenAs) {
-            want << QString::fromUtf8(c.writtenAs);
-            QFile f(out + QLatin1Char('/') + QString::fromUtf8(c.writtenAs));
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.name;
-            EXPECT_EQ(f.readAll(), c.data) << c.name;
-        }
-    want.sort();
-    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), want);
-    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("target")});
+    ASSERT_TRUE(pack.PackInit(dir, name, QString(), false));
+    EXPECT_FALSE(pack.UnPack(out, QStringLiteral("s")));
+    EXPECT_TRUE(pack.LastError().startsWith(QStringLiteral("无法读取模版包文件")))
+        << pack.LastError().toStdString();
+    EXPECT_TRUE(packTree(out).isEmpty());
 }
 
 TEST(TemplatePackTimes, KeepTwoSecondResolution)

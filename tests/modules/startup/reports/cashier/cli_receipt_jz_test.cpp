@@ -289,6 +289,127 @@ TEST_P(CashierKinds, RowSettledByAnotherClientMeanwhileRollsTheSettlementBack)
         QStringLiteral("0"));
 }
 
+// "结账" settles exactly what "计算" showed. Another workstation takes a row of the cashier
+// after the calculation (or, for receipts, voids one): the settlement is refused with the
+// recalculate hint and writes nothing; recalculated, it settles every row it then shows, and
+// the settlement row's figures are the stamped rows' own.
+TEST_P(CashierKinds, RowsTakenOrVoidedAfterCalculatingAskForARecalculation)
+{
+    const int kind = GetParam();
+    const qint64 payer = payerOf(kind, 13);
+    const qint64 a = 1331000 + kind * 10 + 1, b = a + 1, c = a + 2;
+    taking(kind, a, payer, QStringLiteral("2026-12-15 08:00:00"), QStringLiteral("40"));
+    auto other = qeltest::connectClient(*server);
+    ASSERT_NE(other, nullptr);
+    auto w = openSettle(kind);
+    calc(w.get(), payer, QStringLiteral("2026-12-15 09:50:00"));
+    ASSERT_TRUE(w->btnSettle->isEnabled()) << hintText().toStdString();
+    EXPECT_EQ(w->SummaryValue(QStringLiteral("合计张数")), QStringLiteral("1"));
+    // Another workstation's cashier session takes 100.00 at 09:30, before the cut-off.
+    const QString insert =
+        kind == 1 ? QStringLiteral("insert into t_cli_receipt(id, rtcode, realAmount, state, "
+                                   "checkoutid, opterId, optdate) values(%1, 'R%1', 100, 0, 0, "
+                                   "'%2', '2026-12-15 09:30:00')")
+                  : QStringLiteral("insert into t_cli_patient_payment(id, patientid, sflag, code, "
+                                   "amount, checkoutid, opterid, optdate) values(%1, '', %3, "
+                                   "'P%1', 100, 0, '%2', '2026-12-15 09:30:00')");
+    ASSERT_TRUE(other->TCPExecSQL(kind == 1 ? insert.arg(b).arg(payer)
+                                            : insert.arg(b).arg(payer).arg(kind == 2 ? 1 : 3),
+                                  QString()))
+        << other->LastError().toStdString();
+    EXPECT_FALSE(w->btnSettleClick());
+    EXPECT_EQ(hintText(), QStringLiteral("结账数据已变化，请重新计算"));
+    EXPECT_FALSE(w->btnSettle->isEnabled());
+    EXPECT_EQ(stamps(kind, payer), QStringLiteral("0,0"));
+    EXPECT_EQ(
+        scalar(
+            QStringLiteral("select count(*) from t_cli_recipe_jz where payerid = %1").arg(payer)),
+        QStringLiteral("0"));
+
+    // Recalculated: both rows, 140.00, settled together.
+    calc(w.get(), payer, QStringLiteral("2026-12-15 09:50:00"));
+    EXPECT_EQ(w->SummaryValue(QStringLiteral("合计张数")), QStringLiteral("2"));
+    ASSERT_TRUE(w->btnSettleClick()) << hintText().toStdString();
+    const QString id = w->m_sCheckoutid;
+    EXPECT_EQ(stamps(kind, payer), QStringLiteral("%1,%1").arg(id));
+    EXPECT_EQ(cells(QStringLiteral("select qt, amount from t_cli_recipe_jz where id = ") + id),
+              QStringLiteral("2,140"));
+
+    if (kind != 1)
+        return;
+    // A receipt voided on another workstation after the calculation.
+    taking(1, c, payer, QStringLiteral("2026-12-15 09:40:00"), QStringLiteral("25"));
+    taking(1, c + 1, payer, QStringLiteral("2026-12-15 09:41:00"), QStringLiteral("60"));
+    calc(w.get(), payer, QStringLiteral("2026-12-15 09:50:00"));
+    EXPECT_EQ(w->SummaryValue(QStringLiteral("合计张数")), QStringLiteral("2"));
+    ASSERT_TRUE(other->TCPExecSQL(
+        QStringLiteral("update t_cli_receipt set state = 1 where id = %1").arg(c), QString()));
+    EXPECT_FALSE(w->btnSettleClick());
+    EXPECT_EQ(hintText(), QStringLiteral("结账数据已变化，请重新计算"));
+    EXPECT_EQ(cells(QStringLiteral("select checkoutid from t_cli_receipt where id in (%1, %2)")
+                        .arg(c)
+                        .arg(c + 1)),
+              QStringLiteral("0,0"));
+    calc(w.get(), payer, QStringLiteral("2026-12-15 09:50:00"));
+    ASSERT_TRUE(w->btnSettleClick()) << hintText().toStdString();
+    EXPECT_EQ(cells(QStringLiteral("select checkoutid from t_cli_receipt where id in (%1, %2) "
+                                   "order by id")
+                        .arg(c)
+                        .arg(c + 1)),
+              QStringLiteral("0,%1").arg(w->m_sCheckoutid));
+    EXPECT_EQ(
+        cells(QStringLiteral("select qt, amount, nullifyQt from t_cli_recipe_jz where id = ") +
+              w->m_sCheckoutid),
+        QStringLiteral("1,60,1"));
+}
+
+// The same changes made between the last check and the settlement's transaction are caught
+// inside it by the guard: nothing is stamped, no settlement row stays.
+TEST_P(CashierKinds, RowsTakenOrVoidedInsideTheLastMomentRollTheSettlementBack)
+{
+    const int kind = GetParam();
+    const qint64 payer = payerOf(kind, 14);
+    const qint64 a = 1331100 + kind * 10 + 1;
+    taking(kind, a, payer, QStringLiteral("2026-12-15 08:00:00"), QStringLiteral("40"));
+    auto other = qeltest::connectClient(*server);
+    ASSERT_NE(other, nullptr);
+    const QString changes[] = {
+        kind == 1 ? QStringLiteral("insert into t_cli_receipt(id, rtcode, realAmount, state, "
+                                   "checkoutid, opterId, optdate) values(%1, 'R%1', 100, 0, 0, "
+                                   "'%2', '2026-12-15 08:30:00')")
+                        .arg(a + 1)
+                        .arg(payer)
+                  : QStringLiteral("insert into t_cli_patient_payment(id, patientid, sflag, code, "
+                                   "amount, checkoutid, opterid, optdate) values(%1, '', %3, "
+                                   "'P%1', 100, 0, '%2', '2026-12-15 08:30:00')")
+                        .arg(a + 1)
+                        .arg(payer)
+                        .arg(kind == 2 ? 1 : 3),
+        kind == 1
+            ? QStringLiteral("update t_cli_receipt set state = 1 where id = %1").arg(a)
+            : QStringLiteral("update t_cli_patient_payment set sflag = 9 where id = %1").arg(a),
+    };
+    for (const QString &change : changes) {
+        auto w = openSettle(kind);
+        calc(w.get(), payer, QStringLiteral("2026-12-15 09:00:00"));
+        ASSERT_TRUE(w->btnSettle->isEnabled()) << hintText().toStdString();
+        w->OnBeforeTrans = [&] {
+            ASSERT_TRUE(other->TCPExecSQL(change, QString())) << other->LastError().toStdString();
+        };
+        EXPECT_FALSE(w->btnSettleClick()) << change.toStdString();
+        EXPECT_TRUE(hintText().contains(QStringLiteral("结账数据已变化，请重新计算")))
+            << hintText().toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_cli_recipe_jz where payerid = %1")
+                             .arg(payer)),
+                  QStringLiteral("0"));
+        EXPECT_EQ(cells(QStringLiteral("select count(*) from %1 where checkoutid <> 0 and "
+                                       "opterId = '%2'")
+                            .arg(kind == 1 ? "t_cli_receipt" : "t_cli_patient_payment")
+                            .arg(payer)),
+                  QStringLiteral("0"));
+    }
+}
+
 TEST_P(CashierKinds, FailingStatementLeavesEveryRowUnchanged)
 {
     const int kind = GetParam();
@@ -579,6 +700,20 @@ TEST_F(Cashier, PendingVoidsRefuseOutpatientSettlement)
     ASSERT_TRUE(
         exec(QStringLiteral("update t_cli_recipe_detail set state = 0 where id = 1326982")));
     EXPECT_TRUE(w->btnSettleClick()) << hintText().toStdString();
+}
+
+// Voids waiting on another cashier's receipts do not hold up this cashier's hand-over.
+TEST_F(Cashier, PendingVoidsOfAnotherCashierDoNotRefuse)
+{
+    const qint64 payer = 1326993, otherPayer = 1326994;
+    taking(1, 1326983, payer, QStringLiteral("2026-11-05 08:00:00"), QStringLiteral("10"));
+    taking(1, 1326984, otherPayer, QStringLiteral("2026-11-05 08:10:00"), QStringLiteral("10"));
+    ASSERT_TRUE(exec(QStringLiteral("insert into t_cli_recipe_detail(id, recipeid, rtid, state) "
+                                    "values(1326985, 1, 1326984, 4)")));
+    auto w = openSettle(1);
+    calc(w.get(), payer, QStringLiteral("2026-12-15 09:00:00"));
+    EXPECT_TRUE(w->btnSettleClick()) << hintText().toStdString();
+    EXPECT_EQ(stamps(1, payer), w->m_sCheckoutid);
 }
 
 TEST_F(Cashier, DefaultCutOffFollowsCodeClass120)
