@@ -5,14 +5,14 @@
 // sheet from the window: changed and copied from the order list, the prescriber picked, the
 // request of an unsaved line.
 
+#include "controls/grids/edits/buttoned_edit.h"
+#include "controls/grids/edits/line_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
+#include "controls/skin/rich_edit.h"
+#include "controls/skin/status_bar.h"
 #include "core/session/app_para.h"
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
-#include "controls/grids/edits/buttoned_edit.h"
-#include "controls/grids/edits/line_edits.h"
-#include "controls/skin/rich_edit.h"
-#include "controls/skin/status_bar.h"
 #include "core/text/qel_map.h"
 #include "framework/error_form.h"
 #include "framework/tcp_client_ex.h"
@@ -1047,16 +1047,19 @@ protected:
     // One line of an entry grid: "itemid|名称|嘱托id|类型|处方类型code|数量|单价|规格".
     static void line(TkivInputGrid *g, int row, const QString &text)
     {
-        static const char *const fields[] = {"itemid", "名称", "嘱托id", "类型",
-                                             "处方类型code", "数量", "单价", "规格"};
+        static const char *const fields[] = {"itemid",       "名称", "嘱托id", "类型",
+                                             "处方类型code", "数量", "单价",   "规格"};
         while (g->GetUseRowCount() <= row + 1)
             g->InsertRow(-2);
         const QStringList v = text.split(u'|');
         for (int f = 0; f < int(std::size(fields)); ++f)
             g->SetValue(QString::fromUtf8(fields[f]), v.value(f), row);
-        for (const auto &[field, value] :
-             {std::pair{"医嘱期效code", "0"}, {"单位code", "盒"}, {"单位", "盒"}, {"剂量", "1"},
-              {"执行科室ID", "1"}, {"执行科室", "西药房"}})
+        for (const auto &[field, value] : {std::pair{"医嘱期效code", "0"},
+                                           {"单位code", "盒"},
+                                           {"单位", "盒"},
+                                           {"剂量", "1"},
+                                           {"执行科室ID", "1"},
+                                           {"执行科室", "西药房"}})
             g->SetValue(QString::fromUtf8(field), QString::fromUtf8(value), row);
         g->SetModified(true, row);
     }
@@ -1193,8 +1196,8 @@ TEST_F(DocSheetRoad, AStoredSheetIsChangedAndCopiedFromTheOrderList)
         ASSERT_FALSE(copy.isEmpty()) << hintText().toStdString();
         const QStringList copied = codes(copy);
         EXPECT_EQ(copied, c.lines == 1 ? written.filter(QStringLiteral("阿莫西林胶囊")) : written);
-        const QStringList ids = column(
-            QStringLiteral("select id from T_Ihp_Advice_Detail where adviceid = ") + copy);
+        const QStringList ids =
+            column(QStringLiteral("select id from T_Ihp_Advice_Detail where adviceid = ") + copy);
         for (const QString &id : ids)
             EXPECT_FALSE(lineIds.contains(id)) << id.toStdString();
         for (const QString &g :
