@@ -51,6 +51,16 @@ namespace
 class SheetSave : public ModuleWindowTest
 {
 protected:
+    // The insurer's connector 3000 of the demo's connector rows, loaded for this user as the
+    // client loads it (a FakeConnectorLib then answers for it).
+    bool loadInsurer(TTCPClientEx &ex)
+    {
+        session->qelIni()->writeIni(QStringLiteral("user"), QStringLiteral("Connector"),
+                                    QStringLiteral("3000"), true);
+        ex.setTCPClient(client.get());
+        QString loaded;
+        return ex.LoadDBConnector(loaded);
+    }
     void SetUp() override
     {
         ModuleWindowTest::SetUp();
@@ -468,12 +478,8 @@ TEST_F(SheetSave, SubmitAfterSaveIsPartOfTheWrite)
 // diagnosis and a missing connector write nothing; with flow 85 off nothing is called.
 TEST_F(SheetSave, TheInsurerPreChecksTheSheet)
 {
-    session->qelIni()->writeIni(QStringLiteral("user"), QStringLiteral("Connector"),
-                                QStringLiteral("3000"), true);
     TTCPClientEx ex;
-    ex.setTCPClient(client.get());
-    QString loaded;
-    ASSERT_TRUE(ex.LoadDBConnector(loaded));
+    ASSERT_TRUE(loadInsurer(ex));
     FakeConnectorLib fake;
     ASSERT_TRUE(fake.loaded());
     const QString diagnosis = scalar(QStringLiteral("select zyzd from T_Ihp_Inhospital where id = 9001"));
@@ -1245,12 +1251,8 @@ TEST_F(DocSheetRoad, AnOldEntrustLineWithoutItsCodeIsCopied)
 TEST_F(DocSheetRoad, ThePrescriberIsPickedFromTheDoctors)
 {
     // The insurer's pre-check is on and passes everything.
-    session->qelIni()->writeIni(QStringLiteral("user"), QStringLiteral("Connector"),
-                                QStringLiteral("3000"), true);
     TTCPClientEx ex;
-    ex.setTCPClient(client.get());
-    QString loaded;
-    ASSERT_TRUE(ex.LoadDBConnector(loaded));
+    ASSERT_TRUE(loadInsurer(ex));
     FakeConnectorLib fake;
     ASSERT_TRUE(fake.loaded());
     fake.reset();
