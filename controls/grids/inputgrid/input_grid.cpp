@@ -86,8 +86,13 @@ bool TkivInputGrid::ExportsCheckedOnly() const
 
 void TkivInputGrid::ResetLookupRows()
 {
-    if (FQelButtonedEdit)
-        FQelButtonedEdit->DataSet()->Close();
+    if (!FQelButtonedEdit)
+        return;
+    FQelButtonedEdit->DataSet()->Close();
+    // The closed rows' field names go with them: a text typed into the next lookup cell is
+    // no value of the previous one's show field.
+    FQelButtonedEdit->QelDataFieldName.clear();
+    FQelButtonedEdit->QelShowFieldName.clear();
 }
 
 void TkivInputGrid::CreateTimerAndSumBar()

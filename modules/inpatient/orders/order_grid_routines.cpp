@@ -328,6 +328,15 @@ bool OpenGridDictByAppEnv(TkivInputGrid *grid, const QString &dictName)
     return !sql.isEmpty() && grid->OpenDict(sql);
 }
 
+QStringList GridUploadFields(const TkivInputGrid *grid)
+{
+    QStringList fields;
+    for (int i = 0; grid && i < grid->GetDictCount(); ++i)
+        if (grid->GetDict(i, QStringLiteral("upFlag")).trimmed() == QLatin1String("1"))
+            fields << grid->GetDict(i, QStringLiteral("f_name")).trimmed();
+    return fields;
+}
+
 void ShowGridColumnSettings(TkivInputGrid *grid, bool onlyFocused, TQelForm *form)
 {
     if (!grid || (onlyFocused && !grid->hasFocus()))

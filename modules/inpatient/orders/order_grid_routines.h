@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -87,6 +88,9 @@ int SetCheckListChecks(TkivCheckListBox *list, int index, bool checked);
 // When the grid has no dictionary yet, names it and opens it (cached) by name; false for
 // an empty name or when it does not open.
 bool OpenGridDictByAppEnv(TkivInputGrid *grid, const QString &dictName);
+// The fields the grid's dictionary marks for upload (its "upFlag" is "1"), in its order;
+// none while it has no dictionary.
+QStringList GridUploadFields(const TkivInputGrid *grid);
 // The column-settings dialog for the grid's dictionary; with onlyFocused only while the
 // grid has the focus.
 void ShowGridColumnSettings(TkivInputGrid *grid, bool onlyFocused, TQelForm *form);

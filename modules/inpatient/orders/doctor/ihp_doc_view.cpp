@@ -576,7 +576,9 @@ void TfIhpDocView::buildListPages()
     advLayout->addWidget(advBar);
     sgAdvice = docGrid(tsAdvice, "sgAdvice");
     advLayout->addWidget(sgAdvice, 2);
-    advLayout->addWidget(new QLabel(QStringLiteral("医嘱执行记录："), tsAdvice));
+    lblExeDetail = new QLabel(QStringLiteral("医嘱执行记录："), tsAdvice);
+    lblExeDetail->setObjectName(QStringLiteral("lblExeDetail"));
+    advLayout->addWidget(lblExeDetail);
     SGrrexedetail = docGrid(tsAdvice, "SGrrexedetail");
     advLayout->addWidget(SGrrexedetail, 1);
     // Made while the window may be showing: the new controls show with their pages.
@@ -873,6 +875,21 @@ void TfIhpDocView::initControl()
                                  "and state = 0 order by orderno");
         };
     }
+    // The prescribing doctor: the doctors' list (lookup 9), the id kept, the name shown.
+    bteDoc->QelHideColCount = 2;
+    bteDoc->QelInputPara()->setQelShowIndex(2);
+    bteDoc->QelInputPara()->DataIndex = 0;
+    bteDoc->OnQelSetDataSQL = [this](QObject *, QString &sql) {
+        AdviceLookupParams p;
+        p.typed = bteDoc->QelButtonClicking() ? QString() : bteDoc->text().trimmed();
+        sql = AdviceLookupSql(this, SetAdviceLookupSql(9, 0, p));
+    };
+    bteDoc->OnQelSelected = [this](QObject *) { ChooseDoctor(); };
+    // An emptied box names no doctor: the save asks for one.
+    bteDoc->OnQelChange = [this](QObject *) {
+        if (bteDoc->text().trimmed().isEmpty())
+            m_DocId.clear();
+    };
     LoadPatientDoctorAndDiagnosis(QString());
     cbbTV->clear();
     cbbTV->addItem(QStringLiteral("频率"), QStringLiteral("1"));
@@ -974,8 +991,7 @@ void TfIhpDocView::ensureListPages()
         g->Loaded();
         InitLateGrid(g);
     }
-    sgAdvice->setQelCheckBoxed(true);
-    sgAdvice->OnQelCheckBox = [this](QObject *, int, bool) { rebuildAdvLineMap(); };
+    wireOrderList();
     if (m_listStateDue)
         initListPageState();
     // What the opening gave the other controls: the style, the owner's queries.
@@ -1168,10 +1184,12 @@ void TfIhpDocView::PCChange()
     if (orderPage)
         pnlDoc->setFixedHeight(page == pgCst ? 80 : 30);
     const DocPageActions a = DocViewPageActions(page, pnlPatients->currentWidget() == SGPatients);
-    for (QAction *x : {static_cast<QAction *>(act_Modify), static_cast<QAction *>(act_Delete),
-                       static_cast<QAction *>(act_Print), static_cast<QAction *>(act_Stop),
-                       static_cast<QAction *>(act_UnStop), static_cast<QAction *>(act_Ihp_Check),
-                       static_cast<QAction *>(act_Ihp_UnCheck)})
+    for (QAction *x :
+         {static_cast<QAction *>(act_Modify), static_cast<QAction *>(act_Delete),
+          static_cast<QAction *>(act_Print), static_cast<QAction *>(act_Stop),
+          static_cast<QAction *>(act_UnStop), static_cast<QAction *>(act_Ihp_Check),
+          static_cast<QAction *>(act_Ihp_UnCheck), static_cast<QAction *>(act_Ihp_CallItems),
+          static_cast<QAction *>(act_Ihp_CallWhole)})
         QelFormEx1->SetActionEnabled(x, a.listActions);
     QelFormEx1->SetActionEnabled(act_Save, a.entryActions);
     QelFormEx1->SetActionEnabled(ac_Edit, a.entryActions);
@@ -1219,8 +1237,15 @@ void TfIhpDocView::PCChange()
     }
     for (TkivInputGrid *g : madeOrderGrids())
         g->setQelEdit(true);
-    if (orderPage)
+    // The two list searches look for an order's text.
+    for (TkivButtonedEdit *e : {btnAdviceSearch, btnExeSearch})
+        if (e)
+            e->setQelHintText(QStringLiteral("医嘱内容（中文检索）"));
+    if (orderPage) {
+        ShowHintMessage(QStringLiteral("正在查询操作历史记录,请稍候..."), false, 500);
         ensureOrderSources();
+        ShowHintMessage(QString());
+    }
 }
 
 void TfIhpDocView::ensureOrderEntry()
@@ -1310,7 +1335,7 @@ void TfIhpDocView::LoadPatientDoctorAndDiagnosis(const QString &inid)
         m_DocName.clear();
         m_Deptid.clear();
         m_DeptName.clear();
-        bteDoc->SetText(QString());
+        bteDoc->InitValue(QString(), QString());
         m_sDocRule.clear();
         SB->setPanelText(0, QString());
         reZD->clear();
@@ -1338,11 +1363,26 @@ void TfIhpDocView::LoadPatientDoctorAndDiagnosis(const QString &inid)
         m_sDocRule = QStringLiteral(" 处方医生默认操作员【不可修改】:") + m_DocName +
                      QLatin1Char('(') + m_DeptName + QLatin1Char(')');
     }
-    bteDoc->SetText(m_DocName);
+    bteDoc->InitValue(m_DocId, m_DocName);
     SB->setPanelText(0, m_sDocRule);
     reZD->setPlainText(QStringLiteral("门诊诊断：") + (q.Eof() ? QString() : docField(q, "mzzd")) +
                        QLatin1Char('\n') + QStringLiteral("住院诊断：") +
                        (q.Eof() ? QString() : docField(q, "zyzd")));
+}
+
+void TfIhpDocView::ChooseDoctor()
+{
+    const QString id = bteDoc->QelValue().trimmed();
+    if (!RowId(id))
+        return;
+    m_DocId = id;
+    m_DocName = bteDoc->getFieldByName(QStringLiteral("医生"), bteDoc->text()).trimmed();
+    m_Deptid = bteDoc->getFieldByName(QStringLiteral("deptid"), QString()).trimmed();
+    m_DeptName = bteDoc->getFieldByName(QStringLiteral("科室"), QString()).trimmed();
+    m_sDocRule = QStringLiteral(" 处方医生默认经治医生【可修改】:") + m_DocName + QLatin1Char('(') +
+                 m_DeptName + QLatin1Char(')');
+    SB->setPanelText(0, m_sDocRule);
+    PreCheckDoctor(this); // the insurer only sees the context; its answer is not used
 }
 
 bool TfIhpDocView::isSGModified() const
@@ -1415,12 +1455,8 @@ void TfIhpDocView::pickPatient()
 
 void TfIhpDocView::ShowStayInSearch()
 {
-    // The search shows a row by its shown column, which in the search's template is
-    // "patientid": "<stay> <name>" matches no row there, and opening the rows for it would
-    // only run the whole search once more at every pick. Rows the box already holds are
-    // still walked (a site template may show that text).
-    if (edtSearch->DataSet()->Active())
-        edtSearch->SetText(m_sInid + QLatin1Char(' ') + m_sPatName);
+    // The text and the stay only: no search runs for it (typing searches anew).
+    edtSearch->InitValue(m_sInid, m_sInid + QLatin1Char(' ') + m_sPatName);
 }
 
 QString TfIhpDocView::SearchSql(const QString &text) const
@@ -1473,7 +1509,7 @@ void TfIhpDocView::act_AddExecute(QObject *)
     m_sPatientID.clear();
     m_sAdviceID.clear();
     m_sTS.clear();
-    edtSearch->SetText(QString());
+    edtSearch->InitValue(QString(), QString());
     LoadPatientDoctorAndDiagnosis(QString());
     dG->Clear(true);
     SGClear();

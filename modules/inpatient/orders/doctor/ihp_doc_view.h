@@ -167,6 +167,9 @@ public:
     void SGClear();
     bool ShowPatientHeader(const QString &inid);
     void LoadPatientDoctorAndDiagnosis(const QString &inid);
+    // The doctor chosen in bteDoc prescribes: the sheet's doctor and department, the status
+    // text and the insurer's pre-check of the doctor.
+    void ChooseDoctor();
     void resetFirstTime();
     TkivInputGrid *getEditSG() const;
     TkivInputGrid *getPageSG() const;
@@ -177,8 +180,8 @@ public:
     void RestoreDocParams();
     // The patient search's SQL for a typed text; empty when the template cannot be built.
     QString SearchSql(const QString &text) const;
-    // Offers "<stay> <name>" of the current patient to the patient search, which takes it
-    // only from a row it already holds: a pick runs no search.
+    // Shows "<stay> <name>" of the current patient in the patient search, its value the
+    // stay; no search runs for it.
     void ShowStayInSearch();
     // The stay chosen in the search (or any other way that gives a stay, patient and name).
     void ChooseStay(const QString &inid, const QString &patientId, const QString &name);
@@ -225,11 +228,17 @@ public:
     TkivRadioGroup *rdgorder = nullptr, *rdgExeOrder = nullptr;
     TQelAction *ac_Ihp_Invalid = nullptr; // "作废"
     QAction *miOtherPrint = nullptr;      // "其它打印"
+    // The order list's menu: "修改", "生成新单" (the ticked lines into a new sheet) and
+    // "调用处方" (the current row's whole sheet into a new sheet).
+    TQelAction *act_Ihp_CallItems = nullptr, *act_Ihp_CallWhole = nullptr;
+    QMenu *pmAdvice = nullptr;
+    QLabel *lblExeDetail = nullptr; // "医嘱执行记录（n）次"
     std::unique_ptr<TqelMap> m_sAdvIDLineMap;
     QString m_sOptseqID;
     static constexpr qint64 kDeleteID = 80601003, kRefundID = 80601006, kStopID = 80601013;
     static constexpr qint64 kCheckID = 80601014, kPrintID = 80601015, kUnStopID = 80601016;
     static constexpr qint64 kUnCheckID = 80602013;
+    static constexpr qint64 kNewID = 80601001, kModifyID = 80601002, kSaveID = 80601004;
     bool loadAdviceList();
     bool loadExeList();
     // Searches the list of the current page below its current row; false when nothing
@@ -237,6 +246,12 @@ public:
     bool findNextAdvice();
     // Rebuilds the line map from the ticked rows of the order list.
     void rebuildAdvLineMap();
+    // Opens the sheet of the order list's current row: 2 to change it, 3 to copy it whole,
+    // 4 to copy the ticked lines; false (the hint says why) when nothing was opened.
+    bool calAdvice(int mode);
+    // The execution records of the order list's current line into SGrrexedetail, counted
+    // in the caption above it.
+    bool loadExeDetail();
     void act_Ihp_CheckExecute(QObject *Sender);
     void act_Ihp_RtnCheckAdviceExecute(QObject *Sender);
     void act_Ihp_TerminateExecute(QObject *Sender);
@@ -285,6 +300,9 @@ private:
     void initListPageState();
     bool m_listLoadedOnce = false;
     void buildOrderList();
+    // The order list's ticks, colours, request button, menu and execution records.
+    void wireOrderList();
+    void queueExeDetail();
     // The filters and panels of both lists, made at the first load of either.
     void ensureOrderListControls();
     bool orderListKey(QKeyEvent *e);

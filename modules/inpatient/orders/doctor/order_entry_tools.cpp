@@ -5,6 +5,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/display_grid.h"
 #include "controls/skin/status_bar.h"
+#include "core/session/app_para.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
@@ -13,9 +14,11 @@
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "platform/ado/ado_query.h"
+#include "platform/vcl/currency.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/format.h"
 #include "platform/vcl/message_box.h"
+#include "platform/vcl/string_list.h"
 #include "platform/vcl/sysutils.h"
 #include "platform/vcl/timer.h"
 
@@ -898,7 +901,7 @@ void TDocOrderEntry::bindGrid(TkivInputGrid *g)
     };
     g->OnQelButtonClick = [this, g](QObject *, int col, int row) {
         if (sameField(g->GetFieldName(col), "report"))
-            m_view->OpenExamRequest(entryVal(g, "id", row), entryVal(g, "itemid", row));
+            OpenItemExamRequest(g, row);
     };
     if (g == m_view->sgWST())
         g->OnQelJumpCell = [g](QObject *, int col, int, bool &jumped) {
@@ -1013,6 +1016,12 @@ void TDocOrderEntry::ApplyPickedItem(TkivInputGrid *g, int row, const QString &f
         }
         if (fee) {
             ApplyItemDepartment(g, row);
+            // An item is given once unless the doctor says otherwise; its amount follows.
+            Currency qt;
+            Currency::tryParse(entryVal(g, "数量", row), qt);
+            if (qt == Currency())
+                setEntry(g, "数量", QStringLiteral("1"), row);
+            SetRowAmount(g, row);
         } else {
             ApplyDefaultUsage(g, row);
             const bool herbalType = entryVal(g, "处方类型code", row) == QLatin1String("0");
@@ -1044,6 +1053,23 @@ void TDocOrderEntry::ApplyPickedItem(TkivInputGrid *g, int row, const QString &f
         CalcQuantityByDose(params(), g, row, false, entryVal(g, "剂量", row),
                            entryVal(g, "频次ID", row));
     sumWholeSGFee();
+}
+
+bool TDocOrderEntry::OpenItemExamRequest(TkivInputGrid *g, int row)
+{
+    if (!RowId(m_view->m_sPatientID)) {
+        m_view->ShowHintMessage(QStringLiteral("请先选择病人"), true);
+        return false;
+    }
+    if (!RowHasItem(g, row)) {
+        m_view->ShowHintMessage(QStringLiteral("请先选择项目"), true);
+        return false;
+    }
+    // The request names its line: an unsaved line takes the id its save will write.
+    if (RowId(entryVal(g, "id", row)).value_or(0) == 0)
+        if (TAppPara *para = GetAppPara())
+            setEntry(g, "id", QString::number(para->GetKeyID()), row);
+    return m_view->OpenExamRequest(entryVal(g, "id", row), entryVal(g, "itemid", row));
 }
 
 void TDocOrderEntry::ApplyDefaultUsage(TkivInputGrid *g, int row)

@@ -146,6 +146,9 @@ public:
     void ApplyDefaultUsage(TkivInputGrid *grid, int row);
     void ApplyItemDepartment(TkivInputGrid *grid, int row);
     void ShowItemMemo(TkivInputGrid *grid, int row);
+    // The examination request of an entry line (its "report" button); a line not saved yet
+    // takes its id first. False (the hint says why) when nothing opened.
+    bool OpenItemExamRequest(TkivInputGrid *grid, int row);
     void applyZyHeader(int row);
     // Answers whether the warehouse was taken.
     bool chooseHerbalWarehouse(const QString &id, const QString &name);

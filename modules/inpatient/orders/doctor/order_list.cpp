@@ -16,6 +16,7 @@
 #include "framework/qel_print.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/orders/doctor/order_list_rules.h"
+#include "modules/inpatient/orders/doctor/order_sheet_save.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/orders/order_records.h"
 #include "modules/inpatient/registration/form_table.h"
@@ -25,12 +26,15 @@
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/string_list.h"
 #include "platform/vcl/sysutils.h"
+#include "platform/vcl/widgets/qt_color.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -153,6 +157,33 @@ private:
     std::function<void(TkivButtonedEdit *)> m_search;
 };
 
+// A double click on a line of the order list ticks it, or unticks it (its group with it).
+class OlToggleOnDoubleClick : public QObject
+{
+public:
+    OlToggleOnDoubleClick(QObject *parent, TkivInputGrid *grid) : QObject(parent), m_grid(grid) {}
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() != QEvent::MouseButtonDblClick ||
+            static_cast<QMouseEvent *>(e)->button() != Qt::LeftButton)
+            return false;
+        const QPoint at = static_cast<QMouseEvent *>(e)->position().toPoint();
+        const TGridCoord cell = m_grid->MouseCoord(at.x(), at.y());
+        // The empty row after the last line has nothing to tick.
+        if (cell.Y < m_grid->FixedRows() || cell.Y >= m_grid->GetUseRowCount() ||
+            m_grid->GetValue(QStringLiteral("advDtlID"), QString(), cell.Y).trimmed().isEmpty())
+            return false;
+        m_grid->SetChecked(!m_grid->GetChecked(cell.Y), cell.Y, true);
+        return true;
+    }
+
+private:
+    TkivInputGrid *m_grid;
+};
+
+const char kExeDetailEvent[] = "sgAdviceQelRowChangeEx";
+constexpr int kExeDetailWaitMs = 200;
+
 QString olField(TADOQuery &q, const char *name)
 {
     return q.FieldByName(QLatin1String(name))
@@ -188,6 +219,24 @@ void TfIhpDocView::buildOrderList()
     SetComponentTag(act_Print, kPrintID);
     SetComponentTag(act_UnStop, kUnStopID);
     SetComponentTag(act_Ihp_UnCheck, kUnCheckID);
+
+    SetComponentTag(act_New, kNewID);
+    SetComponentTag(act_Modify, kModifyID);
+    SetComponentTag(act_Save, kSaveID);
+    act_Ihp_CallItems = new TQelAction(QStringLiteral("act_Ihp_CallItems"),
+                                       QStringLiteral("生成新单"), QKeySequence(), this);
+    act_Ihp_CallWhole = new TQelAction(QStringLiteral("act_Ihp_CallWhole"),
+                                       QStringLiteral("调用处方"), QKeySequence(), this);
+    // Off until the order list shows (the page switch turns it on with the list's actions).
+    act_Ihp_CallWhole->setEnabled(false);
+    const std::pair<TQelAction *, int> sheetActions[] = {
+        {act_Modify, 2}, {act_Ihp_CallWhole, 3}, {act_Ihp_CallItems, 4}};
+    for (const auto &[action, mode] : sheetActions)
+        action->OnExecute = [this, action = action, mode = mode](QObject *) {
+            TQelFormEx::TEventLock lock(QelFormEx1, action);
+            if (!lock.Skipped())
+                calAdvice(mode);
+        };
 
     // Handlers; the lists they act on are made first when no page showed them yet.
     const std::pair<TQelAction *, void (TfIhpDocView::*)(QObject *)> listActions[] = {
@@ -404,6 +453,8 @@ bool TfIhpDocView::loadAdviceList()
     if (!sgAdvice->OpenData(sql, true))
         return false;
     MergeDocListGroups(sgAdvice, false);
+    // The current line may be another one now: its execution records follow.
+    queueExeDetail();
     return true;
 }
 
@@ -471,6 +522,96 @@ bool TfIhpDocView::findNextAdvice()
                         QStringLiteral("】相似的医嘱内容"),
                     false, 1500);
     return false;
+}
+
+void TfIhpDocView::wireOrderList()
+{
+    sgAdvice->setQelCheckBoxed(true);
+    sgAdvice->OnQelCheckBox = [this](QObject *, int, bool) { rebuildAdvLineMap(); };
+    sgAdvice->viewport()->installEventFilter(new OlToggleOnDoubleClick(this, sgAdvice));
+    // A line's colour tells its state.
+    sgAdvice->OnQelDrawCell = [this](QObject *, int, int row, QString &, QPainter *canvas) {
+        if (row < sgAdvice->FixedRows() || row >= sgAdvice->GetUseRowCount())
+            return;
+        const TColor c = AdviceStateColor(
+            StrToIntDef(sgAdvice->GetValue(QStringLiteral("istate"), QString(), row), -1));
+        if (c != clDefault)
+            canvas->setPen(ToQColor(c));
+    };
+    // Only the request button is edited, and only on a line that has a request.
+    sgAdvice->setQelEdit(true);
+    sgAdvice->OnQelCanEdit = [this](QObject *, int col, int row, bool &canEdit) {
+        const QString request = sgAdvice->GetValue(QStringLiteral("applyid"), QString(), row);
+        canEdit = canEdit &&
+                  sgAdvice->GetFieldName(col).compare(QLatin1String("applyid_1"),
+                                                      Qt::CaseInsensitive) == 0 &&
+                  RowId(request).value_or(0) != 0;
+    };
+    sgAdvice->OnQelButtonClick = [this](QObject *, int col, int row) {
+        if (sgAdvice->GetFieldName(col).compare(QLatin1String("applyid_1"), Qt::CaseInsensitive) ==
+            0)
+            OpenExamRequest(sgAdvice->GetValue(QStringLiteral("advDtlID"), QString(), row),
+                            sgAdvice->GetValue(QStringLiteral("itemid"), QString(), row));
+    };
+    sgAdvice->OnQelRowChange = [this](QObject *, int) { queueExeDetail(); };
+    // The menu of the order list: the sheet of the current line changed or copied.
+    pmAdvice = new QMenu(sgAdvice);
+    pmAdvice->setObjectName(QStringLiteral("pmAdvice"));
+    for (QAction *a :
+         {static_cast<QAction *>(act_Modify), static_cast<QAction *>(act_Ihp_CallItems),
+          static_cast<QAction *>(act_Ihp_CallWhole)})
+        pmAdvice->addAction(a);
+    sgAdvice->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(sgAdvice, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { pmAdvice->popup(sgAdvice->mapToGlobal(at)); });
+}
+
+void TfIhpDocView::queueExeDetail()
+{
+    QelFormEx1->SetEventEx(
+        QLatin1String(kExeDetailEvent), [this](QObject *) { loadExeDetail(); }, kExeDetailWaitMs,
+        sgAdvice);
+}
+
+bool TfIhpDocView::calAdvice(int mode)
+{
+    ensureListPages();
+    const int row = sgAdvice->Row();
+    const QString sheet = row >= sgAdvice->FixedRows() && row < sgAdvice->GetUseRowCount()
+                              ? sgAdvice->GetValue(QStringLiteral("adviceid"), QString(), row)
+                              : QString();
+    QStringList lines;
+    if (mode == 4)
+        for (int i = 0; i < m_sAdvIDLineMap->getCount(); ++i)
+            lines << m_sAdvIDLineMap->getKeyName(i);
+    return CalAdvice(this, mode, sheet.trimmed(), lines.join(QLatin1Char(',')));
+}
+
+bool TfIhpDocView::loadExeDetail()
+{
+    if (!SGrrexedetail)
+        return false;
+    const int row = sgAdvice->Row();
+    const auto line = row >= sgAdvice->FixedRows() && row < sgAdvice->GetUseRowCount()
+                          ? RowId(sgAdvice->GetValue(QStringLiteral("advDtlID"), QString(), row))
+                          : std::nullopt;
+    int count = 0;
+    if (!line) {
+        SGrrexedetail->ClearGrid(2);
+    } else {
+        TqelParam *s = GetQelParam();
+        if (!s->setSqlAppCode(QStringLiteral("sg"), QStringLiteral("adviceExeRecord")))
+            return false;
+        s->qelResSql()->AddParam(QStringLiteral("detailid"), QString::number(*line), qelStrQuoted);
+        const QString sql = s->qelResSql()->getsql();
+        if (sql.isEmpty() || !SGrrexedetail->OpenData(sql, true))
+            return false;
+        for (int r = SGrrexedetail->FixedRows(); r < SGrrexedetail->GetUseRowCount(); ++r)
+            count += RowId(SGrrexedetail->GetValue(QStringLiteral("id"), QString(), r)) ? 1 : 0;
+    }
+    lblExeDetail->setText(QStringLiteral("医嘱执行记录（") + QString::number(count) +
+                          QStringLiteral("）次"));
+    return true;
 }
 
 void TfIhpDocView::rebuildAdvLineMap()

@@ -88,7 +88,8 @@ QStringList SheetWriteStatements(const SheetWriteFacts &f, const QList<EntryLine
     bool herbal = false;
     Currency amount;
     for (const EntryLine &l : lines) {
-        if (RowId(sheetLineVal(l, "itemid")).value_or(0) == 0)
+        // An entrust line's itemid is its text's code, not an item.
+        if (sheetEntrustLine(l) || RowId(sheetLineVal(l, "itemid")).value_or(0) == 0)
             continue;
         herbal = herbal || sheetLineVal(l, "处方类型code") == QLatin1String("0");
         Currency a;
@@ -135,7 +136,12 @@ QStringList SheetWriteStatements(const SheetWriteFacts &f, const QList<EntryLine
     }
 
     const QString herbalGroup = QString::number(keys.newKey());
-    QSet<QString> addedTexts;
+    // Group numbers are drawn anew at every save: lines loaded from another sheet, a
+    // favourite or an agreed prescription bring numbers that other sheets hold, and the
+    // nurse's statements find a group by its number.
+    QMap<QString, QString> groups;
+    // Entrust texts this save adds, by text: a second line with the same text takes its code.
+    QMap<QString, QString> addedTexts;
     QStringList ids;
     QString typeAbove;
     qint64 entrustCode = keys.lastEntrustCode;
@@ -144,6 +150,9 @@ QStringList SheetWriteStatements(const SheetWriteFacts &f, const QList<EntryLine
         QString adviceType = sheetLineVal(l, "处方类型code");
         if (entrust && adviceType.isEmpty())
             adviceType = typeAbove;
+        // With nothing above, the entrust type itself: an empty type reads as 0 (herbal).
+        if (entrust && adviceType.isEmpty())
+            adviceType = QStringLiteral("9");
         typeAbove = adviceType;
         const QString name = sheetLineVal(l, "名称");
         QString itemId = sheetLineVal(l, "itemid");
@@ -153,32 +162,44 @@ QStringList SheetWriteStatements(const SheetWriteFacts &f, const QList<EntryLine
         const QString id = QString::number(kept && *kept != 0 ? *kept : keys.newKey());
         const bool isHerbal = adviceType == QLatin1String("0");
         QString group = sheetLineVal(l, "groupno");
-        if (isHerbal)
+        if (isHerbal) {
             group = herbalGroup;
-        else if (RowId(group).value_or(0) == 0)
+        } else if (RowId(group).value_or(0) == 0) {
             group = QString::number(keys.newKey());
+        } else {
+            const QString old = QString::number(*RowId(group));
+            auto it = groups.constFind(old);
+            if (it == groups.constEnd())
+                it = groups.insert(old, QString::number(keys.newKey()));
+            group = *it;
+        }
         QStringList after;
-        if (entrust) {
-            const std::optional<bool> known = keys.knownText(name);
-            if (!known)
-                return fail(QStringLiteral("嘱托查询失败，请重试"));
-            if (*known || addedTexts.contains(name)) {
-                if (!RowId(itemId))
-                    itemId = QStringLiteral("0");
+        if (entrust && RowId(itemId).value_or(0) == 0) {
+            // A known text keeps its code; only a text the class lacks gets a new one.
+            if (const auto added = addedTexts.constFind(name); added != addedTexts.constEnd()) {
+                itemId = *added;
             } else {
-                // The text's code comes from the line's position, as before; the unique
-                // code index refuses a second save that drew the same one.
-                entrustCode += l.value(QStringLiteral("_row")).toLongLong();
-                itemId = QString::number(entrustCode);
-                addedTexts.insert(name);
-                after << QStringLiteral("insert into t_bas_code_detail(code,classid,name,type,"
-                                        "state,orderno) values(") +
-                             SqlQuoted(itemId) + QStringLiteral(",1104,") + SqlQuoted(name) +
-                             QStringLiteral(",1,0,100)")
-                      << QStringLiteral("update t_bas_code_detail set pinyin = "
-                                        "dbo.f_getPinyin(name,0),wb = dbo.f_getPinyin(name,1) "
-                                        "where classid = 1104 and code = ") +
-                             SqlQuoted(itemId);
+                const std::optional<QString> known = keys.entrustCode(name);
+                if (!known)
+                    return fail(QStringLiteral("嘱托查询失败，请重试"));
+                if (!known->isEmpty()) {
+                    itemId = *known;
+                } else {
+                    // The text's code comes from the line's position, as before; the unique
+                    // code index refuses a second save that drew the same one.
+                    entrustCode += l.value(QStringLiteral("_row")).toLongLong();
+                    itemId = QString::number(entrustCode);
+                    addedTexts.insert(name, itemId);
+                    after << QStringLiteral("insert into t_bas_code_detail(code,classid,name,"
+                                            "type,state,orderno) values(") +
+                                 SqlQuoted(itemId) + QStringLiteral(",1104,") + SqlQuoted(name) +
+                                 QStringLiteral(",1,0,100)")
+                          << QStringLiteral("update t_bas_code_detail set pinyin = "
+                                            "dbo.f_getPinyin(name,0),wb = "
+                                            "dbo.f_getPinyin(name,1) where classid = 1104 and "
+                                            "code = ") +
+                                 SqlQuoted(itemId);
+                }
             }
         }
         const QString kind =
@@ -187,41 +208,70 @@ QStringList SheetWriteStatements(const SheetWriteFacts &f, const QList<EntryLine
         if (isHerbal && dept.isEmpty())
             dept = f.herbalDept;
         const QString start = sheetLineVal(l, "开始时间");
-        sqls << QStringLiteral("insert into T_Ihp_Advice_Detail(id, adviceid, seqno, "
-                               "adviceSflag, type, ztMemo, feeclassid, AdviceType, count, "
-                               "ItemDef1, ItemDef2, ItemDef3, qt, unit, packingRatio, jl, "
-                               "ljunit, usage, frequencyid, psflag, footnote, decoction, "
-                               "deptid, memo, memo1, xdid, dwhid, InfusionRate, uprice, "
-                               "startdate, enddate, groupno, state, opterid, optdatetime, "
-                               "itemid) values (") +
-                    id + u',' + sheetId + u',' + sheetNumberSql(l.value(QStringLiteral("_row"))) +
-                    u',' + sheetIdOrNull(kind) + u',' +
-                    (entrust ? QStringLiteral("2") : sheetIdOrNull(sheetTextOr(sheetLineVal(l, "类型"), "0"))) +
-                    u',' + SqlQuoted(name) + u',' +
-                    sheetIdOrNull(sheetTextOr(sheetLineVal(l, "费用种类id"), "0")) + u',' +
-                    SqlQuoted(adviceType) + u',' +
-                    (isHerbal ? sheetNumberSql(sheetLineVal(l, "付数")) : QStringLiteral("null")) + u',' +
-                    SqlQuoted(sheetLineVal(l, "ItemDef1")) + u',' + SqlQuoted(sheetLineVal(l, "ItemDef2")) +
-                    u',' + SqlQuoted(sheetLineVal(l, "ItemDef3")) + u',' +
-                    sheetNumberSql(sheetLineVal(l, "数量")) + u',' +
-                    SqlQuoted(sheetTextOr(sheetLineVal(l, "单位code"), "0")) + u',' +
-                    sheetNumberSql(sheetLineVal(l, "包装数")) + u',' + sheetNumberSql(sheetLineVal(l, "剂量")) +
-                    u',' + SqlQuoted(sheetLineVal(l, "剂量单位code")) + u',' +
-                    SqlQuoted(sheetLineVal(l, "用法code")) + u',' + sheetIdOrNull(sheetLineVal(l, "频次ID")) +
-                    u',' + SqlQuoted(sheetLineVal(l, "皮试")) + u',' +
-                    SqlQuoted(sheetLineVal(l, "煎服脚注code")) + u',' + SqlQuoted(sheetLineVal(l, "煎法code")) +
-                    u',' + sheetIdOrNull(dept) + u',' + SqlQuoted(sheetLineVal(l, "memo")) + u',' +
-                    SqlQuoted(sheetLineVal(l, "备注")) + u',' +
-                    sheetIdOrNull(sheetTextOr(sheetLineVal(l, "xdid"), "0")) + u',' +
-                    sheetIdOrNull(isHerbal ? f.cstDwh : f.wstDwh) + u',' +
-                    (adviceType == QLatin1String("1") ? SqlQuoted(sheetLineVal(l, "滴速"))
-                                                      : QStringLiteral("null")) +
-                    u',' + sheetNumberSql(sheetTextOr(sheetLineVal(l, "单价"), "0")) + u',' +
-                    (start.isEmpty() ? QStringLiteral("getdate()") : SqlQuoted(start)) +
-                    QStringLiteral(",getdate(),") + sheetIdOrNull(group) + QStringLiteral(",0,") +
-                    sheetIdOrNull(f.opterId) + u',' + SqlQuoted(f.now) + u',' +
-                    sheetIdOrNull(itemId) + u')';
-        sqls << after;
+
+        TResSql row;
+        row.setTable(QStringLiteral("T_Ihp_Advice_Detail"), QString(), true);
+        // The cells the dictionaries mark for upload go first, so that a column the save
+        // writes itself keeps the save's value.
+        for (const QString &field : f.uploadFields) {
+            const QString v = l.value(field).trimmed();
+            if (!v.isEmpty())
+                row.AddParam(field, v, qelStrQuoted);
+        }
+        auto bare = [&row](const char *column, const QString &v) {
+            row.AddParam(QLatin1String(column), v, qelStrBare);
+        };
+        auto text = [&row](const char *column, const QString &v) {
+            row.AddParam(QLatin1String(column), v, qelStrQuoted);
+        };
+        bare("id", id);
+        bare("adviceid", sheetId);
+        bare("seqno", sheetNumberSql(l.value(QStringLiteral("_row"))));
+        bare("adviceSflag", sheetIdOrNull(kind));
+        bare("type", entrust ? QStringLiteral("2")
+                             : sheetIdOrNull(sheetTextOr(sheetLineVal(l, "类型"), "0")));
+        text("ztMemo", name);
+        bare("feeclassid", sheetIdOrNull(sheetTextOr(sheetLineVal(l, "费用种类id"), "0")));
+        text("AdviceType", adviceType);
+        bare("count", isHerbal ? sheetNumberSql(sheetLineVal(l, "付数")) : QStringLiteral("null"));
+        text("ItemDef1", sheetLineVal(l, "ItemDef1"));
+        text("ItemDef2", sheetLineVal(l, "ItemDef2"));
+        text("ItemDef3", sheetLineVal(l, "ItemDef3"));
+        bare("qt", sheetNumberSql(sheetLineVal(l, "数量")));
+        text("unit", sheetTextOr(sheetLineVal(l, "单位code"), "0"));
+        bare("packingRatio", sheetNumberSql(sheetLineVal(l, "包装数")));
+        bare("jl", sheetNumberSql(sheetLineVal(l, "剂量")));
+        text("ljunit", sheetLineVal(l, "剂量单位code"));
+        text("usage", sheetLineVal(l, "用法code"));
+        bare("frequencyid", sheetIdOrNull(sheetLineVal(l, "频次ID")));
+        text("psflag", sheetLineVal(l, "皮试"));
+        text("footnote", sheetLineVal(l, "煎服脚注code"));
+        text("decoction", sheetLineVal(l, "煎法code"));
+        bare("deptid", sheetIdOrNull(dept));
+        text("memo", sheetLineVal(l, "memo"));
+        text("memo1", sheetLineVal(l, "备注"));
+        bare("xdid", sheetIdOrNull(sheetTextOr(sheetLineVal(l, "xdid"), "0")));
+        bare("dwhid", sheetIdOrNull(isHerbal ? f.cstDwh : f.wstDwh));
+        if (adviceType == QLatin1String("1"))
+            text("InfusionRate", sheetLineVal(l, "滴速"));
+        else
+            bare("InfusionRate", QStringLiteral("null"));
+        bare("uprice", sheetNumberSql(sheetTextOr(sheetLineVal(l, "单价"), "0")));
+        if (start.isEmpty())
+            bare("startdate", QStringLiteral("getdate()"));
+        else
+            text("startdate", start);
+        bare("enddate", QStringLiteral("getdate()"));
+        bare("groupno", sheetIdOrNull(group));
+        bare("state", QStringLiteral("0"));
+        bare("opterid", sheetIdOrNull(f.opterId));
+        text("optdatetime", f.now);
+        bare("itemid", sheetIdOrNull(itemId));
+        const QString insert = row.getInsert(true);
+        if (insert.isEmpty())
+            return fail(QStringLiteral("第") + l.value(QStringLiteral("_row")) +
+                        QStringLiteral("行医嘱无法保存：") + row.GetErrmsg());
+        sqls << insert << after;
         ids << id;
     }
     if (ids.isEmpty())
@@ -559,10 +609,11 @@ bool CheckEntryGrid(TQelForm *form, TkivInputGrid *grid, const EntryGridKind &gr
         return CheckPriceLimits(form, grid) &&
                (sheetSysParam("32", "0") != QLatin1String("1") ||
                 sheetCheckStock(form, grid, gridKind.stockDwh));
-    // Duplicates: one item once per group; an ungrouped line counts as group 0.
+    // Duplicates: one item once per group; an ungrouped line counts as group 0. An entrust
+    // line's code is a text's, no item: the same advice may stand twice.
     QStringList seen;
     for (int row = 1; row <= last; ++row) {
-        if (!RowHasItem(grid, row))
+        if (!RowHasItem(grid, row) || sheetCell(grid, "嘱托id", row) == QLatin1String("9"))
             continue;
         QString group = QStringLiteral("0");
         if (sheetCell(grid, "类型", row) == QLatin1String("0") &&
@@ -789,17 +840,17 @@ bool ChkBeforeSave(TfIhpDocView *view)
 namespace
 {
 
-// Whether an entrust text is in code class 1104; nothing when the lookup failed.
-std::optional<bool> sheetEntrustKnown(TQelForm *form, const QString &text)
+// An entrust text's code in class 1104 (empty when it has none); nothing when the lookup
+// failed.
+std::optional<QString> sheetEntrustCode(TQelForm *form, const QString &text)
 {
     TADOQuery q;
-    if (!form->OpenSQL(QStringLiteral("select count(1) num from t_bas_code_detail where "
+    if (!form->OpenSQL(QStringLiteral("select min(code) code from t_bas_code_detail where "
                                       "classid = 1104 and name = ") +
                            SqlQuoted(text),
-                       &q) ||
-        q.Eof())
+                       &q))
         return std::nullopt;
-    return q.FieldByName(QStringLiteral("num"))->AsInteger() > 0;
+    return q.Eof() ? QString() : q.FieldByName(QStringLiteral("code"))->AsString().trimmed();
 }
 
 } // namespace
@@ -827,6 +878,13 @@ bool sheetPatient(TfIhpDocView *view, qint64 sheet, QString *inid, QString *pati
     return RowId(*inid).has_value();
 }
 
+void sheetMarkUnmodified(TfIhpDocView *view)
+{
+    for (TkivInputGrid *g : view->madeOrderGrids())
+        for (int r = 0; r < g->GetUseRowCount(); ++r)
+            g->SetModified(false, r);
+}
+
 // Makes a sheet's stay the current patient; false when the header cannot show it.
 bool sheetTakePatient(TfIhpDocView *view, qint64 sheet)
 {
@@ -834,7 +892,10 @@ bool sheetTakePatient(TfIhpDocView *view, qint64 sheet)
     if (!sheetPatient(view, sheet, &inid, &patientId, &name))
         return false;
     view->ChooseStay(inid, patientId, name);
-    return view->m_sInid == inid;
+    if (view->m_sInid != inid)
+        return false;
+    view->ShowStayInSearch();
+    return true;
 }
 
 } // namespace
@@ -939,7 +1000,8 @@ int SgModifyOpenData(TfIhpDocView *view, const QString &sheetId, const QString &
         // The header first: merging the herbal groups below fills their doses from it.
         const bool header = l.grid == view->sgCst() && sheetHeaderFromLines(view);
         for (int r = 1; r < l.grid->GetUseRowCount(); ++r) {
-            if (!RowHasItem(l.grid, r) || sheetCell(l.grid, "类型", r) == QLatin1String("1"))
+            if (!RowHasItem(l.grid, r) || sheetCell(l.grid, "类型", r) == QLatin1String("1") ||
+                sheetCell(l.grid, "嘱托id", r) == QLatin1String("9"))
                 continue;
             const bool herbal = sheetCell(l.grid, "处方类型code", r) == QLatin1String("0");
             l.grid->SetValue(QStringLiteral("执行科室ID"),
@@ -982,6 +1044,9 @@ bool CalAdvice(TfIhpDocView *view, int mode, const QString &sheetId, const QStri
         view->ShowHintMessage(QStringLiteral("请选择要调用的医嘱单"));
         return false;
     }
+    // The grids are emptied for the sheet: lines typed and not saved are asked about first.
+    if (!AskSaveChanges(view, false))
+        return false;
     QString ts;
     if (ReadSheetVersion(view, id, &ts) != SheetVersionRead::Found)
         return false;
@@ -993,15 +1058,18 @@ bool CalAdvice(TfIhpDocView *view, int mode, const QString &sheetId, const QStri
     view->m_sTS = ts;
     const int page = SgModifyOpenData(view, id, lineIds, mode == 2 ? -1 : mode);
     if (mode != 2) {
-        // A copy is a new sheet: its lines get new ids and start now.
+        // A copy is a new sheet: every line, entrust lines too, gets a new id and starts now.
         const QString now = GetQelParam() ? GetQelParam()->getSrcDateTime(false, true) : QString();
         for (TkivInputGrid *g : {view->sgWST(), view->sgCst(), view->sgAll(), view->sgNewAdvice()})
             for (int r = 1; r < g->GetUseRowCount(); ++r)
-                if (RowHasItem(g, r)) {
+                if (RowHasItem(g, r) || !sheetCell(g, "名称", r).isEmpty()) {
                     g->SetValue(QStringLiteral("开始时间"), now, r);
                     g->SetValue(QStringLiteral("id"), QString(), r);
                 }
     }
+    // The sheet as loaded is the grids' starting point: only what the user changes next is
+    // asked about.
+    sheetMarkUnmodified(view);
     view->showPage(page);
     return true;
 }
@@ -1138,6 +1206,13 @@ bool SaveAdviceSheet(TfIhpDocView *view)
         if (!CheckSheetVersion(view, view->m_sAdviceID, view->m_sTS, &f.acceptedTs))
             return false;
         f.sheetId = view->m_sAdviceID;
+        // The log names the sheet by its number, as the new sheet's does.
+        TADOQuery number;
+        if (!view->OpenSQL(QStringLiteral("select code from T_Ihp_Advice where id = ") +
+                               QString::number(RowId(f.sheetId).value_or(0)),
+                           &number))
+            return false;
+        f.code = number.Eof() ? QString() : number.FieldByName(QStringLiteral("code"))->AsString();
     } else {
         f.sheetId = QString::number(para->GetKeyID());
     }
@@ -1171,13 +1246,21 @@ bool SaveAdviceSheet(TfIhpDocView *view)
     f.memo2 = view->bteReason->text();
     f.wstDwh = view->m_sWstDwhid;
     f.cstDwh = view->m_sCstDwhid;
+    const QList<TkivInputGrid *> sources =
+        view->m_iMZTocalculateType == 0
+            ? QList<TkivInputGrid *>{view->sgNewAdvice()}
+            : QList<TkivInputGrid *>{view->sgWST(), view->sgCst(), view->sgAll()};
+    for (TkivInputGrid *g : sources)
+        for (const QString &field : GridUploadFields(g))
+            if (!f.uploadFields.contains(field, Qt::CaseInsensitive))
+                f.uploadFields << field;
     f.herbalDept = view->m_sCstDwhid;
     if (view->m_entry && view->m_entry->rcstsflag)
         f.herbalKind = QString::number(view->m_entry->rcstsflag->currentIndex() == 1 ? 1 : 0);
 
     SheetWriteKeys keys;
     keys.newKey = [para] { return para->GetKeyID(); };
-    keys.knownText = [view](const QString &t) { return sheetEntrustKnown(view, t); };
+    keys.entrustCode = [view](const QString &t) { return sheetEntrustCode(view, t); };
     TADOQuery codes;
     if (!view->OpenSQL(QStringLiteral("select isnull(max(convert(int,code)),0) code from "
                                       "t_bas_code_detail where classid = 1104 "),
@@ -1202,7 +1285,7 @@ bool SaveAdviceSheet(TfIhpDocView *view)
         return false;
     view->m_sAdviceID = f.sheetId;
     view->SetLogByDB((modify ? QStringLiteral("修改 处方单：") : QStringLiteral("增加 处方单：")) +
-                         (modify ? f.sheetId : f.code),
+                         f.code,
                      f.sheetId);
     view->ShowHintMessage(modify ? QStringLiteral("处方修改保存成功")
                                  : view->m_sPatName + QStringLiteral(" 新增处方单保存成功"));
@@ -1226,9 +1309,7 @@ bool SaveSheet(TfIhpDocView *view)
     if (!SaveAdviceSheet(view))
         return false; // grids, mode and sheet stay for a retry; nothing is announced
     view->m_iOpt = 2;
-    for (TkivInputGrid *g : {view->sgWST(), view->sgCst(), view->sgAll(), view->sgNewAdvice()})
-        for (int r = 0; r < g->GetUseRowCount(); ++r)
-            g->SetModified(false, r);
+    sheetMarkUnmodified(view);
     const QString sheet = view->m_sAdviceID;
     if (sheetSysParam("54", "0") == QLatin1String("0")) {
         view->SGClear();
@@ -1305,7 +1386,10 @@ bool NurNewAdvice(TfIhpDocView *view, const QString &inid, const QString &name)
         return false;
     view->ChooseStay(QString::number(*stay), q.FieldByName(QStringLiteral("patientid"))->AsString(),
                      name);
-    return view->m_sInid == QString::number(*stay);
+    if (view->m_sInid != QString::number(*stay))
+        return false;
+    view->ShowStayInSearch();
+    return true;
 }
 
 bool NurUptAdvice(TfIhpDocView *view, int mode, const QString &sheetId)
@@ -1323,7 +1407,9 @@ bool NurUptAdvice(TfIhpDocView *view, int mode, const QString &sheetId)
     view->m_iOpt = mode;
     view->m_sAdviceID = QString::number(*id);
     view->m_sTS = ts;
-    view->showPage(SgModifyOpenData(view, view->m_sAdviceID, QString(), -1));
+    const int page = SgModifyOpenData(view, view->m_sAdviceID, QString(), -1);
+    sheetMarkUnmodified(view);
+    view->showPage(page);
     return true;
 }
 

@@ -42,21 +42,26 @@ struct SheetWriteFacts {
     QString wstDwh, cstDwh;     // pricing warehouses
     QString herbalKind = QStringLiteral("0"); // 长期 "0" / 临时 "1" for herbal lines
     QString herbalDept;         // the herbal warehouse chosen in the header
+    // Fields the grids' dictionaries mark for upload (flag 1): each non-empty cell is
+    // written under its field name too; a name that is no column name refuses the save.
+    QStringList uploadFields;
 };
 
-// New entrust texts get codes lastCode + 1, + 2, ... by line. newKey draws line ids and
-// group numbers. knownText answers whether a text is in code class 1104 (nothing when the
-// lookup failed: the statements are not built, so no text is dropped).
+// newKey draws line ids and group numbers. entrustCode answers a text's code in class 1104
+// (empty when the class lacks it; nothing when the lookup failed: the statements are not
+// built, so no text is dropped). An entrust line without a code takes its text's code; a
+// text the class lacks gets lastCode + its row, once per save.
 struct SheetWriteKeys {
     std::function<qint64()> newKey;
-    std::function<std::optional<bool>(const QString &text)> knownText;
+    std::function<std::optional<QString>(const QString &text)> entrustCode;
     qint64 lastEntrustCode = 0;
 };
 
 // The statements of one save, in order: for mode 2 the modification lock, the guarded
 // update of the sheet and the deletion of its lines; for a new sheet its insert; then each
 // line's insert (with the new entrust text after it), the submission when submitKey is set
-// and the request-id update. Empty (and *error says why) when a value cannot be written.
+// and the request-id update. The lines' groups get new numbers (lines that shared one
+// share the new one). Empty (and *error says why) when a value cannot be written.
 // *lineIds gets the lines' ids.
 QStringList SheetWriteStatements(const SheetWriteFacts &facts, const QList<EntryLine> &lines,
                                  SheetWriteKeys &keys, qint64 submitKey, QStringList *lineIds,

@@ -43,16 +43,18 @@ Currency injectMoney(const QString &text)
 
 namespace qel::inpatient
 {
-QStringList NurChargeVoidStatements(qint64 group)
+QStringList NurChargeVoidStatements(qint64 group, qint64 sheet)
 {
-    const QString g = QString::number(group);
+    const QString g = QString::number(group), s = QString::number(sheet);
     return {QStringLiteral("exec p_Ihp_NurChargeGuard ") + g,
             QStringLiteral("update t_ihp_advice_detail set state = 5 where groupno = ") + g +
+                QStringLiteral(" and adviceid = ") + s +
                 QStringLiteral(" and ischarged = 1 and seqno = 999"),
             QStringLiteral("update exe  set exe.state = 2 from t_ihp_advice_exe exe  left join "
                            "t_ihp_advice_detail  adv on adv.id = exe.advicedetailid  where "
                            "exe.state = 0 and adv.groupno = ") +
-                g + QStringLiteral(" and adv.ischarged = 1 and adv.seqno = 999")};
+                g + QStringLiteral(" and adv.adviceid = ") + s +
+                QStringLiteral(" and adv.ischarged = 1 and adv.seqno = 999")};
 }
 } // namespace qel::inpatient
 
@@ -162,6 +164,8 @@ void TfmNurInject::AddRow()
                  row);
     SG->SetValue(QStringLiteral("groupno"), SG->GetValue(QStringLiteral("groupno"), QString(), above),
                  row);
+    SG->SetValue(QStringLiteral("adviceid"),
+                 SG->GetValue(QStringLiteral("adviceid"), QString(), above), row);
     SG->SetValue(QStringLiteral("usage"),
                  SG->GetValue(QStringLiteral("Injectcode"), QString(), above), row);
     SG->SetValue(QStringLiteral("advicetype"),
@@ -191,18 +195,20 @@ bool TfmNurInject::FunSave()
     if (!para || !session)
         return false;
     const QString opter = QString::number(RowId(session->m_opterID).value_or(0));
-    QSet<qint64> groups;
+    QSet<QPair<qint64, qint64>> groups;
     TStringList voids, inserts;
     for (int r = SG->FixedRows(); r < SG->GetUseRowCount(); ++r) {
         auto v = [this, r](const char *f) {
             return SG->GetValue(QLatin1String(f), QString(), r).trimmed();
         };
+        // A group is one sheet's: group numbers repeat across sheets.
         const auto group = RowId(v("groupno"));
-        if (!group)
+        const auto sheet = RowId(v("adviceid"));
+        if (!group || !sheet)
             continue;
-        if (!groups.contains(*group)) {
-            groups.insert(*group);
-            for (const QString &s : qel::inpatient::NurChargeVoidStatements(*group))
+        if (!groups.contains({*sheet, *group})) {
+            groups.insert({*sheet, *group});
+            for (const QString &s : qel::inpatient::NurChargeVoidStatements(*group, *sheet))
                 voids.Add(s);
         }
         const auto item = RowId(v("itemid"));
@@ -217,6 +223,7 @@ bool TfmNurInject::FunSave()
         res->AddParam(QStringLiteral("keyID"), QString::number(para->GetKeyID()), qelStrBare);
         res->AddParam(QStringLiteral("exeID"), QString::number(para->GetKeyID()), qelStrBare);
         res->AddParam(QStringLiteral("groupno"), QString::number(*group), qelStrBare);
+        res->AddParam(QStringLiteral("adviceid"), QString::number(*sheet), qelStrBare);
         res->AddParam(QStringLiteral("type"), QString::number(type.value_or(1)), qelStrBare);
         res->AddParam(QStringLiteral("itemid"), QString::number(*item), qelStrBare);
         res->AddParam(QStringLiteral("qt"), injectNumber(v("qt"), QStringLiteral("0")), qelStrBare);

@@ -16,10 +16,10 @@ class QMenu;
 
 namespace qel::inpatient
 {
-// The guard and the two void statements of one group's nurse charges (order lines with
-// ischarged 1 and seqno 999, and their unexecuted charge lines). The guard
+// The guard and the two void statements of one group's nurse charges on its sheet (order
+// lines with ischarged 1 and seqno 999, and their unexecuted charge lines). The guard
 // (p_Ihp_NurChargeGuard) refuses while a charge line of those order lines is executed.
-QStringList NurChargeVoidStatements(qint64 group);
+QStringList NurChargeVoidStatements(qint64 group, qint64 sheet);
 } // namespace qel::inpatient
 
 class TfmNurInject : public TfIhpBase

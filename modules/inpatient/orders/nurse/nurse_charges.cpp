@@ -105,12 +105,13 @@ void TfNurseView::ChargeGroups()
 bool TfNurseView::DeleteChargeItems()
 {
     const auto group = RowId(sgAdviceExe1->GetValue(QStringLiteral("groupno")));
-    if (!group) {
+    const auto sheet = RowId(sgAdviceExe1->GetValue(QStringLiteral("adviceid")));
+    if (!group || !sheet) {
         ShowHintMessage(QStringLiteral("请选择数据"), true, 1500);
         return false;
     }
     TStringList sql;
-    for (const QString &s : NurChargeVoidStatements(*group))
+    for (const QString &s : NurChargeVoidStatements(*group, *sheet))
         sql.Add(s);
     if (!TransSQL(sql))
         return false;

@@ -108,9 +108,18 @@ std::optional<QString> PlannedStopStatement(const QString &value, const QString 
     if (!when.isValid() || !id || id->contains(QLatin1Char(',')))
         return std::nullopt;
     return QStringLiteral("update t_ihp_advice_detail  set pre_enddate = ") + SqlQuoted(v) +
-           QStringLiteral(" where t_ihp_advice_detail.groupno in (select "
-                          "t_ihp_advice_detail.groupno from t_ihp_advice_detail  where id =") +
-           *id + QStringLiteral(")");
+           QStringLiteral(" where ") + LineGroupCondition(id->toLongLong());
+}
+
+QString LineGroupCondition(qint64 lineId)
+{
+    const QString id = QString::number(lineId);
+    return QStringLiteral("t_ihp_advice_detail.groupno in (select g.groupno from "
+                          "t_ihp_advice_detail g where g.id = ") +
+           id +
+           QStringLiteral(") and t_ihp_advice_detail.adviceid in (select g.adviceid from "
+                          "t_ihp_advice_detail g where g.id = ") +
+           id + QLatin1Char(')');
 }
 
 QString MessageQueryStart(const QString &serverTime, const QString &sysParam34)

@@ -49,6 +49,9 @@ QList<QPair<QString, QString>> UsageParams(const QString &cstList, const QString
 // The names of the order-sheet tab's time range by time-type index.
 QPair<QString, QString> AdviceTimeParamNames(int index);
 
+// The condition that picks the lines of a line's group on its own sheet: group numbers
+// are only unique within a sheet (copies and loaded favourites once kept theirs).
+QString LineGroupCondition(qint64 lineId);
 // The planned stop of the whole group of a line: nothing for an empty value, the empty
 // date "1900-01-01 00:00:00", a value that is no date-time or a line id that is no integer.
 std::optional<QString> PlannedStopStatement(const QString &value, const QString &lineId);

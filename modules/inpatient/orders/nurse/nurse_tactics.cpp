@@ -5,6 +5,7 @@
 #include "core/session/qel_param.h"
 #include "framework/dm.h"
 #include "modules/inpatient/orders/cycleplan/tactics_view.h"
+#include "modules/inpatient/orders/nurse/nurse_rules.h"
 #include "modules/inpatient/orders/nurse/nurse_view.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
@@ -44,9 +45,7 @@ bool TfNurseView::AssignCyclePlan(int row, const QString &planId)
     sgAdviceExe1->SetValue(QStringLiteral("自动执行ID"), id, row);
     TStringList sql;
     sql.Add(QStringLiteral("update t_ihp_advice_detail  set tacticsid = ") + id +
-            QStringLiteral(" where t_ihp_advice_detail.groupno in (select t_ihp_advice_detail.groupno "
-                           "from t_ihp_advice_detail where id =") +
-            QString::number(*line) + QLatin1Char(')'));
+            QStringLiteral(" where ") + qel::inpatient::LineGroupCondition(*line));
     const bool written = TransSQL(sql);
     TDM *dm = GetDM();
     if (dm && OpenSQL(QStringLiteral("select name from t_ihp_advice_tactics where id = ") + id,

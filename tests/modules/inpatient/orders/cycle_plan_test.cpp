@@ -293,11 +293,18 @@ TEST_F(CyclePlan, NurseAssignsThePickedPlanToTheWholeGroupWithThePrivilegeOnly)
                 clickRow(l->SG, r);
         QTest::mouseClick(l->btnCall, Qt::LeftButton);
     });
+    // Another sheet holding the same group number (as copies once kept it) is left alone.
+    exec(QStringLiteral("insert into T_Ihp_Advice_Detail(id, adviceid, seqno, groupno, state, "
+                        "itemid) values (97890002, 97890000, 1, 907811, 1, 1001)"));
     g->OnQelButtonClick(g, col, 2);
     EXPECT_EQ(list.shown, 1);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Advice_Detail where groupno = "
                                     "907811 and tacticsid = 6902")),
               QStringLiteral("3"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Advice_Detail where id = "
+                                    "97890002 and tacticsid is null")),
+              QStringLiteral("1"));
+    exec(QStringLiteral("delete from T_Ihp_Advice_Detail where id = 97890002"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Advice_Detail where groupno = "
                                     "907812 and tacticsid is not null")),
               QStringLiteral("0"));

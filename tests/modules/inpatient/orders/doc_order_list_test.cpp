@@ -6,24 +6,27 @@
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/session/qel_ini.h"
+#include "core/system/event_ex.h"
 #include "core/text/qel_map.h"
 #include "framework/dm.h"
+#include "framework/form_ex.h"
 #include "framework/qel_print.h"
-#include "platform/report/report.h"
-#include "platform/report/report_expr.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/orders/doctor/order_list_rules.h"
 #include "modules/inpatient/orders/print/print_windows.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "platform/ado/ado_query.h"
 #include "platform/appserver/procedure_registry.h"
+#include "platform/report/report.h"
+#include "platform/report/report_expr.h"
+#include "platform/vcl/timer.h"
 #include "tests/modules/inpatient/module_fixture.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/source_paths.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QApplication>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
@@ -358,6 +361,135 @@ TEST_F(DocOrderList, ListsMergeGroupsSendFiltersAndSearchDownwards)
     EXPECT_EQ(g->Row(), found);
     EXPECT_EQ(hintText(), QStringLiteral("从第") + QString::number(last + 1) +
                               QStringLiteral("行往下没有检索到【布洛芬】相似的医嘱内容"));
+}
+
+namespace
+{
+// A window of another module that the host hands out (message type 8): records its
+// message 301 and takes it.
+class DocListHostWindow : public TQelForm
+{
+public:
+    int GetFmMess(QObject *, TQelfmMess &mess) override
+    {
+        got << QString::number(mess.iPrivilegeID) + QLatin1Char(':') + mess.sValue;
+        return 1;
+    }
+    QStringList got;
+};
+
+int bluePixels(const QImage &picture, const QRect &r)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            n += c.blue() > 150 && c.red() < 90 && c.green() < 90 ? 1 : 0;
+        }
+    return n;
+}
+} // namespace
+
+// The lines show their state's colour, a double click ticks or unticks a line (its group
+// with it), the request button opens a line's request, and the current line's execution
+// records come under the list with their count and their links.
+TEST_F(DocOrderList, LinesShowStatesTicksRequestsAndExecutionRecords)
+{
+    exec(QStringLiteral("update T_Ihp_Advice_Detail set applyid = 9411 where id = 90540106"));
+    exec(QStringLiteral("delete from t_mt_report_main where id = 9411"));
+    exec(QStringLiteral("insert into t_mt_report_main(id, ExeID, state, patientid) values (9411, "
+                        "90540106, 0, 7004)"));
+    DocListHostWindow host;
+    auto send = session->OnSendFormMess;
+    session->OnSendFormMess = [&](QObject *s, TQelfmMess &m) {
+        if (m.iMessType != 8)
+            return send(s, m);
+        m.outPr = static_cast<QObject *>(&host);
+        return 1;
+    };
+    session->onAddFormTab = [](qint64, QObject *) { return 1; };
+    qint64 now = 100000;
+    SetTickSource([&now] { return now; });
+    auto fireDetail = [&] {
+        TQelEventEx *e =
+            view->QelFormEx1->QelEventList().GetEventEx(QStringLiteral("sgAdviceQelRowChangeEx"));
+        if (!e || !e->isPending())
+            return false;
+        now += 60000;
+        e->Tick();
+        settle();
+        return true;
+    };
+    open();
+    TkivInputGrid *g = view->sgAdvice;
+    view->resize(1400, 760);
+    settle();
+    const int name = g->GetFieldCol(QStringLiteral("itemname"));
+    const QImage shot = g->viewport()->grab().toImage();
+    auto cell = [&](const char *id) { return g->CellRect(name, rowOf(id)); };
+    EXPECT_GT(bluePixels(shot, cell("90540105")), 5); // checked
+    EXPECT_GT(redPixels(shot, cell("90540109")), 5);  // stopped for good
+    EXPECT_EQ(bluePixels(shot, cell("90540103")) + redPixels(shot, cell("90540103")), 0);
+
+    auto doubleClick = [&](const char *id) {
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, cell(id).center());
+        settle();
+    };
+    doubleClick("90540103");
+    EXPECT_EQ(view->m_sAdvIDLineMap->getCount(), 1);
+    doubleClick("90540103");
+    EXPECT_EQ(view->m_sAdvIDLineMap->getCount(), 0);
+    doubleClick("90540102");
+    EXPECT_EQ(view->m_sAdvIDLineMap->getCount(), 2); // the infusion group
+
+    // The request button: only where the line has a request.
+    const int request = g->GetFieldCol(QStringLiteral("applyid_1"));
+    ASSERT_GT(request, 0);
+    g->setLeftCol(request);
+    settle();
+    for (const char *id : {"90540103", "90540106"}) {
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          g->CellRect(request, rowOf(id)).center());
+        settle();
+    }
+    EXPECT_EQ(host.got, QStringList{QStringLiteral("82101002:RdID:90540106,PatID:7004,ItemID:"
+                                                   "1001,InidID:9005,ReportID:9411,Flag:2")});
+
+    // The executed line's records, then a line without any.
+    g->setLeftCol(1);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, cell("90540106").center());
+    settle();
+    ASSERT_TRUE(fireDetail());
+    TkivInputGrid *d = view->SGrrexedetail;
+    ASSERT_EQ(d->GetUseRowCount(), 2);
+    EXPECT_EQ(d->GetValue(QStringLiteral("id"), QString(), 1), QStringLiteral("90541002"));
+    EXPECT_EQ(view->lblExeDetail->text(), QStringLiteral("医嘱执行记录（1）次"));
+    const int apply = d->GetFieldCol(QStringLiteral("applyid"));
+    ASSERT_GT(apply, 0);
+    QString hint;
+    QPoint at;
+    d->OnQelCellHint(d, apply, 1, hint, at);
+    EXPECT_EQ(hint, QStringLiteral("查看医技申请报告"));
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    d->OnQelMoveCursor(d, apply, 1, shape);
+    EXPECT_EQ(shape, Qt::PointingHandCursor);
+    d->setLeftCol(apply);
+    settle();
+    QTest::mousePress(d->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      d->CellRect(apply, 1).center());
+    QTest::mouseRelease(d->viewport(), Qt::LeftButton, Qt::NoModifier,
+                        d->CellRect(apply, 1).center());
+    settle();
+    EXPECT_EQ(host.got.size(), 2);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, cell("90540103").center());
+    settle();
+    ASSERT_TRUE(fireDetail());
+    EXPECT_EQ(view->lblExeDetail->text(), QStringLiteral("医嘱执行记录（0）次"));
+
+    SetTickSource(nullptr);
+    session->OnSendFormMess = send;
+    session->onAddFormTab = nullptr;
+    exec(QStringLiteral("update T_Ihp_Advice_Detail set applyid = null where id = 90540106"));
 }
 
 TEST_F(DocOrderList, ExecutionRecordsAskForTheStayKindAndOrder)

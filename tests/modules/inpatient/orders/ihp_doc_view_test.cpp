@@ -443,14 +443,24 @@ TEST_F(DoctorStation, PagesSwitchTheirActionsAsTheTableSays)
     }
     // The window follows it (the demo user holds every right).
     ASSERT_TRUE(open());
+    // The order list's copy, off until the list shows, goes with its actions.
+    EXPECT_FALSE(view->act_Ihp_CallWhole->isEnabled());
     view->PC->setCurrentIndex(TfIhpDocView::pgAdvice);
     EXPECT_TRUE(view->act_Modify->isEnabled());
+    EXPECT_TRUE(view->act_Ihp_CallWhole->isEnabled());
+    EXPECT_TRUE(view->act_Ihp_CallItems->isEnabled());
     EXPECT_FALSE(view->act_Save->isEnabled());
     EXPECT_FALSE(view->act_Ihp_Refund->isEnabled());
+    // Both list searches ask for an order's text.
+    for (TkivButtonedEdit *e : {view->btnAdviceSearch, view->btnExeSearch})
+        EXPECT_EQ(e->QelHintText(), QStringLiteral("医嘱内容（中文检索）"));
     view->PC->setCurrentIndex(TfIhpDocView::pgExe);
     EXPECT_TRUE(view->act_Ihp_Refund->isEnabled());
     EXPECT_FALSE(view->act_Modify->isEnabled());
+    EXPECT_FALSE(view->act_Ihp_CallWhole->isEnabled());
     view->PC->setCurrentIndex(TfIhpDocView::pgWst);
+    // The history and favourites reload under their hint.
+    EXPECT_EQ(view->SB->Panel(4).Text, QStringLiteral("  正在查询操作历史记录,请稍候..."));
     EXPECT_TRUE(view->act_Save->isEnabled());
     EXPECT_TRUE(view->act_Group->isEnabled());
     EXPECT_TRUE(view->fldrRight->isVisible());
@@ -541,9 +551,9 @@ TEST_F(DoctorStation, PickingAPatientLoadsHeaderDoctorAndNewborns)
     EXPECT_TRUE(view->reZD->toPlainText().contains(QStringLiteral("住院诊断：社区获得性肺炎")));
     EXPECT_TRUE(
         view->SB->Panel(0).Text.startsWith(QStringLiteral(" 处方医生默认经治医生【可修改】:")));
-    // The pick runs no patient search, and the search box shows what it showed.
+    // The pick runs no patient search; the search box shows the stay and the name.
     EXPECT_FALSE(view->edtSearch->DataSet()->Active());
-    EXPECT_TRUE(view->edtSearch->text().isEmpty());
+    EXPECT_EQ(view->edtSearch->text(), QStringLiteral("9001 钱进"));
 
     int second = -1;
     for (int i = 0; i < int(view->btgCard->Records().getRecordCount()); ++i)
@@ -555,6 +565,7 @@ TEST_F(DoctorStation, PickingAPatientLoadsHeaderDoctorAndNewborns)
     QTest::mouseClick(view->btgCard->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(view->btgCard->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(view->m_sInid, QStringLiteral("9002"));
+    EXPECT_TRUE(view->edtSearch->text().startsWith(QStringLiteral("9002 ")));
     EXPECT_FALSE(view->cbBaby->isVisible());
 
     view->ChooseStay(QStringLiteral("999999"), QStringLiteral("1"), QStringLiteral("无"));

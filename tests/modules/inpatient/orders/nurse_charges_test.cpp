@@ -200,6 +200,29 @@ TEST_F(NurseCharges, SaveVoidsAndInsertsInOneTransactionAndAFailedInsertKeepsThe
     EXPECT_TRUE(balanced(97201));
 }
 
+// A group number the other stay's sheet holds too (as copies once kept it): each sheet's
+// charges join and void only its own lines.
+TEST_F(NurseCharges, ChargesStayOnTheSheetOfTheirGroup)
+{
+    line(97210202, 972102, 97211, QStringLiteral("2"), 2);
+    ASSERT_TRUE(dialog(QStringLiteral("97210202"))->FunSave());
+    ASSERT_TRUE(dialog()->FunSave());
+    const QString bySheet =
+        QStringLiteral("select d.adviceid, count(*) from T_Ihp_Advice_Detail d join "
+                       "T_Ihp_Advice_Exe e on e.advicedetailid = d.id and e.adviceid = d.adviceid "
+                       "and e.inid = %1 where d.groupno = 97211 and d.ischarged = 1 and d.state = "
+                       "1 group by d.adviceid");
+    EXPECT_EQ(scalar(bySheet.arg(97201)), QStringLiteral("972101"));
+    EXPECT_EQ(scalar(bySheet.arg(97202)), QStringLiteral("972102"));
+    // A second save on one sheet voids that sheet's charges only.
+    ASSERT_TRUE(dialog()->FunSave());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Advice_Detail where adviceid = "
+                                    "972102 and ischarged = 1 and state = 1")),
+              QStringLiteral("2"));
+    EXPECT_TRUE(balanced(97201));
+    EXPECT_TRUE(balanced(97202));
+}
+
 TEST_F(NurseCharges, RemovingEveryItemVoidsTheGroupAndAnExecutedChargeRefusesTheSave)
 {
     ASSERT_TRUE(dialog()->FunSave());

@@ -120,8 +120,10 @@ TEST(NurseRules, PlannedStopCoversTheGroupAndRefusesEmptyDatesAndBadIds)
     ASSERT_TRUE(sql.has_value());
     EXPECT_EQ(*sql, QStringLiteral("update t_ihp_advice_detail  set pre_enddate = "
                                    "'2026-12-20 08:00:00' where t_ihp_advice_detail.groupno in "
-                                   "(select t_ihp_advice_detail.groupno from t_ihp_advice_detail"
-                                   "  where id =90780102)"));
+                                   "(select g.groupno from t_ihp_advice_detail g where g.id = "
+                                   "90780102) and t_ihp_advice_detail.adviceid in (select "
+                                   "g.adviceid from t_ihp_advice_detail g where g.id = "
+                                   "90780102)"));
     for (const char *value : {"", "  ", "1900-01-01 00:00:00", "tomorrow", "2026-12-20'--"})
         EXPECT_FALSE(PlannedStopStatement(QString::fromLatin1(value), QStringLiteral("1")))
             << value;

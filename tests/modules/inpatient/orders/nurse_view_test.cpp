@@ -133,6 +133,21 @@ TEST_F(NurseStation, OpensOnTheWardAndShowsTheCurrentStaysWaitingLines)
     EXPECT_TRUE(sessionErrors.isEmpty()) << sessionErrors.join(QLatin1Char('\n')).toStdString();
 }
 
+// A stay whose discharge is applied stays on the list: its discharge medication is still
+// checked and executed here.
+TEST_F(NurseStation, AStayWithItsDischargeAppliedIsListed)
+{
+    nurseByOrdersOnly();
+    exec(QStringLiteral("update T_Ihp_Inhospital set state = 2 where id = 9001"));
+    TfNurseView v;
+    open(v);
+    EXPECT_EQ(column(v.SGPatients, "inid").filter(QStringLiteral("9001")).size(), 1);
+    EXPECT_EQ(v.m_sInid, QStringLiteral("9001"));
+    EXPECT_EQ(column(v.sgAdvice0, "advDtlID"),
+              (QStringList{QStringLiteral("90780201"), QStringLiteral("90780202")}));
+    exec(QStringLiteral("update T_Ihp_Inhospital set state = 1 where id = 9001"));
+}
+
 TEST_F(NurseStation, OrderSheetMergesEachSheetAndGroupAndAMarkCoversTheGroup)
 {
     nurseByOrdersOnly();
@@ -183,10 +198,17 @@ TEST_F(NurseStation, PlannedStopIsWrittenForTheWholeGroupButNotAsTheEmptyDate)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Advice_Detail where groupno = "
                                     "907812 and pre_enddate is not null")),
               QStringLiteral("0"));
+    // Another sheet holding the same group number (as copies once kept it) is left alone.
+    exec(QStringLiteral("insert into T_Ihp_Advice_Detail(id, adviceid, seqno, groupno, state, "
+                        "itemid) values (97890001, 97890000, 1, 907811, 1, 1001)"));
     leave(2, QStringLiteral("2026-12-30 08:00:00"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Advice_Detail where groupno = "
                                     "907811 and pre_enddate = '2026-12-30 08:00:00'")),
               QStringLiteral("3"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Advice_Detail where id = "
+                                    "97890001 and pre_enddate is null")),
+              QStringLiteral("1"));
+    exec(QStringLiteral("delete from T_Ihp_Advice_Detail where id = 97890001"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Ihp_Advice_Detail where groupno = "
                                     "907812 and pre_enddate is not null")),
               QStringLiteral("0"));

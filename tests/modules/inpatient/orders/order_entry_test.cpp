@@ -171,6 +171,9 @@ protected:
         ASSERT_TRUE(view->initFm(0, QString(), int(TfIhpDocView::kPrivilegeID)));
         show(view.get());
         view->PC->setCurrentIndex(page);
+        // The order pages' loading hint came and went: the window is the active one again,
+        // as on a desktop, where the hint never takes the activation.
+        activate(view.get());
         view->m_sInid = QStringLiteral("9001");
         view->m_sPatientID = QStringLiteral("1");
         view->m_sPatName = QStringLiteral("张三");
@@ -622,6 +625,44 @@ TEST_F(OrderEntry, TypingADrugFillsTheLine)
 
 namespace
 {
+// A fee item from the list comes with quantity 1 and its amount; the category list takes
+// the row the arrow keys chose, not the typed text.
+TEST_F(OrderEntry, ItemsAndCategoriesPickedFromTheirLists)
+{
+    open(TfIhpDocView::pgAll);
+    TkivInputGrid *g = view->sgAll();
+    g->ClearGrid(3);
+    auto pick = [&](const char *field, int row, const char *typed, int downs) {
+        // The last list took the activation (offscreen windows take it when shown); a click
+        // into the window gives it back.
+        activate(view.get());
+        g->SetCellFocus(g->GetFieldCol(QString::fromUtf8(field)), row);
+        g->EnterEditor(true);
+        QApplication::processEvents();
+        TkivButtonedEdit *e = g->ButtonedEdit();
+        ASSERT_TRUE(e->isVisible());
+        typeText(e, QString::fromUtf8(typed));
+        TimerControl::FireAll();
+        ASSERT_TRUE(e->QelDropVisible());
+        for (int i = 0; i < downs; ++i) {
+            QTest::keyClick(e, Qt::Key_Down);
+            TimerControl::FireAll();
+        }
+        QTest::keyClick(e, Qt::Key_Return);
+        settle();
+    };
+    pick("名称", 1, "血常规", 0);
+    EXPECT_EQ(val(g, "itemid", 1), QStringLiteral("100"));
+    EXPECT_EQ(val(g, "数量", 1), QStringLiteral("1"));
+    EXPECT_EQ(val(g, "金额", 1), QStringLiteral("20"));
+    EXPECT_EQ(entry->lblTotal->text(), QStringLiteral("合计：20.00"));
+
+    // "项目" is the list's first row, "嘱托" the second.
+    pick("嘱托name", 2, "嘱", 1);
+    EXPECT_EQ(val(g, "嘱托id", 2), QStringLiteral("9"));
+    EXPECT_EQ(val(g, "嘱托name", 2), QStringLiteral("嘱托"));
+}
+
 // The herbal header reaches every row: kind, start time, and doses typed into the header
 // recompute each quantity with the herbal rule.
 TEST_F(OrderEntry, HerbalHeaderReachesEveryRow)
