@@ -358,6 +358,34 @@ TEST_F(FeeItems, OnlyAChangedCompositionWritesANewVersionAndAnEmptiedOneSaves)
     EXPECT_EQ(compositions(130), QStringLiteral("1:100*1,101*1|3:100*5"));
 }
 
+TEST_F(FeeItems, APackagesFirstVersionIsOneWhereTheVersionColumnMayBeNull)
+{
+    // A site whose compositionnum allows NULL: the demo's table copied without its NOT NULL.
+    ASSERT_TRUE(exec(QStringLiteral("alter table T_Bas_Fee_Dict rename to T_Bas_Fee_Dict_kept")));
+    ASSERT_TRUE(exec(QStringLiteral("create table T_Bas_Fee_Dict as select * from "
+                                    "T_Bas_Fee_Dict_kept")));
+    ASSERT_TRUE(exec(QStringLiteral("update T_Bas_Fee_Dict set compositionnum = null where id = "
+                                    "101")));
+    fee::TFeePart part;
+    part.detailId = QStringLiteral("100");
+    part.qt = QStringLiteral("4");
+    part.uprice = QStringLiteral("20");
+    part.amount = QStringLiteral("80");
+    TStringList sqls;
+    for (const QString &sql : fee::CompositionStatements(101, Currency::fromInt(80), {part}))
+        sqls.Add(sql);
+    const bool saved = client->TCPTransSQL(sqls, QString());
+    const QString version =
+        scalar(QStringLiteral("select compositionnum from T_Bas_Fee_Dict where id = 101"));
+    const QString rows = scalar(QStringLiteral("select count(*) from T_Bas_Fee_Composition "
+                                               "where feeid = 101 and compositionnum = 1"));
+    exec(QStringLiteral("drop table T_Bas_Fee_Dict"));
+    ASSERT_TRUE(exec(QStringLiteral("alter table T_Bas_Fee_Dict_kept rename to T_Bas_Fee_Dict")));
+    EXPECT_TRUE(saved) << client->LastError().toStdString();
+    EXPECT_EQ(version, QStringLiteral("1"));
+    EXPECT_EQ(rows, QStringLiteral("1"));
+}
+
 TEST_F(FeeItems, TwoEditorsSavingOneItemWriteTwoVersions)
 {
     auto first = modify(130);
