@@ -378,26 +378,7 @@ bool TfGoodsDictDialog::CheckFMErr()
     if (BtnPackingunit && !base.isEmpty() && BtnPackingunit->QelValue().trimmed() == base &&
         edtPackingratio->text().trimmed() != QLatin1String("1"))
         errors.Add(edtPackingratio, QStringLiteral("包装单位与基本单位相同时,包装数必须为1"));
-    if (!code.isEmpty()) {
-        QString sql = QStringLiteral("select count(*) count from T_Bas_Commodities_Dict where ");
-        bool isId = false;
-        const qint64 id = m_sInitValues.trimmed().toLongLong(&isId);
-        if (isId)
-            sql += QStringLiteral("id<> ") + QString::number(id) + QStringLiteral(" and ");
-        sql += QStringLiteral("code = ") + SqlQuoted(code);
-        const qint64 count = CountOf(this, sql);
-        if (count < 0) {
-            errors.Add(edtCode, QStringLiteral("编号无法检查"));
-        } else if (count > 0) {
-            TAppPara *para = GetAppPara();
-            if (para && para->qelMessageBox(QStringLiteral("编号【") + code +
-                                                QStringLiteral("】已存在！是否重新生成新编号？"),
-                                            MB_YESNO | MB_ICONQUESTION) == IDYES)
-                edtCode->setText(ProposeCode());
-            else
-                errors.Add(edtCode, QStringLiteral("编号已存在"));
-        }
-    }
+    CheckCode(edtCode, errors, [this] { return ProposeCode(); });
     return errors.Finish();
 }
 

@@ -99,9 +99,26 @@ bool TfDictDialog::SaveWithChildren(
     return true;
 }
 
+qel::baseforms::TCodeCheck TfDictDialog::CheckCode(TkivLabeledEdit *edit,
+                                                   qel::baseforms::TEditErrors &errors,
+                                                   const std::function<QString()> &propose,
+                                                   const QString &classId)
+{
+    m_codeCheck = qel::baseforms::CheckCodeTaken(
+        this, {TableName(), qel::baseforms::EditedRecordId(this), classId}, edit, errors, propose);
+    return m_codeCheck;
+}
+
 void TfDictDialog::RecheckAfterFailedWrite()
 {
-    if (CheckFMErr())
+    m_codeCheck = qel::baseforms::TCodeCheck::Free;
+    const bool errors = CheckFMErr();
+    // A code taken meanwhile has been asked about or marked: that is the answer the user
+    // gets, not the unique key's refusal.
+    if (m_codeCheck == qel::baseforms::TCodeCheck::Renewed ||
+        m_codeCheck == qel::baseforms::TCodeCheck::Taken)
+        ShowHintMessage(QString());
+    if (errors)
         ShowFormErrors(QString());
 }
 

@@ -1095,27 +1095,7 @@ bool TfDrugDict::CheckFMErr()
         if (UnitRowCount() < 2 ||
             SG->GetValue(QStringLiteral("jbunit"), QString(), 2).trimmed().isEmpty())
             errors.Add(BtnBaseunit, QStringLiteral("基本单位选择错误，请重新选择！"));
-        if (!code.isEmpty()) {
-            QString sql = QStringLiteral("select count(*) count from T_Bas_Commodities_Dict where ");
-            bool idOk = true;
-            if (m_iOpt == 2)
-                sql += QStringLiteral("id<> ") +
-                       QString::number(m_sInitValues.trimmed().toLongLong(&idOk)) +
-                       QStringLiteral(" and ");
-            sql += QStringLiteral("code = ") + SqlQuoted(code);
-            const qint64 count = idOk ? CountOf(this, sql) : -1;
-            if (count > 0) {
-                TAppPara *para = GetAppPara();
-                const bool renew =
-                    para && para->qelMessageBox(QStringLiteral("编号【") + code +
-                                                    QStringLiteral("】已存在！是否重新生成新编号？"),
-                                                MB_YESNO | MB_ICONQUESTION) == IDYES;
-                if (renew)
-                    edtCode->setText(genCode());
-                else
-                    errors.Add(edtCode, QStringLiteral("编号已存在"));
-            }
-        }
+        CheckCode(edtCode, errors, [this] { return genCode(); });
     }
     const bool any = errors.Finish();
     if (any)

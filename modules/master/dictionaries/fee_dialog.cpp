@@ -652,18 +652,7 @@ bool Tffee::CheckFMErr()
         errors.Add(edtMinAmt, QStringLiteral("最小金额不能大于单价"));
     if (highest != Currency() && highest < price)
         errors.Add(edtMaxAmt, QStringLiteral("最大金额不能小于单价"));
-    if (!code.isEmpty() && code != m_sOldCode &&
-        CountOf(this, QStringLiteral("select count(*) count from T_Bas_Fee_Dict where code = ") +
-                          SqlQuoted(code)) != 0) {
-        TAppPara *para = GetAppPara();
-        const bool renew = para && para->qelMessageBox(QStringLiteral("编号【") + code +
-                                                           QStringLiteral("】已存在！是否重新生成新编号？"),
-                                                       MB_YESNO | MB_ICONQUESTION) == IDYES;
-        if (renew)
-            edtCode->setText(genOnlyCode());
-        else
-            errors.Add(edtCode, QStringLiteral("编号已存在"));
-    }
+    CheckCode(edtCode, errors, [this] { return genOnlyCode(); });
     bool rowErrors = false;
     const int nameCol = SG->GetFieldCol(kName), qtCol = SG->GetFieldCol(kQt);
     for (const fee::TFeePart &p : GridParts(SG)) {

@@ -20,6 +20,7 @@
 #include "modules/master/dictionaries/units_dialog.h"
 #include "modules/master/master_table.h"
 #include "platform/ado/ado_query.h"
+#include "platform/vcl/message_box.h"
 #include "platform/vcl/timer.h"
 #include "tests/controls/grids/edits/edit_test_support.h"
 #include "tests/modules/master/master_fixture.h"
@@ -769,6 +770,34 @@ protected:
     }
 };
 } // namespace
+
+TEST_F(FeeItems, ACopySavedWithTheCopiedCodeIsAskedAboutTheCode)
+{
+    auto d = modify(130);
+    ctrlKey(d.get(), Qt::Key_T);
+    ASSERT_EQ(d->btnCopy->text(), QStringLiteral("取消"));
+    d->edtCode->setText(QStringLiteral("F130"));
+    boxAnswer = IDNO;
+    save(d.get());
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("编号【F130】已存在！是否重新生成新编号？")});
+    EXPECT_TRUE(d->edtCode->QelErrorState());
+    EXPECT_EQ(d->edtCode->toolTip(), QStringLiteral("编号已存在"));
+    EXPECT_FALSE(hintText().contains(QStringLiteral("UNIQUE"))) << hintText().toStdString();
+    EXPECT_FALSE(d->m_isOK);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_Fee_Dict where name = "
+                                    "'入院检查套餐'")),
+              QStringLiteral("1"));
+
+    boxes.clear();
+    boxAnswer = IDYES;
+    save(d.get());
+    ASSERT_TRUE(d->m_isOK);
+    EXPECT_NE(d->edtCode->text(), QStringLiteral("F130"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_Fee_Dict where name = "
+                                    "'入院检查套餐'")),
+              QStringLiteral("2"));
+    EXPECT_EQ(field(130, "code"), QStringLiteral("F130"));
+}
 
 TEST_F(FeeItems, QuickAddsSelectTheNewUnitAndTheNewClass)
 {
