@@ -430,9 +430,16 @@ bool TfGoodsDictDialog::act_SaveExecute()
                   << QPair{QStringLiteral("basecode"), text(edtBasecode)};
     // Row 1 the base unit (state 0), row 2 the packing unit (state 1); a material's second
     // row is its base unit again at ratio 1.
-    c.prices = commodity::BaseAndPackingRows(base, packing, m_bMaterial ? Currency::fromInt(1)
-                                                                        : ratio,
-                                             uprice, cprice);
+    const std::optional<QList<commodity::TPriceRow>> rows = commodity::BaseAndPackingRows(
+        base, packing, m_bMaterial ? Currency::fromInt(1) : ratio, uprice, cprice);
+    if (!rows) {
+        qel::baseforms::TEditErrors errors(this, {edtPackingratio});
+        errors.Add(edtPackingratio, QStringLiteral("金额超出范围"));
+        errors.Finish();
+        ShowFormErrors(QString());
+        return false;
+    }
+    c.prices = *rows;
     c.prices[1].isDefault = true;
     for (commodity::TPriceRow &row : c.prices)
         row.memo = text(mmoMemo);

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -40,6 +41,7 @@ const QString kDrugSearch = QStringLiteral(
     " and (name  like '%{QELHISV3}%'  or pinyin  like '%{QELHISV3}%'  or wb  like "
     "'%{QELHISV3}%' )");
 const QString kBaseType = QStringLiteral("基本单位");
+const QString kPriceOutOfRange = QStringLiteral("金额超出范围");
 const QString kPackType = QStringLiteral("包装单位");
 
 Currency drugMoney(const QString &text)
@@ -319,8 +321,12 @@ TfDrugDict::TfDrugDict(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
         e->OnQelDelayChange = [this](QObject *) { setSgValues(); };
     }
     connect(btnEqual, &QToolButton::clicked, this, [this] {
-        const Currency ratio = drugMoney(m_sCpriceRatio);
-        edtUprice->setText(drugTwoDecimals(drugMoney(edtcprice->text()) * ratio));
+        Currency price;
+        if (!drugMoney(edtcprice->text()).tryMultiply(drugMoney(m_sCpriceRatio), price)) {
+            ShowHintMessage(kPriceOutOfRange, true, 1500);
+            return;
+        }
+        edtUprice->setText(drugTwoDecimals(price));
         setSgValues();
     });
     connect(btnUEqual, &QToolButton::clicked, this, [this] {
@@ -505,13 +511,27 @@ void TfDrugDict::setSgValues()
     common(2);
     SG->SetValue(QStringLiteral("unit"), BtnPackingunit->QelValue().trimmed(), 2);
     SG->SetValue(QStringLiteral("unitname"), lookupText(BtnPackingunit), 2);
-    SG->SetValue(QStringLiteral("uprice"),
-                 (commodity::PackingPrice(drugMoney(uprice), ratio)).toFixed(4), 2);
-    SG->SetValue(QStringLiteral("cprice"),
-                 (commodity::PackingPrice(drugMoney(cprice), ratio)).toFixed(4), 2);
+    setPackingPrices(2, ratio);
     SG->SetValue(QStringLiteral("packingratio"), ratioText, 2);
     SG->SetValue(QStringLiteral("flag"), QStringLiteral("1"), 2);
     SG->SetValue(QStringLiteral("type"), kPackType, 2);
+}
+
+bool TfDrugDict::setPackingPrices(int row, Currency ratio)
+{
+    const std::optional<Currency> uprice =
+        commodity::PackingPrice(drugMoney(drug::Price4(edtUprice->text())), ratio);
+    const std::optional<Currency> cprice =
+        commodity::PackingPrice(drugMoney(drug::Price4(edtcprice->text())), ratio);
+    if (!uprice || !cprice) {
+        SG->SetValue(QStringLiteral("uprice"), QString(), row);
+        SG->SetValue(QStringLiteral("cprice"), QString(), row);
+        ShowHintMessage(kPriceOutOfRange, true, 1500);
+        return false;
+    }
+    SG->SetValue(QStringLiteral("uprice"), uprice->toFixed(4), row);
+    SG->SetValue(QStringLiteral("cprice"), cprice->toFixed(4), row);
+    return true;
 }
 
 void TfDrugDict::SetDefaultRow(int row)
@@ -616,16 +636,14 @@ void TfDrugDict::UnitRowEdited(int col, int row)
             BtnPackingunit->InitValue(unit, unitName);
         if (field == QLatin1String("packingratio") && row == 2)
             edtPackingratio->setText(ratioText);
-    } else if (field == QLatin1String("packingratio")) {
-        const Currency ratio = drugMoney(ratioText);
-        SG->SetValue(QStringLiteral("uprice"),
-                     (commodity::PackingPrice(
-                         drugMoney(edtUprice->text()), ratio)).toFixed(4),
-                     row);
-        SG->SetValue(QStringLiteral("cprice"),
-                     (commodity::PackingPrice(
-                         drugMoney(edtcprice->text()), ratio)).toFixed(4),
-                     row);
+    } else if (field == QLatin1String("packingratio") &&
+               !setPackingPrices(row, drugMoney(ratioText))) {
+        // A ratio whose prices the money type cannot hold is refused; the row keeps no price,
+        // so it is not saved until a ratio that fits is typed.
+        SG->HideEditor();
+        SG->SetValue(QStringLiteral("packingratio"), QString(), row);
+        SG->SetError(true, kPriceOutOfRange, col, row);
+        return;
     }
     if (field == QLatin1String("state"))
         SetDefaultRow(row);
@@ -1290,6 +1308,18 @@ bool TfDrugDict::act_SaveExecute()
     PC->setCurrentIndex(0);
     SetControlFocus(edtName);
     return true;
+}
+
+void TfDrugDict::showEvent(QShowEvent *e)
+{
+    if (!e->spontaneous()) {
+        // Retail = cost × ratio; a ratio that is no number counts as the default 1.
+        Currency ratio;
+        const QString value =
+            GetQelParam()->getSysParam(QStringLiteral("4"), QStringLiteral("1")).trimmed();
+        m_sCpriceRatio = Currency::tryParse(value, ratio) ? value : QStringLiteral("1");
+    }
+    TfDictDialog::showEvent(e);
 }
 
 bool TfDrugDict::eventFilter(QObject *watched, QEvent *e)

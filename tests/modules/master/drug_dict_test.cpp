@@ -613,6 +613,57 @@ TEST_F(DrugDict, QuickAddsSelectTheNewTypeAndUnit)
                         "(classid = 7 and name = '贴')"));
 }
 
+TEST_F(DrugDict, TheEqualButtonsPriceByTheRatioOfSystemParameterFour)
+{
+    // Parameter 4 is 1.15 (the fixture), read when the dialog shows.
+    auto d = add(QStringLiteral("测试片"));
+    d->edtcprice->setText(QStringLiteral("2"));
+    QTest::mouseClick(d->btnEqual, Qt::LeftButton);
+    EXPECT_EQ(d->edtUprice->text(), QStringLiteral("2.30"));
+    EXPECT_EQ(cell(d->SG, "uprice", 1), QStringLiteral("2.3000"));
+    EXPECT_EQ(cell(d->SG, "uprice", 2), QStringLiteral("46.0000")) << "the box of 20";
+    d->edtUprice->setText(QStringLiteral("4.6"));
+    QTest::mouseClick(d->btnUEqual, Qt::LeftButton);
+    EXPECT_EQ(d->edtcprice->text(), QStringLiteral("4.00"));
+
+    // A product the money type cannot hold is refused and said, not wrapped.
+    sysParam("4", "100000");
+    auto big = add(QStringLiteral("测试片"));
+    big->edtcprice->setText(QStringLiteral("9999999999"));
+    big->edtUprice->setText(QStringLiteral("3"));
+    QTest::mouseClick(big->btnEqual, Qt::LeftButton);
+    EXPECT_EQ(big->edtUprice->text(), QStringLiteral("3"));
+    EXPECT_EQ(hintText(), QStringLiteral("金额超出范围"));
+
+    // A value that is no number counts as 1.
+    sysParam("4", "abc");
+    auto plain = add(QStringLiteral("测试片"));
+    plain->edtcprice->setText(QStringLiteral("2"));
+    QTest::mouseClick(plain->btnEqual, Qt::LeftButton);
+    EXPECT_EQ(plain->edtUprice->text(), QStringLiteral("2.00"));
+}
+
+TEST_F(DrugDict, AFurtherRowsRatioWhosePricesPassTheMoneyRangeIsRefused)
+{
+    auto d = add(QStringLiteral("测试片"));
+    d->edtUprice->setText(QStringLiteral("100000"));
+    TkivInputGrid *g = d->SG;
+    d->PC->setCurrentWidget(d->ts2);
+    settle();
+    g->setFocus();
+    const int ratioCol = g->GetFieldCol(QStringLiteral("packingratio"));
+    g->SetVisible(ratioCol, 3, true, false);
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    // The last digit's release reaches the editor the refusal has closed.
+    QTest::keyClicks(editor, QStringLiteral("9999999999"));
+    settle();
+    EXPECT_EQ(hintText(), QStringLiteral("金额超出范围"));
+    EXPECT_EQ(cell(g, "packingratio", 3), QString());
+    EXPECT_EQ(cell(g, "uprice", 3), QString()) << "no wrapped, negative price";
+    EXPECT_EQ(cell(g, "cprice", 3), QString());
+}
+
 // ---- the list ----
 
 TEST_F(DrugDict, TheListSendsTheKindsPathAndTheFiltersAsValues)
