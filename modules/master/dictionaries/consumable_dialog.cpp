@@ -490,9 +490,7 @@ void TfGoodsDictDialog::classAddClick()
     qel::baseforms::ShowModalDialog(&dialog);
     if (!dialog.m_isOK)
         return;
-    BtnCommoditiesClass->SetValue(QString(), true);
-    qel::baseforms::SetLookupValue(BtnCommoditiesClass, dialog.m_sOnlyid,
-                                   dialog.edtName->text().trimmed());
+    qel::master::SelectAdded(BtnCommoditiesClass, dialog.m_sOnlyid);
 }
 
 void TfGoodsDictDialog::unitAddClick(TkivButtonedEdit *target)
@@ -504,8 +502,7 @@ void TfGoodsDictDialog::unitAddClick(TkivButtonedEdit *target)
     qel::baseforms::ShowModalDialog(&units);
     if (!units.m_isOK)
         return;
-    target->SetValue(QString(), true);
-    qel::baseforms::SetLookupValue(target, units.m_sOnlyid, units.edtName->text().trimmed());
+    qel::master::SelectAdded(target, units.m_sOnlyid);
 }
 
 TfConsumable::TfConsumable(QWidget *parent, qint64 tag) : TfGoodsDictDialog(false, parent, tag)

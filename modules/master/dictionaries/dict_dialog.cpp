@@ -1,5 +1,6 @@
 #include "modules/master/dictionaries/dict_dialog.h"
 
+#include "controls/grids/edits/buttoned_edit.h"
 #include "core/session/app_para.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
@@ -14,6 +15,18 @@
 
 namespace qel::master
 {
+
+bool SelectAdded(TkivButtonedEdit *lookup, const QString &id)
+{
+    const QString value = lookup->QelValue(), text = lookup->text();
+    if (!id.trimmed().isEmpty()) {
+        lookup->SetValue(id.trimmed(), true);
+        if (lookup->QelValue() == id.trimmed())
+            return true;
+    }
+    lookup->InitValue(value, text);
+    return false;
+}
 
 TfDictDialog::TfDictDialog(QWidget *parent, qint64 tag) : TfRecordDialog(parent, tag)
 {

@@ -27,12 +27,19 @@
 
 class QToolButton;
 class QWidget;
+class TkivButtonedEdit;
 
 namespace qel::master
 {
 
 // A column and its value as the editor holds it.
 using TColumnValues = QList<QPair<QString, QString>>;
+
+// After a quick add beside a lookup (its "+"): the lookup's rows are read again and the
+// record added (id) is selected. A record the lookup does not list, because the preset the
+// quick add handed over (a unit type, a service object, a parent class) was changed in its
+// dialog, does not fit the field: the lookup keeps the value it had. True when selected.
+bool SelectAdded(TkivButtonedEdit *lookup, const QString &id);
 
 class TfDictDialog : public TfRecordDialog
 {

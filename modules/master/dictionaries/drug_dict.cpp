@@ -14,6 +14,7 @@
 #include "modules/inpatient/registration/shared/code_dialog.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "modules/master/dictionaries/commodity_record.h"
+#include "modules/master/dictionaries/fee_class.h"
 #include "modules/master/dictionaries/frequency_dialog.h"
 #include "modules/master/dictionaries/units_dialog.h"
 #include "modules/master/master_table.h"
@@ -368,13 +369,17 @@ TfDrugDict::TfDrugDict(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
             quickAddUnit(BtnBaseunit);
     });
     connect(btnDosageunitadd, &QToolButton::clicked, this, [this] { quickAddUnit(btnDosageunit); });
+    // A kind below the drug top class (1); a fee class drugs may use (service object 1).
     connect(BtnCommoditiesclassadd, &QToolButton::clicked, this, [this] {
         quickAddRegistered(BtnCommoditiesclass, QStringLiteral("TfCommoditiesClass"), 80106001,
-                           QString());
+                           QStringLiteral("1"));
     });
     connect(BtnFeeclassadd, &QToolButton::clicked, this, [this] {
-        quickAddRegistered(BtnFeeclass, QStringLiteral("TfFeeClass"), 80103001,
-                           QStringLiteral("1"));
+        quickAddRegistered(BtnFeeclass, QStringLiteral("TfFeeClass"), 80103001, QString(),
+                           [](TfInputBase *dialog) {
+                               if (auto *feeClass = dynamic_cast<TfFeeClass *>(dialog))
+                                   feeClass->bteSoCode->setQelValue(QStringLiteral("1"));
+                           });
     });
     connect(BtnFrequencyadd, &QToolButton::clicked, this, [this] {
         TfFrequency dialog;
@@ -383,8 +388,7 @@ TfDrugDict::TfDrugDict(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
         qel::baseforms::ShowModalDialog(&dialog);
         if (!dialog.m_isOK)
             return;
-        BtnFrequency->SetDefaultValue();
-        BtnFrequency->SetValue(dialog.m_sOnlyid, true);
+        qel::master::SelectAdded(BtnFrequency, dialog.m_sOnlyid);
     });
 
     connect(btnCopy, &QToolButton::clicked, this, [this] { btnCopyClick(); });
@@ -998,15 +1002,13 @@ void TfDrugDict::quickAddUnit(TkivButtonedEdit *target)
         return;
     units.cbbType->setQelValue(QStringLiteral("0"));
     qel::baseforms::ShowModalDialog(&units);
-    if (!units.m_isOK)
-        return;
-    target->SetDefaultValue();
-    SetLookupValue(target, units.m_sOnlyid, units.edtName->text().trimmed());
-    setSgValues();
+    if (units.m_isOK && qel::master::SelectAdded(target, units.m_sOnlyid))
+        setSgValues();
 }
 
 void TfDrugDict::quickAddRegistered(TkivButtonedEdit *target, const QString &className,
-                                    qint64 privilege, const QString &)
+                                    qint64 privilege, const QString &value,
+                                    const std::function<void(TfInputBase *)> &preset)
 {
     std::unique_ptr<TQelForm> form(qel::master::CreateRegistered(className));
     auto *dialog = dynamic_cast<TfInputBase *>(form.get());
@@ -1014,15 +1016,13 @@ void TfDrugDict::quickAddRegistered(TkivButtonedEdit *target, const QString &cla
         ShowHintMessage(QStringLiteral("该窗口不可用"), true, 1500);
         return;
     }
-    const QString value = className == QLatin1String("TfCommoditiesClass") ? QStringLiteral("1")
-                                                                           : QString();
     if (!dialog->initFm(1, value, int(privilege)))
         return;
+    if (preset)
+        preset(dialog);
     qel::baseforms::ShowModalDialog(dialog);
-    if (!dialog->m_isOK)
-        return;
-    target->SetDefaultValue();
-    target->SetValue(dialog->m_sOnlyid, true);
+    if (dialog->m_isOK)
+        qel::master::SelectAdded(target, dialog->m_sOnlyid);
 }
 
 // ---- copy, checks and save ----

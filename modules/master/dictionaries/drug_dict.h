@@ -163,8 +163,11 @@ private:
     void setUnitsLocked(bool locked);
     void quickAddCode(TkivButtonedEdit *target, const QString &classId, const QString &caption);
     void quickAddUnit(TkivButtonedEdit *target);
+    // The lent dialog of className opened for adding (initFm(1, value, privilege)), preset
+    // before it shows; its new record is then selected in target.
     void quickAddRegistered(TkivButtonedEdit *target, const QString &className, qint64 privilege,
-                            const QString &soType);
+                            const QString &value,
+                            const std::function<void(TfInputBase *)> &preset = {});
     void fillFloors();
     QString genCode();
     QString lookupText(TkivButtonedEdit *e) const;

@@ -748,9 +748,7 @@ void Tffee::btnUnitAddClick()
     qel::baseforms::ShowModalDialog(&units);
     if (!units.m_isOK)
         return;
-    bteUnit->SetValue(units.m_sOnlyid, true);
-    if (bteUnit->QelValue() != units.m_sOnlyid)
-        bteUnit->InitValue(units.m_sOnlyid, units.edtName->text().trimmed());
+    qel::master::SelectAdded(bteUnit, units.m_sOnlyid);
 }
 
 void Tffee::btnFeeClassAddClick()
@@ -767,8 +765,9 @@ void Tffee::btnFeeClassAddClick()
     qel::baseforms::ShowModalDialog(dialog);
     if (!dialog->m_isOK)
         return;
-    bteFeeClass->SetValue(dialog->m_sOnlyid, true);
-    PCChange();
+    // Fee items list the classes of service objects other than 1.
+    if (qel::master::SelectAdded(bteFeeClass, dialog->m_sOnlyid))
+        PCChange();
 }
 
 bool Tffee::act_SaveExecute()
