@@ -11,6 +11,7 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/master/dictionaries/lookup_title.h"
 #include "modules/master/dictionaries/units_dialog.h"
 #include "modules/master/master_table.h"
 #include "platform/ado/ado_query.h"
@@ -257,6 +258,7 @@ void Tffee::buildGrid(TkivInputGrid *g, bool composition)
         if (g->GetFieldName(col) == kName)
             searchSql(g, editor);
     };
+    qel::master::BindLookupTitle(this, g);
     g->OnQelEditChange = [this, g](QObject *, QWidget *) {
         gridEdited(g, g->EditorCol(), g->EditorRow());
     };
@@ -306,6 +308,7 @@ void Tffee::searchSql(TkivInputGrid *g, QWidget *editor)
     bool isId = false;
     const qint64 self = m_iOpt == 2 ? m_sInitValues.toLongLong(&isId) : 0;
     res->AddParam(QStringLiteral("selfcode"), QString::number(isId ? self : 0), qelStrQuoted);
+    qel::master::StoreLookupTitle(this, g, kName, res->QelSTitle());
     e->DataSet()->setSQL(res->getsql());
 }
 

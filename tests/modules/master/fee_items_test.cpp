@@ -601,6 +601,35 @@ TEST_F(FeeItems, AComponentIsChosenFromTheListWithoutTheItemItself)
               QStringLiteral("3.3333"));
 }
 
+TEST_F(FeeItems, TheComponentLookupKeepsAndAppliesItsTemplatesTitleLayout)
+{
+    auto d = modify(130);
+    TkivInputGrid *g = d->SG;
+    d->PC->setCurrentWidget(d->ts4);
+    settle();
+    TimerControl::SetManual(true);
+    g->setFocus();
+    g->SetVisible(g->GetFieldCol(QStringLiteral("名称")), 3, true, false);
+    edittest::typeText(QStringLiteral("套餐"));
+    TimerControl::FireAll();
+    TimerControl::SetManual(false);
+    const QString title = d->QelFormEx1->QelParamMap().getValue(QStringLiteral("sgDown_名称"));
+    EXPECT_TRUE(title.startsWith(QStringLiteral("HideCol:2,"), Qt::CaseInsensitive))
+        << title.toStdString();
+    TkivButtonedEdit *e = g->ButtonedEdit();
+    EXPECT_EQ(e->QelHideColCount, 2);
+    TkivGridView *grid = e->QelDropDownGrid();
+    const auto width = [grid](const QString &title) {
+        for (int c = 0; c < grid->ColCount(); ++c)
+            if (grid->Cells(c, 0) == title)
+                return grid->ColWidths(c);
+        return -99;
+    };
+    EXPECT_EQ(width(QStringLiteral("名称")), 180);
+    EXPECT_EQ(width(QStringLiteral("编号")), 70);
+    EXPECT_LT(width(QStringLiteral("detailfeeid")), 0) << "a hidden column is not shown";
+}
+
 TEST_F(FeeItems, TheReportTemplateWindowGetsTheChosenTemplate)
 {
     QPointer<FakeReportWindow> window;
