@@ -282,20 +282,11 @@ TEST_F(Consumables, OfTwoWorkstationsSavingOneCodeTheLaterGetsTheCodeQuestion)
                            QStringLiteral("0.5"));
     const QString code = d->edtCode->text();
     ASSERT_FALSE(code.isEmpty());
-    TkivTCPClient *c = client.get();
-    const auto trans = client->TransSQL;
-    int calls = 0;
-    client->TransSQL = [&, c](const TStringList &sqls, const QString &memo) {
-        if (calls++ == 0)
-            c->TCPExecSQL(QStringLiteral("insert into T_Bas_Commodities_Dict(id, code, name, "
+    otherWorkstationFirst(QStringLiteral("insert into T_Bas_Commodities_Dict(id, code, name, "
                                          "itemtype) values (1139990, '") +
-                              code + QStringLiteral("', '别处', 1)"),
-                          QString());
-        return trans(sqls, memo);
-    };
+                          code + QStringLiteral("', '别处', 1)"));
     boxAnswer = IDNO;
     save(d.get());
-    client->TransSQL = trans;
     EXPECT_FALSE(d->m_isOK);
     EXPECT_EQ(boxes.value(0),
               QStringLiteral("编号【") + code + QStringLiteral("】已存在！是否重新生成新编号？"));

@@ -699,17 +699,9 @@ TEST_F(DrugDict, OfTwoWorkstationsSavingOneCodeTheLaterGetsTheCodeQuestion)
     const QString code = d->edtCode->text();
     ASSERT_FALSE(code.isEmpty());
     // While this workstation's save is on its way, another one saves a drug with that code.
-    TkivTCPClient *c = client.get();
-    const auto trans = client->TransSQL;
-    int calls = 0;
-    client->TransSQL = [&, c](const TStringList &sqls, const QString &memo) {
-        if (calls++ == 0)
-            c->TCPExecSQL(QStringLiteral("insert into T_Bas_Commodities_Dict(id, code, name, "
+    otherWorkstationFirst(QStringLiteral("insert into T_Bas_Commodities_Dict(id, code, name, "
                                          "itemtype) values (1019990, '") +
-                              code + QStringLiteral("', '别处', 0)"),
-                          QString());
-        return trans(sqls, memo);
-    };
+                          code + QStringLiteral("', '别处', 0)"));
     boxAnswer = IDNO;
     save(d.get());
     EXPECT_FALSE(d->m_isOK);
@@ -726,7 +718,6 @@ TEST_F(DrugDict, OfTwoWorkstationsSavingOneCodeTheLaterGetsTheCodeQuestion)
     boxes.clear();
     boxAnswer = IDYES;
     save(d.get());
-    client->TransSQL = trans;
     ASSERT_TRUE(d->m_isOK);
     EXPECT_NE(field(d->m_sOnlyid, "code"), code);
     EXPECT_EQ(field(d->m_sOnlyid, "name"), QStringLiteral("测试片"));

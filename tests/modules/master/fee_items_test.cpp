@@ -618,16 +618,9 @@ TEST_F(FeeItems, TheComponentLookupKeepsAndAppliesItsTemplatesTitleLayout)
         << title.toStdString();
     TkivButtonedEdit *e = g->ButtonedEdit();
     EXPECT_EQ(e->QelHideColCount, 2);
-    TkivGridView *grid = e->QelDropDownGrid();
-    const auto width = [grid](const QString &title) {
-        for (int c = 0; c < grid->ColCount(); ++c)
-            if (grid->Cells(c, 0) == title)
-                return grid->ColWidths(c);
-        return -99;
-    };
-    EXPECT_EQ(width(QStringLiteral("名称")), 180);
-    EXPECT_EQ(width(QStringLiteral("编号")), 70);
-    EXPECT_LT(width(QStringLiteral("detailfeeid")), 0) << "a hidden column is not shown";
+    EXPECT_EQ(dropDownWidth(e, QStringLiteral("名称")), 180);
+    EXPECT_EQ(dropDownWidth(e, QStringLiteral("编号")), 70);
+    EXPECT_LT(dropDownWidth(e, QStringLiteral("detailfeeid")), 0) << "a hidden column is not shown";
 }
 
 TEST_F(FeeItems, TheReportTemplateWindowGetsTheChosenTemplate)

@@ -295,16 +295,9 @@ TEST_F(Routes, TheItemLookupKeepsAndAppliesItsTemplatesTitleLayout)
         << title.toStdString();
     TkivButtonedEdit *e = g->ButtonedEdit();
     EXPECT_EQ(e->QelHideColCount, 1);
-    TkivGridView *grid = e->QelDropDownGrid();
-    const auto width = [grid](const QString &title) {
-        for (int c = 0; c < grid->ColCount(); ++c)
-            if (grid->Cells(c, 0) == title)
-                return grid->ColWidths(c);
-        return -99;
-    };
-    EXPECT_EQ(width(QStringLiteral("项目名称")), 180);
-    EXPECT_EQ(width(QStringLiteral("单位")), 50);
-    EXPECT_EQ(width(QStringLiteral("pinyin")), -1) << "listed without a width: hidden";
+    EXPECT_EQ(dropDownWidth(e, QStringLiteral("项目名称")), 180);
+    EXPECT_EQ(dropDownWidth(e, QStringLiteral("单位")), 50);
+    EXPECT_EQ(dropDownWidth(e, QStringLiteral("pinyin")), -1) << "listed without a width: hidden";
     // Chosen, the row still gets the hidden columns' values.
     edittest::typeEnter();
     settle();
