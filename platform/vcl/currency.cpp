@@ -5,7 +5,7 @@
 
 namespace {
 
-std::int64_t roundDiv(__int128 num, __int128 den)
+__int128 roundDiv128(__int128 num, __int128 den)
 {
     if (den == 0)
         return 0;
@@ -13,7 +13,29 @@ std::int64_t roundDiv(__int128 num, __int128 den)
     __int128 a = num < 0 ? -num : num;
     __int128 b = den < 0 ? -den : den;
     __int128 q = (a + b / 2) / b;  // half away from zero
-    return static_cast<std::int64_t>(negative ? -q : q);
+    return negative ? -q : q;
+}
+
+std::int64_t roundDiv(__int128 num, __int128 den)
+{
+    return static_cast<std::int64_t>(roundDiv128(num, den));
+}
+
+// A raw product in 128 bits as the money type: false outside its range.
+bool fitRaw(__int128 raw, std::int64_t &out)
+{
+    if (raw > std::numeric_limits<std::int64_t>::max() ||
+        raw < std::numeric_limits<std::int64_t>::min())
+        return false;
+    out = static_cast<std::int64_t>(raw);
+    return true;
+}
+
+// The range's end on the product's side.
+Currency saturated(bool negative)
+{
+    return Currency::fromRaw(negative ? std::numeric_limits<std::int64_t>::min()
+                                      : std::numeric_limits<std::int64_t>::max());
 }
 
 }  // namespace
@@ -240,9 +262,34 @@ Currency Currency::mulDouble(double factor) const
     return fromRaw(std::llround(r));
 }
 
+bool Currency::tryMultiply(Currency factor, Currency &out) const
+{
+    std::int64_t raw = 0;
+    if (!fitRaw(roundDiv128(static_cast<__int128>(m_raw) * factor.m_raw, Scale), raw))
+        return false;
+    out = fromRaw(raw);
+    return true;
+}
+
+bool Currency::tryMultiply(std::int64_t n, Currency &out) const
+{
+    std::int64_t raw = 0;
+    if (!fitRaw(static_cast<__int128>(m_raw) * n, raw))
+        return false;
+    out = fromRaw(raw);
+    return true;
+}
+
+Currency Currency::operator*(std::int64_t n) const
+{
+    Currency out;
+    return tryMultiply(n, out) ? out : saturated((m_raw < 0) != (n < 0));
+}
+
 Currency Currency::operator*(Currency o) const
 {
-    return fromRaw(roundDiv(static_cast<__int128>(m_raw) * o.m_raw, Scale));
+    Currency out;
+    return tryMultiply(o, out) ? out : saturated((m_raw < 0) != (o.m_raw < 0));
 }
 
 Currency Currency::operator/(Currency o) const

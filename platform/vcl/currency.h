@@ -33,7 +33,12 @@ public:
     Currency &operator+=(Currency o) { m_raw += o.m_raw; return *this; }
     Currency &operator-=(Currency o) { m_raw -= o.m_raw; return *this; }
     // Products and quotients are rounded half away from zero to four decimals.
-    Currency operator*(std::int64_t n) const { return fromRaw(m_raw * n); }
+    // tryMultiply refuses (false, out unchanged) a product outside the type's range; the
+    // operators never wrap either: such a product stops at the range's end, so code that
+    // multiplies typed or stored values asks tryMultiply and tells the user.
+    bool tryMultiply(Currency factor, Currency &out) const;
+    bool tryMultiply(std::int64_t n, Currency &out) const;
+    Currency operator*(std::int64_t n) const;
     Currency mulDouble(double factor) const;
     Currency operator*(Currency o) const;
     Currency operator/(Currency o) const;  // division by zero gives 0

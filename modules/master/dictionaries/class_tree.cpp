@@ -42,24 +42,6 @@ QString ClassIdNumber(const QString &text)
     return ok ? QString::number(id) : QString();
 }
 
-void CheckCodeTaken(TQelForm *form, const QString &table, TkivLabeledEdit *edit,
-                    const QString &ownCode, qel::baseforms::TEditErrors &errors,
-                    const std::function<QString()> &propose)
-{
-    const QString code = edit->text().trimmed();
-    if (code == ownCode || CountOf(form, QStringLiteral("select count(*) count from ") + table +
-                                             QStringLiteral(" where code = ") +
-                                             SqlQuoted(code)) <= 0)
-        return;
-    TAppPara *para = GetAppPara();
-    if (para && para->qelMessageBox(QStringLiteral("编号【") + code +
-                                        QStringLiteral("】已存在！是否重新生成新编号？"),
-                                    MB_YESNO | MB_ICONQUESTION) == IDYES)
-        edit->setText(propose());
-    else
-        errors.Add(edit, QStringLiteral("编号已存在"));
-}
-
 } // namespace qel::master
 
 using qel::master::ClassIdNumber;
@@ -636,8 +618,8 @@ bool TfClassTreeDialog::CheckFMErr()
         errors.Add(edtCode, QStringLiteral("编号不可为空"));
     if (edtName->text().trimmed().isEmpty())
         errors.Add(edtName, QStringLiteral("名称不可为空"));
-    qel::master::CheckCodeTaken(this, TableName(), edtCode, m_sOldCode, errors,
-                                [this] { return ProposeClassCode(); });
+    qel::baseforms::CheckCodeTaken(this, {TableName(), qel::baseforms::EditedRecordId(this)},
+                                   edtCode, errors, [this] { return ProposeClassCode(); });
     return errors.Finish();
 }
 

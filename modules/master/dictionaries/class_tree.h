@@ -53,13 +53,6 @@ namespace qel::master
 // A tree id as it may enter SQL: a whole number, else empty.
 QString ClassIdNumber(const QString &text);
 
-// The code question of the class dialogs: when table holds the editor's code in a row other
-// than the opened one (ownCode), "编号【code】已存在！是否重新生成新编号？": Yes puts propose()
-// into the editor, No marks it "编号已存在". A count that cannot be read asks nothing.
-void CheckCodeTaken(TQelForm *form, const QString &table, TkivLabeledEdit *edit,
-                    const QString &ownCode, qel::baseforms::TEditErrors &errors,
-                    const std::function<QString()> &propose);
-
 } // namespace qel::master
 
 class TfClassTreeView : public TQelForm

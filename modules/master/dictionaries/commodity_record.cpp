@@ -91,14 +91,22 @@ QString bindStatement(const char *table, const char *column, qint64 key)
 
 } // namespace
 
-Currency PackingPrice(Currency basePrice, Currency ratio)
+std::optional<Currency> PackingPrice(Currency basePrice, Currency ratio)
 {
-    return basePrice * ratio;
+    Currency packed;
+    if (!basePrice.tryMultiply(ratio, packed))
+        return std::nullopt;
+    return packed;
 }
 
-QList<TPriceRow> BaseAndPackingRows(const QString &baseUnit, const QString &packingUnit,
-                                    Currency ratio, Currency uprice, Currency cprice)
+std::optional<QList<TPriceRow>> BaseAndPackingRows(const QString &baseUnit,
+                                                   const QString &packingUnit, Currency ratio,
+                                                   Currency uprice, Currency cprice)
 {
+    const std::optional<Currency> packedU = PackingPrice(uprice, ratio);
+    const std::optional<Currency> packedC = PackingPrice(cprice, ratio);
+    if (!packedU || !packedC)
+        return std::nullopt;
     TPriceRow base;
     base.unit = baseUnit;
     base.uprice = uprice;
@@ -107,10 +115,10 @@ QList<TPriceRow> BaseAndPackingRows(const QString &baseUnit, const QString &pack
     TPriceRow packing;
     packing.unit = packingUnit;
     packing.packingratio = ratio;
-    packing.uprice = PackingPrice(uprice, ratio);
-    packing.cprice = PackingPrice(cprice, ratio);
+    packing.uprice = *packedU;
+    packing.cprice = *packedC;
     packing.flag = pfPacking;
-    return {base, packing};
+    return QList<TPriceRow>{base, packing};
 }
 
 void NormaliseDefault(QList<TPriceRow> &rows)

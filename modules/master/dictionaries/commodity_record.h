@@ -73,13 +73,15 @@ struct TCommodity {
     QList<TStockFloor> floors;   // drugs; rows with both figures empty are left out
 };
 
-// ratio × base price, rounded half up at the fourth decimal.
-Currency PackingPrice(Currency basePrice, Currency ratio);
+// ratio × base price, rounded half up at the fourth decimal; none when the product lies
+// outside the money type's range (the caller refuses the ratio and says so).
+std::optional<Currency> PackingPrice(Currency basePrice, Currency ratio);
 
 // The base row (ratio 1) and the packing row (the commodity's ratio, prices multiplied) of
-// the base unit's prices.
-QList<TPriceRow> BaseAndPackingRows(const QString &baseUnit, const QString &packingUnit,
-                                    Currency ratio, Currency uprice, Currency cprice);
+// the base unit's prices; none when a packing price lies outside the money type's range.
+std::optional<QList<TPriceRow>> BaseAndPackingRows(const QString &baseUnit,
+                                                   const QString &packingUnit, Currency ratio,
+                                                   Currency uprice, Currency cprice);
 
 // Exactly one default row: the first marked row keeps its mark; with none marked the base
 // row (flag 0, else the first row) gets it.

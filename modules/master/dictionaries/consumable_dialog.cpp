@@ -378,26 +378,7 @@ bool TfGoodsDictDialog::CheckFMErr()
     if (BtnPackingunit && !base.isEmpty() && BtnPackingunit->QelValue().trimmed() == base &&
         edtPackingratio->text().trimmed() != QLatin1String("1"))
         errors.Add(edtPackingratio, QStringLiteral("包装单位与基本单位相同时,包装数必须为1"));
-    if (!code.isEmpty()) {
-        QString sql = QStringLiteral("select count(*) count from T_Bas_Commodities_Dict where ");
-        bool isId = false;
-        const qint64 id = m_sInitValues.trimmed().toLongLong(&isId);
-        if (isId)
-            sql += QStringLiteral("id<> ") + QString::number(id) + QStringLiteral(" and ");
-        sql += QStringLiteral("code = ") + SqlQuoted(code);
-        const qint64 count = CountOf(this, sql);
-        if (count < 0) {
-            errors.Add(edtCode, QStringLiteral("编号无法检查"));
-        } else if (count > 0) {
-            TAppPara *para = GetAppPara();
-            if (para && para->qelMessageBox(QStringLiteral("编号【") + code +
-                                                QStringLiteral("】已存在！是否重新生成新编号？"),
-                                            MB_YESNO | MB_ICONQUESTION) == IDYES)
-                edtCode->setText(ProposeCode());
-            else
-                errors.Add(edtCode, QStringLiteral("编号已存在"));
-        }
-    }
+    CheckCode(edtCode, errors, [this] { return ProposeCode(); });
     return errors.Finish();
 }
 
@@ -449,9 +430,16 @@ bool TfGoodsDictDialog::act_SaveExecute()
                   << QPair{QStringLiteral("basecode"), text(edtBasecode)};
     // Row 1 the base unit (state 0), row 2 the packing unit (state 1); a material's second
     // row is its base unit again at ratio 1.
-    c.prices = commodity::BaseAndPackingRows(base, packing, m_bMaterial ? Currency::fromInt(1)
-                                                                        : ratio,
-                                             uprice, cprice);
+    const std::optional<QList<commodity::TPriceRow>> rows = commodity::BaseAndPackingRows(
+        base, packing, m_bMaterial ? Currency::fromInt(1) : ratio, uprice, cprice);
+    if (!rows) {
+        qel::baseforms::TEditErrors errors(this, {edtPackingratio});
+        errors.Add(edtPackingratio, QStringLiteral("金额超出范围"));
+        errors.Finish();
+        ShowFormErrors(QString());
+        return false;
+    }
+    c.prices = *rows;
     c.prices[1].isDefault = true;
     for (commodity::TPriceRow &row : c.prices)
         row.memo = text(mmoMemo);
@@ -502,9 +490,7 @@ void TfGoodsDictDialog::classAddClick()
     qel::baseforms::ShowModalDialog(&dialog);
     if (!dialog.m_isOK)
         return;
-    BtnCommoditiesClass->SetValue(QString(), true);
-    qel::baseforms::SetLookupValue(BtnCommoditiesClass, dialog.m_sOnlyid,
-                                   dialog.edtName->text().trimmed());
+    qel::master::SelectAdded(BtnCommoditiesClass, dialog.m_sOnlyid);
 }
 
 void TfGoodsDictDialog::unitAddClick(TkivButtonedEdit *target)
@@ -516,8 +502,7 @@ void TfGoodsDictDialog::unitAddClick(TkivButtonedEdit *target)
     qel::baseforms::ShowModalDialog(&units);
     if (!units.m_isOK)
         return;
-    target->SetValue(QString(), true);
-    qel::baseforms::SetLookupValue(target, units.m_sOnlyid, units.edtName->text().trimmed());
+    qel::master::SelectAdded(target, units.m_sOnlyid);
 }
 
 TfConsumable::TfConsumable(QWidget *parent, qint64 tag) : TfGoodsDictDialog(false, parent, tag)

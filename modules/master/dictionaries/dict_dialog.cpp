@@ -1,5 +1,6 @@
 #include "modules/master/dictionaries/dict_dialog.h"
 
+#include "controls/grids/edits/buttoned_edit.h"
 #include "core/session/app_para.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
@@ -14,6 +15,18 @@
 
 namespace qel::master
 {
+
+bool SelectAdded(TkivButtonedEdit *lookup, const QString &id)
+{
+    const QString value = lookup->QelValue(), text = lookup->text();
+    if (!id.trimmed().isEmpty()) {
+        lookup->SetValue(id.trimmed(), true);
+        if (lookup->QelValue() == id.trimmed())
+            return true;
+    }
+    lookup->InitValue(value, text);
+    return false;
+}
 
 TfDictDialog::TfDictDialog(QWidget *parent, qint64 tag) : TfRecordDialog(parent, tag)
 {
@@ -99,9 +112,26 @@ bool TfDictDialog::SaveWithChildren(
     return true;
 }
 
+qel::baseforms::TCodeCheck TfDictDialog::CheckCode(TkivLabeledEdit *edit,
+                                                   qel::baseforms::TEditErrors &errors,
+                                                   const std::function<QString()> &propose,
+                                                   const QString &classId)
+{
+    m_codeCheck = qel::baseforms::CheckCodeTaken(
+        this, {TableName(), qel::baseforms::EditedRecordId(this), classId}, edit, errors, propose);
+    return m_codeCheck;
+}
+
 void TfDictDialog::RecheckAfterFailedWrite()
 {
-    if (CheckFMErr())
+    m_codeCheck = qel::baseforms::TCodeCheck::Free;
+    const bool errors = CheckFMErr();
+    // A code taken meanwhile has been asked about or marked: that is the answer the user
+    // gets, not the unique key's refusal.
+    if (m_codeCheck == qel::baseforms::TCodeCheck::Renewed ||
+        m_codeCheck == qel::baseforms::TCodeCheck::Taken)
+        ShowHintMessage(QString());
+    if (errors)
         ShowFormErrors(QString());
 }
 

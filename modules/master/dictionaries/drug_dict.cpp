@@ -14,6 +14,7 @@
 #include "modules/inpatient/registration/shared/code_dialog.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "modules/master/dictionaries/commodity_record.h"
+#include "modules/master/dictionaries/fee_class.h"
 #include "modules/master/dictionaries/frequency_dialog.h"
 #include "modules/master/dictionaries/units_dialog.h"
 #include "modules/master/master_table.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -40,6 +42,7 @@ const QString kDrugSearch = QStringLiteral(
     " and (name  like '%{QELHISV3}%'  or pinyin  like '%{QELHISV3}%'  or wb  like "
     "'%{QELHISV3}%' )");
 const QString kBaseType = QStringLiteral("基本单位");
+const QString kPriceOutOfRange = QStringLiteral("金额超出范围");
 const QString kPackType = QStringLiteral("包装单位");
 
 Currency drugMoney(const QString &text)
@@ -319,8 +322,12 @@ TfDrugDict::TfDrugDict(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
         e->OnQelDelayChange = [this](QObject *) { setSgValues(); };
     }
     connect(btnEqual, &QToolButton::clicked, this, [this] {
-        const Currency ratio = drugMoney(m_sCpriceRatio);
-        edtUprice->setText(drugTwoDecimals(drugMoney(edtcprice->text()) * ratio));
+        Currency price;
+        if (!drugMoney(edtcprice->text()).tryMultiply(drugMoney(m_sCpriceRatio), price)) {
+            ShowHintMessage(kPriceOutOfRange, true, 1500);
+            return;
+        }
+        edtUprice->setText(drugTwoDecimals(price));
         setSgValues();
     });
     connect(btnUEqual, &QToolButton::clicked, this, [this] {
@@ -362,13 +369,17 @@ TfDrugDict::TfDrugDict(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
             quickAddUnit(BtnBaseunit);
     });
     connect(btnDosageunitadd, &QToolButton::clicked, this, [this] { quickAddUnit(btnDosageunit); });
+    // A kind below the drug top class (1); a fee class drugs may use (service object 1).
     connect(BtnCommoditiesclassadd, &QToolButton::clicked, this, [this] {
         quickAddRegistered(BtnCommoditiesclass, QStringLiteral("TfCommoditiesClass"), 80106001,
-                           QString());
+                           QStringLiteral("1"));
     });
     connect(BtnFeeclassadd, &QToolButton::clicked, this, [this] {
-        quickAddRegistered(BtnFeeclass, QStringLiteral("TfFeeClass"), 80103001,
-                           QStringLiteral("1"));
+        quickAddRegistered(BtnFeeclass, QStringLiteral("TfFeeClass"), 80103001, QString(),
+                           [](TfInputBase *dialog) {
+                               if (auto *feeClass = dynamic_cast<TfFeeClass *>(dialog))
+                                   feeClass->bteSoCode->setQelValue(QStringLiteral("1"));
+                           });
     });
     connect(BtnFrequencyadd, &QToolButton::clicked, this, [this] {
         TfFrequency dialog;
@@ -377,8 +388,7 @@ TfDrugDict::TfDrugDict(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
         qel::baseforms::ShowModalDialog(&dialog);
         if (!dialog.m_isOK)
             return;
-        BtnFrequency->SetDefaultValue();
-        BtnFrequency->SetValue(dialog.m_sOnlyid, true);
+        qel::master::SelectAdded(BtnFrequency, dialog.m_sOnlyid);
     });
 
     connect(btnCopy, &QToolButton::clicked, this, [this] { btnCopyClick(); });
@@ -505,13 +515,27 @@ void TfDrugDict::setSgValues()
     common(2);
     SG->SetValue(QStringLiteral("unit"), BtnPackingunit->QelValue().trimmed(), 2);
     SG->SetValue(QStringLiteral("unitname"), lookupText(BtnPackingunit), 2);
-    SG->SetValue(QStringLiteral("uprice"),
-                 (commodity::PackingPrice(drugMoney(uprice), ratio)).toFixed(4), 2);
-    SG->SetValue(QStringLiteral("cprice"),
-                 (commodity::PackingPrice(drugMoney(cprice), ratio)).toFixed(4), 2);
+    setPackingPrices(2, ratio);
     SG->SetValue(QStringLiteral("packingratio"), ratioText, 2);
     SG->SetValue(QStringLiteral("flag"), QStringLiteral("1"), 2);
     SG->SetValue(QStringLiteral("type"), kPackType, 2);
+}
+
+bool TfDrugDict::setPackingPrices(int row, Currency ratio)
+{
+    const std::optional<Currency> uprice =
+        commodity::PackingPrice(drugMoney(drug::Price4(edtUprice->text())), ratio);
+    const std::optional<Currency> cprice =
+        commodity::PackingPrice(drugMoney(drug::Price4(edtcprice->text())), ratio);
+    if (!uprice || !cprice) {
+        SG->SetValue(QStringLiteral("uprice"), QString(), row);
+        SG->SetValue(QStringLiteral("cprice"), QString(), row);
+        ShowHintMessage(kPriceOutOfRange, true, 1500);
+        return false;
+    }
+    SG->SetValue(QStringLiteral("uprice"), uprice->toFixed(4), row);
+    SG->SetValue(QStringLiteral("cprice"), cprice->toFixed(4), row);
+    return true;
 }
 
 void TfDrugDict::SetDefaultRow(int row)
@@ -616,16 +640,14 @@ void TfDrugDict::UnitRowEdited(int col, int row)
             BtnPackingunit->InitValue(unit, unitName);
         if (field == QLatin1String("packingratio") && row == 2)
             edtPackingratio->setText(ratioText);
-    } else if (field == QLatin1String("packingratio")) {
-        const Currency ratio = drugMoney(ratioText);
-        SG->SetValue(QStringLiteral("uprice"),
-                     (commodity::PackingPrice(
-                         drugMoney(edtUprice->text()), ratio)).toFixed(4),
-                     row);
-        SG->SetValue(QStringLiteral("cprice"),
-                     (commodity::PackingPrice(
-                         drugMoney(edtcprice->text()), ratio)).toFixed(4),
-                     row);
+    } else if (field == QLatin1String("packingratio") &&
+               !setPackingPrices(row, drugMoney(ratioText))) {
+        // A ratio whose prices the money type cannot hold is refused; the row keeps no price,
+        // so it is not saved until a ratio that fits is typed.
+        SG->HideEditor();
+        SG->SetValue(QStringLiteral("packingratio"), QString(), row);
+        SG->SetError(true, kPriceOutOfRange, col, row);
+        return;
     }
     if (field == QLatin1String("state"))
         SetDefaultRow(row);
@@ -980,15 +1002,13 @@ void TfDrugDict::quickAddUnit(TkivButtonedEdit *target)
         return;
     units.cbbType->setQelValue(QStringLiteral("0"));
     qel::baseforms::ShowModalDialog(&units);
-    if (!units.m_isOK)
-        return;
-    target->SetDefaultValue();
-    SetLookupValue(target, units.m_sOnlyid, units.edtName->text().trimmed());
-    setSgValues();
+    if (units.m_isOK && qel::master::SelectAdded(target, units.m_sOnlyid))
+        setSgValues();
 }
 
 void TfDrugDict::quickAddRegistered(TkivButtonedEdit *target, const QString &className,
-                                    qint64 privilege, const QString &)
+                                    qint64 privilege, const QString &value,
+                                    const std::function<void(TfInputBase *)> &preset)
 {
     std::unique_ptr<TQelForm> form(qel::master::CreateRegistered(className));
     auto *dialog = dynamic_cast<TfInputBase *>(form.get());
@@ -996,15 +1016,13 @@ void TfDrugDict::quickAddRegistered(TkivButtonedEdit *target, const QString &cla
         ShowHintMessage(QStringLiteral("该窗口不可用"), true, 1500);
         return;
     }
-    const QString value = className == QLatin1String("TfCommoditiesClass") ? QStringLiteral("1")
-                                                                           : QString();
     if (!dialog->initFm(1, value, int(privilege)))
         return;
+    if (preset)
+        preset(dialog);
     qel::baseforms::ShowModalDialog(dialog);
-    if (!dialog->m_isOK)
-        return;
-    target->SetDefaultValue();
-    target->SetValue(dialog->m_sOnlyid, true);
+    if (dialog->m_isOK)
+        qel::master::SelectAdded(target, dialog->m_sOnlyid);
 }
 
 // ---- copy, checks and save ----
@@ -1095,27 +1113,7 @@ bool TfDrugDict::CheckFMErr()
         if (UnitRowCount() < 2 ||
             SG->GetValue(QStringLiteral("jbunit"), QString(), 2).trimmed().isEmpty())
             errors.Add(BtnBaseunit, QStringLiteral("基本单位选择错误，请重新选择！"));
-        if (!code.isEmpty()) {
-            QString sql = QStringLiteral("select count(*) count from T_Bas_Commodities_Dict where ");
-            bool idOk = true;
-            if (m_iOpt == 2)
-                sql += QStringLiteral("id<> ") +
-                       QString::number(m_sInitValues.trimmed().toLongLong(&idOk)) +
-                       QStringLiteral(" and ");
-            sql += QStringLiteral("code = ") + SqlQuoted(code);
-            const qint64 count = idOk ? CountOf(this, sql) : -1;
-            if (count > 0) {
-                TAppPara *para = GetAppPara();
-                const bool renew =
-                    para && para->qelMessageBox(QStringLiteral("编号【") + code +
-                                                    QStringLiteral("】已存在！是否重新生成新编号？"),
-                                                MB_YESNO | MB_ICONQUESTION) == IDYES;
-                if (renew)
-                    edtCode->setText(genCode());
-                else
-                    errors.Add(edtCode, QStringLiteral("编号已存在"));
-            }
-        }
+        CheckCode(edtCode, errors, [this] { return genCode(); });
     }
     const bool any = errors.Finish();
     if (any)
@@ -1310,6 +1308,18 @@ bool TfDrugDict::act_SaveExecute()
     PC->setCurrentIndex(0);
     SetControlFocus(edtName);
     return true;
+}
+
+void TfDrugDict::showEvent(QShowEvent *e)
+{
+    if (!e->spontaneous()) {
+        // Retail = cost × ratio; a ratio that is no number counts as the default 1.
+        Currency ratio;
+        const QString value =
+            GetQelParam()->getSysParam(QStringLiteral("4"), QStringLiteral("1")).trimmed();
+        m_sCpriceRatio = Currency::tryParse(value, ratio) ? value : QStringLiteral("1");
+    }
+    TfDictDialog::showEvent(e);
 }
 
 bool TfDrugDict::eventFilter(QObject *watched, QEvent *e)

@@ -143,6 +143,8 @@ public:
 protected:
     // A double click on the unit grid marks the default price.
     bool eventFilter(QObject *watched, QEvent *e) override;
+    // Reads the price ratio (system parameter 4) each time the dialog is shown.
+    void showEvent(QShowEvent *e) override;
 
 private:
     TkivLabeledEdit *edit(QWidget *page, const char *name, const QString &caption, int maxLength,
@@ -152,14 +154,20 @@ private:
     QToolButton *button(QWidget *page, const char *name, const QString &text,
                         const QRect &geometry, qint64 privilegeId);
     void buildUnitGrid();
+    // Row's prices: ratio × the general page's unit and cost price. Out of the money type's
+    // range: the prices are emptied, the user told, and false.
+    bool setPackingPrices(int row, Currency ratio);
     void nameOrKindChanged();
     void wayChosen();
     void setFrequencySql();
     void setUnitsLocked(bool locked);
     void quickAddCode(TkivButtonedEdit *target, const QString &classId, const QString &caption);
     void quickAddUnit(TkivButtonedEdit *target);
+    // The lent dialog of className opened for adding (initFm(1, value, privilege)), preset
+    // before it shows; its new record is then selected in target.
     void quickAddRegistered(TkivButtonedEdit *target, const QString &className, qint64 privilege,
-                            const QString &soType);
+                            const QString &value,
+                            const std::function<void(TfInputBase *)> &preset = {});
     void fillFloors();
     QString genCode();
     QString lookupText(TkivButtonedEdit *e) const;

@@ -299,8 +299,7 @@ bool TfFeeClass::CheckFMErr()
         errors.Add(bteSoCode, QStringLiteral("服务对象不可为空"));
     if (bteFinanceClass->QelValue().trimmed().isEmpty())
         errors.Add(bteFinanceClass, QStringLiteral("财务分类不可为空"));
-    qel::master::CheckCodeTaken(this, TableName(), edtCode, m_sOldCode, errors,
-                                [this] { return ProposeCode(); });
+    CheckCode(edtCode, errors, [this] { return ProposeCode(); });
     return errors.Finish();
 }
 

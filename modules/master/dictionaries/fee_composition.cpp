@@ -127,12 +127,14 @@ QStringList CompositionStatements(qint64 itemId, const Currency &price,
                                   const QList<TFeePart> &parts)
 {
     const QString id = QString::number(itemId);
-    // The item's own number stands for a version saved without rows.
-    QStringList sqls{QStringLiteral("update T_Bas_Fee_Dict set compositionnum = (select max(n) "
-                                    "from (select compositionnum n from T_Bas_Fee_Dict where "
-                                    "id = %1 union all select compositionnum from "
-                                    "T_Bas_Fee_Composition where feeid = %1) v) + 1 where id = %1")
-                         .arg(id)};
+    // The item's own number stands for a version saved without rows; a package that has
+    // none yet (NULL where the column allows it) gets version 1.
+    QStringList sqls{
+        QStringLiteral("update T_Bas_Fee_Dict set compositionnum = (select isnull(max(n), 0) "
+                       "from (select compositionnum n from T_Bas_Fee_Dict where "
+                       "id = %1 union all select compositionnum from "
+                       "T_Bas_Fee_Composition where feeid = %1) v) + 1 where id = %1")
+            .arg(id)};
     for (const TFeePart &p : parts) {
         const Currency amount = moneyOf(p.amount);
         sqls << QStringLiteral("insert into T_Bas_Fee_Composition(feeid, detailfeeid, uprice, qt, "

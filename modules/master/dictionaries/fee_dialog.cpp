@@ -11,6 +11,7 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/master/dictionaries/lookup_title.h"
 #include "modules/master/dictionaries/units_dialog.h"
 #include "modules/master/master_table.h"
 #include "platform/ado/ado_query.h"
@@ -257,6 +258,7 @@ void Tffee::buildGrid(TkivInputGrid *g, bool composition)
         if (g->GetFieldName(col) == kName)
             searchSql(g, editor);
     };
+    qel::master::BindLookupTitle(this, g);
     g->OnQelEditChange = [this, g](QObject *, QWidget *) {
         gridEdited(g, g->EditorCol(), g->EditorRow());
     };
@@ -306,6 +308,7 @@ void Tffee::searchSql(TkivInputGrid *g, QWidget *editor)
     bool isId = false;
     const qint64 self = m_iOpt == 2 ? m_sInitValues.toLongLong(&isId) : 0;
     res->AddParam(QStringLiteral("selfcode"), QString::number(isId ? self : 0), qelStrQuoted);
+    qel::master::StoreLookupTitle(this, g, kName, res->QelSTitle());
     e->DataSet()->setSQL(res->getsql());
 }
 
@@ -652,18 +655,7 @@ bool Tffee::CheckFMErr()
         errors.Add(edtMinAmt, QStringLiteral("最小金额不能大于单价"));
     if (highest != Currency() && highest < price)
         errors.Add(edtMaxAmt, QStringLiteral("最大金额不能小于单价"));
-    if (!code.isEmpty() && code != m_sOldCode &&
-        CountOf(this, QStringLiteral("select count(*) count from T_Bas_Fee_Dict where code = ") +
-                          SqlQuoted(code)) != 0) {
-        TAppPara *para = GetAppPara();
-        const bool renew = para && para->qelMessageBox(QStringLiteral("编号【") + code +
-                                                           QStringLiteral("】已存在！是否重新生成新编号？"),
-                                                       MB_YESNO | MB_ICONQUESTION) == IDYES;
-        if (renew)
-            edtCode->setText(genOnlyCode());
-        else
-            errors.Add(edtCode, QStringLiteral("编号已存在"));
-    }
+    CheckCode(edtCode, errors, [this] { return genOnlyCode(); });
     bool rowErrors = false;
     const int nameCol = SG->GetFieldCol(kName), qtCol = SG->GetFieldCol(kQt);
     for (const fee::TFeePart &p : GridParts(SG)) {
@@ -759,9 +751,7 @@ void Tffee::btnUnitAddClick()
     qel::baseforms::ShowModalDialog(&units);
     if (!units.m_isOK)
         return;
-    bteUnit->SetValue(units.m_sOnlyid, true);
-    if (bteUnit->QelValue() != units.m_sOnlyid)
-        bteUnit->InitValue(units.m_sOnlyid, units.edtName->text().trimmed());
+    qel::master::SelectAdded(bteUnit, units.m_sOnlyid);
 }
 
 void Tffee::btnFeeClassAddClick()
@@ -778,8 +768,9 @@ void Tffee::btnFeeClassAddClick()
     qel::baseforms::ShowModalDialog(dialog);
     if (!dialog->m_isOK)
         return;
-    bteFeeClass->SetValue(dialog->m_sOnlyid, true);
-    PCChange();
+    // Fee items list the classes of service objects other than 1.
+    if (qel::master::SelectAdded(bteFeeClass, dialog->m_sOnlyid))
+        PCChange();
 }
 
 bool Tffee::act_SaveExecute()

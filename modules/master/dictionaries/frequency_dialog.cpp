@@ -187,10 +187,7 @@ bool TfFrequency::CheckFMErr()
         errors.Add(edtctimes, QStringLiteral("执行次数不可为空"));
     if (edtconversionclength->text().trimmed().isEmpty())
         errors.Add(edtconversionclength, QStringLiteral("换算长度不可为空"));
-    if (CountOf(this, QStringLiteral("select count(*) count from T_Bas_Frequency where code = ") +
-                          SqlQuoted(code)) > 0 &&
-        code != m_sOldCode)
-        errors.Add(edtCode, QStringLiteral("编号已存在"));
+    CheckCode(edtCode, errors);
     return errors.Finish();
 }
 

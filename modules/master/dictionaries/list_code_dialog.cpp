@@ -125,6 +125,11 @@ bool TfListCode::FunSave()
     TQelFormEx::TEventLock lock(QelFormEx1, act_Save);
     if (lock.Skipped())
         return false;
+    // A length outside 1 to 9 is put right as leaving its editor does (which clears the
+    // start), also when the save comes while the editor still has the focus.
+    const int length = LengthAfterLeaving(edtLength->value());
+    if (length != edtLength->value())
+        edtLength->setValue(length);
     const QString seqText = edtSeqNo->text().trimmed();
     bool seqOk = seqText.isEmpty();
     const qint64 seq = seqOk ? 0 : seqText.toLongLong(&seqOk);

@@ -14,6 +14,7 @@
 #include "modules/inpatient/billing/shared/drug_xm.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "modules/master/dictionaries/dict_pattern.h"
+#include "modules/master/dictionaries/lookup_title.h"
 #include "modules/master/master_table.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/format.h"
@@ -26,7 +27,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 #include <memory>
 
 QEL_MASTER_WINDOW(TfMedicationView);
@@ -206,8 +206,12 @@ TfMedicationView::TfMedicationView(QWidget *parent) : TfFilterBase(parent, kMenu
         if (!e || SGDetail->GetFieldName(col) != kRouteItem)
             return;
         e->QelShowTitle = true;
-        e->DataSet()->setSQL(ItemSearchSql(e->text().trimmed()));
+        const QString sql = ItemSearchSql(e->text().trimmed());
+        qel::master::StoreLookupTitle(this, SGDetail, kRouteItem,
+                                      GetQelParam()->qelResSql()->QelSTitle());
+        e->DataSet()->setSQL(sql);
     };
+    qel::master::BindLookupTitle(this, SGDetail);
     SGDetail->OnQelEditChange = [this](QObject *, QWidget *) {
         gridEdited(SGDetail->EditorCol(), SGDetail->EditorRow());
     };

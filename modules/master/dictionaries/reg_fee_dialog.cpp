@@ -266,12 +266,8 @@ bool TfRegFee::CheckFMErr()
         errors.Add(edtRegfee, QStringLiteral("挂号费不能大于10000"));
     if (!FeeWithinLimit(edtConfee->text()))
         errors.Add(edtConfee, QStringLiteral("诊金不能大于10000"));
-    const qint64 codes =
-        CountOf(this, QStringLiteral("select count(*) count from T_Bas_Reg_Fee where code = ") +
-                          SqlQuoted(code));
-    if (codes != 0 && code != m_sOldCode)
-        errors.Add(edtCode, QStringLiteral("编号已存在"));
-    if (codes < 0 || dept.isEmpty() || param.isEmpty())
+    const bool unread = CheckCode(edtCode, errors) == qel::baseforms::TCodeCheck::Unread;
+    if (unread || dept.isEmpty() || param.isEmpty())
         return errors.Finish();
     QString same = QStringLiteral("select count(*) count from T_Bas_Reg_Fee where paramcode = ") +
                    SqlQuoted(param) + QStringLiteral("  and deptid = ") + dept;

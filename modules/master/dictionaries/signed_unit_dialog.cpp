@@ -148,14 +148,8 @@ bool TfSigndeUnit::CheckFMErr()
     const auto filled = [](const TkivLabeledEdit *e) { return !e->text().trimmed().isEmpty(); };
     if ((filled(edtLinkPhone) || filled(edtLinkJob) || filled(edtLinkMmo)) && !filled(edtLinkName))
         errors.Add(edtLinkName, QStringLiteral("已填写联系人信息必须要有联系人"));
-    if (m_iOpt != 2 && !code.isEmpty() && code.size() <= kCodeMaxLength &&
-        CountOf(this, QStringLiteral("select count(*) count from T_Bas_Signed_Unit where code = ") +
-                          SqlQuoted(code)) > 0) {
-        if (qel::master::AskNewCode(code))
-            edtCode->setText(ProposeCode());
-        else
-            errors.Add(edtCode, QStringLiteral("编号已存在"));
-    }
+    if (code.size() <= kCodeMaxLength)
+        CheckCode(edtCode, errors, [this] { return ProposeCode(); });
     const bool failed = errors.Finish();
     if (failed)
         pcMain->setCurrentIndex(0);

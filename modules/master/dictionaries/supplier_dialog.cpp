@@ -92,14 +92,6 @@ QString ContactInsert(const QString &table, const QString &parentColumn, const Q
     return res->getInsert(false);
 }
 
-bool AskNewCode(const QString &code)
-{
-    TAppPara *para = GetAppPara();
-    return para && para->qelMessageBox(QStringLiteral("编号【") + code +
-                                           QStringLiteral("】已存在！是否重新生成新编号？"),
-                                       MB_YESNO | MB_ICONQUESTION) == IDYES;
-}
-
 } // namespace qel::master
 
 
@@ -269,14 +261,8 @@ bool TfSupplier::CheckFMErr()
         errors.Add(bteType, QStringLiteral("类型不可为空"));
     NormaliseDefaultMark();
     // The code question is asked only for a code that could be saved.
-    if (!code.isEmpty() && code.size() <= kCodeMaxLength && code != m_sOldCode &&
-        CountOf(this, QStringLiteral("select count(*) count from T_Bas_Suppliers where code = ") +
-                          SqlQuoted(code)) > 0) {
-        if (qel::master::AskNewCode(code))
-            edtCode->setText(ProposeCode());
-        else
-            errors.Add(edtCode, QStringLiteral("编号已存在"));
-    }
+    if (code.size() <= kCodeMaxLength)
+        CheckCode(edtCode, errors, [this] { return ProposeCode(); });
     const bool failed = errors.Finish();
     if (failed)
         pcMain->setCurrentIndex(0);

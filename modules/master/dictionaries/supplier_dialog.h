@@ -32,8 +32,6 @@ QTabWidget *NewRecordPages(QWidget *client, const QString &recordCaption, QWidge
 // SaveWithChildren, never typed), the values go in quoted.
 QString ContactInsert(const QString &table, const QString &parentColumn, const QString &parentId,
                       const TColumnValues &values);
-// "编号【code】已存在！是否重新生成新编号？": true when the user answers Yes.
-bool AskNewCode(const QString &code);
 // The rows of the contact grid holding a name.
 QList<int> NamedContactRows(TkivInputGrid *grid);
 } // namespace qel::master

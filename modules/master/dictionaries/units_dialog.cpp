@@ -151,11 +151,8 @@ bool TfUnitsManager::CheckFMErr()
         errors.Add(edtCode, QStringLiteral("单位不可为空"));
     if (edtName->text().trimmed().isEmpty())
         errors.Add(edtName, QStringLiteral("名称不可为空"));
-    if (m_iOpt != 2 && !code.isEmpty() &&
-        CountOf(this, QStringLiteral("select count(*) count from T_Bas_code_detail where "
-                                     "classid=7 and code = ") +
-                          SqlQuoted(code)) > 0)
-        errors.Add(edtCode, QStringLiteral("编号已存在"));
+    // Units are the codes of class 7 (the code is locked while modifying).
+    CheckCode(edtCode, errors, {}, QStringLiteral("7"));
     return errors.Finish();
 }
 

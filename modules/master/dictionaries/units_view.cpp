@@ -18,8 +18,10 @@ TfUnitsManagerView::TfUnitsManagerView(QWidget *parent) : TfFilterBase(parent, k
     setObjectName(QStringLiteral("fUnitsManagerView"));
     setWindowTitle(QStringLiteral("单位管理"));
     m_iPrivilegeID = kMenuID;
-    // Disable and enable switch rows of the code table; the grid's columns are the units'.
+    // Disable and enable switch units (class 7) of the code table; the grid's columns are the
+    // units'.
     s_AppEnvName = QStringLiteral("t_bas_code_detail");
+    m_sStateCondition = QStringLiteral("classid=7 and ");
     s_AppEnvDict = QStringLiteral("T_Bas_UnitsManager");
     m_sInitAppName = QStringLiteral("fUnitsManagerView");
     m_sPrintAppName = QStringLiteral("fUnitsManagerViewPrint");

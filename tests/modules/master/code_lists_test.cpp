@@ -349,3 +349,26 @@ TEST_F(CodeLists, UnitListFiltersByTypeWithAllAsNine)
     EXPECT_EQ(unitField("state", "15"), QStringLiteral("1"));
     EXPECT_EQ(hostMessages, QList<int>{12});
 }
+
+TEST_F(CodeLists, TheUnitListsStateSwitchTouchesUnitsOnly)
+{
+    TfUnitsManagerView v;
+    show(&v);
+    settle();
+    clickRow(v.SG, 1);
+    // The row's id names a code of another class (a drug type): the switch leaves it alone.
+    const QString other =
+        scalar(QStringLiteral("select id from T_Bas_code_detail where classid = 9 and state = 0"));
+    ASSERT_FALSE(other.isEmpty());
+    const QString unitId = v.SG->GetValue(QStringLiteral("id"), QString(), 1);
+    v.SG->SetValue(QStringLiteral("id"), other, 1);
+    ctrlKey(v.SG, Qt::Key_D);
+    EXPECT_EQ(scalar(QStringLiteral("select state from T_Bas_code_detail where id = ") + other),
+              QStringLiteral("0"));
+    // Its own row is switched off and on again.
+    v.SG->SetValue(QStringLiteral("id"), unitId, 1);
+    ctrlKey(v.SG, Qt::Key_D);
+    EXPECT_EQ(scalar(QStringLiteral("select state from T_Bas_code_detail where id = ") + unitId),
+              QStringLiteral("1"));
+    exec(QStringLiteral("update T_Bas_code_detail set state = 0 where id = ") + unitId);
+}

@@ -32,8 +32,8 @@ TCommodity tabletDrugRecord()
                  {QStringLiteral("packingunitcode"), QStringLiteral("02")},
                  {QStringLiteral("packingratio"), QStringLiteral("10")},
                  {QStringLiteral("memo"), QString()}};
-    c.prices = BaseAndPackingRows(QStringLiteral("01"), QStringLiteral("02"), commodityMoney("10"),
-                                  commodityMoney("0.5"), commodityMoney("0.3"));
+    c.prices = *BaseAndPackingRows(QStringLiteral("01"), QStringLiteral("02"), commodityMoney("10"),
+                                   commodityMoney("0.5"), commodityMoney("0.3"));
     c.usage = TUsage{true, QString(), QStringLiteral("1"), QString(), QStringLiteral("2")};
     c.floors = {{QStringLiteral("1"), QStringLiteral("20"), QString()},
                 {QStringLiteral("2"), QString(), QString()}};
@@ -56,7 +56,8 @@ TEST(CommodityRecord, PackingPricesAreRatioTimesBaseAtFourDecimalsHalfUp)
 {
     const QList<TPriceRow> rows =
         BaseAndPackingRows(QStringLiteral("01"), QStringLiteral("02"), commodityMoney("10"),
-                           commodityMoney("0.5"), commodityMoney("0.35"));
+                           commodityMoney("0.5"), commodityMoney("0.35"))
+            .value_or(QList<TPriceRow>());
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].uprice.toFixed(4), QStringLiteral("0.5000"));
     EXPECT_EQ(rows[1].uprice.toFixed(4), QStringLiteral("5.0000"));
@@ -71,9 +72,16 @@ TEST(CommodityRecord, PackingPricesAreRatioTimesBaseAtFourDecimalsHalfUp)
                          Case{"0.0005", "0.5", "0.0003"}, Case{"1.2345", "3", "3.7035"},
                          Case{"12", "0.25", "3.0000"}}) {
         SCOPED_TRACE(c.price);
-        EXPECT_EQ((PackingPrice(commodityMoney(c.price), commodityMoney(c.ratio))).toFixed(4),
+        EXPECT_EQ(PackingPrice(commodityMoney(c.price), commodityMoney(c.ratio))
+                      .value_or(Currency::fromInt(-1))
+                      .toFixed(4),
                   QString::fromLatin1(c.packed));
     }
+    // A product past the money type's range is refused, not wrapped to a negative price.
+    EXPECT_FALSE(PackingPrice(commodityMoney("100000"), commodityMoney("9999999999")));
+    EXPECT_FALSE(BaseAndPackingRows(QStringLiteral("01"), QStringLiteral("02"),
+                                    commodityMoney("999999"), commodityMoney("1"),
+                                    commodityMoney("9999999999")));
 }
 
 TEST(CommodityRecord, ExactlyOneDefaultRow)

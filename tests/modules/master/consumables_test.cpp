@@ -244,6 +244,60 @@ TEST_F(Consumables, TheNameAndPackSizeQuestionSkipsAnUnchangedCopy)
               1);
 }
 
+TEST_F(Consumables, ACopySavedWithTheCopiedCodeIsAskedAboutTheCode)
+{
+    struct Case {
+        const char *name, *id, *code;
+        bool material;
+    };
+    for (const Case &c : {Case{"consumable", "1130001", "W1130001", false},
+                          Case{"material", "1130101", "M1130101", true}}) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TfGoodsDictDialog> d;
+        if (c.material)
+            d = open<TfCommoditiesDict>(2, QLatin1String(c.id));
+        else
+            d = open<TfConsumable>(2, QLatin1String(c.id));
+        ctrlKey(d.get(), Qt::Key_T);
+        ASSERT_EQ(d->btnCopy->text(), QStringLiteral("取消"));
+        d->edtCode->setText(QLatin1String(c.code));
+        boxes.clear();
+        boxAnswer = IDNO;
+        save(d.get());
+        EXPECT_EQ(boxes.value(0), QStringLiteral("编号【") + QLatin1String(c.code) +
+                                      QStringLiteral("】已存在！是否重新生成新编号？"));
+        EXPECT_TRUE(d->edtCode->QelErrorState());
+        EXPECT_EQ(d->edtCode->toolTip(), QStringLiteral("编号已存在"));
+        EXPECT_FALSE(d->m_isOK);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_Commodities_Dict where "
+                                        "code = '%1'")
+                             .arg(QLatin1String(c.code))),
+                  QStringLiteral("1"));
+    }
+}
+
+TEST_F(Consumables, OfTwoWorkstationsSavingOneCodeTheLaterGetsTheCodeQuestion)
+{
+    auto d = newConsumable(QStringLiteral("采血管"), QStringLiteral("10"), QStringLiteral("1"),
+                           QStringLiteral("0.5"));
+    const QString code = d->edtCode->text();
+    ASSERT_FALSE(code.isEmpty());
+    otherWorkstationFirst(QStringLiteral("insert into T_Bas_Commodities_Dict(id, code, name, "
+                                         "itemtype) values (1139990, '") +
+                          code + QStringLiteral("', '别处', 1)"));
+    boxAnswer = IDNO;
+    save(d.get());
+    EXPECT_FALSE(d->m_isOK);
+    EXPECT_EQ(boxes.value(0),
+              QStringLiteral("编号【") + code + QStringLiteral("】已存在！是否重新生成新编号？"));
+    EXPECT_EQ(d->edtCode->toolTip(), QStringLiteral("编号已存在"));
+    EXPECT_FALSE(hintText().contains(QStringLiteral("UNIQUE"))) << hintText().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_Commodities_Dict where code = '") +
+                     code + QStringLiteral("'")),
+              QStringLiteral("1"));
+    EXPECT_EQ(idOf(QStringLiteral("采血管")), QString());
+}
+
 TEST_F(Consumables, AFailedPriceRowLeavesNoCommodityOnAddAndTheOldPricesOnModify)
 {
     auto d = newConsumable(QStringLiteral("采血针"), QStringLiteral("10"), QStringLiteral("1"),

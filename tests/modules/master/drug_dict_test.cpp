@@ -13,11 +13,14 @@
 #include "controls/grids/trees/tree_view.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/shared/code_dialog.h"
+#include "modules/master/dictionaries/commodities_class.h"
 #include "modules/master/dictionaries/drug_dict.h"
 #include "modules/master/dictionaries/drug_dict_view.h"
+#include "modules/master/dictionaries/fee_class.h"
 #include "modules/master/dictionaries/units_dialog.h"
 #include "modules/master/master_table.h"
 #include "platform/ado/ado_query.h"
+#include "platform/vcl/message_box.h"
 #include "platform/vcl/timer.h"
 #include "tests/controls/grids/edits/edit_test_support.h"
 #include "tests/modules/master/master_fixture.h"
@@ -611,6 +614,187 @@ TEST_F(DrugDict, QuickAddsSelectTheNewTypeAndUnit)
     EXPECT_EQ(cell(d->SG, "jbunit", 2), QStringLiteral("贴"));
     exec(QStringLiteral("delete from T_Bas_code_detail where (classid = 9 and name = '生物药') or "
                         "(classid = 7 and name = '贴')"));
+}
+
+TEST_F(DrugDict, TheEqualButtonsPriceByTheRatioOfSystemParameterFour)
+{
+    // Parameter 4 is 1.15 (the fixture), read when the dialog shows.
+    auto d = add(QStringLiteral("测试片"));
+    d->edtcprice->setText(QStringLiteral("2"));
+    QTest::mouseClick(d->btnEqual, Qt::LeftButton);
+    EXPECT_EQ(d->edtUprice->text(), QStringLiteral("2.30"));
+    EXPECT_EQ(cell(d->SG, "uprice", 1), QStringLiteral("2.3000"));
+    EXPECT_EQ(cell(d->SG, "uprice", 2), QStringLiteral("46.0000")) << "the box of 20";
+    d->edtUprice->setText(QStringLiteral("4.6"));
+    QTest::mouseClick(d->btnUEqual, Qt::LeftButton);
+    EXPECT_EQ(d->edtcprice->text(), QStringLiteral("4.00"));
+
+    // A product the money type cannot hold is refused and said, not wrapped.
+    sysParam("4", "100000");
+    auto big = add(QStringLiteral("测试片"));
+    big->edtcprice->setText(QStringLiteral("9999999999"));
+    big->edtUprice->setText(QStringLiteral("3"));
+    QTest::mouseClick(big->btnEqual, Qt::LeftButton);
+    EXPECT_EQ(big->edtUprice->text(), QStringLiteral("3"));
+    EXPECT_EQ(hintText(), QStringLiteral("金额超出范围"));
+
+    // A value that is no number counts as 1.
+    sysParam("4", "abc");
+    auto plain = add(QStringLiteral("测试片"));
+    plain->edtcprice->setText(QStringLiteral("2"));
+    QTest::mouseClick(plain->btnEqual, Qt::LeftButton);
+    EXPECT_EQ(plain->edtUprice->text(), QStringLiteral("2.00"));
+}
+
+TEST_F(DrugDict, AFurtherRowsRatioWhosePricesPassTheMoneyRangeIsRefused)
+{
+    auto d = add(QStringLiteral("测试片"));
+    d->edtUprice->setText(QStringLiteral("100000"));
+    TkivInputGrid *g = d->SG;
+    d->PC->setCurrentWidget(d->ts2);
+    settle();
+    g->setFocus();
+    const int ratioCol = g->GetFieldCol(QStringLiteral("packingratio"));
+    g->SetVisible(ratioCol, 3, true, false);
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    // The last digit's release reaches the editor the refusal has closed.
+    QTest::keyClicks(editor, QStringLiteral("9999999999"));
+    settle();
+    EXPECT_EQ(hintText(), QStringLiteral("金额超出范围"));
+    EXPECT_EQ(cell(g, "packingratio", 3), QString());
+    EXPECT_EQ(cell(g, "uprice", 3), QString()) << "no wrapped, negative price";
+    EXPECT_EQ(cell(g, "cprice", 3), QString());
+}
+
+TEST_F(DrugDict, ACopySavedWithTheCopiedCodeIsAskedAboutTheCode)
+{
+    auto d = modify(1010001);
+    ctrlKey(d.get(), Qt::Key_T);
+    ASSERT_EQ(d->btnCopy->text(), QStringLiteral("取消"));
+    d->edtCode->setText(QStringLiteral("101002"));
+    boxAnswer = IDNO;
+    save(d.get());
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("编号【101002】已存在！是否重新生成新编号？")});
+    EXPECT_EQ(errorOf(d->edtCode), QStringLiteral("编号已存在"));
+    EXPECT_FALSE(d->m_isOK);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_Commodities_Dict where code = "
+                                    "'101002'")),
+              QStringLiteral("1"));
+
+    // Yes: a new code, and the copy is saved under it.
+    boxes.clear();
+    boxAnswer = IDYES;
+    save(d.get());
+    ASSERT_TRUE(d->m_isOK);
+    EXPECT_NE(d->edtCode->text(), QStringLiteral("101002"));
+    EXPECT_NE(d->m_sOnlyid, QStringLiteral("1010001"));
+    EXPECT_EQ(field(d->m_sOnlyid, "name"), QStringLiteral("二甲双胍片"));
+    EXPECT_EQ(field(QStringLiteral("1010001"), "code"), QStringLiteral("101002"));
+}
+
+TEST_F(DrugDict, OfTwoWorkstationsSavingOneCodeTheLaterGetsTheCodeQuestion)
+{
+    auto d = add(QStringLiteral("测试片"));
+    const QString code = d->edtCode->text();
+    ASSERT_FALSE(code.isEmpty());
+    // While this workstation's save is on its way, another one saves a drug with that code.
+    otherWorkstationFirst(QStringLiteral("insert into T_Bas_Commodities_Dict(id, code, name, "
+                                         "itemtype) values (1019990, '") +
+                          code + QStringLiteral("', '别处', 0)"));
+    boxAnswer = IDNO;
+    save(d.get());
+    EXPECT_FALSE(d->m_isOK);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("编号【") + code +
+                                 QStringLiteral("】已存在！是否重新生成新编号？")});
+    EXPECT_EQ(errorOf(d->edtCode), QStringLiteral("编号已存在"));
+    EXPECT_FALSE(hintText().contains(QStringLiteral("UNIQUE"))) << hintText().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select name from T_Bas_Commodities_Dict where code = '") +
+                     code + QStringLiteral("'")),
+              QStringLiteral("别处"))
+        << "one row, the other workstation's";
+
+    // Asked again and answered Yes: a new code, saved with the next Ctrl+S.
+    boxes.clear();
+    boxAnswer = IDYES;
+    save(d.get());
+    ASSERT_TRUE(d->m_isOK);
+    EXPECT_NE(field(d->m_sOnlyid, "code"), code);
+    EXPECT_EQ(field(d->m_sOnlyid, "name"), QStringLiteral("测试片"));
+}
+
+TEST_F(DrugDict, TheFeeClassAndKindQuickAddsHandOverTheirPresetAndSelectTheNewRecord)
+{
+    auto d = add(QStringLiteral("测试片"));
+    const QString finance = scalar(
+        QStringLiteral("select min(code) from T_Bas_code_detail where classid = 46 and state = 0"));
+    ASSERT_FALSE(finance.isEmpty());
+    // The fee class: service object 1 preset, so the drug may use the new class.
+    QString soType;
+    qeltest::WhenShown<TfFeeClass> feeClass([&](TfFeeClass *f) {
+        soType = f->bteSoCode->QelValue();
+        f->chkSeries->setChecked(false);
+        f->edtName->setText(QStringLiteral("西药费用"));
+        f->bteFinanceClass->setQelValue(finance);
+        ctrlKey(f, Qt::Key_S);
+        if (f->isVisible())
+            f->setModalResult(2);
+    });
+    QTest::mouseClick(d->BtnFeeclassadd, Qt::LeftButton);
+    EXPECT_EQ(feeClass.shown, 1);
+    EXPECT_EQ(soType, QStringLiteral("1"));
+    const QString classId =
+        scalar(QStringLiteral("select id from T_Bas_Fee_Class where name = '西药费用'"));
+    ASSERT_FALSE(classId.isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("select sotype from T_Bas_Fee_Class where id = ") + classId),
+              QStringLiteral("1"));
+    EXPECT_EQ(d->BtnFeeclass->QelValue(), classId);
+    EXPECT_EQ(d->BtnFeeclass->text(), QStringLiteral("西药费用"));
+
+    // A class its dialog was turned to fee items (0) does not fit: the drug keeps its class.
+    qeltest::WhenShown<TfFeeClass> other([&](TfFeeClass *f) {
+        f->bteSoCode->setQelValue(QStringLiteral("0"));
+        f->chkSeries->setChecked(false);
+        f->edtName->setText(QStringLiteral("检查费用"));
+        f->bteFinanceClass->setQelValue(finance);
+        ctrlKey(f, Qt::Key_S);
+        if (f->isVisible())
+            f->setModalResult(2);
+    });
+    QTest::mouseClick(d->BtnFeeclassadd, Qt::LeftButton);
+    EXPECT_EQ(other.shown, 1);
+    EXPECT_FALSE(
+        scalar(QStringLiteral("select id from T_Bas_Fee_Class where name = '检查费用'")).isEmpty());
+    EXPECT_EQ(d->BtnFeeclass->QelValue(), classId);
+    EXPECT_EQ(d->BtnFeeclass->text(), QStringLiteral("西药费用"));
+
+    // The kind: a class below the drug top class, chosen afterwards.
+    qeltest::WhenShown<TfCommoditiesClass> kind([&](TfCommoditiesClass *k) {
+        k->chkSeries->setChecked(false);
+        k->edtName->setText(QStringLiteral("生物制剂"));
+        ctrlKey(k, Qt::Key_S);
+        if (k->isVisible())
+            k->setModalResult(2);
+    });
+    QTest::mouseClick(d->BtnCommoditiesclassadd, Qt::LeftButton);
+    EXPECT_EQ(kind.shown, 1);
+    const QString kindId =
+        scalar(QStringLiteral("select id from T_Bas_Commodities_Class where name = '生物制剂'"));
+    ASSERT_FALSE(kindId.isEmpty());
+    EXPECT_EQ(
+        scalar(QStringLiteral("select parentid from T_Bas_Commodities_Class where id = ") + kindId),
+        QStringLiteral("1"));
+    EXPECT_EQ(d->BtnCommoditiesclass->QelValue(), kindId);
+    EXPECT_EQ(d->BtnCommoditiesclass->text(), QStringLiteral("生物制剂"));
+
+    // The drug is saved with both.
+    save(d.get());
+    ASSERT_TRUE(d->m_isOK);
+    EXPECT_EQ(field(d->m_sOnlyid, "feeclassid"), classId);
+    EXPECT_EQ(field(d->m_sOnlyid, "commoditiesclassid"), kindId);
+    exec(QStringLiteral("delete from T_Bas_Commodities_Dict where id = ") + d->m_sOnlyid);
+    exec(QStringLiteral("delete from T_Bas_Fee_Class where name in ('西药费用', '检查费用')"));
+    exec(QStringLiteral("delete from T_Bas_Commodities_Class where id = ") + kindId);
 }
 
 // ---- the list ----

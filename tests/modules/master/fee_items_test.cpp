@@ -20,6 +20,7 @@
 #include "modules/master/dictionaries/units_dialog.h"
 #include "modules/master/master_table.h"
 #include "platform/ado/ado_query.h"
+#include "platform/vcl/message_box.h"
 #include "platform/vcl/timer.h"
 #include "tests/controls/grids/edits/edit_test_support.h"
 #include "tests/modules/master/master_fixture.h"
@@ -358,6 +359,34 @@ TEST_F(FeeItems, OnlyAChangedCompositionWritesANewVersionAndAnEmptiedOneSaves)
     EXPECT_EQ(compositions(130), QStringLiteral("1:100*1,101*1|3:100*5"));
 }
 
+TEST_F(FeeItems, APackagesFirstVersionIsOneWhereTheVersionColumnMayBeNull)
+{
+    // A site whose compositionnum allows NULL: the demo's table copied without its NOT NULL.
+    ASSERT_TRUE(exec(QStringLiteral("alter table T_Bas_Fee_Dict rename to T_Bas_Fee_Dict_kept")));
+    ASSERT_TRUE(exec(QStringLiteral("create table T_Bas_Fee_Dict as select * from "
+                                    "T_Bas_Fee_Dict_kept")));
+    ASSERT_TRUE(exec(QStringLiteral("update T_Bas_Fee_Dict set compositionnum = null where id = "
+                                    "101")));
+    fee::TFeePart part;
+    part.detailId = QStringLiteral("100");
+    part.qt = QStringLiteral("4");
+    part.uprice = QStringLiteral("20");
+    part.amount = QStringLiteral("80");
+    TStringList sqls;
+    for (const QString &sql : fee::CompositionStatements(101, Currency::fromInt(80), {part}))
+        sqls.Add(sql);
+    const bool saved = client->TCPTransSQL(sqls, QString());
+    const QString version =
+        scalar(QStringLiteral("select compositionnum from T_Bas_Fee_Dict where id = 101"));
+    const QString rows = scalar(QStringLiteral("select count(*) from T_Bas_Fee_Composition "
+                                               "where feeid = 101 and compositionnum = 1"));
+    exec(QStringLiteral("drop table T_Bas_Fee_Dict"));
+    ASSERT_TRUE(exec(QStringLiteral("alter table T_Bas_Fee_Dict_kept rename to T_Bas_Fee_Dict")));
+    EXPECT_TRUE(saved) << client->LastError().toStdString();
+    EXPECT_EQ(version, QStringLiteral("1"));
+    EXPECT_EQ(rows, QStringLiteral("1"));
+}
+
 TEST_F(FeeItems, TwoEditorsSavingOneItemWriteTwoVersions)
 {
     auto first = modify(130);
@@ -572,6 +601,28 @@ TEST_F(FeeItems, AComponentIsChosenFromTheListWithoutTheItemItself)
               QStringLiteral("3.3333"));
 }
 
+TEST_F(FeeItems, TheComponentLookupKeepsAndAppliesItsTemplatesTitleLayout)
+{
+    auto d = modify(130);
+    TkivInputGrid *g = d->SG;
+    d->PC->setCurrentWidget(d->ts4);
+    settle();
+    TimerControl::SetManual(true);
+    g->setFocus();
+    g->SetVisible(g->GetFieldCol(QStringLiteral("名称")), 3, true, false);
+    edittest::typeText(QStringLiteral("套餐"));
+    TimerControl::FireAll();
+    TimerControl::SetManual(false);
+    const QString title = d->QelFormEx1->QelParamMap().getValue(QStringLiteral("sgDown_名称"));
+    EXPECT_TRUE(title.startsWith(QStringLiteral("HideCol:2,"), Qt::CaseInsensitive))
+        << title.toStdString();
+    TkivButtonedEdit *e = g->ButtonedEdit();
+    EXPECT_EQ(e->QelHideColCount, 2);
+    EXPECT_EQ(dropDownWidth(e, QStringLiteral("名称")), 180);
+    EXPECT_EQ(dropDownWidth(e, QStringLiteral("编号")), 70);
+    EXPECT_LT(dropDownWidth(e, QStringLiteral("detailfeeid")), 0) << "a hidden column is not shown";
+}
+
 TEST_F(FeeItems, TheReportTemplateWindowGetsTheChosenTemplate)
 {
     QPointer<FakeReportWindow> window;
@@ -741,6 +792,34 @@ protected:
     }
 };
 } // namespace
+
+TEST_F(FeeItems, ACopySavedWithTheCopiedCodeIsAskedAboutTheCode)
+{
+    auto d = modify(130);
+    ctrlKey(d.get(), Qt::Key_T);
+    ASSERT_EQ(d->btnCopy->text(), QStringLiteral("取消"));
+    d->edtCode->setText(QStringLiteral("F130"));
+    boxAnswer = IDNO;
+    save(d.get());
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("编号【F130】已存在！是否重新生成新编号？")});
+    EXPECT_TRUE(d->edtCode->QelErrorState());
+    EXPECT_EQ(d->edtCode->toolTip(), QStringLiteral("编号已存在"));
+    EXPECT_FALSE(hintText().contains(QStringLiteral("UNIQUE"))) << hintText().toStdString();
+    EXPECT_FALSE(d->m_isOK);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_Fee_Dict where name = "
+                                    "'入院检查套餐'")),
+              QStringLiteral("1"));
+
+    boxes.clear();
+    boxAnswer = IDYES;
+    save(d.get());
+    ASSERT_TRUE(d->m_isOK);
+    EXPECT_NE(d->edtCode->text(), QStringLiteral("F130"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_Bas_Fee_Dict where name = "
+                                    "'入院检查套餐'")),
+              QStringLiteral("2"));
+    EXPECT_EQ(field(130, "code"), QStringLiteral("F130"));
+}
 
 TEST_F(FeeItems, QuickAddsSelectTheNewUnitAndTheNewClass)
 {

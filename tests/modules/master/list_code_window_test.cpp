@@ -103,6 +103,24 @@ TEST_F(ListCodeWindow, TheLengthStaysWithinOneToNineAndClearsTheStart)
     EXPECT_EQ(d.edtSeqNo->maxLength(), 1);
 }
 
+TEST_F(ListCodeWindow, ALengthSavedWithoutLeavingItsEditIsPutRightFirst)
+{
+    TfListCode d;
+    ASSERT_TRUE(d.setValue(QStringLiteral("ZYDJ"), QStringLiteral("住院登记号"), 80117001));
+    show(&d);
+    d.edtSeqNo->setText(QStringLiteral("50"));
+    d.edtLength->setFocus();
+    d.edtLength->selectAll();
+    typeText(d.edtLength, QStringLiteral("12"));
+    ASSERT_EQ(d.edtLength->value(), 12);
+    ctrlKey(&d, Qt::Key_S);
+    EXPECT_TRUE(d.m_isOK);
+    EXPECT_EQ(rule("length"), QStringLiteral("3"));
+    EXPECT_EQ(seqno(), QStringLiteral("7")) << "the length change cleared the start";
+    EXPECT_EQ(session->genListCode(QStringLiteral("ZYDJ"), false),
+              QStringLiteral("ZY") + today() + QStringLiteral("008"));
+}
+
 TEST_F(ListCodeWindow, AVanishedRuleAndAMissingRightOpenNothing)
 {
     TfListCode d;

@@ -5,12 +5,15 @@
 //   1 QD 每日一次  2 BID 每日两次  3 TID 每日三次 (all 1 天, 24 hours) in use; 4 ST 立即
 //   disabled.
 
+#include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/status_bar.h"
 #include "tests/core/sql/qstring_printer.h"
 #include "tests/modules/inpatient/module_fixture.h"
 
 #include <QTest>
+#include <memory>
+#include <utility>
 
 namespace qelmastertest
 {
@@ -56,6 +59,28 @@ protected:
     {
         QTest::keyClick(w, key, Qt::ControlModifier);
         settle();
+    }
+    // Another workstation's statement, run once just before this workstation's next
+    // transaction reaches the server: the race between a dialog's checks and its write.
+    void otherWorkstationFirst(const QString &sql)
+    {
+        TkivTCPClient *c = client.get();
+        auto pending = std::make_shared<bool>(true);
+        client->TransSQL = [c, pending, sql, trans = client->TransSQL](const TStringList &sqls,
+                                                                       const QString &memo) {
+            if (std::exchange(*pending, false))
+                c->TCPExecSQL(sql, QString());
+            return trans(sqls, memo);
+        };
+    }
+    // The width of the lookup's drop-down column titled title; -99 when none is titled so.
+    static int dropDownWidth(TkivButtonedEdit *e, const QString &title)
+    {
+        TkivGridView *grid = e->QelDropDownGrid();
+        for (int c = 0; c < grid->ColCount(); ++c)
+            if (grid->Cells(c, 0) == title)
+                return grid->ColWidths(c);
+        return -99;
     }
 };
 

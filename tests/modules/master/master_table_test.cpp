@@ -178,24 +178,29 @@ TEST_F(MasterTable, TheFrequencyListOpensFromTheMenuThroughTheClientsModuleLoadi
             << id;
 }
 
-TEST_F(MasterTable, TheCyclePlanListOfTheSharedLibraryOpensThroughQelMastersFactory)
+TEST_F(MasterTable, TheCyclePlanListOfTheSharedLibraryOpensFromTheMasterDataMenu)
 {
     std::unique_ptr<TfHisMain> main;
     openMain(main, {QStringLiteral("QelDemo.dll"), QStringLiteral("QelMaster.dll")});
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(GetDM()->LoadSQLCache(QStringLiteral("DataDict"), QString()));
-    EXPECT_EQ(findItem(main->MainMenu1, 80133000), nullptr) << "a right, no entry";
-    // The module library links the cycle-plan library: its factory answers 80133000.
-    std::unique_ptr<TQelForm> form(main->m_MainMenu->GetQelForm(80133000, QString()));
-    ASSERT_NE(form, nullptr) << hintText().toStdString();
+    // A window of the master-data menu; the module library links the cycle-plan library,
+    // whose list its factory answers for 80133000.
+    TMenuItem *item = findItem(findItem(main->MainMenu1, 80100000), 80133000);
+    ASSERT_NE(item, nullptr);
+    main->resize(1000, 700);
+    main->show();
+    const int pagesBefore = main->PC->PageCount();
+    item->Click();
+    settle();
+    ASSERT_EQ(main->PC->PageCount(), pagesBefore + 1) << hintText().toStdString();
+    auto *form = qobject_cast<TQelForm *>(main->PC->Pages(pagesBefore)->QelForm());
+    ASSERT_NE(form, nullptr);
     EXPECT_STREQ(form->metaObject()->className(), "TfTacticsView");
     EXPECT_EQ(form->windowTitle(), QStringLiteral("周期管理"));
-    form->resize(900, 500);
-    show(form.get());
     auto *grid = form->findChild<TkivInputGrid *>(QStringLiteral("SG"));
     ASSERT_NE(grid, nullptr);
     EXPECT_TRUE(listed(grid).contains(QStringLiteral("早晚输液")))
         << listed(grid).join(QLatin1Char(',')).toStdString();
-    form.reset();
     closeMain(main);
 }

@@ -278,6 +278,33 @@ TEST_F(Routes, AnItemChosenFromTheLookupFillsItsRow)
     EXPECT_EQ(items(QStringLiteral("2"), 1), QStringList{QStringLiteral("102")});
 }
 
+TEST_F(Routes, TheItemLookupKeepsAndAppliesItsTemplatesTitleLayout)
+{
+    selectRoute(QStringLiteral("肌肉注射"));
+    view->act_Modify->Execute(view.get());
+    TkivInputGrid *g = view->SGDetail;
+    g->setFocus();
+    TimerControl::SetManual(true);
+    g->SetVisible(g->GetFieldCol(QStringLiteral("项目名称")), g->FixedRows(), true, false);
+    edittest::typeText(QStringLiteral("静脉输液"));
+    TimerControl::FireAll();
+    TimerControl::SetManual(false);
+    const QString title =
+        view->QelFormEx1->QelParamMap().getValue(QStringLiteral("sgDown_项目名称"));
+    EXPECT_TRUE(title.startsWith(QStringLiteral("HideCol:1|"), Qt::CaseInsensitive))
+        << title.toStdString();
+    TkivButtonedEdit *e = g->ButtonedEdit();
+    EXPECT_EQ(e->QelHideColCount, 1);
+    EXPECT_EQ(dropDownWidth(e, QStringLiteral("项目名称")), 180);
+    EXPECT_EQ(dropDownWidth(e, QStringLiteral("单位")), 50);
+    EXPECT_EQ(dropDownWidth(e, QStringLiteral("pinyin")), -1) << "listed without a width: hidden";
+    // Chosen, the row still gets the hidden columns' values.
+    edittest::typeEnter();
+    settle();
+    EXPECT_EQ(g->GetValue(QStringLiteral("药品项目标志"), QString(), g->FixedRows()),
+              QStringLiteral("1"));
+}
+
 TEST_F(Routes, DisableAsksSetsTheStateOfThatRouteOnlyAndLogsIt)
 {
     selectRoute(QStringLiteral("静脉滴注"));

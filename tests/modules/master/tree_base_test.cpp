@@ -93,6 +93,17 @@ TEST_F(TreeBase, WithoutANodeTheListAsksForClassZeroWithTheTabAndSearch)
     EXPECT_EQ(w.SB->Panel(3).Text.contains(QStringLiteral("共1条")), true) << w.SB->Panel(3).Text.toStdString();
 }
 
+TEST_F(TreeBase, TheStatusBarHasSixPanelsOfTheListsWidths)
+{
+    TfFixTree w;
+    show(&w);
+    QList<int> widths;
+    for (int i = 0; i < w.SB->PanelCount(); ++i)
+        widths << w.SB->Panel(i).Width;
+    EXPECT_EQ(widths, (QList<int>{50, 250, 120, 350, 500, 50}));
+    EXPECT_EQ(w.SB->QelNavigateIndex(), 2) << "the page buttons in the second panel";
+}
+
 TEST_F(TreeBase, NodeChangesWithinTheWaitGiveOneQueryForTheLastNode)
 {
     TfFixTree w;

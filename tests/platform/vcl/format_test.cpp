@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 TEST(Format, IntegerFloatAndTextCodes)
 {
@@ -323,6 +324,53 @@ TEST(CurrencyType, OutOfRangeAndMisplacedCommasAreRefused)
             EXPECT_EQ(back.raw(), c.raw) << c.text;
         }
     }
+}
+
+TEST(CurrencyType, ProductsPastTheRangeAreRefusedNotWrapped)
+{
+    const Currency max = Currency::fromRaw(std::numeric_limits<std::int64_t>::max());
+    const Currency min = Currency::fromRaw(std::numeric_limits<std::int64_t>::min());
+    struct Case {
+        const char *name;
+        Currency a, b;
+        bool fits;
+        std::int64_t raw; // the product's raw value when it fits
+    };
+    const Case cases[] = {
+        {"price by ratio", Currency::fromInt(100000), Currency::fromInt(10), true, 10000000000LL},
+        {"rounded half away", Currency::fromRaw(5), Currency::fromRaw(5000), true, 3},
+        {"negative rounded", Currency::fromRaw(-5), Currency::fromRaw(5000), true, -3},
+        {"the maximum by one", max, Currency::fromInt(1), true, max.raw()},
+        {"the minimum by one", min, Currency::fromInt(1), true, min.raw()},
+        {"a price by a huge ratio", Currency::fromInt(100000), Currency::fromInt(9999999999LL),
+         false, 0},
+        {"the maximum by two", max, Currency::fromInt(2), false, 0},
+        {"the minimum by -1", min, Currency::fromInt(-1), false, 0},
+        {"negative past the minimum", Currency::fromInt(-100000), Currency::fromInt(9999999999LL),
+         false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Currency out = Currency::fromInt(7);
+        EXPECT_EQ(c.a.tryMultiply(c.b, out), c.fits);
+        if (c.fits) {
+            EXPECT_EQ(out.raw(), c.raw);
+            EXPECT_EQ((c.a * c.b).raw(), c.raw);
+        } else {
+            EXPECT_EQ(out, Currency::fromInt(7)) << "unchanged when refused";
+            // The operator never wraps to the other side: it stops at the range's end.
+            const bool negative = (c.a.raw() < 0) != (c.b.raw() < 0);
+            EXPECT_EQ(c.a * c.b, negative ? min : max);
+        }
+    }
+    // By a whole number: the same rule.
+    Currency out;
+    EXPECT_TRUE(Currency::fromInt(3).tryMultiply(std::int64_t(4), out));
+    EXPECT_EQ(out, Currency::fromInt(12));
+    EXPECT_FALSE(max.tryMultiply(std::int64_t(2), out));
+    EXPECT_EQ(out, Currency::fromInt(12));
+    EXPECT_EQ(max * std::int64_t(2), max);
+    EXPECT_EQ(max * std::int64_t(-2), min);
 }
 
 TEST(CurrencyTotal, AddsDecimalTextsExactlyAndSaysWhenItOverflows)

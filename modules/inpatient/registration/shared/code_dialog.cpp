@@ -167,11 +167,10 @@ bool TfCode::CheckFMErr()
         errors.Add(edtName, QStringLiteral("名称不可为空"));
     if (code.isEmpty())
         errors.Add(edtCode, QStringLiteral("编号不可为空"));
-    if (!code.isEmpty() && edtCode->isEnabled() &&
-        CountOf(this,
-                QStringLiteral("select count(*) count from t_bas_code_detail where classid = ") +
-                    classNumber() + QStringLiteral(" and code = ") + SqlQuoted(code)) != 0)
-        errors.Add(edtCode, QStringLiteral("编号已存在"));
+    // A modify keeps its code (the editor is locked): only a new item's code is checked.
+    if (edtCode->isEnabled())
+        CheckCodeTaken(this, {QStringLiteral("t_bas_code_detail"), QString(), classNumber()},
+                       edtCode, errors);
     return errors.Finish();
 }
 

@@ -83,10 +83,7 @@ bool TfDept::CheckFMErr()
         errors.Add(edtName, QStringLiteral("名称不可为空"));
     if (btnSoCode->QelValue().trimmed().isEmpty())
         errors.Add(btnSoCode, QStringLiteral("服务对象不可为空"));
-    if (!code.isEmpty() && code != m_sOldCode &&
-        CountOf(this, QStringLiteral("select count(*) count from t_bas_dept where code = ") +
-                          SqlQuoted(code)) != 0)
-        errors.Add(edtCode, QStringLiteral("编号已存在"));
+    CheckCodeTaken(this, {QStringLiteral("t_bas_dept"), EditedRecordId(this)}, edtCode, errors);
     return errors.Finish();
 }
 

@@ -82,10 +82,8 @@ bool TfDiagnosis::CheckFMErr()
         errors.Add(edtCode, QStringLiteral("编号不可为空"));
     if (edtName->text().trimmed().isEmpty())
         errors.Add(edtName, QStringLiteral("名称不可为空"));
-    if (!code.isEmpty() && code != m_sOldCode &&
-        CountOf(this, QStringLiteral("select count(*) count from T_Bas_Diagnosis where code = ") +
-                          SqlQuoted(code)) != 0)
-        errors.Add(edtCode, QStringLiteral("编号已存在"));
+    CheckCodeTaken(this, {QStringLiteral("T_Bas_Diagnosis"), EditedRecordId(this)}, edtCode,
+                   errors);
     return errors.Finish();
 }
 

@@ -6,6 +6,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/session/app_para.h"
 #include "core/session/qel_param.h"
+#include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/qel_form.h"
 #include "platform/ado/ado_query.h"
@@ -77,6 +78,55 @@ qint64 CountOf(TQelForm *form, const QString &sql)
     bool ok = false;
     const qint64 n = dm->getFieldByName(QStringLiteral("count")).trimmed().toLongLong(&ok);
     return ok ? n : -1;
+}
+
+QString EditedRecordId(const TQelForm *form)
+{
+    return form->m_iOpt == 2 ? form->m_sInitValues.trimmed() : QString();
+}
+
+qint64 CodeTakenCount(TQelForm *form, const TCodeScope &scope, const QString &code)
+{
+    // An id that is set must be a whole number before it enters SQL.
+    const auto number = [](const QString &text, QString &out) {
+        bool ok = false;
+        const qint64 id = text.trimmed().toLongLong(&ok);
+        out = ok ? QString::number(id) : QString();
+        return text.trimmed().isEmpty() || ok;
+    };
+    QString classId, ownId;
+    if (!number(scope.classId, classId) || !number(scope.ownId, ownId))
+        return -1;
+    QString sql = QStringLiteral("select count(*) count from ") + scope.table +
+                  QStringLiteral(" where code = ") + SqlQuoted(code);
+    if (!classId.isEmpty())
+        sql += QStringLiteral(" and classid = ") + classId;
+    if (!ownId.isEmpty())
+        sql += QStringLiteral(" and id <> ") + ownId;
+    return CountOf(form, sql);
+}
+
+TCodeCheck CheckCodeTaken(TQelForm *form, const TCodeScope &scope, TkivLabeledEdit *edit,
+                          TEditErrors &errors, const std::function<QString()> &propose)
+{
+    const QString code = edit->text().trimmed();
+    if (code.isEmpty())
+        return TCodeCheck::Free;
+    const qint64 taken = CodeTakenCount(form, scope, code);
+    if (taken < 0)
+        return TCodeCheck::Unread;
+    if (taken == 0)
+        return TCodeCheck::Free;
+    TAppPara *para = GetAppPara();
+    if (propose && para &&
+        para->qelMessageBox(QStringLiteral("编号【") + code +
+                                QStringLiteral("】已存在！是否重新生成新编号？"),
+                            MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        edit->setText(propose());
+        return TCodeCheck::Renewed;
+    }
+    errors.Add(edit, QStringLiteral("编号已存在"));
+    return TCodeCheck::Taken;
 }
 
 QString NextNumericCode(TQelForm *form, const QString &classId)

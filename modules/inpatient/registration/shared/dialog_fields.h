@@ -1,10 +1,11 @@
 #pragma once
 // Small steps the master-data dialogs share: gathering input errors on their editors, the
 // initials typed names get, a lookup value that may not be in the lookup's rows, counts by
-// SQL and the duplicate-name question.
+// SQL, the one check of a typed code against its table and the duplicate-name question.
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <initializer_list>
 
 class TkivButtonedEdit;
@@ -48,6 +49,37 @@ bool LookupHoldsNoChoice(const TkivInputGrid *grid, int col);
 // The column "count" of the first row of sql (opened through the form); -1 when the query
 // failed or the count is no number.
 qint64 CountOf(TQelForm *form, const QString &sql);
+
+// The rows a typed code must not repeat. table has the column "code"; classId (a whole
+// number) keeps the check within one class of a code table ("classid"); ownId is the id of
+// the record being edited, whose own code it may keep: empty while adding, and also while a
+// loaded record is copied, since the copy is a new record (see EditedRecordId).
+struct TCodeScope {
+    TCodeScope(const QString &table, const QString &ownId, const QString &classId = QString())
+        : table(table), ownId(ownId), classId(classId)
+    {
+    }
+    QString table;
+    QString ownId;
+    QString classId;
+};
+
+// The record a dialog edits: its id (m_sInitValues) in modify mode (option 2), else none.
+QString EditedRecordId(const TQelForm *form);
+
+// The rows of the scope, the own record left out, that hold code; -1 when the count cannot be
+// read or the scope's ids are no whole numbers.
+qint64 CodeTakenCount(TQelForm *form, const TCodeScope &scope, const QString &code);
+
+enum class TCodeCheck { Free, Renewed, Taken, Unread };
+
+// The "is this code taken" check of every dictionary dialog, on the editor's trimmed code.
+// Taken by another row: with propose, the question "编号【code】已存在！是否重新生成新编号？"
+// (Yes puts propose() into the editor: Renewed; No marks the editor "编号已存在": Taken);
+// without propose the mark alone. An empty code is Free (the empty-code check marks it); a
+// count that cannot be read marks nothing (the form has shown why): Unread.
+TCodeCheck CheckCodeTaken(TQelForm *form, const TCodeScope &scope, TkivLabeledEdit *edit,
+                          TEditErrors &errors, const std::function<QString()> &propose = {});
 
 // The largest code of code class classId made of digits only, plus 1 ("1" when there is
 // none); codes such as "1e3", "$" or "1.5" are passed over. Empty when classId is no whole

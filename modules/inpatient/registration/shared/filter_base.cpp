@@ -91,7 +91,7 @@ TfFilterBase::TfFilterBase(QWidget *parent, qint64 tag) : TQelForm(parent, tag)
 
     SB = new TkivStatusBar(this);
     SB->setObjectName(QStringLiteral("SB"));
-    SetUpPageStatusBar(SB, {220, 220, 130, 360, 300, 50});
+    SetUpPageStatusBar(SB, {50, 250, 120, 350, 500, 50});
     layout->addWidget(SB);
 
     frSetPage1 = new TfrSetPage(this);
@@ -282,7 +282,8 @@ void TfFilterBase::setRowState(TQelAction *action, int state)
         return;
     const QString key = QString::number(id);
     if (ExecSQL(QStringLiteral("update ") + s_AppEnvName + QStringLiteral("  set state = ") +
-                QString::number(state) + QStringLiteral(" where id =  ") + key))
+                QString::number(state) + QStringLiteral(" where ") + m_sStateCondition +
+                QStringLiteral("id =  ") + key))
         SetLogByDB(verb + name, key);
     SetSelectedRow();
 }

@@ -70,6 +70,9 @@ public:
     int m_SGClickShow = 0;
     // False: disable and enable without a row say nothing.
     bool m_bHintNoRow = true;
+    // Composed SQL (no typed text) the state switch puts before the id, for a table that
+    // holds other rows than the list's: "classid=7 and " keeps the units' switch on units.
+    QString m_sStateCondition;
 
     // ---- controls ----
     QWidget *kivPanel1 = nullptr;
