@@ -271,7 +271,7 @@ TEST_F(OutHospitalBalanceTest, CardSearchAppliesToOneRefreshOfTheWaitingTab)
     const int all = rowsShown(w.get());
     ASSERT_GT(all, 1);
     w->OnReadCard = [](QString &patient, QString &card) {
-        patient = QStringLiteral("7001");
+        patient = QStringLiteral("7605"); // 950001's patient
         card.clear();
         return true;
     };
