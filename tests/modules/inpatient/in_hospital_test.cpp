@@ -1023,6 +1023,7 @@ TEST_F(InHospitalTest, DiagnosesAppendAndOtherDoctorsAreCheckedInTheirDepartment
     TTreeNode *zhao = nodeById(docs, QStringLiteral("6902"));
     ASSERT_NE(wang, nullptr);
     ASSERT_NE(zhao, nullptr);
+    ASSERT_TRUE(wang->Parent() && zhao->Parent()) << "the doctors stand in departments";
     EXPECT_EQ(wang->Parent()->Text(), QStringLiteral("内科"));
     EXPECT_EQ(zhao->Parent()->Text(), QStringLiteral("住院处"));
     clickNode(docs, wang, true);

@@ -5,6 +5,7 @@
 #include "controls/skin/card_board.h"
 #include "controls/skin/kiv_page_control.h"
 #include "modules/inpatient/billing/auto_fee.h"
+#include "modules/inpatient/registration/apply_leave.h"
 #include "modules/inpatient/registration/in_out_hospital_view.h"
 #include "modules/inpatient/registration/registration_windows.h"
 #include "tests/modules/inpatient/module_fixture.h"
@@ -74,8 +75,11 @@ protected:
         QTest::mouseClick(view.btgCard->viewport(), Qt::LeftButton, {},
                           view.btgCard->GetButtonRect(card).center());
         EXPECT_EQ(view.m_sInid, QStringLiteral("9001"));
+        // The application's dialog opens only when no day is missed; it is closed unsaved.
+        qelformtest::WhenShown<TfApplyLeavHospital> opened(
+            [](TfApplyLeavHospital *d) { d->setModalResult(2); });
         QTest::keyClick(&view, Qt::Key_D, Qt::ControlModifier);
-        return hintText();
+        return opened.shown ? QStringLiteral("(the application opened)") : hintText();
     }
 };
 
