@@ -76,6 +76,49 @@ private:
 };
 QStringList FakeStayDialog::opened;
 
+// The patient window of the host: records the messages it is sent into a list that outlives
+// it (the register frees the window the host hands over).
+class FakePatientWindow : public TQelForm
+{
+public:
+    explicit FakePatientWindow(QStringList *got) : m_got(got) {}
+    int GetFmMess(QObject *, TQelfmMess &mess) override
+    {
+        *m_got << QString::number(mess.iMessType) + QLatin1Char(':') +
+                      QString::number(mess.iPrivilegeID) + QLatin1Char(':') + mess.sValue;
+        return 1;
+    }
+
+private:
+    QStringList *m_got;
+};
+
+// The host's answer to a request for the patient window: a new window each time (kept in
+// handed so a test sees whether it was freed), or none while hasWindow is false.
+struct PatientWindowHost {
+    QStringList got, toHost;
+    QList<QPointer<QObject>> handed;
+    bool hasWindow = true;
+    std::function<int(QObject *, TQelfmMess &)> answer()
+    {
+        return [this](QObject *, TQelfmMess &m) {
+            toHost << QString::number(m.iMessType) + QLatin1Char(':') +
+                          QString::number(m.iPrivilegeID);
+            if (m.iMessType == 8 && m.iPrivilegeID == TfInOutHospitalView::kPatientWindowID &&
+                hasWindow) {
+                auto *w = new FakePatientWindow(&got);
+                handed << w;
+                m.outPr = static_cast<QObject *>(w);
+            }
+            return 1;
+        };
+    }
+    bool allFreed() const
+    {
+        return std::all_of(handed.begin(), handed.end(),
+                           [](const QPointer<QObject> &w) { return w.isNull(); });
+    }
+};
 const char *const kDialogs[] = {"TfInHospital",        "TfBedsChanges",   "TfNursingChanges",
                                 "TfApplyLeavHospital", "TfRecallChanges", "TfDeposit"};
 
@@ -121,7 +164,9 @@ protected:
     }
     void TearDown() override
     {
+        // The window and the host's handler go before the objects the handler uses.
         view.reset();
+        session->OnSendFormMess = nullptr;
         for (const char *name : kDialogs)
             RegisterDialog(QLatin1String(name), nullptr);
         ModuleWindowTest::TearDown();
@@ -190,6 +235,7 @@ protected:
         return types;
     }
     std::unique_ptr<TfInOutHospitalView> view;
+    PatientWindowHost host; // the host's patient window, once a test hooks it up
 };
 } // namespace
 
@@ -714,66 +760,10 @@ TEST_F(InOutRegister, DepositWaitsForItsDialogAndTakesStaysInBedOnly)
     EXPECT_FALSE(view->act_Ihp_Desipot->isEnabled());
 }
 
-namespace
-{
-// The patient window of the host: records the messages it is sent into a list that outlives
-// it (the register frees the window the host hands over).
-class FakePatientWindow : public TQelForm
-{
-public:
-    explicit FakePatientWindow(QStringList *got) : m_got(got) {}
-    int GetFmMess(QObject *, TQelfmMess &mess) override
-    {
-        *m_got << QString::number(mess.iMessType) + QLatin1Char(':') +
-                      QString::number(mess.iPrivilegeID) + QLatin1Char(':') + mess.sValue;
-        return 1;
-    }
-
-private:
-    QStringList *m_got;
-};
-
-// The host's answer to a request for the patient window: a new window each time (kept in
-// handed so a test sees whether it was freed), or none while hasWindow is false.
-struct PatientWindowHost {
-    QStringList got, toHost;
-    QList<QPointer<QObject>> handed;
-    bool hasWindow = true;
-    std::function<int(QObject *, TQelfmMess &)> answer()
-    {
-        return [this](QObject *, TQelfmMess &m) {
-            toHost << QString::number(m.iMessType) + QLatin1Char(':') +
-                          QString::number(m.iPrivilegeID);
-            if (m.iMessType == 8 && m.iPrivilegeID == TfInOutHospitalView::kPatientWindowID &&
-                hasWindow) {
-                auto *w = new FakePatientWindow(&got);
-                handed << w;
-                m.outPr = static_cast<QObject *>(w);
-            }
-            return 1;
-        };
-    }
-    bool allFreed() const
-    {
-        return std::all_of(handed.begin(), handed.end(),
-                           [](const QPointer<QObject> &w) { return w.isNull(); });
-    }
-};
-} // namespace
-
 TEST_F(InOutRegister, TabFocusReloadsAndTellsTheHostAndThePatientRecordGoesToItsWindow)
 {
-    PatientWindowHost host;
     host.hasWindow = false;
     session->OnSendFormMess = host.answer();
-    // The window and the host's handler go before the objects the handler uses.
-    struct Unhook {
-        std::function<void()> run;
-        ~Unhook() { run(); }
-    } unhook{[this] {
-        view.reset();
-        session->OnSendFormMess = nullptr;
-    }};
     open();
     ASSERT_TRUE(exec(QStringLiteral(
         "insert into T_Ihp_Inhospital(id, patientid, incode, wardid, deptid, zsdocid, nurseid, "
@@ -930,15 +920,7 @@ TEST_F(InOutRegisterRealDialogs, TheEditedStayStaysChosenAfterModifyAndAdd)
 TEST_F(InOutRegisterRealDialogs, Flow78OpensTheRecordOfThePatientJustAdmitted)
 {
     flow(QStringLiteral("78"), 1);
-    PatientWindowHost host;
     session->OnSendFormMess = host.answer();
-    struct Unhook {
-        std::function<void()> run;
-        ~Unhook() { run(); }
-    } unhook{[this] {
-        view.reset();
-        session->OnSendFormMess = nullptr;
-    }};
     open();
     ASSERT_EQ(waitNames().size(), 2);
     const QString inid = admitNewPatient(QStringLiteral("赵新"));

@@ -123,6 +123,17 @@ protected:
         return hint;
     }
 
+    // Text typed into a lookup of a shown dialog as a user types it, then the lookup's
+    // search as its timer runs it after the pause.
+    static void typeAndSearch(TkivButtonedEdit *edit, const QString &text)
+    {
+        edit->setFocus();
+        edit->clear();
+        typeText(edit, text);
+        edit->SearchTimer().Fire();
+        settle();
+    }
+
     // The first row's fields joined by "/" (a null as empty), "" when no row.
     QString fields(const QString &sql)
     {
@@ -703,12 +714,8 @@ TEST_F(StayMoveTest, TypedDiagnosisSearchStaysAValue)
             << searches.last().toStdString();
         EXPECT_FALSE(w->bteZyzd->QelDropVisible() && w->bteZyzd->DataSet()->RecordCount() > 0);
         // The drop-down took the focus: the user clicks back into the edit.
-        w->bteZyzd->clear();
         activate(w);
-        w->bteZyzd->setFocus();
-        typeText(w->bteZyzd, QStringLiteral("肺"));
-        w->bteZyzd->SearchTimer().Fire();
-        settle();
+        typeAndSearch(w->bteZyzd, QStringLiteral("肺"));
         ASSERT_TRUE(w->bteZyzd->QelDropVisible());
         QTest::keyClick(w->bteZyzd, Qt::Key_Return);
         settle();
@@ -956,22 +963,14 @@ TEST_F(StayMoveTest, TypedBedNumberNarrowsTheFreeBedsOfTheNewWard)
     ASSERT_TRUE(d.initFm(1, QStringLiteral("501"), kStayMoveTag));
     const QString hint = save<TfBedsChanges>(d, [this](TfBedsChanges *w) {
         sent.clear();
-        w->btnBed->setFocus();
-        w->btnBed->clear();
-        typeText(w->btnBed, QStringLiteral("5'"));
-        w->btnBed->SearchTimer().Fire();
-        settle();
+        typeAndSearch(w->btnBed, QStringLiteral("5'"));
         const QStringList searches =
             sent.filter(QStringLiteral("t_ihp_bed b"), Qt::CaseInsensitive);
         ASSERT_FALSE(searches.isEmpty());
         EXPECT_TRUE(searches.last().contains(QStringLiteral("'%5''%'")))
             << searches.last().toStdString();
         activate(w);
-        w->btnBed->setFocus();
-        w->btnBed->clear();
-        typeText(w->btnBed, QStringLiteral("5"));
-        w->btnBed->SearchTimer().Fire();
-        settle();
+        typeAndSearch(w->btnBed, QStringLiteral("5"));
         ASSERT_TRUE(w->btnBed->QelDropVisible());
         EXPECT_EQ(w->btnBed->DataSet()->RecordCount(), 1) << "bed 05 of ward 1 only";
         QTest::keyClick(w->btnBed, Qt::Key_Return);
@@ -1003,11 +1002,7 @@ TEST_F(StayMoveTest, TheLogNamesTheBedPickedWithTheLookup)
          "05"},
         {"typed and Enter",
          [](TfBedsChanges *w) {
-             w->btnBed->setFocus();
-             w->btnBed->clear();
-             typeText(w->btnBed, QStringLiteral("5"));
-             w->btnBed->SearchTimer().Fire();
-             settle();
+             typeAndSearch(w->btnBed, QStringLiteral("5"));
              ASSERT_TRUE(w->btnBed->QelDropVisible());
              QTest::keyClick(w->btnBed, Qt::Key_Return);
              settle();
