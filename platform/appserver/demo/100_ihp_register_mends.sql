@@ -45,11 +45,11 @@ update t_sys_app_detail set content = replace(content, '<value>order by i.outdat
 -- settlement list takes the state that means cancelled.
 insert or ignore into t_cli_patient(id, code, name, pinyin, sex, cardno, typeid, score, cliamt,
     disamt, optdate) values
-  (7601, '00007601', '欧阳华', 'oyh', '1', 'JZ7601', '9001', 10, 200, 20, '2026-12-01 08:00:00'),
-  (7602, '00007602', '林晓', 'lx', '2', '', '9011', 0, 0, 0, '2026-12-02 08:00:00'),
-  (7603, '00007603', '黄涛', 'ht', '1', '', '9021', 0, 0, 0, '2026-12-03 08:00:00'),
-  (7604, '00007604', '罗琳', 'll', '2', '', '9021', 0, 0, 0, '2026-12-04 08:00:00'),
-  (7605, '00007605', '谢飞', 'xf', '1', '', '9001', 0, 0, 0, '2026-12-06 08:00:00');
+  (7601, 'P7601', '欧阳华', 'oyh', '1', 'JZ7601', '9001', 10, 200, 20, '2026-12-01 08:00:00'),
+  (7602, 'P7602', '林晓', 'lx', '2', '', '9011', 0, 0, 0, '2026-12-02 08:00:00'),
+  (7603, 'P7603', '黄涛', 'ht', '1', '', '9021', 0, 0, 0, '2026-12-03 08:00:00'),
+  (7604, 'P7604', '罗琳', 'll', '2', '', '9021', 0, 0, 0, '2026-12-04 08:00:00'),
+  (7605, 'P7605', '谢飞', 'xf', '1', '', '9001', 0, 0, 0, '2026-12-06 08:00:00');
 insert or ignore into T_Bas_Card(id, cardno, CardClassID, typeid, groupno, amount, cashmt, disamt,
     selfflag, validity, state, patientid, score, optdatetime) values
   (7601, 'JZ7601', '0', '9001', 9760, 220, 200, 0, '1', '0', 1, '7601', 0, '2026-12-01 08:00:00');

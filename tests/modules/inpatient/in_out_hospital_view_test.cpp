@@ -234,6 +234,14 @@ protected:
             types << q.Fields(0)->AsString();
         return types;
     }
+    // The register's stored choices: ward 1 (the first ward of the tree) and bed filter 2.
+    void storeWard1AndItsBedFilter()
+    {
+        session->qelIni()->writeIni(QStringLiteral("InhParam"), QStringLiteral("InOutWardFlag"),
+                                    QStringLiteral("0"));
+        session->qelIni()->writeIni(QStringLiteral("InhParam"), QStringLiteral("InOutBedFlag"),
+                                    QStringLiteral("2"));
+    }
     std::unique_ptr<TfInOutHospitalView> view;
     PatientWindowHost host; // the host's patient window, once a test hooks it up
 };
@@ -271,10 +279,7 @@ TEST_F(InOutRegister, AStayMovesThroughTheRegistersActions)
                exec(QStringLiteral("insert into t_Ihp_Inchange_Log(id, inid, type, memo, opterid) "
                                    "values (4, 9010, '5', 'recall', 1)"));
     });
-    session->qelIni()->writeIni(QStringLiteral("InhParam"), QStringLiteral("InOutWardFlag"),
-                                QStringLiteral("0")); // ward 1
-    session->qelIni()->writeIni(QStringLiteral("InhParam"), QStringLiteral("InOutBedFlag"),
-                                QStringLiteral("2"));
+    storeWard1AndItsBedFilter();
     open();
     ASSERT_EQ(view->setWardidListTV(), QStringLiteral("1"));
     EXPECT_EQ(waitNames(), (QStringList{QStringLiteral("李强"), QStringLiteral("周平")}));
@@ -936,10 +941,7 @@ TEST_F(InOutRegisterRealDialogs, Flow78OpensTheRecordOfThePatientJustAdmitted)
 // with the database and the register's lists and board checked after each step.
 TEST_F(InOutRegisterRealDialogs, AStayMovesThroughTheModulesDialogs)
 {
-    session->qelIni()->writeIni(QStringLiteral("InhParam"), QStringLiteral("InOutWardFlag"),
-                                QStringLiteral("0")); // ward 1
-    session->qelIni()->writeIni(QStringLiteral("InhParam"), QStringLiteral("InOutBedFlag"),
-                                QStringLiteral("2"));
+    storeWard1AndItsBedFilter();
     open();
     ASSERT_EQ(view->setWardidListTV(), QStringLiteral("1"));
     ASSERT_EQ(waitNames().size(), 2);

@@ -794,11 +794,7 @@ TEST_F(StayMoveTest, DiagnosisPickedInTheGridKeepsItsIdAndCode)
             // The drop-down of the row before took the focus; the key that opened the
             // editor is not kept in it.
             activate(w);
-            editor->setFocus();
-            editor->clear();
-            typeText(editor, typed);
-            editor->SearchTimer().Fire();
-            settle();
+            typeAndSearch(editor, typed);
             ASSERT_TRUE(editor->QelDropVisible());
             EXPECT_EQ(editor->QelDropDownWidth, 350);
             // The columns are the named search dictionary's: captions, the id hidden.
@@ -827,11 +823,7 @@ TEST_F(StayMoveTest, DiagnosisPickedInTheGridKeepsItsIdAndCode)
         TkivButtonedEdit *editor = w->SG->ButtonedEdit();
         ASSERT_TRUE(editor && editor->isVisible());
         activate(w);
-        editor->setFocus();
-        editor->clear();
-        typeText(editor, QStringLiteral("好"));
-        editor->SearchTimer().Fire();
-        settle();
+        typeAndSearch(editor, QStringLiteral("好"));
         ASSERT_TRUE(editor->QelDropVisible());
         EXPECT_EQ(editor->QelDropDownWidth, 100);
         EXPECT_EQ(editor->QelDropDownGrid()->Cells(0, 0), QStringLiteral("治疗结果"));
