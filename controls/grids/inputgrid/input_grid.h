@@ -604,6 +604,8 @@ public:
     TOnJumpCell OnQelJumpCell;
     TOnLeaveEditorCell OnQelLeaveEditorCell, OnQelEditorGroupChange;
     TGridKeyEvent OnQelEditorKeyDown, OnQelEditorKeyUp;
+    // Raised when the lookup editor opens its list's rows (not its dictionary), once per
+    // opening: the handler may open the editor's dictionary (OpenDict) or change its SQL.
     TOnDropDownOpenData OnQelDropDownOpenData;
     TOnExportExcel OnQelExportExcel;
     // Goes straight to the hint window's show event.
@@ -824,6 +826,7 @@ private:
     bool FWrapText = false;
     TStringList FSortData;
     bool FEditorChanging = false;
+    bool FInDropDownHook = false; // OnQelDropDownOpenData is running
     QString FTableName;
     QString FAppEnvName;
     QString FMasterKeyName = QStringLiteral("PID");

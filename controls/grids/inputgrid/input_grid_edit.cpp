@@ -482,8 +482,13 @@ bool TkivInputGrid::LookupMoveWaitsForRelease()
 
 bool TkivInputGrid::LookupOpenData(QObject *Sender, TADOQuery *DataSet)
 {
-    if (OnQelDropDownOpenData)
+    // The editor opens its dictionary through this too: a hook that opens one (OpenDict)
+    // would come back here and run itself again without end.
+    if (OnQelDropDownOpenData && !FInDropDownHook && FQelButtonedEdit &&
+        DataSet == FQelButtonedEdit->DataSet()) {
+        FlagScope hook(FInDropDownHook, true);
         OnQelDropDownOpenData(this, FQelButtonedEdit, FEditorCol, FEditorRow);
+    }
     if (OnQelOpenData && DataSet && !DataSet->SQL().isEmpty())
         return OnQelOpenData(Sender, DataSet);
     return false;

@@ -12,6 +12,7 @@
 #include "framework/qel_print.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/stay_summary.h"
 #include "modules/inpatient/registration/ward.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
@@ -229,11 +230,7 @@ void TfmAutoFee::ReloadList()
     SG->OpenDict(GetDataDictSQL(m_sAppName, true));
     SG->ClearGrid(2);
     TqelParam *session = GetQelParam();
-    const QString key = charged ? QStringLiteral("AutoFee")
-                        : session->getSysParam(QStringLiteral("93"), QStringLiteral("0")).trimmed() ==
-                                QLatin1String("1")
-                            ? QStringLiteral("AutoFeeDateDCY")
-                            : QStringLiteral("AutoFeeDate");
+    const QString key = charged ? QStringLiteral("AutoFee") : MissedDailyFeeTemplate();
     QString sql;
     if (session->setSqlAppCode(key, QLatin1String(kAutoFeeApp))) {
         TResSql *res = session->qelResSql();

@@ -89,6 +89,7 @@ TfApplyLeavHospital::TfApplyLeavHospital(QWidget *parent) : TfStayDialog(parent,
     SG->OnQelDropDownOpenData = [this](QObject *, QWidget *editor, int col, int row) {
         SGDropDown(editor, col, row);
     };
+    SG->OnQelEditEnter = [this](QObject *, QWidget *editor) { SGEditEnter(editor); };
     connect(chkFollowindicator, &QCheckBox::toggled, this, [this] { followChanged(); });
     connect(bteZyzd, &QLineEdit::textEdited, this, &TfApplyLeavHospital::bteZyzdChange);
     m_fields.Bind(QStringLiteral("m_sPatientId"), &m_sPatientId);
@@ -124,6 +125,18 @@ void TfApplyLeavHospital::SGDropDown(QWidget *editor, int col, int row)
     // There is always a free row below the one being filled in.
     if (row >= SG->GetUseRowCount() - 1)
         SG->setRowCount(SG->RowCount() + 1);
+}
+
+void TfApplyLeavHospital::SGEditEnter(QWidget *editor)
+{
+    auto *edit = dynamic_cast<TkivButtonedEdit *>(editor);
+    const QString field = edit ? edit->QelInputPara()->FieldName : QString();
+    if (field != u"diagnosis" && field != u"cyqk")
+        return;
+    edit->OpenDict(GetDataDictSQL(field == u"diagnosis"
+                                      ? QStringLiteral("T_Ihp_Diagnosis_Search")
+                                      : QStringLiteral("T_Ihp_Treatresult_Search"),
+                                  true));
 }
 
 void TfApplyLeavHospital::AddRow()
@@ -241,8 +254,15 @@ bool TfApplyLeavHospital::act_SaveExecute()
                  dm->qry1))
         return false;
     const QString stayGone = QStringLiteral("病人已出院，请刷新下！");
-    if (dm->getFieldByName(QStringLiteral("state")).trimmed() == u"4") {
+    const QString state = dm->getFieldByName(QStringLiteral("state")).trimmed();
+    if (state == u"4") {
         ShowHintMessage(stayGone, false, 1500);
+        return false;
+    }
+    // Applied meanwhile (a second dialog on the same stay): the first application stands.
+    const QString applied = QStringLiteral("病人已经申请出院，请刷新下！");
+    if (state != u"0" && state != u"1") {
+        ShowHintMessage(applied, false, 1500);
         return false;
     }
     TqelParam *session = GetQelParam();
@@ -259,7 +279,7 @@ bool TfApplyLeavHospital::act_SaveExecute()
             QStringLiteral(", followinterval=") + SqlQuoted(edtFollowinterval->text().trimmed());
     stay += QStringLiteral(", followindicator='") + (follow ? u'1' : u'0') +
             QStringLiteral("', state='2', outdeptid=deptid, outbedid=bedid where id=") + m_sInid +
-            QStringLiteral(" and state not in (4,5)");
+            QStringLiteral(" and state in (0,1)");
     m_sqlList->Add(stay);
     m_sqlList->Add(RowsGuardStatement(1, stayGone));
     m_sqlList->Add(QStringLiteral("delete T_Ihp_Diagnosis where diagnosistype=1 and sflag=1 and "

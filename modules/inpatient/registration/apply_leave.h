@@ -59,4 +59,7 @@ private:
     void followChanged();
     // A lookup of the grid opens: its list size, and a free row after the last one.
     void SGDropDown(QWidget *editor, int col, int row);
+    // Entering a lookup cell: the column's search dictionary shapes the editor's list
+    // ("T_Ihp_Diagnosis_Search" for diagnosis, "T_Ihp_Treatresult_Search" for cyqk).
+    void SGEditEnter(QWidget *editor);
 };

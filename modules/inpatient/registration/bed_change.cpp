@@ -52,7 +52,9 @@ TfBedsChanges::TfBedsChanges(QWidget *parent) : TfStayDialog(parent, kFormTag)
                                    QRect(80, 190, 470, 120));
     connect(cbbWard, &QComboBox::currentIndexChanged, this, [this] { cbbWardChange(); });
     connect(btnBed, &QLineEdit::textEdited, this, &TfBedsChanges::btnBedRtChange);
-    btnBed->OnQelChange = [this](QObject *) { btnBedChange(); };
+    // Every change of the new bed's text, a pick from the list included (the lookup's own
+    // change event stays quiet while a row is picked), rewrites the description.
+    connect(btnBed, &QLineEdit::textChanged, this, [this] { btnBedChange(); });
     m_fields.Bind(QStringLiteral("m_sBegid"), &m_sBegid, false);
     m_fields.Bind(QStringLiteral("m_sMemo"), &m_sMemo);
     act_Save->OnExecute = [this](QObject *) { act_SaveExecute(); };
@@ -219,8 +221,9 @@ bool TfBedsChanges::act_SaveExecute()
     QString stay = QStringLiteral("update t_Ihp_inhospital set bedid=") + newBed +
                    QStringLiteral(", wardid=") + ward + QStringLiteral(", state='1'");
     if (firstBed)
-        stay += QStringLiteral(", isHavedOut='1', IhpBedTime='") +
-                GetQelParam()->getSrcDateTime(false, true) + QLatin1Char('\'');
+        // The first bed's time stands when a cancelled settlement cleared the flag.
+        stay += QStringLiteral(", isHavedOut='1', IhpBedTime=isnull(IhpBedTime, '") +
+                GetQelParam()->getSrcDateTime(false, true) + QStringLiteral("')");
     stay += QStringLiteral(" where id=") + m_sInid +
             QStringLiteral(" and state in (0,1) and isnull(bedid,0)=") + m_sBegid;
     m_sqlList->Clear();

@@ -280,12 +280,18 @@ bool TfCancelOutHospital::saveLocked()
     const QString opter = cancelOpter();
     TqelParam *session = GetQelParam();
     TAppPara *para = GetAppPara();
-    // A payment row of the reversal; the number comes from rule 80404000.
-    auto paymentInsert = [&](const QString &type, const QString &payflag, const QString &amount,
-                             const QString &cardno, QString &out) {
+    // A payment row of the reversal. Its number is taken from rule 80404000 only once the
+    // cancel is confirmed and about to be written: a declined or refused cancel takes none.
+    struct TReversal {
+        QString sql; // a ready statement, or empty for a payment row
+        QString type, payflag, amount, cardno;
+    };
+    QList<TReversal> payments;
+    auto paymentInsert = [&](const TReversal &p, QString &out) {
         const QString code = session->genListCode(QStringLiteral("80404000"), false);
         if (code.isEmpty())
             return false;
+        const QString &type = p.type, &payflag = p.payflag, &amount = p.amount, &cardno = p.cardno;
         out = QStringLiteral("insert into t_cli_patient_payment(id, patientid, sflag, cardno, "
                              "inid, code, type, payflag, signedunitid, amount, checkoutid, "
                              "opterid, optdate) values (") +
@@ -298,7 +304,6 @@ bool TfCancelOutHospital::saveLocked()
         return true;
     };
     // The writes that must happen once go behind the guards of the settlement and the stay.
-    TStringList payments;
     if (!OpenSQL(QStringLiteral("select -sum( isnull(pay.amount1, 0)) amt,pay.payflag from "
                                 "t_cli_patient_payment pay where pay.type = 4 and pay.sflag = 1 "
                                 "and pay.inid= ") +
@@ -313,12 +318,8 @@ bool TfCancelOutHospital::saveLocked()
             cancelAbs(amt) > Currency::fromRaw(10))
             prepaid.append({dm->getFieldByName(QStringLiteral("payflag")).trimmed(), amt});
     }
-    for (const auto &p : prepaid) {
-        QString sql;
-        if (!paymentInsert(QStringLiteral("4"), p.first, p.second.toString(), QString(), sql))
-            return false;
-        payments.Add(sql);
-    }
+    for (const auto &p : prepaid)
+        payments.append({QString(), QStringLiteral("4"), p.first, p.second.toString(), QString()});
     const QString when = session->getSrcDateTime(false, true);
     m_sqlList->Clear();
     // The settling-operator rule of the list holds for a direct call too.
@@ -352,23 +353,21 @@ bool TfCancelOutHospital::saveLocked()
                 continue;
             const bool card = payflag == u"9" && cardReturns;
             if (card && patient)
-                payments.Add(QStringLiteral("update t_cli_patient set disamt = disamt + ") +
-                             cancelAbs(amount).toString() + QStringLiteral(" where id = ") +
-                             patientId);
+                payments.append({QStringLiteral("update t_cli_patient set disamt = disamt + ") +
+                                     cancelAbs(amount).toString() + QStringLiteral(" where id = ") +
+                                     patientId,
+                                 {},
+                                 {},
+                                 {},
+                                 {}});
             if (payflag.isEmpty())
                 continue;
             confirm += QLatin1Char(' ') + pay + QLatin1Char(':') + amountText + QLatin1Char(' ');
             ++reversed;
-            QString sql;
-            if (!paymentInsert(QStringLiteral("3"), payflag, amount.toString(),
-                               card ? m_cardno : QString(), sql))
-                return false;
-            payments.Add(sql);
+            payments.append({QString(), QStringLiteral("3"), payflag, amount.toString(),
+                             card ? m_cardno : QString()});
         }
     }
-    for (int i = 0; i < payments.Count(); ++i)
-        m_sqlList->Add(payments[i]);
-    m_sqlList->Add(QStringLiteral("exec p_Ihp_setAccount ") + m_sInid);
     if ((reversed > 0 || ybState != -1) &&
         (!para || para->qelMessageBox(confirm, MB_YESNO | MB_ICONQUESTION) != IDYES))
         return false;
@@ -376,6 +375,15 @@ bool TfCancelOutHospital::saveLocked()
         ShowHintMessage(changed, false, 1500);
         return false;
     }
+    for (const TReversal &p : payments) {
+        QString sql = p.sql;
+        if (sql.isEmpty() && !paymentInsert(p, sql)) {
+            ShowHintMessage(QStringLiteral("单据号生成失败，请联系管理员"), true, 1500);
+            return false;
+        }
+        m_sqlList->Add(sql);
+    }
+    m_sqlList->Add(QStringLiteral("exec p_Ihp_setAccount ") + m_sInid);
     if (!TransSQL(*m_sqlList))
         return false;
     ShowHintMessage(QStringLiteral("撤消成功"), false, 1500);

@@ -4,6 +4,7 @@
 #include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/edits/date_edits.h"
 #include "controls/grids/edits/line_edits.h"
+#include "controls/grids/trees/tree_combo_edit.h"
 #include "core/session/app_para.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
@@ -189,8 +190,17 @@ void TfInHospital::buildControls()
     btnInDoc = inhLookup(gbStay, "btnInDoc", QStringLiteral("门诊医师："), 80, 124);
     btnZsDoc = inhLookup(gbStay, "btnZsDoc", QStringLiteral("主治医师："), 320, 124);
     btnNurse = inhLookup(gbStay, "btnNurse", QStringLiteral("责任护士："), 560, 124);
-    cmbDocs = inhLookup(gbStay, "cmbDocs", QStringLiteral("其他医生："), 80, 158, 370);
-    cmbDocs->QelMultiSelect = true;
+    // Other doctors: a tree of check boxes (departments and their doctors); the value is
+    // the checked doctors' ids.
+    cmbDocs = inhLabelled<TkivTreeComboEdit>(gbStay, "cmbDocs", QStringLiteral("其他医生："), 80,
+                                             158, 370);
+    TkivTreeView *docs = cmbDocs->QelTreeView();
+    docs->setQelIDName(QStringLiteral("ID"));
+    docs->setQelParentName(QStringLiteral("PID"));
+    docs->setQelTextName(QStringLiteral("Name"));
+    docs->setQelRootID(QStringLiteral("0"));
+    docs->setQelCheckBox(true);
+    cmbDocs->setQelListHeight(200);
     edtAlertAmt = inhEdit(gbStay, "edtAlertAmt", QStringLiteral("押金警示："), 560, 158);
     bteMzzd = inhLookup(gbStay, "bteMzzd", QStringLiteral("门诊诊断："), 80, 192, 340);
     bteZyzd = inhLookup(gbStay, "bteZyzd", QStringLiteral("入院诊断："), 80, 226, 340);
@@ -268,11 +278,22 @@ void TfInHospital::buildControls()
                 sql.clear();
                 return;
             }
-            sql = templateSql(QStringLiteral("sg"), QStringLiteral("T_Ihp_Diagnosis_Search"),
-                              {{QStringLiteral("VALUES"), e->text().trimmed()}});
+            // With a text kept by the button the whole list is offered.
+            const QString &kept = e == bteMzzd ? m_sMzzd : m_szyzd;
+            sql = templateSql(
+                QStringLiteral("sg"), QStringLiteral("T_Ihp_Diagnosis_Search"),
+                {{QStringLiteral("VALUES"), kept.isEmpty() ? e->text().trimmed() : QString()}});
         };
+        // The button keeps the text: the next choice is appended to it.
+        e->OnQelButtonClick = [this, e](QObject *, int, int, QString &, QString &, bool &) {
+            QString &kept = e == bteMzzd ? m_sMzzd : m_szyzd;
+            kept = e->text().trimmed();
+            e->InitValue(QString(), kept);
+        };
+        e->OnQelSelected = [this, e](QObject *) { diagnosisChosen(e); };
         e->QelHideColCount = 2;
         e->QelShowTitle = false;
+        e->QelInputPara()->setQelShowIndex(2);
     }
 
     connect(sbtnpaytypeless2, &QToolButton::clicked, this, [this] { sbtnpaytypeless2Click(); });
@@ -441,7 +462,7 @@ bool TfInHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID, con
         return false;
     const QString docs = templateSql(QStringLiteral("Docs"), QStringLiteral("fmInhospital"), {});
     if (!docs.isEmpty())
-        cmbDocs->OpenData(docs, false);
+        cmbDocs->OpenData(docs);
     if (session->m_codePri) {
         cbbPrintDesign->OpenData(QStringLiteral("select code id ,name from  v_bas_code_detail "
                                                 "where classid = 83"),
@@ -498,12 +519,16 @@ bool TfInHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID, con
         if (m_sInid.isEmpty() || !loadStay())
             return false;
         edtInCode->setEnabled(hasRight(80401015));
-        if (!OpenSQL(QStringLiteral("select state from t_ihp_inhospital where id =") + m_sInid,
+        if (!OpenSQL(QStringLiteral("select state, isnull(bedid, 0) bedid from t_ihp_inhospital "
+                                    "where id =") +
+                         m_sInid,
                      dm->qry1) ||
             dm->qry1->IsEmpty())
             return false;
-        cbbWard->setEnabled(dm->getFieldByName(QStringLiteral("state")).trimmed() ==
-                            QStringLiteral("0"));
+        // The save writes only while the stay is still where it was now.
+        m_iOpenState = StrToIntDef(dm->getFieldByName(QStringLiteral("state")).trimmed(), -1);
+        m_iOpenBed = RowId(dm->getFieldByName(QStringLiteral("bedid"))).value_or(0);
+        cbbWard->setEnabled(m_iOpenState == 0);
         sbtnpaytypeless2->hide();
         btnNewPat->hide();
         lblAge->setText(QStringLiteral("年    龄："));
@@ -898,6 +923,17 @@ void TfInHospital::btnDiagnosisAddClick(TkivButtonedEdit *edit)
         edit->InitValue(dialog.m_sOnlyid, dialog.m_sDiaName);
 }
 
+void TfInHospital::diagnosisChosen(TkivButtonedEdit *edit)
+{
+    QString &kept = edit == bteMzzd ? m_sMzzd : m_szyzd;
+    const QString chosen = edit->text().trimmed();
+    if (kept.isEmpty() || chosen.isEmpty() || m_loading)
+        return;
+    const QString whole = kept + QLatin1Char(',') + chosen;
+    kept.clear();
+    edit->InitValue(edit->QelValue(), whole);
+}
+
 void TfInHospital::sbtnpaytypeless2Click()
 {
     if (m_iOpt == 2)
@@ -1042,10 +1078,9 @@ void TfInHospital::cbbIntypeSelect()
     }
     TDM *dm = GetDM();
     if (m_iOpt == 2 && m_sInType == QStringLiteral("0") && type != QStringLiteral("0") && dm &&
-        OpenSQL(
-            QStringLiteral("select isnull(usableamt, 0) amt from T_Ihp_Inhospital where id = ") +
-                m_sInid,
-            dm->qry1) &&
+        OpenSQL(QStringLiteral("select isnull(useamt, 0) amt from T_Ihp_Inhospital where id = ") +
+                    m_sInid,
+                dm->qry1) &&
         dm->getFieldByName(QStringLiteral("amt")).toDouble() > 0) {
         ShowHintMessage(QStringLiteral("该病人已经预交过押金，不能修改住院类型，请先退还押金"),
                         true, 1500);
@@ -1290,11 +1325,11 @@ bool TfInHospital::act_SaveExecute()
                            "idcardno, iptimes) values (") +
             newPatientId + QLatin1Char(',') + SqlQuoted(code) + QLatin1Char(',') + SqlQuoted(name) +
             QLatin1Char(',') + SqlQuoted(pinyin) + QLatin1Char(',') + SqlQuoted(wb) +
-            QLatin1Char(',') + SqlQuoted(card.isEmpty() ? QStringLiteral(" ") : card) +
-            QLatin1Char(',') + SqlQuoted(incode) + QLatin1Char(',') +
-            SqlQuoted(cbbbirthday->date().startOfDay().toString(kDateFormat)) + QLatin1Char(',') +
-            SqlQuoted(cbbSex->QelValue()) + QLatin1Char(',') + SqlQuoted(cbbTypeid->QelValue()) +
-            QLatin1Char(',') + SqlQuoted(cbbPayType->QelValue()) + QLatin1Char(',') +
+            QLatin1Char(',') + SqlQuoted(card) + QLatin1Char(',') + SqlQuoted(incode) +
+            QLatin1Char(',') + SqlQuoted(cbbbirthday->date().startOfDay().toString(kDateFormat)) +
+            QLatin1Char(',') + SqlQuoted(cbbSex->QelValue()) + QLatin1Char(',') +
+            SqlQuoted(cbbTypeid->QelValue()) + QLatin1Char(',') +
+            SqlQuoted(cbbPayType->QelValue()) + QLatin1Char(',') +
             SqlQuoted(edtCertificateno->text().trimmed()) + QLatin1Char(',') +
             SqlQuoted(edtidcardno->text().trimmed()) + QStringLiteral(", 0)"));
         m_sPatientID = newPatientId;
@@ -1357,6 +1392,21 @@ bool TfInHospital::act_SaveExecute()
                        names.join(QLatin1Char(',')) + QStringLiteral(") values (") +
                        values.join(QLatin1Char(',')) + QLatin1Char(')'));
     } else {
+        // The stay must be as the dialog found it: another clerk may have given it a bed or
+        // the cashier settled it meanwhile (the ward changes only while it waits for a bed).
+        const QString changed = QStringLiteral("数据有变动请刷新后再试");
+        if (!OpenSQL(QStringLiteral("select state, isnull(bedid, 0) bedid from t_ihp_inhospital "
+                                    "where id = ") +
+                         m_sInid,
+                     dm->qry1))
+            return false;
+        if (dm->qry1->IsEmpty() ||
+            StrToIntDef(dm->getFieldByName(QStringLiteral("state")).trimmed(), -1) !=
+                m_iOpenState ||
+            RowId(dm->getFieldByName(QStringLiteral("bedid"))).value_or(0) != m_iOpenBed) {
+            ShowHintMessage(changed, true, 1500);
+            return false;
+        }
         // A changed nursing grade is logged in the same transaction.
         if (!OpenSQL(QStringLiteral("select feeid,h.name hlname from t_Ihp_inhospital inh left "
                                     "join ( select id,name from t_bas_fee_dict  where "
@@ -1383,7 +1433,10 @@ bool TfInHospital::act_SaveExecute()
             if (c.first != QLatin1String("iptimes") && c.first != QLatin1String("patientid"))
                 sets << c.first + QLatin1Char('=') + c.second;
         m_sqlList->Add(QStringLiteral("update T_Ihp_Inhospital set ") +
-                       sets.join(QLatin1Char(',')) + QStringLiteral(" where id=") + m_sInid);
+                       sets.join(QLatin1Char(',')) + QStringLiteral(" where id=") + m_sInid +
+                       QStringLiteral(" and state=") + QString::number(m_iOpenState) +
+                       QStringLiteral(" and isnull(bedid, 0)=") + QString::number(m_iOpenBed));
+        m_sqlList->Add(RowsGuardStatement(1, changed));
     }
     if (adding)
         m_sqlList->Add(QStringLiteral("update t_cli_patient set iptimes = isnull(iptimes,0) + 1  "

@@ -29,6 +29,7 @@ class TkivButtonedEdit;
 class TkivComboEdit;
 class TkivDateTimeEdit;
 class TkivLabeledEdit;
+class TkivTreeComboEdit;
 
 class TfInHospital : public TQelIhpFrom, public qel::inpatient::IIhpDialogFields
 {
@@ -97,7 +98,8 @@ public:
     TkivComboEdit *cbbInZk = nullptr, *cbbFee = nullptr, *cbbDiet = nullptr;
     TkivComboEdit *cbbIntype = nullptr, *cbbPrintDesign = nullptr;
     TkivButtonedEdit *btnInDoc = nullptr, *btnZsDoc = nullptr, *btnNurse = nullptr;
-    TkivButtonedEdit *cmbDocs = nullptr, *bteMzzd = nullptr, *bteZyzd = nullptr;
+    TkivTreeComboEdit *cmbDocs = nullptr;
+    TkivButtonedEdit *bteMzzd = nullptr, *bteZyzd = nullptr;
     TkivButtonedEdit *edtPnote3 = nullptr;
     TkivLabeledEdit *edtMemo = nullptr, *edtGuarantor = nullptr, *edtGuarantorTel = nullptr;
     TkivLabeledEdit *edtGuarantorUnit = nullptr, *edtPnote1 = nullptr, *edtPnote2 = nullptr;
@@ -117,6 +119,8 @@ public:
     int m_iConfig76 = 0;
     QString m_sPayType, m_sPatienttype, m_sPatienttypename, m_sInType, m_sName;
     QString m_sWardID;
+    // The diagnosis texts the edits' buttons kept: the next choice is appended to them.
+    QString m_sMzzd, m_szyzd;
     bool m_isMzSearch = true, m_isZySearch = true, m_isCard = false;
 
 protected:
@@ -147,6 +151,12 @@ private:
     QString quotedOrNull(const QString &id) const;
     bool hasRight(qint64 id) const;
 
+    // A diagnosis chosen in bteMzzd or bteZyzd: appended to the text its button kept.
+    void diagnosisChosen(TkivButtonedEdit *edit);
+
+    // Modify: the stay's state and bed (0: none) when the dialog opened.
+    int m_iOpenState = -1;
+    qint64 m_iOpenBed = 0;
     bool m_ageLock = false;
     bool m_loading = false;
 };

@@ -1077,19 +1077,48 @@ void TfInOutHospitalView::Reselect()
         q.Eof())
         return;
     const QString state = fieldOf(q, "state");
-    if (state == QLatin1String("0") && m_iRow != 1 && m_iRow < SG->RowCount()) {
-        SG->setRow(m_iRow);
-        SG->SetVisible(SG->FixedCols(), m_iRow, true, false);
-        waitRowSelected();
-    } else if (state == QLatin1String("1") || state == QLatin1String("2")) {
-        if (m_IsSGView) {
-            SGbtg->LocationRow(QStringLiteral("inid"), QString::number(*id));
+    const QString sid = QString::number(*id);
+    // The stay is looked up by its id: the lists may have gained or lost rows meanwhile, and
+    // a row or card that stands where it stood before may be another patient's.
+    const int waitRow = SG->FindRow(QStringLiteral("inid"), sid);
+    if (state == QLatin1String("0") || state == QLatin1String("3")) {
+        if (waitRow > 0 && TC->TabIndex() == 0) {
+            SG->setRow(waitRow);
+            SG->SetVisible(SG->FixedCols(), waitRow, true, false);
+            waitRowSelected();
         } else {
-            btgCard->SetSelect(QStringLiteral("inid"), QString::number(*id), 0);
+            ShowStay(sid, 0);
+        }
+    } else if (state == QLatin1String("1") || state == QLatin1String("2")) {
+        bool found = false;
+        if (m_IsSGView) {
+            const int row = SGbtg->FindRow(QStringLiteral("inid"), sid);
+            if ((found = row > 0)) {
+                SGbtg->setRow(row);
+                SGbtg->SetVisible(SGbtg->FixedCols(), row, true, false);
+                bedRowSelected();
+            }
+        } else if ((found = cardOfStay(sid) >= 0)) {
+            btgCard->SetSelect(QStringLiteral("inid"), sid, -1);
             cardSelected();
         }
-        SG->setQelHideSelection(true);
+        if (found) {
+            SG->setQelHideSelection(true);
+        } else if (waitRow > 0 && TC->TabIndex() == 1) {
+            SG->setRow(waitRow);
+            waitRowSelected();
+        } else {
+            ShowStay(sid, state == QLatin1String("2") ? 1 : 2);
+        }
     }
+}
+
+int TfInOutHospitalView::cardOfStay(const QString &sInid) const
+{
+    for (int i = 0; i < int(btgCard->Records().getRecordCount()); ++i)
+        if (btgCard->getValue(i, QStringLiteral("inid")).trimmed() == sInid)
+            return i;
+    return -1;
 }
 
 std::optional<qint64> TfInOutHospitalView::chosenStay(const QString &hint)
@@ -1107,7 +1136,8 @@ QString TfInOutHospitalView::summaryName() const
 
 bool TfInOutHospitalView::runDialog(const QString &className, int iOpt, const QString &value,
                                     qint64 tag, QAction *action,
-                                    const std::function<void(TQelForm *)> &before)
+                                    const std::function<void(TQelForm *)> &before,
+                                    const std::function<void(TQelForm *)> &after)
 {
     if (!RequireDialog(action, className))
         return false;
@@ -1122,10 +1152,8 @@ bool TfInOutHospitalView::runDialog(const QString &className, int iOpt, const QS
         ShowModalDialog(dialog.get());
         ok = dialog->m_isOK;
     }
-    if (ok && className == QLatin1String("TfInHospital") && iOpt == 1 &&
-        GetQelParam()->GetFlowParam(QStringLiteral("78"), 0) == 1)
-        if (IIhpDialogFields *f = DialogFields(dialog.get()))
-            m_sPatientId = f->DialogValue(QStringLiteral("m_sPatientID"));
+    if (after)
+        after(dialog.get());
     m_isUpInid = true;
     return ok;
 }
@@ -1145,23 +1173,29 @@ void TfInOutHospitalView::act_AddExecute(QObject *)
     if (lock.Skipped())
         return;
     const QString ward = setWardidListTV();
-    const QString oldPatient = m_sPatientId;
-    const bool ok =
-        runDialog(QStringLiteral("TfInHospital"), 1, QString(), ComponentTag(act_Add), act_Add,
-                  [&](TQelForm *d) {
-                      if (IIhpDialogFields *f = DialogFields(d))
-                          f->SetDialogValue(QStringLiteral("m_sWardid"),
-                                            ward.contains(QLatin1Char(',')) ? QString() : ward);
-                  });
-    if (ok) {
-        LoadWaitList();
-        SearchBeds();
-        sbMain->setPanelText(3, summaryName() + QStringLiteral("  修改住院登记成功!"));
-        if (GetQelParam()->GetFlowParam(QStringLiteral("78"), 0) == 1 &&
-            m_sPatientId != oldPatient && !m_sPatientId.isEmpty())
-            act_Ihp_patient->Execute(act_Add);
-    }
+    QString stay, patient;
+    const bool ok = runDialog(
+        QStringLiteral("TfInHospital"), 1, QString(), ComponentTag(act_Add), act_Add,
+        [&](TQelForm *d) {
+            if (IIhpDialogFields *f = DialogFields(d))
+                f->SetDialogValue(QStringLiteral("m_sWardid"),
+                                  ward.contains(QLatin1Char(',')) ? QString() : ward);
+        },
+        [&](TQelForm *d) {
+            if (IIhpDialogFields *f = DialogFields(d)) {
+                stay = f->DialogValue(QStringLiteral("m_sInid"));
+                patient = f->DialogValue(QStringLiteral("m_sPatientID"));
+            }
+        });
+    // The new stay becomes the chosen one: the summary, panel 3 and the next action are its.
+    if (const auto id = RowId(stay); ok && id)
+        m_sInid = QString::number(*id);
     afterAction();
+    if (!ok)
+        return;
+    sbMain->setPanelText(3, summaryName() + QStringLiteral("  修改住院登记成功!"));
+    if (GetQelParam()->GetFlowParam(QStringLiteral("78"), 0) == 1 && RowId(patient))
+        openPatientRecord(QString::number(*RowId(patient)));
 }
 
 void TfInOutHospitalView::act_ModifyExecute(QObject *)
@@ -1187,16 +1221,34 @@ void TfInOutHospitalView::act_ModifyExecute(QObject *)
         return;
     }
     const QString ward = setWardidListTV();
-    if (runDialog(QStringLiteral("TfInHospital"), 2, m_sInid, ComponentTag(act_Add), act_Modify,
+    const bool ok =
+        runDialog(QStringLiteral("TfInHospital"), 2, m_sInid, ComponentTag(act_Add), act_Modify,
                   [&](TQelForm *d) {
                       if (IIhpDialogFields *f = DialogFields(d))
                           f->SetDialogValue(QStringLiteral("m_sWardid"),
                                             ward.contains(QLatin1Char(',')) ? QString() : ward);
-                  })) {
-        LoadWaitList();
-        SearchBeds();
+                  });
+    afterAction();
+    if (ok)
         sbMain->setPanelText(3, summaryName() + QStringLiteral("  修改住院登记成功!"));
+}
+
+void TfInOutHospitalView::openPatientRecord(const QString &patientId)
+{
+    // The host hands the window over: it is ours to free once it has answered.
+    std::unique_ptr<QObject> window(SendMainFormMess(kPatientWindowID, 8, QString()));
+    auto *form = dynamic_cast<TQelForm *>(window.get());
+    if (!form) {
+        ShowHintMessage(QStringLiteral("请联系管理员是否有病人管理其他界面查看的权限"), true, 1500);
+        return;
     }
+    TQelfmMess mess;
+    mess.iMessType = 301;
+    mess.iPrivilegeID = kPatientID;
+    mess.sValue = patientId;
+    m_isUpInid = false;
+    form->GetFmMess(this, mess);
+    window.reset();
     afterAction();
 }
 
@@ -1209,18 +1261,7 @@ void TfInOutHospitalView::act_Ihp_patientExecute(QObject *)
         ShowHintMessage(QStringLiteral("请选择要修改的住院病人"), true, 1500);
         return;
     }
-    auto *window = dynamic_cast<TQelForm *>(SendMainFormMess(kPatientWindowID, 8, QString()));
-    if (!window) {
-        ShowHintMessage(QStringLiteral("请联系管理员是否有病人管理其他界面查看的权限"), true, 1500);
-        return;
-    }
-    TQelfmMess mess;
-    mess.iMessType = 301;
-    mess.iPrivilegeID = kPatientID;
-    mess.sValue = m_sPatientId;
-    m_isUpInid = false;
-    window->GetFmMess(this, mess);
-    afterAction();
+    openPatientRecord(m_sPatientId);
 }
 
 void TfInOutHospitalView::ac_Ihp_AllotBedExecute(QObject *)

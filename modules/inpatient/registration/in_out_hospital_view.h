@@ -167,10 +167,16 @@ private:
     void writeInhParam(const char *key, const QString &value);
     // Runs a dialog of another feature on the chosen stay: created through the registry,
     // initFm(iOpt, value, tag), shown modally; answers its OK flag (false when it is not
-    // registered or refused to open).
+    // registered or refused to open). after sees the dialog once it has closed.
     bool runDialog(const QString &className, int iOpt, const QString &value, qint64 tag,
-                   QAction *action, const std::function<void(TQelForm *)> &before = {});
+                   QAction *action, const std::function<void(TQelForm *)> &before = {},
+                   const std::function<void(TQelForm *)> &after = {});
     void afterAction();
+    // The host's patient window (80114002) on a patient, as Ctrl+T opens it; the window is
+    // freed once it has answered, then the lists reload.
+    void openPatientRecord(const QString &patientId);
+    // The board's card of a stay, -1 when the board shows none.
+    int cardOfStay(const QString &sInid) const;
     QString summaryName() const;
     // The chosen stay's id; nothing (and hint shown) when no stay is chosen.
     std::optional<qint64> chosenStay(const QString &hint);

@@ -129,9 +129,12 @@ bool TfRecallChanges::act_SaveExecute()
         if (dm->getFieldByName(QStringLiteral("isHavedOut")).trimmed() == u"0") {
             m_sqlList->Add(QStringLiteral("update t_Ihp_inhospital set isHavedOut=1 where id=") +
                            m_sInid);
-            m_sqlList->Add(QStringLiteral("update t_Ihp_inhospital set IhpBedTime='") +
+            // A settled stay reads as never bedded again (the settlement clears the flag);
+            // its first bed time stands.
+            m_sqlList->Add(QStringLiteral("update t_Ihp_inhospital set IhpBedTime=isnull("
+                                          "IhpBedTime, '") +
                            GetQelParam()->getSrcDateTime(false, true) +
-                           QStringLiteral("' where id=") + m_sInid);
+                           QStringLiteral("') where id=") + m_sInid);
         }
     }
     m_sqlList->Add(InchangeLogInsert(m_sInid, ictRecall, m_sMemo, redtMemo->Text()));

@@ -119,7 +119,8 @@ void TStayDialogFields::SetValue(const QString &name, const QString &value)
 
 TfStayDialog::TfStayDialog(QWidget *parent, qint64 tag) : TfIhpBase(parent, tag)
 {
-    m_fields.Bind(QStringLiteral("m_sInid"), &m_sInid);
+    // Read only: the stay id enters the dialogs' SQL and is set by initFm alone, as an id.
+    m_fields.Bind(QStringLiteral("m_sInid"), &m_sInid, false);
 }
 
 bool TfStayDialog::InitStay(int iOpt, const QString &sValue, int iPrivilegeID)

@@ -33,6 +33,14 @@ bool LoadStaySummary(TQelForm *form, TQelDisplayGrid *grid, qint64 inid, TADOQue
     return true;
 }
 
+QString MissedDailyFeeTemplate()
+{
+    return GetQelParam()->getSysParam(QStringLiteral("93"), QStringLiteral("0")).trimmed() ==
+                   QLatin1String("1")
+               ? QStringLiteral("AutoFeeDateDCY")
+               : QStringLiteral("AutoFeeDate");
+}
+
 std::optional<int> UnpaidBedFeeDays(TQelForm *form, qint64 inid)
 {
     // The code column is text: compared as text, so other codes of the class cannot break
@@ -46,7 +54,7 @@ std::optional<int> UnpaidBedFeeDays(TQelForm *form, qint64 inid)
     if (!value || value->AsString().trimmed() != QLatin1String("0"))
         return 0;
     TADOQuery days;
-    if (!OpenTemplate(form, QStringLiteral("AutoFeeDate"), QStringLiteral("fAutoFeeView"),
+    if (!OpenTemplate(form, MissedDailyFeeTemplate(), QStringLiteral("fAutoFeeView"),
                       {{QStringLiteral("inid"), QString::number(inid)}}, days))
         return std::nullopt;
     return days.RecordCount();

@@ -21,10 +21,15 @@ bool OpenTemplate(TQelForm *form, const QString &code, const QString &appCode,
 // Loads the stay's summary into grid (field mode) and shows it; false when the query
 // failed. query keeps the row for the caller.
 bool LoadStaySummary(TQelForm *form, TQelDisplayGrid *grid, qint64 inid, TADOQuery &query);
+// The template of "fAutoFeeView" that lists the days whose daily fee is not charged yet:
+// "AutoFeeDateDCY" (every bed day without its charge) when system parameter 93 is 1, else
+// "AutoFeeDate" (the pending daily-fee heads). The daily-fee window lists these days and the
+// discharge application counts them, so both see the same days.
+QString MissedDailyFeeTemplate();
 // Before a discharge application: with system parameter 40 ("select isnull(value, 1) ...
-// classid = 2 and code = '40'") at 0, the number of the stay's uncharged bed-fee days
-// (template "fAutoFeeView" / "AutoFeeDate"), else 0; nothing when a query or the template
-// fails (the form has shown why) and the application must stop.
+// classid = 2 and code = '40'") at 0, the number of the stay's missed daily-fee days
+// (MissedDailyFeeTemplate with inid), else 0; nothing when a query or the template fails
+// (the form has shown why) and the application must stop.
 std::optional<int> UnpaidBedFeeDays(TQelForm *form, qint64 inid);
 // The server's discharge check for an application by the operator:
 // "exec p_Ihp_CheckOutHospital <stay>,0 ,<operator>,<new key>".

@@ -178,7 +178,7 @@ insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno
   ('IniCustom_fIhospital', 'fIhospital', 'IniCustom', '住院登记默认值',
    '<sql><title>住院登记默认值</title><value>select top 1 ageunit, sex, inway, wardid, inzk, feeid, deptid, zsdocid, nurseid from T_Ihp_OptCustom where form = #form# order by optDatetime desc, id desc</value></sql>', 3),
   ('fmInhospital_Docs', 'Docs', 'fmInhospital', '其他医生',
-   '<sql><title>其他医生</title><value>select convert(varchar(20), id) ID, ''0'' PID, name Name from T_Bas_Personnel_Files where state = 0 and usertype = ''3'' order by code</value></sql>', 4),
+   '<sql><title>其他医生</title><value>select ''D'' + convert(varchar(20), d.id) ID, ''0'' PID, d.name Name, d.code ord from T_Bas_Dept d where exists (select 1 from T_Bas_Personnel_Files f where f.state = 0 and f.usertype = ''3'' and f.deptid = d.id) union all select convert(varchar(20), f.id) ID, case when exists (select 1 from T_Bas_Dept d where d.id = f.deptid) then ''D'' + convert(varchar(20), f.deptid) else ''0'' end PID, f.name Name, ''~'' + f.code ord from T_Bas_Personnel_Files f where f.state = 0 and f.usertype = ''3'' order by ord</value></sql>', 4),
   ('Inh_ward', 'ward', 'Inh', '操作员病区',
    '<sql><title>操作员病区</title><value>select w.id, w.name from T_Ihp_Ward w join t_ihp_user_ward u on u.wardId = w.id where w.state = 0 and u.userId = #userid# order by w.id</value></sql>', 5),
   ('Inh_NursingFee', 'NursingFee', 'Inh', '护理等级',
@@ -192,9 +192,7 @@ insert or ignore into t_sys_app_detail(id, code, appCode, name, content, orderno
   ('fInHospital_doc', 'doc', 'fInHospital', '住院登记医生护士',
    '<sql><title>住院登记医生护士</title><value>select id, name, code from T_Bas_Personnel_Files where state = 0 and usertype = #usertype#</value><dynamic prepend="and"><param property="Clinic!=@null">Clinic = #Clinic#</param></dynamic><dynamic prepend="and"><param property="InHospital!=@null">InHospital = #InHospital#</param></dynamic><dynamic prepend="and"><param property="deptid!=@null">deptid = #deptid#</param></dynamic><dynamic prepend="and"><param property="condition!=@null">(name like ''%#condition#%'' or pinyin like ''#condition#%'' or code like ''#condition#%'')</param></dynamic><value>order by code</value></sql>', 10),
   ('fInHospital_entity', 'entity', 'fInHospital', '住院登记病种',
-   '<sql><title>住院登记病种</title><value>select code id, name from T_Bas_Diagnosis where state = 0</value><dynamic prepend="and"><param property="condition!=@null">(name like ''%#condition#%'' or pinyin like ''#condition#%'' or code like ''#condition#%'')</param></dynamic><value>order by code</value></sql>', 11),
-  ('T_Ihp_Diagnosis_Search_sg', 'sg', 'T_Ihp_Diagnosis_Search', '诊断检索',
-   '<sql><title>诊断检索</title><value>select id, code, name from T_Bas_Diagnosis where state = 0</value><dynamic prepend="and"><param property="VALUES!=@null">(name like ''%#VALUES#%'' or pinyin like ''#VALUES#%'' or code like ''#VALUES#%'')</param></dynamic><value>order by code</value></sql>', 12);
+   '<sql><title>住院登记病种</title><value>select code id, name from T_Bas_Diagnosis where state = 0</value><dynamic prepend="and"><param property="condition!=@null">(name like ''%#condition#%'' or pinyin like ''#condition#%'' or code like ''#condition#%'')</param></dynamic><value>order by code</value></sql>', 11);
 
 -- The patient lookups' columns: the id hidden, then name, card, sex and admission number
 -- (or the outpatient number).

@@ -3,13 +3,15 @@
 // predicates the list's template receives per parameter, the sort, and the search into the
 // caller's grid.
 
+#include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/transport/log_thread.h"
 #include "framework/dm.h"
+#include "framework/form_ex.h"
+#include "modules/inpatient/registration/shared/adv_query.h"
+#include "platform/ado/ado_query.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/timer.h"
-#include "controls/grids/edits/buttoned_edit.h"
-#include "modules/inpatient/registration/shared/adv_query.h"
 #include "tests/modules/inpatient/module_fixture.h"
 #include "tests/support/demo_server.h"
 
@@ -322,10 +324,34 @@ TEST_F(AdvQuery, DemoStayListDefinesEveryKind)
     EXPECT_EQ(kinds, (QList<TInputType>{itCode, itString, itFloat, itFloat, itDateTime, itSearch}));
     EXPECT_EQ(demo.cbbType->count(), 2);
     EXPECT_EQ(demo.gOrder->rowCount(), 3) << "the sort expressions of the definition";
-    // An empty stay list answers the search.
+    // The search sorts as the sort grid says, by admission date when nothing is chosen.
     demo.SetDateTime(QDateTime(QDate(2026, 12, 31), QTime(23, 59)),
                      QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+    sent.clear();
     EXPECT_TRUE(demo.Search());
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_TRUE(sent.last().contains(QStringLiteral("order by i.indate")))
+        << sent.last().toStdString();
+    choose(demo.OrderBox(1), QStringLiteral("降序"));
+    sent.clear();
+    EXPECT_TRUE(demo.Search());
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_TRUE(sent.last().contains(QStringLiteral("order by p.name desc")))
+        << sent.last().toStdString();
+}
+
+// Every demo list that offers the advanced query takes its sort ("advOrder").
+TEST_F(AdvQuery, DemoListsWithAnAdvancedQueryTakeItsSort)
+{
+    TADOQuery q;
+    ASSERT_TRUE(client->TCPOpenSQL(QStringLiteral("select id from t_sys_app_detail where content "
+                                                  "like '%<advCondView>%' and content not like "
+                                                  "'%$advOrder$%' order by id"),
+                                   &q, QString(), false));
+    QStringList without;
+    for (q.First(); !q.Eof(); q.Next())
+        without << q.Fields(0)->AsString();
+    EXPECT_EQ(without.join(u','), QString());
 }
 
 TEST(AdvConditions, EncodedConditionsOfEveryKindAsPredicates)
@@ -368,7 +394,8 @@ TEST_F(AdvQuery, DropDownConditionsTakeThePickedRowsKey)
     exec(QStringLiteral("delete from t_sys_app_detail where id = 'fAdvSo_sg'"));
     exec(QStringLiteral(
         "insert into t_sys_app_detail(id, code, appCode, name, content, orderno) values "
-        "('fAdvSo_sg', 'sg', 'fAdvSo', 'x', '<sql><value>select code, name from "
+        "('fAdvSo_sg', 'sg', 'fAdvSo', 'x', '<sql><title>gWidth:240,HideCol:1|F:code;F:name,"
+        "W:100</title><value>select code, name from "
         "T_Bas_code_detail where classid = 6</value><dynamic prepend=\"and\"><param "
         "property=\"condition!=@null\">name like ''%#condition#%''</param></dynamic></sql>', 1)"));
     addTemplate(QStringLiteral("fAdvDrop_sg"),
@@ -392,7 +419,19 @@ TEST_F(AdvQuery, DropDownConditionsTakeThePickedRowsKey)
     };
 
     QWidget *editor = typeIntoCell("soCode", QStringLiteral("住"));
-    EXPECT_TRUE(drop.SG->ButtonedEdit()->QelDropVisible());
+    TkivButtonedEdit *lookup = drop.SG->ButtonedEdit();
+    EXPECT_TRUE(lookup->QelDropVisible());
+    // The scene's title shapes the list: the code column hidden, the width its own; the
+    // form's companion keeps it under the cell's name.
+    EXPECT_EQ(lookup->QelHideColCount, 1);
+    EXPECT_EQ(lookup->QelDropDownWidth, 240);
+    EXPECT_EQ(lookup->QelDropDownGrid()->Cells(0, 0), QStringLiteral("name"));
+    EXPECT_EQ(
+        drop.QelFormEx1->QelParamMap()
+            .getValue(
+                QStringLiteral("sgDown_%1_1").arg(drop.SG->GetFieldCol(QStringLiteral("soCode"))))
+            .toLower(),
+        QStringLiteral("gwidth:240,hidecol:1|f:code;f:name,w:100"));
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(drop.SG->GetValue(QStringLiteral("soCode"), QString(), 1), QStringLiteral("住院"));
     TResSql res;

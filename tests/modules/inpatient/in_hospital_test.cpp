@@ -5,6 +5,8 @@
 #include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/edits/date_edits.h"
 #include "controls/grids/edits/line_edits.h"
+#include "controls/grids/trees/tree_combo_edit.h"
+#include "controls/grids/trees/tree_view.h"
 #include "core/data/qel_data_set.h"
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
@@ -442,15 +444,17 @@ TEST_F(InHospitalTest, AdmissionTypeRulesGuarantorAndDepositedStays)
                      win->DialogValue(QStringLiteral("m_sInid"))),
               QStringLiteral("张三|138|1"));
 
-    // A stay admitted as type 0 with a usable deposit keeps its type.
-    exec(QStringLiteral("update T_Ihp_Inhospital set usableamt = 100 where id = 6922"));
+    // A stay admitted as type 0 with a usable deposit keeps its type. The account keeps the
+    // usable deposit in useamt (usableamt stays 0, as the account procedure leaves it).
+    exec(QStringLiteral("update T_Ihp_Inhospital set useamt = 100, usableamt = 0 where id = "
+                        "6922"));
     openModify(QStringLiteral("6922"));
     choose(win->cbbIntype, QStringLiteral("2"));
     EXPECT_EQ(hintText(), QStringLiteral("该病人已经预交过押金，不能修改住院类型，请先退还押金"));
     EXPECT_EQ(win->cbbIntype->QelValue(), QStringLiteral("0"));
     EXPECT_FALSE(win->cbbIntype->isEnabled());
     // Without a deposit the type changes.
-    exec(QStringLiteral("update T_Ihp_Inhospital set usableamt = 0 where id = 6922"));
+    exec(QStringLiteral("update T_Ihp_Inhospital set useamt = 0 where id = 6922"));
     openModify(QStringLiteral("6922"));
     choose(win->cbbIntype, QStringLiteral("2"));
     EXPECT_EQ(win->cbbIntype->QelValue(), QStringLiteral("2"));
@@ -891,4 +895,156 @@ TEST_F(InsuranceTest, RegisterRunsTheInsurerModifyAndCancelThroughTheWindow)
     // A stay id that is no number is refused before anything runs.
     std::unique_ptr<TQelForm> d(CreateDialog(QStringLiteral("TfInHospital"), nullptr));
     EXPECT_FALSE(d->initFm(TfInHospital::kInsurerModify, QStringLiteral("6923 or 1=1"), 81106002));
+}
+
+// A modify writes only while the stay is where the dialog found it: a bed another clerk gave
+// it or a settlement meanwhile refuse the save, whether they land before the save's checks
+// or between them and its transaction.
+TEST_F(InHospitalTest, AModifyOfAStayMovedMeanwhileWritesNothing)
+{
+    struct Case {
+        const char *name;
+        const char *inid;
+        const char *meanwhile;
+        const char *raceAfter; // "": before the save; else after the save's query with it
+        const char *stayAfter; // state/wardid/feeid
+    };
+    const Case cases[] = {
+        {"given a bed while its ward is changed", "6921",
+         "update T_Ihp_Inhospital set state = 1, bedid = 1 where id = 6921;"
+         "update T_Ihp_Bed set state = 1, inid = 6921 where id = 1",
+         "", "1/1/104"},
+        {"settled while its grade is changed", "6922",
+         "update T_Ihp_Inhospital set state = 4 where id = 6922", "", "4/1/104"},
+        {"settled between the checks and the transaction", "6922",
+         "update T_Ihp_Inhospital set state = 4 where id = 6922", "h.name hlname", "4/1/104"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("update T_Ihp_Bed set state = 0, inid = null where id = 1"));
+        openModify(QString::fromLatin1(c.inid));
+        const bool wardOpen = win->cbbWard->isEnabled();
+        EXPECT_EQ(wardOpen, QLatin1String(c.inid) == u"6921") << "the ward changes in state 0 only";
+        if (wardOpen)
+            choose(win->cbbWard, QStringLiteral("2"));
+        else
+            choose(win->cbbFee, QStringLiteral("6931"));
+        auto plain = client->OpenSQL;
+        if (!c.raceAfter[0]) {
+            for (const QString &sql : QString::fromUtf8(c.meanwhile).split(u';'))
+                exec(sql);
+        } else {
+            client->OpenSQL = [&](const QString &sql, TADOQuery *q, const QString &memo,
+                                  bool cache) {
+                const bool ok = plain(sql, q, memo, cache);
+                if (sql.contains(QLatin1String(c.raceAfter)))
+                    for (const QString &s : QString::fromUtf8(c.meanwhile).split(u';'))
+                        exec(s);
+                return ok;
+            };
+        }
+        save();
+        client->OpenSQL = plain;
+        EXPECT_FALSE(win->m_isOK);
+        const QString shown = sessionErrors.join(u'|') + QLatin1Char('|') + hintText();
+        EXPECT_TRUE(shown.contains(QStringLiteral("数据有变动请刷新后再试")))
+            << shown.toStdString();
+        sessionErrors.clear();
+        EXPECT_EQ(scalar(QStringLiteral("select convert(varchar(5), state) + '/' + "
+                                        "convert(varchar(5), wardid) + '/' + convert(varchar(9), "
+                                        "feeid) from T_Ihp_Inhospital where id = ") +
+                         QLatin1String(c.inid)),
+                  QString::fromLatin1(c.stayAfter));
+        EXPECT_EQ(count(QStringLiteral("select count(*) from t_Ihp_Inchange_Log")), 0);
+        exec(QStringLiteral("update T_Ihp_Inhospital set state = id - 6921, bedid = null, wardid "
+                            "= 1, feeid = 104 where id in (6921, 6922)"));
+    }
+    exec(QStringLiteral("update T_Ihp_Bed set state = 0, inid = null where id = 1"));
+}
+
+// A new patient without a card number is stored with an empty one, and the admission queues
+// its text message to the patient's phone.
+TEST_F(InHospitalTest, CardlessPatientAndTheAdmissionMessage)
+{
+    exec(QStringLiteral("delete from t_bas_ShortMessage"));
+    openAdd();
+    typeNewPatient(QStringLiteral("无卡病人"), QString());
+    save();
+    ASSERT_TRUE(win->m_isOK) << hintText().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select '[' + cardno + ']' from t_cli_patient where name = "
+                                    "'无卡病人'")),
+              QStringLiteral("[]"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from t_bas_ShortMessage")), 0)
+        << "no phone, no message";
+
+    openAdd();
+    typeText(win->edtCard, QStringLiteral("JZ6917"));
+    leaveCard(win.get());
+    ASSERT_EQ(win->GetPatientID(), QStringLiteral("6917"));
+    chooseStayFields();
+    save();
+    ASSERT_TRUE(win->m_isOK) << hintText().toStdString();
+    const QString incode =
+        scalar(QStringLiteral("select incode from T_Ihp_Inhospital where id = ") +
+               win->DialogValue(QStringLiteral("m_sInid")));
+    EXPECT_EQ(scalar(QStringLiteral("select MessType + '|' + PatientID + '|' + SendNum + '|' + "
+                                    "Content from t_bas_ShortMessage")),
+              QStringLiteral("5|6917|13900006917|孔亮您好，您已办理入院，住院号") + incode +
+                  QStringLiteral("，请按时到病区报到。"));
+}
+
+// The diagnosis edits: the button keeps the text and the next choice is appended to it.
+// Other doctors are checked in a tree of departments; a modify shows them checked again.
+TEST_F(InHospitalTest, DiagnosesAppendAndOtherDoctorsAreCheckedInTheirDepartments)
+{
+    openAdd();
+    typeNewPatient(QStringLiteral("诊断病人"), QString());
+    const auto pick = [this](int downs) {
+        QTest::mouseClick(win->bteMzzd->Button(), Qt::LeftButton);
+        ASSERT_TRUE(win->bteMzzd->QelDropVisible());
+        for (int i = 0; i < downs; ++i)
+            QTest::keyClick(win->bteMzzd, Qt::Key_Down);
+        QTest::keyClick(win->bteMzzd, Qt::Key_Return);
+    };
+    pick(0);
+    const QString first = win->bteMzzd->text();
+    EXPECT_EQ(first, scalar(QStringLiteral("select top 1 name from T_Bas_Diagnosis where state = 0 "
+                                           "order by code")));
+    pick(1);
+    const QString second = scalar(
+        QStringLiteral("select top 1 name from T_Bas_Diagnosis where state = 0 and code > (select "
+                       "min(code) from T_Bas_Diagnosis where state = 0) order by code"));
+    EXPECT_EQ(win->bteMzzd->text(), first + u',' + second);
+
+    TkivTreeView *docs = win->cmbDocs->QelTreeView();
+    QTest::mouseClick(win->cmbDocs, Qt::LeftButton);
+    ASSERT_TRUE(win->cmbDocs->ListVisible());
+    TTreeNode *wang = nodeById(docs, QStringLiteral("6901"));
+    TTreeNode *zhao = nodeById(docs, QStringLiteral("6902"));
+    ASSERT_NE(wang, nullptr);
+    ASSERT_NE(zhao, nullptr);
+    ASSERT_TRUE(wang->Parent() && zhao->Parent()) << "the doctors stand in departments";
+    EXPECT_EQ(wang->Parent()->Text(), QStringLiteral("内科"));
+    EXPECT_EQ(zhao->Parent()->Text(), QStringLiteral("住院处"));
+    clickNode(docs, wang, true);
+    clickNode(docs, zhao, true);
+    QTest::keyClick(win->cmbDocs, Qt::Key_Return);
+    EXPECT_EQ(win->cmbDocs->QelValue().split(u',').size(), 2);
+    save();
+    ASSERT_TRUE(win->m_isOK) << hintText().toStdString();
+    const QString inid = win->DialogValue(QStringLiteral("m_sInid"));
+    EXPECT_EQ(scalar(QStringLiteral("select Mzzd from T_Ihp_Inhospital where id = ") + inid),
+              first + u',' + second);
+    QStringList stored =
+        scalar(QStringLiteral("select OtherDocs from T_Ihp_Inhospital where id = ") + inid)
+            .split(u',');
+    stored.sort();
+    EXPECT_EQ(stored, (QStringList{QStringLiteral("6901"), QStringLiteral("6902")}));
+
+    openModify(inid);
+    QStringList shown = win->cmbDocs->QelValue().split(u',');
+    shown.sort();
+    EXPECT_EQ(shown, stored);
+    EXPECT_TRUE(win->cmbDocs->QelTreeView()->GetNodeChecked(
+        nodeById(win->cmbDocs->QelTreeView(), QStringLiteral("6901"))));
 }

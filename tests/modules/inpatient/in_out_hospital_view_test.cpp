@@ -34,6 +34,7 @@
 
 #include <QComboBox>
 #include <QMap>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
@@ -75,6 +76,49 @@ private:
 };
 QStringList FakeStayDialog::opened;
 
+// The patient window of the host: records the messages it is sent into a list that outlives
+// it (the register frees the window the host hands over).
+class FakePatientWindow : public TQelForm
+{
+public:
+    explicit FakePatientWindow(QStringList *got) : m_got(got) {}
+    int GetFmMess(QObject *, TQelfmMess &mess) override
+    {
+        *m_got << QString::number(mess.iMessType) + QLatin1Char(':') +
+                      QString::number(mess.iPrivilegeID) + QLatin1Char(':') + mess.sValue;
+        return 1;
+    }
+
+private:
+    QStringList *m_got;
+};
+
+// The host's answer to a request for the patient window: a new window each time (kept in
+// handed so a test sees whether it was freed), or none while hasWindow is false.
+struct PatientWindowHost {
+    QStringList got, toHost;
+    QList<QPointer<QObject>> handed;
+    bool hasWindow = true;
+    std::function<int(QObject *, TQelfmMess &)> answer()
+    {
+        return [this](QObject *, TQelfmMess &m) {
+            toHost << QString::number(m.iMessType) + QLatin1Char(':') +
+                          QString::number(m.iPrivilegeID);
+            if (m.iMessType == 8 && m.iPrivilegeID == TfInOutHospitalView::kPatientWindowID &&
+                hasWindow) {
+                auto *w = new FakePatientWindow(&got);
+                handed << w;
+                m.outPr = static_cast<QObject *>(w);
+            }
+            return 1;
+        };
+    }
+    bool allFreed() const
+    {
+        return std::all_of(handed.begin(), handed.end(),
+                           [](const QPointer<QObject> &w) { return w.isNull(); });
+    }
+};
 const char *const kDialogs[] = {"TfInHospital",        "TfBedsChanges",   "TfNursingChanges",
                                 "TfApplyLeavHospital", "TfRecallChanges", "TfDeposit"};
 
@@ -120,7 +164,9 @@ protected:
     }
     void TearDown() override
     {
+        // The window and the host's handler go before the objects the handler uses.
         view.reset();
+        session->OnSendFormMess = nullptr;
         for (const char *name : kDialogs)
             RegisterDialog(QLatin1String(name), nullptr);
         ModuleWindowTest::TearDown();
@@ -188,7 +234,16 @@ protected:
             types << q.Fields(0)->AsString();
         return types;
     }
+    // The register's stored choices: ward 1 (the first ward of the tree) and bed filter 2.
+    void storeWard1AndItsBedFilter()
+    {
+        session->qelIni()->writeIni(QStringLiteral("InhParam"), QStringLiteral("InOutWardFlag"),
+                                    QStringLiteral("0"));
+        session->qelIni()->writeIni(QStringLiteral("InhParam"), QStringLiteral("InOutBedFlag"),
+                                    QStringLiteral("2"));
+    }
     std::unique_ptr<TfInOutHospitalView> view;
+    PatientWindowHost host; // the host's patient window, once a test hooks it up
 };
 } // namespace
 
@@ -224,10 +279,7 @@ TEST_F(InOutRegister, AStayMovesThroughTheRegistersActions)
                exec(QStringLiteral("insert into t_Ihp_Inchange_Log(id, inid, type, memo, opterid) "
                                    "values (4, 9010, '5', 'recall', 1)"));
     });
-    session->qelIni()->writeIni(QStringLiteral("InhParam"), QStringLiteral("InOutWardFlag"),
-                                QStringLiteral("0")); // ward 1
-    session->qelIni()->writeIni(QStringLiteral("InhParam"), QStringLiteral("InOutBedFlag"),
-                                QStringLiteral("2"));
+    storeWard1AndItsBedFilter();
     open();
     ASSERT_EQ(view->setWardidListTV(), QStringLiteral("1"));
     EXPECT_EQ(waitNames(), (QStringList{QStringLiteral("李强"), QStringLiteral("周平")}));
@@ -374,6 +426,11 @@ TEST_F(InOutRegister, AllotBedNeedsTheDoctorAndTheNurseAsParameter56Says)
 
 TEST_F(InOutRegister, UnchargedBedFeeDaysStopTheDischargeApplication)
 {
+    // The pending daily-fee heads count (system parameter 93 at 0; the daily-fee window's
+    // tests compare both settings with its own list).
+    ASSERT_TRUE(exec(QStringLiteral(
+        "update T_Bas_code_detail set value = '0' where classid = 2 and code = '93'")));
+    session->initParamMap();
     registerFake("TfApplyLeavHospital", [](FakeStayDialog &) { return true; });
     ASSERT_TRUE(exec(QStringLiteral(
         "insert into T_Ihp_Advice(id, inid, sflag, ischarged, optdate, amount) values "
@@ -388,6 +445,8 @@ TEST_F(InOutRegister, UnchargedBedFeeDaysStopTheDischargeApplication)
     ASSERT_TRUE(exec(QStringLiteral("update T_Ihp_Advice set ischarged = 1")));
     QTest::keyClick(view.get(), Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(FakeStayDialog::opened, QStringList{QStringLiteral("1:9001@80401006")});
+    exec(QStringLiteral("update T_Bas_code_detail set value = '1' where classid = 2 and code = "
+                        "'93'"));
 }
 
 TEST_F(InOutRegister, BedListDrawsTheDepositRedOnlyBelowTheAlertAndPrintsCheckedStays)
@@ -707,57 +766,28 @@ TEST_F(InOutRegister, DepositWaitsForItsDialogAndTakesStaysInBedOnly)
     EXPECT_FALSE(view->act_Ihp_Desipot->isEnabled());
 }
 
-namespace
-{
-// The patient window of the host: records the messages it is sent.
-class FakePatientWindow : public TQelForm
-{
-public:
-    int GetFmMess(QObject *, TQelfmMess &mess) override
-    {
-        got << QString::number(mess.iMessType) + QLatin1Char(':') +
-                   QString::number(mess.iPrivilegeID) + QLatin1Char(':') + mess.sValue;
-        return 1;
-    }
-    QStringList got;
-};
-} // namespace
-
 TEST_F(InOutRegister, TabFocusReloadsAndTellsTheHostAndThePatientRecordGoesToItsWindow)
 {
-    QStringList toHost;
-    FakePatientWindow patientWindow;
-    bool hasPatientWindow = false;
-    session->OnSendFormMess = [&](QObject *, TQelfmMess &m) {
-        toHost << QString::number(m.iMessType) + QLatin1Char(':') + QString::number(m.iPrivilegeID);
-        if (m.iMessType == 8 && m.iPrivilegeID == TfInOutHospitalView::kPatientWindowID &&
-            hasPatientWindow)
-            m.outPr = static_cast<QObject *>(&patientWindow);
-        return 1;
-    };
-    // The window and the host's handler go before the objects the handler uses.
-    struct Unhook {
-        std::function<void()> run;
-        ~Unhook() { run(); }
-    } unhook{[this] {
-        view.reset();
-        session->OnSendFormMess = nullptr;
-    }};
+    host.hasWindow = false;
+    session->OnSendFormMess = host.answer();
     open();
     ASSERT_TRUE(exec(QStringLiteral(
         "insert into T_Ihp_Inhospital(id, patientid, incode, wardid, deptid, zsdocid, nurseid, "
         "state) values (9011, 7004, 'ZY11', 1, 3, 1, 3, 0)")));
-    toHost.clear();
+    host.toHost.clear();
     view->act_tsQelAction->Execute(view.get());
     EXPECT_TRUE(waitNames().contains(QStringLiteral("李小强")));
-    EXPECT_EQ(toHost, QStringList{QStringLiteral("4:80401000")});
+    EXPECT_EQ(host.toHost, QStringList{QStringLiteral("4:80401000")});
 
     clickCard(QStringLiteral("name"), QStringLiteral("钱进"));
     QTest::keyClick(view.get(), Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(hintText(), QStringLiteral("请联系管理员是否有病人管理其他界面查看的权限"));
-    hasPatientWindow = true;
+    host.hasWindow = true;
     QTest::keyClick(view.get(), Qt::Key_T, Qt::ControlModifier);
-    EXPECT_EQ(patientWindow.got, QStringList{QStringLiteral("301:80401010:7001")});
+    EXPECT_EQ(host.got, QStringList{QStringLiteral("301:80401010:7001")});
+    ASSERT_EQ(host.handed.size(), 1);
+    EXPECT_TRUE(host.allFreed()) << "the window the host handed over is freed";
+    EXPECT_EQ(view->m_sInid, QStringLiteral("9001"));
 }
 
 // The register with the module's own movement dialogs: Ctrl+B opens the bed dialog on the
@@ -799,28 +829,16 @@ protected:
         qel::appserver::RegisterStayMovements(server->procedures());
         RegisterRegistrationWindows();
     }
-};
-} // namespace
-
-// Admit, allot a bed, apply for discharge and recall, each through the dialog the clerk uses,
-// with the database and the register's lists and board checked after each step.
-TEST_F(InOutRegisterRealDialogs, AStayMovesThroughTheModulesDialogs)
-{
-    session->qelIni()->writeIni(QStringLiteral("InhParam"), QStringLiteral("InOutWardFlag"),
-                                QStringLiteral("0")); // ward 1
-    session->qelIni()->writeIni(QStringLiteral("InhParam"), QStringLiteral("InOutBedFlag"),
-                                QStringLiteral("2"));
-    open();
-    ASSERT_EQ(view->setWardidListTV(), QStringLiteral("1"));
-    ASSERT_EQ(waitNames().size(), 2);
-
-    int shown = 0;
+    // Ctrl+N on the register and a new patient typed into the admission dialog of ward 1,
+    // saved with Ctrl+S; the new stay's id, empty when none was saved.
+    QString admitNewPatient(const QString &name)
     {
+        int shown = 0;
         qelformtest::WhenShown<TfInHospital> admit([&](TfInHospital *d) {
             ++shown;
             activate(d);
             EXPECT_EQ(d->cbbWard->QelValue(), QStringLiteral("1"));
-            typeText(d->btnName, QStringLiteral("赵新"));
+            typeText(d->btnName, name);
             d->edtage->setText(QStringLiteral("40"));
             d->cbbInZk->setQelValue(QStringLiteral("3"));
             d->cbbFee->setQelValue(QStringLiteral("104"));
@@ -832,21 +850,111 @@ TEST_F(InOutRegisterRealDialogs, AStayMovesThroughTheModulesDialogs)
                       QStringLiteral("6901/6903"));
             QTest::keyClick(d->edtInCode, Qt::Key_S, Qt::ControlModifier);
             EXPECT_TRUE(d->m_isOK) << hintText().toStdString();
+            if (d->isVisible())
+                d->setModalResult(2);
         });
         QTest::keyClick(view.get(), Qt::Key_N, Qt::ControlModifier);
+        EXPECT_EQ(shown, 1);
+        return scalar(QStringLiteral("select inh.id from T_Ihp_Inhospital inh join t_cli_patient "
+                                     "pat on pat.id = inh.patientid where pat.name = '") +
+                      name + QStringLiteral("' and inh.state = 0 and inh.wardid = 1"));
+    }
+    // Ctrl+B on the register: the stay the bed dialog opened on (the dialog is closed
+    // unsaved), empty when no dialog showed.
+    QString stayOfNextBedDialog()
+    {
+        QString seen;
+        qelformtest::WhenShown<TfBedsChanges> bed([&](TfBedsChanges *d) {
+            seen = d->m_sInid;
+            QTest::mouseClick(d->btnClose, Qt::LeftButton);
+        });
+        QTest::keyClick(view.get(), Qt::Key_B, Qt::ControlModifier);
+        return seen;
+    }
+    QString summaryName() const
+    {
+        return view->dG->QelDataSet().getValue(QStringLiteral("姓    名")).trimmed();
+    }
+};
+} // namespace
+
+// After Ctrl+E and Ctrl+N the stay the dialog edited stays the chosen one: the summary,
+// status panel 3 and the next action address it, whoever stands first in the waiting list.
+TEST_F(InOutRegisterRealDialogs, TheEditedStayStaysChosenAfterModifyAndAdd)
+{
+    open();
+    ASSERT_EQ(waitNames().size(), 2);
+    clickCard(QStringLiteral("inid"), QStringLiteral("9001"));
+    int shown = 0;
+    {
+        qelformtest::WhenShown<TfInHospital> modify([&](TfInHospital *d) {
+            ++shown;
+            activate(d);
+            // The demo stay lacks the admission way and condition the save requires.
+            d->cbbInway->setQelValue(QStringLiteral("1"));
+            d->cbbInZk->setQelValue(QStringLiteral("3"));
+            typeText(d->edtMemo, QStringLiteral("复诊"));
+            QTest::keyClick(d->edtInCode, Qt::Key_S, Qt::ControlModifier);
+            EXPECT_TRUE(d->m_isOK) << hintText().toStdString();
+            if (d->isVisible())
+                d->setModalResult(2);
+        });
+        QTest::keyClick(view.get(), Qt::Key_E, Qt::ControlModifier);
     }
     ASSERT_EQ(shown, 1);
-    const QString inid =
-        scalar(QStringLiteral("select inh.id from T_Ihp_Inhospital inh join t_cli_patient pat on "
-                              "pat.id = inh.patientid where pat.name = '赵新' and inh.state = 0 "
-                              "and inh.wardid = 1"));
+    EXPECT_EQ(scalar(QStringLiteral("select memo from T_Ihp_Inhospital where id = 9001")),
+              QStringLiteral("复诊"));
+    EXPECT_EQ(view->m_sInid, QStringLiteral("9001"));
+    EXPECT_EQ(summaryName(), QStringLiteral("钱进"));
+    EXPECT_EQ(view->sbMain->Panel(3).Text, QStringLiteral("钱进  修改住院登记成功!"));
+    EXPECT_EQ(view->btgCard->getValue(view->btgCard->ItemIndex(), QStringLiteral("inid")),
+              QStringLiteral("9001"));
+    EXPECT_EQ(stayOfNextBedDialog(), QStringLiteral("9001"));
+
+    const QString inid = admitNewPatient(QStringLiteral("赵新"));
+    ASSERT_FALSE(inid.isEmpty());
+    ASSERT_NE(waitNames().value(0), QStringLiteral("赵新")) << "another patient waits first";
+    EXPECT_EQ(view->m_sInid, inid);
+    EXPECT_EQ(summaryName(), QStringLiteral("赵新"));
+    EXPECT_EQ(view->sbMain->Panel(3).Text, QStringLiteral("赵新  修改住院登记成功!"));
+    EXPECT_EQ(view->SG->GetValue(QStringLiteral("inid"), QString(), view->SG->Row()), inid);
+    EXPECT_EQ(stayOfNextBedDialog(), inid);
+}
+
+// Flow parameter 78: after an admission the patient record of the admitted patient opens,
+// although other patients wait; the window the host handed over is freed.
+TEST_F(InOutRegisterRealDialogs, Flow78OpensTheRecordOfThePatientJustAdmitted)
+{
+    flow(QStringLiteral("78"), 1);
+    session->OnSendFormMess = host.answer();
+    open();
+    ASSERT_EQ(waitNames().size(), 2);
+    const QString inid = admitNewPatient(QStringLiteral("赵新"));
+    ASSERT_FALSE(inid.isEmpty());
+    const QString patient =
+        scalar(QStringLiteral("select patientid from T_Ihp_Inhospital where id = ") + inid);
+    EXPECT_EQ(host.got, QStringList{QStringLiteral("301:80401010:") + patient});
+    EXPECT_TRUE(host.allFreed());
+    EXPECT_EQ(view->m_sInid, inid);
+}
+
+// Admit, allot a bed, apply for discharge and recall, each through the dialog the clerk uses,
+// with the database and the register's lists and board checked after each step.
+TEST_F(InOutRegisterRealDialogs, AStayMovesThroughTheModulesDialogs)
+{
+    storeWard1AndItsBedFilter();
+    open();
+    ASSERT_EQ(view->setWardidListTV(), QStringLiteral("1"));
+    ASSERT_EQ(waitNames().size(), 2);
+
+    const QString inid = admitNewPatient(QStringLiteral("赵新"));
     ASSERT_FALSE(inid.isEmpty());
     EXPECT_TRUE(waitNames().contains(QStringLiteral("赵新")));
     EXPECT_EQ(view->TC->Tabs().value(0), QStringLiteral("待入院(3)位"));
 
     clickWait(QStringLiteral("赵新"));
     ASSERT_EQ(view->m_sInid, inid);
-    shown = 0;
+    int shown = 0;
     {
         qelformtest::WhenShown<TfBedsChanges> allot([&](TfBedsChanges *d) {
             ++shown;

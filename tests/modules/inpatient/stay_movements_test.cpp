@@ -123,6 +123,17 @@ protected:
         return hint;
     }
 
+    // Text typed into a lookup of a shown dialog as a user types it, then the lookup's
+    // search as its timer runs it after the pause.
+    static void typeAndSearch(TkivButtonedEdit *edit, const QString &text)
+    {
+        edit->setFocus();
+        edit->clear();
+        typeText(edit, text);
+        edit->SearchTimer().Fire();
+        settle();
+    }
+
     // The first row's fields joined by "/" (a null as empty), "" when no row.
     QString fields(const QString &sql)
     {
@@ -703,12 +714,8 @@ TEST_F(StayMoveTest, TypedDiagnosisSearchStaysAValue)
             << searches.last().toStdString();
         EXPECT_FALSE(w->bteZyzd->QelDropVisible() && w->bteZyzd->DataSet()->RecordCount() > 0);
         // The drop-down took the focus: the user clicks back into the edit.
-        w->bteZyzd->clear();
         activate(w);
-        w->bteZyzd->setFocus();
-        typeText(w->bteZyzd, QStringLiteral("肺"));
-        w->bteZyzd->SearchTimer().Fire();
-        settle();
+        typeAndSearch(w->bteZyzd, QStringLiteral("肺"));
         ASSERT_TRUE(w->bteZyzd->QelDropVisible());
         QTest::keyClick(w->bteZyzd, Qt::Key_Return);
         settle();
@@ -787,13 +794,14 @@ TEST_F(StayMoveTest, DiagnosisPickedInTheGridKeepsItsIdAndCode)
             // The drop-down of the row before took the focus; the key that opened the
             // editor is not kept in it.
             activate(w);
-            editor->setFocus();
-            editor->clear();
-            typeText(editor, typed);
-            editor->SearchTimer().Fire();
-            settle();
+            typeAndSearch(editor, typed);
             ASSERT_TRUE(editor->QelDropVisible());
             EXPECT_EQ(editor->QelDropDownWidth, 350);
+            // The columns are the named search dictionary's: captions, the id hidden.
+            QStringList titles;
+            for (int c = 0; c < editor->QelDropDownGrid()->ColCount(); ++c)
+                titles << editor->QelDropDownGrid()->Cells(c, 0);
+            EXPECT_EQ(titles, (QStringList{QStringLiteral("ICD编码"), QStringLiteral("诊断名称")}));
             QTest::keyClick(editor, Qt::Key_Return);
             settle();
         };
@@ -804,10 +812,30 @@ TEST_F(StayMoveTest, DiagnosisPickedInTheGridKeepsItsIdAndCode)
         pick(2, QStringLiteral("高血压"));
         EXPECT_EQ(w->SG->RowCount(), rows + 1) << "a free row after the last one";
         EXPECT_EQ(w->SG->GetValue(QStringLiteral("ICD"), QString(), 2), QStringLiteral("I10"));
+
+        // The treatment result of row 1 from its own dictionary.
+        const int cyqk = w->SG->GetFieldCol(QStringLiteral("cyqk"));
+        QTest::mouseClick(w->SG->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          w->SG->CellRect(cyqk, 1).center());
+        settle();
+        typeText(w->SG, QStringLiteral("好"));
+        settle();
+        TkivButtonedEdit *editor = w->SG->ButtonedEdit();
+        ASSERT_TRUE(editor && editor->isVisible());
+        activate(w);
+        typeAndSearch(editor, QStringLiteral("好"));
+        ASSERT_TRUE(editor->QelDropVisible());
+        EXPECT_EQ(editor->QelDropDownWidth, 100);
+        EXPECT_EQ(editor->QelDropDownGrid()->Cells(0, 0), QStringLiteral("治疗结果"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(w->SG->GetValue(QStringLiteral("treatresult"), QString(), 1),
+                  QStringLiteral("2"));
     });
     EXPECT_EQ(fields(QStringLiteral("select count(*), min(diseaseno), max(diseaseno), "
-                                    "max(diagnosisno) from T_Ihp_Diagnosis where rrid = 510")),
-              QStringLiteral("2/I10/J18.9/2"));
+                                    "max(diagnosisno), max(treatresult) from T_Ihp_Diagnosis "
+                                    "where rrid = 510")),
+              QStringLiteral("2/I10/J18.9/2/2"));
 }
 
 TEST_F(StayMoveTest, OpenersFindTheDialogsAndTheirFieldsByName)
@@ -820,8 +848,14 @@ TEST_F(StayMoveTest, OpenersFindTheDialogsAndTheirFieldsByName)
         ASSERT_NE(dialog, nullptr);
         IIhpDialogFields *fields = DialogFields(dialog.get());
         ASSERT_NE(fields, nullptr);
-        fields->SetDialogValue(QStringLiteral("m_sInid"), QStringLiteral("501"));
-        EXPECT_EQ(fields->DialogValue(QStringLiteral("m_sInid")), QStringLiteral("501"));
+        // The stay id comes from initFm only: it enters the dialog's SQL.
+        fields->SetDialogValue(QStringLiteral("m_sInid"), QStringLiteral("501 or 1=1"));
+        EXPECT_EQ(fields->DialogValue(QStringLiteral("m_sInid")), QString());
+        ASSERT_TRUE(dialog->initFm(1, QStringLiteral("501"), kStayMoveTag) ||
+                    QLatin1String(name) == QLatin1String("TfCancelOutHospital"));
+        if (QLatin1String(name) != QLatin1String("TfCancelOutHospital")) {
+            EXPECT_EQ(fields->DialogValue(QStringLiteral("m_sInid")), QStringLiteral("501"));
+        }
         EXPECT_EQ(fields->DialogValue(QStringLiteral("m_unknown")), QString());
     }
     TfBedsChanges bedDialog;
@@ -921,22 +955,14 @@ TEST_F(StayMoveTest, TypedBedNumberNarrowsTheFreeBedsOfTheNewWard)
     ASSERT_TRUE(d.initFm(1, QStringLiteral("501"), kStayMoveTag));
     const QString hint = save<TfBedsChanges>(d, [this](TfBedsChanges *w) {
         sent.clear();
-        w->btnBed->setFocus();
-        w->btnBed->clear();
-        typeText(w->btnBed, QStringLiteral("5'"));
-        w->btnBed->SearchTimer().Fire();
-        settle();
+        typeAndSearch(w->btnBed, QStringLiteral("5'"));
         const QStringList searches =
             sent.filter(QStringLiteral("t_ihp_bed b"), Qt::CaseInsensitive);
         ASSERT_FALSE(searches.isEmpty());
         EXPECT_TRUE(searches.last().contains(QStringLiteral("'%5''%'")))
             << searches.last().toStdString();
         activate(w);
-        w->btnBed->setFocus();
-        w->btnBed->clear();
-        typeText(w->btnBed, QStringLiteral("5"));
-        w->btnBed->SearchTimer().Fire();
-        settle();
+        typeAndSearch(w->btnBed, QStringLiteral("5"));
         ASSERT_TRUE(w->btnBed->QelDropVisible());
         EXPECT_EQ(w->btnBed->DataSet()->RecordCount(), 1) << "bed 05 of ward 1 only";
         QTest::keyClick(w->btnBed, Qt::Key_Return);
@@ -945,4 +971,115 @@ TEST_F(StayMoveTest, TypedBedNumberNarrowsTheFreeBedsOfTheNewWard)
     });
     EXPECT_EQ(hint, QStringLiteral("床位分配成功!"));
     EXPECT_EQ(bed(5), QStringLiteral("1/501"));
+}
+
+// The movement log names the bed the clerk ends up with, however the lookup was used.
+TEST_F(StayMoveTest, TheLogNamesTheBedPickedWithTheLookup)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TfBedsChanges *)> pick;
+        const char *bedno;
+    };
+    const Case cases[] = {
+        {"the button, an arrow and Enter",
+         [](TfBedsChanges *w) {
+             QTest::mouseClick(w->btnBed->Button(), Qt::LeftButton);
+             settle();
+             ASSERT_TRUE(w->btnBed->QelDropVisible());
+             QTest::keyClick(w->btnBed, Qt::Key_Down);
+             QTest::keyClick(w->btnBed, Qt::Key_Return);
+             settle();
+         },
+         "05"},
+        {"typed and Enter",
+         [](TfBedsChanges *w) {
+             typeAndSearch(w->btnBed, QStringLiteral("5"));
+             ASSERT_TRUE(w->btnBed->QelDropVisible());
+             QTest::keyClick(w->btnBed, Qt::Key_Return);
+             settle();
+         },
+         "05"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TfBedsChanges d;
+        ASSERT_TRUE(d.initFm(1, QStringLiteral("501"), kStayMoveTag));
+        EXPECT_EQ(d.btnBed->text(), QStringLiteral("01")) << "the first free bed by default";
+        QString memo;
+        const QString hint = save<TfBedsChanges>(d, [&](TfBedsChanges *w) {
+            c.pick(w);
+            memo = w->kivMemo->Text();
+        });
+        EXPECT_EQ(hint, QStringLiteral("床位分配成功!"));
+        const QString bedno = QString::fromLatin1(c.bedno);
+        EXPECT_EQ(fields(QStringLiteral("select b.bedno from T_Ihp_Inhospital i join T_Ihp_Bed b "
+                                        "on b.id = i.bedid where i.id = 501")),
+                  bedno);
+        EXPECT_TRUE(memo.endsWith(QStringLiteral("_") + bedno + QStringLiteral("号床")))
+            << memo.toStdString();
+        EXPECT_EQ(logRows(501), QStringLiteral("1:") + memo);
+        resetData();
+    }
+}
+
+// A second discharge application of a stay applied meanwhile (two dialogs opened together)
+// is refused and the first one's record stands.
+TEST_F(StayMoveTest, ASecondApplicationOfAnAppliedStayIsRefused)
+{
+    TfApplyLeavHospital first, second;
+    ASSERT_TRUE(first.initFm(1, QStringLiteral("510"), kStayMoveTag));
+    ASSERT_TRUE(second.initFm(1, QStringLiteral("510"), kStayMoveTag));
+    save<TfApplyLeavHospital>(
+        first, [](TfApplyLeavHospital *w) { w->cbbCytype->setQelValue(QStringLiteral("1")); });
+    ASSERT_TRUE(first.m_isOK);
+    const QString hint = save<TfApplyLeavHospital>(
+        second, [](TfApplyLeavHospital *w) { w->cbbCytype->setQelValue(QStringLiteral("2")); });
+    EXPECT_TRUE(hint.endsWith(QStringLiteral("病人已经申请出院，请刷新下！")))
+        << hint.toStdString();
+    EXPECT_FALSE(second.m_isOK);
+    EXPECT_EQ(stay(QStringLiteral("state, cytype"), 510), QStringLiteral("2/1"));
+    EXPECT_EQ(logRows(510), QStringLiteral("3:申请出院"));
+}
+
+// A cancel of a discharge that is declined or refused takes no document number; a done one
+// takes one per reversed payment.
+TEST_F(StayMoveTest, CancelTakesItsDocumentNumbersOnlyWhenItWrites)
+{
+    const auto next = [this] { return session->genListCode(QStringLiteral("80404000"), true); };
+    const QString before = next();
+    boxAnswer = IDNO;
+    {
+        TfCancelOutHospital d;
+        ASSERT_TRUE(d.initFm(2, QStringLiteral("520"), kStayMoveTag));
+        save<TfCancelOutHospital>(d);
+        EXPECT_EQ(boxes.size(), 1) << "the confirmation was asked";
+    }
+    boxAnswer = IDYES;
+    EXPECT_EQ(next(), before) << "a declined cancel takes no number";
+    EXPECT_EQ(stay(QStringLiteral("state"), 520), QStringLiteral("4"));
+    {
+        TfCancelOutHospital d;
+        ASSERT_TRUE(d.initFm(2, QStringLiteral("520"), kStayMoveTag));
+        EXPECT_EQ(save<TfCancelOutHospital>(d), QStringLiteral("撤消成功"));
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select min(code) from t_cli_patient_payment where inid = 520 "
+                                    "and id > 60000")),
+              before);
+    EXPECT_EQ(scalar(QStringLiteral("select count(distinct code) from t_cli_patient_payment "
+                                    "where inid = 520 and id > 60000")),
+              QStringLiteral("3"))
+        << "the prepaid sum and the two discharge payments";
+}
+
+// The first-bed time of a stay survives its settlement, the cancel and the recall (the
+// settlement clears the bed flag).
+TEST_F(StayMoveTest, RecallAfterACancelledSettlementKeepsTheFirstBedTime)
+{
+    exec(QStringLiteral("update T_Ihp_Inhospital set isHavedOut = 0 where id = 530"));
+    TfRecallChanges d;
+    ASSERT_TRUE(d.initFm(2, QStringLiteral("530"), kStayMoveTag));
+    save<TfRecallChanges>(d);
+    EXPECT_EQ(stay(QStringLiteral("state, bedid, isHavedOut, IhpBedTime"), 530),
+              QStringLiteral("1/12/1/2026-12-01 08:00:00"));
 }

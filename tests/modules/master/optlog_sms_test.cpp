@@ -346,18 +346,21 @@ TEST_F(LogsAndSms, TemplateNamesPlaceholdersAndTheFilledMessage)
         sessionErrors.clear();
     }
 
-    // The default template fills every use of a placeholder; no phone, no message.
+    // The default template fills every use of a placeholder; no phone, no message. An
+    // admission's message is addressed by the stay.
     TfShortMessageView host;
-    host.setShortMessage(QStringLiteral("Z2026001"), QStringLiteral("5"));
+    host.setShortMessage(QStringLiteral("1100201"), QStringLiteral("5"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_bas_ShortMessage")),
               QStringLiteral("1"));
     const QString text = scalar(QStringLiteral("select Content from t_bas_ShortMessage"));
     EXPECT_FALSE(text.contains(QLatin1Char('[')));
-    EXPECT_EQ(text.count(scalar(QStringLiteral("select name from t_inp_patient where pid = "
-                                               "'Z2026001'"))),
+    EXPECT_EQ(text.count(scalar(QStringLiteral("select p.name from T_Ihp_Inhospital i join "
+                                               "t_cli_patient p on p.id = i.patientid where "
+                                               "i.id = 1100201"))),
               2);
-    exec(QStringLiteral("delete from t_bas_PatientPhone where pid = 'Z2026002'"));
-    host.setShortMessage(QStringLiteral("Z2026002"), QStringLiteral("5"));
+    exec(QStringLiteral("update t_cli_patient set cellphoneno = '', hometelno = '' where id = "
+                        "(select patientid from T_Ihp_Inhospital where id = 9001)"));
+    host.setShortMessage(QStringLiteral("9001"), QStringLiteral("5"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_bas_ShortMessage")),
               QStringLiteral("1"));
 }

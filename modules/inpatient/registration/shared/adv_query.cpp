@@ -1,16 +1,17 @@
 #include "modules/inpatient/registration/shared/adv_query.h"
 
-#include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/edits/buttoned_edit.h"
+#include "controls/grids/inputgrid/input_grid.h"
 #include "core/session/qel_param.h"
 #include "core/sql/lookup_sql.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
+#include "framework/control_ex.h"
+#include "framework/form_ex.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/sysutils.h"
 
 #include <QApplication>
-#include <QWindow>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QEvent>
@@ -26,6 +27,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace
 {
@@ -581,12 +583,14 @@ void TfQelCondView::SetDateTime(const QDateTime &endDate, const QDateTime &start
     RefreshDescription();
 }
 
-QString TfQelCondView::dropDownSql(const TQelAdvCondInfo &info)
+QString TfQelCondView::dropDownSql(const TQelAdvCondInfo &info, QString *title)
 {
     TResSql *res = GetQelParam()->qelResSql();
     const QString content = GetQelParam()->getSqlAppDetailByID(info.appID);
     if (content.isEmpty() || !res->setValue(content, true, true))
         return QString();
+    if (title)
+        *title = res->QelSTitle();
     // The typed text goes in where the lookup puts it (its placeholder, filled safely).
     res->AddParam(QStringLiteral("condition"), LookupPlaceholder(), qelStrNoDouble);
     m_fQelPupCond->SetSqlParamSeq(*res);
@@ -604,8 +608,15 @@ void TfQelCondView::dropDownOpened(TkivButtonedEdit *lookup, int col, int row)
     if (info.appID.isEmpty())
         ShowHintMessage(QStringLiteral("找不到 ") + info.caption + QStringLiteral(" 的应用场景"),
                         true, 1500);
-    else if (const QString listSql = dropDownSql(info); !listSql.isEmpty())
+    else if (QString title, listSql = dropDownSql(info, &title); !listSql.isEmpty()) {
         FillLookupSql(listSql, lookup->text().trimmed(), sql);
+        // The scene's title shapes the list: its size, the hidden and the shown columns. The
+        // companion keeps it under the cell's name.
+        QelFormEx1->QelParamMap().setValue(QStringLiteral("sgDown_") + QString::number(col) +
+                                               QLatin1Char('_') + QString::number(row),
+                                           title);
+        QelControlEx().SetButtonedEditGrid(lookup, title);
+    }
     lookup->DataSet()->setSQL(sql);
     RefreshDescription();
 }

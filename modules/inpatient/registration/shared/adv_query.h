@@ -134,8 +134,8 @@ private:
     void applyPreset(int index);
     bool canEditCell(int col, int row) const;
     // A drop-down condition's list: the condition's template with the typed text and the
-    // current conditions; without a template the hint and no list.
-    QString dropDownSql(const TQelAdvCondInfo &info);
+    // current conditions; title gets the template's title.
+    QString dropDownSql(const TQelAdvCondInfo &info, QString *title = nullptr);
     void dropDownOpened(TkivButtonedEdit *lookup, int col, int row);
     void ordersChanged();
 

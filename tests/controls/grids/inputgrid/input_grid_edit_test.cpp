@@ -1,5 +1,6 @@
 // Editing in the input grid as a user does it: a shown form, rows and lookups through a
 // test owner against the in-process stand-in server, keys sent as key events.
+#include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/skin_data.h"
 #include "core/transport/tcp_client.h"
@@ -422,6 +423,32 @@ TEST_F(EditGrid, LookupChoiceWritesEveryFieldOfItsRow)
     EXPECT_EQ(g->GetValue("spec", "", 1), "0.3g*20") << "fields the grid does not show too";
     EXPECT_EQ(g->GetValue("pname", "", 1), "张伟");
     EXPECT_EQ(cell(), (TGridCoord{3, 1})) << "one move, not one per key event";
+}
+
+// The drop-down hook may give the editor a dictionary of its own (OpenDict): the list opens
+// once with the dictionary's captions; the dictionary's own opening does not run the hook.
+TEST_F(EditGrid, DropDownHookMayOpenTheEditorsDictionary)
+{
+    pick(2, 1);
+    ASSERT_EQ(QApplication::focusWidget(), g->ButtonedEdit());
+    int hooks = 0;
+    g->OnQelDropDownOpenData = [&](QObject *, QWidget *editor, int, int) {
+        ++hooks;
+        ASSERT_LT(hooks, 5) << "the hook runs itself again";
+        static_cast<TkivButtonedEdit *>(editor)->OpenDict(
+            "select 'name' f_Name, '药名' f_DisplayName, 1 f_UseState, 120 f_ShowLen, 0 f_Align "
+            "union all select 'spec', '规格', 1, 80, 0");
+    };
+    typeText("布洛芬");
+    TimerControl::FireAll();
+    ASSERT_TRUE(g->ButtonedEdit()->QelDropVisible()) << sent.join("\n").toStdString();
+    EXPECT_EQ(hooks, 1);
+    TkivGridView *list = g->ButtonedEdit()->QelDropDownGrid();
+    ASSERT_GE(list->ColCount(), 2);
+    EXPECT_EQ(list->Cells(0, 0), "药名");
+    EXPECT_EQ(list->Cells(1, 0), "规格");
+    typeEnter();
+    EXPECT_EQ(g->GetValue("name", "", 1), "布洛芬缓释胶囊");
 }
 
 TEST_F(EditGrid, TabInTheLookupEditorLeavesTheGridForTheNextControl)

@@ -243,8 +243,8 @@ protected:
               "update t_sys_ListCode set appCode = '80404000', id = '80404000' where appCode = "
               "'x80404000'",
               "update T_Bas_code_detail set orderno = 6 where classid = 14 and code = '6'",
-              "update T_Bas_Card set amount = 220, cashmt = 200, state = 1 where cardno = 'JZ0001'",
-              "update t_cli_patient set cliamt = 200, disamt = 20 where id = 7001",
+              "update T_Bas_Card set amount = 220, cashmt = 200, state = 1 where cardno = 'JZ7601'",
+              "update t_cli_patient set cliamt = 200, disamt = 20 where id = 7601",
               "exec p_Ihp_setAccount 97601", "exec p_Ihp_setAccount 97602",
               "exec p_Ihp_setAccount 97603", "exec p_Ihp_setAccount 97604"})
             exec(QString::fromUtf8(sql));
@@ -405,7 +405,7 @@ TEST_F(CheckOutTest, DischargeWithCashClosesTheStayAndFreesTheBed)
     // A void insurance row does not make the stay insured.
     exec(QStringLiteral("insert into t_yb_result(rrid, flag, state) values (97601, 1, 9)"));
     const QString score = scalar(QStringLiteral("select count(*) from T_Bas_Jifen_Record where "
-                                                "PatientID = '7001'"));
+                                                "PatientID = '7601'"));
     QStringList pushed;
     const auto previousSend = session->OnSendFormMess;
     session->OnSendFormMess = [&](QObject *sender, TQelfmMess &m) {
@@ -453,7 +453,7 @@ TEST_F(CheckOutTest, DischargeWithCashClosesTheStayAndFreesTheBed)
                                     "all select code from T_Ihp_Balance where inid = 97601) x")),
               QStringLiteral("2"));
     EXPECT_NE(scalar(QStringLiteral("select count(*) from T_Bas_Jifen_Record where PatientID = "
-                                    "'7001'")),
+                                    "'7601'")),
               score)
         << "no points booked";
     EXPECT_TRUE(settledExactly(97601));
@@ -532,7 +532,7 @@ TEST_F(CheckOutTest, MemberCardPaysFromItsBalance)
     save(d.get());
     ASSERT_TRUE(d->m_isOK) << hintText().toStdString();
     EXPECT_EQ(payments(97601), QStringLiteral("3:1:100.29,3:3:50.00"));
-    EXPECT_EQ(scalar(QStringLiteral("select cliamt from t_cli_patient where id = 7001")),
+    EXPECT_EQ(scalar(QStringLiteral("select cliamt from t_cli_patient where id = 7601")),
               QStringLiteral("150"));
     EXPECT_TRUE(settledExactly(97601));
 }

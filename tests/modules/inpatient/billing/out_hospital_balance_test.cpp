@@ -271,7 +271,7 @@ TEST_F(OutHospitalBalanceTest, CardSearchAppliesToOneRefreshOfTheWaitingTab)
     const int all = rowsShown(w.get());
     ASSERT_GT(all, 1);
     w->OnReadCard = [](QString &patient, QString &card) {
-        patient = QStringLiteral("7001");
+        patient = QStringLiteral("7605"); // 950001's patient
         card.clear();
         return true;
     };
@@ -446,7 +446,11 @@ TEST_F(OutHospitalBalanceTest, DischargeChecksAndADoublePressOpensOneDialog)
     EXPECT_EQ(hintText(), QStringLiteral("病人已出院，请刷新下！"));
     EXPECT_TRUE(OhbDialogDouble::opened.isEmpty());
     exec(QStringLiteral("update T_Ihp_Inhospital set state = 1 where id = 950001"));
-    // Uncharged bed fees are asked about; No ends the action.
+    // Uncharged bed fees are asked about; No ends the action. The pending daily-fee heads are
+    // the missed days when system parameter 93 is 0.
+    exec(QStringLiteral("update T_Bas_code_detail set value = '0' where classid = 2 and code = "
+                        "'93'"));
+    session->initParamMap();
     exec(QStringLiteral("insert into T_Ihp_Advice(id, inid, sflag, ischarged, optdate, amount) "
                         "values (950050001, 950001, '3', 0, '2026-12-10 00:00:00', 30)"));
     QStringList asked;
@@ -462,6 +466,8 @@ TEST_F(OutHospitalBalanceTest, DischargeChecksAndADoublePressOpensOneDialog)
     w->ac_Ihp_OutHospitalExecute();
     EXPECT_EQ(OhbDialogDouble::opened,
               QStringList{QStringLiteral("TfApplyLeavHospital 1:950001")});
+    exec(QStringLiteral("update T_Bas_code_detail set value = '1' where classid = 2 and code = "
+                        "'93'"));
 
     // "结算" pressed twice while its dialog is open: the second press is ignored.
     OhbDialogDouble::opened.clear();

@@ -674,9 +674,11 @@ TEST_F(DoctorStation, DischargeApplicationChecksThenOpensTheDialogAndPushes)
     view->ac_Ihp_OutHospital->trigger();
     EXPECT_EQ(hintText(), QStringLiteral("已出院病人不允许重复出院"));
     ASSERT_TRUE(exec(QStringLiteral("update T_Ihp_Inhospital set state = 1 where id = 9001")));
-    // Two unpaid bed-fee days with the check on.
+    // Two unpaid bed-fee days with the check on (the pending daily-fee heads count with
+    // system parameter 93 at 0).
     ASSERT_TRUE(exec(QStringLiteral("update T_Bas_code_detail set value = '0' where classid = 2 "
-                                    "and code = '40'")));
+                                    "and code in ('40', '93')")));
+    session->initParamMap();
     ASSERT_TRUE(exec(QStringLiteral(
         "insert into T_Ihp_Advice(id, code, patientid, Babyid, inid, sflag, type, docid, deptid, "
         "state, opterid, optdate, amount, ischarged) values (9291, 'ZD1', 7001, 0, 9001, '3', '1', "
@@ -692,6 +694,8 @@ TEST_F(DoctorStation, DischargeApplicationChecksThenOpensTheDialogAndPushes)
     view->ac_Ihp_OutHospital->trigger();
     EXPECT_EQ(DocFakeDialog::opened, QStringList{QStringLiteral("1:9001@80601006")});
     EXPECT_EQ(pushed, QStringList{QStringLiteral("Ihp:8040101,")});
+    exec(QStringLiteral("update T_Bas_code_detail set value = '1' where classid = 2 and code = "
+                        "'93'"));
 }
 
 // The examination request: the request of the line and patient goes to the host's window.
