@@ -12,6 +12,7 @@
 #include "controls/skin/kiv_page_control.h"
 #include "core/system/event_ex.h"
 #include "framework/form_ex.h"
+#include "framework/qel_print.h"
 #include "modules/inpatient/billing/auto_fee.h"
 #include "modules/inpatient/billing/billing_windows.h"
 #include "modules/inpatient/billing/check_out_hospital.h"
@@ -57,6 +58,9 @@ protected:
         session->qelIni()->writeIni(QStringLiteral("InhParam"), QStringLiteral("InOutWardFlag"),
                                     QStringLiteral("0"));
         session->initParamMap();
+        // The host's one print form belongs to the session it was made in: an earlier suite's
+        // form would read through a server that is gone.
+        delete GetPrintStyleForm(); // the next print makes it anew
         SetTickSource([this] { return now; });
     }
     void TearDown() override
