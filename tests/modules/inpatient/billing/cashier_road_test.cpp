@@ -20,7 +20,6 @@
 #include "modules/inpatient/registration/registration_windows.h"
 #include "modules/inpatient/registration/shared/radio_group.h"
 #include "platform/ado/ado_query.h"
-#include "platform/report/widgets/report_preview.h"
 #include "tests/modules/inpatient/billing/report_templates.h"
 #include "tests/modules/inpatient/billing/scan_pay_fixture.h"
 #include "tests/modules/inpatient/billing/stay_balance.h"
@@ -86,9 +85,6 @@ protected:
     }
     void TearDown() override
     {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<TfrxPreviewDialog *>(w))
-                delete w;
         clean();
         ScanPayTest::TearDown();
     }
@@ -132,21 +128,6 @@ protected:
     ::testing::AssertionResult balanced()
     {
         return StayBalanceHolds([this](const QString &sql) { return scalar(sql); }, 951501);
-    }
-    // The texts of the one preview open now, closed afterwards; empty when there is none.
-    static QString takePreview()
-    {
-        QStringList texts;
-        QList<TfrxPreviewDialog *> shown;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *p = qobject_cast<TfrxPreviewDialog *>(w); p && p->isVisible())
-                shown << p;
-        if (shown.size() == 1 && shown.first()->Preview()->Pages())
-            for (const TfrxPreparedPage &page : shown.first()->Preview()->Pages()->Pages)
-                for (const TfrxPreparedItem &item : page.Items)
-                    texts << item.Text;
-        qDeleteAll(shown);
-        return texts.join(QLatin1Char('|'));
     }
     // The values of a column of the list's detail tab, one a row, sorted.
     static QString detail(TfOutHospitalBalance &list, int tab, const char *field)

@@ -11,6 +11,7 @@
 #include "core/transport/qel_stream.h"
 #include "modules/inpatient/billing/deposit.h"
 #include "platform/paypeer/pay_peer.h"
+#include "platform/report/widgets/report_preview.h"
 #include "platform/vcl/ini_file.h"
 #include "platform/vcl/safe_path.h"
 #include "platform/vcl/timer.h"
@@ -65,6 +66,9 @@ protected:
     }
     void TearDown() override
     {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TfrxPreviewDialog *>(w))
+                delete w;
         session->OnSendFormMess = nullptr;
         qel::pay::httpHooks() = {};
         TimerControl::SetManual(false);
@@ -124,6 +128,22 @@ protected:
         typeText(editor, text);
         TimerControl::FireAll();
         QTest::keyClick(editor, Qt::Key_Return);
+    }
+    // The texts of the one receipt preview open now, closed afterwards; empty when there is
+    // none.
+    static QString takePreview()
+    {
+        QStringList texts;
+        QList<TfrxPreviewDialog *> shown;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<TfrxPreviewDialog *>(w); p && p->isVisible())
+                shown << p;
+        if (shown.size() == 1 && shown.first()->Preview()->Pages())
+            for (const TfrxPreparedPage &page : shown.first()->Preview()->Pages()->Pages)
+                for (const TfrxPreparedItem &item : page.Items)
+                    texts << item.Text;
+        qDeleteAll(shown);
+        return texts.join(QLatin1Char('|'));
     }
     // The peer's order, if it has one.
     std::optional<qel::paypeer::Order> order(bool weChat, const QString &outTradeNo) const
