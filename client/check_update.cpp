@@ -2,6 +2,7 @@
 
 #include "client/login.h"
 #include "core/session/app_para.h"
+#include "core/session/password_digest.h"
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
 #include "core/sql/qel_ado.h"
@@ -585,6 +586,22 @@ bool TfCheckUpdate::ConnectTo(const QString &host, int port)
     return false;
 }
 
+bool TfCheckUpdate::ConnectToSession()
+{
+    TqelParam *session = GetQelParam();
+    if (!ConnectTo(session->m_sIP, session->m_iPort))
+        return false;
+    // The session's own login query; a remembered login holds the digest already.
+    const QString code = TqelParam::LoginCode(session->m_opterCode);
+    const QString secret = session->m_OpterPassword;
+    const QString digest = IsPasswordDigest(secret) ? secret : PasswordDigest(code, secret);
+    TADOQuery login;
+    if (!stcpc->TCPOpenSQL(TqelParam::LoginQueryText(code, digest), &login, QString(), false) ||
+        login.IsEmpty())
+        stcpc->Log(QStringLiteral("升级连接未能以当前用户登录：") + stcpc->LastError());
+    return true;
+}
+
 bool TfCheckUpdate::CheckUpdateSql(bool isApply)
 {
     ShowMemo(QStringLiteral("正在检测可更新数据,请稍候..."));
@@ -611,8 +628,7 @@ bool TfCheckUpdate::CheckUpdateSql(bool isApply)
              QStringLiteral("】条可更新数据记录"));
     if (!isApply)
         return true;
-    TqelParam *session = GetQelParam();
-    if (!ConnectTo(session->m_sIP, session->m_iPort))
+    if (!ConnectToSession())
         return false;
     m_sSqlErrMsg.clear();
     m_sSqlErrIDS.clear();
@@ -718,8 +734,7 @@ bool TfCheckUpdate::PutPackageFiles()
             withTimes = false;
         }
     }
-    TqelParam *session = GetQelParam();
-    if (!ConnectTo(session->m_sIP, session->m_iPort))
+    if (!ConnectToSession())
         return false;
     TAppPara *para = GetAppPara();
     const QString updateDir = para ? para->m_sUpdateRDir : QStringLiteral("QelvanHisV3");
@@ -756,6 +771,8 @@ bool TfCheckUpdate::PutPackageFiles()
             } else {
                 ok = stcpc->PutStream(stream.Bytes(), target);
             }
+            if (!ok)
+                m_TCPErrMsg = stcpc->LastError();
         } catch (const std::exception &e) {
             m_TCPErrMsg = QString::fromUtf8(e.what());
         }
@@ -769,7 +786,13 @@ bool TfCheckUpdate::PutPackageFiles()
     }
     if (withTimes)
         stcpc->PutFileCacheEnd(folder);
-    stcpc->SendServerAction(256, updateDir);
+    // Publishing waits for the server's answer, so a refusal shows here.
+    QString published = updateDir;
+    if (!stcpc->SendSyncString(mtServerAction, published, 256, 0)) {
+        ShowMemo(QStringLiteral("更新文件已提交,但发布更新目录失败:") + CR +
+                 (published == updateDir ? QStringLiteral("服务器没有应答") : published));
+        return false;
+    }
     const QString counts = CR + QStringLiteral("更新数据:") + QString::number(m_UpdateSql_Count) + CR +
                            QStringLiteral("更新时间:") + m_UpdateSql_MaxOptDate;
     if (m_sSqlErrIDS.isEmpty())

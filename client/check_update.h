@@ -75,6 +75,9 @@ public:
     bool PutPackageFiles();
     bool DownloadPackage(QString &fileName);
     bool ConnectTo(const QString &host, int port);
+    // The session's application server, with the session's user logged in on the
+    // wizard's connection: the server grants uploads and publishing by that user's rights.
+    bool ConnectToSession();
     void ShowMemo(const QString &text);
     QString MemoText() const;
     void stcpcTCPError(const QString &brief, const QString &detail);

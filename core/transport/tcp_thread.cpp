@@ -72,7 +72,6 @@ bool isReplyType(int t)
     case mtBroadCast:
     case mtServerInfo:
     case mtError:
-    case mtServerAction:
     case mtTime:
     case mtConnectString:
     case mtChangeServer:
@@ -813,7 +812,20 @@ void TTCPThread::DoClientMess(TQelMess &mess, QByteArray &body)
     case mtServerAction:
         if (h.Reverse == 256)
             log(QStringLiteral("服务器完成Hash缓存清除！"));
-        return;
+        else if (h.MessNumber != 0 && m_gate.WaitNumber() != h.MessNumber)
+            refused(mess, body);
+        // Only a caller waiting for a server action takes it as its answer.
+        if (h.MessNumber == 0 || m_pendingType != mtServerAction)
+            return;
+        break;
+    case mtClientAction:
+    case mtServerPara:
+        // Sent without a reply expected: a numbered answer is the server's refusal.
+        if (h.MessNumber != 0 && h.Reverse != 1 && m_gate.WaitNumber() != h.MessNumber)
+            refused(mess, body);
+        if (m_pendingType != type)
+            return;
+        break;
     case mtTime: {
         const QString text = qel::ansi::decode(body);
         if (SetLocalClock(text))
@@ -895,6 +907,13 @@ void TTCPThread::handleOpenSQL(const TQelMess &mess, const QByteArray &body)
     post(WP_THREAD_IDLE, number);
     log(error);
     post(WP_THREAD_OPENSQL);
+}
+
+void TTCPThread::refused(const TQelMess &mess, const QByteArray &body)
+{
+    log(QStringLiteral("服务器拒绝%1：").arg(MessageTypeName(mess.Head.MessType)) +
+            qel::ansi::decode(body),
+        true);
 }
 
 void TTCPThread::handleReply(TQelMess &mess, QByteArray &body)
@@ -989,6 +1008,14 @@ void TTCPThread::handleReply(TQelMess &mess, QByteArray &body)
             logLine = QStringLiteral("------GetNewFile Return：") + fi.FError;
         };
         code = WP_THREAD_GETFILE;
+        break;
+    case mtServerAction:
+        // Publishing answers with its action code.
+        fill = [&] {
+            FFileInfo->FResult = h.Reverse == 256 || success;
+            FFileInfo->FError = qel::ansi::decode(body);
+            FFileInfo->FEndTime = Now();
+        };
         break;
     case mtCustomer:
         fill = [&] {

@@ -170,6 +170,9 @@ private:
     void pauseAfterDrop();
     void DoClientMess(TQelMess &mess, QByteArray &body);
     void handleReply(TQelMess &mess, QByteArray &body);
+    // A request nobody waits for was refused: the text goes out as a TCP error, so the user
+    // sees it (a waiting caller shows the reply itself).
+    void refused(const TQelMess &mess, const QByteArray &body);
     void handleOpenSQL(const TQelMess &mess, const QByteArray &body);
     void post(int code, qint64 value = 0, const QString &text = {});
     void log(const QString &text, bool error = false);

@@ -7,6 +7,7 @@
 #include "platform/appserver/server_core.h"
 #include "platform/vcl/ansi_codec.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QtEndian>
 #include <cerrno>
@@ -23,9 +24,6 @@ namespace qel::appserver
 
 namespace
 {
-
-// The menu privilege of the data-lock list.
-constexpr qint64 kDataLockAdminPrivilege = 80189004;
 
 // Results whose rows took this much give their freed memory back at once.
 constexpr qint64 kTrimAfterBytes = 16 * 1024 * 1024;
@@ -596,11 +594,16 @@ bool ServerConnection::dispatch(TQelMess &mess, QByteArray &body)
         clientAction(h, body);
         return true;
     case mtServerAction:
+        if (!permits(h.Reverse == 256 ? GuardedRequest::PublishUpdateFolder
+                                      : GuardedRequest::ServerAction,
+                     h, mtServerAction))
+            return true;
         m_core.log(ServerLogLevel::Info,
                    QStringLiteral("服务器动作[%1]：%2").arg(h.Reverse).arg(text(body)));
         if (h.Reverse == 256) {
             m_core.files->clearHashCache();
-            send(mtServerAction, body, 256, 0);
+            // Numbered as the request, so a client that waits for it is released.
+            send(mtServerAction, body, 256, num);
         }
         return true;
     case mtClientPara: {
@@ -623,6 +626,8 @@ bool ServerConnection::dispatch(TQelMess &mess, QByteArray &body)
         return true;
     }
     case mtServerPara:
+        if (!permits(GuardedRequest::ServerParameters, h, mtServerPara))
+            return true;
         if (paramTextFits(body) && !m_core.mergeServerParams(crlfLines(text(body))))
             logParamsRefused();
         return true;
@@ -884,8 +889,15 @@ void ServerConnection::replyFile(const TQelMessHead &h, const QByteArray &body)
         }
         const QByteArray data = body.mid(pos);
         const bool backup = t == mtPutFile;
+        // Replacing without a backup what another user put there is the update wizard's.
+        if (!backup && !othersFile(name).isEmpty() &&
+            !permits(GuardedRequest::ReplaceOthersFile, h, t))
+            return;
         ok = fs.isStaging(m_handle) ? fs.stage(m_handle, name, data, backup, tp, &err)
                                     : fs.write(name, data, backup, tp, &err);
+        QString local;
+        if (ok && fs.resolve(name, local, nullptr))
+            m_core.noteUpload(local, m_loginId, m_handle);
         if (ok)
             out = ansi(QStringLiteral("Success."));
         break;
@@ -919,10 +931,18 @@ void ServerConnection::replyFile(const TQelMessHead &h, const QByteArray &body)
         out = ansi(md5);
         break;
     }
-    case mtDeleteRemoteFile:
+    case mtDeleteRemoteFile: {
+        const QString others = othersFile(text(body));
+        if (!others.isEmpty() && !permits(GuardedRequest::DeleteOthersFile, h, t))
+            return;
+        QString local;
+        const bool known = fs.resolve(text(body), local, nullptr);
         ok = fs.remove(text(body), &err);
+        if (ok && known)
+            m_core.forgetUpload(local);
         out = ansi(QStringLiteral("Success."));
         break;
+    }
     case mtPutFileCacheBegin:
         ok = fs.beginStaging(m_handle, &err);
         out = body;
@@ -945,7 +965,7 @@ void ServerConnection::replyFile(const TQelMessHead &h, const QByteArray &body)
     send(t, ok ? out : ansi(err), ok ? 1 : 0, h.MessNumber);
 }
 
-bool ServerConnection::mayClearLocks()
+bool ServerConnection::holdsPrivilege(qint64 privilege)
 {
     const qint64 id = m_loginId;
     QString err;
@@ -956,9 +976,33 @@ bool ServerConnection::mayClearLocks()
                        "on r.roleid = p.roleid where p.state = 0 and p.id = %1 and "
                        "r.privilegeid = %2")
             .arg(id)
-            .arg(kDataLockAdminPrivilege));
+            .arg(privilege));
     return r.ok && r.rows && !r.rows->rows.empty() && !r.rows->rows[0].empty() &&
            r.rows->rows[0][0].toLongLong() > 0;
+}
+
+bool ServerConnection::permits(GuardedRequest request, const TQelMessHead &h, quint8 replyType)
+{
+    const RequestRight &right = RightOf(request);
+    if (holdsPrivilege(right.privilege))
+        return true;
+    const qint64 user = m_loginId;
+    const QString why = RefusalText(right);
+    m_core.log(ServerLogLevel::Info, QStringLiteral("拒绝[%1]%2的%3请求：%4")
+                                         .arg(HandleText(m_handle),
+                                              user == 0 ? QStringLiteral("未登录客户端")
+                                                        : QStringLiteral("用户%1").arg(user),
+                                              MessageTypeName(h.MessType), why));
+    send(replyType, ansi(why), 0, h.MessNumber);
+    return false;
+}
+
+QString ServerConnection::othersFile(const QString &remote)
+{
+    QString local;
+    if (!m_core.files->resolve(remote, local, nullptr) || !QFileInfo(local).isFile())
+        return QString();
+    return m_core.uploadedBy(local, m_loginId, m_handle) ? QString() : local;
 }
 
 void ServerConnection::replyLock(const TQelMessHead &h, const QByteArray &body)
@@ -988,16 +1032,17 @@ void ServerConnection::replyLock(const TQelMessHead &h, const QByteArray &body)
     case -1:
         reply = m_core.locks.list();
         break;
-    case 1:
-        // Clearing other clients' locks is the data-lock administrator's right.
-        ok = mayClearLocks();
-        if (ok) {
-            m_core.locks.clear(lockText);
-            reply = lockText;
-        } else {
-            reply = QStringLiteral("没有清除数据锁的权限");
-        }
+    case 1: {
+        // Keys that are free or this client's own may be cleared by anyone; keys another
+        // client holds only with the data-lock list's privilege.
+        QString holder;
+        if (!m_core.locks.isFree(m_handle, lockText, holder) &&
+            !permits(GuardedRequest::ClearOthersLocks, h, mtDataLock))
+            return;
+        m_core.locks.clear(lockText);
+        reply = lockText;
         break;
+    }
     default:
         ok = false;
         reply = QStringLiteral("不支持的锁操作：%1").arg(h.Reverse);
@@ -1116,19 +1161,21 @@ void ServerConnection::importBusinessLog(const TQelMessHead &h, const QByteArray
          r.ok && rows.ok ? 1 : 0, h.MessNumber);
 }
 
-bool ServerConnection::mayBroadcast(const QByteArray &body)
+bool ServerConnection::mayBroadcast(const TQelMessHead &h, const QString &body)
 {
     const qint64 user = m_loginId;
-    for (const QString &id : idsAfter(text(body), QStringLiteral("logout:"))) {
+    for (const QString &id : idsAfter(body, QStringLiteral("logout:"))) {
         if (user == 0 || id != QString::number(user)) {
-            m_core.log(ServerLogLevel::Info,
-                       QStringLiteral("拒绝转发注销消息：客户端%1未以用户%2登录")
-                           .arg(m_clientNo)
-                           .arg(id.left(40)));
+            const QString why = QStringLiteral("拒绝转发注销消息：客户端%1未以用户%2登录")
+                                    .arg(m_clientNo)
+                                    .arg(id.left(40));
+            m_core.log(ServerLogLevel::Info, why);
+            send(mtError, ansi(why), 0, h.MessNumber);
             return false;
         }
     }
-    return true;
+    // Answered as an error: a broadcast frame back would read as one from another client.
+    return !IsBroadcastCommand(body) || permits(GuardedRequest::BroadcastCommand, h, mtError);
 }
 
 void ServerConnection::noteLogin(const QString &sql)
@@ -1190,7 +1237,7 @@ void ServerConnection::relay(const TQelMessHead &h, const QByteArray &body)
     // Packed once; each target's writer sends it, so a stalled target costs the sender
     // nothing.
     if (h.MessType == mtBroadCast) {
-        if (!mayBroadcast(body))
+        if (!mayBroadcast(h, text(body)))
             return;
         const QByteArray frame = buildFrame(mtBroadCast, body, 0, 0, true);
         for (const auto &c : m_core.connections())
@@ -1208,6 +1255,9 @@ void ServerConnection::relay(const TQelMessHead &h, const QByteArray &body)
         m_core.log(ServerLogLevel::Info, QStringLiteral("P2P 目标不在线：%1").arg(all.left(8)));
         return;
     }
+    // The target reads the text as a broadcast: the same texts are guarded.
+    if (target != m_handle && !mayBroadcast(h, all.mid(8)))
+        return;
     c->send(mtBroadCast, ansi(all.mid(8)), 0, 0, true, false);
 }
 
@@ -1217,6 +1267,9 @@ void ServerConnection::clientAction(const TQelMessHead &h, const QByteArray &bod
     const QString all = text(body);
     bool ok = false;
     const quint32 target = all.left(8).toUInt(&ok, 16);
+    if ((!ok || target != m_handle) &&
+        !permits(GuardedRequest::OtherClientAction, h, mtClientAction))
+        return;
     auto c = ok ? m_core.find(target) : nullptr;
     if (!c) {
         m_core.log(ServerLogLevel::Info,

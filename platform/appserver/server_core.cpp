@@ -527,6 +527,29 @@ bool ServerCore::mergeServerParams(const QStringList &lines)
     return true;
 }
 
+void ServerCore::noteUpload(const QString &local, qint64 user, quint32 connection)
+{
+    QMutexLocker lock(&m_uploadsLock);
+    m_uploads.insert(local, Uploader{user, connection});
+}
+
+void ServerCore::forgetUpload(const QString &local)
+{
+    QMutexLocker lock(&m_uploadsLock);
+    m_uploads.remove(local);
+}
+
+bool ServerCore::uploadedBy(const QString &local, qint64 user, quint32 connection) const
+{
+    QMutexLocker lock(&m_uploadsLock);
+    const auto it = m_uploads.constFind(local);
+    if (it == m_uploads.constEnd())
+        return false;
+    // A logged-in uploader's files are the user's on every connection; before a login
+    // only the uploading connection's.
+    return it->user != 0 ? it->user == user : it->connection == connection;
+}
+
 CustomHandler ServerCore::customHandler(const QString &module) const
 {
     QMutexLocker lock(&m_lock);

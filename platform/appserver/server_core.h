@@ -5,6 +5,7 @@
 #include "platform/appserver/app_server.h"
 #include "platform/appserver/data_locks.h"
 #include "platform/appserver/file_store.h"
+#include "platform/appserver/request_rights.h"
 #include "platform/appserver/sql_engine.h"
 
 #include <QDateTime>
@@ -79,6 +80,12 @@ public:
     // False (nothing merged) when the lines would pass the count or size cap.
     bool mergeServerParams(const QStringList &lines);
 
+    // Who put a file of the files folder there (by its local path): a user, or a connection
+    // that had not logged in. Files the server found on start have no uploader.
+    void noteUpload(const QString &local, qint64 user, quint32 connection);
+    void forgetUpload(const QString &local);
+    bool uploadedBy(const QString &local, qint64 user, quint32 connection) const;
+
     CustomHandler customHandler(const QString &module) const;
     void addCustomHandler(const QString &module, CustomHandler h);
 
@@ -117,6 +124,12 @@ private:
     QHash<QString, qsizetype> m_paramIndex;
     qint64 m_paramBytes = 0;
     QHash<QString, qint64> m_refusalLogged; // accept thread only: address -> last log time
+    struct Uploader {
+        qint64 user = 0;
+        quint32 connection = 0;
+    };
+    mutable QMutex m_uploadsLock;
+    QHash<QString, Uploader> m_uploads;
 
     friend class ServerConnection;
 };
@@ -165,9 +178,17 @@ private:
     bool takeSql(const TQelMessHead &h, const QByteArray &body, QString &memo, QString &sql);
     bool paramTextFits(const QByteArray &body);
     void logParamsRefused();
-    // A logout text locks the named user's screens: relayed only when this connection's
-    // reported login ("LoginName") is that user's.
-    bool mayBroadcast(const QByteArray &body);
+    // A logout text locks the named user's screens: relayed only when this connection is
+    // logged in as that user. A command text needs its privilege. Refusals are answered.
+    bool mayBroadcast(const TQelMessHead &h, const QString &text);
+    // Whether the user logged in here holds the privilege of the request; a refusal is
+    // logged with the user and the request type and answered as replyType with Reverse 0
+    // and the request's number.
+    bool permits(GuardedRequest request, const TQelMessHead &h, quint8 replyType);
+    bool holdsPrivilege(qint64 privilege);
+    // The local path of a remote file that exists and was not uploaded by this user (or
+    // this connection before a login); empty otherwise.
+    QString othersFile(const QString &remote);
     void writerLoop();
     bool writeFrame(const QByteArray &frame, qint64 from);
     bool reserve(qint64 bytes);
@@ -188,8 +209,6 @@ private:
     void replyTrans(const TQelMessHead &h, const QByteArray &body);
     void replyFile(const TQelMessHead &h, const QByteArray &body);
     void replyLock(const TQelMessHead &h, const QByteArray &body);
-    // Whether the user this client reported at login may clear other clients' locks.
-    bool mayClearLocks();
     void replyCustom(const TQelMessHead &h, const QByteArray &body);
     void businessLog(const QByteArray &body);
     void importBusinessLog(const TQelMessHead &h, const QByteArray &body);

@@ -1,9 +1,9 @@
 #include "client/check_update.h"
 #include "core/session/qel_ini.h"
-#include "platform/vcl/ansi_codec.h"
 #include "core/transport/log_thread.h"
 #include "core/transport/qel_stream.h"
 #include "platform/ado/ado_query.h"
+#include "platform/vcl/ansi_codec.h"
 #include "platform/vcl/memory_stream.h"
 #include "tests/client/client_fixture.h"
 #include "tests/support/demo_server.h"
@@ -13,8 +13,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -400,6 +402,47 @@ TEST_F(CheckUpdateTest, EmptyFileTableStillPublishes)
     w->btnNextClick();
     w->btnNextClick();
     EXPECT_EQ(w->MemoText(), QStringLiteral("更新包提交成功,请重启程序更新\n更新数据:0\n更新时间:"));
+}
+
+TEST_F(CheckUpdateTest, ARefusedUploadOrPublishShowsTheServersReason)
+{
+    // A program the site put there itself, and the update right taken away by another
+    // administrator while the wizard is open.
+    const QString placed =
+        QDir(server->filesDir()).filePath(QStringLiteral("QelvanHisV3/site.bin"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(placed).path()));
+    {
+        QFile f(placed);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("installed program");
+    }
+    PakSpec spec;
+    spec.files = {{QStringLiteral("site.bin"), QByteArray("new program")}};
+    ASSERT_TRUE(makePak(pak, spec));
+    auto w = wizard(1);
+    // The suite's server outlives the test: the right comes back whatever happens.
+    const auto regrant = qScopeGuard([this] {
+        exec(QStringLiteral("insert into T_Sys_Role_Privilege(roleid, privilegeid, "
+                            "rfFlag) values (1, 80189003, 1)"));
+    });
+    exec(QStringLiteral(
+        "delete from T_Sys_Role_Privilege where roleid = 1 and privilegeid = 80189003"));
+    w->btnNextClick();
+    w->btnNextClick();
+    EXPECT_EQ(w->MemoText(), QStringLiteral("提交更新文件【\\QelvanHisV3\\site.bin】失败\n"
+                                            "没有覆盖其他用户上传的文件的权限(需要权限80189003)"))
+        << history();
+    QFile f(placed);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("installed program"));
+
+    ASSERT_TRUE(makePak(pak, PakSpec()));
+    auto empty = wizard(1);
+    empty->btnNextClick();
+    empty->btnNextClick();
+    EXPECT_EQ(empty->MemoText(), QStringLiteral("更新文件已提交,但发布更新目录失败:\n"
+                                                "没有发布升级目录的权限(需要权限80189003)"))
+        << history();
 }
 
 TEST_F(CheckUpdateTest, OldServerTakesTheFilesWithoutTimes)

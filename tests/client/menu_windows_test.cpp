@@ -516,13 +516,25 @@ TEST_F(MenuWindows, DataLocksGroupedByClientAndClearedByTheAdministratorOnly)
         // Nothing ticked: a red hint and nothing sent.
         form.btnClearClick();
         EXPECT_EQ(hintText().trimmed(), QStringLiteral("请选择要清除的数据锁,在表格前打勾"));
-        // A clerk may not clear them.
+        // A clerk may not clear them: the server's reason shows as a hint.
         logInAs(client.get(), QStringLiteral("clerk"), QStringLiteral("clerk123"));
         g->SetChecked(true, bRow);
-        form.btnClearClick();
+        form.btnClear->click();
         EXPECT_EQ(g->GetUseRowCount(), 3);
+        EXPECT_EQ(hintText().trimmed(),
+                  QStringLiteral("没有清除其他客户端的数据锁的权限(需要权限80189004)"));
         QString clerkTry = QStringLiteral("|c1");
         EXPECT_FALSE(client->SendSyncString(50, clerkTry, 1, 0));
+        // Its own client's locks the clerk may clear.
+        QString own = QStringLiteral("own1=自己的");
+        ASSERT_TRUE(client->SendSyncString(50, own, 0, 0));
+        form.btnRefresh->click();
+        ASSERT_EQ(g->GetUseRowCount(), 4);
+        for (int r = 1; r < g->GetUseRowCount(); ++r)
+            g->SetChecked(
+                g->GetValue(QStringLiteral("Key"), QString(), r) == QStringLiteral("|own1"), r);
+        form.btnClear->click();
+        EXPECT_EQ(g->GetUseRowCount(), 3);
         // The administrator may.
         logInAs(client.get(), QStringLiteral("admin"), QStringLiteral("admin123"));
         g->SetChecked(true, bRow);

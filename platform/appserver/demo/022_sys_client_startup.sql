@@ -27,9 +27,11 @@ insert or ignore into T_Bas_Personnel_Files(id, code, name, password, roleid, de
 insert or ignore into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag) values
   (3, 89990000, 1), (3, 89990001, 1), (3, 89990002, 1);
 
--- The system menu's windows: update wizard (its right), work reminders and data locks.
+-- The system menu's windows: update wizard (its right), work reminders and data locks. The
+-- update wizard's and the data-lock list's rights also let a user replace or delete files
+-- others uploaded and clear other clients' locks on the server: the administrator's only.
 insert or ignore into t_sys_privilege(id, code, name, parentid, appcode, orderno) values
   (80189003, 80189003, '检查升级', 80100000, 'SYS', 62);
 insert or ignore into t_sys_privilege_menu(id, type) values (80189003, 2);
 insert or ignore into T_Sys_Role_Privilege(roleid, privilegeid, rfFlag) values
-  (1, 80189003, 1), (3, 80189002, 1), (3, 80189003, 1), (3, 80189004, 1);
+  (1, 80189003, 1), (3, 80189002, 1);

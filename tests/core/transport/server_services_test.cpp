@@ -1,7 +1,10 @@
 // Services of the client beside SQL, against the in-process stand-in server with
 // several clients: broadcasts and messages to one client, data locks, custom messages,
 // parameters, the busy flag of waited sends and the server-version gates.
+#include "core/session/password_digest.h"
+#include "core/session/qel_param.h"
 #include "core/transport/tcp_client.h"
+#include "platform/ado/ado_query.h"
 #include "platform/appserver/app_server.h"
 #include "platform/vcl/string_list.h"
 #include "spin_until.h"
@@ -179,6 +182,23 @@ TEST_F(ServerServices, ServerParametersStoredAndReadBack)
     TStringList para;
     para.Add(QStringLiteral("医院名称=第一人民医院"));
     para.Add(QStringLiteral("HisVersion=3"));
+    // Before a login the server refuses them; the refusal reaches the sender as an error.
+    EXPECT_GT(st[0]->c->SendServerPara(para), 0);
+    ASSERT_TRUE(SpinUntil([&] { return !st[0]->errors.isEmpty(); }));
+    EXPECT_EQ(st[0]->errors.first(),
+              QStringLiteral("TCP进程错误|服务器拒绝ServerPara：没有设置服务器参数的权限"
+                             "(需要权限80189000)|1"));
+    QString none;
+    ASSERT_TRUE(st[1]->c->SendSyncString(mtGetServerPara, none, 0, 0));
+    EXPECT_FALSE(none.contains(QStringLiteral("HisVersion=3")));
+
+    TADOQuery login;
+    ASSERT_TRUE(
+        st[0]->c->TCPOpenSQL(TqelParam::LoginQueryText(QStringLiteral("admin"),
+                                                       PasswordDigest(QStringLiteral("admin"),
+                                                                      QStringLiteral("admin123"))),
+                             &login, QString(), false));
+    ASSERT_FALSE(login.IsEmpty());
     EXPECT_GT(st[0]->c->SendServerPara(para), 0);
     EXPECT_TRUE(st[0]->logs.contains(QStringLiteral("SetServerPara")));
     // Another client reads them back.

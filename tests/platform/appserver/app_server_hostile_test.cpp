@@ -118,6 +118,7 @@ TEST_F(HostileFixture, ACompressedBodyThatUnpacksPastTheCapIsRefusedAndTheClient
 TEST_F(HostileFixture, HugeParameterAndLockTextsDoNotHoldUpOtherClients)
 {
     auto heavy = client();
+    ASSERT_TRUE(heavy->login(QStringLiteral("admin"), QStringLiteral("admin123")));
     QStringList lines;
     for (int i = 0; i < 50000; ++i)
         lines << QStringLiteral("p%1=v").arg(i);
@@ -143,6 +144,7 @@ TEST_F(HostileFixture, HugeParameterAndLockTextsDoNotHoldUpOtherClients)
 TEST_F(HostileFixture, ServerParametersPastTheCapAreRefusedWhole)
 {
     auto c = client();
+    ASSERT_TRUE(c->login(QStringLiteral("admin"), QStringLiteral("admin123")));
     QStringList lines;
     for (int i = 0; i < 60001; ++i)
         lines << QStringLiteral("q%1=v").arg(i);
@@ -329,6 +331,8 @@ TEST_F(ServerFixture, ACachedUploadMovesAllFilesOrNone)
         old.write("old");
     }
     auto c = client();
+    // first.txt was put there by someone else: replacing it is the update wizard's right.
+    ASSERT_TRUE(c->login(QStringLiteral("admin"), QStringLiteral("admin123")));
     ASSERT_EQ(c->request(mtPutFileCacheBegin, QByteArray()).head.Reverse, 1);
     auto put = [&](const QString &name, const QByteArray &data) {
         QByteArray body = Ansi(name);

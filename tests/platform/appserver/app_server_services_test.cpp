@@ -33,8 +33,8 @@ TEST_F(ServicesFixture, ServerInformationComesFirstWithDistinctClientNumbers)
 TEST_F(ServicesFixture, SimpleRequestsAnswerWithTheirOwnTypeAndNumber)
 {
     auto c = client();
-    c->send(mtServerPara, Ansi(QStringLiteral("HospitalName=演示医院\r\nBeds=40")));
     ASSERT_TRUE(c->login(QStringLiteral("admin"), QStringLiteral("admin123")));
+    c->send(mtServerPara, Ansi(QStringLiteral("HospitalName=演示医院\r\nBeds=40")));
     c->send(mtClientPara, Ansi(QStringLiteral("LoginName=用户ID:1,计算机名:PC1,IP:1.2.3.4, ")));
     struct Case {
         quint8 type;
@@ -90,6 +90,7 @@ TEST_F(ServicesFixture, PublishingAnUpdateFolderClearsTheHashCacheAndSaysSo)
     EXPECT_EQ(c->request(mtGetFileHash, Ansi(QStringLiteral("\\pub.dat"))).text(),
               md5("first version"));
 
+    ASSERT_TRUE(c->login(QStringLiteral("admin"), QStringLiteral("admin123")));
     c->send(mtServerAction, Ansi(QStringLiteral("QelvanHisV3")), 256);
     Frame f;
     ASSERT_TRUE(c->next(f));
@@ -157,6 +158,7 @@ TEST_F(ServicesFixture, BroadcastReachesEveryOtherClientAndP2POnlyItsTarget)
     EXPECT_EQ(sender->request(mtServVersion, QByteArray(), 0, true).head.Reverse, 1);
     EXPECT_FALSE(b->next(f, 0));
 
+    ASSERT_TRUE(sender->login(QStringLiteral("admin"), QStringLiteral("admin123")));
     sender->send(mtClientAction, Ansi(dHandle), 0); // caDisconnect
     EXPECT_TRUE(d->closedByServer());
 }
