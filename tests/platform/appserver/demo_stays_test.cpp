@@ -2,6 +2,7 @@
 // open stay (any state but 4 discharged and 5 cancelled), and every stay is in a state the
 // register knows.
 
+#include "core/session/password_digest.h"
 #include "tests/platform/appserver/demo_engine.h"
 
 namespace
@@ -40,4 +41,33 @@ TEST(DemoStays, OnePatientHasOneOpenStayInAStateTheRegisterKnows)
         << "stays in no known state (stay/state)";
 }
 
+// Ward 1's doctor and nurse, whose stays the demo holds, log in with the passwords README
+// gives, in the clinicians' role and on ward 1.
+TEST(DemoStays, TheWardsDoctorAndNurseLogInOnTheirWard)
+{
+    DemoEngine d(QStringLiteral("demo-ward-staff.sqlite"));
+    ASSERT_TRUE(d.ready) << d.error.toStdString();
+    const struct {
+        const char *code, *password;
+        int id;
+    } staff[] = {{"D6901", "doctor123", 6901}, {"N6903", "nurse123", 6903}};
+    for (const auto &s : staff) {
+        SCOPED_TRACE(s.code);
+        const QString code = QString::fromLatin1(s.code);
+        EXPECT_EQ(rows(d, QStringLiteral("select password, roleid from v_sys_User where code = '") +
+                              code + QStringLiteral("'")),
+                  PasswordDigest(code, QString::fromLatin1(s.password)) + QStringLiteral("/5"));
+        EXPECT_EQ(d.scalar(QStringLiteral("select count(*) from t_ihp_user_ward where wardId = 1 "
+                                          "and userId = ") +
+                           QString::number(s.id))
+                      .toInt(),
+                  1);
+    }
+    EXPECT_GT(d.scalar(QStringLiteral("select count(*) from T_Ihp_Inhospital where state = 1 and "
+                                      "zsdocid = 6901"))
+                  .toInt(),
+              0);
+}
+
 } // namespace
+
