@@ -240,29 +240,29 @@ TEST_F(FormServer, TextMessageFromTemplates)
     ASSERT_TRUE(server->execSql(QStringLiteral("delete from t_bas_ShortMessage")));
     TestForm form;
     form.Loaded();
-    // Message type 5: admission.
-    form.setShortMessage(QStringLiteral("Z2026001"), QStringLiteral("5"));
-    EXPECT_EQ(scalar(QStringLiteral(
-                  "select Content from t_bas_ShortMessage where PatientID = 'Z2026001'")),
-              QStringLiteral("张伟您好，您已办理入院，住院号Z2026001，请按时到病区报到。"));
-    EXPECT_EQ(scalar(QStringLiteral(
-                  "select SendNum from t_bas_ShortMessage where PatientID = 'Z2026001'")),
-              QStringLiteral("13800000001"));
-    EXPECT_EQ(scalar(QStringLiteral(
-                  "select opterID from t_bas_ShortMessage where PatientID = 'Z2026001'")),
+    // Message type 5: admission, addressed by the stay; the patient and the phone come from
+    // the stay's patient.
+    form.setShortMessage(QStringLiteral("1100201"), QStringLiteral("5"));
+    EXPECT_EQ(scalar(QStringLiteral("select Content from t_bas_ShortMessage where MessType = 5")),
+              QStringLiteral("韩冬您好，您已办理入院，住院号ZY1100004，请按时到病区报到。"));
+    EXPECT_EQ(scalar(QStringLiteral("select SendNum from t_bas_ShortMessage where MessType = 5")),
+              QStringLiteral("13911000004"));
+    EXPECT_EQ(scalar(QStringLiteral("select opterID from t_bas_ShortMessage where MessType = 5")),
               QStringLiteral("2"));
     EXPECT_EQ(toastText(dm.get()), QStringLiteral("写入发送短信"));
-    // No phone number, a quote in the code: nothing is queued.
-    form.setShortMessage(QStringLiteral("Z2026003"), QStringLiteral("5"));
-    form.setShortMessage(QStringLiteral("Z2026001' or '1'='1"), QStringLiteral("5"));
+    // No phone number, a quote in the id: nothing is queued.
+    form.setShortMessage(QStringLiteral("9001"), QStringLiteral("5"));
+    form.setShortMessage(QStringLiteral("1100201' or '1'='1"), QStringLiteral("5"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_bas_ShortMessage")),
               QStringLiteral("1"));
-    // Type 7, discharge, reads its own scene: only a discharged patient gets the text.
-    form.setShortMessage(QStringLiteral("Z2026002"), QStringLiteral("7"));
-    form.setShortMessage(QStringLiteral("Z2026004"), QStringLiteral("7"));
+    // Type 7, discharge, reads its own scene: only a discharged stay gets the text.
+    ASSERT_TRUE(server->execSql(
+        QStringLiteral("update t_cli_patient set cellphoneno = '13900000007' where id = 7002")));
+    form.setShortMessage(QStringLiteral("1100201"), QStringLiteral("7"));
+    form.setShortMessage(QStringLiteral("97101"), QStringLiteral("7"));
     EXPECT_EQ(scalar(QStringLiteral("select MessType + ':' + Content from t_bas_ShortMessage "
-                                    "where PatientID <> 'Z2026001'")),
-              QStringLiteral("7:刘洋您好，您的出院手续已办理完毕。"));
+                                    "where MessType <> 5")),
+              QStringLiteral("7:孙丽您好，您的出院手续已办理完毕。"));
 }
 
 TEST_F(FormServer, PrivilegeWalkDisablesWhatTheUserLacks)
