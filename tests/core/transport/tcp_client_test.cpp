@@ -10,6 +10,7 @@
 #include "platform/ado/ado_connection.h"
 #include "platform/vcl/memory_stream.h"
 #include "platform/vcl/string_list.h"
+#include "tests/support/hang_up_server.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -585,16 +586,9 @@ TEST(TcpClient, StandbyServerIsTakenOnDisconnectOrAtOnce)
 // skips them), instead of thousands of times a second.
 TEST(TcpClient, ConnectionsThatEndAtOnceAreDialledAgainAfterAGrowingPause)
 {
-    QTcpServer hangUp;
-    ASSERT_TRUE(hangUp.listen(QHostAddress::LocalHost, 0));
-    int accepted = 0;
-    QObject::connect(&hangUp, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket *s = hangUp.nextPendingConnection()) {
-            ++accepted;
-            s->abort();
-            s->deleteLater();
-        }
-    });
+    qeltest::HangUpServer hangUp;
+    ASSERT_TRUE(hangUp.isListening());
+    const int &accepted = hangUp.accepted;
     Harness h(hangUp.serverPort());
     std::mutex lock;
     std::vector<int> pauses;

@@ -6,6 +6,7 @@
 #include "platform/vcl/safe_path.h"
 #include "tests/support/demo_suite.h"
 #include "tests/support/test_support.h"
+#include "tests/support/hang_up_server.h"
 #include "tests/tools/ports.h"
 #include "tools/printsvc/print_service.h"
 #include "tools/printsvc/widgets/main_window.h"
@@ -439,16 +440,9 @@ TEST_F(PrintService, TheClientsLinesComeInTheOrderOfEvents)
 // pauses, so a few lines stand for the attempts and the task's own lines stay in the log.
 TEST_F(PrintService, AServerThatHangsUpAtOnceIsNotDialledInATightLoop)
 {
-    QTcpServer hangUp;
-    ASSERT_TRUE(hangUp.listen(QHostAddress::LocalHost, 0));
-    int accepted = 0;
-    QObject::connect(&hangUp, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket *s = hangUp.nextPendingConnection()) {
-            ++accepted;
-            s->abort();
-            s->deleteLater();
-        }
-    });
+    qeltest::HangUpServer hangUp;
+    ASSERT_TRUE(hangUp.isListening());
+    const int &accepted = hangUp.accepted;
     start();
     QJsonObject task = receipt();
     task.insert("TCPPort", int(hangUp.serverPort()));
