@@ -42,7 +42,7 @@ update t_sys_app_detail set content =
   where id = 'adviceDoc_bte';
 
 -- The entry grids' cells marked for upload are written into the order line under their
--- field name: the demo keeps each line's specification.
+-- field name: the demo keeps each line's strength and pack size ("规格").
 alter table T_Ihp_Advice_Detail add column 规格 nvarchar(100);
 update t_sys_DataDict set upFlag = '1'
   where t_Name in ('T_ihp_Docstation_wst', 'T_ihp_Docstation_cst', 'T_ihp_Docstation_All',

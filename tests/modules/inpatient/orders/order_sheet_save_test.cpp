@@ -1130,7 +1130,7 @@ TEST_F(DocSheetRoad, AStoredSheetIsChangedAndCopiedFromTheOrderList)
     EXPECT_EQ(written.filter(QStringLiteral("低盐低脂饮食=") + diet).size(), 2)
         << written.join(u';').toStdString();
     EXPECT_TRUE(written.contains(QStringLiteral("饭后服用=") + meal));
-    // The specification is a cell the dictionaries mark for upload.
+    // The strength and pack size ("规格") is a cell the dictionaries mark for upload.
     EXPECT_EQ(scalar(QStringLiteral("select 规格 from T_Ihp_Advice_Detail where itemid = 1001 "
                                     "and adviceid = ") +
                      sheet),
