@@ -7,6 +7,8 @@
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
 
+#include <utility>
+
 namespace qel::inpatient
 {
 
@@ -85,7 +87,7 @@ bool TFeeReturnSave::Prepare(const FeeReturnInput &in, QList<ReturnMatchError> *
         lines.append(l);
         m_data.append(d);
     }
-    TReturnableIndex index(lines, in.byItemKey);
+    TReturnableIndex index(std::move(lines), in.byItemKey);
     *errors = index.Match(in.requests);
     m_lines = index.lines();
     return errors->isEmpty();
@@ -108,7 +110,16 @@ bool TFeeReturnSave::Save(const FeeReturnInput &in)
     sqls.Add(StayGuardStatement(in.inid, -1));
     ExactDec sum = 0;
     TReturnInsertBuilder returns;
+    // What every return line of this save shares, written once.
     ReturnLineValues v;
+    v.code = m_code;
+    v.advexeid = m_advExeId;
+    v.inid = QString::number(*stay);
+    v.patientid = idOrNull(in.patientId);
+    v.opttime = now;
+    v.opterid = opter;
+    v.reasonCode = in.reasonCode;
+    v.reasonText = in.reasonText;
     for (int i = 0; i < m_lines.size(); ++i) {
         const ReturnableLine &l = m_lines.at(i);
         if (l.taken < kDecOne / 1000)
@@ -132,7 +143,6 @@ bool TFeeReturnSave::Save(const FeeReturnInput &in)
         v.uprice = uprice;
         v.discount = d.discount;
         v.id = para->GetKeyID();
-        v.code = m_code;
         v.adviceid = idOrNull(d.adviceid);
         v.advicedetailid = idOrNull(d.advicedetailid);
         v.adviceType = idOrNull(d.adviceType);
@@ -142,16 +152,9 @@ bool TFeeReturnSave::Save(const FeeReturnInput &in)
         v.cprice = decOr0(d.cprice, 4);
         v.feeclassid = idOrNull(d.feeclassid);
         v.itemid = idOrNull(d.itemid);
-        v.advexeid = m_advExeId;
-        v.inid = QString::number(*stay);
-        v.patientid = idOrNull(in.patientId);
         v.seqno = l.seqno;
         v.ownerid = QString::number(*lineId);
         v.type = d.type;
-        v.opttime = now;
-        v.opterid = opter;
-        v.reasonCode = in.reasonCode;
-        v.reasonText = in.reasonText;
         returns.Add(v);
     }
     if (returns.count() == 0) {

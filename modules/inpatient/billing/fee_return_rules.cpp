@@ -11,6 +11,18 @@ namespace qel::inpatient
 namespace
 {
 constexpr ExactDec kMinReturnQt = kDecOne / 1000; // 0.001
+
+// The key lower-cased; ids and most keys have no letter to lower, and are taken as they are
+// without a pass through the case tables.
+QString lowerKey(const QString &key)
+{
+    for (const QChar c : key) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || (u >= u'A' && u <= u'Z'))
+            return key.toLower();
+    }
+    return key;
+}
 } // namespace
 
 QString ReturnItemKey(const QStringList &parts)
@@ -51,7 +63,7 @@ TReturnableIndex::TReturnableIndex(QList<ReturnableLine> lines, bool byItemKey)
     m_first.reserve(m_lines.size());
     for (qsizetype i = m_lines.size() - 1; i >= 0; --i) {
         const ReturnableLine &l = m_lines.at(i);
-        int &head = m_first[byItemKey ? l.itemKey.toLower() : l.id.toLower()];
+        int &head = m_first[lowerKey(byItemKey ? l.itemKey : l.id)];
         m_next[i] = head == 0 ? -1 : head - 1;
         head = int(i) + 1;
     }
@@ -65,7 +77,7 @@ QList<ReturnMatchError> TReturnableIndex::Match(const QList<ReturnRequest> &requ
             continue;
         ExactDec rest = req.qt;
         bool matched = false;
-        const auto found = m_first.constFind(req.key.toLower());
+        const auto found = m_first.constFind(lowerKey(req.key));
         for (int i = found == m_first.constEnd() ? -1 : *found - 1; i >= 0 && rest > 0;
              i = m_next.at(i)) {
             matched = true;
@@ -232,6 +244,39 @@ QString ReturnLineInsert(const ReturnLineValues &v)
     return out;
 }
 
+namespace
+{
+// Statement buffers of earlier returns, kept for the next builder on this thread. A large
+// return writes megabytes of text; the allocator hands that much back to the system once
+// the statements are sent, and writing into fresh pages again costs more than the text.
+// A buffer is written again only when no statement list holds it any more.
+constexpr qsizetype kSpareBuffers = 64;
+thread_local QList<QString> t_spareBuffers;
+
+QString statementBuffer(qsizetype capacity)
+{
+    while (!t_spareBuffers.isEmpty()) {
+        QString buffer = t_spareBuffers.takeLast();
+        if (buffer.isDetached() && buffer.capacity() >= capacity) {
+            buffer.resize(0); // keeps the capacity
+            return buffer;
+        }
+    }
+    QString buffer;
+    buffer.reserve(capacity);
+    return buffer;
+}
+
+void keepBuffers(const QStringList &statements)
+{
+    for (const QString &s : statements) {
+        if (t_spareBuffers.size() >= kSpareBuffers)
+            break;
+        t_spareBuffers.append(s);
+    }
+}
+} // namespace
+
 TReturnInsertBuilder::TReturnInsertBuilder(int perStatement)
     : m_perStatement(std::max(perStatement, 1))
 {
@@ -247,7 +292,7 @@ void TReturnInsertBuilder::Add(const ReturnLineValues &v)
         m_inCurrent = 0;
     }
     if (m_inCurrent == 0) {
-        m_current.reserve(returnInsertHead().size() + qsizetype(m_perStatement) * 300);
+        m_current = statementBuffer(returnInsertHead().size() + qsizetype(m_perStatement) * 300);
         m_current += returnInsertHead();
     } else {
         m_current += QLatin1Char(',');
@@ -263,6 +308,7 @@ QStringList TReturnInsertBuilder::Take()
         m_done.append(std::move(m_current));
     m_current = QString();
     m_inCurrent = m_count = 0;
+    keepBuffers(m_done);
     return std::exchange(m_done, {});
 }
 

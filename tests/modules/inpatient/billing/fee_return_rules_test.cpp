@@ -238,4 +238,66 @@ TEST(FeeReturnRules, InsertBuilderSplitsLinesInOrder)
     EXPECT_TRUE(builder.Take().isEmpty());
 }
 
+// Return lines firstId, firstId + 1, … two to a statement: as the builder made them, and as
+// the single inserts spell them.
+QStringList builtInserts(qint64 firstId, int lines)
+{
+    TReturnInsertBuilder builder(2);
+    for (int i = 0; i < lines; ++i) {
+        ReturnLineValues v;
+        v.id = firstId + i;
+        v.seqno = i + 1;
+        v.taken = kDecOne;
+        v.uprice = kDecOne;
+        v.reasonText = QStringLiteral("计费错误");
+        builder.Add(v);
+    }
+    return builder.Take();
+}
+
+QStringList expectedInserts(qint64 firstId, int lines)
+{
+    QStringList out;
+    for (int i = 0; i < lines; ++i) {
+        ReturnLineValues v;
+        v.id = firstId + i;
+        v.seqno = i + 1;
+        v.taken = kDecOne;
+        v.uprice = kDecOne;
+        v.reasonText = QStringLiteral("计费错误");
+        const QString single = ReturnLineInsert(v);
+        if (i % 2 == 0)
+            out << single;
+        else
+            out.last() += QLatin1Char(',') + single.mid(single.indexOf(" values (") + 8);
+    }
+    return out;
+}
+
+// A save writes into the statement buffers of an earlier one once nobody holds them: the
+// statements a caller still holds never change, and a buffer written again starts empty.
+TEST(FeeReturnRules, InsertBuilderReusesOnlyReleasedStatements)
+{
+    const QStringList held = builtInserts(100, 5);
+    QList<QByteArray> heldBytes; // copies that share no buffer with the statements
+    for (const QString &s : held)
+        heldBytes << s.toUtf8();
+    EXPECT_EQ(builtInserts(200, 3), expectedInserts(200, 3));
+    ASSERT_EQ(held.size(), heldBytes.size());
+    for (qsizetype i = 0; i < held.size(); ++i)
+        EXPECT_EQ(held.at(i).toUtf8(), heldBytes.at(i));
+    EXPECT_EQ(held, expectedInserts(100, 5));
+
+    const QChar *released = nullptr;
+    {
+        const QStringList big = builtInserts(300, 6);
+        EXPECT_EQ(big, expectedInserts(300, 6));
+        released = big.last().constData();
+    }
+    const QStringList next = builtInserts(400, 1);
+    EXPECT_EQ(next, expectedInserts(400, 1));
+    ASSERT_EQ(next.size(), 1);
+    EXPECT_EQ(next.first().constData(), released);
+}
+
 } // namespace
