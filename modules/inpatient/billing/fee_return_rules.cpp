@@ -163,82 +163,103 @@ int intChars(qint64 value, char (&buf)[64])
     return len;
 }
 
-// Appends one line's "(…)": measured, then written in place without a string per number.
+// Writes a line's values in place; the caller has made room for the longest form.
+struct RowWriter {
+    QChar *at;
+
+    void latin(const char *chars, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            *at++ = QLatin1Char(chars[i]);
+    }
+    void value(QStringView text)
+    {
+        at = std::copy(text.begin(), text.end(), at);
+        *at++ = QLatin1Char(',');
+    }
+    // Quotes doubled; the last column of the row takes no comma.
+    void quoted(QStringView text, bool comma = true)
+    {
+        *at++ = QLatin1Char('\'');
+        for (const QChar c : text) {
+            *at++ = c;
+            if (c == QLatin1Char('\''))
+                *at++ = c;
+        }
+        *at++ = QLatin1Char('\'');
+        if (comma)
+            *at++ = QLatin1Char(',');
+    }
+    void whole(qint64 number)
+    {
+        char buf[64];
+        latin(buf, intChars(number, buf));
+        *at++ = QLatin1Char(',');
+    }
+    void dec(ExactDec number, int decimals, const char *prefix = "")
+    {
+        char buf[64];
+        latin(buf, DecChars(number, decimals, prefix, buf));
+        *at++ = QLatin1Char(',');
+    }
+};
+
+// Appends one line's "(…)", written in place without a string per number: room for the
+// longest form (every quote doubled, every number at its longest), then cut to what was
+// written.
 void appendReturnRow(QString &out, const ReturnLineValues &v)
 {
     const ReturnFigures f = returnFigures(v.taken, v.uprice, v.discount);
-    char id[64], seqno[64], qt[64], returnqt[64], uprice[64], rtamt[64], realamt[64], discount[64],
-        disamt[64];
-    const auto dec = [](char(&buf)[64], ExactDec value, int decimals, const char *prefix) {
-        return QLatin1StringView(buf, DecChars(value, decimals, prefix, buf));
-    };
-    const auto whole = [](char(&buf)[64], qint64 value) {
-        return QLatin1StringView(buf, intChars(value, buf));
-    };
-    static const QString open = QStringLiteral("("), flags = QStringLiteral("4,0,0,"),
-                         close = QStringLiteral(")");
-    enum Kind : char { Literal, Value, Quoted, LastQuoted };
-    struct Part {
-        QStringView text;
-        QLatin1StringView number;
-        Kind kind;
-        qsizetype quotes = 0;
-        Part(QStringView t, Kind k) : text(t), kind(k) {}
-        Part(QLatin1StringView n) : number(n), kind(Value) {}
-    };
-    Part parts[] = {
-        {open, Literal},
-        {whole(id, v.id)}, {v.code, Quoted}, {v.adviceid, Value}, {v.advicedetailid, Value},
-        {v.adviceType, Value}, {v.dwhid, Value}, {v.unit, Quoted}, {v.packingratio, Value},
-        {v.cprice, Value}, {v.feeclassid, Value}, {v.itemid, Value}, {v.advexeid, Value},
-        {v.inid, Value}, {v.patientid, Value}, {whole(seqno, v.seqno)},
-        {flags, Literal}, {v.ownerid, Value}, {v.type, Value}, {dec(qt, -f.q, 2, "")},
-        {dec(returnqt, f.q, 2, "")}, {dec(uprice, v.uprice, 4, "")}, {v.opttime, Quoted},
-        {v.opterid, Value}, {dec(rtamt, f.rt, 2, "-")}, {dec(realamt, f.real, 2, "-")},
-        {dec(discount, f.factor, 6, "")}, {dec(disamt, f.real - f.rt, 2, "")},
-        {v.reasonCode, Quoted}, {v.reasonText, LastQuoted}, {close, Literal},
-    };
-    qsizetype length = 0;
-    for (Part &p : parts) {
-        length += p.text.size() + p.number.size();
-        if (p.kind == Value) {
-            length += 1;
-        } else if (p.kind != Literal) {
-            p.quotes = p.text.count(QLatin1Char('\''));
-            length += p.quotes + (p.kind == Quoted ? 3 : 2);
-        }
-    }
+    constexpr qsizetype kNumbers = 9, kNumberRoom = 40, kOther = 64;
+    const qsizetype room =
+        kOther + kNumbers * kNumberRoom + v.adviceid.size() + v.advicedetailid.size() +
+        v.adviceType.size() + v.dwhid.size() + v.packingratio.size() + v.cprice.size() +
+        v.feeclassid.size() + v.itemid.size() + v.advexeid.size() + v.inid.size() +
+        v.patientid.size() + v.ownerid.size() + v.type.size() + v.opterid.size() +
+        2 * (v.code.size() + v.unit.size() + v.opttime.size() + v.reasonCode.size() +
+             v.reasonText.size());
     const qsizetype from = out.size();
-    out.resize(from + length);
-    QChar *at = out.data() + from;
-    for (const Part &p : parts) {
-        if (p.kind == Quoted || p.kind == LastQuoted) {
-            *at++ = QLatin1Char('\'');
-            if (p.quotes == 0) {
-                at = std::copy(p.text.begin(), p.text.end(), at);
-            } else {
-                for (const QChar c : p.text) {
-                    *at++ = c;
-                    if (c == QLatin1Char('\''))
-                        *at++ = c;
-                }
-            }
-            *at++ = QLatin1Char('\'');
-        } else {
-            at = std::copy(p.text.begin(), p.text.end(), at);
-            for (const char c : p.number)
-                *at++ = QLatin1Char(c);
-        }
-        if (p.kind == Value || p.kind == Quoted)
-            *at++ = QLatin1Char(',');
-    }
+    out.resize(from + room);
+    RowWriter w{out.data() + from};
+    *w.at++ = QLatin1Char('(');
+    w.whole(v.id);
+    w.quoted(v.code);
+    w.value(v.adviceid);
+    w.value(v.advicedetailid);
+    w.value(v.adviceType);
+    w.value(v.dwhid);
+    w.quoted(v.unit);
+    w.value(v.packingratio);
+    w.value(v.cprice);
+    w.value(v.feeclassid);
+    w.value(v.itemid);
+    w.value(v.advexeid);
+    w.value(v.inid);
+    w.value(v.patientid);
+    w.whole(v.seqno);
+    w.latin("4,0,0,", 6); // sflag, state, executeflag
+    w.value(v.ownerid);
+    w.value(v.type);
+    w.dec(-f.q, 2);
+    w.dec(f.q, 2);
+    w.dec(v.uprice, 4);
+    w.quoted(v.opttime);
+    w.value(v.opterid);
+    w.dec(f.rt, 2, "-");
+    w.dec(f.real, 2, "-");
+    w.dec(f.factor, 6);
+    w.dec(f.real - f.rt, 2);
+    w.quoted(v.reasonCode);
+    w.quoted(v.reasonText, false);
+    *w.at++ = QLatin1Char(')');
+    out.resize(w.at - out.constData());
 }
 } // namespace
 
 QString ReturnLineInsert(const ReturnLineValues &v)
 {
     QString out;
-    out.reserve(returnInsertHead().size() + 320);
+    out.reserve(returnInsertHead().size() + 640);
     out += returnInsertHead();
     appendReturnRow(out, v);
     return out;
