@@ -195,6 +195,15 @@ TEST(ChargeItemRules, DecimalTextsAreExact)
         {"92233720368.54775807", 8, "", "92233720368.54775807"},
         {"37.5", 2, "-", "-37.50"},    {"-1.25", 1, "-", "--1.2"},
         {"0", 2, "-", "-0.00"},
+        // Rates, prices and amounts as the return lines write them; negative halves go up.
+        {"0.85", 6, "", "0.850000"},
+        {"-0.0000015", 6, "", "-0.000001"},
+        {"-2.50006", 4, "", "-2.5001"},
+        {"-2.50005", 4, "", "-2.5000"},
+        {"12345.678", 2, "-", "-12345.68"},
+        // Either side of where the 64-bit arithmetic ends.
+        {"11529215046.06846975", 2, "", "11529215046.07"},
+        {"-11529215046.06846976", 2, "", "-11529215046.07"},
     };
     for (const auto &t : texts)
         EXPECT_EQ(DecText(*ParseDec(QString::fromLatin1(t.value)), t.decimals, t.prefix),
