@@ -194,6 +194,13 @@ int DecChars(ExactDec value, int decimals, const char *prefix, char (&buf)[64])
 
 ExactDec MulDec(ExactDec a, ExactDec b)
 {
+    // A quantity times a price fits 64 bits; 128-bit division only beyond.
+    constexpr ExactDec kFast = ExactDec(1) << 60, twice = kDecOne * 2;
+    ExactDec small = 0;
+    if (!__builtin_mul_overflow(a, b, &small) && small > -kFast && small < kFast) {
+        const ExactDec n = small * 2 + kDecOne;
+        return n / twice - (n % twice != 0 && n < 0 ? 1 : 0);
+    }
     const __int128 p = static_cast<__int128>(a) * b;
     return floorDiv(p * 2 + kDecOne, static_cast<__int128>(kDecOne) * 2);
 }

@@ -114,8 +114,9 @@ ReturnFigures returnFigures(ExactDec q, ExactDec uprice, const QString &discount
     f.hasDiscount = d.has_value();
     f.factor = d ? *d : kDecOne;
     f.q = q;
-    f.rt = RoundDec(MulDec(q, uprice), 2);
-    f.real = RoundDec(MulDec(f.factor, MulDec(q, uprice)), 2);
+    const ExactDec amount = MulDec(q, uprice);
+    f.rt = RoundDec(amount, 2);
+    f.real = RoundDec(MulDec(f.factor, amount), 2);
     return f;
 }
 } // namespace

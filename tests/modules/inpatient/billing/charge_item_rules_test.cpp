@@ -209,6 +209,23 @@ TEST(ChargeItemRules, DecimalTextsAreExact)
         EXPECT_EQ(DecText(*ParseDec(QString::fromLatin1(t.value)), t.decimals, t.prefix),
                   QString::fromLatin1(t.text))
             << t.value << " " << t.decimals;
+    // Products round half up to eight decimals, within 64 bits and beyond.
+    const struct {
+        const char *a, *b, *product;
+    } products[] = {
+        {"3", "12.29", "36.87"},
+        {"-0.00000001", "0.5", "0"},
+        {"-0.00000001", "0.51", "-0.00000001"},
+        {"-0.00000003", "0.5", "-0.00000001"},
+        {"123456.789", "98765.4321", "12193263111.26352690"},
+        {"-123456.789", "98765.4321", "-12193263111.26352690"},
+    };
+    for (const auto &p : products)
+        EXPECT_EQ(DecText(MulDec(*ParseDec(QString::fromLatin1(p.a)),
+                                 *ParseDec(QString::fromLatin1(p.b))),
+                          8),
+                  DecText(*ParseDec(QString::fromLatin1(p.product)), 8))
+            << p.a << " × " << p.b;
 }
 
 } // namespace
