@@ -119,56 +119,11 @@ QString DecText(ExactDec value, int decimals, const char *prefix)
 
 namespace
 {
-// DecChars for the usual decimals of amounts, prices and rates: with the divisors known here
-// no number takes a hardware division, and a large return writes seven numbers a line.
-template <int Decimals> int decCharsOf(ExactDec value, const char *prefix, char (&buf)[64])
+// The text of r units of the last of `decimals` places, after prefix. Always inlined: where
+// the decimals are known the divisions become multiplications.
+[[gnu::always_inline]] inline int unitChars(ExactDec r, int decimals, const char *prefix,
+                                            char (&buf)[64])
 {
-    constexpr ExactDec unit = kPow10[8 - Decimals], twice = unit * 2;
-    constexpr quint64 scale = quint64(kPow10[Decimals]);
-    // Rounded half up as RoundDec: floor((2 × value + unit) / (2 × unit)) units.
-    const ExactDec a = value * 2 + unit;
-    const ExactDec r = a / twice - (a % twice != 0 && a < 0 ? 1 : 0);
-    const quint64 abs = r < 0 ? quint64(0) - quint64(r) : quint64(r);
-    char digits[24];
-    int n = 0;
-    for (quint64 whole = abs / scale; n == 0 || whole > 0; whole /= 10)
-        digits[n++] = char('0' + whole % 10);
-    int len = 0;
-    for (const char *p = prefix; p && *p && len < 16; ++p)
-        buf[len++] = *p;
-    if (r < 0)
-        buf[len++] = '-';
-    while (n > 0)
-        buf[len++] = digits[--n];
-    if constexpr (Decimals > 0) {
-        buf[len++] = '.';
-        quint64 frac = abs % scale;
-        for (int i = Decimals - 1; i >= 0; --i, frac /= 10)
-            buf[len + i] = char('0' + frac % 10);
-        len += Decimals;
-    }
-    return len;
-}
-} // namespace
-
-int DecChars(ExactDec value, int decimals, const char *prefix, char (&buf)[64])
-{
-    // The same range RoundDec takes without 128-bit arithmetic.
-    constexpr ExactDec kFast = ExactDec(1) << 60;
-    if (value > -kFast && value < kFast) {
-        switch (decimals) {
-        case 2:
-            return decCharsOf<2>(value, prefix, buf);
-        case 4:
-            return decCharsOf<4>(value, prefix, buf);
-        case 6:
-            return decCharsOf<6>(value, prefix, buf);
-        default:
-            break;
-        }
-    }
-    decimals = std::clamp(decimals, 0, 8);
-    const ExactDec r = RoundDec(value, decimals) / kPow10[8 - decimals];
     const quint64 a = r < 0 ? quint64(0) - quint64(r) : quint64(r);
     const quint64 scale = quint64(kPow10[decimals]);
     char digits[24];
@@ -190,6 +145,37 @@ int DecChars(ExactDec value, int decimals, const char *prefix, char (&buf)[64])
         len += decimals;
     }
     return len;
+}
+
+// DecChars for the usual decimals of amounts, prices and rates: with the divisors known here
+// no number takes a hardware division, and a large return writes seven numbers a line.
+template <int Decimals> int decCharsOf(ExactDec value, const char *prefix, char (&buf)[64])
+{
+    constexpr ExactDec unit = kPow10[8 - Decimals], twice = unit * 2;
+    // Rounded half up as RoundDec: floor((2 × value + unit) / (2 × unit)) units.
+    const ExactDec a = value * 2 + unit;
+    return unitChars(a / twice - (a % twice != 0 && a < 0 ? 1 : 0), Decimals, prefix, buf);
+}
+} // namespace
+
+int DecChars(ExactDec value, int decimals, const char *prefix, char (&buf)[64])
+{
+    // The same range RoundDec takes without 128-bit arithmetic.
+    constexpr ExactDec kFast = ExactDec(1) << 60;
+    if (value > -kFast && value < kFast) {
+        switch (decimals) {
+        case 2:
+            return decCharsOf<2>(value, prefix, buf);
+        case 4:
+            return decCharsOf<4>(value, prefix, buf);
+        case 6:
+            return decCharsOf<6>(value, prefix, buf);
+        default:
+            break;
+        }
+    }
+    decimals = std::clamp(decimals, 0, 8);
+    return unitChars(RoundDec(value, decimals) / kPow10[8 - decimals], decimals, prefix, buf);
 }
 
 ExactDec MulDec(ExactDec a, ExactDec b)
