@@ -238,20 +238,24 @@ TEST(FeeReturnRules, InsertBuilderSplitsLinesInOrder)
     EXPECT_TRUE(builder.Take().isEmpty());
 }
 
-// Return lines firstId, firstId + 1, … two to a statement: as the builder made them, and as
-// the single inserts spell them.
+// Return lines firstId, firstId + 1, …; below, two to a statement as the builder makes them
+// and as the single inserts spell them.
+ReturnLineValues returnLine(qint64 firstId, int i)
+{
+    ReturnLineValues v;
+    v.id = firstId + i;
+    v.seqno = i + 1;
+    v.taken = kDecOne;
+    v.uprice = kDecOne;
+    v.reasonText = QStringLiteral("计费错误");
+    return v;
+}
+
 QStringList builtInserts(qint64 firstId, int lines)
 {
     TReturnInsertBuilder builder(2);
-    for (int i = 0; i < lines; ++i) {
-        ReturnLineValues v;
-        v.id = firstId + i;
-        v.seqno = i + 1;
-        v.taken = kDecOne;
-        v.uprice = kDecOne;
-        v.reasonText = QStringLiteral("计费错误");
-        builder.Add(v);
-    }
+    for (int i = 0; i < lines; ++i)
+        builder.Add(returnLine(firstId, i));
     return builder.Take();
 }
 
@@ -259,13 +263,7 @@ QStringList expectedInserts(qint64 firstId, int lines)
 {
     QStringList out;
     for (int i = 0; i < lines; ++i) {
-        ReturnLineValues v;
-        v.id = firstId + i;
-        v.seqno = i + 1;
-        v.taken = kDecOne;
-        v.uprice = kDecOne;
-        v.reasonText = QStringLiteral("计费错误");
-        const QString single = ReturnLineInsert(v);
+        const QString single = ReturnLineInsert(returnLine(firstId, i));
         if (i % 2 == 0)
             out << single;
         else
