@@ -909,6 +909,15 @@ QString TResSql::insertSql(bool isInsertEmpty, bool oracle)
         if (!first)
             out += QLatin1Char(',');
         first = false;
+        // A plain quoted text without quotes inside goes in as it is, without a literal
+        // of its own.
+        if (d.iStrType != qelStrBare && (d.iStrType != qelStrDate || !oracle) &&
+            !d.value.contains(QLatin1Char('\''))) {
+            out += QLatin1Char('\'');
+            out += d.value;
+            out += QLatin1Char('\'');
+            continue;
+        }
         if (!literalOf(d, oracle, literal))
             return QString();
         out += literal;

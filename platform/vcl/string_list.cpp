@@ -205,6 +205,16 @@ int TStringList::IndexOf(const QString &s) const
     return -1;
 }
 
+namespace
+{
+// True when two characters differ with or without regard to case, told only for ASCII.
+bool asciiDiffer(QChar a, QChar b)
+{
+    const char16_t x = a.unicode(), y = b.unicode();
+    return x < 128 && y < 128 && (x | 0x20) != (y | 0x20);
+}
+} // namespace
+
 int TStringList::IndexOfName(const QString &name) const
 {
     // A line's name runs to its first separator, so a name holding one matches nothing, and
@@ -212,12 +222,20 @@ int TStringList::IndexOfName(const QString &name) const
     // lists are searched for every cell written or read.
     if (name.contains(m_nameValueSeparator))
         return -1;
-    const Qt::CaseSensitivity cs = m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
     const qsizetype n = name.size();
+    const QStringView want(name);
     for (int i = 0; i < Count(); ++i) {
         const QString &t = m_items[i].text;
-        if (t.size() > n && t.at(n) == m_nameValueSeparator &&
-            QStringView(t).first(n).compare(name, cs) == 0)
+        if (t.size() <= n || t.at(n) != m_nameValueSeparator)
+            continue;
+        const QStringView have = QStringView(t).first(n);
+        // Most names come as they were written; two first letters that differ in any case
+        // settle it without the folding compare.
+        if (have == want)
+            return i;
+        if (m_caseSensitive || (n > 0 && asciiDiffer(have.front(), want.front())))
+            continue;
+        if (have.compare(want, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -260,8 +278,9 @@ void TStringList::setValueFromIndex(int index, const QString &value)
 
 QString TStringList::Values(const QString &name) const
 {
-    int i = IndexOfName(name);
-    return i >= 0 ? ValueFromIndex(i) : QString();
+    // A line found by name has its first separator right after the name.
+    const int i = IndexOfName(name);
+    return i >= 0 ? m_items[size_t(i)].text.mid(name.size() + 1) : QString();
 }
 
 void TStringList::setValues(const QString &name, const QString &value)

@@ -287,11 +287,13 @@ QString QuotedStr(const QString &s, QChar quote)
     QString out;
     out.reserve(s.size() + s.count(quote) + 2);
     out += quote;
-    for (QChar c : s) {
-        out += c;
-        if (c == quote)
-            out += c;
+    // Runs between quotes are copied whole.
+    qsizetype from = 0;
+    for (qsizetype at; (at = s.indexOf(quote, from)) >= 0; from = at + 1) {
+        out += QStringView(s).sliced(from, at + 1 - from);
+        out += quote;
     }
+    out += QStringView(s).sliced(from);
     out += quote;
     return out;
 }

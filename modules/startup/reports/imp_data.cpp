@@ -265,11 +265,14 @@ void TQelImpData::LoadSheet(const TWorksheet &sheet)
     g->ClearGrid(kept + 1);
     int target = 0;
     int currentRow = 0;
-    TStringList values;
-    auto flush = [&] {
-        if (currentRow > 1 && values.Count() > 0)
-            g->SetValueList(values, ++target);
-        values.Clear();
+    // Each kept row's pairs go straight into its row object, as SetValueList leaves them
+    // (the pairs and the row marked modified), without a list per row to copy from.
+    TQelRowObject *obj = nullptr;
+    auto endRow = [&] {
+        if (obj) {
+            g->SetModified(true, target);
+            obj = nullptr;
+        }
         if (currentRow > 1)
             if (HintDue())
                 Hint(QStringLiteral("加载记录:") + QString::number(currentRow - 1) +
@@ -278,7 +281,7 @@ void TQelImpData::LoadSheet(const TWorksheet &sheet)
     };
     for (auto it = cells.lower_bound({2, 0}); it != cells.end(); ++it) {
         if (it->first.first != currentRow) {
-            flush();
+            endRow();
             currentRow = it->first.first;
         }
         const auto f = fieldsOfCol.constFind(it->first.second);
@@ -287,6 +290,12 @@ void TQelImpData::LoadSheet(const TWorksheet &sheet)
         const QString text = Trim(impCellText(it->second));
         if (text.isEmpty())
             continue;
+        if (!obj) {
+            if (!g->CheckObject(target + 1, obj) || !obj)
+                continue;
+            ++target;
+            obj->AValue.Clear();
+        }
         // A field comes from one column only, so each is set once per row: added, not
         // looked up.
         for (const QString &name : *f) {
@@ -295,10 +304,10 @@ void TQelImpData::LoadSheet(const TWorksheet &sheet)
             line += name;
             line += QLatin1Char('=');
             line += text;
-            values.Add(line);
+            obj->AValue.Add(line);
         }
     }
-    flush();
+    endRow();
 }
 
 // ---- rule text ----
@@ -426,7 +435,7 @@ QString TQelImpData::joinedKey(int row, const QStringList &fields) const
     for (const QString &f : fields) {
         const QString v = m_sg->GetValue(f, QString(), row);
         any = any || !v.isEmpty();
-        key += QLatin1Char(',') + v;
+        key.append(QLatin1Char(',')).append(v);
     }
     return any ? key : QString();
 }
@@ -729,6 +738,7 @@ int TQelImpData::CheckRepeat(const QString &sSGFNameList, const QString &SGErrFN
     const QList<int> cols = errorCols(SGErrFNameList, sSGFNameList);
     const int inDatabase = m_valueCount;
     int count = 0;
+    m_valueFirst.reserve(m_valueFirst.size() + m_sg->GetUseRowCount());
     for (int r = 1; r < m_sg->GetUseRowCount(); ++r) {
         if (HintDue())
             Hint(QStringLiteral("正检测第【") + QString::number(r) + QStringLiteral("】行的重复值"),
@@ -736,7 +746,7 @@ int TQelImpData::CheckRepeat(const QString &sSGFNameList, const QString &SGErrFN
         QString key = Trim(joinedKey(r, fields));
         if (key.isEmpty() || key == u",")
             continue;
-        key = key.toLower();
+        key = std::move(key).toLower();
         const int p = m_valueFirst.value(key, -1);
         if (p < 0)
             m_valueFirst.insert(key, m_valueCount);

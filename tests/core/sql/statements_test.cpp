@@ -58,6 +58,15 @@ TEST(StatementTest, LiteralsByStrType)
         EXPECT_EQ(TResSql::SqlLiteral(d, false, &ok), QString::fromUtf8(c.plain)) << c.value;
         EXPECT_EQ(ok, *c.plain != 0) << c.value;
         EXPECT_EQ(TResSql::SqlLiteral(d, true), QString::fromUtf8(c.oracle)) << c.value;
+        if (!ok)
+            continue;
+        // The insert generator writes the same literals.
+        TResSql res;
+        res.setTable("t", "", true);
+        res.AddParam("f", d.value, c.type);
+        const QString head = QStringLiteral("insert into t(f)\r\nvalues(");
+        EXPECT_EQ(res.getInsert(true), head + QString::fromUtf8(c.plain) + ')') << c.value;
+        EXPECT_EQ(res.getInsertOracle(true), head + QString::fromUtf8(c.oracle) + ')') << c.value;
     }
 }
 

@@ -186,7 +186,12 @@ TEST(SysUtils, NumbersAndTexts)
     for (const auto &[value, text] : shown)
         EXPECT_EQ(FloatToStr(value), QString::fromLatin1(text)) << value;
     EXPECT_EQ(Trim("\t a b \r\n"), "a b");
-    EXPECT_EQ(QuotedStr("O'Brien"), "'O''Brien'");
+    const std::pair<const char *, const char *> quoted[] = {
+        {"O'Brien", "'O''Brien'"}, {"", "''"},           {"'", "''''"},
+        {"a''b", "'a''''b'"},      {"'ab'", "'''ab'''"}, {"abc", "'abc'"},
+    };
+    for (const auto &[text, sql] : quoted)
+        EXPECT_EQ(QuotedStr(QString::fromUtf8(text)), QString::fromUtf8(sql)) << text;
     EXPECT_EQ(Copy("abcdef", 2, 3), "bcd");
     EXPECT_EQ(Copy("abc", 3, 10), "c");
     EXPECT_EQ(Pos("c", "abc"), 3);

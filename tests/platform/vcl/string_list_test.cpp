@@ -48,6 +48,18 @@ TEST(StringList, IndexOfNameMatchesTheWholeNameBeforeTheFirstSeparator)
     l.Add(QStringLiteral("code:9"));
     EXPECT_EQ(l.IndexOfName(QStringLiteral("code")), 7);
     EXPECT_EQ(l.IndexOfName(QStringLiteral("code=1")), -1) << "the old separator is text now";
+
+    // First letters equal only without case, non-letters and letters beyond ASCII.
+    TStringList m;
+    for (const char *line : {"@a=1", "`a=2", "Ärzte=3", "kEY=4", "_k=5", "[k=6"})
+        m.Add(QString::fromUtf8(line));
+    const struct {
+        const char *name;
+        int at;
+    } folded[] = {{"`A", 1}, {"@A", 0},  {"ärzte", 2}, {"ÄRZTE", 2}, {"Key", 3},
+                  {"_K", 4}, {"{k", -1}, {"[K", 5},    {"KEY", 3}};
+    for (const auto &c : folded)
+        EXPECT_EQ(m.IndexOfName(QString::fromUtf8(c.name)), c.at) << c.name;
 }
 
 TEST(StringList, TextUsesCrLfAndReadsAnyLineBreak)

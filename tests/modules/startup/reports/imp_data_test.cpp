@@ -129,6 +129,11 @@ TEST_F(ImpData, WorksheetRowsBecomeGridRows)
     EXPECT_EQ(column("name"), (QStringList{"内科二", "外科二", "儿科", "O'Brien科"}));
     EXPECT_EQ(column("memo2"), (QStringList{"", "", "", ""}));
     EXPECT_TRUE(hints.contains("LoadDate|加载数据总记录:6")) << hints.join('\n').toStdString();
+    // Each kept row holds just its sheet's pairs and is marked as changed, so saving writes it.
+    EXPECT_TRUE(grid.QelModified());
+    EXPECT_EQ(grid.RowValues(1).toQStringList(), (QStringList{"code=D01", "name=内科二"}));
+    for (int r = 1; r < grid.GetUseRowCount(); ++r)
+        EXPECT_TRUE(grid.GetModified(r)) << r;
 
     ASSERT_TRUE(engine.LoadXLS(fixture(), QStringLiteral("缺列")));
     EXPECT_EQ(column("code"), (QStringList{"D05", "D06"}));
