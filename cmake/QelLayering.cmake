@@ -1,6 +1,6 @@
 # The layering rules of the source tree, checked when the build is configured:
 # - the runtime layers under platform/ include nothing from core/, controls/, framework/,
-#   client/ or modules/ (the stand-in peers platform/appserver and platform/paypeer speak
+#   client/ or modules/ (the stand-in peers peers/appserver and peers/paypeer speak
 #   the client's protocol and may use core/);
 # - headless core/ (outside widgets/ folders and core/ui) includes nothing from controls/,
 #   framework/, client/ or modules/;

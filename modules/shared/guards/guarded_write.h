@@ -10,7 +10,7 @@
 //   false. Example: "update T_Ihp_Ward set state=1 where id=5 and not exists (select 1 from
 //   T_Ihp_Bed where state=1 and wardid=5)" must touch 1 row.
 // - Inside a transaction (TransSQL, or exeCommProc with a statement list): a procedure unit
-//   of the server (C++, platform/appserver/procedures, listed in the demo database's
+//   of the server (C++, peers/appserver/procedures, listed in the demo database's
 //   README) checks the condition as a statement of the transaction and refuses with the
 //   window's text; the whole transaction rolls back and the base form shows that text. The
 //   server holds its write lock from the start of the transaction, so nothing slips in
