@@ -1,12 +1,12 @@
 #pragma once
-// QelInpatient's windows on the in-process stand-in server, as the host runs them: the
+// A module's windows on the in-process stand-in server, as the host runs them: the
 // client shell's fixture (one server per suite on a fresh demo database; per test a host
 // context, a data module and a session logged in as the demo administrator, message boxes
 // answered by boxAnswer and recorded), and on top of it what a module window needs: the
 // "DataDict" and "CodeDetail" caches the login loads, the module's entry bound to the
 // host's objects as DLLEnter binds it, the session's error dialogs kept instead of shown
 // (a test fails when one was), and every SQL text the window's client was asked to run.
-// Later inpatient window tests derive from ModuleWindowTest.
+// The window fixtures of every module derive from ModuleWindowTest.
 //
 //   TEST_F(ModuleWindowTest, ...) {
 //       TfWardView view;             // a module window, created as the factory would
