@@ -8,9 +8,9 @@
 #include "core/transport/sql_request.h"
 #include "platform/ado/ado_connection.h"
 #include "platform/ado/adtg.h"
-#include "platform/appserver/app_server.h"
-#include "platform/appserver/recordset_reply.h"
-#include "platform/appserver/sql_engine.h"
+#include "peers/appserver/app_server.h"
+#include "peers/appserver/recordset_reply.h"
+#include "peers/appserver/sql_engine.h"
 
 #include <QCoreApplication>
 #include <QtEndian>

@@ -10,7 +10,7 @@
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
 #include "core/transport/tcp_client.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "platform/vcl/safe_path.h"
 #include "platform/vcl/widgets/app_state.h"
 #include "platform/vcl/widgets/message_box.h"
@@ -33,7 +33,7 @@ struct Server {
         SetMessageBoxAnswer([](const QString &, const QString &, int) { return 1; });
         qel::appserver::QelAppServerOptions o;
         o.port = 0;
-        o.demoDir = qeltest::sourcePath(QStringLiteral("platform/appserver/demo"));
+        o.demoDir = qeltest::sourcePath(QStringLiteral("peers/appserver/demo"));
         o.logLevel = qel::appserver::ServerLogLevel::Error;
         server = std::make_unique<qel::appserver::QelAppServer>(o);
         if (!server->start())

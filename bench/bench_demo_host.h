@@ -9,7 +9,7 @@
 #include "core/transport/tcp_client.h"
 #include "framework/dm.h"
 #include "platform/ado/ado_query.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "platform/vcl/widgets/app_state.h"
 #include "platform/vcl/widgets/message_box.h"
 #include "tests/support/source_paths.h"
@@ -54,7 +54,7 @@ struct DemoHost {
         SetMessageBoxAnswer([answer](const QString &, const QString &, int) { return answer; });
         qel::appserver::QelAppServerOptions o;
         o.port = 0;
-        o.demoDir = qeltest::sourcePath(QStringLiteral("platform/appserver/demo"));
+        o.demoDir = qeltest::sourcePath(QStringLiteral("peers/appserver/demo"));
         o.logLevel = qel::appserver::ServerLogLevel::Error;
         server = std::make_unique<qel::appserver::QelAppServer>(o);
         return server->start();

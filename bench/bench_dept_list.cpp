@@ -13,10 +13,10 @@
 #include "core/session/qel_param.h"
 #include "core/transport/tcp_client.h"
 #include "framework/dm.h"
-#include "modules/inpatient/registration/shared/filter_base.h"
-#include "modules/inpatient/registration/shared/set_page.h"
+#include "modules/shared/baseforms/filter_base.h"
+#include "modules/shared/baseforms/set_page.h"
 #include "platform/ado/ado_query.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "platform/vcl/string_list.h"
 #include "platform/vcl/widgets/app_state.h"
 #include "platform/vcl/widgets/message_box.h"
@@ -58,7 +58,7 @@ struct Host {
         SetMessageBoxAnswer([](const QString &, const QString &, int) { return 1; });
         qel::appserver::QelAppServerOptions o;
         o.port = 0;
-        o.demoDir = qeltest::sourcePath(QStringLiteral("platform/appserver/demo"));
+        o.demoDir = qeltest::sourcePath(QStringLiteral("peers/appserver/demo"));
         o.logLevel = qel::appserver::ServerLogLevel::Error;
         o.serverVersion = QStringLiteral("1.0.23.9");
         server = std::make_unique<qel::appserver::QelAppServer>(o);

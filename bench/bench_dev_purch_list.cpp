@@ -11,7 +11,7 @@
 #include "controls/skin/status_bar.h"
 #include "modules/equipment/dev_purch_view.h"
 #include "modules/equipment/equipment_table.h"
-#include "modules/inpatient/registration/shared/set_page.h"
+#include "modules/shared/baseforms/set_page.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
 

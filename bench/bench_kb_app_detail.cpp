@@ -14,7 +14,7 @@
 #include "modules/knowledge/kb_tool.h"
 #include "modules/knowledge/knowledge_table.h"
 #include "platform/ado/ado_query.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "platform/vcl/timer.h"
 #include "platform/vcl/widgets/app_state.h"
 #include "tests/support/source_paths.h"
@@ -43,7 +43,7 @@ struct KbHost {
         TimerControl::SetManual(true);
         qel::appserver::QelAppServerOptions o;
         o.port = 0;
-        o.demoDir = qeltest::sourcePath(QStringLiteral("platform/appserver/demo"));
+        o.demoDir = qeltest::sourcePath(QStringLiteral("peers/appserver/demo"));
         o.logLevel = qel::appserver::ServerLogLevel::Error;
         server = std::make_unique<qel::appserver::QelAppServer>(o);
         if (!server->start()) {

@@ -12,7 +12,7 @@
 #include "core/transport/tcp_client.h"
 #include "framework/dm.h"
 #include "framework/qel_form.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "platform/vcl/timer.h"
 #include "platform/vcl/widgets/app_state.h"
 #include "tests/support/source_paths.h"
@@ -39,7 +39,7 @@ struct Host {
         TimerControl::SetManual(true);
         qel::appserver::QelAppServerOptions o;
         o.port = 0;
-        o.demoDir = qeltest::sourcePath(QStringLiteral("platform/appserver/demo"));
+        o.demoDir = qeltest::sourcePath(QStringLiteral("peers/appserver/demo"));
         o.logLevel = qel::appserver::ServerLogLevel::Error;
         server = std::make_unique<qel::appserver::QelAppServer>(o);
         if (!server->start())

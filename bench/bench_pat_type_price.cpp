@@ -15,7 +15,7 @@
 #include "modules/startup/reports/pat_type_price.h"
 #include "modules/startup/reports/startup_table.h"
 #include "platform/ado/ado_query.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "platform/vcl/currency.h"
 #include "platform/vcl/format.h"
 #include "platform/vcl/widgets/app_state.h"

@@ -7,7 +7,7 @@
 #include "core/transport/tcp_client.h"
 #include "framework/frx_helper.h"
 #include "platform/ado/ado_query.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "platform/report/report.h"
 #include "platform/vcl/ansi_codec.h"
 #include "platform/vcl/string_list.h"
@@ -93,7 +93,7 @@ void BM_PrintServiceAgainstInProcess(benchmark::State &state)
 {
     qel::appserver::QelAppServerOptions o;
     o.port = 0;
-    o.demoDir = qeltest::sourcePath(QStringLiteral("platform/appserver/demo"));
+    o.demoDir = qeltest::sourcePath(QStringLiteral("peers/appserver/demo"));
     o.logLevel = qel::appserver::ServerLogLevel::Error;
     qel::appserver::QelAppServer server(o);
     if (!server.start()) {

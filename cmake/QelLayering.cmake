@@ -1,36 +1,82 @@
-# The layering rules of the source tree, checked when the build is configured:
-# - the runtime layers under platform/ include nothing from core/, controls/, framework/,
-#   client/ or modules/ (the stand-in peers platform/appserver and platform/paypeer speak
-#   the client's protocol and may use core/);
-# - headless core/ (outside widgets/ folders and core/ui) includes nothing from controls/,
-#   framework/, client/ or modules/;
+# The layering rules of the source tree, checked when the build is configured. Each layer
+# includes only itself and the layers below it (platform < core < controls < framework <
+# client, modules):
+# - platform/ includes nothing from another project folder;
+# - headless core/ includes nothing from controls/ or above; its widget parts (widgets/
+#   folders and core/ui) may use controls/ and charts/, nothing from framework/ or above;
+# - controls/ includes nothing from framework/ or above, framework/ nothing from client/ or
+#   modules/, client/ nothing from modules/;
+# - a module (modules/<name>/) includes its own folder, modules/shared/, the layers below
+#   and the public headers of the shared libraries listed in QEL_SHARED_MODULE_HEADERS,
+#   never another module's folders; modules/shared/ includes only itself and the layers
+#   below;
+# - the stand-in peers under peers/ speak the client's protocol with its codec: they may use
+#   platform/ and core/ only;
 # - the capture-device layer connectors/imaging/capture stands on Qt alone: it includes
 #   nothing from platform/, core/, controls/, framework/, client/, modules/ or the connector
 #   around it.
 # qel_check_layering(root) fails the configure step naming every offending line. The same
 # file runs as a script (cmake -DQEL_LAYERING_ROOT=dir -P QelLayering.cmake) for its test.
 
+# Static libraries that several modules carry but that live in the subsystem owning them:
+# their public headers, which any module may include.
+set(QEL_SHARED_MODULE_HEADERS
+  # qelbillingshared: scan-code payment, discount schemes, item library
+  "modules/inpatient/billing/shared/[^/]+\\.h"
+  # qelcycleplan: the cycle plan windows
+  "modules/inpatient/orders/cycleplan/[^/]+\\.h"
+  # qelstaffdialog: the staff-record dialog and the dialog steps it rests on
+  "modules/master/people/(staff_dialog|account_password|account_fields)\\.h"
+  "modules/master/dictionaries/dict_dialog\\.h")
+
 function(qel_layering_violations root out)
   set(found)
-  file(GLOB_RECURSE files RELATIVE ${root} ${root}/platform/*.h ${root}/platform/*.cpp
-    ${root}/core/*.h ${root}/core/*.cpp ${root}/connectors/imaging/capture/*.h
-    ${root}/connectors/imaging/capture/*.cpp)
+  set(globs)
+  foreach(dir platform core controls framework client modules peers
+      connectors/imaging/capture)
+    list(APPEND globs ${root}/${dir}/*.h ${root}/${dir}/*.cpp)
+  endforeach()
+  file(GLOB_RECURSE files RELATIVE ${root} ${globs})
+  set(above_core "framework|client|modules|peers|connectors|tools")
   foreach(f ${files})
+    set(module "")
+    set(own "")
     if(f MATCHES "^connectors/imaging/capture/")
-      set(forbidden "platform|core|controls|framework|client|modules|connectors")
-    elseif(f MATCHES "^platform/(appserver|paypeer)/")
-      continue()
+      set(forbidden "platform|core|controls|framework|client|modules|peers|connectors|tools")
     elseif(f MATCHES "^platform/")
-      set(forbidden "core|controls|framework|client|modules")
-    elseif(f MATCHES "(^|/)widgets/" OR f MATCHES "^core/ui/")
-      continue()
+      set(forbidden "core|controls|charts|${above_core}")
+    elseif(f MATCHES "^peers/([^/]+)/")
+      set(own "peers/${CMAKE_MATCH_1}")
+      set(forbidden "controls|charts|${above_core}")
+    elseif(f MATCHES "^core/(.*/)?widgets/" OR f MATCHES "^core/ui/")
+      set(forbidden "${above_core}")
+    elseif(f MATCHES "^core/")
+      set(forbidden "controls|${above_core}")
+    elseif(f MATCHES "^controls/")
+      set(forbidden "${above_core}")
+    elseif(f MATCHES "^framework/")
+      set(forbidden "client|modules|peers|connectors|tools")
+    elseif(f MATCHES "^client/")
+      set(forbidden "modules|peers|connectors|tools")
+    elseif(f MATCHES "^modules/([^/]+)/")
+      set(module ${CMAKE_MATCH_1})
+      set(own "modules/(${module}|shared)")
+      set(forbidden "client|modules|peers|connectors|tools")
     else()
-      set(forbidden "controls|framework|client|modules")
+      continue()
     endif()
     file(STRINGS ${root}/${f} lines
       REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](${forbidden})/")
     # The capture layer's own headers are the connectors/ includes it may use.
     list(FILTER lines EXCLUDE REGEX "[\"<]connectors/imaging/capture/")
+    if(own)
+      list(FILTER lines EXCLUDE REGEX "[\"<]${own}/")
+    endif()
+    if(module AND NOT module STREQUAL "shared")
+      foreach(h ${QEL_SHARED_MODULE_HEADERS})
+        list(FILTER lines EXCLUDE REGEX "[\"<]${h}[\">]")
+      endforeach()
+    endif()
     foreach(l ${lines})
       string(STRIP "${l}" l)
       list(APPEND found "${f}: ${l}")

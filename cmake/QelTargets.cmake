@@ -45,7 +45,7 @@ function(qel_add_test_area name dir)
   set_property(GLOBAL APPEND PROPERTY QEL_TEST_AREAS "area.${name}=${rel_dir}")
   if(name STREQUAL "test_soak")
     # Long runs against the stand-in server: labelled "soak", left out with `-LE soak`.
-    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform/appserver/test_client.cpp)
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/peers/appserver/test_client.cpp)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS soak TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

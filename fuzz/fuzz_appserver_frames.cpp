@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the server's frame handler as one client connection.
 #include "fuzz/bytes_device.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 
 #include <cstring>
 #include <memory>

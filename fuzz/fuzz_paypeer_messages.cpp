@@ -3,11 +3,11 @@
 // that read are signed here for a known merchant before the service sees them, so the
 // order book is reached too. Whatever the bytes, an answer comes and it is well formed.
 
-#include "platform/paypeer/alipay_message.h"
-#include "platform/paypeer/http_message.h"
-#include "platform/paypeer/pay_service.h"
-#include "platform/paypeer/pki.h"
-#include "platform/paypeer/wechat_message.h"
+#include "peers/paypeer/alipay_message.h"
+#include "peers/paypeer/http_message.h"
+#include "peers/paypeer/pay_service.h"
+#include "peers/paypeer/pki.h"
+#include "peers/paypeer/wechat_message.h"
 
 #include <QJsonDocument>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes data/kbm: the files the knowledge-base server of the demo serves for the template
-rows of t_mould (platform/appserver/demo/097_kbm_template_exchange.sql): a document, a
+rows of t_mould (peers/appserver/demo/097_kbm_template_exchange.sql): a document, a
 thumbnail and a template package per template. run-demo.sh copies them into the knowledge-base
 server's file store under KBM/mould/<id>/."""
 import os

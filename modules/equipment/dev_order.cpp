@@ -14,8 +14,8 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "framework/qel_print.h"
-#include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/message_box.h"
@@ -28,7 +28,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using qel::inpatient::RowId;
+using qel::guards::RowId;
 
 namespace qel::equipment
 {
@@ -1425,7 +1425,7 @@ bool TfDevRecieve::act_SaveExecute()
             return false;
         m_sqlList->Add(update);
         // A line another client took off the order since this window read it.
-        m_sqlList->Add(qel::inpatient::RowsGuardStatement(1, kChanged));
+        m_sqlList->Add(qel::guards::RowsGuardStatement(1, kChanged));
         const QString type = line("typecode");
         const QString state = type == u"0" ? QStringLiteral("state = 0, ")
                               : type == u"1" ? QStringLiteral("state = 2, ")
@@ -1758,7 +1758,7 @@ bool TfDevOrderView::act_DeleteExecute()
         for (int r = 1; r < SG2->RowCount(); ++r)
             if (!SG2->GetValue(QStringLiteral("assetid"), QString(), r).trimmed().isEmpty())
                 ++lines;
-        ok = qel::inpatient::ExecGuarded(this, update, lines, kChanged);
+        ok = qel::guards::ExecGuarded(this, update, lines, kChanged);
     } else {
         m_sqlList->Clear();
         m_sqlList->Add(guardStatement(m_info, number, "delete"));

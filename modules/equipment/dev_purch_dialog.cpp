@@ -12,9 +12,9 @@
 #include "framework/form_ex.h"
 #include "modules/equipment/drive_dialog.h"
 #include "modules/equipment/eq_dialog_steps.h"
-#include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/dept_dialog.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/dept_dialog.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/currency.h"
 #include "platform/vcl/date_time.h"
@@ -29,7 +29,7 @@
 #include <QVBoxLayout>
 
 using namespace qel::baseforms;
-using qel::inpatient::RowId;
+using qel::guards::RowId;
 
 namespace
 {

@@ -16,7 +16,7 @@
 // keeper and limits the keeper list to its staff. The "+" buttons add a kind, unit, department,
 // staff member or code item and select it. Main thread only.
 
-#include "modules/inpatient/registration/shared/record_dialog.h"
+#include "modules/shared/baseforms/record_dialog.h"
 
 #include <functional>
 

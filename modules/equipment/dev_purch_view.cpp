@@ -8,8 +8,8 @@
 #include "core/sql/res_sql.h"
 #include "framework/dm.h"
 #include "modules/equipment/dev_purch_dialog.h"
-#include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -116,7 +116,7 @@ void TfDevPurchView::SetCondition()
     int state = btnDevState->QelValue().trimmed().toInt(&ok);
     if (!ok || state < 0 || state > 5)
         state = 5;
-    const std::optional<qint64> dept = qel::inpatient::RowId(btedept->QelValue());
+    const std::optional<qint64> dept = qel::guards::RowId(btedept->QelValue());
     SetDataSeqItem(m_ConditionSeq,
                    TqelData{QStringLiteral("state"), QString::number(state), QString(),
                             qelStrQuoted});
@@ -155,7 +155,7 @@ void TfDevPurchView::changeState(const QString &from, int fromState, int toState
     const bool hasRow = SG->Row() >= SG->FixedRows() && SG->Row() < SG->RowCount();
     if (!hasRow || SG->GetValue(QStringLiteral("state")).trimmed() != from)
         return;
-    const std::optional<qint64> id = qel::inpatient::RowId(SG->GetValue(QStringLiteral("id")));
+    const std::optional<qint64> id = qel::guards::RowId(SG->GetValue(QStringLiteral("id")));
     if (!id)
         return;
     TResSql *res = GetQelParam()->qelResSql();
@@ -166,7 +166,7 @@ void TfDevPurchView::changeState(const QString &from, int fromState, int toState
     res->AddParam(QStringLiteral("state"), QString::number(toState), qelStrQuoted);
     const QString sql = res->getUpdate(false);
     if (!sql.isEmpty() &&
-        qel::inpatient::ExecGuarded(this, sql, 1, QStringLiteral("数据有变动请刷新后再试")))
+        qel::guards::ExecGuarded(this, sql, 1, QStringLiteral("数据有变动请刷新后再试")))
         ShowHintMessage(QStringLiteral("修改成功"), true);
     SetSelectedRow();
 }

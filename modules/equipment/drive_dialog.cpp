@@ -8,7 +8,7 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/equipment/eq_dialog_steps.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "platform/ado/ado_query.h"
 
 #include <QToolButton>

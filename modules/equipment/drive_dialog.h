@@ -12,7 +12,7 @@
 // it). A unit or class name typed that its code class lacks is marked, but not while a
 // record is being loaded. "+" beside unit and class adds a code item and selects it.
 
-#include "modules/inpatient/registration/shared/record_dialog.h"
+#include "modules/shared/baseforms/record_dialog.h"
 
 class QToolButton;
 class TkivButtonedEdit;

@@ -2,8 +2,8 @@
 
 #include "framework/dm.h"
 #include "framework/qel_form.h"
-#include "modules/inpatient/registration/shared/code_dialog.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/baseforms/code_dialog.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 
 namespace qel::equipment
 {

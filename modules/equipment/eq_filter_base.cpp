@@ -4,8 +4,8 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
-#include "modules/inpatient/registration/shared/set_page.h"
+#include "modules/shared/baseforms/dialog_fields.h"
+#include "modules/shared/baseforms/set_page.h"
 
 #include "platform/vcl/sysutils.h"
 

@@ -16,8 +16,8 @@
 // (m_sInitAppName) and its print code (m_sPrintAppName), builds its tool buttons into
 // ToolBar2, then calls FormCreate() once, last. Main thread only.
 
-#include "modules/inpatient/registration/shared/filter_base.h"
-#include "modules/inpatient/registration/shared/input_base.h"
+#include "modules/shared/baseforms/filter_base.h"
+#include "modules/shared/baseforms/input_base.h"
 
 #include <optional>
 

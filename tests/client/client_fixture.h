@@ -10,7 +10,7 @@
 #include "core/session/qel_param.h"
 #include "core/transport/tcp_client.h"
 #include "framework/dm.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

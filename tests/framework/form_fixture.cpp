@@ -1,8 +1,8 @@
 #include "core/session/qel_ini.h"
 #include "tests/framework/form_fixture.h"
 
-#include "platform/appserver/procedure_registry.h"
-#include "platform/appserver/sql_engine.h"
+#include "peers/appserver/procedure_registry.h"
+#include "peers/appserver/sql_engine.h"
 #include "platform/vcl/widgets/app_state.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/test_support.h"

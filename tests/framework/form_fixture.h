@@ -13,7 +13,7 @@
 #include "framework/dm.h"
 #include "framework/qel_form.h"
 #include "platform/ado/ado_query.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "tests/support/when_shown.h"
 
 #include <QApplication>

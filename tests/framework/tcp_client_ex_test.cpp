@@ -7,7 +7,7 @@
 #include "framework/connector.h"
 #include "framework/tcp_client_ex.h"
 #include "platform/ado/ado_query.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "platform/vcl/string_list.h"
 #include "platform/vcl/widgets/message_box.h"
 #include "tests/core/transport/spin_until.h"

@@ -4,7 +4,7 @@
 // texts. QEL_SOAK_SECONDS shortens or lengthens it.
 
 #include "core/transport/qel_stream.h"
-#include "tests/platform/appserver/server_fixture.h"
+#include "tests/peers/appserver/server_fixture.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

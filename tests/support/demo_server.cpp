@@ -8,7 +8,7 @@ std::unique_ptr<qel::appserver::QelAppServer>
 startDemoServer(qel::appserver::QelAppServerOptions options, QString *error)
 {
     options.port = 0;
-    options.demoDir = qeltest::sourcePath(QStringLiteral("platform/appserver/demo"));
+    options.demoDir = qeltest::sourcePath(QStringLiteral("peers/appserver/demo"));
     auto server = std::make_unique<qel::appserver::QelAppServer>(options);
     if (!server->start()) {
         if (error)

@@ -3,7 +3,7 @@
 // database, and a client connected to it. Suites start one server in SetUpTestSuite and
 // one client per test.
 #include "core/transport/tcp_client.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 
 #include <QString>
 #include <atomic>

@@ -2,7 +2,7 @@
 // A test suite on one in-process stand-in server (fresh demo database per suite), with a
 // connected client and a test owner per test.
 #include "core/transport/tcp_client.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/test_owner.h"
 

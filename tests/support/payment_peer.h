@@ -5,7 +5,7 @@
 //   ASSERT_TRUE(peer);
 //   post to peer->baseUrl() + "/pay/micropay" trusting paymentPki().ca ...
 
-#include "platform/paypeer/pay_peer.h"
+#include "peers/paypeer/pay_peer.h"
 #include "tests/support/payment_pki.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 // server certificate for 127.0.0.1 and localhost, merchant client certificates, an
 // unrelated second CA, and RSA key pairs of 1024 and 2048 bits.
 
-#include "platform/paypeer/pki.h"
+#include "peers/paypeer/pki.h"
 
 #include <QString>
 

@@ -33,7 +33,7 @@ inline QString buildPath(const char *key)
 }
 } // namespace detail
 
-// A path inside the checkout: sourcePath("platform/appserver/demo").
+// A path inside the checkout: sourcePath("peers/appserver/demo").
 inline QString sourcePath(const QString &relative)
 {
     return QDir::cleanPath(detail::buildPath("source") + QLatin1Char('/') + relative);

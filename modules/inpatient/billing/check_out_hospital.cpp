@@ -15,7 +15,7 @@
 #include "modules/inpatient/billing/arrearage.h"
 #include "modules/inpatient/billing/charge_lines.h"
 #include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/read_card.h"
+#include "modules/shared/baseforms/read_card.h"
 #include "modules/inpatient/registration/stay_summary.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"

@@ -12,7 +12,7 @@
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/bed_level.h"
 #include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/filter_base.h"
+#include "modules/shared/baseforms/filter_base.h"
 #include "modules/inpatient/registration/ward.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"

@@ -18,7 +18,7 @@
 
 #include "controls/grids/inputgrid/input_grid.h"
 #include "modules/inpatient/registration/ihp_form.h"
-#include "modules/inpatient/registration/shared/edit_dialog_frame.h"
+#include "modules/shared/baseforms/edit_dialog_frame.h"
 
 class QCheckBox;
 class TfrRecord;

@@ -9,7 +9,7 @@
 #include "framework/form_ex.h"
 #include "framework/form_style.h"
 #include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/sysutils.h"
 #include "platform/vcl/widgets/qt_color.h"

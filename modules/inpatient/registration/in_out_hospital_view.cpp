@@ -20,7 +20,7 @@
 #include "modules/inpatient/registration/baby_register.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/radio_group.h"
+#include "modules/shared/baseforms/radio_group.h"
 #include "modules/inpatient/registration/stay_summary.h"
 #include "modules/inpatient/registration/ward.h"
 #include "platform/ado/ado_query.h"

@@ -12,9 +12,9 @@
 #include "framework/form_ex.h"
 #include "framework/fr_record.h"
 #include "framework/qel_print.h"
-#include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
-#include "modules/inpatient/registration/shared/filter_base.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/dialog_fields.h"
+#include "modules/shared/baseforms/filter_base.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/string_list.h"
@@ -322,7 +322,7 @@ void TfClassTreeView::act_DeleteExecute(QObject *)
         return;
     // The checks above ran before the transaction: the guards repeat them inside it, so a
     // class or goods row added meanwhile refuses the whole delete.
-    using qel::inpatient::RowsGuardStatement;
+    using qel::guards::RowsGuardStatement;
     TStringList sqls;
     sqls.Add(QStringLiteral("update ") + s_AppEnvName + QStringLiteral(" set state = state where id = ") +
              id + QStringLiteral(" and not exists (select 1 from ") + s_AppEnvName +

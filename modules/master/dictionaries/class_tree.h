@@ -23,7 +23,7 @@
 // Typed codes and names enter SQL as quoted literals; ids from the trees enter parsed.
 // Main thread only.
 
-#include "modules/inpatient/registration/shared/input_base.h"
+#include "modules/shared/baseforms/input_base.h"
 
 #include <QList>
 #include <QPair>

@@ -4,7 +4,7 @@
 #include "controls/grids/trees/tree_view.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/shared/code_dialog.h"
+#include "modules/shared/baseforms/code_dialog.h"
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/master_table.h"
 

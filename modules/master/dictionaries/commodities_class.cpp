@@ -7,7 +7,7 @@
 #include "core/session/qel_param.h"
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/master_table.h"
 
 #include <QShowEvent>

@@ -8,7 +8,7 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/commodities_class.h"
 #include "modules/master/dictionaries/commodity_record.h"
 #include "modules/master/dictionaries/units_dialog.h"

@@ -4,7 +4,7 @@
 #include "controls/grids/trees/tree_view.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/consumable_dialog.h"
 #include "modules/master/master_table.h"
 

@@ -4,9 +4,9 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/dept_dialog.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/dept_dialog.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/master_table.h"
 
@@ -51,7 +51,7 @@ void TfDeptView::act_DeptDisableExecute(QObject *)
     const bool hasRow = SG->Row() >= SG->FixedRows() && SG->Row() < SG->RowCount();
     const QString name = hasRow ? SG->GetValue(QStringLiteral("name")).trimmed() : QString();
     const std::optional<qint64> id =
-        hasRow ? qel::inpatient::RowId(SG->GetValue(QStringLiteral("id"))) : std::nullopt;
+        hasRow ? qel::guards::RowId(SG->GetValue(QStringLiteral("id"))) : std::nullopt;
     if (!id || name.isEmpty() || name == QLatin1String("0")) {
         ShowHintMessage(QStringLiteral("选中行无信息"), false, 1500);
         return;
@@ -72,7 +72,7 @@ void TfDeptView::act_DeptDisableExecute(QObject *)
                                      MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     // A staff record moved here since the count keeps the department in use.
-    if (!qel::inpatient::ExecGuarded(
+    if (!qel::guards::ExecGuarded(
             this,
             QStringLiteral("update T_Bas_Dept set state = 1 where id = ") + key +
                 QStringLiteral(" and not exists (select 1 from T_Bas_Personnel_Files where "

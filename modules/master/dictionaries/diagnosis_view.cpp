@@ -7,8 +7,8 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/diagnosis_dialog.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/diagnosis_dialog.h"
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/master_table.h"
 
@@ -78,7 +78,7 @@ QString TfDiagnosisView::selectedId() const
 {
     if (SG->Row() < SG->FixedRows() || SG->Row() >= SG->RowCount())
         return QString();
-    const std::optional<qint64> id = qel::inpatient::RowId(SG->GetValue(QStringLiteral("id")));
+    const std::optional<qint64> id = qel::guards::RowId(SG->GetValue(QStringLiteral("id")));
     return id ? QString::number(*id) : QString();
 }
 
@@ -91,7 +91,7 @@ QString TfDiagnosisView::opterId() const
 {
     TqelParam *session = GetQelParam();
     const std::optional<qint64> id =
-        session ? qel::inpatient::RowId(session->m_opterID) : std::nullopt;
+        session ? qel::guards::RowId(session->m_opterID) : std::nullopt;
     return id ? QString::number(*id) : QString();
 }
 

@@ -5,7 +5,7 @@
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/string_list.h"

@@ -17,8 +17,8 @@
 // A dialog names its table and its modify scene as its own constants. Main thread only.
 
 #include "core/sql/qel_ado.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
-#include "modules/inpatient/registration/shared/record_dialog.h"
+#include "modules/shared/baseforms/dialog_fields.h"
+#include "modules/shared/baseforms/record_dialog.h"
 
 #include <QList>
 #include <QPair>

@@ -13,8 +13,8 @@
 
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
-#include "modules/inpatient/registration/shared/filter_base.h"
+#include "modules/shared/baseforms/dialog_fields.h"
+#include "modules/shared/baseforms/filter_base.h"
 
 #include <functional>
 #include <memory>

@@ -10,8 +10,8 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
 
@@ -131,7 +131,7 @@ void TfDrugIncompatibility::initAdd()
 
 bool TfDrugIncompatibility::initModify(const QString &sGroupNo)
 {
-    const std::optional<qint64> group = qel::inpatient::RowId(sGroupNo);
+    const std::optional<qint64> group = qel::guards::RowId(sGroupNo);
     TqelParam *session = GetQelParam();
     TDM *dm = GetDM();
     if (!group || !session || !dm)

@@ -9,7 +9,7 @@
 // initFm(2, group number, privilege) modifies; from the list, the reload reads the row's
 // "groupno".
 
-#include "modules/inpatient/registration/shared/record_dialog.h"
+#include "modules/shared/baseforms/record_dialog.h"
 
 class QLabel;
 class TkivMemo;

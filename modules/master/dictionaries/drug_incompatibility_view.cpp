@@ -7,8 +7,8 @@
 #include "core/session/app_para.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/dictionaries/drug_incompatibility_dialog.h"
 #include "modules/master/master_table.h"
@@ -77,7 +77,7 @@ QString TfDrugIncompatibilityView::selectedGroup() const
     if (SG->Row() < SG->FixedRows() || SG->Row() >= SG->RowCount())
         return QString();
     const std::optional<qint64> group =
-        qel::inpatient::RowId(SG->GetValue(QStringLiteral("groupno"), QStringLiteral("0")));
+        qel::guards::RowId(SG->GetValue(QStringLiteral("groupno"), QStringLiteral("0")));
     return group && *group != 0 ? QString::number(*group) : QString();
 }
 

@@ -11,9 +11,9 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/code_dialog.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/code_dialog.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/class_tree.h"
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/master_table.h"
@@ -117,7 +117,7 @@ void TfFeeClassView::act_FeeDisableExecute(QObject *)
         QStringLiteral(") and not exists (select 1 from T_Bas_Commodities_Dict where "
                        "feeclassid = ") +
         id + QLatin1Char(')');
-    if (!qel::inpatient::ExecGuarded(this, sql, 1, QString::fromUtf8(kFeeClassInUse)))
+    if (!qel::guards::ExecGuarded(this, sql, 1, QString::fromUtf8(kFeeClassInUse)))
         return;
     SetLogByDB(QStringLiteral("停用") + name, id);
     bteSearchQelDelayChange();
@@ -346,7 +346,7 @@ bool TfFeeClass::act_SaveExecute()
             return false;
         sqls.Add(QStringLiteral("update T_Bas_Fee_Class set sotype = sotype where id = ") + id +
                  QStringLiteral(" and ") + unused);
-        sqls.Add(qel::inpatient::RowsGuardStatement(1, QString::fromUtf8(kSoCodeInUse)));
+        sqls.Add(qel::guards::RowsGuardStatement(1, QString::fromUtf8(kSoCodeInUse)));
     }
     TResSql *res = GetQelParam()->qelResSql();
     res->setTable(TableName(), QStringLiteral(" id = ") + id, true);

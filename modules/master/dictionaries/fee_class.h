@@ -17,7 +17,7 @@
 // chkType pushes the category to the class's fee items in the same transaction. The
 // finance class gets a quick add through TfCode (right 80109105).
 
-#include "modules/inpatient/registration/shared/filter_base.h"
+#include "modules/shared/baseforms/filter_base.h"
 #include "modules/master/dictionaries/dict_dialog.h"
 
 class QCheckBox;

@@ -7,7 +7,7 @@
 #include "core/session/app_para.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/dictionaries/fee_dialog.h"
 #include "modules/master/master_table.h"

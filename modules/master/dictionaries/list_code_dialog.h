@@ -6,7 +6,7 @@
 // rule and the restart are saved in one transaction. setValue loads the rule; a rule that
 // is gone answers false with a hint and the dialog is not shown.
 
-#include "modules/inpatient/registration/shared/input_base.h"
+#include "modules/shared/baseforms/input_base.h"
 
 class QLabel;
 class TkivButtonedEdit;

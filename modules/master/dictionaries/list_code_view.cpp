@@ -6,7 +6,7 @@
 #include "controls/skin/status_bar.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/dictionaries/list_code_dialog.h"
 #include "modules/master/master_table.h"

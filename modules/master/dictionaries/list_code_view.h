@@ -5,7 +5,7 @@
 // rule; the drop-down "拼音/五笔维护" rebuilds the rules' initials. Modify, the initials and
 // the column settings share the right 80117001.
 
-#include "modules/inpatient/registration/shared/filter_base.h"
+#include "modules/shared/baseforms/filter_base.h"
 
 class QMenu;
 class QToolButton;

@@ -12,7 +12,7 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/billing/shared/drug_xm.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/dictionaries/lookup_title.h"
 #include "modules/master/master_table.h"

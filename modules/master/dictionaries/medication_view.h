@@ -12,7 +12,7 @@
 // and the names enter SQL only as quoted literals. Rights: add 80140001, modify 80140002,
 // disable and enable 80140003, refresh 80140004, columns 80140005.
 
-#include "modules/inpatient/registration/shared/filter_base.h"
+#include "modules/shared/baseforms/filter_base.h"
 
 #include <functional>
 

@@ -9,7 +9,7 @@
 // Writing handlers ask the session again for their action's privilege before they write:
 // save for add (80120001) or modify (80120002), the discount link for modify.
 
-#include "modules/inpatient/registration/shared/filter_base.h"
+#include "modules/shared/baseforms/filter_base.h"
 
 #include <QList>
 #include <QString>

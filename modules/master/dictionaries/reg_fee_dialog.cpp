@@ -9,10 +9,10 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/code_dialog.h"
-#include "modules/inpatient/registration/shared/dept_dialog.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/code_dialog.h"
+#include "modules/shared/baseforms/dept_dialog.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/currency.h"
 #include "platform/vcl/format.h"
@@ -134,7 +134,7 @@ QString TfRegFee::mode() const
 
 QString TfRegFee::deptId() const
 {
-    const std::optional<qint64> id = qel::inpatient::RowId(bteDept->QelValue());
+    const std::optional<qint64> id = qel::guards::RowId(bteDept->QelValue());
     return id ? QString::number(*id) : QString();
 }
 
@@ -349,7 +349,7 @@ void TfRegFee::btnDeptAddClick()
     cbeTypeChange();
     TDM *dm = GetDM();
     if (dm && OpenSQL(QStringLiteral("select name from T_Bas_Dept where id = ") +
-                          QString::number(qel::inpatient::RowId(dept.m_sOnlyid).value_or(0)),
+                          QString::number(qel::guards::RowId(dept.m_sOnlyid).value_or(0)),
                       dm->qry1) &&
         !dm->qry1->IsEmpty())
         bteDept->InitValue(dept.m_sOnlyid, dm->getFieldByName(QStringLiteral("name")).trimmed());

@@ -5,7 +5,7 @@
 #include "core/sql/res_sql.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/supplier_dialog.h"
 
 #include <QKeyEvent>

@@ -14,7 +14,7 @@
 // then calls FormCreate() once, last; OpenTree() at its first showing (the base does it
 // when the tree is still empty). Main thread only.
 
-#include "modules/inpatient/registration/shared/filter_base.h"
+#include "modules/shared/baseforms/filter_base.h"
 
 class QLabel;
 class QSplitter;

@@ -7,8 +7,8 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 
 #include <QLabel>
 
@@ -229,7 +229,7 @@ bool TfUnitsManager::FunSave()
             res->AddParam(column, value, qelStrQuoted);
         const QString sql = res->getUpdate(false);
         if (sql.isEmpty() ||
-            !qel::inpatient::ExecGuarded(this, sql, 1, QString::fromUtf8(kTypeInUse))) {
+            !qel::guards::ExecGuarded(this, sql, 1, QString::fromUtf8(kTypeInUse))) {
             putOldTypeBack();
             return false;
         }

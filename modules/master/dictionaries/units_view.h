@@ -9,7 +9,7 @@
 // and enable 80130003, export 80130005, print 80130006, refresh 80130007, column settings
 // 80130008.
 
-#include "modules/inpatient/registration/shared/filter_base.h"
+#include "modules/shared/baseforms/filter_base.h"
 
 class QMenu;
 class QToolButton;

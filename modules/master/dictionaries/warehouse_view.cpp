@@ -5,7 +5,7 @@
 #include "core/session/app_para.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/guarded_write.h"
+#include "modules/shared/guards/guarded_write.h"
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/dictionaries/warehouse_dialog.h"
 #include "modules/master/master_table.h"
@@ -107,7 +107,7 @@ void TfDrugWhView::act_WhDisableExecute(QObject *)
         ShowHintMessage(QStringLiteral("选中行无信息"), false, 1500);
         return;
     }
-    const std::optional<qint64> id = qel::inpatient::RowId(SG->GetValue(QStringLiteral("id")));
+    const std::optional<qint64> id = qel::guards::RowId(SG->GetValue(QStringLiteral("id")));
     if (!id)
         return;
     const QString key = QString::number(*id);
@@ -127,7 +127,7 @@ void TfDrugWhView::act_WhDisableExecute(QObject *)
                                      MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     // Stock booked after the count above keeps the warehouse in use.
-    if (qel::inpatient::ExecGuarded(
+    if (qel::guards::ExecGuarded(
             this,
             QStringLiteral("update T_Bas_Drug_Warehouse set state = 1 where id = ") + key +
                 QStringLiteral(" and not exists (select 1 from dbo.T_Stk_Stock where dwhid = ") +

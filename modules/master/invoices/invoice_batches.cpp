@@ -12,8 +12,8 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/master_table.h"
 #include "platform/ado/ado_query.h"
@@ -31,7 +31,7 @@
 
 QEL_MASTER_WINDOW(TfInvoiceView);
 
-using qel::inpatient::RowId;
+using qel::guards::RowId;
 
 namespace qel::master::invoices
 {
@@ -302,7 +302,7 @@ bool TfInvoiceEdit::act_SaveExecute()
         res.AddParam(QStringLiteral("id"), QString::number(para->GetKeyID()), qelStrQuoted);
         saved = ExecSQL(res.getInsert(false));
     } else {
-        saved = qel::inpatient::ExecGuarded(this, res.getUpdate(false), 1,
+        saved = qel::guards::ExecGuarded(this, res.getUpdate(false), 1,
                                             QString::fromUtf8(kChangedText));
     }
     if (!saved)

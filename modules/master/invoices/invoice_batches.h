@@ -7,7 +7,7 @@
 // every batch update is guarded by the row version it was read with.
 
 #include "framework/qel_form.h"
-#include "modules/inpatient/registration/shared/input_base.h"
+#include "modules/shared/baseforms/input_base.h"
 
 class QCheckBox;
 class QLabel;

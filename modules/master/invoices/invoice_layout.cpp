@@ -9,9 +9,9 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "framework/qel_print.h"
-#include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
-#include "modules/inpatient/registration/shared/filter_base.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/dialog_fields.h"
+#include "modules/shared/baseforms/filter_base.h"
 #include "modules/master/master_table.h"
 #include "platform/vcl/string_list.h"
 
@@ -27,7 +27,7 @@
 
 QEL_MASTER_WINDOW(TfInvoices);
 
-using qel::inpatient::RowId;
+using qel::guards::RowId;
 
 namespace qel::master::invoices
 {

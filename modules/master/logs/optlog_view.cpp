@@ -12,7 +12,7 @@
 #include "core/transport/mess_head.h"
 #include "core/transport/tcp_client.h"
 #include "framework/dm.h"
-#include "modules/inpatient/registration/shared/set_page.h"
+#include "modules/shared/baseforms/set_page.h"
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/master_table.h"
 #include "platform/vcl/date_time.h"

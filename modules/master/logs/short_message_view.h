@@ -3,7 +3,7 @@
 // t_bas_ShortMessage by time range and message type, read only. Opens on the last seven
 // days ("近一周"); a preset moves the two times without querying.
 
-#include "modules/inpatient/registration/shared/filter_base.h"
+#include "modules/shared/baseforms/filter_base.h"
 
 class QToolButton;
 class QMenu;

@@ -6,7 +6,7 @@
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "framework/dm.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 
 #include <QRect>
 

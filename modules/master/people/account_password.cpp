@@ -6,8 +6,8 @@
 #include "core/text/text_utils.h"
 #include "core/transport/tcp_client.h"
 #include "framework/qel_form.h"
-#include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 
 namespace qel::master::people
 {
@@ -43,7 +43,7 @@ int changedRows(TQelForm *form, const QString &sql)
     TAppPara *para = GetAppPara();
     TkivTCPClient *client = para ? para->ATCPClient.data() : nullptr;
     // A reply without a count cannot prove the old password matched.
-    return client && qel::inpatient::AffectedRows(client->LastError()) == 1 ? 1 : 0;
+    return client && qel::guards::AffectedRows(client->LastError()) == 1 ? 1 : 0;
 }
 } // namespace
 

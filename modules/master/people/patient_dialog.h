@@ -14,7 +14,7 @@
 //
 // Main thread only; created, shown and freed by its caller.
 
-#include "modules/inpatient/registration/shared/input_base.h"
+#include "modules/shared/baseforms/input_base.h"
 
 #include <QDateTime>
 #include <functional>

@@ -11,10 +11,10 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/code_dialog.h"
-#include "modules/inpatient/registration/shared/dept_dialog.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/code_dialog.h"
+#include "modules/shared/baseforms/dept_dialog.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/people/account_fields.h"
 #include "modules/master/people/account_password.h"
 #include "platform/ado/ado_query.h"
@@ -28,7 +28,7 @@
 #include <memory>
 
 using namespace qel::baseforms;
-using qel::inpatient::RowId;
+using qel::guards::RowId;
 using namespace qel::master::people;
 
 namespace

@@ -5,7 +5,7 @@
 #include "core/transport/tcp_client.h"
 #include "core/transport/tcp_thread.h"
 #include "platform/ado/ado_query.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "tests/core/transport/spin_until.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/test_support.h"

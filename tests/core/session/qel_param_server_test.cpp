@@ -8,7 +8,7 @@
 #include "core/transport/tcp_client.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/test_support.h"
 

@@ -6,7 +6,7 @@
 #include "core/sql/res_sql.h"
 #include "core/transport/tcp_client.h"
 #include "platform/ado/ado_query.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "tests/core/sql/hostile_values.h"
 #include "tests/core/sql/qstring_printer.h"
 #include "tests/core/sql/sql_shape.h"

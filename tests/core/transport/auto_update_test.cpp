@@ -3,7 +3,7 @@
 // decides, staging that leaves the program untouched on failure, and signed code.
 #include "core/transport/tcp_client.h"
 #include "core/transport/update_ui.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "platform/vcl/string_list.h"
 #include "tests/support/ed25519_key.h"
 #include "tests/support/test_files.h"

@@ -7,7 +7,7 @@
 #include "core/transport/tcp_client.h"
 #include "core/transport/thread_notice.h"
 #include "core/transport/transport_helpers.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "scripted_server.h"
 
 #include <QCoreApplication>

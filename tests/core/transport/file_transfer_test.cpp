@@ -6,7 +6,7 @@
 #include "core/text/md5_digest.h"
 #include "core/transport/file_transfer.h"
 #include "core/transport/tcp_client.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "platform/vcl/string_list.h"
 #include "scripted_server.h"
 #include "spin_until.h"

@@ -5,7 +5,7 @@
 #include "core/session/qel_param.h"
 #include "core/transport/tcp_client.h"
 #include "platform/ado/ado_query.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "platform/vcl/string_list.h"
 #include "spin_until.h"
 

@@ -6,7 +6,7 @@
 #include "core/transport/tcp_client.h"
 #include "platform/ado/ado_connection.h"
 #include "platform/ado/ado_query.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "platform/vcl/string_list.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // and the silent export.
 
 #include "framework/qel_print.h"
-#include "modules/inpatient/registration/shared/set_page.h"
+#include "modules/shared/baseforms/set_page.h"
 #include "platform/report/report.h"
 #include "platform/report/report_model.h"
 #include "tests/support/test_support.h"

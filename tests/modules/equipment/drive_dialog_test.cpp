@@ -7,7 +7,7 @@
 #include "controls/skin/skinned_controls.h"
 #include "core/session/qel_ini.h"
 #include "modules/equipment/drive_dialog.h"
-#include "modules/inpatient/registration/shared/code_dialog.h"
+#include "modules/shared/baseforms/code_dialog.h"
 #include "tests/modules/equipment/eq_fixture.h"
 
 #include <QCheckBox>

@@ -9,9 +9,9 @@
 #include "controls/skin/status_bar.h"
 #include "modules/equipment/dev_view.h"
 #include "modules/equipment/equipment_table.h"
-#include "modules/inpatient/registration/shared/set_page.h"
+#include "modules/shared/baseforms/set_page.h"
 #include "tests/core/sql/qstring_printer.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QTest>
 #include <QToolButton>

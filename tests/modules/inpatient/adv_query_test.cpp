@@ -8,11 +8,11 @@
 #include "core/transport/log_thread.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/shared/adv_query.h"
+#include "modules/shared/baseforms/adv_query.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/timer.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 #include "tests/support/demo_server.h"
 
 #include <QComboBox>

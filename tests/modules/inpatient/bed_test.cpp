@@ -16,9 +16,9 @@
 #include "modules/inpatient/registration/bed_level_view.h"
 #include "modules/inpatient/registration/bed_view.h"
 #include "modules/inpatient/registration/ihp_fee_picker.h"
-#include "modules/inpatient/registration/shared/set_page.h"
+#include "modules/shared/baseforms/set_page.h"
 #include "platform/vcl/timer.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 #include "tests/support/demo_server.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "controls/skin/card_board.h"
 #include "controls/skin/skin_data.h"
 #include "tests/controls/skin/rows_cursor.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QCoreApplication>
 #include <QPainter>

@@ -7,9 +7,9 @@
 #include "controls/skin/skin_data.h"
 #include "controls/skin/status_bar.h"
 #include "core/session/qel_ini.h"
-#include "modules/inpatient/registration/shared/filter_base.h"
-#include "modules/inpatient/registration/shared/set_page.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "modules/shared/baseforms/filter_base.h"
+#include "modules/shared/baseforms/set_page.h"
+#include "tests/support/module_fixture.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/test_support.h"
 

@@ -7,7 +7,7 @@
 #include "modules/inpatient/registration/ihp_form.h"
 #include "modules/inpatient/registration/registration_windows.h"
 #include "modules/inpatient/registration/ward_view.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QAction>
 #include <stdexcept>

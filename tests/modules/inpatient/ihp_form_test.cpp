@@ -11,7 +11,7 @@
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/ihp_base.h"
 #include "platform/vcl/string_list.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QCheckBox>
 #include <QTest>

@@ -17,7 +17,7 @@
 #include "modules/inpatient/registration/yb_connectors.h"
 #include "platform/vcl/safe_path.h"
 #include "platform/vcl/timer.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 #include "tests/support/demo_server.h"
 
 #include <QApplication>

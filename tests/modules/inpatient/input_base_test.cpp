@@ -9,9 +9,9 @@
 #include "controls/skin/status_bar.h"
 #include "core/session/qel_ini.h"
 #include "framework/fr_record.h"
-#include "modules/inpatient/registration/shared/input_base.h"
-#include "modules/inpatient/registration/shared/set_page.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "modules/shared/baseforms/input_base.h"
+#include "modules/shared/baseforms/set_page.h"
+#include "tests/support/module_fixture.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -8,10 +8,10 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/skinned_controls.h"
 #include "core/session/qel_ini.h"
-#include "modules/inpatient/registration/shared/code_dialog.h"
-#include "modules/inpatient/registration/shared/dept_dialog.h"
-#include "modules/inpatient/registration/shared/diagnosis_dialog.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "modules/shared/baseforms/code_dialog.h"
+#include "modules/shared/baseforms/dept_dialog.h"
+#include "modules/shared/baseforms/diagnosis_dialog.h"
+#include "tests/support/module_fixture.h"
 #include "tests/support/demo_server.h"
 
 #include <QCheckBox>

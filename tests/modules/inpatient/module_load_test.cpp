@@ -7,7 +7,7 @@
 #include "controls/skin/page_control.h"
 #include "framework/dm.h"
 #include "framework/qel_form.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 using namespace qelinpatienttest;
 

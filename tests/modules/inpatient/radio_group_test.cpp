@@ -2,7 +2,7 @@
 // the vertical centring of the buttons, offscreen.
 
 #include "controls/skin/panel.h"
-#include "modules/inpatient/registration/shared/radio_group.h"
+#include "modules/shared/baseforms/radio_group.h"
 #include "platform/vcl/widgets/qt_color.h"
 
 #include <QRadioButton>

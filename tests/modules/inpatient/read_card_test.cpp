@@ -12,11 +12,11 @@
 #include "core/transport/log_thread.h"
 #include "framework/connector.h"
 #include "framework/tcp_client_ex.h"
-#include "modules/inpatient/registration/shared/card_association.h"
-#include "modules/inpatient/registration/shared/read_card.h"
+#include "modules/shared/baseforms/card_association.h"
+#include "modules/shared/baseforms/read_card.h"
 #include "platform/vcl/string_list.h"
 #include "platform/vcl/timer.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 #include "tests/support/demo_server.h"
 
 #include <QLabel>

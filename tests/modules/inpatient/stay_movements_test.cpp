@@ -18,7 +18,8 @@
 #include "modules/inpatient/registration/recall_change.h"
 #include "modules/inpatient/registration/registration_windows.h"
 #include "platform/ado/ado_query.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "platform/vcl/message_box.h"
+#include "tests/support/module_fixture.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/test_support.h"
 

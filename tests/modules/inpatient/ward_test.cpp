@@ -11,7 +11,7 @@
 #include "core/session/qel_ini.h"
 #include "modules/inpatient/registration/ward.h"
 #include "modules/inpatient/registration/ward_view.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 #include "tests/support/demo_server.h"
 
 #include <QCheckBox>

@@ -16,7 +16,7 @@
 #include "modules/knowledge/knowledge_table.h"
 #include "platform/ado/ado_query.h"
 #include "tests/core/sql/qstring_printer.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QTest>
 #include <memory>

@@ -14,7 +14,7 @@
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/shared/code_dialog.h"
+#include "modules/shared/baseforms/code_dialog.h"
 #include "modules/master/dictionaries/code_view.h"
 #include "modules/master/dictionaries/units_dialog.h"
 #include "modules/master/dictionaries/units_view.h"

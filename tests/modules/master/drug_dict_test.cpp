@@ -12,7 +12,7 @@
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/trees/tree_view.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/shared/code_dialog.h"
+#include "modules/shared/baseforms/code_dialog.h"
 #include "modules/master/dictionaries/commodities_class.h"
 #include "modules/master/dictionaries/drug_dict.h"
 #include "modules/master/dictionaries/drug_dict_view.h"

@@ -8,7 +8,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/kiv_page_control.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/invoices/invoice_batches.h"
 #include "platform/vcl/timer.h"
 #include "tests/modules/master/master_fixture.h"

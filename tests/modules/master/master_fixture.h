@@ -9,7 +9,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/status_bar.h"
 #include "tests/core/sql/qstring_printer.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QTest>
 #include <memory>

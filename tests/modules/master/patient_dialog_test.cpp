@@ -11,7 +11,7 @@
 #include "core/session/qel_ini.h"
 #include "framework/connector.h"
 #include "framework/tcp_client_ex.h"
-#include "modules/inpatient/registration/shared/code_dialog.h"
+#include "modules/shared/baseforms/code_dialog.h"
 #include "modules/master/dictionaries/signed_unit_dialog.h"
 #include "modules/master/master_table.h"
 #include "modules/master/people/patient_dialog.h"

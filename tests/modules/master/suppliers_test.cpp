@@ -4,7 +4,7 @@
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/signed_unit_dialog.h"
 #include "modules/master/dictionaries/signed_unit_view.h"
 #include "modules/master/dictionaries/supplier_dialog.h"

@@ -6,7 +6,7 @@
 #include "controls/grids/trees/tree_view.h"
 #include "controls/skin/kiv_page_control.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/shared/set_page.h"
+#include "modules/shared/baseforms/set_page.h"
 #include "modules/master/dictionaries/tree_base.h"
 #include "platform/vcl/timer.h"
 #include "tests/modules/master/master_fixture.h"

@@ -23,7 +23,7 @@
 #include "modules/inpatient/orders/order_records.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/adv_query.h"
+#include "modules/shared/baseforms/adv_query.h"
 #include "modules/inpatient/registration/stay_dialogs.h"
 #include "modules/inpatient/registration/ward.h"
 #include "platform/ado/ado_query.h"

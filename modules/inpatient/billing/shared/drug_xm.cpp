@@ -9,7 +9,7 @@
 #include "core/sql/res_sql.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/shared/set_page.h"
+#include "modules/shared/baseforms/set_page.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/sysutils.h"
 

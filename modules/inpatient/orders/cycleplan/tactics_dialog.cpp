@@ -8,7 +8,7 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/orders/cycleplan/tactics_rules.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "platform/vcl/message_box.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 // "周" clears and disables the other group's boxes. A modify of a plan that order lines use
 // asks first.
 
-#include "modules/inpatient/registration/shared/record_dialog.h"
+#include "modules/shared/baseforms/record_dialog.h"
 
 #include <QList>
 

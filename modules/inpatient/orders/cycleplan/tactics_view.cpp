@@ -4,7 +4,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/orders/cycleplan/tactics_dialog.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 
 #include <QMenu>
 #include <QToolBar>

@@ -3,7 +3,7 @@
 // modified through TfTactics. In pick mode (initFm(1, ...)) "调用" takes the current row's
 // id into m_sID, sets m_isOK and closes; elsewhere it stays disabled.
 
-#include "modules/inpatient/registration/shared/filter_base.h"
+#include "modules/shared/baseforms/filter_base.h"
 
 class QMenu;
 class QToolButton;

@@ -4,7 +4,7 @@
 #include "framework/form_ex.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/registration/form_table.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -24,7 +24,7 @@
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/radio_group.h"
+#include "modules/shared/baseforms/radio_group.h"
 #include "modules/inpatient/registration/stay_summary.h"
 #include "modules/inpatient/registration/ward.h"
 #include "modules/inpatient/registration/yb_connectors.h"

@@ -5,7 +5,7 @@
 #include "controls/skin/skinned_controls.h"
 #include "core/session/qel_param.h"
 #include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/radio_group.h"
+#include "modules/shared/baseforms/radio_group.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
 

@@ -4,7 +4,7 @@
 #include "framework/form_ex.h"
 #include "modules/inpatient/orders/nurse/nurse_view.h"
 #include "modules/inpatient/orders/nurse/skin_test_enter.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 
 #include <QMouseEvent>
 

@@ -8,7 +8,7 @@
 #include "modules/inpatient/orders/nurse/nurse_rules.h"
 #include "modules/inpatient/orders/nurse/nurse_view.h"
 #include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "platform/ado/ado_query.h"
 
 #include <memory>

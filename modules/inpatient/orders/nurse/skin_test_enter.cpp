@@ -9,7 +9,7 @@
 #include "framework/form_ex.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/radio_group.h"
+#include "modules/shared/baseforms/radio_group.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
 

@@ -13,7 +13,7 @@
 #include "framework/frx_rep_ex.h"
 #include "modules/inpatient/orders/print/advice_sheet.h"
 #include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/set_page.h"
+#include "modules/shared/baseforms/set_page.h"
 #include "platform/ado/ado_query.h"
 
 #include <QCheckBox>

@@ -17,7 +17,7 @@
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/orders/recipes/treaty_recipe_rules.h"
 #include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/inpatient/registration/ward.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"

@@ -13,10 +13,10 @@
 #include "framework/dm.h"
 #include "framework/error_form.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/code_dialog.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
-#include "modules/inpatient/registration/shared/read_card.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/code_dialog.h"
+#include "modules/shared/baseforms/dialog_fields.h"
+#include "modules/shared/baseforms/read_card.h"
 #include "modules/master/dictionaries/member_type_view.h"
 #include "modules/master/people/cards/card_batch.h"
 #include "modules/master/people/member_card.h"
@@ -520,7 +520,7 @@ bool TfVIPSingleCard::initAdd()
 
 bool TfVIPSingleCard::initModify(const QString &sId)
 {
-    const std::optional<qint64> id = qel::inpatient::RowId(sId);
+    const std::optional<qint64> id = qel::guards::RowId(sId);
     if (!id)
         return false;
     m_iOpt = 2;
@@ -608,7 +608,7 @@ bool TfVIPSingleCard::act_SaveExecute()
     }
     TAppPara *para = GetAppPara();
     TqelParam *session = GetQelParam();
-    const std::optional<qint64> type = qel::inpatient::RowId(vipCardValue(BtnType));
+    const std::optional<qint64> type = qel::guards::RowId(vipCardValue(BtnType));
     if (!para || !session || !type)
         return false;
     const bool adding = m_iOpt != 2;
@@ -662,7 +662,7 @@ bool TfVIPSingleCard::act_SaveExecute()
     } else {
         sqls.Add(res.getUpdate(false));
         if (renumbered)
-            sqls.Add(qel::inpatient::RowsGuardStatement(
+            sqls.Add(qel::guards::RowsGuardStatement(
                 1, QStringLiteral("该卡已发行，卡号不能修改")));
         sqls.Add(qel::people::CardTypeToPatientStatement(card));
     }

@@ -16,7 +16,7 @@
 //
 // Main thread only; created, shown and freed by their caller.
 
-#include "modules/inpatient/registration/shared/input_base.h"
+#include "modules/shared/baseforms/input_base.h"
 #include "platform/vcl/currency.h"
 
 #include <functional>

@@ -4,7 +4,7 @@
 #include "controls/grids/edits/combo_edit.h"
 #include "core/session/qel_param.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/master_table.h"
 #include "modules/master/people/charges/card_charge.h"
 #include "modules/master/people/member_card.h"

@@ -11,7 +11,7 @@
 // must stay above the fee), so two workstations charging the last balance cannot both pass;
 // the gift balance never pays. Main thread only.
 
-#include "modules/inpatient/registration/shared/input_base.h"
+#include "modules/shared/baseforms/input_base.h"
 #include "platform/vcl/currency.h"
 
 class QCheckBox;

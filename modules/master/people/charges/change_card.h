@@ -19,7 +19,7 @@
 // old card had a PIN the card password dialog asks for the new card's (reset mode).
 // Main thread only.
 
-#include "modules/inpatient/registration/shared/input_base.h"
+#include "modules/shared/baseforms/input_base.h"
 
 #include <functional>
 

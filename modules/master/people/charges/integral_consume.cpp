@@ -9,7 +9,7 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/master_table.h"
 #include "modules/master/people/charges/card_charge.h"
 #include "modules/master/people/member_card.h"

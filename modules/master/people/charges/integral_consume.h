@@ -12,7 +12,7 @@
 // redemption the dialog loads itself again and stays open; m_isOK is then 1.
 // Main thread only.
 
-#include "modules/inpatient/registration/shared/input_base.h"
+#include "modules/shared/baseforms/input_base.h"
 
 class QLabel;
 class TQelDisplayGrid;

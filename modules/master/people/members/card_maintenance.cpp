@@ -6,7 +6,7 @@
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/master_table.h"
 #include "modules/master/people/members/member_ops.h"
 #include "modules/master/people/widgets/set_password.h"

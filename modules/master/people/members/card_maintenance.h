@@ -10,7 +10,7 @@
 // refused there and nothing is written. A cash transfer asks the source card's PIN first
 // (TfSetPassword, mode 3). Main thread only; created, shown and freed by its caller.
 
-#include "modules/inpatient/registration/shared/input_base.h"
+#include "modules/shared/baseforms/input_base.h"
 
 #include <optional>
 

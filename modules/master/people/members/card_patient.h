@@ -7,7 +7,7 @@
 // twice marks both rows with each other's row number and nothing is written.
 // Main thread only; created, shown and freed by its caller.
 
-#include "modules/inpatient/registration/shared/input_base.h"
+#include "modules/shared/baseforms/input_base.h"
 
 class TQelDisplayGrid;
 

@@ -6,9 +6,9 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
-#include "modules/inpatient/registration/shared/read_card.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/dialog_fields.h"
+#include "modules/shared/baseforms/read_card.h"
 #include "modules/master/master_table.h"
 #include "modules/master/people/members/card_maintenance.h"
 #include "modules/master/people/members/card_patient.h"
@@ -139,7 +139,7 @@ void TfMembersView::SetCondition()
 {
     TfFilterBase::SetCondition();
     // A read card filters this one query.
-    if (const auto id = qel::inpatient::RowId(m_sReadPatientId))
+    if (const auto id = qel::guards::RowId(m_sReadPatientId))
         AddCondition(QStringLiteral("patientid"), QString::number(*id));
     else if (!m_sReadCardNo.isEmpty())
         AddCondition(QStringLiteral("CardNO"), SqlQuoted(m_sReadCardNo));

@@ -8,8 +8,8 @@
 #include "framework/dict_show_set.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/filter_base.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/filter_base.h"
 #include "platform/vcl/message_box.h"
 
 #include <QLabel>
@@ -103,7 +103,7 @@ bool TfPatMerge::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     TQelForm::initFm(iOpt, sValue, iPrivilegeID);
     m_iOpt = iOpt;
     m_iPrivilegeID = iPrivilegeID;
-    const auto id = qel::inpatient::RowId(sValue);
+    const auto id = qel::guards::RowId(sValue);
     if (!id || *id == 0)
         return false;
     m_sInitValues = QString::number(*id);
@@ -174,7 +174,7 @@ QStringList TfPatMerge::tickedIds() const
     QStringList ids;
     for (const QString &part : getSGStrList(QStringLiteral("id")).split(QLatin1Char(','),
                                                                          Qt::SkipEmptyParts)) {
-        const auto id = qel::inpatient::RowId(part);
+        const auto id = qel::guards::RowId(part);
         if (id && *id != 0 && QString::number(*id) != m_sInitValues)
             ids << QString::number(*id);
     }
@@ -185,7 +185,7 @@ bool TfPatMerge::isPatIpTimes(const QString &ids)
 {
     QStringList parsed;
     for (const QString &part : ids.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        if (const auto id = qel::inpatient::RowId(part))
+        if (const auto id = qel::guards::RowId(part))
             parsed << QString::number(*id);
     TADOQuery q;
     const QString list = parsed.isEmpty() ? QStringLiteral("0") : parsed.join(QLatin1Char(','));

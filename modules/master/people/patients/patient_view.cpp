@@ -7,8 +7,8 @@
 #include "core/session/qel_param.h"
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
-#include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/read_card.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/read_card.h"
 #include "modules/master/master_table.h"
 #include "modules/master/people/member_card.h"
 #include "modules/master/people/patient_dialog.h"
@@ -226,7 +226,7 @@ QString TfPatientView::rowValue(const char *field) const
 QString TfPatientView::selectedPatient()
 {
     const QString id = rowValue("id").trimmed();
-    if (!qel::inpatient::RowId(id) || id == u"0") {
+    if (!qel::guards::RowId(id) || id == u"0") {
         ShowHintMessage(patViewChoose(), true, 1500);
         return QString();
     }
@@ -248,7 +248,7 @@ void TfPatientView::SetCondition()
     TfFilterBase::SetCondition();
     m_listParams.clear();
     const QString patient = m_rPatienID.trimmed();
-    if (const auto id = qel::inpatient::RowId(patient))
+    if (const auto id = qel::guards::RowId(patient))
         m_listParams.append({QStringLiteral("patientid"), QString::number(*id)});
     else if (!m_rCardNO.trimmed().isEmpty())
         m_listParams.append({QStringLiteral("CardNO"), m_rCardNO.trimmed()});
@@ -288,7 +288,7 @@ void TfPatientView::act_DisableExecute(QObject *)
     if (lock.Skipped())
         return;
     const QString id = rowValue("id").trimmed();
-    const auto rowId = qel::inpatient::RowId(id);
+    const auto rowId = qel::guards::RowId(id);
     if (!rowId || *rowId == 0)
         return;
     TADOQuery q;
@@ -307,7 +307,7 @@ void TfPatientView::act_DisableExecute(QObject *)
                                      MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     // The stay condition travels with the update: a stay opened since the count refuses.
-    if (!qel::inpatient::ExecGuarded(this, qel::people::DisablePatientStatement(id), 1,
+    if (!qel::guards::ExecGuarded(this, qel::people::DisablePatientStatement(id), 1,
                                      qel::people::DisableRefusal()))
         return;
     SetLogByDB(QStringLiteral("停用") + name, id);
@@ -519,7 +519,7 @@ void TfPatientView::ac_PinYinExecute(QObject *)
 bool TfPatientView::Relate()
 {
     const QString id = rowValue("id").trimmed();
-    const auto rowId = qel::inpatient::RowId(id);
+    const auto rowId = qel::guards::RowId(id);
     if (!rowId || *rowId == 0)
         return false;
     const QString card = g_patViewRelateCard.trimmed();
@@ -603,7 +603,7 @@ bool TfPatientView::relateVisitCard(const QString &id, const QString &card)
     if (takeGift)
         set += QStringLiteral(",disamt=disamt+") + gift.toString();
     sqls.Add(set + QStringLiteral(" where id=") + id + QStringLiteral(" and cardno=' '"));
-    sqls.Add(qel::inpatient::RowsGuardStatement(1, QStringLiteral("该患者已经有会员卡不能再关联！")));
+    sqls.Add(qel::guards::RowsGuardStatement(1, QStringLiteral("该患者已经有会员卡不能再关联！")));
     if (takeGift) {
         const QString key = QString::number(para->GetKeyID());
         TqelParam *session = GetQelParam();

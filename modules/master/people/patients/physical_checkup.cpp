@@ -7,8 +7,8 @@
 #include "controls/skin/display_grid.h"
 #include "core/session/qel_param.h"
 #include "framework/dm.h"
-#include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -134,7 +134,7 @@ void TfPhysicalCheckUp::newRecord()
 bool TfPhysicalCheckUp::loadRecord(const QString &id)
 {
     SetCaptionMark(QStringLiteral("【修改】"));
-    const auto rowId = qel::inpatient::RowId(id);
+    const auto rowId = qel::guards::RowId(id);
     if (!rowId)
         return false;
     TqelParam *session = GetQelParam();
@@ -193,7 +193,7 @@ bool TfPhysicalCheckUp::loadRecords(const QString &patientId)
 
 void TfPhysicalCheckUp::PatientChosen(const QString &patientId)
 {
-    const auto id = qel::inpatient::RowId(patientId);
+    const auto id = qel::guards::RowId(patientId);
     if (!id)
         return;
     m_sPatid = QString::number(*id);

@@ -7,7 +7,7 @@
 // member type and "体检". After an add in continuous mode the next entry needs a patient
 // again while the records of the patient just saved stay in view.
 
-#include "modules/inpatient/registration/shared/input_base.h"
+#include "modules/shared/baseforms/input_base.h"
 
 class QLabel;
 class TkivDateTimeEdit;

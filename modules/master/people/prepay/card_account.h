@@ -11,7 +11,7 @@
 // The statements are built by prepay_plan.h, which opens each transaction with the
 // member-card guard. Main thread only; created and freed by its caller.
 
-#include "modules/inpatient/registration/shared/input_base.h"
+#include "modules/shared/baseforms/input_base.h"
 #include "platform/vcl/currency.h"
 
 #include <QList>

@@ -6,7 +6,7 @@
 #include "controls/grids/trees/tree_combo_edit.h"
 #include "controls/skin/kiv_page_control.h"
 #include "core/session/qel_param.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/master_table.h"
 #include "modules/master/people/prepay/card_account.h"

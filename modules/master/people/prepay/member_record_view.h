@@ -9,7 +9,7 @@
 // (quoted where it stands): SDate, EDate, opter, type, cardclass and exactly one of cardno,
 // name, optername. Main thread only.
 
-#include "modules/inpatient/registration/shared/filter_base.h"
+#include "modules/shared/baseforms/filter_base.h"
 
 #include <QList>
 #include <QPair>

@@ -1,7 +1,7 @@
 #include "modules/master/people/prepay/prepay_plan.h"
 
 #include "core/text/text_utils.h"
-#include "modules/inpatient/registration/guarded_write.h"
+#include "modules/shared/guards/guarded_write.h"
 #include "modules/master/people/member_card.h"
 
 #include <QRegularExpression>
@@ -61,7 +61,7 @@ QString prepayGuard(const TPrepayInput &in, const QString &patient)
 // the member's row alone (a number of another class updates no card row).
 QString prepayCardRowGuard(const TPrepayInput &in)
 {
-    return qel::inpatient::RowsGuardStatement(1, QStringLiteral("没找到卡【") + in.cardNo +
+    return qel::guards::RowsGuardStatement(1, QStringLiteral("没找到卡【") + in.cardNo +
                                                      QStringLiteral("】信息"));
 }
 

@@ -8,7 +8,7 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/guarded_write.h"
+#include "modules/shared/guards/guarded_write.h"
 #include "modules/master/people/users/tree_checks.h"
 #include "platform/ado/ado_query.h"
 
@@ -19,7 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using qel::inpatient::RowId;
+using qel::guards::RowId;
 using namespace qel::master::users;
 
 namespace

@@ -5,8 +5,8 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/master_table.h"
 #include "modules/master/people/account_password.h"
 #include "platform/ado/ado_query.h"
@@ -16,7 +16,7 @@
 
 QEL_MASTER_WINDOW(TfPasswardSet);
 
-using qel::inpatient::RowId;
+using qel::guards::RowId;
 
 TfPasswardSet::TfPasswardSet(QWidget *parent, qint64 tag) : TfInputBase(parent, tag)
 {

@@ -6,7 +6,7 @@
 // a missing account and a change that lost a race all read "原密码错误", and the typed
 // texts go nowhere but into the digests.
 
-#include "modules/inpatient/registration/shared/input_base.h"
+#include "modules/shared/baseforms/input_base.h"
 
 class TkivLabeledEdit;
 

@@ -10,7 +10,7 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/guarded_write.h"
+#include "modules/shared/guards/guarded_write.h"
 #include "modules/master/master_table.h"
 #include "modules/master/people/users/doc_dept_privilege_view.h"
 #include "modules/master/people/users/privilege_ids.h"
@@ -32,8 +32,8 @@
 QEL_MASTER_WINDOW(TfPrivilegeView);
 
 using namespace qel::master::users;
-using qel::inpatient::RowId;
-using qel::inpatient::RowsGuardStatement;
+using qel::guards::RowId;
+using qel::guards::RowsGuardStatement;
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include "core/session/qel_param.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "platform/ado/ado_query.h"
 
 #include <QCheckBox>

@@ -8,7 +8,7 @@
 // disable and enable 80119003, import 80119004, export 80119005, print 80119006, refresh
 // 80119007, column settings 80119008, leave and rejoin 80119009.
 
-#include "modules/inpatient/registration/shared/filter_base.h"
+#include "modules/shared/baseforms/filter_base.h"
 
 class QMenu;
 class QToolButton;

@@ -10,8 +10,8 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/people/account_fields.h"
 #include "modules/master/people/account_password.h"
 #include "modules/master/people/staff_dialog.h"
@@ -25,7 +25,7 @@
 #include <memory>
 
 using namespace qel::baseforms;
-using qel::inpatient::RowId;
+using qel::guards::RowId;
 using namespace qel::master::people;
 
 namespace

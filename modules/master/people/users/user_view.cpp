@@ -7,7 +7,7 @@
 #include "core/session/app_para.h"
 #include "core/text/text_utils.h"
 #include "framework/form_ex.h"
-#include "modules/inpatient/registration/guarded_write.h"
+#include "modules/shared/guards/guarded_write.h"
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/master_table.h"
 #include "modules/master/people/account_password.h"
@@ -25,8 +25,8 @@
 QEL_MASTER_WINDOW(TfUserView);
 
 using namespace qel::master::users;
-using qel::inpatient::ExecGuarded;
-using qel::inpatient::RowId;
+using qel::guards::ExecGuarded;
+using qel::guards::RowId;
 
 namespace
 {

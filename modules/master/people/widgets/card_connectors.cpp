@@ -2,7 +2,7 @@
 
 #include "core/text/qel_resolve.h"
 #include "framework/connector.h"
-#include "modules/inpatient/registration/shared/read_card.h"
+#include "modules/shared/baseforms/read_card.h"
 #include "platform/vcl/sysutils.h"
 
 namespace qel::people

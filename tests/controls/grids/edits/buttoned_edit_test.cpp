@@ -6,7 +6,7 @@
 #include "core/data/query_cache.h"
 #include "core/transport/tcp_client.h"
 #include "platform/ado/ado_query.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "platform/vcl/timer.h"
 #include "platform/vcl/widgets/message_box.h"
 #include "platform/win/widgets/keyboard_layout.h"

@@ -2,7 +2,7 @@
 // under the root entry a filter form puts first.
 #include "controls/grids/edits/combo_edit.h"
 #include "core/transport/tcp_client.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/test_owner.h"
 

@@ -4,10 +4,10 @@
 #include "core/data/query_cache.h"
 #include "platform/ado/ado_connection.h"
 #include "platform/ado/ado_query.h"
-#include "platform/appserver/demo_loader.h"
-#include "platform/appserver/procedure_registry.h"
-#include "platform/appserver/sql_dialect.h"
-#include "platform/appserver/sql_engine.h"
+#include "peers/appserver/demo_loader.h"
+#include "peers/appserver/procedure_registry.h"
+#include "peers/appserver/sql_dialect.h"
+#include "peers/appserver/sql_engine.h"
 #include "tests/support/source_paths.h"
 
 #include <QDir>
@@ -22,7 +22,7 @@ using namespace qel::appserver;
 QString demoDir()
 {
     return QDir::cleanPath(
-        qeltest::sourcePath(QStringLiteral("platform/appserver/demo")));
+        qeltest::sourcePath(QStringLiteral("peers/appserver/demo")));
 }
 
 struct DemoDb : ::testing::Test {

@@ -5,7 +5,7 @@
 #include "controls/skin/skin_data.h"
 #include "core/transport/tcp_client.h"
 #include "platform/ado/ado_query.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "platform/vcl/currency.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/timer.h"
@@ -75,7 +75,7 @@ protected:
         QelAppServerOptions o;
         o.port = 0;
         o.demoDir = QDir::cleanPath(
-            qeltest::sourcePath(QStringLiteral("platform/appserver/demo")));
+            qeltest::sourcePath(QStringLiteral("peers/appserver/demo")));
         server = new QelAppServer(o);
         ASSERT_TRUE(server->start()) << server->errorString().toStdString();
     }

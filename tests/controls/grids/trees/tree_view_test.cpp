@@ -5,7 +5,7 @@
 #include "core/text/field_text.h"
 #include "core/transport/tcp_client.h"
 #include "platform/ado/ado_query.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "platform/vcl/timer.h"
 #include "tests/controls/grids/trees/tree_test_support.h"
 #include "tests/support/demo_server.h"

@@ -1,7 +1,7 @@
 // Pictures encoded by extension (our own GIF writer included) and uploaded scaled.
 #include "core/transport/tcp_client.h"
 #include "core/transport/widgets/picture_upload.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "tests/support/test_support.h"
 
 #include <QImage>

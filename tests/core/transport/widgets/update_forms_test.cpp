@@ -3,7 +3,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/transport/tcp_client.h"
 #include "core/transport/widgets/update_forms.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "tests/support/test_support.h"
 
 #include <QCheckBox>

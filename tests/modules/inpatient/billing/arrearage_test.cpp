@@ -12,7 +12,7 @@
 #include "modules/inpatient/billing/billing_windows.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "tests/modules/inpatient/billing/stay_balance.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QDateTimeEdit>
 #include <QLineEdit>

@@ -15,7 +15,7 @@
 #include "platform/report/widgets/report_preview.h"
 #include "platform/vcl/ini_file.h"
 #include "tests/modules/inpatient/billing/report_templates.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 #include "tests/support/when_shown.h"
 
 #include <QCheckBox>

@@ -18,7 +18,7 @@
 #include "modules/inpatient/registration/cancel_out.h"
 #include "modules/inpatient/registration/recall_change.h"
 #include "modules/inpatient/registration/registration_windows.h"
-#include "modules/inpatient/registration/shared/radio_group.h"
+#include "modules/shared/baseforms/radio_group.h"
 #include "platform/ado/ado_query.h"
 #include "tests/modules/inpatient/billing/report_templates.h"
 #include "tests/modules/inpatient/billing/scan_pay_fixture.h"

@@ -10,7 +10,7 @@
 #include "modules/inpatient/billing/recipe_invalid.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "tests/modules/inpatient/billing/stay_balance.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -14,15 +14,15 @@
 #include "framework/tcp_client_ex.h"
 #include "modules/inpatient/billing/charge_entry.h"
 #include "modules/inpatient/billing/charge_item_frame.h"
-#include "platform/appserver/procedure_registry.h"
-#include "platform/appserver/procedures/charge_procedures.h"
+#include "peers/appserver/procedure_registry.h"
+#include "peers/appserver/procedures/charge_procedures.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
-#include "platform/appserver/sql_engine.h"
+#include "peers/appserver/sql_engine.h"
 #include "platform/vcl/ansi_codec.h"
 #include "platform/vcl/timer.h"
 #include "tests/modules/inpatient/billing/stay_balance.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -6,11 +6,11 @@
 #include "modules/inpatient/registration/ihp_form.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
-#include "platform/appserver/procedure_registry.h"
-#include "platform/appserver/procedures/charge_procedures.h"
-#include "platform/appserver/sql_engine.h"
+#include "peers/appserver/procedure_registry.h"
+#include "peers/appserver/procedures/charge_procedures.h"
+#include "peers/appserver/sql_engine.h"
 #include "tests/modules/inpatient/billing/stay_balance.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 #include "tests/support/demo_server.h"
 
 #include <ostream>

@@ -10,7 +10,7 @@
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 #include "tests/modules/inpatient/billing/stay_balance.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QDate>
 #include <QTest>

@@ -9,7 +9,7 @@
 #include "controls/skin/skinned_controls.h"
 #include "modules/inpatient/billing/deposit.h"
 #include "modules/inpatient/billing/shared/third_party_pay.h"
-#include "modules/inpatient/registration/shared/radio_group.h"
+#include "modules/shared/baseforms/radio_group.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
 #include "tests/modules/inpatient/billing/scan_pay_fixture.h"

@@ -7,11 +7,11 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/session/app_para.h"
 #include "modules/inpatient/billing/deposit_view.h"
-#include "modules/inpatient/registration/shared/adv_query.h"
+#include "modules/shared/baseforms/adv_query.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/timer.h"
 #include "tests/modules/inpatient/billing/stay_balance.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QMenu>
 #include <QPushButton>

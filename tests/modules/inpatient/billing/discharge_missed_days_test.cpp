@@ -8,7 +8,7 @@
 #include "modules/inpatient/registration/apply_leave.h"
 #include "modules/inpatient/registration/in_out_hospital_view.h"
 #include "modules/inpatient/registration/registration_windows.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QDate>
 #include <QTest>

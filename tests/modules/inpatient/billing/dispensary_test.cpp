@@ -13,11 +13,11 @@
 #include "modules/inpatient/billing/dispensary/dispensary_view.h"
 #include "modules/inpatient/billing/dispensary/dispensing_room.h"
 #include "modules/inpatient/billing/dispensary/drug_return.h"
-#include "platform/appserver/app_server.h"
-#include "platform/appserver/procedure_registry.h"
-#include "platform/appserver/sql_engine.h"
+#include "peers/appserver/app_server.h"
+#include "peers/appserver/procedure_registry.h"
+#include "peers/appserver/sql_engine.h"
 #include "platform/vcl/timer.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 #include "tests/support/when_shown.h"
 
 #include <QCheckBox>

@@ -7,7 +7,7 @@
 #include "modules/inpatient/billing/fee_return.h"
 #include "modules/inpatient/registration/ihp_form.h"
 #include "tests/modules/inpatient/billing/stay_balance.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 using namespace qel::inpatient;
 using namespace qelinpatienttest;

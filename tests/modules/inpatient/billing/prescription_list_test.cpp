@@ -17,7 +17,7 @@
 #include "modules/inpatient/registration/form_table.h"
 #include "platform/vcl/timer.h"
 #include "tests/modules/inpatient/billing/stay_balance.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QMenu>
 #include <QPlainTextEdit>

@@ -15,7 +15,7 @@
 #include "core/system/event_ex.h"
 #include "framework/form_ex.h"
 #include "platform/vcl/timer.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

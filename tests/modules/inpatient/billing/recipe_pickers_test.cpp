@@ -16,10 +16,10 @@
 #include "modules/inpatient/billing/recipe_pickers.h"
 #include "modules/inpatient/billing/retry_price.h"
 #include "modules/inpatient/billing/shared/drug_xm.h"
-#include "modules/inpatient/registration/shared/radio_group.h"
+#include "modules/shared/baseforms/radio_group.h"
 #include "platform/vcl/timer.h"
 #include "tests/modules/inpatient/billing/stay_balance.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QGroupBox>
 #include <QPushButton>

@@ -13,7 +13,7 @@
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/timer.h"
 #include "tests/modules/inpatient/billing/stay_balance.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>

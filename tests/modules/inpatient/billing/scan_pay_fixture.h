@@ -10,13 +10,13 @@
 #include "core/session/qel_ini.h"
 #include "core/transport/qel_stream.h"
 #include "modules/inpatient/billing/deposit.h"
-#include "platform/paypeer/pay_peer.h"
+#include "peers/paypeer/pay_peer.h"
 #include "platform/report/widgets/report_preview.h"
 #include "platform/vcl/ini_file.h"
 #include "platform/vcl/safe_path.h"
 #include "platform/vcl/timer.h"
 #include "tests/modules/inpatient/billing/payments/local_pay_hooks.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 #include "tests/support/payment_peer.h"
 
 #include <QDir>

@@ -14,7 +14,7 @@
 #include "modules/inpatient/registration/form_table.h"
 #include "platform/vcl/message_box.h"
 #include "tests/modules/inpatient/billing/stay_balance.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -16,7 +16,7 @@
 #include "modules/inpatient/orders/cycleplan/tactics_view.h"
 #include "modules/inpatient/orders/nurse/nurse_view.h"
 #include "platform/vcl/timer.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 #include "tests/support/when_shown.h"
 
 #include <QCheckBox>

@@ -16,11 +16,11 @@
 #include "modules/inpatient/orders/print/print_windows.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "platform/ado/ado_query.h"
-#include "platform/appserver/procedure_registry.h"
+#include "peers/appserver/procedure_registry.h"
 #include "platform/report/report.h"
 #include "platform/report/report_expr.h"
 #include "platform/vcl/timer.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/source_paths.h"
 

@@ -6,7 +6,7 @@
 #include "modules/inpatient/orders/doctor/doc_skin_test.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/registration/form_table.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QTest>
 

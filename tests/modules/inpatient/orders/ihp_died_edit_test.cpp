@@ -2,7 +2,7 @@
 // two workstations registering the same death.
 
 #include "modules/inpatient/orders/print/ihp_died_edit.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

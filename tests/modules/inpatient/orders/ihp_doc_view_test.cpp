@@ -14,10 +14,10 @@
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/registration/form_table.h"
-#include "modules/inpatient/registration/shared/radio_group.h"
-#include "platform/appserver/procedure_registry.h"
+#include "modules/shared/baseforms/radio_group.h"
+#include "peers/appserver/procedure_registry.h"
 #include "platform/vcl/message_box.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 #include "tests/support/demo_server.h"
 
 #include <QCheckBox>

@@ -18,7 +18,7 @@
 #include "platform/ado/recordset.h"
 #include "tests/core/sql/qstring_printer.h"
 #include "tests/modules/inpatient/billing/stay_balance.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 #include "tests/modules/inpatient/orders/nurse_steps.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/when_shown.h"

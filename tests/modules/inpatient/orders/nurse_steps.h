@@ -8,7 +8,7 @@
 #include "framework/form_ex.h"
 #include "modules/inpatient/orders/nurse/nurse_view.h"
 #include "platform/vcl/timer.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 namespace qelinpatienttest
 {

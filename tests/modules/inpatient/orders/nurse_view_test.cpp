@@ -18,7 +18,7 @@
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "platform/vcl/timer.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -14,7 +14,7 @@
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/timer.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QAction>
 #include <QApplication>

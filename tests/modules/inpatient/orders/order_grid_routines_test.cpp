@@ -10,7 +10,7 @@
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/registration/ihp_form.h"
 #include "platform/ado/ado_query.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 #include "tests/support/demo_server.h"
 
 using namespace qel::inpatient;

@@ -6,11 +6,11 @@
 #include "core/session/app_para.h"
 #include "modules/inpatient/orders/order_records.h"
 #include "modules/inpatient/registration/ihp_form.h"
-#include "platform/appserver/procedure_registry.h"
+#include "peers/appserver/procedure_registry.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/string_list.h"
-#include "tests/modules/inpatient/module_fixture.h"
-#include "tests/platform/appserver/test_client.h"
+#include "tests/support/module_fixture.h"
+#include "tests/peers/appserver/test_client.h"
 #include "tests/support/demo_server.h"
 
 #include <QRegularExpression>

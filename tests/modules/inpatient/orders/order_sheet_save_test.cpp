@@ -23,12 +23,12 @@
 #include "modules/inpatient/orders/order_records.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "platform/ado/ado_query.h"
-#include "platform/appserver/procedure_registry.h"
-#include "platform/appserver/procedures/advice_procedures.h"
+#include "peers/appserver/procedure_registry.h"
+#include "peers/appserver/procedures/advice_procedures.h"
 #include "platform/vcl/ansi_codec.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/timer.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QAction>
 #include <QApplication>

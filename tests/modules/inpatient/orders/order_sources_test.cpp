@@ -19,7 +19,7 @@
 #include "modules/inpatient/registration/form_table.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QAction>
 #include <QApplication>

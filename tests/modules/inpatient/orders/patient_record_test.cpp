@@ -5,7 +5,7 @@
 #include "modules/inpatient/orders/print/patient_record.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "platform/vcl/timer.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 #include "tests/support/demo_server.h"
 
 #include <QTabWidget>

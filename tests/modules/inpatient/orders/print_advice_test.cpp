@@ -9,11 +9,11 @@
 #include "modules/inpatient/orders/print/print_advice.h"
 #include "modules/inpatient/orders/print/print_windows.h"
 #include "modules/inpatient/registration/form_table.h"
-#include "modules/inpatient/registration/shared/set_page.h"
+#include "modules/shared/baseforms/set_page.h"
 #include "framework/form_ex.h"
 #include "platform/report/widgets/report_preview.h"
 #include "platform/vcl/timer.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -10,9 +10,9 @@
 #include "framework/form_ex.h"
 #include "modules/inpatient/orders/nurse/nurse_view.h"
 #include "modules/inpatient/orders/nurse/skin_test_enter.h"
-#include "modules/inpatient/registration/shared/radio_group.h"
+#include "modules/shared/baseforms/radio_group.h"
 #include "platform/vcl/timer.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/when_shown.h"
 

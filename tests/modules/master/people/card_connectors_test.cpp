@@ -4,10 +4,10 @@
 #include "core/session/qel_ini.h"
 #include "framework/connector.h"
 #include "framework/tcp_client_ex.h"
-#include "modules/inpatient/registration/shared/read_card.h"
+#include "modules/shared/baseforms/read_card.h"
 #include "modules/master/people/widgets/card_connectors.h"
 #include "platform/vcl/ansi_codec.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 using namespace qel::people;
 using qelinpatienttest::FakeConnectorLib;

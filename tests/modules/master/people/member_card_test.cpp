@@ -8,7 +8,7 @@
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
 #include "platform/vcl/string_list.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 #include "tests/support/money_invariant.h"
 
 using namespace qel::people;

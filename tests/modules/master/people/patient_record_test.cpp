@@ -6,7 +6,7 @@
 #include "modules/master/people/member_card.h"
 #include "modules/master/people/patient_record.h"
 #include "platform/vcl/string_list.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 #include "tests/support/money_invariant.h"
 
 #include <QFile>

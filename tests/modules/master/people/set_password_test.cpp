@@ -10,7 +10,7 @@
 #include "modules/master/people/widgets/set_password.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 #include "tests/support/demo_server.h"
 
 #include <QLabel>

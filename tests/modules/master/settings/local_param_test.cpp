@@ -9,7 +9,7 @@
 #include "modules/master/settings/local_param.h"
 #include "platform/vcl/ini_file.h"
 #include "tests/core/sql/qstring_printer.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // The administration windows' tests run on the module-window fixture of the inpatient tests;
 // this adds reading a column of rows back through the client's SQL dialect.
 #include "platform/ado/ado_query.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <initializer_list>
 #include <memory>

@@ -22,7 +22,7 @@
 #include "modules/startup/reports/report_grid.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/widgets/message_box.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "platform/vcl/timer.h"
 #include "platform/vcl/widgets/app_state.h"
 #include "tests/support/demo_server.h"

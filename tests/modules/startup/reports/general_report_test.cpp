@@ -27,7 +27,7 @@
 #include "modules/startup/reports/general_report.h"
 #include "modules/startup/reports/pop_condition_dialog.h"
 #include "platform/ado/ado_query.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "platform/excel/workbook.h"
 #include "platform/report/widgets/report_preview.h"
 #include "platform/vcl/date_time.h"

@@ -7,7 +7,7 @@
 #include "core/transport/tcp_client.h"
 #include "modules/startup/reports/imp_data.h"
 #include "platform/ado/ado_query.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "platform/vcl/timer.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/source_paths.h"

@@ -18,7 +18,7 @@
 #include "modules/startup/reports/init_imp.h"
 #include "modules/startup/reports/startup_table.h"
 #include "platform/ado/ado_query.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "platform/vcl/timer.h"
 #include "platform/vcl/widgets/app_state.h"
 #include "platform/vcl/widgets/message_box.h"

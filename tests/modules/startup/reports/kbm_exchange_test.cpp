@@ -14,7 +14,7 @@
 #include "modules/startup/reports/kbm_export.h"
 #include "modules/startup/reports/user_to_use.h"
 #include "platform/ado/ado_query.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "platform/vcl/safe_path.h"
 #include "platform/vcl/timer.h"
 #include "platform/vcl/widgets/app_state.h"

@@ -5,7 +5,7 @@
 #include "core/transport/tcp_client.h"
 #include "modules/startup/reports/qel_pack.h"
 #include "platform/ado/ado_query.h"
-#include "platform/appserver/app_server.h"
+#include "peers/appserver/app_server.h"
 #include "platform/vcl/memory_stream.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/test_support.h"

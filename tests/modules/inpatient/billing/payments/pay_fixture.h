@@ -5,7 +5,7 @@
 // and a URL filter that fails any request bound for another host.
 
 #include "modules/inpatient/billing/payments/pay_base.h"
-#include "platform/paypeer/pay_peer.h"
+#include "peers/paypeer/pay_peer.h"
 #include "platform/vcl/safe_path.h"
 #include "platform/vcl/timer.h"
 #include "tests/modules/inpatient/billing/payments/local_pay_hooks.h"

@@ -4,7 +4,7 @@
 
 #include "modules/inpatient/billing/payments/alipay.h"
 #include "modules/inpatient/billing/payments/wechat_pay.h"
-#include "platform/paypeer/sign_crypto.h"
+#include "peers/paypeer/sign_crypto.h"
 #include "tests/modules/inpatient/billing/payments/pay_fixture.h"
 #include "tests/modules/inpatient/billing/payments/scripted_tls_server.h"
 

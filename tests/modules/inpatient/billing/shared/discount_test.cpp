@@ -12,7 +12,7 @@
 #include "framework/module_entry/module_entry.h"
 #include "modules/inpatient/billing/shared/discount.h"
 #include "modules/inpatient/billing/shared/discount_view.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -7,9 +7,9 @@
 #include "controls/grids/trees/tree_view.h"
 #include "controls/skin/kiv_page_control.h"
 #include "modules/inpatient/billing/shared/drug_xm.h"
-#include "modules/inpatient/registration/shared/set_page.h"
+#include "modules/shared/baseforms/set_page.h"
 #include "platform/vcl/timer.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 
 #include <QTest>
 

@@ -14,7 +14,7 @@
 #include "platform/report/report.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/format.h"
-#include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/module_fixture.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/test_support.h"
 

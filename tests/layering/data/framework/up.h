@@ -1,0 +1,3 @@
+#pragma once
+#include "controls/skin/skin_data.h"
+#include "client/main_form.h"

@@ -1,0 +1,2 @@
+#pragma once
+#include "modules/inpatient/registration/ihp_form.h"

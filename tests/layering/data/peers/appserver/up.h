@@ -1,0 +1,3 @@
+#pragma once
+#include "core/transport/mess_head.h"
+#include "framework/qel_form.h"
