@@ -1,0 +1,1 @@
+// Compiles the module libraries' shared precompiled header.
