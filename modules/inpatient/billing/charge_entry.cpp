@@ -18,7 +18,7 @@
 #include "modules/inpatient/billing/charge_lines.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/orders/order_records.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/ward.h"
 #include "platform/ado/ado_query.h"

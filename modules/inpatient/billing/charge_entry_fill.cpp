@@ -14,7 +14,7 @@
 #include "modules/inpatient/billing/charge_item_frame.h"
 #include "modules/inpatient/billing/recipe_pickers.h"
 #include "modules/inpatient/billing/shared/drug_xm.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/ward.h"
 #include "platform/ado/ado_query.h"

@@ -23,7 +23,7 @@
 #include "modules/inpatient/billing/settlement_records.h"
 #include "modules/inpatient/billing/settlement_reprice.h"
 #include "modules/inpatient/orders/order_records.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/shared/adv_query.h"
 #include "modules/inpatient/registration/shared/read_card.h"

@@ -16,7 +16,7 @@
 #include "modules/inpatient/billing/charge_entry.h"
 #include "modules/inpatient/billing/charge_lines.h"
 #include "modules/inpatient/orders/order_records.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/shared/adv_query.h"
 #include "modules/inpatient/registration/stay_dialogs.h"

@@ -18,7 +18,7 @@
 #include "framework/qel_print.h"
 #include "modules/inpatient/registration/annul.h"
 #include "modules/inpatient/registration/baby_register.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/shared/radio_group.h"
 #include "modules/inpatient/registration/stay_summary.h"

@@ -21,7 +21,7 @@
 #include "modules/inpatient/billing/dispensary/drug_return.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/orders/order_records.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/shared/adv_query.h"
 #include "modules/inpatient/registration/stay_dialogs.h"

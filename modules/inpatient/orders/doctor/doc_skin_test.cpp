@@ -3,7 +3,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
 
 #include <QMouseEvent>

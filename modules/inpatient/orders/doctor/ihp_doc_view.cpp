@@ -22,7 +22,7 @@
 #include "modules/inpatient/orders/doctor/order_sheet_save.h"
 #include "modules/inpatient/orders/doctor/order_sources.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/shared/radio_group.h"
 #include "modules/inpatient/registration/stay_summary.h"

@@ -13,7 +13,7 @@
 #include "modules/inpatient/billing/scan_pay_unsettled.h"
 #include "modules/inpatient/billing/shared/scan_pay_record.h"
 #include "modules/inpatient/billing/shared/third_party_pay.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "platform/appserver/demo_merchants.h"
 #include "platform/paypeer/demo_setup.h"
 #include "tests/modules/inpatient/billing/scan_pay_fixture.h"

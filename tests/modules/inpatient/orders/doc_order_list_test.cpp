@@ -14,7 +14,7 @@
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/orders/doctor/order_list_rules.h"
 #include "modules/inpatient/orders/print/print_windows.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "platform/ado/ado_query.h"
 #include "platform/appserver/procedure_registry.h"
 #include "platform/report/report.h"

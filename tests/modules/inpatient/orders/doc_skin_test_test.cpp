@@ -5,7 +5,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "modules/inpatient/orders/doctor/doc_skin_test.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "tests/modules/inpatient/module_fixture.h"
 
 #include <QTest>

@@ -13,7 +13,7 @@
 #include "framework/dm.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/shared/radio_group.h"
 #include "platform/appserver/procedure_registry.h"
 #include "platform/vcl/message_box.h"

@@ -14,7 +14,7 @@
 #include "modules/inpatient/orders/nurse/nurse_copy_dialog.h"
 #include "modules/inpatient/orders/nurse/nurse_view.h"
 #include "modules/inpatient/orders/order_records.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "platform/vcl/string_list.h"
 #include "platform/vcl/timer.h"
 #include "tests/modules/inpatient/module_fixture.h"

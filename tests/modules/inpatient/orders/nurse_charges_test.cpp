@@ -12,7 +12,7 @@
 #include "modules/inpatient/orders/nurse/nur_inject.h"
 #include "modules/inpatient/orders/nurse/nurse_view.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "platform/vcl/timer.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"

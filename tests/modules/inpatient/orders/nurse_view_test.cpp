@@ -16,7 +16,7 @@
 #include "modules/inpatient/orders/nurse/nurse_view.h"
 #include "modules/inpatient/orders/nurse/popup_pane.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "platform/vcl/timer.h"
 #include "tests/modules/inpatient/module_fixture.h"
 

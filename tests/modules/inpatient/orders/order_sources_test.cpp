@@ -16,7 +16,7 @@
 #include "modules/inpatient/orders/doctor/prescription_calls.h"
 #include "modules/inpatient/orders/doctor/station_collect_dialogs.h"
 #include "modules/inpatient/orders/recipes/treaty_recipe_view.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
 #include "tests/modules/inpatient/module_fixture.h"

@@ -11,7 +11,7 @@
 #include "framework/dm.h"
 #include "modules/inpatient/orders/recipes/treaty_recipe_rules.h"
 #include "modules/inpatient/orders/recipes/treaty_recipe_view.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/ihp_form.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"

@@ -14,7 +14,7 @@
 #include "framework/form_ex.h"
 #include "framework/frx_rep_ex.h"
 #include "modules/startup/reports/multiple_view.h"
-#include "modules/startup/reports/startup_table.h"
+#include "modules/startup/startup_table.h"
 #include "platform/appserver/app_server.h"
 #include "platform/report/widgets/report_preview.h"
 #include "platform/vcl/date_time.h"
