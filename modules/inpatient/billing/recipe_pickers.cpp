@@ -11,9 +11,9 @@
 #include "core/session/qel_param.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/list_chrome.h"
 #include "modules/inpatient/registration/shared/radio_group.h"
 #include "modules/inpatient/registration/stay_dialogs.h"
-#include "modules/inpatient/registration/ward.h"
 #include "platform/ado/ado_query.h"
 
 #include <QCheckBox>

@@ -12,8 +12,8 @@
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/bed_level.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/list_chrome.h"
 #include "modules/inpatient/registration/shared/filter_base.h"
-#include "modules/inpatient/registration/ward.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 

@@ -15,6 +15,7 @@
 #include "framework/fr_record.h"
 #include "modules/inpatient/registration/bed.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/list_chrome.h"
 #include "modules/inpatient/registration/shared/filter_base.h"
 #include "modules/inpatient/registration/ward.h"
 #include "platform/ado/ado_query.h"

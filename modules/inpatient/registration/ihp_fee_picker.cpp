@@ -11,6 +11,7 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/list_chrome.h"
 #include "modules/inpatient/registration/shared/set_page.h"
 #include "modules/inpatient/registration/ward.h"
 #include "platform/ado/ado_query.h"

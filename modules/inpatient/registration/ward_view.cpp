@@ -13,6 +13,7 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/list_chrome.h"
 #include "modules/inpatient/registration/shared/filter_base.h"
 #include "modules/inpatient/registration/ward.h"
 #include "platform/ado/ado_query.h"
