@@ -8,11 +8,9 @@
 class QToolBar;
 class QToolButton;
 class TkivButtonedEdit;
-class TkivDateTimeEdit;
 class TkivInputGrid;
 class TkivLabeledEdit;
 class TkivStatusBar;
-class TkivTabControl;
 
 // The order dialog of one kind, a host tab. initFm(1, "", privilege) starts a new order
 // with a new number; initFm(2, number, privilege) modifies a saved one (turnover, scrap).

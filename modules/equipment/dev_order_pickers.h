@@ -3,7 +3,6 @@
 // recall picker of a turnover order, the receive dialog of a repair order.
 
 #include "framework/qel_form.h"
-#include "modules/equipment/dev_order_rules.h"
 
 class QToolBar;
 class QToolButton;

@@ -10,7 +10,6 @@ class QToolButton;
 class TkivButtonedEdit;
 class TkivDateTimeEdit;
 class TkivInputGrid;
-class TkivLabeledEdit;
 class TkivStatusBar;
 class TkivTabControl;
 
