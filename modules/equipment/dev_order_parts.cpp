@@ -1,25 +1,5 @@
 #include "modules/equipment/dev_order_parts.h"
 
-#include "controls/grids/edits/buttoned_edit.h"
-#include "controls/grids/edits/date_edits.h"
-#include "controls/grids/edits/line_edits.h"
-#include "controls/grids/inputgrid/input_grid.h"
-#include "controls/skin/kiv_page_control.h"
-#include "controls/skin/status_bar.h"
-#include "core/session/app_para.h"
-#include "core/session/qel_param.h"
-#include "core/sql/res_sql.h"
-#include "core/text/text_utils.h"
-#include "framework/dict_show_set.h"
-#include "framework/dm.h"
-#include "framework/form_ex.h"
-#include "framework/qel_print.h"
-#include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/shared/dialog_fields.h"
-#include "platform/ado/ado_query.h"
-#include "platform/vcl/date_time.h"
-#include "platform/vcl/message_box.h"
-
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QToolBar>

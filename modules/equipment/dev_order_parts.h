@@ -1,9 +1,29 @@
 #pragma once
 // What the order windows (dialog, list and pickers) share: their template fill, the
 // operator, the controls they build alike and the check-box bookkeeping of the pickers.
-// Internal to the equipment library. Main thread only.
+// Internal to the equipment library; it brings the controls and framework headers the
+// order windows all build on. Main thread only.
 
+#include "controls/grids/edits/buttoned_edit.h"
+#include "controls/grids/edits/date_edits.h"
+#include "controls/grids/edits/line_edits.h"
+#include "controls/grids/inputgrid/input_grid.h"
+#include "controls/skin/kiv_page_control.h"
+#include "controls/skin/status_bar.h"
+#include "core/session/app_para.h"
+#include "core/session/qel_param.h"
+#include "core/sql/res_sql.h"
+#include "core/text/text_utils.h"
+#include "framework/dict_show_set.h"
+#include "framework/dm.h"
+#include "framework/form_ex.h"
+#include "framework/qel_print.h"
 #include "modules/equipment/dev_order_rules.h"
+#include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/shared/dialog_fields.h"
+#include "platform/ado/ado_query.h"
+#include "platform/vcl/date_time.h"
+#include "platform/vcl/message_box.h"
 
 #include <QList>
 #include <QPair>
@@ -17,12 +37,6 @@ class QToolBar;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
-class TQelForm;
-class TkivButtonedEdit;
-class TkivDateTimeEdit;
-class TkivInputGrid;
-class TkivLabeledEdit;
-class TkivStatusBar;
 
 namespace qel::equipment::order_parts
 {
