@@ -14,6 +14,7 @@
 #include "modules/startup/interfaces/yb_contrast.h"
 #include "modules/startup/interfaces/yb_launcher.h"
 #include "platform/vcl/ansi_codec.h"
+#include "platform/vcl/message_box.h"
 #include "tests/modules/startup/admin/admin_fixture.h"
 #include "tests/support/test_support.h"
 

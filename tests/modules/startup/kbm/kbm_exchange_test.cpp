@@ -5,6 +5,7 @@
 
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_view.h"
+#include "controls/skin/skinned_controls.h"
 #include "core/session/app_para.h"
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
