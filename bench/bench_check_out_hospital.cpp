@@ -6,7 +6,7 @@
 #include "bench/bench_widgets.h"
 #include "core/sql/res_sql.h"
 #include "modules/inpatient/billing/check_out_hospital.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 
 // This program is no module library; its table is QelInpatient's.
 TQelForm *QelModuleFindForm(const QString &sValue, int iType, bool &isFind, qint64 iPrivilegeID)

@@ -8,7 +8,7 @@
 #include "bench/bench_widgets.h"
 #include "controls/grids/crmgrid/crm_grid.h"
 #include "framework/pop_condition.h"
-#include "modules/startup/reports/startup_table.h"
+#include "modules/startup/startup_table.h"
 #include "modules/startup/reports/class_report.h"
 #include "platform/vcl/string_list.h"
 

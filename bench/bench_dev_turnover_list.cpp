@@ -6,7 +6,7 @@
 #include "bench/bench_demo_host.h"
 #include "bench/bench_widgets.h"
 #include "controls/grids/inputgrid/input_grid.h"
-#include "modules/equipment/dev_order.h"
+#include "modules/equipment/dev_order_view.h"
 #include "modules/equipment/equipment_table.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"

@@ -7,7 +7,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/sql/res_sql.h"
 #include "modules/inpatient/billing/dispensary/dispensary_view.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
 

@@ -5,7 +5,7 @@
 #include "bench/bench_widgets.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "modules/inpatient/orders/doctor/order_list.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
 

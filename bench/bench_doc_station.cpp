@@ -8,7 +8,7 @@
 #include "controls/skin/card_board.h"
 #include "core/sql/res_sql.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "platform/ado/ado_query.h"
 
 #include <QImage>

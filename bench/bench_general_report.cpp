@@ -11,7 +11,7 @@
 #include "framework/frx_rep_ex.h"
 #include "framework/rp_preview.h"
 #include "modules/startup/reports/general_report.h"
-#include "modules/startup/reports/startup_table.h"
+#include "modules/startup/startup_table.h"
 #include "platform/ado/ado_query.h"
 #include "peers/appserver/app_server.h"
 #include "platform/report/report.h"

@@ -7,7 +7,7 @@
 #include "bench/bench_widgets.h"
 #include "controls/skin/card_board.h"
 #include "core/sql/res_sql.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/in_out_hospital_view.h"
 #include "platform/ado/ado_query.h"
 

@@ -5,8 +5,8 @@
 #include "bench/bench_widgets.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/sql/res_sql.h"
-#include "modules/startup/reports/imp_data.h"
-#include "modules/startup/reports/startup_table.h"
+#include "modules/startup/admin/imp_data.h"
+#include "modules/startup/startup_table.h"
 #include "platform/excel/biff2_writer.h"
 #include "platform/excel/workbook.h"
 

@@ -6,7 +6,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_view.h"
 #include "modules/startup/reports/multiple_view.h"
-#include "modules/startup/reports/startup_table.h"
+#include "modules/startup/startup_table.h"
 #include "platform/vcl/timer.h"
 
 #include <QTabBar>

@@ -10,7 +10,7 @@
 #include "core/session/qel_ini.h"
 #include "core/sql/res_sql.h"
 #include "modules/inpatient/orders/nurse/nurse_view.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "platform/ado/ado_query.h"
 
 #include <QDateTime>

@@ -5,7 +5,7 @@
 #include "bench/bench_widgets.h"
 #include "modules/inpatient/billing/check_out_hospital.h"
 #include "modules/inpatient/billing/settlement_discount.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "platform/vcl/string_list.h"
 
 #include <QCheckBox>

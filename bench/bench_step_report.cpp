@@ -9,7 +9,7 @@
 #include "core/session/qel_param.h"
 #include "core/transport/tcp_client.h"
 #include "framework/dm.h"
-#include "modules/startup/reports/startup_table.h"
+#include "modules/startup/startup_table.h"
 #include "modules/startup/reports/step_report_form.h"
 #include "modules/startup/reports/step_widgets.h"
 #include "platform/ado/ado_query.h"

@@ -3,9 +3,9 @@
 // hostile values, and check arbitrary values against arbitrary data types. A seed carries a
 // container of 5,000 siblings (walked by index from the first child each, it once grew with
 // the square of their number).
-#include "modules/startup/reports/check_str.h"
-#include "modules/startup/reports/imp_data.h"
-#include "modules/startup/reports/startup_table.h"
+#include "modules/startup/admin/check_str.h"
+#include "modules/startup/admin/imp_data.h"
+#include "modules/startup/startup_table.h"
 
 #include <QHash>
 #include <cstdint>

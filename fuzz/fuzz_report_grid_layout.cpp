@@ -2,7 +2,7 @@
 // written text again: a layout from the database may ask for anything, the grid must
 // neither crash nor grow beyond its caps, and what it writes must read back the same. A seed
 // carries a hundred large blocks below the rows in view (each once cost a paint seconds).
-#include "modules/startup/reports/startup_table.h"
+#include "modules/startup/startup_table.h"
 #include "modules/startup/reports/report_grid.h"
 
 #include "offscreen_app.h"

@@ -5,7 +5,7 @@
 // past its header) and stored raw otherwise, plus one script row per input. Seeds carry the
 // hostile shapes: generated columns that would yield hundreds of MB per row, a view in place
 // of a table, and names outside the target folder or given twice.
-#include "modules/startup/reports/qel_pack.h"
+#include "modules/startup/kbm/qel_pack.h"
 
 #include <QByteArray>
 #include <QDir>

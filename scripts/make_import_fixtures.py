@@ -28,7 +28,7 @@ sheet(book, "缺列", [
     ["D05", "a"],
     ["D06", "b"],
 ])
-book.save("tests/modules/startup/reports/data/import_cases.xls")
+book.save("tests/modules/startup/admin/data/import_cases.xls")
 
 # The demo workbook: departments, then staff of a department the database lacks.
 book = xlwt.Workbook(encoding="utf-8")

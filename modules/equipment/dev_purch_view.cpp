@@ -25,7 +25,7 @@ const QString kOccupied = QStringLiteral("占用");
 } // namespace
 
 TfDevPurchView::TfDevPurchView(QWidget *parent)
-    : qel::equipment::TfFilterBase(parent, kPrivilegeID)
+    : qel::equipment::TfEqFilterBase(parent, kPrivilegeID)
 {
     setObjectName(QStringLiteral("fDevPurchView"));
     setWindowTitle(QStringLiteral("设备购增"));
@@ -98,7 +98,7 @@ void TfDevPurchView::showEvent(QShowEvent *e)
         InitCodeLookupEdit(btedept, QStringLiteral("deptid"), false);
         btedept->InitValue(QString(), QStringLiteral("全部科室"));
     }
-    qel::equipment::TfFilterBase::showEvent(e);
+    qel::equipment::TfEqFilterBase::showEvent(e);
 }
 
 void TfDevPurchView::filterChanged()
@@ -110,7 +110,7 @@ void TfDevPurchView::filterChanged()
 
 void TfDevPurchView::SetCondition()
 {
-    qel::equipment::TfFilterBase::SetCondition();
+    qel::equipment::TfEqFilterBase::SetCondition();
     // Both filters enter the templates as parsed numbers only.
     bool ok = false;
     int state = btnDevState->QelValue().trimmed().toInt(&ok);
@@ -127,7 +127,7 @@ void TfDevPurchView::SetCondition()
 
 void TfDevPurchView::SGClick()
 {
-    qel::equipment::TfFilterBase::SGClick();
+    qel::equipment::TfEqFilterBase::SGClick();
     if (m_SGClickShow != 0)
         return;
     const bool hasRow = SG->Row() >= SG->FixedRows() && SG->Row() < SG->RowCount();

@@ -18,7 +18,7 @@
 class QAction;
 class QMenu;
 
-class TfDevPurchView : public qel::equipment::TfFilterBase
+class TfDevPurchView : public qel::equipment::TfEqFilterBase
 {
     Q_OBJECT
 public:

@@ -2,7 +2,7 @@
 
 #include "modules/equipment/drive_dialog.h"
 
-TfDevView::TfDevView(QWidget *parent) : qel::equipment::TfFilterBase(parent, kPrivilegeID)
+TfDevView::TfDevView(QWidget *parent) : qel::equipment::TfEqFilterBase(parent, kPrivilegeID)
 {
     setObjectName(QStringLiteral("fDevView"));
     setWindowTitle(QStringLiteral("设备管理"));

@@ -7,7 +7,7 @@
 
 #include "modules/equipment/eq_filter_base.h"
 
-class TfDevView : public qel::equipment::TfFilterBase
+class TfDevView : public qel::equipment::TfEqFilterBase
 {
     Q_OBJECT
 public:

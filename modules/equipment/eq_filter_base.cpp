@@ -21,7 +21,7 @@
 namespace qel::equipment
 {
 
-TfFilterBase::TfFilterBase(QWidget *parent, qint64 tag) : ::TfFilterBase(parent, tag)
+TfEqFilterBase::TfEqFilterBase(QWidget *parent, qint64 tag) : ::TfFilterBase(parent, tag)
 {
     m_bHintNoRow = false;
     ac_Reload->setShortcut(QKeySequence());
@@ -44,7 +44,7 @@ TfFilterBase::TfFilterBase(QWidget *parent, qint64 tag) : ::TfFilterBase(parent,
     connect(frSetPage1->edtPage, &QLineEdit::returnPressed, this, [this] { PageOK(); });
 }
 
-bool TfFilterBase::rowChosen(const QString &keyField)
+bool TfEqFilterBase::rowChosen(const QString &keyField)
 {
     if (SG->Row() >= SG->FixedRows() && SG->Row() < SG->RowCount() &&
         !SG->GetValue(keyField).trimmed().isEmpty())
@@ -53,13 +53,13 @@ bool TfFilterBase::rowChosen(const QString &keyField)
     return false;
 }
 
-bool TfFilterBase::showDialog(TfInputBase &dialog)
+bool TfEqFilterBase::showDialog(TfInputBase &dialog)
 {
     qel::baseforms::ShowModalDialog(&dialog);
     return dialog.m_isOK;
 }
 
-void TfFilterBase::PageOK()
+void TfEqFilterBase::PageOK()
 {
     TfrSetPage *f = frSetPage1;
     const int size = std::clamp(f->sedtPageSize->value(), 1, TfrSetPage::MaxPageSize);
@@ -77,7 +77,7 @@ void TfFilterBase::PageOK()
     SetSelectedRow();
 }
 
-void TfFilterBase::BuildToolBar(const TToolTags &tags)
+void TfEqFilterBase::BuildToolBar(const TToolTags &tags)
 {
     SetComponentTag(act_Add, tags.add);
     SetComponentTag(act_Modify, tags.modify);
@@ -104,7 +104,7 @@ void TfFilterBase::BuildToolBar(const TToolTags &tags)
     btnClose = AddToolButton("btnClose", act_Close);
 }
 
-void TfFilterBase::ExportList()
+void TfEqFilterBase::ExportList()
 {
     TQelFormEx::TEventLock lock(QelFormEx1, ac_Export);
     if (lock.Skipped())
@@ -113,7 +113,7 @@ void TfFilterBase::ExportList()
     SG->SaveToExcellSheet(name, windowTitle(), true);
 }
 
-QToolButton *TfFilterBase::AddToolButton(const char *name, QAction *action, QAction *before)
+QToolButton *TfEqFilterBase::AddToolButton(const char *name, QAction *action, QAction *before)
 {
     auto *b = new QToolButton(ToolBar2);
     b->setObjectName(QString::fromLatin1(name));
@@ -126,7 +126,7 @@ QToolButton *TfFilterBase::AddToolButton(const char *name, QAction *action, QAct
     return b;
 }
 
-void TfFilterBase::searchChanged()
+void TfEqFilterBase::searchChanged()
 {
     bteSearch->SearchTimer().stop();
     frSetPage1->setPageNumber(1);
@@ -135,7 +135,7 @@ void TfFilterBase::searchChanged()
         bteSearchQelDelayChange();
 }
 
-void TfFilterBase::showEvent(QShowEvent *e)
+void TfEqFilterBase::showEvent(QShowEvent *e)
 {
     if (!e->spontaneous() && !m_paged) {
         m_paged = true;
@@ -145,7 +145,7 @@ void TfFilterBase::showEvent(QShowEvent *e)
     ::TfFilterBase::showEvent(e);
 }
 
-bool TfFilterBase::FormKeyDown(QKeyEvent *e)
+bool TfEqFilterBase::FormKeyDown(QKeyEvent *e)
 {
     return TQelForm::FormKeyDown(e);
 }

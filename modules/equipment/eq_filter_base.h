@@ -27,13 +27,13 @@ class QToolButton;
 namespace qel::equipment
 {
 
-class TfFilterBase : public ::TfFilterBase
+class TfEqFilterBase : public ::TfFilterBase
 {
     Q_OBJECT
 public:
     static constexpr int kPageSize = 50;
 
-    explicit TfFilterBase(QWidget *parent, qint64 tag);
+    explicit TfEqFilterBase(QWidget *parent, qint64 tag);
 
     // A tool button carrying the action, text under its picture, added to ToolBar2 (before
     // the tool bar's action `before` when given).

@@ -1,7 +1,7 @@
 #include "modules/equipment/equipment_table.h"
 
 #include "framework/module_entry/module_entry.h"
-#include "modules/equipment/dev_order.h"
+#include "modules/equipment/dev_order_view.h"
 #include "modules/equipment/dev_purch_view.h"
 #include "modules/equipment/dev_view.h"
 

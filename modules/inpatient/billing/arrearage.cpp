@@ -14,10 +14,10 @@
 #include "framework/qel_print.h"
 #include "modules/inpatient/billing/charge_lines.h"
 #include "modules/inpatient/billing/deposit_view.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/list_chrome.h"
 #include "modules/inpatient/registration/stay_summary.h"
-#include "modules/inpatient/registration/ward.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 

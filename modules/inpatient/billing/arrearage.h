@@ -17,7 +17,7 @@
 // would pass the amount owed; the record becomes repaid when they equal it to the cent.
 // Main thread only.
 
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/ihp_base.h"
 #include "platform/vcl/currency.h"
 

@@ -10,10 +10,10 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "framework/qel_print.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/list_chrome.h"
 #include "modules/inpatient/registration/stay_summary.h"
-#include "modules/inpatient/registration/ward.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 

@@ -16,7 +16,7 @@
 #include "modules/inpatient/billing/retry_price.h"
 #include "modules/inpatient/billing/return_fee.h"
 #include "modules/inpatient/billing/shared/third_party_pay.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 
 namespace qel::inpatient
 {

@@ -16,11 +16,11 @@
 #include "framework/qel_print.h"
 #include "modules/inpatient/billing/charge_item_frame.h"
 #include "modules/inpatient/billing/charge_lines.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/orders/order_records.h"
-#include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/ward.h"
+#include "modules/inpatient/registration/list_chrome.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/string_list.h"
@@ -28,9 +28,9 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QJsonArray>
-#include <QKeyEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QShowEvent>

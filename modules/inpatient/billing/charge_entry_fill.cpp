@@ -1,8 +1,6 @@
 // Charge entry's ways to fill its lines besides typing: the item library, the patient
 // picker, an earlier prescription, an agreed prescription, the multiplier and new prices.
 
-#include "modules/inpatient/billing/charge_entry.h"
-
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
@@ -11,12 +9,13 @@
 #include "core/sql/res_sql.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "modules/inpatient/billing/charge_entry.h"
 #include "modules/inpatient/billing/charge_item_frame.h"
 #include "modules/inpatient/billing/recipe_pickers.h"
 #include "modules/inpatient/billing/shared/drug_xm.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/ward.h"
+#include "modules/inpatient/registration/list_chrome.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/sysutils.h"

@@ -31,7 +31,7 @@
 
 #include "modules/inpatient/billing/settlement_connector.h"
 #include "modules/inpatient/billing/settlement_records.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/ihp_base.h"
 
 #include "modules/inpatient/billing/out_hospital_balance.h"

@@ -16,7 +16,7 @@
 // (scan_pay_record.h). The transaction starts with p_Ihp_CheckDeposit again, so a stay
 // settled meanwhile takes nothing and two cashiers cannot pay back the same money.
 
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/ihp_base.h"
 #include "platform/vcl/currency.h"
 

@@ -4,7 +4,7 @@
 // (4 call mode), "m_bIsCall", "m_rrDeptId", "m_isflag" in, "m_DisCountId" out.
 
 #include "modules/inpatient/billing/shared/discount_view.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 
 class TfIhpDiscountView : public TfDiscountView, public qel::inpatient::IIhpDialogFields
 {

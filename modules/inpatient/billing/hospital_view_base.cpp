@@ -3,7 +3,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/kiv_page_control.h"
 #include "controls/skin/status_bar.h"
-#include "modules/inpatient/registration/ward.h"
+#include "modules/inpatient/registration/list_chrome.h"
 
 #include <QGroupBox>
 #include <QPainter>

@@ -15,18 +15,19 @@
 #include "framework/qel_print.h"
 #include "modules/inpatient/billing/charge_entry.h"
 #include "modules/inpatient/billing/charge_lines.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/orders/order_records.h"
-#include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/shared/baseforms/adv_query.h"
+#include "modules/inpatient/registration/list_chrome.h"
+#include "modules/shared/baseforms/adv_query.h"
 #include "modules/inpatient/registration/stay_dialogs.h"
-#include "modules/inpatient/registration/ward.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/currency.h"
 #include "platform/vcl/message_box.h"
 
-#include <QGroupBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>

@@ -14,7 +14,7 @@
 // The caller sets the fields before initFm through IIhpDialogFields ("m_sInid") or directly,
 // and reads m_isOK after the dialog closed.
 
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/ihp_base.h"
 
 class QFrame;

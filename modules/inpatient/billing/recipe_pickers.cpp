@@ -12,8 +12,9 @@
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/shared/baseforms/radio_group.h"
+#include "modules/inpatient/registration/list_chrome.h"
+#include "modules/shared/baseforms/radio_group.h"
 #include "modules/inpatient/registration/stay_dialogs.h"
-#include "modules/inpatient/registration/ward.h"
 #include "platform/ado/ado_query.h"
 
 #include <QCheckBox>

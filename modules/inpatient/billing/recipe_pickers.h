@@ -14,7 +14,7 @@
 // the prescription, 1 patient and prescription: the stay must be in hospital) and
 // m_isCalled. Main thread only.
 
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/ihp_form.h"
 
 class QCheckBox;

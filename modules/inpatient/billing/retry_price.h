@@ -8,7 +8,7 @@
 // "fRetryPrice_MorePriceList": "patienttype", "ids"). Lent by class name as
 // "TfRetryPrice" (fields through IIhpDialogFields).
 
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/ihp_form.h"
 
 class QLabel;

@@ -17,6 +17,7 @@
 #include "modules/inpatient/billing/hospital_view_base.h"
 #include "modules/inpatient/orders/order_records.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/list_chrome.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/sysutils.h"
 

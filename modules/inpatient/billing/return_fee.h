@@ -15,7 +15,7 @@
 // refunded (print enabled, stamp "Review"); "新增" goes back to entering. Main thread only.
 
 #include "modules/inpatient/billing/fee_return.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/ihp_form.h"
 
 class QCheckBox;

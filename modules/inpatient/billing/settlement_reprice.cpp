@@ -7,7 +7,7 @@
 #include "framework/dm.h"
 #include "platform/vcl/string_list.h"
 #include "modules/inpatient/billing/settlement_discount.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/ihp_form.h"
 #include "platform/ado/ado_query.h"
 

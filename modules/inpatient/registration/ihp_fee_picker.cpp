@@ -12,6 +12,8 @@
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/shared/baseforms/set_page.h"
+#include "modules/inpatient/registration/list_chrome.h"
+#include "modules/shared/baseforms/set_page.h"
 #include "modules/inpatient/registration/ward.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/sysutils.h"

@@ -17,7 +17,7 @@
 // p_Ihp_InHospitalGuard), so two clerks cannot admit one patient or give out one
 // admission or case number twice; a failed transaction forgets the ids it generated.
 
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/ihp_form.h"
 
 class QCheckBox;

@@ -1,6 +1,6 @@
 #include "modules/inpatient/registration/registration_windows.h"
 
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/apply_leave.h"
 #include "modules/inpatient/registration/bed_change.h"
 #include "modules/inpatient/registration/bed_level_view.h"

@@ -3,7 +3,7 @@
 // cancel, recall): their patient panel and the SQL of their templates.
 
 #include "controls/grids/edits/edit_labels.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/ihp_base.h"
 
 #include <QPair>

@@ -11,23 +11,11 @@
 
 #include "modules/inpatient/registration/ihp_base.h"
 
-#include <QStringList>
-#include <initializer_list>
-
-class QVBoxLayout;
-class TkivButtonedEdit;
-class TkivTabControl;
-
 class QCheckBox;
 class TkivLabeledEdit;
 class TkivTreeComboEdit;
 class TkivTreeView;
 class TTreeNode;
-
-class QAction;
-class QToolBar;
-class QToolButton;
-class QWidget;
 
 namespace qel::inpatient
 {
@@ -38,22 +26,6 @@ QString WardUsersTreeSql(qint64 wardId);
 // Sets a tree up for the rows of those queries and the department template: "id" under
 // "pid", captions from "name", "0" the root.
 void BindIdTree(TkivTreeView *tree);
-// A text-only button of a list window's toolbar (wards, beds, bed grades) showing action.
-QToolButton *ListToolButton(QWidget *parent, const char *name, QAction *action);
-// Those windows' toolbar row "pnlTool" (made by NewListToolBar, the buttons made on it)
-// holding the buttons in order and a stretch, added to the form's layout.
-QWidget *NewListToolBar(QWidget *form);
-// The toolbar row "pnlTool" of a window with many buttons: what does not fit a narrow tab
-// moves into the bar's extension menu instead of every caption being squeezed.
-QToolBar *NewWideToolBar(QWidget *form);
-void AddListToolBar(QVBoxLayout *formLayout, QWidget *bar,
-                    std::initializer_list<QToolButton *> buttons);
-// Their search row "pnlSearch" with the search edit "bteSearch" showing hint, added to layout.
-TkivButtonedEdit *AddListSearchRow(QWidget *parent, QVBoxLayout *layout, const QString &hint);
-// Their state tabs "tcState" (tab captions in order), added to layout.
-TkivTabControl *AddListStateTabs(QWidget *parent, QVBoxLayout *layout, const QStringList &tabs);
-// Status panel 0 of those windows: "操作员：" + name + "  编号：" + code + " 科室：" + department.
-QString OperatorPanelText();
 // An amount as the ward forms show it: two decimals, halves rounded up (away from zero);
 // empty for a text that is no number.
 QString TwoDecimals(const QString &amount);

@@ -14,6 +14,8 @@
 #include "framework/form_ex.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/shared/baseforms/filter_base.h"
+#include "modules/inpatient/registration/list_chrome.h"
+#include "modules/shared/baseforms/filter_base.h"
 #include "modules/inpatient/registration/ward.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/currency.h"

@@ -10,7 +10,7 @@
 #include "framework/rp_preview.h"
 #include "modules/startup/reports/grid_group_popup.h"
 #include "modules/startup/reports/report_grid.h"
-#include "modules/startup/reports/startup_table.h"
+#include "modules/startup/startup_table.h"
 #include "platform/ado/recordset.h"
 #include "platform/vcl/date_time.h"
 

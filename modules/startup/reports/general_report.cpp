@@ -18,7 +18,7 @@
 #include "framework/pop_condition.h"
 #include "framework/frx_rep_ex.h"
 #include "framework/rp_preview.h"
-#include "modules/startup/reports/startup_table.h"
+#include "modules/startup/startup_table.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/safe_path.h"

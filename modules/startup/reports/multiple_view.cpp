@@ -10,7 +10,7 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "framework/frx_rep_ex.h"
-#include "modules/startup/reports/startup_table.h"
+#include "modules/startup/startup_table.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
 #include "platform/vcl/string_list.h"

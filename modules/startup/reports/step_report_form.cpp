@@ -6,7 +6,7 @@
 #include "framework/condition.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/startup/reports/startup_table.h"
+#include "modules/startup/startup_table.h"
 #include "modules/startup/reports/step_tag_form.h"
 #include "modules/startup/reports/step_widgets.h"
 #include "platform/ado/ado_query.h"

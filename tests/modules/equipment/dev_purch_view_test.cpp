@@ -163,8 +163,8 @@ TEST_F(Ledger, PrintsThroughItsStyleWithTheFiltersAndExportsSilently)
         offered << name;
         return file;
     });
-    for (qel::equipment::TfFilterBase *w : {static_cast<qel::equipment::TfFilterBase *>(catalogue),
-                                            static_cast<qel::equipment::TfFilterBase *>(v)}) {
+    for (qel::equipment::TfEqFilterBase *w : {static_cast<qel::equipment::TfEqFilterBase *>(catalogue),
+                                            static_cast<qel::equipment::TfEqFilterBase *>(v)}) {
         QFile::remove(file);
         dm->ShowHint(QString(), 0, 0);
         w->ac_Export->Execute(w->ac_Export);

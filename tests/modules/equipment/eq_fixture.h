@@ -59,7 +59,7 @@ protected:
         show(views.back().get());
         return views.back().get();
     }
-    static QStringList listed(qel::equipment::TfFilterBase *v, const char *field = "name")
+    static QStringList listed(qel::equipment::TfEqFilterBase *v, const char *field = "name")
     {
         QStringList out;
         for (int r = 1; r < v->SG->RowCount(); ++r)
@@ -67,9 +67,9 @@ protected:
                 out << v->SG->GetValue(QString::fromUtf8(field), QString(), r);
         return out;
     }
-    static QString pageText(qel::equipment::TfFilterBase *v) { return v->SB->Panel(3).Text; }
+    static QString pageText(qel::equipment::TfEqFilterBase *v) { return v->SB->Panel(3).Text; }
     // A click on a navigation button of the status bar (0 first .. 3 last).
-    static void navigate(qel::equipment::TfFilterBase *v, int button)
+    static void navigate(qel::equipment::TfEqFilterBase *v, int button)
     {
         QToolButton *b = v->SB->NavigateButton(button);
         ASSERT_NE(b, nullptr);
@@ -77,7 +77,7 @@ protected:
         settle();
     }
     // Whether a navigation button is drawn enabled (the bar keeps it in HelpKeyword).
-    static bool canNavigate(qel::equipment::TfFilterBase *v, int button)
+    static bool canNavigate(qel::equipment::TfEqFilterBase *v, int button)
     {
         QToolButton *b = v->SB->NavigateButton(button);
         return b && b->property("HelpKeyword").toString() != QLatin1String("0");

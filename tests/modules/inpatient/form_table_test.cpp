@@ -3,7 +3,7 @@
 
 #include "core/transport/log_thread.h"
 #include "framework/module_entry/module_entry.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/ihp_form.h"
 #include "modules/inpatient/registration/registration_windows.h"
 #include "modules/inpatient/registration/ward_view.h"

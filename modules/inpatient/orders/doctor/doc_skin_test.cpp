@@ -3,7 +3,9 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "framework/form_ex.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
+#include "modules/shared/baseforms/dialog_fields.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/shared/baseforms/dialog_fields.h"
 
 #include <QMouseEvent>

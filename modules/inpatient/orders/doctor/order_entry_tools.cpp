@@ -11,7 +11,7 @@
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/orders/doctor/order_entry_amounts.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/currency.h"

@@ -19,7 +19,7 @@
 #include "modules/inpatient/orders/doctor/order_sheet_save.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/orders/order_records.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/shared/baseforms/radio_group.h"
 #include "platform/ado/ado_query.h"

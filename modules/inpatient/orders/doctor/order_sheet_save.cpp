@@ -17,7 +17,7 @@
 #include "modules/inpatient/orders/doctor/order_entry_tools.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/orders/order_records.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/currency.h"

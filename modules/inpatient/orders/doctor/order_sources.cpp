@@ -17,7 +17,7 @@
 #include "modules/inpatient/orders/doctor/prescription_calls.h"
 #include "modules/inpatient/orders/doctor/station_collect_dialogs.h"
 #include "modules/inpatient/orders/recipes/treaty_recipe_view.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/shared/baseforms/radio_group.h"
 #include "platform/ado/ado_query.h"

@@ -9,7 +9,7 @@
 #include "framework/form_ex.h"
 #include "modules/inpatient/orders/nurse/nur_inject.h"
 #include "modules/inpatient/orders/nurse/nurse_view.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"

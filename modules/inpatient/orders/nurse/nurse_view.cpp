@@ -16,18 +16,17 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "framework/qel_print.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/orders/nurse/popup_pane.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/orders/order_records.h"
-#include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
-#include "modules/inpatient/registration/ward.h"
+#include "modules/inpatient/registration/list_chrome.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
 #include "platform/vcl/sysutils.h"
 
 #include <QCheckBox>
-#include <QScopedValueRollback>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGroupBox>
@@ -36,6 +35,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolButton>

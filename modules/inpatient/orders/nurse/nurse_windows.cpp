@@ -3,7 +3,7 @@
 #include "modules/inpatient/orders/nurse/ihp_tactics_view.h"
 #include "modules/inpatient/orders/nurse/nurse_view.h"
 #include "modules/inpatient/orders/nurse/skin_test_enter.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 
 namespace qel::inpatient
 {

@@ -8,7 +8,7 @@
 // only while the stay still has no record, so two workstations registering the same death
 // cannot both insert; either refusal shows "数据有变动请刷新后再试" and keeps the dialog.
 
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/ihp_base.h"
 
 #include <QList>

@@ -13,7 +13,7 @@
 
 #include "core/data/qel_data_set.h"
 #include "core/text/qel_map.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/ihp_form.h"
 #include "platform/report/report.h"
 

@@ -1,9 +1,9 @@
 #include "modules/inpatient/orders/print/print_windows.h"
 
 #include "modules/inpatient/orders/print/ihp_died_edit.h"
-#include "modules/inpatient/orders/print/patient_record.h"
+#include "modules/inpatient/orders/print/past_history_view.h"
 #include "modules/inpatient/orders/print/print_advice.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 
 namespace qel::inpatient
 {

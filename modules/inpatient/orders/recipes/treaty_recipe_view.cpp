@@ -19,6 +19,8 @@
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/inpatient/registration/ward.h"
+#include "modules/inpatient/registration/list_chrome.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/string_list.h"

@@ -19,7 +19,7 @@
 // ("isStationFlag" as "1"/"0", "m_isOK" read back as "1"/"0"); DialogGrid is SGDetail.
 // Main thread only.
 
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/ihp_form.h"
 
 class QAction;

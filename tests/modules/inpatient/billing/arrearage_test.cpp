@@ -10,7 +10,7 @@
 #include "controls/skin/skinned_controls.h"
 #include "modules/inpatient/billing/arrearage.h"
 #include "modules/inpatient/billing/billing_windows.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "tests/modules/inpatient/billing/stay_balance.h"
 #include "tests/support/module_fixture.h"
 

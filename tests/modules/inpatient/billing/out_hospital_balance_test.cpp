@@ -12,7 +12,7 @@
 #include "modules/inpatient/billing/billing_windows.h"
 #include "modules/inpatient/billing/out_hospital_balance.h"
 #include "modules/inpatient/registration/cancel_out.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/registration_windows.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"

@@ -14,7 +14,7 @@
 #include "modules/inpatient/billing/charge_lines.h"
 #include "modules/inpatient/billing/prescription_list.h"
 #include "modules/inpatient/billing/recipe_invalid.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "platform/vcl/timer.h"
 #include "tests/modules/inpatient/billing/stay_balance.h"
 #include "tests/support/module_fixture.h"

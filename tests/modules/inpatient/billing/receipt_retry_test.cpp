@@ -10,7 +10,7 @@
 #include "modules/inpatient/billing/billing_windows.h"
 #include "modules/inpatient/billing/receipt_invoice.h"
 #include "modules/inpatient/billing/retry_price.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "platform/vcl/string_list.h"
 #include "core/system/event_ex.h"
 #include "framework/form_ex.h"

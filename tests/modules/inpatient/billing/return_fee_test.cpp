@@ -9,7 +9,7 @@
 #include "core/session/qel_param.h"
 #include "modules/inpatient/billing/billing_windows.h"
 #include "modules/inpatient/billing/return_fee.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/timer.h"
 #include "tests/modules/inpatient/billing/stay_balance.h"

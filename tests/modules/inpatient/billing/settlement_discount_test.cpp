@@ -11,7 +11,7 @@
 #include "modules/inpatient/billing/billing_windows.h"
 #include "modules/inpatient/billing/check_out_hospital.h"
 #include "modules/inpatient/billing/settlement_discount.h"
-#include "modules/inpatient/registration/form_table.h"
+#include "modules/inpatient/form_table.h"
 #include "platform/vcl/message_box.h"
 #include "tests/modules/inpatient/billing/stay_balance.h"
 #include "tests/support/module_fixture.h"

@@ -6,7 +6,7 @@
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_view.h"
-#include "modules/startup/reports/formula_view.h"
+#include "modules/startup/admin/formula_view.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/timer.h"
 #include "tests/controls/grids/edits/edit_test_support.h"

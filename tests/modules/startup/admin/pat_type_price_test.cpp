@@ -4,7 +4,7 @@
 
 #include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
-#include "modules/startup/reports/pat_type_price.h"
+#include "modules/startup/admin/pat_type_price.h"
 #include "tests/controls/grids/edits/edit_test_support.h"
 #include "tests/modules/startup/admin/admin_fixture.h"
 #include "tests/support/test_support.h"

@@ -6,7 +6,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_grid.h"
 #include "controls/grids/trees/tree_view.h"
-#include "modules/startup/reports/patient_query.h"
+#include "modules/startup/admin/patient_query.h"
 #include "platform/vcl/date_time.h"
 #include "tests/modules/startup/admin/admin_fixture.h"
 
