@@ -5,6 +5,7 @@
 #include "controls/skin/kiv_page_control.h"
 #include "controls/skin/status_bar.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
@@ -767,7 +768,8 @@ void TfIhpArrearage::showEvent(QShowEvent *e)
         return;
     m_shown = true;
     sgDetail->OpenDict(GetDataDictSQL(QStringLiteral("feesummary"), true));
-    SetSearchBoxMode(btnSearch, GetQelParam()->getSysParam(QStringLiteral("36")).toInt() != 0,
+    SetSearchBoxMode(btnSearch,
+                     GetQelParam()->getSysParam(qel::params::kSysCardSearch).toInt() != 0,
                      [this] { RefreshList(); });
     TCChange();
     // The settlement's stay applies once the window is up, not inside its show.

@@ -6,6 +6,8 @@
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/trees/tree_combo_edit.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
+#include "core/session/form_messages.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/text/qel_resolve.h"
@@ -133,7 +135,7 @@ TfInHospital::TfInHospital(QWidget *parent) : TQelIhpFrom(parent, 80401001)
     m_sPatientID.clear();
     m_sPayType.clear();
     m_sPatienttype.clear();
-    m_isCard = GetQelParam()->getSysParam(QStringLiteral("36"), QStringLiteral("0")) ==
+    m_isCard = GetQelParam()->getSysParam(qel::params::kSysCardSearch, QStringLiteral("0")) ==
                QStringLiteral("0");
     if (!m_isCard) {
         edtCard->QelAutoSearch = true;
@@ -444,10 +446,10 @@ bool TfInHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID, con
     TDM *dm = GetDM();
     if (!dm)
         return false;
-    m_sGetFlowParam51 = QString::number(session->GetFlowParam(QStringLiteral("51"), 0));
-    m_iConfig76 = session->GetFlowParam(QStringLiteral("76"), 0);
+    m_sGetFlowParam51 = QString::number(session->GetFlowParam(qel::params::kFlowOutpatientCode, 0));
+    m_iConfig76 = session->GetFlowParam(qel::params::kFlowCaseNumberEditable, 0);
     edtPatientNo->setReadOnly(m_iConfig76 != 1);
-    if (session->GetFlowParam(QStringLiteral("40"), 0) == 1)
+    if (session->GetFlowParam(qel::params::kFlowDepositAlertRight, 0) == 1)
         edtAlertAmt->setEnabled(hasRight(80401016));
     m_sIniFlag = TqelParam::getLocalParam(QStringLiteral("ZyAccount"), QStringLiteral("1"));
     if (!loadCodes(cbbAgeUnit, QStringLiteral("22")) || !loadCodes(cbbSex, QStringLiteral("13")) ||
@@ -539,7 +541,8 @@ bool TfInHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID, con
     } else {
         lblAge->setText(QStringLiteral("年  龄："));
         // The deposit dialog belongs to billing; without it the box stays off.
-        const bool deposit = hasRight(80401011) && IsDialogRegistered(QStringLiteral("TfDeposit"));
+        const bool deposit =
+            hasRight(80401011) && IsDialogRegistered(QStringLiteral("TfDeposit"));
         if (!deposit) {
             chkDeposit->setChecked(false);
             chkDeposit->setEnabled(false);
@@ -744,8 +747,8 @@ int TfInHospital::LoadPatient(const QString &sKey, bool byCard)
     const QString incode = f("incode");
     if (m_iOpt != 2) {
         TqelParam *session = GetQelParam();
-        if (session->GetFlowParam(QStringLiteral("35"), 0) == 1 && m_sIptimes.toInt() > 1 &&
-            !incode.isEmpty())
+        if (session->GetFlowParam(qel::params::kFlowReadmissionKeepsCode, 0) == 1 &&
+            m_sIptimes.toInt() > 1 && !incode.isEmpty())
             edtInCode->setText(incode);
         if (m_sGetFlowParam51 == QStringLiteral("1"))
             edtInCode->setText(incode.isEmpty() ? m_sGetFlowParam51_InCode : incode);
@@ -868,7 +871,7 @@ void TfInHospital::ac_ReadCardExecute()
 
 void TfInHospital::ac_ybReadCardExecute()
 {
-    if (GetQelParam()->GetFlowParam(QStringLiteral("116"), 0) == 0)
+    if (GetQelParam()->GetFlowParam(qel::params::kFlowInsuranceCardRead, 0) == 0)
         return;
     TConnector *c = OpenInsuranceConnector(QString());
     if (!c) {
@@ -895,12 +898,12 @@ void TfInHospital::btnNewPatClick()
     if (!btnNewPat->isEnabled())
         return;
     const qint64 tag = btnNewPat->property("tag").toLongLong();
-    QObject *w = SendMainFormMess(tag, 8, QString());
+    QObject *w = SendMainFormMess(tag, qel::fmmess::kWindowOf, QString());
     auto *form = qobject_cast<TQelForm *>(w);
     if (!form)
         return;
     TQelfmMess mess;
-    mess.iMessType = 301;
+    mess.iMessType = qel::fmmess::kHandValue;
     mess.iPrivilegeID = tag;
     mess.sValue = m_sPatientID;
     const int answer = form->GetFmMess(this, mess);
@@ -1033,7 +1036,8 @@ void TfInHospital::cbbWardSelect()
                                     {{QStringLiteral("userid"), idText(GetQelParam()->m_opterID)},
                                      {QStringLiteral("wardID"), ward}});
     if (!sql.isEmpty() && cbbDept->OpenData(sql, false) &&
-        GetQelParam()->GetFlowParam(QStringLiteral("45"), 0) == 1 && hasRight(80405000))
+        GetQelParam()->GetFlowParam(qel::params::kFlowNursesByWard, 0) == 1 &&
+        hasRight(80405000))
         btnNurse->InitValue(QString(), QString());
 }
 
@@ -1054,12 +1058,13 @@ void TfInHospital::docLookupSql(int kind, QString &sql)
     } else if (kind == 2) {
         p << qMakePair(QStringLiteral("InHospital"), QStringLiteral("1"))
           << qMakePair(QStringLiteral("usertype"), QStringLiteral("3"));
-        if (session->GetFlowParam(QStringLiteral("11"), 1) == 1)
+        if (session->GetFlowParam(qel::params::kFlowDoctorsByDepartment, 1) == 1)
             p << qMakePair(QStringLiteral("deptid"), idText(cbbDept->QelValue()));
     } else {
         p << qMakePair(QStringLiteral("InHospital"), QStringLiteral("1"))
           << qMakePair(QStringLiteral("usertype"), QStringLiteral("4"));
-        if (session->GetFlowParam(QStringLiteral("45"), 0) == 1 && hasRight(80405000))
+        if (session->GetFlowParam(qel::params::kFlowNursesByWard, 0) == 1 &&
+            hasRight(80405000))
             p << qMakePair(QStringLiteral("wardid"), idText(cbbWard->QelValue()));
     }
     if (!edit->QelButtonClicking())
@@ -1128,7 +1133,7 @@ bool TfInHospital::checkRequired()
             mark(btnName, QStringLiteral("姓名不可为空"));
         if (edtage->text().trimmed().toLongLong() <= 0)
             mark(edtage, QStringLiteral("年龄不可为空"));
-        if (GetQelParam()->GetFlowParam(QStringLiteral("87"), 0) == 1 &&
+        if (GetQelParam()->GetFlowParam(qel::params::kFlowIdNumberNeeded, 0) == 1 &&
             edtidcardno->text().trimmed().isEmpty())
             mark(edtidcardno, QStringLiteral("身份证不可为空"));
     }
@@ -1166,7 +1171,8 @@ TAdmission TfInHospital::admission() const
     a.openState = m_iOpenState;
     a.openBed = m_iOpenBed;
     a.mayAddPatient = btnNewPat->isEnabled() || !btnNewPat->isVisible();
-    a.requireDiseaseAndDoctor = GetQelParam()->GetFlowParam(QStringLiteral("56"), 0) == 1;
+    a.requireDiseaseAndDoctor =
+        GetQelParam()->GetFlowParam(qel::params::kFlowDiseaseAndDoctorNeeded, 0) == 1;
     a.rememberDefaults = m_sIniFlag == QStringLiteral("0");
     a.opterId = GetQelParam()->m_opterID;
     a.name = btnName->text().trimmed();
@@ -1216,7 +1222,8 @@ bool TfInHospital::freeAdmissionNumber(TAdmission &a)
     TqelParam *session = GetQelParam();
     TDM *dm = GetDM();
     const bool readmission =
-        session->GetFlowParam(QStringLiteral("35"), 0) == 1 && m_sIptimes.toInt() > 1;
+        session->GetFlowParam(qel::params::kFlowReadmissionKeepsCode, 0) == 1 &&
+        m_sIptimes.toInt() > 1;
     if (a.inCode.isEmpty() || readmission)
         return true;
     if (!OpenSQL(AdmissionNumberCountSql(a, a.inCode, false), dm->qry1))
@@ -1364,8 +1371,8 @@ bool TfInHospital::act_SaveExecute()
         session->genListCode(QStringLiteral("8040030"), false);
     QString typeNote;
     if (!a.adding &&
-        (session->GetFlowParam(QStringLiteral("88"), 0) == 1 ||
-         session->GetFlowParam(QStringLiteral("89"), 0) == 1) &&
+        (session->GetFlowParam(qel::params::kFlowRepriceOnChange, 0) == 1 ||
+         session->GetFlowParam(qel::params::kFlowPatientTypeItems, 0) == 1) &&
         a.payType != m_sPatienttype)
         typeNote = QStringLiteral("【病人性质由(") + m_sPatienttypename + QStringLiteral(")改成(") +
                    cbbPayType->currentText() + QStringLiteral(")】");
@@ -1418,7 +1425,7 @@ int TfInHospital::callInsurer(const QString &patientType, int operation, QString
 
 int TfInHospital::GetFmMess(QObject *Sender, TQelfmMess &ReMess)
 {
-    if (ReMess.iMessType != 301)
+    if (ReMess.iMessType != qel::fmmess::kHandValue)
         return TQelIhpFrom::GetFmMess(Sender, ReMess);
     if (!initFm(1, QString(), int(ReMess.iPrivilegeID), QString()))
         return -1;

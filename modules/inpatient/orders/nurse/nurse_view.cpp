@@ -9,6 +9,8 @@
 #include "controls/skin/kiv_page_control.h"
 #include "controls/skin/skinned_controls.h"
 #include "controls/skin/status_bar.h"
+#include "core/session/flow_params.h"
+#include "core/session/form_messages.h"
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
@@ -27,7 +29,6 @@
 #include "platform/vcl/sysutils.h"
 
 #include <QCheckBox>
-#include <QScopedValueRollback>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGroupBox>
@@ -36,6 +37,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -587,7 +589,9 @@ void TfNurseView::wireEvents()
     };
     act_InOut->OnExecute = [this](QObject *) { openRelated(80401000, false, 0); };
     act_Emr->OnExecute = [this](QObject *) { openRelated(80901000, true, 0); };
-    act_Temperature->OnExecute = [this](QObject *) { openRelated(80901013, true, 1); };
+    act_Temperature->OnExecute = [this](QObject *) {
+        openRelated(80901013, true, 1);
+    };
     act_Ihp_AdvicePrint->OnExecute = [this](QObject *sender) {
         TQelFormEx::TEventLock lock(QelFormEx1, sender);
         if (lock.Skipped() || !RequireDialog(act_Ihp_AdvicePrint, QStringLiteral("TfPrintAdvice")))
@@ -980,7 +984,7 @@ void TfNurseView::showEvent(QShowEvent *e)
         return;
     m_shown = true;
     SetHisMainUnEnabled(20000);
-    m_modes.congStock = GetQelParam()->GetFlowParam(QStringLiteral("52"), 0) == 1;
+    m_modes.congStock = GetQelParam()->GetFlowParam(qel::params::kFlowStockRule, 0) == 1;
     chkPatAdvice->setFixedHeight(73);
     updateStatusPanels();
     for (QWidget *w :
@@ -1146,11 +1150,11 @@ void TfNurseView::PatientChecksChanged()
 int TfNurseView::GetFmMess(QObject *Sender, TQelfmMess &ReMess)
 {
     const int result = TQelIhpFrom::GetFmMess(Sender, ReMess);
-    if (ReMess.iMessType != 3)
+    if (ReMess.iMessType != qel::fmmess::kPushedText)
         return result;
     const QString text = GetQelParam()->GetTCPMess(IhpBroadcastKey(), true);
     if (!text.contains(QLatin1String("80601000"))) {
-        SendMainFormMess(0, 10, QString());
+        SendMainFormMess(0, qel::fmmess::kPushGrid, QString());
         return result;
     }
     act_Refresh->Execute(act_Refresh);
@@ -1175,9 +1179,10 @@ void TfNurseView::QueryNewOrderMessage(bool fullMessage)
         res->AddParam(QStringLiteral("submit"),
                       m_modes.docChk ? QStringLiteral("1") : QStringLiteral("0"), qelStrQuoted);
     res->AddParam(QStringLiteral("optid"), session->m_opterID, qelStrQuoted);
-    const QString from = m_sPickUpTime.isEmpty()
-                             ? MessageQueryStart(now, session->getSysParam(QStringLiteral("34")))
-                             : m_sPickUpTime;
+    const QString from =
+        m_sPickUpTime.isEmpty()
+            ? MessageQueryStart(now, session->getSysParam(qel::params::kSysMessageMinutes))
+            : m_sPickUpTime;
     res->AddParam(QStringLiteral("sdate"), from, qelStrQuoted);
     res->AddParam(QStringLiteral("edate"), now, qelStrQuoted);
     const QString sql = res->getsql();
@@ -1186,7 +1191,7 @@ void TfNurseView::QueryNewOrderMessage(bool fullMessage)
         const QString message = query.FieldByName(QStringLiteral("message"))
                                     ? query.FieldByName(QStringLiteral("message"))->AsString()
                                     : QString();
-        SendMainFormMess(0, 10, message);
+        SendMainFormMess(0, qel::fmmess::kPushGrid, message);
     }
     QString fresh = ServerTime ? ServerTime() : QString();
     if (!QDateTime::fromString(fresh, QLatin1String(kNurseTimeFormat)).isValid())
@@ -1207,12 +1212,12 @@ void TfNurseView::openRelated(qint64 privilege, bool needsPatient, int kind)
         const QString caption = name + QStringLiteral(" - 体温单");
         if (SetMainPCActivePage(caption) == 1)
             return;
-        QObject *w = SendMainFormMess(privilege, 8, QString());
+        QObject *w = SendMainFormMess(privilege, qel::fmmess::kWindowOf, QString());
         auto *form = qobject_cast<TQelForm *>(w);
         if (!form)
             return;
         TQelfmMess mess;
-        mess.iMessType = 301;
+        mess.iMessType = qel::fmmess::kHandValue;
         mess.sValue =
             QStringLiteral("inid=") + m_sInid + QStringLiteral("\r\nTabSheetName=") + caption;
         if (form->GetFmMess(this, mess) == -1)
@@ -1225,7 +1230,7 @@ void TfNurseView::openRelated(qint64 privilege, bool needsPatient, int kind)
     if (!form)
         return;
     TQelfmMess mess;
-    mess.iMessType = 301;
+    mess.iMessType = qel::fmmess::kHandValue;
     mess.sValue = needsPatient ? m_sInid : QString();
     form->GetFmMess(this, mess);
 }
@@ -1291,7 +1296,7 @@ void TfNurseView::PCChange()
     if (act_RetryPrice->isVisible())
         act_RetryPrice->setEnabled(tab != TabWhole);
     act_Modify->setEnabled(tab == TabWait &&
-                           GetQelParam()->GetFlowParam(QStringLiteral("3"), 1) != 0);
+                           GetQelParam()->GetFlowParam(qel::params::kFlowOrdersNeedCheck, 1) != 0);
     act_Nur_CheckCancel->setEnabled(tab == TabWait && m_modes.docChk);
     act_Ihp_CheckAdvice->setEnabled(tab == TabWait);
     for (QAction *a :

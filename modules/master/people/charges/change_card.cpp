@@ -5,6 +5,7 @@
 #include "controls/grids/edits/plain_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/session/app_para.h"
+#include "core/session/form_messages.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
@@ -162,7 +163,7 @@ void TfChangeCard::PickCard()
     if (!list)
         return;
     TQelfmMess mess;
-    mess.iMessType = 301;
+    mess.iMessType = qel::fmmess::kHandValue;
     mess.iPrivilegeID = 80120000;
     if (list->GetFmMess(this, mess) == 1 && !mess.sValue.trimmed().isEmpty()) {
         edtNewCardNo->setText(mess.sValue.trimmed());
