@@ -25,6 +25,7 @@
 #include "modules/inpatient/billing/settlement_records.h"
 #include "modules/inpatient/billing/settlement_reprice.h"
 #include "modules/inpatient/orders/order_records.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/shared/adv_query.h"
@@ -47,6 +48,8 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace ids = qel::inpatient::ids;
 
 using namespace qel::inpatient;
 
@@ -148,22 +151,22 @@ TfOutHospitalBalance::TfOutHospitalBalance(QWidget *parent) : TQelIhpFrom(parent
         return a;
     };
     act_Ihp_PeriodAcount =
-        action("act_Ihp_PeriodAcount", "结算", QKeySequence(Qt::Key_F2), 80404001);
-    act_Ihp_OutAcount = action("act_Ihp_OutAcount", "结账", QKeySequence(Qt::Key_F3), 80404001);
+        action("act_Ihp_PeriodAcount", "结算", QKeySequence(Qt::Key_F2), ids::kSettle);
+    act_Ihp_OutAcount = action("act_Ihp_OutAcount", "结账", QKeySequence(Qt::Key_F3), ids::kSettle);
     act_Ihp_PeriodCancel =
-        action("act_Ihp_PeriodCancel", "撤销结算", QKeySequence(Qt::Key_F7), 80404002);
+        action("act_Ihp_PeriodCancel", "撤销结算", QKeySequence(Qt::Key_F7), ids::kSettleUndo);
     act_Ihp_WaitCancel = action("act_Ihp_WaitCancel", "撤销出院", QKeySequence(Qt::Key_F8), 0);
     act_Ihp_OutCancel =
-        action("act_Ihp_OutCancel", "撤销出院", QKeySequence(Qt::Key_F9), 80404008);
+        action("act_Ihp_OutCancel", "撤销出院", QKeySequence(Qt::Key_F9), ids::kDischargeUndo);
     ac_Ihp_OutHospital->setText(QStringLiteral("出院"));
     ac_Ihp_OutHospital->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    SetComponentTag(ac_Ihp_OutHospital, 80404009);
+    SetComponentTag(ac_Ihp_OutHospital, ids::kDischarge);
     ac_Ihp_Recall->setText(QStringLiteral("召回"));
     ac_Ihp_Recall->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
-    SetComponentTag(ac_Ihp_Recall, 80404006);
+    SetComponentTag(ac_Ihp_Recall, ids::kSettleRecall);
     act_RetryPrice = action("act_RetryPrice", "重算价格", QKeySequence(), 0);
     act_AdvicePrint =
-        action("act_AdvicePrint", "医嘱单打印", QKeySequence(), 80602014);
+        action("act_AdvicePrint", "医嘱单打印", QKeySequence(), ids::kOrderSheetPrint);
     act_PrintLimited = action("act_PrintLimited", "清单不打印退费记录", QKeySequence(), 0);
     act_PrintLimited->setCheckable(true);
     act_ybCancelAdvice = action("act_ybCancelAdvice", "处方撤销", QKeySequence(), 81107001);
@@ -172,15 +175,15 @@ TfOutHospitalBalance::TfOutHospitalBalance(QWidget *parent) : TQelIhpFrom(parent
     act_ybMidSettle = action("act_ybMidSettle", "中途结算", QKeySequence(), 81107004);
     act_ybMidCancel = action("act_ybMidCancel", "中途撤销结算", QKeySequence(), 81107005);
     ac_Export->setText(QStringLiteral("导出"));
-    SetComponentTag(ac_Export, 80404004);
+    SetComponentTag(ac_Export, ids::kSettleExport);
     ac_ShowCol->setText(QStringLiteral("列设置"));
-    SetComponentTag(ac_ShowCol, 80404007);
+    SetComponentTag(ac_ShowCol, ids::kSettleShowCol);
     act_Print->setText(QStringLiteral("打印"));
-    SetComponentTag(act_Print, 80404010);
+    SetComponentTag(act_Print, ids::kSettlePrint);
     act_PrintPreview->setText(QStringLiteral("预览"));
-    SetComponentTag(act_PrintPreview, 80404011);
+    SetComponentTag(act_PrintPreview, ids::kSettlePreview);
     act_PrintDesign->setText(QStringLiteral("设计"));
-    SetComponentTag(act_PrintDesign, 80404012);
+    SetComponentTag(act_PrintDesign, ids::kSettleDesign);
     act_Refresh->setText(QStringLiteral("刷新"));
     act_Close->setText(QStringLiteral("关闭"));
     ac_ReadCard->setText(QStringLiteral("读卡"));
@@ -629,7 +632,7 @@ QString TfOutHospitalBalance::GetDoctorSql(int kind)
             res->AddParam(QStringLiteral("deptid"), dept, qelStrQuoted);
         const QString ward = cbWard->currentData().toString();
         if (kind == 2 && session->GetFlowParam(qel::params::kFlowNursesByWard, 0) == 1 &&
-            session->getPrivilege(80405000) > 0 && !ward.isEmpty())
+            session->getPrivilege(ids::kWardMenu) > 0 && !ward.isEmpty())
             res->AddParam(QStringLiteral("wardid"), ward, qelStrQuoted);
     }
     res->AddParam(QStringLiteral("userid"), session->m_opterID, qelStrQuoted);

@@ -15,6 +15,7 @@
 #include "framework/connector.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/admission_rules.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/shared/diagnosis_dialog.h"
@@ -33,6 +34,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+
+namespace ids = qel::inpatient::ids;
 
 using namespace qel::inpatient;
 
@@ -216,7 +219,7 @@ void TfInHospital::buildControls()
     for (QToolButton *b : {btnDiagnosisAdd1, btnDiagnosisAdd2}) {
         b->setText(QStringLiteral("+"));
         b->setToolTip(QStringLiteral("新增诊断"));
-        b->setProperty("tag", 80118101);
+        b->setProperty("tag", ids::kDiagnosisQuickAdd);
     }
     cbbIntype = inhCombo(gbStay, "cbbIntype", QStringLiteral("入院类型："), 560, 192);
     cbbPrintDesign = inhCombo(gbStay, "cbbPrintDesign", QStringLiteral("收据格式："), 560, 226);
@@ -450,7 +453,7 @@ bool TfInHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID, con
     m_iConfig76 = session->GetFlowParam(qel::params::kFlowCaseNumberEditable, 0);
     edtPatientNo->setReadOnly(m_iConfig76 != 1);
     if (session->GetFlowParam(qel::params::kFlowDepositAlertRight, 0) == 1)
-        edtAlertAmt->setEnabled(hasRight(80401016));
+        edtAlertAmt->setEnabled(hasRight(ids::kAlertAmountEdit));
     m_sIniFlag = TqelParam::getLocalParam(QStringLiteral("ZyAccount"), QStringLiteral("1"));
     if (!loadCodes(cbbAgeUnit, QStringLiteral("22")) || !loadCodes(cbbSex, QStringLiteral("13")) ||
         !loadCodes(cbbPayType, QStringLiteral("15")) ||
@@ -521,7 +524,7 @@ bool TfInHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID, con
         m_isMzSearch = m_isZySearch = false;
         if (m_sInid.isEmpty() || !loadStay())
             return false;
-        edtInCode->setEnabled(hasRight(80401015));
+        edtInCode->setEnabled(hasRight(ids::kAdmissionCodeEdit));
         if (!OpenSQL(QStringLiteral("select state, isnull(bedid, 0) bedid from t_ihp_inhospital "
                                     "where id =") +
                          m_sInid,
@@ -542,7 +545,7 @@ bool TfInHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID, con
         lblAge->setText(QStringLiteral("年  龄："));
         // The deposit dialog belongs to billing; without it the box stays off.
         const bool deposit =
-            hasRight(80401011) && IsDialogRegistered(QStringLiteral("TfDeposit"));
+            hasRight(ids::kAdmissionDeposit) && IsDialogRegistered(QStringLiteral("TfDeposit"));
         if (!deposit) {
             chkDeposit->setChecked(false);
             chkDeposit->setEnabled(false);
@@ -567,8 +570,8 @@ bool TfInHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID, con
     if (iOpt != 2)
         setAlertAmount();
     SetPrivilege();
-    btnDiagnosisAdd1->setEnabled(hasRight(80118101));
-    btnDiagnosisAdd2->setEnabled(hasRight(80118101));
+    btnDiagnosisAdd1->setEnabled(hasRight(ids::kDiagnosisQuickAdd));
+    btnDiagnosisAdd2->setEnabled(hasRight(ids::kDiagnosisQuickAdd));
     SetControlFocus(iOpt == 2 ? static_cast<QWidget *>(edtInCode) : edtCard);
     return true;
 }
@@ -766,9 +769,9 @@ void TfInHospital::setPatientMode(bool on)
          std::initializer_list<QWidget *>{edtCard, edtage, cbbAgeUnit, cbbSex, cbbTypeid,
                                           cbbbirthday, edtCertificateno, edtidcardno})
         w->setEnabled(on);
-    btnNewPat->setProperty("tag", on ? 80114001 : 80114002);
+    btnNewPat->setProperty("tag", on ? ids::kPatientAdd : ids::kPatientModify);
     btnNewPat->setToolTip(on ? QStringLiteral("新增病人信息") : QStringLiteral("修改病人信息"));
-    btnNewPat->setEnabled(hasRight(on ? 80114001 : 80114002));
+    btnNewPat->setEnabled(hasRight(on ? ids::kPatientAdd : ids::kPatientModify));
     if (on)
         gbStay->setTitle(QStringLiteral("住院信息(第 1 次入院)："));
 }
@@ -917,7 +920,7 @@ void TfInHospital::btnNewPatClick()
 
 void TfInHospital::btnDiagnosisAddClick(TkivButtonedEdit *edit)
 {
-    if (!hasRight(80118101))
+    if (!hasRight(ids::kDiagnosisQuickAdd))
         return;
     TfDiagnosis dialog;
     if (!dialog.initFm(1, QString(), 0))
@@ -1037,7 +1040,7 @@ void TfInHospital::cbbWardSelect()
                                      {QStringLiteral("wardID"), ward}});
     if (!sql.isEmpty() && cbbDept->OpenData(sql, false) &&
         GetQelParam()->GetFlowParam(qel::params::kFlowNursesByWard, 0) == 1 &&
-        hasRight(80405000))
+        hasRight(ids::kWardMenu))
         btnNurse->InitValue(QString(), QString());
 }
 
@@ -1064,7 +1067,7 @@ void TfInHospital::docLookupSql(int kind, QString &sql)
         p << qMakePair(QStringLiteral("InHospital"), QStringLiteral("1"))
           << qMakePair(QStringLiteral("usertype"), QStringLiteral("4"));
         if (session->GetFlowParam(qel::params::kFlowNursesByWard, 0) == 1 &&
-            hasRight(80405000))
+            hasRight(ids::kWardMenu))
             p << qMakePair(QStringLiteral("wardid"), idText(cbbWard->QelValue()));
     }
     if (!edit->QelButtonClicking())
@@ -1078,7 +1081,7 @@ void TfInHospital::cbbIntypeSelect()
     edtGuarantor->setQelNeeded(type == QStringLiteral("1"));
     edtGuarantorTel->setQelNeeded(type == QStringLiteral("1"));
     chkDeposit->setChecked(type == QStringLiteral("0") && chkDeposit->isEnabled());
-    if (!hasRight(80401011)) {
+    if (!hasRight(ids::kAdmissionDeposit)) {
         chkDeposit->setChecked(false);
         chkDeposit->setEnabled(false);
     }

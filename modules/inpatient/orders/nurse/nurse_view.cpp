@@ -21,6 +21,7 @@
 #include "modules/inpatient/orders/nurse/popup_pane.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/orders/order_records.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/ward.h"
@@ -42,6 +43,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace ids = qel::inpatient::ids;
 
 using namespace qel::inpatient;
 
@@ -194,21 +197,21 @@ void TfNurseView::buildLayout()
                                      QKeySequence(), this);
     act_Died = new TQelAction(QStringLiteral("act_Died"), QStringLiteral("死亡记录"),
                               QKeySequence(), this);
-    SetComponentTag(act_Ihp_Add, 80602001);
-    SetComponentTag(act_Modify, 80602002);
-    SetComponentTag(act_Ihp_CheckAdvice, 80602003);
-    SetComponentTag(act_Ihp_RtnCheckAdvice, 80602013);
-    SetComponentTag(act_Ihp_CopyExe, 80602004);
-    SetComponentTag(act_Ihp_Terminate, 80602006);
-    SetComponentTag(act_Ihp_Advice_Exe, 80602005);
-    SetComponentTag(act_ihp_NoExe, 80602012);
-    SetComponentTag(act_Refresh, 80602009);
-    SetComponentTag(ac_ShowCol, 80602011);
-    SetComponentTag(act_InOut, 80401000);
-    SetComponentTag(act_Emr, 80901000);
-    SetComponentTag(act_Temperature, 80901013);
-    SetComponentTag(act_Ihp_PatientRecord, 80501021);
-    SetComponentTag(act_Died, 80404013);
+    SetComponentTag(act_Ihp_Add, ids::kNurseAdd);
+    SetComponentTag(act_Modify, ids::kNurseModify);
+    SetComponentTag(act_Ihp_CheckAdvice, ids::kNurseCheck);
+    SetComponentTag(act_Ihp_RtnCheckAdvice, ids::kNurseUncheck);
+    SetComponentTag(act_Ihp_CopyExe, ids::kNurseCopyExec);
+    SetComponentTag(act_Ihp_Terminate, ids::kNurseTerminate);
+    SetComponentTag(act_Ihp_Advice_Exe, ids::kNurseExecute);
+    SetComponentTag(act_ihp_NoExe, ids::kNurseNotExecuted);
+    SetComponentTag(act_Refresh, ids::kNurseRefresh);
+    SetComponentTag(ac_ShowCol, ids::kNurseShowCol);
+    SetComponentTag(act_InOut, ids::kInOutMenu);
+    SetComponentTag(act_Emr, ids::kEmr);
+    SetComponentTag(act_Temperature, ids::kTemperatureChart);
+    SetComponentTag(act_Ihp_PatientRecord, ids::kPatientRecord);
+    SetComponentTag(act_Died, ids::kDied);
     act_Modify->setText(QStringLiteral("修改"));
     act_Refresh->setText(QStringLiteral("刷新"));
     act_Print->setText(QStringLiteral("打印"));
@@ -257,7 +260,7 @@ void TfNurseView::buildLayout()
     barLayout->addWidget(btnJoin);
     nurseButton(bar, barLayout, "btnRefresh", act_Refresh);
     btnPrint = nurseButton(bar, barLayout, "btnPrint", act_Print);
-    SetComponentTag(btnPrint, 80602010);
+    SetComponentTag(btnPrint, ids::kNursePrint);
     pmPrint = new QMenu(btnPrint);
     pmPrint->setObjectName(QStringLiteral("pmPrint"));
     pmPrint->addAction(act_Print);
@@ -587,10 +590,10 @@ void TfNurseView::wireEvents()
             }
         ShowGridColumnSettings(SGPatients, false, this);
     };
-    act_InOut->OnExecute = [this](QObject *) { openRelated(80401000, false, 0); };
-    act_Emr->OnExecute = [this](QObject *) { openRelated(80901000, true, 0); };
+    act_InOut->OnExecute = [this](QObject *) { openRelated(ids::kInOutMenu, false, 0); };
+    act_Emr->OnExecute = [this](QObject *) { openRelated(ids::kEmr, true, 0); };
     act_Temperature->OnExecute = [this](QObject *) {
-        openRelated(80901013, true, 1);
+        openRelated(ids::kTemperatureChart, true, 1);
     };
     act_Ihp_AdvicePrint->OnExecute = [this](QObject *sender) {
         TQelFormEx::TEventLock lock(QelFormEx1, sender);
