@@ -3,15 +3,15 @@
 #include "client/about_form.h"
 #include "client/call_me.h"
 #include "client/check_update.h"
-#include "client/main_menu.h"
 #include "client/login.h"
-#include "client/splash.h"
-#include "framework/tcp_client_ex.h"
+#include "client/main_menu.h"
 #include "client/qel_define.h"
+#include "client/splash.h"
 #include "controls/skin/page_control.h"
 #include "controls/skin/skin_data.h"
 #include "core/data/qel_data_set.h"
 #include "core/session/app_para.h"
+#include "core/session/form_messages.h"
 #include "core/session/qel_ini.h"
 #include "core/sql/sql_values.h"
 #include "core/transport/tcp_client.h"
@@ -19,6 +19,7 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "framework/qel_form.h"
+#include "framework/tcp_client_ex.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/safe_path.h"
 #include "platform/vcl/timer.h"
@@ -28,8 +29,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -463,11 +464,11 @@ int TfHisMain::DoFormMess(QObject *Sender, TQelfmMess &message)
     if (const int r = m_QelDefine->GetFormMess(Sender, message))
         return r;
     switch (message.iMessType) {
-    case 2:
+    case qel::fmmess::kPushText:
         stcpc->BroadCastQelMess(QStringLiteral("tcpfmmess_") + message.sValue,
                                 message.iPrivilegeID == 1);
         return 1;
-    case 3: {
+    case qel::fmmess::kPushedText: {
         const QString key = message.sValue.trimmed().toLower();
         message.sOut = m_TCPMessList.Values(key);
         if (message.iPrivilegeID == 1) {
@@ -477,30 +478,30 @@ int TfHisMain::DoFormMess(QObject *Sender, TQelfmMess &message)
         }
         return 1;
     }
-    case 4:
+    case qel::fmmess::kRestartPushTimer:
         m_iTCPMess_Times = 0;
         return -1;
-    case 5:
-    case 6: {
+    case qel::fmmess::kOpenTab:
+    case qel::fmmess::kOpenTabQuietly: {
         if (!m_MainMenu)
             return -1;
         const int index = m_MainMenu->GetFormTab(message.iPrivilegeID, message.sValue,
-                                                 message.iMessType == 5);
+                                                 message.iMessType == qel::fmmess::kOpenTab);
         const int found = m_MainMenu->FindFormTab(message.iPrivilegeID);
         if (found < 0 || index < 0)
             return -1;
         message.outPr = PC->Pages(found)->QelForm();
         return 1;
     }
-    case 7:
+    case qel::fmmess::kIsActiveTab:
         return Sender && Sender == PC->ActivePage() && isActiveWindow() ? 1 : -1;
-    case 8: {
+    case qel::fmmess::kWindowOf: {
         TQelForm *form = m_MainMenu ? m_MainMenu->GetQelForm(message.iPrivilegeID, message.sValue)
                                     : nullptr;
         message.outPr = form;
         return form ? 1 : -1;
     }
-    case 9:
+    case qel::fmmess::kDisableMain:
         if (!isVisible())
             return -1;
         if (message.iPrivilegeID == -120) {
@@ -519,23 +520,23 @@ int TfHisMain::DoFormMess(QObject *Sender, TQelfmMess &message)
             }
         }
         return -1;
-    case 11:
+    case qel::fmmess::kStatusText:
         SetStatusText(message.sValue, 5);
         return 1;
-    case 12:
+    case qel::fmmess::kReloadCache:
         if (ReloadCache)
             ReloadCache(message.iPrivilegeID == 0 ? QStringLiteral("CodeDetail")
                                                   : QStringLiteral("DataDict"));
         return -1;
-    case 13:
+    case qel::fmmess::kLoadMenu:
         if (m_MainMenu)
             m_MainMenu->LoadMenu(static_cast<TMenuItem *>(message.outPr), message.sValue, Sender);
         return -1;
-    case 14:
+    case qel::fmmess::kPrivilegeInfo:
         if (m_MainMenu)
             message.sValue = m_MainMenu->GetPrivilegeInfo(message.iPrivilegeID, message.sValue);
         return -1;
-    case 8019801:
+    case qel::fmmess::kReloadNavigation:
         ReloadModuleNavigation();
         return 1;
     default:
@@ -630,7 +631,7 @@ void TfHisMain::LockScreen()
 void TfHisMain::CheckStatusImage(int mode)
 {
     TQelfmMess mess;
-    mess.iMessType = 305;
+    mess.iMessType = qel::fmmess::kSystemMessages;
     mess.iPrivilegeID = mode;
     if (mode == 2) {
         if (sb_Main->ImageFlashing()) {
@@ -675,7 +676,7 @@ void TfHisMain::tmrTCPMessTimer()
             if (auto *form = qobject_cast<TQelForm *>(activeForm())) {
                 try {
                     TQelfmMess mess;
-                    mess.iMessType = 3;
+                    mess.iMessType = qel::fmmess::kPushedText;
                     mess.sValue = Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
                     form->GetFmMess(this, mess);
                 } catch (...) {

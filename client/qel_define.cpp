@@ -7,6 +7,7 @@
 #include "client/work_warn.h"
 #include "core/data/qel_data_set.h"
 #include "core/session/app_para.h"
+#include "core/session/form_messages.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/transport/tcp_client.h"
@@ -201,7 +202,7 @@ int TQelDefine::CallMsg(QObject *Sender, TQelfmMess &ReMess)
     TqelParam *session = GetQelParam();
     if (ReMess.iPrivilegeID == 2) {
         TQelfmMess open;
-        open.iMessType = 5;
+        open.iMessType = qel::fmmess::kOpenTab;
         open.iPrivilegeID = kAnnouncementPrivilege;
         session->SendMessToMain(Sender, open);
         return -1;

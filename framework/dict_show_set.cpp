@@ -1,6 +1,7 @@
 #include "framework/dict_show_set.h"
 
 #include "core/session/app_para.h"
+#include "core/session/form_messages.h"
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
@@ -462,7 +463,7 @@ void TfDictShowSet::act_SaveExecute(QObject *)
     const TStringList sqls = SaveStatements();
     if (sqls.Count() == 0 || !TransSQL(sqls))
         return;
-    SetHisMainMess(12, m_iPrivilegeID);
+    SetHisMainMess(qel::fmmess::kReloadCache, m_iPrivilegeID);
     ShowHintMessage(QStringLiteral("修改成功，重新打开窗体生效"), false, 1500);
     m_isOK = true;
     InitSG();

@@ -12,6 +12,7 @@
 #include "core/data/query_cache.h"
 #include "core/data/query_tags.h"
 #include "core/session/app_para.h"
+#include "core/session/form_messages.h"
 #include "core/sql/res_sql.h"
 #include "core/system/system_functions.h"
 #include "core/text/text_utils.h"
@@ -893,7 +894,7 @@ void TQelForm::SetHisMainMess(int AMessType, qint64 APrivilegeID)
 
 void TQelForm::SetHisMainUnEnabled(int iEventMs)
 {
-    SetHisMainMess(9, iEventMs);
+    SetHisMainMess(qel::fmmess::kDisableMain, iEventMs);
 }
 
 QObject *TQelForm::SendMainFormMess(qint64 APrivilegeID, int AMessType, const QString &AValue)
@@ -958,7 +959,7 @@ void TQelForm::RefreshParentForm()
 void TQelForm::SetHisMainText(const QString &text, int number)
 {
     TQelfmMess mess;
-    mess.iMessType = 10;
+    mess.iMessType = qel::fmmess::kPushGrid;
     mess.iPrivilegeID = number;
     mess.sValue = text;
     GetQelParam()->SendMessToMain(this, mess);
@@ -966,7 +967,8 @@ void TQelForm::SetHisMainText(const QString &text, int number)
 
 TQelForm *TQelForm::OpenHisMainForm(qint64 APrivilegeID, bool activate)
 {
-    return dynamic_cast<TQelForm *>(SendMainFormMess(APrivilegeID, activate ? 5 : 6, QString()));
+    return dynamic_cast<TQelForm *>(SendMainFormMess(
+        APrivilegeID, activate ? qel::fmmess::kOpenTab : qel::fmmess::kOpenTabQuietly, QString()));
 }
 
 QToolButton *TQelForm::GetActionButton(QAction *action) const
@@ -986,7 +988,7 @@ bool TQelForm::IsFrontForm()
     if (!QelTabSheet)
         return false;
     TQelfmMess mess;
-    mess.iMessType = 7;
+    mess.iMessType = qel::fmmess::kIsActiveTab;
     return GetQelParam()->SendMessToMain(QelTabSheet.data(), mess) == 1;
 }
 
@@ -1016,7 +1018,7 @@ int TQelForm::qelShowModal(TWindowState wState)
                 return;
             }
             TQelfmMess mess;
-            mess.iMessType = 9;
+            mess.iMessType = qel::fmmess::kDisableMain;
             mess.iPrivilegeID = -120;
             GetQelParam()->SendMessToMain(nullptr, mess);
         }

@@ -2,15 +2,16 @@
 
 #include "core/data/qel_data_set.h"
 #include "core/session/app_para.h"
+#include "core/session/form_messages.h"
 #include "core/session/password_digest.h"
 #include "core/sql/sql_values.h"
-#include "platform/vcl/ansi_codec.h"
 #include "core/text/base64_alpha.h"
 #include "core/text/text_utils.h"
 #include "core/transport/log_thread.h"
 #include "core/transport/tcp_client.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
+#include "platform/vcl/ansi_codec.h"
 #include "platform/vcl/sysutils.h"
 
 #include <QCoreApplication>
@@ -742,7 +743,7 @@ int TqelParam::SendMessToMain(QObject *Sender, TQelfmMess &ReMess)
 bool TqelParam::SendTCPMess(const QString &sKey, const QString &sValue, bool TigerSelf)
 {
     TQelfmMess mess;
-    mess.iMessType = 2;
+    mess.iMessType = qel::fmmess::kPushText;
     mess.iPrivilegeID = TigerSelf ? 1 : 0;
     mess.sValue = sKey + QLatin1Char(':') + sValue + QLatin1Char(',');
     return SendMessToMain(this, mess) > 0;
@@ -751,7 +752,7 @@ bool TqelParam::SendTCPMess(const QString &sKey, const QString &sValue, bool Tig
 QString TqelParam::GetTCPMess(const QString &sKey, bool isClear)
 {
     TQelfmMess mess;
-    mess.iMessType = 3;
+    mess.iMessType = qel::fmmess::kPushedText;
     mess.iPrivilegeID = isClear ? 1 : 0;
     mess.sValue = sKey;
     return SendMessToMain(this, mess) > 0 ? mess.sOut : QString();

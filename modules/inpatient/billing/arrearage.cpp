@@ -5,6 +5,7 @@
 #include "controls/skin/kiv_page_control.h"
 #include "controls/skin/status_bar.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
@@ -14,6 +15,8 @@
 #include "framework/qel_print.h"
 #include "modules/inpatient/billing/charge_lines.h"
 #include "modules/inpatient/billing/deposit_view.h"
+#include "modules/inpatient/form_table.h"
+#include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/list_chrome.h"
@@ -31,6 +34,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace ids = qel::inpatient::ids;
 
 using namespace qel::inpatient;
 
@@ -345,7 +350,7 @@ TfRepayment::TfRepayment(QWidget *parent) : TfIhpBase(parent)
     layout->addWidget(earlier, 1);
     bteFlag->Loaded();
     sg->Loaded();
-    SetComponentTag(ac_ShowCol, 80309009);
+    SetComponentTag(ac_ShowCol, ids::kRepaymentsShowCol);
     ac_ShowCol->OnExecute = [this](QObject *) {
         ShowDictShowSet(sg, QStringLiteral("t_cli_repayment"), this);
     };
@@ -567,28 +572,28 @@ TfIhpArrearage::TfIhpArrearage(QWidget *parent) : TQelIhpFrom(parent, kPrivilege
     setWindowTitle(QStringLiteral("住院欠款"));
     resize(1100, 680);
     act_Add->setText(QStringLiteral("新增"));
-    SetComponentTag(act_Add, 80309001);
+    SetComponentTag(act_Add, ids::kArrearsAdd);
     act_Modify->setText(QStringLiteral("修改"));
-    SetComponentTag(act_Modify, 80309002);
+    SetComponentTag(act_Modify, ids::kArrearsModify);
     act_Delete->setText(QStringLiteral("删除"));
-    SetComponentTag(act_Delete, 80309003);
+    SetComponentTag(act_Delete, ids::kArrearsDelete);
     ac_Verify->setText(QStringLiteral("审核"));
     ac_Verify->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    SetComponentTag(ac_Verify, 80309004);
+    SetComponentTag(ac_Verify, ids::kArrearsVerify);
     act_Rerturn = new TQelAction(QStringLiteral("act_Rerturn"), QStringLiteral("还款"),
                                  QKeySequence(Qt::Key_F3), this);
-    SetComponentTag(act_Rerturn, 80309005);
+    SetComponentTag(act_Rerturn, ids::kArrearsRepay);
     ac_Export->setText(QStringLiteral("导出"));
-    SetComponentTag(ac_Export, 80309006);
+    SetComponentTag(ac_Export, ids::kArrearsExport);
     act_Print->setText(QStringLiteral("打印"));
-    SetComponentTag(act_Print, 80309007);
+    SetComponentTag(act_Print, ids::kArrearsPrint);
     act_PrintPreview->setText(QStringLiteral("预览"));
     act_PrintDesign->setText(QStringLiteral("设计"));
     ac_ShowCol->setText(QStringLiteral("列设置"));
-    SetComponentTag(ac_ShowCol, 80309008);
+    SetComponentTag(ac_ShowCol, ids::kArrearsShowCol);
     act_Invalid = new TQelAction(QStringLiteral("act_Invalid"), QStringLiteral("作废"),
                                  QKeySequence(), this);
-    SetComponentTag(act_Invalid, 80309010);
+    SetComponentTag(act_Invalid, ids::kArrearsVoid);
     act_Refresh->setText(QStringLiteral("刷新"));
     act_Close->setText(QStringLiteral("退出"));
 
@@ -767,7 +772,8 @@ void TfIhpArrearage::showEvent(QShowEvent *e)
         return;
     m_shown = true;
     sgDetail->OpenDict(GetDataDictSQL(QStringLiteral("feesummary"), true));
-    SetSearchBoxMode(btnSearch, GetQelParam()->getSysParam(QStringLiteral("36")).toInt() != 0,
+    SetSearchBoxMode(btnSearch,
+                     GetQelParam()->getSysParam(qel::params::kSysCardSearch).toInt() != 0,
                      [this] { RefreshList(); });
     TCChange();
     // The settlement's stay applies once the window is up, not inside its show.
@@ -801,7 +807,7 @@ void TfIhpArrearage::TCChange()
     // On the awaiting-repayment tab the delete button voids.
     act_Delete->setEnabled(tab == Applied || tab == ToRepay);
     act_Delete->setText(tab == ToRepay ? QStringLiteral("作废") : QStringLiteral("删除"));
-    SetComponentTag(act_Delete, tab == ToRepay ? 80309010 : 80309003);
+    SetComponentTag(act_Delete, tab == ToRepay ? ids::kArrearsVoid : ids::kArrearsDelete);
     act_Invalid->setEnabled(tab == ToRepay);
     act_Rerturn->setEnabled(tab == ToRepay);
     for (QAction *a : {act_Print, act_PrintPreview, act_PrintDesign})

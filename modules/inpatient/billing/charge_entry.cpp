@@ -7,6 +7,7 @@
 #include "controls/skin/skin_data.h"
 #include "controls/skin/status_bar.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
@@ -224,8 +225,10 @@ TfPricingmanagement::TfPricingmanagement(QWidget *parent) : TQelIhpFrom(parent, 
         if (m_typeChanging || type == m_sType)
             return;
         TqelParam *s = GetQelParam();
-        const bool atOnce = !s || s->getSysParam(QStringLiteral("49"), QStringLiteral("1"))
-                                          .trimmed() == QLatin1String("1");
+        const bool atOnce =
+            !s ||
+            s->getSysParam(qel::params::kSysTypeChangeKeepsLines, QStringLiteral("1")).trimmed() ==
+                QLatin1String("1");
         const bool empty =
             frmPricing1->SG->GetValue(fName, QString(), 1).trimmed().isEmpty();
         if (!atOnce && isVisible() && !empty) {
@@ -279,7 +282,7 @@ QString TfPricingmanagement::searchSql(bool patients, const QString &typed) cons
 void TfPricingmanagement::initControl()
 {
     TqelParam *s = GetQelParam();
-    act_RetryPrice->setVisible(s && s->GetFlowParam(QStringLiteral("88"), 0) == 1);
+    act_RetryPrice->setVisible(s && s->GetFlowParam(qel::params::kFlowRepriceOnChange, 0) == 1);
     frmPricing1->init(10, QStringLiteral("1"));
     cbType->OpenData(QStringLiteral("select code,name from t_bas_code_detail where classid=26 and "
                                     "state=0"),
@@ -287,13 +290,13 @@ void TfPricingmanagement::initControl()
     cbType->setQelValue(QStringLiteral("1"));
     if (LoadCodeDetail(cePatienttype, QStringLiteral("15")) && cePatienttype->count() > 0)
         cePatienttype->setCurrentIndex(0);
-    cePatienttype->setEnabled(s && s->GetFlowParam(QStringLiteral("89"), 0) == 1);
+    cePatienttype->setEnabled(s && s->GetFlowParam(qel::params::kFlowPatientTypeItems, 0) == 1);
     frmPricing1->SG->SetDict(QStringLiteral("实收金额"), QStringLiteral("f_UseState"),
                              QStringLiteral("-1"));
     frmPricing1->SG->SetDict(QStringLiteral("折扣"), QStringLiteral("f_UseState"),
                              QStringLiteral("-1"));
-    m_iCongStock52 = s ? s->GetFlowParam(QStringLiteral("52"), 0) : 0;
-    m_isCurOpt = s && s->getSysParam(QStringLiteral("53")).trimmed() == QLatin1String("0");
+    m_iCongStock52 = s ? s->GetFlowParam(qel::params::kFlowStockRule, 0) : 0;
+    m_isCurOpt = s && s->getSysParam(qel::params::kSysDoctorLimit).trimmed() == QLatin1String("0");
     const auto wst = RowId(TqelParam::getLocalParam(QStringLiteral("WstDwh"), QStringLiteral("1")));
     const auto cst = RowId(TqelParam::getLocalParam(QStringLiteral("CstDwh"), QStringLiteral("1")));
     if (wst && cst) {
@@ -500,7 +503,7 @@ bool TfPricingmanagement::callConnector(int operation, const QString &json)
 bool TfPricingmanagement::doctorPreCheck()
 {
     TqelParam *s = GetQelParam();
-    if (!s || s->GetFlowParam(QStringLiteral("85"), 0) != 1)
+    if (!s || s->GetFlowParam(qel::params::kFlowInsuranceCheck, 0) != 1)
         return true;
     if (m_sDeptID.isEmpty() || m_sDocid.isEmpty() || m_sPatientID.isEmpty())
         return true;
@@ -513,7 +516,7 @@ bool TfPricingmanagement::doctorPreCheck()
 bool TfPricingmanagement::recipePreCheck(const QString &recipeId)
 {
     TqelParam *s = GetQelParam();
-    if (!s || s->GetFlowParam(QStringLiteral("85"), 0) != 1 || !RowId(m_sInid))
+    if (!s || s->GetFlowParam(qel::params::kFlowInsuranceCheck, 0) != 1 || !RowId(m_sInid))
         return true;
     TADOQuery q;
     if (!OpenSQL(QStringLiteral("select dbo.f_getDateCode('yyyymmdd',indate) indate,zyzd from "
@@ -775,7 +778,7 @@ bool TfPricingmanagement::FunSave()
     m_iMode = 2;
     setStamp(QStringLiteral("Draft"));
     s->SendTCPMess(IhpBroadcastKey(), QStringLiteral("8040201"), true);
-    if (s->GetFlowParam(QStringLiteral("12"), 1) == 0)
+    if (s->GetFlowParam(qel::params::kFlowNurseHintAll, 1) == 0)
         s->SendTCPMess(IhpBroadcastKey(), QStringLiteral("80601000"), true);
     SetPrivilege();
     return true;
@@ -858,7 +861,7 @@ bool TfPricingmanagement::initModify(const QString &id)
     if (m_bCall || m_iMode == 3) {
         if (!headType.isEmpty() && headType != cbType->QelValue())
             ShowHintMessage(QStringLiteral("注意：调用处方类型与当前处方类型不同。"), false);
-        if (s->GetFlowParam(QStringLiteral("88"), 0) == 1)
+        if (s->GetFlowParam(qel::params::kFlowRepriceOnChange, 0) == 1)
             reprice = ShowMessageBox(QStringLiteral("是否重算处方金额？"), QStringLiteral("提示"),
                                      MB_YESNO | MB_ICONQUESTION) == IDYES;
     }

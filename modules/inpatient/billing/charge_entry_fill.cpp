@@ -5,6 +5,7 @@
 #include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/rich_edit.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "framework/dm.h"
@@ -155,7 +156,8 @@ void TfPricingmanagement::SelectExecute()
         loaded = LoadPicked(picker.m_DrugIdList, QStringLiteral("0")) || loaded;
     TqelParam *s = GetQelParam();
     const bool feesByType =
-        s && s->getSysParam(QStringLiteral("55"), QStringLiteral("0")).trimmed() == QLatin1String("0");
+        s && s->getSysParam(qel::params::kSysInpatientFee, QStringLiteral("0")).trimmed() ==
+                 QLatin1String("0");
     if (!picker.m_XMidList.isEmpty() && (m_sType == QLatin1String("1") || feesByType))
         loaded = LoadPicked(picker.m_XMidList, QStringLiteral("1")) || loaded;
     if (!loaded)
@@ -302,7 +304,7 @@ bool TfPricingmanagement::TreatyLoad(const QString &recipeId, const QString &lin
     frmPricing1->SG->InsertRow(-2);
     m_fSumamt = frmPricing1->sumFeeClass();
     frmPricing1->SG->setQelModified(true);
-    if (s->GetFlowParam(QStringLiteral("89"), 0) == 1 && dm &&
+    if (s->GetFlowParam(qel::params::kFlowPatientTypeItems, 0) == 1 && dm &&
         !dm->ChkpatTypeIfInInterface(cePatienttype->QelValue()).isEmpty())
         ShowHintMessage(QStringLiteral("调用成功 请确认处方内容、处方信息、病人性质是否正确！"));
     return true;

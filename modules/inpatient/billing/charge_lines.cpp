@@ -1,6 +1,7 @@
 #include "modules/inpatient/billing/charge_lines.h"
 
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_param.h"
 #include "core/text/text_utils.h"
 #include "framework/qel_form.h"
@@ -226,7 +227,8 @@ bool TChargeFlow::Charge(const QString &recipeId, const QString &patientName, Cu
 bool TChargeFlow::autoDispense(const QString &documentKey)
 {
     TqelParam *session = GetQelParam();
-    if (!session || session->getSysParam(QStringLiteral("97")).trimmed() != QLatin1String("0"))
+    if (!session ||
+        session->getSysParam(qel::params::kSysDispenseAtOnce).trimmed() != QLatin1String("0"))
         return true;
     const std::optional<QString> drugs = firstValue(
         m_form,

@@ -3,6 +3,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/display_grid.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_param.h"
 #include "framework/form_ex.h"
 #include "framework/qel_print.h"
@@ -121,7 +122,7 @@ void TfCheckOutHospital::openDiscounts()
     // Lines already discounted can be put back.
     act_FavorCancel->setEnabled(m_listRtTotal != m_listRealTotal || m_dDiscount != Currency());
     chkBG->setEnabled(true);
-    const bool reprice = session->GetFlowParam(QStringLiteral("88"), 0) == 1;
+    const bool reprice = session->GetFlowParam(qel::params::kFlowRepriceOnChange, 0) == 1;
     act_RetryPrice->setVisible(reprice && m_iOpt == 2);
     act_RetryPrice->setEnabled(reprice && m_iOpt == 2);
 }
@@ -729,7 +730,8 @@ bool TfCheckOutHospital::setPrint(int type)
         return false;
     if (!inid)
         return false;
-    if (ReceiptAsksTaxInvoice(format, GetQelParam()->GetFlowParam(QStringLiteral("55"), 0))) {
+    if (ReceiptAsksTaxInvoice(format,
+                              GetQelParam()->GetFlowParam(qel::params::kFlowTaxInvoice, 0))) {
         // Whatever the tax office answers, the receipt prints.
         if (OnTaxInvoice)
             OnTaxInvoice(sid);

@@ -5,6 +5,7 @@
 #include "controls/skin/skinned_controls.h"
 #include "controls/skin/status_bar.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
@@ -311,7 +312,7 @@ TfCheckOutHospital::TfCheckOutHospital(QWidget *parent) : TfIhpBase(parent, kPri
     FormCreate();
 
     TqelParam *session = GetQelParam();
-    pnlInvoice->setVisible(session->GetFlowParam(QStringLiteral("37"), 0) == 1);
+    pnlInvoice->setVisible(session->GetFlowParam(qel::params::kFlowInvoiceAtCheckout, 0) == 1);
     TADOQuery q;
     m_bIsInit = true;
     if (OpenSQL(QStringLiteral("select code, name from T_Bas_code_detail where classid = 15 and "
@@ -370,7 +371,7 @@ bool TfCheckOutHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeI
     m_sYbPayFlag.clear();
     m_sYyPayFlag.clear();
     m_dYbAmt = m_dYyAmt = Currency();
-    m_iConfig = session->GetFlowParam(QStringLiteral("61"), 0);
+    m_iConfig = session->GetFlowParam(qel::params::kFlowFixedPriceSettlement, 0);
     TADOQuery q;
     if (!OpenSQL(QStringLiteral("select patienttype from T_Ihp_inhospital where id = ") + m_sInid,
                  &q) ||
@@ -405,7 +406,7 @@ bool TfCheckOutHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeI
     dtEDate->setDateTime(today);
     dtEDate->setReadOnly(iOpt == 2);
     dtOutDate->setDateTime(today);
-    dtOutDate->setEnabled(session->GetFlowParam(QStringLiteral("77"), 0) != 1);
+    dtOutDate->setEnabled(session->GetFlowParam(qel::params::kFlowOutDateFixed, 0) != 1);
     const bool loaded = setDgMessage();
     m_bIsInit = false;
     if (!loaded)
@@ -596,9 +597,10 @@ bool TfCheckOutHospital::setRchEdt()
     // Confirmed discounts can be put back.
     act_FavorCancel->setEnabled(m_dDiscount != Currency());
     TqelParam *session = GetQelParam();
-    const SettlementDue d = ComputeSettlementDue(
-        {m_sRtamt, m_dDiscount, m_dDeposit, m_dSettled, m_dYbAmt + m_dYyAmt},
-        session->getSysParam(QStringLiteral("2")), session->getSysParam(QStringLiteral("29")));
+    const SettlementDue d =
+        ComputeSettlementDue({m_sRtamt, m_dDiscount, m_dDeposit, m_dSettled, m_dYbAmt + m_dYyAmt},
+                             session->getSysParam(qel::params::kSysCashRounding),
+                             session->getSysParam(qel::params::kSysCashRoundingDirection));
     m_sRealamt = d.paid;
     m_sMLamt = d.roundOff;
     m_sRealPayamt = d.due;
@@ -645,7 +647,7 @@ void TfCheckOutHospital::GetOddChange()
 void TfCheckOutHospital::FillCashPay(int changedRow)
 {
     if (m_bPayChanging || m_bIsInit ||
-        GetQelParam()->GetFlowParam(QStringLiteral("86"), 0) == 1)
+        GetQelParam()->GetFlowParam(qel::params::kFlowNoCashFill, 0) == 1)
         return;
     const auto fill = CashFill(shownPayRows(), amountOf(changedRow), m_sRealPayamt);
     if (fill && fill->first != changedRow)
@@ -711,8 +713,8 @@ void TfCheckOutHospital::patientTypeChanged()
     }
     TqelParam *session = GetQelParam();
     if (m_iOpt != 1 && chosen != m_sPayType &&
-        (session->GetFlowParam(QStringLiteral("88"), 0) != 0 ||
-         session->GetFlowParam(QStringLiteral("89"), 0) != 0))
+        (session->GetFlowParam(qel::params::kFlowRepriceOnChange, 0) != 0 ||
+         session->GetFlowParam(qel::params::kFlowPatientTypeItems, 0) != 0))
         ShowHintMessage(QStringLiteral("病人性质已改变 请重新修改处方"));
 }
 
@@ -1067,7 +1069,7 @@ void TfCheckOutHospital::ac_Ihp_CheackOutExecute()
     if (!insuranceSettled() || !CheckArrearage() || !CheckPatient() || !CheckUnsavedDiscount())
         return;
     TqelParam *session = GetQelParam();
-    m_config80 = session->GetFlowParam(QStringLiteral("80"), 0);
+    m_config80 = session->GetFlowParam(qel::params::kFlowUndoOutRefundsCard, 0);
     if (m_iOpt == 2 && !ExecOutCheck())
         return;
     const Currency cash = moneyOf(edtCheckamt->text());
@@ -1162,8 +1164,8 @@ void TfCheckOutHospital::ac_Ihp_CheackOutExecute()
         m_sqlList->Add(type);
     if (!pnlInvoice->isHidden() && !edInvoiceNo1->text().trimmed().isEmpty())
         m_sqlList->Add(InvoiceNoStatement(m_sInid, edInvoiceNo1->text().trimmed()));
-    if ((session->GetFlowParam(QStringLiteral("88"), 0) == 1 ||
-         session->GetFlowParam(QStringLiteral("89"), 0) == 1) &&
+    if ((session->GetFlowParam(qel::params::kFlowRepriceOnChange, 0) == 1 ||
+         session->GetFlowParam(qel::params::kFlowPatientTypeItems, 0) == 1) &&
         patientType != m_sPayType)
         SetLogByDB(windowTitle() + QStringLiteral("【(住院ID:") + m_sInid +
                        QStringLiteral(")】病人性质由[") + m_sPatienttypeName +

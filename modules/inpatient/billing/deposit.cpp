@@ -4,6 +4,7 @@
 #include "controls/skin/display_grid.h"
 #include "controls/skin/skinned_controls.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
@@ -260,20 +261,21 @@ void TfDeposit::InitFrControl()
     cbbPrintDesign->setCurrentIndex(std::max(0, cbbPrintDesign->findData(format)));
     chkPrint->setChecked(TqelParam::getLocalParam(QStringLiteral("ZYAccountPrint"),
                                                   QStringLiteral("1")) == QLatin1String("1"));
-    const bool typedMemo = session->GetFlowParam(QStringLiteral("21"), 1) == 1;
+    const bool typedMemo = session->GetFlowParam(qel::params::kFlowDepositMemoTyped, 1) == 1;
     kivMemo->setReadOnly(!typedMemo);
     edtLowerCase->setReadOnly(typedMemo);
     edtUpperCase->setReadOnly(typedMemo);
-    m_totals->setRowVisible(kivmemo2, session->GetFlowParam(QStringLiteral("64"), 0) == 1);
+    m_totals->setRowVisible(kivmemo2,
+                            session->GetFlowParam(qel::params::kFlowDepositSecondMemo, 0) == 1);
 }
 
 bool TfDeposit::LoadPayTypes()
 {
     TqelParam *session = GetQelParam();
     QString control = QStringLiteral("1");
-    if (session->GetFlowParam(QStringLiteral("31"), 0) == 1)
+    if (session->GetFlowParam(qel::params::kFlowDepositPayTypes2, 0) == 1)
         control = QStringLiteral("2");
-    if (session->GetFlowParam(QStringLiteral("53"), 0) == 1)
+    if (session->GetFlowParam(qel::params::kFlowDepositPayTypes3, 0) == 1)
         control = QStringLiteral("3");
     if (!session->setSqlAppCode(QStringLiteral("HospitalPayment"), QStringLiteral("uDeposit")))
         return false;
@@ -375,7 +377,7 @@ void TfDeposit::amountsChanged()
     SGtype->SetSumText(SGtype->GetFieldCol(QStringLiteral("summary")), MoneyText(m_total));
     edtLowerCase->setText(m_total.toString());
     edtUpperCase->setText(NumToChar(m_total));
-    if (GetQelParam()->GetFlowParam(QStringLiteral("21"), 1) != 1)
+    if (GetQelParam()->GetFlowParam(qel::params::kFlowDepositMemoTyped, 1) != 1)
         kivMemo->setText(m_sPatName + QStringLiteral("：") + directionWord() + m_total.toString() +
                          QLatin1Char('(') + parts.join(QLatin1Char(';')) + QStringLiteral(")。"));
 }

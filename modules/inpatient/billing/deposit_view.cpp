@@ -5,6 +5,8 @@
 #include "controls/skin/display_grid.h"
 #include "controls/skin/status_bar.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
+#include "core/session/form_messages.h"
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
@@ -575,7 +577,7 @@ TfDepositVeiw::TfDepositVeiw(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID
     // The tab came to the front: fresh rows, and the host's count of pushes is reset.
     act_tsQelAction->OnExecute = [this](QObject *) {
         bteSearchQelDropDown();
-        SetHisMainMess(4, m_iPrivilegeID);
+        SetHisMainMess(qel::fmmess::kRestartPushTimer, m_iPrivilegeID);
     };
     QelFormEx1->OnQelFormHint = [this](const QString &hint, const QString &) {
         SB->setPanelText(2, QStringLiteral("    ") + hint);
@@ -590,7 +592,8 @@ TfDepositVeiw::TfDepositVeiw(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID
 
     FormCreate();
     m_sPrintMachineName = TqelParam::getLocalParam(QStringLiteral("ZYDepositPrintName"));
-    SetSearchBoxMode(bteSearch, GetQelParam()->getSysParam(QStringLiteral("36")).toInt() != 0,
+    SetSearchBoxMode(bteSearch,
+                     GetQelParam()->getSysParam(qel::params::kSysCardSearch).toInt() != 0,
                      [this] { bteSearchQelDropDown(); });
 }
 
@@ -627,7 +630,7 @@ void TfDepositVeiw::showEvent(QShowEvent *e)
 
 int TfDepositVeiw::GetFmMess(QObject *Sender, TQelfmMess &ReMess)
 {
-    if (ReMess.iMessType == 3) {
+    if (ReMess.iMessType == qel::fmmess::kPushedText) {
         TqelParam *session = GetQelParam();
         if (session && session->GetTCPMess(IhpBroadcastKey(), true) == QLatin1String("8040101"))
             bteSearchQelDropDown();

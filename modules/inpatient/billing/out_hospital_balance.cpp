@@ -6,6 +6,8 @@
 #include "controls/skin/kiv_page_control.h"
 #include "controls/skin/status_bar.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
+#include "core/session/form_messages.h"
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
@@ -24,6 +26,8 @@
 #include "modules/inpatient/billing/settlement_reprice.h"
 #include "modules/inpatient/form_table.h"
 #include "modules/inpatient/orders/order_records.h"
+#include "modules/inpatient/privilege_ids.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/shared/baseforms/adv_query.h"
 #include "modules/shared/baseforms/read_card.h"
@@ -47,6 +51,8 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace ids = qel::inpatient::ids;
 
 using namespace qel::inpatient;
 
@@ -147,20 +153,23 @@ TfOutHospitalBalance::TfOutHospitalBalance(QWidget *parent) : TQelIhpFrom(parent
             SetComponentTag(a, tag);
         return a;
     };
-    act_Ihp_PeriodAcount = action("act_Ihp_PeriodAcount", "结算", QKeySequence(Qt::Key_F2), 80404001);
-    act_Ihp_OutAcount = action("act_Ihp_OutAcount", "结账", QKeySequence(Qt::Key_F3), 80404001);
+    act_Ihp_PeriodAcount =
+        action("act_Ihp_PeriodAcount", "结算", QKeySequence(Qt::Key_F2), ids::kSettle);
+    act_Ihp_OutAcount = action("act_Ihp_OutAcount", "结账", QKeySequence(Qt::Key_F3), ids::kSettle);
     act_Ihp_PeriodCancel =
-        action("act_Ihp_PeriodCancel", "撤销结算", QKeySequence(Qt::Key_F7), 80404002);
+        action("act_Ihp_PeriodCancel", "撤销结算", QKeySequence(Qt::Key_F7), ids::kSettleUndo);
     act_Ihp_WaitCancel = action("act_Ihp_WaitCancel", "撤销出院", QKeySequence(Qt::Key_F8), 0);
-    act_Ihp_OutCancel = action("act_Ihp_OutCancel", "撤销出院", QKeySequence(Qt::Key_F9), 80404008);
+    act_Ihp_OutCancel =
+        action("act_Ihp_OutCancel", "撤销出院", QKeySequence(Qt::Key_F9), ids::kDischargeUndo);
     ac_Ihp_OutHospital->setText(QStringLiteral("出院"));
     ac_Ihp_OutHospital->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    SetComponentTag(ac_Ihp_OutHospital, 80404009);
+    SetComponentTag(ac_Ihp_OutHospital, ids::kDischarge);
     ac_Ihp_Recall->setText(QStringLiteral("召回"));
     ac_Ihp_Recall->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
-    SetComponentTag(ac_Ihp_Recall, 80404006);
+    SetComponentTag(ac_Ihp_Recall, ids::kSettleRecall);
     act_RetryPrice = action("act_RetryPrice", "重算价格", QKeySequence(), 0);
-    act_AdvicePrint = action("act_AdvicePrint", "医嘱单打印", QKeySequence(), 80602014);
+    act_AdvicePrint =
+        action("act_AdvicePrint", "医嘱单打印", QKeySequence(), ids::kOrderSheetPrint);
     act_PrintLimited = action("act_PrintLimited", "清单不打印退费记录", QKeySequence(), 0);
     act_PrintLimited->setCheckable(true);
     act_ybCancelAdvice = action("act_ybCancelAdvice", "处方撤销", QKeySequence(), 81107001);
@@ -169,15 +178,15 @@ TfOutHospitalBalance::TfOutHospitalBalance(QWidget *parent) : TQelIhpFrom(parent
     act_ybMidSettle = action("act_ybMidSettle", "中途结算", QKeySequence(), 81107004);
     act_ybMidCancel = action("act_ybMidCancel", "中途撤销结算", QKeySequence(), 81107005);
     ac_Export->setText(QStringLiteral("导出"));
-    SetComponentTag(ac_Export, 80404004);
+    SetComponentTag(ac_Export, ids::kSettleExport);
     ac_ShowCol->setText(QStringLiteral("列设置"));
-    SetComponentTag(ac_ShowCol, 80404007);
+    SetComponentTag(ac_ShowCol, ids::kSettleShowCol);
     act_Print->setText(QStringLiteral("打印"));
-    SetComponentTag(act_Print, 80404010);
+    SetComponentTag(act_Print, ids::kSettlePrint);
     act_PrintPreview->setText(QStringLiteral("预览"));
-    SetComponentTag(act_PrintPreview, 80404011);
+    SetComponentTag(act_PrintPreview, ids::kSettlePreview);
     act_PrintDesign->setText(QStringLiteral("设计"));
-    SetComponentTag(act_PrintDesign, 80404012);
+    SetComponentTag(act_PrintDesign, ids::kSettleDesign);
     act_Refresh->setText(QStringLiteral("刷新"));
     act_Close->setText(QStringLiteral("关闭"));
     ac_ReadCard->setText(QStringLiteral("读卡"));
@@ -488,7 +497,7 @@ TfOutHospitalBalance::TfOutHospitalBalance(QWidget *parent) : TQelIhpFrom(parent
     act_Close->OnExecute = [this](QObject *) { close(); };
     act_tsQelAction->OnExecute = [this](QObject *) {
         TCChange();
-        SetHisMainMess(4, m_iPrivilegeID);
+        SetHisMainMess(qel::fmmess::kRestartPushTimer, m_iPrivilegeID);
     };
     QelFormEx1->OnQelFormHint = [this](const QString &hint, const QString &) {
         SB->setPanelText(2, QStringLiteral("    ") + hint);
@@ -508,7 +517,7 @@ TfOutHospitalBalance::TfOutHospitalBalance(QWidget *parent) : TQelIhpFrom(parent
     // Creation steps that read the session.
     m_loading = true;
     TqelParam *session = GetQelParam();
-    const bool reprice = session->GetFlowParam(QStringLiteral("88"), 0) == 1;
+    const bool reprice = session->GetFlowParam(qel::params::kFlowRepriceOnChange, 0) == 1;
     act_RetryPrice->setVisible(reprice);
     act_RetryPrice->setEnabled(reprice);
     cbWard->addItem(QStringLiteral("全部"), QString());
@@ -533,7 +542,7 @@ TfOutHospitalBalance::TfOutHospitalBalance(QWidget *parent) : TQelIhpFrom(parent
         }
         TCDetail->setTabs(captions);
     }
-    SetSearchBoxMode(btnSearch, session->getSysParam(QStringLiteral("36")).toInt() != 0,
+    SetSearchBoxMode(btnSearch, session->getSysParam(qel::params::kSysCardSearch).toInt() != 0,
                      [this] { RefreshList(); });
     LoadDatePri();
     m_loading = false;
@@ -575,8 +584,8 @@ bool TfOutHospitalBalance::initFm(int iOpt, const QString &sValue, int iPrivileg
     m_loading = true;
     loadMoreConditions();
     TqelParam *session = GetQelParam();
-    m_iConfig = session->GetFlowParam(QStringLiteral("57"), 0);
-    m_GetFlowParam71 = session->GetFlowParam(QStringLiteral("71"), 0);
+    m_iConfig = session->GetFlowParam(qel::params::kFlowCheckoutMultiSelect, 0);
+    m_GetFlowParam71 = session->GetFlowParam(qel::params::kFlowOutByDischargeDate, 0);
     kivDateRange1->ChangeIndex(6, true); // 近一月
     act_PrintLimited->setChecked(session->qelIni()->readIni(QStringLiteral("PrintLimited"),
                                                            QStringLiteral("ISLimited"),
@@ -621,12 +630,12 @@ QString TfOutHospitalBalance::GetDoctorSql(int kind)
                                                             : QStringLiteral("4"),
                       qelStrQuoted);
         const QString dept = cbMore[7]->currentData().toString();
-        if (kind == 1 && session->GetFlowParam(QStringLiteral("11"), 1) == 1 && !dept.isEmpty() &&
-            dept != QLatin1String("0"))
+        if (kind == 1 && session->GetFlowParam(qel::params::kFlowDoctorsByDepartment, 1) == 1 &&
+            !dept.isEmpty() && dept != QLatin1String("0"))
             res->AddParam(QStringLiteral("deptid"), dept, qelStrQuoted);
         const QString ward = cbWard->currentData().toString();
-        if (kind == 2 && session->GetFlowParam(QStringLiteral("45"), 0) == 1 &&
-            session->getPrivilege(80405000) > 0 && !ward.isEmpty())
+        if (kind == 2 && session->GetFlowParam(qel::params::kFlowNursesByWard, 0) == 1 &&
+            session->getPrivilege(ids::kWardMenu) > 0 && !ward.isEmpty())
             res->AddParam(QStringLiteral("wardid"), ward, qelStrQuoted);
     }
     res->AddParam(QStringLiteral("userid"), session->m_opterID, qelStrQuoted);
@@ -855,7 +864,7 @@ void TfOutHospitalBalance::LoadDetail()
 
 int TfOutHospitalBalance::GetFmMess(QObject *Sender, TQelfmMess &ReMess)
 {
-    if (ReMess.iMessType == 3) {
+    if (ReMess.iMessType == qel::fmmess::kPushedText) {
         TqelParam *session = GetQelParam();
         if (session && session->GetTCPMess(IhpBroadcastKey(), true) == QLatin1String("8040101"))
             RefreshList();
@@ -968,7 +977,7 @@ void TfOutHospitalBalance::act_Ihp_OutCancelExecute()
         ShowHintMessage(QStringLiteral("作废税务发票成功"));
     }
     TqelParam *session = GetQelParam();
-    if (session->GetFlowParam(QStringLiteral("10"), 0) == 0) {
+    if (session->GetFlowParam(qel::params::kFlowAnyCashierUndoesDischarge, 0) == 0) {
         TADOQuery who;
         if (!OpenTemplate(this, QStringLiteral("fm"), QStringLiteral("CancelOutBalance"),
                           {{QStringLiteral("inid"), sid}}, who))
@@ -1283,7 +1292,7 @@ bool TfOutHospitalBalance::PrintOutReceipt(int type)
     // Design needs no number; printing and previewing take one first.
     if (type != 0 && !ConfirmReceiptInvoiceNO(format == u"1" ? 11 : 12, sid, this))
         return false;
-    if (ReceiptAsksTaxInvoice(format, GetQelParam()->GetFlowParam(QStringLiteral("55"), 0)))
+    if (ReceiptAsksTaxInvoice(format, GetQelParam()->GetFlowParam(qel::params::kFlowTaxInvoice, 0)))
         taxInvoice(kTaxIssue, sid); // the print goes on whatever it answers
     return print(r, p.data());
 }

@@ -6,6 +6,8 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/kiv_page_control.h"
 #include "controls/skin/status_bar.h"
+#include "core/session/flow_params.h"
+#include "core/session/form_messages.h"
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
@@ -282,7 +284,7 @@ TfPrescriptionManagement::TfPrescriptionManagement(QWidget *parent)
     act_tsQelAction->OnExecute = [this](QObject *) {
         RefreshList();
         TQelfmMess mess;
-        mess.iMessType = 4;
+        mess.iMessType = qel::fmmess::kRestartPushTimer;
         mess.iPrivilegeID = m_iPrivilegeID;
         if (TqelParam *session = GetQelParam())
             session->SendMessToMain(this, mess);
@@ -333,8 +335,8 @@ bool TfPrescriptionManagement::initFm(int iOpt, const QString &sValue, int iPriv
     m_loading = false;
     if (!wards)
         return false;
-    m_bInvalid = session->GetFlowParam(QStringLiteral("99"), 0) == 0;
-    m_GetFlowParam70 = session->GetFlowParam(QStringLiteral("70"), 0);
+    m_bInvalid = session->GetFlowParam(qel::params::kFlowNoVoid, 0) == 0;
+    m_GetFlowParam70 = session->GetFlowParam(qel::params::kFlowChangeDoctorButton, 0);
     btnModifyDoc->setVisible(m_GetFlowParam70 == 1);
     act_ModifyDoc->setVisible(m_GetFlowParam70 == 1);
     // The tab the user left last time; anything but a tab opens the first.
@@ -520,11 +522,11 @@ void TfPrescriptionManagement::TabChanged()
 int TfPrescriptionManagement::GetFmMess(QObject *Sender, TQelfmMess &ReMess)
 {
     const int result = TfuHospitalViewBase::GetFmMess(Sender, ReMess);
-    if (ReMess.iMessType == 3) {
+    if (ReMess.iMessType == qel::fmmess::kPushedText) {
         TqelParam *session = GetQelParam();
         if (session && session->GetTCPMess(IhpBroadcastKey(), true) == QLatin1String("8040201"))
             RefreshList();
-    } else if (ReMess.iMessType == 301) {
+    } else if (ReMess.iMessType == qel::fmmess::kHandValue) {
         RefreshList();
     }
     return result;

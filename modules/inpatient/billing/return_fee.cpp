@@ -5,6 +5,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/rich_edit.h"
 #include "controls/skin/status_bar.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
@@ -438,11 +439,11 @@ void TfReturnFee::LoadList()
         edtsearch->setEnabled(false);
         break;
     }
-    res->AddParam(QStringLiteral("mtExt"),
-                  QString::number(StrToIntDef(s->getSysParam(QStringLiteral("85"),
-                                                             QStringLiteral("1")).trimmed(),
-                                              1)),
-                  qelStrQuoted);
+    res->AddParam(
+        QStringLiteral("mtExt"),
+        QString::number(StrToIntDef(
+            s->getSysParam(qel::params::kSysReturnExtent, QStringLiteral("1")).trimmed(), 1)),
+        qelStrQuoted);
     const QString advType = cbType->QelValue().trimmed();
     res->AddParam(QStringLiteral("advType"), advType.isEmpty() ? QStringLiteral("1") : advType,
                   qelStrQuoted);
@@ -631,7 +632,7 @@ bool TfReturnFee::SaveReturn()
     ac_Ihp_ReturnPay->setEnabled(true);
     setStamp(QStringLiteral("Draft"));
     SetPrivilege();
-    if (TqelParam *s = GetQelParam(); s && s->GetFlowParam(QStringLiteral("12"), 1) == 0)
+    if (TqelParam *s = GetQelParam(); s && s->GetFlowParam(qel::params::kFlowNurseHintAll, 1) == 0)
         s->SendTCPMess(IhpBroadcastKey(), QStringLiteral("80601000"), true);
     if (cbSaveToCast->isChecked())
         RefundReturn();

@@ -5,6 +5,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/skinned_controls.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_param.h"
 #include "framework/dict_show_set.h"
 #include "framework/dm.h"
@@ -525,7 +526,8 @@ qint64 localDwh(const QString &key, const QString &inpatientKey, bool inpatient)
 
 bool oneWarehouseForAll()
 {
-    return GetQelParam()->getSysParam(QStringLiteral("48")).trimmed() == QLatin1String("1");
+    return GetQelParam()->getSysParam(qel::params::kSysOneWarehouse).trimmed() ==
+           QLatin1String("1");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "controls/skin/kiv_page_control.h"
 #include "controls/skin/status_bar.h"
 #include "core/session/app_para.h"
+#include "core/session/form_messages.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
 #include "framework/dict_show_set.h"
@@ -99,7 +100,7 @@ TfBedLevelView::TfBedLevelView(QWidget *parent) : TQelIhpFrom(parent, kPrivilege
     };
     act_tsQelAction->OnExecute = [this](QObject *) {
         LoadGrades();
-        SetHisMainMess(4, m_iPrivilegeID);
+        SetHisMainMess(qel::fmmess::kRestartPushTimer, m_iPrivilegeID);
     };
     tcState->OnChange = [this](QObject *) { tabChanged(); };
     bteSearch->OnQelDelayChange = [this](QObject *) { LoadGrades(); };

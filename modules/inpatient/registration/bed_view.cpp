@@ -7,6 +7,7 @@
 #include "controls/skin/kiv_page_control.h"
 #include "controls/skin/status_bar.h"
 #include "core/session/app_para.h"
+#include "core/session/form_messages.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
 #include "framework/dict_show_set.h"
@@ -190,7 +191,7 @@ TfBedView::TfBedView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     // The tab of the host shows this window again.
     act_tsQelAction->OnExecute = [this](QObject *) {
         RefreshAll();
-        SetHisMainMess(4, m_iPrivilegeID);
+        SetHisMainMess(qel::fmmess::kRestartPushTimer, m_iPrivilegeID);
     };
     tcState->OnChange = [this](QObject *) { tabChanged(); };
     TV->OnChange = [this](QObject *, TTreeNode *) { wardChanged(); };

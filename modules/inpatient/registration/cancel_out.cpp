@@ -5,6 +5,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/display_grid.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_param.h"
 #include "core/text/text_utils.h"
 #include "core/transport/tcp_client.h"
@@ -340,7 +341,8 @@ bool TfCancelOutHospital::saveLocked()
                                       "0,state = 2 where id = ") +
                        m_sInid + QStringLiteral(" and state = 4"));
         m_sqlList->Add(RowsGuardStatement(1, changed));
-        const bool cardReturns = session->GetFlowParam(QStringLiteral("80"), 0) == 1;
+        const bool cardReturns =
+            session->GetFlowParam(qel::params::kFlowUndoOutRefundsCard, 0) == 1;
         for (int r = 1; r <= SG->GetUseRowCount(); ++r) {
             if (ybState == -1 && SG->GetValue(QStringLiteral("sel"), QString(), r) != u"1")
                 continue;

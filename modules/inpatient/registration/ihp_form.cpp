@@ -4,6 +4,7 @@
 #include "controls/skin/display_grid.h"
 #include "controls/skin/kiv_page_control.h"
 #include "controls/skin/page_control.h"
+#include "core/session/flow_params.h"
 #include "framework/class_rows.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
@@ -94,7 +95,7 @@ void useIhpNumberFormat(TkivInputGrid *grid)
 void TQelIhpFrom::FormCreate()
 {
     Loaded();
-    m_isWaitOutBedNull = GetQelParam()->GetFlowParam(QStringLiteral("5"), 1) == 0;
+    m_isWaitOutBedNull = GetQelParam()->GetFlowParam(qel::params::kFlowKeepBedOnDischarge, 1) == 0;
     using TPartRows = TClassRows<TQelDisplayGrid, TDePageControl, TkivTabControl, TkivInputGrid>;
     thread_local TPartRows partRows;
     QelFormEx1->LoadFormComponents([](QObject *c, const QString &) {

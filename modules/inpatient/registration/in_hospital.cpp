@@ -6,6 +6,8 @@
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/trees/tree_combo_edit.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
+#include "core/session/form_messages.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/text/qel_resolve.h"
@@ -13,6 +15,8 @@
 #include "framework/connector.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "modules/inpatient/privilege_ids.h"
+#include "modules/inpatient/registration/admission_rules.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/shared/baseforms/diagnosis_dialog.h"
 #include "modules/shared/baseforms/read_card.h"
@@ -30,6 +34,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+
+namespace ids = qel::inpatient::ids;
 
 using namespace qel::inpatient;
 
@@ -132,7 +138,7 @@ TfInHospital::TfInHospital(QWidget *parent) : TQelIhpFrom(parent, 80401001)
     m_sPatientID.clear();
     m_sPayType.clear();
     m_sPatienttype.clear();
-    m_isCard = GetQelParam()->getSysParam(QStringLiteral("36"), QStringLiteral("0")) ==
+    m_isCard = GetQelParam()->getSysParam(qel::params::kSysCardSearch, QStringLiteral("0")) ==
                QStringLiteral("0");
     if (!m_isCard) {
         edtCard->QelAutoSearch = true;
@@ -213,7 +219,7 @@ void TfInHospital::buildControls()
     for (QToolButton *b : {btnDiagnosisAdd1, btnDiagnosisAdd2}) {
         b->setText(QStringLiteral("+"));
         b->setToolTip(QStringLiteral("新增诊断"));
-        b->setProperty("tag", 80118101);
+        b->setProperty("tag", ids::kDiagnosisQuickAdd);
     }
     cbbIntype = inhCombo(gbStay, "cbbIntype", QStringLiteral("入院类型："), 560, 192);
     cbbPrintDesign = inhCombo(gbStay, "cbbPrintDesign", QStringLiteral("收据格式："), 560, 226);
@@ -443,11 +449,11 @@ bool TfInHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID, con
     TDM *dm = GetDM();
     if (!dm)
         return false;
-    m_sGetFlowParam51 = QString::number(session->GetFlowParam(QStringLiteral("51"), 0));
-    m_iConfig76 = session->GetFlowParam(QStringLiteral("76"), 0);
+    m_sGetFlowParam51 = QString::number(session->GetFlowParam(qel::params::kFlowOutpatientCode, 0));
+    m_iConfig76 = session->GetFlowParam(qel::params::kFlowCaseNumberEditable, 0);
     edtPatientNo->setReadOnly(m_iConfig76 != 1);
-    if (session->GetFlowParam(QStringLiteral("40"), 0) == 1)
-        edtAlertAmt->setEnabled(hasRight(80401016));
+    if (session->GetFlowParam(qel::params::kFlowDepositAlertRight, 0) == 1)
+        edtAlertAmt->setEnabled(hasRight(ids::kAlertAmountEdit));
     m_sIniFlag = TqelParam::getLocalParam(QStringLiteral("ZyAccount"), QStringLiteral("1"));
     if (!loadCodes(cbbAgeUnit, QStringLiteral("22")) || !loadCodes(cbbSex, QStringLiteral("13")) ||
         !loadCodes(cbbPayType, QStringLiteral("15")) ||
@@ -518,7 +524,7 @@ bool TfInHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID, con
         m_isMzSearch = m_isZySearch = false;
         if (m_sInid.isEmpty() || !loadStay())
             return false;
-        edtInCode->setEnabled(hasRight(80401015));
+        edtInCode->setEnabled(hasRight(ids::kAdmissionCodeEdit));
         if (!OpenSQL(QStringLiteral("select state, isnull(bedid, 0) bedid from t_ihp_inhospital "
                                     "where id =") +
                          m_sInid,
@@ -538,7 +544,8 @@ bool TfInHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID, con
     } else {
         lblAge->setText(QStringLiteral("年  龄："));
         // The deposit dialog belongs to billing; without it the box stays off.
-        const bool deposit = hasRight(80401011) && IsDialogRegistered(QStringLiteral("TfDeposit"));
+        const bool deposit =
+            hasRight(ids::kAdmissionDeposit) && IsDialogRegistered(QStringLiteral("TfDeposit"));
         if (!deposit) {
             chkDeposit->setChecked(false);
             chkDeposit->setEnabled(false);
@@ -563,8 +570,8 @@ bool TfInHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID, con
     if (iOpt != 2)
         setAlertAmount();
     SetPrivilege();
-    btnDiagnosisAdd1->setEnabled(hasRight(80118101));
-    btnDiagnosisAdd2->setEnabled(hasRight(80118101));
+    btnDiagnosisAdd1->setEnabled(hasRight(ids::kDiagnosisQuickAdd));
+    btnDiagnosisAdd2->setEnabled(hasRight(ids::kDiagnosisQuickAdd));
     SetControlFocus(iOpt == 2 ? static_cast<QWidget *>(edtInCode) : edtCard);
     return true;
 }
@@ -743,8 +750,8 @@ int TfInHospital::LoadPatient(const QString &sKey, bool byCard)
     const QString incode = f("incode");
     if (m_iOpt != 2) {
         TqelParam *session = GetQelParam();
-        if (session->GetFlowParam(QStringLiteral("35"), 0) == 1 && m_sIptimes.toInt() > 1 &&
-            !incode.isEmpty())
+        if (session->GetFlowParam(qel::params::kFlowReadmissionKeepsCode, 0) == 1 &&
+            m_sIptimes.toInt() > 1 && !incode.isEmpty())
             edtInCode->setText(incode);
         if (m_sGetFlowParam51 == QStringLiteral("1"))
             edtInCode->setText(incode.isEmpty() ? m_sGetFlowParam51_InCode : incode);
@@ -762,9 +769,9 @@ void TfInHospital::setPatientMode(bool on)
          std::initializer_list<QWidget *>{edtCard, edtage, cbbAgeUnit, cbbSex, cbbTypeid,
                                           cbbbirthday, edtCertificateno, edtidcardno})
         w->setEnabled(on);
-    btnNewPat->setProperty("tag", on ? 80114001 : 80114002);
+    btnNewPat->setProperty("tag", on ? ids::kPatientAdd : ids::kPatientModify);
     btnNewPat->setToolTip(on ? QStringLiteral("新增病人信息") : QStringLiteral("修改病人信息"));
-    btnNewPat->setEnabled(hasRight(on ? 80114001 : 80114002));
+    btnNewPat->setEnabled(hasRight(on ? ids::kPatientAdd : ids::kPatientModify));
     if (on)
         gbStay->setTitle(QStringLiteral("住院信息(第 1 次入院)："));
 }
@@ -867,7 +874,7 @@ void TfInHospital::ac_ReadCardExecute()
 
 void TfInHospital::ac_ybReadCardExecute()
 {
-    if (GetQelParam()->GetFlowParam(QStringLiteral("116"), 0) == 0)
+    if (GetQelParam()->GetFlowParam(qel::params::kFlowInsuranceCardRead, 0) == 0)
         return;
     TConnector *c = OpenInsuranceConnector(QString());
     if (!c) {
@@ -894,12 +901,12 @@ void TfInHospital::btnNewPatClick()
     if (!btnNewPat->isEnabled())
         return;
     const qint64 tag = btnNewPat->property("tag").toLongLong();
-    QObject *w = SendMainFormMess(tag, 8, QString());
+    QObject *w = SendMainFormMess(tag, qel::fmmess::kWindowOf, QString());
     auto *form = qobject_cast<TQelForm *>(w);
     if (!form)
         return;
     TQelfmMess mess;
-    mess.iMessType = 301;
+    mess.iMessType = qel::fmmess::kHandValue;
     mess.iPrivilegeID = tag;
     mess.sValue = m_sPatientID;
     const int answer = form->GetFmMess(this, mess);
@@ -913,7 +920,7 @@ void TfInHospital::btnNewPatClick()
 
 void TfInHospital::btnDiagnosisAddClick(TkivButtonedEdit *edit)
 {
-    if (!hasRight(80118101))
+    if (!hasRight(ids::kDiagnosisQuickAdd))
         return;
     TfDiagnosis dialog;
     if (!dialog.initFm(1, QString(), 0))
@@ -1032,7 +1039,8 @@ void TfInHospital::cbbWardSelect()
                                     {{QStringLiteral("userid"), idText(GetQelParam()->m_opterID)},
                                      {QStringLiteral("wardID"), ward}});
     if (!sql.isEmpty() && cbbDept->OpenData(sql, false) &&
-        GetQelParam()->GetFlowParam(QStringLiteral("45"), 0) == 1 && hasRight(80405000))
+        GetQelParam()->GetFlowParam(qel::params::kFlowNursesByWard, 0) == 1 &&
+        hasRight(ids::kWardMenu))
         btnNurse->InitValue(QString(), QString());
 }
 
@@ -1053,12 +1061,13 @@ void TfInHospital::docLookupSql(int kind, QString &sql)
     } else if (kind == 2) {
         p << qMakePair(QStringLiteral("InHospital"), QStringLiteral("1"))
           << qMakePair(QStringLiteral("usertype"), QStringLiteral("3"));
-        if (session->GetFlowParam(QStringLiteral("11"), 1) == 1)
+        if (session->GetFlowParam(qel::params::kFlowDoctorsByDepartment, 1) == 1)
             p << qMakePair(QStringLiteral("deptid"), idText(cbbDept->QelValue()));
     } else {
         p << qMakePair(QStringLiteral("InHospital"), QStringLiteral("1"))
           << qMakePair(QStringLiteral("usertype"), QStringLiteral("4"));
-        if (session->GetFlowParam(QStringLiteral("45"), 0) == 1 && hasRight(80405000))
+        if (session->GetFlowParam(qel::params::kFlowNursesByWard, 0) == 1 &&
+            hasRight(ids::kWardMenu))
             p << qMakePair(QStringLiteral("wardid"), idText(cbbWard->QelValue()));
     }
     if (!edit->QelButtonClicking())
@@ -1072,7 +1081,7 @@ void TfInHospital::cbbIntypeSelect()
     edtGuarantor->setQelNeeded(type == QStringLiteral("1"));
     edtGuarantorTel->setQelNeeded(type == QStringLiteral("1"));
     chkDeposit->setChecked(type == QStringLiteral("0") && chkDeposit->isEnabled());
-    if (!hasRight(80401011)) {
+    if (!hasRight(ids::kAdmissionDeposit)) {
         chkDeposit->setChecked(false);
         chkDeposit->setEnabled(false);
     }
@@ -1127,7 +1136,7 @@ bool TfInHospital::checkRequired()
             mark(btnName, QStringLiteral("姓名不可为空"));
         if (edtage->text().trimmed().toLongLong() <= 0)
             mark(edtage, QStringLiteral("年龄不可为空"));
-        if (GetQelParam()->GetFlowParam(QStringLiteral("87"), 0) == 1 &&
+        if (GetQelParam()->GetFlowParam(qel::params::kFlowIdNumberNeeded, 0) == 1 &&
             edtidcardno->text().trimmed().isEmpty())
             mark(edtidcardno, QStringLiteral("身份证不可为空"));
     }
@@ -1156,6 +1165,158 @@ bool TfInHospital::checkRequired()
     return false;
 }
 
+TAdmission TfInHospital::admission() const
+{
+    TAdmission a;
+    a.adding = m_iOpt == 1;
+    a.patientId = m_sPatientID;
+    a.stayId = m_sInid;
+    a.openState = m_iOpenState;
+    a.openBed = m_iOpenBed;
+    a.mayAddPatient = btnNewPat->isEnabled() || !btnNewPat->isVisible();
+    a.requireDiseaseAndDoctor =
+        GetQelParam()->GetFlowParam(qel::params::kFlowDiseaseAndDoctorNeeded, 0) == 1;
+    a.rememberDefaults = m_sIniFlag == QStringLiteral("0");
+    a.opterId = GetQelParam()->m_opterID;
+    a.name = btnName->text().trimmed();
+    a.card = edtCard->text().trimmed();
+    a.birthday = cbbbirthday->date().startOfDay().toString(kDateFormat);
+    a.sex = cbbSex->QelValue();
+    a.typeId = cbbTypeid->QelValue();
+    a.payType = cbbPayType->QelValue();
+    a.certificateNo = edtCertificateno->text().trimmed();
+    a.idCardNo = edtidcardno->text().trimmed();
+    a.ageUnit = cbbAgeUnit->QelValue();
+    a.iptimes = m_sIptimes.toInt();
+    a.inCode = edtInCode->text().trimmed();
+    a.patientNo = edtPatientNo->text().trimmed();
+    a.inDate = dtpInDate->dateTime().toString(kDateFormat);
+    a.inway = cbbInway->QelValue();
+    a.wardId = cbbWard->QelValue();
+    a.inZk = cbbInZk->QelValue();
+    a.feeId = cbbFee->QelValue();
+    a.feeName = cbbFee->currentText();
+    a.deptId = cbbDept->QelValue();
+    a.inDocId = btnInDoc->QelValue();
+    a.zsDocId = btnZsDoc->QelValue();
+    a.nurseId = btnNurse->QelValue();
+    a.otherDocs = cmbDocs->QelValue();
+    a.mzzd = bteMzzd->text().trimmed();
+    a.zyzd = bteZyzd->text().trimmed();
+    a.memo = edtMemo->text().trimmed();
+    a.inType = cbbIntype->QelValue();
+    a.guarantor = edtGuarantor->text().trimmed();
+    a.guarantorTel = edtGuarantorTel->text().trimmed();
+    a.guarantorUnit = edtGuarantorUnit->text().trimmed();
+    a.invoiceType = cbbPrintDesign->QelValue();
+    a.note1 = edtPnote1->text().trimmed();
+    a.note2 = edtPnote2->text().trimmed();
+    a.note3 = edtPnote3->text().trimmed();
+    a.diseaseId = edtPnote3->QelValue();
+    a.diet = cbbDiet->QelValue();
+    a.alertAmount = edtAlertAmt->text().trimmed();
+    return a;
+}
+
+// The admission number: a used one is replaced by a free one or by the next preview. False
+// when the save stops (a failed query, or the clerk declined the replacement).
+bool TfInHospital::freeAdmissionNumber(TAdmission &a)
+{
+    TqelParam *session = GetQelParam();
+    TDM *dm = GetDM();
+    const bool readmission =
+        session->GetFlowParam(qel::params::kFlowReadmissionKeepsCode, 0) == 1 &&
+        m_sIptimes.toInt() > 1;
+    if (a.inCode.isEmpty() || readmission)
+        return true;
+    if (!OpenSQL(AdmissionNumberCountSql(a, a.inCode, false), dm->qry1))
+        return false;
+    if (dm->getFieldByName(QStringLiteral("count")).toLongLong() <= 0)
+        return true;
+    if (!OpenSQL(QStringLiteral("select pat.name,pat.cardno,isnull(pat.iptimes,0) iptimes,"
+                                "pat.inhoscode incode ,inh.state   from t_cli_patient pat "
+                                " left join t_ihp_inhospital inh on inh.patientid = "
+                                "pat.id where 1=1 and inh.state = 4 and incode = ") +
+                     SqlQuoted(a.inCode) + QStringLiteral(" and  pat.id = ") +
+                     SqlQuoted(idText(a.patientId)),
+                 dm->qry1))
+        return false;
+    if (dm->qry1->IsEmpty() &&
+        GetAppPara()->qelMessageBox(QStringLiteral("住院号【") + a.inCode +
+                                        QStringLiteral("】已存在！是否自动产生住院号并保存？"),
+                                    MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        edtInCode->setText(session->genListCode(QStringLiteral("8040030"), true));
+        return false;
+    }
+    QString incode = a.inCode;
+    for (int tries = 0; tries < 1000; ++tries) {
+        incode = session->genListCode(QStringLiteral("8040030"), true);
+        if (!OpenSQL(AdmissionNumberCountSql(a, incode, true), dm->qry1))
+            return false;
+        if (dm->getFieldByName(QStringLiteral("count")).toLongLong() == 0)
+            break;
+        session->genListCode(QStringLiteral("8040030"), false);
+    }
+    edtInCode->setText(incode);
+    m_sOldIncode = incode;
+    a.inCode = incode;
+    return true;
+}
+
+// What the statements need from the server: new ids, the new patient's code and card row,
+// the edited stay's state and nursing grade. False when the save stops.
+bool TfInHospital::findForSave(const TAdmission &a, TAdmissionFound &found)
+{
+    TAppPara *para = GetAppPara();
+    TDM *dm = GetDM();
+    const auto count = [&] { return dm->getFieldByName(QStringLiteral("count")).toLongLong(); };
+    const bool newPatient = a.patientId.isEmpty();
+    if (newPatient && !a.card.isEmpty()) {
+        if (!OpenSQL(QStringLiteral("select count(*) count from t_cli_patient where cardno = ") +
+                         SqlQuoted(a.card),
+                     dm->qry1))
+            return false;
+        if (count() != 0) {
+            edtCard->SetError(true, QStringLiteral("卡号已存在"));
+            ShowHintMessage(QStringLiteral("该卡号已属于另一位病人，无法继续添加病人"), true, 1500);
+            return false;
+        }
+    }
+    found.stayId = a.adding ? QString::number(para->GetKeyID()) : m_sInid;
+    if (newPatient) {
+        if (!a.card.isEmpty()) {
+            if (!OpenSQL(QStringLiteral("select count(*) count from T_Bas_Card where  "
+                                        "cardclassid=0 and cardno = ") +
+                             SqlQuoted(a.card),
+                         dm->qry1))
+                return false;
+            found.cardRowExists = count() > 0;
+        }
+        found.newPatientId = QString::number(para->GetKeyID());
+        if (!OpenSQL(QStringLiteral("exec p_genOnlyCode t_cli_patient,code,'',1"), dm->qry1))
+            return false;
+        found.patientCode = dm->getFieldByName(QStringLiteral("code")).trimmed();
+        found.pinyin = GetQelParam()->getPinyin(a.name, found.wb);
+    }
+    if (a.adding)
+        return true;
+    if (!OpenSQL(StayStateSql(a), dm->qry1))
+        return false;
+    if (dm->qry1->IsEmpty() ||
+        StrToIntDef(dm->getFieldByName(QStringLiteral("state")).trimmed(), -1) != m_iOpenState ||
+        RowId(dm->getFieldByName(QStringLiteral("bedid"))).value_or(0) != m_iOpenBed) {
+        ShowHintMessage(StayChangedRefusal(), true, 1500);
+        return false;
+    }
+    if (!OpenSQL(NursingGradeSql(a), dm->qry1))
+        return false;
+    if (!dm->qry1->IsEmpty()) {
+        found.oldFeeId = dm->getFieldByName(QStringLiteral("feeid")).trimmed();
+        found.oldFeeName = dm->getFieldByName(QStringLiteral("hlname"));
+    }
+    return true;
+}
+
 bool TfInHospital::act_SaveExecute()
 {
     TQelFormEx::TEventLock lock(QelFormEx1, act_Save);
@@ -1166,321 +1327,65 @@ bool TfInHospital::act_SaveExecute()
     TDM *dm = GetDM();
     if (!dm || !para || (m_iOpt != 1 && m_iOpt != 2))
         return false;
-    const bool adding = m_iOpt == 1;
-    if (m_sPatientID.isEmpty() && !btnNewPat->isEnabled() && btnNewPat->isVisible()) {
-        ShowHintMessage(QStringLiteral("你没增加病人权限,请联系管理分配一下权限"), true, 1500);
+    TAdmission a = admission();
+    if (const QString refusal = AdmissionChecks(a); !refusal.isEmpty()) {
+        ShowHintMessage(refusal, true, 1500);
         return false;
     }
-    if (session->GetFlowParam(QStringLiteral("56"), 0) == 1) {
-        if (edtPnote3->QelValue().isEmpty()) {
-            ShowHintMessage(QStringLiteral("病种不能空!"), true, 1500);
-            return false;
-        }
-        if (btnInDoc->QelValue().isEmpty()) {
-            ShowHintMessage(QStringLiteral("门诊医师不能空!"), true, 1500);
-            return false;
-        }
-    }
-    const QString indate = dtpInDate->dateTime().toString(kDateFormat);
-    auto isSaveCall = [&] {
-        return QStringLiteral("exec p_Ihp_IsSave ") + QString::number(m_iOpt) + QLatin1Char(',') +
-               (idText(m_sPatientID).isEmpty() ? QStringLiteral("0") : idText(m_sPatientID)) +
-               QLatin1Char(',') + SqlQuoted(edtInCode->text().trimmed()) + QLatin1Char(',') +
-               SqlQuoted(indate) + QLatin1Char(',') +
-               (idText(btnInDoc->QelValue()).isEmpty() ? QStringLiteral("0")
-                                                       : idText(btnInDoc->QelValue())) +
-               QLatin1Char(',') + (m_sInid.isEmpty() ? QStringLiteral("0") : m_sInid);
-    };
-    if (!exeCommProc(isSaveCall(), false)) {
+    if (!exeCommProc(AdmissionIsSaveCall(a, m_sInid), false)) {
         SetControlFocus(btnName);
         return false;
     }
     if (!checkRequired())
         return false;
-    const QString patientNo = edtPatientNo->text().trimmed();
-    if (!patientNo.isEmpty()) {
-        const QString sql =
-            adding
-                ? QStringLiteral("select count(1) count from dbo.T_Ihp_Inhospital where "
-                                 "PatientNo=") +
-                      SqlQuoted(patientNo)
-                : QStringLiteral("select count(1) count from dbo.T_Ihp_Inhospital where id != ") +
-                      m_sInid + QStringLiteral(" and PatientNo=") + SqlQuoted(patientNo);
-        if (!OpenSQL(sql, dm->qry1))
+    if (!a.patientNo.isEmpty()) {
+        if (!OpenSQL(CaseNumberCountSql(a), dm->qry1))
             return false;
         if (dm->getFieldByName(QStringLiteral("count")).toLongLong() >= 1) {
             ShowHintMessage(QStringLiteral("此病案号已被人使用！"), false, 1500);
             return false;
         }
     }
-    if (adding && !patientNo.isEmpty() &&
-        patientNo == session->genListCode(QStringLiteral("8040031"), true))
+    if (a.adding && !a.patientNo.isEmpty() &&
+        a.patientNo == session->genListCode(QStringLiteral("8040031"), true))
         session->genListCode(QStringLiteral("8040031"), false);
-    // Admission number: a used one is replaced by a free one or by the next preview.
-    QString incode = edtInCode->text().trimmed();
-    const QString patientId = idText(m_sPatientID);
-    const bool readmission =
-        session->GetFlowParam(QStringLiteral("35"), 0) == 1 && m_sIptimes.toInt() > 1;
-    const QString notThisPatient = m_iOpt == 2 && !patientId.isEmpty()
-                                       ? QStringLiteral(" and patientid <> ") + patientId
-                                       : QString();
-    if (!incode.isEmpty() && !readmission) {
-        if (!OpenSQL(QStringLiteral("select count(*) count from t_ihp_inhospital where state not "
-                                    "in (5) and  incode = ") +
-                         SqlQuoted(incode) + notThisPatient,
-                     dm->qry1))
-            return false;
-        if (dm->getFieldByName(QStringLiteral("count")).toLongLong() > 0) {
-            if (!OpenSQL(QStringLiteral("select pat.name,pat.cardno,isnull(pat.iptimes,0) iptimes,"
-                                        "pat.inhoscode incode ,inh.state   from t_cli_patient pat "
-                                        " left join t_ihp_inhospital inh on inh.patientid = "
-                                        "pat.id where 1=1 and inh.state = 4 and incode = ") +
-                             SqlQuoted(incode) + QStringLiteral(" and  pat.id = ") +
-                             SqlQuoted(patientId),
-                         dm->qry1))
-                return false;
-            if (dm->qry1->IsEmpty() &&
-                para->qelMessageBox(QStringLiteral("住院号【") + incode +
-                                        QStringLiteral("】已存在！是否自动产生住院号并保存？"),
-                                    MB_YESNO | MB_ICONQUESTION) != IDYES) {
-                edtInCode->setText(session->genListCode(QStringLiteral("8040030"), true));
-                return false;
-            }
-            for (int tries = 0; tries < 1000; ++tries) {
-                incode = session->genListCode(QStringLiteral("8040030"), true);
-                if (!OpenSQL(QStringLiteral("select count(*) count from t_ihp_inhospital where  "
-                                            "incode = ") +
-                                 SqlQuoted(incode) + notThisPatient,
-                             dm->qry1))
-                    return false;
-                if (dm->getFieldByName(QStringLiteral("count")).toLongLong() == 0)
-                    break;
-                session->genListCode(QStringLiteral("8040030"), false);
-            }
-            edtInCode->setText(incode);
-            m_sOldIncode = incode;
-        }
-    }
+    if (!freeAdmissionNumber(a))
+        return false;
 
     // The statements, in one transaction that starts with the server's checks again.
-    const bool newPatient = m_sPatientID.isEmpty();
-    const QString card = edtCard->text().trimmed();
-    const QString opter = idText(session->m_opterID);
-    m_sqlList->Clear();
-    QString stayId = m_sInid;
-    QString newPatientId;
-    if (newPatient && !card.isEmpty()) {
-        if (!OpenSQL(QStringLiteral("select count(*) count from t_cli_patient where cardno = ") +
-                         SqlQuoted(card),
-                     dm->qry1))
-            return false;
-        if (dm->getFieldByName(QStringLiteral("count")).toLongLong() != 0) {
-            edtCard->SetError(true, QStringLiteral("卡号已存在"));
-            ShowHintMessage(QStringLiteral("该卡号已属于另一位病人，无法继续添加病人"), true, 1500);
-            return false;
-        }
-    }
-    if (adding)
-        stayId = QString::number(para->GetKeyID());
-    const QString savedIsSave = [&] {
-        // The transaction's check sees the stay it is about to write as its own.
-        QString call = isSaveCall();
-        if (adding)
-            call = call.left(call.lastIndexOf(QLatin1Char(','))) + QLatin1Char(',') + stayId;
-        return call;
-    }();
-    m_sqlList->Add(savedIsSave);
-    m_sqlList->Add(QStringLiteral("exec p_Ihp_InHospitalGuard ") + SqlQuoted(patientNo) +
-                   QLatin1Char(',') + stayId + QLatin1Char(',') +
-                   SqlQuoted(newPatient ? card : QString()));
-    if (newPatient) {
-        if (!card.isEmpty()) {
-            if (!OpenSQL(QStringLiteral("select count(*) count from T_Bas_Card where  "
-                                        "cardclassid=0 and cardno = ") +
-                             SqlQuoted(card),
-                         dm->qry1))
-                return false;
-            const bool cardExists = dm->getFieldByName(QStringLiteral("count")).toLongLong() > 0;
-            newPatientId = QString::number(para->GetKeyID());
-            if (!cardExists)
-                m_sqlList->Add(QStringLiteral("insert into T_Bas_Card(cardno, typeid, cashmt, "
-                                              "validity, selfflag, state, patientid, opterid, "
-                                              "optdatetime, groupno, CardClassID) values (") +
-                               SqlQuoted(card) + QStringLiteral(", '0', 0, '0', '1', 1, ") +
-                               SqlQuoted(newPatientId) + QLatin1Char(',') + SqlQuoted(opter) +
-                               QStringLiteral(", getdate(), ") + QString::number(para->GetKeyID()) +
-                               QStringLiteral(", '0')"));
-        }
-        if (newPatientId.isEmpty())
-            newPatientId = QString::number(para->GetKeyID());
-        if (!OpenSQL(QStringLiteral("exec p_genOnlyCode t_cli_patient,code,'',1"), dm->qry1))
-            return false;
-        const QString code = dm->getFieldByName(QStringLiteral("code")).trimmed();
-        QString wb;
-        const QString name = btnName->text().trimmed();
-        const QString pinyin = session->getPinyin(name, wb);
-        m_sqlList->Add(
-            QStringLiteral("insert into t_cli_patient(id, code, name, pinyin, wb, cardno, "
-                           "inhoscode, birthday, sex, typeid, patienttype, Certificateno, "
-                           "idcardno, iptimes) values (") +
-            newPatientId + QLatin1Char(',') + SqlQuoted(code) + QLatin1Char(',') + SqlQuoted(name) +
-            QLatin1Char(',') + SqlQuoted(pinyin) + QLatin1Char(',') + SqlQuoted(wb) +
-            QLatin1Char(',') + SqlQuoted(card) + QLatin1Char(',') + SqlQuoted(incode) +
-            QLatin1Char(',') + SqlQuoted(cbbbirthday->date().startOfDay().toString(kDateFormat)) +
-            QLatin1Char(',') + SqlQuoted(cbbSex->QelValue()) + QLatin1Char(',') +
-            SqlQuoted(cbbTypeid->QelValue()) + QLatin1Char(',') +
-            SqlQuoted(cbbPayType->QelValue()) + QLatin1Char(',') +
-            SqlQuoted(edtCertificateno->text().trimmed()) + QLatin1Char(',') +
-            SqlQuoted(edtidcardno->text().trimmed()) + QStringLiteral(", 0)"));
-        m_sPatientID = newPatientId;
-    }
-    const QString pid = idText(m_sPatientID);
-    if (adding && m_sIniFlag == QStringLiteral("0"))
-        m_sqlList->Add(
-            QStringLiteral("insert into T_Ihp_OptCustom(id, form, ageunit, sex, inway, "
-                           "wardid, inzk, feeid, deptid, zsdocid, nurseid, "
-                           "optDatetime) values (") +
-            QString::number(para->GetKeyID()) + QLatin1Char(',') +
-            SqlQuoted(QString::fromLatin1(kFormTag)) + QLatin1Char(',') +
-            SqlQuoted(cbbAgeUnit->QelValue()) + QLatin1Char(',') + SqlQuoted(cbbSex->QelValue()) +
-            QLatin1Char(',') + SqlQuoted(cbbInway->QelValue()) + QLatin1Char(',') +
-            quotedOrNull(cbbWard->QelValue()) + QLatin1Char(',') + SqlQuoted(cbbInZk->QelValue()) +
-            QLatin1Char(',') + quotedOrNull(cbbFee->QelValue()) + QLatin1Char(',') +
-            quotedOrNull(cbbDept->QelValue()) + QLatin1Char(',') +
-            quotedOrNull(btnZsDoc->QelValue()) + QLatin1Char(',') +
-            quotedOrNull(btnNurse->QelValue()) + QStringLiteral(", getdate())"));
-    const QList<QPair<QString, QString>> cols = {
-        {QStringLiteral("patientid"), pid},
-        {QStringLiteral("incode"), SqlQuoted(incode)},
-        {QStringLiteral("PatientNo"), SqlQuoted(patientNo)},
-        {QStringLiteral("inway"), SqlQuoted(cbbInway->QelValue())},
-        {QStringLiteral("patienttype"), SqlQuoted(cbbPayType->QelValue())},
-        {QStringLiteral("iptimes"), QString::number(m_sIptimes.toInt())},
-        {QStringLiteral("wardid"), quotedOrNull(cbbWard->QelValue())},
-        {QStringLiteral("alertamt"),
-         QString::number(edtAlertAmt->text().trimmed().toDouble(), 'f', 2)},
-        {QStringLiteral("inzk"), SqlQuoted(cbbInZk->QelValue())},
-        {QStringLiteral("feeid"), quotedOrNull(cbbFee->QelValue())},
-        {QStringLiteral("indate"), SqlQuoted(indate)},
-        {QStringLiteral("deptid"), quotedOrNull(cbbDept->QelValue())},
-        {QStringLiteral("indocid"), quotedOrNull(btnInDoc->QelValue())},
-        {QStringLiteral("zsdocid"), quotedOrNull(btnZsDoc->QelValue())},
-        {QStringLiteral("nurseid"), quotedOrNull(btnNurse->QelValue())},
-        {QStringLiteral("OtherDocs"), SqlQuoted(cmbDocs->QelValue())},
-        {QStringLiteral("Mzzd"), SqlQuoted(bteMzzd->text().trimmed())},
-        {QStringLiteral("Zyzd"), SqlQuoted(bteZyzd->text().trimmed())},
-        {QStringLiteral("memo"), SqlQuoted(edtMemo->text().trimmed())},
-        {QStringLiteral("intype"), SqlQuoted(cbbIntype->QelValue())},
-        {QStringLiteral("guarantorname"), SqlQuoted(edtGuarantor->text().trimmed())},
-        {QStringLiteral("Guarantortel"), SqlQuoted(edtGuarantorTel->text().trimmed())},
-        {QStringLiteral("Guarantorunitname"), SqlQuoted(edtGuarantorUnit->text().trimmed())},
-        {QStringLiteral("Invoicetype"), SqlQuoted(cbbPrintDesign->QelValue())},
-        {QStringLiteral("note1"), SqlQuoted(edtPnote1->text().trimmed())},
-        {QStringLiteral("note2"), SqlQuoted(edtPnote2->text().trimmed())},
-        {QStringLiteral("note3"), SqlQuoted(edtPnote3->text().trimmed())},
-        {QStringLiteral("diet"), SqlQuoted(cbbDiet->QelValue())},
-    };
-    if (adding) {
-        QStringList names{QStringLiteral("id")}, values{stayId};
-        for (const auto &c : cols) {
-            names << c.first;
-            values << c.second;
-        }
-        names << QStringLiteral("opterid") << QStringLiteral("optdate");
-        values << (opter.isEmpty() ? QStringLiteral("null") : opter) << QStringLiteral("getdate()");
-        m_sqlList->Add(QStringLiteral("insert into T_Ihp_Inhospital(") +
-                       names.join(QLatin1Char(',')) + QStringLiteral(") values (") +
-                       values.join(QLatin1Char(',')) + QLatin1Char(')'));
-    } else {
-        // The stay must be as the dialog found it: another clerk may have given it a bed or
-        // the cashier settled it meanwhile (the ward changes only while it waits for a bed).
-        const QString changed = QStringLiteral("数据有变动请刷新后再试");
-        if (!OpenSQL(QStringLiteral("select state, isnull(bedid, 0) bedid from t_ihp_inhospital "
-                                    "where id = ") +
-                         m_sInid,
-                     dm->qry1))
-            return false;
-        if (dm->qry1->IsEmpty() ||
-            StrToIntDef(dm->getFieldByName(QStringLiteral("state")).trimmed(), -1) !=
-                m_iOpenState ||
-            RowId(dm->getFieldByName(QStringLiteral("bedid"))).value_or(0) != m_iOpenBed) {
-            ShowHintMessage(changed, true, 1500);
-            return false;
-        }
-        // A changed nursing grade is logged in the same transaction.
-        if (!OpenSQL(QStringLiteral("select feeid,h.name hlname from t_Ihp_inhospital inh left "
-                                    "join ( select id,name from t_bas_fee_dict  where "
-                                    "feeclassid=8 and socode in (3,4) and state = 0 ) h on h.id "
-                                    "= inh.feeid where inh.state < 4 and inh.id= ") +
-                         m_sInid,
-                     dm->qry1))
-            return false;
-        const QString oldFee = dm->getFieldByName(QStringLiteral("feeid")).trimmed();
-        if (!dm->qry1->IsEmpty() && oldFee != cbbFee->QelValue().trimmed()) {
-            const QString memo = QStringLiteral("原护理等级：【") +
-                                 dm->getFieldByName(QStringLiteral("hlname")).trimmed() +
-                                 QStringLiteral("】更换成  新护理等级：【") +
-                                 cbbFee->currentText().trimmed() + QStringLiteral("】");
-            m_sqlList->Add(QStringLiteral("insert into t_Ihp_Inchange_Log(id, inid, type, memo, "
-                                          "digest, opterid) values (") +
-                           SqlQuoted(QString::number(para->GetKeyID())) + QLatin1Char(',') +
-                           m_sInid + QStringLiteral(", '2', ") + SqlQuoted(memo) +
-                           QLatin1Char(',') + SqlQuoted(memo) + QLatin1Char(',') +
-                           (opter.isEmpty() ? QStringLiteral("null") : opter) + QLatin1Char(')'));
-        }
-        QStringList sets;
-        for (const auto &c : cols)
-            if (c.first != QLatin1String("iptimes") && c.first != QLatin1String("patientid"))
-                sets << c.first + QLatin1Char('=') + c.second;
-        m_sqlList->Add(QStringLiteral("update T_Ihp_Inhospital set ") +
-                       sets.join(QLatin1Char(',')) + QStringLiteral(" where id=") + m_sInid +
-                       QStringLiteral(" and state=") + QString::number(m_iOpenState) +
-                       QStringLiteral(" and isnull(bedid, 0)=") + QString::number(m_iOpenBed));
-        m_sqlList->Add(RowsGuardStatement(1, changed));
-    }
-    if (adding)
-        m_sqlList->Add(QStringLiteral("update t_cli_patient set iptimes = isnull(iptimes,0) + 1  "
-                                      "where id =") +
-                       pid);
-    m_sqlList->Add(QStringLiteral("update t_cli_patient set inhoscode = ") + SqlQuoted(incode) +
-                   QStringLiteral(" where id =") + pid);
-    if (adding)
-        m_sqlList->Add(QStringLiteral("update inh set inh.iptimes = pat.iptimes from "
-                                      "t_ihp_inhospital inh,t_cli_patient pat where pat.id = "
-                                      "inh.patientid and inh.id = ") +
-                       stayId);
-    if (!TransSQL(*m_sqlList)) {
-        // Nothing was written: what this attempt generated must not be taken as existing.
-        if (newPatient)
-            m_sPatientID.clear();
+    TAdmissionFound found;
+    if (!findForSave(a, found))
         return false;
-    }
-    m_sInid = stayId;
+    *m_sqlList = AdmissionStatements(a, found, [para] { return para->GetKeyID(); });
+    if (!TransSQL(*m_sqlList))
+        return false; // nothing was written: the ids this attempt generated are forgotten
+    if (a.patientId.isEmpty())
+        m_sPatientID = found.newPatientId;
+    m_sInid = found.stayId;
     setShortMessage(m_sInid, QStringLiteral("5"));
-    if (adding && chkDeposit->isChecked() && chkDeposit->isEnabled()) {
+    if (a.adding && chkDeposit->isChecked() && chkDeposit->isEnabled()) {
         if (TQelForm *deposit = CreateDialog(QStringLiteral("TfDeposit"), nullptr)) {
             if (deposit->initFm(1, m_sInid, 0))
                 ShowModalDialog(deposit);
             delete deposit;
         }
     }
-    if (adding && incode == m_sOldIncode)
+    if (a.adding && a.inCode == m_sOldIncode)
         session->genListCode(QStringLiteral("8040030"), false);
     QString typeNote;
-    if (!adding &&
-        (session->GetFlowParam(QStringLiteral("88"), 0) == 1 ||
-         session->GetFlowParam(QStringLiteral("89"), 0) == 1) &&
-        cbbPayType->QelValue() != m_sPatienttype)
+    if (!a.adding &&
+        (session->GetFlowParam(qel::params::kFlowRepriceOnChange, 0) == 1 ||
+         session->GetFlowParam(qel::params::kFlowPatientTypeItems, 0) == 1) &&
+        a.payType != m_sPatienttype)
         typeNote = QStringLiteral("【病人性质由(") + m_sPatienttypename + QStringLiteral(")改成(") +
                    cbbPayType->currentText() + QStringLiteral(")】");
-    const QString verb = adding ? QStringLiteral("增加") : QStringLiteral("修改");
-    const QString name = btnName->text().trimmed();
-    ShowHintMessage(verb + QStringLiteral("住院病人：") + name + QStringLiteral(" 成功") +
+    const QString verb = a.adding ? QStringLiteral("增加") : QStringLiteral("修改");
+    ShowHintMessage(verb + QStringLiteral("住院病人：") + a.name + QStringLiteral(" 成功") +
                         (typeNote.isEmpty()
                              ? QString()
                              : QStringLiteral("\r\n病人性质已改变 请重新修改处方！")),
                     false, 1500);
-    SetLogByDB(verb + QStringLiteral("住院病人") + name + typeNote, m_sInid);
+    SetLogByDB(verb + QStringLiteral("住院病人") + a.name + typeNote, m_sInid);
     registerInsurance();
     m_isOK = true;
     if (ModalResult() == 0 && isVisible())
@@ -1523,7 +1428,7 @@ int TfInHospital::callInsurer(const QString &patientType, int operation, QString
 
 int TfInHospital::GetFmMess(QObject *Sender, TQelfmMess &ReMess)
 {
-    if (ReMess.iMessType != 301)
+    if (ReMess.iMessType != qel::fmmess::kHandValue)
         return TQelIhpFrom::GetFmMess(Sender, ReMess);
     if (!initFm(1, QString(), int(ReMess.iPrivilegeID), QString()))
         return -1;

@@ -18,6 +18,8 @@
 // admission or case number twice; a failed transaction forgets the ids it generated.
 
 #include "modules/inpatient/form_table.h"
+#include "modules/inpatient/registration/admission_rules.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/ihp_form.h"
 
 class QCheckBox;
@@ -148,6 +150,11 @@ private:
     // name the type's connector row gives.
     int callInsurer(const QString &patientType, int operation, QString &name);
     bool checkRequired();
+    // The save's steps (act_SaveExecute): the controls as a value, the admission number made
+    // free, the server's answers the statements need.
+    qel::inpatient::TAdmission admission() const;
+    bool freeAdmissionNumber(qel::inpatient::TAdmission &a);
+    bool findForSave(const qel::inpatient::TAdmission &a, qel::inpatient::TAdmissionFound &found);
     QString quotedOrNull(const QString &id) const;
     bool hasRight(qint64 id) const;
 

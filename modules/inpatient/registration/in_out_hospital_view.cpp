@@ -8,6 +8,8 @@
 #include "controls/skin/kiv_page_control.h"
 #include "controls/skin/status_bar.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
+#include "core/session/form_messages.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
@@ -397,7 +399,7 @@ TfInOutHospitalView::TfInOutHospitalView(QWidget *parent) : TQelIhpFrom(parent, 
     };
     act_tsQelAction->OnExecute = [this](QObject *) {
         RefreshAll();
-        SetHisMainMess(4, m_iPrivilegeID);
+        SetHisMainMess(qel::fmmess::kRestartPushTimer, m_iPrivilegeID);
     };
     TV->OnChange = [this](QObject *, TTreeNode *) { TVChange(); };
     TC->OnChange = [this](QObject *) { TCChange(); };
@@ -504,7 +506,8 @@ TfInOutHospitalView::TfInOutHospitalView(QWidget *parent) : TQelIhpFrom(parent, 
     // Creation steps that read the session: the registration filter, the fee tabs, the
     // date range and the search types.
     m_bInit = true;
-    const bool showRegister = GetQelParam()->GetFlowParam(QStringLiteral("54"), 0) == 1;
+    const bool showRegister =
+        GetQelParam()->GetFlowParam(qel::params::kFlowInsuranceFilter, 0) == 1;
     lblRegister->setVisible(showRegister);
     kivregister->setVisible(showRegister);
     TADOQuery tabs;
@@ -1195,7 +1198,8 @@ void TfInOutHospitalView::act_AddExecute(QObject *)
     if (!ok)
         return;
     sbMain->setPanelText(3, summaryName() + QStringLiteral("  修改住院登记成功!"));
-    if (GetQelParam()->GetFlowParam(QStringLiteral("78"), 0) == 1 && RowId(patient))
+    if (GetQelParam()->GetFlowParam(qel::params::kFlowOpenPatientAfterAdmit, 0) == 1 &&
+        RowId(patient))
         openPatientRecord(QString::number(*RowId(patient)));
 }
 
@@ -1237,14 +1241,15 @@ void TfInOutHospitalView::act_ModifyExecute(QObject *)
 void TfInOutHospitalView::openPatientRecord(const QString &patientId)
 {
     // The host hands the window over: it is ours to free once it has answered.
-    std::unique_ptr<QObject> window(SendMainFormMess(kPatientWindowID, 8, QString()));
+    std::unique_ptr<QObject> window(
+        SendMainFormMess(kPatientWindowID, qel::fmmess::kWindowOf, QString()));
     auto *form = dynamic_cast<TQelForm *>(window.get());
     if (!form) {
         ShowHintMessage(QStringLiteral("请联系管理员是否有病人管理其他界面查看的权限"), true, 1500);
         return;
     }
     TQelfmMess mess;
-    mess.iMessType = 301;
+    mess.iMessType = qel::fmmess::kHandValue;
     mess.iPrivilegeID = kPatientID;
     mess.sValue = patientId;
     m_isUpInid = false;
@@ -1283,7 +1288,9 @@ void TfInOutHospitalView::ac_Ihp_AllotBedExecute(QObject *)
         return;
     const QString name = fieldOf(q, "name");
     const bool nurseRequired =
-        StrToIntDef(GetQelParam()->getSysParam(QStringLiteral("56"), QStringLiteral("0")), 0) == 0;
+        StrToIntDef(
+            GetQelParam()->getSysParam(qel::params::kSysBedWithoutNurse, QStringLiteral("0")), 0) ==
+        0;
     const QString refusal = AllotBedRefusal(fieldOf(q, "state"), fieldOf(q, "zsdocid"),
                                             fieldOf(q, "nurid"), name, nurseRequired);
     if (!refusal.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "controls/skin/display_grid.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "framework/qel_form.h"
@@ -35,8 +36,9 @@ bool LoadStaySummary(TQelForm *form, TQelDisplayGrid *grid, qint64 inid, TADOQue
 
 QString MissedDailyFeeTemplate()
 {
-    return GetQelParam()->getSysParam(QStringLiteral("93"), QStringLiteral("0")).trimmed() ==
-                   QLatin1String("1")
+    return GetQelParam()
+                       ->getSysParam(qel::params::kSysAutoFeeByDay, QStringLiteral("0"))
+                       .trimmed() == QLatin1String("1")
                ? QStringLiteral("AutoFeeDateDCY")
                : QStringLiteral("AutoFeeDate");
 }

@@ -7,6 +7,7 @@
 #include "controls/skin/skin_data.h"
 #include "controls/skin/status_bar.h"
 #include "core/session/app_para.h"
+#include "core/session/form_messages.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
 #include "framework/dict_show_set.h"
@@ -126,7 +127,7 @@ TfWardView::TfWardView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     // The tab of the host shows this window again.
     act_tsQelAction->OnExecute = [this](QObject *) {
         RefreshWards();
-        SetHisMainMess(4, m_iPrivilegeID);
+        SetHisMainMess(qel::fmmess::kRestartPushTimer, m_iPrivilegeID);
     };
     connect(mnuStopUser, &QAction::triggered, this, [this] { mnuStopUserExecute(); });
     connect(TV, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {

@@ -2,6 +2,7 @@
 
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_view.h"
+#include "core/session/form_messages.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/shared/baseforms/code_dialog.h"
@@ -17,12 +18,6 @@
 #include <QVBoxLayout>
 
 QEL_MASTER_WINDOW(TfCodeView);
-
-namespace
-{
-// The host reloads its cache "CodeDetail" on this form message.
-constexpr int kCodeCacheMessage = 12;
-} // namespace
 
 TfCodeView::TfCodeView(QWidget *parent) : TfTreeBase(parent, kMenuID)
 {
@@ -186,7 +181,7 @@ void TfCodeView::act_CodeDisableExecute(QObject *Sender)
     if (!ClassEditable())
         return;
     act_DisableExecute(Sender);
-    SetHisMainMess(kCodeCacheMessage, 0);
+    SetHisMainMess(qel::fmmess::kReloadCache, 0);
 }
 
 void TfCodeView::act_CodeEnableExecute(QObject *Sender)
@@ -195,7 +190,7 @@ void TfCodeView::act_CodeEnableExecute(QObject *Sender)
         return;
     act_EnableExecute(Sender);
     // An enabled code must be in the lookups too, not only after a restart.
-    SetHisMainMess(kCodeCacheMessage, 0);
+    SetHisMainMess(qel::fmmess::kReloadCache, 0);
 }
 
 void TfCodeView::act_CodeRefreshExecute(QObject *)
@@ -214,6 +209,6 @@ void TfCodeView::ac_PinYinExecute(QObject *)
     if (lock.Skipped())
         return;
     if (qel::master::RebuildInitials(this, QLatin1String(kTable)))
-        SetHisMainMess(kCodeCacheMessage, 0);
+        SetHisMainMess(qel::fmmess::kReloadCache, 0);
     act_CodeRefreshExecute(ac_PinYin);
 }

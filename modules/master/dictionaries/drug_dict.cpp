@@ -7,6 +7,7 @@
 #include "controls/grids/edits/plain_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
 #include "core/sql/res_sql.h"
 #include "core/sql/sql_values.h"
 #include "framework/dm.h"
@@ -906,11 +907,13 @@ bool TfDrugDict::initModify(const QString &sId)
         if (!sql.isEmpty() && OpenSQL(sql, dm->qry1))
             m_bInUse = dm->getFieldByName(QStringLiteral("num")).trimmed().toInt() > 0;
     }
-    if (m_bInUse && session->getSysParam(QStringLiteral("83"), QStringLiteral("0")).trimmed() ==
-                        QLatin1String("1"))
+    if (m_bInUse &&
+        session->getSysParam(qel::params::kSysFixedPacking, QStringLiteral("0")).trimmed() ==
+            QLatin1String("1"))
         setUnitsLocked(true);
-    if (m_bInUse && session->getSysParam(QStringLiteral("84"), QStringLiteral("0")).trimmed() ==
-                        QLatin1String("1")) {
+    if (m_bInUse &&
+        session->getSysParam(qel::params::kSysFixedDrugPrice, QStringLiteral("0")).trimmed() ==
+            QLatin1String("1")) {
         edtUprice->setEnabled(false);
         btnEqual->hide();
     }
@@ -1276,7 +1279,7 @@ bool TfDrugDict::act_SaveExecute()
         SetLogByDB(caption + QLatin1Char(':') + name + QStringLiteral(" 源单价为【") + m_sUprice +
                        QStringLiteral("】 修改现单价【") + price + QStringLiteral("】"),
                    m_sInitValues, &sqls);
-        if (session->GetFlowParam(QStringLiteral("88"), 0) == 1)
+        if (session->GetFlowParam(qel::params::kFlowRepriceOnChange, 0) == 1)
             notes += QStringLiteral("\r\n价格有变动 请及时维护接口价格");
     }
     SetLogByDB(caption + QLatin1Char(':') + name, logKey, &sqls);
@@ -1316,7 +1319,9 @@ void TfDrugDict::showEvent(QShowEvent *e)
         // Retail = cost × ratio; a ratio that is no number counts as the default 1.
         Currency ratio;
         const QString value =
-            GetQelParam()->getSysParam(QStringLiteral("4"), QStringLiteral("1")).trimmed();
+            GetQelParam()
+                ->getSysParam(qel::params::kSysRetailCostRatio, QStringLiteral("1"))
+                .trimmed();
         m_sCpriceRatio = Currency::tryParse(value, ratio) ? value : QStringLiteral("1");
     }
     TfDictDialog::showEvent(e);

@@ -6,6 +6,8 @@
 #include "controls/grids/edits/plain_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
+#include "core/session/form_messages.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
@@ -479,7 +481,8 @@ void Tffee::initControl()
             g->OpenDict(GetDataDictSQL(g == SGCSPD ? QStringLiteral("T_Bas_Fee_CSPD")
                                                    : QStringLiteral("T_Bas_Fee_Composition"),
                                        true));
-    PC->setTabVisible(PC->indexOf(ts5), session->GetFlowParam(QStringLiteral("93"), 0) == 1);
+    PC->setTabVisible(PC->indexOf(ts5),
+                      session->GetFlowParam(qel::params::kFlowMaterialMapping, 0) == 1);
     btnFeeClassAdd->setVisible(qel::master::IsRegistered(QStringLiteral("TfFeeClass")));
 }
 
@@ -730,7 +733,8 @@ void Tffee::btnCopyClick()
 
 void Tffee::OpenReportTemplates(bool applyReport)
 {
-    auto *window = dynamic_cast<TQelForm *>(SendMainFormMess(kReportWindowID, 8, QString()));
+    auto *window = dynamic_cast<TQelForm *>(
+        SendMainFormMess(kReportWindowID, qel::fmmess::kWindowOf, QString()));
     if (!window)
         return;
     TQelfmMess mess;
@@ -887,7 +891,8 @@ bool Tffee::act_SaveExecute()
     const QString price = feeTwoDecimals(edtUprice->text());
     if (adding)
         ShowHintMessage(QStringLiteral("增加成功"), false, 1500);
-    else if (GetQelParam()->GetFlowParam(QStringLiteral("88"), 0) == 1 && price != m_sUprice)
+    else if (GetQelParam()->GetFlowParam(qel::params::kFlowRepriceOnChange, 0) == 1 &&
+             price != m_sUprice)
         ShowHintMessage(QStringLiteral("修改成功\r\n价格有变动 请及时维护接口价格"), false, 1500);
     else
         ShowHintMessage(QStringLiteral("修改成功"), false, 1500);

@@ -4,6 +4,7 @@
 #include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/edits/plain_edits.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
@@ -145,8 +146,9 @@ void TfRegFee::initControl()
                                      "and state =0  order by orderno"),
                       false);
     TqelParam *session = GetQelParam();
-    const QString byDoctor = session ? session->getSysParam(QStringLiteral("33"), QStringLiteral("1"))
-                                     : QStringLiteral("1");
+    const QString byDoctor =
+        session ? session->getSysParam(qel::params::kSysRegistrationByDoctor, QStringLiteral("1"))
+                : QStringLiteral("1");
     cbeType->setQelValue(byDoctor.trimmed() == QLatin1String("0") ? QStringLiteral("1")
                                                                   : QStringLiteral("0"));
 }
@@ -274,8 +276,9 @@ bool TfRegFee::CheckFMErr()
     if (!m_sId.isEmpty())
         same += QStringLiteral(" and id not in (") + m_sId + QLatin1Char(')');
     TqelParam *session = GetQelParam();
-    if (session && session->getSysParam(QStringLiteral("8"), QStringLiteral("1")).trimmed() ==
-                       QLatin1String("0")) {
+    if (session &&
+        session->getSysParam(qel::params::kSysFeesPerTitle, QStringLiteral("1")).trimmed() ==
+            QLatin1String("0")) {
         Currency reg, con;
         ReadFee(edtRegfee->text(), reg);
         ReadFee(edtConfee->text(), con);

@@ -2,6 +2,7 @@
 
 #include "controls/grids/edits/combo_edit.h"
 #include "controls/grids/edits/line_edits.h"
+#include "core/session/form_messages.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
@@ -238,7 +239,7 @@ bool TfUnitsManager::FunSave()
     }
     if (m_iOpt == 2)
         m_sType = cbbType->QelValue().trimmed();
-    SetHisMainMess(12, 0);
+    SetHisMainMess(qel::fmmess::kReloadCache, 0);
     m_sOnlyid = code;
     SaveDone(name, edtName);
     return true;

@@ -1,6 +1,7 @@
 #include "modules/master/dictionaries/units_view.h"
 
 #include "controls/grids/edits/combo_edit.h"
+#include "core/session/form_messages.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/master/dictionaries/dict_pattern.h"
@@ -110,13 +111,13 @@ void TfUnitsManagerView::act_ModifyExecute(QObject *)
 void TfUnitsManagerView::act_UnitDisableExecute(QObject *Sender)
 {
     act_DisableExecute(Sender);
-    SetHisMainMess(12, 0);
+    SetHisMainMess(qel::fmmess::kReloadCache, 0);
 }
 
 void TfUnitsManagerView::act_UnitEnableExecute(QObject *Sender)
 {
     act_EnableExecute(Sender);
-    SetHisMainMess(12, 0);
+    SetHisMainMess(qel::fmmess::kReloadCache, 0);
 }
 
 void TfUnitsManagerView::ac_PinYinExecute(QObject *)
@@ -130,6 +131,6 @@ void TfUnitsManagerView::ac_PinYinExecute(QObject *)
     ShowHintMessage(ok ? QStringLiteral("拼音五笔维护成功") : QStringLiteral("拼音五笔维护失败"),
                     !ok, 1500);
     if (ok)
-        SetHisMainMess(12, 0);
+        SetHisMainMess(qel::fmmess::kReloadCache, 0);
     bteSearchQelDelayChange();
 }

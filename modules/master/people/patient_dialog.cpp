@@ -6,6 +6,8 @@
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
+#include "core/session/form_messages.h"
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
@@ -400,7 +402,7 @@ bool TfPatient::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
 
 int TfPatient::GetFmMess(QObject *Sender, TQelfmMess &ReMess)
 {
-    if (ReMess.iMessType != 301)
+    if (ReMess.iMessType != qel::fmmess::kHandValue)
         return TfInputBase::GetFmMess(Sender, ReMess);
     const QString value = ReMess.sValue.trimmed();
     if (!initFm(value.isEmpty() ? 1 : 2, value, int(ReMess.iPrivilegeID)))
@@ -676,12 +678,12 @@ void TfPatient::PickCard()
 {
     if (!edtcardno->isEnabled())
         return;
-    QObject *list = SendMainFormMess(80120000, 8, QString());
+    QObject *list = SendMainFormMess(80120000, qel::fmmess::kWindowOf, QString());
     auto *form = qobject_cast<TQelForm *>(list);
     if (!form)
         return;
     TQelfmMess mess;
-    mess.iMessType = 301;
+    mess.iMessType = qel::fmmess::kHandValue;
     mess.iPrivilegeID = 80120000;
     mess.sValue = m_sCardClass;
     if (form->GetFmMess(this, mess) == 1 && !mess.sValue.trimmed().isEmpty()) {
@@ -833,7 +835,7 @@ bool TfPatient::CheckFMErr()
         if (m_iOpt != 2 && card.isEmpty() && qel::people::ReaderCanWrite())
             add(edtcardno, QStringLiteral("会员卡号不能为空"));
         TqelParam *session = GetQelParam();
-        if (session && session->GetFlowParam(QStringLiteral("108"), 0) != 0) {
+        if (session && session->GetFlowParam(qel::params::kFlowAddressAndJobNeeded, 0) != 0) {
             if (edthomeaddr->text().trimmed().isEmpty())
                 add(edthomeaddr, QStringLiteral("家庭地址不可为空"));
             if (lookupValue(btnprofession).isEmpty())
@@ -986,8 +988,8 @@ bool TfPatient::act_SaveExecute()
     } else if (m_iOpt == 2) {
         QString note, warning;
         const QString newType = lookupValue(btnpatienttype);
-        if ((session->GetFlowParam(QStringLiteral("88"), 0) == 1 ||
-             session->GetFlowParam(QStringLiteral("89"), 0) == 1) &&
+        if ((session->GetFlowParam(qel::params::kFlowRepriceOnChange, 0) == 1 ||
+             session->GetFlowParam(qel::params::kFlowPatientTypeItems, 0) == 1) &&
             newType != m_spatienttype) {
             note = QStringLiteral("【病人性质由(") + m_spatienttypename + QStringLiteral(")改成(") +
                    newTypeName + QStringLiteral(")】");

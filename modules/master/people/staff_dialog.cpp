@@ -6,6 +6,7 @@
 #include "controls/grids/edits/input_para.h"
 #include "controls/grids/edits/line_edits.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
@@ -24,7 +25,6 @@
 #include <QDate>
 #include <QTabWidget>
 #include <QToolButton>
-
 #include <memory>
 
 using namespace qel::baseforms;
@@ -613,7 +613,8 @@ bool TfPersonnelFiles::FunSave()
         sqls.Add(QStringLiteral("update  T_Bas_Personnel_Files set roleid =") +
                  QString::number(RowId(btnroleid->QelValue()).value_or(0)) +
                  QStringLiteral(" where insertid =") + SqlQuoted(QString::number(insertId)));
-        if (newAccount && GetQelParam()->getSysParam(QStringLiteral("42")).trimmed() == u"0")
+        if (newAccount &&
+            GetQelParam()->getSysParam(qel::params::kSysAccountParamRights).trimmed() == u"0")
             sqls.Add(QStringLiteral("exec P_ParamPrivilege ") + SqlQuoted(loginCode));
     }
     if (!TransSQL(sqls)) {

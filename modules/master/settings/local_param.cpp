@@ -1,5 +1,6 @@
 #include "modules/master/settings/local_param.h"
 
+#include "core/session/flow_params.h"
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
 #include "framework/connector.h"
@@ -308,8 +309,8 @@ bool TfParam::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     pc->setCurrentIndex(0);
     TqelParam *session = GetQelParam();
     m_bRecipeFollowsDwh =
-        !session ||
-        session->getSysParam(QStringLiteral("48"), QStringLiteral("1")) != QLatin1String("1");
+        !session || session->getSysParam(qel::params::kSysOneWarehouse, QStringLiteral("1")) !=
+                        QLatin1String("1");
     Control(QStringLiteral("zyDisDwh"))->setVisible(m_bRecipeFollowsDwh);
     m_labels.value(QStringLiteral("zydisdwh"))->setVisible(m_bRecipeFollowsDwh);
     lblDispenDwh->setText(m_bRecipeFollowsDwh ? QStringLiteral("门诊西药默认：")

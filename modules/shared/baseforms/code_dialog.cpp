@@ -4,6 +4,7 @@
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/edits/plain_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
+#include "core/session/form_messages.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
@@ -227,7 +228,7 @@ bool TfCode::act_SaveExecute()
     }
     if (!TransSQL(statements))
         return false;
-    SetHisMainMess(12, 0);
+    SetHisMainMess(qel::fmmess::kReloadCache, 0);
     m_isOK = true;
     m_sOnlyid = code;
     m_sSavedName = name;

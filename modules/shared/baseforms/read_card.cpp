@@ -1,6 +1,7 @@
 #include "modules/shared/baseforms/read_card.h"
 
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
 #include "core/session/password_digest.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
@@ -242,7 +243,7 @@ bool TfReadCard::checkCardNO(const QString &sPatientId, const QString &sCardNO, 
     m_sPatientId = sPatientId.trimmed();
     m_slotCardNo = m_sCardNo;
     TqelParam *session = GetQelParam();
-    if (session->GetFlowParam(QStringLiteral("34"), 0) == 1) {
+    if (session->GetFlowParam(qel::params::kFlowCardMustBeSwiped, 0) == 1) {
         if (!ReadCard(false))
             return false;
         m_slotCardNo = GetValue(QStringLiteral("CardNO")).trimmed();
@@ -252,7 +253,7 @@ bool TfReadCard::checkCardNO(const QString &sPatientId, const QString &sCardNO, 
             return false;
         }
     }
-    if (session->GetFlowParam(QStringLiteral("83"), 0) == 1)
+    if (session->GetFlowParam(qel::params::kFlowLinkedCardPick, 0) == 1)
         m_slotCardNo = GetCardAssociation(m_sPatientId);
     if (m_slotCardNo.isEmpty()) {
         ShowHintMessage(QStringLiteral("没有找到卡号,不能用预存消费"), true, 1500);
@@ -296,7 +297,7 @@ bool TfReadCard::readFromServer()
     m_sTS = dm->getFieldByName(QStringLiteral("ts")).trimmed();
     m_sPassword = dm->getFieldByName(QStringLiteral("password")).trimmed();
     m_iErrTimes = std::max(0, StrToIntDef(dm->getFieldByName(QStringLiteral("passErrTimes")), 0));
-    m_iMaxErrTime = GetQelParam()->GetFlowParam(QStringLiteral("33"), 0);
+    m_iMaxErrTime = GetQelParam()->GetFlowParam(qel::params::kFlowCardPasswordTries, 0);
     if (m_iMaxErrTime <= 0) {
         m_iErrTimes = 0;
     } else if (m_iErrTimes > m_iMaxErrTime) {

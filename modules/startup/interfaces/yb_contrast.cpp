@@ -6,6 +6,7 @@
 #include "controls/skin/kiv_page_control.h"
 #include "core/data/qel_data_set.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
@@ -402,7 +403,8 @@ void TfContrast::LoadSGTo()
         ShowHintMessage(QStringLiteral("加载表格字段失败！"), true, 1500);
         return;
     }
-    if (m_PatientType.isEmpty() || GetQelParam()->GetFlowParam(QStringLiteral("88"), 0) == 0)
+    if (m_PatientType.isEmpty() ||
+        GetQelParam()->GetFlowParam(qel::params::kFlowRepriceOnChange, 0) == 0)
         SGTo->SetDict(QStringLiteral("moreuprice"), QStringLiteral("f_UseState"),
                       QStringLiteral("0"));
     if (!sql.isEmpty())

@@ -10,13 +10,15 @@
 #include "controls/skin/status_bar.h"
 #include "core/data/qel_data_set.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
+#include "core/session/form_messages.h"
 #include "core/text/text_utils.h"
 #include "framework/condition.h"
 #include "framework/dm.h"
 #include "framework/error_form.h"
 #include "framework/form_ex.h"
-#include "framework/pop_condition.h"
 #include "framework/frx_rep_ex.h"
+#include "framework/pop_condition.h"
 #include "framework/rp_preview.h"
 #include "modules/startup/startup_table.h"
 #include "platform/ado/ado_query.h"
@@ -491,8 +493,9 @@ bool TfReport::FillRelatedMenu()
         const qint64 code = query.FieldByName(QStringLiteral("code"))->AsString().toLongLong();
         QAction *item = pmRelated->addAction(query.FieldByName(QStringLiteral("name"))->AsString());
         item->setData(code);
-        connect(item, &QAction::triggered, this,
-                [this, code] { guarded([&] { SendMainFormMess(code, 5, QString()); }); });
+        connect(item, &QAction::triggered, this, [this, code] {
+            guarded([&] { SendMainFormMess(code, qel::fmmess::kOpenTab, QString()); });
+        });
     }
     return true;
 }
@@ -594,7 +597,7 @@ void TfReport::defaultDates()
         return;
     }
     TkivDateRange *range = qelCondition->DateRange();
-    const QString mode = GetQelParam()->getSysParam(QStringLiteral("88")).trimmed();
+    const QString mode = GetQelParam()->getSysParam(qel::params::kSysReportDates).trimmed();
     if (mode == QLatin1String("1")) {
         const QString today = DateTimeToStrEx(Now(), true);
         qelCondition->SetDateTimeEdit(today + QStringLiteral(" 00:00:00"),
@@ -615,7 +618,8 @@ void TfReport::limitDates()
 {
     TkivDateRange *range = qelCondition->DateRange();
     TqelParam *session = GetQelParam();
-    if (!range || session->GetFlowParam(QStringLiteral("97"), 0) != 1 || session->m_datePri)
+    if (!range || session->GetFlowParam(qel::params::kFlowReportDateLimits, 0) != 1 ||
+        session->m_datePri)
         return;
     if (TDM *dm = GetDM())
         dm->SetDateRangeByDatePri(range);

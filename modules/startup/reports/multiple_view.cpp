@@ -4,6 +4,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_view.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
@@ -224,7 +225,7 @@ bool TfMultipleView::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     const bool canPreview = session->getPrivilege(PreviewPrivilege) > 0;
     btnPreview->setEnabled(canPreview);
     btnPrint->setEnabled(canPreview);
-    if (session->GetFlowParam(QStringLiteral("97"), 0) == 1 && !session->m_datePri)
+    if (session->GetFlowParam(qel::params::kFlowReportDateLimits, 0) == 1 && !session->m_datePri)
         if (TDM *dm = GetDM())
             dm->SetDateRangeByDatePri(drDate);
     if (TDM *dm = GetDM())
@@ -247,7 +248,7 @@ void TfMultipleView::showEvent(QShowEvent *e)
 
 void TfMultipleView::defaultDates()
 {
-    const QString mode = GetQelParam()->getSysParam(QStringLiteral("88")).trimmed();
+    const QString mode = GetQelParam()->getSysParam(qel::params::kSysReportDates).trimmed();
     if (mode == QLatin1String("1")) {
         const TDateTime today = Date();
         setDates(today, today + EncodeTime(23, 59, 59, 0));

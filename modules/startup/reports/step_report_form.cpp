@@ -2,7 +2,9 @@
 #include "modules/startup/reports/step_report_form.h"
 
 #include "controls/grids/inputgrid/input_grid.h"
+#include "core/session/form_messages.h"
 #include "core/session/qel_param.h"
+#include "core/ui/text_format.h"
 #include "framework/condition.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
@@ -10,7 +12,6 @@
 #include "modules/startup/reports/step_tag_form.h"
 #include "modules/startup/reports/step_widgets.h"
 #include "platform/ado/ado_query.h"
-#include "core/ui/text_format.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -460,7 +461,7 @@ void TfStepReportForm::PCChange()
 int TfStepReportForm::GetFmMess(QObject *Sender, TQelfmMess &ReMess)
 {
     const int result = TQelForm::GetFmMess(Sender, ReMess);
-    if (result != 0 || ReMess.iMessType != 301)
+    if (result != 0 || ReMess.iMessType != qel::fmmess::kHandValue)
         return result;
     if (!SameParamText(ReMess.sValue, m_sSubTraParams)) {
         m_sSubTraParams = ReMess.sValue;

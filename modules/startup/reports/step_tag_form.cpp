@@ -5,6 +5,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/folder.h"
 #include "core/session/app_para.h"
+#include "core/session/form_messages.h"
 #include "core/session/qel_param.h"
 #include "framework/condition.h"
 #include "framework/dict_show_set.h"
@@ -552,10 +553,10 @@ void TfStepReportTagForm::OpenLinkedReport(TStepGrid *g, int side, int col, int 
         ShowHint(QStringLiteral("获取模块权限失败，请联系管理员！"));
         return;
     }
-    QObject *target = SendMainFormMess(privilege, 5, QString());
+    QObject *target = SendMainFormMess(privilege, qel::fmmess::kOpenTab, QString());
     if (auto *form = dynamic_cast<TQelForm *>(target)) {
         TQelfmMess mess;
-        mess.iMessType = 301;
+        mess.iMessType = qel::fmmess::kHandValue;
         mess.iPrivilegeID = privilege;
         mess.sValue = text;
         form->GetFmMess(this, mess);

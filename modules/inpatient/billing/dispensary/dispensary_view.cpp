@@ -8,6 +8,8 @@
 #include "controls/skin/kiv_page_control.h"
 #include "controls/skin/status_bar.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
+#include "core/session/form_messages.h"
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
@@ -358,7 +360,7 @@ TfDispensaryHospitalView::TfDispensaryHospitalView(QWidget *parent)
     act_tsQelAction->OnExecute = [this](QObject *) {
         ReloadList();
         TQelfmMess mess;
-        mess.iMessType = 4;
+        mess.iMessType = qel::fmmess::kRestartPushTimer;
         mess.iPrivilegeID = m_iPrivilegeID;
         if (TqelParam *session = GetQelParam())
             session->SendMessToMain(this, mess);
@@ -496,10 +498,10 @@ void TfDispensaryHospitalView::TabChanged()
     const int tab = TC->TabIndex();
     const DispensaryTab &t = DispensaryTabs(tab);
     TqelParam *session = GetQelParam();
-    const int f26 = session->GetFlowParam(QStringLiteral("26"), 0);
-    const int f46 = session->GetFlowParam(QStringLiteral("46"), 0);
+    const int f26 = session->GetFlowParam(qel::params::kFlowDispensedList, 0);
+    const int f46 = session->GetFlowParam(qel::params::kFlowDispensedChecked, 0);
     if (tab == 2)
-        m_iConf72 = session->GetFlowParam(QStringLiteral("72"), 0);
+        m_iConf72 = session->GetFlowParam(qel::params::kFlowDispensedRecipes, 0);
     bool checks = tab == 0 || tab == 4 || tab == 5;
     if (tab == 2)
         checks = m_iConf72 == 1;
@@ -556,7 +558,7 @@ void TfDispensaryHospitalView::ReloadList()
     if (!condValue(cbbDept2).isEmpty())
         p.append({QStringLiteral("deptid_advice"), condValue(cbbDept2)});
     TqelParam *session = GetQelParam();
-    if (session->getSysParam(QStringLiteral("48"), QStringLiteral("1")).trimmed() ==
+    if (session->getSysParam(qel::params::kSysOneWarehouse, QStringLiteral("1")).trimmed() ==
         QLatin1String("0"))
         p.append({QStringLiteral("dwhid"), cbbDispenDwh->QelValue()});
     if (tab == 3 && !condValue(cbbDispenDwh).isEmpty())
@@ -575,7 +577,8 @@ void TfDispensaryHospitalView::ReloadDetail()
 {
     SG2->ClearGrid(2);
     const int tab = TC->TabIndex();
-    const bool byList = tab == 3 && GetQelParam()->GetFlowParam(QStringLiteral("26"), 0) == 1;
+    const bool byList =
+        tab == 3 && GetQelParam()->GetFlowParam(qel::params::kFlowDispensedList, 0) == 1;
     const QString tlcode = SG1->GetValue(QStringLiteral("统领单号")).trimmed();
     const QString id = SG1->GetValue(QStringLiteral("id")).trimmed();
     if (byList ? tlcode.isEmpty() : (id.isEmpty() || m_sDwh.isEmpty()))
@@ -644,7 +647,7 @@ void TfDispensaryHospitalView::DispenseExecute()
     delete dlg;
     if (ok && chkPrint->isChecked()) {
         const int type = localParam("ZYDispenPrintPreview", "1") == QLatin1String("1") ? 1 : 2;
-        if (GetQelParam()->GetFlowParam(QStringLiteral("25"), 0) == 1) {
+        if (GetQelParam()->GetFlowParam(qel::params::kFlowDispensingSlip, 0) == 1) {
             PrintDispensingSlip(type);
         } else {
             const QString format = cbbPrintDesign->QelValue();
@@ -821,8 +824,8 @@ bool TfDispensaryHospitalView::setPrint(int printType, const QString &app, const
         return false;
     const int tab = TC->TabIndex();
     TqelParam *session = GetQelParam();
-    const int f26 = session->GetFlowParam(QStringLiteral("26"), 0);
-    const int f46 = session->GetFlowParam(QStringLiteral("46"), 0);
+    const int f26 = session->GetFlowParam(qel::params::kFlowDispensedList, 0);
+    const int f46 = session->GetFlowParam(qel::params::kFlowDispensedChecked, 0);
     QString id = rowId, checked;
     if (tab == 0 || tab == 4)
         checked = getAdvExeIDList();
@@ -930,7 +933,7 @@ void TfDispensaryHospitalView::ToggleConditionPanel()
 {
     TqelParam *session = GetQelParam();
     if (m_iConf73 == 3) {
-        m_iConf73 = session->GetFlowParam(QStringLiteral("73"), 0);
+        m_iConf73 = session->GetFlowParam(qel::params::kFlowDoctorTree, 0);
         if (m_iConf73 == 1) {
             cbbDoc->hide();
             cbbDoc2->show();
@@ -939,7 +942,7 @@ void TfDispensaryHospitalView::ToggleConditionPanel()
             if (sql.isEmpty() || !cbbDoc2->OpenData(sql))
                 return;
         }
-        if (session->GetFlowParam(QStringLiteral("120"), 0) == 1) {
+        if (session->GetFlowParam(qel::params::kFlowWardTree, 0) == 1) {
             cbWard->hide();
             tceWard2->show();
             lblWard->setText(QStringLiteral("病　　区："));
@@ -996,7 +999,7 @@ void TfDispensaryHospitalView::AdvancedQuery()
 
 int TfDispensaryHospitalView::GetFmMess(QObject *Sender, TQelfmMess &ReMess)
 {
-    if (ReMess.iMessType == 3) {
+    if (ReMess.iMessType == qel::fmmess::kPushedText) {
         TqelParam *session = GetQelParam();
         if (session && session->GetTCPMess(IhpBroadcastKey(), true) == QLatin1String("8040202"))
             ReloadList();

@@ -3,6 +3,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/status_bar.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "framework/dm.h"
@@ -135,7 +136,7 @@ void TfMedicineDispensingRoom::act_SaveExecute()
         nextStep();
         return;
     }
-    if (GetQelParam()->GetFlowParam(QStringLiteral("26"), 0) == 1)
+    if (GetQelParam()->GetFlowParam(qel::params::kFlowDispensedList, 0) == 1)
         outStockByTLCode();
     else
         outStockPlain();
@@ -163,7 +164,7 @@ void TfMedicineDispensingRoom::runStep()
         return;
     const QString id = m_steps.at(m_step++);
     const QString type = TypeArgument();
-    if (GetQelParam()->GetFlowParam(QStringLiteral("26"), 0) == 1) {
+    if (GetQelParam()->GetFlowParam(qel::params::kFlowDispensedList, 0) == 1) {
         const QString key = dispensingKey();
         const auto opter = RowId(GetQelParam()->m_opterID);
         if (opter &&

@@ -7,6 +7,8 @@
 #include "controls/skin/skinned_controls.h"
 #include "controls/skin/status_bar.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
+#include "core/session/form_messages.h"
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
@@ -167,14 +169,15 @@ TfIhpDocView::TfIhpDocView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
 
     // Creation steps of the workstation, after the base form's.
     TqelParam *s = GetQelParam();
-    act_ReCalcPrice->setVisible(s->GetFlowParam(QStringLiteral("88"), 0) == 1);
+    act_ReCalcPrice->setVisible(s->GetFlowParam(qel::params::kFlowRepriceOnChange, 0) == 1);
     act_ReCalcPrice->setEnabled(act_ReCalcPrice->isVisible());
     btnPatMore->setVisible(s->getSqlAppDetailByID(QStringLiteral("fIhpStationView_cardPat"))
                                .contains(QStringLiteral("<teshu_1"), Qt::CaseInsensitive));
     FormCreate();
     resetFirstTime();
     InitInterfaceMenu();
-    m_isDocLimit = s->getSysParam(QStringLiteral("53"), QStringLiteral("1")) != QLatin1String("0");
+    m_isDocLimit =
+        s->getSysParam(qel::params::kSysDoctorLimit, QStringLiteral("1")) != QLatin1String("0");
     const QString searchType =
         TqelParam::getLocalParam(QStringLiteral("SearchType"), QStringLiteral("2"));
     if (searchType == QLatin1String("1"))
@@ -184,15 +187,15 @@ TfIhpDocView::TfIhpDocView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     m_iOpt = 1;
     // Flow parameter 2 at 0: the doctor's stop only asks for it.
     // (The state filter of the order list takes both when its page is built.)
-    m_isDocTermi = s->GetFlowParam(QStringLiteral("2"), 1) == 0;
+    m_isDocTermi = s->GetFlowParam(qel::params::kFlowStopNeedsNurse, 1) == 0;
     // Flow parameter 3 at 0: the doctor submits instead of checking.
-    m_isDocChk = s->GetFlowParam(QStringLiteral("3"), 1) == 0;
+    m_isDocChk = s->GetFlowParam(qel::params::kFlowOrdersNeedCheck, 1) == 0;
     if (m_isDocChk) {
         act_Ihp_Check->setText(QStringLiteral("提交"));
         act_Ihp_Check->setToolTip(QStringLiteral("提交"));
     }
     SetPrivilege();
-    cePatienttype->setEnabled(s->GetFlowParam(QStringLiteral("89"), 0) == 1);
+    cePatienttype->setEnabled(s->GetFlowParam(qel::params::kFlowPatientTypeItems, 0) == 1);
     TADOQuery types;
     if (OpenSQL(QStringLiteral("select code, name from T_Bas_code_detail where classid = 15 and "
                                "state = 0 order by orderno, code"),
@@ -765,7 +768,7 @@ bool TfIhpDocView::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     PC->setTabText(pgAll, QStringLiteral("其它医嘱"));
     btnNew->setPopupMode(QToolButton::DelayedPopup);
     TqelParam *s = GetQelParam();
-    m_iCongStock52 = s->GetFlowParam(QStringLiteral("52"), 0);
+    m_iCongStock52 = s->GetFlowParam(qel::params::kFlowStockRule, 0);
     m_iMZTocalculateType = StrToIntDef(
         TqelParam::getLocalParam(QStringLiteral("ZYTocalculateType"), QStringLiteral("1")), 1);
     m_iMZDefaultType = StrToIntDef(
@@ -867,7 +870,7 @@ void TfIhpDocView::initControl()
     SGFeeClass->OpenDict(GetDataDictSQL(QStringLiteral("T_ihp_Docstation_FeeClass"), true));
     for (TkivInputGrid *g : madeOrderGrids())
         g->ClearGrid(3);
-    const bool reason = s->GetFlowParam(QStringLiteral("66"), 0) == 1;
+    const bool reason = s->GetFlowParam(qel::params::kFlowOrderReason, 0) == 1;
     bteReason->setVisible(reason);
     if (reason) {
         bteReason->QelHideColCount = 1;
@@ -935,7 +938,7 @@ void TfIhpDocView::initListPageState()
     const bool was = m_Events;
     m_Events = true;
     TqelParam *s = GetQelParam();
-    SGrrexedetail->setQelSortTitle(s->GetFlowParam(QStringLiteral("49"), 0) == 1);
+    SGrrexedetail->setQelSortTitle(s->GetFlowParam(qel::params::kFlowSortableDetails, 0) == 1);
     for (TkivCheckListBox *l : {ckListState, chkBoxLong, lstsg1options0})
         SetCheckListChecks(l, -1, true);
     if (m_isTimePri)
@@ -1292,7 +1295,7 @@ void TfIhpDocView::act_RefreshExecute(QObject *)
 int TfIhpDocView::GetFmMess(QObject *Sender, TQelfmMess &ReMess)
 {
     const int result = TQelIhpFrom::GetFmMess(Sender, ReMess);
-    if (result == 0 && ReMess.iMessType == 3) {
+    if (result == 0 && ReMess.iMessType == qel::fmmess::kPushedText) {
         // Only the nurse station's changes refresh; the doctor's own ("80601000_...") do not.
         const QString text = GetQelParam()->GetTCPMess(QStringLiteral("Ihp"), true);
         if (text.section(QLatin1Char(','), 0, 0).trimmed() == QLatin1String("80602000"))
@@ -1642,13 +1645,14 @@ void TfIhpDocView::ac_ShowColExecute(QObject *)
 
 void TfIhpDocView::openHostWindow(qint64 privilegeId, const QString &value301)
 {
-    auto *window = dynamic_cast<TQelForm *>(SendMainFormMess(privilegeId, 8, QString()));
+    auto *window =
+        dynamic_cast<TQelForm *>(SendMainFormMess(privilegeId, qel::fmmess::kWindowOf, QString()));
     if (!window) {
         ShowHintMessage(QStringLiteral("请联系管理员是否有该窗体查看的权限"), true, 1500);
         return;
     }
     TQelfmMess mess;
-    mess.iMessType = 301;
+    mess.iMessType = qel::fmmess::kHandValue;
     mess.iPrivilegeID = privilegeId;
     mess.sValue = value301;
     if (window->GetFmMess(this, mess) == 1)
@@ -1674,14 +1678,15 @@ bool TfIhpDocView::OpenExamRequest(const QString &lineId, const QString &itemId)
         if (!q.Eof())
             request = docField(q, "id");
     }
-    auto *window = dynamic_cast<TQelForm *>(SendMainFormMess(82101002, 8, QString()));
+    auto *window =
+        dynamic_cast<TQelForm *>(SendMainFormMess(82101002, qel::fmmess::kWindowOf, QString()));
     if (!window) {
         ShowHintMessage(QStringLiteral("无法创建报告申请窗体，请联系管理员是否有报告录入的权限"),
                         true, 1500);
         return false;
     }
     TQelfmMess mess;
-    mess.iMessType = 301;
+    mess.iMessType = qel::fmmess::kHandValue;
     mess.iPrivilegeID = 82101002;
     mess.sValue = QStringLiteral("RdID:") + (line ? QString::number(*line) : QString()) +
                   QStringLiteral(",PatID:") + QString::number(*patient) +
@@ -1700,14 +1705,15 @@ bool TfIhpDocView::OpenReportViewer(const QString &lineId)
     const auto line = RowId(lineId);
     if (!line)
         return false;
-    auto *window = dynamic_cast<TQelForm *>(SendMainFormMess(82101030, 8, QString()));
+    auto *window =
+        dynamic_cast<TQelForm *>(SendMainFormMess(82101030, qel::fmmess::kWindowOf, QString()));
     if (!window) {
         ShowHintMessage(QStringLiteral("无法创建报告查看窗体，请联系管理员是否有该窗体查看的权限"),
                         true, 1500);
         return false;
     }
     TQelfmMess mess;
-    mess.iMessType = 301;
+    mess.iMessType = qel::fmmess::kHandValue;
     mess.iPrivilegeID = 82101030;
     mess.sValue = QStringLiteral("PatID:") + m_sPatientID + QStringLiteral(",ItemID:") +
                   QString::number(*line) + QStringLiteral(",iFlag:1");
@@ -1722,7 +1728,7 @@ void TfIhpDocView::InitInterfaceMenu()
 {
     btnInterface->setVisible(btnInterface->isEnabled());
     TQelfmMess mess;
-    mess.iMessType = 13;
+    mess.iMessType = qel::fmmess::kLoadMenu;
     mess.iPrivilegeID = ComponentTag(btnInterface);
     mess.outPr = pmyb;
     GetQelParam()->SendMessToMain(this, mess);
@@ -1738,7 +1744,7 @@ std::optional<int> TfIhpDocView::RunInterfaceMenuItem(QAction *item)
         return std::nullopt;
     }
     TQelfmMess mess;
-    mess.iMessType = 14;
+    mess.iMessType = qel::fmmess::kPrivilegeInfo;
     mess.iPrivilegeID = ComponentTag(item);
     mess.sValue = QStringLiteral("memo");
     GetQelParam()->SendMessToMain(this, mess);

@@ -6,6 +6,7 @@
 #include "controls/skin/display_grid.h"
 #include "controls/skin/status_bar.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
@@ -514,8 +515,8 @@ OrderEntryParams TDocOrderEntry::params() const
     OrderEntryParams p;
     p.form = m_view;
     TqelParam *s = GetQelParam();
-    p.flow16 = s ? s->GetFlowParam(QStringLiteral("16"), 0) : 0;
-    p.flow44 = s ? s->GetFlowParam(QStringLiteral("44"), 0) : 0;
+    p.flow16 = s ? s->GetFlowParam(qel::params::kFlowQuantityNotByFrequency, 0) : 0;
+    p.flow44 = s ? s->GetFlowParam(qel::params::kFlowRoundQuantity, 0) : 0;
     if (auto *fs = qobject_cast<QLineEdit *>(edtZyFs))
         p.herbalDoses = fs->text();
     return p;
@@ -811,10 +812,10 @@ void TDocOrderEntry::bindGrid(TkivInputGrid *g)
         EntryEditRules rules;
         rules.newAdvice = newAdvice;
         TqelParam *s = GetQelParam();
-        rules.drugPriceEditable =
-            s && s->getSysParam(QStringLiteral("11"), QStringLiteral("1")) == QLatin1String("0");
-        rules.feePriceEditable =
-            s && s->getSysParam(QStringLiteral("10"), QStringLiteral("1")) == QLatin1String("0");
+        rules.drugPriceEditable = s && s->getSysParam(qel::params::kSysFixedDrugPrices,
+                                                      QStringLiteral("1")) == QLatin1String("0");
+        rules.feePriceEditable = s && s->getSysParam(qel::params::kSysFixedItemPrices,
+                                                     QStringLiteral("1")) == QLatin1String("0");
         canEdit = canEdit && OrderCellEditable(g, row, g->GetFieldName(col), rules);
     };
     g->OnQelInputType = [g](QObject *, TInputType &it, int col, int row) {

@@ -7,6 +7,7 @@
 #include "controls/grids/edits/date_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/text/qel_map.h"
@@ -255,7 +256,7 @@ void TfIhpDocView::buildOrderList()
         };
 
     // "其它打印" in the print button's drop-down, with flow parameter 60 at 1.
-    if (GetQelParam()->GetFlowParam(QStringLiteral("60"), 0) == 1) {
+    if (GetQelParam()->GetFlowParam(qel::params::kFlowDoctorOtherPrints, 0) == 1) {
         if (QToolButton *print = GetActionButton(act_Print)) {
             auto *menu = new QMenu(print);
             miOtherPrint = menu->addAction(QStringLiteral("其它打印"));
@@ -472,7 +473,7 @@ bool TfIhpDocView::loadExeList()
                       qelStrQuoted);
     }
     const bool desc = rdgExeOrder->ItemIndex() != 0;
-    const QString byStart = s->GetFlowParam(QStringLiteral("69"), 0) == 1
+    const QString byStart = s->GetFlowParam(qel::params::kFlowExecByStart, 0) == 1
                                 ? QStringLiteral("adv.startdate")
                                 : QStringLiteral("exe.opttime");
     res->AddParam(QStringLiteral("sorderby"),

@@ -4,13 +4,14 @@
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
 #include "framework/connector.h"
-#include "framework/form_ex.h"
 #include "framework/dm.h"
 #include "framework/error_form.h"
+#include "framework/form_ex.h"
 #include "modules/inpatient/billing/charge_lines.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/orders/doctor/order_entry_amounts.h"
@@ -546,8 +547,8 @@ bool CheckEntryGrid(TQelForm *form, TkivInputGrid *grid, const EntryGridKind &gr
                     QString *zeroList)
 {
     const bool herbalGrid = gridKind.herbal, westernGrid = gridKind.western;
-    const bool withHold = GetQelParam() &&
-                          GetQelParam()->GetFlowParam(QStringLiteral("52"), 0) == 1;
+    const bool withHold =
+        GetQelParam() && GetQelParam()->GetFlowParam(qel::params::kFlowStockRule, 0) == 1;
     grid->ClearError();
     bool ok = true;
     const int last = grid->GetUseRowCount() - 1;
@@ -955,7 +956,7 @@ int SgModifyOpenData(TfIhpDocView *view, const QString &sheetId, const QString &
     const std::optional<QString> lines = CheckedIdList(lineIds);
     bool recalc = false;
     if ((mode == 3 || mode == 4) && session &&
-        session->GetFlowParam(QStringLiteral("88"), 0) == 1) {
+        session->GetFlowParam(qel::params::kFlowRepriceOnChange, 0) == 1) {
         TAppPara *para = GetAppPara();
         recalc = para && para->qelMessageBox(QStringLiteral("是否重算处方金额？"),
                                              MB_YESNO | MB_ICONQUESTION) == IDYES;
@@ -1082,7 +1083,7 @@ namespace
 bool sheetPreCheckOn()
 {
     TqelParam *s = GetQelParam();
-    return s && s->GetFlowParam(QStringLiteral("85"), 0) == 1;
+    return s && s->GetFlowParam(qel::params::kFlowInsuranceCheck, 0) == 1;
 }
 
 // Compact JSON to connector 3000; the connector layer turns it into the ANSI code page.

@@ -4,6 +4,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_view.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/sql/sql_values.h"
@@ -1216,7 +1217,7 @@ bool TDocOrderSources::callRecipe(const QString &recipeId, const QString &detail
         for (int kind : {0, 1, 2})
             any = loadRecipeToSG(rid, dtl, appCode, patFlag, kind, multiplier) || any;
     any = loadRecipeToSG(rid, dtl, appCode, patFlag, -1, multiplier) || any;
-    if (session->GetFlowParam(QStringLiteral("89"), 0) == 1 &&
+    if (session->GetFlowParam(qel::params::kFlowPatientTypeItems, 0) == 1 &&
         !dm->ChkpatTypeIfInInterface(patientType()).isEmpty())
         srcInfo(QStringLiteral("调用成功 请确认处方内容、处方信息、病人性质是否正确！"));
     return any;

@@ -3,6 +3,7 @@
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/date_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/sql/sql_values.h"
@@ -148,7 +149,7 @@ TfPrescriptionCalls::TfPrescriptionCalls(QWidget *parent) : TQelIhpFrom(parent)
             Search();
         });
     if (TqelParam *s = GetQelParam())
-        m_sCanZYFee = s->getSysParam(QStringLiteral("55"));
+        m_sCanZYFee = s->getSysParam(qel::params::kSysInpatientFee);
 
     ac_Call->OnExecute = [this](QObject *) { Call(); };
     act_Refresh->OnExecute = [this](QObject *) { Search(); };

@@ -3,6 +3,7 @@
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "framework/dm.h"
@@ -107,7 +108,7 @@ bool TfmNurInject::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
         return false;
     TResSql *res = session->qelResSql();
     res->AddParam(QStringLiteral("advicedetailid"), *ids, qelStrBare);
-    if (session->GetFlowParam(QStringLiteral("88"), 0) == 1)
+    if (session->GetFlowParam(qel::params::kFlowRepriceOnChange, 0) == 1)
         res->AddParam(QStringLiteral("MorePriceFlag"), QStringLiteral("1"), qelStrQuoted);
     const QString sql = res->getsql();
     if (sql.isEmpty())

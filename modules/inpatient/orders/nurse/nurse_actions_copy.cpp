@@ -2,6 +2,7 @@
 // prompt and the copy dialog.
 
 #include "controls/grids/inputgrid/input_grid.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
 #include "core/text/text_utils.h"
@@ -48,10 +49,11 @@ bool TfNurseView::CheckCopyStock(const QString &ids)
                                                              QStringLiteral("1")));
     const QString zyDwh = copyParamId(TqelParam::getLocalParam(QStringLiteral("zyDisDwh"),
                                                                QStringLiteral("1")));
-    const int sys48 = StrToIntDef(session->getSysParam(QStringLiteral("48"), QStringLiteral("1")), 1);
-    if (session->GetFlowParam(QStringLiteral("52"), 0) == 1)
+    const int sys48 =
+        StrToIntDef(session->getSysParam(qel::params::kSysOneWarehouse, QStringLiteral("1")), 1);
+    if (session->GetFlowParam(qel::params::kFlowStockRule, 0) == 1)
         return CheckCongStock(m_sOptseqID, dwh, zyDwh);
-    if (session->GetFlowParam(QStringLiteral("6"), 1) != 0)
+    if (session->GetFlowParam(qel::params::kFlowNoStockCheck, 1) != 0)
         return true;
     if (ids.trimmed().isEmpty()) {
         ShowHintMessage(QStringLiteral("明细ID不能为空"), true, 1500);

@@ -9,6 +9,8 @@
 #include "controls/skin/kiv_page_control.h"
 #include "controls/skin/skinned_controls.h"
 #include "controls/skin/status_bar.h"
+#include "core/session/flow_params.h"
+#include "core/session/form_messages.h"
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
@@ -20,6 +22,8 @@
 #include "modules/inpatient/orders/nurse/popup_pane.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/orders/order_records.h"
+#include "modules/inpatient/privilege_ids.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/list_chrome.h"
 #include "platform/ado/ado_query.h"
@@ -40,6 +44,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace ids = qel::inpatient::ids;
 
 using namespace qel::inpatient;
 
@@ -192,21 +198,21 @@ void TfNurseView::buildLayout()
                                      QKeySequence(), this);
     act_Died = new TQelAction(QStringLiteral("act_Died"), QStringLiteral("死亡记录"),
                               QKeySequence(), this);
-    SetComponentTag(act_Ihp_Add, 80602001);
-    SetComponentTag(act_Modify, 80602002);
-    SetComponentTag(act_Ihp_CheckAdvice, 80602003);
-    SetComponentTag(act_Ihp_RtnCheckAdvice, 80602013);
-    SetComponentTag(act_Ihp_CopyExe, 80602004);
-    SetComponentTag(act_Ihp_Terminate, 80602006);
-    SetComponentTag(act_Ihp_Advice_Exe, 80602005);
-    SetComponentTag(act_ihp_NoExe, 80602012);
-    SetComponentTag(act_Refresh, 80602009);
-    SetComponentTag(ac_ShowCol, 80602011);
-    SetComponentTag(act_InOut, 80401000);
-    SetComponentTag(act_Emr, 80901000);
-    SetComponentTag(act_Temperature, 80901013);
-    SetComponentTag(act_Ihp_PatientRecord, 80501021);
-    SetComponentTag(act_Died, 80404013);
+    SetComponentTag(act_Ihp_Add, ids::kNurseAdd);
+    SetComponentTag(act_Modify, ids::kNurseModify);
+    SetComponentTag(act_Ihp_CheckAdvice, ids::kNurseCheck);
+    SetComponentTag(act_Ihp_RtnCheckAdvice, ids::kNurseUncheck);
+    SetComponentTag(act_Ihp_CopyExe, ids::kNurseCopyExec);
+    SetComponentTag(act_Ihp_Terminate, ids::kNurseTerminate);
+    SetComponentTag(act_Ihp_Advice_Exe, ids::kNurseExecute);
+    SetComponentTag(act_ihp_NoExe, ids::kNurseNotExecuted);
+    SetComponentTag(act_Refresh, ids::kNurseRefresh);
+    SetComponentTag(ac_ShowCol, ids::kNurseShowCol);
+    SetComponentTag(act_InOut, ids::kInOutMenu);
+    SetComponentTag(act_Emr, ids::kEmr);
+    SetComponentTag(act_Temperature, ids::kTemperatureChart);
+    SetComponentTag(act_Ihp_PatientRecord, ids::kPatientRecord);
+    SetComponentTag(act_Died, ids::kDied);
     act_Modify->setText(QStringLiteral("修改"));
     act_Refresh->setText(QStringLiteral("刷新"));
     act_Print->setText(QStringLiteral("打印"));
@@ -255,7 +261,7 @@ void TfNurseView::buildLayout()
     barLayout->addWidget(btnJoin);
     nurseButton(bar, barLayout, "btnRefresh", act_Refresh);
     btnPrint = nurseButton(bar, barLayout, "btnPrint", act_Print);
-    SetComponentTag(btnPrint, 80602010);
+    SetComponentTag(btnPrint, ids::kNursePrint);
     pmPrint = new QMenu(btnPrint);
     pmPrint->setObjectName(QStringLiteral("pmPrint"));
     pmPrint->addAction(act_Print);
@@ -585,9 +591,11 @@ void TfNurseView::wireEvents()
             }
         ShowGridColumnSettings(SGPatients, false, this);
     };
-    act_InOut->OnExecute = [this](QObject *) { openRelated(80401000, false, 0); };
-    act_Emr->OnExecute = [this](QObject *) { openRelated(80901000, true, 0); };
-    act_Temperature->OnExecute = [this](QObject *) { openRelated(80901013, true, 1); };
+    act_InOut->OnExecute = [this](QObject *) { openRelated(ids::kInOutMenu, false, 0); };
+    act_Emr->OnExecute = [this](QObject *) { openRelated(ids::kEmr, true, 0); };
+    act_Temperature->OnExecute = [this](QObject *) {
+        openRelated(ids::kTemperatureChart, true, 1);
+    };
     act_Ihp_AdvicePrint->OnExecute = [this](QObject *sender) {
         TQelFormEx::TEventLock lock(QelFormEx1, sender);
         if (lock.Skipped() || !RequireDialog(act_Ihp_AdvicePrint, QStringLiteral("TfPrintAdvice")))
@@ -980,7 +988,7 @@ void TfNurseView::showEvent(QShowEvent *e)
         return;
     m_shown = true;
     SetHisMainUnEnabled(20000);
-    m_modes.congStock = GetQelParam()->GetFlowParam(QStringLiteral("52"), 0) == 1;
+    m_modes.congStock = GetQelParam()->GetFlowParam(qel::params::kFlowStockRule, 0) == 1;
     chkPatAdvice->setFixedHeight(73);
     updateStatusPanels();
     for (QWidget *w :
@@ -1146,11 +1154,11 @@ void TfNurseView::PatientChecksChanged()
 int TfNurseView::GetFmMess(QObject *Sender, TQelfmMess &ReMess)
 {
     const int result = TQelIhpFrom::GetFmMess(Sender, ReMess);
-    if (ReMess.iMessType != 3)
+    if (ReMess.iMessType != qel::fmmess::kPushedText)
         return result;
     const QString text = GetQelParam()->GetTCPMess(IhpBroadcastKey(), true);
     if (!text.contains(QLatin1String("80601000"))) {
-        SendMainFormMess(0, 10, QString());
+        SendMainFormMess(0, qel::fmmess::kPushGrid, QString());
         return result;
     }
     act_Refresh->Execute(act_Refresh);
@@ -1175,9 +1183,10 @@ void TfNurseView::QueryNewOrderMessage(bool fullMessage)
         res->AddParam(QStringLiteral("submit"),
                       m_modes.docChk ? QStringLiteral("1") : QStringLiteral("0"), qelStrQuoted);
     res->AddParam(QStringLiteral("optid"), session->m_opterID, qelStrQuoted);
-    const QString from = m_sPickUpTime.isEmpty()
-                             ? MessageQueryStart(now, session->getSysParam(QStringLiteral("34")))
-                             : m_sPickUpTime;
+    const QString from =
+        m_sPickUpTime.isEmpty()
+            ? MessageQueryStart(now, session->getSysParam(qel::params::kSysMessageMinutes))
+            : m_sPickUpTime;
     res->AddParam(QStringLiteral("sdate"), from, qelStrQuoted);
     res->AddParam(QStringLiteral("edate"), now, qelStrQuoted);
     const QString sql = res->getsql();
@@ -1186,7 +1195,7 @@ void TfNurseView::QueryNewOrderMessage(bool fullMessage)
         const QString message = query.FieldByName(QStringLiteral("message"))
                                     ? query.FieldByName(QStringLiteral("message"))->AsString()
                                     : QString();
-        SendMainFormMess(0, 10, message);
+        SendMainFormMess(0, qel::fmmess::kPushGrid, message);
     }
     QString fresh = ServerTime ? ServerTime() : QString();
     if (!QDateTime::fromString(fresh, QLatin1String(kNurseTimeFormat)).isValid())
@@ -1207,12 +1216,12 @@ void TfNurseView::openRelated(qint64 privilege, bool needsPatient, int kind)
         const QString caption = name + QStringLiteral(" - 体温单");
         if (SetMainPCActivePage(caption) == 1)
             return;
-        QObject *w = SendMainFormMess(privilege, 8, QString());
+        QObject *w = SendMainFormMess(privilege, qel::fmmess::kWindowOf, QString());
         auto *form = qobject_cast<TQelForm *>(w);
         if (!form)
             return;
         TQelfmMess mess;
-        mess.iMessType = 301;
+        mess.iMessType = qel::fmmess::kHandValue;
         mess.sValue =
             QStringLiteral("inid=") + m_sInid + QStringLiteral("\r\nTabSheetName=") + caption;
         if (form->GetFmMess(this, mess) == -1)
@@ -1225,7 +1234,7 @@ void TfNurseView::openRelated(qint64 privilege, bool needsPatient, int kind)
     if (!form)
         return;
     TQelfmMess mess;
-    mess.iMessType = 301;
+    mess.iMessType = qel::fmmess::kHandValue;
     mess.sValue = needsPatient ? m_sInid : QString();
     form->GetFmMess(this, mess);
 }
@@ -1291,7 +1300,7 @@ void TfNurseView::PCChange()
     if (act_RetryPrice->isVisible())
         act_RetryPrice->setEnabled(tab != TabWhole);
     act_Modify->setEnabled(tab == TabWait &&
-                           GetQelParam()->GetFlowParam(QStringLiteral("3"), 1) != 0);
+                           GetQelParam()->GetFlowParam(qel::params::kFlowOrdersNeedCheck, 1) != 0);
     act_Nur_CheckCancel->setEnabled(tab == TabWait && m_modes.docChk);
     act_Ihp_CheckAdvice->setEnabled(tab == TabWait);
     for (QAction *a :

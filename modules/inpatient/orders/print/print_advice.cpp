@@ -4,6 +4,7 @@
 #include "controls/skin/display_grid.h"
 #include "controls/skin/skin_data.h"
 #include "controls/skin/status_bar.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
@@ -265,7 +266,7 @@ TfPrintAdvice::TfPrintAdvice(QWidget *parent, qint64 tag) : TQelIhpFrom(parent, 
     }
     SG1->ClearGrid(2);
     SG2->ClearGrid(2);
-    chkStop->setVisible(session->GetFlowParam(QStringLiteral("84"), 0) == 1);
+    chkStop->setVisible(session->GetFlowParam(qel::params::kFlowOrderSheetStops, 0) == 1);
 }
 
 TfPrintAdvice::~TfPrintAdvice() = default;
@@ -277,7 +278,7 @@ bool TfPrintAdvice::initFm(const QString &sInid, const QString &sFather)
     m_strInid = sInid.trimmed();
     m_sFather = sFather;
     edtNO->setMaxLength(3);
-    const bool timed = GetQelParam()->GetFlowParam(QStringLiteral("39"), 0) == 1;
+    const bool timed = GetQelParam()->GetFlowParam(qel::params::kFlowOrderSheetTimes, 0) == 1;
     grptimeWeek->setVisible(timed);
     if (timed)
         timeEDate->setDateTime(QDateTime(QDate::currentDate(), QTime(23, 59, 59)));

@@ -6,6 +6,7 @@
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
@@ -197,7 +198,7 @@ Currency TfVIPCardBase::Gift() const
 bool TfVIPCardBase::LimitShown() const
 {
     TqelParam *session = GetQelParam();
-    return session && session->GetFlowParam(QStringLiteral("106"), 0) == 1 &&
+    return session && session->GetFlowParam(qel::params::kFlowCardDiscountLimit, 0) == 1 &&
            CardClass() == QLatin1String("1");
 }
 

@@ -6,6 +6,7 @@
 #include "controls/grids/trees/tree_combo_edit.h"
 #include "controls/skin/kiv_page_control.h"
 #include "controls/skin/status_bar.h"
+#include "core/session/form_messages.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "framework/dm.h"
@@ -446,7 +447,7 @@ void TfVIPCardView::ac_SelectExecute()
 int TfVIPCardView::GetFmMess(QObject *Sender, TQelfmMess &ReMess)
 {
     TfFilterBase::GetFmMess(Sender, ReMess);
-    if (ReMess.iMessType != 301)
+    if (ReMess.iMessType != qel::fmmess::kHandValue)
         return 0;
     m_sCardClass = ReMess.sValue.trimmed();
     setRelatedCard();

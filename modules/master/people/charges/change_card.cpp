@@ -5,6 +5,7 @@
 #include "controls/grids/edits/plain_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/session/app_para.h"
+#include "core/session/form_messages.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
@@ -14,6 +15,7 @@
 #include "modules/shared/baseforms/read_card.h"
 #include "modules/master/master_table.h"
 #include "modules/master/people/charges/card_charge.h"
+#include "modules/master/people/charges/change_card_rules.h"
 #include "modules/master/people/member_card.h"
 #include "modules/master/people/widgets/card_connectors.h"
 #include "modules/master/people/widgets/set_password.h"
@@ -30,8 +32,15 @@ namespace
 const bool ccdRegistered = qel::master::RegisterWindow(
     QStringLiteral("TfChangeCard"), []() -> TQelForm * { return new TfChangeCard(); });
 
+using qel::people::CardChangeChecks;
+using qel::people::CardChangeMoves;
+using qel::people::CardChangeStatements;
+using qel::people::CardSwitchSql;
 using qel::people::ChargeLabel;
 using qel::people::ChargeMoneyField;
+using qel::people::TCardBalances;
+using qel::people::TCardChange;
+using qel::people::TCardChangeRefusal;
 
 QString ccdText(TADOQuery &q, const char *field)
 {
@@ -154,7 +163,7 @@ void TfChangeCard::PickCard()
     if (!list)
         return;
     TQelfmMess mess;
-    mess.iMessType = 301;
+    mess.iMessType = qel::fmmess::kHandValue;
     mess.iPrivilegeID = 80120000;
     if (list->GetFmMess(this, mess) == 1 && !mess.sValue.trimmed().isEmpty()) {
         edtNewCardNo->setText(mess.sValue.trimmed());
@@ -178,103 +187,57 @@ void TfChangeCard::showEvent(QShowEvent *e)
     SetControlFocus(edtNewCardNo);
 }
 
-bool TfChangeCard::act_SaveExecute()
+bool TfChangeCard::refuse(const TCardChangeRefusal &r)
 {
-    TQelFormEx::TEventLock lock(QelFormEx1, act_Save);
-    if (lock.Skipped())
-        return false;
-    const QString oldCard = m_oldCard.trimmed();
-    const QString newCard = edtNewCardNo->text().trimmed();
-    const auto refuse = [this](QWidget *editor, const QString &mark, const QString &hint) {
-        qel::baseforms::TEditErrors errors(this, {editor});
-        errors.Add(editor, mark);
-        errors.Finish();
-        SetControlFocus(editor);
-        ShowHintMessage(hint, true, 1500);
-        return false;
-    };
-    if (newCard.isEmpty())
-        return refuse(edtNewCardNo, QStringLiteral("新卡不能为空!"), QStringLiteral("新卡不能为空"));
-    if (kivMemo->Text().trimmed().isEmpty())
-        return refuse(kivMemo, QStringLiteral("更换原因不能为空!"),
-                      QStringLiteral("更换原因不能为空"));
-    TAppPara *para = GetAppPara();
-    TqelParam *session = GetQelParam();
-    if (!para || !session)
-        return false;
-    const QString serverTime = qel::people::ChargeServerTime(this);
-    if (serverTime.isEmpty())
-        return false;
-    const QString opter = session->m_opterID;
-    const QString patient = m_sInitValues;
-    const auto cardSwitch = [&](const char *state) {
-        m_sTemplateError.clear();
-        if (!session->setSqlAppCode(QStringLiteral("SQL"), QStringLiteral("ChangeCard")))
-            return QString();
-        TResSql *res = session->qelResSql();
-        res->AddParam(QStringLiteral("state"), QString::fromLatin1(state), qelStrQuoted);
-        res->AddParam(QStringLiteral("patientid"), patient, qelStrQuoted);
-        res->AddParam(QStringLiteral("OleCardNo"), oldCard, qelStrQuoted);
-        res->AddParam(QStringLiteral("NewCardNo"), newCard, qelStrQuoted);
-        res->AddParam(QStringLiteral("opterid"), opter, qelStrQuoted);
-        const QString sql = res->getsql();
-        if (sql.isEmpty())
-            m_sTemplateError = res->GetErrmsg();
-        return sql;
-    };
+    QWidget *editor = r.onMemo ? static_cast<QWidget *>(kivMemo) : edtNewCardNo;
+    qel::baseforms::TEditErrors errors(this, {editor});
+    errors.Add(editor, r.mark);
+    errors.Finish();
+    SetControlFocus(editor);
+    ShowHintMessage(r.hint, true, 1500);
+    return false;
+}
 
-    TStringList sqls;
+// The server's part of the value: the switch statements, whether the new number is a made
+// card, and what the old card carries. False when the save stops.
+bool TfChangeCard::findForSave(TCardChange &c)
+{
+    TqelParam *session = GetQelParam();
     TADOQuery oldRow;
-    if (!OpenSQL(QStringLiteral("select id from T_Bas_Card where  cardno = ") + SqlQuoted(oldCard),
+    if (!OpenSQL(QStringLiteral("select id from T_Bas_Card where  cardno = ") +
+                     SqlQuoted(c.oldCard),
                  &oldRow))
         return false;
-    if (oldRow.IsEmpty() && !oldCard.isEmpty()) {
-        // The old number gets its card row in the same transaction, so a refusal below
-        // leaves nothing behind.
-        const QString sql = cardSwitch("0");
-        if (sql.isEmpty()) {
-            ShowHintMessage(QStringLiteral("换卡模板ChangeCard_SQL不可用：") + m_sTemplateError, true,
-                            1500);
+    if (oldRow.IsEmpty() && !c.oldCard.isEmpty()) {
+        c.oldRowSwitchSql = CardSwitchSql(session, c, "0", &m_sTemplateError);
+        if (c.oldRowSwitchSql.isEmpty()) {
+            ShowHintMessage(QStringLiteral("换卡模板ChangeCard_SQL不可用：") + m_sTemplateError,
+                            true, 1500);
             return false;
         }
-        sqls.Add(sql);
     }
     for (const QString &count :
          {QStringLiteral("select count(*) count from t_cli_patient where cardno = "),
           QStringLiteral("select count(*) count from T_Bas_Card where  state <>0 and cardno = ")}) {
-        if (qel::baseforms::CountOf(this, count + SqlQuoted(newCard)) != 0)
-            return refuse(edtNewCardNo, QStringLiteral("新卡已存在!"), QStringLiteral("新卡已存在"));
+        if (qel::baseforms::CountOf(this, count + SqlQuoted(c.newCard)) != 0)
+            return refuse({false, QStringLiteral("新卡已存在!"), QStringLiteral("新卡已存在")});
     }
     TADOQuery newRow;
     if (!OpenSQL(QStringLiteral("select id,disamt from T_Bas_Card where   cardno = ") +
-                     SqlQuoted(newCard),
+                     SqlQuoted(c.newCard),
                  &newRow))
         return false;
     const bool made = !newRow.IsEmpty();
-    const Currency madeGift = made ? ChargeMoneyField(newRow, "disamt") : Currency();
-    // The checks again inside the transaction: another window may have taken either card.
-    if (!oldCard.isEmpty())
-        sqls.Add(qel::people::MemberCardGuardStatement(oldCard, patient, QStringLiteral("replace")));
-    sqls.Add(qel::people::MemberCardGuardStatement(newCard, patient, QStringLiteral("renew")));
-    const QString switchSql = cardSwitch(made ? "1" : "2");
-    if (switchSql.isEmpty()) {
+    c.madeGift = made ? ChargeMoneyField(newRow, "disamt") : Currency();
+    c.switchSql = CardSwitchSql(session, c, made ? "1" : "2", &m_sTemplateError);
+    if (c.switchSql.isEmpty()) {
         ShowHintMessage(QStringLiteral("换卡模板ChangeCard_SQL不可用"), true, 1500);
         return false;
     }
-    sqls.Add(switchSql);
-    sqls.Add(QStringLiteral("insert into T_Cli_ChangeCard(id,patientid,oldCardNo,NewCardNo,Memo,"
-                            "opterid,optdate) values(") +
-             QString::number(para->GetKeyID()) + QLatin1Char(',') + SqlQuoted(patient) +
-             QLatin1Char(',') + SqlQuoted(oldCard) + QLatin1Char(',') + SqlQuoted(newCard) +
-             QLatin1Char(',') + SqlQuoted(kivMemo->Text()) + QLatin1Char(',') +
-             SqlQuoted(opter) + QLatin1Char(',') + SqlQuoted(serverTime) + QLatin1Char(')'));
-
-    // What moves: money on the card row for card class "1", else on the patient; points on
-    // the patient for class "0" (and without a card row), else on the card.
     TADOQuery pat;
     if (!OpenSQL(QStringLiteral("select pat.name,pat.cardno,isnull(pat.cliamt,0) cliamt,score,"
                                 "typeid,disamt from t_cli_patient pat where pat.id = ") +
-                     patient,
+                     c.patientId,
                  &pat))
         return false;
     if (pat.IsEmpty()) {
@@ -283,96 +246,65 @@ bool TfChangeCard::act_SaveExecute()
     }
     lblPatname->setText(ccdText(pat, "name"));
     lblCardNo->setText(ccdText(pat, "cardno"));
-    Currency cash = ChargeMoneyField(pat, "cliamt"), gift = ChargeMoneyField(pat, "disamt");
-    Currency points = ChargeMoneyField(pat, "score");
-    const QString typeId = ccdText(pat, "typeid");
-    if (!oldCard.isEmpty()) {
+    c.typeId = ccdText(pat, "typeid");
+    const TCardBalances own{ChargeMoneyField(pat, "cliamt"), ChargeMoneyField(pat, "disamt"),
+                            ChargeMoneyField(pat, "score")};
+    c.moves = own;
+    if (!c.oldCard.isEmpty()) {
         TADOQuery card;
         if (!OpenSQL(QStringLiteral("select CardClassID,cashmt,amount,score from T_Bas_Card "
                                     "where cardno = ") +
-                         SqlQuoted(oldCard) + QStringLiteral(" and state in (1,3)"),
+                         SqlQuoted(c.oldCard) + QStringLiteral(" and state in (1,3)"),
                      &card))
             return false;
-        if (!card.IsEmpty()) {
-            const QString cardClass = ccdText(card, "CardClassID");
-            if (cardClass == u"1") {
-                cash = ChargeMoneyField(card, "cashmt");
-                gift = ChargeMoneyField(card, "amount") - cash;
-            }
-            if (cardClass != u"0")
-                points = ChargeMoneyField(card, "score");
-        }
+        if (!card.IsEmpty())
+            c.moves =
+                CardChangeMoves(own, ccdText(card, "CardClassID"), ChargeMoneyField(card, "cashmt"),
+                                ChargeMoneyField(card, "amount"), ChargeMoneyField(card, "score"));
     }
-    if (points > Currency()) {
-        qel::people::TPointsMovement m;
-        m.patientId = patient;
-        m.typeId = typeId;
-        m.rate = Currency::fromInt(1);
-        m.memo = QStringLiteral("换卡转称积分");
-        m.opterId = opter;
-        m.cardNo = newCard;
-        m.points = points;
-        sqls.Add(qel::people::PointsJournalInsert(m));
-        m.cardNo = oldCard;
-        m.points = -points;
-        sqls.Add(qel::people::PointsJournalInsert(m));
-    }
-    const auto transfer = [&](const Currency &amount, const char *payflag, const QString &memo) {
-        if (amount <= Currency())
-            return;
-        qel::people::TPaymentRow row;
-        row.patientId = patient;
-        row.payflag = QString::fromLatin1(payflag);
-        row.amount = amount;
-        row.memo = memo;
-        row.opterId = opter;
-        row.optdate = serverTime;
-        for (const auto &[type, card] : {std::pair{0, newCard}, std::pair{1, oldCard}}) {
-            row.id = para->GetKeyID();
-            row.code = para->GetKeyID();
-            row.type = type;
-            row.cardNo = card;
-            sqls.Add(qel::people::PaymentRowInsert(row));
-        }
-    };
-    transfer(cash, "3", QStringLiteral("换卡转移金额"));
-    transfer(gift, "9", QStringLiteral("换卡赠送余额转移"));
-
     // A made card with a gift, for a patient who had no card: the gift is his when he says so
     // (as when a card is issued with the patient record).
-    if (oldCard.isEmpty() && made && madeGift > Currency() &&
-        para->qelMessageBox(QStringLiteral("该卡号【") + newCard + QStringLiteral("】有赠送金额：") +
-                                madeGift.toFixed(2),
-                            MB_YESNO | MB_ICONQUESTION) == IDYES) {
-        // The amount asked about, not the card row's gift: the switch has already added
-        // the patient's own gift to that row.
-        sqls.Add(QStringLiteral("update t_cli_patient set disamt = isnull(disamt, 0) + ") +
-                 madeGift.toString() +
-                 QStringLiteral(", typeid = (select max(typeid) from T_Bas_Card where cardno = ") +
-                 SqlQuoted(newCard) + QStringLiteral(") where id = ") + patient +
-                 QStringLiteral(" and cardno = ") + SqlQuoted(newCard));
-        qel::people::TPaymentRow row;
-        row.id = row.code = para->GetKeyID();
-        row.patientId = patient;
-        row.payflag = QStringLiteral("9");
-        row.amount = madeGift;
-        row.memo = QStringLiteral("换卡赠送");
-        row.opterId = opter;
-        row.optdate = serverTime;
-        row.cardNo = newCard;
-        sqls.Add(qel::people::PaymentRowInsert(row));
-    }
+    c.takeMadeGift =
+        c.oldCard.isEmpty() && made && c.madeGift > Currency() &&
+        GetAppPara()->qelMessageBox(QStringLiteral("该卡号【") + c.newCard +
+                                        QStringLiteral("】有赠送金额：") + c.madeGift.toFixed(2),
+                                    MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return true;
+}
 
+bool TfChangeCard::act_SaveExecute()
+{
+    TQelFormEx::TEventLock lock(QelFormEx1, act_Save);
+    if (lock.Skipped())
+        return false;
+    TCardChange c;
+    c.patientId = m_sInitValues;
+    c.oldCard = m_oldCard.trimmed();
+    c.newCard = edtNewCardNo->text().trimmed();
+    c.memo = kivMemo->Text();
+    if (const auto refusal = CardChangeChecks(c))
+        return refuse(*refusal);
+    TAppPara *para = GetAppPara();
+    TqelParam *session = GetQelParam();
+    if (!para || !session)
+        return false;
+    c.serverTime = qel::people::ChargeServerTime(this);
+    if (c.serverTime.isEmpty())
+        return false;
+    c.opterId = session->m_opterID;
+    if (!findForSave(c))
+        return false;
+    TStringList sqls = CardChangeStatements(c, [para] { return para->GetKeyID(); });
     if (chkJz->isChecked() || chkBL->isChecked()) {
         const std::optional<QList<qel::people::TChargeItem>> items =
             qel::people::ReadChargeItems(this, chkJz->isChecked(), chkBL->isChecked());
         if (!items)
             return false;
         qel::people::TChargeInput in;
-        in.patientId = patient;
+        in.patientId = c.patientId;
         in.payflag = QStringLiteral("1");
-        in.opterId = opter;
-        in.serverTime = serverTime;
+        in.opterId = c.opterId;
+        in.serverTime = c.serverTime;
         qel::people::ChargeDoctorOf(btndoc, in.deptId, in.docId);
         if (!qel::people::AddChargeStatements(this, *items, in, sqls))
             return false;
@@ -383,19 +315,20 @@ bool TfChangeCard::act_SaveExecute()
     // A PIN cannot move (its digest is salted with the card number): a card that had one
     // asks for a new one.
     const bool hadPin =
-        !oldCard.isEmpty() &&
+        !c.oldCard.isEmpty() &&
         qel::baseforms::CountOf(this, QStringLiteral("select count(*) count from T_Bas_Card "
                                                      "where password<>'' and cardno = ") +
-                                          SqlQuoted(oldCard)) > 0;
+                                          SqlQuoted(c.oldCard)) > 0;
     if (!TransSQL(sqls))
         return false;
-    writeCard(newCard);
+    writeCard(c.newCard);
     ShowHintMessage(QStringLiteral("更换新卡成功"), false, 1500);
-    SetLogByDB(QStringLiteral("更换新卡 旧卡") + oldCard + QStringLiteral(" 新卡：") + newCard, patient);
+    SetLogByDB(QStringLiteral("更换新卡 旧卡") + c.oldCard + QStringLiteral(" 新卡：") + c.newCard,
+               c.patientId);
     m_isOK = true;
     if (hadPin) {
         auto pin = std::make_unique<TfSetPassword>();
-        if (pin->initFm(1, newCard, int(m_iPrivilegeID)))
+        if (pin->initFm(1, c.newCard, int(m_iPrivilegeID)))
             qel::baseforms::ShowModalDialog(pin.get());
     }
     close();

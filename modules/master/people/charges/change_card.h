@@ -23,6 +23,12 @@
 
 #include <functional>
 
+namespace qel::people
+{
+struct TCardChange;
+struct TCardChangeRefusal;
+} // namespace qel::people
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -63,6 +69,9 @@ protected:
 private:
     void newNumberChanged();
     void writeCard(const QString &newCard);
+    // The save's steps (act_SaveExecute): a refusal shown on its editor; what the server holds.
+    bool refuse(const qel::people::TCardChangeRefusal &r);
+    bool findForSave(qel::people::TCardChange &c);
     QString m_name, m_oldCard;
     QString m_sTemplateError;
 };

@@ -2,6 +2,7 @@
 
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/inputgrid/input_grid.h"
+#include "core/session/form_messages.h"
 #include "core/session/qel_param.h"
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
@@ -266,11 +267,12 @@ void TfMembersView::prepayExecute(TQelAction *action, int iOpt)
         return;
     if (!needPatient(false))
         return;
-    QPointer<TQelForm> form = qobject_cast<TQelForm *>(SendMainFormMess(kPrepayID, 8, QString()));
+    QPointer<TQelForm> form =
+        qobject_cast<TQelForm *>(SendMainFormMess(kPrepayID, qel::fmmess::kWindowOf, QString()));
     if (!form)
         return;
     TQelfmMess mess;
-    mess.iMessType = 301;
+    mess.iMessType = qel::fmmess::kHandValue;
     mess.iPrivilegeID = kPrepayID;
     mess.sValue = QStringLiteral("sOpt:") + QString::number(iOpt) + QStringLiteral(",sPatId:") +
                   m_sPatientId + QStringLiteral(",sPrivilegeId:") + QString::number(kPrepayID);

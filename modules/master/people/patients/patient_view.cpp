@@ -4,6 +4,7 @@
 #include "controls/grids/edits/date_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/session/app_para.h"
+#include "core/session/form_messages.h"
 #include "core/session/qel_param.h"
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
@@ -328,14 +329,14 @@ void TfPatientView::PrepayExecute(int opt, TQelAction *action)
         ShowHintMessage(QStringLiteral("没找到该病人的卡号信息"), true, 1500);
         return;
     }
-    QObject *made = SendMainFormMess(kPrepayID, 8, QString());
+    QObject *made = SendMainFormMess(kPrepayID, qel::fmmess::kWindowOf, QString());
     std::unique_ptr<TQelForm> dialog(qobject_cast<TQelForm *>(made));
     if (!dialog) {
         delete made;
         return;
     }
     TQelfmMess mess;
-    mess.iMessType = 301;
+    mess.iMessType = qel::fmmess::kHandValue;
     mess.iPrivilegeID = kPrepayID;
     mess.sValue = QStringLiteral("sOpt:") + QString::number(opt) + QStringLiteral(",sPatId:") +
                   id + QStringLiteral(",sPrivilegeId:") + QString::number(kPrepayID);

@@ -5,6 +5,7 @@
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
 #include "core/session/app_para.h"
+#include "core/session/form_messages.h"
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
@@ -154,7 +155,7 @@ void TfmCardAcount::pickCard()
     if (!picker)
         return;
     TQelfmMess mess;
-    mess.iMessType = 301;
+    mess.iMessType = qel::fmmess::kHandValue;
     mess.iPrivilegeID = 80120000;
     mess.sValue = m_sCardClassID;
     if (picker->GetFmMess(this, mess) == 1 && !mess.sValue.trimmed().isEmpty())
@@ -170,7 +171,7 @@ void TfmCardAcount::reformat(TkivLabeledEdit *e)
 
 int TfmCardAcount::GetFmMess(QObject *Sender, TQelfmMess &ReMess)
 {
-    if (ReMess.iMessType != 301)
+    if (ReMess.iMessType != qel::fmmess::kHandValue)
         return TfInputBase::GetFmMess(Sender, ReMess);
     if (ReMess.sValue.trimmed().isEmpty())
         return -1;

@@ -5,6 +5,7 @@
 #include "controls/grids/trees/tree_view.h"
 #include "controls/skin/kiv_page_control.h"
 #include "core/session/app_para.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
@@ -26,7 +27,6 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 #include <memory>
 
 QEL_MASTER_WINDOW(TfPrivilegeView);
@@ -193,7 +193,8 @@ TfPrivilegeView::TfPrivilegeView(QWidget *parent) : TQelForm(parent, kMenuID)
     // The column dictionaries from the data-dictionary cache.
     SG->OpenDict(GetDataDictSQL(QStringLiteral("t_role"), true));
     SG1->OpenDict(GetDataDictSQL(QStringLiteral("t_role_SG1"), true));
-    if (TqelParam *session = GetQelParam(); session && session->GetFlowParam(QStringLiteral("48"), 0) == 1)
+    if (TqelParam *session = GetQelParam();
+        session && session->GetFlowParam(qel::params::kFlowMultiDepartment, 0) == 1)
         ac_relative->setVisible(true);
     LoadRoles();
     TabChanged();

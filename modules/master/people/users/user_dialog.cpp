@@ -5,6 +5,7 @@
 #include "controls/grids/edits/input_para.h"
 #include "controls/grids/edits/line_edits.h"
 #include "controls/grids/inputgrid/input_grid.h"
+#include "core/session/flow_params.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
@@ -21,7 +22,6 @@
 
 #include <QLabel>
 #include <QToolButton>
-
 #include <memory>
 
 using namespace qel::baseforms;
@@ -264,7 +264,7 @@ bool TfUser::FunSave()
     sqls.Add(QStringLiteral("update  T_Bas_Personnel_Files set roleid =") +
              QString::number(RowId(btnroleid->QelValue()).value_or(0)) +
              QStringLiteral(" where id =") + staffId);
-    if (adding && GetQelParam()->getSysParam(QStringLiteral("42")).trimmed() == u"0")
+    if (adding && GetQelParam()->getSysParam(qel::params::kSysAccountParamRights).trimmed() == u"0")
         sqls.Add(QStringLiteral("exec P_ParamPrivilege ") + SqlQuoted(code));
     if (!TransSQL(sqls)) {
         if (adding && CountOf(this, QStringLiteral("select count(*) count from T_Bas_user where "
