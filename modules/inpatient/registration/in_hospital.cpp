@@ -538,7 +538,8 @@ bool TfInHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID, con
     } else {
         lblAge->setText(QStringLiteral("年  龄："));
         // The deposit dialog belongs to billing; without it the box stays off.
-        const bool deposit = hasRight(80401011) && IsDialogRegistered(QStringLiteral("TfDeposit"));
+        const bool deposit =
+            hasRight(80401011) && qel::module::IsLentDialog(QStringLiteral("TfDeposit"));
         if (!deposit) {
             chkDeposit->setChecked(false);
             chkDeposit->setEnabled(false);
@@ -1458,7 +1459,7 @@ bool TfInHospital::act_SaveExecute()
     m_sInid = stayId;
     setShortMessage(m_sInid, QStringLiteral("5"));
     if (adding && chkDeposit->isChecked() && chkDeposit->isEnabled()) {
-        if (TQelForm *deposit = CreateDialog(QStringLiteral("TfDeposit"), nullptr)) {
+        if (TQelForm *deposit = qel::module::MakeLentDialog(QStringLiteral("TfDeposit"), nullptr)) {
             if (deposit->initFm(1, m_sInid, 0))
                 ShowModalDialog(deposit);
             delete deposit;
@@ -1551,8 +1552,8 @@ namespace qel::inpatient
 {
 void RegisterInHospital()
 {
-    RegisterWindow(QStringLiteral("TfInHospital"), [] { return new TfInHospital; });
-    RegisterDialog(QStringLiteral("TfInHospital"),
-                   [](QWidget *owner) { return new TfInHospital(owner); });
+    qel::module::SetWindow(QStringLiteral("TfInHospital"), [] { return new TfInHospital; });
+    qel::module::SetLentDialog(QStringLiteral("TfInHospital"),
+                               [](QWidget *owner) { return new TfInHospital(owner); });
 }
 } // namespace qel::inpatient

@@ -16,7 +16,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-QEL_MASTER_WINDOW(TfCodeView);
+QEL_WINDOW_CLASS(TfCodeView);
 
 namespace
 {

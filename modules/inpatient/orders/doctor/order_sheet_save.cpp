@@ -1445,8 +1445,8 @@ private:
 
 void RegisterDoctorSheetDialog()
 {
-    RegisterDialog(QStringLiteral("TfIhpDocView"),
-                   [](QWidget *owner) { return new TfIhpDocViewNurseEntry(owner); });
+    qel::module::SetLentDialog(QStringLiteral("TfIhpDocView"),
+                               [](QWidget *owner) { return new TfIhpDocViewNurseEntry(owner); });
 }
 
 } // namespace qel::inpatient

@@ -17,8 +17,8 @@
 
 namespace
 {
-const bool cpRegistered = qel::master::RegisterWindow(
-    QStringLiteral("TfmCardPrice"), []() -> TQelForm * { return new TfmCardPrice(); });
+const bool cpRegistered = qel::module::SetWindow(QStringLiteral("TfmCardPrice"),
+                                                 []() -> TQelForm * { return new TfmCardPrice(); });
 
 const QString cpDash = QStringLiteral("-----------------");
 

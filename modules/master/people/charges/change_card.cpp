@@ -27,7 +27,7 @@
 
 namespace
 {
-const bool ccdRegistered = qel::master::RegisterWindow(
+const bool ccdRegistered = qel::module::SetWindow(
     QStringLiteral("TfChangeCard"), []() -> TQelForm * { return new TfChangeCard(); });
 
 using qel::people::ChargeLabel;
@@ -148,9 +148,9 @@ void TfChangeCard::newNumberChanged()
 
 void TfChangeCard::PickCard()
 {
-    if (!qel::master::IsRegistered(m_sPickerClass))
+    if (!qel::module::IsWindow(m_sPickerClass))
         return;
-    std::unique_ptr<TQelForm> list(qel::master::CreateRegistered(m_sPickerClass));
+    std::unique_ptr<TQelForm> list(qel::module::MakeWindow(m_sPickerClass));
     if (!list)
         return;
     TQelfmMess mess;

@@ -21,7 +21,7 @@
 
 namespace
 {
-const bool icRegistered = qel::master::RegisterWindow(
+const bool icRegistered = qel::module::SetWindow(
     QStringLiteral("TfIntegralConsume"), []() -> TQelForm * { return new TfIntegralConsume(); });
 
 constexpr qint64 icAddPointsRight = 80114014;

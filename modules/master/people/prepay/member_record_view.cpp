@@ -26,7 +26,7 @@
 namespace
 {
 // Lent by class name: the patient list and the member archive open it as a tab.
-[[maybe_unused]] const bool memberRecordViewRegistered = qel::master::RegisterWindow(
+[[maybe_unused]] const bool memberRecordViewRegistered = qel::module::SetWindow(
     QStringLiteral("TfMemberRecordView"), []() -> TQelForm * { return new TfMemberRecordView(); });
 
 QString memberRecordTime(const TkivDateTimeEdit *e)
