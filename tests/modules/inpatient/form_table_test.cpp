@@ -8,6 +8,7 @@
 #include "modules/inpatient/registration/registration_windows.h"
 #include "modules/inpatient/registration/ward_view.h"
 #include "tests/modules/inpatient/module_fixture.h"
+#include "tests/support/window_index.h"
 
 #include <QAction>
 #include <stdexcept>
@@ -140,4 +141,12 @@ TEST_F(FormTable, UnregisteredDialogKeepsItsActionDisabledAndSaysWhyOnce)
         qel::module::MakeLentDialog(QStringLiteral("TfDeposit"), nullptr));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(DialogFields(dialog.get()), nullptr) << "a dialog without fields offers none";
+}
+
+TEST(InpatientWindowIndex, ReadmeIndexListsTheTableRows)
+{
+    // Every row of the table in the module README's window index and nothing else there.
+    const QStringList problems = qeltest::WindowIndexProblems(
+        QStringLiteral("modules/inpatient/README.md"), qel::inpatient::WindowRows());
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }

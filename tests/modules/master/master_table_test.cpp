@@ -11,6 +11,7 @@
 #include "modules/master/people/patients/physical_checkup_view.h"
 #include "tests/modules/master/master_fixture.h"
 #include "tests/support/when_shown.h"
+#include "tests/support/window_index.h"
 
 #include <QPointer>
 #include <stdexcept>
@@ -203,4 +204,12 @@ TEST_F(MasterTable, TheCyclePlanListOfTheSharedLibraryOpensFromTheMasterDataMenu
     EXPECT_TRUE(listed(grid).contains(QStringLiteral("早晚输液")))
         << listed(grid).join(QLatin1Char(',')).toStdString();
     closeMain(main);
+}
+
+TEST(MasterWindowIndex, ReadmeIndexListsTheTableRows)
+{
+    // Every row of the table in the module README's window index and nothing else there.
+    const QStringList problems = qeltest::WindowIndexProblems(
+        QStringLiteral("modules/master/README.md"), qel::master::WindowRows());
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }

@@ -8,6 +8,7 @@
 #include "modules/startup/reports/general_report.h"
 #include "modules/startup/reports/startup_table.h"
 #include "tests/support/test_support.h"
+#include "tests/support/window_index.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -172,4 +173,12 @@ TEST_F(StartupTable, DialogsAreShownThenFreedAndOnlySystemStartStopsTheSearch)
     EXPECT_EQ(find(80198002, true), nullptr);
     EXPECT_EQ(find(81102000, false), nullptr);
     EXPECT_EQ(shown, 2);
+}
+
+TEST(StartupWindowIndex, ReadmeIndexListsTheTableRows)
+{
+    // Every row of the table in the module README's window index and nothing else there.
+    const QStringList problems = qeltest::WindowIndexProblems(
+        QStringLiteral("modules/startup/README.md"), qel::startup::WindowRows());
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }
