@@ -27,8 +27,7 @@
 
 namespace
 {
-const bool ccdRegistered = qel::module::SetWindow(
-    QStringLiteral("TfChangeCard"), []() -> TQelForm * { return new TfChangeCard(); });
+QEL_WINDOW_CLASS(TfChangeCard);
 
 using qel::people::ChargeLabel;
 using qel::people::ChargeMoneyField;
