@@ -130,8 +130,9 @@ TEST_F(WindowRegistry, RowsAnswerByTheirIdRuleAndFindRule)
         EXPECT_EQ(form != nullptr, c.made);
         EXPECT_EQ(isFind, c.isFind);
         EXPECT_EQ(seen, QLatin1String(c.seen));
-        if (form)
+        if (form) {
             EXPECT_EQ(form->parent(), nullptr) << "the host owns a window";
+        }
     }
     EXPECT_STREQ(FindRow(kRegRows, 7002)->className, "RegWhole");
     EXPECT_EQ(FindRow(kRegRows, 7002)->Caption(), QStringLiteral("整号"));
