@@ -2,6 +2,11 @@
 // Late binding by name: handlers and classes registered under a text, so that code can
 // call a handler or create an object chosen by a configuration row, a style name or a
 // browser kind. Names are compared without regard to case.
+//
+// Module windows keep a registry of their own (framework/module_entry/window_registry.h):
+// each module library holds its classes apart from the host's and the other modules', a
+// class name has two uses there (a tab window, a lent dialog) made differently, and class
+// names are compared exactly, as the window tables store them.
 
 #include "platform/vcl/object.h"
 

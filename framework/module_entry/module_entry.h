@@ -1,8 +1,8 @@
 #pragma once
 // The module side of the module-library interface, linked (whole) into every module
-// library as the static library qelmodule. A module library defines its window table
-// as QelModuleFindForm and writes QEL_MODULE_EXPORTS once; the four entry points and
-// the objects borrowed from the host are here.
+// library as the static library qelmodule. A module library declares its window table
+// (window_registry.h), answers QelModuleFindForm from it and writes QEL_MODULE_EXPORTS
+// once; the four entry points and the objects borrowed from the host are here.
 //
 // Call order (host side): dlopen, GetDLLVersions, DLLEnter once, then DLLForm for
 // every window asked for, DLLLeave before the library is unloaded. Everything borrowed

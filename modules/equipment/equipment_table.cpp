@@ -2,32 +2,53 @@
 
 #include "framework/module_entry/module_entry.h"
 #include "modules/equipment/dev_order_view.h"
+#include "modules/equipment/dev_order.h"
 #include "modules/equipment/dev_purch_view.h"
 #include "modules/equipment/dev_view.h"
 
 namespace qel::equipment
 {
+namespace
+{
+constexpr auto kEqTab = qel::module::TOpenKind::Tab;
+constexpr auto kEqNever = qel::module::TFindRule::Never;
+
+const qel::module::TWindowRow kEquipmentRows[] = {
+    {{kDevViewID}, "TfDevView", "设备管理", kEqTab, kEqNever},
+    {{kDevPurchViewID}, "TfDevPurchView", "设备购增", kEqTab, kEqNever},
+    {{kDevTurnoverViewID}, "TfDevOrderView", "设备调配", kEqTab, kEqNever},
+    {{kDevRepairViewID}, "TfDevOrderView", "设备维修", kEqTab, kEqNever},
+    {{kDevScrapViewID}, "TfDevOrderView", "设备报废", kEqTab, kEqNever},
+};
+
+TOrderKind orderKind(qint64 id)
+{
+    if (id == kDevRepairViewID)
+        return TOrderKind::Repair;
+    return id == kDevScrapViewID ? TOrderKind::Scrap : TOrderKind::Turnover;
+}
+} // namespace
+
+qel::module::TWindowRows WindowRows()
+{
+    return kEquipmentRows;
+}
+
+void RegisterEquipmentWindows()
+{
+    module::SetWindow(QStringLiteral("TfDevView"), [] { return new TfDevView(); });
+    module::SetWindow(QStringLiteral("TfDevPurchView"), [] { return new TfDevPurchView(); });
+    // One list class behind the three order ids: the id chooses the kind of order.
+    module::SetWindowForId(QStringLiteral("TfDevOrderView"),
+                           [](qint64 id) { return new TfDevOrderView(orderKind(id)); });
+}
 
 TQelForm *FindForm(const QString &sValue, int, bool &isFind, qint64 iPrivilegeID)
 {
-    isFind = false;
-    TQelForm *form = nullptr;
-    if (iPrivilegeID == kDevViewID)
-        form = new TfDevView();
-    else if (iPrivilegeID == kDevPurchViewID)
-        form = new TfDevPurchView();
-    else if (iPrivilegeID == kDevTurnoverViewID)
-        form = new TfDevOrderView(TOrderKind::Turnover);
-    else if (iPrivilegeID == kDevRepairViewID)
-        form = new TfDevOrderView(TOrderKind::Repair);
-    else if (iPrivilegeID == kDevScrapViewID)
-        form = new TfDevOrderView(TOrderKind::Scrap);
-    if (!form)
-        return nullptr;
-    // A refusing window is freed; isFind stays false whatever it says.
-    TQelForm *made = qel::module::InitForm(form, sValue, iPrivilegeID, isFind);
-    isFind = false;
-    return made;
+    // The windows are part of this library: they are in the registry before any is asked for.
+    static const bool registered = (RegisterEquipmentWindows(), true);
+    (void)registered;
+    return qel::module::FindForm(kEquipmentRows, sValue, isFind, iPrivilegeID);
 }
 
 } // namespace qel::equipment

@@ -1,64 +1,38 @@
 #pragma once
-// QelInpatient's window factory: which window the module creates for a privilege id (the
+// QelInpatient's window table: which window the module creates for a privilege id (the
 // module library's DLLForm), for every window of inpatient registration, orders and
-// billing. The table below is fixed; the windows register their creators by class name as
-// they are built (RegisterWindow, called from the subsystem's Register...Windows). An id of
-// the table whose window is not registered yet answers nothing (nullptr, isFind false), so
-// the host asks the next module; so does an id outside the table.
+// billing. The whole id is compared. The rows below are fixed; the windows register their
+// makers by class name as they are built (qel::module::SetWindow, from the subsystem's
+// Register...Windows). An id of the table whose window is not registered yet answers
+// nothing (nullptr, isFind false), so the host asks the next module; so does an id outside
+// the table.
 //
 // Beside the windows, dialogs that one subsystem provides to another (the deposit dialog
 // TfDeposit, the patient picker TfHospitalPatient, the fee return TfReturnFee, the
-// re-pricing dialog TfRetryPrice, ...) are found by class name: RegisterDialog by the
-// subsystem that builds one, CreateDialog by its callers, which read and set the dialog's
-// fields through IIhpDialogFields. An action that opens a dialog not registered yet stays
-// disabled (RequireDialog), with the reason in the log.
+// re-pricing dialog TfRetryPrice, ...) are found by class name in the same registry:
+// qel::module::SetLentDialog by the subsystem that builds one, MakeLentDialog by its
+// callers, which read and set the dialog's fields through IIhpDialogFields. An action that
+// opens a dialog not registered yet stays disabled (RequireLentDialog), with the reason in
+// the log.
 //
 // Main thread only. Windows are created without a parent: the host owns what it is given.
 
-#include <QString>
-#include <QtGlobal>
-#include <functional>
+#include "framework/module_entry/window_registry.h"
 
-class QAction;
-class QWidget;
 class TkivInputGrid;
-class TQelForm;
 
 namespace qel::inpatient
 {
 
-// ---- windows by privilege id ----
-
-// Makes a new window of one class; the caller owns it.
-using TFormCreator = std::function<TQelForm *()>;
-
-// Replaces an earlier creator of the class; an empty creator removes it.
-void RegisterWindow(const QString &className, TFormCreator creator);
-bool IsWindowRegistered(const QString &className);
-
-// The class of the table's row for the id (the whole id is compared), empty when none.
-QString WindowClassFor(qint64 iPrivilegeID);
-// The table's caption for the id, empty when none.
-QString WindowCaptionFor(qint64 iPrivilegeID);
+// The table's rows, declared once.
+qel::module::TWindowRows WindowRows();
+// The table's row for the id; null when none.
+const qel::module::TWindowRow *WindowFor(qint64 iPrivilegeID);
 
 // DLLForm's body: isFind false; a window of the table that is registered is created and
 // initialised (initFm(0, sValue, id)); a window that refuses is freed and answers nullptr
 // with isFind true, so the host asks no other module.
 TQelForm *FindForm(const QString &sValue, int iType, bool &isFind, qint64 iPrivilegeID);
-
-// ---- dialogs by class name ----
-
-// Makes a new dialog of one class owned by owner (may be null: the caller frees it).
-using TDialogCreator = std::function<TQelForm *(QWidget *owner)>;
-
-// Replaces an earlier creator of the class; an empty creator removes it.
-void RegisterDialog(const QString &className, TDialogCreator creator);
-bool IsDialogRegistered(const QString &className);
-// A new dialog of the class; nullptr (and a log line) when none is registered.
-TQelForm *CreateDialog(const QString &className, QWidget *owner);
-// When the dialog is not registered: disables the action, logs why once per action and
-// answers false. Call it wherever the form (re)enables the action.
-bool RequireDialog(QAction *action, const QString &className);
 
 // The fields a caller hands to a dialog before showing it or reads back afterwards, by
 // their names in the dialog ("m_sInid", "m_sPatName", "m_isPickUpEd", ...). Initialising,

@@ -5,15 +5,29 @@
 
 namespace qel::knowledge
 {
+namespace
+{
+const qel::module::TWindowRow kKnowledgeRows[] = {
+    {{kKbToolID}, "TfKbTool", "知识库", qel::module::TOpenKind::Tab, qel::module::TFindRule::Never},
+};
+} // namespace
+
+qel::module::TWindowRows WindowRows()
+{
+    return kKnowledgeRows;
+}
+
+void RegisterKnowledgeWindows()
+{
+    module::SetWindow(QStringLiteral("TfKbTool"), [] { return new TfKbTool(); });
+}
 
 TQelForm *FindForm(const QString &sValue, int, bool &isFind, qint64 iPrivilegeID)
 {
-    isFind = false;
-    if (iPrivilegeID != kKbToolID)
-        return nullptr;
-    auto *form = new TfKbTool();
-    form->initFm(0, sValue, int(iPrivilegeID));
-    return form;
+    // The window is part of this library: it is in the registry before it is asked for.
+    static const bool registered = (RegisterKnowledgeWindows(), true);
+    (void)registered;
+    return qel::module::FindForm(kKnowledgeRows, sValue, isFind, iPrivilegeID);
 }
 
 } // namespace qel::knowledge

@@ -2,4 +2,4 @@
 #include "modules/inpatient/orders/cycleplan/tactics_view.h"
 #include "modules/master/master_table.h"
 
-QEL_MASTER_WINDOW(TfTacticsView);
+QEL_WINDOW_CLASS(TfTacticsView);

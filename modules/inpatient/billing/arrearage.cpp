@@ -1113,8 +1113,8 @@ namespace qel::inpatient
 {
 void RegisterArrearageWindow()
 {
-    RegisterWindow(QStringLiteral("TfIhpArrearage"), [] { return new TfIhpArrearage(); });
-    RegisterDialog(QStringLiteral("TfIhpArrearage"),
-                   [](QWidget *owner) { return new TfIhpArrearage(owner); });
+    qel::module::SetWindow(QStringLiteral("TfIhpArrearage"), [] { return new TfIhpArrearage(); });
+    qel::module::SetLentDialog(QStringLiteral("TfIhpArrearage"),
+                               [](QWidget *owner) { return new TfIhpArrearage(owner); });
 }
 } // namespace qel::inpatient

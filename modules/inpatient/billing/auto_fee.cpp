@@ -434,7 +434,7 @@ void TfmAutoFee::VoidExecute()
     }
     if (IsNotInHospital(doc))
         return;
-    TQelForm *dialog = CreateDialog(QStringLiteral("TfmRecipeInvalid"), this);
+    TQelForm *dialog = qel::module::MakeLentDialog(QStringLiteral("TfmRecipeInvalid"), this);
     if (!dialog)
         return;
     bool ok = false;
@@ -475,6 +475,6 @@ namespace qel::inpatient
 {
 void RegisterAutoFeeWindow()
 {
-    RegisterWindow(QStringLiteral("TfmAutoFee"), [] { return new TfmAutoFee(); });
+    qel::module::SetWindow(QStringLiteral("TfmAutoFee"), [] { return new TfmAutoFee(); });
 }
 } // namespace qel::inpatient

@@ -41,27 +41,28 @@ public:
 
 void RegisterBillingWindows()
 {
-    RegisterDialog(QStringLiteral("TfDeposit"), [](QWidget *owner) { return new TfDeposit(owner); });
-    RegisterDialog(QStringLiteral("TfThirdPartyPay"),
-                   [](QWidget *owner) { return new TfThirdPartyPayLent(owner); });
-    RegisterDialog(QStringLiteral("TfmRecipeInvalid"),
-                   [](QWidget *owner) { return new TfmRecipeInvalid(owner); });
-    RegisterDialog(QStringLiteral("TfModifyDoc"),
-                   [](QWidget *owner) { return new TfModifyDoc(owner); });
+    qel::module::SetLentDialog(QStringLiteral("TfDeposit"),
+                               [](QWidget *owner) { return new TfDeposit(owner); });
+    qel::module::SetLentDialog(QStringLiteral("TfThirdPartyPay"),
+                               [](QWidget *owner) { return new TfThirdPartyPayLent(owner); });
+    qel::module::SetLentDialog(QStringLiteral("TfmRecipeInvalid"),
+                               [](QWidget *owner) { return new TfmRecipeInvalid(owner); });
+    qel::module::SetLentDialog(QStringLiteral("TfModifyDoc"),
+                               [](QWidget *owner) { return new TfModifyDoc(owner); });
     RegisterChargeEntryWindow();
-    RegisterDialog(QStringLiteral("TfRetryPrice"),
-                   [](QWidget *owner) { return new TfRetryPrice(owner); });
-    RegisterDialog(QStringLiteral("TfDiscountView"),
-                   [](QWidget *owner) { return new TfIhpDiscountView(owner); });
-    RegisterWindow(QStringLiteral("TfDispensaryHospitalView"),
-                   [] { return new TfDispensaryHospitalView(); });
+    qel::module::SetLentDialog(QStringLiteral("TfRetryPrice"),
+                               [](QWidget *owner) { return new TfRetryPrice(owner); });
+    qel::module::SetLentDialog(QStringLiteral("TfDiscountView"),
+                               [](QWidget *owner) { return new TfIhpDiscountView(owner); });
+    qel::module::SetWindow(QStringLiteral("TfDispensaryHospitalView"),
+                           [] { return new TfDispensaryHospitalView(); });
     RegisterAutoFeeWindow();
     RegisterReturnFeeWindow();
     RegisterDepositViewWindow();
     RegisterArrearageWindow();
     RegisterPrescriptionListWindow();
     RegisterRecipePickers();
-    RegisterDialog(QStringLiteral("TfCheckOutHospital"), [](QWidget *owner) {
+    qel::module::SetLentDialog(QStringLiteral("TfCheckOutHospital"), [](QWidget *owner) {
         auto *d = new TfCheckOutHospital(owner);
         // A member's scheme applies (and is confirmed) as the lent dialog opens.
         d->OnMemberDiscount = [](TfCheckOutHospital *dialog) { dialog->LoadMemberDiscount(); };

@@ -6,7 +6,7 @@ namespace qel::inpatient
 
 // Registers TfmRecipeInvalid, TfModifyDoc, the deposit TfDeposit, the scan-code payment
 // TfThirdPartyPay, the re-pricing TfRetryPrice and the discount editor TfDiscountView as
-// dialogs (RegisterDialog) and the charge entry window TfPricingmanagement (80410000).
+// dialogs (qel::module::SetLentDialog) and the charge entry window TfPricingmanagement (80410000).
 void RegisterBillingWindows();
 
 } // namespace qel::inpatient

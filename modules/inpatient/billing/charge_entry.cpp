@@ -978,8 +978,8 @@ namespace qel::inpatient
 
 void RegisterChargeEntryWindow()
 {
-    RegisterWindow(QStringLiteral("TfPricingmanagement"),
-                   [] { return new TfPricingmanagement(); });
+    qel::module::SetWindow(QStringLiteral("TfPricingmanagement"),
+                           [] { return new TfPricingmanagement(); });
 }
 
 } // namespace qel::inpatient

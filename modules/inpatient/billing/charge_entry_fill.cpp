@@ -238,9 +238,11 @@ void TfPricingmanagement::TreatyExecute()
     if (!ac_Ihp_Treaty->isEnabled())
         return;
     TQelFormEx::TEventLock lock(QelFormEx1, ac_Ihp_Treaty);
-    if (lock.Skipped() || !RequireDialog(ac_Ihp_Treaty, QStringLiteral("TfTreatyRecipeView")))
+    if (lock.Skipped() ||
+        !qel::module::RequireLentDialog(ac_Ihp_Treaty, QStringLiteral("TfTreatyRecipeView")))
         return;
-    std::unique_ptr<TQelForm> chooser(CreateDialog(QStringLiteral("TfTreatyRecipeView"), nullptr));
+    std::unique_ptr<TQelForm> chooser(
+        qel::module::MakeLentDialog(QStringLiteral("TfTreatyRecipeView"), nullptr));
     IIhpDialogFields *f = DialogFields(chooser.get());
     if (!chooser || !f)
         return;
@@ -363,9 +365,10 @@ void TfPricingmanagement::RetryPriceExecute()
         cePatienttype->setFocus();
         return;
     }
-    if (!RequireDialog(act_RetryPrice, QStringLiteral("TfRetryPrice")))
+    if (!qel::module::RequireLentDialog(act_RetryPrice, QStringLiteral("TfRetryPrice")))
         return;
-    std::unique_ptr<TQelForm> dlg(CreateDialog(QStringLiteral("TfRetryPrice"), nullptr));
+    std::unique_ptr<TQelForm> dlg(
+        qel::module::MakeLentDialog(QStringLiteral("TfRetryPrice"), nullptr));
     IIhpDialogFields *fields = DialogFields(dlg.get());
     TkivInputGrid *target = fields ? fields->DialogGrid() : nullptr;
     if (!dlg || !target)

@@ -458,9 +458,10 @@ void TfCheckOutHospital::act_Ihp_DiscountExecute()
         ShowHintMessage(QStringLiteral("未检测到病人科室信息，无法调用优惠策略"), true);
         return;
     }
-    if (!RequireDialog(act_Ihp_Discount, QStringLiteral("TfDiscountView")))
+    if (!qel::module::RequireLentDialog(act_Ihp_Discount, QStringLiteral("TfDiscountView")))
         return;
-    std::unique_ptr<TQelForm> view(CreateDialog(QStringLiteral("TfDiscountView"), nullptr));
+    std::unique_ptr<TQelForm> view(
+        qel::module::MakeLentDialog(QStringLiteral("TfDiscountView"), nullptr));
     IIhpDialogFields *fields = DialogFields(view.get());
     if (!view || !fields)
         return;

@@ -739,7 +739,7 @@ void TfDepositVeiw::act_PreDepositExecute()
     }
     const int row = SGIhp->Row();
     const bool last = row >= SGIhp->RowCount() - 1;
-    TQelForm *dialog = CreateDialog(QStringLiteral("TfDeposit"), this);
+    TQelForm *dialog = qel::module::MakeLentDialog(QStringLiteral("TfDeposit"), this);
     if (!dialog)
         return;
     if (dialog->initFm(1, m_sInid, static_cast<int>(ComponentTag(act_PreDeposit))))
@@ -915,6 +915,6 @@ namespace qel::inpatient
 {
 void RegisterDepositViewWindow()
 {
-    RegisterWindow(QStringLiteral("TfDepositVeiw"), [] { return new TfDepositVeiw(); });
+    qel::module::SetWindow(QStringLiteral("TfDepositVeiw"), [] { return new TfDepositVeiw(); });
 }
 } // namespace qel::inpatient

@@ -465,9 +465,11 @@ TfOutHospitalBalance::TfOutHospitalBalance(QWidget *parent) : TQelIhpFrom(parent
     };
     act_AdvicePrint->OnExecute = [this](QObject *) {
         const auto inid = RowId(rowValue("inid"));
-        if (!inid || !RequireDialog(act_AdvicePrint, QStringLiteral("TfPrintAdvice")))
+        if (!inid ||
+            !qel::module::RequireLentDialog(act_AdvicePrint, QStringLiteral("TfPrintAdvice")))
             return;
-        std::unique_ptr<TQelForm> d(CreateDialog(QStringLiteral("TfPrintAdvice"), nullptr));
+        std::unique_ptr<TQelForm> d(
+            qel::module::MakeLentDialog(QStringLiteral("TfPrintAdvice"), nullptr));
         if (!d)
             return;
         if (IIhpDialogFields *f = DialogFields(d.get()))
@@ -505,13 +507,13 @@ TfOutHospitalBalance::TfOutHospitalBalance(QWidget *parent) : TQelIhpFrom(parent
     QelFormEx1->OnQelShowHint = [this](const QString &hint, const QString &) {
         SB->setPanelText(3, QStringLiteral("  ") + hint);
     };
-    RequireDialog(act_Ihp_PeriodAcount, QStringLiteral("TfCheckOutHospital"));
-    RequireDialog(act_Ihp_OutAcount, QStringLiteral("TfCheckOutHospital"));
-    RequireDialog(act_Ihp_PeriodCancel, QStringLiteral("TfCancelOutHospital"));
-    RequireDialog(act_Ihp_WaitCancel, QStringLiteral("TfCancelOutHospital"));
-    RequireDialog(act_Ihp_OutCancel, QStringLiteral("TfCancelOutHospital"));
-    RequireDialog(ac_Ihp_OutHospital, QStringLiteral("TfApplyLeavHospital"));
-    RequireDialog(ac_Ihp_Recall, QStringLiteral("TfRecallChanges"));
+    qel::module::RequireLentDialog(act_Ihp_PeriodAcount, QStringLiteral("TfCheckOutHospital"));
+    qel::module::RequireLentDialog(act_Ihp_OutAcount, QStringLiteral("TfCheckOutHospital"));
+    qel::module::RequireLentDialog(act_Ihp_PeriodCancel, QStringLiteral("TfCancelOutHospital"));
+    qel::module::RequireLentDialog(act_Ihp_WaitCancel, QStringLiteral("TfCancelOutHospital"));
+    qel::module::RequireLentDialog(act_Ihp_OutCancel, QStringLiteral("TfCancelOutHospital"));
+    qel::module::RequireLentDialog(ac_Ihp_OutHospital, QStringLiteral("TfApplyLeavHospital"));
+    qel::module::RequireLentDialog(ac_Ihp_Recall, QStringLiteral("TfRecallChanges"));
     FormCreate();
 
     // Creation steps that read the session.
@@ -746,7 +748,7 @@ void TfOutHospitalBalance::TCChange()
                             std::pair{ac_Ihp_OutHospital, "TfApplyLeavHospital"},
                             std::pair{ac_Ihp_Recall, "TfRecallChanges"}})
         if (act->isEnabled())
-            RequireDialog(act, QString::fromLatin1(cls));
+            qel::module::RequireLentDialog(act, QString::fromLatin1(cls));
 }
 
 void TfOutHospitalBalance::SetOneShotSearch(int kind, const QString &value)
@@ -876,9 +878,9 @@ int TfOutHospitalBalance::GetFmMess(QObject *Sender, TQelfmMess &ReMess)
 bool TfOutHospitalBalance::runDialog(const QString &className, int iOpt, const QString &inid,
                                      qint64 tag, QAction *action)
 {
-    if (!RequireDialog(action, className))
+    if (!qel::module::RequireLentDialog(action, className))
         return false;
-    std::unique_ptr<TQelForm> dialog(CreateDialog(className, nullptr));
+    std::unique_ptr<TQelForm> dialog(qel::module::MakeLentDialog(className, nullptr));
     if (!dialog)
         return false;
     bool ok = false;
@@ -1320,6 +1322,7 @@ namespace qel::inpatient
 {
 void RegisterOutHospitalBalanceWindow()
 {
-    RegisterWindow(QStringLiteral("TfOutHospitalBalance"), [] { return new TfOutHospitalBalance(); });
+    qel::module::SetWindow(QStringLiteral("TfOutHospitalBalance"),
+                           [] { return new TfOutHospitalBalance(); });
 }
 } // namespace qel::inpatient

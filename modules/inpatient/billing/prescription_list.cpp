@@ -458,8 +458,8 @@ void TfPrescriptionManagement::LoadDetail()
             ac_Ihp_ReturnPremium->setEnabled(false);
             SG1->setToolTip(QStringLiteral("已出院病人、已退费处方不能再申请退费"));
         } else {
-            ac_Ihp_ReturnPremium->setEnabled(RequireDialog(ac_Ihp_ReturnPremium,
-                                                           QStringLiteral("TfReturnFee")));
+            ac_Ihp_ReturnPremium->setEnabled(qel::module::RequireLentDialog(
+                ac_Ihp_ReturnPremium, QStringLiteral("TfReturnFee")));
         }
         if (amount > Currency()) {
             const bool autoFee =
@@ -515,7 +515,7 @@ void TfPrescriptionManagement::TabChanged()
     ac_Ihp_ReturnPremium->setEnabled(true);
     act_ModifyDoc->setEnabled(tab == Charged);
     SetPrivilege();
-    RequireDialog(ac_Ihp_ReturnPremium, QStringLiteral("TfReturnFee"));
+    qel::module::RequireLentDialog(ac_Ihp_ReturnPremium, QStringLiteral("TfReturnFee"));
     RefreshList();
 }
 
@@ -669,7 +669,8 @@ void TfPrescriptionManagement::VoidExecute()
         ShowHintMessage(refusal, true);
         return;
     }
-    std::unique_ptr<TQelForm> dialog(CreateDialog(QStringLiteral("TfmRecipeInvalid"), nullptr));
+    std::unique_ptr<TQelForm> dialog(
+        qel::module::MakeLentDialog(QStringLiteral("TfmRecipeInvalid"), nullptr));
     if (!dialog)
         return;
     const qint64 tag = ComponentTag(ac_Ihp_Invalid);
@@ -687,9 +688,9 @@ void TfPrescriptionManagement::ReturnFeeExecute()
 {
     TQelFormEx::TEventLock lock(QelFormEx1, ac_Ihp_ReturnPremium);
     if (lock.Skipped() || !ac_Ihp_ReturnPremium->isEnabled() ||
-        !RequireDialog(ac_Ihp_ReturnPremium, QStringLiteral("TfReturnFee")))
+        !qel::module::RequireLentDialog(ac_Ihp_ReturnPremium, QStringLiteral("TfReturnFee")))
         return;
-    TQelForm *window = CreateDialog(QStringLiteral("TfReturnFee"), nullptr);
+    TQelForm *window = qel::module::MakeLentDialog(QStringLiteral("TfReturnFee"), nullptr);
     if (!window)
         return;
     const QString doc = TC->TabIndex() == Charged ? rowAdvExeId() : QString();
@@ -739,7 +740,8 @@ void TfPrescriptionManagement::ModifyDocExecute()
     const QString advice = recipeRowId(SG2->GetValue(QStringLiteral("adviceid")));
     if (advice.isEmpty() || advice == QLatin1String("0"))
         return;
-    std::unique_ptr<TQelForm> dialog(CreateDialog(QStringLiteral("TfModifyDoc"), nullptr));
+    std::unique_ptr<TQelForm> dialog(
+        qel::module::MakeLentDialog(QStringLiteral("TfModifyDoc"), nullptr));
     if (!dialog || !dialog->initFm(1, advice, m_iPrivilegeID))
         return;
     ShowModalDialog(dialog.get());
@@ -805,7 +807,7 @@ namespace qel::inpatient
 {
 void RegisterPrescriptionListWindow()
 {
-    RegisterWindow(QStringLiteral("TfPrescriptionManagement"),
-                   [] { return new TfPrescriptionManagement(); });
+    qel::module::SetWindow(QStringLiteral("TfPrescriptionManagement"),
+                           [] { return new TfPrescriptionManagement(); });
 }
 } // namespace qel::inpatient

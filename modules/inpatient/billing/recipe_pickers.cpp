@@ -490,7 +490,7 @@ namespace qel::inpatient
 {
 void RegisterRecipePickers()
 {
-    RegisterDialog(QStringLiteral("TfHospitalPatient"),
-                   [](QWidget *) { return new TfHospitalPatient(nullptr); });
+    qel::module::SetLentDialog(QStringLiteral("TfHospitalPatient"),
+                               [](QWidget *) { return new TfHospitalPatient(nullptr); });
 }
 } // namespace qel::inpatient

@@ -808,14 +808,13 @@ namespace qel::inpatient
 {
 void RegisterReturnFeeWindow()
 {
-    RegisterWindow(QStringLiteral("TfReturnFee"), [] { return new TfReturnFee(); });
-    RegisterDialog(QStringLiteral("TfReturnFee"),
-                   [](QWidget *owner) {
-                       // A window of its own (a tab of the host), freed with its owner.
-                       auto *w = new TfReturnFee(owner);
-                       if (owner)
-                           w->setWindowFlag(Qt::Window);
-                       return w;
-                   });
+    qel::module::SetWindow(QStringLiteral("TfReturnFee"), [] { return new TfReturnFee(); });
+    qel::module::SetLentDialog(QStringLiteral("TfReturnFee"), [](QWidget *owner) {
+        // A window of its own (a tab of the host), freed with its owner.
+        auto *w = new TfReturnFee(owner);
+        if (owner)
+            w->setWindowFlag(Qt::Window);
+        return w;
+    });
 }
 } // namespace qel::inpatient

@@ -21,9 +21,10 @@ bool RepriceStay(TQelForm *form, qint64 inid, const QString &templateId,
                  const QString &number, const QString &typeName, const QString &type,
                  qint64 privilegeId, QAction *action)
 {
-    if (!RequireDialog(action, QStringLiteral("TfRetryPrice")))
+    if (!qel::module::RequireLentDialog(action, QStringLiteral("TfRetryPrice")))
         return false;
-    std::unique_ptr<TQelForm> dlg(CreateDialog(QStringLiteral("TfRetryPrice"), nullptr));
+    std::unique_ptr<TQelForm> dlg(
+        qel::module::MakeLentDialog(QStringLiteral("TfRetryPrice"), nullptr));
     IIhpDialogFields *fields = DialogFields(dlg.get());
     TkivInputGrid *grid = fields ? fields->DialogGrid() : nullptr;
     if (!dlg || !grid)

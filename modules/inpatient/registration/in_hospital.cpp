@@ -545,7 +545,7 @@ bool TfInHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeID, con
         lblAge->setText(QStringLiteral("年  龄："));
         // The deposit dialog belongs to billing; without it the box stays off.
         const bool deposit =
-            hasRight(ids::kAdmissionDeposit) && IsDialogRegistered(QStringLiteral("TfDeposit"));
+            hasRight(ids::kAdmissionDeposit) && qel::module::IsLentDialog(QStringLiteral("TfDeposit"));
         if (!deposit) {
             chkDeposit->setChecked(false);
             chkDeposit->setEnabled(false);
@@ -1364,7 +1364,7 @@ bool TfInHospital::act_SaveExecute()
     m_sInid = found.stayId;
     setShortMessage(m_sInid, QStringLiteral("5"));
     if (a.adding && chkDeposit->isChecked() && chkDeposit->isEnabled()) {
-        if (TQelForm *deposit = CreateDialog(QStringLiteral("TfDeposit"), nullptr)) {
+        if (TQelForm *deposit = qel::module::MakeLentDialog(QStringLiteral("TfDeposit"), nullptr)) {
             if (deposit->initFm(1, m_sInid, 0))
                 ShowModalDialog(deposit);
             delete deposit;
@@ -1456,8 +1456,8 @@ namespace qel::inpatient
 {
 void RegisterInHospital()
 {
-    RegisterWindow(QStringLiteral("TfInHospital"), [] { return new TfInHospital; });
-    RegisterDialog(QStringLiteral("TfInHospital"),
-                   [](QWidget *owner) { return new TfInHospital(owner); });
+    qel::module::SetWindow(QStringLiteral("TfInHospital"), [] { return new TfInHospital; });
+    qel::module::SetLentDialog(QStringLiteral("TfInHospital"),
+                               [](QWidget *owner) { return new TfInHospital(owner); });
 }
 } // namespace qel::inpatient

@@ -887,13 +887,13 @@ void TfInOutHospitalView::enableStayActions(bool on, QAction *a)
 
 void TfInOutHospitalView::applyDialogGuards()
 {
-    RequireDialog(act_Add, QStringLiteral("TfInHospital"));
-    RequireDialog(act_Modify, QStringLiteral("TfInHospital"));
-    RequireDialog(ac_Ihp_AllotBed, QStringLiteral("TfBedsChanges"));
-    RequireDialog(ac_Ihp_Nurse, QStringLiteral("TfNursingChanges"));
-    RequireDialog(ac_Ihp_OutHospital, QStringLiteral("TfApplyLeavHospital"));
-    RequireDialog(ac_Ihp_Recall, QStringLiteral("TfRecallChanges"));
-    RequireDialog(act_Ihp_Desipot, QStringLiteral("TfDeposit"));
+    qel::module::RequireLentDialog(act_Add, QStringLiteral("TfInHospital"));
+    qel::module::RequireLentDialog(act_Modify, QStringLiteral("TfInHospital"));
+    qel::module::RequireLentDialog(ac_Ihp_AllotBed, QStringLiteral("TfBedsChanges"));
+    qel::module::RequireLentDialog(ac_Ihp_Nurse, QStringLiteral("TfNursingChanges"));
+    qel::module::RequireLentDialog(ac_Ihp_OutHospital, QStringLiteral("TfApplyLeavHospital"));
+    qel::module::RequireLentDialog(ac_Ihp_Recall, QStringLiteral("TfRecallChanges"));
+    qel::module::RequireLentDialog(act_Ihp_Desipot, QStringLiteral("TfDeposit"));
 }
 
 void TfInOutHospitalView::ShowStay(const QString &sInid, int source)
@@ -1143,9 +1143,9 @@ bool TfInOutHospitalView::runDialog(const QString &className, int iOpt, const QS
                                     const std::function<void(TQelForm *)> &before,
                                     const std::function<void(TQelForm *)> &after)
 {
-    if (!RequireDialog(action, className))
+    if (!qel::module::RequireLentDialog(action, className))
         return false;
-    std::unique_ptr<TQelForm> dialog(CreateDialog(className, nullptr));
+    std::unique_ptr<TQelForm> dialog(qel::module::MakeLentDialog(className, nullptr));
     if (!dialog)
         return false;
     if (before)

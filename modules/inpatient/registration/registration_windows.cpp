@@ -17,20 +17,21 @@ namespace qel::inpatient
 
 void RegisterRegistrationWindows()
 {
-    RegisterWindow(QStringLiteral("TfWardView"), [] { return new TfWardView; });
-    RegisterWindow(QStringLiteral("TfBedView"), [] { return new TfBedView; });
-    RegisterWindow(QStringLiteral("TfBedLevelView"), [] { return new TfBedLevelView; });
-    RegisterDialog(QStringLiteral("TfBedsChanges"),
-                   [](QWidget *owner) { return new TfBedsChanges(owner); });
-    RegisterDialog(QStringLiteral("TfNursingChanges"),
-                   [](QWidget *owner) { return new TfNursingChanges(owner); });
-    RegisterDialog(QStringLiteral("TfApplyLeavHospital"),
-                   [](QWidget *owner) { return new TfApplyLeavHospital(owner); });
-    RegisterDialog(QStringLiteral("TfCancelOutHospital"),
-                   [](QWidget *owner) { return new TfCancelOutHospital(owner); });
-    RegisterDialog(QStringLiteral("TfRecallChanges"),
-                   [](QWidget *owner) { return new TfRecallChanges(owner); });
-    RegisterWindow(QStringLiteral("TfInOutHospitalView"), [] { return new TfInOutHospitalView; });
+    qel::module::SetWindow(QStringLiteral("TfWardView"), [] { return new TfWardView; });
+    qel::module::SetWindow(QStringLiteral("TfBedView"), [] { return new TfBedView; });
+    qel::module::SetWindow(QStringLiteral("TfBedLevelView"), [] { return new TfBedLevelView; });
+    qel::module::SetLentDialog(QStringLiteral("TfBedsChanges"),
+                               [](QWidget *owner) { return new TfBedsChanges(owner); });
+    qel::module::SetLentDialog(QStringLiteral("TfNursingChanges"),
+                               [](QWidget *owner) { return new TfNursingChanges(owner); });
+    qel::module::SetLentDialog(QStringLiteral("TfApplyLeavHospital"),
+                               [](QWidget *owner) { return new TfApplyLeavHospital(owner); });
+    qel::module::SetLentDialog(QStringLiteral("TfCancelOutHospital"),
+                               [](QWidget *owner) { return new TfCancelOutHospital(owner); });
+    qel::module::SetLentDialog(QStringLiteral("TfRecallChanges"),
+                               [](QWidget *owner) { return new TfRecallChanges(owner); });
+    qel::module::SetWindow(QStringLiteral("TfInOutHospitalView"),
+                           [] { return new TfInOutHospitalView; });
     RegisterInHospital();
 }
 

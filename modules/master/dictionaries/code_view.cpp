@@ -17,7 +17,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-QEL_MASTER_WINDOW(TfCodeView);
+QEL_WINDOW_CLASS(TfCodeView);
 
 TfCodeView::TfCodeView(QWidget *parent) : TfTreeBase(parent, kMenuID)
 {

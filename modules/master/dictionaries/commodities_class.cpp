@@ -16,9 +16,9 @@
 
 using qel::master::ClassIdNumber;
 
-QEL_MASTER_WINDOW(TfCommoditiesClassView);
+QEL_WINDOW_CLASS(TfCommoditiesClassView);
 // Lent to the warehouse dialog for its class quick add.
-QEL_MASTER_WINDOW(TfCommoditiesClass);
+QEL_WINDOW_CLASS(TfCommoditiesClass);
 
 namespace
 {

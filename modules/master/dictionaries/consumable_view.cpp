@@ -10,8 +10,8 @@
 
 #include <QLabel>
 
-QEL_MASTER_WINDOW(TfConsumableView);
-QEL_MASTER_WINDOW(TfCommoditiesDictView);
+QEL_WINDOW_CLASS(TfConsumableView);
+QEL_WINDOW_CLASS(TfCommoditiesDictView);
 
 TfGoodsTreeView::TfGoodsTreeView(bool material, qint64 menuId, QWidget *parent)
     : TfTreeBase(parent, menuId), m_bMaterial(material)

@@ -10,7 +10,7 @@
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/master_table.h"
 
-QEL_MASTER_WINDOW(TfDeptView);
+QEL_WINDOW_CLASS(TfDeptView);
 
 TfDeptView::TfDeptView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {

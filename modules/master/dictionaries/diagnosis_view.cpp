@@ -17,7 +17,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-QEL_MASTER_WINDOW(TfDiagnosisView);
+QEL_WINDOW_CLASS(TfDiagnosisView);
 
 TfDiagnosisView::TfDiagnosisView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {

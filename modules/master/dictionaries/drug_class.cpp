@@ -14,7 +14,7 @@
 
 using qel::master::ClassIdNumber;
 
-QEL_MASTER_WINDOW(TfDrugClassView);
+QEL_WINDOW_CLASS(TfDrugClassView);
 
 namespace
 {

@@ -1013,7 +1013,7 @@ void TfDrugDict::quickAddRegistered(TkivButtonedEdit *target, const QString &cla
                                     qint64 privilege, const QString &value,
                                     const std::function<void(TfInputBase *)> &preset)
 {
-    std::unique_ptr<TQelForm> form(qel::master::CreateRegistered(className));
+    std::unique_ptr<TQelForm> form(qel::module::MakeWindow(className));
     auto *dialog = dynamic_cast<TfInputBase *>(form.get());
     if (!dialog) {
         ShowHintMessage(QStringLiteral("该窗口不可用"), true, 1500);

@@ -17,7 +17,7 @@
 #include <QShowEvent>
 #include <QToolBar>
 
-QEL_MASTER_WINDOW(TfDrugDictView);
+QEL_WINDOW_CLASS(TfDrugDictView);
 
 TfDrugDictView::TfDrugDictView(QWidget *parent) : TfTreeBase(parent, kMenuID)
 {

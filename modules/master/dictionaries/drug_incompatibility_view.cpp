@@ -19,7 +19,7 @@
 
 #include <memory>
 
-QEL_MASTER_WINDOW(TfDrugIncompatibilityView);
+QEL_WINDOW_CLASS(TfDrugIncompatibilityView);
 
 TfDrugIncompatibilityView::TfDrugIncompatibilityView(QWidget *parent)
     : TfTreeBase(parent, kMenuID)

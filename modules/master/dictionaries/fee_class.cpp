@@ -28,9 +28,9 @@
 using qel::baseforms::CountOf;
 using qel::master::ClassIdNumber;
 
-QEL_MASTER_WINDOW(TfFeeClassView);
+QEL_WINDOW_CLASS(TfFeeClassView);
 // Lent to the fee item dialog for its fee-class quick add.
-QEL_MASTER_WINDOW(TfFeeClass);
+QEL_WINDOW_CLASS(TfFeeClass);
 
 namespace
 {

@@ -483,7 +483,7 @@ void Tffee::initControl()
                                        true));
     PC->setTabVisible(PC->indexOf(ts5),
                       session->GetFlowParam(qel::params::kFlowMaterialMapping, 0) == 1);
-    btnFeeClassAdd->setVisible(qel::master::IsRegistered(QStringLiteral("TfFeeClass")));
+    btnFeeClassAdd->setVisible(qel::module::IsWindow(QStringLiteral("TfFeeClass")));
 }
 
 void Tffee::initAdd()
@@ -761,7 +761,7 @@ void Tffee::btnUnitAddClick()
 void Tffee::btnFeeClassAddClick()
 {
     // The fee-class dialog is a window of its own list; the item dialog only borrows it.
-    std::unique_ptr<TQelForm> form(qel::master::CreateRegistered(QStringLiteral("TfFeeClass")));
+    std::unique_ptr<TQelForm> form(qel::module::MakeWindow(QStringLiteral("TfFeeClass")));
     auto *dialog = dynamic_cast<TfInputBase *>(form.get());
     if (!dialog) {
         ShowHintMessage(QStringLiteral("费用种类窗口不可用"), true, 1500);

@@ -14,7 +14,7 @@
 
 #include <QToolBar>
 
-QEL_MASTER_WINDOW(TfFeeView);
+QEL_WINDOW_CLASS(TfFeeView);
 
 TfFeeView::TfFeeView(QWidget *parent) : TfTreeBase(parent, kMenuID)
 {

@@ -8,7 +8,7 @@
 
 #include <QToolBar>
 
-QEL_MASTER_WINDOW(TfFrequencyView);
+QEL_WINDOW_CLASS(TfFrequencyView);
 
 TfFrequencyView::TfFrequencyView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {

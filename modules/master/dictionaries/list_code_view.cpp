@@ -14,7 +14,7 @@
 #include <QToolBar>
 #include <memory>
 
-QEL_MASTER_WINDOW(TfListCodeView);
+QEL_WINDOW_CLASS(TfListCodeView);
 
 TfListCodeView::TfListCodeView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {

@@ -29,7 +29,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
-QEL_MASTER_WINDOW(TfMedicationView);
+QEL_WINDOW_CLASS(TfMedicationView);
 
 namespace
 {

@@ -31,7 +31,7 @@
 
 #include <memory>
 
-QEL_MASTER_WINDOW(TfMarketingStrategy);
+QEL_WINDOW_CLASS(TfMarketingStrategy);
 
 namespace qel::master
 {

@@ -6,7 +6,7 @@
 #include "modules/master/dictionaries/reg_fee_dialog.h"
 #include "modules/master/master_table.h"
 
-QEL_MASTER_WINDOW(TfRegFeeView);
+QEL_WINDOW_CLASS(TfRegFeeView);
 
 TfRegFeeView::TfRegFeeView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {

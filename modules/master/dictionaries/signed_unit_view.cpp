@@ -8,7 +8,7 @@
 
 #include <QToolBar>
 
-QEL_MASTER_WINDOW(TfSigndeUnitView);
+QEL_WINDOW_CLASS(TfSigndeUnitView);
 
 TfSigndeUnitView::TfSigndeUnitView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {

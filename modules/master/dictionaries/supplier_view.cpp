@@ -8,7 +8,7 @@
 
 #include <QToolBar>
 
-QEL_MASTER_WINDOW(TfSupplierView);
+QEL_WINDOW_CLASS(TfSupplierView);
 
 TfSupplierView::TfSupplierView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {

@@ -12,7 +12,7 @@
 #include <QShowEvent>
 #include <QToolBar>
 
-QEL_MASTER_WINDOW(TfUnitsManagerView);
+QEL_WINDOW_CLASS(TfUnitsManagerView);
 
 TfUnitsManagerView::TfUnitsManagerView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {

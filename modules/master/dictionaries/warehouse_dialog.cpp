@@ -122,7 +122,7 @@ TfDrugWh::TfDrugWh(QWidget *parent, qint64 tag) : TfDictDialog(parent, tag)
         o->installEventFilter(this);
     act_Save->OnExecute = [this](QObject *) { FunSave(); };
     FormCreate();
-    btnClassAdd->setEnabled(qel::master::IsRegistered(QLatin1String(kWarehouseClassDialog)));
+    btnClassAdd->setEnabled(qel::module::IsWindow(QLatin1String(kWarehouseClassDialog)));
 }
 
 QString TfDrugWh::KindCaption() const
@@ -427,8 +427,7 @@ bool TfDrugWh::FunSave()
 
 void TfDrugWh::btnClassAddClick()
 {
-    std::unique_ptr<TQelForm> dialog(
-        qel::master::CreateRegistered(QLatin1String(kWarehouseClassDialog)));
+    std::unique_ptr<TQelForm> dialog(qel::module::MakeWindow(QLatin1String(kWarehouseClassDialog)));
     if (!dialog || !dialog->initFm(1, m_sType, 80106001))
         return;
     qel::baseforms::ShowModalDialog(dialog.get());

@@ -16,7 +16,7 @@
 #include <QShowEvent>
 #include <QToolBar>
 
-QEL_MASTER_WINDOW(TfDrugWhView);
+QEL_WINDOW_CLASS(TfDrugWhView);
 
 TfDrugWhView::TfDrugWhView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {

@@ -29,7 +29,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-QEL_MASTER_WINDOW(TfInvoiceView);
+QEL_WINDOW_CLASS(TfInvoiceView);
 
 using qel::guards::RowId;
 

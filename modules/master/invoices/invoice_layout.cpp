@@ -25,7 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-QEL_MASTER_WINDOW(TfInvoices);
+QEL_WINDOW_CLASS(TfInvoices);
 
 using qel::guards::RowId;
 

@@ -20,7 +20,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-QEL_MASTER_WINDOW(TfMessageTemplateView);
+QEL_WINDOW_CLASS(TfMessageTemplateView);
 
 using qel::baseforms::FillInitials;
 

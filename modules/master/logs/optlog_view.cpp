@@ -29,7 +29,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-QEL_MASTER_WINDOW(TfmOptlogView);
+QEL_WINDOW_CLASS(TfmOptlogView);
 
 namespace
 {

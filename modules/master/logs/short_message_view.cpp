@@ -16,7 +16,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-QEL_MASTER_WINDOW(TfShortMessageView);
+QEL_WINDOW_CLASS(TfShortMessageView);
 
 namespace
 {

@@ -40,7 +40,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-QEL_MASTER_WINDOW(TfPatient);
+QEL_WINDOW_CLASS(TfPatient);
 
 using qel::baseforms::CountOf;
 using qel::baseforms::SetLookupValue;

@@ -452,6 +452,6 @@ bool TfParam::act_SaveExecute()
     return true;
 }
 
-QEL_MASTER_WINDOW(TfParam);
+QEL_WINDOW_CLASS(TfParam);
 
 } // namespace qel::master

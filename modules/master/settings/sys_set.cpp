@@ -638,6 +638,6 @@ bool TfSysSet::eventFilter(QObject *watched, QEvent *e)
     return TQelForm::eventFilter(watched, e);
 }
 
-QEL_MASTER_WINDOW(TfSysSet);
+QEL_WINDOW_CLASS(TfSysSet);
 
 } // namespace qel::master

@@ -689,7 +689,7 @@ bool TfFormulaView::eventFilter(QObject *watched, QEvent *e)
 
 void RegisterFormulaWindows()
 {
-    RegisterWindow(QStringLiteral("TfFormulaView"), [] { return new TfFormulaView; });
+    module::SetWindow(QStringLiteral("TfFormulaView"), [] { return new TfFormulaView; });
 }
 
 } // namespace qel::startup

@@ -125,7 +125,7 @@ void TfIniEnabled::btnEnabledClick()
 
 void RegisterIniEnabledWindows()
 {
-    RegisterWindow(QStringLiteral("TfIniEnabled"), [] { return new TfIniEnabled; });
+    module::SetWindow(QStringLiteral("TfIniEnabled"), [] { return new TfIniEnabled; });
 }
 
 } // namespace qel::startup

@@ -733,7 +733,7 @@ void TfInitImp::act_SaveExecute()
 
 void RegisterInitImpWindows()
 {
-    RegisterWindow(QStringLiteral("TfInitImp"), [] { return new TfInitImp; });
+    module::SetWindow(QStringLiteral("TfInitImp"), [] { return new TfInitImp; });
 }
 
 } // namespace qel::startup

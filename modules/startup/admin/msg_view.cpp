@@ -405,7 +405,7 @@ void TfMsgView::act_DeleteExecute()
 
 void RegisterMsgWindows()
 {
-    RegisterWindow(QStringLiteral("TfMsgView"), [] { return new TfMsgView; });
+    module::SetWindow(QStringLiteral("TfMsgView"), [] { return new TfMsgView; });
 }
 
 } // namespace qel::startup

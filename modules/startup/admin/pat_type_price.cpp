@@ -294,7 +294,8 @@ void TfPatTypeMultiPrice::ac_ExportExecute()
 
 void RegisterPriceWindows()
 {
-    RegisterWindow(QStringLiteral("TfPatTypeMultiPrice"), [] { return new TfPatTypeMultiPrice; });
+    module::SetWindow(QStringLiteral("TfPatTypeMultiPrice"),
+                      [] { return new TfPatTypeMultiPrice; });
 }
 
 } // namespace qel::startup

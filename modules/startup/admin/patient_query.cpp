@@ -315,9 +315,9 @@ void TfPatientCheck::AddChildParams(TVirtualNode *node)
 
 void RegisterPatientQueryWindows()
 {
-    RegisterWindow(QStringLiteral("TfPatientConsumeQuery"),
-                   [] { return new TfPatientConsumeQuery; });
-    RegisterWindow(QStringLiteral("TfPatientCheck"), [] { return new TfPatientCheck; });
+    module::SetWindow(QStringLiteral("TfPatientConsumeQuery"),
+                      [] { return new TfPatientConsumeQuery; });
+    module::SetWindow(QStringLiteral("TfPatientCheck"), [] { return new TfPatientCheck; });
 }
 
 } // namespace qel::startup

@@ -849,8 +849,8 @@ bool TfCliReceiptjzView::btnAntiChenkClick()
 
 void RegisterCliReceiptjzWindows()
 {
-    RegisterWindow(QStringLiteral("TfCliReceiptjz"), [] { return new TfCliReceiptjz; });
-    RegisterWindow(QStringLiteral("TfCliReceiptjzView"), [] { return new TfCliReceiptjzView; });
+    module::SetWindow(QStringLiteral("TfCliReceiptjz"), [] { return new TfCliReceiptjz; });
+    module::SetWindow(QStringLiteral("TfCliReceiptjzView"), [] { return new TfCliReceiptjzView; });
 }
 
 } // namespace qel::startup

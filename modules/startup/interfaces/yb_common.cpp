@@ -13,9 +13,9 @@ namespace qel::startup
 {
 void RegisterYbWindows()
 {
-    RegisterWindow(QStringLiteral("TfContrast"), [] { return new TfContrast; });
-    RegisterWindow(QStringLiteral("TfmybContents"), [] { return new TfmybContents; });
-    RegisterWindow(QStringLiteral("Tfmybitype"), [] { return new Tfmybitype; });
+    module::SetWindow(QStringLiteral("TfContrast"), [] { return new TfContrast; });
+    module::SetWindow(QStringLiteral("TfmybContents"), [] { return new TfmybContents; });
+    module::SetWindow(QStringLiteral("Tfmybitype"), [] { return new Tfmybitype; });
 }
 
 QString YbNumber(const QString &text)

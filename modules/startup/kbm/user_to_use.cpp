@@ -573,7 +573,7 @@ void TfmUserToUse::btnPackClick()
 
 void RegisterUserToUseWindows()
 {
-    RegisterWindow(QStringLiteral("TfmUserToUse"), [] { return new TfmUserToUse; });
+    module::SetWindow(QStringLiteral("TfmUserToUse"), [] { return new TfmUserToUse; });
 }
 
 } // namespace qel::startup

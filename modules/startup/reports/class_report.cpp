@@ -812,8 +812,7 @@ void TfClassReportMain::AppClick(const QString &appID)
 
 void RegisterClassReportWindows()
 {
-    RegisterWindow(QStringLiteral("TfClassReportMain"),
-                   [] { return new TfClassReportMain; });
+    module::SetWindow(QStringLiteral("TfClassReportMain"), [] { return new TfClassReportMain; });
 }
 
 } // namespace qel::startup

@@ -704,7 +704,7 @@ void TfReport::setTableView(bool on)
 
 void RegisterReportWindows()
 {
-    RegisterWindow(QStringLiteral("TfReport"), [] { return new TfReport; });
+    module::SetWindow(QStringLiteral("TfReport"), [] { return new TfReport; });
 }
 
 } // namespace qel::startup

@@ -558,7 +558,7 @@ bool TfMultipleView::eventFilter(QObject *watched, QEvent *e)
 
 void RegisterMultipleViewWindows()
 {
-    RegisterWindow(QStringLiteral("TfMultipleView"), [] { return new TfMultipleView; });
+    module::SetWindow(QStringLiteral("TfMultipleView"), [] { return new TfMultipleView; });
 }
 
 } // namespace qel::startup

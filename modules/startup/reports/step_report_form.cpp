@@ -602,11 +602,12 @@ TfStepReportFee::TfStepReportFee(QWidget *parent)
 
 void RegisterStepReportWindows()
 {
-    RegisterWindow(QStringLiteral("TfStepReportDean"), [] { return new TfStepReportDean; });
-    RegisterWindow(QStringLiteral("TfStepReportPatient"), [] { return new TfStepReportPatient; });
-    RegisterWindow(QStringLiteral("TfStepReportDept"), [] { return new TfStepReportDept; });
-    RegisterWindow(QStringLiteral("TfStepReportDoc"), [] { return new TfStepReportDoc; });
-    RegisterWindow(QStringLiteral("TfStepReportFee"), [] { return new TfStepReportFee; });
+    module::SetWindow(QStringLiteral("TfStepReportDean"), [] { return new TfStepReportDean; });
+    module::SetWindow(QStringLiteral("TfStepReportPatient"),
+                      [] { return new TfStepReportPatient; });
+    module::SetWindow(QStringLiteral("TfStepReportDept"), [] { return new TfStepReportDept; });
+    module::SetWindow(QStringLiteral("TfStepReportDoc"), [] { return new TfStepReportDoc; });
+    module::SetWindow(QStringLiteral("TfStepReportFee"), [] { return new TfStepReportFee; });
 }
 
 } // namespace qel::startup

@@ -4,6 +4,7 @@
 #include "framework/module_api.h"
 #include "framework/qel_form.h"
 #include "tests/modules/equipment/eq_fixture.h"
+#include "tests/support/window_index.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -128,4 +129,12 @@ TEST_F(EqModule, TheDemoUserMayOpenTheWindowsAndTheirButtons)
                          QLatin1String(id)),
                   QStringLiteral("1"))
             << id;
+}
+
+TEST(EquipmentWindowIndex, ReadmeIndexListsTheTableRows)
+{
+    // Every row of the table in the module README's window index and nothing else there.
+    const QStringList problems = qeltest::WindowIndexProblems(
+        QStringLiteral("modules/equipment/README.md"), qel::equipment::WindowRows());
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }

@@ -8,6 +8,8 @@
 #include "modules/inpatient/registration/registration_windows.h"
 #include "modules/inpatient/registration/ward_view.h"
 #include "tests/support/module_fixture.h"
+#include "tests/support/module_fixture.h"
+#include "tests/support/window_index.h"
 
 #include <QAction>
 #include <stdexcept>
@@ -45,9 +47,9 @@ class FormTable : public ModuleWindowTest
 protected:
     void TearDown() override
     {
-        RegisterWindow(QStringLiteral("TfBedView"), nullptr);
-        RegisterWindow(QStringLiteral("TfPrintAdvice"), nullptr);
-        RegisterDialog(QStringLiteral("TfDeposit"), nullptr);
+        qel::module::SetWindow(QStringLiteral("TfBedView"), nullptr);
+        qel::module::SetWindow(QStringLiteral("TfPrintAdvice"), nullptr);
+        qel::module::SetLentDialog(QStringLiteral("TfDeposit"), nullptr);
         ModuleWindowTest::TearDown();
     }
     // The module's entry point with isFind coming in as the opposite of what it must answer.
@@ -68,9 +70,10 @@ TEST_F(FormTable, AnswersOnlyRegisteredWindowsOfItsTable)
     // Another module's id, and an id of the table whose window is not built yet.
     EXPECT_EQ(open(80114002, false), nullptr);
     EXPECT_EQ(open(80406000, false), nullptr);
-    EXPECT_EQ(WindowClassFor(80406000), QStringLiteral("TfBedView"));
+    EXPECT_STREQ(WindowFor(80406000)->className, "TfBedView");
 
-    RegisterWindow(QStringLiteral("TfBedView"), [this] { return new TestBedView(true, &seen); });
+    qel::module::SetWindow(QStringLiteral("TfBedView"),
+                           [this] { return new TestBedView(true, &seen); });
     auto form = open(80406000, false);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(seen, QStringLiteral("0:床位管理@80406000"));
@@ -79,12 +82,13 @@ TEST_F(FormTable, AnswersOnlyRegisteredWindowsOfItsTable)
     EXPECT_EQ(open((qint64(1) << 32) + 80406000, false), nullptr);
 
     // A refusing window is freed and stops the search.
-    RegisterWindow(QStringLiteral("TfBedView"), [this] { return new TestBedView(false, &seen); });
+    qel::module::SetWindow(QStringLiteral("TfBedView"),
+                           [this] { return new TestBedView(false, &seen); });
     EXPECT_EQ(open(80406000, true), nullptr);
 
     // A creation that throws: nothing opens, nobody else is asked, the log says why.
-    RegisterWindow(QStringLiteral("TfBedView"),
-                   []() -> TQelForm * { throw std::runtime_error("no beds today"); });
+    qel::module::SetWindow(QStringLiteral("TfBedView"),
+                           []() -> TQelForm * { throw std::runtime_error("no beds today"); });
     EXPECT_EQ(open(80406000, true), nullptr);
     const QStringList log = takeLog(ltSysError);
     ASSERT_EQ(log.size(), 1) << log.join(QLatin1Char('\n')).toStdString();
@@ -94,8 +98,8 @@ TEST_F(FormTable, AnswersOnlyRegisteredWindowsOfItsTable)
 
 TEST_F(FormTable, TwoOrderSheetIdsGiveIndependentWindows)
 {
-    RegisterWindow(QStringLiteral("TfPrintAdvice"),
-                   [this] { return new TestBedView(true, &seen); });
+    qel::module::SetWindow(QStringLiteral("TfPrintAdvice"),
+                           [this] { return new TestBedView(true, &seen); });
     auto first = open(80413000, false);
     auto second = open(80604000, false);
     auto third = open(80604000, false);
@@ -109,7 +113,7 @@ TEST_F(FormTable, TheModuleRegistersTheWardList)
     RegisterRegistrationWindows();
     auto form = open(TfWardView::kPrivilegeID, false);
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->windowTitle(), WindowCaptionFor(TfWardView::kPrivilegeID));
+    EXPECT_EQ(form->windowTitle(), WindowFor(TfWardView::kPrivilegeID)->Caption());
     EXPECT_NE(dynamic_cast<TfWardView *>(form.get()), nullptr);
 }
 
@@ -117,24 +121,33 @@ TEST_F(FormTable, UnregisteredDialogKeepsItsActionDisabledAndSaysWhyOnce)
 {
     TestBedView window(true, &seen);
     window.ac_Ihp_pay->setEnabled(true);
-    EXPECT_FALSE(RequireDialog(window.ac_Ihp_pay, QStringLiteral("TfDeposit")));
+    EXPECT_FALSE(qel::module::RequireLentDialog(window.ac_Ihp_pay, QStringLiteral("TfDeposit")));
     EXPECT_FALSE(window.ac_Ihp_pay->isEnabled());
     window.ac_Ihp_pay->setEnabled(true);
-    EXPECT_FALSE(RequireDialog(window.ac_Ihp_pay, QStringLiteral("TfDeposit")));
+    EXPECT_FALSE(qel::module::RequireLentDialog(window.ac_Ihp_pay, QStringLiteral("TfDeposit")));
     EXPECT_FALSE(window.ac_Ihp_pay->isEnabled());
     const QStringList log = takeLog(ltSysError);
     ASSERT_EQ(log.size(), 1) << log.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(log.first().contains(QStringLiteral("TfDeposit")));
     EXPECT_TRUE(log.first().contains(QStringLiteral("预交")));
-    EXPECT_EQ(CreateDialog(QStringLiteral("TfDeposit"), nullptr), nullptr);
+    EXPECT_EQ(qel::module::MakeLentDialog(QStringLiteral("TfDeposit"), nullptr), nullptr);
 
     // Once registered, the action stays as the form sets it and the dialog is made.
-    RegisterDialog(QStringLiteral("TfDeposit"),
-                   [this](QWidget *) { return new TestBedView(true, &seen); });
+    qel::module::SetLentDialog(QStringLiteral("TfDeposit"),
+                               [this](QWidget *) { return new TestBedView(true, &seen); });
     window.ac_Ihp_pay->setEnabled(true);
-    EXPECT_TRUE(RequireDialog(window.ac_Ihp_pay, QStringLiteral("TfDeposit")));
+    EXPECT_TRUE(qel::module::RequireLentDialog(window.ac_Ihp_pay, QStringLiteral("TfDeposit")));
     EXPECT_TRUE(window.ac_Ihp_pay->isEnabled());
-    std::unique_ptr<TQelForm> dialog(CreateDialog(QStringLiteral("TfDeposit"), nullptr));
+    std::unique_ptr<TQelForm> dialog(
+        qel::module::MakeLentDialog(QStringLiteral("TfDeposit"), nullptr));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(DialogFields(dialog.get()), nullptr) << "a dialog without fields offers none";
+}
+
+TEST(InpatientWindowIndex, ReadmeIndexListsTheTableRows)
+{
+    // Every row of the table in the module README's window index and nothing else there.
+    const QStringList problems = qeltest::WindowIndexProblems(
+        QStringLiteral("modules/inpatient/README.md"), qel::inpatient::WindowRows());
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }

@@ -4,6 +4,7 @@
 #include "framework/module_api.h"
 #include "framework/qel_form.h"
 #include "tests/modules/knowledge/kb_fixture.h"
+#include "tests/support/window_index.h"
 
 #include <QCoreApplication>
 #include <dlfcn.h>
@@ -53,4 +54,12 @@ TEST_F(KbModule, TheBuiltLibraryAnswersItsIdWithTheWindowAndNothingElse)
         EXPECT_EQ(w->parent(), nullptr) << "the host owns it";
         EXPECT_EQ(w->m_iPrivilegeID, 80199200);
     }
+}
+
+TEST(KnowledgeWindowIndex, ReadmeIndexListsTheTableRows)
+{
+    // Every row of the table in the module README's window index and nothing else there.
+    const QStringList problems = qeltest::WindowIndexProblems(
+        QStringLiteral("modules/knowledge/README.md"), qel::knowledge::WindowRows());
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }

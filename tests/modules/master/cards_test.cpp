@@ -407,7 +407,7 @@ TEST_F(CardList, RelateTellsThePatientListItsModeOrSaysItIsNotAvailable)
 {
     TfVIPCardView *v = open();
     clickRow(v->SG, rowOf(QStringLiteral("107A003")));
-    qel::master::RegisterWindow(QStringLiteral("TfPatientView"), {});
+    qel::module::SetWindow(QStringLiteral("TfPatientView"), {});
     v->ac_Relate->Execute(v);
     EXPECT_EQ(hintText(), QStringLiteral("病人列表不可用，不能关联"));
 
@@ -428,8 +428,8 @@ TEST_F(CardList, RelateTellsThePatientListItsModeOrSaysItIsNotAvailable)
         }
         Told *m_t;
     };
-    qel::master::RegisterWindow(QStringLiteral("TfPatientView"),
-                                [&told]() -> TQelForm * { return new TfRelateDouble(&told); });
+    qel::module::SetWindow(QStringLiteral("TfPatientView"),
+                           [&told]() -> TQelForm * { return new TfRelateDouble(&told); });
     for (const auto &[cls, mode] : {std::pair{"0", 1}, std::pair{"2", 2}}) {
         SCOPED_TRACE(cls);
         v->cbbClassID->setQelValue(QLatin1String(cls));
@@ -444,8 +444,8 @@ TEST_F(CardList, RelateTellsThePatientListItsModeOrSaysItIsNotAvailable)
                                                      : QStringLiteral("107C002"));
         EXPECT_EQ(hintText(), QStringLiteral("会员卡关联成功"));
     }
-    qel::master::RegisterWindow(QStringLiteral("TfPatientView"),
-                                []() -> TQelForm * { return new TfPatientView(); });
+    qel::module::SetWindow(QStringLiteral("TfPatientView"),
+                           []() -> TQelForm * { return new TfPatientView(); });
     EXPECT_EQ(qel::people::PatientRelateMode(), 0) << "set back after the list";
     EXPECT_EQ(TfVIPCardView::RelateMode(QString()), 0);
 }

@@ -35,7 +35,7 @@ namespace
 {
 template <class T> std::unique_ptr<T> created(const char *className)
 {
-    std::unique_ptr<TQelForm> form(qel::master::CreateRegistered(QLatin1String(className)));
+    std::unique_ptr<TQelForm> form(qel::module::MakeWindow(QLatin1String(className)));
     auto *typed = qobject_cast<T *>(form.get());
     if (typed)
         form.release();
@@ -67,12 +67,10 @@ protected:
              })
             ASSERT_TRUE(exec(QString::fromUtf8(sql))) << sql;
         // Tests of the callers replace and remove these classes in the same process.
-        qel::master::RegisterWindow(QStringLiteral("TfmCardPrice"),
-                                    [] { return new TfmCardPrice(); });
-        qel::master::RegisterWindow(QStringLiteral("TfChangeCard"),
-                                    [] { return new TfChangeCard(); });
-        qel::master::RegisterWindow(QStringLiteral("TfIntegralConsume"),
-                                    [] { return new TfIntegralConsume(); });
+        qel::module::SetWindow(QStringLiteral("TfmCardPrice"), [] { return new TfmCardPrice(); });
+        qel::module::SetWindow(QStringLiteral("TfChangeCard"), [] { return new TfChangeCard(); });
+        qel::module::SetWindow(QStringLiteral("TfIntegralConsume"),
+                               [] { return new TfIntegralConsume(); });
         auto orig = client->TransSQL;
         client->TransSQL = [this, orig](const TStringList &sqls, const QString &memo) {
             transactions.append(QStringList());
@@ -694,9 +692,9 @@ TEST_F(MemberCharges, TheCardListPicksTheNewNumberWhenItIsThere)
     // Not registered: the number stays typed.
     QTest::mouseDClick(d->edtNewCardNo, Qt::LeftButton);
     EXPECT_EQ(d->edtNewCardNo->text(), QString());
-    qel::master::RegisterWindow(d->m_sPickerClass, [] { return new Picker(); });
+    qel::module::SetWindow(d->m_sPickerClass, [] { return new Picker(); });
     QTest::mouseDClick(d->edtcliamt, Qt::LeftButton);
-    qel::master::RegisterWindow(d->m_sPickerClass, {});
+    qel::module::SetWindow(d->m_sPickerClass, {});
     EXPECT_EQ(d->edtNewCardNo->text(), QStringLiteral("1091150"));
 }
 

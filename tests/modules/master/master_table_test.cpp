@@ -11,6 +11,7 @@
 #include "modules/master/people/patients/physical_checkup_view.h"
 #include "tests/modules/master/master_fixture.h"
 #include "tests/support/when_shown.h"
+#include "tests/support/window_index.h"
 
 #include <QPointer>
 #include <stdexcept>
@@ -41,11 +42,11 @@ public:
 class Registered
 {
 public:
-    Registered(const char *className, qel::master::TFormCreator creator) : m_name(className)
+    Registered(const char *className, std::function<TQelForm *()> creator) : m_name(className)
     {
-        qel::master::RegisterWindow(QLatin1String(className), std::move(creator));
+        qel::module::SetWindow(QLatin1String(className), std::move(creator));
     }
-    ~Registered() { qel::master::RegisterWindow(QLatin1String(m_name), nullptr); }
+    ~Registered() { qel::module::SetWindow(QLatin1String(m_name), nullptr); }
 
 private:
     const char *m_name;
@@ -74,12 +75,12 @@ TEST_F(MasterTable, RegisteredIdsOpenOnTheirLow32BitsOthersAreLeftToTheNextModul
         bool opens;
     };
     // 80132000 stands for an id of the table whose class is not registered.
-    qel::master::RegisterWindow(QStringLiteral("TfPhysicalCheckUpView"), {});
+    qel::module::SetWindow(QStringLiteral("TfPhysicalCheckUpView"), {});
     struct Restore {
         ~Restore()
         {
-            qel::master::RegisterWindow(QStringLiteral("TfPhysicalCheckUpView"),
-                                        [] { return new TfPhysicalCheckUpView; });
+            qel::module::SetWindow(QStringLiteral("TfPhysicalCheckUpView"),
+                                   [] { return new TfPhysicalCheckUpView; });
         }
     } restore;
     for (const Case c : {Case{80107000, 0, true}, Case{(qint64(1) << 32) + 80107000, 0, true},
@@ -98,7 +99,7 @@ TEST_F(MasterTable, RegisteredIdsOpenOnTheirLow32BitsOthersAreLeftToTheNextModul
         EXPECT_EQ(w->windowTitle(), QStringLiteral("频次管理"));
         EXPECT_EQ(w->m_iPrivilegeID, 80107000);
     }
-    EXPECT_TRUE(qel::master::IsRegistered(QStringLiteral("TfFrequencyView")));
+    EXPECT_TRUE(qel::module::IsWindow(QStringLiteral("TfFrequencyView")));
     EXPECT_EQ(QString::fromLatin1(qel::master::WindowFor(80114002)->className),
               QStringLiteral("TfPatient"));
 }
@@ -203,4 +204,12 @@ TEST_F(MasterTable, TheCyclePlanListOfTheSharedLibraryOpensFromTheMasterDataMenu
     EXPECT_TRUE(listed(grid).contains(QStringLiteral("早晚输液")))
         << listed(grid).join(QLatin1Char(',')).toStdString();
     closeMain(main);
+}
+
+TEST(MasterWindowIndex, ReadmeIndexListsTheTableRows)
+{
+    // Every row of the table in the module README's window index and nothing else there.
+    const QStringList problems = qeltest::WindowIndexProblems(
+        QStringLiteral("modules/master/README.md"), qel::master::WindowRows());
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }

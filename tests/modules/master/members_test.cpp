@@ -451,13 +451,14 @@ TEST_F(Members, ArchiveHintsReadCardAndLentWindows)
     // Replacement waits for its window (the real one is put back afterwards).
     {
         const QString changeCard = QStringLiteral("TfChangeCard");
-        const qel::master::TFormCreator real = qel::master::RegisteredCreator(changeCard);
-        qel::master::RegisterWindow(changeCard, {});
+        const qel::module::TFormMaker real =
+            qel::module::FormMaker(qel::module::TFormUse::Window, changeCard);
+        qel::module::SetWindow(changeCard, {});
         TfMembersView waiting;
         show(&waiting);
         EXPECT_FALSE(waiting.act_ChangeCard->isEnabled());
         EXPECT_EQ(ComponentTag(waiting.act_ChangeCard), TfMembersView::kChangeCardID);
-        qel::master::RegisterWindow(changeCard, real);
+        qel::module::SetForm(qel::module::TFormUse::Window, changeCard, real);
     }
 
     // A read card filters one query; the next one lists by the search text only.

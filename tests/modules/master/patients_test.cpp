@@ -53,14 +53,14 @@ struct PatUnregister {
     explicit PatUnregister(const QStringList &classes)
     {
         for (const QString &n : classes)
-            saved.emplace_back(n, qel::master::RegisteredCreator(n));
+            saved.emplace_back(n, qel::module::FormMaker(qel::module::TFormUse::Window, n));
     }
     ~PatUnregister()
     {
         for (const auto &[name, creator] : saved)
-            qel::master::RegisterWindow(name, creator);
+            qel::module::SetForm(qel::module::TFormUse::Window, name, creator);
     }
-    std::vector<std::pair<QString, qel::master::TFormCreator>> saved;
+    std::vector<std::pair<QString, qel::module::TFormMaker>> saved;
 };
 
 class PatientList : public MasterWindowTest
@@ -76,7 +76,7 @@ protected:
             if (m.iMessType == 8)
                 if (const auto w = qel::master::WindowFor(m.iPrivilegeID))
                     m.outPr = static_cast<QObject *>(
-                        qel::master::CreateRegistered(QLatin1String(w->className)));
+                        qel::module::MakeWindow(QLatin1String(w->className)));
             return 1;
         };
         seed();
@@ -309,9 +309,8 @@ TEST_F(PatientList, MoneyActionsGoThroughTheLentDialogsAndNeedACard)
 {
     // Each test runs in a process of its own: the doubles replace the real dialogs here only.
     PatUnregister unregister{{QStringLiteral("TfmCardAcount"), QStringLiteral("TfmCardPrice")}};
-    qel::master::RegisterWindow(QStringLiteral("TfmCardAcount"),
-                                [] { return new PatLentDouble; });
-    qel::master::RegisterWindow(QStringLiteral("TfmCardPrice"), {});
+    qel::module::SetWindow(QStringLiteral("TfmCardAcount"), [] { return new PatLentDouble; });
+    qel::module::SetWindow(QStringLiteral("TfmCardPrice"), {});
     open();
     // Not registered: the charge waits for its dialog.
     EXPECT_FALSE(view->act_Price->isEnabled());
@@ -328,7 +327,7 @@ TEST_F(PatientList, MoneyActionsGoThroughTheLentDialogsAndNeedACard)
                            QStringLiteral("shown")}));
 
     // Refund and charge need a card; the patient on " " has none.
-    qel::master::RegisterWindow(QStringLiteral("TfmCardPrice"), [] { return new PatLentDouble; });
+    qel::module::SetWindow(QStringLiteral("TfmCardPrice"), [] { return new PatLentDouble; });
     view.reset();
     open();
     PatLentDouble::got.clear();
@@ -357,7 +356,7 @@ TEST_F(PatientList, CardActionsOfTheGridReachTheirDialogs)
 {
     PatUnregister unregister{{QStringLiteral("TfChangeCard"), QStringLiteral("TfIntegralConsume")}};
     for (const char *name : {"TfChangeCard", "TfIntegralConsume"})
-        qel::master::RegisterWindow(QLatin1String(name), [] { return new PatLentDouble; });
+        qel::module::SetWindow(QLatin1String(name), [] { return new PatLentDouble; });
     open();
     ASSERT_TRUE(select(QStringLiteral("1109002")));
     QTest::mouseClick(view->btnChangeCard, Qt::LeftButton);
@@ -386,11 +385,10 @@ TEST_F(PatientList, CardActionsOfTheGridReachTheirDialogs)
 TEST_F(PatientList, TheRecordsQueryOpensAsATabOfTheHostOnceRegistered)
 {
     PatUnregister unregister{{QStringLiteral("TfMemberRecordView")}};
-    qel::master::RegisterWindow(QStringLiteral("TfMemberRecordView"), {});
+    qel::module::SetWindow(QStringLiteral("TfMemberRecordView"), {});
     open();
     EXPECT_FALSE(view->ac_RecordQuery->isEnabled());
-    qel::master::RegisterWindow(QStringLiteral("TfMemberRecordView"),
-                                [] { return new PatLentDouble; });
+    qel::module::SetWindow(QStringLiteral("TfMemberRecordView"), [] { return new PatLentDouble; });
     view.reset();
     open();
     ASSERT_TRUE(view->ac_RecordQuery->isEnabled());

@@ -657,15 +657,19 @@ TEST_F(PrepayDialog, DoubleClickOnTheCardBoxPicksACard)
     // The card list's own creator is put back afterwards; the test stands in for it.
     struct PrepayRestorePicker {
         QString name;
-        qel::master::TFormCreator creator = qel::master::RegisteredCreator(name);
-        ~PrepayRestorePicker() { qel::master::RegisterWindow(name, creator); }
+        qel::module::TFormMaker creator =
+            qel::module::FormMaker(qel::module::TFormUse::Window, name);
+        ~PrepayRestorePicker()
+        {
+            qel::module::SetForm(qel::module::TFormUse::Window, name, creator);
+        }
     } restore{picker};
-    qel::master::RegisterWindow(picker, {});
+    qel::module::SetWindow(picker, {});
     auto d = open(1, "1080002");
     QTest::mouseDClick(d->edtCardNo, Qt::LeftButton);
     EXPECT_EQ(hintText(), QStringLiteral("会员卡列表不可用"));
     EXPECT_EQ(d->edtCardNo->text(), QString());
-    qel::master::RegisterWindow(picker, [] { return new PrepayCardPickerDouble(); });
+    qel::module::SetWindow(picker, [] { return new PrepayCardPickerDouble(); });
     QTest::mouseDClick(d->edtCardNo, Qt::LeftButton);
     EXPECT_EQ(PrepayCardPickerDouble::asked, QStringLiteral("0")) << "the card class asked for";
     EXPECT_EQ(d->edtCardNo->text(), QStringLiteral("1080077"));

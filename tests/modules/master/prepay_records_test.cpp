@@ -53,7 +53,7 @@ protected:
     std::unique_ptr<TfMemberRecordView> open()
     {
         std::unique_ptr<TfMemberRecordView> v(static_cast<TfMemberRecordView *>(
-            qel::master::CreateRegistered(QStringLiteral("TfMemberRecordView"))));
+            qel::module::MakeWindow(QStringLiteral("TfMemberRecordView"))));
         EXPECT_TRUE(v);
         if (!v)
             return v;
@@ -82,7 +82,7 @@ protected:
 
 TEST_F(PrepayRecords, LentByClassNameWithTheCallersPrivilege)
 {
-    EXPECT_TRUE(qel::master::IsRegistered(QStringLiteral("TfMemberRecordView")));
+    EXPECT_TRUE(qel::module::IsWindow(QStringLiteral("TfMemberRecordView")));
     auto v = open();
     ASSERT_TRUE(v);
     EXPECT_EQ(v->m_iPrivilegeID, 80150011);
@@ -91,7 +91,7 @@ TEST_F(PrepayRecords, LentByClassNameWithTheCallersPrivilege)
     const auto row = qel::master::WindowFor(80114011);
     ASSERT_TRUE(row);
     EXPECT_STREQ(row->className, "TfmCardAcount");
-    EXPECT_TRUE(qel::master::IsRegistered(QStringLiteral("TfmCardAcount")));
+    EXPECT_TRUE(qel::module::IsWindow(QStringLiteral("TfmCardAcount")));
 }
 
 TEST_F(PrepayRecords, TheSearchTextGoesUnderItsKindOnly)

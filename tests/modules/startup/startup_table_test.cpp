@@ -8,6 +8,7 @@
 #include "modules/startup/reports/general_report.h"
 #include "modules/startup/startup_table.h"
 #include "tests/support/test_support.h"
+#include "tests/support/window_index.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -51,13 +52,13 @@ protected:
     void TearDown() override
     {
         for (const char *name : {"TfClassReportMain", "TfReport", "TfIniEnabled", "Tfmybitype"})
-            RegisterWindow(QString::fromLatin1(name), nullptr);
+            qel::module::SetWindow(QString::fromLatin1(name), nullptr);
         SetAppPara(nullptr);
     }
     void registerWindow(const char *name, bool opens)
     {
-        RegisterWindow(QString::fromLatin1(name),
-                       [this, opens] { return new TestWindow(opens, &seen); });
+        qel::module::SetWindow(QString::fromLatin1(name),
+                               [this, opens] { return new TestWindow(opens, &seen); });
     }
     // FindForm with isFind coming in as the opposite of what it must answer.
     std::unique_ptr<TQelForm> find(qint64 id, bool expectFind)
@@ -106,49 +107,51 @@ TEST_F(StartupTable, MenuKindOneIsTheGeneralReportFoundEitherWay)
     EXPECT_EQ(find(8039101, true), nullptr);
     EXPECT_EQ(find(80129000, true), nullptr);
     // Kind 2 chooses by id; the general report is not it.
-    EXPECT_EQ(WindowFor(8038001, 2)->className, QStringLiteral("TfMultipleView"));
-    EXPECT_EQ(WindowFor(8038200, 2)->className, QStringLiteral("TfPatientCheck"));
-    EXPECT_FALSE(WindowFor(8038200, 0).has_value());
+    EXPECT_STREQ(WindowFor(8038001, 2)->className, "TfMultipleView");
+    EXPECT_STREQ(WindowFor(8038200, 2)->className, "TfPatientCheck");
+    EXPECT_EQ(WindowFor(8038200, 0), nullptr);
     EXPECT_EQ(find(8038001, false), nullptr) << "TfMultipleView is not registered";
 }
 
 TEST_F(StartupTable, TheModuleRegistersTheGeneralReport)
 {
-    RegisterWindow(QStringLiteral("TfReport"), nullptr);
+    qel::module::SetWindow(QStringLiteral("TfReport"), nullptr);
     RegisterReportWindows();
-    EXPECT_TRUE(IsRegistered(QStringLiteral("TfReport")));
+    EXPECT_TRUE(qel::module::IsWindow(QStringLiteral("TfReport")));
 }
 
 TEST_F(StartupTable, FixedTable)
 {
+    using enum qel::module::TOpenKind;
+    using enum qel::module::TFindRule;
     struct Case {
         qint64 id;
         const char *className;
-        TOpenKind kind;
-        bool setFind;
+        qel::module::TOpenKind kind;
+        qel::module::TFindRule find;
     } cases[] = {
-        {8039001, "TfStepReportDean", TOpenKind::Form, false},
-        {8039005, "TfStepReportFee", TOpenKind::Form, false},
-        {8038100, "TfPatientConsumeQuery", TOpenKind::Form, false},
-        {80311010, "TfCliReceiptjzView", TOpenKind::Form, false},
-        {80412000, "TfCliReceiptjz", TOpenKind::Form, false},
-        {80198003, "TfIniEnabled", TOpenKind::Dialog, true},
-        {80198004, "TfMsgView", TOpenKind::Form, false},
-        {81104000, "Tfmybitype", TOpenKind::Dialog, false},
-        {81105000, "TfmybContents", TOpenKind::Form, false},
+        {8039001, "TfStepReportDean", Tab, IfRefused},
+        {8039005, "TfStepReportFee", Tab, IfRefused},
+        {8038100, "TfPatientConsumeQuery", Tab, IfRefused},
+        {80311010, "TfCliReceiptjzView", Tab, IfRefused},
+        {80412000, "TfCliReceiptjz", Tab, IfRefused},
+        {80198003, "TfIniEnabled", Modal, Always},
+        {80198004, "TfMsgView", Tab, IfRefused},
+        {81104000, "Tfmybitype", Modal, Never},
+        {81105000, "TfmybContents", Tab, IfRefused},
     };
     for (const Case &c : cases) {
         const auto w = WindowFor(c.id, -1);
-        ASSERT_TRUE(w.has_value()) << c.id;
-        EXPECT_EQ(w->className, QString::fromLatin1(c.className)) << c.id;
+        ASSERT_NE(w, nullptr) << c.id;
+        EXPECT_STREQ(w->className, c.className) << c.id;
         EXPECT_EQ(w->kind, c.kind) << c.id;
-        EXPECT_EQ(w->setFind, c.setFind) << c.id;
+        EXPECT_EQ(w->find, c.find) << c.id;
     }
-    EXPECT_FALSE(WindowFor(80198005, -1).has_value());
-    EXPECT_FALSE(WindowFor(0, -1).has_value());
+    EXPECT_EQ(WindowFor(80198005, -1), nullptr);
+    EXPECT_EQ(WindowFor(0, -1), nullptr);
     for (const qint64 high : {(qint64(1) << 32) + 80198003, (qint64(1) << 32) + 8039001,
                               (qint64(-1) << 32) + 8038001})
-        EXPECT_FALSE(WindowFor(high, 2).has_value()) << high;
+        EXPECT_EQ(WindowFor(high, 2), nullptr) << high;
 }
 
 TEST_F(StartupTable, DialogsAreShownThenFreedAndOnlySystemStartStopsTheSearch)
@@ -170,4 +173,12 @@ TEST_F(StartupTable, DialogsAreShownThenFreedAndOnlySystemStartStopsTheSearch)
     EXPECT_EQ(find(80198002, true), nullptr);
     EXPECT_EQ(find(81102000, false), nullptr);
     EXPECT_EQ(shown, 2);
+}
+
+TEST(StartupWindowIndex, ReadmeIndexListsTheTableRows)
+{
+    // Every row of the table in the module README's window index and nothing else there.
+    const QStringList problems = qeltest::WindowIndexProblems(
+        QStringLiteral("modules/startup/README.md"), qel::startup::WindowRows());
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }

@@ -131,7 +131,7 @@ private:
 bool OpenDocSkinTest(TfIhpDocView *view, TkivInputGrid *grid, int row)
 {
     TQelFormEx::TEventLock lock(view->QelFormEx1, grid);
-    if (lock.Skipped() || !IsDialogRegistered(QStringLiteral("TfmSkinTestEnter")))
+    if (lock.Skipped() || !qel::module::IsLentDialog(QStringLiteral("TfmSkinTestEnter")))
         return false;
     QString line = grid->GetValue(QStringLiteral("advDtlID"), QString(), row).trimmed();
     if (line.isEmpty())
@@ -140,7 +140,8 @@ bool OpenDocSkinTest(TfIhpDocView *view, TkivInputGrid *grid, int row)
         view->ShowHintMessage(QStringLiteral("未检测到医嘱单明细信息，请刷新后重新选择"), true, 1500);
         return false;
     }
-    std::unique_ptr<TQelForm> dialog(CreateDialog(QStringLiteral("TfmSkinTestEnter"), nullptr));
+    std::unique_ptr<TQelForm> dialog(
+        qel::module::MakeLentDialog(QStringLiteral("TfmSkinTestEnter"), nullptr));
     if (!dialog || !dialog->initFm(4, line, 0))
         return false;
     qel::baseforms::ShowModalDialog(dialog.get());

@@ -9,7 +9,7 @@ namespace qel::inpatient
 
 void RegisterDoctorWindows()
 {
-    RegisterWindow(QStringLiteral("TfIhpDocView"), [] { return new TfIhpDocView; });
+    qel::module::SetWindow(QStringLiteral("TfIhpDocView"), [] { return new TfIhpDocView; });
     RegisterDoctorSheetDialog();
 }
 

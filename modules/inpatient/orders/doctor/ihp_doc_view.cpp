@@ -681,9 +681,11 @@ void TfIhpDocView::bindHandlers()
     connect(miPick, &QAction::triggered, this, [this] { pickPatient(); });
     connect(miView, &QAction::triggered, this, [this] {
         pickPatient();
-        if (!RequireDialog(nullptr, QStringLiteral("TfInHospital")) || !RowId(m_sInid))
+        if (!qel::module::RequireLentDialog(nullptr, QStringLiteral("TfInHospital")) ||
+            !RowId(m_sInid))
             return;
-        std::unique_ptr<TQelForm> dialog(CreateDialog(QStringLiteral("TfInHospital"), nullptr));
+        std::unique_ptr<TQelForm> dialog(
+            qel::module::MakeLentDialog(QStringLiteral("TfInHospital"), nullptr));
         if (dialog && dialog->initFm(3, m_sInid, 80401001)) {
             ShowModalDialog(dialog.get());
             if (dialog->m_isOK)
@@ -775,7 +777,7 @@ bool TfIhpDocView::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
         TqelParam::getLocalParam(QStringLiteral("ZYDefaultType"), QStringLiteral("1")), 1);
     applyPageMode();
     // The entry's recalculation needs its dialog; the button shows that from the start.
-    RequireDialog(act_ReCalcPrice, QStringLiteral("TfRetryPrice"));
+    qel::module::RequireLentDialog(act_ReCalcPrice, QStringLiteral("TfRetryPrice"));
     m_entryDue = true;
     m_sCfgHint = DocViewModeText(m_iMZTocalculateType, m_iMZDefaultType);
     SB->setPanelText(1, m_sCfgHint);
@@ -1533,9 +1535,10 @@ void TfIhpDocView::act_Ihp_PatientExecute(QObject *)
     TQelFormEx::TEventLock lock(QelFormEx1, act_Ihp_Patient);
     if (lock.Skipped())
         return;
-    if (!RequireDialog(act_Ihp_Patient, QStringLiteral("TfHospitalPatient")))
+    if (!qel::module::RequireLentDialog(act_Ihp_Patient, QStringLiteral("TfHospitalPatient")))
         return;
-    std::unique_ptr<TQelForm> picker(CreateDialog(QStringLiteral("TfHospitalPatient"), nullptr));
+    std::unique_ptr<TQelForm> picker(
+        qel::module::MakeLentDialog(QStringLiteral("TfHospitalPatient"), nullptr));
     if (!picker || !picker->initFm(1, QString(), int(kPatientID)))
         return;
     ShowModalDialog(picker.get());
@@ -1559,9 +1562,10 @@ void TfIhpDocView::act_Ihp_PatientRecordExecute(QObject *)
         ShowHintMessage(QStringLiteral("请选择病人"), false, 1500);
         return;
     }
-    if (!RequireDialog(act_Ihp_PatientRecord, QStringLiteral("TfPatientRecord")))
+    if (!qel::module::RequireLentDialog(act_Ihp_PatientRecord, QStringLiteral("TfPatientRecord")))
         return;
-    std::unique_ptr<TQelForm> dialog(CreateDialog(QStringLiteral("TfPatientRecord"), nullptr));
+    std::unique_ptr<TQelForm> dialog(
+        qel::module::MakeLentDialog(QStringLiteral("TfPatientRecord"), nullptr));
     if (!dialog || !dialog->initFm(1, QString::number(*id), int(ComponentTag(ac_Ihp_OutHospital))))
         return;
     if (IIhpDialogFields *f = DialogFields(dialog.get())) {
@@ -1579,9 +1583,10 @@ void TfIhpDocView::act_DiedEditExecute(QObject *)
         ShowHintMessage(QStringLiteral("请选择病人"), false, 1500);
         return;
     }
-    if (!RequireDialog(act_DiedEdit, QStringLiteral("TfIhpDiedEdit")))
+    if (!qel::module::RequireLentDialog(act_DiedEdit, QStringLiteral("TfIhpDiedEdit")))
         return;
-    std::unique_ptr<TQelForm> dialog(CreateDialog(QStringLiteral("TfIhpDiedEdit"), nullptr));
+    std::unique_ptr<TQelForm> dialog(
+        qel::module::MakeLentDialog(QStringLiteral("TfIhpDiedEdit"), nullptr));
     if (dialog && dialog->initFm(1, QString::number(*id), int(ComponentTag(act_DiedEdit))))
         ShowModalDialog(dialog.get());
 }
@@ -1625,9 +1630,10 @@ void TfIhpDocView::ac_Ihp_OutHospitalExecute(QObject *)
                 ->qelShowModal(wsNormal);
         return;
     }
-    if (!RequireDialog(ac_Ihp_OutHospital, QStringLiteral("TfApplyLeavHospital")))
+    if (!qel::module::RequireLentDialog(ac_Ihp_OutHospital, QStringLiteral("TfApplyLeavHospital")))
         return;
-    std::unique_ptr<TQelForm> dialog(CreateDialog(QStringLiteral("TfApplyLeavHospital"), nullptr));
+    std::unique_ptr<TQelForm> dialog(
+        qel::module::MakeLentDialog(QStringLiteral("TfApplyLeavHospital"), nullptr));
     if (!dialog || !dialog->initFm(1, sid, int(ComponentTag(ac_Ihp_OutHospital))))
         return;
     ShowModalDialog(dialog.get());

@@ -756,7 +756,7 @@ void TDocOrderEntry::buildHeader()
     });
     act_RetryPrice = m_view->act_ReCalcPrice;
     connect(m_view->act_ReCalcPrice, &QAction::triggered, this, [this] { retryPrice(); });
-    if (!RequireDialog(m_view->act_ReCalcPrice, QStringLiteral("TfRetryPrice")))
+    if (!qel::module::RequireLentDialog(m_view->act_ReCalcPrice, QStringLiteral("TfRetryPrice")))
         m_view->act_ReCalcPrice->setEnabled(false);
     m_view->act_Group->OnExecute = [this](QObject *) { formGroup(); };
     m_view->act_UnGroup->OnExecute = [this](QObject *) { dissolveGroup(); };
@@ -1296,7 +1296,8 @@ void TDocOrderEntry::retryPrice()
         m_view->cePatienttype->setFocus();
         return;
     }
-    std::unique_ptr<TQelForm> dlg(CreateDialog(QStringLiteral("TfRetryPrice"), m_view));
+    std::unique_ptr<TQelForm> dlg(
+        qel::module::MakeLentDialog(QStringLiteral("TfRetryPrice"), m_view));
     IIhpDialogFields *fields = DialogFields(dlg.get());
     TkivInputGrid *target = fields ? fields->DialogGrid() : nullptr;
     if (!dlg || !target)

@@ -902,12 +902,13 @@ void TfIhpDocView::act_Ihp_ReturnExecute(QObject *)
         return;
     }
     TQelFormEx::TEventLock lock(QelFormEx1, act_Ihp_Refund);
-    if (lock.Skipped() || !RequireDialog(act_Ihp_Refund, QStringLiteral("TfReturnFee")))
+    if (lock.Skipped() ||
+        !qel::module::RequireLentDialog(act_Ihp_Refund, QStringLiteral("TfReturnFee")))
         return;
     const auto stay = RowId(inid), line = RowId(exeId);
     if (!stay || !line)
         return;
-    TQelForm *dialog = CreateDialog(QStringLiteral("TfReturnFee"), nullptr);
+    TQelForm *dialog = qel::module::MakeLentDialog(QStringLiteral("TfReturnFee"), nullptr);
     if (!dialog)
         return;
     // The fee-return window takes the charge line as a field before its opening.
@@ -925,9 +926,11 @@ void TfIhpDocView::act_Ihp_ReturnExecute(QObject *)
 void TfIhpDocView::act_Ihp_AdvicePrintExecute(QObject *)
 {
     TQelFormEx::TEventLock lock(QelFormEx1, act_Print);
-    if (lock.Skipped() || !RequireDialog(act_Print, QStringLiteral("TfPrintAdvice")))
+    if (lock.Skipped() ||
+        !qel::module::RequireLentDialog(act_Print, QStringLiteral("TfPrintAdvice")))
         return;
-    std::unique_ptr<TQelForm> dialog(CreateDialog(QStringLiteral("TfPrintAdvice"), this));
+    std::unique_ptr<TQelForm> dialog(
+        qel::module::MakeLentDialog(QStringLiteral("TfPrintAdvice"), this));
     if (dialog && dialog->initFm(1, m_sInid, 0))
         ShowModalDialog(dialog.get());
 }

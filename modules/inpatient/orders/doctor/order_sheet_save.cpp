@@ -1446,8 +1446,8 @@ private:
 
 void RegisterDoctorSheetDialog()
 {
-    RegisterDialog(QStringLiteral("TfIhpDocView"),
-                   [](QWidget *owner) { return new TfIhpDocViewNurseEntry(owner); });
+    qel::module::SetLentDialog(QStringLiteral("TfIhpDocView"),
+                               [](QWidget *owner) { return new TfIhpDocViewNurseEntry(owner); });
 }
 
 } // namespace qel::inpatient

@@ -1252,9 +1252,11 @@ bool TDocOrderSources::recipePreCheck(const QString &appCode, const QString &rec
 void TDocOrderSources::callTreaty()
 {
     TQelFormEx::TEventLock lock(m_view->QelFormEx1, ac_Ihp_Treaty);
-    if (lock.Skipped() || !RequireDialog(ac_Ihp_Treaty, QStringLiteral("TfTreatyRecipeView")))
+    if (lock.Skipped() ||
+        !qel::module::RequireLentDialog(ac_Ihp_Treaty, QStringLiteral("TfTreatyRecipeView")))
         return;
-    std::unique_ptr<TQelForm> dialog(CreateDialog(QStringLiteral("TfTreatyRecipeView"), nullptr));
+    std::unique_ptr<TQelForm> dialog(
+        qel::module::MakeLentDialog(QStringLiteral("TfTreatyRecipeView"), nullptr));
     IIhpDialogFields *fields = dialog ? DialogFields(dialog.get()) : nullptr;
     if (!fields)
         return;
@@ -1307,9 +1309,11 @@ void TDocOrderSources::callMzRecipe()
 void TDocOrderSources::saveAsTreaty()
 {
     TQelFormEx::TEventLock lock(m_view->QelFormEx1, NTreaty);
-    if (lock.Skipped() || !RequireDialog(NTreaty, QStringLiteral("TfTreatyRecipeView")))
+    if (lock.Skipped() ||
+        !qel::module::RequireLentDialog(NTreaty, QStringLiteral("TfTreatyRecipeView")))
         return;
-    std::unique_ptr<TQelForm> dialog(CreateDialog(QStringLiteral("TfTreatyRecipeView"), nullptr));
+    std::unique_ptr<TQelForm> dialog(
+        qel::module::MakeLentDialog(QStringLiteral("TfTreatyRecipeView"), nullptr));
     IIhpDialogFields *fields = dialog ? DialogFields(dialog.get()) : nullptr;
     if (!fields)
         return;

@@ -175,7 +175,7 @@ void TfNurseView::openDoctorEntry(bool modify)
 {
     QAction *action = modify ? static_cast<QAction *>(act_Modify) : act_Ihp_Add;
     // The doctor's workstation lends its nurse entry points as the dialog "TfIhpDocView".
-    if (!RequireDialog(action, QStringLiteral("TfIhpDocView")))
+    if (!qel::module::RequireLentDialog(action, QStringLiteral("TfIhpDocView")))
         return;
     QString sheet;
     if (modify) {
@@ -196,7 +196,8 @@ void TfNurseView::openDoctorEntry(bool modify)
     }
     const QString inid = SGPatients->GetValue(QStringLiteral("inid")).trimmed();
     const QString name = SGPatients->GetValue(QStringLiteral("name")).trimmed();
-    std::unique_ptr<TQelForm> doc(CreateDialog(QStringLiteral("TfIhpDocView"), nullptr));
+    std::unique_ptr<TQelForm> doc(
+        qel::module::MakeLentDialog(QStringLiteral("TfIhpDocView"), nullptr));
     if (!doc || !doc->initFm(1, QString(), static_cast<int>(kPrivilegeID)))
         return;
     IIhpDialogFields *fields = DialogFields(doc.get());

@@ -122,7 +122,8 @@ bool TfNurseView::DeleteChargeItems()
 bool TfNurseView::RetryPrice()
 {
     TQelFormEx::TEventLock lock(QelFormEx1, act_RetryPrice);
-    if (lock.Skipped() || !RequireDialog(act_RetryPrice, QStringLiteral("TfRetryPrice")))
+    if (lock.Skipped() ||
+        !qel::module::RequireLentDialog(act_RetryPrice, QStringLiteral("TfRetryPrice")))
         return false;
     TkivInputGrid *grid = nullptr;
     QString mode, idField;
@@ -189,7 +190,8 @@ bool TfNurseView::RetryPrice()
         return false;
     }
     const QString typeName = field("patienttypename");
-    std::unique_ptr<TQelForm> dlg(CreateDialog(QStringLiteral("TfRetryPrice"), this));
+    std::unique_ptr<TQelForm> dlg(
+        qel::module::MakeLentDialog(QStringLiteral("TfRetryPrice"), this));
     IIhpDialogFields *fields = DialogFields(dlg.get());
     TkivInputGrid *rows = fields ? fields->DialogGrid() : nullptr;
     TqelParam *session = GetQelParam();

@@ -598,22 +598,25 @@ void TfNurseView::wireEvents()
     };
     act_Ihp_AdvicePrint->OnExecute = [this](QObject *sender) {
         TQelFormEx::TEventLock lock(QelFormEx1, sender);
-        if (lock.Skipped() || !RequireDialog(act_Ihp_AdvicePrint, QStringLiteral("TfPrintAdvice")))
+        if (lock.Skipped() ||
+            !qel::module::RequireLentDialog(act_Ihp_AdvicePrint, QStringLiteral("TfPrintAdvice")))
             return;
-        std::unique_ptr<TQelForm> dlg(CreateDialog(QStringLiteral("TfPrintAdvice"), this));
+        std::unique_ptr<TQelForm> dlg(
+            qel::module::MakeLentDialog(QStringLiteral("TfPrintAdvice"), this));
         if (dlg && dlg->initFm(0, m_sInid, static_cast<int>(kPrivilegeID)))
             ShowModalDialog(dlg.get());
     };
     act_Ihp_PatientRecord->OnExecute = [this](QObject *sender) {
         TQelFormEx::TEventLock lock(QelFormEx1, sender);
-        if (lock.Skipped() ||
-            !RequireDialog(act_Ihp_PatientRecord, QStringLiteral("TfPatientRecord")))
+        if (lock.Skipped() || !qel::module::RequireLentDialog(act_Ihp_PatientRecord,
+                                                              QStringLiteral("TfPatientRecord")))
             return;
         if (m_sInid.isEmpty()) {
             ShowHintMessage(QStringLiteral("请选择病人"), true, 1500);
             return;
         }
-        std::unique_ptr<TQelForm> dlg(CreateDialog(QStringLiteral("TfPatientRecord"), this));
+        std::unique_ptr<TQelForm> dlg(
+            qel::module::MakeLentDialog(QStringLiteral("TfPatientRecord"), this));
         if (!dlg)
             return;
         if (IIhpDialogFields *f = DialogFields(dlg.get())) {
@@ -626,13 +629,15 @@ void TfNurseView::wireEvents()
     };
     act_Died->OnExecute = [this](QObject *sender) {
         TQelFormEx::TEventLock lock(QelFormEx1, sender);
-        if (lock.Skipped() || !RequireDialog(act_Died, QStringLiteral("TfIhpDiedEdit")))
+        if (lock.Skipped() ||
+            !qel::module::RequireLentDialog(act_Died, QStringLiteral("TfIhpDiedEdit")))
             return;
         if (m_sInid.isEmpty()) {
             ShowHintMessage(QStringLiteral("请选择病人"), true, 1500);
             return;
         }
-        std::unique_ptr<TQelForm> dlg(CreateDialog(QStringLiteral("TfIhpDiedEdit"), this));
+        std::unique_ptr<TQelForm> dlg(
+            qel::module::MakeLentDialog(QStringLiteral("TfIhpDiedEdit"), this));
         if (!dlg)
             return;
         IIhpDialogFields *f = DialogFields(dlg.get());
@@ -1705,13 +1710,13 @@ bool TfNurseView::progressHint(const QString &text)
 void TfNurseView::applyDialogGuards()
 {
     // Dialogs of other features: their actions stay off until the dialog is registered.
-    RequireDialog(act_Ihp_AdvicePrint, QStringLiteral("TfPrintAdvice"));
-    RequireDialog(act_Ihp_PatientRecord, QStringLiteral("TfPatientRecord"));
-    RequireDialog(act_Died, QStringLiteral("TfIhpDiedEdit"));
-    RequireDialog(act_Ihp_Add, QStringLiteral("TfIhpDocView"));
-    RequireDialog(act_Modify, QStringLiteral("TfIhpDocView"));
+    qel::module::RequireLentDialog(act_Ihp_AdvicePrint, QStringLiteral("TfPrintAdvice"));
+    qel::module::RequireLentDialog(act_Ihp_PatientRecord, QStringLiteral("TfPatientRecord"));
+    qel::module::RequireLentDialog(act_Died, QStringLiteral("TfIhpDiedEdit"));
+    qel::module::RequireLentDialog(act_Ihp_Add, QStringLiteral("TfIhpDocView"));
+    qel::module::RequireLentDialog(act_Modify, QStringLiteral("TfIhpDocView"));
     if (act_RetryPrice->isVisible())
-        RequireDialog(act_RetryPrice, QStringLiteral("TfRetryPrice"));
+        qel::module::RequireLentDialog(act_RetryPrice, QStringLiteral("TfRetryPrice"));
 }
 
 void TfNurseView::usageTreeChecked()

@@ -10,10 +10,10 @@ namespace qel::inpatient
 
 void RegisterNurseWindows()
 {
-    RegisterWindow(QStringLiteral("TfNurseView"), [] { return new TfNurseView; });
-    RegisterWindow(QStringLiteral("TfIhpTacticsView"), [] { return new TfIhpTacticsView; });
-    RegisterDialog(QStringLiteral("TfmSkinTestEnter"),
-                   [](QWidget *owner) { return new TfmSkinTestEnter(owner); });
+    qel::module::SetWindow(QStringLiteral("TfNurseView"), [] { return new TfNurseView; });
+    qel::module::SetWindow(QStringLiteral("TfIhpTacticsView"), [] { return new TfIhpTacticsView; });
+    qel::module::SetLentDialog(QStringLiteral("TfmSkinTestEnter"),
+                               [](QWidget *owner) { return new TfmSkinTestEnter(owner); });
 }
 
 } // namespace qel::inpatient

@@ -9,14 +9,14 @@ namespace qel::inpatient
 {
 void RegisterOrderPrintWindows()
 {
-    RegisterWindow(QStringLiteral("TfPrintAdvice"), [] { return new TfPrintAdvice(); });
-    RegisterWindow(QStringLiteral("TfIhpDiagnosisView"),
-                   [] { return new TfIhpDiagnosisView(); });
-    RegisterDialog(QStringLiteral("TfPrintAdvice"),
-                   [](QWidget *owner) { return new TfPrintAdvice(owner); });
-    RegisterDialog(QStringLiteral("TfPatientRecord"),
-                   [](QWidget *owner) { return new TfPatientRecord(owner); });
-    RegisterDialog(QStringLiteral("TfIhpDiedEdit"),
-                   [](QWidget *owner) { return new TfIhpDiedEdit(owner); });
+    qel::module::SetWindow(QStringLiteral("TfPrintAdvice"), [] { return new TfPrintAdvice(); });
+    qel::module::SetWindow(QStringLiteral("TfIhpDiagnosisView"),
+                           [] { return new TfIhpDiagnosisView(); });
+    qel::module::SetLentDialog(QStringLiteral("TfPrintAdvice"),
+                               [](QWidget *owner) { return new TfPrintAdvice(owner); });
+    qel::module::SetLentDialog(QStringLiteral("TfPatientRecord"),
+                               [](QWidget *owner) { return new TfPatientRecord(owner); });
+    qel::module::SetLentDialog(QStringLiteral("TfIhpDiedEdit"),
+                               [](QWidget *owner) { return new TfIhpDiedEdit(owner); });
 }
 } // namespace qel::inpatient

@@ -1138,13 +1138,13 @@ namespace qel::inpatient
 
 void RegisterTreatyRecipeDialog()
 {
-    RegisterDialog(QStringLiteral("TfTreatyRecipeView"),
-                   [](QWidget *owner) -> TQelForm * {
-                       auto *view = new TfTreatyRecipeView(owner);
-                       if (owner)
-                           view->setWindowFlag(Qt::Window);
-                       return view;
-                   });
+    qel::module::SetLentDialog(QStringLiteral("TfTreatyRecipeView"),
+                               [](QWidget *owner) -> TQelForm * {
+                                   auto *view = new TfTreatyRecipeView(owner);
+                                   if (owner)
+                                       view->setWindowFlag(Qt::Window);
+                                   return view;
+                               });
 }
 
 } // namespace qel::inpatient

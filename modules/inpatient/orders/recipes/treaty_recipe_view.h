@@ -15,7 +15,8 @@
 // every detail row with a fresh key, adds new entrust texts, remembers the range and logs,
 // all in one transaction; a number taken meanwhile by another client fails it on the
 // unique index of custcode. Callers of other subsystems create it by class name
-// (CreateDialog "TfTreatyRecipeView") and pass the fields above through IIhpDialogFields
+// (qel::module::MakeLentDialog "TfTreatyRecipeView") and pass the fields above through
+// IIhpDialogFields
 // ("isStationFlag" as "1"/"0", "m_isOK" read back as "1"/"0"); DialogGrid is SGDetail.
 // Main thread only.
 

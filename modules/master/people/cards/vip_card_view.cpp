@@ -26,7 +26,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-QEL_MASTER_WINDOW(TfVIPCardView);
+QEL_WINDOW_CLASS(TfVIPCardView);
 
 namespace
 {
@@ -363,13 +363,13 @@ void TfVIPCardView::ac_RelateExecute()
     const QString card = SG->GetValue(QStringLiteral("cardno")).trimmed();
     if (card.isEmpty())
         return;
-    if (!qel::master::IsRegistered(QStringLiteral("TfPatientView"))) {
+    if (!qel::module::IsWindow(QStringLiteral("TfPatientView"))) {
         ShowHintMessage(QStringLiteral("病人列表不可用，不能关联"), true, 1500);
         return;
     }
     iRow = m_iRow;
     iCol = m_iCol;
-    std::unique_ptr<TQelForm> list(qel::master::CreateRegistered(QStringLiteral("TfPatientView")));
+    std::unique_ptr<TQelForm> list(qel::module::MakeWindow(QStringLiteral("TfPatientView")));
     if (!list)
         return;
     qel::people::SetPatientRelate(RelateMode(cbbClassID->QelValue()), card);

@@ -17,8 +17,7 @@
 
 namespace
 {
-const bool cpRegistered = qel::master::RegisterWindow(
-    QStringLiteral("TfmCardPrice"), []() -> TQelForm * { return new TfmCardPrice(); });
+QEL_WINDOW_CLASS(TfmCardPrice);
 
 const QString cpDash = QStringLiteral("-----------------");
 

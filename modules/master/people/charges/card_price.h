@@ -1,7 +1,7 @@
 #pragma once
 // TfmCardPrice ("会员扣费"): charges the visit card and the record book to one patient, paid
 // in cash (method "1") or from the member's cash balance (method "3"). Lent to the patient
-// list and the member archive by class name (CreateRegistered("TfmCardPrice")); initFm's
+// list and the member archive by class name (qel::module::MakeWindow("TfmCardPrice")); initFm's
 // value is the patient id, and it answers false (the caller does not show it) for no
 // patient, a patient without a card (" ") or no doctor template. After the modal showing
 // the caller reads m_isOK.

@@ -29,8 +29,7 @@
 
 namespace
 {
-const bool ccdRegistered = qel::master::RegisterWindow(
-    QStringLiteral("TfChangeCard"), []() -> TQelForm * { return new TfChangeCard(); });
+QEL_WINDOW_CLASS(TfChangeCard);
 
 using qel::people::CardChangeChecks;
 using qel::people::CardChangeMoves;
@@ -157,9 +156,9 @@ void TfChangeCard::newNumberChanged()
 
 void TfChangeCard::PickCard()
 {
-    if (!qel::master::IsRegistered(m_sPickerClass))
+    if (!qel::module::IsWindow(m_sPickerClass))
         return;
-    std::unique_ptr<TQelForm> list(qel::master::CreateRegistered(m_sPickerClass));
+    std::unique_ptr<TQelForm> list(qel::module::MakeWindow(m_sPickerClass));
     if (!list)
         return;
     TQelfmMess mess;

@@ -2,7 +2,7 @@
 // TfChangeCard ("更换卡号"): replaces a patient's card number by a new one. The cash, gift
 // and points of the old card move to the new card, the old card is voided, and a visit card
 // and record book may be charged (in cash) in the same transaction. Lent to the patient list
-// and the member archive by class name (CreateRegistered("TfChangeCard")); initFm's value is
+// and the member archive by class name (qel::module::MakeWindow("TfChangeCard")); initFm's value is
 // the patient id. After the modal showing the caller reads m_isOK.
 //
 // The new number is typed, or picked from the card list (TfVIPCardView, when registered:

@@ -21,8 +21,7 @@
 
 namespace
 {
-const bool icRegistered = qel::master::RegisterWindow(
-    QStringLiteral("TfIntegralConsume"), []() -> TQelForm * { return new TfIntegralConsume(); });
+QEL_WINDOW_CLASS(TfIntegralConsume);
 
 constexpr qint64 icAddPointsRight = 80114014;
 

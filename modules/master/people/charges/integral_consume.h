@@ -3,8 +3,8 @@
 // "fIntegralConsume"/"PatientInfo") with the available points and the points history, takes
 // a whole number of points and a remark, writes a journal row and lowers the points: on the
 // patient row for card class "0", on the card row otherwise. Lent to the patient list and the
-// member archive by class name (CreateRegistered("TfIntegralConsume")); initFm's value is the
-// patient id (the four-argument initFm also takes a card number).
+// member archive by class name (qel::module::MakeWindow("TfIntegralConsume")); initFm's value is
+// the patient id (the four-argument initFm also takes a card number).
 //
 // Holders of 80114014 may enter a negative number, which adds points; the save asks the
 // session for that right again. The transaction opens with the member-card guard ("redeem",

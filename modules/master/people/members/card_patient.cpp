@@ -16,7 +16,7 @@
 #include <QAction>
 #include <QLabel>
 
-QEL_MASTER_WINDOW(TfCardPatient);
+QEL_WINDOW_CLASS(TfCardPatient);
 
 TfCardPatient::TfCardPatient(QWidget *parent, qint64 tag) : TfInputBase(parent, tag)
 {

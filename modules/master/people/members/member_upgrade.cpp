@@ -24,7 +24,7 @@
 
 using namespace qel::people;
 
-QEL_MASTER_WINDOW(TfMemberUpgrade);
+QEL_WINDOW_CLASS(TfMemberUpgrade);
 
 TfMemberUpgrade::TfMemberUpgrade(QWidget *parent, qint64 tag) : TQelForm(parent, tag)
 {

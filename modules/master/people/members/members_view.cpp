@@ -23,12 +23,10 @@
 #include <QToolButton>
 #include <memory>
 
-QEL_MASTER_WINDOW(TfMembersView);
+QEL_WINDOW_CLASS(TfMembersView);
 
 using qel::baseforms::ShowModalDialog;
 using qel::master::AddListButton;
-using qel::master::CreateRegistered;
-using qel::master::IsRegistered;
 
 namespace
 {
@@ -119,9 +117,9 @@ void TfMembersView::showEvent(QShowEvent *e)
 
 void TfMembersView::enableLent()
 {
-    act_ChangeCard->setEnabled(IsRegistered(QStringLiteral("TfChangeCard")));
-    act_Score->setEnabled(IsRegistered(QStringLiteral("TfIntegralConsume")));
-    mniN4->setEnabled(IsRegistered(QStringLiteral("TfMemberRecordView")));
+    act_ChangeCard->setEnabled(qel::module::IsWindow(QStringLiteral("TfChangeCard")));
+    act_Score->setEnabled(qel::module::IsWindow(QStringLiteral("TfIntegralConsume")));
+    mniN4->setEnabled(qel::module::IsWindow(QStringLiteral("TfMemberRecordView")));
 }
 
 void TfMembersView::SGClick()
@@ -235,7 +233,7 @@ void TfMembersView::act_ChangeCardExecute(QObject *)
         return;
     if (!needPatient(false))
         return;
-    std::unique_ptr<TQelForm> dialog(CreateRegistered(QStringLiteral("TfChangeCard")));
+    std::unique_ptr<TQelForm> dialog(qel::module::MakeWindow(QStringLiteral("TfChangeCard")));
     if (!dialog) {
         ShowHintMessage(QStringLiteral("换卡功能不可用"), true, 1500);
         return;
@@ -289,7 +287,7 @@ void TfMembersView::act_ScoreExecute(QObject *)
 {
     if (!needPatient(false))
         return;
-    std::unique_ptr<TQelForm> dialog(CreateRegistered(QStringLiteral("TfIntegralConsume")));
+    std::unique_ptr<TQelForm> dialog(qel::module::MakeWindow(QStringLiteral("TfIntegralConsume")));
     if (!dialog) {
         ShowHintMessage(QStringLiteral("积分功能不可用"), true, 1500);
         return;
@@ -320,7 +318,7 @@ void TfMembersView::ac_CardUnderExecute(QObject *)
 
 void TfMembersView::mniN4Execute(QObject *)
 {
-    TQelForm *records = CreateRegistered(QStringLiteral("TfMemberRecordView"));
+    TQelForm *records = qel::module::MakeWindow(QStringLiteral("TfMemberRecordView"));
     if (!records) {
         ShowHintMessage(QStringLiteral("会员查询不可用"), true, 1500);
         return;

@@ -30,7 +30,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-QEL_MASTER_WINDOW(TfPatientView);
+QEL_WINDOW_CLASS(TfPatientView);
 
 namespace
 {
@@ -210,11 +210,10 @@ bool TfPatientView::eventFilter(QObject *watched, QEvent *e)
 
 void TfPatientView::updateRegisteredActions()
 {
-    using qel::master::IsRegistered;
-    act_Price->setEnabled(IsRegistered(QStringLiteral("TfmCardPrice")));
-    ac_ChangeCard->setEnabled(IsRegistered(QStringLiteral("TfChangeCard")));
-    ac_Integral->setEnabled(IsRegistered(QStringLiteral("TfIntegralConsume")));
-    ac_RecordQuery->setEnabled(IsRegistered(QStringLiteral("TfMemberRecordView")));
+    act_Price->setEnabled(qel::module::IsWindow(QStringLiteral("TfmCardPrice")));
+    ac_ChangeCard->setEnabled(qel::module::IsWindow(QStringLiteral("TfChangeCard")));
+    ac_Integral->setEnabled(qel::module::IsWindow(QStringLiteral("TfIntegralConsume")));
+    ac_RecordQuery->setEnabled(qel::module::IsWindow(QStringLiteral("TfMemberRecordView")));
 }
 
 QString TfPatientView::rowValue(const char *field) const
@@ -348,7 +347,7 @@ void TfPatientView::PrepayExecute(int opt, TQelAction *action)
 
 bool TfPatientView::runRegistered(const char *className, int mode, const QString &value, qint64 tag)
 {
-    std::unique_ptr<TQelForm> dialog(qel::master::CreateRegistered(QLatin1String(className)));
+    std::unique_ptr<TQelForm> dialog(qel::module::MakeWindow(QLatin1String(className)));
     if (!dialog) {
         ShowHintMessage(QStringLiteral("该功能不可用"), true, 1500);
         return false;
@@ -473,7 +472,7 @@ void TfPatientView::ac_RecordQueryExecute(QObject *)
     TQelFormEx::TEventLock lock(QelFormEx1, ac_RecordQuery);
     if (lock.Skipped())
         return;
-    TQelForm *form = qel::master::CreateRegistered(QStringLiteral("TfMemberRecordView"));
+    TQelForm *form = qel::module::MakeWindow(QStringLiteral("TfMemberRecordView"));
     if (!form) {
         ShowHintMessage(QStringLiteral("该功能不可用"), true, 1500);
         return;

@@ -12,7 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-QEL_MASTER_WINDOW(TfPhysicalCheckUpView);
+QEL_WINDOW_CLASS(TfPhysicalCheckUpView);
 
 TfPhysicalCheckUpView::TfPhysicalCheckUpView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {

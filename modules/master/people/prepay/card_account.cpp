@@ -31,7 +31,7 @@
 #include <QPalette>
 #include <QPushButton>
 
-QEL_MASTER_WINDOW(TfmCardAcount);
+QEL_WINDOW_CLASS(TfmCardAcount);
 
 using qel::baseforms::SetLookupValue;
 
@@ -147,11 +147,11 @@ bool TfmCardAcount::eventFilter(QObject *watched, QEvent *e)
 void TfmCardAcount::pickCard()
 {
     // The card list lends itself as a picker through the module's table.
-    if (!qel::master::IsRegistered(QStringLiteral("TfVIPCardView"))) {
+    if (!qel::module::IsWindow(QStringLiteral("TfVIPCardView"))) {
         ShowHintMessage(QStringLiteral("会员卡列表不可用"), true);
         return;
     }
-    std::unique_ptr<TQelForm> picker(qel::master::CreateRegistered(QStringLiteral("TfVIPCardView")));
+    std::unique_ptr<TQelForm> picker(qel::module::MakeWindow(QStringLiteral("TfVIPCardView")));
     if (!picker)
         return;
     TQelfmMess mess;

@@ -26,8 +26,7 @@
 namespace
 {
 // Lent by class name: the patient list and the member archive open it as a tab.
-[[maybe_unused]] const bool memberRecordViewRegistered = qel::master::RegisterWindow(
-    QStringLiteral("TfMemberRecordView"), []() -> TQelForm * { return new TfMemberRecordView(); });
+QEL_WINDOW_CLASS(TfMemberRecordView);
 
 QString memberRecordTime(const TkivDateTimeEdit *e)
 {

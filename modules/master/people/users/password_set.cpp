@@ -14,7 +14,7 @@
 #include <QCheckBox>
 #include <QLabel>
 
-QEL_MASTER_WINDOW(TfPasswardSet);
+QEL_WINDOW_CLASS(TfPasswardSet);
 
 using qel::guards::RowId;
 

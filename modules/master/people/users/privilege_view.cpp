@@ -29,7 +29,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
-QEL_MASTER_WINDOW(TfPrivilegeView);
+QEL_WINDOW_CLASS(TfPrivilegeView);
 
 using namespace qel::master::users;
 using qel::guards::RowId;

@@ -15,7 +15,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-QEL_MASTER_WINDOW(TfPersonnelFilesView);
+QEL_WINDOW_CLASS(TfPersonnelFilesView);
 
 using namespace qel::master::users;
 

@@ -22,7 +22,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-QEL_MASTER_WINDOW(TfUserView);
+QEL_WINDOW_CLASS(TfUserView);
 
 using namespace qel::master::users;
 using qel::guards::ExecGuarded;

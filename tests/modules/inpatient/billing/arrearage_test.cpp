@@ -148,7 +148,8 @@ TEST_F(ArrearageTest, TheSettlementOpensTheApplicationUnlessTheInsurerHasNotSett
         });
         // As the settlement opens it: the lent dialog, its amount field, the stay.
         qel::inpatient::RegisterBillingWindows();
-        std::unique_ptr<TQelForm> form(qel::inpatient::CreateDialog(QStringLiteral("TfIhpArrearage"), nullptr));
+        std::unique_ptr<TQelForm> form(
+            qel::module::MakeLentDialog(QStringLiteral("TfIhpArrearage"), nullptr));
         auto *lent = qobject_cast<TfIhpArrearage *>(form.get());
         ASSERT_NE(lent, nullptr);
         qel::inpatient::DialogFields(lent)->SetDialogValue(QStringLiteral("m_sPayAmt"),

@@ -61,8 +61,9 @@ protected:
 
 TEST_F(ChargeDialogs, VoidDialogShowsTheDocumentTakesAPhraseAndVoids)
 {
-    ASSERT_TRUE(IsDialogRegistered(QStringLiteral("TfmRecipeInvalid")));
-    std::unique_ptr<TQelForm> form(CreateDialog(QStringLiteral("TfmRecipeInvalid"), nullptr));
+    ASSERT_TRUE(qel::module::IsLentDialog(QStringLiteral("TfmRecipeInvalid")));
+    std::unique_ptr<TQelForm> form(
+        qel::module::MakeLentDialog(QStringLiteral("TfmRecipeInvalid"), nullptr));
     auto *dlg = dynamic_cast<TfmRecipeInvalid *>(form.get());
     ASSERT_TRUE(dlg);
     ASSERT_TRUE(dlg->initFm(3, QStringLiteral("98590100"), 0)) << hintText().toStdString();

@@ -68,7 +68,7 @@ int OhbDialogDouble::shown = 0;
 void ohbRegisterDouble(const char *name, OhbDialogDouble::Effect effect = {})
 {
     const QString cls = QString::fromLatin1(name);
-    RegisterDialog(cls, [cls, effect](QWidget *) {
+    qel::module::SetLentDialog(cls, [cls, effect](QWidget *) {
         auto *d = new OhbDialogDouble(effect);
         d->setObjectName(cls);
         return d;
@@ -95,7 +95,7 @@ protected:
         reset();
         for (const char *name : {"TfCheckOutHospital", "TfCancelOutHospital",
                                  "TfApplyLeavHospital", "TfRecallChanges", "TfRetryPrice"})
-            RegisterDialog(QString::fromLatin1(name), nullptr);
+            qel::module::SetLentDialog(QString::fromLatin1(name), nullptr);
         RegisterBillingWindows();
         RegisterRegistrationWindows();
         ModuleWindowTest::TearDown();
@@ -404,7 +404,7 @@ TEST_F(OutHospitalBalanceTest, CancellingADischargeSettlementNamesTheSettlingOpe
 TEST_F(OutHospitalBalanceTest, TheCancelDialogRefusesAnotherCashierAlike)
 {
     // The real dialog, called directly: its transaction carries the rule.
-    RegisterDialog(QStringLiteral("TfCancelOutHospital"), nullptr);
+    qel::module::SetLentDialog(QStringLiteral("TfCancelOutHospital"), nullptr);
     RegisterRegistrationWindows();
     flow(QStringLiteral("10"), 0);
     exec(QStringLiteral("update T_Bas_code_detail set value = '0' where classid = 36 and code = "
@@ -472,7 +472,7 @@ TEST_F(OutHospitalBalanceTest, DischargeChecksAndADoublePressOpensOneDialog)
     // "结算" pressed twice while its dialog is open: the second press is ignored.
     OhbDialogDouble::opened.clear();
     int presses = 0;
-    RegisterDialog(QStringLiteral("TfCheckOutHospital"), [&](QWidget *) {
+    qel::module::SetLentDialog(QStringLiteral("TfCheckOutHospital"), [&](QWidget *) {
         auto *d = new OhbDialogDouble([&](OhbDialogDouble &) {
             if (++presses == 1)
                 w->act_Ihp_PeriodAcountExecute();

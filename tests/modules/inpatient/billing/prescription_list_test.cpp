@@ -84,7 +84,7 @@ protected:
             if (auto *entry = dynamic_cast<TfPricingmanagement *>(t.first.get()))
                 entry->frmPricing1->SG->setQelModified(false);
         tabs.clear();
-        RegisterDialog(QStringLiteral("TfReturnFee"), nullptr);
+        qel::module::SetLentDialog(QStringLiteral("TfReturnFee"), nullptr);
         session->OnSendFormMess = previousSend;
         clean();
         TimerControl::SetManual(false);
@@ -395,8 +395,8 @@ TEST_F(RecipeList, VoidStaysOffWithFlowParameter99)
 
 TEST_F(RecipeList, ADischargedStayNeitherReturnsNorCallsItsPrescription)
 {
-    RegisterDialog(QStringLiteral("TfReturnFee"),
-                   [](QWidget *) { return new RecipeListFakeReturnFee(); });
+    qel::module::SetLentDialog(QStringLiteral("TfReturnFee"),
+                               [](QWidget *) { return new RecipeListFakeReturnFee(); });
     TfPrescriptionManagement *w = open();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(pick(w, "id", QStringLiteral("988001")));
@@ -434,7 +434,7 @@ TEST_F(RecipeList, ADischargedStayNeitherReturnsNorCallsItsPrescription)
 TEST_F(RecipeList, FeeReturnWaitsForItsWindow)
 {
     // A build whose module lends no fee-return window.
-    RegisterDialog(QStringLiteral("TfReturnFee"), nullptr);
+    qel::module::SetLentDialog(QStringLiteral("TfReturnFee"), nullptr);
     TfPrescriptionManagement *w = open();
     ASSERT_NE(w, nullptr);
     for (int t : {TfPrescriptionManagement::Pending, TfPrescriptionManagement::Charged}) {

@@ -263,8 +263,9 @@ protected:
 TEST_F(RetryPrice, ShowsThePatientKeepsRowsWithIdAndLooksUpNewPrices)
 {
     SetTickSource([this] { return tick; });
-    ASSERT_TRUE(IsDialogRegistered(QStringLiteral("TfRetryPrice")));
-    std::unique_ptr<TQelForm> form(CreateDialog(QStringLiteral("TfRetryPrice"), nullptr));
+    ASSERT_TRUE(qel::module::IsLentDialog(QStringLiteral("TfRetryPrice")));
+    std::unique_ptr<TQelForm> form(
+        qel::module::MakeLentDialog(QStringLiteral("TfRetryPrice"), nullptr));
     auto *dlg = dynamic_cast<TfRetryPrice *>(form.get());
     ASSERT_TRUE(dlg);
     IIhpDialogFields *fields = DialogFields(dlg);
@@ -325,8 +326,9 @@ TEST_F(RetryPrice, RefusesWithoutAPatientType)
 
 TEST_F(RetryPrice, DiscountEditorIsLentByNameForCalling)
 {
-    ASSERT_TRUE(IsDialogRegistered(QStringLiteral("TfDiscountView")));
-    std::unique_ptr<TQelForm> form(CreateDialog(QStringLiteral("TfDiscountView"), nullptr));
+    ASSERT_TRUE(qel::module::IsLentDialog(QStringLiteral("TfDiscountView")));
+    std::unique_ptr<TQelForm> form(
+        qel::module::MakeLentDialog(QStringLiteral("TfDiscountView"), nullptr));
     IIhpDialogFields *fields = DialogFields(form.get());
     ASSERT_TRUE(fields);
     fields->SetDialogValue(QStringLiteral("iOpt"), QStringLiteral("4"));

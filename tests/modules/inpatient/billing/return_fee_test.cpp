@@ -381,9 +381,10 @@ TEST_F(ReturnFeeWindow, SaveToCastSavesAndRefundsInOneClick)
 TEST_F(ReturnFeeWindow, OpenedByAnotherWindowForOneDocument)
 {
     RegisterBillingWindows();
-    ASSERT_TRUE(IsDialogRegistered(QStringLiteral("TfReturnFee")));
-    EXPECT_TRUE(IsWindowRegistered(QStringLiteral("TfReturnFee")));
-    std::unique_ptr<TQelForm> form(CreateDialog(QStringLiteral("TfReturnFee"), nullptr));
+    ASSERT_TRUE(qel::module::IsLentDialog(QStringLiteral("TfReturnFee")));
+    EXPECT_TRUE(qel::module::IsWindow(QStringLiteral("TfReturnFee")));
+    std::unique_ptr<TQelForm> form(
+        qel::module::MakeLentDialog(QStringLiteral("TfReturnFee"), nullptr));
     ASSERT_NE(DialogFields(form.get()), nullptr);
     // As the doctor's order list opens it.
     DialogFields(form.get())->SetDialogValue(QStringLiteral("m_sAdvExeID"),

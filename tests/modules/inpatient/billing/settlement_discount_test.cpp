@@ -110,7 +110,7 @@ protected:
     void TearDown() override
     {
         reset();
-        RegisterDialog(QStringLiteral("TfDiscountView"), nullptr);
+        qel::module::SetLentDialog(QStringLiteral("TfDiscountView"), nullptr);
         RegisterBillingWindows();
         ModuleWindowTest::TearDown();
     }
@@ -264,7 +264,8 @@ TEST_F(DiscountDialogTest, AMemberSchemeIsConfirmedOnOpeningAndADisabledOneChang
     exec(QStringLiteral("update T_Ihp_Inhospital set patientid = 7002 where id = 950001"));
     exec(QStringLiteral("update T_Bas_Member_Type_Score set discountid = 5711 where id = 9011"));
     auto lent = [this] {
-        std::unique_ptr<TQelForm> form(CreateDialog(QStringLiteral("TfCheckOutHospital"), nullptr));
+        std::unique_ptr<TQelForm> form(
+            qel::module::MakeLentDialog(QStringLiteral("TfCheckOutHospital"), nullptr));
         EXPECT_TRUE(form->initFm(1, QStringLiteral("950001"), 80404000)) << hintText().toStdString();
         return form;
     };
@@ -298,7 +299,7 @@ TEST_F(DiscountDialogTest, ASchemeSummaryAboveTheListRaisesTheRectifyLine)
                  .arg(950019000 + i));
     exec(QStringLiteral("exec p_Ihp_setAccount 950001"));
     QString picked = QStringLiteral("5711");
-    RegisterDialog(QStringLiteral("TfDiscountView"), [&picked](QWidget *) {
+    qel::module::SetLentDialog(QStringLiteral("TfDiscountView"), [&picked](QWidget *) {
         struct Picker : TQelIhpFrom, IIhpDialogFields {
             QString id;
             Picker() { FormCreate(); }

@@ -546,8 +546,9 @@ TEST_F(ThirdPartyPayTest, LentByClassNameToOtherCallers)
 {
     using namespace qel::inpatient;
     RegisterBillingWindows();
-    EXPECT_TRUE(IsDialogRegistered(QStringLiteral("TfDeposit")));
-    std::unique_ptr<TQelForm> form(CreateDialog(QStringLiteral("TfThirdPartyPay"), nullptr));
+    EXPECT_TRUE(qel::module::IsLentDialog(QStringLiteral("TfDeposit")));
+    std::unique_ptr<TQelForm> form(
+        qel::module::MakeLentDialog(QStringLiteral("TfThirdPartyPay"), nullptr));
     IIhpDialogFields *fields = DialogFields(form.get());
     ASSERT_NE(fields, nullptr);
     fields->SetDialogValue(QStringLiteral("QelJe"), QStringLiteral("6.5"));

@@ -554,7 +554,8 @@ TEST_F(InHospitalTest, FactoryAndRegisterReachTheWindow)
     ASSERT_NE(admission, nullptr);
     EXPECT_EQ(admission->cbbWard->count(), 0);
     // The register opens it as a dialog with the ward it shows.
-    std::unique_ptr<TQelForm> d(CreateDialog(QStringLiteral("TfInHospital"), nullptr));
+    std::unique_ptr<TQelForm> d(
+        qel::module::MakeLentDialog(QStringLiteral("TfInHospital"), nullptr));
     ASSERT_NE(d, nullptr);
     IIhpDialogFields *fields = DialogFields(d.get());
     ASSERT_NE(fields, nullptr);
@@ -565,7 +566,8 @@ TEST_F(InHospitalTest, FactoryAndRegisterReachTheWindow)
     EXPECT_EQ(qobject_cast<TfInHospital *>(d.get())->edtAlertAmt->text(),
               QStringLiteral("1000.00"));
     // Modify of a stay that does not exist refuses to open.
-    std::unique_ptr<TQelForm> m(CreateDialog(QStringLiteral("TfInHospital"), nullptr));
+    std::unique_ptr<TQelForm> m(
+        qel::module::MakeLentDialog(QStringLiteral("TfInHospital"), nullptr));
     EXPECT_FALSE(m->initFm(2, QStringLiteral("999999"), int(TfInHospital::kPrivilegeID)));
 }
 
@@ -876,7 +878,8 @@ TEST_F(InsuranceTest, RegisterRunsTheInsurerModifyAndCancelThroughTheWindow)
         SCOPED_TRACE(c.operation);
         dm->ShowHint(QString(), 0, 0);
         takeCalls();
-        std::unique_ptr<TQelForm> d(CreateDialog(QStringLiteral("TfInHospital"), nullptr));
+        std::unique_ptr<TQelForm> d(
+            qel::module::MakeLentDialog(QStringLiteral("TfInHospital"), nullptr));
         ASSERT_NE(d, nullptr);
         ASSERT_TRUE(d->initFm(c.operation, QString::fromLatin1(c.stay), 81106002));
         EXPECT_EQ(TQelIhpFrom::ShowModalDialog(d.get()), c.ok ? 1 : 2);
@@ -893,7 +896,8 @@ TEST_F(InsuranceTest, RegisterRunsTheInsurerModifyAndCancelThroughTheWindow)
         }
     }
     // A stay id that is no number is refused before anything runs.
-    std::unique_ptr<TQelForm> d(CreateDialog(QStringLiteral("TfInHospital"), nullptr));
+    std::unique_ptr<TQelForm> d(
+        qel::module::MakeLentDialog(QStringLiteral("TfInHospital"), nullptr));
     EXPECT_FALSE(d->initFm(TfInHospital::kInsurerModify, QStringLiteral("6923 or 1=1"), 81106002));
 }
 

@@ -168,13 +168,13 @@ protected:
         view.reset();
         session->OnSendFormMess = nullptr;
         for (const char *name : kDialogs)
-            RegisterDialog(QLatin1String(name), nullptr);
+            qel::module::SetLentDialog(QLatin1String(name), nullptr);
         ModuleWindowTest::TearDown();
     }
     void registerFake(const char *name, FakeStayDialog::Effect effect)
     {
-        RegisterDialog(QLatin1String(name),
-                       [effect](QWidget *) { return new FakeStayDialog(effect); });
+        qel::module::SetLentDialog(QLatin1String(name),
+                                   [effect](QWidget *) { return new FakeStayDialog(effect); });
     }
     void open()
     {

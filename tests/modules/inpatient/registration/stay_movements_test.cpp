@@ -845,7 +845,8 @@ TEST_F(StayMoveTest, OpenersFindTheDialogsAndTheirFieldsByName)
     for (const char *name : {"TfBedsChanges", "TfNursingChanges", "TfApplyLeavHospital",
                              "TfCancelOutHospital", "TfRecallChanges"}) {
         SCOPED_TRACE(name);
-        std::unique_ptr<TQelForm> dialog(CreateDialog(QString::fromLatin1(name), nullptr));
+        std::unique_ptr<TQelForm> dialog(
+            qel::module::MakeLentDialog(QString::fromLatin1(name), nullptr));
         ASSERT_NE(dialog, nullptr);
         IIhpDialogFields *fields = DialogFields(dialog.get());
         ASSERT_NE(fields, nullptr);

@@ -825,12 +825,12 @@ TEST_F(FeeItems, QuickAddsSelectTheNewUnitAndTheNewClass)
 {
     // The module lends its fee-class dialog; the test takes it away, then lends a double,
     // and gives the module's back at the end.
-    qel::master::RegisterWindow(QStringLiteral("TfFeeClass"), nullptr);
+    qel::module::SetWindow(QStringLiteral("TfFeeClass"), nullptr);
     struct Restore {
         ~Restore()
         {
-            qel::master::RegisterWindow(QStringLiteral("TfFeeClass"),
-                                        []() -> TQelForm * { return new TfFeeClass(); });
+            qel::module::SetWindow(QStringLiteral("TfFeeClass"),
+                                   []() -> TQelForm * { return new TfFeeClass(); });
         }
     } restore;
     auto d = add(QStringLiteral("换药"), QStringLiteral("5"));
@@ -857,8 +857,7 @@ TEST_F(FeeItems, QuickAddsSelectTheNewUnitAndTheNewClass)
     d->btnFeeClassAddClick();
     EXPECT_EQ(hintText(), QStringLiteral("费用种类窗口不可用"));
 
-    qel::master::RegisterWindow(QStringLiteral("TfFeeClass"),
-                                [] { return new FakeFeeClassDialog; });
+    qel::module::SetWindow(QStringLiteral("TfFeeClass"), [] { return new FakeFeeClassDialog; });
     auto withClasses = add(QStringLiteral("换药"), QStringLiteral("5"));
     EXPECT_TRUE(withClasses->btnFeeClassAdd->isVisible());
     withClasses->bteFeeClass->SetValue(QStringLiteral("4"), true);

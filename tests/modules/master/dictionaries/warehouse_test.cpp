@@ -287,13 +287,13 @@ TEST_F(Warehouses, ClassesStillInUseAreTickedAgainOnSave)
 TEST_F(Warehouses, AClassAddedFromTheDialogKeepsEarlierTicks)
 {
     // The module lends its class dialog; the test takes it away, then lends a double.
-    qel::master::RegisterWindow(QStringLiteral("TfCommoditiesClass"), nullptr);
+    qel::module::SetWindow(QStringLiteral("TfCommoditiesClass"), nullptr);
     {
         TfDrugWh without;
         EXPECT_FALSE(without.btnClassAdd->isEnabled()) << "no class dialog registered";
     }
-    qel::master::RegisterWindow(QStringLiteral("TfCommoditiesClass"),
-                                []() -> TQelForm * { return new ClassDialogDouble; });
+    qel::module::SetWindow(QStringLiteral("TfCommoditiesClass"),
+                           []() -> TQelForm * { return new ClassDialogDouble; });
     ClassDialogDouble::onShown = [this](ClassDialogDouble *d) {
         exec(QStringLiteral("insert into T_Bas_Commodities_Class(id, code, name, parentid, "
                             "itemtype) values (23, '23', '缝合线', 2, 1)"));
@@ -308,8 +308,8 @@ TEST_F(Warehouses, AClassAddedFromTheDialogKeepsEarlierTicks)
     clickNode(d.TV, nodeById(d.TV, QStringLiteral("21")), true);
     QTest::mouseClick(d.btnClassAdd, Qt::LeftButton);
     settle();
-    qel::master::RegisterWindow(QStringLiteral("TfCommoditiesClass"),
-                                []() -> TQelForm * { return new TfCommoditiesClass(); });
+    qel::module::SetWindow(QStringLiteral("TfCommoditiesClass"),
+                           []() -> TQelForm * { return new TfCommoditiesClass(); });
     ClassDialogDouble::onShown = nullptr;
     exec(QStringLiteral("delete from T_Bas_Commodities_Class where id = 23"));
     EXPECT_EQ(ClassDialogDouble::opened, QStringLiteral("1/2/80106001")) << "under top class 2";

@@ -14,9 +14,9 @@ TEST(SettingsTable, BothWindowsAreRegisteredAsModal)
     for (const auto &[id, name] :
          {std::pair{80126000, "TfSysSet"}, std::pair{80127000, "TfParam"}}) {
         const auto w = qel::master::WindowFor(id);
-        ASSERT_TRUE(w.has_value());
+        ASSERT_NE(w, nullptr);
         EXPECT_STREQ(w->className, name);
-        EXPECT_EQ(w->kind, qel::master::TOpenKind::Modal);
-        EXPECT_TRUE(qel::master::IsRegistered(QString::fromLatin1(name)));
+        EXPECT_EQ(w->kind, qel::module::TOpenKind::Modal);
+        EXPECT_TRUE(qel::module::IsWindow(QString::fromLatin1(name)));
     }
 }

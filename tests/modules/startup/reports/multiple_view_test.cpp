@@ -183,12 +183,12 @@ protected:
 
 TEST_F(MultipleView, OpensForItsStatisticsPrivilegeAndRefusesOthers)
 {
-    const std::optional<TStartupWindow> w = WindowFor(8038001, 2);
-    ASSERT_TRUE(w.has_value());
-    EXPECT_EQ(w->className, QStringLiteral("TfMultipleView"));
+    const qel::module::TWindowRow *w = WindowFor(8038001, 2);
+    ASSERT_NE(w, nullptr);
+    EXPECT_STREQ(w->className, "TfMultipleView");
     RegisterMultipleViewWindows();
-    EXPECT_TRUE(IsRegistered(QStringLiteral("TfMultipleView")));
-    RegisterWindow(QStringLiteral("TfMultipleView"), nullptr);
+    EXPECT_TRUE(qel::module::IsWindow(QStringLiteral("TfMultipleView")));
+    qel::module::SetWindow(QStringLiteral("TfMultipleView"), nullptr);
     EXPECT_EQ(open(8038099), nullptr) << "no basic parameter pri_8038099";
 
     // A privilege of the user whose scene is missing is refused with the hint.

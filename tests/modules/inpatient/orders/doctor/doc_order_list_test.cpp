@@ -215,7 +215,7 @@ protected:
     void TearDown() override
     {
         view.reset();
-        RegisterDialog(QStringLiteral("TfReturnFee"), nullptr);
+        qel::module::SetLentDialog(QStringLiteral("TfReturnFee"), nullptr);
         // The server lives for the suite: the next test wraps the real procedure again.
         server->procedures().addProcedure(QStringLiteral("P_Ihp_DocNur_Advice"), real);
         session->OnSendFormMess = previousSend;
@@ -697,8 +697,9 @@ TEST_F(DocOrderList, VoidIsRefusedForDispensedLinesGuardedAndLogged)
 
 TEST_F(DocOrderList, FeeReturnRequestChecksTheStayAndTheAmount)
 {
-    EXPECT_FALSE(IsDialogRegistered(QStringLiteral("TfReturnFee")));
-    RegisterDialog(QStringLiteral("TfReturnFee"), [](QWidget *) { return new DocFakeReturnFee; });
+    EXPECT_FALSE(qel::module::IsLentDialog(QStringLiteral("TfReturnFee")));
+    qel::module::SetLentDialog(QStringLiteral("TfReturnFee"),
+                               [](QWidget *) { return new DocFakeReturnFee; });
     DocFakeReturnFee::opened.clear();
     open(TfIhpDocView::pgExe);
     TkivInputGrid *g = view->sgAdviceExe;
@@ -731,7 +732,8 @@ TEST_F(DocOrderList, FeeReturnRequestChecksTheStayAndTheAmount)
     EXPECT_EQ(DocFakeReturnFee::opened, QStringLiteral("1:9005@80601000/90542002"));
 
     // "打印" hands the stay to the order-sheet window.
-    RegisterDialog(QStringLiteral("TfPrintAdvice"), [](QWidget *) { return new DocFakeReturnFee; });
+    qel::module::SetLentDialog(QStringLiteral("TfPrintAdvice"),
+                               [](QWidget *) { return new DocFakeReturnFee; });
     DocFakeReturnFee::opened.clear();
     view->PC->setCurrentIndex(TfIhpDocView::pgAdvice);
     view->act_Print->trigger();

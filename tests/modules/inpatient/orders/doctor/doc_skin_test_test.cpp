@@ -42,14 +42,15 @@ protected:
         exec(QStringLiteral("update T_Ihp_Advice_Detail set psflag = '皮试' where id = 90540106"));
         exec(QStringLiteral("insert into t_cli_skintest_record(id, type, drugid, patientid, rdid, "
                             "state, result) values (97290001, 1, 1001, 7004, 90540106, 1, '红肿')"));
-        RegisterDialog(QStringLiteral("TfmSkinTestEnter"), [](QWidget *) { return new DocSkinTestDouble; });
+        qel::module::SetLentDialog(QStringLiteral("TfmSkinTestEnter"),
+                                   [](QWidget *) { return new DocSkinTestDouble; });
         DocSkinTestDouble::opened.clear();
     }
     void TearDown() override
     {
         view.reset();
         restore();
-        RegisterDialog(QStringLiteral("TfmSkinTestEnter"), nullptr);
+        qel::module::SetLentDialog(QStringLiteral("TfmSkinTestEnter"), nullptr);
         ModuleWindowTest::TearDown();
     }
     void restore()

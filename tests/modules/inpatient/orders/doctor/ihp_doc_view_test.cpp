@@ -143,7 +143,7 @@ protected:
     {
         view.reset();
         for (const char *name : {"TfApplyLeavHospital", "TfHospitalPatient"})
-            RegisterDialog(QLatin1String(name), nullptr);
+            qel::module::SetLentDialog(QLatin1String(name), nullptr);
         session->OnSendFormMess = previousSend;
         TfIhpDocView::OpenYbConnector = nullptr;
         ModuleWindowTest::TearDown();
@@ -176,7 +176,8 @@ protected:
     }
     void registerDialog(const char *name, bool ok)
     {
-        RegisterDialog(QLatin1String(name), [ok](QWidget *) { return new DocFakeDialog(ok); });
+        qel::module::SetLentDialog(QLatin1String(name),
+                                   [ok](QWidget *) { return new DocFakeDialog(ok); });
     }
     void clickRadio(TkivRadioGroup *group, int index)
     {

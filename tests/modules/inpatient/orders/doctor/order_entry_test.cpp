@@ -158,7 +158,7 @@ protected:
     void TearDown() override
     {
         view.reset();
-        RegisterDialog(QStringLiteral("TfRetryPrice"), nullptr);
+        qel::module::SetLentDialog(QStringLiteral("TfRetryPrice"), nullptr);
         ModuleWindowTest::TearDown();
     }
     void setLocal(const char *key, const QString &value)
@@ -542,7 +542,8 @@ TEST_F(OrderEntry, RePricingGoesThroughTheDialog)
     flow(QStringLiteral("88"), 1);
     open();
     EXPECT_FALSE(view->act_ReCalcPrice->isEnabled());
-    RegisterDialog(QStringLiteral("TfRetryPrice"), [](QWidget *) { return new RetryPriceDouble; });
+    qel::module::SetLentDialog(QStringLiteral("TfRetryPrice"),
+                               [](QWidget *) { return new RetryPriceDouble; });
     RetryPriceDouble::rowsIn.clear();
     fill(view->sgWST(), {"1001|0|1|||2|18.5|1|西药费"});
     fill(view->sgAll(), {"100|1|2|||3|20|7|化验费"});

@@ -638,7 +638,8 @@ TEST_F(SheetSave, NurseEntries)
 
     // The same entries as the nurse station reaches them: the lent dialog's fields.
     RegisterDoctorSheetDialog();
-    std::unique_ptr<TQelForm> doc(CreateDialog(QStringLiteral("TfIhpDocView"), nullptr));
+    std::unique_ptr<TQelForm> doc(
+        qel::module::MakeLentDialog(QStringLiteral("TfIhpDocView"), nullptr));
     ASSERT_TRUE(doc && doc->initFm(1, QString(), int(TfIhpDocView::kPrivilegeID)));
     IIhpDialogFields *fields = DialogFields(doc.get());
     ASSERT_NE(fields, nullptr);
@@ -649,7 +650,7 @@ TEST_F(SheetSave, NurseEntries)
     }
     fields->SetDialogValue(QStringLiteral("nurNewAdvice"), QStringLiteral("9001\t张三"));
     EXPECT_EQ(fields->DialogValue(QStringLiteral("nurNewAdvice")), QStringLiteral("1"));
-    RegisterDialog(QStringLiteral("TfIhpDocView"), nullptr);
+    qel::module::SetLentDialog(QStringLiteral("TfIhpDocView"), nullptr);
     exec(QStringLiteral("delete from T_Ihp_Advice where id in (97600010, 97600011)"));
 }
 

@@ -845,8 +845,8 @@ TEST_F(OrderSources, SavingAsAgreedPrescriptionLeavesNoTemporaryRows)
     EXPECT_EQ(tmpRows(), QStringLiteral("0"));
 
     // A window that cannot take the rows: still nothing stays behind.
-    RegisterDialog(QStringLiteral("TfTreatyRecipeView"),
-                   [](QWidget *) -> TQelForm * { return new NoGridTreatyWindow; });
+    qel::module::SetLentDialog(QStringLiteral("TfTreatyRecipeView"),
+                               [](QWidget *) -> TQelForm * { return new NoGridTreatyWindow; });
     const QString first = src->m_sTmpRecipeID;
     src->NTreaty->trigger();
     EXPECT_NE(src->m_sTmpRecipeID, first);

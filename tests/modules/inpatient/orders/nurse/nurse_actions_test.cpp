@@ -983,10 +983,11 @@ TEST_F(NurseActions, EntryWaitsForTheDoctorsWorkstationAndModifyRespectsTheLock)
     line(97918101, 979181, 1);
     sheet(979182, 97901);
     line(97918201, 979182, 0);
-    if (!IsDialogRegistered(QStringLiteral("TfIhpDocView"))) {
+    if (!qel::module::IsLentDialog(QStringLiteral("TfIhpDocView"))) {
         TfNurseView before;
         EXPECT_FALSE(before.act_Ihp_Add->isEnabled());
-        RegisterDialog(QStringLiteral("TfIhpDocView"), [](QWidget *) { return new DocEntryDouble; });
+        qel::module::SetLentDialog(QStringLiteral("TfIhpDocView"),
+                                   [](QWidget *) { return new DocEntryDouble; });
     }
     QList<QObject *> tabs;
     session->onAddFormTab = [&tabs](qint64, QObject *f) {

@@ -67,7 +67,7 @@ protected:
     {
         clear();
         for (const char *name : {"TfRetryPrice"})
-            RegisterDialog(QLatin1String(name), nullptr);
+            qel::module::SetLentDialog(QLatin1String(name), nullptr);
         NurseWindowTest::TearDown();
     }
     void clear()
@@ -359,7 +359,7 @@ public:
 TEST_F(NurseCharges, RePricingTakesOneStaysLinesThroughTheDialogInOneGuardedWrite)
 {
     flow(QStringLiteral("88"), 1);
-    RegisterDialog(QStringLiteral("TfRetryPrice"), nullptr);
+    qel::module::SetLentDialog(QStringLiteral("TfRetryPrice"), nullptr);
     // Copied, not executed charge lines: a drug of quantity 3 and an entrust line (type 2).
     exec(QStringLiteral("insert into T_Ihp_Advice_Exe(id, advexeid, code, inid, patientid, "
                         "adviceid, advicedetailid, type, itemid, qt, packingratio, uprice, rtamt, "
@@ -372,7 +372,8 @@ TEST_F(NurseCharges, RePricingTakesOneStaysLinesThroughTheDialogInOneGuardedWrit
     TfNurseView v;
     open(v, {QStringLiteral("97201"), QStringLiteral("97202")}, TfNurseView::TabExe);
     EXPECT_FALSE(v.act_RetryPrice->isEnabled()) << "off until the dialog is registered";
-    RegisterDialog(QStringLiteral("TfRetryPrice"), [](QWidget *) { return new NurRetryPriceDouble; });
+    qel::module::SetLentDialog(QStringLiteral("TfRetryPrice"),
+                               [](QWidget *) { return new NurRetryPriceDouble; });
     v.PCChange();
     ASSERT_TRUE(v.act_RetryPrice->isEnabled());
     TkivInputGrid *g = v.sgAdviceExeList2;
@@ -417,7 +418,8 @@ TEST_F(NurseCharges, RePricingTakesOneStaysLinesThroughTheDialogInOneGuardedWrit
 TEST_F(NurseCharges, RePricingOnTheWaitListWritesTheOrderLinesPrice)
 {
     flow(QStringLiteral("88"), 1);
-    RegisterDialog(QStringLiteral("TfRetryPrice"), [](QWidget *) { return new NurRetryPriceDouble; });
+    qel::module::SetLentDialog(QStringLiteral("TfRetryPrice"),
+                               [](QWidget *) { return new NurRetryPriceDouble; });
     exec(QStringLiteral("update T_Ihp_Advice_Detail set state = 0 where id = 97210201"));
     TfNurseView v;
     open(v, {QStringLiteral("97202")}, TfNurseView::TabWait);

@@ -523,7 +523,7 @@ private:
 TEST_F(NurseStation, OrderSheetPrintingWaitsForItsDialogAndOpensItForTheStay)
 {
     const QString name = QStringLiteral("TfPrintAdvice");
-    qel::inpatient::RegisterDialog(name, {});
+    qel::module::SetLentDialog(name, {});
     nurseByOrdersOnly();
     {
         TfNurseView v;
@@ -531,13 +531,13 @@ TEST_F(NurseStation, OrderSheetPrintingWaitsForItsDialogAndOpensItForTheStay)
         EXPECT_FALSE(v.act_Ihp_AdvicePrint->isEnabled());
     }
     QStringList log;
-    qel::inpatient::RegisterDialog(name, [&log](QWidget *) { return new PrintAdviceDouble(&log); });
+    qel::module::SetLentDialog(name, [&log](QWidget *) { return new PrintAdviceDouble(&log); });
     TfNurseView v;
     open(v);
     ASSERT_TRUE(v.act_Ihp_AdvicePrint->isEnabled());
     v.act_Ihp_AdvicePrint->trigger();
     EXPECT_EQ(log, (QStringList{QStringLiteral("0:9001"), QStringLiteral("shown")}));
-    qel::inpatient::RegisterDialog(name, {});
+    qel::module::SetLentDialog(name, {});
 }
 
 // ---- the pop-up pane ----

@@ -436,7 +436,8 @@ TEST_F(TreatyRecipes, CallingHandsBackTheCheckedRowsAndAtLeastOnce)
     RegisterTreatyRecipeDialog();
     for (const Case &c : cases) {
         // Configured as the callers do: by class name and field names.
-        std::unique_ptr<TQelForm> dialog(CreateDialog(QStringLiteral("TfTreatyRecipeView"), nullptr));
+        std::unique_ptr<TQelForm> dialog(
+            qel::module::MakeLentDialog(QStringLiteral("TfTreatyRecipeView"), nullptr));
         ASSERT_TRUE(dialog);
         IIhpDialogFields *fields = DialogFields(dialog.get());
         ASSERT_TRUE(fields);
