@@ -14,6 +14,7 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "framework/qel_print.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "platform/ado/ado_query.h"
@@ -88,28 +89,6 @@ const TOrderKindInfo &OrderKind(TOrderKind kind)
     return scrap;
 }
 
-QString AddToIdList(const QString &list, const QString &id)
-{
-    return list.isEmpty() ? id : list + QLatin1Char(',') + id;
-}
-
-QString RemoveFromIdList(const QString &list, const QString &id)
-{
-    QStringList kept;
-    for (const QString &piece : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        if (piece.trimmed() != id)
-            kept << piece.trimmed();
-    return kept.join(QLatin1Char(','));
-}
-
-bool IdListHas(const QString &list, const QString &id)
-{
-    for (const QString &piece : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        if (piece.trimmed() == id)
-            return true;
-    return false;
-}
-
 } // namespace qel::equipment
 
 using namespace qel::equipment;
@@ -123,18 +102,6 @@ const QString kName = QStringLiteral("设备名称");
 const QString kChanged = QStringLiteral("数据有变动请刷新后再试");
 const QString kSearchHint = QStringLiteral("设备名称检索只检索空闲设备，若检索设备不存在，请先到设备"
                                            "购增界面，将该设备状态设置为空闲");
-
-QString orderTemplate(const QString &appCode, const QString &key,
-                      const QList<QPair<QString, QString>> &params)
-{
-    TqelParam *session = GetQelParam();
-    if (!session || !session->setSqlAppCode(key, appCode))
-        return QString();
-    TResSql *res = session->qelResSql();
-    for (const auto &p : params)
-        res->AddParam(p.first, p.second, qelStrQuoted);
-    return res->getsql();
-}
 
 QString numberText(const std::optional<qint64> &id)
 {
@@ -294,13 +261,11 @@ TkivStatusBar *statusBar(QWidget *parent, const QList<int> &widths)
 // The ids of field on the checked rows, comma-separated.
 QString checkedIds(const TkivInputGrid *g, const QString &field)
 {
-    QString ids;
-    for (int r = 1; r < g->RowCount(); ++r) {
-        const QString id = g->GetValue(field, QString(), r).trimmed();
-        if (g->GetChecked(r) && !id.isEmpty())
-            ids = AddToIdList(ids, id);
-    }
-    return ids;
+    qel::sql::TCheckedIdSet ids;
+    for (int r = 1; r < g->RowCount(); ++r)
+        if (g->GetChecked(r))
+            ids.add(g->GetValue(field, QString(), r));
+    return ids.join();
 }
 
 // A check box of a picker's grid changed: the row's id moves between the checked and the
@@ -316,16 +281,21 @@ void markChecked(const TkivInputGrid *g, const QString &field, int row, bool che
             continue;
         QString &to = checked ? checkedIds : uncheckedIds;
         QString &from = checked ? uncheckedIds : checkedIds;
-        to = AddToIdList(RemoveFromIdList(to, id), id);
-        from = RemoveFromIdList(from, id);
+        qel::sql::TCheckedIdSet toSet(to), fromSet(from);
+        toSet.remove(id);
+        toSet.add(id);
+        fromSet.remove(id);
+        to = toSet.join();
+        from = fromSet.join();
     }
 }
 
 // Checks the rows whose field is in the list, without raising the grid's check event.
 void checkListed(TkivInputGrid *g, const QString &field, const QString &list)
 {
+    const qel::sql::TCheckedIdSet listed(list);
     for (int r = 1; r < g->RowCount(); ++r)
-        g->SetChecked(IdListHas(list, g->GetValue(field, QString(), r).trimmed()), r, false);
+        g->SetChecked(listed.contains(g->GetValue(field, QString(), r)), r, false);
 }
 
 // The date range of a list query: the whole of both days.
@@ -550,8 +520,9 @@ bool TfDevOrder::initModify(const QString &sNumber)
         edtreason->setText(dm->getFieldByName(QStringLiteral("reason")));
     }
     edtnumber->setText(sNumber);
-    const QString sql = orderTemplate(m_info.modifyCode, QStringLiteral("fm"),
-                                      {{QStringLiteral("code"), sNumber}});
+    const QString sql = qel::sql::TemplateSql(m_info.modifyCode, QStringLiteral("fm"),
+                                              {{QStringLiteral("code"), sNumber}})
+                            .value_or(QString());
     if (sql.isEmpty() || !SG->OpenData(sql, true))
         return false;
     SG->setRowCount(std::max(SG->RowCount(), 2));
@@ -606,29 +577,35 @@ void TfDevOrder::dropDown(QWidget *editor, int col, int)
         TkivButtonedEdit *dept = btnoutdept ? btnoutdept : btnrepairdept;
         if (dept)
             params.append({QStringLiteral("deptid"), numberText(RowId(dept->QelValue()))});
-        sql = orderTemplate(m_info.searchCode, QStringLiteral("sgsearch"), params);
+        sql = qel::sql::TemplateSql(m_info.searchCode, QStringLiteral("sgsearch"), params)
+                  .value_or(QString());
         lookup->QelShowTitle = true;
         lookup->QelHideColCount = 1;
         lookup->QelDropDownWidth = 900;
         lookup->QelDropDownHeight = 300;
     } else if (field == u"保管人" && btnindept) {
-        sql = orderTemplate(QStringLiteral("TfDevTurnoverkeeperid"), QStringLiteral("sgsearch"),
-                            {{QStringLiteral("condition"), typed},
-                             {QStringLiteral("deptid"), numberText(RowId(btnindept->QelValue()))}});
+        sql = qel::sql::TemplateSql(
+                  QStringLiteral("TfDevTurnoverkeeperid"), QStringLiteral("sgsearch"),
+                  {{QStringLiteral("condition"), typed},
+                   {QStringLiteral("deptid"), numberText(RowId(btnindept->QelValue()))}})
+                  .value_or(QString());
         lookup->QelShowTitle = false;
         lookup->QelHideColCount = 1;
         lookup->QelDropDownWidth = 220;
         lookup->QelDropDownHeight = 300;
     } else if (field == u"送修人员" && btnrepairdept) {
         // Offered where the site's line dictionary makes the column a lookup.
-        sql = orderTemplate(
-            QStringLiteral("TfDevrepairer"), QStringLiteral("sgsearch"),
-            {{QStringLiteral("condition"), typed},
-             {QStringLiteral("deptid"), numberText(RowId(btnrepairdept->QelValue()))}});
+        sql = qel::sql::TemplateSql(
+                  QStringLiteral("TfDevrepairer"), QStringLiteral("sgsearch"),
+                  {{QStringLiteral("condition"), typed},
+                   {QStringLiteral("deptid"), numberText(RowId(btnrepairdept->QelValue()))}})
+                  .value_or(QString());
         lookup->QelShowTitle = false;
         lookup->QelHideColCount = 1;
     } else if (field == u"资产去向") {
-        sql = orderTemplate(QStringLiteral("TfDevscraptypeSearch"), QStringLiteral("sgsearch"), {});
+        sql = qel::sql::TemplateSql(QStringLiteral("TfDevscraptypeSearch"),
+                                    QStringLiteral("sgsearch"), {})
+                  .value_or(QString());
         lookup->QelShowTitle = false;
         lookup->QelHideColCount = 1;
         lookup->QelDropDownWidth = 220;
@@ -1000,12 +977,12 @@ void TfDevOrder::pickLines(TQelForm *picker, const QString &tag, QString &checke
     }
     for (int r = SG->RowCount() - 1; r > 1 && !lineFilled(r); --r)
         SG->DeleteRow(r);
-    QString ids;
+    qel::sql::TCheckedIdSet ids;
     for (int r = 1; r < SG->RowCount(); ++r)
         if (lineFilled(r))
-            ids = AddToIdList(ids, numberText(RowId(SG->GetValue(kAsset, QString(), r))));
+            ids.add(SG->GetValue(kAsset, QString(), r));
     picker->setWindowFlag(Qt::Window);
-    checked = ids;
+    checked = ids.join();
     if (!picker->initFm(tag.toInt(), QString::number(*out), tag.toInt()))
         return;
     if (OnShowPicker)
@@ -1016,14 +993,14 @@ void TfDevOrder::pickLines(TQelForm *picker, const QString &tag, QString &checke
         return;
     for (int r = SG->RowCount() - 1; r >= 1; --r) {
         const QString id = numberText(RowId(SG->GetValue(kAsset, QString(), r)));
-        if (id.isEmpty() || !IdListHas(unchecked, id))
+        if (id.isEmpty() || !qel::sql::TCheckedIdSet(unchecked).contains(id))
             continue;
         if (SG->RowCount() > 2)
             SG->DeleteRow(r);
         else
             SG->ClearRowCells(r);
     }
-    QString add;
+    qel::sql::TCheckedIdSet add;
     for (const QString &piece : checked.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const std::optional<qint64> id = RowId(piece);
         if (!id)
@@ -1032,7 +1009,7 @@ void TfDevOrder::pickLines(TQelForm *picker, const QString &tag, QString &checke
         for (int r = 1; r < SG->RowCount() && !onLine; ++r)
             onLine = RowId(SG->GetValue(kAsset, QString(), r)) == id;
         if (!onLine)
-            add = AddToIdList(add, QString::number(*id));
+            add.add(QString::number(*id));
     }
     m_unsaved = true;
     if (add.isEmpty())
@@ -1041,9 +1018,11 @@ void TfDevOrder::pickLines(TQelForm *picker, const QString &tag, QString &checke
     for (int r = 1; r < SG->RowCount() && !anyLine; ++r)
         anyLine = lineFilled(r);
     // One asset at a time: the template takes one parsed id.
-    for (const QString &id : add.split(QLatin1Char(','))) {
-        const QString sql = orderTemplate(QStringLiteral("TfDevTurnoverViewuse"),
-                                          QStringLiteral("fm"), {{QStringLiteral("assetid"), id}});
+    for (const QString &id : add.join().split(QLatin1Char(','))) {
+        const QString sql =
+            qel::sql::TemplateSql(QStringLiteral("TfDevTurnoverViewuse"), QStringLiteral("fm"),
+                                  {{QStringLiteral("assetid"), id}})
+                .value_or(QString());
         if (sql.isEmpty() || !SG->OpenData(sql, !anyLine))
             break;
         anyLine = true;
@@ -1162,8 +1141,9 @@ bool TfDevUseall::bteSearchQelChange()
     QList<QPair<QString, QString>> params{{QStringLiteral("condition"), bteSearch->text().trimmed()}};
     if (const std::optional<qint64> dept = RowId(btnkeepdept->QelValue()))
         params.append({QStringLiteral("deptid"), QString::number(*dept)});
-    const QString sql = orderTemplate(QStringLiteral("TfDevTurnoverUseViewsg"), QStringLiteral("sg"),
-                                      params);
+    const QString sql = qel::sql::TemplateSql(QStringLiteral("TfDevTurnoverUseViewsg"),
+                                              QStringLiteral("sg"), params)
+                            .value_or(QString());
     if (sql.isEmpty() || !SG->OpenData(sql, true))
         return false;
     recheck();
@@ -1282,8 +1262,9 @@ bool TfDevTurnovercall::bteSearchQelChange()
         params.append({QStringLiteral("indeptid"), QString::number(*d)});
     if (const std::optional<qint64> d = RowId(btnoutdept->QelValue()))
         params.append({QStringLiteral("outdeptid"), QString::number(*d)});
-    const QString sql = orderTemplate(QStringLiteral("TfDevTurnoverView"), QStringLiteral("sg1"),
-                                      params);
+    const QString sql =
+        qel::sql::TemplateSql(QStringLiteral("TfDevTurnoverView"), QStringLiteral("sg1"), params)
+            .value_or(QString());
     if (sql.isEmpty() || !SG1->OpenData(sql, true))
         return false;
     SG1Click();
@@ -1294,10 +1275,12 @@ void TfDevTurnovercall::SG1Click()
 {
     const bool hasRow = SG1->Row() >= 1 && SG1->Row() < SG1->RowCount();
     const QString number = hasRow ? SG1->GetValue(QStringLiteral("code")).trimmed() : QString();
-    const QString sql = orderTemplate(
-        QStringLiteral("TfDevTurnoverView2"), QStringLiteral("sg2"),
-        {{QStringLiteral("condition"), bteSearch->text().trimmed()},
-         {QStringLiteral("code"), number.isEmpty() ? QStringLiteral("0") : number}});
+    const QString sql =
+        qel::sql::TemplateSql(
+            QStringLiteral("TfDevTurnoverView2"), QStringLiteral("sg2"),
+            {{QStringLiteral("condition"), bteSearch->text().trimmed()},
+             {QStringLiteral("code"), number.isEmpty() ? QStringLiteral("0") : number}})
+            .value_or(QString());
     if (!sql.isEmpty())
         SG2->OpenData(sql, true);
     m_listing = true;
@@ -1360,7 +1343,8 @@ TfDevRecieve::TfDevRecieve(QWidget *parent) : TQelForm(parent, 81904004)
         lookup->QelShowTitle = false;
         lookup->QelHideColCount = 1;
         lookup->DataSet()->setSQL(
-            orderTemplate(QStringLiteral("TfDevtype"), QStringLiteral("sgsearch"), {}));
+            qel::sql::TemplateSql(QStringLiteral("TfDevtype"), QStringLiteral("sgsearch"), {})
+                .value_or(QString()));
     };
     act_Save->OnExecute = [this](QObject *) { act_SaveExecute(); };
     ac_ShowCol->OnExecute = [this](QObject *) {
@@ -1384,8 +1368,10 @@ bool TfDevRecieve::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
 bool TfDevRecieve::initRecieve(const QString &sNumber)
 {
     edtnumber->setText(sNumber);
-    const QString sql = orderTemplate(QStringLiteral("fDevRepairRecieve"), QStringLiteral("fm"),
-                                      {{QStringLiteral("code"), sNumber}});
+    const QString sql =
+        qel::sql::TemplateSql(QStringLiteral("fDevRepairRecieve"), QStringLiteral("fm"),
+                              {{QStringLiteral("code"), sNumber}})
+            .value_or(QString());
     return !sql.isEmpty() && SG->OpenData(sql, true);
 }
 
@@ -1657,7 +1643,8 @@ bool TfDevOrderView::bteSearchQelChange()
     deptFilter("indeptid", btnindept);
     deptFilter("repairdept", btnrepairdept);
     deptFilter("backdeptid", btnbackdeptid);
-    const QString sql = orderTemplate(m_info.listCode, QStringLiteral("sg1"), params);
+    const QString sql =
+        qel::sql::TemplateSql(m_info.listCode, QStringLiteral("sg1"), params).value_or(QString());
     if (sql.isEmpty() || !SG1->OpenData(sql, true))
         return false;
     SG1Click();
@@ -1667,10 +1654,12 @@ bool TfDevOrderView::bteSearchQelChange()
 void TfDevOrderView::SG1Click()
 {
     const QString number = CurrentNumber();
-    const QString sql = orderTemplate(
-        m_info.linesCode, QStringLiteral("sg2"),
-        {{QStringLiteral("condition"), bteSearch->text().trimmed()},
-         {QStringLiteral("code"), number.isEmpty() ? QStringLiteral("0") : number}});
+    const QString sql =
+        qel::sql::TemplateSql(
+            m_info.linesCode, QStringLiteral("sg2"),
+            {{QStringLiteral("condition"), bteSearch->text().trimmed()},
+             {QStringLiteral("code"), number.isEmpty() ? QStringLiteral("0") : number}})
+            .value_or(QString());
     if (!sql.isEmpty())
         SG2->OpenData(sql, true);
     m_iRow = SG1->Row();

@@ -55,12 +55,6 @@ struct TOrderKindInfo {
 
 const TOrderKindInfo &OrderKind(TOrderKind kind);
 
-// Comma-separated id lists: adding appends the id (with a "," when the list is not empty);
-// removing drops every occurrence of the id and the separators around it.
-QString AddToIdList(const QString &list, const QString &id);
-QString RemoveFromIdList(const QString &list, const QString &id);
-bool IdListHas(const QString &list, const QString &id);
-
 } // namespace qel::equipment
 
 // The order dialog of one kind, a host tab. initFm(1, "", privilege) starts a new order

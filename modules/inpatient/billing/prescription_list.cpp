@@ -13,6 +13,7 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "framework/qel_print.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/billing/charge_entry.h"
 #include "modules/inpatient/billing/charge_lines.h"
 #include "modules/inpatient/orders/order_records.h"
@@ -25,8 +26,8 @@
 #include "platform/vcl/currency.h"
 #include "platform/vcl/message_box.h"
 
-#include <QGroupBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -228,7 +229,8 @@ TfPrescriptionManagement::TfPrescriptionManagement(QWidget *parent)
                                            {QStringLiteral("usertype"), QStringLiteral("3")}};
         if (!btnDoc->QelButtonClicking() && !btnDoc->text().trimmed().isEmpty())
             p.append({QStringLiteral("condition"), btnDoc->text().trimmed()});
-        sql = StayTemplateSql(QStringLiteral("Persernal"), QStringLiteral("doc"), p);
+        sql = qel::sql::TemplateSql(QStringLiteral("Persernal"), QStringLiteral("doc"), p)
+                  .value_or(QString());
     };
     btnDoc->OnQelSelected = [this](QObject *) {
         m_sDocId = recipeRowId(btnDoc->getFieldByName(QStringLiteral("id"), QString()));
@@ -326,8 +328,9 @@ bool TfPrescriptionManagement::initFm(int iOpt, const QString &sValue, int iPriv
         return false;
     m_loading = true;
     const bool wards = cbbWard->OpenData(
-        StayTemplateSql(QStringLiteral("Ihp"), QStringLiteral("ward"),
-                        {{QStringLiteral("userid"), session->m_opterID.trimmed()}}),
+        qel::sql::TemplateSql(QStringLiteral("Ihp"), QStringLiteral("ward"),
+                              {{QStringLiteral("userid"), session->m_opterID.trimmed()}})
+            .value_or(QString()),
         false);
     m_loading = false;
     if (!wards)
@@ -383,7 +386,8 @@ QString TfPrescriptionManagement::listSql() const
         p.append({QStringLiteral("docid"), m_sDocId});
     if (!btnsearch->text().trimmed().isEmpty())
         p.append({QStringLiteral("condition"), btnsearch->text().trimmed()});
-    return StayTemplateSql(QString::fromLatin1(t.listApp), QStringLiteral("sg"), p);
+    return qel::sql::TemplateSql(QString::fromLatin1(t.listApp), QStringLiteral("sg"), p)
+        .value_or(QString());
 }
 
 void TfPrescriptionManagement::RefreshList()
@@ -469,7 +473,7 @@ void TfPrescriptionManagement::LoadDetail()
         }
     }
     m_arrRow[size_t(tab)] = row;
-    const QString sql = StayTemplateSql(app, QStringLiteral("sg"), p);
+    const QString sql = qel::sql::TemplateSql(app, QStringLiteral("sg"), p).value_or(QString());
     if (!sql.isEmpty())
         SG2->OpenData(sql, true);
 }

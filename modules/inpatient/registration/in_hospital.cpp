@@ -13,6 +13,7 @@
 #include "framework/connector.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/shared/diagnosis_dialog.h"
 #include "modules/inpatient/registration/shared/read_card.h"
@@ -367,14 +368,11 @@ void TfInHospital::SetDialogValue(const QString &field, const QString &value)
 QString TfInHospital::templateSql(const QString &code, const QString &appCode,
                                   const QList<QPair<QString, QString>> &params)
 {
-    TqelParam *session = GetQelParam();
-    if (!session->setSqlAppCode(code, appCode))
-        return QString();
-    TResSql *res = session->qelResSql();
+    qel::sql::TemplateParams given;
     for (const auto &p : params)
         if (!p.second.isEmpty())
-            res->AddParam(p.first, p.second, qelStrQuoted);
-    return res->getsql();
+            given << p;
+    return qel::sql::TemplateSql(appCode, code, given).value_or(QString());
 }
 
 bool TfInHospital::openTemplate(const QString &code, const QString &appCode,

@@ -5,14 +5,13 @@
 #include "core/session/app_para.h"
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "modules/master/master_table.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 
 #include <memory>
-
-using qel::master::ClassIdNumber;
 
 QEL_MASTER_WINDOW(TfDrugClassView);
 
@@ -104,7 +103,7 @@ bool TfDrugClass::initAdd()
     for (TkivLabeledEdit *e : {edtName, edtOrderNo, edtPinYin, edtwb, edtSCode})
         e->clear();
     parentid = QStringLiteral("0");
-    const QString parent = ClassIdNumber(m_sFirstParent);
+    const QString parent = qel::sql::RowIdText(m_sFirstParent);
     if (!parent.isEmpty() && parent != QLatin1String("0")) {
         TDM *dm = GetDM();
         if (!dm ||

@@ -11,6 +11,7 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/shared/code_dialog.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
@@ -22,12 +23,9 @@
 
 #include <QCheckBox>
 #include <QToolBar>
-
 #include <memory>
 
 using qel::baseforms::CountOf;
-using qel::master::ClassIdNumber;
-
 QEL_MASTER_WINDOW(TfFeeClassView);
 // Lent to the fee item dialog for its fee-class quick add.
 QEL_MASTER_WINDOW(TfFeeClass);
@@ -94,7 +92,7 @@ void TfFeeClassView::act_FeeDisableExecute(QObject *)
     TQelFormEx::TEventLock lock(QelFormEx1, act_Disable);
     if (lock.Skipped())
         return;
-    const QString id = ClassIdNumber(SG->GetValue(QStringLiteral("id")));
+    const QString id = qel::sql::RowIdText(SG->GetValue(QStringLiteral("id")));
     if (id.isEmpty())
         return;
     // An unreadable count counts as a use.
@@ -334,7 +332,7 @@ bool TfFeeClass::act_SaveExecute()
     const QString so = bteSoCode->QelValue().trimmed();
     const QString acode = bteFinanceClass->QelValue().trimmed();
     const QString category = cmbdtCateGory->QelValue().trimmed();
-    const QString id = ClassIdNumber(m_sInitValues);
+    const QString id = qel::sql::RowIdText(m_sInitValues);
     if (!adding && id.isEmpty())
         return false;
 

@@ -4,6 +4,7 @@
 #include "controls/grids/edits/combo_edit.h"
 #include "core/session/qel_param.h"
 #include "framework/form_ex.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "modules/master/master_table.h"
 #include "modules/master/people/charges/card_charge.h"
@@ -77,7 +78,7 @@ bool TfmCardPrice::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     TQelForm::initFm(iOpt, sValue, iPrivilegeID);
     m_iOpt = iOpt;
     m_iPrivilegeID = iPrivilegeID;
-    m_sInitValues = qel::people::ChargePatientId(sValue);
+    m_sInitValues = qel::sql::RowIdText(sValue);
     if (m_sInitValues.isEmpty())
         return false;
     TADOQuery pat;

@@ -10,6 +10,7 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/registration/shared/dialog_fields.h"
 #include "modules/inpatient/registration/shared/read_card.h"
 #include "modules/master/master_table.h"
@@ -33,11 +34,6 @@ const bool ccdRegistered = qel::master::RegisterWindow(
 using qel::people::ChargeLabel;
 using qel::people::ChargeMoneyField;
 
-QString ccdText(TADOQuery &q, const char *field)
-{
-    TField *f = q.FieldByName(QString::fromLatin1(field));
-    return f ? f->AsString().trimmed() : QString();
-}
 } // namespace
 
 TfChangeCard::TfChangeCard(QWidget *parent, qint64 tag) : TfInputBase(parent, tag)
@@ -109,7 +105,7 @@ bool TfChangeCard::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     TQelForm::initFm(iOpt, sValue, iPrivilegeID);
     m_iOpt = iOpt;
     m_iPrivilegeID = iPrivilegeID;
-    m_sInitValues = qel::people::ChargePatientId(sValue);
+    m_sInitValues = qel::sql::RowIdText(sValue);
     if (m_sInitValues.isEmpty())
         return false;
     TqelParam *session = GetQelParam();
@@ -128,8 +124,8 @@ bool TfChangeCard::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
                     m_sInitValues,
                 &pat) &&
         !pat.IsEmpty()) {
-        m_name = ccdText(pat, "name");
-        m_oldCard = ccdText(pat, "cardno");
+        m_name = qel::sql::FieldText(pat, "name");
+        m_oldCard = qel::sql::FieldText(pat, "cardno");
         lblPatname->setText(m_name);
         lblCardNo->setText(m_oldCard);
         edtcliamt->setText((ChargeMoneyField(pat, "cliamt")).toFixed(2));
@@ -281,11 +277,11 @@ bool TfChangeCard::act_SaveExecute()
         ShowHintMessage(QStringLiteral("找不到该病人信息"), true, 1500);
         return false;
     }
-    lblPatname->setText(ccdText(pat, "name"));
-    lblCardNo->setText(ccdText(pat, "cardno"));
+    lblPatname->setText(qel::sql::FieldText(pat, "name"));
+    lblCardNo->setText(qel::sql::FieldText(pat, "cardno"));
     Currency cash = ChargeMoneyField(pat, "cliamt"), gift = ChargeMoneyField(pat, "disamt");
     Currency points = ChargeMoneyField(pat, "score");
-    const QString typeId = ccdText(pat, "typeid");
+    const QString typeId = qel::sql::FieldText(pat, "typeid");
     if (!oldCard.isEmpty()) {
         TADOQuery card;
         if (!OpenSQL(QStringLiteral("select CardClassID,cashmt,amount,score from T_Bas_Card "
@@ -294,7 +290,7 @@ bool TfChangeCard::act_SaveExecute()
                      &card))
             return false;
         if (!card.IsEmpty()) {
-            const QString cardClass = ccdText(card, "CardClassID");
+            const QString cardClass = qel::sql::FieldText(card, "CardClassID");
             if (cardClass == u"1") {
                 cash = ChargeMoneyField(card, "cashmt");
                 gift = ChargeMoneyField(card, "amount") - cash;
