@@ -1,6 +1,7 @@
 #include "platform/appserver/procedures/class_searchpath.h"
 
 #include "platform/appserver/procedure_registry.h"
+#include "platform/appserver/procedures/unit_helpers.h"
 #include "platform/appserver/sql_engine.h"
 
 #include <QHash>
@@ -83,7 +84,7 @@ ProcResult rebuildSearchpaths(ProcContext &ctx, const char *procName, const char
         }
     }
     sqlite3_finalize(st);
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/appserver/procedures/settlement_procedures.h"
 
 #include "platform/appserver/procedure_registry.h"
+#include "platform/appserver/procedures/unit_helpers.h"
 #include "platform/appserver/sql_engine.h"
 
 namespace qel::appserver
@@ -57,7 +58,7 @@ ProcResult checkBalance(ProcContext &ctx, const ProcedureCall &call)
     if (!last->isEmpty() && time.left(19) <= *last)
         return ProcResult::Rows(
             StatusRow(1, QStringLiteral("本次结算时间必须晚于上次结算时间：") + *last));
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 ProcResult outCheck(ProcContext &ctx, const ProcedureCall &call)
@@ -79,7 +80,7 @@ ProcResult outCheck(ProcContext &ctx, const ProcedureCall &call)
     if (!lastCharge->isEmpty() && time < *lastCharge)
         return ProcResult::Rows(
             StatusRow(1, QStringLiteral("出院时间不能早于最后计费时间：") + *lastCharge));
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 ProcResult balanceGuard(ProcContext &ctx, const ProcedureCall &call)
@@ -96,7 +97,7 @@ ProcResult balanceGuard(ProcContext &ctx, const ProcedureCall &call)
         return ProcResult::Fail(error);
     if (*last != expected)
         return ProcResult::Refuse(StatusRow(1, changed), changed);
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/appserver/procedures/stay_movements.h"
 
 #include "platform/appserver/procedure_registry.h"
+#include "platform/appserver/procedures/unit_helpers.h"
 #include "platform/appserver/sql_engine.h"
 #include "platform/vcl/currency.h"
 
@@ -23,7 +24,7 @@ ProcResult rowsGuard(ProcContext &ctx, const ProcedureCall &call)
     // right before this call in the transaction.
     if (!ok || sqlite3_changes64(ctx.session.handle()) != rows)
         return ProcResult::Refuse(StatusRow(1, text), text);
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 ProcResult checkOutHospital(ProcContext &ctx, const ProcedureCall &call)
@@ -65,7 +66,7 @@ ProcResult checkOutHospital(ProcContext &ctx, const ProcedureCall &call)
         return ProcResult::Rows(
             StatusRow(1, mode == 0 ? QStringLiteral("病人还有未确认的退费，不能申请出院")
                                    : QStringLiteral("病人已出院结账，请先撤消出院")));
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 // The sum of a money column over the rows of a query; false with the error on failure.
