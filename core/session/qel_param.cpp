@@ -483,16 +483,36 @@ bool TqelParam::setSqlAppCodeByID(const QString &ID, bool isClearParam)
 {
     if (ID.isEmpty())
         return false;
+    return loadInto(*m_resSql, ID, isClearParam, nullptr);
+}
+
+bool TqelParam::LoadTemplate(TResSql &res, const QString &ID, QString *error)
+{
+    if (&res != m_resSql)
+        res.OnResBefore = m_resSql->OnResBefore;
+    if (!ID.isEmpty())
+        return loadInto(res, ID, true, error);
+    if (error)
+        *error = QStringLiteral("未找到应用场合");
+    return false;
+}
+
+bool TqelParam::loadInto(TResSql &res, const QString &ID, bool isClearParam, QString *error)
+{
     if (TAppPara *para = GetAppPara())
         para->ShowLog(QStringLiteral("[AppCodeByID]:") + ID, 0);
     const QString content = getSqlAppDetailByID(ID);
     if (content.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("未找到应用场合:") + ID;
         presentError(QStringLiteral("未找到应用场合"), QStringLiteral("\r") + ID);
         return false;
     }
-    if (m_resSql->setValue(content, isClearParam, true))
+    if (res.setValue(content, isClearParam, true))
         return true;
-    presentError(QStringLiteral("XML解析错误"), m_resSql->GetErrmsg());
+    if (error)
+        *error = QStringLiteral("XML解析错误:") + res.GetErrmsg();
+    presentError(QStringLiteral("XML解析错误"), res.GetErrmsg());
     return false;
 }
 

@@ -115,6 +115,10 @@ public:
     QString getSqlAppDetailByID(const QString &sIDValue);
     bool setSqlAppCode(const QString &code, const QString &sAppCode, bool isClearParam = true);
     bool setSqlAppCodeByID(const QString &ID, bool isClearParam);
+    // Loads the template ID into res (a builder of the caller's own, not the shared one) with
+    // the user's standard parameters; false with *error set (and shown, as setSqlAppCodeByID
+    // shows it) when the template is missing or does not parse.
+    bool LoadTemplate(TResSql &res, const QString &ID, QString *error = nullptr);
     QString getAPPDetailValue(const QString &sFieldName, const QString &def = QString()) const;
     QString GetTitleByAppDetail(const QString &AppDetailid, const QString &sPrefix, int iType);
 
@@ -159,6 +163,7 @@ private:
     bool openSQL(const QString &sql, TADOQuery *query, const QString &memo = QString());
     bool loginQuery(const QString &code, const QString &password, TADOQuery &query);
     void upgradeLegacyPassword(const QString &id, const QString &code, const QString &clear);
+    bool loadInto(TResSql &res, const QString &ID, bool isClearParam, QString *error);
     static void presentError(const QString &name, const QString &text);
     static QString localValue(const QString &section, const QString &key, const QString &def);
 

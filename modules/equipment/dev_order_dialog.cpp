@@ -188,8 +188,9 @@ bool TfDevOrder::initModify(const QString &sNumber)
         edtreason->setText(dm->getFieldByName(QStringLiteral("reason")));
     }
     edtnumber->setText(sNumber);
-    const QString sql = orderTemplate(m_info.modifyCode, QStringLiteral("fm"),
-                                      {{QStringLiteral("code"), sNumber}});
+    const QString sql = qel::sql::TemplateSql(m_info.modifyCode, QStringLiteral("fm"),
+                                              {{QStringLiteral("code"), sNumber}})
+                            .value_or(QString());
     if (sql.isEmpty() || !SG->OpenData(sql, true))
         return false;
     SG->setRowCount(std::max(SG->RowCount(), 2));
@@ -244,29 +245,35 @@ void TfDevOrder::dropDown(QWidget *editor, int col, int)
         TkivButtonedEdit *dept = btnoutdept ? btnoutdept : btnrepairdept;
         if (dept)
             params.append({QStringLiteral("deptid"), numberText(RowId(dept->QelValue()))});
-        sql = orderTemplate(m_info.searchCode, QStringLiteral("sgsearch"), params);
+        sql = qel::sql::TemplateSql(m_info.searchCode, QStringLiteral("sgsearch"), params)
+                  .value_or(QString());
         lookup->QelShowTitle = true;
         lookup->QelHideColCount = 1;
         lookup->QelDropDownWidth = 900;
         lookup->QelDropDownHeight = 300;
     } else if (field == u"保管人" && btnindept) {
-        sql = orderTemplate(QStringLiteral("TfDevTurnoverkeeperid"), QStringLiteral("sgsearch"),
-                            {{QStringLiteral("condition"), typed},
-                             {QStringLiteral("deptid"), numberText(RowId(btnindept->QelValue()))}});
+        sql = qel::sql::TemplateSql(
+                  QStringLiteral("TfDevTurnoverkeeperid"), QStringLiteral("sgsearch"),
+                  {{QStringLiteral("condition"), typed},
+                   {QStringLiteral("deptid"), numberText(RowId(btnindept->QelValue()))}})
+                  .value_or(QString());
         lookup->QelShowTitle = false;
         lookup->QelHideColCount = 1;
         lookup->QelDropDownWidth = 220;
         lookup->QelDropDownHeight = 300;
     } else if (field == u"送修人员" && btnrepairdept) {
         // Offered where the site's line dictionary makes the column a lookup.
-        sql = orderTemplate(
-            QStringLiteral("TfDevrepairer"), QStringLiteral("sgsearch"),
-            {{QStringLiteral("condition"), typed},
-             {QStringLiteral("deptid"), numberText(RowId(btnrepairdept->QelValue()))}});
+        sql = qel::sql::TemplateSql(
+                  QStringLiteral("TfDevrepairer"), QStringLiteral("sgsearch"),
+                  {{QStringLiteral("condition"), typed},
+                   {QStringLiteral("deptid"), numberText(RowId(btnrepairdept->QelValue()))}})
+                  .value_or(QString());
         lookup->QelShowTitle = false;
         lookup->QelHideColCount = 1;
     } else if (field == u"资产去向") {
-        sql = orderTemplate(QStringLiteral("TfDevscraptypeSearch"), QStringLiteral("sgsearch"), {});
+        sql = qel::sql::TemplateSql(QStringLiteral("TfDevscraptypeSearch"),
+                                    QStringLiteral("sgsearch"), {})
+                  .value_or(QString());
         lookup->QelShowTitle = false;
         lookup->QelHideColCount = 1;
         lookup->QelDropDownWidth = 220;
@@ -638,12 +645,12 @@ void TfDevOrder::pickLines(TQelForm *picker, const QString &tag, QString &checke
     }
     for (int r = SG->RowCount() - 1; r > 1 && !lineFilled(r); --r)
         SG->DeleteRow(r);
-    QString ids;
+    qel::sql::TCheckedIdSet ids;
     for (int r = 1; r < SG->RowCount(); ++r)
         if (lineFilled(r))
-            ids = AddToIdList(ids, numberText(RowId(SG->GetValue(kAsset, QString(), r))));
+            ids.add(SG->GetValue(kAsset, QString(), r));
     picker->setWindowFlag(Qt::Window);
-    checked = ids;
+    checked = ids.join();
     if (!picker->initFm(tag.toInt(), QString::number(*out), tag.toInt()))
         return;
     if (OnShowPicker)
@@ -654,14 +661,14 @@ void TfDevOrder::pickLines(TQelForm *picker, const QString &tag, QString &checke
         return;
     for (int r = SG->RowCount() - 1; r >= 1; --r) {
         const QString id = numberText(RowId(SG->GetValue(kAsset, QString(), r)));
-        if (id.isEmpty() || !IdListHas(unchecked, id))
+        if (id.isEmpty() || !qel::sql::TCheckedIdSet(unchecked).contains(id))
             continue;
         if (SG->RowCount() > 2)
             SG->DeleteRow(r);
         else
             SG->ClearRowCells(r);
     }
-    QString add;
+    qel::sql::TCheckedIdSet add;
     for (const QString &piece : checked.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const std::optional<qint64> id = RowId(piece);
         if (!id)
@@ -670,7 +677,7 @@ void TfDevOrder::pickLines(TQelForm *picker, const QString &tag, QString &checke
         for (int r = 1; r < SG->RowCount() && !onLine; ++r)
             onLine = RowId(SG->GetValue(kAsset, QString(), r)) == id;
         if (!onLine)
-            add = AddToIdList(add, QString::number(*id));
+            add.add(QString::number(*id));
     }
     m_unsaved = true;
     if (add.isEmpty())
@@ -679,9 +686,11 @@ void TfDevOrder::pickLines(TQelForm *picker, const QString &tag, QString &checke
     for (int r = 1; r < SG->RowCount() && !anyLine; ++r)
         anyLine = lineFilled(r);
     // One asset at a time: the template takes one parsed id.
-    for (const QString &id : add.split(QLatin1Char(','))) {
-        const QString sql = orderTemplate(QStringLiteral("TfDevTurnoverViewuse"),
-                                          QStringLiteral("fm"), {{QStringLiteral("assetid"), id}});
+    for (const QString &id : add.join().split(QLatin1Char(','))) {
+        const QString sql =
+            qel::sql::TemplateSql(QStringLiteral("TfDevTurnoverViewuse"), QStringLiteral("fm"),
+                                  {{QStringLiteral("assetid"), id}})
+                .value_or(QString());
         if (sql.isEmpty() || !SG->OpenData(sql, !anyLine))
             break;
         anyLine = true;

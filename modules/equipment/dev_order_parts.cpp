@@ -11,17 +11,6 @@ using qel::guards::RowId;
 namespace qel::equipment::order_parts
 {
 
-QString orderTemplate(const QString &appCode, const QString &key,
-                      const QList<QPair<QString, QString>> &params)
-{
-    TqelParam *session = GetQelParam();
-    if (!session || !session->setSqlAppCode(key, appCode))
-        return QString();
-    TResSql *res = session->qelResSql();
-    for (const auto &p : params)
-        res->AddParam(p.first, p.second, qelStrQuoted);
-    return res->getsql();
-}
 
 QString numberText(const std::optional<qint64> &id)
 {
@@ -118,13 +107,11 @@ TkivStatusBar *statusBar(QWidget *parent, const QList<int> &widths)
 // The ids of field on the checked rows, comma-separated.
 QString checkedIds(const TkivInputGrid *g, const QString &field)
 {
-    QString ids;
-    for (int r = 1; r < g->RowCount(); ++r) {
-        const QString id = g->GetValue(field, QString(), r).trimmed();
-        if (g->GetChecked(r) && !id.isEmpty())
-            ids = AddToIdList(ids, id);
-    }
-    return ids;
+    qel::sql::TCheckedIdSet ids;
+    for (int r = 1; r < g->RowCount(); ++r)
+        if (g->GetChecked(r))
+            ids.add(g->GetValue(field, QString(), r));
+    return ids.join();
 }
 
 // A check box of a picker's grid changed: the row's id moves between the checked and the
@@ -140,16 +127,21 @@ void markChecked(const TkivInputGrid *g, const QString &field, int row, bool che
             continue;
         QString &to = checked ? checkedIds : uncheckedIds;
         QString &from = checked ? uncheckedIds : checkedIds;
-        to = AddToIdList(RemoveFromIdList(to, id), id);
-        from = RemoveFromIdList(from, id);
+        qel::sql::TCheckedIdSet toSet(to), fromSet(from);
+        toSet.remove(id);
+        toSet.add(id);
+        fromSet.remove(id);
+        to = toSet.join();
+        from = fromSet.join();
     }
 }
 
 // Checks the rows whose field is in the list, without raising the grid's check event.
 void checkListed(TkivInputGrid *g, const QString &field, const QString &list)
 {
+    const qel::sql::TCheckedIdSet listed(list);
     for (int r = 1; r < g->RowCount(); ++r)
-        g->SetChecked(IdListHas(list, g->GetValue(field, QString(), r).trimmed()), r, false);
+        g->SetChecked(listed.contains(g->GetValue(field, QString(), r)), r, false);
 }
 
 // The date range of a list query: the whole of both days.

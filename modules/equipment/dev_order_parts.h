@@ -14,6 +14,7 @@
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
+#include "framework/sql_steps.h"
 #include "framework/dict_show_set.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
@@ -47,9 +48,6 @@ inline const QString kName = QStringLiteral("设备名称");
 inline const QString kChanged = QStringLiteral("数据有变动请刷新后再试");
 inline const QString kSearchHint = QStringLiteral("设备名称检索只检索空闲设备，若检索设备不存在，请先到设备"
                                                   "购增界面，将该设备状态设置为空闲");
-
-QString orderTemplate(const QString &appCode, const QString &key,
-                      const QList<QPair<QString, QString>> &params);
 
 QString numberText(const std::optional<qint64> &id);
 

@@ -77,8 +77,9 @@ bool TfDevUseall::bteSearchQelChange()
     QList<QPair<QString, QString>> params{{QStringLiteral("condition"), bteSearch->text().trimmed()}};
     if (const std::optional<qint64> dept = RowId(btnkeepdept->QelValue()))
         params.append({QStringLiteral("deptid"), QString::number(*dept)});
-    const QString sql = orderTemplate(QStringLiteral("TfDevTurnoverUseViewsg"), QStringLiteral("sg"),
-                                      params);
+    const QString sql = qel::sql::TemplateSql(QStringLiteral("TfDevTurnoverUseViewsg"),
+                                              QStringLiteral("sg"), params)
+                            .value_or(QString());
     if (sql.isEmpty() || !SG->OpenData(sql, true))
         return false;
     recheck();
@@ -197,8 +198,9 @@ bool TfDevTurnovercall::bteSearchQelChange()
         params.append({QStringLiteral("indeptid"), QString::number(*d)});
     if (const std::optional<qint64> d = RowId(btnoutdept->QelValue()))
         params.append({QStringLiteral("outdeptid"), QString::number(*d)});
-    const QString sql = orderTemplate(QStringLiteral("TfDevTurnoverView"), QStringLiteral("sg1"),
-                                      params);
+    const QString sql =
+        qel::sql::TemplateSql(QStringLiteral("TfDevTurnoverView"), QStringLiteral("sg1"), params)
+            .value_or(QString());
     if (sql.isEmpty() || !SG1->OpenData(sql, true))
         return false;
     SG1Click();
@@ -209,10 +211,12 @@ void TfDevTurnovercall::SG1Click()
 {
     const bool hasRow = SG1->Row() >= 1 && SG1->Row() < SG1->RowCount();
     const QString number = hasRow ? SG1->GetValue(QStringLiteral("code")).trimmed() : QString();
-    const QString sql = orderTemplate(
-        QStringLiteral("TfDevTurnoverView2"), QStringLiteral("sg2"),
-        {{QStringLiteral("condition"), bteSearch->text().trimmed()},
-         {QStringLiteral("code"), number.isEmpty() ? QStringLiteral("0") : number}});
+    const QString sql =
+        qel::sql::TemplateSql(
+            QStringLiteral("TfDevTurnoverView2"), QStringLiteral("sg2"),
+            {{QStringLiteral("condition"), bteSearch->text().trimmed()},
+             {QStringLiteral("code"), number.isEmpty() ? QStringLiteral("0") : number}})
+            .value_or(QString());
     if (!sql.isEmpty())
         SG2->OpenData(sql, true);
     m_listing = true;
@@ -275,7 +279,8 @@ TfDevRecieve::TfDevRecieve(QWidget *parent) : TQelForm(parent, 81904004)
         lookup->QelShowTitle = false;
         lookup->QelHideColCount = 1;
         lookup->DataSet()->setSQL(
-            orderTemplate(QStringLiteral("TfDevtype"), QStringLiteral("sgsearch"), {}));
+            qel::sql::TemplateSql(QStringLiteral("TfDevtype"), QStringLiteral("sgsearch"), {})
+                .value_or(QString()));
     };
     act_Save->OnExecute = [this](QObject *) { act_SaveExecute(); };
     ac_ShowCol->OnExecute = [this](QObject *) {
@@ -299,8 +304,10 @@ bool TfDevRecieve::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
 bool TfDevRecieve::initRecieve(const QString &sNumber)
 {
     edtnumber->setText(sNumber);
-    const QString sql = orderTemplate(QStringLiteral("fDevRepairRecieve"), QStringLiteral("fm"),
-                                      {{QStringLiteral("code"), sNumber}});
+    const QString sql =
+        qel::sql::TemplateSql(QStringLiteral("fDevRepairRecieve"), QStringLiteral("fm"),
+                              {{QStringLiteral("code"), sNumber}})
+            .value_or(QString());
     return !sql.isEmpty() && SG->OpenData(sql, true);
 }
 

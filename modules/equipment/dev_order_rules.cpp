@@ -63,27 +63,6 @@ const TOrderKindInfo &OrderKind(TOrderKind kind)
     return scrap;
 }
 
-QString AddToIdList(const QString &list, const QString &id)
-{
-    return list.isEmpty() ? id : list + QLatin1Char(',') + id;
-}
-
-QString RemoveFromIdList(const QString &list, const QString &id)
-{
-    QStringList kept;
-    for (const QString &piece : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        if (piece.trimmed() != id)
-            kept << piece.trimmed();
-    return kept.join(QLatin1Char(','));
-}
-
-bool IdListHas(const QString &list, const QString &id)
-{
-    for (const QString &piece : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        if (piece.trimmed() == id)
-            return true;
-    return false;
-}
 
 
 QString OrderGuardStatement(const TOrderKindInfo &info, const QString &number,

@@ -47,12 +47,6 @@ struct TOrderKindInfo {
 
 const TOrderKindInfo &OrderKind(TOrderKind kind);
 
-// Comma-separated id lists: adding appends the id (with a "," when the list is not empty);
-// removing drops every occurrence of the id and the separators around it.
-QString AddToIdList(const QString &list, const QString &id);
-QString RemoveFromIdList(const QString &list, const QString &id);
-bool IdListHas(const QString &list, const QString &id);
-
 // The server guard that starts every writing transaction of an order (step "save",
 // "audit", "receive", "delete"): an order or asset changed meanwhile refuses it whole.
 QString OrderGuardStatement(const TOrderKindInfo &info, const QString &number,

@@ -228,7 +228,8 @@ bool TfDevOrderView::bteSearchQelChange()
     deptFilter("indeptid", btnindept);
     deptFilter("repairdept", btnrepairdept);
     deptFilter("backdeptid", btnbackdeptid);
-    const QString sql = orderTemplate(m_info.listCode, QStringLiteral("sg1"), params);
+    const QString sql =
+        qel::sql::TemplateSql(m_info.listCode, QStringLiteral("sg1"), params).value_or(QString());
     if (sql.isEmpty() || !SG1->OpenData(sql, true))
         return false;
     SG1Click();
@@ -238,10 +239,12 @@ bool TfDevOrderView::bteSearchQelChange()
 void TfDevOrderView::SG1Click()
 {
     const QString number = CurrentNumber();
-    const QString sql = orderTemplate(
-        m_info.linesCode, QStringLiteral("sg2"),
-        {{QStringLiteral("condition"), bteSearch->text().trimmed()},
-         {QStringLiteral("code"), number.isEmpty() ? QStringLiteral("0") : number}});
+    const QString sql =
+        qel::sql::TemplateSql(
+            m_info.linesCode, QStringLiteral("sg2"),
+            {{QStringLiteral("condition"), bteSearch->text().trimmed()},
+             {QStringLiteral("code"), number.isEmpty() ? QStringLiteral("0") : number}})
+            .value_or(QString());
     if (!sql.isEmpty())
         SG2->OpenData(sql, true);
     m_iRow = SG1->Row();

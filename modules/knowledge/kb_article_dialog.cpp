@@ -8,6 +8,7 @@
 #include "core/sql/res_sql.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "framework/sql_steps.h"
 #include "modules/knowledge/kb_sql.h"
 #include "platform/ado/ado_query.h"
 
@@ -98,7 +99,7 @@ TfKBDADDSG::TfKBDADDSG(QWidget *parent) : TQelForm(parent)
 bool TfKBDADDSG::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
 {
     TQelForm::initFm(iOpt, sValue, iPrivilegeID);
-    const std::optional<qint64> id = ParseId(sValue);
+    const std::optional<qint64> id = qel::sql::ParseRowId(sValue);
     if (!id)
         return false;
     m_rrid = QString::number(*id);
@@ -112,7 +113,7 @@ bool TfKBDADDSG::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
 
 bool TfKBDADDSG::initAlt(const QString &id)
 {
-    const std::optional<qint64> article = ParseId(id);
+    const std::optional<qint64> article = qel::sql::ParseRowId(id);
     TDM *dm = GetDM();
     if (!article || !dm)
         return false;
@@ -233,7 +234,7 @@ void TfKBDADDSG::act_SaveExecute()
     res->setTable(QStringLiteral("t_kb_data"), QStringLiteral("id = ") + m_rrid, true);
     res->AddParam(QStringLiteral("title"), title, qelStrQuoted);
     res->AddParam(QStringLiteral("content"), content, qelStrQuoted);
-    const std::optional<qint64> opter = ParseId(GetQelParam()->m_opterID);
+    const std::optional<qint64> opter = qel::sql::ParseRowId(GetQelParam()->m_opterID);
     res->AddParam(QStringLiteral("optid"), opter ? QString::number(*opter) : QStringLiteral("null"),
                   qelStrBare);
     res->AddParam(QStringLiteral("labels"), texts.ids, qelStrQuoted);

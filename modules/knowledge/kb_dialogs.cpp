@@ -6,6 +6,7 @@
 #include "core/session/app_para.h"
 #include "core/sql/res_sql.h"
 #include "framework/form_ex.h"
+#include "framework/sql_steps.h"
 #include "modules/knowledge/kb_sql.h"
 
 #include <QLabel>
@@ -87,7 +88,7 @@ TKbADDTV::TKbADDTV(QWidget *parent) : TQelForm(parent)
 
 bool TKbADDTV::initClass(int opt, const QString &tvid, const QString &name)
 {
-    const std::optional<qint64> id = ParseId(tvid);
+    const std::optional<qint64> id = qel::sql::ParseRowId(tvid);
     if (!id)
         return false;
     m_opt = opt;
@@ -180,8 +181,8 @@ void TfChangKBDSG::act_SaveExecute()
     if (lock.Skipped())
         return;
     TTreeNode *node = TVnew->Selected();
-    const std::optional<qint64> target = ParseId(TVnew->GetSelectNodeID());
-    const std::optional<qint64> article = ParseId(m_kb_classid);
+    const std::optional<qint64> target = qel::sql::ParseRowId(TVnew->GetSelectNodeID());
+    const std::optional<qint64> article = qel::sql::ParseRowId(m_kb_classid);
     // The root is no class: an article filed under it would show nowhere.
     if (!node || !target || *target == 0 || !article) {
         ShowHintMessage(QStringLiteral("目的分类未选中"), true, 1500);

@@ -4,6 +4,7 @@
 #include "core/sql/res_sql.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "framework/sql_steps.h"
 #include "modules/knowledge/kb_sql.h"
 #include "platform/vcl/widgets/qt_color.h"
 
@@ -115,7 +116,7 @@ void TfKbLabAdd::act_SaveExecute()
         if (name.isEmpty())
             break;
         const QString idText = SG1->GetValue(QStringLiteral("id"), QString(), r).trimmed();
-        const std::optional<qint64> id = ParseId(idText);
+        const std::optional<qint64> id = qel::sql::ParseRowId(idText);
         if (!idText.isEmpty() && !id)
             break;
         if (id) {

@@ -5,19 +5,11 @@
 #include "core/sql/res_sql.h"
 #include "core/text/text_utils.h"
 #include "framework/qel_form.h"
+#include "framework/sql_steps.h"
 #include "platform/vcl/message_box.h"
 
 namespace qel::knowledge
 {
-
-std::optional<qint64> ParseId(const QString &text)
-{
-    bool ok = false;
-    const qint64 id = text.trimmed().toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return id;
-}
 
 QString ClassIdSubQuery(std::optional<qint64> nodeId)
 {
@@ -45,7 +37,7 @@ QStringList LabelIds(const QString &labels)
 {
     QStringList ids;
     for (const QString &piece : labels.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        if (const std::optional<qint64> id = ParseId(piece))
+        if (const std::optional<qint64> id = qel::sql::ParseRowId(piece))
             ids << QString::number(*id);
     return ids;
 }

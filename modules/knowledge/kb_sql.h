@@ -24,10 +24,6 @@ namespace qel::knowledge
 inline constexpr qint64 kKbToolID = 80199200;
 inline constexpr qint64 kFreeSqlID = 80199201;
 
-// A class, article or label id as it may enter SQL: a 64-bit integer, blanks around it
-// allowed; nothing for an empty text or anything else.
-std::optional<qint64> ParseId(const QString &text);
-
 // The ids of the classes whose articles the list shows: all classes in use without a node
 // (or while a label filters the list), else the node and its direct children.
 QString ClassIdSubQuery(std::optional<qint64> nodeId);

@@ -10,6 +10,7 @@
 #include "core/sql/res_sql.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "framework/sql_steps.h"
 #include "modules/knowledge/kb_app_detail.h"
 #include "modules/knowledge/kb_article_dialog.h"
 #include "modules/knowledge/kb_dialogs.h"
@@ -373,7 +374,7 @@ QString TfKbTool::currentDid() const
 {
     if (SG->Row() < SG->FixedRows() || SG->Row() >= SG->GetUseRowCount())
         return QString();
-    const std::optional<qint64> id = ParseId(SG->GetValue(QStringLiteral("did")));
+    const std::optional<qint64> id = qel::sql::ParseRowId(SG->GetValue(QStringLiteral("did")));
     return id ? QString::number(*id) : QString();
 }
 
@@ -381,7 +382,7 @@ QString TfKbTool::currentLabelId() const
 {
     if (btnLAB->text().trimmed().isEmpty())
         return QString();
-    const std::optional<qint64> id = ParseId(btnLAB->GetValue(QString()));
+    const std::optional<qint64> id = qel::sql::ParseRowId(btnLAB->GetValue(QString()));
     return id ? QString::number(*id) : QString();
 }
 
@@ -398,7 +399,7 @@ bool TfKbTool::LoadKbData()
 {
     TTreeNode *node = selectedNode();
     const std::optional<qint64> nodeId =
-        node && node->Data() ? ParseId(node->Data()->sID) : std::nullopt;
+        node && node->Data() ? qel::sql::ParseRowId(node->Data()->sID) : std::nullopt;
     TVCnodeid = nodeId ? QString::number(*nodeId) : QString();
     const QString label = currentLabelId();
     TqelParam *session = GetQelParam();
@@ -433,7 +434,7 @@ void TfKbTool::edtmemoChange()
 {
     if (m_settingMemo)
         return;
-    const std::optional<qint64> did = ParseId(currentDid());
+    const std::optional<qint64> did = qel::sql::ParseRowId(currentDid());
     if (!did)
         return;
     SG->SetValue(QStringLiteral("content"), edtmemo->Text(), SG->Row());
@@ -558,7 +559,7 @@ void TfKbTool::act_DeleteExecute()
     QWidget *last = focusWidget();
     const auto within = [last](QWidget *w) { return last && (last == w || w->isAncestorOf(last)); };
     if (within(TV)) {
-        const std::optional<qint64> id = ParseId(TVCnodeid);
+        const std::optional<qint64> id = qel::sql::ParseRowId(TVCnodeid);
         if (isRoot(node) || !id) {
             ShowHintMessage(QStringLiteral("该节点不允许删除"), true, 1500);
         } else if (para &&
@@ -605,12 +606,12 @@ void TfKbTool::act_SaveExecute()
         ShowHintMessage(QStringLiteral("没有修改过的数据"), false, 1500);
         return;
     }
-    const std::optional<qint64> opter = ParseId(GetQelParam()->m_opterID);
+    const std::optional<qint64> opter = qel::sql::ParseRowId(GetQelParam()->m_opterID);
     TResSql *res = GetQelParam()->qelResSql();
     TStringList sqls;
     for (int r = SG->FixedRows(); r < SG->GetUseRowCount(); ++r) {
         const std::optional<qint64> did =
-            ParseId(SG->GetValue(QStringLiteral("did"), QString(), r));
+            qel::sql::ParseRowId(SG->GetValue(QStringLiteral("did"), QString(), r));
         if (!did || !m_edited.contains(*did))
             continue;
         const QString title = SG->GetValue(QStringLiteral("title"), QString(), r);

@@ -13,6 +13,7 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "framework/qel_print.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/billing/charge_lines.h"
 #include "modules/inpatient/billing/deposit_view.h"
 #include "modules/inpatient/form_table.h"
@@ -160,46 +161,49 @@ bool TfArrearageAdd::loadRecord(int iTag)
         params << qMakePair(QStringLiteral("id"), m_rrid);
     }
     const QString key = stay && !modify ? QStringLiteral("arrinfo") : QStringLiteral("sg");
-    if (!OpenTemplate(this, key, app, params, q) || q.IsEmpty()) {
+    if (!qel::sql::OpenTemplate(this, app, key, params, q) || q.IsEmpty()) {
         ShowHintMessage(modify ? QStringLiteral("没找到可修改的欠款单")
                                : QStringLiteral("找不到病人信息"),
                         true);
         return false;
     }
-    edtName->setText(QueryFieldText(q, "name"));
+    edtName->setText(qel::sql::FieldText(q, "name"));
     m_sName = edtName->text();
-    edtAge->setText(QueryFieldText(q, "age"));
-    edtSign->setText(QueryFieldText(q, "signedunitidname"));
-    m_patient = QueryFieldText(q, "patientid");
-    m_sign = QueryFieldText(q, "signedunitid");
-    const QString total = stay ? QueryFieldText(q, "可欠总额") : QueryFieldText(q, "rtamt");
+    edtAge->setText(qel::sql::FieldText(q, "age"));
+    edtSign->setText(qel::sql::FieldText(q, "signedunitidname"));
+    m_patient = qel::sql::FieldText(q, "patientid");
+    m_sign = qel::sql::FieldText(q, "signedunitid");
+    const QString total =
+        stay ? qel::sql::FieldText(q, "可欠总额") : qel::sql::FieldText(q, "rtamt");
     edtAmt->setText(twoDecimals(total));
-    const QString owed = QueryFieldText(q, "已欠金额").isEmpty() ? QueryFieldText(q, "alrarr")
-                                                            : QueryFieldText(q, "已欠金额");
+    const QString owed = qel::sql::FieldText(q, "已欠金额").isEmpty()
+                             ? qel::sql::FieldText(q, "alrarr")
+                             : qel::sql::FieldText(q, "已欠金额");
     edtalrarr->setText(twoDecimals(owed));
     if (stay) {
         SetCaptionMark(modify ? QStringLiteral("【修改】") : QStringLiteral("【增加】"));
     } else {
-        m_ts = QueryFieldText(q, "ts");
-        if (!modify && QueryFieldText(q, "rtid").toLongLong() > 0) {
+        m_ts = qel::sql::FieldText(q, "ts");
+        if (!modify && qel::sql::FieldText(q, "rtid").toLongLong() > 0) {
             ShowHintMessage(QStringLiteral("该处方己收费,不能申请欠款"));
             return false;
         }
-        if (!modify && RowId(QueryFieldText(q, "arrid")).value_or(0) > 0) {
+        if (!modify && RowId(qel::sql::FieldText(q, "arrid")).value_or(0) > 0) {
             ShowHintMessage(QStringLiteral("己申请过欠款记录,不能再申请"));
             return false;
         }
         SetCaptionMark(modify ? QStringLiteral("【修改】") : QStringLiteral("【增加】"));
     }
     if (modify) {
-        edtArramt->setText(twoDecimals(QueryFieldText(q, "arramt")));
-        bteGuarantorid->InitValue(QueryFieldText(q, "guarantorid"), QueryFieldText(q, "guarantoridname"));
+        edtArramt->setText(twoDecimals(qel::sql::FieldText(q, "arramt")));
+        bteGuarantorid->InitValue(qel::sql::FieldText(q, "guarantorid"),
+                                  qel::sql::FieldText(q, "guarantoridname"));
         const QDateTime plan =
-            QDateTime::fromString(QueryFieldText(q, "plandatetime").left(19), kDateFmt);
+            QDateTime::fromString(qel::sql::FieldText(q, "plandatetime").left(19), kDateFmt);
         if (plan.isValid())
             dtPlandatetime->setDateTime(plan);
-        Memo->setText(QueryFieldText(q, "memo"));
-        m_arrid = QueryFieldText(q, "arrid");
+        Memo->setText(qel::sql::FieldText(q, "memo"));
+        m_arrid = qel::sql::FieldText(q, "arrid");
     } else {
         edtArramt->setText(QStringLiteral("0"));
         if (!m_sPayAmt.isEmpty())
@@ -396,24 +400,24 @@ bool TfRepayment::initAdd(const QString &arrid, int iSflag)
 {
     const auto id = RowId(arrid);
     TADOQuery q;
-    if (!id || !OpenTemplate(this, QStringLiteral("fm"),
-                             iSflag == 1 ? QStringLiteral("fIhpRepayment")
-                                         : QStringLiteral("fCliRepayment"),
-                             {{QStringLiteral("id"), QString::number(*id)}}, q) ||
+    if (!id ||
+        !qel::sql::OpenTemplate(
+            this, iSflag == 1 ? QStringLiteral("fIhpRepayment") : QStringLiteral("fCliRepayment"),
+            QStringLiteral("fm"), {{QStringLiteral("id"), QString::number(*id)}}, q) ||
         q.IsEmpty()) {
         ShowHintMessage(QStringLiteral("没找到欠款单"), true);
         return false;
     }
-    edtCard->setText(QueryFieldText(q, "cardno"));
-    edtName->setText(QueryFieldText(q, "name"));
+    edtCard->setText(qel::sql::FieldText(q, "cardno"));
+    edtName->setText(qel::sql::FieldText(q, "name"));
     m_sName = edtName->text();
-    edtArramt->setText(twoDecimals(QueryFieldText(q, "arramt")));
-    m_patientid = QueryFieldText(q, "patientid");
-    m_rrid = iSflag == 1 ? QueryFieldText(q, "inid") : QueryFieldText(q, "rrid");
+    edtArramt->setText(twoDecimals(qel::sql::FieldText(q, "arramt")));
+    m_patientid = qel::sql::FieldText(q, "patientid");
+    m_rrid = iSflag == 1 ? qel::sql::FieldText(q, "inid") : qel::sql::FieldText(q, "rrid");
     m_arrid = QString::number(*id);
-    m_rtid = iSflag == 1 ? QString() : QueryFieldText(q, "rtid");
-    m_haircutsamt = QueryFieldText(q, "haircutsamt");
-    m_baddebtamt = QueryFieldText(q, "baddebtamt");
+    m_rtid = iSflag == 1 ? QString() : qel::sql::FieldText(q, "rtid");
+    m_haircutsamt = qel::sql::FieldText(q, "haircutsamt");
+    m_baddebtamt = qel::sql::FieldText(q, "baddebtamt");
     return true;
 }
 
@@ -900,7 +904,7 @@ void TfIhpArrearage::act_AddExecute()
                                    "and rrid = ") +
                         QString::number(*inid),
                     &yb) &&
-            !yb.IsEmpty() && QueryFieldText(yb, "state") != QLatin1String("3")) {
+            !yb.IsEmpty() && qel::sql::FieldText(yb, "state") != QLatin1String("3")) {
             ShowHintMessage(QStringLiteral("医农保病人请先结算"));
             return;
         }

@@ -11,6 +11,8 @@
 #include "framework/form_ex.h"
 #include "framework/qel_print.h"
 #include "modules/inpatient/form_table.h"
+#include "framework/sql_steps.h"
+#include "modules/inpatient/form_table.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/list_chrome.h"
 #include "modules/inpatient/registration/stay_summary.h"
@@ -31,11 +33,6 @@ namespace
 {
 constexpr char kAutoFeeApp[] = "fAutoFeeView";
 
-QString autoFeeField(TADOQuery &q, const char *name)
-{
-    TField *f = q.FindField(QString::fromUtf8(name));
-    return f ? f->AsString().trimmed() : QString();
-}
 } // namespace
 
 TfmAutoFee::TfmAutoFee(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
@@ -153,7 +150,8 @@ TfmAutoFee::TfmAutoFee(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
         const QString sql = session->qelResSql()->getsql();
         if (!sql.isEmpty() && OpenSQL(sql, &wards))
             for (wards.First(); !wards.Eof(); wards.Next())
-                cbWard->addItem(autoFeeField(wards, "name"), autoFeeField(wards, "id"));
+                cbWard->addItem(qel::sql::FieldText(wards, "name"),
+                                qel::sql::FieldText(wards, "id"));
     }
     if (cbWard->count() > 0)
         cbWard->setCurrentIndex(0);
@@ -339,9 +337,9 @@ bool TfmAutoFee::CheckDepositAlert(int row, DepositDecision decision)
                                "classid = 91"),
                 &mode)) {
         deposit.known = true;
-        deposit.alert = ParseDec(autoFeeField(amounts, "alertAmt")).value_or(0);
-        deposit.usable = ParseDec(autoFeeField(amounts, "usableamt")).value_or(0);
-        deposit.mode = autoFeeField(mode, "depositParam").toInt();
+        deposit.alert = ParseDec(qel::sql::FieldText(amounts, "alertAmt")).value_or(0);
+        deposit.usable = ParseDec(qel::sql::FieldText(amounts, "usableamt")).value_or(0);
+        deposit.mode = qel::sql::FieldText(mode, "depositParam").toInt();
     }
     return DepositAllows(
         deposit, amount, decision,
@@ -413,7 +411,7 @@ bool TfmAutoFee::IsNotInHospital(const QString &advexeid)
                                         "ex.advexeid = ") + QString::number(*doc),
                          &q))
         return true;
-    if (autoFeeField(q, "state") != QLatin1String("1")) {
+    if (qel::sql::FieldText(q, "state") != QLatin1String("1")) {
         ShowHintMessage(QStringLiteral("非在院病人的费用不能作废"), true);
         return true;
     }

@@ -13,6 +13,7 @@
 #include "framework/dict_show_set.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/billing/arrearage.h"
 #include "modules/inpatient/billing/charge_lines.h"
 #include "modules/inpatient/registration/guarded_write.h"
@@ -482,8 +483,9 @@ bool TfCheckOutHospital::initFm(int iOpt, const QString &sValue, int iPrivilegeI
 bool TfCheckOutHospital::setDgMessage()
 {
     TADOQuery q;
-    if (!OpenTemplate(this, QStringLiteral("InpatientInfo"), QStringLiteral("fInOutHospitalView"),
-                      {{QStringLiteral("inid"), m_sInid}}, q) ||
+    if (!qel::sql::OpenTemplate(this, QStringLiteral("fInOutHospitalView"),
+                                QStringLiteral("InpatientInfo"),
+                                {{QStringLiteral("inid"), m_sInid}}, q) ||
         q.IsEmpty())
         return false;
     DgPay->LoadData(&q, true);
@@ -583,8 +585,8 @@ QList<PayRow> TfCheckOutHospital::shownPayRows() const
 bool TfCheckOutHospital::setRchEdt()
 {
     TADOQuery q;
-    if (!OpenTemplate(this, QStringLiteral("rchedt"), QStringLiteral("chkOutHp"),
-                      {{QStringLiteral("inid"), m_sInid}}, q) ||
+    if (!qel::sql::OpenTemplate(this, QStringLiteral("chkOutHp"), QStringLiteral("rchedt"),
+                                {{QStringLiteral("inid"), m_sInid}}, q) ||
         q.IsEmpty())
         return false;
     auto money = [&q](const QString &name) {

@@ -12,6 +12,7 @@
 #include "framework/form_ex.h"
 #include "framework/qel_print.h"
 #include "framework/report_functions.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/billing/charge_lines.h"
 #include "modules/inpatient/billing/payments/pay_base.h"
 #include "modules/inpatient/billing/shared/scan_pay_record.h"
@@ -290,9 +291,9 @@ bool TfDeposit::LoadPayTypes()
 bool TfDeposit::setPatientDG(const QString &inid)
 {
     TADOQuery q;
-    if (inid.isEmpty() || !OpenTemplate(this, QStringLiteral("deposit"),
-                                        QStringLiteral("fmDepositView"),
-                                        {{QStringLiteral("inid"), inid}}, q) ||
+    if (inid.isEmpty() ||
+        !qel::sql::OpenTemplate(this, QStringLiteral("fmDepositView"), QStringLiteral("deposit"),
+                                {{QStringLiteral("inid"), inid}}, q) ||
         q.IsEmpty())
         return false;
     dG->LoadData(&q, true);

@@ -15,6 +15,7 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "framework/qel_print.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/billing/charge_lines.h"
 #include "modules/inpatient/billing/scan_pay_unsettled.h"
 #include "modules/inpatient/form_table.h"
@@ -70,12 +71,6 @@ bool payFlagLocked(const QString &flag, bool insured)
 
 namespace qel::inpatient
 {
-QString QueryFieldText(TADOQuery &q, const char *name)
-{
-    TField *f = q.FindField(QString::fromUtf8(name));
-    return f ? f->AsString().trimmed() : QString();
-}
-
 bool ReadCardSearch(TQelForm *form,
                     const std::function<bool(QString &patientid, QString &cardNo)> &read,
                     int &kind, QString &value)
@@ -232,20 +227,20 @@ bool TfDepositPayModify::initFm(int iOpt, const QString &sValue, int iPrivilegeI
     SG->ClearGrid(2);
     TADOQuery head;
     if (m_sPayID.isEmpty() ||
-        !OpenTemplate(this, QStringLiteral("fm"), QStringLiteral("fDepositPayModify"),
-                      {{QStringLiteral("PayID"), m_sPayID}}, head) ||
+        !qel::sql::OpenTemplate(this, QStringLiteral("fDepositPayModify"), QStringLiteral("fm"),
+                                {{QStringLiteral("PayID"), m_sPayID}}, head) ||
         head.IsEmpty()) {
         ShowHintMessage(QStringLiteral("找不到可更改的收据单"), true);
         return false;
     }
     DG->LoadData(&head, true);
     DG->refreshData();
-    m_sPatName = QueryFieldText(head, "姓名");
-    if (QueryFieldText(head, "checkoutid").toLongLong() > 0) {
+    m_sPatName = qel::sql::FieldText(head, "姓名");
+    if (qel::sql::FieldText(head, "checkoutid").toLongLong() > 0) {
         ShowHintMessage(QStringLiteral("该收据单己经结账,无法再更改"), true);
         return false;
     }
-    const QDateTime opt = QDateTime::fromString(QueryFieldText(head, "optDate").left(19),
+    const QDateTime opt = QDateTime::fromString(qel::sql::FieldText(head, "optDate").left(19),
                                                 QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!opt.isValid() || opt.addDays(kPayModifyDays) < QDateTime::currentDateTime()) {
         ShowHintMessage(QStringLiteral("不能修改超过【") + QString::number(kPayModifyDays) +
@@ -709,11 +704,12 @@ void TfDepositVeiw::SGIhpClick()
         return;
     }
     TADOQuery q;
-    if (OpenTemplate(this, QStringLiteral("InpatientInfo"), QStringLiteral("fInOutHospitalView"),
-                     {{QStringLiteral("inid"), m_sInid}}, q)) {
+    if (qel::sql::OpenTemplate(this, QStringLiteral("fInOutHospitalView"),
+                               QStringLiteral("InpatientInfo"), {{QStringLiteral("inid"), m_sInid}},
+                               q)) {
         dG->LoadData(&q, true);
         dG->refreshData();
-        m_sPatientid = QueryFieldText(q, "patientid");
+        m_sPatientid = qel::sql::FieldText(q, "patientid");
     }
     TqelParam *session = GetQelParam();
     if (session->setSqlAppCode(QStringLiteral("sg"), QLatin1String(kChargeRecordApp))) {

@@ -36,8 +36,6 @@ namespace qel::inpatient
 {
 // A typed amount of money, sign allowed, at most two decimals; nothing for anything else.
 std::optional<Currency> ParseCentAmount(const QString &text);
-// The current row's field of q as trimmed text; empty when q has no such field.
-QString QueryFieldText(TADOQuery &q, const char *name);
 // A member card read for a list's one-shot search: through read when set, else TfReadCard
 // on form. kind 1 with the patient id, else 2 with the card number; false when none was read.
 bool ReadCardSearch(TQelForm *form,

@@ -3,6 +3,7 @@
 #include "controls/grids/edits/buttoned_edit.h"
 #include "controls/grids/edits/input_para.h"
 #include "framework/form_ex.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/stay_summary.h"
 #include "platform/ado/ado_query.h"
@@ -76,7 +77,8 @@ bool TfModifyDoc::loadDoctors(TkivButtonedEdit *box, const QString &condition)
     if (!condition.isEmpty())
         params << qMakePair(QStringLiteral("condition"), condition);
     TADOQuery q;
-    return OpenTemplate(this, QStringLiteral("bte"), QStringLiteral("adviceDoc"), params, q) &&
+    return qel::sql::OpenTemplate(this, QStringLiteral("adviceDoc"), QStringLiteral("bte"), params,
+                                  q) &&
            box->UpdateData(&q);
 }
 

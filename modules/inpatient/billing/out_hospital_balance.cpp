@@ -17,6 +17,7 @@
 #include "framework/error_form.h"
 #include "framework/form_ex.h"
 #include "framework/qel_print.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/billing/charge_lines.h"
 #include "modules/inpatient/billing/deposit_view.h"
 #include "modules/inpatient/billing/receipt_invoice.h"
@@ -68,11 +69,6 @@ const char *const kOhbDicts[] = {"T_ihp_balancehospital", "T_ihp_checkouthospita
 const char *const kOhbTemplates[] = {"inhpatient", "inwaitoutpatient", "inhoutpatient",
                                      "canclepatient"};
 
-QString ohbField(TADOQuery &q, const char *name)
-{
-    TField *f = q.FindField(QString::fromUtf8(name));
-    return f ? f->AsString().trimmed() : QString();
-}
 } // namespace
 
 namespace qel::inpatient
@@ -524,14 +520,14 @@ TfOutHospitalBalance::TfOutHospitalBalance(QWidget *parent) : TQelIhpFrom(parent
     act_RetryPrice->setEnabled(reprice);
     cbWard->addItem(QStringLiteral("全部"), QString());
     TADOQuery q;
-    if (OpenTemplate(this, QStringLiteral("ward"), QLatin1String(kOhbListApp),
-                     {{QStringLiteral("userid"), session->m_opterID}}, q))
+    if (qel::sql::OpenTemplate(this, QLatin1String(kOhbListApp), QStringLiteral("ward"),
+                               {{QStringLiteral("userid"), session->m_opterID}}, q))
         for (q.First(); !q.Eof(); q.Next())
-            cbWard->addItem(ohbField(q, "name"), ohbField(q, "id"));
+            cbWard->addItem(qel::sql::FieldText(q, "name"), qel::sql::FieldText(q, "id"));
     cbbPayType->addItem(QStringLiteral("全部"), QString());
-    if (OpenTemplate(this, QStringLiteral("pattype"), QLatin1String(kOhbListApp), {}, q))
+    if (qel::sql::OpenTemplate(this, QLatin1String(kOhbListApp), QStringLiteral("pattype"), {}, q))
         for (q.First(); !q.Eof(); q.Next())
-            cbbPayType->addItem(ohbField(q, "name"), ohbField(q, "code"));
+            cbbPayType->addItem(qel::sql::FieldText(q, "name"), qel::sql::FieldText(q, "code"));
     TADOQuery tabs;
     if (OpenSQL(QStringLiteral("select code, name from t_sys_app_detail where appCode = ") +
                     SqlQuoted(QLatin1String(kOhbDetailApp)) +
@@ -539,8 +535,8 @@ TfOutHospitalBalance::TfOutHospitalBalance(QWidget *parent) : TQelIhpFrom(parent
                 &tabs)) {
         QStringList captions;
         for (tabs.First(); !tabs.Eof(); tabs.Next()) {
-            captions << ohbField(tabs, "name");
-            m_TCAppCodeList << ohbField(tabs, "code");
+            captions << qel::sql::FieldText(tabs, "name");
+            m_TCAppCodeList << qel::sql::FieldText(tabs, "code");
         }
         TCDetail->setTabs(captions);
     }
@@ -613,8 +609,9 @@ void TfOutHospitalBalance::fillCodeBox(QComboBox *box, const QString &sql)
     if (sql.isEmpty() || !OpenSQL(sql, &q))
         return;
     for (q.First(); !q.Eof(); q.Next())
-        box->addItem(ohbField(q, "name"), ohbField(q, "code").isEmpty() ? ohbField(q, "id")
-                                                                         : ohbField(q, "code"));
+        box->addItem(qel::sql::FieldText(q, "name"), qel::sql::FieldText(q, "code").isEmpty()
+                                                         ? qel::sql::FieldText(q, "id")
+                                                         : qel::sql::FieldText(q, "code"));
 }
 
 QString TfOutHospitalBalance::GetDoctorSql(int kind)
@@ -981,17 +978,17 @@ void TfOutHospitalBalance::act_Ihp_OutCancelExecute()
     TqelParam *session = GetQelParam();
     if (session->GetFlowParam(qel::params::kFlowAnyCashierUndoesDischarge, 0) == 0) {
         TADOQuery who;
-        if (!OpenTemplate(this, QStringLiteral("fm"), QStringLiteral("CancelOutBalance"),
-                          {{QStringLiteral("inid"), sid}}, who))
+        if (!qel::sql::OpenTemplate(this, QStringLiteral("CancelOutBalance"), QStringLiteral("fm"),
+                                    {{QStringLiteral("inid"), sid}}, who))
             return;
         if (who.IsEmpty()) {
             ShowHintMessage(QStringLiteral("没有检查到结帐记录，无法撤销"));
             return;
         }
-        if (ohbField(who, "opterid") != session->m_opterID.trimmed() &&
+        if (qel::sql::FieldText(who, "opterid") != session->m_opterID.trimmed() &&
             session->m_roleid.trimmed() != QLatin1String("1")) {
-            ShowHintMessage(QStringLiteral("该病人是由【") + ohbField(who, "opter") +
-                                QStringLiteral("】") + ohbField(who, "optdate") +
+            ShowHintMessage(QStringLiteral("该病人是由【") + qel::sql::FieldText(who, "opter") +
+                                QStringLiteral("】") + qel::sql::FieldText(who, "optdate") +
                                 QStringLiteral("结账出院\r撤销只能由该操作员或者管理员才能执行"),
                             true);
             return;
@@ -1014,7 +1011,7 @@ void TfOutHospitalBalance::ac_Ihp_OutHospitalExecute()
     TADOQuery q;
     if (!OpenSQL(QStringLiteral("select state from T_Ihp_Inhospital where id = ") + sid, &q))
         return;
-    if (ohbField(q, "state") == QLatin1String("4")) {
+    if (qel::sql::FieldText(q, "state") == QLatin1String("4")) {
         ShowHintMessage(QStringLiteral("病人已出院，请刷新下！"), true);
         return;
     }
@@ -1033,10 +1030,10 @@ void TfOutHospitalBalance::ac_Ihp_OutHospitalExecute()
         RefreshList();
         return;
     }
-    if (ohbField(check, "type") != QLatin1String("0")) {
+    if (qel::sql::FieldText(check, "type") != QLatin1String("0")) {
         if (TfError *err = GetErrorForm())
             err->clearLog(0)
-                ->addLog(QStringLiteral("出院申请审查："), ohbField(check, "err"))
+                ->addLog(QStringLiteral("出院申请审查："), qel::sql::FieldText(check, "err"))
                 ->qelShowModal(wsNormal);
         return;
     }
@@ -1310,7 +1307,7 @@ void TfOutHospitalBalance::ChangeInvoiceType()
     TADOQuery q;
     if (!OpenSQL(QStringLiteral("select invoicetype from t_ihp_inhospital where id =") + sid, &q))
         return;
-    const QString next = NextInvoiceType(ohbField(q, "invoicetype"));
+    const QString next = NextInvoiceType(qel::sql::FieldText(q, "invoicetype"));
     mniFormat1->setChecked(next == u"1");
     mniFormat2->setChecked(next != u"1");
     if (ExecSQL(QStringLiteral("update t_ihp_inhospital set invoicetype = ") + next +

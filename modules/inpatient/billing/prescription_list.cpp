@@ -15,6 +15,7 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "framework/qel_print.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/billing/charge_entry.h"
 #include "modules/inpatient/billing/charge_lines.h"
 #include "modules/inpatient/form_table.h"
@@ -231,7 +232,8 @@ TfPrescriptionManagement::TfPrescriptionManagement(QWidget *parent)
                                            {QStringLiteral("usertype"), QStringLiteral("3")}};
         if (!btnDoc->QelButtonClicking() && !btnDoc->text().trimmed().isEmpty())
             p.append({QStringLiteral("condition"), btnDoc->text().trimmed()});
-        sql = StayTemplateSql(QStringLiteral("Persernal"), QStringLiteral("doc"), p);
+        sql = qel::sql::TemplateSql(QStringLiteral("Persernal"), QStringLiteral("doc"), p)
+                  .value_or(QString());
     };
     btnDoc->OnQelSelected = [this](QObject *) {
         m_sDocId = recipeRowId(btnDoc->getFieldByName(QStringLiteral("id"), QString()));
@@ -329,8 +331,9 @@ bool TfPrescriptionManagement::initFm(int iOpt, const QString &sValue, int iPriv
         return false;
     m_loading = true;
     const bool wards = cbbWard->OpenData(
-        StayTemplateSql(QStringLiteral("Ihp"), QStringLiteral("ward"),
-                        {{QStringLiteral("userid"), session->m_opterID.trimmed()}}),
+        qel::sql::TemplateSql(QStringLiteral("Ihp"), QStringLiteral("ward"),
+                              {{QStringLiteral("userid"), session->m_opterID.trimmed()}})
+            .value_or(QString()),
         false);
     m_loading = false;
     if (!wards)
@@ -386,7 +389,8 @@ QString TfPrescriptionManagement::listSql() const
         p.append({QStringLiteral("docid"), m_sDocId});
     if (!btnsearch->text().trimmed().isEmpty())
         p.append({QStringLiteral("condition"), btnsearch->text().trimmed()});
-    return StayTemplateSql(QString::fromLatin1(t.listApp), QStringLiteral("sg"), p);
+    return qel::sql::TemplateSql(QString::fromLatin1(t.listApp), QStringLiteral("sg"), p)
+        .value_or(QString());
 }
 
 void TfPrescriptionManagement::RefreshList()
@@ -472,7 +476,7 @@ void TfPrescriptionManagement::LoadDetail()
         }
     }
     m_arrRow[size_t(tab)] = row;
-    const QString sql = StayTemplateSql(app, QStringLiteral("sg"), p);
+    const QString sql = qel::sql::TemplateSql(app, QStringLiteral("sg"), p).value_or(QString());
     if (!sql.isEmpty())
         SG2->OpenData(sql, true);
 }

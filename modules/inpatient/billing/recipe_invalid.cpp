@@ -7,6 +7,7 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/billing/charge_lines.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/stay_summary.h"
@@ -137,8 +138,8 @@ bool TfmRecipeInvalid::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     }
     m_sAdvexeid = QString::number(*doc);
     TADOQuery q;
-    if (!OpenTemplate(this, QStringLiteral("recipe"), QStringLiteral("fmRecipeInvalid"),
-                      {{QStringLiteral("advexeid"), m_sAdvexeid}}, q) ||
+    if (!qel::sql::OpenTemplate(this, QStringLiteral("fmRecipeInvalid"), QStringLiteral("recipe"),
+                                {{QStringLiteral("advexeid"), m_sAdvexeid}}, q) ||
         q.IsEmpty()) {
         ShowHintMessage(QStringLiteral("获取处方信息出错"), true);
         return false;

@@ -10,6 +10,7 @@
 #include "core/session/qel_ini.h"
 #include "core/session/qel_param.h"
 #include "framework/form_ex.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/shared/baseforms/radio_group.h"
 #include "modules/inpatient/registration/list_chrome.h"
@@ -153,13 +154,16 @@ TfHospitalPatient::TfHospitalPatient(QWidget *parent) : TQelIhpFrom(parent, 0)
         return;
     SG->OpenDict(GetDataDictSQL(QStringLiteral("fHospitalPatientView"), true));
     m_loading = true;
-    const QString tree = StayTemplateSql(QStringLiteral("fWardDeptTV"), QStringLiteral("WardDeptTV"),
-                                         {{QStringLiteral("userid"), session->m_opterID.trimmed()}});
+    const QString tree =
+        qel::sql::TemplateSql(QStringLiteral("fWardDeptTV"), QStringLiteral("WardDeptTV"),
+                              {{QStringLiteral("userid"), session->m_opterID.trimmed()}})
+            .value_or(QString());
     if (!tree.isEmpty() && TV->OpenData(tree))
         TV->expandAll();
-    cbbSearchType->OpenData(
-        StayTemplateSql(QStringLiteral("fInOutHospitalView"), QStringLiteral("InOutSearchFlag"), {}),
-        false);
+    cbbSearchType->OpenData(qel::sql::TemplateSql(QStringLiteral("fInOutHospitalView"),
+                                                  QStringLiteral("InOutSearchFlag"), {})
+                                .value_or(QString()),
+                            false);
     cbbSearchType->setQelValue(inhParam("HospitalPatientFlag", "1"));
     rgOrder->setItemIndex(inhParam("HospitalPatientOrderFlag", "1").toInt() == 0 ? 0 : 1);
     m_loading = false;
@@ -209,8 +213,9 @@ bool TfHospitalPatient::Search()
     p.append({QStringLiteral("SearchFlag"), cbbSearchType->QelValue()});
     if (!btnsearch->text().trimmed().isEmpty())
         p.append({QStringLiteral("condition"), btnsearch->text().trimmed()});
-    const QString sql =
-        StayTemplateSql(QStringLiteral("fHospitalPatient"), QStringLiteral("HospitalPatientsg"), p);
+    const QString sql = qel::sql::TemplateSql(QStringLiteral("fHospitalPatient"),
+                                              QStringLiteral("HospitalPatientsg"), p)
+                            .value_or(QString());
     if (sql.isEmpty() || !SG->OpenData(sql, true))
         return false;
     if (SG->RowCount() > SG->FixedRows() && !SG->IsEmptyRow(SG->FixedRows()))
@@ -366,7 +371,8 @@ TfmAdviceCall::TfmAdviceCall(QWidget *parent) : TQelIhpFrom(parent, 0)
         if (!btnDoc->QelButtonClicking() && !typed.isEmpty() &&
             typed != QLatin1String("所有医生"))
             p.append({QStringLiteral("condition"), typed});
-        sql = StayTemplateSql(QStringLiteral("Persernal"), QStringLiteral("doc"), p);
+        sql = qel::sql::TemplateSql(QStringLiteral("Persernal"), QStringLiteral("doc"), p)
+                  .value_or(QString());
     };
     btnDoc->OnQelSelected = [this](QObject *) {
         m_sDocId = pickerId(btnDoc->getFieldByName(QStringLiteral("id"), QString()));
@@ -404,8 +410,9 @@ bool TfmAdviceCall::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     SG1->OpenDict(GetDataDictSQL(QStringLiteral("PrescriptionManagement_AdviceDetail"), true));
     m_loading = true;
     const bool wards = cbbWard->OpenData(
-        StayTemplateSql(QStringLiteral("Ihp"), QStringLiteral("ward"),
-                        {{QStringLiteral("userid"), session->m_opterID.trimmed()}}),
+        qel::sql::TemplateSql(QStringLiteral("Ihp"), QStringLiteral("ward"),
+                              {{QStringLiteral("userid"), session->m_opterID.trimmed()}})
+            .value_or(QString()),
         false);
     m_loading = false;
     if (!wards)
@@ -435,7 +442,8 @@ void TfmAdviceCall::RefreshList()
         p.append({QStringLiteral("docid"), m_sDocId});
     if (!btnSearch->text().trimmed().isEmpty())
         p.append({QStringLiteral("condition"), btnSearch->text().trimmed()});
-    const QString sql = StayTemplateSql(QStringLiteral("AdviceCall"), QStringLiteral("fm"), p);
+    const QString sql = qel::sql::TemplateSql(QStringLiteral("AdviceCall"), QStringLiteral("fm"), p)
+                            .value_or(QString());
     if (!sql.isEmpty() && SG->OpenData(sql, true))
         LoadDetail();
 }
@@ -452,8 +460,9 @@ void TfmAdviceCall::LoadDetail()
                 &q) &&
         !q.Eof())
         m_sAdviceID = pickerId(q.FieldByName(QStringLiteral("adviceid"))->AsString());
-    const QString sql = StayTemplateSql(QStringLiteral("DelAdviceCallDetail"), QStringLiteral("fm"),
-                                        {{QStringLiteral("id"), doc}});
+    const QString sql = qel::sql::TemplateSql(QStringLiteral("DelAdviceCallDetail"),
+                                              QStringLiteral("fm"), {{QStringLiteral("id"), doc}})
+                            .value_or(QString());
     if (!sql.isEmpty())
         SG1->OpenData(sql, true);
 }

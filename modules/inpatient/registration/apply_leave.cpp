@@ -13,6 +13,7 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/movement_log.h"
 #include "modules/inpatient/registration/stay_dialogs.h"
@@ -38,8 +39,9 @@ QString applyCodeListSql(int classId)
 // parameter standing for the text the user types, filled in quoted by the lookup.
 QString applySearchSql(const QString &appCode)
 {
-    return StayTemplateSql(appCode, QStringLiteral("sg"),
-                           {{QStringLiteral("VALUES"), QStringLiteral("{QELHISV3}")}});
+    return qel::sql::TemplateSql(appCode, QStringLiteral("sg"),
+                                 {{QStringLiteral("VALUES"), QStringLiteral("{QELHISV3}")}})
+        .value_or(QString());
 }
 } // namespace
 
@@ -170,8 +172,10 @@ bool TfApplyLeavHospital::initFm(int iOpt, const QString &sValue, int iPrivilege
                 applySearchSql(QStringLiteral("T_Ihp_Diagnosis_Search")));
     SG->SetDict(QStringLiteral("cyqk"), QStringLiteral("f_SQL"),
                 applySearchSql(QStringLiteral("T_Ihp_Treatresult_Search")));
-    if (!SG->OpenData(StayTemplateSql(QStringLiteral("ApplyLeavHospitalDiagnosis"),
-                                      QStringLiteral("Inh"), {{QStringLiteral("inid"), m_sInid}}),
+    if (!SG->OpenData(qel::sql::TemplateSql(QStringLiteral("ApplyLeavHospitalDiagnosis"),
+                                            QStringLiteral("Inh"),
+                                            {{QStringLiteral("inid"), m_sInid}})
+                          .value_or(QString()),
                       true))
         return false;
     if (!cbbCyqk->OpenData(applyCodeListSql(80), false) ||

@@ -8,6 +8,7 @@
 #include "core/session/qel_param.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/movement_log.h"
 #include "modules/inpatient/registration/stay_dialogs.h"
@@ -69,7 +70,8 @@ QString TfBedsChanges::newBedSql(const QString &condition) const
         params.append({QStringLiteral("wardid"), QString::number(*ward)});
     if (!condition.isEmpty())
         params.append({QStringLiteral("condition"), condition});
-    return StayTemplateSql(QStringLiteral("bed"), QStringLiteral("Ihp"), params);
+    return qel::sql::TemplateSql(QStringLiteral("bed"), QStringLiteral("Ihp"), params)
+        .value_or(QString());
 }
 
 bool TfBedsChanges::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
@@ -80,13 +82,18 @@ bool TfBedsChanges::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     TDM *dm = GetDM();
     const QVector<QPair<QString, QString>> user{{QStringLiteral("userid"), session->m_opterID}};
     if (!dm ||
-        !cbbOldWard->OpenData(StayTemplateSql(QStringLiteral("Inh"), QStringLiteral("ward"), user),
-                              false) ||
-        !cbbWard->OpenData(StayTemplateSql(QStringLiteral("Ward"), QStringLiteral("Ihp"), user),
-                           false))
+        !cbbOldWard->OpenData(
+            qel::sql::TemplateSql(QStringLiteral("Inh"), QStringLiteral("ward"), user)
+                .value_or(QString()),
+            false) ||
+        !cbbWard->OpenData(
+            qel::sql::TemplateSql(QStringLiteral("Ward"), QStringLiteral("Ihp"), user)
+                .value_or(QString()),
+            false))
         return false;
     btnOldBed->QelInputPara()->setQelFieldSQL(
-        StayTemplateSql(QStringLiteral("bed"), QStringLiteral("Ihp"), {}));
+        qel::sql::TemplateSql(QStringLiteral("bed"), QStringLiteral("Ihp"), {})
+            .value_or(QString()));
     if (!OpenPatientPanel(this, dG, QStringLiteral("fInOutHospitalView"),
                           QStringLiteral("InpatientInfo"), {{QStringLiteral("inid"), m_sInid}}, 9,
                           QStringLiteral("找不到该病人的在院信息"), false))

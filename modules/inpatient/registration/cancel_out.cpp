@@ -12,6 +12,7 @@
 #include "framework/connector.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/stay_dialogs.h"
 #include "platform/ado/ado_query.h"
@@ -157,8 +158,9 @@ bool TfCancelOutHospital::initFm(int iOpt, const QString &sValue, int iPrivilege
     if (m_iopt == 2) {
         SG->setQelSumVisible(true);
         if (!SG->OpenDict(GetDataDictSQL(QStringLiteral("T_Ihp_OutPay"), true)) ||
-            !SG->OpenData(StayTemplateSql(QStringLiteral("OutPayFlag"), QStringLiteral("fm"),
-                                          {{QStringLiteral("inid"), m_sInid}}),
+            !SG->OpenData(qel::sql::TemplateSql(QStringLiteral("OutPayFlag"), QStringLiteral("fm"),
+                                                {{QStringLiteral("inid"), m_sInid}})
+                              .value_or(QString()),
                           true))
             return false;
         for (int r = 1; r <= SG->GetUseRowCount(); ++r)

@@ -193,7 +193,7 @@ bool TfmIhpFee::LoadList()
 
 void TfmIhpFee::checkChosenRows()
 {
-    sg->SetCheckedValue(QStringLiteral("项目名称id"), m_chosen.join(QLatin1Char(',')));
+    sg->SetCheckedValue(QStringLiteral("项目名称id"), m_chosen.join());
 }
 
 void TfmIhpFee::syncPageChoice()
@@ -206,14 +206,12 @@ void TfmIhpFee::syncPageChoice()
         if (!id)
             continue;
         const QString text = QString::number(*id);
-        if (sg->GetChecked(r)) {
-            if (!m_chosen.contains(text))
-                m_chosen << text;
-        } else {
-            m_chosen.removeAll(text);
-        }
+        if (sg->GetChecked(r))
+            m_chosen.add(text);
+        else
+            m_chosen.remove(text);
     }
-    m_XMidList = m_chosen.join(QLatin1Char(','));
+    m_XMidList = m_chosen.join();
 }
 
 bool TfmIhpFee::eventFilter(QObject *watched, QEvent *e)

@@ -14,6 +14,7 @@
 // modally, then read m_actselect and m_XMidList.
 
 #include "framework/qel_form.h"
+#include "framework/sql_steps.h"
 
 #include <QStringList>
 
@@ -60,7 +61,7 @@ private:
     void syncPageChoice();
     void checkChosenRows();
 
-    QStringList m_chosen;
+    qel::sql::TCheckedIdSet m_chosen; // ticked on any page
     bool m_loading = false;
     bool m_shown = false;
 };

@@ -17,6 +17,7 @@
 #include "framework/form_ex.h"
 #include "modules/inpatient/privilege_ids.h"
 #include "modules/inpatient/registration/admission_rules.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/shared/baseforms/diagnosis_dialog.h"
 #include "modules/shared/baseforms/read_card.h"
@@ -373,14 +374,11 @@ void TfInHospital::SetDialogValue(const QString &field, const QString &value)
 QString TfInHospital::templateSql(const QString &code, const QString &appCode,
                                   const QList<QPair<QString, QString>> &params)
 {
-    TqelParam *session = GetQelParam();
-    if (!session->setSqlAppCode(code, appCode))
-        return QString();
-    TResSql *res = session->qelResSql();
+    qel::sql::TemplateParams given;
     for (const auto &p : params)
         if (!p.second.isEmpty())
-            res->AddParam(p.first, p.second, qelStrQuoted);
-    return res->getsql();
+            given << p;
+    return qel::sql::TemplateSql(appCode, code, given).value_or(QString());
 }
 
 bool TfInHospital::openTemplate(const QString &code, const QString &appCode,

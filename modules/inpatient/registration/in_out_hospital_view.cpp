@@ -19,6 +19,7 @@
 #include "framework/form_ex.h"
 #include "framework/qel_print.h"
 #include "modules/inpatient/form_table.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/registration/annul.h"
 #include "modules/inpatient/registration/baby_register.h"
 #include "modules/inpatient/registration/guarded_write.h"
@@ -144,12 +145,6 @@ QString readInh(const QString &key, const QString &def)
     return GetQelParam()->qelIni()->readIni(QLatin1String(kInhParam), key, def);
 }
 
-QString fieldOf(TADOQuery &q, const char *name)
-{
-    return q.FieldByName(QLatin1String(name))
-               ? q.FieldByName(QLatin1String(name))->AsString().trimmed()
-               : QString();
-}
 } // namespace
 
 TfInOutHospitalView::TfInOutHospitalView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
@@ -517,8 +512,8 @@ TfInOutHospitalView::TfInOutHospitalView(QWidget *parent) : TQelIhpFrom(parent, 
                 &tabs)) {
         QStringList captions;
         for (tabs.First(); !tabs.Eof(); tabs.Next()) {
-            captions << fieldOf(tabs, "name");
-            m_TCAppCodeList << fieldOf(tabs, "code");
+            captions << qel::sql::FieldText(tabs, "name");
+            m_TCAppCodeList << qel::sql::FieldText(tabs, "code");
         }
         TCDetail->setTabs(captions);
     }
@@ -530,9 +525,11 @@ TfInOutHospitalView::TfInOutHospitalView(QWidget *parent) : TQelIhpFrom(parent, 
     dtSDate1->setDateTime(QDateTime(today, QTime(0, 0, 0)));
     dtEDate1->setDateTime(QDateTime(today, QTime(23, 59, 59)));
     TADOQuery types;
-    if (OpenTemplate(this, QStringLiteral("InOutSearchFlag"), QLatin1String(kAppCode), {}, types))
+    if (qel::sql::OpenTemplate(this, QLatin1String(kAppCode), QStringLiteral("InOutSearchFlag"), {},
+                               types))
         for (types.First(); !types.Eof(); types.Next())
-            cbbSearchType->addItem(fieldOf(types, "name"), fieldOf(types, "code"));
+            cbbSearchType->addItem(qel::sql::FieldText(types, "name"),
+                                   qel::sql::FieldText(types, "code"));
     const int type =
         cbbSearchType->findData(readInh(QStringLiteral("InOutSearchFlag"), QStringLiteral("1")));
     cbbSearchType->setCurrentIndex(type >= 0 ? type : 0);
@@ -669,11 +666,12 @@ bool TfInOutHospitalView::LoadWardTree()
     if (root) {
         QString caption = QStringLiteral("所有病区");
         TADOQuery count;
-        if (OpenTemplate(this, QStringLiteral("WardBedCount"), QStringLiteral("Ihp"),
-                         {{QStringLiteral("userid"), session->m_opterID}}, count) &&
+        if (qel::sql::OpenTemplate(this, QStringLiteral("Ihp"), QStringLiteral("WardBedCount"),
+                                   {{QStringLiteral("userid"), session->m_opterID}}, count) &&
             !count.Eof())
-            caption = QStringLiteral("所有病区(占用 ") + fieldOf(count, "usednum") +
-                      QStringLiteral(", 空闲 ") + fieldOf(count, "emptynum") + QLatin1Char(')');
+            caption = QStringLiteral("所有病区(占用 ") + qel::sql::FieldText(count, "usednum") +
+                      QStringLiteral(", 空闲 ") + qel::sql::FieldText(count, "emptynum") +
+                      QLatin1Char(')');
         root->setText(caption);
         root->setExpanded(true);
     }
@@ -718,8 +716,8 @@ void TfInOutHospitalView::updateBedCaption()
         const QString sql = session->qelResSql()->getsql();
         if (!sql.isEmpty() && OpenSQL(sql, &rs))
             for (rs.First(); !rs.Eof(); rs.Next())
-                caption += fieldOf(rs, "name") + QLatin1Char(':') + fieldOf(rs, "value") +
-                           QLatin1Char(' ');
+                caption += qel::sql::FieldText(rs, "name") + QLatin1Char(':') +
+                           qel::sql::FieldText(rs, "value") + QLatin1Char(' ');
     }
     lblBeds->setText(caption);
 }
@@ -920,8 +918,8 @@ void TfInOutHospitalView::ShowStay(const QString &sInid, int source)
     QString state;
     TADOQuery q;
     if (const auto id = RowId(sInid); id && LoadStaySummary(this, dG, *id, q)) {
-        m_sPatientId = fieldOf(q, "patientid");
-        state = fieldOf(q, "state");
+        m_sPatientId = qel::sql::FieldText(q, "patientid");
+        state = qel::sql::FieldText(q, "state");
     }
     if (!m_IsSGView) {
         const bool printable = source == 1 || source == 2;
@@ -1080,7 +1078,7 @@ void TfInOutHospitalView::Reselect()
                  &q) ||
         q.Eof())
         return;
-    const QString state = fieldOf(q, "state");
+    const QString state = qel::sql::FieldText(q, "state");
     const QString sid = QString::number(*id);
     // The stay is looked up by its id: the lists may have gained or lost rows meanwhile, and
     // a row or card that stands where it stood before may be another patient's.
@@ -1217,8 +1215,8 @@ void TfInOutHospitalView::act_ModifyExecute(QObject *)
                                        "inh.bedid =  ") +
                             QString::number(*bed),
                         &q) &&
-                !q.Eof() && !fieldOf(q, "name").isEmpty())
-                text = QStringLiteral("该床位被待出院病人【") + fieldOf(q, "name") +
+                !q.Eof() && !qel::sql::FieldText(q, "name").isEmpty())
+                text = QStringLiteral("该床位被待出院病人【") + qel::sql::FieldText(q, "name") +
                        QStringLiteral("】占用");
         }
         ShowHintMessage(text, true, 1500);
@@ -1286,13 +1284,14 @@ void TfInOutHospitalView::ac_Ihp_AllotBedExecute(QObject *)
                  &q) ||
         q.Eof())
         return;
-    const QString name = fieldOf(q, "name");
+    const QString name = qel::sql::FieldText(q, "name");
     const bool nurseRequired =
         StrToIntDef(
             GetQelParam()->getSysParam(qel::params::kSysBedWithoutNurse, QStringLiteral("0")), 0) ==
         0;
-    const QString refusal = AllotBedRefusal(fieldOf(q, "state"), fieldOf(q, "zsdocid"),
-                                            fieldOf(q, "nurid"), name, nurseRequired);
+    const QString refusal =
+        AllotBedRefusal(qel::sql::FieldText(q, "state"), qel::sql::FieldText(q, "zsdocid"),
+                        qel::sql::FieldText(q, "nurid"), name, nurseRequired);
     if (!refusal.isEmpty()) {
         ShowHintMessage(refusal, true, 1500);
         return;
@@ -1342,10 +1341,10 @@ void TfInOutHospitalView::ac_Ihp_OutHospitalExecute(QObject *)
     TADOQuery check;
     if (!OpenSQL(CheckOutHospitalCall(*id), &check) || check.Eof())
         return;
-    if (fieldOf(check, "type") != QLatin1String("0")) {
+    if (qel::sql::FieldText(check, "type") != QLatin1String("0")) {
         if (TfError *err = GetErrorForm())
             err->clearLog(0)
-                ->addLog(QStringLiteral("出院申请审查："), fieldOf(check, "err"))
+                ->addLog(QStringLiteral("出院申请审查："), qel::sql::FieldText(check, "err"))
                 ->qelShowModal(wsNormal);
         return;
     }
@@ -1462,7 +1461,7 @@ void TfInOutHospitalView::act_YbExecute(bool isModify)
                  &q) ||
         q.Eof())
         return;
-    const QString s = fieldOf(q, "state");
+    const QString s = qel::sql::FieldText(q, "state");
     const int ybState = s.isEmpty() ? -1 : StrToIntDef(s, -1);
     const QString refusal =
         isModify ? InsuranceModifyRefusal(ybState) : InsuranceCancelRefusal(ybState);

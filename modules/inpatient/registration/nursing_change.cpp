@@ -6,6 +6,7 @@
 #include "core/session/qel_param.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "modules/inpatient/registration/movement_log.h"
 #include "modules/inpatient/registration/stay_dialogs.h"
@@ -37,10 +38,11 @@ bool TfNursingChanges::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     if (!InitStay(iOpt, sValue, iPrivilegeID))
         return false;
     TDM *dm = GetDM();
-    if (!dm ||
-        !cbbNurse->OpenData(StayTemplateSql(QStringLiteral("Inh"), QStringLiteral("NursingFee"),
-                                            {{QStringLiteral("userid"), GetQelParam()->m_opterID}}),
-                            false))
+    if (!dm || !cbbNurse->OpenData(
+                   qel::sql::TemplateSql(QStringLiteral("Inh"), QStringLiteral("NursingFee"),
+                                         {{QStringLiteral("userid"), GetQelParam()->m_opterID}})
+                       .value_or(QString()),
+                   false))
         return false;
     if (!OpenPatientPanel(this, dG, QStringLiteral("fInOutHospitalView"),
                           QStringLiteral("InpatientInfo"), {{QStringLiteral("inid"), m_sInid}}, 9,

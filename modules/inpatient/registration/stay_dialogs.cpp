@@ -5,23 +5,12 @@
 #include "core/sql/res_sql.h"
 #include "framework/dm.h"
 #include "framework/qel_form.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "platform/ado/ado_query.h"
 
 namespace qel::inpatient
 {
-
-QString StayTemplateSql(const QString &appCode, const QString &key,
-                        const QVector<QPair<QString, QString>> &params)
-{
-    TqelParam *session = GetQelParam();
-    if (!session || !session->setSqlAppCode(key, appCode))
-        return QString();
-    TResSql *res = session->qelResSql();
-    for (const auto &p : params)
-        res->AddParam(p.first, p.second, qelStrQuoted);
-    return res->getsql();
-}
 
 TQelDisplayGrid *NewPatientPanel(QWidget *parent)
 {
@@ -58,8 +47,8 @@ bool OpenPatientPanel(TQelForm *form, TQelDisplayGrid *panel, const QString &app
                       const QString &key, const QVector<QPair<QString, QString>> &params,
                       int hideCount, const QString &notFound, bool isErr)
 {
-    const int found =
-        LoadPatientPanel(form, panel, StayTemplateSql(appCode, key, params), hideCount);
+    const int found = LoadPatientPanel(
+        form, panel, qel::sql::TemplateSql(appCode, key, params).value_or(QString()), hideCount);
     if (found < 0)
         return false;
     if (found == 0 && !notFound.isEmpty()) {

@@ -19,11 +19,6 @@ class TQelForm;
 namespace qel::inpatient
 {
 
-// The template appCode_key with its parameters (each quoted); empty when the template is
-// missing or does not build.
-QString StayTemplateSql(const QString &appCode, const QString &key,
-                        const QVector<QPair<QString, QString>> &params);
-
 // An editor of the edit family with its caption on the left, placed at r.
 template <class T>
 T *StayEditor(QWidget *parent, const char *name, const QString &caption, const QRect &r)

@@ -6,28 +6,18 @@
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
 #include "framework/qel_form.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "platform/ado/ado_query.h"
 
 namespace qel::inpatient
 {
 
-bool OpenTemplate(TQelForm *form, const QString &code, const QString &appCode,
-                  const QList<QPair<QString, QString>> &params, TADOQuery &query)
-{
-    TqelParam *session = GetQelParam();
-    if (!session->setSqlAppCode(code, appCode))
-        return false;
-    for (const auto &p : params)
-        session->qelResSql()->AddParam(p.first, p.second, qelStrQuoted);
-    const QString sql = session->qelResSql()->getsql();
-    return !sql.isEmpty() && form->OpenSQL(sql, &query);
-}
-
 bool LoadStaySummary(TQelForm *form, TQelDisplayGrid *grid, qint64 inid, TADOQuery &query)
 {
-    if (!OpenTemplate(form, QStringLiteral("InpatientInfo"), QStringLiteral("fInOutHospitalView"),
-                      {{QStringLiteral("inid"), QString::number(inid)}}, query))
+    if (!qel::sql::OpenTemplate(form, QStringLiteral("fInOutHospitalView"),
+                                QStringLiteral("InpatientInfo"),
+                                {{QStringLiteral("inid"), QString::number(inid)}}, query))
         return false;
     grid->LoadData(&query, true);
     grid->refreshData();
@@ -56,8 +46,8 @@ std::optional<int> UnpaidBedFeeDays(TQelForm *form, qint64 inid)
     if (!value || value->AsString().trimmed() != QLatin1String("0"))
         return 0;
     TADOQuery days;
-    if (!OpenTemplate(form, MissedDailyFeeTemplate(), QStringLiteral("fAutoFeeView"),
-                      {{QStringLiteral("inid"), QString::number(inid)}}, days))
+    if (!qel::sql::OpenTemplate(form, QStringLiteral("fAutoFeeView"), MissedDailyFeeTemplate(),
+                                {{QStringLiteral("inid"), QString::number(inid)}}, days))
         return std::nullopt;
     return days.RecordCount();
 }

@@ -13,11 +13,6 @@ class TQelForm;
 
 namespace qel::inpatient
 {
-// Runs a template of the session's store with typed parameters (quoting type) through
-// form into query; false when the template is missing, its SQL cannot be built or the
-// query fails.
-bool OpenTemplate(TQelForm *form, const QString &code, const QString &appCode,
-                  const QList<QPair<QString, QString>> &params, TADOQuery &query);
 // Loads the stay's summary into grid (field mode) and shows it; false when the query
 // failed. query keeps the row for the caller.
 bool LoadStaySummary(TQelForm *form, TQelDisplayGrid *grid, qint64 inid, TADOQuery &query);

@@ -15,6 +15,10 @@
 #include "modules/shared/guards/guarded_write.h"
 #include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/shared/baseforms/filter_base.h"
+#include "framework/sql_steps.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/dialog_fields.h"
+#include "modules/shared/baseforms/filter_base.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/string_list.h"
@@ -27,24 +31,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 using qel::baseforms::CountOf;
-
-namespace qel::master
-{
-
-QString ClassIdNumber(const QString &text)
-{
-    bool ok = false;
-    const qint64 id = text.trimmed().toLongLong(&ok);
-    return ok ? QString::number(id) : QString();
-}
-
-} // namespace qel::master
-
-using qel::master::ClassIdNumber;
 
 namespace
 {
@@ -279,7 +268,7 @@ bool TfClassTreeView::ChildStateStatements(const QString &id, int state, QString
         return false;
     TADOQuery *q = dm->qry1;
     for (q->First(); !q->Eof(); q->Next()) {
-        const QString child = ClassIdNumber(q->FieldByName(QStringLiteral("id"))->AsString());
+        const QString child = qel::sql::RowIdText(q->FieldByName(QStringLiteral("id"))->AsString());
         if (!child.isEmpty())
             out << QStringLiteral("update ") + s_AppEnvName + QStringLiteral(" set state=") +
                        QString::number(state) + QStringLiteral(" where id =") + child;
@@ -305,7 +294,7 @@ void TfClassTreeView::act_DeleteExecute(QObject *)
         ShowHintMessage(QStringLiteral("有子分类不可删除！请先删除子分类再删除！"), false, 1500);
         return;
     }
-    const QString id = ClassIdNumber(classNodeId(node));
+    const QString id = qel::sql::RowIdText(classNodeId(node));
     if (id.isEmpty() || id == QLatin1String("0"))
         return;
     const qint64 used = CountOf(this, QStringLiteral("select count(*) count from "
@@ -354,7 +343,7 @@ void TfClassTreeView::act_EnableExecute(QObject *)
     TTreeNode *node = TV->Selected();
     if (!node || (m_bSystemClasses && SelectedValue("isdir") != QLatin1String("1")))
         return;
-    const QString id = ClassIdNumber(classNodeId(node));
+    const QString id = qel::sql::RowIdText(classNodeId(node));
     if (id.isEmpty() || id == QLatin1String("0"))
         return;
     const QString name = node->Text();
@@ -551,7 +540,7 @@ QString TfClassTreeDialog::ProposeClassCode()
 
 bool TfClassTreeDialog::OpenClassRow(const QString &sId)
 {
-    const QString id = ClassIdNumber(sId);
+    const QString id = qel::sql::RowIdText(sId);
     TqelParam *session = GetQelParam();
     TDM *dm = GetDM();
     if (id.isEmpty() || !dm || !session->setSqlAppCode(QStringLiteral("fm"), ModifyScene()))
@@ -640,12 +629,12 @@ bool TfClassTreeDialog::FunSave()
         ShowHintMessage(QStringLiteral("分类不能划分到自身分类下"), true, 1500);
         return false;
     }
-    const QString parent = ClassIdNumber(parentid);
+    const QString parent = qel::sql::RowIdText(parentid);
     if (parent.isEmpty())
         return false;
     const bool adding = m_iOpt != 2;
     TResSql *res = GetQelParam()->qelResSql();
-    res->setTable(TableName(), QStringLiteral(" id = ") + ClassIdNumber(m_sInitValues), true);
+    res->setTable(TableName(), QStringLiteral(" id = ") + qel::sql::RowIdText(m_sInitValues), true);
     const auto text = [](const TkivLabeledEdit *e) { return e->text().trimmed(); };
     QList<QPair<QString, QString>> values{{QStringLiteral("code"), code},
                                           {QStringLiteral("name"), name},
@@ -664,7 +653,7 @@ bool TfClassTreeDialog::FunSave()
     for (const auto &[column, value] : std::as_const(values))
         res->AddParam(column, value, qelStrQuoted);
     const QString sql = adding ? res->getInsert(false) : res->getUpdate(false);
-    if (sql.isEmpty() || (!adding && ClassIdNumber(m_sInitValues).isEmpty()))
+    if (sql.isEmpty() || (!adding && qel::sql::RowIdText(m_sInitValues).isEmpty()))
         return false;
     // The row and every search path together: no class keeps a stale path, and a parent
     // chain that loops refuses the save.
@@ -685,7 +674,7 @@ bool TfClassTreeDialog::FunSave()
         m_sOnlyid = dm->getFieldByName(QStringLiteral("id")).trimmed();
     m_isOK = true;
     SetLogByDB(windowTitle() + QLatin1Char(':') + name,
-               adding ? QStringLiteral("0") : ClassIdNumber(m_sInitValues));
+               adding ? QStringLiteral("0") : qel::sql::RowIdText(m_sInitValues));
     ShowHintMessage(adding ? QStringLiteral("增加成功") : QStringLiteral("修改成功"), false, 1500);
     if (!chkSeries->isChecked()) {
         setModalResult(1);

@@ -47,14 +47,6 @@ namespace qel::baseforms
 class TEditErrors;
 }
 
-namespace qel::master
-{
-
-// A tree id as it may enter SQL: a whole number, else empty.
-QString ClassIdNumber(const QString &text);
-
-} // namespace qel::master
-
 class TfClassTreeView : public TQelForm
 {
     Q_OBJECT

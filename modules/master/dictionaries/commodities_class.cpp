@@ -8,13 +8,12 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "modules/shared/baseforms/dialog_fields.h"
+#include "framework/sql_steps.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/master_table.h"
 
 #include <QShowEvent>
-
 #include <memory>
-
-using qel::master::ClassIdNumber;
 
 QEL_WINDOW_CLASS(TfCommoditiesClassView);
 // Lent to the warehouse dialog for its class quick add.
@@ -130,7 +129,7 @@ void TfCommoditiesClass::initControl()
     TV->ClearTree(nullptr, true);
     QString sql = QStringLiteral("select co.ID,co.parentid pid ,co.name,co.searchpath,co.isdir "
                                  "from T_Bas_Commodities_Class co where state = 0");
-    const QString within = ClassIdNumber(m_sInitValues);
+    const QString within = qel::sql::RowIdText(m_sInitValues);
     if (!within.isEmpty() && within != QLatin1String("0"))
         sql += QStringLiteral(" and substring(searchpath,1,3) in (select "
                               "substring(searchpath,1,3) from T_Bas_Commodities_Class where id = ") +
@@ -173,7 +172,7 @@ bool TfCommoditiesClass::initAdd()
     edtCode->setText(ProposeClassCode());
     for (TkivLabeledEdit *e : {edtName, edtOrderNo, edtPinYin, edtwb, edtSCode})
         e->clear();
-    const QString parent = ClassIdNumber(m_sFirstParent);
+    const QString parent = qel::sql::RowIdText(m_sFirstParent);
     TDM *dm = GetDM();
     if (!parent.isEmpty() && parent != QLatin1String("0")) {
         if (dm && OpenSQL(QStringLiteral("select name from T_Bas_Commodities_Class where id = ") +
@@ -205,7 +204,7 @@ bool TfCommoditiesClass::initModify(const QString &sId)
 
 bool TfCommoditiesClass::ConfirmName(const QString &name)
 {
-    const QString type = ClassIdNumber(cbbitemtype->QelValue());
+    const QString type = qel::sql::RowIdText(cbbitemtype->QelValue());
     return qel::baseforms::ConfirmDuplicateName(
         this,
         QStringLiteral("select count(*) count from T_Bas_Commodities_Class where state = 0 and "
@@ -217,7 +216,7 @@ bool TfCommoditiesClass::ConfirmName(const QString &name)
 
 QList<QPair<QString, QString>> TfCommoditiesClass::ExtraColumns() const
 {
-    const QString type = ClassIdNumber(cbbitemtype->QelValue());
+    const QString type = qel::sql::RowIdText(cbbitemtype->QelValue());
     return {{QStringLiteral("searchpath"), m_sPath},
             {QStringLiteral("itemtype"), type.isEmpty() ? QStringLiteral("0") : type}};
 }

@@ -6,13 +6,13 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "modules/shared/baseforms/dialog_fields.h"
+#include "framework/sql_steps.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/master_table.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 
 #include <memory>
-
-using qel::master::ClassIdNumber;
 
 QEL_WINDOW_CLASS(TfDrugClassView);
 
@@ -104,7 +104,7 @@ bool TfDrugClass::initAdd()
     for (TkivLabeledEdit *e : {edtName, edtOrderNo, edtPinYin, edtwb, edtSCode})
         e->clear();
     parentid = QStringLiteral("0");
-    const QString parent = ClassIdNumber(m_sFirstParent);
+    const QString parent = qel::sql::RowIdText(m_sFirstParent);
     if (!parent.isEmpty() && parent != QLatin1String("0")) {
         TDM *dm = GetDM();
         if (!dm ||

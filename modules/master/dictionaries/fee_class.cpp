@@ -14,6 +14,10 @@
 #include "modules/shared/guards/guarded_write.h"
 #include "modules/shared/baseforms/code_dialog.h"
 #include "modules/shared/baseforms/dialog_fields.h"
+#include "framework/sql_steps.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/code_dialog.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/class_tree.h"
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/master_table.h"
@@ -22,12 +26,9 @@
 
 #include <QCheckBox>
 #include <QToolBar>
-
 #include <memory>
 
 using qel::baseforms::CountOf;
-using qel::master::ClassIdNumber;
-
 QEL_WINDOW_CLASS(TfFeeClassView);
 // Lent to the fee item dialog for its fee-class quick add.
 QEL_WINDOW_CLASS(TfFeeClass);
@@ -94,7 +95,7 @@ void TfFeeClassView::act_FeeDisableExecute(QObject *)
     TQelFormEx::TEventLock lock(QelFormEx1, act_Disable);
     if (lock.Skipped())
         return;
-    const QString id = ClassIdNumber(SG->GetValue(QStringLiteral("id")));
+    const QString id = qel::sql::RowIdText(SG->GetValue(QStringLiteral("id")));
     if (id.isEmpty())
         return;
     // An unreadable count counts as a use.
@@ -334,7 +335,7 @@ bool TfFeeClass::act_SaveExecute()
     const QString so = bteSoCode->QelValue().trimmed();
     const QString acode = bteFinanceClass->QelValue().trimmed();
     const QString category = cmbdtCateGory->QelValue().trimmed();
-    const QString id = ClassIdNumber(m_sInitValues);
+    const QString id = qel::sql::RowIdText(m_sInitValues);
     if (!adding && id.isEmpty())
         return false;
 

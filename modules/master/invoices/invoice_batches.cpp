@@ -14,6 +14,9 @@
 #include "framework/form_ex.h"
 #include "modules/shared/guards/guarded_write.h"
 #include "modules/shared/baseforms/dialog_fields.h"
+#include "framework/sql_steps.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/dictionaries/dict_pattern.h"
 #include "modules/master/master_table.h"
 #include "platform/ado/ado_query.h"
@@ -74,12 +77,11 @@ using namespace qel::master::invoices;
 // The types that need batches (state "0") or all of them, from the site's template.
 QString invoiceSotypeSql(bool enabledOnly)
 {
-    TqelParam *session = GetQelParam();
-    if (!session->setSqlAppCode(QStringLiteral("SG"), QStringLiteral("fSetInvoiceSotype")))
-        return QString();
+    qel::sql::TemplateParams params;
     if (enabledOnly)
-        session->qelResSql()->AddParam(QStringLiteral("state"), QStringLiteral("0"), qelStrQuoted);
-    return session->qelResSql()->getsql();
+        params << qMakePair(QStringLiteral("state"), QStringLiteral("0"));
+    return qel::sql::TemplateSql(QStringLiteral("fSetInvoiceSotype"), QStringLiteral("SG"), params)
+        .value_or(QString());
 }
 
 QString invoiceBatchField(TADOQuery &q, const char *name)

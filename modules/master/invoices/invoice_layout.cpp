@@ -12,6 +12,10 @@
 #include "modules/shared/guards/guarded_write.h"
 #include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/shared/baseforms/filter_base.h"
+#include "framework/sql_steps.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/dialog_fields.h"
+#include "modules/shared/baseforms/filter_base.h"
 #include "modules/master/master_table.h"
 #include "platform/vcl/string_list.h"
 
@@ -75,17 +79,6 @@ QToolButton *invoiceBarButton(QToolBar *bar, const char *name, QAction *action, 
     return b;
 }
 
-// A scene's SQL with its parameters as typed values.
-QString invoiceSceneSql(const QString &code, const QString &app,
-                        const QList<QPair<QString, QString>> &params)
-{
-    TqelParam *session = GetQelParam();
-    if (!session->setSqlAppCode(code, app))
-        return QString();
-    for (const auto &[name, value] : params)
-        session->qelResSql()->AddParam(name, value, qelStrQuoted);
-    return session->qelResSql()->getsql();
-}
 } // namespace
 
 // ---- fee-class picker
@@ -154,9 +147,10 @@ bool TfInvoicesFee::initFm(int iTag, const QString &sValue, int iPrivilegeID)
 bool TfInvoicesFee::btnsearchQelDelayChange()
 {
     const QString sql =
-        invoiceSceneSql(QStringLiteral("SG"), QStringLiteral("Invoice_FeeClass"),
-                        {{QStringLiteral("FeeClassIdList"), m_sFeeClassIDList},
-                         {QStringLiteral("condition"), btnsearch->text().trimmed()}});
+        qel::sql::TemplateSql(QStringLiteral("Invoice_FeeClass"), QStringLiteral("SG"),
+                              {{QStringLiteral("FeeClassIdList"), m_sFeeClassIDList},
+                               {QStringLiteral("condition"), btnsearch->text().trimmed()}})
+            .value_or(QString());
     m_listing = true;
     const bool ok = !sql.isEmpty() && sg->OpenData(sql);
     if (ok) {
@@ -306,7 +300,8 @@ QString TfInvoices::classCode() const
 
 bool TfInvoices::act_RefreshExecute()
 {
-    const QString sql = invoiceSceneSql(QStringLiteral("SG"), QStringLiteral("Invoices"), {});
+    const QString sql = qel::sql::TemplateSql(QStringLiteral("Invoices"), QStringLiteral("SG"), {})
+                            .value_or(QString());
     if (sql.isEmpty() || !SGList->OpenData(sql))
         return false;
     if (m_iSGListRow >= SGList->FixedRows() && m_iSGListRow < SGList->RowCount())
@@ -321,8 +316,10 @@ void TfInvoices::SGListClick()
     if (code.isEmpty())
         return;
     m_iSGListRow = SGList->Row();
-    const QString sql = invoiceSceneSql(QStringLiteral("SG"), QStringLiteral("Invoices_Formula"),
-                                        {{QStringLiteral("Invoices"), code}});
+    const QString sql =
+        qel::sql::TemplateSql(QStringLiteral("Invoices_Formula"), QStringLiteral("SG"),
+                              {{QStringLiteral("Invoices"), code}})
+            .value_or(QString());
     if (!sql.isEmpty() && SGDetail->OpenData(sql))
         CheckUnassigned();
 }
@@ -348,8 +345,9 @@ void TfInvoices::CheckUnassigned()
         if (const std::optional<qint64> n = RowId(id))
             ids << QString::number(*n);
     const QString sql =
-        invoiceSceneSql(QStringLiteral("SQl"), QStringLiteral("Invoice_NotFeeClass"),
-                        {{QStringLiteral("FeeClassIdList"), ids.join(u',')}});
+        qel::sql::TemplateSql(QStringLiteral("Invoice_NotFeeClass"), QStringLiteral("SQl"),
+                              {{QStringLiteral("FeeClassIdList"), ids.join(u',')}})
+            .value_or(QString());
     TDM *dm = GetDM();
     QString missing;
     if (dm && !sql.isEmpty() && OpenSQL(sql, dm->qry1))

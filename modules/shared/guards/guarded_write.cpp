@@ -4,17 +4,14 @@
 #include "core/text/text_utils.h"
 #include "core/transport/tcp_client.h"
 #include "framework/qel_form.h"
+#include "framework/sql_steps.h"
 
 namespace qel::guards
 {
 
 std::optional<qint64> RowId(const QString &text)
 {
-    bool ok = false;
-    const qint64 id = text.trimmed().toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return id;
+    return qel::sql::ParseRowId(text);
 }
 
 bool ExecGuarded(TQelForm *form, const QString &sql, qint64 rows, const QString &sRefusal)

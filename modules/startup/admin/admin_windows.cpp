@@ -58,11 +58,4 @@ TkivButtonedEdit *AdminSearchEdit(QWidget *parent)
     edit->QelOnlyFocusDropDown = false;
     return edit;
 }
-
-QString AdminIdText(const QString &text)
-{
-    bool ok = false;
-    const qint64 id = text.trimmed().toLongLong(&ok);
-    return ok ? QString::number(id) : QString();
-}
 } // namespace qel::startup

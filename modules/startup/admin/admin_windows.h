@@ -28,8 +28,6 @@ QVBoxLayout *AdminToolBarLayout(QWidget *form,
                                 QList<QToolButton *> &buttons);
 // The "检索：" box of a window: searched by the window itself, never dropped down.
 TkivButtonedEdit *AdminSearchEdit(QWidget *parent);
-// An id typed or read from a row as SQL text: a 64-bit integer, or empty when it is none.
-QString AdminIdText(const QString &text);
 
 // Names an edit of the edit family and gives it its caption on the left.
 template <class Edit> Edit *AdminLabelled(Edit *edit, const char *name, const QString &caption)

@@ -13,6 +13,9 @@
 #include "framework/fr_record.h"
 #include "modules/startup/admin/admin_windows.h"
 #include "modules/startup/startup_table.h"
+#include "framework/sql_steps.h"
+#include "modules/startup/admin/admin_windows.h"
+#include "modules/startup/startup_table.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/message_box.h"
 
@@ -42,12 +45,11 @@ void bindFormulaTree(TkivTreeView *tv)
 // The tree's SQL: the whole tree, or the children of pcode.
 QString formulaTreeSql(const QString &pcode)
 {
-    TqelParam *session = GetQelParam();
-    if (!session->setSqlAppCode(QStringLiteral("TV"), QStringLiteral("fFormulaView")))
-        return QString();
+    qel::sql::TemplateParams params;
     if (!pcode.isEmpty())
-        session->qelResSql()->AddParam(QStringLiteral("pcode"), pcode, qelStrQuoted);
-    return session->qelResSql()->getsql();
+        params << qMakePair(QStringLiteral("pcode"), pcode);
+    return qel::sql::TemplateSql(QStringLiteral("fFormulaView"), QStringLiteral("TV"), params)
+        .value_or(QString());
 }
 
 // Reloads the children of a node and selects code among them.
@@ -481,7 +483,8 @@ void TfFormulaView::dropDownSql(QWidget *editor, int col, int row)
     // The other rows' fee classes, as numbers only.
     QStringList others;
     for (int r = SG->FixedRows(); r < SG->RowCount(); ++r) {
-        const QString id = AdminIdText(SG->GetValue(QStringLiteral("feeClassID"), QString(), r));
+        const QString id =
+            qel::sql::RowIdText(SG->GetValue(QStringLiteral("feeClassID"), QString(), r));
         if (r != row && !id.isEmpty())
             others << id;
     }
@@ -490,7 +493,7 @@ void TfFormulaView::dropDownSql(QWidget *editor, int col, int row)
     res->AddParam(QStringLiteral("formulacode"), m_sCode, qelStrQuoted);
     res->AddParam(QStringLiteral("condition"), edit->text(), qelStrQuoted);
     res->AddParam(QStringLiteral("feeclassid"),
-                  AdminIdText(SG->GetValue(QStringLiteral("feeClassID"), QString(), row)),
+                  qel::sql::RowIdText(SG->GetValue(QStringLiteral("feeClassID"), QString(), row)),
                   qelStrQuoted);
     // Written ",1,2," so that it stays one text the template searches.
     res->AddParam(QStringLiteral("feeclassidList"),
@@ -539,7 +542,7 @@ bool TfFormulaView::SaveDetails()
     const int firstCol = SG->GetSysColCount();
     for (int row = SG->FixedRows(); row < SG->RowCount(); ++row) {
         const QString feeClass =
-            AdminIdText(SG->GetValue(QStringLiteral("feeClassID"), QString(), row));
+            qel::sql::RowIdText(SG->GetValue(QStringLiteral("feeClassID"), QString(), row));
         if (feeClass.isEmpty())
             continue;
         ++position;
@@ -550,7 +553,7 @@ bool TfFormulaView::SaveDetails()
             m_iReportType == 1 && (rowType == QLatin1String("0") || rowType == QLatin1String("1"));
         if (single) {
             type = rowType;
-            item = AdminIdText(SG->GetValue(QStringLiteral("itemID"), QString(), row));
+            item = qel::sql::RowIdText(SG->GetValue(QStringLiteral("itemID"), QString(), row));
             if (item.isEmpty()) {
                 SG->SetError(true, QStringLiteral("名称不能为空"),
                              SG->GetFieldCol(QStringLiteral("itemname")), row);

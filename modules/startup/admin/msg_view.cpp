@@ -14,6 +14,9 @@
 #include "framework/form_ex.h"
 #include "modules/startup/admin/admin_windows.h"
 #include "modules/startup/startup_table.h"
+#include "framework/sql_steps.h"
+#include "modules/startup/admin/admin_windows.h"
+#include "modules/startup/startup_table.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/format.h"
@@ -89,7 +92,7 @@ bool TfMsg::ParseIdList(const QString &list, QStringList &ids)
 {
     ids.clear();
     for (const QString &part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString id = AdminIdText(part);
+        const QString id = qel::sql::RowIdText(part);
         if (id.isEmpty())
             return false;
         ids << id;
@@ -105,7 +108,7 @@ bool TfMsg::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     m_iOpt = iOpt;
     m_sKeyid = sValue.trimmed();
     TqelParam *session = GetQelParam();
-    const QString user = AdminIdText(session->m_opterID);
+    const QString user = qel::sql::RowIdText(session->m_opterID);
     if (!session->setSqlAppCode(QStringLiteral("sql"), QStringLiteral("MsgUser")))
         return false;
     session->qelResSql()->AddParam(QStringLiteral("userid"), user, qelStrQuoted);
@@ -133,7 +136,7 @@ bool TfMsg::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     if (m_iOpt != 0)
         return true;
     // Only an unread row changes: showing a read notice again leaves its read time alone.
-    const QString msg = AdminIdText(m_sKeyid);
+    const QString msg = qel::sql::RowIdText(m_sKeyid);
     if (user.isEmpty() || msg.isEmpty())
         return false;
     return ExecSQL(QStringLiteral("update T_Sys_Msg_User set state=1 ,readtime = getdate() where "
@@ -163,13 +166,13 @@ bool TfMsg::act_SaveExecute()
         ok = false;
     }
     TqelParam *session = GetQelParam();
-    const QString user = AdminIdText(session->m_opterID);
+    const QString user = qel::sql::RowIdText(session->m_opterID);
     TAppPara *para = GetAppPara();
     if (!ok || user.isEmpty() || !para)
         return false;
     if (m_iOpt == 1)
         m_sKeyid = QString::number(para->GetKeyID());
-    const QString msg = AdminIdText(m_sKeyid);
+    const QString msg = qel::sql::RowIdText(m_sKeyid);
     if (msg.isEmpty())
         return false;
     m_sqlList->Clear();
@@ -338,7 +341,8 @@ void TfMsgView::act_RefreshExecute()
     res->AddParam(QStringLiteral("edate"),
                   FormatDateTime(QStringLiteral("yyyy-mm-dd"), int(dtEDate->DateTime()) + 1),
                   qelStrQuoted);
-    res->AddParam(QStringLiteral("optderid"), AdminIdText(session->m_opterID), qelStrQuoted);
+    res->AddParam(QStringLiteral("optderid"), qel::sql::RowIdText(session->m_opterID),
+                  qelStrQuoted);
     if (chkRead->isVisible() && chkRead->isChecked())
         res->AddParam(QStringLiteral("ShowRead"), QStringLiteral("1"), qelStrQuoted);
     const QString sql = res->getsql();
@@ -350,7 +354,7 @@ QString TfMsgView::currentId() const
 {
     if (SG->Row() < SG->FixedRows())
         return QString();
-    return AdminIdText(SG->GetValue(QStringLiteral("id")));
+    return qel::sql::RowIdText(SG->GetValue(QStringLiteral("id")));
 }
 
 void TfMsgView::OpenEditor(int iOpt, QObject *lockControl)
@@ -379,7 +383,7 @@ void TfMsgView::OpenEditor(int iOpt, QObject *lockControl)
 void TfMsgView::act_DeleteExecute()
 {
     const QString id = currentId();
-    const QString user = AdminIdText(GetQelParam()->m_opterID);
+    const QString user = qel::sql::RowIdText(GetQelParam()->m_opterID);
     TAppPara *para = GetAppPara();
     if (id.isEmpty() || user.isEmpty()) {
         ShowHintMessage(QStringLiteral("请选择公告信息"), true, 1500);

@@ -15,6 +15,8 @@
 #include "framework/qel_print.h"
 #include "framework/rp_preview.h"
 #include "modules/startup/startup_table.h"
+#include "framework/sql_steps.h"
+#include "modules/startup/startup_table.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/date_time.h"
 #include "platform/vcl/format.h"
@@ -73,17 +75,15 @@ QString cliJzStamp(TDateTime t)
 // The scene of the payer lookup with the typed text as a typed value; false cancels.
 bool cliJzLookupSql(TkivButtonedEdit *edit, int kind)
 {
-    TqelParam *session = GetQelParam();
-    if (!session ||
-        !session->setSqlAppCode(QStringLiteral("edtSearch"), QStringLiteral("fCliReceiptjz")))
+    TResSql res;
+    if (!qel::sql::FillTemplate(res, QStringLiteral("fCliReceiptjz"), QStringLiteral("edtSearch"),
+                                {{QStringLiteral("condition"), edit->text().trimmed()},
+                                 {QStringLiteral("jzType"), QString::number(kind)}}))
         return false;
-    TResSql *res = session->qelResSql();
-    res->AddParam(QStringLiteral("condition"), edit->text().trimmed(), qelStrQuoted);
-    res->AddParam(QStringLiteral("jzType"), QString::number(kind), qelStrQuoted);
-    const QString sql = res->getsql();
+    const QString sql = res.getsql();
     if (sql.trimmed().isEmpty())
         return false;
-    const QString title = res->QelSTitle();
+    const QString title = res.QelSTitle();
     if (!title.isEmpty())
         QelControlEx().SetButtonedEditGrid(edit, title);
     // The edit's own search runs this text; the typed value is already inside it.
@@ -151,13 +151,6 @@ TCliJzKind CliJzKindFor(qint64 privilegeId)
 QString CliJzName(const QString &base, int kind)
 {
     return kind <= 1 ? base : base + QLatin1Char('_') + QString::number(kind);
-}
-
-QString CliJzId(const QString &text)
-{
-    bool ok = false;
-    const qint64 id = text.trimmed().toLongLong(&ok);
-    return ok ? QString::number(id) : QString();
 }
 
 // ---------------------------------------------------------------- TfCliReceiptjz
@@ -427,7 +420,7 @@ QString TfCliReceiptjz::settleConditions() const
 {
     const QString start = SummaryValue(QStringLiteral("起始日期"));
     const QString end = SummaryValue(QStringLiteral("终止日期"));
-    const QString payer = CliJzId(SummaryValue(QStringLiteral("userid")));
+    const QString payer = qel::sql::RowIdText(SummaryValue(QStringLiteral("userid")));
     if (payer.isEmpty() || start.isEmpty())
         return QString();
     const QString period = QStringLiteral(" and optdate between ") + SqlQuoted(start) +
@@ -464,7 +457,7 @@ bool TfCliReceiptjz::settleKind()
 {
     const QString start = SummaryValue(QStringLiteral("起始日期"));
     const QString end = SummaryValue(QStringLiteral("终止日期"));
-    const QString payer = CliJzId(SummaryValue(QStringLiteral("userid")));
+    const QString payer = qel::sql::RowIdText(SummaryValue(QStringLiteral("userid")));
     if (payer.isEmpty() || start.isEmpty()) {
         ShowHintMessage(kCliJzNoSummary, true);
         return false;
@@ -521,7 +514,7 @@ bool TfCliReceiptjz::settleKind()
     put("id", id);
     put("code", code);
     put("type", QString::number(m_iJZType));
-    put("opterId", CliJzId(session->m_opterID));
+    put("opterId", qel::sql::RowIdText(session->m_opterID));
     put("startInvoiceNo", field("起始单号"));
     put("endInvoiceNo", field("终止单号"));
     if (m_iJZType == 1) {
@@ -607,8 +600,8 @@ void TfCliReceiptjz::PrintCheck(int iType)
         return;
     const QString start = SummaryValue(QStringLiteral("起始日期"));
     const QString end = SummaryValue(QStringLiteral("终止日期"));
-    print->AddParam(QStringLiteral("userid"), CliJzId(SummaryValue(QStringLiteral("userid"))),
-                    true);
+    print->AddParam(QStringLiteral("userid"),
+                    qel::sql::RowIdText(SummaryValue(QStringLiteral("userid"))), true);
     print->AddParam(QStringLiteral("sdate"), start, false);
     print->AddParam(QStringLiteral("起始日期"), start, false);
     print->AddParam(QStringLiteral("edate"), end, false);
@@ -768,7 +761,7 @@ void TfCliReceiptjzView::Refresh()
     TResSql *res = session->qelResSql();
     res->AddParam(QStringLiteral("sDate"), cliJzStamp(dtSDate->DateTime()), qelStrQuoted);
     res->AddParam(QStringLiteral("eDate"), cliJzStamp(dtEDate->DateTime()), qelStrQuoted);
-    const QString payer = CliJzId(edtUser->QelValue());
+    const QString payer = qel::sql::RowIdText(edtUser->QelValue());
     if (!payer.isEmpty() && payer != QLatin1String("0"))
         res->AddParam(QStringLiteral("payerId"), payer, qelStrQuoted);
     const QString sql = res->getsql();
@@ -779,7 +772,7 @@ void TfCliReceiptjzView::Refresh()
 void TfCliReceiptjzView::PrintRow(bool isCheck, int iType)
 {
     const bool hasRow = SG->Row() >= SG->FixedRows();
-    const QString id = hasRow ? CliJzId(SG->GetValue(QStringLiteral("ID"))) : QString();
+    const QString id = hasRow ? qel::sql::RowIdText(SG->GetValue(QStringLiteral("ID"))) : QString();
     if (id.isEmpty()) {
         ShowHintMessage(QStringLiteral("请先择结账单号"), true);
         return;
@@ -793,8 +786,8 @@ void TfCliReceiptjzView::PrintRow(bool isCheck, int iType)
     const QString start = SG->GetValue(QStringLiteral("起始日期"));
     const QString end = SG->GetValue(QStringLiteral("终止日期"));
     print->AddParam(QStringLiteral("JZid"), id, true);
-    print->AddParam(QStringLiteral("userid"), CliJzId(SG->GetValue(QStringLiteral("PayerId"))),
-                    false);
+    print->AddParam(QStringLiteral("userid"),
+                    qel::sql::RowIdText(SG->GetValue(QStringLiteral("PayerId"))), false);
     print->AddParam(QStringLiteral("sdate"), start, false);
     print->AddParam(QStringLiteral("起始日期"), start, false);
     print->AddParam(QStringLiteral("edate"), end, false);
@@ -808,8 +801,9 @@ bool TfCliReceiptjzView::btnAntiChenkClick()
     if (lock.Skipped())
         return false;
     const bool hasRow = SG->Row() >= SG->FixedRows();
-    const QString payer = hasRow ? CliJzId(SG->GetValue(QStringLiteral("PayerId"))) : QString();
-    const QString id = hasRow ? CliJzId(SG->GetValue(QStringLiteral("ID"))) : QString();
+    const QString payer =
+        hasRow ? qel::sql::RowIdText(SG->GetValue(QStringLiteral("PayerId"))) : QString();
+    const QString id = hasRow ? qel::sql::RowIdText(SG->GetValue(QStringLiteral("ID"))) : QString();
     if (payer.isEmpty() || id.isEmpty()) {
         ShowHintMessage(QStringLiteral("请选择反结账单"), true);
         return false;
@@ -824,7 +818,8 @@ bool TfCliReceiptjzView::btnAntiChenkClick()
                      QStringLiteral(" order by jzDateTime desc, id desc"),
                  &q))
         return false;
-    if (!q.IsEmpty() && CliJzId(q.FieldByName(QStringLiteral("id"))->AsString()) != id) {
+    if (!q.IsEmpty() &&
+        qel::sql::RowIdText(q.FieldByName(QStringLiteral("id"))->AsString()) != id) {
         ShowHintMessage(QStringLiteral("请选择最后一次结账单进行反结账！"), true);
         return false;
     }

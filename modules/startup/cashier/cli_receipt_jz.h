@@ -54,8 +54,6 @@ struct TCliJzKind {
 TCliJzKind CliJzKindFor(qint64 privilegeId);
 // A scene or style name of a kind: the base for kind 1, base + "_" + kind otherwise.
 QString CliJzName(const QString &base, int kind);
-// An id as SQL text: the 64-bit integer it holds, empty when it holds none.
-QString CliJzId(const QString &text);
 
 class TfCliReceiptjz : public TQelForm
 {

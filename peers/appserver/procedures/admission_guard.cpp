@@ -4,6 +4,9 @@
 #include "platform/ado/ado_types.h"
 #include "peers/appserver/procedure_registry.h"
 #include "peers/appserver/sql_engine.h"
+#include "peers/appserver/procedure_registry.h"
+#include "peers/appserver/procedures/unit_helpers.h"
+#include "peers/appserver/sql_engine.h"
 
 #include <QDateTime>
 #include <optional>
@@ -13,11 +16,6 @@ namespace qel::appserver
 
 namespace
 {
-
-ProcResult refuseAdmission(const QString &text)
-{
-    return ProcResult::Refuse(StatusRow(1, text), text);
-}
 
 // An id argument: an integer, 0 for none; nothing when it is no integer.
 std::optional<qint64> idArg(const ProcedureCall &call, int index)
@@ -54,7 +52,7 @@ ProcResult isSave(ProcContext &ctx, const ProcedureCall &call)
     const std::optional<qint64> patient = idArg(call, 1), doc = idArg(call, 4),
                                 inid = idArg(call, 5);
     if (!patient || !doc || !inid)
-        return refuseAdmission(kIncomplete);
+        return unit::Refuse(kIncomplete);
     const QString incode = call.args.value(2).toString().trimmed();
     const QString notThisStay = QStringLiteral(" and id <> ") + QString::number(*inid);
     if (*patient > 0) {
@@ -65,8 +63,8 @@ ProcResult isSave(ProcContext &ctx, const ProcedureCall &call)
         if (!open.ok)
             return ProcResult::Fail(open.error);
         if (open.rows && !open.rows->rows.empty())
-            return refuseAdmission(QStringLiteral("病人【") + firstCell(open).trimmed() +
-                                   QStringLiteral("】已登记或在院"));
+            return unit::Refuse(QStringLiteral("病人【") + firstCell(open).trimmed() +
+                                QStringLiteral("】已登记或在院"));
     }
     if (!incode.isEmpty()) {
         const SqlOutcome used = ctx.session.run(
@@ -77,8 +75,7 @@ ProcResult isSave(ProcContext &ctx, const ProcedureCall &call)
         if (!used.ok)
             return ProcResult::Fail(used.error);
         if (firstCell(used).toLongLong() > 0)
-            return refuseAdmission(QStringLiteral("住院号【") + incode +
-                                   QStringLiteral("】已存在！"));
+            return unit::Refuse(QStringLiteral("住院号【") + incode + QStringLiteral("】已存在！"));
     }
     const QDateTime indate = admissionDate(call.args.value(3).toString().trimmed());
     if (indate.isValid()) {
@@ -88,16 +85,16 @@ ProcResult isSave(ProcContext &ctx, const ProcedureCall &call)
             return ProcResult::Fail(now.error);
         const QDateTime server = admissionDate(firstCell(now));
         if (server.isValid() && indate > server)
-            return refuseAdmission(QStringLiteral("入院日期不能大于当前日期"));
+            return unit::Refuse(QStringLiteral("入院日期不能大于当前日期"));
     }
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 ProcResult inHospitalGuard(ProcContext &ctx, const ProcedureCall &call)
 {
     const std::optional<qint64> inid = idArg(call, 1);
     if (!inid)
-        return refuseAdmission(kIncomplete);
+        return unit::Refuse(kIncomplete);
     const QString patientNo = call.args.value(0).toString().trimmed();
     const QString card = call.args.value(2).toString().trimmed();
     if (!patientNo.isEmpty()) {
@@ -107,7 +104,7 @@ ProcResult inHospitalGuard(ProcContext &ctx, const ProcedureCall &call)
         if (!used.ok)
             return ProcResult::Fail(used.error);
         if (firstCell(used).toLongLong() > 0)
-            return refuseAdmission(QStringLiteral("此病案号已被人使用！"));
+            return unit::Refuse(QStringLiteral("此病案号已被人使用！"));
     }
     if (!card.isEmpty()) {
         const SqlOutcome held = ctx.session.run(
@@ -115,9 +112,9 @@ ProcResult inHospitalGuard(ProcContext &ctx, const ProcedureCall &call)
         if (!held.ok)
             return ProcResult::Fail(held.error);
         if (firstCell(held).toLongLong() > 0)
-            return refuseAdmission(QStringLiteral("该卡号已属于另一位病人，无法继续添加病人"));
+            return unit::Refuse(QStringLiteral("该卡号已属于另一位病人，无法继续添加病人"));
     }
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 ProcResult nextPatientNo(ProcContext &ctx, const ProcedureCall &call)

@@ -2,6 +2,9 @@
 
 #include "peers/appserver/procedure_registry.h"
 #include "peers/appserver/sql_engine.h"
+#include "peers/appserver/procedure_registry.h"
+#include "peers/appserver/procedures/unit_helpers.h"
+#include "peers/appserver/sql_engine.h"
 
 #include <QRegularExpression>
 
@@ -10,12 +13,6 @@ namespace qel::appserver
 
 namespace
 {
-
-QString taskQuoted(QString text)
-{
-    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) +
-           QLatin1Char('\'');
-}
 
 // Replaces the row the update finds, else inserts it (inside the caller's transaction).
 SqlOutcome upsert(ProcContext &ctx, const QString &update, const QString &insert,
@@ -29,11 +26,6 @@ SqlOutcome upsert(ProcContext &ctx, const QString &update, const QString &insert
     if (done.ok && done.rowsAffected == 0)
         done = ctx.session.run(fill(insert));
     return done;
-}
-
-ProcResult taskRefused(const QString &text)
-{
-    return ProcResult::Refuse(StatusRow(1, text), text);
 }
 
 bool isTimeOfDay(const QString &t)
@@ -53,30 +45,30 @@ ProcResult addTask(ProcContext &ctx, const ProcedureCall &call)
     if (!time.isEmpty() && time.size() < 6 && time.at(0).isDigit())
         time = time.rightJustified(6, QLatin1Char('0'));
     if (name.isEmpty())
-        return taskRefused(QStringLiteral("p_AddTask: 任务名为空"));
+        return unit::Refuse(QStringLiteral("p_AddTask: 任务名为空"));
     if (!isTimeOfDay(time))
-        return taskRefused(QStringLiteral("p_AddTask: 时间【%1】不正确").arg(time));
+        return unit::Refuse(QStringLiteral("p_AddTask: 时间【%1】不正确").arg(time));
     const SqlOutcome put = upsert(
         ctx, QStringLiteral("update T_Sys_Task set sqltext = %2, runtime = %3 where taskname = %1"),
         QStringLiteral("insert into T_Sys_Task(taskname, sqltext, runtime) values (%1, %2, %3)"),
-        {taskQuoted(name), taskQuoted(sql), taskQuoted(time)});
+        {unit::Quoted(name), unit::Quoted(sql), unit::Quoted(time)});
     if (!put.ok)
         return ProcResult::Fail(put.error);
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 ProcResult isAutoFee(ProcContext &ctx, const ProcedureCall &call)
 {
     const QString flag = call.args.value(0).toString().trimmed();
     if (flag != QLatin1String("0") && flag != QLatin1String("1"))
-        return taskRefused(QStringLiteral("P_Ihp_isAutoFee: 参数只能是0或1"));
+        return unit::Refuse(QStringLiteral("P_Ihp_isAutoFee: 参数只能是0或1"));
     const SqlOutcome put =
         upsert(ctx, QStringLiteral("update T_Sys_Switch set value = %2 where name = %1"),
                QStringLiteral("insert into T_Sys_Switch(name, value) values (%1, %2)"),
-               {QStringLiteral("'IhpAutoFee'"), taskQuoted(flag)});
+               {QStringLiteral("'IhpAutoFee'"), unit::Quoted(flag)});
     if (!put.ok)
         return ProcResult::Fail(put.error);
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 ProcResult autoExeAdvice(ProcContext &ctx, const ProcedureCall &)
@@ -86,7 +78,7 @@ ProcResult autoExeAdvice(ProcContext &ctx, const ProcedureCall &)
                                        "('P_Ihp_AutoExeAdvice', getdate())"));
     if (!put.ok)
         return ProcResult::Fail(put.error);
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 } // namespace

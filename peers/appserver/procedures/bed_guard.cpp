@@ -4,17 +4,15 @@
 #include "platform/ado/ado_types.h"
 #include "peers/appserver/procedure_registry.h"
 #include "peers/appserver/sql_engine.h"
+#include "peers/appserver/procedure_registry.h"
+#include "peers/appserver/procedures/unit_helpers.h"
+#include "peers/appserver/sql_engine.h"
 
 namespace qel::appserver
 {
 
 namespace
 {
-
-ProcResult refuseBedNo(const QString &text)
-{
-    return ProcResult::Refuse(StatusRow(1, text), text);
-}
 
 ProcResult bedNoGuard(ProcContext &ctx, const ProcedureCall &call)
 {
@@ -23,7 +21,7 @@ ProcResult bedNoGuard(ProcContext &ctx, const ProcedureCall &call)
     const QString bedno = call.args.value(1).toString().trimmed();
     const qint64 bed = call.args.value(2).toString().trimmed().toLongLong(&bedOk);
     if (!wardOk || !bedOk || bedno.isEmpty())
-        return refuseBedNo(QStringLiteral("床位信息不完整"));
+        return unit::Refuse(QStringLiteral("床位信息不完整"));
     if (bed > 0) {
         const SqlOutcome own = ctx.session.run(
             QStringLiteral("select count(*) from T_Ihp_Bed where state = 0 and id = ") +
@@ -32,7 +30,7 @@ ProcResult bedNoGuard(ProcContext &ctx, const ProcedureCall &call)
             return ProcResult::Fail(own.error);
         if (!own.rows || own.rows->rows.empty() || own.rows->rows.front().empty() ||
             own.rows->rows.front().at(0).toString().trimmed().toLongLong() != 1)
-            return refuseBedNo(QStringLiteral("数据有变动请刷新后再试"));
+            return unit::Refuse(QStringLiteral("数据有变动请刷新后再试"));
     }
     const SqlOutcome r =
         ctx.session.run(QStringLiteral("select count(*) from T_Ihp_Bed where wardid = ") +
@@ -43,8 +41,8 @@ ProcResult bedNoGuard(ProcContext &ctx, const ProcedureCall &call)
     const bool taken = r.rows && !r.rows->rows.empty() && !r.rows->rows.front().empty() &&
                        r.rows->rows.front().at(0).toString().trimmed().toLongLong() > 0;
     if (taken)
-        return refuseBedNo(QStringLiteral("该病区已经存在床位【") + bedno + QStringLiteral("】"));
-    return ProcResult::Rows(StatusRow(0, QString()));
+        return unit::Refuse(QStringLiteral("该病区已经存在床位【") + bedno + QStringLiteral("】"));
+    return unit::Done();
 }
 
 } // namespace

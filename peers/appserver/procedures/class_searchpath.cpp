@@ -2,6 +2,9 @@
 
 #include "peers/appserver/procedure_registry.h"
 #include "peers/appserver/sql_engine.h"
+#include "peers/appserver/procedure_registry.h"
+#include "peers/appserver/procedures/unit_helpers.h"
+#include "peers/appserver/sql_engine.h"
 
 #include <QHash>
 #include <QSet>
@@ -83,7 +86,7 @@ ProcResult rebuildSearchpaths(ProcContext &ctx, const char *procName, const char
         }
     }
     sqlite3_finalize(st);
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 } // namespace

@@ -3,8 +3,9 @@
 #include "core/text/text_utils.h"
 #include "peers/appserver/procedure_registry.h"
 #include "peers/appserver/sql_engine.h"
-
-#include <sqlite3.h>
+#include "peers/appserver/procedure_registry.h"
+#include "peers/appserver/procedures/unit_helpers.h"
+#include "peers/appserver/sql_engine.h"
 
 namespace qel::appserver
 {
@@ -14,13 +15,6 @@ namespace
 
 const char *const kCliJzChanged = "结账数据已变化，请重新计算";
 const char *const kCliJzNotLatest = "请选择最后一次结账单进行反结账！";
-
-ProcResult refuseCliJz(ProcContext &ctx, const QString &text)
-{
-    if (sqlite3_get_autocommit(ctx.session.handle()) == 0)
-        return ProcResult::Refuse(StatusRow(1, text), text);
-    return ProcResult::Rows(StatusRow(1, text));
-}
 
 bool cliJzInteger(const QVariant &v, qint64 &out)
 {
@@ -53,11 +47,11 @@ ProcResult checkCliJz(ProcContext &ctx, const ProcedureCall &call)
     const QString refusal = mode == 1 ? notLatest : changed;
     if (!cliJzInteger(call.args.value(0), id) || id <= 0 ||
         !cliJzInteger(call.args.value(1), kind) || kind < 1 || kind > 3 || (mode != 0 && mode != 1))
-        return refuseCliJz(ctx, refusal);
+        return unit::RefuseOrAnswer(ctx, refusal);
     QString cell, error;
     if (mode == 0) {
         if (!cliJzInteger(call.args.value(2), count) || count <= 0)
-            return refuseCliJz(ctx, refusal);
+            return unit::RefuseOrAnswer(ctx, refusal);
         const QString sql =
             kind == 1
                 ? QStringLiteral("select count(*) from t_cli_receipt where checkoutid = ") +
@@ -68,7 +62,7 @@ ProcResult checkCliJz(ProcContext &ctx, const ProcedureCall &call)
         if (!cliJzCell(ctx, sql, cell, error))
             return ProcResult::Fail(error);
         if (cell.toLongLong() != count)
-            return refuseCliJz(ctx, refusal);
+            return unit::RefuseOrAnswer(ctx, refusal);
         // With the payer and the period: no unsettled row of the payer may be left in it (one
         // taken meanwhile would sit in a settled period, in no settlement).
         if (call.args.size() > 4) {
@@ -76,7 +70,7 @@ ProcResult checkCliJz(ProcContext &ctx, const ProcedureCall &call)
             const QString start = call.args.value(5).toString().trimmed();
             const QString end = call.args.value(6).toString().trimmed();
             if (!cliJzInteger(call.args.value(4), payer) || start.isEmpty() || end.isEmpty())
-                return refuseCliJz(ctx, refusal);
+                return unit::RefuseOrAnswer(ctx, refusal);
             const QString open =
                 (kind == 1 ? QStringLiteral("select count(*) from t_cli_receipt where state = 0")
                            : QStringLiteral("select count(*) from t_cli_patient_payment where "
@@ -88,9 +82,9 @@ ProcResult checkCliJz(ProcContext &ctx, const ProcedureCall &call)
             if (!cliJzCell(ctx, open, cell, error))
                 return ProcResult::Fail(error);
             if (cell.toLongLong() != 0)
-                return refuseCliJz(ctx, refusal);
+                return unit::RefuseOrAnswer(ctx, refusal);
         }
-        return ProcResult::Rows(StatusRow(0, QString()));
+        return unit::Done();
     }
     if (!cliJzCell(ctx,
                    QStringLiteral("select payerid from t_cli_recipe_jz where id = ") +
@@ -99,7 +93,7 @@ ProcResult checkCliJz(ProcContext &ctx, const ProcedureCall &call)
         return ProcResult::Fail(error);
     qint64 payer = 0;
     if (cell.isEmpty() || !cliJzInteger(cell, payer))
-        return refuseCliJz(ctx, refusal);
+        return unit::RefuseOrAnswer(ctx, refusal);
     if (!cliJzCell(ctx,
                    QStringLiteral("select top 1 id from t_cli_recipe_jz where type = ") +
                        QString::number(kind) + QStringLiteral(" and payerid = ") +
@@ -108,8 +102,8 @@ ProcResult checkCliJz(ProcContext &ctx, const ProcedureCall &call)
                    cell, error))
         return ProcResult::Fail(error);
     if (cell.toLongLong() != id)
-        return refuseCliJz(ctx, refusal);
-    return ProcResult::Rows(StatusRow(0, QString()));
+        return unit::RefuseOrAnswer(ctx, refusal);
+    return unit::Done();
 }
 
 } // namespace

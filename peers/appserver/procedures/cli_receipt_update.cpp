@@ -2,22 +2,16 @@
 
 #include "peers/appserver/procedure_registry.h"
 #include "peers/appserver/sql_engine.h"
+#include "peers/appserver/procedure_registry.h"
+#include "peers/appserver/procedures/unit_helpers.h"
+#include "peers/appserver/sql_engine.h"
 #include "platform/vcl/currency.h"
-
-#include <sqlite3.h>
 
 namespace qel::appserver
 {
 
 namespace
 {
-
-ProcResult refuseCliReceipt(ProcContext &ctx, const QString &text)
-{
-    if (sqlite3_get_autocommit(ctx.session.handle()) == 0)
-        return ProcResult::Refuse(StatusRow(1, text), text);
-    return ProcResult::Rows(StatusRow(1, text));
-}
 
 // The sum of one money column over the rows a query answers, in the money type.
 bool cliReceiptSum(ProcContext &ctx, const QString &sql, Currency &out, QString &error)
@@ -43,7 +37,7 @@ ProcResult updateCliReceipt(ProcContext &ctx, const ProcedureCall &call)
     bool ok = false;
     const qint64 id = call.args.value(0).toString().trimmed().toLongLong(&ok);
     if (!ok)
-        return refuseCliReceipt(ctx, QStringLiteral("收据编号不正确"));
+        return unit::RefuseOrAnswer(ctx, QStringLiteral("收据编号不正确"));
     const QString key = QString::number(id);
     const SqlOutcome receipt = ctx.session.run(
         QStringLiteral("select cast(realAmount as varchar(30)) from t_cli_receipt where id = ") +
@@ -51,7 +45,7 @@ ProcResult updateCliReceipt(ProcContext &ctx, const ProcedureCall &call)
     if (!receipt.ok)
         return ProcResult::Fail(receipt.error);
     if (!receipt.rows || receipt.rows->rows.empty())
-        return refuseCliReceipt(ctx, QStringLiteral("找不到收据：") + key);
+        return unit::RefuseOrAnswer(ctx, QStringLiteral("找不到收据：") + key);
     Currency real;
     Currency::tryParse(receipt.rows->rows.front().at(0).toString().trimmed(), real);
     Currency paid, detail;
@@ -68,15 +62,15 @@ ProcResult updateCliReceipt(ProcContext &ctx, const ProcedureCall &call)
                        detail, error))
         return ProcResult::Fail(error);
     if (paid != real)
-        return refuseCliReceipt(ctx, QStringLiteral("收据金额与付款不符：") + real.toString() +
-                                         QLatin1Char('/') + paid.toString());
+        return unit::RefuseOrAnswer(ctx, QStringLiteral("收据金额与付款不符：") + real.toString() +
+                                             QLatin1Char('/') + paid.toString());
     const SqlOutcome done = ctx.session.run(
         QStringLiteral("update t_cli_receipt set payamt = ") + paid.toString() +
         QStringLiteral(", detailamt = ") + detail.toString() +
         QStringLiteral(", rtstate = 1 where id = ") + key);
     if (!done.ok)
         return ProcResult::Fail(done.error);
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 } // namespace

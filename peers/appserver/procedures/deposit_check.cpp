@@ -2,9 +2,10 @@
 
 #include "peers/appserver/procedure_registry.h"
 #include "peers/appserver/sql_engine.h"
+#include "peers/appserver/procedure_registry.h"
+#include "peers/appserver/procedures/unit_helpers.h"
+#include "peers/appserver/sql_engine.h"
 #include "platform/vcl/currency.h"
-
-#include <sqlite3.h>
 
 namespace qel::appserver
 {
@@ -12,20 +13,12 @@ namespace qel::appserver
 namespace
 {
 
-// A refusal answers its row; inside a transaction it also fails, which rolls it back.
-ProcResult refuseDeposit(ProcContext &ctx, const QString &text)
-{
-    if (sqlite3_get_autocommit(ctx.session.handle()) == 0)
-        return ProcResult::Refuse(StatusRow(1, text), text);
-    return ProcResult::Rows(StatusRow(1, text));
-}
-
 ProcResult checkDeposit(ProcContext &ctx, const ProcedureCall &call)
 {
     bool idOk = false;
     const qint64 inid = call.args.value(0).toString().trimmed().toLongLong(&idOk);
     if (!idOk || inid <= 0)
-        return refuseDeposit(ctx, QStringLiteral("病人住院ID为空，无法继续"));
+        return unit::RefuseOrAnswer(ctx, QStringLiteral("病人住院ID为空，无法继续"));
     // A literal such as 1000000.00 may arrive as a double; its text then reads "1e+06".
     const QVariant totalArg = call.args.value(1);
     const QString totalText = totalArg.typeId() == QMetaType::Double
@@ -34,11 +27,11 @@ ProcResult checkDeposit(ProcContext &ctx, const ProcedureCall &call)
     Currency total;
     if (!Currency::tryParse(totalText, total) ||
         total <= Currency())
-        return refuseDeposit(ctx, QStringLiteral("请输入付款金额"));
+        return unit::RefuseOrAnswer(ctx, QStringLiteral("请输入付款金额"));
     bool dirOk = false;
     const int direction = call.args.value(2).toString().trimmed().toInt(&dirOk);
     if (!dirOk || (direction != 0 && direction != 1))
-        return refuseDeposit(ctx, QStringLiteral("押金方向不正确"));
+        return unit::RefuseOrAnswer(ctx, QStringLiteral("押金方向不正确"));
     const SqlOutcome r = ctx.session.run(
         QStringLiteral("select state, cast(useamt as varchar(30)) from T_Ihp_Inhospital "
                        "where id = ") +
@@ -46,20 +39,20 @@ ProcResult checkDeposit(ProcContext &ctx, const ProcedureCall &call)
     if (!r.ok)
         return ProcResult::Fail(r.error);
     if (!r.rows || r.rows->rows.empty() || r.rows->rows.front().size() < 2)
-        return refuseDeposit(ctx, QStringLiteral("找不到该病人的在院信息"));
+        return unit::RefuseOrAnswer(ctx, QStringLiteral("找不到该病人的在院信息"));
     const auto &row = r.rows->rows.front();
     bool stateOk = false;
     const int state = row.at(0).toString().trimmed().toInt(&stateOk);
     if (!stateOk || (state != 0 && state != 1))
-        return refuseDeposit(ctx, QStringLiteral("病人不是在院状态，不能交退押金"));
+        return unit::RefuseOrAnswer(ctx, QStringLiteral("病人不是在院状态，不能交退押金"));
     if (direction == 1) {
         Currency usable;
         Currency::tryParse(row.at(1).toString().trimmed(), usable);
         if (total > usable)
-            return refuseDeposit(ctx, QStringLiteral("退款金额不能大于可用押金：") +
-                                          usable.toString());
+            return unit::RefuseOrAnswer(ctx, QStringLiteral("退款金额不能大于可用押金：") +
+                                                 usable.toString());
     }
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include "platform/ado/ado_types.h"
 #include "peers/appserver/procedure_registry.h"
 #include "peers/appserver/sql_engine.h"
+#include "peers/appserver/procedure_registry.h"
+#include "peers/appserver/procedures/unit_helpers.h"
+#include "peers/appserver/sql_engine.h"
 
 #include <optional>
 
@@ -12,11 +15,6 @@ namespace qel::appserver
 
 namespace
 {
-
-ProcResult refuseDevOrder(const QString &text)
-{
-    return ProcResult::Refuse(StatusRow(1, text), text);
-}
 
 QString devOrderChangedText()
 {
@@ -77,13 +75,13 @@ ProcResult checkDevOrder(ProcContext &ctx, const ProcedureCall &call)
     const bool knownStep = step == u"save" || step == u"audit" || step == u"delete" ||
                            (repair && step == u"receive");
     if (!table || !knownStep || code.isEmpty())
-        return refuseDevOrder(QStringLiteral("设备单据信息不完整"));
+        return unit::Refuse(QStringLiteral("设备单据信息不完整"));
     QList<qint64> assetIds;
     for (const QString &piece : ids.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         bool ok = false;
         const qint64 id = piece.trimmed().toLongLong(&ok);
         if (!ok)
-            return refuseDevOrder(QStringLiteral("设备单据信息不完整"));
+            return unit::Refuse(QStringLiteral("设备单据信息不完整"));
         assetIds << id;
     }
     QString error;
@@ -98,7 +96,7 @@ ProcResult checkDevOrder(ProcContext &ctx, const ProcedureCall &call)
     const qint64 all = counts->value(0).value(0).toLongLong();
     const qint64 drafts = counts->value(0).value(1).toLongLong();
     if (all != drafts || (step != u"save" && drafts == 0))
-        return refuseDevOrder(devOrderChangedText());
+        return unit::Refuse(devOrderChangedText());
 
     if (repair && step == u"save") {
         for (qint64 id : assetIds) {
@@ -114,7 +112,7 @@ ProcResult checkDevOrder(ProcContext &ctx, const ProcedureCall &call)
             const QString state = r->value(0).value(0);
             const bool onThisOrder = r->value(0).value(1).toLongLong() > 0;
             if (r->isEmpty() || !(state == u"0" || (state == u"3" && onThisOrder)))
-                return refuseDevOrder(devOrderChangedText());
+                return unit::Refuse(devOrderChangedText());
         }
     } else if (step == u"audit" && *table == u"T_Dev_Turnover") {
         const auto r = devOrderRows(
@@ -129,11 +127,11 @@ ProcResult checkDevOrder(ProcContext &ctx, const ProcedureCall &call)
         for (const QStringList &row : *r) {
             const QString text = devAssetStateText(row.value(0));
             if (!text.isEmpty())
-                return refuseDevOrder(text);
+                return unit::Refuse(text);
         }
         for (const QStringList &row : *r)
             if (!row.value(1).isEmpty() && row.value(1) != row.value(2))
-                return refuseDevOrder(QStringLiteral("设备已不在调出科室"));
+                return unit::Refuse(QStringLiteral("设备已不在调出科室"));
     } else if (step == u"audit" && *table == u"T_Dev_Scrap") {
         const auto r = devOrderRows(ctx,
                               QStringLiteral("select count(*) from T_Dev_Scrap s join "
@@ -144,9 +142,9 @@ ProcResult checkDevOrder(ProcContext &ctx, const ProcedureCall &call)
         if (!r)
             return ProcResult::Fail(error);
         if (r->value(0).value(0).toLongLong() > 0)
-            return refuseDevOrder(QStringLiteral("设备已报废"));
+            return unit::Refuse(QStringLiteral("设备已报废"));
     }
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 } // namespace

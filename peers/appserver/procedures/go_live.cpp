@@ -3,6 +3,9 @@
 #include "platform/ado/ado_types.h"
 #include "peers/appserver/procedure_registry.h"
 #include "peers/appserver/sql_engine.h"
+#include "peers/appserver/procedure_registry.h"
+#include "peers/appserver/procedures/unit_helpers.h"
+#include "peers/appserver/sql_engine.h"
 
 namespace qel::appserver
 {
@@ -28,7 +31,7 @@ ProcResult switchGoLive(ProcContext &ctx, int target)
                 .arg(target));
         if (!add.ok)
             return ProcResult::Fail(add.error);
-        return ProcResult::Rows(StatusRow(0, QString()));
+        return unit::Done();
     }
     const auto &first = read.rows->rows.front();
     const QString state = first.empty() ? QString() : first.at(0).toString().trimmed();
@@ -44,7 +47,7 @@ ProcResult switchGoLive(ProcContext &ctx, int target)
         return ProcResult::Fail(write.error);
     if (write.rowsAffected == 0)
         return ProcResult::Rows(StatusRow(1, QStringLiteral("系统状态已被其他用户修改,请重新打开后再试")));
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 } // namespace

@@ -2,18 +2,15 @@
 
 #include "peers/appserver/procedure_registry.h"
 #include "peers/appserver/sql_engine.h"
+#include "peers/appserver/procedure_registry.h"
+#include "peers/appserver/procedures/unit_helpers.h"
+#include "peers/appserver/sql_engine.h"
 
 namespace qel::appserver
 {
 
 namespace
 {
-
-QString quotedText(QString text)
-{
-    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) +
-           QLatin1Char('\'');
-}
 
 ProcResult paramPrivilege(ProcContext &ctx, const ProcedureCall &call)
 {
@@ -29,7 +26,7 @@ ProcResult paramPrivilege(ProcContext &ctx, const ProcedureCall &call)
     static constexpr Default kDefaults[] = {
         {86, "", ""}, {87, "", ""}, {88, "", ""}, {89, "", ""},
         {90, "3", "1 全部 2 科室 其他 个人"}, {108, "3", "1 全部 2 科室 其他 个人"}};
-    const QString name = quotedText(code);
+    const QString name = unit::Quoted(code);
     for (const Default &d : kDefaults) {
         const QString cls = QString::number(d.classId);
         const SqlOutcome has = ctx.session.run(
@@ -55,11 +52,12 @@ ProcResult paramPrivilege(ProcContext &ctx, const ProcedureCall &call)
             QStringLiteral("insert into T_Bas_code_detail(classid, code, name, value, memo) "
                            "values (%1, '%2', %3, %4, %5)")
                 .arg(cls, QString::number(largest + 1), name,
-                     quotedText(QString::fromUtf8(d.value)), quotedText(QString::fromUtf8(d.memo))));
+                     unit::Quoted(QString::fromUtf8(d.value)),
+                     unit::Quoted(QString::fromUtf8(d.memo))));
         if (!added.ok)
             return ProcResult::Fail(added.error);
     }
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 } // namespace

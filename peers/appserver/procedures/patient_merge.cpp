@@ -4,6 +4,10 @@
 #include "peers/appserver/procedure_registry.h"
 #include "peers/appserver/procedures/member_balance.h"
 #include "peers/appserver/sql_engine.h"
+#include "peers/appserver/procedure_registry.h"
+#include "peers/appserver/procedures/member_balance.h"
+#include "peers/appserver/procedures/unit_helpers.h"
+#include "peers/appserver/sql_engine.h"
 #include "platform/vcl/currency.h"
 
 #include <QStringList>
@@ -14,11 +18,6 @@ namespace qel::appserver
 
 namespace
 {
-
-ProcResult patMergeRefuse(const QString &text)
-{
-    return ProcResult::Refuse(StatusRow(1, text), text);
-}
 
 // The ids of a list, each parsed; false when one is no whole number.
 bool patMergeIds(const QString &list, qint64 master, QList<qint64> &out)
@@ -90,7 +89,7 @@ ProcResult patMergeMove(SqlSession &session, qint64 master,
         if (!moved.ok)
             return ProcResult::Fail(moved.error);
     }
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 // The master's card: its class and state, both empty when the number has no card row.
@@ -196,10 +195,10 @@ ProcResult patientMerge(ProcContext &ctx, const ProcedureCall &call)
     bool ok = false;
     const qint64 master = call.args.value(0).toString().trimmed().toLongLong(&ok);
     if (!ok)
-        return patMergeRefuse(QStringLiteral("主病人信息不存在，可能被删除"));
+        return unit::Refuse(QStringLiteral("主病人信息不存在，可能被删除"));
     QList<qint64> ids;
     if (!patMergeIds(call.args.value(1).toString(), master, ids))
-        return patMergeRefuse(QStringLiteral("合并的病人编号不正确"));
+        return unit::Refuse(QStringLiteral("合并的病人编号不正确"));
     SqlSession &s = ctx.session;
     const QString m = QString::number(master);
     const SqlOutcome head =
@@ -207,7 +206,7 @@ ProcResult patientMerge(ProcContext &ctx, const ProcedureCall &call)
     if (!head.ok)
         return ProcResult::Fail(head.error);
     if (!head.rows || head.rows->rows.empty())
-        return patMergeRefuse(QStringLiteral("主病人信息不存在，可能被删除"));
+        return unit::Refuse(QStringLiteral("主病人信息不存在，可能被删除"));
     // " " is no card: two patients without one do not share a card.
     const QString masterCard = head.rows->rows.front().at(0).toString().trimmed();
 
@@ -223,7 +222,7 @@ ProcResult patientMerge(ProcContext &ctx, const ProcedureCall &call)
             for (const auto &row : merged.rows->rows)
                 before << PatMergeCandidate{row.at(0).toLongLong(), row.at(1).toString().trimmed()};
         if (before.isEmpty())
-            return patMergeRefuse(QStringLiteral("该患者没有合并记录无法重算"));
+            return unit::Refuse(QStringLiteral("该患者没有合并记录无法重算"));
         return patMergeMove(s, master, before);
     }
 
@@ -235,7 +234,7 @@ ProcResult patientMerge(ProcContext &ctx, const ProcedureCall &call)
     if (!cands.ok)
         return ProcResult::Fail(cands.error);
     if (!cands.rows || int(cands.rows->rows.size()) != ids.size())
-        return patMergeRefuse(QStringLiteral("从病人信息不存在，可能被删除"));
+        return unit::Refuse(QStringLiteral("从病人信息不存在，可能被删除"));
     Currency cash, gift, points;
     QList<PatMergeCandidate> moving;
     QString error;
@@ -243,7 +242,7 @@ ProcResult patientMerge(ProcContext &ctx, const ProcedureCall &call)
         const QString card = row.at(3).toString().trimmed();
         moving << PatMergeCandidate{row.at(0).toLongLong(), card};
         if (masterCard.isEmpty() && !card.isEmpty())
-            return patMergeRefuse(QStringLiteral("有卡号不能合并到无卡号"));
+            return unit::Refuse(QStringLiteral("有卡号不能合并到无卡号"));
         // Points on a patient row are that patient's own, whatever card he carries.
         points += MemberMoneyCell(*cands.rows, row, 6);
         if (!card.isEmpty() && card == masterCard)
@@ -255,8 +254,8 @@ ProcResult patientMerge(ProcContext &ctx, const ProcedureCall &call)
             if (!holds && !patMergeCardHolds(s, card, holds, error))
                 return ProcResult::Fail(error);
             if (holds)
-                return patMergeRefuse(QStringLiteral("【") + row.at(1).toString() +
-                                      QStringLiteral("】卡内有余额，请先退款再合并"));
+                return unit::Refuse(QStringLiteral("【") + row.at(1).toString() +
+                                    QStringLiteral("】卡内有余额，请先退款再合并"));
             continue;
         }
         cash += c;
@@ -266,8 +265,8 @@ ProcResult patientMerge(ProcContext &ctx, const ProcedureCall &call)
     if (!patMergeMasterCard(s, master, masterCard, card, error))
         return ProcResult::Fail(error);
     if ((cash != Currency() || gift != Currency() || points != Currency()) && card.state > 1)
-        return patMergeRefuse(QStringLiteral("主病人的卡【") + masterCard +
-                              QStringLiteral("】不是已发行的卡，不能转入余额"));
+        return unit::Refuse(QStringLiteral("主病人的卡【") + masterCard +
+                            QStringLiteral("】不是已发行的卡，不能转入余额"));
     const SqlOutcome stays = s.run(
         QStringLiteral("select count(*) from T_Ihp_Inhospital where state not in (4,5) and "
                        "(patientid in (") +
@@ -275,7 +274,7 @@ ProcResult patientMerge(ProcContext &ctx, const ProcedureCall &call)
     if (!stays.ok)
         return ProcResult::Fail(stays.error);
     if (stays.rows && !stays.rows->rows.empty() && stays.rows->rows.front().at(0).toLongLong() > 1)
-        return patMergeRefuse(QStringLiteral("该患者有多条在院记录无法合并"));
+        return unit::Refuse(QStringLiteral("该患者有多条在院记录无法合并"));
     const SqlOutcome lastKey =
         s.run(QStringLiteral("select isnull(max(id),0) from t_cli_patient_payment"));
     if (!lastKey.ok)
@@ -304,7 +303,7 @@ ProcResult patientMerge(ProcContext &ctx, const ProcedureCall &call)
         if (!done.ok)
             return ProcResult::Fail(done.error);
     }
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 } // namespace

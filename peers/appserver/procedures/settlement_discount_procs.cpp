@@ -2,6 +2,9 @@
 
 #include "peers/appserver/procedure_registry.h"
 #include "peers/appserver/sql_engine.h"
+#include "peers/appserver/procedure_registry.h"
+#include "peers/appserver/procedures/unit_helpers.h"
+#include "peers/appserver/sql_engine.h"
 #include "platform/vcl/currency.h"
 
 namespace qel::appserver
@@ -58,7 +61,7 @@ ProcResult chargeLinesGuard(ProcContext &ctx, const ProcedureCall &call)
         return ProcResult::Fail(error);
     if (row->value(0).toLongLong() != count || sdpMoney(row->value(1)) != total)
         return ProcResult::Refuse(StatusRow(1, changed), changed);
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 ProcResult discountTotals(ProcContext &ctx, const ProcedureCall &call)
@@ -85,7 +88,7 @@ ProcResult discountTotals(ProcContext &ctx, const ProcedureCall &call)
     const SqlOutcome a = ctx.session.run(QStringLiteral("exec p_Ihp_setAccount ") + id);
     if (!a.ok)
         return ProcResult::Fail(a.error);
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 ProcResult checkYbBalanceDis(ProcContext &ctx, const ProcedureCall &call)
@@ -104,7 +107,7 @@ ProcResult checkYbBalanceDis(ProcContext &ctx, const ProcedureCall &call)
     if (row->value(0).toLongLong() > 0)
         return ProcResult::Rows(
             StatusRow(1, QStringLiteral("该病人医保已结算，不能再优惠，请先撤销医保结算")));
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 ProcResult cancelOutGuard(ProcContext &ctx, const ProcedureCall &call)
@@ -122,7 +125,7 @@ ProcResult cancelOutGuard(ProcContext &ctx, const ProcedureCall &call)
     if (!flow)
         return ProcResult::Fail(error);
     if (!flow->isEmpty() && flow->value(0).toInt() != 0)
-        return ProcResult::Rows(StatusRow(0, QString()));
+        return unit::Done();
     const auto last = sdpRow(
         ctx,
         QStringLiteral("select b.opterid, isnull(u.name, ''), convert(varchar(19), b.optdate, "
@@ -134,7 +137,7 @@ ProcResult cancelOutGuard(ProcContext &ctx, const ProcedureCall &call)
         return ProcResult::Fail(error);
     // Without a valid settlement the cancel's own guards refuse with their text.
     if (last->isEmpty() || last->value(0).toLongLong() == opter)
-        return ProcResult::Rows(StatusRow(0, QString()));
+        return unit::Done();
     const auto role = sdpRow(ctx,
                              QStringLiteral("select roleid from v_sys_User where id = ") +
                                  QString::number(opter),
@@ -142,7 +145,7 @@ ProcResult cancelOutGuard(ProcContext &ctx, const ProcedureCall &call)
     if (!role)
         return ProcResult::Fail(error);
     if (!role->isEmpty() && role->value(0) == u"1")
-        return ProcResult::Rows(StatusRow(0, QString()));
+        return unit::Done();
     const QString text = QStringLiteral("该病人是由【") + last->value(1) + QStringLiteral("】") +
                          last->value(2) +
                          QStringLiteral("结账出院\r撤销只能由该操作员或者管理员才能执行");

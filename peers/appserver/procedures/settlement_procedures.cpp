@@ -2,6 +2,9 @@
 
 #include "peers/appserver/procedure_registry.h"
 #include "peers/appserver/sql_engine.h"
+#include "peers/appserver/procedure_registry.h"
+#include "peers/appserver/procedures/unit_helpers.h"
+#include "peers/appserver/sql_engine.h"
 
 namespace qel::appserver
 {
@@ -57,7 +60,7 @@ ProcResult checkBalance(ProcContext &ctx, const ProcedureCall &call)
     if (!last->isEmpty() && time.left(19) <= *last)
         return ProcResult::Rows(
             StatusRow(1, QStringLiteral("本次结算时间必须晚于上次结算时间：") + *last));
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 ProcResult outCheck(ProcContext &ctx, const ProcedureCall &call)
@@ -79,7 +82,7 @@ ProcResult outCheck(ProcContext &ctx, const ProcedureCall &call)
     if (!lastCharge->isEmpty() && time < *lastCharge)
         return ProcResult::Rows(
             StatusRow(1, QStringLiteral("出院时间不能早于最后计费时间：") + *lastCharge));
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 ProcResult balanceGuard(ProcContext &ctx, const ProcedureCall &call)
@@ -96,7 +99,7 @@ ProcResult balanceGuard(ProcContext &ctx, const ProcedureCall &call)
         return ProcResult::Fail(error);
     if (*last != expected)
         return ProcResult::Refuse(StatusRow(1, changed), changed);
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include "peers/appserver/procedure_registry.h"
 #include "peers/appserver/sql_engine.h"
+#include "peers/appserver/procedure_registry.h"
+#include "peers/appserver/procedures/unit_helpers.h"
+#include "peers/appserver/sql_engine.h"
 #include "platform/vcl/currency.h"
 
 #include <sqlite3.h>
@@ -23,7 +26,7 @@ ProcResult rowsGuard(ProcContext &ctx, const ProcedureCall &call)
     // right before this call in the transaction.
     if (!ok || sqlite3_changes64(ctx.session.handle()) != rows)
         return ProcResult::Refuse(StatusRow(1, text), text);
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 ProcResult checkOutHospital(ProcContext &ctx, const ProcedureCall &call)
@@ -65,7 +68,7 @@ ProcResult checkOutHospital(ProcContext &ctx, const ProcedureCall &call)
         return ProcResult::Rows(
             StatusRow(1, mode == 0 ? QStringLiteral("病人还有未确认的退费，不能申请出院")
                                    : QStringLiteral("病人已出院结账，请先撤消出院")));
-    return ProcResult::Rows(StatusRow(0, QString()));
+    return unit::Done();
 }
 
 // The sum of a money column over the rows of a query; false with the error on failure.

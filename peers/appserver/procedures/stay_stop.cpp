@@ -3,6 +3,9 @@
 #include "platform/ado/ado_types.h"
 #include "peers/appserver/procedure_registry.h"
 #include "peers/appserver/sql_engine.h"
+#include "peers/appserver/procedure_registry.h"
+#include "peers/appserver/procedures/unit_helpers.h"
+#include "peers/appserver/sql_engine.h"
 
 #include <QStringList>
 #include <optional>
@@ -12,11 +15,6 @@ namespace qel::appserver
 
 namespace
 {
-
-ProcResult refuseStop(const QString &text)
-{
-    return ProcResult::Refuse(StatusRow(1, text), text);
-}
 
 // The first cell of a one-value query as an integer; nothing when the query failed.
 std::optional<qint64> countOf(ProcContext &ctx, const QString &sql, QString &error)
@@ -36,19 +34,19 @@ ProcResult checkStopStay(ProcContext &ctx, const ProcedureCall &call)
     bool idOk = false;
     const qint64 inid = call.args.value(0).toString().trimmed().toLongLong(&idOk);
     if (!idOk)
-        return refuseStop(QStringLiteral("病人住院ID为空，无法继续"));
+        return unit::Refuse(QStringLiteral("病人住院ID为空，无法继续"));
     const QString id = QString::number(inid);
     const SqlOutcome st =
         ctx.session.run(QStringLiteral("select state from T_Ihp_Inhospital where id = ") + id);
     if (!st.ok)
         return ProcResult::Fail(st.error);
     if (!st.rows || st.rows->rows.empty() || st.rows->rows.front().empty())
-        return refuseStop(QStringLiteral("数据有变动请刷新后再试"));
+        return unit::Refuse(QStringLiteral("数据有变动请刷新后再试"));
     const int state = st.rows->rows.front().at(0).toString().trimmed().toInt();
     if (state == 4 || state == 5)
-        return refuseStop(QStringLiteral("数据有变动请刷新后再试"));
+        return unit::Refuse(QStringLiteral("数据有变动请刷新后再试"));
     if (state != 0)
-        return refuseStop(QStringLiteral("病人已经分配床位或申请出院，不能撤销住院"));
+        return unit::Refuse(QStringLiteral("病人已经分配床位或申请出院，不能撤销住院"));
     QString error;
     const auto charged = countOf(
         ctx,
@@ -71,8 +69,8 @@ ProcResult checkStopStay(ProcContext &ctx, const ProcedureCall &call)
         lines = *exe;
     }
     if (*charged > 0 || lines > 0)
-        return refuseStop(QStringLiteral("病人已经有费用，不能撤销住院"));
-    return ProcResult::Rows(StatusRow(0, QString()));
+        return unit::Refuse(QStringLiteral("病人已经有费用，不能撤销住院"));
+    return unit::Done();
 }
 
 ProcResult babyOrderGuard(ProcContext &ctx, const ProcedureCall &call)
@@ -80,7 +78,7 @@ ProcResult babyOrderGuard(ProcContext &ctx, const ProcedureCall &call)
     bool idOk = false;
     const qint64 inid = call.args.value(0).toString().trimmed().toLongLong(&idOk);
     if (!idOk)
-        return refuseStop(QStringLiteral("病人住院ID为空，无法继续"));
+        return unit::Refuse(QStringLiteral("病人住院ID为空，无法继续"));
     QStringList kept;
     for (const QString &part : call.args.value(1).toString().split(QLatin1Char(','))) {
         if (part.trimmed().isEmpty())
@@ -88,7 +86,7 @@ ProcResult babyOrderGuard(ProcContext &ctx, const ProcedureCall &call)
         bool ok = false;
         const qint64 v = part.trimmed().toLongLong(&ok);
         if (!ok)
-            return refuseStop(QStringLiteral("婴儿信息不完整"));
+            return unit::Refuse(QStringLiteral("婴儿信息不完整"));
         kept << QString::number(v);
     }
     QString sql = QStringLiteral("select count(*) from t_ihp_baby b where b.inid = ") +
@@ -103,8 +101,8 @@ ProcResult babyOrderGuard(ProcContext &ctx, const ProcedureCall &call)
     if (!n)
         return ProcResult::Fail(error);
     if (*n > 0)
-        return refuseStop(QStringLiteral("该婴儿已经有处方无法删除"));
-    return ProcResult::Rows(StatusRow(0, QString()));
+        return unit::Refuse(QStringLiteral("该婴儿已经有处方无法删除"));
+    return unit::Done();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QMutex>
+#include <sqlite3.h>
 
 namespace qel::appserver::unit
 {
@@ -17,6 +18,13 @@ ProcResult Refuse(const QString &text)
 ProcResult Done()
 {
     return ProcResult::Rows(StatusRow(0, QString()));
+}
+
+ProcResult RefuseOrAnswer(ProcContext &ctx, const QString &text)
+{
+    if (sqlite3_get_autocommit(ctx.session.handle()) == 0)
+        return Refuse(text);
+    return ProcResult::Rows(StatusRow(1, text));
 }
 
 std::optional<qint64> ArgId(const ProcedureCall &call, int i)

@@ -22,6 +22,9 @@ using Rows = std::vector<std::vector<QVariant>>;
 ProcResult Refuse(const QString &text);
 // The status row of success (type 0, no text).
 ProcResult Done();
+// A refusal inside the caller's transaction (so it rolls back); called alone, the status
+// row of the refusal as the answer.
+ProcResult RefuseOrAnswer(ProcContext &ctx, const QString &text);
 
 // Argument i as a 64-bit integer; nothing when it holds none.
 std::optional<qint64> ArgId(const ProcedureCall &call, int i);

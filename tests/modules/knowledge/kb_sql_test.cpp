@@ -2,6 +2,7 @@
 // template script's refusal of keys that would end its comment early.
 
 #include "core/sql/res_sql.h"
+#include "framework/sql_steps.h"
 #include "modules/knowledge/kb_sql.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ TEST(KbSql, IdsAreParsedWholeOrRefused)
         {"0x10", std::nullopt},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ParseId(QString::fromUtf8(c.text)), c.id) << c.text;
+        EXPECT_EQ(qel::sql::ParseRowId(QString::fromUtf8(c.text)), c.id) << c.text;
 }
 
 TEST(KbSql, SubQueryLabelsAndQuestion)

@@ -19,6 +19,7 @@
 #include "framework/error_form.h"
 #include "framework/form_ex.h"
 #include "framework/qel_print.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/billing/dispensary/dispensing_room.h"
 #include "modules/inpatient/billing/dispensary/drug_return.h"
 #include "modules/inpatient/form_table.h"
@@ -57,12 +58,6 @@ const int kDispenRowWaitMs = 200;
 const char *const kTimeFormat = "yyyy-MM-dd HH:mm:ss";
 
 // A template's SQL with its parameters (quoting type for every value); empty when missing.
-QString dispensaryTemplate(const QString &code, const QString &app,
-                           const QList<QPair<QString, QString>> &params)
-{
-    return StayTemplateSql(app, code, params);
-}
-
 QString localParam(const char *key, const char *def)
 {
     return TqelParam::getLocalParam(QString::fromLatin1(key), QString::fromLatin1(def));
@@ -403,14 +398,17 @@ bool TfDispensaryHospitalView::initFm(int iOpt, const QString &sValue, int iPriv
     const QString user = session ? session->m_opterID.trimmed() : QString();
     m_loading = true;
     const bool boxes =
-        cbWard->OpenData(dispensaryTemplate(QStringLiteral("ward"), QStringLiteral("Ihp"),
-                                            {{QStringLiteral("userid"), user}}),
+        cbWard->OpenData(qel::sql::TemplateSql(QStringLiteral("Ihp"), QStringLiteral("ward"),
+                                               {{QStringLiteral("userid"), user}})
+                             .value_or(QString()),
                          false) &&
-        cbbDept2->OpenData(dispensaryTemplate(QStringLiteral("bte"),
-                                              QStringLiteral("DispensaryHospitalView_Dept"), {}),
+        cbbDept2->OpenData(qel::sql::TemplateSql(QStringLiteral("DispensaryHospitalView_Dept"),
+                                                 QStringLiteral("bte"), {})
+                               .value_or(QString()),
                            false) &&
-        cbbDoc->OpenData(dispensaryTemplate(QStringLiteral("bte"),
-                                            QStringLiteral("DispensaryHospitalView_Doc"), {}),
+        cbbDoc->OpenData(qel::sql::TemplateSql(QStringLiteral("DispensaryHospitalView_Doc"),
+                                               QStringLiteral("bte"), {})
+                             .value_or(QString()),
                          false);
     if (!boxes) {
         m_loading = false;
@@ -418,7 +416,8 @@ bool TfDispensaryHospitalView::initFm(int iOpt, const QString &sValue, int iPriv
     }
     // The admission departments, when the site's template gives them.
     const QString depts =
-        dispensaryTemplate(QStringLiteral("Multiselect"), QStringLiteral("Dept"), {});
+        qel::sql::TemplateSql(QStringLiteral("Dept"), QStringLiteral("Multiselect"), {})
+            .value_or(QString());
     if (!depts.isEmpty() && edtPnote3Docs->OpenData(depts))
         edtPnote3Docs->QelTreeView()->expandAll();
     TC->setTabs(TC->Tabs() << QStringLiteral("医嘱预领") << QStringLiteral("预领退药"));
@@ -567,7 +566,8 @@ void TfDispensaryHospitalView::ReloadList()
     p.append({QStringLiteral("userid"), session->m_opterID.trimmed()});
     if (!btnsearch->text().trimmed().isEmpty())
         p.append({QStringLiteral("condition"), btnsearch->text().trimmed()});
-    const QString sql = dispensaryTemplate(QStringLiteral("sg"), t.listApp, p);
+    const QString sql =
+        qel::sql::TemplateSql(t.listApp, QStringLiteral("sg"), p).value_or(QString());
     if (sql.isEmpty() || !SG1->OpenData(sql))
         return;
     ReloadDetail();
@@ -605,10 +605,11 @@ void TfDispensaryHospitalView::ReloadDetail()
         p.append({QStringLiteral("tlcode"), tlcode});
     if (tab != 3 && !SG1->GetValue(QStringLiteral("inid")).trimmed().isEmpty())
         p.append({QStringLiteral("inid"), SG1->GetValue(QStringLiteral("inid")).trimmed()});
-    const QString sql = dispensaryTemplate(
-        QStringLiteral("sg"),
-        tab == 3 ? QStringLiteral("DispensingDrug_SG2_HS") : QStringLiteral("DispensaryHospitalVie_SG2"),
-        p);
+    const QString sql =
+        qel::sql::TemplateSql(tab == 3 ? QStringLiteral("DispensingDrug_SG2_HS")
+                                       : QStringLiteral("DispensaryHospitalVie_SG2"),
+                              QStringLiteral("sg"), p)
+            .value_or(QString());
     if (!sql.isEmpty())
         SG2->OpenData(sql);
 }
@@ -938,7 +939,8 @@ void TfDispensaryHospitalView::ToggleConditionPanel()
             cbbDoc->hide();
             cbbDoc2->show();
             const QString sql =
-                dispensaryTemplate(QStringLiteral("Multiselect"), QStringLiteral("docid"), {});
+                qel::sql::TemplateSql(QStringLiteral("docid"), QStringLiteral("Multiselect"), {})
+                    .value_or(QString());
             if (sql.isEmpty() || !cbbDoc2->OpenData(sql))
                 return;
         }
@@ -947,8 +949,9 @@ void TfDispensaryHospitalView::ToggleConditionPanel()
             tceWard2->show();
             lblWard->setText(QStringLiteral("病　　区："));
             const QString sql =
-                dispensaryTemplate(QStringLiteral("ward"), QStringLiteral("Ihp"),
-                                   {{QStringLiteral("userid"), session->m_opterID.trimmed()}});
+                qel::sql::TemplateSql(QStringLiteral("Ihp"), QStringLiteral("ward"),
+                                      {{QStringLiteral("userid"), session->m_opterID.trimmed()}})
+                    .value_or(QString());
             if (sql.isEmpty() || !tceWard2->OpenData(sql))
                 return;
         }

@@ -8,6 +8,7 @@
 #include "core/sql/res_sql.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/billing/hospital_view_base.h"
 #include "modules/inpatient/orders/order_records.h"
 #include "modules/inpatient/registration/guarded_write.h"
@@ -79,10 +80,12 @@ bool TfMedicineDispensingRoom::initFm(int iOpt, const QString &ids, const QStrin
     m_sDwh = dwh.trimmed();
     if (m_sDwh.isEmpty() || !setMemoInfo(m_sDwh))
         return false;
-    const QString sql = StayTemplateSql(QStringLiteral("DispensingDrug_SG"), QStringLiteral("sg"),
-                                        {{QStringLiteral("dwhid"), m_sDwh},
-                                         {QStringLiteral("advicetype"), m_sAdviceType},
-                                         {QStringLiteral("advexeid"), m_sAdviceList}});
+    const QString sql =
+        qel::sql::TemplateSql(QStringLiteral("DispensingDrug_SG"), QStringLiteral("sg"),
+                              {{QStringLiteral("dwhid"), m_sDwh},
+                               {QStringLiteral("advicetype"), m_sAdviceType},
+                               {QStringLiteral("advexeid"), m_sAdviceList}})
+            .value_or(QString());
     if (sql.isEmpty())
         return false;
     SG->OpenData(sql);

@@ -9,6 +9,7 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/billing/hospital_view_base.h"
 #include "modules/inpatient/orders/order_records.h"
 #include "modules/inpatient/registration/guarded_write.h"
@@ -173,11 +174,12 @@ bool TfReturnDrug::initFm(int iOpt, const QString &inid, const QString &ids, con
         return false;
     }
     m_sAdvExeIDList = *list;
-    const QString sql = StayTemplateSql(QStringLiteral("DispensingDrug_Return_SG"),
-                                        QStringLiteral("sg"),
-                                        {{QStringLiteral("inid"), inid.trimmed()},
-                                         {QStringLiteral("advexeid"), m_sAdvExeIDList},
-                                         {QStringLiteral("dwhid"), dwh.trimmed()}});
+    const QString sql =
+        qel::sql::TemplateSql(QStringLiteral("DispensingDrug_Return_SG"), QStringLiteral("sg"),
+                              {{QStringLiteral("inid"), inid.trimmed()},
+                               {QStringLiteral("advexeid"), m_sAdvExeIDList},
+                               {QStringLiteral("dwhid"), dwh.trimmed()}})
+            .value_or(QString());
     TADOQuery first;
     if (sql.isEmpty() || !OpenSQL(sql, &first))
         return false;

@@ -10,6 +10,8 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/shared/baseforms/set_page.h"
+#include "framework/sql_steps.h"
+#include "modules/shared/baseforms/set_page.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/sysutils.h"
 
@@ -23,26 +25,6 @@
 
 namespace qel::billing
 {
-
-QString AddIdToList(const QString &list, const QString &id)
-{
-    if (id.isEmpty())
-        return list;
-    if ((QLatin1Char(',') + list + QLatin1Char(',')).contains(QLatin1Char(',') + id + QLatin1Char(',')))
-        return list;
-    return list.isEmpty() ? id : list + QLatin1Char(',') + id;
-}
-
-QString RemoveIdFromList(const QString &list, const QString &id)
-{
-    QString s = QLatin1Char(',') + list + QLatin1Char(',');
-    s.replace(QLatin1Char(',') + id + QLatin1Char(','), QStringLiteral(","));
-    while (s.startsWith(QLatin1Char(',')))
-        s.remove(0, 1);
-    while (s.endsWith(QLatin1Char(',')))
-        s.chop(1);
-    return s;
-}
 
 bool IsIdList(const QString &list)
 {
@@ -327,8 +309,12 @@ void TfDrugXM::TakeRow(int row)
     if (!ok)
         return;
     QString &list = currentList();
-    list = sg->GetChecked(row) ? AddIdToList(list, QString::number(id))
-                               : RemoveIdFromList(list, QString::number(id));
+    qel::sql::TCheckedIdSet ticked(list);
+    if (sg->GetChecked(row))
+        ticked.add(QString::number(id));
+    else
+        ticked.remove(QString::number(id));
+    list = ticked.join();
 }
 
 bool TfDrugXM::eventFilter(QObject *watched, QEvent *e)

@@ -27,9 +27,6 @@ class TTreeNode;
 
 namespace qel::billing
 {
-// The id list after adding or removing one id (ids compared whole, comma-enclosed).
-QString AddIdToList(const QString &list, const QString &id);
-QString RemoveIdFromList(const QString &list, const QString &id);
 // True for a non-empty comma list of 64-bit integers without blanks.
 bool IsIdList(const QString &list);
 // The list filter a tree node gives on a tab: parameter name and value; empty name for none.

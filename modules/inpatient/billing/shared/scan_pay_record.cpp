@@ -6,6 +6,7 @@
 #include "core/text/text_utils.h"
 #include "core/transport/qel_stream.h"
 #include "framework/qel_form.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/billing/payments/alipay.h"
 #include "modules/inpatient/billing/payments/wechat_pay.h"
 #include "platform/ado/ado_query.h"
@@ -30,16 +31,10 @@ QString guard(const QString &refusal)
     return QStringLiteral("exec p_Ihp_RowsGuard 1, ") + SqlQuoted(refusal);
 }
 
-QString field(TADOQuery &q, const char *name)
-{
-    TField *f = q.FindField(QString::fromLatin1(name));
-    return f ? f->AsString().trimmed() : QString();
-}
-
 Currency money(TADOQuery &q, const char *name)
 {
     Currency c;
-    if (!Currency::tryParse(field(q, name), c))
+    if (!Currency::tryParse(qel::sql::FieldText(q, name), c))
         c = Currency();
     return c;
 }
@@ -91,7 +86,7 @@ QString stayOfPayment(TQelForm *form, qint64 paymentRow)
                        &q) ||
         q.IsEmpty())
         return {};
-    return QString::number(field(q, "inid").toLongLong());
+    return QString::number(qel::sql::FieldText(q, "inid").toLongLong());
 }
 } // namespace
 
@@ -182,19 +177,19 @@ bool LoadScanPayRecord(TQelForm *form, const QString &id, ScanPayRecord &r)
         q.IsEmpty())
         return false;
     r.id = QString::number(key);
-    r.outTradeNo = field(q, "outtradeno");
-    r.transactionId = field(q, "transactionid");
-    r.payCode = field(q, "paycode");
-    r.refundNo = field(q, "refundno");
-    r.status = field(q, "status").toInt();
-    r.module = field(q, "module").toInt();
+    r.outTradeNo = qel::sql::FieldText(q, "outtradeno");
+    r.transactionId = qel::sql::FieldText(q, "transactionid");
+    r.payCode = qel::sql::FieldText(q, "paycode");
+    r.refundNo = qel::sql::FieldText(q, "refundno");
+    r.status = qel::sql::FieldText(q, "status").toInt();
+    r.module = qel::sql::FieldText(q, "module").toInt();
     r.payMoney = money(q, "paymoney");
     r.refundMoney = money(q, "refundmoney");
     r.refundPending = money(q, "refundpending");
-    r.patientId = field(q, "patientid").toLongLong();
-    r.relationId = field(q, "relationid").toLongLong();
-    r.refundRelationId = field(q, "refundrelationid").toLongLong();
-    r.depositWritten = field(q, "written") == QLatin1String("1");
+    r.patientId = qel::sql::FieldText(q, "patientid").toLongLong();
+    r.relationId = qel::sql::FieldText(q, "relationid").toLongLong();
+    r.refundRelationId = qel::sql::FieldText(q, "refundrelationid").toLongLong();
+    r.depositWritten = qel::sql::FieldText(q, "written") == QLatin1String("1");
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include "framework/form_ex.h"
 #include "framework/form_style.h"
 #include "modules/inpatient/form_table.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/orders/doctor/doc_skin_test.h"
 #include "modules/inpatient/orders/doctor/order_entry_tools.h"
 #include "modules/inpatient/orders/doctor/order_sheet_save.h"
@@ -111,13 +112,6 @@ namespace
 {
 const char kDocParam[] = "IhpDocParam";
 
-QString docField(TADOQuery &q, const char *name)
-{
-    return q.FieldByName(QLatin1String(name))
-               ? q.FieldByName(QLatin1String(name))->AsString().trimmed()
-               : QString();
-}
-
 TkivRadioGroup *docRadio(QWidget *parent, const char *name, const QStringList &items, int width)
 {
     auto *r = new TkivRadioGroup(parent);
@@ -201,7 +195,8 @@ TfIhpDocView::TfIhpDocView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
                                "state = 0 order by orderno, code"),
                 &types))
         for (types.First(); !types.Eof(); types.Next())
-            cePatienttype->addItem(docField(types, "name"), docField(types, "code"));
+            cePatienttype->addItem(qel::sql::FieldText(types, "name"),
+                                   qel::sql::FieldText(types, "code"));
 }
 
 TfIhpDocView::~TfIhpDocView() = default;
@@ -846,7 +841,7 @@ bool TfIhpDocView::setDespenDwh()
                              QString::number(id),
                          &q))
                 return false;
-            known = names.insert(id, q.Eof() ? QString() : docField(q, "name"));
+            known = names.insert(id, q.Eof() ? QString() : qel::sql::FieldText(q, "name"));
         }
         *idText = QString::number(id);
         *name = *known;
@@ -901,16 +896,17 @@ void TfIhpDocView::initControl()
     cbbTV->addItem(QStringLiteral("频率"), QStringLiteral("1"));
     cbbTV->addItem(QStringLiteral("时间"), QStringLiteral("0"));
     TADOQuery types;
-    if (OpenTemplate(this, QStringLiteral("IhpSearchFlag"), QStringLiteral("fmIhpDocView"), {},
-                     types))
+    if (qel::sql::OpenTemplate(this, QStringLiteral("fmIhpDocView"),
+                               QStringLiteral("IhpSearchFlag"), {}, types))
         for (types.First(); !types.Eof(); types.Next())
-            cbbSearchType->addItem(docField(types, "name"), docField(types, "code"));
+            cbbSearchType->addItem(qel::sql::FieldText(types, "name"),
+                                   qel::sql::FieldText(types, "code"));
     cbWard->addItem(QStringLiteral("全部"), QStringLiteral("0"));
     TADOQuery wards;
-    if (OpenTemplate(this, QStringLiteral("ward"), QStringLiteral("fOutHospitalBalance"),
-                     {{QStringLiteral("userid"), s->m_opterID}}, wards))
+    if (qel::sql::OpenTemplate(this, QStringLiteral("fOutHospitalBalance"), QStringLiteral("ward"),
+                               {{QStringLiteral("userid"), s->m_opterID}}, wards))
         for (wards.First(); !wards.Eof(); wards.Next())
-            cbWard->addItem(docField(wards, "name"), docField(wards, "id"));
+            cbWard->addItem(qel::sql::FieldText(wards, "name"), qel::sql::FieldText(wards, "id"));
 }
 
 void TfIhpDocView::RestoreDocParams()
@@ -1312,21 +1308,21 @@ bool TfIhpDocView::ShowPatientHeader(const QString &inid)
     if (!id)
         return false;
     TADOQuery q;
-    if (!OpenTemplate(this, QStringLiteral("PatientInfo"), QStringLiteral("fIhpDocView"),
-                      {{QStringLiteral("Inid"), QString::number(*id)}}, q) ||
+    if (!qel::sql::OpenTemplate(this, QStringLiteral("fIhpDocView"), QStringLiteral("PatientInfo"),
+                                {{QStringLiteral("Inid"), QString::number(*id)}}, q) ||
         q.Eof())
         return false;
     dG->LoadData(&q, true);
     dG->refreshData();
-    const int type = cePatienttype->findData(docField(q, "patienttype"));
+    const int type = cePatienttype->findData(qel::sql::FieldText(q, "patienttype"));
     if (type >= 0)
         cePatienttype->setCurrentIndex(type);
     cbBaby->clear();
     TADOQuery babies;
-    if (OpenTemplate(this, QStringLiteral("cb"), QStringLiteral("fIhpBaby"),
-                     {{QStringLiteral("Inid"), QString::number(*id)}}, babies))
+    if (qel::sql::OpenTemplate(this, QStringLiteral("fIhpBaby"), QStringLiteral("cb"),
+                               {{QStringLiteral("Inid"), QString::number(*id)}}, babies))
         for (babies.First(); !babies.Eof(); babies.Next())
-            cbBaby->addItem(docField(babies, "name"), docField(babies, "id"));
+            cbBaby->addItem(qel::sql::FieldText(babies, "name"), qel::sql::FieldText(babies, "id"));
     const bool many = cbBaby->count() > 1;
     lblBaby->setVisible(many);
     cbBaby->setVisible(many);
@@ -1348,15 +1344,15 @@ void TfIhpDocView::LoadPatientDoctorAndDiagnosis(const QString &inid)
         return;
     }
     TADOQuery q;
-    if (!OpenTemplate(this, QStringLiteral("fm"), QStringLiteral("fInhDocZd"),
-                      {{QStringLiteral("inid"), QString::number(*id)}}, q))
+    if (!qel::sql::OpenTemplate(this, QStringLiteral("fInhDocZd"), QStringLiteral("fm"),
+                                {{QStringLiteral("inid"), QString::number(*id)}}, q))
         return;
     TqelParam *s = GetQelParam();
     if (m_isDocLimit) {
-        m_DocId = q.Eof() ? QString() : docField(q, "zsdocid");
-        m_DocName = q.Eof() ? QString() : docField(q, "name");
-        m_Deptid = q.Eof() ? QString() : docField(q, "deptid");
-        m_DeptName = q.Eof() ? QString() : docField(q, "deptName");
+        m_DocId = q.Eof() ? QString() : qel::sql::FieldText(q, "zsdocid");
+        m_DocName = q.Eof() ? QString() : qel::sql::FieldText(q, "name");
+        m_Deptid = q.Eof() ? QString() : qel::sql::FieldText(q, "deptid");
+        m_DeptName = q.Eof() ? QString() : qel::sql::FieldText(q, "deptName");
         bteDoc->setEnabled(true);
         m_sDocRule = QStringLiteral(" 处方医生默认经治医生【可修改】:") + m_DocName +
                      QLatin1Char('(') + m_DeptName + QLatin1Char(')');
@@ -1371,9 +1367,10 @@ void TfIhpDocView::LoadPatientDoctorAndDiagnosis(const QString &inid)
     }
     bteDoc->InitValue(m_DocId, m_DocName);
     SB->setPanelText(0, m_sDocRule);
-    reZD->setPlainText(QStringLiteral("门诊诊断：") + (q.Eof() ? QString() : docField(q, "mzzd")) +
-                       QLatin1Char('\n') + QStringLiteral("住院诊断：") +
-                       (q.Eof() ? QString() : docField(q, "zyzd")));
+    reZD->setPlainText(QStringLiteral("门诊诊断：") +
+                       (q.Eof() ? QString() : qel::sql::FieldText(q, "mzzd")) + QLatin1Char('\n') +
+                       QStringLiteral("住院诊断：") +
+                       (q.Eof() ? QString() : qel::sql::FieldText(q, "zyzd")));
 }
 
 void TfIhpDocView::ChooseDoctor()
@@ -1622,11 +1619,11 @@ void TfIhpDocView::ac_Ihp_OutHospitalExecute(QObject *)
     TADOQuery check;
     if (!OpenSQL(CheckOutHospitalCall(*id), &check))
         return;
-    const QString type = check.Eof() ? QStringLiteral("0") : docField(check, "type");
+    const QString type = check.Eof() ? QStringLiteral("0") : qel::sql::FieldText(check, "type");
     if (!type.isEmpty() && type != QLatin1String("0")) {
         if (TfError *err = GetErrorForm())
             err->clearLog(0)
-                ->addLog(QStringLiteral("出院申请审查："), docField(check, "err"))
+                ->addLog(QStringLiteral("出院申请审查："), qel::sql::FieldText(check, "err"))
                 ->qelShowModal(wsNormal);
         return;
     }
@@ -1682,7 +1679,7 @@ bool TfIhpDocView::OpenExamRequest(const QString &lineId, const QString &itemId)
                      &q))
             return false;
         if (!q.Eof())
-            request = docField(q, "id");
+            request = qel::sql::FieldText(q, "id");
     }
     auto *window =
         dynamic_cast<TQelForm *>(SendMainFormMess(82101002, qel::fmmess::kWindowOf, QString()));
@@ -1803,7 +1800,7 @@ TConnector *TfIhpDocView::openPatientTypeConnector()
                  &q) ||
         q.Eof())
         return nullptr;
-    const QString id = docField(q, "value");
+    const QString id = qel::sql::FieldText(q, "value");
     return id.isEmpty() ? nullptr : OpenInsuranceConnector(id);
 }
 

@@ -2,6 +2,7 @@
 
 #include "controls/grids/inputgrid/input_grid.h"
 #include "framework/qel_form.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
 #include "modules/inpatient/registration/guarded_write.h"
 #include "platform/ado/ado_query.h"
@@ -32,12 +33,6 @@ QString quantityText(double v)
     return Currency::fromDouble(v).toString();
 }
 
-QString queryField(TADOQuery &q, const char *name)
-{
-    auto *f = q.FieldByName(QLatin1String(name));
-    return f ? f->AsString().trimmed() : QString();
-}
-
 bool readDoseFacts(const OrderEntryParams &p, qint64 drugId, DoseFacts *facts)
 {
     if (!p.form)
@@ -49,9 +44,9 @@ bool readDoseFacts(const OrderEntryParams &p, qint64 drugId, DoseFacts *facts)
                          &q) ||
         q.Eof())
         return false;
-    facts->factor = queryField(q, "jlxs").toDouble();
-    facts->packingRatio = queryField(q, "packingratio").toDouble();
-    facts->baseUnit = queryField(q, "baseunitcode");
+    facts->factor = qel::sql::FieldText(q, "jlxs").toDouble();
+    facts->packingRatio = qel::sql::FieldText(q, "packingratio").toDouble();
+    facts->baseUnit = qel::sql::FieldText(q, "baseunitcode");
     return true;
 }
 
@@ -177,9 +172,9 @@ bool CalcQuantityByDose(const OrderEntryParams &p, TkivInputGrid *grid, int row,
         in.hasFrequency = true;
         if (!q.Eof()) {
             bool ok = false;
-            const double times = queryField(q, "ctimes").toDouble(&ok);
+            const double times = qel::sql::FieldText(q, "ctimes").toDouble(&ok);
             in.times = ok ? times : 1;
-            const double hours = queryField(q, "conversionclength").toDouble(&ok);
+            const double hours = qel::sql::FieldText(q, "conversionclength").toDouble(&ok);
             in.hours = ok ? hours : 24;
         }
     }

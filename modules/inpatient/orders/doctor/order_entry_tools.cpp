@@ -9,6 +9,7 @@
 #include "core/session/flow_params.h"
 #include "core/session/qel_param.h"
 #include "core/sql/res_sql.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/orders/doctor/order_entry_amounts.h"
 #include "modules/inpatient/orders/order_grid_routines.h"
@@ -70,12 +71,6 @@ bool oneOf(const QString &field, std::initializer_list<const char *> names)
 int lastUsed(const TkivInputGrid *g)
 {
     return g->GetUseRowCount() - 1;
-}
-
-QString entryQueryField(TADOQuery &q, const char *name)
-{
-    auto *f = q.FieldByName(QLatin1String(name));
-    return f ? f->AsString().trimmed() : QString();
 }
 
 // Runs over runs of rows first..last that `same` joins, calling mark(head, tail) for runs of
@@ -263,13 +258,9 @@ int LookupForField(const TkivInputGrid *grid, int row, const QString &field)
 
 QString AdviceLookupSql(TQelForm *form, const AdviceLookup &l)
 {
-    TqelParam *session = form ? GetQelParam() : nullptr;
-    if (!l.valid || !session || !session->setSqlAppCode(l.key, l.appCode))
+    if (!l.valid || !form)
         return QString();
-    TResSql *res = session->qelResSql();
-    for (const auto &[name, value] : l.params)
-        res->AddParam(name, value, qelStrQuoted);
-    return res->getsql();
+    return qel::sql::TemplateSql(l.appCode, l.key, l.params).value_or(QString());
 }
 
 // ---- groups ----
@@ -1114,17 +1105,17 @@ void TDocOrderEntry::ApplyDefaultUsage(TkivInputGrid *g, int row)
         return;
     if (!herbal) {
         const bool western = entryVal(g, "处方类型code", row) == QLatin1String("1");
-        setEntry(g, "用法code", entryQueryField(q, western ? "wayid" : "usage"), row);
-        setEntry(g, "用法", entryQueryField(q, western ? "wayname" : "usagename"), row);
-        setEntry(g, "频次ID", entryQueryField(q, "frequencyid"), row);
-        setEntry(g, "频次", entryQueryField(q, "frename"), row);
+        setEntry(g, "用法code", qel::sql::FieldText(q, western ? "wayid" : "usage"), row);
+        setEntry(g, "用法", qel::sql::FieldText(q, western ? "wayname" : "usagename"), row);
+        setEntry(g, "频次ID", qel::sql::FieldText(q, "frequencyid"), row);
+        setEntry(g, "频次", qel::sql::FieldText(q, "frename"), row);
     }
-    setEntry(g, "煎服脚注code", entryQueryField(q, "footnote"), row);
-    setEntry(g, "煎服脚注", entryQueryField(q, "jfjzname"), row);
-    setEntry(g, "剂量", entryQueryField(q, "dosage"), row);
-    setEntry(g, "剂量单位code", entryQueryField(q, "dosagecode"), row);
-    setEntry(g, "剂量单位", entryQueryField(q, "dosagename"), row);
-    setEntry(g, "皮试", entryQueryField(q, "skintestflag"), row);
+    setEntry(g, "煎服脚注code", qel::sql::FieldText(q, "footnote"), row);
+    setEntry(g, "煎服脚注", qel::sql::FieldText(q, "jfjzname"), row);
+    setEntry(g, "剂量", qel::sql::FieldText(q, "dosage"), row);
+    setEntry(g, "剂量单位code", qel::sql::FieldText(q, "dosagecode"), row);
+    setEntry(g, "剂量单位", qel::sql::FieldText(q, "dosagename"), row);
+    setEntry(g, "皮试", qel::sql::FieldText(q, "skintestflag"), row);
     CalcQuantityByDose(params(), g, row, herbalType, entryVal(g, "剂量", row),
                        entryVal(g, "频次ID", row));
 }
@@ -1140,7 +1131,7 @@ void TDocOrderEntry::ApplyItemDepartment(TkivInputGrid *g, int row)
                          &q) ||
         q.Eof())
         return;
-    const int flag = StrToIntDef(entryQueryField(q, "technoloyflag"), 0);
+    const int flag = StrToIntDef(qel::sql::FieldText(q, "technoloyflag"), 0);
     QString id, name, hint;
     switch (flag) {
     case 1: {
@@ -1151,8 +1142,8 @@ void TDocOrderEntry::ApplyItemDepartment(TkivInputGrid *g, int row)
                                 QString::number(*item),
                             &d) &&
             !d.Eof()) {
-            id = entryQueryField(d, "id");
-            name = entryQueryField(d, "name");
+            id = qel::sql::FieldText(d, "id");
+            name = qel::sql::FieldText(d, "name");
         }
         break;
     }
@@ -1192,8 +1183,9 @@ void TDocOrderEntry::ShowItemMemo(TkivInputGrid *g, int row)
         s->qelResSql()->AddParam(QStringLiteral("itemid"), QString::number(*item), qelStrQuoted);
         TADOQuery q;
         if (m_view->OpenSQL(s->qelResSql()->getsql(), &q) && !q.Eof())
-            text = entryQueryField(q, "name") + QStringLiteral("：") + entryQueryField(q, "memo");
-        if (q.Eof() || entryQueryField(q, "memo").isEmpty())
+            text = qel::sql::FieldText(q, "name") + QStringLiteral("：") +
+                   qel::sql::FieldText(q, "memo");
+        if (q.Eof() || qel::sql::FieldText(q, "memo").isEmpty())
             text = fee ? QStringLiteral("(项目字典里暂无此说明)")
                        : QStringLiteral("(药品字典里暂无此说明)");
         setEntry(g, "DicMemo", text, row);
@@ -1205,7 +1197,7 @@ void TDocOrderEntry::ShowItemMemo(TkivInputGrid *g, int row)
                                  QString::number(*RowId(m_view->m_sPatientID)), qelStrQuoted);
         TADOQuery q;
         ps = m_view->OpenSQL(s->qelResSql()->getsql(), &q) && !q.Eof()
-                 ? entryQueryField(q, "name")
+                 ? qel::sql::FieldText(q, "name")
                  : QStringLiteral("【皮试里暂无此记录】");
         setEntry(g, "PsRecord", ps, row);
     }
@@ -1432,7 +1424,7 @@ void TDocOrderEntry::showNameCellHint()
         TADOQuery q;
         if (!m_view->OpenSQL(s->qelResSql()->getsql(), &q))
             return;
-        const QString name = q.Eof() ? QString() : entryQueryField(q, "name");
+        const QString name = q.Eof() ? QString() : qel::sql::FieldText(q, "name");
         cache = item + QLatin1Char('_') + (name.isEmpty() ? none : name);
         g->SetValue(QStringLiteral("套餐内容"), cache, row);
     }

@@ -15,6 +15,7 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "framework/qel_print.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/orders/doctor/ihp_doc_view.h"
 #include "modules/inpatient/orders/doctor/order_list_rules.h"
 #include "modules/inpatient/orders/doctor/order_sheet_save.h"
@@ -184,13 +185,6 @@ private:
 
 const char kExeDetailEvent[] = "sgAdviceQelRowChangeEx";
 constexpr int kExeDetailWaitMs = 200;
-
-QString olField(TADOQuery &q, const char *name)
-{
-    return q.FieldByName(QLatin1String(name))
-               ? q.FieldByName(QLatin1String(name))->AsString().trimmed()
-               : QString();
-}
 
 // The state list, kind list and other-print state list by the filters' captions.
 QString olFilterValues(const QList<AdviceFilter> &filters, const QString &caption)
@@ -770,7 +764,7 @@ void TfIhpDocView::act_Ihp_RtnCheckAdviceExecute(QObject *)
                                 true, 1500);
                 return;
             }
-            if (!q.Eof() && olField(q, "count") == QLatin1String("1"))
+            if (!q.Eof() && qel::sql::FieldText(q, "count") == QLatin1String("1"))
                 (*state == '1' ? executed : copied).insert(e.lineId);
         }
     }
@@ -853,8 +847,8 @@ void TfIhpDocView::ac_Ihp_InvalidExecute(QObject *)
         return;
     QList<VoidChargeRow> charges;
     for (q.First(); !q.Eof(); q.Next())
-        charges.append({olField(q, "advicedetailid"), olField(q, "state"),
-                        olField(q, "dispenseid")});
+        charges.append({qel::sql::FieldText(q, "advicedetailid"), qel::sql::FieldText(q, "state"),
+                        qel::sql::FieldText(q, "dispenseid")});
     if (!charges.isEmpty()) {
         QList<VoidListRow> rows;
         for (int r = sgAdvice->FixedRows(); r < sgAdvice->GetUseRowCount(); ++r)

@@ -18,6 +18,11 @@
 #include "modules/shared/baseforms/code_dialog.h"
 #include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/shared/baseforms/read_card.h"
+#include "framework/sql_steps.h"
+#include "modules/shared/guards/guarded_write.h"
+#include "modules/shared/baseforms/code_dialog.h"
+#include "modules/shared/baseforms/dialog_fields.h"
+#include "modules/shared/baseforms/read_card.h"
 #include "modules/master/dictionaries/member_type_view.h"
 #include "modules/master/people/cards/card_batch.h"
 #include "modules/master/people/member_card.h"
@@ -83,11 +88,6 @@ TkivDateTimeEdit *vipCardDate(QWidget *parent, const char *name, const QString &
     return d;
 }
 
-QString vipCardField(TADOQuery &q, const char *name)
-{
-    TField *f = q.FindField(QString::fromLatin1(name));
-    return f ? f->AsString().trimmed() : QString();
-}
 } // namespace
 
 // ---- shared fields
@@ -535,45 +535,45 @@ bool TfVIPSingleCard::initModify(const QString &sId)
     TADOQuery q;
     if (sql.isEmpty() || !OpenSQL(sql, &q) || q.IsEmpty())
         return false;
-    m_sLoadedCardNo = vipCardField(q, "cardno");
+    m_sLoadedCardNo = qel::sql::FieldText(q, "cardno");
     edtCardno->setText(m_sLoadedCardNo);
-    const QString type = vipCardField(q, "typeid");
+    const QString type = qel::sql::FieldText(q, "typeid");
     if (!type.isEmpty())
-        qel::baseforms::SetLookupValue(BtnType, type, vipCardField(q, "typename"));
+        qel::baseforms::SetLookupValue(BtnType, type, qel::sql::FieldText(q, "typename"));
     Currency gift;
-    Currency::tryParse(vipCardField(q, "disamt"), gift);
+    Currency::tryParse(qel::sql::FieldText(q, "disamt"), gift);
     edtCashmt->setText(gift.toFixed(2));
     // The money columns are not the edit's: the gift stays as made.
     edtCashmt->setEnabled(false);
-    const bool limited = vipCardField(q, "validity") == QLatin1String("1");
+    const bool limited = qel::sql::FieldText(q, "validity") == QLatin1String("1");
     chkLimitTime->setChecked(limited);
     const auto date = [](const QString &text) {
         QDateTime d = QDateTime::fromString(text.left(19), QLatin1String(kVipDateFormat));
         return d.isValid() ? d : QDateTime::fromString(text, Qt::ISODate);
     };
-    const QDateTime from = date(vipCardField(q, "startdate"));
-    const QDateTime to = date(vipCardField(q, "enddate"));
+    const QDateTime from = date(qel::sql::FieldText(q, "startdate"));
+    const QDateTime to = date(qel::sql::FieldText(q, "enddate"));
     if (from.isValid())
         dtStartdate->setDateTime(from);
     if (to.isValid())
         dtEnddate->setDateTime(to);
-    chkSelfflag->setChecked(vipCardField(q, "selfflag") == QLatin1String("1"));
+    chkSelfflag->setChecked(qel::sql::FieldText(q, "selfflag") == QLatin1String("1"));
     const std::pair<TkivButtonedEdit *, const char *> codes[] = {
         {BtnSaleman, "salemanid"}, {BtnArea, "areaid"}, {BtnOrganizer, "organizerid"}};
     for (const auto &[e, column] : codes) {
-        const QString v = vipCardField(q, column);
+        const QString v = qel::sql::FieldText(q, column);
         if (v.isEmpty())
             e->InitValue(QString(), QString());
         else
             qel::baseforms::SetLookupValue(e, v);
     }
-    QString limitType = vipCardField(q, "limitType");
+    QString limitType = qel::sql::FieldText(q, "limitType");
     if (limitType.isEmpty())
         limitType = QStringLiteral("0");
     cbelimitType->setQelValue(limitType);
     limitTypeChanged();
-    edtMaxDisAmt->setText(limitType == QLatin1String("1")   ? vipCardField(q, "MaxDisTimeS")
-                          : limitType == QLatin1String("2") ? vipCardField(q, "MaxDisAmt")
+    edtMaxDisAmt->setText(limitType == QLatin1String("1")   ? qel::sql::FieldText(q, "MaxDisTimeS")
+                          : limitType == QLatin1String("2") ? qel::sql::FieldText(q, "MaxDisAmt")
                                                             : QStringLiteral("0"));
     return true;
 }
@@ -681,7 +681,7 @@ bool TfVIPSingleCard::act_SaveExecute()
                         SqlQuoted(card) + QStringLiteral(" and groupno = ") + SqlQuoted(key),
                     &q) &&
             !q.IsEmpty())
-            m_sOnlyid = vipCardField(q, "id");
+            m_sOnlyid = qel::sql::FieldText(q, "id");
     }
     m_sLoadedCardNo = card;
     m_isOK = true;

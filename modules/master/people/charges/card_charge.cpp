@@ -73,13 +73,6 @@ void ShowChargePrices(TQelForm *form, QLabel *visitCard, QLabel *recordBook)
     recordBook->setText((ChargeMoneyField(prices, "bl")).toFixed(2));
 }
 
-QString ChargePatientId(const QString &value)
-{
-    bool isId = false;
-    const qint64 id = value.trimmed().toLongLong(&isId);
-    return isId ? QString::number(id) : QString();
-}
-
 std::optional<QList<TChargeItem>> ReadChargeItems(TQelForm *form, bool visitCard,
                                                   bool recordBook)
 {

@@ -40,8 +40,6 @@ QString ChargePricesSql();
 // Both prices into their labels with two decimals; the labels stay as they are when the
 // query fails (the form's hint shows why).
 void ShowChargePrices(TQelForm *form, QLabel *visitCard, QLabel *recordBook);
-// A patient id as the statements take it: a whole number, else empty.
-QString ChargePatientId(const QString &value);
 // The items ticked, read through the form (its hint shows a failure); nothing on failure.
 std::optional<QList<TChargeItem>> ReadChargeItems(TQelForm *form, bool visitCard,
                                                   bool recordBook);

@@ -5,6 +5,8 @@
 #include "core/session/qel_param.h"
 #include "framework/form_ex.h"
 #include "modules/shared/baseforms/dialog_fields.h"
+#include "framework/sql_steps.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/master_table.h"
 #include "modules/master/people/charges/card_charge.h"
 #include "modules/master/people/member_card.h"
@@ -76,7 +78,7 @@ bool TfmCardPrice::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     TQelForm::initFm(iOpt, sValue, iPrivilegeID);
     m_iOpt = iOpt;
     m_iPrivilegeID = iPrivilegeID;
-    m_sInitValues = qel::people::ChargePatientId(sValue);
+    m_sInitValues = qel::sql::RowIdText(sValue);
     if (m_sInitValues.isEmpty())
         return false;
     TADOQuery pat;

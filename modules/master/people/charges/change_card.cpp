@@ -13,6 +13,9 @@
 #include "framework/form_ex.h"
 #include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/shared/baseforms/read_card.h"
+#include "framework/sql_steps.h"
+#include "modules/shared/baseforms/dialog_fields.h"
+#include "modules/shared/baseforms/read_card.h"
 #include "modules/master/master_table.h"
 #include "modules/master/people/charges/card_charge.h"
 #include "modules/master/people/charges/change_card_rules.h"
@@ -41,11 +44,6 @@ using qel::people::TCardBalances;
 using qel::people::TCardChange;
 using qel::people::TCardChangeRefusal;
 
-QString ccdText(TADOQuery &q, const char *field)
-{
-    TField *f = q.FieldByName(QString::fromLatin1(field));
-    return f ? f->AsString().trimmed() : QString();
-}
 } // namespace
 
 TfChangeCard::TfChangeCard(QWidget *parent, qint64 tag) : TfInputBase(parent, tag)
@@ -117,7 +115,7 @@ bool TfChangeCard::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     TQelForm::initFm(iOpt, sValue, iPrivilegeID);
     m_iOpt = iOpt;
     m_iPrivilegeID = iPrivilegeID;
-    m_sInitValues = qel::people::ChargePatientId(sValue);
+    m_sInitValues = qel::sql::RowIdText(sValue);
     if (m_sInitValues.isEmpty())
         return false;
     TqelParam *session = GetQelParam();
@@ -136,8 +134,8 @@ bool TfChangeCard::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
                     m_sInitValues,
                 &pat) &&
         !pat.IsEmpty()) {
-        m_name = ccdText(pat, "name");
-        m_oldCard = ccdText(pat, "cardno");
+        m_name = qel::sql::FieldText(pat, "name");
+        m_oldCard = qel::sql::FieldText(pat, "cardno");
         lblPatname->setText(m_name);
         lblCardNo->setText(m_oldCard);
         edtcliamt->setText((ChargeMoneyField(pat, "cliamt")).toFixed(2));
@@ -243,9 +241,9 @@ bool TfChangeCard::findForSave(TCardChange &c)
         ShowHintMessage(QStringLiteral("找不到该病人信息"), true, 1500);
         return false;
     }
-    lblPatname->setText(ccdText(pat, "name"));
-    lblCardNo->setText(ccdText(pat, "cardno"));
-    c.typeId = ccdText(pat, "typeid");
+    lblPatname->setText(qel::sql::FieldText(pat, "name"));
+    lblCardNo->setText(qel::sql::FieldText(pat, "cardno"));
+    c.typeId = qel::sql::FieldText(pat, "typeid");
     const TCardBalances own{ChargeMoneyField(pat, "cliamt"), ChargeMoneyField(pat, "disamt"),
                             ChargeMoneyField(pat, "score")};
     c.moves = own;
@@ -258,7 +256,7 @@ bool TfChangeCard::findForSave(TCardChange &c)
             return false;
         if (!card.IsEmpty())
             c.moves =
-                CardChangeMoves(own, ccdText(card, "CardClassID"), ChargeMoneyField(card, "cashmt"),
+                CardChangeMoves(own, qel::sql::FieldText(card, "CardClassID"), ChargeMoneyField(card, "cashmt"),
                                 ChargeMoneyField(card, "amount"), ChargeMoneyField(card, "score"));
     }
     // A made card with a gift, for a patient who had no card: the gift is his when he says so

@@ -10,6 +10,8 @@
 #include "framework/dm.h"
 #include "framework/form_ex.h"
 #include "modules/shared/baseforms/dialog_fields.h"
+#include "framework/sql_steps.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/master_table.h"
 #include "modules/master/people/charges/card_charge.h"
 #include "modules/master/people/member_card.h"
@@ -24,12 +26,6 @@ namespace
 QEL_WINDOW_CLASS(TfIntegralConsume);
 
 constexpr qint64 icAddPointsRight = 80114014;
-
-QString icField(TADOQuery &q, const QString &name)
-{
-    TField *f = q.FieldByName(name);
-    return f ? f->AsString().trimmed() : QString();
-}
 
 // A whole number of points, at most six characters as the edit takes them.
 bool icWholeNumber(const QString &text, qint64 &out)
@@ -103,7 +99,7 @@ bool TfIntegralConsume::initFm(int iOpt, const QString &patientId, const QString
     TQelForm::initFm(iOpt, patientId, iPrivilegeID);
     m_iOpt = iOpt;
     m_iPrivilegeID = iPrivilegeID;
-    const QString patient = qel::people::ChargePatientId(patientId);
+    const QString patient = qel::sql::RowIdText(patientId);
     const QString card = cardNo.trimmed();
     if (patient.isEmpty() && card.isEmpty()) {
         ShowHintMessage(QStringLiteral("请选择病人"), true, 1500);
@@ -127,13 +123,13 @@ bool TfIntegralConsume::initFm(int iOpt, const QString &patientId, const QString
     }
     DG->LoadData(&member, true);
     DG->refreshData();
-    m_sScore = icField(member, QStringLiteral("score"));
-    m_sPatientID = icField(member, QStringLiteral("patientid"));
-    m_sCardNo = icField(member, QStringLiteral("卡号"));
-    m_sCardClass = icField(member, QStringLiteral("classid"));
-    m_sTypeID = icField(member, QStringLiteral("typeid"));
-    m_sScoreRate = icField(member, QStringLiteral("scorerate"));
-    m_sName = icField(member, QStringLiteral("姓名"));
+    m_sScore = qel::sql::FieldText(member, QStringLiteral("score"));
+    m_sPatientID = qel::sql::FieldText(member, QStringLiteral("patientid"));
+    m_sCardNo = qel::sql::FieldText(member, QStringLiteral("卡号"));
+    m_sCardClass = qel::sql::FieldText(member, QStringLiteral("classid"));
+    m_sTypeID = qel::sql::FieldText(member, QStringLiteral("typeid"));
+    m_sScoreRate = qel::sql::FieldText(member, QStringLiteral("scorerate"));
+    m_sName = qel::sql::FieldText(member, QStringLiteral("姓名"));
     m_sInitValues = m_sPatientID;
     chkSeries->setChecked(false);
     chkSeries->setVisible(false);
@@ -161,7 +157,7 @@ bool TfIntegralConsume::initFm(int iOpt, const QString &patientId, const QString
 bool TfIntegralConsume::act_SaveExecute()
 {
     TQelFormEx::TEventLock lock(QelFormEx1, act_Save);
-    if (lock.Skipped() || qel::people::ChargePatientId(m_sPatientID).isEmpty())
+    if (lock.Skipped() || qel::sql::RowIdText(m_sPatientID).isEmpty())
         return false;
     const QString typed = edtIntegral->text().trimmed();
     qint64 points = 0;

@@ -7,6 +7,8 @@
 #include "core/sql/res_sql.h"
 #include "framework/form_ex.h"
 #include "modules/shared/baseforms/dialog_fields.h"
+#include "framework/sql_steps.h"
+#include "modules/shared/baseforms/dialog_fields.h"
 #include "modules/master/master_table.h"
 #include "modules/master/people/members/member_ops.h"
 #include "modules/master/people/widgets/set_password.h"
@@ -21,11 +23,6 @@ using namespace qel::people;
 
 namespace
 {
-QString cardMaintField(TADOQuery &q, const char *name)
-{
-    TField *f = q.FindField(QString::fromLatin1(name));
-    return f ? f->AsString().trimmed() : QString();
-}
 } // namespace
 
 TfCardMaintenance::TfCardMaintenance(QWidget *parent, qint64 tag) : TfInputBase(parent, tag)
@@ -67,8 +64,8 @@ TfCardMaintenance::TfCardMaintenance(QWidget *parent, qint64 tag) : TfInputBase(
     TADOQuery q;
     if (OpenSQL(MaintenanceTreeSql(), &q))
         for (q.First(); !q.Eof(); q.Next()) {
-            auto *item = new QTreeWidgetItem(tvOpt, {cardMaintField(q, "name")});
-            item->setData(0, Qt::UserRole, cardMaintField(q, "ID").toInt());
+            auto *item = new QTreeWidgetItem(tvOpt, {qel::sql::FieldText(q, "name")});
+            item->setData(0, Qt::UserRole, qel::sql::FieldText(q, "ID").toInt());
         }
     if (tvOpt->topLevelItemCount() > 2)
         tvOpt->setCurrentItem(tvOpt->topLevelItem(1));
@@ -139,8 +136,9 @@ void TfCardMaintenance::LoadMember()
 {
     DG->Clear(true);
     const QString sql =
-        MemberTemplateSql(QStringLiteral("fCardPatient"), QStringLiteral("Info"),
-                          {{QStringLiteral("cardno"), btnCardNo->text().trimmed()}});
+        qel::sql::TemplateSql(QStringLiteral("fCardPatient"), QStringLiteral("Info"),
+                              {{QStringLiteral("cardno"), btnCardNo->text().trimmed()}})
+            .value_or(QString());
     TADOQuery q;
     if (!sql.isEmpty() && OpenSQL(sql, &q))
         DG->LoadData(&q, true);
@@ -150,17 +148,19 @@ std::optional<TfCardMaintenance::TCheckRow>
 TfCardMaintenance::check(const QString &card, const QString &state, bool &failed)
 {
     failed = true;
-    const QString sql = MemberTemplateSql(
-        QStringLiteral("fCardPatient"), QStringLiteral("Check"),
-        {{QStringLiteral("cardno"), card.trimmed()}, {QStringLiteral("state"), state}});
+    const QString sql =
+        qel::sql::TemplateSql(
+            QStringLiteral("fCardPatient"), QStringLiteral("Check"),
+            {{QStringLiteral("cardno"), card.trimmed()}, {QStringLiteral("state"), state}})
+            .value_or(QString());
     TADOQuery q;
     if (sql.isEmpty() || !OpenSQL(sql, &q))
         return std::nullopt;
     failed = false;
     if (q.IsEmpty())
         return std::nullopt;
-    return TCheckRow{cardMaintField(q, "cliamt"), cardMaintField(q, "validity"),
-                     cardMaintField(q, "score")};
+    return TCheckRow{qel::sql::FieldText(q, "cliamt"), qel::sql::FieldText(q, "validity"),
+                     qel::sql::FieldText(q, "score")};
 }
 
 void TfCardMaintenance::sourceLeft()

@@ -7,6 +7,7 @@
 #include "core/sql/res_sql.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "framework/sql_steps.h"
 #include "modules/master/master_table.h"
 #include "modules/master/people/member_card.h"
 #include "modules/master/people/members/member_ops.h"
@@ -64,9 +65,10 @@ bool TfCardPatient::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     m_sCard = sValue.trimmed();
     DG->Clear(true);
     if (!m_sCard.isEmpty()) {
-        const QString sql = qel::people::MemberTemplateSql(
-            QStringLiteral("fCardPatient"), QStringLiteral("Info"),
-            {{QStringLiteral("cardno"), m_sCard}});
+        const QString sql =
+            qel::sql::TemplateSql(QStringLiteral("fCardPatient"), QStringLiteral("Info"),
+                                  {{QStringLiteral("cardno"), m_sCard}})
+                .value_or(QString());
         TADOQuery q;
         if (!sql.isEmpty() && OpenSQL(sql, &q))
             DG->LoadData(&q, true);
@@ -75,15 +77,18 @@ bool TfCardPatient::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
         SG->OpenDict(GetDataDictSQL(QStringLiteral("T_Cli_CardPatient"), true));
     // The name column searches patients by the typed text, which the lookup puts in as a
     // literal.
-    const QString search = qel::people::MemberTemplateSql(
-        QStringLiteral("CardPatient_Search"), QStringLiteral("sg"),
-        {{QStringLiteral("VALUES"), LookupPlaceholder()}});
+    const QString search =
+        qel::sql::TemplateSql(QStringLiteral("CardPatient_Search"), QStringLiteral("sg"),
+                              {{QStringLiteral("VALUES"), LookupPlaceholder()}})
+            .value_or(QString());
     if (!search.isEmpty())
         SG->SetDict(QStringLiteral("name"), QStringLiteral("f_SQL"), search);
     SG->ClearGrid(2);
     if (iOpt == 2 && !m_sCard.isEmpty()) {
-        const QString sql = qel::people::MemberTemplateSql(
-            QStringLiteral("fBasCardpat"), QStringLiteral("fm"), {{QStringLiteral("cardno"), m_sCard}});
+        const QString sql =
+            qel::sql::TemplateSql(QStringLiteral("fBasCardpat"), QStringLiteral("fm"),
+                                  {{QStringLiteral("cardno"), m_sCard}})
+                .value_or(QString());
         if (!sql.isEmpty())
             SG->OpenData(sql);
     }

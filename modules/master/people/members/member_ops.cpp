@@ -190,17 +190,6 @@ QString MaintenanceLogText(const TMaintRequest &r)
     }
 }
 
-QString MemberTemplateSql(const QString &app, const QString &key,
-                          const QList<QPair<QString, QString>> &params)
-{
-    TqelParam *session = GetQelParam();
-    if (!session || !session->setSqlAppCode(key, app))
-        return QString();
-    for (const auto &p : params)
-        session->qelResSql()->AddParam(p.first, p.second, qelStrQuoted);
-    return session->qelResSql()->getsql();
-}
-
 QList<int> DuplicatePartners(const QStringList &ids)
 {
     QList<int> partners(ids.size(), -1);

@@ -68,12 +68,6 @@ QStringList MaintenanceStatements(const TMaintRequest &r);
 // The operation log's text.
 QString MaintenanceLogText(const TMaintRequest &r);
 
-// The SQL of the named template <app>_<key> with its parameters, each a typed value (quoted
-// where it stands); empty when the session has no such template or a value may not stand
-// where it is.
-QString MemberTemplateSql(const QString &app, const QString &key,
-                          const QList<QPair<QString, QString>> &params);
-
 // ---- persons on a card ----
 // For rows given by their patient ids (empty: a row without a patient, never marked), the
 // row index of another row holding the same id, or -1.

@@ -5,6 +5,7 @@
 #include "core/sql/res_sql.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
+#include "framework/sql_steps.h"
 #include "modules/master/master_table.h"
 #include "modules/master/people/members/member_ops.h"
 #include "platform/ado/ado_query.h"
@@ -99,7 +100,9 @@ bool TfMemberUpgrade::initFm(int iOpt, const QString &sValue, int iPrivilegeID)
     if (!dm || !dm->LoadSGDictByApp(sgType, QStringLiteral("fMemberUpgrade_sgType"), 0) ||
         !dm->LoadSGDictByApp(SG, QStringLiteral("fMemberUpgrade_SG"), 0))
         return false;
-    const QString sql = MemberTemplateSql(QStringLiteral("fMemberUpgrade"), QStringLiteral("cbeType"), {});
+    const QString sql =
+        qel::sql::TemplateSql(QStringLiteral("fMemberUpgrade"), QStringLiteral("cbeType"), {})
+            .value_or(QString());
     TADOQuery q;
     if (sql.isEmpty() || !OpenSQL(sql, &q))
         return false;
@@ -138,8 +141,10 @@ void TfMemberUpgrade::typeChanged()
 
 bool TfMemberUpgrade::LoadLevels()
 {
-    const QString sql = MemberTemplateSql(QStringLiteral("fMemberUpgrade"), QStringLiteral("sgType"),
-                                      {{QStringLiteral("insertid"), MemberType()}});
+    const QString sql =
+        qel::sql::TemplateSql(QStringLiteral("fMemberUpgrade"), QStringLiteral("sgType"),
+                              {{QStringLiteral("insertid"), MemberType()}})
+            .value_or(QString());
     return !sql.isEmpty() && sgType->OpenData(sql);
 }
 
@@ -199,9 +204,11 @@ void TfMemberUpgrade::Detect()
         ShowHintMessage(QStringLiteral("请选择会员类型"), true, 1500);
         return;
     }
-    const QString sql = MemberTemplateSql(
-        QStringLiteral("fMemberUpgrade"), QStringLiteral("SG"),
-        {{QStringLiteral("LeveType"), LeveType()}, {QStringLiteral("insertid"), MemberType()}});
+    const QString sql =
+        qel::sql::TemplateSql(
+            QStringLiteral("fMemberUpgrade"), QStringLiteral("SG"),
+            {{QStringLiteral("LeveType"), LeveType()}, {QStringLiteral("insertid"), MemberType()}})
+            .value_or(QString());
     const std::vector<TUpgradeLevel> levels = Levels();
     bool inRecords = false;
     const TQelGridGetData open = SG->OnQelOpenData;

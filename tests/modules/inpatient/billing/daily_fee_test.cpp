@@ -4,6 +4,7 @@
 
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/skin/kiv_page_control.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/billing/auto_fee.h"
 #include "modules/inpatient/registration/ihp_form.h"
 #include "modules/inpatient/registration/stay_summary.h"
@@ -99,9 +100,12 @@ protected:
     {
         TADOQuery q;
         QStringList days;
-        if (!OpenTemplate(&w, QStringLiteral("AutoFeeDateDCY"), QStringLiteral("fAutoFeeView"),
-                          {{QStringLiteral("inid"), QStringLiteral("9001")}}, q))
-        { scalar(sent.value(sent.size() - 1)); return {QStringLiteral("template failed")}; }
+        if (!qel::sql::OpenTemplate(&w, QStringLiteral("fAutoFeeView"),
+                                    QStringLiteral("AutoFeeDateDCY"),
+                                    {{QStringLiteral("inid"), QStringLiteral("9001")}}, q)) {
+            scalar(sent.value(sent.size() - 1));
+            return {QStringLiteral("template failed")};
+        }
         for (q.First(); !q.Eof(); q.Next())
             days << q.FieldByName(QStringLiteral("InhospitalDate"))->AsString();
         return days;

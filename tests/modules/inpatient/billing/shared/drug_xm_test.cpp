@@ -6,6 +6,7 @@
 #include "controls/grids/inputgrid/input_grid.h"
 #include "controls/grids/trees/tree_view.h"
 #include "controls/skin/kiv_page_control.h"
+#include "framework/sql_steps.h"
 #include "modules/inpatient/billing/shared/drug_xm.h"
 #include "modules/shared/baseforms/set_page.h"
 #include "platform/vcl/timer.h"
@@ -33,9 +34,11 @@ TEST(DrugXMLists, AddAndRemoveKeepEachIdOnce)
     };
     for (const auto &c : cases) {
         const QString list = QString::fromLatin1(c.list), id = QString::fromLatin1(c.id);
-        EXPECT_EQ(AddIdToList(list, id), QString::fromLatin1(c.added)) << c.list << " + " << c.id;
-        EXPECT_EQ(RemoveIdFromList(list, id), QString::fromLatin1(c.removed))
-            << c.list << " - " << c.id;
+        qel::sql::TCheckedIdSet added(list), removed(list);
+        added.add(id);
+        removed.remove(id);
+        EXPECT_EQ(added.join(), QString::fromLatin1(c.added)) << c.list << " + " << c.id;
+        EXPECT_EQ(removed.join(), QString::fromLatin1(c.removed)) << c.list << " - " << c.id;
     }
     EXPECT_TRUE(IsIdList(QStringLiteral("1,22,333")));
     for (const char *bad : {"", "1,,2", "1, 2", "1;drop table x", "1,2)", "x", "1,"})
