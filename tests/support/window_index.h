@@ -20,6 +20,7 @@ struct TIndexLine {
     QString className;
     QString caption;
     QString kind;
+    QString file; // relative to the checkout
 };
 
 inline QString IndexIds(QStringList ids)
@@ -64,6 +65,7 @@ inline QList<TIndexLine> ReadWindowIndex(const QString &readme)
         l.className = cells[1];
         l.caption = cells[3];
         l.kind = cells[4];
+        l.file = cells[2];
         index.append(l);
     }
     return index;
@@ -87,9 +89,17 @@ inline QStringList WindowIndexProblems(const QString &readme, qel::module::TWind
                              modal ? QStringLiteral("modal") : QStringLiteral("tab")}));
     }
     QSet<QString> fromReadme;
-    for (const TIndexLine &l : ReadWindowIndex(readme))
-        fromReadme.insert(key(l));
     QStringList problems;
+    for (const TIndexLine &l : ReadWindowIndex(readme)) {
+        fromReadme.insert(key(l));
+        // A moved or renamed source shows here, not only in a reader's surprise.
+        QFile source(sourcePath(l.file));
+        if (!source.open(QIODevice::ReadOnly))
+            problems.append(readme + QStringLiteral(" names a missing file ") + l.file);
+        else if (!QString::fromUtf8(source.readAll()).contains(l.className))
+            problems.append(readme + QStringLiteral(" places ") + l.className +
+                            QStringLiteral(" in ") + l.file + QStringLiteral(", which lacks it"));
+    }
     for (const QString &k : fromRows - fromReadme)
         problems.append(readme + QStringLiteral(" lacks the row ") + k);
     for (const QString &k : fromReadme - fromRows)
