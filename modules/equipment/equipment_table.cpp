@@ -2,7 +2,6 @@
 
 #include "framework/module_entry/module_entry.h"
 #include "modules/equipment/dev_order_view.h"
-#include "modules/equipment/dev_order.h"
 #include "modules/equipment/dev_purch_view.h"
 #include "modules/equipment/dev_view.h"
 
