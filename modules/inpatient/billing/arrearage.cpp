@@ -601,9 +601,7 @@ TfIhpArrearage::TfIhpArrearage(QWidget *parent) : TQelIhpFrom(parent, kPrivilege
     act_Refresh->setText(QStringLiteral("刷新"));
     act_Close->setText(QStringLiteral("退出"));
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = NewListFormLayout(this);
     auto *bar = NewListToolBar(this);
     btnDelete = ListToolButton(bar, "btnDelete", act_Delete);
     AddListToolBar(layout, bar,
@@ -668,11 +666,7 @@ TfIhpArrearage::TfIhpArrearage(QWidget *parent) : TQelIhpFrom(parent, kPrivilege
     sgDetail->setQelSumVisible(true);
     sl->addWidget(sgDetail);
     layout->addWidget(sumBox, 2);
-    SB = new TkivStatusBar(this);
-    SB->setObjectName(QStringLiteral("SB"));
-    for (int w : {150, 200, 500})
-        SB->AddPanel(QString(), w);
-    layout->addWidget(SB);
+    SB = AddListStatusBar(this, layout, "SB", {150, 200, 500});
     btnSearch->Loaded();
     sg->Loaded();
     sgDetail->Loaded();
@@ -704,12 +698,7 @@ TfIhpArrearage::TfIhpArrearage(QWidget *parent) : TQelIhpFrom(parent, kPrivilege
     TC->OnChange = [this](QObject *) { TCChange(); };
     sg->OnQelRowChange = [this](QObject *, int) { sgClick(); };
     sg->viewport()->installEventFilter(this);
-    QelFormEx1->OnQelFormHint = [this](const QString &hint, const QString &) {
-        SB->setPanelText(2, hint);
-    };
-    QelFormEx1->OnQelShowHint = [this](const QString &hint, const QString &) {
-        SB->setPanelText(0, QStringLiteral("  ") + hint);
-    };
+    RouteListHints(QelFormEx1, SB, 2, QString(), 0);
     connect(dtStart, &QDateTimeEdit::editingFinished, this, [this] { RefreshList(); });
     connect(dtEnd, &QDateTimeEdit::editingFinished, this, [this] { RefreshList(); });
     connect(cbRange, &QComboBox::activated, this, [this] {

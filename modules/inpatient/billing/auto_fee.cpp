@@ -51,9 +51,7 @@ TfmAutoFee::TfmAutoFee(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     act_PrintDesign->setText(QStringLiteral("设计"));
     act_Close->setText(QStringLiteral("退出"));
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = NewListFormLayout(this);
     auto *bar = NewListToolBar(this);
     // The void's button stays hidden; its shortcut works.
     AddListToolBar(layout, bar,
@@ -110,12 +108,8 @@ TfmAutoFee::TfmAutoFee(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     SGDetail->setQelRowSelect(true);
     SGDetail->setQelSumVisible(true);
     layout->addWidget(SGDetail, 2);
-    SB = new TkivStatusBar(this);
-    SB->setObjectName(QStringLiteral("SB"));
-    for (int w : {360, 200, 400})
-        SB->AddPanel(QString(), w);
+    SB = AddListStatusBar(this, layout, "SB", {360, 200, 400});
     SB->hide();
-    layout->addWidget(SB);
     btnSearch->Loaded();
     SG->Loaded();
     SGDetail->Loaded();

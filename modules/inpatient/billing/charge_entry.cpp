@@ -101,9 +101,7 @@ TfPricingmanagement::TfPricingmanagement(QWidget *parent) : TQelIhpFrom(parent, 
     SetComponentTag(ac_Ihp_Treaty, kTreatyID);
     SetComponentTag(ac_Select, kSelectID);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = NewListFormLayout(this);
     auto *bar = NewListToolBar(this);
     AddListToolBar(layout, bar,
                    {ListToolButton(bar, "btnAdd", act_Add), ListToolButton(bar, "btnSave", act_Save),
@@ -180,11 +178,7 @@ TfPricingmanagement::TfPricingmanagement(QWidget *parent) : TQelIhpFrom(parent, 
     frmPricing1 = new TfrmPricing(this, this);
     frmPricing1->setObjectName(QStringLiteral("frmPricing1"));
     layout->addWidget(frmPricing1, 1);
-    SB = new TkivStatusBar(this);
-    SB->setObjectName(QStringLiteral("SB"));
-    for (int w : {360, 300, 400})
-        SB->AddPanel(QString(), w);
-    layout->addWidget(SB);
+    SB = AddListStatusBar(this, layout, "SB", {360, 300, 400});
     btnsearch->Loaded();
     bteDoc->Loaded();
     cbType->installEventFilter(this);
@@ -245,12 +239,7 @@ TfPricingmanagement::TfPricingmanagement(QWidget *parent) : TQelIhpFrom(parent, 
     });
     connect(cePatienttype, qOverload<int>(&QComboBox::activated), this,
             [this](int) { frmPricing1->m_sPatienttype = cePatienttype->QelValue(); });
-    QelFormEx1->OnQelFormHint = [this](const QString &hint, const QString &) {
-        SB->setPanelText(1, QStringLiteral("    ") + hint);
-    };
-    QelFormEx1->OnQelShowHint = [this](const QString &hint, const QString &) {
-        SB->setPanelText(2, QStringLiteral("  ") + hint);
-    };
+    RouteListHints(QelFormEx1, SB, 1, QStringLiteral("    "), 2);
     FormCreate();
     initControl();
 }

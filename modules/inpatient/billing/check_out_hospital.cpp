@@ -950,12 +950,8 @@ void TfCheckOutHospital::act_yb_checkExecute()
             ShowHintMessage(yb.name + QStringLiteral("接口未配置！"), true);
         return;
     }
-    bool opened = false;
-    if (!StartConnector(yb.conn, 0, &opened)) {
-        if (!opened) // a failed login ends the action without a word
-            ShowHintMessage(QStringLiteral("接口打开失败！"));
+    if (!StartConnectorOrSay(this, yb.conn))
         return;
-    }
     // A registered stay skips the registration.
     if (m_iYbState == -1 && !runStep(yb.conn, kYbRegister, yb.name))
         return;
@@ -997,12 +993,8 @@ void TfCheckOutHospital::act_yb_adviceAddExecute()
         ShowHintMessage(yb.name + QStringLiteral("接口未配置！"), true);
         return;
     }
-    bool opened = false;
-    if (!StartConnector(yb.conn, 0, &opened)) {
-        if (!opened) // a failed login ends the action without a word
-            ShowHintMessage(QStringLiteral("接口打开失败！"));
+    if (!StartConnectorOrSay(this, yb.conn))
         return;
-    }
     runStep(yb.conn, kYbUpload, yb.name);
 }
 

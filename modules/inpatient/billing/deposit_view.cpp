@@ -424,9 +424,7 @@ TfDepositVeiw::TfDepositVeiw(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID
     ac_ShowCol->setText(QStringLiteral("列设置"));
     SetComponentTag(ac_ShowCol, 80408003);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = NewListFormLayout(this);
     auto *bar = NewListToolBar(this);
     QToolButton *btnPrint = ListToolButton(bar, "btnPrint", act_Print);
     pmPrint = new QMenu(this);
@@ -512,11 +510,7 @@ TfDepositVeiw::TfDepositVeiw(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID
     split->addWidget(listBox);
     split->addWidget(lower);
     layout->addWidget(split, 1);
-    SB = new TkivStatusBar(this);
-    SB->setObjectName(QStringLiteral("SB"));
-    for (int w : {300, 200, 300, 300})
-        SB->AddPanel(QString(), w);
-    layout->addWidget(SB);
+    SB = AddListStatusBar(this, layout, "SB", {300, 200, 300, 300});
     bteSearch->Loaded();
     btnWard->Loaded();
     bteState->Loaded();
@@ -574,12 +568,7 @@ TfDepositVeiw::TfDepositVeiw(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID
         bteSearchQelDropDown();
         SetHisMainMess(qel::fmmess::kRestartPushTimer, m_iPrivilegeID);
     };
-    QelFormEx1->OnQelFormHint = [this](const QString &hint, const QString &) {
-        SB->setPanelText(2, QStringLiteral("    ") + hint);
-    };
-    QelFormEx1->OnQelShowHint = [this](const QString &hint, const QString &) {
-        SB->setPanelText(3, QStringLiteral("  ") + hint);
-    };
+    RouteListHints(QelFormEx1, SB, 2, QStringLiteral("    "), 3);
     btnWard->OnQelSelected = [this](QObject *) { bteSearchQelDropDown(); };
     bteState->OnQelSelected = [this](QObject *) { bteSearchQelDropDown(); };
     connect(chkWarnning, &QCheckBox::clicked, this, [this] { bteSearchQelDropDown(); });

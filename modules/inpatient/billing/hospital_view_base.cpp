@@ -14,9 +14,7 @@ using namespace qel::inpatient;
 
 TfuHospitalViewBase::TfuHospitalViewBase(QWidget *parent, qint64 tag) : TQelIhpFrom(parent, tag)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = NewListFormLayout(this);
     kivToolBar1 = NewListToolBar(this);
     kivToolBar1->setObjectName(QStringLiteral("kivToolBar1"));
     kivPanel1 = new QWidget(this);
@@ -77,5 +75,17 @@ void EmphasizeQtColumn(TkivInputGrid *grid, const QString &field)
             f.setPixelSize(f.pixelSize() + 1);
         canvas->setFont(f);
     };
+}
+
+TkivInputGrid *AddQtDetailGroup(QWidget *parent, QVBoxLayout *layout, const QString &caption)
+{
+    auto *group = new QGroupBox(caption, parent);
+    auto *groupLayout = new QVBoxLayout(group);
+    auto *grid = new TkivInputGrid(group);
+    grid->setObjectName(QStringLiteral("SG"));
+    EmphasizeQtColumn(grid, QStringLiteral("qt"));
+    groupLayout->addWidget(grid);
+    layout->addWidget(group, 1);
+    return grid;
 }
 } // namespace qel::inpatient

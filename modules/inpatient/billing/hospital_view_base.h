@@ -6,6 +6,7 @@
 
 class QGroupBox;
 class QSplitter;
+class QVBoxLayout;
 class QWidget;
 class TkivInputGrid;
 class TkivStatusBar;
@@ -36,4 +37,7 @@ namespace qel::inpatient
 // The quantity column a pharmacist or cashier types or checks stands out: its title blue,
 // its figures one point larger and bold (the grid's cell drawing; replaces OnQelDrawCell).
 void EmphasizeQtColumn(TkivInputGrid *grid, const QString &field);
+// The detail grid "SG" of the dispensing dialogs in a group box with caption, its "qt"
+// column emphasized, stretched into layout.
+TkivInputGrid *AddQtDetailGroup(QWidget *parent, QVBoxLayout *layout, const QString &caption);
 } // namespace qel::inpatient

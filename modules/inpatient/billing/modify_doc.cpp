@@ -5,6 +5,7 @@
 #include "framework/form_ex.h"
 #include "framework/sql_steps.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/list_chrome.h"
 #include "modules/inpatient/registration/stay_summary.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
@@ -44,17 +45,7 @@ TfModifyDoc::TfModifyDoc(QWidget *parent) : TQelIhpFrom(parent)
     lbl1->setStyleSheet(QStringLiteral("color: red"));
     lbl1->setWordWrap(true);
     layout->addWidget(lbl1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *save = new QPushButton(QStringLiteral("保存"), this);
-    save->setObjectName(QStringLiteral("btnSave"));
-    auto *btnClose = new QPushButton(QStringLiteral("关闭"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    buttons->addWidget(save);
-    buttons->addWidget(btnClose);
-    layout->addLayout(buttons);
-    connect(save, &QPushButton::clicked, this, [this] { act_Save->trigger(); });
-    connect(btnClose, &QPushButton::clicked, this, [this] { act_Close->trigger(); });
+    qel::inpatient::AddSaveCloseRow(this, layout, act_Save, act_Close);
     btnDocOld->OnQelChange = [this](QObject *) {
         const QString text = btnDocOld->text().trimmed();
         if (!text.isEmpty() && btnDocOld->QelValue().isEmpty())

@@ -189,9 +189,7 @@ TfOutHospitalBalance::TfOutHospitalBalance(QWidget *parent) : TQelIhpFrom(parent
     ac_AdvQuery->setText(QStringLiteral("高级查询"));
     ac_AdvQuery->setShortcut(QKeySequence(Qt::Key_F12));
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = NewListFormLayout(this);
     auto *bar = NewListToolBar(this);
     btnSettle = ListToolButton(bar, "btnSettle", act_Ihp_PeriodAcount);
     btnCancel = ListToolButton(bar, "btnCancel", act_Ihp_PeriodCancel);
@@ -357,12 +355,8 @@ TfOutHospitalBalance::TfOutHospitalBalance(QWidget *parent) : TQelIhpFrom(parent
     split->addWidget(upper);
     split->addWidget(lower);
     layout->addWidget(split, 1);
-    SB = new TkivStatusBar(this);
-    SB->setObjectName(QStringLiteral("SB"));
-    for (int w : {300, 200, 300, 300})
-        SB->AddPanel(QString(), w);
+    SB = AddListStatusBar(this, layout, "SB", {300, 200, 300, 300});
     SB->hide();
-    layout->addWidget(SB);
     btnSearch->Loaded();
     SG->Loaded();
     SGDetail->Loaded();
@@ -497,12 +491,7 @@ TfOutHospitalBalance::TfOutHospitalBalance(QWidget *parent) : TQelIhpFrom(parent
         TCChange();
         SetHisMainMess(qel::fmmess::kRestartPushTimer, m_iPrivilegeID);
     };
-    QelFormEx1->OnQelFormHint = [this](const QString &hint, const QString &) {
-        SB->setPanelText(2, QStringLiteral("    ") + hint);
-    };
-    QelFormEx1->OnQelShowHint = [this](const QString &hint, const QString &) {
-        SB->setPanelText(3, QStringLiteral("  ") + hint);
-    };
+    RouteListHints(QelFormEx1, SB, 2, QStringLiteral("    "), 3);
     qel::module::RequireLentDialog(act_Ihp_PeriodAcount, QStringLiteral("TfCheckOutHospital"));
     qel::module::RequireLentDialog(act_Ihp_OutAcount, QStringLiteral("TfCheckOutHospital"));
     qel::module::RequireLentDialog(act_Ihp_PeriodCancel, QStringLiteral("TfCancelOutHospital"));
@@ -1101,12 +1090,8 @@ void TfOutHospitalBalance::ExecYbAction(int operation)
         ShowHintMessage(yb.name + QStringLiteral("接口未配置！"), true);
         return;
     }
-    bool opened = false;
-    if (!StartConnector(yb.conn, 0, &opened)) {
-        if (!opened) // a failed login ends the action without a word
-            ShowHintMessage(QStringLiteral("接口打开失败！"));
+    if (!StartConnectorOrSay(this, yb.conn))
         return;
-    }
     if (!OperationSucceeded(operation, StayOperation(yb.conn, operation, sid)))
         return;
     const QString text = OperationSuccessText(operation, yb.name);

@@ -65,9 +65,7 @@ TfHospitalPatient::TfHospitalPatient(QWidget *parent) : TQelIhpFrom(parent, 0)
     ac_Select->setText(QStringLiteral("选择"));
     act_Refresh->setText(QStringLiteral("刷新"));
     act_Close->setText(QStringLiteral("退出"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = NewListFormLayout(this);
     auto *bar = NewListToolBar(this);
     AddListToolBar(layout, bar,
                    {ListToolButton(bar, "btnSelect", ac_Select),
@@ -114,10 +112,7 @@ TfHospitalPatient::TfHospitalPatient(QWidget *parent) : TQelIhpFrom(parent, 0)
     gl->addWidget(SG);
     split->setSizes({220, 680});
     layout->addWidget(split, 1);
-    SB = new TkivStatusBar(this);
-    SB->setObjectName(QStringLiteral("SB"));
-    SB->AddPanel(QString(), 400);
-    layout->addWidget(SB);
+    SB = AddListStatusBar(this, layout, "SB", {400});
     btnsearch->Loaded();
     TV->Loaded();
     SG->Loaded();
@@ -267,9 +262,7 @@ TfmAdviceCall::TfmAdviceCall(QWidget *parent) : TQelIhpFrom(parent, 0)
                               this);
     act_Refresh->setText(QStringLiteral("刷新"));
     act_Close->setText(QStringLiteral("退出"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = NewListFormLayout(this);
     auto *bar = NewListToolBar(this);
     AddListToolBar(layout, bar,
                    {ListToolButton(bar, "btnCall", act_Call),

@@ -71,9 +71,7 @@ TfReturnFee::TfReturnFee(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     SetComponentTag(act_Save, kSaveID);
     SetComponentTag(ac_Ihp_ReturnPay, kRefundID);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = NewListFormLayout(this);
     auto *bar = NewListToolBar(this);
     AddListToolBar(layout, bar,
                    {ListToolButton(bar, "btnAdd", act_Add),
@@ -170,12 +168,8 @@ TfReturnFee::TfReturnFee(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
     layout->addWidget(split, 1);
-    SB = new TkivStatusBar(this);
-    SB->setObjectName(QStringLiteral("SB"));
-    for (int w : {360, 300, 400})
-        SB->AddPanel(QString(), w);
+    SB = AddListStatusBar(this, layout, "SB", {360, 300, 400});
     SB->hide();
-    layout->addWidget(SB);
     for (TkivButtonedEdit *e : {btnSearch, edtsearch, bteReason})
         e->Loaded();
     SG->Loaded();
@@ -258,12 +252,7 @@ TfReturnFee::TfReturnFee(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     };
     // The quantity to return stands out: a blue title and larger bold figures.
     EmphasizeQtColumn(SG, kQt);
-    QelFormEx1->OnQelFormHint = [this](const QString &hint, const QString &) {
-        SB->setPanelText(1, QStringLiteral("    ") + hint);
-    };
-    QelFormEx1->OnQelShowHint = [this](const QString &hint, const QString &) {
-        SB->setPanelText(2, QStringLiteral("  ") + hint);
-    };
+    RouteListHints(QelFormEx1, SB, 1, QStringLiteral("    "), 2);
 
     FormCreate();
     initControl();

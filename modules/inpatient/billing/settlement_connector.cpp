@@ -41,6 +41,16 @@ bool StartConnector(TConnector *conn, int defaultType, bool *opened)
     return open && LoginInsuranceConnector(conn);
 }
 
+bool StartConnectorOrSay(TQelForm *form, TConnector *conn)
+{
+    bool opened = false;
+    if (StartConnector(conn, 0, &opened))
+        return true;
+    if (!opened)
+        form->ShowHintMessage(QStringLiteral("接口打开失败！"));
+    return false;
+}
+
 int StayOperation(TConnector *conn, int operation, const QString &inid)
 {
     if (!conn)

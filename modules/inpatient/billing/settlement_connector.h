@@ -46,6 +46,9 @@ YbConnector OpenYbConnector(const QString &patientType);
 // operator in (operation 1000 above 0). opened (when given) says whether it opened: a
 // connector that does not open is reported ("接口打开失败！"), a login that fails is not.
 bool StartConnector(TConnector *conn, int defaultType = 0, bool *opened = nullptr);
+// StartConnector for a window's action: a connector that does not open is said on form,
+// a failed login ends the action without a word.
+bool StartConnectorOrSay(TQelForm *form, TConnector *conn);
 // Parameters cleared, then the stay ("rrid", or "rtid" for tax operations) and "flag" 1,
 // then the operation; answers the connector's result.
 int StayOperation(TConnector *conn, int operation, const QString &inid);

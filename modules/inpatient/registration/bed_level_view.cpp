@@ -42,9 +42,7 @@ TfBedLevelView::TfBedLevelView(QWidget *parent) : TQelIhpFrom(parent, kPrivilege
     act_Disable->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     act_Enable->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = NewListFormLayout(this);
     auto *bar = NewListToolBar(this);
     btnAdd = ListToolButton(bar, "btnAdd", act_Add);
     btnModify = ListToolButton(bar, "btnModify", act_Modify);
@@ -58,29 +56,17 @@ TfBedLevelView::TfBedLevelView(QWidget *parent) : TQelIhpFrom(parent, kPrivilege
 
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("splMain"));
-    auto *left = new QWidget(split);
-    left->setObjectName(QStringLiteral("pnlLeft"));
-    auto *leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(4, 4, 4, 4);
-    bteSearch = AddListSearchRow(left, leftLayout, QStringLiteral("床位等级"));
-    tcState = AddListStateTabs(left, leftLayout, {QStringLiteral("在用"), QStringLiteral("停用")});
-    SG1 = new TkivInputGrid(left);
-    SG1->setObjectName(QStringLiteral("SG1"));
-    SG1->setQelRowSelect(true);
-    leftLayout->addWidget(SG1, 1);
+    const TInUseListPane pane = AddInUseListPane(split, QStringLiteral("床位等级"), "SG1");
+    bteSearch = pane.search;
+    tcState = pane.tabs;
+    SG1 = pane.grid;
     SG2 = new TkivInputGrid(split);
     SG2->setObjectName(QStringLiteral("SG2"));
     SG2->setQelRowSelect(true);
     split->setSizes({420, 480});
     layout->addWidget(split, 1);
 
-    sbMain = new TkivStatusBar(this);
-    sbMain->setObjectName(QStringLiteral("sbMain"));
-    sbMain->AddPanel(QString(), 320);
-    sbMain->AddPanel(QString(), 220);
-    sbMain->AddPanel(QString(), 220);
-    sbMain->AddPanel(QString(), 300);
-    layout->addWidget(sbMain);
+    sbMain = AddListStatusBar(this, layout, "sbMain", {320, 220, 220, 300});
 
     SG1->Loaded();
     SG2->Loaded();
@@ -108,12 +94,7 @@ TfBedLevelView::TfBedLevelView(QWidget *parent) : TQelIhpFrom(parent, kPrivilege
         LoadGrades();
     };
     SG1->OnQelRowChange = [this](QObject *, int) { rowChanged(); };
-    QelFormEx1->OnQelFormHint = [this](const QString &hint, const QString &) {
-        sbMain->setPanelText(2, QStringLiteral("  ") + hint);
-    };
-    QelFormEx1->OnQelShowHint = [this](const QString &hint, const QString &) {
-        sbMain->setPanelText(3, QStringLiteral("  ") + hint);
-    };
+    RouteListHints(QelFormEx1, sbMain, 2, QStringLiteral("  "), 3);
     FormCreate();
 }
 

@@ -111,9 +111,7 @@ TfBedView::TfBedView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     SetComponentTag(ac_ShowCol, kSettingsID);
     SetComponentTag(act_Reuse, kReuseID);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = NewListFormLayout(this);
     auto *bar = NewListToolBar(this);
     btnAdd = ListToolButton(bar, "btnAdd", act_Add);
     btnModify = ListToolButton(bar, "btnModify", act_Modify);
@@ -163,13 +161,7 @@ TfBedView::TfBedView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     split->setSizes({180, 780});
     layout->addWidget(split, 1);
 
-    sbMain = new TkivStatusBar(this);
-    sbMain->setObjectName(QStringLiteral("sbMain"));
-    sbMain->AddPanel(QString(), 300);
-    sbMain->AddPanel(QString(), 200);
-    sbMain->AddPanel(QString(), 200);
-    sbMain->AddPanel(QString(), 400);
-    layout->addWidget(sbMain);
+    sbMain = AddListStatusBar(this, layout, "sbMain", {300, 200, 200, 400});
 
     SG->Loaded();
     SG->viewport()->installEventFilter(this); // a double click modifies
@@ -201,12 +193,7 @@ TfBedView::TfBedView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     };
     SG->OnQelRowChange = [this](QObject *, int) { bedSelected(false); };
     BG->OnClick = [this](QObject *) { bedSelected(true); };
-    QelFormEx1->OnQelFormHint = [this](const QString &hint, const QString &) {
-        sbMain->setPanelText(2, QStringLiteral("    ") + hint);
-    };
-    QelFormEx1->OnQelShowHint = [this](const QString &hint, const QString &) {
-        sbMain->setPanelText(3, QStringLiteral("  ") + hint);
-    };
+    RouteListHints(QelFormEx1, sbMain, 2, QStringLiteral("    "), 3);
     FormCreate();
 }
 

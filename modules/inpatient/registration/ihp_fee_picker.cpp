@@ -35,9 +35,7 @@ TfmIhpFee::TfmIhpFee(QWidget *parent, qint64 tag) : TQelForm(parent, tag)
     ac_Select->setShortcut(QKeySequence(Qt::Key_F5));
     act_Refresh->setShortcut(QKeySequence());
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = NewListFormLayout(this);
     auto *bar = NewListToolBar(this);
     btnSelect = ListToolButton(bar, "btnSelect", ac_Select);
     btnRefresh = ListToolButton(bar, "btnRefresh", act_Refresh);

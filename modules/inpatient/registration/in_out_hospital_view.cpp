@@ -184,9 +184,7 @@ TfInOutHospitalView::TfInOutHospitalView(QWidget *parent) : TQelIhpFrom(parent, 
           act_Ihp_Desipot, act_Ihp_Annul, act_Ihp_baby, act_Yb_cancel, act_Yb_Modify})
         a->setWrites(true);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = NewListFormLayout(this);
     QToolBar *bar = NewWideToolBar(this);
     registerButton(bar, "btnAdd", act_Add);
     registerButton(bar, "btnModify", act_Modify);
@@ -340,13 +338,7 @@ TfInOutHospitalView::TfInOutHospitalView(QWidget *parent) : TQelIhpFrom(parent, 
     split->setSizes({300, 880});
     layout->addWidget(split, 1);
 
-    sbMain = new TkivStatusBar(this);
-    sbMain->setObjectName(QStringLiteral("sbMain"));
-    sbMain->AddPanel(QString(), 200);
-    sbMain->AddPanel(QString(), 360);
-    sbMain->AddPanel(QString(), 200);
-    sbMain->AddPanel(QString(), 360);
-    layout->addWidget(sbMain);
+    sbMain = AddListStatusBar(this, layout, "sbMain", {200, 360, 200, 360});
 
     pmWaitIn = new QMenu(this);
     pmWaitIn->setObjectName(QStringLiteral("pmWaitIn"));
@@ -490,12 +482,7 @@ TfInOutHospitalView::TfInOutHospitalView(QWidget *parent) : TQelIhpFrom(parent, 
                     SGDetail->GetCellData(col, row));
         p->restore();
     };
-    QelFormEx1->OnQelFormHint = [this](const QString &hint, const QString &) {
-        sbMain->setPanelText(2, hint);
-    };
-    QelFormEx1->OnQelShowHint = [this](const QString &hint, const QString &) {
-        sbMain->setPanelText(3, QStringLiteral("  ") + hint);
-    };
+    RouteListHints(QelFormEx1, sbMain, 2, QString(), 3);
     FormCreate();
 
     // Creation steps that read the session: the registration filter, the fee tabs, the
@@ -1131,6 +1118,25 @@ std::optional<qint64> TfInOutHospitalView::chosenStay(const QString &hint)
     return id;
 }
 
+// Holds the action's event lock while the handler runs; ready() when the lock was taken and
+// a stay is chosen (the hint has been shown when none is).
+class TfInOutHospitalView::TStayAction
+{
+public:
+    TStayAction(TfInOutHospitalView *view, QObject *action, const QString &hint)
+        : m_lock(view->QelFormEx1, action)
+    {
+        if (!m_lock.Skipped())
+            m_id = view->chosenStay(hint);
+    }
+    bool ready() const { return m_id.has_value(); }
+    qint64 id() const { return *m_id; }
+
+private:
+    TQelFormEx::TEventLock m_lock;
+    std::optional<qint64> m_id;
+};
+
 QString TfInOutHospitalView::summaryName() const
 {
     return dG->QelDataSet().getValue(QStringLiteral("姓    名")).trimmed();
@@ -1270,17 +1276,14 @@ void TfInOutHospitalView::act_Ihp_patientExecute(QObject *)
 
 void TfInOutHospitalView::ac_Ihp_AllotBedExecute(QObject *)
 {
-    TQelFormEx::TEventLock lock(QelFormEx1, ac_Ihp_AllotBed);
-    if (lock.Skipped())
-        return;
-    const auto id = chosenStay(QStringLiteral("请选择病人"));
-    if (!id)
+    const TStayAction stay(this, ac_Ihp_AllotBed, QStringLiteral("请选择病人"));
+    if (!stay.ready())
         return;
     TADOQuery q;
     if (!OpenSQL(QStringLiteral("select inh.state,inh.zsdocid, inh.nurseid nurid, pat.name  from "
                                 "t_ihp_inhospital inh left join t_cli_patient pat on pat.id = "
                                 "inh.patientid where inh.id =") +
-                     QString::number(*id),
+                     QString::number(stay.id()),
                  &q) ||
         q.Eof())
         return;
@@ -1296,7 +1299,7 @@ void TfInOutHospitalView::ac_Ihp_AllotBedExecute(QObject *)
         ShowHintMessage(refusal, true, 1500);
         return;
     }
-    if (runDialog(QStringLiteral("TfBedsChanges"), 1, QString::number(*id),
+    if (runDialog(QStringLiteral("TfBedsChanges"), 1, QString::number(stay.id()),
                   ComponentTag(ac_Ihp_AllotBed), ac_Ihp_AllotBed)) {
         afterAction();
         sbMain->setPanelText(3, name + QStringLiteral("  分床成功!"));
@@ -1306,14 +1309,11 @@ void TfInOutHospitalView::ac_Ihp_AllotBedExecute(QObject *)
 
 void TfInOutHospitalView::ac_Ihp_NurseExecute(QObject *)
 {
-    TQelFormEx::TEventLock lock(QelFormEx1, ac_Ihp_Nurse);
-    if (lock.Skipped())
-        return;
-    const auto id = chosenStay(QStringLiteral("请选择病人"));
-    if (!id)
+    const TStayAction stay(this, ac_Ihp_Nurse, QStringLiteral("请选择病人"));
+    if (!stay.ready())
         return;
     const QString name = summaryName();
-    if (runDialog(QStringLiteral("TfNursingChanges"), 1, QString::number(*id),
+    if (runDialog(QStringLiteral("TfNursingChanges"), 1, QString::number(stay.id()),
                   ComponentTag(ac_Ihp_Nurse), ac_Ihp_Nurse)) {
         afterAction();
         sbMain->setPanelText(3, name + QStringLiteral("  修改护理成功!"));
@@ -1322,24 +1322,14 @@ void TfInOutHospitalView::ac_Ihp_NurseExecute(QObject *)
 
 void TfInOutHospitalView::ac_Ihp_OutHospitalExecute(QObject *)
 {
-    TQelFormEx::TEventLock lock(QelFormEx1, ac_Ihp_OutHospital);
-    if (lock.Skipped())
+    const TStayAction stay(this, ac_Ihp_OutHospital, QStringLiteral("请选择病人"));
+    if (!stay.ready())
         return;
-    const auto id = chosenStay(QStringLiteral("请选择病人"));
-    if (!id)
+    const QString sid = QString::number(stay.id());
+    if (!BedFeesCharged(this, stay.id(), true))
         return;
-    const QString sid = QString::number(*id);
-    const auto unpaid = UnpaidBedFeeDays(this, *id);
-    if (!unpaid)
-        return;
-    if (*unpaid > 0) {
-        ShowHintMessage(QStringLiteral("还有") + QString::number(*unpaid) +
-                            QStringLiteral("单未扣费的床位费, 请先到自动扣费处扣除床位费"),
-                        true, 1500);
-        return;
-    }
     TADOQuery check;
-    if (!OpenSQL(CheckOutHospitalCall(*id), &check) || check.Eof())
+    if (!OpenSQL(CheckOutHospitalCall(stay.id()), &check) || check.Eof())
         return;
     if (qel::sql::FieldText(check, "type") != QLatin1String("0")) {
         if (TfError *err = GetErrorForm())
@@ -1363,13 +1353,10 @@ void TfInOutHospitalView::ac_Ihp_OutHospitalExecute(QObject *)
 
 void TfInOutHospitalView::ac_Ihp_RecallExecute(QObject *)
 {
-    TQelFormEx::TEventLock lock(QelFormEx1, ac_Ihp_Recall);
-    if (lock.Skipped())
+    const TStayAction stay(this, ac_Ihp_Recall, QStringLiteral("请选择病人"));
+    if (!stay.ready())
         return;
-    const auto id = chosenStay(QStringLiteral("请选择病人"));
-    if (!id)
-        return;
-    const QString sid = QString::number(*id);
+    const QString sid = QString::number(stay.id());
     if (!exeCommProc(QStringLiteral("exec p_Ihp_CheckOutHospital ") + sid + QStringLiteral(",1"),
                      true)) {
         SearchBeds();
@@ -1390,13 +1377,10 @@ void TfInOutHospitalView::ac_Ihp_RecallExecute(QObject *)
 
 void TfInOutHospitalView::act_Ihp_DesipotExecute(QObject *)
 {
-    TQelFormEx::TEventLock lock(QelFormEx1, act_Ihp_Desipot);
-    if (lock.Skipped())
+    const TStayAction stay(this, act_Ihp_Desipot, QStringLiteral("请选择病人"));
+    if (!stay.ready())
         return;
-    const auto id = chosenStay(QStringLiteral("请选择病人"));
-    if (!id)
-        return;
-    if (runDialog(QStringLiteral("TfDeposit"), 1, QString::number(*id), 0, act_Ihp_Desipot)) {
+    if (runDialog(QStringLiteral("TfDeposit"), 1, QString::number(stay.id()), 0, act_Ihp_Desipot)) {
         m_isUpInid = false;
         LoadWaitList();
         SearchBeds();
@@ -1407,20 +1391,17 @@ void TfInOutHospitalView::act_Ihp_DesipotExecute(QObject *)
 
 void TfInOutHospitalView::act_Ihp_AnnulExecute(QObject *)
 {
-    TQelFormEx::TEventLock lock(QelFormEx1, act_Ihp_Annul);
-    if (lock.Skipped())
+    const TStayAction stay(this, act_Ihp_Annul, QStringLiteral("请选择病人"));
+    if (!stay.ready())
         return;
-    const auto id = chosenStay(QStringLiteral("请选择病人"));
-    if (!id)
-        return;
-    if (!exeCommProc(QStringLiteral("exec p_Ihp_CheckStopIhp ") + QString::number(*id) +
+    if (!exeCommProc(QStringLiteral("exec p_Ihp_CheckStopIhp ") + QString::number(stay.id()) +
                          QStringLiteral(" , 0 "),
                      false))
         return;
     {
         TfmAnnul annul;
         m_isUpInid = false;
-        if (annul.initFm(1, QString::number(*id), int(kAnnulID)))
+        if (annul.initFm(1, QString::number(stay.id()), int(kAnnulID)))
             ShowModalDialog(&annul);
     }
     m_isUpInid = true;
@@ -1429,16 +1410,13 @@ void TfInOutHospitalView::act_Ihp_AnnulExecute(QObject *)
 
 void TfInOutHospitalView::act_Ihp_babyExecute(QObject *)
 {
-    TQelFormEx::TEventLock lock(QelFormEx1, act_Ihp_baby);
-    if (lock.Skipped())
-        return;
-    const auto id = chosenStay(QStringLiteral("请选择在院病人"));
-    if (!id)
+    const TStayAction stay(this, act_Ihp_baby, QStringLiteral("请选择在院病人"));
+    if (!stay.ready())
         return;
     {
         TfBabyRegister baby;
         m_isUpInid = false;
-        if (baby.initFM(1, QString::number(*id), int(kBabyID)))
+        if (baby.initFM(1, QString::number(stay.id()), int(kBabyID)))
             ShowModalDialog(&baby);
     }
     afterAction();
@@ -1447,17 +1425,14 @@ void TfInOutHospitalView::act_Ihp_babyExecute(QObject *)
 void TfInOutHospitalView::act_YbExecute(bool isModify)
 {
     QAction *action = isModify ? act_Yb_Modify : act_Yb_cancel;
-    TQelFormEx::TEventLock lock(QelFormEx1, action);
-    if (lock.Skipped())
-        return;
-    const auto id = chosenStay(QStringLiteral("请选择病人"));
-    if (!id)
+    const TStayAction stay(this, action, QStringLiteral("请选择病人"));
+    if (!stay.ready())
         return;
     TADOQuery q;
     if (!OpenSQL(QStringLiteral("select yb.state, inh.patienttype from t_ihp_inhospital inh left "
                                 "join (select state,rrid from t_yb_result where flag = 1 and "
                                 "state != 9) yb on inh.id = yb.rrid where inh.id = ") +
-                     QString::number(*id),
+                     QString::number(stay.id()),
                  &q) ||
         q.Eof())
         return;
@@ -1471,8 +1446,8 @@ void TfInOutHospitalView::act_YbExecute(bool isModify)
     }
     // The insurer's operations go through the admission's registration of the patient type,
     // which lends its dialog to this window.
-    if (!runDialog(QStringLiteral("TfInHospital"), isModify ? 2502 : 2501, QString::number(*id),
-                   isModify ? kYbModifyID : kYbCancelID, action))
+    if (!runDialog(QStringLiteral("TfInHospital"), isModify ? 2502 : 2501,
+                   QString::number(stay.id()), isModify ? kYbModifyID : kYbCancelID, action))
         return;
     afterAction();
 }

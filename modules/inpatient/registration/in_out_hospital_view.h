@@ -180,6 +180,7 @@ private:
     QString summaryName() const;
     // The chosen stay's id; nothing (and hint shown) when no stay is chosen.
     std::optional<qint64> chosenStay(const QString &hint);
+    class TStayAction;
     void enableStayActions(bool on, QAction *a);
     void applyDialogGuards();
 

@@ -52,6 +52,20 @@ std::optional<int> UnpaidBedFeeDays(TQelForm *form, qint64 inid)
     return days.RecordCount();
 }
 
+bool BedFeesCharged(TQelForm *form, qint64 inid, bool asError)
+{
+    const auto unpaid = UnpaidBedFeeDays(form, inid);
+    if (!unpaid)
+        return false;
+    if (*unpaid > 0) {
+        form->ShowHintMessage(QStringLiteral("还有") + QString::number(*unpaid) +
+                                  QStringLiteral("单未扣费的床位费, 请先到自动扣费处扣除床位费"),
+                              asError, 1500);
+        return false;
+    }
+    return true;
+}
+
 QString CheckOutHospitalCall(qint64 inid)
 {
     TAppPara *para = GetAppPara();

@@ -26,6 +26,9 @@ QString MissedDailyFeeTemplate();
 // (MissedDailyFeeTemplate with inid), else 0; nothing when a query or the template fails
 // (the form has shown why) and the application must stop.
 std::optional<int> UnpaidBedFeeDays(TQelForm *form, qint64 inid);
+// UnpaidBedFeeDays for a discharge application: missed days are said on form ("还有<n>单未扣费
+// 的床位费, 请先到自动扣费处扣除床位费", red when asError); true when the application may go on.
+bool BedFeesCharged(TQelForm *form, qint64 inid, bool asError);
 // The server's discharge check for an application by the operator:
 // "exec p_Ihp_CheckOutHospital <stay>,0 ,<operator>,<new key>".
 QString CheckOutHospitalCall(qint64 inid);

@@ -54,9 +54,7 @@ TfWardView::TfWardView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     act_Disable->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     act_Enable->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = NewListFormLayout(this);
     auto *bar = NewListToolBar(this);
     btnAdd = qel::inpatient::ListToolButton(bar, "btnAdd", act_Add);
     btnModify = qel::inpatient::ListToolButton(bar, "btnModify", act_Modify);
@@ -73,16 +71,11 @@ TfWardView::TfWardView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
 
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("splMain"));
-    auto *left = new QWidget(split);
-    left->setObjectName(QStringLiteral("pnlLeft"));
-    auto *leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(4, 4, 4, 4);
-    bteSearch = AddListSearchRow(left, leftLayout, QStringLiteral("编号、名称、拼音、五笔"));
-    tcState = AddListStateTabs(left, leftLayout, {QStringLiteral("在用"), QStringLiteral("停用")});
-    sgWard = new TkivInputGrid(left);
-    sgWard->setObjectName(QStringLiteral("sgWard"));
-    sgWard->setQelRowSelect(true);
-    leftLayout->addWidget(sgWard, 1);
+    const TInUseListPane pane =
+        AddInUseListPane(split, QStringLiteral("编号、名称、拼音、五笔"), "sgWard");
+    bteSearch = pane.search;
+    tcState = pane.tabs;
+    sgWard = pane.grid;
     TV = new TkivTreeView(split);
     TV->setObjectName(QStringLiteral("TV"));
     qel::inpatient::BindIdTree(TV);
@@ -93,13 +86,7 @@ TfWardView::TfWardView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
     split->setSizes({560, 300});
     layout->addWidget(split, 1);
 
-    sbMain = new TkivStatusBar(this);
-    sbMain->setObjectName(QStringLiteral("sbMain"));
-    sbMain->AddPanel(QString(), 320);
-    sbMain->AddPanel(QString(), 220);
-    sbMain->AddPanel(QString(), 220);
-    sbMain->AddPanel(QString(), 300);
-    layout->addWidget(sbMain);
+    sbMain = AddListStatusBar(this, layout, "sbMain", {320, 220, 220, 300});
 
     pmUser = new QMenu(this);
     pmUser->setObjectName(QStringLiteral("pmUser"));
@@ -159,12 +146,7 @@ TfWardView::TfWardView(QWidget *parent) : TQelIhpFrom(parent, kPrivilegeID)
                     sgWard->GetCellData(col, row));
         p->restore();
     };
-    QelFormEx1->OnQelFormHint = [this](const QString &hint, const QString &) {
-        sbMain->setPanelText(2, QStringLiteral("  ") + hint);
-    };
-    QelFormEx1->OnQelShowHint = [this](const QString &hint, const QString &) {
-        sbMain->setPanelText(3, QStringLiteral("  ") + hint);
-    };
+    RouteListHints(QelFormEx1, sbMain, 2, QStringLiteral("  "), 3);
     FormCreate();
     sgWard->OpenDict(GetDataDictSQL(QStringLiteral("T_Ihp_Ward"), true));
     sgWard->ClearGrid(2);

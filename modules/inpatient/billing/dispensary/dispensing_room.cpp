@@ -37,13 +37,7 @@ TfMedicineDispensingRoom::TfMedicineDispensingRoom(QWidget *parent) : TfIhpBase(
     setWindowTitle(QStringLiteral("配药管理[配药]"));
     resize(860, 520);
     auto *layout = new QVBoxLayout(pnlClient);
-    auto *group = new QGroupBox(QStringLiteral("配药明细："), pnlClient);
-    auto *gl = new QVBoxLayout(group);
-    SG = new TkivInputGrid(group);
-    SG->setObjectName(QStringLiteral("SG"));
-    EmphasizeQtColumn(SG, QStringLiteral("qt"));
-    gl->addWidget(SG);
-    layout->addWidget(group, 1);
+    SG = AddQtDetailGroup(pnlClient, layout, QStringLiteral("配药明细："));
     SB->setVisible(true);
     SB->setPanelWidth(0, 400);
     SB->setPanelWidth(1, 50);

@@ -83,13 +83,7 @@ TfReturnDrug::TfReturnDrug(QWidget *parent) : TfIhpBase(parent)
     top->addRow(QStringLiteral("退药原因："), bteReason);
     top->addRow(QStringLiteral("退费原因："), edtReason);
     layout->addLayout(top);
-    auto *group = new QGroupBox(QStringLiteral("退药明细："), pnlClient);
-    auto *gl = new QVBoxLayout(group);
-    SG = new TkivInputGrid(group);
-    SG->setObjectName(QStringLiteral("SG"));
-    EmphasizeQtColumn(SG, QStringLiteral("qt"));
-    gl->addWidget(SG);
-    layout->addWidget(group, 1);
+    SG = AddQtDetailGroup(pnlClient, layout, QStringLiteral("退药明细："));
     lblWarning = new QLabel(
         QStringLiteral("退药警示：\n"
                        "   1、退回药品应在购买后15天内，超出期限，不得退回。\n"

@@ -247,9 +247,7 @@ void TfIhpDocView::buildLayout()
     act_Refresh->setText(QStringLiteral("刷新"));
     ac_Ihp_OutHospital->setText(QStringLiteral("出院申请"));
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = NewListFormLayout(this);
     QToolBar *bar = NewWideToolBar(this);
     auto add = [&](const char *name, QAction *a) {
         QToolButton *b = ListToolButton(bar, name, a);
@@ -492,14 +490,7 @@ void TfIhpDocView::buildLayout()
     fldrRight->setObjectName(QStringLiteral("fldrRight"));
     layout->addWidget(split, 1);
 
-    SB = new TkivStatusBar(this);
-    SB->setObjectName(QStringLiteral("SB"));
-    SB->AddPanel(QString(), 330);
-    SB->AddPanel(QString(), 280);
-    SB->AddPanel(QString(), 300);
-    SB->AddPanel(QString(), 200);
-    SB->AddPanel(QString(), 200);
-    layout->addWidget(SB);
+    SB = AddListStatusBar(this, layout, "SB", {330, 280, 300, 200, 200});
 
     pmPatients = new QMenu(this);
     pmPatients->setObjectName(QStringLiteral("pmPatients"));
@@ -708,12 +699,7 @@ void TfIhpDocView::bindHandlers()
         });
     btgCard->OnDblClick = [this](QObject *) { pickPatient(); };
 
-    QelFormEx1->OnQelFormHint = [this](const QString &hint, const QString &) {
-        SB->setPanelText(3, QStringLiteral("    ") + hint);
-    };
-    QelFormEx1->OnQelShowHint = [this](const QString &hint, const QString &) {
-        SB->setPanelText(4, QStringLiteral("  ") + hint);
-    };
+    RouteListHints(QelFormEx1, SB, 3, QStringLiteral("    "), 4);
 }
 
 void TfIhpDocView::resetFirstTime()
@@ -1607,15 +1593,8 @@ void TfIhpDocView::ac_Ihp_OutHospitalExecute(QObject *)
         ShowHintMessage(QStringLiteral("已出院病人不允许重复出院"), true, 1500);
         return;
     }
-    const auto unpaid = UnpaidBedFeeDays(this, *id);
-    if (!unpaid)
+    if (!BedFeesCharged(this, *id, false))
         return;
-    if (*unpaid > 0) {
-        ShowHintMessage(QStringLiteral("还有") + QString::number(*unpaid) +
-                            QStringLiteral("单未扣费的床位费, 请先到自动扣费处扣除床位费"),
-                        false, 1500);
-        return;
-    }
     TADOQuery check;
     if (!OpenSQL(CheckOutHospitalCall(*id), &check))
         return;

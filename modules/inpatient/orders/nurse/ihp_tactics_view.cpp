@@ -1,6 +1,7 @@
 #include "modules/inpatient/orders/nurse/ihp_tactics_view.h"
 
 #include "controls/grids/inputgrid/input_grid.h"
+#include "modules/inpatient/registration/list_chrome.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -21,17 +22,11 @@ TfIhpTacticsView::TfIhpTacticsView(QWidget *parent) : TQelIhpFrom(parent, kPrivi
     resize(1000, 600);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("tbMain"));
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     act_Refresh->setText(QStringLiteral("刷新"));
     act_Save->setText(QStringLiteral("保存"));
     ac_help->setText(QStringLiteral("帮助"));
     act_Close->setText(QStringLiteral("退出"));
-    for (QAction *a : {static_cast<QAction *>(act_Refresh), static_cast<QAction *>(act_Save),
-                       static_cast<QAction *>(ac_help), static_cast<QAction *>(act_Close)})
-        bar->addAction(a);
-    layout->addWidget(bar);
+    qel::inpatient::AddActionToolBar(this, layout, {act_Refresh, act_Save, ac_help, act_Close});
 
     auto *body = new QHBoxLayout;
     auto *left = new QGroupBox(QStringLiteral("计划策略列表"), this);

@@ -10,6 +10,7 @@
 #include "framework/form_ex.h"
 #include "modules/inpatient/orders/order_records.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/list_chrome.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
 #include "platform/vcl/currency.h"
@@ -70,17 +71,7 @@ TfmNurAdviceCopy::TfmNurAdviceCopy(QWidget *parent) : TQelIhpFrom(parent)
     // Editable: OnQelCanEdit opens the quantity cell of drug and item rows only.
     SG->setQelEdit(true);
     layout->addWidget(SG, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto *save = new QPushButton(QStringLiteral("保存"), this);
-    save->setObjectName(QStringLiteral("btnSave"));
-    auto *btnClose = new QPushButton(QStringLiteral("关闭"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    buttons->addWidget(save);
-    buttons->addWidget(btnClose);
-    layout->addLayout(buttons);
-    connect(save, &QPushButton::clicked, this, [this] { act_Save->trigger(); });
-    connect(btnClose, &QPushButton::clicked, this, [this] { act_Close->trigger(); });
+    qel::inpatient::AddSaveCloseRow(this, layout, act_Save, act_Close);
     act_Save->OnExecute = [this](QObject *sender) {
         // The save holds its lock: a second click while it runs sends nothing.
         TQelFormEx::TEventLock lock(QelFormEx1, sender);

@@ -220,9 +220,7 @@ void TfNurseView::buildLayout()
     act_PrintDesign->setText(QStringLiteral("设计"));
     ac_ShowCol->setText(QStringLiteral("设置"));
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = NewListFormLayout(this);
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("pnlTool"));
     auto *barLayout = new QHBoxLayout(bar);
@@ -539,12 +537,8 @@ void TfNurseView::buildLayout()
     cmbUsg->setQelCheckBox(true);
     usageLayout->addWidget(cmbUsg, 1);
 
-    SB = new TkivStatusBar(this);
-    SB->setObjectName(QStringLiteral("SB"));
-    for (int width : {280, 320, 280, 800})
-        SB->AddPanel(QString(), width);
+    SB = AddListStatusBar(this, layout, "SB", {280, 320, 280, 800});
     SB->hide();
-    layout->addWidget(SB);
 }
 
 void TfNurseView::wireEvents()
@@ -791,12 +785,7 @@ void TfNurseView::wireEvents()
     SGPatients->viewport()->installEventFilter(this);
     dG->viewport()->installEventFilter(this);
     wireSkinTestCells();
-    QelFormEx1->OnQelFormHint = [this](const QString &hint, const QString &) {
-        SB->setPanelText(2, QStringLiteral("    ") + hint);
-    };
-    QelFormEx1->OnQelShowHint = [this](const QString &hint, const QString &) {
-        SB->setPanelText(3, QStringLiteral("  ") + hint);
-    };
+    RouteListHints(QelFormEx1, SB, 2, QStringLiteral("    "), 3);
     sgAdviceExe1->OnQelClick = [this](QObject *) {
         QelFormEx1->SetEventEx(
             QLatin1String(kNurseCopyHistoryEvent), [this](QObject *) { LoadCopyHistory(); },

@@ -7,6 +7,7 @@
 #include "core/text/text_utils.h"
 #include "framework/dm.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/list_chrome.h"
 #include "platform/ado/ado_query.h"
 #include "platform/ado/recordset.h"
 
@@ -225,17 +226,11 @@ TfIhpDiagnosisView::TfIhpDiagnosisView(QWidget *parent) : TQelIhpFrom(parent, 80
     resize(1000, 600);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("tbMain"));
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     act_Add->setText(QStringLiteral("新增"));
     act_Modify->setText(QStringLiteral("修改"));
     ac_help->setText(QStringLiteral("帮助"));
     act_Close->setText(QStringLiteral("退出"));
-    for (QAction *a : {static_cast<QAction *>(act_Add), static_cast<QAction *>(act_Modify),
-                       static_cast<QAction *>(ac_help), static_cast<QAction *>(act_Close)})
-        bar->addAction(a);
-    layout->addWidget(bar);
+    qel::inpatient::AddActionToolBar(this, layout, {act_Add, act_Modify, ac_help, act_Close});
     auto *split = new QSplitter(Qt::Horizontal, this);
     auto *left = new QGroupBox(QStringLiteral("在院病人列表"), split);
     left->setObjectName(QStringLiteral("fldrLeft"));

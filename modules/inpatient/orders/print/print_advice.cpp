@@ -14,6 +14,7 @@
 #include "framework/frx_rep_ex.h"
 #include "modules/inpatient/orders/print/advice_sheet.h"
 #include "modules/inpatient/registration/guarded_write.h"
+#include "modules/inpatient/registration/list_chrome.h"
 #include "modules/shared/baseforms/set_page.h"
 #include "platform/ado/ado_query.h"
 
@@ -54,9 +55,7 @@ TfPrintAdvice::TfPrintAdvice(QWidget *parent, qint64 tag) : TQelIhpFrom(parent, 
     setToolTip(QStringLiteral("包括未抄送、抄送未执行及执行已申请退费的医嘱"));
     resize(1000, 620);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = qel::inpatient::NewListFormLayout(this);
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("tbMain"));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

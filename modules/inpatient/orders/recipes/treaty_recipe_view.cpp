@@ -97,9 +97,7 @@ TfTreatyRecipeView::TfTreatyRecipeView(QWidget *parent) : TQelIhpFrom(parent, kP
     SetComponentTag(ac_ShowCol, kShowColID);
     SetComponentTag(ac_Export, kExportID);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = NewListFormLayout(this);
     auto *bar = NewListToolBar(this);
     auto *btnAdd = ListToolButton(bar, "btnAdd", act_Add);
     auto *btnModify = ListToolButton(bar, "btnModify", act_Modify);
@@ -176,11 +174,7 @@ TfTreatyRecipeView::TfTreatyRecipeView(QWidget *parent) : TQelIhpFrom(parent, kP
     split->setSizes({330, 770});
     layout->addWidget(split, 1);
 
-    sbMain = new TkivStatusBar(this);
-    sbMain->setObjectName(QStringLiteral("sbMain"));
-    for (int w : {200, 200, 500, 400})
-        sbMain->AddPanel(QString(), w);
-    layout->addWidget(sbMain);
+    sbMain = AddListStatusBar(this, layout, "sbMain", {200, 200, 500, 400});
 
     SGList->Loaded();
     SGDetail->Loaded();
@@ -311,12 +305,7 @@ TfTreatyRecipeView::TfTreatyRecipeView(QWidget *parent) : TQelIhpFrom(parent, kP
     SGDetail->OnQelEditorGroupChange = [this](QObject *, QWidget *, int col, int row) {
         DetailValueChanged(col, row);
     };
-    QelFormEx1->OnQelFormHint = [this](const QString &hint, const QString &) {
-        sbMain->setPanelText(2, hint);
-    };
-    QelFormEx1->OnQelShowHint = [this](const QString &hint, const QString &) {
-        sbMain->setPanelText(0, QStringLiteral("  ") + hint);
-    };
+    RouteListHints(QelFormEx1, sbMain, 2, QString(), 0);
     FormCreate();
 }
 
