@@ -21,12 +21,9 @@ QEL_WINDOW_CLASS(TfCodeView);
 
 TfCodeView::TfCodeView(QWidget *parent) : TfTreeBase(parent, kMenuID)
 {
-    setObjectName(QStringLiteral("fCodeView"));
-    setWindowTitle(QStringLiteral("参数管理"));
-    m_iPrivilegeID = kMenuID;
-    s_AppEnvName = QLatin1String(kTable);
-    m_sInitAppName = QStringLiteral("fCodeView");
-    m_sPrintAppName = QStringLiteral("fCodeViewPrint");
+    qel::master::SetUpListNames(
+        this, kMenuID,
+        {"fCodeView", "参数管理", QLatin1String(kTable), "fCodeView", "fCodeViewPrint"});
     m_sTVInitSql = QStringLiteral(
         "select id,name,pid from T_Bas_code_class where type = 1 order by pid, orderno,id");
     TV->setQelRootName(QString::fromUtf8(kRootName));

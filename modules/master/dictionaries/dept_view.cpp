@@ -14,14 +14,9 @@ QEL_WINDOW_CLASS(TfDeptView);
 
 TfDeptView::TfDeptView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {
-    setObjectName(QStringLiteral("fDeptView"));
-    setWindowTitle(QStringLiteral("科室管理"));
-    m_iPrivilegeID = kMenuID;
-    s_AppEnvName = QLatin1String(kTable);
-    m_sInitAppName = QStringLiteral("fDeptView");
-    m_sPrintAppName = QStringLiteral("fDeptViewPrint");
-    bteSearch->setPlaceholderText(QStringLiteral("编号、名称、拼音、五笔"));
-    bteSearch->setToolTip(bteSearch->placeholderText());
+    qel::master::SetUpListNames(this, kMenuID,
+                                {"fDeptView", "科室管理", QLatin1String(kTable), "fDeptView",
+                                 "fDeptViewPrint", "编号、名称、拼音、五笔"});
     tools = qel::master::BuildListTools(this, kMenuID);
 
     act_Add->OnExecute = [this](QObject *s) { act_AddExecute(s); };

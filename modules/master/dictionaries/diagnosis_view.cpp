@@ -21,14 +21,10 @@ QEL_WINDOW_CLASS(TfDiagnosisView);
 
 TfDiagnosisView::TfDiagnosisView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {
-    setObjectName(QStringLiteral("fDiagnosisView"));
-    setWindowTitle(QStringLiteral("诊断管理"));
-    m_iPrivilegeID = kMenuID;
-    s_AppEnvName = QLatin1String(kTable);
-    m_sInitAppName = QStringLiteral("fDiagnosisView");
-    m_sPrintAppName = QStringLiteral("fDiagnosisViewPrint");
-    bteSearch->setPlaceholderText(QStringLiteral("编码、名称、拼音、五笔"));
-    bteSearch->setToolTip(bteSearch->placeholderText());
+    qel::master::SetUpListNames(this, kMenuID,
+                                {"fDiagnosisView", "诊断管理", QLatin1String(kTable),
+                                 "fDiagnosisView", "fDiagnosisViewPrint",
+                                 "编码、名称、拼音、五笔"});
 
     auto *row = static_cast<QHBoxLayout *>(kivPanel1->layout());
     const QString caption = QStringLiteral("范围：");

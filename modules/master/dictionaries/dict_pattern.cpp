@@ -10,6 +10,20 @@
 namespace qel::master
 {
 
+void SetUpListNames(TfFilterBase *list, qint64 menuId, const TListNames &names)
+{
+    list->setObjectName(QString::fromUtf8(names.objectName));
+    list->setWindowTitle(QString::fromUtf8(names.caption));
+    list->m_iPrivilegeID = menuId;
+    list->s_AppEnvName = names.table;
+    list->m_sInitAppName = QString::fromUtf8(names.scene);
+    list->m_sPrintAppName = QString::fromUtf8(names.printCode);
+    if (names.searchHint) {
+        list->bteSearch->setPlaceholderText(QString::fromUtf8(names.searchHint));
+        list->bteSearch->setToolTip(list->bteSearch->placeholderText());
+    }
+}
+
 bool HasSelectedRecord(TfFilterBase *list)
 {
     TkivInputGrid *sg = list->SG;

@@ -27,6 +27,18 @@ class QToolButton;
 namespace qel::master
 {
 
+// The names a dictionary list sets before FormCreate(): its object name, caption, table
+// (disable and enable), list scene, print code and, when given, the search box's hint.
+struct TListNames {
+    const char *objectName;
+    const char *caption;
+    QString table;
+    const char *scene;
+    const char *printCode;
+    const char *searchHint = nullptr;
+};
+void SetUpListNames(TfFilterBase *list, qint64 menuId, const TListNames &names);
+
 // True when the list's grid has a data row selected whose "id" is set and not "0".
 bool HasSelectedRecord(TfFilterBase *list);
 

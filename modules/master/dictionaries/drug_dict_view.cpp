@@ -21,12 +21,9 @@ QEL_WINDOW_CLASS(TfDrugDictView);
 
 TfDrugDictView::TfDrugDictView(QWidget *parent) : TfTreeBase(parent, kMenuID)
 {
-    setObjectName(QStringLiteral("fDrugDictView"));
-    setWindowTitle(QStringLiteral("药品字典"));
-    m_iPrivilegeID = kMenuID;
-    s_AppEnvName = QStringLiteral("T_Bas_Drug_Dict");
-    m_sInitAppName = QStringLiteral("fBasCommoditiesDictViewNew");
-    m_sPrintAppName = QStringLiteral("fDrugDictViewPrint");
+    qel::master::SetUpListNames(this, kMenuID,
+                                {"fDrugDictView", "药品字典", QStringLiteral("T_Bas_Drug_Dict"),
+                                 "fBasCommoditiesDictViewNew", "fDrugDictViewPrint"});
     m_sClassid = QStringLiteral("1");
     m_sTVInitSql = QStringLiteral("select parentid pid, id,name,searchpath from "
                                   "dbo.T_Bas_Commodities_Class where state=0 and itemtype=0 ");

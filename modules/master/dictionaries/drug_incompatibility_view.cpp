@@ -24,12 +24,9 @@ QEL_WINDOW_CLASS(TfDrugIncompatibilityView);
 TfDrugIncompatibilityView::TfDrugIncompatibilityView(QWidget *parent)
     : TfTreeBase(parent, kMenuID)
 {
-    setObjectName(QStringLiteral("fDrugIncompatibilityView"));
-    setWindowTitle(QStringLiteral("配伍禁忌"));
-    m_iPrivilegeID = kMenuID;
-    s_AppEnvName = QLatin1String(kTable);
-    m_sInitAppName = QStringLiteral("fBasDrugIncompatibility");
-    m_sPrintAppName = QStringLiteral("fDrugIncompatibilityViewPrint");
+    qel::master::SetUpListNames(this, kMenuID,
+                                {"fDrugIncompatibilityView", "配伍禁忌", QLatin1String(kTable),
+                                 "fBasDrugIncompatibility", "fDrugIncompatibilityViewPrint"});
     m_sTVInitSql = QStringLiteral("select ID,parentid pid ,searchpath,name  from T_Bas_Drug_Class "
                                   "where state =0 and parentid='0'");
     m_sClassid = QStringLiteral("0");

@@ -41,12 +41,9 @@ constexpr const char *kSoCodeInUse = "服务对象已使用不可更改！";
 
 TfFeeClassView::TfFeeClassView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {
-    setObjectName(QStringLiteral("fFeeClassView"));
-    setWindowTitle(QStringLiteral("费用种类"));
-    m_iPrivilegeID = kMenuID;
-    s_AppEnvName = QStringLiteral("T_Bas_Fee_Class");
-    m_sInitAppName = QStringLiteral("fFeeClassView");
-    m_sPrintAppName = QStringLiteral("fFeeClassViewPrint");
+    qel::master::SetUpListNames(this, kMenuID,
+                                {"fFeeClassView", "费用种类", QStringLiteral("T_Bas_Fee_Class"),
+                                 "fFeeClassView", "fFeeClassViewPrint"});
 
     ac_PinYin = new TQelAction(QStringLiteral("ac_PinYin"), QStringLiteral("拼音/五笔维护"),
                                QKeySequence(), this);

@@ -18,12 +18,9 @@ QEL_WINDOW_CLASS(TfFeeView);
 
 TfFeeView::TfFeeView(QWidget *parent) : TfTreeBase(parent, kMenuID)
 {
-    setObjectName(QStringLiteral("fFeeView"));
-    setWindowTitle(QStringLiteral("项目字典"));
-    m_iPrivilegeID = kMenuID;
-    s_AppEnvName = QLatin1String(kTable);
-    m_sInitAppName = QStringLiteral("fFeeView");
-    m_sPrintAppName = QStringLiteral("fFeeViewPrint");
+    qel::master::SetUpListNames(
+        this, kMenuID,
+        {"fFeeView", "项目字典", QLatin1String(kTable), "fFeeView", "fFeeViewPrint"});
     m_sClassid = QStringLiteral("0");
     m_sTVInitSql = QStringLiteral(
         "select id,name,0 pid,category from T_Bas_Fee_class where sotype<>1 and state=0");

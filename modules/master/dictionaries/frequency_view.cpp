@@ -12,14 +12,9 @@ QEL_WINDOW_CLASS(TfFrequencyView);
 
 TfFrequencyView::TfFrequencyView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {
-    setObjectName(QStringLiteral("fFrequencyView"));
-    setWindowTitle(QStringLiteral("频次管理"));
-    m_iPrivilegeID = kMenuID;
-    s_AppEnvName = QLatin1String(kTable);
-    m_sInitAppName = QStringLiteral("fFrequencyView");
-    m_sPrintAppName = QStringLiteral("fFrequencyViewPrint");
-    bteSearch->setPlaceholderText(QStringLiteral("id、名称、拼音、五笔"));
-    bteSearch->setToolTip(bteSearch->placeholderText());
+    qel::master::SetUpListNames(this, kMenuID,
+                                {"fFrequencyView", "频次管理", QLatin1String(kTable),
+                                 "fFrequencyView", "fFrequencyViewPrint", "id、名称、拼音、五笔"});
 
     ac_PinYin = new TQelAction(QStringLiteral("ac_PinYin"), QStringLiteral("拼音/五笔维护"),
                                QKeySequence(), this);

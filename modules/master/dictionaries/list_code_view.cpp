@@ -18,14 +18,9 @@ QEL_WINDOW_CLASS(TfListCodeView);
 
 TfListCodeView::TfListCodeView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {
-    setObjectName(QStringLiteral("fListCodeView"));
-    setWindowTitle(QStringLiteral("单号管理"));
-    m_iPrivilegeID = kMenuID;
-    s_AppEnvName = QStringLiteral("t_ListCode");
-    m_sInitAppName = QStringLiteral("fListCodeView");
-    m_sPrintAppName = QStringLiteral("fListCodeViewPrint");
-    bteSearch->setPlaceholderText(QStringLiteral("规则、名称、拼音、五笔"));
-    bteSearch->setToolTip(bteSearch->placeholderText());
+    qel::master::SetUpListNames(this, kMenuID,
+                                {"fListCodeView", "单号管理", QStringLiteral("t_ListCode"),
+                                 "fListCodeView", "fListCodeViewPrint", "规则、名称、拼音、五笔"});
     // Rules are always listed as in use, and never switched here.
     TC->hide();
     ToolBar2->actions().value(0)->setVisible(false);

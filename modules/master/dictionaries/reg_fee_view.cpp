@@ -10,14 +10,9 @@ QEL_WINDOW_CLASS(TfRegFeeView);
 
 TfRegFeeView::TfRegFeeView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {
-    setObjectName(QStringLiteral("fRegFeeView"));
-    setWindowTitle(QStringLiteral("挂号设置"));
-    m_iPrivilegeID = kMenuID;
-    s_AppEnvName = QLatin1String(kTable);
-    m_sInitAppName = QStringLiteral("fRegFeeView");
-    m_sPrintAppName = QStringLiteral("fRegFeeViewPrint");
-    bteSearch->setPlaceholderText(QStringLiteral("科室、职称、拼音、五笔"));
-    bteSearch->setToolTip(bteSearch->placeholderText());
+    qel::master::SetUpListNames(this, kMenuID,
+                                {"fRegFeeView", "挂号设置", QLatin1String(kTable), "fRegFeeView",
+                                 "fRegFeeViewPrint", "科室、职称、拼音、五笔"});
     tools = qel::master::BuildListTools(this, kMenuID);
 
     act_Add->OnExecute = [this](QObject *s) { act_AddExecute(s); };

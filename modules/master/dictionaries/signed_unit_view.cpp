@@ -12,14 +12,10 @@ QEL_WINDOW_CLASS(TfSigndeUnitView);
 
 TfSigndeUnitView::TfSigndeUnitView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {
-    setObjectName(QStringLiteral("fSigndeUnitView"));
-    setWindowTitle(QStringLiteral("签约单位"));
-    m_iPrivilegeID = kMenuID;
-    s_AppEnvName = QLatin1String(kTable);
-    m_sInitAppName = QStringLiteral("fSignedUnitView");
-    m_sPrintAppName = QStringLiteral("fSignedUnitViewPrint");
-    bteSearch->setPlaceholderText(QStringLiteral("编号、名称、拼音、五笔"));
-    bteSearch->setToolTip(bteSearch->placeholderText());
+    qel::master::SetUpListNames(this, kMenuID,
+                                {"fSigndeUnitView", "签约单位", QLatin1String(kTable),
+                                 "fSignedUnitView", "fSignedUnitViewPrint",
+                                 "编号、名称、拼音、五笔"});
 
     ac_PinYin = new TQelAction(QStringLiteral("ac_PinYin"), QStringLiteral("拼音/五笔维护"),
                                QKeySequence(), this);

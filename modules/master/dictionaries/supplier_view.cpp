@@ -12,14 +12,9 @@ QEL_WINDOW_CLASS(TfSupplierView);
 
 TfSupplierView::TfSupplierView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {
-    setObjectName(QStringLiteral("fSupplierView"));
-    setWindowTitle(QStringLiteral("供应商家"));
-    m_iPrivilegeID = kMenuID;
-    s_AppEnvName = QLatin1String(kTable);
-    m_sInitAppName = QStringLiteral("fSupplierView");
-    m_sPrintAppName = QStringLiteral("fSupplierViewPrint");
-    bteSearch->setPlaceholderText(QStringLiteral("编号、名称、拼音、五笔"));
-    bteSearch->setToolTip(bteSearch->placeholderText());
+    qel::master::SetUpListNames(this, kMenuID,
+                                {"fSupplierView", "供应商家", QLatin1String(kTable),
+                                 "fSupplierView", "fSupplierViewPrint", "编号、名称、拼音、五笔"});
 
     ac_PinYin = new TQelAction(QStringLiteral("ac_PinYin"), QStringLiteral("拼音/五笔维护"),
                                QKeySequence(), this);

@@ -44,32 +44,7 @@ TfUnitsManagerView::TfUnitsManagerView(QWidget *parent) : TfFilterBase(parent, k
 
     ac_PinYin = new TQelAction(QStringLiteral("ac_PinYin"), QStringLiteral("拼音/五笔维护"),
                                QKeySequence(), this);
-    act_Add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    act_Modify->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    SetComponentTag(act_Add, 80130001);
-    SetComponentTag(act_Modify, 80130002);
-    SetComponentTag(ac_PinYin, 80130002);
-    SetComponentTag(act_Disable, 80130003);
-    SetComponentTag(act_Enable, 80130003);
-    SetComponentTag(ac_Export, 80130005);
-    for (QObject *print : {act_Print, act_PrintPreview, act_PrintDesign})
-        SetComponentTag(print, 80130006);
-    SetComponentTag(act_Refresh, 80130007);
-    SetComponentTag(ac_ShowCol, 80130008);
-
-    using qel::master::AddButtonMenu;
-    using qel::master::AddListButton;
-    QAction *stateButton = ToolBar2->actions().value(0);
-    btnAdd = AddListButton(this, "btnAdd", act_Add, stateButton);
-    btnModify = AddListButton(this, "btnModify", act_Modify, stateButton);
-    pmModify = AddButtonMenu(btnModify, {ac_PinYin});
-    btnRefresh = AddListButton(this, "btnRefresh", act_Refresh);
-    btnExport = AddListButton(this, "btnExport", ac_Export);
-    btnPrint = AddListButton(this, "btnPrint", act_Print);
-    pmPrint = AddButtonMenu(btnPrint, {act_Print, act_PrintPreview, act_PrintDesign});
-    btnShowCol = AddListButton(this, "btnShowCol", ac_ShowCol);
-    btnHelp = AddListButton(this, "btnHelp", ac_help);
-    btnClose = AddListButton(this, "btnClose", act_Close);
+    qel::master::SetUpListBar(this, kMenuID, {ac_PinYin});
 
     act_Add->OnExecute = [this](QObject *s) { act_AddExecute(s); };
     act_Modify->OnExecute = [this](QObject *s) { act_ModifyExecute(s); };

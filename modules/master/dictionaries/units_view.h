@@ -9,13 +9,11 @@
 // and enable 80130003, export 80130005, print 80130006, refresh 80130007, column settings
 // 80130008.
 
-#include "modules/shared/baseforms/filter_base.h"
+#include "modules/master/dictionaries/dict_pattern.h"
 
-class QMenu;
-class QToolButton;
 class TkivComboEdit;
 
-class TfUnitsManagerView : public TfFilterBase
+class TfUnitsManagerView : public TfFilterBase, public qel::master::TListBar
 {
     Q_OBJECT
 public:
@@ -25,10 +23,6 @@ public:
     explicit TfUnitsManagerView(QWidget *parent = nullptr);
 
     TkivComboEdit *cbbType = nullptr;
-    QToolButton *btnAdd = nullptr, *btnModify = nullptr, *btnRefresh = nullptr;
-    QToolButton *btnExport = nullptr, *btnPrint = nullptr, *btnShowCol = nullptr;
-    QToolButton *btnHelp = nullptr, *btnClose = nullptr;
-    QMenu *pmModify = nullptr, *pmPrint = nullptr;
     TQelAction *ac_PinYin = nullptr;
 
     QList<QPair<QString, QString>> ListValueParams() const override;

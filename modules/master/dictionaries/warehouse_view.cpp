@@ -20,14 +20,9 @@ QEL_WINDOW_CLASS(TfDrugWhView);
 
 TfDrugWhView::TfDrugWhView(QWidget *parent) : TfFilterBase(parent, kMenuID)
 {
-    setObjectName(QStringLiteral("fDrugWhView"));
-    setWindowTitle(QStringLiteral("仓库管理"));
-    m_iPrivilegeID = kMenuID;
-    s_AppEnvName = QLatin1String(kTable);
-    m_sInitAppName = QStringLiteral("fDrugWhView");
-    m_sPrintAppName = QStringLiteral("fDrugWhViewPrint");
-    bteSearch->setPlaceholderText(QStringLiteral("编号、名称、拼音、五笔"));
-    bteSearch->setToolTip(bteSearch->placeholderText());
+    qel::master::SetUpListNames(this, kMenuID,
+                                {"fDrugWhView", "仓库管理", QLatin1String(kTable), "fDrugWhView",
+                                 "fDrugWhViewPrint", "编号、名称、拼音、五笔"});
 
     auto *row = static_cast<QHBoxLayout *>(kivPanel1->layout());
     const QString caption = QStringLiteral("仓库类型：");

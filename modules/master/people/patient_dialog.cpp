@@ -15,16 +15,17 @@
 #include "core/transport/tcp_client.h"
 #include "framework/dm.h"
 #include "framework/form_ex.h"
-#include "modules/shared/baseforms/code_dialog.h"
-#include "modules/shared/baseforms/dialog_fields.h"
-#include "modules/shared/baseforms/read_card.h"
 #include "modules/master/dictionaries/member_type_view.h"
 #include "modules/master/dictionaries/signed_unit_dialog.h"
 #include "modules/master/master_table.h"
+#include "modules/master/people/cards/vip_card.h"
 #include "modules/master/people/member_card.h"
 #include "modules/master/people/patient_record.h"
 #include "modules/master/people/widgets/card_connectors.h"
 #include "modules/master/people/widgets/set_password.h"
+#include "modules/shared/baseforms/code_dialog.h"
+#include "modules/shared/baseforms/dialog_fields.h"
+#include "modules/shared/baseforms/read_card.h"
 #include "platform/ado/ado_query.h"
 #include "platform/vcl/string_list.h"
 
@@ -1018,19 +1019,6 @@ bool TfPatient::act_SaveExecute()
 
 void TfPatient::writeCard()
 {
-    if (!qel::people::ReaderCanWrite())
-        return;
-    const QString card = edtcardno->text().trimmed();
-    if (card.isEmpty()) {
-        ShowHintMessage(QStringLiteral("写卡失败！卡号不能为空！"), false, 1500);
-        return;
-    }
-    std::unique_ptr<TfReadCard> own;
-    TfReadCard *reader = OnCardReader ? OnCardReader() : nullptr;
-    if (!reader) {
-        own = std::make_unique<TfReadCard>();
-        reader = own.get();
-    }
     TAppPara *para = GetAppPara();
     const auto ask = [this, para](const QString &readCard, const QString &) {
         TADOQuery q;
@@ -1047,7 +1035,5 @@ void TfPatient::writeCard()
                                        QStringLiteral("】该【") + owner + QStringLiteral("】信息重写？");
         return para && para->qelMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
     };
-    if (qel::people::WriteMemberCard(m_sInitValues, card, reader, ask) ==
-        qel::people::TCardWrite::Written)
-        ShowHintMessage(QStringLiteral("写入成功"), false, 1500);
+    qel::people::WriteCardFromWindow(this, m_sInitValues, edtcardno->text(), OnCardReader, ask);
 }

@@ -169,6 +169,19 @@ void TfKBMExport::hint(const QString &text, bool isErr)
     ShowHintMessage(text, isErr, 1500);
 }
 
+bool TfKBMExport::packMasterRows(TQelPack &pack, const QString &folder, const QString &fileName,
+                                 const QString &sql, const QString &condition, TADOQuery &qry)
+{
+    if (!pack.PackInit(folder, fileName + QStringLiteral(".rDB"),
+                       QDir(kbmAppDir(m_sAppDir)).filePath(QStringLiteral("reports")), true) ||
+        !pack.GetInsertSql(sql, QStringLiteral("t_sys_app_master"), condition, qry) ||
+        !pack.InsertFile(qry, QStringLiteral("printname"))) {
+        m_listError.Add(pack.LastError());
+        return false;
+    }
+    return true;
+}
+
 bool TfKBMExport::exportReceipt(const QString &id, const QString &folder)
 {
     const QString condition = QStringLiteral("id = ") + QuotedStr(id);
@@ -190,13 +203,7 @@ bool TfKBMExport::exportReceipt(const QString &id, const QString &folder)
         return true;
     }
     TQelPack pack;
-    if (!pack.PackInit(folder, name + QStringLiteral(".rDB"),
-                       QDir(kbmAppDir(m_sAppDir)).filePath(QStringLiteral("reports")), true)) {
-        m_listError.Add(pack.LastError());
-        return true;
-    }
-    pack.GetInsertSql(sql, QStringLiteral("t_sys_app_master"), condition, qry);
-    if (!pack.InsertFile(qry, QStringLiteral("printname")) || !pack.Pack())
+    if (packMasterRows(pack, folder, name, sql, condition, qry) && !pack.Pack())
         m_listError.Add(pack.LastError());
     return true;
 }
@@ -218,13 +225,8 @@ bool TfKBMExport::exportReport(const QString &code, const QString &name, const Q
         return true;
     }
     TQelPack pack;
-    if (!pack.PackInit(folder, fileName + QStringLiteral(".rDB"),
-                       QDir(kbmAppDir(m_sAppDir)).filePath(QStringLiteral("reports")), true)) {
-        m_listError.Add(pack.LastError());
+    if (!packMasterRows(pack, folder, fileName, sql, condition, qry))
         return true;
-    }
-    pack.GetInsertSql(sql, QStringLiteral("t_sys_app_master"), condition, qry);
-    pack.InsertFile(qry, QStringLiteral("printname"));
     QStringList idLists;
     QStringList conditions;
     for (qry.First(); !qry.Eof(); qry.Next()) {
@@ -244,7 +246,9 @@ bool TfKBMExport::exportReport(const QString &code, const QString &name, const Q
             pack.Pack();
             return false;
         }
-        pack.GetInsertSql(detailSql, QStringLiteral("t_sys_app_detail"), detailCondition, detail);
+        if (!pack.GetInsertSql(detailSql, QStringLiteral("t_sys_app_detail"), detailCondition,
+                               detail))
+            m_listError.Add(pack.LastError());
     }
     if (!pack.Pack())
         m_listError.Add(pack.LastError());

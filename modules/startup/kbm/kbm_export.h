@@ -16,6 +16,8 @@ class QProgressBar;
 class TkivTCPClient;
 class TkivTreeView;
 class TkivBitBtn;
+class TADOQuery;
+class TQelPack;
 
 namespace qel::startup
 {
@@ -59,6 +61,10 @@ protected:
 private:
     bool exportReceipt(const QString &id, const QString &folder);
     bool exportReport(const QString &code, const QString &name, const QString &folder);
+    // Opens fileName + ".rDB" in folder and queues the t_sys_app_master rows of qry with
+    // their template files; false, the reason listed, when that cannot be done.
+    bool packMasterRows(TQelPack &pack, const QString &folder, const QString &fileName,
+                        const QString &sql, const QString &condition, TADOQuery &qry);
     void hint(const QString &text, bool isErr);
 
     bool m_filled = false;

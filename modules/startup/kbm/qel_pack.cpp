@@ -1,5 +1,7 @@
 #include "modules/startup/kbm/qel_pack.h"
 
+#include "core/sql/qel_ado.h"
+#include "core/sql/sql_values.h"
 #include "core/text/field_text.h"
 #include "core/transport/qel_stream.h"
 #include "platform/ado/ado_query.h"
@@ -141,38 +143,50 @@ bool TQelPack::PackInit(const QString &sPath, const QString &sName, const QStrin
     return false;
 }
 
-QString TQelPack::InsertScript(const QString &sTableName, const QString &sWhere, TADOQuery &qry)
+QString TQelPack::InsertScript(const QString &sTableName, const QString &sWhere, TADOQuery &qry,
+                               QString *error)
 {
+    // The insert lines come from the one generator the other exports use, so a name that is
+    // no identifier is refused and a NULL number or date stays NULL on the target.
+    QString refused;
+    if (!IsSqlIdentifier(sTableName.trimmed()))
+        refused = QStringLiteral("表名“%1”不是合法的名称，未生成插入语句").arg(sTableName);
+    QStringList lines;
+    if (refused.isEmpty()) {
+        TQelADO ado;
+        ado.OnShowLog = [&refused](QObject *, const QString &text, bool isError) {
+            if (isError)
+                refused = text;
+        };
+        const int keep = qry.RecNo();
+        ado.GetInsertSql(&qry, lines, sTableName, QString());
+        if (keep > 0)
+            qry.setRecNo(keep);
+    }
+    if (!refused.isEmpty()) {
+        if (error)
+            *error = refused;
+        return QString();
+    }
     QString script;
     if (!sWhere.isEmpty())
         script = QStringLiteral("delete from ") + sTableName + QStringLiteral(" where ") + sWhere +
                  QLatin1Char(' ');
-    QStringList names;
-    for (int i = 0; i < qry.FieldCount(); ++i)
-        names << qry.Fields(i)->FieldName().toLower();
-    const QString head = QStringLiteral("insert into ") + sTableName + QLatin1Char('(') +
-                         QLatin1Char(' ') + names.join(QStringLiteral(", ")) +
-                         QStringLiteral(")\r\nvalues(");
-    const int keep = qry.RecNo();
-    for (qry.First(); !qry.Eof(); qry.Next()) {
-        QStringList values;
-        for (int i = 0; i < qry.FieldCount(); ++i)
-            values << FieldToSqlValue(*qry.Fields(i), QStringLiteral("''"), true);
-        script += head + values.join(QLatin1Char(',')) + QStringLiteral(");\r\n") +
-                  QLatin1Char(' ');
-    }
-    if (keep > 0)
-        qry.setRecNo(keep);
+    for (const QString &line : lines)
+        script += line + QLatin1Char(' ');
     return script;
 }
 
 bool TQelPack::GetInsertSql(const QString &sql, const QString &sTableName, const QString &sWhere,
                             TADOQuery &qry)
 {
+    QString refused;
+    const QString script = InsertScript(sTableName, sWhere, qry, &refused);
+    if (!refused.isEmpty())
+        return fail(refused);
     const QString head = QStringLiteral("insert into t_updatesql(type,sql)\r\nvalues(");
     m_listsql.Add(head + QStringLiteral("0,") + QuotedStr(sql) + QLatin1Char(')'));
-    m_listsql.Add(head + QStringLiteral("1,") + QuotedStr(InsertScript(sTableName, sWhere, qry)) +
-                  QLatin1Char(')'));
+    m_listsql.Add(head + QStringLiteral("1,") + QuotedStr(script) + QLatin1Char(')'));
     return true;
 }
 

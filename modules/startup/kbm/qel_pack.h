@@ -55,7 +55,8 @@ public:
     bool PackInit(const QString &sPath, const QString &sName, const QString &sFr3Path,
                   bool bClear);
     // Queues the type-0 row (the SELECT) and the type-1 row (the recreation script of the
-    // rows of qry, from its first row on; qry's position is restored).
+    // rows of qry, from its first row on; qry's position is restored). False with the reason
+    // and nothing queued when a table or field name is no identifier.
     bool GetInsertSql(const QString &sql, const QString &sTableName, const QString &sWhere,
                       TADOQuery &qry);
     // Stores the template file named by field sFlieName of every row of qry, trying
@@ -78,8 +79,10 @@ public:
     bool UnPack(const QString &sPath, const QString &sname);
 
     // The script text GetInsertSql queues as type 1 (for tests and callers that show it).
-    static QString InsertScript(const QString &sTableName, const QString &sWhere,
-                                TADOQuery &qry);
+    // A table or field name that is no identifier gives an empty script and the reason in
+    // error; GetInsertSql then queues nothing and answers false.
+    static QString InsertScript(const QString &sTableName, const QString &sWhere, TADOQuery &qry,
+                                QString *error = nullptr);
     // A file time as the package stores it: local "yyyy-MM-dd HH:mm:ss" at DOS resolution
     // (seconds rounded down to even).
     static QString PackTimeText(TDateTime dt);

@@ -697,26 +697,33 @@ bool TfVIPSingleCard::act_SaveExecute()
 
 void TfVIPSingleCard::writeCard()
 {
-    if (!qel::people::ReaderCanWrite())
-        return;
-    const QString card = edtCardno->text().trimmed();
-    if (card.isEmpty()) {
-        ShowHintMessage(QStringLiteral("写卡失败！卡号不能为空！"), false, 1500);
-        return;
-    }
-    std::unique_ptr<TfReadCard> own;
-    TfReadCard *reader = OnCardReader ? OnCardReader() : nullptr;
-    if (!reader) {
-        own = std::make_unique<TfReadCard>();
-        reader = own.get();
-    }
     TAppPara *para = GetAppPara();
     const auto ask = [para](const QString &readCard, const QString &) {
         return para && para->qelMessageBox(QStringLiteral("确定要把IC卡号【") + readCard +
                                                QStringLiteral("】该患者信息重写？"),
                                            MB_YESNO | MB_ICONQUESTION) == IDYES;
     };
-    if (qel::people::WriteMemberCard(QString(), card, reader, ask) ==
-        qel::people::TCardWrite::Written)
-        ShowHintMessage(QStringLiteral("写入成功"), false, 1500);
+    qel::people::WriteCardFromWindow(this, QString(), edtCardno->text(), OnCardReader, ask);
+}
+
+void qel::people::WriteCardFromWindow(
+    TQelForm *form, const QString &patientId, const QString &cardNo,
+    const std::function<TfReadCard *()> &cardReader,
+    const std::function<bool(const QString &readCard, const QString &readPatient)> &ask)
+{
+    if (!ReaderCanWrite())
+        return;
+    const QString card = cardNo.trimmed();
+    if (card.isEmpty()) {
+        form->ShowHintMessage(QStringLiteral("写卡失败！卡号不能为空！"), false, 1500);
+        return;
+    }
+    std::unique_ptr<TfReadCard> own;
+    TfReadCard *reader = cardReader ? cardReader() : nullptr;
+    if (!reader) {
+        own = std::make_unique<TfReadCard>();
+        reader = own.get();
+    }
+    if (WriteMemberCard(patientId, card, reader, ask) == TCardWrite::Written)
+        form->ShowHintMessage(QStringLiteral("写入成功"), false, 1500);
 }

@@ -112,3 +112,17 @@ private:
     void writeCard();
     QString m_sLoadedCardNo;
 };
+
+namespace qel::people
+{
+
+// Writes the member card of a card or patient window onto an IC card when a connector can
+// write: an empty card number is hinted on form and nothing written; the reader is the one
+// cardReader gives, else one of its own; ask answers for a card that carries another card
+// or patient; "写入成功" is hinted once written.
+void WriteCardFromWindow(
+    TQelForm *form, const QString &patientId, const QString &cardNo,
+    const std::function<TfReadCard *()> &cardReader,
+    const std::function<bool(const QString &readCard, const QString &readPatient)> &ask);
+
+} // namespace qel::people

@@ -238,6 +238,34 @@ TEST_F(TemplatePack, FileRowsNeedATemplateFolderAndSqlRowsNeedPack)
     EXPECT_EQ(packCountRows(file, "select count(*) from t_UpdateSql"), 0);
 }
 
+TEST_F(TemplatePack, NullNumbersAndDatesStayNullAndOddTableNamesAreRefused)
+{
+    QString error;
+    for (const char *sql :
+         {"create table t_pack_null(id int primary key, price money, amount numeric(18,2), "
+          "made datetime, memo nvarchar(10))",
+          "insert into t_pack_null values(1, null, null, null, null)"})
+        ASSERT_TRUE(server->execSql(QString::fromUtf8(sql), &error)) << error.toStdString();
+    TADOQuery q;
+    open(QStringLiteral("select id, price, amount, made, memo from t_pack_null"), q);
+    // '' would come back as 0 and 1900-01-01 on the target; text keeps its empty literal.
+    EXPECT_EQ(TQelPack::InsertScript(QStringLiteral("t_pack_null"), QStringLiteral("id = 1"), q)
+                  .toStdString(),
+              "delete from t_pack_null where id = 1 insert into t_pack_null( id, price, amount, "
+              "made, memo)\r\nvalues(1,NULL,NULL,NULL,'');\r\n ");
+
+    TQelPack pack;
+    ASSERT_TRUE(pack.PackInit(dir, QStringLiteral("odd.rDB"), QString(), true));
+    for (const QString &table :
+         {QStringLiteral("t_pack_null(id) select 1 --"),
+          QStringLiteral("t_pack_null; drop table t_pack_case"), QString()}) {
+        EXPECT_FALSE(pack.GetInsertSql(QStringLiteral("select 1"), table, QString(), q))
+            << table.toStdString();
+        EXPECT_FALSE(pack.LastError().isEmpty());
+        EXPECT_EQ(pack.WaitingSql().Count(), 0) << table.toStdString();
+    }
+}
+
 TEST_F(TemplatePack, UnPackWritesBothScriptsInOrderAndTheFiles)
 {
     packGolden(QStringLiteral("two.rDB"));
