@@ -5,6 +5,7 @@
 // write.
 
 #include "controls/grids/inputgrid/input_grid.h"
+#include "controls/skin/display_grid.h"
 #include "core/session/app_para.h"
 #include "modules/inpatient/billing/deposit_view.h"
 #include "modules/shared/baseforms/adv_query.h"
@@ -149,6 +150,23 @@ TEST_F(DepositViewTest, UsableBelowTheAlertByOneFenIsRedEqualIsNot)
     ASSERT_EQ(w->SGIhp->FindRow(QStringLiteral("id"), QStringLiteral("9001")), row);
     EXPECT_GT(redPixels(w->SGIhp->viewport()->grab().toImage(), cellRect), 0);
     exec(QStringLiteral("update T_Ihp_Inhospital set alertamt = 500 where id = 9001"));
+}
+
+// The deposit list's patient panel (the register's stay summary) shows the account's usable
+// deposit: the demo's charged stay took 1500 and was charged 147.
+TEST_F(DepositViewTest, PatientPanelsShowDepositsLessCharges)
+{
+    const QString stay = QStringLiteral("1100201");
+    ASSERT_EQ(scalar(QStringLiteral("select cast(inamt - feeamt as varchar(20)) from "
+                                    "T_Ihp_Inhospital where id = ") +
+                     stay),
+              QStringLiteral("1353.00"));
+
+    auto list = openList();
+    const int row = list->SGIhp->FindRow(QStringLiteral("id"), stay);
+    ASSERT_GT(row, 0);
+    clickRow(list->SGIhp, row);
+    EXPECT_EQ(list->dG->QelDataSet().getValue(QStringLiteral("可用押金")).toDouble(), 1353.0);
 }
 
 TEST_F(DepositViewTest, ACardReadFiltersTheNextListOnce)

@@ -455,9 +455,9 @@ TEST_F(InOutRegister, BedListDrawsTheDepositRedOnlyBelowTheAlertAndPrintsChecked
     EXPECT_TRUE(DepositBelowAlert(QStringLiteral("499.99"), QStringLiteral("500")));
     EXPECT_FALSE(DepositBelowAlert(QString(), QString()));
     ASSERT_TRUE(
-        exec(QStringLiteral("update T_Ihp_Inhospital set calculateamt = 500 where id = 9001")));
+        exec(QStringLiteral("update T_Ihp_Inhospital set useamt = 500 where id = 9001")));
     ASSERT_TRUE(
-        exec(QStringLiteral("update T_Ihp_Inhospital set calculateamt = 999.99 where id = 9002")));
+        exec(QStringLiteral("update T_Ihp_Inhospital set useamt = 999.99 where id = 9002")));
     ASSERT_TRUE(
         exec(QStringLiteral("update T_Ihp_Inhospital set state = 1, bedid = 7 where id = 9003")));
     ASSERT_TRUE(exec(QStringLiteral("update T_Ihp_Bed set state = 1, inid = 9003 where id = 7")));
