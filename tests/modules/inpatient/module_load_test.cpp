@@ -47,8 +47,8 @@ TEST_F(InpatientMenu, RegistrationWindowsOpenFromTheMenuInTabs)
         int rows;
         const char *what;
     } windows[] = {
-        {80405000, "病区管理", 80405005, "sgWard", 2, "the two wards in use"},
-        {80406000, "床位管理", 80406007, "SG", 9, "the demo beds of all wards"},
+        {80405000, "病区管理", 80405005, "sgWard", 3, "the three wards in use"},
+        {80406000, "床位管理", 80406007, "SG", 10, "the demo beds of all wards"},
         {80407000, "床位等级", 80407005, "SG1", 3, "the grades in use"},
     };
     openMain(main, {QStringLiteral("QelDemo.dll"), QStringLiteral("QelInpatient.dll")});
