@@ -27,6 +27,14 @@ function(qel_forbid_widgets target)
   endforeach()
 endfunction()
 
+# Test code is compiled without optimisation: the code under test lives in the libraries,
+# built as everywhere else, and a test unit compiles about three times faster at -O0.
+function(qel_test_compile_options target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # qel_add_test_area(name dir): one GoogleTest binary for the .cpp files of a tests folder.
 function(qel_add_test_area name dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -35,6 +43,7 @@ function(qel_add_test_area name dir)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE qel_test_main ${ARGN})
+  qel_test_compile_options(${name})
   if(TARGET qel_test_pch)
     target_precompile_headers(${name} REUSE_FROM qel_test_pch)
   endif()

@@ -86,7 +86,8 @@ inline QStringList WindowIndexProblems(const QString &readme, qel::module::TWind
                 ids.append(QString::number(id));
         const bool modal = row.kind == qel::module::TOpenKind::Modal;
         fromRows.insert(key({IndexIds(ids), row.ClassName(), row.Caption(),
-                             modal ? QStringLiteral("modal") : QStringLiteral("tab")}));
+                             modal ? QStringLiteral("modal") : QStringLiteral("tab"),
+                             QString()}));
     }
     QSet<QString> fromReadme;
     QStringList problems;
