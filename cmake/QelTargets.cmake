@@ -35,7 +35,8 @@ function(qel_test_compile_options target)
   endif()
 endfunction()
 
-# qel_add_test_area(name dir): one GoogleTest binary for the .cpp files of a tests folder.
+# qel_add_test_area(name dir): one GoogleTest binary for the .cpp files of a tests folder,
+# one ctest entry per binary (-DQEL_TEST_EACH_CASE=ON: one per case, for `ctest -R <case>`).
 function(qel_add_test_area name dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT srcs)
@@ -52,18 +53,28 @@ function(qel_add_test_area name dir)
   # test binary shares one precompiled header and no object depends on the clone's path.
   file(RELATIVE_PATH rel_dir ${CMAKE_SOURCE_DIR} ${dir})
   set_property(GLOBAL APPEND PROPERTY QEL_TEST_AREAS "area.${name}=${rel_dir}")
+  set(soak_props "")
   if(name STREQUAL "test_soak")
     # Long runs against the stand-in server: labelled "soak", left out with `-LE soak`.
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/peers/appserver/test_client.cpp)
-    gtest_discover_tests(${name}
-      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS soak TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-  else()
+    set(soak_props LABELS soak)
+  endif()
+  if(QEL_TEST_EACH_CASE)
     # Listing a binary's tests starts Qt; on a loaded two-core machine that outlasted the
     # default five seconds.
+    if(soak_props)
+      list(APPEND soak_props TIMEOUT 600)
+    endif()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      PROPERTIES ${soak_props} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  else()
+    # One entry per binary: a case in a process of its own paid start-up, a server and a
+    # login every time, half the test time on two cores. Larger binaries start first.
+    list(LENGTH srcs cost)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ${soak_props} TIMEOUT 3600 COST ${cost}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
 endfunction()
 
