@@ -9,9 +9,12 @@
 #include "modules/shared/baseforms/filter_base.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -53,6 +56,131 @@ QToolBar *NewWideToolBar(QWidget *form)
     bar->setFloatable(false);
     bar->setContentsMargins(4, 2, 4, 2);
     return bar;
+}
+
+namespace
+{
+// Hidden by its owner (a child not shown yet counts as shown: it shows with the row).
+bool ownerHidden(const QWidget *w)
+{
+    return w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+} // namespace
+
+TWideToolRow::TWideToolRow(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("pnlTool"));
+    setContentsMargins(4, 2, 4, 2);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_more = new QToolButton(this);
+    m_more->setObjectName(QStringLiteral("btnMore"));
+    m_more->setText(QStringLiteral("»"));
+    m_more->setAutoRaise(true);
+    m_more->setFocusPolicy(Qt::NoFocus);
+    m_more->setPopupMode(QToolButton::InstantPopup);
+    m_moreMenu = new QMenu(m_more);
+    m_moreMenu->setObjectName(QStringLiteral("pmMore"));
+    m_more->setMenu(m_moreMenu);
+    m_more->hide();
+    // Made when it opens: the actions' states are those of the moment.
+    connect(m_moreMenu, &QMenu::aboutToShow, this, [this] { fillMoreMenu(); });
+}
+
+void TWideToolRow::addWidget(QWidget *w)
+{
+    w->setParent(this);
+    m_items << w;
+    if (isVisible() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        w->show();
+    updateGeometry();
+    placeItems();
+}
+
+QSize TWideToolRow::sizeHint() const
+{
+    const QMargins m = contentsMargins();
+    const int spacing = style()->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, this);
+    int width = 0, height = m_more->sizeHint().height();
+    bool first = true;
+    for (QWidget *w : m_items) {
+        if (ownerHidden(w))
+            continue;
+        const QSize s = w->sizeHint();
+        width += s.width() + (first ? 0 : spacing);
+        height = qMax(height, s.height());
+        first = false;
+    }
+    return {m.left() + width + m.right(), m.top() + height + m.bottom()};
+}
+
+QSize TWideToolRow::minimumSizeHint() const
+{
+    const QMargins m = contentsMargins();
+    return {m.left() + m_more->sizeHint().width() + m.right(), sizeHint().height()};
+}
+
+bool TWideToolRow::event(QEvent *e)
+{
+    // A button shown, hidden or given a longer caption.
+    if (e->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        placeItems();
+    }
+    return QWidget::event(e);
+}
+
+void TWideToolRow::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    placeItems();
+}
+
+void TWideToolRow::placeItems()
+{
+    const QRect area = contentsRect();
+    const int spacing = style()->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, this);
+    QList<QWidget *> shown;
+    int total = 0;
+    for (QWidget *w : m_items)
+        if (!ownerHidden(w)) {
+            total += w->sizeHint().width() + (shown.isEmpty() ? 0 : spacing);
+            shown << w;
+        }
+    const bool more = total > area.width();
+    const int moreWidth = m_more->sizeHint().width();
+    const int right = more ? area.right() + 1 - moreWidth - spacing : area.right() + 1;
+    m_overflowed.clear();
+    int x = area.left();
+    for (QWidget *w : shown) {
+        const int width = w->sizeHint().width();
+        if (m_overflowed.isEmpty() && x + width <= right) {
+            w->setGeometry(x, area.top(), width, area.height());
+            x += width + spacing;
+        } else {
+            // Out of sight past the right edge; shown or hidden as its owner says.
+            m_overflowed << w;
+            w->setGeometry(this->width(), area.top(), width, area.height());
+        }
+    }
+    m_more->setGeometry(area.right() + 1 - moreWidth, area.top(), moreWidth, area.height());
+    m_more->setVisible(more);
+}
+
+void TWideToolRow::fillMoreMenu()
+{
+    m_moreMenu->clear();
+    for (QWidget *w : m_overflowed) {
+        auto *b = qobject_cast<QToolButton *>(w);
+        if (!b || ownerHidden(b))
+            continue;
+        if (QAction *a = b->defaultAction())
+            m_moreMenu->addAction(a);
+        if (QMenu *menu = b->menu()) {
+            if (menu->title().isEmpty())
+                menu->setTitle(b->text());
+            m_moreMenu->addMenu(menu)->setEnabled(b->isEnabled());
+        }
+    }
 }
 
 QToolBar *AddActionToolBar(QWidget *form, QVBoxLayout *layout,

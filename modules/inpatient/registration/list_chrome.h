@@ -4,10 +4,13 @@
 // row, the state tabs, the status bar with its hints and operator panel, and the save/close
 // row of the small dialogs. Main thread only.
 
+#include <QList>
 #include <QStringList>
+#include <QWidget>
 #include <initializer_list>
 
 class QAction;
+class QMenu;
 class QSplitter;
 class QToolBar;
 class QToolButton;
@@ -31,6 +34,35 @@ QWidget *NewListToolBar(QWidget *form);
 // The toolbar row "pnlTool" of a window with many buttons: what does not fit a narrow tab
 // moves into the bar's extension menu instead of every caption being squeezed.
 QToolBar *NewWideToolBar(QWidget *form);
+// A row of tool buttons as a wide tool bar has them: the buttons that do not fit its width
+// are left out of sight and their actions offered in the menu of its "»" button (btnMore)
+// at the right end. Unlike QToolBar it loads no pictures: a QToolBar loads its extension
+// button's pictures for every bar it makes, which costs more than the rest of the bar.
+// Showing and hiding the buttons stays the owner's business.
+class TWideToolRow : public QWidget
+{
+public:
+    explicit TWideToolRow(QWidget *parent);
+    // Adds w at the right of the buttons added so far (as QToolBar::addWidget).
+    void addWidget(QWidget *w);
+    QToolButton *moreButton() const { return m_more; }
+    // The buttons left out of sight at the present width, in order.
+    QList<QWidget *> overflowed() const { return m_overflowed; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void placeItems();
+    void fillMoreMenu();
+    QList<QWidget *> m_items, m_overflowed;
+    QToolButton *m_more = nullptr;
+    QMenu *m_moreMenu = nullptr;
+};
+
 // The tool bar "tbMain" of a window with icon buttons: actions in order, text beside icon,
 // added to the form's layout.
 QToolBar *AddActionToolBar(QWidget *form, QVBoxLayout *layout,

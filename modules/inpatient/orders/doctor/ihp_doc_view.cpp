@@ -51,7 +51,6 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -248,7 +247,7 @@ void TfIhpDocView::buildLayout()
     ac_Ihp_OutHospital->setText(QStringLiteral("出院申请"));
 
     auto *layout = NewListFormLayout(this);
-    QToolBar *bar = NewWideToolBar(this);
+    auto *bar = new TWideToolRow(this);
     auto add = [&](const char *name, QAction *a) {
         QToolButton *b = ListToolButton(bar, name, a);
         bar->addWidget(b);

@@ -23,13 +23,17 @@
 #include "tests/support/module_fixture.h"
 #include "tests/support/demo_server.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 using namespace qel::inpatient;
 using namespace qelinpatienttest;
@@ -787,4 +791,63 @@ TEST_F(DoctorStation, PatientMenuPicksThePatientAndGoesToItsPage)
         EXPECT_EQ(view->PC->currentIndex(), c.page);
     }
     EXPECT_FALSE(view->chkAllPatAdv->isChecked());
+}
+
+// The tool bar row of a narrow window leaves the buttons that do not fit out of sight and
+// offers their actions (and the drop-down menus of menu buttons) in the "»" button's menu; a
+// wide window shows every button and no "»". What the menu offers runs the action.
+TEST_F(DoctorStation, ToolButtonsThatDoNotFitAreOfferedInTheMoreMenu)
+{
+    ASSERT_TRUE(open());
+    auto *more = view->findChild<QToolButton *>(QStringLiteral("btnMore"));
+    ASSERT_NE(more, nullptr);
+    QWidget *row = more->parentWidget();
+    auto *refresh = view->findChild<QToolButton *>(QStringLiteral("btnRefresh"));
+    auto *join = view->findChild<QToolButton *>(QStringLiteral("btnJoin"));
+    auto *add = view->findChild<QToolButton *>(QStringLiteral("btnNew"));
+    ASSERT_TRUE(refresh && join && add);
+    auto inSight = [row](const QWidget *b) {
+        return b->isVisible() && row->rect().contains(b->geometry());
+    };
+    struct Case {
+        int width;
+        bool narrow;
+    };
+    for (const Case &c : {Case{400, true}, Case{1280, false}}) {
+        SCOPED_TRACE(c.width);
+        view->resize(c.width, 760);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(more->isVisible(), c.narrow);
+        EXPECT_TRUE(inSight(add));
+        EXPECT_EQ(inSight(refresh), !c.narrow);
+        EXPECT_EQ(inSight(join), !c.narrow);
+        // The buttons in sight end before the "»" button.
+        for (const QToolButton *b : row->findChildren<QToolButton *>()) {
+            if (b != more && inSight(b) && c.narrow) {
+                EXPECT_LE(b->geometry().right(), more->geometry().left())
+                    << b->objectName().toStdString();
+            }
+        }
+    }
+
+    view->resize(400, 760);
+    QCoreApplication::sendPostedEvents();
+    const qsizetype before = sent.size();
+    QStringList offered;
+    // Picked with the mouse from inside the menu's own loop.
+    QTimer::singleShot(0, view.get(), [&offered, refresh] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction *a : menu->actions())
+            offered << a->text();
+        QTest::mouseClick(menu, Qt::LeftButton, {},
+                          menu->actionGeometry(refresh->defaultAction()).center());
+    });
+    QTest::mouseClick(more, Qt::LeftButton);
+    EXPECT_TRUE(offered.contains(QStringLiteral("刷新"))) << offered.join(u',').toStdString();
+    EXPECT_TRUE(offered.contains(QStringLiteral("相关"))) << offered.join(u',').toStdString();
+    EXPECT_FALSE(offered.contains(QStringLiteral("开立"))) << offered.join(u',').toStdString();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    // The refresh read the patient's header again.
+    EXPECT_GT(sent.size(), before);
 }
