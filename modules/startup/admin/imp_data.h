@@ -145,6 +145,8 @@ private:
     QStringList knownFields(const QString &list) const;
     QList<int> errorCols(const QString &errList, const QString &list) const;
     QString joinedKey(int row, const QStringList &fields) const;
+    // Whether row's joinedKey would be non-empty, answered without building it.
+    bool anyValue(int row, const QStringList &fields) const;
     bool runQuery(const QString &sql);
     bool needOpenData();
     // Adds the statement unless the list holds it already; answers whether it was added.
@@ -155,6 +157,7 @@ private:
     QPointer<TkivRichEdit> m_log;
     std::unique_ptr<TQelXml> m_xml;
     QDomElement m_root;
+    QDomElement m_subTable;              // the rules' "subtable" container, read per row
     QDomElement m_selected;              // the container GetNodeCount chose
     QString m_selectedName;              // its name, lower-cased
     std::vector<QDomElement> m_children; // its child elements, in order
