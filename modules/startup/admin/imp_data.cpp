@@ -451,9 +451,8 @@ QString TQelImpData::joinedKey(int row, const QStringList &fields) const
 bool TQelImpData::anyValue(int row, const QStringList &fields) const
 {
     QString copy;
-    return std::any_of(fields.begin(), fields.end(), [&](const QString &f) {
-        return !m_sg->ValueView(row, f, copy).isEmpty();
-    });
+    return std::any_of(fields.begin(), fields.end(),
+                       [&](const QString &f) { return !m_sg->ValueView(row, f, copy).isEmpty(); });
 }
 
 bool TQelImpData::needOpenData()
