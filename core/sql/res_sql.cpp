@@ -885,6 +885,7 @@ QString TResSql::insertSql(bool isInsertEmpty, bool oracle)
                !d.value.contains(QLatin1Char('\''));
     };
     QVarLengthArray<QString, 16> literals(m_ParamSeq.size());
+    QVarLengthArray<bool, 16> plainAt(m_ParamSeq.size());
     static constexpr QLatin1String head("insert into "), middle(")\r\nvalues(");
     qsizetype size = head.size() + m_sTabelName.size() + 1 + middle.size() + 1;
     qsizetype count = 0;
@@ -895,7 +896,8 @@ QString TResSql::insertSql(bool isInsertEmpty, bool oracle)
         if (count++ > 0)
             size += 2; // a comma in each list
         size += d.name.size();
-        if (plain(d))
+        plainAt[i] = plain(d);
+        if (plainAt[i])
             size += d.value.size() + 2;
         else if (literalOf(d, oracle, literals[i]))
             size += literals[i].size();
@@ -935,7 +937,7 @@ QString TResSql::insertSql(bool isInsertEmpty, bool oracle)
         if (!first)
             *p++ = QLatin1Char(',');
         first = false;
-        if (plain(d)) {
+        if (plainAt[i]) {
             *p++ = QLatin1Char('\'');
             put(d.value);
             *p++ = QLatin1Char('\'');
