@@ -740,8 +740,8 @@ int TQelImpData::LoadRepeatValueList(const QString &sFileNameList, TADOQuery *qr
         const QString key = impQueryKey(*qry, cols).toLower();
         if (key.isEmpty())
             continue;
-        if (!m_valueFirst.contains(key))
-            m_valueFirst.insert(key, m_valueCount);
+        if (int &first = m_valueFirst[key]; first == 0)
+            first = m_valueCount + 1;
         ++m_valueCount;
         ++added;
     }
@@ -766,9 +766,11 @@ int TQelImpData::CheckRepeat(const QString &sSGFNameList, const QString &SGErrFN
         if (key.isEmpty() || key == u",")
             continue;
         key = std::move(key).toLower();
-        const int p = m_valueFirst.value(key, -1);
+        // One lookup: a new key is entered where it is looked for.
+        int &first = m_valueFirst[key];
+        const int p = first - 1;
         if (p < 0)
-            m_valueFirst.insert(key, m_valueCount);
+            first = m_valueCount + 1;
         ++m_valueCount;
         if (p < 0)
             continue;

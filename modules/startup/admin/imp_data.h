@@ -163,7 +163,8 @@ private:
     std::vector<QDomElement> m_children; // its child elements, in order
     std::unique_ptr<TADOQuery> m_qry;
     QHash<QString, QString> m_idMap;
-    // Known values of the repeat check: first position of each value, and how many.
+    // Known values of the repeat check: first position of each value plus one (0 marks a
+    // key just entered), and how many.
     QHash<QString, int> m_valueFirst;
     int m_valueCount = 0;
     // Statements of the list seen so far (a list holds thousands: no linear searches).
