@@ -7,6 +7,8 @@
 
 #include <QHash>
 #include <QTextStream>
+#include <QVarLengthArray>
+#include <algorithm>
 
 void SetDataSeqItem(TqelDataSeq &seq, const TqelData &item)
 {
@@ -14,11 +16,11 @@ void SetDataSeqItem(TqelDataSeq &seq, const TqelData &item)
     d.name = d.name.toLower();
     for (TqelData &x : seq) {
         if (x.name == d.name) {
-            x = d;
+            x = std::move(d);
             return;
         }
     }
-    seq.append(d);
+    seq.append(std::move(d));
 }
 
 TResSql::TResSql(QObject *AOwner) : QObject(AOwner), m_uQelXml(new TQelXml(this))
@@ -875,54 +877,76 @@ QString TResSql::insertSql(bool isInsertEmpty, bool oracle)
         return QString();
     if (!checkStatementParts("insert"))
         return QString();
-    // Built in one buffer sized up front: an import builds tens of thousands of these.
-    qsizetype size = m_sTabelName.size() + 24;
-    bool any = false;
-    for (const TqelData &d : m_ParamSeq) {
+    // Written into one buffer of its exact size: an import builds tens of thousands of
+    // these. A plain quoted text without quotes inside goes in as it is, between quotes;
+    // any other value gets a literal of its own first.
+    const auto plain = [oracle](const TqelData &d) {
+        return d.iStrType != qelStrBare && (d.iStrType != qelStrDate || !oracle) &&
+               !d.value.contains(QLatin1Char('\''));
+    };
+    QVarLengthArray<QString, 16> literals(m_ParamSeq.size());
+    QVarLengthArray<bool, 16> plainAt(m_ParamSeq.size());
+    static constexpr QLatin1String head("insert into "), middle(")\r\nvalues(");
+    qsizetype size = head.size() + m_sTabelName.size() + 1 + middle.size() + 1;
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < m_ParamSeq.size(); ++i) {
+        const TqelData &d = m_ParamSeq.at(i);
         if (d.value.isEmpty() && !isInsertEmpty)
             continue;
-        any = true;
-        size += d.name.size() + d.value.size() + 4;
+        if (count++ > 0)
+            size += 2; // a comma in each list
+        size += d.name.size();
+        plainAt[i] = plain(d);
+        if (plainAt[i])
+            size += d.value.size() + 2;
+        else if (literalOf(d, oracle, literals[i]))
+            size += literals[i].size();
+        else
+            return QString();
     }
-    if (!any)
+    if (count == 0)
         return QString();
-    QString out;
-    out.reserve(size);
-    out += QLatin1String("insert into ");
-    out += m_sTabelName;
-    out += QLatin1Char('(');
+    QString out(size, Qt::Uninitialized);
+    QChar *p = out.data();
+    const auto put = [&p](QStringView s) {
+        std::copy(s.begin(), s.end(), p);
+        p += s.size();
+    };
+    const auto putLatin1 = [&p](QLatin1String s) {
+        for (char c : s)
+            *p++ = QLatin1Char(c);
+    };
+    putLatin1(head);
+    put(m_sTabelName);
+    *p++ = QLatin1Char('(');
     bool first = true;
     for (const TqelData &d : m_ParamSeq) {
         if (d.value.isEmpty() && !isInsertEmpty)
             continue;
         if (!first)
-            out += QLatin1Char(',');
+            *p++ = QLatin1Char(',');
         first = false;
-        out += d.name;
+        put(d.name);
     }
-    out += QLatin1String(")\r\nvalues(");
+    putLatin1(middle);
     first = true;
-    QString literal;
-    for (const TqelData &d : m_ParamSeq) {
+    for (qsizetype i = 0; i < m_ParamSeq.size(); ++i) {
+        const TqelData &d = m_ParamSeq.at(i);
         if (d.value.isEmpty() && !isInsertEmpty)
             continue;
         if (!first)
-            out += QLatin1Char(',');
+            *p++ = QLatin1Char(',');
         first = false;
-        // A plain quoted text without quotes inside goes in as it is, without a literal
-        // of its own.
-        if (d.iStrType != qelStrBare && (d.iStrType != qelStrDate || !oracle) &&
-            !d.value.contains(QLatin1Char('\''))) {
-            out += QLatin1Char('\'');
-            out += d.value;
-            out += QLatin1Char('\'');
-            continue;
+        if (plainAt[i]) {
+            *p++ = QLatin1Char('\'');
+            put(d.value);
+            *p++ = QLatin1Char('\'');
+        } else {
+            put(literals[i]);
         }
-        if (!literalOf(d, oracle, literal))
-            return QString();
-        out += literal;
     }
-    out += QLatin1Char(')');
+    *p++ = QLatin1Char(')');
+    Q_ASSERT(p == out.constData() + out.size());
     return out;
 }
 

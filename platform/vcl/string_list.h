@@ -23,6 +23,12 @@ public:
 
     int Count() const { return static_cast<int>(m_items.size()); }
     bool IsEmpty() const { return m_items.empty(); }
+    // Room for n lines, so a list filled to a known count grows once (it never shrinks).
+    void setCapacity(int n)
+    {
+        if (n > 0)
+            m_items.reserve(size_t(n));
+    }
 
     // Adds a line; in a sorted list it goes to its place and duplicates follow
     // Duplicates (dupError throws std::runtime_error). Answers its index, or -1

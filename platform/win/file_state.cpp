@@ -125,9 +125,11 @@ void scanProcesses(const std::function<bool(qint64, const FileId &)> &onFile,
         // descriptor is closed. Lines: address perms offset major:minor inode [path].
         std::snprintf(path, sizeof path, "/proc/%lld/maps", id);
         const std::string maps = readProcFile(path);
+        // memmem, not std::string::find: the needles start with a blank, which the
+        // character-wise search stops at all over a maps text.
         if (!needles.empty() &&
             std::none_of(needles.begin(), needles.end(), [&maps](const std::string &n) {
-                return maps.find(n) != std::string::npos;
+                return ::memmem(maps.data(), maps.size(), n.data(), n.size()) != nullptr;
             }))
             continue;
         const char *p = maps.data();

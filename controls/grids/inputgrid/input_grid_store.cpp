@@ -574,6 +574,11 @@ QStringView TkivInputGrid::ValueView(int ARow, const QString &f_Name, QString &b
     QStringView v;
     if (recordText(ARow, f_Name, v))
         return v;
+    // A row of plain pairs is read in its line, found as RowValue finds it.
+    if (const TQelRowObject *obj = RowObject(ARow); obj && !obj->AOverRecord) {
+        const int i = obj->AValue.IndexOfName(f_Name);
+        return i < 0 ? QStringView() : QStringView(obj->AValue[i]).sliced(f_Name.size() + 1);
+    }
     buffer = RowValue(ARow, f_Name);
     return buffer;
 }

@@ -261,6 +261,7 @@ void TQelImpData::LoadSheet(const TWorksheet &sheet)
     }
     if (kept == 0)
         return;
+    const int rowFields = g->GetDictCount();
     TkivInputGrid::UpdateScope scope(g);
     g->ClearGrid(kept + 1);
     int target = 0;
@@ -295,6 +296,9 @@ void TQelImpData::LoadSheet(const TWorksheet &sheet)
                 continue;
             ++target;
             obj->AValue.Clear();
+            // A row holds at most every field of the dictionary (the key and id fills
+            // add theirs later): its list grows once.
+            obj->AValue.setCapacity(rowFields);
         }
         // A field comes from one column only, so each is set once per row: added, not
         // looked up.
@@ -321,6 +325,7 @@ bool TQelImpData::ResolveXml(const QString &sXml)
     sType.clear();
     sErrHint.clear();
     m_root = QDomElement();
+    m_subTable = QDomElement();
     m_selected = QDomElement();
     m_selectedName.clear();
     m_children.clear();
@@ -335,6 +340,7 @@ bool TQelImpData::ResolveXml(const QString &sXml)
             sErrHint = QStringLiteral("XML参数为空,请联系管理员");
         return false;
     }
+    m_subTable = m_root.firstChildElement(QStringLiteral("subtable"));
     return SetMainParam();
 }
 
@@ -430,14 +436,23 @@ QList<int> TQelImpData::errorCols(const QString &errList, const QString &list) c
 
 QString TQelImpData::joinedKey(int row, const QStringList &fields) const
 {
-    QString key;
+    // Values read in place: the checks join a key for every row of a sheet.
+    QString key, copy;
+    key.reserve(fields.size() * 16);
     bool any = false;
     for (const QString &f : fields) {
-        const QString v = m_sg->GetValue(f, QString(), row);
+        const QStringView v = m_sg->ValueView(row, f, copy);
         any = any || !v.isEmpty();
         key.append(QLatin1Char(',')).append(v);
     }
     return any ? key : QString();
+}
+
+bool TQelImpData::anyValue(int row, const QStringList &fields) const
+{
+    QString copy;
+    return std::any_of(fields.begin(), fields.end(),
+                       [&](const QString &f) { return !m_sg->ValueView(row, f, copy).isEmpty(); });
 }
 
 bool TQelImpData::needOpenData()
@@ -645,13 +660,17 @@ bool TQelImpData::CheckValueToDict()
             columns.push_back({c, name, GetCheckKind(m_sg->GetDict(name, QStringLiteral("f_DataType"))),
                                StrToIntDef(m_sg->GetDict(name, QStringLiteral("f_Length")), 10)});
     }
+    // Each value is copied into one reused text rather than a new one per cell.
+    QString value, copy;
     for (int r = 1; r < rows; ++r) {
         if (HintDue())
             Hint(QStringLiteral("正检测数据合法性【") + QString::number(r) + QLatin1Char('/') +
                  QString::number(rows) + QStringLiteral("】..."));
         for (const Column &col : columns) {
-            const QString error =
-                CheckValueByKind(m_sg->GetValue(col.name, QString(), r), col.kind, col.length);
+            const QStringView v = m_sg->ValueView(r, col.name, copy);
+            value.resize(0);
+            value.append(v);
+            const QString error = CheckValueByKind(value, col.kind, col.length);
             if (error.isEmpty())
                 continue;
             const int c = col.col;
@@ -679,7 +698,7 @@ int TQelImpData::CheckEmpty(const QString &sSGFNameList, const QString &SGErrFNa
         if (HintDue())
             Hint(QStringLiteral("正检测第【") + QString::number(r) + QStringLiteral("】行的空值"),
              QStringLiteral("CheckEmpty"));
-        if (!joinedKey(r, fields).isEmpty())
+        if (anyValue(r, fields))
             continue;
         SetSGError(r, cols, errHit);
         ++count;
@@ -721,8 +740,8 @@ int TQelImpData::LoadRepeatValueList(const QString &sFileNameList, TADOQuery *qr
         const QString key = impQueryKey(*qry, cols).toLower();
         if (key.isEmpty())
             continue;
-        if (!m_valueFirst.contains(key))
-            m_valueFirst.insert(key, m_valueCount);
+        if (int &first = m_valueFirst[key]; first == 0)
+            first = m_valueCount + 1;
         ++m_valueCount;
         ++added;
     }
@@ -747,9 +766,11 @@ int TQelImpData::CheckRepeat(const QString &sSGFNameList, const QString &SGErrFN
         if (key.isEmpty() || key == u",")
             continue;
         key = std::move(key).toLower();
-        const int p = m_valueFirst.value(key, -1);
+        // One lookup: a new key is entered where it is looked for.
+        int &first = m_valueFirst[key];
+        const int p = first - 1;
         if (p < 0)
-            m_valueFirst.insert(key, m_valueCount);
+            first = m_valueCount + 1;
         ++m_valueCount;
         if (p < 0)
             continue;
@@ -868,9 +889,8 @@ int TQelImpData::getInsertSubTable(TStringList &sqlList, int ARow)
 {
     if (!m_sg || m_root.isNull())
         return 0;
-    const QDomElement sub = m_root.firstChildElement(QStringLiteral("subtable"));
     QString text;
-    for (QDomElement e = sub.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+    for (QDomElement e = m_subTable.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         const QString main = m_xml->getAttrValue(e, QStringLiteral("mainfname"));
         if (!main.isEmpty() && !m_sg->GetValue(main, QString(), ARow).isEmpty())
             text += m_xml->getValue(e) + QLatin1Char('\r');

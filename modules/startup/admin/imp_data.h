@@ -145,6 +145,8 @@ private:
     QStringList knownFields(const QString &list) const;
     QList<int> errorCols(const QString &errList, const QString &list) const;
     QString joinedKey(int row, const QStringList &fields) const;
+    // Whether row's joinedKey would be non-empty, answered without building it.
+    bool anyValue(int row, const QStringList &fields) const;
     bool runQuery(const QString &sql);
     bool needOpenData();
     // Adds the statement unless the list holds it already; answers whether it was added.
@@ -155,12 +157,14 @@ private:
     QPointer<TkivRichEdit> m_log;
     std::unique_ptr<TQelXml> m_xml;
     QDomElement m_root;
+    QDomElement m_subTable;              // the rules' "subtable" container, read per row
     QDomElement m_selected;              // the container GetNodeCount chose
     QString m_selectedName;              // its name, lower-cased
     std::vector<QDomElement> m_children; // its child elements, in order
     std::unique_ptr<TADOQuery> m_qry;
     QHash<QString, QString> m_idMap;
-    // Known values of the repeat check: first position of each value, and how many.
+    // Known values of the repeat check: first position of each value plus one (0 marks a
+    // key just entered), and how many.
     QHash<QString, int> m_valueFirst;
     int m_valueCount = 0;
     // Statements of the list seen so far (a list holds thousands: no linear searches).

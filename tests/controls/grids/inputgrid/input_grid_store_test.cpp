@@ -377,6 +377,12 @@ TEST_F(Store, MergedLoadedRowsTakeWhatMergedPlainRowsTake)
             EXPECT_EQ(g.ValueView(r, f, copy).toString().toStdString(),
                       g.GetValue(f, QString(), r).toStdString())
                 << "viewing row " << r << " " << f;
+            // A row of stored pairs is viewed in its line, the buffer left alone.
+            QString plainCopy;
+            EXPECT_EQ(plain.ValueView(r, f, plainCopy).toString().toStdString(),
+                      plain.GetValue(f, QString(), r).toStdString())
+                << "viewing plain row " << r << " " << f;
+            EXPECT_TRUE(plainCopy.isNull()) << "plain row " << r << " " << f << " copied";
         }
     }
     QString copy;
