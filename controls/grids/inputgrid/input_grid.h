@@ -212,7 +212,7 @@ public:
     QString GetValue(const QString &f_Name, const QString &DefaultValue = QString(),
                      int ARow = -1) const;
     // Row ARow's value as GetValue reads it (empty for none), seen where the grid keeps
-    // it when that is its loaded text, else copied into buffer: for reading long lists.
+    // it (its loaded text or its stored line), else copied into buffer: for long lists.
     // It stays valid until the grid or buffer changes.
     QStringView ValueView(int ARow, const QString &f_Name, QString &buffer) const;
     void SetValue(const QString &f_Name, const QString &value, int ARow = -1);
